@@ -1,0 +1,59 @@
+# Helpers for our own targets: one library per subsystem folder, its tests in
+# a tests/ folder beside it.
+
+# Environment every test runs in: off-screen windows, no modal dialogs, no
+# sound card, and nothing written to the user's real folders.
+set(QO_TEST_ENVIRONMENT
+  "SDL_VIDEODRIVER=offscreen"
+  "SDL_AUDIODRIVER=dummy"
+  "QEL_NONINTERACTIVE=1"
+  "ALSOFT_DRIVERS=null"
+  "LIBGL_ALWAYS_SOFTWARE=1"
+  "UBSAN_OPTIONS=print_stacktrace=1"
+  "ASAN_OPTIONS=detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+
+function(qo_apply_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${QO_WARNING_FLAGS}>
+    $<$<COMPILE_LANGUAGE:C>:${QO_WARNING_FLAGS}>)
+endfunction()
+
+# qo_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE_DIRS ...])
+function(qo_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  qo_apply_warnings(${name})
+  if(ARG_INCLUDE_DIRS)
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDE_DIRS})
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# qo_add_test(<name> SOURCES ... LIBS ...): a GoogleTest program whose tests
+# CTest discovers one by one.
+function(qo_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qo_apply_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${QO_TEST_ENVIRONMENT};QO_TEST_NAME=${name}" TIMEOUT 300)
+endfunction()
+
+# qo_add_benchmark(<name> SOURCES ... LIBS ...): built with the tree, run by hand.
+function(qo_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qo_apply_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+macro(qo_add_subdirectory_if_present dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()

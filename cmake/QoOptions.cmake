@@ -1,0 +1,32 @@
+# Build options shared by every target.
+
+option(QO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QO_TSAN "Build with ThreadSanitizer (not together with QO_SANITIZE)" OFF)
+option(QO_BUILD_BENCHMARKS "Build the Google Benchmark programs under bench/" ON)
+option(QO_WERROR "Treat warnings as errors" OFF)
+
+if(QO_SANITIZE AND QO_TSAN)
+  message(FATAL_ERROR "QO_SANITIZE and QO_TSAN cannot be combined")
+endif()
+
+find_program(QO_CCACHE ccache)
+if(QO_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QO_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QO_CCACHE})
+endif()
+
+# Applied to our own targets through qo_apply_warnings(); third-party headers
+# are included as SYSTEM so their warnings stay out of the way.
+set(QO_WARNING_FLAGS -Wall -Wextra)
+if(QO_WERROR)
+  list(APPEND QO_WARNING_FLAGS -Werror)
+endif()
+
+if(QO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
