@@ -1,0 +1,200 @@
+#include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
+
+#include "JovTech/Core/LibJOV/JovProfile.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kPoolSourceFile = "JovTech/Core/LibJOV/JOVMemPool";
+
+// Slots hold their free link in the first 32-bit word and must keep the
+// pool's alignment, so the stride is rounded up to both.
+uint32_t SlotStride(uint32_t elementSize, size_t alignment)
+{
+    const size_t unit = alignment > 4 ? alignment : 4;
+    const size_t size = elementSize < 4 ? 4 : elementSize;
+    return uint32_t((size + unit - 1) / unit * unit);
+}
+
+void ChainSlots(unsigned char* storage, uint32_t count, uint32_t stride)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t link = (i + 1 < count) ? int32_t(i + 1) : -1;
+        std::memcpy(storage + size_t(i) * stride, &link, sizeof(link));
+    }
+}
+
+} // namespace
+
+void JOVPoolAllocator::MemChunk::Setup(uint32_t n, uint32_t size, size_t alignment, jov::GameHeapID heap, const char* name)
+{
+    elementSize = size;
+    count = n;
+    next = nullptr;
+    storage = static_cast<unsigned char*>(jov_alloc_heap(alignment, size_t(n) * size, heap, name, kPoolSourceFile, __LINE__));
+    ownsStorage = false;
+    ChainSlots(storage, n, size);
+    freeIndex = n ? 0 : -1;
+    ownsStorage = true;
+}
+
+JOVPoolAllocator::MemChunk* JOVPoolAllocator::MemChunk::CreateAndSetup(uint32_t n, uint32_t size, size_t alignment, jov::GameHeapID heap,
+                                                                        const char* name)
+{
+    if (!jov_alloc_permitted())
+        return nullptr;
+    const size_t unit = alignment < alignof(MemChunk) ? alignof(MemChunk) : alignment;
+    const size_t header = (sizeof(MemChunk) + unit - 1) / unit * unit;
+    auto* block = static_cast<unsigned char*>(jov_alloc_heap(unit, header + size_t(n) * size, heap, name, kPoolSourceFile, __LINE__));
+    auto* chunk = new (block) MemChunk;
+    chunk->elementSize = size;
+    chunk->count = n;
+    chunk->storage = block + header;
+    chunk->ownsStorage = false;  // the chunk and its storage are one block
+    ChainSlots(chunk->storage, n, size);
+    chunk->freeIndex = n ? 0 : -1;
+    return chunk;
+}
+
+bool JOVPoolAllocator::MemChunk::Holds(const void* p) const
+{
+    const auto* c = static_cast<const unsigned char*>(p);
+    return storage && c >= storage && c < storage + size_t(count) * elementSize;
+}
+
+JOVPoolAllocator::JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t alignment, jov::GameHeapID heap,
+                                   AllocationFailureBehavior behavior, const char* name)
+    : mHeap(heap), mAlignment(alignment ? alignment : 4), mGrowthCount(count / 2 ? count / 2 : 1), mName(name), mBehavior(behavior)
+{
+    jov_mutex_init(&mSection);
+    if (count == 0)
+        count = 1;  // a chunk needs at least one slot
+    mFirst.Setup(count, SlotStride(elementSize, mAlignment), mAlignment, heap, name);
+    mFreeCount = int32_t(count);
+    mCurrent = &mFirst;
+}
+
+JOVPoolAllocator::~JOVPoolAllocator()
+{
+    MemChunk* chunk = mFirst.next;
+    while (chunk) {
+        MemChunk* next = chunk->next;
+        if (chunk->ownsStorage)
+            jov_free(chunk->storage);
+        chunk->~MemChunk();
+        jov_free_raw(chunk);
+        chunk = next;
+    }
+    mFirst.next = nullptr;
+    if (mFirst.ownsStorage)
+        jov_free(mFirst.storage);
+    jov_mutex_destroy(&mSection);
+}
+
+void* JOVPoolAllocator::TakeFrom(MemChunk* chunk)
+{
+    unsigned char* slot = chunk->storage + size_t(chunk->freeIndex) * chunk->elementSize;
+    std::memcpy(&chunk->freeIndex, slot, sizeof(int32_t));
+    --mFreeCount;
+    ++mUsed;
+    if (mUsed > mPeak)
+        mPeak = mUsed;
+    return slot;
+}
+
+uint64_t JOVPoolAllocator::TotalBytes() const
+{
+    uint64_t total = 0;
+    for (const MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
+        total += uint64_t(c->count) * c->elementSize;
+    return total;
+}
+
+void* JOVPoolAllocator::Alloc()
+{
+    jov::AutoMutex lock(mSection);
+    if (mCurrent->freeIndex < 0) {
+        MemChunk* found = nullptr;
+        for (MemChunk* c = &mFirst; c && !found; c = c->next.load(std::memory_order_acquire))
+            if (c->freeIndex >= 0)
+                found = c;
+        if (found) {
+            mCurrent = found;
+        } else {
+            switch (mBehavior) {
+            case kAllocFromHeap:
+                return jov_alloc_heap(mAlignment, mFirst.elementSize, mHeap, mName, kPoolSourceFile, __LINE__);
+            case kGrow: {
+                const uint64_t growBytes = uint64_t(mGrowthCount) * mFirst.elementSize;
+                if (TotalBytes() + growBytes > mByteLimit)
+                    return nullptr;
+                MemChunk* chunk = MemChunk::CreateAndSetup(mGrowthCount, mFirst.elementSize, mAlignment, mHeap, mName);
+                if (!chunk)
+                    return nullptr;
+                chunk->next.store(mFirst.next.load(std::memory_order_relaxed), std::memory_order_relaxed);
+                mFirst.next.store(chunk, std::memory_order_release);
+                mCurrent = chunk;
+                mFreeCount = int32_t(mGrowthCount);
+                break;
+            }
+            default:
+                return nullptr;
+            }
+        }
+    }
+    return TakeFrom(mCurrent);
+}
+
+bool JOVPoolAllocator::Free(void* p) { return FreeSafe(p); }
+
+bool JOVPoolAllocator::FreeSafe(void* p)
+{
+    if (!p)
+        return false;
+    jov::AutoMutex lock(mSection);
+    for (MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire)) {
+        if (!c->Holds(p))
+            continue;
+        const size_t offset = size_t(static_cast<unsigned char*>(p) - c->storage) & ~size_t(3);
+        const int32_t index = int32_t(offset / c->elementSize);
+        std::memcpy(c->storage + size_t(index) * c->elementSize, &c->freeIndex, sizeof(int32_t));
+        c->freeIndex = index;
+        ++mFreeCount;
+        --mUsed;
+        if (mCurrent->freeIndex < 0 || mCurrent == c)
+            mCurrent = c;
+        return true;
+    }
+    if (mBehavior == kAllocFromHeap) {
+        jov_free(p);
+        return true;
+    }
+    return false;
+}
+
+bool JOVPoolAllocator::Owns(const void* p) const
+{
+    for (const MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
+        if (c->Holds(p))
+            return true;
+    return false;
+}
+
+uint32_t JOVPoolAllocator::ConvertPtrToIndex(const void* p) const
+{
+    if (mBehavior == kGrow)
+        return 0;
+    for (const MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
+        if (c->Holds(p))
+            return uint32_t((size_t(static_cast<const unsigned char*>(p) - c->storage) & ~size_t(3)) / c->elementSize);
+    return 0;
+}
+
+uint32_t JOVPoolAllocator::ChunkCount() const
+{
+    uint32_t n = 0;
+    for (const MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
+        ++n;
+    return n;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Equal-sized slots handed out from chunks of memory taken once per pool.
+// Free slots form an intrusive list through their first 32-bit word. What
+// happens when every chunk is full is the pool's failure behaviour.
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/JovMutex.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class JOVPoolAllocator {
+public:
+    enum AllocationFailureBehavior : int32_t {
+        kReturnNull = 0,
+        kReturnNullQuiet = 1,
+        kAllocFromHeap = 2,     // single slots from the general heap
+        kGrow = 3,              // add chunks of the growth count, within the byte limit
+    };
+
+    struct MemChunk {
+        uint32_t elementSize = 0;     // bytes, at least 4
+        uint32_t count = 0;
+        unsigned char* storage = nullptr;
+        bool ownsStorage = false;
+        int32_t freeIndex = -1;       // first free slot, -1 when full
+        std::atomic<MemChunk*> next{nullptr};  // added chunks follow the embedded first chunk; only ever added while the pool lives
+
+        void Setup(uint32_t count, uint32_t size, size_t alignment, jov::GameHeapID heap, const char* name);
+        static MemChunk* CreateAndSetup(uint32_t count, uint32_t size, size_t alignment, jov::GameHeapID heap, const char* name);  // null when growth is not permitted
+        bool Holds(const void* p) const;                                  // p inside the storage
+    };
+
+    static constexpr uint64_t kByteLimit = 2000000000u;
+
+    JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t alignment, jov::GameHeapID heap, AllocationFailureBehavior behavior, const char* name);
+    ~JOVPoolAllocator();
+    JOVPoolAllocator(const JOVPoolAllocator&) = delete;
+    JOVPoolAllocator& operator=(const JOVPoolAllocator&) = delete;
+
+    void* Alloc();                                   // null when the behaviour refuses
+    bool Free(void* p);                              // same as FreeSafe
+    bool FreeSafe(void* p);                          // true when p went back to the pool (or, behaviour 2, to the heap)
+    uint32_t ConvertPtrToIndex(const void* p) const; // slot index within its chunk; 0 outside the pool and for growing pools
+    bool Owns(const void* p) const;                  // p lies in one of the pool's chunks (reads the chunk list without the lock)
+
+    uint32_t ElementSize() const { return mFirst.elementSize; }
+    int32_t FreeCount() const { return mFreeCount; }
+    uint32_t UsedCount() const { return mUsed; }
+    uint32_t PeakUsed() const { return mPeak; }
+    uint32_t GrowthCount() const { return mGrowthCount; }
+    uint32_t ChunkCount() const;
+    AllocationFailureBehavior Behavior() const { return mBehavior; }
+    const char* Name() const { return mName; }
+
+private:
+    void* TakeFrom(MemChunk* chunk);
+    uint64_t TotalBytes() const;
+
+    jov_mutex_t mSection;
+    jov::GameHeapID mHeap;
+    int32_t mFreeCount = 0;
+    uint32_t mUsed = 0;
+    uint32_t mPeak = 0;
+    size_t mAlignment;
+    uint32_t mGrowthCount;
+    uint64_t mByteLimit = kByteLimit;
+    MemChunk* mCurrent = nullptr;
+    const char* mName;
+    AllocationFailureBehavior mBehavior;
+    MemChunk mFirst;
+};

@@ -1,0 +1,142 @@
+#include "JovTech/Core/LibJOV/JovMemory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+namespace jov {
+
+const char* const kAllocFailureText = "memory allocation failure";
+
+namespace {
+
+constexpr GameHeapID kCurrentHeapMarker = ~0u;
+
+constexpr GameHeapID kCategoryHeaps[kCategoryCount] = {
+    9,  1, 10, 1, 10, 2, 11, 3, 4,  5, 6,  7, 8,
+    12, 9, 2,  9, kCurrentHeapMarker, kCurrentHeapMarker, 2, 9, 9, 14, 9, 2, 15,
+};
+
+// Per-thread heap and name stacks. The push and pop entry points leave them
+// alone, so every thread reads the static-data heap and "Static Data".
+struct HeapStacks {
+    int depth = 1;
+    GameHeapID heaps[kHeapStackDepth];
+    const char* names[kHeapStackDepth];
+    HeapStacks()
+    {
+        for (int i = 0; i < kHeapStackDepth; ++i) {
+            heaps[i] = kStaticDataHeap;
+            names[i] = "Static Data";
+        }
+    }
+};
+
+thread_local HeapStacks tHeapStacks;
+
+std::atomic<uint32_t> gLoadBufferBusy{0};
+std::atomic<void*> gLoadBuffer{nullptr};
+
+[[noreturn]] void ThrowAllocFailure() { throw kAllocFailureText; }
+
+} // namespace
+
+GameHeapID HeapForCategory(AllocCategory category)
+{
+    if (category >= kCategoryCount)
+        return 0;
+    const GameHeapID heap = kCategoryHeaps[category];
+    return heap == kCurrentHeapMarker ? jov_current_heap() : heap;
+}
+
+const char* jov_current_alloc_name() { return tHeapStacks.names[tHeapStacks.depth]; }
+
+} // namespace jov
+
+void* jov_alloc(size_t alignment, size_t size, jov::AllocCategory category, const char* name, const char* file, int line)
+{
+    return jov_alloc_heap(alignment, size, jov::HeapForCategory(category), name, file, line);
+}
+
+void* jov_alloc_heap(size_t alignment, size_t size, jov::GameHeapID, const char*, const char*, int)
+{
+    if (size == 0)
+        return nullptr;
+    size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+    if ((a & (a - 1)) != 0) {  // not a power of two: round up to one
+        size_t p = sizeof(void*);
+        while (p < a)
+            p <<= 1;
+        a = p;
+    }
+    void* p = nullptr;
+    if (posix_memalign(&p, a, size) != 0 || !p)
+        jov::ThrowAllocFailure();
+    return p;
+}
+
+void* jov_alloc_untracked(size_t alignment, size_t size, jov::AllocCategory category)
+{
+    return jov_alloc(alignment, size, category, "", "", 0);
+}
+
+void* jov_realloc(void* p, size_t alignment, size_t size, jov::AllocCategory category)
+{
+    return jov_realloc_heap(p, alignment, size, jov::HeapForCategory(category));
+}
+
+void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID heap)
+{
+    if (!p)
+        return jov_alloc_heap(alignment, size, heap, "", "", 0);
+    if (size == 0) {
+        jov_free_raw(p);
+        return nullptr;
+    }
+    void* fresh = jov_alloc_heap(alignment, size, heap, "", "", 0);
+    const size_t old = jov_block_size(p);
+    std::memcpy(fresh, p, old < size ? old : size);
+    jov_free_raw(p);
+    return fresh;
+}
+
+void jov_free(void* p)
+{
+    if (p)
+        jov_free_raw(p);
+}
+
+void jov_free_raw(void* p) { std::free(p); }
+
+size_t jov_block_size(const void* p) { return p ? malloc_usable_size(const_cast<void*>(p)) : 0; }
+
+jov::GameHeapID jov_current_heap() { return jov::tHeapStacks.heaps[jov::tHeapStacks.depth]; }
+void jov_push_heap(jov::GameHeapID) {}
+void jov_pop_heap() {}
+void jov_push_alloc_category(jov::AllocCategory) {}
+void jov_pop_alloc_category() {}
+
+void* JovAcquireLoadBuffer(size_t size)
+{
+    void* buffer = jov::gLoadBuffer.load(std::memory_order_acquire);
+    if (!buffer) {
+        void* fresh = jov_alloc(4096, kJovLoadBufferSize, 16, "JovLoadBuffer", __FILE__, __LINE__);
+        if (jov::gLoadBuffer.compare_exchange_strong(buffer, fresh, std::memory_order_acq_rel))
+            buffer = fresh;
+        else
+            jov_free(fresh);  // another thread made it first
+    }
+    if (size > kJovLoadBufferSize)
+        return nullptr;
+    uint32_t expected = 0;
+    if (!jov::gLoadBufferBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        return nullptr;
+    return buffer;
+}
+
+void JovReleaseLoadBuffer()
+{
+    uint32_t expected = 1;
+    jov::gLoadBufferBusy.compare_exchange_strong(expected, 0, std::memory_order_release);
+}

@@ -1,0 +1,26 @@
+# jov_core: the core library's runtime (names, memory, pools, containers,
+# hashtables, files, worker pool, task scheduler).
+qo_add_library(jov_core
+  SOURCES
+    NameCrc.cpp
+    JovLog.cpp
+    JovMemory.cpp
+    JovProfile.cpp
+    JovMutex.cpp
+    JovSystem.cpp
+    JOVHeap.cpp
+    JOVPoolAllocator.cpp
+    StringSprintf.cpp
+    Hashtable.cpp
+    JovRefHashtable.cpp
+  PUBLIC_LIBS Threads::Threads)
+
+qo_add_test(jov_core_tests
+  SOURCES
+    tests/NameCrcTest.cpp
+    tests/MemoryTest.cpp
+    tests/JOVHeapTest.cpp
+    tests/PoolTest.cpp
+    tests/ContainerTest.cpp
+    tests/HashtableTest.cpp
+    LIBS jov_core)

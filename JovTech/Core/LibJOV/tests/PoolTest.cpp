@@ -1,0 +1,147 @@
+#include "JovTech/Core/LibJOV/JOVMemPool.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Pool = JOVPoolAllocator;
+
+TEST(JOVPoolAllocator, TinyElementsUseFourBytes)
+{
+    Pool pool(4, 2, 4, 9, Pool::kReturnNullQuiet, "tiny");
+    EXPECT_EQ(pool.ElementSize(), 4u);
+    auto* a = static_cast<unsigned char*>(pool.Alloc());
+    auto* b = static_cast<unsigned char*>(pool.Alloc());
+    EXPECT_EQ(b - a, 4);
+}
+
+TEST(JOVPoolAllocator, FullPoolReturnsNullAndReusesTheLastFreedSlot)
+{
+    Pool pool(4, 16, 16, 9, Pool::kReturnNullQuiet, "behaviour 1");
+    std::set<void*> slots;
+    for (int i = 0; i < 4; ++i) {
+        void* p = pool.Alloc();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+        slots.insert(p);
+    }
+    EXPECT_EQ(slots.size(), 4u);
+    EXPECT_EQ(pool.Alloc(), nullptr);
+    void* second = *std::next(slots.begin());
+    EXPECT_TRUE(pool.Free(second));
+    EXPECT_EQ(pool.Alloc(), second);
+    EXPECT_EQ(pool.UsedCount(), 4u);
+    EXPECT_EQ(pool.PeakUsed(), 4u);
+}
+
+TEST(JOVPoolAllocator, GrowingPoolAddsChunksOfHalfTheInitialCount)
+{
+    Pool pool(4, 8, 4, 9, Pool::kGrow, "behaviour 3");
+    EXPECT_EQ(pool.GrowthCount(), 2u);
+    std::vector<void*> taken;
+    for (int i = 0; i < 4; ++i)
+        taken.push_back(pool.Alloc());
+    EXPECT_EQ(pool.ChunkCount(), 1u);
+    taken.push_back(pool.Alloc());  // fifth: a chunk of 2
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+    EXPECT_EQ(pool.FreeCount(), 1);
+    taken.push_back(pool.Alloc());
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+    taken.push_back(pool.Alloc());  // seventh: another chunk of 2
+    EXPECT_EQ(pool.ChunkCount(), 3u);
+    EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), 7u);
+    for (void* p : taken)
+        EXPECT_TRUE(pool.Free(p));
+    EXPECT_EQ(pool.UsedCount(), 0u);
+    EXPECT_EQ(Pool(1, 8, 4, 9, Pool::kGrow, "one").GrowthCount(), 1u);
+}
+
+TEST(JOVPoolAllocator, HeapFallbackPoolHandsOutAndTakesBackHeapBlocks)
+{
+    Pool pool(2, 32, 16, 9, Pool::kAllocFromHeap, "behaviour 2");
+    void* a = pool.Alloc();
+    void* b = pool.Alloc();
+    void* extra = pool.Alloc();
+    ASSERT_NE(extra, nullptr);
+    EXPECT_FALSE(pool.Owns(extra));
+    EXPECT_EQ(pool.UsedCount(), 2u);  // the heap block does not count
+    EXPECT_TRUE(pool.Free(extra));     // back to the heap (ASan checks it is released)
+    EXPECT_TRUE(pool.Free(a));
+    EXPECT_TRUE(pool.Free(b));
+}
+
+TEST(JOVPoolAllocator, SlotIndexWithinTheChunk)
+{
+    Pool pool(8, 12, 4, 9, Pool::kReturnNull, "indices");
+    void* slots[3] = {pool.Alloc(), pool.Alloc(), pool.Alloc()};
+    EXPECT_EQ(pool.ConvertPtrToIndex(slots[2]), 2u);
+    EXPECT_EQ(pool.ConvertPtrToIndex(static_cast<unsigned char*>(slots[2]) + 5), 2u);
+    int outside = 0;
+    EXPECT_EQ(pool.ConvertPtrToIndex(&outside), 0u);
+    Pool growing(8, 12, 4, 9, Pool::kGrow, "growing");
+    growing.Alloc();
+    EXPECT_EQ(growing.ConvertPtrToIndex(growing.Alloc()), 0u);
+}
+
+TEST(JOVPoolAllocator, ConcurrentAllocAndFreeKeepCountsExact)
+{
+    Pool pool(64, 16, 16, 9, Pool::kGrow, "threads");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&pool] {
+            std::vector<void*> mine;
+            for (int round = 0; round < 200; ++round) {
+                for (int i = 0; i < 20; ++i)
+                    mine.push_back(pool.Alloc());
+                for (void* p : mine)
+                    ASSERT_TRUE(pool.Free(p));
+                mine.clear();
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(pool.UsedCount(), 0u);
+    EXPECT_LE(pool.PeakUsed(), 80u);
+}
+
+struct Tracked {
+    static inline int live = 0;
+    int value = 42;
+    Tracked() { ++live; }
+    ~Tracked() { --live; }
+};
+
+TEST(JOVMemPool, ConstructsOnAllocAndDestroysOnFree)
+{
+    JOVMemPool<Tracked> pool(4, 4, 9, Pool::kReturnNullQuiet, "Tracked Pool");
+    Tracked* t = pool.Alloc();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->value, 42);
+    EXPECT_EQ(Tracked::live, 1);
+    EXPECT_TRUE(pool.Free(t));
+    EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(JOVMemPool, ForeignPointerIsRefusedWithoutRunningTheDestructor)
+{
+    for (auto behavior : {Pool::kReturnNull, Pool::kReturnNullQuiet, Pool::kGrow}) {
+        JOVMemPool<Tracked> mine(4, 4, 9, behavior, "mine");
+        JOVMemPool<Tracked> other(4, 4, 9, behavior, "other");
+        Tracked* foreign = other.Alloc();
+        EXPECT_FALSE(mine.Free(foreign));
+        EXPECT_EQ(Tracked::live, 1);
+        EXPECT_EQ(foreign->value, 42);
+        EXPECT_TRUE(other.Free(foreign));
+        EXPECT_EQ(Tracked::live, 0);
+    }
+    JOVMemPool<Tracked> odd(4, 4, 9, static_cast<Pool::AllocationFailureBehavior>(7), "odd");
+    Tracked* t = odd.Alloc();
+    EXPECT_FALSE(odd.Free(t));
+    t->~Tracked();
+}
+
+} // namespace
