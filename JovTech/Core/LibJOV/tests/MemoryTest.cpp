@@ -7,6 +7,10 @@
 #include <cstring>
 #include <thread>
 
+// Under AddressSanitizer an impossible allocation must fail like it does in
+// the C library (null), not abort the test program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 bool AlignedTo(const void* p, size_t a) { return reinterpret_cast<uintptr_t>(p) % a == 0; }
