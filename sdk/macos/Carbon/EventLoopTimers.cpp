@@ -1,0 +1,77 @@
+// Carbon event-loop timers over our CFRunLoop stand-in (see EventLoopTimers.h).
+#include "sdk/macos/Carbon/EventLoopTimers.h"
+
+struct __EventLoopTimer {
+    CFRunLoopTimerRef timer = nullptr;
+    EventLoopTimerUPP proc = nullptr;
+    void* userData = nullptr;
+};
+
+namespace {
+
+void FireCarbonTimer(CFRunLoopTimerRef, void* info)
+{
+    auto* timer = static_cast<__EventLoopTimer*>(info);
+    timer->proc(timer, timer->userData);
+}
+
+} // namespace
+
+EventLoopRef GetCurrentEventLoop()
+{
+    return reinterpret_cast<EventLoopRef>(CFRunLoopGetCurrent());
+}
+
+EventLoopRef GetMainEventLoop()
+{
+    return reinterpret_cast<EventLoopRef>(CFRunLoopGetMain());
+}
+
+CFRunLoopRef GetCFRunLoopFromEventLoop(EventLoopRef loop)
+{
+    return reinterpret_cast<CFRunLoopRef>(loop);
+}
+
+EventLoopTimerUPP NewEventLoopTimerUPP(EventLoopTimerProcPtr proc)
+{
+    return proc;
+}
+
+void DisposeEventLoopTimerUPP(EventLoopTimerUPP) {}
+
+OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay, EventTimerInterval interval,
+                               EventLoopTimerUPP proc, void* userData, EventLoopTimerRef* outTimer)
+{
+    if (!loop || !proc)
+        return kEventLoopTimerParamErr;
+    auto* timer = new __EventLoopTimer;
+    timer->proc = proc;
+    timer->userData = userData;
+    timer->timer = CFRunLoopTimerCreate(nullptr, fireDelay, interval, 0, 0, FireCarbonTimer, timer);
+    CFRunLoopAddTimer(GetCFRunLoopFromEventLoop(loop), timer->timer, kCFRunLoopDefaultMode);
+    if (outTimer)
+        *outTimer = timer;
+    return kEventLoopTimerNoErr;
+}
+
+OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer)
+{
+    if (!timer)
+        return kEventLoopTimerParamErr;
+    // Safe from inside the timer's own callback: the run loop frees the CF
+    // timer after the callback returns, and FireCarbonTimer reads nothing of
+    // the record once the callback has run.
+    CFRunLoopTimerRef cfTimer = timer->timer;
+    timer->proc = nullptr;
+    CFRunLoopTimerDispose(cfTimer);
+    delete timer;
+    return kEventLoopTimerNoErr;
+}
+
+OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterval nextFire)
+{
+    if (!timer)
+        return kEventLoopTimerParamErr;
+    CFRunLoopTimerSetNextFireDelay(timer->timer, nextFire);
+    return kEventLoopTimerNoErr;
+}

@@ -1,0 +1,43 @@
+// Carbon event loops and event-loop timers over our CFRunLoop stand-in: an
+// EventLoopRef is the thread's run loop, and a timer fires on it whenever
+// that thread runs its loop (CFRunLoopRunInMode, or the event pump's calls).
+#pragma once
+
+#include "sdk/macos/CoreFoundation/CFRunLoop.h"
+
+#include <cstdint>
+
+typedef int32_t OSStatus;
+typedef double EventTimerInterval;
+typedef double EventTimeout;
+
+typedef struct OpaqueEventLoopRef* EventLoopRef;
+typedef struct __EventLoopTimer* EventLoopTimerRef;
+
+typedef void (*EventLoopTimerProcPtr)(EventLoopTimerRef inTimer, void* inUserData);
+typedef EventLoopTimerProcPtr EventLoopTimerUPP;
+
+constexpr EventTimerInterval kEventDurationSecond = 1.0;
+constexpr EventTimerInterval kEventDurationMillisecond = kEventDurationSecond / 1000.0;
+constexpr EventTimerInterval kEventDurationNoWait = 0.0;
+constexpr EventTimerInterval kEventDurationForever = -1.0;
+
+enum : OSStatus {
+    kEventLoopTimerNoErr = 0,
+    kEventLoopTimerParamErr = -50, // paramErr
+};
+
+EventLoopRef GetCurrentEventLoop();
+EventLoopRef GetMainEventLoop();
+CFRunLoopRef GetCFRunLoopFromEventLoop(EventLoopRef loop);
+
+EventLoopTimerUPP NewEventLoopTimerUPP(EventLoopTimerProcPtr proc);
+void DisposeEventLoopTimerUPP(EventLoopTimerUPP upp);
+
+// Fires first after fireDelay, then every interval (0 = once). The timer
+// stays allocated until RemoveEventLoopTimer, even after a one-shot fired.
+OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay, EventTimerInterval interval,
+                               EventLoopTimerUPP proc, void* userData, EventLoopTimerRef* outTimer);
+// Waits for a callback running on another thread; safe inside the timer's own callback.
+OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);
+OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterval nextFire);
