@@ -1,5 +1,5 @@
-#include "sdk/macos/Carbon/EventLoopTimers.h"
-#include "sdk/macos/CoreFoundation/CFRunLoop.h"
+#include "Carbon/EventLoopTimers.h"
+#include "CoreFoundation/CFRunLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // that thread runs its loop (CFRunLoopRunInMode, or the event pump's calls).
 #pragma once
 
-#include "sdk/macos/CoreFoundation/CFRunLoop.h"
+#include "CoreFoundation/CFRunLoop.h"
 
 #include <cstdint>
 

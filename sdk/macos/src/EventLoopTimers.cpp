@@ -1,5 +1,5 @@
-// Carbon event-loop timers over our CFRunLoop stand-in (see EventLoopTimers.h).
-#include "sdk/macos/Carbon/EventLoopTimers.h"
+// Over our CFRunLoop stand-in: Carbon event-loop timers (EventLoopTimers.h).
+#include "Carbon/EventLoopTimers.h"
 
 struct __EventLoopTimer {
     CFRunLoopTimerRef timer = nullptr;

@@ -1,9 +1,9 @@
-// CoreFoundation run loops over a C++ condition variable (see CFRunLoop.h).
+// Over C++ threads, mutexes and condition variables: CoreFoundation run loops (CFRunLoop.h).
 //
 // One process-wide mutex guards every loop, source, timer and observer; the
 // callbacks themselves always run with it released, so they may add, remove
 // or signal anything, including themselves.
-#include "sdk/macos/CoreFoundation/CFRunLoop.h"
+#include "CoreFoundation/CFRunLoop.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
