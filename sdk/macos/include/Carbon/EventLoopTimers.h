@@ -1,6 +1,9 @@
 // Carbon event loops and event-loop timers over our CFRunLoop stand-in: an
 // EventLoopRef is the thread's run loop, and a timer fires on it whenever
-// that thread runs its loop (CFRunLoopRunInMode, or the event pump's calls).
+// that thread runs its loop. An event pump that waits on something else
+// (ReceiveNextEvent on SDL's queue) serves the loop with
+// CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true) on each pass and wakes
+// up for the next timer (MacStandIn::RunLoopNextTimerDelay).
 #pragma once
 
 #include "CoreFoundation/CFRunLoop.h"
@@ -17,10 +20,10 @@ typedef struct __EventLoopTimer* EventLoopTimerRef;
 typedef void (*EventLoopTimerProcPtr)(EventLoopTimerRef inTimer, void* inUserData);
 typedef EventLoopTimerProcPtr EventLoopTimerUPP;
 
+// kEventDurationNoWait and kEventDurationForever come with the event manager
+// (Carbon/CarbonEvents.h).
 constexpr EventTimerInterval kEventDurationSecond = 1.0;
 constexpr EventTimerInterval kEventDurationMillisecond = kEventDurationSecond / 1000.0;
-constexpr EventTimerInterval kEventDurationNoWait = 0.0;
-constexpr EventTimerInterval kEventDurationForever = -1.0;
 
 enum : OSStatus {
     kEventLoopTimerNoErr = 0,

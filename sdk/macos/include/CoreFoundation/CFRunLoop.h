@@ -10,7 +10,7 @@ typedef double CFTimeInterval;
 typedef long CFIndex;
 typedef unsigned long CFOptionFlags;
 typedef const struct __CFString* CFStringRef;
-typedef const void* CFAllocatorRef;
+typedef const struct __CFAllocator* CFAllocatorRef;
 
 typedef struct __CFRunLoop* CFRunLoopRef;
 typedef struct __CFRunLoopSource* CFRunLoopSourceRef;
