@@ -1,0 +1,7 @@
+// CoreServices umbrella header (stand-in; see each header's first line).
+#pragma once
+
+#include <CoreServices/DriverServices.h>
+#include <CoreServices/MacErrors.h>
+#include <CoreServices/MacTypes.h>
+#include <CoreServices/Multiprocessing.h>

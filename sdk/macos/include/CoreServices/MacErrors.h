@@ -1,0 +1,47 @@
+// Result codes of the Mac OS interfaces our stand-ins return (values as documented).
+#pragma once
+
+#include <CoreServices/MacTypes.h>
+
+enum {
+    noErr = 0,
+    paramErr = -50,
+    memFullErr = -108,
+    ioErr = -36,
+    eofErr = -39,
+    dskFulErr = -34,
+    bdNamErr = -37,
+    fnOpnErr = -38,
+    posErr = -40,
+    fnfErr = -43,
+    wPrErr = -44,
+    fLckdErr = -45,
+    dupFNErr = -48,
+    opWrErr = -49,
+    rfNumErr = -51,
+    wrPermErr = -61,
+    dirNFErr = -120,
+    tmfoErr = -42,
+    permErr = -54,
+    afpAccessDenied = -5000,
+    notAFileErr = -1302,
+    errFSBadFSRef = -1401,
+    errFSBadBuffer = -1404,
+    errFSBadForkRef = -1405,
+    errFSBadItemCount = -1406,
+    errFSNameTooLong = -1410,
+    errFSMissingName = -1411,
+    errFSNoMoreItems = -1417,
+    errFSBadIteratorFlags = -1422,
+    errFSIteratorNotFound = -1423,
+    errFSNotAFolder = -1407,
+    coreFoundationUnknownErr = -4960,
+    kMPIterationEndErr = -29275,
+    kMPPrivilegedErr = -29276,
+    kMPTaskStoppedErr = -29292,
+    kMPDeletedErr = -29295,
+    kMPTimeoutErr = -29296,
+    kMPTaskAbortedErr = -29297,
+    kMPInsufficientResourcesErr = -29298,
+    kMPInvalidIDErr = -29299
+};

@@ -1,0 +1,56 @@
+// Multiprocessing Services: tasks, events, semaphores, critical regions and task storage (stand-in over POSIX threads).
+#pragma once
+
+#include <CoreServices/DriverServices.h>
+#include <CoreServices/MacErrors.h>
+#include <CoreServices/MacTypes.h>
+
+typedef struct OpaqueMPTaskID* MPTaskID;
+typedef struct OpaqueMPQueueID* MPQueueID;
+typedef struct OpaqueMPEventID* MPEventID;
+typedef struct OpaqueMPSemaphoreID* MPSemaphoreID;
+typedef struct OpaqueMPCriticalRegionID* MPCriticalRegionID;
+typedef UInt32 MPEventFlags;
+typedef ItemCount MPSemaphoreCount;
+typedef ItemCount TaskStorageIndex;
+typedef void* TaskStorageValue;
+typedef OptionBits MPTaskOptions;
+typedef OSStatus (*TaskProc)(void* parameter);
+
+Boolean MPLibraryIsLoaded();
+ItemCount MPProcessors();                                            // processors of the machine
+ItemCount MPProcessorsScheduled();                                   // processors this process may run on
+
+// Tasks start at once on their own thread; a stack size of 0 takes the
+// system default. Returning from the entry ends the task like MPExit.
+OSStatus MPCreateTask(TaskProc entryPoint, void* parameter, ByteCount stackSize, MPQueueID notifyQueue,
+                      void* terminationParameter1, void* terminationParameter2, MPTaskOptions options,
+                      MPTaskID* task);
+MPTaskID MPCurrentTaskID();                                          // also for threads not made by MPCreateTask
+void MPExit(OSStatus status);                                        // ends the calling task; never returns
+void MPYield();
+OSStatus MPDelayUntil(AbsoluteTime* expirationTime);
+
+// Events: a set of 32 flags. MPSetEvent adds flags; a wait returns and clears all of them.
+OSStatus MPCreateEvent(MPEventID* event);
+OSStatus MPDeleteEvent(MPEventID event);                             // waiters return kMPDeletedErr
+OSStatus MPSetEvent(MPEventID event, MPEventFlags flags);
+OSStatus MPWaitForEvent(MPEventID event, MPEventFlags* flags, Duration timeout);
+
+// Counting semaphores; signalling one at its maximum gives kMPInsufficientResourcesErr.
+OSStatus MPCreateSemaphore(MPSemaphoreCount maximumValue, MPSemaphoreCount initialValue, MPSemaphoreID* semaphore);
+OSStatus MPDeleteSemaphore(MPSemaphoreID semaphore);
+OSStatus MPSignalSemaphore(MPSemaphoreID semaphore);
+OSStatus MPWaitOnSemaphore(MPSemaphoreID semaphore, Duration timeout);
+
+// Critical regions may be entered again by the task that holds them.
+OSStatus MPCreateCriticalRegion(MPCriticalRegionID* criticalRegion);
+OSStatus MPDeleteCriticalRegion(MPCriticalRegionID criticalRegion);
+OSStatus MPEnterCriticalRegion(MPCriticalRegionID criticalRegion, Duration timeout);
+OSStatus MPExitCriticalRegion(MPCriticalRegionID criticalRegion);    // kMPInsufficientResourcesErr when not held
+
+// Task storage: one pointer-sized value per index and thread, null until set.
+OSStatus MPAllocateTaskStorageIndex(TaskStorageIndex* index);
+OSStatus MPDeallocateTaskStorageIndex(TaskStorageIndex index);
+OSStatus MPSetTaskStorageValue(TaskStorageIndex index, TaskStorageValue value);
+TaskStorageValue MPGetTaskStorageValue(TaskStorageIndex index);

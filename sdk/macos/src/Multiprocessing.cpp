@@ -1,0 +1,358 @@
+// Over POSIX threads (pthread_create, sched_getaffinity) and C++ mutexes and condition variables: Multiprocessing Services.
+#include "CoreServices/Multiprocessing.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+struct OpaqueMPTaskID {
+    TaskProc entry = nullptr;
+    void* parameter = nullptr;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The calling thread's task record: made by MPCreateTask for its tasks and
+// on first request for every other thread; freed when the thread ends.
+thread_local std::unique_ptr<OpaqueMPTaskID> tTask;
+
+// Waits on `cv` until `ready()` holds or the timeout passes. Returns false on
+// time-out. The lock is held on entry and on return.
+template <typename Ready>
+bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration timeout, Ready ready)
+{
+    if (ready())
+        return true;
+    if (timeout == kDurationImmediate)
+        return false;
+    if (timeout == kDurationForever) {
+        cv.wait(lock, ready);
+        return true;
+    }
+    const auto nanos = std::chrono::nanoseconds(DurationToAbsolute(timeout));
+    return cv.wait_until(lock, Clock::now() + nanos, ready);
+}
+
+// What every waitable MP object shares: its lock, its condition, and the
+// count of waiters that deletion lets out before the memory goes.
+struct Waitable {
+    std::mutex lock;
+    std::condition_variable changed;
+    unsigned waiters = 0;
+    bool deleted = false;
+
+    template <typename Ready> OSStatus Wait(Duration timeout, Ready ready)
+    {
+        std::unique_lock<std::mutex> held(lock);
+        ++waiters;
+        const bool ok = WaitFor(held, changed, timeout, [&] { return deleted || ready(); });
+        --waiters;
+        if (deleted) {
+            changed.notify_all();
+            return kMPDeletedErr;
+        }
+        return ok ? OSStatus(noErr) : OSStatus(kMPTimeoutErr);
+    }
+
+    // Lets every waiter out with kMPDeletedErr and returns once none is left.
+    void Retire()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        deleted = true;
+        changed.notify_all();
+        changed.wait(held, [&] { return waiters == 0; });
+    }
+};
+
+void* TaskThreadMain(void* argument)
+{
+    tTask.reset(static_cast<OpaqueMPTaskID*>(argument));
+    tTask->entry(tTask->parameter);
+    return nullptr;
+}
+
+constexpr size_t kTaskStorageSlots = 64;
+std::mutex gStorageLock;
+std::array<bool, kTaskStorageSlots> gStorageUsed {};
+thread_local std::array<TaskStorageValue, kTaskStorageSlots> tStorage {};
+
+}  // namespace
+
+struct OpaqueMPEventID : Waitable {
+    MPEventFlags flags = 0;
+};
+
+struct OpaqueMPSemaphoreID : Waitable {
+    MPSemaphoreCount count = 0;
+    MPSemaphoreCount maximum = 0;
+};
+
+struct OpaqueMPCriticalRegionID : Waitable {
+    MPTaskID owner = nullptr;
+    UInt32 depth = 0;
+};
+
+Boolean MPLibraryIsLoaded()
+{
+    return true;
+}
+
+ItemCount MPProcessors()
+{
+    const long count = sysconf(_SC_NPROCESSORS_CONF);
+    return count > 0 ? ItemCount(count) : 1;
+}
+
+ItemCount MPProcessorsScheduled()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return ItemCount(CPU_COUNT(&set));
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? ItemCount(count) : 1;
+}
+
+OSStatus MPCreateTask(TaskProc entryPoint, void* parameter, ByteCount stackSize, MPQueueID, void*, void*,
+                      MPTaskOptions, MPTaskID* task)
+{
+    if (entryPoint == nullptr || task == nullptr)
+        return paramErr;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return kMPInsufficientResourcesErr;
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    if (stackSize != 0) {
+        const long page = sysconf(_SC_PAGESIZE);
+        ByteCount size = stackSize < ByteCount(PTHREAD_STACK_MIN) ? ByteCount(PTHREAD_STACK_MIN) : stackSize;
+        size = (size + page - 1) / page * page;
+        pthread_attr_setstacksize(&attributes, size);
+    }
+    auto* record = new OpaqueMPTaskID { entryPoint, parameter };
+    // The id is published before the thread runs so that the new task can
+    // find itself in its creator's tables.
+    *task = record;
+    pthread_t thread;
+    const int failed = pthread_create(&thread, &attributes, TaskThreadMain, record);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0) {
+        delete record;
+        *task = nullptr;
+        return kMPInsufficientResourcesErr;
+    }
+    return noErr;
+}
+
+MPTaskID MPCurrentTaskID()
+{
+    if (!tTask)
+        tTask = std::make_unique<OpaqueMPTaskID>();
+    return tTask.get();
+}
+
+void MPExit(OSStatus)
+{
+    pthread_exit(nullptr);
+}
+
+void MPYield()
+{
+    sched_yield();
+}
+
+OSStatus MPDelayUntil(AbsoluteTime* expirationTime)
+{
+    if (expirationTime == nullptr)
+        return paramErr;
+    for (;;) {
+        const AbsoluteTime now = UpTime();
+        if (now >= *expirationTime)
+            return noErr;
+        const AbsoluteTime left = *expirationTime - now;
+        timespec pause { time_t(left / 1000000000ull), long(left % 1000000000ull) };
+        nanosleep(&pause, nullptr);
+    }
+}
+
+OSStatus MPCreateEvent(MPEventID* event)
+{
+    if (event == nullptr)
+        return paramErr;
+    *event = new OpaqueMPEventID;
+    return noErr;
+}
+
+OSStatus MPDeleteEvent(MPEventID event)
+{
+    if (event == nullptr)
+        return kMPInvalidIDErr;
+    event->Retire();
+    delete event;
+    return noErr;
+}
+
+OSStatus MPSetEvent(MPEventID event, MPEventFlags flags)
+{
+    if (event == nullptr)
+        return kMPInvalidIDErr;
+    std::lock_guard<std::mutex> held(event->lock);
+    event->flags |= flags;
+    event->changed.notify_all();
+    return noErr;
+}
+
+OSStatus MPWaitForEvent(MPEventID event, MPEventFlags* flags, Duration timeout)
+{
+    if (event == nullptr)
+        return kMPInvalidIDErr;
+    MPEventFlags taken = 0;
+    const OSStatus result = event->Wait(timeout, [&] {
+        if (event->flags == 0)
+            return false;
+        taken = event->flags;
+        event->flags = 0;
+        return true;
+    });
+    if (flags != nullptr)
+        *flags = taken;
+    return result;
+}
+
+OSStatus MPCreateSemaphore(MPSemaphoreCount maximumValue, MPSemaphoreCount initialValue, MPSemaphoreID* semaphore)
+{
+    if (semaphore == nullptr || initialValue > maximumValue)
+        return paramErr;
+    auto* created = new OpaqueMPSemaphoreID;
+    created->count = initialValue;
+    created->maximum = maximumValue;
+    *semaphore = created;
+    return noErr;
+}
+
+OSStatus MPDeleteSemaphore(MPSemaphoreID semaphore)
+{
+    if (semaphore == nullptr)
+        return kMPInvalidIDErr;
+    semaphore->Retire();
+    delete semaphore;
+    return noErr;
+}
+
+OSStatus MPSignalSemaphore(MPSemaphoreID semaphore)
+{
+    if (semaphore == nullptr)
+        return kMPInvalidIDErr;
+    std::lock_guard<std::mutex> held(semaphore->lock);
+    if (semaphore->count >= semaphore->maximum)
+        return kMPInsufficientResourcesErr;
+    ++semaphore->count;
+    semaphore->changed.notify_one();
+    return noErr;
+}
+
+OSStatus MPWaitOnSemaphore(MPSemaphoreID semaphore, Duration timeout)
+{
+    if (semaphore == nullptr)
+        return kMPInvalidIDErr;
+    return semaphore->Wait(timeout, [&] {
+        if (semaphore->count == 0)
+            return false;
+        --semaphore->count;
+        return true;
+    });
+}
+
+OSStatus MPCreateCriticalRegion(MPCriticalRegionID* criticalRegion)
+{
+    if (criticalRegion == nullptr)
+        return paramErr;
+    *criticalRegion = new OpaqueMPCriticalRegionID;
+    return noErr;
+}
+
+OSStatus MPDeleteCriticalRegion(MPCriticalRegionID criticalRegion)
+{
+    if (criticalRegion == nullptr)
+        return kMPInvalidIDErr;
+    criticalRegion->Retire();
+    delete criticalRegion;
+    return noErr;
+}
+
+OSStatus MPEnterCriticalRegion(MPCriticalRegionID criticalRegion, Duration timeout)
+{
+    if (criticalRegion == nullptr)
+        return kMPInvalidIDErr;
+    const MPTaskID self = MPCurrentTaskID();
+    return criticalRegion->Wait(timeout, [&] {
+        if (criticalRegion->owner == self) {
+            ++criticalRegion->depth;
+            return true;
+        }
+        if (criticalRegion->owner != nullptr)
+            return false;
+        criticalRegion->owner = self;
+        criticalRegion->depth = 1;
+        return true;
+    });
+}
+
+OSStatus MPExitCriticalRegion(MPCriticalRegionID criticalRegion)
+{
+    if (criticalRegion == nullptr)
+        return kMPInvalidIDErr;
+    std::lock_guard<std::mutex> held(criticalRegion->lock);
+    if (criticalRegion->owner != MPCurrentTaskID())
+        return kMPInsufficientResourcesErr;
+    if (--criticalRegion->depth == 0) {
+        criticalRegion->owner = nullptr;
+        criticalRegion->changed.notify_one();
+    }
+    return noErr;
+}
+
+OSStatus MPAllocateTaskStorageIndex(TaskStorageIndex* index)
+{
+    if (index == nullptr)
+        return paramErr;
+    std::lock_guard<std::mutex> held(gStorageLock);
+    for (size_t slot = 0; slot < kTaskStorageSlots; ++slot) {
+        if (!gStorageUsed[slot]) {
+            gStorageUsed[slot] = true;
+            *index = slot;
+            return noErr;
+        }
+    }
+    return kMPInsufficientResourcesErr;
+}
+
+OSStatus MPDeallocateTaskStorageIndex(TaskStorageIndex index)
+{
+    std::lock_guard<std::mutex> held(gStorageLock);
+    if (index >= kTaskStorageSlots || !gStorageUsed[index])
+        return paramErr;
+    gStorageUsed[index] = false;
+    return noErr;
+}
+
+OSStatus MPSetTaskStorageValue(TaskStorageIndex index, TaskStorageValue value)
+{
+    if (index >= kTaskStorageSlots)
+        return paramErr;
+    tStorage[index] = value;
+    return noErr;
+}
+
+TaskStorageValue MPGetTaskStorageValue(TaskStorageIndex index)
+{
+    return index < kTaskStorageSlots ? tStorage[index] : nullptr;
+}
