@@ -65,6 +65,7 @@ TEST(Multiprocessing, TaskRunsItsEntryAndKeepsItsOwnStorageValue)
     ASSERT_EQ(MPAllocateTaskStorageIndex(&index), noErr);
     int here = 0;
     MPSetTaskStorageValue(index, &here);
+    const MPTaskID mine = MPCurrentTaskID();
 
     struct Shared {
         TaskStorageIndex index;
@@ -85,7 +86,8 @@ TEST(Multiprocessing, TaskRunsItsEntryAndKeepsItsOwnStorageValue)
     ASSERT_EQ(MPWaitOnSemaphore(shared.done, 5000), noErr);
     EXPECT_EQ(shared.seenBefore, nullptr);
     EXPECT_EQ(shared.self, task);
-    EXPECT_NE(MPCurrentTaskID(), task);
+    EXPECT_NE(mine, task);
+    EXPECT_EQ(MPCurrentTaskID(), mine);
     EXPECT_EQ(MPGetTaskStorageValue(index), &here);
     MPDeleteSemaphore(shared.done);
     MPDeallocateTaskStorageIndex(index);
