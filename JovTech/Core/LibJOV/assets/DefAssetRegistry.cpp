@@ -1,0 +1,167 @@
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetStatus.h"
+
+#include <cstring>
+#include <strings.h>
+#include <unordered_map>
+
+namespace {
+
+struct DefAssetRegistryState {
+    DEF_ASSET* records[kMaxAssetTypes] = {};
+    int count = 0;
+    std::unordered_map<uint32_t, DEF_ASSET*> byId;
+};
+
+DefAssetRegistryState& Registry()
+{
+    static DefAssetRegistryState state;
+    return state;
+}
+
+const char* (*gDefTypeNameResolver)(uintptr_t) = nullptr;
+
+uint32_t ChainText(const char* text, uint32_t crc)
+{
+    return text == nullptr ? crc : Crc32(text, std::strlen(text), crc);
+}
+
+uint32_t ChainWord(uint32_t value, uint32_t crc)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return Crc32(bytes, 4, crc);
+}
+
+}  // namespace
+
+bool RegisterDefAsset(DEF_ASSET* record)
+{
+    DefAssetRegistryState& r = Registry();
+    if (record == nullptr || r.count >= kMaxAssetTypes)
+        return false;
+    record->mRegistryIndex = r.count;
+    r.records[r.count++] = record;
+    r.byId[record->mAssetType] = record;
+    return true;
+}
+
+void ResetDefAssetRegistry()
+{
+    DefAssetRegistryState& r = Registry();
+    std::fill(std::begin(r.records), std::end(r.records), nullptr);
+    r.count = 0;
+    r.byId.clear();
+}
+
+const DEF_ASSET* FindDefAsset(uint32_t typeId)
+{
+    const auto& byId = Registry().byId;
+    const auto it = byId.find(typeId);
+    return it == byId.end() ? nullptr : it->second;
+}
+
+bool IsDefinitionAssetType(uint32_t typeId)
+{
+    const DEF_ASSET* record = FindDefAsset(typeId);
+    return record != nullptr && record->mDefType != 0;
+}
+
+int64_t FindDefAssetTypeByName(const char* name)
+{
+    const DEF_ASSET* record = FindDefAsset(NameCrc(name));
+    return record == nullptr ? -1 : int64_t{record->mAssetType};
+}
+
+int64_t GetAssetTypeFromName(const char* fileName)
+{
+    if (fileName == nullptr)
+        return -1;
+    const char* last = std::strrchr(fileName, '.');
+    if (last == nullptr)
+        return -1;
+    const DefAssetRegistryState& r = Registry();
+    // The last two extensions together (".camera.xml"), then the last alone.
+    const char* previous = nullptr;
+    for (const char* p = fileName; p < last; ++p)
+        if (*p == '.')
+            previous = p;
+    for (const char* ext : {previous, last}) {
+        if (ext == nullptr)
+            continue;
+        for (int i = 0; i < r.count; ++i)
+            if (r.records[i]->mAssetExtension != nullptr && strcasecmp(ext, r.records[i]->mAssetExtension) == 0)
+                return r.records[i]->mAssetType;
+    }
+    return -1;
+}
+
+int DefAssetTypeFromExtension(const char* fileName, uint32_t* typeId, int* extensionOffset)
+{
+    if (fileName == nullptr)
+        return kAssetStatusMissingExtension;
+    const char* name = std::strncmp(fileName, "./", 2) == 0 ? fileName + 2 : fileName;
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr)
+        return kAssetStatusMissingExtension;
+    *typeId = static_cast<uint32_t>(-1);
+    if (dot[1] == '\0' || dot[1] == '.')
+        return kAssetStatusUnknownType;
+    const DefAssetRegistryState& r = Registry();
+    for (; dot != nullptr && dot[1] != '\0'; dot = std::strchr(dot + 1, '.')) {
+        for (int i = 0; i < r.count; ++i) {
+            const DEF_ASSET* d = r.records[i];
+            for (const char* ext : {d->mAssetExtension, d->mAssetExtension2}) {
+                if (ext != nullptr && strcasecmp(dot, ext) == 0) {
+                    *typeId = d->mAssetType;
+                    if (extensionOffset != nullptr)
+                        *extensionOffset = static_cast<int>(dot - fileName);
+                    return kAssetStatusSuccess;
+                }
+            }
+        }
+    }
+    return kAssetStatusUnknownType;
+}
+
+int DefAssetRegistryCount()
+{
+    return Registry().count;
+}
+
+DEF_ASSET* DefAssetRegistryAt(int index)
+{
+    const DefAssetRegistryState& r = Registry();
+    return index >= 0 && index < r.count ? r.records[index] : nullptr;
+}
+
+void SetDefTypeNameResolver(const char* (*resolver)(uintptr_t))
+{
+    gDefTypeNameResolver = resolver;
+}
+
+uint32_t DefAssetChecksum(const DEF_ASSET* d, uint32_t seed)
+{
+    uint32_t crc = ChainWord(d->mAssetType, seed);
+    crc = ChainText(d->mAssetTypeName, crc);
+    crc = ChainText(d->mAssetName, crc);
+    crc = ChainWord(d->mAssetFlags, crc);
+    crc = ChainText(d->mAssetExtension, crc);
+    crc = ChainText(d->mAssetExtension2, crc);
+    if (d->mDefType != 0 && gDefTypeNameResolver != nullptr)
+        crc = ChainText(gDefTypeNameResolver(d->mDefType), crc);
+    return ChainText(d->mFailurePath, crc);
+}
+
+uint32_t DefAssetRegistryChecksum()
+{
+    // Each record that the id lookup answers with, in registration order.
+    const DefAssetRegistryState& r = Registry();
+    uint32_t sum = 0;
+    for (int i = 0; i < r.count; ++i)
+        if (FindDefAsset(r.records[i]->mAssetType) == r.records[i])
+            sum += DefAssetChecksum(r.records[i], sum);
+    return sum;
+}

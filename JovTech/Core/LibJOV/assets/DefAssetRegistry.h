@@ -1,0 +1,34 @@
+#pragma once
+// The asset-type registry: at most 128 DEF_ASSET records in registration
+// order (the order of extension searches and the index of each type's map in
+// the catalog), and a lookup by type id in which a later record with the
+// same id replaces the earlier one.
+
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+
+#include <cstdint>
+
+bool RegisterDefAsset(DEF_ASSET* record);          // false when the registry is full
+void ResetDefAssetRegistry();
+const DEF_ASSET* FindDefAsset(uint32_t typeId);    // null for an unknown id
+bool IsDefinitionAssetType(uint32_t typeId);       // the record exists and has a definition type
+int64_t FindDefAssetTypeByName(const char* name);  // mAssetType of the record named so, or -1
+int64_t GetAssetTypeFromName(const char* fileName);  // type of the last one or two extensions, or -1
+// The type of a file name tried from its first dot on (".camera.xml" before
+// ".xml"); status 0, 3 (no dot) or 4 (no match). The extension offset is
+// that of the matching dot.
+int DefAssetTypeFromExtension(const char* fileName, uint32_t* typeId, int* extensionOffset);
+int DefAssetRegistryCount();
+DEF_ASSET* DefAssetRegistryAt(int index);          // registration order; null past the count
+
+// The checksum chain over one record's fields, and its sum over the registry.
+uint32_t DefAssetChecksum(const DEF_ASSET* record, uint32_t seed);
+uint32_t DefAssetRegistryChecksum();
+// Gives the checksum the type name of a definition type handle (the
+// definition system installs it); without one the name is left out.
+void SetDefTypeNameResolver(const char* (*resolver)(uintptr_t defType));
+
+// Registers the engine's built-in records (the table in BuiltinAssetTypes.cpp).
+void RegisterBuiltinAssetTypes();
+// The built-in records, for tools that need extensions without a registry.
+const DEF_ASSET* BuiltinAssetTypes(int* count);

@@ -1,0 +1,2 @@
+-- Stands in for a script that could not be found.
+return nil
