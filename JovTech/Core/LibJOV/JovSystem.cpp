@@ -8,7 +8,10 @@
 #include <atomic>
 #include <climits>
 #include <mutex>
+#include <cerrno>
+#include <cstdlib>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -169,6 +172,62 @@ void JoinThread(Thread* thread)
         return;
     pthread_join(thread->handle, nullptr);
     delete thread;
+}
+
+namespace {
+
+bool ToSystemPath(const char* gamePath, char* out, size_t size)
+{
+    const char* colon = std::strchr(gamePath, ':');
+    const char* rest = colon ? colon + 1 : gamePath;  // drive letters such as "C:"
+    const size_t length = std::strlen(rest);
+    if (length + 1 > size)
+        return false;
+    for (size_t i = 0; i <= length; ++i)
+        out[i] = rest[i] == '\\' ? '/' : rest[i];
+    return true;
+}
+
+bool MakeParentFolders(char* path)
+{
+    for (char* p = path + 1; *p; ++p) {
+        if (*p != '/')
+            continue;
+        *p = '\0';
+        const bool made = mkdir(path, 0777) == 0 || errno == EEXIST;
+        *p = '/';
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::FILE* OpenFile(const char* gamePath, const char* mode)
+{
+    char path[1024];
+    if (!gamePath || !mode || !ToSystemPath(gamePath, path, sizeof(path)))
+        return nullptr;
+    std::FILE* f = std::fopen(path, mode);
+    if (!f && (std::strchr(mode, 'w') || std::strchr(mode, 'a')) && std::strchr(path, '/') && MakeParentFolders(path))
+        f = std::fopen(path, mode);
+    return f;
+}
+
+bool TemporaryFolder(char* buffer, size_t size)
+{
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder)
+        folder = "/tmp";
+    size_t length = std::strlen(folder);
+    while (length > 1 && folder[length - 1] == '/')
+        --length;
+    if (length + 1 > size)
+        return false;
+    std::memcpy(buffer, folder, length);
+    buffer[length] = '\0';
+    return true;
 }
 
 } // namespace jov::sys

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace jov::sys {
 
@@ -30,5 +31,14 @@ using ThreadRoutine = uint32_t (*)(void* parameter);
 struct Thread;
 Thread* StartThread(ThreadRoutine routine, void* parameter, size_t stackSize, const char* name, uint32_t* threadId);
 void JoinThread(Thread* thread);                                // waits for the end and releases the record
+
+} // namespace jov::sys
+
+namespace jov::sys {
+
+// Opens a Windows-style game path ('\' separators, optional drive letter)
+// with the C library; a mode that writes creates missing parent folders.
+std::FILE* OpenFile(const char* gamePath, const char* mode);
+bool TemporaryFolder(char* buffer, size_t size);  // the user's temporary folder, as a game path without the final separator
 
 } // namespace jov::sys

@@ -13,6 +13,9 @@ qo_add_library(jov_core
     StringSprintf.cpp
     Hashtable.cpp
     JovRefHashtable.cpp
+    JovFile.cpp
+    JovPath.cpp
+    JovTimer.cpp
   PUBLIC_LIBS Threads::Threads)
 
 qo_add_test(jov_core_tests
@@ -23,4 +26,5 @@ qo_add_test(jov_core_tests
     tests/PoolTest.cpp
     tests/ContainerTest.cpp
     tests/HashtableTest.cpp
+    tests/FileTest.cpp
     LIBS jov_core)

@@ -1,0 +1,99 @@
+#include "JovTech/Core/LibJOV/JovPath.h"
+
+#include "JovTech/Core/LibJOV/JovSystem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+char gBaseDirectory[kJovMaxPath] = "";
+
+void SlashesToBackslashes(char* text)
+{
+    for (char* p = text; *p; ++p)
+        if (*p == '/')
+            *p = '\\';
+}
+
+} // namespace
+
+char* JovMapPath(char* buffer, size_t size, const char* name, int kind)
+{
+    if (!name || !buffer || size == 0)
+        return nullptr;
+    if (std::strlen(name) > 1 && name[0] == '.' && (name[1] == '/' || name[1] == '\\'))
+        name += 2;
+    const char* base = JovBaseDirectory(kind);
+    const size_t baseLength = std::strlen(base);
+    if (baseLength && strncasecmp(name, base, baseLength) == 0)
+        base = "";
+    // A path that does not fit would name another file: refuse it.
+    const int written = std::snprintf(buffer, size, "%s%s", base, name);
+    if (written < 0 || size_t(written) >= size) {
+        buffer[0] = '\0';
+        return nullptr;
+    }
+    SlashesToBackslashes(buffer);
+    return buffer;
+}
+
+const char* JovBaseDirectory(int kind) { return (kind == 1 || kind == 2) ? gBaseDirectory : ""; }
+
+bool JovSetBaseDirectory(const char* directory)
+{
+    if (!directory || std::strlen(directory) >= sizeof(gBaseDirectory))
+        return false;
+    std::strcpy(gBaseDirectory, directory);
+    return true;
+}
+
+void JovSetBaseDirectoryToTemp()
+{
+    char folder[kJovMaxPath];
+    if (!jov::sys::TemporaryFolder(folder, sizeof(folder) - 1))
+        return;
+    std::strcat(folder, "\\");
+    JovSetBaseDirectory(folder);
+}
+
+char* JovPathToBackslashes(char* destination, size_t size, const char* source)
+{
+    if (!destination || size == 0)
+        return destination;
+    std::strncpy(destination, source ? source : "", size);
+    destination[size - 1] = '\0';
+    SlashesToBackslashes(destination);
+    return destination;
+}
+
+char* JovPathFileName(char* destination, size_t size, const char* path, bool stripExtension)
+{
+    if (!destination || size < 1)
+        return nullptr;
+    if (!path) {
+        destination[0] = '\0';
+        return destination;
+    }
+    const char* end = path + std::strlen(path);
+    const char* dot = nullptr;
+    const char* name = path;
+    for (const char* p = end; p > path; --p) {
+        const char c = p[-1];
+        if (c == '/' || c == '\\') {
+            name = p;
+            break;
+        }
+        if (c == '.' && !dot)
+            dot = p - 1;
+    }
+    const size_t length = size_t(((dot && stripExtension) ? dot : end) - name);
+    const size_t copy = length < size - 1 ? length : size - 1;
+    std::memcpy(destination, name, copy);
+    destination[copy] = '\0';
+    destination[size - 1] = '\0';
+    return destination;
+}
+
+void JovFileSystemInit() {}
