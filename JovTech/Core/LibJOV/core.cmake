@@ -16,6 +16,12 @@ qo_add_library(jov_core
     JovFile.cpp
     JovPath.cpp
     JovTimer.cpp
+    JovSemaphore.cpp
+    JOVMultiproc.cpp
+    JovTask.cpp
+    TaskBuilder.cpp
+    TaskList.cpp
+    Scheduler.cpp
   PUBLIC_LIBS Threads::Threads)
 
 qo_add_test(jov_core_tests
@@ -28,3 +34,12 @@ qo_add_test(jov_core_tests
     tests/HashtableTest.cpp
     tests/FileTest.cpp
     LIBS jov_core)
+
+# The worker pool and the scheduler start threads of their own; their tests
+# are a program of their own so that they also run under ThreadSanitizer.
+qo_add_test(jov_core_task_tests
+  SOURCES
+    tests/WorkerPoolTest.cpp
+    tests/TaskTest.cpp
+    tests/SchedulerTest.cpp
+  LIBS jov_core)

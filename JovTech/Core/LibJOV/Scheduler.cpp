@@ -1,0 +1,164 @@
+#include "JovTech/Core/LibJOV/Scheduler.h"
+
+#include "JovTech/Core/LibJOV/JovSystem.h"
+#include "JovTech/Core/LibJOV/TaskList.h"
+
+#include <cstdio>
+
+namespace jov {
+
+namespace {
+
+struct SchedulerState {
+    std::atomic<TaskList*>* slots = nullptr;
+    uint32_t slotCount = 0;
+    std::atomic<uint32_t> rotor{0};
+    SchedulerThread* threads = nullptr;
+    uint32_t threadCount = 0;
+    Task::ContextPool pool;
+};
+
+std::atomic<SchedulerState*> gScheduler{nullptr};
+thread_local SchedulerThread* tSchedulerThread = nullptr;
+
+constexpr size_t kSchedulerStackSize = 0x20000;
+
+uint32_t SchedulerThreadMain(void* parameter)
+{
+    auto* t = static_cast<SchedulerThread*>(parameter);
+    tSchedulerThread = t;
+    do {
+        t->wake.Wait();
+        if (t->state.load() == 0)
+            t->entry();
+    } while (t->state.load() == 0);
+    t->state.store(2);
+    return 0;
+}
+
+} // namespace
+
+uint32_t Scheduler::ThreadCountForCores(int cores) { return cores + 1 > 3 ? uint32_t(cores + 1) : 3u; }
+
+bool Scheduler::Create(uint32_t slots)
+{
+    if (slots == 0 || slots > kMaxSlots || gScheduler.load())
+        return false;
+    auto* s = new SchedulerState;
+    uint32_t threads = ThreadCountForCores(jov::sys::CpuCoreCount());
+    if (threads > 32)
+        threads = 32;  // one context per thread, claimed through a 32-bit mask
+    s->pool.Create(threads);
+    s->slots = new std::atomic<TaskList*>[slots];
+    for (uint32_t i = 0; i < slots; ++i)
+        s->slots[i].store(nullptr);
+    s->slotCount = slots;
+    s->threads = new SchedulerThread[threads];
+    s->threadCount = threads;
+    for (uint32_t i = 0; i < threads; ++i) {
+        s->threads[i].entry = &Scheduler::Execute;
+        s->threads[i].index = i;
+        s->threads[i].wake.Create(0, 0x0FFFFFFF);
+    }
+    gScheduler.store(s, std::memory_order_release);
+    for (uint32_t i = 0; i < threads; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "jov_task_%u", i);
+        s->threads[i].thread = jov::sys::StartThread(SchedulerThreadMain, &s->threads[i], kSchedulerStackSize, name, &s->threads[i].threadId);
+    }
+    return true;
+}
+
+void Scheduler::Destroy()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    if (!s)
+        return;
+    for (uint32_t i = 0; i < s->threadCount; ++i) {
+        SchedulerThread& t = s->threads[i];
+        t.state.store(1);
+        t.wake.Release(1);
+        while (t.thread && t.state.load() != 2)
+            JovSleep(0);
+        jov::sys::JoinThread(t.thread);
+        t.thread = nullptr;
+    }
+    gScheduler.store(nullptr, std::memory_order_release);
+    delete[] s->threads;
+    delete[] s->slots;
+    s->pool.Destroy();
+    delete s;
+}
+
+bool Scheduler::IsCreated() { return gScheduler.load() != nullptr; }
+
+uint32_t Scheduler::ThreadCount()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    return s ? s->threadCount : 0;
+}
+
+void Scheduler::Execute()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    if (!s)
+        return;
+    Task::Context* context = s->pool.Acquire();
+    Task::SetCurrentContext(context);
+    SchedulerThread* self = tSchedulerThread;
+    for (uint32_t i = 0; i < s->slotCount; ++i) {
+        const uint32_t a = s->rotor.load();
+        TaskList* list = s->slots[a].load();
+        if (list && self) {
+            // Announce the visit, then check the list is still scheduled, so
+            // that Unschedule can wait for visitors to leave.
+            self->visiting.store(list);
+            if (s->slots[a].load() != list)
+                list = nullptr;
+        }
+        if (list && list->Drain() == 0)
+            i = 0;
+        if (self)
+            self->visiting.store(nullptr);
+        uint32_t expected = a;
+        s->rotor.compare_exchange_strong(expected, (a + 1) % s->slotCount);
+    }
+    Task::SetCurrentContext(nullptr);
+    s->pool.Release(context);
+}
+
+void Scheduler::ReplaceSlot(TaskList* oldList, TaskList* newList)
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    if (!s)
+        return;
+    for (;;) {
+        for (uint32_t i = 0; i < s->slotCount; ++i) {
+            TaskList* expected = oldList;
+            if (s->slots[i].load() == oldList && s->slots[i].compare_exchange_strong(expected, newList))
+                return;
+        }
+        jov::sys::Yield();
+    }
+}
+
+void Scheduler::WakeThreads()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    if (!s)
+        return;
+    for (uint32_t i = 0; i < s->threadCount; ++i)
+        s->threads[i].wake.Release(1);
+}
+
+void Scheduler::WaitUntilNotVisited(TaskList* list)
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    if (!s)
+        return;
+    for (uint32_t i = 0; i < s->threadCount; ++i)
+        while (s->threads[i].visiting.load() == list)
+            jov::sys::Yield();
+}
+
+} // namespace jov

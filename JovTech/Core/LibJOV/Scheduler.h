@@ -1,0 +1,47 @@
+#pragma once
+// The task scheduler: max(cores + 1, 3) threads visit a small array of task
+// list slots in turn and run whatever the scheduled lists hold. Threads
+// sleep on their wake semaphores; TaskList::Kick wakes them all.
+
+#include "JovTech/Core/LibJOV/JovSemaphore.h"
+#include "JovTech/Core/LibJOV/JovTask.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace jov::sys {
+struct Thread;
+}
+
+namespace jov {
+
+class TaskList;
+class Scheduler;
+
+struct SchedulerThread {
+    void (*entry)() = nullptr;                    // Scheduler::Execute
+    jov::sys::Thread* thread = nullptr;
+    uint32_t threadId = 0;
+    JovSemaphore wake;                            // (0, 0x0FFFFFFF)
+    uint32_t index = 0;
+    std::atomic<uint32_t> state{0};               // 0 running, 1 stop requested, 2 stopped
+    std::atomic<TaskList*> visiting{nullptr};     // the list this thread is draining
+};
+
+class Scheduler {
+public:
+    static constexpr uint32_t kDefaultSlots = 16;
+    static constexpr uint32_t kMaxSlots = 64;
+
+    static uint32_t ThreadCountForCores(int cores);      // max(cores + 1, 3)
+    static bool Create(uint32_t slots);                  // false when already created or slots is 0 or above kMaxSlots
+    static void Destroy();                               // stops and joins the threads
+    static bool IsCreated();
+    static uint32_t ThreadCount();
+    static void Execute();                               // one round over the slots on the calling thread
+    static void ReplaceSlot(TaskList* oldList, TaskList* newList);  // waits until a slot holding oldList is found
+    static void WakeThreads();                           // every thread runs Execute once more
+    static void WaitUntilNotVisited(TaskList* list);     // no scheduler thread is inside list any more
+};
+
+} // namespace jov

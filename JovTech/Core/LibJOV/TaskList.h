@@ -1,0 +1,74 @@
+#pragma once
+// A list of tasks (and wait points) that any number of threads take from at
+// once. Takers share one 64-bit counter word changed only by compare-and-
+// swap; pushers are serialised by a spin lock. Entries are valid from Push
+// until the next Reset.
+
+#include "JovTech/Core/LibJOV/JovTask.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace jov {
+
+class TaskList {
+public:
+    enum EntryKind : uint32_t {
+        kBeingWritten = 2,
+        kTask = 4,          // arg: number of command words; operand: the first word
+        kWaitPoint = 8,     // operand: a 32-bit counter; takers pass only when it is 0
+    };
+
+    struct Entry {
+        uint32_t control;   // kind | arg << 8
+        uintptr_t operand;
+    };
+
+    // Fields of the counter word.
+    struct Counters {
+        uint16_t inFlight;  // taken, not yet finished
+        uint16_t read;      // next entry to take
+        uint16_t end;       // entries below it may be taken
+        uint16_t pushed;    // entries written
+    };
+
+    explicit TaskList(uint32_t capacity);   // at most 65535 entries
+    ~TaskList();                            // waits until done, then frees the entries
+    TaskList(const TaskList&) = delete;
+    TaskList& operator=(const TaskList&) = delete;
+
+    static void* operator new(size_t size);     // 16-byte aligned, current heap
+    static void operator delete(void* p);
+
+    void Reset();                                                  // all four counters 0
+    bool Push(uint32_t control, uintptr_t operand, uint32_t* index = nullptr);  // false (nothing pushed) when the list is full
+    bool PushTask(const Task::Word* words, uint32_t count);        // a task of count words
+    bool PushWaitPoint(uint32_t* counter);
+    void Kick();                                                   // makes pushed entries takeable and wakes the scheduler
+    void Schedule();                                               // into a free scheduler slot (waits for one)
+    void Unschedule();                                             // out of its slot; no scheduler thread touches it afterwards
+    uint16_t WaitUntilDone();                                      // until read >= end and nothing in flight; returns read
+    void ExecuteNow();                                             // runs everything pushed on the calling thread
+    Counters ReadCounters() const;
+
+    bool TakeNext(Entry* entry);                                   // false when nothing can be taken now
+    void FinishOne();
+    int Drain();                                                   // 0 when a task ran, -1 otherwise
+
+    uint32_t Capacity() const { return mCapacity; }
+    bool IsScheduled() const { return mScheduled.load(); }
+
+private:
+    std::atomic<uint64_t> mCounters{0};
+    struct Slot {
+        std::atomic<uint32_t> control{0};
+        std::atomic<uintptr_t> operand{0};
+    };
+    Slot* mEntries;
+    std::atomic<uint32_t> mPushLock{0};
+    std::atomic<bool> mScheduled{false};
+    uint32_t mCapacity;
+};
+
+} // namespace jov

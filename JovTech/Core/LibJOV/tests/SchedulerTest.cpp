@@ -1,0 +1,187 @@
+#include "JovTech/Core/LibJOV/Scheduler.h"
+#include "JovTech/Core/LibJOV/TaskBuilder.h"
+#include "JovTech/Core/LibJOV/TaskList.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace jov::Task;
+
+constexpr int kTasks = 500;
+constexpr int kHalf = kTasks / 2;
+constexpr int kValues = 16;
+
+// Scales slot 0 in its work buffer: v = v * 3 + parameter 0. Tasks of the
+// second half check that the first half's counter reached 0 before they ran.
+struct ScaleTask : jov::TaskProgram<ScaleTask> {
+    static constexpr const char* kTaskName = "ScaleTask";
+    static inline std::atomic<int> orderViolations{0};
+    static void Main(uintptr_t* p)
+    {
+        auto* v = reinterpret_cast<int32_t*>(CurrentContext()->slots[0].work);
+        for (int i = 0; i < kValues; ++i)
+            v[i] = v[i] * 3 + int32_t(p[0]);
+        if (p[1] && std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(p[1])).load() != 0)
+            orderViolations.fetch_add(1);
+    }
+};
+
+// 500 tasks: even ones work in place, odd ones copy back to a second buffer.
+// The second half takes its input from the first half's results and waits
+// for them behind a wait point.
+struct Workload {
+    std::vector<std::array<int32_t, kValues>> source, result;
+    uint32_t all = kTasks, firstHalf = kHalf;
+    jov::TaskBuilder builder{kTasks * 12};
+    std::unique_ptr<jov::TaskList> list{new jov::TaskList(kTasks + 8)};
+
+    Workload() : source(kTasks), result(kTasks)
+    {
+        for (int k = 0; k < kTasks; ++k)
+            for (int i = 0; i < kValues; ++i) {
+                source[k][i] = k * 100 + i;
+                result[k][i] = -1;
+            }
+    }
+
+    // Where task k reads and writes its values.
+    int32_t* Input(int k) { return k < kHalf ? source[k].data() : Output(k - kHalf); }
+    int32_t* Output(int k) { return (k % 2 == 0) ? Input(k) : result[k].data(); }
+
+    bool Build()
+    {
+        for (int k = 0; k < kTasks; ++k) {
+            if (k == kHalf && !list->PushWaitPoint(&firstHalf))
+                return false;
+            builder.BeginTask();
+            bool ok = builder.InsertLoadProg<ScaleTask>();
+            ok &= builder.AddParameter(0, uintptr_t(k));
+            ok &= builder.AddParameter(1, k >= kHalf ? reinterpret_cast<uintptr_t>(&firstHalf) : 0);
+            ok &= builder.AddLocalBuffer(0, kValues * 4, 16);
+            ok &= builder.AddInput(0, Input(k));
+            ok &= builder.AddOutput(0, Output(k));
+            ok &= builder.AddCounter(&all);
+            if (k < kHalf)
+                ok &= builder.AddCounter(&firstHalf);
+            ok &= builder.AddRun();
+            if (!ok || !builder.PushTask(*list))
+                return false;
+        }
+        return true;
+    }
+
+    void Check()
+    {
+        EXPECT_EQ(all, 0u);
+        EXPECT_EQ(firstHalf, 0u);
+        EXPECT_EQ(ScaleTask::orderViolations.load(), 0);
+        // Task k of the second half worked on the result of task k - 250 (in
+        // that buffer: programs work in their input), so both buffers end with
+        // the two steps applied in order.
+        for (int k = kHalf; k < kTasks; ++k) {
+            const int first = k - kHalf;
+            for (int i = 0; i < kValues; ++i) {
+                const int32_t expected = ((first * 100 + i) * 3 + first) * 3 + k;
+                ASSERT_EQ(Output(k)[i], expected) << "task " << k << " value " << i;
+                ASSERT_EQ(Output(first)[i], expected) << "task " << first << " value " << i;
+            }
+        }
+        const auto c = list->ReadCounters();
+        EXPECT_EQ(c.inFlight, 0u);
+        EXPECT_EQ(c.read, kTasks + 1);
+        EXPECT_EQ(c.end, kTasks + 1);
+        EXPECT_EQ(c.pushed, kTasks + 1);
+    }
+};
+
+TEST(Scheduler, ThreadCountIsCoresPlusOneAtLeastThree)
+{
+    const int table[][2] = {{1, 3}, {2, 3}, {3, 4}, {8, 9}};
+    for (const auto& row : table)
+        EXPECT_EQ(jov::Scheduler::ThreadCountForCores(row[0]), uint32_t(row[1]));
+}
+
+TEST(Scheduler, ScheduledListRunsEveryTaskWithExactResults)
+{
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    EXPECT_FALSE(jov::Scheduler::Create(16));
+    EXPECT_GE(jov::Scheduler::ThreadCount(), 3u);
+    {
+        Workload w;
+        w.list->Schedule();
+        EXPECT_TRUE(w.list->IsScheduled());
+        ASSERT_TRUE(w.Build());
+        w.list->Kick();
+        EXPECT_EQ(w.list->WaitUntilDone(), kTasks + 1);
+        w.Check();
+
+        // Reuse: reset, rewind and run the same list again.
+        w.list->Reset();
+        w.builder.Rewind();
+        Workload again;
+        again.list.swap(w.list);
+        ASSERT_TRUE(again.Build());
+        again.list->Kick();
+        again.list->WaitUntilDone();
+        again.Check();
+        again.list->Unschedule();
+        EXPECT_FALSE(again.list->IsScheduled());
+    }
+    jov::Scheduler::Destroy();
+    EXPECT_FALSE(jov::Scheduler::IsCreated());
+}
+
+TEST(Scheduler, ExecuteNowGivesTheSameResults)
+{
+    Workload w;
+    ASSERT_TRUE(w.Build());
+    w.list->ExecuteNow();
+    w.Check();
+}
+
+TEST(Scheduler, ExecuteNowFromSeveralThreadsAtOnce)
+{
+    std::vector<std::unique_ptr<Workload>> loads;
+    for (int i = 0; i < 4; ++i) {
+        loads.push_back(std::make_unique<Workload>());
+        ASSERT_TRUE(loads.back()->Build());
+    }
+    std::vector<std::thread> threads;
+    for (auto& w : loads)
+        threads.emplace_back([&w] { w->list->ExecuteNow(); });
+    for (auto& t : threads)
+        t.join();
+    for (auto& w : loads)
+        w->Check();
+}
+
+TEST(Scheduler, SeveralScheduledListsAndExecuteWithNothingToRun)
+{
+    ASSERT_TRUE(jov::Scheduler::Create(4));
+    jov::Scheduler::Execute();  // nothing scheduled: one round and back
+    {
+        std::vector<std::unique_ptr<Workload>> loads;
+        for (int i = 0; i < 3; ++i) {
+            loads.push_back(std::make_unique<Workload>());
+            loads.back()->list->Schedule();
+            ASSERT_TRUE(loads.back()->Build());
+        }
+        for (auto& w : loads)
+            w->list->Kick();
+        for (auto& w : loads) {
+            w->list->WaitUntilDone();
+            w->Check();
+        }
+        // Destroying a scheduled list takes it out of its slot first.
+    }
+    jov::Scheduler::Destroy();
+}
+
+} // namespace
