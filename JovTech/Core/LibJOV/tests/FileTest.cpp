@@ -102,7 +102,7 @@ TEST_F(TempFolder, InFileTracksTheBytesLeft)
     JovInFile in;
     ASSERT_TRUE(in.Open(Path("data.bin").c_str()));
     EXPECT_EQ(in.BytesLeft(), 100);
-    unsigned char read[30];
+    unsigned char read[200];
     EXPECT_EQ(in.Read(read, 30), 30u);
     EXPECT_EQ(in.BytesLeft(), 70);
     EXPECT_TRUE(in.Seek(30));  // already there

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <thread>
 
-// Under AddressSanitizer an impossible allocation must fail like it does in
+// Under the sanitizers an impossible allocation must fail like it does in
 // the C library (null), not abort the test program.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
