@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <windows.h>
+
 namespace {
 
 std::atomic<bool> gInitialised{false};
@@ -17,7 +19,7 @@ int* gDispatchOrder = nullptr;
 thread_local uint32_t JOVMultiprocCurrentGroupIDTLS_t = 1;
 thread_local bool JOVMultiprocGroupEnabledTLS_t = false;
 
-uint32_t WorkerMain(void* parameter)
+DWORD WINAPI WorkerMain(LPVOID parameter)
 {
     auto* w = static_cast<JOVMultiprocWorkerThreadInfo*>(parameter);
     JOVMultiprocCurrentGroupIDTLS_t = (uint32_t(w->index) << 24) + 1;
@@ -65,8 +67,11 @@ void JOVMultiprocInit(JOVMultiprocThreadStartFunc startCallback, JOVMultiprocThr
         std::snprintf(w.name, sizeof(w.name), "jov_thread_%d", i);
     }
     gWorkerCount = n;
-    for (int i = 0; i < n; ++i)
-        workers[i].thread = jov::sys::StartThread(WorkerMain, &workers[i], 0, workers[i].name, &workers[i].threadId);
+    for (int i = 0; i < n; ++i) {
+        DWORD id = 0;
+        workers[i].thread = CreateThread(nullptr, 0, WorkerMain, &workers[i], 0, &id);
+        workers[i].threadId = id;
+    }
     gWorkers.store(workers, std::memory_order_release);
 }
 
@@ -155,7 +160,7 @@ void JOVMultiprocWaitUntilGroupFinished(uint32_t group)
     if (!Workers() || group == 0)
         return;
     while (!JOVMultiprocGroupFinished(group))
-        jov::sys::SleepFor(0, 0);
+        Sleep(0);
     if (group == JOVMultiprocCurrentGroupIDTLS_t)
         JOVMultiprocGroupEnabledTLS_t = false;
 }

@@ -9,10 +9,6 @@
 #include <atomic>
 #include <cstdint>
 
-namespace jov::sys {
-struct Thread;
-}
-
 using JOVMultiprocJobFunc = void (*)(void* user, uintptr_t data);
 using JOVMultiprocThreadStartFunc = void (*)(void** threadSlot);   // called once on each worker with a pointer-sized slot
 using JOVMultiprocThreadEndFunc = void (*)(void** threadSlot);     // kept, never called: workers live until the process ends
@@ -25,7 +21,7 @@ struct JOVMultiprocWorkerThreadInfo {
     uint32_t jobNameCrc = 0;
     JovSemaphore ready;                    // available while idle
     JovSemaphore start;                    // signalled to hand over a job
-    jov::sys::Thread* thread = nullptr;
+    void* thread = nullptr;                // the platform's thread handle
     uint32_t threadId = 0;
     JOVMultiprocJobFunc function = nullptr;
     void* user = nullptr;

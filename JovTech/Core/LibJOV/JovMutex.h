@@ -1,12 +1,11 @@
 #pragma once
-// The core library's mutex: recursive for the holding thread. Pools, heaps,
-// the asset catalog and many managers guard their state with it.
+// The core library's mutex is the platform's critical section, used as it
+// is: recursive for the holding thread. Pools, heaps, the asset catalog and
+// many managers guard their state with it.
 
-#include <mutex>
+#include "platform/win32/Synchronization.h"
 
-struct jov_mutex_t {
-    std::recursive_mutex section;
-};
+using jov_mutex_t = CRITICAL_SECTION;
 
 void jov_mutex_init(jov_mutex_t* m);
 void jov_mutex_destroy(jov_mutex_t* m);

@@ -2,12 +2,14 @@
 
 #include "JovTech/Core/LibJOV/JovSystem.h"
 
-JovSemaphore::JovSemaphore() : mCell(new jov::sys::Semaphore*(nullptr)) {}
+#include <windows.h>
+
+JovSemaphore::JovSemaphore() : mCell(new void*(nullptr)) {}
 
 JovSemaphore::~JovSemaphore()
 {
     if (*mCell)
-        jov::sys::DestroySemaphore(*mCell);
+        CloseHandle(*mCell);
     delete mCell;
 }
 
@@ -16,14 +18,14 @@ bool JovSemaphore::Create(int32_t initialCount, int32_t maximumCount)
     if (maximumCount < 1 || maximumCount < initialCount || initialCount < 0)
         return false;
     if (*mCell)
-        jov::sys::DestroySemaphore(*mCell);
-    *mCell = jov::sys::CreateSemaphore(initialCount, maximumCount);
+        CloseHandle(*mCell);
+    *mCell = CreateSemaphoreA(nullptr, initialCount, maximumCount, nullptr);
     return *mCell != nullptr;
 }
 
-bool JovSemaphore::Release(int32_t count) { return *mCell && jov::sys::ReleaseSemaphore(*mCell, count); }
-bool JovSemaphore::TryWait() { return *mCell && jov::sys::WaitSemaphore(*mCell, false); }
-bool JovSemaphore::Wait() { return *mCell && jov::sys::WaitSemaphore(*mCell, true); }
+bool JovSemaphore::Release(int32_t count) { return *mCell && ReleaseSemaphore(*mCell, count, nullptr) != FALSE; }
+bool JovSemaphore::TryWait() { return *mCell && WaitForSingleObject(*mCell, 0) == WAIT_OBJECT_0; }
+bool JovSemaphore::Wait() { return *mCell && WaitForSingleObject(*mCell, INFINITE) == WAIT_OBJECT_0; }
 
 void JovSleep(uint32_t milliseconds) { jov::sys::SleepFor(milliseconds / 1000, (milliseconds % 1000) * 1000000u); }
 void JovSleepEx(uint32_t milliseconds, int) { JovSleep(milliseconds); }

@@ -1,17 +1,13 @@
 #pragma once
-// The core library's counting semaphore. The handle lives in a cell of its
-// own, null until Create succeeds.
+// The core library's counting semaphore over the platform's semaphores. The
+// handle lives in a cell of its own, null until Create succeeds.
 
 #include <cstdint>
-
-namespace jov::sys {
-struct Semaphore;
-}
 
 class JovSemaphore {
 public:
     JovSemaphore();
-    ~JovSemaphore();   // releases the semaphore when created
+    ~JovSemaphore();   // closes the semaphore when created
     JovSemaphore(const JovSemaphore&) = delete;
     JovSemaphore& operator=(const JovSemaphore&) = delete;
 
@@ -22,7 +18,7 @@ public:
     bool IsCreated() const { return *mCell != nullptr; }
 
 private:
-    jov::sys::Semaphore** mCell;
+    void** mCell;  // the semaphore's handle
 };
 
 void JovSleep(uint32_t milliseconds);                  // 0 yields

@@ -1,16 +1,12 @@
 #include "JovTech/Core/LibJOV/JovSystem.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <atomic>
 #include <climits>
-#include <mutex>
 #include <cerrno>
 #include <cstdlib>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sched.h>
 #include <thread>
@@ -72,107 +68,6 @@ int64_t TimerTicks()
 }
 
 int64_t TimerFrequency() { return 1000000000; }
-
-struct Semaphore {
-    std::mutex lock;
-    std::condition_variable available;
-    int32_t count;
-    int32_t maximum;
-};
-
-Semaphore* CreateSemaphore(int32_t initial, int32_t maximum)
-{
-    if (maximum < 1 || initial < 0 || initial > maximum)
-        return nullptr;
-    auto* s = new Semaphore;
-    s->count = initial;
-    s->maximum = maximum;
-    return s;
-}
-
-void DestroySemaphore(Semaphore* s) { delete s; }
-
-bool ReleaseSemaphore(Semaphore* s, int32_t count)
-{
-    if (!s || count < 1)
-        return false;
-    {
-        std::lock_guard<std::mutex> hold(s->lock);
-        if (count > s->maximum - s->count)
-            return false;
-        s->count += count;
-    }
-    if (count == 1)
-        s->available.notify_one();
-    else
-        s->available.notify_all();
-    return true;
-}
-
-bool WaitSemaphore(Semaphore* s, bool block)
-{
-    if (!s)
-        return false;
-    std::unique_lock<std::mutex> hold(s->lock);
-    if (block)
-        s->available.wait(hold, [s] { return s->count > 0; });
-    if (s->count == 0)
-        return false;
-    --s->count;
-    return true;
-}
-
-struct Thread {
-    pthread_t handle;
-    ThreadRoutine routine;
-    void* parameter;
-};
-
-namespace {
-
-void* ThreadMain(void* record)
-{
-    auto* t = static_cast<Thread*>(record);
-    t->routine(t->parameter);
-    return nullptr;
-}
-
-std::atomic<uint32_t> gNextThreadId{1};
-
-} // namespace
-
-Thread* StartThread(ThreadRoutine routine, void* parameter, size_t stackSize, const char* name, uint32_t* threadId)
-{
-    auto* t = new Thread{pthread_t(), routine, parameter};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    if (stackSize) {
-        const size_t minimum = size_t(PTHREAD_STACK_MIN) > 65536 ? size_t(PTHREAD_STACK_MIN) : 65536;
-        pthread_attr_setstacksize(&attributes, stackSize < minimum ? minimum : stackSize);
-    }
-    const int failed = pthread_create(&t->handle, &attributes, ThreadMain, t);
-    pthread_attr_destroy(&attributes);
-    if (failed) {
-        delete t;
-        return nullptr;
-    }
-    if (name) {
-        char shortName[16];
-        std::snprintf(shortName, sizeof(shortName), "%s", name);
-        pthread_setname_np(t->handle, shortName);
-    }
-    if (threadId)
-        *threadId = gNextThreadId.fetch_add(1);
-    return t;
-}
-
-void JoinThread(Thread* thread)
-{
-    if (!thread)
-        return;
-    pthread_join(thread->handle, nullptr);
-    delete thread;
-}
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <windows.h>
+
 namespace jov {
 
 namespace {
@@ -23,7 +25,7 @@ thread_local SchedulerThread* tSchedulerThread = nullptr;
 
 constexpr size_t kSchedulerStackSize = 0x20000;
 
-uint32_t SchedulerThreadMain(void* parameter)
+DWORD WINAPI SchedulerThreadMain(LPVOID parameter)
 {
     auto* t = static_cast<SchedulerThread*>(parameter);
     tSchedulerThread = t;
@@ -62,9 +64,9 @@ bool Scheduler::Create(uint32_t slots)
     }
     gScheduler.store(s, std::memory_order_release);
     for (uint32_t i = 0; i < threads; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "jov_task_%u", i);
-        s->threads[i].thread = jov::sys::StartThread(SchedulerThreadMain, &s->threads[i], kSchedulerStackSize, name, &s->threads[i].threadId);
+        DWORD id = 0;
+        s->threads[i].thread = CreateThread(nullptr, kSchedulerStackSize, SchedulerThreadMain, &s->threads[i], 0, &id);
+        s->threads[i].threadId = id;
     }
     return true;
 }
@@ -80,7 +82,10 @@ void Scheduler::Destroy()
         t.wake.Release(1);
         while (t.thread && t.state.load() != 2)
             JovSleep(0);
-        jov::sys::JoinThread(t.thread);
+        if (t.thread) {
+            WaitForSingleObject(t.thread, INFINITE);
+            CloseHandle(t.thread);
+        }
         t.thread = nullptr;
     }
     gScheduler.store(nullptr, std::memory_order_release);

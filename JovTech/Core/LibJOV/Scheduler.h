@@ -9,10 +9,6 @@
 #include <atomic>
 #include <cstdint>
 
-namespace jov::sys {
-struct Thread;
-}
-
 namespace jov {
 
 class TaskList;
@@ -20,7 +16,7 @@ class Scheduler;
 
 struct SchedulerThread {
     void (*entry)() = nullptr;                    // Scheduler::Execute
-    jov::sys::Thread* thread = nullptr;
+    void* thread = nullptr;                       // the platform's thread handle
     uint32_t threadId = 0;
     JovSemaphore wake;                            // (0, 0x0FFFFFFF)
     uint32_t index = 0;

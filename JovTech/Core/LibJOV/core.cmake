@@ -22,7 +22,7 @@ qo_add_library(jov_core
     TaskBuilder.cpp
     TaskList.cpp
     Scheduler.cpp
-  PUBLIC_LIBS Threads::Threads)
+  PUBLIC_LIBS platform_win32 Threads::Threads)
 
 qo_add_test(jov_core_tests
   SOURCES
