@@ -1,0 +1,101 @@
+#pragma once
+// A catalog test: a temporary data root as the current directory, the
+// built-in asset types, and load callbacks that keep the bytes they read.
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/assets/tests/PackFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+// Loads through ReadAssetData and keeps the raw bytes as the data.
+inline int& LoadCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+inline void* RawLoad(AssetCatalogItem* item, uint32_t flags)
+{
+    ++LoadCalls();
+    uint32_t size = 0;
+    return AssetCatalog::ReadAssetData(item, flags, &size);
+}
+
+inline void RawUnload(AssetCatalogItem* item, uint32_t, bool)
+{
+    AssetCatalog::FreeAssetData(item->mData);
+    item->mData = nullptr;
+}
+
+inline std::string ItemText(const AssetCatalogItem* item)
+{
+    return std::string(static_cast<const char*>(item->mData), item->mSize);
+}
+
+class CatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/jov_assets_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        mOldDir = fs::current_path();
+        fs::current_path(mRoot);
+        fs::create_directories("LevelPacks");
+        ResetDefAssetRegistry();
+        RegisterBuiltinAssetTypes();
+        LoadCalls() = 0;
+    }
+
+    void TearDown() override
+    {
+        AssetCatalog::Shutdown();
+        ResetDefAssetRegistry();
+        std::filesystem::current_path(mOldDir);
+        std::filesystem::remove_all(mRoot);
+    }
+
+    // Starts the catalog with raw-byte callbacks for scripts, XML and models.
+    void StartCatalog(bool sandbox = false)
+    {
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", sandbox, true);
+        for (const AssetCallbackSlot slot : {AssetCallbackSlot::Script, AssetCallbackSlot::Xml, AssetCallbackSlot::Model,
+                                             AssetCallbackSlot::Texture, AssetCallbackSlot::Definition}) {
+            AssetCatalog::SetLoadCallback(slot, RawLoad);
+            AssetCatalog::SetUnloadCallback(slot, RawUnload);
+        }
+    }
+
+    static void WritePack(const std::string& name, const std::vector<LevelPackAsset>& assets)
+    {
+        const std::vector<uint8_t> bytes = BuildPack(name, assets);
+        ASSERT_FALSE(bytes.empty());
+        WriteFile("LevelPacks/" + name + "_pc.lp", std::string(bytes.begin(), bytes.end()));
+    }
+
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        const auto parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty())
+            std::filesystem::create_directories(parent);
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    static LevelPackAsset Asset(const std::string& path, uint32_t type, const std::string& text, uint32_t flags = 0)
+    {
+        return {path, type, FixtureBytes(text), flags, 0};
+    }
+
+    std::filesystem::path mRoot;
+    std::filesystem::path mOldDir;
+};
