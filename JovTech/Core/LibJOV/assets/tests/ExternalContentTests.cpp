@@ -1,0 +1,162 @@
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+
+#include <cstdio>
+
+namespace {
+
+TEST(ExternalPackLists, PackinfoLineLimitsBothNumbers)
+{
+    struct Case {
+        const char* line;
+        bool accepted;
+    } cases[] = {
+        {"Packinfo 0x2 0x2", true},
+        {"Packinfo 0x0 0x0\n", true},
+        {"Packinfo 0x3 0x0", false},
+        {"Packinfo 0x1 0x3", false},
+        {"Packinfo 0x1", false},
+        {"packinfo 0x1 0x1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckPackinfoLine(c.line), c.accepted) << c.line;
+}
+
+TEST(ExternalPackLists, LinesAddPacksWithTheirFields)
+{
+    const std::string text =
+        "Packinfo 0x1 0x2\n\n"
+        "twowords short\n"
+        "arena arena 0x1F\n"
+        "songs songs 0x2 includes AUDIO\n"
+        "other other 0x3 includes maps\n"
+        "../escape esc 0x1\n"
+        "sub/dir sub 0x1\n"
+        "last last 0x4";
+    std::vector<ExternalAssetPack> packs;
+    EXPECT_EQ(ParseDlcPackList(text, "LevelPacks\\", false, 0, packs), 4);
+    ASSERT_EQ(packs.size(), 4u);
+    EXPECT_EQ(packs[0].name, "arena");
+    EXPECT_EQ(packs[0].id, NameCrc("arena"));
+    EXPECT_EQ(packs[0].value, 0x1Fu);
+    EXPECT_FALSE(packs[0].audio);
+    EXPECT_EQ(packs[0].packPath, "LevelPacks\\arena_pc.lp");
+    EXPECT_EQ(packs[0].basePath, "LevelPacks\\arena");
+    EXPECT_FALSE(packs[0].fromFixedList);
+    EXPECT_TRUE(packs[1].audio);
+    EXPECT_FALSE(packs[2].audio);
+    EXPECT_EQ(packs[3].name, "last");
+
+    // Without its "Packinfo" line a downloadable-content list adds nothing;
+    // the fixed list has no such line.
+    packs.clear();
+    EXPECT_EQ(ParseDlcPackList("arena arena 0x1\n", "L\\", false, 0, packs), 0);
+    EXPECT_EQ(ParseDlcPackList("arena arena 0x1\n", "L\\", true, 0, packs), 1);
+    EXPECT_TRUE(packs[0].fromFixedList);
+}
+
+class ExternalContentScan : public CatalogTest {};
+
+TEST_F(ExternalContentScan, InvertedListsReadAsTextAndPlainOnesUnchanged)
+{
+    std::string inverted = "Packinfo 0x1 0x1\nmaps maps 0x1\n";
+    for (char& c : inverted)
+        c = static_cast<char>(~static_cast<unsigned char>(c));
+    WriteFile("LevelPacks/inverted.txt", inverted);
+    WriteFile("LevelPacks/plain.txt", "maps maps 0x1\n");
+    std::string text;
+    ASSERT_TRUE(ReadPackListText("LevelPacks\\inverted.txt", text));
+    EXPECT_EQ(text, "Packinfo 0x1 0x1\nmaps maps 0x1\n");
+    ASSERT_TRUE(ReadPackListText("LevelPacks/plain.txt", text));
+    EXPECT_EQ(text, "maps maps 0x1\n");
+    EXPECT_FALSE(ReadPackListText("LevelPacks/missing.txt", text));
+}
+
+TEST_F(ExternalContentScan, RemovedPacksDisappearUnlessFromTheFixedList)
+{
+    WriteFile("ExternalPackList.txt", "fixed fixed 0x1\n");
+    WriteFile("LevelPacks/firstDLCList.txt", "Packinfo 0x1 0x1\ndlcmaps maps 0x2\n");
+    StartCatalog();
+    AssetCatalogState* state = AssetCatalog::State();
+    ExternalContent* external = state->external;
+    EXPECT_FALSE(AssetCatalog::IsExternalScanBusy(external));
+    ASSERT_NE(AssetCatalog::FindExternalPack(external, "DLCMAPS"), nullptr);
+    ASSERT_NE(AssetCatalog::FindExternalPack(external, "fixed"), nullptr);
+    EXPECT_EQ(external->offers.size(), 1u);
+    EXPECT_TRUE(external->offers[0].seen);
+
+    char path[260];
+    AssetCatalog::ResolvePackPath(state, "dlcmaps", path, sizeof path);
+    EXPECT_STREQ(path, "LevelPacks\\dlcmaps_pc.lp");
+    AssetCatalog::ResolvePackPath(state, "room", path, sizeof path);
+    EXPECT_STREQ(path, "LevelPacks/room_pc.lp");
+    EXPECT_TRUE(AssetCatalog::LevelPackExists(state, "dlcmaps"));
+    EXPECT_FALSE(AssetCatalog::LevelPackExists(state, "room"));
+
+    std::remove("LevelPacks/firstDLCList.txt");
+    ASSERT_TRUE(AssetCatalog::StartAsyncLoad(external, true));
+    EXPECT_EQ(AssetCatalog::FindExternalPack(external, "dlcmaps"), nullptr);
+    EXPECT_NE(AssetCatalog::FindExternalPack(external, "fixed"), nullptr);
+    EXPECT_TRUE(external->offers.empty());
+    const ExternalAssetPack* first = AssetCatalog::NextExternalPack(external, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(AssetCatalog::NextExternalPack(external, first), nullptr);
+}
+
+TEST(PackNames, PlatformTextsAndIndexPath)
+{
+    char out[260];
+    AssetCatalog::LevelPackPath("room", 3, out, sizeof out);
+    EXPECT_STREQ(out, "LevelPacks\\room_ps3.lp");
+    AssetCatalog::LevelPackPath("room", 2, out, sizeof out);
+    EXPECT_STREQ(out, "LevelPacks\\room_x360.lp");
+    AssetCatalog::LevelPackPath("room", 0, out, sizeof out);
+    EXPECT_STREQ(out, "LevelPacks\\room_pc.lp");
+    AssetCatalog::LevelIndexPath("room", out, sizeof out);
+    EXPECT_STREQ(out, "LevelPacks\\LevelIndex_room.csv");
+}
+
+class LevelIndex : public CatalogTest {};
+
+TEST_F(LevelIndex, LinesSetGroupMasksOfKnownAssets)
+{
+    StartCatalog();
+    AssetCatalogItem* known =
+        AssetCatalog::AddItem(NameCrc("a/b.xml"), ASSET_TYPE_XML, 0, "a/b.xml", nullptr, nullptr);
+    char line[512];
+    std::string csv;
+    std::snprintf(line, sizeof line, " asset:, 1 , 0.5 , 2.0 , %x , %d , %d , a/b.xml , x , y \n", NameCrc("a/b.xml"),
+                  static_cast<int>(ASSET_TYPE_XML), 6);
+    csv += line;
+    std::snprintf(line, sizeof line, " asset:, 1 , 0.5 , 2.0 , %x , %d , %d , gone.xml , x , y \n", NameCrc("gone.xml"),
+                  static_cast<int>(ASSET_TYPE_XML), 1);
+    csv += line;
+    csv += " asset:, 1 , 0.5 , 2.0 , 1234 , 5 , 6 , too , few\n";
+    std::snprintf(line, sizeof line, " asset:, 1 , 0.5 , 2.0 , %x , %d , %d , a/b.xml , x , y ", NameCrc("a/b.xml"),
+                  static_cast<int>(ASSET_TYPE_XML), 9);
+    csv += line;  // no line feed: ignored
+    WriteFile("LevelPacks/LevelIndex_room.csv", csv);
+
+    AssetCatalogItem* items[4] = {};
+    int count = 0;
+    ASSERT_TRUE(AssetCatalog::ReadLevelIndex(AssetCatalog::State(), "room", items, 4, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(items[0], known);
+    EXPECT_EQ(known->mGroupMask, 6u);
+    EXPECT_FALSE(AssetCatalog::ReadLevelIndex(AssetCatalog::State(), "missing", items, 4, &count));
+    EXPECT_FALSE(AssetCatalog::ReloadChangedAssets(AssetCatalog::State(), "room", 4));
+
+    const char* names[] = {"near", "far"};
+    AssetCatalog::SetLoadGroupNames(AssetCatalog::State(), names, 2);
+    EXPECT_EQ(AssetCatalog::GetLoadGroupCount(AssetCatalog::State()), 2);
+    known->mGroupMask = 0;
+    AssetCatalog::SetItemGroups(AssetCatalog::State(), 0, known, nullptr, nullptr, nullptr);
+    EXPECT_EQ(known->mGroupMask, 3u);
+    known->mGroupMask = 0xFF;
+    AssetCatalog::ClampGroupMasks(AssetCatalog::State());
+    EXPECT_EQ(known->mGroupMask, 3u);
+    AssetCatalog::ClearLoadGroups();
+    EXPECT_EQ(known->mGroupMask, 0u);
+}
+
+}  // namespace
