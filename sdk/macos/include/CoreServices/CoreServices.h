@@ -2,6 +2,8 @@
 #pragma once
 
 #include <CoreServices/DriverServices.h>
+#include <CoreServices/Files.h>
+#include <CoreServices/Folders.h>
 #include <CoreServices/MacErrors.h>
 #include <CoreServices/MacTypes.h>
 #include <CoreServices/Multiprocessing.h>
