@@ -17,7 +17,9 @@ endif()
 
 # Applied to our own targets through qo_apply_warnings(); third-party headers
 # are included as SYSTEM so their warnings stay out of the way.
-set(QO_WARNING_FLAGS -Wall -Wextra)
+# Four-character codes ('KWIN', 'appl') are multi-character literals, as the
+# Mac interfaces write them.
+set(QO_WARNING_FLAGS -Wall -Wextra -Wno-multichar)
 if(QO_WERROR)
   list(APPEND QO_WARNING_FLAGS -Werror)
 endif()
