@@ -2,6 +2,7 @@
 // thread; the main thread's queue is the main event queue.
 #include "Carbon/CarbonEvents.h"
 #include "Carbon/AppleEvents.h"
+#include "CoreFoundation/CFRunLoop.h"
 
 #include "sdk/macos/src/EventTargets.h"
 
@@ -462,6 +463,8 @@ OSStatus ReceiveNextEvent(UInt32 numTypes, const EventTypeSpec* list, EventTimeo
             return eventLoopQuitErr;
         if (pumpsSDL)
             MacStandIn::PumpSDLEvents();
+        // The thread's run loop (its timers and sources) is served on every pass.
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
         std::unique_lock<std::mutex> lock(queue->mutex);
         if (EventRef event = TakeMatching(queue, numTypes, list, pullEvent)) {
             *outEvent = event; // a pulled event carries the queue's reference to the caller
@@ -470,13 +473,13 @@ OSStatus ReceiveNextEvent(UInt32 numTypes, const EventTypeSpec* list, EventTimeo
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             return eventLoopTimedOutErr;
-        // The main thread wakes every few milliseconds to pump SDL; other
-        // threads sleep until something is posted or the time is up.
-        const Clock::time_point until = pumpsSDL ? std::min(deadline, now + std::chrono::milliseconds(5)) : deadline;
-        if (until == Clock::time_point::max())
-            queue->wake.wait(lock);
-        else
-            queue->wake.wait_until(lock, until);
+        // Waits in slices of a few milliseconds: SDL's queue and the run loop's
+        // sources have no way to wake this one. A timer due sooner shortens the slice.
+        Clock::time_point until = std::min(deadline, now + std::chrono::milliseconds(5));
+        const double timerDelay = MacStandIn::RunLoopNextTimerDelay(CFRunLoopGetCurrent());
+        if (timerDelay >= 0)
+            until = std::min(until, now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timerDelay)));
+        queue->wake.wait_until(lock, until);
     }
 }
 

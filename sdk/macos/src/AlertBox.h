@@ -1,0 +1,24 @@
+// Stand-in internals (not a system header): how an alert or modal dialog
+// reaches the user. With a display it is an SDL message box; without one
+// (QEL_NONINTERACTIVE=1, the off-screen or dummy video driver, or no
+// display server) its text goes to standard error and the default button
+// answers.
+#pragma once
+
+#include <string>
+
+namespace MacStandIn {
+
+struct AlertBox {
+    int type = 0; // 0 stop, 1 note, 2 caution, 3 plain
+    std::string title;
+    std::string text;
+    std::string defaultButton; // item 1; empty: "OK"
+    std::string cancelButton;  // item 2; empty: none
+    std::string otherButton;   // item 3; empty: none
+};
+
+bool IsNonInteractive();
+int RunAlertBox(const AlertBox& alert); // the item hit: 1 default, 2 cancel, 3 other
+
+} // namespace MacStandIn

@@ -1,0 +1,26 @@
+// Stand-in internals (not a system header): where the preference files live
+// and a fault hook that lets tests see a write fail half-way.
+#pragma once
+
+#include <string>
+
+namespace MacStandIn {
+
+// $XDG_CONFIG_HOME, else $HOME/.config; tests point XDG_CONFIG_HOME at a
+// temporary folder.
+std::string PreferencesFolder();
+std::string PreferencesFile(const std::string& applicationID);
+
+// After this many bytes the next preference file write fails as a full disk
+// would (-1: never). Reset after it fired once.
+void SetPreferencesWriteFault(long bytes);
+
+// Forgets every loaded domain (the next access reads the files again), as a
+// new process would.
+void ForgetLoadedPreferences();
+
+// Writes bytes to path through a temporary file in the same folder and a
+// rename, so that the old file stays whole until the new one is complete.
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+} // namespace MacStandIn
