@@ -174,6 +174,9 @@ namespace MacStandIn {
 
 std::string PreferencesFolder()
 {
+    // The Folder Manager's rule for the Preferences folder (CoreServices/Folders.h).
+    if (const char* root = std::getenv("QEL_FOLDER_ROOT"); root && *root)
+        return std::string(root) + "/Preferences";
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
         return config;
     const char* home = std::getenv("HOME");

@@ -6,8 +6,8 @@
 
 namespace MacStandIn {
 
-// $XDG_CONFIG_HOME, else $HOME/.config; tests point XDG_CONFIG_HOME at a
-// temporary folder.
+// The Preferences folder: "Preferences" in $QEL_FOLDER_ROOT when that is set
+// (tests), else $XDG_CONFIG_HOME, else $HOME/.config.
 std::string PreferencesFolder();
 std::string PreferencesFile(const std::string& applicationID);
 

@@ -14,7 +14,7 @@ class Preferences : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);
+        setenv("QEL_FOLDER_ROOT", folder.path.c_str(), 1);
         MacStandIn::ForgetLoadedPreferences();
     }
     void TearDown() override { MacStandIn::ForgetLoadedPreferences(); }
@@ -40,7 +40,7 @@ TEST_F(Preferences, ValuesWrittenInOneRunAreReadInTheNext)
     CFPreferencesSetAppValue(CFSTR("Name"), CFSTR("value"), kApp);
     CFPreferencesSetAppValue(CFSTR("Flag"), kCFBooleanTrue, kApp);
     ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
-    EXPECT_TRUE(std::filesystem::exists(folder.path + "/org.example.prefstest.plist"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path + "/Preferences/org.example.prefstest.plist"));
 
     MacStandIn::ForgetLoadedPreferences(); // as a new process would start
     Boolean valid = false;
@@ -94,13 +94,13 @@ TEST_F(Preferences, FailedWriteLeavesThePreviousFileWhole)
 {
     SetInt("Width", 800);
     ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
-    const std::string before = folder.Read("org.example.prefstest.plist");
+    const std::string before = folder.Read("Preferences/org.example.prefstest.plist");
 
     SetInt("Width", 1920);
     MacStandIn::SetPreferencesWriteFault(40); // the disk fills after 40 bytes
     EXPECT_FALSE(CFPreferencesAppSynchronize(kApp));
-    EXPECT_EQ(folder.Read("org.example.prefstest.plist"), before);
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+    EXPECT_EQ(folder.Read("Preferences/org.example.prefstest.plist"), before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path + "/Preferences"))
         EXPECT_EQ(entry.path().filename(), "org.example.prefstest.plist"); // no temporary left behind
 
     // The change is still pending and reaches the file at the next chance.
@@ -111,7 +111,7 @@ TEST_F(Preferences, FailedWriteLeavesThePreviousFileWhole)
 
 TEST_F(Preferences, DamagedFileReadsAsEmptyAndIsReplaced)
 {
-    folder.Write("org.example.prefstest.plist", "<plist><dict><key>Width</key>");
+    folder.Write("Preferences/org.example.prefstest.plist", "<plist><dict><key>Width</key>");
     EXPECT_EQ(CFPreferencesCopyAppValue(CFSTR("Width"), kApp), nullptr);
     SetInt("Width", 640);
     ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));

@@ -1,5 +1,6 @@
-// CoreFoundation preferences: one property-list file per application under
-// the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), written
+// CoreFoundation preferences: one property-list file per application in the
+// user's Preferences folder (CoreServices/Folders.h: $XDG_CONFIG_HOME, or
+// "Preferences" in $QEL_FOLDER_ROOT for tests), written
 // through a temporary file and a rename. Stand-in: only the current user and
 // any host exist.
 #pragma once
