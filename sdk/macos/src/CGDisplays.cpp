@@ -121,11 +121,20 @@ std::vector<Display> Discover()
 }
 
 // Found once; the list lives for the process (the dictionaries handed out
-// stay valid).
+// stay valid until it ends).
+struct DisplayList {
+    std::vector<Display> all = Discover();
+    ~DisplayList()
+    {
+        for (Display& display : all)
+            CFRelease(display.modeDictionaries);
+    }
+};
+
 std::vector<Display>& Displays()
 {
-    static std::vector<Display> displays = Discover();
-    return displays;
+    static DisplayList displays;
+    return displays.all;
 }
 
 Display* Find(CGDirectDisplayID id)
