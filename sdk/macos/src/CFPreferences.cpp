@@ -4,6 +4,7 @@
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFPreferences.h>
+#include <CoreServices/Folders.h>
 
 #include "sdk/macos/src/CFStringUTF8.h"
 #include "sdk/macos/src/PreferencesStore.h"
@@ -97,18 +98,6 @@ Domain& DomainFor(const std::string& name)
     return domain;
 }
 
-bool MakeFolders(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/')
-            continue;
-        const std::string prefix = path.substr(0, i);
-        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 bool WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -140,8 +129,6 @@ bool Write(const std::string& name, CFDictionaryRef values)
         return false;
     const std::string bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data)));
     CFRelease(data);
-    if (!MakeFolders(MacStandIn::PreferencesFolder()))
-        return false;
     return MacStandIn::ReplaceFileAtomically(MacStandIn::PreferencesFile(name), bytes);
 }
 
@@ -174,11 +161,11 @@ namespace MacStandIn {
 
 std::string PreferencesFolder()
 {
-    // The Folder Manager's rule for the Preferences folder (CoreServices/Folders.h).
-    if (const char* root = std::getenv("QEL_FOLDER_ROOT"); root && *root)
-        return std::string(root) + "/Preferences";
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
-        return config;
+    FSRef folder;
+    UInt8 path[4096];
+    if (FSFindFolder(kUserDomain, kPreferencesFolderType, kCreateFolder, &folder) == noErr &&
+        FSRefMakePath(&folder, path, sizeof path) == noErr)
+        return reinterpret_cast<const char*>(path);
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.config";
 }

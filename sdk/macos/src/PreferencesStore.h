@@ -6,8 +6,7 @@
 
 namespace MacStandIn {
 
-// The Preferences folder: "Preferences" in $QEL_FOLDER_ROOT when that is set
-// (tests), else $XDG_CONFIG_HOME, else $HOME/.config.
+// The user's Preferences folder of the Folder Manager (created when missing).
 std::string PreferencesFolder();
 std::string PreferencesFile(const std::string& applicationID);
 
