@@ -34,15 +34,17 @@ function(qo_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# qo_add_test(<name> SOURCES ... LIBS ...): a GoogleTest program whose tests
-# CTest discovers one by one.
+# qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>]): a GoogleTest
+# program whose tests CTest discovers one by one. TEST_PREFIX keeps the CTest
+# names apart when two programs run the same test sources.
 function(qo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qo_apply_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
+    TEST_PREFIX "${ARG_TEST_PREFIX}"
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${QO_TEST_ENVIRONMENT};QO_TEST_NAME=${name}" TIMEOUT 300)
 endfunction()

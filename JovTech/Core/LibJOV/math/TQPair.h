@@ -1,0 +1,36 @@
+// VintraMath::TQPair: a rigid transform carried as a translation and a unit
+// quaternion, p ↦ q·p·q* + t (rotate first, then translate). Cheaper to blend
+// and compose than a matrix; the animation system keeps one per bone.
+#pragma once
+
+#include "JovTech/Core/LibJOV/math/Quat.h"
+
+namespace VintraMath {
+
+struct alignas(16) TQPair {
+    Vec4 t;  // translation; the fourth lane is spare (normally 0)
+    Quat q;  // rotation
+
+    TQPair() = default;
+    TQPair(Vec4 const& translation, Quat const& rotation) : t(translation), q(rotation) {}
+
+    void MultiplyVec(float const* in, float* out) const;           // out.xyz = q·in·q* + t; out.w left alone
+    void MultiplyVecByInverse(float const* p, float* out) const;   // out.xyz = q*·(p − t)·q
+    void Invert();                                                 // the transform that undoes this one
+    void FromMatrix(Mat44 const& m);    // normalised quaternion of the 3×3 part; t = row 3
+    void FromMatrix(float const* m);    // the same, quaternion not normalised
+    void FromRotationAboutPoint(Quat const& rotation, Vec4 const& point);
+    void AddScaled(TQPair const& other, float k);  // t += k·other.t, q += k·other.q, all lanes
+    void Damp(float s);                            // moves towards the identity by the fraction s
+};
+
+// out applies b first, then a. out may alias a or b.
+void ComposeRigidTransforms(TQPair& out, TQPair const& a, TQPair const& b);
+// b relative to a: applying out within a's frame gives b.
+void MultiplyTQPairsInvert1st(TQPair& out, TQPair const& a, TQPair const& b);
+// Slerp of the rotations, linear translation; out.t's fourth lane left alone.
+void InterpolateTQPairs(TQPair& out, TQPair const& a, TQPair const& b, float s);
+// Normalised linear blend of the rotations on the shorter path.
+void LerpTQPairs(TQPair& out, TQPair const& a, TQPair const& b, float s);
+
+}  // namespace VintraMath

@@ -1,0 +1,21 @@
+// The whole math library in one include, for units that use much of it.
+#pragma once
+
+#include "JovTech/Core/LibJOV/math/Angles.h"
+#include "JovTech/Core/LibJOV/math/Barycentric.h"
+#include "JovTech/Core/LibJOV/math/BoundingBox.h"
+#include "JovTech/Core/LibJOV/math/Curve.h"
+#include "JovTech/Core/LibJOV/math/DerivedRotations.h"
+#include "JovTech/Core/LibJOV/math/Frustum.h"
+#include "JovTech/Core/LibJOV/math/Interval.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Noise.h"
+#include "JovTech/Core/LibJOV/math/Plane.h"
+#include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/Core/LibJOV/math/Sphere.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
+#include "JovTech/Core/LibJOV/math/V4.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+#include "JovTech/Core/LibJOV/math/VectorConstants.h"
+#include "JovTech/Core/LibJOV/math/VectorControllers.h"
