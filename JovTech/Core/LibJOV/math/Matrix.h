@@ -187,28 +187,22 @@ inline void Mat33Mul(float* out, float const* a, float const* b) {
     StoreXYZ(out + 4, o1);
     StoreXYZ(out + 8, o2);
 }
-inline void Mat44Mul(float* out, float const* a, float const* b) {
-    V4 const b0 = V4Load(b), b1 = V4Load(b + 4), b2 = V4Load(b + 8), b3 = V4Load(b + 12);
-    V4 const o0 = V4MulRows4(V4Load(a), b0, b1, b2, b3);
-    V4 const o1 = V4MulRows4(V4Load(a + 4), b0, b1, b2, b3);
-    V4 const o2 = V4MulRows4(V4Load(a + 8), b0, b1, b2, b3);
-    V4 const o3 = V4MulRows4(V4Load(a + 12), b0, b1, b2, b3);
-    V4Store(out, o0);
-    V4Store(out + 4, o1);
-    V4Store(out + 8, o2);
-    V4Store(out + 12, o3);
+// a·b row by row; every row of out is computed before any is stored, so out
+// may alias either operand.
+template <V4 (*Load)(float const*), void (*Store)(float*, V4 const&)>
+inline void Mat44MulRows(float* out, float const* a, float const* b) {
+    V4 const b0 = Load(b), b1 = Load(b + 4), b2 = Load(b + 8), b3 = Load(b + 12);
+    V4 const o0 = V4MulRows4(Load(a), b0, b1, b2, b3);
+    V4 const o1 = V4MulRows4(Load(a + 4), b0, b1, b2, b3);
+    V4 const o2 = V4MulRows4(Load(a + 8), b0, b1, b2, b3);
+    V4 const o3 = V4MulRows4(Load(a + 12), b0, b1, b2, b3);
+    Store(out, o0);
+    Store(out + 4, o1);
+    Store(out + 8, o2);
+    Store(out + 12, o3);
 }
-inline void Mat44Mul_UA(float* out, float const* a, float const* b) {
-    V4 const b0 = V4LoadUA(b), b1 = V4LoadUA(b + 4), b2 = V4LoadUA(b + 8), b3 = V4LoadUA(b + 12);
-    V4 const o0 = V4MulRows4(V4LoadUA(a), b0, b1, b2, b3);
-    V4 const o1 = V4MulRows4(V4LoadUA(a + 4), b0, b1, b2, b3);
-    V4 const o2 = V4MulRows4(V4LoadUA(a + 8), b0, b1, b2, b3);
-    V4 const o3 = V4MulRows4(V4LoadUA(a + 12), b0, b1, b2, b3);
-    V4StoreUA(out, o0);
-    V4StoreUA(out + 4, o1);
-    V4StoreUA(out + 8, o2);
-    V4StoreUA(out + 12, o3);
-}
+inline void Mat44Mul(float* out, float const* a, float const* b) { Mat44MulRows<V4Load, V4Store>(out, a, b); }
+inline void Mat44Mul_UA(float* out, float const* a, float const* b) { Mat44MulRows<V4LoadUA, V4StoreUA>(out, a, b); }
 inline void Mat33PreRotate(float* out, float const* m, float angle, float const* axis) {
     Mat44 r;
     Mat33SetRotation_UA(r, angle, axis);

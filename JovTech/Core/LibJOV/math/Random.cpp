@@ -118,23 +118,20 @@ V4 RandomMT4::NextUnit(RandomMT4& state) {
     return V4(UnitFloat(u[0]), UnitFloat(u[1]), UnitFloat(u[2]), UnitFloat(u[3]));
 }
 
-RandomMT& GlobalRandomMT() {
-    static RandomMT* const generator = [] {
-        auto* g = new RandomMT;
-        RandomMT::Init(*g);
+// Made and seeded on first use, so that static initialisers of other units
+// may draw too; never destroyed, so late users at exit still find it.
+template <class Generator>
+static Generator& MakeGlobal() {
+    static Generator* const generator = [] {
+        auto* g = new Generator;
+        Generator::Init(*g);
         return g;
     }();
     return *generator;
 }
 
-RandomMT4& GlobalRandomMT4() {
-    static RandomMT4* const generator = [] {
-        auto* g = new RandomMT4;
-        RandomMT4::Init(*g);
-        return g;
-    }();
-    return *generator;
-}
+RandomMT& GlobalRandomMT() { return MakeGlobal<RandomMT>(); }
+RandomMT4& GlobalRandomMT4() { return MakeGlobal<RandomMT4>(); }
 
 float RandomRange(float a, float b) {
     // In double, x·2^-32 is exact and below 1, and b − a cannot overflow; only
