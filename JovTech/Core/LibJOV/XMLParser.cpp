@@ -1,0 +1,45 @@
+#include "JovTech/Core/LibJOV/XMLParser.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr jov::AllocCategory kXMLCategory = 5;
+std::atomic<int64_t> gLiveBlocks{0};
+
+void* ParserMalloc(size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    void* p = jov_alloc_untracked(4, size, kXMLCategory);
+    gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+void* ParserRealloc(void* p, size_t size)
+{
+    if (!p)
+        return ParserMalloc(size);
+    void* fresh = jov_realloc(p, 4, size, kXMLCategory);
+    if (!fresh)
+        gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);  // size 0 released the block
+    return fresh;
+}
+
+void ParserFree(void* p)
+{
+    if (!p)
+        return;
+    gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    jov_free_raw(p);
+}
+
+const XML_Memory_Handling_Suite kSuite = {ParserMalloc, ParserRealloc, ParserFree};
+
+} // namespace
+
+XML_Parser XMLParserCreate() { return XML_ParserCreate_MM(nullptr, &kSuite, nullptr); }
+
+int64_t XMLParserLiveAllocations() { return gLiveBlocks.load(std::memory_order_relaxed); }
