@@ -1,15 +1,14 @@
 #include "JovTech/Core/LibJOV/assets/AssetFiles.h"
 
+#include "JovTech/Core/LibJOV/JovSystem.h"
+
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,54 +19,35 @@ std::string AssetHostPath(const char* gamePath)
     return path;
 }
 
-AssetFileSource::~AssetFileSource()
-{
-    close(mFd);
-}
-
 AssetFileSource* AssetFileSource::Open(const char* gamePath)
 {
-    const std::string path = AssetHostPath(gamePath);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    auto* source = new AssetFileSource();
+    if (gamePath == nullptr || !source->mFile.Open(gamePath)) {
+        delete source;
         return nullptr;
     }
-    return new AssetFileSource(fd, static_cast<uint64_t>(st.st_size));
+    source->mSize = static_cast<uint64_t>(source->mFile.BytesLeft());
+    return source;
 }
 
 bool AssetFileSource::ReadAt(uint64_t offset, void* buffer, size_t count)
 {
-    if (!RangeFits(offset, count, mSize))
+    // Files are below 2 GiB (JovInFile refuses larger ones), so offsets fit.
+    if (!RangeFits(offset, count, mSize) || !mFile.Seek(static_cast<int32_t>(offset)))
         return false;
-    auto* out = static_cast<char*>(buffer);
-    while (count > 0) {
-        const ssize_t n = pread(mFd, out, count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        out += n;
-        offset += static_cast<uint64_t>(n);
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    return count == 0 || mFile.Read(buffer, count) == count;
 }
 
 bool AssetFileExists(const char* gamePath)
 {
-    struct stat st {};
-    return gamePath != nullptr && stat(AssetHostPath(gamePath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return gamePath != nullptr && JovFileExists(gamePath);
 }
 
 bool AssetReadWholeFile(const char* gamePath, std::vector<char>& out)
 {
     out.clear();
     std::unique_ptr<AssetFileSource> file(AssetFileSource::Open(gamePath));
-    if (!file || file->Size() > (uint64_t{1} << 31))
+    if (!file)
         return false;
     out.resize(static_cast<size_t>(file->Size()));
     return file->ReadAt(0, out.data(), out.size());
@@ -75,7 +55,7 @@ bool AssetReadWholeFile(const char* gamePath, std::vector<char>& out)
 
 bool AssetWriteWholeFile(const char* gamePath, const void* data, size_t size, bool append)
 {
-    FILE* f = std::fopen(AssetHostPath(gamePath).c_str(), append ? "ab" : "wb");
+    std::FILE* f = gamePath == nullptr ? nullptr : jov::sys::OpenFile(gamePath, append ? "ab" : "wb");
     if (f == nullptr)
         return false;
     const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;

@@ -3,6 +3,7 @@
 // relative to the data root that is the current directory). One seam, so
 // that the rest of the catalog does not care what provides them.
 
+#include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 
 #include <cstddef>
@@ -15,15 +16,14 @@ std::string AssetHostPath(const char* gamePath);  // '\' becomes '/'
 // A file opened for reading at arbitrary offsets.
 class AssetFileSource : public LevelPackSource {
 public:
-    ~AssetFileSource() override;
     static AssetFileSource* Open(const char* gamePath);  // null when it cannot be opened
     uint64_t Size() const override { return mSize; }
     bool ReadAt(uint64_t offset, void* buffer, size_t count) override;
 
 private:
-    AssetFileSource(int fd, uint64_t size) : mFd(fd), mSize(size) {}
-    int mFd;
-    uint64_t mSize;
+    AssetFileSource() = default;
+    JovInFile mFile;
+    uint64_t mSize = 0;
 };
 
 bool AssetFileExists(const char* gamePath);

@@ -1,18 +1,18 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 
+#include "JovTech/Core/LibJOV/Hashtable.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetStatus.h"
 
 #include <cstring>
 #include <strings.h>
-#include <unordered_map>
 
 namespace {
 
 struct DefAssetRegistryState {
     DEF_ASSET* records[kMaxAssetTypes] = {};
     int count = 0;
-    std::unordered_map<uint32_t, DEF_ASSET*> byId;
+    Hashtable<DEF_ASSET*, 128> byId;  // a later record with the same id replaces the earlier
 };
 
 DefAssetRegistryState& Registry()
@@ -44,7 +44,7 @@ bool RegisterDefAsset(DEF_ASSET* record)
         return false;
     record->mRegistryIndex = r.count;
     r.records[r.count++] = record;
-    r.byId[record->mAssetType] = record;
+    r.byId.insertKey(record->mAssetType, record);
     return true;
 }
 
@@ -58,9 +58,8 @@ void ResetDefAssetRegistry()
 
 const DEF_ASSET* FindDefAsset(uint32_t typeId)
 {
-    const auto& byId = Registry().byId;
-    const auto it = byId.find(typeId);
-    return it == byId.end() ? nullptr : it->second;
+    DEF_ASSET* record = nullptr;
+    return Registry().byId.findKey(typeId, record) ? record : nullptr;
 }
 
 bool IsDefinitionAssetType(uint32_t typeId)
@@ -71,8 +70,8 @@ bool IsDefinitionAssetType(uint32_t typeId)
 
 int64_t FindDefAssetTypeByName(const char* name)
 {
-    const DEF_ASSET* record = FindDefAsset(NameCrc(name));
-    return record == nullptr ? -1 : int64_t{record->mAssetType};
+    DEF_ASSET* record = nullptr;
+    return name != nullptr && Registry().byId.find(name, record) ? int64_t{record->mAssetType} : -1;
 }
 
 int64_t GetAssetTypeFromName(const char* fileName)
@@ -157,11 +156,10 @@ uint32_t DefAssetChecksum(const DEF_ASSET* d, uint32_t seed)
 
 uint32_t DefAssetRegistryChecksum()
 {
-    // Each record that the id lookup answers with, in registration order.
-    const DefAssetRegistryState& r = Registry();
+    // Each record of the id table, in slot order, seeded with the sum so far.
+    const auto& byId = Registry().byId;
     uint32_t sum = 0;
-    for (int i = 0; i < r.count; ++i)
-        if (FindDefAsset(r.records[i]->mAssetType) == r.records[i])
-            sum += DefAssetChecksum(r.records[i], sum);
+    for (const auto* slot = byId.first(); slot != nullptr; slot = byId.next(slot))
+        sum += DefAssetChecksum(slot->value, sum);
     return sum;
 }

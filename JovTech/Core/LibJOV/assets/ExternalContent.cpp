@@ -3,6 +3,7 @@
 
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
@@ -168,13 +169,12 @@ void ScanExternalContent(ExternalContent* object)
     MergeExternalContent(object, std::move(offers), std::move(packs));
     object->changeCounter.store(0);
     object->secondsSinceLastScan = SecondsSince(last);
-    object->scanDone.store(true);
 }
 
 void WaitForExternalScan(ExternalContent* object)
 {
-    if (object != nullptr && object->scanJob.joinable())
-        object->scanJob.join();
+    if (object != nullptr && object->scanJob != 0)
+        JOVMultiprocWaitUntilFinished(object->scanJob);
 }
 
 bool IsExternalContentPresent(ExternalContent* object, uint32_t mask, uint64_t offerId)
@@ -252,13 +252,16 @@ bool AssetCatalog::StartAsyncLoad(ExternalContent* object, bool wait)
     static std::chrono::steady_clock::time_point lastStart = std::chrono::steady_clock::now();
     if (object == nullptr)
         return false;
-    if (!object->scanDone.load())
+    if (object->scanJob != 0 && !JOVMultiprocFinished(object->scanJob))
         return true;
-    WaitForExternalScan(object);
     SecondsSince(lastStart);
     object->changeCounter.store(1);
-    object->scanDone.store(false);
-    object->scanJob = std::thread(ScanExternalContent, object);
+    // With no idle worker the scan runs here and now, and no job is left.
+    object->scanJob = JOVMultiprocCall(
+        [](void* user, uintptr_t) { ScanExternalContent(static_cast<ExternalContent*>(user)); }, object, 0,
+        NameCrc("ScanExternalContent"));
+    if (object->scanJob == 0)
+        return false;
     if (wait) {
         WaitForExternalScan(object);
         MarkOffersSeen(object);

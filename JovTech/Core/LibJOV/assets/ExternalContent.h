@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 // One line of a pack list.
@@ -39,8 +38,7 @@ struct ExternalContent {
     std::vector<ExternalPlatformOffer> offers;
     std::vector<ExternalAssetPack> packs;
     std::atomic<int> changeCounter{0};  // non-zero while a scan merges its results
-    std::thread scanJob;
-    std::atomic<bool> scanDone{true};
+    uint32_t scanJob = 0;  // the worker pool's handle of the running scan; 0 for none
     bool fixedListRead = false;
     bool scanSeen = false;
     double secondsSinceLastScan = 0;

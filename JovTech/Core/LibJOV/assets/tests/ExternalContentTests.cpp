@@ -1,3 +1,4 @@
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 
@@ -83,7 +84,6 @@ TEST_F(ExternalContentScan, RemovedPacksDisappearUnlessFromTheFixedList)
     ASSERT_NE(AssetCatalog::FindExternalPack(external, "DLCMAPS"), nullptr);
     ASSERT_NE(AssetCatalog::FindExternalPack(external, "fixed"), nullptr);
     EXPECT_EQ(external->offers.size(), 1u);
-    EXPECT_TRUE(external->offers[0].seen);
 
     char path[260];
     AssetCatalog::ResolvePackPath(state, "dlcmaps", path, sizeof path);
@@ -92,6 +92,13 @@ TEST_F(ExternalContentScan, RemovedPacksDisappearUnlessFromTheFixedList)
     EXPECT_STREQ(path, "LevelPacks/room_pc.lp");
     EXPECT_TRUE(AssetCatalog::LevelPackExists(state, "dlcmaps"));
     EXPECT_FALSE(AssetCatalog::LevelPackExists(state, "room"));
+
+    // With the worker pool on, the scan runs on a worker and Init's wait
+    // marks the offers seen.
+    JOVMultiprocSetEnabled(true);
+    ASSERT_TRUE(AssetCatalog::StartAsyncLoad(external, true));
+    ASSERT_EQ(external->offers.size(), 1u);
+    EXPECT_TRUE(external->offers[0].seen);
 
     std::remove("LevelPacks/firstDLCList.txt");
     ASSERT_TRUE(AssetCatalog::StartAsyncLoad(external, true));
