@@ -16,7 +16,6 @@
 #include <set>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -69,14 +68,6 @@ std::string CachePathFor(const char* path, int targetKind)
     char name[64];
     AssetCatalog::CacheFileName(path, targetKind, name, sizeof name);
     return Normalised((folder + name).c_str());
-}
-
-void ClearReadOnly(const char* gamePath)
-{
-    struct stat st {};
-    const std::string path = AssetHostPath(gamePath);
-    if (stat(path.c_str(), &st) == 0)
-        chmod(path.c_str(), st.st_mode | S_IWUSR);
 }
 
 std::string Trimmed(const char* text)
@@ -186,7 +177,7 @@ const char* AssetCatalog::CacheCrcFile(AssetCatalogItem* item, const char* path,
         cache = Normalised(cacheOverride);
     if (!noCopy) {
         CopyAssetFile(item, source.c_str(), cache.c_str(), false, 0);
-        ClearReadOnly(cache.c_str());
+        AssetClearReadOnly(cache.c_str());
     }
     std::snprintf(tCachePath, sizeof tCachePath, "%s", cache.c_str());
     return tCachePath;
@@ -202,7 +193,7 @@ const char* AssetCatalog::PlatformPath(AssetCatalogItem* item, const char* name,
         AssetMakeFolders(destination.substr(0, slash).c_str());
     const std::string source = sourceOverride != nullptr ? Normalised(sourceOverride) : std::string(name);
     CopyAssetFile(item, source.c_str(), destination.c_str(), false, 0);
-    ClearReadOnly(destination.c_str());
+    AssetClearReadOnly(destination.c_str());
     std::snprintf(tPlatformPath, sizeof tPlatformPath, "%s", destination.c_str());
     return tPlatformPath;
 }

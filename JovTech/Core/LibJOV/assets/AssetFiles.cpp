@@ -1,23 +1,13 @@
 #include "JovTech/Core/LibJOV/assets/AssetFiles.h"
 
-#include "JovTech/Core/LibJOV/JovSystem.h"
-
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
+#include "platform/win32/CRuntimeFiles.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-
-namespace fs = std::filesystem;
-
-std::string AssetHostPath(const char* gamePath)
-{
-    std::string path = gamePath == nullptr ? std::string() : std::string(gamePath);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
 
 AssetFileSource* AssetFileSource::Open(const char* gamePath)
 {
@@ -55,7 +45,7 @@ bool AssetReadWholeFile(const char* gamePath, std::vector<char>& out)
 
 bool AssetWriteWholeFile(const char* gamePath, const void* data, size_t size, bool append)
 {
-    std::FILE* f = gamePath == nullptr ? nullptr : jov::sys::OpenFile(gamePath, append ? "ab" : "wb");
+    FILE* f = gamePath == nullptr ? nullptr : QEL::fopen(gamePath, append ? "ab" : "wb");
     if (f == nullptr)
         return false;
     const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
@@ -65,43 +55,69 @@ bool AssetWriteWholeFile(const char* gamePath, const void* data, size_t size, bo
 std::vector<std::string> AssetListFiles(const char* gameFolder, const char* suffix)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    const std::string folder = AssetHostPath(gameFolder);
-    const std::string tail = suffix == nullptr ? std::string() : std::string(suffix);
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (it->is_regular_file(ec) && name.size() >= tail.size() &&
-            name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
-            names.push_back(name);
-    }
+    const std::string pattern = std::string(gameFolder == nullptr ? "" : gameFolder) + "\\*" + (suffix ? suffix : "");
+    WIN32_FIND_DATAA found {};
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
 }
 
+namespace {
+
+int64_t FileTimeValue(const FILETIME& t)
+{
+    return static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+}
+
+bool IsFolder(const char* gamePath)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    return GetFileAttributesExA(gamePath, GetFileExInfoStandard, &data) &&
+           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 bool AssetGetFileTimes(const char* gamePath, AssetFileTimes* times)
 {
-    struct stat st {};
-    if (gamePath == nullptr || stat(AssetHostPath(gamePath).c_str(), &st) != 0)
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (gamePath == nullptr || !GetFileAttributesExA(gamePath, GetFileExInfoStandard, &data))
         return false;
-    times->change = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-    times->write = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    times->size = static_cast<uint64_t>(st.st_size);
+    times->change = FileTimeValue(data.ftCreationTime);
+    times->write = FileTimeValue(data.ftLastWriteTime);
+    times->size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     return true;
 }
 
 bool AssetCopyFile(const char* source, const char* destination, bool failIfExists)
 {
-    std::error_code ec;
-    const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
-    return fs::copy_file(AssetHostPath(source), AssetHostPath(destination), options, ec) && !ec;
+    return source != nullptr && destination != nullptr && CopyFileA(source, destination, failIfExists ? TRUE : FALSE);
+}
+
+bool AssetClearReadOnly(const char* gamePath)
+{
+    return gamePath != nullptr && SetFileAttributesA(gamePath, FILE_ATTRIBUTE_NORMAL);
 }
 
 bool AssetMakeFolders(const char* gameFolder)
 {
-    std::error_code ec;
-    const std::string folder = AssetHostPath(gameFolder);
-    if (folder.empty())
+    if (gameFolder == nullptr || gameFolder[0] == '\0')
         return true;
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec);
+    // Each folder along the path, from the top down.
+    std::string path = gameFolder;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/' && path[i] != '\\')
+            continue;
+        const std::string part = path.substr(0, i);
+        if (!IsFolder(part.c_str()))
+            CreateDirectoryA(part.c_str(), nullptr);
+    }
+    return IsFolder(gameFolder);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The file services the catalog needs, over game paths (Windows-style,
-// relative to the data root that is the current directory). One seam, so
-// that the rest of the catalog does not care what provides them.
+// relative to the data root that is the current directory): the core
+// library's file streams and the platform layer's Win32 file functions.
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-std::string AssetHostPath(const char* gamePath);  // '\' becomes '/'
 
 // A file opened for reading at arbitrary offsets.
 class AssetFileSource : public LevelPackSource {
@@ -37,4 +36,5 @@ struct AssetFileTimes {
 };
 bool AssetGetFileTimes(const char* gamePath, AssetFileTimes* times);  // false when missing
 bool AssetCopyFile(const char* source, const char* destination, bool failIfExists);
+bool AssetClearReadOnly(const char* gamePath);
 bool AssetMakeFolders(const char* gameFolder);  // every missing folder; one that exists counts as made

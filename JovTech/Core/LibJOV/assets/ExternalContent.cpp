@@ -8,6 +8,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "platform/win32/CRuntimeFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -434,7 +435,7 @@ bool AssetCatalog::WriteUsedAssetList(const char* fileName)
     AssetCatalogState* state = State();
     if (state == nullptr || fileName == nullptr)
         return false;
-    FILE* f = std::fopen(AssetHostPath(fileName).c_str(), "wt");
+    FILE* f = QEL::fopen(fileName, "wt");
     if (f == nullptr)
         return false;
     std::set<std::string> written;
