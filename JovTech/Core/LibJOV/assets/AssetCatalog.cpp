@@ -7,10 +7,15 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 
+#include "platform/win32/ShellSupport.h"
+
+#include <CoreFoundation/CFRunLoop.h>
+
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <set>
@@ -46,7 +51,6 @@ jov_mutex_t& LoadMutex()
 }
 
 std::atomic<bool> gWorldLoaded{false};
-void (*gEventPump)() = nullptr;
 int (*gConfigNumber)(const char*, int) = nullptr;
 thread_local const char* tLoadContext = nullptr;
 
@@ -151,8 +155,13 @@ void KeepEventLoopAlive()
         deadline.compare_exchange_strong(current, ticks + 4);
         return;
     }
-    if (ticks > current && deadline.compare_exchange_strong(current, ticks + 4) && gEventPump != nullptr)
-        gEventPump();
+    if (ticks <= current || !deadline.compare_exchange_strong(current, ticks + 4))
+        return;
+    // Shared with the movie player and the pad reader, which use the loop too.
+    QEL::InitPlatformMutex();
+    pthread_mutex_lock(&QEL::gPlatformMutex);
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, std::numeric_limits<double>::min(), true);
+    pthread_mutex_unlock(&QEL::gPlatformMutex);
 }
 
 const char* TakeLoadContext()
@@ -366,11 +375,6 @@ void AssetCatalog::SetDataAllocator(AssetDataAllocatorFn fn)
 void AssetCatalog::SetWorldLoaded(bool loaded)
 {
     gWorldLoaded = loaded;
-}
-
-void AssetCatalog::SetEventPump(void (*pump)())
-{
-    gEventPump = pump;
 }
 
 void AssetCatalog::SetConfigNumberReader(int (*reader)(const char*, int))

@@ -89,7 +89,6 @@ public:
 
     // Services of the engine and the platform the catalog asks for.
     static void SetWorldLoaded(bool loaded);                 // the engine's world-loaded flag
-    static void SetEventPump(void (*pump)());                // runs the event loop once, without blocking
     static void SetConfigNumberReader(int (*reader)(const char* name, int fallback));
 
     // Lookup.
@@ -191,6 +190,9 @@ public:
     static int GetLoadGroupCount(AssetCatalogState* state);
     static void SetItemGroups(AssetCatalogState* state, uint32_t mask, AssetCatalogItem* model,
                               AssetCatalogItem* texture, AssetCatalogItem* material, const char* entityName);
+    static void AddGroupMembers(AssetCatalogState* state, uint32_t mask, AssetCatalogItem* model,
+                                AssetCatalogItem* texture, AssetCatalogItem* material, const char* entityName);
+    static void WriteAssetGroupDebugLists(AssetCatalogState* state, const char* worldName);
     static void ClampGroupMasks(AssetCatalogState* state);
     static void ClearLoadGroups();
     static bool WriteUsedAssetList(const char* fileName);

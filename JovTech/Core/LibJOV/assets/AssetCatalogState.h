@@ -4,6 +4,7 @@
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetFiles.h"
+#include "JovTech/Core/LibJOV/assets/AssetLoadGroups.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 
@@ -92,6 +93,7 @@ struct AssetCatalogState {
     // One ordered map per registered type, by registry index: name CRC and
     // short-name keys to items.
     std::map<uint32_t, AssetCatalogItem*> maps[kMaxAssetTypes];
+    std::unique_ptr<LoadingGroupModelList> groupModels;  // made on first use
     std::vector<AssetCatalogItem*> retired;  // unfiled placeholders still locked; freed at shutdown
     bool cargoRecording = false;
     char* cargoWorldName = nullptr;

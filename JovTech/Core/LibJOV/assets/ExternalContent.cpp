@@ -1,5 +1,5 @@
-// External content packs, pack names, the level index, loading groups and
-// the catalog's development outputs.
+// External content packs, pack names, the level index and the catalog's
+// development outputs.
 
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 
@@ -306,7 +306,7 @@ void AssetCatalog::MarkOffersSeen(ExternalContent* object)
         offer.seen = true;
 }
 
-// --- level index and loading groups ---------------------------------------
+// --- level index ---------------------------------------
 
 bool AssetCatalog::ReadLevelIndex(AssetCatalogState* state, const char* name, AssetCatalogItem** out, int capacity,
                                   int* count)
@@ -361,71 +361,6 @@ bool AssetCatalog::ReloadChangedAssets(AssetCatalogState* state, const char* nam
             LoadAsset(item, flags | kAssetLoadIfSourceNewer);
     }
     return true;
-}
-
-void AssetCatalog::SetLoadGroupNames(AssetCatalogState* state, const char* const* names, int count)
-{
-    if (state == nullptr)
-        return;
-    count = std::clamp(count, 0, kMaxLoadGroups);
-    state->groupCount = count;
-    for (int i = 0; i < count; ++i)
-        std::snprintf(state->groupNames[i], kLoadGroupNameSize, "%s", names[i] == nullptr ? "" : names[i]);
-}
-
-int AssetCatalog::GetLoadGroupCount(AssetCatalogState* state)
-{
-    return state == nullptr ? 0 : state->groupCount;
-}
-
-namespace {
-
-uint32_t AllGroupsMask(const AssetCatalogState* state)
-{
-    return state->groupCount >= 32 ? 0xFFFFFFFFu : (1u << state->groupCount) - 1;
-}
-
-}  // namespace
-
-void AssetCatalog::SetItemGroups(AssetCatalogState* state, uint32_t mask, AssetCatalogItem* model,
-                                 AssetCatalogItem* texture, AssetCatalogItem*, const char*)
-{
-    if (state == nullptr)
-        return;
-    const uint32_t all = AllGroupsMask(state);
-    if (mask == 0 || (mask & all) == all)
-        mask = all;
-    if (model != nullptr)
-        model->mGroupMask |= mask;
-    if (texture != nullptr)
-        texture->mGroupMask |= mask;
-}
-
-void AssetCatalog::ClampGroupMasks(AssetCatalogState* state)
-{
-    if (state == nullptr)
-        return;
-    const uint32_t all = AllGroupsMask(state);
-    LockCatalog(true);
-    for (auto& map : state->maps)
-        for (auto& [key, item] : map)
-            if ((item->mGroupMask & all) == all)
-                item->mGroupMask = all;
-    LockCatalog(false);
-}
-
-void AssetCatalog::ClearLoadGroups()
-{
-    AssetCatalogState* state = State();
-    if (state == nullptr)
-        return;
-    LockCatalog(true);
-    for (auto& map : state->maps)
-        for (auto& [key, item] : map) {
-            item->mGroupMask = 0;
-            item->mFlags &= ~kAssetItemInOpenPack;
-        }
-    LockCatalog(false);
 }
 
 // --- development outputs --------------------------------------------------

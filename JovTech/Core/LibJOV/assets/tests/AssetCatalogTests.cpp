@@ -1,5 +1,7 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 
+#include <CoreFoundation/CFRunLoop.h>
+
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -322,6 +324,23 @@ TEST_F(AssetCatalogItems, AutoLockDefAssetUnloadsOnLastReleaseOnlyWhenAsked)
     }
     EXPECT_EQ(item->mData, nullptr);
     EXPECT_EQ(LoadCalls(), 1);
+}
+
+// Long loads on the main thread call FindAsset often; it runs the thread's
+// event loop once every 4 ticks so that the application stays responsive.
+TEST_F(AssetCatalogItems, FindAssetKeepsTheEventLoopRunning)
+{
+    StartCatalog();
+    static bool fired = false;
+    CFRunLoopTimerRef timer = CFRunLoopTimerCreate(
+        nullptr, 0, 0, 0, 0, [](CFRunLoopTimerRef, void*) { fired = true; }, nullptr);
+    CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer, kCFRunLoopDefaultMode);
+    AssetCatalog::FindAsset(NameCrc("a.xml"), ASSET_TYPE_XML, false);
+    EXPECT_FALSE(fired);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    AssetCatalog::FindAsset(NameCrc("a.xml"), ASSET_TYPE_XML, false);
+    EXPECT_TRUE(fired);
+    CFRunLoopTimerDispose(timer);
 }
 
 TEST(AssetCatalogNames, NormalizePathCases)

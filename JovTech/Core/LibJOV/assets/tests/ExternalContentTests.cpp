@@ -167,3 +167,98 @@ TEST_F(LevelIndex, LinesSetGroupMasksOfKnownAssets)
 }
 
 }  // namespace
+
+namespace {
+
+class LoadGroups : public CatalogTest {};
+
+TEST_F(LoadGroups, DebugListsShowEachGroupsModelsAndWhatTheyBring)
+{
+    StartCatalog();
+    auto add = [](const char* path, uint32_t type) {
+        return AssetCatalog::AddItem(NameCrc(path), type, 0, path, nullptr, nullptr);
+    };
+    AssetCatalogItem* crate = add("m/crate.gto", ASSET_TYPE_GTO_MODEL);
+    AssetCatalogItem* wood = add("t/wood.dds", ASSET_TYPE_TEXTURE);
+    AssetCatalogItem* oak = add("mat/oak.material", ASSET_TYPE_MATERIAL);
+    AssetCatalogItem* sky = add("m/sky.gto", ASSET_TYPE_GTO_MODEL);
+    AssetCatalogItem* lamp = add("m/lamp.gto", ASSET_TYPE_GTO_MODEL);
+    AssetCatalogState* state = AssetCatalog::State();
+    const char* names[] = {"hall", "yard"};
+    AssetCatalog::SetLoadGroupNames(state, names, 2);
+    AssetCatalog::SetItemGroups(state, 0x2, crate, wood, oak, "crate01");
+    AssetCatalog::SetItemGroups(state, 0x2, crate, nullptr, nullptr, "crate02");
+    AssetCatalog::SetItemGroups(state, 0, sky, nullptr, nullptr, "sky");  // every group
+    AssetCatalog::AddGroupMembers(state, 0xFFFFFFFF, lamp, nullptr, nullptr, "lamp");
+    EXPECT_EQ(crate->mGroupMask, 0x2u);
+    EXPECT_EQ(wood->mGroupMask, 0x2u);
+    EXPECT_EQ(oak->mGroupMask, 0u);  // the material's mask is left alone
+    EXPECT_EQ(sky->mGroupMask, 0x3u);
+    AssetCatalog::WriteAssetGroupDebugLists(state, "town");
+
+    std::ifstream in("LevelPacks/AssetGroupDebugLists_town.csv", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bar(77, '=');
+    const std::string expected = "Loadgroup,0,hall,," + bar + "\r\n" +
+                                 ",0,Model:,m/sky.gto,count:,1\r\n"
+                                 ",0,Ren:,sky\r\n"
+                                 "Loadgroup,1,yard,," + bar + "\r\n" +
+                                 ",1,Model:,m/crate.gto,count:,2\r\n"
+                                 ",1,Texture:,t/wood.dds\r\n"
+                                 ",1,Material:,mat/oak.material\r\n"
+                                 ",1,Ren:,crate01\r\n"
+                                 ",1,Ren:,crate02\r\n"
+                                 ",1,Model:,m/sky.gto,count:,1\r\n"
+                                 ",1,Ren:,sky\r\n"
+                                 "STATIC Group " + std::string(50, '=') + "\r\n"
+                                 ",STATIC,Model:,m/lamp.gto,count:,1\r\n"
+                                 ",STATIC,Ren:,lamp\r\n";
+    EXPECT_EQ(text, expected);
+}
+
+}  // namespace
+
+namespace {
+
+class DevelopmentOutputs : public CatalogTest {
+protected:
+    static std::string ReadAll(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(DevelopmentOutputs, CatalogFileCargoBlobsAndUsedAssetList)
+{
+    StartCatalog();
+    EXPECT_EQ(AssetCatalog::AppendToCatalogFile("Shared\\new.xml"), 0);
+    EXPECT_EQ(AssetCatalog::AppendToCatalogFile("Shared\\new.xml"), 0);  // now known: not written again
+    EXPECT_EQ(AssetCatalog::AppendToCatalogFile("noext"), 5);
+    AssetCatalog::RecordNewAsset("notes.unknown");
+    EXPECT_EQ(ReadAll("AssetCatalog_Generic.txt"), "a\tShared\\new.xml\n");
+    AssetCatalogItem* added = AssetCatalog::FindItem(NameCrc("Shared/new.xml"), ASSET_TYPE_XML);
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->mName, "Shared/new.xml");
+
+    CargoData::Init(AssetCatalog::State(), "town");
+    CargoData::WriteBlob(AssetCatalog::State(), "Lights", 5, "light", false);
+    const std::string cargo = ReadAll("LevelPacks/CargoData_town.bin");
+    const auto* lead = reinterpret_cast<const uint8_t*>(cargo.data());
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(FindLevelPackBlob(lead, cargo.size(), NameCrc("CargoData::Init"), &data, &length));
+    EXPECT_STREQ(reinterpret_cast<const char*>(data), "town");
+    ASSERT_TRUE(FindLevelPackBlob(lead, cargo.size(), NameCrc("Lights"), &data, &length));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), length), "light");
+    EXPECT_EQ(cargo.size(), 32u + 32u);
+
+    added->mFlags |= kAssetItemHasHadData;
+    char out[260];
+    AssetCatalog::ResolveAssetPath("./Sandbox\\x.lua", out, sizeof out, true);
+    AssetCatalog::ResolveAssetPath("Sandbox/x.lua", out, sizeof out, true);
+    ASSERT_TRUE(AssetCatalog::WriteUsedAssetList("used.txt"));
+    EXPECT_EQ(ReadAll("used.txt"), "Shared\\new.xml\nSandbox\\x.lua\n");
+}
+
+}  // namespace
