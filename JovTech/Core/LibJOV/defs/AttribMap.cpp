@@ -1,0 +1,311 @@
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+
+#include "JovTech/Core/LibJOV/Hashtable.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+
+#include <cstring>
+
+namespace Def {
+
+namespace {
+
+constexpr uint32_t kNoTag = 0xFFFFFFFFu;
+
+struct Registries {
+    Hashtable<const AttribTagSpec*, 256> specs;
+    Hashtable<AttribTagGroup*, 256> groups;
+    Hashtable<AttribTagClass*, 256> classes;
+};
+
+Registries& Tags()
+{
+    static Registries registries;
+    return registries;
+}
+
+bool EqualsDefault(const AttribTagSpec* spec, DefValue value)
+{
+    const DefValue def = spec->mDefaultValue;
+    const DefTypeHandle kind = spec->mhDefinitionType;
+    switch (kind) {
+    case DT_INT:
+    case DT_ASSET:
+    case DT_CRC:
+    case DT_SHORT:
+    case DT_BYTE: return uint32_t(value) == uint32_t(def);
+    case DT_FLOAT: return DefValueFloat(value) == DefValueFloat(def);
+    case DT_STRING:
+        return value && def && std::strcmp(reinterpret_cast<const char*>(value), reinterpret_cast<const char*>(def)) == 0;
+    case DT_BOOL: return (value != 0) == (def != 0);
+    default: break;
+    }
+    if (DefIsStructure(kind))
+        return value && def && std::memcmp(reinterpret_cast<const void*>(value), reinterpret_cast<const void*>(def), DefTypeSize(kind)) == 0;
+    return false;
+}
+
+// Finds the entry of the tag or appends a new one (nothing when the value
+// is the default and force is off). Null when nothing is to be stored.
+AttribTagValuePair* EntryFor(AttribMap& map, const AttribTagSpec* spec, uint32_t tag, DefValue value, bool force, const char* name)
+{
+    if (AttribTagValuePair* e = AttribMapFind(map, tag))
+        return e;
+    if (!force && EqualsDefault(spec, value))
+        return nullptr;
+    const int32_t count = map.mCount;
+    auto* fresh = static_cast<AttribTagValuePair*>(DefAlloc(sizeof(AttribTagValuePair) * size_t(count + 1), 16, name, nullptr));
+    if (count > 0)
+        std::memcpy(fresh, map.mTagValues, sizeof(AttribTagValuePair) * size_t(count));
+    DefFreeUnlessFolded(map.mTagValues);
+    map.mTagValues = fresh;
+    map.mCount = count + 1;
+    fresh[count] = AttribTagValuePair{tag, 0, 0};
+    return &fresh[count];
+}
+
+DefValue NewInitialisedBlock(DefTypeHandle kind, const char* name)
+{
+    void* block = DefAlloc(DefTypeSize(kind) ? DefTypeSize(kind) : 1, DefTypeAlignment(kind), name, nullptr);
+    std::memset(block, 0, DefTypeSize(kind) ? DefTypeSize(kind) : 1);
+    DefinitionInitFields(block, kind, true);
+    return DefPtrValue(block);
+}
+
+void StoreEntry(AttribTagValuePair* e, uint32_t tag, DefValue value, uint32_t flags)
+{
+    const AttribTagValuePair old = *e;
+    *e = AttribTagValuePair{tag, flags, value};
+    if (old.mFlags & kAttribValueOwned)
+        AttribTagValueRelease(tag, old.mValue);
+}
+
+} // namespace
+
+void RegisterAttribTagClass(AttribTagClass* tagClass) { Tags().classes.insertKey(tagClass->mTagClass, tagClass); }
+
+void RegisterAttribTagGroup(AttribTagGroup* group)
+{
+    Registries& r = Tags();
+    r.groups.insertKey(group->mTagGroup, group);
+    for (AttribTagSpec* spec = group->mTagSpecs; spec && spec->mTag != 0; ++spec) {
+        if (spec->mTag != NameCrc(spec->mTagName) || AttribTagExists(spec->mTag))
+            continue;
+        r.specs.insertKey(spec->mTag, spec);
+        spec->mGroup = group;
+    }
+}
+
+const AttribTagSpec* FindAttribTagSpec(uint32_t tag)
+{
+    const AttribTagSpec* spec = nullptr;
+    if (tag == 0 || tag == kNoTag || !Tags().specs.findKey(tag, spec))
+        return nullptr;
+    return spec;
+}
+
+bool AttribTagExists(uint32_t tag) { return FindAttribTagSpec(tag) != nullptr; }
+
+uint32_t GetAttribTagId(const char* name)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(NameCrc(name));
+    return spec ? spec->mTag : kNoTag;
+}
+
+DefTypeHandle GetAttribTagDefType(uint32_t tag)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(tag);
+    return spec ? spec->mhDefinitionType : 0;
+}
+
+DefValue GetAttribTagDefault(uint32_t tag)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(tag);
+    return spec ? spec->mDefaultValue : 0;
+}
+
+uint32_t GetAttribTagFlags(uint32_t tag)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(tag);
+    return spec ? spec->mFieldFlags : 0;
+}
+
+AttribTagGroup* FindAttribTagGroup(uint32_t groupCrc)
+{
+    AttribTagGroup* group = nullptr;
+    return Tags().groups.findKey(groupCrc, group) ? group : nullptr;
+}
+
+AttribTagClass* FindAttribTagClass(uint32_t classCrc)
+{
+    AttribTagClass* tagClass = nullptr;
+    return Tags().classes.findKey(classCrc, tagClass) ? tagClass : nullptr;
+}
+
+void AttribTagValueRelease(uint32_t tag, DefValue value)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(tag);
+    if (!spec || !value || value == spec->mDefaultValue || value == DefPtrValue(kDefEmptyString))
+        return;
+    if (spec->mhDefinitionType == DT_STRING)
+        DefFreeUnlessFolded(reinterpret_cast<void*>(value));
+    else if (DefIsStructure(spec->mhDefinitionType))
+        DefinitionFreeBlock(reinterpret_cast<void*>(value), spec->mhDefinitionType, true);
+}
+
+void ClearAttribTagRegistries()
+{
+    Registries& r = Tags();
+    r.specs.clear();
+    r.groups.clear();
+    r.classes.clear();
+}
+
+void* AttribGroupRegistryFirst() { return Tags().groups.first(); }
+void* AttribGroupRegistryNext(void* slot) { return Tags().groups.next(static_cast<Hashtable<AttribTagGroup*, 256>::Slot*>(slot)); }
+AttribTagGroup* AttribGroupRegistryValue(void* slot) { return static_cast<Hashtable<AttribTagGroup*, 256>::Slot*>(slot)->value; }
+void* AttribClassRegistryFirst() { return Tags().classes.first(); }
+void* AttribClassRegistryNext(void* slot) { return Tags().classes.next(static_cast<Hashtable<AttribTagClass*, 256>::Slot*>(slot)); }
+AttribTagClass* AttribClassRegistryValue(void* slot) { return static_cast<Hashtable<AttribTagClass*, 256>::Slot*>(slot)->value; }
+
+void DefInitAttribMap(AttribMap& map) { DefinitionInitFields(&map, DT_ATTRIB_MAP, false); }
+void DefAttribMapClear(AttribMap& map) { DefinitionReleaseFields(&map, DT_ATTRIB_MAP, true); }
+
+AttribTagValuePair* AttribMapFind(AttribMap& map, uint32_t tag)
+{
+    for (int32_t i = 0; i < map.mCount; ++i)
+        if (map.mTagValues[i].mTag == tag)
+            return &map.mTagValues[i];
+    return nullptr;
+}
+
+bool AttribMapContains(const AttribMap& map, uint32_t tag) { return AttribMapFind(const_cast<AttribMap&>(map), tag) != nullptr; }
+
+uint32_t AttribMapTagAt(const AttribMap& map, int index)
+{
+    return index >= 0 && index < map.mCount ? map.mTagValues[index].mTag : kNoTag;
+}
+
+DefValue AttribMapGetValue(const AttribMap& map, uint32_t tag)
+{
+    if (const AttribTagValuePair* e = AttribMapFind(const_cast<AttribMap&>(map), tag))
+        return e->mValue;
+    return GetAttribTagDefault(tag);
+}
+
+int32_t AttribMapGetInt(const AttribMap& map, uint32_t tag) { return int32_t(uint32_t(AttribMapGetValue(map, tag))); }
+const char* AttribMapGetString(const AttribMap& map, uint32_t tag) { return reinterpret_cast<const char*>(AttribMapGetValue(map, tag)); }
+void* AttribMapGetDef(const AttribMap& map, DefTypeHandle, uint32_t tag) { return reinterpret_cast<void*>(AttribMapGetValue(map, tag)); }
+float AttribMapGetFloat(const AttribMap& map, uint32_t tag) { return DefValueFloat(AttribMapGetValue(map, tag)); }
+bool AttribMapGetBool(const AttribMap& map, uint32_t tag) { return AttribMapGetValue(map, tag) != 0; }
+
+void* AttribMapGetDefTypeChecked(const AttribMap& map, DefTypeHandle type, uint32_t tag)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(tag);
+    return spec && spec->mhDefinitionType == type ? AttribMapGetDef(map, type, tag) : nullptr;
+}
+
+void AttribMapSetValue(AttribMap& map, DefTypeHandle kind, uint32_t tag, DefValue value, bool force)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(tag);
+    if (!spec)
+        return;
+    AttribTagValuePair* e = EntryFor(map, spec, tag, value, force, "AttribMapSetValue");
+    if (!e)
+        return;
+    DefValue stored = value;
+    uint32_t flags = 0;
+    if (kind == DT_STRING) {
+        const char* text = reinterpret_cast<const char*>(value);
+        if (!text || !*text) {
+            stored = DefPtrValue(kDefEmptyString);
+        } else {
+            const size_t n = std::strlen(text) + 1;
+            char* copy = static_cast<char*>(DefAlloc(n, 1, "AttribMapSetValue", nullptr));
+            std::memcpy(copy, text, n);
+            stored = DefPtrValue(copy);
+            flags = kAttribValueOwned;
+        }
+    } else if (DefIsDeep(kind)) {
+        stored = value ? DefPtrValue(DefinitionNewDeepCopyBlock(reinterpret_cast<const void*>(value), kind, true))
+                       : NewInitialisedBlock(kind, "AttribMapSetValue");
+        flags = kAttribValueOwned;
+    }
+    StoreEntry(e, tag, stored, flags);
+}
+
+void AttribMapSetValueShallow(AttribMap& map, DefTypeHandle kind, uint32_t tag, DefValue value, bool force)
+{
+    const AttribTagSpec* spec = FindAttribTagSpec(tag);
+    if (!spec)
+        return;
+    AttribTagValuePair* e = EntryFor(map, spec, tag, value, force, "AttribMapSetValueShallow");
+    if (!e)
+        return;
+    if (kind != DT_STRING && DefIsDeep(kind) && !value)
+        StoreEntry(e, tag, NewInitialisedBlock(kind, "AttribMapSetValueShallow"), kAttribValueOwned);
+    else
+        StoreEntry(e, tag, value, 0);
+}
+
+void AttribMapSetInt(AttribMap& map, uint32_t tag, int32_t value) { AttribMapSetValue(map, DT_INT, tag, DefIntValue(value), true); }
+void AttribMapSetFloat(AttribMap& map, uint32_t tag, float value) { AttribMapSetValue(map, DT_FLOAT, tag, DefFloatValue(value), true); }
+void AttribMapSetAsset(AttribMap& map, uint32_t tag, uint32_t assetCrc) { AttribMapSetValue(map, DT_ASSET, tag, assetCrc, true); }
+void AttribMapSetString(AttribMap& map, uint32_t tag, const char* value) { AttribMapSetValue(map, DT_STRING, tag, DefPtrValue(value), true); }
+void AttribMapSetBool(AttribMap& map, uint32_t tag, int value) { AttribMapSetValue(map, DT_BOOL, tag, DefValue(uint8_t(value)), true); }
+void AttribMapSetShallow(AttribMap& map, uint32_t tag, DefTypeHandle kind, DefValue value) { AttribMapSetValueShallow(map, kind, tag, value, true); }
+
+void AttribMapSetDefault(AttribMap& map, uint32_t tag)
+{
+    if (const AttribTagSpec* spec = FindAttribTagSpec(tag))
+        AttribMapSetShallow(map, tag, spec->mhDefinitionType, spec->mDefaultValue);
+}
+
+void AttribMapSetDefaultByName(AttribMap& map, const char* name) { AttribMapSetDefault(map, NameCrc(name)); }
+
+bool AttribMapRemove(AttribMap& map, uint32_t tag)
+{
+    AttribTagValuePair* e = AttribMapFind(map, tag);
+    if (!e)
+        return false;
+    const AttribTagValuePair old = *e;
+    const auto index = size_t(e - map.mTagValues);
+    std::memmove(e, e + 1, sizeof(AttribTagValuePair) * (size_t(map.mCount) - index - 1));
+    --map.mCount;
+    if (old.mFlags & kAttribValueOwned)
+        AttribTagValueRelease(old.mTag, old.mValue);
+    return true;
+}
+
+bool AttribMapHasTagInGroup(const AttribMap& map, uint32_t groupCrc)
+{
+    for (int32_t i = 0; i < map.mCount; ++i) {
+        const AttribTagSpec* spec = FindAttribTagSpec(map.mTagValues[i].mTag);
+        if (spec && spec->mGroup && spec->mGroup->mTagGroup == groupCrc)
+            return true;
+    }
+    return false;
+}
+
+void AttribMapCopyGroup(AttribMap& destination, const AttribMap& source, uint32_t groupCrc)
+{
+    for (int32_t i = 0; i < source.mCount; ++i) {
+        const AttribTagValuePair e = source.mTagValues[i];
+        const AttribTagSpec* spec = FindAttribTagSpec(e.mTag);
+        if (!spec || (groupCrc != 0 && (!spec->mGroup || spec->mGroup->mTagGroup != groupCrc)))
+            continue;
+        AttribMapSetValueShallow(destination, spec->mhDefinitionType, e.mTag, e.mValue, true);
+    }
+}
+
+void AttribMapMergeFrom(AttribMap& destination, const AttribMap& source, uint32_t skipTag)
+{
+    for (int32_t i = 0; i < source.mCount; ++i) {
+        const AttribTagValuePair e = source.mTagValues[i];
+        const AttribTagSpec* spec = FindAttribTagSpec(e.mTag);
+        if (spec && e.mTag != skipTag)
+            AttribMapSetValueShallow(destination, spec->mhDefinitionType, e.mTag, e.mValue, true);
+    }
+}
+
+} // namespace Def

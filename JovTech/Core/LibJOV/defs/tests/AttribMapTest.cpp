@@ -1,0 +1,166 @@
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace Def;
+
+const float kVecDefault[4] = {1, 2, 3, 3};
+
+class AttribMaps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearDefSchemas();
+        auto spec = [](const char* name, DefTypeHandle type, DefValue def) {
+            return AttribTagSpec{NameCrc(name), name, type, def, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr};
+        };
+        tags[0] = spec("Health", DT_INT, DefIntValue(100));
+        tags[1] = spec("Speed", DT_FLOAT, DefFloatValue(1.5f));
+        tags[2] = spec("Title", DT_STRING, DefPtrValue("none"));
+        tags[3] = spec("Alive", DT_BOOL, 1);
+        tags[4] = spec("Offset", DT_VEC3, DefPtrValue(kVecDefault));
+        tags[5] = spec("Misnamed", DT_INT, 0);
+        tags[5].mTag = 1234;  // not the CRC of its name
+        tags[6] = spec("Health", DT_FLOAT, 0);  // a second spec of a registered tag
+        tags[7] = AttribTagSpec{};
+        group = AttribTagGroup{NameCrc("Stats"), "Stats", "Stats", 0, {NameCrc("Actor"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
+        otherTags[0] = spec("Colour", DT_INT, 0);
+        otherTags[1] = AttribTagSpec{};
+        other = AttribTagGroup{NameCrc("Look"), "Look", "Look", 0, {NameCrc("Actor"), 0, 0, 0}, otherTags, 0, nullptr, nullptr, nullptr};
+        RegisterAttribTagGroup(&group);
+        RegisterAttribTagGroup(&other);
+        DefInitAttribMap(map);
+        DefInitAttribMap(copy);
+    }
+    void TearDown() override
+    {
+        DefAttribMapClear(map);
+        DefAttribMapClear(copy);
+        ClearDefSchemas();
+    }
+    uint32_t T(const char* name) { return NameCrc(name); }
+
+    AttribTagSpec tags[8];
+    AttribTagSpec otherTags[2];
+    AttribTagGroup group{};
+    AttribTagGroup other{};
+    AttribMap map{};
+    AttribMap copy{};
+};
+
+TEST_F(AttribMaps, RegistrationSkipsMisnamedAndRepeatedTags)
+{
+    EXPECT_TRUE(AttribTagExists(T("Health")));
+    EXPECT_EQ(GetAttribTagDefType(T("Health")), DT_INT);  // the first spec stays
+    EXPECT_EQ(tags[0].mGroup, &group);
+    EXPECT_EQ(tags[6].mGroup, nullptr);
+    EXPECT_FALSE(AttribTagExists(1234));
+    EXPECT_EQ(tags[5].mGroup, nullptr);
+    EXPECT_EQ(GetAttribTagId("health"), T("Health"));
+    EXPECT_EQ(GetAttribTagId("Nothing"), 0xFFFFFFFFu);
+    EXPECT_EQ(FindAttribTagSpec(0), nullptr);
+    EXPECT_EQ(FindAttribTagSpec(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(FindAttribTagGroup(T("Look")), &other);
+}
+
+TEST_F(AttribMaps, MissingTagsReadAsDefaults)
+{
+    EXPECT_EQ(AttribMapGetInt(map, T("Health")), 100);
+    EXPECT_FLOAT_EQ(AttribMapGetFloat(map, T("Speed")), 1.5f);
+    EXPECT_STREQ(AttribMapGetString(map, T("Title")), "none");
+    EXPECT_TRUE(AttribMapGetBool(map, T("Alive")));
+    EXPECT_EQ(AttribMapGetInt(map, T("Unregistered")), 0);
+    EXPECT_FLOAT_EQ(AttribMapGetFloat(map, T("Unregistered")), 0.0f);
+    EXPECT_FALSE(AttribMapGetBool(map, T("Unregistered")));
+    EXPECT_EQ(AttribMapTagAt(map, -1), 0xFFFFFFFFu);
+    EXPECT_EQ(AttribMapTagAt(map, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(AttribMaps, DefaultForceAndShallowTable)
+{
+    struct Case {
+        const char* what;
+        void (*set)(AttribMap&);
+        int entries;
+        bool owned;
+    } cases[] = {
+        {"default value without force", [](AttribMap& m) { AttribMapSetValue(m, DT_INT, NameCrc("Health"), DefIntValue(100), false); }, 0, false},
+        {"default value with force", [](AttribMap& m) { AttribMapSetValue(m, DT_INT, NameCrc("Health"), DefIntValue(100), true); }, 1, false},
+        {"other value without force", [](AttribMap& m) { AttribMapSetValue(m, DT_INT, NameCrc("Health"), DefIntValue(5), false); }, 1, false},
+        {"equal text without force", [](AttribMap& m) { AttribMapSetValue(m, DT_STRING, NameCrc("Title"), DefPtrValue("none"), false); }, 0, false},
+        {"text is copied and owned", [](AttribMap& m) { AttribMapSetString(m, NameCrc("Title"), "hero"); }, 1, true},
+        {"empty text is shared", [](AttribMap& m) { AttribMapSetString(m, NameCrc("Title"), ""); }, 1, false},
+        {"bool equal to default", [](AttribMap& m) { AttribMapSetValue(m, DT_BOOL, NameCrc("Alive"), 7, false); }, 0, false},
+        {"unregistered tag", [](AttribMap& m) { AttribMapSetInt(m, NameCrc("Nothing"), 3); }, 0, false},
+        {"shallow text is shared", [](AttribMap& m) { AttribMapSetShallow(m, NameCrc("Title"), DT_STRING, DefPtrValue("static")); }, 1, false},
+        {"shallow structure without value", [](AttribMap& m) { AttribMapSetShallow(m, NameCrc("Offset"), DT_VEC3, 0); }, 1, true},
+        {"deep structure is copied", [](AttribMap& m) { AttribMapSetValue(m, DT_VEC3, NameCrc("Offset"), DefPtrValue(kVecDefault), true); }, 1, true},
+        {"set default shares it", [](AttribMap& m) { AttribMapSetDefault(m, NameCrc("Title")); }, 1, false},
+    };
+    for (const Case& c : cases) {
+        AttribMap m{};
+        DefInitAttribMap(m);
+        c.set(m);
+        EXPECT_EQ(m.mCount, c.entries) << c.what;
+        if (m.mCount == 1) {
+            EXPECT_EQ((m.mTagValues[0].mFlags & kAttribValueOwned) != 0, c.owned) << c.what;
+        }
+        DefAttribMapClear(m);  // owned values freed, shared ones left (the sanitizer checks both)
+        EXPECT_EQ(m.mCount, 0) << c.what;
+    }
+    AttribMapSetString(map, T("Title"), "");
+    EXPECT_EQ(AttribMapGetString(map, T("Title")), kDefEmptyString);
+    AttribMapSetDefault(map, T("Title"));
+    EXPECT_EQ(AttribMapGetString(map, T("Title")), reinterpret_cast<const char*>(tags[2].mDefaultValue));
+}
+
+TEST_F(AttribMaps, SettingTwiceKeepsOneEntryAndRemovingKeepsOrder)
+{
+    AttribMapSetString(map, T("Title"), "first");
+    AttribMapSetInt(map, T("Health"), 3);
+    AttribMapSetFloat(map, T("Speed"), 4.0f);
+    AttribMapSetString(map, T("Title"), "second");  // releases "first"
+    ASSERT_EQ(map.mCount, 3);
+    EXPECT_STREQ(AttribMapGetString(map, T("Title")), "second");
+    EXPECT_EQ(AttribMapTagAt(map, 0), T("Title"));
+    EXPECT_TRUE(AttribMapRemove(map, T("Title")));
+    EXPECT_FALSE(AttribMapRemove(map, T("Title")));
+    EXPECT_EQ(map.mCount, 2);
+    EXPECT_EQ(AttribMapTagAt(map, 0), T("Health"));
+    EXPECT_EQ(AttribMapTagAt(map, 1), T("Speed"));
+    EXPECT_STREQ(AttribMapGetString(map, T("Title")), "none");
+    EXPECT_TRUE(AttribMapRemove(map, T("Health")));
+    EXPECT_TRUE(AttribMapRemove(map, T("Speed")));
+    EXPECT_EQ(map.mCount, 0);
+}
+
+TEST_F(AttribMaps, GroupCopiesShareTheSourcesValues)
+{
+    AttribMapSetString(map, T("Title"), "shared");
+    AttribMapSetValue(map, DT_VEC3, T("Offset"), DefPtrValue(kVecDefault), true);
+    AttribMapSetInt(map, T("Colour"), 9);
+    EXPECT_TRUE(AttribMapHasTagInGroup(map, T("Look")));
+    AttribMapCopyGroup(copy, map, 0);
+    ASSERT_EQ(copy.mCount, 3);
+    EXPECT_EQ(AttribMapGetString(copy, T("Title")), AttribMapGetString(map, T("Title")));
+    EXPECT_EQ(AttribMapGetDef(copy, DT_VEC3, T("Offset")), AttribMapGetDef(map, DT_VEC3, T("Offset")));
+    DefAttribMapClear(copy);  // frees none of the shared values
+    EXPECT_STREQ(AttribMapGetString(map, T("Title")), "shared");
+    AttribMapCopyGroup(copy, map, T("Look"));
+    EXPECT_EQ(copy.mCount, 1);
+    EXPECT_EQ(AttribMapGetInt(copy, T("Colour")), 9);
+    DefAttribMapClear(copy);
+    AttribMapMergeFrom(copy, map, T("Colour"));
+    EXPECT_EQ(copy.mCount, 2);
+    EXPECT_FALSE(AttribMapContains(copy, T("Colour")));
+    EXPECT_NE(AttribMapGetDefType<float>(map, DT_VEC3, T("Offset")), nullptr);
+    EXPECT_EQ(AttribMapGetDefType<float>(map, DT_RGB, T("Offset")), nullptr);  // the tag's type is VEC3
+}
+
+} // namespace
