@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct AssetCatalogState;
 struct AssetPackDescriptor;
@@ -180,11 +181,13 @@ public:
     static const ExternalAssetPack* FindExternalPack(ExternalContent* object, const char* name);
     static const ExternalAssetPack* NextExternalPack(ExternalContent* object, const ExternalAssetPack* current);
     static bool IsExternalScanBusy(ExternalContent* object);
+    // True while a scan merges; else whether the first offer with that id
+    // has a bit of the mask, true when there is no such offer.
+    static bool IsExternalContentPresent(uint32_t mask, uint64_t offerId);
     static void MarkOffersSeen(ExternalContent* object);
 
     // Level index and loading groups.
-    static bool ReadLevelIndex(AssetCatalogState* state, const char* name, AssetCatalogItem** out, int capacity,
-                               int* count);
+    static bool ReadLevelIndex(AssetCatalogState* state, const char* name, std::vector<AssetCatalogItem*>* out);
     static bool ReloadChangedAssets(AssetCatalogState* state, const char* name, int targetKind);
     static void SetLoadGroupNames(AssetCatalogState* state, const char* const* names, int count);
     static int GetLoadGroupCount(AssetCatalogState* state);

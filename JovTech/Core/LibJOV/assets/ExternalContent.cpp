@@ -178,9 +178,11 @@ void WaitForExternalScan(ExternalContent* object)
         JOVMultiprocWaitUntilFinished(object->scanJob);
 }
 
-bool IsExternalContentPresent(ExternalContent* object, uint32_t mask, uint64_t offerId)
+bool AssetCatalog::IsExternalContentPresent(uint32_t mask, uint64_t offerId)
 {
-    if (object->changeCounter.load() != 0)
+    AssetCatalogState* state = State();
+    ExternalContent* object = state == nullptr ? nullptr : state->external;
+    if (object == nullptr || object->changeCounter.load() != 0)
         return true;
     for (const ExternalPlatformOffer& offer : object->offers)
         if (offer.offerId == offerId)
@@ -308,11 +310,8 @@ void AssetCatalog::MarkOffersSeen(ExternalContent* object)
 
 // --- level index ---------------------------------------
 
-bool AssetCatalog::ReadLevelIndex(AssetCatalogState* state, const char* name, AssetCatalogItem** out, int capacity,
-                                  int* count)
+bool AssetCatalog::ReadLevelIndex(AssetCatalogState* state, const char* name, std::vector<AssetCatalogItem*>* out)
 {
-    if (count != nullptr)
-        *count = 0;
     if (state == nullptr)
         return false;
     char path[260];
@@ -332,8 +331,8 @@ bool AssetCatalog::ReadLevelIndex(AssetCatalogState* state, const char* name, As
         if (item == nullptr)
             continue;
         item->mGroupMask = parsed.groupMask;
-        if (count != nullptr && out != nullptr && *count < capacity)
-            out[(*count)++] = item;
+        if (out != nullptr)
+            out->push_back(item);
     }
     return true;
 }
@@ -351,12 +350,10 @@ bool AssetCatalog::ReloadChangedAssets(AssetCatalogState* state, const char* nam
     if (state == nullptr)
         return false;
     state->rescanDone = true;
-    std::vector<AssetCatalogItem*> items(4096);
-    int count = 0;
-    if (!ReadLevelIndex(state, name, items.data(), static_cast<int>(items.size()), &count))
+    std::vector<AssetCatalogItem*> items;
+    if (!ReadLevelIndex(state, name, &items))
         return false;
-    for (int i = 0; i < count; ++i) {
-        AssetCatalogItem* item = items[i];
+    for (AssetCatalogItem* item : items) {
         if (HasPlatformVariant(item->mAssetType, targetKind) && IsCacheStale(item->mName, item->mAssetType, targetKind))
             LoadAsset(item, flags | kAssetLoadIfSourceNewer);
     }

@@ -61,9 +61,6 @@ void MergeExternalContent(ExternalContent* object, std::vector<ExternalPlatformO
                           std::vector<ExternalAssetPack> packs);
 void ScanExternalContent(ExternalContent* object);
 void WaitForExternalScan(ExternalContent* object);
-// True while a merge runs; else whether the first offer with that id has a
-// bit of the mask, true when there is no such offer.
-bool IsExternalContentPresent(ExternalContent* object, uint32_t mask, uint64_t offerId);
 
 // One line of a level index: " asset:, %d , %f , %f , %x , %d , %d , %s , %s , %s ".
 struct LevelIndexLine {

@@ -99,6 +99,9 @@ TEST_F(ExternalContentScan, RemovedPacksDisappearUnlessFromTheFixedList)
     ASSERT_TRUE(AssetCatalog::StartAsyncLoad(external, true));
     ASSERT_EQ(external->offers.size(), 1u);
     EXPECT_TRUE(external->offers[0].seen);
+    // The placeholder offer has id 0 and no mask bits; other ids have no offer.
+    EXPECT_FALSE(AssetCatalog::IsExternalContentPresent(0x1, 0));
+    EXPECT_TRUE(AssetCatalog::IsExternalContentPresent(0x1, 77));
 
     std::remove("LevelPacks/firstDLCList.txt");
     ASSERT_TRUE(AssetCatalog::StartAsyncLoad(external, true));
@@ -144,13 +147,12 @@ TEST_F(LevelIndex, LinesSetGroupMasksOfKnownAssets)
     csv += line;  // no line feed: ignored
     WriteFile("LevelPacks/LevelIndex_room.csv", csv);
 
-    AssetCatalogItem* items[4] = {};
-    int count = 0;
-    ASSERT_TRUE(AssetCatalog::ReadLevelIndex(AssetCatalog::State(), "room", items, 4, &count));
-    ASSERT_EQ(count, 1);
+    std::vector<AssetCatalogItem*> items;
+    ASSERT_TRUE(AssetCatalog::ReadLevelIndex(AssetCatalog::State(), "room", &items));
+    ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], known);
     EXPECT_EQ(known->mGroupMask, 6u);
-    EXPECT_FALSE(AssetCatalog::ReadLevelIndex(AssetCatalog::State(), "missing", items, 4, &count));
+    EXPECT_FALSE(AssetCatalog::ReadLevelIndex(AssetCatalog::State(), "missing", &items));
     EXPECT_FALSE(AssetCatalog::ReloadChangedAssets(AssetCatalog::State(), "room", 4));
 
     const char* names[] = {"near", "far"};
