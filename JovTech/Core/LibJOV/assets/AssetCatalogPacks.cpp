@@ -115,6 +115,8 @@ bool AssetCatalog::OpenAssetPack(AssetCatalogState* state, const char* path, uin
     if (state == nullptr || d == nullptr || path == nullptr)
         return false;
     MarkPreloadableTypes();
+    if (d->IsOpen())
+        CloseAssetPack(state, d);
     std::snprintf(d->packName, sizeof d->packName, "%s", packName == nullptr ? "" : packName);
 
     std::unique_ptr<AssetFileSource> file(AssetFileSource::Open(path));
@@ -489,6 +491,24 @@ void AssetCatalog::CloseAssetPack(AssetCatalogState* state, AssetPackDescriptor*
         if (item->mPackId == d->packId)
             item->mPackId = kPackIdNone;
     }
+    // Items made elsewhere may borrow names from the name block (a nameless
+    // item the pack named, a placeholder showing a failure asset's name):
+    // they lose the name rather than keep a pointer into freed memory.
+    const uintptr_t namesBegin = reinterpret_cast<uintptr_t>(d->nameBlock);
+    const uintptr_t namesEnd = namesBegin + d->nameBlockSize;
+    auto borrowsFromBlock = [&](const AssetCatalogItem* item) {
+        const auto at = reinterpret_cast<uintptr_t>(item->mName);
+        return !item->mOwnsName && at >= namesBegin && at < namesEnd;
+    };
+    for (auto& map : state->maps)
+        for (auto& [key, item] : map)
+            if (borrowsFromBlock(item)) {
+                item->mName = nullptr;
+                item->mBaseNameOffset = 0;
+            }
+    for (AssetCatalogItem* item : state->retired)
+        if (borrowsFromBlock(item))
+            item->mName = nullptr;
     // The pack's own items die with it.
     for (uint32_t i = 0; i < d->itemCount; ++i)
         d->itemBlock[i].~AssetCatalogItem();

@@ -113,6 +113,31 @@ TEST_F(AssetCatalogPacks, ClosingThePackUnfilesItsItemsAndKeepsTheGlobalOnes)
     EXPECT_EQ(AssetCatalog::FindItem(NameCrc("Shared/Scripts/common.lua"), ASSET_TYPE_SCRIPT), common);
 }
 
+TEST_F(AssetCatalogPacks, ItemMadeElsewhereKeepsItsPlaceButNotTheClosedPacksName)
+{
+    OpenGlobal();
+    auto* bytes = static_cast<char*>(jov_alloc(16, 8, 14, "test", __FILE__, __LINE__));
+    std::memcpy(bytes, "memory!", 8);
+    const uint32_t key = NameCrc("Plenk/mem.xml");
+    AssetCatalogItem* item = AssetCatalog::GetOrAddItem(key, ASSET_TYPE_XML, 0, bytes, 8);
+    ASSERT_EQ(item->mName, nullptr);
+    WritePack("room", {Asset("Plenk/mem.xml", ASSET_TYPE_XML, "<packed/>")});
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+    EXPECT_EQ(AssetCatalog::FindItem(key, ASSET_TYPE_XML), item);
+    EXPECT_STREQ(item->mName, "Plenk/mem.xml");
+    EXPECT_STREQ(item->BaseName(), "mem.xml");
+    EXPECT_EQ(item->mPackId, 2);
+
+    // Closing unloads the pack's assets (this one too, it took the pack's
+    // id); the item stays filed without the name that lived in the pack.
+    AssetCatalog::CloseLevelPack(AssetCatalog::State());
+    EXPECT_EQ(AssetCatalog::FindItem(key, ASSET_TYPE_XML), item);
+    EXPECT_EQ(item->mPackId, 0);
+    EXPECT_EQ(item->mData, nullptr);
+    EXPECT_EQ(item->mName, nullptr);
+    EXPECT_STREQ(AssetCatalog::GetAssetName(key, ASSET_TYPE_XML), "(unknown asset)");
+}
+
 TEST_F(AssetCatalogPacks, LeadBlockIsKeptOnlyWhenItNamesThePack)
 {
     OpenGlobal();
