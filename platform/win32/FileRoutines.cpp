@@ -2,6 +2,7 @@
 
 #include "platform/win32/FileTypeMap.h"
 #include "platform/win32/PathConversion.h"
+#include "platform/win32/SystemInfo.h"
 #include "platform/win32/WideStrings.h"
 
 #include <sys/stat.h>
@@ -25,6 +26,35 @@ std::string Extension(const std::string& name)
 }  // namespace
 
 namespace QEL {
+
+OSErr GetBundleLocation(FSRef* bundle)
+{
+    if (bundle == nullptr)
+        return paramErr;
+    return OSErr(FSPathMakeRef(reinterpret_cast<const UInt8*>(BundlePath().c_str()), bundle, nullptr));
+}
+
+bool IsBundleFolder()
+{
+    FSRef bundle {};
+    FSCatalogInfo info {};
+    return GetBundleLocation(&bundle) == noErr &&
+           FSGetCatalogInfo(&bundle, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr) == noErr &&
+           (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
+}
+
+OSErr GetDataFolder(FSRef* folder)
+{
+    if (folder == nullptr)
+        return paramErr;
+    // The path resolution follows symbolic links (chains too), which stand
+    // for aliases here.
+    std::string bundle = BundlePath();
+    const size_t slash = bundle.find_last_of('/');
+    const std::string parent = slash == 0 || slash == std::string::npos ? "/" : bundle.substr(0, slash);
+    const std::string assets = (parent == "/" ? "" : parent) + "/Assets";
+    return OSErr(FSPathMakeRef(reinterpret_cast<const UInt8*>(assets.c_str()), folder, nullptr));
+}
 
 bool MakeDirectories(const char* path)
 {

@@ -14,6 +14,9 @@ struct ParentAndName {
     HFSUniStr255 name;
 };
 
+OSErr GetDataFolder(FSRef* folder);                                      // "Assets" beside the bundle
+OSErr GetBundleLocation(FSRef* bundle);                                  // paramErr for null
+bool IsBundleFolder();
 bool MakeDirectories(const char* path);                                  // creates the chain; true when it exists
 OSErr SplitPath(const char* systemPath, ParentAndName* leaf);            // paramErr when the parent is no folder
 OSErr SplitGamePath(const char* gamePath, ParentAndName* leaf);

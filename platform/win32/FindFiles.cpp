@@ -1,5 +1,6 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/FileTimes.h"
+#include "platform/win32/HandleMac.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/PathConversion.h"
 
@@ -22,10 +23,16 @@ struct FindEntry {
 };
 
 // The find handle: every entry, gathered at once, and the next to hand out.
-struct FindList {
+// It is a kernel handle too, so a stray wait or close on it is harmless.
+struct FindList : HANDLE_Mac {
     std::vector<FindEntry> entries;
     size_t cursor = 0;
 };
+
+FindList* AsFindList(HANDLE find)
+{
+    return dynamic_cast<FindList*>(HANDLE_Mac::FromHandle(find));
+}
 
 std::atomic<int> gOpenFinds { 0 };
 
@@ -141,7 +148,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         for (char& c : name)
             c = Lower(c);
         if (!ListFolder(folder, name, list)) {
-            delete list;
+            list->Release();
             SetLastError(ERROR_PATH_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
@@ -149,7 +156,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         FSRef ref {};
         const OSStatus found = FSPathMakeRef(reinterpret_cast<const UInt8*>(system.c_str()), &ref, nullptr);
         if (found != noErr) {
-            delete list;
+            list->Release();
             SetLastError(found == dirNFErr ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
@@ -159,7 +166,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         list->entries.push_back(MakeEntry(info, ToMacRoman(name)));
     }
     if (list->entries.empty()) {
-        delete list;
+        list->Release();
         SetLastError(ERROR_NO_MORE_FILES);
         return INVALID_HANDLE_VALUE;
     }
@@ -171,11 +178,11 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data)
 {
-    if (find == nullptr || find == INVALID_HANDLE_VALUE || data == nullptr) {
+    FindList* list = AsFindList(find);
+    if (list == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    auto* list = static_cast<FindList*>(find);
     if (list->cursor >= list->entries.size()) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
@@ -186,11 +193,12 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data)
 
 BOOL FindClose(HANDLE find)
 {
-    if (find == nullptr || find == INVALID_HANDLE_VALUE) {
+    FindList* list = AsFindList(find);
+    if (list == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    delete static_cast<FindList*>(find);
+    list->Release();
     --gOpenFinds;
     return TRUE;
 }

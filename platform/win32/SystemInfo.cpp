@@ -41,15 +41,6 @@ std::string ExecutableFolder()
     return slash == 0 || slash == std::string::npos ? "/" : executable.substr(0, slash);
 }
 
-std::string BundlePath()
-{
-    ProcessState& state = State();
-    std::lock_guard<std::mutex> held(state.lock);
-    if (state.bundlePath.empty())
-        state.bundlePath = ExecutableFolder();
-    return state.bundlePath;
-}
-
 // The handle of the main bundle: any fixed non-null address.
 char gMainBundleTag;
 
@@ -57,10 +48,24 @@ char gMainBundleTag;
 
 namespace QEL {
 
-void SetCommandLine(const char* commandLine)
+bool SetCommandLine(const char* commandLine)
 {
+    constexpr size_t kCommandLineLimit = 1023;
+    const std::string line = commandLine != nullptr ? commandLine : "";
+    if (line.size() > kCommandLineLimit)
+        return false;
     std::lock_guard<std::mutex> held(State().lock);
-    State().commandLine = commandLine != nullptr ? commandLine : "";
+    State().commandLine = line;
+    return true;
+}
+
+std::string BundlePath()
+{
+    ProcessState& state = State();
+    std::lock_guard<std::mutex> held(state.lock);
+    if (state.bundlePath.empty())
+        state.bundlePath = ExecutableFolder();
+    return state.bundlePath;
 }
 
 void SetExitHook(void (*hook)())
@@ -145,7 +150,7 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size)
     if (buffer == nullptr || size == 0)
         return 0;
     std::string game;
-    if (!QEL::ToGamePath(BundlePath().c_str(), &game))
+    if (!QEL::ToGamePath(QEL::BundlePath().c_str(), &game))
         return 0;
     const size_t length = game.size() < size ? game.size() : size - 1;
     std::memcpy(buffer, game.data(), length);
@@ -168,7 +173,7 @@ HMODULE GetModuleHandleA(LPCSTR name)
             return &gMainBundleTag;
     }
     std::string system;
-    if (QEL::ToSystemPath(name, &system) && system == BundlePath())
+    if (QEL::ToSystemPath(name, &system) && system == QEL::BundlePath())
         return &gMainBundleTag;
     return nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <string>
+
 struct SYSTEM_INFO {
     WORD wProcessorArchitecture;
     WORD wReserved;
@@ -37,7 +39,8 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 namespace QEL {
 
 // Set by the shell at start-up.
-void SetCommandLine(const char* commandLine);
+bool SetCommandLine(const char* commandLine);  // false (line unchanged) past 1023 bytes
+std::string BundlePath();                       // UTF-8; the executable's folder unless set
 void SetExitHook(void (*hook)());
 void SetBundlePath(const char* utf8Path);  // defaults to the executable's folder
 void SaveRegistry();                       // nothing loads the registry in this program: no effect

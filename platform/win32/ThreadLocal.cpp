@@ -114,8 +114,10 @@ uint32_t RegisterThreadLocal(size_t size, const void* initialValue)
 
 void* ThreadLocalAddress(uint32_t offset)
 {
-    if (gIndex.load(std::memory_order_acquire) == kNoIndex)
+    if (gIndex.load(std::memory_order_acquire) == kNoIndex) {
         EnsureInitialThread();
+        AllocateThreadLocalIndex();  // for a first variable registered after the initial thread's set-up
+    }
     BlockHeader* block = CurrentBlock();
     // A thread the layer did not start has no block yet, and a variable
     // registered after a block was made lies past its end: both get a

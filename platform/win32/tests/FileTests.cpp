@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/win32/CRuntimeFiles.h"
+#include "platform/win32/FileRoutines.h"
 #include "platform/win32/FileTypeMap.h"
 #include "platform/win32/PathConversion.h"
 
@@ -354,6 +355,30 @@ TEST_F(Win32Files, AttributesCopiesFoldersAndDeletion)
     EXPECT_TRUE(fs::is_directory("Dir/Wide"));
     EXPECT_TRUE(DeleteFileA("Dir\\copy.bin"));
     EXPECT_FALSE(DeleteFileA("Dir\\copy.bin"));
+}
+
+TEST_F(Win32Files, DataFolderIsTheAssetsFolderBesideTheBundle)
+{
+    fs::create_directory(mRoot + "/Game.app");
+    fs::create_directory(mRoot + "/RealAssets");
+    fs::create_directory_symlink(mRoot + "/RealAssets", mRoot + "/Assets");  // an alias
+    QEL::SetBundlePath((mRoot + "/Game.app").c_str());
+    FSRef folder {};
+    ASSERT_EQ(QEL::GetDataFolder(&folder), noErr);
+    UInt8 path[1024];
+    ASSERT_EQ(FSRefMakePath(&folder, path, sizeof(path)), noErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(path)), mRoot + "/RealAssets");
+    EXPECT_TRUE(QEL::IsBundleFolder());
+    ASSERT_EQ(QEL::SetDefaultFolder(&folder), noErr);
+    EXPECT_EQ(fs::current_path(), fs::path(mRoot + "/RealAssets"));
+    EXPECT_EQ(QEL::GetBundleLocation(nullptr), paramErr);
+    char module[1024];
+    GetModuleFileNameA(nullptr, module, sizeof(module));
+    std::string expected = mRoot + "/Game.app";
+    for (char& c : expected)
+        c = c == '/' ? '\\' : c;
+    EXPECT_EQ(std::string(module), expected);
+    QEL::SetBundlePath(nullptr);
 }
 
 }  // namespace

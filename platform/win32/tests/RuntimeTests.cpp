@@ -243,6 +243,16 @@ TEST(Win32System, FixedSystemInformationReportsOneProcessor)
     EXPECT_EQ(std::string(module).find('/'), std::string::npos);
 }
 
+TEST(Win32System, CommandLineLongerThanItsBufferIsRefused)
+{
+    ASSERT_TRUE(QEL::SetCommandLine("\"/Apps/Game\"  -noRebuild -uselevelpack"));
+    EXPECT_STREQ(GetCommandLineA(), "\"/Apps/Game\"  -noRebuild -uselevelpack");
+    EXPECT_FALSE(QEL::SetCommandLine(std::string(1024, 'x').c_str()));
+    EXPECT_STREQ(GetCommandLineA(), "\"/Apps/Game\"  -noRebuild -uselevelpack");
+    EXPECT_TRUE(QEL::SetCommandLine(std::string(1023, 'x').c_str()));
+    QEL::SetCommandLine("");
+}
+
 TEST(Win32System, EnvironmentAndUserName)
 {
     EXPECT_TRUE(SetEnvironmentVariableA("QEL_TEST_VAR", "abcd"));
