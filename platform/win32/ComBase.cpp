@@ -58,27 +58,22 @@ HRESULT MakeSAXReader(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
     return S_OK;
 }
 
-HRESULT MakeDOMDocument(REFCLSID, LPUNKNOWN, DWORD, REFIID interfaceId, void** object)
+// The MSXML classes hand out their object only for their own interface.
+template <typename Object, typename Interface, const IID& kInterface>
+HRESULT MakeForInterface(REFCLSID, LPUNKNOWN, DWORD, REFIID interfaceId, void** object)
 {
-    if (!IsEqualGUID(interfaceId, IID_IXMLDOMDocument2) || object == nullptr)
+    if (!IsEqualGUID(interfaceId, kInterface) || object == nullptr)
         return REGDB_E_CLASSNOTREG;
-    auto* made = new (std::nothrow) IXMLDOMDocument2_Mac;
+    auto* made = new (std::nothrow) Object;
     if (made == nullptr)
         return REGDB_E_CLASSNOTREG;
-    *object = static_cast<IXMLDOMDocument2*>(made);
+    *object = static_cast<Interface*>(made);
     return S_OK;
 }
 
-HRESULT MakeSchemaCache(REFCLSID, LPUNKNOWN, DWORD, REFIID interfaceId, void** object)
-{
-    if (!IsEqualGUID(interfaceId, IID_IXMLDOMSchemaCollection) || object == nullptr)
-        return REGDB_E_CLASSNOTREG;
-    auto* made = new (std::nothrow) IXMLDOMSchemaCollection_Mac;
-    if (made == nullptr)
-        return REGDB_E_CLASSNOTREG;
-    *object = static_cast<IXMLDOMSchemaCollection*>(made);
-    return S_OK;
-}
+constexpr Factory MakeDOMDocument = MakeForInterface<IXMLDOMDocument2_Mac, IXMLDOMDocument2, IID_IXMLDOMDocument2>;
+constexpr Factory MakeSchemaCache =
+    MakeForInterface<IXMLDOMSchemaCollection_Mac, IXMLDOMSchemaCollection, IID_IXMLDOMSchemaCollection>;
 
 HRESULT MakeXAudio2(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
 {

@@ -5,10 +5,12 @@
 
 namespace {
 
+// Never destroyed: threads of the layer (the File Manager's among them) may
+// close the last handle of an object while the process exits.
 std::vector<SyncPrimitive*>& Registry()
 {
-    static std::vector<SyncPrimitive*> live;
-    return live;
+    static auto* live = new std::vector<SyncPrimitive*>;
+    return *live;
 }
 
 }  // namespace
@@ -36,8 +38,8 @@ SyncPrimitive::~SyncPrimitive()
 
 std::mutex& SyncPrimitive::RegistryLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 SyncPrimitive* SyncPrimitive::FindNamedLocked(const std::wstring& name)

@@ -81,6 +81,11 @@ TEST_F(Win32Files, GamePathsConvertToSystemPaths)
         ASSERT_TRUE(QEL::ToSystemPath(c.game, &system)) << c.game;
         EXPECT_EQ(system, c.system) << c.game;
     }
+    std::wstring wide;
+    ASSERT_TRUE(QEL::ConvertWidePath(L"{kLogsFolderType}\\run\u00E9.log", &wide));
+    std::string narrow;
+    ASSERT_TRUE(QEL::WideToNarrow(wide.c_str(), &narrow, kCFStringEncodingUTF8));
+    EXPECT_EQ(narrow, user + "/Logs/TestGame/run\xC3\xA9.log");
     std::string back;
     ASSERT_TRUE(QEL::ToGamePath("/a/b\xC3\xA9", &back));
     EXPECT_EQ(back, "\\a\\b\x8E");

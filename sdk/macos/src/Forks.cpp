@@ -166,8 +166,14 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar*, 
     return tmfoErr;
 }
 
-OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
-                 void* buffer, ByteCount* actualCount)
+namespace {
+
+// Moves bytes between a buffer and a fork, from where the request names,
+// until all are done, the end of the file (reads) or an error; the mark
+// follows. `step` is pread or pwrite.
+template <typename Buffer, typename Step>
+OSErr Transfer(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
+               Buffer* buffer, ByteCount* actualCount, Step step)
 {
     if (actualCount != nullptr)
         *actualCount = 0;
@@ -178,51 +184,42 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
     if (const OSErr error = Locate(forkRefNum, positionMode, positionOffset, &fd, &position))
         return error;
     ByteCount done = 0;
+    OSErr result = noErr;
     while (done < requestCount) {
-        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, requestCount - done, off_t(position + done));
-        if (got < 0 && errno == EINTR)
+        const ssize_t moved = step(fd, static_cast<Buffer*>(buffer) + done, requestCount - done, off_t(position + done));
+        if (moved < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return QEL::FS::ErrnoToOSErr(errno);
-        if (got == 0)
+        if (moved < 0) {
+            result = QEL::FS::ErrnoToOSErr(errno);
             break;
-        done += ByteCount(got);
+        }
+        if (moved == 0) {
+            result = eofErr;
+            break;
+        }
+        done += ByteCount(moved);
     }
     SetMark(forkRefNum, position + SInt64(done));
     if (actualCount != nullptr)
         *actualCount = done;
-    return done < requestCount ? OSErr(eofErr) : OSErr(noErr);
+    return result;
+}
+
+}  // namespace
+
+OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
+                 void* buffer, ByteCount* actualCount)
+{
+    return Transfer(forkRefNum, positionMode, positionOffset, requestCount, static_cast<char*>(buffer), actualCount,
+                    pread);
 }
 
 OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
                   const void* buffer, ByteCount* actualCount)
 {
-    if (actualCount != nullptr)
-        *actualCount = 0;
-    if (buffer == nullptr && requestCount > 0)
-        return paramErr;
-    int fd = -1;
-    SInt64 position = 0;
-    if (const OSErr error = Locate(forkRefNum, positionMode, positionOffset, &fd, &position))
-        return error;
-    ByteCount done = 0;
-    while (done < requestCount) {
-        const ssize_t put =
-            pwrite(fd, static_cast<const char*>(buffer) + done, requestCount - done, off_t(position + done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            SetMark(forkRefNum, position + SInt64(done));
-            if (actualCount != nullptr)
-                *actualCount = done;
-            return put < 0 ? QEL::FS::ErrnoToOSErr(errno) : OSErr(ioErr);
-        }
-        done += ByteCount(put);
-    }
-    SetMark(forkRefNum, position + SInt64(done));
-    if (actualCount != nullptr)
-        *actualCount = done;
-    return noErr;
+    const OSErr result = Transfer(forkRefNum, positionMode, positionOffset, requestCount,
+                                  static_cast<const char*>(buffer), actualCount, pwrite);
+    return result == eofErr ? OSErr(ioErr) : result;  // a write that moves nothing is a failure, not an end
 }
 
 OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)

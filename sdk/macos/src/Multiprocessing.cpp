@@ -101,6 +101,27 @@ struct OpaqueMPCriticalRegionID : Waitable {
     UInt32 depth = 0;
 };
 
+namespace {
+
+template <typename Object> OSStatus CreateObject(Object** made)
+{
+    if (made == nullptr)
+        return paramErr;
+    *made = new Object;
+    return noErr;
+}
+
+template <typename Object> OSStatus DeleteObject(Object* object)
+{
+    if (object == nullptr)
+        return kMPInvalidIDErr;
+    object->Retire();
+    delete object;
+    return noErr;
+}
+
+}  // namespace
+
 Boolean MPLibraryIsLoaded()
 {
     return true;
@@ -185,19 +206,12 @@ OSStatus MPDelayUntil(AbsoluteTime* expirationTime)
 
 OSStatus MPCreateEvent(MPEventID* event)
 {
-    if (event == nullptr)
-        return paramErr;
-    *event = new OpaqueMPEventID;
-    return noErr;
+    return CreateObject(event);
 }
 
 OSStatus MPDeleteEvent(MPEventID event)
 {
-    if (event == nullptr)
-        return kMPInvalidIDErr;
-    event->Retire();
-    delete event;
-    return noErr;
+    return DeleteObject(event);
 }
 
 OSStatus MPSetEvent(MPEventID event, MPEventFlags flags)
@@ -240,11 +254,7 @@ OSStatus MPCreateSemaphore(MPSemaphoreCount maximumValue, MPSemaphoreCount initi
 
 OSStatus MPDeleteSemaphore(MPSemaphoreID semaphore)
 {
-    if (semaphore == nullptr)
-        return kMPInvalidIDErr;
-    semaphore->Retire();
-    delete semaphore;
-    return noErr;
+    return DeleteObject(semaphore);
 }
 
 OSStatus MPSignalSemaphore(MPSemaphoreID semaphore)
@@ -273,19 +283,12 @@ OSStatus MPWaitOnSemaphore(MPSemaphoreID semaphore, Duration timeout)
 
 OSStatus MPCreateCriticalRegion(MPCriticalRegionID* criticalRegion)
 {
-    if (criticalRegion == nullptr)
-        return paramErr;
-    *criticalRegion = new OpaqueMPCriticalRegionID;
-    return noErr;
+    return CreateObject(criticalRegion);
 }
 
 OSStatus MPDeleteCriticalRegion(MPCriticalRegionID criticalRegion)
 {
-    if (criticalRegion == nullptr)
-        return kMPInvalidIDErr;
-    criticalRegion->Retire();
-    delete criticalRegion;
-    return noErr;
+    return DeleteObject(criticalRegion);
 }
 
 OSStatus MPEnterCriticalRegion(MPCriticalRegionID criticalRegion, Duration timeout)
