@@ -122,9 +122,10 @@ BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED overlapped, LPDWORD transferred, B
     auto* request = reinterpret_cast<QEL::AsyncReadRequest*>(overlapped->InternalHigh);
     if (transferred != nullptr)
         *transferred = request != nullptr ? DWORD(request->param.actualCount) : 0;
-    if (request != nullptr) {
-        if (request->owner == QEL::CurrentThreadInfo())
-            Unlink(request);
+    // A request that waits for its completion routine belongs to its
+    // owner's list: only the owner may take it out and free it here.
+    if (request != nullptr && (request->owner == nullptr || request->owner == QEL::CurrentThreadInfo())) {
+        Unlink(request);
         FreeRequest(request);
         overlapped->InternalHigh = 0;
     }

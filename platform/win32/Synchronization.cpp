@@ -33,22 +33,27 @@ bool ObjectName(LPCSTR name, std::wstring* wide)
 template <typename Make>
 HANDLE CreateNamed(const std::wstring& name, SyncPrimitive::Kind kind, Make make)
 {
-    std::lock_guard<std::mutex> held(SyncPrimitive::RegistryLock());
-    if (!name.empty()) {
-        if (SyncPrimitive* existing = SyncPrimitive::FindNamedLocked(name)) {
-            if (existing->GetKind() != kind) {
-                existing->Release();
-                SetLastError(ERROR_INVALID_HANDLE);
-                return nullptr;
-            }
+    SyncPrimitive* otherKind = nullptr;
+    {
+        std::lock_guard<std::mutex> held(SyncPrimitive::RegistryLock());
+        SyncPrimitive* existing = name.empty() ? nullptr : SyncPrimitive::FindNamedLocked(name);
+        if (existing == nullptr) {
+            SyncPrimitive* created = make();
+            SyncPrimitive::AddLocked(created);
+            SetLastError(ERROR_SUCCESS);
+            return created;
+        }
+        if (existing->GetKind() == kind) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return existing;
         }
+        otherKind = existing;
     }
-    SyncPrimitive* created = make();
-    SyncPrimitive::AddLocked(created);
-    SetLastError(ERROR_SUCCESS);
-    return created;
+    // Released outside the lock: if it was the last reference, the
+    // destructor takes the registry lock itself.
+    otherKind->Release();
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
 }
 
 // Holds a reference for the length of a wait so that a close from another
