@@ -39,10 +39,21 @@ struct Domain {
 std::mutex gMutex;
 long gWriteFault = -1;
 
+// Released at process exit (unsaved changes are dropped, as the callers
+// synchronise what they mean to keep).
+struct DomainMap {
+    std::map<std::string, Domain> domains;
+    ~DomainMap()
+    {
+        for (auto& [name, domain] : domains)
+            CFRelease(domain.values);
+    }
+};
+
 std::map<std::string, Domain>& Domains()
 {
-    static std::map<std::string, Domain> domains;
-    return domains;
+    static DomainMap map;
+    return map.domains;
 }
 
 std::string ApplicationName(CFStringRef applicationID)

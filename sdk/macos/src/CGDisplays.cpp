@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -74,7 +75,10 @@ std::vector<Mode> VirtualModes()
 std::vector<Display> Discover()
 {
     std::vector<Display> displays;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    // Without a display server or a chosen driver SDL's video would only
+    // fail (noisily): the virtual display stands in.
+    const bool canHaveVideo = std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && canHaveVideo)
         SDL_InitSubSystem(SDL_INIT_VIDEO);
     const int count = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumVideoDisplays() : 0;
     for (int i = 0; i < count; ++i) {

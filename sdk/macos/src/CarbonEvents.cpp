@@ -47,6 +47,11 @@ struct OpaqueEventHandlerRef {
 };
 
 struct OpaqueEventTargetRef {
+    ~OpaqueEventTargetRef()
+    {
+        for (EventHandlerRef handler : handlers)
+            delete handler;
+    }
     EventTargetRef parent = nullptr;
     std::vector<EventHandlerRef> handlers; // newest last; dispatch runs from the back
 };
@@ -197,12 +202,10 @@ void DisposeEventTarget(EventTargetRef target)
         return;
     {
         std::lock_guard<std::recursive_mutex> lock(TargetLock());
-        for (EventHandlerRef handler : target->handlers)
-            delete handler;
         if (gFocusTarget == target)
             gFocusTarget = nullptr;
     }
-    delete target;
+    delete target; // with its handlers
 }
 
 void SetUserFocusTarget(EventTargetRef target) { gFocusTarget = target; }

@@ -37,7 +37,8 @@ bool FolderPath(OSType folderType, std::string* path)
     case kDocumentsFolderType: leaf = "Documents"; break;
     case kApplicationSupportFolderType: leaf = "Application Support"; break;
     case kPreferencesFolderType: leaf = "Preferences"; break;
-    case kTemporaryFolderType: leaf = "Temporary Items"; break;
+    case kTemporaryFolderType:
+    case kChewableItemsFolderType: leaf = "Temporary Items"; break;
     case kSharedUserDataFolderType: leaf = "Shared"; break;
     case kCachedDataFolderType: leaf = "Caches"; break;
     case kLogsFolderType: leaf = "Logs"; break;
@@ -56,7 +57,8 @@ bool FolderPath(OSType folderType, std::string* path)
     case kCachedDataFolderType: *path = XdgFolder("XDG_CACHE_HOME", ".cache"); break;
     case kLogsFolderType: *path = XdgFolder("XDG_STATE_HOME", ".local/state"); break;
     case kDesktopFolderType: *path = XdgFolder("XDG_DESKTOP_DIR", "Desktop"); break;
-    case kTemporaryFolderType: {
+    case kTemporaryFolderType:
+    case kChewableItemsFolderType: {
         const std::string temporary = Environment("TMPDIR");
         *path = temporary.empty() ? std::string("/tmp") : temporary;
         break;

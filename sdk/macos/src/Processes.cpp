@@ -2,6 +2,9 @@
 // and therefore the front one; its launcher is a fixed other process.
 #include "Carbon/Processes.h"
 
+#include <CoreFoundation/CFBundle.h>
+#include <CoreServices/Files.h>
+
 #include "sdk/macos/src/SystemAnswers.h"
 
 #include <unistd.h>
@@ -72,4 +75,19 @@ OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info
         std::memcpy(name + 1, base, n);
     }
     return noErr;
+}
+
+OSStatus GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location)
+{
+    if (!psn || !location)
+        return paramErr;
+    if (!IsCurrent(*psn))
+        return procNotFound;
+    CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle());
+    if (!url)
+        return fnfErr;
+    UInt8 path[4096];
+    const bool ok = CFURLGetFileSystemRepresentation(url, true, path, sizeof path);
+    CFRelease(url);
+    return ok ? FSPathMakeRef(path, location, nullptr) : fnfErr;
 }

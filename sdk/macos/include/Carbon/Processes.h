@@ -28,3 +28,7 @@ OSErr GetCurrentProcess(ProcessSerialNumber* outPSN);
 OSErr GetFrontProcess(ProcessSerialNumber* outPSN);
 OSErr SameProcess(const ProcessSerialNumber* a, const ProcessSerialNumber* b, Boolean* outSame);
 OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info);
+
+struct FSRef;
+// The application bundle of the process (its main bundle); fnfErr without one.
+OSStatus GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location);

@@ -18,6 +18,7 @@ enum : OSType {
     kApplicationSupportFolderType = 0x61737570,  // 'asup'
     kPreferencesFolderType = 0x70726566,         // 'pref'
     kTemporaryFolderType = 0x74656D70,           // 'temp'
+    kChewableItemsFolderType = 0x666C6E74,       // 'flnt': the temporary folder too
     kSharedUserDataFolderType = 0x73646174,      // 'sdat'
     kCachedDataFolderType = 0x63616368,          // 'cach'
     kLogsFolderType = 0x6C6F6773,                // 'logs'
