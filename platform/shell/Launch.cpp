@@ -1,0 +1,344 @@
+#include "platform/shell/Launch.h"
+
+#include "platform/shell/Alerts.h"
+#include "platform/shell/ApplicationLocation.h"
+#include "platform/shell/CommandLine.h"
+#include "platform/shell/DetailDefaults.h"
+#include "platform/shell/GameWindowLink.h"
+#include "platform/shell/LocalizedStrings.h"
+#include "platform/shell/Preferences.h"
+#include "platform/shell/RendererSettings.h"
+#include "platform/shell/ShellCore.h"
+#include "platform/shell/StartupChecks.h"
+#include "platform/win32/FileTypeMap.h"
+#include "platform/win32/SystemInfo.h"
+
+#include <Carbon/AppleEvents.h>
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Nibs.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace QVOVT {
+
+const GameDisplay::Res kSupportedResolutions[15] = {
+    {800, 600, 0, 0},   {1024, 768, 0, 0},  {1152, 864, 0, 0},  {1280, 720, 0, 0},   {1280, 768, 0, 0},
+    {1280, 800, 0, 0},  {1280, 960, 0, 0},  {1280, 1024, 0, 0}, {1360, 768, 0, 0},   {1440, 900, 0, 0},
+    {1600, 900, 0, 0},  {1600, 1200, 0, 0}, {1680, 1050, 0, 0}, {1920, 1080, 0, 0},  {1920, 1200, 0, 0},
+};
+
+bool FilterDisplayMode(CGDirectDisplayID, SInt32 width, SInt32 height, SInt32 depth, Fixed, bool stretched)
+{
+    if (depth != 32 || stretched)
+        return false;
+    if (QEL::GetPrefBool(CFSTR("QVOVTAnyRes"), false))
+        return true;
+    for (const GameDisplay::Res& res : kSupportedResolutions) {
+        if (static_cast<SInt32>(res.width) == width && static_cast<SInt32>(res.height) == height)
+            return true;
+    }
+    return false;
+}
+
+void ExitToDesktop()
+{
+    GameDisplay::SwitchMode(GameDisplay::kModeNone);
+    QEL::ShutdownCore();
+    _exit(0); // at once: no atexit handlers, no stream flushing
+
+}
+
+} // namespace QVOVT
+
+namespace QEL {
+
+namespace {
+
+constexpr UInt32 kPrivateEvent = 'KWIN';
+constexpr UInt32 kToggleCommand = 'Togg';
+constexpr UInt16 kCommandKeyCode = 55;
+constexpr UInt32 kModifierMask = 0xFB00;
+
+// Window messages the shell sends to the game's main window.
+enum : uint32_t { kMsgActivateApp = 0x001C, kMsgNCLButtonDown = 0x00A1 };
+constexpr uintptr_t kHitClose = 20;
+
+bool gHidden = false;
+int gGameExitCode = 0;
+
+OSErr HandleAppleEvent(const AppleEvent* event, AppleEvent*, SRefCon)
+{
+    AEEventID id = 0;
+    AEGetEventClassAndID(event, nullptr, &id);
+    if (id == kAEQuitApplication) {
+        HICommand quit{};
+        quit.commandID = kHICommandQuit;
+        if (ProcessHICommand(&quit) == eventNotHandledErr)
+            RequestQuit();
+    }
+    return noErr;
+}
+
+bool GetCommand(EventRef event, HICommand* command)
+{
+    return GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof *command, nullptr, command) == noErr;
+}
+
+OSStatus HandleCommand(EventHandlerCallRef, EventRef event, void*)
+{
+    HICommand command{};
+    if (!GetCommand(event, &command))
+        return eventNotHandledErr;
+    switch (command.commandID) {
+    case kToggleCommand:
+        GameDisplay::ToggleFullScreen();
+        return noErr;
+    case kHICommandHide:
+        if (!gHidden) {
+            GameDisplay::Suspend();
+            gHidden = true;
+        }
+        return eventNotHandledErr; // the system then hides the application
+    case kHICommandPreferences:
+        RunPreferencesDialog();
+        return noErr;
+    case kHICommandQuit:
+        RequestQuit();
+        return noErr;
+    default: return eventNotHandledErr;
+    }
+}
+
+OSStatus BlockToggle(EventHandlerCallRef, EventRef event, void*)
+{
+    HICommand command{};
+    if (GetCommand(event, &command) && command.commandID == kToggleCommand)
+        return noErr;
+    return eventNotHandledErr;
+}
+
+void CallMainWindow(uint32_t message, uintptr_t wParam)
+{
+    if (const GameWindowLink* window = GetGameWindowLink(); window && window->callWindowProc)
+        window->callWindowProc(message, wParam, 0);
+}
+
+OSStatus HandleApplicationEvent(EventHandlerCallRef, EventRef event, void*)
+{
+    const UInt32 eventClass = GetEventClass(event);
+    const UInt32 kind = GetEventKind(event);
+    if (eventClass == kEventClassApplication) {
+        switch (kind) {
+        case kEventAppActivated:
+            gApplicationInactive = false;
+            CallMainWindow(kMsgActivateApp, 1);
+            break;
+        case kEventAppDeactivated:
+            gApplicationInactive = true;
+            CallMainWindow(kMsgActivateApp, 0);
+            break;
+        case kEventAppShown:
+            if (gHidden) {
+                GameDisplay::Resume();
+                gHidden = false;
+            }
+            break;
+        default: break;
+        }
+        return eventNotHandledErr;
+    }
+    if (eventClass == kEventClassKeyboard && kind == kEventRawKeyDown) {
+        UInt32 modifiers = 0, keyCode = 0;
+        char character = 0;
+        if (GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers) != noErr ||
+            GetEventParameter(event, kEventParamKeyCode, typeUInt32, nullptr, sizeof keyCode, nullptr, &keyCode) != noErr ||
+            GetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, nullptr, sizeof character, nullptr, &character) != noErr)
+            return eventNotHandledErr;
+        modifiers &= kModifierMask;
+        constexpr UInt32 kTabKeyCode = 48;
+        if (keyCode == kTabKeyCode && modifiers == cmdKey && GameDisplay::IsFullScreen() &&
+            CGDisplayIsCaptured(GameDisplay::GetDisplayID())) {
+            HideApplication();
+            return noErr;
+        }
+        // Command-Shift-3 and Control-Shift-3 (screenshots) come with the
+        // screenshot support; until then the system sees them.
+    }
+    return eventNotHandledErr;
+}
+
+OSStatus HandleRunGameEvent(EventHandlerCallRef, EventRef, void*)
+{
+    static const EventTypeSpec kCommand = {kEventClassCommand, kEventCommandProcess};
+    static const EventTypeSpec kApplication[] = {{kEventClassApplication, kEventAppActivated},
+                                                 {kEventClassApplication, kEventAppDeactivated},
+                                                 {kEventClassApplication, kEventAppHidden},
+                                                 {kEventClassApplication, kEventAppShown},
+                                                 {kEventClassKeyboard, kEventRawKeyDown}};
+    InstallApplicationEventHandler(HandleCommand, 1, &kCommand, nullptr, nullptr);
+    InstallAppleEventHandlers();
+    InstallApplicationEventHandler(HandleApplicationEvent, 5, kApplication, nullptr, nullptr);
+    // Installed last, so it sees 'Togg' before HandleCommand would toggle.
+    InstallApplicationEventHandler(BlockToggle, 1, &kCommand, nullptr, nullptr);
+    DisableMenuCommand(nullptr, kToggleCommand);
+
+    gGameExitCode = WinMain(nullptr, nullptr, const_cast<LPSTR>(GetCommandArguments()), 5);
+    QuitApplicationEventLoop();
+    return noErr;
+}
+
+void ShowLevelPackAlert()
+{
+    CFStringRef title = CopyLocalizedString(CFSTR("InstallDisc2Error"));
+    CFStringRef text = CopyLocalizedString(CFSTR("InstallDisc2Explanation"));
+    CFStringRef quit = CopyLocalizedString(CFSTR("Quit"));
+    AlertStdCFStringAlertParamRec param;
+    GetStandardAlertDefaultParams(&param, kStdCFStringAlertVersionTwo);
+    param.defaultText = quit;
+    RunModalAlert(kAlertStopAlert, title, text, param, true);
+    CFRelease(quit);
+    CFRelease(text);
+    CFRelease(title);
+}
+
+} // namespace
+
+OSStatus InstallAppleEventHandlers()
+{
+    const OSErr open = AEInstallEventHandler(kCoreEventClass, kAEOpenApplication, HandleAppleEvent, 0, false);
+    const OSErr quit = AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, HandleAppleEvent, 0, false);
+    return open != noErr ? open : quit;
+}
+
+void RequestQuit()
+{
+    if (const GameWindowLink* window = GetGameWindowLink(); window && window->postMessage)
+        window->postMessage(kMsgNCLButtonDown, kHitClose, 0);
+}
+
+void HideApplication()
+{
+    HICommand hide{};
+    hide.commandID = kHICommandHide;
+    ProcessHICommand(&hide);
+}
+
+bool IsKeyDown(UInt16)
+{
+    // The keyboard map comes with the input emulation; until then no key is held.
+    return false;
+}
+
+bool RunPreferencesDialog()
+{
+    // The dialog's windows come with the Preferences dialog; until then it
+    // answers as its OK would: the display settings in force are stored.
+    GameDisplay::Settings settings;
+    if (GameDisplay::IsFullScreen() || GameDisplay::IsWindowed())
+        GameDisplay::GetCurrentSettings(&settings);
+    else
+        GameDisplay::LoadSettings(&settings, nullptr);
+    GameDisplay::SaveSettings(settings);
+    return true;
+}
+
+void ShowPreferencesOnLaunch()
+{
+    if (!GetPrefBool(CFSTR("PrefsDialogAlways"), false) && !IsKeyDown(kCommandKeyCode))
+        return;
+    if (!RunPreferencesDialog())
+        std::exit(0);
+}
+
+bool CheckLevelPacks()
+{
+    if (LevelPacksInstalled())
+        return true;
+    ShowLevelPackAlert();
+    QVOVT::ExitToDesktop();
+}
+
+int RunGame()
+{
+    static const EventTypeSpec kPrivate = {kPrivateEvent, kPrivateEvent};
+    EventHandlerRef handler = nullptr;
+    if (InstallApplicationEventHandler(HandleRunGameEvent, 1, &kPrivate, nullptr, &handler) != noErr)
+        return gGameExitCode;
+    EventRef event = nullptr;
+    if (CreateEvent(nullptr, kPrivateEvent, kPrivateEvent, GetCurrentEventTime(), kEventAttributeNone, &event) != noErr) {
+        RemoveEventHandler(handler);
+        return gGameExitCode;
+    }
+    if (PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard) == noErr)
+        RunApplicationEventLoop();
+    ReleaseEvent(event);
+    RemoveEventHandler(handler);
+    return gGameExitCode;
+}
+
+} // namespace QEL
+
+namespace QVOVT {
+
+int Main(int argc, const char* const* argv)
+{
+    QEL::InitCore();
+    QEL::InitToolbox(true);
+    QEL::InstallAppleEventHandlers();
+
+    IBNibRef prefsNib = nullptr;
+    if (CreateNibReference(CFSTR("Prefs"), &prefsNib) == noErr)
+        QEL::AddNib(prefsNib);
+    QEL::AddStringTable(CFSTR("QVOVT"));
+    if (QEL::SetMenuBarFromNibs(CFSTR("MenuBar")) == noErr) {
+        MenuRef menu = nullptr;
+        MenuItemIndex item = 0;
+        CFStringRef text = nullptr;
+        if (GetIndMenuItemWithCommandID(nullptr, kHICommandAbout, 1, &menu, &item) == noErr &&
+            CopyMenuItemTextAsCFString(menu, item, &text) == noErr) {
+            CFMutableStringRef about = CFStringCreateMutableCopy(nullptr, 0, text);
+            QEL::ReplaceGameName(about);
+            SetMenuItemTextWithCFString(menu, item, about);
+            CFRelease(about);
+            CFRelease(text);
+        }
+    }
+
+    QEL::CheckVersionPlist();
+    QEL::LocateApplication();
+    QEL::CheckSystemRequirements();
+    QEL::CheckLevelPacks();
+
+    if (!QEL::HasPref(CFSTR("PrefsDialogAlways")))
+        QEL::SetPrefBool(CFSTR("PrefsDialogAlways"), true);
+    GameDisplay::SetModeFilter(FilterDisplayMode);
+    QEL::SetFixedWindowedResolutionsDefault(false);
+    GameDisplay::SetResolutionList(kSupportedResolutions, 15);
+    EnsureLowDetailDefault();
+    QEL::ShowPreferencesOnLaunch();
+    ApplyGLSLDefault();
+
+    QEL::RegisterFilenameExtension(".TMP", QEL::GetApplicationCreator(), 'Data');
+    QEL::RegisterFilenameExtension(".txt", 'ttxt', 'TEXT');
+    QEL::SetSurfaceMode(3);
+    QEL::SetTextureStorageMode(2);
+    QEL::gRendererAuxBufferCount = 0;
+    QEL::gRendererHardwareOnly = false;
+    QEL::SetExitHook(ExitToDesktop);
+    QEL::SynchronizePrefs();
+
+    if (!QEL::BuildCommandLine(argc, argv, " -noRebuild -uselevelpack"))
+        QEL::RaiseFatalError(CFSTR("kErrCommandLineTooLong"), static_cast<int>(QEL::kCommandLineSize - 1));
+
+    const int exitCode = QEL::RunGame();
+    if (prefsNib) {
+        QEL::RemoveNib(prefsNib);
+        DisposeNibReference(prefsNib);
+    }
+    QEL::ShutdownCore();
+    return exitCode;
+}
+
+} // namespace QVOVT

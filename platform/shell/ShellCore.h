@@ -1,0 +1,32 @@
+// The shell core: one-time initialisation of the shell (main thread, string
+// tables, nibs, click mappings, game name, open-file limit) and its undoing,
+// and the state the rest of the platform layer reads from it.
+#pragma once
+
+#include <CoreServices/MacTypes.h>
+
+namespace QEL {
+
+void InitCore();      // does nothing once done
+void ShutdownCore();  // does nothing unless initialised
+bool IsCoreInitialised();
+void InitToolbox(bool flushEvents);
+
+OSType GetApplicationCreator(); // the bundle's signature; 0 before InitCore
+
+// True between an application-deactivated event and the next activation.
+extern bool gApplicationInactive;
+
+// The mouse-button and Command-key mappings (stored as preferences of the
+// same names, read at initialisation).
+bool CommandClickIsRightClick();
+bool OptionClickIsMiddleClick();
+bool RemapCommandToControl();
+void SetCommandClickIsRightClick(bool on);
+void SetOptionClickIsMiddleClick(bool on);
+void SetRemapCommandToControl(bool on); // the keyboard translation reads it at each key
+
+// Raises the soft limit on open files to the hard limit, at most 10240.
+void RaiseOpenFileLimit();
+
+} // namespace QEL

@@ -1,0 +1,198 @@
+#include "platform/shell/GameDisplay.h"
+#include "platform/shell/GameWindowLink.h"
+#include "platform/shell/Launch.h"
+#include "platform/shell/Preferences.h"
+
+#include <Carbon/Menus.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using GameDisplay::Res;
+
+CGRect gWindowBounds = CGRectMake(50, 60, 640, 480);
+
+bool GetBounds(CGRect* bounds)
+{
+    *bounds = gWindowBounds;
+    return true;
+}
+
+void SetBounds(const CGRect& bounds) { gWindowBounds = bounds; }
+
+class GameDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameDisplay::ResetState();
+        GameDisplay::SetResolutionList(nullptr, 0);
+        GameDisplay::SetModeFilter(nullptr);
+        QEL::SetPrefValue(CFSTR("QVOVTAnyRes"), nullptr);
+        QEL::GameWindowLink link;
+        link.getContentBounds = GetBounds;
+        link.setContentBounds = SetBounds;
+        QEL::SetGameWindowLink(&link);
+        gWindowBounds = CGRectMake(50, 60, 640, 480);
+    }
+    void TearDown() override
+    {
+        GameDisplay::SwitchMode(GameDisplay::kModeNone);
+        GameDisplay::ResetState();
+        CGReleaseAllDisplays();
+        QEL::SetGameWindowLink(nullptr);
+    }
+    static GameDisplay::Settings Window(SInt32 x, SInt32 y)
+    {
+        return GameDisplay::Settings{GameDisplay::kModeWindow, 0, 800, 600, 32, 0, x, y, 0, 0};
+    }
+};
+
+} // namespace
+
+TEST_F(GameDisplayTest, StartUpFilterGivesTheFifteenSupportedModesSorted)
+{
+    GameDisplay::SetResolutionList(QVOVT::kSupportedResolutions, 15);
+    std::vector<Res> list;
+    ASSERT_EQ(GameDisplay::BuildResolutionList(GameDisplay::kResolutionListDisplay, &list, QVOVT::FilterDisplayMode), 15u);
+    const std::vector<std::pair<UInt32, UInt32>> expected = {
+        {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},  {1280, 768},  {1280, 800},  {1280, 960},  {1280, 1024},
+        {1360, 768},  {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(std::make_pair(list[i].width, list[i].height), expected[i]);
+        EXPECT_EQ(list[i].depth, 32u);
+        EXPECT_EQ(list[i].flags, 0u);
+    }
+}
+
+TEST_F(GameDisplayTest, EmptyListWithoutFilterGivesTheEightDefaultModes)
+{
+    EXPECT_EQ(GameDisplay::BuildResolutionList(GameDisplay::kResolutionListDisplay, nullptr, nullptr), 8u);
+}
+
+TEST_F(GameDisplayTest, FilterDropsUnsupportedSizesAndStretchedModes)
+{
+    const CGDirectDisplayID main = CGMainDisplayID();
+    EXPECT_FALSE(QVOVT::FilterDisplayMode(main, 1280, 854, 32, 0, false));
+    EXPECT_TRUE(QVOVT::FilterDisplayMode(main, 1280, 800, 32, 0, false));
+    EXPECT_FALSE(QVOVT::FilterDisplayMode(main, 1280, 800, 16, 0, false));
+    QEL::SetPrefBool(CFSTR("QVOVTAnyRes"), true);
+    EXPECT_TRUE(QVOVT::FilterDisplayMode(main, 1280, 854, 32, 0, false));
+    EXPECT_FALSE(QVOVT::FilterDisplayMode(main, 1280, 800, 32, 0, true));
+
+    // The display's own list, through the same filter: distinct, sorted, no stretched mode.
+    QEL::SetPrefValue(CFSTR("QVOVTAnyRes"), nullptr);
+    std::vector<Res> list;
+    const size_t count = GameDisplay::BuildResolutionList(0, &list, QVOVT::FilterDisplayMode);
+    EXPECT_EQ(count, list.size());
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+    for (const Res& res : list)
+        EXPECT_TRUE(QVOVT::FilterDisplayMode(main, res.width, res.height, 32, 0, false));
+    // Without a filter the stretched variant is its own entry.
+    std::vector<Res> all;
+    GameDisplay::BuildResolutionList(0, &all, nullptr);
+    EXPECT_NE(std::find(all.begin(), all.end(), Res{1280, 800, 32, 1}), all.end());
+}
+
+TEST_F(GameDisplayTest, WindowWithoutPositionIsCentredAndZeroIsTheTopLeft)
+{
+    const CGRect screen = CGDisplayBounds(GameDisplay::GetDefaultDisplayID());
+    ASSERT_EQ(GameDisplay::ApplySettings(Window(GameDisplay::kPositionUnset, GameDisplay::kPositionUnset)), GameDisplay::kStatusOK);
+    EXPECT_TRUE(GameDisplay::IsWindowed());
+    EXPECT_EQ(gWindowBounds.origin.x, screen.origin.x + (static_cast<int>(screen.size.width) - 800) / 2);
+    EXPECT_EQ(gWindowBounds.origin.y, screen.origin.y + (static_cast<int>(screen.size.height) - 600) / 2);
+
+    GameDisplay::ResetState();
+    ASSERT_EQ(GameDisplay::ApplySettings(Window(0, 0)), GameDisplay::kStatusOK);
+    EXPECT_EQ(gWindowBounds.origin.x, screen.origin.x);
+    EXPECT_EQ(gWindowBounds.origin.y, screen.origin.y);
+    GameDisplay::Settings state;
+    GameDisplay::GetCurrentSettings(&state);
+    EXPECT_EQ(state.windowX, 0);
+    EXPECT_EQ(state.windowY, 0);
+
+    // The same request again (the chosen display named) does nothing at all.
+    gWindowBounds.origin.x = 999;
+    GameDisplay::Settings same = Window(0, 0);
+    same.display = state.display;
+    ASSERT_EQ(GameDisplay::ApplySettings(same), GameDisplay::kStatusOK);
+    EXPECT_EQ(gWindowBounds.origin.x, 999);
+}
+
+TEST_F(GameDisplayTest, FullScreenCapturesSwitchesAndLeavesCleanly)
+{
+    const CGDirectDisplayID display = GameDisplay::GetDefaultDisplayID();
+    CFDictionaryRef before = CGDisplayCurrentMode(display);
+    const GameDisplay::Settings request{GameDisplay::kModeFullScreen, 0, 1024, 768, 32, 0, GameDisplay::kPositionUnset,
+                                        GameDisplay::kPositionUnset, GameDisplay::kFlagBackdrop, 0};
+    ASSERT_EQ(GameDisplay::ApplySettings(request), GameDisplay::kStatusOK);
+    EXPECT_TRUE(GameDisplay::IsFullScreen());
+    EXPECT_TRUE(CGDisplayIsCaptured(display));
+    EXPECT_EQ(CGDisplayPixelsWide(display), 1024u);
+    EXPECT_FALSE(IsMenuBarVisible());
+    CGRect rect;
+    ASSERT_TRUE(GameDisplay::GetGameRect(&rect));
+    EXPECT_EQ(rect.size.width, 1024);
+
+    ASSERT_EQ(GameDisplay::SwitchMode(GameDisplay::kModeNone), GameDisplay::kStatusOK);
+    EXPECT_FALSE(CGDisplayIsCaptured(display));
+    EXPECT_EQ(CGDisplayCurrentMode(display), before);
+    EXPECT_TRUE(IsMenuBarVisible());
+    EXPECT_EQ(GameDisplay::SwitchMode(GameDisplay::kModeWindow), GameDisplay::kStatusBadRequest);
+}
+
+TEST_F(GameDisplayTest, NestedSuspensionsReleaseAndRecaptureOnce)
+{
+    const GameDisplay::Settings request{GameDisplay::kModeFullScreen, 0, 1024, 768, 32, 0, GameDisplay::kPositionUnset,
+                                        GameDisplay::kPositionUnset, GameDisplay::kFlagBackdrop, 0};
+    ASSERT_EQ(GameDisplay::ApplySettings(request), GameDisplay::kStatusOK);
+    const CGDirectDisplayID display = GameDisplay::GetDisplayID();
+    GameDisplay::Suspend();
+    EXPECT_FALSE(CGDisplayIsCaptured(display));
+    EXPECT_TRUE(IsMenuBarVisible());
+    GameDisplay::Suspend();
+    GameDisplay::Resume();
+    EXPECT_FALSE(CGDisplayIsCaptured(display)); // still suspended once
+    GameDisplay::Resume();
+    EXPECT_TRUE(CGDisplayIsCaptured(display));
+    EXPECT_EQ(CGDisplayPixelsWide(display), 1024u);
+    EXPECT_FALSE(IsMenuBarVisible());
+    GameDisplay::Resume(); // unmatched: nothing
+    EXPECT_TRUE(CGDisplayIsCaptured(display));
+}
+
+TEST_F(GameDisplayTest, SwitchToFullScreenWithoutExactModeKeepsTheWindow)
+{
+    GameDisplay::Settings odd = Window(10, 10);
+    odd.width = 1000;
+    odd.height = 700;
+    ASSERT_EQ(GameDisplay::ApplySettings(odd), GameDisplay::kStatusOK);
+    EXPECT_EQ(GameDisplay::ToggleFullScreen(), GameDisplay::kStatusBadRequest);
+    EXPECT_TRUE(GameDisplay::IsWindowed());
+
+    ASSERT_EQ(GameDisplay::SwitchMode(GameDisplay::kModeNone), GameDisplay::kStatusOK);
+    ASSERT_EQ(GameDisplay::ApplySettings(Window(10, 10)), GameDisplay::kStatusOK);
+    EXPECT_EQ(GameDisplay::ToggleFullScreen(), GameDisplay::kStatusOK);
+    EXPECT_TRUE(GameDisplay::IsFullScreen());
+}
+
+TEST_F(GameDisplayTest, SettingsRoundTripThroughPreferences)
+{
+    GameDisplay::Settings defaults;
+    GameDisplay::DefaultSettings(&defaults);
+    EXPECT_EQ(defaults.mode, GameDisplay::kModeFullScreen);
+    EXPECT_EQ(defaults.width, 800);
+    EXPECT_EQ(defaults.windowX, GameDisplay::kPositionUnset);
+
+    GameDisplay::Settings saved = Window(12, 34);
+    saved.refresh = 60 << 16;
+    GameDisplay::SaveSettings(saved);
+    GameDisplay::Settings loaded{};
+    GameDisplay::LoadSettings(&loaded, nullptr);
+    EXPECT_EQ(loaded.mode, saved.mode);
+    EXPECT_EQ(loaded.width, saved.width);
+    EXPECT_EQ(loaded.refresh, saved.refresh);
+    EXPECT_EQ(loaded.windowY, 34);
+}

@@ -1,0 +1,129 @@
+#include "platform/shell/GameInternal.h"
+#include "platform/shell/Preferences.h"
+#include "platform/shell/tests/ShellTestBundle.h"
+
+#include <CoreFoundation/CFNumber.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string StoredText(CFStringRef key)
+{
+    char buffer[64];
+    return QEL::GetPrefCString(key, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "<none>";
+}
+
+std::vector<UINT> gDefaultCalls;
+int gQuitPosts = 0;
+
+LRESULT RecordingDefault(HWND, UINT message, WPARAM, LPARAM)
+{
+    gDefaultCalls.push_back(message);
+    return 7;
+}
+
+void CountQuit(int) { ++gQuitPosts; }
+
+} // namespace
+
+TEST(GameInternal, InitReachesStateThirteenOnceAndKeepsLanguageAndTitle)
+{
+    EXPECT_EQ(Tessary::Win::Init(), 13);
+    EXPECT_EQ(Tessary::Win::Init(), 13);
+    char text[64];
+    EXPECT_STREQ(Tessary::Win::GetTitle(text, sizeof text), "QuorvaneOvertide");
+    EXPECT_STREQ(Tessary::Win::GetLanguage(text, sizeof text), "de"); // the test table says "german"
+    char small[6];
+    EXPECT_STREQ(Tessary::Win::GetTitle(small, sizeof small), "Quorv"); // cut at size - 1
+    EXPECT_TRUE(Tessary::Win::IsAppActive());
+    EXPECT_GE(Tessary::Win::GetCpuCoreCount(), 1);
+}
+
+TEST(GameInternal, ConfigNumbersAreStoredAsText)
+{
+    QEL::SetPrefValue(CFSTR("ClothLevel"), nullptr);
+    EXPECT_EQ(Tessary::Win::GetConfigNumber("ClothLevel", 0, true), 0.0);
+    EXPECT_EQ(StoredText(CFSTR("ClothLevel")), "0");
+
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {{1234567.0, "1.23457e+06"}, {0.9, "0.9"}, {-3.0, "-3"}, {0.0001234, "0.0001234"}};
+    for (const Case& c : cases) {
+        Tessary::Win::Instance().SetConfigNumber(L"Number", c.value);
+        EXPECT_EQ(StoredText(CFSTR("Number")), c.text);
+    }
+
+    Tessary::Win::SetConfigString("Number", "2.5");
+    EXPECT_EQ(Tessary::Win::GetConfigNumber("Number", 9, true), 2.5);
+    Tessary::Win::SetConfigString("Number", "not a number");
+    EXPECT_EQ(Tessary::Win::GetConfigNumber("Number", 9, true), 9.0);
+    EXPECT_EQ(StoredText(CFSTR("Number")), "not a number"); // a bad text is kept, not overwritten
+
+    // Stored by others as a number or a boolean: read as their text.
+    QEL::SetPrefInt(CFSTR("Number"), 4);
+    EXPECT_EQ(Tessary::Win::GetConfigNumber("Number", 9, false), 4.0);
+    QEL::SetPrefBool(CFSTR("Flag"), 1);
+    char text[16];
+    EXPECT_STREQ(Tessary::Win::GetConfigString("Flag", text, sizeof text, "x", true), "TRUE");
+
+    EXPECT_STREQ(Tessary::Win::GetConfigString("Absent", text, sizeof text, "dflt", false), "dflt");
+    EXPECT_FALSE(QEL::HasPref(CFSTR("Absent")));
+    EXPECT_STREQ(Tessary::Win::GetConfigString("Absent", text, sizeof text, "dflt", true), "dflt");
+    EXPECT_EQ(StoredText(CFSTR("Absent")), "dflt");
+    for (CFStringRef key : {CFSTR("Number"), CFSTR("Flag"), CFSTR("Absent"), CFSTR("ClothLevel")})
+        QEL::SetPrefValue(key, nullptr);
+    QEL::SynchronizePrefs();
+}
+
+TEST(GameInternal, WindowProcHandlesCloseActivationAndPowerItself)
+{
+    Tessary::Win::GameInternal& game = Tessary::Win::Instance();
+    Tessary::Win::SetWindowMessageLink({RecordingDefault, CountQuit});
+    gDefaultCalls.clear();
+    gQuitPosts = 0;
+    EXPECT_EQ(game.WindowProc(RecordingDefault, nullptr, 0x0010, 0, 0), 0);          // WM_CLOSE
+    EXPECT_EQ(game.WindowProc(RecordingDefault, nullptr, 0x0016, 1, 0), 0);          // WM_ENDSESSION, ending
+    EXPECT_EQ(game.WindowProc(RecordingDefault, nullptr, 0x0016, 0, 0), 7);          // WM_ENDSESSION, not ending
+    EXPECT_EQ(game.WindowProc(RecordingDefault, nullptr, 0x0112, 0xF140, 0), 0);     // screen saver swallowed
+    EXPECT_EQ(game.WindowProc(RecordingDefault, nullptr, 0x0112, 0xF173, 0), 0);     // monitor power swallowed
+    EXPECT_EQ(game.WindowProc(RecordingDefault, nullptr, 0x0112, 0xF060, 0), 7);     // other system commands go on
+    EXPECT_EQ(game.WindowProc(RecordingDefault, nullptr, 0x001C, 0, 0), 7);          // WM_ACTIVATEAPP off
+    EXPECT_FALSE(game.IsAppActive());
+    game.WindowProc(RecordingDefault, nullptr, 0x001C, 1, 0);
+    EXPECT_TRUE(game.IsAppActive());
+    game.WindowProc(RecordingDefault, nullptr, 0x0218, 4, 0);
+    EXPECT_TRUE(game.IsPowerSuspended());
+    game.WindowProc(RecordingDefault, nullptr, 0x0218, 18, 0);
+    EXPECT_FALSE(game.IsPowerSuspended());
+    EXPECT_EQ(gQuitPosts, 2);
+    EXPECT_EQ(gDefaultCalls, (std::vector<UINT>{0x0016, 0x0112, 0x001C, 0x001C, 0x0218, 0x0218}));
+    Tessary::Win::SetWindowMessageLink({});
+}
+
+TEST(GameInternal, FoldersAreMadeUnderTheUsersFolders)
+{
+    char path[1024];
+    Tessary::Win::GetDocumentsPath(path, sizeof path);
+    EXPECT_EQ(std::string(path), ShellTest::Root() + "/user/Documents/Tessary/QuorvaneOvertide");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    Tessary::Win::GetPathTemp(path, sizeof path);
+    EXPECT_EQ(std::string(path), ShellTest::Root() + "/user/Temporary Items/QuorvaneOvertide" + std::to_string(getpid()));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST(GameInternal, StringConversionRoundTripsThroughTheCodePages)
+{
+    std::wstring wide;
+    Tessary::Assign(wide, "caf\xC3\xA9", 65001);
+    EXPECT_EQ(wide, L"caf\u00e9");
+    char narrow[8];
+    EXPECT_STREQ(Tessary::Assign(narrow, sizeof narrow, wide, 65001), "caf\xC3\xA9");
+    char tiny[3];
+    EXPECT_STREQ(Tessary::Assign(tiny, sizeof tiny, wide, 65001), "ca");
+    EXPECT_EQ(Tessary::WStr("", 0), L"");
+}

@@ -1,0 +1,186 @@
+#include "platform/shell/CommandLine.h"
+#include "platform/shell/Launch.h"
+#include "platform/shell/tests/ShellTestBundle.h"
+#include "platform/shell/tests/TestEntry.h"
+
+#include <Carbon/CarbonEvents.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+TEST(RunGame, PrivateEventCallsTheEntryOnceInsideTheLoopAndReturnsItsValue)
+{
+    const char* argv[] = {"game", "-psn_0_42", "-windowed"};
+    ASSERT_TRUE(QEL::BuildCommandLine(3, argv, " -noRebuild -uselevelpack"));
+    ShellTest::gEntry = ShellTest::EntryRecord{};
+    ShellTest::gEntry.result = 80;
+    EXPECT_EQ(QEL::RunGame(), 80);
+    EXPECT_EQ(ShellTest::gEntry.calls, 1);
+    EXPECT_EQ(ShellTest::gEntry.instance, nullptr);
+    EXPECT_EQ(ShellTest::gEntry.previous, nullptr);
+    EXPECT_EQ(ShellTest::gEntry.showCommand, 5);
+    EXPECT_EQ(ShellTest::gEntry.arguments, " -windowed  -noRebuild -uselevelpack");
+    EXPECT_EQ(ShellTest::gEntry.toggleResult, noErr); // taken by the blocker, nothing toggled
+}
+
+struct ProcessRun {
+    int status = -1;
+    std::string report;
+    std::string errors;
+    std::string output;
+};
+
+// Starts the test program laid out in its own bundle under a fresh folder.
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = ShellTest::Root() + "/launch-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        bundle = ShellTest::LayOutBundle(folder, "QuorvaneOvertide", QO_SHELL_TEST_APP);
+        ShellTest::WriteFile(folder + "/Assets/LevelPacks/trainingroom_kestrines_pc.lp", "pack");
+    }
+
+    ProcessRun Start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra = {})
+    {
+        const std::string executable = bundle + "/Contents/MacOS/QuorvaneOvertide";
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("QO_MAIN_BUNDLE=", 0) != 0 && entry.rfind("QEL_FOLDER_ROOT=", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back("QEL_FOLDER_ROOT=" + folder + "/user");
+        env.push_back("QO_TEST_REPORT=" + folder + "/report.txt");
+        for (const auto& [name, value] : extra)
+            env.push_back(name + "=" + value);
+        std::vector<char*> envp, argv;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = executable;
+        argv.push_back(program.data());
+        std::vector<std::string> args = arguments;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        const std::string errors = folder + "/stderr.txt", output = folder + "/stdout.txt";
+        std::filesystem::remove(folder + "/report.txt");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            dup2(out, 1);
+            execve(executable.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ProcessRun run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.report = ShellTest::ReadFile(folder + "/report.txt");
+        run.errors = ShellTest::ReadFile(errors);
+        run.output = ShellTest::ReadFile(output);
+        return run;
+    }
+
+    std::string folder;
+    std::string bundle;
+};
+
+} // namespace
+
+TEST_F(Launch, EntryReceivesTheArgumentPartAndTheProcessExitsWithItsValue)
+{
+    ProcessRun run = Start({}, {{"QO_TEST_RESULT", "80"}});
+    EXPECT_EQ(run.status, 80) << run.errors;
+    EXPECT_NE(run.report.find("state=13\n"), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("show=5\n"), std::string::npos);
+    EXPECT_NE(run.report.find("arguments=[  -noRebuild -uselevelpack]\n"), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("commandline=[\"" + bundle + "\"   -noRebuild -uselevelpack]\n"), std::string::npos) << run.report;
+
+    run = Start({"-psn_0_1", "-foo"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.report.find("arguments=[ -foo  -noRebuild -uselevelpack]\n"), std::string::npos) << run.report;
+}
+
+TEST_F(Launch, MissingLevelPackShowsTheInstallAlertAndExitsWithZero)
+{
+    std::filesystem::remove(folder + "/Assets/LevelPacks/trainingroom_kestrines_pc.lp");
+    const ProcessRun run = Start({}, {{"QO_TEST_RESULT", "80"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.report, ""); // the entry never ran
+    EXPECT_NE(run.errors.find("alert (stop): The game's level data is not installed.\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("  -> Quit\n"), std::string::npos) << run.errors;
+}
+
+TEST_F(Launch, TooLongCommandLineIsRefusedWithAnAlert)
+{
+    const ProcessRun run = Start({std::string(1100, 'a')}, {{"QO_TEST_RESULT", "80"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.report, "");
+    EXPECT_NE(run.errors.find("The command line is too long."), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("at most 1023 characters"), std::string::npos) << run.errors;
+}
+
+TEST_F(Launch, ConfigurationWrittenInOneRunIsReadInTheNext)
+{
+    ProcessRun run = Start({}, {{"QO_TEST_SET_CONFIG", "remembered"}});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.report.find("TestKey=absent\n"), std::string::npos);
+    run = Start({});
+    EXPECT_NE(run.report.find("TestKey=remembered\n"), std::string::npos) << run.report;
+    const std::string prefs = ShellTest::ReadFile(folder + "/user/Preferences/com.tessary.quorvaneovertide.plist");
+    EXPECT_NE(prefs.find("<key>PrefsDialogAlways</key>\n\t<true/>"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("<key>LowDetail</key>"), std::string::npos);
+    EXPECT_NE(prefs.find("<key>GameDisplayMode</key>"), std::string::npos); // the dialog's OK stored the display
+}
+
+TEST_F(Launch, TerminateProcessEndsThroughTheExitHookWithZero)
+{
+    const ProcessRun run = Start({}, {{"QO_TEST_TERMINATE", "1"}, {"QO_TEST_RESULT", "80"}});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.report.find("state=13\n"), std::string::npos);
+}
+
+TEST_F(Launch, FailedRequirementsEndWithAFatalAlert)
+{
+    struct Case {
+        std::map<std::string, std::string> env;
+        const char* text;
+    } cases[] = {
+        {{{"QO_TEST_SYSTEM", "10.3.8"}}, "needs system version 10.3.9 or later"},
+        {{{"QO_TEST_NO_QUICKTIME", "1"}}, "needs QuickTime 6.0 or later"},
+    };
+    for (const Case& c : cases) {
+        const ProcessRun run = Start({}, c.env);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.report, "");
+        EXPECT_NE(run.errors.find(c.text), std::string::npos) << run.errors;
+    }
+    const ProcessRun passes = Start({}, {{"QO_TEST_SYSTEM", "10.3.9"}});
+    EXPECT_NE(passes.report.find("state=13"), std::string::npos) << passes.errors;
+}
+
+TEST_F(Launch, MissingDataFolderIsFatal)
+{
+    std::filesystem::remove_all(folder + "/Assets");
+    const ProcessRun run = Start({});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.report, "");
+    EXPECT_NE(run.errors.find("alert (stop): Quorvane Overtide has encountered a problem"), std::string::npos) << run.errors;
+}

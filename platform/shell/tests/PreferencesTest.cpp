@@ -1,0 +1,50 @@
+#include "platform/shell/Preferences.h"
+#include "platform/shell/tests/ShellTestBundle.h"
+
+#include <CoreFoundation/CFNumber.h>
+#include <CoreFoundation/CFPreferences.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(ShellPreferences, GettersFallBackToTheirDefaultForAbsentOrOtherTypes)
+{
+    QEL::SetPrefValue(CFSTR("Text"), CFSTR("hello"));
+    QEL::SetPrefInt(CFSTR("Number"), 70000);
+    QEL::SetPrefBool(CFSTR("Flag"), 0);
+    QEL::SetPrefShort(CFSTR("Short"), -5);
+
+    EXPECT_EQ(QEL::GetPrefInt(CFSTR("Number"), 1), 70000);
+    EXPECT_EQ(QEL::GetPrefShort(CFSTR("Number"), 1), static_cast<SInt16>(70000));
+    EXPECT_EQ(QEL::GetPrefShort(CFSTR("Short"), 1), -5);
+    EXPECT_EQ(QEL::GetPrefInt(CFSTR("Text"), 9), 9);
+    EXPECT_EQ(QEL::GetPrefInt(CFSTR("Missing"), 9), 9);
+    EXPECT_FALSE(QEL::GetPrefBool(CFSTR("Flag"), true));
+    EXPECT_TRUE(QEL::GetPrefBool(CFSTR("Missing"), true));
+    EXPECT_TRUE(QEL::HasPref(CFSTR("Text")));
+    EXPECT_FALSE(QEL::HasPref(CFSTR("Missing")));
+    EXPECT_EQ(QEL::CopyPrefDate(CFSTR("Text")), nullptr);
+    EXPECT_EQ(QEL::CopyPrefString(CFSTR("Number")), nullptr);
+
+    char buffer[8];
+    EXPECT_STREQ(QEL::GetPrefCString(CFSTR("Text"), buffer, sizeof buffer, kCFStringEncodingUTF8), "hello");
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(QEL::GetPrefCString(CFSTR("Number"), buffer, sizeof buffer, kCFStringEncodingUTF8), nullptr);
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '\0'));
+    QEL::SetPrefValue(CFSTR("Text"), CFSTR("longer than eight"));
+    EXPECT_EQ(QEL::GetPrefCString(CFSTR("Text"), buffer, sizeof buffer, kCFStringEncodingUTF8), nullptr);
+
+    for (CFStringRef key : {CFSTR("Text"), CFSTR("Number"), CFSTR("Flag"), CFSTR("Short")})
+        QEL::SetPrefValue(key, nullptr);
+}
+
+TEST(ShellPreferences, WrittenValuesSurviveANewProcess)
+{
+    QEL::SetPrefInt(CFSTR("GameDisplayWidth"), 1280);
+    QEL::SynchronizePrefs();
+    ShellTest::ForgetPreferences();
+    EXPECT_EQ(QEL::GetPrefInt(CFSTR("GameDisplayWidth"), 0), 1280);
+    QEL::SetPrefValue(CFSTR("GameDisplayWidth"), nullptr);
+    QEL::SynchronizePrefs();
+}
