@@ -1,15 +1,12 @@
-// Where the application is: its bundle, the data folder "Assets" beside the
-// bundle (a symbolic link is followed), and the start-up step that makes the
-// data folder the current directory.
+// The start-up steps that find the application's data: the data folder
+// ("Assets" beside the bundle, platform/win32/FileRoutines.h) becomes the
+// current directory, and the level packs must be in it.
 #pragma once
 
 #include <CoreServices/Files.h>
 
 namespace QEL {
 
-OSErr GetBundleLocation(FSRef* bundle); // paramErr for null
-bool IsBundleFolder();
-OSErr GetDataFolder(FSRef* folder);
 // Makes the data folder the current directory; any failure raises the fatal
 // error "kErrFatalErrorNotCaught".
 void LocateApplication();

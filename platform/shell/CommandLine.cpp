@@ -51,9 +51,8 @@ bool BuildCommandLine(int argc, const char* const* argv, const char* suffix)
     }
     std::string line;
     size_t offset = 0;
-    if (!ComposeCommandLine(bundlePath, argc, argv, suffix, &line, &offset))
+    if (!ComposeCommandLine(bundlePath, argc, argv, suffix, &line, &offset) || !SetCommandLine(line.c_str()))
         return false;
-    SetCommandLine(line.c_str());
     gArgumentsOffset = offset;
     gBuilt = true;
     return true;

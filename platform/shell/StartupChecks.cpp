@@ -2,6 +2,7 @@
 
 #include "platform/shell/Alerts.h"
 #include "platform/shell/ApplicationLocation.h"
+#include "platform/win32/FileRoutines.h"
 
 #include <Carbon/Processes.h>
 #include <CoreFoundation/CFBundle.h>
