@@ -786,6 +786,8 @@ bool ReadDefSchema(XMLInput& in, uint32_t* hash, bool clearFirst)
         return Fail(in, in.IsToken(kXMLNone) ? "schema ends before </MorvekDefs>" : "unexpected text in <MorvekDefs>");
     if (!in.LeaveElement("MorvekDefs"))
         return Fail(in, "expected </MorvekDefs>");
+    if (in.HasSyntaxError())
+        return Fail(in, "malformed XML");
     for (auto& [name, type] : st.typeNames)
         if (type->mDefinitionName)
             RegisterDefinitionType(DefHandle(type));
@@ -807,7 +809,7 @@ std::vector<unsigned char> DefSchemaPackContainer(const char* text, size_t lengt
             stored = length;
             std::memcpy(payload.data(), text, length);
         }
-    } else {
+    } else if (length > 0) {
         std::memcpy(payload.data(), text, length);
     }
     std::vector<unsigned char> out(12 + stored);
@@ -834,7 +836,7 @@ bool ReadDefSchemaBytes(const void* container, size_t size, const char* name, ui
     const uint32_t plain = word(0), stored = word(1);
     if (stored > size - 12)
         return FailPlain("schema container %s.z holds %zu bytes, its header says %u", name, size - 12, stored);
-    if (plain > kMaxSchemaPlainSize || (stored != plain && stored > plain))
+    if (plain > kMaxSchemaPlainSize || (stored != plain && (stored > plain || stored == 0)))
         return FailPlain("schema container %s.z has a bad text size %u", name, plain);
     if (containerWord)
         *containerWord = word(2);

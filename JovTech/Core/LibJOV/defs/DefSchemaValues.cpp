@@ -2,6 +2,7 @@
 // (record store, errors, attribute reading).
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/XMLInput.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefSchemaInternal.h"
 
@@ -316,6 +317,9 @@ bool ParseDefaultValue(DefTypeHandle kind, DefTypeHandle subType, const SymbolMa
     *value = 0;
     if (empty)
         return true;
+    // A number is no default block: other structures take their fields' defaults.
+    if (DefIsStructure(kind))
+        return false;
     int32_t i = 0;
     switch (kind) {
     case DT_VARIABLE_ARRAY:
@@ -334,7 +338,7 @@ bool ParseDefaultValue(DefTypeHandle kind, DefTypeHandle subType, const SymbolMa
         *value = DefFloatValue(f);
         return true;
     }
-    case DT_ASSET: *value = NameCrc(text); return true;
+    case DT_ASSET: *value = AssetCatalog::AssetNameCrc(text, false); return true;
     case DT_CRC: *value = NameCrc(text); return true;
     case DT_BOOL:
         if (std::strcmp(text, "false") == 0)

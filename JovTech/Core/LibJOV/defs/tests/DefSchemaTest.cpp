@@ -296,6 +296,23 @@ TEST_F(DefSchemas, MalformedSchemasFailWithLineNumbers)
     }
 }
 
+TEST_F(DefSchemas, EveryTruncationOfASchemaFailsCleanly)
+{
+    const std::string common = kCommon;
+    const std::string types = kTypes;
+    const std::string text = common.substr(0, common.find("</MorvekDefs>")) + types.substr(types.find("<!--"));  // no includes
+    for (size_t n = 0; n <= text.size(); n += 3) {
+        ClearDefSchemas();
+        const std::string cut = text.substr(0, n);
+        const std::vector<unsigned char> bytes = DefSchemaPackContainer(cut.data(), cut.size(), 0, n % 2 == 0);
+        const bool complete = cut.find("</MorvekDefs>") != std::string::npos;
+        EXPECT_EQ(ReadDefSchemaBytes(bytes.data(), bytes.size(), "cut", nullptr, false, nullptr), complete) << n << ": " << DefSchemaLastError();
+        if (!complete) {
+            EXPECT_NE(std::string(DefSchemaLastError()).find(" of cut\n"), std::string::npos) << n << ": " << DefSchemaLastError();
+        }
+    }
+}
+
 TEST_F(DefSchemas, BadContainersAreRefused)
 {
     const std::string text = "<MorvekDefs/>";
@@ -360,6 +377,10 @@ TEST_F(DefSchemas, LayoutAndDefaultRules)
     EXPECT_EQ(value, 0u);
     EXPECT_TRUE(ParseDefaultValue(DT_VARIABLE_ARRAY, DT_FLOAT, nullptr, &value, "0.5"));
     EXPECT_EQ(DefValueFloat(value), 0.5f);
+    EXPECT_TRUE(ParseDefaultValue(DT_ASSET, 0, nullptr, &value, "./Shared//Textures/Rock.dds"));
+    EXPECT_EQ(value, NameCrc("Shared/Textures/Rock.dds"));  // the catalog's normalised name
+    EXPECT_FALSE(ParseDefaultValue(DefTypeFromName("DT_LAYOUT"), 0, nullptr, &value, "5"));
+    EXPECT_EQ(value, 0u);  // never a number where a default block belongs
     EXPECT_EQ(AssetTypeIdFromName(""), kDefNoAssetType);
     EXPECT_EQ(AssetTypeIdFromName("ASSET_TYPE_ANY"), 0u);
     EXPECT_EQ(ParseFieldFlagNames("KEY|RUNTIME|KEYS|"), DEF_FIELD_KEY | DEF_FIELD_RUNTIME);
