@@ -2,6 +2,7 @@
 
 #include "platform/shell/Alerts.h"
 #include "platform/shell/ApplicationLocation.h"
+#include "platform/win32/CRuntime.h"
 #include "platform/win32/FileRoutines.h"
 
 #include <Carbon/Processes.h>
@@ -170,13 +171,19 @@ void CheckSystemRequirements()
     if (GetProcessInformation(&current, &info) == noErr)
         gLauncher = info.processLauncher;
 
-    if (!SystemVersionKnown() || GetSystemVersion() <= 0x100308)
-        RaiseFatalError(CFSTR("kErrInsufficientSystemVersion"), "10.3.9");
+    if (!SystemVersionKnown() || GetSystemVersion() <= 0x100308) {
+        char required[32];
+        FormatSystemVersion(0x100309, required, sizeof required);
+        RaiseFatalError(CFSTR("kErrInsufficientSystemVersion"), required);
+    }
 
     SInt32 quickTime = 0;
     if (Gestalt(gestaltQuickTime, &quickTime) != noErr || quickTime <= 0x05FFFFFF || !ComponentExists('sdec', '.mp3') ||
-        !ComponentExists('grip', 'JPEG') || !ComponentExists('grex', 'JPEG'))
-        RaiseFatalError(CFSTR("kErrNeedQuickTime"), "6.0");
+        !ComponentExists('grip', 'JPEG') || !ComponentExists('grex', 'JPEG')) {
+        char required[32];
+        FormatNumVersion(0x06000000, required, sizeof required);
+        RaiseFatalError(CFSTR("kErrNeedQuickTime"), required);
+    }
     EnterMovies();
 
     LocateApplication();

@@ -1,8 +1,11 @@
 #include "platform/shell/CommandLine.h"
+#include "platform/shell/GameWindowLink.h"
+#include "platform/shell/ShellCore.h"
 #include "platform/shell/Launch.h"
 #include "platform/shell/tests/ShellTestBundle.h"
 #include "platform/shell/tests/TestEntry.h"
 
+#include <Carbon/AppleEvents.h>
 #include <Carbon/CarbonEvents.h>
 
 #include <gtest/gtest.h>
@@ -183,4 +186,120 @@ TEST_F(Launch, MissingDataFolderIsFatal)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.report, "");
     EXPECT_NE(run.errors.find("alert (stop): Quorvane Overtide has encountered a problem"), std::string::npos) << run.errors;
+}
+
+TEST_F(Launch, VersionInformationThatWasNotProcessedGivesANoteAndStartUpGoesOn)
+{
+    const std::string plist = bundle + "/Contents/Resources/version.plist";
+    struct Case {
+        const char* text;
+        bool note;
+    } cases[] = {
+        {"<plist><dict><key>CFBundleShortVersionString</key><string>1.0</string><key>SourceVersion</key><string>7</string></dict></plist>", false},
+        {"<plist><dict><key>CFBundleShortVersionString</key><string>1.0</string><key>SourceVersion</key><string>$Rev$</string></dict></plist>", true},
+        {"<plist><dict><key>CFBundleShortVersionString</key><string>$VERSION</string></dict></plist>", true},
+        {"not a property list", true},
+    };
+    for (const Case& c : cases) {
+        ShellTest::WriteFile(plist, c.text);
+        const ProcessRun run = Start({});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.report.find("state=13"), std::string::npos) << c.text;
+        EXPECT_EQ(run.errors.find("alert (note): Improper version info found in version.plist.") != std::string::npos, c.note)
+            << c.text << "\n" << run.errors;
+    }
+}
+
+TEST_F(Launch, SlowProcessorGivesACautionAndStartUpGoesOn)
+{
+    ProcessRun run = Start({}, {{"QO_TEST_CPU_MHZ", "499"}});
+    EXPECT_NE(run.errors.find("alert (caution): Your processor is slower than Quorvane Overtide needs."), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("at least 500 MHz"), std::string::npos);
+    EXPECT_NE(run.report.find("state=13"), std::string::npos);
+    run = Start({}, {{"QO_TEST_CPU_MHZ", "500"}});
+    EXPECT_EQ(run.errors.find("alert (caution)"), std::string::npos) << run.errors;
+}
+
+namespace {
+
+std::vector<std::pair<uint32_t, uintptr_t>> gWindowCalls;
+std::vector<std::pair<uint32_t, uintptr_t>> gWindowPosts;
+
+intptr_t RecordCall(uint32_t message, uintptr_t wParam, intptr_t)
+{
+    gWindowCalls.emplace_back(message, wParam);
+    return 0;
+}
+
+bool RecordPost(uint32_t message, uintptr_t wParam, intptr_t)
+{
+    gWindowPosts.emplace_back(message, wParam);
+    return true;
+}
+
+void SendApplicationEvent(UInt32 kind)
+{
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassApplication, kind, 0, 0, &event);
+    SendEventToEventTarget(event, GetApplicationEventTarget());
+    ReleaseEvent(event);
+}
+
+OSStatus SendKey(UInt32 keyCode, UInt32 modifiers, char character)
+{
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, 0, &event);
+    SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof keyCode, &keyCode);
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, 1, &character);
+    const OSStatus status = SendEventToEventTarget(event, GetApplicationEventTarget());
+    ReleaseEvent(event);
+    return status;
+}
+
+} // namespace
+
+TEST(RunGame, WhileTheGameRunsActivationQuitAndHidingReachTheGame)
+{
+    const char* argv[] = {"game"};
+    ASSERT_TRUE(QEL::BuildCommandLine(1, argv, " -noRebuild -uselevelpack"));
+    QEL::GameWindowLink link;
+    link.callWindowProc = RecordCall;
+    link.postMessage = RecordPost;
+    QEL::SetGameWindowLink(&link);
+    gWindowCalls.clear();
+    gWindowPosts.clear();
+
+    ShellTest::gEntry = ShellTest::EntryRecord{};
+    bool capturedAfterHide = true, capturedAfterShow = false;
+    ShellTest::gEntry.whileRunning = [&] {
+        SendApplicationEvent(kEventAppDeactivated);
+        EXPECT_TRUE(QEL::gApplicationInactive);
+        SendApplicationEvent(kEventAppActivated);
+        EXPECT_FALSE(QEL::gApplicationInactive);
+
+        // A quit from the Dock is a close-box click on the main window.
+        AEProcessAppleEvent(kCoreEventClass, kAEQuitApplication);
+
+        // Command-Tab over the captured display hides the game; showing it
+        // again resumes the display once.
+        const GameDisplay::Settings full{GameDisplay::kModeFullScreen, 0, 1024, 768, 32, 0, GameDisplay::kPositionUnset,
+                                         GameDisplay::kPositionUnset, GameDisplay::kFlagBackdrop, 0};
+        ASSERT_EQ(GameDisplay::ApplySettings(full), GameDisplay::kStatusOK);
+        EXPECT_EQ(SendKey(48, cmdKey | alphaLock, '\t'), noErr);
+        capturedAfterHide = CGDisplayIsCaptured(GameDisplay::GetDisplayID());
+        SendApplicationEvent(kEventAppShown);
+        SendApplicationEvent(kEventAppShown);
+        capturedAfterShow = CGDisplayIsCaptured(GameDisplay::GetDisplayID());
+        EXPECT_EQ(SendKey(48, controlKey, '\t'), eventNotHandledErr);
+        GameDisplay::SwitchMode(GameDisplay::kModeNone);
+    };
+    EXPECT_EQ(QEL::RunGame(), 0);
+    EXPECT_FALSE(capturedAfterHide);
+    EXPECT_TRUE(capturedAfterShow);
+    EXPECT_EQ(gWindowCalls, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x1C, 0}, {0x1C, 1}}));
+    EXPECT_EQ(gWindowPosts, (std::vector<std::pair<uint32_t, uintptr_t>>{{0xA1, 20}}));
+    QEL::SetGameWindowLink(nullptr);
+    GameDisplay::ResetState();
 }

@@ -1,7 +1,7 @@
 // The shell with a test entry: main runs the real start-up; WinMain reports
 // what it received to the file named by QO_TEST_REPORT and returns
-// QO_TEST_RESULT. QO_TEST_SYSTEM ("10.3.8") and QO_TEST_NO_QUICKTIME change
-// the system answers first.
+// QO_TEST_RESULT. QO_TEST_SYSTEM ("10.3.8"), QO_TEST_CPU_MHZ and
+// QO_TEST_NO_QUICKTIME change the system answers first.
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/Launch.h"
 #include "platform/win32/SystemInfo.h"
@@ -51,6 +51,8 @@ int main(int argc, char** argv)
         answers.systemMinor = minor;
         answers.systemPatch = patch;
     }
+    if (*Env("QO_TEST_CPU_MHZ"))
+        answers.processorMHz = std::atoi(Env("QO_TEST_CPU_MHZ"));
     if (std::strcmp(Env("QO_TEST_NO_QUICKTIME"), "1") == 0)
         answers.quickTimeHasJPEGExporter = false;
     return QVOVT::Main(argc, argv);

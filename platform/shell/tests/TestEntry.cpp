@@ -23,5 +23,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int showCom
     HICommand toggle{};
     toggle.commandID = 'Togg';
     record.toggleResult = ProcessHICommand(&toggle);
+    if (record.whileRunning)
+        record.whileRunning();
     return record.result;
 }

@@ -5,6 +5,7 @@
 
 #include <CoreServices/MacTypes.h>
 
+#include <functional>
 #include <string>
 
 namespace ShellTest {
@@ -17,6 +18,7 @@ struct EntryRecord {
     int showCommand = 0;
     OSStatus toggleResult = 1;
     int result = 0; // what WinMain returns
+    std::function<void()> whileRunning; // runs inside WinMain, with the game's handlers installed
 };
 
 extern EntryRecord gEntry;
