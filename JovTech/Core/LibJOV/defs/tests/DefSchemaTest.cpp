@@ -111,6 +111,17 @@ protected:
     fs::path root;
 };
 
+// The schema hash of the given types alone.
+uint32_t HashOfTypes(std::initializer_list<DEF_MAP*> types)
+{
+    uint32_t all = DefSchemaHash();
+    UnregisterAllDefTypes();
+    const uint32_t without = DefSchemaHash();
+    for (DEF_MAP* m : types)
+        RegisterDefinitionType(DefHandle(m));
+    return all - without;
+}
+
 int gItemCreates, gItemDeletes, gItemAdds, gItemRemoves, gDerivedCreates, gDerivedDeletes;
 
 TEST_F(DefSchemas, LoadsIncludesAssetsSymbolsAttributesAndDerivedTypes)
@@ -226,6 +237,43 @@ TEST_F(DefSchemas, HashDoesNotDependOnTheOrderFilesAreVisited)
     WriteContainer(root / "schemas/shared/common.z", std::string(kCommon).replace(std::string(kCommon).find("Speed"), 5, "Pace"), false);
     ASSERT_TRUE(ReadDefSchemaCompressed(Main().c_str(), &third, true, nullptr)) << DefSchemaLastError();
     EXPECT_NE(third, first);
+}
+
+TEST_F(DefSchemas, StartupRegistersTypesReachableFromAssetsAndTags)
+{
+    DEF_MAP_FIELD none[] = {{-1, nullptr, 0, 0, 0, 0, kDefNoAssetType, 0, 0, 0, nullptr, nullptr}};
+    DEF_MAP assetData{};
+    assetData.mTypeName = "DT_STARTUP_ASSET";
+    assetData.mDefinitionName = "StartupAsset";
+    assetData.mFields = none;
+    DEF_MAP tagData = assetData;
+    tagData.mTypeName = "DT_STARTUP_TAG";
+    DEF_ASSET record{NameCrc("ASSET_TYPE_STARTUP"), "ASSET_TYPE_STARTUP", "Startup", 0, ".startup.xml", nullptr,
+                     DefHandle(&assetData), nullptr, nullptr, 0, 0, 0, 0};
+    ASSERT_TRUE(RegisterDefAsset(&record));
+    AttribTagSpec specs[] = {{NameCrc("Shape"), "Shape", DefHandle(&tagData), 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+                             {NameCrc("Plain"), "Plain", DT_INT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+                             {}};
+    AttribTagGroup group{NameCrc("G"), "G", "G", 0, {NameCrc("C"), 0, 0, 0}, specs, 0, nullptr, nullptr, nullptr};
+    RegisterAttribTagGroup(&group);
+    EXPECT_EQ(DefTypeFromName("DT_STARTUP_ASSET"), 0u);
+    const uint32_t hash = DefSystemStartup();
+    EXPECT_NE(hash, 0u);
+    EXPECT_EQ(DefTypeFromName("DT_STARTUP_ASSET"), DefHandle(&assetData));
+    EXPECT_EQ(DefTypeFromName("DT_STARTUP_TAG"), DefHandle(&tagData));
+    EXPECT_EQ(hash, DefSchemaHash() - HashOfTypes({&assetData, &tagData}));  // the hash was taken before the walk
+    ClearDefSchemas();
+}
+
+TEST_F(DefSchemas, DynamicIncludesMarkTheirTypesAndStayOffTheIncludeList)
+{
+    WriteContainer(root / "dyn/main.z", R"(<MorvekDefs><DynamicInclude fileName="extra" overrideIncludeName="x"/><Include fileName="plain"/></MorvekDefs>)", false);
+    WriteContainer(root / "dyn/extra.z", R"(<MorvekDefs><Definition id="DT_DYN" name="Dyn"><Int name="a"/></Definition></MorvekDefs>)", false);
+    WriteContainer(root / "dyn/plain.z", R"(<MorvekDefs><Definition id="DT_PLAIN" name="Plain" flags="SCRIPT|LOADER"/></MorvekDefs>)", false);
+    ASSERT_TRUE(ReadDefSchemaFile((root / "dyn/main").c_str())) << DefSchemaLastError();
+    EXPECT_EQ(DefGetType(DefTypeFromName("DT_DYN"))->mFlags, DEF_TYPE_DYNAMIC);
+    EXPECT_EQ(DefGetType(DefTypeFromName("DT_PLAIN"))->mFlags, DEF_TYPE_SCRIPT | DEF_TYPE_LOADER);
+    EXPECT_EQ(DefSchemaIncludeNames(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(DefSchemas, IncludeCyclesAndMissingFilesFail)
