@@ -4,6 +4,7 @@
 // callbacks themselves always run with it released, so they may add, remove
 // or signal anything, including themselves.
 #include "CoreFoundation/CFRunLoop.h"
+#include "CoreFoundation/CFString.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,9 +21,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-const char kDefaultModeName[] = "kCFRunLoopDefaultMode";
-const char kCommonModesName[] = "kCFRunLoopCommonModes";
 
 std::mutex& LoopLock()
 {
@@ -90,8 +88,8 @@ struct __CFRunLoopObserver {
     std::thread::id runner;
 };
 
-const CFStringRef kCFRunLoopDefaultMode = reinterpret_cast<CFStringRef>(kDefaultModeName);
-const CFStringRef kCFRunLoopCommonModes = reinterpret_cast<CFStringRef>(kCommonModesName);
+const CFStringRef kCFRunLoopDefaultMode = CFSTR("kCFRunLoopDefaultMode");
+const CFStringRef kCFRunLoopCommonModes = CFSTR("kCFRunLoopCommonModes");
 
 namespace {
 

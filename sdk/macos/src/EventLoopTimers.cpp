@@ -43,7 +43,7 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay, 
                                EventLoopTimerUPP proc, void* userData, EventLoopTimerRef* outTimer)
 {
     if (!loop || !proc)
-        return kEventLoopTimerParamErr;
+        return paramErr;
     auto* timer = new __EventLoopTimer;
     timer->proc = proc;
     timer->userData = userData;
@@ -51,13 +51,13 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay, 
     CFRunLoopAddTimer(GetCFRunLoopFromEventLoop(loop), timer->timer, kCFRunLoopDefaultMode);
     if (outTimer)
         *outTimer = timer;
-    return kEventLoopTimerNoErr;
+    return noErr;
 }
 
 OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer)
 {
     if (!timer)
-        return kEventLoopTimerParamErr;
+        return paramErr;
     // Safe from inside the timer's own callback: the run loop frees the CF
     // timer after the callback returns, and FireCarbonTimer reads nothing of
     // the record once the callback has run.
@@ -65,13 +65,13 @@ OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer)
     timer->proc = nullptr;
     CFRunLoopTimerDispose(cfTimer);
     delete timer;
-    return kEventLoopTimerNoErr;
+    return noErr;
 }
 
 OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterval nextFire)
 {
     if (!timer)
-        return kEventLoopTimerParamErr;
+        return paramErr;
     CFRunLoopTimerSetNextFireDelay(timer->timer, nextFire);
-    return kEventLoopTimerNoErr;
+    return noErr;
 }

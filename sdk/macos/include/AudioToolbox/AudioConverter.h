@@ -2,12 +2,7 @@
 // PCM with the same or fewer channels, at one sample rate (our own decoder).
 #pragma once
 
-#include <cstdint>
-
-typedef int32_t OSStatus;
-typedef uint32_t UInt32;
-typedef int64_t SInt64;
-typedef double Float64;
+#include "CoreServices/MacTypes.h"
 
 struct AudioStreamBasicDescription {
     Float64 mSampleRate;

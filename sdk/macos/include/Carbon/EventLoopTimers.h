@@ -7,10 +7,9 @@
 #pragma once
 
 #include "CoreFoundation/CFRunLoop.h"
+#include "CoreServices/MacErrors.h"
+#include "CoreServices/MacTypes.h"
 
-#include <cstdint>
-
-typedef int32_t OSStatus;
 typedef double EventTimerInterval;
 typedef double EventTimeout;
 
@@ -24,11 +23,6 @@ typedef EventLoopTimerProcPtr EventLoopTimerUPP;
 // (Carbon/CarbonEvents.h).
 constexpr EventTimerInterval kEventDurationSecond = 1.0;
 constexpr EventTimerInterval kEventDurationMillisecond = kEventDurationSecond / 1000.0;
-
-enum : OSStatus {
-    kEventLoopTimerNoErr = 0,
-    kEventLoopTimerParamErr = -50, // paramErr
-};
 
 EventLoopRef GetCurrentEventLoop();
 EventLoopRef GetMainEventLoop();

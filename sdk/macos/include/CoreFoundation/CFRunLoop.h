@@ -2,15 +2,9 @@
 // thread, serving version-0 sources, timers and per-pass observers.
 #pragma once
 
-#include <cstdint>
+#include "CoreFoundation/CFBase.h"
 
-typedef unsigned char Boolean;
-typedef int32_t SInt32;
 typedef double CFTimeInterval;
-typedef long CFIndex;
-typedef unsigned long CFOptionFlags;
-typedef const struct __CFString* CFStringRef;
-typedef const struct __CFAllocator* CFAllocatorRef;
 
 typedef struct __CFRunLoop* CFRunLoopRef;
 typedef struct __CFRunLoopSource* CFRunLoopSourceRef;

@@ -30,6 +30,13 @@ typedef void* LogicalAddress;
 typedef double Float64;
 typedef float Float32;
 
+struct Rect {
+    SInt16 top;
+    SInt16 left;
+    SInt16 bottom;
+    SInt16 right;
+};
+
 // Time values: AbsoluteTime counts the same ticks as mach_absolute_time
 // (nanoseconds here). A Duration is milliseconds when positive and
 // microseconds when negative.

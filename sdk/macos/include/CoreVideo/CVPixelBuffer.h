@@ -2,12 +2,13 @@
 // by our QuickTime stand-in's decoder.
 #pragma once
 
+#include "CoreServices/MacTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 
 typedef int32_t CVReturn;
 typedef uint64_t CVOptionFlags;
-typedef uint32_t OSType;
 
 typedef struct __CVBuffer* CVBufferRef;
 typedef CVBufferRef CVImageBufferRef;

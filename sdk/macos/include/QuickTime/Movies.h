@@ -19,16 +19,6 @@ typedef int32_t TimeValue;
 typedef int32_t TimeScale;
 typedef int32_t Fixed;
 
-#ifndef QO_MACTYPES_RECT
-#define QO_MACTYPES_RECT
-struct Rect {
-    int16_t top;
-    int16_t left;
-    int16_t bottom;
-    int16_t right;
-};
-#endif
-
 typedef struct OpaqueMovie* Movie;
 typedef struct OpaqueTrack* Track;
 typedef struct OpaqueQTVisualContext* QTVisualContextRef;
