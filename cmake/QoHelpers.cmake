@@ -43,10 +43,16 @@ function(qo_add_test name)
   qo_apply_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The environment goes in through env(1) as the tests' launcher: a list
+  # given to gtest_discover_tests as the ENVIRONMENT property loses every
+  # entry but the first.
+  find_program(QO_ENV_TOOL env REQUIRED)
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${QO_ENV_TOOL};${QO_TEST_ENVIRONMENT};QO_TEST_NAME=${name}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_TEST_PREFIX}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${QO_TEST_ENVIRONMENT};QO_TEST_NAME=${name}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # qo_add_benchmark(<name> SOURCES ... LIBS ...): built with the tree, run by hand.
