@@ -3,6 +3,7 @@
 # ever checked in. Frame n (10 per second, lossless RGB) has red 255 left of
 # x = 32, green 255 above y = 24, and blue 25 n everywhere; two sound tracks
 # (22,050 Hz mono) play 440 Hz and 660 Hz.
+include_guard(GLOBAL)
 find_program(QO_FFMPEG_TOOL ffmpeg REQUIRED)
 
 function(qo_movie_clip target output)

@@ -300,13 +300,19 @@ void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source)
 {
     if (!source)
         return;
-    std::unique_lock<std::mutex> lock(LoopLock());
-    source->valid = false;
-    for (const auto& rl : source->loops)
-        Erase(rl->sources, source);
-    source->loops.clear();
-    while (source->performing > 0 && source->performer != std::this_thread::get_id())
-        CallbackDone().wait(lock);
+    std::vector<std::shared_ptr<__CFRunLoop>> loops;
+    {
+        std::unique_lock<std::mutex> lock(LoopLock());
+        source->valid = false;
+        for (const auto& rl : source->loops)
+            Erase(rl->sources, source);
+        loops.swap(source->loops);
+        while (source->performing > 0 && source->performer != std::this_thread::get_id())
+            CallbackDone().wait(lock);
+    }
+    if (source->context.cancel)
+        for (const auto& rl : loops)
+            source->context.cancel(source->context.info, rl.get(), kCFRunLoopDefaultMode);
 }
 
 void CFRunLoopSourceDispose(CFRunLoopSourceRef source)
@@ -321,26 +327,36 @@ void CFRunLoopSourceDispose(CFRunLoopSourceRef source)
         delete source;
 }
 
-void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFStringRef)
+void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFStringRef mode)
 {
     if (!rl || !source)
         return;
-    std::lock_guard<std::mutex> lock(LoopLock());
-    if (!source->valid || std::find(rl->sources.begin(), rl->sources.end(), source) != rl->sources.end())
-        return;
-    rl->sources.push_back(source);
-    source->loops.push_back(rl->shared_from_this());
-    WakeLocked(rl);
+    {
+        std::lock_guard<std::mutex> lock(LoopLock());
+        if (!source->valid || std::find(rl->sources.begin(), rl->sources.end(), source) != rl->sources.end())
+            return;
+        rl->sources.push_back(source);
+        source->loops.push_back(rl->shared_from_this());
+        WakeLocked(rl);
+    }
+    if (source->context.schedule)
+        source->context.schedule(source->context.info, rl, mode);
 }
 
-void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFStringRef)
+void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFStringRef mode)
 {
     if (!rl || !source)
         return;
-    std::lock_guard<std::mutex> lock(LoopLock());
-    Erase(rl->sources, source);
-    auto& loops = source->loops;
-    loops.erase(std::remove_if(loops.begin(), loops.end(), [rl](const auto& held) { return held.get() == rl; }), loops.end());
+    bool removed = false;
+    {
+        std::lock_guard<std::mutex> lock(LoopLock());
+        removed = std::find(rl->sources.begin(), rl->sources.end(), source) != rl->sources.end();
+        Erase(rl->sources, source);
+        auto& loops = source->loops;
+        loops.erase(std::remove_if(loops.begin(), loops.end(), [rl](const auto& held) { return held.get() == rl; }), loops.end());
+    }
+    if (removed && source->context.cancel)
+        source->context.cancel(source->context.info, rl, mode);
 }
 
 Boolean CFRunLoopContainsSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFStringRef)

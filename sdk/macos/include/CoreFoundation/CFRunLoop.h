@@ -49,6 +49,8 @@ SInt32 CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds, Boolean retu
 void CFRunLoopStop(CFRunLoopRef rl);  // the loop's current (or next) run returns kCFRunLoopRunStopped
 void CFRunLoopWakeUp(CFRunLoopRef rl);
 
+// A source's schedule and cancel callbacks run (on the calling thread) when
+// it is added to and removed from a loop.
 // Sources are owned by whoever creates them: CFRunLoopSourceDispose frees one
 // (after removing it from every loop); there is no general CFRelease here.
 CFRunLoopSourceRef CFRunLoopSourceCreate(CFAllocatorRef allocator, CFIndex order, CFRunLoopSourceContext* context);

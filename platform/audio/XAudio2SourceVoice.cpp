@@ -1,0 +1,341 @@
+#include "platform/audio/XAudio2SourceVoice.h"
+
+#include "platform/audio/AudioPump.h"
+#include "platform/audio/OpenALErrors.h"
+
+#include "AudioToolbox/AudioConverter.h"
+
+#include <AL/al.h>
+
+#include <algorithm>
+#include <vector>
+
+using QEL::DiscardALError;
+
+namespace {
+
+constexpr double kServiceInterval = 0.01; // seconds
+
+struct PacketCursor {
+    const BYTE* data;
+    UInt32 bytesPerPacket;
+    UInt32 packets;
+    UInt32 next;
+};
+
+OSStatus HandOutPackets(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData, AudioStreamPacketDescription**, void* user)
+{
+    auto* cursor = static_cast<PacketCursor*>(user);
+    const UInt32 count = std::min(cursor->packets - cursor->next, *ioPackets);
+    ioData->mBuffers[0].mData = const_cast<BYTE*>(cursor->data + size_t(cursor->next) * cursor->bytesPerPacket);
+    ioData->mBuffers[0].mDataByteSize = count * cursor->bytesPerPacket;
+    cursor->next += count;
+    *ioPackets = count;
+    return 0;
+}
+
+UInt32 AdpcmSamplesPerBlock(const WAVEFORMATEX& format)
+{
+    // The ADPCM format record carries it; a bare WAVEFORMATEX gives what the block holds.
+    if (format.cbSize >= 2)
+        return reinterpret_cast<const ADPCMWAVEFORMAT&>(format).wSamplesPerBlock;
+    if (format.nChannels == 0 || format.nBlockAlign < 7u * format.nChannels)
+        return 0;
+    return (format.nBlockAlign - 7u * format.nChannels) * 2 / format.nChannels + 2;
+}
+
+// Converts ADPCM or PCM with more than two channels to 16-bit PCM with at most
+// two; false when the conversion cannot be made or fails.
+bool Convert(const WAVEFORMATEX& format, const XAUDIO2_BUFFER& data, std::vector<BYTE>& out, UInt32& outChannels)
+{
+    AudioStreamBasicDescription source{};
+    source.mSampleRate = format.nSamplesPerSec;
+    source.mChannelsPerFrame = format.nChannels;
+    if (format.wFormatTag == WAVE_FORMAT_ADPCM) {
+        source.mFormatID = kMicrosoftADPCMFormat;
+        source.mBytesPerPacket = format.nBlockAlign;
+        source.mFramesPerPacket = AdpcmSamplesPerBlock(format);
+    } else {
+        source.mFormatID = kAudioFormatLinearPCM;
+        source.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+        source.mBytesPerPacket = source.mBytesPerFrame = format.nChannels * 2u;
+        source.mFramesPerPacket = 1;
+        source.mBitsPerChannel = 16;
+    }
+    outChannels = std::min<UInt32>(format.nChannels, 2);
+    AudioStreamBasicDescription destination{};
+    destination.mSampleRate = format.nSamplesPerSec;
+    destination.mFormatID = kAudioFormatLinearPCM;
+    destination.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+    destination.mChannelsPerFrame = outChannels;
+    destination.mBytesPerPacket = destination.mBytesPerFrame = outChannels * 2;
+    destination.mFramesPerPacket = 1;
+    destination.mBitsPerChannel = 16;
+    if (source.mBytesPerPacket == 0 || source.mFramesPerPacket == 0)
+        return false;
+
+    AudioConverterRef converter = nullptr;
+    if (AudioConverterNew(&source, &destination, &converter) != 0)
+        return false;
+    PacketCursor cursor{data.pAudioData, source.mBytesPerPacket, data.AudioBytes / source.mBytesPerPacket, 0};
+    const UInt32 capacity = source.mFramesPerPacket * cursor.packets;
+    out.assign(size_t(capacity) * destination.mBytesPerFrame, 0);
+    UInt32 filled = 0;
+    bool ok = true;
+    while (filled < capacity) {
+        UInt32 frames = capacity - filled;
+        AudioBufferList list{1, {{outChannels, (capacity - filled) * destination.mBytesPerFrame, out.data() + size_t(filled) * destination.mBytesPerFrame}}};
+        if (AudioConverterFillComplexBuffer(converter, HandOutPackets, &cursor, &frames, &list, nullptr) != 0) {
+            ok = false;
+            break;
+        }
+        if (frames == 0)
+            break; // the input ran out
+        filled += frames;
+    }
+    AudioConverterDispose(converter);
+    out.resize(size_t(filled) * destination.mBytesPerFrame);
+    return ok;
+}
+
+} // namespace
+
+IXAudio2SourceVoice_Mac::IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UINT32 flags, IXAudio2VoiceCallback* callback)
+    : MacVoiceInterface(format ? format->nChannels : 0, format ? format->nSamplesPerSec : 0, flags), format_(format),
+      callback_(callback)
+{
+    alGenSources(1, &source_);
+    DiscardALError();
+    alSourcef(source_, AL_GAIN, volume_);
+    DiscardALError();
+    alSource3f(source_, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    DiscardALError();
+    alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+    DiscardALError();
+}
+
+IXAudio2SourceVoice_Mac::~IXAudio2SourceVoice_Mac()
+{
+    StopTimer();
+    alSourceStop(source_);
+    DiscardALError();
+    alDeleteSources(1, &source_);
+    DiscardALError();
+    source_ = unsigned(-1);
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!buffers_.empty())
+        alDeleteBuffers(ALsizei(buffers_.size()), buffers_.data());
+    DiscardALError();
+    buffers_.clear();
+    contexts_.clear();
+}
+
+IXAudio2SourceVoice_Mac* IXAudio2SourceVoice_Mac::FromInterface(IXAudio2SourceVoice* voice)
+{
+    return voice ? dynamic_cast<IXAudio2SourceVoice_Mac*>(static_cast<IXAudio2Voice*>(voice)) : nullptr;
+}
+
+void IXAudio2SourceVoice_Mac::SetGain(float gain)
+{
+    alSourcef(source_, AL_GAIN, gain);
+    DiscardALError();
+}
+
+HRESULT IXAudio2SourceVoice_Mac::SetVolume(float volume, UINT32)
+{
+    volume_ = volume;
+    SetGain(volume);
+    return S_OK;
+}
+
+void IXAudio2SourceVoice_Mac::GetVolume(float*) {}
+
+void IXAudio2SourceVoice_Mac::DestroyVoice()
+{
+    StopTimer();
+    delete this;
+}
+
+HRESULT IXAudio2SourceVoice_Mac::Start(UINT32, UINT32)
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (buffers_.empty())
+            playOnSubmit_ = true;
+    }
+    alSourcePlay(source_);
+    DiscardALError();
+    return S_OK;
+}
+
+HRESULT IXAudio2SourceVoice_Mac::Stop(UINT32, UINT32)
+{
+    playOnSubmit_ = false;
+    alSourcePause(source_);
+    DiscardALError();
+    return S_OK;
+}
+
+void IXAudio2SourceVoice_Mac::Load(unsigned buffer, const XAUDIO2_BUFFER& data)
+{
+    const WAVEFORMATEX* f = format_;
+    if (!data.pAudioData || data.AudioBytes == 0)
+        return;
+    if (!f || (f->wFormatTag != WAVE_FORMAT_ADPCM && f->nChannels <= 2)) {
+        const bool stereo = channels_ == 2;
+        const ALenum alFormat = stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        const size_t frameBytes = stereo ? 4 : 2;
+        if (f && f->wBitsPerSample == 8) {
+            // 8-bit PCM is unsigned: widen each sample to signed 16 bits.
+            const size_t samples = data.AudioBytes - data.AudioBytes % (frameBytes / 2);
+            std::vector<int16_t> wide(samples);
+            for (size_t i = 0; i < samples; ++i)
+                wide[i] = int16_t((int(data.pAudioData[i]) - 128) * 256);
+            alBufferData(buffer, alFormat, wide.data(), ALsizei(samples * 2), ALsizei(sampleRate_));
+        } else {
+            alBufferData(buffer, alFormat, data.pAudioData, ALsizei(data.AudioBytes - data.AudioBytes % frameBytes), ALsizei(sampleRate_));
+        }
+        DiscardALError();
+        return;
+    }
+    std::vector<BYTE> converted;
+    UInt32 channels = 0;
+    if (Convert(*f, data, converted, channels) && !converted.empty()) {
+        alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, converted.data(), ALsizei(converted.size()),
+                     ALsizei(f->nSamplesPerSec));
+        DiscardALError();
+    }
+}
+
+HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer, const XAUDIO2_BUFFER_WMA*)
+{
+    if (!buffer)
+        return XAUDIO2_E_INVALID_CALL;
+    if (buffer->LoopCount == XAUDIO2_LOOP_INFINITE) {
+        alSourcei(source_, AL_LOOPING, AL_TRUE);
+        DiscardALError();
+    }
+    ALuint name = 0;
+    alGenBuffers(1, &name);
+    if (alGetError() != AL_NO_ERROR || name == 0)
+        return S_FALSE;
+    Load(name, *buffer);
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        buffers_.push_back(name);
+        if (callback_)
+            contexts_[name] = Pending{callback_, buffer->pContext};
+    }
+    // Every voice is serviced, so that finished buffers go back to OpenAL
+    // whether or not anyone wants to hear of them.
+    StartTimer();
+    alSourceQueueBuffers(source_, 1, &name);
+    DiscardALError();
+    ALint state = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    DiscardALError();
+    if (playOnSubmit_ && state != AL_PLAYING) {
+        alSourcePlay(source_);
+        DiscardALError();
+    }
+    return S_OK;
+}
+
+HRESULT IXAudio2SourceVoice_Mac::FlushSourceBuffers()
+{
+    return S_OK;
+}
+
+HRESULT IXAudio2SourceVoice_Mac::Discontinuity()
+{
+    return S_OK;
+}
+
+HRESULT IXAudio2SourceVoice_Mac::ExitLoop(UINT32)
+{
+    alSourcei(source_, AL_LOOPING, AL_FALSE);
+    DiscardALError();
+    return S_OK;
+}
+
+void IXAudio2SourceVoice_Mac::GetState(XAUDIO2_VOICE_STATE* state)
+{
+    if (!state)
+        return;
+    ALint queued = 0, sourceState = 0;
+    alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
+    DiscardALError();
+    alGetSourcei(source_, AL_SOURCE_STATE, &sourceState);
+    DiscardALError();
+    *state = XAUDIO2_VOICE_STATE{nullptr, sourceState == AL_STOPPED ? 0u : UINT32(std::max(queued, 0)), 0};
+}
+
+HRESULT IXAudio2SourceVoice_Mac::SetFrequencyRatio(float, UINT32)
+{
+    return S_OK;
+}
+
+void IXAudio2SourceVoice_Mac::GetFrequencyRatio(float* ratio)
+{
+    if (!ratio)
+        return;
+    alGetSourcef(source_, AL_PITCH, ratio);
+    DiscardALError();
+}
+
+HRESULT IXAudio2SourceVoice_Mac::SetSourceSampleRate(UINT32)
+{
+    return S_OK;
+}
+
+bool IXAudio2SourceVoice_Mac::ServiceOnce()
+{
+    ALuint name = 0;
+    alSourceUnqueueBuffers(source_, 1, &name);
+    if (alGetError() != AL_NO_ERROR || name == 0)
+        return false;
+    Pending pending{nullptr, nullptr};
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (const auto found = contexts_.find(name); found != contexts_.end()) {
+            pending = found->second;
+            contexts_.erase(found);
+        }
+        if (const auto found = std::find(buffers_.begin(), buffers_.end(), name); found != buffers_.end()) {
+            buffers_.erase(found);
+            held = true;
+        }
+    }
+    if (pending.callback)
+        pending.callback->OnBufferEnd(pending.context);
+    if (held) {
+        alDeleteBuffers(1, &name);
+        DiscardALError();
+    }
+    return true;
+}
+
+void IXAudio2SourceVoice_Mac::ServiceTimer(EventLoopTimerRef, void* voice)
+{
+    static_cast<IXAudio2SourceVoice_Mac*>(voice)->ServiceOnce();
+}
+
+void IXAudio2SourceVoice_Mac::StartTimer()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (timer_)
+        return;
+    InstallEventLoopTimer(QEL::ServiceLoopForCurrentThread(), 0.0, kServiceInterval, NewEventLoopTimerUPP(ServiceTimer), this, &timer_);
+}
+
+void IXAudio2SourceVoice_Mac::StopTimer()
+{
+    EventLoopTimerRef timer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        std::swap(timer, timer_);
+    }
+    if (timer)
+        RemoveEventLoopTimer(timer);
+}

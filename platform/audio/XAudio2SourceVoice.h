@@ -1,0 +1,63 @@
+// A source voice of the XAudio2 emulation: one OpenAL source whose queued
+// buffers are the submitted XAUDIO2_BUFFERs (ADPCM, 8-bit and multichannel
+// PCM converted to 16-bit PCM with at most two channels first), reclaimed by
+// a 10 ms service timer that also calls the voice callback's OnBufferEnd.
+#pragma once
+
+#include "platform/audio/XAudio2Voice.h"
+
+#include "Carbon/EventLoopTimers.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+class IXAudio2SourceVoice_Mac : public MacVoiceInterface<IXAudio2SourceVoice> {
+public:
+    // Generates the OpenAL source: gain = volume (0), at the origin, source-relative.
+    IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UINT32 flags, IXAudio2VoiceCallback* callback);
+    ~IXAudio2SourceVoice_Mac() override;
+
+    static IXAudio2SourceVoice_Mac* FromInterface(IXAudio2SourceVoice* voice); // run-time cast
+    bool IsSourceVoice() const override { return true; }
+    void SetGain(float gain) override;
+    unsigned SourceName() const { return source_; }
+
+    HRESULT SetVolume(float volume, UINT32 operationSet) override;
+    void GetVolume(float* volume) override; // nothing
+    void DestroyVoice() override;
+
+    HRESULT Start(UINT32 flags, UINT32 operationSet) override;
+    HRESULT Stop(UINT32 flags, UINT32 operationSet) override;
+    HRESULT SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer, const XAUDIO2_BUFFER_WMA* bufferWma) override;
+    HRESULT FlushSourceBuffers() override;        // 0, no effect
+    HRESULT Discontinuity() override;             // 0, no effect
+    HRESULT ExitLoop(UINT32 operationSet) override;
+    void GetState(XAUDIO2_VOICE_STATE* state) override;
+    HRESULT SetFrequencyRatio(float ratio, UINT32 operationSet) override; // 0, no effect
+    void GetFrequencyRatio(float* ratio) override;
+    HRESULT SetSourceSampleRate(UINT32 newSourceSampleRate) override;      // 0, no effect
+
+    // One service tick: reclaims at most one finished buffer; false when none was finished.
+    bool ServiceOnce();
+
+private:
+    static void ServiceTimer(EventLoopTimerRef timer, void* voice);
+    void StartTimer();
+    void StopTimer();
+    void Load(unsigned buffer, const XAUDIO2_BUFFER& data);
+
+    struct Pending {
+        IXAudio2VoiceCallback* callback;
+        void* context;
+    };
+
+    unsigned source_ = 0;
+    const WAVEFORMATEX* format_;
+    IXAudio2VoiceCallback* callback_;
+    bool playOnSubmit_ = false;
+    EventLoopTimerRef timer_ = nullptr;
+    std::mutex lock_; // buffers_ and contexts_: the timer may run on another thread
+    std::vector<unsigned> buffers_;
+    std::map<unsigned, Pending> contexts_;
+};

@@ -1,0 +1,229 @@
+#include "platform/audio/XAudio2Voice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace QEL {
+
+namespace {
+
+uint32_t gNextVoiceCategory = 0;
+
+} // namespace
+
+uint32_t VoiceCategoryForName(const char* name)
+{
+    static const char* const kNames[] = {
+        "Master", "MasterReverbSubmix", "Music", "Reverb", "HUD", "Group_SFX", "UnimportantSpeech", "ImportantSpeech",
+        "VurorPowers", "Weapons", "Vehicles", "Physics", "Movers", "NPC", "Player", "Boss", "UI", "Eb_Hum", "Eb_Swing",
+        "Env_Emitters", "SendUIToReverb", "SendNPCToReverb", "SendVurorPowersToReverb", "SendWeaponsToReverb",
+        "SendVehiclesToReverb", "SendPhysicsToReverb", "SendMoversToReverb", "SendEb_HumToReverb",
+        "SendEb_SwingToReverb", "SendEnv_EmittersToReverb", "SendBossToReverb", "SendPlayerToReverb",
+    };
+    if (!name)
+        return 0;
+    for (uint32_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i)
+        if (std::strcmp(name, kNames[i]) == 0)
+            return i + 1;
+    return 0;
+}
+
+void SetNextVoiceName(const char* name)
+{
+    gNextVoiceCategory = VoiceCategoryForName(name);
+}
+
+uint32_t TakeNextVoiceCategory()
+{
+    const uint32_t category = gNextVoiceCategory;
+    gNextVoiceCategory = 0;
+    return category;
+}
+
+} // namespace QEL
+
+IXAudio2Voice_Mac::IXAudio2Voice_Mac(UINT32 channels, UINT32 sampleRate, UINT32 flags)
+    : channels_(channels), sampleRate_(sampleRate), flags_(flags), category_(QEL::TakeNextVoiceCategory())
+{
+    for (UINT32 type = 0; type < 4; ++type)
+        filters_[type] = XAUDIO2_FILTER_PARAMETERS{XAUDIO2_FILTER_TYPE(type), 1.0f, 1.0f};
+}
+
+IXAudio2Voice_Mac::~IXAudio2Voice_Mac()
+{
+    SetEffectChain(nullptr);
+    SetOutputVoices(nullptr);
+    // A voice that others still send to leaves no dangling sends behind.
+    for (IXAudio2Voice_Mac* sender : senders_) {
+        auto& sends = sender->sends_;
+        sends.erase(std::remove_if(sends.begin(), sends.end(), [this](const MacSendDesc& s) { return s.destination == this; }), sends.end());
+    }
+}
+
+IXAudio2Voice_Mac* IXAudio2Voice_Mac::FromInterface(IXAudio2Voice* voice)
+{
+    return voice ? dynamic_cast<IXAudio2Voice_Mac*>(voice) : nullptr;
+}
+
+void IXAudio2Voice_Mac::GetVoiceDetails(XAUDIO2_VOICE_DETAILS* details)
+{
+    if (details)
+        *details = XAUDIO2_VOICE_DETAILS{flags_, channels_, sampleRate_};
+}
+
+HRESULT IXAudio2Voice_Mac::SetOutputVoices(const XAUDIO2_VOICE_SENDS* sendList)
+{
+    for (const MacSendDesc& send : sends_)
+        if (send.destination)
+            send.destination->senders_.erase(this);
+    sends_.clear();
+    if (!sendList)
+        return S_OK;
+    for (UINT32 i = 0; i < sendList->SendCount && sendList->pSends; ++i) {
+        const XAUDIO2_SEND_DESCRIPTOR& descriptor = sendList->pSends[i];
+        IXAudio2Voice_Mac* destination = FromInterface(descriptor.pOutputVoice);
+        sends_.push_back(MacSendDesc{descriptor.Flags, destination, 1.0f});
+        if (destination)
+            destination->senders_.insert(this);
+    }
+    return S_OK;
+}
+
+HRESULT IXAudio2Voice_Mac::SetEffectChain(const XAUDIO2_EFFECT_CHAIN* effectChain)
+{
+    for (const XAUDIO2_EFFECT_DESCRIPTOR& effect : effects_)
+        if (effect.pEffect)
+            effect.pEffect->Release();
+    effects_.clear();
+    if (!effectChain)
+        return S_OK;
+    for (UINT32 i = 0; i < effectChain->EffectCount && effectChain->pEffectDescriptors; ++i) {
+        const XAUDIO2_EFFECT_DESCRIPTOR& effect = effectChain->pEffectDescriptors[i];
+        if (effect.pEffect)
+            effect.pEffect->AddRef();
+        effects_.push_back(effect);
+    }
+    return S_OK;
+}
+
+HRESULT IXAudio2Voice_Mac::EnableEffect(UINT32, UINT32)
+{
+    return S_OK;
+}
+
+HRESULT IXAudio2Voice_Mac::DisableEffect(UINT32, UINT32)
+{
+    return S_OK;
+}
+
+void IXAudio2Voice_Mac::GetEffectState(UINT32, BOOL*) {}
+
+HRESULT IXAudio2Voice_Mac::SetEffectParameters(UINT32 effectIndex, const void* parameters, UINT32 parametersByteSize, UINT32)
+{
+    if (effectIndex >= effects_.size())
+        return XAUDIO2_E_INVALID_CALL;
+    IUnknown* effect = effects_[effectIndex].pEffect;
+    if (!effect)
+        return E_NOTIMPL;
+    void* found = nullptr;
+    const HRESULT result = effect->QueryInterface(IID_IXAPOParameters, &found);
+    if (FAILED(result) || !found)
+        return FAILED(result) ? result : E_NOINTERFACE;
+    auto* xapoParameters = static_cast<IXAPOParameters*>(found);
+    xapoParameters->SetParameters(parameters, parametersByteSize);
+    xapoParameters->Release();
+    return result;
+}
+
+HRESULT IXAudio2Voice_Mac::GetEffectParameters(UINT32, void*, UINT32)
+{
+    return S_OK;
+}
+
+HRESULT IXAudio2Voice_Mac::SetFilterParameters(const XAUDIO2_FILTER_PARAMETERS* parameters, UINT32)
+{
+    if (!parameters || !(flags_ & XAUDIO2_VOICE_USEFILTER) || UINT32(parameters->Type) > 3)
+        return XAUDIO2_E_INVALID_CALL;
+    filters_[parameters->Type] = *parameters;
+    return S_OK;
+}
+
+void IXAudio2Voice_Mac::GetFilterParameters(XAUDIO2_FILTER_PARAMETERS* parameters)
+{
+    if (parameters && (flags_ & XAUDIO2_VOICE_USEFILTER) && UINT32(parameters->Type) <= 3)
+        *parameters = filters_[parameters->Type];
+}
+
+HRESULT IXAudio2Voice_Mac::SetOutputFilterParameters(IXAudio2Voice*, const XAUDIO2_FILTER_PARAMETERS*, UINT32)
+{
+    return S_OK;
+}
+
+void IXAudio2Voice_Mac::GetOutputFilterParameters(IXAudio2Voice*, XAUDIO2_FILTER_PARAMETERS*) {}
+
+HRESULT IXAudio2Voice_Mac::SetVolume(float, UINT32)
+{
+    return S_OK;
+}
+
+void IXAudio2Voice_Mac::GetVolume(float*) {}
+
+HRESULT IXAudio2Voice_Mac::SetChannelVolumes(UINT32, const float*, UINT32)
+{
+    return S_OK;
+}
+
+void IXAudio2Voice_Mac::GetChannelVolumes(UINT32, float*) {}
+
+HRESULT IXAudio2Voice_Mac::SetOutputMatrix(IXAudio2Voice* destination, UINT32, UINT32, const float* levelMatrix, UINT32)
+{
+    IXAudio2Voice_Mac* target = FromInterface(destination);
+    if (!target || !levelMatrix)
+        return S_OK;
+    for (MacSendDesc& send : sends_) {
+        if (send.destination != target)
+            continue;
+        if (levelMatrix[0] != send.level) {
+            send.level = levelMatrix[0];
+            PropagateGains();
+        }
+        break;
+    }
+    return S_OK;
+}
+
+void IXAudio2Voice_Mac::GetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, float*) {}
+
+void IXAudio2Voice_Mac::DestroyVoice()
+{
+    delete this;
+}
+
+void IXAudio2Voice_Mac::CollectSources(std::set<IXAudio2Voice_Mac*>& sources, std::set<IXAudio2Voice_Mac*>& visited)
+{
+    if (!visited.insert(this).second)
+        return;
+    if (IsSourceVoice())
+        sources.insert(this);
+    for (IXAudio2Voice_Mac* sender : senders_)
+        sender->CollectSources(sources, visited);
+}
+
+float IXAudio2Voice_Mac::SendGain() const
+{
+    float gain = 1.0f;
+    for (const MacSendDesc& send : sends_) {
+        const uint32_t category = send.destination ? send.destination->Category() : 0;
+        if (category < QEL::kFirstReverbSendCategory || category > QEL::kLastReverbSendCategory)
+            gain = send.level;
+    }
+    return gain;
+}
+
+void IXAudio2Voice_Mac::PropagateGains()
+{
+    std::set<IXAudio2Voice_Mac*> sources, visited;
+    CollectSources(sources, visited);
+    for (IXAudio2Voice_Mac* source : sources)
+        source->SetGain(source->SendGain());
+}

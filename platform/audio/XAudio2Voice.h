@@ -1,0 +1,128 @@
+// The voices of the XAudio2 emulation: the common base IXAudio2Voice_Mac
+// (volume, format, category, sends, effect chain, filter records, output
+// matrix and the gain propagation), and the submix and mastering voices.
+#pragma once
+
+#include "platform/audio/XAudio2.h"
+
+#include <set>
+#include <vector>
+
+namespace QEL {
+
+// Categories of QEL::SetNextVoiceName; 21..32 are the voices that carry a send to reverb.
+enum : uint32_t { kFirstReverbSendCategory = 21, kLastReverbSendCategory = 32 };
+uint32_t VoiceCategoryForName(const char* name); // exact, case-sensitive; 0 for any other name
+uint32_t TakeNextVoiceCategory();                // the pending category, which resets to 0
+
+} // namespace QEL
+
+class IXAudio2Voice_Mac;
+
+struct MacSendDesc {
+    UINT32 flags;
+    IXAudio2Voice_Mac* destination;
+    float level;
+};
+
+class IXAudio2Voice_Mac {
+public:
+    IXAudio2Voice_Mac(UINT32 channels, UINT32 sampleRate, UINT32 flags);
+    virtual ~IXAudio2Voice_Mac(); // SetEffectChain(null), SetOutputVoices(null), drops senders' sends to it
+    IXAudio2Voice_Mac(const IXAudio2Voice_Mac&) = delete;
+    IXAudio2Voice_Mac& operator=(const IXAudio2Voice_Mac&) = delete;
+
+    static IXAudio2Voice_Mac* FromInterface(IXAudio2Voice* voice); // run-time cast; null for foreign voices
+    virtual IXAudio2Voice* Interface() = 0;                           // the published interface of this voice
+    virtual bool IsSourceVoice() const { return false; }
+    virtual void SetGain(float) {} // source voices: the OpenAL gain
+
+    virtual void GetVoiceDetails(XAUDIO2_VOICE_DETAILS* details);
+    virtual HRESULT SetOutputVoices(const XAUDIO2_VOICE_SENDS* sendList);
+    virtual HRESULT SetEffectChain(const XAUDIO2_EFFECT_CHAIN* effectChain);
+    virtual HRESULT EnableEffect(UINT32 effectIndex, UINT32 operationSet);  // 0, no effect
+    virtual HRESULT DisableEffect(UINT32 effectIndex, UINT32 operationSet); // 0, no effect
+    virtual void GetEffectState(UINT32 effectIndex, BOOL* enabled);         // nothing
+    virtual HRESULT SetEffectParameters(UINT32 effectIndex, const void* parameters, UINT32 parametersByteSize, UINT32 operationSet);
+    virtual HRESULT GetEffectParameters(UINT32 effectIndex, void* parameters, UINT32 parametersByteSize); // 0, no effect
+    virtual HRESULT SetFilterParameters(const XAUDIO2_FILTER_PARAMETERS* parameters, UINT32 operationSet);
+    virtual void GetFilterParameters(XAUDIO2_FILTER_PARAMETERS* parameters);
+    virtual HRESULT SetOutputFilterParameters(IXAudio2Voice* destination, const XAUDIO2_FILTER_PARAMETERS* parameters, UINT32 operationSet);
+    virtual void GetOutputFilterParameters(IXAudio2Voice* destination, XAUDIO2_FILTER_PARAMETERS* parameters);
+    virtual HRESULT SetVolume(float volume, UINT32 operationSet); // submix and mastering: 0, no effect
+    virtual void GetVolume(float* volume);                        // nothing
+    virtual HRESULT SetChannelVolumes(UINT32 channels, const float* volumes, UINT32 operationSet);
+    virtual void GetChannelVolumes(UINT32 channels, float* volumes);
+    virtual HRESULT SetOutputMatrix(IXAudio2Voice* destination, UINT32 sourceChannels, UINT32 destinationChannels,
+                                    const float* levelMatrix, UINT32 operationSet);
+    virtual void GetOutputMatrix(IXAudio2Voice* destination, UINT32 sourceChannels, UINT32 destinationChannels, float* levelMatrix);
+    virtual void DestroyVoice();
+
+    uint32_t Category() const { return category_; }
+    const std::vector<MacSendDesc>& Sends() const { return sends_; }
+    float Volume() const { return volume_; }
+
+protected:
+    // Re-applies the gain of every source voice whose sound passes through this one.
+    void PropagateGains();
+
+    float volume_ = 0.0f;
+    UINT32 channels_;
+    UINT32 sampleRate_;
+    UINT32 flags_;
+    uint32_t category_;
+
+private:
+    void CollectSources(std::set<IXAudio2Voice_Mac*>& sources, std::set<IXAudio2Voice_Mac*>& visited);
+    float SendGain() const; // the level of the last send to a voice that is not a reverb send, else 1
+
+    std::set<IXAudio2Voice_Mac*> senders_;
+    std::vector<MacSendDesc> sends_;
+    std::vector<XAUDIO2_EFFECT_DESCRIPTOR> effects_;
+    XAUDIO2_FILTER_PARAMETERS filters_[4];
+};
+
+// Gives a voice class the published interface Published: every voice
+// operation of the interface goes to IXAudio2Voice_Mac's (virtual) one.
+template <class Published>
+class MacVoiceInterface : public IXAudio2Voice_Mac, public Published {
+public:
+    using IXAudio2Voice_Mac::IXAudio2Voice_Mac;
+    IXAudio2Voice* Interface() override { return static_cast<Published*>(this); }
+
+    void GetVoiceDetails(XAUDIO2_VOICE_DETAILS* d) override { IXAudio2Voice_Mac::GetVoiceDetails(d); }
+    HRESULT SetOutputVoices(const XAUDIO2_VOICE_SENDS* s) override { return IXAudio2Voice_Mac::SetOutputVoices(s); }
+    HRESULT SetEffectChain(const XAUDIO2_EFFECT_CHAIN* c) override { return IXAudio2Voice_Mac::SetEffectChain(c); }
+    HRESULT EnableEffect(UINT32 i, UINT32 o) override { return IXAudio2Voice_Mac::EnableEffect(i, o); }
+    HRESULT DisableEffect(UINT32 i, UINT32 o) override { return IXAudio2Voice_Mac::DisableEffect(i, o); }
+    void GetEffectState(UINT32 i, BOOL* e) override { IXAudio2Voice_Mac::GetEffectState(i, e); }
+    HRESULT SetEffectParameters(UINT32 i, const void* p, UINT32 n, UINT32 o) override { return IXAudio2Voice_Mac::SetEffectParameters(i, p, n, o); }
+    HRESULT GetEffectParameters(UINT32 i, void* p, UINT32 n) override { return IXAudio2Voice_Mac::GetEffectParameters(i, p, n); }
+    HRESULT SetFilterParameters(const XAUDIO2_FILTER_PARAMETERS* p, UINT32 o) override { return IXAudio2Voice_Mac::SetFilterParameters(p, o); }
+    void GetFilterParameters(XAUDIO2_FILTER_PARAMETERS* p) override { IXAudio2Voice_Mac::GetFilterParameters(p); }
+    HRESULT SetOutputFilterParameters(IXAudio2Voice* d, const XAUDIO2_FILTER_PARAMETERS* p, UINT32 o) override
+    {
+        return IXAudio2Voice_Mac::SetOutputFilterParameters(d, p, o);
+    }
+    void GetOutputFilterParameters(IXAudio2Voice* d, XAUDIO2_FILTER_PARAMETERS* p) override { IXAudio2Voice_Mac::GetOutputFilterParameters(d, p); }
+    HRESULT SetVolume(float v, UINT32 o) override { return IXAudio2Voice_Mac::SetVolume(v, o); }
+    void GetVolume(float* v) override { IXAudio2Voice_Mac::GetVolume(v); }
+    HRESULT SetChannelVolumes(UINT32 c, const float* v, UINT32 o) override { return IXAudio2Voice_Mac::SetChannelVolumes(c, v, o); }
+    void GetChannelVolumes(UINT32 c, float* v) override { IXAudio2Voice_Mac::GetChannelVolumes(c, v); }
+    HRESULT SetOutputMatrix(IXAudio2Voice* d, UINT32 s, UINT32 c, const float* m, UINT32 o) override
+    {
+        return IXAudio2Voice_Mac::SetOutputMatrix(d, s, c, m, o);
+    }
+    void GetOutputMatrix(IXAudio2Voice* d, UINT32 s, UINT32 c, float* m) override { IXAudio2Voice_Mac::GetOutputMatrix(d, s, c, m); }
+    void DestroyVoice() override { IXAudio2Voice_Mac::DestroyVoice(); }
+};
+
+class IXAudio2SubmixVoice_Mac : public MacVoiceInterface<IXAudio2SubmixVoice> {
+public:
+    using MacVoiceInterface::MacVoiceInterface;
+};
+
+class IXAudio2MasteringVoice_Mac : public MacVoiceInterface<IXAudio2MasteringVoice> {
+public:
+    using MacVoiceInterface::MacVoiceInterface;
+};
