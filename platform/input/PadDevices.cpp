@@ -1,6 +1,7 @@
 #include "platform/input/PadDevices.h"
 
-#include "CoreServices/Power.h"
+#include <CoreFoundation/CFNumber.h>
+#include <CoreServices/Power.h>
 #include "platform/input/PlatformMutexLock.h"
 
 #include <cstdlib>
@@ -118,17 +119,28 @@ void UsbDevicesAdded(void*, io_iterator_t iterator)
     }
 }
 
+// A number property of the device's registry entry; false when it has none.
+bool RegistryNumber(io_service_t service, const char* key, SInt32* value)
+{
+    CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingASCII);
+    CFTypeRef property = IORegistryEntryCreateCFProperty(service, name, nullptr, 0);
+    CFRelease(name);
+    const bool found = property && CFGetTypeID(property) == CFNumberGetTypeID() &&
+                       CFNumberGetValue(static_cast<CFNumberRef>(property), kCFNumberSInt32Type, value);
+    if (property)
+        CFRelease(property);
+    return found;
+}
+
 void HidDevicesAdded(void*, io_iterator_t iterator)
 {
     while (io_service_t service = IOIteratorNext(iterator)) {
         IOHIDDeviceInterface122* device = nullptr;
         if (IOHIDDeviceInterface122::Create(service, &device) != kIOReturnSuccess)
             continue;
-        SInt64 vendor = 0, product = 0, location = 0;
-        if (!IORegistryEntryGetNumberProperty(service, "VendorID", &vendor) ||
-            !IORegistryEntryGetNumberProperty(service, "ProductID", &product) ||
-            !IORegistryEntryGetNumberProperty(service, "LocationID", &location) ||
-            !IsHidPad(uint16_t(vendor), uint16_t(product))) {
+        SInt32 vendor = 0, product = 0, location = 0;
+        if (!RegistryNumber(service, "VendorID", &vendor) || !RegistryNumber(service, "ProductID", &product) ||
+            !RegistryNumber(service, "LocationID", &location) || !IsHidPad(uint16_t(vendor), uint16_t(product))) {
             device->Release();
             continue;
         }
@@ -317,9 +329,9 @@ PadDevice* OpenHidPad(io_service_t service)
         ClosePadDevice(pad);
         return nullptr;
     };
-    SInt64 vendor = 0, product = 0;
-    IORegistryEntryGetNumberProperty(service, "VendorID", &vendor);
-    IORegistryEntryGetNumberProperty(service, "ProductID", &product);
+    SInt32 vendor = 0, product = 0;
+    RegistryNumber(service, "VendorID", &vendor);
+    RegistryNumber(service, "ProductID", &product);
     pad->padType = LookupPadType(uint16_t(vendor), uint16_t(product));
     pad->padFlags = LookupPadFlags(uint16_t(vendor), uint16_t(product));
     pad->hidQueue = pad->hidDevice->allocQueue();
@@ -409,12 +421,14 @@ void StartPadNotifications(PadNotificationCallback callback)
     }
     if (!callback)
         return;
-    IOMatchingRef usbMatching = IOServiceMatching(kIOUSBDeviceClassName);
-    IOMatchingRef hidMatching = IOServiceMatching(kIOHIDDeviceKey);
+    CFMutableDictionaryRef usbMatching = IOServiceMatching(kIOUSBDeviceClassName);
+    CFMutableDictionaryRef hidMatching = IOServiceMatching(kIOHIDDeviceKey);
     gPort = IONotificationPortCreate(kIOMasterPortDefault);
     if (!usbMatching || !hidMatching || !gPort) {
-        IOMatchingRelease(usbMatching);
-        IOMatchingRelease(hidMatching);
+        if (usbMatching)
+            CFRelease(usbMatching);
+        if (hidMatching)
+            CFRelease(hidMatching);
         IONotificationPortDestroy(gPort);
         gPort = nullptr;
         return;
@@ -425,7 +439,7 @@ void StartPadNotifications(PadNotificationCallback callback)
                                   ? IOServiceAddMatchingNotification(gPort, kIOFirstMatchNotification, hidMatching, HidDevicesAdded, nullptr, &gHidIterator)
                                   : kIOReturnError;
     if (usb != KERN_SUCCESS)
-        IOMatchingRelease(hidMatching);
+        CFRelease(hidMatching);
     if (usb != KERN_SUCCESS || hid != KERN_SUCCESS) {
         IOObjectRelease(gUsbIterator);
         IOObjectRelease(gHidIterator);

@@ -2,7 +2,8 @@
 // and HID pads, their reports and the four pad slots that XInput reads.
 #pragma once
 
-#include "IOKit/IOKitLib.h"
+#include <IOKit/hid/IOHIDLib.h>
+#include <IOKit/usb/IOUSBLib.h>
 
 #include <cstdint>
 

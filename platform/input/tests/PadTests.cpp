@@ -1,7 +1,8 @@
 #include "platform/input/PadDevices.h"
 #include "platform/input/XInput.h"
 
-#include "CoreServices/Power.h"
+#include <CoreServices/Power.h>
+#include <IOKit/StandInDevices.h>
 
 #include <gtest/gtest.h>
 

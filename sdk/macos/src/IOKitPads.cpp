@@ -1,8 +1,11 @@
 // Over SDL2's joystick and game-controller calls, and our CFRunLoop stand-in
-// for delivery: IOKit device discovery, USB pipes and HID queues (IOKitLib.h).
-#include "IOKit/IOKitLib.h"
+// for delivery: IOKit pad discovery, USB pipes and HID queues (IOKit/StandInDevices.h).
+#include <CoreFoundation/CFNumber.h>
+#include <IOKit/StandInDevices.h>
 
-#include "IOKitSdlPads.h"
+#include "sdk/macos/src/CFStringUTF8.h"
+#include "sdk/macos/src/IOKitSdlPads.h"
+#include "sdk/macos/src/IORegistryDevices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-struct __IOMatching {
-    std::string className;
-};
 
 struct IONotificationPort {
     CFRunLoopSourceRef source = nullptr;
@@ -87,9 +86,8 @@ std::recursive_mutex& Lock()
     return lock;
 }
 
-io_object_t gNextObject = 0x1000;
+io_object_t gNextObject = MacStandIn::kFirstDeviceObject;
 std::map<io_service_t, std::shared_ptr<Device>> gDevices;
-std::map<io_iterator_t, std::deque<io_service_t>> gIterators;
 std::map<io_iterator_t, MatchNotification> gMatches;
 std::map<io_object_t, InterestNotification> gInterests;
 bool gSdlEnabled = true;
@@ -100,15 +98,58 @@ io_object_t NewObjectId()
     return gNextObject;
 }
 
+const char* ClassOfDevice(const Device& device)
+{
+    return device.usb ? kIOUSBDeviceClassName : kIOHIDDeviceKey;
+}
+
 std::shared_ptr<Device> FindDevice(io_service_t id)
 {
     const auto found = gDevices.find(id);
     return found == gDevices.end() ? nullptr : found->second;
 }
 
-const char* ClassOf(const Device& device)
+
+void ReleaseObject(io_object_t object)
 {
-    return device.usb ? kIOUSBDeviceClassName : kIOHIDDeviceKey;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    gInterests.erase(object);
+    gMatches.erase(object);
+}
+
+CFTypeRef CreateProperty(io_registry_entry_t entry, const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    const auto found = gDevices.find(entry);
+    if (found == gDevices.end())
+        return nullptr;
+    const Device& device = *found->second;
+    SInt32 value = 0;
+    if (key == "VendorID")
+        value = device.vendor;
+    else if (key == "ProductID")
+        value = device.product;
+    else if (key == "LocationID")
+        value = SInt32(device.location);
+    else
+        return nullptr;
+    return CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
+}
+
+bool ConformsTo(io_object_t object, const char* className)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    const auto found = gDevices.find(object);
+    return found != gDevices.end() && (std::strcmp(className, ClassOfDevice(*found->second)) == 0 ||
+                                       std::strcmp(className, "IOService") == 0 || std::strcmp(className, "IORegistryEntry") == 0);
+}
+
+const MacStandIn::IODeviceRegistry kDeviceRegistry{ReleaseObject, CreateProperty, ConformsTo};
+
+void JoinRegistry()
+{
+    static const bool joined = (MacStandIn::SetIODeviceRegistry(&kDeviceRegistry), true);
+    (void)joined;
 }
 
 void Post(IONotificationPortRef port, std::function<void()> work)
@@ -227,6 +268,7 @@ void CancelPort(void*, CFRunLoopRef rl, CFStringRef)
 
 IONotificationPortRef IONotificationPortCreate(mach_port_t)
 {
+    JoinRegistry();
     auto* port = new IONotificationPort;
     port->source = MakeSource(port, PerformPort, SchedulePort, CancelPort);
     return port;
@@ -250,43 +292,24 @@ CFRunLoopSourceRef IONotificationPortGetRunLoopSource(IONotificationPortRef noti
     return notify ? notify->source : nullptr;
 }
 
-IOMatchingRef IOServiceMatching(const char* className)
-{
-    return className ? new __IOMatching{className} : nullptr;
-}
-
-void IOMatchingRelease(IOMatchingRef matching)
-{
-    delete matching;
-}
-
-kern_return_t IOServiceAddMatchingNotification(IONotificationPortRef notify, const char* notificationType, IOMatchingRef matching,
+kern_return_t IOServiceAddMatchingNotification(IONotificationPortRef notify, const char* notificationType, CFDictionaryRef matching,
                                                IOServiceMatchingCallback callback, void* refcon, io_iterator_t* notification)
 {
-    std::unique_ptr<__IOMatching> owned(matching);
-    if (!notify || !matching || !callback || !notification || !notificationType ||
-        std::strcmp(notificationType, kIOFirstMatchNotification) != 0)
+    if (!matching)
+        return kIOReturnBadArgument;
+    const std::string className = MacStandIn::UTF8Of(static_cast<CFStringRef>(CFDictionaryGetValue(matching, CFSTR("IOProviderClass"))));
+    CFRelease(matching);
+    if (!notify || !callback || !notification || !notificationType || std::strcmp(notificationType, kIOFirstMatchNotification) != 0)
         return kIOReturnBadArgument;
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    const io_iterator_t iterator = NewObjectId();
-    auto& items = gIterators[iterator];
+    std::vector<io_object_t> present;
     for (const auto& [id, device] : gDevices)
-        if (device->present && owned->className == ClassOf(*device))
-            items.push_back(id);
-    gMatches[iterator] = MatchNotification{notify, owned->className, callback, refcon};
+        if (device->present && className == ClassOfDevice(*device))
+            present.push_back(id);
+    const io_iterator_t iterator = MacStandIn::NewIOIterator(present);
+    gMatches[iterator] = MatchNotification{notify, className, callback, refcon};
     *notification = iterator;
     return KERN_SUCCESS;
-}
-
-io_object_t IOIteratorNext(io_iterator_t iterator)
-{
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const auto found = gIterators.find(iterator);
-    if (found == gIterators.end() || found->second.empty())
-        return 0;
-    const io_object_t next = found->second.front();
-    found->second.pop_front();
-    return next;
 }
 
 kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notify, io_service_t service, const char* interestType,
@@ -302,37 +325,6 @@ kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notify, io_
     gInterests[id] = InterestNotification{notify, service, callback, refcon};
     *notification = id;
     return KERN_SUCCESS;
-}
-
-kern_return_t IOObjectRetain(io_object_t)
-{
-    return KERN_SUCCESS;
-}
-
-kern_return_t IOObjectRelease(io_object_t object)
-{
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    gMatches.erase(object);
-    gIterators.erase(object);
-    gInterests.erase(object);
-    return KERN_SUCCESS;
-}
-
-bool IORegistryEntryGetNumberProperty(io_registry_entry_t entry, const char* key, SInt64* value)
-{
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const auto device = FindDevice(entry);
-    if (!device || !key || !value)
-        return false;
-    if (std::strcmp(key, "VendorID") == 0)
-        *value = device->vendor;
-    else if (std::strcmp(key, "ProductID") == 0)
-        *value = device->product;
-    else if (std::strcmp(key, "LocationID") == 0)
-        *value = device->location;
-    else
-        return false;
-    return true;
 }
 
 // ---- USB --------------------------------------------------------------------
@@ -430,13 +422,11 @@ IOReturn IOUSBDeviceInterface::CreateInterfaceIterator(const IOUSBFindInterfaceR
 {
     if (!request || !iterator)
         return kIOReturnBadArgument;
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const io_iterator_t id = NewObjectId();
-    auto& items = gIterators[id];
+    std::vector<io_object_t> interfaces;
     // The pad's one interface is of protocol 1.
     if (request->bInterfaceProtocol == kIOUSBFindInterfaceDontCare || request->bInterfaceProtocol == 1)
-        items.push_back(service + 1);
-    *iterator = id;
+        interfaces.push_back(service + 1);
+    *iterator = MacStandIn::NewIOIterator(interfaces);
     return kIOReturnSuccess;
 }
 
@@ -731,6 +721,7 @@ namespace MacStandIn {
 
 io_service_t AddTestDevice(const PadDeviceDescription& description)
 {
+    JoinRegistry();
     std::lock_guard<std::recursive_mutex> lock(Lock());
     auto device = std::make_shared<Device>();
     device->id = NewObjectId();
@@ -745,9 +736,9 @@ io_service_t AddTestDevice(const PadDeviceDescription& description)
     }
     gDevices[device->id] = device;
     for (auto& [iterator, match] : gMatches) {
-        if (match.className != ClassOf(*device))
+        if (match.className != ClassOfDevice(*device))
             continue;
-        gIterators[iterator].push_back(device->id);
+        MacStandIn::AppendToIOIterator(iterator, device->id);
         Post(match.port, [callback = match.callback, refcon = match.refcon, iterator = iterator] { callback(refcon, iterator); });
     }
     return device->id;
@@ -766,8 +757,7 @@ void RemoveTestDevice(io_service_t service)
             Post(interest.port, [callback = interest.callback, refcon = interest.refcon, service] {
                 callback(refcon, service, kIOMessageServiceIsTerminated, nullptr);
             });
-    for (auto& [iterator, items] : gIterators)
-        items.erase(std::remove(items.begin(), items.end(), service), items.end());
+    MacStandIn::RemoveFromIOIterators(service);
 }
 
 void FeedUsbPacket(io_service_t service, const std::vector<UInt8>& packet)

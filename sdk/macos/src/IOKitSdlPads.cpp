@@ -1,8 +1,8 @@
 // Over SDL2's joysticks and game controllers: the devices that the IOKit
 // stand-in lists for them (IOKitLib.h), refreshed on each run-loop pass.
-#include "IOKitSdlPads.h"
+#include "sdk/macos/src/IOKitSdlPads.h"
 
-#include "IOKit/IOKitLib.h"
+#include <IOKit/StandInDevices.h>
 
 #include <SDL.h>
 

@@ -6,8 +6,10 @@
 #include <IOKit/IOKitLib.h>
 
 #include "sdk/macos/src/CFStringUTF8.h"
+#include "sdk/macos/src/IORegistryDevices.h"
 #include "sdk/macos/src/SystemAnswers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,6 +24,15 @@ enum Entry : io_object_t { kNone = 0, kRoot, kCpus, kCpu0, kPci, kCard, kDisplay
 std::mutex gMutex;
 std::map<io_iterator_t, std::vector<io_object_t>> gIterators;
 io_iterator_t gNextIterator = 0x1000;
+const MacStandIn::IODeviceRegistry* gDevices = nullptr;
+
+// The device registry is asked with gMutex released: it has a lock of its own
+// and calls the iterator functions below while holding it.
+const MacStandIn::IODeviceRegistry* DeviceRegistry()
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gDevices;
+}
 
 bool CardKnown() { return MacStandIn::Answers().gpuKnown; }
 
@@ -123,13 +134,23 @@ io_object_t IOIteratorNext(io_iterator_t iterator)
 
 kern_return_t IOObjectRelease(io_object_t object)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gIterators.erase(object);
+    const MacStandIn::IODeviceRegistry* devices = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gIterators.erase(object);
+        devices = gDevices;
+    }
+    if (devices && object >= MacStandIn::kFirstDeviceObject)
+        devices->release(object);
     return KERN_SUCCESS;
 }
 
 boolean_t IOObjectConformsTo(io_object_t object, const char* className)
 {
+    if (object >= MacStandIn::kFirstDeviceObject) {
+        const MacStandIn::IODeviceRegistry* devices = DeviceRegistry();
+        return devices && className && devices->conformsTo(object, className);
+    }
     if (!className || object == kNone || object > kDisplay)
         return false;
     return std::strcmp(className, ClassName(object)) == 0 || std::strcmp(className, "IORegistryEntry") == 0 ||
@@ -166,6 +187,10 @@ CFTypeRef IORegistryEntryCreateCFProperty(io_registry_entry_t entry, CFStringRef
         return nullptr;
     const MacStandIn::SystemAnswers& answers = MacStandIn::Answers();
     const std::string name = MacStandIn::UTF8Of(key);
+    if (entry >= MacStandIn::kFirstDeviceObject) {
+        const MacStandIn::IODeviceRegistry* devices = DeviceRegistry();
+        return devices ? devices->createProperty(entry, name) : nullptr;
+    }
     if (entry == kCpu0 && name == "clock-frequency" && answers.processorMHz > 0)
         return Word(static_cast<UInt32>(answers.processorMHz) * 1000000u);
     if (entry != kCard || !CardKnown())
@@ -200,3 +225,35 @@ io_service_t CGDisplayIOServicePort(CGDirectDisplayID display)
 {
     return CGDisplayIsActive(display) ? static_cast<io_service_t>(kDisplay) : IO_OBJECT_NULL;
 }
+
+namespace MacStandIn {
+
+io_iterator_t NewIOIterator(const std::vector<io_object_t>& objects)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    const io_iterator_t iterator = gNextIterator++;
+    gIterators[iterator] = objects;
+    return iterator;
+}
+
+void AppendToIOIterator(io_iterator_t iterator, io_object_t object)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (const auto it = gIterators.find(iterator); it != gIterators.end())
+        it->second.push_back(object);
+}
+
+void RemoveFromIOIterators(io_object_t object)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto& [iterator, objects] : gIterators)
+        objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
+}
+
+void SetIODeviceRegistry(const IODeviceRegistry* devices)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gDevices = devices;
+}
+
+} // namespace MacStandIn

@@ -49,3 +49,38 @@ io_registry_entry_t IORegistryEntryFromPath(mach_port_t masterPort, const char* 
 
 // The display's service in the registry.
 io_service_t CGDisplayIOServicePort(CGDirectDisplayID display);
+
+// ---- Notifications (game pads; see IOKit/usb/IOUSBLib.h, IOKit/hid/IOHIDLib.h) ----
+// Delivered by the port's run-loop source on the thread whose run loop it
+// was added to, when that loop runs.
+
+#include <CoreFoundation/CFRunLoop.h>
+
+enum : IOReturn {
+    kIOReturnNoMemory = static_cast<IOReturn>(0xE00002BD),
+    kIOReturnExclusiveAccess = static_cast<IOReturn>(0xE00002C5),
+    kIOReturnUnsupported = static_cast<IOReturn>(0xE00002C7),
+    kIOReturnNotOpen = static_cast<IOReturn>(0xE00002CD),
+    kIOReturnUnderrun = static_cast<IOReturn>(0xE00002E7),
+    kIOReturnAborted = static_cast<IOReturn>(0xE00002EB),
+};
+
+constexpr uint32_t kIOMessageServiceIsTerminated = 0xE0000010u;
+#define kIOFirstMatchNotification "IOServiceFirstMatch"
+#define kIOGeneralInterest "IOGeneralInterest"
+
+typedef struct IONotificationPort* IONotificationPortRef;
+typedef void (*IOServiceMatchingCallback)(void* refcon, io_iterator_t iterator);
+typedef void (*IOServiceInterestCallback)(void* refcon, io_service_t service, uint32_t messageType, void* messageArgument);
+
+IONotificationPortRef IONotificationPortCreate(mach_port_t masterPort);
+void IONotificationPortDestroy(IONotificationPortRef notify);
+CFRunLoopSourceRef IONotificationPortGetRunLoopSource(IONotificationPortRef notify);
+// Consumes the matching dictionary (by class: "IOUSBDevice", "IOHIDDevice").
+// The iterator lists the services present now; later arrivals are added to
+// it and the callback is called.
+kern_return_t IOServiceAddMatchingNotification(IONotificationPortRef notify, const char* notificationType,
+                                               CFDictionaryRef matching, IOServiceMatchingCallback callback, void* refcon,
+                                               io_iterator_t* notification);
+kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notify, io_service_t service, const char* interestType,
+                                               IOServiceInterestCallback callback, void* refcon, io_object_t* notification);
