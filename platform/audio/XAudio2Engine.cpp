@@ -24,12 +24,23 @@ void DiscardALCError(ALCdevice* device)
 }
 
 // The pause extension really stops mixing; suspending a context only defers
-// its state changes, and its sources keep playing.
-bool HasPauseExtension(ALCdevice* device)
+// its state changes, and its sources keep playing. Null when the device lacks it.
+LPALCDEVICEPAUSESOFT PauseFunction(ALCdevice* device)
 {
-    const bool present = device && alcIsExtensionPresent(device, "ALC_SOFT_pause_device") == ALC_TRUE;
-    DiscardALCError(device);
-    return present;
+    if (!device || alcIsExtensionPresent(device, "ALC_SOFT_pause_device") != ALC_TRUE) {
+        DiscardALCError(device);
+        return nullptr;
+    }
+    return reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+}
+
+LPALCDEVICERESUMESOFT ResumeFunction(ALCdevice* device)
+{
+    if (!device || alcIsExtensionPresent(device, "ALC_SOFT_pause_device") != ALC_TRUE) {
+        DiscardALCError(device);
+        return nullptr;
+    }
+    return reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
 }
 
 HRESULT CreateEngine(void** engine)
@@ -180,8 +191,8 @@ HRESULT IXAudio2_Mac::CreateMasteringVoice(IXAudio2MasteringVoice** masteringVoi
 
 HRESULT IXAudio2_Mac::StartEngine()
 {
-    if (HasPauseExtension(device_)) {
-        alcDeviceResumeSOFT(device_);
+    if (const auto resume = ResumeFunction(device_)) {
+        resume(device_);
         DiscardALCError(device_);
     }
     if (context_) {
@@ -193,8 +204,8 @@ HRESULT IXAudio2_Mac::StartEngine()
 
 void IXAudio2_Mac::StopEngine()
 {
-    if (HasPauseExtension(device_)) {
-        alcDevicePauseSOFT(device_);
+    if (const auto pause = PauseFunction(device_)) {
+        pause(device_);
         DiscardALCError(device_);
     } else if (context_) {
         alcSuspendContext(context_);

@@ -288,6 +288,12 @@ HRESULT IXAudio2SourceVoice_Mac::SetSourceSampleRate(UINT32)
     return S_OK;
 }
 
+std::vector<unsigned> IXAudio2SourceVoice_Mac::HeldBuffers()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return buffers_;
+}
+
 bool IXAudio2SourceVoice_Mac::ServiceOnce()
 {
     ALuint name = 0;

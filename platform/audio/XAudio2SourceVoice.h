@@ -22,6 +22,7 @@ public:
     bool IsSourceVoice() const override { return true; }
     void SetGain(float gain) override;
     unsigned SourceName() const { return source_; }
+    std::vector<unsigned> HeldBuffers(); // the OpenAL buffers not yet reclaimed, oldest first
 
     HRESULT SetVolume(float volume, UINT32 operationSet) override;
     void GetVolume(float* volume) override; // nothing

@@ -141,8 +141,8 @@ struct Queued {
 
 Queued QueuedBuffer(IXAudio2SourceVoice* voice)
 {
-    ALint name = 0;
-    alGetSourcei(IXAudio2SourceVoice_Mac::FromInterface(voice)->SourceName(), AL_BUFFER, &name);
+    const auto held = IXAudio2SourceVoice_Mac::FromInterface(voice)->HeldBuffers();
+    const ALint name = held.empty() ? 0 : ALint(held.back());
     Queued q{-1, -1, -1};
     alGetBufferi(ALuint(name), AL_SIZE, &q.size);
     alGetBufferi(ALuint(name), AL_CHANNELS, &q.channels);
@@ -201,6 +201,11 @@ TEST_F(SourceVoiceTest, StartAndStopFollowThePlayOnSubmitRule)
     EXPECT_EQ(0u, state.BuffersQueued) << "a stopped source reports nothing queued";
     voice->SubmitSourceBuffer(&shortBuffer, nullptr);
     EXPECT_NE(AL_PLAYING, SourceInt(voice, AL_SOURCE_STATE)) << "a dry source is not restarted";
+    const auto longData = Silence(44100);
+    const XAUDIO2_BUFFER longBuffer = Buffer(longData, nullptr);
+    voice->SubmitSourceBuffer(&longBuffer, nullptr);
+    voice->Start(0, 0);
+    EXPECT_EQ(AL_PLAYING, SourceInt(voice, AL_SOURCE_STATE));
     voice->Stop(0, 0);
     EXPECT_EQ(AL_PAUSED, SourceInt(voice, AL_SOURCE_STATE));
     voice->DestroyVoice();
