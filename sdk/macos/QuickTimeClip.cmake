@@ -1,4 +1,4 @@
-# qo_movie_clip(<target> <output.mov>): a target that makes a one-second
+# qo_movie_clip(<target> <output.mov> [ALL]): a target that makes a one-second
 # 64x48 QuickTime clip with the ffmpeg tool from a test pattern, so no movie is
 # ever checked in. Frame n (10 per second, lossless RGB) has red 255 left of
 # x = 32, green 255 above y = 24, and blue 25 n everywhere; two sound tracks
@@ -17,5 +17,9 @@ function(qo_movie_clip target output)
       -map 0:v -map 1:a -map 2:a -c:v qtrle -pix_fmt rgb24 -c:a pcm_s16le ${output}
     COMMENT "Making the movie clip ${output}"
     VERBATIM)
-  add_custom_target(${target} DEPENDS ${output})
+  if("${ARGN}" STREQUAL "ALL")
+    add_custom_target(${target} ALL DEPENDS ${output})
+  else()
+    add_custom_target(${target} DEPENDS ${output})
+  endif()
 endfunction()
