@@ -110,6 +110,18 @@ std::shared_ptr<Device> FindDevice(io_service_t id)
 }
 
 
+// One field of a device record, read under the lock.
+template <typename T>
+IOReturn ReadDeviceField(io_service_t service, T Device::*field, T* out)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    const auto device = FindDevice(service);
+    if (!device || !out)
+        return kIOReturnNoDevice;
+    *out = (*device).*field;
+    return kIOReturnSuccess;
+}
+
 void ReleaseObject(io_object_t object)
 {
     std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -367,32 +379,17 @@ IOReturn IOUSBDeviceInterface::USBDeviceClose()
 
 IOReturn IOUSBDeviceInterface::GetDeviceVendor(UInt16* vendor) const
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const auto device = FindDevice(service);
-    if (!device || !vendor)
-        return kIOReturnNoDevice;
-    *vendor = device->vendor;
-    return kIOReturnSuccess;
+    return ReadDeviceField(service, &Device::vendor, vendor);
 }
 
 IOReturn IOUSBDeviceInterface::GetDeviceProduct(UInt16* product) const
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const auto device = FindDevice(service);
-    if (!device || !product)
-        return kIOReturnNoDevice;
-    *product = device->product;
-    return kIOReturnSuccess;
+    return ReadDeviceField(service, &Device::product, product);
 }
 
 IOReturn IOUSBDeviceInterface::GetLocationID(UInt32* location) const
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const auto device = FindDevice(service);
-    if (!device || !location)
-        return kIOReturnNoDevice;
-    *location = device->location;
-    return kIOReturnSuccess;
+    return ReadDeviceField(service, &Device::location, location);
 }
 
 IOReturn IOUSBDeviceInterface::GetNumberOfConfigurations(UInt8* count) const
