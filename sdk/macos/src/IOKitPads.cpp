@@ -122,6 +122,25 @@ IOReturn ReadDeviceField(io_service_t service, T Device::*field, T* out)
     return kIOReturnSuccess;
 }
 
+// A device interface opens only while its device is there.
+IOReturn OpenIfPresent(io_service_t service, bool& isOpen)
+{
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    const auto device = FindDevice(service);
+    if (!device || !device->present)
+        return kIOReturnNoDevice;
+    isOpen = true;
+    return kIOReturnSuccess;
+}
+
+IOReturn CloseIfOpen(bool& isOpen)
+{
+    if (!isOpen)
+        return kIOReturnNotOpen;
+    isOpen = false;
+    return kIOReturnSuccess;
+}
+
 void ReleaseObject(io_object_t object)
 {
     std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -361,20 +380,12 @@ void IOUSBDeviceInterface::Release()
 
 IOReturn IOUSBDeviceInterface::USBDeviceOpen()
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const auto device = FindDevice(service);
-    if (!device || !device->present)
-        return kIOReturnNoDevice;
-    open = true;
-    return kIOReturnSuccess;
+    return OpenIfPresent(service, open);
 }
 
 IOReturn IOUSBDeviceInterface::USBDeviceClose()
 {
-    if (!open)
-        return kIOReturnNotOpen;
-    open = false;
-    return kIOReturnSuccess;
+    return CloseIfOpen(open);
 }
 
 IOReturn IOUSBDeviceInterface::GetDeviceVendor(UInt16* vendor) const
@@ -573,20 +584,12 @@ void IOHIDDeviceInterface122::Release()
 
 IOReturn IOHIDDeviceInterface122::open(UInt32)
 {
-    std::lock_guard<std::recursive_mutex> lock(Lock());
-    const auto device = FindDevice(service);
-    if (!device || !device->present)
-        return kIOReturnNoDevice;
-    isOpen = true;
-    return kIOReturnSuccess;
+    return OpenIfPresent(service, isOpen);
 }
 
 IOReturn IOHIDDeviceInterface122::close()
 {
-    if (!isOpen)
-        return kIOReturnNotOpen;
-    isOpen = false;
-    return kIOReturnSuccess;
+    return CloseIfOpen(isOpen);
 }
 
 IOReturn IOHIDDeviceInterface122::copyMatchingElements(std::vector<IOHIDElementInfo>* elements) const
