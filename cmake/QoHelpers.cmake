@@ -11,7 +11,8 @@ set(QO_TEST_ENVIRONMENT
   "LIBGL_ALWAYS_SOFTWARE=1"
   "UBSAN_OPTIONS=print_stacktrace=1"
   "ASAN_OPTIONS=detect_leaks=1"
-  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
+  "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
 
 function(qo_apply_warnings target)
   target_compile_options(${target} PRIVATE

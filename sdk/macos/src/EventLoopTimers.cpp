@@ -62,7 +62,6 @@ OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer)
     // timer after the callback returns, and FireCarbonTimer reads nothing of
     // the record once the callback has run.
     CFRunLoopTimerRef cfTimer = timer->timer;
-    timer->proc = nullptr;
     CFRunLoopTimerDispose(cfTimer);
     delete timer;
     return noErr;
