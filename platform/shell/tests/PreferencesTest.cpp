@@ -1,4 +1,6 @@
 #include "platform/shell/Preferences.h"
+#include "platform/shell/ShellCore.h"
+#include "platform/win32/PathConversion.h"
 #include "platform/shell/tests/ShellTestBundle.h"
 
 #include <CoreFoundation/CFNumber.h>
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <sys/resource.h>
 
 TEST(ShellPreferences, GettersFallBackToTheirDefaultForAbsentOrOtherTypes)
 {
@@ -47,4 +51,31 @@ TEST(ShellPreferences, WrittenValuesSurviveANewProcess)
     EXPECT_EQ(QEL::GetPrefInt(CFSTR("GameDisplayWidth"), 0), 1280);
     QEL::SetPrefValue(CFSTR("GameDisplayWidth"), nullptr);
     QEL::SynchronizePrefs();
+}
+
+TEST(ShellCore, InitialisationReadsTheBundleAndNormalisesTheClickMappings)
+{
+    QEL::SetPrefValue(CFSTR("OptionClickIsMiddleClick"), CFSTR("yes")); // a textual boolean
+    QEL::InitCore();
+    EXPECT_TRUE(QEL::IsCoreInitialised());
+    EXPECT_EQ(QEL::GetApplicationCreator(), static_cast<OSType>('QVOT'));
+    EXPECT_EQ(QEL::GameName(), "Quorvane Overtide"); // the display name wins over the bundle name
+    EXPECT_TRUE(QEL::OptionClickIsMiddleClick());
+    EXPECT_FALSE(QEL::CommandClickIsRightClick());
+    CFPropertyListRef stored = CFPreferencesCopyAppValue(CFSTR("OptionClickIsMiddleClick"), kCFPreferencesCurrentApplication);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored, kCFBooleanTrue); // written back as a boolean
+    CFRelease(stored);
+    EXPECT_TRUE(QEL::HasPref(CFSTR("RemapCommandToControl")));
+
+    struct rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, limit.rlim_max == RLIM_INFINITY || limit.rlim_max > 10240 ? 10240 : limit.rlim_max);
+
+    QEL::ShutdownCore();
+    EXPECT_FALSE(QEL::IsCoreInitialised());
+    QEL::ShutdownCore(); // twice: nothing
+    for (CFStringRef key : {CFSTR("OptionClickIsMiddleClick"), CFSTR("CommandClickIsRightClick"), CFSTR("RemapCommandToControl")})
+        QEL::SetPrefValue(key, nullptr);
+    QEL::SetOptionClickIsMiddleClick(false);
 }
