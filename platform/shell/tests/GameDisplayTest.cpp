@@ -5,6 +5,8 @@
 
 #include <Carbon/Menus.h>
 
+#include "sdk/macos/src/AGLContexts.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -195,4 +197,23 @@ TEST_F(GameDisplayTest, SettingsRoundTripThroughPreferences)
     EXPECT_EQ(loaded.width, saved.width);
     EXPECT_EQ(loaded.refresh, saved.refresh);
     EXPECT_EQ(loaded.windowY, 34);
+}
+
+TEST_F(GameDisplayTest, SuspensionDetachesTheFullScreenContextAndResumeReattachesIt)
+{
+    __AGLContextRec context;
+    aglSetCurrentContext(&context);
+    const GameDisplay::Settings request{GameDisplay::kModeFullScreen, 0, 1024, 768, 32, 0, GameDisplay::kPositionUnset,
+                                        GameDisplay::kPositionUnset, GameDisplay::kFlagBackdrop, 0};
+    ASSERT_EQ(GameDisplay::ApplySettings(request), GameDisplay::kStatusOK);
+    EXPECT_TRUE(aglIsFullScreen(&context));
+    EXPECT_EQ(context.fullScreenWidth, 1024);
+
+    GameDisplay::Suspend();
+    EXPECT_FALSE(aglIsFullScreen(&context));
+    aglSetCurrentContext(nullptr); // an alert's own drawing changes the current context
+    GameDisplay::Resume();
+    EXPECT_EQ(aglGetCurrentContext(), &context);
+    EXPECT_TRUE(aglIsFullScreen(&context));
+    aglSetCurrentContext(nullptr);
 }
