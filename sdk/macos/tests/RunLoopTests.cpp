@@ -1,5 +1,6 @@
 #include "Carbon/EventLoopTimers.h"
 #include "CoreFoundation/CFRunLoop.h"
+#include "CoreFoundation/CFString.h"
 
 #include <gtest/gtest.h>
 
@@ -146,3 +147,13 @@ TEST(RunLoops, MainLoopIsServicedAndOtherThreadsOnlyAfterRunningTheirs)
 }
 
 } // namespace
+
+TEST(RunLoopModes, ModeNamesAreRealStrings)
+{
+    // Callers retain, compare and measure mode names like any other string.
+    CFRetain(kCFRunLoopDefaultMode);
+    CFRelease(kCFRunLoopDefaultMode);
+    EXPECT_TRUE(CFEqual(kCFRunLoopDefaultMode, CFSTR("kCFRunLoopDefaultMode")));
+    EXPECT_FALSE(CFEqual(kCFRunLoopDefaultMode, kCFRunLoopCommonModes));
+    EXPECT_EQ(CFStringGetLength(kCFRunLoopCommonModes), 21);
+}
