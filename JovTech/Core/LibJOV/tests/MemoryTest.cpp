@@ -96,6 +96,19 @@ TEST(JovMemory, FailedAllocationThrowsTheFailureText)
     }
 }
 
+TEST(JovMemory, NewArrayFailureRaisesLikeEveryAllocation)
+{
+    struct Big {
+        char bytes[1 << 20];
+    };
+    try {
+        NewArray<Big>(1u << 30, 16, __FILE__, __LINE__);
+        FAIL() << "no exception";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "memory allocation failure");
+    }
+}
+
 TEST(JovMemory, NewArrayStoresCountAndHeaderSize)
 {
     EXPECT_EQ(NewArray<float>(0, 4, __FILE__, __LINE__), nullptr);
