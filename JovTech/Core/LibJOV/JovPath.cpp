@@ -49,14 +49,23 @@ bool JovSetBaseDirectory(const char* directory)
     return true;
 }
 
-void JovSetBaseDirectoryToTemp()
+namespace {
+
+// A folder followed by '\\' becomes the base directory; unchanged when it
+// cannot be found or does not fit.
+void SetBaseDirectoryToFolder(bool (*find)(char*, size_t))
 {
     char folder[kJovMaxPath];
-    if (!jov::sys::TemporaryFolder(folder, sizeof(folder) - 1))
+    if (!find(folder, sizeof(folder) - 1))
         return;
     std::strcat(folder, "\\");
     JovSetBaseDirectory(folder);
 }
+
+} // namespace
+
+void JovSetBaseDirectoryToTemp() { SetBaseDirectoryToFolder(jov::sys::TemporaryFolder); }
+void JovSetBaseDirectoryToCwd() { SetBaseDirectoryToFolder(jov::sys::CurrentFolder); }
 
 char* JovPathToBackslashes(char* destination, size_t size, const char* source)
 {

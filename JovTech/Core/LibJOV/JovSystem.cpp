@@ -125,4 +125,14 @@ bool TemporaryFolder(char* buffer, size_t size)
     return true;
 }
 
+bool CurrentFolder(char* buffer, size_t size)
+{
+    if (!buffer || size == 0 || !getcwd(buffer, size))
+        return false;
+    size_t length = std::strlen(buffer);
+    while (length > 1 && buffer[length - 1] == '/')
+        buffer[--length] = '\0';
+    return true;
+}
+
 } // namespace jov::sys

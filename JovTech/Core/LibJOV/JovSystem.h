@@ -27,5 +27,6 @@ namespace jov::sys {
 // with the C library; a mode that writes creates missing parent folders.
 std::FILE* OpenFile(const char* gamePath, const char* mode);
 bool TemporaryFolder(char* buffer, size_t size);  // the user's temporary folder, as a game path without the final separator
+bool CurrentFolder(char* buffer, size_t size);    // the current working directory, without the final separator
 
 } // namespace jov::sys

@@ -80,11 +80,15 @@ TEST(JovPath, BackslashCopyIsBounded)
     EXPECT_STREQ(JovPathToBackslashes(out, sizeof(out), "a/b/cdefg"), "a\\b\\c");
 }
 
-TEST(JovPath, TemporaryBaseDirectoryEndsWithBackslash)
+TEST(JovPath, TemporaryAndCurrentBaseDirectoriesEndWithBackslash)
 {
     setenv("TMPDIR", "/var/tmp/", 1);
     JovSetBaseDirectoryToTemp();
     EXPECT_STREQ(JovBaseDirectory(1), "/var/tmp\\");
+    char cwd[kJovMaxPath];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    JovSetBaseDirectoryToCwd();
+    EXPECT_EQ(std::string(JovBaseDirectory(2)), std::string(cwd) + "\\");
     JovSetBaseDirectory("");
 }
 
