@@ -1,6 +1,7 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 
 #include "JovTech/Core/LibJOV/JovSystem.h"
+#include "JovTech/Core/LibJOV/JovThreadLocal.h"
 
 #include <cstdio>
 
@@ -16,13 +17,14 @@ int* gDispatchOrder = nullptr;
 
 // Per-thread group state: group ids are odd; the top byte keeps the ids of
 // different worker threads apart.
-thread_local uint32_t JOVMultiprocCurrentGroupIDTLS_t = 1;
-thread_local bool JOVMultiprocGroupEnabledTLS_t = false;
+constinit jov::JovThreadLocal<uint32_t> JOVMultiprocCurrentGroupIDTLS_t{1};
+constinit jov::JovThreadLocal<bool> JOVMultiprocGroupEnabledTLS_t{false};
+[[maybe_unused]] const bool gGroupLocalsRegistered = JOVMultiprocCurrentGroupIDTLS_t.Register() && JOVMultiprocGroupEnabledTLS_t.Register();
 
 DWORD WINAPI WorkerMain(LPVOID parameter)
 {
     auto* w = static_cast<JOVMultiprocWorkerThreadInfo*>(parameter);
-    JOVMultiprocCurrentGroupIDTLS_t = (uint32_t(w->index) << 24) + 1;
+    JOVMultiprocCurrentGroupIDTLS_t.Get() = (uint32_t(w->index) << 24) + 1;
     w->start.Wait();
     void* threadSlot = nullptr;
     if (w->startCallback)
@@ -97,7 +99,7 @@ uint32_t JOVMultiprocCall(JOVMultiprocJobFunc function, void* user, uintptr_t da
         w.user = user;
         w.data = data;
         w.jobNameCrc = jobNameCrc;
-        w.group.exchange(JOVMultiprocGroupEnabledTLS_t ? int32_t(JOVMultiprocCurrentGroupIDTLS_t) : -1);
+        w.group.exchange(JOVMultiprocGroupEnabledTLS_t.Get() ? int32_t(JOVMultiprocCurrentGroupIDTLS_t.Get()) : -1);
         w.start.Release(1);
         return handle;
     }
@@ -139,9 +141,10 @@ uint32_t JOVMultiprocNewGroup()
 {
     if (!Workers())
         return 0;
-    JOVMultiprocCurrentGroupIDTLS_t = (JOVMultiprocCurrentGroupIDTLS_t + 2) | 1u;
-    JOVMultiprocGroupEnabledTLS_t = true;
-    return JOVMultiprocCurrentGroupIDTLS_t;
+    const uint32_t group = (JOVMultiprocCurrentGroupIDTLS_t.Get() + 2) | 1u;
+    JOVMultiprocCurrentGroupIDTLS_t.Get() = group;
+    JOVMultiprocGroupEnabledTLS_t.Get() = true;
+    return group;
 }
 
 bool JOVMultiprocGroupFinished(uint32_t group)
@@ -161,12 +164,12 @@ void JOVMultiprocWaitUntilGroupFinished(uint32_t group)
         return;
     while (!JOVMultiprocGroupFinished(group))
         Sleep(0);
-    if (group == JOVMultiprocCurrentGroupIDTLS_t)
-        JOVMultiprocGroupEnabledTLS_t = false;
+    if (group == JOVMultiprocCurrentGroupIDTLS_t.Get())
+        JOVMultiprocGroupEnabledTLS_t.Get() = false;
 }
 
-bool JOVMultiprocGroupModeEnabled() { return JOVMultiprocGroupEnabledTLS_t; }
-uint32_t JOVMultiprocCurrentGroup() { return JOVMultiprocCurrentGroupIDTLS_t; }
+bool JOVMultiprocGroupModeEnabled() { return JOVMultiprocGroupEnabledTLS_t.Get(); }
+uint32_t JOVMultiprocCurrentGroup() { return JOVMultiprocCurrentGroupIDTLS_t.Get(); }
 
 int JOVMultiprocIdleWorkerCount()
 {

@@ -1,5 +1,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 
+#include "JovTech/Core/LibJOV/JovThreadLocal.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -21,19 +23,24 @@ constexpr GameHeapID kCategoryHeaps[kCategoryCount] = {
 // Per-thread heap and name stacks. The push and pop entry points leave them
 // alone, so every thread reads the static-data heap and "Static Data".
 struct HeapStacks {
-    int depth = 1;
+    int depth;
     GameHeapID heaps[kHeapStackDepth];
     const char* names[kHeapStackDepth];
-    HeapStacks()
-    {
-        for (int i = 0; i < kHeapStackDepth; ++i) {
-            heaps[i] = kStaticDataHeap;
-            names[i] = "Static Data";
-        }
-    }
 };
 
-thread_local HeapStacks tHeapStacks;
+constexpr HeapStacks InitialHeapStacks()
+{
+    HeapStacks stacks{};
+    stacks.depth = 1;
+    for (int i = 0; i < kHeapStackDepth; ++i) {
+        stacks.heaps[i] = kStaticDataHeap;
+        stacks.names[i] = "Static Data";
+    }
+    return stacks;
+}
+
+constinit JovThreadLocal<HeapStacks> gHeapStacks{InitialHeapStacks()};
+[[maybe_unused]] const bool gHeapStacksRegistered = gHeapStacks.Register();
 
 std::atomic<uint32_t> gLoadBufferBusy{0};
 std::atomic<void*> gLoadBuffer{nullptr};
@@ -50,7 +57,11 @@ GameHeapID HeapForCategory(AllocCategory category)
     return heap == kCurrentHeapMarker ? jov_current_heap() : heap;
 }
 
-const char* jov_current_alloc_name() { return tHeapStacks.names[tHeapStacks.depth]; }
+const char* jov_current_alloc_name()
+{
+    const HeapStacks& stacks = gHeapStacks.Get();
+    return stacks.names[stacks.depth];
+}
 
 } // namespace jov
 
@@ -111,7 +122,11 @@ void jov_free_raw(void* p) { std::free(p); }
 
 size_t jov_block_size(const void* p) { return p ? malloc_usable_size(const_cast<void*>(p)) : 0; }
 
-jov::GameHeapID jov_current_heap() { return jov::tHeapStacks.heaps[jov::tHeapStacks.depth]; }
+jov::GameHeapID jov_current_heap()
+{
+    const jov::HeapStacks& stacks = jov::gHeapStacks.Get();
+    return stacks.heaps[stacks.depth];
+}
 void jov_push_heap(jov::GameHeapID) {}
 void jov_pop_heap() {}
 void jov_push_alloc_category(jov::AllocCategory) {}

@@ -2,6 +2,7 @@
 
 #include "JovTech/Core/LibJOV/NewArray.h"
 #include "JovTech/Core/LibJOV/JovSystem.h"
+#include "JovTech/Core/LibJOV/JovThreadLocal.h"
 
 #include <atomic>
 #include <cstdio>
@@ -11,7 +12,8 @@ namespace jov::Task {
 
 namespace {
 
-thread_local Context* gTaskContextTLS_t = nullptr;
+constinit JovThreadLocal<Context*> gTaskContextTLS_t{nullptr};
+[[maybe_unused]] const bool gTaskContextRegistered = gTaskContextTLS_t.Register();
 std::atomic<uint32_t> gFaults{0};
 
 void Fault(Context* c, const char* what, uint32_t value)
@@ -72,13 +74,13 @@ void ResetContext(Context* c)
     c->faults = 0;
 }
 
-Context* CurrentContext() { return gTaskContextTLS_t; }
-void SetCurrentContext(Context* context) { gTaskContextTLS_t = context; }
+Context* CurrentContext() { return gTaskContextTLS_t.Get(); }
+void SetCurrentContext(Context* context) { gTaskContextTLS_t.Get() = context; }
 uint32_t FaultCount() { return gFaults.load(); }
 
 void Interpret(const Word* words, uint32_t count)
 {
-    Context* c = gTaskContextTLS_t;
+    Context* c = gTaskContextTLS_t.Get();
     if (!c)
         return;
     ResetContext(c);
@@ -171,7 +173,7 @@ void Interpret(const Word* words, uint32_t count)
 
 unsigned char* LoadBufferAsync(uint32_t slot, void* address)
 {
-    Context* c = gTaskContextTLS_t;
+    Context* c = gTaskContextTLS_t.Get();
     if (!c || slot >= kSlotCount)
         return static_cast<unsigned char*>(address);
     c->slots[slot].work = static_cast<unsigned char*>(address);
@@ -182,7 +184,7 @@ unsigned char* LoadBufferAsync(uint32_t slot, void* address)
 
 void StoreBufferAsync(uint32_t slot, void* address, size_t size)
 {
-    Context* c = gTaskContextTLS_t;
+    Context* c = gTaskContextTLS_t.Get();
     if (!c || slot >= kSlotCount || !address)
         return;
     const unsigned char* work = c->slots[slot].work;
@@ -192,7 +194,7 @@ void StoreBufferAsync(uint32_t slot, void* address, size_t size)
 
 void StoreBufferAsync(uint32_t slot, void* address)
 {
-    Context* c = gTaskContextTLS_t;
+    Context* c = gTaskContextTLS_t.Get();
     if (c && slot < kSlotCount)
         StoreBufferAsync(slot, address, c->slots[slot].size);
 }
