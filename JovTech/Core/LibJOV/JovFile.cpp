@@ -1,7 +1,7 @@
 #include "JovTech/Core/LibJOV/JovFile.h"
 
 #include "JovTech/Core/LibJOV/JovPath.h"
-#include "JovTech/Core/LibJOV/JovSystem.h"
+#include "platform/win32/CRuntimeFiles.h"
 
 #include <climits>
 
@@ -11,7 +11,7 @@ bool JovInFile::Open(const char* fileName)
     char path[kJovMaxPath];
     if (!JovMapPath(path, sizeof(path), fileName, 0))
         return false;
-    mStream = jov::sys::OpenFile(path, "rb");
+    mStream = QEL::fopen(path, "rb");
     if (!mStream)
         return false;
     long size = -1;
@@ -68,7 +68,7 @@ bool JOVOutFile::Open(const char* fileName, int pathKind)
     char path[kJovMaxPath];
     if (!JovMapPath(path, sizeof(path), fileName, pathKind))
         return false;
-    mStream = jov::sys::OpenFile(path, "wb");
+    mStream = QEL::fopen(path, "wb");
     return mStream != nullptr;
 }
 

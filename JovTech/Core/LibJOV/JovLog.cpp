@@ -1,6 +1,8 @@
 #include "JovTech/Core/LibJOV/JovLog.h"
 
-#include "JovTech/Core/LibJOV/JovSystem.h"
+#include "platform/win32/CRuntimeFiles.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,14 +12,22 @@ namespace {
 char gLogPath[kJovPathSize] = "";
 bool gLogInitDone = false;
 
-// Splits a program path at its last separator.
-const char* FileNamePart(const char* path)
+// The program's path split into its parts, each part at least 256 bytes as
+// the splitting asks.
+struct ProgramPathParts {
+    char drive[kJovPathSize];
+    char directory[kJovPathSize];
+    char name[kJovPathSize];
+    char extension[kJovPathSize];
+};
+
+bool SplitProgramPath(ProgramPathParts* parts)
 {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\')
-            name = p + 1;
-    return name;
+    char program[kJovPathSize];
+    if (GetModuleFileNameA(nullptr, program, sizeof(program)) == 0)
+        return false;
+    _splitpath(program, parts->drive, parts->directory, parts->name, parts->extension);
+    return true;
 }
 
 } // namespace
@@ -27,27 +37,33 @@ void JovLogInit()
     if (gLogInitDone)
         return;
     gLogInitDone = true;
-    char program[kJovPathSize];
-    if (!jov::sys::ProgramPath(program, sizeof(program)))
+    ProgramPathParts parts;
+    if (!SplitProgramPath(&parts))
         return;
-    const size_t folderLength = size_t(FileNamePart(program) - program);
-    if (folderLength + std::strlen("jovlog.txt") >= sizeof(gLogPath))
+    char folder[kJovPathSize];
+    _makepath(folder, parts.drive, parts.directory, nullptr, nullptr);
+    if (std::strlen(folder) + std::strlen("jovlog.txt") >= sizeof(gLogPath))
         return;
-    std::memcpy(gLogPath, program, folderLength);
-    std::strcpy(gLogPath + folderLength, "jovlog.txt");
-    jov::sys::RemoveFile(gLogPath);
+    std::snprintf(gLogPath, sizeof(gLogPath), "%sjovlog.txt", folder);
+    QEL::_unlink(gLogPath);  // nothing is ever written to it
 }
 
 const char* JovLogFilePath() { return gLogPath; }
 
 void JovGetProgramFileName(char* buffer)
 {
-    char program[kJovPathSize];
     if (!buffer)
         return;
     buffer[0] = '\0';
-    if (jov::sys::ProgramPath(program, sizeof(program)))
-        std::snprintf(buffer, kJovPathSize, "%s", FileNamePart(program));
+    ProgramPathParts parts;
+    if (!SplitProgramPath(&parts))
+        return;
+    const size_t nameLength = std::strlen(parts.name);
+    const size_t extensionLength = std::strlen(parts.extension);
+    if (nameLength + extensionLength >= kJovPathSize)
+        return;  // a cut name would be another program's
+    std::memcpy(buffer, parts.name, nameLength);
+    std::memcpy(buffer + nameLength, parts.extension, extensionLength + 1);
 }
 
-bool JovIsDebuggerAttached() { return jov::sys::DebuggerAttached(); }
+bool JovIsDebuggerAttached() { return IsDebuggerPresent() == 1; }

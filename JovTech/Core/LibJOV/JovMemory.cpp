@@ -3,9 +3,9 @@
 #include "JovTech/Core/LibJOV/JovThreadLocal.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <malloc.h>
+
+#include <windows.h>
 
 namespace jov {
 
@@ -47,6 +47,15 @@ std::atomic<void*> gLoadBuffer{nullptr};
 
 [[noreturn]] void ThrowAllocFailure() { throw kAllocFailureText; }
 
+// The aligned allocator takes powers of two of at least 16.
+size_t AllocAlignment(size_t alignment)
+{
+    size_t a = 16;
+    while (a < alignment)
+        a <<= 1;
+    return a;
+}
+
 } // namespace
 
 GameHeapID HeapForCategory(AllocCategory category)
@@ -74,15 +83,8 @@ void* jov_alloc_heap(size_t alignment, size_t size, jov::GameHeapID, const char*
 {
     if (size == 0)
         return nullptr;
-    size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-    if ((a & (a - 1)) != 0) {  // not a power of two: round up to one
-        size_t p = sizeof(void*);
-        while (p < a)
-            p <<= 1;
-        a = p;
-    }
-    void* p = nullptr;
-    if (posix_memalign(&p, a, size) != 0 || !p)
+    void* p = _aligned_malloc(size, jov::AllocAlignment(alignment));
+    if (!p)
         jov::ThrowAllocFailure();
     return p;
 }
@@ -105,11 +107,10 @@ void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID h
         jov_free_raw(p);
         return nullptr;
     }
-    void* fresh = jov_alloc_heap(alignment, size, heap, "", "", 0);
-    const size_t old = jov_block_size(p);
-    std::memcpy(fresh, p, old < size ? old : size);
-    jov_free_raw(p);
-    return fresh;
+    void* moved = _aligned_realloc(p, size, jov::AllocAlignment(alignment));
+    if (!moved)
+        jov::ThrowAllocFailure();  // the old block stays valid
+    return moved;
 }
 
 void jov_free(void* p)
@@ -118,9 +119,7 @@ void jov_free(void* p)
         jov_free_raw(p);
 }
 
-void jov_free_raw(void* p) { std::free(p); }
-
-size_t jov_block_size(const void* p) { return p ? malloc_usable_size(const_cast<void*>(p)) : 0; }
+void jov_free_raw(void* p) { _aligned_free(p); }
 
 jov::GameHeapID jov_current_heap()
 {

@@ -2,7 +2,8 @@
 // The one allocation interface of the engine and the game. Every request
 // carries an allocation category, a name and its source position; the
 // category maps to a heap id by a fixed table. All heaps are served by the
-// same aligned allocator here: categories, heaps and names are tags only.
+// C runtime layer's aligned allocator: categories, heaps and names are tags
+// only.
 //
 // Allocation failure of a non-zero size throws the C string
 // "memory allocation failure" (the only exception the core library raises).
@@ -34,7 +35,6 @@ void* jov_realloc(void* p, size_t alignment, size_t size, jov::AllocCategory cat
 void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID heap);  // null allocates, size 0 frees and gives null
 void jov_free(void* p);                                      // null is ignored
 void jov_free_raw(void* p);                                  // p known to be a live block
-size_t jov_block_size(const void* p);                        // usable bytes of a live block (at least the requested size)
 
 jov::GameHeapID jov_current_heap();                          // always the static-data heap here
 void jov_push_heap(jov::GameHeapID heap);                    // no effect

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+
+#include <windows.h>
 
 namespace {
 
@@ -27,7 +28,7 @@ char* JovMapPath(char* buffer, size_t size, const char* name, int kind)
         name += 2;
     const char* base = JovBaseDirectory(kind);
     const size_t baseLength = std::strlen(base);
-    if (baseLength && strncasecmp(name, base, baseLength) == 0)
+    if (baseLength && _strnicmp(name, base, baseLength) == 0)
         base = "";
     // A path that does not fit would name another file: refuse it.
     const int written = std::snprintf(buffer, size, "%s%s", base, name);

@@ -1,20 +1,26 @@
 #include "JovTech/Core/LibJOV/JovTimer.h"
 
-#include "JovTech/Core/LibJOV/JovSystem.h"
+#include <windows.h>
 
 int64_t gJovTimerFrequency = 0;
 double gJovTimerFrequencyF = 0.0;
 double gJovTimerFrequencyInverse = 0.0;
 
-int64_t JovGetTimerTicks() { return jov::sys::TimerTicks(); }
+int64_t JovGetTimerTicks()
+{
+    LARGE_INTEGER ticks;
+    QueryPerformanceCounter(&ticks);
+    return ticks.QuadPart;
+}
 
 int64_t JovTimerFrequency()
 {
     if (gJovTimerFrequency == 0) {
-        const int64_t frequency = jov::sys::TimerFrequency();
-        gJovTimerFrequencyF = double(frequency);
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        gJovTimerFrequencyF = double(frequency.QuadPart);
         gJovTimerFrequencyInverse = 1.0 / gJovTimerFrequencyF;
-        gJovTimerFrequency = frequency;
+        gJovTimerFrequency = frequency.QuadPart;
     }
     return gJovTimerFrequency;
 }

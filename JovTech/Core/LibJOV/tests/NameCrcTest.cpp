@@ -129,27 +129,40 @@ void Touch(const std::string& path)
     std::fclose(f);
 }
 
+// The program, as the platform reports it, is the bundle: here the folder
+// of the test executable. The log lies beside it.
 TEST(JovLog, InitDeletesTheLogBesideTheProgramOnlyOnce)
 {
+    char executable[4096];
+    const ssize_t n = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+    ASSERT_GT(n, 0);
+    executable[n] = '\0';
+    std::string bundle = executable;
+    bundle.erase(bundle.rfind('/'));
+    const std::string folder = bundle.substr(0, bundle.rfind('/') + 1);
+    const std::string systemPath = folder + "jovlog.txt";
+    std::string gamePath = systemPath;
+    for (char& c : gamePath)
+        if (c == '/')
+            c = '\\';
+
     char name[kJovPathSize];
     JovGetProgramFileName(name);
-    EXPECT_STREQ(name, "jov_core_tests");
+    EXPECT_EQ(std::string(name), bundle.substr(bundle.rfind('/') + 1));
 
-    char program[4096];
-    const ssize_t n = readlink("/proc/self/exe", program, sizeof(program) - 1);
-    ASSERT_GT(n, 0);
-    program[n] = '\0';
-    std::string expected = program;
-    expected = expected.substr(0, expected.rfind('/') + 1) + "jovlog.txt";
-
-    Touch(expected);
+    Touch(systemPath);
     JovLogInit();
-    EXPECT_EQ(JovLogFilePath(), expected);
-    EXPECT_FALSE(FileExists(expected));
-    Touch(expected);
+    EXPECT_EQ(JovLogFilePath(), gamePath);
+    EXPECT_FALSE(FileExists(systemPath));
+    Touch(systemPath);
     JovLogInit();  // the second call does nothing
-    EXPECT_TRUE(FileExists(expected));
-    std::remove(expected.c_str());
+    EXPECT_TRUE(FileExists(systemPath));
+    std::remove(systemPath.c_str());
+}
+
+TEST(JovLog, NoDebuggerIsAttachedToTheTests)
+{
+    EXPECT_FALSE(JovIsDebuggerAttached());
 }
 
 } // namespace
