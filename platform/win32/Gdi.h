@@ -1,0 +1,93 @@
+// GDI over QuickDraw: device contexts over ports (HDC_Mac) and the GDI
+// object family, of which bitmaps (device-independent bitmaps turned into
+// GWorlds) and stock brushes are what the layer uses.
+#pragma once
+
+#include "platform/win32/WinUser.h"
+
+#include <Carbon/QuickDraw.h>
+
+#include <vector>
+
+class HGDIOBJ_Mac {
+public:
+    virtual HGDIOBJ_Mac* SelectInto(HDC_Mac* dc) = 0;  // returns the object it replaces
+    virtual ~HGDIOBJ_Mac() = default;
+
+    void Retain() { ++mReferences; }
+    BOOL Release();                                     // FALSE for nothing to release
+    int32_t References() const { return mReferences; }
+
+private:
+    int32_t mReferences = 1;
+};
+
+class HBITMAP_Mac : public HGDIOBJ_Mac {
+public:
+    HGDIOBJ_Mac* SelectInto(HDC_Mac* dc) override;      // only into memory contexts
+    ~HBITMAP_Mac() override;
+
+    GWorldPtr world = nullptr;
+    HDC_Mac* selectedInto = nullptr;
+    std::vector<uint8_t> pixels;                        // the GWorld's rows, top-down
+    size_t rowBytes = 0;
+    CTabHandle colourTable = nullptr;
+};
+
+class HBRUSH_Mac : public HGDIOBJ_Mac {
+public:
+    HGDIOBJ_Mac* SelectInto(HDC_Mac* dc) override;
+    Pattern pattern {};
+    RGBColor colour {0xFFFF, 0xFFFF, 0xFFFF};
+};
+
+class HDC_Mac {
+public:
+    explicit HDC_Mac(GrafPtr port, bool memory = false);  // null: the main-device port
+    virtual ~HDC_Mac();
+
+    void Retain() { ++references; }
+    BOOL Release();                                     // destroys the context at zero
+
+    int32_t references = 1;
+    HBITMAP_Mac* bitmap = nullptr;
+    GrafPtr port = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ_Mac* held = nullptr;
+    HBRUSH_Mac* brush = nullptr;
+    HBRUSH_Mac* penBrush = nullptr;
+    RgnHandle clip = nullptr;
+    bool memory = false;
+};
+
+namespace QEL {
+
+// The port that GetDeviceCaps measures instead of the main-device port once
+// the main window exists (set by the window layer).
+void SetDisplayPortForDeviceCaps(GrafPtr port);
+GrafPtr GetMainDevicePort();                            // a port over the main display, made once
+HDC_Mac* ScreenDeviceContext();                         // GetDC(null)'s context, made once
+void SelectClipRegion(HDC_Mac* dc, RgnHandle region);   // null: the whole plane
+
+// Saves the current GWorld and device and makes the context's port current
+// until it goes out of scope.
+class PortStateGuard {
+public:
+    explicit PortStateGuard(HDC_Mac* dc);
+    ~PortStateGuard();
+    PortStateGuard(const PortStateGuard&) = delete;
+    PortStateGuard& operator=(const PortStateGuard&) = delete;
+
+private:
+    CGrafPtr mPort = nullptr;
+    GDHandle mDevice = nullptr;
+};
+
+}  // namespace QEL
+
+int GetDeviceCaps(HDC dc, int index);
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage);
+BOOL DeleteObject(HGDIOBJ object);
+HGDIOBJ GetStockObject(int index);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
