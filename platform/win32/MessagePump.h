@@ -1,0 +1,15 @@
+// The Win32 message loop over the Carbon event queue: PeekMessageA pumps one
+// Carbon event (translating what no handler took) and then reads the
+// thread's message queue; TranslateMessage makes character messages;
+// DispatchMessageA calls the window procedure.
+#pragma once
+
+#include "platform/win32/WinUser.h"
+
+BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+
+namespace QEL {
+void PumpOneCarbonEvent();
+}

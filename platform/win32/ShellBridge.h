@@ -1,0 +1,26 @@
+// What the window and input emulation asks of the application shell: the
+// game display, the click and Command-key mappings, the game language, the
+// localised strings and the application's creator code. One place, so the
+// window layer reads the shell's state the same way everywhere.
+#pragma once
+
+#include <Carbon/QuickDraw.h>
+#include <CoreFoundation/CFString.h>
+
+namespace QEL {
+
+Rect GameDisplayBounds();                // global coordinates of the game's display
+bool IsGameDisplayCaptured();            // captured full screen
+bool FitWindowToGameDisplay(Rect* bounds); // full screen: the window covers the display (true)
+OSType ApplicationCreator();
+bool CommandClickIsRightClickOn();
+bool OptionClickIsMiddleClickOn();
+bool RemapCommandToControlOn();
+int GameLanguageCode();                  // 1 English
+CFStringRef CopyShellLocalizedString(CFStringRef key);  // "" when missing; the caller releases
+int ClipMousePreference();               // the "ClipMouse" preference, read once
+
+// Tests set the mappings directly.
+void SetClickMappingsForTest(bool commandIsRight, bool optionIsMiddle, bool remapCommand);
+
+}  // namespace QEL

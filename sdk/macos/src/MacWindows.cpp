@@ -1,0 +1,653 @@
+// Window Manager over SDL windows (SDL_CreateWindow and friends), and the
+// translation of SDL window, key and mouse events into Carbon events.
+#include <Carbon/Events.h>
+#include <Carbon/MacWindows.h>
+#include <CoreGraphics/CGRemoteOperation.h>
+
+#include "sdk/macos/src/EventTargets.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct OpaqueWindowPtr {
+    SDL_Window* sdl = nullptr;
+    UInt32 sdlId = 0;
+    WindowClass windowClass = kPlainWindowClass;
+    WindowAttributes attributes = 0;
+    Rect content {0, 0, 0, 0};  // global coordinates
+    GrafPtr port = nullptr;
+    EventTargetRef target = nullptr;
+    bool visible = false;
+    bool collapsed = false;
+    bool updatePending = false;
+    std::map<std::pair<PropertyCreator, PropertyTag>, std::vector<UInt8>> properties;
+    std::string title;
+};
+
+namespace {
+
+constexpr SInt16 kTitleBarHeight = 22;
+
+std::vector<WindowRef> gWindows;  // front to back
+bool gTranslating = false;
+bool gCapsLockOn = false;
+bool gMouseAssociated = true;
+
+bool Known(WindowRef window) { return window && std::find(gWindows.begin(), gWindows.end(), window) != gWindows.end(); }
+
+SInt16 Clamp16(long value) { return static_cast<SInt16>(std::clamp<long>(value, -32768, 32767)); }
+
+Rect StructureOf(WindowRef window)
+{
+    Rect r = window->content;
+    if (window->windowClass == kDocumentWindowClass)
+        r.top = Clamp16(r.top - kTitleBarHeight);
+    return r;
+}
+
+void MirrorBoundsToSDL(WindowRef window)
+{
+    if (!window->sdl)
+        return;
+    SDL_SetWindowPosition(window->sdl, window->content.left, window->content.top);
+    SDL_SetWindowSize(window->sdl, std::max(1, window->content.right - window->content.left),
+                      std::max(1, window->content.bottom - window->content.top));
+}
+
+void ApplyContentBounds(WindowRef window, const Rect& bounds)
+{
+    window->content = bounds;
+    SetPortGlobalOrigin(window->port, {bounds.top, bounds.left});
+    SetPortBoundsSize(window->port, static_cast<SInt16>(bounds.right - bounds.left), static_cast<SInt16>(bounds.bottom - bounds.top));
+}
+
+EventRef NewEvent(UInt32 eventClass, UInt32 kind)
+{
+    EventRef event = nullptr;
+    CreateEvent(nullptr, eventClass, kind, GetCurrentEventTime(), kEventAttributeNone, &event);
+    return event;
+}
+
+// Window events go to the window's handlers first; what they leave
+// unhandled is queued for the application's loop.
+OSStatus DeliverWindowEvent(WindowRef window, UInt32 kind)
+{
+    EventRef event = NewEvent(kEventClassWindow, kind);
+    SetEventParameter(event, kEventParamDirectObject, typeWindowRef, sizeof window, &window);
+    OSStatus result = SendEventToEventTarget(event, window->target);
+    if (result == eventNotHandledErr)
+        PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+    return result;
+}
+
+UInt32 ModifiersFromSDL(Uint16 mod)
+{
+    UInt32 modifiers = 0;
+    if (mod & KMOD_SHIFT)
+        modifiers |= shiftKey;
+    if (mod & KMOD_GUI)
+        modifiers |= cmdKey;
+    if (mod & KMOD_ALT)
+        modifiers |= optionKey;
+    if (mod & KMOD_CTRL)
+        modifiers |= controlKey;
+    if (gCapsLockOn)
+        modifiers |= alphaLock;
+    return modifiers;
+}
+
+UInt32 ModifierBitOfKey(UInt16 key)
+{
+    switch (key) {
+    case MacStandIn::kVKShift: return shiftKey;
+    case MacStandIn::kVKCommand: return cmdKey;
+    case MacStandIn::kVKOption: return optionKey;
+    case MacStandIn::kVKControl: return controlKey;
+    case MacStandIn::kVKCapsLock: return alphaLock;
+    default: return 0;
+    }
+}
+
+void SyncModifierKeys(UInt32 modifiers)
+{
+    MacStandIn::SetModifiers(modifiers);
+    MacStandIn::SetKeyDown(MacStandIn::kVKShift, modifiers & shiftKey);
+    MacStandIn::SetKeyDown(MacStandIn::kVKCommand, modifiers & cmdKey);
+    MacStandIn::SetKeyDown(MacStandIn::kVKOption, modifiers & optionKey);
+    MacStandIn::SetKeyDown(MacStandIn::kVKControl, modifiers & controlKey);
+    MacStandIn::SetKeyDown(MacStandIn::kVKCapsLock, modifiers & alphaLock);
+}
+
+void TranslateKey(const SDL_KeyboardEvent& key)
+{
+    const UInt16 code = MacStandIn::MacKeyCodeForSDLScancode(key.keysym.scancode);
+    if (code == MacStandIn::kVKNone)
+        return;
+    const bool down = key.type == SDL_KEYDOWN;
+    const UInt32 bit = ModifierBitOfKey(code);
+    if (bit == alphaLock && down && !key.repeat)
+        gCapsLockOn = !gCapsLockOn;
+    UInt32 modifiers = ModifiersFromSDL(key.keysym.mod);
+    if (bit != 0 && bit != alphaLock)
+        modifiers = down ? (modifiers | bit) : (modifiers & ~bit);
+    EventRef event;
+    if (bit != 0) {
+        if (key.repeat)
+            return;
+        SyncModifierKeys(modifiers);
+        event = NewEvent(kEventClassKeyboard, kEventRawKeyModifiersChanged);
+    } else {
+        MacStandIn::SetModifiers(modifiers);
+        MacStandIn::SetKeyDown(code, down);
+        event = NewEvent(kEventClassKeyboard, static_cast<UInt32>(!down ? kEventRawKeyUp : key.repeat ? kEventRawKeyRepeat : kEventRawKeyDown));
+        UInt32 state = 0;
+        const UInt32 translated = KeyTranslate(reinterpret_cast<const void*>(GetScriptManagerVariable(smKCHRCache)),
+                                               static_cast<UInt16>(code | (modifiers & (shiftKey | alphaLock | optionKey))), &state);
+        char character = static_cast<char>(translated & 0xFF);
+        if ((modifiers & controlKey) && std::isalpha(static_cast<unsigned char>(character)))
+            character = static_cast<char>(character & 0x1F);
+        const UInt32 keyCode = code;
+        SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof keyCode, &keyCode);
+        SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, 1, &character);
+    }
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+UInt32 gButtons = 0;  // bit n: Mac button n + 1
+
+HIPoint GlobalPoint(UInt32 windowId, Sint32 x, Sint32 y, WindowRef* window)
+{
+    *window = MacStandIn::WindowFromSDLWindowID(windowId);
+    HIPoint where {static_cast<float>(x), static_cast<float>(y)};
+    if (*window) {
+        where.x += (*window)->content.left;
+        where.y += (*window)->content.top;
+    }
+    return where;
+}
+
+void AddMouseCommon(EventRef event, HIPoint where, WindowRef window)
+{
+    SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof where, &where);
+    const UInt32 modifiers = GetCurrentKeyModifiers();
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    if (window) {
+        SetEventParameter(event, kEventParamWindowRef, typeWindowRef, sizeof window, &window);
+        const HIPoint local {where.x - window->content.left, where.y - window->content.top};
+        SetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, sizeof local, &local);
+    }
+    MacStandIn::SetGlobalMouse({Clamp16(static_cast<long>(where.y)), Clamp16(static_cast<long>(where.x))}, gButtons);
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+EventMouseButton MacButton(Uint8 sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return static_cast<EventMouseButton>(sdlButton);  // X1 4, X2 5
+    }
+}
+
+void TranslateMouse(const SDL_Event& e)
+{
+    WindowRef window = nullptr;
+    switch (e.type) {
+    case SDL_MOUSEMOTION: {
+        const HIPoint where = GlobalPoint(e.motion.windowID, e.motion.x, e.motion.y, &window);
+        EventRef event = NewEvent(kEventClassMouse, gButtons ? UInt32(kEventMouseDragged) : UInt32(kEventMouseMoved));
+        const HIPoint delta {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
+        SetEventParameter(event, kEventParamMouseDelta, typeHIPoint, sizeof delta, &delta);
+        AddMouseCommon(event, where, window);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const HIPoint where = GlobalPoint(e.button.windowID, e.button.x, e.button.y, &window);
+        const EventMouseButton button = MacButton(e.button.button);
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (button >= 1 && button <= 32)
+            gButtons = down ? (gButtons | 1u << (button - 1)) : (gButtons & ~(1u << (button - 1)));
+        EventRef event = NewEvent(kEventClassMouse, down ? UInt32(kEventMouseDown) : UInt32(kEventMouseUp));
+        SetEventParameter(event, kEventParamMouseButton, typeMouseButton, sizeof button, &button);
+        const UInt32 clicks = std::max<UInt32>(1, e.button.clicks);
+        SetEventParameter(event, kEventParamClickCount, typeUInt32, sizeof clicks, &clicks);
+        AddMouseCommon(event, where, window);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        Point mouse;
+        GetGlobalMouse(&mouse);
+        window = MacStandIn::WindowFromSDLWindowID(e.wheel.windowID);
+        const HIPoint where {static_cast<float>(mouse.h), static_cast<float>(mouse.v)};
+        const bool vertical = e.wheel.y != 0;
+        const EventMouseWheelAxis axis = vertical ? EventMouseWheelAxis(kEventMouseWheelAxisY) : EventMouseWheelAxis(kEventMouseWheelAxisX);
+        SInt32 delta = vertical ? e.wheel.y : e.wheel.x;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            delta = -delta;
+        EventRef event = NewEvent(kEventClassMouse, kEventMouseWheelMoved);
+        SetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, sizeof axis, &axis);
+        SetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, sizeof delta, &delta);
+        AddMouseCommon(event, where, window);
+        break;
+    }
+    default: break;
+    }
+}
+
+void TranslateWindow(const SDL_WindowEvent& e)
+{
+    WindowRef window = MacStandIn::WindowFromSDLWindowID(e.windowID);
+    if (!window)
+        return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED: InvalWindowRect(window, nullptr); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        DeliverWindowEvent(window, kEventWindowActivated);
+        DeliverWindowEvent(window, kEventWindowFocusAcquired);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        DeliverWindowEvent(window, kEventWindowDeactivated);
+        DeliverWindowEvent(window, kEventWindowFocusRelinquish);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        DeliverWindowEvent(window, kEventWindowCollapsing);
+        window->collapsed = true;
+        DeliverWindowEvent(window, kEventWindowCollapsed);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (window->collapsed) {
+            DeliverWindowEvent(window, kEventWindowExpanding);
+            window->collapsed = false;
+            DeliverWindowEvent(window, kEventWindowExpanded);
+        }
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED: DeliverWindowEvent(window, kEventWindowZoomed); break;
+    case SDL_WINDOWEVENT_MOVED: {
+        Rect bounds = window->content;
+        const SInt16 width = static_cast<SInt16>(bounds.right - bounds.left);
+        const SInt16 height = static_cast<SInt16>(bounds.bottom - bounds.top);
+        bounds = {Clamp16(e.data2), Clamp16(e.data1), Clamp16(e.data2 + height), Clamp16(e.data1 + width)};
+        if (std::memcmp(&bounds, &window->content, sizeof bounds) != 0) {
+            ApplyContentBounds(window, bounds);
+            DeliverWindowEvent(window, kEventWindowDragCompleted);
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        const Rect bounds {window->content.top, window->content.left, Clamp16(window->content.top + e.data2),
+                           Clamp16(window->content.left + e.data1)};
+        if (std::memcmp(&bounds, &window->content, sizeof bounds) != 0) {
+            ApplyContentBounds(window, bounds);
+            DeliverWindowEvent(window, kEventWindowBoundsChanged);
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT_CLOSE: DeliverWindowEvent(window, kEventWindowClose); break;
+    default: break;
+    }
+}
+
+bool TranslateSDL(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: TranslateKey(e.key); return true;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: TranslateMouse(e); return true;
+    case SDL_WINDOWEVENT: TranslateWindow(e.window); return false;  // the loop sees focus changes too
+    default: return false;
+    }
+}
+
+bool EnsureVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        return true;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+} // namespace
+
+namespace MacStandIn {
+
+void EnableInputEvents()
+{
+    if (gTranslating)
+        return;
+    gTranslating = true;
+    AddSDLEventTranslator(TranslateSDL);
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        SDL_InitSubSystem(SDL_INIT_EVENTS);
+}
+
+SDL_Window* SDLWindowOf(WindowRef window) { return Known(window) ? window->sdl : nullptr; }
+
+WindowRef WindowFromSDLWindowID(UInt32 id)
+{
+    for (WindowRef window : gWindows)
+        if (window->sdl && window->sdlId == id)
+            return window;
+    return nullptr;
+}
+
+Boolean IsWindowUpdatePending(WindowRef window) { return Known(window) && window->updatePending; }
+
+bool IsMouseAssociated() { return gMouseAssociated; }
+
+} // namespace MacStandIn
+
+OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds, WindowRef* outWindow)
+{
+    if (!contentBounds || !outWindow)
+        return paramErr;
+    *outWindow = nullptr;
+    if (!EnsureVideo())
+        return memFullErr;
+    MacStandIn::EnableInputEvents();
+    auto* window = new OpaqueWindowPtr;
+    window->windowClass = windowClass;
+    window->attributes = attributes;
+    const int width = std::max(1, contentBounds->right - contentBounds->left);
+    const int height = std::max(1, contentBounds->bottom - contentBounds->top);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
+    if (windowClass == kPlainWindowClass)
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (attributes & kWindowResizableAttribute)
+        flags |= SDL_WINDOW_RESIZABLE;
+    window->sdl = SDL_CreateWindow("", contentBounds->left, contentBounds->top, width, height, flags);
+    if (!window->sdl)  // a driver without GL still gets a window
+        window->sdl = SDL_CreateWindow("", contentBounds->left, contentBounds->top, width, height, flags & ~SDL_WINDOW_OPENGL);
+    if (!window->sdl) {
+        delete window;
+        return memFullErr;
+    }
+    window->sdlId = SDL_GetWindowID(window->sdl);
+    window->port = NewPortForBounds(*contentBounds, 32);
+    window->content = *contentBounds;
+    window->target = MacStandIn::CreateEventTarget(GetApplicationEventTarget());
+    gWindows.insert(gWindows.begin(), window);
+    *outWindow = window;
+    return noErr;
+}
+
+void DisposeWindow(WindowRef window)
+{
+    if (!Known(window))
+        return;
+    gWindows.erase(std::find(gWindows.begin(), gWindows.end(), window));
+    MacStandIn::DisposeEventTarget(window->target);
+    DisposePort(window->port);
+    if (window->sdl)
+        SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+bool IsValidWindowPtr(WindowRef window) { return Known(window); }
+
+void ShowWindow(WindowRef window)
+{
+    if (!Known(window) || window->visible)
+        return;
+    window->visible = true;
+    SDL_ShowWindow(window->sdl);
+    InvalWindowRect(window, nullptr);
+}
+
+void HideWindow(WindowRef window)
+{
+    if (!Known(window) || !window->visible)
+        return;
+    window->visible = false;
+    SDL_HideWindow(window->sdl);
+}
+
+Boolean IsWindowVisible(WindowRef window) { return Known(window) && window->visible; }
+Boolean IsWindowCollapsed(WindowRef window) { return Known(window) && window->collapsed; }
+
+OSStatus CollapseWindow(WindowRef window, Boolean collapse)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    if (collapse)
+        SDL_MinimizeWindow(window->sdl);
+    else
+        SDL_RestoreWindow(window->sdl);
+    return noErr;
+}
+
+void SelectWindow(WindowRef window)
+{
+    if (!Known(window))
+        return;
+    gWindows.erase(std::find(gWindows.begin(), gWindows.end(), window));
+    gWindows.insert(gWindows.begin(), window);
+    if (window->visible)
+        SDL_RaiseWindow(window->sdl);
+}
+
+void SendBehind(WindowRef window, WindowRef behind)
+{
+    if (!Known(window))
+        return;
+    gWindows.erase(std::find(gWindows.begin(), gWindows.end(), window));
+    auto at = Known(behind) ? std::find(gWindows.begin(), gWindows.end(), behind) + 1 : gWindows.end();
+    gWindows.insert(at, window);
+}
+
+WindowRef FrontWindow()
+{
+    for (WindowRef window : gWindows)
+        if (window->visible)
+            return window;
+    return nullptr;
+}
+
+WindowRef GetWindowList() { return gWindows.empty() ? nullptr : gWindows.front(); }
+
+WindowRef GetNextWindow(WindowRef window)
+{
+    auto it = std::find(gWindows.begin(), gWindows.end(), window);
+    if (it == gWindows.end() || ++it == gWindows.end())
+        return nullptr;
+    return *it;
+}
+
+WindowRef GetFrontWindowOfClass(WindowClass windowClass, Boolean mustBeVisible)
+{
+    for (WindowRef window : gWindows)
+        if (window->windowClass == windowClass && (!mustBeVisible || window->visible))
+            return window;
+    return nullptr;
+}
+
+OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* bounds)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    if (!bounds)
+        return paramErr;
+    switch (region) {
+    case kWindowStructureRgn: *bounds = StructureOf(window); return noErr;
+    case kWindowContentRgn:
+    case kWindowGlobalPortRgn: *bounds = window->content; return noErr;
+    default: return paramErr;
+    }
+}
+
+OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    if (!bounds || (region != kWindowContentRgn && region != kWindowStructureRgn && region != kWindowGlobalPortRgn))
+        return paramErr;
+    Rect wanted = *bounds;
+    if (region == kWindowStructureRgn && window->windowClass == kDocumentWindowClass)
+        wanted.top = Clamp16(wanted.top + kTitleBarHeight);
+    // The window's handlers may change the bounds while they change.
+    const Rect original = window->content;
+    EventRef event = NewEvent(kEventClassWindow, kEventWindowBoundsChanging);
+    SetEventParameter(event, kEventParamDirectObject, typeWindowRef, sizeof window, &window);
+    const UInt32 attributes = 0;
+    SetEventParameter(event, kEventParamAttributes, typeUInt32, sizeof attributes, &attributes);
+    SetEventParameter(event, kEventParamOriginalBounds, typeQDRectangle, sizeof original, &original);
+    SetEventParameter(event, kEventParamPreviousBounds, typeQDRectangle, sizeof original, &original);
+    SetEventParameter(event, kEventParamCurrentBounds, typeQDRectangle, sizeof wanted, &wanted);
+    SendEventToEventTarget(event, window->target);
+    GetEventParameter(event, kEventParamCurrentBounds, typeQDRectangle, nullptr, sizeof wanted, nullptr, &wanted);
+    ReleaseEvent(event);
+    ApplyContentBounds(window, wanted);
+    MirrorBoundsToSDL(window);
+    return noErr;
+}
+
+CGrafPtr GetWindowPort(WindowRef window) { return Known(window) ? window->port : nullptr; }
+
+WindowRef GetWindowFromPort(CGrafPtr port)
+{
+    for (WindowRef window : gWindows)
+        if (window->port == port)
+            return window;
+    return nullptr;
+}
+
+OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    char buffer[1024] = {};
+    if (title && !CFStringGetCString(title, buffer, sizeof buffer, kCFStringEncodingUTF8))
+        buffer[0] = 0;
+    window->title = buffer;
+    SDL_SetWindowTitle(window->sdl, buffer);
+    return noErr;
+}
+
+OSStatus SetWindowProxyCreatorAndType(WindowRef window, OSType, OSType, SInt16)
+{
+    return Known(window) ? OSStatus(noErr) : OSStatus(errInvalidWindowRef);
+}
+
+OSStatus SetWindowModified(WindowRef window, Boolean) { return Known(window) ? OSStatus(noErr) : OSStatus(errInvalidWindowRef); }
+OSStatus SetWindowContentColor(WindowRef window, const RGBColor*) { return Known(window) ? OSStatus(noErr) : OSStatus(errInvalidWindowRef); }
+
+OSStatus SetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt32 size, const void* buffer)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    if (size > 0 && !buffer)
+        return paramErr;
+    const auto* bytes = static_cast<const UInt8*>(buffer);
+    window->properties[{creator, tag}] = std::vector<UInt8>(bytes, bytes + size);
+    return noErr;
+}
+
+OSStatus GetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt32 bufferSize, UInt32* actualSize,
+                           void* buffer)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    auto it = window->properties.find({creator, tag});
+    if (it == window->properties.end())
+        return errWindowPropertyNotFound;
+    if (actualSize)
+        *actualSize = static_cast<UInt32>(it->second.size());
+    if (buffer)
+        std::memcpy(buffer, it->second.data(), std::min<size_t>(bufferSize, it->second.size()));
+    return noErr;
+}
+
+OSStatus RemoveWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    return window->properties.erase({creator, tag}) ? OSStatus(noErr) : OSStatus(errWindowPropertyNotFound);
+}
+
+EventTargetRef GetWindowEventTarget(WindowRef window) { return Known(window) ? window->target : nullptr; }
+
+void BeginUpdate(WindowRef window)
+{
+    if (Known(window))
+        window->updatePending = false;
+}
+
+void EndUpdate(WindowRef window)
+{
+    if (Known(window))
+        window->updatePending = false;
+}
+
+OSStatus InvalWindowRect(WindowRef window, const Rect*)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    if (!window->visible)
+        return noErr;
+    window->updatePending = true;
+    DeliverWindowEvent(window, kEventWindowUpdate);
+    return noErr;
+}
+
+OSStatus ValidWindowRect(WindowRef window, const Rect*)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    window->updatePending = false;
+    return noErr;
+}
+
+// ---- CoreGraphics cursor control ----------------------------------------
+
+CGError CGWarpMouseCursorPosition(CGPoint point)
+{
+    const SInt16 h = Clamp16(static_cast<long>(point.x));
+    const SInt16 v = Clamp16(static_cast<long>(point.y));
+    MacStandIn::SetGlobalMouse({v, h}, gButtons);
+    for (WindowRef window : gWindows) {
+        const Rect& r = window->content;
+        if (window->visible && h >= r.left && h < r.right && v >= r.top && v < r.bottom) {
+            SDL_WarpMouseInWindow(window->sdl, h - r.left, v - r.top);
+            break;
+        }
+    }
+    return kCGErrorSuccess;
+}
+
+CGError CGAssociateMouseAndMouseCursorPosition(boolean_t connected)
+{
+    gMouseAssociated = connected != 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetMouseFocus())
+        SDL_SetRelativeMouseMode(connected ? SDL_FALSE : SDL_TRUE);
+    return kCGErrorSuccess;
+}
+
+CGError CGSetLocalEventsSuppressionInterval(double) { return kCGErrorSuccess; }
+
+boolean_t CGCursorIsVisible() { return MacStandIn::CurrentCursor().visible; }
+
+CGError CGDisplayHideCursor(CGDirectDisplayID)
+{
+    HideCursor();
+    return kCGErrorSuccess;
+}
+
+CGError CGDisplayShowCursor(CGDirectDisplayID)
+{
+    ShowCursor();
+    return kCGErrorSuccess;
+}
