@@ -1,9 +1,9 @@
 #include "platform/win32/MessageQueue.h"
 
+#include "platform/win32/Clocks.h"
 #include "platform/win32/ThreadHandle.h"
 
 #include <Carbon/Events.h>
-#include <mach/mach_time.h>
 
 #include <cstring>
 #include <map>
@@ -203,14 +203,6 @@ MessageQueue* QueueOfThread(MPTaskID thread)
     return it == gQueues.end() ? nullptr : it->second;
 }
 
-DWORD MessageTickCount()
-{
-    mach_timebase_info_data_t info {};
-    mach_timebase_info(&info);
-    const uint64_t nanoseconds = mach_absolute_time() * info.numer / info.denom;
-    return static_cast<DWORD>(nanoseconds / 1000000);
-}
-
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg {};
@@ -218,7 +210,7 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = MessageTickCount();
+    msg.time = GetTickCount();
     Point where;
     GetMouse(&where);
     msg.pt = {where.h, where.v};

@@ -48,7 +48,6 @@ MessageQueue* QueueOfThread(MPTaskID thread);     // null when the thread has ma
 
 // A message record stamped with the tick count and the mouse position.
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-DWORD MessageTickCount();
 
 BOOL PostThreadQueueMessage(MPTaskID thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

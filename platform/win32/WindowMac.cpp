@@ -1,5 +1,6 @@
 #include "platform/win32/WindowMac.h"
 
+#include "platform/win32/Clocks.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/ShellBridge.h"
@@ -886,7 +887,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
     case WM_TIMER:
         if (lParam) {
-            reinterpret_cast<TIMERPROC>(lParam)(window, WM_TIMER, wParam, QEL::MessageTickCount());
+            reinterpret_cast<TIMERPROC>(lParam)(window, WM_TIMER, wParam, GetTickCount());
         }
         return 0;
     default: return 1;

@@ -53,6 +53,7 @@ protected:
         QEL::ResetWindowsForTest();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MacStandIn::ClearKeys();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);  // lets the GL driver release what it holds
     }
 
     HWND MakeWindow(DWORD style = WS_OVERLAPPEDWINDOW, int x = 10, int y = 20)
