@@ -4,6 +4,8 @@
 #include "platform/input/DIKeyboardMac.h"
 #include "platform/input/DIMouseMac.h"
 
+#include "platform/win32/ShellBridge.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +37,6 @@ const DIDATAFORMAT c_dfDIJoystick2 = {24, 0, 0, 0, 0, nullptr};
 namespace {
 
 IDirectInput_Mac* gDirectInput = nullptr;
-bool gApplicationInactive = false;
 bool gDeviceListBuilt = false;
 
 }  // namespace
@@ -257,8 +258,6 @@ void ReleaseGamingDevices()
     gDeviceListBuilt = false;
 }
 
-bool ApplicationIsInactive() { return gApplicationInactive; }
-void SetApplicationInactiveForTest(bool inactive) { gApplicationInactive = inactive; }
 
 void DisableDirectInputMouseClicks()
 {

@@ -68,10 +68,6 @@ pRecDevice NextGamingDevice(pRecDevice device, DWORD* identity);  // null starts
 pRecDevice GamingDeviceWithIdentity(DWORD identity);
 void ReleaseGamingDevices();
 
-// The application's background state as DirectInput reads it.
-bool ApplicationIsInactive();
-void SetApplicationInactiveForTest(bool inactive);
-
 void DisableDirectInputMouseClicks();
 void ReleaseDirectInputMouseCursor();
 void RecentreDirectInputMouse();

@@ -88,6 +88,7 @@ POINT MessagePoint(EventRef event, Point* global)
 
 OSStatus TranslateKeyboard(EventRef event, MSG* msg)
 {
+    QEL::InitKeyTables(QEL::GameLanguageCode());
     QEL::ApplyCommandControlRemap(QEL::RemapCommandToControlOn());
     UInt32 modifiers = 0;
     GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers);

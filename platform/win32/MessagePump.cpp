@@ -4,6 +4,7 @@
 #include "platform/win32/KeyTables.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/ShellBridge.h"
+#include "platform/win32/ShellSupport.h"
 #include "platform/win32/WindowMac.h"
 
 #include <Carbon/CarbonEvents.h>
@@ -14,8 +15,13 @@ namespace QEL {
 
 void PumpOneCarbonEvent()
 {
+    // The movie player and the pad reader take events under the same mutex.
+    InitPlatformMutex();
     EventRef event = nullptr;
-    if (ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &event) != noErr || !event)
+    pthread_mutex_lock(&gPlatformMutex);
+    const OSStatus received = ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &event);
+    pthread_mutex_unlock(&gPlatformMutex);
+    if (received != noErr || !event)
         return;
     bool translate = false;
     char character = 0;

@@ -1,12 +1,17 @@
 #include "platform/win32/ShellBridge.h"
 
+#include "platform/shell/GameDisplay.h"
+#include "platform/shell/LocalizedStrings.h"
+#include "platform/shell/Preferences.h"
+#include "platform/shell/ShellCore.h"
+
 #include <CoreGraphics/CGDirectDisplay.h>
+
+#include <cmath>
 
 namespace {
 
-bool gCommandIsRight = false;
-bool gOptionIsMiddle = false;
-bool gRemapCommand = false;
+SInt16 Coordinate(CGFloat value) { return static_cast<SInt16>(std::lround(value)); }
 
 }  // namespace
 
@@ -14,37 +19,49 @@ namespace QEL {
 
 Rect GameDisplayBounds()
 {
-    const CGRect bounds = CGDisplayBounds(CGMainDisplayID());
-    return {static_cast<SInt16>(bounds.origin.y), static_cast<SInt16>(bounds.origin.x),
-            static_cast<SInt16>(bounds.origin.y + bounds.size.height), static_cast<SInt16>(bounds.origin.x + bounds.size.width)};
+    CGDirectDisplayID display = GameDisplay::GetDisplayID();
+    if (display == kCGNullDirectDisplay)
+        display = GameDisplay::GetDefaultDisplayID();
+    if (display == kCGNullDirectDisplay)
+        display = CGMainDisplayID();
+    const CGRect bounds = CGDisplayBounds(display);
+    return {Coordinate(bounds.origin.y), Coordinate(bounds.origin.x), Coordinate(bounds.origin.y + bounds.size.height),
+            Coordinate(bounds.origin.x + bounds.size.width)};
 }
 
-bool IsGameDisplayCaptured() { return CGDisplayIsCaptured(CGMainDisplayID()) != 0; }
+bool IsGameDisplayCaptured() { return GameDisplay::IsFullScreen(); }
 
 bool FitWindowToGameDisplay(Rect* bounds)
 {
-    if (!bounds || !IsGameDisplayCaptured())
+    if (!bounds)
         return false;
-    *bounds = GameDisplayBounds();
+    CGRect rect = CGRectMake(bounds->left, bounds->top, bounds->right - bounds->left, bounds->bottom - bounds->top);
+    if (!GameDisplay::FitBoundsToDisplay(&rect))
+        return false;
+    *bounds = {Coordinate(rect.origin.y), Coordinate(rect.origin.x), Coordinate(rect.origin.y + rect.size.height),
+               Coordinate(rect.origin.x + rect.size.width)};
     return true;
 }
 
-OSType ApplicationCreator() { return 0x3F3F3F3F; }  // '????' until the bundle says otherwise
+OSType ApplicationCreator()
+{
+    const OSType creator = GetApplicationCreator();
+    return creator != 0 ? creator : 0x3F3F3F3F;  // '????' before the shell knows its bundle
+}
 
-bool CommandClickIsRightClickOn() { return gCommandIsRight; }
-bool OptionClickIsMiddleClickOn() { return gOptionIsMiddle; }
-bool RemapCommandToControlOn() { return gRemapCommand; }
-int GameLanguageCode() { return 1; }
-
-CFStringRef CopyShellLocalizedString(CFStringRef) { return CFStringCreateWithCString(nullptr, "", kCFStringEncodingUTF8); }
-
-int ClipMousePreference() { return 0; }
+bool CommandClickIsRightClickOn() { return CommandClickIsRightClick(); }
+bool OptionClickIsMiddleClickOn() { return OptionClickIsMiddleClick(); }
+bool RemapCommandToControlOn() { return RemapCommandToControl(); }
+int GameLanguageCode() { return GetLanguageCode(); }
+CFStringRef CopyShellLocalizedString(CFStringRef key) { return CopyLocalizedString(key); }
+int ClipMousePreference() { return GetPrefInt(CFSTR("ClipMouse"), 0); }
+bool ApplicationIsInactive() { return gApplicationInactive; }
 
 void SetClickMappingsForTest(bool commandIsRight, bool optionIsMiddle, bool remapCommand)
 {
-    gCommandIsRight = commandIsRight;
-    gOptionIsMiddle = optionIsMiddle;
-    gRemapCommand = remapCommand;
+    SetCommandClickIsRightClick(commandIsRight);
+    SetOptionClickIsMiddleClick(optionIsMiddle);
+    SetRemapCommandToControl(remapCommand);
 }
 
 }  // namespace QEL

@@ -18,9 +18,10 @@ bool OptionClickIsMiddleClickOn();
 bool RemapCommandToControlOn();
 int GameLanguageCode();                  // 1 English
 CFStringRef CopyShellLocalizedString(CFStringRef key);  // "" when missing; the caller releases
-int ClipMousePreference();               // the "ClipMouse" preference, read once
+int ClipMousePreference();               // the "ClipMouse" preference
+bool ApplicationIsInactive();            // between application deactivation and the next activation
 
-// Tests set the mappings directly.
+// Sets the shell's three mappings at once (tests).
 void SetClickMappingsForTest(bool commandIsRight, bool optionIsMiddle, bool remapCommand);
 
 }  // namespace QEL

@@ -1,5 +1,7 @@
 #include "platform/win32/WindowMac.h"
 
+#include "platform/shell/GameWindowLink.h"
+
 #include "platform/win32/Clocks.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/MessageQueue.h"
@@ -11,6 +13,7 @@
 #include <CoreGraphics/CGDirectDisplay.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -78,6 +81,51 @@ Rect ToRect(long left, long top, long right, long bottom)
     auto c = [](long v) { return static_cast<SInt16>(std::clamp<long>(v, -32768, 32767)); };
     return {c(top), c(left), c(bottom), c(right)};
 }
+
+// The shell reaches the main window through these while it exists.
+intptr_t LinkCallWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    return SendMessageA(Windows().mainWindow, message, wParam, lParam);
+}
+
+bool LinkPostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    HWND main = Windows().mainWindow;
+    return main && PostMessage(main, message, wParam, lParam);
+}
+
+bool LinkGetContentBounds(CGRect* bounds)
+{
+    HWND main = Windows().mainWindow;
+    Rect content;
+    if (!bounds || !main || !main->window || GetWindowBounds(main->window, kWindowContentRgn, &content) != noErr)
+        return false;
+    *bounds = CGRectMake(content.left, content.top, content.right - content.left, content.bottom - content.top);
+    return true;
+}
+
+void LinkSetContentBounds(const CGRect& bounds)
+{
+    HWND main = Windows().mainWindow;
+    if (!main || !main->window)
+        return;
+    const Rect content = ToRect(std::lround(bounds.origin.x), std::lround(bounds.origin.y),
+                                std::lround(bounds.origin.x + bounds.size.width), std::lround(bounds.origin.y + bounds.size.height));
+    SetWindowBounds(main->window, kWindowContentRgn, &content);
+}
+
+void LinkShow(bool visible)
+{
+    HWND main = Windows().mainWindow;
+    if (!main || !main->window)
+        return;
+    if (visible)
+        ShowWindow(main->window);
+    else
+        HideWindow(main->window);
+}
+
+const QEL::GameWindowLink kMainWindowLink {LinkCallWindowProc, LinkPostMessage, LinkGetContentBounds, LinkSetContentBounds, LinkShow};
 
 // Moves bounds back inside the display, right/bottom edges first.
 Rect KeepInside(Rect bounds, const Rect& display)
@@ -202,6 +250,7 @@ void FreeRecord(HWND window)
     if (wasMain) {
         registry.mainWindow = nullptr;
         QEL::SetDisplayPortForDeviceCaps(nullptr);
+        QEL::SetGameWindowLink(nullptr);
     }
     delete window;
     if (wasMain)
@@ -314,6 +363,7 @@ HWND CreateWindowCommon(DWORD exStyle, const std::shared_ptr<WindowClassRecord>&
         registry.mainWindow = window;
         SetPort(window->port);
         QEL::SetDisplayPortForDeviceCaps(window->port);
+        QEL::SetGameWindowLink(&kMainWindowLink);
         window->activateAppPending = true;
     }
     LONG_PTR ignored;
@@ -333,6 +383,7 @@ HWND CreateWindowCommon(DWORD exStyle, const std::shared_ptr<WindowClassRecord>&
         if (registry.mainWindow == window) {
             registry.mainWindow = nullptr;
             QEL::SetDisplayPortForDeviceCaps(nullptr);
+            QEL::SetGameWindowLink(nullptr);
         }
         DisposeCarbonWindow(window);
         FreeRecord(window);

@@ -3,6 +3,7 @@
 #include "platform/input/DirectInputMac.h"
 
 #include "platform/win32/Cursors.h"
+#include "platform/shell/ShellCore.h"
 #include "platform/win32/ShellBridge.h"
 
 #include <Carbon/Events.h>
@@ -20,7 +21,7 @@ class DirectInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QEL::SetApplicationInactiveForTest(false);
+        QEL::gApplicationInactive = false;
         QEL::SetClickMappingsForTest(false, false, false);
         MacStandIn::ClearKeys();
         MacStandIn::EnableInputEvents();
@@ -145,10 +146,10 @@ TEST_F(DirectInput, ForegroundKeyboardIsLostWhileTheApplicationIsInactive)
 {
     Keyboard();
     BYTE state[256];
-    QEL::SetApplicationInactiveForTest(true);
+    QEL::gApplicationInactive = true;
     EXPECT_EQ(mKeyboard->GetDeviceState(256, state), DIERR_NOTACQUIRED);
     EXPECT_EQ(mKeyboard->Acquire(), DIERR_NOTACQUIRED);
-    QEL::SetApplicationInactiveForTest(false);
+    QEL::gApplicationInactive = false;
     EXPECT_EQ(mKeyboard->GetDeviceState(256, state), DIERR_NOTACQUIRED);
     EXPECT_EQ(mKeyboard->Acquire(), S_OK);
     EXPECT_EQ(mKeyboard->GetDeviceState(256, state), S_OK);

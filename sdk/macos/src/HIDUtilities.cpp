@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "sdk/macos/src/SdlHatSwitch.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,22 +73,6 @@ void DescribeElements(DeviceRecord& record)
         AddElement(record, kIOHIDElementTypeInput_Button, kHIDPage_Button, static_cast<UInt32>(b + 1), 0, 1, name, 2, b);
     }
     record.device.pListElements = record.elements.empty() ? nullptr : record.elements.front().get();
-}
-
-// SDL's hat bits as a HID hat switch: 0 up, clockwise to 7, 8 centred.
-SInt32 HatValue(Uint8 hat)
-{
-    switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 1;
-    case SDL_HAT_RIGHT: return 2;
-    case SDL_HAT_RIGHTDOWN: return 3;
-    case SDL_HAT_DOWN: return 4;
-    case SDL_HAT_LEFTDOWN: return 5;
-    case SDL_HAT_LEFT: return 6;
-    case SDL_HAT_LEFTUP: return 7;
-    default: return 8;
-    }
 }
 
 bool Matches(UInt32 page, UInt32 usage, const UInt32* pages, const UInt32* usages, UInt32 count)
@@ -189,7 +175,7 @@ SInt32 HIDGetElementValue(pRecDevice device, pRecElement element)
     SInt32 value = 0;
     switch (kind) {
     case 0: value = SDL_JoystickGetAxis(record->joystick, sdlIndex); break;
-    case 1: value = HatValue(SDL_JoystickGetHat(record->joystick, sdlIndex)); break;
+    case 1: value = MacStandIn::HidHatValue(SDL_JoystickGetHat(record->joystick, sdlIndex)); break;
     default: value = SDL_JoystickGetButton(record->joystick, sdlIndex); break;
     }
     if (value < element->calMin)

@@ -1,6 +1,7 @@
 // Over SDL2's joysticks and game controllers: the devices that the IOKit
 // stand-in lists for them (IOKitLib.h), refreshed on each run-loop pass.
 #include "sdk/macos/src/IOKitSdlPads.h"
+#include "sdk/macos/src/SdlHatSwitch.h"
 
 #include <IOKit/StandInDevices.h>
 
@@ -34,22 +35,6 @@ SInt32 AxisByte(Sint16 value)
     return (int(value) + 32768) >> 8;
 }
 
-// SDL's hat bits as a HID hat switch: 0 up, clockwise to 7, 8 centred.
-SInt32 HatValue(Uint8 hat)
-{
-    switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 1;
-    case SDL_HAT_RIGHT: return 2;
-    case SDL_HAT_RIGHTDOWN: return 3;
-    case SDL_HAT_DOWN: return 4;
-    case SDL_HAT_LEFTDOWN: return 5;
-    case SDL_HAT_LEFT: return 6;
-    case SDL_HAT_LEFTUP: return 7;
-    default: return 8;
-    }
-}
-
 std::vector<IOHIDElementInfo> ElementsOf(SDL_Joystick* joystick)
 {
     static const UInt32 kAxisUsages[] = {kHIDUsage_GD_X, kHIDUsage_GD_Y, kHIDUsage_GD_Z, kHIDUsage_GD_Rx, kHIDUsage_GD_Ry, kHIDUsage_GD_Rz};
@@ -72,7 +57,7 @@ std::vector<SInt32> ValuesOf(SDL_Joystick* joystick)
     for (int a = 0; a < SDL_JoystickNumAxes(joystick) && a < 6; ++a)
         values.push_back(AxisByte(SDL_JoystickGetAxis(joystick, a)));
     for (int h = 0; h < SDL_JoystickNumHats(joystick); ++h)
-        values.push_back(HatValue(SDL_JoystickGetHat(joystick, h)));
+        values.push_back(HidHatValue(SDL_JoystickGetHat(joystick, h)));
     return values;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <CoreServices/MacTypes.h>
+#include <IOKit/hid/IOHIDUsageTables.h>
 
 typedef UInt32 HIDElementTypeMask;
 
@@ -24,26 +25,6 @@ enum : UInt32 {
     kIOHIDElementTypeInput_Misc = 1,
     kIOHIDElementTypeInput_Button = 2,
     kIOHIDElementTypeInput_Axis = 3,
-};
-
-enum : UInt32 {
-    kHIDPage_GenericDesktop = 0x01,
-    kHIDPage_Simulation = 0x02,
-    kHIDPage_Button = 0x09,
-    kHIDUsage_GD_Joystick = 0x04,
-    kHIDUsage_GD_GamePad = 0x05,
-    kHIDUsage_GD_X = 0x30,
-    kHIDUsage_GD_Y = 0x31,
-    kHIDUsage_GD_Z = 0x32,
-    kHIDUsage_GD_Rx = 0x33,
-    kHIDUsage_GD_Ry = 0x34,
-    kHIDUsage_GD_Rz = 0x35,
-    kHIDUsage_GD_Slider = 0x36,
-    kHIDUsage_GD_Dial = 0x37,
-    kHIDUsage_GD_Wheel = 0x38,
-    kHIDUsage_GD_Hatswitch = 0x39,
-    kHIDUsage_Sim_Rudder = 0xBA,
-    kHIDUsage_Sim_Throttle = 0xBB,
 };
 
 constexpr SInt32 kHIDCalibrationCentreUnset = static_cast<SInt32>(0x80000000u);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <IOKit/IOKitLib.h>
+#include <IOKit/hid/IOHIDUsageTables.h>
 
 #include <vector>
 
@@ -12,17 +13,6 @@ typedef uint32_t IOHIDElementCookie;
 
 // ---- HID devices and queues -----------------------------------------------
 
-enum : UInt32 {
-    kHIDPage_GenericDesktop = 0x01,
-    kHIDPage_Button = 0x09,
-    kHIDUsage_GD_X = 0x30,
-    kHIDUsage_GD_Y = 0x31,
-    kHIDUsage_GD_Z = 0x32,
-    kHIDUsage_GD_Rx = 0x33,
-    kHIDUsage_GD_Ry = 0x34,
-    kHIDUsage_GD_Rz = 0x35,
-    kHIDUsage_GD_Hatswitch = 0x39,
-};
 
 struct IOHIDEventStruct {
     UInt32 type;
