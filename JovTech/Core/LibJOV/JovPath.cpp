@@ -10,6 +10,7 @@
 namespace {
 
 char gBaseDirectory[kJovMaxPath] = "";
+JovTempPathSource gTempPathSource = nullptr;
 
 void SlashesToBackslashes(char* text)
 {
@@ -63,9 +64,23 @@ void SetBaseDirectoryToFolder(bool (*find)(char*, size_t))
     JovSetBaseDirectory(folder);
 }
 
+bool TemporaryFolder(char* buffer, size_t size)
+{
+    if (!gTempPathSource)
+        return jov::sys::TemporaryFolder(buffer, size);
+    if (!gTempPathSource(buffer, size) || buffer[0] == '\0')
+        return false;
+    size_t length = std::strlen(buffer);
+    while (length > 1 && (buffer[length - 1] == '\\' || buffer[length - 1] == '/'))
+        buffer[--length] = '\0';
+    return true;
+}
+
 } // namespace
 
-void JovSetBaseDirectoryToTemp() { SetBaseDirectoryToFolder(jov::sys::TemporaryFolder); }
+void JovSetTempPathSource(JovTempPathSource source) { gTempPathSource = source; }
+
+void JovSetBaseDirectoryToTemp() { SetBaseDirectoryToFolder(TemporaryFolder); }
 void JovSetBaseDirectoryToCwd() { SetBaseDirectoryToFolder(jov::sys::CurrentFolder); }
 
 char* JovPathToBackslashes(char* destination, size_t size, const char* source)

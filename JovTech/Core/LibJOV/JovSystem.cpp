@@ -1,19 +1,21 @@
 #include "JovTech/Core/LibJOV/JovSystem.h"
 
+#include <CoreServices/Multiprocessing.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sched.h>
-#include <thread>
 #include <unistd.h>
 
 namespace jov::sys {
 
 int CpuCoreCount()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? int(n) : 1;
+    // What the shell's GetCpuCoreCount reports: the processors of the machine.
+    const ItemCount n = MPLibraryIsLoaded() ? MPProcessors() : 1;
+    return n < 1 ? 1 : (n > 255 ? 255 : int(n));
 }
 
 void SleepFor(uint32_t seconds, uint32_t nanoseconds)

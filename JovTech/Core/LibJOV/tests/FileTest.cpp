@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,6 +86,13 @@ TEST(JovPath, TemporaryAndCurrentBaseDirectoriesEndWithBackslash)
     setenv("TMPDIR", "/var/tmp/", 1);
     JovSetBaseDirectoryToTemp();
     EXPECT_STREQ(JovBaseDirectory(1), "/var/tmp\\");
+    JovSetTempPathSource([](char* buffer, size_t size) -> char* {
+        std::snprintf(buffer, size, "%s", "C:\\Shell\\Temp\\");
+        return buffer;
+    });
+    JovSetBaseDirectoryToTemp();
+    EXPECT_STREQ(JovBaseDirectory(1), "C:\\Shell\\Temp\\");  // one separator at the end
+    JovSetTempPathSource(nullptr);
     char cwd[kJovMaxPath];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     JovSetBaseDirectoryToCwd();
