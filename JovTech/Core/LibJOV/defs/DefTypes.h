@@ -100,7 +100,10 @@ struct Manip;
 
 using DefBlockCallback = void (*)(void* block);
 using DefItemCallback = void (*)(void* itemBlock, void* parentBlock, const DEF_MAP_FIELD* field, int index);
-using DefXMLConvertFn = void* (*)(void* block, int version);
+class DefAssetNames;
+// Reads an element written with an older schema version (its raw text) into
+// the block; false fails the read (DefXMLRead.h).
+using DefXMLConvertFn = bool (*)(void* block, DefTypeHandle type, int version, const char* text, DefAssetNames* names);
 
 struct DEF_VARIANT {
     const char* mName;
@@ -132,7 +135,7 @@ struct DEF_MAP {
     DEF_MAP_FIELD* mFields;
     uint32_t mDefinitionSize;
     int32_t mXMLVersion;
-    DefXMLConvertFn mXMLConvert;         // never set in this system
+    DefXMLConvertFn mXMLConvert;         // files of a lower mXMLVersion; null: refused
     int32_t mAssetVersion;
     uint32_t mAssetType;                 // kDefNoAssetType: none
     uint32_t mFlags;

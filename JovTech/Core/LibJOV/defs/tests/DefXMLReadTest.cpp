@@ -1,0 +1,243 @@
+#include "JovTech/Core/LibJOV/XMLInput.h"
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/defs/tests/DefFileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace filetest;
+
+class DefXMLRead : public ::testing::Test {
+protected:
+    FileTypes types;
+
+    Definition* Read(const std::string& text, DefAssetNames* names = nullptr)
+    {
+        Definition* record = nullptr;
+        DefAssetNames local;
+        DefXMLReadFile(&record, types.SampleType(), "test.ftsample.xml", names ? names : &local, text.c_str(), text.size(), true);
+        return record;
+    }
+
+    static std::string Replace(std::string text, const std::string& from, const std::string& to)
+    {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    }
+
+    Sample* Block(Definition* record) { return static_cast<Sample*>(record->mData); }
+};
+
+TEST_F(DefXMLRead, FixtureLoadsIntoTheBlockBuiltByHand)
+{
+    DefAssetNames names;
+    Definition* record = Read(kSampleXml, &names);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mType, types.SampleType());
+    Sample* expected = BuildSampleByHand(types);
+    std::string where;
+    EXPECT_TRUE(BlocksEqual(record->mData, expected, types.SampleType(), &where)) << where;
+    ASSERT_EQ(Block(record)->mItemCount, 2u);
+    EXPECT_EQ(Block(record)->mItems[1].mType, DefHandle(&types.big));  // the derived type, by its element name
+    EXPECT_STREQ(Block(record)->mNote, "shared default");
+    EXPECT_EQ(names.Names().size(), 1u);
+    EXPECT_EQ(names.Names().count("Shared/Textures/rock.dds"), 1u);
+    DefinitionFreeBlock(expected, types.SampleType(), true);
+    DefinitionDelete(record);
+}
+
+TEST_F(DefXMLRead, BlockVersionsAboveTheTypeFailAndBelowGoThroughTheConversionRoutine)
+{
+    EXPECT_EQ(Read(Replace(kSampleXml, "ver=\"2\"", "ver=\"3\"")), nullptr);
+    EXPECT_EQ(Read(Replace(kSampleXml, "ver=\"2\"", "ver=\"1\"")), nullptr);  // no conversion routine
+
+    static std::string seen;
+    static int seenVersion;
+    types.sample.mXMLConvert = [](void* block, DefTypeHandle, int version, const char* text, DefAssetNames*) {
+        seen = text;
+        seenVersion = version;
+        static_cast<Sample*>(block)->mSpeed = 9.0f;
+        return true;
+    };
+    Definition* record = Read("<Sample ver=\"1\"><speed>3</speed><inner><b>1</b></inner></Sample>");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(seenVersion, 1);
+    EXPECT_EQ(seen, "<Sample ver=\"1\"><speed>3</speed><inner><b>1</b></inner></Sample>");
+    EXPECT_EQ(Block(record)->mSpeed, 9.0f);
+    DefinitionDelete(record);
+
+    types.sample.mXMLConvert = [](void*, DefTypeHandle, int, const char*, DefAssetNames*) { return false; };
+    EXPECT_EQ(Read("<Sample ver=\"1\"><speed>3</speed></Sample>"), nullptr);
+}
+
+// Each of these is refused, and what was read before the fault is freed
+// (the sanitizer build checks for leaks).
+TEST_F(DefXMLRead, MalformedFilesAreRefused)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"unknown root attribute", Replace(kSampleXml, "ver=\"2\"", "ver=\"2\" colour=\"red\"")},
+        {"attribute other than ver on a nested block", Replace(kSampleXml, "<inner>", "<inner ver=\"0\" x=\"1\">")},
+        {"text inside a block", Replace(kSampleXml, "<speed>", "loose text<speed>")},
+        {"E then a named item", Replace(kSampleXml, "<E ver=\"0\">", "<Part>")},
+        {"first item of another type", Replace(kSampleXml, "<fixed><Float>", "<fixed><Int>")},
+        {"fixed array of the wrong size", Replace(kSampleXml, "<Float>3</Float>", "")},
+        {"flags with an unknown name", Replace(kSampleXml, "Red|Blue", "Red|Purple")},
+        {"root of another type", Replace(Replace(kSampleXml, "<Sample ", "<Part "), "</Sample>", "</Part>")},
+        {"tag value without a name", Replace(kSampleXml, "name=\"FTHealth\" num=\"1\"", "num=\"1\"")},
+        {"unclosed element", Replace(kSampleXml, "</inner>", "")},
+        {"base64 array of texts", Replace(kSampleXml, "<parts count=\"2\">", "<parts base64count=\"1\">AAAAAAAAAAA=")},
+        {"negative base64 count", Replace(kSampleXml, "base64count=\"3\"", "base64count=\"-3\"")},
+        {"project text too long", Replace(kSampleXml, "project=\"demo\"", "project=\"" + std::string(200, 'p') + "\"")},
+    };
+    for (const auto& [what, text] : cases)
+        EXPECT_EQ(Read(text), nullptr) << what;
+}
+
+TEST_F(DefXMLRead, EveryTruncationOfTheFixtureIsRefused)
+{
+    const std::string full = kSampleXml;
+    const size_t end = full.rfind("</Sample>");
+    for (size_t n = 0; n < end; n += 7)
+        EXPECT_EQ(Read(full.substr(0, n)), nullptr) << n;
+}
+
+TEST_F(DefXMLRead, FieldNamesMatchCaseSensitivelyAndUnknownOnesAreSkipped)
+{
+    Definition* record = Read("<Sample ver=\"2\"><Speed>4</Speed><speed>5</speed><other><speed>6</speed></other></Sample>");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(Block(record)->mSpeed, 5.0f);
+    DefinitionDelete(record);
+}
+
+TEST_F(DefXMLRead, VariableArraysReadEitherFormWhateverTheFlag)
+{
+    for (const uint32_t flags : {0u, uint32_t(DEF_FIELD_BASE64)}) {
+        types.sampleFields[11].mFieldFlags = flags;
+        Definition* plain = Read("<Sample ver=\"2\"><counts><Int>4</Int><Int>0x10</Int></counts></Sample>");
+        Definition* base64 = Read("<Sample ver=\"2\"><counts base64count=\"2\">BAAAABAAAAA=</counts></Sample>");
+        ASSERT_NE(plain, nullptr) << flags;
+        ASSERT_NE(base64, nullptr) << flags;
+        for (Definition* r : {plain, base64}) {
+            ASSERT_EQ(Block(r)->mCountsCount, 2u);
+            EXPECT_EQ(Block(r)->mCounts[0], 4);
+            EXPECT_EQ(Block(r)->mCounts[1], 16);
+            DefinitionDelete(r);
+        }
+    }
+}
+
+TEST_F(DefXMLRead, EnumerationAndFlagNames)
+{
+    struct Case {
+        const char* xml;
+        int32_t mode;
+        int32_t bits;
+    } const cases[] = {
+        {"<mode>Nope</mode>", 0, 0},                      // unknown symbol keeps the default
+        {"<mode enum=\"Nope\">3</mode>", 3, 0},           // unknown name in "enum": the number
+        {"<mode enum=\"Fast\">3</mode>", 1, 0},
+        {"<mode>12</mode>", 12, 0},
+        {"<mode/>", 0, 0},
+        {"<bits>0</bits>", 0, 0},
+        {"<bits>6</bits>", 0, 6},
+        {"<bits>Green</bits>", 0, 2},
+    };
+    for (const Case& c : cases) {
+        Definition* r = Read(std::string("<Sample ver=\"2\">") + c.xml + "</Sample>");
+        ASSERT_NE(r, nullptr) << c.xml;
+        EXPECT_EQ(Block(r)->mMode, c.mode) << c.xml;
+        EXPECT_EQ(Block(r)->mBits, c.bits) << c.xml;
+        DefinitionDelete(r);
+    }
+}
+
+TEST_F(DefXMLRead, ConvertTextPicksTheDerivedTypeOfTheRootElement)
+{
+    EXPECT_EQ(ConvertXmlTextToDefinition("", DefHandle(&types.part)), nullptr);
+    EXPECT_EQ(ConvertXmlTextToDefinition(nullptr, DefHandle(&types.part)), nullptr);
+    Definition* r = ConvertXmlTextToDefinition("<BigPart><name>x</name><extra>2</extra></BigPart>", DefHandle(&types.part));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mType, DefHandle(&types.big));
+    EXPECT_EQ(static_cast<BigPart*>(r->mData)->mExtra, 2.0f);
+    DefinitionDelete(r);
+    EXPECT_EQ(ConvertXmlTextToDefinition("<Other/>", DefHandle(&types.part)), nullptr);
+}
+
+TEST_F(DefXMLRead, TextEntriesFillTheCallersBuffer)
+{
+    Part part{};
+    EXPECT_TRUE(DefXMLReadDefinitionText(&part, DefHandle(&types.part), "Embedded", "<Embedded ver=\"9\"><value>4</value></Embedded>", nullptr));
+    EXPECT_EQ(part.mValue, 4);
+    EXPECT_STREQ(part.mName, "");
+    Part untouched{nullptr, 77};
+    EXPECT_FALSE(DefXMLReadDefinitionText(&untouched, DefHandle(&types.part), "Embedded", "<Embedded>text</Embedded>", nullptr));
+    EXPECT_EQ(untouched.mValue, 77);
+    Part typed{};
+    EXPECT_TRUE(DefXMLReadTypedValue(&typed, DefHandle(&types.part), "<Part a=\"1\" b=\"2\"><name>n</name></Part>", nullptr));
+    EXPECT_STREQ(typed.mName, "n");
+    EXPECT_EQ(typed.mValue, -1);
+    DefinitionReleaseFields(&typed, DefHandle(&types.part), true);
+}
+
+TEST_F(DefXMLRead, Base64SkipsForeignCharactersAndStopsWhenTheOutputIsFull)
+{
+    unsigned char out[8] = {};
+    EXPECT_EQ(DefBase64Decode("AQ\r\nID=!BA", 10, out, sizeof out), 4u);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_EQ(out[2], 3);
+    EXPECT_EQ(out[3], 4);
+    unsigned char two[2] = {};
+    EXPECT_EQ(DefBase64Decode("AQIDBA==", 8, two, sizeof two), 2u);
+    EXPECT_EQ(DefBase64Decode("AQIDBA==", 3, out, sizeof out), 2u);
+}
+
+TEST_F(DefXMLRead, FilesAreReadFromDiskAndMissingOnesFail)
+{
+    const std::string path = ::testing::TempDir() + "/deffiles_sample.ftsample.xml";
+    std::ofstream(path) << kSampleXml;
+    Definition* record = nullptr;
+    ASSERT_TRUE(DefXMLReadFile(&record, types.SampleType(), path.c_str(), nullptr, nullptr, 0, true));
+    EXPECT_EQ(Block(record)->mShort, -7);
+    DefinitionDelete(record);
+    EXPECT_FALSE(DefXMLReadFile(&record, types.SampleType(), (path + ".missing").c_str(), nullptr, nullptr, 0, true));
+    EXPECT_EQ(record, nullptr);
+    EXPECT_FALSE(DefXMLReadFile(&record, types.SampleType(), std::string(300, 'a').c_str(), nullptr, nullptr, 0, true));
+}
+
+class DefLoadAssetTest : public CatalogTest {};
+
+void* MemoryLoad(AssetCatalogItem*, uint32_t)
+{
+    ++LoadCalls();
+    return jov_alloc(16, 16, 14, "test asset", __FILE__, __LINE__);
+}
+
+TEST_F(DefLoadAssetTest, LoadsTheAssetsTheDefinitionNamesOnce)
+{
+    FileTypes types;
+    StartCatalog();
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Texture, MemoryLoad);
+    AssetCatalogItem* texture = AssetCatalog::AddItem(AssetCatalog::AssetNameCrc("Shared/Textures/rock.dds", false), ASSET_TYPE_TEXTURE, 0,
+                                                      "Shared/Textures/rock.dds", nullptr, nullptr);
+    ASSERT_NE(texture, nullptr);
+    std::string text = kSampleXml;
+    Definition* first = DefLoadAsset("a.ftsample.xml", types.AssetType(), text.data(), text.size(), false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LoadCalls(), 1);
+    EXPECT_NE(texture->mData, nullptr);
+    Definition* second = DefLoadAsset("a.ftsample.xml", types.AssetType(), text.data(), text.size(), false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(LoadCalls(), 1);  // already loaded: not looked up again
+    DefinitionDelete(first);
+    DefinitionDelete(second);
+    EXPECT_EQ(DefLoadAsset("a.ftsample.xml", 0x1234, text.data(), text.size(), false), nullptr);  // no definition type
+}
+
+} // namespace
