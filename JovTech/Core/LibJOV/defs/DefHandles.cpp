@@ -62,8 +62,12 @@ FieldHandle FieldHandle::find(const char* name) const
 
 FieldHandle FieldHandle::find(int number) const
 {
+    // Attribute tag ids are CRCs: written unsigned so that every id reads back.
     char text[16];
-    std::snprintf(text, sizeof text, "%d", number);
+    if (mKind == DT_ATTRIB_MAP)
+        std::snprintf(text, sizeof text, "%u", unsigned(number));
+    else
+        std::snprintf(text, sizeof text, "%d", number);
     return find(text);
 }
 
