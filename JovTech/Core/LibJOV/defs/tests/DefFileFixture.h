@@ -53,8 +53,8 @@ inline Sample* BuildSampleByHand(FileTypes& t)
     s->mCrc = NameCrc("hello");
     s->mAsset = AssetCatalog::AssetNameCrc("Shared/Textures/rock.dds", false);
     SetString(&s->mLabel, "Hello & bye");
-    const float dir[3] = {1, 2, 3};
-    std::memcpy(s->mDir, dir, sizeof dir);
+    const float dir[4] = {1, 2, 3, 0};  // a Vec3 value block may be read whole
+    std::memcpy(s->mDir, dir, sizeof s->mDir);
     const float color[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     std::memcpy(s->mColor, color, sizeof color);
     DefinitionVariableArrayInitToSize(s, &f[11], 3);
