@@ -237,6 +237,8 @@ TEST_F(DefLoadAssetTest, LoadsTheAssetsTheDefinitionNamesOnce)
     EXPECT_EQ(LoadCalls(), 1);  // already loaded: not looked up again
     DefinitionDelete(first);
     DefinitionDelete(second);
+    AssetCatalog::FreeAssetData(texture->mData);
+    texture->mData = nullptr;
     EXPECT_EQ(DefLoadAsset("a.ftsample.xml", 0x1234, text.data(), text.size(), false), nullptr);  // no definition type
 }
 

@@ -1,0 +1,175 @@
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/DefFold.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefWrapper.h"
+#include "JovTech/Core/LibJOV/defs/tests/DefTestTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace Def;
+using deftest::EndField;
+using deftest::Field;
+using deftest::MakeType;
+
+struct DefTestNode {
+    void* mObject;
+    void* mParent;
+    float mWeight;
+    uint32_t mChildCount;
+    DefBlockArrayItem* mChildren;
+};
+
+class TestNode : public DefinitionWrapper<DefTestNode, TestNode> {
+public:
+    TestNode() : DefinitionWrapper("DT_TEST_NODE") { ++sLive; }
+    explicit TestNode(const DefAdopt& adopt) : DefinitionWrapper(adopt) { ++sLive; }
+    ~TestNode() override { --sLive; }
+    static inline int sLive = 0;
+};
+
+class TestLeaf : public DefinitionWrapper<DefTestNode, TestLeaf> {
+public:
+    TestLeaf() : DefinitionWrapper("DT_TEST_LEAF") { ++sLive; }
+    explicit TestLeaf(const DefAdopt& adopt) : DefinitionWrapper(adopt) { ++sLive; }
+    ~TestLeaf() override { --sLive; }
+    static inline int sLive = 0;
+};
+
+class DefWrapperTest : public ::testing::Test {
+protected:
+    DEF_MAP_FIELD leafFields[2] = {Field("weight", DT_FLOAT, offsetof(DefTestNode, mWeight), DefFloatValue(1.0f)), EndField()};
+    DEF_MAP leaf = MakeType("DT_TEST_LEAF", "Leaf", sizeof(DefTestNode), leafFields);
+    DEF_MAP_FIELD nodeFields[3] = {Field("weight", DT_FLOAT, offsetof(DefTestNode, mWeight), DefFloatValue(2.0f)),
+                                   Field("children", DT_BLOCK_ARRAY, offsetof(DefTestNode, mChildren), 0, offsetof(DefTestNode, mChildCount),
+                                         DefHandle(&leaf)),
+                                   EndField()};
+    DEF_MAP node = MakeType("DT_TEST_NODE", "Node", sizeof(DefTestNode), nodeFields);
+    DEF_ASSET asset{NameCrc("ASSET_TYPE_TESTNODE"), "ASSET_TYPE_TESTNODE", "TestNode", 0, ".testnode.xml", nullptr, 0, nullptr, nullptr,
+                    -1, 0, 0, 0};
+
+    void SetUp() override
+    {
+        RegisterDefinitionType(DefHandle(&node));
+        RegisterDefinitionType(DefHandle(&leaf));
+        RegisterDefCallbacks<DefTestNode, TestNode>("DT_TEST_NODE");
+        RegisterDefParentCallbacks<DefTestNode, TestLeaf>("DT_TEST_LEAF");
+        asset.mDefType = DefHandle(&node);
+        RegisterDefAsset(&asset);
+        TestNode::sLive = TestLeaf::sLive = 0;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(TestNode::sLive, 0);
+        EXPECT_EQ(TestLeaf::sLive, 0);
+        ClearDefSchemas();
+        ResetDefAssetRegistry();
+    }
+    static DefTestNode* Of(DefinitionWrapperBase* w) { return static_cast<DefTestNode*>(w->mBlock); }
+};
+
+TEST_F(DefWrapperTest, OwnershipFollowsTheBlockIntoAndOutOfArrays)
+{
+    TestNode parent;
+    EXPECT_TRUE(parent.mOwnsBlock);
+    EXPECT_TRUE(parent.mOwnsContents);
+    EXPECT_EQ(DefBlockObject(parent.mBlock), &parent);
+    EXPECT_EQ(parent.Block()->mWeight, 2.0f);
+
+    auto* child = new TestLeaf;
+    parent.SetSinglePtr("children", child);
+    ASSERT_EQ(parent.Block()->mChildCount, 1u);
+    EXPECT_EQ(parent.Block()->mChildren[0].mBlock, child->mBlock);  // the block itself, not a copy
+    EXPECT_FALSE(child->mOwnsBlock);
+    EXPECT_EQ(DefBlockParent(child->mBlock), parent.mBlock);
+
+    // Destroying an object whose block sits in an array leaves the block.
+    void* kept = child->mBlock;
+    delete child;
+    EXPECT_EQ(parent.Block()->mChildren[0].mBlock, kept);
+    EXPECT_EQ(DefBlockObject(kept), nullptr);
+    static_cast<DefTestNode*>(kept)->mWeight = 5.0f;
+
+    // Removing an item gives the object its block back.
+    auto* second = new TestLeaf;
+    FieldHandle children = BlockHandle{parent.mType, parent.mBlock}.find("children");
+    children.addItem(second->mType, second->mBlock);
+    EXPECT_FALSE(second->mOwnsBlock);
+    children.remove(1, false);
+    EXPECT_TRUE(second->mOwnsBlock);
+    EXPECT_EQ(DefBlockParent(second->mBlock), nullptr);
+    delete second;  // frees its own block
+
+    // A null object on a one-element field empties it.
+    parent.SetSinglePtr("children", static_cast<TestLeaf*>(nullptr));
+    EXPECT_EQ(parent.Block()->mChildCount, 0u);
+}
+
+TEST_F(DefWrapperTest, SetSinglePtrLeavesFieldsWithSeveralElements)
+{
+    TestNode parent;
+    parent.SetSinglePtr("children", new TestLeaf);
+    BlockHandle{parent.mType, parent.mBlock}.find("children").add();
+    ASSERT_EQ(parent.Block()->mChildCount, 2u);
+    parent.SetSinglePtr("children", static_cast<TestLeaf*>(nullptr));
+    EXPECT_EQ(parent.Block()->mChildCount, 2u);
+    auto* third = new TestLeaf;
+    parent.SetSinglePtr("children", third);
+    ASSERT_EQ(parent.Block()->mChildCount, 3u);
+    EXPECT_EQ(parent.Block()->mChildren[2].mBlock, third->mBlock);
+    EXPECT_EQ(TestLeaf::sLive, 3);  // the item made by add() has its object too
+}
+
+TEST_F(DefWrapperTest, CallbacksMakeAndDestroyObjectsWithTheirBlocks)
+{
+    void* block = DefinitionNewBlock(DefHandle(&node), true);
+    auto* object = DefBlockObject(block);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(TestNode::sLive, 1);
+    EXPECT_EQ(object->mBlock, block);
+    EXPECT_EQ(object->mType, DefHandle(&node));
+    EXPECT_TRUE(object->mOwnsBlock);
+    DefinitionFreeBlock(block, DefHandle(&node), true);
+    EXPECT_EQ(TestNode::sLive, 0);
+
+    DefTestNode bare{};
+    Delete<DefTestNode, TestNode>(&bare);  // no object: nothing happens
+    EXPECT_EQ(bare.mObject, nullptr);
+}
+
+TEST_F(DefWrapperTest, FoldingDropsObjectsAndUnfoldingMakesThemAgainWithParents)
+{
+    TestNode root;
+    root.SetSinglePtr("children", new TestLeaf);
+    BlockHandle{root.mType, root.mBlock}.find("children").add();
+    const int leaves = TestLeaf::sLive;
+    Definition source{root.mBlock, 0, 0, DefHandle(&node)};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(DefFoldDefinition(&source, asset.mAssetType, bytes));
+    EXPECT_EQ(TestLeaf::sLive, leaves);  // the copies' objects went with the fold
+    EXPECT_EQ(TestNode::sLive, 1);
+
+    void* data = jov_alloc(16, bytes.size(), 14, "blob", __FILE__, __LINE__);
+    std::memcpy(data, bytes.data(), bytes.size());
+    auto* record = static_cast<Definition*>(data);
+    ASSERT_TRUE(DefinitionUnfold(record, bytes.size(), asset.mAssetType));
+    auto* block = static_cast<DefTestNode*>(record->mData);
+    EXPECT_EQ(TestNode::sLive, 2);
+    EXPECT_EQ(TestLeaf::sLive, 2 * leaves);
+    ASSERT_EQ(block->mChildCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(DefBlockParent(block->mChildren[i].mBlock), block) << i;
+        EXPECT_EQ(DefBlockObject(block->mChildren[i].mBlock)->mBlock, block->mChildren[i].mBlock) << i;
+    }
+    DefReleaseBlobDefinition(record);
+    jov_free(data);
+    EXPECT_EQ(TestNode::sLive, 1);
+    EXPECT_EQ(TestLeaf::sLive, leaves);
+}
+
+} // namespace
