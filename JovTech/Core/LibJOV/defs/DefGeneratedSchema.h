@@ -1,0 +1,40 @@
+#pragma once
+// Compiled-in schema registration: every definition schema a module is
+// built against comes with a table of its static records (asset types,
+// symbol maps, attribute classes and groups, parts, definition types), and
+// one registration routine per schema hands them to the definition system
+// at start-up, before any schema file is read. Registration is idempotent:
+// a symbol map name, a part id or a type name registered before keeps its
+// first record.
+
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefSchemaTools.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/SymbolMap.h"
+
+#include <cstdint>
+
+namespace Def {
+
+struct DefSchemaSymbols {
+    const char* mEnumName;   // null ends a list
+    const SymbolMap* mMap;
+};
+
+// The tables of one schema; every list is ended by a null entry.
+struct DefGeneratedSchema {
+    uint32_t mHash;                       // written into each asset type's mSchemaStamp
+    DEF_ASSET* const* mAssets;
+    const DefSchemaSymbols* mSymbols;
+    AttribTagClass* const* mClasses;
+    AttribTagGroup* const* mGroups;
+    DEF_Part* const* mParts;
+    const char* mPartTypeName;            // the type a newly registered part describes ("DT_MARKER_SPEC")
+    DEF_MAP* const* mTypes;               // element types before the types that contain them
+    const char* const* mSharedTypes;      // types of other modules the schema refers to, by name
+};
+
+void RegisterGeneratedSchema(const DefGeneratedSchema& schema);
+
+} // namespace Def

@@ -1,0 +1,79 @@
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "game/schemas/CameraShakeSchema.h"
+#include "game/schemas/GameSchemas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Def;
+
+class GameSchemas : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ClearDefSchemas();
+        ClearSymbolMaps();
+        ResetDefAssetRegistry();
+    }
+};
+
+TEST_F(GameSchemas, CameraShakeRegistersItsAssetTypeMapsAndTypes)
+{
+    Morvek::RegisterCameraShakeSchema();
+    const SymbolMap* waves = FindSymbolMap("CameraShakeWaveForm");
+    ASSERT_NE(waves, nullptr);
+    int32_t value = -1;
+    EXPECT_TRUE(SymbolMapValueOfName(waves, "Rand", &value));
+    EXPECT_EQ(value, 1);
+    ASSERT_NE(FindSymbolMap("CameraShakeCurveType"), nullptr);
+    EXPECT_STREQ(SymbolMapNameOfValue(FindSymbolMap("CameraShakeCurveType"), 6), "FOV");
+    EXPECT_STREQ(SymbolMapNameOfValue(FindSymbolMap("CameraShakeTimeShape"), 3), "SquareInv");
+
+    const DEF_ASSET* asset = FindDefAsset(NameCrc("ASSET_TYPE_CAMERASHAKE"));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->mAssetExtension, ".camerashake.xml");
+    EXPECT_EQ(asset->mAssetFlags, 3u);
+    EXPECT_STREQ(asset->mFailurePath, "Shared/Assets/FailureAssets/failureasset.camerashake.xml");
+    EXPECT_NE(asset->mSchemaStamp, 0u);
+    const DefTypeHandle shake = DefTypeFromName("DT_CAMERASHAKE");
+    EXPECT_EQ(asset->mDefType, shake);
+    EXPECT_NE(DefTypeFromName("DT_CAMERASHAKE_CURVE"), 0u);
+
+    // A shake file reads through the registered maps.
+    Definition* def = ConvertXmlTextToDefinition(
+        "<CameraShake><Duration>0.5</Duration><Curves><CameraShakeCurve><CurveType>RY</CurveType><WaveForm>Rand</WaveForm>"
+        "</CameraShakeCurve></Curves></CameraShake>",
+        shake);
+    ASSERT_NE(def, nullptr);
+    const auto* block = static_cast<const Morvek::DefCameraShake*>(def->mData);
+    ASSERT_EQ(block->mCurveCount, 1u);
+    EXPECT_EQ(block->mCurves[0].mCurveType, Morvek::kShakeRY);
+    EXPECT_EQ(block->mCurves[0].mWaveForm, Morvek::kShakeRand);
+    DefinitionDelete(def);
+}
+
+TEST_F(GameSchemas, EarlierRegistrationsWin)
+{
+    static const SymbolMap mine[] = {{7, "Rand", "kMine"}, {0, nullptr, nullptr}};
+    RegisterSymbolMap("CameraShakeWaveForm", mine);
+    Morvek::RegisterCameraShakeSchema();
+    EXPECT_EQ(FindSymbolMap("CameraShakeWaveForm"), mine);
+
+    static DEF_Part first{NameCrc("PART_VISUALFX"), "PART_VISUALFX", "Visual FX", 0, 0, "first", 0, 0, nullptr, 0, 0, 0, nullptr};
+    static DEF_Part second{NameCrc("PART_VISUALFX"), "PART_VISUALFX", "Visual FX", 0, 0, "second", 0, 0, nullptr, 0, 0, 0, nullptr};
+    DEF_Part* const a[] = {&first, nullptr};
+    DEF_Part* const b[] = {&second, nullptr};
+    RegisterGeneratedSchema(DefGeneratedSchema{1, nullptr, nullptr, nullptr, nullptr, a, "DT_CAMERASHAKE", nullptr, nullptr});
+    RegisterGeneratedSchema(DefGeneratedSchema{2, nullptr, nullptr, nullptr, nullptr, b, "DT_CAMERASHAKE", nullptr, nullptr});
+    EXPECT_EQ(FindDefPart(NameCrc("PART_VISUALFX")), &first);
+    EXPECT_EQ(first.mDef, DefTypeFromName("DT_CAMERASHAKE"));
+    EXPECT_EQ(second.mDef, 0u);
+}
+
+} // namespace
