@@ -1,0 +1,33 @@
+#include "animation/gamelayer/GameAnimParamSetters.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+
+namespace Morvek {
+
+void* GameAnimParamSetterAlloc(size_t size)
+{
+    return jov_alloc_heap(16, size ? size : 1, jov_current_heap(), "GameAnimParamSetter", __FILE__, __LINE__);
+}
+
+void GameAnimParamSetterFree(void* p) { jov_free(p); }
+
+void RegisterGameAnimParamSetterCallbacks()
+{
+    using Def::RegisterDefCallbacks;
+    RegisterDefCallbacks<DefRAnimPlenkAimGrip, GameAnimParamSetter_AimPlenkGrip>("DT_RANIM_PLENK_AIM_GRIP");
+    RegisterDefCallbacks<DefRAnimPlenkAimPlayer, GameAnimParamSetter_AimPlenkPlayer>("DT_RANIM_PLENK_AIM_PLAYER");
+    RegisterDefCallbacks<DefRAnimPlenkAimTarget, GameAnimParamSetter_AimPlenkTarget>("DT_RANIM_PLENK_AIM_TARGET");
+    RegisterDefCallbacks<DefRAnimPlenkAnglePlayer, GameAnimParamSetter_AnglePlenkPlayer>("DT_RANIM_PLENK_ANGLE_PLAYER");
+    RegisterDefCallbacks<DefRAnimPlenkVurorLock, GameAnimParamSetter_AnglePlenkVurorLock>("DT_RANIM_PLENK_VUROR_LOCK");
+    RegisterDefCallbacks<DefRAnimPlenkHitReact, GameAnimParamSetter_AnglePlenkHitReact>("DT_RANIM_PLENK_HIT_REACT");
+    RegisterDefCallbacks<DefRAnimPlenkTeleport, GameAnimParamSetter_AnglePlenkTeleport>("DT_RANIM_PLENK_TELEPORT");
+    RegisterDefCallbacks<DefRAnimPlenkReachPlayer, GameAnimParamSetter_ReachPlenkPlayer>("DT_RANIM_PLENK_REACH_PLAYER");
+    RegisterDefCallbacks<DefRAnimPlenkSpeedDirectionPlayer, GameAnimParamSetter_SpeedDirectionPlenkPlayer>(
+        "DT_RANIM_PLENK_SPEEDDIRECTION_PLAYER");
+    RegisterDefCallbacks<DefRAnimPlenkSpeedDirectionScripted, GameAnimParamSetter_SpeedDirectionPlenkScripted>(
+        "DT_RANIM_PLENK_SPEEDDIRECTION_Scripted");
+    RegisterDefCallbacks<DefRAnimParamSetterAimAI, GameAnimParamSetter_AimAI>("DT_RANIM_PARAM_SETTER_AIMAI");
+    RegisterDefCallbacks<DefRAnimParamSetterLookAtAI, GameAnimParamSetter_LookAtAI>("DT_RANIM_PARAM_SETTER_LOOKATAI");
+}
+
+} // namespace Morvek

@@ -1,0 +1,63 @@
+#pragma once
+// The game's animation parameter setters: runtime objects made from their
+// definition blocks by the definition system's create callbacks. Each class
+// allocates itself, 16-aligned, from the calling thread's current heap.
+// So far the setters are their wrapper alone; their definition layouts hold
+// the back pointer to the object in word 0 and grow with the schema.
+
+#include "JovTech/Core/LibJOV/defs/DefWrapper.h"
+
+#include <cstddef>
+
+struct DefRAnimPlenkAimGrip { void* mObject; };
+struct DefRAnimPlenkAimPlayer { void* mObject; };
+struct DefRAnimPlenkAimTarget { void* mObject; };
+struct DefRAnimPlenkAnglePlayer { void* mObject; };
+struct DefRAnimPlenkVurorLock { void* mObject; };
+struct DefRAnimPlenkHitReact { void* mObject; };
+struct DefRAnimPlenkTeleport { void* mObject; };
+struct DefRAnimPlenkReachPlayer { void* mObject; };
+struct DefRAnimPlenkSpeedDirectionPlayer { void* mObject; };
+struct DefRAnimPlenkSpeedDirectionScripted { void* mObject; };
+struct DefRAnimParamSetterAimAI { void* mObject; };
+struct DefRAnimParamSetterLookAtAI { void* mObject; };
+
+namespace Morvek {
+
+void* GameAnimParamSetterAlloc(size_t size);   // 16-aligned, on the thread's current heap
+void GameAnimParamSetterFree(void* p);
+
+template <class D, class T>
+class GameAnimParamSetter : public Def::DefinitionWrapper<D, T> {
+public:
+    using Def::DefinitionWrapper<D, T>::DefinitionWrapper;
+    static void* operator new(size_t size) { return GameAnimParamSetterAlloc(size); }
+    static void operator delete(void* p) { GameAnimParamSetterFree(p); }
+};
+
+#define MORVEK_PARAM_SETTER(Name, D)                                           \
+    class Name : public GameAnimParamSetter<D, Name> {                         \
+    public:                                                                    \
+        using GameAnimParamSetter<D, Name>::GameAnimParamSetter;               \
+    }
+
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AimPlenkGrip, DefRAnimPlenkAimGrip);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AimPlenkPlayer, DefRAnimPlenkAimPlayer);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AimPlenkTarget, DefRAnimPlenkAimTarget);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AnglePlenkPlayer, DefRAnimPlenkAnglePlayer);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AnglePlenkVurorLock, DefRAnimPlenkVurorLock);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AnglePlenkHitReact, DefRAnimPlenkHitReact);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AnglePlenkTeleport, DefRAnimPlenkTeleport);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_ReachPlenkPlayer, DefRAnimPlenkReachPlayer);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_SpeedDirectionPlenkPlayer, DefRAnimPlenkSpeedDirectionPlayer);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_SpeedDirectionPlenkScripted, DefRAnimPlenkSpeedDirectionScripted);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_AimAI, DefRAnimParamSetterAimAI);
+MORVEK_PARAM_SETTER(GameAnimParamSetter_LookAtAI, DefRAnimParamSetterLookAtAI);
+
+#undef MORVEK_PARAM_SETTER
+
+// Installs the plain callbacks of every parameter setter on its "DT_" type;
+// types not registered yet are passed over.
+void RegisterGameAnimParamSetterCallbacks();
+
+} // namespace Morvek
