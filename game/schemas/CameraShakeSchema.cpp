@@ -24,43 +24,21 @@ const SymbolMap kTimeShapes[] = {{0, "Linear", "kShakeLinear"}, {1, "Smooth", "k
                                  {3, "SquareInv", "kShakeSquareInv"}, {0, nullptr, nullptr}};
 const SymbolMap kWaveForms[] = {{0, "Sine", "kShakeSine"}, {1, "Rand", "kShakeRand"}, {2, "One", "kShakeOne"}, {0, nullptr, nullptr}};
 
-DEF_MAP_FIELD Field(const char* name, DefTypeHandle type, size_t offset, DefValue def, uint32_t flags = 0, uintptr_t info = 0)
-{
-    return DEF_MAP_FIELD{int32_t(offset), name, type, 0, 0, info, kDefNoAssetType, def, flags, 0, nullptr, nullptr};
-}
-
-DEF_MAP_FIELD End() { return DEF_MAP_FIELD{-1, nullptr, 0, 0, 0, 0, kDefNoAssetType, 0, 0, 0, nullptr, nullptr}; }
-
-DEF_MAP Type(const char* typeName, const char* name, uint32_t size, DEF_MAP_FIELD* fields)
-{
-    DEF_MAP m{};
-    m.mTypeName = typeName;
-    m.mDefinitionName = name;
-    m.mFields = fields;
-    m.mDefinitionSize = size;
-    m.mAssetType = kDefNoAssetType;
-    return m;
-}
-
 DEF_MAP_FIELD gCurveFields[] = {
-    Field("CurveType", DT_INT, offsetof(DefCameraShakeCurve, mCurveType), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kCurveTypes)),
-    Field("WaveForm", DT_INT, offsetof(DefCameraShakeCurve, mWaveForm), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kWaveForms)),
-    Field("TimeShape", DT_INT, offsetof(DefCameraShakeCurve, mTimeShape), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kTimeShapes)),
-    Field("Amplitude", DT_FLOAT, offsetof(DefCameraShakeCurve, mAmplitude), DefFloatValue(1.0f)),
-    Field("Frequency", DT_FLOAT, offsetof(DefCameraShakeCurve, mFrequency), DefFloatValue(1.0f)),
-    End()};
-DEF_MAP gCurve = Type("DT_CAMERASHAKE_CURVE", "CameraShakeCurve", sizeof(DefCameraShakeCurve), gCurveFields);
+    DefGenField("CurveType", DT_INT, offsetof(DefCameraShakeCurve, mCurveType), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kCurveTypes)),
+    DefGenField("WaveForm", DT_INT, offsetof(DefCameraShakeCurve, mWaveForm), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kWaveForms)),
+    DefGenField("TimeShape", DT_INT, offsetof(DefCameraShakeCurve, mTimeShape), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kTimeShapes)),
+    DefGenField("Amplitude", DT_FLOAT, offsetof(DefCameraShakeCurve, mAmplitude), DefFloatValue(1.0f)),
+    DefGenField("Frequency", DT_FLOAT, offsetof(DefCameraShakeCurve, mFrequency), DefFloatValue(1.0f)),
+    DefGenEndField()};
+DEF_MAP gCurve = DefGenType("DT_CAMERASHAKE_CURVE", "CameraShakeCurve", sizeof(DefCameraShakeCurve), gCurveFields);
 
 DEF_MAP_FIELD gShakeFields[] = {
-    Field("Duration", DT_FLOAT, offsetof(DefCameraShake, mDuration), DefFloatValue(1.0f)),
-    DEF_MAP_FIELD{int32_t(offsetof(DefCameraShake, mCurves)), "Curves", DT_VARIABLE_ARRAY, int32_t(offsetof(DefCameraShake, mCurveCount)),
-                  DefHandle(&gCurve), 0, kDefNoAssetType, 0, 0, 0, nullptr, nullptr},
-    End()};
-DEF_MAP gShake = [] {
-    DEF_MAP m = Type("DT_CAMERASHAKE", "CameraShake", sizeof(DefCameraShake), gShakeFields);
-    m.mAssetType = NameCrc("ASSET_TYPE_CAMERASHAKE");
-    return m;
-}();
+    DefGenField("Duration", DT_FLOAT, offsetof(DefCameraShake, mDuration), DefFloatValue(1.0f)),
+    DefGenField("Curves", DT_VARIABLE_ARRAY, offsetof(DefCameraShake, mCurves), 0, 0, 0, offsetof(DefCameraShake, mCurveCount),
+                DefHandle(&gCurve)),
+    DefGenEndField()};
+DEF_MAP gShake = DefGenType("DT_CAMERASHAKE", "CameraShake", sizeof(DefCameraShake), gShakeFields, NameCrc("ASSET_TYPE_CAMERASHAKE"));
 
 DEF_ASSET gCameraShakeAsset = {NameCrc("ASSET_TYPE_CAMERASHAKE"), "ASSET_TYPE_CAMERASHAKE", "CameraShake", 3, ".camerashake.xml", nullptr,
                                DefHandle(&gShake), nullptr, "Shared/Assets/FailureAssets/failureasset.camerashake.xml", -1, 0, 0, 0};

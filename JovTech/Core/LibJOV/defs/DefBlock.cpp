@@ -2,6 +2,7 @@
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefBytes.h"
 #include "JovTech/Core/LibJOV/defs/DefFoldArena.h"
 
 #include <cstring>
@@ -15,20 +16,6 @@ constexpr jov::AllocCategory kDefCategory = 5;
 constexpr uint32_t kNoTag = 0xFFFFFFFFu;
 bool gOwnsMemory = true;
 
-template <class T>
-T Load(const void* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
-void Store(void* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
 char* At(void* block, size_t offset) { return static_cast<char*>(block) + offset; }
 
 void InitField(void* block, const DEF_MAP_FIELD* field);
@@ -39,14 +26,14 @@ void ReleaseField(void* block, const DEF_MAP_FIELD* field);
 void InitValue(void* p, DefTypeHandle kind, DefValue def)
 {
     switch (kind) {
-    case DT_STRING: Store<const char*>(p, reinterpret_cast<const char*>(def)); break;
-    case DT_BOOL: Store<uint8_t>(p, def != 0 ? 1 : 0); break;
-    case DT_BYTE: Store<uint8_t>(p, uint8_t(def)); break;
-    case DT_SHORT: Store<uint16_t>(p, uint16_t(def)); break;
+    case DT_STRING: DefStore<const char*>(p, reinterpret_cast<const char*>(def)); break;
+    case DT_BOOL: DefStore<uint8_t>(p, def != 0 ? 1 : 0); break;
+    case DT_BYTE: DefStore<uint8_t>(p, uint8_t(def)); break;
+    case DT_SHORT: DefStore<uint16_t>(p, uint16_t(def)); break;
     case DT_INT:
     case DT_FLOAT:
     case DT_ASSET:
-    case DT_CRC: Store<uint32_t>(p, uint32_t(def)); break;
+    case DT_CRC: DefStore<uint32_t>(p, uint32_t(def)); break;
     default:
         if (DefIsStructure(kind))
             DefinitionInitFields(p, kind, true);
@@ -74,9 +61,9 @@ void InitField(void* block, const DEF_MAP_FIELD* field)
         DefArrayData(block, field) = nullptr;
         return;
     case DT_TAG_VALUE:
-        Store<uint32_t>(DefFieldAuxPtr(block, field), 0);
-        Store<uint32_t>(At(DefFieldAuxPtr(block, field), 4), 0);
-        Store<DefValue>(DefFieldPtr(block, field), 0);
+        DefStore<uint32_t>(DefFieldAuxPtr(block, field), 0);
+        DefStore<uint32_t>(At(DefFieldAuxPtr(block, field), 4), 0);
+        DefStore<DefValue>(DefFieldPtr(block, field), 0);
         return;
     case DT_FIXED_ARRAY: {
         const size_t stride = DefTypeSize(field->mhSubDefinitionType);
@@ -95,7 +82,7 @@ void InitField(void* block, const DEF_MAP_FIELD* field)
 void DeepCopyValue(void* destination, const void* source, DefTypeHandle kind)
 {
     if (kind == DT_STRING)
-        DefDeepCopyString(static_cast<char**>(destination), Load<const char*>(source));
+        DefDeepCopyString(static_cast<char**>(destination), DefLoad<const char*>(source));
     else if (DefIsStructure(kind))
         DeepCopyFields(destination, source, kind);
 }
@@ -131,14 +118,14 @@ void DeepCopyField(void* destination, const void* source, const DEF_MAP_FIELD* f
         return;
     }
     case DT_STRING:
-        DefDeepCopyString(static_cast<char**>(DefFieldPtr(destination, field)), Load<const char*>(DefFieldPtr(src, field)));
+        DefDeepCopyString(static_cast<char**>(DefFieldPtr(destination, field)), DefLoad<const char*>(DefFieldPtr(src, field)));
         return;
     case DT_TAG_VALUE: {
-        const uint32_t tag = Load<uint32_t>(DefFieldAuxPtr(src, field));
+        const uint32_t tag = DefLoad<uint32_t>(DefFieldAuxPtr(src, field));
         if (tag == kNoTag)
             return;
         const DefTypeHandle tagKind = GetAttribTagDefType(tag);
-        const DefValue value = Load<DefValue>(DefFieldPtr(src, field));
+        const DefValue value = DefLoad<DefValue>(DefFieldPtr(src, field));
         void* flags = At(DefFieldAuxPtr(destination, field), 4);
         if (tagKind == DT_STRING) {
             DefDeepCopyString(static_cast<char**>(DefFieldPtr(destination, field)), reinterpret_cast<const char*>(value));
@@ -146,11 +133,11 @@ void DeepCopyField(void* destination, const void* source, const DEF_MAP_FIELD* f
             void* copy = DefAlloc(DefTypeSize(tagKind), DefTypeAlignment(tagKind), "DefDeepCopyTagValue", nullptr);
             std::memcpy(copy, reinterpret_cast<const void*>(value), DefTypeSize(tagKind));
             DeepCopyFields(copy, reinterpret_cast<const void*>(value), tagKind);
-            Store<DefValue>(DefFieldPtr(destination, field), DefPtrValue(copy));
+            DefStore<DefValue>(DefFieldPtr(destination, field), DefPtrValue(copy));
         } else {
             return;
         }
-        Store<uint32_t>(flags, Load<uint32_t>(flags) | kAttribValueOwned);
+        DefStore<uint32_t>(flags, DefLoad<uint32_t>(flags) | kAttribValueOwned);
         return;
     }
     case DT_BLOCK_ARRAY: {
@@ -186,10 +173,10 @@ void DeepCopyFields(void* destination, const void* source, DefTypeHandle type)
 void ReleaseValue(void* p, DefTypeHandle kind, DefValue def)
 {
     if (kind == DT_STRING) {
-        char* s = Load<char*>(p);
+        char* s = DefLoad<char*>(p);
         if (s && DefValue(reinterpret_cast<uintptr_t>(s)) != def)
             DefFreeUnlessFolded(s);
-        Store<DefValue>(p, def);
+        DefStore<DefValue>(p, def);
     } else if (DefIsStructure(kind)) {
         DefinitionReleaseFields(p, kind, true);
     }
@@ -226,13 +213,13 @@ void ReleaseField(void* block, const DEF_MAP_FIELD* field)
     }
     case DT_STRING: ReleaseValue(DefFieldPtr(block, field), DT_STRING, field->mDefaultValue); return;
     case DT_TAG_VALUE: {
-        const uint32_t tag = Load<uint32_t>(DefFieldAuxPtr(block, field));
+        const uint32_t tag = DefLoad<uint32_t>(DefFieldAuxPtr(block, field));
         if (tag == kNoTag)
             return;
-        AttribTagValueRelease(tag, Load<DefValue>(DefFieldPtr(block, field)));
-        Store<DefValue>(DefFieldPtr(block, field), 0);
+        AttribTagValueRelease(tag, DefLoad<DefValue>(DefFieldPtr(block, field)));
+        DefStore<DefValue>(DefFieldPtr(block, field), 0);
         void* flags = At(DefFieldAuxPtr(block, field), 4);
-        Store<uint32_t>(flags, Load<uint32_t>(flags) & ~kAttribValueOwned);
+        DefStore<uint32_t>(flags, DefLoad<uint32_t>(flags) & ~kAttribValueOwned);
         return;
     }
     case DT_BLOCK_ARRAY: {

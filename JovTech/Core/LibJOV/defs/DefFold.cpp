@@ -5,6 +5,7 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefBytes.h"
 #include "JovTech/Core/LibJOV/defs/DefFoldArena.h"
 
 #include <cstring>
@@ -32,20 +33,6 @@ struct FoldRange {
         spFoldAddressRangeEndTLS = nullptr;
     }
 };
-
-template <class T>
-T Load(const void* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
-void Store(void* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 char* At(void* p, size_t offset) { return static_cast<char*>(p) + offset; }
 
@@ -114,10 +101,10 @@ bool BlobWalk::StringsOutsideClaims() const
 bool BlobWalk::Follow(void* slot, size_t size, size_t align, bool claim, char** target)
 {
     if (mMode == kFold) {
-        *target = Load<char*>(slot);
+        *target = DefLoad<char*>(slot);
         return true;
     }
-    const uint64_t word = Load<uint64_t>(slot);
+    const uint64_t word = DefLoad<uint64_t>(slot);
     *target = nullptr;
     if (word == 0)
         return true;
@@ -133,7 +120,7 @@ bool BlobWalk::Follow(void* slot, size_t size, size_t align, bool claim, char** 
         return false;
     *target = reinterpret_cast<char*>(t);
     if (mMode == kUnfold)
-        Store<char*>(slot, *target);
+        DefStore<char*>(slot, *target);
     return true;
 }
 
@@ -142,13 +129,13 @@ bool BlobWalk::Encode(void* slot, const char* target)
     if (mMode != kFold)
         return true;
     if (!target) {
-        Store<uint64_t>(slot, 0);
+        DefStore<uint64_t>(slot, 0);
         return true;
     }
     const intptr_t offset = target - static_cast<const char*>(slot);
     if (target < mStart || target > mEnd || offset != intptr_t(int32_t(offset)))
         return false;
-    Store<uint64_t>(slot, uint64_t(uint32_t(int32_t(offset))));
+    DefStore<uint64_t>(slot, uint64_t(uint32_t(int32_t(offset))));
     return true;
 }
 
@@ -191,7 +178,7 @@ bool BlobWalk::Field(char* block, const DEF_MAP_FIELD* f, int depth)
     switch (f->mhDefinitionType) {
     case DT_STRING: return String(slot);
     case DT_VARIABLE_ARRAY: {
-        const uint32_t count = Load<uint32_t>(DefFieldAuxPtr(block, f));
+        const uint32_t count = DefLoad<uint32_t>(DefFieldAuxPtr(block, f));
         const DefTypeHandle sub = f->mhSubDefinitionType;
         const size_t bytes = size_t(count) * DefTypeSize(sub);
         char* elements;
@@ -200,7 +187,7 @@ bool BlobWalk::Field(char* block, const DEF_MAP_FIELD* f, int depth)
     }
     case DT_FIXED_ARRAY: return Elements(slot, uint32_t(f->mItemInfo), f->mhSubDefinitionType, depth);
     case DT_TAG_VALUE: {
-        const uint32_t tag = Load<uint32_t>(DefFieldAuxPtr(block, f));
+        const uint32_t tag = DefLoad<uint32_t>(DefFieldAuxPtr(block, f));
         const DefTypeHandle kind = tag ? GetAttribTagDefType(tag) : 0;
         if (kind == DT_STRING)
             return String(slot);
@@ -211,7 +198,7 @@ bool BlobWalk::Field(char* block, const DEF_MAP_FIELD* f, int depth)
                (!value || Block(value, kind, depth + 1)) && Encode(slot, value);
     }
     case DT_BLOCK_ARRAY: {
-        const uint32_t count = Load<uint32_t>(DefFieldAuxPtr(block, f));
+        const uint32_t count = DefLoad<uint32_t>(DefFieldAuxPtr(block, f));
         char* items;
         if (!Follow(slot, size_t(count) * sizeof(DefBlockArrayItem), alignof(DefBlockArrayItem), true, &items))
             return false;
@@ -220,15 +207,15 @@ bool BlobWalk::Field(char* block, const DEF_MAP_FIELD* f, int depth)
             char* blockSlot = items + i * sizeof(DefBlockArrayItem) + offsetof(DefBlockArrayItem, mBlock);
             DefTypeHandle type;
             if (mMode == kFold) {
-                type = Load<DefTypeHandle>(typeSlot);
+                type = DefLoad<DefTypeHandle>(typeSlot);
             } else {
-                const uint64_t crc = Load<uint64_t>(typeSlot);
+                const uint64_t crc = DefLoad<uint64_t>(typeSlot);
                 if (crc >> 32)
                     return false;
                 DEF_MAP* m = crc ? FindRegisteredDefType(uint32_t(crc)) : nullptr;
                 type = DefHandle(m);
                 if (mMode == kUnfold)
-                    Store<DefTypeHandle>(typeSlot, type);
+                    DefStore<DefTypeHandle>(typeSlot, type);
             }
             char* item;
             if (!Follow(blockSlot, type ? DefTypeSize(type) : 0, type ? DefTypeAlignment(type) : 1, true, &item))
@@ -236,7 +223,7 @@ bool BlobWalk::Field(char* block, const DEF_MAP_FIELD* f, int depth)
             if (item && type && !Block(item, type, depth + 1))
                 return false;
             if (mMode == kFold) {
-                Store<uint64_t>(typeSlot, RegisteredTypeCrc(type));
+                DefStore<uint64_t>(typeSlot, RegisteredTypeCrc(type));
                 if (!Encode(blockSlot, item))
                     return false;
             }
@@ -289,19 +276,19 @@ bool DefinitionIsFolded(const Definition* record) { return record && record->mFo
 
 void DefUnfoldPointer(void* slot)
 {
-    const uint64_t word = Load<uint64_t>(slot);
+    const uint64_t word = DefLoad<uint64_t>(slot);
     if (word == 0)
         return;
     const uintptr_t t = reinterpret_cast<uintptr_t>(slot) + uintptr_t(intptr_t(int32_t(uint32_t(word))));
     // Inside an unfold only targets within the blob are accepted.
     const bool inRange = !spFoldAddressRangeStartTLS || (word >> 32 == 0 && t >= reinterpret_cast<uintptr_t>(spFoldAddressRangeStartTLS) &&
                                                          t < reinterpret_cast<uintptr_t>(spFoldAddressRangeEndTLS));
-    Store<uintptr_t>(slot, inRange ? t : 0);
+    DefStore<uintptr_t>(slot, inRange ? t : 0);
 }
 
 bool DefFoldPointer(void* slot, bool copyTexts)
 {
-    char* p = Load<char*>(slot);
+    char* p = DefLoad<char*>(slot);
     if (!p)
         return true;
     char* start = spFoldAddressRangeStartTLS;
@@ -316,7 +303,7 @@ bool DefFoldPointer(void* slot, bool copyTexts)
     const intptr_t offset = p - static_cast<char*>(slot);
     if (p < start || p > end || offset != intptr_t(int32_t(offset)))
         return false;
-    Store<uint64_t>(slot, uint64_t(uint32_t(int32_t(offset))));
+    DefStore<uint64_t>(slot, uint64_t(uint32_t(int32_t(offset))));
     return true;
 }
 
@@ -342,7 +329,7 @@ bool DefinitionUnfold(Definition* record, size_t length, uint32_t assetType)
         !DefinitionIsFolded(record))
         return false;
     const DefTypeHandle type = GetAssetTypeDefinitionType(assetType);
-    if (!type || Load<uint64_t>(&record->mType) != assetType)
+    if (!type || DefLoad<uint64_t>(&record->mType) != assetType)
         return false;
     BlobWalk check(BlobWalk::kCheck, start, start + length);
     if (!check.Claim(start, sizeof(Definition)) || !check.Root(&record->mData, type) || !check.StringsOutsideClaims())

@@ -13,6 +13,7 @@
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Def {
@@ -36,5 +37,25 @@ struct DefGeneratedSchema {
 };
 
 void RegisterGeneratedSchema(const DefGeneratedSchema& schema);
+
+// Builders of the static records of generated tables.
+inline DEF_MAP_FIELD DefGenField(const char* name, DefTypeHandle type, size_t offset, DefValue def = 0, uint32_t flags = 0,
+                                 uintptr_t itemInfo = 0, size_t auxOffset = 0, DefTypeHandle subType = 0)
+{
+    return DEF_MAP_FIELD{int32_t(offset), name, type, int32_t(auxOffset), subType, itemInfo, kDefNoAssetType, def, flags, 0, nullptr, nullptr};
+}
+
+inline DEF_MAP_FIELD DefGenEndField() { return DEF_MAP_FIELD{-1, nullptr, 0, 0, 0, 0, kDefNoAssetType, 0, 0, 0, nullptr, nullptr}; }
+
+inline DEF_MAP DefGenType(const char* typeName, const char* name, size_t size, DEF_MAP_FIELD* fields, uint32_t assetType = kDefNoAssetType)
+{
+    DEF_MAP m{};
+    m.mTypeName = typeName;
+    m.mDefinitionName = name;
+    m.mFields = fields;
+    m.mDefinitionSize = uint32_t(size);
+    m.mAssetType = assetType;
+    return m;
+}
 
 } // namespace Def

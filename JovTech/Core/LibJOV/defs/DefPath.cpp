@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefBytes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -14,20 +15,6 @@ namespace Def {
 namespace {
 
 constexpr uint32_t kNoTag = 0xFFFFFFFFu;
-
-template <class T>
-T Load(const void* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
-void Store(void* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // The first segment of a path and the rest after its '/'. A segment that
 // does not fit the buffer names nothing.
@@ -251,10 +238,10 @@ bool KeyMatches(const void* element, const DEF_MAP_FIELD* key, const char* segme
 {
     const void* at = static_cast<const char*>(element) + key->mOffset;
     if (key->mhDefinitionType == DT_STRING) {
-        const char* text = Load<const char*>(at);
+        const char* text = DefLoad<const char*>(at);
         return text && std::strcmp(text, segment) == 0;
     }
-    return Load<uint32_t>(at) == NameCrc(segment);
+    return DefLoad<uint32_t>(at) == NameCrc(segment);
 }
 
 } // namespace
@@ -310,7 +297,7 @@ float DefGetFloatByPath(void* block, DefTypeHandle type, const char* path)
     FieldHandle h;
     if (!DefResolvePath(block, type, path, h) || !h.mData)
         return 0.0f;
-    return Load<float>(h.mData);
+    return DefLoad<float>(h.mData);
 }
 
 bool DefSetValueByPath(void* block, DefTypeHandle type, const char* path, DefTypeHandle kind, DefValue value)
@@ -331,12 +318,12 @@ bool DefSetValueByPath(void* block, DefTypeHandle type, const char* path, DefTyp
     case DT_CRC:
         if (!number)
             return false;
-        Store<uint32_t>(h.mData, uint32_t(value));
+        DefStore<uint32_t>(h.mData, uint32_t(value));
         return true;
     case DT_FLOAT:
         if (kind != DT_FLOAT)
             return false;
-        Store<uint32_t>(h.mData, uint32_t(value));
+        DefStore<uint32_t>(h.mData, uint32_t(value));
         return true;
     case DT_STRING:
         if (kind != DT_STRING)
@@ -346,17 +333,17 @@ bool DefSetValueByPath(void* block, DefTypeHandle type, const char* path, DefTyp
     case DT_BOOL:
         if (kind != DT_BOOL)
             return false;
-        Store<uint8_t>(h.mData, value != 0 ? 1 : 0);
+        DefStore<uint8_t>(h.mData, value != 0 ? 1 : 0);
         return true;
     case DT_SHORT:
         if (!number)
             return false;
-        Store<uint16_t>(h.mData, uint16_t(value));
+        DefStore<uint16_t>(h.mData, uint16_t(value));
         return true;
     case DT_BYTE:
         if (!number)
             return false;
-        Store<uint8_t>(h.mData, uint8_t(value));
+        DefStore<uint8_t>(h.mData, uint8_t(value));
         return true;
     default: break;
     }

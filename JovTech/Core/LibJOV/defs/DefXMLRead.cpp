@@ -7,6 +7,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefBytes.h"
 #include "JovTech/Core/LibJOV/defs/DefFold.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 
@@ -19,20 +20,6 @@ namespace Def {
 namespace {
 
 constexpr uint32_t kNoTag = 0xFFFFFFFFu;
-
-template <class T>
-void Store(void* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-template <class T>
-T Load(const void* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Zeroed memory for one block or item while it is assembled, aligned to 16.
 class Temp {
@@ -141,7 +128,7 @@ bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
         if (!in.ReadAttribute("enum", name, int(sizeof name)) || !in.ReadText(number, int(sizeof number)))
             return Fail(in);
         int32_t value;
-        Store<int32_t>(destination, SymbolMapValueOfName(symbols, name, &value) ? value : atoi32(number));
+        DefStore<int32_t>(destination, SymbolMapValueOfName(symbols, name, &value) ? value : atoi32(number));
         return true;
     }
     if (!in.IsToken(kXMLText))
@@ -150,12 +137,12 @@ bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
     if (!in.ReadText(text, int(sizeof text)) || !text[0])
         return Fail(in);
     if (IsDigit(text[0])) {
-        Store<int32_t>(destination, int32_t(std::strtol(text, nullptr, 10)));
+        DefStore<int32_t>(destination, int32_t(std::strtol(text, nullptr, 10)));
         return true;
     }
     int32_t value;
     if (SymbolMapValueOfName(symbols, text, &value))
-        Store<int32_t>(destination, value);
+        DefStore<int32_t>(destination, value);
     return true;
 }
 
@@ -165,7 +152,7 @@ bool ReadFlags(void* destination, const SymbolMap* symbols, XMLInput& in)
     if (!in.ReadText(text, int(sizeof text)))
         return Fail(in);
     if (IsDigit(text[0])) {
-        Store<int32_t>(destination, int32_t(std::strtoul(text, nullptr, 10)));
+        DefStore<int32_t>(destination, int32_t(std::strtoul(text, nullptr, 10)));
         return true;
     }
     int32_t bits = 0;
@@ -181,7 +168,7 @@ bool ReadFlags(void* destination, const SymbolMap* symbols, XMLInput& in)
             break;
         name = bar + 1;
     }
-    Store<int32_t>(destination, bits);
+    DefStore<int32_t>(destination, bits);
     return true;
 }
 
@@ -198,35 +185,35 @@ bool ReadValueText(void* destination, DefTypeHandle kind, uint32_t flags, const 
         int v;
         if (!in.ReadArray(&v, 1))
             return false;
-        Store<int32_t>(destination, v);
+        DefStore<int32_t>(destination, v);
         return true;
     }
     case DT_FLOAT: {
         float v;
         if (!in.ReadArray(&v, 1))
             return false;
-        Store<float>(destination, v);
+        DefStore<float>(destination, v);
         return true;
     }
     case DT_BOOL: {
         int v;
         if (!in.ReadArray(&v, 1))
             return false;
-        Store<uint8_t>(destination, v != 0 ? 1 : 0);
+        DefStore<uint8_t>(destination, v != 0 ? 1 : 0);
         return true;
     }
     case DT_SHORT: {
         short v;
         if (!in.ReadArray(&v, 1))
             return false;
-        Store<short>(destination, v);
+        DefStore<short>(destination, v);
         return true;
     }
     case DT_BYTE: {
         char v;
         if (!in.ReadArray(&v, 1))
             return false;
-        Store<char>(destination, v);
+        DefStore<char>(destination, v);
         return true;
     }
     case DT_VEC3:
@@ -246,21 +233,21 @@ bool ReadValueText(void* destination, DefTypeHandle kind, uint32_t flags, const 
             return false;
         const size_t n = std::strlen(text.data());
         char* copy = n ? static_cast<char*>(CopyOut(text.data(), n + 1, 1, "DefXMLReadString")) : nullptr;
-        Store<char*>(destination, copy);
+        DefStore<char*>(destination, copy);
         return true;
     }
     case DT_CRC: {
         char text[1024];
         if (!in.ReadText(text, int(sizeof text)))
             return false;
-        Store<uint32_t>(destination, NameCrc(text));
+        DefStore<uint32_t>(destination, NameCrc(text));
         return true;
     }
     case DT_ASSET: {
         char text[1024];
         if (!in.ReadText(text, int(sizeof text)))
             return false;
-        Store<uint32_t>(destination, text[0] ? AssetCatalog::AssetNameCrc(text, false) : 0);
+        DefStore<uint32_t>(destination, text[0] ? AssetCatalog::AssetNameCrc(text, false) : 0);
         if (text[0] && names)
             names->Add(text);
         return true;
@@ -392,7 +379,7 @@ bool ReadVariableArray(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAss
         // Pairs of unknown tags are dropped, the others keep their order.
         uint32_t kept = 0;
         for (uint32_t i = 0; i < count; ++i)
-            if (Load<uint32_t>(bytes.data() + i * size) != kNoTag)
+            if (DefLoad<uint32_t>(bytes.data() + i * size) != kNoTag)
                 std::memmove(bytes.data() + size_t(kept++) * size, bytes.data() + i * size, size);
         count = kept;
     }
@@ -473,17 +460,17 @@ bool ReadTagValueField(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAss
     void* aux = DefFieldAuxPtr(block, f);
     DefValue value = 0;
     if (!spec || spec->mTag == kNoTag) {
-        Store<uint32_t>(aux, kNoTag);
-        Store<uint32_t>(static_cast<char*>(aux) + 4, 0);
-        Store<DefValue>(DefFieldPtr(block, f), 0);
+        DefStore<uint32_t>(aux, kNoTag);
+        DefStore<uint32_t>(static_cast<char*>(aux) + 4, 0);
+        DefStore<DefValue>(DefFieldPtr(block, f), 0);
         in.SkipRestOfElement();
         return !in.HasFailed();
     }
     if (!ReadTagValue(&value, spec, f->mFieldName, in, names, "DefXMLReadTagValue"))
         return false;
-    Store<uint32_t>(aux, spec->mTag);
-    Store<uint32_t>(static_cast<char*>(aux) + 4, kAttribValueOwned);
-    Store<DefValue>(DefFieldPtr(block, f), value);
+    DefStore<uint32_t>(aux, spec->mTag);
+    DefStore<uint32_t>(static_cast<char*>(aux) + 4, kAttribValueOwned);
+    DefStore<DefValue>(DefFieldPtr(block, f), value);
     return true;
 }
 
@@ -602,10 +589,10 @@ void CreateWalk(void* block, DefTypeHandle type, int depth = 0)
             break;
         }
         case DT_TAG_VALUE: {
-            const uint32_t tag = Load<uint32_t>(DefFieldAuxPtr(block, f));
+            const uint32_t tag = DefLoad<uint32_t>(DefFieldAuxPtr(block, f));
             const DefTypeHandle tagKind = tag != kNoTag ? GetAttribTagDefType(tag) : 0;
             if (DefIsStructure(tagKind))
-                CreateWalk(Load<void*>(DefFieldPtr(block, f)), tagKind, depth + 1);
+                CreateWalk(DefLoad<void*>(DefFieldPtr(block, f)), tagKind, depth + 1);
             break;
         }
         default:
