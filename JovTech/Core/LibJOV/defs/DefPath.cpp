@@ -244,6 +244,23 @@ bool KeyMatches(const void* element, const DEF_MAP_FIELD* key, const char* segme
     return DefLoad<uint32_t>(at) == NameCrc(segment);
 }
 
+// Whether a value of one kind may be written into a slot of another.
+bool KindsAgree(DefTypeHandle slot, DefTypeHandle value)
+{
+    const bool number = value == DT_INT || value == DT_ASSET || value == DT_CRC;
+    switch (slot) {
+    case DT_INT:
+    case DT_ASSET:
+    case DT_CRC:
+    case DT_SHORT:
+    case DT_BYTE: return number;
+    case DT_FLOAT:
+    case DT_STRING:
+    case DT_BOOL: return value == slot;
+    default: return value == slot && DefIsStructure(slot);
+    }
+}
+
 } // namespace
 
 int DefFindElementByKey(const DEF_MAP_FIELD* arrayField, uint32_t count, const void* elements, const char* segment)
@@ -305,49 +322,30 @@ bool DefSetValueByPath(void* block, DefTypeHandle type, const char* path, DefTyp
     FieldHandle h;
     h.mCreateMissing = true;
     const bool resolved = DefResolvePath(block, type, path, h);
-    if (h.mMap && h.mTag != -1 && h.mKind != 0) {  // an attribute, present or missing
-        AttribMapSetValue(*h.mMap, kind, uint32_t(h.mTag), value, false);
+    // A value of another kind never reaches a slot: a number stored where a
+    // pointer belongs would later be freed.
+    if (h.mKind == 0 || !KindsAgree(h.mKind, kind))
+        return false;
+    if (h.mMap && h.mTag != -1) {  // an attribute, present or missing
+        AttribMapSetValue(*h.mMap, h.mKind, uint32_t(h.mTag), value, false);
         return true;
     }
     if (!resolved || !h.mData)
         return false;
-    const bool number = kind == DT_INT || kind == DT_ASSET || kind == DT_CRC;
     switch (h.mKind) {
     case DT_INT:
     case DT_ASSET:
     case DT_CRC:
-        if (!number)
-            return false;
-        DefStore<uint32_t>(h.mData, uint32_t(value));
-        return true;
-    case DT_FLOAT:
-        if (kind != DT_FLOAT)
-            return false;
-        DefStore<uint32_t>(h.mData, uint32_t(value));
-        return true;
+    case DT_FLOAT: DefStore<uint32_t>(h.mData, uint32_t(value)); return true;
     case DT_STRING:
-        if (kind != DT_STRING)
-            return false;
         DefSetStringField(static_cast<char**>(h.mData), kNoTag, h.mField, reinterpret_cast<const char*>(value));
         return true;
-    case DT_BOOL:
-        if (kind != DT_BOOL)
-            return false;
-        DefStore<uint8_t>(h.mData, value != 0 ? 1 : 0);
-        return true;
-    case DT_SHORT:
-        if (!number)
-            return false;
-        DefStore<uint16_t>(h.mData, uint16_t(value));
-        return true;
-    case DT_BYTE:
-        if (!number)
-            return false;
-        DefStore<uint8_t>(h.mData, uint8_t(value));
-        return true;
+    case DT_BOOL: DefStore<uint8_t>(h.mData, value != 0 ? 1 : 0); return true;
+    case DT_SHORT: DefStore<uint16_t>(h.mData, uint16_t(value)); return true;
+    case DT_BYTE: DefStore<uint8_t>(h.mData, uint8_t(value)); return true;
     default: break;
     }
-    if (kind != h.mKind || !DefIsStructure(kind) || !value)
+    if (!value)
         return false;
     if (kind > kDefLastBuiltinKind)
         DefDeepCopyInto(h.mData, reinterpret_cast<const void*>(value), kind, true);

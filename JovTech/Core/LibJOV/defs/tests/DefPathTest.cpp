@@ -125,6 +125,8 @@ TEST_F(DefPath, ValuesAreReadAndWrittenByPathWhenTheKindsAgree)
         {"on", DT_INT, 1, false},
         {"label", DT_STRING, DefPtrValue("renamed"), true},
         {"label", DT_INT, 1, false},
+        {"attribs/FTHealth", DT_STRING, DefPtrValue("x"), false},  // a text where a number belongs
+        {"attribs/FTName", DT_INT, 7, false},
         {"attribs/FTHealth", DT_INT, 7, true},
         {"inner", DefHandle(&types.inner), DefPtrValue(&inner), true},
         {"inner", DT_VEC3, DefPtrValue(&inner), false},
