@@ -492,8 +492,6 @@ bool ReadFieldValue(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAssetN
             return false;
         if (count != f->mItemInfo)
             return Fail(in);
-        if (DefIsStructure(f->mhSubDefinitionType) && !IsValueKind(f->mhSubDefinitionType))
-            DefinitionReleaseFields(at, kind, false);  // the defaults of a fixed array own nothing
         std::memcpy(at, bytes.data(), bytes.size());
         return true;
     }
@@ -766,13 +764,14 @@ bool DefXMLReadFile(Definition** out, DefTypeHandle type, const char* path, DefA
     if (!text) {
         if (!path)
             return false;
-        char fileName[kDefFileNameBytes];
+        char fileName[kDefFileNameBytes] = {};
         if (rawPath) {
             if (std::strlen(path) >= sizeof fileName)
                 return false;  // longer names are refused, not cut
             std::strcpy(fileName, path);
-        } else if (!AssetCatalog::ResolveAssetPath(path, fileName, sizeof fileName, true)) {
-            return false;
+        } else if (AssetCatalog::NormalizePath(fileName, path, sizeof fileName) != 0 ||
+                   !AssetCatalog::ResolveAssetPath(path, fileName, sizeof fileName, true) || !fileName[0]) {
+            return false;  // a name that does not fit is refused, not cut
         }
         JovInFile file;
         if (!file.Open(fileName))

@@ -208,7 +208,8 @@ TEST_F(DefXMLRead, FilesAreReadFromDiskAndMissingOnesFail)
     DefinitionDelete(record);
     EXPECT_FALSE(DefXMLReadFile(&record, types.SampleType(), (path + ".missing").c_str(), nullptr, nullptr, 0, true));
     EXPECT_EQ(record, nullptr);
-    EXPECT_FALSE(DefXMLReadFile(&record, types.SampleType(), std::string(300, 'a').c_str(), nullptr, nullptr, 0, true));
+    for (const bool raw : {true, false})
+        EXPECT_FALSE(DefXMLReadFile(&record, types.SampleType(), std::string(300, 'a').c_str(), nullptr, nullptr, 0, raw));
 }
 
 class DefLoadAssetTest : public CatalogTest {};
