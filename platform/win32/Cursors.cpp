@@ -2,6 +2,7 @@
 
 #include "platform/win32/CursorFile.h"
 #include "platform/win32/Gdi.h"
+#include "platform/win32/InputTranslation.h"
 #include "platform/win32/PathConversion.h"
 
 #include <Carbon/Events.h>
@@ -334,6 +335,11 @@ BOOL GetCursorPos(LPPOINT point)
     if (Cursors().showCount < 0) {
         point->x += Cursors().hiddenDx;
         point->y += Cursors().hiddenDy;
+    }
+    Point confined {static_cast<SInt16>(point->y), static_cast<SInt16>(point->x)};
+    if (QEL::ConfineMousePoint(&confined)) {
+        point->x = confined.h;
+        point->y = confined.v;
     }
     return TRUE;
 }

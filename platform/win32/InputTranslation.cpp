@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -293,10 +294,11 @@ void ResetInputTranslationForTest() { gClicks = ClickState {}; }
 
 }  // namespace QEL
 
-int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size)
+namespace {
+
+// The localised name of the key of a key message's lParam; null when none.
+CFStringRef CopyKeyName(LONG lParam)
 {
-    if (!buffer || size <= 0)
-        return 0;
     int code = (lParam >> 16) & 0xFF;
     if (lParam & (1 << 24))
         code |= 0x80;
@@ -306,28 +308,51 @@ int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size)
         CFStringRef cfKey = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
         CFStringRef name = QEL::CopyShellLocalizedString(cfKey);
         CFRelease(cfKey);
-        buffer[0] = 0;
-        if (name) {
-            if (!CFStringGetCString(name, buffer, size, kCFStringEncodingMacRoman))
-                buffer[0] = 0;
+        if (name && CFStringGetLength(name) > 0)
+            return name;
+        if (name)
             CFRelease(name);
-        }
-        if (buffer[0] != 0 || !(lParam & (1 << 23)))
+        if (!(lParam & (1 << 23)))
             break;
         code &= 0x7F;
     }
-    return static_cast<int>(std::strlen(buffer));
+    return nullptr;
+}
+
+}  // namespace
+
+int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    CFStringRef name = CopyKeyName(lParam);
+    if (!name)
+        return 0;
+    char whole[1024] = {};
+    if (!CFStringGetCString(name, whole, sizeof whole, kCFStringEncodingMacRoman))
+        whole[0] = 0;
+    CFRelease(name);
+    const size_t length = std::min(std::strlen(whole), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, whole, length);
+    buffer[length] = 0;
+    return static_cast<int>(length);
 }
 
 int GetKeyNameTextW(LONG lParam, LPWSTR buffer, int size)
 {
     if (!buffer || size <= 0)
         return 0;
-    char narrow[260] = {};
-    GetKeyNameTextA(lParam, narrow, sizeof narrow);
-    int length = 0;
-    for (; narrow[length] && length < size - 1; ++length)
-        buffer[length] = static_cast<WCHAR>(static_cast<unsigned char>(narrow[length]));
+    buffer[0] = 0;
+    CFStringRef name = CopyKeyName(lParam);
+    if (!name)
+        return 0;
+    const CFIndex length = std::min<CFIndex>(CFStringGetLength(name), size - 1);
+    std::vector<UniChar> characters(static_cast<size_t>(length));
+    CFStringGetCharacters(name, CFRangeMake(0, length), characters.data());
+    CFRelease(name);
+    for (CFIndex i = 0; i < length; ++i)
+        buffer[i] = static_cast<WCHAR>(characters[static_cast<size_t>(i)]);
     buffer[length] = 0;
-    return length;
+    return static_cast<int>(length);
 }

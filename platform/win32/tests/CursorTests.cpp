@@ -1,4 +1,6 @@
 #include "platform/win32/Cursors.h"
+#include "platform/win32/InputTranslation.h"
+#include "platform/shell/LocalizedStrings.h"
 #include "platform/win32/tests/CursorFileWriter.h"
 
 #include <Carbon/QuickDraw.h>
@@ -30,6 +32,8 @@ protected:
                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Cursors</key><dict>"
                    "<key>200</key><string>deep.cur</string><key>201</key><string>broken.cur</string>"
                    "</dict></dict></plist>\n";
+            std::ofstream(root / "Contents/Resources/QELCore.strings")
+                << "\"ScanCode_57\" = \"Space\";\n\"ScanCode_200\" = \"Up Arrow\";\n\"ScanCode_28\" = \"Return\";\n";
             setenv("QO_MAIN_BUNDLE", root.c_str(), 1);
             return root;
         }();
@@ -105,6 +109,25 @@ TEST_F(Cursors, DamagedOrMissingCursorFilesFallBackToTheArrow)
     EXPECT_EQ(cursor->resourceId, 0x7F00u);
     EXPECT_EQ(LoadCursorA(nullptr, "missing.cur")->theme, kThemeArrowCursor);
     EXPECT_EQ(LoadCursorA(nullptr, "../escape.cur")->theme, kThemeArrowCursor);
+}
+
+// Key names come from the "ScanCode_%d" entries of the string tables.
+TEST_F(Cursors, KeyNamesComeFromTheScanCodeStrings)
+{
+    QEL::AddStringTable(CFSTR("QELCore"));
+    char name[64];
+    EXPECT_EQ(GetKeyNameTextA(0x39 << 16, name, sizeof name), 5);
+    EXPECT_STREQ(name, "Space");
+    EXPECT_EQ(GetKeyNameTextA(0x48 << 16 | 1 << 24, name, sizeof name), 8);  // extended: code 0xC8
+    EXPECT_STREQ(name, "Up Arrow");
+    EXPECT_EQ(GetKeyNameTextA(0x9C << 16 | 1 << 23, name, sizeof name), 6);  // retried without bit 7
+    EXPECT_STREQ(name, "Return");
+    EXPECT_EQ(GetKeyNameTextA(0x10 << 16, name, sizeof name), 0);
+    WCHAR wide[8];
+    EXPECT_EQ(GetKeyNameTextW(0x39 << 16, wide, 8), 5);
+    EXPECT_EQ(wide[0], L'S');
+    EXPECT_EQ(GetKeyNameTextA(0x39 << 16, name, 3), 2);  // cut to the buffer
+    QEL::RemoveStringTable(CFSTR("QELCore"));
 }
 
 TEST_F(Cursors, ShowCountHidesAndAccumulatesMovement)

@@ -291,6 +291,32 @@ TEST_F(WindowMessages, DefaultPositionCentresTheWindowOnTheDisplay)
     EXPECT_EQ(GetLastError(), 87u);
 }
 
+TEST_F(WindowMessages, SetWindowPosReportsMovesAndSizesAndKeepsWindowsOnTheDisplay)
+{
+    HWND window = MakeWindow();
+    const Rect display = QEL::GameDisplayBounds();
+    EXPECT_TRUE(SetWindowPos(window, nullptr, display.left + 40, display.top + 50, 200, 100, 0));
+    std::vector<UINT> order;
+    for (const Seen& s : gSeen)
+        if (s.message == WM_MOVE || s.message == WM_SIZE)
+            order.push_back(s.message);
+    EXPECT_EQ(order, (std::vector<UINT> {WM_MOVE, WM_SIZE}));
+    RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, display.left + 40);
+    EXPECT_EQ(rect.bottom - rect.top, 100);
+    gSeen.clear();
+    EXPECT_TRUE(SetWindowPos(window, nullptr, 0, 0, 300, 300, SWP_NOMOVE));
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].message, UINT(WM_SIZE));
+    EXPECT_EQ(gSeen[0].lParam, 300 << 16 | 300);
+    // Bounds past the display's right edge are moved back inside it.
+    EXPECT_TRUE(SetWindowPos(window, nullptr, display.right - 100, display.top, 0, 0, SWP_NOSIZE));
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.right, display.right);
+    EXPECT_FALSE(SetWindowPos(reinterpret_cast<HWND>(0x20), nullptr, 0, 0, 0, 0, 0));
+}
+
 TEST_F(WindowMessages, MouseButtonsWheelAndClickEmulation)
 {
     HWND window = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
