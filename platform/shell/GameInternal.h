@@ -7,15 +7,10 @@
 
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/WinTypes.h"
+#include "platform/win32/WinUser.h"
 
 #include <string>
 
-struct HWND__;
-typedef HWND__* HWND;
-typedef UINT_PTR WPARAM;
-typedef LONG_PTR LPARAM;
-typedef LONG_PTR LRESULT;
-typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace Tessary {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <CoreServices/MacTypes.h>
 
@@ -29,7 +30,3 @@ void ResetCursorsForTest();
 
 }  // namespace QEL
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-HCURSOR SetCursor(HCURSOR cursor);
-int ShowCursor(BOOL show);
-BOOL GetCursorPos(LPPOINT point);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <Carbon/QuickDraw.h>
 
@@ -85,9 +86,3 @@ private:
 
 }  // namespace QEL
 
-int GetDeviceCaps(HDC dc, int index);
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage);
-BOOL DeleteObject(HGDIOBJ object);
-HGDIOBJ GetStockObject(int index);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);

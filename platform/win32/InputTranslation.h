@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/QuickDraw.h>
@@ -19,5 +20,3 @@ void ResetInputTranslationForTest();
 
 }  // namespace QEL
 
-int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size);
-int GetKeyNameTextW(LONG lParam, LPWSTR buffer, int size);

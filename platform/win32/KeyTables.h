@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <cstdint>
 
@@ -34,5 +35,3 @@ BYTE MacRomanToWindows1252(BYTE character);     // 0 for characters without one
 
 }  // namespace QEL
 
-UINT MapVirtualKeyA(UINT code, UINT mapType);
-int ToAscii(UINT virtualKey, UINT scanCode, const BYTE* keyState, WORD* buffer, UINT flags);

@@ -5,10 +5,8 @@
 #pragma once
 
 #include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
 
-BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL TranslateMessage(const MSG* msg);
-LRESULT DispatchMessageA(const MSG* msg);
 
 namespace QEL {
 void PumpOneCarbonEvent();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <CoreServices/Multiprocessing.h>
 
@@ -53,6 +54,3 @@ BOOL PostThreadQueueMessage(MPTaskID thread, HWND window, UINT message, WPARAM w
 
 }  // namespace QEL
 
-BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-#define PostMessageA PostMessage
-void PostQuitMessage(int exitCode);

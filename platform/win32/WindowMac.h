@@ -6,6 +6,7 @@
 
 #include "platform/win32/Gdi.h"
 #include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <Carbon/MacWindows.h>
 
@@ -44,37 +45,3 @@ void ResetWindowsForTest();                  // destroys every window and forget
 
 }  // namespace QEL
 
-ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
-ATOM RegisterClassA(const WNDCLASSA* windowClass);
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
-                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
-                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-BOOL DestroyWindow(HWND window);
-LONG_PTR GetWindowLongA(HWND window, int index);
-LONG_PTR SetWindowLongA(HWND window, int index, LONG_PTR value);
-#define GetWindowLongPtrA GetWindowLongA
-#define SetWindowLongPtrA SetWindowLongA
-HWND GetParent(HWND window);
-BOOL ShowWindow(HWND window, int command);
-BOOL IsWindowVisible(HWND window);
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
-HWND SetFocus(HWND window);
-HWND GetFocus();
-BOOL SetForegroundWindow(HWND window);
-HWND GetForegroundWindow();
-BOOL GetWindowRect(HWND window, LPRECT rect);
-BOOL GetClientRect(HWND window, LPRECT rect);
-HWND GetDesktopWindow();
-HDC GetDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
-int GetSystemMetrics(int index);
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
-BOOL IntersectRect(LPRECT out, const RECT* a, const RECT* b);
-HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,3 +1,8 @@
+// Game code reaches all of this through <windows.h> and <dinput.h>, beside the shell's front ends.
+#include <dinput.h>
+#include <windows.h>
+
+#include "platform/shell/GameInternal.h"
 #include "platform/input/DIKeyboardMac.h"
 #include "platform/input/DIMouseMac.h"
 #include "platform/input/DirectInputMac.h"

@@ -15,3 +15,5 @@
 #include "platform/win32/Threads.h"
 #include "platform/win32/WideStrings.h"
 #include "platform/win32/WinTypes.h"
+#include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"

@@ -1,0 +1,4 @@
+// <dinput.h> as game code includes it.
+#pragma once
+
+#include "platform/input/dinput.h"
