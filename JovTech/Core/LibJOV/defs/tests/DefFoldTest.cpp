@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,28 @@ TEST_F(DefFold, OverwrittenWordsNeverLeadOutsideTheBlob)
                 DefReleaseBlobDefinition(blob.Record());
         }
     }
+}
+
+TEST_F(DefFold, BlobsUnfoldOnSeveralThreadsAtOnce)
+{
+    Definition* source = ReadSample();
+    const std::vector<uint8_t> bytes = Fold(source);
+    std::vector<std::unique_ptr<Blob>> blobs;
+    for (int i = 0; i < 4; ++i)
+        blobs.push_back(std::make_unique<Blob>(bytes));
+    bool unfolded[4] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { unfolded[i] = DefinitionUnfold(blobs[size_t(i)]->Record(), bytes.size(), types.AssetType()); });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(unfolded[i]) << i;
+        std::string where;
+        EXPECT_TRUE(BlocksEqual(blobs[size_t(i)]->Record()->mData, source->mData, types.SampleType(), &where)) << where;
+        DefReleaseBlobDefinition(blobs[size_t(i)]->Record());
+    }
+    DefinitionDelete(source);
 }
 
 TEST_F(DefFold, ADefinitionLargerThanTheArenaIsRefused)
