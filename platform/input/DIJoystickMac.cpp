@@ -310,15 +310,9 @@ HRESULT IDirectInputDeviceA_MacJoystick::GetDeviceInfo(LPDIDEVICEINSTANCEA insta
 {
     if (!instance || instance->dwSize != sizeof(DIDEVICEINSTANCEA))
         return E_INVALIDARG;
-    *instance = {};
-    instance->dwSize = sizeof(DIDEVICEINSTANCEA);
-    instance->guidInstance = {0x7292B53E, 0x2315, 0x41AC, {0x8D, 0xA8, 0x2E, 0xAF, 0x24, 0x36, 0x26, 0x32}};
-    instance->guidProduct = {0x49DBCC5B, 0x5E31, 0x49BA, {0x8D, 0x11, 0x97, 0x62, 0x9B, 0x05, 0x10, 0xB8}};
-    instance->dwDevType = 0x14;
-    std::snprintf(instance->tszInstanceName, sizeof instance->tszInstanceName, "Joystick");
-    std::snprintf(instance->tszProductName, sizeof instance->tszProductName, "%s", mDevice ? mDevice->product : "");
-    instance->wUsagePage = 1;
-    instance->wUsage = 4;
+    *instance = DeviceInstance({0x7292B53E, 0x2315, 0x41AC, {0x8D, 0xA8, 0x2E, 0xAF, 0x24, 0x36, 0x26, 0x32}},
+                               {0x49DBCC5B, 0x5E31, 0x49BA, {0x8D, 0x11, 0x97, 0x62, 0x9B, 0x05, 0x10, 0xB8}}, 0x14, "Joystick",
+                               mDevice ? mDevice->product : "", 1, 4);
     return S_OK;
 }
 

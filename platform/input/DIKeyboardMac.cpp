@@ -131,15 +131,9 @@ HRESULT IDirectInputDeviceA_MacKeyboard::GetDeviceInfo(LPDIDEVICEINSTANCEA insta
 {
     if (!instance || instance->dwSize != sizeof(DIDEVICEINSTANCEA))
         return E_INVALIDARG;
-    *instance = {};
-    instance->dwSize = sizeof(DIDEVICEINSTANCEA);
-    instance->guidInstance = {0xD0BB196B, 0x129C, 0x4C98, {0xA5, 0x95, 0xC7, 0x06, 0xF5, 0xF8, 0xA4, 0xF0}};
-    instance->guidProduct = {0xA57C0D66, 0xDFAE, 0x45D6, {0x86, 0x92, 0x31, 0xC7, 0xF4, 0xD6, 0xC4, 0x78}};
-    instance->dwDevType = 0x13;
-    std::snprintf(instance->tszInstanceName, sizeof instance->tszInstanceName, "Keyboard");
-    std::snprintf(instance->tszProductName, sizeof instance->tszProductName, "Keyboard");
-    instance->wUsagePage = 7;
-    instance->wUsage = 0;
+    *instance = DeviceInstance({0xD0BB196B, 0x129C, 0x4C98, {0xA5, 0x95, 0xC7, 0x06, 0xF5, 0xF8, 0xA4, 0xF0}},
+                               {0xA57C0D66, 0xDFAE, 0x45D6, {0x86, 0x92, 0x31, 0xC7, 0xF4, 0xD6, 0xC4, 0x78}}, 0x13, "Keyboard",
+                               "Keyboard", 7, 0);
     return S_OK;
 }
 

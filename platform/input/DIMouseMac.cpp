@@ -1,6 +1,7 @@
 #include "platform/input/DIMouseMac.h"
 
 #include "platform/win32/ShellBridge.h"
+#include "platform/win32/ShellSupport.h"
 #include "platform/win32/Cursors.h"
 #include "platform/win32/WindowMac.h"
 
@@ -137,8 +138,12 @@ void IDirectInputDeviceA_MacMouse::Queue(const Win32DInput_InputEvent& event)
 
 void IDirectInputDeviceA_MacMouse::Pump()
 {
+    QEL::InitPlatformMutex();
     EventRef event = nullptr;
-    if (ReceiveNextEvent(std::size(kMouseKinds), kMouseKinds, kEventDurationNoWait, true, &event) != noErr || !event)
+    pthread_mutex_lock(&QEL::gPlatformMutex);
+    const OSStatus received = ReceiveNextEvent(std::size(kMouseKinds), kMouseKinds, kEventDurationNoWait, true, &event);
+    pthread_mutex_unlock(&QEL::gPlatformMutex);
+    if (received != noErr || !event)
         return;
     SendEventToEventTarget(event, GetEventDispatcherTarget());
     ReleaseEvent(event);
@@ -290,13 +295,9 @@ HRESULT IDirectInputDeviceA_MacMouse::GetDeviceInfo(LPDIDEVICEINSTANCEA instance
 {
     if (!instance || instance->dwSize != sizeof(DIDEVICEINSTANCEA))
         return E_INVALIDARG;
-    *instance = {};
-    instance->dwSize = sizeof(DIDEVICEINSTANCEA);
-    instance->guidInstance = {0x1CC3FF70, 0xF78C, 0x41EA, {0x8A, 0x56, 0x83, 0xAB, 0x70, 0xE9, 0x92, 0xC2}};
-    instance->guidProduct = {0x4DC1D31D, 0x3F87, 0x40AB, {0x81, 0xD6, 0x97, 0x9E, 0x41, 0x78, 0x93, 0x51}};
-    instance->dwDevType = 0x12;
-    std::snprintf(instance->tszInstanceName, sizeof instance->tszInstanceName, "Mouse");
-    std::snprintf(instance->tszProductName, sizeof instance->tszProductName, "Mouse");
+    *instance = DeviceInstance({0x1CC3FF70, 0xF78C, 0x41EA, {0x8A, 0x56, 0x83, 0xAB, 0x70, 0xE9, 0x92, 0xC2}},
+                               {0x4DC1D31D, 0x3F87, 0x40AB, {0x81, 0xD6, 0x97, 0x9E, 0x41, 0x78, 0x93, 0x51}}, 0x12, "Mouse", "Mouse",
+                               0, 0);
     return S_OK;
 }
 

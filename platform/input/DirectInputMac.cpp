@@ -184,6 +184,22 @@ bool DirectInputDevice_Mac::LostToBackground()
     return false;
 }
 
+DIDEVICEINSTANCEA DirectInputDevice_Mac::DeviceInstance(const GUID& instance, const GUID& product, DWORD type,
+                                                        const char* instanceName, const char* productName, WORD usagePage,
+                                                        WORD usage)
+{
+    DIDEVICEINSTANCEA record {};
+    record.dwSize = sizeof record;
+    record.guidInstance = instance;
+    record.guidProduct = product;
+    record.dwDevType = type;
+    std::snprintf(record.tszInstanceName, sizeof record.tszInstanceName, "%s", instanceName);
+    std::snprintf(record.tszProductName, sizeof record.tszProductName, "%s", productName);
+    record.wUsagePage = usagePage;
+    record.wUsage = usage;
+    return record;
+}
+
 HRESULT DirectInputDevice_Mac::GetCapabilities(LPDIDEVCAPS) { return E_NOTIMPL; }
 HRESULT DirectInputDevice_Mac::EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA, LPVOID, DWORD) { return E_NOTIMPL; }
 HRESULT DirectInputDevice_Mac::GetProperty(DIPROPERTY, LPDIPROPHEADER) { return E_NOTIMPL; }

@@ -55,6 +55,9 @@ protected:
     // Acquire, GetDeviceState and GetDeviceData of the keyboard and mouse:
     // a foreground device loses acquisition while the application is inactive.
     bool LostToBackground();
+    // A device record of the published size with the fields the devices fill.
+    static DIDEVICEINSTANCEA DeviceInstance(const GUID& instance, const GUID& product, DWORD type, const char* instanceName,
+                                            const char* productName, WORD usagePage, WORD usage);
 
     bool mAcquired = false;
     DWORD mSequence = 0;

@@ -323,10 +323,7 @@ CFStringRef CopyKeyName(LONG lParam)
 
 int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size)
 {
-    if (!buffer || size <= 0)
-        return 0;
-    buffer[0] = 0;
-    CFStringRef name = CopyKeyName(lParam);
+    CFStringRef name = size > 0 && buffer ? (buffer[0] = 0, CopyKeyName(lParam)) : nullptr;
     if (!name)
         return 0;
     char whole[1024] = {};
@@ -341,10 +338,7 @@ int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size)
 
 int GetKeyNameTextW(LONG lParam, LPWSTR buffer, int size)
 {
-    if (!buffer || size <= 0)
-        return 0;
-    buffer[0] = 0;
-    CFStringRef name = CopyKeyName(lParam);
+    CFStringRef name = size > 0 && buffer ? (buffer[0] = 0, CopyKeyName(lParam)) : nullptr;
     if (!name)
         return 0;
     const CFIndex length = std::min<CFIndex>(CFStringGetLength(name), size - 1);

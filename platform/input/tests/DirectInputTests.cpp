@@ -129,6 +129,14 @@ TEST_F(DirectInput, KeyboardIsASingletonWithFormatAndSizeChecks)
     EXPECT_EQ(again, mKeyboard);
     again->Release();
     EXPECT_EQ(mKeyboard->SetDataFormat(&c_dfDIMouse), E_INVALIDARG);
+    DIDEVICEINSTANCEA info {};
+    info.dwSize = 500;
+    EXPECT_EQ(mKeyboard->GetDeviceInfo(&info), E_INVALIDARG);
+    info.dwSize = sizeof info;
+    ASSERT_EQ(mKeyboard->GetDeviceInfo(&info), S_OK);
+    EXPECT_EQ(info.dwDevType, 0x13u);
+    EXPECT_STREQ(info.tszProductName, "Keyboard");
+    EXPECT_EQ(info.wUsagePage, 7);
     BYTE state[256];
     EXPECT_EQ(mKeyboard->GetDeviceState(255, state), E_INVALIDARG);
     mKeyboard->Unacquire();
