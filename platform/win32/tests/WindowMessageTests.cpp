@@ -13,13 +13,6 @@
 
 #include <vector>
 
-// The GL driver that SDL loads for the first GL window allocates once, in
-// code without frame pointers and in libraries it later unloads: full
-// unwinding lets the leak check see the window creation those allocations
-// come from, and the suppressions name it.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:CreateNewWindow\nleak:__pthread_once_slow\n"; }
-
 namespace {
 
 struct Seen {
