@@ -27,10 +27,10 @@ std::string Describe(CFTypeRef object)
 }
 
 template <typename T>
-void Convert(const std::string& spec, T value, std::string* out)
+void Convert(const std::string& directive, T value, std::string* out)
 {
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    const int n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
     if (n < 0)
         return;
     if (static_cast<size_t>(n) < sizeof buffer) {
@@ -38,7 +38,7 @@ void Convert(const std::string& spec, T value, std::string* out)
         return;
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     out->append(big.data(), static_cast<size_t>(n));
 }
 
@@ -63,37 +63,37 @@ std::string Format(const std::string& format, va_list arguments)
             break;
         }
         const char conversion = format[j];
-        std::string spec = format.substr(i, j - i + 1);
+        std::string directive = format.substr(i, j - i + 1);
         switch (conversion) {
         case '%': out += '%'; break;
         case '@': {
             // Width and precision apply as to %s.
-            spec.back() = 's';
-            Convert(spec, Describe(va_arg(arguments, CFTypeRef)).c_str(), &out);
+            directive.back() = 's';
+            Convert(directive, Describe(va_arg(arguments, CFTypeRef)).c_str(), &out);
             break;
         }
         case 'd':
         case 'i':
         case 'c':
             if (length == "l" || length == "z" || length == "t" || length == "j")
-                Convert(spec, va_arg(arguments, long), &out);
+                Convert(directive, va_arg(arguments, long), &out);
             else if (length == "ll" || length == "q") {
                 if (length == "q")
-                    spec.replace(spec.find('q'), 1, "ll");
-                Convert(spec, va_arg(arguments, long long), &out);
+                    directive.replace(directive.find('q'), 1, "ll");
+                Convert(directive, va_arg(arguments, long long), &out);
             } else
-                Convert(spec, va_arg(arguments, int), &out);
+                Convert(directive, va_arg(arguments, int), &out);
             break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
             if (length == "l" || length == "z" || length == "t" || length == "j")
-                Convert(spec, va_arg(arguments, unsigned long), &out);
+                Convert(directive, va_arg(arguments, unsigned long), &out);
             else if (length == "ll")
-                Convert(spec, va_arg(arguments, unsigned long long), &out);
+                Convert(directive, va_arg(arguments, unsigned long long), &out);
             else
-                Convert(spec, va_arg(arguments, unsigned int), &out);
+                Convert(directive, va_arg(arguments, unsigned int), &out);
             break;
         case 'f':
         case 'F':
@@ -102,13 +102,13 @@ std::string Format(const std::string& format, va_list arguments)
         case 'e':
         case 'E':
             if (length == "L")
-                Convert(spec, va_arg(arguments, long double), &out);
+                Convert(directive, va_arg(arguments, long double), &out);
             else
-                Convert(spec, va_arg(arguments, double), &out);
+                Convert(directive, va_arg(arguments, double), &out);
             break;
-        case 's': Convert(spec, va_arg(arguments, const char*), &out); break;
-        case 'p': Convert(spec, va_arg(arguments, void*), &out); break;
-        default: out += spec; break; // unknown: kept as written
+        case 's': Convert(directive, va_arg(arguments, const char*), &out); break;
+        case 'p': Convert(directive, va_arg(arguments, void*), &out); break;
+        default: out += directive; break; // unknown: kept as written
         }
         i = j;
     }

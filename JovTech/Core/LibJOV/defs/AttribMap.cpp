@@ -24,10 +24,10 @@ Registries& Tags()
     return registries;
 }
 
-bool EqualsDefault(const AttribTagSpec* spec, DefValue value)
+bool EqualsDefault(const AttribTagSpec* tagSpec, DefValue value)
 {
-    const DefValue def = spec->mDefaultValue;
-    const DefTypeHandle kind = spec->mhDefinitionType;
+    const DefValue def = tagSpec->mDefaultValue;
+    const DefTypeHandle kind = tagSpec->mhDefinitionType;
     switch (kind) {
     case DT_INT:
     case DT_ASSET:
@@ -47,11 +47,11 @@ bool EqualsDefault(const AttribTagSpec* spec, DefValue value)
 
 // Finds the entry of the tag or appends a new one (nothing when the value
 // is the default and force is off). Null when nothing is to be stored.
-AttribTagValuePair* EntryFor(AttribMap& map, const AttribTagSpec* spec, uint32_t tag, DefValue value, bool force, const char* name)
+AttribTagValuePair* EntryFor(AttribMap& map, const AttribTagSpec* tagSpec, uint32_t tag, DefValue value, bool force, const char* name)
 {
     if (AttribTagValuePair* e = AttribMapFind(map, tag))
         return e;
-    if (!force && EqualsDefault(spec, value))
+    if (!force && EqualsDefault(tagSpec, value))
         return nullptr;
     const int32_t count = map.mCount;
     auto* fresh = static_cast<AttribTagValuePair*>(DefAlloc(sizeof(AttribTagValuePair) * size_t(count + 1), 16, name, nullptr));
@@ -88,46 +88,46 @@ void RegisterAttribTagGroup(AttribTagGroup* group)
 {
     Registries& r = Tags();
     r.groups.insertKey(group->mTagGroup, group);
-    for (AttribTagSpec* spec = group->mTagSpecs; spec && spec->mTag != 0; ++spec) {
-        if (spec->mTag != NameCrc(spec->mTagName) || AttribTagExists(spec->mTag))
+    for (AttribTagSpec* tagSpec = group->mTagSpecs; tagSpec && tagSpec->mTag != 0; ++tagSpec) {
+        if (tagSpec->mTag != NameCrc(tagSpec->mTagName) || AttribTagExists(tagSpec->mTag))
             continue;
-        r.specs.insertKey(spec->mTag, spec);
-        spec->mGroup = group;
+        r.specs.insertKey(tagSpec->mTag, tagSpec);
+        tagSpec->mGroup = group;
     }
 }
 
 const AttribTagSpec* FindAttribTagSpec(uint32_t tag)
 {
-    const AttribTagSpec* spec = nullptr;
-    if (tag == 0 || tag == kNoTag || !Tags().specs.findKey(tag, spec))
+    const AttribTagSpec* tagSpec = nullptr;
+    if (tag == 0 || tag == kNoTag || !Tags().specs.findKey(tag, tagSpec))
         return nullptr;
-    return spec;
+    return tagSpec;
 }
 
 bool AttribTagExists(uint32_t tag) { return FindAttribTagSpec(tag) != nullptr; }
 
 uint32_t GetAttribTagId(const char* name)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(NameCrc(name));
-    return spec ? spec->mTag : kNoTag;
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(name));
+    return tagSpec ? tagSpec->mTag : kNoTag;
 }
 
 DefTypeHandle GetAttribTagDefType(uint32_t tag)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    return spec ? spec->mhDefinitionType : 0;
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    return tagSpec ? tagSpec->mhDefinitionType : 0;
 }
 
 DefValue GetAttribTagDefault(uint32_t tag)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    return spec ? spec->mDefaultValue : 0;
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    return tagSpec ? tagSpec->mDefaultValue : 0;
 }
 
 uint32_t GetAttribTagFlags(uint32_t tag)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    return spec ? spec->mFieldFlags : 0;
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    return tagSpec ? tagSpec->mFieldFlags : 0;
 }
 
 AttribTagGroup* FindAttribTagGroup(uint32_t groupCrc)
@@ -144,13 +144,13 @@ AttribTagClass* FindAttribTagClass(uint32_t classCrc)
 
 void AttribTagValueRelease(uint32_t tag, DefValue value)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    if (!spec || !value || value == spec->mDefaultValue || value == DefPtrValue(kDefEmptyString))
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    if (!tagSpec || !value || value == tagSpec->mDefaultValue || value == DefPtrValue(kDefEmptyString))
         return;
-    if (spec->mhDefinitionType == DT_STRING)
+    if (tagSpec->mhDefinitionType == DT_STRING)
         DefFreeUnlessFolded(reinterpret_cast<void*>(value));
-    else if (DefIsStructure(spec->mhDefinitionType))
-        DefinitionFreeBlock(reinterpret_cast<void*>(value), spec->mhDefinitionType, true);
+    else if (DefIsStructure(tagSpec->mhDefinitionType))
+        DefinitionFreeBlock(reinterpret_cast<void*>(value), tagSpec->mhDefinitionType, true);
 }
 
 void ClearAttribTagRegistries()
@@ -201,16 +201,16 @@ bool AttribMapGetBool(const AttribMap& map, uint32_t tag) { return AttribMapGetV
 
 void* AttribMapGetDefTypeChecked(const AttribMap& map, DefTypeHandle type, uint32_t tag)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    return spec && spec->mhDefinitionType == type ? AttribMapGetDef(map, type, tag) : nullptr;
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    return tagSpec && tagSpec->mhDefinitionType == type ? AttribMapGetDef(map, type, tag) : nullptr;
 }
 
 void AttribMapSetValue(AttribMap& map, DefTypeHandle kind, uint32_t tag, DefValue value, bool force)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    if (!spec)
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    if (!tagSpec)
         return;
-    AttribTagValuePair* e = EntryFor(map, spec, tag, value, force, "AttribMapSetValue");
+    AttribTagValuePair* e = EntryFor(map, tagSpec, tag, value, force, "AttribMapSetValue");
     if (!e)
         return;
     DefValue stored = value;
@@ -236,10 +236,10 @@ void AttribMapSetValue(AttribMap& map, DefTypeHandle kind, uint32_t tag, DefValu
 
 void AttribMapSetValueShallow(AttribMap& map, DefTypeHandle kind, uint32_t tag, DefValue value, bool force)
 {
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    if (!spec)
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    if (!tagSpec)
         return;
-    AttribTagValuePair* e = EntryFor(map, spec, tag, value, force, "AttribMapSetValueShallow");
+    AttribTagValuePair* e = EntryFor(map, tagSpec, tag, value, force, "AttribMapSetValueShallow");
     if (!e)
         return;
     if (kind != DT_STRING && DefIsDeep(kind) && !value)
@@ -257,8 +257,8 @@ void AttribMapSetShallow(AttribMap& map, uint32_t tag, DefTypeHandle kind, DefVa
 
 void AttribMapSetDefault(AttribMap& map, uint32_t tag)
 {
-    if (const AttribTagSpec* spec = FindAttribTagSpec(tag))
-        AttribMapSetShallow(map, tag, spec->mhDefinitionType, spec->mDefaultValue);
+    if (const AttribTagSpec* tagSpec = FindAttribTagSpec(tag))
+        AttribMapSetShallow(map, tag, tagSpec->mhDefinitionType, tagSpec->mDefaultValue);
 }
 
 void AttribMapSetDefaultByName(AttribMap& map, const char* name) { AttribMapSetDefault(map, NameCrc(name)); }
@@ -280,8 +280,8 @@ bool AttribMapRemove(AttribMap& map, uint32_t tag)
 bool AttribMapHasTagInGroup(const AttribMap& map, uint32_t groupCrc)
 {
     for (int32_t i = 0; i < map.mCount; ++i) {
-        const AttribTagSpec* spec = FindAttribTagSpec(map.mTagValues[i].mTag);
-        if (spec && spec->mGroup && spec->mGroup->mTagGroup == groupCrc)
+        const AttribTagSpec* tagSpec = FindAttribTagSpec(map.mTagValues[i].mTag);
+        if (tagSpec && tagSpec->mGroup && tagSpec->mGroup->mTagGroup == groupCrc)
             return true;
     }
     return false;
@@ -291,10 +291,10 @@ void AttribMapCopyGroup(AttribMap& destination, const AttribMap& source, uint32_
 {
     for (int32_t i = 0; i < source.mCount; ++i) {
         const AttribTagValuePair e = source.mTagValues[i];
-        const AttribTagSpec* spec = FindAttribTagSpec(e.mTag);
-        if (!spec || (groupCrc != 0 && (!spec->mGroup || spec->mGroup->mTagGroup != groupCrc)))
+        const AttribTagSpec* tagSpec = FindAttribTagSpec(e.mTag);
+        if (!tagSpec || (groupCrc != 0 && (!tagSpec->mGroup || tagSpec->mGroup->mTagGroup != groupCrc)))
             continue;
-        AttribMapSetValueShallow(destination, spec->mhDefinitionType, e.mTag, e.mValue, true);
+        AttribMapSetValueShallow(destination, tagSpec->mhDefinitionType, e.mTag, e.mValue, true);
     }
 }
 
@@ -302,9 +302,9 @@ void AttribMapMergeFrom(AttribMap& destination, const AttribMap& source, uint32_
 {
     for (int32_t i = 0; i < source.mCount; ++i) {
         const AttribTagValuePair e = source.mTagValues[i];
-        const AttribTagSpec* spec = FindAttribTagSpec(e.mTag);
-        if (spec && e.mTag != skipTag)
-            AttribMapSetValueShallow(destination, spec->mhDefinitionType, e.mTag, e.mValue, true);
+        const AttribTagSpec* tagSpec = FindAttribTagSpec(e.mTag);
+        if (tagSpec && e.mTag != skipTag)
+            AttribMapSetValueShallow(destination, tagSpec->mhDefinitionType, e.mTag, e.mValue, true);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Attribute maps: the open-ended attribute set of an entity or a block, a
 // list of (tag, value) entries in insertion order, one per tag. A tag is the
-// NameCrc of the attribute's name; its specification (registered in groups)
+// NameCrc of the attribute's name; its description (registered in groups)
 // fixes the value's kind and default. A tag the map lacks reads as its
 // default. Values are pointer-width words (see DefTypes.h).
 
@@ -46,7 +46,7 @@ struct AttribTagGroup {
     const char* mGroupName;
     uint32_t mKeyTag;
     uint32_t mTagClasses[4];         // 0 where none
-    AttribTagSpec* mTagSpecs;        // ended by a spec whose mTag is 0
+    AttribTagSpec* mTagSpecs;        // ended by an entry whose mTag is 0
     uint32_t mFlags;                 // type flags
     const char* mGameClass;
     const char* mAccessor;

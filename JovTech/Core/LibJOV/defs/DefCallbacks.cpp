@@ -33,9 +33,9 @@ void RegisterAssetDefinitionTypes()
 void RegisterAttribTagTypes()
 {
     ForEachAttribTagGroup([](AttribTagGroup* group) {
-        for (const AttribTagSpec* spec = group->mTagSpecs; spec && spec->mTag != 0; ++spec)
-            if (spec->mhDefinitionType >= DT_VEC3)
-                RegisterDefinitionType(spec->mhDefinitionType);
+        for (const AttribTagSpec* tagSpec = group->mTagSpecs; tagSpec && tagSpec->mTag != 0; ++tagSpec)
+            if (tagSpec->mhDefinitionType >= DT_VEC3)
+                RegisterDefinitionType(tagSpec->mhDefinitionType);
     });
 }
 

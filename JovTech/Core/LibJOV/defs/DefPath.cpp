@@ -122,10 +122,10 @@ bool InAttribMap(AttribMap* map, const char* rest, FieldHandle& h)
         if (tag == kNoTag)
             return false;
     }
-    const AttribTagSpec* spec = FindAttribTagSpec(tag);
-    if (!spec)
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
+    if (!tagSpec)
         return false;
-    const DefTypeHandle kind = spec->mhDefinitionType;
+    const DefTypeHandle kind = tagSpec->mhDefinitionType;
     const bool nested = DefIsStructure(kind);
     int entry = -1;
     for (int i = 0; i < map->mCount; ++i)
@@ -160,10 +160,10 @@ bool InAttribMap(AttribMap* map, const char* rest, FieldHandle& h)
     if (!nested) {
         if (*seg.rest)
             return false;
-        Leaf(h, kind, const_cast<DefValue*>(&spec->mDefaultValue));
+        Leaf(h, kind, const_cast<DefValue*>(&tagSpec->mDefaultValue));
         return true;
     }
-    void* def = reinterpret_cast<void*>(spec->mDefaultValue);
+    void* def = reinterpret_cast<void*>(tagSpec->mDefaultValue);
     if (!*seg.rest) {
         Leaf(h, kind, def);
         return true;

@@ -380,21 +380,21 @@ bool ReadTag(Doc& doc, std::vector<AttribTagSpec>& tags)
     const SymbolMap* symbols = nullptr;
     if (!ReadValueSymbols(doc, a, word.c_str(), kind, flags, &symbols))
         return false;
-    AttribTagSpec spec{};
-    spec.mTag = NameCrc(a.Text("name"));
-    spec.mTagName = CopyText(a.Text("name"));
-    spec.mhDefinitionType = kind;
+    AttribTagSpec tagSpec{};
+    tagSpec.mTag = NameCrc(a.Text("name"));
+    tagSpec.mTagName = CopyText(a.Text("name"));
+    tagSpec.mhDefinitionType = kind;
     if (a.Has("value"))
-        ParseDefaultValue(kind, 0, symbols, &spec.mDefaultValue, a.Text("value"));
+        ParseDefaultValue(kind, 0, symbols, &tagSpec.mDefaultValue, a.Text("value"));
     else
-        spec.mDefaultValue = ImplicitDefault(kind, flags, symbols);
-    spec.mAssetType = AssetTypeIdFromName(a.Text("asset"));
-    spec.mFieldFlags = flags;
-    spec.mSymbols = symbols;
-    spec.mDoc = CopyTextOrNull(a.Text("doc"));
-    spec.mExtra = a.Extra() ? CopyText(a.Extra()) : nullptr;
-    LogId(spec.mTag, spec.mTagName);
-    tags.push_back(spec);
+        tagSpec.mDefaultValue = ImplicitDefault(kind, flags, symbols);
+    tagSpec.mAssetType = AssetTypeIdFromName(a.Text("asset"));
+    tagSpec.mFieldFlags = flags;
+    tagSpec.mSymbols = symbols;
+    tagSpec.mDoc = CopyTextOrNull(a.Text("doc"));
+    tagSpec.mExtra = a.Extra() ? CopyText(a.Extra()) : nullptr;
+    LogId(tagSpec.mTag, tagSpec.mTagName);
+    tags.push_back(tagSpec);
     return true;
 }
 

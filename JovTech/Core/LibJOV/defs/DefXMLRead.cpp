@@ -266,15 +266,15 @@ bool IsValueKind(DefTypeHandle kind) { return DefIsValueKind(kind); }
 
 // A value of the tag's kind, for attribute maps and tag values: numbers
 // straight into the value word, structures into new memory.
-bool ReadTagValue(DefValue* value, const AttribTagSpec* spec, const char* elementName, XMLInput& in, DefAssetNames* names,
+bool ReadTagValue(DefValue* value, const AttribTagSpec* tagSpec, const char* elementName, XMLInput& in, DefAssetNames* names,
                   const char* allocationName)
 {
-    const DefTypeHandle kind = spec->mhDefinitionType;
+    const DefTypeHandle kind = tagSpec->mhDefinitionType;
     *value = 0;
     if (!DefIsStructure(kind)) {
         if (!IsValueKind(kind))
             return Fail(in);
-        return ReadValue(value, kind, spec->mFieldFlags, spec->mSymbols, elementName, in, names);
+        return ReadValue(value, kind, tagSpec->mFieldFlags, tagSpec->mSymbols, elementName, in, names);
     }
     Temp temp(DefTypeSize(kind));
     const bool ok = kind <= DT_RGB ? ReadValue(temp.Get(), kind, 0, nullptr, elementName, in, names)
@@ -300,15 +300,15 @@ bool ReadAttribMap(AttribMap* map, const char* elementName, XMLInput& in, DefAss
         if (own != 0)
             entries.push_back(AttribTagValuePair{own, 0, 1});
         while (in.IsToken(kXMLStartTag)) {
-            const AttribTagSpec* spec = FindAttribTagSpec(NameCrc(in.TokenName()));
-            if (!spec || spec->mTag == kNoTag || spec->mTag == own) {
+            const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(in.TokenName()));
+            if (!tagSpec || tagSpec->mTag == kNoTag || tagSpec->mTag == own) {
                 if (!in.SkipElement())
                     return false;
                 continue;
             }
-            AttribTagValuePair entry{spec->mTag, kAttribValueOwned, 0};
-            if (!in.EnterElement(spec->mTagName) ||
-                !ReadTagValue(&entry.mValue, spec, spec->mTagName, in, names, "DefXMLReadAttribMap"))
+            AttribTagValuePair entry{tagSpec->mTag, kAttribValueOwned, 0};
+            if (!in.EnterElement(tagSpec->mTagName) ||
+                !ReadTagValue(&entry.mValue, tagSpec, tagSpec->mTagName, in, names, "DefXMLReadAttribMap"))
                 return false;
             entries.push_back(entry);
         }
@@ -456,19 +456,19 @@ bool ReadTagValueField(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAss
         if (!in.ReadAttribute("num", ignored, int(sizeof ignored)))
             return false;
     }
-    const AttribTagSpec* spec = FindAttribTagSpec(NameCrc(name));
+    const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(name));
     void* aux = DefFieldAuxPtr(block, f);
     DefValue value = 0;
-    if (!spec || spec->mTag == kNoTag) {
+    if (!tagSpec || tagSpec->mTag == kNoTag) {
         DefStore<uint32_t>(aux, kNoTag);
         DefStore<uint32_t>(static_cast<char*>(aux) + 4, 0);
         DefStore<DefValue>(DefFieldPtr(block, f), 0);
         in.SkipRestOfElement();
         return !in.HasFailed();
     }
-    if (!ReadTagValue(&value, spec, f->mFieldName, in, names, "DefXMLReadTagValue"))
+    if (!ReadTagValue(&value, tagSpec, f->mFieldName, in, names, "DefXMLReadTagValue"))
         return false;
-    DefStore<uint32_t>(aux, spec->mTag);
+    DefStore<uint32_t>(aux, tagSpec->mTag);
     DefStore<uint32_t>(static_cast<char*>(aux) + 4, kAttribValueOwned);
     DefStore<DefValue>(DefFieldPtr(block, f), value);
     return true;

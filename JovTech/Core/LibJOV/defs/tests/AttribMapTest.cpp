@@ -17,20 +17,20 @@ protected:
     void SetUp() override
     {
         ClearDefSchemas();
-        auto spec = [](const char* name, DefTypeHandle type, DefValue def) {
+        auto tagSpec = [](const char* name, DefTypeHandle type, DefValue def) {
             return AttribTagSpec{NameCrc(name), name, type, def, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr};
         };
-        tags[0] = spec("Health", DT_INT, DefIntValue(100));
-        tags[1] = spec("Speed", DT_FLOAT, DefFloatValue(1.5f));
-        tags[2] = spec("Title", DT_STRING, DefPtrValue("none"));
-        tags[3] = spec("Alive", DT_BOOL, 1);
-        tags[4] = spec("Offset", DT_VEC3, DefPtrValue(kVecDefault));
-        tags[5] = spec("Misnamed", DT_INT, 0);
+        tags[0] = tagSpec("Health", DT_INT, DefIntValue(100));
+        tags[1] = tagSpec("Speed", DT_FLOAT, DefFloatValue(1.5f));
+        tags[2] = tagSpec("Title", DT_STRING, DefPtrValue("none"));
+        tags[3] = tagSpec("Alive", DT_BOOL, 1);
+        tags[4] = tagSpec("Offset", DT_VEC3, DefPtrValue(kVecDefault));
+        tags[5] = tagSpec("Misnamed", DT_INT, 0);
         tags[5].mTag = 1234;  // not the CRC of its name
-        tags[6] = spec("Health", DT_FLOAT, 0);  // a second spec of a registered tag
+        tags[6] = tagSpec("Health", DT_FLOAT, 0);  // a second tagSpec of a registered tag
         tags[7] = AttribTagSpec{};
         group = AttribTagGroup{NameCrc("Stats"), "Stats", "Stats", 0, {NameCrc("Actor"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
-        otherTags[0] = spec("Colour", DT_INT, 0);
+        otherTags[0] = tagSpec("Colour", DT_INT, 0);
         otherTags[1] = AttribTagSpec{};
         other = AttribTagGroup{NameCrc("Look"), "Look", "Look", 0, {NameCrc("Actor"), 0, 0, 0}, otherTags, 0, nullptr, nullptr, nullptr};
         RegisterAttribTagGroup(&group);
@@ -57,7 +57,7 @@ protected:
 TEST_F(AttribMaps, RegistrationSkipsMisnamedAndRepeatedTags)
 {
     EXPECT_TRUE(AttribTagExists(T("Health")));
-    EXPECT_EQ(GetAttribTagDefType(T("Health")), DT_INT);  // the first spec stays
+    EXPECT_EQ(GetAttribTagDefType(T("Health")), DT_INT);  // the first tagSpec stays
     EXPECT_EQ(tags[0].mGroup, &group);
     EXPECT_EQ(tags[6].mGroup, nullptr);
     EXPECT_FALSE(AttribTagExists(1234));
