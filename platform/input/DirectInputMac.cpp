@@ -4,6 +4,8 @@
 #include "platform/input/DIKeyboardMac.h"
 #include "platform/input/DIMouseMac.h"
 
+#include "platform/shell/Alerts.h"
+#include "platform/win32/Cursors.h"
 #include "platform/win32/ShellBridge.h"
 
 #include <cstdio>
@@ -160,6 +162,7 @@ HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID interfaceId
         return result;
     }
     gDirectInput = object;
+    QEL::SetModalInputLink({QEL::ReleaseInputForModalUI, QEL::CaptureInputAfterModalUI});
     *out = static_cast<IDirectInputA*>(object);
     return S_OK;
 }
@@ -297,6 +300,25 @@ void EnableDirectInputMouseClicks()
 {
     if (IDirectInputDeviceA_MacMouse* mouse = IDirectInputDeviceA_MacMouse::Singleton())
         mouse->SetClicksEnabled(true);
+}
+
+namespace {
+int gCursorCountBeforeModal = 0;
+}
+
+void ReleaseInputForModalUI()
+{
+    DisableDirectInputMouseClicks();
+    ReleaseDirectInputMouseCursor();
+    gCursorCountBeforeModal = SetCursorShowCount(0);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+void CaptureInputAfterModalUI()
+{
+    RecentreDirectInputMouse();
+    EnableDirectInputMouseClicks();
+    SetCursorShowCount(gCursorCountBeforeModal);
 }
 
 }  // namespace QEL

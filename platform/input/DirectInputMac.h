@@ -76,4 +76,12 @@ void ReleaseDirectInputMouseCursor();
 void RecentreDirectInputMouse();
 void EnableDirectInputMouseClicks();
 
+// The shell's modal alerts and dialogs call these around their modal loop
+// (installed when the DirectInput object is created): the mouse stops
+// taking clicks and gives the cursor back, shown as the arrow; afterwards
+// the mouse is recentred and takes clicks again, and the cursor's display
+// counter is what it was.
+void ReleaseInputForModalUI();
+void CaptureInputAfterModalUI();
+
 }  // namespace QEL

@@ -2,6 +2,7 @@
 #include <dinput.h>
 #include <windows.h>
 
+#include "platform/shell/Alerts.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/input/DIKeyboardMac.h"
 #include "platform/input/DIMouseMac.h"
@@ -316,3 +317,30 @@ TEST_F(DirectInput, EnumeratesTheSystemMouseAndKeyboard)
 }
 
 }  // namespace
+
+TEST_F(DirectInput, ModalAlertHandsTheMouseBackAndTakesItAgain)
+{
+    Mouse(DISCL_EXCLUSIVE | DISCL_FOREGROUND);
+    ASSERT_EQ(QEL::GetCursorShowCount(), -1);
+
+    // While a modal alert runs: no clicks reach the game, the cursor is
+    // associated with the mouse again and shown.
+    QEL::ReleaseInputForModalUI();
+    EXPECT_EQ(QEL::GetCursorShowCount(), 0);
+    EXPECT_TRUE(MacStandIn::IsMouseAssociated());
+    SendMouse(kEventMouseDown, 0, 0, 1);
+    EXPECT_TRUE(Read(mMouse, 4).empty());
+    QEL::CaptureInputAfterModalUI();
+    EXPECT_EQ(QEL::GetCursorShowCount(), -1);
+    EXPECT_FALSE(MacStandIn::IsMouseAssociated());
+
+    // The shell's alerts go through the same link (without a display the
+    // alert takes its default button at once).
+    QEL::ShowAlert(kAlertNoteAlert, CFSTR("TestAlert"), kQELStandardButton, nullptr, false);
+    EXPECT_EQ(QEL::GetCursorShowCount(), -1);
+    EXPECT_FALSE(MacStandIn::IsMouseAssociated());
+    SendMouse(kEventMouseDown, 0, 0, 1);
+    const auto records = Read(mMouse, 4);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].dwOfs, DWORD(DIMOFS_BUTTON0));
+}
