@@ -3,6 +3,7 @@
 #include "MsAdpcmDecoder.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace MacStandIn {
 
@@ -11,6 +12,7 @@ namespace {
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kCoefficient1[7] = {256, 512, 0, 192, 240, 460, 392};
 constexpr int kCoefficient2[7] = {0, -256, 0, 64, 0, -208, -232};
+constexpr int kLargestDelta = INT_MAX / 768;
 
 struct ChannelState {
     int coefficient1 = 0;
@@ -26,7 +28,9 @@ struct ChannelState {
         const int sample = std::clamp(predicted + signedCode * delta, -32768, 32767);
         sample2 = sample1;
         sample1 = sample;
-        delta = std::max(16, (kAdaptation[code] * delta) >> 8);
+        // Long runs of large codes keep growing the step; it is capped so that
+        // the products above stay within an int.
+        delta = std::clamp((kAdaptation[code] * delta) >> 8, 16, kLargestDelta);
         return int16_t(sample);
     }
 };

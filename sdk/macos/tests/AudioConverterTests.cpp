@@ -156,6 +156,25 @@ TEST(MsAdpcmConversion, BadCoefficientIndexStopsWithAnError)
     EXPECT_NE(0, status);
 }
 
+TEST(MsAdpcmConversion, LongRunOfLargeCodesSaturatesInsteadOfWrapping)
+{
+    // Predictor 2 (0, 0) and every code -8, whose step grows threefold: the
+    // output must sit at the negative limit rather than jump back once the
+    // step outgrows an int.
+    std::vector<uint8_t> block = {2};
+    Put16(block, 32767);
+    Put16(block, 0);
+    Put16(block, 0);
+    block.insert(block.end(), 64, 0x88);
+    const UInt32 frames = UInt32(2 + 2 * 64);
+    OSStatus status = 0;
+    const auto pcm = Convert(MsAdpcm(1, UInt32(block.size()), frames), Pcm16(1), block, frames, &status);
+    ASSERT_EQ(0, status);
+    ASSERT_EQ(frames, pcm.size());
+    for (size_t i = 2; i < pcm.size(); ++i)
+        ASSERT_EQ(-32768, pcm[i]) << "sample " << i;
+}
+
 TEST(PcmConversion, SixChannelsKeepTheFrontPairAsStereo)
 {
     std::vector<uint8_t> bytes;
