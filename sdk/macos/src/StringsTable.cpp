@@ -51,11 +51,46 @@ void AppendUTF8(unsigned code, std::string* out)
     } else if (code < 0x800) {
         *out += static_cast<char>(0xC0 | (code >> 6));
         *out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
+    } else if (code < 0x10000) {
         *out += static_cast<char>(0xE0 | (code >> 12));
         *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (code >> 18));
+        *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+bool IsHighSurrogate(unsigned code) { return code >= 0xD800 && code <= 0xDBFF; }
+bool IsLowSurrogate(unsigned code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+// Reads the four hex digits of a "\u" escape; false when they are not there.
+bool ReadHex4(Cursor& c, unsigned* code)
+{
+    *code = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (c.AtEnd() || !std::isxdigit(static_cast<unsigned char>(c.Peek())))
+            return false;
+        const char h = c.Take();
+        *code = *code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+    }
+    return true;
+}
+
+// Whether a "\u" or "\U" escape of a low surrogate follows.
+bool LowSurrogateEscapeFollows(const Cursor& c)
+{
+    Cursor ahead = c;
+    if (ahead.Peek() != '\\')
+        return false;
+    ahead.Take();
+    if (ahead.Peek() != 'u' && ahead.Peek() != 'U')
+        return false;
+    ahead.Take();
+    unsigned code = 0;
+    return ReadHex4(ahead, &code) && IsLowSurrogate(code);
 }
 
 bool ReadToken(Cursor& c, std::string* out)
@@ -85,11 +120,18 @@ bool ReadToken(Cursor& c, std::string* out)
         case 'U':
         case 'u': {
             unsigned code = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (c.AtEnd() || !std::isxdigit(static_cast<unsigned char>(c.Peek())))
-                    return false;
-                const char h = c.Take();
-                code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+            if (!ReadHex4(c, &code))
+                return false;
+            // Characters past 0xFFFF come as an escaped surrogate pair; a
+            // lone half stands for no character.
+            if (IsHighSurrogate(code) && LowSurrogateEscapeFollows(c)) {
+                c.Take();
+                c.Take();
+                unsigned low = 0;
+                ReadHex4(c, &low);
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            } else if (IsHighSurrogate(code) || IsLowSurrogate(code)) {
+                code = 0xFFFD;
             }
             AppendUTF8(code, out);
             break;

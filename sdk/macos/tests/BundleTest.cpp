@@ -108,6 +108,32 @@ TEST(Bundle, MalformedStringsTableKeepsEntriesBeforeTheFaultAndNamesTheLine)
     }
 }
 
+TEST(Bundle, StringsTableEscapesOutsideTheBasicPlaneBecomeOneCharacter)
+{
+    // Characters past 0xFFFF are written as an escaped surrogate pair; a lone
+    // half has no character of its own and reads as the replacement character.
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"\"k\" = \"a\\UD83D\\UDE00b\";", "a\xF0\x9F\x98\x80" "b"},
+        {"\"k\" = \"\\ud83d\\ude00\";", "\xF0\x9F\x98\x80"},
+        {"\"k\" = \"\\UD83Dx\";", "\xEF\xBF\xBDx"},
+        {"\"k\" = \"\\UDE00\";", "\xEF\xBF\xBD"},
+        {"\"k\" = \"\\UD83D\\U0041\";", "\xEF\xBF\xBD" "A"},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> entries;
+        std::string error;
+        ASSERT_TRUE(MacStandIn::ParseStringsTable(c.text, "t.strings", &entries, &error)) << c.text << ": " << error;
+        EXPECT_EQ(entries["k"], c.value) << c.text;
+        CFStringRef value = MacStandIn::CreateCFString(entries["k"]);
+        EXPECT_NE(value, nullptr) << c.text; // a string the bundle can hand out
+        if (value)
+            CFRelease(value);
+    }
+}
+
 TEST(Gestalt, AnswersTheSystemVersionInBothFormsAndRefusesUnknownSelectors)
 {
     MacStandIn::ResetAnswers();
