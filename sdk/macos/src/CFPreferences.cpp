@@ -220,6 +220,13 @@ void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFString
 {
     if (!key)
         return;
+    // What the file cannot hold is refused here: kept, it would make every
+    // later write of the domain fail.
+    if (!CFPropertyListIsValid(key, kCFPropertyListXMLFormat_v1_0) ||
+        (value && !CFPropertyListIsValid(value, kCFPropertyListXMLFormat_v1_0))) {
+        std::fprintf(stderr, "preferences: refusing %s: not a value the preferences file can hold\n", MacStandIn::UTF8Of(key).c_str());
+        return;
+    }
     std::lock_guard<std::mutex> lock(gMutex);
     Domain& domain = DomainFor(ApplicationName(applicationID));
     if (value)

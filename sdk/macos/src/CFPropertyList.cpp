@@ -261,16 +261,26 @@ void XMLCALL CharacterData(void* data, const XML_Char* text, int length)
 
 // ---- writing ---------------------------------------------------------------
 
-void Escape(const std::string& text, std::string* out)
+// False for text that XML cannot hold (control characters other than tab,
+// newline and carriage return; U+FFFE and U+FFFF): a file holding it would
+// not read back.
+bool Escape(const std::string& text, std::string* out)
 {
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (text.compare(i, 3, "\xEF\xBF\xBE") == 0 || text.compare(i, 3, "\xEF\xBF\xBF") == 0)
+            return false;
         switch (c) {
         case '&': *out += "&amp;"; break;
         case '<': *out += "&lt;"; break;
         case '>': *out += "&gt;"; break;
+        case '\r': *out += "&#13;"; break; // a bare one would read back as a newline
         default: *out += c; break;
         }
     }
+    return true;
 }
 
 void EncodeBase64(const UInt8* bytes, size_t length, std::string* out)
@@ -293,7 +303,8 @@ bool Write(CFTypeRef value, int depth, std::string* out)
     const CFTypeID type = CFGetTypeID(value);
     if (type == CFStringGetTypeID()) {
         *out += indent + "<string>";
-        Escape(MacStandIn::UTF8Of(static_cast<CFStringRef>(value)), out);
+        if (!Escape(MacStandIn::UTF8Of(static_cast<CFStringRef>(value)), out))
+            return false;
         *out += "</string>\n";
     } else if (type == CFBooleanGetTypeID()) {
         *out += indent + (CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true/>\n" : "<false/>\n");
@@ -348,7 +359,8 @@ bool Write(CFTypeRef value, int depth, std::string* out)
         *out += indent + "<dict>\n";
         for (const auto& [key, item] : entries) {
             *out += indent + "\t<key>";
-            Escape(key, out);
+            if (!Escape(key, out))
+                return false;
             *out += "</key>\n";
             if (!Write(item, depth + 1, out))
                 return false;

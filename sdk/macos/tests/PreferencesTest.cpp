@@ -56,6 +56,24 @@ TEST_F(Preferences, ValuesWrittenInOneRunAreReadInTheNext)
     EXPECT_EQ(CFPreferencesCopyAppValue(CFSTR("Name"), kApp), nullptr);
 }
 
+TEST_F(Preferences, ValueTheFileCannotHoldIsRefusedAndTheRestStillSave)
+{
+    // A control character cannot be written to the file: keeping the value
+    // would make every later synchronise fail (or, written, lose the file).
+    CFStringRef bad = CFStringCreateWithCString(nullptr, "bell\x07", kCFStringEncodingUTF8);
+    CFPreferencesSetAppValue(CFSTR("Bad"), bad, kApp);
+    CFRelease(bad);
+    EXPECT_EQ(CFPreferencesCopyAppValue(CFSTR("Bad"), kApp), nullptr);
+    SetInt("Width", 800);
+    ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+
+    MacStandIn::ForgetLoadedPreferences();
+    Boolean valid = false;
+    EXPECT_EQ(CFPreferencesGetAppIntegerValue(CFSTR("Width"), kApp, &valid), 800);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(CFPreferencesCopyAppValue(CFSTR("Bad"), kApp), nullptr);
+}
+
 TEST_F(Preferences, BooleanAndIntegerReadersAcceptTheirForms)
 {
     struct Case {

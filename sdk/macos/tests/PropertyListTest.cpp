@@ -70,6 +70,42 @@ TEST(PropertyList, EveryValueTypeSurvivesWriteAndRead)
         CFRelease(object);
 }
 
+TEST(PropertyList, WrittenListReadsBackOrIsRefused)
+{
+    // A written file that its own reader rejects loses every value in it, so
+    // text XML cannot hold is refused instead; carriage returns survive.
+    const struct {
+        std::string text;
+        bool writable;
+    } cases[] = {
+        {"line\r\nbreak\r", true},
+        {"tab\tand\nnewline", true},
+        {"bell\x07", false},
+        {std::string("nul\0inside", 10), false},
+        {"\xEF\xBF\xBE", false}, // U+FFFE
+    };
+    for (const auto& c : cases) {
+        CFStringRef text = MacStandIn::CreateCFString(c.text);
+        ASSERT_NE(text, nullptr);
+        for (const bool asKey : {false, true}) {
+            CFMutableDictionaryRef root = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+            CFDictionarySetValue(root, asKey ? text : CFSTR("key"), asKey ? static_cast<CFTypeRef>(kCFBooleanTrue) : text);
+            CFDataRef written = CFPropertyListCreateData(nullptr, root, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+            EXPECT_EQ(written != nullptr, c.writable) << c.text << (asKey ? " as a key" : "");
+            EXPECT_EQ(CFPropertyListIsValid(root, kCFPropertyListXMLFormat_v1_0) != 0, c.writable) << c.text;
+            if (written) {
+                CFPropertyListRef back = CFPropertyListCreateWithData(nullptr, written, 0, nullptr, nullptr);
+                ASSERT_NE(back, nullptr) << c.text;
+                EXPECT_TRUE(CFEqual(back, root)) << c.text;
+                CFRelease(back);
+                CFRelease(written);
+            }
+            CFRelease(root);
+        }
+        CFRelease(text);
+    }
+}
+
 TEST(PropertyList, MalformedInputGivesNull)
 {
     const char* const kBad[] = {
