@@ -460,6 +460,22 @@ bool IsPlainElementKind(DefTypeHandle sub)
     return true;
 }
 
+// Blocks are allocated at the definition's size and every stored field is
+// read and written in place: a field (and its count or tag word) must lie
+// inside the block, whatever offsets and size the schema gives.
+bool FieldFitsInBlock(const DEF_MAP_FIELD& f, int64_t size)
+{
+    const auto inside = [size](int64_t at, int64_t bytes) { return at >= 0 && bytes >= 0 && at + bytes <= size; };
+    switch (f.mhDefinitionType) {
+    case DT_FIXED_ARRAY:
+        return inside(f.mOffset, int64_t(f.mItemInfo) * int64_t(DefTypeSize(f.mhSubDefinitionType)));
+    case DT_VARIABLE_ARRAY:
+    case DT_BLOCK_ARRAY: return inside(f.mOffset, sizeof(void*)) && inside(f.mAuxOffset, sizeof(uint32_t));
+    case DT_TAG_VALUE: return inside(f.mOffset, sizeof(DefValue)) && inside(f.mAuxOffset, 2 * sizeof(uint32_t));
+    default: return inside(f.mOffset, int64_t(DefTypeSize(f.mhDefinitionType)));
+    }
+}
+
 bool ReadField(Doc& doc, DefinitionBuild& b)
 {
     XMLInput& in = doc.in;
@@ -658,6 +674,12 @@ bool ReadDefinition(Doc& doc)
     }
     if (!in.LeaveElement("Definition"))
         return Fail(in, "expected </Definition> of %s", a.Text("id"));
+    if (a.Has("size") && a.Int("size") < 0)
+        return FailAt(in, a.Line(), "definition %s has a negative size", a.Text("id"));
+    const int64_t size = a.Has("size") ? a.Int("size") : (int64_t(b.offset) + 15) / 16 * 16;
+    for (const DEF_MAP_FIELD& f : b.stored)
+        if (!FieldFitsInBlock(f, size))
+            return FailAt(in, a.Line(), "field \"%s\" lies outside the %lld bytes of %s", f.mFieldName, (long long)size, a.Text("id"));
     auto* fields = NewRecords<DEF_MAP_FIELD>(b.stored.size() + b.unstored.size() + 1);
     std::copy(b.stored.begin(), b.stored.end(), fields);
     std::copy(b.unstored.begin(), b.unstored.end(), fields + b.stored.size());

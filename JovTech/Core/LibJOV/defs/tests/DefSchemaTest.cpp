@@ -327,6 +327,12 @@ TEST_F(DefSchemas, MalformedSchemasFailWithLineNumbers)
         {"tag without class", "<MorvekDefs>\n<AttribGroup id='G' name='G'/></MorvekDefs>", 2},
         {"base64 on a string", "<MorvekDefs><Definition id='DT_A' name='A'>\n<String name='x' flags='BASE64'/></Definition></MorvekDefs>", 2},
         {"tag value layout", "<MorvekDefs><Definition id='DT_A' name='A'>\n<Field name='x' type='DT_TAG_VALUE'/></Definition></MorvekDefs>", 2},
+        // Blocks are allocated at the definition's size: every stored field must lie inside it.
+        {"fields past the given size", "<MorvekDefs>\n<Definition id='DT_A' name='A' size='4'>\n<Int name='a'/><Int name='b'/></Definition></MorvekDefs>", 2},
+        {"offset past the given size", "<MorvekDefs>\n<Definition id='DT_A' name='A' size='16'><Vec3 name='v' offset='8'/></Definition></MorvekDefs>", 2},
+        {"negative offset", "<MorvekDefs><Definition id='DT_A' name='A' size='16'>\n<Int name='i' offset='-4'/></Definition></MorvekDefs>", 1},
+        {"count word past the size", "<MorvekDefs><Definition id='DT_A' name='A' size='16'><Array name='x' subType='DT_INT' offset='0' auxOffset='16'/></Definition></MorvekDefs>", 1},
+        {"negative size", "<MorvekDefs>\n\n<Definition id='DT_A' name='A' size='-16'/></MorvekDefs>", 3},
         {"text at top level", "<MorvekDefs>\nstray text\n</MorvekDefs>", 2},
         {"too many symbols", "<MorvekDefs><Symbols name='S'>" + Repeat("<Symbol name='s#'/>\n", 1024) + "</Symbols></MorvekDefs>", 1024},
         {"too many manipulators",
