@@ -396,7 +396,7 @@ bool XMLInput::ReadText(char* buffer, int size)
         buffer[0] = 0;
         return true;
     }
-    const size_t limit = size_t(size) - 2;
+    const size_t limit = size >= 2 ? size_t(size) - 2 : 0;
     size_t stored = 0;
     bool ok = true;
     while (Cur() != '<') {

@@ -59,6 +59,15 @@ TEST(XMLInput, TextRulesAndTheSizeMinusTwoLimit)
         EXPECT_EQ(got, c.ok) << c.doc;
         EXPECT_EQ(r.in.HasFailed(), !c.ok) << c.doc;
     }
+    {
+        // A one-byte buffer holds only the terminator: text does not fit.
+        Reader r("<a>xyz</a>");
+        ASSERT_TRUE(r.in.EnterElement("a"));
+        char small[4] = {'#', '#', '#', '#'};
+        EXPECT_FALSE(r.in.ReadText(small, 1));
+        EXPECT_EQ(small[0], '\0');
+        EXPECT_EQ(small[1], '#');
+    }
 }
 
 TEST(XMLInput, ReferencesDifferBetweenAttributesAndText)
