@@ -641,6 +641,11 @@ bool ReadDefinition(Doc& doc)
         DEF_MAP* base = DefGetType(LookupType(a.Text("base")));
         if (!base || !base->mDefinitionName || base == m)
             return FailAt(in, a.Line(), "base %s of %s is not defined", a.Text("base"), a.Text("id"));
+        // A type defined again may not take a base that derives from it: the
+        // derived-type lists would form a loop.
+        for (const DEF_MAP* up = base->mBase; up; up = up->mBase)
+            if (up == m)
+                return FailAt(in, a.Line(), "base %s of %s derives from %s", a.Text("base"), a.Text("id"), a.Text("id"));
         m->mBase = base;
         if (!a.Has("hash")) {
             for (const DEF_MAP_FIELD* f = base->mFields; f && !(f->mOffset == -1 && f->mhDefinitionType == 0); ++f) {

@@ -332,6 +332,9 @@ TEST_F(DefSchemas, MalformedSchemasFailWithLineNumbers)
         {"offset past the given size", "<MorvekDefs>\n<Definition id='DT_A' name='A' size='16'><Vec3 name='v' offset='8'/></Definition></MorvekDefs>", 2},
         {"negative offset", "<MorvekDefs><Definition id='DT_A' name='A' size='16'>\n<Int name='i' offset='-4'/></Definition></MorvekDefs>", 1},
         {"count word past the size", "<MorvekDefs><Definition id='DT_A' name='A' size='16'><Array name='x' subType='DT_INT' offset='0' auxOffset='16'/></Definition></MorvekDefs>", 1},
+        // A type redefined onto a base that derives from it would make the
+        // derived-type walks loop.
+        {"base cycle", "<MorvekDefs><Definition id='DT_A' name='A'/>\n<Definition id='DT_B' name='B' base='DT_A'/>\n<Definition id='DT_A' name='A' base='DT_B'/></MorvekDefs>", 3},
         {"negative size", "<MorvekDefs>\n\n<Definition id='DT_A' name='A' size='-16'/></MorvekDefs>", 3},
         {"text at top level", "<MorvekDefs>\nstray text\n</MorvekDefs>", 2},
         {"too many symbols", "<MorvekDefs><Symbols name='S'>" + Repeat("<Symbol name='s#'/>\n", 1024) + "</Symbols></MorvekDefs>", 1024},
