@@ -476,6 +476,27 @@ bool FieldFitsInBlock(const DEF_MAP_FIELD& f, int64_t size)
     }
 }
 
+// The structure a field holds by value (itself or as fixed-array
+// elements), or null.
+const DEF_MAP* HeldByValue(const DEF_MAP_FIELD& f)
+{
+    const DefTypeHandle kind = f.mhDefinitionType == DT_FIXED_ARRAY ? f.mhSubDefinitionType : f.mhDefinitionType;
+    return kind > kDefLastBuiltinKind ? DefGetType(kind) : nullptr;
+}
+
+// Whether a block of `outer` holds a block of `inner` by value, at any depth.
+bool HoldsByValue(const DEF_MAP* outer, const DEF_MAP* inner, int depth = 0)
+{
+    if (!outer || depth > 64)
+        return false;
+    for (const DEF_MAP_FIELD* f = outer->mFields; !DefFieldIterAtEnd(f); ++f) {
+        const DEF_MAP* held = HeldByValue(*f);
+        if (held && (held == inner || HoldsByValue(held, inner, depth + 1)))
+            return true;
+    }
+    return false;
+}
+
 bool ReadField(Doc& doc, DefinitionBuild& b)
 {
     XMLInput& in = doc.in;
@@ -685,6 +706,26 @@ bool ReadDefinition(Doc& doc)
     for (const DEF_MAP_FIELD& f : b.stored)
         if (!FieldFitsInBlock(f, size))
             return FailAt(in, a.Line(), "field \"%s\" lies outside the %lld bytes of %s", f.mFieldName, (long long)size, a.Text("id"));
+    // A type defined again must not come to hold itself by value, nor grow
+    // while other types hold it by value at its old size.
+    for (const DEF_MAP_FIELD& f : b.stored) {
+        const DEF_MAP* held = HeldByValue(f);
+        if (held && (held == m || HoldsByValue(held, m)))
+            return FailAt(in, a.Line(), "field \"%s\" of %s holds %s by value", f.mFieldName, a.Text("id"), a.Text("id"));
+    }
+    if (m->mDefinitionSize != 0 && size > int64_t(m->mDefinitionSize)) {
+        const DEF_MAP* holder = nullptr;
+        for (const auto& [name, type] : st.typeNames)
+            if (!holder && type != m && HoldsByValue(type, m))
+                holder = type;
+        ForEachRegisteredDefType([&](const DEF_MAP* type) {
+            if (!holder && type != m && HoldsByValue(type, m))
+                holder = type;
+        });
+        if (holder)
+            return FailAt(in, a.Line(), "%s grows to %lld bytes but %s holds it by value", a.Text("id"), (long long)size,
+                          holder->mTypeName ? holder->mTypeName : "another type");
+    }
     auto* fields = NewRecords<DEF_MAP_FIELD>(b.stored.size() + b.unstored.size() + 1);
     std::copy(b.stored.begin(), b.stored.end(), fields);
     std::copy(b.unstored.begin(), b.unstored.end(), fields + b.stored.size());

@@ -335,6 +335,9 @@ TEST_F(DefSchemas, MalformedSchemasFailWithLineNumbers)
         // A type redefined onto a base that derives from it would make the
         // derived-type walks loop.
         {"base cycle", "<MorvekDefs><Definition id='DT_A' name='A'/>\n<Definition id='DT_B' name='B' base='DT_A'/>\n<Definition id='DT_A' name='A' base='DT_B'/></MorvekDefs>", 3},
+        // Types that hold another by value were laid out with its size then.
+        {"redefined type holding itself", "<MorvekDefs><Definition id='DT_A' name='A'><Int name='x'/></Definition>\n<Definition id='DT_B' name='B'><Field name='a' type='DT_A'/></Definition>\n<Definition id='DT_A' name='A' size='16'><Field name='b' type='DT_B' offset='0'/></Definition></MorvekDefs>", 3},
+        {"redefined type outgrowing its holder", "<MorvekDefs><Definition id='DT_A' name='A'><Int name='x'/></Definition>\n<Definition id='DT_B' name='B'><Field name='a' type='DT_A'/></Definition>\n<Definition id='DT_A' name='A'><Int name='x'/><Vec3 name='v'/></Definition></MorvekDefs>", 3},
         {"negative size", "<MorvekDefs>\n\n<Definition id='DT_A' name='A' size='-16'/></MorvekDefs>", 3},
         {"text at top level", "<MorvekDefs>\nstray text\n</MorvekDefs>", 2},
         {"too many symbols", "<MorvekDefs><Symbols name='S'>" + Repeat("<Symbol name='s#'/>\n", 1024) + "</Symbols></MorvekDefs>", 1024},
