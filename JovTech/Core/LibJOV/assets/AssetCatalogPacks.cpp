@@ -509,7 +509,8 @@ void AssetCatalog::CloseAssetPack(AssetCatalogState* state, AssetPackDescriptor*
     for (AssetCatalogItem* item : state->retired)
         if (borrowsFromBlock(item))
             item->mName = nullptr;
-    // The pack's own items die with it.
+    // The pack's own items die with it, retired placeholders among them.
+    std::erase_if(state->retired, [&](const AssetCatalogItem* item) { return item >= d->itemBlock && item < blockEnd; });
     for (uint32_t i = 0; i < d->itemCount; ++i)
         d->itemBlock[i].~AssetCatalogItem();
     if (d->itemBlock != nullptr)

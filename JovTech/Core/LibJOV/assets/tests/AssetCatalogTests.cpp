@@ -84,6 +84,37 @@ TEST_F(AssetCatalogPacks, MissingAssetCarriesFailureAssetUntilAPackProvidesIt)
     AssetCatalog::UnlockAsset(real);
 }
 
+// A global-pack item that could not load carries the failure asset; a level
+// pack that provides it retires that item, which still lives in the global
+// pack's item block and dies with it.
+TEST_F(AssetCatalogPacks, PackItemReplacedAsPlaceholderDiesWithItsOwnPack)
+{
+    WritePack("gp", {Asset(kFailureLua, ASSET_TYPE_SCRIPT, "-- failure"), Asset("Shared/Scripts/empty.lua", ASSET_TYPE_SCRIPT, "")});
+    StartCatalog();
+    AssetCatalogState* state = AssetCatalog::State();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(state)) << AssetCatalog::LastDiagnostic();
+    const uint32_t key = NameCrc("Shared/Scripts/empty.lua");
+    AssetCatalogItem* empty = AssetCatalog::FindItem(key, ASSET_TYPE_SCRIPT);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(AssetCatalog::LockAsset(empty), nullptr);
+    EXPECT_TRUE(empty->HasFlag(kAssetItemFailureAsset));
+    AssetCatalog::UnlockAsset(empty);
+
+    WritePack("room", {Asset("Shared/Scripts/empty.lua", ASSET_TYPE_SCRIPT, "filled()")});
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(state, "room"));
+    AssetCatalogItem* real = AssetCatalog::FindItem(key, ASSET_TYPE_SCRIPT);
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(AssetCatalog::LockAsset(real), nullptr);
+    EXPECT_EQ(ItemText(real), "filled()");
+    AssetCatalog::UnlockAsset(real);
+    // Closing both packs and shutting down must not touch the freed block.
+    AssetCatalog::CloseLevelPack(state);
+    AssetCatalog::CloseAssetPack(state, AssetCatalog::GlobalPack(state));
+    for (const AssetCatalogItem* item : state->retired)
+        EXPECT_NE(item, empty);
+    AssetCatalog::Shutdown();
+}
+
 TEST_F(AssetCatalogPacks, ClosingThePackUnfilesItsItemsAndKeepsTheGlobalOnes)
 {
     OpenGlobal();
