@@ -11,6 +11,7 @@
 #include "JovTech/Core/LibJOV/defs/DefFold.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -510,21 +511,28 @@ bool ReadFieldValue(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAssetN
     return Fail(in);
 }
 
-bool ReadField(void* block, DefTypeHandle type, XMLInput& in, DefAssetNames* names)
+// A field given twice in one block fails: the second value would orphan
+// what the first one allocated.
+bool ReadField(void* block, DefTypeHandle type, XMLInput& in, DefAssetNames* names, std::vector<const DEF_MAP_FIELD*>& seen)
 {
     if (!in.IsToken(kXMLStartTag))
         return Fail(in);  // text, or an attribute the block does not know
     for (const DEF_MAP_FIELD* f = DefGetFieldList(type); !DefFieldIterAtEnd(f); ++f) {
-        if (std::strcmp(f->mFieldName, in.TokenName()) == 0)
+        if (std::strcmp(f->mFieldName, in.TokenName()) == 0) {
+            if (std::find(seen.begin(), seen.end(), f) != seen.end())
+                return Fail(in);
+            seen.push_back(f);
             return in.EnterElement(f->mFieldName) && ReadFieldValue(block, f, in, names);
+        }
     }
     return in.SkipElement();
 }
 
 bool ReadFields(void* block, DefTypeHandle type, XMLInput& in, DefAssetNames* names)
 {
+    std::vector<const DEF_MAP_FIELD*> seen;
     while (!in.IsToken(kXMLEndTag)) {
-        if (in.IsToken(kXMLNone) || in.HasFailed() || !ReadField(block, type, in, names))
+        if (in.IsToken(kXMLNone) || in.HasFailed() || !ReadField(block, type, in, names, seen))
             return Fail(in);
     }
     return true;

@@ -93,6 +93,10 @@ TEST_F(DefXMLRead, MalformedFilesAreRefused)
         {"unclosed element", Replace(kSampleXml, "</inner>", "")},
         {"base64 array of texts", Replace(kSampleXml, "<parts count=\"2\">", "<parts base64count=\"1\">AAAAAAAAAAA=")},
         {"negative base64 count", Replace(kSampleXml, "base64count=\"3\"", "base64count=\"-3\"")},
+        // A second copy of a field would orphan what the first one allocated.
+        {"text field given twice", Replace(kSampleXml, "<label>", "<label>first</label><label>")},
+        {"array given twice", Replace(kSampleXml, "<parts count=\"2\">", "<parts><E><name>x</name></E></parts><parts count=\"2\">")},
+        {"field given twice in an array item", Replace(kSampleXml, "<name>1</name>", "<name>1</name><name>2</name>")},
         {"project text too long", Replace(kSampleXml, "project=\"demo\"", "project=\"" + std::string(200, 'p') + "\"")},
     };
     for (const auto& [what, text] : cases)
