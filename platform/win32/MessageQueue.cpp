@@ -34,8 +34,19 @@ int KindOfMessage(UINT message)
     }
 }
 
-std::mutex gRegistryLock;
-std::map<MPTaskID, QEL::MessageQueue*> gQueues;
+// Never destroyed: a thread's record (and with it its queue) may go on that
+// thread's way out while the process exits.
+std::mutex& RegistryLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::map<MPTaskID, QEL::MessageQueue*>& Queues()
+{
+    static auto* queues = new std::map<MPTaskID, QEL::MessageQueue*>;
+    return *queues;
+}
 
 bool InFilter(UINT message, UINT low, UINT high) { return message >= low && message <= high; }
 
@@ -179,15 +190,15 @@ MessageQueue* CurrentThreadQueue()
         auto* queue = new MessageQueue;
         const MPTaskID task = MPCurrentTaskID();
         {
-            std::lock_guard<std::mutex> lock(gRegistryLock);
-            gQueues[task] = queue;
+            std::lock_guard<std::mutex> lock(RegistryLock());
+            Queues()[task] = queue;
         }
         thread->messageQueue = std::unique_ptr<void, void (*)(void*)>(queue, [](void* pointer) {
             auto* dying = static_cast<MessageQueue*>(pointer);
-            std::lock_guard<std::mutex> lock(gRegistryLock);
-            for (auto it = gQueues.begin(); it != gQueues.end(); ++it)
+            std::lock_guard<std::mutex> lock(RegistryLock());
+            for (auto it = Queues().begin(); it != Queues().end(); ++it)
                 if (it->second == dying) {
-                    gQueues.erase(it);
+                    Queues().erase(it);
                     break;
                 }
             delete dying;
@@ -198,9 +209,9 @@ MessageQueue* CurrentThreadQueue()
 
 MessageQueue* QueueOfThread(MPTaskID thread)
 {
-    std::lock_guard<std::mutex> lock(gRegistryLock);
-    auto it = gQueues.find(thread);
-    return it == gQueues.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    auto it = Queues().find(thread);
+    return it == Queues().end() ? nullptr : it->second;
 }
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -219,10 +230,17 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostThreadQueueMessage(MPTaskID thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const bool own = thread == MPCurrentTaskID();
-    MessageQueue* queue = own ? CurrentThreadQueue() : QueueOfThread(thread);
-    if (queue)
-        queue->Post(MakeMessage(window, message, wParam, lParam), true, !own);
+    const MSG made = MakeMessage(window, message, wParam, lParam);
+    if (thread == MPCurrentTaskID()) {
+        CurrentThreadQueue()->Post(made, true, false);
+        return TRUE;
+    }
+    // Another thread's queue goes when its record does, possibly right now:
+    // the registry stays locked until the message is in.
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    const auto it = Queues().find(thread);
+    if (it != Queues().end())
+        it->second->Post(made, true, true);
     return TRUE;
 }
 

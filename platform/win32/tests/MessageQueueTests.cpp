@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <vector>
 
 namespace {
@@ -124,6 +126,39 @@ TEST(MessageQueue, OtherThreadsPostCrossThreadAndUnknownThreadsDrop)
     ASSERT_TRUE(own->Retrieve(&msg, 0, 0, true));
     EXPECT_EQ(msg.message, UINT(WM_KEYUP));
     EXPECT_FALSE(own->Retrieve(&msg, 0, 0, true));
+}
+
+TEST(MessageQueue, PostingToAThreadWhoseQueueIsGoingAwayIsSafe)
+{
+    // One thread keeps posting to whichever thread is current while those
+    // threads end and their records (with their queues) are closed.
+    struct Shared {
+        std::atomic<MPTaskID> target {nullptr};
+        std::atomic<bool> stop {false};
+        HANDLE ready = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    } shared;
+    HANDLE poster = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        auto* s = static_cast<Shared*>(p);
+        while (!s->stop.load())
+            QEL::PostThreadQueueMessage(s->target.load(), nullptr, WM_USER, 0, 0);
+        return 0;
+    }, &shared, 0, nullptr);
+    for (int round = 0; round < 300; ++round) {
+        HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            QEL::CurrentThreadQueue();
+            s->target.store(MPCurrentTaskID());
+            SetEvent(s->ready);
+            return 0;
+        }, &shared, 0, nullptr);
+        WaitForSingleObject(shared.ready, INFINITE);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    shared.stop.store(true);
+    WaitForSingleObject(poster, INFINITE);
+    CloseHandle(poster);
+    CloseHandle(shared.ready);
 }
 
 }  // namespace
