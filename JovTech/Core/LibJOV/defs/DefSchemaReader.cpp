@@ -460,20 +460,60 @@ bool IsPlainElementKind(DefTypeHandle sub)
     return true;
 }
 
+// The bytes a stored field occupies in its block: its value and, for arrays
+// and tag values, its count or tag word. Guarded spans hold pointers or
+// the counts that go with them.
+struct FieldSpan {
+    int64_t at;
+    int64_t bytes;
+    bool guarded;
+};
+
+int FieldSpans(const DEF_MAP_FIELD& f, FieldSpan spans[2])
+{
+    switch (f.mhDefinitionType) {
+    case DT_FIXED_ARRAY:
+        spans[0] = {f.mOffset, int64_t(f.mItemInfo) * int64_t(DefTypeSize(f.mhSubDefinitionType)), DefHoldsPointers(f.mhSubDefinitionType)};
+        return 1;
+    case DT_VARIABLE_ARRAY:
+    case DT_BLOCK_ARRAY:
+        spans[0] = {f.mOffset, int64_t(sizeof(void*)), true};
+        spans[1] = {f.mAuxOffset, int64_t(sizeof(uint32_t)), true};
+        return 2;
+    case DT_TAG_VALUE:
+        spans[0] = {f.mOffset, int64_t(sizeof(DefValue)), true};
+        spans[1] = {f.mAuxOffset, int64_t(2 * sizeof(uint32_t)), true};
+        return 2;
+    default: spans[0] = {f.mOffset, int64_t(DefTypeSize(f.mhDefinitionType)), DefHoldsPointers(f.mhDefinitionType)}; return 1;
+    }
+}
+
 // Blocks are allocated at the definition's size and every stored field is
 // read and written in place: a field (and its count or tag word) must lie
 // inside the block, whatever offsets and size the schema gives.
 bool FieldFitsInBlock(const DEF_MAP_FIELD& f, int64_t size)
 {
-    const auto inside = [size](int64_t at, int64_t bytes) { return at >= 0 && bytes >= 0 && at + bytes <= size; };
-    switch (f.mhDefinitionType) {
-    case DT_FIXED_ARRAY:
-        return inside(f.mOffset, int64_t(f.mItemInfo) * int64_t(DefTypeSize(f.mhSubDefinitionType)));
-    case DT_VARIABLE_ARRAY:
-    case DT_BLOCK_ARRAY: return inside(f.mOffset, sizeof(void*)) && inside(f.mAuxOffset, sizeof(uint32_t));
-    case DT_TAG_VALUE: return inside(f.mOffset, sizeof(DefValue)) && inside(f.mAuxOffset, 2 * sizeof(uint32_t));
-    default: return inside(f.mOffset, int64_t(DefTypeSize(f.mhDefinitionType)));
-    }
+    FieldSpan spans[2];
+    const int n = FieldSpans(f, spans);
+    for (int i = 0; i < n; ++i)
+        if (spans[i].at < 0 || spans[i].bytes < 0 || spans[i].at + spans[i].bytes > size)
+            return false;
+    return true;
+}
+
+// Fields may overlap (a schema can lay two numbers over each other), but
+// bytes that hold a pointer or its count belong to one field alone.
+bool FieldsShareGuardedBytes(const DEF_MAP_FIELD& a, const DEF_MAP_FIELD& b)
+{
+    FieldSpan x[2];
+    FieldSpan y[2];
+    const int nx = FieldSpans(a, x);
+    const int ny = FieldSpans(b, y);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if ((x[i].guarded || y[j].guarded) && x[i].at < y[j].at + y[j].bytes && y[j].at < x[i].at + x[i].bytes)
+                return true;
+    return false;
 }
 
 // The structure a field holds by value (itself or as fixed-array
@@ -706,6 +746,11 @@ bool ReadDefinition(Doc& doc)
     for (const DEF_MAP_FIELD& f : b.stored)
         if (!FieldFitsInBlock(f, size))
             return FailAt(in, a.Line(), "field \"%s\" lies outside the %lld bytes of %s", f.mFieldName, (long long)size, a.Text("id"));
+    for (size_t i = 0; i < b.stored.size(); ++i)
+        for (size_t j = i + 1; j < b.stored.size(); ++j)
+            if (FieldsShareGuardedBytes(b.stored[i], b.stored[j]))
+                return FailAt(in, a.Line(), "fields \"%s\" and \"%s\" of %s overlap where a pointer is kept", b.stored[i].mFieldName,
+                              b.stored[j].mFieldName, a.Text("id"));
     // A type defined again must not come to hold itself by value, nor grow
     // while other types hold it by value at its old size.
     for (const DEF_MAP_FIELD& f : b.stored) {

@@ -198,6 +198,22 @@ bool DefIsDeep(DefTypeHandle type)
            type == DT_BLOCK_ARRAY;
 }
 
+bool DefHoldsPointers(DefTypeHandle type, int depth)
+{
+    if (type == DT_STRING || type == DT_VARIABLE_ARRAY || type == DT_BLOCK_ARRAY || type == DT_TAG_VALUE || depth > 32)
+        return true;
+    if (!DefIsStructure(type))
+        return false;
+    if (type == DT_ATTRIB_TAG_VALUE_PAIR || type == DT_ATTRIB_MAP)
+        return true;
+    for (const DEF_MAP_FIELD* f = DefGetFieldList(type); !DefFieldIterAtEnd(f); ++f) {
+        const DefTypeHandle k = f->mhDefinitionType == DT_FIXED_ARRAY ? f->mhSubDefinitionType : f->mhDefinitionType;
+        if (DefHoldsPointers(k, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 bool DefIsValueKind(DefTypeHandle type)
 {
     switch (type) {

@@ -189,6 +189,7 @@ inline DefTypeHandle DefHandle(const DEF_MAP* type) { return reinterpret_cast<De
 inline bool DefIsSimple(DefTypeHandle type) { return type < DT_VEC3; }
 bool DefIsDeep(DefTypeHandle type);                       // structures and the kinds that hold pointers or nested fields
 bool DefIsValueKind(DefTypeHandle type);                  // read and shown as one value
+bool DefHoldsPointers(DefTypeHandle type, int depth = 0); // texts, arrays or attribute values, in the value or its fields
 inline bool DefIsStructure(DefTypeHandle type) { return type >= DT_VEC3; }
 void DefInstallBuiltinTypeLookup();                       // the compiled-in records are always available; kept for start-up order
 

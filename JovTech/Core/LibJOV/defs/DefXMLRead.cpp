@@ -101,24 +101,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool ReadBlock(void* block, DefTypeHandle type, const char* elementName, XMLInput& in, DefAssetNames* names);
 bool ReadFields(void* block, DefTypeHandle type, XMLInput& in, DefAssetNames* names);
 
-// Structures that hold no pointer anywhere, whose bytes may come straight
-// from base64 text.
-bool HoldsPointers(DefTypeHandle type, int depth = 0)
-{
-    if (type == DT_STRING || type == DT_VARIABLE_ARRAY || type == DT_BLOCK_ARRAY || type == DT_TAG_VALUE || depth > 32)
-        return true;
-    if (!DefIsStructure(type))
-        return false;
-    if (type == DT_ATTRIB_TAG_VALUE_PAIR || type == DT_ATTRIB_MAP)
-        return true;
-    for (const DEF_MAP_FIELD* f = DefGetFieldList(type); !DefFieldIterAtEnd(f); ++f) {
-        const DefTypeHandle k = f->mhDefinitionType == DT_FIXED_ARRAY ? f->mhSubDefinitionType : f->mhDefinitionType;
-        if (HoldsPointers(k, depth + 1))
-            return true;
-    }
-    return false;
-}
-
 // --- Values (one element's text, then the element is left) ---
 
 bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
@@ -399,7 +381,7 @@ bool ReadBase64VariableArray(void* block, const DEF_MAP_FIELD* f, XMLInput& in)
     const DefTypeHandle sub = f->mhSubDefinitionType;
     const size_t size = DefTypeSize(sub);
     // Bytes of elements that hold pointers never come from a file.
-    if (n < 0 || HoldsPointers(sub) || (!IsValueKind(sub) && !DefIsStructure(sub)) || size * size_t(n) > kDefMaxBase64Bytes)
+    if (n < 0 || DefHoldsPointers(sub) || (!IsValueKind(sub) && !DefIsStructure(sub)) || size * size_t(n) > kDefMaxBase64Bytes)
         return Fail(in);
     const size_t bytes = size * size_t(n);
     const size_t b = 4 * ((bytes + 2) / 3);

@@ -338,6 +338,10 @@ TEST_F(DefSchemas, MalformedSchemasFailWithLineNumbers)
         // Types that hold another by value were laid out with its size then.
         {"redefined type holding itself", "<MorvekDefs><Definition id='DT_A' name='A'><Int name='x'/></Definition>\n<Definition id='DT_B' name='B'><Field name='a' type='DT_A'/></Definition>\n<Definition id='DT_A' name='A' size='16'><Field name='b' type='DT_B' offset='0'/></Definition></MorvekDefs>", 3},
         {"redefined type outgrowing its holder", "<MorvekDefs><Definition id='DT_A' name='A'><Int name='x'/></Definition>\n<Definition id='DT_B' name='B'><Field name='a' type='DT_A'/></Definition>\n<Definition id='DT_A' name='A'><Int name='x'/><Vec3 name='v'/></Definition></MorvekDefs>", 3},
+        // Overlapping plain fields are kept; a field that holds a pointer may not share its bytes.
+        {"text over an array pointer", "<MorvekDefs>\n<Definition id='DT_A' name='A' size='32'><String name='s' offset='8'/><Array name='x' subType='DT_INT' offset='8' auxOffset='0'/></Definition></MorvekDefs>", 2},
+        {"count word inside a text pointer", "<MorvekDefs>\n<Definition id='DT_A' name='A' size='32'><String name='s' offset='0'/><Array name='x' subType='DT_INT' offset='16' auxOffset='4'/></Definition></MorvekDefs>", 2},
+        {"number over a text pointer", "<MorvekDefs>\n<Definition id='DT_A' name='A' size='16'><String name='s' offset='0'/><Int name='i' offset='4'/></Definition></MorvekDefs>", 2},
         {"negative size", "<MorvekDefs>\n\n<Definition id='DT_A' name='A' size='-16'/></MorvekDefs>", 3},
         {"text at top level", "<MorvekDefs>\nstray text\n</MorvekDefs>", 2},
         {"too many symbols", "<MorvekDefs><Symbols name='S'>" + Repeat("<Symbol name='s#'/>\n", 1024) + "</Symbols></MorvekDefs>", 1024},
