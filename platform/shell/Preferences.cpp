@@ -3,6 +3,7 @@
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFPreferences.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace QEL {
@@ -99,7 +100,10 @@ SInt32 GetPrefInt(CFStringRef key, SInt32 defaultValue)
 {
     Boolean valid = false;
     const CFIndex value = CFPreferencesGetAppIntegerValue(key, kCFPreferencesCurrentApplication, &valid);
-    return valid ? static_cast<SInt32>(value) : defaultValue;
+    // A stored value outside 32 bits (a hand-edited file) is not one.
+    if (!valid || value < INT32_MIN || value > INT32_MAX)
+        return defaultValue;
+    return static_cast<SInt32>(value);
 }
 
 SInt16 GetPrefShort(CFStringRef key, SInt16 defaultValue) { return static_cast<SInt16>(GetPrefInt(key, defaultValue)); }

@@ -24,6 +24,14 @@ TEST(ShellPreferences, GettersFallBackToTheirDefaultForAbsentOrOtherTypes)
     EXPECT_EQ(QEL::GetPrefShort(CFSTR("Short"), 1), -5);
     EXPECT_EQ(QEL::GetPrefInt(CFSTR("Text"), 9), 9);
     EXPECT_EQ(QEL::GetPrefInt(CFSTR("Missing"), 9), 9);
+    // A stored number a 32-bit value cannot hold is no 32-bit value.
+    const SInt64 huge = SInt64(1) << 33;
+    CFNumberRef hugeNumber = CFNumberCreate(nullptr, kCFNumberSInt64Type, &huge);
+    QEL::SetPrefValue(CFSTR("Huge"), hugeNumber);
+    CFRelease(hugeNumber);
+    QEL::SetPrefValue(CFSTR("HugeText"), CFSTR("-99999999999"));
+    EXPECT_EQ(QEL::GetPrefInt(CFSTR("Huge"), 9), 9);
+    EXPECT_EQ(QEL::GetPrefInt(CFSTR("HugeText"), 9), 9);
     EXPECT_FALSE(QEL::GetPrefBool(CFSTR("Flag"), true));
     EXPECT_TRUE(QEL::GetPrefBool(CFSTR("Missing"), true));
     EXPECT_TRUE(QEL::HasPref(CFSTR("Text")));
