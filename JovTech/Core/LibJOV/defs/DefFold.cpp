@@ -182,8 +182,11 @@ bool BlobWalk::Field(char* block, const DEF_MAP_FIELD* f, int depth)
         const DefTypeHandle sub = f->mhSubDefinitionType;
         const size_t bytes = size_t(count) * DefTypeSize(sub);
         char* elements;
-        return Follow(slot, bytes, DefTypeAlignment(sub), true, &elements) && Elements(elements, count, sub, depth) &&
-               Encode(slot, elements);
+        if (!Follow(slot, bytes, DefTypeAlignment(sub), true, &elements))
+            return false;
+        if (mMode != kFold && !elements && count != 0)
+            return false;  // a count with no elements would be read through null
+        return Elements(elements, count, sub, depth) && Encode(slot, elements);
     }
     case DT_FIXED_ARRAY: return Elements(slot, uint32_t(f->mItemInfo), f->mhSubDefinitionType, depth);
     case DT_TAG_VALUE: {
@@ -201,6 +204,8 @@ bool BlobWalk::Field(char* block, const DEF_MAP_FIELD* f, int depth)
         const uint32_t count = DefLoad<uint32_t>(DefFieldAuxPtr(block, f));
         char* items;
         if (!Follow(slot, size_t(count) * sizeof(DefBlockArrayItem), alignof(DefBlockArrayItem), true, &items))
+            return false;
+        if (mMode != kFold && !items && count != 0)
             return false;
         for (uint32_t i = 0; items && i < count; ++i) {
             char* typeSlot = items + i * sizeof(DefBlockArrayItem) + offsetof(DefBlockArrayItem, mType);

@@ -194,6 +194,8 @@ TEST_F(DefFold, DamagedBlobsAreRefused)
              const size_t slot = items + offsetof(DefBlockArrayItem, mBlock);
              retarget(b, slot, int64_t(block) - int64_t(slot));
          }, 0},
+        {"array count without elements", [&](auto& b) { SetWord(b, at(offsetof(Sample, mCounts)), 0); }, 0},
+        {"block array count without items", [&](auto& b) { SetWord(b, at(offsetof(Sample, mItems)), 0); }, 0},
         {"another asset type", [](auto&) {}, 0x5555},
         {"marker only", [](auto& b) { b.resize(16); }, 0},
     };
