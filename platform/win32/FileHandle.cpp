@@ -8,9 +8,12 @@
 #include "platform/win32/PathConversion.h"
 #include "platform/win32/WideStrings.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -259,15 +262,17 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists)
         return FALSE;
     std::string destinationPath;
     FSRef destination {};
-    if (Resolve(newName, &destinationPath, &destination, &isFolder)) {
-        if (isFolder || failIfExists || FSDeleteObject(&destination) != noErr)
-            return FALSE;
-    }
+    if (Resolve(newName, &destinationPath, &destination, &isFolder) && (isFolder || failIfExists))
+        return FALSE;
     if (destinationPath.empty() && !QEL::ToSystemPath(newName, &destinationPath))
         return FALSE;
+    // The bytes go to a sibling first and replace the destination only once
+    // they are all there, so a failed copy never costs an existing file.
+    const std::string partialPath = destinationPath + ".partial-" + std::to_string(getpid());
     QEL::ParentAndName leaf {};
-    if (QEL::SplitPath(destinationPath.c_str(), &leaf) != noErr ||
-        FSCreateFileUnicode(&leaf.parent, leaf.name.length, leaf.name.unicode, kFSCatInfoNone, nullptr, &destination,
+    FSRef partial {};
+    if (QEL::SplitPath(partialPath.c_str(), &leaf) != noErr ||
+        FSCreateFileUnicode(&leaf.parent, leaf.name.length, leaf.name.unicode, kFSCatInfoNone, nullptr, &partial,
                             nullptr) != noErr)
         return FALSE;
     FSCatalogInfo info {};
@@ -275,21 +280,21 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists)
         FileInfo finder {};
         std::memcpy(&finder, info.finderInfo, sizeof(finder));
         if (finder.fileType != 0 || finder.fileCreator != 0)
-            QEL::SetFileTypeAndCreator(&destination, finder.fileCreator, finder.fileType);
+            QEL::SetFileTypeAndCreator(&partial, finder.fileCreator, finder.fileType);
     }
     FSIORefNum from = 0;
     FSIORefNum to = 0;
     bool copied = false;
     if (FSOpenFork(&source, 0, nullptr, fsRdPerm, &from) == noErr) {
-        if (FSOpenFork(&destination, 0, nullptr, fsWrPerm, &to) == noErr) {
+        if (FSOpenFork(&partial, 0, nullptr, fsWrPerm, &to) == noErr) {
             std::vector<char> buffer(0x4000);
             copied = QEL::CopyForkData(from, to, buffer.data(), buffer.size()) == noErr;
             FSCloseFork(to);
         }
         FSCloseFork(from);
     }
-    if (!copied) {
-        FSDeleteObject(&destination);
+    if (!copied || std::rename(partialPath.c_str(), destinationPath.c_str()) != 0) {
+        std::remove(partialPath.c_str());
         return FALSE;
     }
     return TRUE;

@@ -353,6 +353,14 @@ TEST_F(Win32Files, AttributesCopiesFoldersAndDeletion)
     EXPECT_FALSE(CopyFileA("file.bin", "Dir", FALSE));
     EXPECT_FALSE(CopyFileA("nothing.bin", "x.bin", FALSE));
 
+    // A copy that fails part-way leaves the file it would have replaced as it
+    // was, and no partial file beside it (this process's memory file cannot
+    // be read from its start).
+    fs::create_symlink("/proc/self/mem", "unreadable.bin");
+    EXPECT_FALSE(CopyFileA("unreadable.bin", "Dir\\copy.bin", FALSE));
+    EXPECT_EQ(Read("Dir/copy.bin"), "s");
+    EXPECT_EQ(std::distance(fs::directory_iterator("Dir"), fs::directory_iterator()), 1);
+
     EXPECT_FALSE(CreateDirectoryA("Dir", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(CreateDirectoryA("Dir\\Inner", nullptr));
