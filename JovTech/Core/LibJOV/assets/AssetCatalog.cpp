@@ -11,6 +11,7 @@
 
 #include <CoreFoundation/CFRunLoop.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -232,11 +233,30 @@ void RemoveItemKeys(AssetCatalogState* state, AssetCatalogItem* item)
         it = it->second == item ? map->erase(it) : std::next(it);
 }
 
+bool IsFiled(AssetCatalogState* state, const AssetCatalogItem* item)
+{
+    const auto* map = MapForType(state, item->mAssetType);
+    return map != nullptr && std::any_of(map->begin(), map->end(), [item](const auto& entry) { return entry.second == item; });
+}
+
 void FreeItem(AssetCatalogItem* item)
 {
     AssetCatalogItem::FreeName(item);
-    if (item->mOwnsStorage)
-        delete item;
+    if (!item->mOwnsStorage)
+        return;
+    // Packs that bound the item lose it.
+    if (gState != nullptr)
+        for (AssetPackDescriptor* pack : AllPacks(gState))
+            std::replace(pack->entryItems.begin(), pack->entryItems.end(), item, static_cast<AssetCatalogItem*>(nullptr));
+    delete item;
+}
+
+std::vector<AssetPackDescriptor*> AllPacks(AssetCatalogState* state)
+{
+    std::vector<AssetPackDescriptor*> packs = {&state->globalPack, &state->levelPack};
+    for (const auto& node : state->extraPacks)
+        packs.push_back(&node->descriptor);
+    return packs;
 }
 
 const char* CatalogFileName()
@@ -855,12 +875,15 @@ bool AssetCatalog::UnloadAsset(AssetCatalogItem* item, bool force)
         return true;
     item->mFlags &= ~kAssetItemCallback1000000;
     // A nameless item (placeholder or in-memory asset) goes with its data,
-    // unless a holder still has it locked: then it stays filed, empty.
+    // unless a holder still has it locked: then it stays filed, empty. One
+    // that is no longer filed belongs to whoever unfiled it.
     if (item->mName == nullptr) {
         if (item->mLockCount.load() == 0) {
             CatalogScope hold;
-            RemoveItemKeys(gState, item);
-            FreeItem(item);
+            if (IsFiled(gState, item)) {
+                RemoveItemKeys(gState, item);
+                FreeItem(item);
+            }
         }
     }
     return true;

@@ -509,8 +509,15 @@ void AssetCatalog::CloseAssetPack(AssetCatalogState* state, AssetPackDescriptor*
     for (AssetCatalogItem* item : state->retired)
         if (borrowsFromBlock(item))
             item->mName = nullptr;
-    // The pack's own items die with it, retired placeholders among them.
-    std::erase_if(state->retired, [&](const AssetCatalogItem* item) { return item >= d->itemBlock && item < blockEnd; });
+    // The pack's own items die with it, retired placeholders among them;
+    // packs that stay open and bound one of them lose it.
+    const auto inBlock = [&](const AssetCatalogItem* item) { return item >= d->itemBlock && item < blockEnd; };
+    std::erase_if(state->retired, inBlock);
+    for (AssetPackDescriptor* other : AllPacks(state))
+        if (other != d)
+            for (AssetCatalogItem*& item : other->entryItems)
+                if (inBlock(item))
+                    item = nullptr;
     for (uint32_t i = 0; i < d->itemCount; ++i)
         d->itemBlock[i].~AssetCatalogItem();
     if (d->itemBlock != nullptr)

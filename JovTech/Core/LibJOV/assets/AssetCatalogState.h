@@ -106,6 +106,7 @@ std::map<uint32_t, AssetCatalogItem*>* MapForType(AssetCatalogState* state, uint
 void Diagnostic(const char* format, ...);    // kept as the last diagnostic
 void PackError(const std::string& message);  // bad packs: also printed on standard error
 void RemoveItemKeys(AssetCatalogState* state, AssetCatalogItem* item);
-void FreeItem(AssetCatalogItem* item);
+void FreeItem(AssetCatalogItem* item);  // also drops it from every pack that bound it
+std::vector<AssetPackDescriptor*> AllPacks(AssetCatalogState* state);  // global, level and extra packs
 const char* CatalogFileName();  // named at Init; appended to, never read
 }  // namespace AssetCatalogDetail

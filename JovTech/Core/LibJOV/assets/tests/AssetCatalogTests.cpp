@@ -115,6 +115,88 @@ TEST_F(AssetCatalogPacks, PackItemReplacedAsPlaceholderDiesWithItsOwnPack)
     AssetCatalog::Shutdown();
 }
 
+// An extra pack that names an item of the level pack binds that item; when
+// the level pack closes, the item dies with its block and the extra pack
+// must not keep it.
+TEST_F(AssetCatalogPacks, ClosingAPackTakesItsItemsFromThePacksThatStayOpen)
+{
+    OpenGlobal();
+    AssetCatalogState* state = AssetCatalog::State();
+    WritePack("room", {Asset("Plenk/Scripts/room.lua", ASSET_TYPE_SCRIPT, "room()")});
+    WritePack("dlc1", {Asset("Plenk/Scripts/room.lua", ASSET_TYPE_SCRIPT, "dlc()"), Asset("Plenk/Scripts/dlc.lua", ASSET_TYPE_SCRIPT, "own()")});
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(state, "room"));
+    ASSERT_TRUE(AssetCatalog::LoadPackByName(state, "dlc1", 0));
+    ExtraPackNode* dlc = AssetCatalog::FindLoadedPack("dlc1");
+    ASSERT_NE(dlc, nullptr);
+    AssetCatalogItem* room = AssetCatalog::FindItem(NameCrc("Plenk/Scripts/room.lua"), ASSET_TYPE_SCRIPT);
+    ASSERT_EQ(dlc->descriptor.entryItems[0], room);
+
+    AssetCatalog::CloseLevelPack(state);
+    EXPECT_EQ(dlc->descriptor.entryItems[0], nullptr);
+    AssetCatalogItem* own = AssetCatalog::FindItem(NameCrc("Plenk/Scripts/dlc.lua"), ASSET_TYPE_SCRIPT);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(dlc->descriptor.entryItems[1], own);
+    AssetCatalog::CloseAllExtraPacks();
+
+    // The other way round: a level pack that binds an extra pack's item.
+    ASSERT_TRUE(AssetCatalog::LoadPackByName(state, "dlc1", 0));
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(state, "room"));
+    ASSERT_NE(AssetCatalog::LevelPack(state)->entryItems[0], nullptr);
+    AssetCatalog::CloseAllExtraPacks();
+    EXPECT_EQ(AssetCatalog::LevelPack(state)->entryItems[0], nullptr);
+    AssetCatalog::CloseLevelPack(state);
+}
+
+// A placeholder that lost the failure asset's name when the global pack
+// closed, then replaced by a level pack: retiring it frees it exactly once.
+TEST_F(AssetCatalogPacks, NamelessPlaceholderIsRetiredOnce)
+{
+    OpenGlobal();
+    AssetCatalogState* state = AssetCatalog::State();
+    const uint32_t key = NameCrc("Plenk/Scripts/later.lua");
+    AssetCatalogItem* placeholder = AssetCatalog::GetAsset(key, ASSET_TYPE_SCRIPT, true);
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_TRUE(placeholder->HasFlag(kAssetItemFailureAsset));
+    AssetCatalog::CloseAssetPack(state, AssetCatalog::GlobalPack(state));
+    ASSERT_EQ(placeholder->mName, nullptr);
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(state));
+
+    WritePack("room", {Asset("Plenk/Scripts/later.lua", ASSET_TYPE_SCRIPT, "later()")});
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(state, "room"));
+    AssetCatalogItem* real = AssetCatalog::FindItem(key, ASSET_TYPE_SCRIPT);
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(AssetCatalog::LockAsset(real), nullptr);
+    EXPECT_EQ(ItemText(real), "later()");
+    AssetCatalog::UnlockAsset(real);
+}
+
+// An item made alone and bound by a pack goes when it loses its name and
+// data; the pack that bound it must not keep it.
+TEST_F(AssetCatalogPacks, FreedItemLeavesThePacksThatBoundIt)
+{
+    OpenGlobal();
+    AssetCatalogState* state = AssetCatalog::State();
+    const uint32_t key = NameCrc("Plenk/mem.xml");
+    auto* bytes = static_cast<char*>(jov_alloc(16, 8, 14, "test", __FILE__, __LINE__));
+    std::memcpy(bytes, "memory!", 8);
+    AssetCatalogItem* item = AssetCatalog::GetOrAddItem(key, ASSET_TYPE_XML, 0, bytes, 8);
+    WritePack("dlc1", {Asset("Plenk/mem.xml", ASSET_TYPE_XML, "<dlc/>")});
+    WritePack("dlc2", {Asset("Plenk/mem.xml", ASSET_TYPE_XML, "<dlc2/>")});
+    ASSERT_TRUE(AssetCatalog::LoadPackByName(state, "dlc1", 0));  // names the item
+    ASSERT_TRUE(AssetCatalog::LoadPackByName(state, "dlc2", 0));  // binds it too
+    ExtraPackNode* dlc2 = AssetCatalog::FindLoadedPack("dlc2");
+    ASSERT_NE(dlc2, nullptr);
+    ASSERT_EQ(dlc2->descriptor.entryItems[0], item);
+    // Closing dlc1 takes the name; unloading the nameless item frees it.
+    ExtraPackNode* dlc1 = AssetCatalog::FindLoadedPack("dlc1");
+    AssetCatalog::CloseAssetPack(state, &dlc1->descriptor);
+    ASSERT_EQ(item->mName, nullptr);
+    ASSERT_NE(item->mData, nullptr);
+    AssetCatalog::UnloadAsset(item, false);
+    EXPECT_EQ(AssetCatalog::FindItem(key, ASSET_TYPE_XML), nullptr);
+    EXPECT_EQ(dlc2->descriptor.entryItems[0], nullptr);
+}
+
 TEST_F(AssetCatalogPacks, ClosingThePackUnfilesItsItemsAndKeepsTheGlobalOnes)
 {
     OpenGlobal();
