@@ -513,6 +513,9 @@ void AssetCatalog::CloseAssetPack(AssetCatalogState* state, AssetPackDescriptor*
     // packs that stay open and bound one of them lose it.
     const auto inBlock = [&](const AssetCatalogItem* item) { return item >= d->itemBlock && item < blockEnd; };
     std::erase_if(state->retired, inBlock);
+    // The loading-group model lists hold items by pointer, ordered by their
+    // names, which die or change here: the lists start again.
+    state->groupModels.reset();
     for (AssetPackDescriptor* other : AllPacks(state))
         if (other != d)
             for (AssetCatalogItem*& item : other->entryItems)

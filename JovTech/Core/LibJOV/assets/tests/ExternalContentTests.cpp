@@ -218,6 +218,26 @@ TEST_F(LoadGroups, DebugListsShowEachGroupsModelsAndWhatTheyBring)
     EXPECT_EQ(text, expected);
 }
 
+// The lists name items by pointer and order them by name: items of a level
+// pack die when it closes, so the lists start again.
+TEST_F(LoadGroups, ClosingTheLevelPackDropsItsModelsFromTheLists)
+{
+    WritePack("room", {Asset("Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL, "model")});
+    StartCatalog();
+    AssetCatalogState* state = AssetCatalog::State();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(state, "room"));
+    AssetCatalogItem* crate = AssetCatalog::FindItem(NameCrc("Plenk/Models/crate.gto"), ASSET_TYPE_GTO_MODEL);
+    ASSERT_NE(crate, nullptr);
+    const char* names[] = {"hall"};
+    AssetCatalog::SetLoadGroupNames(state, names, 1);
+    AssetCatalog::SetItemGroups(state, 0x1, crate, nullptr, nullptr, "crate01");
+    AssetCatalog::CloseLevelPack(state);
+    AssetCatalog::WriteAssetGroupDebugLists(state, "next");
+    std::ifstream in("LevelPacks/AssetGroupDebugLists_next.csv", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Model:"), std::string::npos) << text;
+}
+
 }  // namespace
 
 namespace {
