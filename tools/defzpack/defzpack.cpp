@@ -1,5 +1,5 @@
 // defzpack: packs a definition schema (XML) into the ".z" container the
-// schema reader opens, and checks that the result reads.
+// schema reader opens; --check reads a container back through the reader.
 //
 //   defzpack <schema.xml> <out.z> [--store]
 //     --store: keep the text uncompressed (only inverted)
@@ -45,8 +45,10 @@ int main(int argc, char** argv)
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(packed.data()), std::streamsize(packed.size()));
+        out.close();  // the last bytes reach the file here: check this too
         if (!out) {
             std::fprintf(stderr, "defzpack: cannot write %s\n", tmp.c_str());
+            std::remove(tmp.c_str());
             return 1;
         }
     }

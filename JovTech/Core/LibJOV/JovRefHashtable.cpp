@@ -80,6 +80,10 @@ void JovRefHashtable::Init(JovRefHashtable* t, uint32_t minimumSlots, uint32_t b
 
 int JovRefHashtable::AddRef(JovRefHashtable* t, uint32_t key, size_t size, void** outBlock)
 {
+    if (key == 0) {  // 0 marks an empty slot: such an entry could never be found or released
+        *outBlock = nullptr;
+        return 0;
+    }
     uint32_t index = BucketOf(t, key);
     if (t->slots[index].key != 0) {
         for (;;) {

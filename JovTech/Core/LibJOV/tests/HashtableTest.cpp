@@ -171,6 +171,12 @@ TEST_F(RefTable, AddRefSharesOneBlockUntilTheLastRelease)
     EXPECT_EQ(table.usedCount, 0u);
     JovRefHashtable::Release(&table, 77);  // nothing left: no effect
     EXPECT_EQ(table.usedCount, 0u);
+
+    // Key 0 marks empty slots: it is refused rather than filed unreachably.
+    void* zero = reinterpret_cast<void*>(1);
+    EXPECT_EQ(JovRefHashtable::AddRef(&table, 0, 64, &zero), 0);
+    EXPECT_EQ(zero, nullptr);
+    EXPECT_EQ(table.usedCount, 0u);
 }
 
 TEST_F(RefTable, ReleasingInsideAChainKeepsTheRestReachableAndGrows)
