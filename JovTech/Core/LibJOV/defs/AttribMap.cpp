@@ -75,6 +75,10 @@ DefValue NewInitialisedBlock(DefTypeHandle kind, const char* name)
 void StoreEntry(AttribTagValuePair* e, uint32_t tag, DefValue value, uint32_t flags)
 {
     const AttribTagValuePair old = *e;
+    // Storing the value the entry already owns (a shallow set of what the map
+    // holds, a map merged into itself) keeps it owned instead of freeing it.
+    if ((old.mFlags & kAttribValueOwned) && old.mValue == value && old.mTag == tag)
+        return;
     *e = AttribTagValuePair{tag, flags, value};
     if (old.mFlags & kAttribValueOwned)
         AttribTagValueRelease(tag, old.mValue);

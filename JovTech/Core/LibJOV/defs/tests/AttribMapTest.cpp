@@ -140,6 +140,18 @@ TEST_F(AttribMaps, SettingTwiceKeepsOneEntryAndRemovingKeepsOrder)
     EXPECT_EQ(map.mCount, 0);
 }
 
+TEST_F(AttribMaps, StoringAMapsOwnValueAgainKeepsIt)
+{
+    AttribMapSetString(map, T("Title"), "owned");
+    const char* held = AttribMapGetString(map, T("Title"));
+    AttribMapSetShallow(map, T("Title"), DT_STRING, DefPtrValue(held));
+    EXPECT_STREQ(AttribMapGetString(map, T("Title")), "owned");
+    AttribMapMergeFrom(map, map, 0);
+    EXPECT_STREQ(AttribMapGetString(map, T("Title")), "owned");
+    EXPECT_EQ(map.mCount, 1);
+    // The fixture releases the map: the value is freed exactly once.
+}
+
 TEST_F(AttribMaps, GroupCopiesShareTheSourcesValues)
 {
     AttribMapSetString(map, T("Title"), "shared");
