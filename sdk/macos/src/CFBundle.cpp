@@ -5,6 +5,7 @@
 
 #include "sdk/macos/src/CFRuntime.h"
 #include "sdk/macos/src/CFStringUTF8.h"
+#include "sdk/macos/src/FileBytes.h"
 #include "sdk/macos/src/StringsTable.h"
 
 #include <sys/stat.h>
@@ -13,10 +14,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,17 +29,6 @@ const CFStringRef kCFBundleDevelopmentRegionKey = CFSTR("CFBundleDevelopmentRegi
 namespace {
 
 enum : CFTypeID { kBundleTypeID = 31 };
-
-bool ReadWholeFile(const std::string& path, std::string* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    *out = bytes.str();
-    return true;
-}
 
 bool IsFile(const std::string& path)
 {
@@ -91,7 +79,7 @@ struct __CFBundle : __CFType {
         for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
             const std::string file = *folder + "/" + name + ".strings";
             std::string text, error;
-            if (!ReadWholeFile(file, &text))
+            if (!MacStandIn::ReadWholeFile(file, &text))
                 continue;
             std::map<std::string, std::string> entries;
             if (!MacStandIn::ParseStringsTable(text, file, &entries, &error))
@@ -119,7 +107,7 @@ __CFBundle* AsBundle(CFBundleRef bundle)
 __CFBundle* OpenBundle(const std::string& path)
 {
     std::string text;
-    if (!ReadWholeFile(path + "/Contents/Info.plist", &text))
+    if (!MacStandIn::ReadWholeFile(path + "/Contents/Info.plist", &text))
         return nullptr;
     CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()));
     CFPropertyListRef info = CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);

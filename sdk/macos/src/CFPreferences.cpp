@@ -7,6 +7,7 @@
 #include <CoreServices/Folders.h>
 
 #include "sdk/macos/src/CFStringUTF8.h"
+#include "sdk/macos/src/FileBytes.h"
 #include "sdk/macos/src/PreferencesStore.h"
 
 #include <fcntl.h>
@@ -17,10 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <strings.h>
 
 const CFStringRef kCFPreferencesCurrentApplication = CFSTR("kCFPreferencesCurrentApplication");
@@ -70,21 +69,10 @@ std::string ApplicationName(CFStringRef applicationID)
     return slash ? slash + 1 : "application";
 }
 
-bool ReadFile(const std::string& path, std::string* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    *out = bytes.str();
-    return true;
-}
-
 CFMutableDictionaryRef Load(const std::string& name)
 {
     std::string bytes;
-    if (ReadFile(MacStandIn::PreferencesFile(name), &bytes)) {
+    if (MacStandIn::ReadWholeFile(MacStandIn::PreferencesFile(name), &bytes)) {
         CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()));
         CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, data, kCFPropertyListMutableContainers, nullptr, nullptr);
         CFRelease(data);

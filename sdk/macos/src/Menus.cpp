@@ -7,11 +7,10 @@
 #include <CoreFoundation/CFURL.h>
 
 #include "sdk/macos/src/CFStringUTF8.h"
+#include "sdk/macos/src/FileBytes.h"
 #include "sdk/macos/src/NibWindows.h"
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,14 +102,6 @@ bool FindCommand(MenuRef menu, MenuCommand command, UInt32& remaining, MenuRef* 
             return true;
     }
     return false;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 CFDictionaryRef NibObject(IBNibRef nib, CFStringRef name)
@@ -214,7 +205,8 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef nibName,
     CFRelease(url);
     if (!ok)
         return kIBCarbonRuntimeCantFindNibFile;
-    const std::string text = ReadFile(path);
+    std::string text;
+    MacStandIn::ReadWholeFile(path, &text);
     CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()));
     CFPropertyListRef description = CFPropertyListCreateWithData(nullptr, data, 0, nullptr, nullptr);
     CFRelease(data);
