@@ -1,4 +1,7 @@
-# Core runtime: name CRC throughput and the cost of scheduling tasks.
-qo_add_benchmark(core_runtime_bench
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_runtime.cpp
-  LIBS jov_core)
+# Core runtime, each beside the reference libraries for the same work.
+qo_add_benchmark(name_crc_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/name_crc.cpp
+  LIBS jov_core qo::zlib)
+qo_add_benchmark(task_scheduler_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/task_scheduler.cpp
+  LIBS jov_core qo::tbb)

@@ -29,6 +29,15 @@ add_library(qo::jpeg ALIAS PkgConfig::QO_JPEG)
 add_library(qo::ffmpeg ALIAS PkgConfig::QO_FFMPEG)
 add_library(qo::imgui ALIAS PkgConfig::QO_IMGUI)
 
+# Reference libraries the benchmarks under bench/ measure our code against;
+# nothing else links them.
+if(QO_BUILD_BENCHMARKS)
+  find_package(TBB REQUIRED)
+  pkg_check_modules(QO_LZ4 REQUIRED IMPORTED_TARGET liblz4)
+  add_library(qo::tbb ALIAS TBB::tbb)
+  add_library(qo::lz4 ALIAS PkgConfig::QO_LZ4)
+endif()
+
 add_library(qo_gl INTERFACE)
 target_link_libraries(qo_gl INTERFACE OpenGL::OpenGL OpenGL::EGL)
 add_library(qo::gl ALIAS qo_gl)

@@ -2,22 +2,45 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define JOV_CRC_CLMUL 1
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable()
+// The CRC is the reflected CRC-32 (polynomial 0x04C11DB7, bit-reversed
+// 0xEDB88320) with neither pre- nor post-inversion. Short inputs run
+// through eight tables eight bytes at a time; long ones are folded with
+// carry-less multiplies where the processor has them.
+
+constexpr uint32_t kPoly = 0xEDB88320u;
+
+struct CrcTables {
+    uint32_t t[8][256];
+};
+
+constexpr CrcTables MakeCrcTables()
 {
-    std::array<uint32_t, 256> table{};
+    CrcTables tables{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : (c >> 1);
-        table[i] = c;
+            c = (c & 1u) ? (c >> 1) ^ kPoly : (c >> 1);
+        tables.t[0][i] = c;
     }
-    return table;
+    // t[k][i]: the state after byte i followed by k zero bytes.
+    for (int k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i)
+            tables.t[k][i] = (tables.t[k - 1][i] >> 8) ^ tables.t[0][tables.t[k - 1][i] & 0xFFu];
+    return tables;
 }
 
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 inline uint32_t FoldByte(unsigned char c)
 {
@@ -26,7 +49,200 @@ inline uint32_t FoldByte(unsigned char c)
     return c & 0xDFu;
 }
 
-inline uint32_t Step(uint32_t crc, uint32_t c) { return (crc >> 8) ^ kCrcTable[(c ^ crc) & 0xFFu]; }
+inline uint32_t Step(uint32_t crc, uint32_t c) { return (crc >> 8) ^ kCrc.t[0][(c ^ crc) & 0xFFu]; }
+
+// FoldByte on the eight bytes of a word at once: '\' becomes '/' & 0xDF,
+// every other byte loses its 0x20 bit.
+inline uint64_t FoldWord(uint64_t x)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t t = x ^ 0x5C5C5C5C5C5C5C5Cull;
+    const uint64_t isBackslash = ~(((t & kLow7) + kLow7) | t | kLow7);  // 0x80 in each byte equal to '\'
+    const uint64_t mask = (isBackslash >> 7) * 0xFFu;
+    return ((x & 0xDFDFDFDFDFDFDFDFull) & ~mask) | (0x0F0F0F0F0F0F0F0Full & mask);
+}
+
+inline uint64_t Load64(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;  // little-endian: byte 0 in the low bits
+}
+
+inline uint32_t Step8(uint32_t crc, uint64_t word)
+{
+    const uint32_t lo = uint32_t(word) ^ crc;
+    const uint32_t hi = uint32_t(word >> 32);
+    return kCrc.t[7][lo & 0xFFu] ^ kCrc.t[6][(lo >> 8) & 0xFFu] ^ kCrc.t[5][(lo >> 16) & 0xFFu] ^ kCrc.t[4][lo >> 24] ^
+           kCrc.t[3][hi & 0xFFu] ^ kCrc.t[2][(hi >> 8) & 0xFFu] ^ kCrc.t[1][(hi >> 16) & 0xFFu] ^ kCrc.t[0][hi >> 24];
+}
+
+// The first n (1..7) bytes of word, the rest zero, in one step.
+inline uint32_t StepPartial(uint32_t crc, uint64_t word, size_t n)
+{
+    const uint64_t v = word ^ crc;
+    uint32_t next = n < 4 ? crc >> (8 * n) : 0;
+    for (size_t i = 0; i < n; ++i)
+        next ^= kCrc.t[n - 1 - i][(v >> (8 * i)) & 0xFFu];
+    return next;
+}
+
+inline uint64_t LowBytes(uint64_t word, size_t n) { return word & ((uint64_t(1) << (8 * n)) - 1); }
+
+template <bool Fold>
+uint32_t TableCrc(uint32_t crc, const unsigned char* p, size_t count)
+{
+    for (; count >= 8; count -= 8, p += 8) {
+        const uint64_t word = Load64(p);
+        crc = Step8(crc, Fold ? FoldWord(word) : word);
+    }
+    if (count) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, count);
+        crc = StepPartial(crc, Fold ? LowBytes(FoldWord(word), count) : word, count);
+    }
+    return crc;
+}
+
+#if defined(__SSE2__)
+
+// A sixteen-byte load that may run past the end of the object but never
+// past the end of its page; the bytes beyond the terminator are discarded.
+constexpr uintptr_t kPageSize = 4096;
+
+__attribute__((no_sanitize("address", "thread"))) inline __m128i LoadWithinPage(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// NameCrc of a zero-terminated name without measuring it first: sixteen
+// bytes are checked for the terminator and folded at once.
+uint32_t TerminatedNameCrc(const unsigned char* p)
+{
+    const __m128i backslash = _mm_set1_epi8('\\'), caseMask = _mm_set1_epi8(char(0xDF)), slash = _mm_set1_epi8(0x0F);
+    uint32_t crc = 0;
+    for (;;) {
+        if ((reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) > kPageSize - 16) {
+            // Close to a page end: a byte at a time up to the next page.
+            for (; (reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) != 0; ++p) {
+                if (!*p)
+                    return crc;
+                crc = Step(crc, FoldByte(*p));
+            }
+            continue;
+        }
+        const __m128i v = LoadWithinPage(p);
+        const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        const __m128i isBackslash = _mm_cmpeq_epi8(v, backslash);
+        const __m128i folded = _mm_or_si128(_mm_andnot_si128(isBackslash, _mm_and_si128(v, caseMask)), _mm_and_si128(isBackslash, slash));
+        const uint64_t w0 = uint64_t(_mm_cvtsi128_si64(folded));
+        const uint64_t w1 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
+        if (!zeros) {
+            crc = Step8(Step8(crc, w0), w1);
+            p += 16;
+            continue;
+        }
+        const size_t n = size_t(__builtin_ctz(zeros));
+        if (n >= 8) {
+            crc = Step8(crc, w0);
+            return n > 8 ? StepPartial(crc, LowBytes(w1, n - 8), n - 8) : crc;
+        }
+        return n ? StepPartial(crc, LowBytes(w0, n), n) : crc;
+    }
+}
+
+#else
+
+uint32_t TerminatedNameCrc(const unsigned char* p)
+{
+    return TableCrc<true>(0, p, std::strlen(reinterpret_cast<const char*>(p)));
+}
+
+#endif
+
+#if JOV_CRC_CLMUL
+
+// x^e mod P in the reflected 64-bit layout the multiplies below use (the
+// coefficient of x^i at bit 63 - i).
+constexpr uint64_t FoldConstant(unsigned e)
+{
+    uint32_t r = 1;  // x^0, normal bit order
+    for (unsigned i = 0; i < e; ++i)
+        r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
+    uint64_t reflected = 0;
+    for (int i = 0; i < 32; ++i)
+        if (r & (1u << i))
+            reflected |= uint64_t(1) << (63 - i);
+    return reflected;
+}
+
+// Multiplying two reflected 64-bit values gives their product times x in
+// the reflected 128-bit layout, so moving a 128-bit block d bits further
+// uses x^(d + 63) for its first eight bytes and x^(d - 1) for its second.
+constexpr uint64_t kFold512Lo = FoldConstant(512 + 63), kFold512Hi = FoldConstant(512 - 1);
+constexpr uint64_t kFold128Lo = FoldConstant(128 + 63), kFold128Hi = FoldConstant(128 - 1);
+
+__attribute__((target("sse4.1,pclmul"))) inline __m128i FoldBlock(__m128i state, __m128i constants, __m128i next)
+{
+    const __m128i lo = _mm_clmulepi64_si128(state, constants, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(state, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+template <bool Fold>
+__attribute__((target("sse4.1,pclmul"))) inline __m128i LoadBlock(const unsigned char* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (!Fold)
+        return v;
+    const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    const __m128i folded = _mm_and_si128(v, _mm_set1_epi8(char(0xDF)));
+    return _mm_blendv_epi8(folded, _mm_set1_epi8(0x0F), backslash);
+}
+
+// count >= 64. The starting state is folded into the first four bytes; the
+// last 128-bit remainder and the tail go through the tables.
+template <bool Fold>
+__attribute__((target("sse4.1,pclmul"))) uint32_t ClmulCrc(uint32_t crc, const unsigned char* p, size_t count)
+{
+    __m128i x0 = _mm_xor_si128(LoadBlock<Fold>(p), _mm_cvtsi32_si128(int(crc)));
+    __m128i x1 = LoadBlock<Fold>(p + 16), x2 = LoadBlock<Fold>(p + 32), x3 = LoadBlock<Fold>(p + 48);
+    p += 64;
+    count -= 64;
+    const __m128i k512 = _mm_set_epi64x(int64_t(kFold512Hi), int64_t(kFold512Lo));
+    for (; count >= 64; count -= 64, p += 64) {
+        x0 = FoldBlock(x0, k512, LoadBlock<Fold>(p));
+        x1 = FoldBlock(x1, k512, LoadBlock<Fold>(p + 16));
+        x2 = FoldBlock(x2, k512, LoadBlock<Fold>(p + 32));
+        x3 = FoldBlock(x3, k512, LoadBlock<Fold>(p + 48));
+    }
+    const __m128i k128 = _mm_set_epi64x(int64_t(kFold128Hi), int64_t(kFold128Lo));
+    x0 = FoldBlock(x0, k128, x1);
+    x0 = FoldBlock(x0, k128, x2);
+    x0 = FoldBlock(x0, k128, x3);
+    for (; count >= 16; count -= 16, p += 16)
+        x0 = FoldBlock(x0, k128, LoadBlock<Fold>(p));
+    alignas(16) unsigned char rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x0);
+    crc = TableCrc<false>(0, rest, 16);
+    return TableCrc<Fold>(crc, p, count);
+}
+
+const bool gHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+
+#endif
+
+constexpr size_t kClmulThreshold = 128;
+
+template <bool Fold>
+inline uint32_t BlockCrc(uint32_t crc, const unsigned char* p, size_t count)
+{
+#if JOV_CRC_CLMUL
+    if (count >= kClmulThreshold && gHasClmul)
+        return ClmulCrc<Fold>(crc, p, count);
+#endif
+    return TableCrc<Fold>(crc, p, count);
+}
 
 bool gCurrentWorldIsMultiplayer = false;
 const bool gRepeatWarnings = false;  // nothing sets it
@@ -37,19 +253,12 @@ uint32_t NameCrc(const char* name)
 {
     if (!name)
         return 0;
-    uint32_t crc = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        crc = Step(crc, FoldByte(*p));
-    return crc;
+    return TerminatedNameCrc(reinterpret_cast<const unsigned char*>(name));
 }
 
 uint32_t NameCrcN(const char* text, size_t count, uint32_t start)
 {
-    uint32_t crc = start;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    for (size_t i = 0; i < count; ++i)
-        crc = Step(crc, FoldByte(p[i]));
-    return crc;
+    return BlockCrc<true>(start, reinterpret_cast<const unsigned char*>(text), count);
 }
 
 uint32_t NameCrcSkipDigits(const char* name)
@@ -67,11 +276,7 @@ uint32_t NameCrcSkipDigits(const char* name)
 
 uint32_t Crc32(const void* data, size_t count, uint32_t start)
 {
-    uint32_t crc = start;
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < count; ++i)
-        crc = Step(crc, p[i]);
-    return crc;
+    return BlockCrc<false>(start, static_cast<const unsigned char*>(data), count);
 }
 
 uint32_t CRCInStringConstant(JOVConstantName* record)

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -72,6 +75,75 @@ TEST(NameCrc, Crc32IsThePlainUnfoldedCrc)
     EXPECT_EQ(~Crc32("123456789", 9, 0xFFFFFFFFu), 0xCBF43926u);
     EXPECT_NE(Crc32("abc", 3, 0), Crc32("ABC", 3, 0));
     EXPECT_EQ(Crc32("abc", 3, 0), Crc32("c", 1, Crc32("ab", 2, 0)));
+}
+
+// One bit at a time, as the CRC is defined: the fast paths must agree with
+// it for every length, alignment, starting value and byte.
+uint32_t BitwiseCrc(const unsigned char* p, size_t count, uint32_t crc, bool fold)
+{
+    for (size_t i = 0; i < count; ++i) {
+        unsigned c = p[i];
+        if (fold)
+            c = (c == '\\' ? '/' : c) & 0xDFu;
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : (crc >> 1);
+    }
+    return crc;
+}
+
+TEST(NameCrc, EveryPathAgreesWithTheBitwiseDefinitionOnRandomInput)
+{
+    std::mt19937 rng(12345);
+    std::vector<unsigned char> buffer(70000 + 16);
+    for (unsigned char& b : buffer)
+        b = (rng() % 4 == 0) ? '\\' : (rng() % 3 == 0) ? '|' : (rng() % 2 == 0) ? (unsigned char)('A' + rng() % 26) : (unsigned char)(rng() & 0xFF);
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (size_t n : {511u, 512u, 513u, 1000u, 4095u, 4096u, 65536u, 70000u})
+        lengths.push_back(n);
+    for (size_t n : lengths) {
+        const size_t offset = rng() % 16;
+        const uint32_t start = (n % 3 == 0) ? 0u : uint32_t(rng());
+        const unsigned char* p = buffer.data() + offset;
+        const char* text = reinterpret_cast<const char*>(p);
+        ASSERT_EQ(NameCrcN(text, n, start), BitwiseCrc(p, n, start, true)) << n;
+        ASSERT_EQ(Crc32(p, n, start), BitwiseCrc(p, n, start, false)) << n;
+    }
+    // Zero-terminated names: the same, over the bytes before the terminator.
+    for (int round = 0; round < 2000; ++round) {
+        std::string name(1 + rng() % 200, 'x');
+        for (char& c : name)
+            c = char(1 + rng() % 255);
+        const auto* p = reinterpret_cast<const unsigned char*>(name.c_str());
+        ASSERT_EQ(NameCrc(name.c_str()), BitwiseCrc(p, name.size(), 0, true)) << name.size();
+    }
+}
+
+TEST(NameCrc, NamesAroundAPageBoundaryHashAsTheirBytes)
+{
+    // Names that start, cross or end at a page boundary, and one that ends
+    // on the last byte of the last page of its block.
+    constexpr size_t kPage = 4096;
+    auto* block = static_cast<char*>(std::aligned_alloc(kPage, 2 * kPage));
+    ASSERT_NE(block, nullptr);
+    std::mt19937 rng(99);
+    for (size_t length = 0; length <= 40; ++length) {
+        for (size_t end = kPage - 20; end <= kPage + 20; ++end) {
+            if (end < length)
+                continue;
+            char* name = block + end - length;
+            for (size_t i = 0; i < length; ++i)
+                name[i] = char(1 + rng() % 255);
+            name[length] = '\0';
+            ASSERT_EQ(NameCrc(name), BitwiseCrc(reinterpret_cast<unsigned char*>(name), length, 0, true)) << length << " " << end;
+        }
+    }
+    char* last = block + 2 * kPage - 6;
+    std::memcpy(last, "Ab\\c.", 6);
+    EXPECT_EQ(NameCrc(last), NameCrc("aB/C."));
+    std::free(block);
 }
 
 TEST(NameCrc, ConstantNameIsComputedOnceAndCached)

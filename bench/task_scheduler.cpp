@@ -1,7 +1,6 @@
-// Name CRC throughput and the cost of one empty task through a task list,
-// both on scheduler threads and run at once on the calling thread.
+// The cost of one empty task through a task list, on scheduler threads and
+// run at once on the calling thread.
 
-#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 
@@ -12,29 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> SampleNames()
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < 64; ++i)
-        names.push_back("Textures\\Levels\\Sector" + std::to_string(i) + "\\Wall_Diffuse.dds");
-    return names;
-}
-
-void BM_NameCrc(benchmark::State& state)
-{
-    const std::vector<std::string> names = SampleNames();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        for (const std::string& n : names) {
-            benchmark::DoNotOptimize(NameCrc(n.c_str()));
-            bytes += n.size();
-        }
-    }
-    state.SetBytesProcessed(int64_t(bytes));
-    state.SetItemsProcessed(int64_t(state.iterations() * names.size()));
-}
-BENCHMARK(BM_NameCrc);
 
 constexpr int kBatch = 256;
 const jov::Task::Word kEmptyTask[] = {jov::Task::MakeWord(jov::Task::kOpRun, 0, 0)};
