@@ -52,8 +52,8 @@ TEST(GameAnimParamSetters, CreateCallbacksMakeTheSetterOfTheirType)
     auto* setter = dynamic_cast<Morvek::GameAnimParamSetter_AimPlenkGrip*>(DefBlockObject(block));
     ASSERT_NE(setter, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(setter) % 16, 0u);
-    EXPECT_EQ(setter->mBlock, block);
-    EXPECT_EQ(setter->mType, DefHandle(&grip));
+    EXPECT_EQ(setter->mDefBlock, block);
+    EXPECT_EQ(setter->mDefType, DefHandle(&grip));
     DefinitionFreeBlock(block, DefHandle(&grip), true);  // deletes the setter (the leak check sees it)
     ClearDefSchemas();
 }

@@ -42,6 +42,15 @@ void CopyElement(void* slot, const void* source, DefTypeHandle sub)
 
 } // namespace
 
+BlockHandle BlockHandle::newDef(const char* typeName)
+{
+    BlockHandle h;
+    h.mType = DefTypeFromName(typeName);
+    if (h.mType)
+        h.mBlock = DefinitionNewBlock(h.mType, true);
+    return h;
+}
+
 FieldHandle BlockHandle::find(const char* name) const
 {
     if (!mBlock || !mType || !name)
@@ -112,6 +121,23 @@ FieldHandle FieldHandle::add()
     mCount = DefArrayCount(mBlock, mField);
     mData = DefArrayData(mBlock, mField);
     return at(int(mCount) - 1);
+}
+
+template <>
+FieldHandle FieldHandle::add<int>(const int& value)
+{
+    FieldHandle h = add();
+    if (!h.mData)
+        return h;
+    switch (h.mKind) {
+    case DT_BYTE: *static_cast<uint8_t*>(h.mData) = uint8_t(value); break;
+    case DT_SHORT: *static_cast<uint16_t*>(h.mData) = uint16_t(value); break;
+    case DT_INT:
+    case DT_ASSET:
+    case DT_CRC: *static_cast<int32_t*>(h.mData) = value; break;
+    default: break;  // other kinds keep the element's default
+    }
+    return h;
 }
 
 FieldHandle FieldHandle::addItem(DefTypeHandle type, void* block)

@@ -30,6 +30,8 @@ struct FieldHandle {
     FieldHandle at(int index) const;                // element i; attribute maps: entry i
     FieldHandle operator[](int i) const;            // attribute maps: tag id i; else at(i)
     FieldHandle add();                               // a new last element with defaults
+    template <class V>
+    FieldHandle add(const V& value);                 // a new last element holding value (int: byte, short, int, asset, CRC kinds)
     FieldHandle addItem(DefTypeHandle type, void* block);  // block arrays: appends {type, block}; else add()
     FieldHandle insert(const char* tagName);         // attribute maps: an entry for the tag
     void remove(int index, bool freeContents);
@@ -40,8 +42,12 @@ struct BlockHandle {
     DefTypeHandle mType = 0;
     void* mBlock = nullptr;
 
+    static BlockHandle newDef(const char* typeName);  // a new block with its defaults; its Create callback runs
     FieldHandle find(const char* name) const;       // keeps its block only for kinds 3, 4, 10, 105
     FieldHandle operator[](const char* name) const { return find(name); }
 };
+
+template <>
+FieldHandle FieldHandle::add<int>(const int& value);
 
 } // namespace Def

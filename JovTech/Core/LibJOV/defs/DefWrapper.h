@@ -31,10 +31,10 @@ class DefinitionWrapperBase {
 public:
     virtual ~DefinitionWrapperBase() = default;
 
-    DefTypeHandle mType = 0;
-    void* mBlock = nullptr;
-    bool mOwnsBlock = false;
-    bool mOwnsContents = false;
+    DefTypeHandle mDefType = 0;   // type of the wrapped block
+    void* mDefBlock = nullptr;    // the wrapped block; word 0 points back at this object
+    bool mOwnsBlock = false;      // the block is released with this object
+    bool mOwnsMemory = false;     // the block's strings, arrays and nested blocks belong to it
 };
 
 inline DefinitionWrapperBase*& DefBlockObject(void* block) { return *static_cast<DefinitionWrapperBase**>(block); }
@@ -49,7 +49,7 @@ public:
     DefinitionWrapper(const DefinitionWrapper&) = delete;
     DefinitionWrapper& operator=(const DefinitionWrapper&) = delete;
 
-    D* Block() const { return static_cast<D*>(mBlock); }
+    D* Block() const { return static_cast<D*>(mDefBlock); }
     // Makes a one-element field refer to the other object's block itself:
     // a single element is removed first; the field's owner then owns it.
     template <class U>
@@ -59,45 +59,45 @@ public:
 template <class D, class T>
 DefinitionWrapper<D, T>::DefinitionWrapper(const char* typeName)
 {
-    mType = DefTypeFromName(typeName);
-    if (!mType)
+    mDefType = DefTypeFromName(typeName);
+    if (!mDefType)
         return;
-    mBlock = DefinitionNewBlock(mType, false);
+    mDefBlock = DefinitionNewBlock(mDefType, false);
     mOwnsBlock = true;
-    mOwnsContents = true;
-    DefBlockObject(mBlock) = this;
+    mOwnsMemory = true;
+    DefBlockObject(mDefBlock) = this;
 }
 
 template <class D, class T>
 DefinitionWrapper<D, T>::DefinitionWrapper(const DefAdopt& adopt)
 {
-    mType = adopt.type;
-    mBlock = adopt.block;
+    mDefType = adopt.type;
+    mDefBlock = adopt.block;
     mOwnsBlock = true;
-    mOwnsContents = true;
-    if (mBlock)
-        DefBlockObject(mBlock) = this;
+    mOwnsMemory = true;
+    if (mDefBlock)
+        DefBlockObject(mDefBlock) = this;
 }
 
 template <class D, class T>
 DefinitionWrapper<D, T>::~DefinitionWrapper()
 {
-    if (!mBlock)
+    if (!mDefBlock || !mDefType)
         return;
     if (!mOwnsBlock) {
         // The block lives on in its container: it must not point back here.
-        if (DefBlockObject(mBlock) == this)
-            DefBlockObject(mBlock) = nullptr;
+        if (DefBlockObject(mDefBlock) == this)
+            DefBlockObject(mDefBlock) = nullptr;
         return;
     }
-    DefBlockObject(mBlock) = nullptr;
-    void* block = mBlock;
-    if (!mOwnsContents)
+    DefBlockObject(mDefBlock) = nullptr;
+    void* block = mDefBlock;
+    if (!mOwnsMemory)
         DefSetOwnsMemory(false);
-    DefinitionFreeBlock(block, mType, false);
-    mBlock = nullptr;
-    mType = 0;
-    if (!mOwnsContents) {
+    DefinitionFreeBlock(block, mDefType, false);
+    mDefBlock = nullptr;
+    mDefType = 0;
+    if (!mOwnsMemory) {
         DefSetOwnsMemory(true);
         DefFreeUnlessFolded(block);
     }
@@ -107,13 +107,13 @@ template <class D, class T>
 template <class U>
 void DefinitionWrapper<D, T>::SetSinglePtr(const char* fieldName, U* object)
 {
-    FieldHandle field = BlockHandle{mType, mBlock}.find(fieldName);
+    FieldHandle field = BlockHandle{mDefType, mDefBlock}.find(fieldName);
     const bool single = ((field.mKind == DT_VARIABLE_ARRAY || field.mKind == DT_BLOCK_ARRAY) && field.mCount == 1) ||
                         (field.mKind == DT_ATTRIB_MAP && field.mData && static_cast<const int32_t*>(field.mData)[0] == 1);
     if (single)
         field.remove(0, true);
     if (object)
-        field.addItem(object->mType, object->mBlock);
+        field.addItem(object->mDefType, object->mDefBlock);
 }
 
 // --- Per-type callbacks, one set per pair (D, T) ---

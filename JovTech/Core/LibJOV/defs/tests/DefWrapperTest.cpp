@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,26 +71,26 @@ protected:
         ClearDefSchemas();
         ResetDefAssetRegistry();
     }
-    static DefTestNode* Of(DefinitionWrapperBase* w) { return static_cast<DefTestNode*>(w->mBlock); }
+    static DefTestNode* Of(DefinitionWrapperBase* w) { return static_cast<DefTestNode*>(w->mDefBlock); }
 };
 
 TEST_F(DefWrapperTest, OwnershipFollowsTheBlockIntoAndOutOfArrays)
 {
     TestNode parent;
     EXPECT_TRUE(parent.mOwnsBlock);
-    EXPECT_TRUE(parent.mOwnsContents);
-    EXPECT_EQ(DefBlockObject(parent.mBlock), &parent);
+    EXPECT_TRUE(parent.mOwnsMemory);
+    EXPECT_EQ(DefBlockObject(parent.mDefBlock), &parent);
     EXPECT_EQ(parent.Block()->mWeight, 2.0f);
 
     auto* child = new TestLeaf;
     parent.SetSinglePtr("children", child);
     ASSERT_EQ(parent.Block()->mChildCount, 1u);
-    EXPECT_EQ(parent.Block()->mChildren[0].mBlock, child->mBlock);  // the block itself, not a copy
+    EXPECT_EQ(parent.Block()->mChildren[0].mBlock, child->mDefBlock);  // the block itself, not a copy
     EXPECT_FALSE(child->mOwnsBlock);
-    EXPECT_EQ(DefBlockParent(child->mBlock), parent.mBlock);
+    EXPECT_EQ(DefBlockParent(child->mDefBlock), parent.mDefBlock);
 
     // Destroying an object whose block sits in an array leaves the block.
-    void* kept = child->mBlock;
+    void* kept = child->mDefBlock;
     delete child;
     EXPECT_EQ(parent.Block()->mChildren[0].mBlock, kept);
     EXPECT_EQ(DefBlockObject(kept), nullptr);
@@ -97,12 +98,12 @@ TEST_F(DefWrapperTest, OwnershipFollowsTheBlockIntoAndOutOfArrays)
 
     // Removing an item gives the object its block back.
     auto* second = new TestLeaf;
-    FieldHandle children = BlockHandle{parent.mType, parent.mBlock}.find("children");
-    children.addItem(second->mType, second->mBlock);
+    FieldHandle children = BlockHandle{parent.mDefType, parent.mDefBlock}.find("children");
+    children.addItem(second->mDefType, second->mDefBlock);
     EXPECT_FALSE(second->mOwnsBlock);
     children.remove(1, false);
     EXPECT_TRUE(second->mOwnsBlock);
-    EXPECT_EQ(DefBlockParent(second->mBlock), nullptr);
+    EXPECT_EQ(DefBlockParent(second->mDefBlock), nullptr);
     delete second;  // frees its own block
 
     // A null object on a one-element field empties it.
@@ -114,14 +115,14 @@ TEST_F(DefWrapperTest, SetSinglePtrLeavesFieldsWithSeveralElements)
 {
     TestNode parent;
     parent.SetSinglePtr("children", new TestLeaf);
-    BlockHandle{parent.mType, parent.mBlock}.find("children").add();
+    BlockHandle{parent.mDefType, parent.mDefBlock}.find("children").add();
     ASSERT_EQ(parent.Block()->mChildCount, 2u);
     parent.SetSinglePtr("children", static_cast<TestLeaf*>(nullptr));
     EXPECT_EQ(parent.Block()->mChildCount, 2u);
     auto* third = new TestLeaf;
     parent.SetSinglePtr("children", third);
     ASSERT_EQ(parent.Block()->mChildCount, 3u);
-    EXPECT_EQ(parent.Block()->mChildren[2].mBlock, third->mBlock);
+    EXPECT_EQ(parent.Block()->mChildren[2].mBlock, third->mDefBlock);
     EXPECT_EQ(TestLeaf::sLive, 3);  // the item made by add() has its object too
 }
 
@@ -131,8 +132,8 @@ TEST_F(DefWrapperTest, CallbacksMakeAndDestroyObjectsWithTheirBlocks)
     auto* object = DefBlockObject(block);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(TestNode::sLive, 1);
-    EXPECT_EQ(object->mBlock, block);
-    EXPECT_EQ(object->mType, DefHandle(&node));
+    EXPECT_EQ(object->mDefBlock, block);
+    EXPECT_EQ(object->mDefType, DefHandle(&node));
     EXPECT_TRUE(object->mOwnsBlock);
     DefinitionFreeBlock(block, DefHandle(&node), true);
     EXPECT_EQ(TestNode::sLive, 0);
@@ -146,9 +147,9 @@ TEST_F(DefWrapperTest, FoldingDropsObjectsAndUnfoldingMakesThemAgainWithParents)
 {
     TestNode root;
     root.SetSinglePtr("children", new TestLeaf);
-    BlockHandle{root.mType, root.mBlock}.find("children").add();
+    BlockHandle{root.mDefType, root.mDefBlock}.find("children").add();
     const int leaves = TestLeaf::sLive;
-    Definition source{root.mBlock, 0, 0, DefHandle(&node)};
+    Definition source{root.mDefBlock, 0, 0, DefHandle(&node)};
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(DefFoldDefinition(&source, asset.mAssetType, bytes));
     EXPECT_EQ(TestLeaf::sLive, leaves);  // the copies' objects went with the fold
@@ -164,12 +165,116 @@ TEST_F(DefWrapperTest, FoldingDropsObjectsAndUnfoldingMakesThemAgainWithParents)
     ASSERT_EQ(block->mChildCount, 2u);
     for (uint32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(DefBlockParent(block->mChildren[i].mBlock), block) << i;
-        EXPECT_EQ(DefBlockObject(block->mChildren[i].mBlock)->mBlock, block->mChildren[i].mBlock) << i;
+        EXPECT_EQ(DefBlockObject(block->mChildren[i].mBlock)->mDefBlock, block->mChildren[i].mBlock) << i;
     }
     DefReleaseBlobDefinition(record);
     jov_free(data);
     EXPECT_EQ(TestNode::sLive, 1);
     EXPECT_EQ(TestLeaf::sLive, leaves);
+}
+
+// Clearing a block array tells every element it leaves (RemoveItem) before
+// the element's free deletes its object (Delete).
+std::vector<std::string> gCallbackLog;
+
+void LoggedRemoveItem(void* block, void* parent, const DEF_MAP_FIELD* field, int index)
+{
+    gCallbackLog.push_back("remove " + std::to_string(index));
+    RemoveItemParent<DefTestNode, TestLeaf>(block, parent, field, index);
+}
+
+void LoggedDelete(void* block)
+{
+    gCallbackLog.push_back("delete " + std::to_string(int(static_cast<DefTestNode*>(block)->mWeight)));
+    Delete<DefTestNode, TestLeaf>(block);
+}
+
+TEST_F(DefWrapperTest, ClearingAnArrayRemovesThenDeletesEachElementOnce)
+{
+    DefSetRemoveItemCallback(DefHandle(&leaf), &LoggedRemoveItem);
+    DefSetDeleteCallback(DefHandle(&leaf), &LoggedDelete);
+    gCallbackLog.clear();
+    {
+        TestNode parent;
+        FieldHandle children = BlockHandle{parent.mDefType, parent.mDefBlock}.find("children");
+        for (int i = 0; i < 3; ++i) {
+            auto* child = new TestLeaf;
+            child->Block()->mWeight = float(i);
+            children.addItem(child->mDefType, child->mDefBlock);
+        }
+        EXPECT_EQ(TestLeaf::sLive, 3);
+        DefResetField(parent.mDefBlock, children.mField);
+        EXPECT_EQ(parent.Block()->mChildCount, 0u);
+        EXPECT_EQ(TestLeaf::sLive, 0);
+    }
+    const std::vector<std::string> expected = {"remove 0", "delete 0", "remove 1", "delete 1", "remove 2", "delete 2"};
+    EXPECT_EQ(gCallbackLog, expected);
+}
+
+class TestNodeAgain : public DefinitionWrapper<DefTestNode, TestNodeAgain> {
+public:
+    explicit TestNodeAgain(const DefAdopt& adopt) : DefinitionWrapper(adopt) {}
+};
+
+TEST_F(DefWrapperTest, NewDefRunsCreateOnceAndTheLastRegistrationHolds)
+{
+    BlockHandle made = BlockHandle::newDef("DT_TEST_NODE");
+    ASSERT_NE(made.mBlock, nullptr);
+    EXPECT_EQ(made.mType, DefHandle(&node));
+    EXPECT_EQ(TestNode::sLive, 1);
+    EXPECT_EQ(DefBlockObject(made.mBlock)->mDefBlock, made.mBlock);
+    DefinitionFreeBlock(made.mBlock, made.mType, true);
+    EXPECT_EQ(TestNode::sLive, 0);
+
+    RegisterDefCallbacks<DefTestNode, TestNodeAgain>("DT_TEST_NODE");
+    made = BlockHandle::newDef("DT_TEST_NODE");
+    EXPECT_NE(dynamic_cast<TestNodeAgain*>(DefBlockObject(made.mBlock)), nullptr);
+    EXPECT_EQ(TestNode::sLive, 0);
+    DefinitionFreeBlock(made.mBlock, made.mType, true);
+
+    EXPECT_EQ(BlockHandle::newDef("DT_NO_SUCH_TYPE").mBlock, nullptr);
+}
+
+struct DefTestArrays {
+    uint32_t mByteCount;
+    uint8_t* mBytes;
+    uint32_t mShortCount;
+    int16_t* mShorts;
+    uint32_t mIntCount;
+    int32_t* mInts;
+    uint32_t mFloatCount;
+    float* mFloats;
+};
+
+TEST(DefFieldHandleAddInt, StoresTheValueByTheElementKind)
+{
+    DEF_MAP_FIELD fields[] = {
+        Field("bytes", DT_VARIABLE_ARRAY, offsetof(DefTestArrays, mBytes), 0, offsetof(DefTestArrays, mByteCount), DT_BYTE),
+        Field("shorts", DT_VARIABLE_ARRAY, offsetof(DefTestArrays, mShorts), 0, offsetof(DefTestArrays, mShortCount), DT_SHORT),
+        Field("ints", DT_VARIABLE_ARRAY, offsetof(DefTestArrays, mInts), 0, offsetof(DefTestArrays, mIntCount), DT_INT),
+        Field("floats", DT_VARIABLE_ARRAY, offsetof(DefTestArrays, mFloats), 0, offsetof(DefTestArrays, mFloatCount), DT_FLOAT),
+        EndField()};
+    DEF_MAP type = MakeType("DT_TEST_ARRAYS", "Arrays", sizeof(DefTestArrays), fields);
+    RegisterDefinitionType(DefHandle(&type));
+    void* block = DefinitionNewBlock(DefHandle(&type), false);
+    BlockHandle h{DefHandle(&type), block};
+    auto* arrays = static_cast<DefTestArrays*>(block);
+
+    EXPECT_FALSE(h.find("bytes").add<int>(300).IsEmpty());
+    EXPECT_FALSE(h.find("shorts").add<int>(0x12345).IsEmpty());
+    EXPECT_FALSE(h.find("ints").add<int>(-7).IsEmpty());
+    EXPECT_FALSE(h.find("floats").add<int>(5).IsEmpty());
+    ASSERT_EQ(arrays->mByteCount, 1u);
+    EXPECT_EQ(arrays->mBytes[0], 44);  // the low byte of 300
+    ASSERT_EQ(arrays->mShortCount, 1u);
+    EXPECT_EQ(arrays->mShorts[0], 0x2345);
+    ASSERT_EQ(arrays->mIntCount, 1u);
+    EXPECT_EQ(arrays->mInts[0], -7);
+    ASSERT_EQ(arrays->mFloatCount, 1u);  // appended, but nothing stored
+    EXPECT_EQ(arrays->mFloats[0], 0.0f);
+
+    DefinitionFreeBlock(block, DefHandle(&type), false);
+    ClearDefSchemas();
 }
 
 } // namespace
