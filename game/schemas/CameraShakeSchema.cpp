@@ -54,7 +54,12 @@ DEF_MAP* const kTypes[] = {&gCurve, &gShake, nullptr};
 
 void RegisterCameraShakeSchema()
 {
-    RegisterGeneratedSchema(DefGeneratedSchema{kCameraShakeSchemaHash, kAssets, kSymbols, nullptr, nullptr, nullptr, nullptr, kTypes, nullptr});
+    DefGeneratedSchema schema;
+    schema.mHash = kCameraShakeSchemaHash;
+    schema.mAssets = kAssets;
+    schema.mSymbols = kSymbols;
+    schema.mTypes = kTypes;
+    RegisterGeneratedSchema(schema);
 }
 
 } // namespace Morvek

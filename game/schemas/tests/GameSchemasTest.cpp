@@ -69,8 +69,12 @@ TEST_F(GameSchemas, EarlierRegistrationsWin)
     static DEF_Part second{NameCrc("PART_VISUALFX"), "PART_VISUALFX", "Visual FX", 0, 0, "second", 0, 0, nullptr, 0, 0, 0, nullptr};
     DEF_Part* const a[] = {&first, nullptr};
     DEF_Part* const b[] = {&second, nullptr};
-    RegisterGeneratedSchema(DefGeneratedSchema{1, nullptr, nullptr, nullptr, nullptr, a, "DT_CAMERASHAKE", nullptr, nullptr});
-    RegisterGeneratedSchema(DefGeneratedSchema{2, nullptr, nullptr, nullptr, nullptr, b, "DT_CAMERASHAKE", nullptr, nullptr});
+    DefGeneratedSchema schema;
+    schema.mPartTypeName = "DT_CAMERASHAKE";
+    schema.mParts = a;
+    RegisterGeneratedSchema(schema);
+    schema.mParts = b;
+    RegisterGeneratedSchema(schema);
     EXPECT_EQ(FindDefPart(NameCrc("PART_VISUALFX")), &first);
     EXPECT_EQ(first.mDef, DefTypeFromName("DT_CAMERASHAKE"));
     EXPECT_EQ(second.mDef, 0u);

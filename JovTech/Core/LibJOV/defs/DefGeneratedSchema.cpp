@@ -16,14 +16,14 @@ void RegisterGeneratedSchema(const DefGeneratedSchema& schema)
         RegisterAttribTagClass(*c);
     for (AttribTagGroup* const* g = schema.mGroups; g && *g; ++g)
         RegisterAttribTagGroup(*g);
-    if (schema.mParts && *schema.mParts) {
-        const DefTypeHandle partType = schema.mPartTypeName ? DefTypeFromName(schema.mPartTypeName) : 0;
-        for (DEF_Part* const* p = schema.mParts; *p; ++p) {
-            if (FindDefPart((*p)->mId))
-                continue;  // the first schema that registers a part wins
-            (*p)->mDef = partType;
-            RegisterDefPart(*p);
-        }
+    for (DEF_Relationship* const* r = schema.mRelationships; r && *r; ++r)
+        RegisterDefRelationship(*r);
+    for (DEF_Part* const* p = schema.mParts; p && *p; ++p) {
+        if (FindDefPart((*p)->mId))
+            continue;  // the first schema that registers a part wins
+        if ((*p)->mDef == 0 && schema.mPartTypeName)
+            (*p)->mDef = DefTypeFromName(schema.mPartTypeName);
+        RegisterDefPart(*p);
     }
     for (DEF_MAP* const* t = schema.mTypes; t && *t; ++t)
         RegisterDefinitionType(DefHandle(*t));

@@ -23,17 +23,21 @@ struct DefSchemaSymbols {
     const SymbolMap* mMap;
 };
 
-// The tables of one schema; every list is ended by a null entry.
+// The tables of one schema; every list is ended by a null entry, and a null
+// list is an empty one. Registration runs in the order of the members:
+// asset types (stamped with mHash), symbol maps, tag classes, tag groups
+// with their tags, relationships, parts, definition types.
 struct DefGeneratedSchema {
-    uint32_t mHash;                       // written into each asset type's mSchemaStamp
-    DEF_ASSET* const* mAssets;
-    const DefSchemaSymbols* mSymbols;
-    AttribTagClass* const* mClasses;
-    AttribTagGroup* const* mGroups;
-    DEF_Part* const* mParts;
-    const char* mPartTypeName;            // the type a newly registered part describes ("DT_MARKER_SPEC")
-    DEF_MAP* const* mTypes;               // element types before the types that contain them
-    const char* const* mSharedTypes;      // types of other modules the schema refers to, by name
+    uint32_t mHash = 0;                           // written into each asset type's mSchemaStamp
+    DEF_ASSET* const* mAssets = nullptr;
+    const DefSchemaSymbols* mSymbols = nullptr;
+    AttribTagClass* const* mClasses = nullptr;
+    AttribTagGroup* const* mGroups = nullptr;
+    DEF_Relationship* const* mRelationships = nullptr;
+    DEF_Part* const* mParts = nullptr;            // a part registered before keeps its first record
+    const char* mPartTypeName = nullptr;          // the type of the parts whose record names none ("DT_MARKER_SPEC")
+    DEF_MAP* const* mTypes = nullptr;             // element types before the types that contain them
+    const char* const* mSharedTypes = nullptr;    // types of other modules the schema refers to, by name
 };
 
 void RegisterGeneratedSchema(const DefGeneratedSchema& schema);
