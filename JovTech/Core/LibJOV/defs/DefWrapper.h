@@ -2,7 +2,9 @@
 // Typed access: a runtime class T built from a definition block of layout D
 // derives from DefinitionWrapper<D, T>, which ties the object to its block.
 // Word 0 of such a block points back at its object; types registered with
-// parent callbacks keep the containing block in word 1. The callback
+// parent callbacks keep the containing block in word 1. Both words are
+// pointer-width: D begins with a pointer member for the object, followed by
+// one for the parent in the parent-aware types. The callback
 // templates below create, delete, fold and unfold the objects when the
 // definition system creates, frees, moves or folds their blocks.
 //
