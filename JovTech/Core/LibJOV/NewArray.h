@@ -11,9 +11,10 @@
 
 namespace jov {
 
-constexpr size_t NewArrayHeaderSize(size_t alignment)  // (alignment + 4) rounded down to the alignment
+constexpr size_t NewArrayHeaderSize(size_t alignment)  // (alignment + 4) rounded down to the alignment: 5, 6, 8, 8, 16...
 {
-    return alignment < 4 ? 4 : ((alignment + 4) / alignment) * alignment;
+    // Never less than five bytes, so the size byte never lands on the count.
+    return ((alignment + 4) / alignment) * alignment;
 }
 
 template <class T>

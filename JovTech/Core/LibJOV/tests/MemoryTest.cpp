@@ -134,6 +134,27 @@ TEST(JovMemory, NewArrayStoresCountAndHeaderSize)
     DeleteArray<float>(nullptr);
 }
 
+TEST(JovMemory, NewArrayKeepsCountApartFromHeaderSizeForEveryAlignment)
+{
+    const struct {
+        size_t alignment;
+        unsigned char header;
+    } cases[] = {{1, 5}, {2, 6}, {4, 8}, {8, 8}, {16, 16}, {32, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        unsigned char* a = NewArray<unsigned char>(0x01020307, c.alignment, __FILE__, __LINE__);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a[-1], c.header);
+        EXPECT_TRUE(AlignedTo(a, c.alignment));
+        EXPECT_EQ(jov::NewArrayCount(a), 0x01020307u);  // every byte of the count survives
+        DeleteArray(a);
+
+        uint16_t* s = NewArray<uint16_t>(7, c.alignment, __FILE__, __LINE__);
+        EXPECT_EQ(jov::NewArrayCount(s), 7u);
+        DeleteArray(s);
+    }
+}
+
 TEST(JovMemory, LoadBufferHasOneHolderAndRefusesOversizedRequests)
 {
     EXPECT_EQ(JovAcquireLoadBuffer(0x400001), nullptr);  // does not take the flag
