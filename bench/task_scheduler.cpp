@@ -3,6 +3,7 @@
 
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@ const jov::Task::Word kEmptyTask[] = {jov::Task::MakeWord(jov::Task::kOpRun, 0, 
 // Push a batch of empty tasks, kick the scheduled list and wait for it.
 void BM_ScheduleEmptyTask(benchmark::State& state)
 {
+    QEL::CoreInitialisedForTest core;  // the scheduler's threads are made only once the shell has started
     jov::Scheduler::Create(jov::Scheduler::kDefaultSlots);
     {
         jov::TaskList list(kBatch);

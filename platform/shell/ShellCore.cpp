@@ -21,7 +21,6 @@ bool gApplicationInactive = false;
 
 namespace {
 
-bool gCoreInitialised = false;
 OSType gCreator = 0;
 IBNibRef gCoreNib = nullptr;
 bool gCommandClickIsRightClick = false;
@@ -47,7 +46,6 @@ std::string PathOf(CFURLRef url)
 
 } // namespace
 
-bool IsCoreInitialised() { return gCoreInitialised; }
 OSType GetApplicationCreator() { return gCreator; }
 
 bool CommandClickIsRightClick() { return gCommandClickIsRightClick; }
@@ -69,14 +67,14 @@ void RaiseOpenFileLimit()
 
 void InitCore()
 {
-    if (gCoreInitialised)
+    if (IsCoreInitialised())
         return;
     EnsureInitialThread();
     AddStringTable(CFSTR("QELCore"));
     CFBundleRef bundle = CFBundleGetMainBundle();
     if (!bundle) {
         // The alert's texts live in the bundle: without one only the key shows.
-        gCoreInitialised = true;
+        SetCoreInitialised(true);
         RaiseFatalError(CFSTR("kErrFatalErrorNotCaught"));
     }
     if (CreateNibReferenceWithCFBundle(bundle, CFSTR("QELCore"), &gCoreNib) == noErr)
@@ -100,12 +98,12 @@ void InitCore()
     SetAppResourcesPath(PathOf(CFBundleCopyResourcesDirectoryURL(bundle)));
 
     RaiseOpenFileLimit();
-    gCoreInitialised = true;
+    SetCoreInitialised(true);
 }
 
 void ShutdownCore()
 {
-    if (!gCoreInitialised)
+    if (!IsCoreInitialised())
         return;
     if (gCoreNib) {
         RemoveNib(gCoreNib);
@@ -114,7 +112,7 @@ void ShutdownCore()
         RemoveStringTable(CFSTR("QELCore"));
     }
     SaveRegistry();
-    gCoreInitialised = false;
+    SetCoreInitialised(false);
 }
 
 void InitToolbox(bool flushEvents)

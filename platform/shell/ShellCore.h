@@ -3,13 +3,14 @@
 // and the state the rest of the platform layer reads from it.
 #pragma once
 
+#include "platform/win32/ShellSupport.h"  // IsCoreInitialised
+
 #include <CoreServices/MacTypes.h>
 
 namespace QEL {
 
 void InitCore();      // does nothing once done
 void ShutdownCore();  // does nothing unless initialised
-bool IsCoreInitialised();
 void InitToolbox(bool flushEvents);
 
 OSType GetApplicationCreator(); // the bundle's signature; 0 before InitCore

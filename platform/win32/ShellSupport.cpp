@@ -1,5 +1,6 @@
 #include "platform/win32/ShellSupport.h"
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,15 @@
 namespace QEL {
 
 pthread_mutex_t gPlatformMutex = PTHREAD_MUTEX_INITIALIZER;
+
+namespace {
+
+std::atomic<bool> gCoreInitialised{false};
+
+}  // namespace
+
+bool IsCoreInitialised() { return gCoreInitialised.load(); }
+void SetCoreInitialised(bool initialised) { gCoreInitialised.store(initialised); }
 
 void InitPlatformMutex()
 {

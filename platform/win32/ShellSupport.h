@@ -18,6 +18,25 @@ namespace QEL {
 extern pthread_mutex_t gPlatformMutex;
 void InitPlatformMutex();
 
+// The shell core's initialised flag: set at the end of QEL::InitCore and
+// cleared by QEL::ShutdownCore. CreateThread makes no thread while it is
+// clear.
+bool IsCoreInitialised();
+void SetCoreInitialised(bool initialised);
+
+// Sets the flag for its lifetime and puts the old value back (test programs
+// that make threads without starting the shell).
+class CoreInitialisedForTest {
+public:
+    CoreInitialisedForTest() : mWas(IsCoreInitialised()) { SetCoreInitialised(true); }
+    ~CoreInitialisedForTest() { SetCoreInitialised(mWas); }
+    CoreInitialisedForTest(const CoreInitialisedForTest&) = delete;
+    CoreInitialisedForTest& operator=(const CoreInitialisedForTest&) = delete;
+
+private:
+    const bool mWas;
+};
+
 bool ConvertCString(const char* source, char* destination, size_t destinationSize, CFStringEncoding sourceEncoding,
                     CFStringEncoding destinationEncoding);
 bool PascalToCString(char* destination, const unsigned char* pascal, size_t size, CFStringEncoding sourceEncoding,

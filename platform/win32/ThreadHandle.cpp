@@ -1,6 +1,7 @@
 #include "platform/win32/ThreadHandle.h"
 
 #include "platform/win32/LastError.h"
+#include "platform/win32/ShellSupport.h"
 #include "platform/win32/SyncPrimitive.h"
 #include "platform/win32/ThreadLocalBlock.h"
 #include "platform/win32/Threads.h"
@@ -143,6 +144,9 @@ ThreadHANDLE* CurrentThreadInfo()
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE startRoutine, LPVOID parameter,
                     DWORD, LPDWORD threadId)
 {
+    // Threads come after the shell has started (and never after it has shut down).
+    if (!QEL::IsCoreInitialised())
+        return nullptr;
     QEL::EnsureInitialThread();
     if (startRoutine == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -73,6 +73,10 @@ void JOVMultiprocInit(JOVMultiprocThreadStartFunc startCallback, JOVMultiprocThr
         DWORD id = 0;
         workers[i].thread = CreateThread(nullptr, 0, WorkerMain, &workers[i], 0, &id);
         workers[i].threadId = id;
+        // A worker without a thread (threads refused before the shell has
+        // started) is never handed a job: its jobs run on the caller.
+        if (!workers[i].thread)
+            workers[i].ready.TryWait();
     }
     gWorkers.store(workers, std::memory_order_release);
 }

@@ -67,6 +67,11 @@ bool Scheduler::Create(uint32_t slots)
         DWORD id = 0;
         s->threads[i].thread = CreateThread(nullptr, kSchedulerStackSize, SchedulerThreadMain, &s->threads[i], 0, &id);
         s->threads[i].threadId = id;
+        if (!s->threads[i].thread) {
+            // Without all its threads scheduled lists would never run.
+            Destroy();
+            return false;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/win32/ComExtras.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ TEST(ComBase, ReferenceCountsAddReleaseAndDestroyAtZero)
 
 TEST(ComBase, ReferenceCountsStayExactAcrossThreads)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     IDirectSound* sound = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), S_OK);
     std::vector<HANDLE> threads;

@@ -1,5 +1,6 @@
 #include "platform/win32/MessageQueue.h"
 
+#include "platform/win32/ShellSupport.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/Synchronization.h"
 
@@ -106,6 +107,7 @@ TEST(MessageQueue, DroppingAWindowForgetsItsMessages)
 
 TEST(MessageQueue, OtherThreadsPostCrossThreadAndUnknownThreadsDrop)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     QEL::MessageQueue* own = QEL::CurrentThreadQueue();
     Drain(*own);
     struct Shared {
@@ -130,6 +132,7 @@ TEST(MessageQueue, OtherThreadsPostCrossThreadAndUnknownThreadsDrop)
 
 TEST(MessageQueue, PostingToAThreadWhoseQueueIsGoingAwayIsSafe)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     // One thread keeps posting to whichever thread is current while those
     // threads end and their records (with their queues) are closed.
     struct Shared {

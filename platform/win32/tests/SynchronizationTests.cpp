@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/win32/ShellSupport.h"
 #include "platform/win32/ThreadHandle.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ DWORD CountUnderSection(LPVOID parameter)
 
 TEST(Win32Threads, EightWorkersUnderOneCriticalSectionReachTheExactTotal)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     for (const DWORD spin : { 0u, 4000u }) {
         CRITICAL_SECTION section;
         ASSERT_TRUE(InitializeCriticalSectionAndSpinCount(&section, spin));
@@ -83,6 +85,7 @@ DWORD SleepThenReturn(LPVOID parameter)
 
 TEST(Win32Threads, ThreadWaitGivesObjectOrTimeout)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     struct Case {
         DWORD threadMs;
         DWORD waitMs;
@@ -112,8 +115,32 @@ TEST(Win32Threads, ThreadWaitGivesObjectOrTimeout)
     }
 }
 
+TEST(Win32Threads, CreateThreadMakesNoThreadUntilTheShellCoreIsInitialised)
+{
+    ASSERT_FALSE(QEL::IsCoreInitialised());
+    std::atomic<int> runs{0};
+    const LPTHREAD_START_ROUTINE count = [](LPVOID p) -> DWORD {
+        static_cast<std::atomic<int>*>(p)->fetch_add(1);
+        return 0;
+    };
+    DWORD id = 7;
+    EXPECT_EQ(CreateThread(nullptr, 0, count, &runs, 0, &id), nullptr);
+    EXPECT_EQ(id, 7u);  // untouched: there is no thread
+    {
+        QEL::CoreInitialisedForTest core;
+        HANDLE thread = CreateThread(nullptr, 0, count, &runs, 0, &id);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
+    EXPECT_EQ(CreateThread(nullptr, 0, count, &runs, 0, nullptr), nullptr);  // shut down again
+    Sleep(20);
+    EXPECT_EQ(runs.load(), 1);
+}
+
 TEST(Win32Threads, ClosingARunningThreadHandleLeavesTheThreadAlone)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = CreateThread(nullptr, 0, [](LPVOID e) -> DWORD {
         WaitForSingleObject(e, INFINITE);
@@ -141,6 +168,7 @@ DWORD WaitOnEvent(LPVOID parameter)
 
 TEST(Win32Events, AutoResetWakesOneWaiterAndManualResetWakesAll)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     struct Case {
         BOOL manualReset;
         int expectedWoken;
@@ -236,6 +264,7 @@ TEST(Win32Semaphores, ReleaseSemaphoreReportsPreviousCountAndRefusesPastTheMaxim
 
 TEST(Win32Semaphores, ProducerAndConsumersHandOverEveryCount)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1000, nullptr);
     std::atomic<int> taken { 0 };
     struct Job {
@@ -308,6 +337,7 @@ TEST(Win32Interlocked, OperationsReturnTheDocumentedValues)
 
 TEST(Win32Interlocked, CountersStayExactAcrossThreads)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     volatile LONG counter = 0;
     volatile LONGLONG packed = 0;
     std::vector<HANDLE> threads;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/win32/ShellSupport.h"
 #include "platform/win32/ThreadLocal.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ TEST(ThreadLocals, OffsetsAreSixteenByteAligned)
 
 TEST(ThreadLocals, EveryNewThreadStartsAtTheInitialValues)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     First() = 99;
     CountersHere().depth = 42;
     EXPECT_TRUE(QEL::HasThreadLocals());

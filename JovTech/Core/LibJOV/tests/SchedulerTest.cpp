@@ -2,6 +2,8 @@
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 
+#include "platform/win32/ShellSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -108,8 +110,16 @@ TEST(Scheduler, ThreadCountIsCoresPlusOneAtLeastThree)
         EXPECT_EQ(jov::Scheduler::ThreadCountForCores(row[0]), uint32_t(row[1]));
 }
 
+TEST(Scheduler, IsNotCreatedWithoutItsThreads)
+{
+    ASSERT_FALSE(QEL::IsCoreInitialised());  // so CreateThread makes no thread
+    EXPECT_FALSE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    EXPECT_FALSE(jov::Scheduler::IsCreated());
+}
+
 TEST(Scheduler, ScheduledListRunsEveryTaskWithExactResults)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
     EXPECT_FALSE(jov::Scheduler::Create(16));
     EXPECT_GE(jov::Scheduler::ThreadCount(), 3u);
@@ -164,6 +174,7 @@ TEST(Scheduler, ExecuteNowFromSeveralThreadsAtOnce)
 
 TEST(Scheduler, SeveralScheduledListsAndExecuteWithNothingToRun)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     ASSERT_TRUE(jov::Scheduler::Create(4));
     jov::Scheduler::Execute();  // nothing scheduled: one round and back
     {

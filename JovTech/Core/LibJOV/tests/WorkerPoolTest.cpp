@@ -1,5 +1,7 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 
+#include "platform/win32/ShellSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,6 +58,7 @@ void CountStart(void** slot)
 
 TEST(JOVMultiproc, BusyPoolRunsJobsInlineAndHandlesNameTheirWorker)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     const bool ownInit = !JOVMultiprocIsInitialised();
     JOVMultiprocInit(CountStart, nullptr);
     JOVMultiprocSetEnabled(true);
@@ -102,6 +105,7 @@ TEST(JOVMultiproc, BusyPoolRunsJobsInlineAndHandlesNameTheirWorker)
 
 TEST(JOVMultiproc, GroupsCollectTheJobsOfOneThread)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     JOVMultiprocInit(nullptr, nullptr);
     JOVMultiprocSetEnabled(true);
     if (JOVMultiprocWorkerCount() < 2)

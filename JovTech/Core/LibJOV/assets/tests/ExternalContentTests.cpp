@@ -1,6 +1,7 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <cstdio>
 
@@ -75,6 +76,7 @@ TEST_F(ExternalContentScan, InvertedListsReadAsTextAndPlainOnesUnchanged)
 
 TEST_F(ExternalContentScan, RemovedPacksDisappearUnlessFromTheFixedList)
 {
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
     WriteFile("ExternalPackList.txt", "fixed fixed 0x1\n");
     WriteFile("LevelPacks/firstDLCList.txt", "Packinfo 0x1 0x1\ndlcmaps maps 0x2\n");
     StartCatalog();
