@@ -36,19 +36,28 @@ char gCatalogFile[260] = {};
 char gAssetPathsFile[260] = {};
 uint32_t gRegistryChecksum = 0;
 
+// The two locks are made once, on first use, and kept for the rest of the
+// process: a thread still running at exit may hold one.
+jov_mutex_t* MakeMutex()
+{
+    auto* m = new jov_mutex_t;
+    jov_mutex_init(m);
+    return m;
+}
+
 // The catalog lock: recursive, with a nesting count of its holder.
 jov_mutex_t& CatalogMutex()
 {
-    static jov_mutex_t m;
-    return m;
+    static jov_mutex_t* const m = MakeMutex();
+    return *m;
 }
 std::atomic<int> gCatalogNesting{0};
 
-// The load mutex, made on first use.
+// The load mutex: one load callback runs at a time.
 jov_mutex_t& LoadMutex()
 {
-    static jov_mutex_t m;
-    return m;
+    static jov_mutex_t* const m = MakeMutex();
+    return *m;
 }
 
 std::atomic<bool> gWorldLoaded{false};

@@ -2,11 +2,13 @@
 
 #include <CoreFoundation/CFRunLoop.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -403,6 +405,49 @@ TEST_F(AssetCatalogItems, LoadCallsTheCallbackOnlyWhenDataIsMissingOrStale)
     EXPECT_FALSE(item->HasFlag(kAssetItemResident));
 }
 
+std::atomic<int> gLoadsInside{0};
+std::atomic<int> gMostLoadsInside{0};
+
+void* SlowLoad(AssetCatalogItem* item, uint32_t flags)
+{
+    const int inside = gLoadsInside.fetch_add(1) + 1;
+    int most = gMostLoadsInside.load();
+    while (inside > most && !gMostLoadsInside.compare_exchange_weak(most, inside)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    uint32_t size = 0;
+    void* data = AssetCatalog::ReadAssetData(item, flags, &size);
+    gLoadsInside.fetch_sub(1);
+    return data;
+}
+
+TEST_F(AssetCatalogItems, LoadCallbacksOfTwoThreadsRunOneAtATime)
+{
+    StartCatalog();
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Xml, SlowLoad);
+    WriteFile("LevelPacks/gp_pc.lp", [] {
+        const auto b = BuildPack("gp", {{"a.xml", ASSET_TYPE_XML, FixtureBytes("<a/>"), 0, 0},
+                                        {"b.xml", ASSET_TYPE_XML, FixtureBytes("<b/>"), 0, 0}});
+        return std::string(b.begin(), b.end());
+    }());
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+    AssetCatalogItem* items[] = {AssetCatalog::FindItem(NameCrc("a.xml"), ASSET_TYPE_XML),
+                                 AssetCatalog::FindItem(NameCrc("b.xml"), ASSET_TYPE_XML)};
+    ASSERT_NE(items[0], nullptr);
+    ASSERT_NE(items[1], nullptr);
+    gMostLoadsInside = 0;
+    std::atomic<int> loaded{0};
+    std::vector<std::thread> threads;
+    for (AssetCatalogItem* item : items)
+        threads.emplace_back([item, &loaded] { loaded += AssetCatalog::LoadAsset(item, 0) ? 1 : 0; });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(loaded.load(), 2);
+    EXPECT_EQ(gMostLoadsInside.load(), 1);
+    EXPECT_EQ(ItemText(items[0]), "<a/>");
+    EXPECT_EQ(ItemText(items[1]), "<b/>");
+}
+
 TEST_F(AssetCatalogItems, UnloadRespectsLocksAndForcedUnloadKeepsLockedItems)
 {
     StartCatalog();
@@ -541,6 +586,8 @@ TEST(AssetCatalogLocking, LockWithCatalogKeepsMutexBeforeCatalogOnTwoThreads)
     std::promise<void> aHoldsCatalog;
     std::promise<void> bHoldsMutex;
     std::atomic<bool> bGotCatalog{false};
+    std::atomic<bool> bWaitedForA{false};
+    std::atomic<bool> bHadCatalogBeforeA{false};
     std::atomic<int> aDepthAfter{-1};
 
     std::thread b([&] {
@@ -557,7 +604,11 @@ TEST(AssetCatalogLocking, LockWithCatalogKeepsMutexBeforeCatalogOnTwoThreads)
         AssetCatalog::LockCatalog(true);
         aHoldsCatalog.set_value();
         bHoldsMutex.get_future().wait();
+        // B asks for the catalog now and must wait while A holds it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        bWaitedForA = !bGotCatalog;
         AssetCatalog::LockWithCatalog(&m, true);
+        bHadCatalogBeforeA = bGotCatalog.load();  // A gave the catalog up and took M after B let it go
         aDepthAfter = AssetCatalog::CatalogNestingCount();
         AssetCatalog::LockWithCatalog(&m, false);
         AssetCatalog::LockCatalog(false);
@@ -568,7 +619,8 @@ TEST(AssetCatalogLocking, LockWithCatalogKeepsMutexBeforeCatalogOnTwoThreads)
         std::_Exit(1);
     }
     b.join();
-    EXPECT_TRUE(bGotCatalog);
+    EXPECT_TRUE(bWaitedForA);
+    EXPECT_TRUE(bHadCatalogBeforeA);
     EXPECT_EQ(aDepthAfter.load(), 2);
     EXPECT_EQ(AssetCatalog::CatalogNestingCount(), 0);
     jov_mutex_destroy(&m);
