@@ -521,6 +521,14 @@ void AssetCatalog::CloseAssetPack(AssetCatalogState* state, AssetPackDescriptor*
             for (AssetCatalogItem*& item : other->entryItems)
                 if (inBlock(item))
                     item = nullptr;
+    LockCatalog(false);
+    // Whatever still holds data here (an item another pack took over, one a
+    // holder keeps locked) is unloaded before its record goes, so its data
+    // is neither lost nor left to a dead record.
+    for (uint32_t i = 0; i < d->itemCount; ++i)
+        if (d->itemBlock[i].mData != nullptr)
+            UnloadAsset(&d->itemBlock[i], true);
+    LockCatalog(true);
     for (uint32_t i = 0; i < d->itemCount; ++i)
         d->itemBlock[i].~AssetCatalogItem();
     if (d->itemBlock != nullptr)

@@ -149,6 +149,42 @@ TEST_F(AssetCatalogPacks, ClosingAPackTakesItsItemsFromThePacksThatStayOpen)
     AssetCatalog::CloseLevelPack(state);
 }
 
+int gUnloads = 0;
+
+void CountingUnload(AssetCatalogItem* item, uint32_t flags, bool force)
+{
+    ++gUnloads;
+    RawUnload(item, flags, force);
+}
+
+// Items of a closing pack leave with their data unloaded: one an extra pack
+// took over after it was loaded, and one a holder still has locked.
+TEST_F(AssetCatalogPacks, ClosingAPackUnloadsEveryItemItDestroys)
+{
+    OpenGlobal();
+    AssetCatalogState* state = AssetCatalog::State();
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Script, CountingUnload);
+    WritePack("room", {Asset("Plenk/Scripts/room.lua", ASSET_TYPE_SCRIPT, "room()"),
+                       Asset("Plenk/Scripts/held.lua", ASSET_TYPE_SCRIPT, "held()")});
+    WritePack("dlc1", {Asset("Plenk/Scripts/room.lua", ASSET_TYPE_SCRIPT, "dlc()")});
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(state, "room"));
+    AssetCatalogItem* room = AssetCatalog::FindItem(NameCrc("Plenk/Scripts/room.lua"), ASSET_TYPE_SCRIPT);
+    AssetCatalogItem* held = AssetCatalog::FindItem(NameCrc("Plenk/Scripts/held.lua"), ASSET_TYPE_SCRIPT);
+    ASSERT_NE(room, nullptr);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(AssetCatalog::LockAsset(room), nullptr);
+    AssetCatalog::UnlockAsset(room);
+    ASSERT_NE(AssetCatalog::LockAsset(held), nullptr);  // never unlocked: the record goes with the pack
+    ASSERT_TRUE(AssetCatalog::LoadPackByName(state, "dlc1", 0));
+    ASSERT_EQ(AssetCatalog::FindLoadedPack("dlc1")->descriptor.entryItems[0], room);
+
+    gUnloads = 0;
+    AssetCatalog::CloseLevelPack(state);
+    EXPECT_EQ(gUnloads, 2);  // and the sanitizer finds no bytes left behind
+    EXPECT_EQ(AssetCatalog::FindItem(NameCrc("Plenk/Scripts/held.lua"), ASSET_TYPE_SCRIPT), nullptr);
+    AssetCatalog::CloseAllExtraPacks();
+}
+
 // A placeholder that lost the failure asset's name when the global pack
 // closed, then replaced by a level pack: retiring it frees it exactly once.
 TEST_F(AssetCatalogPacks, NamelessPlaceholderIsRetiredOnce)
