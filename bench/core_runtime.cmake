@@ -5,3 +5,6 @@ qo_add_benchmark(name_crc_bench
 qo_add_benchmark(task_scheduler_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/task_scheduler.cpp
   LIBS jov_core qo::tbb)
+qo_add_benchmark(pool_heap_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pool_heap.cpp
+  LIBS jov_core)

@@ -54,13 +54,39 @@ void JOVHeap::Init(void* memory, size_t length)
     mBase = reinterpret_cast<unsigned char*>(aligned);
     length = length > lost ? length - lost : 0;
     mEnd = mBase + length;
+    mBoundaries.clear();
     if (!memory || length < kHeaderSize + 16 || length - kHeaderSize > kSizeMask) {
         mBase = mEnd = nullptr;
         return;
     }
+    mBoundaries.assign((length / 16 + 63) / 64, 0);
     auto* block = reinterpret_cast<Header*>(mBase);
     MakeFree(block, (length - kHeaderSize) & ~size_t(15));
+    MarkBoundary(block);
     LinkFree(block);
+}
+
+size_t JOVHeap::GranuleOf(const Header* block) const
+{
+    return size_t(reinterpret_cast<const unsigned char*>(block) - mBase) / 16;
+}
+
+void JOVHeap::MarkBoundary(const Header* block)
+{
+    const size_t g = GranuleOf(block);
+    mBoundaries[g / 64] |= uint64_t(1) << (g % 64);
+}
+
+void JOVHeap::ClearBoundary(const Header* block)
+{
+    const size_t g = GranuleOf(block);
+    mBoundaries[g / 64] &= ~(uint64_t(1) << (g % 64));
+}
+
+bool JOVHeap::IsBoundary(const Header* block) const
+{
+    const size_t g = GranuleOf(block);
+    return (mBoundaries[g / 64] >> (g % 64)) & 1u;
 }
 
 void JOVHeap::LinkFree(Header* block)
@@ -149,12 +175,14 @@ void* JOVHeap::Alloc(size_t size, size_t alignment, const void* tag)
             block->sizeAndFlags = uint32_t(d - g) | kBlockBit;
             LinkFree(block);
             used = reinterpret_cast<Header*>(r - kHeaderSize);
+            MarkBoundary(used);
             if (f <= 63) {
                 MakeFree(used, s + f);
             } else {
                 MakeFree(used, s);
                 auto* slack = reinterpret_cast<Header*>(r + s);
                 MakeFree(slack, f - kHeaderSize);
+                MarkBoundary(slack);
                 LinkFree(slack);
             }
         }
@@ -168,18 +196,13 @@ void* JOVHeap::Alloc(size_t size, size_t alignment, const void* tag)
 
 bool JOVHeap::IsLiveBlock(const Header* block) const
 {
-    // Walk the tiling: only a real block boundary of this range counts, so a
-    // stale header inside a merged block or a forged one inside user data
-    // is never taken for a block.
+    // Only a real block boundary of this range counts, so a stale header
+    // inside a merged block or a forged one inside user data is never taken
+    // for a block.
     const auto* target = reinterpret_cast<const unsigned char*>(block);
-    if (!mBase || target < mBase || target + kHeaderSize > mEnd)
+    if (!mBase || target < mBase || target + kHeaderSize > mEnd || ((target - mBase) & 15) != 0)
         return false;
-    const unsigned char* at = mBase;
-    while (at < target) {
-        const auto* h = reinterpret_cast<const Header*>(at);
-        at += kHeaderSize + PayloadOf(h);
-    }
-    return at == target && block->magic == kMagic && InUse(block);
+    return IsBoundary(block) && block->magic == kMagic && InUse(block);
 }
 
 bool JOVHeap::Free(void* payload)
@@ -205,6 +228,7 @@ bool JOVHeap::CompactHeapBlock(Header* block)
         merged = true;
         block->sizeAndFlags = uint32_t(PayloadOf(block) + PayloadOf(next) + kHeaderSize) | kBlockBit;
         next->magic = 0;
+        ClearBoundary(next);
     }
     if (merged)
         LinkFree(block);

@@ -3,6 +3,8 @@
 // blocks are kept in 16-byte size classes (lists 0..31 for payloads below
 // 512 bytes, list 32 for the rest); allocations are carved from the end of
 // a free block. Freeing merges forward only; Compact merges everything.
+// A bitmap beside the range marks every block boundary (one bit per 16
+// bytes), so Free tells a live block from a stale or forged header at once.
 //
 // The heap takes no lock itself: its user holds Lock() around every Alloc,
 // Realloc and Free.
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class JOVHeap {
 public:
@@ -57,10 +60,15 @@ private:
     void LinkFree(HeapBlockHeader* block);
     void UnlinkFree(HeapBlockHeader* block);
     HeapBlockHeader* NextInRange(HeapBlockHeader* block) const;
+    size_t GranuleOf(const HeapBlockHeader* block) const;
+    void MarkBoundary(const HeapBlockHeader* block);
+    void ClearBoundary(const HeapBlockHeader* block);
+    bool IsBoundary(const HeapBlockHeader* block) const;
 
     unsigned char* mBase = nullptr;
     unsigned char* mEnd = nullptr;
     HeapBlockHeader* mLists[kListCount] = {};
+    std::vector<uint64_t> mBoundaries;     // bit i: a block header starts at mBase + 16 * i
     jov_mutex_t mSection;
     volatile uint32_t mBusy = 0;
 };

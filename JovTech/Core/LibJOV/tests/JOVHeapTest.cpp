@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -154,14 +155,76 @@ TEST(JOVHeap, RandomAllocFreeKeepsBlocksDisjointAndCompactRestoresOneBlock)
             for (size_t k = 0; k < live[i].size; ++k)
                 ASSERT_EQ(live[i].p[k], live[i].fill) << "block overwritten";
             ASSERT_TRUE(heap.Free(live[i].p));
+            ASSERT_FALSE(heap.Free(live[i].p)) << "double free taken";
             live[i] = live.back();
             live.pop_back();
         }
         if (step % 500 == 0)
             heap.Compact(false);
+        if (!live.empty()) {
+            // A pointer into the middle of a live payload is never a block.
+            const Live& l = live[rng() % live.size()];
+            if (l.size > 16) {
+                ASSERT_FALSE(heap.Free(l.p + 16 * (1 + rng() % (l.size / 16))));
+            }
+        }
     }
     for (const Live& l : live)
         ASSERT_TRUE(heap.Free(l.p));
+    heap.Compact(false);
+    EXPECT_EQ(heap.FreeBlockCount(), 1u);
+    EXPECT_EQ(heap.LargestFreeBlock(), whole);
+}
+
+// Threads sharing one heap under its lock: every block stays intact while
+// it lives, every second free of a block is refused, and when all is freed
+// the range is one block again.
+TEST(JOVHeap, ThreadsAllocatingAndFreeingUnderTheLockKeepBlocksIntact)
+{
+    std::vector<unsigned char> memory(256 * 1024 + 16);
+    JOVHeap heap;
+    heap.Init(memory.data(), memory.size());
+    const size_t whole = heap.LargestFreeBlock();
+    constexpr int kThreads = 8;
+    std::vector<int> faults(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 rng(t + 1);
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            for (int step = 0; step < 3000; ++step) {
+                if (live.size() < 40 && (live.empty() || rng() % 2 == 0)) {
+                    const size_t size = 1 + rng() % 300;
+                    heap.Lock();
+                    auto* p = static_cast<unsigned char*>(heap.Alloc(size, 16, nullptr));
+                    heap.Unlock();
+                    if (!p)
+                        continue;
+                    std::memset(p, t + 1, size);
+                    live.push_back({p, size});
+                } else {
+                    const size_t i = rng() % live.size();
+                    auto [p, size] = live[i];
+                    for (size_t k = 0; k < size; ++k)
+                        faults[t] += p[k] != t + 1;
+                    heap.Lock();
+                    faults[t] += !heap.Free(p);
+                    faults[t] += heap.Free(p);
+                    heap.Unlock();
+                    live[i] = live.back();
+                    live.pop_back();
+                }
+            }
+            heap.Lock();
+            for (auto [p, size] : live)
+                faults[t] += !heap.Free(p);
+            heap.Unlock();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
     heap.Compact(false);
     EXPECT_EQ(heap.FreeBlockCount(), 1u);
     EXPECT_EQ(heap.LargestFreeBlock(), whole);

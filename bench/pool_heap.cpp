@@ -1,0 +1,137 @@
+// Pools and the block heap beside the standard library's pool resources and
+// glibc malloc: one 64-byte object allocated and freed at a time, and the
+// cost of freeing a heap block with many blocks live.
+
+#include "JovTech/Core/LibJOV/JOVHeap.h"
+#include "JovTech/Core/LibJOV/JOVMemPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory_resource>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Object64 {
+    unsigned char bytes[64];
+};
+
+void BM_JOVMemPool_AllocFree64(benchmark::State& state)
+{
+    JOVMemPool<Object64> pool(1024, 16, 0, JOVPoolAllocator::kReturnNull, "bench");
+    for (auto _ : state) {
+        Object64* p = pool.Alloc();
+        benchmark::DoNotOptimize(p);
+        pool.Free(p);
+    }
+}
+BENCHMARK(BM_JOVMemPool_AllocFree64);
+
+void BM_JOVPoolAllocator_AllocFree64(benchmark::State& state)
+{
+    JOVPoolAllocator pool(1024, 64, 16, 0, JOVPoolAllocator::kReturnNull, "bench");
+    for (auto _ : state) {
+        void* p = pool.Alloc();
+        benchmark::DoNotOptimize(p);
+        pool.FreeSafe(p);
+    }
+}
+BENCHMARK(BM_JOVPoolAllocator_AllocFree64);
+
+void BM_Pmr_Unsynchronized_AllocFree64(benchmark::State& state)
+{
+    std::pmr::unsynchronized_pool_resource pool;
+    for (auto _ : state) {
+        void* p = pool.allocate(64, 16);
+        benchmark::DoNotOptimize(p);
+        pool.deallocate(p, 64, 16);
+    }
+}
+BENCHMARK(BM_Pmr_Unsynchronized_AllocFree64);
+
+void BM_Pmr_Synchronized_AllocFree64(benchmark::State& state)
+{
+    std::pmr::synchronized_pool_resource pool;
+    for (auto _ : state) {
+        void* p = pool.allocate(64, 16);
+        benchmark::DoNotOptimize(p);
+        pool.deallocate(p, 64, 16);
+    }
+}
+BENCHMARK(BM_Pmr_Synchronized_AllocFree64);
+
+void BM_Malloc_AllocFree64(benchmark::State& state)
+{
+    for (auto _ : state) {
+        void* p = std::malloc(64);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+}
+BENCHMARK(BM_Malloc_AllocFree64);
+
+// Several threads on one pool at once.
+JOVPoolAllocator* gSharedPool = nullptr;
+
+void BM_JOVPoolAllocator_Shared(benchmark::State& state)
+{
+    if (state.thread_index() == 0)
+        gSharedPool = new JOVPoolAllocator(4096, 64, 16, 0, JOVPoolAllocator::kReturnNull, "bench");
+    for (auto _ : state) {
+        void* p = gSharedPool->Alloc();
+        benchmark::DoNotOptimize(p);
+        gSharedPool->FreeSafe(p);
+    }
+    if (state.thread_index() == 0) {
+        delete gSharedPool;
+        gSharedPool = nullptr;
+    }
+}
+BENCHMARK(BM_JOVPoolAllocator_Shared)->Threads(1)->Threads(4)->UseRealTime();
+
+std::pmr::synchronized_pool_resource* gSharedPmr = nullptr;
+
+void BM_Pmr_Synchronized_Shared(benchmark::State& state)
+{
+    if (state.thread_index() == 0)
+        gSharedPmr = new std::pmr::synchronized_pool_resource;
+    for (auto _ : state) {
+        void* p = gSharedPmr->allocate(64, 16);
+        benchmark::DoNotOptimize(p);
+        gSharedPmr->deallocate(p, 64, 16);
+    }
+    if (state.thread_index() == 0) {
+        delete gSharedPmr;
+        gSharedPmr = nullptr;
+    }
+}
+BENCHMARK(BM_Pmr_Synchronized_Shared)->Threads(1)->Threads(4)->UseRealTime();
+
+// Free one of n live 64-byte blocks and allocate it again, under the lock.
+void BM_JOVHeap_FreeAlloc_LiveBlocks(benchmark::State& state)
+{
+    const size_t live = size_t(state.range(0));
+    std::vector<unsigned char> memory(live * 128 + 4096);
+    JOVHeap heap;
+    heap.Init(memory.data(), memory.size());
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < live; ++i)
+        blocks.push_back(heap.Alloc(64, 16, nullptr));
+    std::mt19937 rng(3);
+    std::vector<size_t> order(4096);
+    for (size_t& i : order)
+        i = rng() % live;
+    size_t k = 0;
+    for (auto _ : state) {
+        const size_t i = order[k++ & 4095];
+        heap.Lock();
+        heap.Free(blocks[i]);
+        blocks[i] = heap.Alloc(64, 16, nullptr);
+        heap.Unlock();
+    }
+}
+BENCHMARK(BM_JOVHeap_FreeAlloc_LiveBlocks)->Arg(16)->Arg(1024)->Arg(16384);
+
+} // namespace
