@@ -27,12 +27,20 @@ void ChainSlots(unsigned char* storage, uint32_t count, uint32_t stride)
 
 } // namespace
 
-void JOVPoolAllocator::MemChunk::Setup(uint32_t n, uint32_t size, size_t alignment, jov::GameHeapID heap, const char* name)
+void JOVPoolAllocator::MemChunk::SetShape(uint32_t n, uint32_t size, unsigned char* at)
 {
     elementSize = size;
     count = n;
+    storage = at;
+    end = at ? at + size_t(n) * size : nullptr;
+    // A chunk holds at most 2,000,000,000 bytes, so every offset is below 2^32.
+    reciprocal = size > 1 ? ~uint64_t(0) / size + 1 : 0;
+}
+
+void JOVPoolAllocator::MemChunk::Setup(uint32_t n, uint32_t size, size_t alignment, jov::GameHeapID heap, const char* name)
+{
     next = nullptr;
-    storage = static_cast<unsigned char*>(jov_alloc_heap(alignment, size_t(n) * size, heap, name, kPoolSourceFile, __LINE__));
+    SetShape(n, size, static_cast<unsigned char*>(jov_alloc_heap(alignment, size_t(n) * size, heap, name, kPoolSourceFile, __LINE__)));
     ownsStorage = false;
     ChainSlots(storage, n, size);
     freeIndex = n ? 0 : -1;
@@ -48,19 +56,11 @@ JOVPoolAllocator::MemChunk* JOVPoolAllocator::MemChunk::CreateAndSetup(uint32_t 
     const size_t header = (sizeof(MemChunk) + unit - 1) / unit * unit;
     auto* block = static_cast<unsigned char*>(jov_alloc_heap(unit, header + size_t(n) * size, heap, name, kPoolSourceFile, __LINE__));
     auto* chunk = new (block) MemChunk;
-    chunk->elementSize = size;
-    chunk->count = n;
-    chunk->storage = block + header;
+    chunk->SetShape(n, size, block + header);
     chunk->ownsStorage = false;  // the chunk and its storage are one block
     ChainSlots(chunk->storage, n, size);
     chunk->freeIndex = n ? 0 : -1;
     return chunk;
-}
-
-bool JOVPoolAllocator::MemChunk::Holds(const void* p) const
-{
-    const auto* c = static_cast<const unsigned char*>(p);
-    return storage && c >= storage && c < storage + size_t(count) * elementSize;
 }
 
 JOVPoolAllocator::JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t alignment, jov::GameHeapID heap,
@@ -153,13 +153,11 @@ bool JOVPoolAllocator::FreeSafe(void* p)
     if (!p)
         return false;
     jov::AutoMutex lock(mSection);
-    for (MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire)) {
-        if (!c->Holds(p))
-            continue;
-        const size_t offset = size_t(static_cast<unsigned char*>(p) - c->storage) & ~size_t(3);
-        const int32_t index = int32_t(offset / c->elementSize);
-        std::memcpy(c->storage + size_t(index) * c->elementSize, &c->freeIndex, sizeof(int32_t));
-        c->freeIndex = index;
+    if (MemChunk* c = ChunkHolding(p)) {
+        const uint32_t index = c->IndexOf(p);
+        unsigned char* slot = c->storage + size_t(index) * c->elementSize;
+        std::memcpy(slot, &c->freeIndex, sizeof(int32_t));
+        c->freeIndex = int32_t(index);
         ++mFreeCount;
         --mUsed;
         if (mCurrent->freeIndex < 0 || mCurrent == c)
@@ -173,22 +171,22 @@ bool JOVPoolAllocator::FreeSafe(void* p)
     return false;
 }
 
-bool JOVPoolAllocator::Owns(const void* p) const
+JOVPoolAllocator::MemChunk* JOVPoolAllocator::ChunkHolding(const void* p) const
 {
     for (const MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
         if (c->Holds(p))
-            return true;
-    return false;
+            return const_cast<MemChunk*>(c);
+    return nullptr;
 }
+
+bool JOVPoolAllocator::Owns(const void* p) const { return ChunkHolding(p) != nullptr; }
 
 uint32_t JOVPoolAllocator::ConvertPtrToIndex(const void* p) const
 {
     if (mBehavior == kGrow)
         return 0;
-    for (const MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
-        if (c->Holds(p))
-            return uint32_t((size_t(static_cast<const unsigned char*>(p) - c->storage) & ~size_t(3)) / c->elementSize);
-    return 0;
+    const MemChunk* c = ChunkHolding(p);
+    return c ? c->IndexOf(p) : 0;
 }
 
 uint32_t JOVPoolAllocator::ChunkCount() const

@@ -26,10 +26,22 @@ public:
         bool ownsStorage = false;
         int32_t freeIndex = -1;       // first free slot, -1 when full
         std::atomic<MemChunk*> next{nullptr};  // added chunks follow the embedded first chunk; only ever added while the pool lives
+        unsigned char* end = nullptr;         // storage + count * elementSize
+        uint64_t reciprocal = 0;              // 2^64 / elementSize rounded up: exact slot indices for offsets below 2^32
 
         void Setup(uint32_t count, uint32_t size, size_t alignment, jov::GameHeapID heap, const char* name);
         static MemChunk* CreateAndSetup(uint32_t count, uint32_t size, size_t alignment, jov::GameHeapID heap, const char* name);  // null when growth is not permitted
-        bool Holds(const void* p) const;                                  // p inside the storage
+        bool Holds(const void* p) const                                   // p inside the storage
+        {
+            const auto* c = static_cast<const unsigned char*>(p);
+            return c >= storage && c < end;
+        }
+        uint32_t IndexOf(const void* p) const                             // slot of a held p
+        {
+            const uint64_t offset = uint64_t(static_cast<const unsigned char*>(p) - storage) & ~uint64_t(3);
+            return uint32_t((static_cast<unsigned __int128>(offset) * reciprocal) >> 64);
+        }
+        void SetShape(uint32_t n, uint32_t size, unsigned char* at);
     };
 
     static constexpr uint64_t kByteLimit = 2000000000u;
@@ -56,6 +68,7 @@ public:
 
 private:
     void* TakeFrom(MemChunk* chunk);
+    MemChunk* ChunkHolding(const void* p) const;
     uint64_t TotalBytes() const;
 
     jov_mutex_t mSection;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 // The calling thread's task record: made by MPCreateTask for its tasks and
 // on first request for every other thread; freed when the thread ends.
 thread_local std::unique_ptr<OpaqueMPTaskID> tTask;
+thread_local OpaqueMPTaskID* tSelf = nullptr;  // tTask.get(), read without the destructor's guard
 
 // Waits on `cv` until `ready()` holds or the timeout passes. Returns false on
 // time-out. The lock is held on entry and on return.
@@ -76,6 +78,7 @@ struct Waitable {
 void* TaskThreadMain(void* argument)
 {
     tTask.reset(static_cast<OpaqueMPTaskID*>(argument));
+    tSelf = tTask.get();
     tTask->entry(tTask->parameter);
     return nullptr;
 }
@@ -96,9 +99,67 @@ struct OpaqueMPSemaphoreID : Waitable {
     MPSemaphoreCount maximum = 0;
 };
 
+// Entered and left without the lock while nobody waits: the owner word is
+// taken by one compare-and-swap and given back by one exchange. A thread
+// that goes to sleep on a held region first sets the word's low bit (task
+// records are at least 2-aligned); the leaving thread takes the lock to
+// wake one sleeper only when it finds that bit.
 struct OpaqueMPCriticalRegionID : Waitable {
-    MPTaskID owner = nullptr;
-    UInt32 depth = 0;
+    static constexpr uintptr_t kSleepers = 1;
+
+    std::atomic<uintptr_t> owner{0};
+    UInt32 depth = 0;       // touched by the owner only
+    unsigned sleepers = 0;  // under the lock
+
+    bool TryTake(MPTaskID self)
+    {
+        uintptr_t expected = 0;
+        if (!owner.compare_exchange_strong(expected, reinterpret_cast<uintptr_t>(self), std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            return false;
+        depth = 1;
+        return true;
+    }
+
+    // Under the lock: takes the region, or marks it as having sleepers.
+    bool TakeOrMark(MPTaskID self)
+    {
+        uintptr_t current = owner.load(std::memory_order_relaxed);
+        for (;;) {
+            if (current == 0) {
+                // Others still asleep keep the mark so that they are woken in turn.
+                const uintptr_t mine = reinterpret_cast<uintptr_t>(self) | (sleepers > 1 ? kSleepers : 0);
+                if (owner.compare_exchange_weak(current, mine, std::memory_order_acquire, std::memory_order_relaxed)) {
+                    depth = 1;
+                    return true;
+                }
+            } else if ((current & kSleepers) != 0 ||
+                       owner.compare_exchange_weak(current, current | kSleepers, std::memory_order_relaxed)) {
+                return false;
+            }
+        }
+    }
+
+    // As Waitable::Wait, marking the region before every sleep.
+    OSStatus WaitToTake(MPTaskID self, Duration timeout)
+    {
+        std::unique_lock<std::mutex> held(lock);
+        ++waiters;
+        ++sleepers;
+        const bool ok = WaitFor(held, changed, timeout, [&] { return deleted || TakeOrMark(self); });
+        --sleepers;
+        --waiters;
+        if (deleted) {
+            changed.notify_all();
+            return kMPDeletedErr;
+        }
+        return ok ? OSStatus(noErr) : OSStatus(kMPTimeoutErr);
+    }
+
+    bool HeldBy(MPTaskID self) const
+    {
+        return (owner.load(std::memory_order_relaxed) & ~kSleepers) == reinterpret_cast<uintptr_t>(self);
+    }
 };
 
 namespace {
@@ -175,9 +236,12 @@ OSStatus MPCreateTask(TaskProc entryPoint, void* parameter, ByteCount stackSize,
 
 MPTaskID MPCurrentTaskID()
 {
+    if (tSelf)
+        return tSelf;
     if (!tTask)
         tTask = std::make_unique<OpaqueMPTaskID>();
-    return tTask.get();
+    tSelf = tTask.get();
+    return tSelf;
 }
 
 void MPExit(OSStatus)
@@ -296,29 +360,36 @@ OSStatus MPEnterCriticalRegion(MPCriticalRegionID criticalRegion, Duration timeo
     if (criticalRegion == nullptr)
         return kMPInvalidIDErr;
     const MPTaskID self = MPCurrentTaskID();
-    return criticalRegion->Wait(timeout, [&] {
-        if (criticalRegion->owner == self) {
-            ++criticalRegion->depth;
-            return true;
-        }
-        if (criticalRegion->owner != nullptr)
-            return false;
-        criticalRegion->owner = self;
-        criticalRegion->depth = 1;
-        return true;
-    });
+    if (criticalRegion->HeldBy(self)) {
+        ++criticalRegion->depth;
+        return noErr;
+    }
+    if (criticalRegion->TryTake(self))
+        return noErr;
+    if (timeout == kDurationImmediate)
+        return kMPTimeoutErr;
+    // A short spin covers a holder that is about to leave.
+    for (int spin = 0; spin < 100; ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (criticalRegion->owner.load(std::memory_order_relaxed) == 0 && criticalRegion->TryTake(self))
+            return noErr;
+    }
+    return criticalRegion->WaitToTake(self, timeout);
 }
 
 OSStatus MPExitCriticalRegion(MPCriticalRegionID criticalRegion)
 {
     if (criticalRegion == nullptr)
         return kMPInvalidIDErr;
-    std::lock_guard<std::mutex> held(criticalRegion->lock);
-    if (criticalRegion->owner != MPCurrentTaskID())
+    if (!criticalRegion->HeldBy(MPCurrentTaskID()))
         return kMPInsufficientResourcesErr;
     if (--criticalRegion->depth == 0) {
-        criticalRegion->owner = nullptr;
-        criticalRegion->changed.notify_one();
+        if (criticalRegion->owner.exchange(0, std::memory_order_release) & OpaqueMPCriticalRegionID::kSleepers) {
+            std::lock_guard<std::mutex> held(criticalRegion->lock);
+            criticalRegion->changed.notify_one();
+        }
     }
     return noErr;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,55 @@ TEST(Multiprocessing, CriticalRegionIsRecursiveForItsHolderAndExcludesOthers)
         MPExitCriticalRegion(region);
     }).join();
     EXPECT_EQ(other, noErr);
+    MPDeleteCriticalRegion(region);
+}
+
+// Many threads entering one region, nested, with timed and immediate tries
+// among them: no increment is lost, no two holders overlap and no one is
+// left asleep. A holder that sleeps inside makes the others go to sleep too.
+TEST(Multiprocessing, CriticalRegionUnderManyThreadsLosesNoWakeUp)
+{
+    MPCriticalRegionID region = nullptr;
+    ASSERT_EQ(MPCreateCriticalRegion(&region), noErr);
+    constexpr int kThreads = 8, kRounds = 20000;
+    long counter = 0;
+    std::atomic<int> inside{0}, overlaps{0}, immediateMisses{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                const bool immediate = (i + t) % 7 == 0;
+                const Duration timeout = immediate ? kDurationImmediate : (i % 5 == 0 ? 1000 * kDurationMillisecond : kDurationForever);
+                const OSStatus status = MPEnterCriticalRegion(region, timeout);
+                if (status != noErr) {
+                    immediateMisses += status == kMPTimeoutErr && immediate;
+                    continue;
+                }
+                ASSERT_EQ(MPEnterCriticalRegion(region, kDurationImmediate), noErr);  // nested
+                overlaps += inside.fetch_add(1) != 0;
+                ++counter;
+                if (i % 1000 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                inside.fetch_sub(1);
+                MPExitCriticalRegion(region);
+                MPExitCriticalRegion(region);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    const int immediateTries = [&] {
+        int n = 0;
+        for (int t = 0; t < kThreads; ++t)
+            for (int i = 0; i < kRounds; ++i)
+                n += (i + t) % 7 == 0;
+        return n;
+    }();
+    EXPECT_EQ(counter, long(kThreads) * kRounds - immediateMisses.load());
+    EXPECT_LE(immediateMisses.load(), immediateTries);
+    EXPECT_EQ(MPEnterCriticalRegion(region, kDurationImmediate), noErr);  // nobody holds it now
+    MPExitCriticalRegion(region);
     MPDeleteCriticalRegion(region);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -106,6 +107,70 @@ TEST(JOVPoolAllocator, ConcurrentAllocAndFreeKeepCountsExact)
         t.join();
     EXPECT_EQ(pool.UsedCount(), 0u);
     EXPECT_LE(pool.PeakUsed(), 80u);
+}
+
+// Eight threads allocating, handing slots to each other and freeing them,
+// on a full-able pool and a growing one: no slot is ever held twice, a full
+// pool refuses instead of handing out a held slot, and the counts come out
+// exact.
+TEST(JOVPoolAllocator, ManyThreadsAllocatingAndFreeingOneAnothersSlots)
+{
+    for (auto behavior : {Pool::kReturnNull, Pool::kGrow}) {
+        Pool pool(64, 32, 16, 9, behavior, "threads");
+        constexpr int kThreads = 8;
+        std::atomic<int> faults{0};
+        std::vector<std::atomic<void*>> mailbox(kThreads);
+        for (auto& m : mailbox)
+            m = nullptr;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<unsigned*> mine;
+                for (int round = 0; round < 3000; ++round) {
+                    if (auto* p = static_cast<unsigned*>(pool.Alloc())) {
+                        for (int w = 1; w < 8; ++w)
+                            p[w] = unsigned(t);  // the free link lives in word 0
+                        mine.push_back(p);
+                    }
+                    if (mine.size() > 6 || (!mine.empty() && round % 3 == 0)) {
+                        unsigned* p = mine.back();
+                        mine.pop_back();
+                        for (int w = 1; w < 8; ++w)
+                            faults += p[w] != unsigned(t);
+                        // Every other slot is freed by the next thread.
+                        void* expected = nullptr;
+                        if (round % 2 == 0 && mailbox[(t + 1) % kThreads].compare_exchange_strong(expected, p))
+                            continue;
+                        faults += !pool.Free(p);
+                    }
+                    if (void* handed = mailbox[t].exchange(nullptr))
+                        faults += !pool.Free(handed);
+                }
+                for (unsigned* p : mine)
+                    faults += !pool.Free(p);
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        for (auto& m : mailbox)
+            if (void* left = m.exchange(nullptr))
+                faults += !pool.Free(left);
+        EXPECT_EQ(faults.load(), 0) << behavior;
+        EXPECT_EQ(pool.UsedCount(), 0u) << behavior;
+        EXPECT_EQ(pool.FreeCount(), int32_t(64 + (pool.ChunkCount() - 1) * 32)) << behavior;
+        if (behavior == Pool::kReturnNull) {
+            EXPECT_LE(pool.PeakUsed(), 64u);
+            EXPECT_EQ(pool.ChunkCount(), 1u);
+        }
+        // Every slot can be taken once more, and each is distinct.
+        std::set<void*> all;
+        for (int32_t i = pool.FreeCount(); i > 0; --i)
+            all.insert(pool.Alloc());
+        EXPECT_EQ(all.size(), size_t(64 + (pool.ChunkCount() - 1) * 32));
+        EXPECT_EQ(all.count(nullptr), 0u);
+        for (void* p : all)
+            pool.Free(p);
+    }
 }
 
 struct Tracked {
