@@ -16,6 +16,8 @@ constinit JovThreadLocal<Context*> gTaskContextTLS_t{nullptr};
 [[maybe_unused]] const bool gTaskContextRegistered = gTaskContextTLS_t.Register();
 std::atomic<uint32_t> gFaults{0};
 
+void ClearForNextTask(Context* c);
+
 void Fault(Context* c, const char* what, uint32_t value)
 {
     if (c->faults++ == 0)
@@ -43,8 +45,8 @@ void Run(Context* c)
                     c->initFunctions[i]();
             c->entry(c->parameters);
         }
-        for (uint32_t s = 0; s < kSlotCount; ++s) {
-            const Slot& slot = c->slots[s];
+        for (uint32_t used = c->usedSlots; used; used &= used - 1) {
+            const Slot& slot = c->slots[__builtin_ctz(used)];
             if (slot.writeBack && slot.target != slot.work && slot.target && slot.work)
                 std::memmove(slot.target, slot.work, slot.size);
         }
@@ -54,13 +56,37 @@ void Run(Context* c)
     // Counters are signalled even for a refused task, so nobody waits forever.
     for (uint32_t i = 0; i < c->counterCount; ++i)
         DecrementCounter(c->counters[i]);
-    ResetContext(c);
+    ClearForNextTask(c);
+}
+
+} // namespace
+
+namespace {
+
+// As ResetContext, clearing only the slots that the last task touched: the
+// others are still all zero.
+void ClearForNextTask(Context* c)
+{
+    for (uint32_t used = c->usedSlots; used; used &= used - 1)
+        c->slots[__builtin_ctz(used)] = Slot{};
+    c->usedSlots = 0;
+    c->entry = nullptr;
+    c->counterCount = 0;
+    c->initFunctions = nullptr;
+    c->initCount = 0;
+    c->secondList = 0;
+    c->secondArg = 0;
+    std::memset(c->parameters, 0, sizeof(c->parameters));
+    c->cursor = 0;
+    c->unplacedLocals = 0;
+    c->faults = 0;
 }
 
 } // namespace
 
 void ResetContext(Context* c)
 {
+    c->usedSlots = 0;
     c->entry = nullptr;
     c->counterCount = 0;
     c->initFunctions = nullptr;
@@ -83,7 +109,7 @@ void Interpret(const Word* words, uint32_t count)
     Context* c = gTaskContextTLS_t.Get();
     if (!c)
         return;
-    ResetContext(c);
+    ClearForNextTask(c);
     for (uint32_t i = 0; i < count; ++i) {
         const Word w = words[i];
         const uint32_t arg = ArgOf(w);
@@ -115,6 +141,7 @@ void Interpret(const Word* words, uint32_t count)
                 break;
             }
             const size_t size = (size_t(w.operand) + 15) & ~size_t(15);
+            c->usedSlots |= 1u << s;
             Slot& slot = c->slots[s];
             slot.target = nullptr;
             slot.size = uint32_t(w.operand);
@@ -133,6 +160,7 @@ void Interpret(const Word* words, uint32_t count)
                 Fault(c, "buffer slot out of range", arg);
                 break;
             }
+            c->usedSlots |= 1u << arg;
             c->slots[arg].work = reinterpret_cast<unsigned char*>(w.operand);
             c->unplacedLocals &= ~(1u << arg);
             if (!c->slots[arg].target)
@@ -143,6 +171,7 @@ void Interpret(const Word* words, uint32_t count)
                 Fault(c, "buffer slot out of range", arg);
                 break;
             }
+            c->usedSlots |= 1u << arg;
             if (!c->slots[arg].target) {
                 c->slots[arg].work = reinterpret_cast<unsigned char*>(w.operand);
                 c->unplacedLocals &= ~(1u << arg);
@@ -160,10 +189,10 @@ void Interpret(const Word* words, uint32_t count)
             Run(c);
             break;
         case kOpReset:
-            ResetContext(c);
+            ClearForNextTask(c);
             break;
         case kOpEnd:
-            ResetContext(c);
+            ClearForNextTask(c);
             return;
         default:
             break;  // 0, 2, 4 and unknown operations do nothing
@@ -176,6 +205,7 @@ unsigned char* LoadBufferAsync(uint32_t slot, void* address)
     Context* c = gTaskContextTLS_t.Get();
     if (!c || slot >= kSlotCount)
         return static_cast<unsigned char*>(address);
+    c->usedSlots |= 1u << slot;
     c->slots[slot].work = static_cast<unsigned char*>(address);
     if (!c->slots[slot].target)
         c->slots[slot].target = static_cast<unsigned char*>(address);

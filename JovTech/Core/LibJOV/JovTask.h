@@ -68,9 +68,10 @@ struct alignas(16) Context {
     size_t cursor;                 // next free byte of the local store (may run past it)
     uint32_t unplacedLocals;       // slots whose local buffer did not fit and was not replaced
     uint32_t faults;               // capacity faults met by the task being interpreted
+    uint32_t usedSlots;            // bit s: slots[s] may be other than all zero
 };
 
-void ResetContext(Context* context);                       // the program name is kept
+void ResetContext(Context* context);                       // the program name is kept; every slot cleared
 void Interpret(const Word* words, uint32_t count);         // runs the words on the current context
 Context* CurrentContext();                                 // null on a thread that runs no task
 void SetCurrentContext(Context* context);

@@ -51,7 +51,19 @@ TaskList::~TaskList()
     delete[] mEntries;
 }
 
-void TaskList::Reset() { mCounters.store(0, std::memory_order_release); }
+void TaskList::Reset()
+{
+    mCounters.store(0, std::memory_order_release);
+    mCounters.notify_all();
+}
+
+// WaitUntilDone sleeps on the counter word; whatever makes the list done
+// wakes it.
+void TaskList::NotifyIfDone(uint64_t c)
+{
+    if (ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0)
+        mCounters.notify_all();
+}
 
 TaskList::Counters TaskList::ReadCounters() const
 {
@@ -59,8 +71,38 @@ TaskList::Counters TaskList::ReadCounters() const
     return Counters{InFlight(c), ReadIndex(c), EndIndex(c), Pushed(c)};
 }
 
+// count entries: control, and operand, operand + step, ... under the push lock.
+bool TaskList::PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step)
+{
+    uint32_t unlocked = 0;
+    while (!mPushLock.compare_exchange_weak(unlocked, 1, std::memory_order_acquire)) {
+        unlocked = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    uint64_t c = mCounters.load(std::memory_order_acquire);
+    const uint32_t first = Pushed(c);
+    if (count > mCapacity || first > mCapacity - count) {
+        mPushLock.store(0, std::memory_order_release);
+        return false;  // would overwrite entries that takers may still read
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        mEntries[first + i].control.store(kBeingWritten, std::memory_order_release);
+    while (!mCounters.compare_exchange_weak(c, With(c, 48, uint16_t(Pushed(c) + count)), std::memory_order_acq_rel)) {
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        mEntries[first + i].operand.store(operand + i * step, std::memory_order_relaxed);
+        mEntries[first + i].control.store(control, std::memory_order_release);
+    }
+    mPushLock.store(0, std::memory_order_release);
+    return true;
+}
+
 bool TaskList::Push(uint32_t control, uintptr_t operand, uint32_t* index)
 {
+    // Only this pusher moves the pushed count while it holds the lock, so
+    // the entry it wrote is the one below the count it left.
     uint32_t unlocked = 0;
     while (!mPushLock.compare_exchange_weak(unlocked, 1, std::memory_order_acquire))
         unlocked = 0;
@@ -68,7 +110,7 @@ bool TaskList::Push(uint32_t control, uintptr_t operand, uint32_t* index)
     const uint16_t i = Pushed(c);
     if (i >= mCapacity) {
         mPushLock.store(0, std::memory_order_release);
-        return false;  // would overwrite entries that takers may still read
+        return false;
     }
     mEntries[i].control.store(kBeingWritten, std::memory_order_release);
     while (!mCounters.compare_exchange_weak(c, With(c, 48, uint16_t(Pushed(c) + 1)), std::memory_order_acq_rel)) {
@@ -88,6 +130,15 @@ bool TaskList::PushTask(const Task::Word* words, uint32_t count)
     return Push(kTask | (count << 8), reinterpret_cast<uintptr_t>(words));
 }
 
+bool TaskList::PushTasks(const Task::Word* words, uint32_t wordsPerTask, uint32_t taskCount)
+{
+    if (!words || wordsPerTask == 0 || wordsPerTask > 0xFFFFFF)
+        return false;
+    if (taskCount == 0)
+        return true;
+    return PushRun(taskCount, kTask | (wordsPerTask << 8), reinterpret_cast<uintptr_t>(words), wordsPerTask * sizeof(Task::Word));
+}
+
 bool TaskList::PushWaitPoint(uint32_t* counter) { return counter && Push(kWaitPoint, reinterpret_cast<uintptr_t>(counter)); }
 
 void TaskList::Kick()
@@ -101,7 +152,8 @@ void TaskList::Kick()
 void TaskList::Schedule()
 {
     uint64_t c = mCounters.load(std::memory_order_acquire);
-    mCounters.compare_exchange_strong(c, With(c, 16, EndIndex(c)), std::memory_order_acq_rel);
+    if (mCounters.compare_exchange_strong(c, With(c, 16, EndIndex(c)), std::memory_order_acq_rel))
+        NotifyIfDone(With(c, 16, EndIndex(c)));
     Scheduler::ReplaceSlot(nullptr, this);
     mScheduled.store(true);
 }
@@ -115,60 +167,101 @@ void TaskList::Unschedule()
 
 uint16_t TaskList::WaitUntilDone()
 {
-    for (;;) {
-        const uint64_t c = mCounters.load(std::memory_order_acquire);
+    uint64_t c = mCounters.load(std::memory_order_acquire);
+    for (int spin = 0; spin < 2000; ++spin) {
         if (ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0)
             return ReadIndex(c);
-        JovSleep(0);
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        c = mCounters.load(std::memory_order_acquire);
     }
+    // Then sleep until the word changes; the change that makes the list done
+    // always wakes the sleepers.
+    while (!(ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0)) {
+        mCounters.wait(c, std::memory_order_acquire);
+        c = mCounters.load(std::memory_order_acquire);
+    }
+    return ReadIndex(c);
 }
 
-bool TaskList::TakeNext(Entry* entry)
+bool TaskList::TakeNext(Entry* entry) { return TakeRun(entry, 1) == 1; }
+
+uint32_t TaskList::TakeRun(Entry* entries, uint32_t most)
 {
+    if (most == 0)
+        return 0;
     for (;;) {
         uint64_t c = mCounters.load(std::memory_order_acquire);
         const uint16_t read = ReadIndex(c);
-        if (read >= EndIndex(c))
-            return false;
+        const uint16_t end = EndIndex(c);
+        if (read >= end)
+            return 0;
         const uint32_t control = mEntries[read].control.load(std::memory_order_acquire);
         const uintptr_t operand = mEntries[read].operand.load(std::memory_order_relaxed);
         const uint32_t kind = control & 0xFFu;
         if (kind == kWaitPoint) {
             if (std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(operand)).load(std::memory_order_acquire) != 0)
-                return false;
-            mCounters.compare_exchange_strong(c, With(c, 16, uint16_t(read + 1)), std::memory_order_acq_rel);
+                return 0;
+            const uint64_t passed = With(c, 16, uint16_t(read + 1));
+            if (mCounters.compare_exchange_strong(c, passed, std::memory_order_acq_rel))
+                NotifyIfDone(passed);
             continue;
         }
         if (kind == kBeingWritten) {
             jov::sys::Yield();
             continue;
         }
-        const uint64_t taken = With(With(c, 16, uint16_t(read + 1)), 0, uint16_t(InFlight(c) + 1));
-        if (mCounters.compare_exchange_strong(c, taken, std::memory_order_acq_rel)) {
-            entry->control = control;
-            entry->operand = operand;
-            return true;
+        entries[0].control = control;
+        entries[0].operand = operand;
+        // Further tasks directly behind it go along in the same take.
+        uint32_t n = 1;
+        const uint32_t limit = most < uint32_t(end - read) ? most : uint32_t(end - read);
+        for (; n < limit; ++n) {
+            const uint32_t next = mEntries[read + n].control.load(std::memory_order_acquire);
+            if ((next & 0xFFu) != kTask)
+                break;
+            entries[n].control = next;
+            entries[n].operand = mEntries[read + n].operand.load(std::memory_order_relaxed);
         }
+        const uint64_t taken = With(With(c, 16, uint16_t(read + n)), 0, uint16_t(InFlight(c) + n));
+        if (mCounters.compare_exchange_strong(c, taken, std::memory_order_acq_rel))
+            return n;
     }
 }
 
-void TaskList::FinishOne()
+void TaskList::FinishOne() { Finish(1); }
+
+void TaskList::Finish(uint32_t count)
 {
-    uint64_t c = mCounters.load(std::memory_order_acquire);
-    while (!mCounters.compare_exchange_weak(c, With(c, 0, uint16_t(InFlight(c) - 1)), std::memory_order_acq_rel)) {
-    }
+    // The in-flight count is the word's low field and is at least count here.
+    const uint64_t after = mCounters.fetch_sub(count, std::memory_order_acq_rel) - count;
+    NotifyIfDone(after);
 }
 
 int TaskList::Drain()
 {
+    // Takes runs of tasks when many are waiting, so that the threads that
+    // share the list meet on its counter word less often; one at a time
+    // near the end, so that the last tasks still spread over the threads.
+    constexpr uint32_t kMostPerTake = 16;
     bool ran = false;
-    Entry e;
-    while (TakeNext(&e)) {
-        if ((e.control & 0xFFu) == kTask) {
-            Task::Interpret(reinterpret_cast<const Task::Word*>(e.operand), e.control >> 8);
-            ran = true;
+    Entry run[kMostPerTake];
+    for (;;) {
+        const uint64_t c = mCounters.load(std::memory_order_relaxed);
+        const uint32_t left = ReadIndex(c) < EndIndex(c) ? uint32_t(EndIndex(c) - ReadIndex(c)) : 1u;
+        uint32_t most = left / 32;
+        most = most < 1 ? 1 : most > kMostPerTake ? kMostPerTake : most;
+        const uint32_t n = TakeRun(run, most);
+        if (n == 0)
+            break;
+        for (uint32_t i = 0; i < n; ++i) {
+            if ((run[i].control & 0xFFu) == kTask) {
+                Task::Interpret(reinterpret_cast<const Task::Word*>(run[i].operand), run[i].control >> 8);
+                ran = true;
+            }
         }
-        FinishOne();
+        Finish(n);
     }
     return ran ? 0 : -1;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A list of tasks (and wait points) that any number of threads take from at
-// once. Takers share one 64-bit counter word changed only by compare-and-
-// swap; pushers are serialised by a spin lock. Entries are valid from Push
-// until the next Reset.
+// once. Takers share one 64-bit counter word: a take moves the read index by
+// compare-and-swap (a run of several tasks at once when there are many), a
+// finish subtracts from the in-flight count. Pushers are serialised by a
+// spin lock. Entries are valid from Push until the next Reset.
 
 #include "JovTech/Core/LibJOV/JovTask.h"
 
@@ -44,6 +45,7 @@ public:
     void Reset();                                                  // all four counters 0
     bool Push(uint32_t control, uintptr_t operand, uint32_t* index = nullptr);  // false (nothing pushed) when the list is full
     bool PushTask(const Task::Word* words, uint32_t count);        // a task of count words
+    bool PushTasks(const Task::Word* words, uint32_t wordsPerTask, uint32_t taskCount);  // tasks at words + i * wordsPerTask; all or none
     bool PushWaitPoint(uint32_t* counter);
     void Kick();                                                   // makes pushed entries takeable and wakes the scheduler
     void Schedule();                                               // into a free scheduler slot (waits for one)
@@ -53,13 +55,18 @@ public:
     Counters ReadCounters() const;
 
     bool TakeNext(Entry* entry);                                   // false when nothing can be taken now
+    uint32_t TakeRun(Entry* entries, uint32_t most);               // up to most consecutive entries at once (only the first may be other than a task); 0 when none
     void FinishOne();
+    void Finish(uint32_t count);                                   // count taken entries are done
     int Drain();                                                   // 0 when a task ran, -1 otherwise
 
     uint32_t Capacity() const { return mCapacity; }
     bool IsScheduled() const { return mScheduled.load(); }
 
 private:
+    bool PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step);
+    void NotifyIfDone(uint64_t counters);
+
     std::atomic<uint64_t> mCounters{0};
     struct Slot {
         std::atomic<uint32_t> control{0};

@@ -195,4 +195,64 @@ TEST(Scheduler, SeveralScheduledListsAndExecuteWithNothingToRun)
     jov::Scheduler::Destroy();
 }
 
+// Counts how often each task ran.
+struct CountTask : jov::TaskProgram<CountTask> {
+    static constexpr const char* kTaskName = "CountTask";
+    static inline std::vector<std::atomic<int>>* hits = nullptr;
+    static void Main(uintptr_t* p) { (*hits)[p[0]].fetch_add(1, std::memory_order_relaxed); }
+};
+
+// Eight threads push single tasks and ranges into one scheduled list and
+// kick it after every push, while the scheduler's threads take from it:
+// every task runs exactly once and the counters come out exact.
+TEST(Scheduler, ManyThreadsPushingAndKickingWhileTheSchedulerTakes)
+{
+    constexpr int kPushers = 8, kPerPusher = 600, kRange = 50, kTotal = kPushers * kPerPusher;
+    std::vector<std::atomic<int>> hits(kTotal);
+    CountTask::hits = &hits;
+    std::vector<std::array<Word, 3>> words(kTotal);
+    for (int k = 0; k < kTotal; ++k)
+        words[k] = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&CountTask::Main)), MakeWord(kOpParameter, 0, uintptr_t(k)),
+                    MakeWord(kOpRun, 0, 0)};
+    QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    {
+        jov::TaskList list(kTotal);
+        list.Schedule();
+        std::atomic<int> refused{0};
+        std::vector<std::thread> pushers;
+        for (int t = 0; t < kPushers; ++t) {
+            pushers.emplace_back([&, t] {
+                const int first = t * kPerPusher;
+                for (int k = first; k < first + kPerPusher;) {
+                    if ((k / kRange) % 2 == 0) {
+                        refused += !list.PushTasks(words[k].data(), 3, kRange);
+                        k += kRange;
+                    } else {
+                        refused += !list.PushTask(words[k].data(), 3);
+                        ++k;
+                    }
+                    list.Kick();
+                }
+            });
+        }
+        for (auto& t : pushers)
+            t.join();
+        list.Kick();
+        EXPECT_EQ(list.WaitUntilDone(), uint16_t(kTotal));
+        EXPECT_EQ(refused.load(), 0);
+        const auto c = list.ReadCounters();
+        EXPECT_EQ(c.inFlight, 0u);
+        EXPECT_EQ(c.pushed, uint16_t(kTotal));
+        EXPECT_EQ(c.end, uint16_t(kTotal));
+        list.Unschedule();
+    }
+    jov::Scheduler::Destroy();
+    int wrong = 0;
+    for (int k = 0; k < kTotal; ++k)
+        wrong += hits[k].load() != 1;
+    EXPECT_EQ(wrong, 0);
+    CountTask::hits = nullptr;
+}
+
 } // namespace

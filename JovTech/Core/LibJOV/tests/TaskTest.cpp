@@ -296,4 +296,56 @@ TEST(TaskList, WaitPointHoldsTakersUntilItsCounterIsZero)
     EXPECT_EQ(c.inFlight, 0u);
 }
 
+TEST(TaskList, PushTasksPushesARangeWholeOrNotAtAll)
+{
+    jov::TaskList list(5);
+    Word words[3][2];
+    for (auto& w : words) {
+        w[0] = MakeWord(kOpNothing, 0, 0);
+        w[1] = MakeWord(kOpRun, 0, 0);
+    }
+    const Word run = MakeWord(kOpRun, 0, 0);
+    ASSERT_TRUE(list.PushTask(&run, 1));
+    ASSERT_TRUE(list.PushTasks(&words[0][0], 2, 3));
+    EXPECT_FALSE(list.PushTasks(&words[0][0], 2, 2));  // one place left: nothing pushed
+    EXPECT_EQ(list.ReadCounters().pushed, 4u);
+    EXPECT_TRUE(list.PushTasks(&words[0][0], 2, 0));
+    EXPECT_FALSE(list.PushTasks(nullptr, 2, 1));
+    EXPECT_FALSE(list.PushTasks(&words[0][0], 0, 1));
+    list.Kick();
+    // A take of several stops at nothing but the kicked end; each entry
+    // names its own task's words.
+    jov::TaskList::Entry run4[4];
+    ASSERT_EQ(list.TakeRun(run4, 4), 4u);
+    EXPECT_EQ(run4[0].operand, reinterpret_cast<uintptr_t>(&run));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(run4[1 + i].operand, reinterpret_cast<uintptr_t>(&words[i][0]));
+        EXPECT_EQ(run4[1 + i].control, uint32_t(jov::TaskList::kTask) | (2u << 8));
+    }
+    EXPECT_EQ(list.ReadCounters().inFlight, 4u);
+    list.Finish(4);
+    EXPECT_EQ(list.WaitUntilDone(), 4u);
+}
+
+TEST(TaskList, ATakeOfSeveralStopsBeforeAWaitPoint)
+{
+    jov::TaskList list(8);
+    uint32_t gate = 1;
+    const Word run = MakeWord(kOpRun, 0, 0);
+    list.PushTask(&run, 1);
+    list.PushTask(&run, 1);
+    list.PushWaitPoint(&gate);
+    list.PushTask(&run, 1);
+    list.Kick();
+    jov::TaskList::Entry run8[8];
+    EXPECT_EQ(list.TakeRun(run8, 8), 2u);
+    EXPECT_EQ(list.TakeRun(run8, 8), 0u);  // the gate is shut
+    gate = 0;
+    EXPECT_EQ(list.TakeRun(run8, 8), 1u);
+    list.Finish(3);
+    const auto c = list.ReadCounters();
+    EXPECT_EQ(c.read, 4u);
+    EXPECT_EQ(c.inFlight, 0u);
+}
+
 } // namespace
