@@ -8,3 +8,6 @@ qo_add_benchmark(task_scheduler_bench
 qo_add_benchmark(pool_heap_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pool_heap.cpp
   LIBS jov_core)
+qo_add_benchmark(lz_decode_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lz_decode.cpp
+  LIBS jov_assets qo::zlib qo::lz4)

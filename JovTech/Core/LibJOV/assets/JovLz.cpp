@@ -8,6 +8,10 @@
 #include <numeric>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kRingSize = 4096;
@@ -272,32 +276,146 @@ private:
 
 }  // namespace
 
+namespace {
+
+inline void Copy16(uint8_t* d, const uint8_t* m)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+#else
+    uint64_t v[2];
+    std::memcpy(v, m, 16);
+    std::memcpy(d, v, 16);
+#endif
+}
+
+inline void Copy8(uint8_t* d, const uint8_t* m)
+{
+    uint64_t v;
+    std::memcpy(&v, m, 8);
+    std::memcpy(d, &v, 8);
+}
+
+// n bytes from m to d, the two ranges apart; nothing past d + n is written.
+inline void CopyApart(uint8_t* d, const uint8_t* m, size_t n)
+{
+    if (n >= 16) {
+        // Matches are short: sixteen bytes at a time, the last sixteen
+        // overlapping what was already copied.
+        for (size_t i = 0; i + 16 < n; i += 16)
+            Copy16(d + i, m + i);
+        Copy16(d + n - 16, m + n - 16);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, m, 8);
+        std::memcpy(&tail, m + n - 8, 8);
+        std::memcpy(d, &head, 8);
+        std::memcpy(d + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, m, 4);
+        std::memcpy(&tail, m + n - 4, 4);
+        std::memcpy(d, &head, 4);
+        std::memcpy(d + n - 4, &tail, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = m[i];
+    }
+}
+
+// A match whose source runs into the bytes it writes repeats the last
+// distance bytes; n bytes, nothing past d + n is written.
+inline void CopyMatch(uint8_t* d, size_t distance, size_t n)
+{
+    const uint8_t* m = d - distance;
+    if (distance >= n) {
+        CopyApart(d, m, n);
+    } else if (distance == 1) {
+        std::memset(d, m[0], n);
+    } else if (distance >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            Copy8(d + i, m + i);  // each source word is already written
+        for (; i < n; ++i)
+            d[i] = m[i];
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = m[i];
+    }
+}
+
+} // namespace
+
 int64_t JovLzDecompress(void* out, size_t outCapacity, const void* in, size_t inLength)
 {
     if (in == nullptr || (out == nullptr && outCapacity != 0))
         return -1;
     auto* dst = static_cast<uint8_t*>(out);
-    LzBitReader reader(static_cast<const uint8_t*>(in), inLength);
-    if (!reader.Start())
+    const auto* src = static_cast<const uint8_t*>(in);
+    // The reader of LzBitReader, kept in locals: a flag word is fetched the
+    // moment the sixteenth bit of the previous one is taken, and every byte
+    // is checked against the input's length before it is read. All the
+    // bytes of a command are read before any of its output is written, so
+    // a stream may be decoded over itself.
+    if (inLength < 2)
         return -1;
+    size_t pos = 2;
+    uint32_t word = uint32_t(src[0]) | uint32_t(src[1]) << 8;
+    int bitsLeft = 16;
     size_t written = 0;
-    LzCommand cmd;
+    auto takeBit = [&](uint32_t& bit) {
+        bit = word & 1u;
+        word >>= 1;
+        if (--bitsLeft != 0)
+            return true;
+        if (inLength - pos < 2)
+            return false;
+        word = uint32_t(src[pos]) | uint32_t(src[pos + 1]) << 8;
+        pos += 2;
+        bitsLeft = 16;
+        return true;
+    };
     for (;;) {
-        if (!ReadCommand(reader, cmd))
+        uint32_t bit;
+        if (!takeBit(bit))
             return -1;
-        if (cmd.end)
-            return static_cast<int64_t>(written);
-        if (cmd.length == 0) {
-            if (written >= outCapacity)
+        if (bit) {
+            if (pos >= inLength || written >= outCapacity)
                 return -1;
-            dst[written++] = static_cast<uint8_t>(cmd.literal);
+            dst[written++] = src[pos++];
             continue;
         }
-        if (cmd.distance > written || cmd.length > outCapacity - written)
+        if (!takeBit(bit))
             return -1;
-        // Byte by byte: the source may overlap what is being written.
-        for (size_t i = 0; i < cmd.length; ++i, ++written)
-            dst[written] = dst[written - cmd.distance];
+        size_t length;
+        size_t distance;
+        if (bit) {
+            if (inLength - pos < 2)
+                return -1;
+            const uint32_t lo = src[pos], hi = src[pos + 1];
+            pos += 2;
+            distance = size_t(kRingSize) - (((hi >> 4) << 8) | lo);
+            if ((hi & 0x0Fu) != 0) {
+                length = (hi & 0x0Fu) + 3;
+            } else {
+                if (pos >= inLength)
+                    return -1;
+                const uint32_t extra = src[pos++];
+                if (extra == 0)
+                    return static_cast<int64_t>(written);
+                length = size_t(extra) + 1;
+            }
+        } else {
+            uint32_t x, y;
+            if (!takeBit(x) || !takeBit(y) || pos >= inLength)
+                return -1;
+            length = size_t(x * 2 + y) + 3;
+            distance = 256 - size_t(src[pos++]);
+        }
+        if (distance > written || length > outCapacity - written)
+            return -1;
+        CopyMatch(dst + written, distance, length);
+        written += length;
     }
 }
 

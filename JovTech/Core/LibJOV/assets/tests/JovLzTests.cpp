@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -239,6 +240,129 @@ TEST(JovLz, InPlaceMarginLetsTheStreamDecodeOverItself)
     std::memcpy(&buffer[at], packed.data(), packed.size());
     ASSERT_EQ(JovLzDecompress(buffer.data(), buffer.size(), &buffer[at], packed.size()), int64_t(input.size()));
     EXPECT_TRUE(std::equal(input.begin(), input.end(), buffer.begin()));
+}
+
+// The format read one bit and one byte at a time, every read checked: the
+// decoder must give the same result (length or refusal) and the same bytes
+// for any stream and any capacity.
+int64_t ReferenceDecode(uint8_t* out, size_t capacity, const Bytes& s)
+{
+    size_t pos = 0, written = 0;
+    unsigned word = 0;
+    int left = 0;
+    bool ok = true;
+    auto fetch = [&] {
+        if (s.size() - pos < 2) {
+            ok = false;
+            return;
+        }
+        word = s[pos] | s[pos + 1] << 8;
+        pos += 2;
+        left = 16;
+    };
+    auto bit = [&] {
+        const int b = word & 1;
+        word >>= 1;
+        if (--left == 0)
+            fetch();
+        return b;
+    };
+    auto byte = [&] {
+        if (pos >= s.size()) {
+            ok = false;
+            return 0;
+        }
+        return int(s[pos++]);
+    };
+    fetch();
+    while (ok) {
+        size_t length = 0, distance = 0;
+        if (bit()) {
+            const int c = byte();
+            if (!ok || written >= capacity)
+                return -1;
+            out[written++] = uint8_t(c);
+            continue;
+        }
+        if (!ok)
+            return -1;
+        if (bit()) {
+            if (!ok)
+                return -1;
+            const int lo = byte();
+            const int hi = byte();
+            distance = 4096 - (((hi >> 4) << 8) | lo);
+            length = (hi & 15) + 3;
+            if ((hi & 15) == 0) {
+                const int c = byte();
+                if (ok && c == 0)
+                    return int64_t(written);
+                length = size_t(c) + 1;
+            }
+        } else {
+            if (!ok)
+                return -1;
+            const int x = bit();
+            if (!ok)
+                return -1;
+            const int y = bit();
+            if (!ok)
+                return -1;
+            length = size_t(x * 2 + y) + 3;
+            distance = 256 - size_t(byte());
+        }
+        if (!ok || distance > written || length > capacity - written)
+            return -1;
+        for (size_t i = 0; i < length; ++i, ++written)
+            out[written] = out[written - distance];
+    }
+    return -1;
+}
+
+TEST(JovLz, DecoderAgreesWithTheBitwiseReadingOnValidAndDamagedStreams)
+{
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; ++round) {
+        // Data with runs, near repeats at short and long distances, and noise.
+        Bytes input;
+        const size_t size = 1 + rng() % 6000;
+        while (input.size() < size) {
+            const unsigned kind = rng() % 4;
+            if (kind == 0 || input.size() < 2) {
+                input.push_back(uint8_t(rng()));
+            } else if (kind == 1) {
+                input.insert(input.end(), 1 + rng() % 300, uint8_t(rng()));
+            } else {
+                const size_t distance = 1 + rng() % std::min<size_t>(input.size(), kind == 2 ? 16 : 4000);
+                const size_t length = 1 + rng() % 40;
+                for (size_t i = 0; i < length; ++i)
+                    input.push_back(input[input.size() - distance]);
+            }
+        }
+        input.resize(size);
+        Bytes stream = Compress(input);
+        if (stream.empty())
+            continue;
+        Bytes a(size + 64), b(size + 64);
+        ASSERT_EQ(JovLzDecompress(a.data(), size, stream.data(), stream.size()), int64_t(size));
+        ASSERT_TRUE(std::equal(input.begin(), input.end(), a.begin()));
+        // Damaged: flipped bytes, a cut, a capacity too small or too large.
+        for (int damage = 0; damage < 8; ++damage) {
+            Bytes bad = stream;
+            for (int k = 0; k < 1 + damage % 3; ++k)
+                bad[rng() % bad.size()] ^= uint8_t(1 + rng() % 255);
+            if (damage % 2)
+                bad.resize(rng() % bad.size());
+            const size_t capacity = damage == 5 ? size / 2 : size + rng() % 64;
+            std::fill(a.begin(), a.end(), 0xAA);
+            std::fill(b.begin(), b.end(), 0xAA);
+            const int64_t got = JovLzDecompress(a.data(), capacity, bad.data(), bad.size());
+            const int64_t want = ReferenceDecode(b.data(), capacity, bad);
+            ASSERT_EQ(got, want) << "round " << round << " damage " << damage;
+            // The same bytes, refused or not, and nothing past them.
+            ASSERT_TRUE(a == b) << "round " << round << " damage " << damage;
+        }
+    }
 }
 
 TEST(JovBwt, BlocksAreTransformedWithTheirPrimaryIndex)
