@@ -86,18 +86,8 @@ void ClearForNextTask(Context* c)
 
 void ResetContext(Context* c)
 {
-    c->usedSlots = 0;
-    c->entry = nullptr;
-    c->counterCount = 0;
-    c->initFunctions = nullptr;
-    c->initCount = 0;
-    c->secondList = 0;
-    c->secondArg = 0;
-    std::memset(c->parameters, 0, sizeof(c->parameters));
-    std::memset(c->slots, 0, sizeof(c->slots));
-    c->cursor = 0;
-    c->unplacedLocals = 0;
-    c->faults = 0;
+    c->usedSlots = ~0u;  // whatever the slots hold
+    ClearForNextTask(c);
 }
 
 Context* CurrentContext() { return gTaskContextTLS_t.Get(); }
