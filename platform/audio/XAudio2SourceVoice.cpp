@@ -215,10 +215,15 @@ HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer
         alSourcei(source_, AL_LOOPING, AL_TRUE);
         DiscardALError();
     }
+    // The OpenAL error state is shared by every thread of the context (the
+    // service ticks run on other threads), so success is judged by the name
+    // itself, never by alGetError.
     ALuint name = 0;
     alGenBuffers(1, &name);
-    if (alGetError() != AL_NO_ERROR || name == 0)
-        return S_FALSE;
+    if (name == 0 || !alIsBuffer(name)) {
+        DiscardALError();
+        return E_OUTOFMEMORY;  // the buffer is not taken: the caller keeps it
+    }
     Load(name, *buffer);
     {
         std::lock_guard<std::mutex> lock(lock_);
@@ -296,9 +301,16 @@ std::vector<unsigned> IXAudio2SourceVoice_Mac::HeldBuffers()
 
 bool IXAudio2SourceVoice_Mac::ServiceOnce()
 {
+    // Asks first, so that an empty tick raises no error for another thread
+    // to find, and judges the unqueue by the name it gave, not by alGetError.
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    if (processed <= 0)
+        return false;
     ALuint name = 0;
     alSourceUnqueueBuffers(source_, 1, &name);
-    if (alGetError() != AL_NO_ERROR || name == 0)
+    DiscardALError();
+    if (name == 0)
         return false;
     Pending pending{nullptr, nullptr};
     bool held = false;

@@ -182,6 +182,50 @@ TEST_F(SourceVoiceTest, SubmittedDataBecomesSixteenBitPcmOfAtMostTwoChannels)
     }
 }
 
+// Leaves an OpenAL error in the shared context from another thread, as a
+// service tick on the audio layer's own loop may.
+void LeaveErrorFromAnotherThread()
+{
+    std::thread([] { alSourcei(0x7FFFFFF0u, AL_LOOPING, AL_FALSE); }).join();
+}
+
+TEST_F(SourceVoiceTest, AnotherThreadsOpenALErrorNeitherRefusesASubmissionNorLosesItsEnd)
+{
+    RecordingCallback callback;
+    const WAVEFORMATEX format = Pcm(1, 22050);
+    IXAudio2SourceVoice* voice = nullptr;
+    engine_->CreateSourceVoice(&voice, &format, 0, 2.0f, &callback, nullptr, nullptr);
+    IXAudio2SourceVoice_Mac* mac = IXAudio2SourceVoice_Mac::FromInterface(voice);
+    const auto data = Silence(44);
+    int context = 0;
+    const XAUDIO2_BUFFER buffer = Buffer(data, &context);
+
+    LeaveErrorFromAnotherThread();
+    ASSERT_EQ(S_OK, voice->SubmitSourceBuffer(&buffer, nullptr));
+    ASSERT_EQ(1u, mac->HeldBuffers().size());
+    voice->Start(0, 0);
+    // The service timer lives on this thread's loop, which is not run here:
+    // the finished buffer waits for the tick made below.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (SourceInt(voice, AL_BUFFERS_PROCESSED) < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(1, SourceInt(voice, AL_BUFFERS_PROCESSED));
+
+    LeaveErrorFromAnotherThread();
+    EXPECT_TRUE(mac->ServiceOnce());
+    EXPECT_EQ((std::vector<void*>{&context}), callback.contexts);
+    EXPECT_TRUE(mac->HeldBuffers().empty());
+    EXPECT_FALSE(mac->ServiceOnce()) << "nothing left to reclaim";
+    voice->DestroyVoice();
+}
+
+// A 1 ms buffer may have finished before the state is read: "plays now"
+// then shows as stopped, never as initial or paused.
+bool PlayingOrPlayedOut(ALint state)
+{
+    return state == AL_PLAYING || state == AL_STOPPED;
+}
+
 TEST_F(SourceVoiceTest, StartAndStopFollowThePlayOnSubmitRule)
 {
     const WAVEFORMATEX format = Pcm(1, 22050);
@@ -194,8 +238,9 @@ TEST_F(SourceVoiceTest, StartAndStopFollowThePlayOnSubmitRule)
     const XAUDIO2_BUFFER shortBuffer = Buffer(shortData, nullptr);
     voice->SubmitSourceBuffer(&shortBuffer, nullptr);
     voice->SubmitSourceBuffer(&shortBuffer, nullptr);
+    EXPECT_EQ(AL_INITIAL, SourceInt(voice, AL_SOURCE_STATE));
     voice->Start(0, 0); // buffers held: plays now, and play-on-submit stays off
-    EXPECT_EQ(AL_PLAYING, SourceInt(voice, AL_SOURCE_STATE));
+    EXPECT_TRUE(PlayingOrPlayedOut(SourceInt(voice, AL_SOURCE_STATE)));
     ASSERT_TRUE(PumpUntil([&] { return SourceInt(voice, AL_SOURCE_STATE) == AL_STOPPED; }));
     voice->GetState(&state);
     EXPECT_EQ(0u, state.BuffersQueued) << "a stopped source reports nothing queued";
