@@ -177,14 +177,20 @@ OSStatus HandleRunGameEvent(EventHandlerCallRef, EventRef, void*)
                                                  {kEventClassApplication, kEventAppHidden},
                                                  {kEventClassApplication, kEventAppShown},
                                                  {kEventClassKeyboard, kEventRawKeyDown}};
-    InstallApplicationEventHandler(HandleCommand, 1, &kCommand, nullptr, nullptr);
+    EventHandlerRef handlers[3] = {};
+    InstallApplicationEventHandler(HandleCommand, 1, &kCommand, nullptr, &handlers[0]);
     InstallAppleEventHandlers();
-    InstallApplicationEventHandler(HandleApplicationEvent, 5, kApplication, nullptr, nullptr);
+    InstallApplicationEventHandler(HandleApplicationEvent, 5, kApplication, nullptr, &handlers[1]);
     // Installed last, so it sees 'Togg' before HandleCommand would toggle.
-    InstallApplicationEventHandler(BlockToggle, 1, &kCommand, nullptr, nullptr);
+    InstallApplicationEventHandler(BlockToggle, 1, &kCommand, nullptr, &handlers[2]);
     DisableMenuCommand(nullptr, kToggleCommand);
 
     gGameExitCode = WinMain(nullptr, nullptr, const_cast<LPSTR>(GetCommandArguments()), 5);
+    // The game's handlers last as long as the game: a later run of the
+    // loop starts without them.
+    for (EventHandlerRef handler : handlers)
+        if (handler)
+            RemoveEventHandler(handler);
     QuitApplicationEventLoop();
     return noErr;
 }

@@ -300,6 +300,10 @@ TEST(RunGame, WhileTheGameRunsActivationQuitAndHidingReachTheGame)
     EXPECT_TRUE(capturedAfterShow);
     EXPECT_EQ(gWindowCalls, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x1C, 0}, {0x1C, 1}}));
     EXPECT_EQ(gWindowPosts, (std::vector<std::pair<uint32_t, uintptr_t>>{{0xA1, 20}}));
+    // The game's handlers went with the game.
+    SendApplicationEvent(kEventAppDeactivated);
+    EXPECT_FALSE(QEL::gApplicationInactive);
+    EXPECT_EQ(gWindowCalls.size(), 2u);
     QEL::SetGameWindowLink(nullptr);
     GameDisplay::ResetState();
 }
