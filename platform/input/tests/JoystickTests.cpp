@@ -19,9 +19,15 @@ class Joystick : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const auto folder = std::filesystem::temp_directory_path() / ("qel-joystick-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        std::filesystem::create_directories(Folder());
+        setenv("XDG_CONFIG_HOME", Folder().c_str(), 1);
+    }
+
+    static void TearDownTestSuite() { std::filesystem::remove_all(Folder()); }
+
+    static std::filesystem::path Folder()
+    {
+        return std::filesystem::temp_directory_path() / ("qel-joystick-" + std::to_string(getpid()));
     }
 
     void SetUp() override
@@ -31,6 +37,7 @@ protected:
         ASSERT_GE(mIndex, 0) << SDL_GetError();
         mSdl = SDL_JoystickOpen(mIndex);
         ASSERT_NE(mSdl, nullptr);
+        ForgetCalibration();  // every test starts with a stick never seen before
         ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, reinterpret_cast<LPVOID*>(&mInput), nullptr), S_OK);
     }
 
@@ -38,10 +45,28 @@ protected:
     {
         if (mDevice)
             mDevice->Release();
-        mInput->Release();
+        if (mInput)
+            mInput->Release();
+        ForgetCalibration();
         SDL_JoystickClose(mSdl);
         SDL_JoystickDetachVirtual(mIndex);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+
+    // The preference key under which the stick's calibration is kept.
+    CFStringRef CopyCalibrationKey() const
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "Joystick %08x:%08x", SDL_JoystickGetVendor(mSdl), SDL_JoystickGetProduct(mSdl));
+        return CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
+    }
+
+    void ForgetCalibration() const
+    {
+        CFStringRef key = CopyCalibrationKey();
+        CFPreferencesSetAppValue(key, nullptr, kCFPreferencesCurrentApplication);
+        CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
+        CFRelease(key);
     }
 
     GUID FindJoystick()
@@ -174,9 +199,7 @@ TEST_F(Joystick, CalibrationStartsAfterATenthOfTheRangeAndSurvivesRelease)
     SDL_JoystickSetVirtualAxis(mSdl, 0, 16000);
     ASSERT_EQ(mDevice->GetDeviceState(sizeof state, &state), S_OK);
     EXPECT_EQ(state.lX, 1000);
-    char name[64];
-    std::snprintf(name, sizeof name, "Joystick %08x:%08x", SDL_JoystickGetVendor(mSdl), SDL_JoystickGetProduct(mSdl));
-    CFStringRef key = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
+    CFStringRef key = CopyCalibrationKey();
     CFPropertyListRef saved = CFPreferencesCopyAppValue(key, kCFPreferencesCurrentApplication);
     CFRelease(key);
     ASSERT_NE(saved, nullptr);
