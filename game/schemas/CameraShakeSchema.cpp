@@ -28,14 +28,23 @@ DEF_MAP_FIELD gCurveFields[] = {
     DefGenField("CurveType", DT_INT, offsetof(DefCameraShakeCurve, mCurveType), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kCurveTypes)),
     DefGenField("WaveForm", DT_INT, offsetof(DefCameraShakeCurve, mWaveForm), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kWaveForms)),
     DefGenField("TimeShape", DT_INT, offsetof(DefCameraShakeCurve, mTimeShape), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kTimeShapes)),
-    DefGenField("Amplitude", DT_FLOAT, offsetof(DefCameraShakeCurve, mAmplitude), DefFloatValue(1.0f)),
-    DefGenField("Frequency", DT_FLOAT, offsetof(DefCameraShakeCurve, mFrequency), DefFloatValue(1.0f)),
+    DefGenField("fAmplitude", DT_FLOAT, offsetof(DefCameraShakeCurve, fAmplitude), DefFloatValue(0.3f)),
+    DefGenField("fAmplitudeRand", DT_FLOAT, offsetof(DefCameraShakeCurve, fAmplitudeRand), DefFloatValue(0.3f)),
+    DefGenField("fAttackTime", DT_FLOAT, offsetof(DefCameraShakeCurve, fAttackTime), DefFloatValue(0.0f)),
+    DefGenField("fSustainTime", DT_FLOAT, offsetof(DefCameraShakeCurve, fSustainTime), DefFloatValue(0.0f)),
+    DefGenField("fReleaseTime", DT_FLOAT, offsetof(DefCameraShakeCurve, fReleaseTime), DefFloatValue(0.3f)),
+    DefGenField("fTimeRand", DT_FLOAT, offsetof(DefCameraShakeCurve, fTimeRand), DefFloatValue(0.1f)),
+    DefGenField("fFreq", DT_FLOAT, offsetof(DefCameraShakeCurve, fFreq), DefFloatValue(5.0f)),
+    DefGenField("fFreqRand", DT_FLOAT, offsetof(DefCameraShakeCurve, fFreqRand), DefFloatValue(0.3f)),
     DefGenEndField()};
 DEF_MAP gCurve = DefGenType("DT_CAMERASHAKE_CURVE", "CameraShakeCurve", sizeof(DefCameraShakeCurve), gCurveFields);
 
 DEF_MAP_FIELD gShakeFields[] = {
     DefGenField("Duration", DT_FLOAT, offsetof(DefCameraShake, mDuration), DefFloatValue(1.0f)),
-    DefGenField("Curves", DT_VARIABLE_ARRAY, offsetof(DefCameraShake, mCurves), 0, 0, 0, offsetof(DefCameraShake, mCurveCount),
+    DefGenField("fReplaceScale", DT_FLOAT, offsetof(DefCameraShake, fReplaceScale), DefFloatValue(0.5f)),
+    DefGenField("fInnerFalloff", DT_FLOAT, offsetof(DefCameraShake, fInnerFalloff), DefFloatValue(20.0f)),
+    DefGenField("fOuterFalloff", DT_FLOAT, offsetof(DefCameraShake, fOuterFalloff), DefFloatValue(40.0f)),
+    DefGenField("tCurves", DT_VARIABLE_ARRAY, offsetof(DefCameraShake, tCurves), 0, 0, 0, offsetof(DefCameraShake, mCurveCount),
                 DefHandle(&gCurve)),
     DefGenEndField()};
 DEF_MAP gShake = DefGenType("DT_CAMERASHAKE", "CameraShake", sizeof(DefCameraShake), gShakeFields, NameCrc("ASSET_TYPE_CAMERASHAKE"));

@@ -1,6 +1,9 @@
 #pragma once
-// The camera-shake schema's records: a shake is a duration and a list of
-// curves, each moving one camera channel with a wave form shaped over time.
+// The camera-shake schema's records: a shake is a duration, how strongly it
+// replaces a running shake, the distances over which it falls off, and a list
+// of curves, each moving one camera channel with a wave form shaped over an
+// attack, sustain and release time, with random variation of its amplitude,
+// time and frequency.
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -16,14 +19,23 @@ struct DefCameraShakeCurve {
     int32_t mCurveType;   // CameraShakeCurveType
     int32_t mWaveForm;    // CameraShakeWaveForm
     int32_t mTimeShape;   // CameraShakeTimeShape
-    float mAmplitude;
-    float mFrequency;
+    float fAmplitude;
+    float fAmplitudeRand;
+    float fAttackTime;
+    float fSustainTime;
+    float fReleaseTime;
+    float fTimeRand;
+    float fFreq;
+    float fFreqRand;
 };
 
 struct DefCameraShake {
     float mDuration;
+    float fReplaceScale;
+    float fInnerFalloff;
+    float fOuterFalloff;
     uint32_t mCurveCount;
-    DefCameraShakeCurve* mCurves;
+    DefCameraShakeCurve* tCurves;
 };
 
 } // namespace Morvek

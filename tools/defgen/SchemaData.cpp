@@ -167,7 +167,7 @@ std::vector<Statement> Tokenize(const std::string& file, const std::string& text
                     ++j;
                 tokens.push_back(Token{Tok::Word, s.substr(i, j - i), line});
                 i = j;
-            } else if (std::string("():,;.").find(c) != std::string::npos) {
+            } else if (std::string("():,;.=").find(c) != std::string::npos) {
                 tokens.push_back(Token{Tok::Punct, std::string(1, c), line});
                 ++i;
             } else {
@@ -301,6 +301,138 @@ void ParseGroup(Statement& st, SchemaData& data)
     data.groups.push_back(std::move(group));
 }
 
+// "(" number, number, number, number ")" as written.
+std::vector<std::string> ParseVector(Statement& st)
+{
+    std::vector<std::string> v;
+    st.Punct("(");
+    do
+        v.push_back(st.NumberText("a vector element"));
+    while (st.TakePunct(","));
+    st.Punct(")");
+    if (v.size() != 4)
+        st.Fail("a vector default has four numbers");
+    return v;
+}
+
+FieldDef ParseField(Statement& st)
+{
+    FieldDef field;
+    field.where = st.At();
+    field.offset32 = int(st.Integer("the field's offset"));
+    field.name = st.String("the field name");
+    field.type = st.String("the field type");
+    while (!st.AtEnd() && !st.IsPunct(";")) {
+        if (st.TakePunct("(")) {
+            st.Keyword("count");
+            st.Keyword("at");
+            field.countAt = int(st.Integer("the count's offset"));
+            st.Punct(")");
+            continue;
+        }
+        if (st.TakePunct("=")) {
+            const Token& t = st.Peek();
+            if (t.kind == Tok::Number) {
+                field.kind = DefaultKind::Number;
+                field.text = st.NumberText("a default");
+            } else if (t.kind == Tok::String) {
+                field.kind = DefaultKind::Text;
+                field.text = st.String("a default");
+            } else if (st.IsPunct("(")) {
+                field.kind = DefaultKind::Vector;
+                field.vector = ParseVector(st);
+            } else {
+                const std::string w = st.Word("a default");
+                if (w == "true") field.kind = DefaultKind::True;
+                else if (w == "false") field.kind = DefaultKind::False;
+                else if (w == "empty") {
+                    st.Keyword("string");
+                    field.kind = DefaultKind::EmptyString;
+                } else if (w == "element") {
+                    field.kind = DefaultKind::ElementVector;
+                    field.vector = ParseVector(st);
+                } else
+                    st.Fail("unknown default '" + w + "'");
+            }
+            continue;
+        }
+        const std::string key = st.Word("a field attribute");
+        if (key == "of") field.of = st.String("the element type");
+        else if (key == "class") field.attribClass = st.String("the attribute class");
+        else if (key == "enum") field.enumName = st.String("the enum map");
+        else if (key == "asset") field.asset = st.String("the asset type");
+        else if (key == "flags") field.flags = uint32_t(st.Integer("the flags"));
+        else st.Fail("unknown field attribute '" + key + "'");
+    }
+    return field;
+}
+
+void ParseType(Statement& st, SchemaData& data)
+{
+    TypeDef type;
+    type.where = st.At();
+    type.name = st.String("the type name");
+    st.Punct("(");
+    type.size32 = int(st.Integer("the type's size"));
+    st.Keyword("bytes");
+    while (st.TakePunct(",")) {
+        const std::string key = st.Word("a type attribute");
+        if (key == "struct") type.structName = st.String("the struct name");
+        else if (key == "accessor") type.accessor = st.String("the accessor name");
+        else if (key == "base") type.base = st.String("the base type");
+        else if (key == "flags") type.flags = uint32_t(st.Integer("the type flags"));
+        else if (key == "asset") {
+            st.Keyword("type");
+            type.asset = st.String("the asset type");
+        } else if (key == "tool") {
+            st.Keyword("class");
+            type.toolClass = st.String("the tool class");
+        } else if (key == "XML") {
+            st.Keyword("version");
+            type.xmlVersion = int(st.Integer("the XML version"));
+            for (const char* w : {"with", "an", "upgrade", "routine"})
+                st.Keyword(w);
+        } else
+            st.Fail("unknown type attribute '" + key + "'");
+    }
+    st.Punct(")");
+    st.Punct(":");
+    if (st.IsWord("no")) {
+        st.Word("no");
+        st.Keyword("fields");
+    } else {
+        do
+            type.fields.push_back(ParseField(st));
+        while (st.TakePunct(";"));
+    }
+    st.EndOfStatement();
+    data.types.push_back(std::move(type));
+}
+
+void ParseSelector(Statement& st, SchemaData& data)
+{
+    const std::string name = st.String("the type name");
+    TypeDef* type = nullptr;
+    for (TypeDef& t : data.types)
+        if (t.name == name)
+            type = &t;
+    if (!type)
+        st.Fail("the selector's type \"" + name + "\" is not given above it");
+    if (!type->selectorField.empty())
+        st.Fail("type \"" + name + "\" has a selector already");
+    type->selectorField = st.String("the selector field");
+    type->selectorAttrib = st.String("the attribute-map field");
+    st.Punct(":");
+    do {
+        SelectDef select;
+        select.symbol = st.String("a selector symbol");
+        st.Keyword("selects");
+        select.tag = st.String("a tag name");
+        type->selects.push_back(select);
+    } while (st.TakePunct(","));
+    st.EndOfStatement();
+}
+
 void ParseStatement(Statement& st, SchemaData& data, std::string& mapsUnit)
 {
     const std::string keyword = st.Word("a statement");
@@ -317,8 +449,10 @@ void ParseStatement(Statement& st, SchemaData& data, std::string& mapsUnit)
         SymbolMapDef map;
         map.where = st.At();
         map.name = st.String("the map name");
-        st.Keyword("namecrc");
-        map.numbering = Numbering::NameCrc;
+        if (st.IsWord("namecrc")) {
+            st.Word("namecrc");
+            map.numbering = Numbering::NameCrc;
+        }
         map.foreign = true;
         st.EndOfStatement();
         data.maps.push_back(std::move(map));
@@ -357,6 +491,10 @@ void ParseStatement(Statement& st, SchemaData& data, std::string& mapsUnit)
         p.group = st.String("the tag group");
         st.EndOfStatement();
         data.parts.push_back(std::move(p));
+    } else if (keyword == "type") {
+        ParseType(st, data);
+    } else if (keyword == "selector") {
+        ParseSelector(st, data);
     } else if (keyword == "relationship") {
         RelationshipDef r;
         r.where = st.At();
@@ -380,6 +518,78 @@ void CheckUnique(const std::vector<T>& records, Key key, const char* what)
     for (const T& r : records)
         if (!seen.insert(r.*key).second)
             throw Failure{Loc(r.where) + what + " \"" + r.*key + "\" is defined twice"};
+}
+
+bool IsArrayKind(const std::string& type) { return type == "DT_VARIABLE_ARRAY" || type == "DT_BLOCK_ARRAY"; }
+
+template <class NeedType>
+void CheckField(const SchemaData& data, const TypeDef& type, const FieldDef& field, NeedType needType, int& last, std::set<std::string>& names)
+{
+    auto fail = [&](const std::string& what) { throw Failure{Loc(field.where) + type.name + " \"" + field.name + "\": " + what}; };
+    if (!names.insert(field.name).second)
+        fail("the field is given twice");
+    if (field.offset32 < last || field.offset32 >= type.size32)
+        fail("offset " + std::to_string(field.offset32) + " is out of order or past the type's size");
+    last = field.offset32;
+    needType(field.type, field.where);
+    if (field.type == "DT_FIXED_ARRAY" || field.type == "DT_TAG_VALUE" || field.type == "DT_ATTRIB_TAG_VALUE_PAIR")
+        fail("fields of kind " + field.type + " are not generated");
+    if (IsArrayKind(field.type)) {
+        if (field.of.empty() || field.countAt < 0)
+            fail("an array needs its element type and its count");
+        if (field.countAt != field.offset32 - 4)
+            fail("the count of an array comes right before it");
+        needType(field.of, field.where);
+        if (field.type == "DT_VARIABLE_ARRAY" && !IsBuiltinKindName(field.of) && !data.FindType(field.of))
+            fail("the element type " + field.of + " has no fields given");
+        if (IsArrayKind(field.of) || field.of == "DT_ATTRIB_MAP")
+            fail("arrays of " + field.of + " are not generated");
+    } else if (!field.of.empty() || field.countAt >= 0) {
+        fail("only arrays have an element type and a count");
+    }
+    if (!IsBuiltinKindName(field.type) && !data.FindType(field.type))
+        fail("the embedded type " + field.type + " has no fields given");
+    if ((field.type == "DT_ATTRIB_MAP") != !field.attribClass.empty())
+        fail("an attribute map, and only one, names its class");
+    if (!field.attribClass.empty() && !data.FindClass(field.attribClass))
+        fail("unknown class \"" + field.attribClass + "\"");
+    if (!field.enumName.empty() && (field.type != "DT_INT" || !data.FindMap(field.enumName)))
+        fail("an enum needs a DT_INT field and a known map");
+    uint32_t word = 0;
+    std::string error;
+    if (!DefaultWord(data, field.type, field.enumName, field.kind, field.text, field.vector, &word, error))
+        fail(error);
+    if (field.kind == DefaultKind::ElementVector && field.of != "DT_RGBA" && field.of != "DT_VEC3")
+        fail("an element default needs an array of vectors");
+}
+
+void CheckSelector(const SchemaData& data, const TypeDef& type)
+{
+    auto fail = [&](const std::string& what) { throw Failure{Loc(type.where) + type.name + " selector: " + what}; };
+    const FieldDef* selector = nullptr;
+    const FieldDef* attribs = nullptr;
+    for (const FieldDef& f : type.fields) {
+        if (f.name == type.selectorField)
+            selector = &f;
+        if (f.name == type.selectorAttrib)
+            attribs = &f;
+    }
+    if (!selector || selector->enumName.empty() || !attribs || attribs->type != "DT_ATTRIB_MAP")
+        fail("needs an enum field and an attribute-map field of the type");
+    const SymbolMapDef* map = data.FindMap(selector->enumName);
+    for (const SelectDef& select : type.selects) {
+        bool known = false;
+        for (const SymbolDef& s : map->symbols)
+            known = known || s.name == select.symbol;
+        if (!known)
+            fail("\"" + select.symbol + "\" is no symbol of " + map->name);
+        bool tagged = false;
+        for (const GroupDef& g : data.groups)
+            for (const TagDef& t : g.tags)
+                tagged = tagged || t.name == select.tag;
+        if (!tagged)
+            fail("no group has the tag \"" + select.tag + "\"");
+    }
 }
 
 void Check(SchemaData& data)
@@ -479,6 +689,21 @@ void Check(SchemaData& data)
         if (!data.FindGroup(part.group))
             throw Failure{Loc(part.where) + "unknown group \"" + part.group + "\""};
     }
+    CheckUnique(data.types, &TypeDef::name, "type");
+    std::set<std::string> accessors;
+    for (const TypeDef& type : data.types) {
+        needType(type.name, type.where);
+        if (!type.base.empty())
+            needType(type.base, type.where);
+        if (!accessors.insert(type.Accessor()).second)
+            throw Failure{Loc(type.where) + "a second type is accessed as " + type.Accessor()};
+        int last = -1;
+        std::set<std::string> names;
+        for (const FieldDef& field : type.fields)
+            CheckField(data, type, field, needType, last, names);
+        if (!type.selectorField.empty())
+            CheckSelector(data, type);
+    }
 }
 
 template <class T, class Key>
@@ -502,6 +727,8 @@ const RelationshipDef* SchemaData::FindRelationship(const std::string& id) const
     return FindIn(relationships, &RelationshipDef::id, id);
 }
 
+const TypeDef* SchemaData::FindType(const std::string& name) const { return FindIn(types, &TypeDef::name, name); }
+
 std::vector<std::string> SchemaData::TypeNames() const
 {
     std::vector<std::string> names;
@@ -522,52 +749,69 @@ bool IsBuiltinKindName(const std::string& name)
     return kNames.count(name) != 0;
 }
 
-bool TagDefaultWord(const SchemaData& data, const TagDef& tag, uint32_t* word, std::string& error)
+bool DefaultWord(const SchemaData& data, const std::string& type, const std::string& enumName, DefaultKind kind, const std::string& text,
+                 const std::vector<std::string>& vector, uint32_t* word, std::string& error)
 {
     *word = 0;
-    switch (tag.kind) {
-    case DefaultKind::True: *word = 1; return tag.type == "DT_BOOL" || (error = "true is a default for DT_BOOL only", false);
-    case DefaultKind::False: return tag.type == "DT_BOOL" || (error = "false is a default for DT_BOOL only", false);
+    switch (kind) {
+    case DefaultKind::None: return true;
+    case DefaultKind::True: *word = 1; return type == "DT_BOOL" || (error = "true is a default for DT_BOOL only", false);
+    case DefaultKind::False: return type == "DT_BOOL" || (error = "false is a default for DT_BOOL only", false);
     case DefaultKind::Null:
-    case DefaultKind::EmptyString: return tag.type == "DT_STRING" || (error = "a text default needs DT_STRING", false);
+    case DefaultKind::EmptyString: return type == "DT_STRING" || (error = "a text default needs DT_STRING", false);
+    case DefaultKind::Vector:
+    case DefaultKind::ElementVector:
+        for (const std::string& element : vector) {
+            char* end = nullptr;
+            errno = 0;
+            const float f = std::strtof(element.c_str(), &end);
+            if (errno || *end || !std::isfinite(f)) {
+                error = "'" + element + "' is not a float";
+                return false;
+            }
+        }
+        if (kind == DefaultKind::ElementVector)
+            return type == "DT_VARIABLE_ARRAY" || (error = "an element default needs an array", false);
+        return type == "DT_VEC3" || type == "DT_RGBA" || type == "DT_RGB" || type == "DT_POSITION" ||
+               (error = "a vector default needs a vector type", false);
     case DefaultKind::Text:
-        if (tag.type == "DT_STRING")
+        if (type == "DT_STRING")
             return true;
-        if (tag.type == "DT_INT" && !tag.enumName.empty()) {
-            const SymbolMapDef* map = data.FindMap(tag.enumName);
-            if (map && map->foreign) {
-                *word = NameCrc(tag.text.c_str());
+        if (type == "DT_INT" && !enumName.empty()) {
+            const SymbolMapDef* map = data.FindMap(enumName);
+            if (map && map->foreign && map->numbering == Numbering::NameCrc) {
+                *word = NameCrc(text.c_str());
                 return true;
             }
             for (const SymbolDef& s : map ? map->symbols : std::vector<SymbolDef>{})
-                if (s.name == tag.text) {
+                if (s.name == text) {
                     *word = uint32_t(s.value);
                     return true;
                 }
-            error = "\"" + tag.text + "\" is no symbol of \"" + tag.enumName + "\"";
+            error = "\"" + text + "\" is no symbol of \"" + enumName + "\"";
             return false;
         }
-        error = "a symbol default needs a DT_INT tag with an enum";
+        error = "a symbol default needs a DT_INT with an enum";
         return false;
     case DefaultKind::Number: break;
     }
     errno = 0;
     char* end = nullptr;
-    if (tag.type == "DT_FLOAT") {
-        const float f = std::strtof(tag.text.c_str(), &end);
+    if (type == "DT_FLOAT") {
+        const float f = std::strtof(text.c_str(), &end);
         if (errno || *end || !std::isfinite(f)) {
-            error = "'" + tag.text + "' is not a float";
+            error = "'" + text + "' is not a float";
             return false;
         }
         *word = std::bit_cast<uint32_t>(f);
         return true;
     }
-    const long long v = std::strtoll(tag.text.c_str(), &end, 0);
+    const long long v = std::strtoll(text.c_str(), &end, 0);
     if (errno || *end || v < INT32_MIN || v > int64_t(UINT32_MAX)) {
-        error = "'" + tag.text + "' is not a 32-bit whole number";
+        error = "'" + text + "' is not a 32-bit whole number";
         return false;
     }
-    if (v != 0 && tag.type != "DT_INT" && tag.type != "DT_ASSET" && tag.type != "DT_CRC" && tag.type != "DT_SHORT" && tag.type != "DT_BYTE") {
+    if (v != 0 && type != "DT_INT" && type != "DT_ASSET" && type != "DT_CRC" && type != "DT_SHORT" && type != "DT_BYTE") {
         error = "a number default other than 0 needs a whole-number type";
         return false;
     }

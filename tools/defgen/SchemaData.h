@@ -15,14 +15,24 @@
 //   map "NAME" (COUNT): "SYMBOL" VALUE, ...
 //   map "NAME" (COUNT) sequential: "SYMBOL", ...      values 0 to COUNT-1
 //   map "NAME" (COUNT) namecrc: "SYMBOL", ...         values are name CRCs
-//   foreign map "NAME" namecrc         registered by another module
 //   asset "TYPE" "DISPLAY" FLAGS "EXT" ("FAILURE" | none) "ROOT_TYPE"
 //   class "ID" "DISPLAY"
 //   group "ID" "DISPLAY" classes "C1", ...:
 //       "TAG" "TYPE" DEFAULT [(asset "A", enum "M", flags N, hint "H")]; ...
 //   part "ID" "DISPLAY" "TYPE" "FIELD" "GROUP"
 //   relationship "ID" "TYPE" "VERB" "DOC"
+//   type "NAME" (SIZE bytes[, struct "S"][, asset type "A"][, base "T"]
+//           [, flags N][, XML version N with an upgrade routine]
+//           [, tool class "C"][, accessor "CXX"]): FIELD; ...   | : no fields
+//       FIELD: OFFSET "NAME" "TYPE" [of "T"] [(count at N)] [class "C"]
+//              [enum "M"] [asset "A"] [= DEFAULT] [flags N]
+//   selector "TYPE" "ENUM_FIELD" "ATTRIB_FIELD": "SYMBOL" selects "TAG", ...
+//   foreign map "NAME" [namecrc]       registered by another module
 //
+// A field DEFAULT may also be a vector (x, y, z, w), or element (x, y, z, w)
+// for the new elements of an array of vectors. SIZE and OFFSET give the
+// 32-bit layout the tables were written for: they are checked for order,
+// and blocks are laid out for this machine instead.
 // DEFAULT is a number, a quoted text (a text, or a symbol of the tag's
 // enum), true, false, null or "empty string". The counts a unit declares
 // are checked against its lists, and every name a record refers to must be
@@ -70,11 +80,11 @@ struct ClassDef {
     Where where;
 };
 
-enum class DefaultKind { Number, True, False, Null, EmptyString, Text };
+enum class DefaultKind { None, Number, True, False, Null, EmptyString, Text, Vector, ElementVector };
 
 struct TagDef {
     std::string name, type;
-    DefaultKind kind = DefaultKind::Number;
+    DefaultKind kind = DefaultKind::None;
     std::string text;                  // the number as written, or the text
     std::string asset, enumName, hint; // empty when not given
     uint32_t flags = 0;
@@ -98,6 +108,40 @@ struct RelationshipDef {
     Where where;
 };
 
+struct FieldDef {
+    int offset32 = 0;                  // in the 32-bit layout of the tables; checked for order only
+    std::string name, type;
+    std::string of;                    // element type of an array
+    int countAt = -1;                  // 32-bit offset of an array's count
+    std::string attribClass, enumName, asset;
+    DefaultKind kind = DefaultKind::None;
+    std::string text;                  // a number or text default as written
+    std::vector<std::string> vector;   // the four numbers of a vector default
+    uint32_t flags = 0;
+    Where where;
+};
+
+struct SelectDef {
+    std::string symbol, tag;
+};
+
+struct TypeDef {
+    std::string name;
+    int size32 = 0;
+    std::string structName;            // the definition name; the type name when none is given
+    std::string accessor;              // the C++ struct; defaults to the struct name, or "Def" + the type name
+    std::string asset, base, toolClass;
+    uint32_t flags = 0;
+    int xmlVersion = 0;
+    std::vector<FieldDef> fields;
+    std::string selectorField, selectorAttrib;  // the selector table, when the type has one
+    std::vector<SelectDef> selects;
+    Where where;
+
+    std::string DefinitionName() const { return structName.empty() ? name : structName; }
+    std::string Accessor() const { return !accessor.empty() ? accessor : !structName.empty() ? structName : "Def" + name; }
+};
+
 struct UnitDef {
     std::string name;
     bool hasStamp = false;
@@ -116,6 +160,7 @@ struct SchemaData {
     std::vector<GroupDef> groups;
     std::vector<PartDef> parts;
     std::vector<RelationshipDef> relationships;
+    std::vector<TypeDef> types;        // the types whose fields are given
 
     const SymbolMapDef* FindMap(const std::string& name) const;
     const AssetDef* FindAsset(const std::string& name) const;
@@ -123,6 +168,7 @@ struct SchemaData {
     const GroupDef* FindGroup(const std::string& id) const;
     const PartDef* FindPart(const std::string& id) const;
     const RelationshipDef* FindRelationship(const std::string& id) const;
+    const TypeDef* FindType(const std::string& name) const;
     std::vector<std::string> TypeNames() const;    // every definition type a unit names, first mention first
 };
 
@@ -130,9 +176,15 @@ struct SchemaData {
 bool ReadSchemaData(const std::vector<std::string>& files, SchemaData& data, std::string& error);
 
 bool IsBuiltinKindName(const std::string& name);       // "DT_INT", "DT_FLOAT", ...
-// The value of a tag's default as the definition system stores it: ints,
-// assets and bools as their 32-bit pattern, floats as their bits, symbols by
-// their map. Texts, null and non-number defaults of structure types give 0.
-bool TagDefaultWord(const SchemaData& data, const TagDef& tag, uint32_t* word, std::string& error);
+// The value of a default as the definition system stores it: ints, assets
+// and bools as their 32-bit pattern, floats as their bits, symbols by their
+// map. Texts, vectors and missing defaults give 0 (their records point at
+// the value instead).
+bool DefaultWord(const SchemaData& data, const std::string& type, const std::string& enumName, DefaultKind kind, const std::string& text,
+                 const std::vector<std::string>& vector, uint32_t* word, std::string& error);
+inline bool TagDefaultWord(const SchemaData& data, const TagDef& tag, uint32_t* word, std::string& error)
+{
+    return DefaultWord(data, tag.type, tag.enumName, tag.kind, tag.text, {}, word, error);
+}
 
 } // namespace defgen

@@ -47,14 +47,21 @@ TEST_F(GameSchemas, CameraShakeRegistersItsAssetTypeMapsAndTypes)
 
     // A shake file reads through the registered maps.
     Definition* def = ConvertXmlTextToDefinition(
-        "<CameraShake><Duration>0.5</Duration><Curves><CameraShakeCurve><CurveType>RY</CurveType><WaveForm>Rand</WaveForm>"
-        "</CameraShakeCurve></Curves></CameraShake>",
+        "<CameraShake><Duration>0.5</Duration><tCurves><CameraShakeCurve><CurveType>RY</CurveType><WaveForm>Rand</WaveForm>"
+        "<fFreq>7</fFreq></CameraShakeCurve></tCurves></CameraShake>",
         shake);
     ASSERT_NE(def, nullptr);
     const auto* block = static_cast<const Morvek::DefCameraShake*>(def->mData);
     ASSERT_EQ(block->mCurveCount, 1u);
-    EXPECT_EQ(block->mCurves[0].mCurveType, Morvek::kShakeRY);
-    EXPECT_EQ(block->mCurves[0].mWaveForm, Morvek::kShakeRand);
+    EXPECT_EQ(block->tCurves[0].mCurveType, Morvek::kShakeRY);
+    EXPECT_EQ(block->tCurves[0].mWaveForm, Morvek::kShakeRand);
+    EXPECT_EQ(block->tCurves[0].fFreq, 7.0f);
+    // Fields the file leaves out read their start-up defaults.
+    EXPECT_EQ(block->tCurves[0].fAmplitude, 0.3f);
+    EXPECT_EQ(block->tCurves[0].fTimeRand, 0.1f);
+    EXPECT_EQ(block->tCurves[0].fFreqRand, 0.3f);
+    EXPECT_EQ(block->fReplaceScale, 0.5f);
+    EXPECT_EQ(block->fOuterFalloff, 40.0f);
     DefinitionDelete(def);
 }
 

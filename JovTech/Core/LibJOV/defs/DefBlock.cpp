@@ -19,6 +19,7 @@ bool gOwnsMemory = true;
 char* At(void* block, size_t offset) { return static_cast<char*>(block) + offset; }
 
 void InitField(void* block, const DEF_MAP_FIELD* field);
+void InitStructureFrom(void* p, DefTypeHandle kind, DefValue def);
 void DeepCopyFields(void* destination, const void* source, DefTypeHandle type);
 void ReleaseField(void* block, const DEF_MAP_FIELD* field);
 
@@ -36,7 +37,7 @@ void InitValue(void* p, DefTypeHandle kind, DefValue def)
     case DT_CRC: DefStore<uint32_t>(p, uint32_t(def)); break;
     default:
         if (DefIsStructure(kind))
-            DefinitionInitFields(p, kind, true);
+            InitStructureFrom(p, kind, def);  // an array's default element, when its field has one
         break;  // arrays of arrays, block arrays or tag values are not supported
     }
 }

@@ -21,7 +21,7 @@ void RegisterEngineSchemas(const EngineSchemaSteps& steps)
     RegisterSchemaAbility();
     RegisterSchemaAnimEvents();
     RegisterSchemaAssetSet();
-    RegisterSchemaBoneBlur();
+    RegisterBoneBlurSchema();
     RegisterSchemaCinematic();
     RegisterSchemaConstraints();
     RegisterSchemaEngine();
@@ -49,7 +49,7 @@ void RegisterEngineSchemas(const EngineSchemaSteps& steps)
     Run(steps.mAudio);
     RegisterSchemaDivuz();
     RegisterSchemaPrefabParts();
-    RegisterSchemaVisualFx();
+    RegisterVisualFxSchema();
     Run(steps.mAnimationEventEnums);
     RegisterSchemaGameAnim();
     BindForeignSchemaSymbolMaps();

@@ -129,10 +129,10 @@ TEST_F(EngineSchemasTest, EverySymbolMapMatchesItsDataRows)
     RegisterAll();
     int registered = 0;
     for (const defgen::SymbolMapDef& def : data.maps) {
+        if (def.foreign)
+            continue;  // registered by another module
         const SymbolMap* map = FindSymbolMap(def.name.c_str());
         ASSERT_NE(map, nullptr) << def.name;
-        if (def.foreign)
-            continue;
         ++registered;
         ASSERT_EQ(EntryCount(map), int(def.symbols.size())) << def.name;
         EXPECT_EQ(int(def.symbols.size()), def.declaredCount) << def.name;

@@ -47,6 +47,10 @@ group "ATTRIB_GROUP_SMALL" "Small" classes "ATTRIB_CLASS_SMALL":
     "small_scale" "DT_FLOAT" 0.5 (hint "map='x'");
     "small_name" "DT_STRING" empty string
 part "PART_SMALL" "Small" "DT_SMALL" "mAttribs" "ATTRIB_GROUP_SMALL"
+type "DT_SMALL_ITEM" (16 bytes, struct "SmallItem", flags 0x4):
+    0 "mKind" "DT_INT" enum "SmallKind" = "One" flags 0x4;
+    8 "mNames" "DT_VARIABLE_ARRAY" of "DT_STRING" (count at 4);
+    12 "mScale" "DT_VEC3" = (1, 2.5, -3, 0)
 )";
 
 TEST(SchemaData, ReadsEveryStatementAndJoinsIndentedLines)
@@ -75,6 +79,18 @@ TEST(SchemaData, ReadsEveryStatementAndJoinsIndentedLines)
     EXPECT_EQ(word, 0x3F000000u);  // 0.5f
     EXPECT_EQ(group.tags[1].hint, "map='x'");
     EXPECT_EQ(group.tags[2].kind, DefaultKind::EmptyString);
+
+    const TypeDef* item = data.FindType("DT_SMALL_ITEM");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->DefinitionName(), "SmallItem");
+    EXPECT_EQ(item->flags, 0x4u);
+    ASSERT_EQ(item->fields.size(), 3u);
+    EXPECT_EQ(item->fields[1].of, "DT_STRING");
+    EXPECT_EQ(item->fields[1].countAt, 4);
+    EXPECT_EQ(item->fields[2].vector, (std::vector<std::string>{"1", "2.5", "-3", "0"}));
+    EXPECT_TRUE(DefaultWord(data, "DT_INT", "SmallKind", item->fields[0].kind, item->fields[0].text, {}, &word, error));
+    EXPECT_EQ(word, 1u);
+    EXPECT_EQ(data.FindType("DT_SMALL"), nullptr);  // named by its unit, fields given elsewhere
 }
 
 TEST(SchemaData, RefusesDataThatDisagreesWithItself)
@@ -97,6 +113,10 @@ TEST(SchemaData, RefusesDataThatDisagreesWithItself)
         {"two definitions", "class \"ATTRIB_CLASS_SMALL\" \"Small Attribs\"",
          "class \"ATTRIB_CLASS_SMALL\" \"Small Attribs\"\nclass \"ATTRIB_CLASS_SMALL\" \"Again\"", "15: class \"ATTRIB_CLASS_SMALL\" is defined twice"},
         {"number default on text", "\"DT_STRING\" empty string", "\"DT_STRING\" 3", "18: a number default other than 0 needs a whole-number type"},
+        {"count apart from its array", "8 \"mNames\"", "9 \"mNames\"", "22: DT_SMALL_ITEM \"mNames\": the count of an array comes right before it"},
+        {"field out of order", "12 \"mScale\"", "2 \"mScale\"", "23: DT_SMALL_ITEM \"mScale\": offset 2 is out of order"},
+        {"enum of another kind", "\"mKind\" \"DT_INT\"", "\"mKind\" \"DT_FLOAT\"", "21: DT_SMALL_ITEM \"mKind\": an enum needs a DT_INT field"},
+        {"vector default on a number", "\"DT_VEC3\" =", "\"DT_FLOAT\" =", "23: DT_SMALL_ITEM \"mScale\": a vector default needs a vector type"},
     };
     for (const Case& c : cases) {
         std::string text = kSmallSchema;
