@@ -6,12 +6,11 @@
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefSchemaTools.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
+#include "JovTech/Core/LibJOV/schemas/tests/SchemaTestData.h"
 #include "tools/defgen/SchemaData.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,15 +29,6 @@ void GameLayerStep()
     RegisterSchemaMovesetSignals();
 }
 
-std::vector<std::string> DataFiles()
-{
-    std::vector<std::string> files;
-    std::stringstream list(QO_SCHEMA_DATA_FILES);
-    for (std::string file; std::getline(list, file, '|');)
-        files.push_back(file);
-    return files;
-}
-
 int EntryCount(const SymbolMap* map)
 {
     int n = 0;
@@ -53,7 +43,7 @@ protected:
     {
         ClearDefSchemas();
         std::string error;
-        ASSERT_TRUE(defgen::ReadSchemaData(DataFiles(), data, error)) << error;
+        ASSERT_TRUE(defgen::ReadSchemaData(SchemaDataFiles(), data, error)) << error;
     }
     void TearDown() override { ClearDefSchemas(); }
 

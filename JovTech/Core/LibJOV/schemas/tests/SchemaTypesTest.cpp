@@ -3,33 +3,22 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
-#include "JovTech/Core/LibJOV/defs/DefFold.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
-#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/schemas/tests/SchemaTestData.h"
 #include "tools/defgen/SchemaData.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace Def;
-
-std::vector<std::string> DataFiles()
-{
-    std::vector<std::string> files;
-    std::stringstream list(QO_SCHEMA_DATA_FILES);
-    for (std::string file; std::getline(list, file, '|');)
-        files.push_back(file);
-    return files;
-}
 
 const SymbolMap kCollisionMaterials[] = {{0, "Default", nullptr}, {0, nullptr, nullptr}};
 
@@ -47,7 +36,7 @@ protected:
     {
         ClearDefSchemas();
         std::string error;
-        ASSERT_TRUE(defgen::ReadSchemaData(DataFiles(), data, error)) << error;
+        ASSERT_TRUE(defgen::ReadSchemaData(SchemaDataFiles(), data, error)) << error;
         EngineSchemaSteps steps;
         steps.mGameLayer = &GameLayerStep;
         RegisterEngineSchemas(steps);

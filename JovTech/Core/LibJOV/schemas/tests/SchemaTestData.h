@@ -1,0 +1,16 @@
+#pragma once
+// The schema data files the generated units were made from, as the build
+// passes them to the tests ("a|b|c").
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> SchemaDataFiles()
+{
+    std::vector<std::string> files;
+    std::stringstream list(QO_SCHEMA_DATA_FILES);
+    for (std::string file; std::getline(list, file, '|');)
+        files.push_back(file);
+    return files;
+}
