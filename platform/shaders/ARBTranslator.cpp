@@ -1,0 +1,556 @@
+// The ARB translator's entry, its walk over the token stream, declarations
+// and the layout of the finished program.
+#include "platform/shaders/ARBTranslator.h"
+
+#include "platform/d3d9/D3DXShaderComment.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using QEL::StringPrintf;
+
+namespace {
+
+std::string gErrorText;
+bool gErrorFlag = false;
+bool gHaveCaps = false;
+QELTranslatorCaps gCaps;
+std::set<std::string> gTemporaries;
+
+// 32 register types × 2048 numbers, cleared at each translation.
+uint8_t gRegisterUse[32][2048];
+int gOutputTexCoord[2048];
+
+uint32_t ByteSwap(uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+} // namespace
+
+namespace QEL {
+
+void ShaderTranslationError(const std::string& message)
+{
+    gErrorFlag = true;
+    gErrorText += message;
+    gErrorText += "\n";
+}
+
+const char* GetShaderTranslationErrorText() { return gErrorText.c_str(); }
+
+void SetShaderTranslationErrorText(const char* text) { gErrorText = text ? text : ""; }
+
+void SetShaderTranslatorCaps(const QELTranslatorCaps* caps)
+{
+    gHaveCaps = caps != nullptr;
+    gCaps = caps ? *caps : QELTranslatorCaps();
+}
+
+char* TranslateShader(const uint32_t* tokens, size_t byteLength, QELTranslateFlags flags, QELSamplerTypeKey* key,
+    QELShaderSettings* settings, const char* shaderName, const char* shaderDescription)
+{
+    gErrorFlag = false;
+    gErrorText.clear();
+    if (!tokens) {
+        ShaderTranslationError("No binary");
+        return nullptr;
+    }
+    if (byteLength % 4 != 0 || byteLength == 0) {
+        ShaderTranslationError(StringPrintf("Shader length %zu is not a whole number of tokens", byteLength));
+        return nullptr;
+    }
+    size_t count = byteLength / 4;
+    const QELSamplerTypeKey inputKey = key ? *key : AllSamplerTypesMask();
+
+    std::memset(gRegisterUse, 0, sizeof gRegisterUse);
+    for (int& index : gOutputTexCoord)
+        index = -1;
+    gTemporaries.clear();
+
+    // A stream in the other byte order is translated from a swapped copy,
+    // which ends at the swapped end token or at the given length.
+    std::vector<uint32_t> swapped;
+    if ((tokens[0] & 0xFEFFu) == 0xFEFFu) {
+        swapped.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            swapped.push_back(ByteSwap(tokens[i]));
+            if (swapped.back() == 0x0000FFFFu)
+                break;
+        }
+        tokens = swapped.data();
+        count = swapped.size();
+    }
+    if (tokens[0] <= 0xFFFDFFFFu) {
+        ShaderTranslationError(StringPrintf("Binary data starts with 0x%08x, not a recognizable version opcode", tokens[0]));
+        return nullptr;
+    }
+
+    ARBTranslator::Translator translator(tokens, count, flags, inputKey, gHaveCaps ? &gCaps : nullptr);
+    if (!translator.Run(shaderName, shaderDescription) || gErrorFlag)
+        return nullptr;
+    const std::string text = translator.ProgramText();
+    char* program = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!program)
+        return nullptr;
+    std::memcpy(program, text.c_str(), text.size() + 1);
+    QELShaderSettings& result = translator.Settings();
+    if (translator.IsPixel())
+        result.fragmentAccessedSamplers = translator.AccessedSamplers();
+    else
+        result.vertexAccessedSamplers = translator.AccessedSamplers();
+    if (settings)
+        *settings = result;
+    if (key)
+        *key = translator.OutputKey();
+    return program;
+}
+
+} // namespace QEL
+
+namespace ARBTranslator {
+
+uint8_t& RegisterUse(int type, int number) { return gRegisterUse[type & 31][number & 2047]; }
+
+int& OutputTexCoord(int outputRegister) { return gOutputTexCoord[outputRegister & 2047]; }
+
+std::string AttributeDeclaration(const Attribute& a)
+{
+    if (a.usage == 10 || a.usage == 1 || a.usage == 2)
+        return StringPrintf("ATTRIB v%d_bgra = vertex.attrib[%d];\n", a.registerNumber, a.registerNumber);
+    return StringPrintf("ATTRIB v%d = vertex.attrib[%d];\n", a.registerNumber, a.registerNumber);
+}
+
+Translator::Translator(const uint32_t* tokens, size_t count, QELTranslateFlags flags, QELSamplerTypeKey inputKey,
+    const QELTranslatorCaps* caps)
+    : reader_(tokens, count), flags_(flags), inputKey_(inputKey), caps_(caps)
+{
+    Reset();
+    for (int l = 0; l < 8; ++l) {
+        const bool rectangle = (flags & kQELFlagScaleRectangles) && QEL::GetSamplerType(l, inputKey) == 2;
+        if (rectangle || QEL::TestSamplerUsedBit(l, flags))
+            coordinateFixupMask_ |= 1 << l;
+    }
+}
+
+void Translator::Reset()
+{
+    header_.clear();
+    prologue_.clear();
+    declarations_.clear();
+    body_.clear();
+    options_.clear();
+    parameterKind_ = "local";
+    usedRanges_.clear();
+    attributes_.clear();
+    windowPosition_ = false;
+    vertexSamplerKey_ = 0;
+    pixel_ = vertex_ = false;
+    nvVertexProgram3_ = caps_ && caps_->nvVertexProgram3;
+    nvFragmentProgram2_ = caps_ && caps_->nvFragmentProgram2;
+    for (int& output : texCoordToOutput_)
+        output = -1;
+}
+
+void Translator::NoteRegisterUse(int type, int number)
+{
+    if (type == 2 && number >= constantLimit_)
+        return;
+    uint8_t& use = RegisterUse(type, number);
+    if (use == 0) {
+        use = kUsedMark;
+        usedRanges_[type].Widen(number);
+    }
+}
+
+void Translator::AddTemporary(const std::string& name)
+{
+    gTemporaries.insert(name);
+}
+
+bool Translator::Run(const char* shaderName, const char* shaderDescription)
+{
+    while (!stopped_) {
+        if (!reader_.Has(1)) {
+            QEL::ShaderTranslationError("Shader ends without its end token");
+            return false;
+        }
+        const uint32_t token = reader_.Next();
+        if (token == 0x0000FFFFu) {
+            EndOfProgram();
+            return true;
+        }
+        if (token >= 0xFFFE0000u) {
+            if (version_ != 0) {
+                QEL::ShaderTranslationError("Shader holds a second version token");
+                return false;
+            }
+            version_ = token;
+            pixel_ = QEL::IsPixelShaderVersion(token);
+            vertex_ = !pixel_;
+            major_ = QEL::MajorVersion(token);
+            minor_ = QEL::MinorVersion(token);
+            const int maxLocals = caps_ ? (pixel_ ? caps_->fpMaxLocalParams : caps_->vpMaxLocalParams) : 0;
+            constantLimit_ = maxLocals != 0 ? std::min(maxLocals - 15, 2048) : 96;
+            if (major_ > 3 || (major_ == 3 && minor_ != 0)) {
+                QEL::ShaderTranslationError(StringPrintf("%s_%d_%d not supported for ARB", pixel_ ? "ps" : "vs", major_, minor_));
+                return false;
+            }
+            if (pixel_) {
+                header_ += "!!ARBfp1.0\n";
+                if (flags_ & kQELFlagFogLinear) {
+                    AddOption("ARB_fog_linear");
+                    settings_.fogLinear = 1;
+                }
+            } else {
+                header_ += "!!ARBvp1.0\n";
+            }
+            if (shaderName && shaderName[0])
+                declarations_ += StringPrintf("# %s\n", shaderName);
+            if (shaderDescription && shaderDescription[0])
+                declarations_ += StringPrintf("# %s\n", shaderDescription);
+            continue;
+        }
+        if ((token & 0xFFFF) == 0xFFFE) {
+            const uint32_t length = (token >> 16) & 0x7FFF;
+            if (!reader_.Has(length)) {
+                QEL::ShaderTranslationError(StringPrintf("Comment of %u tokens runs past the end of the shader", length));
+                return false;
+            }
+            reader_.Seek(reader_.Position() + length);
+            continue;
+        }
+        if (!Instruction(token))
+            return false;
+        if (reader_.Overrun()) {
+            QEL::ShaderTranslationError("Shader instruction runs past the end of the shader");
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Translator::Instruction(uint32_t token)
+{
+    const size_t start = reader_.Position();
+    const bool hasLength = major_ >= 2;
+    const size_t expectedEnd = start + ((token >> 24) & 0xF);
+    const uint32_t opcode = token & 0xFFFF;
+    QELOpcodeInfo row;
+    const bool known = QEL::LookupOpcode(version_, opcode, &row);
+    bool handled = true;
+    switch (opcode) {
+    case 0:     // nop
+    case 65533: // phase
+        break;
+    case 31:
+        Declaration();
+        break;
+    case 64: case 65: case 66: case 67: case 68: case 71: case 72: case 73: case 74:
+    case 76: case 77: case 84: case 86: case 87: case 95:
+        if (!TextureInstruction(token))
+            return false;
+        break;
+    default:
+        handled = known && ArithmeticOrFlow(token, row);
+        break;
+    }
+    if (stopped_)
+        return false;
+    if (!handled) {
+        if (!known) {
+            QEL::ShaderTranslationError(StringPrintf("Unknown opcode: %08x", opcode));
+            return false;
+        }
+        QEL::ShaderTranslationError(StringPrintf("Unimplemented opocde '%s'", row.d3dName));
+        reader_.Seek(start + size_t(row.tokenCount));
+    }
+    if (hasLength && reader_.Position() != expectedEnd) {
+        QEL::ShaderTranslationError("Shader instruction length mismatch");
+        reader_.Seek(expectedEnd);
+    }
+    return true;
+}
+
+void Translator::Declaration()
+{
+    const uint32_t usageToken = reader_.Next();
+    const uint32_t destination = reader_.Next();
+    const int type = QEL::RegisterType(destination);
+    const int n = QEL::RegisterNumber(destination);
+    const int usage = int(usageToken & 0xF);
+    const int index = int((usageToken >> 16) & 0xF);
+    QELDeclUsageInfo usageRow;
+    QEL::LookupDeclUsage(usage, &usageRow);
+    const char* usageName = usageRow.d3dName ? usageRow.d3dName : "";
+    switch (type) {
+    case 1: // input v
+        NoteRegisterUse(1, n);
+        if (pixel_ && major_ < 3)
+            break;
+        if (vertex_) {
+            Body(StringPrintf("#pragma dcl_%s%d %d\n", usageName, index, n));
+            attributes_[n] = Attribute{n, usage, index};
+            if (usage == 10 || usage == 1) {
+                AddTemporary(StringPrintf("v%d", n));
+                prologue_ += StringPrintf("MOV v%d, v%d_bgra.zyxw;\n", n, n);
+            } else if (usage == 2) {
+                AddTemporary(StringPrintf("v%d", n));
+                prologue_ += StringPrintf("SLT v%d, v%d_bgra, 0.999;\n", n, n);
+                prologue_ += StringPrintf("MUL v%d, v%d_bgra.zyxw, v%d.zyxw;\n", n, n, n);
+            }
+        } else if (usage == 10) {
+            if (index > 1)
+                QEL::ShaderTranslationError(StringPrintf("DCL: Unsupported input 'color%d'", index));
+            declarations_ += StringPrintf("ATTRIB v%d = fragment.color.%s;\n", n, index == 0 ? "primary" : "secondary");
+        } else if (usage == 11) {
+            if (index != 0)
+                QEL::ShaderTranslationError(StringPrintf("DCL: Unsupported input 'fog%d'", index));
+            declarations_ += StringPrintf("ATTRIB v%d = fragment.fogcoord;\n", n);
+        } else if (usage == 5) {
+            if (index >= 8)
+                QEL::ShaderTranslationError(StringPrintf("DCL: Input 'texcoord%d' exceeds MAX_STAGES", index));
+            declarations_ += StringPrintf("ATTRIB v%d = fragment.texcoord[%d];\n", n, index);
+        } else {
+            QEL::ShaderTranslationError(StringPrintf("DCL: Unsupported input '%s%d'", usageName, index));
+        }
+        break;
+    case 6: // vs 3.0 output o
+        if (usageRow.arbName && index < usageRow.arbBindings) {
+            if (usageRow.arbBindings == 1)
+                declarations_ += StringPrintf("OUTPUT o%d = result.%s;\n", n, usageRow.arbName);
+            else
+                declarations_ += StringPrintf("OUTPUT o%d = result.%s[%d];\n", n, usageRow.arbName, index);
+            if (usage == 5) {
+                texCoordToOutput_[index] = n;
+                OutputTexCoord(n) = index;
+            }
+        } else if (usage == 10 && index == 1) {
+            declarations_ += StringPrintf("OUTPUT o%d = result.color.secondary;\n", n);
+        } else {
+            QEL::ShaderTranslationError(StringPrintf("DCL: Unsupported output '%s%d'", usageName, index));
+        }
+        break;
+    case 3: // texture coordinates of ps 2.x
+        NoteRegisterUse(3, n);
+        break;
+    case 10:
+        SamplerDeclaration(usageToken, n);
+        break;
+    case 17:
+        if (n == 0) {
+            declarations_ += "ATTRIB vPosGL = fragment.position;\n";
+            windowPosition_ = true;
+        } else if (n == 1 && nvFragmentProgram2_) {
+            declarations_ += "ATTRIB vFaceGL = fragment.facing;\n";
+            AddOption("NV_fragment_program2");
+            AddTemporary("vFace");
+            prologue_ += "MOV vFace, vFaceGL.x;\n";
+        } else {
+            QEL::ShaderTranslationError(StringPrintf("DCL: Unsupported ps special input '%d'", n));
+        }
+        break;
+    default:
+        QEL::ShaderTranslationError(StringPrintf("DCL: Unknown register type '%d'", type));
+        break;
+    }
+}
+
+void Translator::VertexTexCoordFixups()
+{
+    for (int l = 0; l < 8; ++l) {
+        const int reg = major_ == 3 ? texCoordToOutput_[l] : l;
+        if (reg < 0)
+            continue;
+        const int written = RegisterUse(6, reg) & 0xF;
+        if (!written)
+            continue;
+        const int type = ResolveSamplerType(l, 1, false);
+        if (!(coordinateFixupMask_ & (1 << l)))
+            continue;
+        const std::string destination = StringPrintf("%s%d", major_ == 3 ? "o" : "oT", reg)
+            + QEL::WriteMaskText(uint32_t(written) << 16);
+        const char* d = destination.c_str();
+        const bool flip = QEL::TestSamplerUsedBit(l, flags_) && (written & 2);
+        const bool rect = (flags_ & kQELFlagScaleRectangles) && type == 2;
+        if (flip) {
+            needsTXC_ = true;
+            if (rect) {
+                Body((written & 8) ? StringPrintf("ADD TXC%d.y, -TXC%d.y, TXC%d.w;\n", l, l, l)
+                                   : StringPrintf("MAD TXC%d.y, TXC%d.y, cTXC.y, cTXC.w;\n", l, l));
+            } else if (type == 4) {
+                Body(StringPrintf("MUL %s, TXC%d, cTXC.wyww;\n", d, l));
+            } else if (written & 8) {
+                Body(StringPrintf("ADD TXC%d.y, -TXC%d.y, TXC%d.w;\n", l, l, l));
+                Body(StringPrintf("MOV %s, TXC%d;\n", d, l));
+            } else {
+                Body(StringPrintf("MAD %s, TXC%d, cTXC.wyww, cTXC.zwzz;\n", d, l));
+            }
+        }
+        if (rect) {
+            declarations_ += StringPrintf("PARAM texDims%d = state.light[%d].attenuation;\n", l, l);
+            settings_.vertexTexSizeMask |= 1u << l;
+            Body(StringPrintf("MUL %s, TXC%d, texDims%d.xyzz;\n", d, l, l));
+        } else if (!flip) {
+            Body(StringPrintf("MOV %s, TXC%d;\n", d, l));
+        }
+    }
+}
+
+void Translator::EndOfProgram()
+{
+    if (gErrorFlag)
+        return;
+    std::string& d = declarations_;
+    if (pixel_ && major_ <= 2) {
+        if (RegisterUse(1, 0))
+            d += "ATTRIB v0 = fragment.color.primary;\n";
+        if (RegisterUse(1, 1))
+            d += "ATTRIB v1 = fragment.color.secondary;\n";
+    }
+    if (vertex_)
+        for (const auto& [number, attribute] : attributes_)
+            d += AttributeDeclaration(attribute);
+    if (pixel_ && major_ <= 2) {
+        std::vector<int> textures;
+        for (int t = 0; t < 8; ++t) {
+            if (RegisterUse(3, t)) {
+                d += StringPrintf("ATTRIB T%d = fragment.texcoord[%d];\n", t, t);
+                textures.push_back(t);
+            }
+        }
+        if (major_ == 1 && minor_ < 4 && !textures.empty()) {
+            std::string line = "TEMP ";
+            for (size_t i = 0; i < textures.size(); ++i)
+                line += StringPrintf(i + 1 < textures.size() ? "t%d, " : "t%d;\n", textures[i]);
+            d += line;
+        }
+    }
+    if (vertex_)
+        VertexTexCoordFixups();
+    std::vector<int> temps;
+    for (int r = 0; r < 2048; ++r)
+        if (RegisterUse(0, r))
+            temps.push_back(r);
+    if (!temps.empty()) {
+        std::string line = "TEMP ";
+        for (size_t i = 0; i < temps.size(); ++i)
+            line += StringPrintf(i + 1 < temps.size() ? "r%d, " : "r%d;\n", temps[i]);
+        d += line;
+    }
+    if (vertex_)
+        for (int a = 0; a < 2048; ++a)
+            if (RegisterUse(3, a))
+                d += StringPrintf("ADDRESS a%d;\n", a);
+    if (vertex_) {
+        for (int l = 0; l < 8; ++l) {
+            const int reg = major_ == 3 ? texCoordToOutput_[l] : l;
+            if (reg < 0)
+                continue;
+            const int written = RegisterUse(6, reg) & 0xF;
+            if (!written)
+                continue;
+            if (major_ <= 2)
+                d += StringPrintf("OUTPUT oT%d = result.texcoord[%d];\n", l, l);
+            if (!(written & 4) || !(written & 8)) {
+                Body(StringPrintf("MOV %s%d.%s%s, cTXC;\n", major_ == 3 ? "o" : "oT", reg, (written & 4) ? "" : "z", (written & 8) ? "" : "w"));
+                needsTXC_ = true;
+            }
+            if (QEL::TestSamplerUsedBit(l, flags_))
+                needsTXC_ = true;
+        }
+    }
+    if (needsTXC_)
+        d += "PARAM cTXC = { 1.0, -1.0, 0.0, 1.0 };\n";
+    if (RegisterUse(5, 0))
+        d += "OUTPUT oD0 = result.color.primary;\n";
+    if (RegisterUse(5, 1))
+        d += "OUTPUT oD1 = result.color.secondary;\n";
+    if (RegisterUse(4, 0))
+        d += "OUTPUT oPos = result.position;\n";
+    if (RegisterUse(4, 1)) {
+        d += "OUTPUT oFog = result.fogcoord;\n";
+        settings_.writesFog = 1;
+    }
+    if (RegisterUse(4, 2))
+        d += "OUTPUT oPts = result.pointsize;\n";
+    if (pixel_) {
+        if (RegisterUse(8, 0))
+            d += "OUTPUT oC0 = result.color;\n";
+        if (RegisterUse(9, 0))
+            d += "OUTPUT oDepth = result.depth;\n";
+        for (int c = 1; c < 8; ++c)
+            if (RegisterUse(8, c))
+                d += StringPrintf("TEMP oC%d;\n", c);
+    }
+    if (vertex_ && !usedRanges_[3].Empty()) {
+        // Relatively addressed constants are declared from the constant table.
+        LPCVOID data = nullptr;
+        UINT size = 0;
+        const uint32_t ctab = 'C' | 'T' << 8 | 'A' << 16 | uint32_t('B') << 24;
+        if (QEL::FindShaderComment(reader_.Tokens(), reader_.Count(), ctab, &data, &size) == S_OK
+            && size >= 28) {
+            const uint8_t* block = static_cast<const uint8_t*>(data);
+            const uint32_t constants = ReadU32(block + 12);
+            const uint32_t infoOffset = ReadU32(block + 16);
+            for (uint32_t i = 0; i < constants && infoOffset <= size && (size - infoOffset) / 20 > i; ++i) {
+                const uint8_t* info = block + infoOffset + 20 * i;
+                if (ReadU16(info + 4) != 2)
+                    continue;
+                const int first = ReadU16(info + 6), count = ReadU16(info + 8);
+                for (int r = first; r < first + count && r < 2048; ++r)
+                    NoteRegisterUse(2, r);
+            }
+        }
+    }
+    int nextFree = 64;
+    const RegisterRange constants = usedRanges_[2];
+    if (!constants.Empty()) {
+        d += StringPrintf("PARAM c[%d] = { program.%s[0..%d] };\n", constants.highest + 1, parameterKind_.c_str(), constants.highest);
+        QEL::AddRegisterRange(&settings_, uint32_t(constants.lowest), uint32_t(constants.highest + 1));
+        nextFree = constants.highest + 1;
+    }
+    if (pixel_ && windowPosition_) {
+        settings_.usesWindowFlip = 1;
+        settings_.windowFlipParameter = uint32_t(nextFree);
+        d += StringPrintf("PARAM qelWindowFlip = program.%s[%d];\n", parameterKind_.c_str(), nextFree);
+        ++nextFree;
+        AddTemporary("vPos");
+        prologue_ += "MAD vPos, vPosGL, qelWindowFlip.xyxx, qelWindowFlip.zwzz;\n";
+    }
+    if (pixel_ && (flags_ & kQELFlagScaleRectangles)) {
+        for (int i = 0; i < 16; ++i) {
+            if (QEL::GetSamplerType(i, outputKey_) != 2)
+                continue;
+            settings_.fragmentTexSizeMask |= 1u << i;
+            settings_.texSizeParameter[i] = uint32_t(nextFree);
+            d += StringPrintf("PARAM texDims%d = program.%s[%d];\n", i, parameterKind_.c_str(), nextFree);
+            ++nextFree;
+        }
+    }
+    if (!gTemporaries.empty()) {
+        std::string line = "TEMP ";
+        bool first = true;
+        for (const std::string& name : gTemporaries) {
+            line += (first ? "" : ", ") + name;
+            first = false;
+        }
+        d += line + ";\n";
+    }
+    if (pixel_ && major_ == 1)
+        Body("MOV result.color, r0;\n");
+    Body("END\n");
+}
+
+std::string Translator::ProgramText() const
+{
+    std::string text = header_;
+    for (const std::string& option : options_)
+        text += "OPTION " + option + ";\n";
+    return text + declarations_ + prologue_ + body_;
+}
+
+} // namespace ARBTranslator

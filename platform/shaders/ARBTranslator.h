@@ -1,0 +1,179 @@
+// The state of one translation to an ARB vertex or fragment program and the
+// pieces that write it: the token walk and the program layout
+// (ARBTranslator.cpp), operands and arithmetic and flow-control instructions
+// (ARBInstructions.cpp), texture instructions and samplers (ARBTextures.cpp).
+#pragma once
+
+#include "platform/shaders/ShaderSettings.h"
+#include "platform/shaders/ShaderTables.h"
+#include "platform/shaders/ShaderTranslator.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ARBTranslator {
+
+// Lowest and highest register number referenced; {2049, -1} is empty.
+struct RegisterRange {
+    int lowest = 2049;
+    int highest = -1;
+    bool Empty() const { return highest < lowest; }
+    void Widen(int n)
+    {
+        lowest = n < lowest ? n : lowest;
+        highest = n > highest ? n : highest;
+    }
+};
+
+struct Attribute {
+    int registerNumber;
+    int usage;
+    int usageIndex;
+};
+
+std::string AttributeDeclaration(const Attribute& attribute);
+
+// The process-wide register-use table: for output types the OR of the write
+// masks, for others 16 once referenced, 128 for a constant defined by "def".
+uint8_t& RegisterUse(int type, int number);
+// vs 3.0 output register -> texture-coordinate index, -1 when none.
+int& OutputTexCoord(int outputRegister);
+constexpr uint8_t kUsedMark = 16;
+constexpr uint8_t kDefinedConstant = 128;
+
+// Reads tokens within the shader's length; a read past it answers 0 (which no
+// parameter token is) and marks the reader overrun.
+class TokenReader {
+public:
+    TokenReader(const uint32_t* tokens, size_t count) : tokens_(tokens), count_(count) {}
+    uint32_t Next()
+    {
+        if (position_ >= count_) {
+            overrun_ = true;
+            return 0;
+        }
+        return tokens_[position_++];
+    }
+    uint32_t Peek(size_t ahead = 0) const { return position_ + ahead < count_ ? tokens_[position_ + ahead] : 0; }
+    bool Has(size_t n) const { return n <= count_ - std::min(position_, count_); }
+    size_t Position() const { return position_; }
+    void Seek(size_t position)
+    {
+        if (position > count_) {
+            overrun_ = true;
+            position = count_;
+        }
+        position_ = position;
+    }
+    size_t Count() const { return count_; }
+    const uint32_t* Tokens() const { return tokens_; }
+    bool Overrun() const { return overrun_; }
+
+private:
+    const uint32_t* tokens_;
+    size_t count_;
+    size_t position_ = 0;
+    bool overrun_ = false;
+};
+
+class Translator {
+public:
+    Translator(const uint32_t* tokens, size_t count, QELTranslateFlags flags, QELSamplerTypeKey inputKey,
+        const QELTranslatorCaps* caps);
+
+    // Walks the tokens; false when the walk stopped on an error.
+    bool Run(const char* shaderName, const char* shaderDescription);
+    std::string ProgramText() const;
+
+    QELSamplerTypeKey OutputKey() const { return outputKey_; }
+    QELSamplerTypeKey AccessedSamplers() const { return accessedSamplers_; }
+    QELShaderSettings& Settings() { return settings_; }
+    bool IsPixel() const { return pixel_; }
+
+    // Register use and the program's named pieces.
+    void NoteRegisterUse(int type, int number);
+    static void AddTemporary(const std::string& name);
+    void AddOption(const std::string& name) { options_.insert(name); }
+
+    // Operands (ARBInstructions.cpp).
+    std::string OperandText(std::string* prep, std::string* follow, bool defining, int position, bool scalar);
+    std::string ComparisonText(uint32_t code);
+
+private:
+    void Reset();
+    bool Instruction(uint32_t token);
+    void Declaration();
+    void EndOfProgram();
+    void VertexTexCoordFixups();
+
+    // Instructions (ARBInstructions.cpp).
+    bool ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row);
+    void Generic(const QELOpcodeInfo& row);
+    void ExpandMatrixMultiply(uint32_t opcode);
+    std::vector<uint32_t> ParameterTokens();
+
+    // Textures (ARBTextures.cpp).
+    bool TextureInstruction(uint32_t instruction);
+    int ResolveSamplerType(int sampler, int defaultType, bool pixel);
+    void NoteVertexSampler(int sampler);
+    std::string TexCoordSourceText(uint32_t token);
+    void FixTexCoord(int sampler, int type, std::string* coordinate, bool projected);
+    void SamplerDeclaration(uint32_t usageToken, int sampler);
+    void TexLookup(uint32_t instruction);
+    bool PairedMatrixLookup(uint32_t opcode);
+    bool StopWith(const char* message);
+    std::string TexLine(const char* mnemonic, const std::string& destination, const std::string& coordinate, int unit, int type);
+
+    void Body(const std::string& text) { body_ += text; }
+    void Flush(const std::string& prep, const std::string& lines, const std::string& follow) { body_ += prep + lines + follow; }
+
+    TokenReader reader_;
+    QELTranslateFlags flags_;
+    QELSamplerTypeKey inputKey_;
+    QELSamplerTypeKey outputKey_ = 0;
+    QELSamplerTypeKey accessedSamplers_ = 0;
+    QELShaderSettings settings_;
+    const QELTranslatorCaps* caps_;
+
+    uint32_t version_ = 0;
+    int major_ = 0;
+    int minor_ = 0;
+    bool pixel_ = false;
+    bool vertex_ = false;
+    bool nvVertexProgram3_ = false;
+    bool nvFragmentProgram2_ = false;
+
+    std::string header_;
+    std::string prologue_;
+    std::string declarations_;
+    std::string body_;
+    std::set<std::string> options_;
+    std::string parameterKind_ = "local";
+    std::map<int, RegisterRange> usedRanges_;
+    std::map<int, Attribute> attributes_;
+    bool windowPosition_ = false;
+    QELSamplerTypeKey vertexSamplerKey_ = 0;
+
+    bool insideIf_ = false;
+    bool needsTXC_ = false;
+    bool sincosDeclared_ = false;
+    bool stopped_ = false;
+
+    int coordinateFixupMask_ = 0;
+    int addressCache_ = -1;
+    int relativeBase_ = 0;
+    int constantLimit_ = 96;
+    int texCoordToOutput_[8];
+};
+
+} // namespace ARBTranslator
+
+namespace QEL {
+// Appends a message of the running translation to the error text and marks
+// the translation failed.
+void ShaderTranslationError(const std::string& message);
+} // namespace QEL

@@ -1,0 +1,91 @@
+// The values that describe one translation of a shader beyond its bytecode:
+// the sampler-type key (what kind of texture each sampler reads), the
+// translation flags (fog mode, rectangle scaling, render-target samplers,
+// vertex texture units), and the settings record a translator fills for the
+// device (which parameters take texture sizes, the window flip, which constant
+// registers and samplers the program reads). Also the pending shader name and
+// description the effect framework sets around shader creation, and the
+// debugging dump of shader binaries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 16 samplers × 3 bits: 0 1D (or no texture), 1 2D, 2 rectangle, 3 volume,
+// 4 cube, 5 2D depth comparison, 6 rectangle depth comparison, 7 unresolved.
+// As an accessed-sampler mask a field is 7 when the program samples it.
+typedef uint64_t QELSamplerTypeKey;
+
+// Bits 0-3 first vertex texture unit; 0x10 linear fog; 0x20 rectangle
+// textures take normalised coordinates; 0x40 << i sampler i is a render target.
+typedef uint32_t QELTranslateFlags;
+
+constexpr QELTranslateFlags kQELFlagFogLinear = 0x10;
+constexpr QELTranslateFlags kQELFlagScaleRectangles = 0x20;
+
+struct QELRegisterRange {
+    uint32_t first;
+    uint32_t end; // exclusive
+};
+
+inline bool operator==(const QELRegisterRange& a, const QELRegisterRange& b) { return a.first == b.first && a.end == b.end; }
+
+// What the device uploads whenever it binds a translated program.
+struct QELShaderSettings {
+    uint32_t bumpStageMask = 0;            // word 0: left 0 by the translators
+    uint32_t bumpParameter[8] = {};        // words 1-8
+    uint32_t fragmentTexSizeMask = 0;      // word 9: bit i, texDims of sampler i declared
+    uint32_t texSizeParameter[16] = {};    // words 10-25: its program parameter
+    uint32_t vertexTexSizeMask = 0;        // word 26: bit l, size of coordinate l read from light l's attenuation
+    uint32_t vertexSamplerMask = 0;        // word 27: bit s, the vertex program samples s (0-3)
+    uint64_t fragmentAccessedSamplers;     // words 28-29
+    uint64_t vertexAccessedSamplers;       // words 30-31
+    uint32_t writesFog = 0;                // word 32
+    uint32_t fogLinear = 0;                // word 33
+    uint32_t usesWindowFlip = 0;           // word 34
+    uint32_t windowFlipParameter = 0;      // word 35
+    uint32_t glslFlag = 0;                 // word 36: the GLSL translator's
+    std::vector<QELRegisterRange> ranges;  // constant registers the program reads
+
+    QELShaderSettings(); // every sampler counts as accessed until a translation says otherwise
+};
+
+namespace QEL {
+
+constexpr uint64_t SamplerTypeMask(int sampler) { return uint64_t(7) << (3 * sampler); }
+constexpr QELSamplerTypeKey AllSamplerTypesMask() { return (uint64_t(1) << 48) - 1; }
+constexpr int GetSamplerType(int sampler, QELSamplerTypeKey key) { return int((key >> (3 * sampler)) & 7); }
+constexpr QELSamplerTypeKey SetSamplerType(int sampler, int code, QELSamplerTypeKey key)
+{
+    return (key & ~SamplerTypeMask(sampler)) | (uint64_t(code & 7) << (3 * sampler));
+}
+// Stores the code of a GL texture target (1 for targets without one of their own).
+void SamplerTypeCode(int sampler, unsigned glTarget, bool comparesDepth, QELSamplerTypeKey* key);
+
+bool TestSamplerUsedBit(int sampler, QELTranslateFlags flags);
+QELTranslateFlags SetSamplerUsedBit(int sampler, QELTranslateFlags flags, bool on);
+QELTranslateFlags ClearUntypedSamplerBits(QELTranslateFlags flags, QELSamplerTypeKey accessedMask);
+constexpr QELTranslateFlags SetVertexSamplerBase(int firstUnit, QELTranslateFlags flags) { return QELTranslateFlags(firstUnit) | (flags & ~0xFu); }
+int FirstVertexSamplerUnit(int count, QELSamplerTypeKey fragmentAccessedMask); // 12 when no window is free
+void AssignVertexSamplerUnits(const QELShaderSettings& vertexSettings, int firstUnit, int units[4]); // -1 for unused
+
+// Adds [first, end), merging every range it overlaps or touches; the result
+// goes to the front of the list.
+void AddRegisterRange(QELShaderSettings* settings, uint32_t first, uint32_t end);
+
+void SetPendingShaderName(const char* text);        // null empties it; keeps 1023 characters
+void SetPendingShaderDescription(const char* text);
+const char* GetPendingShaderName();                 // null when empty
+const char* GetPendingShaderDescription();
+
+// Writes the bytes to a file named after the shader. The name stays one file
+// name inside the current folder: ':' becomes '.', path separators become
+// '_' and ".." cannot climb out. Names longer than 1027 characters are
+// refused. Nothing is reported when the file cannot be written.
+void DumpShaderProgram(const char* fileName, size_t length, const void* bytes);
+// The file name DumpShaderProgram writes for a name ("" when refused).
+std::string ShaderDumpFileName(const char* fileName);
+
+} // namespace QEL
