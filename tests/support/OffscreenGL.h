@@ -8,7 +8,9 @@
 // test with glUseProgram and the quad's generic attributes reach it through
 // the attribute locations the test binds. With no vertex program bound the
 // fixed-function pipeline passes positions, colours and texture coordinates
-// through (the projection and model-view matrices are identity).
+// through (the projection and model-view matrices are identity). Local
+// parameters go to the program bound to their target: set them after
+// UseARBPrograms.
 //
 // Test programs that use this link qo_test_graphics_support and
 // qo_test_gl_support.
@@ -36,7 +38,12 @@ bool NearlyEqual(const Float4& a, const Float4& b, float tolerance);
 // Per-corner values of a quad, in the corner order bottom-left, bottom-right,
 // top-right, top-left (window coordinates: y grows upwards).
 using Corners = std::array<Float4, 4>;
-inline Corners Same(const Float4& v) { return {v, v, v, v}; }
+inline Corners Same(const Float4& v)
+{
+    Corners corners;
+    corners.fill(v);
+    return corners;
+}
 
 struct Quad {
     // Clip-space positions; the default covers the whole target.
@@ -47,8 +54,8 @@ struct Quad {
     // Fixed-function inputs (used when no vertex program is bound, and read
     // by vertex programs as vertex.color / vertex.texcoord[n]).
     std::map<int, Corners> texCoords;
-    Corners color = Same({1, 1, 1, 1});
-    Corners secondaryColor = Same({0, 0, 0, 0});
+    Corners color = {{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}};
+    Corners secondaryColor = {};
 };
 
 class OffscreenGL {

@@ -35,17 +35,24 @@ inline Translation TranslateTokens(const std::vector<uint32_t>& tokens, QELTrans
     return t;
 }
 
-inline std::vector<uint32_t> Assemble(const std::string& rows)
+// Float constants of the constant table: first register and count.
+using FloatConstants = std::vector<std::pair<uint16_t, uint16_t>>;
+
+inline std::vector<uint32_t> Assemble(const std::string& rows, const FloatConstants& table = {})
 {
+    qo_test::ShaderAssembler assembler;
+    for (const auto& [first, count] : table)
+        assembler.AddFloatConstant("k" + std::to_string(first), first, count);
     std::string error;
-    std::vector<uint32_t> tokens = qo_test::AssembleShader(rows, &error);
-    EXPECT_EQ(error, "") << rows;
+    std::vector<uint32_t> tokens;
+    EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error << "\n" << rows;
     return tokens;
 }
 
-inline Translation Translate(const std::string& rows, QELTranslateFlags flags = 0, std::optional<QELSamplerTypeKey> key = std::nullopt)
+inline Translation Translate(const std::string& rows, QELTranslateFlags flags = 0, std::optional<QELSamplerTypeKey> key = std::nullopt,
+    const FloatConstants& table = {})
 {
-    return TranslateTokens(Assemble(rows), flags, key);
+    return TranslateTokens(Assemble(rows, table), flags, key);
 }
 
 // Injects a capability record for the duration of a test.
