@@ -359,13 +359,17 @@ void Translator::Declaration()
     }
 }
 
+int Translator::TexCoordWrites(int l, int* outputRegister) const
+{
+    *outputRegister = major_ == 3 ? texCoordToOutput_[l] : l;
+    return *outputRegister < 0 ? 0 : RegisterUse(6, *outputRegister) & 0xF;
+}
+
 void Translator::VertexTexCoordFixups()
 {
     for (int l = 0; l < 8; ++l) {
-        const int reg = major_ == 3 ? texCoordToOutput_[l] : l;
-        if (reg < 0)
-            continue;
-        const int written = RegisterUse(6, reg) & 0xF;
+        int reg = 0;
+        const int written = TexCoordWrites(l, &reg);
         if (!written)
             continue;
         const int type = ResolveSamplerType(l, 1, false);
@@ -447,10 +451,8 @@ void Translator::EndOfProgram()
                 d += StringPrintf("ADDRESS a%d;\n", a);
     if (vertex_) {
         for (int l = 0; l < 8; ++l) {
-            const int reg = major_ == 3 ? texCoordToOutput_[l] : l;
-            if (reg < 0)
-                continue;
-            const int written = RegisterUse(6, reg) & 0xF;
+            int reg = 0;
+            const int written = TexCoordWrites(l, &reg);
             if (!written)
                 continue;
             if (major_ <= 2)

@@ -109,6 +109,7 @@ private:
     void Declaration();
     void EndOfProgram();
     void VertexTexCoordFixups();
+    int TexCoordWrites(int l, int* outputRegister) const; // write mask of coordinate l, 0 when unwritten
 
     // Instructions (ARBInstructions.cpp).
     bool ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row);
