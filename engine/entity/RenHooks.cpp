@@ -1,0 +1,68 @@
+#include "engine/entity/RenHooks.h"
+
+#include "engine/entity/GroupManager.h"
+#include "engine/entity/ManagersRegistry.h"
+
+namespace Morvek {
+
+namespace {
+
+RenCompDestroyFn gDestroySteps[size_t(RenDestroyStep::Count)];
+RenDestroyAllFn gDestroyAllSteps[size_t(RenDestroyAllStep::Count)];
+RenSubsystemHooks gHooks;
+
+void BindDefaults()
+{
+    gDestroySteps[size_t(RenDestroyStep::ManagersRegistry)] = [](RenID h) {
+        if (gpManagersRegistry != nullptr)
+            gpManagersRegistry->DestroyComp(h);
+    };
+    gDestroyAllSteps[size_t(RenDestroyAllStep::GroupManager)] = [](bool) {
+        if (gpGroupManager != nullptr)
+            gpGroupManager->DestroyAllComps();
+    };
+    gDestroyAllSteps[size_t(RenDestroyAllStep::ManagersRegistry)] = [](bool) {
+        if (gpManagersRegistry != nullptr)
+            gpManagersRegistry->DestroyAllComps();
+    };
+}
+
+const bool gDefaultsBound = (BindDefaults(), true);
+
+} // namespace
+
+void SetRenDestroyStep(RenDestroyStep step, RenCompDestroyFn fn)
+{
+    if (step < RenDestroyStep::Count)
+        gDestroySteps[size_t(step)] = fn;
+}
+
+RenCompDestroyFn GetRenDestroyStep(RenDestroyStep step)
+{
+    return step < RenDestroyStep::Count ? gDestroySteps[size_t(step)] : nullptr;
+}
+
+void SetRenDestroyAllStep(RenDestroyAllStep step, RenDestroyAllFn fn)
+{
+    if (step < RenDestroyAllStep::Count)
+        gDestroyAllSteps[size_t(step)] = fn;
+}
+
+RenDestroyAllFn GetRenDestroyAllStep(RenDestroyAllStep step)
+{
+    return step < RenDestroyAllStep::Count ? gDestroyAllSteps[size_t(step)] : nullptr;
+}
+
+RenSubsystemHooks& GetRenHooks() { return gHooks; }
+
+void ResetRenHooks()
+{
+    for (auto& fn : gDestroySteps)
+        fn = nullptr;
+    for (auto& fn : gDestroyAllSteps)
+        fn = nullptr;
+    gHooks = RenSubsystemHooks{};
+    BindDefaults();
+}
+
+} // namespace Morvek

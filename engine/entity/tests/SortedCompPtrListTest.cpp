@@ -1,0 +1,94 @@
+#include "engine/entity/SortedCompPtrList.h"
+
+#include <gtest/gtest.h>
+
+using namespace Morvek;
+
+namespace {
+
+struct TestComp {
+    RenID renID;
+};
+
+std::vector<RenID> Owners(const SortedCompPtrList<TestComp>& list)
+{
+    std::vector<RenID> owners;
+    for (const TestComp* c : list)
+        owners.push_back(c->renID);
+    return owners;
+}
+
+} // namespace
+
+TEST(SortedCompPtrList, KeepsOwnersAscendingAsUnsignedHandles)
+{
+    TestComp a{0xDD090003}, b{0x00010007}, c{0xFFFE0000}, d{0x00020001};
+    SortedCompPtrList<TestComp> list;
+    for (TestComp* comp : {&a, &b, &c, &d})
+        list.insert(comp);
+    EXPECT_EQ(Owners(list), (std::vector<RenID>{0x00010007, 0x00020001, 0xDD090003, 0xFFFE0000}));
+    EXPECT_EQ(list.find(0xDD090003), &a);
+    EXPECT_EQ(list.find(0xFFFE0000), &c);
+}
+
+TEST(SortedCompPtrList, FindMissesOnEmptyListsAndOutsideTheOwners)
+{
+    SortedCompPtrList<TestComp> list;
+    EXPECT_EQ(list.find(5), nullptr);
+    TestComp a{10}, b{20};
+    list.insert(&a);
+    list.insert(&b);
+    for (RenID id : {RenID(0), RenID(9), RenID(15), RenID(21), RenID(0xFFFFFFFF)})
+        EXPECT_EQ(list.find(id), nullptr) << id;
+    const auto& constList = list;
+    EXPECT_EQ(constList.find(20), &b);
+}
+
+TEST(SortedCompPtrList, SharedOwnersInsertFirstAndEraseOnlyTheComponentAtTheirPlace)
+{
+    TestComp first{7}, second{7}, other{3};
+    SortedCompPtrList<TestComp> list;
+    list.insert(&first);
+    list.insert(&other);
+    list.insert(&second);  // goes before the equal owner
+    EXPECT_EQ(list[1], &second);
+    EXPECT_EQ(list.find(7), &second);
+    list.erase(&first);    // not at the lower bound: stays
+    EXPECT_EQ(list.size(), 3u);
+    TestComp stranger{7};
+    list.erase(&stranger);
+    EXPECT_EQ(list.size(), 3u);
+    list.erase(&second);
+    EXPECT_EQ(list.find(7), &first);
+    list.erase(&first);
+    EXPECT_EQ(Owners(list), (std::vector<RenID>{3}));
+}
+
+TEST(SortedCompPtrList, InsertUniqueKeepsOneComponentPerOwner)
+{
+    TestComp a{4}, b{4}, c{2};
+    SortedCompPtrList<TestComp> list;
+    list.insertUnique(&a);
+    list.insertUnique(&b);
+    list.insertUnique(&c);
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.find(4), &a);
+    list.free(0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.vector().capacity(), 0u);
+}
+
+TEST(SortedCompPtrIterator, StepsToTheEndAndStaysThere)
+{
+    TestComp a{1}, b{2};
+    SortedCompPtrList<TestComp> list;
+    list.insert(&a);
+    list.insert(&b);
+    auto it = SortedCompBegin(list);
+    EXPECT_EQ(*it, &a);
+    it.prefetched_increment_2lines();
+    it.prefetched_increment_2lines();
+    EXPECT_TRUE(it == SortedCompEnd(list));
+    it.prefetched_increment_2lines();
+    EXPECT_TRUE(it == SortedCompEnd(list));
+}
