@@ -58,6 +58,10 @@ protected:
     void TearDown() override
     {
         RenDisposeTable();
+        for (AssetCatalogItem* item : {mBaseItem, mDerivedItem}) {
+            jov_free(item->mData);
+            item->mData = nullptr;
+        }
         DefAttribMapClear(mBase.mAttribs);
         DefAttribMapClear(mDerived.mAttribs);
         ClearDefSchemas();
