@@ -65,8 +65,9 @@ private:
 GameInternal& Instance();
 
 // How default window-message handling and the quit message reach the window
-// emulation; it installs these. Without them WindowProc's default answer is
-// 0 and the quit message is dropped.
+// emulation; start-up (QVOVT::Main) installs DefWindowProcA and
+// PostQuitMessage. Without them WindowProc's default answer is 0 and the
+// quit message is dropped.
 struct WindowMessageLink {
     LRESULT (*defWindowProc)(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
     void (*postQuitMessage)(int exitCode) = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/shell/ApplicationLocation.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/DetailDefaults.h"
+#include "platform/shell/GameInternal.h"
 #include "platform/shell/GameWindowLink.h"
 #include "platform/shell/LocalizedStrings.h"
 #include "platform/shell/Preferences.h"
@@ -12,6 +13,7 @@
 #include "platform/shell/StartupChecks.h"
 #include "platform/win32/FileTypeMap.h"
 #include "platform/win32/SystemInfo.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <Carbon/AppleEvents.h>
 #include <Carbon/CarbonEvents.h>
@@ -291,6 +293,9 @@ namespace QVOVT {
 int Main(int argc, const char* const* argv)
 {
     QEL::InitCore();
+    // The game's window procedure hands what it does not handle itself to the
+    // window emulation, and closing the main window ends the game's loop.
+    Tessary::Win::SetWindowMessageLink({DefWindowProcA, PostQuitMessage});
     QEL::InitToolbox(true);
     QEL::InstallAppleEventHandlers();
 

@@ -160,6 +160,18 @@ TEST_F(Launch, TerminateProcessEndsThroughTheExitHookWithZero)
     EXPECT_NE(run.report.find("state=13\n"), std::string::npos);
 }
 
+TEST_F(Launch, TheMainWindowClosesThroughItsCloseBoxAndPassesOnWhatItDoesNotHandle)
+{
+    const ProcessRun run = Start({}, {{"QO_TEST_CLOSE_BOX", "1"}});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.report.find("window=1\n"), std::string::npos) << run.report;
+    // The window emulation's default procedure answers 1 for a message it
+    // does not know.
+    EXPECT_NE(run.report.find("unhandled=1\n"), std::string::npos) << run.report;
+    // Close box → SC_CLOSE → WM_CLOSE → the quit message.
+    EXPECT_NE(run.report.find("quit=1\n"), std::string::npos) << run.report;
+}
+
 TEST_F(Launch, FailedRequirementsEndWithAFatalAlert)
 {
     struct Case {
