@@ -566,6 +566,9 @@ bool XMLInput::CaptureElementText(const char* name)
     if (found == std::string::npos)
         return false;
     mConsumed.erase(0, found);
+    // The current tag's '<' moves with the text; a tag before the dropped
+    // front is no longer in it.
+    mConsumedTagStart = mConsumedTagStart >= found ? mConsumedTagStart - found : 0;
     int depth = 1;
     for (;;) {
         if (std::strcmp(mName, name) == 0) {

@@ -242,6 +242,25 @@ TEST(XMLInput, CaptureElementTextHoldsTheElementsRawText)
     EXPECT_FALSE(r.in.CaptureElementText("missing"));
 }
 
+TEST(XMLInput, CaptureAfterAFailedCaptureStartsFromTheCurrentTag)
+{
+    Reader r("<root><pad>some text before</pad><item><child/></item></root>");
+    ASSERT_TRUE(r.in.EnterElement("root"));
+    ASSERT_TRUE(r.in.SkipElement());
+    ASSERT_TRUE(r.in.EnterElement("item"));
+    ASSERT_TRUE(r.in.IsElement("child"));
+    // A failure raised before the capture stops it at once, after it has
+    // dropped the text before the element.
+    r.in.SetFailed(true);
+    EXPECT_FALSE(r.in.CaptureElementText("item"));
+    EXPECT_STREQ(r.in.ConsumedText(), "<item><child");
+    r.in.SetFailed(false);
+    bool captured = false;
+    EXPECT_NO_THROW(captured = r.in.CaptureElementText("item"));
+    EXPECT_TRUE(captured);
+    EXPECT_STREQ(r.in.ConsumedText(), "<item><child/></item>");
+}
+
 TEST(XMLInput, SkipElementPassesNestedContent)
 {
     Reader r("<root><skip a='1'><x>t<y/></x>text</skip><keep/></root>");
