@@ -53,7 +53,7 @@ int ThemeForId(uintptr_t id)
     case 0x7F02:
     case 0x7F8A: return kThemeWatchCursor;
     case 0x7F03: return kThemeCrossCursor;
-    case 0x7F89: return kThemePointingHandCursor;
+    case 0x7F89: return kThemeOpenHandCursor;  // the hand (IDC_HAND) is theme cursor 9
     default: return kThemeArrowCursor;
     }
 }

@@ -1,9 +1,13 @@
 #include "platform/shell/Alerts.h"
 #include "platform/shell/LocalizedStrings.h"
 #include "platform/shell/tests/ShellTestBundle.h"
+#include "platform/win32/KeyTables.h"
 #include "platform/win32/PathConversion.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -55,4 +59,30 @@ TEST(LocalizedStrings, AlertTextsAreFormattedWithTheGameName)
     EXPECT_EQ(printed, "alert (caution): Your processor is slower than Quorvane Overtide needs.\n"
                        "  Quorvane Overtide needs a processor of at least 500 MHz. It may run slowly on this computer.\n"
                        "  -> OK\n");
+}
+
+// The bundle's tables name every key the key tables can report, as key
+// messages (table C) and as DirectInput keys, and the eight mouse buttons.
+TEST(LocalizedStrings, BundleNamesEveryKeyOfTheKeyTablesAndEveryMouseButton)
+{
+    std::vector<int> codes = {0x36, 0x9D, 0xB8}; // right Shift, Control and Alt read back as their left keys
+    for (uint16_t key = 0; key < 128; ++key) {
+        codes.push_back(QEL::MacKeyToScanCode(key));
+        codes.push_back(QEL::MacKeyCodeToDIK(key));
+    }
+    for (const int code : codes) {
+        if (code == 0)
+            continue;
+        const LONG lParam = (code & 0x7F) << 16 | ((code & 0x80) ? 1 << 24 : 0);
+        char name[64];
+        EXPECT_GT(GetKeyNameTextA(lParam, name, sizeof name), 0) << "ScanCode_" << code;
+    }
+    for (const char* button : {"Primary Button", "Secondary Button", "Tertiary Button", "Button 4", "Button 5", "Button 6",
+                               "Button 7", "Button 8"}) {
+        CFStringRef key = CFStringCreateWithCString(nullptr, button, kCFStringEncodingUTF8);
+        CFStringRef name = QEL::CopyLocalizedString(key);
+        EXPECT_NE(Text(name), "") << button;
+        CFRelease(name);
+        CFRelease(key);
+    }
 }
