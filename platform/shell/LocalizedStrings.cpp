@@ -63,11 +63,15 @@ void GetLocalizedCString(CFStringRef key, char* buffer, size_t size)
     CFStringRef text = CopyLocalizedString(key);
     if (!text)
         return;
-    // Cut to the buffer: convert as many characters as fit.
-    CFIndex used = 0;
-    CFStringGetBytes(text, CFRangeMake(0, CFStringGetLength(text)), kCFStringEncodingMacRoman, 0, false,
-                     reinterpret_cast<UInt8*>(buffer), static_cast<CFIndex>(size - 1), &used);
-    buffer[used] = '\0';
+    // A text with a character Mac Roman lacks is not shown in part; one
+    // that converts is cut to the buffer.
+    const CFRange whole = CFRangeMake(0, CFStringGetLength(text));
+    if (CFStringGetBytes(text, whole, kCFStringEncodingMacRoman, 0, false, nullptr, 0, nullptr) == whole.length) {
+        CFIndex used = 0;
+        CFStringGetBytes(text, whole, kCFStringEncodingMacRoman, 0, false, reinterpret_cast<UInt8*>(buffer),
+                         static_cast<CFIndex>(size - 1), &used);
+        buffer[used] = '\0';
+    }
     CFRelease(text);
 }
 
@@ -161,6 +165,20 @@ void ReplaceGameName(CFMutableStringRef text)
         return;
     ReplaceAll(text, CFSTR("<<<kGameName>>>"), name);
     CFRelease(name);
+}
+
+void SetWindowTitleWithGameName(WindowRef window)
+{
+    CFStringRef title = nullptr;
+    if (CopyWindowTitleAsCFString(window, &title) != noErr)
+        return;
+    CFMutableStringRef named = CFStringCreateMutableCopy(nullptr, 0, title);
+    CFRelease(title);
+    if (!named)
+        return;
+    ReplaceGameName(named);
+    SetWindowTitleWithCFString(window, named);
+    CFRelease(named);
 }
 
 int GetLanguageCode()

@@ -3,6 +3,7 @@
 // substitution and the language the bundle is localised for.
 #pragma once
 
+#include <Carbon/MacWindows.h>
 #include <Carbon/Nibs.h>
 #include <CoreFoundation/CFString.h>
 
@@ -12,7 +13,7 @@ namespace QEL {
 
 // The first table that has the key wins; an empty string when none has it.
 CFStringRef CopyLocalizedString(CFStringRef key);
-// As Mac Roman text cut to the buffer; "" when it does not convert.
+// As Mac Roman text cut to the buffer; "" when any of it does not convert.
 void GetLocalizedCString(CFStringRef key, char* buffer, size_t size);
 void AddStringTable(CFStringRef name);    // searched before the ones added earlier
 void RemoveStringTable(CFStringRef name); // the first equal name
@@ -28,6 +29,7 @@ OSStatus SetMenuBarFromNibs(CFStringRef name);
 // not contain it).
 void ReplaceAll(CFMutableStringRef text, CFStringRef pattern, CFStringRef replacement);
 void ReplaceGameName(CFMutableStringRef text); // "<<<kGameName>>>" → the game name
+void SetWindowTitleWithGameName(WindowRef window); // the same on the window's title
 
 // 1 English, 2 German, 3 French, 4 Japanese, 5 Italian, 6 Spanish, from the
 // localised "LANGUAGE" entry; computed once.

@@ -33,6 +33,10 @@ TEST(LocalizedStrings, NewestTableWinsAndMissingKeysAreEmpty)
     char buffer[6];
     QEL::GetLocalizedCString(CFSTR("Greeting"), buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "from ");
+    // "café Ж": é has a Mac Roman byte, Ж none, so nothing of it is shown.
+    char whole[64];
+    QEL::GetLocalizedCString(CFSTR("NotMacRoman"), whole, sizeof whole);
+    EXPECT_STREQ(whole, "");
     EXPECT_EQ(QEL::GetLanguageCode(), 2); // "german", any case
 }
 
@@ -46,6 +50,22 @@ TEST(LocalizedStrings, ReplaceAllLeavesNoMarker)
     QEL::ReplaceAll(text, CFSTR("Overtide"), CFSTR("[Overtide]"));
     EXPECT_EQ(Text(text), "Quorvane [Overtide] and Quorvane [Overtide]!");
     CFRelease(text);
+}
+
+TEST(LocalizedStrings, WindowTitleGetsTheGameName)
+{
+    QEL::SetGameName("Quorvane Overtide");
+    const Rect bounds{40, 40, 240, 360};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &window), noErr);
+    SetWindowTitleWithCFString(window, CFSTR("About <<<kGameName>>>"));
+    QEL::SetWindowTitleWithGameName(window);
+    CFStringRef title = nullptr;
+    ASSERT_EQ(CopyWindowTitleAsCFString(window, &title), noErr);
+    EXPECT_EQ(Text(title), "About Quorvane Overtide");
+    CFRelease(title);
+    DisposeWindow(window);
+    QEL::SetWindowTitleWithGameName(nullptr); // no window: nothing happens
 }
 
 TEST(LocalizedStrings, AlertTextsAreFormattedWithTheGameName)

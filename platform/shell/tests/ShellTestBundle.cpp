@@ -30,7 +30,8 @@ struct TestFolders {
         root = MakeRoot();
         bundle = LayOutBundle(root, "TestGame", "");
         WriteFile(bundle + "/Contents/Resources/English.lproj/Test.strings",
-                  "\"LANGUAGE\" = \"german\";\n\"Greeting\" = \"from the test table\";\n");
+                  "\"LANGUAGE\" = \"german\";\n\"Greeting\" = \"from the test table\";\n"
+                  "\"NotMacRoman\" = \"caf\\u00e9 \\u0416\";\n");
         setenv("QO_MAIN_BUNDLE", bundle.c_str(), 1);
         setenv("QEL_FOLDER_ROOT", (root + "/user").c_str(), 1);
         QEL::AddStringTable(CFSTR("QELCore"));

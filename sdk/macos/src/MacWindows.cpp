@@ -548,6 +548,16 @@ OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title)
     return noErr;
 }
 
+OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    if (!outTitle)
+        return paramErr;
+    *outTitle = CFStringCreateWithCString(nullptr, window->title.c_str(), kCFStringEncodingUTF8);
+    return *outTitle ? OSStatus(noErr) : OSStatus(paramErr);
+}
+
 OSStatus SetWindowProxyCreatorAndType(WindowRef window, OSType, OSType, SInt16)
 {
     return Known(window) ? OSStatus(noErr) : OSStatus(errInvalidWindowRef);

@@ -112,6 +112,7 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* 
 CGrafPtr GetWindowPort(WindowRef window);
 WindowRef GetWindowFromPort(CGrafPtr port);
 OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title);
+OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle); // the caller releases
 OSStatus SetWindowProxyCreatorAndType(WindowRef window, OSType creator, OSType type, SInt16 volume);
 OSStatus SetWindowModified(WindowRef window, Boolean modified);
 OSStatus SetWindowContentColor(WindowRef window, const RGBColor* colour);
