@@ -233,12 +233,6 @@ void HideApplication()
     ProcessHICommand(&hide);
 }
 
-bool IsKeyDown(UInt16)
-{
-    // The keyboard map comes with the input emulation; until then no key is held.
-    return false;
-}
-
 bool RunPreferencesDialog()
 {
     // The dialog's windows come with the Preferences dialog; until then it

@@ -32,7 +32,6 @@ void RequestQuit();     // a close-box click on the main game window
 void HideApplication(); // the HI command 'hide'
 bool RunPreferencesDialog();   // → true on OK (which stores the display settings)
 void ShowPreferencesOnLaunch(); // ends the process with 0 when cancelled
-bool IsKeyDown(UInt16 macKeyCode);
 bool CheckLevelPacks();         // shows "InstallDisc2Error" and runs the exit hook when missing
 
 } // namespace QEL

@@ -8,12 +8,14 @@
 #include "platform/win32/ThreadHandle.h"
 
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/Events.h>
 #include <Carbon/Nibs.h>
 #include <CoreFoundation/CFBundle.h>
 
 #include <sys/resource.h>
 
 #include <climits>
+#include <cstring>
 
 namespace QEL {
 
@@ -26,6 +28,7 @@ IBNibRef gCoreNib = nullptr;
 bool gCommandClickIsRightClick = false;
 bool gOptionClickIsMiddleClick = false;
 bool gRemapCommandToControl = false;
+UInt8 gKeyMap[16] = {};
 
 std::string UTF8Of(CFTypeRef value)
 {
@@ -54,6 +57,53 @@ bool RemapCommandToControl() { return gRemapCommandToControl; }
 void SetCommandClickIsRightClick(bool on) { gCommandClickIsRightClick = on; }
 void SetOptionClickIsMiddleClick(bool on) { gOptionClickIsMiddleClick = on; }
 void SetRemapCommandToControl(bool on) { gRemapCommandToControl = on; }
+
+void TakeKeyMapSnapshot()
+{
+    KeyMap keys;
+    GetKeys(keys);
+    std::memcpy(gKeyMap, keys, sizeof gKeyMap);
+}
+
+void SetKeyMapKey(UInt16 macKeyCode, bool down)
+{
+    if (macKeyCode > 127)
+        return;
+    const UInt8 bit = static_cast<UInt8>(1u << (macKeyCode % 8));
+    if (down)
+        gKeyMap[macKeyCode / 8] |= bit;
+    else
+        gKeyMap[macKeyCode / 8] &= static_cast<UInt8>(~bit);
+}
+
+void SetKeyMapModifiers(UInt32 modifiers)
+{
+    SetKeyMapKey(56, (modifiers & shiftKey) != 0);
+    SetKeyMapKey(55, (modifiers & cmdKey) != 0);
+    SetKeyMapKey(58, (modifiers & optionKey) != 0);
+    SetKeyMapKey(59, (modifiers & controlKey) != 0);
+    SetKeyMapKey(57, (modifiers & alphaLock) != 0);
+}
+
+bool IsKeyMapKeyDown(UInt16 macKeyCode)
+{
+    return macKeyCode <= 127 && (gKeyMap[macKeyCode / 8] & (1u << (macKeyCode % 8))) != 0;
+}
+
+void ClearKeyMap() { std::memset(gKeyMap, 0, sizeof gKeyMap); }
+
+bool IsKeyDown(UInt16 macKeyCode)
+{
+    if (!IsKeyMapKeyDown(macKeyCode))
+        return false;
+    // A modifier held to make a click a right or middle click is part of the
+    // click, not a key press.
+    constexpr UInt16 kCommandKeyCode = 55, kOptionKeyCode = 58;
+    if (Button() && ((macKeyCode == kCommandKeyCode && CommandClickIsRightClick()) ||
+                     (macKeyCode == kOptionKeyCode && OptionClickIsMiddleClick())))
+        return false;
+    return true;
+}
 
 void RaiseOpenFileLimit()
 {
@@ -98,6 +148,7 @@ void InitCore()
     SetAppResourcesPath(PathOf(CFBundleCopyResourcesDirectoryURL(bundle)));
 
     RaiseOpenFileLimit();
+    TakeKeyMapSnapshot();
     SetCoreInitialised(true);
 }
 

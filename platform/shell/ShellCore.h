@@ -27,6 +27,19 @@ void SetCommandClickIsRightClick(bool on);
 void SetOptionClickIsMiddleClick(bool on);
 void SetRemapCommandToControl(bool on); // the keyboard translation reads it at each key
 
+// The shell's key map: Mac key code k is bit k % 8 of byte k / 8. InitCore
+// takes a snapshot of the keyboard; the keyboard translation then sets and
+// clears the keys as they go down and up. IsKeyDown reads it.
+void TakeKeyMapSnapshot();
+void SetKeyMapKey(UInt16 macKeyCode, bool down);
+void SetKeyMapModifiers(UInt32 modifiers); // Shift, Command, Option, Control and Caps Lock from a modifier word
+bool IsKeyMapKeyDown(UInt16 macKeyCode);
+void ClearKeyMap();
+// The key is down in the key map; Command while Command-click is a right
+// click, and Option while Option-click is a middle click, count as up while
+// the mouse button is down.
+bool IsKeyDown(UInt16 macKeyCode);
+
 // Raises the soft limit on open files to the hard limit, at most 10240.
 void RaiseOpenFileLimit();
 

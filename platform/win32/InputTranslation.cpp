@@ -92,7 +92,8 @@ OSStatus TranslateKeyboard(EventRef event, MSG* msg)
     QEL::InitKeyTables(QEL::GameLanguageCode());
     QEL::ApplyCommandControlRemap(QEL::RemapCommandToControlOn());
     UInt32 modifiers = 0;
-    GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers);
+    if (GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers) == noErr)
+        QEL::SetShellModifierKeys(modifiers);
     msg->hwnd = KeyboardWindow();
     const UInt32 kind = GetEventKind(event);
     if (kind == kEventRawKeyModifiersChanged) {
@@ -121,6 +122,7 @@ OSStatus TranslateKeyboard(EventRef event, MSG* msg)
     const UInt16 key = static_cast<UInt16>(keyCode & 0x7F);
     const BYTE vk = QEL::MacKeyToVirtualKey(key);
     const bool up = kind == kEventRawKeyUp;
+    QEL::SetShellKeyDown(key, !up);
     const bool system = vk == VK_F10 || vk == VK_MENU;
     msg->message = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
     msg->wParam = vk;

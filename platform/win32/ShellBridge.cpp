@@ -56,6 +56,8 @@ int GameLanguageCode() { return GetLanguageCode(); }
 CFStringRef CopyShellLocalizedString(CFStringRef key) { return CopyLocalizedString(key); }
 int ClipMousePreference() { return GetPrefInt(CFSTR("ClipMouse"), 0); }
 bool ApplicationIsInactive() { return gApplicationInactive; }
+void SetShellKeyDown(UInt16 macKey, bool down) { SetKeyMapKey(macKey, down); }
+void SetShellModifierKeys(UInt32 modifiers) { SetKeyMapModifiers(modifiers); }
 
 void SetClickMappingsForTest(bool commandIsRight, bool optionIsMiddle, bool remapCommand)
 {

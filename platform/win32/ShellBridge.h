@@ -1,7 +1,8 @@
 // What the window and input emulation asks of the application shell: the
 // game display, the click and Command-key mappings, the game language, the
-// localised strings and the application's creator code. One place, so the
-// window layer reads the shell's state the same way everywhere.
+// localised strings, the application's creator code and the shell's key map.
+// One place, so the window layer reads the shell's state the same way
+// everywhere.
 #pragma once
 
 #include <Carbon/QuickDraw.h>
@@ -20,6 +21,8 @@ int GameLanguageCode();                  // 1 English
 CFStringRef CopyShellLocalizedString(CFStringRef key);  // "" when missing; the caller releases
 int ClipMousePreference();               // the "ClipMouse" preference
 bool ApplicationIsInactive();            // between application deactivation and the next activation
+void SetShellKeyDown(UInt16 macKey, bool down); // the shell's key map, which QEL::IsKeyDown reads
+void SetShellModifierKeys(UInt32 modifiers);    // its Shift, Command, Option, Control and Caps Lock keys
 
 // Sets the shell's three mappings at once (tests).
 void SetClickMappingsForTest(bool commandIsRight, bool optionIsMiddle, bool remapCommand);

@@ -153,6 +153,23 @@ TEST_F(Launch, ConfigurationWrittenInOneRunIsReadInTheNext)
     EXPECT_NE(prefs.find("<key>GameDisplayMode</key>"), std::string::npos); // the dialog's OK stored the display
 }
 
+TEST_F(Launch, HoldingCommandAtLaunchOpensThePreferences)
+{
+    // The dialog's OK stores the display settings: "GameDisplayMode" shows
+    // that it ran.
+    const std::string prefsFile = folder + "/user/Preferences/com.tessary.quorvaneovertide.plist";
+    ShellTest::WriteFile(prefsFile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                    "\t<key>PrefsDialogAlways</key>\n\t<false/>\n</dict>\n</plist>\n");
+    ProcessRun run = Start({});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(ShellTest::ReadFile(prefsFile).find("<key>GameDisplayMode</key>"), std::string::npos);
+    run = Start({}, {{"QO_TEST_HOLD_COMMAND", "1"}});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string prefs = ShellTest::ReadFile(prefsFile);
+    EXPECT_NE(prefs.find("<key>GameDisplayMode</key>"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("<key>PrefsDialogAlways</key>\n\t<false/>"), std::string::npos) << prefs;
+}
+
 TEST_F(Launch, TerminateProcessEndsThroughTheExitHookWithZero)
 {
     const ProcessRun run = Start({}, {{"QO_TEST_TERMINATE", "1"}, {"QO_TEST_RESULT", "80"}});

@@ -1,7 +1,8 @@
 // The shell with a test entry: main runs the real start-up; WinMain reports
 // what it received to the file named by QO_TEST_REPORT and returns
 // QO_TEST_RESULT. QO_TEST_SYSTEM ("10.3.8"), QO_TEST_CPU_MHZ and
-// QO_TEST_NO_QUICKTIME change the system answers first. With
+// QO_TEST_NO_QUICKTIME change the system answers first, and
+// QO_TEST_HOLD_COMMAND=1 holds the Command key down from the start. With
 // QO_TEST_CLOSE_BOX=1 the entry opens a main window whose procedure is the
 // game's hook, clicks its close box and reports what its loop received.
 #include "platform/shell/GameInternal.h"
@@ -10,6 +11,8 @@
 #include "platform/win32/SystemInfo.h"
 #include "platform/win32/WinUserApi.h"
 #include "sdk/macos/src/SystemAnswers.h"
+
+#include <Carbon/Events.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,5 +96,7 @@ int main(int argc, char** argv)
         answers.processorMHz = std::atoi(Env("QO_TEST_CPU_MHZ"));
     if (std::strcmp(Env("QO_TEST_NO_QUICKTIME"), "1") == 0)
         answers.quickTimeHasJPEGExporter = false;
+    if (std::strcmp(Env("QO_TEST_HOLD_COMMAND"), "1") == 0)
+        MacStandIn::SetKeyDown(MacStandIn::kVKCommand, true);
     return QVOVT::Main(argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "platform/shell/ShellCore.h"
 #include "platform/win32/InputTranslation.h"
 #include "platform/win32/KeyTables.h"
 #include "platform/win32/LastError.h"
@@ -352,6 +353,48 @@ TEST_F(WindowMessages, MouseButtonsWheelAndClickEmulation)
         ASSERT_EQ(wheel.size(), 1u) << row.delta;
         EXPECT_EQ(static_cast<int16_t>(HIWORD(wheel[0].wParam)), row.wheel) << row.delta;
     }
+}
+
+// The shell's key map follows the keys and modifiers the translation sees;
+// QEL::IsKeyDown reads it, except for a modifier that is making a click.
+TEST_F(WindowMessages, TranslatedKeysKeepTheShellsKeyMap)
+{
+    QEL::ClearKeyMap();
+    MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    constexpr UInt16 kA = 0, kShift = 56, kCommand = 55, kOption = 58;
+    PushKey(SDL_SCANCODE_A, true);
+    Drain();
+    EXPECT_TRUE(QEL::IsKeyDown(kA));
+    PushKey(SDL_SCANCODE_A, false);
+    Drain();
+    EXPECT_FALSE(QEL::IsKeyDown(kA));
+
+    PushKey(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT);
+    Drain();
+    EXPECT_TRUE(QEL::IsKeyDown(kShift));
+    PushKey(SDL_SCANCODE_LSHIFT, false);
+    Drain();
+    EXPECT_FALSE(QEL::IsKeyDown(kShift));
+
+    QEL::SetClickMappingsForTest(true, true, false);
+    PushKey(SDL_SCANCODE_LGUI, true, KMOD_LGUI);
+    PushKey(SDL_SCANCODE_LALT, true, KMOD_LGUI | KMOD_LALT);
+    Drain();
+    EXPECT_TRUE(QEL::IsKeyDown(kCommand));
+    EXPECT_TRUE(QEL::IsKeyDown(kOption));
+    MacStandIn::SetGlobalMouse(Point {0, 0}, 1);
+    EXPECT_FALSE(QEL::IsKeyDown(kCommand)) << "Command-click is a right click";
+    EXPECT_FALSE(QEL::IsKeyDown(kOption)) << "Option-click is a middle click";
+    QEL::SetClickMappingsForTest(false, false, false);
+    EXPECT_TRUE(QEL::IsKeyDown(kCommand));
+    EXPECT_TRUE(QEL::IsKeyDown(kOption));
+    MacStandIn::SetGlobalMouse(Point {0, 0}, 0);
+    PushKey(SDL_SCANCODE_LALT, false, KMOD_LGUI);
+    PushKey(SDL_SCANCODE_LGUI, false);
+    Drain();
+    EXPECT_FALSE(QEL::IsKeyDown(kCommand));
+    EXPECT_FALSE(QEL::IsKeyDown(kOption));
+    QEL::ClearKeyMap();
 }
 
 TEST_F(WindowMessages, TranslateMessageSkipsDeleteAndMapsKeypadEnter)
