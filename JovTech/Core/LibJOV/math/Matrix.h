@@ -28,6 +28,10 @@ struct alignas(16) Mat44 {
     float const* Row(int r) const { return m[r]; }
     V4 RowV4(int r) const { return V4Load(m[r]); }
     static Mat44 Identity() { return Mat44(); }
+
+    // 16-byte aligned, from the core allocator on the thread's current heap.
+    static void* operator new(size_t size) { return jov_alloc_heap(16, size, jov_current_heap(), "", "", __LINE__); }
+    static void operator delete(void* p) { jov_free(p); }
 };
 
 // Copies and construction.

@@ -5,6 +5,7 @@
 // may alias inputs.
 #pragma once
 
+#include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/math/Trig.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 
@@ -20,6 +21,10 @@ struct alignas(16) Vec4 {
     operator float*() { return &x; }
     operator float const*() const { return &x; }
     V4 ToV4() const { return V4Load(&x); }
+
+    // 16-byte aligned, from the core allocator on the thread's current heap.
+    static void* operator new(size_t size) { return jov_alloc_heap(16, size, jov_current_heap(), "", "", __LINE__); }
+    static void operator delete(void* p) { jov_free(p); }
 };
 
 void Vec3Set(float* out, float x, float y, float z);
