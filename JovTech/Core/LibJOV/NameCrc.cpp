@@ -104,62 +104,6 @@ uint32_t TableCrc(uint32_t crc, const unsigned char* p, size_t count)
     return crc;
 }
 
-#if defined(__SSE2__)
-
-// A sixteen-byte load that may run past the end of the object but never
-// past the end of its page; the bytes beyond the terminator are discarded.
-constexpr uintptr_t kPageSize = 4096;
-
-__attribute__((no_sanitize("address", "thread"))) inline __m128i LoadWithinPage(const unsigned char* p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// NameCrc of a zero-terminated name without measuring it first: sixteen
-// bytes are checked for the terminator and folded at once.
-uint32_t TerminatedNameCrc(const unsigned char* p)
-{
-    const __m128i backslash = _mm_set1_epi8('\\'), caseMask = _mm_set1_epi8(char(0xDF)), slash = _mm_set1_epi8(0x0F);
-    uint32_t crc = 0;
-    for (;;) {
-        if ((reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) > kPageSize - 16) {
-            // Close to a page end: a byte at a time up to the next page.
-            for (; (reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) != 0; ++p) {
-                if (!*p)
-                    return crc;
-                crc = Step(crc, FoldByte(*p));
-            }
-            continue;
-        }
-        const __m128i v = LoadWithinPage(p);
-        const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-        const __m128i isBackslash = _mm_cmpeq_epi8(v, backslash);
-        const __m128i folded = _mm_or_si128(_mm_andnot_si128(isBackslash, _mm_and_si128(v, caseMask)), _mm_and_si128(isBackslash, slash));
-        const uint64_t w0 = uint64_t(_mm_cvtsi128_si64(folded));
-        const uint64_t w1 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
-        if (!zeros) {
-            crc = Step8(Step8(crc, w0), w1);
-            p += 16;
-            continue;
-        }
-        const size_t n = size_t(__builtin_ctz(zeros));
-        if (n >= 8) {
-            crc = Step8(crc, w0);
-            return n > 8 ? StepPartial(crc, LowBytes(w1, n - 8), n - 8) : crc;
-        }
-        return n ? StepPartial(crc, LowBytes(w0, n), n) : crc;
-    }
-}
-
-#else
-
-uint32_t TerminatedNameCrc(const unsigned char* p)
-{
-    return TableCrc<true>(0, p, std::strlen(reinterpret_cast<const char*>(p)));
-}
-
-#endif
-
 #if JOV_CRC_CLMUL
 
 // x^e mod P in the reflected 64-bit layout the multiplies below use (the
@@ -200,6 +144,35 @@ __attribute__((target("sse4.1,pclmul"))) inline __m128i LoadBlock(const unsigned
     return _mm_blendv_epi8(folded, _mm_set1_epi8(0x0F), backslash);
 }
 
+// Reduces a 128-bit state to an eight-byte message with the same CRC. The
+// state's first eight bytes H are the high-order terms: H·x^64 = H1·x^96 +
+// H0·x^64 (H1 its first four bytes, H0 its next four), and x^96 and x^64
+// are replaced by their residues mod P. The residues are laid out with the
+// coefficient of x^i at bit 32 - i, so that the products land with x^j at
+// bit 63 - j, the layout of an eight-byte message.
+constexpr uint64_t ResidueForReduction(unsigned e)
+{
+    uint32_t r = 1;
+    for (unsigned i = 0; i < e; ++i)
+        r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
+    uint64_t laid = 0;
+    for (int i = 0; i < 32; ++i)
+        if (r & (1u << i))
+            laid |= uint64_t(1) << (32 - i);
+    return laid;
+}
+
+constexpr uint64_t kResidue96 = ResidueForReduction(96), kResidue64 = ResidueForReduction(64);
+
+__attribute__((target("sse4.1,pclmul"))) inline uint64_t ReduceToWord(__m128i state)
+{
+    const __m128i halves = _mm_unpacklo_epi32(state, _mm_setzero_si128());  // H1 | H0, each in the low half of a quadword
+    const __m128i residues = _mm_set_epi64x(int64_t(kResidue64), int64_t(kResidue96));
+    const __m128i products = _mm_xor_si128(_mm_clmulepi64_si128(halves, residues, 0x00), _mm_clmulepi64_si128(halves, residues, 0x11));
+    const __m128i low = _mm_unpackhi_epi64(state, state);
+    return uint64_t(_mm_cvtsi128_si64(_mm_xor_si128(products, low)));
+}
+
 // count >= 64. The starting state is folded into the first four bytes; the
 // last 128-bit remainder and the tail go through the tables.
 template <bool Fold>
@@ -222,13 +195,122 @@ __attribute__((target("sse4.1,pclmul"))) uint32_t ClmulCrc(uint32_t crc, const u
     x0 = FoldBlock(x0, k128, x3);
     for (; count >= 16; count -= 16, p += 16)
         x0 = FoldBlock(x0, k128, LoadBlock<Fold>(p));
-    alignas(16) unsigned char rest[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x0);
-    crc = TableCrc<false>(0, rest, 16);
-    return TableCrc<Fold>(crc, p, count);
+    return TableCrc<Fold>(Step8(0, ReduceToWord(x0)), p, count);
 }
 
-const bool gHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+// Shuffle masks that move the first r bytes of a block to its end, zeros
+// before them: mask r is the sixteen bytes from kShiftToEnd + r.
+alignas(16) constexpr unsigned char kShiftToEnd[32] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                                      0x80, 0x80, 0x80, 0x80, 0x80, 0,    1,    2,    3,    4,    5,
+                                                      6,    7,    8,    9,    10,   11,   12,   13,   14,   15};
+
+// A name of count >= 16 bytes. Zero bytes in front of a message leave a CRC
+// that starts from 0 unchanged, so the name is taken as if padded in front
+// to a whole number of blocks: the first r bytes form the first block, then
+// whole blocks follow, and every load stays inside the name.
+__attribute__((target("sse4.1,ssse3,pclmul"))) uint32_t LongNameCrc(const unsigned char* p, size_t count)
+{
+    if (count >= 128)
+        return ClmulCrc<true>(0, p, count);
+    const size_t r = count & 15;
+    const unsigned char* q = p + r;
+    size_t blocks = count >> 4;
+    __m128i state;
+    if (r) {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShiftToEnd + r));
+        state = _mm_shuffle_epi8(LoadBlock<true>(p), mask);
+    } else {
+        state = LoadBlock<true>(q);
+        q += 16;
+        --blocks;
+    }
+    const __m128i k128 = _mm_set_epi64x(int64_t(kFold128Hi), int64_t(kFold128Lo));
+    for (; blocks; --blocks, q += 16)
+        state = FoldBlock(state, k128, LoadBlock<true>(q));
+    return Step8(0, ReduceToWord(state));
+}
+
+const bool gHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+
+#endif
+
+#if defined(__SSE2__)
+
+// A sixteen-byte load that may run past the end of the object but never
+// past the end of its page; the bytes beyond the terminator are discarded.
+constexpr uintptr_t kPageSize = 4096;
+
+__attribute__((no_sanitize("address", "thread"))) inline __m128i LoadWithinPage(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline bool NearPageEnd(const unsigned char* p) { return (reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) > kPageSize - 16; }
+
+inline unsigned ZeroBytes(__m128i v) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))); }
+
+inline __m128i FoldVector(__m128i v)
+{
+    const __m128i isBackslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    return _mm_or_si128(_mm_andnot_si128(isBackslash, _mm_and_si128(v, _mm_set1_epi8(char(0xDF)))),
+                        _mm_and_si128(isBackslash, _mm_set1_epi8(0x0F)));
+}
+
+// The length of a name known to be at least 16 bytes long, from the first
+// 16-byte step on.
+size_t RestOfNameLength(const unsigned char* name)
+{
+    const unsigned char* p = name + 16;
+    for (;;) {
+        if (NearPageEnd(p)) {
+            for (; (reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) != 0; ++p)
+                if (!*p)
+                    return size_t(p - name);
+            continue;
+        }
+        if (const unsigned zeros = ZeroBytes(LoadWithinPage(p)))
+            return size_t(p - name) + size_t(__builtin_ctz(zeros));
+        p += 16;
+    }
+}
+
+// NameCrc of a zero-terminated name. Names shorter than sixteen bytes take
+// one folded load and the tables; longer ones are measured first and then
+// folded sixteen bytes at a time with carry-less multiplies.
+uint32_t TerminatedNameCrc(const unsigned char* p)
+{
+    if (!NearPageEnd(p)) {
+        const __m128i v = LoadWithinPage(p);
+        if (const unsigned zeros = ZeroBytes(v)) {
+            const __m128i folded = FoldVector(v);
+            const uint64_t w0 = uint64_t(_mm_cvtsi128_si64(folded));
+            const uint64_t w1 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
+            // Zero bytes in front leave the CRC unchanged, so the name is
+            // shifted to the end of one or two whole words; the shifts also
+            // push out the bytes after the terminator.
+            const unsigned bits = 8 * unsigned(__builtin_ctz(zeros));
+            if (bits == 0)
+                return 0;
+            if (bits <= 64)
+                return Step8(0, w0 << (64 - bits));
+            return Step8(Step8(0, w0 << (128 - bits)), (w1 << (128 - bits)) | (w0 >> (bits - 64)));
+        }
+#if JOV_CRC_CLMUL
+        if (gHasClmul)
+            return LongNameCrc(p, RestOfNameLength(p));
+#endif
+    }
+    // Close to a page end, or without carry-less multiplies: measured,
+    // then through the tables.
+    return TableCrc<true>(0, p, std::strlen(reinterpret_cast<const char*>(p)));
+}
+
+#else
+
+uint32_t TerminatedNameCrc(const unsigned char* p)
+{
+    return TableCrc<true>(0, p, std::strlen(reinterpret_cast<const char*>(p)));
+}
 
 #endif
 
