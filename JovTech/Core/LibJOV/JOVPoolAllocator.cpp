@@ -67,7 +67,6 @@ JOVPoolAllocator::JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t 
                                    AllocationFailureBehavior behavior, const char* name)
     : mHeap(heap), mAlignment(alignment ? alignment : 4), mGrowthCount(count / 2 ? count / 2 : 1), mName(name), mBehavior(behavior)
 {
-    jov_mutex_init(&mSection);
     if (count == 0)
         count = 1;  // a chunk needs at least one slot
     mFirst.Setup(count, SlotStride(elementSize, mAlignment), mAlignment, heap, name);
@@ -89,7 +88,6 @@ JOVPoolAllocator::~JOVPoolAllocator()
     mFirst.next = nullptr;
     if (mFirst.ownsStorage)
         jov_free(mFirst.storage);
-    jov_mutex_destroy(&mSection);
 }
 
 void* JOVPoolAllocator::TakeFrom(MemChunk* chunk)
@@ -113,7 +111,7 @@ uint64_t JOVPoolAllocator::TotalBytes() const
 
 void* JOVPoolAllocator::Alloc()
 {
-    jov::AutoMutex lock(mSection);
+    jov::AutoSpinLock lock(mSection);
     if (mCurrent->freeIndex < 0) {
         MemChunk* found = nullptr;
         for (MemChunk* c = &mFirst; c && !found; c = c->next.load(std::memory_order_acquire))
@@ -152,7 +150,7 @@ bool JOVPoolAllocator::FreeSafe(void* p)
 {
     if (!p)
         return false;
-    jov::AutoMutex lock(mSection);
+    jov::AutoSpinLock lock(mSection);
     if (MemChunk* c = ChunkHolding(p)) {
         const uint32_t index = c->IndexOf(p);
         unsigned char* slot = c->storage + size_t(index) * c->elementSize;

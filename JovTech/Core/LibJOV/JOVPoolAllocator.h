@@ -71,7 +71,7 @@ private:
     MemChunk* ChunkHolding(const void* p) const;
     uint64_t TotalBytes() const;
 
-    jov_mutex_t mSection;
+    jov::SpinLock mSection;  // every allocation and release holds it
     jov::GameHeapID mHeap;
     int32_t mFreeCount = 0;
     uint32_t mUsed = 0;

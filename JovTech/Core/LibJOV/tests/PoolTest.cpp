@@ -209,4 +209,33 @@ TEST(JOVMemPool, ForeignPointerIsRefusedWithoutRunningTheDestructor)
     t->~Tracked();
 }
 
+// The pools' lock: eight threads adding to a plain counter under it lose no
+// update (ThreadSanitizer also sees the exclusion), and TryLock refuses a
+// held lock.
+TEST(JovSpinLock, ExcludesOtherThreadsAndRefusesTryLockWhileHeld)
+{
+    jov::SpinLock lock;
+    uint64_t counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                jov::AutoSpinLock held(lock);
+                ++counter;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 8u * 20000u);
+
+    ASSERT_TRUE(lock.TryLock());
+    bool taken = true;
+    std::thread([&] { taken = lock.TryLock(); }).join();
+    EXPECT_FALSE(taken);
+    lock.Unlock();
+    std::thread([&] { taken = lock.TryLock(); }).join();
+    EXPECT_TRUE(taken);
+    lock.Unlock();
+}
+
 } // namespace
