@@ -17,7 +17,6 @@ constexpr uint64_t kFieldMask = 0xFFFFu;
 inline uint16_t InFlight(uint64_t c) { return uint16_t(c); }
 inline uint16_t ReadIndex(uint64_t c) { return uint16_t(c >> 16); }
 inline uint16_t EndIndex(uint64_t c) { return uint16_t(c >> 32); }
-inline uint16_t Pushed(uint64_t c) { return uint16_t(c >> 48); }
 
 inline uint64_t With(uint64_t c, int shift, uint16_t value) { return (c & ~(kFieldMask << shift)) | (uint64_t(value) << shift); }
 
@@ -53,6 +52,7 @@ TaskList::~TaskList()
 
 void TaskList::Reset()
 {
+    mPushed.store(0, std::memory_order_relaxed);
     mCounters.store(0, std::memory_order_release);
     mCounters.notify_all();
 }
@@ -68,11 +68,13 @@ void TaskList::NotifyIfDone(uint64_t c)
 TaskList::Counters TaskList::ReadCounters() const
 {
     const uint64_t c = mCounters.load(std::memory_order_acquire);
-    return Counters{InFlight(c), ReadIndex(c), EndIndex(c), Pushed(c)};
+    return Counters{InFlight(c), ReadIndex(c), EndIndex(c), uint16_t(mPushed.load(std::memory_order_acquire))};
 }
 
-// count entries: control, and operand, operand + step, ... under the push lock.
-bool TaskList::PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step)
+// Pushers hold the push lock. Entries are written first and the pushed
+// count moved after them, so every entry below the count that Kick reads is
+// whole.
+void TaskList::LockPush()
 {
     uint32_t unlocked = 0;
     while (!mPushLock.compare_exchange_weak(unlocked, 1, std::memory_order_acquire)) {
@@ -81,42 +83,37 @@ bool TaskList::PushRun(uint32_t count, uint32_t control, uintptr_t operand, uint
         __builtin_ia32_pause();
 #endif
     }
-    uint64_t c = mCounters.load(std::memory_order_acquire);
-    const uint32_t first = Pushed(c);
+}
+
+// count entries: control, and operand, operand + step, ...
+bool TaskList::PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step)
+{
+    LockPush();
+    const uint32_t first = mPushed.load(std::memory_order_relaxed);
     if (count > mCapacity || first > mCapacity - count) {
         mPushLock.store(0, std::memory_order_release);
         return false;  // would overwrite entries that takers may still read
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        mEntries[first + i].control.store(kBeingWritten, std::memory_order_release);
-    while (!mCounters.compare_exchange_weak(c, With(c, 48, uint16_t(Pushed(c) + count)), std::memory_order_acq_rel)) {
     }
     for (uint32_t i = 0; i < count; ++i) {
         mEntries[first + i].operand.store(operand + i * step, std::memory_order_relaxed);
         mEntries[first + i].control.store(control, std::memory_order_release);
     }
+    mPushed.store(first + count, std::memory_order_release);
     mPushLock.store(0, std::memory_order_release);
     return true;
 }
 
 bool TaskList::Push(uint32_t control, uintptr_t operand, uint32_t* index)
 {
-    // Only this pusher moves the pushed count while it holds the lock, so
-    // the entry it wrote is the one below the count it left.
-    uint32_t unlocked = 0;
-    while (!mPushLock.compare_exchange_weak(unlocked, 1, std::memory_order_acquire))
-        unlocked = 0;
-    uint64_t c = mCounters.load(std::memory_order_acquire);
-    const uint16_t i = Pushed(c);
+    LockPush();
+    const uint32_t i = mPushed.load(std::memory_order_relaxed);
     if (i >= mCapacity) {
         mPushLock.store(0, std::memory_order_release);
         return false;
     }
-    mEntries[i].control.store(kBeingWritten, std::memory_order_release);
-    while (!mCounters.compare_exchange_weak(c, With(c, 48, uint16_t(Pushed(c) + 1)), std::memory_order_acq_rel)) {
-    }
     mEntries[i].operand.store(operand, std::memory_order_relaxed);
     mEntries[i].control.store(control, std::memory_order_release);
+    mPushed.store(i + 1, std::memory_order_release);
     mPushLock.store(0, std::memory_order_release);
     if (index)
         *index = i;
@@ -141,11 +138,18 @@ bool TaskList::PushTasks(const Task::Word* words, uint32_t wordsPerTask, uint32_
 
 bool TaskList::PushWaitPoint(uint32_t* counter) { return counter && Push(kWaitPoint, reinterpret_cast<uintptr_t>(counter)); }
 
+// Entries below the pushed count become takeable.
+void TaskList::OpenPushed()
+{
+    const uint16_t pushed = uint16_t(mPushed.load(std::memory_order_acquire));
+    uint64_t c = mCounters.load(std::memory_order_acquire);
+    while (!mCounters.compare_exchange_weak(c, With(c, 32, pushed), std::memory_order_acq_rel)) {
+    }
+}
+
 void TaskList::Kick()
 {
-    uint64_t c = mCounters.load(std::memory_order_acquire);
-    while (!mCounters.compare_exchange_weak(c, With(c, 32, Pushed(c)), std::memory_order_acq_rel)) {
-    }
+    OpenPushed();
     Scheduler::WakeThreads();
 }
 
@@ -187,7 +191,12 @@ uint16_t TaskList::WaitUntilDone()
 
 bool TaskList::TakeNext(Entry* entry) { return TakeRun(entry, 1) == 1; }
 
-uint32_t TaskList::TakeRun(Entry* entries, uint32_t most)
+uint32_t TaskList::TakeRun(Entry* entries, uint32_t most) { return TakeRunFinishing(entries, most, 0); }
+
+// As TakeRun; the same compare-and-swap that takes the run also finishes
+// the finished count of entries this thread took before (only a take of
+// tasks carries it, so the caller finishes them itself when 0 comes back).
+uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t most, uint32_t finished)
 {
     if (most == 0)
         return 0;
@@ -224,7 +233,7 @@ uint32_t TaskList::TakeRun(Entry* entries, uint32_t most)
             entries[n].control = next;
             entries[n].operand = mEntries[read + n].operand.load(std::memory_order_relaxed);
         }
-        const uint64_t taken = With(With(c, 16, uint16_t(read + n)), 0, uint16_t(InFlight(c) + n));
+        const uint64_t taken = With(With(c, 16, uint16_t(read + n)), 0, uint16_t(InFlight(c) + n - finished));
         if (mCounters.compare_exchange_strong(c, taken, std::memory_order_acq_rel))
             return n;
     }
@@ -244,15 +253,17 @@ int TaskList::Drain()
     // Takes runs of tasks when many are waiting, so that the threads that
     // share the list meet on its counter word less often; one at a time
     // near the end, so that the last tasks still spread over the threads.
-    constexpr uint32_t kMostPerTake = 16;
+    // A run is finished by the compare-and-swap that takes the next one.
+    constexpr uint32_t kMostPerTake = 64;
     bool ran = false;
     Entry run[kMostPerTake];
+    uint32_t finished = 0;
     for (;;) {
         const uint64_t c = mCounters.load(std::memory_order_relaxed);
         const uint32_t left = ReadIndex(c) < EndIndex(c) ? uint32_t(EndIndex(c) - ReadIndex(c)) : 1u;
         uint32_t most = left / 32;
         most = most < 1 ? 1 : most > kMostPerTake ? kMostPerTake : most;
-        const uint32_t n = TakeRun(run, most);
+        const uint32_t n = TakeRunFinishing(run, most, finished);
         if (n == 0)
             break;
         for (uint32_t i = 0; i < n; ++i) {
@@ -261,8 +272,10 @@ int TaskList::Drain()
                 ran = true;
             }
         }
-        Finish(n);
+        finished = n;
     }
+    if (finished)
+        Finish(finished);
     return ran ? 0 : -1;
 }
 
@@ -272,9 +285,7 @@ void TaskList::ExecuteNow()
     Task::Context* context = pool.Acquire();
     Task::Context* previous = Task::CurrentContext();
     Task::SetCurrentContext(context);
-    uint64_t c = mCounters.load(std::memory_order_acquire);
-    while (!mCounters.compare_exchange_weak(c, With(c, 32, Pushed(c)), std::memory_order_acq_rel)) {
-    }
+    OpenPushed();
     Drain();
     Task::SetCurrentContext(previous);
     pool.Release(context);

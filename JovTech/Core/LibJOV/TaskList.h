@@ -3,7 +3,9 @@
 // once. Takers share one 64-bit counter word: a take moves the read index by
 // compare-and-swap (a run of several tasks at once when there are many), a
 // finish subtracts from the in-flight count. Pushers are serialised by a
-// spin lock. Entries are valid from Push until the next Reset.
+// spin lock and keep the pushed count apart from the takers' word; Kick
+// copies it into the word's end index. Entries are valid from Push until
+// the next Reset.
 
 #include "JovTech/Core/LibJOV/JovTask.h"
 
@@ -64,18 +66,26 @@ public:
     bool IsScheduled() const { return mScheduled.load(); }
 
 private:
+    uint32_t TakeRunFinishing(Entry* entries, uint32_t most, uint32_t finished);
+    void LockPush();
     bool PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step);
+    void OpenPushed();
     void NotifyIfDone(uint64_t counters);
 
+    // Takers' side: the counter word (in flight, read, end; its top field
+    // is unused) and the entries.
     std::atomic<uint64_t> mCounters{0};
     struct Slot {
         std::atomic<uint32_t> control{0};
         std::atomic<uintptr_t> operand{0};
     };
     Slot* mEntries;
-    std::atomic<uint32_t> mPushLock{0};
     std::atomic<bool> mScheduled{false};
     uint32_t mCapacity;
+    char mApart[64];  // keeps pushers' writes off the takers' cache line
+    // Pushers' side: the pushed count, moved only under the push lock.
+    std::atomic<uint32_t> mPushed{0};
+    std::atomic<uint32_t> mPushLock{0};
 };
 
 } // namespace jov
