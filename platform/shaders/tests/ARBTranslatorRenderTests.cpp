@@ -156,6 +156,10 @@ TEST_F(ARBRender, PixelShaderArithmetic)
             DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 0.5\nmul_x2 r0, v0, c0\nsub r0.xy, r0, c1_bias\nadd r0.z, r0, -c2_bx2").Constants({{1, {0.1f, 0.2f, 0.3f, 0.4f}}, {2, {0.5f, 0.5f, 0.75f, 0.5f}}}).With(WithTexCoord({}, v0)),
             // r0 = 2·v0·c0 = (0.1, 0.4, 0.9, 0.8); xy -= c1 - 0.5; z += -(2·0.75 - 1)
             {0.5f, 0.7f, 0.4f, 0.8f}},
+        {"ps_1_3 texcoord clamps, mad with saturation",
+            DrawSetup().PS("ps_1_3\ndef c0, 0.5, 0.25, 2, 1\ntexcoord t0\nmad_sat r0, t0, c0, v0").With(WithTexCoord({1.5f, 0.5f, -0.5f, 1}, {0.1f, 0.2f, 0.3f, 0.4f})),
+            // t0 = sat(T0) = (1, 0.5, 0, 1); t0·c0 + v0 = (0.6, 0.325, 0.3, 1.4)
+            {0.6f, 0.325f, 0.3f, 1}},
         {"ps_1_4 texcrd and cnd",
             DrawSetup().PS("ps_1_4\ndef c0, 0.3, 0.6, 0.2, 0.9\ntexcrd r1.xyz, t0\nmov r1.w, c0.w\ncnd r0, r1, c0, c1").Constants({{1, {0.1f, 0.2f, 0.3f, 0.4f}}}).With(WithTexCoord({0.7f, 0.2f, 0.4f, 1})),
             {0.3f, 0.2f, 0.3f, 0.9f}},
@@ -270,6 +274,21 @@ TEST_F(ARBRender, PairedMatrixLookupSamplesWithTheComputedCoordinate)
     s.quad.texCoords[1] = Same({1, 0, 0, 1});
     s.quad.texCoords[2] = Same({0, 1, 0, 1});
     Check({"texm3x2tex", s, {0, 1, 0, 1}}, Render(s));
+}
+
+TEST_F(ARBRender, CubeMatrixLookupSamplesTheFaceOfTheComputedDirection)
+{
+    // t0 holds (0.2, 0.1, 0.9); the three rows swap x and z, so the lookup
+    // direction is (0.9, 0.1, 0.2): the +x face.
+    const GLuint source = gl.MakeTexture2D(1, 1, {{0.2f, 0.1f, 0.9f, 1}});
+    DrawSetup s;
+    s.ps = "ps_1_2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3";
+    s.textures = {{0, GL_TEXTURE_2D, source, 1, 1}, {3, GL_TEXTURE_CUBE_MAP, cube, 1, 1}};
+    s.quad.texCoords[0] = Same({0.5f, 0.5f, 0, 1});
+    s.quad.texCoords[1] = Same({0, 0, 1, 1});
+    s.quad.texCoords[2] = Same({0, 1, 0, 1});
+    s.quad.texCoords[3] = Same({1, 0, 0, 1});
+    Check({"texm3x3tex", s, {0.1f, 0, 0, 1}}, Render(s));
 }
 
 TEST_F(ARBRender, WindowPositionCountsRowsFromTheTop)
