@@ -28,6 +28,8 @@ const CorpusShader kCorpus[] = {
     {"ps_1_1\ndef c0, 0.25, 0.5, 0.75, 0.5\ntex t0\ntex t1\nmul_x2 r0, t0, v0\nsub r0.xy, r0, c1_bias\nmad r0, t1_bx2, r0, -c2\ncnd r0, r0.a, r0, v1",
         0, QEL::AllSamplerTypesMask()},
     {"ps_1_1\ntex t0\ntexm3x3pad t1, t0_bx2\ntexm3x3pad t2, t0_bx2\ntexm3x3vspec t3, t0_bx2\nmul r0, t3, v0", 0, QEL::AllSamplerTypesMask()},
+    {"ps_1_2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3", 0, QEL::AllSamplerTypesMask()},
+    {"ps_1_3\ndef c0, 0.5, 0.25, 2, 1\ntexcoord t0\nmad_sat r0, t0, c0, v0", 0, QEL::AllSamplerTypesMask()},
     {"ps_1_4\ndef c0, 0.3, 0.6, 0.2, 0.9\ntexcrd r1.xyz, t0\ntexld r2, t1\nmov r1.w, c0.w\ncnd r0, r1, c0, r2", 0, QEL::AllSamplerTypesMask()},
     {"ps_2_0\ndcl t0\ndcl t1\ndcl_2d s0\ndcl_cube s1\ndcl_volume s2\ntexld r0, t0, s0\ntexldp r1, t1, s1\ntexld r2, t0, s2\n"
      "mad r0, r0, r1, r2\ncmp r3, r0, c0, c1\nlrp r4, c2.x, r3, r0\ndp2add r5, r4, c3, c3.z\nmul_sat oC0, r5, c4",
