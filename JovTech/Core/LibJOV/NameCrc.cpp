@@ -106,19 +106,22 @@ uint32_t TableCrc(uint32_t crc, const unsigned char* p, size_t count)
 
 #if JOV_CRC_CLMUL
 
-// x^e mod P in the reflected 64-bit layout the multiplies below use (the
-// coefficient of x^i at bit 63 - i).
-constexpr uint64_t FoldConstant(unsigned e)
+// x^e mod P laid out for the multiplies below: the coefficient of x^i at
+// bit top - i.
+constexpr uint64_t PowerOfXModP(unsigned e, int top)
 {
     uint32_t r = 1;  // x^0, normal bit order
     for (unsigned i = 0; i < e; ++i)
         r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
-    uint64_t reflected = 0;
+    uint64_t laid = 0;
     for (int i = 0; i < 32; ++i)
         if (r & (1u << i))
-            reflected |= uint64_t(1) << (63 - i);
-    return reflected;
+            laid |= uint64_t(1) << (top - i);
+    return laid;
 }
+
+// In the reflected 64-bit layout (the coefficient of x^i at bit 63 - i).
+constexpr uint64_t FoldConstant(unsigned e) { return PowerOfXModP(e, 63); }
 
 // Multiplying two reflected 64-bit values gives their product times x in
 // the reflected 128-bit layout, so moving a 128-bit block d bits further
@@ -150,19 +153,7 @@ __attribute__((target("sse4.1,pclmul"))) inline __m128i LoadBlock(const unsigned
 // are replaced by their residues mod P. The residues are laid out with the
 // coefficient of x^i at bit 32 - i, so that the products land with x^j at
 // bit 63 - j, the layout of an eight-byte message.
-constexpr uint64_t ResidueForReduction(unsigned e)
-{
-    uint32_t r = 1;
-    for (unsigned i = 0; i < e; ++i)
-        r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
-    uint64_t laid = 0;
-    for (int i = 0; i < 32; ++i)
-        if (r & (1u << i))
-            laid |= uint64_t(1) << (32 - i);
-    return laid;
-}
-
-constexpr uint64_t kResidue96 = ResidueForReduction(96), kResidue64 = ResidueForReduction(64);
+constexpr uint64_t kResidue96 = PowerOfXModP(96, 32), kResidue64 = PowerOfXModP(64, 32);
 
 __attribute__((target("sse4.1,pclmul"))) inline uint64_t ReduceToWord(__m128i state)
 {

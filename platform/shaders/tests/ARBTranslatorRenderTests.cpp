@@ -263,32 +263,34 @@ TEST_F(ARBRender, TextureLookups)
         Check(row, Render(row.setup));
 }
 
-TEST_F(ARBRender, PairedMatrixLookupSamplesWithTheComputedCoordinate)
+TEST_F(ARBRender, MatrixLookupsSampleWithTheComputedCoordinate)
 {
-    // t0 holds (0.75, 0.25, 0); the rows of the 3x2 matrix pick x and y.
-    const GLuint source = gl.MakeTexture2D(1, 1, {{0.75f, 0.25f, 0, 1}});
-    DrawSetup s;
-    s.ps = "ps_1_1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t2, t0\nmov r0, t2";
-    s.textures = {{0, GL_TEXTURE_2D, source, 1, 1}, {2, GL_TEXTURE_2D, texture2D, 2, 2}};
-    s.quad.texCoords[0] = Same({0.5f, 0.5f, 0, 1});
-    s.quad.texCoords[1] = Same({1, 0, 0, 1});
-    s.quad.texCoords[2] = Same({0, 1, 0, 1});
-    Check({"texm3x2tex", s, {0, 1, 0, 1}}, Render(s));
-}
-
-TEST_F(ARBRender, CubeMatrixLookupSamplesTheFaceOfTheComputedDirection)
-{
-    // t0 holds (0.2, 0.1, 0.9); the three rows swap x and z, so the lookup
-    // direction is (0.9, 0.1, 0.2): the +x face.
-    const GLuint source = gl.MakeTexture2D(1, 1, {{0.2f, 0.1f, 0.9f, 1}});
-    DrawSetup s;
-    s.ps = "ps_1_2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3";
-    s.textures = {{0, GL_TEXTURE_2D, source, 1, 1}, {3, GL_TEXTURE_CUBE_MAP, cube, 1, 1}};
-    s.quad.texCoords[0] = Same({0.5f, 0.5f, 0, 1});
-    s.quad.texCoords[1] = Same({0, 0, 1, 1});
-    s.quad.texCoords[2] = Same({0, 1, 0, 1});
-    s.quad.texCoords[3] = Same({1, 0, 0, 1});
-    Check({"texm3x3tex", s, {0.1f, 0, 0, 1}}, Render(s));
+    // The source texture on stage 0 holds the vector the rows multiply.
+    // texm3x2tex: t0 = (0.75, 0.25, 0); the rows pick x and y, a 2D lookup.
+    // texm3x3tex: t0 = (0.2, 0.1, 0.9); the rows swap x and z, so the
+    // direction is (0.9, 0.1, 0.2): the +x face of the cube.
+    const struct {
+        const char* name;
+        const char* ps;
+        Float4 source;
+        std::vector<Float4> rows;
+        Texture looked;
+        Float4 expected;
+    } cases[] = {
+        {"ps_1_1 texm3x2tex", "ps_1_1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t2, t0\nmov r0, t2", {0.75f, 0.25f, 0, 1},
+            {{1, 0, 0, 1}, {0, 1, 0, 1}}, {2, GL_TEXTURE_2D, texture2D, 2, 2}, {0, 1, 0, 1}},
+        {"ps_1_2 texm3x3tex", "ps_1_2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3", {0.2f, 0.1f, 0.9f, 1},
+            {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}}, {3, GL_TEXTURE_CUBE_MAP, cube, 1, 1}, {0.1f, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        DrawSetup s;
+        s.ps = c.ps;
+        s.textures = {{0, GL_TEXTURE_2D, gl.MakeTexture2D(1, 1, {c.source}), 1, 1}, c.looked};
+        s.quad.texCoords[0] = Same({0.5f, 0.5f, 0, 1});
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            s.quad.texCoords[int(i + 1)] = Same(c.rows[i]);
+        Check({c.name, s, c.expected}, Render(s));
+    }
 }
 
 TEST_F(ARBRender, WindowPositionCountsRowsFromTheTop)
