@@ -94,9 +94,10 @@ Context* CurrentContext() { return gTaskContextTLS_t.Get(); }
 void SetCurrentContext(Context* context) { gTaskContextTLS_t.Get() = context; }
 uint32_t FaultCount() { return gFaults.load(); }
 
-void Interpret(const Word* words, uint32_t count)
+void Interpret(const Word* words, uint32_t count) { Interpret(gTaskContextTLS_t.Get(), words, count); }
+
+void Interpret(Context* c, const Word* words, uint32_t count)
 {
-    Context* c = gTaskContextTLS_t.Get();
     if (!c)
         return;
     ClearForNextTask(c);

@@ -69,10 +69,14 @@ struct alignas(16) Context {
     uint32_t unplacedLocals;       // slots whose local buffer did not fit and was not replaced
     uint32_t faults;               // capacity faults met by the task being interpreted
     uint32_t usedSlots;            // bit s: slots[s] may be other than all zero
+    // Contexts of a pool lie side by side and belong to different threads:
+    // keeps the fields at this end off the cache line of the next one's head.
+    unsigned char apart[64];
 };
 
 void ResetContext(Context* context);                       // the program name is kept; every slot cleared
 void Interpret(const Word* words, uint32_t count);         // runs the words on the current context
+void Interpret(Context* context, const Word* words, uint32_t count);  // the same on a context the caller holds (the current one); nothing when null
 Context* CurrentContext();                                 // null on a thread that runs no task
 void SetCurrentContext(Context* context);
 uint32_t FaultCount();                                     // tasks refused so far for writing past a capacity

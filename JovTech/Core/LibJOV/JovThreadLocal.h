@@ -10,6 +10,7 @@
 
 #include "platform/win32/ThreadLocal.h"
 
+#include <atomic>
 #include <mutex>
 #include <type_traits>
 
@@ -30,20 +31,25 @@ public:
 private:
     T mInitial;
     std::once_flag mRegistered;
+    std::atomic<bool> mReady{false};  // set once the offset is known, so Get skips the one-time guard
     uint32_t mOffset = 0;
 };
 
 template <class T>
 bool JovThreadLocal<T>::Register()
 {
-    std::call_once(mRegistered, [this] { mOffset = QEL::RegisterThreadLocal(sizeof(T), &mInitial); });
+    std::call_once(mRegistered, [this] {
+        mOffset = QEL::RegisterThreadLocal(sizeof(T), &mInitial);
+        mReady.store(true, std::memory_order_release);
+    });
     return true;
 }
 
 template <class T>
 T& JovThreadLocal<T>::Get()
 {
-    Register();
+    if (!mReady.load(std::memory_order_acquire))
+        Register();
     return *static_cast<T*>(QEL::ThreadLocalAddress(mOffset));
 }
 

@@ -258,6 +258,7 @@ int TaskList::Drain()
     bool ran = false;
     Entry run[kMostPerTake];
     uint32_t finished = 0;
+    Task::Context* const context = Task::CurrentContext();  // fetched once, not per task
     for (;;) {
         const uint64_t c = mCounters.load(std::memory_order_relaxed);
         const uint32_t left = ReadIndex(c) < EndIndex(c) ? uint32_t(EndIndex(c) - ReadIndex(c)) : 1u;
@@ -268,7 +269,7 @@ int TaskList::Drain()
             break;
         for (uint32_t i = 0; i < n; ++i) {
             if ((run[i].control & 0xFFu) == kTask) {
-                Task::Interpret(reinterpret_cast<const Task::Word*>(run[i].operand), run[i].control >> 8);
+                Task::Interpret(context, reinterpret_cast<const Task::Word*>(run[i].operand), run[i].control >> 8);
                 ran = true;
             }
         }
