@@ -36,6 +36,7 @@ struct Display {
     CFMutableArrayRef modeDictionaries = nullptr; // one per mode, same order
     size_t current = 0;
     bool captured = false;
+    std::vector<CGGammaValue> gamma[3]; // red, green, blue; empty: the identity ramp
 };
 
 std::recursive_mutex gMutex;
@@ -358,4 +359,54 @@ boolean_t CGDisplayIsCaptured(CGDirectDisplayID id)
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     const Display* display = Find(id);
     return display && display->captured;
+}
+
+namespace {
+
+Display* FindGammaDisplay(CGDirectDisplayID id)
+{
+    return Find(id == kCGNullDirectDisplay ? Displays().front().id : id);
+}
+
+} // namespace
+
+CGError CGGetDisplayTransferByTable(CGDirectDisplayID id, CGTableCount capacity, CGGammaValue* red, CGGammaValue* green,
+                                    CGGammaValue* blue, CGTableCount* sampleCount)
+{
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    const Display* display = FindGammaDisplay(id);
+    if (!display || !sampleCount)
+        return kCGErrorIllegalArgument;
+    CGGammaValue* const out[3] = {red, green, blue};
+    const size_t size = display->gamma[0].empty() ? 256 : display->gamma[0].size();
+    const size_t count = std::min<size_t>(capacity, size);
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; out[c] && i < count; ++i)
+            out[c][i] = display->gamma[c].empty() ? static_cast<CGGammaValue>(i) / static_cast<CGGammaValue>(size - 1)
+                                                  : display->gamma[c][i];
+    }
+    *sampleCount = static_cast<CGTableCount>(count);
+    return kCGErrorSuccess;
+}
+
+CGError CGSetDisplayTransferByTable(CGDirectDisplayID id, CGTableCount tableSize, const CGGammaValue* red,
+                                    const CGGammaValue* green, const CGGammaValue* blue)
+{
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    Display* display = FindGammaDisplay(id);
+    if (!display || !red || !green || !blue || tableSize < 2)
+        return kCGErrorIllegalArgument;
+    const CGGammaValue* const in[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c)
+        display->gamma[c].assign(in[c], in[c] + tableSize);
+    return kCGErrorSuccess;
+}
+
+void CGDisplayRestoreColorSyncSettings()
+{
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    for (Display& display : Displays()) {
+        for (auto& channel : display.gamma)
+            channel.clear();
+    }
 }

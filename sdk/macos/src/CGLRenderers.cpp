@@ -33,7 +33,9 @@ CGLError CGLDescribeRenderer(CGLRendererInfoObj info, GLint_CGL rendererIndex, C
     case kCGLRPTextureMemory: *outValue = answers.rendererTextureMemory; break;
     case kCGLRPDisplayMask: *outValue = static_cast<GLint_CGL>(info->mask); break;
     case kCGLRPRendererCount: *outValue = 1; break;
-    case kCGLRPMaxAuxBuffers: *outValue = 0; break;
+    case kCGLRPMaxAuxBuffers:
+    case kCGLRPMaxSampleBuffers:
+    case kCGLRPMaxSamples: *outValue = 0; break; // the windows' surfaces have neither
     case kCGLRPOffScreen:
     case kCGLRPFullScreen:
     case kCGLRPWindow:

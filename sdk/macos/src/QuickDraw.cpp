@@ -23,7 +23,9 @@ struct OpaqueGrafPtr {
     OpaqueRgnHandle visible;
     OpaqueRgnHandle clip;
     RGBColor foreColour {0, 0, 0};
+    RGBColor backColour {0xFFFF, 0xFFFF, 0xFFFF};
     bool isGWorld = false;
+    UInt32 displayID = 0; // a display's port (CreateNewPortForCGDisplayID)
 };
 
 struct OpaqueGDHandle {};
@@ -263,6 +265,12 @@ void RGBForeColor(const RGBColor* colour)
         gCurrentPort->foreColour = *colour;
 }
 
+void RGBBackColor(const RGBColor* colour)
+{
+    if (colour && gCurrentPort)
+        gCurrentPort->backColour = *colour;
+}
+
 OSErr NewGWorldFromPtr(GWorldPtr* world, UInt32 pixelFormat, const Rect* bounds, CTabHandle table, GDHandle,
                        GWorldFlags, Ptr buffer, SInt32 rowBytes)
 {
@@ -492,5 +500,18 @@ bool NamedCursorImage(const char* name, int* width, int* height, Point* hotSpot,
     *rgba = it->second.rgba.data();
     return true;
 }
+
+} // namespace MacStandIn
+
+namespace MacStandIn {
+
+GrafPtr NewDisplayPort(UInt32 displayID, const Rect& bounds)
+{
+    GrafPtr port = NewPortForBounds(bounds, 32);
+    port->displayID = displayID;
+    return port;
+}
+
+UInt32 DisplayOfPort(CGrafPtr port) { return port ? port->displayID : 0; }
 
 } // namespace MacStandIn

@@ -138,5 +138,9 @@ void EnableInputEvents();
 ::SDL_Window* SDLWindowOf(WindowRef window);
 WindowRef WindowFromSDLWindowID(UInt32 id);
 Boolean IsWindowUpdatePending(WindowRef window);
+// The GL surface every window takes (compatibility profile, 8-bit RGBA,
+// 24-bit depth, 8-bit stencil, double-buffered), set before each SDL window
+// is made so that any context can draw into any window.
+void SetWindowGLAttributes();
 
 } // namespace MacStandIn

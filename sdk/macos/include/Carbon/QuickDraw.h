@@ -108,6 +108,10 @@ Point* QDLocalToGlobalPoint(CGrafPtr port, Point* point);
 Point* QDGlobalToLocalPoint(CGrafPtr port, Point* point);
 void GetForeColor(RGBColor* colour);
 void RGBForeColor(const RGBColor* colour);
+void RGBBackColor(const RGBColor* colour);
+// A port covering the display, its origin moved so that the display's
+// top-left is (0, 0); null for an unknown display. Disposed with DisposePort.
+CGrafPtr CreateNewPortForCGDisplayID(UInt32 displayID);
 
 // GWorlds over a caller's pixel buffer (the buffer stays the caller's).
 OSErr NewGWorldFromPtr(GWorldPtr* world, UInt32 pixelFormat, const Rect* bounds, CTabHandle table, GDHandle device,
@@ -155,5 +159,9 @@ CursorState CurrentCursor();
 bool IsNamedCursorRegistered(const char* name);
 // The registered cursor's colour image as 32-bit RGBA rows, its size and hot spot.
 bool NamedCursorImage(const char* name, int* width, int* height, Point* hotSpot, const UInt32** rgba);
+// A display's port over the display's bounds, and the display a port was made
+// for (0 for every other port).
+GrafPtr NewDisplayPort(UInt32 displayID, const Rect& bounds);
+UInt32 DisplayOfPort(CGrafPtr port);
 
 } // namespace MacStandIn

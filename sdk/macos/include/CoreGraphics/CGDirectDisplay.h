@@ -86,3 +86,14 @@ CGError CGDisplayRelease(CGDirectDisplayID display);
 CGError CGCaptureAllDisplays();
 CGError CGReleaseAllDisplays();
 boolean_t CGDisplayIsCaptured(CGDirectDisplayID display);
+
+// Gamma transfer tables. Nothing on this machine changes a display's gamma:
+// each display keeps the table it was given (an identity ramp of 256 entries
+// at first) and reads it back. Display 0 is the main display.
+typedef float CGGammaValue;
+typedef uint32_t CGTableCount;
+CGError CGGetDisplayTransferByTable(CGDirectDisplayID display, CGTableCount capacity, CGGammaValue* red, CGGammaValue* green,
+                                    CGGammaValue* blue, CGTableCount* sampleCount);
+CGError CGSetDisplayTransferByTable(CGDirectDisplayID display, CGTableCount tableSize, const CGGammaValue* red,
+                                    const CGGammaValue* green, const CGGammaValue* blue);
+void CGDisplayRestoreColorSyncSettings(); // every display back to the identity ramp

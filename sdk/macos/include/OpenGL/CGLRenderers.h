@@ -18,6 +18,8 @@ enum CGLRendererProperty {
     kCGLRPWindow = 80,
     kCGLRPDisplayMask = 84,
     kCGLRPMaxAuxBuffers = 107,
+    kCGLRPMaxSampleBuffers = 108,
+    kCGLRPMaxSamples = 109,
     kCGLRPVideoMemory = 120,
     kCGLRPTextureMemory = 121,
     kCGLRPRendererCount = 128,

@@ -1,0 +1,232 @@
+// OpenGL as the platform layer sees it: Mesa's enums and types, with every
+// GL call of the layer going through one entry-point table. The table is
+// filled from the GL library once a context exists; the APPLE and ATI entry
+// points Mesa lacks map onto their core or ARB equivalents, and an entry
+// point with no equivalent does nothing (the capability probe reports its
+// feature absent, so the layer never relies on it). Every call through the
+// table is counted per thread, and the names generated and deleted are
+// counted per process, so tests can see redundant calls and leaked objects.
+#pragma once
+
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+
+// (return type, member, parameters). The member is the GL name without "gl".
+#define QEL_GL_ENTRY_POINTS(X)                                                                                      \
+    X(const GLubyte*, GetString, (GLenum name))                                                                     \
+    X(void, GetIntegerv, (GLenum name, GLint* values))                                                              \
+    X(void, GetFloatv, (GLenum name, GLfloat* values))                                                              \
+    X(void, GetBooleanv, (GLenum name, GLboolean* values))                                                          \
+    X(GLenum, GetError, ())                                                                                         \
+    X(void, Enable, (GLenum cap))                                                                                   \
+    X(void, Disable, (GLenum cap))                                                                                  \
+    X(GLboolean, IsEnabled, (GLenum cap))                                                                           \
+    X(void, Hint, (GLenum target, GLenum mode))                                                                     \
+    X(void, Finish, ())                                                                                             \
+    X(void, Flush, ())                                                                                              \
+    X(void, BlendFunc, (GLenum src, GLenum dst))                                                                    \
+    X(void, BlendFuncSeparateEXT, (GLenum src, GLenum dst, GLenum srcAlpha, GLenum dstAlpha))                       \
+    X(void, BlendEquationEXT, (GLenum mode))                                                                        \
+    X(void, BlendEquationSeparateEXT, (GLenum colour, GLenum alpha))                                                \
+    X(void, AlphaFunc, (GLenum function, GLclampf reference))                                                       \
+    X(void, ShadeModel, (GLenum mode))                                                                              \
+    X(void, PolygonMode, (GLenum face, GLenum mode))                                                                \
+    X(void, PolygonOffset, (GLfloat factor, GLfloat units))                                                         \
+    X(void, CullFace, (GLenum face))                                                                                \
+    X(void, FrontFace, (GLenum mode))                                                                               \
+    X(void, DepthFunc, (GLenum function))                                                                           \
+    X(void, DepthMask, (GLboolean flag))                                                                            \
+    X(void, DepthRange, (GLclampd nearValue, GLclampd farValue))                                                    \
+    X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a))                                        \
+    X(void, StencilOp, (GLenum fail, GLenum depthFail, GLenum pass))                                                \
+    X(void, StencilFunc, (GLenum function, GLint reference, GLuint mask))                                           \
+    X(void, StencilMask, (GLuint mask))                                                                             \
+    X(void, ActiveStencilFaceEXT, (GLenum face))                                                                    \
+    X(void, StencilOpSeparateATI, (GLenum face, GLenum fail, GLenum depthFail, GLenum pass))                        \
+    X(void, StencilFuncSeparateATI, (GLenum frontFunction, GLenum backFunction, GLint reference, GLuint mask))      \
+    X(void, LightModelfv, (GLenum name, const GLfloat* values))                                                     \
+    X(void, LightModeli, (GLenum name, GLint value))                                                                \
+    X(void, ColorMaterial, (GLenum face, GLenum mode))                                                              \
+    X(void, Materialfv, (GLenum face, GLenum name, const GLfloat* values))                                          \
+    X(void, Materialf, (GLenum face, GLenum name, GLfloat value))                                                   \
+    X(void, Fogf, (GLenum name, GLfloat value))                                                                     \
+    X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))                                            \
+    X(void, Scissor, (GLint x, GLint y, GLsizei width, GLsizei height))                                             \
+    X(void, ClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a))                                           \
+    X(void, ClearDepth, (GLclampd depth))                                                                           \
+    X(void, ClearStencil, (GLint stencil))                                                                          \
+    X(void, Clear, (GLbitfield mask))                                                                               \
+    X(void, DrawBuffer, (GLenum buffer))                                                                            \
+    X(void, ReadBuffer, (GLenum buffer))                                                                            \
+    X(void, ReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)) \
+    X(void, PixelStorei, (GLenum name, GLint value))                                                                \
+    X(void, GenTextures, (GLsizei count, GLuint* names))                                                            \
+    X(void, DeleteTextures, (GLsizei count, const GLuint* names))                                                   \
+    X(void, BindTexture, (GLenum target, GLuint name))                                                              \
+    X(void, TexImage2D, (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,           \
+                         GLint border, GLenum format, GLenum type, const void* pixels))                             \
+    X(void, TexParameteri, (GLenum target, GLenum name, GLint value))                                               \
+    X(void, TexParameterf, (GLenum target, GLenum name, GLfloat value))                                             \
+    X(void, TexParameterfv, (GLenum target, GLenum name, const GLfloat* values))                                    \
+    X(void, TexEnvi, (GLenum target, GLenum name, GLint value))                                                     \
+    X(void, TexEnvf, (GLenum target, GLenum name, GLfloat value))                                                   \
+    X(void, TexEnvfv, (GLenum target, GLenum name, const GLfloat* values))                                          \
+    X(void, ActiveTextureARB, (GLenum unit))                                                                        \
+    X(void, ClientActiveTextureARB, (GLenum unit))                                                                  \
+    X(void, EnableVertexAttribArrayARB, (GLuint index))                                                             \
+    X(void, DisableVertexAttribArrayARB, (GLuint index))                                                            \
+    X(void, GetProgramivARB, (GLenum target, GLenum name, GLint* value))                                            \
+    X(void, UseProgram, (GLuint program))                                                                           \
+    X(void, PushAttrib, (GLbitfield mask))                                                                          \
+    X(void, PopAttrib, ())                                                                                          \
+    X(void, MatrixMode, (GLenum mode))                                                                              \
+    X(void, PushMatrix, ())                                                                                         \
+    X(void, PopMatrix, ())                                                                                          \
+    X(void, LoadIdentity, ())                                                                                       \
+    X(void, Scalef, (GLfloat x, GLfloat y, GLfloat z))                                                              \
+    X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z))                                                          \
+    X(void, Color4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                                                  \
+    X(void, RasterPos2f, (GLfloat x, GLfloat y))                                                                    \
+    X(GLuint, GenLists, (GLsizei range))                                                                            \
+    X(void, DeleteLists, (GLuint list, GLsizei range))                                                              \
+    X(void, NewList, (GLuint list, GLenum mode))                                                                    \
+    X(void, EndList, ())                                                                                            \
+    X(void, ListBase, (GLuint base))                                                                                \
+    X(void, CallLists, (GLsizei count, GLenum type, const void* lists))                                             \
+    X(void, Bitmap, (GLsizei width, GLsizei height, GLfloat x, GLfloat y, GLfloat moveX, GLfloat moveY,             \
+                     const GLubyte* bitmap))                                                                        \
+    X(void, GenFramebuffersEXT, (GLsizei count, GLuint* names))                                                     \
+    X(void, DeleteFramebuffersEXT, (GLsizei count, const GLuint* names))                                            \
+    X(void, BindFramebufferEXT, (GLenum target, GLuint name))                                                       \
+    X(void, GenRenderbuffersEXT, (GLsizei count, GLuint* names))                                                    \
+    X(void, DeleteRenderbuffersEXT, (GLsizei count, const GLuint* names))                                           \
+    X(void, BindRenderbufferEXT, (GLenum target, GLuint name))                                                      \
+    X(void, GenBuffersARB, (GLsizei count, GLuint* names))                                                          \
+    X(void, DeleteBuffersARB, (GLsizei count, const GLuint* names))                                                 \
+    X(void, GenProgramsARB, (GLsizei count, GLuint* names))                                                         \
+    X(void, DeleteProgramsARB, (GLsizei count, const GLuint* names))                                                \
+    X(void, FlushMappedBufferRangeAPPLE, (GLenum target, GLintptr offset, GLsizeiptr size))                         \
+    X(void, BufferParameteriAPPLE, (GLenum target, GLenum name, GLint value))
+
+namespace MacStandIn {
+
+struct GLEntryPoints {
+#define QEL_GL_MEMBER(ret, name, params) ret(*name) params = nullptr;
+    QEL_GL_ENTRY_POINTS(QEL_GL_MEMBER)
+#undef QEL_GL_MEMBER
+};
+
+extern GLEntryPoints gGL;                  // filled by LoadGLEntryPoints
+extern thread_local std::uint64_t gGLCalls; // calls through the table on this thread
+
+// Fills the table from the current context's GL library; the first call does
+// the work, later calls return at once. Context creation calls it.
+void LoadGLEntryPoints();
+inline std::uint64_t GLCallCount() { return gGLCalls; }
+// GL names (textures, buffers, framebuffers, renderbuffers, ARB programs,
+// display lists) generated and not yet deleted, over all threads.
+std::int64_t LiveGLObjectCount();
+
+} // namespace MacStandIn
+
+// The layer writes GL calls by their usual names; each goes through the table.
+#define QEL_GL_CALL(name) (++::MacStandIn::gGLCalls, ::MacStandIn::gGL.name)
+#ifndef QEL_GL_NO_CALL_MACROS
+#define glGetString QEL_GL_CALL(GetString)
+#define glGetIntegerv QEL_GL_CALL(GetIntegerv)
+#define glGetFloatv QEL_GL_CALL(GetFloatv)
+#define glGetBooleanv QEL_GL_CALL(GetBooleanv)
+#define glGetError QEL_GL_CALL(GetError)
+#define glEnable QEL_GL_CALL(Enable)
+#define glDisable QEL_GL_CALL(Disable)
+#define glIsEnabled QEL_GL_CALL(IsEnabled)
+#define glHint QEL_GL_CALL(Hint)
+#define glFinish QEL_GL_CALL(Finish)
+#define glFlush QEL_GL_CALL(Flush)
+#define glBlendFunc QEL_GL_CALL(BlendFunc)
+#define glBlendFuncSeparateEXT QEL_GL_CALL(BlendFuncSeparateEXT)
+#define glBlendEquationEXT QEL_GL_CALL(BlendEquationEXT)
+#define glBlendEquationSeparateEXT QEL_GL_CALL(BlendEquationSeparateEXT)
+#define glAlphaFunc QEL_GL_CALL(AlphaFunc)
+#define glShadeModel QEL_GL_CALL(ShadeModel)
+#define glPolygonMode QEL_GL_CALL(PolygonMode)
+#define glPolygonOffset QEL_GL_CALL(PolygonOffset)
+#define glCullFace QEL_GL_CALL(CullFace)
+#define glFrontFace QEL_GL_CALL(FrontFace)
+#define glDepthFunc QEL_GL_CALL(DepthFunc)
+#define glDepthMask QEL_GL_CALL(DepthMask)
+#define glDepthRange QEL_GL_CALL(DepthRange)
+#define glColorMask QEL_GL_CALL(ColorMask)
+#define glStencilOp QEL_GL_CALL(StencilOp)
+#define glStencilFunc QEL_GL_CALL(StencilFunc)
+#define glStencilMask QEL_GL_CALL(StencilMask)
+#define glActiveStencilFaceEXT QEL_GL_CALL(ActiveStencilFaceEXT)
+#define glStencilOpSeparateATI QEL_GL_CALL(StencilOpSeparateATI)
+#define glStencilFuncSeparateATI QEL_GL_CALL(StencilFuncSeparateATI)
+#define glLightModelfv QEL_GL_CALL(LightModelfv)
+#define glLightModeli QEL_GL_CALL(LightModeli)
+#define glColorMaterial QEL_GL_CALL(ColorMaterial)
+#define glMaterialfv QEL_GL_CALL(Materialfv)
+#define glMaterialf QEL_GL_CALL(Materialf)
+#define glFogf QEL_GL_CALL(Fogf)
+#define glViewport QEL_GL_CALL(Viewport)
+#define glScissor QEL_GL_CALL(Scissor)
+#define glClearColor QEL_GL_CALL(ClearColor)
+#define glClearDepth QEL_GL_CALL(ClearDepth)
+#define glClearStencil QEL_GL_CALL(ClearStencil)
+#define glClear QEL_GL_CALL(Clear)
+#define glDrawBuffer QEL_GL_CALL(DrawBuffer)
+#define glReadBuffer QEL_GL_CALL(ReadBuffer)
+#define glReadPixels QEL_GL_CALL(ReadPixels)
+#define glPixelStorei QEL_GL_CALL(PixelStorei)
+#define glGenTextures QEL_GL_CALL(GenTextures)
+#define glDeleteTextures QEL_GL_CALL(DeleteTextures)
+#define glBindTexture QEL_GL_CALL(BindTexture)
+#define glTexImage2D QEL_GL_CALL(TexImage2D)
+#define glTexParameteri QEL_GL_CALL(TexParameteri)
+#define glTexParameterf QEL_GL_CALL(TexParameterf)
+#define glTexParameterfv QEL_GL_CALL(TexParameterfv)
+#define glTexEnvi QEL_GL_CALL(TexEnvi)
+#define glTexEnvf QEL_GL_CALL(TexEnvf)
+#define glTexEnvfv QEL_GL_CALL(TexEnvfv)
+#define glActiveTextureARB QEL_GL_CALL(ActiveTextureARB)
+#define glClientActiveTextureARB QEL_GL_CALL(ClientActiveTextureARB)
+#define glEnableVertexAttribArrayARB QEL_GL_CALL(EnableVertexAttribArrayARB)
+#define glDisableVertexAttribArrayARB QEL_GL_CALL(DisableVertexAttribArrayARB)
+#define glGetProgramivARB QEL_GL_CALL(GetProgramivARB)
+#define glUseProgram QEL_GL_CALL(UseProgram)
+#define glPushAttrib QEL_GL_CALL(PushAttrib)
+#define glPopAttrib QEL_GL_CALL(PopAttrib)
+#define glMatrixMode QEL_GL_CALL(MatrixMode)
+#define glPushMatrix QEL_GL_CALL(PushMatrix)
+#define glPopMatrix QEL_GL_CALL(PopMatrix)
+#define glLoadIdentity QEL_GL_CALL(LoadIdentity)
+#define glScalef QEL_GL_CALL(Scalef)
+#define glTranslatef QEL_GL_CALL(Translatef)
+#define glColor4f QEL_GL_CALL(Color4f)
+#define glRasterPos2f QEL_GL_CALL(RasterPos2f)
+#define glGenLists QEL_GL_CALL(GenLists)
+#define glDeleteLists QEL_GL_CALL(DeleteLists)
+#define glNewList QEL_GL_CALL(NewList)
+#define glEndList QEL_GL_CALL(EndList)
+#define glListBase QEL_GL_CALL(ListBase)
+#define glCallLists QEL_GL_CALL(CallLists)
+#define glBitmap QEL_GL_CALL(Bitmap)
+#define glGenFramebuffersEXT QEL_GL_CALL(GenFramebuffersEXT)
+#define glDeleteFramebuffersEXT QEL_GL_CALL(DeleteFramebuffersEXT)
+#define glBindFramebufferEXT QEL_GL_CALL(BindFramebufferEXT)
+#define glGenRenderbuffersEXT QEL_GL_CALL(GenRenderbuffersEXT)
+#define glDeleteRenderbuffersEXT QEL_GL_CALL(DeleteRenderbuffersEXT)
+#define glBindRenderbufferEXT QEL_GL_CALL(BindRenderbufferEXT)
+#define glGenBuffersARB QEL_GL_CALL(GenBuffersARB)
+#define glDeleteBuffersARB QEL_GL_CALL(DeleteBuffersARB)
+#define glGenProgramsARB QEL_GL_CALL(GenProgramsARB)
+#define glDeleteProgramsARB QEL_GL_CALL(DeleteProgramsARB)
+#define glFlushMappedBufferRangeAPPLE QEL_GL_CALL(FlushMappedBufferRangeAPPLE)
+#define glBufferParameteriAPPLE QEL_GL_CALL(BufferParameteriAPPLE)
+#endif

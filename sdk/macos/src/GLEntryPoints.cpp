@@ -1,0 +1,154 @@
+// The GL entry-point table over the GL library that SDL loaded (Mesa):
+// entry points are looked up with SDL_GL_GetProcAddress under their own
+// name first and then under their core or ARB equivalents.
+#define QEL_GL_NO_CALL_MACROS 1
+#include <OpenGL/gl.h>
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <mutex>
+#include <type_traits>
+
+namespace MacStandIn {
+
+GLEntryPoints gGL;
+thread_local std::uint64_t gGLCalls = 0;
+
+namespace {
+
+GLEntryPoints gReal; // what the library gave; gGL wraps some of them
+std::atomic<std::int64_t> gLiveObjects{0};
+
+// An entry point the library lacks, with no equivalent: does nothing.
+template <typename F>
+struct NoOp;
+template <typename R, typename... A>
+struct NoOp<R (*)(A...)> {
+    static R Call(A...)
+    {
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
+};
+
+template <typename F>
+void Look(F* slot, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (void* address = SDL_GL_GetProcAddress(name)) {
+            *slot = reinterpret_cast<F>(address);
+            return;
+        }
+    }
+    *slot = &NoOp<F>::Call;
+}
+
+GLsizei Named(GLsizei count, const GLuint* names)
+{
+    GLsizei named = 0;
+    for (GLsizei i = 0; names && i < count; ++i)
+        named += names[i] != 0 ? 1 : 0;
+    return named;
+}
+
+// Generation and deletion are counted so that tests can see leaked names.
+#define QEL_COUNTED_PAIR(Gen, Delete)                                                                                  \
+    void Counted##Gen(GLsizei count, GLuint* names)                                                                    \
+    {                                                                                                                  \
+        gReal.Gen(count, names);                                                                                       \
+        gLiveObjects += Named(count, names);                                                                           \
+    }                                                                                                                  \
+    void Counted##Delete(GLsizei count, const GLuint* names)                                                           \
+    {                                                                                                                  \
+        gLiveObjects -= Named(count, names);                                                                           \
+        gReal.Delete(count, names);                                                                                    \
+    }
+QEL_COUNTED_PAIR(GenTextures, DeleteTextures)
+QEL_COUNTED_PAIR(GenFramebuffersEXT, DeleteFramebuffersEXT)
+QEL_COUNTED_PAIR(GenRenderbuffersEXT, DeleteRenderbuffersEXT)
+QEL_COUNTED_PAIR(GenBuffersARB, DeleteBuffersARB)
+QEL_COUNTED_PAIR(GenProgramsARB, DeleteProgramsARB)
+#undef QEL_COUNTED_PAIR
+
+GLuint CountedGenLists(GLsizei range)
+{
+    const GLuint base = gReal.GenLists(range);
+    if (base != 0)
+        gLiveObjects += range;
+    return base;
+}
+
+void CountedDeleteLists(GLuint list, GLsizei range)
+{
+    if (list != 0 && range > 0)
+        gLiveObjects -= range;
+    gReal.DeleteLists(list, range);
+}
+
+// ATI's form names both faces' functions in one call; the core form sets one
+// face at a time.
+PFNGLSTENCILFUNCSEPARATEPROC gStencilFuncSeparate = nullptr;
+void StencilFuncSeparateFromCore(GLenum frontFunction, GLenum backFunction, GLint reference, GLuint mask)
+{
+    gStencilFuncSeparate(GL_FRONT, frontFunction, reference, mask);
+    gStencilFuncSeparate(GL_BACK, backFunction, reference, mask);
+}
+
+void Load()
+{
+#define QEL_GL_LOOK(ret, name, params) Look(&gReal.name, {"gl" #name});
+    QEL_GL_ENTRY_POINTS(QEL_GL_LOOK)
+#undef QEL_GL_LOOK
+    // Extension names Mesa may not export under that name: their core or ARB equivalents.
+    Look(&gReal.BlendFuncSeparateEXT, {"glBlendFuncSeparateEXT", "glBlendFuncSeparate"});
+    Look(&gReal.BlendEquationEXT, {"glBlendEquationEXT", "glBlendEquation"});
+    Look(&gReal.BlendEquationSeparateEXT, {"glBlendEquationSeparateEXT", "glBlendEquationSeparate"});
+    Look(&gReal.StencilOpSeparateATI, {"glStencilOpSeparateATI", "glStencilOpSeparate"});
+    Look(&gReal.ActiveTextureARB, {"glActiveTextureARB", "glActiveTexture"});
+    Look(&gReal.ClientActiveTextureARB, {"glClientActiveTextureARB", "glClientActiveTexture"});
+    Look(&gReal.EnableVertexAttribArrayARB, {"glEnableVertexAttribArrayARB", "glEnableVertexAttribArray"});
+    Look(&gReal.DisableVertexAttribArrayARB, {"glDisableVertexAttribArrayARB", "glDisableVertexAttribArray"});
+    Look(&gReal.UseProgram, {"glUseProgram", "glUseProgramObjectARB"});
+    Look(&gReal.GenFramebuffersEXT, {"glGenFramebuffersEXT", "glGenFramebuffers"});
+    Look(&gReal.DeleteFramebuffersEXT, {"glDeleteFramebuffersEXT", "glDeleteFramebuffers"});
+    Look(&gReal.BindFramebufferEXT, {"glBindFramebufferEXT", "glBindFramebuffer"});
+    Look(&gReal.GenRenderbuffersEXT, {"glGenRenderbuffersEXT", "glGenRenderbuffers"});
+    Look(&gReal.DeleteRenderbuffersEXT, {"glDeleteRenderbuffersEXT", "glDeleteRenderbuffers"});
+    Look(&gReal.BindRenderbufferEXT, {"glBindRenderbufferEXT", "glBindRenderbuffer"});
+    Look(&gReal.GenBuffersARB, {"glGenBuffersARB", "glGenBuffers"});
+    Look(&gReal.DeleteBuffersARB, {"glDeleteBuffersARB", "glDeleteBuffers"});
+    Look(&gReal.FlushMappedBufferRangeAPPLE, {"glFlushMappedBufferRangeAPPLE", "glFlushMappedBufferRange"});
+    if (!SDL_GL_GetProcAddress("glStencilFuncSeparateATI")) {
+        if (void* core = SDL_GL_GetProcAddress("glStencilFuncSeparate")) {
+            gStencilFuncSeparate = reinterpret_cast<PFNGLSTENCILFUNCSEPARATEPROC>(core);
+            gReal.StencilFuncSeparateATI = &StencilFuncSeparateFromCore;
+        }
+    }
+    gGL = gReal;
+    gGL.GenTextures = &CountedGenTextures;
+    gGL.DeleteTextures = &CountedDeleteTextures;
+    gGL.GenFramebuffersEXT = &CountedGenFramebuffersEXT;
+    gGL.DeleteFramebuffersEXT = &CountedDeleteFramebuffersEXT;
+    gGL.GenRenderbuffersEXT = &CountedGenRenderbuffersEXT;
+    gGL.DeleteRenderbuffersEXT = &CountedDeleteRenderbuffersEXT;
+    gGL.GenBuffersARB = &CountedGenBuffersARB;
+    gGL.DeleteBuffersARB = &CountedDeleteBuffersARB;
+    gGL.GenProgramsARB = &CountedGenProgramsARB;
+    gGL.DeleteProgramsARB = &CountedDeleteProgramsARB;
+    gGL.GenLists = &CountedGenLists;
+    gGL.DeleteLists = &CountedDeleteLists;
+}
+
+} // namespace
+
+void LoadGLEntryPoints()
+{
+    static std::once_flag once;
+    std::call_once(once, Load);
+}
+
+std::int64_t LiveGLObjectCount() { return gLiveObjects.load(); }
+
+} // namespace MacStandIn
