@@ -7,6 +7,7 @@
 
 #include <AGL/agl.h>
 #include <Carbon/Dialogs.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFNumber.h>
 
@@ -25,7 +26,7 @@ Settings InitialState()
 
 Settings gState = InitialState();
 CFDictionaryRef gModeBeforeGame = nullptr; // restored when full screen ends
-bool gFullScreenPort = false;              // the captured display is drawn to
+CGrafPtr gFullScreenPort = nullptr;         // made for the captured display while full screen
 bool gBackdropShown = false;
 
 struct Suspension {
@@ -104,6 +105,34 @@ void DetachContext(AGLContext context)
     aglSetDrawable(context, nullptr);
 }
 
+void DisposeFullScreenPort()
+{
+    if (!gFullScreenPort)
+        return;
+    if (AGLContext context = aglGetCurrentContext(); context && aglGetDrawable(context) == gFullScreenPort)
+        DetachContext(context);
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    if (current == gFullScreenPort)
+        SetPort(nullptr);
+    DisposePort(gFullScreenPort);
+    gFullScreenPort = nullptr;
+}
+
+// A port over the display with the display's top-left at (0, 0).
+void MakeFullScreenPort(CGDirectDisplayID display)
+{
+    DisposeFullScreenPort();
+    gFullScreenPort = CreateNewPortForCGDisplayID(display);
+}
+
+void MakeMainWindowPortCurrent()
+{
+    const QEL::GameWindowLink* window = QEL::GetGameWindowLink();
+    if (window && window->port)
+        SetPort(window->port());
+}
+
 Status LeaveFullScreen()
 {
     if (gState.mode != kModeFullScreen)
@@ -111,9 +140,10 @@ Status LeaveFullScreen()
     if (AGLContext context = aglGetCurrentContext())
         DetachContext(context);
     if (gFullScreenPort) {
+        MakeMainWindowPortCurrent();
         if (const QEL::GameWindowLink* window = QEL::GetGameWindowLink(); window && window->show)
             window->show(false);
-        gFullScreenPort = false;
+        DisposeFullScreenPort();
     }
     if (gModeBeforeGame) {
         CGDisplaySwitchToMode(gState.display, gModeBeforeGame);
@@ -161,7 +191,7 @@ Status EnterFullScreen(CGDirectDisplayID display, SInt32 width, SInt32 height, S
     }
     const bool captured = CGDisplayIsCaptured(display);
     if (captured)
-        gFullScreenPort = true;
+        MakeFullScreenPort(display);
     gState.mode = kModeFullScreen;
     gState.width = static_cast<SInt16>(NumberOf(mode, kCGDisplayWidth));
     gState.height = static_cast<SInt16>(NumberOf(mode, kCGDisplayHeight));
@@ -177,11 +207,15 @@ Status EnterFullScreen(CGDirectDisplayID display, SInt32 width, SInt32 height, S
     if (const QEL::GameWindowLink* window = QEL::GetGameWindowLink(); window && window->setContentBounds)
         window->setContentBounds(CGDisplayBounds(display));
     if (AGLContext context = aglGetCurrentContext()) {
-        if (captured)
-            aglSetFullScreen(context, gState.width, gState.height, 0, 0);
+        if (captured && gFullScreenPort)
+            aglSetDrawable(context, gFullScreenPort);
         else
             aglUpdateContext(context);
     }
+    if (gFullScreenPort)
+        SetPort(gFullScreenPort);
+    else
+        MakeMainWindowPortCurrent();
     return kStatusOK;
 }
 
@@ -244,6 +278,7 @@ void GetCurrentSettings(Settings* settings)
 }
 
 bool IsFullScreen() { return gState.mode == kModeFullScreen; }
+CGrafPtr GetFullScreenPort() { return gFullScreenPort; }
 bool IsWindowed() { return gState.mode == kModeWindow; }
 
 CGDirectDisplayID GetDisplayID()
@@ -342,7 +377,7 @@ void Suspend()
         DetachContext(gSuspension.context);
     }
     if (gSuspension.wasCaptured) {
-        gFullScreenPort = false;
+        DisposeFullScreenPort();
         if (gModeBeforeGame)
             CGDisplaySwitchToMode(display, gModeBeforeGame);
         CGReleaseAllDisplays();
@@ -363,14 +398,14 @@ void Resume()
         if (gSuspension.mode)
             CGDisplaySwitchToMode(display, gSuspension.mode);
         if (gState.mode == kModeFullScreen)
-            gFullScreenPort = true;
+            MakeFullScreenPort(display);
     }
     if (AGLContext context = gSuspension.context) {
         if (gSuspension.fullScreenContext) {
             aglSetCurrentContext(context);
             aglSetFullScreen(context, 0, 0, 0, 0);
         } else if (gFullScreenPort) {
-            aglSetDrawable(context, gSuspension.drawable);
+            aglSetDrawable(context, gFullScreenPort);
         } else {
             gSuspension.context = nullptr; // nothing to draw to: forgotten
         }
@@ -412,7 +447,7 @@ void ResetState()
 {
     gState = InitialState();
     gModeBeforeGame = nullptr;
-    gFullScreenPort = false;
+    DisposeFullScreenPort();
     gBackdropShown = false;
     gSuspension = Suspension{};
 }

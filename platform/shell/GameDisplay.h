@@ -6,6 +6,7 @@
 #pragma once
 
 #include <CoreGraphics/CGDirectDisplay.h>
+#include <Carbon/QuickDraw.h>
 #include <CoreServices/MacTypes.h>
 
 #include <vector>
@@ -54,6 +55,8 @@ void SaveSettings(const Settings& settings);                     // writes and s
 void GetCurrentSettings(Settings* settings);
 bool IsFullScreen();
 bool IsWindowed();
+// The port made for the captured display while full screen; null otherwise.
+CGrafPtr GetFullScreenPort();
 
 CGDirectDisplayID GetDisplayID();
 CGDirectDisplayID GetDefaultDisplayID();

@@ -19,6 +19,8 @@ struct GameWindowLink {
     bool (*getContentBounds)(CGRect* bounds) = nullptr;
     void (*setContentBounds)(const CGRect& bounds) = nullptr;
     void (*show)(bool visible) = nullptr;
+    // The window's QuickDraw port.
+    struct OpaqueGrafPtr* (*port)() = nullptr;
 };
 
 void SetGameWindowLink(const GameWindowLink* link); // null: the main window is gone

@@ -125,7 +125,14 @@ void LinkShow(bool visible)
         HideWindow(main->window);
 }
 
-const QEL::GameWindowLink kMainWindowLink {LinkCallWindowProc, LinkPostMessage, LinkGetContentBounds, LinkSetContentBounds, LinkShow};
+GrafPtr LinkPort()
+{
+    HWND main = Windows().mainWindow;
+    return main && main->window ? GetWindowPort(main->window) : nullptr;
+}
+
+const QEL::GameWindowLink kMainWindowLink {LinkCallWindowProc, LinkPostMessage, LinkGetContentBounds, LinkSetContentBounds, LinkShow,
+                                           LinkPort};
 
 // Moves bounds back inside the display, right/bottom edges first.
 Rect KeepInside(Rect bounds, const Rect& display)

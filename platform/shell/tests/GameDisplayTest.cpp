@@ -199,19 +199,51 @@ TEST_F(GameDisplayTest, SettingsRoundTripThroughPreferences)
     EXPECT_EQ(loaded.windowY, 34);
 }
 
-TEST_F(GameDisplayTest, SuspensionDetachesTheFullScreenContextAndResumeReattachesIt)
+TEST_F(GameDisplayTest, TheCapturedDisplayHasAPortThatTheContextDrawsTo)
+{
+    __AGLContextRec context;
+    aglSetCurrentContext(&context);
+    EXPECT_EQ(GameDisplay::GetFullScreenPort(), nullptr);
+    const GameDisplay::Settings request{GameDisplay::kModeFullScreen, 0, 1024, 768, 32, 0, GameDisplay::kPositionUnset,
+                                        GameDisplay::kPositionUnset, GameDisplay::kFlagBackdrop, 0};
+    ASSERT_EQ(GameDisplay::ApplySettings(request), GameDisplay::kStatusOK);
+    CGrafPtr port = GameDisplay::GetFullScreenPort();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(aglGetDrawable(&context), port);
+    Rect bounds{};
+    GetPortBounds(port, &bounds);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, 1024);
+    EXPECT_EQ(bounds.bottom, 768);
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    EXPECT_EQ(current, port);
+
+    GameDisplay::Suspend();
+    EXPECT_EQ(GameDisplay::GetFullScreenPort(), nullptr);
+    EXPECT_EQ(aglGetDrawable(&context), nullptr);
+    aglSetCurrentContext(nullptr); // an alert's own drawing changes the current context
+    GameDisplay::Resume();
+    ASSERT_NE(GameDisplay::GetFullScreenPort(), nullptr);
+    EXPECT_EQ(aglGetDrawable(&context), GameDisplay::GetFullScreenPort());
+
+    ASSERT_EQ(GameDisplay::SwitchMode(GameDisplay::kModeWindow), GameDisplay::kStatusOK);
+    EXPECT_EQ(GameDisplay::GetFullScreenPort(), nullptr);
+    aglSetCurrentContext(nullptr);
+}
+
+TEST_F(GameDisplayTest, SuspensionDetachesAFullScreenContextAndResumeReattachesIt)
 {
     __AGLContextRec context;
     aglSetCurrentContext(&context);
     const GameDisplay::Settings request{GameDisplay::kModeFullScreen, 0, 1024, 768, 32, 0, GameDisplay::kPositionUnset,
                                         GameDisplay::kPositionUnset, GameDisplay::kFlagBackdrop, 0};
     ASSERT_EQ(GameDisplay::ApplySettings(request), GameDisplay::kStatusOK);
-    EXPECT_TRUE(aglIsFullScreen(&context));
-    EXPECT_EQ(context.fullScreenWidth, 1024);
-
+    aglSetFullScreen(&context, 1024, 768, 0, 0);
     GameDisplay::Suspend();
     EXPECT_FALSE(aglIsFullScreen(&context));
-    aglSetCurrentContext(nullptr); // an alert's own drawing changes the current context
+    aglSetCurrentContext(nullptr);
     GameDisplay::Resume();
     EXPECT_EQ(aglGetCurrentContext(), &context);
     EXPECT_TRUE(aglIsFullScreen(&context));
