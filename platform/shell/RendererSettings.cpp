@@ -81,6 +81,15 @@ bool SetGenerateGLSLDefault(bool flag)
 
 bool GetGenerateGLSL() { return gGenerateGLSL; }
 
+bool IsGLSLEnabled()
+{
+    if (!gGenerateGLSLLoaded) {
+        gGenerateGLSLLoaded = true;
+        gGenerateGLSL = GetPrefBool(CFSTR("QELGenerateGLSL"), gGenerateGLSL);
+    }
+    return gGenerateGLSL;
+}
+
 UInt32 GetRendererID(CGDirectDisplayID display)
 {
     UInt32 id = 0;

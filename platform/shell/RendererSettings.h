@@ -21,6 +21,10 @@ int GetTextureStorageMode();
 // switch; every call then sets it to the flag and returns what it was.
 bool SetGenerateGLSLDefault(bool flag);
 bool GetGenerateGLSL(); // on: shaders become GLSL; off: ARB programs
+// The switch as the Direct3D layer reads it: the first read (unless
+// SetGenerateGLSLDefault came first) loads QELGenerateGLSL with the current
+// default; later reads return the same answer.
+bool IsGLSLEnabled();
 
 // The renderer's pixel-format settings: auxiliary buffers requested and
 // cleared (1 until the shell sets 0), and whether a software renderer is

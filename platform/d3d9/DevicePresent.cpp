@@ -1,0 +1,222 @@
+// The device's whole-frame methods: Present with the frame-rate overlay,
+// Reset, Clear, the gamma ramp and the hardware cursor.
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+
+#include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/d3d9/Overlay.h"
+#include "platform/shell/GameDisplay.h"
+#include "platform/shell/Preferences.h"
+#include "platform/shell/RendererSettings.h"
+#include "platform/win32/Clocks.h"
+#include "platform/win32/Cursors.h"
+#include "platform/win32/WindowMac.h"
+
+#include <Carbon/QuickDraw.h>
+#include <OpenGL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The device cursor while the game shows it, and what it replaced.
+struct CursorState {
+    bool shown = false;
+    int savedShowCount = 0;
+    HCURSOR savedCursor = nullptr;
+};
+CursorState gCursor;
+constexpr char kCursorName[128] = "D3DCursor";
+
+} // namespace
+
+HRESULT IDirect3DDevice_Mac::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
+{
+    if (QEL::ShowFPS()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "FPS: %.1lf  Polys: %d", mFramesPerSecond, static_cast<int>(mPolygons));
+        if (QEL::DrawOverlayText(40, 40, text))
+            glFinish();
+    }
+    if (mContext)
+        aglSwapBuffers(mContext);
+    mPolygons = 0;
+    ++mFrames;
+    const DWORD now = GetTickCount();
+    if (const DWORD elapsed = now - mLastRateTick; elapsed >= 1000) {
+        mFramesPerSecond = static_cast<double>(mFrames) * 1000.0 / elapsed;
+        mFrames = 0;
+        mLastRateTick = now;
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
+{
+    QELGLStateShadow& s = mCache.Shadow();
+    const GLint drawableWidth = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableWidth()) : 0;
+    const GLint drawableHeight = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;
+    const bool scissorState = mRenderStates.Get(D3DRS_SCISSORTESTENABLE) != 0;
+    RECT clip{static_cast<LONG>(mViewport.X), static_cast<LONG>(mViewport.Y), static_cast<LONG>(mViewport.X + mViewport.Width),
+              static_cast<LONG>(mViewport.Y + mViewport.Height)};
+    if (scissorState) {
+        const RECT viewport = clip;
+        if (!IntersectRect(&clip, &viewport, &mScissor))
+            clip = RECT{};
+    }
+    std::vector<D3DRECT> list;
+    if (count == 0) {
+        const bool wholeTarget = mViewport.X == 0 && mViewport.Y == 0 && static_cast<GLint>(mViewport.Width) >= drawableWidth &&
+                                 static_cast<GLint>(mViewport.Height) >= drawableHeight;
+        if (!wholeTarget)
+            list.push_back(D3DRECT{clip.left, clip.top, clip.right, clip.bottom});
+    } else if (rects) {
+        list.assign(rects, rects + count);
+        const D3DRECT& first = list.front();
+        if (first.x1 == 0 && first.y1 == 0 && first.x2 - first.x1 == drawableWidth && first.y2 - first.y1 == drawableHeight)
+            list.clear();
+    }
+
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        if (!std::all_of(s.colorWriteMask, s.colorWriteMask + 4, [](uint8_t on) { return on != 0; }))
+            glColorMask(1, 1, 1, 1);
+        glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                     static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    const uint32_t savedStencilMask = s.stencilWriteMask;
+    if (flags & D3DCLEAR_STENCIL) {
+        glClearStencil(static_cast<GLint>(stencil));
+        mCache.SetStencilWriteMask(0xFFFFFFFF);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        if (!s.depthWriteMask)
+            glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (bits != 0) {
+        if (!list.empty()) {
+            if (!s.scissorTest)
+                glEnable(GL_SCISSOR_TEST);
+            for (const D3DRECT& r : list) {
+                const LONG left = std::max(r.x1, clip.left), top = std::max(r.y1, clip.top);
+                const LONG right = std::min(r.x2, clip.right), bottom = std::min(r.y2, clip.bottom);
+                if (right <= left || bottom <= top)
+                    continue;
+                glScissor(left, drawableHeight - bottom, right - left, bottom - top);
+                glClear(bits);
+            }
+            SetScissorRect(&mScissor);
+            if (!scissorState)
+                glDisable(GL_SCISSOR_TEST);
+            s.scissorTest = scissorState;
+        } else {
+            glClear(bits);
+        }
+    }
+    if ((flags & D3DCLEAR_TARGET) && !std::all_of(s.colorWriteMask, s.colorWriteMask + 4, [](uint8_t on) { return on != 0; }))
+        glColorMask(s.colorWriteMask[0], s.colorWriteMask[1], s.colorWriteMask[2], s.colorWriteMask[3]);
+    if ((flags & D3DCLEAR_ZBUFFER) && !s.depthWriteMask)
+        glDepthMask(GL_FALSE);
+    if (flags & D3DCLEAR_STENCIL)
+        mCache.SetStencilWriteMask(savedStencilMask);
+    if ((flags & D3DCLEAR_TARGET) && mRenderTarget)
+        mRenderTarget->MarkCleared();
+    return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::ClearAllColorBuffers()
+{
+    const unsigned previous = mDrawBuffer;
+    glDrawBuffer(GL_BACK);
+    Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    for (SInt32 aux = 0; aux < std::min<SInt32>(QEL::gRendererAuxBufferCount, 4); ++aux) {
+        glDrawBuffer(GL_AUX0 + static_cast<GLenum>(aux));
+        Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    }
+    glDrawBuffer(previous);
+}
+
+HRESULT IDirect3DDevice_Mac::Reset(D3DPRESENT_PARAMETERS* parameters)
+{
+    if (!parameters)
+        return D3DERR_INVALIDCALL;
+    const D3DPRESENT_PARAMETERS& p = *parameters;
+    if (p.BackBufferWidth == mPresent.BackBufferWidth && p.BackBufferHeight == mPresent.BackBufferHeight &&
+        p.BackBufferFormat == mPresent.BackBufferFormat && p.FullScreen_RefreshRateInHz == mPresent.FullScreen_RefreshRateInHz &&
+        p.Windowed == mPresent.Windowed)
+        return D3D_OK;
+    if (mContext)
+        glFinish();
+    UINT width = p.BackBufferWidth, height = p.BackBufferHeight;
+    if (p.Windowed && (width == 0 || height == 0)) {
+        Rect bounds{};
+        if (HWND window = QEL::GetMainWindow(); window && window->port)
+            GetPortBounds(window->port, &bounds);
+        width = static_cast<UINT>(std::max(0, bounds.right - bounds.left));
+        height = static_cast<UINT>(std::max(0, bounds.bottom - bounds.top));
+    }
+    const SInt16 depth = p.BackBufferFormat == D3DFMT_X1R5G5B5 || p.BackBufferFormat == D3DFMT_A1R5G5B5 ? 16 : 32;
+    GameDisplay::ChangeMode(p.Windowed ? GameDisplay::kModeWindow : GameDisplay::kModeFullScreen, mAdapterRecord.displayID,
+                            static_cast<SInt16>(width), static_cast<SInt16>(height), depth,
+                            p.Windowed ? 0 : static_cast<Fixed>(p.FullScreen_RefreshRateInHz << 16), GameDisplay::kPositionUnset,
+                            GameDisplay::kPositionUnset, 1, 0);
+    if (QEL::GetMainWindow() && mContext)
+        aglUpdateContext(mContext);
+    mPresent = p;
+    mPresent.BackBufferWidth = width;
+    mPresent.BackBufferHeight = height;
+    mViewport = D3DVIEWPORT9{0, 0, width, height, 0.0f, 1.0f};
+
+    ReleaseWindowSurfaces();
+    if (const HRESULT made = MakeWindowSurfaces(); FAILED(made))
+        return made;
+    if (QEL::GetMainWindow() && mContext)
+        SetViewport(&mViewport);
+    SetDrawBuffer(mBackBuffer->Attachment());
+    if (mContext)
+        ClearAllColorBuffers();
+    return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::SetGammaRamp(UINT, DWORD, const D3DGAMMARAMP* ramp)
+{
+    if (mPresent.Windowed || !ramp)
+        return;
+    CGGammaValue red[256], green[256], blue[256];
+    for (int i = 0; i < 256; ++i) {
+        red[i] = static_cast<float>(ramp->red[i] >> 8) / 256.0f;
+        green[i] = static_cast<float>(ramp->green[i] >> 8) / 256.0f;
+        blue[i] = static_cast<float>(ramp->blue[i] >> 8) / 256.0f;
+    }
+    CGSetDisplayTransferByTable(0, 256, red, green, blue);
+}
+
+BOOL IDirect3DDevice_Mac::ShowCursor(BOOL show)
+{
+    if (show) {
+        if (!gCursor.shown) {
+            gCursor.savedShowCount = QEL::SetCursorShowCount(0);
+            gCursor.savedCursor = QEL::GetArrowCursor();
+            gCursor.shown = true;
+        }
+        QDSetNamedPixMapCursor(kCursorName);
+    } else if (gCursor.shown) {
+        QEL::SetCursorShowCount(gCursor.savedShowCount);
+        SetCursor(gCursor.savedCursor);
+        gCursor.shown = false;
+    }
+    return TRUE;
+}
+
+HRESULT IDirect3DDevice_Mac::SetCursorProperties(UINT, UINT, IDirect3DSurface9*)
+{
+    if (MacStandIn::IsNamedCursorRegistered(kCursorName))
+        QDUnregisterNamedPixMapCursur(kCursorName);
+    // A cursor image is built from a surface's pixels, which only lockable
+    // surfaces hold; the device's own surfaces have none.
+    return D3DERR_INVALIDCALL;
+}

@@ -1,0 +1,54 @@
+// What the OpenGL renderer can do, probed once per renderer from its
+// context (QELGLCaps), each optional feature gated by the driver (GL version
+// or extension) and by a QEL preference; and the layer's process-wide
+// switches.
+#pragma once
+
+#include <CoreServices/MacTypes.h>
+
+#include <cstdint>
+
+struct QELGLCaps {
+    // Flags: 1 = usable.
+    uint8_t texEnvAdd, texEnvCombine, texEnvCombine3, anisotropic, lodBias, textureLod, texgenReflection, mirroredRepeat;
+    uint8_t mirrorOnce, textureRectangle, npot, textureCompression, s3tc, floatTextures, clientStorage, sRGB;
+    uint8_t textureInteger, textureArray, arbVertexProgram, nvVertexProgram2Option, nvVertexProgram3, nvVertexProgram4;
+    uint8_t arbFragmentProgram, arbFragmentProgramShadow, nvFragmentProgramOption, nvFragmentProgram2, nvFragmentProgram4;
+    uint8_t atiTextFragmentShader, nvRegisterCombiners, nvTextureShader, gpuProgramParameters, glsl, geometryShader4;
+    uint8_t bindableUniform, transformHint, transformFeedback, fence, flushBufferRange, vbo, pbo, fbo, framebufferBlit;
+    uint8_t framebufferMultisample, multisample, nvMultisampleFilterHint, atiArrayRevComps, clipVolumeHint, occlusionQuery;
+    uint8_t stencilTwoSide, separateStencil, packedDepthStencil, blendFuncSeparate, blendEquationSeparate, conditionalRender;
+    uint8_t mrt, drawBuffers2, shadow;
+
+    float glVersion;
+    uint8_t negativeFogStart; // glFogf(GL_FOG_START, -500) raised no error
+    int32_t maxLights, maxClipPlanes, maxDrawBuffers, maxTextureSize, max3DTextureSize, maxTextureLodBias, maxTextureUnits;
+    float maxAnisotropy;
+    int32_t vpMaxEnvParams, fpMaxEnvParams, vpMaxLocalParams, fpMaxLocalParams;
+    int32_t vpMaxNativeTemps, fpMaxNativeTemps, vpMaxNativeInstructions, fpMaxNativeInstructions;
+    int32_t maxTextureCoords, maxTextureImageUnits, maxVertexTextureImageUnits;
+    float glslVersion; // 0 unless glsl
+    int32_t maxVaryingFloats, maxVertexUniformComponents, maxFragmentUniformComponents; // only when glsl
+};
+
+namespace QEL {
+
+// Probes the current context into caps (zeroed first); with no CGL context
+// current the record keeps what it held.
+void QueryGLCaps(QELGLCaps* caps);
+
+// Whether name occurs in a GL extension string as a whole name.
+bool HasExtension(const char* extensions, const char* name);
+
+bool IsSurfaceMode2();
+bool IsSurfaceMode3();
+unsigned GetAuxDrawBuffer(); // GL_AUX0
+// QELUseHardwareShadowMapping (default off), read once.
+bool UseHardwareShadowMapping();
+// Turns the multithreaded GL engine of the current context on or off and
+// returns its earlier state; false without doing anything on one processor,
+// a system up to 10.4.6, no current context, or QELUseMTOpenGL (default
+// preferenceDefault) off.
+bool UseMTOpenGL(bool enable, bool preferenceDefault);
+
+} // namespace QEL

@@ -1,0 +1,390 @@
+#include "platform/d3d9/IDirect3D_Mac.h"
+
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/shell/Preferences.h"
+#include "platform/shell/RendererSettings.h"
+
+#include <CoreFoundation/CFNumber.h>
+#include <OpenGL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+const IID IID_IDirect3D9 = {0x81BDCBCA, 0x64D4, 0x426D, {0xAE, 0x8D, 0xAD, 0x01, 0x47, 0xF4, 0x27, 0x5C}};
+const IID IID_IDirect3DDevice9 = {0xD0223B96, 0xBF7A, 0x43FD, {0x92, 0xBD, 0xA4, 0x3B, 0x0D, 0x82, 0xB9, 0xEB}};
+const IID IID_IDirect3DResource9 = {0x05EEC05D, 0x8F7D, 0x4362, {0xB9, 0x99, 0xD1, 0xBA, 0xF3, 0x57, 0xC7, 0x04}};
+const IID IID_IDirect3DSurface9 = {0x0CFBAF3A, 0x9FF6, 0x429A, {0x99, 0xB3, 0xA2, 0x79, 0x6A, 0xF8, 0xB8, 0x9B}};
+
+namespace {
+
+// Bits per pixel a format's modes have; 0 for formats no mode has.
+int ModeDepthOf(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: return 32;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: return 16;
+    default: return 0;
+    }
+}
+
+bool DepthFormatAccepted(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_D32:
+    case D3DFMT_D15S1:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D16: return true;
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D24X4S4:
+    case D3DFMT_D32F_LOCKABLE:
+    case D3DFMT_D24FS8: return false;
+    default: return format == MakeFourCC('D', 'F', '1', '6') || format == MakeFourCC('D', 'F', '2', '4');
+    }
+}
+
+// The formats the layer can give a GL texture format.
+bool TextureFormatSupported(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8:
+    case D3DFMT_L8:
+    case D3DFMT_A8L8:
+    case D3DFMT_L16:
+    case D3DFMT_V8U8:
+    case D3DFMT_Q8W8V8U8:
+    case D3DFMT_G16R16:
+    case D3DFMT_A16B16G16R16:
+    case D3DFMT_R16F:
+    case D3DFMT_G16R16F:
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_R32F:
+    case D3DFMT_G32R32F:
+    case D3DFMT_A32B32G32R32F:
+    case D3DFMT_DXT1:
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5:
+    case D3DFMT_D16:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D32: return true;
+    default: return false;
+    }
+}
+
+HRESULT JudgeSurfaceUsage(DWORD usage, D3DFORMAT format)
+{
+    if (usage & D3DUSAGE_RENDERTARGET)
+        return format >= D3DFMT_A8R8G8B8 && format <= D3DFMT_A4R4G4B4 ? D3D_OK : D3DERR_NOTAVAILABLE;
+    if (usage & D3DUSAGE_DEPTHSTENCIL)
+        return DepthFormatAccepted(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    return D3DERR_NOTAVAILABLE;
+}
+
+DWORD PrefInt(CFStringRef key, SInt32 defaultValue) { return static_cast<DWORD>(QEL::GetPrefInt(key, defaultValue)); }
+
+} // namespace
+
+IDirect3D_Mac::IDirect3D_Mac()
+{
+    QEL::BuildAdapterTable(&mTable, false);
+    mCaps.resize(static_cast<size_t>(mTable.adapterCount));
+    for (int32_t i = 0; i < mTable.adapterCount; ++i)
+        FillDeviceCaps(static_cast<UINT>(i), &mCaps[static_cast<size_t>(i)]);
+}
+
+IDirect3D_Mac::~IDirect3D_Mac() { QEL::FreeAdapterTable(&mTable); }
+
+HRESULT IDirect3D_Mac::QueryInterface(REFIID interfaceId, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (interfaceId == IID_IUnknown)
+        *object = static_cast<IUnknown_Mac*>(this);
+    else if (interfaceId == IID_IDirect3D9)
+        *object = static_cast<IDirect3D9*>(this);
+    else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+const QELAdapterRecord* IDirect3D_Mac::Adapter(UINT adapter) const
+{
+    return adapter < static_cast<UINT>(mTable.adapterCount) ? &mTable.adapters[adapter] : nullptr;
+}
+
+HRESULT IDirect3D_Mac::RegisterSoftwareDevice(void*) { return D3D_OK; }
+
+UINT IDirect3D_Mac::GetAdapterCount() { return static_cast<UINT>(mTable.adapterCount); }
+
+HRESULT IDirect3D_Mac::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* identifier)
+{
+    const QELAdapterRecord* record = Adapter(adapter);
+    if (!record || !identifier)
+        return D3DERR_INVALIDCALL;
+    std::memset(identifier, 0, sizeof *identifier);
+    std::snprintf(identifier->Driver, 512, "%s", record->model);
+    std::snprintf(identifier->Description, sizeof identifier->Description, "%s", record->model);
+    std::snprintf(identifier->DeviceName, sizeof identifier->DeviceName, "\\\\.\\DISPLAY%u", adapter);
+    identifier->VendorId = static_cast<DWORD>(record->vendorID);
+    identifier->DeviceId = static_cast<DWORD>(record->deviceID);
+    identifier->SubSysId = static_cast<DWORD>(record->subsystemID);
+    identifier->Revision = static_cast<DWORD>(record->revisionID);
+    identifier->DeviceIdentifier.Data1 = record->displayID;
+    identifier->DeviceIdentifier.Data2 = static_cast<WORD>(record->vendorID);
+    identifier->DeviceIdentifier.Data3 = static_cast<WORD>(record->deviceID);
+    identifier->WHQLLevel = 1;
+    return D3D_OK;
+}
+
+UINT IDirect3D_Mac::GetAdapterModeCount(UINT adapter, D3DFORMAT format)
+{
+    const QELAdapterRecord* record = Adapter(adapter);
+    const int depth = ModeDepthOf(format);
+    if (!record || depth == 0)
+        return 0;
+    return static_cast<UINT>(std::count_if(record->modes, record->modes + record->modeCount,
+                                           [&](const QELDisplayModeRec& mode) { return mode.bitsPerPixel == depth; }));
+}
+
+HRESULT IDirect3D_Mac::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* displayMode)
+{
+    const QELAdapterRecord* record = Adapter(adapter);
+    if (!record || !displayMode || mode >= GetAdapterModeCount(adapter, format))
+        return D3DERR_INVALIDCALL;
+    const int depth = ModeDepthOf(format);
+    UINT seen = 0;
+    for (int32_t i = 0; i < record->modeCount; ++i) {
+        const QELDisplayModeRec& m = record->modes[i];
+        if (m.bitsPerPixel != depth || seen++ != mode)
+            continue;
+        *displayMode = D3DDISPLAYMODE{static_cast<UINT>(m.width), static_cast<UINT>(m.height), static_cast<UINT>(m.refresh >> 16), format};
+        return D3D_OK;
+    }
+    return D3DERR_INVALIDCALL;
+}
+
+HRESULT IDirect3D_Mac::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+{
+    const QELAdapterRecord* record = Adapter(adapter);
+    if (!record || !mode)
+        return D3DERR_INVALIDCALL;
+    CFDictionaryRef current = CGDisplayCurrentMode(record->displayID);
+    int32_t width = 0, height = 0, bits = 0;
+    double refresh = 0;
+    if (current) {
+        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayWidth)), kCFNumberSInt32Type, &width);
+        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayHeight)), kCFNumberSInt32Type, &height);
+        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayBitsPerPixel)), kCFNumberSInt32Type, &bits);
+        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayRefreshRate)), kCFNumberDoubleType, &refresh);
+    }
+    mode->Width = static_cast<UINT>(width);
+    mode->Height = static_cast<UINT>(height);
+    mode->RefreshRate = refresh > 0 ? static_cast<UINT>(refresh) : 0;
+    mode->Format = bits == 32 ? D3DFMT_X8R8G8B8 : D3DFMT_X1R5G5B5;
+    return D3D_OK;
+}
+
+HRESULT IDirect3D_Mac::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, D3DFORMAT, BOOL)
+{
+    if (!Adapter(adapter))
+        return D3DERR_INVALIDCALL;
+    return type == D3DDEVTYPE_REF ? D3DERR_NOTAVAILABLE : D3D_OK;
+}
+
+HRESULT IDirect3D_Mac::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT adapterFormat, DWORD usage,
+                                         D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat)
+{
+    if (!Adapter(adapter))
+        return D3DERR_INVALIDCALL;
+    usage &= ~(D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING);
+    if (resourceType == D3DRTYPE_SURFACE)
+        return JudgeSurfaceUsage(usage, checkFormat);
+    const bool adapterOK = adapterFormat == D3DFMT_A8R8G8B8 || adapterFormat == D3DFMT_X8R8G8B8 || adapterFormat == D3DFMT_A1R5G5B5;
+    if (!adapterOK || !TextureFormatSupported(checkFormat))
+        return D3DERR_NOTAVAILABLE;
+    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
+        return JudgeSurfaceUsage(usage, checkFormat);
+    return D3D_OK;
+}
+
+HRESULT IDirect3D_Mac::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL,
+                                                  D3DMULTISAMPLE_TYPE samples, DWORD* qualityLevels)
+{
+    const QELAdapterRecord* record = Adapter(adapter);
+    if (!record)
+        return D3DERR_INVALIDCALL;
+    if (type != D3DDEVTYPE_HAL)
+        return D3DERR_NOTAVAILABLE;
+    if (samples == D3DMULTISAMPLE_NONE)
+        return D3D_OK;
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_D24S8: break;
+    default: return D3DERR_NOTAVAILABLE;
+    }
+    if (qualityLevels) {
+        *qualityLevels = 0;
+        if (record->maxSamples != 0)
+            *qualityLevels = samples == D3DMULTISAMPLE_NONMASKABLE ? 3 : 1;
+    }
+    if (samples == D3DMULTISAMPLE_NONMASKABLE && record->maxSamples != 0)
+        return D3D_OK;
+    const auto count = static_cast<int32_t>(samples);
+    return count >= 2 && count <= 16 && record->maxSamples >= count ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT IDirect3D_Mac::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT, D3DFORMAT targetFormat, D3DFORMAT depthFormat)
+{
+    if (!Adapter(adapter) || type != D3DDEVTYPE_HAL)
+        return D3DERR_INVALIDCALL;
+    switch (targetFormat) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        return depthFormat == D3DFMT_D24X8 || depthFormat == D3DFMT_D24S8 || depthFormat == D3DFMT_D32 ? D3D_OK : D3DERR_NOTAVAILABLE;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: return depthFormat == D3DFMT_D15S1 || depthFormat == D3DFMT_D16 ? D3D_OK : D3DERR_NOTAVAILABLE;
+    default: return D3DERR_INVALIDCALL;
+    }
+}
+
+HRESULT IDirect3D_Mac::CheckDeviceFormatConversion(UINT, D3DDEVTYPE, D3DFORMAT, D3DFORMAT) { return D3D_OK; }
+
+HRESULT IDirect3D_Mac::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps)
+{
+    if (!Adapter(adapter) || !caps)
+        return D3DERR_INVALIDCALL;
+    if (type == D3DDEVTYPE_REF || mCaps[adapter].DeviceType != type)
+        return D3DERR_NOTAVAILABLE;
+    *caps = mCaps[adapter];
+    return D3D_OK;
+}
+
+HMONITOR IDirect3D_Mac::GetAdapterMonitor(UINT adapter)
+{
+    const QELAdapterRecord* record = Adapter(adapter);
+    return record ? reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(record->displayID)) : nullptr;
+}
+
+HRESULT IDirect3D_Mac::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                                    D3DPRESENT_PARAMETERS* presentationParameters, IDirect3DDevice9** device)
+{
+    if (!focusWindow || !presentationParameters || !device)
+        return D3DERR_INVALIDCALL;
+    // The adapter is checked before its record is looked at.
+    const QELAdapterRecord* record = Adapter(adapter);
+    if (!record)
+        return D3DERR_INVALIDCALL;
+    auto* created = new IDirect3DDevice_Mac();
+    const HRESULT result = created->Init(this, adapter, type, focusWindow, behaviorFlags, *presentationParameters, *record);
+    if (FAILED(result)) {
+        created->Release();
+        return result;
+    }
+    *presentationParameters = created->PresentParameters();
+    *device = static_cast<IDirect3DDevice9*>(created);
+    return D3D_OK;
+}
+
+void IDirect3D_Mac::FillDeviceCaps(UINT adapter, D3DCAPS9* caps)
+{
+    const QELGLCaps& c = mTable.adapters[adapter].glCaps;
+    *caps = D3DCAPS9{};
+    caps->DeviceType = D3DDEVTYPE_HAL;
+    caps->AdapterOrdinal = adapter;
+    caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_FULLSCREENGAMMA;
+    caps->PresentationIntervals = D3DPRESENT_INTERVAL_ONE;
+    caps->CursorCaps = D3DCURSORCAPS_COLOR;
+    caps->DevCaps = D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX | D3DDEVCAPS_DRAWPRIMITIVES2 |
+                    D3DDEVCAPS_DRAWPRIMITIVES2EX | D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_PUREDEVICE;
+    caps->PrimitiveMiscCaps = 0x70u | (c.blendFuncSeparate ? DWORD{D3DPMISCCAPS_SEPARATEALPHABLEND} : 0u);
+    caps->RasterCaps = 0x7000080u | (c.lodBias ? DWORD{D3DPRASTERCAPS_MIPMAPLODBIAS} : 0u) | (c.anisotropic ? DWORD{D3DPRASTERCAPS_ANISOTROPY} : 0u);
+    caps->ZCmpCaps = caps->AlphaCmpCaps = 0xFF;
+    caps->SrcBlendCaps = caps->DestBlendCaps = 0x7FF;
+    caps->ShadeCaps = 0x4208;
+    caps->TextureCaps = 0x1EC05u | (c.npot ? 0u : DWORD{D3DPTEXTURECAPS_POW2});
+    caps->TextureFilterCaps = caps->CubeTextureFilterCaps = 0x3030300u | (c.anisotropic ? DWORD{D3DPTFILTERCAPS_MINFANISOTROPIC} : 0u);
+    caps->TextureAddressCaps = caps->VolumeTextureAddressCaps = c.mirrorOnce ? 0x3F : 0x1F;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = static_cast<DWORD>(c.maxTextureSize);
+    caps->MaxTextureRepeat = 2 * static_cast<DWORD>(c.maxTextureSize);
+    caps->MaxTextureAspectRatio = static_cast<DWORD>(c.maxTextureSize) / 2;
+    caps->MaxAnisotropy = static_cast<DWORD>(c.maxAnisotropy);
+    caps->MaxVertexW = 1.0f;
+    caps->StencilCaps = c.stencilTwoSide || c.separateStencil ? 0x1FF : 0xFF;
+    caps->FVFCaps = 2;
+    caps->TextureOpCaps = 0x180BBFF;
+    caps->MaxTextureBlendStages = caps->MaxSimultaneousTextures = static_cast<DWORD>(std::min(c.maxTextureUnits, 8));
+    caps->VertexProcessingCaps = 0x39;
+    caps->MaxActiveLights = static_cast<DWORD>(c.maxLights);
+    caps->MaxPointSize = 1.0f;
+    caps->MaxPrimitiveCount = 0x8000;
+    caps->MaxVertexIndex = 0xFFFF;
+    caps->MaxStreams = 16;
+    caps->MaxStreamStride = 255;
+    caps->DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
+    caps->DeclTypes = 0x3F;
+    caps->NumSimultaneousRTs = 1;
+    FillShaderCaps(adapter, caps);
+}
+
+void IDirect3D_Mac::FillShaderCaps(UINT adapter, D3DCAPS9* caps)
+{
+    const QELGLCaps& c = mTable.adapters[adapter].glCaps;
+    const bool glsl = c.glsl && QEL::IsGLSLEnabled();
+    DWORD major = 0, minor = 0, constants = 0;
+    if (!QEL::GetPrefBool(CFSTR("QELVurorVSOff"), false) && (glsl || c.arbVertexProgram)) {
+        major = PrefInt(CFSTR("QELVSMajor"), 3);
+        minor = PrefInt(CFSTR("QELVSMinor"), 0);
+        constants = static_cast<DWORD>(glsl ? c.maxVertexUniformComponents / 4 : c.vpMaxLocalParams);
+    }
+    caps->VertexShaderVersion = 0xFFFE0000u | major << 8 | minor;
+    caps->MaxVertexShaderConst = std::min<DWORD>(constants, 1024);
+    if (QEL::GetPrefBool(CFSTR("QELVurorPSOff"), false) || !(glsl || c.arbFragmentProgram)) {
+        caps->PixelShaderVersion = 0xFFFF0000u;
+        caps->PixelShader1xMaxValue = 0;
+    } else {
+        const DWORD psMajor = PrefInt(CFSTR("QELPSMajor"), 3);
+        const DWORD psMinor = PrefInt(CFSTR("QELPSMinor"), 0);
+        caps->PixelShaderVersion = 0xFFFF0000u | psMajor << 8 | psMinor;
+        caps->PixelShader1xMaxValue = psMajor != 0 ? 8.0f : 0.0f;
+    }
+    // The limits of the renderer's ARB programs, as probed.
+    caps->VS20Caps.NumTemps = std::clamp(c.vpMaxNativeTemps, 12, 32);
+    caps->PS20Caps.NumTemps = std::clamp(c.fpMaxNativeTemps, 12, 32);
+    caps->PS20Caps.NumInstructionSlots = std::clamp(c.fpMaxNativeInstructions, 96, 512);
+    if (glsl) {
+        caps->VS20Caps.Caps = 1;
+        caps->VS20Caps.DynamicFlowControlDepth = caps->PS20Caps.DynamicFlowControlDepth = 24;
+        caps->VS20Caps.StaticFlowControlDepth = caps->PS20Caps.StaticFlowControlDepth = 4;
+        caps->PS20Caps.Caps = 0x1F;
+        caps->MaxVShaderInstructionsExecuted = caps->MaxPShaderInstructionsExecuted = 0xFFFF;
+        caps->MaxVertexShader30InstructionSlots = caps->MaxPixelShader30InstructionSlots = 4096;
+    }
+}
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion)
+{
+    if ((sdkVersion & 0x7FFFFFFFu) != D3D_SDK_VERSION)
+        return nullptr;
+    return static_cast<IDirect3D9*>(new IDirect3D_Mac());
+}

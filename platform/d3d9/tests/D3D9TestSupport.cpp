@@ -1,0 +1,120 @@
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+
+#include "platform/shell/GameDisplay.h"
+#include "platform/shell/Preferences.h"
+#include "platform/shell/RendererSettings.h"
+#include "platform/win32/WindowMac.h"
+
+#include <CoreFoundation/CFNumber.h>
+#include <OpenGL/gl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace d3d9_test {
+
+namespace {
+
+// Preferences of this program live in a folder of its own.
+class PreferencesFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qo-d3d9-tests-XXXXXX";
+        if (const char* made = mkdtemp(pattern)) {
+            mFolder = made;
+            setenv("QEL_FOLDER_ROOT", mFolder.c_str(), 1);
+        }
+    }
+    void TearDown() override
+    {
+        if (!mFolder.empty())
+            std::filesystem::remove_all(mFolder);
+    }
+
+private:
+    std::string mFolder;
+};
+
+const auto* const gFolder = ::testing::AddGlobalTestEnvironment(new PreferencesFolder);
+
+LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+ScopedPref::ScopedPref(const char* key, bool value) : mKey(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8))
+{
+    QEL::SetPrefValue(mKey, value ? kCFBooleanTrue : kCFBooleanFalse);
+}
+
+ScopedPref::~ScopedPref()
+{
+    QEL::SetPrefValue(mKey, nullptr);
+    CFRelease(mKey);
+}
+
+void Direct3DTest::SetUp()
+{
+    // What the shell's start-up sets before the game makes its device.
+    QEL::gRendererAuxBufferCount = 0;
+    QEL::gRendererHardwareOnly = false;
+    GameDisplay::ResetState();
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = TestWindowProc;
+    windowClass.lpszClassName = "QELD3DTestWindow";
+    RegisterClassA(&windowClass);
+    mWindow = CreateWindowExA(0, "QELD3DTestWindow", "Direct3D", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(mWindow, nullptr);
+    mD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(mD3D, nullptr);
+}
+
+void Direct3DTest::TearDown()
+{
+    if (mD3D)
+        mD3D->Release();
+    GameDisplay::SwitchMode(GameDisplay::kModeNone);
+    GameDisplay::ResetState();
+    QEL::ResetWindowsForTest();
+    QEL::gRendererAuxBufferCount = 1;
+    QEL::gRendererHardwareOnly = true;
+}
+
+D3DPRESENT_PARAMETERS Direct3DTest::Windowed(UINT width, UINT height, D3DFORMAT depth)
+{
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.Windowed = TRUE;
+    parameters.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
+    parameters.AutoDepthStencilFormat = depth;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return parameters;
+}
+
+IDirect3DDevice9* Direct3DTest::MakeDevice(D3DPRESENT_PARAMETERS* parameters)
+{
+    D3DPRESENT_PARAMETERS fallback = Windowed(64, 64, D3DFMT_D24S8);
+    IDirect3DDevice9* device = nullptr;
+    const HRESULT result = mD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                              parameters ? parameters : &fallback, &device);
+    EXPECT_EQ(result, D3D_OK);
+    return device;
+}
+
+std::array<uint8_t, 4> Direct3DTest::ReadPixel(int x, int y, int height)
+{
+    std::array<uint8_t, 4> pixel{};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+} // namespace d3d9_test

@@ -1,0 +1,359 @@
+// The device on a window: creation, clear and present read back from the
+// drawable, render states checked against GL's own state, redundant states
+// that reach GL not at all, teardown that leaves nothing behind, Reset,
+// gamma, the overlay text and the event markers.
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/Overlay.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shell/RendererSettings.h"
+
+#include <OpenGL/OpenGL.h>
+#include <OpenGL/gl.h>
+
+#include <bit>
+#include <functional>
+
+using d3d9_test::Direct3DTest;
+
+namespace {
+
+GLint Integer(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+GLfloat Float(GLenum name)
+{
+    GLfloat value = 0;
+    glGetFloatv(name, &value);
+    return value;
+}
+
+DWORD Bits(float value) { return std::bit_cast<DWORD>(value); }
+
+using Pixel = std::array<uint8_t, 4>;
+
+} // namespace
+
+TEST_F(Direct3DTest, ClearRedAndPresentLeaveARedBackBuffer)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Integer(GL_DEPTH_BITS), 24);
+    EXPECT_EQ(Integer(GL_STENCIL_BITS), 8);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(ReadPixel(0, 0, 64), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(63, 63, 64), (Pixel{255, 0, 0, 255}));
+
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 64u);
+    RECT scissor{};
+    device->GetScissorRect(&scissor);
+    EXPECT_EQ(scissor.right, 64);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST_F(Direct3DTest, ClearKeepsToASmallerViewportAndLeavesDepthWritesAsTheyWere)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+    const D3DVIEWPORT9 corner{0, 0, 16, 16, 0.0f, 1.0f};
+    device->SetViewport(&corner);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 255, 0), 0.5f, 0);
+    EXPECT_EQ(ReadPixel(3, 3, 64), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(ReadPixel(20, 3, 64), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(ReadPixel(3, 40, 64), (Pixel{0, 0, 255, 255}));
+    GLfloat depth = 0;
+    glReadPixels(3, 60, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_NEAR(depth, 0.5f, 1e-3f);
+    GLboolean writes = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    EXPECT_EQ(writes, GL_FALSE);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    device->Release();
+}
+
+TEST_F(Direct3DTest, CreationLeavesThePublishedStartStateInGL)
+{
+    D3DPRESENT_PARAMETERS parameters = Windowed(0, 0, D3DFMT_UNKNOWN); // the window's size, no depth-stencil
+    IDirect3DDevice9* device = MakeDevice(&parameters);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(parameters.BackBufferWidth, 64u);
+    EXPECT_EQ(parameters.AutoDepthStencilFormat, D3DFMT_D24S8);
+    DWORD value = 99;
+    device->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, 0u);
+    device->GetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, &value);
+    EXPECT_EQ(value, D3DMCS_MATERIAL);
+    device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(250), &value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_DITHER));
+    EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CW);
+    EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), -1.0f);
+    IDirect3DSurface9* depth = reinterpret_cast<IDirect3DSurface9*>(1);
+    EXPECT_EQ(device->GetDepthStencilSurface(&depth), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(depth, nullptr);
+    device->Release();
+}
+
+TEST_F(Direct3DTest, RenderStatesReachGLAsTheTableSays)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    struct Row {
+        const char* what;
+        std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> sets;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"source blend keeps the old factor for BLENDFACTOR",
+         {{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR}},
+         [] { EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA); }},
+        {"depth bias", {{D3DRS_DEPTHBIAS, Bits(0.001f)}}, [] {
+             EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), -1.0f);
+             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_UNITS), -0.001f);
+         }},
+        {"no bias at all", {{D3DRS_DEPTHBIAS, 0}}, [] { EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL)); }},
+        {"wireframe", {{D3DRS_FILLMODE, D3DFILL_WIREFRAME}}, [] {
+             GLint modes[2] = {};
+             glGetIntegerv(GL_POLYGON_MODE, modes);
+             EXPECT_EQ(modes[0], GL_LINE);
+             EXPECT_EQ(modes[1], GL_LINE);
+         }},
+        {"clockwise culling", {{D3DRS_CULLMODE, D3DCULL_CW}}, [] { EXPECT_EQ(Integer(GL_CULL_FACE_MODE), GL_FRONT); }},
+        {"no culling", {{D3DRS_CULLMODE, D3DCULL_NONE}}, [] { EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)); }},
+        {"depth function", {{D3DRS_ZFUNC, D3DCMP_GREATER}}, [] { EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_GREATER); }},
+        {"alpha test", {{D3DRS_ALPHATESTENABLE, TRUE}, {D3DRS_ALPHAREF, 51}, {D3DRS_ALPHAFUNC, D3DCMP_LESS}}, [] {
+             EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+             EXPECT_EQ(Integer(GL_ALPHA_TEST_FUNC), GL_LESS);
+             EXPECT_NEAR(Float(GL_ALPHA_TEST_REF), 0.2f, 1e-6f);
+         }},
+        {"colour writes", {{D3DRS_COLORWRITEENABLE, 0x5}}, [] {
+             GLboolean mask[4] = {};
+             glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+             EXPECT_EQ(mask[0], GL_TRUE);
+             EXPECT_EQ(mask[1], GL_FALSE);
+             EXPECT_EQ(mask[2], GL_TRUE);
+             EXPECT_EQ(mask[3], GL_FALSE);
+         }},
+        {"blend operation", {{D3DRS_BLENDOP, D3DBLENDOP_REVSUBTRACT}}, [] {
+             EXPECT_EQ(Integer(GL_BLEND_EQUATION_RGB), GL_FUNC_REVERSE_SUBTRACT);
+             EXPECT_EQ(Integer(GL_BLEND_EQUATION_ALPHA), GL_FUNC_REVERSE_SUBTRACT);
+         }},
+        {"separate alpha blending", {{D3DRS_SEPARATEALPHABLENDENABLE, TRUE}, {D3DRS_DESTBLENDALPHA, D3DBLEND_INVSRCALPHA}}, [] {
+             EXPECT_EQ(Integer(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
+             EXPECT_EQ(Integer(GL_BLEND_DST_RGB), GL_ZERO);
+         }},
+        {"stencil off holds its states back", {{D3DRS_STENCILREF, 7}}, [] { EXPECT_EQ(Integer(GL_STENCIL_REF), 0); }},
+        {"one-sided stencil", {{D3DRS_STENCILENABLE, TRUE}, {D3DRS_STENCILFUNC, D3DCMP_EQUAL}, {D3DRS_STENCILPASS, D3DSTENCILOP_INCR}}, [] {
+             EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+             EXPECT_EQ(Integer(GL_STENCIL_REF), 7); // the held-back reference arrives with the test
+             EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_EQUAL);
+             EXPECT_EQ(Integer(GL_STENCIL_PASS_DEPTH_PASS), GL_INCR_WRAP);
+         }},
+        {"two-sided stencil",
+         {{D3DRS_TWOSIDEDSTENCILMODE, TRUE}, {D3DRS_CCW_STENCILFUNC, D3DCMP_NOTEQUAL}, {D3DRS_CCW_STENCILFAIL, D3DSTENCILOP_ZERO}},
+         [] {
+             EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST_TWO_SIDE_EXT));
+             glActiveStencilFaceEXT(GL_BACK);
+             EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_NOTEQUAL);
+             EXPECT_EQ(Integer(GL_STENCIL_FAIL), GL_ZERO);
+             glActiveStencilFaceEXT(GL_FRONT);
+             EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_EQUAL);
+             EXPECT_EQ(Integer(GL_STENCIL_PASS_DEPTH_PASS), GL_INCR_WRAP);
+         }},
+        {"stencil off restores the defaults", {{D3DRS_STENCILENABLE, FALSE}}, [] {
+             EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+             EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_ALWAYS);
+         }},
+        {"ambient", {{D3DRS_AMBIENT, D3DCOLOR_ARGB(255, 255, 0, 51)}}, [] {
+             GLfloat ambient[4] = {};
+             glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+             EXPECT_FLOAT_EQ(ambient[0], 1.0f);
+             EXPECT_FLOAT_EQ(ambient[2], 0.2f);
+         }},
+        {"colour material from the vertex colour", {{D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1}}, [] {
+             EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+             EXPECT_EQ(Integer(GL_COLOR_MATERIAL_PARAMETER), GL_DIFFUSE);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const auto& [state, value] : row.sets) {
+            EXPECT_EQ(device->SetRenderState(state, value), D3D_OK);
+            DWORD stored = 0;
+            device->GetRenderState(state, &stored);
+            EXPECT_EQ(stored, value);
+        }
+        row.check();
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->Release();
+}
+
+TEST_F(Direct3DTest, RedundantRenderStatesMakeNoGLCall)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    const std::pair<D3DRENDERSTATETYPE, DWORD> states[] = {
+        {D3DRS_ZENABLE, TRUE},          {D3DRS_ZWRITEENABLE, FALSE},          {D3DRS_CULLMODE, D3DCULL_CW},
+        {D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},  {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {D3DRS_ZFUNC, D3DCMP_LESS},     {D3DRS_FILLMODE, D3DFILL_WIREFRAME},  {D3DRS_COLORWRITEENABLE, 0x7},
+        {D3DRS_BLENDOP, D3DBLENDOP_MAX}, {D3DRS_DEPTHBIAS, Bits(0.5f)},       {D3DRS_SHADEMODE, D3DSHADE_FLAT},
+        {D3DRS_STENCILENABLE, TRUE},    {D3DRS_STENCILREF, 3},                {D3DRS_ALPHAREF, 128},
+        {D3DRS_AMBIENT, 0xFF102030},    {D3DRS_SCISSORTESTENABLE, TRUE},      {D3DRS_TWOSIDEDSTENCILMODE, TRUE},
+    };
+    for (const auto& [state, value] : states) {
+        device->SetRenderState(state, value);
+        const std::uint64_t before = MacStandIn::GLCallCount();
+        device->SetRenderState(state, value);
+        EXPECT_EQ(MacStandIn::GLCallCount(), before) << "state " << state;
+    }
+    const std::uint64_t before = MacStandIn::GLCallCount();
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    EXPECT_EQ(MacStandIn::GLCallCount(), before + 1); // a change is one call
+    device->Release();
+}
+
+TEST_F(Direct3DTest, TeardownAndRecreationLeaveNothingBehind)
+{
+    // The first device of the process makes what stays for its lifetime
+    // (the font cache is per context, the entry-point table once).
+    const std::int64_t contexts = MacStandIn::LiveGLContextCount();
+    const std::int64_t windows = MacStandIn::LiveDrawableWindowCount();
+    const std::int64_t objects = MacStandIn::LiveGLObjectCount();
+    for (int round = 0; round < 3; ++round) {
+        IDirect3DDevice9* device = MakeDevice();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(MacStandIn::LiveGLContextCount(), contexts + 1);
+        EXPECT_GT(MacStandIn::LiveGLObjectCount(), objects); // the white texture
+        IDirect3DSurface9* back = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        EXPECT_EQ(back->Release(), 1u); // the device keeps its own
+        IDirect3D9* owner = nullptr;
+        device->GetDirect3D(&owner);
+        EXPECT_EQ(owner, mD3D);
+        owner->Release();
+        EXPECT_EQ(device->Release(), 0u);
+        EXPECT_EQ(MacStandIn::LiveGLContextCount(), contexts);
+        EXPECT_EQ(MacStandIn::LiveDrawableWindowCount(), windows);
+        EXPECT_EQ(MacStandIn::LiveGLObjectCount(), objects);
+        EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+    }
+}
+
+TEST_F(Direct3DTest, CreationRefusesBadArgumentsAndUnavailableFormats)
+{
+    D3DPRESENT_PARAMETERS parameters = Windowed(64, 64, D3DFMT_D24S8);
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(mD3D->CreateDevice(1, D3DDEVTYPE_HAL, mWindow, 0, &parameters, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, mWindow, 0, nullptr, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, mWindow, 0, &parameters, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device, nullptr);
+
+    // 32 depth bits fall back to 24.
+    parameters = Windowed(64, 64, D3DFMT_D32);
+    device = MakeDevice(&parameters);
+    ASSERT_NE(device, nullptr);
+    EXPECT_GE(Integer(GL_DEPTH_BITS), 24);
+    device->Release();
+
+    // Auxiliary buffers the renderer does not have: no pixel format, nothing left.
+    const std::int64_t contexts = MacStandIn::LiveGLContextCount();
+    QEL::gRendererAuxBufferCount = 1;
+    parameters = Windowed(64, 64, D3DFMT_D24S8);
+    EXPECT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, mWindow, 0, &parameters, &device), D3DERR_INVALIDCALL);
+    EXPECT_EQ(MacStandIn::LiveGLContextCount(), contexts);
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+}
+
+TEST_F(Direct3DTest, ResetKeepsTheDeviceUnlessTheModeChanges)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    D3DPRESENT_PARAMETERS same = Windowed(64, 64, D3DFMT_D16); // only the depth format differs
+    IDirect3DSurface9* before = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &before);
+    before->Release();
+    EXPECT_EQ(device->Reset(&same), D3D_OK);
+    IDirect3DSurface9* after = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &after);
+    after->Release();
+    EXPECT_EQ(after, before);
+
+    D3DPRESENT_PARAMETERS smaller = Windowed(32, 48, D3DFMT_D24S8);
+    EXPECT_EQ(device->Reset(&smaller), D3D_OK);
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 32u);
+    EXPECT_EQ(viewport.Height, 48u);
+    D3DDISPLAYMODE mode{};
+    device->GetDisplayMode(0, &mode);
+    EXPECT_EQ(mode.Height, 48u);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    depth->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Format, D3DFMT_D24S8);
+    depth->Release();
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST_F(Direct3DTest, AWindowedDeviceLeavesTheGammaAlone)
+{
+    std::vector<CGGammaValue> red(256), green(256), blue(256);
+    CGTableCount count = 0;
+    IDirect3DDevice9* device = MakeDevice();
+    D3DGAMMARAMP ramp{};
+    device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp); // all black, were it applied
+    CGGetDisplayTransferByTable(0, 256, red.data(), green.data(), blue.data(), &count);
+    EXPECT_FLOAT_EQ(red[255], 1.0f);
+    device->Release();
+}
+
+TEST_F(Direct3DTest, OverlayTextDrawsWhiteAtTheTopLeftAndRestoresState)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    ASSERT_TRUE(QEL::DrawOverlayText(2, 12, "88"));
+    int white = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            white += ReadPixel(x, y, 64)[0] == 255 ? 1 : 0;
+    EXPECT_GT(white, 10);
+    EXPECT_EQ(ReadPixel(40, 40, 64), (Pixel{0, 0, 0, 0}));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 64);
+    device->Release(); // the font's lists go with the context
+}
+
+TEST(PerfMarkers, EndWithoutBeginIsMinusOneAndSendsNothing)
+{
+    MacStandIn::ClearProfilerComments();
+    EXPECT_EQ(D3DPERF_EndEvent(), -1);
+    EXPECT_TRUE(MacStandIn::ProfilerComments().empty());
+    EXPECT_EQ(D3DPERF_BeginEvent(0, L"Frame"), 0);
+    EXPECT_EQ(D3DPERF_BeginEvent(0, L"Shadows"), 1);
+    D3DPERF_SetMarker(0, L"here");
+    EXPECT_EQ(D3DPERF_EndEvent(), 1);
+    EXPECT_EQ(D3DPERF_EndEvent(), 0);
+    EXPECT_EQ(D3DPERF_EndEvent(), -1);
+    const std::vector<std::string> expected = {"BEGIN: Frame", "BEGIN: Shadows", "MARK: here", "END: Shadows", "END: Frame"};
+    EXPECT_EQ(MacStandIn::ProfilerComments(), expected);
+    MacStandIn::ClearProfilerComments();
+}
