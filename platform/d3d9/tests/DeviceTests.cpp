@@ -357,3 +357,23 @@ TEST(PerfMarkers, EndWithoutBeginIsMinusOneAndSendsNothing)
     EXPECT_EQ(MacStandIn::ProfilerComments(), expected);
     MacStandIn::ClearProfilerComments();
 }
+
+TEST_F(Direct3DTest, ASurfaceKeptPastItsDeviceIsDetached)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    IDirect3DDevice9* owner = nullptr;
+    ASSERT_EQ(back->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, device);
+    owner->Release();
+    EXPECT_EQ(device->Release(), 0u); // the implicit surfaces hold no device reference
+    IDirect3DDevice9* gone = device;
+    EXPECT_EQ(back->GetDevice(&gone), D3DERR_INVALIDCALL);
+    EXPECT_EQ(gone, nullptr);
+    D3DSURFACE_DESC desc{};
+    EXPECT_EQ(back->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 64u);
+    EXPECT_EQ(back->Release(), 0u);
+}

@@ -1,0 +1,3 @@
+# The Direct3D device: render-state changes through the GL state cache
+# (redundant and changing) and clear + present of a small back buffer.
+qo_add_benchmark(bench_d3d9_device SOURCES ${CMAKE_CURRENT_LIST_DIR}/d3d9_device.cpp LIBS platform_d3d9 qo_test_gl_support)
