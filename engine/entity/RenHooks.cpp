@@ -1,6 +1,7 @@
 #include "engine/entity/RenHooks.h"
 
 #include "engine/entity/GroupManager.h"
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/ManagersRegistry.h"
 
 namespace Morvek {
@@ -13,6 +14,14 @@ RenSubsystemHooks gHooks;
 
 void BindDefaults()
 {
+    gDestroySteps[size_t(RenDestroyStep::LocationManager)] = [](RenID h) {
+        if (gpLocationManager != nullptr)
+            gpLocationManager->DestroyComp(h);
+    };
+    gDestroyAllSteps[size_t(RenDestroyAllStep::LocationManager)] = [](bool) {
+        if (gpLocationManager != nullptr)
+            gpLocationManager->DestroyAllComps();
+    };
     gDestroySteps[size_t(RenDestroyStep::ManagersRegistry)] = [](RenID h) {
         if (gpManagersRegistry != nullptr)
             gpManagersRegistry->DestroyComp(h);

@@ -1,0 +1,136 @@
+#pragma once
+// Morvek::CompsInRadius: a fixed block of at most 256 components found within
+// a radius of a point, with their squared distances and the index of the
+// closest. Only components whose entity is in the world are taken, and a
+// component exactly on the sphere is outside. Nothing is allocated.
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
+
+#include "JovTech/Core/LibJOV/math/V4.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cfloat>
+#include <type_traits>
+
+namespace Morvek {
+
+constexpr int kCompsInRadiusMax = 256;
+
+template <class T>
+struct alignas(16) CompsInRadius {
+    VintraMath::Vec4 distSq[kCompsInRadiusMax];  // all four lanes equal
+    VintraMath::Vec4 closestDistSq;
+    int closestIndex = -1;
+    int count = 0;
+    const T* comps[kCompsInRadiusMax];           // in the order added
+    int maxResults = 0;
+    VintraMath::Vec4 radiusSq;
+    VintraMath::Vec4 centre;
+    float radius = 0.0f;
+
+    void Reset(float radius, const VintraMath::Vec4& centre, int maxResults);
+    bool AddComp(const T* comp, const LocationComp* location);
+    bool AddComp(const T* comp);  // the owner's location
+    bool AddCompUsingAdditionalRadius(const T* comp, float extra, const LocationComp* location);
+    bool AddCompUsingAdditionalRadius(const T* comp, float extra);
+
+private:
+    bool Add(const T* comp, const LocationComp* location, const VintraMath::V4& limitSq);
+    static const LocationComp* OwnerLocation(const T* comp);
+};
+
+// Fills result from a range of a sorted list, in list order, stopping at
+// maxResults: when more lie inside, the first ones of the list are kept, not
+// the nearest.
+template <class T>
+int GetAllInRadiusLocal(SortedCompPtrIterator<T> it, SortedCompPtrIterator<T> end, const VintraMath::Vec4& centre,
+                        float radius, CompsInRadius<T>& result, int maxResults)
+{
+    result.Reset(radius, centre, maxResults);
+    if (!(radius > 0.0f) || maxResults <= 0)
+        return 0;
+    while (!(it == end)) {
+        if (result.count >= result.maxResults)
+            break;
+        const T* comp = *it;
+        it.prefetched_increment_2lines();
+        result.AddComp(comp);
+    }
+    return result.count;
+}
+
+template <class T>
+void CompsInRadius<T>::Reset(float radius_, const VintraMath::Vec4& centre_, int maxResults_)
+{
+    radius = radius_;
+    count = 0;
+    closestIndex = -1;
+    closestDistSq = VintraMath::Vec4(FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX);
+    const float r2 = radius_ * radius_;
+    radiusSq = VintraMath::Vec4(r2, r2, r2, r2);
+    centre = centre_;
+    maxResults = maxResults_ < kCompsInRadiusMax ? maxResults_ : kCompsInRadiusMax;
+}
+
+template <class T>
+const LocationComp* CompsInRadius<T>::OwnerLocation(const T* comp)
+{
+    if constexpr (std::is_same_v<T, LocationComp>) {
+        return comp;
+    } else {
+        const Ren* ren = RenGetRecord(SortedCompOwner<T>::Get(comp));
+        return ren ? ren->location : nullptr;
+    }
+}
+
+template <class T>
+bool CompsInRadius<T>::Add(const T* comp, const LocationComp* location, const VintraMath::V4& limitSq)
+{
+    using namespace VintraMath;
+    // Callers stop at maxResults; the block itself is never overrun.
+    if (location == nullptr || location->ren == nullptr || (location->ren->flags & kRenFlagInWorld) == 0 ||
+        count >= kCompsInRadiusMax)
+        return false;
+    const V4 d = V4Sub(V4Load(location->matrix.m[3]), V4Load(centre));
+    const V4 d2 = V4Splat(V4Dot3(d, d));
+    const float dist = d2[0];
+    if (!(dist < limitSq[0]))
+        return false;
+    comps[count] = comp;
+    V4Store(distSq[count], d2);
+    if (dist < closestDistSq.x) {
+        V4Store(closestDistSq, d2);
+        closestIndex = count;
+    }
+    ++count;
+    return true;
+}
+
+template <class T>
+bool CompsInRadius<T>::AddComp(const T* comp, const LocationComp* location)
+{
+    return Add(comp, location, V4Load(radiusSq));
+}
+
+template <class T>
+bool CompsInRadius<T>::AddComp(const T* comp)
+{
+    return AddComp(comp, OwnerLocation(comp));
+}
+
+template <class T>
+bool CompsInRadius<T>::AddCompUsingAdditionalRadius(const T* comp, float extra, const LocationComp* location)
+{
+    const float r = radius + extra;
+    return Add(comp, location, VintraMath::V4Splat(r * r));
+}
+
+template <class T>
+bool CompsInRadius<T>::AddCompUsingAdditionalRadius(const T* comp, float extra)
+{
+    return AddCompUsingAdditionalRadius(comp, extra, OwnerLocation(comp));
+}
+
+} // namespace Morvek
