@@ -1,5 +1,6 @@
 #include "engine/entity/LocationManager.h"
 
+#include "engine/entity/LightManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenHooks.h"
 
@@ -16,7 +17,23 @@ LocationManager* GetLocationMgr() { return gpLocationManager; }
 
 namespace {
 
-LocationHooks gLocationHooks;
+// A light follows its owner, once its renderer light exists.
+void MoveLight(Ren* ren, const VintraMath::Mat44&, LocationComp* location)
+{
+    if (gpLightManager == nullptr)
+        return;
+    if (LightComp* light = gpLightManager->FindComp(ren->renID); light != nullptr && light->light != nullptr)
+        light->SetMatrix(location->matrix);
+}
+
+LocationHooks DefaultLocationHooks()
+{
+    LocationHooks hooks;
+    hooks.moved[size_t(LocationMovedTarget::Light)] = &MoveLight;
+    return hooks;
+}
+
+LocationHooks gLocationHooks = DefaultLocationHooks();
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
@@ -59,7 +76,7 @@ void OffsetAimPosition(const LocationComp* loc, VintraMath::Vec4& out)
 uint32_t LocationMovedTargetBit(LocationMovedTarget target) { return kMovedTargetBits[size_t(target)]; }
 
 LocationHooks& GetLocationHooks() { return gLocationHooks; }
-void ResetLocationHooks() { gLocationHooks = LocationHooks{}; }
+void ResetLocationHooks() { gLocationHooks = DefaultLocationHooks(); }
 
 // --- the component -----------------------------------------------------------
 

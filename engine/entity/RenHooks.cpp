@@ -1,6 +1,7 @@
 #include "engine/entity/RenHooks.h"
 
 #include "engine/entity/GroupManager.h"
+#include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/ManagersRegistry.h"
 
@@ -17,6 +18,18 @@ void BindDefaults()
     gDestroySteps[size_t(RenDestroyStep::LocationManager)] = [](RenID h) {
         if (gpLocationManager != nullptr)
             gpLocationManager->DestroyComp(h);
+    };
+    gDestroySteps[size_t(RenDestroyStep::LightManager)] = [](RenID h) {
+        if (gpLightManager != nullptr)
+            gpLightManager->DestroyComp(h);
+    };
+    gDestroyAllSteps[size_t(RenDestroyAllStep::LightManager)] = [](bool) {
+        if (gpLightManager != nullptr)
+            gpLightManager->DestroyAllComps();
+    };
+    gHooks.setLightEnabled = [](Ren* ren, bool enabled) {
+        if (gpLightManager != nullptr)
+            gpLightManager->SetEnabled(ren, enabled);
     };
     gDestroyAllSteps[size_t(RenDestroyAllStep::LocationManager)] = [](bool) {
         if (gpLocationManager != nullptr)

@@ -1,0 +1,104 @@
+#pragma once
+// Morvek::Light: a renderer light, the record the frame renderer's lighting
+// reads. Its owner keeps two records per light, the one it updates and a
+// twin the renderer reads; every change sets kLightChanged so that the
+// renderer refreshes its copy.
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+enum LightType : uint32_t { kLightDirectional = 0, kLightPoint = 1, kLightSpot = 2 };
+
+// Light flags (Light::flags). Bits 0x1..0x80 are the description's option flags.
+constexpr uint32_t kLightEnabled = 0x1;
+constexpr uint32_t kLightChanged = 0x100;
+constexpr uint32_t kLightHasRange = 0x200;      // point and spot lights
+constexpr uint32_t kLightIsSpot = 0x400;
+constexpr uint32_t kLightInVisibleSector = 0x1000;
+
+// The animated effects of a light: its working state, then the state as it was made.
+struct alignas(16) LightEffectsData {
+    struct Internal {
+        VintraMath::Vec4 effectColour;
+        uint32_t flags;         // bits 0–2 colour effect, 3–5 global colour slot, 8–10 position, 11–13 direction,
+                                // 14 random start, 15 offset in the light's frame, 16 direction in the light's frame
+        float effectIntensity;
+        float startDelay;
+        float rate;
+        float phaseA[2];        // length, random extra length
+        float ceiling;
+        float phaseB[2];
+        float floor;
+        float flickerRate;
+        float probability;      // 0: always active
+        float amplitude[3];
+        float frequency[3];
+        float turnRate[3];
+        float swayDegrees;
+        uint32_t spare[4];
+    };
+    Internal internal_;
+    Internal saved;
+
+    static void* operator new(size_t size);  // 16-byte aligned
+    static void operator delete(void* p);
+};
+
+struct alignas(16) LightHeader {
+    VintraMath::Vec4 position;
+    VintraMath::Vec4 direction;  // the matrix's third row negated; w holds the outer cone angle
+};
+
+struct alignas(16) LightData {
+    VintraMath::Vec4 colourOut;      // effective colour: colour × intensity, or the animated colour
+    VintraMath::Vec4 colour;
+    VintraMath::Vec4 falloff;        // −3, 2, falloff start, 1 / (range − falloff start)
+    VintraMath::Vec4 spare;
+    VintraMath::Vec4 basePosition;   // at the last placement
+    VintraMath::Vec4 baseDirection;
+    float intensity;
+    float innerRadius;
+    float innerCone;                 // degrees, full angle
+    float outerCone;
+    float params[3];
+    uint32_t reserved0;
+    float cosInner;
+    float cosOuter;
+    uint32_t reserved1[2];
+};
+
+struct alignas(16) Light {
+    struct ProjTex;
+
+    LightHeader header;
+    float range;
+    uint32_t flags;
+    uint32_t mask[2];          // light-group mask, low and high word
+    uint32_t sectorWords[4];   // the owner's sector set (two 64-bit halves)
+    uint8_t rendererArea[80];
+    LightData data;
+    uint32_t nameCrc;
+    uint32_t pathCrc;
+    LightEffectsData* effects;
+    uint32_t type;
+    Light* twin;               // the render copy
+    ProjTex* projTex;
+
+    void Init(uint32_t lightType);                 // defaults for the type, marked changed
+    void ApplyType();                              // the range and spot bits from the type
+    void UpdateColor();                            // effective colour := intensity × colour
+    void UpdateSpotCone();                         // falloff terms and cone cosines
+    void SetMatrix(const VintraMath::Mat44& m);    // places the light
+    void Destroy();                                // releases what the light owns and its twin
+
+    uint64_t SectorSet() const { return uint64_t(sectorWords[0]) | (uint64_t(sectorWords[1]) << 32); }
+    void MarkChanged() { flags |= kLightChanged; }
+};
+
+void SetLightTwinRelease(void (*release)(Light* twin));          // the visibility system's release list; default frees at once
+
+} // namespace Morvek
