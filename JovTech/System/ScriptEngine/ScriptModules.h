@@ -1,0 +1,35 @@
+#pragma once
+// Script modules: a module is a global table named after a system, holding
+// its C functions, a documentation table under the key "?" (function name
+// to one-line text) and sub-tables of named constants. Every operation takes
+// the script-state lock and leaves the stack as it found it.
+
+#include <lua.h>
+
+#include <cstdint>
+
+namespace MorvekLua {
+
+// One record of a constant list; a record whose name is null ends the list.
+struct IntegerConstant {
+    int32_t value;
+    const char* name;            // the key in the container
+    const char* enumeratorName;  // the C enumerator's own name; not read by registration
+};
+
+constexpr const char* kNotDocumented = "Not documented";
+
+void AddModule(const char* module, const char* base);  // replaces a table already there; base.__index = base
+void AddFunctionInternal(const char* module, const char* name, lua_CFunction function, const char* documentation);  // null module: a global
+void AddConstantContainer(const char* module, const char* container);                     // replaces one already there
+void AddIntegerConstant(const char* module, const char* container, const char* name, int32_t value);
+void AddIntegerConstantList(const char* module, const char* container, const IntegerConstant* list);
+void AddCrc32Constant(const char* module, const char* container, const char* name, uint32_t crc);  // a light userdata
+
+// The same operation under the name the engine's own module code uses.
+inline void AddConstantTable(const char* module, const char* container, const IntegerConstant* list)
+{
+    AddIntegerConstantList(module, container, list);
+}
+
+} // namespace MorvekLua

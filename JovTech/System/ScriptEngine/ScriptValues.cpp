@@ -1,0 +1,171 @@
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace MorvekLua {
+
+namespace {
+
+std::atomic<RenNameResolver> gRenNameResolver{nullptr};
+
+int AbsoluteIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+void* PointerOf(uint32_t value)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+}
+
+uint32_t ValueOf(const void* pointer)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// Pushes a new userdata of the given size and gives it the metatable held
+// by the global of that name (none when the global is not a table).
+void* PushTypedUserdata(lua_State* L, size_t size, const char* metatableGlobal)
+{
+    void* block = lua_newuserdata(L, size);
+    lua_getfield(L, LUA_GLOBALSINDEX, metatableGlobal);
+    if (lua_istable(L, -1))
+        lua_setmetatable(L, -2);
+    else
+        lua_pop(L, 1);
+    return block;
+}
+
+// The block of a typed userdata, or a Lua error with the given text.
+float* ToTypedUserdata(lua_State* L, int index, const char* metatableGlobal, const char* error)
+{
+    if (lua_type(L, index) == LUA_TUSERDATA && GetFieldIfPresent(L, index, metatableGlobal))
+        return static_cast<float*>(lua_touserdata(L, index));
+    lua_pushstring(L, error);
+    lua_error(L);
+    return nullptr;
+}
+
+} // namespace
+
+void lua_pushrenid(lua_State* L, Morvek::RenID id)
+{
+    if (id == 0)
+        lua_pushnil(L);
+    else
+        lua_pushlightuserdata(L, PointerOf(id));
+}
+
+void PushLuaRenID(lua_State* L, const char* name, Morvek::RenID id, int tableIndex)
+{
+    const int table = AbsoluteIndex(L, tableIndex);
+    lua_pushstring(L, name);
+    lua_pushrenid(L, id);
+    lua_rawset(L, table);
+}
+
+Morvek::RenID ToRenID(lua_State* L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TLIGHTUSERDATA:
+        return ValueOf(lua_touserdata(L, index));
+    case LUA_TNUMBER: {
+        // A script number holds a handle exactly only below 2^24; a larger
+        // one would name some other entity.
+        const lua_Number number = lua_tonumber(L, index);
+        if (!(number >= 0 && number <= lua_Number(kLargestScriptRenID)))
+            return 0;
+        return static_cast<Morvek::RenID>(number);
+    }
+    case LUA_TSTRING:
+        return FindRenByName(L, lua_tostring(L, index), 0);
+    case LUA_TTABLE: {
+        lua_getfield(L, index, "renID");
+        // Only a light userdata carries a handle: the address of a full
+        // userdata does not fit one.
+        const Morvek::RenID id = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? ValueOf(lua_touserdata(L, -1)) : 0;
+        lua_pop(L, 1);
+        return id;
+    }
+    default:
+        return 0;
+    }
+}
+
+Morvek::RenID FindRenByName(lua_State*, const char* name, uint32_t folder)
+{
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    const RenNameResolver resolver = gRenNameResolver.load();
+    return resolver != nullptr ? resolver(name, folder) : 0;
+}
+
+void SetRenNameResolver(RenNameResolver resolver)
+{
+    gRenNameResolver.store(resolver);
+}
+
+bool ToNameCrc(lua_State* L, int index, uint32_t* crc, const char** name)
+{
+    uint32_t value = 0;
+    const char* text = nullptr;
+    bool read = true;
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING:
+        text = lua_tostring(L, index);
+        value = NameCrc(text);
+        break;
+    case LUA_TLIGHTUSERDATA:
+        value = ValueOf(lua_touserdata(L, index));
+        break;
+    default:
+        read = false;
+        break;
+    }
+    if (crc != nullptr)
+        *crc = value;
+    if (name != nullptr)
+        *name = text;
+    return read;
+}
+
+bool IsLuaVector(lua_State* L, int index)
+{
+    return GetFieldIfPresent(L, index, "_Vector");
+}
+
+bool IsLuaMatrix(lua_State* L, int index)
+{
+    return GetFieldIfPresent(L, index, "_Matrix");
+}
+
+float* ToVector(lua_State* L, int index)
+{
+    return ToTypedUserdata(L, index, "_Vector", "Trying to get an invalid vector from lua.");
+}
+
+float* ToMatrix(lua_State* L, int index)
+{
+    return ToTypedUserdata(L, index, "_Matrix", "Trying to get an invalid matrix from lua.");
+}
+
+void LuaVectorConvert(float out[4], lua_State* L, int index)
+{
+    std::memcpy(out, ToVector(L, index), 4 * sizeof(float));
+}
+
+void PushVectorUserdata(lua_State* L, const float vector[4])
+{
+    std::memcpy(PushTypedUserdata(L, 4 * sizeof(float), "_Vector"), vector, 4 * sizeof(float));
+}
+
+void PushMatrixUserdata(lua_State* L, const float matrix[16])
+{
+    std::memcpy(PushTypedUserdata(L, 16 * sizeof(float), "_Matrix"), matrix, 16 * sizeof(float));
+}
+
+} // namespace MorvekLua

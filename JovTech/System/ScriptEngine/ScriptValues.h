@@ -1,0 +1,40 @@
+#pragma once
+// How engine values look to scripts and the shared readers and writers of
+// them: an entity handle is a light userdata holding the handle (nil for
+// 0), a name CRC a light userdata holding the CRC, a vector a 16-byte
+// "_Vector" userdata and a matrix a 64-byte "_Matrix" userdata, each with
+// the metatable held by the global of its name.
+
+#include "JovTech/System/ScriptEngine/ScriptTypes.h"
+
+#include <lua.h>
+
+#include <cstdint>
+
+namespace MorvekLua {
+
+constexpr uint32_t kLargestScriptRenID = (1u << 24) - 1;  // a script number holds handles up to here exactly
+
+// Entities.
+void lua_pushrenid(lua_State* L, Morvek::RenID id);                                      // nil for 0
+void PushLuaRenID(lua_State* L, const char* name, Morvek::RenID id, int tableIndex);     // table[name] = handle, raw
+Morvek::RenID ToRenID(lua_State* L, int index);                                          // 0 for anything unreadable; never raises
+Morvek::RenID FindRenByName(lua_State* L, const char* name, uint32_t folder);            // 0 for none or several
+
+// Who answers FindRenByName: the entity table installs its search here.
+using RenNameResolver = Morvek::RenID (*)(const char* name, uint32_t folder);
+void SetRenNameResolver(RenNameResolver resolver);                                       // null: no name resolves
+
+// Name CRCs.
+bool ToNameCrc(lua_State* L, int index, uint32_t* crc, const char** name);               // string or light userdata
+
+// Vectors and matrices.
+bool IsLuaVector(lua_State* L, int index);
+bool IsLuaMatrix(lua_State* L, int index);
+float* ToVector(lua_State* L, int index);                                                // raises for anything but a "_Vector"
+float* ToMatrix(lua_State* L, int index);                                                // raises for anything but a "_Matrix"
+void LuaVectorConvert(float out[4], lua_State* L, int index);                            // copies a "_Vector"; raises as ToVector
+void PushVectorUserdata(lua_State* L, const float vector[4]);
+void PushMatrixUserdata(lua_State* L, const float matrix[16]);                           // no alignment required
+
+} // namespace MorvekLua

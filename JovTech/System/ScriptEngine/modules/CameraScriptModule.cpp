@@ -1,0 +1,11 @@
+// Script module "camera".
+// Each registrar creates its modules and runs the module script when the
+// catalog has one.
+#include "JovTech/System/ScriptEngine/EngineScriptModules.h"
+#include "JovTech/System/ScriptEngine/ScriptModules.h"
+
+void RegisterCameraScriptModule()
+{
+    MorvekLua::AddModule("camera", nullptr);
+    MorvekLua::RunFileIfPresent("camera");
+}

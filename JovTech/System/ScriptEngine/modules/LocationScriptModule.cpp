@@ -1,0 +1,11 @@
+// Script module "location": positions and orientations of entities.
+// Each registrar creates its modules and runs the module script when the
+// catalog has one.
+#include "JovTech/System/ScriptEngine/EngineScriptModules.h"
+#include "JovTech/System/ScriptEngine/ScriptModules.h"
+
+void RegisterLocationScriptModule()
+{
+    MorvekLua::AddModule("location", nullptr);
+    MorvekLua::RunFileIfPresent("location");
+}
