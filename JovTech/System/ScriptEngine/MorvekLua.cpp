@@ -423,6 +423,18 @@ bool GetFieldIfPresent(lua_State* L, int index, const char* globalName)
     return equal;
 }
 
+void PushModuleField(lua_State* L, const char* module, const char* field)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, module);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, field);
+        lua_remove(L, -2);
+    } else {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
 const char* GetErrorString(int status)
 {
     switch (status) {
@@ -461,11 +473,7 @@ void Reset()
     if (L == nullptr)
         return;
     const int top = lua_gettop(L);
-    lua_getfield(L, LUA_GLOBALSINDEX, "morvek");
-    if (lua_istable(L, -1))
-        lua_getfield(L, -1, "Reset");
-    else
-        lua_pushnil(L);  // no module: calling nil fails like a missing function
+    PushModuleField(L, "morvek", "Reset");  // missing: calling nil fails like any script error
     PCall(L, 0, 0);
     lua_settop(L, top);
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -478,13 +486,10 @@ void NotifyResetFromCheckpoint(Morvek::RenID player)
     if (L == nullptr)
         return;
     const int top = lua_gettop(L);
-    lua_getfield(L, LUA_GLOBALSINDEX, "morvek");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "NotifyResetFromCheckpoint");
-        if (lua_isfunction(L, -1)) {
-            lua_pushrenid(L, player);
-            PCall(L, 1, 1);
-        }
+    PushModuleField(L, "morvek", "NotifyResetFromCheckpoint");
+    if (lua_isfunction(L, -1)) {
+        lua_pushrenid(L, player);
+        PCall(L, 1, 1);
     }
     lua_settop(L, top);
 }

@@ -53,13 +53,20 @@ bool EvalCmd(const char* expression, int* out);                  // text that re
 bool EvalCmd(const char* expression, float* out);
 bool ScriptExists(const char* name);                             // the catalog has a real script of that name
 bool GetFieldIfPresent(lua_State* L, int index, const char* globalName);  // metatable of the value equals the global; stack unchanged
+void PushModuleField(lua_State* L, const char* module, const char* field);  // the global table's field; nil when there is no such table
 const char* GetErrorString(int status);                          // text of a Lua status code
 bool CompileFile(lua_State* L, const char* sourcePath, const char* outputPath);  // compiled chunk written; message pushed on a compile error
+
+// The same operations under the names the engine's other systems use.
+inline void DoString(const char* text, const char* chunkName) { RunScript(text, chunkName); }
+inline bool EvaluateInt(const char* expression, int* out) { return EvalCmd(expression, out); }
+inline bool EvaluateFloat(const char* expression, float* out) { return EvalCmd(expression, out); }
 
 // --- world life cycle ------------------------------------------------------
 
 void Reset();                                                    // morvek.Reset(), then a full collection
 void NotifyResetFromCheckpoint(Morvek::RenID player);            // morvek.NotifyResetFromCheckpoint(player) when defined
+void UpdateScripts();                                            // once a frame: morvek.Update(frame time step)
 uint32_t ScheduleGarbageCollect(bool force, bool step);          // a collection job on an idle worker (forced: any, or inline); its handle, 0 when none
 
 // --- the trace output ------------------------------------------------------
@@ -79,6 +86,11 @@ void SetScriptErrorIndicator(uint8_t* flag, float* displayTime);
 uint8_t* ScriptErrorFlag();                                      // where the flag currently lives
 float* ScriptErrorDisplayTime();
 constexpr float kScriptErrorDisplaySeconds = 10.9f;
+
+// The engine's frame time step in seconds, handed to morvek.Update; until
+// the engine installs its reader the step is 0.
+using TimeStepReader = float (*)();
+void SetFrameTimeStepReader(TimeStepReader reader);
 
 // The engine's start-up option that keeps debug information in compiled
 // chunks (off: CompileFile strips it).

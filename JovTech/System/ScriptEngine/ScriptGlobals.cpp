@@ -81,9 +81,9 @@ int StriCrc32(lua_State* L)
 
 int Str2RenID(lua_State* L)
 {
-    const char* text = lua_tostring(L, 1);
+    const char* text = luaL_checkstring(L, 1);
     int value = 0;
-    if (text == nullptr || std::sscanf(text, "%d", &value) != 1)
+    if (std::sscanf(text, "%d", &value) != 1)
         value = 0;
     lua_pushrenid(L, static_cast<Morvek::RenID>(value));
     return 1;

@@ -13,6 +13,8 @@ TEST_F(ScriptCollection, CollectionJobsOnWorkersInterleaveWithScripts)
     QEL::CoreInitialisedForTest core;  // worker threads are made only once the shell has started
     JOVMultiprocInit(nullptr, nullptr);
     ASSERT_GT(JOVMultiprocWorkerCount(), 0);
+    const bool wasEnabled = JOVMultiprocIsEnabled();
+    JOVMultiprocSetEnabled(true);
     StartHost({});
     ASSERT_TRUE(Run("kept = {}"));
 
@@ -24,8 +26,10 @@ TEST_F(ScriptCollection, CollectionJobsOnWorkersInterleaveWithScripts)
         if (const uint32_t job = MorvekLua::ScheduleGarbageCollect(frame % 50 == 0, frame % 50 != 0))
             jobs.push_back(job);
     }
+    EXPECT_FALSE(jobs.empty());  // some ran on a worker, not inline
     for (const uint32_t job : jobs)
         JOVMultiprocWaitUntilFinished(job);
+    JOVMultiprocSetEnabled(wasEnabled);
     EXPECT_EQ(Eval("#kept"), "200");
     EXPECT_EQ(Eval("kept[200][1]"), "199");
     EXPECT_EQ(mErrorFlag, 0);

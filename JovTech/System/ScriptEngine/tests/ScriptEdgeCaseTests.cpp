@@ -49,6 +49,11 @@ const GlobalCase kGlobalCases[] = {
      nullptr, 0, false},
 };
 
+void PrintTo(const GlobalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ScriptGlobals : public ScriptHostTest, public ::testing::WithParamInterface<GlobalCase> {};
 
 TEST_P(ScriptGlobals, BehaveAtTheirEdges)

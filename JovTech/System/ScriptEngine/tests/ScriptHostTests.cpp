@@ -204,3 +204,29 @@ TEST_F(ScriptHostWorld, CheckpointNotificationPassesThePlayerOnlyWhenScriptsList
     EXPECT_EQ(lua_gettop(L()), 0);
     EXPECT_EQ(mErrorFlag, 0);
 }
+
+namespace {
+
+float SixtiethOfASecond()
+{
+    return 1.0f / 60.0f;
+}
+
+} // namespace
+
+TEST_F(ScriptHostWorld, UpdateScriptsHandsTheFrameStepToTheScripts)
+{
+    StartHost({{"morvek", "function morvek.Update(dt) steps = (steps or 0) + 1; lastStep = dt end"}});
+    MorvekLua::UpdateScripts();
+    EXPECT_EQ(Eval("lastStep"), "0");
+    MorvekLua::SetFrameTimeStepReader(SixtiethOfASecond);
+    MorvekLua::UpdateScripts();
+    MorvekLua::SetFrameTimeStepReader(nullptr);
+    EXPECT_EQ(Eval("steps"), "2");
+    EXPECT_EQ(Eval("math.abs(lastStep - 1/60) < 1e-6"), "true");
+    EXPECT_EQ(mErrorFlag, 0);
+    ASSERT_TRUE(Run("morvek.Update = nil"));
+    MorvekLua::UpdateScripts();
+    EXPECT_EQ(mErrorFlag, 1);
+    EXPECT_EQ(lua_gettop(L()), 0);
+}
