@@ -47,6 +47,12 @@ protected:
         for (const auto& [name, source] : scripts)
             assets.push_back(Asset("Shared/Scripts/" + name + ".lua", ASSET_TYPE_SCRIPT, source));
         WritePack("gp", assets);
+        StartHostOnGlobalPack();
+    }
+
+    // Opens LevelPacks/gp_pc.lp of the data root and starts the host on it.
+    void StartHostOnGlobalPack()
+    {
         StartCatalog();
         ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State())) << AssetCatalog::LastDiagnostic();
         TraceLines().clear();
