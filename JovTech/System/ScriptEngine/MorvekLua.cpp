@@ -407,9 +407,10 @@ bool ScriptExists(const char* name)
     if (crc == 0)
         return false;
     AssetCatalog::SetLoadContext(name);
-    const AssetCatalogItem* item = AssetCatalog::FindAsset(crc, ASSET_TYPE_SCRIPT, true);
-    // A placeholder for a missing script (carrying the failure script, or
-    // left empty when there is none) is not the script asked for.
+    // Asked without the failure fallback: a question about a script must not
+    // file a placeholder for it. One filed earlier (by running a missing
+    // script, carrying the failure script or left empty) does not count.
+    const AssetCatalogItem* item = AssetCatalog::FindAsset(crc, ASSET_TYPE_SCRIPT, false);
     return item != nullptr && !item->HasFlag(kAssetItemFailureAsset) && (item->mName != nullptr || item->mData != nullptr);
 }
 

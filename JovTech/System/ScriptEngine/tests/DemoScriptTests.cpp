@@ -38,3 +38,12 @@ TEST_F(DemoScripts, WorldUnloadAndFramesRaiseNoScriptError)
     EXPECT_EQ(Eval("next(morvek.world)"), "nil");
     EXPECT_EQ(mErrorFlag, 0);
 }
+
+TEST_F(DemoScripts, AMissingScriptRunsTheFailureScriptAndStillDoesNotExist)
+{
+    ASSERT_TRUE(Run("r = exec('nosuchscript')"));
+    EXPECT_EQ(Eval("r"), "true");
+    EXPECT_FALSE(MorvekLua::ScriptExists("nosuchscript"));
+    EXPECT_TRUE(MorvekLua::ScriptExists("morvek"));
+    EXPECT_EQ(mErrorFlag, 0);
+}
