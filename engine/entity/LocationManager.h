@@ -71,6 +71,7 @@ struct LocationHooks {
     void (*sectorRemoveEntity)(RenID ren) = nullptr;
     void* (*sectorAtPoint)(const VintraMath::Vec4& point) = nullptr;
     void* (*sectorOfIndex)(int index) = nullptr;
+    bool (*sectorIsVisible)(const void* sector) = nullptr;                  // its mark equals the renderer's current mark
     int (*sectorsNear)(void* sector, const VintraMath::Vec4& centre, float radius, void** out, int max) = nullptr;
     int (*sectorEntities)(void* sector, RenID* out, int max) = nullptr;
 };
