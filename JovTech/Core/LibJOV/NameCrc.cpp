@@ -199,7 +199,7 @@ alignas(16) constexpr unsigned char kShiftToEnd[32] = {0x80, 0x80, 0x80, 0x80, 0
 // that starts from 0 unchanged, so the name is taken as if padded in front
 // to a whole number of blocks: the first r bytes form the first block, then
 // whole blocks follow, and every load stays inside the name.
-__attribute__((target("sse4.1,ssse3,pclmul"))) uint32_t LongNameCrc(const unsigned char* p, size_t count)
+__attribute__((target("sse4.1,ssse3,pclmul"))) inline uint32_t LongNameCrc(const unsigned char* p, size_t count)
 {
     if (count >= 128)
         return ClmulCrc<true>(0, p, count);
@@ -249,7 +249,7 @@ inline __m128i FoldVector(__m128i v)
 
 // The length of a name known to be at least 16 bytes long, from the first
 // 16-byte step on.
-size_t RestOfNameLength(const unsigned char* name)
+inline size_t RestOfNameLength(const unsigned char* name)
 {
     const unsigned char* p = name + 16;
     for (;;) {
@@ -265,36 +265,52 @@ size_t RestOfNameLength(const unsigned char* name)
     }
 }
 
-// NameCrc of a zero-terminated name. Names shorter than sixteen bytes take
-// one folded load and the tables; longer ones are measured first and then
-// folded sixteen bytes at a time with carry-less multiplies.
+// The CRC of a name shorter than sixteen bytes, from its sixteen-byte load
+// and the mask of the zero bytes in it. Zero bytes in front leave the CRC
+// unchanged, so the name is shifted to the end of one or two whole words;
+// the shifts also push out the bytes after the terminator.
+inline uint32_t ShortNameCrc(__m128i v, unsigned zeros)
+{
+    const __m128i folded = FoldVector(v);
+    const uint64_t w0 = uint64_t(_mm_cvtsi128_si64(folded));
+    const uint64_t w1 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
+    const unsigned bits = 8 * unsigned(__builtin_ctz(zeros));
+    if (bits == 0)
+        return 0;
+    if (bits <= 64)
+        return Step8(0, w0 << (64 - bits));
+    return Step8(Step8(0, w0 << (128 - bits)), (w1 << (128 - bits)) | (w0 >> (bits - 64)));
+}
+
+// NameCrc of a zero-terminated name through the tables. Names shorter than
+// sixteen bytes take one folded load; longer ones, and names close to a
+// page end, are measured first.
 uint32_t TerminatedNameCrc(const unsigned char* p)
 {
     if (!NearPageEnd(p)) {
         const __m128i v = LoadWithinPage(p);
-        if (const unsigned zeros = ZeroBytes(v)) {
-            const __m128i folded = FoldVector(v);
-            const uint64_t w0 = uint64_t(_mm_cvtsi128_si64(folded));
-            const uint64_t w1 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
-            // Zero bytes in front leave the CRC unchanged, so the name is
-            // shifted to the end of one or two whole words; the shifts also
-            // push out the bytes after the terminator.
-            const unsigned bits = 8 * unsigned(__builtin_ctz(zeros));
-            if (bits == 0)
-                return 0;
-            if (bits <= 64)
-                return Step8(0, w0 << (64 - bits));
-            return Step8(Step8(0, w0 << (128 - bits)), (w1 << (128 - bits)) | (w0 >> (bits - 64)));
-        }
-#if JOV_CRC_CLMUL
-        if (gHasClmul)
-            return LongNameCrc(p, RestOfNameLength(p));
-#endif
+        if (const unsigned zeros = ZeroBytes(v))
+            return ShortNameCrc(v, zeros);
     }
-    // Close to a page end, or without carry-less multiplies: measured,
-    // then through the tables.
     return TableCrc<true>(0, p, std::strlen(reinterpret_cast<const char*>(p)));
 }
+
+#if JOV_CRC_CLMUL
+
+// The same where the processor has carry-less multiplies: names of sixteen
+// bytes or more are measured, then folded sixteen bytes at a time.
+__attribute__((target("sse4.1,ssse3,pclmul"))) uint32_t ClmulTerminatedNameCrc(const unsigned char* p)
+{
+    if (!NearPageEnd(p)) {
+        const __m128i v = LoadWithinPage(p);
+        if (const unsigned zeros = ZeroBytes(v))
+            return ShortNameCrc(v, zeros);
+        return LongNameCrc(p, RestOfNameLength(p));
+    }
+    return TableCrc<true>(0, p, std::strlen(reinterpret_cast<const char*>(p)));
+}
+
+#endif
 
 #else
 
@@ -326,6 +342,10 @@ uint32_t NameCrc(const char* name)
 {
     if (!name)
         return 0;
+#if JOV_CRC_CLMUL
+    if (gHasClmul)
+        return ClmulTerminatedNameCrc(reinterpret_cast<const unsigned char*>(name));
+#endif
     return TerminatedNameCrc(reinterpret_cast<const unsigned char*>(name));
 }
 
