@@ -164,6 +164,39 @@ __attribute__((target("sse4.1,pclmul"))) inline uint64_t ReduceToWord(__m128i st
     return uint64_t(_mm_cvtsi128_si64(_mm_xor_si128(products, low)));
 }
 
+// The CRC of an eight-byte message by Barrett reduction: with A = U·x^32,
+// q = floor(A / P) = U + floor(U·mu' / x^64), where mu = floor(x^96 / P) =
+// x^64 + mu', and A mod P = (q·p) mod x^32, p being P less its x^32 term.
+constexpr uint64_t BarrettMu()
+{
+    unsigned __int128 a = static_cast<unsigned __int128>(1) << 96;
+    const unsigned __int128 poly = (static_cast<unsigned __int128>(1) << 32) | 0x04C11DB7u;
+    uint64_t quotient = 0;  // below x^64
+    for (int s = 64; s >= 0; --s) {
+        if (((a >> (s + 32)) & 1) != 0) {
+            a ^= poly << s;
+            if (s < 64)
+                quotient |= uint64_t(1) << s;
+        }
+    }
+    uint64_t laid = 0;  // the coefficient of x^i at bit 63 - i
+    for (int i = 0; i < 64; ++i)
+        if ((quotient >> i) & 1)
+            laid |= uint64_t(1) << (63 - i);
+    return laid;
+}
+
+constexpr uint64_t kBarrettMu = BarrettMu(), kBarrettPoly = PowerOfXModP(32, 32);
+
+__attribute__((target("sse4.1,pclmul"))) inline uint32_t BarrettCrc(uint64_t message)
+{
+    const __m128i constants = _mm_set_epi64x(int64_t(kBarrettPoly), int64_t(kBarrettMu));
+    const __m128i high = _mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(message)), constants, 0x00);
+    const uint64_t quotient = message ^ (uint64_t(_mm_cvtsi128_si64(high)) << 1);
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(quotient)), constants, 0x10);
+    return uint32_t(_mm_extract_epi32(product, 2));
+}
+
 // count >= 64. The starting state is folded into the first four bytes; the
 // last 128-bit remainder and the tail go through the tables.
 template <bool Fold>
@@ -186,7 +219,7 @@ __attribute__((target("sse4.1,pclmul"))) uint32_t ClmulCrc(uint32_t crc, const u
     x0 = FoldBlock(x0, k128, x3);
     for (; count >= 16; count -= 16, p += 16)
         x0 = FoldBlock(x0, k128, LoadBlock<Fold>(p));
-    return TableCrc<Fold>(Step8(0, ReduceToWord(x0)), p, count);
+    return TableCrc<Fold>(BarrettCrc(ReduceToWord(x0)), p, count);
 }
 
 // Shuffle masks that move the first r bytes of a block to its end, zeros
@@ -218,7 +251,7 @@ __attribute__((target("sse4.1,ssse3,pclmul"))) inline uint32_t LongNameCrc(const
     const __m128i k128 = _mm_set_epi64x(int64_t(kFold128Hi), int64_t(kFold128Lo));
     for (; blocks; --blocks, q += 16)
         state = FoldBlock(state, k128, LoadBlock<true>(q));
-    return Step8(0, ReduceToWord(state));
+    return BarrettCrc(ReduceToWord(state));
 }
 
 const bool gHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
