@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <mutex>
+#include <thread>
+
 namespace {
 
 const int kZero = 0;
@@ -24,6 +27,20 @@ void CriticalSectionUncontended(benchmark::State& state)
     DeleteCriticalSection(&section);
 }
 BENCHMARK(CriticalSectionUncontended)->Arg(0)->Arg(4000);
+
+// The same with glibc's mutex (one locked instruction each way, as ours).
+// glibc leaves the lock prefix out while a process has never had a second
+// thread, so one is started first: the game always has several.
+void StdMutexUncontended(benchmark::State& state)
+{
+    std::thread([] {}).join();
+    std::mutex mutex;
+    for (auto _ : state) {
+        mutex.lock();
+        mutex.unlock();
+    }
+}
+BENCHMARK(StdMutexUncontended);
 
 void CriticalSectionContended(benchmark::State& state)
 {
