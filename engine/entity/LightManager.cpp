@@ -239,6 +239,20 @@ Light* LightComp::SetMatrix(const VintraMath::Mat44& m)
     return light;
 }
 
+void LightComp::ApplyDesc(const LightDesc& desc)
+{
+    light->ApplyDesc(desc);
+    if (desc.identifier != -1)
+        group = int16_t(desc.identifier);
+    light->ApplyType();
+    light->UpdateColor();
+    light->UpdateSpotCone();
+    RenRecordSetMatrix(ren, desc.matrix);
+    // Option 0 is the light's on switch; the owner shows or hides with it.
+    RenSetVisible(renID, desc.options[0] != 0, true);
+    light->MarkChanged();
+}
+
 // --- the manager -------------------------------------------------------------
 
 LightManager::LightManager() = default;

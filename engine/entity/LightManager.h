@@ -54,6 +54,7 @@ public:
     int serial = 0;
 
     Light* SetMatrix(const VintraMath::Mat44& m);  // stores and places the light
+    void ApplyDesc(const LightDesc& desc);         // the light, the owner's matrix and the owner's visibility
 };
 
 // The animation routines the think task runs for each enabled light.

@@ -1,9 +1,11 @@
 #include "JovTech/System/MorvekRenderer/Light.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace Morvek {
@@ -105,5 +107,112 @@ void Light::Destroy()
 }
 
 void SetLightTwinRelease(void (*release)(Light* twin)) { gReleaseTwin = release ? release : &FreeTwinAtOnce; }
+
+} // namespace Morvek
+
+namespace Morvek {
+
+namespace {
+
+constexpr size_t kLightPathSize = 2048;
+
+// Which effect-block word fills each word of an effects record's working state.
+constexpr int kEffectWordSource[30] = {4,  5,  6,  7,  -1, 8,  9,  11, 12, 13, 14, 15, 16, 17, 18,
+                                       19, 22, 24, 23, 25, 26, 27, 30, 31, 32, 33, 34, 35, 36, 37};
+
+uint32_t LowBits(uint32_t word, uint32_t mask) { return (word & 0xFF) & mask; }
+
+} // namespace
+
+void LightDesc::Init()
+{
+    matrix = VintraMath::Mat44();
+    colour = VintraMath::Vec4(1, 1, 1, 1);
+    secondColour = VintraMath::Vec4(0, 0, 0, 0);
+    name = nullptr;
+    owner = nullptr;
+    identifier = -1;
+    mode = 1;
+    mask[0] = 1;
+    mask[1] = 0;
+    intensity = 1.0f;
+    innerRadius = 2.5f;
+    outerRadius = 10.0f;
+    innerCone = 30.0f;
+    outerCone = 60.0f;
+    params[0] = 1.0f;
+    params[1] = 1.0f;
+    params[2] = 70.0f;
+    const uint8_t initialOptions[8] = {1, 1, 0, 0, 0, 0, 1, 0};
+    std::memcpy(options, initialOptions, sizeof options);
+    projectedTexture = nullptr;
+    effectBlock = nullptr;
+}
+
+void LightDesc::InitAt(const VintraMath::Vec4& position)
+{
+    Init();
+    matrix.m[3][0] = position.x;
+    matrix.m[3][1] = position.y;
+    matrix.m[3][2] = position.z;
+    matrix.m[3][3] = 1.0f;
+}
+
+void Light::ApplyDesc(const LightDesc& desc)
+{
+    char path[kLightPathSize];
+    std::snprintf(path, sizeof path, "%s%s%s", desc.owner ? desc.owner : "", desc.owner ? "/" : "",
+                  desc.name ? desc.name : "");
+    nameCrc = NameCrc(desc.name);
+    pathCrc = NameCrc(path);
+
+    uint32_t f = 0;
+    for (int i = 0; i < 8; ++i)
+        if (desc.options[i] != 0)
+            f |= 1u << i;
+    switch (desc.mode) {
+    case 0: f |= 0x2000; break;
+    case 1: f |= 0x4000; break;
+    case 2: f |= 0x8000; break;
+    default: break;
+    }
+    flags = f;
+
+    mask[0] = desc.mask[0];
+    mask[1] = desc.mask[1];
+    data.colour = desc.colour;
+    for (int i = 0; i < 4; ++i)
+        data.colourOut[i] = desc.colour[i] * desc.intensity;
+    data.intensity = desc.intensity;
+    data.innerRadius = desc.innerRadius;
+    range = desc.outerRadius;
+    data.innerCone = desc.innerCone;
+    data.outerCone = desc.outerCone;
+    data.params[0] = desc.params[0];
+    data.params[1] = desc.params[1];
+    data.params[2] = desc.params[2] < 0.0f ? 70.0f : desc.params[2];
+    projTex = nullptr;
+
+    delete effects;
+    effects = nullptr;
+    const uint32_t* block = desc.effectBlock;
+    if (block != nullptr && (block[0] != 0 || block[20] != 0 || block[28] != 0)) {
+        effects = new LightEffectsData();
+        std::memset(static_cast<void*>(effects), 0, sizeof(LightEffectsData));
+        uint32_t words[30] = {};
+        for (int w = 0; w < 30; ++w)
+            if (kEffectWordSource[w] >= 0)
+                words[w] = block[kEffectWordSource[w]];
+        words[4] = LowBits(block[0], 7) | (LowBits(block[1], 7) << 3) | (LowBits(block[20], 7) << 8) |
+                   (LowBits(block[28], 7) << 11) | (LowBits(block[10], 1) << 14) | (LowBits(block[21], 1) << 15) |
+                   (LowBits(block[29], 1) << 16);
+        static_assert(sizeof(LightEffectsData::Internal) >= sizeof words, "the working state holds 30 words");
+        std::memcpy(static_cast<void*>(&effects->internal_), words, sizeof words);
+        effects->saved = effects->internal_;
+    }
+    if (twin != nullptr && twin != this)
+        twin->effects = effects;
+    flags |= kLightChanged;
+}
 
 } // namespace Morvek

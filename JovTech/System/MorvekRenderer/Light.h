@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct AssetCatalogItem;
+
 namespace Morvek {
 
 enum LightType : uint32_t { kLightDirectional = 0, kLightPoint = 1, kLightSpot = 2 };
@@ -71,6 +73,32 @@ struct alignas(16) LightData {
     uint32_t reserved1[2];
 };
 
+// A light description: what the creators of lights fill and then apply to a light.
+struct alignas(16) LightDesc {
+    VintraMath::Mat44 matrix;
+    VintraMath::Vec4 colour;
+    VintraMath::Vec4 secondColour;    // read by the light creators, not by the light
+    const char* name;
+    const char* owner;                // names the creator, such as "[LUA]"
+    int32_t identifier;
+    int32_t mode;
+    uint32_t mask[2];
+    float intensity;
+    float innerRadius;
+    float outerRadius;
+    float innerCone;
+    float outerCone;
+    float params[3];
+    uint8_t options[8];               // option i gives light flag bit 2^i
+    AssetCatalogItem* projectedTexture;   // projected textures are not made by this build yet
+    const uint32_t* effectBlock;      // 38 words, or null
+
+    void Init();
+    void InitAt(const VintraMath::Vec4& position);
+};
+
+constexpr int kLightEffectBlockWords = 38;
+
 struct alignas(16) Light {
     struct ProjTex;
 
@@ -89,6 +117,7 @@ struct alignas(16) Light {
     ProjTex* projTex;
 
     void Init(uint32_t lightType);                 // defaults for the type, marked changed
+    void ApplyDesc(const LightDesc& desc);         // flags, colour, ranges, cones and effects from a description
     void ApplyType();                              // the range and spot bits from the type
     void UpdateColor();                            // effective colour := intensity × colour
     void UpdateSpotCone();                         // falloff terms and cone cosines

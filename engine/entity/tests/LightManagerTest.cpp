@@ -225,3 +225,20 @@ TEST_F(LightManagerTest, PostLoadMirrorsTheLightsSecondFlag)
     EXPECT_FALSE(gpLightManager->PostLoadDone());
     EXPECT_TRUE(gpLightManager->Comps().empty());
 }
+
+TEST_F(LightManagerTest, ADescriptionPlacesTheOwnerAndSwitchesItsVisibility)
+{
+    LightComp* comp = MakeLight("lamp");
+    LightDesc desc;
+    desc.InitAt(Vec4(2, 3, 4));
+    desc.identifier = 5;
+    desc.options[0] = 0;  // off
+    comp->ApplyDesc(desc);
+    const Ren* ren = RenGetRecord(comp->renID);
+    EXPECT_EQ(RenGetPosition(comp->renID)->y, 3.0f);
+    EXPECT_EQ(comp->light->header.position.y, 3.0f);  // the light followed its owner
+    EXPECT_EQ(comp->group, 5);
+    EXPECT_EQ(ren->flags & kRenFlagVisible, 0u);
+    EXPECT_EQ(comp->data.flags & kLightCompEnabled, 0u);
+    EXPECT_NE(comp->light->flags & kLightHasRange, 0u);
+}

@@ -1,9 +1,11 @@
 #include "JovTech/System/MorvekRenderer/Light.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace Morvek;
@@ -97,5 +99,46 @@ TEST(Light, DestroyReleasesTheEffectsAndHandsTheTwinOver)
     EXPECT_EQ(light->twin, nullptr);
     EXPECT_EQ(released, std::vector<Light*>{twin});
     SetLightTwinRelease(nullptr);
+    jov_free(light);
+}
+
+TEST(Light, DescriptionSetsFlagsColourRangesAndEffects)
+{
+    Light* light = NewLight(kLightPoint);
+    LightDesc desc;
+    desc.Init();
+    desc.name = "lamp";
+    desc.owner = "[LUA]";
+    desc.mode = 0;
+    desc.intensity = 2.0f;
+    desc.colour = VintraMath::Vec4(0.5f, 0.25f, 1.0f, 1.0f);
+    desc.params[2] = -1.0f;
+    uint32_t block[kLightEffectBlockWords] = {};
+    block[0] = 2;                 // blink
+    block[1] = 0x103;             // global colour slot 3 (low byte only)
+    block[20] = 1;                // jitter
+    block[21] = 1;                // in the light's frame
+    float rate = 0.5f, amplitudeY = 7.0f;
+    std::memcpy(&block[11], &rate, 4);
+    std::memcpy(&block[24], &amplitudeY, 4);
+    desc.effectBlock = block;
+    light->ApplyDesc(desc);
+    EXPECT_EQ(light->flags, 0x1u | 0x2u | 0x40u | 0x2000u | kLightChanged);
+    EXPECT_EQ(light->nameCrc, NameCrc("lamp"));
+    EXPECT_EQ(light->pathCrc, NameCrc("[LUA]/lamp"));
+    EXPECT_EQ(light->data.colourOut.x, 1.0f);
+    EXPECT_EQ(light->range, 10.0f);
+    EXPECT_EQ(light->data.params[2], 70.0f);
+    ASSERT_NE(light->effects, nullptr);
+    const LightEffectsData::Internal& fx = light->effects->internal_;
+    EXPECT_EQ(fx.flags, 2u | (3u << 3) | (1u << 8) | (1u << 15));
+    EXPECT_EQ(fx.rate, 0.5f);
+    EXPECT_EQ(fx.amplitude[1], 7.0f);  // words 22, 24, 23 feed x, y, z
+    EXPECT_EQ(light->effects->saved.flags, fx.flags);
+
+    desc.effectBlock = nullptr;
+    light->ApplyDesc(desc);
+    EXPECT_EQ(light->effects, nullptr);
+    light->Destroy();
     jov_free(light);
 }
