@@ -41,6 +41,16 @@ protected:
         comp->light->effects = fx;
         return fx;
     }
+    // The example timings: rate 0.5, a first phase of 1 s and a second of 2 s.
+    LightComp* MakeBlinkLight(uint32_t effect)
+    {
+        LightComp* comp = MakeLight("blink");
+        LightEffectsData* fx = Effects(comp, effect);
+        fx->internal_.rate = 0.5f;
+        fx->internal_.phaseA[0] = 1.0f;
+        fx->internal_.phaseB[0] = 2.0f;
+        return comp;
+    }
     static float Blend(const LightComp* comp) { return comp->light->data.colourOut.x; }
 };
 
@@ -59,11 +69,7 @@ std::vector<float> RunBlink(LightComp* comp, int frames)
 
 TEST_F(LightManagerTest, BlinkAlternatesOneAndAHalfSecondsOnAndTwoAndAHalfOff)
 {
-    LightComp* comp = MakeLight("blink");
-    LightEffectsData* fx = Effects(comp, kLightEffectBlink);
-    fx->internal_.rate = 0.5f;
-    fx->internal_.phaseA[0] = 1.0f;
-    fx->internal_.phaseB[0] = 2.0f;
+    LightComp* comp = MakeBlinkLight(kLightEffectBlink);
     const std::vector<float> blend = RunBlink(comp, 64);
     for (int i = 0; i < 64; ++i) {
         const float expected = (i % 32) < 12 ? 1.0f : 0.0f;  // 12 frames on, 20 off
@@ -73,11 +79,7 @@ TEST_F(LightManagerTest, BlinkAlternatesOneAndAHalfSecondsOnAndTwoAndAHalfOff)
 
 TEST_F(LightManagerTest, FadingBlinkFadesOverTheLastHalfSecondOfAPhase)
 {
-    LightComp* comp = MakeLight("fade");
-    LightEffectsData* fx = Effects(comp, kLightEffectFadingBlink);
-    fx->internal_.rate = 0.5f;
-    fx->internal_.phaseA[0] = 1.0f;
-    fx->internal_.phaseB[0] = 2.0f;
+    LightComp* comp = MakeBlinkLight(kLightEffectFadingBlink);
     const std::vector<float> blend = RunBlink(comp, 32);
     EXPECT_EQ(blend[8], 1.0f);        // 0.5 s left: not fading yet
     EXPECT_EQ(blend[9], 0.84375f);    // 0.375 s left
