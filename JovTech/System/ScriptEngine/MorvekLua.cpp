@@ -381,24 +381,25 @@ bool PCall(lua_State* L, int argumentCount, int resultCount)
     return ok;
 }
 
-bool EvalCmd(const char* expression, int* out)
+template <class Number>
+static bool EvalInto(const char* expression, Number* out)
 {
     lua_Number value = 0;
     if (!EvalNumber(expression, &value))
         return false;
     if (out != nullptr)
-        *out = static_cast<int>(value);
+        *out = static_cast<Number>(value);  // an int truncates toward zero
     return true;
+}
+
+bool EvalCmd(const char* expression, int* out)
+{
+    return EvalInto(expression, out);
 }
 
 bool EvalCmd(const char* expression, float* out)
 {
-    lua_Number value = 0;
-    if (!EvalNumber(expression, &value))
-        return false;
-    if (out != nullptr)
-        *out = static_cast<float>(value);
-    return true;
+    return EvalInto(expression, out);
 }
 
 bool ScriptExists(const char* name)

@@ -20,6 +20,7 @@ void lua_pushrenid(lua_State* L, Morvek::RenID id);                             
 void PushLuaRenID(lua_State* L, const char* name, Morvek::RenID id, int tableIndex);     // table[name] = handle, raw
 Morvek::RenID ToRenID(lua_State* L, int index);                                          // 0 for anything unreadable; never raises
 Morvek::RenID FindRenByName(lua_State* L, const char* name, uint32_t folder);            // 0 for none or several
+inline Morvek::RenID FindRenByName(const char* name) { return FindRenByName(nullptr, name, 0); }
 
 // Who answers FindRenByName: the entity table installs its search here.
 using RenNameResolver = Morvek::RenID (*)(const char* name, uint32_t folder);
