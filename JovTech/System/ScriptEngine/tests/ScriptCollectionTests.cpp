@@ -6,15 +6,27 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "platform/win32/ShellSupport.h"
 
-class ScriptCollection : public ScriptHostTest {};
+#include <chrono>
+#include <thread>
+
+class ScriptCollection : public ScriptHostTest {
+protected:
+    // Starts the pool (once per process) and waits until a worker is ready for a job.
+    static bool StartWorkers()
+    {
+        JOVMultiprocInit(nullptr, nullptr);
+        JOVMultiprocSetEnabled(true);
+        for (int i = 0; i < 500 && !JOVMultiprocHasIdleWorker(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return JOVMultiprocHasIdleWorker();
+    }
+};
 
 TEST_F(ScriptCollection, CollectionJobsOnWorkersInterleaveWithScripts)
 {
     QEL::CoreInitialisedForTest core;  // worker threads are made only once the shell has started
-    JOVMultiprocInit(nullptr, nullptr);
-    ASSERT_GT(JOVMultiprocWorkerCount(), 0);
     const bool wasEnabled = JOVMultiprocIsEnabled();
-    JOVMultiprocSetEnabled(true);
+    ASSERT_TRUE(StartWorkers());
     StartHost({});
     ASSERT_TRUE(Run("kept = {}"));
 
@@ -33,6 +45,23 @@ TEST_F(ScriptCollection, CollectionJobsOnWorkersInterleaveWithScripts)
     EXPECT_EQ(Eval("#kept"), "200");
     EXPECT_EQ(Eval("kept[200][1]"), "199");
     EXPECT_EQ(mErrorFlag, 0);
+}
+
+TEST_F(ScriptCollection, ACollectionJobWaitsWhileTheMainThreadHoldsTheState)
+{
+    QEL::CoreInitialisedForTest core;
+    const bool wasEnabled = JOVMultiprocIsEnabled();
+    StartHost({});
+    ASSERT_TRUE(StartWorkers());
+    MorvekLua::LockState();
+    const uint32_t job = MorvekLua::ScheduleGarbageCollect(true, false);
+    ASSERT_NE(job, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(JOVMultiprocFinished(job));  // it cannot finish while the lock is held
+    MorvekLua::UnlockState();
+    JOVMultiprocWaitUntilFinished(job);
+    EXPECT_TRUE(JOVMultiprocFinished(job));
+    JOVMultiprocSetEnabled(wasEnabled);
 }
 
 TEST_F(ScriptCollection, NoJobWithoutAnIdleWorkerUnlessForced)

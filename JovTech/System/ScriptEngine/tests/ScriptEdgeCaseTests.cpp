@@ -19,6 +19,7 @@ struct GlobalCase {
 
 const GlobalCase kGlobalCases[] = {
     {"ExecOfAMissingScriptIsTrue", "r = exec('missing')", {{"r", "true"}}, "failed to load file 'missing'", 0, false},
+    {"ExecOfNoNameIsTrue", "r = exec('')", {{"r", "true"}}, "failed to find file ''", 0, false},
     {"ExecRunsAScriptOnTheCallingState", "r = exec('helper')", {{"r", "true"}, {"helped", "42"}}, nullptr, 0, false},
     {"TenTimingsNest", "for i = 1, 10 do clockstart() end; n = 0; for i = 1, 10 do n = n + (clockstop() >= 0 and 1 or 0) end",
      {{"n", "10"}}, nullptr, 0, false},
