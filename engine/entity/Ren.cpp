@@ -123,6 +123,26 @@ const char* RenGetActorName(RenID h)
     return ren->actorItem->mName;
 }
 
+Ren* RenFromPhysicsEntity(const void* entity)
+{
+    if (entity == nullptr || GetRenHooks().physicsEntityRen == nullptr)
+        return nullptr;
+    return RenGetRecord(GetRenHooks().physicsEntityRen(entity));
+}
+
+Ren* GetRenFromPhysicsEntity(const void* entity) { return RenFromPhysicsEntity(entity); }
+
+Ren* RenRecordFromCollisionResult(const void* result)
+{
+    const RenSubsystemHooks& hooks = GetRenHooks();
+    if (result == nullptr || hooks.collisionHitObject == nullptr)
+        return nullptr;
+    const void* hit = hooks.collisionHitObject(result, 0);
+    if (hit == nullptr)
+        hit = hooks.collisionHitObject(result, 1);
+    return RenFromPhysicsEntity(hit);
+}
+
 int RenLiveCount() { return int(gRenTable.liveCount); }
 int RenMarkedCount() { return gMarkedCount; }
 

@@ -99,7 +99,10 @@ Ren* RenGetRecord(RenID h);
 inline bool RenIsValid(RenID h) { return RenGetRecord(h) != nullptr; }
 uint32_t RenGetNameCrc(RenID h);
 uint32_t RenRecordGetNameCrc(const Ren* ren);
-const char* RenGetActorName(RenID h);     // "(undefined ren)", "(no actor)" or the actor definition's name
+const char* RenGetActorName(RenID h);
+Ren* RenFromPhysicsEntity(const void* entity);           // the entity whose handle a physics entity carries
+Ren* GetRenFromPhysicsEntity(const void* entity);
+Ren* RenRecordFromCollisionResult(const void* result);  // by the first hit object, else the second     // "(undefined ren)", "(no actor)" or the actor definition's name
 int RenLiveCount();
 int RenMarkedCount();                     // entities marked for end-of-frame destruction
 

@@ -127,6 +127,8 @@ struct RenSubsystemHooks {
     void (*attachRen)(Ren* parent, Ren* child) = nullptr;                 // at the child's current relative transform
     void (*setLightEnabled)(Ren* ren, bool enabled) = nullptr;            // the entity's light follows its visibility
     void (*getWorldExtents)(VintraMath::Vec4& extents) = nullptr;         // the physics world's box; none: unbounded
+    RenID (*physicsEntityRen)(const void* entity) = nullptr;              // the handle a physics entity carries
+    const void* (*collisionHitObject)(const void* result, int which) = nullptr;  // a collision result's hit object 0 or 1
 };
 
 void SetRenDestroyStep(RenDestroyStep step, RenCompDestroyFn fn);

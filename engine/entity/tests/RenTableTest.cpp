@@ -260,3 +260,26 @@ TEST_F(RenTableTest, WorldBoxIsTheReportedExtentWithAQuarterBelow)
     EXPECT_FALSE(RenIsInsideWorldBox(VintraMath::Vec4(100.0f, 0.0f, 0.0f), extents));
     EXPECT_TRUE(RenIsInsideWorldBox(VintraMath::Vec4(0.0f, 1e6f, 0.0f), extents));
 }
+
+TEST_F(RenTableTest, PhysicsEntitiesAndCollisionResultsLeadToLiveEntitiesOnly)
+{
+    struct Body {
+        int kind;
+        RenID ren;
+    };
+    struct Result {
+        const Body* hit[2];
+    };
+    GetRenHooks().physicsEntityRen = [](const void* e) { return static_cast<const Body*>(e)->ren; };
+    GetRenHooks().collisionHitObject = [](const void* r, int which) -> const void* {
+        return static_cast<const Result*>(r)->hit[which];
+    };
+    Ren* ren = RenCreate("crate", 0);
+    const Body body{1, ren->renID};
+    EXPECT_EQ(RenFromPhysicsEntity(&body), ren);
+    EXPECT_EQ(GetRenFromPhysicsEntity(nullptr), nullptr);
+    const Result second{{nullptr, &body}};
+    EXPECT_EQ(RenRecordFromCollisionResult(&second), ren);
+    RenDestroy(ren->renID);
+    EXPECT_EQ(RenRecordFromCollisionResult(&second), nullptr);
+}
