@@ -18,13 +18,14 @@ namespace {
 RenTable gRenTable;
 int32_t gMarkedCount = 0;
 RenCreatedHook gRenCreatedHook = nullptr;
-bool gReportedFull = false;
+bool gReportedFull = false;  // a full table is reported once until a slot is freed
 
 constexpr uint32_t kFreeMark = 0xFFFF0000u;
 constexpr size_t kRenNameSize = 64;
 
 void FreeSlot(RenTable& table, uint32_t slot)
 {
+    gReportedFull = false;  // the next time the table fills up is reported again
     table.records[slot].id = table.freeHead | kFreeMark;
     table.freeHead = slot;
     table.liveCount -= 1;
