@@ -199,6 +199,13 @@ bool UseHardwareShadowMapping()
     return gShadowMapping;
 }
 
+bool SetUseHardwareShadowMapping(bool on)
+{
+    const bool previous = UseHardwareShadowMapping();
+    gShadowMapping = on;
+    return previous;
+}
+
 bool UseMTOpenGL(bool enable, bool preferenceDefault)
 {
     CGLContextObj context = CGLGetCurrentContext();

@@ -452,6 +452,7 @@ struct RGNDATA;
 
 // Result codes.
 #define D3D_OK S_OK
+#define D3DERR_NOTFOUND (static_cast<HRESULT>(0x88760866u))
 #define D3DERR_NOTAVAILABLE (static_cast<HRESULT>(0x8876086Au))
 #define D3DERR_INVALIDCALL (static_cast<HRESULT>(0x8876086Cu))
 #define D3DERR_OUTOFVIDEOMEMORY (static_cast<HRESULT>(0x8876017Cu))

@@ -14,6 +14,7 @@ typedef uint32_t UINT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int32_t INT;
+typedef float FLOAT;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef uint64_t DWORD64;
@@ -48,7 +49,9 @@ typedef BYTE* LPBYTE;
 #endif
 #define WINAPI
 #define CALLBACK
+#ifndef APIENTRY // the GL headers define it too (empty on this system)
 #define APIENTRY
+#endif
 #define CONST const
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
