@@ -20,12 +20,7 @@ int Translator::ResolveSamplerType(int sampler, int defaultType, bool pixel)
         QEL::ShaderTranslationError(StringPrintf("Vertex shader accessing stage %d, which exceeds MAX_STAGES", sampler));
         return 1;
     }
-    int type = QEL::GetSamplerType(sampler, inputKey_);
-    if (type == 7)
-        type = defaultType;
-    outputKey_ = QEL::SetSamplerType(sampler, type, outputKey_);
-    accessedSamplers_ = QEL::SetSamplerType(sampler, 7, accessedSamplers_);
-    return type;
+    return QEL::ResolveSamplerType(sampler, defaultType, inputKey_, &outputKey_, &accessedSamplers_);
 }
 
 void Translator::NoteVertexSampler(int sampler)
@@ -39,13 +34,7 @@ void Translator::NoteVertexSampler(int sampler)
 
 void Translator::SamplerDeclaration(uint32_t usageToken, int sampler)
 {
-    int code = -1;
-    switch (usageToken & 0x78000000u) {
-    case 0x10000000u: code = 1; break; // 2D
-    case 0x18000000u: code = 4; break; // cube
-    case 0x20000000u: code = 3; break; // volume
-    default: break;
-    }
+    const int code = QEL::DeclaredSamplerType(usageToken);
     if (vertex_) {
         NoteVertexSampler(sampler);
         if (code >= 0 && sampler < 16)

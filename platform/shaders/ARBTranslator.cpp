@@ -3,6 +3,8 @@
 #include "platform/shaders/ARBTranslator.h"
 
 #include "platform/d3d9/D3DXShaderComment.h"
+#include "platform/shaders/GLSLTranslator.h"
+#include "platform/shell/RendererSettings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,8 @@ void SetShaderTranslatorCaps(const QELTranslatorCaps* caps)
 char* TranslateShader(const uint32_t* tokens, size_t byteLength, QELTranslateFlags flags, QELSamplerTypeKey* key,
     QELShaderSettings* settings, const char* shaderName, const char* shaderDescription)
 {
+    if (IsGLSLEnabled())
+        return TranslateShaderToGLSL(tokens, byteLength, flags, key, settings, shaderName, shaderDescription);
     gErrorFlag = false;
     gErrorText.clear();
     if (!tokens) {

@@ -7,6 +7,7 @@
 #include "platform/shaders/ShaderSettings.h"
 #include "platform/shaders/ShaderTables.h"
 #include "platform/shaders/ShaderTranslator.h"
+#include "platform/shaders/TokenReader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,40 +46,7 @@ int& OutputTexCoord(int outputRegister);
 constexpr uint8_t kUsedMark = 16;
 constexpr uint8_t kDefinedConstant = 128;
 
-// Reads tokens within the shader's length; a read past it answers 0 (which no
-// parameter token is) and marks the reader overrun.
-class TokenReader {
-public:
-    TokenReader(const uint32_t* tokens, size_t count) : tokens_(tokens), count_(count) {}
-    uint32_t Next()
-    {
-        if (position_ >= count_) {
-            overrun_ = true;
-            return 0;
-        }
-        return tokens_[position_++];
-    }
-    uint32_t Peek(size_t ahead = 0) const { return position_ + ahead < count_ ? tokens_[position_ + ahead] : 0; }
-    bool Has(size_t n) const { return n <= count_ - std::min(position_, count_); }
-    size_t Position() const { return position_; }
-    void Seek(size_t position)
-    {
-        if (position > count_) {
-            overrun_ = true;
-            position = count_;
-        }
-        position_ = position;
-    }
-    size_t Count() const { return count_; }
-    const uint32_t* Tokens() const { return tokens_; }
-    bool Overrun() const { return overrun_; }
-
-private:
-    const uint32_t* tokens_;
-    size_t count_;
-    size_t position_ = 0;
-    bool overrun_ = false;
-};
+using QEL::TokenReader;
 
 class Translator {
 public:

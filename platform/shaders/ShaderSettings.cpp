@@ -46,6 +46,26 @@ void SamplerTypeCode(int sampler, unsigned glTarget, bool comparesDepth, QELSamp
     *key = SetSamplerType(sampler, code, *key);
 }
 
+int ResolveSamplerType(int sampler, int defaultType, QELSamplerTypeKey inputKey, QELSamplerTypeKey* outputKey, QELSamplerTypeKey* accessedMask)
+{
+    int type = GetSamplerType(sampler, inputKey);
+    if (type == 7)
+        type = defaultType;
+    *outputKey = SetSamplerType(sampler, type, *outputKey);
+    *accessedMask = SetSamplerType(sampler, 7, *accessedMask);
+    return type;
+}
+
+int DeclaredSamplerType(uint32_t usageToken)
+{
+    switch ((usageToken >> 27) & 0xF) {
+    case 2: return 1; // 2D
+    case 3: return 4; // cube
+    case 4: return 3; // volume
+    default: return -1;
+    }
+}
+
 bool TestSamplerUsedBit(int sampler, QELTranslateFlags flags)
 {
     return sampler >= 0 && sampler < 16 && (flags & (0x40u << sampler)) != 0;

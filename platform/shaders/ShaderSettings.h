@@ -64,6 +64,13 @@ constexpr QELSamplerTypeKey SetSamplerType(int sampler, int code, QELSamplerType
 // Stores the code of a GL texture target (1 for targets without one of their own).
 void SamplerTypeCode(int sampler, unsigned glTarget, bool comparesDepth, QELSamplerTypeKey* key);
 
+// The type a translation gives sampler 0-15: its field of the input key, or
+// the default where that is 7; the output key records it and the accessed
+// mask marks the sampler 7.
+int ResolveSamplerType(int sampler, int defaultType, QELSamplerTypeKey inputKey, QELSamplerTypeKey* outputKey, QELSamplerTypeKey* accessedMask);
+// The type code a sampler's dcl names (2D 1, cube 4, volume 3); -1 for others.
+int DeclaredSamplerType(uint32_t usageToken);
+
 bool TestSamplerUsedBit(int sampler, QELTranslateFlags flags);
 QELTranslateFlags SetSamplerUsedBit(int sampler, QELTranslateFlags flags, bool on);
 QELTranslateFlags ClearUntypedSamplerBits(QELTranslateFlags flags, QELSamplerTypeKey accessedMask);

@@ -1,6 +1,7 @@
 // The entry of shader translation: Direct3D 9 vertex and pixel shader
 // bytecode (vs and ps 1.1 to 3.0) to the text of an ARB vertex or fragment
-// program, with the settings record the device needs to bind it.
+// program, or of a GLSL shader when GLSL generation is on
+// (QEL::IsGLSLEnabled), with the settings record the device needs to bind it.
 #pragma once
 
 #include "platform/shaders/ShaderSettings.h"

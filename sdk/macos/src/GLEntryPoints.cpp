@@ -120,6 +120,14 @@ void Load()
     Look(&gReal.GenBuffersARB, {"glGenBuffersARB", "glGenBuffers"});
     Look(&gReal.DeleteBuffersARB, {"glDeleteBuffersARB", "glDeleteBuffers"});
     Look(&gReal.FlushMappedBufferRangeAPPLE, {"glFlushMappedBufferRangeAPPLE", "glFlushMappedBufferRange"});
+    Look(&gReal.BindBufferARB, {"glBindBufferARB", "glBindBuffer"});
+    Look(&gReal.BufferDataARB, {"glBufferDataARB", "glBufferData"});
+    Look(&gReal.MapBufferARB, {"glMapBufferARB", "glMapBuffer"});
+    Look(&gReal.UnmapBufferARB, {"glUnmapBufferARB", "glUnmapBuffer"});
+    Look(&gReal.GetUniformLocationARB, {"glGetUniformLocationARB", "glGetUniformLocation"});
+    Look(&gReal.GetAttribLocationARB, {"glGetAttribLocationARB", "glGetAttribLocation"});
+    Look(&gReal.Uniform1iARB, {"glUniform1iARB", "glUniform1i"});
+    Look(&gReal.Uniform4fARB, {"glUniform4fARB", "glUniform4f"});
     if (!SDL_GL_GetProcAddress("glStencilFuncSeparateATI")) {
         if (void* core = SDL_GL_GetProcAddress("glStencilFuncSeparate")) {
             gStencilFuncSeparate = reinterpret_cast<PFNGLSTENCILFUNCSEPARATEPROC>(core);

@@ -111,7 +111,17 @@
     X(void, GenProgramsARB, (GLsizei count, GLuint* names))                                                         \
     X(void, DeleteProgramsARB, (GLsizei count, const GLuint* names))                                                \
     X(void, FlushMappedBufferRangeAPPLE, (GLenum target, GLintptr offset, GLsizeiptr size))                         \
-    X(void, BufferParameteriAPPLE, (GLenum target, GLenum name, GLint value))
+    X(void, BufferParameteriAPPLE, (GLenum target, GLenum name, GLint value))                                       \
+    X(void, BindBufferARB, (GLenum target, GLuint name))                                                            \
+    X(void, BufferDataARB, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))                        \
+    X(void*, MapBufferARB, (GLenum target, GLenum access))                                                          \
+    X(GLboolean, UnmapBufferARB, (GLenum target))                                                                   \
+    X(GLint, GetUniformLocationARB, (GLuint program, const GLchar* name))                                           \
+    X(GLint, GetAttribLocationARB, (GLuint program, const GLchar* name))                                            \
+    X(void, Uniform1iARB, (GLint location, GLint value))                                                            \
+    X(void, Uniform4fARB, (GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w))                             \
+    X(void, UniformBufferEXT, (GLuint program, GLint location, GLuint buffer))                                      \
+    X(GLint, GetUniformBufferSizeEXT, (GLuint program, GLint location))
 
 namespace MacStandIn {
 
@@ -229,4 +239,14 @@ std::int64_t LiveGLObjectCount();
 #define glDeleteProgramsARB QEL_GL_CALL(DeleteProgramsARB)
 #define glFlushMappedBufferRangeAPPLE QEL_GL_CALL(FlushMappedBufferRangeAPPLE)
 #define glBufferParameteriAPPLE QEL_GL_CALL(BufferParameteriAPPLE)
+#define glBindBufferARB QEL_GL_CALL(BindBufferARB)
+#define glBufferDataARB QEL_GL_CALL(BufferDataARB)
+#define glMapBufferARB QEL_GL_CALL(MapBufferARB)
+#define glUnmapBufferARB QEL_GL_CALL(UnmapBufferARB)
+#define glGetUniformLocationARB QEL_GL_CALL(GetUniformLocationARB)
+#define glGetAttribLocationARB QEL_GL_CALL(GetAttribLocationARB)
+#define glUniform1iARB QEL_GL_CALL(Uniform1iARB)
+#define glUniform4fARB QEL_GL_CALL(Uniform4fARB)
+#define glUniformBufferEXT QEL_GL_CALL(UniformBufferEXT)
+#define glGetUniformBufferSizeEXT QEL_GL_CALL(GetUniformBufferSizeEXT)
 #endif

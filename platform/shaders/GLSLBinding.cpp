@@ -1,0 +1,196 @@
+#include "platform/shaders/GLSLBinding.h"
+
+#include "platform/shaders/GLSLTranslator.h"
+
+#include <OpenGL/gl.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr GLenum kUniformBufferEXT = 0x8DEE; // GL_UNIFORM_BUFFER_EXT
+constexpr GLsizeiptr kConstantBufferBytes = 4096;
+
+// Calls fn(description) for every constant of the table, in index order,
+// until a table call fails.
+template <typename Fn>
+void ForEachConstant(ID3DXConstantTable* table, Fn fn)
+{
+    if (!table)
+        return;
+    D3DXCONSTANTTABLE_DESC desc;
+    if (FAILED(table->GetDesc(&desc)))
+        return;
+    for (UINT i = 0; i < desc.Constants; ++i) {
+        const D3DXHANDLE handle = table->GetConstant(nullptr, i);
+        if (!handle)
+            continue;
+        D3DXCONSTANT_DESC c;
+        UINT count = 1;
+        if (FAILED(table->GetConstantDesc(handle, &c, &count)))
+            return;
+        fn(c);
+    }
+}
+
+} // namespace
+
+namespace QEL {
+
+void CreateGLSLUniformBuffers(uint32_t* vertexBuffer, uint32_t* pixelBuffer)
+{
+    *vertexBuffer = 0;
+    *pixelBuffer = 0;
+    if (!GLSLBindableUniforms())
+        return;
+    GLuint names[2] = {};
+    glGenBuffersARB(2, names);
+    for (GLuint name : names) {
+        glBindBufferARB(kUniformBufferEXT, name);
+        glBufferDataARB(kUniformBufferEXT, kConstantBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+        if (void* bytes = glMapBufferARB(kUniformBufferEXT, GL_WRITE_ONLY)) {
+            std::memset(bytes, 0, size_t(kConstantBufferBytes));
+            glUnmapBufferARB(kUniformBufferEXT);
+        }
+    }
+    glBindBufferARB(kUniformBufferEXT, 0);
+    *vertexBuffer = names[0];
+    *pixelBuffer = names[1];
+}
+
+void BindGLSLUniformBuffers(uint32_t program, uint32_t vertexBuffer, uint32_t pixelBuffer, bool bindVertex, bool bindPixel)
+{
+    auto attach = [&](const char* name, uint32_t buffer) {
+        const GLint location = glGetUniformLocationARB(program, name);
+        if (location < 0)
+            return;
+        glUniformBufferEXT(program, location, buffer);
+        glGetUniformBufferSizeEXT(program, location);
+    };
+    if (bindVertex)
+        attach("vs_c", vertexBuffer);
+    if (bindPixel)
+        attach("ps_c", pixelBuffer);
+}
+
+void SetGLSLWindowFlip(uint32_t program, uint32_t height)
+{
+    const GLint location = glGetUniformLocationARB(program, "qelWindowFlip");
+    if (location >= 0)
+        glUniform4fARB(location, 1.0f, -1.0f, 0.0f, float(height));
+}
+
+void MapGLSLUniforms(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel)
+{
+    ForEachConstant(table, [&](const D3DXCONSTANT_DESC& c) {
+        if (c.RegisterSet == D3DXRS_FLOAT4 && GLSLBindableUniforms())
+            return; // in the constant buffer
+        if (c.RegisterSet != D3DXRS_INT4 && c.RegisterSet != D3DXRS_FLOAT4)
+            return;
+        if (!c.Name || !c.Name[0])
+            return;
+        switch (c.Class) {
+        case D3DXPC_SCALAR: case D3DXPC_VECTOR: case D3DXPC_MATRIX_ROWS: case D3DXPC_MATRIX_COLUMNS: case D3DXPC_STRUCT:
+            break;
+        default:
+            return;
+        }
+        const std::string name = GLSLUniformName(c.Name, pixel);
+        if (map->count(name))
+            return;
+        const GLint location = glGetUniformLocationARB(program, name.c_str());
+        if (location < 0)
+            return;
+        UniformMapping m;
+        m.registerSet = int(c.RegisterSet);
+        m.registerNumber = c.RegisterIndex;
+        m.location = location;
+        m.pixelShader = pixel;
+        (*map)[name] = m;
+        // Elements of an array have locations of their own, found by name.
+        for (UINT k = 1; k < c.RegisterCount; ++k) {
+            const std::string element = name + "[" + std::to_string(k) + "]";
+            const GLint elementLocation = glGetUniformLocationARB(program, element.c_str());
+            if (elementLocation < 0)
+                continue;
+            UniformMapping e = m;
+            e.registerNumber = c.RegisterIndex + k;
+            e.location = elementLocation;
+            (*map)[element] = e;
+        }
+    });
+}
+
+void RebuildGLSLUniformMap(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel)
+{
+    map->clear();
+    MapGLSLUniforms(program, table, map, pixel);
+}
+
+void BindGLSLPixelSamplers(uint32_t program, ID3DXConstantTable* pixelTable)
+{
+    ForEachConstant(pixelTable, [&](const D3DXCONSTANT_DESC& c) {
+        if (c.RegisterSet == D3DXRS_SAMPLER)
+            glUniform1iARB(glGetUniformLocationARB(program, GLSLSamplerName(c.Name, int(c.RegisterIndex), true).c_str()), GLint(c.RegisterIndex));
+    });
+    // Samplers the table does not name are called after their index.
+    for (int n = 0; n < 16; ++n) {
+        const GLint location = glGetUniformLocationARB(program, GLSLSamplerName(nullptr, n, true).c_str());
+        if (location >= 0)
+            glUniform1iARB(location, n);
+    }
+}
+
+void BindGLSLSamplers(uint32_t program, ID3DXConstantTable* vertexTable, ID3DXConstantTable* pixelTable, int units[4])
+{
+    bool taken[16] = {};
+    for (int i = 0; i < 4; ++i)
+        units[i] = -1;
+    if (pixelTable) {
+        ForEachConstant(pixelTable, [&](const D3DXCONSTANT_DESC& c) {
+            if (c.RegisterSet == D3DXRS_SAMPLER && c.RegisterIndex < 16)
+                taken[c.RegisterIndex] = true;
+        });
+    }
+    for (int n = 0; n < 16; ++n)
+        if (glGetUniformLocationARB(program, GLSLSamplerName(nullptr, n, true).c_str()) >= 0)
+            taken[n] = true;
+    auto assign = [&](int sampler, const std::string& name) {
+        if (sampler < 0 || sampler > 3 || units[sampler] >= 0)
+            return;
+        const GLint location = glGetUniformLocationARB(program, name.c_str());
+        for (int unit = 15; unit >= 0; --unit) {
+            if (!taken[unit]) {
+                taken[unit] = true;
+                units[sampler] = unit;
+                break;
+            }
+        }
+        if (units[sampler] >= 0 && location >= 0)
+            glUniform1iARB(location, units[sampler]);
+    };
+    ForEachConstant(vertexTable, [&](const D3DXCONSTANT_DESC& c) {
+        if (c.RegisterSet == D3DXRS_SAMPLER)
+            assign(int(c.RegisterIndex), GLSLSamplerName(c.Name, int(c.RegisterIndex), false));
+    });
+    for (int n = 0; n < 4; ++n) {
+        const std::string name = GLSLSamplerName(nullptr, n, false);
+        if (glGetUniformLocationARB(program, name.c_str()) >= 0)
+            assign(n, name);
+    }
+}
+
+void BindGLSLAttributes(uint32_t program, const std::vector<ShaderAttribBinding>& inputs, std::set<ShaderAttribBinding>* bindings)
+{
+    bindings->clear();
+    for (const ShaderAttribBinding& input : inputs) {
+        std::string name = input.usage == 0 && input.usageIndex == 0 ? "gl_Vertex" : "v" + std::to_string(input.index);
+        if (input.usage == 10 || input.usage == 1 || input.usage == 2)
+            name += "_bgra";
+        const GLint location = glGetAttribLocationARB(program, name.c_str());
+        if (location >= 0)
+            bindings->insert({input.usage, input.usageIndex, location});
+    }
+}
+
+} // namespace QEL

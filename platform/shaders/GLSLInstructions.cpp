@@ -1,0 +1,457 @@
+// Operands and the arithmetic and flow-control instructions of the GLSL
+// translator: register names, source and destination parameters with their
+// modifiers, and one GLSL expression or block line per instruction.
+#include "platform/shaders/GLSLTranslator.h"
+
+using QEL::StringPrintf;
+
+namespace GLSLTranslator {
+
+std::string Translator::RegisterName(int type, int n, bool txcAllowed)
+{
+    std::string name;
+    switch (type) {
+    case 0:
+        name = Temporary(StringPrintf("r%d", n));
+        break;
+    case 1:
+        if (vertex_) {
+            const auto attribute = attributes_.find(n);
+            if (attribute != attributes_.end())
+                name = attribute->second.Name();
+            else
+                Error(StringPrintf("Input register v%d was not declared", n));
+        } else {
+            name = major_ >= 3 ? DeclaredVaryingName(n, true) : VaryingName(10, n, true);
+        }
+        break;
+    case 2:
+    case 7:
+        if (const Uniform* u = FindConstantUniform(uint32_t(n), type))
+            name = u->ElementName(uint32_t(n));
+        else
+            Error(StringPrintf("Constant register %s%d has no constant", type == 2 ? "c" : "i", n));
+        break;
+    case 3:
+        if (vertex_)
+            name = Temporary(StringPrintf("a%d", n));
+        else if (major_ == 1 && minor_ < 4)
+            name = Temporary(StringPrintf("t%d", n));
+        else if (major_ < 3)
+            name = VaryingName(5, n, true);
+        break;
+    case 4:
+        if (pixel_)
+            Error("Unknown register type");
+        else if (n == 0)
+            name = VaryingName(0, 0, false);
+        else if (n == 1)
+            name = VaryingName(11, 1, false);
+        else if (n == 2)
+            name = VaryingName(4, 2, false);
+        break;
+    case 5:
+        if (pixel_)
+            Error("Unknown register type");
+        else
+            name = VaryingName(10, n, false);
+        break;
+    case 6: {
+        if (pixel_) {
+            Error("Unknown register type");
+            break;
+        }
+        const int set = major_ < 3 ? n : outputToTexCoord_[n & 2047];
+        if (txcAllowed && set >= 0 && set < 16 && (coordinateFixMask_ & (1u << set)))
+            name = Temporary(StringPrintf("TXC%d", set));
+        else
+            name = major_ >= 3 ? DeclaredVaryingName(n, false) : VaryingName(5, n, false);
+        break;
+    }
+    case 8:
+        if (vertex_)
+            Error("Unknown register type");
+        else if (n == 0)
+            name = "gl_FragColor";
+        else
+            name = Temporary(StringPrintf("qelIgnoreFragData%d", n));
+        break;
+    case 9:
+        if (vertex_)
+            Error("Unknown register type");
+        else
+            name = "gl_FragDepth";
+        break;
+    case 10:
+        name = SamplerName(n);
+        break;
+    case 14:
+        Error("Boolean constants not supported");
+        break;
+    case 15: case 18: case 19:
+        Error("Register type not supported");
+        break;
+    case 17:
+        if (n == 0)
+            name = "vPos";
+        else if (n == 1)
+            name = "vFace";
+        else
+            Error("Register type not supported");
+        break;
+    default:
+        Error("Unknown register type");
+        break;
+    }
+    if (name.empty()) {
+        Error("Unsupported register");
+        name = "<UNSUPPORTED>";
+    }
+    return name;
+}
+
+std::string Translator::SwizzleText(uint32_t token, bool collapse)
+{
+    const uint32_t swizzle = (token >> 16) & 0xFF;
+    if (swizzle == 0xE4)
+        return std::string();
+    static const char kLetters[] = "xyzw";
+    std::string text = ".";
+    const uint32_t first = swizzle & 3;
+    if (collapse && swizzle == first * 0x55)
+        return text + kLetters[first];
+    for (int i = 0; i < 4; ++i)
+        text += kLetters[(swizzle >> (2 * i)) & 3];
+    return text;
+}
+
+bool Translator::ReadParameter(uint32_t* token)
+{
+    *token = reader_.Next();
+    if (*token & 0x80000000u)
+        return true;
+    Error("Invalid operand found");
+    return false;
+}
+
+std::string Translator::SourceOperand(uint32_t, int, bool collapse, bool noSwizzle)
+{
+    uint32_t token = 0;
+    if (!ReadParameter(&token))
+        return std::string();
+    const int n = QEL::RegisterNumber(token);
+    const int type = QEL::RegisterType(token);
+    std::string text;
+    if (token & 0x2000u) {
+        std::string address;
+        if (major_ >= 2) {
+            const uint32_t relative = reader_.Next();
+            address = RegisterName(QEL::RegisterType(relative), QEL::RegisterNumber(relative), true) + SwizzleText(relative, true);
+        } else {
+            address = RegisterName(3, 0, true) + ".x";
+        }
+        if (type == 2 || type == 7) {
+            if (const Uniform* u = FindConstantUniform(uint32_t(n), type)) {
+                text = u->IndexedName(uint32_t(n), address);
+            } else {
+                Error(StringPrintf("Constant register %s%d has no constant", type == 2 ? "c" : "i", n));
+                Error("Unsupported register");
+                text = "<UNSUPPORTED>";
+            }
+        } else {
+            Error("Can only use relative addressing with D3DSPR_CONST or D3DSPR_CONSTINT!");
+        }
+    } else {
+        text = RegisterName(type, n, true);
+    }
+    switch ((token >> 24) & 0xF) {
+    case 0: break;
+    case 1: text = "(-(" + text + "))"; break;
+    case 2: text = "(" + text + " - 0.5)"; break;
+    case 3: text = "(-(" + text + " - 0.5))"; break;
+    case 4: text = "(" + text + " * 2.0 - 1.0)"; break;
+    case 5: text = "(-(" + text + " * 2.0 - 1.0))"; break;
+    case 6: Error("Source register modifier D3DSPSM_COMP not implemented"); break;
+    case 7: text = "(" + text + " * 2.0)"; break;
+    case 8: text = "(" + text + " * -2.0)"; break;
+    case 9: Error("Source register modifier D3DSPSM_DZ not implemented"); break;
+    case 10: Error("Source register modifier D3DSPSM_DW not implemented"); break;
+    case 11: text = "abs(" + text + ")"; break;
+    case 12: text = "(-abs(" + text + "))"; break;
+    case 13: Error("Source register modifier D3DSPSM_NOT not implemented"); break;
+    default: Error("Source register modifier not supported!"); break;
+    }
+    if (!noSwizzle) {
+        const uint32_t swizzle = (token >> 16) & 0xFF;
+        if (swizzle != 0xE4)
+            text += SwizzleText(token, collapse);
+        else if (collapse)
+            text += ".x";
+    }
+    return text;
+}
+
+std::string Translator::DestinationOperand()
+{
+    uint32_t token = 0;
+    if (!ReadParameter(&token))
+        return std::string();
+    const int n = QEL::RegisterNumber(token);
+    const int type = QEL::RegisterType(token);
+    const uint32_t mask = (token >> 16) & 0xF;
+    destinationType_ = type;
+    destinationNumber_ = n;
+    destinationMask_ = mask;
+    if (QEL::IsOutputRegisterType(type))
+        registerUse_[type & 31][n & 2047] |= uint8_t(mask);
+    static const struct {
+        uint32_t shift;
+        const char* format;
+        int support;
+    } kShifts[] = {{1, "imod_x2(%s)", 8}, {2, "imod_x4(%s)", 9}, {3, "imod_x8(%s)", 10}, {13, "imod_d8(%s)", 11}, {14, "imod_d4(%s)", 12}, {15, "imod_d2(%s)", 13}};
+    const uint32_t shift = (token >> 24) & 0xF;
+    for (const auto& s : kShifts) {
+        if (s.shift == shift) {
+            resultModifiers_.push_back({s.format});
+            Support(s.support);
+        }
+    }
+    if (token & 0x100000u) {
+        resultModifiers_.push_back({"imod_sat(%s)"});
+        Support(7);
+    }
+    std::string text = RegisterName(type, n, true);
+    if (mask == 0xF) {
+        scalarDestination_ = false;
+    } else {
+        const std::string maskText = QEL::WriteMaskText(token);
+        text += maskText;
+        if (maskText == ".x")
+            maskConversions_.push_back({"float(%s)"});
+        else if (maskText == ".xy")
+            maskConversions_.push_back({"vec2(%s)"});
+        else if (maskText == ".xyz")
+            maskConversions_.push_back({"vec3(%s)"});
+        else
+            maskConversions_.push_back({"(%s)" + maskText});
+        scalarDestination_ = maskText.size() == 2;
+    }
+    if (type == 9) {
+        scalarDestination_ = true;
+        resultModifiers_.push_back({"float(%s)"});
+        resultModifiers_.push_back({"clamp(%s, 0.0, 1.0) * 0.5 + 0.5"});
+    }
+    return text;
+}
+
+std::string Translator::ApplyModifiers(const std::string& expression) const
+{
+    std::string text = expression;
+    for (const Modifier& m : resultModifiers_)
+        text = m.Apply(text);
+    for (const Modifier& m : maskConversions_)
+        text = m.Apply(text);
+    return text;
+}
+
+void Translator::Scalar()
+{
+    if (scalarDestination_)
+        maskConversions_.clear();
+    else
+        resultModifiers_.push_back({"vec4(%s)"});
+}
+
+bool Translator::Arithmetic(uint32_t, uint32_t opcode)
+{
+    const bool dbz = QEL::GLSLPreventDBZ();
+    switch (opcode) {
+    case 1:    // mov
+    case 46: { // mova
+        destination_ = DestinationOperand();
+        const bool scalar = scalarDestination_;
+        const std::string src = SourceOperand(scalar);
+        if (scalar)
+            maskConversions_.clear();
+        if (opcode == 46)
+            expression_ = "floor(" + src + " + 0.5)"; // mova rounds to the nearest integer
+        else if (vertex_ && destinationType_ == 3)
+            expression_ = "floor(" + src + ")"; // mov to a0 (vs 1.x) takes the floor
+        else
+            expression_ = src;
+        return true;
+    }
+    case 2: case 3: case 5: case 10: case 11: case 12: case 13: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(), b = SourceOperand();
+        switch (opcode) {
+        case 2: expression_ = a + " + " + b; break;
+        case 3: expression_ = a + " - " + b; break;
+        case 5: expression_ = a + " * " + b; break;
+        case 10: expression_ = "min(" + a + ", " + b + ")"; break;
+        case 11: expression_ = "max(" + a + ", " + b + ")"; break;
+        case 12: expression_ = "vec4(lessThan(" + a + ", " + b + "))"; break;
+        default: expression_ = "vec4(greaterThanEqual(" + a + ", " + b + "))"; break;
+        }
+        return true;
+    }
+    case 4: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(), b = SourceOperand(), c = SourceOperand();
+        expression_ = a + " * " + b + " + " + c;
+        return true;
+    }
+    case 6: case 7: case 14: case 15: case 79: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(true);
+        switch (opcode) {
+        case 6: expression_ = dbz ? "min(1.0 / " + a + ", 65535.0)" : "1.0 / " + a; break;
+        case 7: expression_ = "inversesqrt(abs(" + a + "))"; break; // of the magnitude, as rsq reads it
+        case 14: expression_ = "exp2(" + a + ")"; break;
+        default: expression_ = "log2(abs(" + a + "))"; break;
+        }
+        Scalar();
+        return true;
+    }
+    case 8: case 9: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(), b = SourceOperand();
+        expression_ = opcode == 8 ? "dot(vec3(" + a + "), vec3(" + b + "))" : "dot(" + a + ", " + b + ")";
+        Scalar();
+        return true;
+    }
+    case 18: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(), b = SourceOperand(), c = SourceOperand();
+        expression_ = "mix(" + c + ", " + b + ", " + a + ")";
+        return true;
+    }
+    case 19: case 35: {
+        destination_ = DestinationOperand();
+        expression_ = (opcode == 19 ? "fract(" : "abs(") + SourceOperand() + ")";
+        return true;
+    }
+    case 32: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(true), b = SourceOperand(true);
+        expression_ = "pow(abs(" + a + "), " + b + ")";
+        Scalar();
+        return true;
+    }
+    case 36: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand();
+        if (destinationMask_ & 8) {
+            // Direct3D scales all four components; normalize() gives three.
+            const std::string length = "dot(vec3(" + a + "), vec3(" + a + "))";
+            expression_ = "(" + a + " * inversesqrt(" + (dbz ? "max(" + length + ", 1.0e-16)" : length) + "))";
+        } else {
+            expression_ = dbz ? "normalize(vec3(" + a + ") + vec3(1.0e-8, 0.0, 0.0))" : "normalize(vec3(" + a + "))";
+        }
+        return true;
+    }
+    case 37: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(true);
+        if (major_ < 3) {
+            reader_.Next();
+            reader_.Next();
+        }
+        const uint32_t xy = destinationMask_ & 3;
+        if (xy == 3) {
+            expression_ = "sincos(" + a + ")";
+            Support(2);
+        } else if (xy == 1) {
+            expression_ = "cos(" + a + ")";
+            Scalar();
+        } else if (xy == 2) {
+            expression_ = "sin(" + a + ")";
+            Scalar();
+        }
+        return true;
+    }
+    case 78: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(true);
+        if (major_ >= 2) {
+            expression_ = "exp2(" + a + ")";
+            Scalar();
+        } else {
+            expression_ = "expp_vs_1_1(" + a + ")";
+            Support(1);
+        }
+        return true;
+    }
+    case 88: {
+        destination_ = DestinationOperand();
+        const bool scalar = scalarDestination_;
+        const std::string a = SourceOperand(scalar), b = SourceOperand(scalar), c = SourceOperand(scalar);
+        if (scalar)
+            maskConversions_.clear();
+        expression_ = "cmp(" + a + ", " + b + ", " + c + ")";
+        Support(3);
+        return true;
+    }
+    case 90: {
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(), b = SourceOperand(), c = SourceOperand(true);
+        expression_ = "dot(vec2(" + a + "), vec2(" + b + ")) + " + c;
+        Scalar();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Translator::FlowControl(uint32_t token, uint32_t opcode)
+{
+    switch (opcode) {
+    case 38: { // rep
+        ++repDepth_;
+        const int d = repDepth_ - 1;
+        const std::string count = SourceOperand(true);
+        // Each loop's counter lives in its own block, so that loops one after
+        // the other may use the same name.
+        body_ += StringPrintf("{\nint rep%d = ", d) + count + ";\n" + StringPrintf("while (rep%d-- > 0) {\n", d);
+        return true;
+    }
+    case 39: // endrep
+        if (repDepth_ == 0) {
+            Error("Encountered D3DSIO_ENDREP with no matching REP");
+        } else {
+            body_ += "}\n}\n";
+            --repDepth_;
+        }
+        return true;
+    case 41: { // ifc
+        static const char* const kComparisons[] = {nullptr, ">", "==", ">=", "<", "!=", "<="};
+        const uint32_t code = (token >> 16) & 7;
+        const char* comparison = code >= 1 && code <= 6 ? kComparisons[code] : "";
+        if (!comparison[0])
+            Error("Unknown comparison operator!");
+        const std::string a = SourceOperand(true), b = SourceOperand(true);
+        body_ += "if (" + a + " " + comparison + " " + b + ") {\n";
+        insideIf_ = true;
+        return true;
+    }
+    case 42: // else
+        if (insideIf_)
+            body_ += "}\nelse\n{\n";
+        else
+            Error("Encountered D3DSIO_ELSE with no matching IF");
+        return true;
+    case 43: // endif
+        if (insideIf_) {
+            body_ += "}\n";
+            insideIf_ = false;
+        } else {
+            Error("Encountered D3DSIO_ENDIF with no matching IF");
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace GLSLTranslator

@@ -1,0 +1,539 @@
+// The GLSL translator's records: float and int uniforms from the constant
+// table, def and defi constants, preshader outputs, samplers, vertex
+// attributes and varyings, their names and their declarations, and the dcl
+// instruction that creates most of them.
+#include "platform/shaders/GLSLTranslator.h"
+
+#include "platform/d3d9/D3DXShaderComment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+using QEL::StringPrintf;
+
+namespace {
+
+constexpr uint32_t kWindowFlipRegister = 576;
+constexpr uint32_t kTexDimsRegister = 512;
+
+// "%f" unless that loses the value (tiny or very precise constants), then
+// nine significant digits in exponent form.
+std::string FloatText(float value)
+{
+    const std::string fixed = StringPrintf("%f", double(value));
+    if (std::strtof(fixed.c_str(), nullptr) == value || !std::isfinite(value))
+        return fixed;
+    return StringPrintf("%.8e", double(value));
+}
+
+D3DXCONSTANT_DESC VectorDescription(D3DXREGISTER_SET set, uint32_t reg, uint32_t count, D3DXPARAMETER_TYPE type)
+{
+    D3DXCONSTANT_DESC d {};
+    d.RegisterSet = set;
+    d.RegisterIndex = reg;
+    d.RegisterCount = count;
+    d.Class = D3DXPC_VECTOR;
+    d.Type = type;
+    d.Rows = 1;
+    d.Columns = 4;
+    d.Elements = count;
+    d.Bytes = 16 * count;
+    return d;
+}
+
+} // namespace
+
+namespace QEL {
+
+std::string GLSLSamplerName(const char* name, int index, bool pixel)
+{
+    if (name && name[0])
+        return GLSLUniformName(name, pixel) + StringPrintf("_s%d", index);
+    return StringPrintf("%s%d", pixel ? "ps_samp" : "vs_samp", index);
+}
+
+std::string GLSLUniformName(const char* name, bool pixel)
+{
+    std::string text = name ? name : "";
+    for (char& c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(c >= '0' && c <= '9'))
+            c = '_';
+    }
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9')
+        text.insert(0, "_");
+    return pixel ? text + "_ps" : text;
+}
+
+} // namespace QEL
+
+namespace GLSLTranslator {
+
+Translator::Uniform Translator::Uniform::Defined(D3DXREGISTER_SET set, uint32_t reg, D3DXPARAMETER_TYPE type, const float values[4])
+{
+    Uniform u(VectorDescription(set, reg, 1, type));
+    u.defined = true;
+    std::memcpy(u.value, values, sizeof u.value);
+    return u;
+}
+
+Translator::Uniform Translator::Uniform::Pseudo(uint32_t reg, uint32_t count)
+{
+    return Uniform(VectorDescription(D3DXRS_FLOAT4, reg, count, D3DXPT_FLOAT));
+}
+
+std::string Translator::Uniform::Name() const
+{
+    if (defined)
+        return StringPrintf("%s%u", desc.Type == D3DXPT_FLOAT ? "c" : "i", desc.RegisterIndex);
+    if (!desc.Name && desc.RegisterIndex == kWindowFlipRegister)
+        return "qelWindowFlip";
+    if (!desc.Name && desc.RegisterIndex >= kTexDimsRegister && desc.RegisterIndex < kWindowFlipRegister)
+        return StringPrintf("texDims%u", desc.RegisterIndex - kTexDimsRegister);
+    return name;
+}
+
+std::string Translator::Uniform::ElementName(uint32_t reg) const
+{
+    if (desc.Elements <= 1)
+        return Name();
+    return Name() + StringPrintf("[%u]", reg - desc.RegisterIndex);
+}
+
+std::string Translator::Uniform::IndexedName(uint32_t reg, const std::string& address) const
+{
+    if (desc.Elements <= 1)
+        return Name();
+    if (reg == desc.RegisterIndex)
+        return Name() + "[int(" + address + ")]";
+    return Name() + StringPrintf("[%u + int(", reg - desc.RegisterIndex) + address + ")]";
+}
+
+std::string Translator::Uniform::Declaration() const
+{
+    if (defined) {
+        if (desc.Type == D3DXPT_FLOAT) {
+            if (desc.Elements < 2)
+                return StringPrintf("const vec4 c%u = vec4(", desc.RegisterIndex) + FloatText(value[0]) + ", " + FloatText(value[1]) + ", "
+                    + FloatText(value[2]) + ", " + FloatText(value[3]) + ");\n";
+            return StringPrintf("vec4 c%u[%u];\n", desc.RegisterIndex, desc.Elements);
+        }
+        if (desc.Type == D3DXPT_INT)
+            return StringPrintf("const ivec4 i%u = ivec4(%d, %d, %d, %d);\n", desc.RegisterIndex, int(value[0]), int(value[1]), int(value[2]), int(value[3]));
+        return std::string();
+    }
+    std::string line = QEL::GLSLBindableUniforms() && desc.Type == D3DXPT_FLOAT && desc.RegisterIndex == 0 ? "bindable uniform " : "uniform ";
+    if (desc.Class == D3DXPC_VECTOR)
+        line += desc.Type == D3DXPT_FLOAT ? "vec4" : "ivec4";
+    line += " " + Name();
+    if (desc.Elements > 1)
+        line += StringPrintf("[%u]", desc.Elements);
+    return line + ";\n";
+}
+
+std::string Translator::Attribute::Name() const
+{
+    if (usage == 0 && usageIndex == 0)
+        return "gl_Vertex";
+    return StringPrintf("v%d", reg);
+}
+
+std::string Translator::Attribute::Declaration() const
+{
+    if (usage == 0 && usageIndex == 0)
+        return StringPrintf("// v%d = gl_Vertex;\n", reg);
+    QELDeclUsageInfo row;
+    QEL::LookupDeclUsage(usage, &row);
+    const char* usageName = row.d3dName ? row.d3dName : "";
+    if (usage == 10 || usage == 1 || usage == 2)
+        return StringPrintf("attribute vec4 v%d_bgra; // %s%d\n", reg, usageName, usageIndex);
+    return StringPrintf("attribute vec4 v%d; // %s%d\n", reg, usageName, usageIndex);
+}
+
+std::string Translator::Varying::Name(bool pixelSide) const
+{
+    switch (usage) {
+    case 0:
+        return usageIndex == 0 && !pixelSide ? "gl_Position" : "";
+    case 4:
+        return usageIndex == 0 && !pixelSide ? "gl_PointSize" : "";
+    case 5:
+        return StringPrintf("qel_TexCoord%d", usageIndex);
+    case 10:
+        if (usageIndex == 0)
+            return pixelSide ? "gl_Color" : "gl_FrontColor";
+        if (usageIndex == 1)
+            return pixelSide ? "gl_SecondaryColor" : "gl_FrontSecondaryColor";
+        return std::string();
+    case 11:
+        return usageIndex == 0 ? "qel_FogFragCoord" : "";
+    default:
+        return std::string();
+    }
+}
+
+std::string Translator::Varying::Declaration() const
+{
+    return usage == 5 ? StringPrintf("varying vec4 qel_TexCoord%d;\n", usageIndex) : std::string();
+}
+
+std::string Translator::Sampler::Declaration(bool hardwareShadow) const
+{
+    static const char* const kTypes[] = {"sampler1D", "sampler2D", "sampler2DRect", "sampler3D", "samplerCube"};
+    std::string typeName;
+    if (type >= 0 && type <= 4)
+        typeName = kTypes[type];
+    else if (type == 5)
+        typeName = hardwareShadow ? "sampler2DShadow" : "sampler2D";
+    else if (type == 6)
+        typeName = hardwareShadow ? "sampler2DRectShadow" : "sampler2DRect";
+    return "uniform " + typeName + " " + name + ";\n";
+}
+
+void Translator::ReleaseConstantTable()
+{
+    if (constantTable_)
+        constantTable_->Release();
+    constantTable_ = nullptr;
+    tableDesc_ = D3DXCONSTANTTABLE_DESC {};
+}
+
+bool Translator::ReadConstantTable()
+{
+    const HRESULT made = QEL::GetShaderConstantTable(reader_.Tokens(), reader_.Count(), &constantTable_);
+    const bool pixelKind = (reader_.Tokens()[0] & 0x10000u) != 0;
+    if (made == D3DERR_NOTFOUND || (made == S_OK && !constantTable_)) {
+        tableDesc_.Constants = 0;
+    } else if (made != S_OK) {
+        // A table whose offsets leave its block is refused, not half read.
+        return false;
+    } else {
+        HRESULT running = constantTable_->GetDesc(&tableDesc_);
+        for (UINT i = 0; i < tableDesc_.Constants && SUCCEEDED(running); ++i) {
+            const D3DXHANDLE handle = constantTable_->GetConstant(nullptr, i);
+            if (!handle) {
+                running = D3DERR_NOTFOUND;
+                break;
+            }
+            D3DXCONSTANT_DESC d;
+            UINT count = 1;
+            running = constantTable_->GetConstantDesc(handle, &d, &count);
+            if (FAILED(running))
+                break;
+            switch (d.RegisterSet) {
+            case D3DXRS_BOOL:
+                Error("Bool constants not supported");
+                running = D3DERR_INVALIDCALL;
+                break;
+            case D3DXRS_INT4:
+            case D3DXRS_FLOAT4: {
+                const bool isFloat = d.RegisterSet == D3DXRS_FLOAT4;
+                if (isFloat && QEL::GLSLBindableUniforms())
+                    break;
+                if (!d.Name || !d.Name[0]) {
+                    running = D3DERR_INVALIDCALL;
+                    break;
+                }
+                Uniform u(d);
+                if (isFloat)
+                    u.desc.Type = D3DXPT_FLOAT;
+                bool known = true;
+                switch (d.Class) {
+                case D3DXPC_SCALAR:
+                case D3DXPC_VECTOR:
+                    break;
+                case D3DXPC_MATRIX_ROWS:
+                    u.desc.Elements = d.Elements * d.Rows;
+                    break;
+                case D3DXPC_MATRIX_COLUMNS:
+                    u.desc.Elements = d.Elements * d.Columns;
+                    break;
+                case D3DXPC_STRUCT:
+                    u.desc.Type = isFloat ? D3DXPT_FLOAT : D3DXPT_INT;
+                    u.desc.Elements = d.RegisterCount;
+                    break;
+                default:
+                    known = false;
+                    Error("Unexpected constant class");
+                    running = D3DERR_INVALIDCALL;
+                    break;
+                }
+                if (known) {
+                    // Every kind becomes an array of vec4 registers.
+                    u.desc.Class = D3DXPC_VECTOR;
+                    u.desc.Rows = 1;
+                    u.desc.Columns = 4;
+                }
+                u.name = QEL::GLSLUniformName(d.Name, pixelKind);
+                (isFloat ? floatUniforms_ : intUniforms_)[d.RegisterIndex] = u;
+                break;
+            }
+            case D3DXRS_SAMPLER:
+                samplerNames_[int(d.RegisterIndex)] = QEL::GLSLSamplerName(d.Name, int(d.RegisterIndex), pixelKind);
+                break;
+            default:
+                Error("Unknown constant register set");
+                running = D3DERR_INVALIDCALL;
+                break;
+            }
+        }
+        if (FAILED(running))
+            return false;
+    }
+    if (QEL::GLSLBindableUniforms()) {
+        Uniform all = Uniform::Pseudo(0, 256);
+        all.name = pixelKind ? "ps_c" : "vs_c";
+        floatUniforms_[0] = all;
+    }
+    return true;
+}
+
+void Translator::ReadPreshaderOutputs()
+{
+    LPCVOID data = nullptr;
+    UINT size = 0;
+    const uint32_t pres = 'P' | 'R' << 8 | 'E' << 16 | uint32_t('S') << 24;
+    if (QEL::FindShaderComment(reader_.Tokens(), reader_.Count(), pres, &data, &size) != S_OK)
+        return;
+    // Nothing here computes a preshader, and its outputs would reach the
+    // program as zeros: such a shader is refused instead of drawn wrong.
+    Error("Preshader cannot be evaluated");
+    if (QEL::GLSLBindableUniforms())
+        return;
+    LPCVOID inputs = nullptr;
+    UINT inputSize = 0;
+    const uint32_t prsi = 'P' | 'R' << 8 | 'S' << 16 | uint32_t('I') << 24;
+    if (QEL::FindShaderComment(static_cast<const DWORD*>(data), size / 4, prsi, &inputs, &inputSize) != S_OK || inputSize < 16)
+        return;
+    const uint32_t* words = static_cast<const uint32_t*>(inputs);
+    const uint32_t first = words[0];
+    const uint32_t count = words[3];
+    for (uint32_t i = 0; i < count && first + i < kTexDimsRegister; ++i) {
+        Uniform u = Uniform::Pseudo(first + i, 1);
+        u.name = StringPrintf("qel_PreshaderOut_%u", i);
+        floatUniforms_[first + i] = u;
+    }
+}
+
+void Translator::DefineFloatConstant()
+{
+    const uint32_t destination = reader_.Next();
+    float values[4];
+    for (float& v : values) {
+        const uint32_t bits = reader_.Next();
+        std::memcpy(&v, &bits, 4);
+    }
+    const uint32_t reg = uint32_t(QEL::RegisterNumber(destination));
+    std::map<uint32_t, Uniform>& target = QEL::GLSLBindableUniforms() ? definedFloats_ : floatUniforms_;
+    target[reg] = Uniform::Defined(D3DXRS_FLOAT4, reg, D3DXPT_FLOAT, values);
+    MergeDefinedConstants(&target);
+}
+
+void Translator::DefineIntConstant()
+{
+    const uint32_t destination = reader_.Next();
+    float values[4];
+    for (float& v : values)
+        v = float(int32_t(reader_.Next()));
+    const uint32_t reg = uint32_t(QEL::RegisterNumber(destination));
+    intUniforms_[reg] = Uniform::Defined(D3DXRS_INT4, reg, D3DXPT_INT, values);
+}
+
+void Translator::MergeDefinedConstants(std::map<uint32_t, Uniform>* constants)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto& [reg, a] : *constants) {
+            if (!a.defined)
+                continue;
+            const auto b = constants->find(a.desc.RegisterIndex + a.desc.RegisterCount);
+            if (b == constants->end() || !b->second.defined)
+                continue;
+            a.desc.RegisterCount += b->second.desc.RegisterCount;
+            a.desc.Elements += b->second.desc.Elements;
+            a.desc.Bytes += b->second.desc.Bytes;
+            mergedElements_[b->first] = b->second;
+            constants->erase(b);
+            changed = true;
+            break;
+        }
+    }
+}
+
+const Translator::Uniform* Translator::FindConstantUniform(uint32_t reg, int type)
+{
+    if (QEL::GLSLBindableUniforms() && type == 2) {
+        const auto exact = definedFloats_.find(reg);
+        if (exact != definedFloats_.end())
+            return &exact->second;
+        if (mergedElements_.count(reg)) {
+            auto below = definedFloats_.upper_bound(reg);
+            if (below != definedFloats_.begin())
+                return &(--below)->second;
+        }
+    }
+    std::map<uint32_t, Uniform>& map = type == 2 ? floatUniforms_ : intUniforms_;
+    auto below = map.upper_bound(reg);
+    if (below == map.begin())
+        return nullptr;
+    --below;
+    const Uniform& u = below->second;
+    // A record covers its own registers only; a pseudo-register never stands for a constant.
+    if (reg >= kTexDimsRegister || reg - u.desc.RegisterIndex >= std::max<UINT>(u.desc.RegisterCount, u.desc.Elements))
+        return nullptr;
+    return &u;
+}
+
+const Translator::Uniform& Translator::PseudoUniform(uint32_t reg)
+{
+    auto found = floatUniforms_.find(reg);
+    if (found == floatUniforms_.end())
+        found = floatUniforms_.emplace(reg, Uniform::Pseudo(reg, 1)).first;
+    return found->second;
+}
+
+const Translator::Uniform& Translator::WindowFlipUniform() { return PseudoUniform(kWindowFlipRegister); }
+
+const Translator::Uniform& Translator::TexDimsUniform(int sampler) { return PseudoUniform(kTexDimsRegister + uint32_t(sampler & 63)); }
+
+std::string Translator::ConstantFills() const
+{
+    std::string lines;
+    const std::map<uint32_t, Uniform>& map = QEL::GLSLBindableUniforms() ? definedFloats_ : floatUniforms_;
+    for (const auto& [reg, u] : map) {
+        if (!u.defined || u.desc.Elements <= 1)
+            continue;
+        for (uint32_t r = u.desc.RegisterIndex; r < u.desc.RegisterIndex + u.desc.Elements; ++r) {
+            const float* v = u.value;
+            if (r != u.desc.RegisterIndex) {
+                const auto merged = mergedElements_.find(r);
+                if (merged == mergedElements_.end())
+                    continue;
+                v = merged->second.value;
+            }
+            lines += u.ElementName(r) + " = vec4(" + FloatText(v[0]) + ", " + FloatText(v[1]) + ", " + FloatText(v[2]) + ", " + FloatText(v[3]) + ");\n";
+        }
+    }
+    return lines;
+}
+
+std::string Translator::VaryingName(int usage, int usageIndex, bool pixelSide)
+{
+    const Varying varying {-1, usage, usageIndex};
+    varyings_.insert(varying);
+    return varying.Name(pixelSide);
+}
+
+std::string Translator::DeclaredVaryingName(int reg, bool pixelSide) const
+{
+    const auto varying = declaredVaryings_.find(reg);
+    return varying != declaredVaryings_.end() ? varying->second.Name(pixelSide) : std::string();
+}
+
+std::string Translator::SamplerName(int sampler) const
+{
+    const auto named = samplerNames_.find(sampler);
+    if (named != samplerNames_.end())
+        return named->second;
+    // Samplers the constant table does not name are bound by their index.
+    return QEL::GLSLSamplerName(nullptr, sampler, pixel_);
+}
+
+void Translator::Declaration()
+{
+    const uint32_t usageToken = reader_.Next();
+    const uint32_t registerToken = reader_.Next();
+    const int usage = int(usageToken & 0xF);
+    const int index = int((usageToken >> 16) & 0xF);
+    const int type = QEL::RegisterType(registerToken);
+    const int n = QEL::RegisterNumber(registerToken);
+    QELDeclUsageInfo row;
+    QEL::LookupDeclUsage(usage, &row);
+    const char* usageName = row.d3dName ? row.d3dName : "";
+    switch (type) {
+    case 1: // input
+        if (pixel_ && major_ < 3) {
+            if (!(major_ == 2 && (n == 0 || n == 1)))
+                Error("DCL: Unsupported input");
+        } else if (pixel_) {
+            declaredVaryings_[n] = Varying {n, usage, index};
+            if (usage == 10) {
+                if (index > 1)
+                    Error(StringPrintf("DCL: Unsupported input 'color%d'", index));
+            } else if (usage == 11) {
+                if (index != 0)
+                    Error(StringPrintf("DCL: Unsupported input 'fog%d'", index));
+                prologue_ += QEL::GLSLAvoidFogFragCoord() ? "vec4 qel_FogFragCoord = vec4(gl_SecondaryColor.w);\n"
+                                                                : "vec4 qel_FogFragCoord = vec4(gl_FogFragCoord);\n";
+            } else if (usage == 5) {
+                if (index > 15)
+                    Error(StringPrintf("DCL: Input 'texcoord%d' exceeds MAX_SAMPLERS", index));
+            } else {
+                Error(StringPrintf("DCL: Unsupported input '%s%d'", usageName, index));
+            }
+        } else if (attributes_.count(n) == 0) {
+            const Attribute attribute {n, usage, index};
+            attributes_[n] = attribute;
+            if (usage == 10 || usage == 1 || usage == 2) {
+                const std::string name = attribute.Name();
+                prologue_ += StringPrintf("vec4 %s = %s_bgra.zyxw;\n", name.c_str(), name.c_str());
+            }
+        }
+        break;
+    case 6: { // output
+        if (pixel_) {
+            Error("DCL: Unexpected output for pixel shader");
+            break;
+        }
+        declaredVaryings_[n] = Varying {n, usage, index};
+        const int limit = usage == 5 ? 16 : row.arbBindings;
+        if (row.arbName && index < limit) {
+            if (usage == 5) {
+                texCoordToOutput_[index] = n;
+                outputToTexCoord_[n] = index;
+            } else if (usage == 11) {
+                prologue_ += "vec4 qel_FogFragCoord;\n";
+                epilogue_ += QEL::GLSLAvoidFogFragCoord() ? "gl_FrontSecondaryColor.w = qel_FogFragCoord.x;\n"
+                                                                : "gl_FogFragCoord = qel_FogFragCoord.x;\n";
+            }
+        } else if (!(usage == 10 && index == 1)) {
+            Error(StringPrintf("DCL: Unsupported output '%s%d'", usageName, index));
+        }
+        break;
+    }
+    case 3: // texture coordinates of ps 2.x: named by their varying
+        break;
+    case 10: { // sampler
+        const int code = QEL::DeclaredSamplerType(usageToken);
+        if (code < 0 || n > 15)
+            break;
+        if (vertex_)
+            vertexSamplerKey_ = QEL::SetSamplerType(n, code, vertexSamplerKey_);
+        else if (QEL::GetSamplerType(n, inputKey_) == 7)
+            inputKey_ = QEL::SetSamplerType(n, code, inputKey_);
+        break;
+    }
+    case 17: // special input
+        if (n == 0) {
+            const std::string flip = WindowFlipUniform().Name();
+            prologue_ += StringPrintf("vec4 vPos = gl_FragCoord * %s.xyxx + %s.zwzz;\n", flip.c_str(), flip.c_str());
+        } else if (n == 1) {
+            if (QEL::GLSLAvoidFacing())
+                prologue_ += "vec4 vFace = vec4(-1.0);\n";
+            else if (QEL::GLSLFacingFix())
+                prologue_ += "vec4 vFace = vec4(gl_FrontFacing ? -1.0 : 1.0);\n";
+            else
+                prologue_ += "vec4 vFace = vec4(gl_FrontFacing ? 1.0 : -1.0);\n";
+        } else {
+            Error(StringPrintf("DCL: Unsupported ps special input '%d'", n));
+        }
+        break;
+    default:
+        Error(StringPrintf("DCL: Unknown register type '%d'", type));
+        break;
+    }
+}
+
+} // namespace GLSLTranslator

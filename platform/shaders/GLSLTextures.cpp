@@ -1,0 +1,274 @@
+// Texture instructions of the GLSL translator: texture-coordinate reads,
+// texkill, the lookups of every sampler type, and the coordinate fix-ups for
+// render targets stored upside down and for rectangle textures addressed in
+// texels, in pixel shaders before the lookup and in vertex shaders on the
+// texture-coordinate outputs.
+#include "platform/shaders/GLSLTranslator.h"
+
+using QEL::StringPrintf;
+
+namespace GLSLTranslator {
+
+namespace {
+
+std::string Format2(const char* format, const std::string& a, const std::string& b)
+{
+    return Fill(Fill(format, a), b);
+}
+
+std::string Format3(const char* format, const std::string& a, const std::string& b, const std::string& c)
+{
+    return Fill(Fill(Fill(format, a), b), c);
+}
+
+} // namespace
+
+int Translator::ResolveSamplerType(int sampler, int defaultType)
+{
+    if (sampler > 15) {
+        Error(StringPrintf("Shader accessing sampler %d, which exceeds MAX_SAMPLERS", sampler));
+        return 1;
+    }
+    return QEL::ResolveSamplerType(sampler, defaultType, inputKey_, &outputKey_, &resolvedMask_);
+}
+
+int Translator::UsePixelSampler(int sampler, int defaultType)
+{
+    const int type = ResolveSamplerType(sampler, defaultType);
+    samplers_.insert(Sampler {sampler, type, SamplerName(sampler)});
+    return type;
+}
+
+int Translator::UseVertexSampler(int sampler)
+{
+    if (sampler > 3) {
+        Error(StringPrintf("Vertex shader accessing sampler %d, which exceeds 4 available", sampler));
+        return 1;
+    }
+    const int type = QEL::GetSamplerType(sampler, vertexSamplerKey_);
+    samplers_.insert(Sampler {sampler, type, SamplerName(sampler)});
+    settings_->vertexSamplerMask |= 1u << sampler;
+    return type;
+}
+
+std::string Translator::SamplerText()
+{
+    uint32_t token = 0;
+    if (!ReadParameter(&token))
+        return std::string();
+    return RegisterName(10, QEL::RegisterNumber(token), false);
+}
+
+std::string Translator::FixTexCoord(int sampler, int type, const std::string& coordinate, bool projective)
+{
+    std::string result = coordinate;
+    if (QEL::TestSamplerUsedBit(sampler, flags_)) {
+        // A render target is stored bottom row first.
+        const std::string t = Temporary(StringPrintf("TXC%d", sampler));
+        if (type == 4) {
+            body_ += t + ".xyz = vec3(" + result + ") * vec3(1.0, -1.0, 1.0);\n";
+        } else if (projective) {
+            body_ += t + " = vec4(" + result + ") * vec4(1.0, -1.0, 1.0, 1.0);\n";
+            body_ += t + ".y = " + t + ".y + " + t + ".w;\n";
+        } else {
+            body_ += t + " = vec4(" + result + ") * vec4(1.0, -1.0, 1.0, 1.0) + vec4(0.0, 1.0, 0.0, 0.0);\n";
+        }
+        result = t;
+    }
+    if ((flags_ & kQELFlagScaleRectangles) && type == 2) {
+        const std::string t = Temporary(StringPrintf("TXC%d", sampler));
+        body_ += t + " = vec4(" + result + ") * " + TexDimsUniform(sampler).Name() + ";\n";
+        result = t;
+    }
+    return result;
+}
+
+std::string Translator::Lookup(int type, bool projective, const std::string& coordinate, const std::string& sampler)
+{
+    const char* format = nullptr;
+    switch (type) {
+    case 0: format = "texture1D(%s, float(%s))"; break;
+    case 1: format = projective ? "texture2DProj(%s, %s)" : "texture2D(%s, vec2(%s))"; break;
+    case 2: format = projective ? "texture2DRectProj(%s, %s)" : "texture2DRect(%s, vec2(%s))"; break;
+    case 3: format = projective ? "texture3DProj(%s, %s)" : "texture3D(%s, vec3(%s))"; break;
+    case 4: format = "textureCube(%s, vec3(%s))"; break;
+    case 5:
+        if (hardwareShadow_) {
+            Support(5);
+            format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s))" : "shadow2D(%s, depthAdjustWrite(vec3(%s)))";
+        } else {
+            Support(6);
+            format = projective ? "depthAdjustRead(texture2DProj(%s, %s))" : "depthAdjustRead(texture2D(%s, vec2(%s)))";
+        }
+        break;
+    case 6:
+        if (hardwareShadow_) {
+            Support(5);
+            format = projective ? "shadow2DRectProj(%s, depthAdjustWrite(%s))" : "shadow2DRect(%s, depthAdjustWrite(vec3(%s)))";
+        } else {
+            Support(6);
+            format = projective ? "depthAdjustRead(texture2DRectProj(%s, %s))" : "depthAdjustRead(texture2DRect(%s, vec2(%s)))";
+        }
+        break;
+    default:
+        return std::string();
+    }
+    return Format2(format, sampler, coordinate);
+}
+
+std::string Translator::BiasLookup(int type, bool projective, const std::string& coordinate, const std::string& sampler, const std::string& bias)
+{
+    const char* format = nullptr;
+    switch (type) {
+    case 0: format = "texture1D(%s, float(%s), %s)"; break;
+    case 1: format = projective ? "texture2DProj(%s, %s, %s)" : "texture2D(%s, vec2(%s), %s)"; break;
+    case 3: format = projective ? "texture3DProj(%s, %s, %s)" : "texture3D(%s, vec3(%s), %s)"; break;
+    case 4: format = "textureCube(%s, vec3(%s), %s)"; break;
+    case 5:
+        if (hardwareShadow_) {
+            Support(5);
+            format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s), %s)" : "shadow2D(%s, depthAdjustWrite(vec3(%s)), %s)";
+        } else {
+            Support(6);
+            format = projective ? "depthAdjustRead(texture2DProj(%s, %s, %s))" : "depthAdjustRead(texture2D(%s, vec2(%s), %s))";
+        }
+        break;
+    case 2:
+    case 6: // rectangle textures have no bias
+        return Lookup(type, projective, coordinate, sampler);
+    default:
+        return std::string();
+    }
+    return Format3(format, sampler, coordinate, bias);
+}
+
+std::string Translator::LodLookup(int type, const std::string& coordinate, const std::string& sampler)
+{
+    static const char* const kFormats[] = {
+        "texture1DLod(%s, float(%s), (%s).w)",
+        "texture2DLod(%s, vec2(%s), (%s).w)",
+        "texture2DRectLod(%s, vec2(%s), (%s).w)",
+        "texture3DLod(%s, vec3(%s), (%s).w)",
+        "textureCubeLod(%s, vec3(%s), (%s).w)",
+    };
+    if (type < 0 || type > 4)
+        return std::string();
+    return Format3(kFormats[type], sampler, coordinate, coordinate);
+}
+
+bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
+{
+    const bool ps13 = pixel_ && major_ == 1 && minor_ < 4;
+    switch (opcode) {
+    case 64: // texcoord tN; texcrd rD, tS
+        destination_ = DestinationOperand();
+        if (ps13) {
+            // texcoord reads the coordinate clamped to 0-1
+            expression_ = "clamp(" + VaryingName(5, destinationNumber_, true) + ", 0.0, 1.0)";
+        } else {
+            const uint32_t source = reader_.Next();
+            expression_ = VaryingName(5, QEL::RegisterNumber(source), true);
+        }
+        return true;
+    case 65: { // texkill
+        const uint32_t parameter = reader_.Next();
+        std::string argument;
+        if (ps13)
+            argument = VaryingName(5, QEL::RegisterNumber(parameter), true);
+        else
+            argument = RegisterName(QEL::RegisterType(parameter), QEL::RegisterNumber(parameter), true);
+        Support(4);
+        body_ += Indent() + "texkill(" + argument + ");\n";
+        return true;
+    }
+    case 66: { // tex, texld, texldp, texldb
+        const uint32_t control = major_ >= 2 ? (token >> 16) & 0xFF : 0;
+        bool projective = control == 1;
+        const bool bias = control == 2;
+        destination_ = DestinationOperand();
+        std::string coordinate, biasText;
+        int sampler = 0;
+        if (ps13) {
+            coordinate = VaryingName(5, destinationNumber_, true);
+            sampler = destinationNumber_;
+        } else if (major_ == 1) {
+            coordinate = SourceOperand();
+            sampler = destinationNumber_;
+            projective = false;
+        } else {
+            coordinate = SourceOperand();
+            const uint32_t samplerToken = reader_.Peek(0);
+            sampler = QEL::RegisterNumber(samplerToken);
+            if (bias)
+                biasText = "(" + coordinate + ").w";
+        }
+        const int type = UsePixelSampler(sampler, 1);
+        const std::string samplerName = major_ >= 2 ? SamplerText() : RegisterName(10, sampler, false);
+        coordinate = FixTexCoord(sampler, type, coordinate, projective);
+        expression_ = bias ? BiasLookup(type, projective, coordinate, samplerName, biasText) : Lookup(type, projective, coordinate, samplerName);
+        return true;
+    }
+    case 95: { // texldl
+        destination_ = DestinationOperand();
+        std::string coordinate = SourceOperand();
+        const int sampler = QEL::RegisterNumber(reader_.Peek(0));
+        int type = 1;
+        if (pixel_) {
+            // Fragment shaders read their own samplers, with the lod lookups
+            // of the texture-lod extension.
+            type = UsePixelSampler(sampler, 1);
+            coordinate = FixTexCoord(sampler, type, coordinate, false);
+            pixelLod_ = true;
+        } else {
+            type = UseVertexSampler(sampler);
+        }
+        const std::string samplerName = SamplerText();
+        expression_ = QEL::GLSLAvoidFacing() ? "vec4(0.0, 0.0, 0.0, 1.0)" : LodLookup(type, coordinate, samplerName);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Translator::VertexEpilogue()
+{
+    for (int i = 0; i < 16; ++i) {
+        const int r = major_ < 3 ? i : texCoordToOutput_[i];
+        if (r < 0)
+            continue;
+        const uint32_t m = registerUse_[6][r & 2047] & 0xF;
+        if (m == 0)
+            continue;
+        const std::string name = RegisterName(6, r, false);
+        if (coordinateFixMask_ & (1u << i)) {
+            const int type = ResolveSamplerType(i, 1);
+            const bool flip = QEL::TestSamplerUsedBit(i, flags_) && (m & 2);
+            const bool rect = (flags_ & kQELFlagScaleRectangles) && type == 2;
+            const std::string mask = QEL::WriteMaskText(m << 16);
+            const std::string dst = name + mask;
+            const std::string txc = StringPrintf("TXC%d", i);
+            if (flip && rect) {
+                epilogue_ += (m & 8) ? txc + ".y = " + txc + ".w - " + txc + ".y;\n" : txc + ".y = 1.0 - " + txc + ".y;\n";
+            } else if (flip) {
+                if (type == 4)
+                    epilogue_ += dst + " = (" + txc + " * vec4(1.0, -1.0, 1.0, 1.0))" + mask + ";\n";
+                else if (m & 8)
+                    epilogue_ += dst + StringPrintf(" = vec4(TXC%d.x, TXC%d.w -TXC%d.y, TXC%d.z, TXC%d.w)", i, i, i, i, i) + mask + ";\n";
+                else
+                    epilogue_ += dst + StringPrintf(" = vec4(TXC%d.x, 1.0 - TXC%d.y, TXC%d.z, TXC%d.w)", i, i, i, i) + mask + ";\n";
+            }
+            if (rect) {
+                epilogue_ += dst + " = (" + txc + " * " + TexDimsUniform(i).Name() + ")" + mask + ";\n";
+                settings_->vertexTexSizeMask |= 1u << i;
+            } else if (!flip) {
+                epilogue_ += dst + " = " + txc + mask + ";\n";
+            }
+        }
+        const uint32_t missing = ~m & 0xC;
+        if (missing)
+            epilogue_ += name + QEL::WriteMaskText(missing << 16) + " = vec2(0.0, 1.0)" + QEL::WriteMaskText((missing >> 2) << 16) + ";\n";
+    }
+}
+
+} // namespace GLSLTranslator

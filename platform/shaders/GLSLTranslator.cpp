@@ -1,0 +1,346 @@
+// The GLSL translator's entry, option switches, walk over the token stream
+// and the assembly of the finished text.
+#include "platform/shaders/GLSLTranslator.h"
+
+#include "platform/d3d9/D3DXShaderComment.h"
+#include "platform/d3d9/GLCaps.h"
+#include "platform/shaders/ShaderTranslator.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using QEL::StringPrintf;
+
+namespace {
+
+// Texts emitted once before main when an instruction needs them, by number.
+const char* const kSupportTexts[14] = {
+    nullptr,
+    "\n#define expp_vs_1_1(a) vec4(exp2(floor(a)), fract(a), exp2(a), 1.0)\n",
+    "\n#define sincos(a) vec2(cos(a), sin(a))\n",
+    "\nvec4 cmp(in vec4 src0, in vec4 src1, in vec4 src2)\n{\nreturn mix(src2, src1, vec4(greaterThanEqual(src0, vec4(0.0))));\n}\n"
+    "\nfloat cmp(in float src0, in float src1, in float src2)\n{\nreturn mix(src2, src1, float(src0 >= 0.0));\n}\n",
+    "\nvoid texkill(in vec4 arg)\n{\nif (any(lessThan(vec3(arg), vec3(0.0)))) discard;\n}\n",
+    "\nvec4 depthAdjustWrite(in vec4 arg)\n{\nreturn vec4(arg.x, arg.y, arg.z * 0.5 + arg.w * 0.5, arg.w);\n}\n"
+    "\nvec3 depthAdjustWrite(in vec3 arg)\n{\nreturn vec3(arg.x, arg.y, arg.z * 0.5 + 0.5);\n}\n",
+    "\nvec4 depthAdjustRead(in vec4 arg)\n{\nreturn arg * 2.0 - 1.0;\n}\n",
+    "\n#define imod_sat(a) clamp(a, 0.0, 1.0)\n",
+    "\n#define imod_x2(a) (2.0 * (a))\n",
+    "\n#define imod_x4(a) (4.0 * (a))\n",
+    "\n#define imod_x8(a) (8.0 * (a))\n",
+    "\n#define imod_d8(a) (0.125 * (a))\n",
+    "\n#define imod_d4(a) (0.25 * (a))\n",
+    "\n#define imod_d2(a) (0.5 * (a))\n",
+};
+
+} // namespace
+
+namespace QEL {
+
+char* TranslateShaderToGLSL(const uint32_t* tokens, size_t byteLength, QELTranslateFlags flags, QELSamplerTypeKey* key,
+    QELShaderSettings* settings, const char* nameA, const char* nameB)
+{
+    GLSLTranslator::Translator translator;
+    char* text = translator.Translate(tokens, byteLength, flags, key, settings, nameA, nameB);
+    SetShaderTranslationErrorText(translator.ErrorText().c_str());
+    return text;
+}
+
+} // namespace QEL
+
+namespace GLSLTranslator {
+
+std::string Fill(const std::string& format, const std::string& text)
+{
+    const size_t at = format.find("%s");
+    if (at == std::string::npos)
+        return format;
+    return format.substr(0, at) + text + format.substr(at + 2);
+}
+
+std::string Translator::Modifier::Apply(const std::string& expression) const { return Fill(format, expression); }
+
+Translator::Translator() { Reset(); }
+
+Translator::~Translator() { ReleaseConstantTable(); }
+
+void Translator::Reset()
+{
+    floatUniforms_.clear();
+    definedFloats_.clear();
+    mergedElements_.clear();
+    intUniforms_.clear();
+    attributes_.clear();
+    varyings_.clear();
+    declaredVaryings_.clear();
+    samplers_.clear();
+    samplerNames_.clear();
+    resultModifiers_.clear();
+    maskConversions_.clear();
+    supportTexts_.clear();
+    header_.clear();
+    prologue_.clear();
+    epilogue_.clear();
+    temporaries_.clear();
+    scalarDestination_ = false;
+    destinationType_ = -1;
+    destinationMask_ = 0;
+    pixelLod_ = false;
+    std::memset(registerUse_, 0, sizeof registerUse_);
+    coordinateFixMask_ = 0;
+    error_ = false;
+    errorText_.clear();
+    pixel_ = vertex_ = false;
+    inputKey_ = QEL::AllSamplerTypesMask();
+    outputKey_ = resolvedMask_ = vertexSamplerKey_ = 0;
+    for (int& entry : texCoordToOutput_)
+        entry = -1;
+    for (int& entry : outputToTexCoord_)
+        entry = -1;
+    hardwareShadow_ = false;
+    version_ = 0;
+    major_ = minor_ = 0;
+    body_.clear();
+    destination_.clear();
+    expression_.clear();
+    insideIf_ = false;
+    repDepth_ = 0;
+    ReleaseConstantTable();
+}
+
+void Translator::Error(const std::string& message)
+{
+    error_ = true;
+    errorText_ += message;
+    errorText_ += "\n";
+}
+
+std::string Translator::Indent() const
+{
+    return std::string(insideIf_ ? 1 : 0, '\t') + std::string(size_t(repDepth_), '\t');
+}
+
+char* Translator::Translate(const uint32_t* tokens, size_t byteLength, QELTranslateFlags flags, QELSamplerTypeKey* key,
+    QELShaderSettings* settings, const char* nameA, const char* nameB)
+{
+    if (!tokens) {
+        Reset();
+        Error("No binary");
+        return nullptr;
+    }
+    Reset();
+    if (byteLength % 4 != 0 || byteLength == 0) {
+        Error(StringPrintf("Shader length %zu is not a whole number of tokens", byteLength));
+        return nullptr;
+    }
+    reader_ = QEL::TokenReader(tokens, byteLength / 4);
+    flags_ = flags;
+    QELShaderSettings result;
+    settings_ = &result;
+    inputKey_ = key ? *key : QEL::AllSamplerTypesMask();
+    for (int i = 0; i < 16; ++i) {
+        const bool rectangle = (flags & kQELFlagScaleRectangles) && QEL::GetSamplerType(i, inputKey_) == 2;
+        if (rectangle || QEL::TestSamplerUsedBit(i, flags))
+            coordinateFixMask_ |= 1u << i;
+    }
+    hardwareShadow_ = QEL::UseHardwareShadowMapping();
+    if ((tokens[0] & 0xFEFFu) == 0xFEFFu) {
+        Error("Not native byte order");
+        return nullptr;
+    }
+    if (!ReadConstantTable()) {
+        Error("CTAB error");
+        return nullptr;
+    }
+    ReadPreshaderOutputs();
+    if (error_)
+        return nullptr;
+    if ((tokens[0] & 0xFFFE0000u) != 0xFFFE0000u) {
+        Error(StringPrintf("Binary data starts with 0x%08x, not a recognizable version opcode", tokens[0]));
+        return nullptr;
+    }
+
+    for (;;) {
+        if (!reader_.Has(1)) {
+            Error("Shader ends without its end token");
+            return nullptr;
+        }
+        const uint32_t token = reader_.Next();
+        if (token == 0x0000FFFFu)
+            break;
+        if (token >= 0xFFFE0000u) {
+            version_ = token;
+            minor_ = int(token & 0xF);
+            major_ = int((token >> 8) & 0xF);
+            pixel_ = (token & 0x10000u) != 0;
+            vertex_ = !pixel_;
+            if (nameA && nameA[0])
+                header_ += StringPrintf("// %s\n", nameA);
+            if (nameB && nameB[0])
+                header_ += StringPrintf("// %s\n", nameB);
+            header_ += StringPrintf("// D3D%s_VERSION(%d,%d)\n", pixel_ ? "PS" : "VS", major_, minor_);
+            if (pixel_ && (flags & kQELFlagFogLinear))
+                header_ += "// Needs fog\n";
+            continue;
+        }
+        if ((token & 0xFFFF) == 0xFFFE) {
+            const uint32_t length = (token >> 16) & 0x7FFF;
+            if (!reader_.Has(length)) {
+                Error(StringPrintf("Comment of %u tokens runs past the end of the shader", length));
+                return nullptr;
+            }
+            reader_.Seek(reader_.Position() + length);
+            continue;
+        }
+        if (!Instruction(token))
+            return nullptr;
+        if (reader_.Overrun()) {
+            Error("Shader instruction runs past the end of the shader");
+            return nullptr;
+        }
+    }
+    EndOfShader();
+
+    const std::string text = AssembleText();
+    if (pixel_)
+        result.glslFlag = 1;
+    char* program = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!program)
+        return nullptr;
+    std::memcpy(program, text.c_str(), text.size() + 1);
+    if (pixel_)
+        result.fragmentAccessedSamplers = resolvedMask_;
+    else
+        result.vertexAccessedSamplers = resolvedMask_;
+    if (settings)
+        *settings = result;
+    if (key)
+        *key = outputKey_;
+    return program;
+}
+
+bool Translator::Instruction(uint32_t token)
+{
+    const size_t start = reader_.Position();
+    const uint32_t opcode = token & 0xFFFF;
+    const bool hasLength = major_ >= 2;
+    const size_t expectedEnd = start + ((token >> 24) & 0xF);
+    resultModifiers_.clear();
+    maskConversions_.clear();
+    scalarDestination_ = false;
+    destinationType_ = -1;
+    destinationMask_ = 0;
+    destination_.clear();
+    expression_.clear();
+    if (!Opcode(token, opcode)) {
+        QELOpcodeInfo row;
+        if (!QEL::LookupOpcode(version_, opcode, &row)) {
+            Error(StringPrintf("Unknown opcode: %08x", opcode));
+            return false;
+        }
+        Error(StringPrintf("Unimplemented opocde '%s'", row.d3dName));
+        reader_.Seek(start + size_t(row.tokenCount));
+    }
+    if (!destination_.empty())
+        body_ += Indent() + destination_ + " = " + ApplyModifiers(expression_) + ";\n";
+    if (hasLength && reader_.Position() != expectedEnd) {
+        Error("Shader instruction length mismatch");
+        reader_.Seek(expectedEnd);
+    }
+    return true;
+}
+
+bool Translator::Opcode(uint32_t token, uint32_t opcode)
+{
+    switch (opcode) {
+    case 0:      // nop
+    case 0xFFFD: // phase
+        return true;
+    case 31:
+        Declaration();
+        return true;
+    case 81:
+        DefineFloatConstant();
+        return true;
+    case 48:
+        DefineIntConstant();
+        return true;
+    case 64: case 65: case 66: case 95:
+        return TextureInstruction(token, opcode);
+    case 38: case 39: case 41: case 42: case 43:
+        return FlowControl(token, opcode);
+    default:
+        return Arithmetic(token, opcode);
+    }
+}
+
+void Translator::EndOfShader()
+{
+    if (error_)
+        body_ += "\nQEL_VUROR_COMPILE_ERROR\n";
+    if (vertex_)
+        VertexEpilogue();
+    if (pixel_ && (flags_ & kQELFlagScaleRectangles)) {
+        for (int i = 0; i < 16; ++i) {
+            if (QEL::GetSamplerType(i, outputKey_) != 2)
+                continue;
+            settings_->fragmentTexSizeMask |= 1u << i;
+            settings_->texSizeParameter[i] = 0;
+        }
+    }
+    if (pixel_ && major_ < 2)
+        body_ += StringPrintf("%s = %s;\n", RegisterName(8, 0, false).c_str(), RegisterName(0, 0, false).c_str());
+}
+
+std::string Translator::AssembleText() const
+{
+    std::string uniforms, attributes, varyings;
+    for (const auto& [reg, uniform] : floatUniforms_)
+        uniforms += uniform.Declaration();
+    if (QEL::GLSLBindableUniforms())
+        for (const auto& [reg, uniform] : definedFloats_)
+            uniforms += uniform.Declaration();
+    for (const auto& [reg, uniform] : intUniforms_)
+        uniforms += uniform.Declaration();
+    for (const Sampler& sampler : samplers_)
+        uniforms += sampler.Declaration(hardwareShadow_);
+    for (const auto& [reg, attribute] : attributes_)
+        attributes += attribute.Declaration();
+    if (major_ >= 3) {
+        for (const auto& [reg, varying] : declaredVaryings_)
+            varyings += varying.Declaration();
+    } else {
+        for (const Varying& varying : varyings_)
+            varyings += varying.Declaration();
+    }
+
+    std::string text = header_;
+    if (QEL::GLSLBindableUniforms())
+        text += "#extension GL_EXT_bindable_uniform : require\n";
+    if (pixelLod_)
+        text += "#extension GL_ARB_shader_texture_lod : require\n";
+    if (!uniforms.empty())
+        text += "\n" + uniforms;
+    if (!attributes.empty())
+        text += "\n" + attributes;
+    if (!varyings.empty())
+        text += "\n" + varyings;
+    for (int support : supportTexts_)
+        text += std::string("\n") + kSupportTexts[support];
+    text += "\nvoid main(void)\n{\n";
+    if (!temporaries_.empty()) {
+        for (const std::string& name : temporaries_)
+            text += "vec4 " + name + ";\n";
+        text += "\n";
+    }
+    text += ConstantFills();
+    if (!prologue_.empty())
+        text += prologue_ + "\n";
+    text += body_;
+    if (!epilogue_.empty())
+        text += "\n" + epilogue_;
+    text += "}\n";
+    return text;
+}
+
+} // namespace GLSLTranslator

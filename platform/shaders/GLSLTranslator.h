@@ -1,0 +1,227 @@
+// Translation of Direct3D 9 shader bytecode into GLSL 1.10 vertex and
+// fragment shaders. One translator object holds the state of one
+// translation; its pieces are the token walk and the assembly of the text
+// (GLSLTranslator.cpp), the records of uniforms, constants, samplers,
+// attributes and varyings (GLSLRecords.cpp), operands and arithmetic and
+// flow-control instructions (GLSLInstructions.cpp), and texture instructions
+// with their coordinate fix-ups (GLSLTextures.cpp).
+//
+// The option switches of GLSLOptions.h shape the text (divide-by-zero
+// guards, the facing register, the fog coordinate, bindable uniforms).
+//
+// The names the text gives its uniforms, samplers and attributes
+// ("qelWindowFlip", "texDims%d", "qel_TexCoord%d", "vs_c", "ps_c", the
+// constant table's names) are what the binding operations of GLSLBinding.h
+// look up in the linked program.
+#pragma once
+
+#include "platform/d3d9/D3DXConstantTable.h"
+#include "platform/shaders/GLSLOptions.h"
+#include "platform/shaders/ShaderSettings.h"
+#include "platform/shaders/ShaderTables.h"
+#include "platform/shaders/TokenReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace QEL {
+
+// The same arguments and result as TranslateShader, for GLSL text.
+char* TranslateShaderToGLSL(const uint32_t* tokens, size_t byteLength, QELTranslateFlags flags, QELSamplerTypeKey* key,
+    QELShaderSettings* settings, const char* nameA, const char* nameB);
+
+// The GLSL name of a constant-table uniform of one stage. Pixel-shader names
+// carry "_ps", so that a name both stages use keeps one uniform per stage. In
+// both, characters a GLSL name cannot hold (the '$' of the compiler's
+// parameter names) become '_'.
+std::string GLSLUniformName(const char* name, bool pixel);
+// A sampler's: the uniform name of its constant-table name and "_s%d" with
+// its index, or "ps_samp%d" / "vs_samp%d" when the table does not name it.
+std::string GLSLSamplerName(const char* name, int index, bool pixel);
+
+} // namespace QEL
+
+namespace GLSLTranslator {
+
+// Replaces the first "%s" of the format with the text.
+std::string Fill(const std::string& format, const std::string& text);
+
+class Translator {
+public:
+    // One GLSL uniform or constant.
+    struct Uniform {
+        D3DXCONSTANT_DESC desc {};
+        bool defined = false;
+        float value[4] = {};
+        std::string name;
+
+        Uniform() = default;
+        explicit Uniform(const D3DXCONSTANT_DESC& description) : desc(description) {}
+        // A def / defi constant: one vec4 register of the set and type.
+        static Uniform Defined(D3DXREGISTER_SET set, uint32_t reg, D3DXPARAMETER_TYPE type, const float values[4]);
+        // A uniform that no constant-table entry describes (pseudo-registers, preshader outputs, "vs_c").
+        static Uniform Pseudo(uint32_t reg, uint32_t count);
+
+        std::string Name() const;
+        std::string ElementName(uint32_t reg) const;
+        std::string IndexedName(uint32_t reg, const std::string& address) const;
+        std::string Declaration() const;
+    };
+
+    struct Attribute {
+        int reg;
+        int usage;
+        int usageIndex;
+        std::string Name() const;
+        std::string Declaration() const;
+    };
+
+    struct Varying {
+        int reg; // -1 below shader model 3
+        int usage;
+        int usageIndex;
+        std::string Name(bool pixelSide) const;
+        std::string Declaration() const;
+        bool operator<(const Varying& o) const
+        {
+            if (reg != o.reg)
+                return reg < o.reg;
+            if (usage != o.usage)
+                return usage < o.usage;
+            return unsigned(usageIndex) < unsigned(o.usageIndex);
+        }
+    };
+
+    struct Sampler {
+        int index;
+        int type;
+        std::string name;
+        std::string Declaration(bool hardwareShadow) const;
+        bool operator<(const Sampler& o) const { return index < o.index; }
+    };
+
+    // A format with one "%s" that the expression fills.
+    struct Modifier {
+        std::string format;
+        std::string Apply(const std::string& expression) const;
+    };
+
+    Translator();
+    ~Translator();
+    Translator(const Translator&) = delete;
+    Translator& operator=(const Translator&) = delete;
+
+    char* Translate(const uint32_t* tokens, size_t byteLength, QELTranslateFlags flags, QELSamplerTypeKey* key,
+        QELShaderSettings* settings, const char* nameA, const char* nameB);
+    void Reset();
+    const std::string& ErrorText() const { return errorText_; }
+
+private:
+    void Error(const std::string& message);
+    bool Instruction(uint32_t token);
+    bool Opcode(uint32_t token, uint32_t opcode);
+    void EndOfShader();
+    std::string AssembleText() const;
+
+    // Constants, samplers, attributes and varyings (GLSLRecords.cpp).
+    bool ReadConstantTable();
+    void ReleaseConstantTable();
+    void ReadPreshaderOutputs();
+    void DefineFloatConstant();
+    void DefineIntConstant();
+    void MergeDefinedConstants(std::map<uint32_t, Uniform>* constants);
+    void Declaration();
+    const Uniform* FindConstantUniform(uint32_t reg, int type);
+    const Uniform& PseudoUniform(uint32_t reg);
+    const Uniform& WindowFlipUniform();
+    const Uniform& TexDimsUniform(int sampler);
+    std::string ConstantFills() const;
+    std::string VaryingName(int usage, int usageIndex, bool pixelSide);
+    std::string DeclaredVaryingName(int reg, bool pixelSide) const;
+
+    // Operands and instructions (GLSLInstructions.cpp).
+    bool ReadParameter(uint32_t* token); // false, with the error, for a token without bit 31
+    std::string RegisterName(int type, int number, bool txcAllowed);
+    std::string SourceOperand(uint32_t opcode, int sourceIndex, bool collapse, bool noSwizzle);
+    std::string SourceOperand(bool collapse = false) { return SourceOperand(0, 0, collapse, false); }
+    std::string DestinationOperand();
+    static std::string SwizzleText(uint32_t token, bool collapse);
+    std::string ApplyModifiers(const std::string& expression) const;
+    void Support(int text) { supportTexts_.insert(text); }
+    std::string Temporary(const std::string& name)
+    {
+        temporaries_.insert(name);
+        return name;
+    }
+    bool Arithmetic(uint32_t token, uint32_t opcode);
+    bool FlowControl(uint32_t token, uint32_t opcode);
+    void Scalar(); // the value of a scalar instruction fills every written component
+    std::string SamplerName(int sampler) const;
+    std::string Indent() const;
+
+    // Textures (GLSLTextures.cpp).
+    bool TextureInstruction(uint32_t token, uint32_t opcode);
+    int ResolveSamplerType(int sampler, int defaultType);
+    int UsePixelSampler(int sampler, int defaultType);
+    int UseVertexSampler(int sampler);
+    std::string FixTexCoord(int sampler, int type, const std::string& coordinate, bool projective);
+    std::string Lookup(int type, bool projective, const std::string& coordinate, const std::string& sampler);
+    std::string BiasLookup(int type, bool projective, const std::string& coordinate, const std::string& sampler, const std::string& bias);
+    std::string LodLookup(int type, const std::string& coordinate, const std::string& sampler);
+    std::string SamplerText(); // reads the sampler parameter
+    void VertexEpilogue();
+
+    LPD3DXCONSTANTTABLE constantTable_ = nullptr;
+    D3DXCONSTANTTABLE_DESC tableDesc_ {};
+    std::map<uint32_t, Uniform> floatUniforms_;
+    std::map<uint32_t, Uniform> definedFloats_;
+    std::map<uint32_t, Uniform> mergedElements_;
+    std::map<uint32_t, Uniform> intUniforms_;
+    std::map<int, Attribute> attributes_;
+    std::set<Varying> varyings_;
+    std::map<int, Varying> declaredVaryings_;
+    std::set<Sampler> samplers_;
+    std::map<int, std::string> samplerNames_;
+    std::vector<Modifier> resultModifiers_;
+    std::vector<Modifier> maskConversions_;
+    std::set<int> supportTexts_;
+    std::string header_, prologue_, epilogue_;
+    std::set<std::string> temporaries_;
+    bool scalarDestination_ = false;
+    int destinationType_ = -1;
+    int destinationNumber_ = 0;
+    uint32_t destinationMask_ = 0;
+    bool pixelLod_ = false; // a pixel shader reads texldl
+    uint8_t registerUse_[32][2048];
+    uint32_t coordinateFixMask_ = 0;
+    bool error_ = false;
+    std::string errorText_;
+    bool pixel_ = false;
+    bool vertex_ = false;
+    QELSamplerTypeKey inputKey_ = 0;
+    QELSamplerTypeKey outputKey_ = 0;
+    QELSamplerTypeKey resolvedMask_ = 0;
+    QELSamplerTypeKey vertexSamplerKey_ = 0;
+    int texCoordToOutput_[16];
+    int outputToTexCoord_[2048];
+    bool hardwareShadow_ = false;
+    uint32_t version_ = 0;
+    int major_ = 0;
+    int minor_ = 0;
+
+    // The running call.
+    QEL::TokenReader reader_ {nullptr, 0};
+    QELTranslateFlags flags_ = 0;
+    QELShaderSettings* settings_ = nullptr;
+    std::string body_;
+    std::string destination_;
+    std::string expression_;
+    bool insideIf_ = false;
+    int repDepth_ = 0;
+};
+
+} // namespace GLSLTranslator
