@@ -1,7 +1,11 @@
-// Translation speed of the ARB translator over a corpus like the one the
-// translator's tests render: every shader model it accepts, arithmetic,
-// relative addressing, sincos and texture lookups with fix-ups.
+// Translation speed of the ARB and GLSL translators over a corpus like the
+// one the translators' tests render: every shader model, arithmetic, relative
+// addressing, sincos, flow control and texture lookups with fix-ups. Both
+// translators take the same shaders; the GLSL one marks the few instructions
+// it does not translate (matrix macros, ps 1.x matrix lookups) and goes on.
+#include "platform/shaders/GLSLTranslator.h"
 #include "platform/shaders/ShaderTranslator.h"
+#include "platform/shell/RendererSettings.h"
 #include "tests/support/ShaderAssembler.h"
 
 #include <benchmark/benchmark.h>
@@ -39,25 +43,52 @@ const CorpusShader kCorpus[] = {
     {"ps_3_0\ndcl_texcoord0 v0\ndcl vPos.xy\ndcl_2d s0\ntexld r0, v0, s0\nmad r0.xy, vPos, c0, r0\nmov oC0, r0", 0, QEL::AllSamplerTypesMask()},
 };
 
-void BM_TranslateCorpus(benchmark::State& state)
+// The same shaders in shader model 3 with flow control, which only the GLSL
+// translator takes on this machine.
+const CorpusShader kModel3[] = {
+    {"vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o1\ndcl_color0 o2\ndcl_fog o3\ndcl_2d s0\n"
+     "texldl r0, v1, s0\nmov o0, v0\nmad o1, v1, c4, r0\nmov o2, c5\ndp4 o3.x, v0, c6", 0x40, QEL::AllSamplerTypesMask()},
+    {"ps_3_0\ndefi i0, 4, 0, 1, 0\ndcl_texcoord0 v0\ndcl_color0 v1\ndcl vFace\ndcl_2d s0\nmov r1, c1\nrep i0\nadd r1, r1, c2\nendrep\n"
+     "if_gt vFace, c0.x\ntexld r0, v0, s0\nelse\nmov r0, v1\nendif\nmad oC0, r0, r1, c3", 0, QEL::AllSamplerTypesMask()},
+};
+
+// Assembles the shaders with a constant table that names c0-c15, as the
+// shader compiler would.
+bool AssembleCorpus(const std::vector<CorpusShader>& shaders, std::vector<std::vector<uint32_t>>* corpus, benchmark::State& state)
 {
-    std::vector<std::vector<uint32_t>> corpus;
-    for (const CorpusShader& shader : kCorpus) {
+    qo_test::ShaderAssembler assembler;
+    assembler.AddFloatConstant("Constants", 0, 16);
+    for (const CorpusShader& shader : shaders) {
         std::string error;
-        corpus.push_back(qo_test::AssembleShader(shader.rows, &error));
-        if (corpus.back().empty()) {
+        corpus->emplace_back();
+        if (!assembler.Assemble(shader.rows, &corpus->back(), &error)) {
             state.SkipWithError(error.c_str());
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+// state.range(0): 1 GLSL, 0 ARB programs; range(1): 1 adds the shader model 3 shaders (GLSL only).
+void BM_TranslateCorpus(benchmark::State& state)
+{
+    const bool glsl = state.range(0) != 0;
+    std::vector<CorpusShader> shaders(std::begin(kCorpus), std::end(kCorpus));
+    if (state.range(1))
+        shaders.insert(shaders.end(), std::begin(kModel3), std::end(kModel3));
+    std::vector<std::vector<uint32_t>> corpus;
+    if (!AssembleCorpus(shaders, &corpus, state))
+        return;
+    const bool previous = QEL::SetGenerateGLSLDefault(glsl);
     size_t translated = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < corpus.size(); ++i) {
-            QELSamplerTypeKey key = kCorpus[i].key;
+            QELSamplerTypeKey key = shaders[i].key;
             QELShaderSettings settings;
-            char* text = QEL::TranslateShader(corpus[i].data(), corpus[i].size() * 4, kCorpus[i].flags, &key, &settings, nullptr, nullptr);
+            char* text = QEL::TranslateShader(corpus[i].data(), corpus[i].size() * 4, shaders[i].flags, &key, &settings, nullptr, nullptr);
             if (!text) {
                 state.SkipWithError(QEL::GetShaderTranslationErrorText());
+                QEL::SetGenerateGLSLDefault(previous);
                 return;
             }
             benchmark::DoNotOptimize(text);
@@ -65,9 +96,10 @@ void BM_TranslateCorpus(benchmark::State& state)
             ++translated;
         }
     }
+    QEL::SetGenerateGLSLDefault(previous);
     state.SetItemsProcessed(int64_t(translated));
     state.counters["shaders"] = double(corpus.size());
 }
-BENCHMARK(BM_TranslateCorpus);
+BENCHMARK(BM_TranslateCorpus)->ArgNames({"glsl", "model3"})->Args({0, 0})->Args({1, 0})->Args({1, 1});
 
 } // namespace

@@ -76,6 +76,7 @@ TEST(ARBProgramLayout, ConstantArrayAndExtraParameters)
 
     const std::string named = [] {
         const std::vector<uint32_t> tokens = shader_tests::Assemble("ps_2_0\nmov oC0, v0");
+        const shader_tests::ScopedGLSL arb(false);
         char* text = QEL::TranslateShader(tokens.data(), tokens.size() * 4, 0, nullptr, nullptr, "water", "Technique: t, Pass: p");
         std::string s = text ? text : "";
         std::free(text);
@@ -229,6 +230,7 @@ TEST(ARBTranslatorErrors, RefusedShadersReturnNullWithTheirMessage)
         {"complement", Assemble("ps_2_0\nmov r0, 1-r1\nmov oC0, r0"), "Source register modifier D3DSPSM_COMP not implemented\n"},
         {"loop", Assemble("vs_2_0\nrep i0\nendrep\nmov oPos, r0"), "Unimplemented opocde 'rep'\n"},
     };
+    const shader_tests::ScopedGLSL arb(false);
     for (const ErrorRow& row : rows) {
         QELShaderSettings settings;
         settings.writesFog = 77;

@@ -1,6 +1,7 @@
 // Shared by the translator's tests: assemble rows and translate them.
 #pragma once
 
+#include "platform/shell/RendererSettings.h"
 #include "platform/shaders/ShaderTranslator.h"
 #include "tests/support/ShaderAssembler.h"
 
@@ -19,9 +20,22 @@ struct Translation {
     QELSamplerTypeKey key = 0;
 };
 
+// Chooses ARB programs or GLSL for the duration of a scope.
+class ScopedGLSL {
+public:
+    explicit ScopedGLSL(bool on) : previous_(QEL::SetGenerateGLSLDefault(on)) {}
+    ~ScopedGLSL() { QEL::SetGenerateGLSLDefault(previous_); }
+    ScopedGLSL(const ScopedGLSL&) = delete;
+    ScopedGLSL& operator=(const ScopedGLSL&) = delete;
+
+private:
+    bool previous_;
+};
+
 inline Translation TranslateTokens(const std::vector<uint32_t>& tokens, QELTranslateFlags flags = 0,
-    std::optional<QELSamplerTypeKey> key = std::nullopt)
+    std::optional<QELSamplerTypeKey> key = std::nullopt, bool glsl = false)
 {
+    const ScopedGLSL mode(glsl);
     Translation t;
     t.key = key.value_or(QEL::AllSamplerTypesMask());
     char* text = QEL::TranslateShader(tokens.data(), tokens.size() * 4, flags, key ? &t.key : nullptr, &t.settings, nullptr, nullptr);
@@ -53,6 +67,12 @@ inline Translation Translate(const std::string& rows, QELTranslateFlags flags = 
     const FloatConstants& table = {})
 {
     return TranslateTokens(Assemble(rows, table), flags, key);
+}
+
+inline Translation TranslateGLSL(const std::string& rows, QELTranslateFlags flags = 0, std::optional<QELSamplerTypeKey> key = std::nullopt,
+    const FloatConstants& table = {})
+{
+    return TranslateTokens(Assemble(rows, table), flags, key, true);
 }
 
 // Injects a capability record for the duration of a test.

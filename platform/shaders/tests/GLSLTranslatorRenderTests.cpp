@@ -1,0 +1,538 @@
+// Translated GLSL compiled, linked and bound the way the Direct3D layer binds
+// a linked program (attributes, uniform map, vertex and pixel samplers,
+// window flip), then drawn into a float target. The shared fixtures must give
+// the ARB path's pixels; the shader model 3 fixtures, which only GLSL runs
+// here, the hand-computed values.
+#include "RenderFixtures.h"
+
+#include "platform/shaders/GLSLBinding.h"
+#include "platform/shaders/GLSLTranslator.h"
+
+#include <cstring>
+#include <set>
+
+namespace MacStandIn {
+void LoadGLEntryPoints(); // the platform layer's GL table, which the binding calls go through
+} // namespace MacStandIn
+
+namespace {
+
+using namespace shader_tests;
+using qo_test::Float4;
+using qo_test::Same;
+
+// Feeds a pixel shader that has no vertex shader of its own from the quad's
+// position, texture coordinates and colours.
+const char* const kPassThroughVS =
+    "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_texcoord1 v2\ndcl_texcoord2 v3\ndcl_texcoord3 v4\n"
+    "mov oPos, v0\nmov oT0, v1\nmov oD0, v2\nmov oD1, v3\nmov oT1, v4";
+const char* const kPassThroughPS = "ps_2_0\ndcl t0\nmov oC0, t0";
+
+struct Table {
+    ID3DXConstantTable* table = nullptr;
+    ~Table()
+    {
+        if (table)
+            table->Release();
+    }
+};
+
+// A stage's bytecode: its rows with a constant-table entry for every
+// register the fixture sets that no entry of the table covers yet.
+struct Stage {
+    std::vector<uint32_t> tokens;
+    Table table;
+    Translation translation;
+    GLuint shader = 0;
+};
+
+class GLSLRender : public RenderFixture {
+protected:
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        MacStandIn::LoadGLEntryPoints();
+    }
+
+    void TearDown() override
+    {
+        glUseProgram(0);
+        for (GLuint object : shaders)
+            glDeleteShader(object);
+        for (GLuint program : programs)
+            glDeleteProgram(program);
+    }
+
+    static std::vector<uint32_t> AssembleStage(const std::string& rows, const FloatConstants& table, const std::vector<std::pair<int, Float4>>& constants,
+        const std::vector<std::pair<std::string, int>>& samplers = {})
+    {
+        qo_test::ShaderAssembler assembler;
+        std::set<int> covered;
+        for (const auto& [first, count] : table) {
+            assembler.AddFloatConstant("k" + std::to_string(first), first, count);
+            for (int r = first; r < first + count; ++r)
+                covered.insert(r);
+        }
+        for (const auto& [reg, value] : constants)
+            if (!covered.count(reg))
+                assembler.AddFloatConstant("k" + std::to_string(reg), uint16_t(reg));
+        for (const auto& [name, index] : samplers)
+            assembler.AddSampler(name, uint16_t(index));
+        std::vector<uint32_t> tokens;
+        std::string error;
+        EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error << "\n" << rows;
+        return tokens;
+    }
+
+    GLuint Compile(GLenum kind, const std::string& text, std::string* log)
+    {
+        const GLuint object = glCreateShader(kind);
+        shaders.push_back(object);
+        const char* source = text.c_str();
+        glShaderSource(object, 1, &source, nullptr);
+        glCompileShader(object);
+        GLint status = 0;
+        glGetShaderiv(object, GL_COMPILE_STATUS, &status);
+        if (!status) {
+            *log = InfoLog(object, glGetShaderInfoLog);
+            return 0;
+        }
+        return object;
+    }
+
+    static std::string InfoLog(GLuint object, void (*get)(GLuint, GLsizei, GLsizei*, GLchar*))
+    {
+        char buffer[4096] = {};
+        get(object, sizeof buffer, nullptr, buffer);
+        return buffer;
+    }
+
+    // Links the two stages; 0 with a failure added when the link fails.
+    GLuint LinkPair(GLuint vertexShader, GLuint fragmentShader, const std::string& texts)
+    {
+        const GLuint program = glCreateProgram();
+        programs.push_back(program);
+        glAttachShader(program, vertexShader);
+        glAttachShader(program, fragmentShader);
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            ADD_FAILURE() << "link: " << InfoLog(program, glGetProgramInfoLog) << "\n" << texts;
+            return 0;
+        }
+        return program;
+    }
+
+    // Translates, compiles and links; 0 with a failure added when a stage is
+    // refused or does not compile.
+    bool Build(Stage* stage, const std::string& rows, GLenum kind, QELTranslateFlags flags, QELSamplerTypeKey key)
+    {
+        stage->translation = TranslateTokens(stage->tokens, flags, key, true);
+        if (!stage->translation.program) {
+            ADD_FAILURE() << "refused: " << stage->translation.errors << "\n" << rows;
+            return false;
+        }
+        std::string log;
+        stage->shader = Compile(kind, *stage->translation.program, &log);
+        EXPECT_NE(stage->shader, 0u) << log << "\n" << *stage->translation.program << "\n" << stage->translation.errors;
+        if (stage->shader)
+            QEL::GetShaderConstantTable(stage->tokens.data(), stage->tokens.size(), &stage->table.table); // none without a CTAB
+        return stage->shader != 0;
+    }
+
+    // The vertex shader's declared inputs, as the shader object keeps them.
+    static std::vector<ShaderAttribBinding> DeclaredInputs(const std::vector<uint32_t>& tokens)
+    {
+        std::vector<ShaderAttribBinding> inputs;
+        for (size_t i = 1; i + 2 < tokens.size(); ++i) {
+            if (tokens[i] & 0x80000000u)
+                continue; // a parameter
+            if ((tokens[i] & 0xFFFF) == 0xFFFE) {
+                i += (tokens[i] >> 16) & 0x7FFF;
+            } else if ((tokens[i] & 0xFFFF) == 31 && QEL::RegisterType(tokens[i + 2]) == 1) {
+                inputs.push_back({int(tokens[i + 1] & 0xF), int((tokens[i + 1] >> 16) & 0xF), QEL::RegisterNumber(tokens[i + 2])});
+                i += 2;
+            }
+        }
+        return inputs;
+    }
+
+    // The same draw as RenderARB through GLSL. Vertex textures of the setup
+    // name their vertex sampler as their unit.
+    Float4 RenderGLSL(const DrawSetup& s, int x = 1, int y = 1, const std::vector<std::pair<std::string, int>>& vsSamplers = {},
+        const std::vector<std::pair<std::string, int>>& psSamplers = {}, const std::vector<Texture>& vertexTextures = {})
+    {
+        const bool ownVS = !s.vs.empty();
+        const std::string vsRows = ownVS ? s.vs : kPassThroughVS;
+        const std::string psRows = s.ps.empty() ? kPassThroughPS : s.ps;
+        const bool pixelConstants = !s.ps.empty() && !s.vertexConstants;
+        const std::vector<std::pair<int, Float4>> none;
+        Stage vs, ps;
+        vs.tokens = AssembleStage(vsRows, ownVS ? s.table : FloatConstants {}, pixelConstants ? none : s.constants, vsSamplers);
+        ps.tokens = AssembleStage(psRows, {}, pixelConstants ? s.constants : none, psSamplers);
+        if (!Build(&vs, vsRows, GL_VERTEX_SHADER, ownVS ? s.vsFlags : 0, s.vsKey) || !Build(&ps, psRows, GL_FRAGMENT_SHADER, s.psFlags, s.psKey))
+            return {};
+        const GLuint program = LinkPair(vs.shader, ps.shader, *vs.translation.program + "\n" + *ps.translation.program);
+        if (!program)
+            return {};
+
+        // The binding sequence of a linked pair.
+        const std::vector<ShaderAttribBinding> inputs = DeclaredInputs(vs.tokens);
+        std::set<ShaderAttribBinding> bindings;
+        QEL::BindGLSLAttributes(program, inputs, &bindings);
+        UniformMap uniforms;
+        QEL::RebuildGLSLUniformMap(program, vs.table.table, &uniforms, false);
+        int vertexUnits[4] = {-1, -1, -1, -1};
+        if (vs.translation.settings.vertexSamplerMask) {
+            glUseProgram(program);
+            QEL::BindGLSLSamplers(program, vs.table.table, ps.table.table, vertexUnits);
+        }
+        QEL::MapGLSLUniforms(program, ps.table.table, &uniforms, true);
+        glUseProgram(program);
+        QEL::BindGLSLPixelSamplers(program, ps.table.table);
+        QEL::SetGLSLWindowFlip(program, uint32_t(gl.Height()));
+
+        // The device's upload before the draw.
+        for (auto& [name, mapping] : uniforms) {
+            if (mapping.pixelShader != pixelConstants)
+                continue;
+            for (const auto& [reg, value] : s.constants) {
+                if (uint32_t(reg) != mapping.registerNumber)
+                    continue;
+                if (mapping.registerSet == 1) {
+                    const GLint v[4] = {GLint(value.x), GLint(value.y), GLint(value.z), GLint(value.w)};
+                    glUniform4iv(mapping.location, 1, v);
+                } else {
+                    glUniform4fv(mapping.location, 1, &value.x);
+                }
+                mapping.pending = false;
+            }
+        }
+        const uint32_t sizeMask = ps.translation.settings.fragmentTexSizeMask | vs.translation.settings.vertexTexSizeMask;
+        for (int i = 0; i < 16; ++i) {
+            if (!(sizeMask & (1u << i)))
+                continue;
+            Float4 size {1, 1, 1, 1};
+            for (const Texture& tex : s.textures)
+                if (tex.unit == i && tex.target == GL_TEXTURE_RECTANGLE)
+                    size = {float(tex.width), float(tex.height), 1, 1};
+            glUniform4fv(glGetUniformLocation(program, ("texDims" + std::to_string(i)).c_str()), 1, &size.x);
+        }
+
+        // Vertex inputs reach the attribute locations the program reports.
+        std::map<int, qo_test::Corners> byRegister = s.quad.attributes;
+        if (!ownVS) {
+            byRegister[1] = s.quad.texCoords.count(0) ? s.quad.texCoords.at(0) : qo_test::Corners {};
+            byRegister[2] = s.quad.color;
+            byRegister[3] = s.quad.secondaryColor;
+            byRegister[4] = s.quad.texCoords.count(1) ? s.quad.texCoords.at(1) : qo_test::Corners {};
+        }
+        qo_test::Quad quad;
+        quad.position = s.quad.attributes.count(0) ? s.quad.attributes.at(0) : s.quad.position;
+        for (const ShaderAttribBinding& binding : bindings) {
+            for (const ShaderAttribBinding& input : inputs)
+                if (input.usage == binding.usage && input.usageIndex == binding.usageIndex && byRegister.count(input.index))
+                    quad.attributes[binding.index] = byRegister.at(input.index);
+        }
+        EXPECT_EQ(quad.attributes.count(0), 0u) << "a generic attribute took location 0";
+
+        for (const Texture& tex : s.textures)
+            gl.BindTexture(tex.unit, tex.target, tex.id);
+        for (const Texture& tex : vertexTextures) {
+            EXPECT_GE(vertexUnits[tex.unit], 0);
+            gl.BindTexture(vertexUnits[tex.unit], tex.target, tex.id);
+        }
+        gl.Clear({-9, -9, -9, -9});
+        gl.Draw(quad);
+        glUseProgram(0);
+        for (const Texture& tex : s.textures)
+            gl.BindTexture(tex.unit, tex.target, 0);
+        for (const Texture& tex : vertexTextures)
+            if (vertexUnits[tex.unit] >= 0)
+                gl.BindTexture(vertexUnits[tex.unit], tex.target, 0);
+        EXPECT_EQ(gl.TakeGLError(), "");
+        return gl.ReadPixel(x, y);
+    }
+
+    // Every fixture GLSL accepts draws the ARB path's pixels and the expected
+    // colour; the ones it refuses are named.
+    void CompareWithARB(const std::vector<Row>& rows, const std::set<std::string>& refused)
+    {
+        for (const Row& row : rows) {
+            if (refused.count(row.name)) {
+                const std::string rowsText = row.setup.vs.empty() ? row.setup.ps : row.setup.vs;
+                const Translation t = TranslateGLSL(rowsText);
+                EXPECT_TRUE(Contains(t.program, "QEL_VUROR_COMPILE_ERROR")) << row.name;
+                continue;
+            }
+            const Float4 arb = RenderARB(row.setup);
+            const Float4 glsl = RenderGLSL(row.setup);
+            EXPECT_TRUE(qo_test::NearlyEqual(glsl, arb, row.tolerance))
+                << row.name << ": GLSL " << qo_test::ToString(glsl) << ", ARB " << qo_test::ToString(arb);
+            Check(row, glsl);
+        }
+    }
+
+    std::vector<GLuint> shaders;
+    std::vector<GLuint> programs;
+};
+
+TEST_F(GLSLRender, PixelShaderArithmeticMatchesTheARBPath)
+{
+    CompareWithARB(PixelShaderArithmeticRows(), {"ps_1_4 texcrd and cnd"});
+}
+
+TEST_F(GLSLRender, VertexShaderArithmeticAndAddressingMatchTheARBPath)
+{
+    CompareWithARB(VertexShaderRows(), {"vs_1_1 m4x4 and mul"});
+}
+
+TEST_F(GLSLRender, TextureLookupsMatchTheARBPath)
+{
+    CompareWithARB(TextureLookupRows(), {});
+}
+
+TEST_F(GLSLRender, WindowPositionCountsRowsFromTheTop)
+{
+    DrawSetup s;
+    s.ps = "ps_3_0\ndcl vPos.xy\nmov oC0, vPos";
+    const Float4 arb = RenderARB(s, 1, 0);
+    const Float4 glsl = RenderGLSL(s, 1, 0);
+    EXPECT_FLOAT_EQ(glsl.x, 1.5f);
+    EXPECT_FLOAT_EQ(glsl.y, 3.5f);
+    EXPECT_TRUE(qo_test::NearlyEqual(glsl, arb, 0)) << qo_test::ToString(glsl) << " " << qo_test::ToString(arb);
+}
+
+TEST_F(GLSLRender, ShaderModel3)
+{
+    qo_test::Quad quad;
+    quad.attributes[0] = quad.position;
+    quad.attributes[1] = Same({0.1f, 0.2f, 0.3f, 0.4f});
+    const std::vector<std::pair<int, Float4>> k = {{0, {0.05f, 0.1f, 0.15f, 0.2f}}, {1, {0.25f, 0.125f, 0.0625f, 0.5f}}, {2, {0.3f, 0, 0, 0}}};
+    const Row rows[] = {
+        {"vs_3_0 to ps_3_0: texture coordinate, colours and fog",
+            DrawSetup()
+                .VS("vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord2 o1\ndcl_color0 o2\ndcl_color1 o3\ndcl_fog o4\n"
+                    "mov o0, v0\nmov o1, v1\nmov o2, c0\nmov o3, c1\nmov o4.x, c2.x")
+                .PS("ps_3_0\ndcl_texcoord2 v0\ndcl_color0 v1\ndcl_color1 v2\ndcl_fog v3\nadd r0, v0, v1\nadd r0, r0, v2\nadd r0.w, r0.w, v3.x\nmov oC0, r0")
+                .Table({{0, 3}})
+                .Constants(k)
+                .VertexConstants()
+                .With(quad),
+            // texcoord + colour 0 + colour 1; w also gets the fog value.
+            {0.4f, 0.425f, 0.5125f, 1.4f}},
+        {"ps_3_0 if/else/endif, rep/endrep and defi",
+            DrawSetup().PS("ps_3_0\ndefi i0, 3, 0, 1, 0\ndefi i1, 2, 0, 1, 0\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 0, 0, 0, 0\nmov r0, c1\n"
+                           "rep i0\nadd r0.x, r0.x, c0.x\nendrep\n"
+                           "rep i1\nrep i1\nadd r0.y, r0.y, c0.x\nendrep\nendrep\n"
+                           "if_gt r0.x, c0.y\nmov r0.z, c0.w\nelse\nmov r0.z, c0.z\nendif\n"
+                           "if_lt r0.x, c0.y\nmov r0.w, c0.z\nelse\nmov r0.w, c0.y\nendif\nmov oC0, r0"),
+            {0.75f, 1, 1, 0.5f}},
+        {"ps_3_0 texkill keeps what is not killed",
+            DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndef c0, 1, 2, 3, 4\ntexkill v0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})),
+            {1, 2, 3, 4}},
+        {"ps_2_0 texkill of a negative coordinate leaves the target",
+            DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, -0.25f, 0, 1})),
+            {-9, -9, -9, -9}},
+        {"ps_3_0 texldl with the texture-lod lookups",
+            DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndcl_2d s0\ntexldl r0, v0, s0\nmov oC0, r0").Textures({{0, GL_TEXTURE_2D, texture2D, 2, 2}}).With(WithTexCoord({0.75f, 0.25f, 0, 0})),
+            {0, 1, 0, 1}},
+    };
+    for (const Row& row : rows)
+        Check(row, RenderGLSL(row.setup));
+}
+
+TEST_F(GLSLRender, FacingSignFollowsTheWindingAndTheSwitches)
+{
+    DrawSetup front;
+    front.ps = "ps_3_0\ndcl vFace\ndef c0, 0.25, 0.75, 0, 1\nif_gt vFace, c0.z\nmov r0, c0.x\nelse\nmov r0, c0.y\nendif\nmov oC0, r0";
+    DrawSetup back = front;
+    back.quad.position = {{{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, 1, 0, 1}, {1, -1, 0, 1}}};
+    EXPECT_EQ(RenderGLSL(front).x, 0.25f);
+    EXPECT_EQ(RenderGLSL(back).x, 0.75f);
+    const bool fix = QEL::SetGLSLFacingFix(true);
+    EXPECT_EQ(RenderGLSL(front).x, 0.75f);
+    QEL::SetGLSLFacingFix(fix);
+    const bool avoid = QEL::SetGLSLAvoidFacing(true);
+    EXPECT_EQ(RenderGLSL(front).x, 0.75f);
+    QEL::SetGLSLAvoidFacing(avoid);
+}
+
+TEST_F(GLSLRender, VertexTextureFetchAndNamedSamplersReadTheirUnits)
+{
+    // The pixel shader's named sampler s1 reads unit 1; the vertex sampler s0
+    // gets the highest free unit.
+    DrawSetup s;
+    s.vs = "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o1\ndcl_2d s0\ntexldl o1, v1, s0\nmov o0, v0";
+    s.ps = "ps_3_0\ndcl_texcoord0 v0\ndcl_2d s1\ntexld r0, c0, s1\nadd oC0, r0, v0";
+    s.constants = {{0, {0.25f, 0.75f, 0, 1}}};
+    s.quad.attributes[0] = s.quad.position;
+    s.quad.attributes[1] = Same({0.75f, 0.25f, 0, 0});
+    s.textures = {{1, GL_TEXTURE_2D, texture2D, 2, 2}};
+    // green from the vertex fetch, blue from the pixel lookup.
+    const Float4 p = RenderGLSL(s, 1, 1, {{"HeightMap", 0}}, {{"Diffuse", 1}}, {{0, GL_TEXTURE_2D, texture2D, 2, 2}});
+    EXPECT_TRUE(qo_test::NearlyEqual(p, {0, 1, 1, 2}, 1e-5f)) << qo_test::ToString(p);
+}
+
+// Links a translated pair whose stages have the given constant tables.
+class GLSLBinding : public GLSLRender {
+protected:
+    GLuint Link(Stage* vs, const std::string& vsRows, Stage* ps, const std::string& psRows)
+    {
+        if (!Build(vs, vsRows, GL_VERTEX_SHADER, 0, QEL::AllSamplerTypesMask()) || !Build(ps, psRows, GL_FRAGMENT_SHADER, 0, QEL::AllSamplerTypesMask()))
+            return 0;
+        return LinkPair(vs->shader, ps->shader, *vs->translation.program + "\n" + *ps->translation.program);
+    }
+
+    static std::vector<uint32_t> WithConstants(const std::string& rows, const std::vector<qo_test::CtabConstant>& constants)
+    {
+        qo_test::ShaderAssembler assembler;
+        for (const qo_test::CtabConstant& c : constants)
+            assembler.AddConstant(c);
+        std::vector<uint32_t> tokens;
+        std::string error;
+        EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error;
+        return tokens;
+    }
+};
+
+TEST_F(GLSLBinding, ArrayElementsAreFoundByTheirNames)
+{
+    qo_test::CtabConstant bones;
+    bones.name = "Bones";
+    bones.registerIndex = 10;
+    bones.registerCount = 60;
+    bones.parameterClass = 3; // matrix columns: 20 float4x3, 3 registers each
+    bones.rows = 4;
+    bones.columns = 3;
+    bones.elements = 20;
+    Stage vs, ps;
+    const std::string vsRows = "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmova a0.x, v1.x\nmov oT0, c[a0.x + 10]\nmov oPos, v0";
+    vs.tokens = WithConstants(vsRows, {bones});
+    ps.tokens = qo_test::AssembleShader(kPassThroughPS);
+    const GLuint program = Link(&vs, vsRows, &ps, kPassThroughPS);
+    ASSERT_NE(program, 0u);
+    UniformMap map;
+    map["stale"] = UniformMapping();
+    QEL::RebuildGLSLUniformMap(program, vs.table.table, &map, false);
+    ASSERT_EQ(map.size(), 60u);
+    for (int k = 0; k < 60; ++k) {
+        const std::string name = k == 0 ? "Bones" : "Bones[" + std::to_string(k) + "]";
+        ASSERT_EQ(map.count(name), 1u) << name;
+        const UniformMapping& m = map.at(name);
+        EXPECT_EQ(m.registerNumber, uint32_t(10 + k));
+        EXPECT_EQ(m.registerSet, 2);
+        EXPECT_EQ(m.location, glGetUniformLocation(program, name.c_str()));
+        EXPECT_FALSE(m.pixelShader);
+        EXPECT_TRUE(m.pending);
+    }
+}
+
+TEST_F(GLSLBinding, ANameBothStagesUseKeepsOneUniformPerStage)
+{
+    DrawSetup s;
+    // Both constant tables name their constant "k0"; the vertex one is c0
+    // through the table of the setup, the pixel one c0 through the constants.
+    s.vs = "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0, c0";
+    s.ps = "ps_2_0\ndcl t0\nadd oC0, t0, c0";
+    s.table = {{0, 1}};
+    s.constants = {{0, {0.5f, 0.25f, 0.125f, 1}}};
+    // The vertex bank's c0 stays zero: the sum is the pixel value alone, which
+    // a shared uniform set from both banks could not give.
+    const Float4 p = RenderGLSL(s);
+    EXPECT_TRUE(qo_test::NearlyEqual(p, {0.5f, 0.25f, 0.125f, 1}, 1e-6f)) << qo_test::ToString(p);
+
+    Stage vs, ps;
+    vs.tokens = AssembleStage(s.vs, s.table, {});
+    ps.tokens = AssembleStage(s.ps, {}, s.constants);
+    const GLuint program = Link(&vs, s.vs, &ps, s.ps);
+    ASSERT_NE(program, 0u);
+    UniformMap map;
+    QEL::RebuildGLSLUniformMap(program, vs.table.table, &map, false);
+    QEL::MapGLSLUniforms(program, ps.table.table, &map, true);
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_FALSE(map.at("k0").pixelShader);
+    EXPECT_TRUE(map.at("k0_ps").pixelShader);
+    EXPECT_NE(map.at("k0").location, map.at("k0_ps").location);
+}
+
+TEST_F(GLSLBinding, VertexSamplersTakeTheHighestFreeUnits)
+{
+    const std::string vsRows = "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord0 o1\ndcl_2d s0\ndcl_2d s1\ntexldl r0, v0, s0\ntexldl r1, v0, s1\nadd o1, r0, r1\nmov o0, v0";
+    const std::string psRows = "ps_3_0\ndcl_texcoord0 v0\ndcl_2d s0\ndcl_2d s2\ntexld r0, v0, s0\ntexld r1, v0, s2\nadd r0, r0, r1\nadd oC0, r0, v0";
+    Stage vs, ps;
+    vs.tokens = AssembleStage(vsRows, {}, {}, {{"Base", 0}, {"Detail", 1}}); // "Base" names a sampler of each stage
+    ps.tokens = AssembleStage(psRows, {}, {}, {{"Base", 0}, {"Glow", 2}});
+    const GLuint program = Link(&vs, vsRows, &ps, psRows);
+    ASSERT_NE(program, 0u);
+    glUseProgram(program);
+    int units[4];
+    QEL::BindGLSLSamplers(program, vs.table.table, ps.table.table, units);
+    EXPECT_EQ(units[0], 15);
+    EXPECT_EQ(units[1], 14);
+    EXPECT_EQ(units[2], -1);
+    EXPECT_EQ(units[3], -1);
+    QEL::BindGLSLPixelSamplers(program, ps.table.table);
+    auto unitOf = [&](const char* name) {
+        GLint value = -1;
+        glGetUniformiv(program, glGetUniformLocation(program, name), &value);
+        return value;
+    };
+    EXPECT_EQ(unitOf("Base_s0"), 15);
+    EXPECT_EQ(unitOf("Detail_s1"), 14);
+    EXPECT_EQ(unitOf("Base_ps_s0"), 0);
+    EXPECT_EQ(unitOf("Glow_ps_s2"), 2);
+
+    // A pixel table that names all sixteen samplers leaves no unit.
+    std::vector<std::pair<std::string, int>> all;
+    for (int i = 0; i < 16; ++i)
+        all.emplace_back("S" + std::to_string(i), i);
+    Stage full;
+    full.tokens = AssembleStage(psRows, {}, {}, all);
+    Table fullTable;
+    ASSERT_EQ(QEL::GetShaderConstantTable(full.tokens.data(), full.tokens.size(), &fullTable.table), S_OK);
+    QEL::BindGLSLSamplers(program, vs.table.table, fullTable.table, units);
+    EXPECT_EQ(units[0], -1);
+    EXPECT_EQ(units[1], -1);
+    glUseProgram(0);
+}
+
+TEST_F(GLSLBinding, AttributesWindowFlipAndBuffers)
+{
+    const std::string vsRows = "vs_2_0\ndcl_position v0\ndcl_color0 v3\ndcl_normal v5\nmov oPos, v0\nadd oT0, v3, v5";
+    Stage vs, ps;
+    vs.tokens = AssembleStage(vsRows, {}, {});
+    ps.tokens = qo_test::AssembleShader(kPassThroughPS);
+    const GLuint program = Link(&vs, vsRows, &ps, kPassThroughPS);
+    ASSERT_NE(program, 0u);
+    std::set<ShaderAttribBinding> bindings = {{7, 7, 7}};
+    QEL::BindGLSLAttributes(program, {{0, 0, 0}, {10, 0, 3}, {3, 0, 5}}, &bindings);
+    ASSERT_EQ(bindings.size(), 2u); // gl_Vertex has no generic location
+    EXPECT_EQ(bindings.begin()->usage, 3);
+    EXPECT_EQ(bindings.begin()->index, glGetAttribLocation(program, "v5"));
+    EXPECT_EQ(std::next(bindings.begin())->usage, 10);
+    EXPECT_EQ(std::next(bindings.begin())->index, glGetAttribLocation(program, "v3_bgra"));
+
+    // No vPos: no window flip and nothing set; no bindable uniforms here.
+    glUseProgram(program);
+    QEL::SetGLSLWindowFlip(program, 480);
+    glUseProgram(0);
+    EXPECT_EQ(gl.TakeGLError(), "");
+    uint32_t vertexBuffer = 1, pixelBuffer = 1;
+    QEL::CreateGLSLUniformBuffers(&vertexBuffer, &pixelBuffer);
+    EXPECT_EQ(vertexBuffer, 0u);
+    EXPECT_EQ(pixelBuffer, 0u);
+}
+
+TEST_F(GLSLRender, UntranslatedInstructionFailsToCompile)
+{
+    const Translation t = TranslateGLSL("vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c0", 0, std::nullopt, {{0, 4}});
+    ASSERT_TRUE(t.program.has_value());
+    EXPECT_NE(t.errors.find("Unimplemented opocde 'm4x4'"), std::string::npos);
+    std::string log;
+    EXPECT_EQ(Compile(GL_VERTEX_SHADER, *t.program, &log), 0u);
+    EXPECT_NE(log, "");
+}
+
+} // namespace
