@@ -1,5 +1,6 @@
-// Finding a comment block (the constant table "CTAB", preshaders, embedded
-// sources) by its four-character code in Direct3D 9 shader bytecode.
+// Walking Direct3D 9 shader bytecode: finding a comment block (the constant
+// table "CTAB", preshaders, embedded sources) by its four-character code,
+// and the version and size of a shader.
 #pragma once
 
 #include "platform/win32/ComBase.h"
@@ -13,11 +14,19 @@
 // The published entry knows no length: it trusts the stream to end with its
 // end token.
 HRESULT D3DXFindShaderComment(const DWORD* pFunction, DWORD FourCC, LPCVOID* ppData, UINT* pSizeInBytes);
+DWORD D3DXGetShaderVersion(const DWORD* pFunction); // the first token; 0 for null
+// Bytes up to and including the end token (a stream in the other byte order
+// is measured as its twin); an ARB program text counts its length and zero;
+// 0 for null or a stream that does not start with a version token.
+UINT D3DXGetShaderSize(const DWORD* pFunction);
 
 namespace QEL {
 
 // The same walk over at most tokenCount tokens: a block or an instruction that
 // would reach past them ends the search with S_FALSE.
 HRESULT FindShaderComment(const DWORD* tokens, size_t tokenCount, DWORD fourCC, LPCVOID* data, UINT* sizeInBytes);
+// D3DXGetShaderSize over at most tokenCount tokens: 0 when the end token is
+// not among them.
+UINT ShaderSize(const DWORD* tokens, size_t tokenCount);
 
 } // namespace QEL

@@ -76,7 +76,19 @@ struct QELTextureUnitCache {
     float objectPlane[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {}, {}};
 };
 
+// The sampling parameters of one texture object as last set in GL.
+struct QELTexParamCache {
+    unsigned wrapS, wrapT, wrapR;
+    unsigned magFilter, minFilter;
+    float maxAnisotropy;
+    int32_t baseLevel, maxLevel;
+    uint32_t borderColour; // 0xRRGGBBAA
+};
+
 namespace QEL {
+
+// The GL defaults of a new texture object of the target.
+QELTexParamCache InitTexParamCache(unsigned target);
 
 class GLStateCache {
 public:
@@ -106,6 +118,27 @@ public:
     unsigned GetBoundTexture(unsigned target) const;
     void ForgetTextureName(unsigned name); // clears it from every unit, then deletes it
     void SetUnitEnable(QELTextureUnitCache* unit, unsigned capability, bool enabled);
+    // Texture environment of a unit (the active one for GL): each setting
+    // that is not 0 and differs from the cache is issued.
+    void SetTextureEnvColor(int unit, uint32_t argb);
+    void SetCombineRGB(QELTextureUnitCache* unit, unsigned function, unsigned source0, unsigned source1, unsigned source2,
+                       unsigned operand0, unsigned operand1, unsigned operand2, float scale);
+    void SetCombineAlpha(QELTextureUnitCache* unit, unsigned function, unsigned source0, unsigned source1, unsigned source2,
+                         unsigned operand0, unsigned operand1, unsigned operand2, float scale);
+    // Binds name to target on every unit that had it bound (after 0), so the
+    // driver sees new contents.
+    void RebindTextureEverywhere(unsigned target, unsigned name);
+
+    // Parameters of the texture bound to target on the active unit. A
+    // restricted texture (non-power-of-two kept to clamping and no mipmaps)
+    // gets clamping, GL_LINEAR minification and levels 0 to 1000 whatever
+    // is asked.
+    void SetTextureFilters(unsigned target, QELTexParamCache* params, bool restricted, unsigned magnification,
+                           unsigned minification, float anisotropy);
+    void SetTextureWrap(unsigned target, QELTexParamCache* params, bool restricted, unsigned s, unsigned t, unsigned r);
+    void SetTextureBaseLevel(unsigned target, QELTexParamCache* params, bool restricted, int32_t level);
+    void SetTextureMaxLevel(unsigned target, QELTexParamCache* params, bool restricted, int32_t level);
+    void SetTextureBorderColor(unsigned target, QELTexParamCache* params, uint32_t argb);
     QELTextureUnitCache& Unit(int unit) { return mUnits[unit]; }
     int ActiveUnit() const { return mActiveUnit; }
 
