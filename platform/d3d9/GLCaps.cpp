@@ -186,8 +186,6 @@ void QueryGLCaps(QELGLCaps* caps)
     }
 }
 
-bool IsSurfaceMode2() { return GetSurfaceMode() == 2; }
-bool IsSurfaceMode3() { return GetSurfaceMode() == 3; }
 unsigned GetAuxDrawBuffer() { return GL_AUX0; }
 
 bool UseHardwareShadowMapping()

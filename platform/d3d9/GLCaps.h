@@ -40,8 +40,6 @@ void QueryGLCaps(QELGLCaps* caps);
 // Whether name occurs in a GL extension string as a whole name.
 bool HasExtension(const char* extensions, const char* name);
 
-bool IsSurfaceMode2();
-bool IsSurfaceMode3();
 unsigned GetAuxDrawBuffer(); // GL_AUX0
 // QELUseHardwareShadowMapping (default off), read once.
 bool UseHardwareShadowMapping();

@@ -352,16 +352,17 @@ HRESULT IDirect3DDevice_Mac::CreateContext()
 void IDirect3DDevice_Mac::DestroyContext()
 {
     if (mContext) {
-        // The device's own GL names go before the context, so none is left behind.
-        if (aglGetCurrentContext() != mContext)
+        // The device's own GL names go before the context, so none is left
+        // behind; another context current on this thread stays current.
+        AGLContext previous = aglGetCurrentContext();
+        if (previous != mContext)
             aglSetCurrentContext(mContext);
         QEL::ForgetOverlayFont(mContext);
         if (gWhiteTexture) {
             glDeleteTextures(1, &gWhiteTexture);
             gWhiteTexture = 0;
         }
-        if (aglGetCurrentContext() == mContext)
-            aglSetCurrentContext(nullptr);
+        aglSetCurrentContext(previous != mContext ? previous : nullptr);
         aglSetDrawable(mContext, nullptr);
         aglDestroyContext(mContext);
         mContext = nullptr;

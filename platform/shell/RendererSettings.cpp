@@ -58,6 +58,8 @@ int SetSurfaceMode(int mode)
 }
 
 int GetSurfaceMode() { return gSurfaceMode3 ? 3 : gSurfaceMode2 ? 2 : 1; }
+bool IsSurfaceMode2() { return gSurfaceMode2; }
+bool IsSurfaceMode3() { return gSurfaceMode3; }
 
 int SetTextureStorageMode(int mode)
 {

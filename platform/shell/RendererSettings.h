@@ -14,6 +14,8 @@ namespace QEL {
 // previous mode.
 int SetSurfaceMode(int mode);
 int GetSurfaceMode();
+bool IsSurfaceMode2(); // the mode-2 flag
+bool IsSurfaceMode3(); // the mode-3 flag
 int SetTextureStorageMode(int mode); // → previous mode
 int GetTextureStorageMode();
 

@@ -100,7 +100,12 @@ TEST_F(DetailDefaults, RendererModesReportThePreviousValue)
     EXPECT_EQ(QEL::SetSurfaceMode(3), 1);
     EXPECT_EQ(QEL::SetSurfaceMode(7), 3); // unknown: unchanged
     EXPECT_EQ(QEL::GetSurfaceMode(), 3);
+    QEL::SetSurfaceMode(2); // the two flags are kept apart
+    EXPECT_TRUE(QEL::IsSurfaceMode2());
+    EXPECT_TRUE(QEL::IsSurfaceMode3());
     EXPECT_EQ(QEL::SetSurfaceMode(1), 3);
+    EXPECT_FALSE(QEL::IsSurfaceMode2());
+    EXPECT_FALSE(QEL::IsSurfaceMode3());
     const int storage = QEL::SetTextureStorageMode(2);
     EXPECT_EQ(QEL::SetTextureStorageMode(storage), 2);
 }
