@@ -111,8 +111,9 @@ void IDirect3DDevice_Mac::RegisterResource(IDirect3DResource_Mac* resource, bool
         mResources.insert(resource);
         AddRef();
     } else {
-        Release();
+        // Out of the set before the reference goes: the last one destroys the device.
         mResources.erase(resource);
+        Release();
     }
 }
 
@@ -122,8 +123,9 @@ void IDirect3DDevice_Mac::RegisterDependent(IDirect3DDeviceDependent_QEL* object
         mDependents.insert(object);
         AddRef();
     } else {
-        Release();
+        // Out of the set before the reference goes: the last one destroys the device.
         mDependents.erase(object);
+        Release();
     }
 }
 

@@ -377,3 +377,39 @@ TEST_F(Direct3DTest, ASurfaceKeptPastItsDeviceIsDetached)
     EXPECT_EQ(desc.Width, 64u);
     EXPECT_EQ(back->Release(), 0u);
 }
+
+namespace {
+
+// The smallest object tied to a device: what shaders, declarations and
+// queries build on.
+class DependentObject : public IDirect3DDeviceDependent_QEL {
+public:
+    using IDirect3DDeviceDependent_QEL::IDirect3DDeviceDependent_QEL;
+};
+
+} // namespace
+
+TEST_F(Direct3DTest, DependentObjectsHoldTheDeviceUntilItGoes)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    auto* mac = static_cast<IDirect3DDevice_Mac*>(device);
+    const size_t registered = mac->DependentCount();
+    auto* object = new DependentObject(mac);
+    EXPECT_EQ(mac->DependentCount(), registered + 1);
+    EXPECT_EQ(device->AddRef(), 3u); // the game's, the object's, this one
+    device->Release();
+    delete object;
+    EXPECT_EQ(mac->DependentCount(), registered);
+    EXPECT_EQ(device->AddRef(), 2u);
+    device->Release();
+
+    auto* survivor = new DependentObject(mac);
+    device->Release(); // the game's reference: the object's keeps the device
+    IDirect3DDevice9* held = nullptr;
+    ASSERT_EQ(survivor->GetDevice(&held), D3D_OK);
+    EXPECT_EQ(held, device);
+    EXPECT_EQ(held->Release(), 1u);
+    delete survivor; // the last reference: the device goes with it
+    EXPECT_EQ(MacStandIn::LiveGLContextCount(), 0);
+}

@@ -76,8 +76,14 @@ void DeleteWindow(SDL_Window* window)
 bool MakeCurrent(CGLContextObj context)
 {
     tCurrentCGL = context;
-    if (!context)
-        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    if (!context) {
+        const bool released = SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+        // SDL keeps the current window and context in storage of the thread
+        // that it frees only for threads it made itself: a thread that
+        // leaves GL gives it back here (it is made again when needed).
+        SDL_TLSCleanup();
+        return released;
+    }
     if (SDL_GL_MakeCurrent(context->target, context->gl) != 0)
         return false;
     // A context takes the size of the first drawable it is current on; the
