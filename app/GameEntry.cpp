@@ -1,22 +1,12 @@
-// The game's entry as this build has it: the engine is not part of it yet,
-// so the entry does what the engine's does first (initialise the
-// game-internal object and stop unless it reports state 13), says what it
-// received, and returns 0.
-#include "platform/shell/GameInternal.h"
+// The game's entry as the shell calls it: the game's plug-in object is the
+// one the engine makes, and the engine's entry does the rest.
+#include "engine/root/EngineMain.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "game/hooks/QuorvaneGame.h"
 #include "platform/shell/Launch.h"
 
-#include <cstdio>
-
-int WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int)
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    if (Tessary::Win::Init() != Tessary::Win::GameInternal::kInitialised) {
-        Tessary::Win::Shutdown();
-        return 0;
-    }
-    char title[256];
-    Tessary::Win::GetTitle(title, sizeof title);
-    std::printf("%s: start-up complete; the game's entry received \"%s\".\n", title, arguments ? arguments : "");
-    std::printf("%s: the engine is not part of this build yet; nothing more to run.\n", title);
-    std::fflush(stdout);
-    return 0;
+    Morvek::SetGameHooksFactory(GameHooks::QuorvaneGame::Create);
+    return GameEntry(nullptr, 0);
 }

@@ -152,6 +152,11 @@ int32_t GameInternal::Init(int)
     Lock lock(m_lock);
     if (m_state != kConstructed)
         return m_state;
+    // The title and the string tables come from the application's bundle:
+    // without it the game must not start.
+    CFBundleRef bundle = CFBundleGetMainBundle();
+    if (bundle == nullptr)
+        return m_state;
     ProcessSerialNumber front{}, current{};
     Boolean same = false;
     m_active = GetFrontProcess(&front) == noErr && GetCurrentProcess(&current) == noErr &&
@@ -159,7 +164,7 @@ int32_t GameInternal::Init(int)
     static const wchar_t* const kLanguages[] = {L"en", L"de", L"fr", L"ja", L"it", L"es"};
     const int code = QEL::GetLanguageCode();
     m_language = kLanguages[code >= 1 && code <= 6 ? code - 1 : 0];
-    CFTypeRef name = CFBundleGetValueForInfoDictionaryKey(CFBundleGetMainBundle(), kCFBundleNameKey);
+    CFTypeRef name = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleNameKey);
     m_title = name && CFGetTypeID(name) == CFStringGetTypeID() ? WideOf(static_cast<CFStringRef>(name)) : std::wstring();
     m_state = kInitialised;
     return m_state;

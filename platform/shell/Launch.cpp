@@ -64,7 +64,7 @@ constexpr UInt16 kCommandKeyCode = 55;
 constexpr UInt32 kModifierMask = 0xFB00;
 
 // Window messages the shell sends to the game's main window.
-enum : uint32_t { kMsgActivateApp = 0x001C, kMsgNCLButtonDown = 0x00A1 };
+enum : uint32_t { kMsgClose = 0x0010, kMsgActivateApp = 0x001C, kMsgNCLButtonDown = 0x00A1 };
 constexpr uintptr_t kHitClose = 20;
 
 bool gHidden = false;
@@ -224,6 +224,8 @@ void RequestQuit()
 {
     if (const GameWindowLink* window = GetGameWindowLink(); window && window->postMessage)
         window->postMessage(kMsgNCLButtonDown, kHitClose, 0);
+    else
+        Tessary::Win::WindowProc(nullptr, kMsgClose, 0, 0); // no game window to close: the game's loop gets the quit
 }
 
 void HideApplication()

@@ -1,0 +1,12 @@
+#include "JovTech/System/MorvekRenderer/DisplayManager.h"
+
+namespace Morvek {
+
+DisplayManager* gDisplayManager = nullptr;
+
+DisplayManager::DisplayManager() = default;
+DisplayManager::~DisplayManager() = default;
+
+void DisplayManager::SubmitAll() {}
+
+} // namespace Morvek

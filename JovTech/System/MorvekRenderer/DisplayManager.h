@@ -1,0 +1,18 @@
+// Display components: their render submission.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class DisplayManager {
+public:
+    DisplayManager();
+    virtual ~DisplayManager();
+
+    virtual void SubmitAll();
+};
+
+extern DisplayManager* gDisplayManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,78 @@
+// The renderer's front object: the device it draws with, the window's place,
+// the frame sequence (begin, end, frame id) and the settings the engine
+// copies in at start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Morvek {
+
+// What the device is created with.
+struct DeviceSettings {
+    std::string title;            // the window title, at most 150 characters
+    int width = 0, height = 0;    // back buffer
+    int bitsPerPixel = 32;
+    bool windowed = true;
+    int displayMode = 0;          // 2: an off-screen 8 x 8 device
+    int windowX = 100, windowY = 100;
+    int scratchSize = 0;
+};
+
+class MorvekGfx {
+public:
+    static constexpr int kMaxBackBuffer = 16384;
+
+    MorvekGfx();
+    virtual ~MorvekGfx();
+
+    // False when the device cannot be made: a back buffer of no size or
+    // larger than the device supports.
+    virtual bool CreateDevice(const DeviceSettings& settings);
+    virtual bool Init();                 // false before a device exists
+    virtual void BeginFrame();
+    virtual void EndFrame();
+    uint32_t NextFrameId() { return ++m_frameId; }
+    virtual void UpdateFrame(float dt);
+    void SetWindowPosition(int x, int y);
+    void SetViewportOverride(int x, int y, int width, int height);
+
+    bool HasDevice() const { return m_hasDevice; }
+    const DeviceSettings& GetDeviceSettings() const { return m_device; }
+    uint32_t GetFrameId() const { return m_frameId; }
+    bool IsFrameOpen() const { return m_frameOpen; }
+
+    // The device's back buffer (set when the device is made) and whether it is wider than 1.3666666 : 1.
+    int backBufferWidth = 0, backBufferHeight = 0;
+    bool wideScreen = false;
+
+    float nearPlane = 0.15f, farPlane = 1000.0f;
+    float fieldOfView = 45.0f, aspectRatio = 4.0f / 3.0f;
+    int loadCounter = 0;
+    bool mirror = false;
+    bool environmentTransitions = true; // the switch that turns environment transitions off
+    int windowX = 100, windowY = 100;
+    bool viewportOverride = false;
+    int viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;
+    int renderLevel = 0;
+    float overrideSet[4] = {-1, -1, -1, -1};
+    bool passSwitchA = true, passSwitchB = true, passSwitchC = true;
+    float scaleValue = 2.0f;
+    float effectValues[3] = {1, 1, 1};
+    int sampleCount = 1;
+    bool supportsMultisample = false;
+    int debugFontSize = 0;
+    float debugFontColour[4] = {1, 1, 1, 1};
+    bool renderInProgress = false;
+    bool skipNextRender = false;
+
+private:
+    bool m_hasDevice = false;
+    bool m_frameOpen = false;
+    uint32_t m_frameId = 0;
+    DeviceSettings m_device;
+};
+
+extern MorvekGfx* gMorvekGfx; // the renderer front object; null until the engine creates it
+
+} // namespace Morvek

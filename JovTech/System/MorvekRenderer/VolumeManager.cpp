@@ -1,0 +1,13 @@
+#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+
+namespace Morvek {
+
+VolumeManager* gVolumeManager = nullptr;
+
+VolumeManager::VolumeManager() = default;
+VolumeManager::~VolumeManager() = default;
+
+void VolumeManager::ThinkAll() {}
+void VolumeManager::ReactAll() {}
+
+} // namespace Morvek

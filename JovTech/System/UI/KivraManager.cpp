@@ -1,0 +1,19 @@
+#include "JovTech/System/UI/KivraManager.h"
+
+namespace Morvek {
+
+KivraManager* gKivraManager = nullptr;
+
+KivraManager::KivraManager() = default;
+KivraManager::~KivraManager() = default;
+
+void KivraManager::ThinkAll() {}
+void KivraManager::FinishLoad() {}
+void KivraManager::ShowHud() {}
+bool KivraManager::RunLuaScript(const char*, const char*) { return false; }
+bool KivraManager::IsPresentationOverHud() const { return false; }
+bool KivraManager::WantsPause() const { return false; }
+void KivraManager::SetGameState(int) {}
+void KivraManager::FireEvent(const char*, const char*) {}
+
+} // namespace Morvek

@@ -1,0 +1,25 @@
+// The game's glue to the UI runtime: the HUD, scripts run in the UI and its per-frame work.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class KivraManager {
+public:
+    KivraManager();
+    virtual ~KivraManager();
+
+    virtual void ThinkAll();
+    virtual void FinishLoad(); // the UI's work after a load
+    virtual void ShowHud();
+    virtual bool RunLuaScript(const char* text, const char* chunkName);
+    virtual bool IsPresentationOverHud() const;
+    virtual bool WantsPause() const;
+    virtual void SetGameState(int state);
+    virtual void FireEvent(const char* contract, const char* event); // a UI event of a UI contract
+};
+
+extern KivraManager* gKivraManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,17 @@
+#include "animation/gamelayer/AnimationManager.h"
+
+namespace Morvek {
+
+AnimationManager* gAnimationManager = nullptr;
+
+AnimationManager::AnimationManager() = default;
+AnimationManager::~AnimationManager() = default;
+
+void AnimationManager::PreThink() {}
+void AnimationManager::ThinkAll(float) {}
+void AnimationManager::MoveAll(float) {}
+void AnimationManager::ReactAll(float) {}
+void AnimationManager::InitPostWorldLoad() {}
+void AnimationManager::Update(float) {}
+
+} // namespace Morvek

@@ -1,0 +1,17 @@
+// Entities attached to others.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class AttacheeManager {
+public:
+    AttacheeManager();
+    virtual ~AttacheeManager();
+
+};
+
+extern AttacheeManager* gAttacheeManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,18 @@
+// Entities animated along splines.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class SplineAnimManager {
+public:
+    SplineAnimManager();
+    virtual ~SplineAnimManager();
+
+    virtual void ThinkAll();
+};
+
+extern SplineAnimManager* gSplineAnimManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,37 @@
+// The engine's cameras: one game camera per view, the camera controller and
+// the entities the cameras keep track of.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Morvek {
+
+class GameCamera;
+class QVCameraController;
+struct EngineStartupOptions;
+
+class CameraSystemSelector {
+public:
+    static constexpr int kMaxViews = 4;
+
+    CameraSystemSelector();
+    ~CameraSystemSelector();
+
+    // Makes the game camera as the first camera, with the two-player flag
+    // from the options and, with cameraAltStart, the alternate mode
+    // {0, 0.4, true}. Returns the two-player flag.
+    bool Create(const EngineStartupOptions& options);
+    void Destroy();
+
+    GameCamera* GetCamera(int view) const;   // null out of range or before Create
+    void SetCamera(int view, GameCamera* camera);
+    QVCameraController* controller = nullptr;
+    std::vector<uint32_t> trackedRens;
+
+private:
+    GameCamera* m_cameras[kMaxViews] = {};
+    bool m_ownsFirst = false;
+};
+
+} // namespace Morvek

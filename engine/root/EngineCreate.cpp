@@ -1,0 +1,540 @@
+#include "engine/root/EngineCreate.h"
+
+#include "engine/root/EngineAllocation.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/FullScreenEffectsMgr.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/MorvekEngineInputHandler.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/JovMutex.h"
+#include "JovTech/Core/LibJOV/Scheduler.h"
+#include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/Tonvel/ContentFilter.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
+#include "JovTech/System/Tonvel/MusicManager.h"
+#include "JovTech/System/Tonvel/PlaneManager.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "JovTech/System/UI/RegionManager.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/SplineAnimManager.h"
+#include "animation/gamelayer/SplineManager.h"
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/ScreenEffectMgr.h"
+#include "fx/effects/VfxManager.h"
+#include "game/ai/AIManager.h"
+#include "game/camera/GameCamera.h"
+#include "game/camera/QVCameraController.h"
+#include "game/components/AudioManager.h"
+#include "game/components/BreakableManager.h"
+#include "game/components/CharacterManager.h"
+#include "game/components/CheckpointManager.h"
+#include "game/components/DataTracking.h"
+#include "game/components/EventManager.h"
+#include "game/components/FinishingMoveManager.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/components/ObjectiveManager.h"
+#include "game/components/RangedWeaponManager.h"
+#include "game/components/RewardManager.h"
+#include "game/components/ScriptManager.h"
+#include "game/components/SiteManager.h"
+#include "game/components/SocialManager.h"
+#include "game/components/SpawnerManager.h"
+#include "game/components/VoiceManager.h"
+#include "game/locomotion/CoverPointManager.h"
+#include "game/locomotion/MobilityManager.h"
+#include "game/locomotion/MoveSetManager.h"
+#include "game/locomotion/NavManager.h"
+#include "game/locomotion/PathFinder.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
+#include "game/powers/ProjectileManager.h"
+#include "game/powers/TargetingManager.h"
+#include "game/powers/VurorGripManager.h"
+#include "game/reactions/PhysicalBehaviorSystem.h"
+#include "input/MorvekInput.h"
+#include "input/PlatformWrapperDX.h"
+#include "physics/CollisionListeners.h"
+#include "physics/CommandQueue.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsManager.h"
+#include "platform/shell/GameDisplay.h"
+#include "platform/shell/GameInternal.h"
+#include "platform/shell/ShellCore.h"
+#include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
+#include "simulation/cloth/ClothManager.h"
+#include "simulation/destruction/DMMAffectorManager.h"
+#include "simulation/destruction/DMMAnimManager.h"
+#include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/EdgeSystemManager.h"
+#include "simulation/jiggle/MeshJiggleManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+#include <unistd.h>
+
+using namespace Morvek;
+
+MorvekEngine* gMorvekEngine = nullptr;
+
+namespace {
+
+constexpr int kTaskLists = 16;
+constexpr int kMaxRenderLevel = 8;
+constexpr int kCharacterProxies = 512;
+constexpr size_t kMaxTitle = 150;
+constexpr size_t kMaxLanguage = 10;
+constexpr size_t kMaxRootPath = 260;
+
+std::mutex* gPhysicsThreadLock = nullptr;
+
+void* PhysicsAlloc(size_t size, size_t alignment)
+{
+    return jov_alloc(std::max<size_t>(alignment, 16), size, 10, "Havok", __FILE__, __LINE__);
+}
+
+void PhysicsFree(void* block)
+{
+    jov_free(block);
+}
+
+void PhysicsStepCallback(float dt)
+{
+    if (gPhysicalBehaviorSystem)
+        gPhysicalBehaviorSystem->PostStep(dt);
+}
+
+void ExecVfxCmd(const char* text)
+{
+    if (gVfxManager)
+        gVfxManager->ExecuteCommand(text);
+}
+
+const char* MixerPresetsFile(int targetPlatform)
+{
+    switch (targetPlatform) {
+    case 2: return "MixerPresets.X360.presets.xml";
+    case 3: return "MixerPresets.PS3.presets.xml";
+    default: return "MixerPresets.PCDX.presets.xml";
+    }
+}
+
+void ReadTextureClampList(MorvekEngine* engine, const std::string& path)
+{
+    if (path.empty())
+        return;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return;
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, count);
+    std::fclose(file);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\n\r", start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty())
+            engine->textureClampSet.insert(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+void ApplyProjectionForViews(MorvekEngine* engine, const EngineStartupOptions& options)
+{
+    const float screenAspect = options.height > 0 ? float(options.width) / float(options.height) : 4.0f / 3.0f;
+    if (engine->viewCount <= 1) {
+        engine->fieldOfView = 45.0f;
+        engine->aspectRatio = screenAspect;
+    } else {
+        engine->fieldOfView = 60.0f;
+        engine->aspectRatio = options.splitLayout ? screenAspect * 2.0f : screenAspect * 0.5f;
+    }
+    if (GameCamera* camera = engine->GetActiveCamera()) {
+        const MorvekGfx* gfx = gMorvekGfx;
+        camera->camera.SetPerspective(engine->fieldOfView, engine->aspectRatio, gfx ? gfx->nearPlane : 0.15f,
+                                      gfx ? gfx->farPlane : 1000.0f, false);
+    }
+}
+
+// Every manager made here, so that MorvekDestroyManagers can free them.
+std::vector<void (*)()>& ManagerDestroyers()
+{
+    static std::vector<void (*)()> destroyers;
+    return destroyers;
+}
+
+template <auto Global>
+void DestroyManager()
+{
+    delete *Global;
+    *Global = nullptr;
+}
+
+// Makes the manager into its global pointer.
+template <auto Global>
+void Create()
+{
+    using Manager = std::remove_pointer_t<std::remove_pointer_t<decltype(Global)>>;
+    delete *Global;
+    *Global = new Manager;
+    ManagerDestroyers().push_back(DestroyManager<Global>);
+}
+
+} // namespace
+
+void* MorvekEngine::operator new(size_t size) { return EngineAllocate(size, "MorvekEngine"); }
+void MorvekEngine::operator delete(void* block) { EngineFree(block); }
+
+MorvekEngine::MorvekEngine()
+{
+    behaviorPoolSizes = new std::vector<std::pair<uint32_t, int>>;
+}
+
+MorvekEngine::~MorvekEngine()
+{
+    delete screenEffects;
+    delete behaviorPoolSizes;
+    delete physicsWorld;
+    delete physicsManager;
+    delete collisionFilter;
+    delete soundCollisionListener;
+    delete attackerCollisionListener;
+    jov_free(physicsMemory);
+    if (input) {
+        input->Shutdown();
+        delete input;
+    }
+    delete inputHandler;
+    jov::Scheduler::Destroy();
+}
+
+void MorvekPlaceWindow(const EngineStartupOptions& options, int screenWidth, int screenHeight, int* x, int* y)
+{
+    *x = options.windowX;
+    *y = options.windowY;
+    if (options.windowX != -1 || options.windowY != -1)
+        return;
+    const int windowHeight = options.wideScreen ? options.windowWidth * 9 / 16 : options.windowWidth * 3 / 4;
+    const bool doubleWide = screenHeight > 0 && double(screenWidth) / double(screenHeight) > 1.9;
+    const int width = doubleWide ? screenWidth / 2 : screenWidth;
+    *y = (screenHeight - windowHeight) / 2;
+    *x = (width - options.windowWidth) / 2;
+}
+
+void MorvekExitProcess(int code)
+{
+    std::fflush(nullptr);
+    GameDisplay::SwitchMode(GameDisplay::kModeNone);
+    QEL::ShutdownCore();
+    _exit(code);
+}
+
+void MorvekApplyStartupOptions(MorvekEngine* engine, const EngineStartupOptions& options)
+{
+    engine->fixedFrameRate = float(options.frameRate);
+    engine->noAudio = options.noAudio;
+    gEngineAudioOff = options.noAudio;
+    engine->noAudioMixing = options.noAudioMixing;
+    engine->hudAllowed = !options.hudDisabled;
+    engine->currentLevelArgument = options.levelArgument;
+    MorvekGfx* gfx = gMorvekGfx;
+    if (gfx) {
+        if (options.sampleCount > 1 && gfx->supportsMultisample) {
+            int samples = 1;
+            while (samples * 2 <= options.sampleCount)
+                samples *= 2;
+            gfx->sampleCount = samples;
+        }
+        if (options.renderLevel >= 0)
+            gfx->renderLevel = std::min(options.renderLevel, kMaxRenderLevel);
+        gfx->passSwitchA = options.passSwitchA;
+        gfx->passSwitchB = options.passSwitchB;
+        if (options.renderOverride[0] >= 0.0f && options.renderOverride[0] <= 1.0f)
+            std::copy(options.renderOverride, options.renderOverride + 4, gfx->overrideSet);
+        gfx->scaleValue = options.bloomScaleMode == 1 || options.bloomScaleMode == 2 ? 2.0f : 0.0f;
+        gfx->passSwitchC = options.passSwitchC;
+        if (!options.postEffectsEnabled) {
+            gfx->passSwitchA = gfx->passSwitchB = gfx->passSwitchC = false;
+            gfx->scaleValue = 0.0f;
+            std::fill(gfx->effectValues, gfx->effectValues + 3, 0.0f);
+        }
+    }
+    ReadTextureClampList(engine, options.textureClampFile);
+    engine->idleTimeLimit = options.idleTimeLimit;
+}
+
+void MorvekCreatePhysics(bool flag)
+{
+    MorvekEngine* engine = gMorvekEngine;
+    engine->physicsManager = new MorvekPhysicsManager_Havok;
+    engine->physicsMemory = static_cast<uint8_t*>(jov_alloc(16, MorvekEngine::kPhysicsMemorySize, 10, "Havok", __FILE__, __LINE__));
+    engine->physicsMemorySize = int(MorvekEngine::kPhysicsMemorySize);
+    engine->physicsManager->Initialize(engine->physicsMemory, MorvekEngine::kPhysicsManagerShare, flag, PhysicsAlloc, PhysicsFree);
+    engine->physicsWorld = new MorvekPhysicsWorld_Havok;
+    engine->physicsWorld->Initialize();
+    engine->physicsWorld->SetStepCallback(PhysicsStepCallback);
+    engine->physicsWorld->GiveMemory(engine->physicsMemory + MorvekEngine::kPhysicsManagerShare,
+                                     MorvekEngine::kPhysicsMemorySize - MorvekEngine::kPhysicsManagerShare);
+    engine->collisionFilter = new RenCollisionFilter;
+    engine->collisionFilter->Init();
+    engine->physicsWorld->SetCollisionFilter(engine->collisionFilter);
+    engine->attackerCollisionListener = new AttackerCollisionListener;
+    engine->attackerCollisionListener->Init();
+    engine->physicsWorld->AddCollisionListener(engine->attackerCollisionListener);
+    engine->soundCollisionListener = new SoundCollisionListener;
+    engine->soundCollisionListener->Init();
+    engine->physicsWorld->AddCollisionListener(engine->soundCollisionListener);
+}
+
+void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& options, int, int)
+{
+    MorvekGfx* gfx = gMorvekGfx;
+    gEngineGameState = kGameStateStart;
+    MorvekRenderer::Create();
+
+    engine->packBuildMode = options.packBuildMode;
+    engine->cargoBuildMode = options.cargoBuildMode;
+    engine->catalogBuildMode = options.catalogBuildMode;
+    engine->targetPlatform = options.targetPlatform;
+    jov::Scheduler::Create(kTaskLists);
+
+    if (options.documentBlocks) {
+        // The visual-script block documentation comes with the visual-script system.
+        MorvekExitProcess(0);
+    }
+
+    engine->screenEffects = new ScreenEffectMgr;
+    GetVisualEffectMgr()->SetCommandDelegate(ExecVfxCmd);
+
+    MorvekApplyStartupOptions(engine, options);
+    engine->viewCount = options.viewCount;
+    if (options.viewportOverride)
+        gfx->SetViewportOverride(options.viewportX, options.viewportY, options.width, options.height);
+
+    DeviceSettings device;
+    char title[kMaxTitle + 1] = {};
+    Tessary::Win::GetTitle(title, sizeof title);
+    device.title = title;
+    device.width = options.width;
+    device.height = options.height;
+    device.windowed = !options.fullScreen;
+    device.displayMode = options.offscreenDevice ? 2 : 0;
+    device.windowX = gfx->windowX;
+    device.windowY = gfx->windowY;
+    device.scratchSize = options.rendererScratch;
+    if (!gfx->CreateDevice(device)) {
+        std::fprintf(stderr, "The Direct3D device could not be created (%d x %d).\n", options.width, options.height);
+        MorvekExitProcess(kExitDeviceFailure);
+    }
+
+    engine->inputHandler = new MorvekEngineInputHandler;
+    engine->input = new MorvekInput;
+    engine->input->Init(0, nullptr);
+    engine->input->AddHandler(engine->inputHandler);
+    engine->input->SetSettings(options.inputModeA, options.inputModeB, options.inputModeC);
+    for (int controller = 0; controller < MorvekInput::kMaxControllers; ++controller)
+        engine->input->SetStickThresholds(controller, options.stickThreshold);
+    engine->input->flagA = options.inputFlagA;
+    engine->input->flagB = options.inputFlagB;
+    if (options.toggleControllerOption) {
+        engine->input->ToggleControllerOption(0, 1);
+        if (options.twoPlayers)
+            engine->input->ToggleControllerOption(1, 1);
+    }
+    engine->twoPlayers = options.twoPlayers;
+
+    if (gGameHooks)
+        gGameHooks->ParseStartupOptions(&options);
+
+    Create<&gRegionManager>();
+    Create<&gMeshJiggleManager>();
+    Create<&gFullScreenEffectsMgr>();
+    Create<&gDisplayManager>();
+    Create<&gClothManager>();
+
+    if (!gfx->Init()) {
+        std::fprintf(stderr, "The renderer could not be initialised.\n");
+        MorvekExitProcess(kExitDeviceFailure);
+    }
+    gfx->debugFontSize = 14;
+    const float fontColour[4] = {1.0f, 0.2f, 0.4f, 1.0f};
+    std::copy(fontColour, fontColour + 4, gfx->debugFontColour);
+    gfx->nearPlane = 0.15f;
+    gfx->farPlane = 1000.0f;
+    gfx->fieldOfView = 45.0f;
+    gfx->aspectRatio = options.height > 0 ? float(options.width) / float(options.height) : 4.0f / 3.0f;
+
+    char language[kMaxLanguage + 1] = {};
+    Tessary::Win::GetLanguage(language, sizeof language);
+    gRegionManager->SetLanguage(language);
+
+    engine->cameras.Create(options);
+    if (gGameHooks)
+        gGameHooks->LoadGamePrefs();
+    engine->cameras.controller = new QVCameraController;
+    ApplyProjectionForViews(engine, options);
+
+    CommandQueue::Get().Init("CommandQueue");
+
+    Create<&gAIManager>();
+    Create<&gCharacterManager>();
+    Create<&gMobilityManager>();
+    Create<&gMoveSetManager>();
+    Create<&gEventManager>();
+    Create<&gSocialManager>();
+    Create<&gSplineManager>();
+    Create<&gSplineAnimManager>();
+    Create<&gSpawnerManager>();
+    GetVisualEffectMgr()->Init(!options.noAudio);
+    Create<&gVfxManager>();
+    Create<&gDMMManager>();
+    gDMMManager->enabled = options.destructionEnabled;
+    gDMMManager->mode = options.DestructionMode();
+    gDMMManager->option = options.destructionOption;
+    Create<&gAnimationManager>();
+    Create<&gAttachmentManager>();
+    Create<&gAttacheeManager>();
+    Create<&gBreakableManager>();
+    Create<&gGameManager>();
+    Create<&gPhysicsManager>();
+    Create<&gScriptManager>();
+    Create<&gVolumeManager>();
+    Create<&gDMMAffectorManager>();
+    Create<&gDMMAnimManager>();
+    Create<&gPlayerManager>();
+    Create<&gContentFilter>();
+    gContentFilter->option = options.contentFilterOption;
+    Create<&gAudioManager>();
+    Create<&gCueHookManager>();
+    Create<&gPlaneManager>();
+    gPlaneManager->option = options.planeOption;
+    Create<&gMusicManager>();
+    gMusicManager->option = options.musicOption;
+    Create<&gRangedWeaponManager>();
+    Create<&gMeleeWeaponManager>();
+    Create<&gVurorGripManager>();
+    Create<&gCheckpointManager>();
+    Create<&gProjectileManager>();
+    Create<&gRewardManager>();
+    Create<&gFinishingMoveManager>();
+    Create<&gObjectiveManager>();
+    Create<&gPlayerDravnPersistanceManager>();
+    Create<&gProfilePersistanceMgr>();
+    Create<&gDataTracking>();
+    Create<&gTargetingManager>();
+    Create<&gEdgeSystemManager>();
+    Create<&gKivraManager>();
+    Create<&gNavManager>();
+    Create<&gPathFinder>();
+    Create<&gCoverPointManager>();
+    Create<&gGameMessageMgr>();
+    Create<&gVoiceManager>();
+    Create<&gSiteManager>();
+
+    if (gGameHooks)
+        gGameHooks->RegisterGameStrings();
+    gRegionManager->LoadStringTables();
+
+    MorvekCreatePhysics(options.destructionOption);
+    gDMMManager->CreateCharacterProxies(kCharacterProxies);
+    Create<&gPhysicalBehaviorSystem>();
+    if (gGameHooks)
+        gGameHooks->LoadAnimSystemOptions();
+
+    gAnimationManager->layerSwitchA = options.animLayerSwitches[0];
+    gAnimationManager->layerSwitchB = options.animLayerSwitches[1];
+    gAnimationManager->layerSwitchC = options.animLayerSwitches[2];
+    gAnimationManager->physicsWorld = engine->physicsWorld;
+    gClothManager->enabled = options.clothEnabled;
+    gClothManager->optionB = options.clothOptionB;
+    gClothManager->optionC = options.clothOptionC;
+    gMeshJiggleManager->enabled = options.jiggleEnabled;
+    gMeshJiggleManager->optionB = options.jiggleOptionB;
+    gNavManager->Start();
+    gNavManager->option = options.navOption;
+
+    if (!options.noAudio) {
+        const char* root = std::getenv("MORVEK_ROOT");
+        char rootPath[kMaxRootPath + 1] = {};
+        std::snprintf(rootPath, sizeof rootPath, "%s", root ? root : "");
+        Tonvel_Init(rootPath, gRegionManager->GetLanguage(), 0, MixerPresetsFile(options.targetPlatform), 0, nullptr, 0,
+                    nullptr, 0);
+        TonvelActivateMixerPreset("Silence");
+        TonvelSetVerbosity(0);
+    }
+
+    engine->idleTime = 0.0f;
+    if (gGameHooks)
+        gGameHooks->RegisterScriptModules();
+    engine->renderOption = options.renderOption;
+}
+
+MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int deviceArgA, int deviceArgB)
+{
+    if (gGameHooks)
+        gGameHooks->PreCreateEngine();
+    int x = 0, y = 0;
+    MorvekPlaceWindow(options, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &x, &y);
+
+    MorvekEngine* engine = new MorvekEngine;
+    gMorvekEngine = engine;
+    gMorvekGfx = new MorvekGfx;
+    gMorvekGfx->SetWindowPosition(x, y);
+    gPhysicsThreadLock = new std::mutex;
+
+    MorvekCreateManagers(engine, options, deviceArgA, deviceArgB);
+
+    gPlayerManager->playerCount = options.playerCount;
+    if (options.playerName[0] != '\0')
+        std::snprintf(gPlayerManager->playerName, sizeof gPlayerManager->playerName, "%s", options.playerName);
+    gPlayerManager->option = options.playerManagerOption;
+
+    if (gGameHooks)
+        gGameHooks->PostCreateEngine();
+    gAIManager->option = options.aiOption;
+    return engine;
+}
+
+void MorvekDestroyManagers()
+{
+    std::vector<void (*)()> destroyers;
+    destroyers.swap(ManagerDestroyers());
+    for (auto it = destroyers.rbegin(); it != destroyers.rend(); ++it)
+        (*it)();
+    delete gMorvekRenderer;
+    gMorvekRenderer = nullptr;
+    delete gMorvekGfx;
+    gMorvekGfx = nullptr;
+}
+
+void MorvekEngineShutdown()
+{
+    TonvelShutdown();
+    delete gMorvekEngine;
+    gMorvekEngine = nullptr;
+    delete gPhysicsThreadLock;
+    gPhysicsThreadLock = nullptr;
+}

@@ -1,0 +1,331 @@
+#include "engine/root/EngineFrame.h"
+
+#include "engine/root/CampaignState.h"
+#include "engine/root/EngineServices.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "engine/root/LevelFlow.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/WorldUpdate.h"
+
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "JovTech/Core/LibJOV/JovProfile.h"
+#include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/ScreenEffectMgr.h"
+#include "game/components/AudioManager.h"
+#include "game/components/BreakableManager.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/player/PlayerManager.h"
+#include "input/MorvekInput.h"
+#include "input/PlatformWrapperDX.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsManager.h"
+#include "simulation/cloth/ClothManager.h"
+#include "simulation/destruction/DMMManager.h"
+
+#include <algorithm>
+
+using namespace Morvek;
+
+namespace {
+
+constexpr int kHeapReportFrame = 30;
+constexpr int kLoadCounterFrames = 10;
+constexpr int kHeapCompactJobs = 16;
+
+void PublishStep(float step)
+{
+    gEngineStepVector = VintraMath::V4(step, step, step, step);
+    const float inverse = step > 0.0f ? 1.0f / step : 1.0f;
+    gEngineInvStepVector = VintraMath::V4(inverse, inverse, inverse, inverse);
+}
+
+// Measures the step and applies the time mode. False when the frame came
+// too early for the fixed rate and must end at once.
+bool MeasureTimeStep(MorvekEngine* engine)
+{
+    const EngineClock& clock = GetEngineClock();
+    int64_t now = clock.ticks();
+    if (now < engine->lastTicks)
+        now = engine->lastTicks;          // time never runs backwards
+    if (engine->tickPeriod <= 0.0) {
+        const int64_t frequency = clock.frequency();
+        engine->tickPeriod = frequency > 0 ? 1.0 / double(frequency) : 0.0;
+    }
+    engine->tickDelta = engine->lastTicks ? now - engine->lastTicks : 0;
+    engine->tickDeltaSeconds = float(double(engine->tickDelta) * engine->tickPeriod);
+    engine->lastTicks = now;
+    if (engine->realBase == 0 || engine->gameBase == 0)
+        engine->realBase = engine->gameBase = now;
+
+    gEngineRealFrameTime = float(double(now - engine->realBase) * engine->tickPeriod);
+    float step = float(double(now - engine->gameBase) * engine->tickPeriod);
+    gEngineBoundedFrameTime = std::min(step, kBoundedStepLimit);
+    const int64_t oldRealBase = engine->realBase, oldGameBase = engine->gameBase;
+    engine->realBase = engine->gameBase = now;
+
+    const float k = engine->fixedFrameRate > 0.0f ? 1.0f / engine->fixedFrameRate : 0.0f;
+    switch (gEngineTimeMode) {
+    case kTimeRunning:
+        if (k > 0.0f && k > step) {
+            engine->realBase = oldRealBase;
+            engine->gameBase = oldGameBase;
+            PublishStep(step);
+            return false;
+        }
+        if (k > 0.0f) {
+            step = k;
+            engine->fixedStep = k;
+        }
+        if (step > kMaxFrameStep)
+            step = kStallStep;
+        step *= gEngineTimeScale;
+        gEngineBoundedFrameTime = std::min(step, kBoundedStepLimit);
+        break;
+    case kTimeHeld:
+    case kTimePaused:
+        step = 0.0f;
+        break;
+    case kTimeSingleStep:
+        step = k > 0.0f ? k * gEngineTimeScale : gEngineTimeScale / 30.0f;
+        gEngineTimeMode = kTimePaused;
+        break;
+    case kTimeThrottled: {
+        const float limit = gEngineMinimumRate >= 0.0f && engine->fixedFrameRate > gEngineMinimumRate
+                                ? 1.0f / gEngineMinimumRate
+                                : 0.2f;
+        if (step > limit) {
+            step = k > 0.0f ? k : 1.0f / 30.0f;
+        } else {
+            step = 0.0f;
+            engine->gameBase = oldGameBase;   // time gathers until the limit is passed
+        }
+        break;
+    }
+    default: break;
+    }
+    gEngineFrameTime = step;
+    PublishStep(step);
+    return true;
+}
+
+void HeapCompactJob(void*, uintptr_t)
+{
+    JovHeapCompact();
+}
+
+void SubmitFrame(MorvekEngine* engine)
+{
+    MorvekGfx* gfx = gMorvekGfx;
+    CollisionSystem::Get()->BeginFrame();
+    GameVisibilitySystem::BeginFrame();
+    if (gfx) {
+        gfx->NextFrameId();
+        gfx->renderInProgress = true;
+    }
+
+    if (gBreakableManager)
+        gBreakableManager->SubmitAll(0);
+    if (gMeleeWeaponManager)
+        gMeleeWeaponManager->SubmitAll(0);
+    BoneBlurComp::SubmitAll();
+    fx::DecalMgr::Get()->Update(gEngineFrameTime);
+    if (gDMMManager)
+        gDMMManager->Submit();
+    if (gClothManager)
+        for (int stage = 0; stage < 3; ++stage)
+            gClothManager->Submit(stage);
+
+    uint32_t compactJob = 0;
+    if (JOVMultiprocIsInitialised() && JOVMultiprocHasIdleWorker()) {
+        compactJob = JOVMultiprocCall(HeapCompactJob, nullptr, uintptr_t(engine->heapCompactIndex), 0);
+        engine->heapCompactIndex = (engine->heapCompactIndex + 1) % kHeapCompactJobs;
+    }
+
+    if (gDisplayManager)
+        gDisplayManager->SubmitAll();
+    if (!gMorvekRenderer || !gMorvekRenderer->skipMainPass) {
+        if (gBreakableManager)
+            gBreakableManager->SubmitAll(1);
+        if (gGameManager)
+            gGameManager->SubmitAll();
+        if (gMeleeWeaponManager)
+            gMeleeWeaponManager->SubmitAll(1);
+    }
+    GetVisualEffectMgr()->Submit();
+    fx::DecalMgr::Get()->SubmitAll();
+    TrailEffectManager::SubmitAll();
+    if (compactJob)
+        JOVMultiprocWaitUntilFinished(compactJob);
+
+    if (!engine->firstFrameDone) {
+        if (gKivraManager)
+            gKivraManager->FinishLoad();
+        if (engine->physicsWorld)
+            engine->physicsWorld->FinishLoad();
+        if (gPhysicsManager)
+            gPhysicsManager->FirstFrame();
+        engine->firstFrameDone = true;
+    }
+    if (gfx)
+        gfx->renderInProgress = false;
+}
+
+void RenderFrame(MorvekEngine* engine, float dt)
+{
+    MorvekGfx* gfx = gMorvekGfx;
+    if (!gfx)
+        return;
+    if (gEngineGameState == kGameStateLoading)
+        gfx->loadCounter = kLoadCounterFrames;
+    else if (gfx->loadCounter > 0)
+        --gfx->loadCounter;
+    gfx->BeginFrame();
+    gfx->UpdateFrame(dt);
+    if (!engine->loadingScreenUp && engine->screenEffects)
+        engine->screenEffects->Render(gEngineGameState == kGameStateWorld ? dt : 0.0f);
+    if (gfx->skipNextRender)
+        gfx->skipNextRender = false;
+    else if (gMorvekRenderer)
+        gMorvekRenderer->RenderFrame(dt);
+    gfx->EndFrame();
+}
+
+} // namespace
+
+bool MorvekSetGameState(int state)
+{
+    const int from = gEngineGameState;
+    int mode = -1;
+    switch (from) {
+    case kGameStateStart:
+    case kGameStatePresentation:
+        if (state == kGameStateLoading)
+            mode = kTimePaused;
+        break;
+    case kGameStateLoading:
+        if (state == kGameStateWorld)
+            mode = PlatformWrapperDX::Instance().IsSystemUIOpen() ? kTimePaused : kTimeRunning;
+        else if (state == kGameStatePresentation || state == kGameStatePreview)
+            mode = kTimeRunning;
+        break;
+    case kGameStateWorld:
+        if (state == kGameStateLoading || state == kGameStateSystemPause)
+            mode = kTimePaused;
+        break;
+    case kGameStateSystemPause:
+        if (state == kGameStateLoading)
+            mode = kTimePaused;
+        else if (state == kGameStateWorld)
+            mode = kTimeRunning;
+        break;
+    case kGameStatePreview:
+        if (state == kGameStateLoading)
+            mode = kTimeRunning;
+        break;
+    default: break;
+    }
+    if (mode < 0)
+        return false;
+    gEngineGameState = state;
+    gEngineTimeMode = mode;
+    return true;
+}
+
+bool MorvekSystemPause(bool showPauseMenu)
+{
+    if (!MorvekSetGameState(kGameStateSystemPause))
+        return false;
+    if (gMorvekEngine && gMorvekEngine->input)
+        gMorvekEngine->input->DropPendingState();
+    if (showPauseMenu && gKivraManager)
+        gKivraManager->FireEvent("UIContract", "onStart");
+    return true;
+}
+
+void MorvekEngineFrame(MorvekEngine* engine)
+{
+    if (!engine || !engine->running)
+        return;
+    if (++gEngineFrameCount == kHeapReportFrame)
+        JovHeapPrintReport();
+    if (engine->resumeRequest == 1)
+        engine->resumeRequest = 2;
+    if (engine->resumeFlag && gEngineGameState == kGameStateWorld) {
+        engine->resumeFlag = false;
+        gEngineTimeMode = kTimeRunning;
+    }
+    if (!MeasureTimeStep(engine))
+        return;
+    const float dt = gEngineFrameTime;
+
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    platform.Update(dt, engine->input ? engine->input->GetControllerMask() : 0);
+    const bool platformPause = platform.IsSystemUIOpen();
+    const bool uiPause = gKivraManager && gKivraManager->WantsPause();
+    if ((uiPause || platformPause) && gEngineGameState == kGameStateWorld)
+        MorvekSystemPause(platformPause);
+    else if (!uiPause && !platformPause && gEngineGameState == kGameStateSystemPause)
+        MorvekSetGameState(kGameStateWorld);
+
+    if (gGameHooks)
+        gGameHooks->PreFrame();
+    gEngineGameTime += dt;
+    gEngineRealTime += gEngineRealFrameTime;
+
+    MorvekWorldUpdate(engine, dt);
+    if (!engine->noAudio)
+        MorvekUpdateAudioListener(engine);
+
+    if (engine->loadCountdown > 0) {
+        --engine->loadCountdown;
+        MorvekFinishAsyncUIWork(engine);
+        if (gAudioManager)
+            gAudioManager->PlayQueuedSounds();
+        if (engine->screenEffects)
+            engine->screenEffects->FadeIn(1.0f, 1.0f / 30.0f);
+    } else {
+        MorvekFinishAsyncUIWork(engine);
+        if (gAudioManager)
+            gAudioManager->PlayQueuedSounds();
+    }
+
+    SubmitFrame(engine);
+    if (gMorvekRenderer)
+        gMorvekRenderer->ClearSubmissionFlags();
+    if (gEngineTimeMode != kTimeHeld && gEngineTimeMode != kTimePaused && gAnimationManager)
+        gAnimationManager->Update(dt);
+    RenderFrame(engine, dt);
+
+    if (platform.CheckAndClearNotification(PlatformWrapperDX::kUserChanged))
+        MorvekHandleSignOut(engine);
+    if (CampaignState* campaign = GameManager::GetCampaignState())
+        campaign->AutoSaveTick();
+    if (gPlayerManager)
+        gPlayerManager->EndFrame();
+
+    if (engine->hudCountdown > 0) {
+        if (--engine->hudCountdown == 0)
+            engine->hudAllowed = engine->hudAllowedAfterCountdown;
+        else
+            engine->hudAllowed = false;
+    }
+    MorvekLevelTransitionStep(engine);
+    MorvekPlayQueuedMovies(engine);
+    if (engine->renderResetCountdown > 0) {
+        --engine->renderResetCountdown;
+        ResetRenderItemFrameFlags();
+    }
+    ++gEngineFrameCount2;
+    if (gGameHooks)
+        gGameHooks->PostFrame();
+    if (engine->resumeRequest == 2)
+        engine->resumeRequest = 0;
+}

@@ -1,0 +1,155 @@
+#include "engine/root/EngineMain.h"
+
+#include "engine/root/CampaignState.h"
+#include "engine/root/EngineCreate.h"
+#include "engine/root/EngineFrame.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "engine/root/LevelFlow.h"
+#include "engine/root/MorvekEngine.h"
+
+#include "JovTech/Core/LibJOV/JovLog.h"
+#include "JovTech/Core/LibJOV/JovPath.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "input/PlatformWrapperDX.h"
+#include "platform/shell/GameDisplay.h"
+#include "platform/shell/GameInternal.h"
+#include "platform/win32/ComBase.h"
+#include "platform/win32/SystemInfo.h"
+#include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
+
+using namespace Morvek;
+
+namespace {
+
+constexpr const char* kStartPresentation = "qv_frontendintro.xni";
+constexpr int kDefaultWidth = 1024, kDefaultHeight = 768;
+
+void ReadDisplaySettings(EngineStartupOptions& options)
+{
+    GameDisplay::Settings settings{};
+    GameDisplay::GetCurrentSettings(&settings);
+    if (settings.mode == GameDisplay::kModeNone) {
+        GameDisplay::Settings defaults{};
+        GameDisplay::DefaultSettings(&defaults);
+        defaults.width = kDefaultWidth;
+        defaults.height = kDefaultHeight;
+        GameDisplay::LoadSettings(&settings, &defaults);
+    }
+    options.width = settings.width;
+    options.height = settings.height;
+    options.fullScreen = settings.mode == GameDisplay::kModeFullScreen;
+}
+
+void ApplyLowDetail(EngineStartupOptions& options)
+{
+    if (Tessary::Win::GetConfigNumber("LowDetail", 0.0, false) != 1.0)
+        return;
+    options.passSwitchA = false;
+    options.passSwitchB = false;
+    options.postEffectsEnabled = false;
+    options.passSwitchC = false;
+    options.bloomScaleMode = 0;
+}
+
+} // namespace
+
+void MorvekMainLoopTurn(MorvekEngine* engine)
+{
+    const bool active = Tessary::Win::IsAppActive();
+    if (active != engine->appActive) {
+        if (active) {
+            if (!engine->noAudio)
+                TonvelStartEngine();
+        } else {
+            TonvelStopEngine();
+            for (int frame = 0; frame < kInactiveFrames; ++frame)
+                MorvekEngineFrame(engine);
+        }
+        engine->appActive = active;
+    }
+    if (engine->appActive)
+        MorvekEngineFrame(engine);
+    else
+        GetEngineClock().sleep(kInactiveSleepMs);
+
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT)
+            Tessary::Win::TerminateProcess(UINT(message.wParam));
+        if (message.message == WM_SYSKEYDOWN && (message.wParam == VK_F10 || message.wParam == VK_MENU))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+int MorvekEngineMain()
+{
+    if (Tessary::Win::Init() != Tessary::Win::GameInternal::kInitialised) {
+        Tessary::Win::Shutdown();
+        return 0;
+    }
+    // Closing the game and ending the session reach the game's loop as a quit message.
+    Tessary::Win::WindowMessageLink link;
+    link.defWindowProc = DefWindowProcA;
+    link.postQuitMessage = PostQuitMessage;
+    Tessary::Win::SetWindowMessageLink(link);
+    CoInitialize(nullptr);
+    JovLogInit();
+
+    if (GameHooksFactory factory = GetGameHooksFactory())
+        gGameHooks = factory();
+    if (gGameHooks)
+        gGameSystemsResult = gGameHooks->CreateGameSystems();
+
+    EngineStartupOptions options;
+    options.rootPath = ".";
+    SetEnvironmentVariableA("MORVEK_ROOT", options.rootPath.c_str());
+    JovSetBaseDirectoryToCwd();
+    ReadDisplaySettings(options);
+    ApplyLowDetail(options);
+
+    MorvekInitPlatformAndAssets(&options);
+
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+
+    CampaignState* campaign = GameManager::GetCampaignState();
+    const char* selected = campaign->SelectStateMachineForLevel(kStartPresentation);
+    const std::string level = selected ? selected : "";
+    const bool toolMode = options.packBuildMode || options.cargoBuildMode || options.catalogBuildMode;
+    if (level.empty() && toolMode) {
+        engine->wholeGame = true;
+    } else {
+        engine->wholeGame = false;
+    }
+    const std::string startLevel = level.empty() && (options.cargoBuildMode || options.catalogBuildMode) ? "gp" : level;
+
+    bool loadWorld = false;
+    if (!MorvekHandleNonWorldLevel(startLevel.c_str(), options.levelArgument.c_str())) {
+        campaign->MarkStarted();
+        loadWorld = true;
+    }
+
+    bool loaded = true;
+    if (loadWorld)
+        loaded = MorvekLoadWorld(startLevel.c_str(), false);
+
+    while (engine->running)
+        MorvekMainLoopTurn(engine);
+
+    MorvekUnloadWorld(false);
+    AssetCatalog::Shutdown();
+    PlatformWrapperDX::Instance().TerminateFileCache();
+    MorvekEngineShutdown();
+    return loaded ? 0 : kExitFirstLoadFailed;
+}
+
+int GameEntry(void*, int)
+{
+    return MorvekEngineMain();
+}

@@ -1,0 +1,9 @@
+#include "engine/root/FullScreenEffectsMgr.h"
+
+FullScreenEffectsMgr* gFullScreenEffectsMgr = nullptr;
+
+FullScreenEffectsMgr::FullScreenEffectsMgr() = default;
+FullScreenEffectsMgr::~FullScreenEffectsMgr() = default;
+
+void FullScreenEffectsMgr::Update(float) {}
+void FullScreenEffectsMgr::Reset() {}

@@ -1,0 +1,124 @@
+#include "engine/root/LevelFlow.h"
+
+#include "engine/root/EngineFrame.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "engine/root/MorvekEngine.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "input/PlatformWrapperDX.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+std::string gCurrentLevelName;
+
+void RegisterGameLayerSchemas()
+{
+    if (Morvek::gGameHooks)
+        Morvek::gGameHooks->RegisterGameDefTypes();
+}
+
+void RegisterDefTypesOnce()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    EngineSchemaSteps steps;
+    steps.mGameLayer = RegisterGameLayerSchemas;
+    RegisterEngineSchemas(steps);
+}
+
+} // namespace
+
+void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
+{
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    platform.Init();
+    platform.InitFileCache(0, 0);
+    Morvek::GameSpecificHooks* hooks = Morvek::gGameHooks;
+    if (hooks) {
+        hooks->OnPlatformReady();
+        hooks->PreLoadDefinitions();
+    }
+    RegisterDefTypesOnce();
+    if (hooks && !(options && options->skipSchemas))
+        hooks->LoadGameSchemas();
+    const char* catalogFile = hooks ? hooks->AssetCatalogFile() : "";
+    const char* pathsFile = hooks ? hooks->AssetPathsFile() : "";
+    AssetCatalog::Init(nullptr, pathsFile, catalogFile, options ? options->catalogMode != 0 : false, true);
+}
+
+bool MorvekIsPresentationName(const char* name)
+{
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    return dot && strcasecmp(dot + 1, "xni") == 0;
+}
+
+bool MorvekHandleNonWorldLevel(const char* name, const char*)
+{
+    if (!name || !*name || !MorvekIsPresentationName(name))
+        return false;
+    MorvekSetGameState(Morvek::kGameStateLoading);
+    gCurrentLevelName = name;
+    MorvekSetGameState(Morvek::kGameStatePresentation);
+    return true;
+}
+
+bool MorvekLoadWorld(const char* name, bool)
+{
+    MorvekSetGameState(Morvek::kGameStateLoading);
+    if (Morvek::gGameHooks)
+        Morvek::gGameHooks->PreLoadWorld();
+    gCurrentLevelName = name ? name : "";
+    AssetCatalogState* catalog = AssetCatalog::State();
+    if (gCurrentLevelName.empty() || !catalog || !AssetCatalog::OpenLevelPack(catalog, gCurrentLevelName.c_str()))
+        return false;
+    if (Morvek::gGameHooks)
+        Morvek::gGameHooks->PostLoadWorld();
+    if (gMorvekEngine)
+        gMorvekEngine->firstFrameDone = false;
+    MorvekSetGameState(Morvek::kGameStateWorld);
+    return true;
+}
+
+void MorvekUnloadWorld(bool)
+{
+    if (Morvek::gGameHooks)
+        Morvek::gGameHooks->PreUnloadWorld();
+    if (AssetCatalogState* catalog = AssetCatalog::State())
+        AssetCatalog::CloseLevelPack(catalog);
+    if (Morvek::gGameHooks)
+        Morvek::gGameHooks->PostUnloadWorld();
+}
+
+void MorvekLevelTransitionStep(MorvekEngine* engine)
+{
+    if (Morvek::gGameHooks)
+        Morvek::gGameHooks->PreLevelTransition();
+    if (engine->transitionKind < 0)
+        return;
+    engine->transitionKind = -1;
+    const std::string level = gCurrentLevelName;
+    MorvekUnloadWorld(true);
+    if (!MorvekHandleNonWorldLevel(level.c_str(), engine->currentLevelArgument.c_str()))
+        MorvekLoadWorld(level.c_str(), true);
+    if (Morvek::gGameHooks)
+        Morvek::gGameHooks->PostLevelTransition();
+}
+
+void MorvekPlayQueuedMovies(MorvekEngine* engine)
+{
+    engine->movieCount = 0;
+}
+
+const char* MorvekGetCurrentLevelName()
+{
+    return gCurrentLevelName.c_str();
+}

@@ -1,0 +1,118 @@
+// The engine object: what the frame, the world update and the level flow
+// share, created once by MorvekCreateEngine and reached through gMorvekEngine.
+#pragma once
+
+#include "engine/root/CameraSystemSelector.h"
+#include "engine/root/EngineStartupOptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class MorvekInput;
+class MorvekEngineInputHandler;
+class MorvekPhysicsManager_Havok;
+class MorvekPhysicsWorld_Havok;
+class RenCollisionFilter;
+class SoundCollisionListener;
+class AttackerCollisionListener;
+class ScreenEffectMgr;
+
+class MorvekEngine {
+public:
+    static constexpr size_t kPhysicsMemorySize = 8388608;   // 8 MiB for the physics kit
+    static constexpr size_t kPhysicsManagerShare = 3145728; // the manager's first 3 MiB; the world takes the rest
+    static constexpr int kMaxQueuedMovies = 8;
+
+    MorvekEngine();
+    ~MorvekEngine();
+    MorvekEngine(const MorvekEngine&) = delete;
+    MorvekEngine& operator=(const MorvekEngine&) = delete;
+
+    static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
+    static void operator delete(void* block);
+
+    // Time scale and physics step smoothing (each does nothing for a step of 0).
+    void SetTimeScaleTarget(float value) { timeScaleTarget = value; }
+    void UpdateTimeScale(float dt);
+    void UpdatePhysicsStep(float dt);
+    void ResumeTime() { resumeFlag = true; }
+    void SetHudCountdown(int frames);
+    void SetIdleTimerEnabled(bool enabled);
+    Morvek::GameCamera* GetActiveCamera() const { return cameras.GetCamera(0); }
+    Morvek::GameCamera* GetCamera(int view) const { return cameras.GetCamera(view); }
+    void SetAspectRatio(float value);
+
+    MorvekInput* input = nullptr;
+    uint8_t* physicsMemory = nullptr;
+    int physicsMemorySize = 0;
+    MorvekPhysicsManager_Havok* physicsManager = nullptr;
+    MorvekPhysicsWorld_Havok* physicsWorld = nullptr;
+    RenCollisionFilter* collisionFilter = nullptr;
+    SoundCollisionListener* soundCollisionListener = nullptr;
+    AttackerCollisionListener* attackerCollisionListener = nullptr;
+    float fixedStep = 1.0f / 60.0f;
+    float physicsStep = 1.0f / 60.0f;
+    float physicsStepMaxRatio = 1.2f;
+    bool renderOption = false;
+    ScreenEffectMgr* screenEffects = nullptr;
+    int engineSettings = 0;
+    Morvek::CameraSystemSelector cameras;
+    int activeView = 0;
+    int viewCount = 1;
+    bool noAudio = false, noAudioMixing = false;
+    float timeScaleTarget = 1.0f;
+    float timeScaleMaxRatio = 1.2f;
+    bool running = true;
+    bool worldUpdateRunning = true, worldUpdated = true;
+    MorvekEngineInputHandler* inputHandler = nullptr;
+    int transitionKind = -1, transitionArgument = 0;
+    bool hudAllowed = true;
+    int hudCountdown = 0;
+    bool hudAllowedAfterCountdown = true;
+    bool twoPlayers = false;
+    bool appActive = true;
+    int movieCount = 0;
+    float idleTimeLimit = 300.0f, idleTime = 0.0f;
+    bool idleTimerEnabled = true;
+    void* textConsole = nullptr;
+    int renderResetCountdown = 0;
+    float fieldOfView = 45.0f, aspectRatio = 4.0f / 3.0f;
+    float cachedFieldOfView = 0.0f, cachedAspectRatio = 0.0f, cachedNearPlane = 0.0f, cachedFarPlane = 0.0f;
+
+    // The tool switches copied from the options.
+    bool packBuildMode = false, cargoBuildMode = false, catalogBuildMode = false;
+    int targetPlatform = 0;
+    bool wholeGame = false;
+
+    bool createDefaultLights = true;
+    std::set<std::string> textureClampSet;
+    std::vector<std::pair<uint32_t, int>>* behaviorPoolSizes = nullptr;  // (archetype name CRC, pool size)
+    int resumeRequest = 0;
+
+    // Timer: the tick counter of the last frame, its delta and length, the tick period, the two bases.
+    int64_t lastTicks = 0;
+    int64_t tickDelta = 0;
+    float tickDeltaSeconds = 0.0f;
+    double tickPeriod = 0.0;
+    int64_t realBase = 0, gameBase = 0;
+    float fixedFrameRate = 30.0f;
+
+    int loadCountdown = 0;
+    bool resumeFlag = false;
+
+    // The movie queue and the loading-screen state.
+    const char* movieNames[kMaxQueuedMovies] = {};
+    bool loadingScreenUp = false;
+    bool loadDone = false;
+
+    // Frame bookkeeping of the render submission.
+    bool firstFrameDone = false;      // the first frame after a world load has run
+    int heapCompactIndex = 0;         // cycles 0 to 15
+    bool hudHidden = false, hudFading = false, hudRestorePending = false;  // the HUD fader
+    std::string currentLevelArgument;
+};
+
+extern MorvekEngine* gMorvekEngine; // null until MorvekCreateEngine, and after MorvekEngineShutdown

@@ -1,0 +1,6 @@
+#include "engine/root/MorvekEngineInputHandler.h"
+
+void MorvekEngineInputHandler::OnControllerChanged(int controller)
+{
+    lastChangedController = controller;
+}

@@ -1,0 +1,223 @@
+// The frame's time step under a scripted clock: the fixed rate, stalls, the
+// time modes, ticks that run backwards, and the game-state machine.
+#include "engine/root/EngineFrame.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/tests/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Morvek;
+using EngineTest::RecordingHooks;
+using EngineTest::ScriptedClock;
+
+namespace {
+
+class EngineFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MorvekResetEngineTime();
+        ScriptedClock::Install();
+        gGameHooks = &hooks;
+        engine = new MorvekEngine;
+        gMorvekEngine = engine;
+        gEngineGameState = kGameStateWorld;
+        gEngineTimeMode = kTimeRunning;
+        RunFrameAt(1.0);   // the first frame only sets the time bases
+        hooks.calls.clear();
+        hooks.frameSteps.clear();
+    }
+
+    void TearDown() override
+    {
+        delete engine;
+        gMorvekEngine = nullptr;
+        gGameHooks = nullptr;
+        ScriptedClock::Uninstall();
+        MorvekResetEngineTime();
+    }
+
+    // Runs a frame at an absolute time; true when the frame ran past its time step.
+    bool RunFrameAt(double seconds)
+    {
+        ScriptedClock::Set(seconds);
+        const size_t before = hooks.frameSteps.size();
+        MorvekEngineFrame(engine);
+        return hooks.frameSteps.size() > before;
+    }
+
+    float LastStep() const { return hooks.frameSteps.empty() ? -1.0f : hooks.frameSteps.back(); }
+
+    RecordingHooks hooks;
+    MorvekEngine* engine = nullptr;
+};
+
+TEST_F(EngineFrameTest, FixedRateSkipsAnEarlyFrameAndStepsByExactlyOneThirtieth)
+{
+    EXPECT_FALSE(RunFrameAt(1.010));                  // 10 ms after the last frame: too early
+    EXPECT_EQ(hooks.Count("PostFrame"), 0u);          // nothing else of the frame ran
+    ASSERT_TRUE(RunFrameAt(1.0 + 1.0 / 30.0 + 1e-4)); // time gathered from the last frame that ran
+    EXPECT_FLOAT_EQ(LastStep(), 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(engine->fixedStep, 1.0f / 30.0f);
+    ASSERT_TRUE(RunFrameAt(1.6));                     // half a second late
+    EXPECT_FLOAT_EQ(LastStep(), 1.0f / 30.0f);
+    EXPECT_EQ(hooks.Count("PostFrame"), 2u);
+}
+
+TEST_F(EngineFrameTest, MeasuredStepTurnsAStallIntoOneThirtiethAndAppliesTheTimeScale)
+{
+    engine->fixedFrameRate = 0.0f;
+    struct Case {
+        double gap;
+        float scale;
+        float step;
+        float bounded;
+    } const cases[] = {
+        {0.3, 1.0f, 1.0f / 30.0f, 1.0f / 30.0f},
+        {0.2, 1.0f, 0.2f, 1.0f / 15.0f},
+        {0.05, 1.0f, 0.05f, 0.05f},
+        {0.3, 0.5f, 1.0f / 60.0f, 1.0f / 60.0f},
+        {0.1, 2.0f, 0.2f, 1.0f / 15.0f},
+    };
+    double t = 1.0;
+    for (const Case& c : cases) {
+        gEngineTimeScale = c.scale;
+        t += c.gap;
+        ASSERT_TRUE(RunFrameAt(t));
+        EXPECT_NEAR(LastStep(), c.step, 1e-6f) << "gap " << c.gap << " scale " << c.scale;
+        EXPECT_NEAR(gEngineBoundedFrameTime, c.bounded, 1e-6f) << "gap " << c.gap;
+        EXPECT_NEAR(gEngineStepVector[3], c.step, 1e-6f);
+        EXPECT_NEAR(gEngineInvStepVector[0], 1.0f / c.step, 1e-2f);
+    }
+}
+
+TEST_F(EngineFrameTest, ThrottledModeGathersTimeUntilTheLimitIsPassed)
+{
+    gEngineTimeMode = kTimeThrottled;
+    gEngineMinimumRate = 5.0f;   // limit 0.2 s with the fixed rate of 30
+    double t = 1.0;
+    for (int frame = 1; frame <= 6; ++frame) {
+        t += 0.030;
+        ASSERT_TRUE(RunFrameAt(t));
+        EXPECT_EQ(LastStep(), 0.0f) << "frame " << frame;
+        EXPECT_EQ(gEngineInvStepVector[0], 1.0f);
+    }
+    t += 0.030;  // 210 ms gathered
+    ASSERT_TRUE(RunFrameAt(t));
+    EXPECT_FLOAT_EQ(LastStep(), 1.0f / 30.0f);
+    t += 0.030;  // gathering starts again
+    ASSERT_TRUE(RunFrameAt(t));
+    EXPECT_EQ(LastStep(), 0.0f);
+}
+
+TEST_F(EngineFrameTest, TicksThatRunBackwardsGiveAZeroStep)
+{
+    engine->fixedFrameRate = 0.0f;
+    ASSERT_TRUE(RunFrameAt(1.5));
+    ASSERT_TRUE(RunFrameAt(1.2));    // the counter went back
+    EXPECT_EQ(LastStep(), 0.0f);
+    EXPECT_GE(gEngineRealFrameTime, 0.0f);
+    ASSERT_TRUE(RunFrameAt(1.6));    // measured from the last counter value, 1.5
+    EXPECT_NEAR(LastStep(), 0.1f, 1e-5f);
+}
+
+TEST_F(EngineFrameTest, PausedHeldAndSingleStepModes)
+{
+    gEngineTimeMode = kTimePaused;
+    ASSERT_TRUE(RunFrameAt(1.05));
+    EXPECT_EQ(LastStep(), 0.0f);
+    gEngineTimeMode = kTimeHeld;
+    ASSERT_TRUE(RunFrameAt(1.10));
+    EXPECT_EQ(LastStep(), 0.0f);
+
+    gEngineTimeMode = kTimeSingleStep;
+    gEngineTimeScale = 0.5f;
+    engine->SetTimeScaleTarget(0.5f);   // the world update moves the scale towards the target
+    ASSERT_TRUE(RunFrameAt(1.15));
+    EXPECT_FLOAT_EQ(LastStep(), 0.5f / 30.0f);
+    EXPECT_EQ(gEngineTimeMode, kTimePaused);   // one step, then paused
+    ASSERT_TRUE(RunFrameAt(1.20));
+    EXPECT_EQ(LastStep(), 0.0f);
+
+    engine->fixedFrameRate = 0.0f;
+    gEngineTimeMode = kTimeSingleStep;
+    ASSERT_TRUE(RunFrameAt(1.25));
+    EXPECT_FLOAT_EQ(LastStep(), 0.5f / 30.0f);
+}
+
+TEST_F(EngineFrameTest, GameAndRealTimeAddUpTheirSteps)
+{
+    engine->fixedFrameRate = 0.0f;
+    gEngineTimeScale = 0.5f;
+    engine->SetTimeScaleTarget(0.5f);
+    ASSERT_TRUE(RunFrameAt(1.1));
+    ASSERT_TRUE(RunFrameAt(1.2));
+    EXPECT_NEAR(gEngineGameTime, 0.1f, 1e-5f);
+    EXPECT_NEAR(gEngineRealTime, 0.2f, 1e-5f);
+}
+
+TEST_F(EngineFrameTest, AStoppedEngineRunsNoFrame)
+{
+    engine->running = false;
+    EXPECT_FALSE(RunFrameAt(2.0));
+    EXPECT_TRUE(hooks.calls.empty());
+}
+
+TEST_F(EngineFrameTest, ResumeRequestsAndTheResumeFlag)
+{
+    engine->resumeRequest = 1;
+    engine->resumeFlag = true;
+    gEngineTimeMode = kTimePaused;
+    ASSERT_TRUE(RunFrameAt(1.1));
+    EXPECT_EQ(engine->resumeRequest, 0);     // 1 → 2 at the start, 2 → 0 at the end
+    EXPECT_FALSE(engine->resumeFlag);
+    EXPECT_EQ(gEngineTimeMode, kTimeRunning);
+    EXPECT_GT(LastStep(), 0.0f);             // the frame that resumed already steps
+}
+
+TEST_F(EngineFrameTest, HudCountdownGivesTheFinalValueWhenItReachesZero)
+{
+    engine->SetHudCountdown(2);
+    engine->hudAllowedAfterCountdown = true;
+    ASSERT_TRUE(RunFrameAt(1.1));
+    EXPECT_FALSE(engine->hudAllowed);
+    ASSERT_TRUE(RunFrameAt(1.2));
+    EXPECT_TRUE(engine->hudAllowed);
+}
+
+TEST(GameStateTest, TransitionsFollowTheTable)
+{
+    struct Case {
+        int from, to;
+        bool allowed;
+        int mode;
+    } const cases[] = {
+        {kGameStateStart, kGameStateLoading, true, kTimePaused},
+        {kGameStateStart, kGameStateWorld, false, -1},
+        {kGameStatePresentation, kGameStateLoading, true, kTimePaused},
+        {kGameStateLoading, kGameStateWorld, true, kTimeRunning},
+        {kGameStateLoading, kGameStatePresentation, true, kTimeRunning},
+        {kGameStateLoading, kGameStatePreview, true, kTimeRunning},
+        {kGameStateLoading, kGameStateSystemPause, false, -1},
+        {kGameStateWorld, kGameStateLoading, true, kTimePaused},
+        {kGameStateWorld, kGameStateSystemPause, true, kTimePaused},
+        {kGameStateWorld, kGameStatePresentation, false, -1},
+        {kGameStateSystemPause, kGameStateLoading, true, kTimePaused},
+        {kGameStateSystemPause, kGameStateWorld, true, kTimeRunning},
+        {kGameStatePreview, kGameStateLoading, true, kTimeRunning},
+        {kGameStatePreview, kGameStateWorld, false, -1},
+        {6, kGameStateLoading, false, -1},
+        {kGameStateNone, kGameStateLoading, false, -1},
+    };
+    for (const Case& c : cases) {
+        gEngineGameState = c.from;
+        gEngineTimeMode = kTimeThrottled;
+        EXPECT_EQ(MorvekSetGameState(c.to), c.allowed) << c.from << " -> " << c.to;
+        EXPECT_EQ(gEngineGameState, c.allowed ? c.to : c.from);
+        EXPECT_EQ(gEngineTimeMode, c.allowed ? c.mode : int(kTimeThrottled));
+    }
+    MorvekResetEngineTime();
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// The game's entry and engine creation, inside a test bundle: the order of
+// the game's hooks, the manager set, the exit codes, the quit message, and
+// the main loop while the application is inactive.
+#include "engine/root/CampaignState.h"
+#include "engine/root/EngineCreate.h"
+#include "engine/root/EngineMain.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/tests/EngineTestSupport.h"
+
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "JovTech/System/UI/RegionManager.h"
+#include "game/ai/AIManager.h"
+#include "game/camera/GameCamera.h"
+#include "game/locomotion/NavManager.h"
+#include "game/player/PlayerManager.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "platform/shell/GameInternal.h"
+#include "platform/shell/Preferences.h"
+#include "platform/win32/SystemInfo.h"
+#include "platform/win32/WinUser.h"
+#include "platform/win32/WinUserApi.h"
+#include "simulation/destruction/DMMManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Morvek;
+using EngineTest::RecordingHooks;
+using EngineTest::ScriptedClock;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+constexpr int kExitStatusOf1092 = kExitDeviceFailure & 0xFF;  // what a parent sees of the 1092 exit
+
+RecordingHooks* gHooksForEntry = nullptr;
+GameSpecificHooks* HooksFactory() { return gHooksForEntry; }
+
+class EngineEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MorvekResetEngineTime();
+        GameManager::GetCampaignState()->Clear();
+        QEL::SetPrefValue(CFSTR("GameDisplayWidth"), nullptr);
+        QEL::SetPrefValue(CFSTR("GameDisplayHeight"), nullptr);
+        Tessary::Win::Instance().SetConfigNumber(L"LowDetail", 0.0);
+        gHooksForEntry = &hooks;
+        SetGameHooksFactory(HooksFactory);
+        stopAfterFrames = 2;
+        hooks.onPostFrame = [this] {
+            if (--stopAfterFrames == 0 && gMorvekEngine)
+                gMorvekEngine->running = false;
+        };
+    }
+
+    void TearDown() override
+    {
+        if (gMorvekEngine)
+            MorvekEngineShutdown();
+        MorvekDestroyManagers();
+        SetGameHooksFactory(nullptr);
+        gGameHooks = nullptr;
+        gHooksForEntry = nullptr;
+        GameManager::GetCampaignState()->Clear();
+        MorvekResetEngineTime();
+    }
+
+    // The position of the first call of that name, or the number of calls.
+    size_t At(const std::string& call) const
+    {
+        return size_t(std::find(hooks.calls.begin(), hooks.calls.end(), call) - hooks.calls.begin());
+    }
+
+    RecordingHooks hooks;
+    int stopAfterFrames = 0;
+};
+
+EngineStartupOptions SmallOptions()
+{
+    EngineStartupOptions options;
+    options.width = 640;
+    options.height = 480;
+    return options;
+}
+
+TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
+{
+    gGameHooks = &hooks;
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = false;
+    options.destructionModeA = true;
+    options.aiOption = true;
+    std::snprintf(options.playerName, sizeof options.playerName, "%s", "Kestrine");
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    ASSERT_EQ(engine, gMorvekEngine);
+    EXPECT_EQ(hooks.calls, (Calls{"PreCreateEngine", "ParseStartupOptions", "LoadGamePrefs", "RegisterGameStrings",
+                                  "LoadAnimSystemOptions", "RegisterScriptModules", "PostCreateEngine"}));
+    EXPECT_EQ(gEngineGameState, kGameStateStart);
+    for (const void* manager : {static_cast<const void*>(gAIManager), static_cast<const void*>(gPlayerManager),
+                                static_cast<const void*>(gKivraManager), static_cast<const void*>(gNavManager),
+                                static_cast<const void*>(gGameManager), static_cast<const void*>(gGameMessageMgr),
+                                static_cast<const void*>(gDMMManager), static_cast<const void*>(gRegionManager)})
+        EXPECT_NE(manager, nullptr);
+    EXPECT_EQ(gDMMManager->mode, 2);
+    EXPECT_EQ(gDMMManager->proxyCount, 512);
+    EXPECT_TRUE(gAIManager->option);
+    EXPECT_STREQ(gPlayerManager->playerName, "Kestrine");
+
+    ASSERT_NE(engine->physicsManager, nullptr);
+    EXPECT_EQ(engine->physicsManager->GetMemorySize(), 3145728u);
+    EXPECT_EQ(engine->physicsWorld->GetMemorySize(), 8388608u - 3145728u);
+    EXPECT_EQ(engine->physicsWorld->GetListenerCount(), 2u);
+    EXPECT_TRUE(TonvelIsStarted());
+    EXPECT_STREQ(TonvelGetMixerPreset(), "Silence");
+    EXPECT_EQ(gMorvekGfx->backBufferWidth, 640);
+    EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.fieldOfView, 45.0f);
+    EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.aspectRatio, 640.0f / 480.0f);
+
+    MorvekEngineShutdown();
+    EXPECT_EQ(gMorvekEngine, nullptr);
+    EXPECT_FALSE(TonvelIsStarted());
+}
+
+TEST_F(EngineEntryTest, WithoutAudioNoAudioSystemStartsAndShutdownToleratesIt)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    MorvekCreateEngine(options, 0, 0);
+    EXPECT_FALSE(TonvelIsStarted());
+    EXPECT_TRUE(gEngineAudioOff);
+    MorvekEngineShutdown();
+    EXPECT_FALSE(TonvelIsStarted());
+}
+
+TEST_F(EngineEntryTest, ViewsChooseTheFieldOfViewAndAspect)
+{
+    struct Case {
+        int views;
+        bool split;
+        float fov, aspect;
+    } const cases[] = {
+        {1, true, 45.0f, 4.0f / 3.0f},
+        {2, true, 60.0f, 8.0f / 3.0f},
+        {2, false, 60.0f, 2.0f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        EngineStartupOptions options = SmallOptions();
+        options.noAudio = true;
+        options.viewCount = c.views;
+        options.splitLayout = c.split;
+        MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+        EXPECT_FLOAT_EQ(engine->fieldOfView, c.fov) << c.views << " views";
+        EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.aspectRatio, c.aspect) << c.views << " views, split " << c.split;
+        MorvekEngineShutdown();
+    }
+}
+
+TEST_F(EngineEntryTest, ADeviceThatCannotBeMadeEndsTheProcessWith1092)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EngineStartupOptions options = SmallOptions();
+    options.width = 0;
+    EXPECT_EXIT(MorvekCreateEngine(options, 0, 0), ::testing::ExitedWithCode(kExitStatusOf1092), "could not be created");
+}
+
+TEST_F(EngineEntryTest, EntryWithADisplayTooLargeForTheDeviceEndsWith1092)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QEL::SetPrefShort(CFSTR("GameDisplayWidth"), 20000);
+    EXPECT_EXIT(MorvekEngineMain(), ::testing::ExitedWithCode(kExitStatusOf1092), "could not be created");
+    QEL::SetPrefValue(CFSTR("GameDisplayWidth"), nullptr);
+}
+
+TEST_F(EngineEntryTest, AFailedFirstWorldLoadStillRunsTheLoopAndGives80)
+{
+    EXPECT_EQ(MorvekEngineMain(), kExitFirstLoadFailed);
+    EXPECT_EQ(hooks.calls.front(), "CreateGameSystems");
+    EXPECT_EQ(gGameSystemsResult, 7);
+    EXPECT_LT(At("OnPlatformReady"), At("PreLoadDefinitions"));
+    EXPECT_LT(At("PreLoadDefinitions"), At("PreCreateEngine"));
+    EXPECT_LT(At("PostCreateEngine"), At("PreLoadWorld"));
+    EXPECT_LT(At("PreLoadWorld"), At("PreFrame"));
+    EXPECT_EQ(hooks.Count("PostFrame"), 2u);
+    EXPECT_LT(At("PostFrame"), At("PreUnloadWorld"));
+    EXPECT_LT(At("PreUnloadWorld"), At("PostUnloadWorld"));
+    EXPECT_EQ(gMorvekEngine, nullptr);                 // torn down
+    ASSERT_NE(gMorvekGfx, nullptr);
+    EXPECT_EQ(gMorvekGfx->backBufferWidth, 1024);     // no stored display settings
+    EXPECT_EQ(gMorvekGfx->backBufferHeight, 768);
+}
+
+TEST_F(EngineEntryTest, APresentationStartLevelLoadsNoWorldAndGivesZero)
+{
+    GameManager::GetCampaignState()->AddStateMachine({"TheOvertide", {"boot", "qv_frontendintro.xni", "trainingroom"}});
+    EXPECT_EQ(MorvekEngineMain(), 0);
+    EXPECT_EQ(hooks.Count("PreLoadWorld"), 0u);
+    EXPECT_EQ(gEngineGameState, kGameStatePresentation);
+    EXPECT_EQ(GameManager::GetCampaignState()->GetCurrentIndex(), 1);
+}
+
+TEST_F(EngineEntryTest, LowDetailOfExactlyOneTurnsTheQualityOptionsOff)
+{
+    struct Case {
+        double value;
+        bool lowered;
+    } const cases[] = {{1.0, true}, {2.0, false}, {0.5, false}, {0.0, false}};
+    for (const Case& c : cases) {
+        Tessary::Win::Instance().SetConfigNumber(L"LowDetail", c.value);
+        stopAfterFrames = 1;
+        hooks.calls.clear();
+        MorvekEngineMain();
+        ASSERT_NE(gMorvekGfx, nullptr);
+        EXPECT_EQ(gMorvekGfx->passSwitchA, !c.lowered) << c.value;
+        EXPECT_EQ(gMorvekGfx->passSwitchC, !c.lowered) << c.value;
+        EXPECT_EQ(gMorvekGfx->scaleValue, c.lowered ? 0.0f : 2.0f) << c.value;
+    }
+    Tessary::Win::Instance().SetConfigNumber(L"LowDetail", 0.0);
+}
+
+TEST_F(EngineEntryTest, AQuitMessageEndsTheProcessCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    stopAfterFrames = -1;   // never stops by itself
+    hooks.onPostFrame = [] { PostQuitMessage(0); };
+    QEL::SetExitHook([] { _exit(0); });   // as the shell's exit to the desktop
+    EXPECT_EXIT(MorvekEngineMain(), ::testing::ExitedWithCode(0), "");
+    QEL::SetExitHook(nullptr);
+}
+
+TEST_F(EngineEntryTest, AnInactiveApplicationStopsAudioRunsTenFramesAndThenSleeps)
+{
+    ASSERT_EQ(Tessary::Win::Init(), Tessary::Win::GameInternal::kInitialised);
+    ScriptedClock::Install();
+    MorvekEngine* engine = new MorvekEngine;
+    gMorvekEngine = engine;
+    gGameHooks = &hooks;
+    hooks.onPostFrame = nullptr;
+    engine->fixedFrameRate = 0.0f;   // every frame steps
+    ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    Tessary::Win::WindowProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+    engine->appActive = true;
+
+    MorvekMainLoopTurn(engine);
+    EXPECT_EQ(hooks.Count("PreFrame"), 1u);
+
+    Tessary::Win::WindowProc(nullptr, WM_ACTIVATEAPP, 0, 0);
+    MorvekMainLoopTurn(engine);
+    EXPECT_FALSE(TonvelIsEngineRunning());
+    EXPECT_EQ(hooks.Count("PreFrame"), 11u);       // ten frames at once
+    EXPECT_EQ(ScriptedClock::sleeps, std::vector<uint32_t>{50});
+    MorvekMainLoopTurn(engine);
+    EXPECT_EQ(hooks.Count("PreFrame"), 11u);
+    EXPECT_EQ(ScriptedClock::sleeps, (std::vector<uint32_t>{50, 50}));
+
+    Tessary::Win::WindowProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+    MorvekMainLoopTurn(engine);
+    EXPECT_TRUE(TonvelIsEngineRunning());
+    EXPECT_EQ(hooks.Count("PreFrame"), 12u);
+    EXPECT_EQ(ScriptedClock::sleeps.size(), 2u);
+
+    TonvelShutdown();
+    delete engine;
+    gMorvekEngine = nullptr;
+    ScriptedClock::Uninstall();
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#include "fx/effects/VfxManager.h"
+
+namespace Morvek {
+
+VfxManager* gVfxManager = nullptr;
+
+VfxManager::VfxManager() = default;
+VfxManager::~VfxManager() = default;
+
+void VfxManager::UpdateAll() {}
+void VfxManager::ExecuteCommand(const char*) {}
+
+} // namespace Morvek

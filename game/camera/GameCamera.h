@@ -1,0 +1,43 @@
+// The game camera: where the player's view is, its projection, its mode and
+// its per-frame update.
+#pragma once
+
+#include "JovTech/Core/LibJOV/math/V4.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+
+#include <cmath>
+
+namespace Morvek {
+
+class GameCamera {
+public:
+    GameCamera();
+    virtual ~GameCamera();
+
+    virtual void Update(float dt);
+    VintraMath::V4 GetEye() const { return m_eye; }
+    VintraMath::V4 GetTarget() const { return m_target; }
+    VintraMath::V4 GetUp() const { return m_up; }
+    VintraMath::V4 GetFwd() const;                   // unit vector from the eye to the target
+    void SetEye(const VintraMath::V4& eye) { m_eye = eye; }
+    void SetTarget(const VintraMath::V4& target) { m_target = target; }
+    int GetModeType() const { return m_modeType; }
+
+    // The alternate start mode and its three parameters.
+    void SetAltMode(float a, float b, bool c);
+    bool IsAltMode() const { return m_altMode; }
+
+    bool twoPlayers = false;
+    Camera camera;                                   // the projection
+
+private:
+    VintraMath::V4 m_eye{0, 0, 0, 1};
+    VintraMath::V4 m_target{0, 0, 1, 1};
+    VintraMath::V4 m_up{0, 1, 0, 0};
+    int m_modeType = 0;
+    bool m_altMode = false;
+    float m_altParams[2] = {};
+    bool m_altFlag = false;
+};
+
+} // namespace Morvek

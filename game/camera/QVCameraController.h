@@ -1,0 +1,18 @@
+// The camera controller: moves the active game camera between its modes.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class QVCameraController {
+public:
+    QVCameraController();
+    virtual ~QVCameraController();
+
+    virtual void Update(float dt);
+};
+
+extern QVCameraController* gQVCameraController; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

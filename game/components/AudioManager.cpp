@@ -1,0 +1,14 @@
+#include "game/components/AudioManager.h"
+
+namespace Morvek {
+
+AudioManager* gAudioManager = nullptr;
+
+AudioManager::AudioManager() = default;
+AudioManager::~AudioManager() = default;
+
+void AudioManager::ThinkAll(float) {}
+void AudioManager::InitPostWorldLoad() {}
+void AudioManager::PlayQueuedSounds() {}
+
+} // namespace Morvek

@@ -1,0 +1,14 @@
+#include "game/components/BreakableManager.h"
+
+namespace Morvek {
+
+BreakableManager* gBreakableManager = nullptr;
+
+BreakableManager::BreakableManager() = default;
+BreakableManager::~BreakableManager() = default;
+
+void BreakableManager::ThinkAll() {}
+void BreakableManager::InitPostWorldLoad() {}
+void BreakableManager::SubmitAll(int) {}
+
+} // namespace Morvek

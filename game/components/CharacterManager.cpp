@@ -1,0 +1,14 @@
+#include "game/components/CharacterManager.h"
+
+namespace Morvek {
+
+CharacterManager* gCharacterManager = nullptr;
+
+CharacterManager::CharacterManager() = default;
+CharacterManager::~CharacterManager() = default;
+
+void CharacterManager::ThinkAll() {}
+void CharacterManager::MoveAll() {}
+void CharacterManager::ReactAll() {}
+
+} // namespace Morvek

@@ -1,0 +1,13 @@
+#include "game/components/MeleeWeaponManager.h"
+
+namespace Morvek {
+
+MeleeWeaponManager* gMeleeWeaponManager = nullptr;
+
+MeleeWeaponManager::MeleeWeaponManager() = default;
+MeleeWeaponManager::~MeleeWeaponManager() = default;
+
+void MeleeWeaponManager::ReactAll() {}
+void MeleeWeaponManager::SubmitAll(int) {}
+
+} // namespace Morvek

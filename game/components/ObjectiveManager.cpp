@@ -1,0 +1,12 @@
+#include "game/components/ObjectiveManager.h"
+
+namespace Morvek {
+
+ObjectiveManager* gObjectiveManager = nullptr;
+
+ObjectiveManager::ObjectiveManager() = default;
+ObjectiveManager::~ObjectiveManager() = default;
+
+void ObjectiveManager::ThinkAll() {}
+
+} // namespace Morvek

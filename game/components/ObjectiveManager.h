@@ -1,0 +1,18 @@
+// The level's objectives.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class ObjectiveManager {
+public:
+    ObjectiveManager();
+    virtual ~ObjectiveManager();
+
+    virtual void ThinkAll();
+};
+
+extern ObjectiveManager* gObjectiveManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

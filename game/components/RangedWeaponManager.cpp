@@ -1,0 +1,12 @@
+#include "game/components/RangedWeaponManager.h"
+
+namespace Morvek {
+
+RangedWeaponManager* gRangedWeaponManager = nullptr;
+
+RangedWeaponManager::RangedWeaponManager() = default;
+RangedWeaponManager::~RangedWeaponManager() = default;
+
+void RangedWeaponManager::ReactAll() {}
+
+} // namespace Morvek

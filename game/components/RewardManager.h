@@ -1,0 +1,19 @@
+// Rewards handed out in a level.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class RewardManager {
+public:
+    RewardManager();
+    virtual ~RewardManager();
+
+    virtual void ThinkAll();
+    virtual void InitPostWorldLoad();
+};
+
+extern RewardManager* gRewardManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

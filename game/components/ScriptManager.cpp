@@ -1,0 +1,13 @@
+#include "game/components/ScriptManager.h"
+
+namespace Morvek {
+
+ScriptManager* gScriptManager = nullptr;
+
+ScriptManager::ScriptManager() = default;
+ScriptManager::~ScriptManager() = default;
+
+void ScriptManager::ThinkAll() {}
+void ScriptManager::InitPostWorldLoad() {}
+
+} // namespace Morvek

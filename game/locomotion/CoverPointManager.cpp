@@ -1,0 +1,13 @@
+#include "game/locomotion/CoverPointManager.h"
+
+namespace Morvek {
+
+CoverPointManager* gCoverPointManager = nullptr;
+
+CoverPointManager::CoverPointManager() = default;
+CoverPointManager::~CoverPointManager() = default;
+
+void CoverPointManager::ThinkAll() {}
+void CoverPointManager::InitPostWorldLoad() {}
+
+} // namespace Morvek

@@ -1,0 +1,12 @@
+#include "game/locomotion/MobilityManager.h"
+
+namespace Morvek {
+
+MobilityManager* gMobilityManager = nullptr;
+
+MobilityManager::MobilityManager() = default;
+MobilityManager::~MobilityManager() = default;
+
+void MobilityManager::ThinkAll() {}
+
+} // namespace Morvek

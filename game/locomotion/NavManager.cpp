@@ -1,0 +1,14 @@
+#include "game/locomotion/NavManager.h"
+
+namespace Morvek {
+
+NavManager* gNavManager = nullptr;
+
+NavManager::NavManager() = default;
+NavManager::~NavManager() = default;
+
+void NavManager::ThinkAll() {}
+void NavManager::InitPostWorldLoad() {}
+void NavManager::Start() {}
+
+} // namespace Morvek

@@ -1,0 +1,11 @@
+#include "game/locomotion/PathFinder.h"
+
+namespace Morvek {
+
+PathFinder* gPathFinder = nullptr;
+
+PathFinder::PathFinder() = default;
+PathFinder::~PathFinder() = default;
+
+
+} // namespace Morvek

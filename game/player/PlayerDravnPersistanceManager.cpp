@@ -1,0 +1,12 @@
+#include "game/player/PlayerDravnPersistanceManager.h"
+
+namespace Morvek {
+
+PlayerDravnPersistanceManager* gPlayerDravnPersistanceManager = nullptr;
+
+PlayerDravnPersistanceManager::PlayerDravnPersistanceManager() = default;
+PlayerDravnPersistanceManager::~PlayerDravnPersistanceManager() = default;
+
+void PlayerDravnPersistanceManager::ThinkAll() {}
+
+} // namespace Morvek

@@ -1,0 +1,18 @@
+// Profile records kept for the save data.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class ProfilePersistanceMgr {
+public:
+    ProfilePersistanceMgr();
+    virtual ~ProfilePersistanceMgr();
+
+    virtual void ThinkAll(); // save-data bookkeeping
+};
+
+extern ProfilePersistanceMgr* gProfilePersistanceMgr; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

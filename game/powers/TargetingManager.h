@@ -1,0 +1,17 @@
+// Targeting of the player's powers.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class TargetingManager {
+public:
+    TargetingManager();
+    virtual ~TargetingManager();
+
+};
+
+extern TargetingManager* gTargetingManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

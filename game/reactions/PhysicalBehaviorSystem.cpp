@@ -1,0 +1,14 @@
+#include "game/reactions/PhysicalBehaviorSystem.h"
+
+namespace Morvek {
+
+PhysicalBehaviorSystem* gPhysicalBehaviorSystem = nullptr;
+
+PhysicalBehaviorSystem::PhysicalBehaviorSystem() = default;
+PhysicalBehaviorSystem::~PhysicalBehaviorSystem() = default;
+
+void PhysicalBehaviorSystem::Step(float) {}
+void PhysicalBehaviorSystem::PostStep(float) {}
+void PhysicalBehaviorSystem::ReactStep(float) {}
+
+} // namespace Morvek

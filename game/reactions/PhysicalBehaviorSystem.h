@@ -1,0 +1,20 @@
+// The physical-behaviour system: the procedural behaviours of characters,
+// stepped with the physics step before and after the physics world, and
+// reacting with the game step after the move pass.
+#pragma once
+
+namespace Morvek {
+
+class PhysicalBehaviorSystem {
+public:
+    PhysicalBehaviorSystem();
+    virtual ~PhysicalBehaviorSystem();
+
+    virtual void Step(float physicsStep);
+    virtual void PostStep(float physicsStep);
+    virtual void ReactStep(float dt);
+};
+
+extern PhysicalBehaviorSystem* gPhysicalBehaviorSystem; // null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,12 @@
+#include "simulation/cloth/ClothManager.h"
+
+namespace Morvek {
+
+ClothManager* gClothManager = nullptr;
+
+ClothManager::ClothManager() = default;
+ClothManager::~ClothManager() = default;
+
+void ClothManager::Submit(int) {}
+
+} // namespace Morvek

@@ -1,0 +1,23 @@
+// Cloth on characters, simulated in staged tasks.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class ClothManager {
+public:
+    ClothManager();
+    virtual ~ClothManager();
+
+    virtual void Submit(int stage); // the three submission stages 0, 1, 2
+
+    // Switches the engine copies in at creation.
+    bool enabled = true;
+    bool optionB = false;
+    bool optionC = false;
+};
+
+extern ClothManager* gClothManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

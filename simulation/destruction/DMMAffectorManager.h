@@ -1,0 +1,18 @@
+// Destruction affectors: what pushes on breaking materials.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class DMMAffectorManager {
+public:
+    DMMAffectorManager();
+    virtual ~DMMAffectorManager();
+
+    virtual void ThinkAll();
+};
+
+extern DMMAffectorManager* gDMMAffectorManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,12 @@
+#include "simulation/destruction/DMMAnimManager.h"
+
+namespace Morvek {
+
+DMMAnimManager* gDMMAnimManager = nullptr;
+
+DMMAnimManager::DMMAnimManager() = default;
+DMMAnimManager::~DMMAnimManager() = default;
+
+void DMMAnimManager::ThinkAll() {}
+
+} // namespace Morvek

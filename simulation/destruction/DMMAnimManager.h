@@ -1,0 +1,18 @@
+// Animated destruction pieces.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class DMMAnimManager {
+public:
+    DMMAnimManager();
+    virtual ~DMMAnimManager();
+
+    virtual void ThinkAll();
+};
+
+extern DMMAnimManager* gDMMAnimManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,18 @@
+#include "simulation/destruction/DMMManager.h"
+
+namespace Morvek {
+
+DMMManager* gDMMManager = nullptr;
+
+DMMManager::DMMManager() = default;
+DMMManager::~DMMManager() = default;
+
+void DMMManager::PreStep() {}
+void DMMManager::Simulate(float, void*, uint32_t) {}
+void DMMManager::Think() {}
+void DMMManager::React() {}
+void DMMManager::Submit() {}
+bool DMMManager::IsActive() const { return enabled; }
+void DMMManager::CreateCharacterProxies(int count) { proxyCount = count > 0 ? count : 0; }
+
+} // namespace Morvek

@@ -1,0 +1,30 @@
+// The destruction system: breaking and bending materials.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class DMMManager {
+public:
+    DMMManager();
+    virtual ~DMMManager();
+
+    virtual void PreStep();
+    virtual void Simulate(float dt, void* scratch, uint32_t size);
+    virtual void Think();
+    virtual void React();
+    virtual void Submit();
+    virtual bool IsActive() const;              // the simulation runs while the manager is enabled
+    virtual void CreateCharacterProxies(int count);
+
+    // Switches the engine copies in at creation.
+    int proxyCount = 0;
+    bool enabled = false;
+    int mode = 0; // 0, 1 or 2, from the start-up options
+    bool option = false;
+};
+
+extern DMMManager* gDMMManager; // the process-wide manager; null until the engine creates it
+
+} // namespace Morvek

@@ -1,0 +1,12 @@
+#include "simulation/destruction/EdgeSystemManager.h"
+
+namespace Morvek {
+
+EdgeSystemManager* gEdgeSystemManager = nullptr;
+
+EdgeSystemManager::EdgeSystemManager() = default;
+EdgeSystemManager::~EdgeSystemManager() = default;
+
+void EdgeSystemManager::ThinkAll() {}
+
+} // namespace Morvek

@@ -1,0 +1,12 @@
+#include "simulation/jiggle/MeshJiggleManager.h"
+
+namespace Morvek {
+
+MeshJiggleManager* gMeshJiggleManager = nullptr;
+
+MeshJiggleManager::MeshJiggleManager() = default;
+MeshJiggleManager::~MeshJiggleManager() = default;
+
+void MeshJiggleManager::ReactAll() {}
+
+} // namespace Morvek
