@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-PhysicsManager* gPhysicsManager = nullptr;
+PhysicsManager* gpPhysicsManager = nullptr;
 
 PhysicsManager::PhysicsManager() = default;
 PhysicsManager::~PhysicsManager() = default;

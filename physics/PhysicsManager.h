@@ -13,6 +13,6 @@ public:
     virtual void FirstFrame();
 };
 
-extern PhysicsManager* gPhysicsManager; // the process-wide manager; null until the engine creates it
+extern PhysicsManager* gpPhysicsManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

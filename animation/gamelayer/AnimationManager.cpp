@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-AnimationManager* gAnimationManager = nullptr;
+AnimationManager* gpAnimationManager = nullptr;
 
 AnimationManager::AnimationManager() = default;
 AnimationManager::~AnimationManager() = default;

@@ -24,6 +24,6 @@ public:
     void* physicsWorld = nullptr;
 };
 
-extern AnimationManager* gAnimationManager; // the process-wide manager; null until the engine creates it
+extern AnimationManager* gpAnimationManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-AttacheeManager* gAttacheeManager = nullptr;
+AttacheeManager* gpAttacheeManager = nullptr;
 
 AttacheeManager::AttacheeManager() = default;
 AttacheeManager::~AttacheeManager() = default;

@@ -12,6 +12,6 @@ public:
 
 };
 
-extern AttacheeManager* gAttacheeManager; // the process-wide manager; null until the engine creates it
+extern AttacheeManager* gpAttacheeManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-AttachmentManager* gAttachmentManager = nullptr;
+AttachmentManager* gpAttachmentManager = nullptr;
 
 AttachmentManager::AttachmentManager() = default;
 AttachmentManager::~AttachmentManager() = default;

@@ -13,6 +13,6 @@ public:
     virtual void ReactAll(); // applies the pending attachment updates
 };
 
-extern AttachmentManager* gAttachmentManager; // the process-wide manager; null until the engine creates it
+extern AttachmentManager* gpAttachmentManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

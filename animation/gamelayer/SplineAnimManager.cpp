@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-SplineAnimManager* gSplineAnimManager = nullptr;
+SplineAnimManager* gpSplineAnimManager = nullptr;
 
 SplineAnimManager::SplineAnimManager() = default;
 SplineAnimManager::~SplineAnimManager() = default;

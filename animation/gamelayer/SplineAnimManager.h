@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern SplineAnimManager* gSplineAnimManager; // the process-wide manager; null until the engine creates it
+extern SplineAnimManager* gpSplineAnimManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

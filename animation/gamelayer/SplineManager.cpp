@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-SplineManager* gSplineManager = nullptr;
+SplineManager* gpSplineManager = nullptr;
 
 SplineManager::SplineManager() = default;
 SplineManager::~SplineManager() = default;

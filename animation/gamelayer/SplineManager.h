@@ -12,6 +12,6 @@ public:
 
 };
 
-extern SplineManager* gSplineManager; // the process-wide manager; null until the engine creates it
+extern SplineManager* gpSplineManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -1,5 +1,9 @@
 #include "engine/root/EngineCreate.h"
 
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/ManagersRegistry.h"
+#include "engine/entity/RenHooks.h"
 #include "engine/root/EngineAllocation.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
@@ -17,6 +21,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
@@ -93,7 +98,7 @@
 
 using namespace Morvek;
 
-MorvekEngine* gMorvekEngine = nullptr;
+MorvekEngine* gpMorvekEngine = nullptr;
 
 namespace {
 
@@ -118,14 +123,14 @@ void PhysicsFree(void* block)
 
 void PhysicsStepCallback(float dt)
 {
-    if (gPhysicalBehaviorSystem)
-        gPhysicalBehaviorSystem->PostStep(dt);
+    if (gpPhysicalBehaviorSystem)
+        gpPhysicalBehaviorSystem->PostStep(dt);
 }
 
 void ExecVfxCmd(const char* text)
 {
-    if (gVfxManager)
-        gVfxManager->ExecuteCommand(text);
+    if (gpVfxManager)
+        gpVfxManager->ExecuteCommand(text);
 }
 
 const char* MixerPresetsFile(int targetPlatform)
@@ -173,10 +178,28 @@ void ApplyProjectionForViews(MorvekEngine* engine, const EngineStartupOptions& o
         engine->aspectRatio = options.splitLayout ? screenAspect * 2.0f : screenAspect * 0.5f;
     }
     if (GameCamera* camera = engine->GetActiveCamera()) {
-        const MorvekGfx* gfx = gMorvekGfx;
+        const MorvekGfx* gfx = gpMorvekGfx;
         camera->camera.SetPerspective(engine->fieldOfView, engine->aspectRatio, gfx ? gfx->nearPlane : 0.15f,
                                       gfx ? gfx->farPlane : 1000.0f, false);
     }
+}
+
+float FrameTimeStep()
+{
+    return gEngineFrameTime;
+}
+
+// The entity table asks the game's object about every entity it destroys.
+void BindEngineRenHooks()
+{
+    SetRenDestroyStep(RenDestroyStep::GameHooksDestroyComp, [](RenID ren) {
+        if (gpGameHooks)
+            gpGameHooks->DestroyComp(ren);
+    });
+    GetRenHooks().gameDestroyAllRens = [] {
+        if (gpGameHooks)
+            gpGameHooks->DestroyAllRens();
+    };
 }
 
 // Every manager made here, so that MorvekDestroyManagers can free them.
@@ -260,7 +283,7 @@ void MorvekApplyStartupOptions(MorvekEngine* engine, const EngineStartupOptions&
     engine->noAudioMixing = options.noAudioMixing;
     engine->hudAllowed = !options.hudDisabled;
     engine->currentLevelArgument = options.levelArgument;
-    MorvekGfx* gfx = gMorvekGfx;
+    MorvekGfx* gfx = gpMorvekGfx;
     if (gfx) {
         if (options.sampleCount > 1 && gfx->supportsMultisample) {
             int samples = 1;
@@ -288,7 +311,7 @@ void MorvekApplyStartupOptions(MorvekEngine* engine, const EngineStartupOptions&
 
 void MorvekCreatePhysics(bool flag)
 {
-    MorvekEngine* engine = gMorvekEngine;
+    MorvekEngine* engine = gpMorvekEngine;
     engine->physicsManager = new MorvekPhysicsManager_Havok;
     engine->physicsMemory = static_cast<uint8_t*>(jov_alloc(16, MorvekEngine::kPhysicsMemorySize, 10, "Havok", __FILE__, __LINE__));
     engine->physicsMemorySize = int(MorvekEngine::kPhysicsMemorySize);
@@ -311,7 +334,7 @@ void MorvekCreatePhysics(bool flag)
 
 void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& options, int, int)
 {
-    MorvekGfx* gfx = gMorvekGfx;
+    MorvekGfx* gfx = gpMorvekGfx;
     gEngineGameState = kGameStateStart;
     MorvekRenderer::Create();
 
@@ -366,14 +389,21 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     }
     engine->twoPlayers = options.twoPlayers;
 
-    if (gGameHooks)
-        gGameHooks->ParseStartupOptions(&options);
+    gpManagersRegistry = new ManagersRegistry;
+    GameSpecificHooks* hooks = gpGameHooks;
+    gpManagersRegistry->Initialize(hooks ? hooks->GetGamePlugIn() : nullptr, [hooks] {
+        if (hooks)
+            hooks->LoadManagers();
+    });
+    if (hooks)
+        hooks->ParseStartupOptions(&options);
 
-    Create<&gRegionManager>();
-    Create<&gMeshJiggleManager>();
-    Create<&gFullScreenEffectsMgr>();
-    Create<&gDisplayManager>();
-    Create<&gClothManager>();
+    Create<&gpRegionManager>();
+    Create<&gpMeshJiggleManager>();
+    Create<&gpFullScreenEffectsMgr>();
+    Create<&gpDisplayManager>();
+    Create<&gpLightManager>();
+    Create<&gpClothManager>();
 
     if (!gfx->Init()) {
         std::fprintf(stderr, "The renderer could not be initialised.\n");
@@ -389,132 +419,137 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
 
     char language[kMaxLanguage + 1] = {};
     Tessary::Win::GetLanguage(language, sizeof language);
-    gRegionManager->SetLanguage(language);
+    gpRegionManager->SetLanguage(language);
 
     engine->cameras.Create(options);
-    if (gGameHooks)
-        gGameHooks->LoadGamePrefs();
+    if (gpGameHooks)
+        gpGameHooks->LoadGamePrefs();
     engine->cameras.controller = new QVCameraController;
     ApplyProjectionForViews(engine, options);
 
     CommandQueue::Get().Init("CommandQueue");
 
-    Create<&gAIManager>();
-    Create<&gCharacterManager>();
-    Create<&gMobilityManager>();
-    Create<&gMoveSetManager>();
-    Create<&gEventManager>();
-    Create<&gSocialManager>();
-    Create<&gSplineManager>();
-    Create<&gSplineAnimManager>();
-    Create<&gSpawnerManager>();
+    Create<&gpAIManager>();
+    Create<&gpCharacterManager>();
+    Create<&gpMobilityManager>();
+    Create<&gpMoveSetManager>();
+    Create<&gpEventManager>();
+    Create<&gpSocialManager>();
+    Create<&gpSplineManager>();
+    Create<&gpSplineAnimManager>();
+    Create<&gpSpawnerManager>();
     GetVisualEffectMgr()->Init(!options.noAudio);
-    Create<&gVfxManager>();
-    Create<&gDMMManager>();
-    gDMMManager->enabled = options.destructionEnabled;
-    gDMMManager->mode = options.DestructionMode();
-    gDMMManager->option = options.destructionOption;
-    Create<&gAnimationManager>();
-    Create<&gAttachmentManager>();
-    Create<&gAttacheeManager>();
-    Create<&gBreakableManager>();
-    Create<&gGameManager>();
-    Create<&gPhysicsManager>();
-    Create<&gScriptManager>();
-    Create<&gVolumeManager>();
-    Create<&gDMMAffectorManager>();
-    Create<&gDMMAnimManager>();
-    Create<&gPlayerManager>();
-    Create<&gContentFilter>();
-    gContentFilter->option = options.contentFilterOption;
-    Create<&gAudioManager>();
-    Create<&gCueHookManager>();
-    Create<&gPlaneManager>();
-    gPlaneManager->option = options.planeOption;
-    Create<&gMusicManager>();
-    gMusicManager->option = options.musicOption;
-    Create<&gRangedWeaponManager>();
-    Create<&gMeleeWeaponManager>();
-    Create<&gVurorGripManager>();
-    Create<&gCheckpointManager>();
-    Create<&gProjectileManager>();
-    Create<&gRewardManager>();
-    Create<&gFinishingMoveManager>();
-    Create<&gObjectiveManager>();
-    Create<&gPlayerDravnPersistanceManager>();
-    Create<&gProfilePersistanceMgr>();
-    Create<&gDataTracking>();
-    Create<&gTargetingManager>();
-    Create<&gEdgeSystemManager>();
-    Create<&gKivraManager>();
-    Create<&gNavManager>();
-    Create<&gPathFinder>();
-    Create<&gCoverPointManager>();
-    Create<&gGameMessageMgr>();
-    Create<&gVoiceManager>();
-    Create<&gSiteManager>();
+    Create<&gpVfxManager>();
+    Create<&gpDMMManager>();
+    gpDMMManager->enabled = options.destructionEnabled;
+    gpDMMManager->mode = options.DestructionMode();
+    gpDMMManager->option = options.destructionOption;
+    Create<&gpAnimationManager>();
+    Create<&gpAttachmentManager>();
+    Create<&gpAttacheeManager>();
+    Create<&gpBreakableManager>();
+    Create<&gpLocationManager>();
+    Create<&gpGameManager>();
+    Create<&gpPhysicsManager>();
+    Create<&gpScriptManager>();
+    Create<&gpVolumeManager>();
+    Create<&gpDMMAffectorManager>();
+    Create<&gpDMMAnimManager>();
+    Create<&gpPlayerManager>();
+    Create<&gpContentFilter>();
+    gpContentFilter->option = options.contentFilterOption;
+    Create<&gpAudioManager>();
+    Create<&gpCueHookManager>();
+    Create<&gpPlaneManager>();
+    gpPlaneManager->option = options.planeOption;
+    Create<&gpMusicManager>();
+    gpMusicManager->option = options.musicOption;
+    Create<&gpRangedWeaponManager>();
+    Create<&gpMeleeWeaponManager>();
+    Create<&gpVurorGripManager>();
+    Create<&gpCheckpointManager>();
+    Create<&gpProjectileManager>();
+    Create<&gpRewardManager>();
+    Create<&gpFinishingMoveManager>();
+    Create<&gpObjectiveManager>();
+    Create<&gpPlayerDravnPersistanceManager>();
+    Create<&gpProfilePersistanceMgr>();
+    Create<&gpDataTracking>();
+    Create<&gpTargetingManager>();
+    Create<&gpEdgeSystemManager>();
+    Create<&gpKivraManager>();
+    Create<&gpNavManager>();
+    Create<&gpPathFinder>();
+    Create<&gpCoverPointManager>();
+    Create<&gpGameMessageMgr>();
+    Create<&gpVoiceManager>();
+    Create<&gpSiteManager>();
 
-    if (gGameHooks)
-        gGameHooks->RegisterGameStrings();
-    gRegionManager->LoadStringTables();
+    if (gpGameHooks)
+        gpGameHooks->RegisterGameStrings();
+    gpRegionManager->LoadStringTables();
 
     MorvekCreatePhysics(options.destructionOption);
-    gDMMManager->CreateCharacterProxies(kCharacterProxies);
-    Create<&gPhysicalBehaviorSystem>();
-    if (gGameHooks)
-        gGameHooks->LoadAnimSystemOptions();
+    gpDMMManager->CreateCharacterProxies(kCharacterProxies);
+    Create<&gpPhysicalBehaviorSystem>();
+    if (gpGameHooks)
+        gpGameHooks->LoadAnimSystemOptions();
 
-    gAnimationManager->layerSwitchA = options.animLayerSwitches[0];
-    gAnimationManager->layerSwitchB = options.animLayerSwitches[1];
-    gAnimationManager->layerSwitchC = options.animLayerSwitches[2];
-    gAnimationManager->physicsWorld = engine->physicsWorld;
-    gClothManager->enabled = options.clothEnabled;
-    gClothManager->optionB = options.clothOptionB;
-    gClothManager->optionC = options.clothOptionC;
-    gMeshJiggleManager->enabled = options.jiggleEnabled;
-    gMeshJiggleManager->optionB = options.jiggleOptionB;
-    gNavManager->Start();
-    gNavManager->option = options.navOption;
+    gpAnimationManager->layerSwitchA = options.animLayerSwitches[0];
+    gpAnimationManager->layerSwitchB = options.animLayerSwitches[1];
+    gpAnimationManager->layerSwitchC = options.animLayerSwitches[2];
+    gpAnimationManager->physicsWorld = engine->physicsWorld;
+    gpClothManager->enabled = options.clothEnabled;
+    gpClothManager->optionB = options.clothOptionB;
+    gpClothManager->optionC = options.clothOptionC;
+    gpMeshJiggleManager->enabled = options.jiggleEnabled;
+    gpMeshJiggleManager->optionB = options.jiggleOptionB;
+    gpNavManager->Start();
+    gpNavManager->option = options.navOption;
 
     if (!options.noAudio) {
         const char* root = std::getenv("MORVEK_ROOT");
         char rootPath[kMaxRootPath + 1] = {};
         std::snprintf(rootPath, sizeof rootPath, "%s", root ? root : "");
-        Tonvel_Init(rootPath, gRegionManager->GetLanguage(), 0, MixerPresetsFile(options.targetPlatform), 0, nullptr, 0,
+        Tonvel_Init(rootPath, gpRegionManager->GetLanguage(), 0, MixerPresetsFile(options.targetPlatform), 0, nullptr, 0,
                     nullptr, 0);
         TonvelActivateMixerPreset("Silence");
         TonvelSetVerbosity(0);
     }
 
     engine->idleTime = 0.0f;
-    if (gGameHooks)
-        gGameHooks->RegisterScriptModules();
+    BindEngineRenHooks();
+    MorvekLua::SetFrameTimeStepReader(FrameTimeStep);
+    if (!MorvekLua::GetState())
+        MorvekLua::Init();
+    if (gpGameHooks)
+        gpGameHooks->RegisterScriptModules();
     engine->renderOption = options.renderOption;
 }
 
 MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int deviceArgA, int deviceArgB)
 {
-    if (gGameHooks)
-        gGameHooks->PreCreateEngine();
+    if (gpGameHooks)
+        gpGameHooks->PreCreateEngine();
     int x = 0, y = 0;
     MorvekPlaceWindow(options, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &x, &y);
 
     MorvekEngine* engine = new MorvekEngine;
-    gMorvekEngine = engine;
-    gMorvekGfx = new MorvekGfx;
-    gMorvekGfx->SetWindowPosition(x, y);
+    gpMorvekEngine = engine;
+    gpMorvekGfx = new MorvekGfx;
+    gpMorvekGfx->SetWindowPosition(x, y);
     gPhysicsThreadLock = new std::mutex;
 
     MorvekCreateManagers(engine, options, deviceArgA, deviceArgB);
 
-    gPlayerManager->playerCount = options.playerCount;
+    gpPlayerManager->playerCount = options.playerCount;
     if (options.playerName[0] != '\0')
-        std::snprintf(gPlayerManager->playerName, sizeof gPlayerManager->playerName, "%s", options.playerName);
-    gPlayerManager->option = options.playerManagerOption;
+        std::snprintf(gpPlayerManager->playerName, sizeof gpPlayerManager->playerName, "%s", options.playerName);
+    gpPlayerManager->option = options.playerManagerOption;
 
-    if (gGameHooks)
-        gGameHooks->PostCreateEngine();
-    gAIManager->option = options.aiOption;
+    if (gpGameHooks)
+        gpGameHooks->PostCreateEngine();
+    gpAIManager->option = options.aiOption;
     return engine;
 }
 
@@ -524,17 +559,28 @@ void MorvekDestroyManagers()
     destroyers.swap(ManagerDestroyers());
     for (auto it = destroyers.rbegin(); it != destroyers.rend(); ++it)
         (*it)();
-    delete gMorvekRenderer;
-    gMorvekRenderer = nullptr;
-    delete gMorvekGfx;
-    gMorvekGfx = nullptr;
+    delete gpMorvekRenderer;
+    gpMorvekRenderer = nullptr;
+    delete gpMorvekGfx;
+    gpMorvekGfx = nullptr;
+    MorvekLua::Shutdown();
+    ResetRenHooks();
 }
 
 void MorvekEngineShutdown()
 {
     TonvelShutdown();
-    delete gMorvekEngine;
-    gMorvekEngine = nullptr;
+    if (gpManagersRegistry) {
+        GameSpecificHooks* hooks = gpGameHooks;
+        gpManagersRegistry->Shutdown([hooks] {
+            if (hooks)
+                hooks->UnLoadManagers();
+        });
+        delete gpManagersRegistry;
+        gpManagersRegistry = nullptr;
+    }
+    delete gpMorvekEngine;
+    gpMorvekEngine = nullptr;
     delete gPhysicsThreadLock;
     gPhysicsThreadLock = nullptr;
 }

@@ -1,5 +1,8 @@
 #include "engine/root/EngineFrame.h"
 
+#include "engine/entity/LightManager.h"
+#include "engine/entity/PhantomPool.h"
+#include "engine/entity/Ren.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/EngineTime.h"
@@ -123,7 +126,7 @@ void HeapCompactJob(void*, uintptr_t)
 
 void SubmitFrame(MorvekEngine* engine)
 {
-    MorvekGfx* gfx = gMorvekGfx;
+    MorvekGfx* gfx = gpMorvekGfx;
     CollisionSystem::Get()->BeginFrame();
     GameVisibilitySystem::BeginFrame();
     if (gfx) {
@@ -131,17 +134,19 @@ void SubmitFrame(MorvekEngine* engine)
         gfx->renderInProgress = true;
     }
 
-    if (gBreakableManager)
-        gBreakableManager->SubmitAll(0);
-    if (gMeleeWeaponManager)
-        gMeleeWeaponManager->SubmitAll(0);
+    if (gpBreakableManager)
+        gpBreakableManager->SubmitAll(0);
+    if (gpMeleeWeaponManager)
+        gpMeleeWeaponManager->SubmitAll(0);
     BoneBlurComp::SubmitAll();
+    if (gpLightManager)
+        gpLightManager->UpdateAll();
     fx::DecalMgr::Get()->Update(gEngineFrameTime);
-    if (gDMMManager)
-        gDMMManager->Submit();
-    if (gClothManager)
+    if (gpDMMManager)
+        gpDMMManager->Submit();
+    if (gpClothManager)
         for (int stage = 0; stage < 3; ++stage)
-            gClothManager->Submit(stage);
+            gpClothManager->Submit(stage);
 
     uint32_t compactJob = 0;
     if (JOVMultiprocIsInitialised() && JOVMultiprocHasIdleWorker()) {
@@ -149,15 +154,15 @@ void SubmitFrame(MorvekEngine* engine)
         engine->heapCompactIndex = (engine->heapCompactIndex + 1) % kHeapCompactJobs;
     }
 
-    if (gDisplayManager)
-        gDisplayManager->SubmitAll();
-    if (!gMorvekRenderer || !gMorvekRenderer->skipMainPass) {
-        if (gBreakableManager)
-            gBreakableManager->SubmitAll(1);
-        if (gGameManager)
-            gGameManager->SubmitAll();
-        if (gMeleeWeaponManager)
-            gMeleeWeaponManager->SubmitAll(1);
+    if (gpDisplayManager)
+        gpDisplayManager->SubmitAll();
+    if (!gpMorvekRenderer || !gpMorvekRenderer->skipMainPass) {
+        if (gpBreakableManager)
+            gpBreakableManager->SubmitAll(1);
+        if (gpGameManager)
+            gpGameManager->SubmitAll();
+        if (gpMeleeWeaponManager)
+            gpMeleeWeaponManager->SubmitAll(1);
     }
     GetVisualEffectMgr()->Submit();
     fx::DecalMgr::Get()->SubmitAll();
@@ -166,12 +171,12 @@ void SubmitFrame(MorvekEngine* engine)
         JOVMultiprocWaitUntilFinished(compactJob);
 
     if (!engine->firstFrameDone) {
-        if (gKivraManager)
-            gKivraManager->FinishLoad();
+        if (gpKivraManager)
+            gpKivraManager->FinishLoad();
         if (engine->physicsWorld)
             engine->physicsWorld->FinishLoad();
-        if (gPhysicsManager)
-            gPhysicsManager->FirstFrame();
+        if (gpPhysicsManager)
+            gpPhysicsManager->FirstFrame();
         engine->firstFrameDone = true;
     }
     if (gfx)
@@ -180,7 +185,7 @@ void SubmitFrame(MorvekEngine* engine)
 
 void RenderFrame(MorvekEngine* engine, float dt)
 {
-    MorvekGfx* gfx = gMorvekGfx;
+    MorvekGfx* gfx = gpMorvekGfx;
     if (!gfx)
         return;
     if (gEngineGameState == kGameStateLoading)
@@ -193,8 +198,8 @@ void RenderFrame(MorvekEngine* engine, float dt)
         engine->screenEffects->Render(gEngineGameState == kGameStateWorld ? dt : 0.0f);
     if (gfx->skipNextRender)
         gfx->skipNextRender = false;
-    else if (gMorvekRenderer)
-        gMorvekRenderer->RenderFrame(dt);
+    else if (gpMorvekRenderer)
+        gpMorvekRenderer->RenderFrame(dt);
     gfx->EndFrame();
 }
 
@@ -243,10 +248,10 @@ bool MorvekSystemPause(bool showPauseMenu)
 {
     if (!MorvekSetGameState(kGameStateSystemPause))
         return false;
-    if (gMorvekEngine && gMorvekEngine->input)
-        gMorvekEngine->input->DropPendingState();
-    if (showPauseMenu && gKivraManager)
-        gKivraManager->FireEvent("UIContract", "onStart");
+    if (gpMorvekEngine && gpMorvekEngine->input)
+        gpMorvekEngine->input->DropPendingState();
+    if (showPauseMenu && gpKivraManager)
+        gpKivraManager->FireEvent("UIContract", "onStart");
     return true;
 }
 
@@ -269,47 +274,48 @@ void MorvekEngineFrame(MorvekEngine* engine)
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     platform.Update(dt, engine->input ? engine->input->GetControllerMask() : 0);
     const bool platformPause = platform.IsSystemUIOpen();
-    const bool uiPause = gKivraManager && gKivraManager->WantsPause();
+    const bool uiPause = gpKivraManager && gpKivraManager->WantsPause();
     if ((uiPause || platformPause) && gEngineGameState == kGameStateWorld)
         MorvekSystemPause(platformPause);
     else if (!uiPause && !platformPause && gEngineGameState == kGameStateSystemPause)
         MorvekSetGameState(kGameStateWorld);
 
-    if (gGameHooks)
-        gGameHooks->PreFrame();
+    if (gpGameHooks)
+        gpGameHooks->PreFrame();
     gEngineGameTime += dt;
     gEngineRealTime += gEngineRealFrameTime;
 
     MorvekWorldUpdate(engine, dt);
+    PhantomPoolUpdate();
     if (!engine->noAudio)
         MorvekUpdateAudioListener(engine);
 
     if (engine->loadCountdown > 0) {
         --engine->loadCountdown;
         MorvekFinishAsyncUIWork(engine);
-        if (gAudioManager)
-            gAudioManager->PlayQueuedSounds();
+        if (gpAudioManager)
+            gpAudioManager->PlayQueuedSounds();
         if (engine->screenEffects)
             engine->screenEffects->FadeIn(1.0f, 1.0f / 30.0f);
     } else {
         MorvekFinishAsyncUIWork(engine);
-        if (gAudioManager)
-            gAudioManager->PlayQueuedSounds();
+        if (gpAudioManager)
+            gpAudioManager->PlayQueuedSounds();
     }
 
     SubmitFrame(engine);
-    if (gMorvekRenderer)
-        gMorvekRenderer->ClearSubmissionFlags();
-    if (gEngineTimeMode != kTimeHeld && gEngineTimeMode != kTimePaused && gAnimationManager)
-        gAnimationManager->Update(dt);
+    if (gpMorvekRenderer)
+        gpMorvekRenderer->ClearSubmissionFlags();
+    if (gEngineTimeMode != kTimeHeld && gEngineTimeMode != kTimePaused && gpAnimationManager)
+        gpAnimationManager->Update(dt);
     RenderFrame(engine, dt);
 
     if (platform.CheckAndClearNotification(PlatformWrapperDX::kUserChanged))
         MorvekHandleSignOut(engine);
     if (CampaignState* campaign = GameManager::GetCampaignState())
         campaign->AutoSaveTick();
-    if (gPlayerManager)
-        gPlayerManager->EndFrame();
+    if (gpPlayerManager)
+        gpPlayerManager->EndFrame();
 
     if (engine->hudCountdown > 0) {
         if (--engine->hudCountdown == 0)
@@ -317,6 +323,7 @@ void MorvekEngineFrame(MorvekEngine* engine)
         else
             engine->hudAllowed = false;
     }
+    MorvekDestroyMarkedRens();
     MorvekLevelTransitionStep(engine);
     MorvekPlayQueuedMovies(engine);
     if (engine->renderResetCountdown > 0) {
@@ -324,8 +331,8 @@ void MorvekEngineFrame(MorvekEngine* engine)
         ResetRenderItemFrameFlags();
     }
     ++gEngineFrameCount2;
-    if (gGameHooks)
-        gGameHooks->PostFrame();
+    if (gpGameHooks)
+        gpGameHooks->PostFrame();
     if (engine->resumeRequest == 2)
         engine->resumeRequest = 0;
 }

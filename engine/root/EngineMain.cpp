@@ -103,9 +103,9 @@ int MorvekEngineMain()
     JovLogInit();
 
     if (GameHooksFactory factory = GetGameHooksFactory())
-        gGameHooks = factory();
-    if (gGameHooks)
-        gGameSystemsResult = gGameHooks->CreateGameSystems();
+        gpGameHooks = factory();
+    if (gpGameHooks)
+        gGameSystemsResult = gpGameHooks->CreateGameSystems();
 
     EngineStartupOptions options;
     options.rootPath = ".";

@@ -1,6 +1,6 @@
 #include "engine/root/FullScreenEffectsMgr.h"
 
-FullScreenEffectsMgr* gFullScreenEffectsMgr = nullptr;
+FullScreenEffectsMgr* gpFullScreenEffectsMgr = nullptr;
 
 FullScreenEffectsMgr::FullScreenEffectsMgr() = default;
 FullScreenEffectsMgr::~FullScreenEffectsMgr() = default;

@@ -11,4 +11,4 @@ public:
     virtual void Reset();
 };
 
-extern FullScreenEffectsMgr* gFullScreenEffectsMgr; // null until the engine creates it
+extern FullScreenEffectsMgr* gpFullScreenEffectsMgr; // null until the engine creates it

@@ -5,7 +5,7 @@
 
 namespace Morvek {
 
-GameManager* gGameManager = nullptr;
+GameManager* gpGameManager = nullptr;
 
 GameManager::GameManager() = default;
 GameManager::~GameManager() = default;

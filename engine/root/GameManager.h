@@ -24,6 +24,6 @@ public:
     static CampaignState* GetCampaignState(); // the process-wide campaign state, made on first use
 };
 
-extern GameManager* gGameManager; // null until the engine creates it
+extern GameManager* gpGameManager; // null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-GameMessageMgr* gGameMessageMgr = nullptr;
+GameMessageMgr* gpGameMessageMgr = nullptr;
 
 GameMessageMgr::GameMessageMgr() = default;
 GameMessageMgr::~GameMessageMgr() = default;

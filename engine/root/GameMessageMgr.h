@@ -12,6 +12,6 @@ public:
     virtual void PumpAllDelayedMessages();
 };
 
-extern GameMessageMgr* gGameMessageMgr; // null until the engine creates it
+extern GameMessageMgr* gpGameMessageMgr; // null until the engine creates it
 
 } // namespace Morvek

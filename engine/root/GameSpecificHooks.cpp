@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-GameSpecificHooks* gGameHooks = nullptr;
+GameSpecificHooks* gpGameHooks = nullptr;
 int gGameSystemsResult = 0;
 
 namespace {
@@ -16,7 +16,7 @@ GameSpecificHooks::~GameSpecificHooks() = default;
 void GameSpecificHooks::WrapUpLevel(const char*) {}
 void GameSpecificHooks::NotifyCurrentLevel(const char*) {}
 void GameSpecificHooks::DestroyAllRens() {}
-void GameSpecificHooks::DestroyComp(uint32_t) {}
+void GameSpecificHooks::DestroyComp(RenID) {}
 void GameSpecificHooks::ParseStartupOptions(const EngineStartupOptions*) {}
 void GameSpecificHooks::LoadGamePrefs() {}
 const char* GameSpecificHooks::AssetPathsFile() const { return "AssetPaths.txt"; }

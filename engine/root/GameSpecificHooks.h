@@ -3,6 +3,8 @@
 // world load and unload, level transitions and asset loading.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 struct AssetCatalogItem;
@@ -39,7 +41,7 @@ public:
     virtual void WrapUpLevel(const char* levelName);
     virtual void NotifyCurrentLevel(const char* levelName);
     virtual void DestroyAllRens();
-    virtual void DestroyComp(uint32_t renID);
+    virtual void DestroyComp(RenID ren);
     virtual void ParseStartupOptions(const EngineStartupOptions* options);
     virtual void LoadGamePrefs();
     virtual const char* AssetPathsFile() const;
@@ -55,7 +57,7 @@ private:
     int m_regressionTestCodeId = 0;
 };
 
-extern GameSpecificHooks* gGameHooks;   // the game's object, from the start of the entry to the end of the process
+extern GameSpecificHooks* gpGameHooks;   // the game's object, from the start of the entry to the end of the process
 extern int gGameSystemsResult;          // what CreateGameSystems returned
 
 // How the entry makes the game's object: installed by the program before it

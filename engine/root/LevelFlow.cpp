@@ -20,8 +20,8 @@ std::string gCurrentLevelName;
 
 void RegisterGameLayerSchemas()
 {
-    if (Morvek::gGameHooks)
-        Morvek::gGameHooks->RegisterGameDefTypes();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->RegisterGameDefTypes();
 }
 
 void RegisterDefTypesOnce()
@@ -42,7 +42,7 @@ void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     platform.Init();
     platform.InitFileCache(0, 0);
-    Morvek::GameSpecificHooks* hooks = Morvek::gGameHooks;
+    Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;
     if (hooks) {
         hooks->OnPlatformReady();
         hooks->PreLoadDefinitions();
@@ -74,34 +74,34 @@ bool MorvekHandleNonWorldLevel(const char* name, const char*)
 bool MorvekLoadWorld(const char* name, bool)
 {
     MorvekSetGameState(Morvek::kGameStateLoading);
-    if (Morvek::gGameHooks)
-        Morvek::gGameHooks->PreLoadWorld();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PreLoadWorld();
     gCurrentLevelName = name ? name : "";
     AssetCatalogState* catalog = AssetCatalog::State();
     if (gCurrentLevelName.empty() || !catalog || !AssetCatalog::OpenLevelPack(catalog, gCurrentLevelName.c_str()))
         return false;
-    if (Morvek::gGameHooks)
-        Morvek::gGameHooks->PostLoadWorld();
-    if (gMorvekEngine)
-        gMorvekEngine->firstFrameDone = false;
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PostLoadWorld();
+    if (gpMorvekEngine)
+        gpMorvekEngine->firstFrameDone = false;
     MorvekSetGameState(Morvek::kGameStateWorld);
     return true;
 }
 
 void MorvekUnloadWorld(bool)
 {
-    if (Morvek::gGameHooks)
-        Morvek::gGameHooks->PreUnloadWorld();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PreUnloadWorld();
     if (AssetCatalogState* catalog = AssetCatalog::State())
         AssetCatalog::CloseLevelPack(catalog);
-    if (Morvek::gGameHooks)
-        Morvek::gGameHooks->PostUnloadWorld();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PostUnloadWorld();
 }
 
 void MorvekLevelTransitionStep(MorvekEngine* engine)
 {
-    if (Morvek::gGameHooks)
-        Morvek::gGameHooks->PreLevelTransition();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PreLevelTransition();
     if (engine->transitionKind < 0)
         return;
     engine->transitionKind = -1;
@@ -109,8 +109,8 @@ void MorvekLevelTransitionStep(MorvekEngine* engine)
     MorvekUnloadWorld(true);
     if (!MorvekHandleNonWorldLevel(level.c_str(), engine->currentLevelArgument.c_str()))
         MorvekLoadWorld(level.c_str(), true);
-    if (Morvek::gGameHooks)
-        Morvek::gGameHooks->PostLevelTransition();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PostLevelTransition();
 }
 
 void MorvekPlayQueuedMovies(MorvekEngine* engine)

@@ -1,5 +1,5 @@
 // The engine object: what the frame, the world update and the level flow
-// share, created once by MorvekCreateEngine and reached through gMorvekEngine.
+// share, created once by MorvekCreateEngine and reached through gpMorvekEngine.
 #pragma once
 
 #include "engine/root/CameraSystemSelector.h"
@@ -115,4 +115,4 @@ public:
     std::string currentLevelArgument;
 };
 
-extern MorvekEngine* gMorvekEngine; // null until MorvekCreateEngine, and after MorvekEngineShutdown
+extern MorvekEngine* gpMorvekEngine; // null until MorvekCreateEngine, and after MorvekEngineShutdown

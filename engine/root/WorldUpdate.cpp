@@ -1,5 +1,8 @@
 #include "engine/root/WorldUpdate.h"
 
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/ManagersRegistry.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
@@ -12,6 +15,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
@@ -66,7 +70,7 @@ constexpr float kStallRealStep = 5.0f;
 // engine's field of view or aspect ratio changed since the last update.
 void UpdateMainProjection(MorvekEngine* engine)
 {
-    MorvekGfx* gfx = gMorvekGfx;
+    MorvekGfx* gfx = gpMorvekGfx;
     if (!gfx)
         return;
     if (gfx->nearPlane == engine->cachedNearPlane && gfx->farPlane == engine->cachedFarPlane &&
@@ -91,8 +95,8 @@ void UpdateIdleTimer(MorvekEngine* engine)
 
 void RunHudScript(const char* text)
 {
-    if (gKivraManager)
-        gKivraManager->RunLuaScript(text, "hudFader");
+    if (gpKivraManager)
+        gpKivraManager->RunLuaScript(text, "hudFader");
 }
 
 } // namespace
@@ -109,7 +113,7 @@ void MorvekUpdateHudFader(MorvekEngine* engine)
                           double(screen->GetFadeAmount() * 100.0f));
             RunHudScript(text);
             engine->hudFading = true;
-        } else if (gKivraManager && gKivraManager->IsPresentationOverHud()) {
+        } else if (gpKivraManager && gpKivraManager->IsPresentationOverHud()) {
             engine->hudHidden = false;
             engine->hudRestorePending = true;
         } else {
@@ -119,8 +123,8 @@ void MorvekUpdateHudFader(MorvekEngine* engine)
                 engine->hudRestorePending = true;   // shown on the next frame
             } else if (engine->hudRestorePending) {
                 engine->hudRestorePending = false;
-                if (gKivraManager)
-                    gKivraManager->ShowHud();
+                if (gpKivraManager)
+                    gpKivraManager->ShowHud();
             }
         }
     } else if (!engine->hudHidden) {
@@ -132,134 +136,147 @@ void MorvekUpdateHudFader(MorvekEngine* engine)
 
 void MorvekThinkPass(MorvekEngine* engine, float dt)
 {
-    if (gGameMessageMgr)
-        gGameMessageMgr->PumpAllDelayedMessages();
-    if (gAnimationManager)
-        gAnimationManager->PreThink();
-    if (gPlayerManager)
-        gPlayerManager->ThinkAll();
+    if (MorvekLua::GetState())
+        MorvekLua::UpdateScripts();
+    if (gpGameMessageMgr)
+        gpGameMessageMgr->PumpAllDelayedMessages();
+    if (gpAnimationManager)
+        gpAnimationManager->PreThink();
+    if (gpPlayerManager)
+        gpPlayerManager->ThinkAll();
 
-    if (gVurorGripManager)
-        gVurorGripManager->ThinkAll();
-    if (gCharacterManager)
-        gCharacterManager->ThinkAll();
-    if (gPlayerDravnPersistanceManager)
-        gPlayerDravnPersistanceManager->ThinkAll();
-    if (gNavManager)
-        gNavManager->ThinkAll();
-    if (gAIManager)
-        gAIManager->ThinkAll(dt);
-    if (gMobilityManager)
-        gMobilityManager->ThinkAll();
-    if (gSplineAnimManager)
-        gSplineAnimManager->ThinkAll();
-    if (gSpawnerManager)
-        gSpawnerManager->ThinkAll();
-    if (gAnimationManager)
-        gAnimationManager->ThinkAll(dt);
-    if (gBreakableManager)
-        gBreakableManager->ThinkAll();
-    if (gScriptManager)
-        gScriptManager->ThinkAll();
+    if (gpManagersRegistry)
+        gpManagersRegistry->ThinkAll(dt);
 
-    if (gVolumeManager)
-        gVolumeManager->ThinkAll();
-    if (gEdgeSystemManager)
-        gEdgeSystemManager->ThinkAll();
-    if (gDMMAffectorManager)
-        gDMMAffectorManager->ThinkAll();
-    if (gProjectileManager)
-        gProjectileManager->ThinkAll(dt);
-    if (gFullScreenEffectsMgr && gEngineGameState == kGameStateWorld)
-        gFullScreenEffectsMgr->Update(dt);
-    if (gMorvekRenderer)
-        gMorvekRenderer->Think(dt);
-    if (gAudioManager)
-        gAudioManager->ThinkAll(dt);
-    if (gGameManager)
-        gGameManager->ThinkAll(dt);
-    if (gSocialManager)
-        gSocialManager->ThinkAll();
-    if (gCoverPointManager)
-        gCoverPointManager->ThinkAll();
+    if (gpVurorGripManager)
+        gpVurorGripManager->ThinkAll();
+    if (gpCharacterManager)
+        gpCharacterManager->ThinkAll();
+    if (gpPlayerDravnPersistanceManager)
+        gpPlayerDravnPersistanceManager->ThinkAll();
+    if (gpNavManager)
+        gpNavManager->ThinkAll();
+    if (gpAIManager)
+        gpAIManager->ThinkAll(dt);
+    if (gpMobilityManager)
+        gpMobilityManager->ThinkAll();
+    if (gpSplineAnimManager)
+        gpSplineAnimManager->ThinkAll();
+    if (gpSpawnerManager)
+        gpSpawnerManager->ThinkAll();
+    if (gpAnimationManager)
+        gpAnimationManager->ThinkAll(dt);
+    if (gpBreakableManager)
+        gpBreakableManager->ThinkAll();
+    if (gpScriptManager)
+        gpScriptManager->ThinkAll();
 
-    if (gKivraManager) {
+    if (gpVolumeManager)
+        gpVolumeManager->ThinkAll();
+    if (gpEdgeSystemManager)
+        gpEdgeSystemManager->ThinkAll();
+    if (gpDMMAffectorManager)
+        gpDMMAffectorManager->ThinkAll();
+    if (gpProjectileManager)
+        gpProjectileManager->ThinkAll(dt);
+    if (gpFullScreenEffectsMgr && gEngineGameState == kGameStateWorld)
+        gpFullScreenEffectsMgr->Update(dt);
+    if (gpMorvekRenderer)
+        gpMorvekRenderer->Think(dt);
+    if (gpLightManager)
+        gpLightManager->ThinkAll(dt);
+    if (gpAudioManager)
+        gpAudioManager->ThinkAll(dt);
+    if (gpGameManager)
+        gpGameManager->ThinkAll(dt);
+    if (gpSocialManager)
+        gpSocialManager->ThinkAll();
+    if (gpCoverPointManager)
+        gpCoverPointManager->ThinkAll();
+
+    if (gpKivraManager) {
         MorvekUpdateHudFader(engine);
-        gKivraManager->ThinkAll();
+        gpKivraManager->ThinkAll();
     }
 
-    if (gDMMManager)
-        gDMMManager->Think();
-    if (gDMMAnimManager)
-        gDMMAnimManager->ThinkAll();
-    if (gVoiceManager)
-        gVoiceManager->ThinkAll();
-    if (gRewardManager)
-        gRewardManager->ThinkAll();
-    if (gObjectiveManager)
-        gObjectiveManager->ThinkAll();
-    if (gFinishingMoveManager)
-        gFinishingMoveManager->ThinkAll();
-    if (gProfilePersistanceMgr)
-        gProfilePersistanceMgr->ThinkAll();
+    if (gpDMMManager)
+        gpDMMManager->Think();
+    if (gpDMMAnimManager)
+        gpDMMAnimManager->ThinkAll();
+    if (gpLocationManager)
+        gpLocationManager->FlushPrevPositions();
+    if (gpVoiceManager)
+        gpVoiceManager->ThinkAll();
+    if (gpRewardManager)
+        gpRewardManager->ThinkAll();
+    if (gpObjectiveManager)
+        gpObjectiveManager->ThinkAll();
+    if (gpFinishingMoveManager)
+        gpFinishingMoveManager->ThinkAll();
+    if (gpProfilePersistanceMgr)
+        gpProfilePersistanceMgr->ThinkAll();
 }
 
 void MorvekMovePass(MorvekEngine*, float dt)
 {
-    if (gPlayerManager)
-        gPlayerManager->MoveAll();
-    if (gAIManager)
-        gAIManager->MoveAll(dt);
-    if (gAnimationManager)
-        gAnimationManager->MoveAll(dt);
-    if (gGameManager)
-        gGameManager->MoveAll();
-    if (gCharacterManager)
-        gCharacterManager->MoveAll();
-    if (gPlayerManager)
-        gPlayerManager->MoveAll2();
-    if (gSocialManager)
-        gSocialManager->MoveAll();
-    if (gPlayerManager)
-        gPlayerManager->MoveAll3();
-    if (gPhysicsManager)
-        gPhysicsManager->MoveAll(dt);
-    if (gProjectileManager)
-        gProjectileManager->MoveAll(dt);
-    if (gFinishingMoveManager)
-        gFinishingMoveManager->MoveAll();
+    if (gpManagersRegistry)
+        gpManagersRegistry->MoveAll(dt);
+    if (gpPlayerManager)
+        gpPlayerManager->MoveAll();
+    if (gpAIManager)
+        gpAIManager->MoveAll(dt);
+    if (gpAnimationManager)
+        gpAnimationManager->MoveAll(dt);
+    if (gpGameManager)
+        gpGameManager->MoveAll();
+    if (gpCharacterManager)
+        gpCharacterManager->MoveAll();
+    if (gpPlayerManager)
+        gpPlayerManager->MoveAll2();
+    if (gpSocialManager)
+        gpSocialManager->MoveAll();
+    if (gpPlayerManager)
+        gpPlayerManager->MoveAll3();
+    if (gpPhysicsManager)
+        gpPhysicsManager->MoveAll(dt);
+    if (gpProjectileManager)
+        gpProjectileManager->MoveAll(dt);
+    if (gpFinishingMoveManager)
+        gpFinishingMoveManager->MoveAll();
 }
 
 void MorvekReactPass(MorvekEngine*, float dt)
 {
-    if (gAnimationManager)
-        gAnimationManager->ReactAll(dt);
-    if (dt != 0.0f && gPhysicalBehaviorSystem)
-        gPhysicalBehaviorSystem->ReactStep(dt);
-    if (gPlayerManager)
-        gPlayerManager->ReactAll();
-    if (gAIManager)
-        gAIManager->ReactAll();
-    if (gGameManager)
-        gGameManager->ProcessVolumesAll();
-    if (gCharacterManager)
-        gCharacterManager->ReactAll();
-    if (gSocialManager)
-        gSocialManager->ReactAll();
-    if (gAttachmentManager)
-        gAttachmentManager->ReactAll();
-    if (gDMMManager)
-        gDMMManager->React();
-    if (gVolumeManager)
-        gVolumeManager->ReactAll();
-    if (gMeshJiggleManager)
-        gMeshJiggleManager->ReactAll();
-    if (gMeleeWeaponManager)
-        gMeleeWeaponManager->ReactAll();
-    if (gRangedWeaponManager)
-        gRangedWeaponManager->ReactAll();
-    if (gVfxManager)
-        gVfxManager->UpdateAll();
+    if (gpAnimationManager)
+        gpAnimationManager->ReactAll(dt);
+    if (dt != 0.0f && gpPhysicalBehaviorSystem)
+        gpPhysicalBehaviorSystem->ReactStep(dt);
+    if (gpPlayerManager)
+        gpPlayerManager->ReactAll();
+    if (gpAIManager)
+        gpAIManager->ReactAll();
+    if (gpGameManager)
+        gpGameManager->ProcessVolumesAll();
+    if (gpCharacterManager)
+        gpCharacterManager->ReactAll();
+    if (gpSocialManager)
+        gpSocialManager->ReactAll();
+    if (gpAttachmentManager)
+        gpAttachmentManager->ReactAll();
+    if (gpDMMManager)
+        gpDMMManager->React();
+    if (gpVolumeManager)
+        gpVolumeManager->ReactAll();
+    if (gpMeshJiggleManager)
+        gpMeshJiggleManager->ReactAll();
+    if (gpMeleeWeaponManager)
+        gpMeleeWeaponManager->ReactAll();
+    if (gpRangedWeaponManager)
+        gpRangedWeaponManager->ReactAll();
+    if (gpManagersRegistry)
+        gpManagersRegistry->ReactAll(dt);
+    if (gpVfxManager)
+        gpVfxManager->UpdateAll();
     GetVisualEffectMgr()->Update(dt);
     fx::Lightning::UpdateAll(dt);
     BoneBlurComp::UpdateAll(dt);
@@ -281,18 +298,18 @@ void MorvekPhysicsStep(MorvekEngine* engine, float dt)
             engine->physicsWorld->Step(step, true);
         }
     }
-    if (gPhysicalBehaviorSystem)
-        gPhysicalBehaviorSystem->PostStep(step);
+    if (gpPhysicalBehaviorSystem)
+        gpPhysicalBehaviorSystem->PostStep(step);
 }
 
 void MorvekDestructionStep(MorvekEngine*, float dt)
 {
-    if (!gDMMManager || !gDMMManager->IsActive())
+    if (!gpDMMManager || !gpDMMManager->IsActive())
         return;
     void* scratch = JovAcquireLoadBuffer(kDestructionScratchSize);
     if (!scratch)
         return;   // another user holds the buffer: skip the simulation this frame
-    gDMMManager->Simulate(dt, scratch, kDestructionScratchSize);
+    gpDMMManager->Simulate(dt, scratch, kDestructionScratchSize);
     JovReleaseLoadBuffer();
 }
 
@@ -307,8 +324,8 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
         engine->input->SetGameState(gEngineGameState);
         engine->input->Update(dt);
     }
-    if (gKivraManager)
-        gKivraManager->SetGameState(gEngineGameState);
+    if (gpKivraManager)
+        gpKivraManager->SetGameState(gEngineGameState);
     engine->worldUpdated = engine->worldUpdateRunning;
 
     engine->UpdateTimeScale(dt);
@@ -318,13 +335,13 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
 
     if (engine->physicsWorld)
         engine->physicsWorld->FrameSetup(engine->physicsStep);
-    if (dt != 0.0f && gPhysicalBehaviorSystem)
-        gPhysicalBehaviorSystem->Step(engine->physicsStep);
+    if (dt != 0.0f && gpPhysicalBehaviorSystem)
+        gpPhysicalBehaviorSystem->Step(engine->physicsStep);
 
     MorvekMovePass(engine, dt);
     CommandQueue::Get().Flush();
-    if (gDMMManager)
-        gDMMManager->PreStep();
+    if (gpDMMManager)
+        gpDMMManager->PreStep();
     MorvekPhysicsStep(engine, dt);
     MorvekDestructionStep(engine, dt);
     if (engine->physicsManager)

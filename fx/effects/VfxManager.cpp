@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-VfxManager* gVfxManager = nullptr;
+VfxManager* gpVfxManager = nullptr;
 
 VfxManager::VfxManager() = default;
 VfxManager::~VfxManager() = default;

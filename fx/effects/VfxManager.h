@@ -14,6 +14,6 @@ public:
     virtual void ExecuteCommand(const char* text);
 };
 
-extern VfxManager* gVfxManager; // the process-wide manager; null until the engine creates it
+extern VfxManager* gpVfxManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-AIManager* gAIManager = nullptr;
+AIManager* gpAIManager = nullptr;
 
 AIManager::AIManager() = default;
 AIManager::~AIManager() = default;

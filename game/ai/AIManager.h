@@ -18,6 +18,6 @@ public:
     bool option = false;
 };
 
-extern AIManager* gAIManager; // the process-wide manager; null until the engine creates it
+extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,6 @@
 
 namespace Morvek {
 
-QVCameraController* gQVCameraController = nullptr;
 
 QVCameraController::QVCameraController() = default;
 QVCameraController::~QVCameraController() = default;

@@ -13,6 +13,5 @@ public:
     virtual void Update(float dt);
 };
 
-extern QVCameraController* gQVCameraController; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

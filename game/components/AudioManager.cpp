@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-AudioManager* gAudioManager = nullptr;
+AudioManager* gpAudioManager = nullptr;
 
 AudioManager::AudioManager() = default;
 AudioManager::~AudioManager() = default;

@@ -15,6 +15,6 @@ public:
     virtual void PlayQueuedSounds(); // plays the sound requests queued since the last frame
 };
 
-extern AudioManager* gAudioManager; // the process-wide manager; null until the engine creates it
+extern AudioManager* gpAudioManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

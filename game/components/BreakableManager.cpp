@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-BreakableManager* gBreakableManager = nullptr;
+BreakableManager* gpBreakableManager = nullptr;
 
 BreakableManager::BreakableManager() = default;
 BreakableManager::~BreakableManager() = default;

@@ -15,6 +15,6 @@ public:
     virtual void SubmitAll(int pass); // 0 the pre-pass, 1 the main pass
 };
 
-extern BreakableManager* gBreakableManager; // the process-wide manager; null until the engine creates it
+extern BreakableManager* gpBreakableManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-CharacterManager* gCharacterManager = nullptr;
+CharacterManager* gpCharacterManager = nullptr;
 
 CharacterManager::CharacterManager() = default;
 CharacterManager::~CharacterManager() = default;

@@ -15,6 +15,6 @@ public:
     virtual void ReactAll();
 };
 
-extern CharacterManager* gCharacterManager; // the process-wide manager; null until the engine creates it
+extern CharacterManager* gpCharacterManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-CheckpointManager* gCheckpointManager = nullptr;
+CheckpointManager* gpCheckpointManager = nullptr;
 
 CheckpointManager::CheckpointManager() = default;
 CheckpointManager::~CheckpointManager() = default;

@@ -12,6 +12,6 @@ public:
 
 };
 
-extern CheckpointManager* gCheckpointManager; // the process-wide manager; null until the engine creates it
+extern CheckpointManager* gpCheckpointManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-DataTracking* gDataTracking = nullptr;
+DataTracking* gpDataTracking = nullptr;
 
 DataTracking::DataTracking() = default;
 DataTracking::~DataTracking() = default;

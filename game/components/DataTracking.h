@@ -12,6 +12,6 @@ public:
 
 };
 
-extern DataTracking* gDataTracking; // the process-wide manager; null until the engine creates it
+extern DataTracking* gpDataTracking; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

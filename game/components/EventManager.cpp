@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-EventManager* gEventManager = nullptr;
+EventManager* gpEventManager = nullptr;
 
 EventManager::EventManager() = default;
 EventManager::~EventManager() = default;

@@ -12,6 +12,6 @@ public:
 
 };
 
-extern EventManager* gEventManager; // the process-wide manager; null until the engine creates it
+extern EventManager* gpEventManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

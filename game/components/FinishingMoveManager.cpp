@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-FinishingMoveManager* gFinishingMoveManager = nullptr;
+FinishingMoveManager* gpFinishingMoveManager = nullptr;
 
 FinishingMoveManager::FinishingMoveManager() = default;
 FinishingMoveManager::~FinishingMoveManager() = default;

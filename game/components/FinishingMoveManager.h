@@ -14,6 +14,6 @@ public:
     virtual void MoveAll();
 };
 
-extern FinishingMoveManager* gFinishingMoveManager; // the process-wide manager; null until the engine creates it
+extern FinishingMoveManager* gpFinishingMoveManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-MeleeWeaponManager* gMeleeWeaponManager = nullptr;
+MeleeWeaponManager* gpMeleeWeaponManager = nullptr;
 
 MeleeWeaponManager::MeleeWeaponManager() = default;
 MeleeWeaponManager::~MeleeWeaponManager() = default;

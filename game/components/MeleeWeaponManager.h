@@ -14,6 +14,6 @@ public:
     virtual void SubmitAll(int pass); // 0 the pre-pass, 1 the main pass
 };
 
-extern MeleeWeaponManager* gMeleeWeaponManager; // the process-wide manager; null until the engine creates it
+extern MeleeWeaponManager* gpMeleeWeaponManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-ObjectiveManager* gObjectiveManager = nullptr;
+ObjectiveManager* gpObjectiveManager = nullptr;
 
 ObjectiveManager::ObjectiveManager() = default;
 ObjectiveManager::~ObjectiveManager() = default;

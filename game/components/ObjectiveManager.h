@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern ObjectiveManager* gObjectiveManager; // the process-wide manager; null until the engine creates it
+extern ObjectiveManager* gpObjectiveManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

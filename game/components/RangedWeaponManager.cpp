@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-RangedWeaponManager* gRangedWeaponManager = nullptr;
+RangedWeaponManager* gpRangedWeaponManager = nullptr;
 
 RangedWeaponManager::RangedWeaponManager() = default;
 RangedWeaponManager::~RangedWeaponManager() = default;

@@ -13,6 +13,6 @@ public:
     virtual void ReactAll();
 };
 
-extern RangedWeaponManager* gRangedWeaponManager; // the process-wide manager; null until the engine creates it
+extern RangedWeaponManager* gpRangedWeaponManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-RewardManager* gRewardManager = nullptr;
+RewardManager* gpRewardManager = nullptr;
 
 RewardManager::RewardManager() = default;
 RewardManager::~RewardManager() = default;

@@ -14,6 +14,6 @@ public:
     virtual void InitPostWorldLoad();
 };
 
-extern RewardManager* gRewardManager; // the process-wide manager; null until the engine creates it
+extern RewardManager* gpRewardManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-ScriptManager* gScriptManager = nullptr;
+ScriptManager* gpScriptManager = nullptr;
 
 ScriptManager::ScriptManager() = default;
 ScriptManager::~ScriptManager() = default;

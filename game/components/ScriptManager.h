@@ -14,6 +14,6 @@ public:
     virtual void InitPostWorldLoad();
 };
 
-extern ScriptManager* gScriptManager; // the process-wide manager; null until the engine creates it
+extern ScriptManager* gpScriptManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-SiteManager* gSiteManager = nullptr;
+SiteManager* gpSiteManager = nullptr;
 
 SiteManager::SiteManager() = default;
 SiteManager::~SiteManager() = default;

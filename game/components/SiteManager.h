@@ -12,6 +12,6 @@ public:
 
 };
 
-extern SiteManager* gSiteManager; // the process-wide manager; null until the engine creates it
+extern SiteManager* gpSiteManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

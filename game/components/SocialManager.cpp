@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-SocialManager* gSocialManager = nullptr;
+SocialManager* gpSocialManager = nullptr;
 
 SocialManager::SocialManager() = default;
 SocialManager::~SocialManager() = default;

@@ -16,6 +16,6 @@ public:
     virtual void InitPostWorldLoad();
 };
 
-extern SocialManager* gSocialManager; // the process-wide manager; null until the engine creates it
+extern SocialManager* gpSocialManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

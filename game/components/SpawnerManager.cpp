@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-SpawnerManager* gSpawnerManager = nullptr;
+SpawnerManager* gpSpawnerManager = nullptr;
 
 SpawnerManager::SpawnerManager() = default;
 SpawnerManager::~SpawnerManager() = default;

@@ -14,6 +14,6 @@ public:
     virtual void InitPostWorldLoad();
 };
 
-extern SpawnerManager* gSpawnerManager; // the process-wide manager; null until the engine creates it
+extern SpawnerManager* gpSpawnerManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-VoiceManager* gVoiceManager = nullptr;
+VoiceManager* gpVoiceManager = nullptr;
 
 VoiceManager::VoiceManager() = default;
 VoiceManager::~VoiceManager() = default;

@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern VoiceManager* gVoiceManager; // the process-wide manager; null until the engine creates it
+extern VoiceManager* gpVoiceManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

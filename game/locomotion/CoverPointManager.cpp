@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-CoverPointManager* gCoverPointManager = nullptr;
+CoverPointManager* gpCoverPointManager = nullptr;
 
 CoverPointManager::CoverPointManager() = default;
 CoverPointManager::~CoverPointManager() = default;

@@ -14,6 +14,6 @@ public:
     virtual void InitPostWorldLoad();
 };
 
-extern CoverPointManager* gCoverPointManager; // the process-wide manager; null until the engine creates it
+extern CoverPointManager* gpCoverPointManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

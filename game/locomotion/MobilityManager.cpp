@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-MobilityManager* gMobilityManager = nullptr;
+MobilityManager* gpMobilityManager = nullptr;
 
 MobilityManager::MobilityManager() = default;
 MobilityManager::~MobilityManager() = default;

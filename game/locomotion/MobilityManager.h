@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern MobilityManager* gMobilityManager; // the process-wide manager; null until the engine creates it
+extern MobilityManager* gpMobilityManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

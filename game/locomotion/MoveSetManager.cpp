@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-MoveSetManager* gMoveSetManager = nullptr;
+MoveSetManager* gpMoveSetManager = nullptr;
 
 MoveSetManager::MoveSetManager() = default;
 MoveSetManager::~MoveSetManager() = default;

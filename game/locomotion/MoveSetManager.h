@@ -12,6 +12,6 @@ public:
 
 };
 
-extern MoveSetManager* gMoveSetManager; // the process-wide manager; null until the engine creates it
+extern MoveSetManager* gpMoveSetManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-NavManager* gNavManager = nullptr;
+NavManager* gpNavManager = nullptr;
 
 NavManager::NavManager() = default;
 NavManager::~NavManager() = default;

@@ -18,6 +18,6 @@ public:
     bool option = false;
 };
 
-extern NavManager* gNavManager; // the process-wide manager; null until the engine creates it
+extern NavManager* gpNavManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-PathFinder* gPathFinder = nullptr;
+PathFinder* gpPathFinder = nullptr;
 
 PathFinder::PathFinder() = default;
 PathFinder::~PathFinder() = default;

@@ -12,6 +12,6 @@ public:
 
 };
 
-extern PathFinder* gPathFinder; // the process-wide manager; null until the engine creates it
+extern PathFinder* gpPathFinder; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-PlayerDravnPersistanceManager* gPlayerDravnPersistanceManager = nullptr;
+PlayerDravnPersistanceManager* gpPlayerDravnPersistanceManager = nullptr;
 
 PlayerDravnPersistanceManager::PlayerDravnPersistanceManager() = default;
 PlayerDravnPersistanceManager::~PlayerDravnPersistanceManager() = default;

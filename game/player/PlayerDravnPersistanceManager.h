@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll(); // save-data bookkeeping
 };
 
-extern PlayerDravnPersistanceManager* gPlayerDravnPersistanceManager; // the process-wide manager; null until the engine creates it
+extern PlayerDravnPersistanceManager* gpPlayerDravnPersistanceManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

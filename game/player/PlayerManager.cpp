@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-PlayerManager* gPlayerManager = nullptr;
+PlayerManager* gpPlayerManager = nullptr;
 
 PlayerManager::PlayerManager() = default;
 PlayerManager::~PlayerManager() = default;

@@ -24,6 +24,6 @@ public:
     bool option = false;
 };
 
-extern PlayerManager* gPlayerManager; // the process-wide manager; null until the engine creates it
+extern PlayerManager* gpPlayerManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

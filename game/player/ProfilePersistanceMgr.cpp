@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-ProfilePersistanceMgr* gProfilePersistanceMgr = nullptr;
+ProfilePersistanceMgr* gpProfilePersistanceMgr = nullptr;
 
 ProfilePersistanceMgr::ProfilePersistanceMgr() = default;
 ProfilePersistanceMgr::~ProfilePersistanceMgr() = default;

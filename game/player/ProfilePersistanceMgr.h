@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll(); // save-data bookkeeping
 };
 
-extern ProfilePersistanceMgr* gProfilePersistanceMgr; // the process-wide manager; null until the engine creates it
+extern ProfilePersistanceMgr* gpProfilePersistanceMgr; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-ProjectileManager* gProjectileManager = nullptr;
+ProjectileManager* gpProjectileManager = nullptr;
 
 ProjectileManager::ProjectileManager() = default;
 ProjectileManager::~ProjectileManager() = default;

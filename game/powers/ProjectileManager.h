@@ -14,6 +14,6 @@ public:
     virtual void MoveAll(float dt);
 };
 
-extern ProjectileManager* gProjectileManager; // the process-wide manager; null until the engine creates it
+extern ProjectileManager* gpProjectileManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-TargetingManager* gTargetingManager = nullptr;
+TargetingManager* gpTargetingManager = nullptr;
 
 TargetingManager::TargetingManager() = default;
 TargetingManager::~TargetingManager() = default;

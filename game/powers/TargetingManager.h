@@ -12,6 +12,6 @@ public:
 
 };
 
-extern TargetingManager* gTargetingManager; // the process-wide manager; null until the engine creates it
+extern TargetingManager* gpTargetingManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

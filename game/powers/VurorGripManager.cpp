@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-VurorGripManager* gVurorGripManager = nullptr;
+VurorGripManager* gpVurorGripManager = nullptr;
 
 VurorGripManager::VurorGripManager() = default;
 VurorGripManager::~VurorGripManager() = default;

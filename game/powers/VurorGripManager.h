@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern VurorGripManager* gVurorGripManager; // the process-wide manager; null until the engine creates it
+extern VurorGripManager* gpVurorGripManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

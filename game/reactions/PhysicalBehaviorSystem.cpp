@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-PhysicalBehaviorSystem* gPhysicalBehaviorSystem = nullptr;
+PhysicalBehaviorSystem* gpPhysicalBehaviorSystem = nullptr;
 
 PhysicalBehaviorSystem::PhysicalBehaviorSystem() = default;
 PhysicalBehaviorSystem::~PhysicalBehaviorSystem() = default;

@@ -15,6 +15,6 @@ public:
     virtual void ReactStep(float dt);
 };
 
-extern PhysicalBehaviorSystem* gPhysicalBehaviorSystem; // null until the engine creates it
+extern PhysicalBehaviorSystem* gpPhysicalBehaviorSystem; // null until the engine creates it
 
 } // namespace Morvek

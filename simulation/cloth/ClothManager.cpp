@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-ClothManager* gClothManager = nullptr;
+ClothManager* gpClothManager = nullptr;
 
 ClothManager::ClothManager() = default;
 ClothManager::~ClothManager() = default;

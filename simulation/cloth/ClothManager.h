@@ -18,6 +18,6 @@ public:
     bool optionC = false;
 };
 
-extern ClothManager* gClothManager; // the process-wide manager; null until the engine creates it
+extern ClothManager* gpClothManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-DMMAffectorManager* gDMMAffectorManager = nullptr;
+DMMAffectorManager* gpDMMAffectorManager = nullptr;
 
 DMMAffectorManager::DMMAffectorManager() = default;
 DMMAffectorManager::~DMMAffectorManager() = default;

@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern DMMAffectorManager* gDMMAffectorManager; // the process-wide manager; null until the engine creates it
+extern DMMAffectorManager* gpDMMAffectorManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-DMMAnimManager* gDMMAnimManager = nullptr;
+DMMAnimManager* gpDMMAnimManager = nullptr;
 
 DMMAnimManager::DMMAnimManager() = default;
 DMMAnimManager::~DMMAnimManager() = default;

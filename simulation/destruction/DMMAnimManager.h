@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern DMMAnimManager* gDMMAnimManager; // the process-wide manager; null until the engine creates it
+extern DMMAnimManager* gpDMMAnimManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

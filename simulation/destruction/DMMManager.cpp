@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-DMMManager* gDMMManager = nullptr;
+DMMManager* gpDMMManager = nullptr;
 
 DMMManager::DMMManager() = default;
 DMMManager::~DMMManager() = default;

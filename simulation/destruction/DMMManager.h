@@ -25,6 +25,6 @@ public:
     bool option = false;
 };
 
-extern DMMManager* gDMMManager; // the process-wide manager; null until the engine creates it
+extern DMMManager* gpDMMManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-EdgeSystemManager* gEdgeSystemManager = nullptr;
+EdgeSystemManager* gpEdgeSystemManager = nullptr;
 
 EdgeSystemManager::EdgeSystemManager() = default;
 EdgeSystemManager::~EdgeSystemManager() = default;

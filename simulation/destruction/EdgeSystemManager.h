@@ -13,6 +13,6 @@ public:
     virtual void ThinkAll();
 };
 
-extern EdgeSystemManager* gEdgeSystemManager; // the process-wide manager; null until the engine creates it
+extern EdgeSystemManager* gpEdgeSystemManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-MeshJiggleManager* gMeshJiggleManager = nullptr;
+MeshJiggleManager* gpMeshJiggleManager = nullptr;
 
 MeshJiggleManager::MeshJiggleManager() = default;
 MeshJiggleManager::~MeshJiggleManager() = default;

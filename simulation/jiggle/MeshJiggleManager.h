@@ -17,6 +17,6 @@ public:
     bool optionB = false;
 };
 
-extern MeshJiggleManager* gMeshJiggleManager; // the process-wide manager; null until the engine creates it
+extern MeshJiggleManager* gpMeshJiggleManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-DisplayManager* gDisplayManager = nullptr;
+DisplayManager* gpDisplayManager = nullptr;
 
 DisplayManager::DisplayManager() = default;
 DisplayManager::~DisplayManager() = default;

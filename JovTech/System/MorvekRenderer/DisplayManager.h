@@ -13,6 +13,6 @@ public:
     virtual void SubmitAll();
 };
 
-extern DisplayManager* gDisplayManager; // the process-wide manager; null until the engine creates it
+extern DisplayManager* gpDisplayManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

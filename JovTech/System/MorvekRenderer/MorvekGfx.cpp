@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-MorvekGfx* gMorvekGfx = nullptr;
+MorvekGfx* gpMorvekGfx = nullptr;
 
 MorvekGfx::MorvekGfx() = default;
 MorvekGfx::~MorvekGfx() = default;

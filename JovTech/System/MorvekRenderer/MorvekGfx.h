@@ -73,6 +73,6 @@ private:
     DeviceSettings m_device;
 };
 
-extern MorvekGfx* gMorvekGfx; // the renderer front object; null until the engine creates it
+extern MorvekGfx* gpMorvekGfx; // the renderer front object; null until the engine creates it
 
 } // namespace Morvek

@@ -2,13 +2,13 @@
 
 namespace Morvek {
 
-MorvekRenderer* gMorvekRenderer = nullptr;
+MorvekRenderer* gpMorvekRenderer = nullptr;
 
 MorvekRenderer* MorvekRenderer::Create()
 {
-    if (!gMorvekRenderer)
-        gMorvekRenderer = new MorvekRenderer;
-    return gMorvekRenderer;
+    if (!gpMorvekRenderer)
+        gpMorvekRenderer = new MorvekRenderer;
+    return gpMorvekRenderer;
 }
 
 MorvekRenderer::MorvekRenderer() = default;

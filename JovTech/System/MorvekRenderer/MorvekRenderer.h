@@ -18,7 +18,7 @@ public:
     bool skipMainPass = false;
 };
 
-extern MorvekRenderer* gMorvekRenderer; // null until created
+extern MorvekRenderer* gpMorvekRenderer; // null until created
 
 // The game camera's projection.
 struct Camera {

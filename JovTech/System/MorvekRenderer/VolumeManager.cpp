@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-VolumeManager* gVolumeManager = nullptr;
+VolumeManager* gpVolumeManager = nullptr;
 
 VolumeManager::VolumeManager() = default;
 VolumeManager::~VolumeManager() = default;

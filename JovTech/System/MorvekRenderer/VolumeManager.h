@@ -14,6 +14,6 @@ public:
     virtual void ReactAll();
 };
 
-extern VolumeManager* gVolumeManager; // the process-wide manager; null until the engine creates it
+extern VolumeManager* gpVolumeManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-ContentFilter* gContentFilter = nullptr;
+ContentFilter* gpContentFilter = nullptr;
 
 ContentFilter::ContentFilter() = default;
 ContentFilter::~ContentFilter() = default;

@@ -15,6 +15,6 @@ public:
     bool option = false;
 };
 
-extern ContentFilter* gContentFilter; // the process-wide manager; null until the engine creates it
+extern ContentFilter* gpContentFilter; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

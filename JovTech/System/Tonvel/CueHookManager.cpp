@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-CueHookManager* gCueHookManager = nullptr;
+CueHookManager* gpCueHookManager = nullptr;
 
 CueHookManager::CueHookManager() = default;
 CueHookManager::~CueHookManager() = default;

@@ -12,6 +12,6 @@ public:
 
 };
 
-extern CueHookManager* gCueHookManager; // the process-wide manager; null until the engine creates it
+extern CueHookManager* gpCueHookManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-MusicManager* gMusicManager = nullptr;
+MusicManager* gpMusicManager = nullptr;
 
 MusicManager::MusicManager() = default;
 MusicManager::~MusicManager() = default;

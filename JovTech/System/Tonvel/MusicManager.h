@@ -15,6 +15,6 @@ public:
     bool option = false;
 };
 
-extern MusicManager* gMusicManager; // the process-wide manager; null until the engine creates it
+extern MusicManager* gpMusicManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

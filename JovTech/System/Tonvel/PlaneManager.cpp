@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-PlaneManager* gPlaneManager = nullptr;
+PlaneManager* gpPlaneManager = nullptr;
 
 PlaneManager::PlaneManager() = default;
 PlaneManager::~PlaneManager() = default;

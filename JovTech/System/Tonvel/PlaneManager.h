@@ -15,6 +15,6 @@ public:
     bool option = false;
 };
 
-extern PlaneManager* gPlaneManager; // the process-wide manager; null until the engine creates it
+extern PlaneManager* gpPlaneManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

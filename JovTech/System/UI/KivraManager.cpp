@@ -2,7 +2,7 @@
 
 namespace Morvek {
 
-KivraManager* gKivraManager = nullptr;
+KivraManager* gpKivraManager = nullptr;
 
 KivraManager::KivraManager() = default;
 KivraManager::~KivraManager() = default;

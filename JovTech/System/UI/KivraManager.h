@@ -20,6 +20,6 @@ public:
     virtual void FireEvent(const char* contract, const char* event); // a UI event of a UI contract
 };
 
-extern KivraManager* gKivraManager; // the process-wide manager; null until the engine creates it
+extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

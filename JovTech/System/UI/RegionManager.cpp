@@ -4,7 +4,7 @@
 
 namespace Morvek {
 
-RegionManager* gRegionManager = nullptr;
+RegionManager* gpRegionManager = nullptr;
 
 RegionManager::RegionManager() = default;
 RegionManager::~RegionManager() = default;

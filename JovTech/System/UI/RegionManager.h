@@ -18,6 +18,6 @@ private:
     char m_language[11] = {};
 };
 
-extern RegionManager* gRegionManager; // the process-wide manager; null until the engine creates it
+extern RegionManager* gpRegionManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

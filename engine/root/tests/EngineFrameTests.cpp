@@ -19,9 +19,9 @@ protected:
     {
         MorvekResetEngineTime();
         ScriptedClock::Install();
-        gGameHooks = &hooks;
+        gpGameHooks = &hooks;
         engine = new MorvekEngine;
-        gMorvekEngine = engine;
+        gpMorvekEngine = engine;
         gEngineGameState = kGameStateWorld;
         gEngineTimeMode = kTimeRunning;
         RunFrameAt(1.0);   // the first frame only sets the time bases
@@ -32,8 +32,8 @@ protected:
     void TearDown() override
     {
         delete engine;
-        gMorvekEngine = nullptr;
-        gGameHooks = nullptr;
+        gpMorvekEngine = nullptr;
+        gpGameHooks = nullptr;
         ScriptedClock::Uninstall();
         MorvekResetEngineTime();
     }

@@ -59,18 +59,18 @@ protected:
         SetGameHooksFactory(HooksFactory);
         stopAfterFrames = 2;
         hooks.onPostFrame = [this] {
-            if (--stopAfterFrames == 0 && gMorvekEngine)
-                gMorvekEngine->running = false;
+            if (--stopAfterFrames == 0 && gpMorvekEngine)
+                gpMorvekEngine->running = false;
         };
     }
 
     void TearDown() override
     {
-        if (gMorvekEngine)
+        if (gpMorvekEngine)
             MorvekEngineShutdown();
         MorvekDestroyManagers();
         SetGameHooksFactory(nullptr);
-        gGameHooks = nullptr;
+        gpGameHooks = nullptr;
         gHooksForEntry = nullptr;
         GameManager::GetCampaignState()->Clear();
         MorvekResetEngineTime();
@@ -96,26 +96,26 @@ EngineStartupOptions SmallOptions()
 
 TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
 {
-    gGameHooks = &hooks;
+    gpGameHooks = &hooks;
     EngineStartupOptions options = SmallOptions();
     options.noAudio = false;
     options.destructionModeA = true;
     options.aiOption = true;
     std::snprintf(options.playerName, sizeof options.playerName, "%s", "Kestrine");
     MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
-    ASSERT_EQ(engine, gMorvekEngine);
+    ASSERT_EQ(engine, gpMorvekEngine);
     EXPECT_EQ(hooks.calls, (Calls{"PreCreateEngine", "ParseStartupOptions", "LoadGamePrefs", "RegisterGameStrings",
                                   "LoadAnimSystemOptions", "RegisterScriptModules", "PostCreateEngine"}));
     EXPECT_EQ(gEngineGameState, kGameStateStart);
-    for (const void* manager : {static_cast<const void*>(gAIManager), static_cast<const void*>(gPlayerManager),
-                                static_cast<const void*>(gKivraManager), static_cast<const void*>(gNavManager),
-                                static_cast<const void*>(gGameManager), static_cast<const void*>(gGameMessageMgr),
-                                static_cast<const void*>(gDMMManager), static_cast<const void*>(gRegionManager)})
+    for (const void* manager : {static_cast<const void*>(gpAIManager), static_cast<const void*>(gpPlayerManager),
+                                static_cast<const void*>(gpKivraManager), static_cast<const void*>(gpNavManager),
+                                static_cast<const void*>(gpGameManager), static_cast<const void*>(gpGameMessageMgr),
+                                static_cast<const void*>(gpDMMManager), static_cast<const void*>(gpRegionManager)})
         EXPECT_NE(manager, nullptr);
-    EXPECT_EQ(gDMMManager->mode, 2);
-    EXPECT_EQ(gDMMManager->proxyCount, 512);
-    EXPECT_TRUE(gAIManager->option);
-    EXPECT_STREQ(gPlayerManager->playerName, "Kestrine");
+    EXPECT_EQ(gpDMMManager->mode, 2);
+    EXPECT_EQ(gpDMMManager->proxyCount, 512);
+    EXPECT_TRUE(gpAIManager->option);
+    EXPECT_STREQ(gpPlayerManager->playerName, "Kestrine");
 
     ASSERT_NE(engine->physicsManager, nullptr);
     EXPECT_EQ(engine->physicsManager->GetMemorySize(), 3145728u);
@@ -123,12 +123,12 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_EQ(engine->physicsWorld->GetListenerCount(), 2u);
     EXPECT_TRUE(TonvelIsStarted());
     EXPECT_STREQ(TonvelGetMixerPreset(), "Silence");
-    EXPECT_EQ(gMorvekGfx->backBufferWidth, 640);
+    EXPECT_EQ(gpMorvekGfx->backBufferWidth, 640);
     EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.fieldOfView, 45.0f);
     EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.aspectRatio, 640.0f / 480.0f);
 
     MorvekEngineShutdown();
-    EXPECT_EQ(gMorvekEngine, nullptr);
+    EXPECT_EQ(gpMorvekEngine, nullptr);
     EXPECT_FALSE(TonvelIsStarted());
 }
 
@@ -194,10 +194,10 @@ TEST_F(EngineEntryTest, AFailedFirstWorldLoadStillRunsTheLoopAndGives80)
     EXPECT_EQ(hooks.Count("PostFrame"), 2u);
     EXPECT_LT(At("PostFrame"), At("PreUnloadWorld"));
     EXPECT_LT(At("PreUnloadWorld"), At("PostUnloadWorld"));
-    EXPECT_EQ(gMorvekEngine, nullptr);                 // torn down
-    ASSERT_NE(gMorvekGfx, nullptr);
-    EXPECT_EQ(gMorvekGfx->backBufferWidth, 1024);     // no stored display settings
-    EXPECT_EQ(gMorvekGfx->backBufferHeight, 768);
+    EXPECT_EQ(gpMorvekEngine, nullptr);                 // torn down
+    ASSERT_NE(gpMorvekGfx, nullptr);
+    EXPECT_EQ(gpMorvekGfx->backBufferWidth, 1024);     // no stored display settings
+    EXPECT_EQ(gpMorvekGfx->backBufferHeight, 768);
 }
 
 TEST_F(EngineEntryTest, APresentationStartLevelLoadsNoWorldAndGivesZero)
@@ -220,10 +220,10 @@ TEST_F(EngineEntryTest, LowDetailOfExactlyOneTurnsTheQualityOptionsOff)
         stopAfterFrames = 1;
         hooks.calls.clear();
         MorvekEngineMain();
-        ASSERT_NE(gMorvekGfx, nullptr);
-        EXPECT_EQ(gMorvekGfx->passSwitchA, !c.lowered) << c.value;
-        EXPECT_EQ(gMorvekGfx->passSwitchC, !c.lowered) << c.value;
-        EXPECT_EQ(gMorvekGfx->scaleValue, c.lowered ? 0.0f : 2.0f) << c.value;
+        ASSERT_NE(gpMorvekGfx, nullptr);
+        EXPECT_EQ(gpMorvekGfx->passSwitchA, !c.lowered) << c.value;
+        EXPECT_EQ(gpMorvekGfx->passSwitchC, !c.lowered) << c.value;
+        EXPECT_EQ(gpMorvekGfx->scaleValue, c.lowered ? 0.0f : 2.0f) << c.value;
     }
     Tessary::Win::Instance().SetConfigNumber(L"LowDetail", 0.0);
 }
@@ -243,8 +243,8 @@ TEST_F(EngineEntryTest, AnInactiveApplicationStopsAudioRunsTenFramesAndThenSleep
     ASSERT_EQ(Tessary::Win::Init(), Tessary::Win::GameInternal::kInitialised);
     ScriptedClock::Install();
     MorvekEngine* engine = new MorvekEngine;
-    gMorvekEngine = engine;
-    gGameHooks = &hooks;
+    gpMorvekEngine = engine;
+    gpGameHooks = &hooks;
     hooks.onPostFrame = nullptr;
     engine->fixedFrameRate = 0.0f;   // every frame steps
     ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
@@ -271,7 +271,7 @@ TEST_F(EngineEntryTest, AnInactiveApplicationStopsAudioRunsTenFramesAndThenSleep
 
     TonvelShutdown();
     delete engine;
-    gMorvekEngine = nullptr;
+    gpMorvekEngine = nullptr;
     ScriptedClock::Uninstall();
 }
 

@@ -1,6 +1,7 @@
 // The world update calls every manager in the fixed orders of the think,
 // move and react passes, splits the physics step, and skips the physics and
 // physical-behaviour steps while the game is paused.
+#include "engine/entity/ManagersRegistry.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/GameManager.h"
@@ -160,6 +161,16 @@ struct RecWorld : MorvekPhysicsWorld_Havok {
     }
 };
 
+// A plug-in manager the registry drives through the manager interface.
+struct RecPlugIn : ManagerInterface {
+    void ThinkAll(float) override { Note("Registry.Think"); }
+    void MoveAll(float) override { Note("Registry.Move"); }
+    void ReactAll(float) override { Note("Registry.React"); }
+    void DestroyComp(RenID) override {}
+    void DestroyAllComps() override {}
+};
+ManagerInterface* gpRecPlugIn = nullptr;
+
 class WorldUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -168,47 +179,52 @@ protected:
         gEngineGameState = kGameStateWorld;
         gLog.clear();
         engine = new MorvekEngine;
-        gMorvekEngine = engine;
+        gpMorvekEngine = engine;
         world = new RecWorld;
         engine->physicsWorld = world;
-        Install(gGameMessageMgr, new RecGameMessages);
-        Install(gAnimationManager, new RecAnimation);
-        Install(gPlayerManager, new RecPlayer);
-        Install(gVurorGripManager, new RecGrip);
-        Install(gCharacterManager, new RecCharacter);
-        Install(gPlayerDravnPersistanceManager, new RecDravn);
-        Install(gNavManager, new RecNav);
-        Install(gAIManager, new RecAI);
-        Install(gMobilityManager, new RecMobility);
-        Install(gSplineAnimManager, new RecSplineAnim);
-        Install(gSpawnerManager, new RecSpawner);
-        Install(gBreakableManager, new RecBreakable);
-        Install(gScriptManager, new RecScript);
-        Install(gVolumeManager, new RecVolume);
-        Install(gEdgeSystemManager, new RecEdge);
-        Install(gDMMAffectorManager, new RecAffector);
-        Install(gProjectileManager, new RecProjectile);
-        Install(gFullScreenEffectsMgr, new RecFullScreen);
-        Install(gMorvekRenderer, new RecRenderer);
-        Install(gAudioManager, new RecAudio);
-        Install(gGameManager, new RecGame);
-        Install(gSocialManager, new RecSocial);
-        Install(gCoverPointManager, new RecCover);
-        Install(gKivraManager, new RecKivra);
-        Install(gDMMManager, new RecDMM);
-        Install(gDMMAnimManager, new RecDMMAnim);
-        Install(gVoiceManager, new RecVoice);
-        Install(gRewardManager, new RecReward);
-        Install(gObjectiveManager, new RecObjective);
-        Install(gFinishingMoveManager, new RecFinishing);
-        Install(gProfilePersistanceMgr, new RecProfile);
-        Install(gPhysicsManager, new RecPhysics);
-        Install(gAttachmentManager, new RecAttachment);
-        Install(gMeshJiggleManager, new RecJiggle);
-        Install(gMeleeWeaponManager, new RecMelee);
-        Install(gRangedWeaponManager, new RecRanged);
-        Install(gVfxManager, new RecVfx);
-        Install(gPhysicalBehaviorSystem, new RecBehavior);
+        Install(gpGameMessageMgr, new RecGameMessages);
+        Install(gpAnimationManager, new RecAnimation);
+        Install(gpPlayerManager, new RecPlayer);
+        Install(gpVurorGripManager, new RecGrip);
+        Install(gpCharacterManager, new RecCharacter);
+        Install(gpPlayerDravnPersistanceManager, new RecDravn);
+        Install(gpNavManager, new RecNav);
+        Install(gpAIManager, new RecAI);
+        Install(gpMobilityManager, new RecMobility);
+        Install(gpSplineAnimManager, new RecSplineAnim);
+        Install(gpSpawnerManager, new RecSpawner);
+        Install(gpBreakableManager, new RecBreakable);
+        Install(gpScriptManager, new RecScript);
+        Install(gpVolumeManager, new RecVolume);
+        Install(gpEdgeSystemManager, new RecEdge);
+        Install(gpDMMAffectorManager, new RecAffector);
+        Install(gpProjectileManager, new RecProjectile);
+        Install(gpFullScreenEffectsMgr, new RecFullScreen);
+        Install(gpMorvekRenderer, new RecRenderer);
+        Install(gpAudioManager, new RecAudio);
+        Install(gpGameManager, new RecGame);
+        Install(gpSocialManager, new RecSocial);
+        Install(gpCoverPointManager, new RecCover);
+        Install(gpKivraManager, new RecKivra);
+        Install(gpDMMManager, new RecDMM);
+        Install(gpDMMAnimManager, new RecDMMAnim);
+        Install(gpVoiceManager, new RecVoice);
+        Install(gpRewardManager, new RecReward);
+        Install(gpObjectiveManager, new RecObjective);
+        Install(gpFinishingMoveManager, new RecFinishing);
+        Install(gpProfilePersistanceMgr, new RecProfile);
+        Install(gpPhysicsManager, new RecPhysics);
+        Install(gpAttachmentManager, new RecAttachment);
+        Install(gpMeshJiggleManager, new RecJiggle);
+        Install(gpMeleeWeaponManager, new RecMelee);
+        Install(gpRangedWeaponManager, new RecRanged);
+        Install(gpVfxManager, new RecVfx);
+        Install(gpPhysicalBehaviorSystem, new RecBehavior);
+        gpManagersRegistry = new ManagersRegistry;
+        gpManagersRegistry->Register([] {
+            gpRecPlugIn = new RecPlugIn;
+            return &gpRecPlugIn;
+        });
     }
 
     void TearDown() override
@@ -216,8 +232,11 @@ protected:
         for (auto it = uninstall.rbegin(); it != uninstall.rend(); ++it)
             (*it)();
         uninstall.clear();
+        gpManagersRegistry->Shutdown(nullptr);
+        delete gpManagersRegistry;
+        gpManagersRegistry = nullptr;
         delete engine;
-        gMorvekEngine = nullptr;
+        gpMorvekEngine = nullptr;
         CommandQueue::Get().Clear();
         MorvekResetEngineTime();
         gLog.clear();
@@ -259,6 +278,7 @@ TEST_F(WorldUpdateTest, ThinkPassCallsTheManagersInItsFixedOrder)
     MorvekThinkPass(engine, 1.0f / 30.0f);
     const Log expected = {
         "Messages.Pump", "Animation.PreThink", "Player.Think",
+        "Registry.Think",
         "Grip.Think", "Character.Think", "SaveData.Think", "Nav.Think", "AI.Think", "Mobility.Think",
         "SplineAnim.Think", "Spawner.Think", "Animation.Think", "Breakable.Think", "Script.Think",
         "Volume.Think", "Edge.Think", "Affector.Think", "Projectile.Think", "FullScreen.Update", "Renderer.Think",
@@ -285,7 +305,7 @@ TEST_F(WorldUpdateTest, HudFollowsAScreenFadeAndIsShownAgainAfterIt)
     struct RecShow : RecKivra {
         void ShowHud() override { Note("UI.ShowHud"); }
     };
-    Install(gKivraManager, new RecShow);
+    Install(gpKivraManager, new RecShow);
     ScreenEffectMgr screen;
     engine->screenEffects = &screen;
     screen.FadeIn(1.0f, 1.0f / 30.0f);
@@ -301,13 +321,13 @@ TEST_F(WorldUpdateTest, HudFollowsAScreenFadeAndIsShownAgainAfterIt)
 TEST_F(WorldUpdateTest, MoveAndReactPassesCallTheManagersInTheirFixedOrders)
 {
     MorvekMovePass(engine, 1.0f / 30.0f);
-    EXPECT_EQ(gLog, (Log{"Player.Move", "AI.Move", "Animation.Move", "Game.Move", "Character.Move", "Player.Move2",
+    EXPECT_EQ(gLog, (Log{"Registry.Move", "Player.Move", "AI.Move", "Animation.Move", "Game.Move", "Character.Move", "Player.Move2",
                          "Social.Move", "Player.Move3", "Physics.Move", "Projectile.Move", "Finishing.Move"}));
     gLog.clear();
     MorvekReactPass(engine, 1.0f / 30.0f);
     EXPECT_EQ(gLog, (Log{"Animation.React", "Behavior.React", "Player.React", "AI.React", "Game.Volumes", "Character.React",
                          "Social.React", "Attachment.React", "DMM.React", "Volume.React", "Jiggle.React", "Melee.React",
-                         "Ranged.React", "Vfx.Update"}));
+                         "Ranged.React", "Registry.React", "Vfx.Update"}));
 }
 
 TEST_F(WorldUpdateTest, WorldUpdateRunsThePassesAndStepsBetweenThem)
