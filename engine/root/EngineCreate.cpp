@@ -536,6 +536,7 @@ MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int device
 
     MorvekEngine* engine = new MorvekEngine;
     gpMorvekEngine = engine;
+    delete gpMorvekGfx;   // a front object of an earlier engine of this process
     gpMorvekGfx = new MorvekGfx;
     gpMorvekGfx->SetWindowPosition(x, y);
     gPhysicsThreadLock = new std::mutex;
