@@ -322,6 +322,9 @@ TEST_F(GLSLRender, ShaderModel3)
                 .With(quad),
             // texcoord + colour 0 + colour 1; w also gets the fog value.
             {0.4f, 0.425f, 0.5125f, 1.4f}},
+        {"vs_3_0 output of a render-target stage flips y; unwritten z and w read 0 and 1",
+            DrawSetup().VS("vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o3.xy\nmov o0, v0\nmov o3.xy, v1").VSFlags(0x40).With(quad),
+            {0.1f, 0.8f, 0, 1}},
         {"ps_3_0 if/else/endif, rep/endrep and defi",
             DrawSetup().PS("ps_3_0\ndefi i0, 3, 0, 1, 0\ndefi i1, 2, 0, 1, 0\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 0, 0, 0, 0\nmov r0, c1\n"
                            "rep i0\nadd r0.x, r0.x, c0.x\nendrep\n"
