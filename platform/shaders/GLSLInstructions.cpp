@@ -61,7 +61,7 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
             Error("Unknown register type");
             break;
         }
-        const int set = major_ < 3 ? n : outputToTexCoord_[n & 2047];
+        const int set = major_ < 3 ? n : OutputTexCoord(n);
         if (txcAllowed && set >= 0 && set < 16 && (coordinateFixMask_ & (1u << set)))
             name = Temporary(StringPrintf("TXC%d", set));
         else
@@ -203,7 +203,7 @@ std::string Translator::DestinationOperand()
     destinationNumber_ = n;
     destinationMask_ = mask;
     if (QEL::IsOutputRegisterType(type))
-        registerUse_[type & 31][n & 2047] |= uint8_t(mask);
+        NoteOutputWrite(type, n, mask);
     static const struct {
         uint32_t shift;
         const char* format;

@@ -492,7 +492,7 @@ void Translator::Declaration()
         if (row.arbName && index < limit) {
             if (usage == 5) {
                 texCoordToOutput_[index] = n;
-                outputToTexCoord_[n] = index;
+                MapOutputTexCoord(n, index);
             } else if (usage == 11) {
                 prologue_ += "vec4 qel_FogFragCoord;\n";
                 epilogue_ += QEL::GLSLAvoidFogFragCoord() ? "gl_FrontSecondaryColor.w = qel_FogFragCoord.x;\n"

@@ -237,7 +237,7 @@ void Translator::VertexEpilogue()
         const int r = major_ < 3 ? i : texCoordToOutput_[i];
         if (r < 0)
             continue;
-        const uint32_t m = registerUse_[6][r & 2047] & 0xF;
+        const uint32_t m = RegisterUse(6, r) & 0xF;
         if (m == 0)
             continue;
         const std::string name = RegisterName(6, r, false);

@@ -62,6 +62,26 @@ std::string Translator::Modifier::Apply(const std::string& expression) const { r
 
 Translator::Translator() { Reset(); }
 
+void Translator::NoteOutputWrite(int type, int number, uint32_t mask)
+{
+    const uint32_t row = 1u << (type & 31);
+    if (!(registerUseRows_ & row)) {
+        std::memset(registerUse_[type & 31], 0, sizeof registerUse_[0]);
+        registerUseRows_ |= row;
+    }
+    registerUse_[type & 31][number & 2047] |= uint8_t(mask);
+}
+
+void Translator::MapOutputTexCoord(int reg, int set)
+{
+    if (!outputTableFilled_) {
+        for (int& entry : outputToTexCoord_)
+            entry = -1;
+        outputTableFilled_ = true;
+    }
+    outputToTexCoord_[reg & 2047] = set;
+}
+
 Translator::~Translator() { ReleaseConstantTable(); }
 
 void Translator::Reset()
@@ -86,7 +106,7 @@ void Translator::Reset()
     destinationType_ = -1;
     destinationMask_ = 0;
     pixelLod_ = false;
-    std::memset(registerUse_, 0, sizeof registerUse_);
+    registerUseRows_ = 0;
     coordinateFixMask_ = 0;
     error_ = false;
     errorText_.clear();
@@ -95,8 +115,7 @@ void Translator::Reset()
     outputKey_ = resolvedMask_ = vertexSamplerKey_ = 0;
     for (int& entry : texCoordToOutput_)
         entry = -1;
-    for (int& entry : outputToTexCoord_)
-        entry = -1;
+    outputTableFilled_ = false;
     hardwareShadow_ = false;
     version_ = 0;
     major_ = minor_ = 0;

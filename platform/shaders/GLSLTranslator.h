@@ -152,6 +152,13 @@ private:
     static std::string SwizzleText(uint32_t token, bool collapse);
     std::string ApplyModifiers(const std::string& expression) const;
     void Support(int text) { supportTexts_.insert(text); }
+    uint8_t RegisterUse(int type, int number) const
+    {
+        return (registerUseRows_ >> (type & 31)) & 1 ? registerUse_[type & 31][number & 2047] : 0;
+    }
+    void NoteOutputWrite(int type, int number, uint32_t mask);
+    int OutputTexCoord(int reg) const { return outputTableFilled_ ? outputToTexCoord_[reg & 2047] : -1; }
+    void MapOutputTexCoord(int reg, int set);
     std::string Temporary(const std::string& name)
     {
         temporaries_.insert(name);
@@ -196,7 +203,12 @@ private:
     int destinationNumber_ = 0;
     uint32_t destinationMask_ = 0;
     bool pixelLod_ = false; // a pixel shader reads texldl
+    // The two large tables are filled lazily: a row of the register-use table
+    // is zeroed when a translation first writes to it, the output table filled
+    // with -1 at the first texture-coordinate output; unfilled parts read as
+    // 0 and -1.
     uint8_t registerUse_[32][2048];
+    uint32_t registerUseRows_ = 0;
     uint32_t coordinateFixMask_ = 0;
     bool error_ = false;
     std::string errorText_;
@@ -208,6 +220,7 @@ private:
     QELSamplerTypeKey vertexSamplerKey_ = 0;
     int texCoordToOutput_[16];
     int outputToTexCoord_[2048];
+    bool outputTableFilled_ = false;
     bool hardwareShadow_ = false;
     uint32_t version_ = 0;
     int major_ = 0;
