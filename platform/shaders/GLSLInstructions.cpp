@@ -134,7 +134,7 @@ bool Translator::ReadParameter(uint32_t* token)
     return false;
 }
 
-std::string Translator::SourceOperand(uint32_t, int, bool collapse, bool noSwizzle)
+std::string Translator::SourceOperand(bool collapse)
 {
     uint32_t token = 0;
     if (!ReadParameter(&token))
@@ -181,13 +181,11 @@ std::string Translator::SourceOperand(uint32_t, int, bool collapse, bool noSwizz
     case 13: Error("Source register modifier D3DSPSM_NOT not implemented"); break;
     default: Error("Source register modifier not supported!"); break;
     }
-    if (!noSwizzle) {
-        const uint32_t swizzle = (token >> 16) & 0xFF;
-        if (swizzle != 0xE4)
-            text += SwizzleText(token, collapse);
-        else if (collapse)
-            text += ".x";
-    }
+    const uint32_t swizzle = (token >> 16) & 0xFF;
+    if (swizzle != 0xE4)
+        text += SwizzleText(token, collapse);
+    else if (collapse)
+        text += ".x";
     return text;
 }
 
@@ -262,7 +260,7 @@ void Translator::Scalar()
         resultModifiers_.push_back({"vec4(%s)"});
 }
 
-bool Translator::Arithmetic(uint32_t, uint32_t opcode)
+bool Translator::Arithmetic(uint32_t opcode)
 {
     const bool dbz = QEL::GLSLPreventDBZ();
     switch (opcode) {

@@ -289,7 +289,7 @@ bool Translator::Opcode(uint32_t token, uint32_t opcode)
     case 38: case 39: case 41: case 42: case 43:
         return FlowControl(token, opcode);
     default:
-        return Arithmetic(token, opcode);
+        return Arithmetic(opcode);
     }
 }
 

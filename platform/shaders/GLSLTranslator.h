@@ -146,8 +146,8 @@ private:
     // Operands and instructions (GLSLInstructions.cpp).
     bool ReadParameter(uint32_t* token); // false, with the error, for a token without bit 31
     std::string RegisterName(int type, int number, bool txcAllowed);
-    std::string SourceOperand(uint32_t opcode, int sourceIndex, bool collapse, bool noSwizzle);
-    std::string SourceOperand(bool collapse = false) { return SourceOperand(0, 0, collapse, false); }
+    // A source parameter (and its relative-address token); collapse reads one component.
+    std::string SourceOperand(bool collapse = false);
     std::string DestinationOperand();
     static std::string SwizzleText(uint32_t token, bool collapse);
     std::string ApplyModifiers(const std::string& expression) const;
@@ -164,7 +164,7 @@ private:
         temporaries_.insert(name);
         return name;
     }
-    bool Arithmetic(uint32_t token, uint32_t opcode);
+    bool Arithmetic(uint32_t opcode);
     bool FlowControl(uint32_t token, uint32_t opcode);
     void Scalar(); // the value of a scalar instruction fills every written component
     std::string SamplerName(int sampler) const;

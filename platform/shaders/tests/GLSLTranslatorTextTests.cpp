@@ -232,6 +232,16 @@ TEST(GLSLText, SettingsAndKey)
     std::free(text);
 }
 
+TEST(GLSLText, EmptySectionsLeaveNoTrace)
+{
+    const Translation pixel = TranslateGLSL("ps_2_0\nmov oC0, c0", 0, std::nullopt, {{0, 1}});
+    EXPECT_EQ(pixel.program, "// D3DPS_VERSION(2,0)\n\nuniform vec4 k0_ps;\n\nvoid main(void)\n{\ngl_FragColor = k0_ps;\n}\n");
+    const Translation vertex = TranslateGLSL("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1");
+    EXPECT_EQ(vertex.program,
+        "// D3DVS_VERSION(2,0)\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\nvarying vec4 qel_TexCoord0;\n\nvoid main(void)\n{\n"
+        "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n}\n");
+}
+
 TEST(GLSLText, Failures)
 {
     struct Refused {
