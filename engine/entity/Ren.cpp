@@ -174,7 +174,9 @@ Ren* RenCreate(const char* name, uint32_t pathKey)
         // The specification of the table leaves its bound to us: the capacity,
         // itself never above what the 16-bit index can address.
         if (table.records == nullptr || table.count >= table.capacity) {
-            if (!gReportedFull)
+            if (!gReportedFull && table.records == nullptr)
+                std::fprintf(stderr, "entity table: not initialised; \"%s\" is not created\n", name ? name : "");
+            else if (!gReportedFull)
                 std::fprintf(stderr, "entity table: all %u entities are in use; \"%s\" is not created\n", table.capacity,
                              name ? name : "");
             gReportedFull = true;

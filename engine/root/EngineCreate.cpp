@@ -189,9 +189,12 @@ float FrameTimeStep()
     return gEngineFrameTime;
 }
 
-// The entity table asks the game's object about every entity it destroys.
+// The entity table asks the game's object about every entity it destroys;
+// velocities and light animation run on the frame's clock.
 void BindEngineRenHooks()
 {
+    GetLocationHooks().frameTime = &gEngineFrameTime;
+    GetLightRendererHooks().gameTime = &gEngineGameTime;
     SetRenDestroyStep(RenDestroyStep::GameHooksDestroyComp, [](RenID ren) {
         if (gpGameHooks)
             gpGameHooks->DestroyComp(ren);

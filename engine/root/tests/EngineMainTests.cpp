@@ -1,6 +1,8 @@
 // The game's entry and engine creation, inside a test bundle: the order of
 // the game's hooks, the manager set, the exit codes, the quit message, and
 // the main loop while the application is inactive.
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineMain.h"
@@ -116,6 +118,8 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_EQ(gpDMMManager->proxyCount, 512);
     EXPECT_TRUE(gpAIManager->option);
     EXPECT_STREQ(gpPlayerManager->playerName, "Kestrine");
+    EXPECT_EQ(GetLocationHooks().frameTime, &gEngineFrameTime);      // velocities over the frame's step
+    EXPECT_EQ(GetLightRendererHooks().gameTime, &gEngineGameTime);   // light effects on the game clock
 
     ASSERT_NE(engine->physicsManager, nullptr);
     EXPECT_EQ(engine->physicsManager->GetMemorySize(), 3145728u);
