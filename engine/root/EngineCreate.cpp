@@ -5,6 +5,7 @@
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineAllocation.h"
+#include "engine/root/fx/TransitionManager.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
@@ -340,6 +341,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     MorvekGfx* gfx = gpMorvekGfx;
     gEngineGameState = kGameStateStart;
     MorvekRenderer::Create();
+    fx::TransitionManager::Create();
 
     engine->packBuildMode = options.packBuildMode;
     engine->cargoBuildMode = options.cargoBuildMode;
@@ -565,6 +567,8 @@ void MorvekDestroyManagers()
         (*it)();
     delete gpMorvekRenderer;
     gpMorvekRenderer = nullptr;
+    delete fx::gpTransitionManager;
+    fx::gpTransitionManager = nullptr;
     delete gpMorvekGfx;
     gpMorvekGfx = nullptr;
     MorvekLua::Shutdown();

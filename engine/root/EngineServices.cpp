@@ -1,5 +1,9 @@
 #include "engine/root/EngineServices.h"
 
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenFind.h"
+
 #include "engine/root/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 
@@ -7,6 +11,8 @@
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
 #include "input/MorvekInput.h"
+
+#include <cmath>
 
 namespace {
 
@@ -53,6 +59,47 @@ void MorvekEngine::SetAspectRatio(float value)
     aspectRatio = value;
     if (Morvek::GameCamera* camera = GetActiveCamera())
         camera->camera.SetPerspective(fieldOfView, value, camera->camera.nearPlane, camera->camera.farPlane, false);
+}
+
+Morvek::LightComp* MorvekEngine::CreateLight(const Morvek::LightDesc& desc, bool)
+{
+    if (!Morvek::gpLightManager)
+        return nullptr;
+    Morvek::Ren* ren = Morvek::RenCreateInPath(desc.name, desc.owner ? desc.owner : "");
+    if (!ren)
+        return nullptr;
+    if (Morvek::gpLocationManager)
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID);
+    Morvek::LightComp* comp = Morvek::gpLightManager->GetOrCreateComp(ren->renID, uint32_t(desc.mode));
+    if (!comp)
+        return nullptr;
+    if (desc.name && desc.name[0] == '[')
+        comp->name.safeset(desc.name);
+    comp->ApplyDesc(desc);
+    return comp;
+}
+
+void MorvekCreateDefaultLights(MorvekEngine* engine)
+{
+    const float n = 0.7f / std::sqrt(0.7f * 0.7f * 3.0f);   // (0.7, 0.7, 0.7) normalised
+    const char* const names[2] = {"[DefaultDirLight1]", "[DefaultDirLight2]"};
+    const float signs[2] = {-1.0f, 1.0f};
+    for (int i = 0; i < 2; ++i) {
+        const float d = signs[i] * n;
+        // Rows: X and Y across the light, Z along it, then the position.
+        const VintraMath::V4 z(d, d, d, 0.0f);
+        const VintraMath::V4 x(0.70710677f, -0.70710677f, 0.0f, 0.0f);
+        const VintraMath::V4 y(z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0], 0.0f);
+        Morvek::LightDesc desc;
+        desc.Init();
+        desc.matrix = VintraMath::Mat44(x, y, z, VintraMath::V4(0.0f, 1400.0f, 400.0f, 1.0f));
+        desc.colour = VintraMath::Vec4(0.4f, 0.4f, 0.35f, 1.0f);
+        desc.intensity = 1.0f;
+        desc.mode = Morvek::kLightDirectional;
+        desc.name = names[i];
+        desc.owner = "[Default]";
+        engine->CreateLight(desc, false);
+    }
 }
 
 void MorvekUpdateCameras(MorvekEngine* engine)

@@ -8,3 +8,4 @@ void MorvekUpdateCameras(MorvekEngine* engine);          // the camera controlle
 void MorvekUpdateAudioListener(MorvekEngine* engine);    // the audio system's frame at the listener
 void MorvekFinishAsyncUIWork(MorvekEngine* engine);      // nothing unless a loading screen runs
 void MorvekHandleSignOut(MorvekEngine* engine);          // the signed-in user changed
+void MorvekCreateDefaultLights(MorvekEngine* engine);    // "[DefaultDirLight1]" and "[DefaultDirLight2]" in "[Default]"

@@ -1,5 +1,6 @@
 #include "engine/root/LevelFlow.h"
 
+#include "engine/entity/Ren.h"
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
@@ -46,6 +47,10 @@ void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
     if (hooks) {
         hooks->OnPlatformReady();
         hooks->PreLoadDefinitions();
+    }
+    if (Morvek::GetRenTable().records == nullptr) {
+        const bool toolMode = options && (options->packBuildMode || options->cargoBuildMode || options->catalogBuildMode);
+        Morvek::RenInitTable(toolMode);
     }
     RegisterDefTypesOnce();
     if (hooks && !(options && options->skipSchemas))

@@ -20,6 +20,11 @@ class SoundCollisionListener;
 class AttackerCollisionListener;
 class ScreenEffectMgr;
 
+namespace Morvek {
+struct LightDesc;
+class LightComp;
+}
+
 class MorvekEngine {
 public:
     static constexpr size_t kPhysicsMemorySize = 8388608;   // 8 MiB for the physics kit
@@ -44,6 +49,10 @@ public:
     Morvek::GameCamera* GetActiveCamera() const { return cameras.GetCamera(0); }
     Morvek::GameCamera* GetCamera(int view) const { return cameras.GetCamera(view); }
     void SetAspectRatio(float value);
+    // An entity named and placed by the description (its owner names the
+    // folder), with a location and a light component the description is
+    // applied to. Null when the entity cannot be made.
+    Morvek::LightComp* CreateLight(const Morvek::LightDesc& desc, bool dynamic);
 
     MorvekInput* input = nullptr;
     uint8_t* physicsMemory = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/root/EngineServices.h"
+#include "engine/root/fx/TransitionManager.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/GameManager.h"
@@ -170,6 +171,14 @@ void MorvekThinkPass(MorvekEngine* engine, float dt)
         gpBreakableManager->ThinkAll();
     if (gpScriptManager)
         gpScriptManager->ThinkAll();
+
+    if (fx::gpTransitionManager) {
+        for (int view = 0; view < engine->viewCount && view < CameraSystemSelector::kMaxViews; ++view) {
+            const GameCamera* camera = engine->GetCamera(view);
+            const VintraMath::V4 eye = camera ? camera->GetEye() : VintraMath::V4(0, 0, 0, 1);
+            fx::gpTransitionManager->Update(dt, VintraMath::V4(eye[0], eye[1], eye[2], 1.0f), view);
+        }
+    }
 
     if (gpVolumeManager)
         gpVolumeManager->ThinkAll();
@@ -350,6 +359,8 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
     MorvekReactPass(engine, dt);
     CollisionSystem::Get()->DeliverDeferredResults();
 
-    if (engine->createDefaultLights)
+    if (engine->createDefaultLights) {
         engine->createDefaultLights = false;
+        MorvekCreateDefaultLights(engine);
+    }
 }

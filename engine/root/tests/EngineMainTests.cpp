@@ -3,6 +3,7 @@
 // the main loop while the application is inactive.
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineMain.h"
@@ -11,6 +12,7 @@
 #include "engine/root/GameManager.h"
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/WorldUpdate.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
@@ -30,7 +32,12 @@
 #include "platform/win32/WinUserApi.h"
 #include "simulation/destruction/DMMManager.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "engine/entity/RenFind.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <unistd.h>
@@ -134,6 +141,29 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     MorvekEngineShutdown();
     EXPECT_EQ(gpMorvekEngine, nullptr);
     EXPECT_FALSE(TonvelIsStarted());
+}
+
+TEST_F(EngineEntryTest, TheFirstWorldUpdateCreatesTheTwoDefaultLightsOnce)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    MorvekWorldUpdate(engine, 1.0f / 30.0f);
+    MorvekWorldUpdate(engine, 1.0f / 30.0f);
+    ASSERT_EQ(gpLightManager->Comps().size(), 2u);
+    std::vector<std::string> names;
+    for (const LightComp* comp : gpLightManager->Comps()) {
+        names.emplace_back(comp->name.c_str());
+        EXPECT_EQ(RenGetPath(comp->renID), NameCrc("[Default]"));
+        EXPECT_FLOAT_EQ(comp->data.matrix.m[3][1], 1400.0f);
+        EXPECT_NEAR(comp->data.matrix.m[2][0], names.back() == "[DefaultDirLight1]" ? -0.57735f : 0.57735f, 1e-5f);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Calls{"[DefaultDirLight1]", "[DefaultDirLight2]"}));
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
 }
 
 TEST_F(EngineEntryTest, WithoutAudioNoAudioSystemStartsAndShutdownToleratesIt)

@@ -1,0 +1,26 @@
+// One running change of an environment parameter: a float or a four-lane
+// value driven along a curve by time or by distance travelled.
+#pragma once
+
+#include "engine/root/fx/LinearTimeCurve4.h"
+
+namespace Morvek::fx {
+
+struct Transitioner {
+    enum Kind : int { kFloat = 0, kVector = 1 };
+    enum Advance : int { kByTime = 0, kByDistance = 1 };   // other values never advance
+
+    int kind = kFloat;
+    int advance = kByTime;
+    float* floatTarget = nullptr;
+    VintraMath::V4* vectorTarget = nullptr;
+    LinearTimeCurve4<VintraMath::V4> curve;
+    float duration = 0.0f;
+    float elapsed = 0.0f;
+    bool removeWhenDone = false;
+
+    void Apply() const;   // writes the curve's value at the elapsed time to the target
+    const void* Target() const { return kind == kFloat ? static_cast<const void*>(floatTarget) : static_cast<const void*>(vectorTarget); }
+};
+
+} // namespace Morvek::fx
