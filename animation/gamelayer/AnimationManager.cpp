@@ -14,4 +14,8 @@ void AnimationManager::ReactAll(float) {}
 void AnimationManager::InitPostWorldLoad() {}
 void AnimationManager::Update(float) {}
 
+// No component of this kind is made yet, so there is nothing to drop.
+void AnimationManager::DestroyComp(RenID) {}
+void AnimationManager::DestroyAllComps() {}
+
 } // namespace Morvek

@@ -1,6 +1,8 @@
 // Animation components: the pre-think, think, move and react steps of every animated entity.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -22,6 +24,8 @@ public:
     bool layerSwitchB = false;
     bool layerSwitchC = false;
     void* physicsWorld = nullptr;
+    virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
+    virtual void DestroyAllComps();       // drops every component (world unload)
 };
 
 extern AnimationManager* gpAnimationManager; // the process-wide manager; null until the engine creates it

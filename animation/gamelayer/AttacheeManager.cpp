@@ -8,4 +8,8 @@ AttacheeManager::AttacheeManager() = default;
 AttacheeManager::~AttacheeManager() = default;
 
 
+// No component of this kind is made yet, so there is nothing to drop.
+void AttacheeManager::DestroyComp(RenID) {}
+void AttacheeManager::DestroyAllComps() {}
+
 } // namespace Morvek

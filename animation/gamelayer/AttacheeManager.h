@@ -1,6 +1,8 @@
 // Entities attached to others.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -10,6 +12,8 @@ public:
     AttacheeManager();
     virtual ~AttacheeManager();
 
+    virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
+    virtual void DestroyAllComps();       // drops every component (world unload)
 };
 
 extern AttacheeManager* gpAttacheeManager; // the process-wide manager; null until the engine creates it

@@ -8,4 +8,8 @@ SplineManager::SplineManager() = default;
 SplineManager::~SplineManager() = default;
 
 
+// No component of this kind is made yet, so there is nothing to drop.
+void SplineManager::DestroyComp(RenID) {}
+void SplineManager::DestroyAllComps() {}
+
 } // namespace Morvek

@@ -190,10 +190,37 @@ float FrameTimeStep()
     return gEngineFrameTime;
 }
 
-// The entity table asks the game's object about every entity it destroys;
-// velocities and light animation run on the frame's clock.
+// What a destroyed entity asks of a manager of another subsystem, and what
+// destroying every entity asks of it.
+template <auto Global, RenDestroyStep Step, RenDestroyAllStep AllStep>
+void BindComponentRemoval()
+{
+    SetRenDestroyStep(Step, [](RenID ren) {
+        if (*Global)
+            (*Global)->DestroyComp(ren);
+    });
+    SetRenDestroyAllStep(AllStep, [](bool) {
+        if (*Global)
+            (*Global)->DestroyAllComps();
+    });
+}
+
+// The entity table asks the game's object and the managers about every
+// entity it destroys; velocities and light animation run on the frame's clock.
 void BindEngineRenHooks()
 {
+    using S = RenDestroyStep;
+    using A = RenDestroyAllStep;
+    BindComponentRemoval<&gpAttachmentManager, S::AttachmentManager, A::AttachmentManager>();
+    BindComponentRemoval<&gpAttacheeManager, S::AttacheeManager, A::AttacheeManager>();
+    BindComponentRemoval<&gpAnimationManager, S::AnimationManager, A::AnimationManager>();
+    BindComponentRemoval<&gpSplineManager, S::SplineManager, A::SplineManager>();
+    BindComponentRemoval<&gpSplineAnimManager, S::SplineAnimManager, A::SplineAnimManager>();
+    BindComponentRemoval<&gpMobilityManager, S::MobilityManager, A::MobilityManager>();
+    BindComponentRemoval<&gpCoverPointManager, S::CoverPointManager, A::CoverPointManager>();
+    BindComponentRemoval<&gpProjectileManager, S::ProjectileManager, A::ProjectileManager>();
+    BindComponentRemoval<&gpVurorGripManager, S::VurorGripManager, A::VurorGripManager>();
+    BindComponentRemoval<&gpMeshJiggleManager, S::MeshJiggleManager, A::MeshJiggleManager>();
     GetLocationHooks().frameTime = &gEngineFrameTime;
     GetLightRendererHooks().gameTime = &gEngineGameTime;
     SetRenDestroyStep(RenDestroyStep::GameHooksDestroyComp, [](RenID ren) {

@@ -9,4 +9,8 @@ MobilityManager::~MobilityManager() = default;
 
 void MobilityManager::ThinkAll() {}
 
+// No component of this kind is made yet, so there is nothing to drop.
+void MobilityManager::DestroyComp(RenID) {}
+void MobilityManager::DestroyAllComps() {}
+
 } // namespace Morvek

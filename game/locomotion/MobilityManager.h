@@ -1,6 +1,8 @@
 // Mobility components: how characters move over the ground.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -11,6 +13,8 @@ public:
     virtual ~MobilityManager();
 
     virtual void ThinkAll();
+    virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
+    virtual void DestroyAllComps();       // drops every component (world unload)
 };
 
 extern MobilityManager* gpMobilityManager; // the process-wide manager; null until the engine creates it

@@ -9,4 +9,8 @@ VurorGripManager::~VurorGripManager() = default;
 
 void VurorGripManager::ThinkAll() {}
 
+// No component of this kind is made yet, so there is nothing to drop.
+void VurorGripManager::DestroyComp(RenID) {}
+void VurorGripManager::DestroyAllComps() {}
+
 } // namespace Morvek

@@ -1,6 +1,8 @@
 // The grip power: holding characters and objects.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -11,6 +13,8 @@ public:
     virtual ~VurorGripManager();
 
     virtual void ThinkAll();
+    virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
+    virtual void DestroyAllComps();       // drops every component (world unload)
 };
 
 extern VurorGripManager* gpVurorGripManager; // the process-wide manager; null until the engine creates it

@@ -1,6 +1,8 @@
 // Jiggle bones: secondary motion of bones on springs.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -15,6 +17,8 @@ public:
     // Switches the engine copies in at creation.
     bool enabled = true;
     bool optionB = false;
+    virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
+    virtual void DestroyAllComps();       // drops every component (world unload)
 };
 
 extern MeshJiggleManager* gpMeshJiggleManager; // the process-wide manager; null until the engine creates it

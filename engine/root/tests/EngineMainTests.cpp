@@ -4,6 +4,7 @@
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenHooks.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineMain.h"
@@ -127,6 +128,9 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_STREQ(gpPlayerManager->playerName, "Kestrine");
     EXPECT_EQ(GetLocationHooks().frameTime, &gEngineFrameTime);      // velocities over the frame's step
     EXPECT_EQ(GetLightRendererHooks().gameTime, &gEngineGameTime);   // light effects on the game clock
+    for (RenDestroyStep step : {RenDestroyStep::AttachmentManager, RenDestroyStep::MeshJiggleManager,
+                                RenDestroyStep::ProjectileManager, RenDestroyStep::CoverPointManager})
+        EXPECT_NE(GetRenDestroyStep(step), nullptr);  // destroyed entities reach the managers made here
 
     ASSERT_NE(engine->physicsManager, nullptr);
     EXPECT_EQ(engine->physicsManager->GetMemorySize(), 3145728u);
