@@ -6,6 +6,7 @@
 #include "platform/d3d9/Overlay.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
+#include "platform/win32/Cursors.h"
 
 #include <OpenGL/OpenGL.h>
 #include <OpenGL/gl.h>
@@ -412,4 +413,21 @@ TEST_F(Direct3DTest, DependentObjectsHoldTheDeviceUntilItGoes)
     EXPECT_EQ(held->Release(), 1u);
     delete survivor; // the last reference: the device goes with it
     EXPECT_EQ(MacStandIn::LiveGLContextCount(), 0);
+}
+
+TEST_F(Direct3DTest, TheDeviceCursorShowsOverAHiddenSystemCursorAndGivesItBack)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    QEL::SetCursorShowCount(-2); // the game hid the system cursor twice
+    EXPECT_EQ(device->ShowCursor(TRUE), TRUE);
+    EXPECT_EQ(QEL::GetCursorShowCount(), 0);
+    EXPECT_EQ(device->ShowCursor(TRUE), TRUE); // already shown: the count is saved once
+    EXPECT_EQ(device->ShowCursor(FALSE), TRUE);
+    EXPECT_EQ(QEL::GetCursorShowCount(), -2);
+    EXPECT_EQ(device->ShowCursor(FALSE), TRUE); // not shown: nothing to give back
+    EXPECT_EQ(QEL::GetCursorShowCount(), -2);
+    EXPECT_EQ(device->SetCursorProperties(0, 0, nullptr), D3DERR_INVALIDCALL);
+    QEL::ResetCursorsForTest();
+    device->Release();
 }
