@@ -5,7 +5,6 @@
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/Preferences.h"
 
-#include <CoreFoundation/CFNumber.h>
 #include <OpenGL/OpenGL.h>
 
 #include <algorithm>
@@ -18,28 +17,6 @@ namespace {
 
 constexpr uint32_t kRendererMask = 0xFE7F00;
 constexpr uint32_t kGeForceFX = 0x22400, kGeForce8 = 0x22600, kRadeonX1000 = 0x21900, kRadeonX2000 = 0x21A00;
-
-int32_t IntOf(CFDictionaryRef mode, CFStringRef key)
-{
-    int32_t value = 0;
-    if (CFTypeRef number = CFDictionaryGetValue(mode, key); number && CFGetTypeID(number) == CFNumberGetTypeID())
-        CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
-    return value;
-}
-
-double RefreshOf(CFDictionaryRef mode)
-{
-    double value = 0;
-    if (CFTypeRef number = CFDictionaryGetValue(mode, kCGDisplayRefreshRate); number && CFGetTypeID(number) == CFNumberGetTypeID())
-        CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberDoubleType, &value);
-    return value;
-}
-
-bool StretchedOf(CFDictionaryRef mode)
-{
-    CFTypeRef value = CFDictionaryGetValue(mode, kCGDisplayModeIsStretched);
-    return value && CFGetTypeID(value) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(value));
-}
 
 int32_t Fixed1616(double hz)
 {
@@ -126,8 +103,8 @@ void ReadModes(QELAdapterRecord* record)
         for (CFIndex i = 0; i < CFArrayGetCount(all); ++i) {
             const auto mode = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(all, i));
             if (IsUsableDisplayMode(display, mode, windowed))
-                modes.push_back({static_cast<int32_t>(i), IntOf(mode, kCGDisplayWidth), IntOf(mode, kCGDisplayHeight),
-                                 Fixed1616(RefreshOf(mode)), IntOf(mode, kCGDisplayBitsPerPixel), StretchedOf(mode) ? uint8_t{1} : uint8_t{0}});
+                modes.push_back({static_cast<int32_t>(i), GameDisplay::ModeNumber(mode, kCGDisplayWidth), GameDisplay::ModeNumber(mode, kCGDisplayHeight),
+                                 Fixed1616(GameDisplay::ModeRefresh(mode)), GameDisplay::ModeNumber(mode, kCGDisplayBitsPerPixel), GameDisplay::ModeIsStretched(mode) ? uint8_t{1} : uint8_t{0}});
         }
     }
     record->modeCount = static_cast<int32_t>(modes.size());
@@ -139,11 +116,11 @@ void ReadModes(QELAdapterRecord* record)
 
 bool IsUsableDisplayMode(CGDirectDisplayID display, CFDictionaryRef mode, bool windowed)
 {
-    const int32_t bits = IntOf(mode, kCGDisplayBitsPerPixel);
-    const int32_t width = IntOf(mode, kCGDisplayWidth);
-    const int32_t height = IntOf(mode, kCGDisplayHeight);
+    const int32_t bits = GameDisplay::ModeNumber(mode, kCGDisplayBitsPerPixel);
+    const int32_t width = GameDisplay::ModeNumber(mode, kCGDisplayWidth);
+    const int32_t height = GameDisplay::ModeNumber(mode, kCGDisplayHeight);
     if (GameDisplay::ModeFilter filter = GameDisplay::GetModeFilter();
-        filter && !filter(display, width, height, bits, Fixed1616(RefreshOf(mode)), StretchedOf(mode)))
+        filter && !filter(display, width, height, bits, Fixed1616(GameDisplay::ModeRefresh(mode)), GameDisplay::ModeIsStretched(mode)))
         return false;
     if (windowed) {
         const CGRect bounds = CGDisplayBounds(display);

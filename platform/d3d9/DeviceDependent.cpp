@@ -4,6 +4,24 @@
 
 #include <cstring>
 
+namespace {
+
+// The device's interface, AddRef'ed; null and D3DERR_INVALIDCALL once detached.
+HRESULT HandOutDevice(IDirect3DDevice_Mac* device, IDirect3DDevice9** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    if (!device) {
+        *out = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    device->AddRef();
+    *out = static_cast<IDirect3DDevice9*>(device);
+    return D3D_OK;
+}
+
+} // namespace
+
 IDirect3DDeviceDependent_QEL::IDirect3DDeviceDependent_QEL(IDirect3DDevice_Mac* device) : mDevice(device)
 {
     if (mDevice)
@@ -16,18 +34,7 @@ IDirect3DDeviceDependent_QEL::~IDirect3DDeviceDependent_QEL()
         mDevice->RegisterDependent(this, false);
 }
 
-HRESULT IDirect3DDeviceDependent_QEL::GetDevice(IDirect3DDevice9** device)
-{
-    if (!device)
-        return D3DERR_INVALIDCALL;
-    if (!mDevice) {
-        *device = nullptr;
-        return D3DERR_INVALIDCALL;
-    }
-    mDevice->AddRef();
-    *device = static_cast<IDirect3DDevice9*>(mDevice);
-    return D3D_OK;
-}
+HRESULT IDirect3DDeviceDependent_QEL::GetDevice(IDirect3DDevice9** device) { return HandOutDevice(mDevice, device); }
 
 IDirect3DResource_Mac::IDirect3DResource_Mac(IDirect3DDevice_Mac* device, D3DRESOURCETYPE type, DWORD usage, D3DFORMAT format,
                                              D3DPOOL pool)
@@ -43,18 +50,7 @@ IDirect3DResource_Mac::~IDirect3DResource_Mac()
         mDevice->RegisterResource(this, false);
 }
 
-HRESULT IDirect3DResource_Mac::ResourceGetDevice(IDirect3DDevice9** device)
-{
-    if (!device)
-        return D3DERR_INVALIDCALL;
-    if (!mDevice) {
-        *device = nullptr;
-        return D3DERR_INVALIDCALL;
-    }
-    mDevice->AddRef();
-    *device = static_cast<IDirect3DDevice9*>(mDevice);
-    return D3D_OK;
-}
+HRESULT IDirect3DResource_Mac::ResourceGetDevice(IDirect3DDevice9** device) { return HandOutDevice(mDevice, device); }
 
 bool IDirect3DResource_Mac::GuidLess::operator()(const GUID& a, const GUID& b) const
 {

@@ -1,10 +1,10 @@
 #include "platform/d3d9/IDirect3D_Mac.h"
 
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/shell/GameDisplay.h"
 #include "platform/shell/Preferences.h"
 #include "platform/shell/RendererSettings.h"
 
-#include <CoreFoundation/CFNumber.h>
 #include <OpenGL/gl.h>
 
 #include <algorithm>
@@ -185,14 +185,10 @@ HRESULT IDirect3D_Mac::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
     if (!record || !mode)
         return D3DERR_INVALIDCALL;
     CFDictionaryRef current = CGDisplayCurrentMode(record->displayID);
-    int32_t width = 0, height = 0, bits = 0;
-    double refresh = 0;
-    if (current) {
-        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayWidth)), kCFNumberSInt32Type, &width);
-        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayHeight)), kCFNumberSInt32Type, &height);
-        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayBitsPerPixel)), kCFNumberSInt32Type, &bits);
-        CFNumberGetValue(static_cast<CFNumberRef>(CFDictionaryGetValue(current, kCGDisplayRefreshRate)), kCFNumberDoubleType, &refresh);
-    }
+    const int32_t width = GameDisplay::ModeNumber(current, kCGDisplayWidth);
+    const int32_t height = GameDisplay::ModeNumber(current, kCGDisplayHeight);
+    const int32_t bits = GameDisplay::ModeNumber(current, kCGDisplayBitsPerPixel);
+    const double refresh = GameDisplay::ModeRefresh(current);
     mode->Width = static_cast<UINT>(width);
     mode->Height = static_cast<UINT>(height);
     mode->RefreshRate = refresh > 0 ? static_cast<UINT>(refresh) : 0;

@@ -18,21 +18,29 @@ namespace {
 std::vector<Res> gResolutionList;
 ModeFilter gFilter = nullptr;
 
-SInt32 NumberOf(CFDictionaryRef mode, CFStringRef key)
+} // namespace
+
+SInt32 ModeNumber(CFDictionaryRef mode, CFStringRef key)
 {
     SInt32 value = 0;
-    if (CFTypeRef number = CFDictionaryGetValue(mode, key); number && CFGetTypeID(number) == CFNumberGetTypeID())
+    if (CFTypeRef number = mode ? CFDictionaryGetValue(mode, key) : nullptr; number && CFGetTypeID(number) == CFNumberGetTypeID())
         CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
     return value;
 }
 
-bool IsStretched(CFDictionaryRef mode)
+double ModeRefresh(CFDictionaryRef mode)
 {
-    CFTypeRef value = CFDictionaryGetValue(mode, kCGDisplayModeIsStretched);
-    return value && CFGetTypeID(value) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(value));
+    double value = 0;
+    if (CFTypeRef number = mode ? CFDictionaryGetValue(mode, kCGDisplayRefreshRate) : nullptr; number && CFGetTypeID(number) == CFNumberGetTypeID())
+        CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberDoubleType, &value);
+    return value;
 }
 
-} // namespace
+bool ModeIsStretched(CFDictionaryRef mode)
+{
+    CFTypeRef value = mode ? CFDictionaryGetValue(mode, kCGDisplayModeIsStretched) : nullptr;
+    return value && CFGetTypeID(value) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(value));
+}
 
 bool Res::operator<(const Res& o) const
 {
@@ -114,10 +122,10 @@ CGDirectDisplayID GetDefaultDisplayID()
         CFArrayRef modes = CGDisplayAvailableModes(displays[i]);
         for (CFIndex m = 0; m < CFArrayGetCount(modes); ++m) {
             const auto mode = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(modes, m));
-            if (NumberOf(mode, kCGDisplayBitsPerPixel) != 32)
+            if (ModeNumber(mode, kCGDisplayBitsPerPixel) != 32)
                 continue;
-            maxWidth = std::max(maxWidth, NumberOf(mode, kCGDisplayWidth));
-            maxHeight = std::max(maxHeight, NumberOf(mode, kCGDisplayHeight));
+            maxWidth = std::max(maxWidth, ModeNumber(mode, kCGDisplayWidth));
+            maxHeight = std::max(maxHeight, ModeNumber(mode, kCGDisplayHeight));
         }
         if (maxWidth == 0 || maxHeight == 0)
             continue;
@@ -163,8 +171,8 @@ size_t BuildResolutionList(CGDirectDisplayID display, std::vector<Res>* output, 
         CFArrayRef modes = CGDisplayAvailableModes(display);
         for (CFIndex m = 0; m < CFArrayGetCount(modes); ++m) {
             const auto mode = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(modes, m));
-            if (NumberOf(mode, kCGDisplayBitsPerPixel) == 32)
-                offer(display, NumberOf(mode, kCGDisplayWidth), NumberOf(mode, kCGDisplayHeight), 0, IsStretched(mode));
+            if (ModeNumber(mode, kCGDisplayBitsPerPixel) == 32)
+                offer(display, ModeNumber(mode, kCGDisplayWidth), ModeNumber(mode, kCGDisplayHeight), 0, ModeIsStretched(mode));
         }
     }
     if (output)

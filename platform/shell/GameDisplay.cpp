@@ -40,28 +40,6 @@ struct Suspension {
 };
 Suspension gSuspension;
 
-SInt32 NumberOf(CFDictionaryRef mode, CFStringRef key)
-{
-    SInt32 value = 0;
-    if (CFTypeRef number = mode ? CFDictionaryGetValue(mode, key) : nullptr; number && CFGetTypeID(number) == CFNumberGetTypeID())
-        CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
-    return value;
-}
-
-double RefreshOf(CFDictionaryRef mode)
-{
-    double value = 0;
-    if (CFTypeRef number = mode ? CFDictionaryGetValue(mode, kCGDisplayRefreshRate) : nullptr; number && CFGetTypeID(number) == CFNumberGetTypeID())
-        CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberDoubleType, &value);
-    return value;
-}
-
-bool IsStretched(CFDictionaryRef mode)
-{
-    CFTypeRef value = mode ? CFDictionaryGetValue(mode, kCGDisplayModeIsStretched) : nullptr;
-    return value && CFGetTypeID(value) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(value));
-}
-
 CGDirectDisplayID ChooseDisplay(CGDirectDisplayID display)
 {
     if (display == 0)
@@ -193,11 +171,11 @@ Status EnterFullScreen(CGDirectDisplayID display, SInt32 width, SInt32 height, S
     if (captured)
         MakeFullScreenPort(display);
     gState.mode = kModeFullScreen;
-    gState.width = static_cast<SInt16>(NumberOf(mode, kCGDisplayWidth));
-    gState.height = static_cast<SInt16>(NumberOf(mode, kCGDisplayHeight));
-    gState.depth = static_cast<SInt16>(NumberOf(mode, kCGDisplayBitsPerPixel));
-    gState.refresh = static_cast<Fixed>(std::lround(RefreshOf(mode) * 65536.0));
-    gState.resFlags = IsStretched(mode) ? kResFlagStretched : 0;
+    gState.width = static_cast<SInt16>(ModeNumber(mode, kCGDisplayWidth));
+    gState.height = static_cast<SInt16>(ModeNumber(mode, kCGDisplayHeight));
+    gState.depth = static_cast<SInt16>(ModeNumber(mode, kCGDisplayBitsPerPixel));
+    gState.refresh = static_cast<Fixed>(std::lround(ModeRefresh(mode) * 65536.0));
+    gState.resFlags = ModeIsStretched(mode) ? kResFlagStretched : 0;
     if (!captured) {
         if (backdrop)
             gBackdropShown = true;
@@ -227,8 +205,8 @@ Status EnterWindow(CGDirectDisplayID display, SInt32 width, SInt32 height, SInt3
     if (static_cast<SInt32>(CGDisplayBitsPerPixel(display)) != depth) {
         const CFDictionaryRef current = CGDisplayCurrentMode(display);
         boolean_t exact = false;
-        CFDictionaryRef mode = CGDisplayBestModeForParametersAndRefreshRate(display, depth, NumberOf(current, kCGDisplayWidth),
-                                                                           NumberOf(current, kCGDisplayHeight), RefreshOf(current), &exact);
+        CFDictionaryRef mode = CGDisplayBestModeForParametersAndRefreshRate(display, depth, ModeNumber(current, kCGDisplayWidth),
+                                                                           ModeNumber(current, kCGDisplayHeight), ModeRefresh(current), &exact);
         if (mode && exact)
             CGDisplaySwitchToMode(display, mode);
     }

@@ -49,6 +49,12 @@ struct Res {
 constexpr CGDirectDisplayID kResolutionListDisplay = 0xFFFFFFFFu;
 using ModeFilter = bool (*)(CGDirectDisplayID display, SInt32 width, SInt32 height, SInt32 depth, Fixed refresh, bool stretched);
 
+// Values of a Core Graphics mode dictionary (0, 0.0 or false when the mode
+// or the key is missing or of another type).
+SInt32 ModeNumber(CFDictionaryRef mode, CFStringRef key);
+double ModeRefresh(CFDictionaryRef mode); // Hz
+bool ModeIsStretched(CFDictionaryRef mode);
+
 void DefaultSettings(Settings* settings);
 void LoadSettings(Settings* settings, const Settings* defaults); // defaults null: the built-in ones
 void SaveSettings(const Settings& settings);                     // writes and synchronises
