@@ -9,21 +9,6 @@ namespace {
 
 bool IsEnd(const D3DVERTEXELEMENT9& element) { return element.Stream == 0xFF; }
 
-UINT TypeSize(BYTE type)
-{
-    switch (type) {
-    case 1:  // FLOAT2
-    case 7:  // SHORT4
-    case 10: // SHORT4N
-    case 12: // USHORT4N
-    case 16: // FLOAT16_4
-        return 8;
-    case 2: return 12; // FLOAT3
-    case 3: return 16; // FLOAT4
-    default: return type >= 17 ? 0 : 4; // UNUSED and beyond: nothing
-    }
-}
-
 } // namespace
 
 UINT D3DXGetDeclLength(const D3DVERTEXELEMENT9* declaration)
@@ -43,7 +28,7 @@ UINT D3DXGetDeclVertexSize(const D3DVERTEXELEMENT9* declaration, DWORD stream)
         if (declaration->Stream == stream && (!last || declaration->Offset > last->Offset))
             last = declaration;
     }
-    return last ? last->Offset + TypeSize(last->Type) : 0;
+    return last ? last->Offset + QEL::DeclTypeSize(last->Type) : 0;
 }
 
 HRESULT D3DXDeclaratorFromFVF(DWORD fvf, D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE])

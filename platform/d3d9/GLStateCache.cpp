@@ -52,6 +52,30 @@ void GLStateCache::SetTextureEnvColor(int unit, uint32_t argb)
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
 }
 
+void GLStateCache::SetTextureEnvMode(QELTextureUnitCache* unit, unsigned mode)
+{
+    if (unit->envMode == mode)
+        return;
+    unit->envMode = mode;
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(mode));
+}
+
+void GLStateCache::SetLodBias(QELTextureUnitCache* unit, float bias)
+{
+    if (unit->lodBias == bias)
+        return;
+    unit->lodBias = bias;
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
+}
+
+void GLStateCache::SetTexGenMode(QELTextureUnitCache* unit, int coordinate, unsigned mode)
+{
+    if (unit->texGenMode[coordinate] == mode)
+        return;
+    unit->texGenMode[coordinate] = mode;
+    glTexGeni(static_cast<GLenum>(GL_S + coordinate), GL_TEXTURE_GEN_MODE, static_cast<GLint>(mode));
+}
+
 void GLStateCache::SetCombineRGB(QELTextureUnitCache* unit, unsigned function, unsigned source0, unsigned source1,
                                  unsigned source2, unsigned operand0, unsigned operand1, unsigned operand2, float scale)
 {

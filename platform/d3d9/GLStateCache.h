@@ -121,6 +121,9 @@ public:
     // Texture environment of a unit (the active one for GL): each setting
     // that is not 0 and differs from the cache is issued.
     void SetTextureEnvColor(int unit, uint32_t argb);
+    void SetTextureEnvMode(QELTextureUnitCache* unit, unsigned mode);
+    void SetLodBias(QELTextureUnitCache* unit, float bias);
+    void SetTexGenMode(QELTextureUnitCache* unit, int coordinate, unsigned mode); // coordinate 0..3: S, T, R, Q
     void SetCombineRGB(QELTextureUnitCache* unit, unsigned function, unsigned source0, unsigned source1, unsigned source2,
                        unsigned operand0, unsigned operand1, unsigned operand2, float scale);
     void SetCombineAlpha(QELTextureUnitCache* unit, unsigned function, unsigned source0, unsigned source1, unsigned source2,

@@ -1,5 +1,6 @@
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
+#include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/IDirect3D_Mac.h"
 #include "platform/d3d9/Overlay.h"
@@ -20,7 +21,8 @@
 namespace {
 
 // The white texture of stages without a texture, made by every device creation.
-GLuint gWhiteTexture = 0;
+GLuint gWhiteTextureName = 0;
+
 
 // The gamma of display 0 when the device was made, put back when it goes.
 struct SavedGamma {
@@ -57,6 +59,7 @@ IDirect3DDevice_Mac::IDirect3DDevice_Mac()
     for (int stage = 0; stage < kStages; ++stage)
         QEL::SetDefaultTextureStageStates(static_cast<DWORD>(stage), mStageStates[stage]);
     QEL::SetDefaultRenderStates(&mRenderStates);
+    InitTransformsAndLights();
     mLastRateTick = GetTickCount();
     if (!gSavedGamma.saved) {
         gSavedGamma.red.resize(256);
@@ -68,6 +71,8 @@ IDirect3DDevice_Mac::IDirect3DDevice_Mac()
                             count == 256;
     }
 }
+
+unsigned IDirect3DDevice_Mac::WhiteTexture() { return gWhiteTextureName; }
 
 IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
 {
@@ -342,8 +347,8 @@ HRESULT IDirect3DDevice_Mac::CreateContext()
     aglSwapBuffers(mContext);
 
     const GLubyte white4[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    glGenTextures(1, &gWhiteTexture);
-    glBindTexture(GL_TEXTURE_2D, gWhiteTexture);
+    glGenTextures(1, &gWhiteTextureName);
+    glBindTexture(GL_TEXTURE_2D, gWhiteTextureName);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -360,9 +365,9 @@ void IDirect3DDevice_Mac::DestroyContext()
         if (previous != mContext)
             aglSetCurrentContext(mContext);
         QEL::ForgetOverlayFont(mContext);
-        if (gWhiteTexture) {
-            glDeleteTextures(1, &gWhiteTexture);
-            gWhiteTexture = 0;
+        if (gWhiteTextureName) {
+            glDeleteTextures(1, &gWhiteTextureName);
+            gWhiteTextureName = 0;
         }
         aglSetCurrentContext(previous != mContext ? previous : nullptr);
         aglSetDrawable(mContext, nullptr);
@@ -488,6 +493,7 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
     glViewport(static_cast<GLint>(viewport->X), height - static_cast<GLint>(viewport->Y + viewport->Height),
                static_cast<GLsizei>(viewport->Width), static_cast<GLsizei>(viewport->Height));
     glDepthRange(viewport->MinZ, viewport->MaxZ);
+    RebuildScreenProjection();
     return D3D_OK;
 }
 

@@ -15,10 +15,16 @@
 #include <AGL/agl.h>
 #include <OpenGL/OpenGL.h>
 
+#include <array>
 #include <set>
+#include <vector>
 
 class IDirect3D_Mac;
 class IDirect3DSurface_Mac;
+class IDirect3DBaseTexture_Mac;
+class IDirect3DVertexBuffer_Mac;
+class IDirect3DIndexBuffer_Mac;
+class IDirect3DVertexDeclaration_Mac;
 
 class IDirect3DDevice_Mac : public IUnknown_Mac, public IDirect3DDevice9 {
 public:
@@ -46,6 +52,21 @@ public:
     AGLContext Context() const { return mContext; }
     void AddPolygons(UINT count) { mPolygons += count; } // the draw calls count what they draw
     double FramesPerSecond() const { return mFramesPerSecond; }
+
+    // Objects going away unhook themselves: the device holds no references
+    // on what is set on it.
+    void ForgetTexture(const IDirect3DBaseTexture_Mac* texture);
+    void ForgetVertexBuffer(const IDirect3DVertexBuffer_Mac* buffer);
+    void ForgetIndexBuffer(const IDirect3DIndexBuffer_Mac* buffer);
+    void ForgetVertexDeclaration(const IDirect3DVertexDeclaration_Mac* declaration);
+
+    // Drawing (DeviceDraw.cpp, DeviceTextureStages.cpp, DeviceTransforms.cpp).
+    void PrepareFixedFunction();   // textures, combiners, lighting, fog and the deferred first clear before a draw
+    void SetPretransformedMode(bool on); // screen-space matrices for XYZRHW vertices
+    void SetupTexCoords(int stage, float width, float height, bool flip, bool isCube);
+    UINT PrimitiveCount() const { return mPolygons; }
+    DWORD TextureFactor() const { return mTextureFactor; }
+    static unsigned WhiteTexture(); // the 1 x 1 white texture of stages without a texture
 
     // Clears every colour buffer of the drawable (GL_BACK, then the auxiliary
     // buffers in the pixel format) to 0 with depth 1 and stencil 0.
@@ -81,8 +102,8 @@ public:
     {
         return D3DERR_INVALIDCALL;
     }
-    HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, HANDLE*) override { return D3DERR_INVALIDCALL; }
-    HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**, HANDLE*) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer, HANDLE*) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer, HANDLE*) override;
     HRESULT CreateRenderTarget(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*) override
     {
         return D3DERR_INVALIDCALL;
@@ -111,17 +132,17 @@ public:
     HRESULT BeginScene() override { return D3D_OK; }
     HRESULT EndScene() override { return D3D_OK; }
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
-    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3D_OK; }
     HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
     HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
     HRESULT SetMaterial(const D3DMATERIAL9* material) override;
     HRESULT GetMaterial(D3DMATERIAL9* material) override;
-    HRESULT SetLight(DWORD, const D3DLIGHT9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetLight(DWORD, D3DLIGHT9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT LightEnable(DWORD, BOOL) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetLightEnable(DWORD, BOOL*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
     HRESULT SetClipPlane(DWORD, const float*) override { return D3D_OK; }
     HRESULT GetClipPlane(DWORD, float*) override { return D3D_OK; }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
@@ -131,39 +152,42 @@ public:
     HRESULT EndStateBlock(IDirect3DStateBlock9**) override { return D3DERR_INVALIDCALL; }
     HRESULT SetClipStatus(const D3DCLIPSTATUS9*) override { return D3D_OK; }
     HRESULT GetClipStatus(D3DCLIPSTATUS9*) override { return D3D_OK; }
-    HRESULT GetTexture(DWORD, IDirect3DBaseTexture9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetTexture(DWORD, IDirect3DBaseTexture9*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetTexture(DWORD sampler, IDirect3DBaseTexture9** texture) override;
+    HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) override;
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
-    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
-    HRESULT SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
     HRESULT ValidateDevice(DWORD*) override { return D3D_OK; }
-    HRESULT SetPaletteEntries(UINT, const PALETTEENTRY*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetPaletteEntries(UINT, PALETTEENTRY*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetCurrentTexturePalette(UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetCurrentTexturePalette(UINT*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetPaletteEntries(UINT palette, const PALETTEENTRY* entries) override;
+    HRESULT GetPaletteEntries(UINT palette, PALETTEENTRY* entries) override;
+    HRESULT SetCurrentTexturePalette(UINT palette) override;
+    HRESULT GetCurrentTexturePalette(UINT* palette) override;
     HRESULT SetScissorRect(const RECT* rect) override;
     HRESULT GetScissorRect(RECT* rect) override;
-    HRESULT SetSoftwareVertexProcessing(BOOL) override { return D3D_OK; }
-    BOOL GetSoftwareVertexProcessing() override { return FALSE; }
-    HRESULT SetNPatchMode(float) override { return D3D_OK; }
-    float GetNPatchMode() override { return 0; }
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*, UINT) override
+    HRESULT SetSoftwareVertexProcessing(BOOL software) override
     {
-        return D3DERR_INVALIDCALL;
+        mSoftwareVertexProcessing = software;
+        return D3D_OK;
     }
+    BOOL GetSoftwareVertexProcessing() override { return mSoftwareVertexProcessing; }
+    HRESULT SetNPatchMode(float segments) override { return segments >= 1.0f ? D3DERR_INVALIDCALL : D3D_OK; }
+    float GetNPatchMode() override { return 0; }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minVertex, UINT numVertices, UINT startIndex,
+                                 UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex, UINT numVertices, UINT primitiveCount, const void* indices,
+                                   D3DFORMAT indexFormat, const void* vertices, UINT stride) override;
     HRESULT ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) override
     {
-        return D3DERR_INVALIDCALL;
+        return D3D_OK;
     }
-    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetFVF(DWORD) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetFVF(DWORD*) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
     HRESULT CreateVertexShader(const DWORD*, IDirect3DVertexShader9**) override { return D3DERR_INVALIDCALL; }
     HRESULT SetVertexShader(IDirect3DVertexShader9*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetVertexShader(IDirect3DVertexShader9**) override { return D3DERR_INVALIDCALL; }
@@ -173,12 +197,12 @@ public:
     HRESULT GetVertexShaderConstantI(UINT, int*, UINT) override { return D3DERR_INVALIDCALL; }
     HRESULT SetVertexShaderConstantB(UINT, const BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
     HRESULT GetVertexShaderConstantB(UINT, BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer9*, UINT, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetStreamSource(UINT, IDirect3DVertexBuffer9**, UINT*, UINT*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetStreamSourceFreq(UINT, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetStreamSourceFreq(UINT, UINT*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetIndices(IDirect3DIndexBuffer9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetIndices(IDirect3DIndexBuffer9**) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
+    HRESULT SetStreamSourceFreq(UINT, UINT) override { return D3D_OK; } // no instancing
+    HRESULT GetStreamSourceFreq(UINT, UINT*) override { return D3D_OK; }
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override;
     HRESULT CreatePixelShader(const DWORD*, IDirect3DPixelShader9**) override { return D3DERR_INVALIDCALL; }
     HRESULT SetPixelShader(IDirect3DPixelShader9*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetPixelShader(IDirect3DPixelShader9**) override { return D3DERR_INVALIDCALL; }
@@ -210,6 +234,63 @@ private:
     void ApplyColorMaterial();
     void ApplyPolygonOffset(bool enabled, float factor, float units); // glPolygonOffset only when they change
     void ApplyMaterial();
+
+    // Drawing.
+    struct Stream {
+        IDirect3DVertexBuffer_Mac* buffer = nullptr; // no reference held
+        UINT offset = 0, stride = 0;
+    };
+    // Which stream (0, 1 or -1) carries each fixed-function input of the current draw.
+    struct StreamMap {
+        int position = -1, positionT = -1, normal = -1, diffuse = -1, specular = -1;
+        int texCoord[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        uintptr_t base[2] = {}; // address (or buffer offset) of the draw's first vertex
+        bool used[2] = {};
+    };
+    HRESULT SetupVertexArrays(UINT baseVertex, bool* immediate);
+    bool StreamsHold(UINT firstVertex, UINT count) const; // the draw's vertices lie inside every used stream buffer
+    HRESULT DrawImmediate(unsigned mode, UINT firstVertex, UINT count, const IDirect3DIndexBuffer_Mac* indices, UINT startIndex,
+                          UINT indexCount, UINT minVertex);
+    bool IsPretransformedInput() const;
+    void SetVertexColourFromMaterial();
+    void SetupCombiner(int stage);
+    void InitTransformsAndLights();
+    void RebuildModelView();
+    void RebuildScreenProjection();
+    void UploadLight(int slot);
+    void ApplyFog();
+
+    Stream mStreams[2];
+    IDirect3DIndexBuffer_Mac* mIndices = nullptr;
+    DWORD mFVF = 0;
+    IDirect3DVertexDeclaration_Mac* mDeclaration = nullptr;
+    UINT mLastBaseVertex = 0;
+    bool mArraysDirty = true;
+    StreamMap mStreamMap;
+    BOOL mSoftwareVertexProcessing = FALSE;
+
+    // Texture stages.
+    IDirect3DBaseTexture_Mac* mTextures[kSamplers] = {};
+    int mTexCoordSource[kStages] = {0, 1, 2, 3, 4, 5, 6, 7};
+    uint8_t mUnitInUse[QEL::GLStateCache::kUnits] = {};
+
+    // Transforms, lights, fog.
+    static constexpr int kLights = 192;
+    static constexpr int kNoSlot = -1000;
+    D3DMATRIX mView{}, mProjection{}, mWorld[256]{}, mTextureMatrices[kStages]{};
+    D3DMATRIX mScreenProjection{};
+    D3DVIEWPORT9 mProjectedViewport{};
+    bool mPretransformed = false;
+    D3DLIGHT9 mLights[kLights]{};
+    int mLightToSlot[kLights];
+    int mSlotToLight[8];
+    bool mSlotDirty[8] = {};
+    bool mVertexShaderFog = false, mPixelShaderFog = false;
+
+    // Palettes (stored, never applied).
+    HRESULT GrowPalettes(UINT palette);
+    std::vector<std::array<PALETTEENTRY, 256>> mPalettes;
+    UINT mCurrentPalette = 0xFFFF;
 
     // Creation record.
     IDirect3D_Mac* mOwner = nullptr; // not counted: the game keeps both alive

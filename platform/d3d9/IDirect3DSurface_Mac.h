@@ -30,6 +30,7 @@ public:
     unsigned Attachment() const { return mAttachment; } // GL_BACK for the window's buffer
     bool IsWindowSurface() const { return mWindowFlag; }
     void MarkCleared() { mCleared = true; }
+    bool IsCleared() const { return mCleared; }
 
 private:
     UINT mWidth = 0, mHeight = 0;

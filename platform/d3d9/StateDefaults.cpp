@@ -163,6 +163,20 @@ bool CopyVectorsIfChanged(float* destination, const float* source, unsigned coun
     return true;
 }
 
+UINT DeclTypeSize(BYTE type)
+{
+    switch (type) {
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_SHORT4:
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+    case D3DDECLTYPE_FLOAT16_4: return 8;
+    case D3DDECLTYPE_FLOAT3: return 12;
+    case D3DDECLTYPE_FLOAT4: return 16;
+    default: return type >= D3DDECLTYPE_UNUSED ? 0 : 4;
+    }
+}
+
 HRESULT DeclarationFromFVF(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* out)
 {
     enum : BYTE { kFloat1 = 0, kFloat2, kFloat3, kFloat4, kColor, kUByte4 };

@@ -41,6 +41,9 @@ unsigned BlendToGL(DWORD blend);      // 0 for the factors GL has no match for
 bool CopyMatrixIfChanged(D3DMATRIX* destination, const D3DMATRIX& source);
 bool CopyVectorsIfChanged(float* destination, const float* source, unsigned count); // count registers of four floats
 
+// Bytes of one vertex element of the type (0 for UNUSED and unknown types).
+UINT DeclTypeSize(BYTE type);
+
 // The elements of a flexible vertex format, ending with the end element.
 HRESULT DeclarationFromFVF(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* out);
 

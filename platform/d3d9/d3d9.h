@@ -25,6 +25,11 @@ extern const IID IID_IDirect3D9;
 extern const IID IID_IDirect3DDevice9;
 extern const IID IID_IDirect3DResource9;
 extern const IID IID_IDirect3DSurface9;
+extern const IID IID_IDirect3DBaseTexture9;
+extern const IID IID_IDirect3DTexture9;
+extern const IID IID_IDirect3DVertexBuffer9;
+extern const IID IID_IDirect3DIndexBuffer9;
+extern const IID IID_IDirect3DVertexDeclaration9;
 
 constexpr UINT D3D_SDK_VERSION = 32;
 constexpr UINT D3DADAPTER_DEFAULT = 0;
@@ -78,6 +83,55 @@ struct IDirect3DSurface9 : public IDirect3DResource9 {
 
 protected:
     ~IDirect3DSurface9() = default;
+};
+
+struct IDirect3DBaseTexture9 : public IDirect3DResource9 {
+    virtual DWORD SetLOD(DWORD lod) = 0;
+    virtual DWORD GetLOD() = 0;
+    virtual DWORD GetLevelCount() = 0;
+    virtual HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE type) = 0;
+    virtual D3DTEXTUREFILTERTYPE GetAutoGenFilterType() = 0;
+    virtual void GenerateMipSubLevels() = 0;
+
+protected:
+    ~IDirect3DBaseTexture9() = default;
+};
+
+struct IDirect3DTexture9 : public IDirect3DBaseTexture9 {
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+    virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
+    virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+    virtual HRESULT UnlockRect(UINT level) = 0;
+    virtual HRESULT AddDirtyRect(const RECT* dirtyRect) = 0;
+
+protected:
+    ~IDirect3DTexture9() = default;
+};
+
+struct IDirect3DVertexBuffer9 : public IDirect3DResource9 {
+    virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
+
+protected:
+    ~IDirect3DVertexBuffer9() = default;
+};
+
+struct IDirect3DIndexBuffer9 : public IDirect3DResource9 {
+    virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+
+protected:
+    ~IDirect3DIndexBuffer9() = default;
+};
+
+struct IDirect3DVertexDeclaration9 : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) = 0;
+
+protected:
+    ~IDirect3DVertexDeclaration9() = default;
 };
 
 struct IDirect3DDevice9 : public IUnknown {

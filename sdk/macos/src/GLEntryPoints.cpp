@@ -128,6 +128,15 @@ void Load()
     Look(&gReal.GetAttribLocationARB, {"glGetAttribLocationARB", "glGetAttribLocation"});
     Look(&gReal.Uniform1iARB, {"glUniform1iARB", "glUniform1i"});
     Look(&gReal.Uniform4fARB, {"glUniform4fARB", "glUniform4f"});
+    Look(&gReal.BufferSubDataARB, {"glBufferSubDataARB", "glBufferSubData"});
+    Look(&gReal.SecondaryColorPointerEXT, {"glSecondaryColorPointerEXT", "glSecondaryColorPointer"});
+    Look(&gReal.SecondaryColor3ubEXT, {"glSecondaryColor3ubEXT", "glSecondaryColor3ub"});
+    Look(&gReal.SecondaryColor3fEXT, {"glSecondaryColor3fEXT", "glSecondaryColor3f"});
+    Look(&gReal.VertexAttribPointerARB, {"glVertexAttribPointerARB", "glVertexAttribPointer"});
+    Look(&gReal.MultiTexCoord1fvARB, {"glMultiTexCoord1fvARB", "glMultiTexCoord1fv"});
+    Look(&gReal.MultiTexCoord2fvARB, {"glMultiTexCoord2fvARB", "glMultiTexCoord2fv"});
+    Look(&gReal.MultiTexCoord3fvARB, {"glMultiTexCoord3fvARB", "glMultiTexCoord3fv"});
+    Look(&gReal.MultiTexCoord4fvARB, {"glMultiTexCoord4fvARB", "glMultiTexCoord4fv"});
     if (!SDL_GL_GetProcAddress("glStencilFuncSeparateATI")) {
         if (void* core = SDL_GL_GetProcAddress("glStencilFuncSeparate")) {
             gStencilFuncSeparate = reinterpret_cast<PFNGLSTENCILFUNCSEPARATEPROC>(core);

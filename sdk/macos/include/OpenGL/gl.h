@@ -121,7 +121,39 @@
     X(void, Uniform1iARB, (GLint location, GLint value))                                                            \
     X(void, Uniform4fARB, (GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w))                             \
     X(void, UniformBufferEXT, (GLuint program, GLint location, GLuint buffer))                                      \
-    X(GLint, GetUniformBufferSizeEXT, (GLuint program, GLint location))
+    X(GLint, GetUniformBufferSizeEXT, (GLuint program, GLint location))                                             \
+    X(void, BufferSubDataARB, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data))                  \
+    X(void*, MapBufferRange, (GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access))                \
+    X(void, FlushMappedBufferRange, (GLenum target, GLintptr offset, GLsizeiptr size))                              \
+    X(void, EnableClientState, (GLenum array))                                                                      \
+    X(void, DisableClientState, (GLenum array))                                                                     \
+    X(void, VertexPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer))                          \
+    X(void, NormalPointer, (GLenum type, GLsizei stride, const void* pointer))                                      \
+    X(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer))                           \
+    X(void, SecondaryColorPointerEXT, (GLint size, GLenum type, GLsizei stride, const void* pointer))               \
+    X(void, TexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer))                        \
+    X(void, VertexAttribPointerARB, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer)) \
+    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count))                                                  \
+    X(void, DrawRangeElements, (GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices)) \
+    X(void, Begin, (GLenum mode))                                                                                   \
+    X(void, End, ())                                                                                                \
+    X(void, Vertex4f, (GLfloat x, GLfloat y, GLfloat z, GLfloat w))                                                 \
+    X(void, Color4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a))                                                 \
+    X(void, SecondaryColor3ubEXT, (GLubyte r, GLubyte g, GLubyte b))                                                \
+    X(void, SecondaryColor3fEXT, (GLfloat r, GLfloat g, GLfloat b))                                                 \
+    X(void, TexCoord4f, (GLfloat s, GLfloat t, GLfloat r, GLfloat q))                                               \
+    X(void, MultiTexCoord1fvARB, (GLenum unit, const GLfloat* values))                                              \
+    X(void, MultiTexCoord2fvARB, (GLenum unit, const GLfloat* values))                                              \
+    X(void, MultiTexCoord3fvARB, (GLenum unit, const GLfloat* values))                                              \
+    X(void, MultiTexCoord4fvARB, (GLenum unit, const GLfloat* values))                                              \
+    X(void, LoadMatrixf, (const GLfloat* matrix))                                                                   \
+    X(void, MultMatrixf, (const GLfloat* matrix))                                                                   \
+    X(void, Lightfv, (GLenum light, GLenum name, const GLfloat* values))                                            \
+    X(void, Lightf, (GLenum light, GLenum name, GLfloat value))                                                     \
+    X(void, Fogi, (GLenum name, GLint value))                                                                       \
+    X(void, Fogfv, (GLenum name, const GLfloat* values))                                                            \
+    X(void, TexGeni, (GLenum coord, GLenum name, GLint value))                                                      \
+    X(void, TexGenfv, (GLenum coord, GLenum name, const GLfloat* values))
 
 namespace MacStandIn {
 
@@ -249,4 +281,36 @@ std::int64_t LiveGLObjectCount();
 #define glUniform4fARB QEL_GL_CALL(Uniform4fARB)
 #define glUniformBufferEXT QEL_GL_CALL(UniformBufferEXT)
 #define glGetUniformBufferSizeEXT QEL_GL_CALL(GetUniformBufferSizeEXT)
+#define glBufferSubDataARB QEL_GL_CALL(BufferSubDataARB)
+#define glMapBufferRange QEL_GL_CALL(MapBufferRange)
+#define glFlushMappedBufferRange QEL_GL_CALL(FlushMappedBufferRange)
+#define glEnableClientState QEL_GL_CALL(EnableClientState)
+#define glDisableClientState QEL_GL_CALL(DisableClientState)
+#define glVertexPointer QEL_GL_CALL(VertexPointer)
+#define glNormalPointer QEL_GL_CALL(NormalPointer)
+#define glColorPointer QEL_GL_CALL(ColorPointer)
+#define glSecondaryColorPointerEXT QEL_GL_CALL(SecondaryColorPointerEXT)
+#define glTexCoordPointer QEL_GL_CALL(TexCoordPointer)
+#define glVertexAttribPointerARB QEL_GL_CALL(VertexAttribPointerARB)
+#define glDrawArrays QEL_GL_CALL(DrawArrays)
+#define glDrawRangeElements QEL_GL_CALL(DrawRangeElements)
+#define glBegin QEL_GL_CALL(Begin)
+#define glEnd QEL_GL_CALL(End)
+#define glVertex4f QEL_GL_CALL(Vertex4f)
+#define glColor4ub QEL_GL_CALL(Color4ub)
+#define glSecondaryColor3ubEXT QEL_GL_CALL(SecondaryColor3ubEXT)
+#define glSecondaryColor3fEXT QEL_GL_CALL(SecondaryColor3fEXT)
+#define glTexCoord4f QEL_GL_CALL(TexCoord4f)
+#define glMultiTexCoord1fvARB QEL_GL_CALL(MultiTexCoord1fvARB)
+#define glMultiTexCoord2fvARB QEL_GL_CALL(MultiTexCoord2fvARB)
+#define glMultiTexCoord3fvARB QEL_GL_CALL(MultiTexCoord3fvARB)
+#define glMultiTexCoord4fvARB QEL_GL_CALL(MultiTexCoord4fvARB)
+#define glLoadMatrixf QEL_GL_CALL(LoadMatrixf)
+#define glMultMatrixf QEL_GL_CALL(MultMatrixf)
+#define glLightfv QEL_GL_CALL(Lightfv)
+#define glLightf QEL_GL_CALL(Lightf)
+#define glFogi QEL_GL_CALL(Fogi)
+#define glFogfv QEL_GL_CALL(Fogfv)
+#define glTexGeni QEL_GL_CALL(TexGeni)
+#define glTexGenfv QEL_GL_CALL(TexGenfv)
 #endif

@@ -1,0 +1,606 @@
+// Drawing: the two vertex streams, the FVF or declaration in force, the four
+// draw calls, the conventional GL vertex arrays of a draw and the
+// immediate-mode path of pre-transformed vertices.
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+
+#include "platform/d3d9/D3DXDeclarations.h"
+#include "platform/d3d9/IDirect3DIndexBuffer_Mac.h"
+#include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
+#include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
+
+#include <OpenGL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// GL mode and vertex (or index) count of a primitive type; false for types
+// outside the table.
+bool PrimitiveOf(D3DPRIMITIVETYPE type, UINT primitives, GLenum* mode, UINT* count)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: *mode = GL_POINTS, *count = primitives; return true;
+    case D3DPT_LINELIST: *mode = GL_LINES, *count = 2 * primitives; return true;
+    case D3DPT_LINESTRIP: *mode = GL_LINE_STRIP, *count = primitives + 1; return true;
+    case D3DPT_TRIANGLELIST: *mode = GL_TRIANGLES, *count = 3 * primitives; return true;
+    case D3DPT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP, *count = primitives + 2; return true;
+    case D3DPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN, *count = primitives + 2; return true;
+    default: return false;
+    }
+}
+
+// With a GL buffer bound the "address" is an offset into it: computed as a
+// number, never as arithmetic on a null pointer.
+uintptr_t AddressOf(const BYTE* memory) { return reinterpret_cast<uintptr_t>(memory); }
+const GLvoid* At(uintptr_t base, int offset) { return reinterpret_cast<const GLvoid*>(base + static_cast<uintptr_t>(offset)); }
+
+} // namespace
+
+// --- Streams, formats and declarations ---
+
+HRESULT IDirect3DDevice_Mac::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
+{
+    if (stream > 1)
+        return D3DERR_INVALIDCALL;
+    auto* mac = buffer ? static_cast<IDirect3DVertexBuffer_Mac*>(buffer) : nullptr;
+    Stream& s = mStreams[stream];
+    if (s.buffer != mac || s.offset != offset || s.stride != stride)
+        mArraysDirty = true;
+    s = Stream{mac, offset, stride};
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
+{
+    if (!buffer || !stride || stream > 1)
+        return D3DERR_INVALIDCALL;
+    const Stream& s = mStreams[stream];
+    *buffer = s.buffer;
+    if (s.buffer)
+        s.buffer->AddRef();
+    if (offset)
+        *offset = s.offset;
+    *stride = s.stride;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::SetIndices(IDirect3DIndexBuffer9* buffer)
+{
+    mIndices = buffer ? static_cast<IDirect3DIndexBuffer_Mac*>(buffer) : nullptr;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetIndices(IDirect3DIndexBuffer9** buffer)
+{
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = mIndices;
+    if (mIndices)
+        mIndices->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::SetFVF(DWORD fvf)
+{
+    mFVF = fvf;
+    if (fvf != 0)
+        SetVertexDeclaration(nullptr);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetFVF(DWORD* fvf)
+{
+    if (!fvf)
+        return D3DERR_INVALIDCALL;
+    *fvf = mFVF;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration)
+{
+    if (!elements || !declaration)
+        return D3DERR_INVALIDCALL;
+    auto* made = new IDirect3DVertexDeclaration_Mac(this);
+    if (const HRESULT result = made->Init(elements); FAILED(result)) {
+        made->Release();
+        *declaration = nullptr;
+        return result;
+    }
+    *declaration = made;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
+{
+    mDeclaration = declaration ? static_cast<IDirect3DVertexDeclaration_Mac*>(declaration) : nullptr;
+    if (mDeclaration)
+        mFVF = 0;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
+{
+    if (!declaration)
+        return D3DERR_INVALIDCALL;
+    *declaration = mDeclaration;
+    if (mDeclaration)
+        mDeclaration->AddRef();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                                                HANDLE*)
+{
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    auto* made = new IDirect3DVertexBuffer_Mac(this, usage, pool);
+    if (const HRESULT result = made->Init(length, fvf); FAILED(result)) {
+        made->Release();
+        *buffer = nullptr;
+        return result;
+    }
+    *buffer = made;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
+                                               HANDLE*)
+{
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    auto* made = new IDirect3DIndexBuffer_Mac(this, usage, format, pool);
+    if (const HRESULT result = made->Init(length); FAILED(result)) {
+        made->Release();
+        *buffer = nullptr;
+        return result;
+    }
+    *buffer = made;
+    return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::ForgetVertexBuffer(const IDirect3DVertexBuffer_Mac* buffer)
+{
+    for (UINT stream = 0; stream < 2; ++stream) {
+        if (mStreams[stream].buffer == buffer)
+            SetStreamSource(stream, nullptr, 0, 0);
+    }
+}
+
+void IDirect3DDevice_Mac::ForgetIndexBuffer(const IDirect3DIndexBuffer_Mac* buffer)
+{
+    if (mIndices == buffer)
+        SetIndices(nullptr);
+}
+
+void IDirect3DDevice_Mac::ForgetVertexDeclaration(const IDirect3DVertexDeclaration_Mac* declaration)
+{
+    if (mDeclaration == declaration)
+        SetVertexDeclaration(nullptr);
+    for (Stream& stream : mStreams) {
+        if (stream.buffer)
+            stream.buffer->ForgetDeclaration(declaration);
+    }
+}
+
+// --- Draw calls ---
+
+HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
+{
+    if (primitiveCount == 0)
+        return D3D_OK;
+    mPolygons += primitiveCount;
+    if (startVertex != mLastBaseVertex) {
+        mArraysDirty = true;
+        mLastBaseVertex = startVertex;
+    }
+    GLenum mode = 0;
+    UINT count = 0;
+    if (!PrimitiveOf(type, primitiveCount, &mode, &count))
+        return D3DERR_INVALIDCALL;
+    PrepareFixedFunction();
+    bool immediate = false;
+    if (const HRESULT result = SetupVertexArrays(startVertex, &immediate); FAILED(result))
+        return result;
+    if (!StreamsHold(startVertex, count))
+        return D3DERR_INVALIDCALL;
+    if (mAdapterRecord.glCaps.vbo)
+        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
+    SetPretransformedMode(immediate);
+    if (immediate)
+        return DrawImmediate(mode, startVertex, count, nullptr, 0, 0, 0);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minVertex, UINT numVertices,
+                                                  UINT startIndex, UINT primitiveCount)
+{
+    if (!mIndices || numVertices == 0)
+        return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0)
+        return D3D_OK;
+    mPolygons += primitiveCount;
+    if (baseVertex < 0)
+        return D3DERR_INVALIDCALL; // the arrays would start before the buffer
+    const auto base = static_cast<UINT>(baseVertex);
+    if (base != mLastBaseVertex) {
+        mArraysDirty = true;
+        mLastBaseVertex = base;
+    }
+    GLenum mode = 0;
+    UINT count = 0;
+    if (!PrimitiveOf(type, primitiveCount, &mode, &count))
+        return D3DERR_INVALIDCALL;
+    const UINT indexSize = mIndices->IndexSize();
+    const QEL::BufferStore& indices = mIndices->Store();
+    if (startIndex > indices.Length() / indexSize || count > indices.Length() / indexSize - startIndex)
+        return D3DERR_INVALIDCALL; // the indices would be read past the index buffer
+    PrepareFixedFunction();
+    bool immediate = false;
+    if (const HRESULT result = SetupVertexArrays(base, &immediate); FAILED(result))
+        return result;
+    if (!StreamsHold(base + minVertex, numVertices))
+        return D3DERR_INVALIDCALL;
+    SetPretransformedMode(immediate);
+    if (immediate)
+        return DrawImmediate(mode, base + minVertex, numVertices, mIndices, startIndex, count, minVertex);
+    // Indices in client memory can be read here; outside the vertices given they would read past the arrays.
+    if (const BYTE* client = indices.ClientMemory()) {
+        for (UINT i = 0; i < count; ++i) {
+            const BYTE* at = client + (startIndex + i) * indexSize;
+            UINT index = 0;
+            if (indexSize == 4) {
+                uint32_t v;
+                std::memcpy(&v, at, 4);
+                index = v;
+            } else {
+                uint16_t v;
+                std::memcpy(&v, at, 2);
+                index = v;
+            }
+            if (index < minVertex || index - minVertex >= numVertices)
+                return D3DERR_INVALIDCALL;
+        }
+    }
+    if (mAdapterRecord.glCaps.vbo)
+        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, indices.GLName());
+    glDrawRangeElements(mode, minVertex, minVertex + numVertices, static_cast<GLsizei>(count),
+                        indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                        At(AddressOf(indices.ClientMemory()), static_cast<int>(startIndex * indexSize)));
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
+{
+    GLenum mode = 0;
+    UINT count = 0;
+    if (!PrimitiveOf(type, primitiveCount, &mode, &count) || !vertices || stride == 0)
+        return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0)
+        return D3D_OK;
+    const UINT size = count * stride;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    HRESULT result = CreateVertexBuffer(size, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_SYSTEMMEM, &buffer, nullptr);
+    if (SUCCEEDED(result)) {
+        void* data = nullptr;
+        result = buffer->Lock(0, size, &data, D3DLOCK_NOOVERWRITE);
+        if (SUCCEEDED(result)) {
+            std::memcpy(data, vertices, size);
+            result = buffer->Unlock();
+        }
+        if (SUCCEEDED(result))
+            result = SetStreamSource(0, buffer, 0, stride);
+        if (SUCCEEDED(result))
+            result = DrawPrimitive(type, 0, primitiveCount);
+    }
+    SetStreamSource(0, nullptr, 0, 0);
+    if (buffer)
+        buffer->Release();
+    return result;
+}
+
+HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex, UINT numVertices, UINT primitiveCount,
+                                                    const void* indexData, D3DFORMAT indexFormat, const void* vertices, UINT stride)
+{
+    GLenum mode = 0;
+    UINT count = 0;
+    if (indexFormat != D3DFMT_INDEX16 || !PrimitiveOf(type, primitiveCount, &mode, &count) || !indexData || !vertices || stride == 0)
+        return D3DERR_INVALIDCALL;
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    HRESULT result = CreateVertexBuffer(stride * (minVertex + numVertices), 0, 0, D3DPOOL_SYSTEMMEM, &vertexBuffer, nullptr);
+    void* data = nullptr;
+    if (SUCCEEDED(result))
+        result = vertexBuffer->Lock(minVertex * stride, numVertices * stride, &data, 0);
+    if (SUCCEEDED(result)) {
+        std::memcpy(data, static_cast<const BYTE*>(vertices) + size_t{minVertex} * stride, size_t{numVertices} * stride);
+        result = vertexBuffer->Unlock();
+    }
+    if (SUCCEEDED(result))
+        result = CreateIndexBuffer(2 * count, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &indexBuffer, nullptr);
+    if (SUCCEEDED(result))
+        result = indexBuffer->Lock(0, 0, &data, 0);
+    if (SUCCEEDED(result)) {
+        std::memcpy(data, indexData, size_t{2} * count);
+        result = indexBuffer->Unlock();
+    }
+    if (SUCCEEDED(result)) {
+        SetIndices(indexBuffer);
+        SetStreamSource(0, vertexBuffer, 0, stride);
+        result = DrawIndexedPrimitive(type, 0, minVertex, numVertices, 0, primitiveCount);
+    }
+    SetIndices(nullptr);
+    SetStreamSource(0, nullptr, 0, 0);
+    if (vertexBuffer)
+        vertexBuffer->Release();
+    if (indexBuffer)
+        indexBuffer->Release();
+    return result;
+}
+
+// --- Vertex arrays ---
+
+bool IDirect3DDevice_Mac::StreamsHold(UINT firstVertex, UINT count) const
+{
+    for (UINT stream = 0; stream < 2; ++stream) {
+        const Stream& s = mStreams[stream];
+        if (!mStreamMap.used[stream] || !s.buffer)
+            continue;
+        const UINT extent = D3DXGetDeclVertexSize(s.buffer->Elements().data(), mFVF != 0 ? 0 : stream);
+        const uint64_t end = uint64_t{s.offset} + (uint64_t{firstVertex} + count - 1) * s.stride + extent;
+        if (end > s.buffer->Store().Length())
+            return false;
+    }
+    return true;
+}
+
+HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
+{
+    *immediate = false;
+    const std::vector<D3DVERTEXELEMENT9>* elements = nullptr;
+    for (UINT stream = 0; stream < 2; ++stream) {
+        if (IDirect3DVertexBuffer_Mac* buffer = mStreams[stream].buffer) {
+            if (buffer->SetLayout(mFVF, mDeclaration, stream))
+                mArraysDirty = true;
+            if (!elements)
+                elements = &buffer->Elements();
+        }
+    }
+    if (!elements || elements->size() < 2)
+        return D3DERR_INVALIDCALL;
+    mArraysDirty = false;
+
+    // Which stream carries what; with an FVF only stream 0 has a layout of its own.
+    StreamMap map;
+    for (UINT stream = 0; stream < 2; ++stream) {
+        const Stream& s = mStreams[stream];
+        if (!s.buffer || (mFVF != 0 && stream != 0))
+            continue;
+        const QELVertexLayout& layout = s.buffer->Layout();
+        const int index = static_cast<int>(stream);
+        bool carries = false;
+        const auto take = [&](int* slot, int offset) {
+            if (offset >= 0 && *slot < 0) {
+                *slot = index;
+                carries = true;
+            }
+        };
+        take(&map.position, layout.position);
+        take(&map.positionT, layout.positionT);
+        take(&map.normal, layout.normal);
+        take(&map.diffuse, layout.diffuse);
+        take(&map.specular, layout.specular);
+        for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
+            const int set = mTexCoordSource[unit];
+            take(&map.texCoord[unit], set < 8 ? layout.texCoord[set] : -1); // sets past the eighth do not exist
+        }
+        if (carries) {
+            map.used[stream] = true;
+            map.base[stream] = AddressOf(s.buffer->Store().ClientMemory()) + s.offset + uintptr_t{baseVertex} * s.stride;
+        }
+    }
+    mStreamMap = map;
+
+    if (map.positionT >= 0) {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1, 1, 1, 1);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glSecondaryColor3fEXT(0, 0, 0);
+        *immediate = true;
+        for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
+            if (mUnitInUse[unit]) {
+                glClientActiveTextureARB(GL_TEXTURE0 + static_cast<unsigned>(unit));
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoord4f(0, 0, 0, 1);
+            }
+        }
+        return D3D_OK;
+    }
+
+    const bool buffers = mAdapterRecord.glCaps.vbo != 0;
+    bool anyBound = !buffers;
+    unsigned lastBound = 0;
+    const auto bind = [&](int stream) {
+        const unsigned name = mStreams[stream].buffer->Store().GLName();
+        if (!anyBound || lastBound != name) {
+            glBindBufferARB(GL_ARRAY_BUFFER, name);
+            lastBound = name;
+            anyBound = true;
+        }
+    };
+    const auto stride = [&](int stream) { return static_cast<GLsizei>(mStreams[stream].stride); };
+    const auto layout = [&](int stream) -> const QELVertexLayout& { return mStreams[stream].buffer->Layout(); };
+
+    if (map.position >= 0) {
+        bind(map.position);
+        glVertexPointer(3, GL_FLOAT, stride(map.position), At(map.base[map.position], layout(map.position).position));
+        glEnableClientState(GL_VERTEX_ARRAY);
+    } else {
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    if (map.normal >= 0) {
+        bind(map.normal);
+        glNormalPointer(GL_FLOAT, stride(map.normal), At(map.base[map.normal], layout(map.normal).normal));
+        glEnableClientState(GL_NORMAL_ARRAY);
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+    }
+    // D3DCOLOR is stored B, G, R, A in memory: GL reads it in that order with GL_BGRA.
+    if (map.diffuse >= 0) {
+        bind(map.diffuse);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride(map.diffuse), At(map.base[map.diffuse], layout(map.diffuse).diffuse));
+        glEnableClientState(GL_COLOR_ARRAY);
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+        SetVertexColourFromMaterial();
+    }
+    if (map.specular >= 0) {
+        bind(map.specular);
+        glSecondaryColorPointerEXT(GL_BGRA, GL_UNSIGNED_BYTE, stride(map.specular),
+                                   At(map.base[map.specular], layout(map.specular).specular));
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+    } else {
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glSecondaryColor3fEXT(0, 0, 0);
+    }
+    for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
+        const int stream = map.texCoord[unit];
+        if (stream >= 0) {
+            bind(stream);
+            const int set = mTexCoordSource[unit];
+            glClientActiveTextureARB(GL_TEXTURE0 + static_cast<unsigned>(unit));
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(layout(stream).texCoordSize[set], GL_FLOAT, stride(stream), At(map.base[stream], layout(stream).texCoord[set]));
+        } else if (mUnitInUse[unit]) {
+            glClientActiveTextureARB(GL_TEXTURE0 + static_cast<unsigned>(unit));
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoord4f(0, 0, 0, 1);
+        }
+    }
+    return D3D_OK;
+}
+
+// Without a diffuse stream every vertex takes one colour: the material colour
+// that follows the vertex colour when lighting uses it, else white.
+void IDirect3DDevice_Mac::SetVertexColourFromMaterial()
+{
+    const D3DCOLORVALUE* colour = nullptr;
+    if (mRenderStates.Get(D3DRS_LIGHTING) && mRenderStates.Get(D3DRS_COLORVERTEX)) {
+        const std::pair<D3DRENDERSTATETYPE, const D3DCOLORVALUE*> sources[] = {
+            {D3DRS_DIFFUSEMATERIALSOURCE, &mMaterial.Diffuse},
+            {D3DRS_AMBIENTMATERIALSOURCE, &mMaterial.Ambient},
+            {D3DRS_EMISSIVEMATERIALSOURCE, &mMaterial.Emissive},
+            {D3DRS_SPECULARMATERIALSOURCE, &mMaterial.Specular},
+        };
+        for (const auto& [state, value] : sources) {
+            if (mRenderStates.Get(state) == D3DMCS_COLOR1) {
+                colour = value;
+                break;
+            }
+        }
+    }
+    if (colour)
+        glColor4f(colour->r, colour->g, colour->b, colour->a);
+    else
+        glColor4f(1, 1, 1, 1);
+}
+
+HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT count, const IDirect3DIndexBuffer_Mac* indices,
+                                           UINT startIndex, UINT indexCount, UINT minVertex)
+{
+    const StreamMap& map = mStreamMap;
+    if (map.positionT < 0)
+        return D3D_OK;
+    const BYTE* locked[2] = {};
+    HRESULT result = D3D_OK;
+    UINT lockedStreams = 0;
+    for (UINT stream = 0; stream < 2 && SUCCEEDED(result); ++stream) {
+        if (!map.used[stream])
+            continue;
+        void* data = nullptr;
+        const Stream& s = mStreams[stream];
+        result = s.buffer->Lock(s.offset + firstVertex * s.stride, count * s.stride, &data, D3DLOCK_READONLY);
+        if (SUCCEEDED(result)) {
+            locked[stream] = static_cast<const BYTE*>(data);
+            lockedStreams |= 1u << stream;
+        }
+    }
+    const BYTE* indexData = nullptr;
+    const UINT indexSize = indices ? indices->IndexSize() : 0;
+    auto* indexBuffer = const_cast<IDirect3DIndexBuffer_Mac*>(indices);
+    if (SUCCEEDED(result) && indexBuffer) {
+        void* data = nullptr;
+        result = indexBuffer->Lock(startIndex * indexSize, indexCount * indexSize, &data, D3DLOCK_READONLY);
+        indexData = SUCCEEDED(result) ? static_cast<const BYTE*>(data) : nullptr;
+    }
+    const auto indexAt = [&](UINT i) -> UINT {
+        if (indexSize == 4) {
+            uint32_t v;
+            std::memcpy(&v, indexData + 4 * i, 4);
+            return v;
+        }
+        uint16_t v;
+        std::memcpy(&v, indexData + 2 * i, 2);
+        return v;
+    };
+    // Every index must name one of the vertices given, or the loop below would read past them.
+    for (UINT i = 0; SUCCEEDED(result) && indexData && i < indexCount; ++i) {
+        const UINT index = indexAt(i);
+        if (index < minVertex || index - minVertex >= count)
+            result = D3DERR_INVALIDCALL;
+    }
+    if (SUCCEEDED(result)) {
+        const auto element = [&](int stream, int offset, UINT vertex) {
+            return locked[stream] + size_t{vertex} * mStreams[stream].stride + offset;
+        };
+        const auto layout = [&](int stream) -> const QELVertexLayout& { return mStreams[stream].buffer->Layout(); };
+        if (map.specular < 0)
+            glSecondaryColor3fEXT(0, 0, 0);
+        const UINT vertices = indexData ? indexCount : count;
+        glBegin(mode);
+        for (UINT i = 0; i < vertices; ++i) {
+            const UINT vertex = indexData ? indexAt(i) - minVertex : i;
+            if (map.diffuse >= 0) {
+                uint32_t v;
+                std::memcpy(&v, element(map.diffuse, layout(map.diffuse).diffuse, vertex), 4);
+                glColor4ub(static_cast<GLubyte>(v >> 16), static_cast<GLubyte>(v >> 8), static_cast<GLubyte>(v), static_cast<GLubyte>(v >> 24));
+            }
+            if (map.specular >= 0) {
+                uint32_t v;
+                std::memcpy(&v, element(map.specular, layout(map.specular).specular, vertex), 4);
+                glSecondaryColor3ubEXT(static_cast<GLubyte>(v >> 16), static_cast<GLubyte>(v >> 8), static_cast<GLubyte>(v));
+            }
+            for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
+                const int stream = map.texCoord[unit];
+                if (stream < 0)
+                    continue;
+                const int set = mTexCoordSource[unit];
+                float coordinates[4] = {};
+                const int size = std::clamp(layout(stream).texCoordSize[set], 1, 4);
+                std::memcpy(coordinates, element(stream, layout(stream).texCoord[set], vertex), sizeof(float) * static_cast<size_t>(size));
+                const GLenum target = GL_TEXTURE0 + static_cast<unsigned>(unit);
+                switch (size) {
+                case 1: glMultiTexCoord1fvARB(target, coordinates); break;
+                case 2: glMultiTexCoord2fvARB(target, coordinates); break;
+                case 3: glMultiTexCoord3fvARB(target, coordinates); break;
+                default: glMultiTexCoord4fvARB(target, coordinates); break;
+                }
+            }
+            float p[4];
+            std::memcpy(p, element(map.positionT, layout(map.positionT).positionT, vertex), sizeof(p));
+            const float w = p[3] != 0 ? 1.0f / p[3] : 1.0f;
+            glVertex4f(p[0] * w, p[1] * w, -p[2] * w, w);
+        }
+        glEnd();
+    }
+    if (indexData)
+        indexBuffer->Unlock();
+    for (UINT stream = 0; stream < 2; ++stream) {
+        if (lockedStreams & (1u << stream))
+            mStreams[stream].buffer->Unlock();
+    }
+    return result;
+}

@@ -1,0 +1,331 @@
+// The fixed-function vertex pipeline on GL's own: world and view matrices
+// as the model-view matrix, the projection, Direct3D's lights on the GL
+// light slots, the screen-space projection of pre-transformed vertices and
+// fog before each draw.
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+
+#include "platform/d3d9/StateDefaults.h"
+
+#include <OpenGL/gl.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+float FloatOf(DWORD value) { return std::bit_cast<float>(value); }
+
+void Identity(D3DMATRIX* m)
+{
+    *m = D3DMATRIX{};
+    for (int i = 0; i < 4; ++i)
+        m->m[i][i] = 1;
+}
+
+// Fog values are sent again only when they moved by more than the float's resolution.
+bool Moved(float cached, float value) { return std::fabs(cached - value) > 1.0f / 8388608.0f; }
+
+} // namespace
+
+void IDirect3DDevice_Mac::InitTransformsAndLights()
+{
+    Identity(&mView);
+    Identity(&mProjection);
+    for (D3DMATRIX& world : mWorld)
+        Identity(&world);
+    for (D3DMATRIX& texture : mTextureMatrices)
+        Identity(&texture);
+    Identity(&mScreenProjection);
+    std::fill(std::begin(mLightToSlot), std::end(mLightToSlot), kNoSlot);
+    std::fill(std::begin(mSlotToLight), std::end(mSlotToLight), kNoSlot);
+}
+
+HRESULT IDirect3DDevice_Mac::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
+{
+    if (!matrix)
+        return D3DERR_INVALIDCALL;
+    if (mRecording)
+        return D3D_OK;
+    if (state == D3DTS_VIEW) {
+        // Lights are placed under the view matrix: a new view moves them all.
+        if (QEL::CopyMatrixIfChanged(&mView, *matrix))
+            std::fill(std::begin(mSlotDirty), std::end(mSlotDirty), true);
+        RebuildModelView();
+    } else if (state == D3DTS_WORLD) {
+        mWorld[0] = *matrix;
+        RebuildModelView();
+    } else if (state == D3DTS_PROJECTION) {
+        mProjection = *matrix;
+        glMatrixMode(GL_PROJECTION);
+        if (mPretransformed)
+            glPopMatrix();
+        glLoadMatrixf(&mProjection.m[0][0]);
+        if (mPretransformed) {
+            glPushMatrix();
+            glLoadMatrixf(&mScreenProjection.m[0][0]);
+        }
+    } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
+        const int stage = static_cast<int>(state - D3DTS_TEXTURE0);
+        if (QEL::CopyMatrixIfChanged(&mTextureMatrices[stage], *matrix) && stage < mTextureCoordUnits)
+            SetupTexCoords(stage, 0, 0, false, false);
+    } else if (state > D3DTS_WORLD && state < D3DTS_WORLDMATRIX(256)) {
+        mWorld[state - D3DTS_WORLD] = *matrix; // kept for the game to read back; the pipeline uses world 0 only
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+{
+    if (!matrix)
+        return D3DERR_INVALIDCALL;
+    switch (state) {
+    case D3DTS_VIEW: *matrix = mView; break;
+    case D3DTS_PROJECTION: *matrix = mProjection; break;
+    default:
+        if (state == D3DTS_WORLD)
+            *matrix = mWorld[0];
+        break;
+    }
+    return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::RebuildModelView()
+{
+    glMatrixMode(GL_MODELVIEW);
+    if (mPretransformed)
+        glPopMatrix();
+    glLoadMatrixf(&mView.m[0][0]);
+    glMultMatrixf(&mWorld[0].m[0][0]);
+    if (mPretransformed) {
+        glPushMatrix();
+        glLoadIdentity();
+    }
+}
+
+void IDirect3DDevice_Mac::RebuildScreenProjection()
+{
+    const D3DVIEWPORT9& v = mViewport;
+    const D3DVIEWPORT9& last = mProjectedViewport;
+    if (v.X == last.X && v.Y == last.Y && v.Width == last.Width && v.Height == last.Height && v.Width != 0)
+        return;
+    if (v.Width == 0 || v.Height == 0)
+        return; // no pixels to map onto
+    const float x = static_cast<float>(v.X), y = static_cast<float>(v.Y);
+    const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
+    // Pixel (X, Y) lands on clip (-1, 1), (X + W, Y + H) on (1, -1); z is negated.
+    D3DMATRIX& m = mScreenProjection;
+    m = D3DMATRIX{};
+    m.m[0][0] = 2 / w;
+    m.m[1][1] = -2 / h;
+    m.m[2][2] = -1;
+    m.m[3][0] = -(2 * x + w) / w;
+    m.m[3][1] = (2 * y + h) / h;
+    m.m[3][3] = 1;
+    if (mPretransformed) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&m.m[0][0]);
+    }
+    mProjectedViewport = v;
+}
+
+void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
+{
+    if (mPretransformed == on)
+        return;
+    mPretransformed = on;
+    if (on) {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadMatrixf(&mScreenProjection.m[0][0]);
+    } else {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+    }
+}
+
+// --- Lights ---
+
+HRESULT IDirect3DDevice_Mac::SetLight(DWORD index, const D3DLIGHT9* light)
+{
+    if (index >= kLights || !light)
+        return D3DERR_INVALIDCALL;
+    mLights[index] = *light;
+    if (mLightToSlot[index] >= 0)
+        mSlotDirty[mLightToSlot[index]] = true;
+    else
+        mLightToSlot[index] = kNoSlot; // its old slot holds other parameters now
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetLight(DWORD index, D3DLIGHT9* light)
+{
+    if (index >= kLights || !light || mLights[index].Type == 0)
+        return D3DERR_INVALIDCALL;
+    *light = mLights[index];
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::LightEnable(DWORD index, BOOL enable)
+{
+    if (index >= kLights)
+        return D3DERR_INVALIDCALL;
+    const int light = static_cast<int>(index);
+    if (mLights[index].Type == 0) {
+        D3DLIGHT9 white{};
+        white.Type = D3DLIGHT_DIRECTIONAL;
+        white.Diffuse = D3DCOLORVALUE{1, 1, 1, 0};
+        white.Direction = D3DVECTOR{0, 0, 1};
+        mLights[index] = white;
+    }
+    int& slot = mLightToSlot[index];
+    if (enable) {
+        if (slot >= 0 && mSlotToLight[slot] == light)
+            return D3D_OK;
+        if (slot < 0 && slot != kNoSlot && mSlotToLight[~slot] == ~light) {
+            // Its slot is still free and still holds its parameters.
+            slot = ~slot;
+            mSlotToLight[slot] = light;
+            glEnable(GL_LIGHT0 + static_cast<unsigned>(slot));
+            return D3D_OK;
+        }
+        for (int free = 0; free < std::min(mLightSlots, 8); ++free) {
+            if (mSlotToLight[free] == light || mSlotToLight[free] < 0) {
+                slot = free;
+                mSlotToLight[free] = light;
+                mSlotDirty[free] = true;
+                glEnable(GL_LIGHT0 + static_cast<unsigned>(free));
+                return D3D_OK;
+            }
+        }
+        return D3DERR_INVALIDCALL; // every slot is taken
+    }
+    if (slot >= 0) {
+        glDisable(GL_LIGHT0 + static_cast<unsigned>(slot));
+        mSlotToLight[slot] = ~light;
+        slot = ~slot;
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetLightEnable(DWORD index, BOOL* enable)
+{
+    if (index >= kLights || !enable)
+        return D3DERR_INVALIDCALL;
+    *enable = mLightToSlot[index] >= 0 ? 1 : 0;
+    return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::UploadLight(int slot)
+{
+    const int index = mSlotToLight[slot];
+    if (index < 0)
+        return;
+    const D3DLIGHT9& l = mLights[index];
+    const GLenum light = GL_LIGHT0 + static_cast<unsigned>(slot);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(&mView.m[0][0]); // positions and directions are in world space
+    const GLfloat diffuse[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a};
+    const GLfloat specular[4] = {l.Specular.r, l.Specular.g, l.Specular.b, l.Specular.a};
+    const GLfloat ambient[4] = {l.Ambient.r, l.Ambient.g, l.Ambient.b, l.Ambient.a};
+    glLightfv(light, GL_DIFFUSE, diffuse);
+    glLightfv(light, GL_SPECULAR, specular);
+    glLightfv(light, GL_AMBIENT, ambient);
+    const GLfloat position[4] = {l.Position.x, l.Position.y, l.Position.z, 1};
+    switch (l.Type) {
+    case D3DLIGHT_POINT: {
+        const GLfloat down[3] = {0, 0, -1};
+        glLightfv(light, GL_POSITION, position);
+        glLightfv(light, GL_SPOT_DIRECTION, down);
+        glLightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+        glLightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
+        glLightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+        glLightf(light, GL_SPOT_EXPONENT, 0);
+        glLightf(light, GL_SPOT_CUTOFF, 180);
+        break;
+    }
+    case D3DLIGHT_SPOT: {
+        const GLfloat direction[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+        const float angle = l.Theta > 0 ? l.Theta : l.Phi;
+        glLightfv(light, GL_POSITION, position);
+        glLightfv(light, GL_SPOT_DIRECTION, direction);
+        glLightf(light, GL_SPOT_EXPONENT, 0);
+        glLightf(light, GL_SPOT_CUTOFF, std::min(angle * 57.295826f, 90.0f));
+        glLightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+        glLightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
+        glLightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+        break;
+    }
+    case D3DLIGHT_DIRECTIONAL: {
+        const GLfloat towards[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0};
+        glLightfv(light, GL_POSITION, towards);
+        glLightf(light, GL_SPOT_EXPONENT, 0);
+        glLightf(light, GL_SPOT_CUTOFF, 180);
+        break;
+    }
+    default: break;
+    }
+    glPopMatrix();
+}
+
+// --- Fog ---
+
+void IDirect3DDevice_Mac::ApplyFog()
+{
+    // Shader fog comes with the shader objects; the fixed pipeline fogs by depth.
+    const bool vertexShaderFog = false, pixelShaderFog = false;
+    if (vertexShaderFog == mVertexShaderFog && pixelShaderFog == mPixelShaderFog && !mFogDirty)
+        return;
+    QELGLStateShadow& s = mCache.Shadow();
+    const unsigned source = vertexShaderFog ? GL_FOG_COORDINATE : GL_FRAGMENT_DEPTH;
+    const DWORD mode = vertexShaderFog ? D3DFOG_LINEAR : mRenderStates.Get(D3DRS_FOGVERTEXMODE);
+    if (s.fogCoordinateSource != source) {
+        s.fogCoordinateSource = source;
+        glFogi(GL_FOG_COORDINATE_SOURCE, static_cast<GLint>(source));
+    }
+    const auto setFloat = [](float* cached, GLenum name, float value) {
+        if (Moved(*cached, value)) {
+            *cached = value;
+            glFogf(name, value);
+        }
+    };
+    if (mRenderStates.Get(D3DRS_FOGENABLE) && mode != D3DFOG_NONE) {
+        mCache.SetCapability(GL_FOG, &s.fog, true);
+        const DWORD colour = mRenderStates.Get(D3DRS_FOGCOLOR);
+        if (s.fogColour != colour) {
+            s.fogColour = colour;
+            const GLfloat rgba[4] = {static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                                     static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f};
+            glFogfv(GL_FOG_COLOR, rgba);
+        }
+        float start = vertexShaderFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGSTART));
+        if (start < 0 && !mAdapterRecord.glCaps.negativeFogStart)
+            start = 0;
+        const float end = vertexShaderFog ? 0.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
+        setFloat(&s.fogStart, GL_FOG_START, start);
+        setFloat(&s.fogEnd, GL_FOG_END, end);
+        if (mode != D3DFOG_LINEAR)
+            setFloat(&s.fogDensity, GL_FOG_DENSITY, FloatOf(mRenderStates.Get(D3DRS_FOGDENSITY)));
+        const unsigned glMode = mode == D3DFOG_EXP2 ? GL_EXP2 : mode == D3DFOG_EXP ? GL_EXP : GL_LINEAR;
+        if (s.fogMode != glMode) {
+            s.fogMode = glMode;
+            glFogi(GL_FOG_MODE, static_cast<GLint>(glMode));
+        }
+    } else {
+        mCache.SetCapability(GL_FOG, &s.fog, false);
+        if (pixelShaderFog) {
+            const float start = vertexShaderFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
+            setFloat(&s.fogStart, GL_FOG_START, start);
+            setFloat(&s.fogEnd, GL_FOG_END, start + 1);
+        }
+    }
+    mVertexShaderFog = vertexShaderFog;
+    mPixelShaderFog = pixelShaderFog;
+    mFogDirty = false;
+}

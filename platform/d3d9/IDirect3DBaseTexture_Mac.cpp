@@ -1,0 +1,65 @@
+#include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
+
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/shell/RendererSettings.h"
+
+#include <OpenGL/gl.h>
+
+#include <algorithm>
+
+IDirect3DBaseTexture_Mac::IDirect3DBaseTexture_Mac(IDirect3DDevice_Mac* device, D3DRESOURCETYPE type, DWORD usage, D3DFORMAT format,
+                                                   D3DPOOL pool)
+    : IDirect3DResource_Mac(device, type, usage, format, pool), mTarget(GL_TEXTURE_2D), mParams(QEL::InitTexParamCache(GL_TEXTURE_2D))
+{
+    // Only plain render targets and depth textures follow the layer's storage mode.
+    if (usage == D3DUSAGE_RENDERTARGET || usage == D3DUSAGE_DEPTHSTENCIL)
+        mStorageMode = static_cast<DWORD>(QEL::GetTextureStorageMode());
+}
+
+IDirect3DBaseTexture_Mac::~IDirect3DBaseTexture_Mac()
+{
+    if (IDirect3DDevice_Mac* device = Device()) {
+        // The device holds no reference on its stages' textures: the texture unhooks itself.
+        device->ForgetTexture(this);
+        if (mName != 0)
+            device->StateCache().ForgetTextureName(mName);
+    }
+}
+
+DWORD IDirect3DBaseTexture_Mac::BaseSetLOD(DWORD lod)
+{
+    if (Pool() != D3DPOOL_MANAGED)
+        return 0;
+    const DWORD previous = mLOD;
+    mLOD = mLevelCount == 0 ? 0 : std::min<DWORD>(lod, mLevelCount - 1);
+    return previous;
+}
+
+void IDirect3DBaseTexture_Mac::BindTexture()
+{
+    if (IDirect3DDevice_Mac* device = Device())
+        device->StateCache().BindTextureCached(mTarget, mName, false);
+}
+
+void IDirect3DBaseTexture_Mac::SetSize(UINT width, UINT height, UINT depth, UINT levels)
+{
+    mWidth = width;
+    mHeight = height;
+    mDepth = depth;
+    mLevelCount = levels;
+}
+
+void IDirect3DBaseTexture_Mac::SetGLTexture(unsigned target, unsigned name)
+{
+    if (mTarget != target)
+        mParams = QEL::InitTexParamCache(target);
+    mTarget = target;
+    mName = name;
+}
+
+void IDirect3DBaseTexture_Mac::SetFlags(bool npot, bool depthTexture, bool flipped)
+{
+    mNPOT = npot;
+    mDepthTexture = depthTexture;
+    mFlipped = flipped;
+}

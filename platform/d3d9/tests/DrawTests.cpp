@@ -1,0 +1,622 @@
+// Fixed-function drawing read back from the drawable: vertex and index
+// buffers, declarations and FVFs, the four draw calls, transforms and the
+// viewport, lights and fog, texture stages; and the refusals of draws that
+// would read past what they were given.
+#include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
+#include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+
+#include <OpenGL/gl.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using d3d9_test::Direct3DTest;
+
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+DWORD Bits(float value) { return std::bit_cast<DWORD>(value); }
+
+struct XyzColour {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+struct XyzNormal {
+    float x, y, z, nx, ny, nz;
+};
+struct XyzTex {
+    float x, y, z;
+    D3DCOLOR colour;
+    float u, v;
+};
+struct RhwColour {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+};
+
+// Covers the whole target with identity transforms.
+constexpr float kBig[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
+
+std::vector<XyzColour> BigTriangle(D3DCOLOR colour)
+{
+    std::vector<XyzColour> v;
+    for (const auto& p : kBig)
+        v.push_back(XyzColour{p[0], p[1], 0.5f, colour});
+    return v;
+}
+
+// A 1 x 1 texture of one colour: the least a stage needs to sample.
+class SolidTexture : public IDirect3DBaseTexture_Mac, public IDirect3DBaseTexture9 {
+public:
+    SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR argb) : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
+    {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        device->StateCache().BindTextureCached(GL_TEXTURE_2D, name, true);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &argb);
+        SetSize(1, 1, 1, 1);
+        SetGLTexture(GL_TEXTURE_2D, name);
+    }
+    HRESULT QueryInterface(REFIID id, void** object) override
+    {
+        if (id != IID_IUnknown && id != IID_IDirect3DResource9 && id != IID_IDirect3DBaseTexture9)
+            return E_NOINTERFACE;
+        *object = static_cast<IDirect3DBaseTexture9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    QEL_IUNKNOWN_MAC_FORWARD
+    QEL_RESOURCE_MAC_FORWARD
+    QEL_BASETEXTURE_MAC_FORWARD
+};
+
+bool Near(const Pixel& a, const Pixel& b, int tolerance)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+std::string Text(const Pixel& p)
+{
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+
+class DrawTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Direct3DTest::SetUp();
+        mDevice = MakeDevice();
+        ASSERT_NE(mDevice, nullptr);
+        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
+        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        if (mDevice) {
+            EXPECT_EQ(mDevice->Release(), 0u);
+            mDevice = nullptr;
+        }
+        Direct3DTest::TearDown();
+    }
+    IDirect3DVertexBuffer9* MakeVertexBuffer(const void* data, UINT size, DWORD fvf, D3DPOOL pool = D3DPOOL_DEFAULT)
+    {
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        EXPECT_EQ(mDevice->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, fvf, pool, &buffer, nullptr), D3D_OK);
+        void* bytes = nullptr;
+        EXPECT_EQ(buffer->Lock(0, 0, &bytes, 0), D3D_OK);
+        std::memcpy(bytes, data, size);
+        EXPECT_EQ(buffer->Unlock(), D3D_OK);
+        return buffer;
+    }
+    Pixel At(int x, int y) { return ReadPixel(x, y, 64); }
+
+    IDirect3DDevice9* mDevice = nullptr;
+    IDirect3DDevice_Mac* mMac = nullptr;
+};
+
+struct Probe {
+    int x, y;
+    Pixel expected;
+};
+
+struct DrawCase {
+    const char* name;
+    std::function<void(IDirect3DDevice9*, IDirect3DDevice_Mac*, std::vector<IUnknown*>*)> draw;
+    std::vector<Probe> probes;
+    int tolerance;
+};
+
+} // namespace
+
+TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
+{
+    const DrawCase cases[] = {
+        {"an XYZ|DIFFUSE triangle from a vertex buffer",
+         [this](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>* keep) {
+             const auto v = BigTriangle(D3DCOLOR_XRGB(255, 0, 0));
+             IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v.data(), sizeof(XyzColour) * 3, D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             keep->push_back(vb);
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             d->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+             EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+         },
+         {{32, 32, {255, 0, 0, 255}}, {1, 62, {255, 0, 0, 255}}},
+         0},
+        {"diffuse bytes in D3DCOLOR order keep red and blue apart",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             const auto v = BigTriangle(D3DCOLOR_XRGB(10, 100, 200));
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(XyzColour)), D3D_OK);
+         },
+         {{32, 32, {10, 100, 200, 255}}},
+         1},
+        {"an XYZRHW triangle through DrawPrimitiveUP lands on its pixels, counted from the top",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             const RhwColour v[3] = {{0, 0, 0.5f, 1, D3DCOLOR_XRGB(0, 255, 0)},
+                                     {64, 0, 0.5f, 1, D3DCOLOR_XRGB(0, 255, 0)},
+                                     {0, 64, 0.5f, 1, D3DCOLOR_XRGB(0, 255, 0)}};
+             d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwColour)), D3D_OK);
+         },
+         {{4, 4, {0, 255, 0, 255}}, {60, 2, {0, 255, 0, 255}}, {60, 60, {0, 0, 0, 255}}},
+         0},
+        {"an indexed quad from an index buffer, with a base vertex",
+         [this](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>* keep) {
+             // Two junk vertices first: the base vertex skips them.
+             const XyzColour v[6] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {-1, -1, 0.5f, D3DCOLOR_XRGB(0, 0, 255)}, {-1, 1, 0.5f, D3DCOLOR_XRGB(0, 0, 255)},
+                                     {1, 1, 0.5f, D3DCOLOR_XRGB(0, 0, 255)}, {1, -1, 0.5f, D3DCOLOR_XRGB(0, 0, 255)}};
+             IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v, sizeof(v), 0);
+             const WORD indices[6] = {0, 1, 2, 0, 2, 3};
+             IDirect3DIndexBuffer9* ib = nullptr;
+             ASSERT_EQ(d->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr), D3D_OK);
+             void* bytes = nullptr;
+             ib->Lock(0, 0, &bytes, 0);
+             std::memcpy(bytes, indices, sizeof(indices));
+             ib->Unlock();
+             keep->push_back(vb);
+             keep->push_back(ib);
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             d->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+             d->SetIndices(ib);
+             EXPECT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 4, 0, 2), D3D_OK);
+         },
+         {{2, 2, {0, 0, 255, 255}}, {61, 61, {0, 0, 255, 255}}},
+         0},
+        {"an XYZRHW fan through DrawIndexedPrimitiveUP",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             const RhwColour v[4] = {{0, 0, 0, 1, D3DCOLOR_XRGB(255, 255, 0)},
+                                     {32, 0, 0, 1, D3DCOLOR_XRGB(255, 255, 0)},
+                                     {32, 32, 0, 1, D3DCOLOR_XRGB(255, 255, 0)},
+                                     {0, 32, 0, 1, D3DCOLOR_XRGB(255, 255, 0)}};
+             const WORD indices[4] = {0, 1, 2, 3};
+             d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLEFAN, 0, 4, 2, indices, D3DFMT_INDEX16, v, sizeof(RhwColour)), D3D_OK);
+         },
+         {{16, 16, {255, 255, 0, 255}}, {48, 48, {0, 0, 0, 255}}},
+         0},
+        {"a declaration feeding positions from stream 0 and colours from stream 1",
+         [this](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>* keep) {
+             const float positions[3][3] = {{-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f}};
+             const D3DCOLOR colours[3] = {D3DCOLOR_XRGB(0, 128, 255), D3DCOLOR_XRGB(0, 128, 255), D3DCOLOR_XRGB(0, 128, 255)};
+             IDirect3DVertexBuffer9* p = MakeVertexBuffer(positions, sizeof(positions), 0);
+             IDirect3DVertexBuffer9* c = MakeVertexBuffer(colours, sizeof(colours), 0, D3DPOOL_SYSTEMMEM);
+             const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                                   {1, 0, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                                   D3DDECL_END()};
+             IDirect3DVertexDeclaration9* declaration = nullptr;
+             ASSERT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+             keep->insert(keep->end(), {p, c, declaration});
+             d->SetVertexDeclaration(declaration);
+             d->SetStreamSource(0, p, 0, 12);
+             d->SetStreamSource(1, c, 0, 4);
+             EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+         },
+         {{32, 32, {0, 128, 255, 255}}},
+         1},
+        {"a viewport of rows 8 to 24 keeps the drawing there",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             const D3DVIEWPORT9 viewport{0, 8, 64, 16, 0, 1};
+             d->SetViewport(&viewport);
+             const auto v = BigTriangle(D3DCOLOR_XRGB(255, 255, 255));
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(XyzColour)), D3D_OK);
+         },
+         {{32, 6, {0, 0, 0, 255}}, {32, 10, {255, 255, 255, 255}}, {32, 22, {255, 255, 255, 255}}, {32, 30, {0, 0, 0, 255}}},
+         0},
+        {"MODULATE of a 1 x 1 texture with the diffuse colour",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac* mac, std::vector<IUnknown*>* keep) {
+             auto* texture = new SolidTexture(mac, D3DCOLOR_XRGB(200, 100, 50));
+             keep->push_back(static_cast<IDirect3DBaseTexture9*>(texture));
+             d->SetTexture(0, texture);
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+             XyzTex v[3];
+             for (int i = 0; i < 3; ++i)
+                 v[i] = XyzTex{kBig[i][0], kBig[i][1], 0.5f, D3DCOLOR_XRGB(128, 255, 255), 0.5f, 0.5f};
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(XyzTex)), D3D_OK);
+         },
+         {{32, 32, {100, 100, 50, 255}}},
+         2},
+        {"SELECTARG2 of TFACTOR gives the texture factor; a stage without a texture samples white",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             d->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(10, 20, 30));
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+             d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+             d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+             const auto v = BigTriangle(D3DCOLOR_XRGB(255, 0, 0));
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(XyzColour)), D3D_OK);
+         },
+         {{32, 32, {10, 20, 30, 255}}},
+         1},
+        {"a directional light at 60 degrees lights a white material to half its colour",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             d->SetRenderState(D3DRS_LIGHTING, TRUE);
+             d->SetRenderState(D3DRS_AMBIENT, 0);
+             D3DMATERIAL9 material{};
+             material.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+             d->SetMaterial(&material);
+             D3DLIGHT9 light{};
+             light.Type = D3DLIGHT_DIRECTIONAL;
+             light.Diffuse = D3DCOLORVALUE{1, 0.5f, 0, 1};
+             light.Direction = D3DVECTOR{0, 0.8660254f, 0.5f};
+             d->SetLight(0, &light);
+             d->LightEnable(0, TRUE);
+             XyzNormal v[3];
+             for (int i = 0; i < 3; ++i)
+                 v[i] = XyzNormal{kBig[i][0], kBig[i][1], 0.5f, 0, 0, -1};
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(XyzNormal)), D3D_OK);
+         },
+         {{32, 32, {128, 64, 0, 255}}},
+         3},
+        {"linear fog halfway between start and end mixes in half the fog colour",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+             d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+             d->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+             d->SetRenderState(D3DRS_FOGSTART, Bits(0.0f));
+             d->SetRenderState(D3DRS_FOGEND, Bits(1.0f));
+             const auto v = BigTriangle(D3DCOLOR_XRGB(255, 0, 0));
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(XyzColour)), D3D_OK);
+         },
+         {{32, 32, {128, 0, 128, 255}}},
+         3},
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<IUnknown*> keep;
+        c.draw(mDevice, mMac, &keep);
+        for (const Probe& p : c.probes) {
+            const Pixel got = At(p.x, p.y);
+            EXPECT_TRUE(Near(got, p.expected, c.tolerance))
+                << "at (" << p.x << ", " << p.y << "): " << Text(got) << ", expected " << Text(p.expected);
+        }
+        mDevice->SetStreamSource(0, nullptr, 0, 0);
+        mDevice->SetStreamSource(1, nullptr, 0, 0);
+        mDevice->SetIndices(nullptr);
+        mDevice->SetVertexDeclaration(nullptr);
+        for (IUnknown* object : keep)
+            object->Release();
+    }
+}
+
+TEST_F(DrawTest, StreamsAndDrawCallsRefuseWhatTheyCannotDraw)
+{
+    const auto v = BigTriangle(D3DCOLOR_XRGB(255, 0, 0));
+    IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v.data(), sizeof(XyzColour) * 3, 0);
+    EXPECT_EQ(mDevice->SetStreamSource(2, vb, 0, sizeof(XyzColour)), D3DERR_INVALIDCALL);
+    IDirect3DVertexBuffer9* got = nullptr;
+    UINT offset = 0, stride = 0;
+    EXPECT_EQ(mDevice->GetStreamSource(2, &got, &offset, &stride), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetStreamSource(1, vb, 0, sizeof(XyzColour)), D3D_OK);
+    EXPECT_EQ(mDevice->GetStreamSource(1, &got, &offset, &stride), D3D_OK);
+    EXPECT_EQ(got, vb);
+    EXPECT_EQ(stride, sizeof(XyzColour));
+    got->Release();
+    mDevice->SetStreamSource(1, nullptr, 0, 0);
+
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL) << "no stream buffer";
+    mDevice->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+    const UINT before = mMac->PrimitiveCount();
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0), D3D_OK);
+    EXPECT_EQ(mMac->PrimitiveCount(), before);
+    EXPECT_EQ(At(32, 32), (Pixel{0, 0, 0, 255})) << "a draw of no primitives draws nothing";
+    EXPECT_EQ(mDevice->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(7), 0, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mMac->PrimitiveCount(), before + 1) << "the counter grows before the type is looked at";
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL) << "no index buffer";
+
+    // Reading past the buffers the draw was given is refused, and nothing is drawn.
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
+    const WORD indices[3] = {0, 1, 2};
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(mDevice->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &ib, nullptr), D3D_OK);
+    void* bytes = nullptr;
+    ib->Lock(0, 0, &bytes, 0);
+    std::memcpy(bytes, indices, sizeof(indices));
+    ib->Unlock();
+    mDevice->SetIndices(ib);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 1, 1), D3DERR_INVALIDCALL) << "indices past the index buffer";
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 2, 0, 1), D3DERR_INVALIDCALL) << "index 2 outside two vertices";
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 3, 0, 1), D3DERR_INVALIDCALL) << "vertices past the stream";
+    const RhwColour rhw[3] = {{0, 0, 0, 1, 0xFFFFFFFF}, {64, 0, 0, 1, 0xFFFFFFFF}, {0, 64, 0, 1, 0xFFFFFFFF}};
+    const WORD wild[3] = {0, 1, 7};
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, wild, D3DFMT_INDEX16, rhw, sizeof(RhwColour)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX32, rhw, sizeof(RhwColour)),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(At(4, 4), (Pixel{0, 0, 0, 255}));
+
+    // The UP calls leave stream 0 and the indices unbound.
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16, rhw, sizeof(RhwColour)), D3D_OK);
+    EXPECT_EQ(At(4, 4), (Pixel{255, 255, 255, 255}));
+    IDirect3DIndexBuffer9* boundIndices = ib;
+    EXPECT_EQ(mDevice->GetIndices(&boundIndices), D3D_OK);
+    EXPECT_EQ(boundIndices, nullptr);
+    EXPECT_EQ(mDevice->GetStreamSource(0, &got, &offset, &stride), D3D_OK);
+    EXPECT_EQ(got, nullptr);
+    ib->Release();
+    vb->Release();
+}
+
+TEST_F(DrawTest, BuffersLockNestedRangesAndRefuseRangesPastTheirEnd)
+{
+    for (const D3DPOOL pool : {D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM}) {
+        SCOPED_TRACE(pool == D3DPOOL_DEFAULT ? "GL buffer" : "system memory");
+        const std::int64_t names = MacStandIn::LiveGLObjectCount();
+        IDirect3DVertexBuffer9* vb = nullptr;
+        ASSERT_EQ(mDevice->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC, D3DFVF_XYZ, pool, &vb, nullptr), D3D_OK);
+        EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names + (pool == D3DPOOL_DEFAULT ? 1 : 0));
+        D3DVERTEXBUFFER_DESC desc{};
+        EXPECT_EQ(vb->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Size, 64u);
+        EXPECT_EQ(desc.FVF, static_cast<DWORD>(D3DFVF_XYZ));
+        EXPECT_EQ(desc.Type, D3DRTYPE_VERTEXBUFFER);
+        EXPECT_EQ(desc.Format, D3DFMT_VERTEXDATA);
+
+        void* whole = nullptr;
+        void* part = nullptr;
+        void* bad = nullptr;
+        EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL);
+        EXPECT_EQ(vb->Lock(60, 8, &bad, 0), D3DERR_INVALIDCALL);
+        EXPECT_EQ(vb->Lock(0, 0, &whole, D3DLOCK_DISCARD), D3D_OK);
+        EXPECT_EQ(vb->Lock(16, 16, &part, D3DLOCK_NOOVERWRITE), D3D_OK);
+        EXPECT_EQ(static_cast<BYTE*>(part), static_cast<BYTE*>(whole) + 16);
+        for (int i = 0; i < 64; ++i)
+            static_cast<BYTE*>(whole)[i] = static_cast<BYTE>(i);
+        EXPECT_EQ(vb->Unlock(), D3D_OK);
+        EXPECT_EQ(vb->Unlock(), D3D_OK);
+        void* read = nullptr;
+        ASSERT_EQ(vb->Lock(32, 4, &read, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(static_cast<BYTE*>(read)[0], 32) << "what was written reads back";
+        EXPECT_EQ(static_cast<BYTE*>(read)[3], 35);
+        EXPECT_EQ(vb->Unlock(), D3D_OK);
+        vb->Release();
+        EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names);
+    }
+}
+
+TEST_F(DrawTest, VertexLayoutsComeFromTheFVFOrTheDeclaration)
+{
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+    auto* mac = static_cast<IDirect3DVertexBuffer_Mac*>(vb);
+    EXPECT_TRUE(mac->SetLayout(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1, nullptr, 0));
+    const QELVertexLayout& l = mac->Layout();
+    EXPECT_EQ(l.position, 0);
+    EXPECT_EQ(l.normal, 12);
+    EXPECT_EQ(l.diffuse, 24);
+    EXPECT_EQ(l.texCoord[0], 28);
+    EXPECT_EQ(l.texCoordSize[0], 2);
+    EXPECT_EQ(l.specular, -1);
+    EXPECT_EQ(l.positionT, -1);
+    EXPECT_EQ(l.texCoord[1], -1);
+    EXPECT_FALSE(mac->SetLayout(0x152, nullptr, 0));
+
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                          D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    EXPECT_EQ(mDevice->CreateVertexDeclaration(elements, nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(mDevice->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    auto* decl = static_cast<IDirect3DVertexDeclaration_Mac*>(declaration);
+    UINT count = 0;
+    EXPECT_EQ(declaration->GetDeclaration(nullptr, &count), D3D_OK);
+    EXPECT_EQ(count, 3u);
+    D3DVERTEXELEMENT9 copy[3]{};
+    EXPECT_EQ(declaration->GetDeclaration(copy, nullptr), D3D_OK);
+    EXPECT_EQ(std::memcmp(copy, elements, sizeof(copy)), 0);
+    EXPECT_EQ(declaration->GetDeclaration(nullptr, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(decl->VertexSize(), 20u);
+    EXPECT_FALSE(decl->IsPretransformed());
+    EXPECT_TRUE(mac->SetLayout(0, decl, 0));
+    EXPECT_EQ(mac->Layout().texCoord[0], 12);
+    EXPECT_EQ(mac->Layout().normal, -1);
+    EXPECT_FALSE(mac->SetLayout(0, decl, 0));
+
+    // A declaration replaces the FVF; releasing it unhooks it from the device.
+    mDevice->SetFVF(D3DFVF_XYZ);
+    mDevice->SetVertexDeclaration(declaration);
+    DWORD fvf = 1;
+    mDevice->GetFVF(&fvf);
+    EXPECT_EQ(fvf, 0u);
+    declaration->Release();
+    IDirect3DVertexDeclaration9* current = declaration;
+    EXPECT_EQ(mDevice->GetVertexDeclaration(&current), D3D_OK);
+    EXPECT_EQ(current, nullptr);
+    vb->Release();
+}
+
+TEST_F(DrawTest, ReleasedObjectsUnhookThemselvesFromTheDevice)
+{
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->CreateIndexBuffer(64, 0, D3DFMT_INDEX32, D3DPOOL_DEFAULT, &ib, nullptr), D3D_OK);
+    auto* texture = new SolidTexture(mMac, 0xFFFFFFFF);
+    mDevice->SetStreamSource(1, vb, 0, 16);
+    mDevice->SetIndices(ib);
+    mDevice->SetTexture(3, texture);
+    IDirect3DBaseTexture9* onStage = nullptr;
+    EXPECT_EQ(mDevice->GetTexture(3, &onStage), D3D_OK);
+    EXPECT_EQ(onStage, static_cast<IDirect3DBaseTexture9*>(texture));
+    onStage->Release();
+    EXPECT_EQ(vb->Release(), 0u) << "the device holds no reference";
+    EXPECT_EQ(ib->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+    IDirect3DVertexBuffer9* stream = vb;
+    UINT offset = 0, stride = 0;
+    EXPECT_EQ(mDevice->GetStreamSource(1, &stream, &offset, &stride), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
+    IDirect3DIndexBuffer9* indices = ib;
+    EXPECT_EQ(mDevice->GetIndices(&indices), D3D_OK);
+    EXPECT_EQ(indices, nullptr);
+    EXPECT_EQ(mDevice->GetTexture(3, &onStage), D3D_OK);
+    EXPECT_EQ(onStage, nullptr);
+}
+
+TEST_F(DrawTest, LightsTakeTheEightGLSlotsInTheOrderTheyAreEnabled)
+{
+    for (DWORD light = 0; light < 8; ++light)
+        EXPECT_EQ(mDevice->LightEnable(light, TRUE), D3D_OK);
+    EXPECT_EQ(mDevice->LightEnable(8, TRUE), D3DERR_INVALIDCALL) << "the ninth light";
+    BOOL enabled = 7;
+    EXPECT_EQ(mDevice->GetLightEnable(7, &enabled), D3D_OK);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(mDevice->GetLightEnable(8, &enabled), D3D_OK);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(mDevice->GetLightEnable(192, &enabled), D3DERR_INVALIDCALL);
+    D3DLIGHT9 light{};
+    EXPECT_EQ(mDevice->GetLight(0, &light), D3D_OK) << "enabling gives a light never set the default";
+    EXPECT_EQ(light.Type, static_cast<DWORD>(D3DLIGHT_DIRECTIONAL));
+    EXPECT_EQ(light.Direction.z, 1.0f);
+    EXPECT_EQ(light.Diffuse.r, 1.0f);
+    EXPECT_EQ(mDevice->GetLight(100, &light), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetLight(192, &light), D3DERR_INVALIDCALL);
+
+    // Light 5 leaves slot 5, light 8 takes it; light 5 then finds no free slot.
+    EXPECT_EQ(mDevice->LightEnable(5, FALSE), D3D_OK);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT5));
+    EXPECT_EQ(mDevice->LightEnable(8, TRUE), D3D_OK);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT5));
+    EXPECT_EQ(mDevice->LightEnable(5, TRUE), D3DERR_INVALIDCALL);
+    // Light 2 goes and comes back to its own slot.
+    EXPECT_EQ(mDevice->LightEnable(2, FALSE), D3D_OK);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
+    EXPECT_EQ(mDevice->LightEnable(2, TRUE), D3D_OK);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+}
+
+TEST_F(DrawTest, ViewportsCountRowsFromTheTopAndTransformsReadBack)
+{
+    const D3DVIEWPORT9 viewport{4, 10, 20, 30, 0.25f, 0.75f};
+    EXPECT_EQ(mDevice->SetViewport(&viewport), D3D_OK);
+    GLint box[4] = {};
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(box[0], 4);
+    EXPECT_EQ(box[1], 64 - 30 - 10);
+    EXPECT_EQ(box[2], 20);
+    EXPECT_EQ(box[3], 30);
+    GLfloat range[2] = {};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    EXPECT_FLOAT_EQ(range[0], 0.25f);
+    EXPECT_FLOAT_EQ(range[1], 0.75f);
+    EXPECT_EQ(mDevice->SetViewport(nullptr), D3DERR_INVALIDCALL);
+
+    D3DMATRIX view{};
+    for (int i = 0; i < 4; ++i)
+        view.m[i][i] = 2;
+    view.m[3][0] = 5;
+    EXPECT_EQ(mDevice->SetTransform(D3DTS_VIEW, &view), D3D_OK);
+    D3DMATRIX back{};
+    EXPECT_EQ(mDevice->GetTransform(D3DTS_VIEW, &back), D3D_OK);
+    EXPECT_EQ(std::memcmp(&back, &view, sizeof(view)), 0);
+    GLfloat modelView[16] = {};
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    EXPECT_EQ(modelView[12], 5.0f) << "the view is loaded as it is stored, rows as GL's columns";
+}
+
+TEST_F(DrawTest, TextureStagesCascadeAndCheckTheirArguments)
+{
+    IDirect3DBaseTexture9* none = nullptr;
+    auto* texture = new SolidTexture(mMac, 0xFFFFFFFF);
+    EXPECT_EQ(mDevice->SetTexture(300, texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->GetTexture(16, &none), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetTexture(D3DVERTEXTEXTURESAMPLER0, texture), D3D_OK);
+    EXPECT_EQ(mDevice->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr), D3D_OK);
+    DWORD value = 0;
+    EXPECT_EQ(mDevice->GetTextureStageState(9, D3DTSS_COLOROP, &value), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetTextureStageState(9, D3DTSS_COLOROP, D3DTOP_MODULATE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(40), 1), D3D_OK) << "types above 32 are ignored";
+
+    // Stage 1 disabled: its unit draws nothing though it holds a texture.
+    mDevice->SetTexture(0, texture);
+    mDevice->SetTexture(1, texture);
+    mDevice->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    // Generated eye-space coordinates ignore the set number.
+    mDevice->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION | 3);
+    const auto v = BigTriangle(0xFFFFFFFF);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(XyzColour)), D3D_OK);
+    QEL::GLStateCache& cache = mMac->StateCache();
+    EXPECT_EQ(cache.Unit(0).enabled[1], 1);
+    EXPECT_EQ(cache.Unit(1).enabled[1], 0);
+    EXPECT_EQ(cache.Unit(0).texGen[0], 1);
+    EXPECT_EQ(cache.Unit(0).texGenMode[0], static_cast<unsigned>(GL_EYE_LINEAR));
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
+    glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(cache.ActiveUnit()));
+    texture->Release();
+}
+
+TEST_F(DrawTest, PalettesReadAsWhiteUntilSetAndRefuseNullEntries)
+{
+    UINT current = 99;
+    EXPECT_EQ(mDevice->GetCurrentTexturePalette(&current), D3D_OK);
+    EXPECT_EQ(current, 0u);
+    PALETTEENTRY entries[256];
+    EXPECT_EQ(mDevice->GetPaletteEntries(0, entries), D3D_OK);
+    EXPECT_EQ(entries[17].peGreen, 0xFF);
+    EXPECT_EQ(entries[255].peFlags, 0xFF);
+    EXPECT_EQ(mDevice->SetPaletteEntries(3, nullptr), D3DERR_INVALIDCALL);
+    for (int i = 0; i < 256; ++i)
+        entries[i] = PALETTEENTRY{static_cast<BYTE>(i), 1, 2, 3};
+    EXPECT_EQ(mDevice->SetPaletteEntries(3, entries), D3D_OK);
+    PALETTEENTRY back[256];
+    EXPECT_EQ(mDevice->GetPaletteEntries(2, back), D3D_OK);
+    EXPECT_EQ(back[9].peRed, 0xFF) << "a palette added on the way is filled";
+    EXPECT_EQ(mDevice->GetPaletteEntries(3, back), D3D_OK);
+    EXPECT_EQ(back[9].peRed, 9);
+    EXPECT_EQ(mDevice->SetCurrentTexturePalette(0xFFFF), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetCurrentTexturePalette(3), D3D_OK);
+    EXPECT_EQ(mDevice->GetCurrentTexturePalette(&current), D3D_OK);
+    EXPECT_EQ(current, 3u);
+}
