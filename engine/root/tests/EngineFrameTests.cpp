@@ -5,6 +5,8 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "input/PlatformWrapperDX.h"
+
 #include <gtest/gtest.h>
 
 using namespace Morvek;
@@ -184,6 +186,21 @@ TEST_F(EngineFrameTest, HudCountdownGivesTheFinalValueWhenItReachesZero)
     EXPECT_FALSE(engine->hudAllowed);
     ASSERT_TRUE(RunFrameAt(1.2));
     EXPECT_TRUE(engine->hudAllowed);
+}
+
+TEST_F(EngineFrameTest, ThePlatformsOwnOverlayPausesTheWorldUntilItCloses)
+{
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    platform.SetSystemUIOpen(true);
+    ASSERT_TRUE(RunFrameAt(1.05));
+    EXPECT_EQ(gEngineGameState, kGameStateSystemPause);
+    EXPECT_EQ(gEngineTimeMode, kTimePaused);
+    ASSERT_TRUE(RunFrameAt(1.10));
+    EXPECT_EQ(LastStep(), 0.0f);                 // paused frames still run, with no step
+    platform.SetSystemUIOpen(false);
+    ASSERT_TRUE(RunFrameAt(1.15));
+    EXPECT_EQ(gEngineGameState, kGameStateWorld);
+    EXPECT_EQ(gEngineTimeMode, kTimeRunning);
 }
 
 TEST(GameStateTest, TransitionsFollowTheTable)

@@ -3,10 +3,18 @@
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineMain.h"
 #include "engine/root/EngineStartupOptions.h"
+#include "engine/root/EngineTime.h"
 #include "engine/root/GameSpecificHooks.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
 
 using namespace Morvek;
 
@@ -75,6 +83,91 @@ TEST(EngineEntry, WithoutTheApplicationBundleThePlatformIsNotReadyAndTheEntryRet
     EXPECT_EQ(GameEntry(nullptr, 0), 0);
     EXPECT_TRUE(hooks.calls.empty());    // nothing else ran
     SetGameHooksFactory(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class ApplyOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gpMorvekGfx = &gfx;
+        engine = new MorvekEngine;
+    }
+    void TearDown() override
+    {
+        delete engine;
+        gpMorvekGfx = nullptr;
+        MorvekResetEngineTime();
+        std::remove(clampFile.c_str());
+    }
+
+    MorvekGfx gfx;
+    MorvekEngine* engine = nullptr;
+    std::string clampFile = ::testing::TempDir() + "clamp-list.txt";
+};
+
+TEST_F(ApplyOptionsTest, RendererSettingsFollowTheOptions)
+{
+    EngineStartupOptions options;
+    options.frameRate = 60;
+    options.renderLevel = 12;
+    options.renderOverride[0] = 0.5f;
+    options.renderOverride[3] = 0.25f;
+    options.bloomScaleMode = 1;
+    options.levelArgument = "arena";
+    options.idleTimeLimit = 42.0f;
+    options.noAudio = true;
+    MorvekApplyStartupOptions(engine, options);
+    EXPECT_FLOAT_EQ(engine->fixedFrameRate, 60.0f);
+    EXPECT_EQ(gfx.renderLevel, 8);                 // clamped
+    EXPECT_FLOAT_EQ(gfx.overrideSet[3], 0.25f);
+    EXPECT_FLOAT_EQ(gfx.scaleValue, 2.0f);
+    EXPECT_EQ(engine->currentLevelArgument, "arena");
+    EXPECT_FLOAT_EQ(engine->idleTimeLimit, 42.0f);
+    EXPECT_TRUE(gEngineAudioOff);
+
+    MorvekGfx fresh;
+    gpMorvekGfx = &fresh;
+    options.renderLevel = -1;                       // negative: the renderer keeps its level
+    options.renderOverride[0] = 1.5f;               // outside [0, 1]: no override set
+    options.bloomScaleMode = 3;
+    MorvekApplyStartupOptions(engine, options);
+    EXPECT_EQ(fresh.renderLevel, 0);
+    EXPECT_FLOAT_EQ(fresh.overrideSet[0], -1.0f);
+    EXPECT_FLOAT_EQ(fresh.scaleValue, 0.0f);
+    gpMorvekGfx = &gfx;
+}
+
+TEST_F(ApplyOptionsTest, PostEffectsOffClearsEveryPassSwitchAndEffect)
+{
+    EngineStartupOptions options;
+    options.postEffectsEnabled = false;
+    MorvekApplyStartupOptions(engine, options);
+    EXPECT_FALSE(gfx.passSwitchA);
+    EXPECT_FALSE(gfx.passSwitchB);
+    EXPECT_FALSE(gfx.passSwitchC);
+    EXPECT_FLOAT_EQ(gfx.scaleValue, 0.0f);
+    EXPECT_FLOAT_EQ(gfx.effectValues[0], 0.0f);
+}
+
+TEST_F(ApplyOptionsTest, TheTextureClampListIsReadOneNamePerLine)
+{
+    FILE* file = std::fopen(clampFile.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("sky_dome\r\nwater_01\n\nrock\n", file);
+    std::fclose(file);
+    EngineStartupOptions options;
+    options.textureClampFile = clampFile;
+    MorvekApplyStartupOptions(engine, options);
+    EXPECT_EQ(engine->textureClampSet, (std::set<std::string>{"sky_dome", "water_01", "rock"}));
+
+    options.textureClampFile = clampFile + ".missing";   // a missing list adds nothing
+    MorvekEngine other;
+    MorvekApplyStartupOptions(&other, options);
+    EXPECT_TRUE(other.textureClampSet.empty());
 }
 
 } // namespace
