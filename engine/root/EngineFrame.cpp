@@ -167,6 +167,7 @@ void SubmitFrame(MorvekEngine* engine)
     GetVisualEffectMgr()->Submit();
     fx::DecalMgr::Get()->SubmitAll();
     TrailEffectManager::SubmitAll();
+    fx::Lightning::SubmitAll(fx::Lightning::Camera(), 0, 0, 1.0f);
     if (compactJob)
         JOVMultiprocWaitUntilFinished(compactJob);
 

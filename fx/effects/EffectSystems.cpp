@@ -1,5 +1,7 @@
 #include "fx/effects/EffectSystems.h"
 
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+
 namespace Morvek::fx {
 
 Manager::Manager() = default;
@@ -19,6 +21,30 @@ void Manager::ExecuteCommand(const char* text) const
 
 void Manager::Update(float) {}
 void Manager::Submit() {}
+
+Lightning::Camera::Camera()
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    GetScreenViewport(&x, &y, &w, &h);
+    width = float(w);
+    height = float(h);
+    const CameraRecord& record = GetCurrentCameraRecord();
+    screen = record.viewProjection;
+    if (!VintraMath::Mat44Invert(inverseViewProjection, record.viewProjection))
+        inverseViewProjection = VintraMath::Mat44::Identity();
+    for (int row = 0; row < 4; ++row) {
+        float* r = screen.m[row];
+        r[0] = (r[0] + r[3]) * width * 0.5f;
+        r[1] = (r[1] + r[3]) * height * 0.5f;
+    }
+    const float* axis = record.cameraToWorld.m[2];
+    forward = VintraMath::Vec4(-axis[0], -axis[1], -axis[2], 0.0f);
+    eye = VintraMath::Vec4(record.eye[0], record.eye[1], record.eye[2], 0.0f);
+    nearPoint = VintraMath::Vec4(eye.x + forward.x * kNearDistance, eye.y + forward.y * kNearDistance,
+                                 eye.z + forward.z * kNearDistance, 0.0f);
+    const float along = forward.x * eye.x + forward.y * eye.y + forward.z * eye.z;
+    nearPlane = VintraMath::Vec4(forward.x, forward.y, forward.z, -(along + kNearDistance));
+}
 
 void Lightning::UpdateAll(float) {}
 void Lightning::SubmitAll(const Camera&, int, int, float) {}

@@ -2,6 +2,9 @@
 // effects, lightning, decals, bone-blur trails and trails.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 namespace Morvek::fx {
 
 // The running visual effects (particle systems).
@@ -29,7 +32,23 @@ private:
 // Lightning effects.
 class Lightning {
 public:
-    struct Camera;
+    // The frame's camera as lightning draws with it: screen-space mapping,
+    // the inverse view-projection, and a near plane 0.07 in front of the eye.
+    struct Camera {
+        static constexpr float kNearDistance = 0.07f;
+
+        Camera();   // from the renderer's current camera record and the full-screen viewport
+
+        float width = 0.0f, height = 0.0f;
+        VintraMath::Mat44 screen;              // row vectors times it give pixels before the divide by w
+        VintraMath::Mat44 inverseViewProjection;
+        int counter = 0;
+        VintraMath::Vec4 eye;                  // w = 0
+        VintraMath::Vec4 nearPoint;
+        VintraMath::Vec4 forward;              // w = 0
+        VintraMath::Vec4 nearPlane;            // (forward, -(forward . eye + 0.07))
+    };
+
     static void UpdateAll(float dt);
     static void SubmitAll(const Camera& camera, int a, int b, float scale);
     static void Shutdown();

@@ -1,5 +1,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+
 namespace Morvek {
 
 MorvekRenderer* gpMorvekRenderer = nullptr;
@@ -26,6 +28,20 @@ void Camera::SetPerspective(float fovDegrees, float aspect, float nearZ, float f
     nearPlane = nearZ;
     farPlane = farZ;
     mirror = mirrored;
+}
+
+CameraRecord& GetCurrentCameraRecord()
+{
+    static CameraRecord record;
+    return record;
+}
+
+void GetScreenViewport(int* x, int* y, int* width, int* height)
+{
+    *x = 0;
+    *y = 0;
+    *width = gpMorvekGfx ? gpMorvekGfx->backBufferWidth : 0;
+    *height = gpMorvekGfx ? gpMorvekGfx->backBufferHeight : 0;
 }
 
 void GameVisibilitySystem::BeginFrame() {}

@@ -2,7 +2,18 @@
 // the frame it renders.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+
 namespace Morvek {
+
+// The camera the renderer draws the current view with.
+struct CameraRecord {
+    VintraMath::Mat44 view, projection, viewProjection;
+    VintraMath::Mat44 cameraToWorld;     // rows: X, Y, Z (the viewing axis), then the eye
+    VintraMath::V4 eye{0, 0, 0, 1};
+};
+CameraRecord& GetCurrentCameraRecord();
+void GetScreenViewport(int* x, int* y, int* width, int* height);  // 0, 0 and the back buffer's size
 
 class MorvekRenderer {
 public:
