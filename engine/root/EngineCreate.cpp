@@ -22,6 +22,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
@@ -377,7 +378,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     jov::Scheduler::Create(kTaskLists);
 
     if (options.documentBlocks) {
-        // The visual-script block documentation comes with the visual-script system.
+        if (!McGuffinSystem::WriteBlockDocumentation(options.documentPath))
+            std::fprintf(stderr, "The visual-script block documentation could not be written to \"%s\".\n", options.documentPath);
         MorvekExitProcess(0);
     }
 
@@ -513,6 +515,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpNavManager>();
     Create<&gpPathFinder>();
     Create<&gpCoverPointManager>();
+    Create<&gpMcGuffinSystem>();
     Create<&gpGameMessageMgr>();
     Create<&gpVoiceManager>();
     Create<&gpSiteManager>();

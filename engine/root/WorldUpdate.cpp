@@ -16,6 +16,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -137,6 +138,8 @@ void MorvekUpdateHudFader(MorvekEngine* engine)
 
 void MorvekThinkPass(MorvekEngine* engine, float dt)
 {
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->Update(dt);
     if (MorvekLua::GetState())
         MorvekLua::UpdateScripts();
     if (gpGameMessageMgr)

@@ -220,6 +220,22 @@ TEST_F(EngineEntryTest, EntryWithADisplayTooLargeForTheDeviceEndsWith1092)
     QEL::SetPrefValue(CFSTR("GameDisplayWidth"), nullptr);
 }
 
+TEST_F(EngineEntryTest, DocumentingTheBlocksWritesTheFileAndEndsWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = ::testing::TempDir() + "engine-blocks.txt";
+    std::remove(path.c_str());
+    EngineStartupOptions options = SmallOptions();
+    options.documentBlocks = true;
+    std::snprintf(options.documentPath, sizeof options.documentPath, "%s", path.c_str());
+    EXPECT_EXIT(MorvekCreateEngine(options, 0, 0), ::testing::ExitedWithCode(0), "");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr);
+    if (file)
+        std::fclose(file);
+    std::remove(path.c_str());
+}
+
 TEST_F(EngineEntryTest, AFailedFirstWorldLoadStillRunsTheLoopAndGives80)
 {
     EXPECT_EQ(MorvekEngineMain(), kExitFirstLoadFailed);

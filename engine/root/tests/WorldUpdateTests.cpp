@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
@@ -64,6 +65,7 @@ namespace {
 Log gLog;
 void Note(const char* call) { gLog.emplace_back(call); }
 
+struct RecVisualScripts : McGuffinSystem { void Update(float) override { Note("VisualScripts.Update"); } };
 struct RecGameMessages : GameMessageMgr { void PumpAllDelayedMessages() override { Note("Messages.Pump"); } };
 struct RecAnimation : AnimationManager {
     void PreThink() override { Note("Animation.PreThink"); }
@@ -182,6 +184,7 @@ protected:
         gpMorvekEngine = engine;
         world = new RecWorld;
         engine->physicsWorld = world;
+        Install(gpMcGuffinSystem, new RecVisualScripts);
         Install(gpGameMessageMgr, new RecGameMessages);
         Install(gpAnimationManager, new RecAnimation);
         Install(gpPlayerManager, new RecPlayer);
@@ -277,7 +280,7 @@ TEST_F(WorldUpdateTest, ThinkPassCallsTheManagersInItsFixedOrder)
 {
     MorvekThinkPass(engine, 1.0f / 30.0f);
     const Log expected = {
-        "Messages.Pump", "Animation.PreThink", "Player.Think",
+        "VisualScripts.Update", "Messages.Pump", "Animation.PreThink", "Player.Think",
         "Registry.Think",
         "Grip.Think", "Character.Think", "SaveData.Think", "Nav.Think", "AI.Think", "Mobility.Think",
         "SplineAnim.Think", "Spawner.Think", "Animation.Think", "Breakable.Think", "Script.Think",
