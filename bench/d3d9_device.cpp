@@ -1,11 +1,13 @@
 // The device's per-frame costs on llvmpipe through SDL's off-screen driver:
 // render states set again with the value GL already has (the cache answers),
 // render states that change every time (one GL call each), and a clear and
-// present of a 64 x 64 back buffer.
+// present of a 64 x 64 back buffer, alone (llvmpipe rasterises on threads of
+// its own) and waited for with glFinish.
 #include "platform/d3d9/d3d9.h"
 #include "platform/shell/RendererSettings.h"
 #include "platform/win32/WinUserApi.h"
 
+#include <OpenGL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -112,5 +114,22 @@ void ClearAndPresent64(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ClearAndPresent64);
+
+void ClearPresentAndFinish64(benchmark::State& state)
+{
+    IDirect3DDevice9* device = TheDevice();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    DWORD colour = 0;
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, colour += 0x010203, 1.0f, 0);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ClearPresentAndFinish64);
 
 } // namespace

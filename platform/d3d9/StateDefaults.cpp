@@ -34,20 +34,10 @@ static_assert(sizeof kRenderStateDefaults / sizeof kRenderStateDefaults[0] == 10
 
 } // namespace
 
-DWORD RenderStateTable::Get(DWORD state) const
+DWORD RenderStateTable::GetOther(DWORD state) const
 {
-    if (state < mFlat.size())
-        return mFlat[state];
     const auto found = mOther.find(state);
     return found == mOther.end() ? 0 : found->second;
-}
-
-void RenderStateTable::Set(DWORD state, DWORD value)
-{
-    if (state < mFlat.size())
-        mFlat[state] = value;
-    else
-        mOther[state] = value;
 }
 
 void SetDefaultRenderStates(RenderStateTable* table)

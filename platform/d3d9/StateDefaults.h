@@ -15,13 +15,23 @@ namespace QEL {
 // state reads 0 until set) and a map for any other number.
 class RenderStateTable {
 public:
-    DWORD Get(DWORD state) const;
+    DWORD Get(DWORD state) const { return state < mFlat.size() ? mFlat[state] : GetOther(state); }
     void Set(DWORD state, DWORD value);
 
 private:
+    DWORD GetOther(DWORD state) const;
+
     std::array<DWORD, 256> mFlat{};
     std::map<DWORD, DWORD> mOther;
 };
+
+inline void RenderStateTable::Set(DWORD state, DWORD value)
+{
+    if (state < mFlat.size())
+        mFlat[state] = value;
+    else
+        mOther[state] = value;
+}
 
 constexpr int kTextureStageValues = 33; // indexed by D3DTEXTURESTAGESTATETYPE; 0 unused
 constexpr int kSamplerValues = 14;      // indexed by D3DSAMPLERSTATETYPE; 0 unused

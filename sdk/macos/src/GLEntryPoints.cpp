@@ -14,7 +14,7 @@
 namespace MacStandIn {
 
 GLEntryPoints gGL;
-thread_local std::uint64_t gGLCalls = 0;
+constinit thread_local std::uint64_t gGLCalls = 0;
 
 namespace {
 

@@ -164,7 +164,7 @@ struct GLEntryPoints {
 };
 
 extern GLEntryPoints gGL;                  // filled by LoadGLEntryPoints
-extern thread_local std::uint64_t gGLCalls; // calls through the table on this thread
+extern constinit thread_local std::uint64_t gGLCalls; // calls through the table on this thread
 
 // Fills the table from the current context's GL library; the first call does
 // the work, later calls return at once. Context creation calls it.
