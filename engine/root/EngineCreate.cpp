@@ -94,6 +94,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <vector>
 #include <unistd.h>
@@ -189,6 +190,25 @@ void ApplyProjectionForViews(MorvekEngine* engine, const EngineStartupOptions& o
 float FrameTimeStep()
 {
     return gEngineFrameTime;
+}
+
+// The script host's trace output (script prints, script errors with their
+// tracebacks, scripts that are missing) goes to the engine's log, standard
+// error. A text that comes again at once (an error every frame) is counted,
+// not printed again.
+void WriteScriptTrace(int, const char* text)
+{
+    static std::string last;
+    static long repeats = 0;
+    if (last == text) {
+        ++repeats;
+        if ((repeats & (repeats - 1)) == 0)  // say so at 1, 2, 4, 8, ... repeats
+            std::fprintf(stderr, "script: (the same message, repeated %ld times so far)\n", repeats);
+        return;
+    }
+    last = text;
+    repeats = 0;
+    std::fprintf(stderr, "script: %s\n", text);
 }
 
 // What a destroyed entity asks of a manager of another subsystem, and what
@@ -555,6 +575,9 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->idleTime = 0.0f;
     BindEngineRenHooks();
     MorvekLua::SetFrameTimeStepReader(FrameTimeStep);
+    MorvekLua::SetScriptErrorIndicator(&engine->scriptErrorFlag, &engine->scriptErrorTime);
+    MorvekLua::SetKeepScriptDebugInfo(engine->keepScriptDebugInfo);
+    MorvekLua::SetLogSink(WriteScriptTrace);
     if (!MorvekLua::GetState())
         MorvekLua::Init();
     if (gpGameHooks)
@@ -617,6 +640,7 @@ void MorvekEngineShutdown()
         delete gpManagersRegistry;
         gpManagersRegistry = nullptr;
     }
+    MorvekLua::SetScriptErrorIndicator(nullptr, nullptr);  // the host must not write into a deleted engine
     delete gpMorvekEngine;
     gpMorvekEngine = nullptr;
     delete gPhysicsThreadLock;

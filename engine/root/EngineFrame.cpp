@@ -17,6 +17,7 @@
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "fx/effects/EffectSystems.h"
@@ -154,6 +155,7 @@ void SubmitFrame(MorvekEngine* engine)
         engine->heapCompactIndex = (engine->heapCompactIndex + 1) % kHeapCompactJobs;
     }
 
+    MorvekLua::ScheduleGarbageCollect(false, true);  // a step of the script collector when a worker is idle
     if (gpDisplayManager)
         gpDisplayManager->SubmitAll();
     if (!gpMorvekRenderer || !gpMorvekRenderer->skipMainPass) {

@@ -9,6 +9,7 @@
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "input/PlatformWrapperDX.h"
 
 #include <cstring>
@@ -97,6 +98,7 @@ void MorvekUnloadWorld(bool)
 {
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->PreUnloadWorld();
+    MorvekLua::Reset();  // scripts forget the world, then a full collection
     if (AssetCatalogState* catalog = AssetCatalog::State())
         AssetCatalog::CloseLevelPack(catalog);
     if (Morvek::gpGameHooks)

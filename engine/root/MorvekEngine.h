@@ -117,6 +117,13 @@ public:
     bool loadingScreenUp = false;
     bool loadDone = false;
 
+    // The script host raises the script-error indicator (flag 1, shown for
+    // the display time in seconds) when a script call fails; compiled
+    // scripts keep their debug information when the flag below is set.
+    uint8_t scriptErrorFlag = 0;
+    float scriptErrorTime = 0.0f;
+    bool keepScriptDebugInfo = false;
+
     // Frame bookkeeping of the render submission.
     bool firstFrameDone = false;      // the first frame after a world load has run
     int heapCompactIndex = 0;         // cycles 0 to 15

@@ -17,6 +17,7 @@
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -145,6 +146,22 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     MorvekEngineShutdown();
     EXPECT_EQ(gpMorvekEngine, nullptr);
     EXPECT_FALSE(TonvelIsStarted());
+}
+
+TEST_F(EngineEntryTest, AFailedScriptCallRaisesTheEnginesScriptErrorIndicator)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(MorvekLua::GetState(), nullptr);
+    EXPECT_EQ(engine->scriptErrorFlag, 0);
+    MorvekLua::RunScript("local t = nil; return t.field", "failing");
+    EXPECT_EQ(engine->scriptErrorFlag, 1);
+    EXPECT_FLOAT_EQ(engine->scriptErrorTime, 10.9f);
+    const uint8_t* flag = &engine->scriptErrorFlag;
+    MorvekEngineShutdown();
+    EXPECT_NE(MorvekLua::ScriptErrorFlag(), flag);  // the host no longer writes into the deleted engine
+    MorvekLua::Shutdown();
 }
 
 TEST_F(EngineEntryTest, TheFirstWorldUpdateCreatesTheTwoDefaultLightsOnce)
