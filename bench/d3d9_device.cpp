@@ -2,7 +2,9 @@
 // render states set again with the value GL already has (the cache answers),
 // render states that change every time (one GL call each), and a clear and
 // present of a 64 x 64 back buffer, alone (llvmpipe rasterises on threads of
-// its own) and waited for with glFinish.
+// its own) and waited for with glFinish; and frames of 1,000 small triangles,
+// each drawn after a state change, from a vertex buffer and through
+// DrawPrimitiveUP (transformed and pre-transformed vertices).
 #include "platform/d3d9/d3d9.h"
 #include "platform/shell/RendererSettings.h"
 #include "platform/win32/WinUserApi.h"
@@ -11,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -131,5 +135,135 @@ void ClearPresentAndFinish64(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ClearPresentAndFinish64);
+
+// Frames of small triangles: every draw follows a change of the texture
+// factor and of blending, so the draw cannot reuse the last one's state.
+constexpr int kTrianglesPerFrame = 1000;
+
+struct Vertex {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+};
+
+std::vector<Vertex> SmallTriangles()
+{
+    std::vector<Vertex> vertices;
+    for (int i = 0; i < kTrianglesPerFrame; ++i) {
+        const float x = -1.0f + 2.0f * static_cast<float>(i % 32) / 32.0f;
+        const float y = -1.0f + 2.0f * static_cast<float>(i / 32 % 32) / 32.0f;
+        const D3DCOLOR colour = 0xFF000000u | static_cast<DWORD>(i * 2654435761u >> 8);
+        vertices.push_back(Vertex{x, y, 0.5f, colour});
+        vertices.push_back(Vertex{x + 0.06f, y, 0.5f, colour});
+        vertices.push_back(Vertex{x, y + 0.06f, 0.5f, colour});
+    }
+    return vertices;
+}
+
+// Stage 1 adds the texture factor, so changing it changes what is drawn.
+void PrepareDraws(IDirect3DDevice9* device, DWORD fvf)
+{
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    device->SetFVF(fvf);
+}
+
+void ChangeState(IDirect3DDevice9* device, int i)
+{
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, static_cast<DWORD>(i) * 0x00010101u);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, static_cast<DWORD>(i & 1));
+}
+
+void EndBenchmark(benchmark::State& state, IDirect3DDevice9* device)
+{
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    state.SetItemsProcessed(state.iterations() * kTrianglesPerFrame); // items per second: draw calls per second
+}
+
+void DrawsFromAVertexBuffer(benchmark::State& state)
+{
+    IDirect3DDevice9* device = TheDevice();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const std::vector<Vertex> vertices = SmallTriangles();
+    const auto bytes = static_cast<UINT>(vertices.size() * sizeof(Vertex));
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    void* data = nullptr;
+    if (device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer, nullptr) != D3D_OK ||
+        buffer->Lock(0, 0, &data, 0) != D3D_OK) {
+        state.SkipWithError("no vertex buffer");
+        return;
+    }
+    std::memcpy(data, vertices.data(), bytes);
+    buffer->Unlock();
+    PrepareDraws(device, D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        for (int i = 0; i < kTrianglesPerFrame; ++i) {
+            ChangeState(device, i);
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(3 * i), 1);
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    EndBenchmark(state, device);
+    buffer->Release();
+}
+BENCHMARK(DrawsFromAVertexBuffer)->Unit(benchmark::kMillisecond);
+
+void DrawsThroughDrawPrimitiveUP(benchmark::State& state)
+{
+    IDirect3DDevice9* device = TheDevice();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const std::vector<Vertex> vertices = SmallTriangles();
+    PrepareDraws(device, D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        for (int i = 0; i < kTrianglesPerFrame; ++i) {
+            ChangeState(device, i);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &vertices[3 * static_cast<size_t>(i)], sizeof(Vertex));
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    EndBenchmark(state, device);
+}
+BENCHMARK(DrawsThroughDrawPrimitiveUP)->Unit(benchmark::kMillisecond);
+
+void PretransformedDrawsThroughDrawPrimitiveUP(benchmark::State& state)
+{
+    IDirect3DDevice9* device = TheDevice();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    std::vector<ScreenVertex> vertices;
+    for (const Vertex& v : SmallTriangles())
+        vertices.push_back(ScreenVertex{(v.x + 1) * 32, (1 - v.y) * 32, v.z, 1, v.colour});
+    PrepareDraws(device, D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        for (int i = 0; i < kTrianglesPerFrame; ++i) {
+            ChangeState(device, i);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &vertices[3 * static_cast<size_t>(i)], sizeof(ScreenVertex));
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    EndBenchmark(state, device);
+}
+BENCHMARK(PretransformedDrawsThroughDrawPrimitiveUP)->Unit(benchmark::kMillisecond);
 
 } // namespace
