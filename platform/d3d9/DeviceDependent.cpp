@@ -88,6 +88,8 @@ HRESULT IDirect3DResource_Mac::ResourceFreePrivateData(REFGUID guid)
 
 DWORD IDirect3DResource_Mac::ResourceSetPriority(DWORD priority)
 {
+    if (mPool != D3DPOOL_MANAGED)
+        return 0; // only managed resources have a priority
     const DWORD previous = mPriority;
     mPriority = priority;
     return previous;

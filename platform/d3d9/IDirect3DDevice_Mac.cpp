@@ -369,6 +369,10 @@ void IDirect3DDevice_Mac::DestroyContext()
             glDeleteTextures(1, &gWhiteTextureName);
             gWhiteTextureName = 0;
         }
+        if (mFramebuffer) {
+            glDeleteFramebuffersEXT(1, &mFramebuffer);
+            mFramebuffer = mBoundFramebuffer = 0;
+        }
         aglSetCurrentContext(previous != mContext ? previous : nullptr);
         aglSetDrawable(mContext, nullptr);
         aglDestroyContext(mContext);
@@ -409,6 +413,7 @@ void IDirect3DDevice_Mac::ReleaseWindowSurfaces()
         surface->Release();
     }
     mBackBuffer = mRenderTarget = mDepthStencil = mCurrentDepthStencil = nullptr;
+    mSavedTargetCount = 0; // the saved targets went with them
 }
 
 void IDirect3DDevice_Mac::SetDrawBuffer(unsigned buffer)
@@ -460,15 +465,6 @@ HRESULT IDirect3DDevice_Mac::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBU
         return D3DERR_INVALIDCALL;
     mBackBuffer->AddRef();
     *backBuffer = mBackBuffer;
-    return D3D_OK;
-}
-
-HRESULT IDirect3DDevice_Mac::GetRenderTarget(DWORD index, IDirect3DSurface9** renderTarget)
-{
-    if (!renderTarget || index != 0 || !mRenderTarget)
-        return D3DERR_INVALIDCALL;
-    mRenderTarget->AddRef();
-    *renderTarget = mRenderTarget;
     return D3D_OK;
 }
 

@@ -68,6 +68,14 @@ public:
     DWORD TextureFactor() const { return mTextureFactor; }
     static unsigned WhiteTexture(); // the 1 x 1 white texture of stages without a texture
 
+    // The read-backs select their source through a stack of up to four
+    // render targets; surfaces bind the device's framebuffer object around
+    // their attachments.
+    HRESULT PushRenderTarget(IDirect3DSurface9* surface);
+    HRESULT PopRenderTarget();
+    void BindFramebuffer();
+    void UnbindFramebuffer();
+
     // Clears every colour buffer of the drawable (GL_BACK, then the auxiliary
     // buffers in the pixel format) to 0 with depth 1 and stencil 0.
     void ClearAllColorBuffers();
@@ -125,7 +133,7 @@ public:
     {
         return D3DERR_INVALIDCALL;
     }
-    HRESULT SetRenderTarget(DWORD, IDirect3DSurface9*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** renderTarget) override;
     HRESULT SetDepthStencilSurface(IDirect3DSurface9*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
@@ -286,6 +294,12 @@ private:
     int mSlotToLight[8];
     bool mSlotDirty[8] = {};
     bool mVertexShaderFog = false, mPixelShaderFog = false;
+
+    // Render targets.
+    static constexpr int kSavedTargets = 4;
+    IDirect3DSurface_Mac* mSavedTargets[kSavedTargets] = {};
+    int mSavedTargetCount = 0;
+    unsigned mFramebuffer = 0, mBoundFramebuffer = 0;
 
     // Palettes (stored, never applied).
     HRESULT GrowPalettes(UINT palette);

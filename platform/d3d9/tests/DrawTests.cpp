@@ -620,3 +620,59 @@ TEST_F(DrawTest, PalettesReadAsWhiteUntilSetAndRefuseNullEntries)
     EXPECT_EQ(mDevice->GetCurrentTexturePalette(&current), D3D_OK);
     EXPECT_EQ(current, 3u);
 }
+
+TEST_F(DrawTest, OneColourTargetAndAStackOfFourSavedOnes)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(mDevice->SetRenderTarget(1, nullptr), D3D_OK);
+    EXPECT_EQ(mDevice->SetRenderTarget(1, back), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+    IDirect3DSurface9* target = back;
+    EXPECT_EQ(mDevice->GetRenderTarget(1, &target), D3D_OK);
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(mDevice->GetRenderTarget(0, &target), D3D_OK);
+    EXPECT_EQ(target, back);
+    target->Release();
+
+    EXPECT_EQ(mMac->PopRenderTarget(), D3DERR_INVALIDCALL);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(mMac->PushRenderTarget(back), D3D_OK);
+    EXPECT_EQ(mMac->PushRenderTarget(back), D3DERR_INVALIDCALL) << "a fifth without a pop";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(mMac->PopRenderTarget(), D3D_OK);
+    EXPECT_EQ(mMac->PopRenderTarget(), D3DERR_INVALIDCALL);
+
+    // The framebuffer object is made once, bound only when it is not, and goes with the device.
+    const std::int64_t names = MacStandIn::LiveGLObjectCount();
+    mMac->BindFramebuffer();
+    const std::uint64_t calls = MacStandIn::GLCallCount();
+    mMac->BindFramebuffer();
+    EXPECT_EQ(MacStandIn::GLCallCount(), calls);
+    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names + 1);
+    mMac->UnbindFramebuffer();
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    back->Release();
+    EXPECT_EQ(mDevice->Release(), 0u);
+    mDevice = nullptr;
+    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names - 1) << "the white texture and the framebuffer object are gone";
+}
+
+TEST_F(DrawTest, OnlyManagedResourcesKeepAPriorityAndALevelOfDetail)
+{
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(16, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+    EXPECT_EQ(vb->SetPriority(5), 0u);
+    EXPECT_EQ(vb->GetPriority(), 0u);
+    vb->Release();
+    auto* managed = new SolidTexture(mMac, 0);
+    EXPECT_EQ(managed->SetPriority(5), 0u);
+    EXPECT_EQ(managed->SetPriority(6), 5u);
+    EXPECT_EQ(managed->SetLOD(7), 0u);
+    EXPECT_EQ(managed->GetLOD(), 0u) << "one level: the LOD stays at the last level, 0";
+    EXPECT_EQ(managed->GetLevelCount(), 1u);
+    managed->Release();
+}
