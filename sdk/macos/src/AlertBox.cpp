@@ -28,15 +28,27 @@ const char* TypeName(int type)
     }
 }
 
-int PrintAlert(const AlertBox& alert)
+AlertAnswerHook gAnswerHook = nullptr;
+
+const std::string& ButtonOf(const AlertBox& alert, int item)
 {
-    const std::string& button = alert.defaultButton.empty() ? std::string("OK") : alert.defaultButton;
+    static const std::string kOK = "OK";
+    if (item == 2 && !alert.cancelButton.empty())
+        return alert.cancelButton;
+    if (item == 3 && !alert.otherButton.empty())
+        return alert.otherButton;
+    return alert.defaultButton.empty() ? kOK : alert.defaultButton;
+}
+
+int PrintAlert(const AlertBox& alert, int item = 1)
+{
+    const std::string& button = ButtonOf(alert, item);
     std::fprintf(stderr, "alert (%s): %s\n", TypeName(alert.type), alert.title.c_str());
     if (!alert.text.empty())
         std::fprintf(stderr, "  %s\n", alert.text.c_str());
     std::fprintf(stderr, "  -> %s\n", button.c_str());
     std::fflush(stderr);
-    return 1;
+    return item;
 }
 
 } // namespace
@@ -50,8 +62,16 @@ bool IsNonInteractive()
     return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
 }
 
+void SetAlertAnswerHook(AlertAnswerHook hook) { gAnswerHook = hook; }
+
 int RunAlertBox(const AlertBox& alert)
 {
+    if (gAnswerHook) {
+        const int item = gAnswerHook(alert);
+        const bool exists = item == 1 || (item == 2 && !alert.cancelButton.empty()) || (item == 3 && !alert.otherButton.empty());
+        if (exists)
+            return PrintAlert(alert, item);
+    }
     if (IsNonInteractive())
         return PrintAlert(alert);
 

@@ -21,4 +21,9 @@ struct AlertBox {
 bool IsNonInteractive();
 int RunAlertBox(const AlertBox& alert); // the item hit: 1 default, 2 cancel, 3 other
 
+// A scripted session answers alerts: the hook returns the item hit, or 0 to
+// leave the alert to the user (or to its default without a display).
+using AlertAnswerHook = int (*)(const AlertBox& alert);
+void SetAlertAnswerHook(AlertAnswerHook hook);
+
 } // namespace MacStandIn

@@ -29,6 +29,7 @@ struct OpaqueWindowPtr {
     bool updatePending = false;
     std::map<std::pair<PropertyCreator, PropertyTag>, std::vector<UInt8>> properties;
     std::string title;
+    long refCon = 0;
 };
 
 namespace {
@@ -39,6 +40,7 @@ std::vector<WindowRef> gWindows;  // front to back
 bool gTranslating = false;
 bool gCapsLockOn = false;
 bool gMouseAssociated = true;
+std::vector<MacStandIn::WindowDisposeObserver> gDisposeObservers;
 
 bool Known(WindowRef window) { return window && std::find(gWindows.begin(), gWindows.end(), window) != gWindows.end(); }
 
@@ -47,7 +49,7 @@ SInt16 Clamp16(long value) { return static_cast<SInt16>(std::clamp<long>(value, 
 Rect StructureOf(WindowRef window)
 {
     Rect r = window->content;
-    if (window->windowClass == kDocumentWindowClass)
+    if (window->windowClass == kDocumentWindowClass || window->windowClass == kMovableModalWindowClass)
         r.top = Clamp16(r.top - kTitleBarHeight);
     return r;
 }
@@ -363,6 +365,12 @@ void SetWindowGLAttributes()
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+void AddWindowDisposeObserver(WindowDisposeObserver observer)
+{
+    if (std::find(gDisposeObservers.begin(), gDisposeObservers.end(), observer) == gDisposeObservers.end())
+        gDisposeObservers.push_back(observer);
+}
+
 } // namespace MacStandIn
 
 OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds, WindowRef* outWindow)
@@ -380,7 +388,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
     const int height = std::max(1, contentBounds->bottom - contentBounds->top);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
     MacStandIn::SetWindowGLAttributes();
-    if (windowClass == kPlainWindowClass)
+    if (windowClass == kPlainWindowClass || windowClass == kSheetWindowClass)
         flags |= SDL_WINDOW_BORDERLESS;
     if (attributes & kWindowResizableAttribute)
         flags |= SDL_WINDOW_RESIZABLE;
@@ -404,6 +412,8 @@ void DisposeWindow(WindowRef window)
 {
     if (!Known(window))
         return;
+    for (MacStandIn::WindowDisposeObserver observer : gDisposeObservers)
+        observer(window);
     gWindows.erase(std::find(gWindows.begin(), gWindows.end(), window));
     MacStandIn::DisposeEventTarget(window->target);
     DisposePort(window->port);
@@ -511,7 +521,7 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* 
     if (!bounds || (region != kWindowContentRgn && region != kWindowStructureRgn && region != kWindowGlobalPortRgn))
         return paramErr;
     Rect wanted = *bounds;
-    if (region == kWindowStructureRgn && window->windowClass == kDocumentWindowClass)
+    if (region == kWindowStructureRgn && (window->windowClass == kDocumentWindowClass || window->windowClass == kMovableModalWindowClass))
         wanted.top = Clamp16(wanted.top + kTitleBarHeight);
     // The window's handlers may change the bounds while they change.
     const Rect original = window->content;
@@ -560,6 +570,30 @@ OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle)
         return paramErr;
     *outTitle = CFStringCreateWithCString(nullptr, window->title.c_str(), kCFStringEncodingUTF8);
     return *outTitle ? OSStatus(noErr) : OSStatus(paramErr);
+}
+
+void SetWRefCon(WindowRef window, long data)
+{
+    if (Known(window))
+        window->refCon = data;
+}
+
+long GetWRefCon(WindowRef window) { return Known(window) ? window->refCon : 0; }
+
+OSStatus RepositionWindow(WindowRef window, WindowRef, UInt32)
+{
+    if (!Known(window))
+        return errInvalidWindowRef;
+    const CGRect screen = CGDisplayBounds(CGMainDisplayID());
+    const Rect frame = StructureOf(window);
+    const int width = window->content.right - window->content.left;
+    const int height = window->content.bottom - window->content.top;
+    const int frameHeight = frame.bottom - frame.top;
+    const int left = static_cast<int>(screen.origin.x + (screen.size.width - width) / 2);
+    const int frameTop = static_cast<int>(screen.origin.y + std::max(0.0, (screen.size.height - frameHeight) / 3));
+    const int top = frameTop + (window->content.top - frame.top);
+    const Rect bounds {Clamp16(top), Clamp16(left), Clamp16(top + height), Clamp16(left + width)};
+    return SetWindowBounds(window, kWindowContentRgn, &bounds);
 }
 
 OSStatus SetWindowProxyCreatorAndType(WindowRef window, OSType, OSType, SInt16)

@@ -10,7 +10,10 @@
 #include "sdk/macos/src/FileBytes.h"
 #include "sdk/macos/src/NibWindows.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@ struct OpaqueMenuRef {
         MenuCommand command = 0;
         bool enabled = true;
         MenuRef submenu = nullptr;
+        std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
     };
     std::string title;
     std::vector<Item> items;
@@ -188,6 +192,80 @@ MenuRef GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item)
     return ValidItem(menu, item) ? menu->items[item - 1].submenu : nullptr;
 }
 
+OSStatus CreateNewMenu(MenuID, MenuAttributes, MenuRef* outMenu)
+{
+    if (!outMenu)
+        return paramErr;
+    *outMenu = new OpaqueMenuRef;
+    return noErr;
+}
+
+OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text, MenuItemAttributes, MenuCommand command, MenuItemIndex* outIndex)
+{
+    if (!menu)
+        return paramErr;
+    OpaqueMenuRef::Item item;
+    item.title = text ? MacStandIn::UTF8Of(text) : std::string();
+    item.command = command;
+    menu->items.push_back(std::move(item));
+    if (outIndex)
+        *outIndex = static_cast<MenuItemIndex>(menu->items.size());
+    return noErr;
+}
+
+OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex first, ItemCount count)
+{
+    if (!ValidItem(menu, first))
+        return menuItemNotFoundErr;
+    const size_t from = first - 1;
+    const size_t to = std::min(menu->items.size(), from + count);
+    for (size_t i = from; i < to; ++i)
+        Release(menu->items[i].submenu);
+    menu->items.erase(menu->items.begin() + static_cast<std::ptrdiff_t>(from), menu->items.begin() + static_cast<std::ptrdiff_t>(to));
+    return noErr;
+}
+
+void EnableMenuItem(MenuRef menu, MenuItemIndex item)
+{
+    if (ValidItem(menu, item))
+        menu->items[item - 1].enabled = true;
+}
+
+void DisableMenuItem(MenuRef menu, MenuItemIndex item)
+{
+    if (ValidItem(menu, item))
+        menu->items[item - 1].enabled = false;
+}
+
+Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item) { return ValidItem(menu, item) && menu->items[item - 1].enabled; }
+
+OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag, UInt32 size, const void* data)
+{
+    if (!ValidItem(menu, item))
+        return menuItemNotFoundErr;
+    if (size > 0 && !data)
+        return paramErr;
+    const auto* bytes = static_cast<const UInt8*>(data);
+    menu->items[item - 1].properties[{creator, tag}] = std::vector<UInt8>(bytes, bytes + size);
+    return noErr;
+}
+
+OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag, UInt32 bufferSize, UInt32* actualSize,
+                             void* buffer)
+{
+    if (!ValidItem(menu, item))
+        return menuItemNotFoundErr;
+    const auto& properties = menu->items[item - 1].properties;
+    const auto it = properties.find({creator, tag});
+    if (it == properties.end())
+        return menuPropertyNotFoundErr;
+    if (actualSize)
+        *actualSize = static_cast<UInt32>(it->second.size());
+    if (buffer && bufferSize > 0)
+        std::memcpy(buffer, it->second.data(), std::min<size_t>(bufferSize, it->second.size()));
+    return noErr;
+}
+
 void HideMenuBar() { gMenuBarVisible = false; }
 void ShowMenuBar() { gMenuBarVisible = true; }
 Boolean IsMenuBarVisible() { return gMenuBarVisible; }
@@ -257,5 +335,5 @@ OSStatus CreateWindowFromNib(IBNibRef nib, CFStringRef name, WindowRef* outWindo
     CFDictionaryRef object = NibObject(nib, name);
     if (!object || !outWindow || !gWindowMaker)
         return kIBCarbonRuntimeCantFindObject;
-    return gWindowMaker(object, outWindow);
+    return gWindowMaker(name, object, outWindow);
 }

@@ -6,9 +6,9 @@
 
 namespace MacStandIn {
 
-// (the nib's description of the window, out window) → status. Without a
-// maker, CreateWindowFromNib finds no windows.
-using NibWindowMaker = OSStatus (*)(CFDictionaryRef description, WindowRef* outWindow);
+// (the window's name in the nib, its description, out window) → status.
+// Without a maker, CreateWindowFromNib finds no windows.
+using NibWindowMaker = OSStatus (*)(CFStringRef name, CFDictionaryRef description, WindowRef* outWindow);
 void SetNibWindowMaker(NibWindowMaker maker);
 
 } // namespace MacStandIn

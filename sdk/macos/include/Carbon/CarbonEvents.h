@@ -37,6 +37,23 @@ struct HICommand {
     } menu;
 };
 
+typedef struct OpaqueControlRef* ControlRef;
+typedef struct OpaqueWindowPtr* WindowRef;
+
+// An HI command with where it came from (the same size as HICommand).
+struct HICommandExtended {
+    UInt32 attributes; // kHICommandFromControl: source.control is set
+    UInt32 commandID;
+    union {
+        ControlRef control;
+        WindowRef window;
+        struct {
+            MenuRef menuRef;
+            MenuItemIndex menuItemIndex;
+        } menu;
+    } source;
+};
+
 enum : OSStatus {
     eventAlreadyPostedErr = -9860,
     eventClassInvalidErr = -9862,

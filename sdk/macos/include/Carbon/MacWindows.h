@@ -21,7 +21,13 @@ struct HIPoint {
     float y;
 };
 
-enum : WindowClass { kAlertWindowClass = 1, kDocumentWindowClass = 6, kPlainWindowClass = 13 };
+enum : WindowClass {
+    kAlertWindowClass = 1,
+    kMovableModalWindowClass = 3,
+    kDocumentWindowClass = 6,
+    kSheetWindowClass = 11,
+    kPlainWindowClass = 13,
+};
 
 enum : WindowAttributes {
     kWindowNoAttributes = 0,
@@ -113,6 +119,11 @@ CGrafPtr GetWindowPort(WindowRef window);
 WindowRef GetWindowFromPort(CGrafPtr port);
 OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title);
 OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle); // the caller releases
+void SetWRefCon(WindowRef window, long data);
+long GetWRefCon(WindowRef window);
+// kWindowAlertPositionOnMainScreen: centred across, a third down the main
+// display (the parent is not used).
+OSStatus RepositionWindow(WindowRef window, WindowRef parent, UInt32 method);
 OSStatus SetWindowProxyCreatorAndType(WindowRef window, OSType creator, OSType type, SInt16 volume);
 OSStatus SetWindowModified(WindowRef window, Boolean modified);
 OSStatus SetWindowContentColor(WindowRef window, const RGBColor* colour);
@@ -142,5 +153,9 @@ Boolean IsWindowUpdatePending(WindowRef window);
 // 24-bit depth, 8-bit stencil, double-buffered), set before each SDL window
 // is made so that any context can draw into any window.
 void SetWindowGLAttributes();
+// Called with each window just before it is disposed of (the controls and
+// drawing of nib windows go with it).
+using WindowDisposeObserver = void (*)(WindowRef window);
+void AddWindowDisposeObserver(WindowDisposeObserver observer);
 
 } // namespace MacStandIn

@@ -7,7 +7,11 @@
 #include <Carbon/CarbonEvents.h>
 #include <CoreFoundation/CFString.h>
 
-enum : OSStatus { menuItemNotFoundErr = -5620 };
+enum : OSStatus { menuPropertyNotFoundErr = -5604, menuItemNotFoundErr = -5620 };
+
+typedef SInt16 MenuID;
+typedef UInt32 MenuAttributes;
+typedef UInt32 MenuItemAttributes;
 
 MenuRef AcquireRootMenu(); // retained; the menu bar (null when none was set)
 OSStatus ReleaseMenu(MenuRef menu);
@@ -23,6 +27,19 @@ void DisableMenuCommand(MenuRef menu, MenuCommand command);
 void EnableMenuCommand(MenuRef menu, MenuCommand command);
 Boolean IsMenuCommandEnabled(MenuRef menu, MenuCommand command);
 MenuRef GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item); // null when the item has none
+
+// Menus the program makes (a pop-up button's items): text, command,
+// enabled state and properties per item.
+OSStatus CreateNewMenu(MenuID id, MenuAttributes attributes, MenuRef* outMenu);
+OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text, MenuItemAttributes attributes, MenuCommand command,
+                                        MenuItemIndex* outIndex);
+OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex first, ItemCount count);
+void EnableMenuItem(MenuRef menu, MenuItemIndex item);
+void DisableMenuItem(MenuRef menu, MenuItemIndex item);
+Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item);
+OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag, UInt32 size, const void* data);
+OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag, UInt32 bufferSize, UInt32* actualSize,
+                             void* buffer);
 
 void HideMenuBar();
 void ShowMenuBar();

@@ -3,7 +3,7 @@
 // nib. The menu bar ("MenuBar", an array of menus, each a dictionary with
 // "Title" and "Items", an item a dictionary with "Title", optionally
 // "Command" (a four-character string) and "Items" for a submenu) is built
-// here; windows come with the Window Manager.
+// here; windows and their controls are described in Carbon/Controls.h.
 #pragma once
 
 #include <Carbon/Menus.h>
@@ -23,6 +23,4 @@ OSStatus CreateNibReference(CFStringRef nibName, IBNibRef* outNibRef); // from t
 void DisposeNibReference(IBNibRef nib);
 OSStatus SetMenuBarFromNib(IBNibRef nib, CFStringRef name);
 OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu);
-// Windows described in a nib are made by the Window Manager; until a nib
-// names one it cannot find them.
 OSStatus CreateWindowFromNib(IBNibRef nib, CFStringRef name, WindowRef* outWindow);

@@ -1,0 +1,293 @@
+// Nib windows drawn with Dear ImGui (its OpenGL 2 renderer) in each
+// window's SDL window, one GL and one ImGui context per window, fed with
+// the mouse and key events the modal loop leaves to the controls.
+#include "sdk/macos/src/NibDialogs.h"
+
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl2.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct View {
+    SDL_GLContext gl = nullptr;
+    ImGuiContext* imgui = nullptr;
+    bool failed = false; // no GL context on this window: nothing is drawn
+    float mouseX = -1, mouseY = -1;
+    bool buttons[3] = {};
+    Uint64 lastTicks = 0;
+};
+
+std::map<WindowRef, View> gViews;
+bool gKeys[128] = {};
+
+void SetUpContext()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // Keys are Mac key codes.
+    io.KeyMap[ImGuiKey_Tab] = 48;
+    io.KeyMap[ImGuiKey_LeftArrow] = 123;
+    io.KeyMap[ImGuiKey_RightArrow] = 124;
+    io.KeyMap[ImGuiKey_DownArrow] = 125;
+    io.KeyMap[ImGuiKey_UpArrow] = 126;
+    io.KeyMap[ImGuiKey_Space] = 49;
+    io.KeyMap[ImGuiKey_Enter] = 36;
+    io.KeyMap[ImGuiKey_Escape] = 53;
+    io.KeyMap[ImGuiKey_Backspace] = 51;
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(0, 0);
+    style.WindowBorderSize = 0;
+    style.FrameRounding = 4;
+    style.FrameBorderSize = 1;
+    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.93f, 0.93f, 0.93f, 1);
+}
+
+bool Prepare(WindowRef window, View& view)
+{
+    SDL_Window* sdl = MacStandIn::SDLWindowOf(window);
+    if (view.failed || !sdl)
+        return false;
+    if (!view.gl) {
+        view.gl = SDL_GL_CreateContext(sdl);
+        if (!view.gl) {
+            view.failed = true;
+            return false;
+        }
+        view.imgui = ImGui::CreateContext();
+        ImGui::SetCurrentContext(view.imgui);
+        SetUpContext();
+        ImGui_ImplOpenGL2_Init();
+        return true;
+    }
+    if (SDL_GL_MakeCurrent(sdl, view.gl) != 0)
+        return false;
+    ImGui::SetCurrentContext(view.imgui);
+    return true;
+}
+
+ImVec2 At(const Rect& r) { return ImVec2(r.left, r.top); }
+ImVec2 SizeOf(const Rect& r) { return ImVec2(static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)); }
+
+void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& clicks)
+{
+    const Rect& r = control->frame;
+    const ImVec2 size = SizeOf(r);
+    ImGui::SetCursorPos(At(r));
+    switch (control->kind) {
+    case OpaqueControlRef::kButton: {
+        const bool highlight = control->isDefault && control->enabled;
+        if (highlight) {
+            ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.20f, 0.45f, 0.85f, 1));
+            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.30f, 0.55f, 0.95f, 1));
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+        }
+        if (ImGui::Button(control->title.c_str(), size))
+            clicks.push_back({control, 0});
+        if (highlight)
+            ImGui::PopStyleColor(3);
+        break;
+    }
+    case OpaqueControlRef::kCheck: {
+        bool on = control->value != 0;
+        if (ImGui::Checkbox(control->title.c_str(), &on))
+            clicks.push_back({control, 0});
+        break;
+    }
+    case OpaqueControlRef::kRadio:
+        if (ImGui::RadioButton(control->title.c_str(), control->value != 0))
+            clicks.push_back({control, 0});
+        break;
+    case OpaqueControlRef::kRadioGroup: {
+        const SInt32 count = MacStandIn::ControlItemCount(control);
+        const float row = count > 0 ? size.y / static_cast<float>(count) : size.y;
+        for (SInt32 item = 1; item <= count; ++item) {
+            ImGui::SetCursorPos(ImVec2(r.left, r.top + row * static_cast<float>(item - 1)));
+            ImGui::PushID(item);
+            if (ImGui::RadioButton(MacStandIn::ControlItemText(control, item).c_str(), control->value == item))
+                clicks.push_back({control, item});
+            ImGui::PopID();
+        }
+        break;
+    }
+    case OpaqueControlRef::kPopup: {
+        ImGui::SetNextItemWidth(size.x);
+        const std::string current = MacStandIn::ControlItemText(control, control->value);
+        if (ImGui::BeginCombo("##popup", current.c_str())) {
+            for (SInt32 item = 1; item <= MacStandIn::ControlItemCount(control); ++item) {
+                ImGui::PushID(item);
+                const ImGuiSelectableFlags flags = MacStandIn::ControlItemEnabled(control, item) ? 0 : ImGuiSelectableFlags_Disabled;
+                if (ImGui::Selectable(MacStandIn::ControlItemText(control, item).c_str(), control->value == item, flags))
+                    clicks.push_back({control, item});
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        break;
+    }
+    case OpaqueControlRef::kText:
+        ImGui::PushTextWrapPos(r.right);
+        ImGui::TextUnformatted(control->title.c_str());
+        ImGui::PopTextWrapPos();
+        break;
+    case OpaqueControlRef::kBox:
+    case OpaqueControlRef::kPane: {
+        const ImVec2 origin = ImGui::GetWindowPos();
+        const ImVec2 from(origin.x + r.left, origin.y + r.top), to(origin.x + r.right, origin.y + r.bottom);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        if (control->kind == OpaqueControlRef::kPane)
+            list->AddRectFilled(from, to, IM_COL32(255, 255, 255, 255));
+        list->AddRect(from, to, IM_COL32(160, 160, 160, 255));
+        if (!control->title.empty()) {
+            ImGui::SetCursorPos(ImVec2(r.left + 8, r.top - ImGui::GetTextLineHeight() / 2));
+            ImGui::TextUnformatted(control->title.c_str());
+        }
+        break;
+    }
+    }
+}
+
+// QEL_DIALOG_SNAPSHOT=<folder>: every drawn frame of a window goes to
+// <folder>/<name>.bmp (for the record, and for tests that look at pixels).
+void Snapshot(WindowRef window, int width, int height)
+{
+    const char* folder = std::getenv("QEL_DIALOG_SNAPSHOT");
+    if (!folder || !*folder || width <= 0 || height <= 0)
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface)
+        return;
+    std::vector<Uint8> pixels(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < height; ++y) // GL rows run bottom up
+        std::memcpy(static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
+                    pixels.data() + static_cast<size_t>(height - 1 - y) * width * 4, static_cast<size_t>(width) * 4);
+    const std::string path = std::string(folder) + "/" + MacStandIn::NibWindowName(window) + ".bmp";
+    SDL_SaveBMP(surface, path.c_str());
+    SDL_FreeSurface(surface);
+}
+
+void DrawWindow(WindowRef window, bool front, std::vector<MacStandIn::DialogClick>& clicks)
+{
+    const MacStandIn::NibWindow* record = MacStandIn::FindNibWindow(window);
+    View& view = gViews[window];
+    if (!record || !Prepare(window, view))
+        return;
+    Rect bounds;
+    GetWindowBounds(window, kWindowContentRgn, &bounds);
+    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    const Uint64 now = SDL_GetTicks64();
+    io.DeltaTime = view.lastTicks && now > view.lastTicks ? static_cast<float>(now - view.lastTicks) / 1000.0f : 1.0f / 60.0f;
+    view.lastTicks = now;
+    io.MousePos = front ? ImVec2(view.mouseX, view.mouseY) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int i = 0; i < 3; ++i)
+        io.MouseDown[i] = front && view.buttons[i];
+    for (int key = 0; key < 128; ++key)
+        io.KeysDown[key] = front && gKeys[key];
+
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("##nib", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                       ImGuiWindowFlags_NoBringToFrontOnFocus);
+    if (!front)
+        ImGui::BeginDisabled(); // the window under a sheet takes no input
+    for (size_t i = 0; i < record->controls.size(); ++i) {
+        ControlRef control = record->controls[i];
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::BeginDisabled(!control->enabled);
+        DrawControl(control, clicks);
+        ImGui::EndDisabled();
+        ImGui::PopID();
+    }
+    if (!front)
+        ImGui::EndDisabled();
+    ImGui::End();
+    ImGui::Render();
+
+    int drawableWidth = width, drawableHeight = height;
+    SDL_GL_GetDrawableSize(MacStandIn::SDLWindowOf(window), &drawableWidth, &drawableHeight);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(0.93f, 0.93f, 0.93f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    Snapshot(window, drawableWidth, drawableHeight);
+    SDL_GL_SwapWindow(MacStandIn::SDLWindowOf(window));
+}
+
+} // namespace
+
+namespace MacStandIn {
+
+std::vector<DialogClick> DrawNibWindows(const std::vector<WindowRef>& windows)
+{
+    std::vector<DialogClick> clicks;
+    if (windows.empty() || SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return clicks;
+    // The game's context, when there is one, is current again afterwards.
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    ImGuiContext* previousImGui = ImGui::GetCurrentContext();
+    for (WindowRef window : windows)
+        if (IsWindowVisible(window))
+            DrawWindow(window, window == windows.back(), clicks);
+    SDL_GL_MakeCurrent(previousWindow, previousContext);
+    ImGui::SetCurrentContext(previousImGui);
+    return clicks;
+}
+
+void FeedDialogMouse(WindowRef window, float x, float y, int button, int down)
+{
+    View& view = gViews[window];
+    view.mouseX = x;
+    view.mouseY = y;
+    // Mac buttons 1 (primary), 2 (secondary), 3 (middle) are ImGui's 0, 1, 2.
+    if (down >= 0 && button >= 1 && button <= 3)
+        view.buttons[button - 1] = down != 0;
+}
+
+void FeedDialogKey(UInt16 macKey, bool down)
+{
+    if (macKey < 128)
+        gKeys[macKey] = down;
+}
+
+void ForgetDialogDrawing(WindowRef window)
+{
+    const auto it = gViews.find(window);
+    if (it == gViews.end())
+        return;
+    View& view = it->second;
+    if (view.gl) {
+        SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+        ImGuiContext* previousImGui = ImGui::GetCurrentContext();
+        if (SDL_GL_MakeCurrent(SDLWindowOf(window), view.gl) == 0) {
+            ImGui::SetCurrentContext(view.imgui);
+            ImGui_ImplOpenGL2_Shutdown();
+        }
+        ImGui::DestroyContext(view.imgui);
+        ImGui::SetCurrentContext(previousImGui == view.imgui ? nullptr : previousImGui);
+        SDL_GL_MakeCurrent(previousWindow == SDLWindowOf(window) ? nullptr : previousWindow,
+                           previousContext == view.gl ? nullptr : previousContext);
+        SDL_GL_DeleteContext(view.gl);
+    }
+    gViews.erase(it);
+}
+
+} // namespace MacStandIn
