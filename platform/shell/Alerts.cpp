@@ -44,6 +44,7 @@ CFStringRef ButtonText(CFStringRef key)
 } // namespace
 
 void SetModalInputLink(const ModalInputLink& link) { gInputLink = link; }
+const ModalInputLink& GetModalInputLink() { return gInputLink; }
 
 DialogItemIndex RunModalAlert(AlertType type, CFStringRef title, CFStringRef text, const AlertStdCFStringAlertParamRec& param,
                               bool suspendDisplay)

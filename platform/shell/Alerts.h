@@ -20,6 +20,7 @@ struct ModalInputLink {
     void (*captureInput)() = nullptr; // after it
 };
 void SetModalInputLink(const ModalInputLink& link);
+const ModalInputLink& GetModalInputLink(); // for the shell's own modal dialogs
 
 // → the item hit: 1 the default button, 2 the cancel button. A null button
 // key leaves the button out.

@@ -6,6 +6,7 @@
 #include "platform/shell/DetailDefaults.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/GameWindowLink.h"
+#include "platform/shell/KeyBindings.h"
 #include "platform/shell/LocalizedStrings.h"
 #include "platform/shell/Preferences.h"
 #include "platform/shell/RendererSettings.h"
@@ -60,7 +61,6 @@ namespace {
 
 constexpr UInt32 kPrivateEvent = 'KWIN';
 constexpr UInt32 kToggleCommand = 'Togg';
-constexpr UInt16 kCommandKeyCode = 55;
 constexpr UInt32 kModifierMask = 0xFB00;
 
 // Window messages the shell sends to the game's main window.
@@ -235,27 +235,6 @@ void HideApplication()
     ProcessHICommand(&hide);
 }
 
-bool RunPreferencesDialog()
-{
-    // The dialog's windows come with the Preferences dialog; until then it
-    // answers as its OK would: the display settings in force are stored.
-    GameDisplay::Settings settings;
-    if (GameDisplay::IsFullScreen() || GameDisplay::IsWindowed())
-        GameDisplay::GetCurrentSettings(&settings);
-    else
-        GameDisplay::LoadSettings(&settings, nullptr);
-    GameDisplay::SaveSettings(settings);
-    return true;
-}
-
-void ShowPreferencesOnLaunch()
-{
-    if (!GetPrefBool(CFSTR("PrefsDialogAlways"), false) && !IsKeyDown(kCommandKeyCode))
-        return;
-    if (!RunPreferencesDialog())
-        std::exit(0);
-}
-
 bool CheckLevelPacks()
 {
     if (LevelPacksInstalled())
@@ -323,8 +302,13 @@ int Main(int argc, const char* const* argv)
     GameDisplay::SetModeFilter(FilterDisplayMode);
     QEL::SetFixedWindowedResolutionsDefault(false);
     GameDisplay::SetResolutionList(kSupportedResolutions, 15);
+    InstallLauncherHandler();
+    BuildKeyTables();
+    LoadBindings();
     EnsureLowDetailDefault();
     QEL::ShowPreferencesOnLaunch();
+    // The key tables stay filled for the whole run, so that the binding
+    // sheet also works in the Preferences dialog opened during the game.
     ApplyGLSLDefault();
 
     QEL::RegisterFilenameExtension(".TMP", QEL::GetApplicationCreator(), 'Data');

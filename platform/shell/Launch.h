@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/shell/GameDisplay.h"
+#include "platform/shell/PreferencesDialog.h"
 #include "platform/win32/WinTypes.h"
 
 #include <CoreServices/MacTypes.h>
@@ -30,8 +31,6 @@ OSStatus InstallAppleEventHandlers();
 int RunGame(); // posts the private event and runs the event loop; → the game's exit code
 void RequestQuit();     // a close-box click on the main game window
 void HideApplication(); // the HI command 'hide'
-bool RunPreferencesDialog();   // → true on OK (which stores the display settings)
-void ShowPreferencesOnLaunch(); // ends the process with 0 when cancelled
 bool CheckLevelPacks();         // shows "InstallDisc2Error" and runs the exit hook when missing
 
 } // namespace QEL

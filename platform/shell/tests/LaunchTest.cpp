@@ -336,3 +336,26 @@ TEST(RunGame, WhileTheGameRunsActivationQuitAndHidingReachTheGame)
     QEL::SetGameWindowLink(nullptr);
     GameDisplay::ResetState();
 }
+
+TEST_F(Launch, StartUpDialogTakesAScriptedSession)
+{
+    const std::string script = folder + "/window.txt";
+    ShellTest::WriteFile(script, "Preferences: click PREF:2\nPreferences: choose PREF:3 \"1280 x 720\"\nPreferences: click \"OK\"\n");
+    const ProcessRun run = Start({}, {{"QEL_DIALOG_SCRIPT", script}});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.report.find("state=13\n"), std::string::npos) << run.errors;
+    const std::string prefs = ShellTest::ReadFile(folder + "/user/Preferences/com.tessary.quorvaneovertide.plist");
+    EXPECT_NE(prefs.find("<key>GameDisplayMode</key>\n\t<integer>2</integer>"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("<key>GameDisplayWidth</key>\n\t<integer>1280</integer>"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("<key>GameDisplayHeight</key>\n\t<integer>720</integer>"), std::string::npos) << prefs;
+}
+
+TEST_F(Launch, CancellingTheStartUpDialogQuitsWithZeroAndWritesNothing)
+{
+    const std::string script = folder + "/cancel.txt";
+    ShellTest::WriteFile(script, "Preferences: click PREF:1\nPreferences: click \"Cancel\"\n");
+    const ProcessRun run = Start({}, {{"QEL_DIALOG_SCRIPT", script}, {"QO_TEST_RESULT", "80"}});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.report, ""); // the game never started
+    EXPECT_FALSE(std::filesystem::exists(folder + "/user/Preferences/com.tessary.quorvaneovertide.plist"));
+}

@@ -80,6 +80,49 @@ bool Prepare(WindowRef window, View& view)
 ImVec2 At(const Rect& r) { return ImVec2(r.left, r.top); }
 ImVec2 SizeOf(const Rect& r) { return ImVec2(static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)); }
 
+ImU32 ColourOf(const RGBColor& c) { return IM_COL32(c.red >> 8, c.green >> 8, c.blue >> 8, 255); }
+
+struct PaneCanvas {
+    ImDrawList* list;
+    ImVec2 origin;
+};
+
+void FillOnCanvas(void* data, const Rect& r, const RGBColor& colour)
+{
+    const auto* canvas = static_cast<const PaneCanvas*>(data);
+    canvas->list->AddRectFilled(ImVec2(canvas->origin.x + r.left, canvas->origin.y + r.top),
+                                ImVec2(canvas->origin.x + r.right, canvas->origin.y + r.bottom), ColourOf(colour));
+}
+
+void FrameOnCanvas(void* data, const Rect& r, const RGBColor& colour, SInt16 pen)
+{
+    const auto* canvas = static_cast<const PaneCanvas*>(data);
+    // QuickDraw's pen runs inside the rectangle.
+    const float inset = static_cast<float>(pen) / 2;
+    canvas->list->AddRect(ImVec2(canvas->origin.x + r.left + inset, canvas->origin.y + r.top + inset),
+                          ImVec2(canvas->origin.x + r.right - inset, canvas->origin.y + r.bottom - inset), ColourOf(colour), 0, 0,
+                          static_cast<float>(pen));
+}
+
+// A user pane draws itself with QuickDraw in its window's port.
+void DrawPaneContent(ControlRef control, ImDrawList* list, ImVec2 origin)
+{
+    PaneCanvas canvas {list, origin};
+    const MacStandIn::QuickDrawSink sink {FillOnCanvas, FrameOnCanvas, &canvas};
+    GrafPtr previous = nullptr;
+    GetPort(&previous);
+    SetPort(GetWindowPort(control->owner));
+    MacStandIn::SetQuickDrawSink(&sink);
+    EventRef event = nullptr;
+    if (CreateEvent(nullptr, kEventClassControl, kEventControlDraw, GetCurrentEventTime(), kEventAttributeNone, &event) == noErr) {
+        SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof control, &control);
+        SendEventToEventTarget(event, control->target);
+        ReleaseEvent(event);
+    }
+    MacStandIn::SetQuickDrawSink(nullptr);
+    SetPort(previous);
+}
+
 void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& clicks)
 {
     const Rect& r = control->frame;
@@ -126,6 +169,10 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
         const std::string current = MacStandIn::ControlItemText(control, control->value);
         if (ImGui::BeginCombo("##popup", current.c_str())) {
             for (SInt32 item = 1; item <= MacStandIn::ControlItemCount(control); ++item) {
+                if (MacStandIn::ControlItemText(control, item) == "-") {
+                    ImGui::Separator();
+                    continue;
+                }
                 ImGui::PushID(item);
                 const ImGuiSelectableFlags flags = MacStandIn::ControlItemEnabled(control, item) ? 0 : ImGuiSelectableFlags_Disabled;
                 if (ImGui::Selectable(MacStandIn::ControlItemText(control, item).c_str(), control->value == item, flags))
@@ -153,6 +200,8 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
             ImGui::SetCursorPos(ImVec2(r.left + 8, r.top - ImGui::GetTextLineHeight() / 2));
             ImGui::TextUnformatted(control->title.c_str());
         }
+        if (control->kind == OpaqueControlRef::kPane)
+            DrawPaneContent(control, list, origin);
         break;
     }
     }

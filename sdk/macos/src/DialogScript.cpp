@@ -171,12 +171,12 @@ void DispatchKey(WindowRef front, UInt32 kind, UInt32 code, UInt32 modifiers)
     ReleaseEvent(event);
 }
 
-void DispatchMouse(WindowRef front, WindowRef window, UInt32 kind, EventMouseButton button)
+void DispatchMouse(WindowRef front, WindowRef window, UInt32 kind, EventMouseButton button, const HIPoint* at = nullptr)
 {
     Rect bounds {0, 0, 0, 0};
     GetWindowBounds(window, kWindowContentRgn, &bounds);
-    // The middle of the window's bottom edge: on the window, on no control.
-    const HIPoint local {static_cast<float>(bounds.right - bounds.left) / 2, static_cast<float>(bounds.bottom - bounds.top) - 1};
+    // By default the middle of the window's bottom edge: on the window, on no control.
+    const HIPoint local = at ? *at : HIPoint {static_cast<float>(bounds.right - bounds.left) / 2, static_cast<float>(bounds.bottom - bounds.top) - 1};
     const HIPoint global {local.x + bounds.left, local.y + bounds.top};
     EventRef event = NewEvent(kEventClassMouse, kind);
     SetEventParameter(event, kEventParamMouseButton, typeMouseButton, sizeof button, &button);
@@ -188,6 +188,12 @@ void DispatchMouse(WindowRef front, WindowRef window, UInt32 kind, EventMouseBut
     SetEventParameter(event, kEventParamClickCount, typeUInt32, sizeof clicks, &clicks);
     MacStandIn::DispatchModalEvent(front, event);
     ReleaseEvent(event);
+}
+
+void DispatchMouseAt(WindowRef front, const HIPoint& where)
+{
+    DispatchMouse(front, front, kEventMouseDown, 1, &where);
+    DispatchMouse(front, front, kEventMouseUp, 1, &where);
 }
 
 int AnswerAlert(const MacStandIn::AlertBox& alert)
@@ -267,6 +273,14 @@ void RunScriptAction(WindowRef front)
     std::fputc('\n', stderr);
     std::fflush(stderr);
 
+    if (action.verb == "click" && action.words.size() == 3) { // a point in a user pane
+        ControlRef control = FindControl(front, action.words[0]);
+        if (!control || control->kind != OpaqueControlRef::kPane)
+            return Report(action, "no pane \"" + action.words[0] + "\"");
+        const HIPoint where {static_cast<float>(control->frame.left + std::atoi(action.words[1].c_str())),
+                             static_cast<float>(control->frame.top + std::atoi(action.words[2].c_str()))};
+        return DispatchMouseAt(front, where);
+    }
     if ((action.verb == "click" && action.words.size() == 1) || (action.verb == "choose" && action.words.size() == 2)) {
         ControlRef control = FindControl(front, action.words[0]);
         if (!control)

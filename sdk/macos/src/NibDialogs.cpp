@@ -162,9 +162,12 @@ OSStatus MakeControl(WindowRef window, CFDictionaryRef description, ControlRef* 
         CreateNewMenu(0, 0, &control->menu);
         for (const std::string& item : items) {
             CFStringRef text = MacStandIn::CreateCFString(item);
-            AppendMenuItemTextWithCFString(control->menu, text, 0, 0, nullptr);
+            MenuItemIndex index = 0;
+            AppendMenuItemTextWithCFString(control->menu, text, 0, 0, &index);
             if (text)
                 CFRelease(text);
+            if (item == "-") // a separator line
+                DisableMenuItem(control->menu, index);
         }
     } else if (kind == OpaqueControlRef::kRadioGroup) {
         control->items = items;

@@ -9,6 +9,7 @@
 // comment):
 //   <window>: click SIGN:n        press the control with that ID
 //   <window>: click "Title"       press the control with that title
+//   <window>: click SIGN:n x y    click a user pane at that point of it
 //   <window>: choose SIGN:n <item> pick a pop-up or radio-group item by
 //                                 number or by "text" (trimmed)
 //   <window>: key <key>           a key press: a Mac key code or a name

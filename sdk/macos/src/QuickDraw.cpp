@@ -24,6 +24,7 @@ struct OpaqueGrafPtr {
     OpaqueRgnHandle clip;
     RGBColor foreColour {0, 0, 0};
     RGBColor backColour {0xFFFF, 0xFFFF, 0xFFFF};
+    SInt16 penWidth = 1;
     bool isGWorld = false;
     UInt32 displayID = 0; // a display's port (CreateNewPortForCGDisplayID)
 };
@@ -31,6 +32,8 @@ struct OpaqueGrafPtr {
 struct OpaqueGDHandle {};
 
 namespace {
+
+const MacStandIn::QuickDrawSink* gSink = nullptr;
 
 constexpr Fixed kResolution72 = 72 << 16;
 
@@ -271,6 +274,30 @@ void RGBBackColor(const RGBColor* colour)
         gCurrentPort->backColour = *colour;
 }
 
+void PenSize(SInt16 width, SInt16)
+{
+    if (gCurrentPort)
+        gCurrentPort->penWidth = std::max<SInt16>(0, width);
+}
+
+void PaintRect(const Rect* rect)
+{
+    if (rect && gCurrentPort && gSink && gSink->fill)
+        gSink->fill(gSink->data, *rect, gCurrentPort->foreColour);
+}
+
+void EraseRect(const Rect* rect)
+{
+    if (rect && gCurrentPort && gSink && gSink->fill)
+        gSink->fill(gSink->data, *rect, gCurrentPort->backColour);
+}
+
+void FrameRect(const Rect* rect)
+{
+    if (rect && gCurrentPort && gSink && gSink->frame)
+        gSink->frame(gSink->data, *rect, gCurrentPort->foreColour, gCurrentPort->penWidth);
+}
+
 OSErr NewGWorldFromPtr(GWorldPtr* world, UInt32 pixelFormat, const Rect* bounds, CTabHandle table, GDHandle,
                        GWorldFlags, Ptr buffer, SInt32 rowBytes)
 {
@@ -478,6 +505,8 @@ void ShowCursor()
 }
 
 namespace MacStandIn {
+
+void SetQuickDrawSink(const QuickDrawSink* sink) { gSink = sink; }
 
 CursorState CurrentCursor()
 {

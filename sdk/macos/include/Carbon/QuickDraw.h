@@ -112,6 +112,13 @@ void RGBBackColor(const RGBColor* colour);
 // A port covering the display, its origin moved so that the display's
 // top-left is (0, 0); null for an unknown display. Disposed with DisposePort.
 CGrafPtr CreateNewPortForCGDisplayID(UInt32 displayID);
+void PenSize(SInt16 width, SInt16 height); // the frame's width is the width
+// Rectangles in the current port's coordinates. They reach the screen while
+// a window's controls draw (a user pane's kEventControlDraw); elsewhere
+// nothing is drawn.
+void PaintRect(const Rect* rect); // the fore colour
+void EraseRect(const Rect* rect); // the back colour
+void FrameRect(const Rect* rect); // the fore colour, the pen inside the rectangle
 
 // GWorlds over a caller's pixel buffer (the buffer stays the caller's).
 OSErr NewGWorldFromPtr(GWorldPtr* world, UInt32 pixelFormat, const Rect* bounds, CTabHandle table, GDHandle device,
@@ -156,6 +163,14 @@ struct CursorState {
     bool visible = true;
 };
 CursorState CurrentCursor();
+
+// Where PaintRect, EraseRect and FrameRect draw (null: nowhere).
+struct QuickDrawSink {
+    void (*fill)(void* data, const Rect& rect, const RGBColor& colour);
+    void (*frame)(void* data, const Rect& rect, const RGBColor& colour, SInt16 penWidth);
+    void* data;
+};
+void SetQuickDrawSink(const QuickDrawSink* sink);
 bool IsNamedCursorRegistered(const char* name);
 // The registered cursor's colour image as 32-bit RGBA rows, its size and hot spot.
 bool NamedCursorImage(const char* name, int* width, int* height, Point* hotSpot, const UInt32** rgba);
