@@ -380,6 +380,12 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
     *outWindow = nullptr;
     if (!EnsureVideo())
         return memFullErr;
+    // The GL library stays loaded from the first window on: unloading the
+    // driver with the last window only to load it again with the next one
+    // (a dialog, then the game's window) costs time, and leaves the
+    // driver's one-time globals without a name for the leak checker.
+    static const bool kGLLibraryKept = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)kGLLibraryKept;
     MacStandIn::EnableInputEvents();
     auto* window = new OpaqueWindowPtr;
     window->windowClass = windowClass;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -597,11 +598,23 @@ OSStatus RunAppModalLoopForWindow(WindowRef window)
     int defaultAnswers = 0;
     constexpr int kMaxDefaultAnswers = 64;
     while (!loop.quit && MacStandIn::FindNibWindow(window)) {
-        const std::vector<WindowRef> chain = ChainOf(window);
-        WindowRef front = chain.back();
+        WindowRef front = ChainOf(window).back();
         if (MacStandIn::HasScriptAction() || MacStandIn::IsNonInteractive()) {
-            for (const MacStandIn::DialogClick& click : MacStandIn::DrawNibWindows(chain))
-                (void)click; // nobody clicks a dialog without a person
+            // What is waiting (window updates, posted events) is handled first,
+            // as it would be before the user acts.
+            EventRef pending = nullptr;
+            while (ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &pending) == noErr) {
+                MacStandIn::DispatchModalEvent(ChainOf(window).back(), pending);
+                ReleaseEvent(pending);
+            }
+            if (!MacStandIn::FindNibWindow(window) || loop.quit)
+                break;
+            front = ChainOf(window).back();
+            // Without a display nobody sees the dialog: it is drawn only when
+            // its picture is asked for.
+            if (!MacStandIn::IsNonInteractive() || std::getenv("QEL_DIALOG_SNAPSHOT"))
+                for (const MacStandIn::DialogClick& click : MacStandIn::DrawNibWindows(ChainOf(window)))
+                    (void)click; // a script acts through its own actions
             if (MacStandIn::HasScriptAction()) {
                 MacStandIn::RunScriptAction(front);
             } else if (++defaultAnswers <= kMaxDefaultAnswers) {
