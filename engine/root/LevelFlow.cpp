@@ -8,9 +8,7 @@
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
-#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
-#include "input/PlatformWrapperDX.h"
 
 #include <cstring>
 #include <string>
@@ -20,46 +18,7 @@ namespace {
 
 std::string gCurrentLevelName;
 
-void RegisterGameLayerSchemas()
-{
-    if (Morvek::gpGameHooks)
-        Morvek::gpGameHooks->RegisterGameDefTypes();
-}
-
-void RegisterDefTypesOnce()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    EngineSchemaSteps steps;
-    steps.mGameLayer = RegisterGameLayerSchemas;
-    RegisterEngineSchemas(steps);
-}
-
 } // namespace
-
-void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
-{
-    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
-    platform.Init();
-    platform.InitFileCache(0, 0);
-    Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;
-    if (hooks) {
-        hooks->OnPlatformReady();
-        hooks->PreLoadDefinitions();
-    }
-    if (Morvek::GetRenTable().records == nullptr) {
-        const bool toolMode = options && (options->packBuildMode || options->cargoBuildMode || options->catalogBuildMode);
-        Morvek::RenInitTable(toolMode);
-    }
-    RegisterDefTypesOnce();
-    if (hooks && !(options && options->skipSchemas))
-        hooks->LoadGameSchemas();
-    const char* catalogFile = hooks ? hooks->AssetCatalogFile() : "";
-    const char* pathsFile = hooks ? hooks->AssetPathsFile() : "";
-    AssetCatalog::Init(nullptr, pathsFile, catalogFile, options ? options->catalogMode != 0 : false, true);
-}
 
 bool MorvekIsPresentationName(const char* name)
 {

@@ -3,13 +3,14 @@
 // the end-of-frame level-transition step and the queued movies.
 #pragma once
 
+#include "engine/root/EngineStartup.h"
+
 class MorvekEngine;
 
 namespace Morvek {
 struct EngineStartupOptions;
 }
 
-void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options);
 bool MorvekIsPresentationName(const char* name);               // the text after the last dot is "xni", any case
 bool MorvekHandleNonWorldLevel(const char* name, const char* argument);  // true: handled, no world is loaded
 bool MorvekLoadWorld(const char* name, bool reload);            // false when the level cannot be opened

@@ -111,6 +111,8 @@ public:
 
     int loadCountdown = 0;
     bool resumeFlag = false;
+    bool loading = false;             // a world load runs
+    bool moviePlaying = false;        // a full-screen movie plays
 
     // The movie queue and the loading-screen state.
     const char* movieNames[kMaxQueuedMovies] = {};

@@ -1,0 +1,196 @@
+#include "engine/root/AssetHandlers.h"
+
+#include "engine/root/GameSpecificHooks.h"
+
+#include "JovTech/Core/LibJOV/JovFile.h"
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr jov::AllocCategory kCatalogAllocCategory = 6;
+constexpr jov::AllocCategory kUnicodeTextCategory = 5;
+constexpr size_t kAssetPathSize = 260;
+
+bool IsOneOf(const AssetCatalogItem* item, std::initializer_list<uint32_t> types)
+{
+    for (const uint32_t type : types)
+        if (item->mAssetType == type)
+            return true;
+    return false;
+}
+
+// The loose file behind an item: its whole contents in catalog memory, or
+// null when it cannot be read. The item records the size.
+void* ReadLooseFile(AssetCatalogItem* item)
+{
+    char path[kAssetPathSize] = {};
+    if (item->mName == nullptr || AssetCatalog::ResolveAssetPath(item->mName, path, sizeof path, false) == nullptr)
+        return nullptr;
+    JovInFile file;
+    if (!file.Open(path))
+        return nullptr;
+    const size_t size = size_t(file.BytesLeft());
+    void* bytes = AssetCatalog::AllocAssetData(item, size == 0 ? 1 : size);
+    if (bytes == nullptr)
+        return nullptr;
+    if (file.Read(bytes, size) != size) {
+        jov_free(bytes);
+        return nullptr;
+    }
+    item->mSize = uint32_t(size);
+    return bytes;
+}
+
+// The item's bytes from its pack (flag 1) or its loose file (flag 8).
+void* ReadItemBytes(AssetCatalogItem* item, uint32_t flags)
+{
+    if (flags & kAssetLoadFromPacks) {
+        uint32_t size = 0;
+        if (void* data = AssetCatalog::ReadAssetData(item, flags, &size))
+            return data;
+    }
+    if (flags & kAssetLoadFromSandbox)
+        return ReadLooseFile(item);
+    return nullptr;
+}
+
+void FreeItemData(AssetCatalogItem* item)
+{
+    jov_free(item->mData);
+    item->mData = nullptr;
+}
+
+bool IsRawKind(const AssetCatalogItem* item)
+{
+    return IsOneOf(item, {ASSET_TYPE_VURIZIZE_BIN_PC, ASSET_TYPE_VURIZIZE_BIN_PS3, ASSET_TYPE_VURIZIZE_BIN_X360,
+                          ASSET_TYPE_JOINT_EXPRESSIONS, ASSET_TYPE_IBL, ASSET_TYPE_SCHEMA, ASSET_TYPE_INPUTMAP,
+                          kAssetTypeRawData7F305C18, ASSET_TYPE_SCALED_PHYSICS_CACHE, ASSET_TYPE_XML});
+}
+
+void UnloadScript(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (item->mAssetType == ASSET_TYPE_SCRIPT)
+        FreeItemData(item);
+}
+
+void UnloadCinematic(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (IsOneOf(item, {ASSET_TYPE_CINE_EDL, ASSET_TYPE_CINE_BLOCK}))
+        FreeItemData(item);
+}
+
+// The asset-loaded notification after a definition load: the game sees
+// every kind but the effects it keeps to itself.
+void* AssetLoadedNotification(AssetCatalogItem* item, uint32_t flags)
+{
+    if ((flags & kAssetLoadFromPacks) == 0 || item->mAssetType == ASSET_TYPE_VISUALFX)
+        return item->mData;
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->OnAssetLoaded(item, flags);
+    return item->mData;
+}
+
+} // namespace
+
+void* MorvekCatalogAlloc(size_t size, size_t alignment)
+{
+    return jov_alloc(alignment, size, kCatalogAllocCategory, "AssetCatalog", __FILE__, __LINE__);
+}
+
+void* MorvekLoadRawAsset(AssetCatalogItem* item, uint32_t flags)
+{
+    return ReadItemBytes(item, flags);
+}
+
+void MorvekUnloadRawAsset(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (IsRawKind(item))
+        FreeItemData(item);
+}
+
+void* MorvekLoadUnicodeText(AssetCatalogItem* item, uint32_t flags)
+{
+    const void* packed = ReadItemBytes(item, flags);
+    if (packed == nullptr)
+        return nullptr;
+    const uint32_t count = item->mSize / 2;
+    auto* wide = static_cast<uint32_t*>(
+        jov_alloc(4, (count == 0 ? 1 : count) * sizeof(uint32_t), kUnicodeTextCategory, "UnicodeText", __FILE__, __LINE__));
+    if (wide != nullptr) {
+        const auto* narrow = static_cast<const uint8_t*>(packed);
+        for (uint32_t i = 0; i < count; ++i)
+            wide[i] = uint32_t(narrow[2 * i]) | uint32_t(narrow[2 * i + 1]) << 8;
+        item->mSize = count * uint32_t(sizeof(uint32_t));
+    }
+    jov_free(const_cast<void*>(packed));
+    return wide;
+}
+
+void MorvekUnloadUnicodeText(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (item->mAssetType == ASSET_TYPE_UNICODETEXT)
+        FreeItemData(item);
+}
+
+void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags)
+{
+    if (flags & kAssetLoadFromPacks) {
+        uint32_t size = 0;
+        void* data = AssetCatalog::ReadAssetData(item, flags, &size);
+        if (data == nullptr)
+            return nullptr;
+        Def::Definition* definition = Def::DefLoadAsset(item->mName, item->mAssetType, data, item->mSize, false);
+        // A folded blob is unfolded in place and stays the data; XML text
+        // was read into a definition of its own.
+        if (definition != data)
+            jov_free(data);
+        return definition;
+    }
+    if (flags & kAssetLoadFromSandbox) {
+        char path[kAssetPathSize] = {};
+        if (item->mName == nullptr || AssetCatalog::ResolveAssetPath(item->mName, path, sizeof path, false) == nullptr)
+            return nullptr;
+        return Def::DefLoadAsset(path, item->mAssetType, nullptr, 0, true);
+    }
+    return nullptr;
+}
+
+void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (!IsDefinitionAssetType(item->mAssetType) || item->mData == nullptr)
+        return;
+    auto* definition = static_cast<Def::Definition*>(item->mData);
+    if (definition->mFlags & Def::kDefinitionInBlob)
+        jov_free(definition);
+    else
+        Def::DefinitionDelete(definition);
+    item->mData = nullptr;
+}
+
+void MorvekInstallAssetHandlers()
+{
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Script, MorvekLoadRawAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Script, UnloadScript);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::RawData, MorvekLoadRawAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::RawData, MorvekUnloadRawAsset);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Xml, MorvekLoadRawAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Xml, MorvekUnloadRawAsset);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Cinematic, MorvekLoadRawAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Cinematic, UnloadCinematic);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::UnicodeText, MorvekLoadUnicodeText);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::UnicodeText, MorvekUnloadUnicodeText);
+    for (const AssetCallbackSlot slot : {AssetCallbackSlot::Definition, AssetCallbackSlot::ChoreSet,
+                                         AssetCallbackSlot::ChoreSetGroup}) {
+        AssetCatalog::SetLoadCallback(slot, MorvekLoadDefinitionAsset);
+        AssetCatalog::SetUnloadCallback(slot, MorvekUnloadDefinitionAsset);
+    }
+    AssetCatalog::SetDefinitionPostLoadCallback(AssetLoadedNotification);
+}

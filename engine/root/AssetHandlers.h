@@ -1,0 +1,26 @@
+// The engine's handlers in the asset catalog: what turns an item's bytes
+// into its runtime object and releases it again, per asset kind. Handlers
+// for kinds whose runtime objects belong to the renderer, the physics world
+// or the UI are installed by those systems beside these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct AssetCatalogItem;
+
+// Item flag bits the handlers set.
+enum MorvekAssetItemFlags : uint32_t {
+    kMorvekItemLoaded = 0x1000,
+};
+
+void MorvekInstallAssetHandlers();   // into the catalog's handler table; the catalog must be initialised
+void* MorvekCatalogAlloc(size_t size, size_t alignment);  // the catalog's allocation callback
+
+// The handlers themselves (the catalog calls them through its table).
+void* MorvekLoadRawAsset(AssetCatalogItem* item, uint32_t flags);       // the bytes, unchanged
+void MorvekUnloadRawAsset(AssetCatalogItem* item, uint32_t, bool);
+void* MorvekLoadUnicodeText(AssetCatalogItem* item, uint32_t flags);    // 16-bit characters widened to 32-bit
+void MorvekUnloadUnicodeText(AssetCatalogItem* item, uint32_t, bool);
+void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags);
+void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool);

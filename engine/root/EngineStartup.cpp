@@ -1,0 +1,112 @@
+#include "engine/root/EngineStartup.h"
+
+#include "engine/entity/Ren.h"
+#include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "engine/root/MorvekEngine.h"
+
+#include "JovTech/Core/LibJOV/JovFile.h"
+#include "JovTech/Core/LibJOV/JovProfile.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "input/PlatformWrapperDX.h"
+
+#include <cstdio>
+#include <string>
+
+const char* const kMorvekBuiltinSchemas[20] = {
+    "Shared/Assets/DefSchemas/AudioEvents.schema.xml",    "Shared/Assets/DefSchemas/Attachment.schema.xml",
+    "Shared/Assets/DefSchemas/BakedLighting.schema.xml",  "Shared/Assets/DefSchemas/BakedLighting2.0.schema.xml",
+    "Shared/Assets/DefSchemas/BreakablePiece.schema.xml", "Shared/Assets/DefSchemas/Cloth.schema.xml",
+    "Shared/Assets/DefSchemas/CollisionDamage.schema.xml", "Shared/Assets/DefSchemas/Dmm.schema.xml",
+    "Shared/Assets/DefSchemas/DmmAffector.schema.xml",    "Shared/Assets/DefSchemas/Vurizize.schema.xml",
+    "Shared/Assets/DefSchemas/HDR.schema.xml",            "Shared/Assets/DefSchemas/IBLMesh.schema.xml",
+    "Shared/Assets/DefSchemas/MarkerGroups.schema.xml",   "Shared/Assets/DefSchemas/MixerPresets.schema.xml",
+    "Shared/Assets/DefSchemas/MeshJiggle.schema.xml",     "Shared/Assets/DefSchemas/Physics.schema.xml",
+    "Shared/Assets/DefSchemas/RenderOptions.schema.xml",  "Shared/Assets/DefSchemas/Site.schema.xml",
+    "Shared/Assets/DefSchemas/Targeting.schema.xml",      "Shared/Assets/DefSchemas/Volume.schema.xml",
+};
+
+namespace {
+
+// The version of the file cache's contents: a new text makes old caches stale.
+constexpr const char* kFileCacheVersion = "2008/06/25_15:47:22";
+
+bool gDefTypesRegistered = false;
+bool gSchemasLoaded = false;
+
+void RegisterGameLayerSchemas()
+{
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->RegisterGameDefTypes();
+}
+
+void InitCatalog(const Morvek::EngineStartupOptions* options)
+{
+    Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;
+    const char* catalogFile = hooks ? hooks->AssetCatalogFile() : "";
+    const char* pathsFile = hooks ? hooks->AssetPathsFile() : "";
+    AssetCatalog::Init(nullptr, pathsFile, catalogFile, options ? options->catalogMode != 0 : false, true);
+}
+
+} // namespace
+
+void MorvekRegisterDefTypes()
+{
+    if (gDefTypesRegistered)
+        return;
+    gDefTypesRegistered = true;
+    JovProfileZone zone{"MorvekRegisterDefTypes"};
+    ProfileZoneBegin(0, &zone);
+    EngineSchemaSteps steps;
+    steps.mGameLayer = RegisterGameLayerSchemas;
+    RegisterEngineSchemas(steps);
+    ProfileZoneEnd();
+}
+
+void MorvekLoadDefSchemas()
+{
+    if (gSchemasLoaded)
+        return;
+    // The compiled-in schemas cover these; a file present on disk adds to
+    // them, and one that is present but unreadable is reported.
+    for (const char* schema : kMorvekBuiltinSchemas) {
+        const std::string packed = std::string(schema) + ".z";
+        if (JovFileExists(packed.c_str()) && !Def::ReadDefSchemaFile(schema))
+            std::fprintf(stderr, "schema \"%s\" cannot be read: %s\n", schema, Def::DefSchemaLastError());
+    }
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->LoadGameSchemas();
+    gSchemasLoaded = true;
+}
+
+bool MorvekCacheRequestAllowed()
+{
+    if (AssetCatalog::PackReadCount() != 0 || AssetCatalog::IsPackLoadPending())
+        return false;
+    const MorvekEngine* engine = gpMorvekEngine;
+    return !(engine && (engine->loading || engine->moviePlaying || engine->loadingScreenUp));
+}
+
+void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
+{
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    platform.Init();
+    platform.InitFileCache(0, int(NameCrc(kFileCacheVersion)));
+    Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;
+    if (hooks) {
+        hooks->OnPlatformReady();
+        hooks->PreLoadDefinitions();
+    }
+    MorvekRegisterDefTypes();
+    const bool toolMode = options && (options->packBuildMode || options->cargoBuildMode || options->catalogBuildMode);
+    if (!(options && options->skipSchemas))
+        MorvekLoadDefSchemas();
+    InitCatalog(options);
+    MorvekInstallAssetHandlers();
+    if (Morvek::GetRenTable().records == nullptr)
+        Morvek::RenInitTable(toolMode);
+}

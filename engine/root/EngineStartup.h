@@ -1,0 +1,16 @@
+// Start-up before the engine exists: the platform wrapper and its file
+// cache, the definition types and schemas, the asset catalog with the
+// engine's handlers, and the entity table.
+#pragma once
+
+namespace Morvek {
+struct EngineStartupOptions;
+}
+
+void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options);  // options may be null
+void MorvekRegisterDefTypes();      // once per process; later calls do nothing
+void MorvekLoadDefSchemas();        // once per process; later calls do nothing
+bool MorvekCacheRequestAllowed();   // false while packs are read, a load runs or a movie or loading screen shows
+
+// The built-in schema files read by MorvekLoadDefSchemas, in order.
+extern const char* const kMorvekBuiltinSchemas[20];

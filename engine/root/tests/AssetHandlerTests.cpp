@@ -1,0 +1,107 @@
+// The engine's asset handlers in the catalog and the once-per-process
+// start-up of definition types and schemas.
+#include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/root/tests/EngineTestSupport.h"
+
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AssetHandlerTest : public CatalogTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTest::SetUp();
+        Morvek::gpGameHooks = &hooks;
+        MorvekRegisterDefTypes();
+    }
+    void TearDown() override
+    {
+        CatalogTest::TearDown();
+        Morvek::gpGameHooks = nullptr;
+    }
+    void StartWithPack(const std::vector<LevelPackAsset>& assets)
+    {
+        WritePack("room", assets);
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        MorvekInstallAssetHandlers();
+        ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+    }
+    static AssetCatalogItem* Item(const char* path, uint32_t type)
+    {
+        return AssetCatalog::FindItem(NameCrc(path), type);
+    }
+    EngineTest::RecordingHooks hooks;
+};
+
+TEST_F(AssetHandlerTest, UnicodeTextOfNBytesBecomesNOverTwoWideCharacters)
+{
+    const std::string text("H\0i\0\xAC\x20", 6);  // "Hi" and the euro sign, little-endian
+    StartWithPack({Asset("Shared/Text/hello.utxt", ASSET_TYPE_UNICODETEXT, text)});
+    AssetCatalogItem* item = Item("Shared/Text/hello.utxt", ASSET_TYPE_UNICODETEXT);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    ASSERT_EQ(item->mSize, 12u);
+    const auto* wide = static_cast<const uint32_t*>(item->mData);
+    EXPECT_EQ(wide[0], uint32_t('H'));
+    EXPECT_EQ(wide[1], uint32_t('i'));
+    EXPECT_EQ(wide[2], 0x20ACu);
+    EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
+    EXPECT_EQ(item->mData, nullptr);
+}
+
+TEST_F(AssetHandlerTest, AnUnloadHandlerLeavesAnItemOfAnotherKindAlone)
+{
+    StartWithPack({Asset("Shared/Scripts/a.lua", ASSET_TYPE_SCRIPT, "return 1")});
+    AssetCatalogItem* item = Item("Shared/Scripts/a.lua", ASSET_TYPE_SCRIPT);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    EXPECT_EQ(ItemText(item), "return 1");
+    void* data = item->mData;
+    MorvekUnloadUnicodeText(item, 0, true);
+    MorvekUnloadDefinitionAsset(item, 0, true);
+    MorvekUnloadRawAsset(item, 0, true);
+    EXPECT_EQ(item->mData, data);
+    EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
+    EXPECT_EQ(item->mData, nullptr);
+}
+
+TEST_F(AssetHandlerTest, ADefinitionLoadsFromItsPackedXmlAndTheGameSeesIt)
+{
+    StartWithPack({Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>")});
+    AssetCatalogItem* item = Item("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD);
+    ASSERT_NE(item, nullptr);
+    hooks.calls.clear();
+    ASSERT_TRUE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    const auto* definition = static_cast<const Def::Definition*>(item->mData);
+    EXPECT_NE(definition->mData, nullptr);
+    EXPECT_EQ(hooks.Count("OnAssetLoaded"), 1u);
+    EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
+    EXPECT_EQ(item->mData, nullptr);
+}
+
+TEST_F(AssetHandlerTest, ADefinitionWithBadXmlFailsToLoad)
+{
+    StartWithPack({Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World><mNoSuchField>")});
+    AssetCatalogItem* item = Item("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    EXPECT_EQ(item->mData, nullptr);
+}
+
+TEST_F(AssetHandlerTest, DefinitionTypesAndSchemasAreSetUpOncePerProcess)
+{
+    hooks.calls.clear();
+    MorvekRegisterDefTypes();
+    MorvekLoadDefSchemas();
+    MorvekLoadDefSchemas();
+    MorvekRegisterDefTypes();
+    EXPECT_EQ(hooks.Count("RegisterGameDefTypes"), 0u);  // the fixture registered them already
+    EXPECT_LE(hooks.Count("LoadGameSchemas"), 1u);
+}
+
+} // namespace
