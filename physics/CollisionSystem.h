@@ -7,6 +7,8 @@ public:
     static CollisionSystem* Get(); // the process-wide system, built on first use
 
     virtual ~CollisionSystem();
+    virtual void InitPostWorldLoad() {}
+    virtual void WorldUnLoad() {}
     virtual void BeginFrame();
     virtual void DeliverDeferredResults();
 

@@ -12,6 +12,7 @@ class GameManager {
 public:
     GameManager();
     virtual ~GameManager();
+    virtual void InitPostWorldLoad() {}
 
     static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
     static void operator delete(void* block);

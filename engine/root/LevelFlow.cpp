@@ -1,24 +1,58 @@
 #include "engine/root/LevelFlow.h"
 
+#include "engine/entity/ManagersRegistry.h"
+#include "engine/entity/PathTable.h"
+#include "engine/entity/PhantomPool.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/EngineFrame.h"
-#include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
+#include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "physics/CollisionSystem.h"
 
 #include <cstring>
 #include <string>
 #include <strings.h>
 
+void MorvekWorkerBarrier();  // LevelLoad.cpp
+
 namespace {
 
-std::string gCurrentLevelName;
+bool gTransitionPending = false;
+int gTransitionDelay = 0;
+bool gReenableWorkers = false;
 
 } // namespace
+
+void MorvekEngine::RequestLevelTransition(int kind, int argument)
+{
+    gTransitionPending = true;
+    transitionKind = kind;
+    transitionArgument = argument;
+    if (kind == 1 && Morvek::gpGameHooks)
+        Morvek::gpGameHooks->NotifyCurrentLevel(MorvekGetCurrentLevelName());
+}
+
+void MorvekEngine::LoadLevel(const char* name, int argument, bool fullLoad)
+{
+    const char* level = name ? name : "";
+    gTransitionPending = true;
+    transitionKind = 1;
+    transitionArgument = argument;
+    if (!fullLoad && std::strcmp(level, MorvekGetCurrentLevelName()) == 0)
+        transitionKind = 0;
+    MorvekSetCurrentLevelName(level);
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->NotifyCurrentLevel(level);
+}
 
 bool MorvekIsPresentationName(const char* name)
 {
@@ -28,63 +62,131 @@ bool MorvekIsPresentationName(const char* name)
 
 bool MorvekHandleNonWorldLevel(const char* name, const char*)
 {
-    if (!name || !*name || !MorvekIsPresentationName(name))
+    if (!name || !*name)
         return false;
+    const bool presentation = MorvekIsPresentationName(name);
+    uint32_t type = 0;
+    if (!presentation) {
+        // An asset preview: the catalog must know the asset by its name.
+        uint32_t nameCrc = 0;
+        if (AssetCatalog::ParseAssetName(name, &nameCrc, &type, false) != 0 ||
+            AssetCatalog::FindItem(nameCrc, type) == nullptr)
+            return false;
+    }
     MorvekSetGameState(Morvek::kGameStateLoading);
-    gCurrentLevelName = name;
-    MorvekSetGameState(Morvek::kGameStatePresentation);
+    MorvekSetCurrentLevelName(name);
+    if (presentation) {
+        MorvekOpenPersistentPacks();
+        if (gpMorvekEngine)
+            gpMorvekEngine->hudAllowed = true;
+        MorvekSetGameState(Morvek::kGameStatePresentation);
+        return true;
+    }
+    uint32_t nameCrc = 0;
+    AssetCatalog::ParseAssetName(name, &nameCrc, &type, false);
+    if (AssetCatalogItem* item = AssetCatalog::FindItem(nameCrc, type)) {
+        // Any other kind: loaded once, held and let go again.
+        if (AssetCatalog::LockAsset(item))
+            AssetCatalog::UnlockAsset(item);
+    }
+    MorvekSetGameState(Morvek::kGameStatePreview);
     return true;
 }
 
-bool MorvekLoadWorld(const char* name, bool)
+void MorvekUnloadWorld(bool reload)
 {
-    MorvekSetGameState(Morvek::kGameStateLoading);
-    if (Morvek::gpGameHooks)
-        Morvek::gpGameHooks->PreLoadWorld();
-    gCurrentLevelName = name ? name : "";
-    AssetCatalogState* catalog = AssetCatalog::State();
-    if (gCurrentLevelName.empty() || !catalog || !AssetCatalog::OpenLevelPack(catalog, gCurrentLevelName.c_str()))
-        return false;
-    if (Morvek::gpGameHooks)
-        Morvek::gpGameHooks->PostLoadWorld();
-    if (gpMorvekEngine)
-        gpMorvekEngine->firstFrameDone = false;
-    MorvekSetGameState(Morvek::kGameStateWorld);
-    return true;
-}
-
-void MorvekUnloadWorld(bool)
-{
-    if (Morvek::gpGameHooks)
-        Morvek::gpGameHooks->PreUnloadWorld();
+    using namespace Morvek;
+    MorvekEngine* engine = gpMorvekEngine;
+    JovHeapReportBeforeUnload();
+    if (engine) {
+        engine->renderResetCountdown = 10;
+        if (!reload && !engine->noAudio)
+            MorvekForgetLoadedAudioBanks();
+        engine->resumeFlag = false;
+    }
+    if (gpManagersRegistry)
+        gpManagersRegistry->WorldUnLoad();
+    if (gpKivraManager)
+        gpKivraManager->WorldUnLoad();
+    if (gpGameHooks)
+        gpGameHooks->PreUnloadWorld();
+    if (gpFullScreenEffectsMgr)
+        gpFullScreenEffectsMgr->Reset();
+    PhantomPoolClear();
+    if (GetRenTable().records)
+        RenDestroyAll(reload);
+    MorvekReleaseWorldDefinition();
+    if (gpGameHooks)
+        gpGameHooks->PostUnloadWorld();
     MorvekLua::Reset();  // scripts forget the world, then a full collection
-    if (AssetCatalogState* catalog = AssetCatalog::State())
-        AssetCatalog::CloseLevelPack(catalog);
-    if (Morvek::gpGameHooks)
-        Morvek::gpGameHooks->PostUnloadWorld();
+    CollisionSystem::Get()->WorldUnLoad();
+    if (gpManagersRegistry)
+        gpManagersRegistry->PostWorldUnLoad();
+    if (AssetCatalogState* catalog = AssetCatalog::State()) {
+        if (!reload)
+            AssetCatalog::CloseAllExtraPacks();
+        AssetCatalog::WaitForPackLoad(catalog);
+        if (!reload)
+            AssetCatalog::CloseLevelPack(catalog);
+    }
+    GetPathTable().Clear();
+    for (const uint32_t type : {ASSET_TYPE_CHORE_SET, ASSET_TYPE_CHORE_SET_GROUP, ASSET_TYPE_MATERIAL,
+                                ASSET_TYPE_SHADERVARIATIONFILE_D, ASSET_TYPE_VISUALFX, ASSET_TYPE_VISUALFX_POOL})
+        AssetCatalog::UnloadAssetsOfType(type, false);
+    MorvekWorkerBarrier();
+    JovHeapReportAfterUnload();
 }
 
-void MorvekLevelTransitionStep(MorvekEngine* engine)
+bool MorvekLevelTransitionStep(MorvekEngine* engine, bool force)
 {
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->PreLevelTransition();
-    if (engine->transitionKind < 0)
-        return;
+    if (engine->transitionKind == 2) {
+        if (gTransitionDelay != 2) {
+            ++gTransitionDelay;
+            return false;
+        }
+        gTransitionPending = true;
+        engine->transitionKind = 0;
+        engine->transitionArgument = 0;
+        gTransitionDelay = 0;
+    }
+    if (!force && engine->transitionKind == -1)
+        return false;
+    if (force) {
+        if (JOVMultiprocIsEnabled()) {
+            JOVMultiprocSetEnabled(false);
+            gTransitionPending = true;
+            engine->transitionKind = 2;
+            engine->transitionArgument = 0;
+            gReenableWorkers = true;
+            return false;
+        }
+        gTransitionPending = true;
+        engine->transitionKind = 0;
+        engine->transitionArgument = 0;
+    }
+    if (engine->transitionKind == 0 || engine->transitionKind == 1) {
+        const bool reload = engine->transitionKind == 0;
+        if (gReenableWorkers)
+            JOVMultiprocSetEnabled(true);
+        MorvekUnloadWorld(reload);
+        const std::string level = MorvekGetCurrentLevelName();
+        if (!MorvekHandleNonWorldLevel(level.c_str(), engine->currentLevelArgument.c_str()))
+            MorvekLoadWorld(level.c_str(), reload);
+        if (gReenableWorkers) {
+            JOVMultiprocSetEnabled(true);
+            gReenableWorkers = false;
+        }
+    }
     engine->transitionKind = -1;
-    const std::string level = gCurrentLevelName;
-    MorvekUnloadWorld(true);
-    if (!MorvekHandleNonWorldLevel(level.c_str(), engine->currentLevelArgument.c_str()))
-        MorvekLoadWorld(level.c_str(), true);
+    gTransitionPending = false;
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->PostLevelTransition();
+    return true;
 }
 
 void MorvekPlayQueuedMovies(MorvekEngine* engine)
 {
     engine->movieCount = 0;
-}
-
-const char* MorvekGetCurrentLevelName()
-{
-    return gCurrentLevelName.c_str();
 }

@@ -53,6 +53,12 @@ public:
     // folder), with a location and a light component the description is
     // applied to. Null when the entity cannot be made.
     Morvek::LightComp* CreateLight(const Morvek::LightDesc& desc, bool dynamic);
+    // Level transitions, carried out at the end of the frame: kind 0 reloads
+    // the current level, 1 loads the current level name, 2 reloads two
+    // frames later. LoadLevel names the level; the same name without a full
+    // load is a reload.
+    void RequestLevelTransition(int kind, int argument);
+    void LoadLevel(const char* name, int argument, bool fullLoad);
 
     MorvekInput* input = nullptr;
     uint8_t* physicsMemory = nullptr;

@@ -9,6 +9,7 @@ class TargetingManager {
 public:
     TargetingManager();
     virtual ~TargetingManager();
+    virtual void InitPostWorldLoad() {}
 
 };
 

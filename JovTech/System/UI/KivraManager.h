@@ -9,6 +9,8 @@ class KivraManager {
 public:
     KivraManager();
     virtual ~KivraManager();
+    virtual void InitPostWorldLoad() {}
+    virtual void WorldUnLoad() {}
 
     virtual void ThinkAll();
     virtual void FinishLoad(); // the UI's work after a load

@@ -9,6 +9,7 @@ class RegionManager {
 public:
     RegionManager();
     virtual ~RegionManager();
+    virtual void InitPostWorldLoad() {}
 
     virtual void SetLanguage(const char* code); // at most 10 characters are kept
     virtual void LoadStringTables();

@@ -255,6 +255,8 @@ TEST_F(EngineEntryTest, DocumentingTheBlocksWritesTheFileAndEndsWithZero)
 
 TEST_F(EngineEntryTest, AFailedFirstWorldLoadStillRunsTheLoopAndGives80)
 {
+    // The campaign's start level has no pack.
+    GameManager::GetCampaignState()->AddStateMachine({"qv_frontendintro.xni", {"nosuchlevel"}});
     EXPECT_EQ(MorvekEngineMain(), kExitFirstLoadFailed);
     EXPECT_EQ(hooks.calls.front(), "CreateGameSystems");
     EXPECT_EQ(gGameSystemsResult, 7);

@@ -1,0 +1,288 @@
+#include "engine/root/LevelLoad.h"
+
+#include "engine/entity/LightManager.h"
+#include "engine/entity/ManagersRegistry.h"
+#include "engine/root/EngineFrame.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/EngineServices.h"
+
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "JovTech/Core/LibJOV/JovFile.h"
+#include "JovTech/Core/LibJOV/JovProfile.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "JovTech/System/UI/RegionManager.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "game/components/AudioManager.h"
+#include "game/components/BreakableManager.h"
+#include "game/components/RewardManager.h"
+#include "game/components/ScriptManager.h"
+#include "game/components/SocialManager.h"
+#include "game/locomotion/CoverPointManager.h"
+#include "game/locomotion/NavManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/powers/TargetingManager.h"
+#include "physics/CollisionSystem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kLevelNameSize = 260;
+constexpr int kBarrierJobs = 16;
+constexpr uint32_t kHeapCompactJobCrc = 0x3D088889;
+
+std::string gCurrentLevelName;
+char gLevelNameBuffer[kLevelNameSize] = {};
+std::vector<std::string> gExtraPacks;
+std::vector<std::string> gPersistentPacks;
+std::vector<std::string> gExtraAudioBanks;
+std::vector<std::string> gLoadedAudioBanks;
+AssetCatalogItem* gWorldItem = nullptr;  // the world definition, held while the world lives
+
+void AppendOnce(std::vector<std::string>& list, const char* name)
+{
+    if (std::find(list.begin(), list.end(), name) == list.end())
+        list.emplace_back(name);
+}
+
+// Runs one post-load step in a profiling zone named after it.
+template <class Step>
+void Zoned(const char* name, Step step)
+{
+    JovProfileZone zone{name};
+    ProfileZoneBegin(0, &zone);
+    step();
+    ProfileZoneEnd();
+}
+
+void CompactHeapJob(void*, uintptr_t)
+{
+    JovHeapCompact();
+}
+
+} // namespace
+
+// Waits until no worker still runs a job that belongs to the load: every
+// worker takes one of the jobs, which only compact the heap.
+void MorvekWorkerBarrier()
+{
+    uint32_t jobs[kBarrierJobs] = {};
+    for (uint32_t& job : jobs)
+        job = JOVMultiprocCall(CompactHeapJob, nullptr, 0, kHeapCompactJobCrc);
+    for (const uint32_t job : jobs)
+        if (job != 0)
+            JOVMultiprocWaitUntilFinished(job);
+}
+
+void MorvekReadLevelPackList(const char* levelName, std::vector<std::string>* out)
+{
+    out->clear();
+    const char* name = levelName ? levelName : "";
+    char path[256];
+    std::snprintf(path, sizeof path, "LevelPacks\\ComboPacks\\PacksThatLevelsUse\\%s.csv", name);
+    JovInFile file;
+    std::string text;
+    if (file.Open(path)) {
+        text.resize(size_t(file.BytesLeft()));
+        text.resize(file.Read(text.data(), text.size()));
+    }
+    if (text.empty()) {
+        out->emplace_back(name);
+        return;
+    }
+    // A list whose first byte has the high bit set is stored inverted.
+    if (static_cast<unsigned char>(text[0]) & 0x80)
+        for (char& c : text)
+            c = char(~static_cast<unsigned char>(c));
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        if (end > start)
+            out->push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void MorvekRegisterExtraPack(const char* name, bool withAudio)
+{
+    if (!name || !*name)
+        return;
+    AppendOnce(gExtraPacks, name);
+    if (withAudio)
+        AppendOnce(gExtraAudioBanks, name);
+}
+
+void MorvekAddPersistentPack(const char* name)
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    if (name && *name && catalog && AssetCatalog::LevelPackExists(catalog, name))
+        AppendOnce(gPersistentPacks, name);
+}
+
+void MorvekRemovePersistentPack(const char* name)
+{
+    if (name)
+        gPersistentPacks.erase(std::remove(gPersistentPacks.begin(), gPersistentPacks.end(), name),
+                               gPersistentPacks.end());
+}
+
+void MorvekOpenPersistentPacks()
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    for (const std::string& name : gPersistentPacks)
+        if (!AssetCatalog::LoadPackByName(catalog, name.c_str(), 0))
+            std::fprintf(stderr, "pack \"%s\" cannot be opened\n", name.c_str());
+}
+
+void MorvekClearLevelLists()
+{
+    gExtraPacks.clear();
+    gPersistentPacks.clear();
+    gExtraAudioBanks.clear();
+    gLoadedAudioBanks.clear();
+}
+
+const std::vector<std::string>& MorvekExtraPacks() { return gExtraPacks; }
+const std::vector<std::string>& MorvekPersistentPacks() { return gPersistentPacks; }
+const std::vector<std::string>& MorvekLoadedAudioBanks() { return gLoadedAudioBanks; }
+void MorvekForgetLoadedAudioBanks() { gLoadedAudioBanks.clear(); }
+
+void MorvekReleaseWorldDefinition()
+{
+    if (gWorldItem && AssetCatalog::State())
+        AssetCatalog::UnlockAsset(gWorldItem);
+    gWorldItem = nullptr;
+}
+
+void MorvekSetCurrentLevelName(const char* name) { gCurrentLevelName = name ? name : ""; }
+const char* MorvekGetCurrentLevelName() { return gCurrentLevelName.c_str(); }
+
+void MorvekPostLoadWorldSteps()
+{
+    using namespace Morvek;
+    if (gpRegionManager)
+        Zoned("GetRegionMgr()->InitPostWorldLoad()", [] { gpRegionManager->InitPostWorldLoad(); });
+    if (gpNavManager)
+        Zoned("GetNavMgr()->InitPostWorldLoad()", [] { gpNavManager->InitPostWorldLoad(); });
+    if (gpCoverPointManager)
+        Zoned("GetCoverPointMgr()->InitPostWorldLoad()", [] { gpCoverPointManager->InitPostWorldLoad(); });
+    if (gpTargetingManager)
+        Zoned("GetTargetingManager()->InitPostWorldLoad()", [] { gpTargetingManager->InitPostWorldLoad(); });
+    if (gpAnimationManager)
+        Zoned("GetAnimationMgr()->InitPostWorldLoad()", [] { gpAnimationManager->InitPostWorldLoad(); });
+    if (gpGameManager)
+        Zoned("GetGameMgr()->InitPostWorldLoad()", [] { gpGameManager->InitPostWorldLoad(); });
+    if (gpBreakableManager)
+        Zoned("GetBreakableMgr()->InitPostWorldLoad()", [] { gpBreakableManager->InitPostWorldLoad(); });
+    if (gpScriptManager)
+        Zoned("GetScriptMgr()->InitPostWorldLoad()", [] { gpScriptManager->InitPostWorldLoad(); });
+    if (gpLightManager)
+        Zoned("GetLightMgr()->InitPostWorldLoad()", [] { gpLightManager->InitPostWorldLoad(); });
+    if (gpManagersRegistry)
+        Zoned("gpManagersRegistry->InitPostWorldLoad()", [] { gpManagersRegistry->InitPostWorldLoad(); });
+    CollisionSystem::Get()->InitPostWorldLoad();
+    if (gpSocialManager)
+        gpSocialManager->InitPostWorldLoad();
+    if (gpAudioManager)
+        gpAudioManager->InitPostWorldLoad();
+    if (gpPlayerManager)
+        Zoned("MorvekPostLoadWorldSteps->GetPlayerMgr()->InitPostWorldLoad()",
+              [] { gpPlayerManager->InitPostWorldLoad(); });
+    if (gpKivraManager)
+        Zoned("GetKivraMgr()->InitPostWorldLoad()", [] { gpKivraManager->InitPostWorldLoad(); });
+    if (gpRewardManager)
+        gpRewardManager->InitPostWorldLoad();
+}
+
+bool MorvekLoadWorld(const char* name, bool reload)
+{
+    MorvekEngine* engine = gpMorvekEngine;
+    const char* level = name ? name : "";
+    if (engine) {
+        engine->SetIdleTimerEnabled(false);
+        engine->loading = true;
+        engine->loadCountdown = 2;
+    }
+    JovHeapReport("BEFORE loadworld", false);
+    MorvekSetGameState(Morvek::kGameStateLoading);
+    std::snprintf(gLevelNameBuffer, sizeof gLevelNameBuffer, "%s", level);
+
+    AssetCatalogState* catalog = AssetCatalog::State();
+    if (engine)
+        engine->firstFrameDone = false;
+
+    bool opened = true;
+    if (*level) {
+        opened = catalog && AssetCatalog::OpenLevelPack(catalog, level);
+        if (!opened)
+            std::fprintf(stderr, "level \"%s\": its pack cannot be opened\n", level);
+    }
+    std::vector<std::string> openedExtraPacks;
+    if (!reload && catalog) {
+        MorvekOpenPersistentPacks();
+        for (const std::string& pack : gExtraPacks)
+            if (AssetCatalog::LoadPackByName(catalog, pack.c_str(), 0))
+                openedExtraPacks.push_back(pack);
+        MorvekRegisterDefTypes();
+        MorvekLoadDefSchemas();
+    }
+    gExtraPacks.clear();
+
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PreLoadWorld();
+    gCurrentLevelName = level;
+
+    if (*level && !reload && !(engine && engine->noAudio)) {
+        std::vector<std::string> packList;
+        MorvekReadLevelPackList(level, &packList);
+        gLoadedAudioBanks = gExtraAudioBanks;
+        gLoadedAudioBanks.insert(gLoadedAudioBanks.begin(), "gp");
+        for (const std::string& pack : packList)
+            AppendOnce(gLoadedAudioBanks, pack.c_str());
+        gExtraAudioBanks.clear();
+    }
+
+    if (*level && opened && catalog) {
+        // An empty world definition populates nothing; the world's own
+        // entities come from its markers.
+        MorvekReleaseWorldDefinition();
+        if (AssetCatalogItem* world = AssetCatalog::FindItem(NameCrc(level), ASSET_TYPE_WORLD)) {
+            if (AssetCatalog::LockAsset(world))
+                gWorldItem = world;
+            else
+                std::fprintf(stderr, "level \"%s\": its world definition cannot be loaded\n", level);
+        }
+    }
+
+    MorvekPostLoadWorldSteps();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->PostLoadWorld();
+
+    if (catalog) {
+        AssetCatalog::UnloadAssetsOfType(ASSET_TYPE_MOVESET, false);
+        AssetCatalog::UnloadAssetsOfType(ASSET_TYPE_MARKER_SET, false);
+        AssetCatalog::UnloadStreamedAssets();
+    }
+    MorvekWorkerBarrier();
+
+    if (engine)
+        engine->loading = false;
+    JovHeapReport("AFTER loadworld", false);
+    if (engine && opened)
+        MorvekFinishAsyncUIWork(engine);
+    if (!opened)
+        return false;
+    MorvekSetGameState(Morvek::kGameStateWorld);
+    if (engine)
+        engine->SetIdleTimerEnabled(true);
+    return true;
+}

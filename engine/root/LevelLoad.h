@@ -1,0 +1,25 @@
+// World load: the level's packs, the post-load steps of every manager, and
+// the process-wide lists of packs and audio banks that go with a world.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool MorvekLoadWorld(const char* name, bool reload);   // false when a named level's pack cannot be opened
+void MorvekPostLoadWorldSteps();
+void MorvekReleaseWorldDefinition();                 // the world unload lets the loaded world definition go
+void MorvekReadLevelPackList(const char* levelName, std::vector<std::string>* out);
+
+void MorvekRegisterExtraPack(const char* name, bool withAudio);  // once per name
+void MorvekAddPersistentPack(const char* name);                   // once, when the catalog knows the pack
+void MorvekRemovePersistentPack(const char* name);
+void MorvekOpenPersistentPacks();
+void MorvekClearLevelLists();                                     // every list emptied (process exit, tests)
+
+const std::vector<std::string>& MorvekExtraPacks();
+const std::vector<std::string>& MorvekPersistentPacks();
+const std::vector<std::string>& MorvekLoadedAudioBanks();         // the banks loaded with the current world
+void MorvekForgetLoadedAudioBanks();
+
+void MorvekSetCurrentLevelName(const char* name);
+const char* MorvekGetCurrentLevelName();                          // "" before the first load

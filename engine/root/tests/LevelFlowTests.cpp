@@ -1,0 +1,247 @@
+// World load and unload on a test-written level pack, the level's pack
+// list, level transitions and the levels that are no world.
+#include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/LevelFlow.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/tests/EngineTestSupport.h"
+
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "JovTech/System/UI/RegionManager.h"
+#include "game/components/RewardManager.h"
+#include "game/locomotion/NavManager.h"
+#include "game/player/PlayerManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Log = std::vector<std::string>;
+Log gSteps;
+
+template <class Base>
+struct PostLoadRecorder : Base {
+    explicit PostLoadRecorder(const char* name) : name(name) {}
+    void InitPostWorldLoad() override { gSteps.emplace_back(name); }
+    const char* name;
+};
+
+// Records the game state at the game's load hooks.
+class StateHooks : public EngineTest::RecordingHooks {
+public:
+    void PreLoadWorld() override { states.push_back(gEngineGameState), Record("PreLoadWorld"); }
+    void PostLoadWorld() override { states.push_back(gEngineGameState), Record("PostLoadWorld"); }
+    std::vector<int> states;
+};
+
+class LevelFlowTest : public CatalogTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTest::SetUp();
+        MorvekResetEngineTime();
+        gEngineGameState = Morvek::kGameStateStart;
+        Morvek::gpGameHooks = &hooks;
+        MorvekRegisterDefTypes();
+        MorvekClearLevelLists();
+        MorvekSetCurrentLevelName("");
+        gSteps.clear();
+    }
+    void TearDown() override
+    {
+        MorvekReleaseWorldDefinition();
+        delete gpMorvekEngine;
+        gpMorvekEngine = nullptr;
+        Morvek::gpRegionManager = nullptr;
+        Morvek::gpNavManager = nullptr;
+        Morvek::gpPlayerManager = nullptr;
+        Morvek::gpKivraManager = nullptr;
+        Morvek::gpRewardManager = nullptr;
+        MorvekClearLevelLists();
+        MorvekSetCurrentLevelName("");
+        CatalogTest::TearDown();
+        Morvek::gpGameHooks = nullptr;
+        MorvekResetEngineTime();
+    }
+    void StartCatalogWithRoom()
+    {
+        WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "")});
+        WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>")});
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        MorvekInstallAssetHandlers();
+    }
+    MorvekEngine* MakeEngine()
+    {
+        gpMorvekEngine = new MorvekEngine;
+        gpMorvekEngine->noAudio = true;
+        return gpMorvekEngine;
+    }
+    StateHooks hooks;
+};
+
+TEST_F(LevelFlowTest, APackListIsReadPlainOrInvertedAndDefaultsToTheLevel)
+{
+    std::vector<std::string> packs;
+    MorvekReadLevelPackList("room", &packs);
+    EXPECT_EQ(packs, (Log{"room"}));
+
+    WriteFile("LevelPacks/ComboPacks/PacksThatLevelsUse/room.csv", "room\r\ncostume_a\n\nshared\r");
+    MorvekReadLevelPackList("room", &packs);
+    EXPECT_EQ(packs, (Log{"room", "costume_a", "shared"}));
+
+    std::string inverted = "hall\ncostume_b\n";
+    for (char& c : inverted)
+        c = char(~static_cast<unsigned char>(c));
+    ASSERT_TRUE(static_cast<unsigned char>(inverted[0]) & 0x80);
+    WriteFile("LevelPacks/ComboPacks/PacksThatLevelsUse/hall.csv", inverted);
+    MorvekReadLevelPackList("hall", &packs);
+    EXPECT_EQ(packs, (Log{"hall", "costume_b"}));
+}
+
+TEST_F(LevelFlowTest, AnEmptyWorldLoadsFromItsPackAndRunsThePostLoadStepsInOrder)
+{
+    StartCatalogWithRoom();
+    MakeEngine();
+    PostLoadRecorder<Morvek::RegionManager> region("Region");
+    PostLoadRecorder<Morvek::NavManager> nav("Nav");
+    PostLoadRecorder<Morvek::PlayerManager> player("Player");
+    PostLoadRecorder<Morvek::KivraManager> ui("UI");
+    PostLoadRecorder<Morvek::RewardManager> reward("Reward");
+    Morvek::gpRewardManager = &reward;
+    Morvek::gpKivraManager = &ui;
+    Morvek::gpPlayerManager = &player;
+    Morvek::gpNavManager = &nav;
+    Morvek::gpRegionManager = &region;
+
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    EXPECT_EQ(hooks.states, (std::vector<int>{Morvek::kGameStateLoading, Morvek::kGameStateLoading}));
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
+    EXPECT_EQ(gSteps, (Log{"Region", "Nav", "Player", "UI", "Reward"}));
+    EXPECT_EQ(gpMorvekEngine->loadCountdown, 2);
+    EXPECT_FALSE(gpMorvekEngine->loading);
+    EXPECT_STREQ(MorvekGetCurrentLevelName(), "room");
+    EXPECT_TRUE(AssetCatalog::LevelPack(AssetCatalog::State())->IsOpen());
+    const AssetCatalogItem* world = AssetCatalog::FindItem(NameCrc("Plenk/Levels/room/room.world.xml"), ASSET_TYPE_WORLD);
+    ASSERT_NE(world, nullptr);
+    EXPECT_NE(world->mData, nullptr);
+}
+
+TEST_F(LevelFlowTest, AnEmptyLevelNameStillRunsThePostLoadStepsAndEntersTheWorldState)
+{
+    StartCatalogWithRoom();
+    PostLoadRecorder<Morvek::NavManager> nav("Nav");
+    Morvek::gpNavManager = &nav;
+    EXPECT_TRUE(MorvekLoadWorld("", false));
+    EXPECT_EQ(gSteps, (Log{"Nav"}));
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
+}
+
+TEST_F(LevelFlowTest, ALevelWithoutAPackFailsWithoutEnteringTheWorldState)
+{
+    StartCatalogWithRoom();
+    EXPECT_FALSE(MorvekLoadWorld("nosuchlevel", false));
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateLoading);
+}
+
+TEST_F(LevelFlowTest, LoadingTheSameLevelAgainReloadsItAndKeepsItsPacks)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    const AssetPackDescriptor* level = AssetCatalog::LevelPack(AssetCatalog::State());
+    const auto* fileBefore = level->file.get();
+
+    engine->LoadLevel("room", 0, false);
+    EXPECT_EQ(engine->transitionKind, 0);
+    hooks.calls.clear();
+    EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+    EXPECT_EQ(engine->transitionKind, -1);
+    EXPECT_EQ(hooks.Count("PreUnloadWorld"), 1u);
+    EXPECT_EQ(hooks.Count("PreLoadWorld"), 1u);
+    EXPECT_EQ(hooks.Count("PostLevelTransition"), 1u);
+    EXPECT_TRUE(level->IsOpen());
+    EXPECT_EQ(level->file.get(), fileBefore);  // the pack stayed open
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
+
+    engine->LoadLevel("room", 0, true);  // a full load is no reload
+    EXPECT_EQ(engine->transitionKind, 1);
+    EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+}
+
+TEST_F(LevelFlowTest, WithoutARequestTheStepDoesNothing)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    EXPECT_FALSE(MorvekLevelTransitionStep(engine));
+    EXPECT_EQ(hooks.Count("PreUnloadWorld"), 0u);
+}
+
+TEST_F(LevelFlowTest, AForcedTransitionWithWorkersReloadsTwoFramesLater)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    JOVMultiprocInit(nullptr, nullptr);
+    JOVMultiprocSetEnabled(true);
+    hooks.calls.clear();
+
+    EXPECT_FALSE(MorvekLevelTransitionStep(engine, true));
+    EXPECT_FALSE(JOVMultiprocIsEnabled());
+    EXPECT_EQ(engine->transitionKind, 2);
+    EXPECT_FALSE(MorvekLevelTransitionStep(engine));
+    EXPECT_FALSE(MorvekLevelTransitionStep(engine));
+    EXPECT_EQ(hooks.Count("PreUnloadWorld"), 0u);
+    EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+    EXPECT_EQ(hooks.Count("PreUnloadWorld"), 1u);
+    EXPECT_EQ(hooks.Count("PreLoadWorld"), 1u);
+    EXPECT_TRUE(JOVMultiprocIsEnabled());
+    EXPECT_EQ(engine->transitionKind, -1);
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
+}
+
+TEST_F(LevelFlowTest, AForcedTransitionWithoutWorkersReloadsAtOnce)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    const bool wasEnabled = JOVMultiprocIsEnabled();
+    JOVMultiprocSetEnabled(false);
+    hooks.calls.clear();
+    EXPECT_TRUE(MorvekLevelTransitionStep(engine, true));
+    EXPECT_EQ(hooks.Count("PreLoadWorld"), 1u);
+    JOVMultiprocSetEnabled(wasEnabled);
+}
+
+TEST_F(LevelFlowTest, APresentationNameInAnyCaseIsANonWorldLevel)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    engine->LoadLevel("FOO.XNI", 0, false);
+    EXPECT_EQ(engine->transitionKind, 1);
+    EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStatePresentation);
+    EXPECT_EQ(hooks.Count("PreLoadWorld"), 0u);
+    EXPECT_STREQ(MorvekGetCurrentLevelName(), "FOO.XNI");
+}
+
+TEST_F(LevelFlowTest, ANameTheCatalogDoesNotKnowIsLoadedAsAWorld)
+{
+    StartCatalogWithRoom();
+    EXPECT_FALSE(MorvekHandleNonWorldLevel("", ""));
+    EXPECT_FALSE(MorvekHandleNonWorldLevel("room", ""));
+    EXPECT_FALSE(MorvekHandleNonWorldLevel("Shared/Scripts/missing.lua", ""));
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateStart);
+}
+
+TEST_F(LevelFlowTest, AnExtraPackRegisteredTwiceIsListedOnce)
+{
+    MorvekRegisterExtraPack("costume_a", true);
+    MorvekRegisterExtraPack("costume_a", true);
+    MorvekRegisterExtraPack("costume_b", false);
+    EXPECT_EQ(MorvekExtraPacks(), (Log{"costume_a", "costume_b"}));
+}
+
+} // namespace
