@@ -17,7 +17,7 @@ namespace QEL {
 namespace {
 
 constexpr size_t kMaxScreens = 16;
-constexpr SInt16 kMenuBarHeight = 4; // in the picture
+constexpr SInt16 kMenuBarHeight = 6; // in the picture
 
 struct Screen {
     CGDirectDisplayID display;

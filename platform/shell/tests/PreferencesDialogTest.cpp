@@ -9,11 +9,13 @@
 
 #include <Carbon/Controls.h>
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -317,4 +319,42 @@ TEST(KeyBindings, NamesReadBackOnlyWhenTheyMatchExactly)
         QEL::SetPrefValue(key, nullptr);
     QEL::SynchronizePrefs();
     QVOVT::ClearKeyTables();
+}
+
+TEST_F(PreferencesDialog, MonitorPickerDrawsTheScreensToScaleAndAClickChoosesOne)
+{
+    const std::string path = ShellTest::Root() + "/picker-script.txt";
+    // The one display, 1920 x 1200, fills the pane's height: x 50 ... 370 of
+    // the window, y 40 ... 240.
+    ShellTest::WriteFile(path, "Pick Monitor: click MONI:1 5 5\nPick Monitor: click MONI:1 150 100\nPick Monitor: click \"OK\"\n");
+    setenv("QEL_DIALOG_SCRIPT", path.c_str(), 1);
+    setenv("QEL_DIALOG_SNAPSHOT", ShellTest::Root().c_str(), 1);
+    CGDirectDisplayID display = 0;
+    testing::internal::CaptureStderr();
+    const OSStatus picked = QEL::PickMonitor(&display, nullptr);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    unsetenv("QEL_DIALOG_SNAPSHOT");
+    EXPECT_EQ(picked, noErr) << printed;
+    EXPECT_EQ(display, CGMainDisplayID());
+
+    SDL_Surface* image = SDL_LoadBMP((ShellTest::Root() + "/Pick Monitor.bmp").c_str());
+    ASSERT_NE(image, nullptr) << printed;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(image);
+    ASSERT_NE(rgba, nullptr);
+    const auto pixel = [&](int x, int y) {
+        const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+        return std::vector<int> {p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(30, 140), (std::vector<int> {255, 255, 255}));    // the pane's white beside the screen
+    EXPECT_EQ(pixel(210, 140), (std::vector<int> {0x52, 0x8A, 0xCC})); // the screen
+    EXPECT_EQ(pixel(210, 42), (std::vector<int> {0, 0, 0}));           // its thick frame: it is the chosen one
+    EXPECT_EQ(pixel(210, 45), (std::vector<int> {255, 255, 255}));     // the menu bar under the frame
+    SDL_FreeSurface(rgba);
+
+    ShellTest::WriteFile(path, "Pick Monitor: click \"Cancel\"\n");
+    setenv("QEL_DIALOG_SCRIPT", path.c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(QEL::PickMonitor(&display, nullptr), userCanceledErr);
+    testing::internal::GetCapturedStderr();
 }

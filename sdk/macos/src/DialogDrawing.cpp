@@ -77,6 +77,15 @@ bool Prepare(WindowRef window, View& view)
     return true;
 }
 
+// ImGui's built-in font has no ellipsis: "…" is drawn as three dots.
+std::string Shown(const std::string& text)
+{
+    std::string shown = text;
+    for (size_t at = shown.find("\xE2\x80\xA6"); at != std::string::npos; at = shown.find("\xE2\x80\xA6", at))
+        shown.replace(at, 3, "...");
+    return shown;
+}
+
 ImVec2 At(const Rect& r) { return ImVec2(r.left, r.top); }
 ImVec2 SizeOf(const Rect& r) { return ImVec2(static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)); }
 
@@ -136,7 +145,7 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
             ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.30f, 0.55f, 0.95f, 1));
             ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
         }
-        if (ImGui::Button(control->title.c_str(), size))
+        if (ImGui::Button(Shown(control->title).c_str(), size))
             clicks.push_back({control, 0});
         if (highlight)
             ImGui::PopStyleColor(3);
@@ -144,12 +153,12 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
     }
     case OpaqueControlRef::kCheck: {
         bool on = control->value != 0;
-        if (ImGui::Checkbox(control->title.c_str(), &on))
+        if (ImGui::Checkbox(Shown(control->title).c_str(), &on))
             clicks.push_back({control, 0});
         break;
     }
     case OpaqueControlRef::kRadio:
-        if (ImGui::RadioButton(control->title.c_str(), control->value != 0))
+        if (ImGui::RadioButton(Shown(control->title).c_str(), control->value != 0))
             clicks.push_back({control, 0});
         break;
     case OpaqueControlRef::kRadioGroup: {
@@ -158,7 +167,7 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
         for (SInt32 item = 1; item <= count; ++item) {
             ImGui::SetCursorPos(ImVec2(r.left, r.top + row * static_cast<float>(item - 1)));
             ImGui::PushID(item);
-            if (ImGui::RadioButton(MacStandIn::ControlItemText(control, item).c_str(), control->value == item))
+            if (ImGui::RadioButton(Shown(MacStandIn::ControlItemText(control, item)).c_str(), control->value == item))
                 clicks.push_back({control, item});
             ImGui::PopID();
         }
@@ -166,7 +175,7 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
     }
     case OpaqueControlRef::kPopup: {
         ImGui::SetNextItemWidth(size.x);
-        const std::string current = MacStandIn::ControlItemText(control, control->value);
+        const std::string current = Shown(MacStandIn::ControlItemText(control, control->value));
         if (ImGui::BeginCombo("##popup", current.c_str())) {
             for (SInt32 item = 1; item <= MacStandIn::ControlItemCount(control); ++item) {
                 if (MacStandIn::ControlItemText(control, item) == "-") {
@@ -175,7 +184,7 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
                 }
                 ImGui::PushID(item);
                 const ImGuiSelectableFlags flags = MacStandIn::ControlItemEnabled(control, item) ? 0 : ImGuiSelectableFlags_Disabled;
-                if (ImGui::Selectable(MacStandIn::ControlItemText(control, item).c_str(), control->value == item, flags))
+                if (ImGui::Selectable(Shown(MacStandIn::ControlItemText(control, item)).c_str(), control->value == item, flags))
                     clicks.push_back({control, item});
                 ImGui::PopID();
             }
@@ -185,7 +194,7 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
     }
     case OpaqueControlRef::kText:
         ImGui::PushTextWrapPos(r.right);
-        ImGui::TextUnformatted(control->title.c_str());
+        ImGui::TextUnformatted(Shown(control->title).c_str());
         ImGui::PopTextWrapPos();
         break;
     case OpaqueControlRef::kBox:
@@ -197,8 +206,13 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
             list->AddRectFilled(from, to, IM_COL32(255, 255, 255, 255));
         list->AddRect(from, to, IM_COL32(160, 160, 160, 255));
         if (!control->title.empty()) {
-            ImGui::SetCursorPos(ImVec2(r.left + 8, r.top - ImGui::GetTextLineHeight() / 2));
-            ImGui::TextUnformatted(control->title.c_str());
+            const std::string title = Shown(control->title);
+            const ImVec2 at(r.left + 8, r.top - ImGui::GetTextLineHeight() / 2);
+            const ImVec2 size = ImGui::CalcTextSize(title.c_str());
+            list->AddRectFilled(ImVec2(origin.x + at.x - 3, origin.y + at.y), ImVec2(origin.x + at.x + size.x + 3, origin.y + at.y + size.y),
+                                ImGui::GetColorU32(ImGuiCol_WindowBg));
+            ImGui::SetCursorPos(at);
+            ImGui::TextUnformatted(title.c_str());
         }
         if (control->kind == OpaqueControlRef::kPane)
             DrawPaneContent(control, list, origin);
