@@ -7,7 +7,6 @@
 
 #include <Carbon/Controls.h>
 #include <Carbon/Dialogs.h>
-#include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFStringFormat.h>
 
 #include <algorithm>
@@ -91,14 +90,6 @@ void SetEnabled(ControlRef control, bool enabled)
         DisableControl(control);
 }
 
-SInt32 NumberOf(CFDictionaryRef mode, CFStringRef key)
-{
-    SInt32 value = 0;
-    if (CFTypeRef number = CFDictionaryGetValue(mode, key); number && CFGetTypeID(number) == CFNumberGetTypeID())
-        CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
-    return value;
-}
-
 // The refresh rates the display offers at the chosen size, as 16.16 values.
 void RebuildRefreshList(DialogContext& c)
 {
@@ -108,18 +99,11 @@ void RebuildRefreshList(DialogContext& c)
     CFArrayRef modes = CGDisplayAvailableModes(display);
     for (CFIndex i = 0; modes && i < CFArrayGetCount(modes); ++i) {
         const auto mode = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(modes, i));
-        if (NumberOf(mode, kCGDisplayBitsPerPixel) != 32 || NumberOf(mode, kCGDisplayWidth) != c.width ||
-            NumberOf(mode, kCGDisplayHeight) != c.height)
+        if (GameDisplay::ModeNumber(mode, kCGDisplayBitsPerPixel) != 32 || GameDisplay::ModeNumber(mode, kCGDisplayWidth) != c.width ||
+            GameDisplay::ModeNumber(mode, kCGDisplayHeight) != c.height)
             continue;
-        double hertz = 0;
-        if (CFTypeRef value = CFDictionaryGetValue(mode, kCGDisplayRefreshRate); value && CFGetTypeID(value) == CFNumberGetTypeID())
-            CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &hertz);
-        const double scaled = std::clamp(hertz * 65536.0, 0.0, static_cast<double>(INT32_MAX));
-        const Fixed rate = static_cast<Fixed>(scaled);
-        CFTypeRef stretchedValue = CFDictionaryGetValue(mode, kCGDisplayModeIsStretched);
-        const bool stretched = stretchedValue && CFGetTypeID(stretchedValue) == CFBooleanGetTypeID() &&
-                               CFBooleanGetValue(static_cast<CFBooleanRef>(stretchedValue));
-        if (!filter || filter(display, c.width, c.height, 32, rate, stretched))
+        const Fixed rate = static_cast<Fixed>(std::clamp(GameDisplay::ModeRefresh(mode) * 65536.0, 0.0, static_cast<double>(INT32_MAX)));
+        if (!filter || filter(display, c.width, c.height, 32, rate, GameDisplay::ModeIsStretched(mode)))
             c.rates.push_back(rate);
     }
     c.rates.erase(std::remove(c.rates.begin(), c.rates.end(), 0), c.rates.end());

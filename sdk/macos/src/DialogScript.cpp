@@ -92,26 +92,11 @@ bool ParseLine(const std::string& raw, int number, Action* action)
     return true;
 }
 
-bool ParseID(const std::string& text, ControlID* id)
-{
-    if (text.size() < 6 || text[4] != ':')
-        return false;
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str() + 5, &end, 10);
-    if (*end != 0)
-        return false;
-    UInt32 signature = 0;
-    for (size_t i = 0; i < 4; ++i)
-        signature = signature << 8 | static_cast<unsigned char>(text[i]);
-    *id = ControlID {signature, static_cast<SInt32>(number)};
-    return true;
-}
-
 ControlRef FindControl(WindowRef window, const std::string& word)
 {
     ControlID id;
     ControlRef control = nullptr;
-    if (ParseID(word, &id))
+    if (MacStandIn::ParseControlID(word, &id))
         return GetControlByID(window, &id, &control) == noErr ? control : nullptr;
     if (const MacStandIn::NibWindow* record = MacStandIn::FindNibWindow(window))
         for (ControlRef c : record->controls)

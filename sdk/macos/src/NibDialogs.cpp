@@ -99,19 +99,6 @@ UInt32 FourCharCodeOf(const std::string& text)
     return code;
 }
 
-// "SIGN:n"
-bool ParseControlID(const std::string& text, ControlID* id)
-{
-    if (text.size() < 6 || text[4] != ':')
-        return false;
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str() + 5, &end, 10);
-    if (*end != 0)
-        return false;
-    *id = ControlID {FourCharCodeOf(text.substr(0, 4)), static_cast<SInt32>(number)};
-    return true;
-}
-
 bool KindOf(const std::string& name, OpaqueControlRef::Kind* kind)
 {
     static const std::pair<const char*, OpaqueControlRef::Kind> kKinds[] = {
@@ -149,7 +136,7 @@ OSStatus MakeControl(WindowRef window, CFDictionaryRef description, ControlRef* 
                            static_cast<SInt16>(frame[0] + frame[2])};
     control->title = StringIn(description, "Title");
     const std::string id = StringIn(description, "ID");
-    if (!id.empty() && !ParseControlID(id, &control->id)) {
+    if (!id.empty() && !MacStandIn::ParseControlID(id, &control->id)) {
         delete control;
         return kIBCarbonRuntimeObjectNotOfRequestedType;
     }
@@ -308,6 +295,18 @@ void PressDefaultAnswer(WindowRef front)
 } // namespace
 
 namespace MacStandIn {
+
+bool ParseControlID(const std::string& text, ControlID* id)
+{
+    if (text.size() < 6 || text[4] != ':')
+        return false;
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str() + 5, &end, 10);
+    if (*end != 0)
+        return false;
+    *id = ControlID {FourCharCodeOf(text.substr(0, 4)), static_cast<SInt32>(number)};
+    return true;
+}
 
 NibWindow* FindNibWindow(WindowRef window)
 {

@@ -57,6 +57,7 @@ struct NibWindow {
     WindowRef sheetParent = nullptr; // for a shown sheet: the window it is on
 };
 
+bool ParseControlID(const std::string& text, ControlID* id); // "SIGN:n"
 NibWindow* FindNibWindow(WindowRef window); // null for other windows
 std::string NibWindowName(WindowRef window);
 WindowRef FrontModalWindow(WindowRef window); // the sheet shown on it (and on that), else the window

@@ -4,6 +4,7 @@
 #include "Carbon/Controls.h"
 #include "Carbon/Nibs.h"
 #include "sdk/macos/tests/TempFolder.h"
+#include "sdk/macos/tests/TestNib.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -15,23 +16,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kNib = R"(<plist><dict>
-  <key>Dialog</key><dict>
-    <key>Title</key><string>On a display</string>
-    <key>Size</key><array><integer>320</integer><integer>160</integer></array>
-    <key>Controls</key><array>
-      <dict><key>Kind</key><string>check</string><key>ID</key><string>TEST:1</string><key>Title</key><string>Remember</string>
-            <key>Frame</key><array><integer>20</integer><integer>20</integer><integer>200</integer><integer>20</integer></array></dict>
-      <dict><key>Kind</key><string>button</string><key>Title</key><string>Cancel</string><key>Command</key><string>not!</string>
-            <key>Cancel</key><true/>
-            <key>Frame</key><array><integer>110</integer><integer>110</integer><integer>90</integer><integer>30</integer></array></dict>
-      <dict><key>Kind</key><string>button</string><key>Title</key><string>OK</string><key>Command</key><string>ok  </string>
-            <key>Default</key><true/>
-            <key>Frame</key><array><integer>210</integer><integer>110</integer><integer>90</integer><integer>30</integer></array></dict>
-    </array>
-  </dict>
-</dict></plist>)";
 
 struct Session {
     WindowRef window = nullptr;
@@ -102,13 +86,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (xvfb-run)";
-        folder.Write("Test.app/Contents/Info.plist", "<plist><dict><key>CFBundleName</key><string>T</string></dict></plist>");
-        folder.Write("Test.app/Contents/Resources/Test.nib", kNib);
-        const std::string path = folder.path + "/Test.app";
-        CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.data()),
-                                                               static_cast<CFIndex>(path.size()), true);
-        bundle = CFBundleCreate(nullptr, url);
-        CFRelease(url);
+        bundle = MacStandInTest::CreateTestBundle(folder);
         ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Test"), &nib), noErr);
         ASSERT_EQ(CreateWindowFromNib(nib, CFSTR("Dialog"), &session.window), noErr);
         static const EventTypeSpec kCommand = {kEventClassCommand, kEventCommandProcess};
@@ -141,7 +119,7 @@ TEST_F(NibDialogsOnDisplay, MouseClicksPressTheControlsUnderThePointer)
     setenv("QEL_DIALOG_SNAPSHOT", folder.path.c_str(), 1);
     Person person(WindowID());
     person.Start({person.Move(30, 30), person.Button(30, 30, true), person.Button(30, 30, false), // the check box
-                  person.Move(255, 125), person.Button(255, 125, true), person.Button(255, 125, false)}); // OK
+                  person.Move(240, 172), person.Button(240, 172, true), person.Button(240, 172, false)}); // OK
     ASSERT_EQ(RunAppModalLoopForWindow(session.window), noErr);
     EXPECT_EQ(session.commands, (std::vector<UInt32> {kHICommandOK}));
     const ControlID check {'TEST', 1};
@@ -155,9 +133,9 @@ TEST_F(NibDialogsOnDisplay, MouseClicksPressTheControlsUnderThePointer)
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(image);
     ASSERT_NE(rgba, nullptr);
-    EXPECT_EQ(rgba->w, 320);
+    EXPECT_EQ(rgba->w, 300);
     const Uint8* grey = static_cast<const Uint8*>(rgba->pixels) + 5 * rgba->pitch + 5 * 4;
-    const Uint8* ok = static_cast<const Uint8*>(rgba->pixels) + 115 * rgba->pitch + 215 * 4;
+    const Uint8* ok = static_cast<const Uint8*>(rgba->pixels) + 165 * rgba->pitch + 205 * 4;
     EXPECT_EQ(grey[0], 237);
     EXPECT_GT(ok[2], 150);
     EXPECT_LT(ok[0], 120);
