@@ -200,7 +200,10 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
         return D3DERR_INVALIDCALL;
     PrepareFixedFunction();
     bool immediate = false;
-    if (const HRESULT result = SetupVertexArrays(startVertex, &immediate); FAILED(result))
+    // The arrays point at the streams' first vertex and GL starts at the start
+    // vertex: re-pointing them for every start vertex made Mesa convert the
+    // rest of the buffer on each draw, halving the draws per second.
+    if (const HRESULT result = SetupVertexArrays(0, &immediate); FAILED(result))
         return result;
     if (!StreamsHold(startVertex, count))
         return D3DERR_INVALIDCALL;
@@ -209,7 +212,7 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
     SetPretransformedMode(immediate);
     if (immediate)
         return DrawImmediate(mode, startVertex, count, nullptr, 0, 0, 0);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     return D3D_OK;
 }
 
@@ -462,6 +465,8 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
         glSecondaryColorPointerEXT(GL_BGRA, GL_UNSIGNED_BYTE, stride(map.specular),
                                    At(map.base[map.specular], layout(map.specular).specular));
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        if (mRenderStates.Get(D3DRS_COLORVERTEX) && mRenderStates.Get(D3DRS_SPECULARMATERIALSOURCE) == D3DMCS_COLOR2)
+            SpecularMaterialFromStream(map.specular, baseVertex);
     } else {
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glSecondaryColor3fEXT(0, 0, 0);
@@ -481,6 +486,24 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
         }
     }
     return D3D_OK;
+}
+
+// GL has no material colour that follows the secondary colour: the first
+// vertex's specular colour stands for the draw. A buffer in GL memory is
+// read through a read-only lock.
+void IDirect3DDevice_Mac::SpecularMaterialFromStream(int stream, UINT baseVertex)
+{
+    const Stream& s = mStreams[stream];
+    void* data = nullptr;
+    if (FAILED(s.buffer->Lock(s.offset + baseVertex * s.stride + static_cast<UINT>(s.buffer->Layout().specular), 4, &data, D3DLOCK_READONLY)))
+        return;
+    uint32_t argb;
+    std::memcpy(&argb, data, 4);
+    s.buffer->Unlock();
+    const GLfloat colour[4] = {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, colour);
+    mCache.Shadow().materialSpecular = (argb << 8) | (argb >> 24); // 0xRRGGBBAA
 }
 
 // Without a diffuse stream every vertex takes one colour: the material colour

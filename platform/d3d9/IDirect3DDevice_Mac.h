@@ -261,6 +261,7 @@ private:
                           UINT indexCount, UINT minVertex);
     bool IsPretransformedInput() const;
     void SetVertexColourFromMaterial();
+    void SpecularMaterialFromStream(int stream, UINT baseVertex);
     void SetupCombiner(int stage);
     void InitTransformsAndLights();
     void RebuildModelView();

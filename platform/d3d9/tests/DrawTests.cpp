@@ -53,17 +53,22 @@ std::vector<XyzColour> BigTriangle(D3DCOLOR colour)
     return v;
 }
 
-// A 1 x 1 texture of one colour: the least a stage needs to sample.
+// A 1 x 1 texture of one colour, or 1 x 2 of two (first row first in GL),
+// optionally marked as stored bottom row first: the least a stage needs to sample.
 class SolidTexture : public IDirect3DBaseTexture_Mac, public IDirect3DBaseTexture9 {
 public:
-    SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR argb) : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
+    SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR first, D3DCOLOR second = 0, bool flipped = false)
+        : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
     {
         GLuint name = 0;
         glGenTextures(1, &name);
         device->StateCache().BindTextureCached(GL_TEXTURE_2D, name, true);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &argb);
-        SetSize(1, 1, 1, 1);
+        const D3DCOLOR rows[2] = {first, second};
+        const int height = second != 0 ? 2 : 1;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows);
+        SetSize(1, static_cast<UINT>(height), 1, 1);
         SetGLTexture(GL_TEXTURE_2D, name);
+        SetFlags(false, false, flipped);
     }
     HRESULT QueryInterface(REFIID id, void** object) override
     {
@@ -174,6 +179,19 @@ TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
          },
          {{4, 4, {0, 255, 0, 255}}, {60, 2, {0, 255, 0, 255}}, {60, 60, {0, 0, 0, 255}}},
          0},
+        {"a strip that starts at vertex 2 of its buffer",
+         [this](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>* keep) {
+             const XyzColour v[6] = {{-1, -1, 0.5f, 0xFFFFFFFF}, {-1, 1, 0.5f, 0xFFFFFFFF},
+                                     {-1, -1, 0.5f, D3DCOLOR_XRGB(0, 255, 255)}, {-1, 1, 0.5f, D3DCOLOR_XRGB(0, 255, 255)},
+                                     {0, -1, 0.5f, D3DCOLOR_XRGB(0, 255, 255)}, {0, 1, 0.5f, D3DCOLOR_XRGB(0, 255, 255)}};
+             IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v, sizeof(v), 0);
+             keep->push_back(vb);
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             d->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+             EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 2, 2), D3D_OK);
+         },
+         {{8, 32, {0, 255, 255, 255}}, {56, 32, {0, 0, 0, 255}}},
+         0},
         {"an indexed quad from an index buffer, with a base vertex",
          [this](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>* keep) {
              // Two junk vertices first: the base vertex skips them.
@@ -196,10 +214,10 @@ TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
          },
          {{2, 2, {0, 0, 255, 255}}, {61, 61, {0, 0, 255, 255}}},
          0},
-        {"an XYZRHW fan through DrawIndexedPrimitiveUP",
+        {"an XYZRHW fan through DrawIndexedPrimitiveUP; rhw 0 is taken as 1",
          [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
              const RhwColour v[4] = {{0, 0, 0, 1, D3DCOLOR_XRGB(255, 255, 0)},
-                                     {32, 0, 0, 1, D3DCOLOR_XRGB(255, 255, 0)},
+                                     {32, 0, 0, 0, D3DCOLOR_XRGB(255, 255, 0)},
                                      {32, 32, 0, 1, D3DCOLOR_XRGB(255, 255, 0)},
                                      {0, 32, 0, 1, D3DCOLOR_XRGB(255, 255, 0)}};
              const WORD indices[4] = {0, 1, 2, 3};
@@ -253,6 +271,25 @@ TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
          },
          {{32, 32, {100, 100, 50, 255}}},
          2},
+        {"a texture stored bottom row first is sampled flipped while no shader is bound",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac* mac, std::vector<IUnknown*>* keep) {
+             auto* upright = new SolidTexture(mac, D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 255, 0));
+             auto* flipped = new SolidTexture(mac, D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 255, 0), true);
+             keep->insert(keep->end(), {static_cast<IDirect3DBaseTexture9*>(upright), static_cast<IDirect3DBaseTexture9*>(flipped)});
+             const D3DVIEWPORT9 left{0, 0, 32, 64, 0, 1}, right{32, 0, 32, 64, 0, 1};
+             XyzTex v[3];
+             for (int i = 0; i < 3; ++i)
+                 v[i] = XyzTex{kBig[i][0], kBig[i][1], 0.5f, 0xFFFFFFFF, 0.5f, 0.25f};
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+             d->SetViewport(&left);
+             d->SetTexture(0, upright);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(XyzTex)), D3D_OK);
+             d->SetViewport(&right);
+             d->SetTexture(0, flipped);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(XyzTex)), D3D_OK);
+         },
+         {{16, 32, {255, 0, 0, 255}}, {48, 32, {0, 255, 0, 255}}},
+         0},
         {"SELECTARG2 of TFACTOR gives the texture factor; a stage without a texture samples white",
          [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
              d->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(10, 20, 30));
@@ -675,4 +712,26 @@ TEST_F(DrawTest, OnlyManagedResourcesKeepAPriorityAndALevelOfDetail)
     EXPECT_EQ(managed->GetLOD(), 0u) << "one level: the LOD stays at the last level, 0";
     EXPECT_EQ(managed->GetLevelCount(), 1u);
     managed->Release();
+}
+
+TEST_F(DrawTest, ASpecularMaterialFromTheVertexColourTakesTheFirstVertexColour)
+{
+    struct XyzSpecular {
+        float x, y, z;
+        D3DCOLOR specular;
+    };
+    const XyzSpecular v[3] = {{-1, -1, 0.5f, D3DCOLOR_ARGB(255, 255, 0, 51)}, {-1, 3, 0.5f, 0}, {3, -1, 0.5f, 0}};
+    IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v, sizeof(v), 0);
+    mDevice->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+    mDevice->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_SPECULAR);
+    mDevice->SetStreamSource(0, vb, 0, sizeof(XyzSpecular));
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    GLfloat specular[4] = {};
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    EXPECT_FLOAT_EQ(specular[0], 1.0f);
+    EXPECT_FLOAT_EQ(specular[1], 0.0f);
+    EXPECT_FLOAT_EQ(specular[2], 0.2f);
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
 }
