@@ -358,3 +358,40 @@ TEST_F(PreferencesDialog, MonitorPickerDrawsTheScreensToScaleAndAClickChoosesOne
     EXPECT_EQ(QEL::PickMonitor(&display, nullptr), userCanceledErr);
     testing::internal::GetCapturedStderr();
 }
+
+TEST_F(PreferencesDialog, WindowModeDisablesSizesLargerThanTheScreen)
+{
+    const GameDisplay::Res fixed[] = {{1024, 768, 32, 0}, {2560, 1600, 32, 0}};
+    GameDisplay::SetResolutionList(fixed, 2);
+    QEL::SetPrefBool(CFSTR("QELFixedWindowedResolutions"), true);
+    GameDisplay::Settings settings;
+    GameDisplay::DefaultSettings(&settings);
+    settings.mode = GameDisplay::kModeWindow;
+    settings.width = 2560; // larger than the 1920 x 1200 display
+    settings.height = 1600;
+    settings.depth = 32;
+    settings.resFlags = 0;
+    WindowRef window = nullptr;
+    const GameDisplay::ModeFilter acceptAll = [](CGDirectDisplayID, SInt32, SInt32, SInt32, Fixed, bool) { return true; };
+    ASSERT_EQ(QEL::OpenPreferencesDialog(settings, &window, acceptAll), noErr);
+    const ControlID id {'PREF', 3};
+    ControlRef resolution = nullptr;
+    ASSERT_EQ(GetControlByID(window, &id, &resolution), noErr);
+    MenuRef menu = GetControlPopupMenuRef(resolution);
+    ASSERT_EQ(CountMenuItems(menu), 2);
+    EXPECT_TRUE(IsMenuItemEnabled(menu, 1));
+    EXPECT_FALSE(IsMenuItemEnabled(menu, 2));
+    EXPECT_EQ(GetControl32BitValue(resolution), 1); // the stored size could not be kept
+
+    const std::string path = ShellTest::Root() + "/dialog-script.txt";
+    ShellTest::WriteFile(path, "Preferences: click \"OK\"\n");
+    setenv("QEL_DIALOG_SCRIPT", path.c_str(), 1);
+    testing::internal::CaptureStderr();
+    GameDisplay::Settings chosen = settings;
+    EXPECT_EQ(QEL::RunPreferencesDialogModal(&chosen, window, true), noErr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(chosen.width, 1024);
+    EXPECT_EQ(chosen.height, 768);
+    GameDisplay::SetResolutionList(nullptr, 0);
+    QEL::SetPrefValue(CFSTR("QELFixedWindowedResolutions"), nullptr);
+}
