@@ -5,6 +5,7 @@
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineAllocation.h"
+#include "engine/root/LoadingScreen.h"
 #include "engine/root/fx/TransitionManager.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
@@ -427,6 +428,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
         MorvekExitProcess(kExitDeviceFailure);
     }
 
+    // While a movie plays, its service step updates the loading screen's text.
+    PlatformWrapperDX::Instance().SetAssetCallbacks(MorvekLoadingScreenText, nullptr, MorvekLoadingScreenSkipRefused);
     engine->inputHandler = new MorvekEngineInputHandler;
     engine->input = new MorvekInput;
     engine->input->Init(0, nullptr);

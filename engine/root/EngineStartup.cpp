@@ -5,6 +5,7 @@
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/MovieQueue.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -64,6 +65,7 @@ void MorvekRegisterDefTypes()
     EngineSchemaSteps steps;
     steps.mGameLayer = RegisterGameLayerSchemas;
     RegisterEngineSchemas(steps);
+    Morvek::RegisterFmvSubtitlesSchema();
     ProfileZoneEnd();
 }
 

@@ -185,8 +185,3 @@ bool MorvekLevelTransitionStep(MorvekEngine* engine, bool force)
         Morvek::gpGameHooks->PostLevelTransition();
     return true;
 }
-
-void MorvekPlayQueuedMovies(MorvekEngine* engine)
-{
-    engine->movieCount = 0;
-}

@@ -16,4 +16,4 @@ void MorvekUnloadWorld(bool reload);
 // True when a transition was carried out. The frame calls it every frame;
 // with force it restarts the level (two frames later while workers run).
 bool MorvekLevelTransitionStep(MorvekEngine* engine, bool force = false);
-void MorvekPlayQueuedMovies(MorvekEngine* engine);
+void MorvekPlayQueuedMovies(MorvekEngine* engine);   // the end-of-frame step: every queued movie, in order

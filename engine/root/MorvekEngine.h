@@ -121,7 +121,9 @@ public:
     bool moviePlaying = false;        // a full-screen movie plays
 
     // The movie queue and the loading-screen state.
-    const char* movieNames[kMaxQueuedMovies] = {};
+    std::string movieNames[kMaxQueuedMovies];   // copies of the queued names
+    bool QueueMovie(const char* name);          // false when 8 are queued (the name is dropped)
+    std::string TakeQueuedMovie();              // the first name, the rest moved up; "" when empty
     bool loadingScreenUp = false;
     bool loadDone = false;
 

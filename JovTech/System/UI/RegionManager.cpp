@@ -1,6 +1,7 @@
 #include "JovTech/System/UI/RegionManager.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace Morvek {
 
@@ -19,5 +20,39 @@ void RegionManager::SetLanguage(const char* code)
     m_language[length] = '\0';
 }
 void RegionManager::LoadStringTables() {}
+
+int RegionManager::ExpandLanguageTokens(char* out, size_t size, const char* text, bool noLanguage) const
+{
+    if (!out || size == 0)
+        return 0;
+    static const char* const kSpelled[] = {"fr", "de", "it", "es", "ru", "pl"};
+    bool spelled = false;
+    for (const char* code : kSpelled)
+        spelled = spelled || std::strcmp(m_language, code) == 0;
+    spelled = spelled && !noLanguage;
+    size_t length = 0;
+    const auto put = [&](char c) {
+        if (length + 1 < size)
+            out[length++] = c;
+    };
+    for (const char* p = text ? text : ""; *p;) {
+        const char* close = p[0] == '$' && p[1] == '(' ? std::strchr(p + 2, ')') : nullptr;
+        if (!close) {
+            put(*p++);
+            continue;
+        }
+        if (spelled)
+            for (const char* q = p + 2; q < close; ++q) {
+                if (*q == 'L')
+                    for (const char* c = m_language; *c; ++c)
+                        put(*c);
+                else
+                    put(*q);
+            }
+        p = close + 1;
+    }
+    out[length] = '\0';
+    return int(length);
+}
 
 } // namespace Morvek

@@ -17,7 +17,7 @@ protected:
     {
         CatalogTest::SetUp();
         Morvek::gpGameHooks = &hooks;
-        MorvekRegisterDefTypes();
+        EngineTest::RegisterEngineAssetTypes();
     }
     void TearDown() override
     {

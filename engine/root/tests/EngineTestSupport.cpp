@@ -1,5 +1,10 @@
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "engine/root/EngineStartup.h"
+#include "engine/root/MovieQueue.h"
+
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+
 #include <algorithm>
 
 namespace EngineTest {
@@ -59,6 +64,13 @@ void RecordingHooks::PostFrame()
 size_t RecordingHooks::Count(const std::string& call) const
 {
     return size_t(std::count(calls.begin(), calls.end(), call));
+}
+
+void RegisterEngineAssetTypes()
+{
+    MorvekRegisterDefTypes();
+    RegisterEngineSchemas(EngineSchemaSteps{});
+    Morvek::RegisterFmvSubtitlesSchema();
 }
 
 } // namespace EngineTest

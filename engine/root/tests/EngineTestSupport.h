@@ -60,4 +60,8 @@ public:
     size_t Count(const std::string& call) const;
 };
 
+// The engine's asset types again after a test emptied the asset-type
+// registry (definition types stay registered for the process).
+void RegisterEngineAssetTypes();
+
 } // namespace EngineTest

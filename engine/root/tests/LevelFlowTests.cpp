@@ -45,7 +45,7 @@ protected:
         MorvekResetEngineTime();
         gEngineGameState = Morvek::kGameStateStart;
         Morvek::gpGameHooks = &hooks;
-        MorvekRegisterDefTypes();
+        EngineTest::RegisterEngineAssetTypes();
         MorvekClearLevelLists();
         MorvekSetCurrentLevelName("");
         gSteps.clear();

@@ -1,0 +1,108 @@
+#include "engine/root/LoadingScreen.h"
+
+#include "engine/root/MovieQueue.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/Core/LibJOV/math/V4.h"
+#include "input/PlatformWrapperDX.h"
+
+#include <algorithm>
+#include <chrono>
+
+const char* const kLoadingHints[kLoadingHintCount] = {
+    "LOADINGSCREEN_ORSEKLUMICUBE", "LOADINGSCREEN_ACTIONCAM1",       "LOADINGSCREEN_ACTIONCAM2",
+    "LOADINGSCREEN_STRAKKEL",      "LOADINGSCREEN_CALVESH",          "LOADINGSCREEN_BLOCK",
+    "LOADINGSCREEN_COUNTER",       "LOADINGSCREEN_CUSTOMIZATION",    "LOADINGSCREEN_EVO",
+    "LOADINGSCREEN_FACTORIES",     "LOADINGSCREEN_VIRENTH",          "LOADINGSCREEN_VIRENTHANS",
+    "LOADINGSCREEN_VURORENERGY1_ALT", "LOADINGSCREEN_VURORGRIP",     "LOADINGSCREEN_VURORPOINTS1",
+    "LOADINGSCREEN_VURORPOINTS2",  "LOADINGSCREEN_VURORTALENT",      "LOADINGSCREEN_INCINERATOR",
+    "LOADINGSCREEN_TIZZIKS",       "LOADINGSCREEN_ORSEKLUMICUBE",    "LOADINGSCREEN_TARNWALD_1",
+    "LOADINGSCREEN_TARNWALD_2",    "LOADINGSCREEN_ILVERA",           "LOADINGSCREEN_PRONEATTACK",
+    "LOADINGSCREEN_PURGE",         "LOADINGSCREEN_RANKUP",           "LOADINGSCREEN_DREVANNE_1",
+    "LOADINGSCREEN_GLAIVEGEMS",    "LOADINGSCREEN_RUSTWARDENS",      "LOADINGSCREEN_SECONDARY",
+    "LOADINGSCREEN_OVVRANURRIM",   "LOADINGSCREEN_SHUTTLE",          "LOADINGSCREEN_DRAVNLUMICUBES",
+    "LOADINGSCREEN_SKYHOOK",       "LOADINGSCREEN_SUPERDREADHULL",   "LOADINGSCREEN_VELK",
+    "LOADINGSCREEN_TRAININGROOM",  "LOADINGSCREEN_WINDOWS",
+};
+
+namespace {
+
+constexpr float kFirstHintTime = 3.0f;
+constexpr float kHintInterval = 20.0f;
+constexpr float kSkipRefusedFade = 1.5f;
+
+using Clock = std::chrono::steady_clock;
+
+// Written by the thread that services the movie or draws the loading
+// screen; one thread at a time.
+struct TextState {
+    float fade = 0.0f;
+    bool loadingMode = true;
+    uint32_t textId = 0;
+    float elapsed = 0.0f;
+    float nextHint = 0.0f;
+    bool called = false;       // a call since the last movie preparation
+    Clock::time_point last{};
+};
+TextState gText;
+
+uint32_t HintId(int index)
+{
+    static uint32_t ids[kLoadingHintCount] = {};
+    if (ids[0] == 0)
+        for (int i = 0; i < kLoadingHintCount; ++i)
+            ids[i] = NameCrc(kLoadingHints[i]);
+    return ids[index];
+}
+
+} // namespace
+
+void MorvekResetLoadingScreenText()
+{
+    gText.fade = 0.0f;
+    gText.textId = 0;
+    gText.called = false;
+}
+
+void MorvekLoadingScreenText(float floor, bool loadingMode)
+{
+    const Clock::time_point now = Clock::now();
+    float step = 0.0f;
+    const bool first = !gText.called;
+    if (first) {
+        gText.elapsed = 0.0f;
+        gText.called = true;
+    } else {
+        step = std::max(0.0f, std::chrono::duration<float>(now - gText.last).count());
+    }
+    gText.last = now;
+    gText.elapsed = loadingMode ? gText.elapsed + step : PlatformWrapperDX::Instance().GetMovieTime();
+    gText.loadingMode = loadingMode;
+    gText.fade = gText.fade > step + floor ? gText.fade - step : floor;
+
+    if (loadingMode) {
+        if (first) {
+            gText.textId = NameCrc("LOADINGSCREEN_LOADING");
+            gText.nextHint = kFirstHintTime;
+        } else if (gText.elapsed >= gText.nextHint) {
+            const float f = VintraMath::BitsFloat((VintraMath::RandomSeedStep() >> 9) | 0x3F800000u);
+            const int index = int((f - 1.0f) * float(kLoadingHintCount) - 1e-6f);
+            gText.textId = HintId(std::clamp(index, 0, kLoadingHintCount - 1));
+            gText.nextHint += kHintInterval;
+        }
+        return;
+    }
+    const Morvek::FmvSubtitle* line = MorvekFindSubtitle(MorvekCurrentSubtitles(), gText.elapsed);
+    gText.textId = line && line->sSubtitleId ? NameCrc(line->sSubtitleId) : 0;
+}
+
+void MorvekLoadingScreenSkipRefused()
+{
+    gText.fade = kSkipRefusedFade;
+}
+
+uint32_t MorvekLoadingScreenTextId() { return gText.textId; }
+float MorvekLoadingScreenFade() { return gText.fade; }
+
+void MorvekWaitForLoadingScreenJob() {}

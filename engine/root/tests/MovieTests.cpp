@@ -1,0 +1,163 @@
+// The movie queue, the subtitle names a movie gives and the loading
+// screen's text.
+#include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/root/LevelFlow.h"
+#include "engine/root/LoadingScreen.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/MovieQueue.h"
+#include "engine/root/tests/EngineTestSupport.h"
+
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/System/UI/RegionManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MovieQueue, NineQueuedMoviesKeepTheFirstEightAsCopies)
+{
+    MorvekEngine engine;
+    std::string name;
+    for (int i = 1; i <= 9; ++i) {
+        name = "FMV\\story" + std::to_string(i) + ".wmv";
+        EXPECT_EQ(engine.QueueMovie(name.c_str()), i <= 8) << i;
+    }
+    name = "overwritten";
+    EXPECT_EQ(engine.movieCount, 8);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(engine.TakeQueuedMovie(), "FMV\\story" + std::to_string(i) + ".wmv");
+    EXPECT_EQ(engine.movieCount, 0);
+    EXPECT_EQ(engine.TakeQueuedMovie(), "");
+}
+
+TEST(MovieQueue, PlayingTheQueueEmptiesItAndSkipsMoviesThatCannotOpen)
+{
+    MorvekEngine engine;
+    engine.QueueMovie("FMV\\missing1.wmv");
+    engine.QueueMovie("FMV\\missing2.wmv");
+    engine.loadingScreenUp = true;  // the loading screen plays them during a load
+    MorvekPlayQueuedMovies(&engine);
+    EXPECT_EQ(engine.movieCount, 2);
+    engine.loadingScreenUp = false;
+    MorvekPlayQueuedMovies(&engine);
+    EXPECT_EQ(engine.movieCount, 0);
+    EXPECT_TRUE(engine.hudHidden);
+    EXPECT_TRUE(engine.idleTimerEnabled);
+}
+
+TEST(MovieQueue, SubtitlesAreNamedAfterTheMovieInItsFolder)
+{
+    const struct {
+        const char* movie;
+        const char* subtitles;
+    } cases[] = {
+        {"FMV\\intro_fr.wmv", "intro_fr.subtitle.xml"},
+        {"FMV\\FMV-LoadScreen.wmv", "FMV-LoadScreen.subtitle.xml"},
+        {"intro.wmv", ""},
+        {"FMV\\intro.bik", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MorvekSubtitleAssetName(c.movie), c.subtitles) << c.movie;
+    EXPECT_EQ(MorvekSubtitleAssetName(nullptr), "");
+}
+
+TEST(MovieQueue, TheLanguageTokenBecomesTheLanguageOrDisappears)
+{
+    Morvek::RegionManager region;
+    const struct {
+        const char* language;
+        const char* expanded;
+    } cases[] = {{"fr", "FMV\\intro_fr.wmv"}, {"pl", "FMV\\intro_pl.wmv"}, {"en", "FMV\\intro.wmv"}, {"jp", "FMV\\intro.wmv"}};
+    for (const auto& c : cases) {
+        region.SetLanguage(c.language);
+        char out[64];
+        const int length = region.ExpandLanguageTokens(out, sizeof out, "FMV\\intro$(_L).wmv", false);
+        EXPECT_STREQ(out, c.expanded) << c.language;
+        EXPECT_EQ(length, int(std::strlen(c.expanded)));
+    }
+    region.SetLanguage("fr");
+    char small[8];
+    region.ExpandLanguageTokens(small, sizeof small, "FMV\\intro$(_L).wmv", false);
+    EXPECT_STREQ(small, "FMV\\int");
+    char plain[64];
+    region.ExpandLanguageTokens(plain, sizeof plain, "FMV\\intro$(_L).wmv", true);
+    EXPECT_STREQ(plain, "FMV\\intro.wmv");
+}
+
+class MovieSubtitleTest : public CatalogTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTest::SetUp();
+        EngineTest::RegisterEngineAssetTypes();
+        region.SetLanguage("fr");
+        Morvek::gpRegionManager = &region;
+    }
+    void TearDown() override
+    {
+        MorvekPrepareMovie("");
+        Morvek::gpRegionManager = nullptr;
+        CatalogTest::TearDown();
+    }
+    static std::string Subtitles(const char* id, const char* start, const char* end)
+    {
+        return std::string("<FmvSubtitles><subtitles><FmvSubtitle><sSubtitleId>") + id + "</sSubtitleId><fStart>" + start +
+               "</fStart><fEnd>" + end + "</fEnd></FmvSubtitle></subtitles></FmvSubtitles>";
+    }
+    void StartWithSubtitles()
+    {
+        WritePack("movies", {Asset("Shared/Movies/intro_fr.subtitle.xml", ASSET_TYPE_FMVSUBTITLES, Subtitles("INTRO_LINE", "0.5", "2")),
+                             Asset("Shared/Movies/intro_de.subtitle.xml", ASSET_TYPE_FMVSUBTITLES, Subtitles("INTRO_DE", "0", "1"))});
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        MorvekInstallAssetHandlers();
+        ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "movies"));
+    }
+    Morvek::RegionManager region;
+};
+
+TEST_F(MovieSubtitleTest, AFrenchMovieFindsItsFrenchSubtitlesAndShowsTheirLinesInTime)
+{
+    StartWithSubtitles();
+    MorvekPrepareMovie("FMV\\intro_fr.wmv");
+    const Morvek::DefFmvSubtitles* subtitles = MorvekCurrentSubtitles();
+    ASSERT_NE(subtitles, nullptr);
+    ASSERT_EQ(subtitles->mSubtitleCount, 1u);
+    EXPECT_STREQ(subtitles->subtitles[0].sSubtitleId, "INTRO_LINE");
+    EXPECT_EQ(MorvekFindSubtitle(subtitles, 0.5f), nullptr);  // strictly inside
+    EXPECT_EQ(MorvekFindSubtitle(subtitles, 1.0f), &subtitles->subtitles[0]);
+    EXPECT_EQ(MorvekFindSubtitle(subtitles, 2.0f), nullptr);
+
+    MorvekPrepareMovie("FMV\\outro.wmv");
+    EXPECT_EQ(MorvekCurrentSubtitles(), nullptr);
+}
+
+TEST_F(MovieSubtitleTest, PreloadingATokenNameLoadsTheSubtitlesOfEveryLanguage)
+{
+    StartWithSubtitles();
+    MorvekPrepareMovieSubtitles("FMV\\intro$(_L).wmv");
+    for (const char* name : {"Shared/Movies/intro_fr.subtitle.xml", "Shared/Movies/intro_de.subtitle.xml"}) {
+        const AssetCatalogItem* item = AssetCatalog::FindItem(NameCrc(name), ASSET_TYPE_FMVSUBTITLES);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_NE(item->mData, nullptr) << name;
+    }
+}
+
+TEST(LoadingScreenText, TheFirstTextIsTheLoadingLineAndTheFadeKeepsItsFloor)
+{
+    MorvekResetLoadingScreenText();
+    MorvekLoadingScreenText(0.9f, true);
+    EXPECT_EQ(MorvekLoadingScreenTextId(), NameCrc("LOADINGSCREEN_LOADING"));
+    EXPECT_FLOAT_EQ(MorvekLoadingScreenFade(), 0.9f);
+    MorvekLoadingScreenSkipRefused();
+    EXPECT_FLOAT_EQ(MorvekLoadingScreenFade(), 1.5f);
+    for (int i = 0; i < 5; ++i)
+        MorvekLoadingScreenText(0.9f, true);
+    EXPECT_GE(MorvekLoadingScreenFade(), 0.9f);
+    EXPECT_EQ(MorvekLoadingScreenTextId(), NameCrc("LOADINGSCREEN_LOADING"));  // the first hint waits 3 s
+    MorvekResetLoadingScreenText();
+    EXPECT_EQ(MorvekLoadingScreenTextId(), 0u);
+}
+
+} // namespace
