@@ -374,11 +374,6 @@ void SelectSoundTrack(Movie movie)
 
 } // namespace
 
-OSErr EnterMovies()
-{
-    return noErr;
-}
-
 OSErr GetMoviesError()
 {
     return gMoviesError;

@@ -103,7 +103,7 @@ struct QTPixelBufferContextAttributes {
     size_t bytesPerRowAlignment;
 };
 
-OSErr EnterMovies();
+OSErr EnterMovies();  // defined with the component manager (Components.cpp)
 OSErr GetMoviesError();
 
 OSStatus NewMovieFromProperties(ItemCount inputPropertyCount, QTNewMoviePropertyElement* inputProperties,
