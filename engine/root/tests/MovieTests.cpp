@@ -11,7 +11,11 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/UI/RegionManager.h"
 
+#include "input/PlatformWrapperDX.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -44,6 +48,29 @@ TEST(MovieQueue, PlayingTheQueueEmptiesItAndSkipsMoviesThatCannotOpen)
     EXPECT_EQ(engine.movieCount, 0);
     EXPECT_TRUE(engine.hudHidden);
     EXPECT_TRUE(engine.idleTimerEnabled);
+}
+
+// A movie named with ".wmv" plays the movie of that name; the queue returns
+// once it has played to its end.
+TEST(MovieQueue, AQueuedMoviePlaysToItsEndAtTheEndOfTheFrame)
+{
+    MorvekEngine engine;
+    const std::string name = std::string(QO_TEST_MOVIE_FOLDER) + "/intro.wmv";
+    engine.QueueMovie(name.c_str());
+    int textCalls = 0;
+    static int* calls = nullptr;
+    calls = &textCalls;
+    PlatformWrapperDX::Instance().SetAssetCallbacks([](float, bool) { ++*calls; }, nullptr, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    MorvekPlayQueuedMovies(&engine);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    PlatformWrapperDX::Instance().SetAssetCallbacks(nullptr, nullptr, nullptr);
+    EXPECT_GE(seconds, 0.8);  // a one-second clip
+    EXPECT_GT(textCalls, 0);
+    EXPECT_FALSE(PlatformWrapperDX::Instance().IsMoviePlaying());
+    EXPECT_FALSE(engine.moviePlaying);
+    EXPECT_EQ(engine.movieCount, 0);
+    PlatformWrapperDX::Instance().StopMovie();
 }
 
 TEST(MovieQueue, SubtitlesAreNamedAfterTheMovieInItsFolder)
