@@ -243,6 +243,14 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpProjectileManager, S::ProjectileManager, A::ProjectileManager>();
     BindComponentRemoval<&gpVurorGripManager, S::VurorGripManager, A::VurorGripManager>();
     BindComponentRemoval<&gpMeshJiggleManager, S::MeshJiggleManager, A::MeshJiggleManager>();
+    SetRenDestroyStep(RenDestroyStep::GameMessageMgr, [](RenID ren) {
+        if (gpGameMessageMgr)
+            gpGameMessageMgr->DestroyMessageComp(ren);
+    });
+    SetRenDestroyAllStep(RenDestroyAllStep::GameMessageMgr, [](bool) {
+        if (gpGameMessageMgr)
+            gpGameMessageMgr->DestroyAllMessageComps();
+    });
     GetLocationHooks().frameTime = &gEngineFrameTime;
     GetLightRendererHooks().gameTime = &gEngineGameTime;
     SetRenDestroyStep(RenDestroyStep::GameHooksDestroyComp, [](RenID ren) {

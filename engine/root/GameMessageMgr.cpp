@@ -1,12 +1,140 @@
 #include "engine/root/GameMessageMgr.h"
 
+#include "engine/root/EngineAllocation.h"
+
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+
 namespace Morvek {
 
 GameMessageMgr* gpGameMessageMgr = nullptr;
 
-GameMessageMgr::GameMessageMgr() = default;
-GameMessageMgr::~GameMessageMgr() = default;
+namespace {
 
-void GameMessageMgr::PumpAllDelayedMessages() {}
+constexpr uint32_t kMessageCompPoolSize = 1100;
+
+// The visual scripts hear every broadcast.
+void RouteBroadcast(const GameMessage& message, RenID sender)
+{
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->RouteEvent(message.nameCrc, nullptr, sender);
+}
+
+} // namespace
+
+GameMessageMgr::GameMessageMgr()
+    : mPool(kMessageCompPoolSize, 4, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "MessageComp Pool")
+{
+}
+
+GameMessageMgr::~GameMessageMgr()
+{
+    DestroyAllMessageComps();
+}
+
+void* GameMessageMgr::operator new(size_t size) { return EngineAllocate(size, "new GameMessageMgr"); }
+void GameMessageMgr::operator delete(void* block) { EngineFree(block); }
+
+void GameMessageMgr::SendMessage(const GameMessage& message, RenID target, RenID sender)
+{
+    MessageComp* comp = FindMessageComp(target);
+    if (!comp)
+        return;
+    comp->Deliver(message, sender);
+    FinishDelivery(comp);
+}
+
+void GameMessageMgr::SendDelayedMessage(const GameMessage& message, RenID target, RenID sender, float delay)
+{
+    if (MessageComp* comp = FindMessageComp(target))
+        comp->QueueDelayed(message, sender, delay);
+}
+
+void GameMessageMgr::BroadcastMessage(const GameMessage& message, RenID sender)
+{
+    // Handlers may add or remove components: the size is read at every step,
+    // and a receiver that went away leaves the next one at its index.
+    for (size_t i = 0; i < mComps.size();) {
+        MessageComp* comp = mComps[i];
+        comp->Deliver(message, sender);
+        const bool stillThere = i < mComps.size() && mComps[i] == comp;
+        FinishDelivery(comp);
+        if (stillThere)
+            ++i;
+    }
+    RouteBroadcast(message, sender);
+}
+
+void GameMessageMgr::BroadcastDelayedMessage(const GameMessage& message, RenID sender, float delay)
+{
+    for (size_t i = 0; i < mComps.size(); ++i)
+        mComps[i]->QueueDelayed(message, sender, delay);
+    RouteBroadcast(message, sender);
+}
+
+MessageComp* GameMessageMgr::GetOrCreateMessageComp(RenID ren)
+{
+    if (MessageComp* comp = FindMessageComp(ren))
+        return comp;
+    MessageComp* comp = mPool.Alloc();
+    comp->renID = ren;
+    mComps.insert(comp);
+    return comp;
+}
+
+MessageComp* GameMessageMgr::FindMessageComp(RenID ren)
+{
+    return mComps.find(ren);
+}
+
+MessageComp* GameMessageMgr::TouchMessageComp(RenID ren)
+{
+    return FindMessageComp(ren);
+}
+
+void GameMessageMgr::DestroyMessageComp(RenID ren)
+{
+    MessageComp* comp = FindMessageComp(ren);
+    if (!comp)
+        return;
+    mComps.erase(comp);
+    if (comp->IsDelivering())
+        comp->MarkDestroyPending();
+    else
+        FreeComp(comp);
+}
+
+void GameMessageMgr::DestroyAllMessageComps()
+{
+    for (MessageComp* comp : mComps.vector()) {
+        if (comp->IsDelivering())
+            comp->MarkDestroyPending();
+        else
+            FreeComp(comp);
+    }
+    mComps.clear();
+}
+
+void GameMessageMgr::PumpAllDelayedMessages()
+{
+    for (size_t i = 0; i < mComps.size();) {
+        MessageComp* comp = mComps[i];
+        comp->PumpDelayedMessages();
+        const bool stillThere = i < mComps.size() && mComps[i] == comp;
+        FinishDelivery(comp);
+        if (stillThere)
+            ++i;
+    }
+}
+
+void GameMessageMgr::FreeComp(MessageComp* comp)
+{
+    mPool.Free(comp);
+}
+
+void GameMessageMgr::FinishDelivery(MessageComp* comp)
+{
+    if (comp->IsDestroyPending() && !comp->IsDelivering())
+        FreeComp(comp);
+}
 
 } // namespace Morvek

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace MorvekLua {
 
@@ -66,6 +69,75 @@ void PushLuaRenID(lua_State* L, const char* name, Morvek::RenID id, int tableInd
     lua_pushstring(L, name);
     lua_pushrenid(L, id);
     lua_rawset(L, table);
+}
+
+namespace {
+
+// Runs push (which leaves one value) and stores it as table[name].
+template <class Push>
+void SetTableField(lua_State* L, const char* name, int tableIndex, Push push)
+{
+    const int table = AbsoluteIndex(L, tableIndex);
+    lua_pushstring(L, name);
+    push();
+    lua_rawset(L, table);
+}
+
+std::mutex gMessageNamesLock;
+
+std::map<std::string, uint32_t>& MessageNames()
+{
+    static std::map<std::string, uint32_t> names;
+    return names;
+}
+
+} // namespace
+
+void PushLuaFloat(lua_State* L, const char* name, float value, int tableIndex)
+{
+    SetTableField(L, name, tableIndex, [&] { lua_pushnumber(L, lua_Number(value)); });
+}
+
+void PushLuaInt(lua_State* L, const char* name, int value, int tableIndex)
+{
+    SetTableField(L, name, tableIndex, [&] { lua_pushnumber(L, lua_Number(value)); });
+}
+
+void PushLuaBool(lua_State* L, const char* name, bool value, int tableIndex)
+{
+    SetTableField(L, name, tableIndex, [&] { lua_pushboolean(L, value ? 1 : 0); });
+}
+
+void PushLuaPtr(lua_State* L, const char* name, void* value, int tableIndex)
+{
+    SetTableField(L, name, tableIndex, [&] { lua_pushlightuserdata(L, value); });
+}
+
+void PushLuaCrc32(lua_State* L, const char* name, uint32_t crc, int tableIndex)
+{
+    SetTableField(L, name, tableIndex, [&] { lua_pushlightuserdata(L, PointerOf(crc)); });
+}
+
+void PushLuaVector(lua_State* L, const char* name, const float vector[4], int tableIndex)
+{
+    SetTableField(L, name, tableIndex, [&] { PushVectorUserdata(L, vector); });
+}
+
+void RegisterMessageName(const char* name, uint32_t crc)
+{
+    if (!name)
+        return;
+    std::lock_guard<std::mutex> hold(gMessageNamesLock);
+    MessageNames()[name] = crc;
+}
+
+uint32_t FindMessageNameCrc(const char* name)
+{
+    if (!name)
+        return 0;
+    std::lock_guard<std::mutex> hold(gMessageNamesLock);
+    const auto it = MessageNames().find(name);
+    return it == MessageNames().end() ? 0 : it->second;
 }
 
 Morvek::RenID ToRenID(lua_State* L, int index)

@@ -18,6 +18,13 @@ constexpr uint32_t kLargestScriptRenID = (1u << 24) - 1;  // a script number hol
 // Entities.
 void lua_pushrenid(lua_State* L, Morvek::RenID id);                                      // nil for 0
 void PushLuaRenID(lua_State* L, const char* name, Morvek::RenID id, int tableIndex);     // table[name] = handle, raw
+// Fields of a table at tableIndex (table[name] = value); the stack is left as it was.
+void PushLuaFloat(lua_State* L, const char* name, float value, int tableIndex);
+void PushLuaInt(lua_State* L, const char* name, int value, int tableIndex);            // as a script number
+void PushLuaBool(lua_State* L, const char* name, bool value, int tableIndex);
+void PushLuaPtr(lua_State* L, const char* name, void* value, int tableIndex);          // light userdata
+void PushLuaCrc32(lua_State* L, const char* name, uint32_t crc, int tableIndex);       // light userdata holding the CRC
+void PushLuaVector(lua_State* L, const char* name, const float vector[4], int tableIndex);  // a "_Vector"
 Morvek::RenID ToRenID(lua_State* L, int index);                                          // 0 for anything unreadable; never raises
 Morvek::RenID FindRenByName(lua_State* L, const char* name, uint32_t folder);            // 0 for none or several
 inline Morvek::RenID FindRenByName(const char* name) { return FindRenByName(nullptr, name, 0); }
@@ -37,5 +44,10 @@ float* ToMatrix(lua_State* L, int index);                                       
 void LuaVectorConvert(float out[4], lua_State* L, int index);                            // copies a "_Vector"; raises as ToVector
 void PushVectorUserdata(lua_State* L, const float vector[4]);
 void PushMatrixUserdata(lua_State* L, const float matrix[16]);                           // no alignment required
+
+// Message names scripts may use: every message type registers its class name
+// and CRC here the first time it is asked for.
+void RegisterMessageName(const char* name, uint32_t crc);
+uint32_t FindMessageNameCrc(const char* name);                                           // 0 when never registered
 
 } // namespace MorvekLua

@@ -1,0 +1,175 @@
+#include "engine/root/GameMessage.h"
+
+#include "engine/root/EngineAllocation.h"
+#include "engine/root/GameDamage.h"
+#include "engine/root/GameMessages.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace Morvek {
+
+uint32_t MessageCRCInStringConstant(MessageTypeName& record)
+{
+    // Message types are made on the main thread and during static
+    // initialisation; the atomic view keeps a racing first use harmless.
+    std::atomic_ref<uint32_t> cached(record.crc);
+    uint32_t crc = cached.load(std::memory_order_acquire);
+    if (crc == 0) {
+        crc = NameCrc(record.name);
+        MorvekLua::RegisterMessageName(record.name, crc);
+        cached.store(crc, std::memory_order_release);
+    }
+    return crc;
+}
+
+const char* MessageGroupName(MessageGroup group)
+{
+    switch (group) {
+    case MessageGroup::Breakables: return "MSGGROUP_BREAKABLES";
+    case MessageGroup::Level: return "MSGGROUP_LEVEL";
+    case MessageGroup::Physics: return "MSGGROUP_PHYSICS";
+    case MessageGroup::Volumes: return "MSGGROUP_VOLUMES";
+    case MessageGroup::Cinematics: return "MSGGROUP_CINEMATICS";
+    case MessageGroup::Health: return "MSGGROUP_HEALTH";
+    case MessageGroup::Vurizize: return "MSGGROUP_VURIZIZE";
+    }
+    return "";
+}
+
+uint32_t MessageGroupCrc(MessageGroup group)
+{
+    static const uint32_t crcs[] = {
+        NameCrc(MessageGroupName(MessageGroup::Breakables)), NameCrc(MessageGroupName(MessageGroup::Level)),
+        NameCrc(MessageGroupName(MessageGroup::Physics)),    NameCrc(MessageGroupName(MessageGroup::Volumes)),
+        NameCrc(MessageGroupName(MessageGroup::Cinematics)), NameCrc(MessageGroupName(MessageGroup::Health)),
+        NameCrc(MessageGroupName(MessageGroup::Vurizize)),
+    };
+    return crcs[int(group)];
+}
+
+uint32_t CatchAllMessageKey()
+{
+    static const uint32_t key = NameCrc("__ALL_MESSAGS__");
+    return key;
+}
+
+GameMessage::GameMessage(uint32_t nameCrc_, uint32_t groupCrc_) : nameCrc(nameCrc_), groupCrc(groupCrc_)
+{
+    std::memset(payload, 0, sizeof payload);
+}
+
+GameMessage::GameMessage(const GameMessage& other) : nameCrc(other.nameCrc), groupCrc(other.groupCrc)
+{
+    std::memcpy(payload, other.payload, sizeof payload);
+}
+
+GameMessage::~GameMessage() = default;
+
+GameMessage* GameMessage::Clone() const
+{
+    return new GameMessage(*this);
+}
+
+void GameMessage::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaCrc32(L, "name", nameCrc, tableIndex);
+    MorvekLua::PushLuaCrc32(L, "group", groupCrc, tableIndex);
+}
+
+void* GameMessage::operator new(size_t size) { return EngineAllocate(size, "Morvek::GameMessage"); }
+void GameMessage::operator delete(void* block) { EngineFree(block); }
+
+MsgNotifyOnHit::MsgNotifyOnHit(const GameDamage& damage)
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Health))
+{
+    Fields fields{};
+    fields.damageAmount = damage.amount;
+    fields.damageType = int32_t(damage.DamageType());
+    if (damage.HasHitInfo()) {
+        fields.hitPos = damage.hit.position;
+        fields.hitDirection = damage.hit.direction;
+    } else {
+        fields.hitPos = VintraMath::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+        fields.hitDirection = VintraMath::Vec4(0.0f, 1.0f, 0.0f, 1.0f);
+    }
+    InitPayload(fields);
+}
+
+void MsgNotifyOnHit::PushToLua(lua_State* L, int tableIndex) const
+{
+    const Fields& f = Get();
+    MorvekLua::PushLuaFloat(L, "damageAmount", f.damageAmount, tableIndex);
+    MorvekLua::PushLuaInt(L, "damageType", f.damageType, tableIndex);
+    MorvekLua::PushLuaVector(L, "hitPos", f.hitPos, tableIndex);
+    MorvekLua::PushLuaVector(L, "hitDirection", f.hitDirection, tableIndex);
+}
+
+MsgNotifyGenMessage::MsgNotifyGenMessage(uint32_t type) : GameMessage(Type(), MessageGroupCrc(MessageGroup::Level))
+{
+    InitPayload(Fields{type});
+}
+
+void MsgNotifyGenMessage::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
+}
+
+MsgNotifyOnGrab::MsgNotifyOnGrab(bool isLeftHand, bool isConstraining)
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Vurizize))
+{
+    InitPayload(Fields{isLeftHand, isConstraining});
+}
+
+void MsgNotifyOnGrab::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaBool(L, "isLeftHand", Get().isLeftHand, tableIndex);
+    MorvekLua::PushLuaBool(L, "isConstraining", Get().isConstraining, tableIndex);
+}
+
+MsgNotifyCollision::MsgNotifyCollision(const VintraMath::Vec4& point, float speed, RenID colliding,
+                                       void* physicsEntity)
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
+{
+    InitPayload(Fields{point, speed, colliding, physicsEntity});
+}
+
+void MsgNotifyCollision::PushToLua(lua_State* L, int tableIndex) const
+{
+    const Fields& f = Get();
+    MorvekLua::PushLuaVector(L, "collPoint", f.collPoint, tableIndex);
+    MorvekLua::PushLuaFloat(L, "collVel", f.collVel, tableIndex);
+    MorvekLua::PushLuaRenID(L, "collidingRen", f.collidingRen, tableIndex);
+    MorvekLua::PushLuaPtr(L, "collPhysicsEntity", f.collPhysicsEntity, tableIndex);
+}
+
+namespace {
+
+// Scripts may name these types from the start, before any is sent.
+MessageTypeName gCineWatchEnded{0, "MsgNotifyCineWatchEnded"};
+
+[[maybe_unused]] const bool gMessageTypesRegistered = [] {
+    MsgNotifyOnHit::Type();
+    MsgNotifyOnDeath::Type();
+    MsgNotifyOnArrival::Type();
+    MsgNotifyOnGameReset::Type();
+    MsgNotifyOnGameKnockDown::Type();
+    MsgNotifyLevelResetComplete::Type();
+    MsgNotifyGenMessage::Type();
+    MsgNotifyOnGrab::Type();
+    MsgNotifyCollision::Type();
+    MsgNotifyBreak::Type();
+    MsgNotifyAIRecycled::Type();
+    MsgNotifyAISpawned::Type();
+    MsgNotifyEnterVolume::Type();
+    MsgNotifyExitVolume::Type();
+    MessageCRCInStringConstant(gCineWatchEnded);
+    return true;
+}();
+
+} // namespace
+
+} // namespace Morvek

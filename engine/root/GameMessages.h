@@ -1,0 +1,125 @@
+// The message classes of the engine and its game layer that carry a group of
+// their own. Classes whose fields only one subsystem reads live with it.
+#pragma once
+
+#include "engine/root/GameMessage.h"
+
+namespace Morvek {
+
+struct GameDamage;
+
+// Hit and death of an entity with a game component.
+class MsgNotifyOnHit : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyOnHit)
+    struct Fields {
+        float damageAmount;
+        int32_t damageType;            // the record's 16-bit damage type, widened
+        uint32_t reserved[2];
+        VintraMath::Vec4 hitPos;
+        VintraMath::Vec4 hitDirection;
+    };
+    explicit MsgNotifyOnHit(const GameDamage& damage);  // unset hit location: (0,0,0,0) and (0,1,0,1)
+    GameMessage* Clone() const override { return new MsgNotifyOnHit(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+class MsgNotifyOnDeath : public SimpleGameMessage<MsgNotifyOnDeath, MessageGroup::Health> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyOnDeath)
+};
+
+class MsgNotifyOnArrival : public SimpleGameMessage<MsgNotifyOnArrival, MessageGroup::Physics> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyOnArrival)
+};
+
+class MsgNotifyOnGameReset : public SimpleGameMessage<MsgNotifyOnGameReset, MessageGroup::Level> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyOnGameReset)
+};
+
+class MsgNotifyOnGameKnockDown : public SimpleGameMessage<MsgNotifyOnGameKnockDown, MessageGroup::Level> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyOnGameKnockDown)
+};
+
+// Does not write its own fields to scripts, so they see "name" and "group" twice.
+class MsgNotifyLevelResetComplete : public SimpleGameMessage<MsgNotifyLevelResetComplete, MessageGroup::Level> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyLevelResetComplete)
+    void PushToLua(lua_State* L, int tableIndex) const override { GameMessage::PushToLua(L, tableIndex); }
+};
+
+class MsgNotifyGenMessage : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyGenMessage)
+    struct Fields {
+        uint32_t type;
+    };
+    explicit MsgNotifyGenMessage(uint32_t type);
+    GameMessage* Clone() const override { return new MsgNotifyGenMessage(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+class MsgNotifyOnGrab : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyOnGrab)
+    struct Fields {
+        bool isLeftHand;
+        bool isConstraining;
+    };
+    MsgNotifyOnGrab(bool isLeftHand, bool isConstraining);
+    GameMessage* Clone() const override { return new MsgNotifyOnGrab(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+class MsgNotifyCollision : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyCollision)
+    struct Fields {
+        VintraMath::Vec4 collPoint;
+        float collVel;
+        RenID collidingRen;
+        void* collPhysicsEntity;
+    };
+    MsgNotifyCollision(const VintraMath::Vec4& point, float speed, RenID colliding, void* physicsEntity);
+    GameMessage* Clone() const override { return new MsgNotifyCollision(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+class MsgNotifyBreak : public SimpleGameMessage<MsgNotifyBreak, MessageGroup::Breakables> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyBreak)
+    void PushToLua(lua_State* L, int tableIndex) const override { GameMessage::PushToLua(L, tableIndex); }
+};
+
+// The AI's recycling and spawning notices keep the base's Clone: their clones
+// are plain GameMessage copies. Their group is the sender's to set.
+class MsgNotifyAIRecycled : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyAIRecycled)
+    explicit MsgNotifyAIRecycled(uint32_t group = 0) : GameMessage(Type(), group) {}
+};
+
+class MsgNotifyAISpawned : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyAISpawned)
+    explicit MsgNotifyAISpawned(uint32_t group = 0) : GameMessage(Type(), group) {}
+};
+
+class MsgNotifyEnterVolume : public SimpleGameMessage<MsgNotifyEnterVolume, MessageGroup::Volumes> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyEnterVolume)
+};
+
+class MsgNotifyExitVolume : public SimpleGameMessage<MsgNotifyExitVolume, MessageGroup::Volumes> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyExitVolume)
+};
+
+} // namespace Morvek
