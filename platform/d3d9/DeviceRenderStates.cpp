@@ -1,6 +1,7 @@
 // Render states: stored as the game set them, and translated into GL calls
 // through the device's state cache.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/StateChangeRecords.h"
 
 #include <OpenGL/gl.h>
 
@@ -47,8 +48,10 @@ HRESULT IDirect3DDevice_Mac::GetRenderState(D3DRENDERSTATETYPE state, DWORD* val
 
 HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
 {
-    if (mRecording)
-        return D3D_OK; // state blocks record what is set while they record
+    if (mRecording) {
+        QEL::RecordRenderState(state, v); // a state block records it instead
+        return D3D_OK;
+    }
     mRenderStates.Set(state, v);
     QELGLStateShadow& s = mCache.Shadow();
     const QELGLCaps& caps = mAdapterRecord.glCaps;

@@ -8,6 +8,7 @@
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
+#include "platform/d3d9/StateChangeRecords.h"
 #include "platform/d3d9/StateDefaults.h"
 
 #include <OpenGL/gl.h>
@@ -111,8 +112,10 @@ Combine CombineOf(DWORD op, bool alpha, DWORD a1, DWORD a2, DWORD a0, bool combi
 
 HRESULT IDirect3DDevice_Mac::SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture)
 {
-    if (mRecording)
+    if (mRecording) {
+        QEL::RecordTexture(sampler, texture);
         return D3D_OK;
+    }
     const int row = SamplerRow(sampler);
     if (row < 0)
         return D3DERR_INVALIDCALL;
@@ -171,9 +174,13 @@ void IDirect3DDevice_Mac::ForgetTexture(const IDirect3DBaseTexture_Mac* texture)
 
 HRESULT IDirect3DDevice_Mac::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
+    if (mRecording) {
+        QEL::RecordTextureStageState(stage, type, value);
+        return D3D_OK;
+    }
     if (stage >= kStages)
         return D3DERR_INVALIDCALL;
-    if (mRecording || type == 0 || type >= QEL::kTextureStageValues)
+    if (type == 0 || type >= QEL::kTextureStageValues)
         return D3D_OK;
     DWORD& stored = mStageStates[stage][type];
     const bool changed = stored != value;
@@ -185,11 +192,15 @@ HRESULT IDirect3DDevice_Mac::SetTextureStageState(DWORD stage, D3DTEXTURESTAGEST
 
 HRESULT IDirect3DDevice_Mac::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
+    if (mRecording) {
+        QEL::RecordSamplerState(sampler, type, value);
+        return D3D_OK;
+    }
     const int row = SamplerRow(sampler);
-    if (row < 0 || type == 0 || type >= QEL::kSamplerValues)
+    if (row < 0)
         return D3DERR_INVALIDCALL;
-    if (!mRecording)
-        mSamplerStates[row][type] = value; // read by the next draw
+    if (type > 0 && type < QEL::kSamplerValues)
+        mSamplerStates[row][type] = value; // read by the next draw; other types are ignored
     return D3D_OK;
 }
 

@@ -4,6 +4,7 @@
 // fog before each draw.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
+#include "platform/d3d9/StateChangeRecords.h"
 #include "platform/d3d9/StateDefaults.h"
 
 #include <OpenGL/gl.h>
@@ -45,8 +46,10 @@ HRESULT IDirect3DDevice_Mac::SetTransform(D3DTRANSFORMSTATETYPE state, const D3D
 {
     if (!matrix)
         return D3DERR_INVALIDCALL;
-    if (mRecording)
+    if (mRecording) {
+        QEL::RecordTransform(state, *matrix);
         return D3D_OK;
+    }
     if (state == D3DTS_VIEW) {
         // Lights are placed under the view matrix: a new view moves them all.
         if (QEL::CopyMatrixIfChanged(&mView, *matrix))

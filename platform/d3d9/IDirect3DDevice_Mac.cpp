@@ -87,6 +87,9 @@ IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
         object->DetachDevice();
     mResources.clear();
     mDependents.clear();
+    for (const auto& [key, pair] : mLinkedPrograms)
+        glDeleteObjectARB(pair.program);
+    mLinkedPrograms.clear();
     if (mBackBuffer)
         mBackBuffer->Release();
     if (mDepthStencil)

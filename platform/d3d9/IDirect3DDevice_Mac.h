@@ -10,12 +10,14 @@
 #include "platform/d3d9/DeviceDependent.h"
 #include "platform/d3d9/GLStateCache.h"
 #include "platform/d3d9/StateDefaults.h"
+#include "platform/shaders/GLSLBinding.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <AGL/agl.h>
 #include <OpenGL/OpenGL.h>
 
 #include <array>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -25,6 +27,8 @@ class IDirect3DBaseTexture_Mac;
 class IDirect3DVertexBuffer_Mac;
 class IDirect3DIndexBuffer_Mac;
 class IDirect3DVertexDeclaration_Mac;
+class IDirect3DVertexShader_Mac;
+class IDirect3DPixelShader_Mac;
 
 class IDirect3DDevice_Mac : public IUnknown_Mac, public IDirect3DDevice9 {
 public:
@@ -155,9 +159,9 @@ public:
     HRESULT GetClipPlane(DWORD, float*) override { return D3D_OK; }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
-    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE, IDirect3DStateBlock9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT BeginStateBlock() override { return D3DERR_INVALIDCALL; }
-    HRESULT EndStateBlock(IDirect3DStateBlock9**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** stateBlock) override;
+    HRESULT BeginStateBlock() override;
+    HRESULT EndStateBlock(IDirect3DStateBlock9** stateBlock) override;
     HRESULT SetClipStatus(const D3DCLIPSTATUS9*) override { return D3D_OK; }
     HRESULT GetClipStatus(D3DCLIPSTATUS9*) override { return D3D_OK; }
     HRESULT GetTexture(DWORD sampler, IDirect3DBaseTexture9** texture) override;
@@ -196,34 +200,62 @@ public:
     HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) override;
     HRESULT SetFVF(DWORD fvf) override;
     HRESULT GetFVF(DWORD* fvf) override;
-    HRESULT CreateVertexShader(const DWORD*, IDirect3DVertexShader9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetVertexShader(IDirect3DVertexShader9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetVertexShader(IDirect3DVertexShader9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetVertexShaderConstantF(UINT, const float*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetVertexShaderConstantF(UINT, float*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetVertexShaderConstantI(UINT, const int*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetVertexShaderConstantI(UINT, int*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetVertexShaderConstantB(UINT, const BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetVertexShaderConstantB(UINT, BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+    HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
+    HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
+    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
+    HRESULT SetVertexShaderConstantI(UINT start, const int* data, UINT count) override;
+    HRESULT GetVertexShaderConstantI(UINT start, int* data, UINT count) override;
+    HRESULT SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+    HRESULT GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) override;
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
     HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
     HRESULT SetStreamSourceFreq(UINT, UINT) override { return D3D_OK; } // no instancing
     HRESULT GetStreamSourceFreq(UINT, UINT*) override { return D3D_OK; }
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
     HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override;
-    HRESULT CreatePixelShader(const DWORD*, IDirect3DPixelShader9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetPixelShader(IDirect3DPixelShader9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetPixelShader(IDirect3DPixelShader9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetPixelShaderConstantF(UINT, const float*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetPixelShaderConstantF(UINT, float*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetPixelShaderConstantI(UINT, const int*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetPixelShaderConstantI(UINT, int*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetPixelShaderConstantB(UINT, const BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetPixelShaderConstantB(UINT, BOOL*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+    HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
+    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
+    HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override;
+    HRESULT SetPixelShaderConstantI(UINT start, const int* data, UINT count) override;
+    HRESULT GetPixelShaderConstantI(UINT start, int* data, UINT count) override;
+    HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+    HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) override;
     HRESULT DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) override { return D3D_OK; }
     HRESULT DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) override { return D3D_OK; }
     HRESULT DeletePatch(UINT) override { return D3D_OK; }
-    HRESULT CreateQuery(D3DQUERYTYPE, IDirect3DQuery9**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
+
+    // --- The programmable pipeline (DeviceShaders.cpp) ---
+    // Before a draw: binds the programs of the current shaders with their
+    // constants and texture information.
+    void BindPrograms();
+    void SelectGLSLProgram(); // the GLSL stage of BindPrograms
+    void UploadVertexProgramConstants();
+    void UploadFragmentProgramConstants();
+    IDirect3DVertexShader_Mac* CurrentVertexShader() const { return mVertexShader; }
+    IDirect3DPixelShader_Mac* CurrentPixelShader() const { return mPixelShader; }
+    bool VertexShaderWritesFog() const; // the current vertex shader's current variant writes fog
+    // Shader constant registers (pixel or vertex bank).
+    const float* FloatConstant(bool pixel, uint32_t reg) const { return mConstantsF[(pixel ? kConstantRegisters : 0) + (reg % kConstantRegisters)]; }
+    const float* IntConstant(bool pixel, uint32_t reg) const { return reinterpret_cast<const float*>(mConstantsI[(pixel ? 16 : 0) + (reg % 16)]); }
+    int TextureImageUnits() const { return mTextureImageUnits; }
+    // (width, height, 1, 1) of a rectangle texture on the sampler, else (1, 1, 1, 1).
+    void TextureDimensions(int sampler, float dimensions[4]) const;
+    // The GLSL program current in GL as this layer made it (0 for none).
+    unsigned CurrentGLSLProgram() const { return mCurrentGLSLProgram; }
+    void UseGLSLProgram(unsigned program); // glUseProgramObjectARB only when it differs
+    void ForgetGLSLProgram(unsigned program); // a program about to be deleted stops being current
+    // The linked-program cache, keyed by (vertex object, fragment object).
+    unsigned FindLinkedProgram(unsigned vertexObject, unsigned fragmentObject);
+    void StoreLinkedProgram();
+    void PurgeLinkedPrograms(unsigned shaderObject, unsigned keep);
+    size_t LinkedProgramCount() const { return mLinkedPrograms.size(); }
+    // The vertex reset block: the matrix of pre-transformed vertices as GL's projection.
+    void LoadScreenSpaceProjection();
 
 private:
     static constexpr int kSamplers = 21;
@@ -355,6 +387,33 @@ private:
     DWORD mLastRateTick = 0;
     UINT mFrames = 0;
     UINT mPolygons = 0;
+
+    // The programmable pipeline.
+    static constexpr uint32_t kConstantRegisters = 1024;
+    struct ShaderPairKey {
+        unsigned vertexObject = 0, fragmentObject = 0;
+        bool operator<(const ShaderPairKey& o) const
+        {
+            return vertexObject != o.vertexObject ? vertexObject < o.vertexObject : fragmentObject < o.fragmentObject;
+        }
+    };
+    struct ShaderPair {
+        unsigned program = 0;
+        std::set<ShaderAttribBinding> attributes;
+        UniformMap uniforms;
+        int vertexSamplerUnits[4] = {-1, -1, -1, -1};
+    };
+    void SetProgramTargetEnabled(unsigned target, bool* enabled, bool on);
+    bool SamplerTexture(int sampler, unsigned* target, UINT* width, UINT* height, bool* depth, bool* flipped) const;
+
+    IDirect3DVertexShader_Mac* mVertexShader = nullptr; // no reference held
+    IDirect3DPixelShader_Mac* mPixelShader = nullptr;
+    bool mVertexProgramEnabled = false, mFragmentProgramEnabled = false;
+    unsigned mCurrentGLSLProgram = 0;
+    std::map<ShaderPairKey, ShaderPair> mLinkedPrograms;
+    float mConstantsF[2 * kConstantRegisters][4] = {};
+    int mConstantsI[32][4] = {};
+    BOOL mConstantsB[32] = {};
 };
 
 namespace QEL {

@@ -269,6 +269,51 @@ protected:
     ~IDirect3DDevice9() = default;
 };
 
+extern const IID IID_IDirect3DStateBlock9;
+extern const IID IID_IDirect3DQuery9;
+extern const IID IID_IDirect3DVertexShader9;
+extern const IID IID_IDirect3DPixelShader9;
+
+struct IDirect3DStateBlock9 : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual HRESULT Capture() = 0;
+    virtual HRESULT Apply() = 0;
+
+protected:
+    ~IDirect3DStateBlock9() = default;
+};
+
+constexpr DWORD D3DISSUE_END = 1;
+constexpr DWORD D3DISSUE_BEGIN = 2;
+constexpr DWORD D3DGETDATA_FLUSH = 1;
+
+struct IDirect3DQuery9 : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual D3DQUERYTYPE GetType() = 0;
+    virtual DWORD GetDataSize() = 0;
+    virtual HRESULT Issue(DWORD issueFlags) = 0;
+    virtual HRESULT GetData(void* data, DWORD size, DWORD getDataFlags) = 0;
+
+protected:
+    ~IDirect3DQuery9() = default;
+};
+
+struct IDirect3DVertexShader9 : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual HRESULT GetFunction(void* data, UINT* sizeOfData) = 0;
+
+protected:
+    ~IDirect3DVertexShader9() = default;
+};
+
+struct IDirect3DPixelShader9 : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual HRESULT GetFunction(void* data, UINT* sizeOfData) = 0;
+
+protected:
+    ~IDirect3DPixelShader9() = default;
+};
+
 // The entry point: a new Direct3D object for SDK version 32 (the top bit,
 // the debug flag, is ignored), else null.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);

@@ -117,4 +117,27 @@ std::array<uint8_t, 4> Direct3DTest::ReadPixel(int x, int y, int height)
     return pixel;
 }
 
+SolidTexture::SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR first, D3DCOLOR second, bool flipped)
+    : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
+{
+    unsigned name = 0;
+    glGenTextures(1, &name);
+    device->StateCache().BindTextureCached(GL_TEXTURE_2D, name, true);
+    const D3DCOLOR rows[2] = {first, second};
+    const int height = second != 0 ? 2 : 1;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows);
+    SetSize(1, static_cast<UINT>(height), 1, 1);
+    SetGLTexture(GL_TEXTURE_2D, name);
+    SetFlags(false, false, flipped);
+}
+
+HRESULT SolidTexture::QueryInterface(REFIID id, void** object)
+{
+    if (id != IID_IUnknown && id != IID_IDirect3DResource9 && id != IID_IDirect3DBaseTexture9)
+        return E_NOINTERFACE;
+    *object = static_cast<IDirect3DBaseTexture9*>(this);
+    AddRef();
+    return S_OK;
+}
+
 } // namespace d3d9_test

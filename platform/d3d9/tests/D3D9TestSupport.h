@@ -2,6 +2,7 @@
 // program, the shell's renderer settings, and a game window to draw into.
 #pragma once
 
+#include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -35,6 +36,17 @@ protected:
 
     HWND mWindow = nullptr;
     IDirect3D9* mD3D = nullptr;
+};
+
+// A 1 x 1 texture of one colour, or 1 x 2 of two (first row first in GL),
+// optionally marked as stored bottom row first: the least a stage needs to sample.
+class SolidTexture : public IDirect3DBaseTexture_Mac, public IDirect3DBaseTexture9 {
+public:
+    SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR first, D3DCOLOR second = 0, bool flipped = false);
+    HRESULT QueryInterface(REFIID id, void** object) override;
+    QEL_IUNKNOWN_MAC_FORWARD
+    QEL_RESOURCE_MAC_FORWARD
+    QEL_BASETEXTURE_MAC_FORWARD
 };
 
 } // namespace d3d9_test

@@ -18,6 +18,7 @@
 #include <vector>
 
 using d3d9_test::Direct3DTest;
+using d3d9_test::SolidTexture;
 
 namespace {
 
@@ -52,36 +53,6 @@ std::vector<XyzColour> BigTriangle(D3DCOLOR colour)
         v.push_back(XyzColour{p[0], p[1], 0.5f, colour});
     return v;
 }
-
-// A 1 x 1 texture of one colour, or 1 x 2 of two (first row first in GL),
-// optionally marked as stored bottom row first: the least a stage needs to sample.
-class SolidTexture : public IDirect3DBaseTexture_Mac, public IDirect3DBaseTexture9 {
-public:
-    SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR first, D3DCOLOR second = 0, bool flipped = false)
-        : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
-    {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        device->StateCache().BindTextureCached(GL_TEXTURE_2D, name, true);
-        const D3DCOLOR rows[2] = {first, second};
-        const int height = second != 0 ? 2 : 1;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows);
-        SetSize(1, static_cast<UINT>(height), 1, 1);
-        SetGLTexture(GL_TEXTURE_2D, name);
-        SetFlags(false, false, flipped);
-    }
-    HRESULT QueryInterface(REFIID id, void** object) override
-    {
-        if (id != IID_IUnknown && id != IID_IDirect3DResource9 && id != IID_IDirect3DBaseTexture9)
-            return E_NOINTERFACE;
-        *object = static_cast<IDirect3DBaseTexture9*>(this);
-        AddRef();
-        return S_OK;
-    }
-    QEL_IUNKNOWN_MAC_FORWARD
-    QEL_RESOURCE_MAC_FORWARD
-    QEL_BASETEXTURE_MAC_FORWARD
-};
 
 bool Near(const Pixel& a, const Pixel& b, int tolerance)
 {

@@ -70,7 +70,31 @@ QEL_COUNTED_PAIR(GenFramebuffersEXT, DeleteFramebuffersEXT)
 QEL_COUNTED_PAIR(GenRenderbuffersEXT, DeleteRenderbuffersEXT)
 QEL_COUNTED_PAIR(GenBuffersARB, DeleteBuffersARB)
 QEL_COUNTED_PAIR(GenProgramsARB, DeleteProgramsARB)
+QEL_COUNTED_PAIR(GenQueriesARB, DeleteQueriesARB)
 #undef QEL_COUNTED_PAIR
+
+GLhandleARB CountedCreateShaderObjectARB(GLenum type)
+{
+    const GLhandleARB object = gReal.CreateShaderObjectARB(type);
+    if (object != 0)
+        ++gLiveObjects;
+    return object;
+}
+
+GLhandleARB CountedCreateProgramObjectARB()
+{
+    const GLhandleARB object = gReal.CreateProgramObjectARB();
+    if (object != 0)
+        ++gLiveObjects;
+    return object;
+}
+
+void CountedDeleteObjectARB(GLhandleARB object)
+{
+    if (object != 0)
+        --gLiveObjects;
+    gReal.DeleteObjectARB(object);
+}
 
 GLuint CountedGenLists(GLsizei range)
 {
@@ -111,6 +135,12 @@ void Load()
     Look(&gReal.EnableVertexAttribArrayARB, {"glEnableVertexAttribArrayARB", "glEnableVertexAttribArray"});
     Look(&gReal.DisableVertexAttribArrayARB, {"glDisableVertexAttribArrayARB", "glDisableVertexAttribArray"});
     Look(&gReal.UseProgram, {"glUseProgram", "glUseProgramObjectARB"});
+    Look(&gReal.GenQueriesARB, {"glGenQueriesARB", "glGenQueries"});
+    Look(&gReal.DeleteQueriesARB, {"glDeleteQueriesARB", "glDeleteQueries"});
+    Look(&gReal.BeginQueryARB, {"glBeginQueryARB", "glBeginQuery"});
+    Look(&gReal.EndQueryARB, {"glEndQueryARB", "glEndQuery"});
+    Look(&gReal.GetQueryObjectuivARB, {"glGetQueryObjectuivARB", "glGetQueryObjectuiv"});
+    Look(&gReal.VertexAttrib4fARB, {"glVertexAttrib4fARB", "glVertexAttrib4f"});
     Look(&gReal.GenFramebuffersEXT, {"glGenFramebuffersEXT", "glGenFramebuffers"});
     Look(&gReal.DeleteFramebuffersEXT, {"glDeleteFramebuffersEXT", "glDeleteFramebuffers"});
     Look(&gReal.BindFramebufferEXT, {"glBindFramebufferEXT", "glBindFramebuffer"});
@@ -155,6 +185,11 @@ void Load()
     gGL.GenProgramsARB = &CountedGenProgramsARB;
     gGL.DeleteProgramsARB = &CountedDeleteProgramsARB;
     gGL.GenLists = &CountedGenLists;
+    gGL.GenQueriesARB = &CountedGenQueriesARB;
+    gGL.DeleteQueriesARB = &CountedDeleteQueriesARB;
+    gGL.CreateShaderObjectARB = &CountedCreateShaderObjectARB;
+    gGL.CreateProgramObjectARB = &CountedCreateProgramObjectARB;
+    gGL.DeleteObjectARB = &CountedDeleteObjectARB;
     gGL.DeleteLists = &CountedDeleteLists;
 }
 

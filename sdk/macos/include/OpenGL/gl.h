@@ -81,6 +81,40 @@
     X(void, EnableVertexAttribArrayARB, (GLuint index))                                                             \
     X(void, DisableVertexAttribArrayARB, (GLuint index))                                                            \
     X(void, GetProgramivARB, (GLenum target, GLenum name, GLint* value))                                            \
+    X(void, BindProgramARB, (GLenum target, GLuint name))                                                           \
+    X(void, ProgramStringARB, (GLenum target, GLenum format, GLsizei length, const void* text))                     \
+    X(void, ProgramLocalParameter4fvARB, (GLenum target, GLuint index, const GLfloat* values))                      \
+    X(void, ProgramLocalParameters4fvEXT, (GLenum target, GLuint index, GLsizei count, const GLfloat* values))       \
+    X(void, GetProgramLocalParameterfvARB, (GLenum target, GLuint index, GLfloat* values))                         \
+    X(void, Lighti, (GLenum light, GLenum name, GLint value))                                                       \
+    X(GLhandleARB, CreateShaderObjectARB, (GLenum type))                                                            \
+    X(void, ShaderSourceARB, (GLhandleARB shader, GLsizei count, const GLcharARB** text, const GLint* lengths))      \
+    X(void, CompileShaderARB, (GLhandleARB shader))                                                                 \
+    X(void, GetObjectParameterivARB, (GLhandleARB object, GLenum name, GLint* value))                               \
+    X(void, GetInfoLogARB, (GLhandleARB object, GLsizei size, GLsizei* length, GLcharARB* log))                     \
+    X(GLhandleARB, CreateProgramObjectARB, ())                                                                      \
+    X(void, AttachObjectARB, (GLhandleARB program, GLhandleARB shader))                                             \
+    X(void, LinkProgramARB, (GLhandleARB program))                                                                  \
+    X(void, ValidateProgramARB, (GLhandleARB program))                                                              \
+    X(void, UseProgramObjectARB, (GLhandleARB program))                                                             \
+    X(void, DeleteObjectARB, (GLhandleARB object))                                                                  \
+    X(void, Uniform1fvARB, (GLint location, GLsizei count, const GLfloat* values))                                  \
+    X(void, Uniform2fvARB, (GLint location, GLsizei count, const GLfloat* values))                                  \
+    X(void, Uniform3fvARB, (GLint location, GLsizei count, const GLfloat* values))                                  \
+    X(void, Uniform4fvARB, (GLint location, GLsizei count, const GLfloat* values))                                  \
+    X(void, Uniform1ivARB, (GLint location, GLsizei count, const GLint* values))                                    \
+    X(void, Uniform2ivARB, (GLint location, GLsizei count, const GLint* values))                                    \
+    X(void, Uniform3ivARB, (GLint location, GLsizei count, const GLint* values))                                    \
+    X(void, Uniform4ivARB, (GLint location, GLsizei count, const GLint* values))                                    \
+    X(void, UniformMatrix2fvARB, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values))       \
+    X(void, UniformMatrix3fvARB, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values))       \
+    X(void, UniformMatrix4fvARB, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values))       \
+    X(void, VertexAttrib4fARB, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w))                          \
+    X(void, GenQueriesARB, (GLsizei count, GLuint* names))                                                          \
+    X(void, DeleteQueriesARB, (GLsizei count, const GLuint* names))                                                 \
+    X(void, BeginQueryARB, (GLenum target, GLuint name))                                                            \
+    X(void, EndQueryARB, (GLenum target))                                                                           \
+    X(void, GetQueryObjectuivARB, (GLuint name, GLenum pname, GLuint* value))                                       \
     X(void, UseProgram, (GLuint program))                                                                           \
     X(void, PushAttrib, (GLbitfield mask))                                                                          \
     X(void, PopAttrib, ())                                                                                          \
@@ -171,7 +205,7 @@ extern constinit thread_local std::uint64_t gGLCalls; // calls through the table
 void LoadGLEntryPoints();
 inline std::uint64_t GLCallCount() { return gGLCalls; }
 // GL names (textures, buffers, framebuffers, renderbuffers, ARB programs,
-// display lists) generated and not yet deleted, over all threads.
+// queries, GLSL shader and program objects, display lists) generated and not yet deleted, over all threads.
 std::int64_t LiveGLObjectCount();
 
 } // namespace MacStandIn
@@ -241,6 +275,40 @@ std::int64_t LiveGLObjectCount();
 #define glEnableVertexAttribArrayARB QEL_GL_CALL(EnableVertexAttribArrayARB)
 #define glDisableVertexAttribArrayARB QEL_GL_CALL(DisableVertexAttribArrayARB)
 #define glGetProgramivARB QEL_GL_CALL(GetProgramivARB)
+#define glBindProgramARB QEL_GL_CALL(BindProgramARB)
+#define glProgramStringARB QEL_GL_CALL(ProgramStringARB)
+#define glProgramLocalParameter4fvARB QEL_GL_CALL(ProgramLocalParameter4fvARB)
+#define glProgramLocalParameters4fvEXT QEL_GL_CALL(ProgramLocalParameters4fvEXT)
+#define glGetProgramLocalParameterfvARB QEL_GL_CALL(GetProgramLocalParameterfvARB)
+#define glLighti QEL_GL_CALL(Lighti)
+#define glCreateShaderObjectARB QEL_GL_CALL(CreateShaderObjectARB)
+#define glShaderSourceARB QEL_GL_CALL(ShaderSourceARB)
+#define glCompileShaderARB QEL_GL_CALL(CompileShaderARB)
+#define glGetObjectParameterivARB QEL_GL_CALL(GetObjectParameterivARB)
+#define glGetInfoLogARB QEL_GL_CALL(GetInfoLogARB)
+#define glCreateProgramObjectARB QEL_GL_CALL(CreateProgramObjectARB)
+#define glAttachObjectARB QEL_GL_CALL(AttachObjectARB)
+#define glLinkProgramARB QEL_GL_CALL(LinkProgramARB)
+#define glValidateProgramARB QEL_GL_CALL(ValidateProgramARB)
+#define glUseProgramObjectARB QEL_GL_CALL(UseProgramObjectARB)
+#define glDeleteObjectARB QEL_GL_CALL(DeleteObjectARB)
+#define glUniform1fvARB QEL_GL_CALL(Uniform1fvARB)
+#define glUniform2fvARB QEL_GL_CALL(Uniform2fvARB)
+#define glUniform3fvARB QEL_GL_CALL(Uniform3fvARB)
+#define glUniform4fvARB QEL_GL_CALL(Uniform4fvARB)
+#define glUniform1ivARB QEL_GL_CALL(Uniform1ivARB)
+#define glUniform2ivARB QEL_GL_CALL(Uniform2ivARB)
+#define glUniform3ivARB QEL_GL_CALL(Uniform3ivARB)
+#define glUniform4ivARB QEL_GL_CALL(Uniform4ivARB)
+#define glUniformMatrix2fvARB QEL_GL_CALL(UniformMatrix2fvARB)
+#define glUniformMatrix3fvARB QEL_GL_CALL(UniformMatrix3fvARB)
+#define glUniformMatrix4fvARB QEL_GL_CALL(UniformMatrix4fvARB)
+#define glVertexAttrib4fARB QEL_GL_CALL(VertexAttrib4fARB)
+#define glGenQueriesARB QEL_GL_CALL(GenQueriesARB)
+#define glDeleteQueriesARB QEL_GL_CALL(DeleteQueriesARB)
+#define glBeginQueryARB QEL_GL_CALL(BeginQueryARB)
+#define glEndQueryARB QEL_GL_CALL(EndQueryARB)
+#define glGetQueryObjectuivARB QEL_GL_CALL(GetQueryObjectuivARB)
 #define glUseProgram QEL_GL_CALL(UseProgram)
 #define glPushAttrib QEL_GL_CALL(PushAttrib)
 #define glPopAttrib QEL_GL_CALL(PopAttrib)

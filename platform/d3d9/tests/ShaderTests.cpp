@@ -1,0 +1,390 @@
+// Shader objects on a device: creation and its refusals, variants, the
+// constant registers, program binding before a draw with ARB programs and
+// with linked GLSL programs (read back from the drawable), the linked-program
+// cache, the ARB binding cache with its register-range upload, and the
+// readers of input declarations and attribute pragmas.
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/IDirect3DPixelShader_Mac.h"
+#include "platform/d3d9/IDirect3DVertexShader_Mac.h"
+#include "platform/d3d9/ProgramBinding.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shell/RendererSettings.h"
+#include "tests/support/ShaderAssembler.h"
+
+#include <OpenGL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using d3d9_test::Direct3DTest;
+
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+// Position and texture coordinate 0 through; the coordinate scaled by "Scale".
+constexpr const char* kVertexRows = R"(vs_2_0
+dcl_position v0
+dcl_texcoord0 v1
+mov oPos, v0
+mul oT0, v1, c0)";
+
+// The coordinate times "Tint" plus "Bias".
+constexpr const char* kPixelRows = R"(ps_2_0
+dcl t0
+mov r0, t0
+mul r0, r0, c2
+add r0, r0, c3
+mov oC0, r0)";
+
+std::vector<uint32_t> Assemble(const char* rows, const std::vector<std::pair<std::string, uint16_t>>& constants)
+{
+    qo_test::ShaderAssembler assembler;
+    for (const auto& [name, reg] : constants)
+        assembler.AddFloatConstant(name, reg);
+    std::vector<uint32_t> tokens;
+    std::string error;
+    EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error;
+    return tokens;
+}
+
+std::vector<uint32_t> Swapped(std::vector<uint32_t> tokens)
+{
+    for (uint32_t& token : tokens)
+        token = __builtin_bswap32(token);
+    return tokens;
+}
+
+bool Near(const Pixel& a, const Pixel& b, int tolerance)
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+std::string Text(const Pixel& p)
+{
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " + std::to_string(p[3]) + ")";
+}
+
+class ShaderTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Direct3DTest::SetUp();
+        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
+    }
+    void TearDown() override
+    {
+        ReleaseDevice();
+        QEL::SetGenerateGLSLDefault(mGLSLBefore);
+        Direct3DTest::TearDown();
+    }
+    void OpenDevice(bool glsl)
+    {
+        QEL::SetGenerateGLSLDefault(glsl);
+        mDevice = MakeDevice();
+        ASSERT_NE(mDevice, nullptr);
+        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
+        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    }
+    void ReleaseDevice()
+    {
+        if (mDevice) {
+            mDevice->SetVertexShader(nullptr);
+            mDevice->SetPixelShader(nullptr);
+            EXPECT_EQ(mDevice->Release(), 0u);
+            mDevice = nullptr;
+        }
+    }
+    IDirect3DVertexShader9* VertexShader(const std::vector<uint32_t>& tokens)
+    {
+        IDirect3DVertexShader9* shader = nullptr;
+        EXPECT_EQ(mDevice->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+        return shader;
+    }
+    IDirect3DPixelShader9* PixelShader(const std::vector<uint32_t>& tokens)
+    {
+        IDirect3DPixelShader9* shader = nullptr;
+        EXPECT_EQ(mDevice->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+        return shader;
+    }
+    // Binds the programs, then draws a triangle over the whole target with the
+    // texture coordinate on the vertex shader's texcoord0 input: the least
+    // drawing a shader pair needs.
+    Pixel DrawAndRead(const float texCoord[4])
+    {
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        mMac->BindPrograms();
+        int location = -1;
+        if (IDirect3DVertexShader_Mac* vs = mMac->CurrentVertexShader())
+            for (const ShaderAttribBinding& b : vs->AttributeBindings())
+                if (b.usage == 5 && b.usageIndex == 0)
+                    location = b.index;
+        static constexpr float kBig[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
+        glBegin(GL_TRIANGLES);
+        for (const auto& p : kBig) {
+            if (location >= 0)
+                glVertexAttrib4fARB(GLuint(location), texCoord[0], texCoord[1], texCoord[2], texCoord[3]);
+            glVertex4f(p[0], p[1], 0.5f, 1.0f);
+        }
+        glEnd();
+        return ReadPixel(32, 32, 64);
+    }
+
+    IDirect3DDevice9* mDevice = nullptr;
+    IDirect3DDevice_Mac* mMac = nullptr;
+    bool mGLSLBefore = true;
+};
+
+const float kTexCoord[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+const float kScale[4] = {1.0f, 2.0f, 0.5f, 1.0f};
+const float kTint[4] = {0.5f, 1.0f, 1.0f, 1.0f};
+const float kBias[4] = {0.0f, 0.0f, 0.25f, 0.0f};
+const Pixel kExpected = {64, 128, 191, 255}; // (0.25, 0.5, 0.75, 1)
+
+} // namespace
+
+TEST_F(ShaderTest, AShaderPairWithConstantTablesDrawsTheSamePixelsInEitherByteOrderAndEitherLanguage)
+{
+    const std::vector<uint32_t> vs = Assemble(kVertexRows, {{"Scale", 0}});
+    const std::vector<uint32_t> ps = Assemble(kPixelRows, {{"Tint", 2}, {"Bias", 3}});
+    for (const bool glsl : {true, false}) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL" : "ARB") + (swapped ? ", byte-swapped" : ""));
+            OpenDevice(glsl);
+            IDirect3DVertexShader9* vertex = VertexShader(swapped ? Swapped(vs) : vs);
+            IDirect3DPixelShader9* pixel = PixelShader(swapped ? Swapped(ps) : ps);
+            ASSERT_NE(vertex, nullptr);
+            ASSERT_NE(pixel, nullptr);
+            EXPECT_EQ(static_cast<IDirect3DVertexShader_Mac*>(vertex)->IsGLSL(), glsl);
+            EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 0u); // made at the first draw
+            mDevice->SetVertexShader(vertex);
+            mDevice->SetPixelShader(pixel);
+            mDevice->SetVertexShaderConstantF(0, kScale, 1);
+            mDevice->SetPixelShaderConstantF(2, kTint, 1);
+            mDevice->SetPixelShaderConstantF(3, kBias, 1);
+            const Pixel got = DrawAndRead(kTexCoord);
+            EXPECT_TRUE(Near(got, kExpected, 2)) << Text(got);
+            EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 1u);
+
+            // A changed constant reaches the next draw.
+            const float tint[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+            mDevice->SetPixelShaderConstantF(2, tint, 1);
+            const Pixel again = DrawAndRead(kTexCoord);
+            EXPECT_TRUE(Near(again, Pixel{128, 0, 191, 255}, 2)) << Text(again);
+            EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 1u);
+
+            IDirect3DPixelShader9* current = nullptr;
+            EXPECT_EQ(mDevice->GetPixelShader(&current), D3D_OK);
+            EXPECT_EQ(current, pixel);
+            current->Release();
+            // Releasing the current shaders leaves the device without them; a
+            // GLSL vertex shader holds the pixel shader it is linked with.
+            EXPECT_EQ(vertex->Release(), 0u);
+            EXPECT_EQ(pixel->Release(), 0u);
+            EXPECT_EQ(mMac->CurrentPixelShader(), nullptr);
+            EXPECT_EQ(mMac->CurrentVertexShader(), nullptr);
+            EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+            ReleaseDevice();
+        }
+    }
+}
+
+TEST_F(ShaderTest, SwitchingBetweenPixelShadersLinksEachPairOnceAndPurgesWithTheShader)
+{
+    OpenDevice(true);
+    const std::vector<uint32_t> vs = Assemble(kVertexRows, {{"Scale", 0}});
+    const std::vector<uint32_t> ps = Assemble(kPixelRows, {{"Tint", 2}, {"Bias", 3}});
+    const std::vector<uint32_t> ps2 = Assemble("ps_2_0\n dcl t0\n mov r0, c4\n mov oC0, r0", {{"Flat", 4}});
+    IDirect3DVertexShader9* a = VertexShader(vs);
+    IDirect3DPixelShader9* p1 = PixelShader(ps);
+    IDirect3DPixelShader9* p2 = PixelShader(ps2);
+    mDevice->SetVertexShaderConstantF(0, kScale, 1);
+    mDevice->SetPixelShaderConstantF(2, kTint, 1);
+    mDevice->SetPixelShaderConstantF(3, kBias, 1);
+    const float flat[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    mDevice->SetPixelShaderConstantF(4, flat, 1);
+    mDevice->SetVertexShader(a);
+
+    struct Step {
+        IDirect3DPixelShader9* pixel;
+        Pixel expected;
+        int newObjects; // GL program and shader objects
+    };
+    const Pixel yellow = {255, 255, 0, 255};
+    const std::int64_t start = MacStandIn::LiveGLObjectCount();
+    std::int64_t live = start;
+    for (const Step& step : {Step{p1, kExpected, 3}, Step{p2, yellow, 2}, Step{p1, kExpected, 0}, Step{p2, yellow, 0}}) {
+        mDevice->SetPixelShader(step.pixel);
+        const Pixel got = DrawAndRead(kTexCoord);
+        EXPECT_TRUE(Near(got, step.expected, 2)) << Text(got);
+        const std::int64_t now = MacStandIn::LiveGLObjectCount();
+        // A new pair adds its program and the variants drawn for the first time.
+        EXPECT_EQ(now - live, step.newObjects);
+        live = now;
+    }
+    EXPECT_EQ(mMac->LinkedProgramCount(), 2u);
+
+    // P1 goes: its cached program with A goes too, A's current program stays.
+    EXPECT_EQ(p1->Release(), 0u);
+    EXPECT_EQ(mMac->LinkedProgramCount(), 1u);
+    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), live - 2); // the pair's program and P1's shader object
+    const Pixel still = DrawAndRead(kTexCoord);
+    EXPECT_TRUE(Near(still, yellow, 2)) << Text(still);
+
+    // A pixel shader drawn without a GLSL vertex shader links a program of its own.
+    mDevice->SetVertexShader(nullptr);
+    mMac->BindPrograms();
+    EXPECT_NE(static_cast<IDirect3DPixelShader_Mac*>(p2)->Program(), 0u);
+    EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(p2)->AttachedVertex(), 0u);
+    EXPECT_EQ(mMac->CurrentGLSLProgram(), static_cast<IDirect3DPixelShader_Mac*>(p2)->Program());
+
+    mDevice->SetPixelShader(nullptr);
+    EXPECT_EQ(a->Release(), 0u); // gives back the pixel shader it was linked with
+    EXPECT_EQ(p2->Release(), 0u);
+    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), start); // every program and shader object is gone
+}
+
+TEST_F(ShaderTest, CreationRefusesWhatItCannotTranslate)
+{
+    OpenDevice(false);
+    IDirect3DPixelShader9* pixel = reinterpret_cast<IDirect3DPixelShader9*>(1);
+    EXPECT_EQ(mDevice->CreatePixelShader(nullptr, &pixel), D3DERR_INVALIDCALL);
+    EXPECT_EQ(pixel, nullptr);
+    EXPECT_EQ(mDevice->CreatePixelShader(reinterpret_cast<const DWORD*>("ps_2_0\nmov oC0, c0\n"), &pixel), D3DERR_INVALIDCALL);
+    const DWORD notAShader[] = {0x12345678, 0x0000FFFF};
+    EXPECT_EQ(mDevice->CreatePixelShader(notAShader, &pixel), D3DERR_INVALIDCALL);
+    IDirect3DVertexShader9* vertex = nullptr;
+    EXPECT_EQ(mDevice->CreateVertexShader(notAShader, &vertex), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->CreateVertexShader(reinterpret_cast<const DWORD*>("vs_2_0\n"), &vertex), D3DERR_INVALIDCALL);
+    const size_t dependents = mMac->DependentCount();
+    EXPECT_EQ(mDevice->CreatePixelShader(notAShader, &pixel), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mMac->DependentCount(), dependents); // nothing left behind
+
+    // ARB program text loads as it stands.
+    const char* arb = "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n";
+    ASSERT_EQ(mDevice->CreatePixelShader(reinterpret_cast<const DWORD*>(arb), &pixel), D3D_OK);
+    const char* broken = "!!ARBfp1.0\nMOV result.colour, nothing;\nEND\n";
+    IDirect3DPixelShader9* bad = nullptr;
+    EXPECT_EQ(mDevice->CreatePixelShader(reinterpret_cast<const DWORD*>(broken), &bad), D3DERR_INVALIDCALL);
+    EXPECT_EQ(bad, nullptr);
+
+    UINT size = 77;
+    EXPECT_EQ(pixel->GetFunction(nullptr, &size), D3D_OK);
+    EXPECT_EQ(size, 77u);
+    void* object = nullptr;
+    EXPECT_EQ(pixel->QueryInterface(IID_IDirect3DVertexShader9, &object), E_NOINTERFACE);
+    EXPECT_EQ(pixel->QueryInterface(IID_IDirect3DPixelShader9, &object), S_OK);
+    static_cast<IUnknown*>(object)->Release();
+    EXPECT_EQ(pixel->Release(), 0u);
+}
+
+TEST_F(ShaderTest, ConstantSettersCutAtTheLimitsAndGettersGiveBackWhatWasSet)
+{
+    OpenDevice(true);
+    D3DCAPS9 caps{};
+    mDevice->GetDeviceCaps(&caps);
+    const UINT limit = caps.MaxVertexShaderConst;
+    ASSERT_GT(limit, 2u);
+    std::vector<float> values(12);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = float(i + 1);
+    std::vector<float> got(12, -1.0f);
+
+    EXPECT_EQ(mDevice->SetVertexShaderConstantF(limit, values.data(), 1), D3D_OK); // nothing copied
+    EXPECT_EQ(mDevice->SetVertexShaderConstantF(limit - 2, values.data(), 3), D3D_OK); // two registers
+    EXPECT_EQ(mDevice->GetVertexShaderConstantF(limit - 2, got.data(), 3), D3D_OK);
+    EXPECT_EQ(got[0], 1.0f);
+    EXPECT_EQ(got[7], 8.0f);
+    EXPECT_NE(got[8], 9.0f);
+
+    EXPECT_EQ(mDevice->SetPixelShaderConstantF(5, values.data(), 2), D3D_OK);
+    EXPECT_EQ(mDevice->GetPixelShaderConstantF(5, got.data(), 2), D3D_OK);
+    EXPECT_EQ(got[4], 5.0f);
+
+    const int ints[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int intsGot[8] = {};
+    EXPECT_EQ(mDevice->SetPixelShaderConstantI(15, ints, 2), D3D_OK); // cut to one register
+    EXPECT_EQ(mDevice->GetPixelShaderConstantI(15, intsGot, 1), D3D_OK);
+    EXPECT_EQ(intsGot[3], 4);
+    QEL::SetGenerateGLSLDefault(false);
+    const int other[4] = {9, 9, 9, 9};
+    EXPECT_EQ(mDevice->SetPixelShaderConstantI(15, other, 1), D3D_OK); // ignored without GLSL
+    EXPECT_EQ(mDevice->GetPixelShaderConstantI(15, intsGot, 1), D3D_OK);
+    EXPECT_EQ(intsGot[0], 1);
+
+    const BOOL flags[2] = {TRUE, FALSE};
+    BOOL flagsGot[2] = {FALSE, TRUE};
+    EXPECT_EQ(mDevice->SetVertexShaderConstantB(3, flags, 2), D3D_OK);
+    EXPECT_EQ(mDevice->GetVertexShaderConstantB(3, flagsGot, 2), D3D_OK);
+    EXPECT_EQ(flagsGot[0], TRUE);
+    EXPECT_EQ(flagsGot[1], FALSE);
+}
+
+TEST_F(ShaderTest, ARBProgramsAreBoundOnceAndReceiveTheirRegisterRangesCutToTheFile)
+{
+    OpenDevice(false);
+    QEL::GLStateCache& cache = mMac->StateCache();
+    const char* text = "!!ARBfp1.0\nPARAM c[3] = { program.local[0..2] };\nADD result.color, c[0], c[2];\nEND\n";
+    GLuint program = 0;
+    glGenProgramsARB(1, &program);
+    QEL::BindARBFragmentProgram(&cache, program);
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
+    const std::uint64_t calls = MacStandIn::GLCallCount();
+    QEL::BindARBFragmentProgram(&cache, program);
+    EXPECT_EQ(MacStandIn::GLCallCount(), calls); // bound already: no GL call
+
+    float registers[4][4] = {{0.25f, 0, 0, 1}, {9, 9, 9, 9}, {0, 0.5f, 0, 0}, {7, 7, 7, 7}};
+    // [0, 1) and [2, 5): the second is cut to the four registers there are.
+    const std::vector<QELRegisterRange> ranges = {{2, 5}, {0, 1}};
+    for (const bool batched : {false, true}) {
+        float cleared[4] = {};
+        for (GLuint r = 0; r < 3; ++r)
+            glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, r, cleared);
+        EXPECT_EQ(QEL::UploadRegisterRanges(GL_FRAGMENT_PROGRAM_ARB, ranges, registers, 3, batched), 2u);
+        GLfloat back[4] = {};
+        glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, 2, back);
+        EXPECT_EQ(back[1], 0.5f);
+        glGetProgramLocalParameterfvARB(GL_FRAGMENT_PROGRAM_ARB, 1, back);
+        EXPECT_EQ(back[0], 0.0f); // not in a range
+    }
+
+    // Deleting the bound program clears the cache, so a new one under the name is bound again.
+    QEL::DeleteARBFragmentProgram(&cache, program);
+    EXPECT_EQ(cache.Shadow().fragmentProgram, 0u);
+}
+
+TEST(ShaderDeclarations, InputsOutputsAndPragmasAreReadWithinTheirBytes)
+{
+    const std::vector<uint32_t> vs = qo_test::AssembleShader(
+        "vs_3_0\n dcl_position v0\n dcl_texcoord3 v7\n dcl_position o0\n def c0, 1, 2, 3, 4\n mov o0, v0");
+    ASSERT_FALSE(vs.empty());
+    std::vector<ShaderAttribBinding> inputs, outputs;
+    EXPECT_EQ(QEL::ParseShaderDeclarations(vs.data(), vs.size() * 4, &inputs, &outputs), vs.size() * 4);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[1].usage, 5);
+    EXPECT_EQ(inputs[1].usageIndex, 3);
+    EXPECT_EQ(inputs[1].index, 7);
+    EXPECT_EQ(outputs.size(), 1u);
+    // Cut short, the walk stops at the end of the bytes.
+    inputs.clear();
+    EXPECT_EQ(QEL::ParseShaderDeclarations(vs.data(), 12, &inputs, nullptr), 0u);
+    std::vector<uint32_t> comment = {0xFFFE0200, qo_test::CommentToken(1000), 0x0000FFFF};
+    EXPECT_EQ(QEL::ParseShaderDeclarations(comment.data(), comment.size() * 4, &inputs, nullptr), 0u);
+    const std::vector<uint32_t> ps = qo_test::AssembleShader("ps_2_0\n dcl t0\n mov oC0, t0");
+    EXPECT_EQ(QEL::ParseShaderDeclarations(ps.data(), ps.size() * 4, &inputs, nullptr), 4u);
+
+    std::set<ShaderAttribBinding> bindings;
+    QEL::ParseARBAttributePragmas("!!ARBvp1.0\n#pragma dcl_texcoord3 v7\n#pragma dcl_position0 0\n#pragma dcl_bogus1 v2\nEND\n",
+                                  &bindings);
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_EQ(bindings.begin()->usage, 0);
+    EXPECT_EQ(bindings.rbegin()->usage, 5);
+    EXPECT_EQ(bindings.rbegin()->usageIndex, 3);
+    EXPECT_EQ(bindings.rbegin()->index, 7);
+}
