@@ -182,11 +182,23 @@ void ChangeState(IDirect3DDevice9* device, int i)
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, static_cast<DWORD>(i & 1));
 }
 
-void EndBenchmark(benchmark::State& state, IDirect3DDevice9* device)
+// Clears, draws kTrianglesPerFrame triangles each after a state change, and
+// presents, once an iteration; items per second are draw calls per second.
+template <typename Draw>
+void DrawFrames(benchmark::State& state, IDirect3DDevice9* device, DWORD fvf, Draw draw)
 {
+    PrepareDraws(device, fvf);
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        for (int i = 0; i < kTrianglesPerFrame; ++i) {
+            ChangeState(device, i);
+            draw(i);
+        }
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    state.SetItemsProcessed(state.iterations() * kTrianglesPerFrame); // items per second: draw calls per second
+    state.SetItemsProcessed(state.iterations() * kTrianglesPerFrame);
 }
 
 void DrawsFromAVertexBuffer(benchmark::State& state)
@@ -207,17 +219,9 @@ void DrawsFromAVertexBuffer(benchmark::State& state)
     }
     std::memcpy(data, vertices.data(), bytes);
     buffer->Unlock();
-    PrepareDraws(device, D3DFVF_XYZ | D3DFVF_DIFFUSE);
     device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
-    for (auto _ : state) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        for (int i = 0; i < kTrianglesPerFrame; ++i) {
-            ChangeState(device, i);
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(3 * i), 1);
-        }
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    EndBenchmark(state, device);
+    DrawFrames(state, device, D3DFVF_XYZ | D3DFVF_DIFFUSE,
+               [&](int i) { device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(3 * i), 1); });
     buffer->Release();
 }
 BENCHMARK(DrawsFromAVertexBuffer)->Unit(benchmark::kMillisecond);
@@ -230,16 +234,9 @@ void DrawsThroughDrawPrimitiveUP(benchmark::State& state)
         return;
     }
     const std::vector<Vertex> vertices = SmallTriangles();
-    PrepareDraws(device, D3DFVF_XYZ | D3DFVF_DIFFUSE);
-    for (auto _ : state) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        for (int i = 0; i < kTrianglesPerFrame; ++i) {
-            ChangeState(device, i);
-            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &vertices[3 * static_cast<size_t>(i)], sizeof(Vertex));
-        }
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    EndBenchmark(state, device);
+    DrawFrames(state, device, D3DFVF_XYZ | D3DFVF_DIFFUSE, [&](int i) {
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &vertices[3 * static_cast<size_t>(i)], sizeof(Vertex));
+    });
 }
 BENCHMARK(DrawsThroughDrawPrimitiveUP)->Unit(benchmark::kMillisecond);
 
@@ -253,16 +250,9 @@ void PretransformedDrawsThroughDrawPrimitiveUP(benchmark::State& state)
     std::vector<ScreenVertex> vertices;
     for (const Vertex& v : SmallTriangles())
         vertices.push_back(ScreenVertex{(v.x + 1) * 32, (1 - v.y) * 32, v.z, 1, v.colour});
-    PrepareDraws(device, D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    for (auto _ : state) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        for (int i = 0; i < kTrianglesPerFrame; ++i) {
-            ChangeState(device, i);
-            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &vertices[3 * static_cast<size_t>(i)], sizeof(ScreenVertex));
-        }
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    EndBenchmark(state, device);
+    DrawFrames(state, device, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, [&](int i) {
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &vertices[3 * static_cast<size_t>(i)], sizeof(ScreenVertex));
+    });
 }
 BENCHMARK(PretransformedDrawsThroughDrawPrimitiveUP)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "platform/d3d9/IDirect3DIndexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
+#include "platform/d3d9/StateDefaults.h"
 
 #include <OpenGL/gl.h>
 
@@ -500,8 +501,8 @@ void IDirect3DDevice_Mac::SpecularMaterialFromStream(int stream, UINT baseVertex
     uint32_t argb;
     std::memcpy(&argb, data, 4);
     s.buffer->Unlock();
-    const GLfloat colour[4] = {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
+    GLfloat colour[4];
+    QEL::ColourOf(argb, colour);
     glMaterialfv(GL_FRONT, GL_SPECULAR, colour);
     mCache.Shadow().materialSpecular = (argb << 8) | (argb >> 24); // 0xRRGGBBAA
 }

@@ -12,14 +12,6 @@ namespace {
 
 float FloatOf(DWORD value) { return std::bit_cast<float>(value); }
 
-void ColourOf(DWORD argb, GLfloat out[4])
-{
-    out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
-    out[3] = static_cast<float>(argb >> 24) / 255.0f;
-}
-
 uint32_t Packed(const D3DCOLORVALUE& c)
 {
     const auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -232,7 +224,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
     case D3DRS_TEXTUREFACTOR: mTextureFactor = v; break;
     case D3DRS_AMBIENT: {
         GLfloat colour[4];
-        ColourOf(v, colour);
+        QEL::ColourOf(v, colour);
         const uint32_t packed = (v << 8) | (v >> 24);
         if (s.lightModelAmbient != packed) {
             s.lightModelAmbient = packed;

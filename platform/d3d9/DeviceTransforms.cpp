@@ -303,8 +303,8 @@ void IDirect3DDevice_Mac::ApplyFog()
         const DWORD colour = mRenderStates.Get(D3DRS_FOGCOLOR);
         if (s.fogColour != colour) {
             s.fogColour = colour;
-            const GLfloat rgba[4] = {static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                                     static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f};
+            GLfloat rgba[4];
+            QEL::ColourOf(colour, rgba);
             glFogfv(GL_FOG_COLOR, rgba);
         }
         float start = vertexShaderFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGSTART));

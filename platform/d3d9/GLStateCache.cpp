@@ -1,5 +1,7 @@
 #include "platform/d3d9/GLStateCache.h"
 
+#include "platform/d3d9/StateDefaults.h"
+
 #include <OpenGL/gl.h>
 
 #include <type_traits>
@@ -14,14 +16,6 @@ QELTexParamCache InitTexParamCache(unsigned target)
 }
 
 namespace {
-
-void ColourOf(uint32_t argb, GLfloat out[4])
-{
-    out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
-    out[3] = static_cast<float>(argb >> 24) / 255.0f;
-}
 
 uint32_t PackedRGBA(uint32_t argb) { return (argb << 8) | (argb >> 24); }
 

@@ -87,6 +87,14 @@ unsigned StencilOpToGL(DWORD op)
     }
 }
 
+void ColourOf(DWORD argb, float out[4])
+{
+    out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
+    out[3] = static_cast<float>(argb >> 24) / 255.0f;
+}
+
 unsigned TextureArgToGL(DWORD selector)
 {
     switch (selector) {

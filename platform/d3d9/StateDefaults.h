@@ -40,6 +40,9 @@ void SetDefaultRenderStates(RenderStateTable* table);
 void SetDefaultTextureStageStates(DWORD stage, DWORD* values); // values[kTextureStageValues]
 void SetDefaultSamplerStates(DWORD* values);                   // values[kSamplerValues]
 
+// A D3DCOLOR (0xAARRGGBB) as GL's four floats, red first.
+void ColourOf(DWORD argb, float out[4]);
+
 unsigned StencilOpToGL(DWORD op);
 unsigned TextureArgToGL(DWORD selector);
 unsigned FilterToGL(DWORD filter, bool* anisotropic);
