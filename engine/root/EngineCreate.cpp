@@ -251,6 +251,20 @@ void BindEngineRenHooks()
         if (gpGameMessageMgr)
             gpGameMessageMgr->DestroyAllMessageComps();
     });
+    SetRenDestroyStep(RenDestroyStep::GameManager, [](RenID ren) {
+        if (gpGameManager)
+            gpGameManager->DestroyGameComp(ren);
+    });
+    SetRenDestroyAllStep(RenDestroyAllStep::GameManager, [](bool) {
+        if (gpGameManager)
+            gpGameManager->DestroyAllGameComps();
+    });
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Game)] = [](Ren* ren, const VintraMath::Mat44&,
+                                                                      LocationComp* location) {
+        if (gpGameManager)
+            if (GameComp* comp = gpGameManager->FindGameComp(ren->renID))
+                comp->OnMoved(location);
+    };
     GetLocationHooks().frameTime = &gEngineFrameTime;
     GetLightRendererHooks().gameTime = &gEngineGameTime;
     SetRenDestroyStep(RenDestroyStep::GameHooksDestroyComp, [](RenID ren) {

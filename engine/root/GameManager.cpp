@@ -1,22 +1,209 @@
 #include "engine/root/GameManager.h"
 
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineAllocation.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <cmath>
+#include <new>
 
 namespace Morvek {
 
 GameManager* gpGameManager = nullptr;
 
-GameManager::GameManager() = default;
-GameManager::~GameManager() = default;
+namespace {
+
+constexpr float kTinyLengthSq = 1.0f / 8388608.0f;  // 2^-23
+
+} // namespace
+
+GameManager::GameManager()
+    : mCompPool(kGameCompPoolSize, sizeof(GameComp), 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap,
+                "GameComp Pool"),
+      mVolumeHeaderPool(kVolumeHeaderPoolSize, sizeof(GameCompVolumeHeader), 16, jov::kStaticDataHeap,
+                        JOVPoolAllocator::kReturnNullQuiet, "GameComp Volume Header Pool")
+{
+}
+
+GameManager::~GameManager()
+{
+    DestroyAllGameComps();
+}
 
 void* GameManager::operator new(size_t size) { return EngineAllocate(size, "Morvek::GameManager"); }
 void GameManager::operator delete(void* block) { EngineFree(block); }
 
-void GameManager::ThinkAll(float) {}
+GameComp* GameManager::GetOrCreateGameComp(RenID ren)
+{
+    if (GameComp* comp = FindGameComp(ren))
+        return comp;
+    void* slot = mCompPool.Alloc();
+    if (!slot)
+        return nullptr;
+    GameComp* comp = new (slot) GameComp(ren, 1);
+    if (Ren* record = RenGetRecord(ren))
+        record->flags2 |= kRenHasGame;
+    mComps.insert(comp);
+    if (RenAttribGetFloat(ren, NameCrc("prop_AOE_radius")) > 0.0f)
+        mAreaEffectComps.insert(comp);
+    return comp;
+}
+
+GameComp* GameManager::FindGameComp(RenID ren)
+{
+    return mComps.find(ren);
+}
+
+GameComp* GameManager::InitCrossComp(RenID ren)
+{
+    GameComp* comp = FindGameComp(ren);
+    if (comp)
+        comp->BindSiblingComps();
+    return comp;
+}
+
+void GameManager::FreeGameComp(GameComp* comp)
+{
+    comp->Release();
+    comp->~GameComp();
+    mCompPool.Free(comp);
+}
+
+void GameManager::DestroyGameComp(RenID ren)
+{
+    GameComp* comp = FindGameComp(ren);
+    if (!comp)
+        return;
+    mAreaEffectComps.erase(comp);
+    mComps.erase(comp);
+    FreeGameComp(comp);
+}
+
+void GameManager::DestroyAllGameComps()
+{
+    // Leaving volumes sends messages; work on a copy the messages cannot change.
+    const std::vector<GameComp*> comps = mComps.vector();
+    mComps.clear();
+    mAreaEffectComps.clear();
+    for (GameComp* comp : comps)
+        FreeGameComp(comp);
+}
+
+void GameManager::ThinkAll(float dt)
+{
+    ApplyPendingDamage();
+    for (size_t i = 0; i < mComps.size(); ++i) {
+        GameComp* comp = mComps[i];
+        const Ren* record = RenGetRecord(comp->renID);
+        if (record && (record->flags & kRenFlagSuspended))
+            continue;
+        comp->Think(dt);
+    }
+}
+
 void GameManager::MoveAll() {}
 void GameManager::ProcessVolumesAll() {}
 void GameManager::SubmitAll() {}
+
+void GameManager::AddPendingDamage(RenID victim, const GameDamage& damage)
+{
+    if (mPendingCount >= kMaxPendingDamage) {
+        mPendingOverflow = true;
+        return;
+    }
+    mPending[mPendingCount].damage = damage;
+    mPending[mPendingCount].victim = victim;
+    ++mPendingCount;
+}
+
+void GameManager::ApplyPendingDamage()
+{
+    // Damage dealt while applying (a death that explodes) waits for the next update.
+    const int count = mPendingCount;
+    PendingDamage applying;
+    for (int i = 0; i < count; ++i) {
+        applying = mPending[i];
+        if (GameComp* comp = FindGameComp(applying.victim))
+            comp->TakeDamage(applying.damage, true);
+    }
+    for (int i = count; i < mPendingCount; ++i)
+        mPending[i - count] = mPending[i];
+    mPendingCount -= count;
+}
+
+void GameManager::DoRadialDamage(const VintraMath::Vec4& centre, float radius, RenID source, float maxDamage,
+                                 uint16_t damageType, bool skipSource)
+{
+    if (!(radius > 0.0f))
+        return;
+    CompsInRadius<GameComp> found;
+    const int count = GetAllInRadius(centre, radius, found, kRadialDamageMaxVictims);
+    GameDamage damage;
+    damage.attacker = source;
+    const GameComp* sourceComp = skipSource ? FindGameComp(source) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const GameComp* victim = found.comps[i];
+        if (sourceComp && victim == sourceComp)
+            continue;
+        const VintraMath::Vec4* position = RenGetPosition(victim->renID);
+        if (!position)
+            continue;
+        const float dx = position->x - centre.x, dy = position->y - centre.y, dz = position->z - centre.z;
+        const float lengthSq = dx * dx + dy * dy + dz * dz;
+        const float d = std::sqrt(lengthSq);
+        if (!(d < radius))
+            continue;
+        VintraMath::Vec4 direction(0.0f, 1.0f, 0.0f, 1.0f);
+        if (!(lengthSq < kTinyLengthSq))
+            direction = VintraMath::Vec4(dx / d, dy / d, dz / d, 0.0f);
+        damage.amount = (1.0f - d / radius) * maxDamage;
+        damage.SetHitInfoFromDirection(*position, direction, victim->renID);
+        damage.source = source;
+        damage.SetDamageType(damageType);
+        // The victim may have gone by an earlier victim's death.
+        if (GameComp* comp = FindGameComp(victim->renID))
+            comp->TakeDamage(damage, true);
+    }
+}
+
+bool GameManager::IsRenDead(RenID ren)
+{
+    const GameComp* comp = FindGameComp(ren);
+    return comp && comp->kind == 1 && !(comp->GetHealth() > 0.0f);
+}
+
+int GameManager::GetAllInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<GameComp>& out,
+                                int maximum)
+{
+    return GetAllInRadiusLocal(SortedCompBegin(mComps), SortedCompEnd(mComps), centre, radius, out, maximum);
+}
+
+int GameManager::GetAllAreaEffectInRadius(const VintraMath::Vec4& centre, float radius,
+                                          CompsInRadius<GameComp>& out, int maximum)
+{
+    return GetAllInRadiusLocal(SortedCompBegin(mAreaEffectComps), SortedCompEnd(mAreaEffectComps), centre, radius,
+                               out, maximum);
+}
+
+GameCompVolumeHeader* GameManager::AcquireVolumeHeader()
+{
+    void* slot = mVolumeHeaderPool.Alloc();
+    if (!slot)
+        return nullptr;
+    mVolumeHeaderInUse[mVolumeHeaderPool.ConvertPtrToIndex(slot)] = 1;
+    return new (slot) GameCompVolumeHeader{};
+}
+
+void GameManager::ReleaseVolumeHeader(GameCompVolumeHeader* header)
+{
+    if (!header)
+        return;
+    mVolumeHeaderInUse[mVolumeHeaderPool.ConvertPtrToIndex(header)] = 0;
+    mVolumeHeaderPool.Free(header);
+}
 
 CampaignState* GameManager::GetCampaignState()
 {

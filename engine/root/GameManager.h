@@ -1,28 +1,82 @@
-// The game components' manager: their think and move steps, the trigger-
-// volume pass, their render submission, and the campaign state it keeps.
+// The game components' manager: their pool and the trigger-volume headers,
+// creation on demand, the per-frame update, damage queued during the frame,
+// radial damage and radius queries; and the campaign state it keeps.
 #pragma once
 
+#include "engine/entity/CompsInRadius.h"
+#include "engine/entity/SortedCompPtrList.h"
+#include "engine/root/GameComp.h"
+
+#include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
+
 #include <cstddef>
+#include <cstdint>
 
 namespace Morvek {
 
 class CampaignState;
 
+constexpr int kMaxPendingDamage = 256;
+constexpr uint32_t kGameCompPoolSize = 600;
+constexpr uint32_t kVolumeHeaderPoolSize = 4096;
+constexpr int kRadialDamageMaxVictims = 50;
+
 class GameManager {
 public:
     GameManager();
     virtual ~GameManager();
-    virtual void InitPostWorldLoad() {}
+    virtual void InitPostWorldLoad() {}       // a post-load step; the game's component class preloads its textures
 
     static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
     static void operator delete(void* block);
 
-    virtual void ThinkAll(float dt);
+    GameComp* GetOrCreateGameComp(RenID ren);
+    GameComp* FindGameComp(RenID ren);
+    GameComp* InitCrossComp(RenID ren);       // binds an existing component's siblings; null when none
+    void DestroyGameComp(RenID ren);
+    void DestroyAllGameComps();
+
+    virtual void ThinkAll(float dt);          // pending damage first, then every unsuspended component
     virtual void MoveAll();
     virtual void ProcessVolumesAll();
     virtual void SubmitAll();
 
+    void AddPendingDamage(RenID victim, const GameDamage& damage);  // dropped when 256 are pending
+    void ApplyPendingDamage();
+    int PendingDamageCount() const { return mPendingCount; }
+    bool PendingDamageOverflowed() const { return mPendingOverflow; }
+    // Damage falling off linearly to nothing at the radius (a victim exactly there takes none).
+    void DoRadialDamage(const VintraMath::Vec4& centre, float radius, RenID source, float maxDamage,
+                        uint16_t damageType, bool skipSource);
+    bool IsRenDead(RenID ren);                // false without a game component
+
+    int GetAllInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<GameComp>& out, int maximum);
+    int GetAllAreaEffectInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<GameComp>& out,
+                                 int maximum);
+
+    GameCompVolumeHeader* AcquireVolumeHeader();   // null when all 4096 are in use
+    void ReleaseVolumeHeader(GameCompVolumeHeader* header);
+
+    size_t GameCompCount() const { return mComps.size(); }
+
     static CampaignState* GetCampaignState(); // the process-wide campaign state, made on first use
+
+private:
+    struct PendingDamage {
+        GameDamage damage;
+        RenID victim = 0;
+    };
+
+    void FreeGameComp(GameComp* comp);
+
+    SortedCompPtrList<GameComp> mComps;
+    SortedCompPtrList<GameComp> mAreaEffectComps;
+    PendingDamage mPending[kMaxPendingDamage];
+    int mPendingCount = 0;
+    bool mPendingOverflow = false;       // warn-once mark of a dropped record
+    JOVPoolAllocator mCompPool;
+    JOVPoolAllocator mVolumeHeaderPool;
+    uint8_t mVolumeHeaderInUse[kVolumeHeaderPoolSize] = {};
 };
 
 extern GameManager* gpGameManager; // null until the engine creates it

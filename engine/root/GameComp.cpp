@@ -1,0 +1,263 @@
+#include "engine/root/GameComp.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <cmath>
+
+namespace Morvek {
+
+namespace {
+
+GameCompHooks gHooks;
+
+constexpr uint32_t kHealthAttribCrc = 0x8FE04536;  // "Health"
+constexpr float kArrivalSlackSq = 0.5f;
+
+void Send(const GameMessage& message, RenID target, RenID sender)
+{
+    if (gpGameMessageMgr)
+        gpGameMessageMgr->SendMessage(message, target, sender);
+}
+
+} // namespace
+
+GameCompHooks& GetGameCompHooks() { return gHooks; }
+void ResetGameCompHooks() { gHooks = GameCompHooks{}; }
+
+GameComp::GameComp(RenID owner, int kind_) : renID(owner), ren(RenGetRecord(owner)), kind(kind_)
+{
+    health.flags = kMeterLockOnEmpty;
+    if (gpGameMessageMgr)
+        gpGameMessageMgr->GetOrCreateMessageComp(owner);
+}
+
+GameComp::~GameComp()
+{
+    SetVolumeParticipation(false);
+}
+
+void GameComp::BindSiblingComps()
+{
+    ren = RenGetRecord(renID);
+    if (const LocationComp* location = RenGetMatrix(renID))
+        worldMatrix = &location->matrix;
+    float initial = RenAttribGetFloat(renID, NameCrc("prop_fullHealth"));
+    if (!(initial > 0.0f))
+        initial = RenAttribGetFloat(renID, kHealthAttribCrc);
+    health.SetMax(initial);
+    RefillHealth();
+    boundFlag = 0;
+    UpdateVolumeParticipation();
+}
+
+void GameComp::UpdateVolumeParticipation()
+{
+    bool enable = RenAttribGetBoolean(renID, NameCrc("trigger_volumes"));
+    const bool player = gHooks.isPlayer && gHooks.isPlayer(renID);
+    const bool ai = gHooks.hasAI && gHooks.hasAI(renID);
+    if (player || ai)
+        enable = true;
+    SetVolumeParticipation(enable);
+    if (!volumeHeader)
+        return;
+    volumeHeader->mask = player ? kVolumeMaskPlayer : ai ? kVolumeMaskAI : kVolumeMaskUnanimated;
+}
+
+void GameComp::SetVolumeParticipation(bool enable)
+{
+    if (!enable) {
+        if (!volumeHeader)
+            return;
+        // Leaving sends messages; the header goes first so nothing re-enters it.
+        GameCompVolumeHeader* header = volumeHeader;
+        volumeHeader = nullptr;
+        for (RenID volume : header->volumes)
+            if (volume)
+                ExitVolume(volume);
+        if (gpGameManager)
+            gpGameManager->ReleaseVolumeHeader(header);
+        return;
+    }
+    if (!volumeHeader && gpGameManager)
+        volumeHeader = gpGameManager->AcquireVolumeHeader();
+    if (!volumeHeader)
+        return;
+    volumeHeader->mask = 0;
+    if (const VintraMath::Vec4* position = RenGetPosition(renID))
+        volumeHeader->position = *position;
+    for (RenID& volume : volumeHeader->volumes)
+        volume = 0;
+    volumeHeader->owner = renID;
+}
+
+void GameComp::Think(float)
+{
+    if (health.flags & kMeterAutoRefill)
+        health.Refill();
+    if (!moving)
+        return;
+    const VintraMath::Vec4* position = RenGetPosition(renID);
+    if (!position)
+        return;
+    auto distSq = [](const float* a, const float* b) {
+        const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+        return dx * dx + dy * dy + dz * dz;
+    };
+    const float current[3] = {position->x, position->y, position->z};
+    if (!(distSq(current, moveStart) > distSq(moveTarget, moveStart) - kArrivalSlackSq))
+        return;
+    moving = 0;
+    if (Ren* record = RenGetRecord(renID))
+        RenRecordSetPosition(record, VintraMath::Vec4(moveTarget[0], moveTarget[1], moveTarget[2], 1.0f));
+    if (gpGameMessageMgr && gpGameMessageMgr->FindMessageComp(renID))
+        Send(MsgNotifyOnArrival(), renID, renID);
+}
+
+void GameComp::StartMoveTo(const VintraMath::Vec4& target)
+{
+    moving = 1;
+    if (const VintraMath::Vec4* position = RenGetPosition(renID)) {
+        moveStart[0] = position->x;
+        moveStart[1] = position->y;
+        moveStart[2] = position->z;
+    }
+    moveTarget[0] = target.x;
+    moveTarget[1] = target.y;
+    moveTarget[2] = target.z;
+}
+
+bool GameComp::SetSuspendCount(bool suspend)
+{
+    suspendCount += suspend ? 1 : -1;
+    return true;
+}
+
+float GameComp::AddHealth(const GameDamage& record)
+{
+    health.AddValue(record.amount);
+    return record.amount;
+}
+
+float GameComp::TakeDamage(const GameDamage& damage, bool)
+{
+    if (damage.amount == 0.0f)
+        return 0.0f;
+    lastDamage = damage;
+    if (!(health.GetValue() > 0.0f)) {
+        GameDamage zero = damage;
+        zero.amount = 0.0f;
+        NotifyHit(zero);
+        return 0.0f;
+    }
+    health.AddValue(-damage.amount);
+    if (!(health.GetValue() > 0.0f)) {
+        NotifyHit(damage);
+        NotifyDeath(damage.attacker);
+        if (gHooks.creditKill && gHooks.isPlayer && gHooks.isPlayer(damage.attacker))
+            gHooks.creditKill(damage.attacker, damage.extraValue[2]);
+        return damage.amount;
+    }
+    if (damage.typeWord & kDamageNotifyHit)
+        NotifyHit(damage);
+    return damage.amount;
+}
+
+void GameComp::NotifyHit(const GameDamage& damage)
+{
+    if (gHooks.aiNotifyHit && gHooks.hasAI && gHooks.hasAI(renID))
+        gHooks.aiNotifyHit(renID, damage);
+    Send(MsgNotifyOnHit(damage), renID, damage.attacker);
+}
+
+void GameComp::NotifyDeath(RenID attacker)
+{
+    if (gHooks.aiNotifyDeath && gHooks.hasAI && gHooks.hasAI(renID))
+        gHooks.aiNotifyDeath(renID, attacker);
+    Send(MsgNotifyOnDeath(), renID, attacker);
+}
+
+void GameComp::Revive()
+{
+    health.flags &= ~(kMeterLockDecrease | kMeterLockIncrease | kMeterLockAll | kMeterAutoRefill);
+    RefillHealth();
+    if (gHooks.aiNotifyRevive && gHooks.hasAI && gHooks.hasAI(renID))
+        gHooks.aiNotifyRevive(renID);
+    UpdateVolumeParticipation();
+}
+
+void GameComp::SetMaxHealth(float v)
+{
+    health.SetMax(v);
+    if (v < health.GetValue())
+        health.Refill();
+}
+
+float GameComp::RefillHealth()
+{
+    health.Refill();
+    return health.GetValue();
+}
+
+void GameComp::Kill(RenID attacker)
+{
+    health.Empty();
+    if (!(health.GetValue() > 0.0f))
+        NotifyDeath(attacker);
+}
+
+void GameComp::OnMoved(const LocationComp* location)
+{
+    if (volumeHeader && location)
+        volumeHeader->position = location->Position();
+}
+
+void GameComp::EnterVolume(RenID volume)
+{
+    const MsgNotifyEnterVolume message;
+    Send(message, volume, renID);
+    Send(message, renID, volume);
+}
+
+void GameComp::ExitVolume(RenID volume)
+{
+    const MsgNotifyExitVolume message;
+    Send(message, volume, renID);
+    Send(message, renID, volume);
+}
+
+void GameComp::QueueDamage(const GameDamage& damage)
+{
+    GameDamage record = damage;
+    if (!record.HasHitInfo()) {
+        VintraMath::Vec4 victim(0.0f, 0.0f, 0.0f, 0.0f);
+        if (const VintraMath::Vec4* p = RenGetPosition(renID))
+            victim = *p;
+        VintraMath::Vec4 direction(0.0f, 1.0f, 0.0f, 1.0f);
+        const VintraMath::Vec4* from = RenGetPosition(record.attacker);
+        float dx = 0, dy = 0, dz = 0;
+        if (from) {
+            dx = victim.x - from->x;
+            dy = victim.y - from->y;
+            dz = victim.z - from->z;
+        }
+        const float lengthSq = dx * dx + dy * dy + dz * dz;
+        if (lengthSq < 1.0f / 8388608.0f) {
+            if (worldMatrix)
+                direction = VintraMath::Vec4(worldMatrix->m[2][0], worldMatrix->m[2][1], worldMatrix->m[2][2], 0.0f);
+        } else {
+            const float length = std::sqrt(lengthSq);
+            direction = VintraMath::Vec4(dx / length, dy / length, dz / length, 0.0f);
+        }
+        record.SetHitInfoFromDirection(victim, direction, renID);
+    }
+    if (gpGameManager)
+        gpGameManager->AddPendingDamage(renID, record);
+}
+
+} // namespace Morvek

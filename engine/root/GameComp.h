@@ -1,0 +1,110 @@
+// The per-entity gameplay state: the health meter, the last damage taken,
+// trigger-volume membership, a pending one-shot sound and a simple move to a
+// point. It takes damage, tells the AI and sends hit and death messages.
+// The game manager owns the components and updates them every frame.
+#pragma once
+
+#include "engine/entity/Ren.h"
+#include "engine/root/GameDamage.h"
+#include "engine/root/GameMeter.h"
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+class LocationComp;
+
+constexpr int kVolumeHeaderSlots = 16;
+constexpr uint32_t kVolumeMaskPlayer = 4096;
+constexpr uint32_t kVolumeMaskAI = 8192;
+constexpr uint32_t kVolumeMaskUnanimated = 0x4000;
+
+// An entity's part in the trigger volumes, kept by the game manager's pool.
+struct alignas(16) GameCompVolumeHeader {
+    VintraMath::Vec4 position;
+    RenID volumes[kVolumeHeaderSlots];   // 0: free slot
+    uint32_t mask;
+    RenID owner;
+};
+
+// What the game component asks of subsystems that come later (the AI, the
+// player, progression). A hook left null is skipped.
+struct GameCompHooks {
+    bool (*hasAI)(RenID ren) = nullptr;
+    bool (*isPlayer)(RenID ren) = nullptr;
+    void (*aiNotifyHit)(RenID ren, const GameDamage& damage) = nullptr;
+    void (*aiNotifyDeath)(RenID ren, RenID attacker) = nullptr;
+    void (*aiNotifyRevive)(RenID ren) = nullptr;
+    void (*creditKill)(RenID attacker, int kind) = nullptr;   // the player killed something
+};
+GameCompHooks& GetGameCompHooks();
+void ResetGameCompHooks();
+
+class GameComp {
+public:
+    GameComp(RenID owner, int kind);
+    GameComp(const GameComp&) = delete;
+    GameComp& operator=(const GameComp&) = delete;
+    virtual ~GameComp();                          // leaves every volume it is inside
+
+    virtual void Release() {}                     // before the manager returns it to the pool
+    virtual void BindSiblingComps();              // bindings, health from attributes, volume participation
+    virtual void Think(float step);               // refills an auto-refill meter; the arrival test
+    virtual void ReservedOperation() {}
+    virtual void Move() {}
+    virtual void Submit(bool) {}
+    virtual void DebugDraw() {}
+    virtual bool SetSuspendCount(bool suspend);   // +1 or -1; true
+    virtual bool CanDeathCull() const { return true; }
+    virtual float AddHealth(const GameDamage& record);
+    virtual float TakeDamage(const GameDamage& damage, bool deferred);  // the amount as given; 0 when ignored
+    virtual void NotifyHit(const GameDamage& damage);
+    virtual void NotifyDeath(RenID attacker);
+    virtual void Revive();
+
+    void SetMaxHealth(float v);                   // a lower maximum lowers the value too
+    float RefillHealth();
+    void SetHealth(float v) { health.SetValue(v); }
+    float GetHealth() const { return health.GetValue(); }
+    void Kill(RenID attacker);
+    void StartMoveTo(const VintraMath::Vec4& target);
+    void OnMoved(const LocationComp* location);
+    void EnterVolume(RenID volume);
+    void ExitVolume(RenID volume);
+    void QueueDamage(const GameDamage& damage);   // applied at the next game-manager update
+    void UpdateVolumeParticipation();
+    void SetVolumeParticipation(bool enable);
+
+    RenID Owner() const { return renID; }
+    int Kind() const { return kind; }
+    bool IsMoving() const { return moving != 0; }
+    const GameDamage& LastDamage() const { return lastDamage; }
+    GameCompVolumeHeader* VolumeHeader() const { return volumeHeader; }
+
+    // Pending one-shot sound.
+    VintraMath::Vec4 pendingSoundPosition;
+    uint32_t pendingSoundCue = 0;
+    float pendingSoundVolume = 0.0f;
+    uint8_t pendingSound = 0;
+
+    GameDamage lastDamage;
+    float moveStart[3] = {};
+    float moveTarget[3] = {};
+    RenID renID;                  // the owner; the sorted lists read it
+    Ren* ren = nullptr;
+    int suspendCount = 0;
+    RenID throwTarget = 0;
+    const VintraMath::Mat44* worldMatrix = nullptr;
+    int kind;
+    GameMeter health;
+    GameCompVolumeHeader* volumeHeader = nullptr;
+    uint32_t moveCues[3] = {};    // start, loop and end audio cues
+    uint8_t boundFlag = 0;
+    uint8_t spareFlag = 1;
+    uint8_t moving = 0;
+};
+
+} // namespace Morvek

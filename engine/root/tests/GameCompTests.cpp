@@ -1,0 +1,240 @@
+// Health meters, damage intake and its messages, queued and radial damage.
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
+#include "engine/entity/RenHooks.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Morvek;
+
+namespace {
+
+TEST(GameMeter, LocksAndClampsAsTheirFlagsSay)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        float value;
+        float amount;
+        float expectedValue;
+        float expectedReturn;
+        uint32_t expectedFlags;
+    };
+    const Case cases[] = {
+        {"plain decrease", 0, 50, -20, 30, 20, 0},
+        {"clamped at the minimum", 0, 10, -20, 0, 10, 0},
+        {"clamped at the maximum", 0, 90, 20, 100, -10, 0},
+        {"decrease locked", kMeterLockDecrease, 50, -20, 50, 0, kMeterLockDecrease},
+        {"increase locked", kMeterLockIncrease, 50, 20, 50, 0, kMeterLockIncrease},
+        {"all locked", kMeterLockAll, 50, 20, 50, 0, kMeterLockAll},
+        {"empty without lock-on-empty takes changes", kMeterLockIncrease, 0, 20, 20, -20, kMeterLockIncrease},
+        {"empty with lock-on-empty stays locked", kMeterLockOnEmpty | kMeterLockIncrease, 0, 20, 0, 0,
+         kMeterLockOnEmpty | kMeterLockIncrease},
+        {"reaching 0 locks increases", kMeterLockOnEmpty, 30, -30, 0, 30, kMeterLockOnEmpty | kMeterLockIncrease},
+    };
+    for (const Case& c : cases) {
+        GameMeter meter;
+        meter.maximum = 100;
+        meter.flags = c.flags;
+        meter.value = c.value;
+        EXPECT_EQ(meter.AddValue(c.amount), c.expectedReturn) << c.what;
+        EXPECT_EQ(meter.value, c.expectedValue) << c.what;
+        EXPECT_EQ(meter.flags, c.expectedFlags) << c.what;
+    }
+    GameMeter meter;
+    meter.SetMax(-5);
+    EXPECT_EQ(meter.GetMax(), 0.0f);
+}
+
+std::vector<std::string> gMessages;
+
+bool Record(const GameMessage& message, RenID sender, RenID)
+{
+    std::string what = message.nameCrc == MsgNotifyOnHit::Type()     ? "hit "
+                       : message.nameCrc == MsgNotifyOnDeath::Type() ? "death "
+                       : message.nameCrc == MsgNotifyOnArrival::Type() ? "arrival "
+                                                                      : "other ";
+    if (message.nameCrc == MsgNotifyOnHit::Type())
+        what += std::to_string(int(static_cast<const MsgNotifyOnHit&>(message).Get().damageAmount)) + " ";
+    gMessages.push_back(what + std::to_string(sender));
+    return true;
+}
+
+class GameCompTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetRenHooks();
+        ResetGameCompHooks();
+        RenInitTable(false);
+        MorvekResetEngineTime();
+        gMessages.clear();
+        gpGameMessageMgr = new GameMessageMgr;
+        gpGameManager = new GameManager;
+        gpLocationManager = new LocationManager;
+        SetRenDestroyStep(RenDestroyStep::GameManager, [](RenID ren) { gpGameManager->DestroyGameComp(ren); });
+        SetRenDestroyStep(RenDestroyStep::GameMessageMgr, [](RenID ren) { gpGameMessageMgr->DestroyMessageComp(ren); });
+    }
+    void TearDown() override
+    {
+        delete gpGameManager;
+        gpGameManager = nullptr;
+        delete gpGameMessageMgr;
+        gpGameMessageMgr = nullptr;
+        RenDisposeTable();
+        delete gpLocationManager;
+        gpLocationManager = nullptr;
+        ResetRenHooks();
+    }
+
+    // An entity with a game component at a position, its health full at 100.
+    GameComp* MakeVictim(const VintraMath::Vec4& position = VintraMath::Vec4(0, 0, 0, 1))
+    {
+        Ren* ren = RenCreate("victim", 0);
+        gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        RenRecordSetPosition(ren, position);
+        GameComp* comp = gpGameManager->GetOrCreateGameComp(ren->renID);
+        comp->SetMaxHealth(100);
+        comp->RefillHealth();
+        gpGameMessageMgr->FindMessageComp(ren->renID)->RegisterHandler(CatchAllMessageKey(), Record);
+        return comp;
+    }
+    static GameDamage Damage(float amount, uint32_t extraBits = kDamageNotifyHit)
+    {
+        GameDamage d;
+        d.amount = amount;
+        d.attacker = 77;
+        d.typeWord = kDefaultDamageType | extraBits;
+        return d;
+    }
+};
+
+TEST_F(GameCompTest, DamageSendsHitAndDeathAsItShould)
+{
+    struct Case {
+        const char* what;
+        float startHealth;
+        float amount;
+        uint32_t bits;
+        float returned;
+        float healthAfter;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"zero does nothing", 100, 0, kDamageNotifyHit, 0, 100, {}},
+        {"a hit that asks for notice", 100, 30, kDamageNotifyHit, 30, 70, {"hit 30 77"}},
+        {"a quiet hit", 100, 30, 0, 30, 70, {}},
+        {"lethal: hit then death", 100, 150, 0, 150, 0, {"hit 150 77", "death 77"}},
+        {"already dead: a zero hit only", 0, 40, kDamageNotifyHit, 0, 0, {"hit 0 77"}},
+    };
+    for (const Case& c : cases) {
+        GameComp* comp = MakeVictim();
+        comp->health.value = c.startHealth;
+        gMessages.clear();
+        EXPECT_EQ(comp->TakeDamage(Damage(c.amount, c.bits), false), c.returned) << c.what;
+        EXPECT_EQ(comp->GetHealth(), c.healthAfter) << c.what;
+        EXPECT_EQ(gMessages, c.messages) << c.what;
+        EXPECT_EQ(gpGameManager->IsRenDead(comp->Owner()), !(c.healthAfter > 0)) << c.what;
+        EXPECT_EQ(comp->LastDamage().amount, c.amount == 0 ? 0.0f : c.amount) << c.what;
+    }
+    EXPECT_FALSE(gpGameManager->IsRenDead(RenCreate("plain", 0)->renID));
+}
+
+TEST_F(GameCompTest, DeathLocksTheMeterUntilRevive)
+{
+    GameComp* comp = MakeVictim();
+    comp->TakeDamage(Damage(100), false);
+    EXPECT_EQ(comp->GetHealth(), 0.0f);
+    comp->AddHealth(Damage(30));
+    EXPECT_EQ(comp->GetHealth(), 0.0f);
+    comp->Revive();
+    EXPECT_EQ(comp->GetHealth(), 100.0f);
+    comp->SetMaxHealth(60);
+    EXPECT_EQ(comp->GetHealth(), 60.0f);
+}
+
+TEST_F(GameCompTest, QueuedDamageAppliesAtTheNextUpdateAndTheListHolds256)
+{
+    GameComp* comp = MakeVictim();
+    comp->SetMaxHealth(1000);
+    comp->RefillHealth();
+    for (int i = 0; i < kMaxPendingDamage + 1; ++i)
+        comp->QueueDamage(Damage(1, 0));
+    EXPECT_EQ(gpGameManager->PendingDamageCount(), kMaxPendingDamage);
+    EXPECT_TRUE(gpGameManager->PendingDamageOverflowed());
+    EXPECT_EQ(comp->GetHealth(), 1000.0f);
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_EQ(comp->GetHealth(), 1000.0f - kMaxPendingDamage);
+    EXPECT_EQ(gpGameManager->PendingDamageCount(), 0);
+    // A victim gone before the update loses its damage.
+    comp->QueueDamage(Damage(1, 0));
+    RenDestroy(comp->Owner());
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_EQ(gpGameManager->PendingDamageCount(), 0);
+}
+
+TEST_F(GameCompTest, RadialDamageFallsOffToNothingAtTheRadius)
+{
+    GameComp* centre = MakeVictim(VintraMath::Vec4(0, 0, 0, 1));
+    GameComp* half = MakeVictim(VintraMath::Vec4(5, 0, 0, 1));
+    GameComp* edge = MakeVictim(VintraMath::Vec4(0, 10, 0, 1));
+    GameComp* outside = MakeVictim(VintraMath::Vec4(0, 0, 11, 1));
+    gMessages.clear();
+    gpGameManager->DoRadialDamage(VintraMath::Vec4(0, 0, 0, 1), 10.0f, 0, 40.0f, 3, false);
+    EXPECT_EQ(centre->GetHealth(), 60.0f);
+    EXPECT_EQ(half->GetHealth(), 80.0f);
+    EXPECT_EQ(edge->GetHealth(), 100.0f);
+    EXPECT_EQ(outside->GetHealth(), 100.0f);
+    EXPECT_EQ(centre->LastDamage().GetHitDirection().y, 1.0f);
+    EXPECT_EQ(half->LastDamage().GetHitDirection().x, 1.0f);
+    EXPECT_EQ(half->LastDamage().DamageType(), 3);
+    gpGameManager->DoRadialDamage(VintraMath::Vec4(0, 0, 0, 1), 0.0f, 0, 40.0f, 3, false);
+    EXPECT_EQ(centre->GetHealth(), 60.0f);
+    gpGameManager->DoRadialDamage(VintraMath::Vec4(0, 0, 0, 1), 10.0f, centre->Owner(), 40.0f, 3, true);
+    EXPECT_EQ(centre->GetHealth(), 60.0f);
+    EXPECT_EQ(half->GetHealth(), 60.0f);
+}
+
+TEST_F(GameCompTest, MoveToPointArrivesAndTellsTheOwner)
+{
+    GameComp* comp = MakeVictim();
+    comp->StartMoveTo(VintraMath::Vec4(0.5f, 0, 0.4f, 1));  // within the 0.5 slack of the start
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_FALSE(comp->IsMoving());
+    EXPECT_EQ(RenGetPosition(comp->Owner())->x, 0.5f);
+    EXPECT_EQ(gMessages, (std::vector<std::string>{"arrival " + std::to_string(comp->Owner())}));
+    comp->StartMoveTo(VintraMath::Vec4(10, 0, 0, 1));
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_TRUE(comp->IsMoving());
+}
+
+TEST_F(GameCompTest, DestroyingAnEntityInsideVolumesSendsOneExitPairEach)
+{
+    GameComp* comp = MakeVictim();
+    comp->SetVolumeParticipation(true);
+    ASSERT_NE(comp->VolumeHeader(), nullptr);
+    std::vector<RenID> volumes;
+    for (int i = 0; i < 2; ++i) {
+        const RenID volume = RenCreate("volume", 0)->renID;
+        gpGameMessageMgr->GetOrCreateMessageComp(volume)->RegisterHandler(CatchAllMessageKey(), Record);
+        comp->VolumeHeader()->volumes[3 + i] = volume;
+        volumes.push_back(volume);
+    }
+    const RenID owner = comp->Owner();
+    gMessages.clear();
+    RenDestroy(owner);
+    // Each volume hears from the owner and the owner from each volume:
+    // game components go before message components.
+    EXPECT_EQ(gMessages, (std::vector<std::string>{"other " + std::to_string(owner), "other " + std::to_string(volumes[0]),
+                                                   "other " + std::to_string(owner), "other " + std::to_string(volumes[1])}));
+}
+
+} // namespace
