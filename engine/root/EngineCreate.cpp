@@ -454,18 +454,28 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     PlatformWrapperDX::Instance().SetAssetCallbacks(MorvekLoadingScreenText, nullptr, MorvekLoadingScreenSkipRefused);
     engine->inputHandler = new MorvekEngineInputHandler;
     engine->input = new MorvekInput;
-    engine->input->Init(0, nullptr);
-    engine->input->AddHandler(engine->inputHandler);
-    engine->input->SetSettings(options.inputModeA, options.inputModeB, options.inputModeC);
-    for (int controller = 0; controller < MorvekInput::kMaxControllers; ++controller)
-        engine->input->SetStickThresholds(controller, options.stickThreshold);
-    engine->input->flagA = options.inputFlagA;
-    engine->input->flagB = options.inputFlagB;
+    MorvekInput& input = *engine->input;
+    // The maps bind the pad only: keyboard and mouse reach the game through
+    // the keyboard-and-mouse virtual pad.
+    input.Initialize(true, false, true, true, true, nullptr);
+    input.AddInputHandler(engine->inputHandler);
+    for (int controller = 0; controller < MorvekInput::kControllers; ++controller)
+        for (int stick = 0; stick < 2; ++stick) {
+            input.SetDeadZoneX(options.stickThreshold, controller, stick);
+            input.SetDeadZoneY(options.stickThreshold, controller, stick);
+        }
+    input.SetKeyboardMode(static_cast<uint32_t>(options.inputModeA));
+    input.SetMouseMode(static_cast<uint32_t>(options.inputModeB));
+    input.SetJoystickMode(static_cast<uint32_t>(options.inputModeC));
     if (options.toggleControllerOption) {
-        engine->input->ToggleControllerOption(0, 1);
+        input.ToggleYAxisInverted(0, 1);
         if (options.twoPlayers)
-            engine->input->ToggleControllerOption(1, 1);
+            input.ToggleYAxisInverted(1, 1);
     }
+    if (options.inputFlagB)
+        input.SetRumbleDisabled(true);
+    input.SetMouseBounds(options.width, options.height, 0);
+    input.Update(0.001f);
     engine->twoPlayers = options.twoPlayers;
 
     gpManagersRegistry = new ManagersRegistry;

@@ -127,5 +127,5 @@ void MorvekFinishAsyncUIWork(MorvekEngine* engine)
 void MorvekHandleSignOut(MorvekEngine* engine)
 {
     if (engine->input)
-        engine->input->ResetAllControllers();
+        engine->input->ResetControllerStates();
 }

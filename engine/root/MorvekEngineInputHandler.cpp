@@ -1,6 +1,3 @@
 #include "engine/root/MorvekEngineInputHandler.h"
 
-void MorvekEngineInputHandler::OnControllerChanged(int controller)
-{
-    lastChangedController = controller;
-}
+void MorvekEngineInputHandler::OnKey(int, int, uint32_t, char, bool, bool, bool) {}

@@ -1,11 +1,10 @@
-// The engine's own input handler: what the engine does when the input layer
-// reports controllers coming and going.
+// The engine's own input handler, registered for the whole run. The game
+// acts on keys through its input maps, so the engine's key report does nothing.
 #pragma once
 
-#include "input/MorvekInput.h"
+#include "input/MorvekInputHandler.h"
 
 class MorvekEngineInputHandler : public MorvekInputHandler {
 public:
-    void OnControllerChanged(int controller) override;
-    int lastChangedController = -1;
+    void OnKey(int device, int key, uint32_t state, char character, bool shift, bool ctrl, bool alt) override;
 };

@@ -333,7 +333,7 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
 
     engine->worldUpdateRunning = true;
     if (engine->input) {
-        engine->input->SetGameState(gEngineGameState);
+        engine->input->SetInputContext(gEngineGameState == kGameStateWorld ? 2 : 0);
         engine->input->Update(dt);
     }
     if (gpKivraManager)
