@@ -1,0 +1,153 @@
+#include "input/tests/InputTestSupport.h"
+
+#include <fstream>
+
+namespace {
+
+using namespace InputTesting;
+using Manager = KeyboardAndMouseBindingManager;
+
+// The binding managers on their own: settings, key tables, set switching and layouts.
+class BindingManagers : public InputTest {
+protected:
+    // One frame of the manager with these DirectInput key codes held.
+    static void Frame(Manager& manager, std::vector<int> keys, LONG dx = 0, LONG dy = 0)
+    {
+        uint8_t buffer[256] = {};
+        for (int key : keys)
+            buffer[key] = 0x80;
+        DIMOUSESTATE2 mouse = {};
+        mouse.lX = dx;
+        mouse.lY = dy;
+        manager.Update(buffer, mouse);
+    }
+    static bool AnyButton(const Manager& manager)
+    {
+        for (uint8_t b : manager.buttons)
+            if (b)
+                return true;
+        return false;
+    }
+};
+
+constexpr int kReturn = 28, kEscape = 1, kSlash = 53, kW = 17;
+
+TEST_F(BindingManagers, MalformedSettingsFallBackAndAreWrittenBack)
+{
+    Tessary::Win::SetConfigString("Jump", "dik_space");
+    Tessary::Win::SetConfigString("Block", "MOUSE_B7");
+    Tessary::Win::SetConfigString("IsKBAndMouse", "yes");
+    Tessary::Win::SetConfigString("IsMouseYAxisInverted", "true");
+    Tessary::Win::SetConfigString("IsMouseXAxisInverted", "TRUE");
+    Manager manager;
+    const auto& gameplay = manager.GetGameplayBindings();
+    ASSERT_EQ(gameplay.size(), 24u);
+    EXPECT_EQ(gameplay[Manager::kJump].index, 57u);
+    EXPECT_EQ(ReadConfig("Jump"), "DIK_SPACE");
+    EXPECT_EQ(gameplay[Manager::kBlock].source, Manager::kSourceMouseButton);
+    EXPECT_EQ(gameplay[Manager::kBlock].index, 7u);
+    EXPECT_EQ(gameplay[Manager::kEmberbrandAttack].source, Manager::kSourceMouseButton) << "MOUSE_B0 by default";
+    EXPECT_EQ(gameplay[Manager::kLookUp].source, Manager::kSourceMouseHalfAxis);
+    EXPECT_EQ(manager.GetAltAttackBinding().index, 53u);
+    EXPECT_TRUE(manager.IsKeyboardAndMouse());
+    EXPECT_EQ(ReadConfig("IsKBAndMouse"), "TRUE");
+    EXPECT_FALSE(manager.IsMouseYInverted()) << "the comparison is exact";
+    EXPECT_EQ(ReadConfig("IsMouseYAxisInverted"), "FALSE");
+    EXPECT_TRUE(manager.IsMouseXInverted());
+    EXPECT_EQ(ReadConfig("ActivateActionCameraDown"), "<absent>") << "keys without a default are never read";
+    EXPECT_EQ(ReadConfig("Pause"), "<absent>") << "a good default is not written";
+    EXPECT_EQ(manager.LookUpKeyName("DIK_MEDIASELECT"), 237);
+    EXPECT_EQ(manager.LookUpKeyName("DIK_NONE"), -1);
+}
+
+TEST_F(BindingManagers, SetSwitchWaitsForEscapeNotReturn)
+{
+    Manager manager;
+    manager.SetRequestedSet(2);
+    Frame(manager, {kReturn});   // Return is the menu's button 10: no hold-up
+    EXPECT_TRUE(manager.IsGameplaySetActive());
+
+    Manager held;
+    Frame(held, {kEscape});
+    held.SetRequestedSet(2);
+    Frame(held, {kEscape, kW});
+    EXPECT_FALSE(held.IsGameplaySetActive());
+    EXPECT_FALSE(AnyButton(held)) << "the pad reads neutral while the switch waits";
+    EXPECT_EQ(held.stick0Y, 0.0f);
+    Frame(held, {kW});
+    EXPECT_TRUE(held.IsGameplaySetActive());
+
+    // Leaving play waits for Return and Escape, the gameplay set's buttons 4 and 5.
+    held.SetRequestedSet(0);
+    Frame(held, {kReturn});
+    EXPECT_TRUE(held.IsGameplaySetActive());
+    Frame(held, {kEscape});
+    EXPECT_TRUE(held.IsGameplaySetActive());
+    Frame(held, {});
+    EXPECT_FALSE(held.IsGameplaySetActive());
+}
+
+TEST_F(BindingManagers, SlashAttacksOnlyInPlayAndMouseInversionFlipsTheLook)
+{
+    Manager manager;
+    Frame(manager, {kSlash});
+    EXPECT_EQ(manager.buttons[12], 0);
+    manager.SetRequestedSet(2);
+    Frame(manager, {});
+    Frame(manager, {kSlash});
+    EXPECT_NE(manager.buttons[12], 0);
+
+    Frame(manager, {}, 5, -8);   // right and away from the user
+    EXPECT_EQ(manager.stick1X, 5.0f);
+    EXPECT_EQ(manager.stick1Y, 8.0f);
+    manager.SetMouseYInverted(true);
+    manager.SetMouseXInverted(true);
+    Frame(manager, {}, 5, -8);
+    EXPECT_EQ(manager.stick1X, -5.0f);
+    EXPECT_EQ(manager.stick1Y, -8.0f);
+}
+
+TEST_F(BindingManagers, ControllerConfigRecordsAndTheirQuirks)
+{
+    std::ofstream("layouts.txt")
+        << "Name:Pad One\n"
+           "B0:BUTTON_2\nB1: BUTTON_3\nB2:POV_2_LEFT\nB3:LRZ\nB4:SLIDER_1\nB5:nonsense\n"
+           "B7:BUTTON_32\nB8:NULL\nB9:BUTTON_1\nB10:x\nB11:x\nB12:x\nB13:x\nB14:x\nB15:x\n"
+           "S0:LX\nS1:LY\nS2:SLIDER_2\nS3:POV_1_UP\n"
+           "Name:Pad One\n" + [] { std::string r; for (int i = 0; i < 19; ++i) r += "X:BUTTON_9\n"; return r; }() +
+           "Name:Shifted\nno colon here\nB1:BUTTON_5\r\n" +
+           std::string(300, 'z') + ":BUTTON_4\n";
+    DirectInputBindingManager layouts("layouts.txt");
+    const auto& all = layouts.GetLayouts();
+    ASSERT_EQ(all.count("Pad One"), 1u);
+    ASSERT_EQ(all.count("Default"), 1u);
+    EXPECT_EQ(all.at("Pad One").names[1], "BUTTON_2") << "the first record of a name counts";
+    EXPECT_EQ(all.at("Pad One").names[2], " BUTTON_3") << "a blank after the colon belongs to the value";
+    ASSERT_EQ(all.count("Shifted"), 1u);
+    EXPECT_EQ(all.at("Shifted").names[1], "BUTTON_5") << "a line without a colon runs into the next";
+    EXPECT_EQ(all.at("Shifted").names[2], std::string(40, 'z') + ":BUTTON_4") << "the label scan stops after 260 characters";
+
+    DirectInputBindingManager missing("no-such-file.txt");
+    EXPECT_EQ(missing.GetLayouts().size(), 1u);
+    EXPECT_EQ(missing.GetLayouts().at("Default").names[5], "NULL");
+    missing.TryActivate();
+    EXPECT_FALSE(missing.IsActive()) << "no device, nothing to apply";
+}
+
+TEST_F(BindingManagers, DamagedControllerConfigsReadCleanly)
+{
+    const std::vector<std::string> files = {
+        std::string(5000, ':'), std::string(1000, '\n'), std::string("A:\0\0\0B\n", 7), "\r\r\r:",
+        std::string(700, 'q'), ":" + std::string(5000, 'v'),
+    };
+    for (const std::string& text : files) {
+        std::ofstream("damaged.txt", std::ios::binary) << text;
+        DirectInputBindingManager layouts("damaged.txt");
+        EXPECT_EQ(layouts.GetLayouts().count("Default"), 1u);
+        for (const auto& [name, binding] : layouts.GetLayouts())
+            for (const std::string& value : binding.names)
+                EXPECT_LE(value.size(), 259u);
+    }
+}
+
+} // namespace
