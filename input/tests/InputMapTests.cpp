@@ -1,5 +1,8 @@
 #include "input/tests/InputTestSupport.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using namespace InputTesting;
@@ -166,3 +169,45 @@ TEST_F(InputMaps, DamagedFilesFailCleanly)
 }
 
 } // namespace
+
+#ifdef QO_DEMO_DIR
+namespace {
+
+using namespace InputTesting;
+
+std::string ReadDemoFile(const std::string& path)
+{
+    std::ifstream in(std::string(QO_DEMO_DIR) + "/" + path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class DemoInputMaps : public InputTest {};
+
+TEST_F(DemoInputMaps, EveryMappingOfTheDemoMapsBindsThePad)
+{
+    std::vector<std::pair<std::string, std::string>> maps;
+    for (const char* name : {"default", "fx"}) {
+        const std::string path = MapPath(kPlenkFolder, name);
+        maps.push_back({path, ReadDemoFile(path)});
+        ASSERT_FALSE(maps.back().second.empty()) << path;
+    }
+    OpenMaps(maps);
+    MorvekInput& input = Start();
+    ASSERT_EQ(input.PushInputMap("default", 0), kInputOk);
+    ASSERT_EQ(input.PushInputMap("fx", 0), kInputOk);
+    for (const auto& map : input.GetLoadedMaps()) {
+        ASSERT_NE(map->items, nullptr) << map->name;
+        for (const auto& item : *map->items) {
+            ASSERT_NE(item.bindings, nullptr) << map->name << " " << item.action;
+            for (const auto& binding : *item.bindings)
+                EXPECT_NE(binding.kind, MorvekInputBase::kBindNone) << map->name << " " << item.action;
+        }
+    }
+    Buttons({{10, 255}});
+    bool pressed = false;
+    EXPECT_EQ(input.WasActionPressed(&pressed, NameCrc("JUMP"), 0), kInputOk);
+    EXPECT_TRUE(pressed);
+}
+
+} // namespace
+#endif
