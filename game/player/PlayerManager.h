@@ -20,6 +20,7 @@ public:
 
     // Switches the engine copies in at creation.
     int playerCount = 1;
+    bool blocking = false;   // while set, hits do not hold time
     char playerName[33] = {};
     bool option = false;
 };
