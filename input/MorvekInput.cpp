@@ -96,32 +96,32 @@ uint32_t MorvekInput::ApplyCooperativeLevel(IDirectInputDevice8A* device, bool* 
     return kInputOk;
 }
 
+// Stores a cooperative mode and, once devices exist, applies its level.
+bool MorvekInput::StoreMode(uint32_t* stored, uint32_t mode)
+{
+    if (mode == *stored && !m_creatingDevices)
+        return false;
+    *stored = mode;
+    return m_initialised || m_creatingDevices;
+}
+
 uint32_t MorvekInput::SetKeyboardMode(uint32_t mode)
 {
-    if (mode == m_keyboardMode && !m_creatingDevices)
-        return kInputOk;
-    m_keyboardMode = mode;
-    if (!m_initialised && !m_creatingDevices)
+    if (!StoreMode(&m_keyboardMode, mode))
         return kInputOk;
     return ApplyCooperativeLevel(m_keyboard, &m_keyboardAcquired, KeyboardLevel(mode));
 }
 
 uint32_t MorvekInput::SetMouseMode(uint32_t mode)
 {
-    if (mode == m_mouseMode && !m_creatingDevices)
-        return kInputOk;
-    m_mouseMode = mode;
-    if (!m_initialised && !m_creatingDevices)
+    if (!StoreMode(&m_mouseMode, mode))
         return kInputOk;
     return ApplyCooperativeLevel(m_mouse, &m_mouseAcquired, MouseLevel(mode));
 }
 
 uint32_t MorvekInput::SetJoystickMode(uint32_t mode)
 {
-    if (mode == m_joystickMode && !m_creatingDevices)
-        return kInputOk;
-    m_joystickMode = mode;
-    if (!m_initialised && !m_creatingDevices)
+    if (!StoreMode(&m_joystickMode, mode))
         return kInputOk;
     for (size_t i = 0; i < m_joysticks.size(); ++i) {
         bool acquired = false;

@@ -48,6 +48,7 @@ public:
     bool IsPortConnected(int port) const { return port >= 0 && port < 4 && m_connected[port]; }
 
 private:
+    bool StoreMode(uint32_t* stored, uint32_t mode);
     uint32_t ApplyCooperativeLevel(IDirectInputDevice8A* device, bool* acquired, DWORD level);
     void ZeroController0();
     void PollKeyboardAndMouse();

@@ -688,62 +688,44 @@ uint32_t MorvekInputBase::IsMouseButtonDown(bool* out, int button, int mouse)
 uint32_t MorvekInputBase::GetStickX(float* out, int controller, int stick)
 {
     *out = 0.0f;
-    if (!m_initialised)
-        return kInputNotInitialised;
-    if (!ValidController(controller))
-        return kInputFailed;
-    if (!ValidStick(stick))
-        return kInputBadStick;
-    *out = StickAxis(controller, stick, kAxisX);
-    return kInputOk;
+    const uint32_t code = CheckStick(controller, stick);
+    if (code == kInputOk)
+        *out = StickAxis(controller, stick, kAxisX);
+    return code;
 }
 
 uint32_t MorvekInputBase::GetStickY(float* out, int controller, int stick)
 {
     *out = 0.0f;
-    if (!m_initialised)
-        return kInputNotInitialised;
-    if (!ValidController(controller))
-        return kInputFailed;
-    if (!ValidStick(stick))
-        return kInputBadStick;
-    *out = StickAxis(controller, stick, kAxisY);
-    return kInputOk;
+    const uint32_t code = CheckStick(controller, stick);
+    if (code == kInputOk)
+        *out = StickAxis(controller, stick, kAxisY);
+    return code;
 }
 
-uint32_t MorvekInputBase::GetMouseX(float* out, int mouse)
+uint32_t MorvekInputBase::GetMouseAxis(int axisIndex, float* out, int mouse) const
 {
     *out = 0.0f;
     if (!m_initialised)
         return kInputNotInitialised;
     if (mouse < 0 || mouse >= kMice)
         return kInputFailed;
-    *out = m_mice[mouse].invert[0] ? -m_mice[mouse].axes[0] : m_mice[mouse].axes[0];
+    const Mouse& m = m_mice[mouse];
+    *out = m.invert[axisIndex] ? -m.axes[axisIndex] : m.axes[axisIndex];
     return kInputOk;
 }
 
-uint32_t MorvekInputBase::GetMouseY(float* out, int mouse)
-{
-    *out = 0.0f;
-    if (!m_initialised)
-        return kInputNotInitialised;
-    if (mouse < 0 || mouse >= kMice)
-        return kInputFailed;
-    *out = m_mice[mouse].invert[2] ? -m_mice[mouse].axes[2] : m_mice[mouse].axes[2];
-    return kInputOk;
-}
+uint32_t MorvekInputBase::GetMouseX(float* out, int mouse) { return GetMouseAxis(0, out, mouse); }
+uint32_t MorvekInputBase::GetMouseY(float* out, int mouse) { return GetMouseAxis(2, out, mouse); }
 
 // ---------------------------------------------------------------------------
 // Settings
 
 uint32_t MorvekInputBase::SetDeadZone(int axisIndex, float value, int controller, int stick)
 {
-    if (!m_initialised)
-        return kInputNotInitialised;
-    if (!ValidController(controller))
-        return kInputFailed;
-    if (!ValidStick(stick))
-        return kInputBadStick;
+    const uint32_t code = CheckStick(controller, stick);
+    if (code != kInputOk)
+        return code;
     if (value < 0.0f || value > 1.0f)
         return kInputFailed;
     m_sticks[controller][stick].deadZone[axisIndex] = value;
@@ -769,7 +751,7 @@ float MorvekInputBase::ApplyAxisDeadZone(float value, uint32_t axis, int control
     return value < 0.0f ? -scaled : scaled;
 }
 
-uint32_t MorvekInputBase::SetXAxisInverted(bool inverted, int controller, int stick)
+uint32_t MorvekInputBase::CheckStick(int controller, int stick) const
 {
     if (!m_initialised)
         return kInputNotInitialised;
@@ -777,47 +759,30 @@ uint32_t MorvekInputBase::SetXAxisInverted(bool inverted, int controller, int st
         return kInputFailed;
     if (!ValidStick(stick))
         return kInputBadStick;
-    m_sticks[controller][stick].invert[0] = inverted;
     return kInputOk;
 }
 
-uint32_t MorvekInputBase::IsXAxisInverted(bool* inverted, int controller, int stick)
+uint32_t MorvekInputBase::SetInvertFlag(int axisIndex, bool inverted, int controller, int stick)
+{
+    const uint32_t code = CheckStick(controller, stick);
+    if (code == kInputOk)
+        m_sticks[controller][stick].invert[axisIndex] = inverted;
+    return code;
+}
+
+uint32_t MorvekInputBase::GetInvertFlag(int axisIndex, bool* inverted, int controller, int stick) const
 {
     *inverted = false;
-    if (!m_initialised)
-        return kInputNotInitialised;
-    if (!ValidController(controller))
-        return kInputFailed;
-    if (!ValidStick(stick))
-        return kInputBadStick;
-    *inverted = m_sticks[controller][stick].invert[0] != 0;
-    return kInputOk;
+    const uint32_t code = CheckStick(controller, stick);
+    if (code == kInputOk)
+        *inverted = m_sticks[controller][stick].invert[axisIndex] != 0;
+    return code;
 }
 
-uint32_t MorvekInputBase::SetYAxisInverted(bool inverted, int controller, int stick)
-{
-    if (!m_initialised)
-        return kInputNotInitialised;
-    if (!ValidController(controller))
-        return kInputFailed;
-    if (!ValidStick(stick))
-        return kInputBadStick;
-    m_sticks[controller][stick].invert[2] = inverted;
-    return kInputOk;
-}
-
-uint32_t MorvekInputBase::IsYAxisInverted(bool* inverted, int controller, int stick)
-{
-    *inverted = false;
-    if (!m_initialised)
-        return kInputNotInitialised;
-    if (!ValidController(controller))
-        return kInputFailed;
-    if (!ValidStick(stick))
-        return kInputBadStick;
-    *inverted = m_sticks[controller][stick].invert[2] != 0;
-    return kInputOk;
-}
+uint32_t MorvekInputBase::SetXAxisInverted(bool inverted, int controller, int stick) { return SetInvertFlag(0, inverted, controller, stick); }
+uint32_t MorvekInputBase::IsXAxisInverted(bool* inverted, int controller, int stick) { return GetInvertFlag(0, inverted, controller, stick); }
+uint32_t MorvekInputBase::SetYAxisInverted(bool inverted, int controller, int stick) { return SetInvertFlag(2, inverted, controller, stick); }
+uint32_t MorvekInputBase::IsYAxisInverted(bool* inverted, int controller, int stick) { return GetInvertFlag(2, inverted, controller, stick); }
 
 uint32_t MorvekInputBase::ToggleYAxisInverted(int controller, int stick)
 {

@@ -248,6 +248,10 @@ protected:
     void DispatchButtons();
     void DispatchMouseAxes();
     uint32_t SetDeadZone(int axisIndex, float value, int controller, int stick);
+    uint32_t CheckStick(int controller, int stick) const;   // 1, or the failure of a bad index
+    uint32_t SetInvertFlag(int axisIndex, bool inverted, int controller, int stick);
+    uint32_t GetInvertFlag(int axisIndex, bool* inverted, int controller, int stick) const;
+    uint32_t GetMouseAxis(int axisIndex, float* out, int mouse) const;
 
     Mouse m_mice[kMice];
     Cursor m_cursors[kMice];

@@ -464,6 +464,13 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
             input.SetDeadZoneX(options.stickThreshold, controller, stick);
             input.SetDeadZoneY(options.stickThreshold, controller, stick);
         }
+    // Maps of the second folder are found first.
+    input.AddInputMapFolder("Shared/Assets/InputMaps/");
+    input.AddInputMapFolder("Plenk/runtime/inputMaps/");
+    input.PushInputMap("default", 0);
+    if (options.twoPlayers)
+        input.PushInputMap("default", 1);
+    input.PushInputMap("fx", 0);
     input.SetKeyboardMode(static_cast<uint32_t>(options.inputModeA));
     input.SetMouseMode(static_cast<uint32_t>(options.inputModeB));
     input.SetJoystickMode(static_cast<uint32_t>(options.inputModeC));
