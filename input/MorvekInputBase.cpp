@@ -604,37 +604,18 @@ bool MorvekInputBase::CheckConditionals(const std::vector<ConditionalButtonInfo>
     return true;
 }
 
-uint32_t MorvekInputBase::GetActionState(bool* out, uint32_t action, int controller)
+uint32_t MorvekInputBase::RunFlagQuery(MorvekInputQuery query, bool* out, uint32_t action, int controller)
 {
     float v = 0.0f;
-    const uint32_t code = RunQuery(MorvekInputQuery::State, action, controller, 0, &v);
+    const uint32_t code = RunQuery(query, action, controller, 0, &v);
     *out = v != 0.0f;
     return code;
 }
 
-uint32_t MorvekInputBase::IsActionDown(bool* out, uint32_t action, int controller)
-{
-    float v = 0.0f;
-    const uint32_t code = RunQuery(MorvekInputQuery::Down, action, controller, 0, &v);
-    *out = v != 0.0f;
-    return code;
-}
-
-uint32_t MorvekInputBase::WasActionPressed(bool* out, uint32_t action, int controller)
-{
-    float v = 0.0f;
-    const uint32_t code = RunQuery(MorvekInputQuery::Pressed, action, controller, 0, &v);
-    *out = v != 0.0f;
-    return code;
-}
-
-uint32_t MorvekInputBase::WasActionReleased(bool* out, uint32_t action, int controller)
-{
-    float v = 0.0f;
-    const uint32_t code = RunQuery(MorvekInputQuery::Released, action, controller, 0, &v);
-    *out = v != 0.0f;
-    return code;
-}
+uint32_t MorvekInputBase::GetActionState(bool* out, uint32_t action, int controller) { return RunFlagQuery(MorvekInputQuery::State, out, action, controller); }
+uint32_t MorvekInputBase::IsActionDown(bool* out, uint32_t action, int controller) { return RunFlagQuery(MorvekInputQuery::Down, out, action, controller); }
+uint32_t MorvekInputBase::WasActionPressed(bool* out, uint32_t action, int controller) { return RunFlagQuery(MorvekInputQuery::Pressed, out, action, controller); }
+uint32_t MorvekInputBase::WasActionReleased(bool* out, uint32_t action, int controller) { return RunFlagQuery(MorvekInputQuery::Released, out, action, controller); }
 
 uint32_t MorvekInputBase::GetActionAxis(float* out, uint32_t action, int controller)
 {

@@ -260,6 +260,7 @@ protected:
 private:
     const std::vector<ButtonAxisConditionalsInfo>* FindBindings(uint32_t action, int controller, bool* found) const;
     uint32_t RunQuery(MorvekInputQuery query, uint32_t action, int controller, int depth, float* value);
+    uint32_t RunFlagQuery(MorvekInputQuery query, bool* out, uint32_t action, int controller);
     bool CheckConditionals(const std::vector<ConditionalButtonInfo>* conditionals, int controller, int depth);
     bool ModifiersHeld(uint32_t code) const;
     bool KeyHeld(uint32_t key) const;
