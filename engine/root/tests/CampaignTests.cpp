@@ -1,0 +1,153 @@
+// The campaign's level flow: which entry starts, which movies are queued and
+// which level is requested.
+#include "engine/root/CampaignState.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/LevelLoad.h"
+#include "engine/root/MorvekEngine.h"
+
+#include "JovTech/System/UI/RegionManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Morvek;
+
+namespace {
+
+class CampaignTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MorvekResetEngineTime();
+        MorvekSetCurrentLevelName("");
+        gpMorvekEngine = new MorvekEngine;
+        CampaignState::StateMachine machine{"TheOvertide", {}};
+        machine.entries.push_back({0, "boot.xni"});
+        machine.entries.push_back({0, "qv_frontend.xni"});
+        machine.entries.push_back({kCampaignEntryLevel, "trainingroom"});
+        machine.entries.push_back({kCampaignEntryLevel, "harbour"});
+        machine.entries.push_back({kCampaignEntryWrapUp, "qv_wrapup.xni"});
+        machine.entries[0].outroMovie = "FMV\\bootoutro.wmv";
+        machine.entries[2].introMovie = "FMV\\trainingintro.wmv";
+        machine.entries[2].outroMovie = "FMV\\trainingoutro.wmv";
+        machine.entries[3].gotoState = "qv_wrapup.xni";
+        ASSERT_TRUE(campaign.AddStateMachine(machine));
+        ASSERT_STREQ(campaign.SelectStateMachineForLevel("TheOvertide"), "boot.xni");
+    }
+    void TearDown() override
+    {
+        delete gpMorvekEngine;
+        gpMorvekEngine = nullptr;
+        MorvekSetCurrentLevelName("");
+        MorvekResetEngineTime();
+    }
+    std::vector<std::string> Movies()
+    {
+        std::vector<std::string> names;
+        for (std::string name = gpMorvekEngine->TakeQueuedMovie(); !name.empty(); name = gpMorvekEngine->TakeQueuedMovie())
+            names.push_back(name);
+        return names;
+    }
+    CampaignState campaign;
+};
+
+TEST_F(CampaignTest, BootToFrontEndQueuesTheBootOutroThenTheBootMovieOnce)
+{
+    ASSERT_TRUE(campaign.StartCampaignLevel(1, true, true, true));
+    EXPECT_EQ(Movies(), (std::vector<std::string>{"FMV\\bootoutro.wmv", "FMV\\Tessary.wmv"}));
+    EXPECT_STREQ(MorvekGetCurrentLevelName(), "qv_frontend.xni");
+    EXPECT_EQ(gpMorvekEngine->transitionKind, 1);
+    EXPECT_TRUE(campaign.IsInFrontEnd());
+    EXPECT_TRUE(campaign.IsEntryVisited(1));
+
+    // The return-to-menu path starts the front end again without boot movies.
+    campaign.OnReturnToMainMenu(nullptr);
+    EXPECT_EQ(campaign.GetCurrentIndex(), 1);
+    EXPECT_TRUE(Movies().empty());
+}
+
+TEST_F(CampaignTest, MoviesBetweenLevelsAndAdvancing)
+{
+    campaign.StartCampaignLevel(1, true, true, true);
+    Movies();
+    campaign.AdvanceToNextLevel(true);
+    EXPECT_EQ(campaign.GetCurrentIndex(), 2);
+    EXPECT_EQ(Movies(), (std::vector<std::string>{"FMV\\trainingintro.wmv"}));
+    EXPECT_STREQ(MorvekGetCurrentLevelName(), "trainingroom");
+    campaign.AdvanceToNextLevel(true);
+    EXPECT_EQ(Movies(), (std::vector<std::string>{"FMV\\trainingoutro.wmv"}));
+    // Entry 3 names its follower.
+    campaign.AdvanceToNextLevel(true);
+    EXPECT_EQ(campaign.GetCurrentIndex(), 4);
+    // The last entry wraps round to entry 0.
+    campaign.AdvanceToNextLevel(true);
+    EXPECT_EQ(campaign.GetCurrentIndex(), 0);
+}
+
+TEST_F(CampaignTest, UnnamedOrUnknownEntriesAndOutOfRangeIndexes)
+{
+    EXPECT_TRUE(campaign.StartCampaignLevel(150, false, false, false));
+    EXPECT_EQ(campaign.GetCurrentIndex(), 0);
+    EXPECT_FALSE(campaign.StartCampaignLevel(200, false, false, false));
+    EXPECT_STREQ(campaign.GetEntryName(200), "");
+    EXPECT_STREQ(campaign.GetEntryName(5000), "");
+    EXPECT_EQ(campaign.GetEntryUserPresenceId(300), -1);
+    EXPECT_FALSE(campaign.GoToLevel("nowhere", true, true, true));
+    EXPECT_STREQ(MorvekGetCurrentLevelName(), "nowhere");
+    EXPECT_TRUE(campaign.GoToLevel("harbour", true, true, true));
+    EXPECT_EQ(campaign.GetCurrentIndex(), 3);
+}
+
+TEST_F(CampaignTest, CustomOutroIsTheEntrysOwnCopy)
+{
+    campaign.StartCampaignLevel(2, false, false, false);
+    Movies();
+    std::string name = "FMV\\custom.wmv";
+    campaign.SetCustomOutro(name.c_str());
+    name = "changed";
+    campaign.SetCustomOutro(std::string(128, 'x').c_str());  // too long: ignored
+    campaign.StartCampaignLevel(3, false, true, false);
+    EXPECT_EQ(Movies(), (std::vector<std::string>{"FMV\\custom.wmv"}));
+    // Selecting the campaign again keeps nothing that could dangle.
+    EXPECT_STREQ(campaign.SelectCampaign("theovertide_extra"), "qv_frontend.xni");
+}
+
+TEST_F(CampaignTest, FrontEndFollowsTheLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"es", "qv_frontend_es.xni"}, {"fr", "qv_frontend_fr.xni"}, {"it", "qv_frontend_it.xni"},
+        {"de", "qv_frontend.xni"},    {nullptr, "qv_frontend.xni"},
+    };
+    for (const auto& [language, expected] : cases)
+        EXPECT_STREQ(CampaignFrontEndForLanguage(language), expected) << (language ? language : "none");
+}
+
+TEST_F(CampaignTest, AutoSaveFiresAfterTwoUnblockedFrames)
+{
+    campaign.autoSaveCountdown = 2;
+    gEngineTimeMode = kTimeHeld;
+    campaign.AutoSaveTick();
+    EXPECT_EQ(campaign.autoSaveCountdown, 2);
+    gEngineTimeMode = kTimeRunning;
+    campaign.AutoSaveTick();
+    EXPECT_EQ(campaign.autoSavesRaised, 0);
+    campaign.AutoSaveTick();
+    EXPECT_EQ(campaign.autoSavesRaised, 1);
+    EXPECT_EQ(campaign.autoSaveCountdown, 0);
+}
+
+TEST(CampaignLoad, StateMachineOfMoreThan199LevelsIsRefused)
+{
+    CampaignState campaign;
+    CampaignState::StateMachine machine{"big", {}};
+    for (int i = 0; i < 200; ++i)
+        machine.entries.push_back({kCampaignEntryLevel, ("level" + std::to_string(i)).c_str()});
+    EXPECT_FALSE(campaign.AddStateMachine(machine));
+    EXPECT_EQ(campaign.GetStateMachineCount(), 0);
+    machine.entries.pop_back();
+    EXPECT_TRUE(campaign.AddStateMachine(machine));
+}
+
+} // namespace
