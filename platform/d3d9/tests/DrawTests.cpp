@@ -261,6 +261,25 @@ TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
          },
          {{16, 32, {255, 0, 0, 255}}, {48, 32, {0, 255, 0, 255}}},
          0},
+        {"a two-component texture transform takes its translation from the third row",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac* mac, std::vector<IUnknown*>* keep) {
+             auto* texture = new SolidTexture(mac, D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 255, 0));
+             keep->push_back(static_cast<IDirect3DBaseTexture9*>(texture));
+             D3DMATRIX shift{};
+             for (int i = 0; i < 4; ++i)
+                 shift.m[i][i] = 1;
+             shift.m[2][1] = 0.5f; // v + 0.5
+             d->SetTransform(D3DTS_TEXTURE0, &shift);
+             d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+             d->SetTexture(0, texture);
+             XyzTex v[3];
+             for (int i = 0; i < 3; ++i)
+                 v[i] = XyzTex{kBig[i][0], kBig[i][1], 0.5f, 0xFFFFFFFF, 0.5f, 0.25f};
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(XyzTex)), D3D_OK);
+         },
+         {{32, 32, {0, 255, 0, 255}}},
+         0},
         {"SELECTARG2 of TFACTOR gives the texture factor; a stage without a texture samples white",
          [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
              d->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(10, 20, 30));
@@ -415,10 +434,26 @@ TEST_F(DrawTest, BuffersLockNestedRangesAndRefuseRangesPastTheirEnd)
         EXPECT_EQ(vb->Lock(0, 0, &whole, D3DLOCK_DISCARD), D3D_OK);
         EXPECT_EQ(vb->Lock(16, 16, &part, D3DLOCK_NOOVERWRITE), D3D_OK);
         EXPECT_EQ(static_cast<BYTE*>(part), static_cast<BYTE*>(whole) + 16);
+        const unsigned name = static_cast<IDirect3DVertexBuffer_Mac*>(vb)->Store().GLName();
+        const auto mapped = [name] {
+            GLint isMapped = 0;
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_MAPPED, &isMapped);
+            return isMapped != 0;
+        };
+        if (name != 0) {
+            EXPECT_TRUE(mapped()) << "writes go straight into the mapped GL buffer";
+        }
         for (int i = 0; i < 64; ++i)
             static_cast<BYTE*>(whole)[i] = static_cast<BYTE>(i);
         EXPECT_EQ(vb->Unlock(), D3D_OK);
+        if (name != 0) {
+            EXPECT_TRUE(mapped()) << "only the last unlock unmaps";
+        }
         EXPECT_EQ(vb->Unlock(), D3D_OK);
+        if (name != 0) {
+            EXPECT_FALSE(mapped());
+        }
         void* read = nullptr;
         ASSERT_EQ(vb->Lock(32, 4, &read, D3DLOCK_READONLY), D3D_OK);
         EXPECT_EQ(static_cast<BYTE*>(read)[0], 32) << "what was written reads back";
