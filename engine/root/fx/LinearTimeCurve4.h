@@ -35,6 +35,9 @@ struct LinearTimeCurve4<VintraMath::V4> {
         int i = 1;
         while (i < n && t > times[i])
             ++i;
+        // Keys at one time make a step: the earlier key holds, instead of 0 / 0.
+        if (!(times[i] > times[i - 1]))
+            return values[i - 1];
         return Lerp(values[i - 1], values[i], (t - times[i - 1]) / (times[i] - times[i - 1]));
     }
 };

@@ -56,6 +56,16 @@ TEST(LinearTimeCurve4, EvaluatesClampedAndLinearBetweenKeys)
     EXPECT_FLOAT_EQ(curve.eval(3.0f)[1], 10.0f);
 }
 
+TEST(LinearTimeCurve4, KeysAtOneTimeGiveTheFirstKeysValueNotNaN)
+{
+    LinearTimeCurve4<V4> curve;
+    curve.lastKey = 2;
+    curve.times[0] = 1.0f, curve.times[1] = 1.0f, curve.times[2] = 1.0f;
+    curve.values[0] = V4(5, 0, 0, 0), curve.values[1] = V4(7, 0, 0, 0), curve.values[2] = V4(9, 0, 0, 0);
+    for (const float t : {0.0f, 1.0f, 2.0f})
+        EXPECT_EQ(curve.eval(t)[0], 5.0f) << "t " << t;
+}
+
 class TransitionManagerTest : public ::testing::Test {
 protected:
     std::unique_ptr<TransitionManager> manager = std::make_unique<TransitionManager>();
