@@ -7,6 +7,7 @@
 #include "engine/root/EngineServices.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
+#include "engine/root/ToolModes.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/MorvekEngine.h"
@@ -306,12 +307,15 @@ void MorvekEngineFrame(MorvekEngine* engine)
             gpAudioManager->PlayQueuedSounds();
     }
 
+    const bool firstFrameAfterLoad = !engine->firstFrameDone;
     SubmitFrame(engine);
     if (gpMorvekRenderer)
         gpMorvekRenderer->ClearSubmissionFlags();
     if (gEngineTimeMode != kTimeHeld && gEngineTimeMode != kTimePaused && gpAnimationManager)
         gpAnimationManager->Update(dt);
     RenderFrame(engine, dt);
+    if (firstFrameAfterLoad)
+        MorvekToolModesAfterFirstFrame(engine);  // the pack build ends here
 
     if (platform.CheckAndClearNotification(PlatformWrapperDX::kUserChanged))
         MorvekHandleSignOut(engine);

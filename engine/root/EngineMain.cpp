@@ -9,6 +9,7 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/ToolModes.h"
 
 #include "JovTech/Core/LibJOV/JovLog.h"
 #include "JovTech/Core/LibJOV/JovPath.h"
@@ -121,13 +122,7 @@ int MorvekEngineMain()
     CampaignState* campaign = GameManager::GetCampaignState();
     const char* selected = campaign->SelectStateMachineForLevel(kStartPresentation);
     const std::string level = selected ? selected : "";
-    const bool toolMode = options.packBuildMode || options.cargoBuildMode || options.catalogBuildMode;
-    if (level.empty() && toolMode) {
-        engine->wholeGame = true;
-    } else {
-        engine->wholeGame = false;
-    }
-    const std::string startLevel = level.empty() && (options.cargoBuildMode || options.catalogBuildMode) ? "gp" : level;
+    const std::string startLevel = MorvekToolStartLevel(engine, options, level.c_str());
 
     bool loadWorld = false;
     if (!MorvekHandleNonWorldLevel(startLevel.c_str(), options.levelArgument.c_str())) {

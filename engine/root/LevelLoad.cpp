@@ -8,6 +8,7 @@
 #include "engine/root/GameManager.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/ToolModes.h"
 #include "engine/root/EngineServices.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
@@ -226,6 +227,8 @@ bool MorvekLoadWorld(const char* name, bool reload)
         if (!opened)
             std::fprintf(stderr, "level \"%s\": its pack cannot be opened\n", level);
     }
+    MorvekToolModesBeginWorldLoad(engine, level);
+    MorvekToolModesAfterWorldLoad(engine, level);  // the cargo-data and catalog builds end here
     std::vector<std::string> openedExtraPacks;
     if (!reload && catalog) {
         MorvekOpenPersistentPacks();

@@ -1,0 +1,115 @@
+#include "engine/root/ToolModes.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/LevelPackSources.h"
+#include "JovTech/Core/LibJOV/assets/LevelPackWriter.h"
+#include "engine/root/EngineCreate.h"
+#include "engine/root/LevelLoad.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/MorvekEngine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+const char* PlatformSuffix(int platform)
+{
+    return platform == 2 ? "x360" : platform == 3 ? "ps3" : "pc";
+}
+
+}  // namespace
+
+bool MorvekBuildLevelPack(const char* packName, const char* root, const char* listFile, const char* outFile)
+{
+    std::string error;
+    LevelPackWriter writer(packName ? packName : "");
+    if (!AddLevelPackSources(root ? root : ".", listFile ? listFile : "", writer, error) ||
+        !writer.WriteFile(outFile ? outFile : "", error)) {
+        std::fprintf(stderr, "pack build of \"%s\": %s\n", packName ? packName : "", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string MorvekToolStartLevel(MorvekEngine* engine, const Morvek::EngineStartupOptions& options, const char* level)
+{
+    const bool named = level && *level;
+    const bool toolMode = options.packBuildMode || options.cargoBuildMode || options.catalogBuildMode;
+    if (engine)
+        engine->wholeGame = !named && toolMode;
+    if (!named && (options.cargoBuildMode || options.catalogBuildMode))
+        return "gp";
+    return named ? level : "";
+}
+
+std::string MorvekToolLevelName(const MorvekEngine* engine, const char* level)
+{
+    if (engine && engine->wholeGame)
+        return "gp";
+    return level ? level : "";
+}
+
+std::string MorvekCargoDataFile(const char* level)
+{
+    return std::string("LevelPacks/CargoData_") + (level ? level : "") + ".bin";
+}
+
+std::string MorvekCatalogDataFile(const char* level, int platform)
+{
+    return std::string("LevelPacks/") + (level ? level : "") + "_" + PlatformSuffix(platform) + ".assetlist";
+}
+
+std::string MorvekPackListFile(const char* level)
+{
+    return std::string("LevelPacks/") + (level ? level : "") + ".packlist";
+}
+
+void MorvekToolModesBeginWorldLoad(MorvekEngine* engine, const char* level)
+{
+    if (!engine || !engine->packBuildMode || !level || !*level)
+        return;
+    if (AssetCatalogState* catalog = AssetCatalog::State())
+        CargoData::Init(catalog, level);
+}
+
+void MorvekToolModesAfterWorldLoad(MorvekEngine* engine, const char* level)
+{
+    if (!engine || !(engine->cargoBuildMode || engine->catalogBuildMode))
+        return;
+    const std::string name = level && *level ? level : MorvekToolLevelName(engine, level);
+    AssetCatalogState* catalog = AssetCatalog::State();
+    if (engine->cargoBuildMode) {
+        // The cargo data opens and closes with the level's name, so a pack
+        // made with it reads as consistent.
+        if (catalog) {
+            CargoData::Init(catalog, name.c_str());
+            CargoData::WriteBlob(catalog, "CargoData::Final", uint32_t(name.size() + 1), name.c_str(), false);
+        }
+        if (!catalog || !std::filesystem::exists(MorvekCargoDataFile(name.c_str())))
+            std::fprintf(stderr, "cargo-data build of \"%s\": %s could not be written\n", name.c_str(),
+                         MorvekCargoDataFile(name.c_str()).c_str());
+        MorvekExitProcess(0);
+    }
+    const std::string file = MorvekCatalogDataFile(name.c_str(), engine->targetPlatform);
+    if (!AssetCatalog::WriteUsedAssetList(file.c_str()))
+        std::fprintf(stderr, "catalog build of \"%s\": %s could not be written\n", name.c_str(), file.c_str());
+    MorvekExitProcess(0);
+}
+
+void MorvekToolModesAfterFirstFrame(MorvekEngine* engine)
+{
+    if (!engine || !engine->packBuildMode)
+        return;
+    const std::string name = MorvekToolLevelName(engine, MorvekGetCurrentLevelName());
+    const std::string list = MorvekPackListFile(name.c_str());
+    const std::string out = std::string("LevelPacks/") + name + "_" + PlatformSuffix(engine->targetPlatform) + ".lp";
+    if (name.empty())
+        std::fprintf(stderr, "pack build: no level was loaded\n");
+    else if (!std::filesystem::exists(list))
+        std::fprintf(stderr, "pack build of \"%s\": %s does not exist\n", name.c_str(), list.c_str());
+    else
+        MorvekBuildLevelPack(name.c_str(), ".", list.c_str(), out.c_str());
+    MorvekExitProcess(0);
+}

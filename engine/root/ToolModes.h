@@ -1,0 +1,39 @@
+// The engine's data-building runs: a start-up switch turns a run into a
+// batch job that loads one level (or the whole game as "gp"), writes data
+// for a target platform and ends the process with code 0, whether or not
+// the work succeeded.
+#pragma once
+
+#include <string>
+
+class MorvekEngine;
+namespace Morvek {
+struct EngineStartupOptions;
+}
+
+// Packs the files under `root` (or those `listFile` names, when given) into
+// the level pack `outFile` named `packName`, through the same code as the
+// pack tool; false with the reason on standard error.
+bool MorvekBuildLevelPack(const char* packName, const char* root, const char* listFile, const char* outFile);
+
+// The level a run starts with: a tool mode without a level works on the
+// whole game (the engine's whole-game flag), and the cargo-data and catalog
+// builds then load "gp".
+std::string MorvekToolStartLevel(MorvekEngine* engine, const Morvek::EngineStartupOptions& options, const char* level);
+// The level the tool modes work on: "gp" stands for the whole game.
+std::string MorvekToolLevelName(const MorvekEngine* engine, const char* level);
+
+// World load, before the level's packs open: the pack and catalog builds
+// load everything; the pack build records the level's cargo data.
+void MorvekToolModesBeginWorldLoad(MorvekEngine* engine, const char* level);
+// The cargo-data and catalog builds write their files and end the process;
+// nothing happens with both switches off.
+void MorvekToolModesAfterWorldLoad(MorvekEngine* engine, const char* level);
+// The pack build, on the first rendered frame after the world load: writes
+// the level's pack from its list and ends the process.
+void MorvekToolModesAfterFirstFrame(MorvekEngine* engine);
+
+// The files the builds write, under the data root.
+std::string MorvekCargoDataFile(const char* level);                    // "LevelPacks/CargoData_<level>.bin"
+std::string MorvekCatalogDataFile(const char* level, int platform);    // "LevelPacks/<level>_<platform>.assetlist"
+std::string MorvekPackListFile(const char* level);                     // "LevelPacks/<level>.packlist"

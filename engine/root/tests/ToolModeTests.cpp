@@ -1,0 +1,240 @@
+// The data-building runs: the pack build agrees byte for byte with the pack
+// tool, the cargo-data and catalog builds write their files and end with 0,
+// and with every switch off nothing is written.
+#include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/LevelLoad.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/ToolModes.h"
+
+#include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSharedRoot = "QO_TOOL_MODE_TEST_ROOT";
+
+int RunPackTool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), QO_LPWRITE);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, QO_LPWRITE, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FilesUnder(const std::string& root)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        names.push_back(entry.path().generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The tool modes end the process, so their tests run in a death-test child;
+// the child works in the parent's data root (passed in the environment) so
+// that the parent can read what it wrote.
+class ToolModeTest : public CatalogTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTest::SetUp();
+        if (const char* shared = std::getenv(kSharedRoot)) {
+            fs::current_path(shared);
+            fs::remove_all(mRoot);
+            mRoot = shared;
+            child = true;
+        } else {
+            setenv(kSharedRoot, mRoot.c_str(), 1);
+        }
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        MorvekResetEngineTime();
+        MorvekRegisterDefTypes();
+        MorvekClearLevelLists();
+        MorvekSetCurrentLevelName("");
+    }
+    void TearDown() override
+    {
+        if (!child)
+            unsetenv(kSharedRoot);
+        MorvekReleaseWorldDefinition();
+        delete gpMorvekEngine;
+        gpMorvekEngine = nullptr;
+        MorvekClearLevelLists();
+        MorvekSetCurrentLevelName("");
+        CatalogTest::TearDown();
+        MorvekResetEngineTime();
+    }
+    static void WriteLooseLevel(const std::string& folder = "loose/")
+    {
+        WriteFile(folder + "Shared/Assets/FailureAssets/FailureAsset.lua", "-- failure");
+        WriteFile(folder + "Plenk/Scripts/intro.lua", "intro()");
+        WriteFile(folder + "Plenk/Levels/room.xml", "<room/>");
+        WriteFile(folder + "Plenk/Levels/room/room.world.xml", "<World/>");
+    }
+    MorvekEngine* MakeEngine()
+    {
+        gpMorvekEngine = new MorvekEngine;
+        gpMorvekEngine->noAudio = true;
+        return gpMorvekEngine;
+    }
+    void StartCatalog()
+    {
+        WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "")});
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        MorvekInstallAssetHandlers();
+    }
+    bool child = false;
+};
+
+TEST_F(ToolModeTest, PackBuildOfAFolderOrListGivesThePackToolsBytes)
+{
+    WriteLooseLevel();
+    WriteFile("room.list", "Plenk/Levels/room.xml loadmodel groups=0x5\n# skipped\n\n"
+                           "Shared/Assets/FailureAssets/FailureAsset.lua preload\n"
+                           "./Plenk\\Scripts/intro.lua type=ASSET_TYPE_XML\n");
+    struct Case {
+        const char* name;
+        const char* list;
+    } cases[] = {{"room", ""}, {"room", "room.list"}, {"gp", "room.list"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.list);
+        std::vector<std::string> args = {"--name", c.name, "--root", "loose", "--out", "tool.lp"};
+        if (*c.list)
+            args.insert(args.end(), {"--list", c.list});
+        ASSERT_EQ(RunPackTool(args), 0);
+        ASSERT_TRUE(MorvekBuildLevelPack(c.name, "loose", c.list, "engine.lp"));
+        const std::string tool = ReadBytes("tool.lp");
+        ASSERT_FALSE(tool.empty());
+        EXPECT_TRUE(tool == ReadBytes("engine.lp"));
+    }
+
+    // What the tool refuses the engine refuses too, and writes nothing.
+    WriteFile("bad.list", "../outside.xml\n");
+    WriteFile("words.list", "Plenk/Levels/room.xml sometimes\n");
+    for (const char* list : {"bad.list", "words.list", "missing.list"}) {
+        SCOPED_TRACE(list);
+        EXPECT_NE(RunPackTool({"--name", "x", "--root", "loose", "--list", list, "--out", "x_tool.lp"}), 0);
+        EXPECT_FALSE(MorvekBuildLevelPack("x", "loose", list, "x_engine.lp"));
+    }
+    WriteFile("loose/notes.txt", "no type has this extension");
+    EXPECT_FALSE(MorvekBuildLevelPack("x", "loose", "", "x_engine.lp"));
+    EXPECT_FALSE(MorvekBuildLevelPack("x", "no_such_folder", "", "x_engine.lp"));
+    EXPECT_FALSE(fs::exists("x_engine.lp"));
+    EXPECT_FALSE(fs::exists("x_tool.lp"));
+}
+
+TEST_F(ToolModeTest, AToolModeWithoutALevelWorksOnTheWholeGame)
+{
+    struct Case {
+        bool pack, cargo, catalog;
+        const char* level;
+        const char* start;
+        bool wholeGame;
+    } cases[] = {
+        {false, false, false, "", "", false},         {false, false, false, "room", "room", false},
+        {false, true, false, "", "gp", true},         {false, false, true, "", "gp", true},
+        {true, false, false, "", "", true},           {true, true, true, "room", "room", false},
+    };
+    MorvekEngine* engine = MakeEngine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pack << c.cargo << c.catalog << " '" << c.level << "'");
+        Morvek::EngineStartupOptions options;
+        options.packBuildMode = c.pack;
+        options.cargoBuildMode = c.cargo;
+        options.catalogBuildMode = c.catalog;
+        EXPECT_EQ(MorvekToolStartLevel(engine, options, c.level), c.start);
+        EXPECT_EQ(engine->wholeGame, c.wholeGame);
+        EXPECT_EQ(MorvekToolLevelName(engine, c.level), c.wholeGame ? "gp" : c.level);
+    }
+}
+
+TEST_F(ToolModeTest, CargoBuildWithoutALevelBuildsGpAndEndsWithZero)
+{
+    StartCatalog();
+    MorvekEngine* engine = MakeEngine();
+    engine->cargoBuildMode = true;
+    Morvek::EngineStartupOptions options;
+    options.cargoBuildMode = true;
+    const std::string level = MorvekToolStartLevel(engine, options, "");
+    ASSERT_EQ(level, "gp");
+    EXPECT_EXIT(MorvekLoadWorld(level.c_str(), false), ::testing::ExitedWithCode(0), "");
+    const std::string cargo = ReadBytes(MorvekCargoDataFile("gp"));
+    ASSERT_FALSE(cargo.empty());
+    const auto* lead = reinterpret_cast<const uint8_t*>(cargo.data());
+    EXPECT_TRUE(LevelPackLeadIsConsistent(lead, cargo.size(), "gp"));
+}
+
+TEST_F(ToolModeTest, CatalogBuildWritesTheLevelsAssetListAndEndsWithZero)
+{
+    StartCatalog();
+    MorvekEngine* engine = MakeEngine();
+    engine->catalogBuildMode = true;
+    engine->targetPlatform = 3;
+    EXPECT_EXIT(MorvekLoadWorld("gp", false), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::exists(MorvekCatalogDataFile("gp", 3)));
+    EXPECT_EQ(MorvekCatalogDataFile("gp", 3), "LevelPacks/gp_ps3.assetlist");
+}
+
+TEST_F(ToolModeTest, PackBuildWritesTheLevelsPackFromItsListOnTheFirstFrame)
+{
+    WriteLooseLevel("");
+    WriteFile("LevelPacks/room.packlist", "Plenk/Levels/room.xml preload\nPlenk/Scripts/intro.lua groups=0x2\n");
+    ASSERT_EQ(RunPackTool({"--name", "room", "--root", ".", "--list", "LevelPacks/room.packlist", "--out", "tool.lp"}),
+              0);
+
+    StartCatalog();
+    MorvekEngine* engine = MakeEngine();
+    engine->packBuildMode = true;
+    MorvekSetCurrentLevelName("room");
+    EXPECT_EXIT(MorvekToolModesAfterFirstFrame(engine), ::testing::ExitedWithCode(0), "");
+    const std::string tool = ReadBytes("tool.lp");
+    ASSERT_FALSE(tool.empty());
+    EXPECT_TRUE(tool == ReadBytes("LevelPacks/room_pc.lp"));
+}
+
+TEST_F(ToolModeTest, WithEverySwitchOffNothingIsWritten)
+{
+    WriteLooseLevel();
+    WriteFile("LevelPacks/room.packlist", "loose/Plenk/Levels/room.xml\n");
+    WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>")});
+    StartCatalog();
+    const std::vector<std::string> before = FilesUnder(".");
+    MorvekEngine* engine = MakeEngine();
+    MorvekSetCurrentLevelName("room");
+    EXPECT_TRUE(MorvekLoadWorld("room", false));
+    MorvekToolModesAfterFirstFrame(engine);
+    EXPECT_FALSE(engine->wholeGame);
+    EXPECT_EQ(FilesUnder("."), before);
+}
+
+}  // namespace
