@@ -327,9 +327,14 @@ void MorvekInput::UpdateCursorVisibility()
 {
     if (m_mouseMode != 2 && m_mouseMode != 3)
         return;
+    // ShowCursor counts: show only what this layer hid, or the count would
+    // climb every frame the window spends behind another and one hide would
+    // no longer hide it.
     if (GetForegroundWindow() != GetWindow()) {
-        ShowCursor(TRUE);
-        gCursorShown = true;
+        if (!gCursorShown) {
+            ShowCursor(TRUE);
+            gCursorShown = true;
+        }
     } else if (gCursorShown) {
         ShowCursor(FALSE);
         gCursorShown = false;

@@ -5,6 +5,7 @@
 
 #include "platform/input/XInput.h"
 #include "platform/shell/ShellCore.h"
+#include "platform/win32/Cursors.h"
 #include "platform/win32/ShellBridge.h"
 
 #include <Carbon/Events.h>
@@ -221,6 +222,21 @@ TEST_F(InputDevices, InactiveApplicationFreezesTheStates)
     SetAppActive(true);
     input.Update(0.016f);
     EXPECT_TRUE(Released("Jump"));
+}
+
+TEST_F(InputDevices, AWindowBehindOthersDoesNotRaiseTheCursorCountEveryFrame)
+{
+    // A window that is not the front one (no window is in front here); the
+    // device layer only passes it along.
+    alignas(16) static char notInFront[64];
+    mInput = std::make_unique<MorvekInput>();
+    ASSERT_EQ(mInput->Initialize(true, false, true, true, true, reinterpret_cast<HWND_Mac*>(notInFront)), kInputOk);
+    mInput->SetMouseMode(2);
+    mInput->Update(0.016f);
+    const int shown = QEL::GetCursorShowCount();
+    for (int frame = 0; frame < 5; ++frame)
+        mInput->Update(0.016f);
+    EXPECT_EQ(QEL::GetCursorShowCount(), shown);
 }
 
 TEST(MouseSensitivity, OnlyTheNineteenSliderStepsChangeIt)
