@@ -167,6 +167,9 @@ void Load()
     Look(&gReal.MultiTexCoord2fvARB, {"glMultiTexCoord2fvARB", "glMultiTexCoord2fv"});
     Look(&gReal.MultiTexCoord3fvARB, {"glMultiTexCoord3fvARB", "glMultiTexCoord3fv"});
     Look(&gReal.MultiTexCoord4fvARB, {"glMultiTexCoord4fvARB", "glMultiTexCoord4fv"});
+    Look(&gReal.CompressedTexImage2DARB, {"glCompressedTexImage2DARB", "glCompressedTexImage2D"});
+    Look(&gReal.GetCompressedTexImageARB, {"glGetCompressedTexImageARB", "glGetCompressedTexImage"});
+    Look(&gReal.CompressedTexImage3DARB, {"glCompressedTexImage3DARB", "glCompressedTexImage3D"});
     if (!SDL_GL_GetProcAddress("glStencilFuncSeparateATI")) {
         if (void* core = SDL_GL_GetProcAddress("glStencilFuncSeparate")) {
             gStencilFuncSeparate = reinterpret_cast<PFNGLSTENCILFUNCSEPARATEPROC>(core);

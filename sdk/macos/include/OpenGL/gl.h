@@ -187,7 +187,19 @@
     X(void, Fogi, (GLenum name, GLint value))                                                                       \
     X(void, Fogfv, (GLenum name, const GLfloat* values))                                                            \
     X(void, TexGeni, (GLenum coord, GLenum name, GLint value))                                                      \
-    X(void, TexGenfv, (GLenum coord, GLenum name, const GLfloat* values))
+    X(void, TexGenfv, (GLenum coord, GLenum name, const GLfloat* values))                                            \
+    X(void, TexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,            \
+                            GLenum format, GLenum type, const void* pixels))                                        \
+    X(void, GetTexImage, (GLenum target, GLint level, GLenum format, GLenum type, void* pixels))                    \
+    X(void, CompressedTexImage2DARB, (GLenum target, GLint level, GLenum internalFormat, GLsizei width,             \
+                                      GLsizei height, GLint border, GLsizei size, const void* data))                \
+    X(void, GetCompressedTexImageARB, (GLenum target, GLint level, void* data))                                     \
+    X(void, TexImage3D, (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,           \
+                         GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels))              \
+    X(void, CompressedTexImage3DARB, (GLenum target, GLint level, GLenum internalFormat, GLsizei width,             \
+                                      GLsizei height, GLsizei depth, GLint border, GLsizei size, const void* data)) \
+    X(void, CopyTexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GLint srcX, GLint srcY,               \
+                                GLsizei width, GLsizei height))
 
 namespace MacStandIn {
 
@@ -381,4 +393,11 @@ std::int64_t LiveGLObjectCount();
 #define glFogfv QEL_GL_CALL(Fogfv)
 #define glTexGeni QEL_GL_CALL(TexGeni)
 #define glTexGenfv QEL_GL_CALL(TexGenfv)
+#define glTexSubImage2D QEL_GL_CALL(TexSubImage2D)
+#define glGetTexImage QEL_GL_CALL(GetTexImage)
+#define glCompressedTexImage2DARB QEL_GL_CALL(CompressedTexImage2DARB)
+#define glGetCompressedTexImageARB QEL_GL_CALL(GetCompressedTexImageARB)
+#define glTexImage3D QEL_GL_CALL(TexImage3D)
+#define glCompressedTexImage3DARB QEL_GL_CALL(CompressedTexImage3DARB)
+#define glCopyTexSubImage2D QEL_GL_CALL(CopyTexSubImage2D)
 #endif

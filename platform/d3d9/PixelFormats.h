@@ -1,0 +1,24 @@
+// What the resources, the adapter and the D3DX loaders need to know of a
+// Direct3D format: its OpenGL internal format, format and type, the bytes of
+// one pixel and the bytes of a whole image. The translation table is also the
+// layer's list of texture formats: a format it does not know is unsupported.
+#pragma once
+
+#include "platform/d3d9/d3d9types.h"
+
+#include <cstdint>
+
+namespace QEL {
+
+// Writes the GL internal format, format and type of a Direct3D format into
+// the outputs that are not null; false (and nothing written) for a format the
+// layer cannot store. Block-compressed formats have format and type 0.
+bool GetGLTextureFormat(D3DFORMAT format, unsigned* internalOut, unsigned* formatOut, unsigned* typeOut);
+uint8_t BytesPerPixel(D3DFORMAT format);                                       // 0 for DXT and unknown formats
+uint32_t ImageByteSize(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth); // 0 for unsized formats; wraps in 32 bits
+bool IsDXTFormat(D3DFORMAT format);                                            // DXT1 to DXT5
+
+constexpr D3DFORMAT kFormatDF16 = static_cast<D3DFORMAT>(MakeFourCC('D', 'F', '1', '6'));
+constexpr D3DFORMAT kFormatDF24 = static_cast<D3DFORMAT>(MakeFourCC('D', 'F', '2', '4'));
+
+} // namespace QEL
