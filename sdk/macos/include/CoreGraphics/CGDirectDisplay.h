@@ -7,30 +7,15 @@
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFString.h>
+#include <CoreGraphics/CGGeometry.h>
 
 typedef uint32_t CGDirectDisplayID;
 typedef uint32_t CGDisplayCount;
 typedef int32_t CGError;
 typedef int32_t CGDisplayErr;
 typedef int boolean_t;
-typedef double CGFloat;
 typedef double CGRefreshRate;
 typedef uint32_t CGOpenGLDisplayMask;
-
-struct CGPoint {
-    CGFloat x;
-    CGFloat y;
-};
-struct CGSize {
-    CGFloat width;
-    CGFloat height;
-};
-struct CGRect {
-    CGPoint origin;
-    CGSize size;
-};
-
-inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return CGRect{{x, y}, {width, height}}; }
 
 enum : CGError {
     kCGErrorSuccess = 0,
