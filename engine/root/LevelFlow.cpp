@@ -9,6 +9,7 @@
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/ToolModes.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -75,6 +76,7 @@ bool MorvekHandleNonWorldLevel(const char* name, const char*)
     }
     MorvekSetGameState(Morvek::kGameStateLoading);
     MorvekSetCurrentLevelName(name);
+    MorvekToolModesAfterWorldLoad(gpMorvekEngine, name);  // the cargo-data and catalog builds end here
     if (presentation) {
         MorvekOpenPersistentPacks();
         if (gpMorvekEngine)
@@ -89,6 +91,7 @@ bool MorvekHandleNonWorldLevel(const char* name, const char*)
         if (AssetCatalog::LockAsset(item))
             AssetCatalog::UnlockAsset(item);
     }
+    MorvekToolModesAfterFirstFrame(gpMorvekEngine);  // the pack build of a single asset ends here
     MorvekSetGameState(Morvek::kGameStatePreview);
     return true;
 }

@@ -11,12 +11,27 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
 const char* PlatformSuffix(int platform)
 {
     return platform == 2 ? "x360" : platform == 3 ? "ps3" : "pc";
+}
+
+// A level or asset name as one file name: folder separators become '_'.
+std::string FlatName(const char* name)
+{
+    std::string flat = name ? name : "";
+    for (char& c : flat)
+        if (c == '/' || c == '\\' || c == ':')
+            c = '_';
+    return flat;
 }
 
 }  // namespace
@@ -48,7 +63,7 @@ std::string MorvekToolLevelName(const MorvekEngine* engine, const char* level)
 {
     if (engine && engine->wholeGame)
         return "gp";
-    return level ? level : "";
+    return FlatName(level);
 }
 
 std::string MorvekCargoDataFile(const char* level)
@@ -71,14 +86,14 @@ void MorvekToolModesBeginWorldLoad(MorvekEngine* engine, const char* level)
     if (!engine || !engine->packBuildMode || !level || !*level)
         return;
     if (AssetCatalogState* catalog = AssetCatalog::State())
-        CargoData::Init(catalog, level);
+        CargoData::Init(catalog, FlatName(level).c_str());
 }
 
 void MorvekToolModesAfterWorldLoad(MorvekEngine* engine, const char* level)
 {
     if (!engine || !(engine->cargoBuildMode || engine->catalogBuildMode))
         return;
-    const std::string name = level && *level ? level : MorvekToolLevelName(engine, level);
+    const std::string name = level && *level ? FlatName(level) : MorvekToolLevelName(engine, level);
     AssetCatalogState* catalog = AssetCatalog::State();
     if (engine->cargoBuildMode) {
         // The cargo data opens and closes with the level's name, so a pack
@@ -112,4 +127,60 @@ void MorvekToolModesAfterFirstFrame(MorvekEngine* engine)
     else
         MorvekBuildLevelPack(name.c_str(), ".", list.c_str(), out.c_str());
     MorvekExitProcess(0);
+}
+
+bool MorvekUnpackModelFile(const char* gzipFile, const char* targetFile)
+{
+    if (!gzipFile || !targetFile || !*targetFile)
+        return false;
+    std::ifstream in(gzipFile, std::ios::binary);
+    if (!in)
+        return false;
+    const std::vector<unsigned char> packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (packed.size() < 18 || packed[0] != 0x1F || packed[1] != 0x8B)
+        return false;
+
+    z_stream stream {};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return false;
+    std::vector<unsigned char> unpacked;
+    unsigned char chunk[65536];
+    stream.next_in = const_cast<unsigned char*>(packed.data());
+    stream.avail_in = uInt(packed.size());
+    bool whole = false;
+    for (;;) {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;  // corrupt data, or the input ended inside a member
+        unpacked.insert(unpacked.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+        if (status == Z_STREAM_END) {
+            if (stream.avail_in == 0) {
+                whole = true;
+                break;
+            }
+            // Concatenated members unpack one after the other.
+            if (inflateReset(&stream) != Z_OK)
+                break;
+        }
+    }
+    inflateEnd(&stream);
+    if (!whole)
+        return false;
+
+    const std::string temporary = std::string(targetFile) + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(unpacked.data()), std::streamsize(unpacked.size()));
+        if (!out.flush()) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, targetFile, ec);
+    if (ec)
+        std::remove(temporary.c_str());
+    return !ec;
 }

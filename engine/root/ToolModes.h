@@ -20,7 +20,8 @@ bool MorvekBuildLevelPack(const char* packName, const char* root, const char* li
 // whole game (the engine's whole-game flag), and the cargo-data and catalog
 // builds then load "gp".
 std::string MorvekToolStartLevel(MorvekEngine* engine, const Morvek::EngineStartupOptions& options, const char* level);
-// The level the tool modes work on: "gp" stands for the whole game.
+// The name the tool modes write under: "gp" stands for the whole game, and
+// an asset's folder separators become '_' so that it names one file.
 std::string MorvekToolLevelName(const MorvekEngine* engine, const char* level);
 
 // World load, before the level's packs open: the pack and catalog builds
@@ -29,9 +30,15 @@ void MorvekToolModesBeginWorldLoad(MorvekEngine* engine, const char* level);
 // The cargo-data and catalog builds write their files and end the process;
 // nothing happens with both switches off.
 void MorvekToolModesAfterWorldLoad(MorvekEngine* engine, const char* level);
-// The pack build, on the first rendered frame after the world load: writes
-// the level's pack from its list and ends the process.
+// The pack build, on the first rendered frame after the world load (or once
+// the non-world handler has loaded its single asset): writes the pack named
+// after the level from its list and ends the process.
 void MorvekToolModesAfterFirstFrame(MorvekEngine* engine);
+
+// Unpacks a gzip-compressed model file in-process (no shell, so no file name
+// reaches a command line); the target is replaced only by a whole, checked
+// result. False for a missing, non-gzip, truncated or corrupt source.
+bool MorvekUnpackModelFile(const char* gzipFile, const char* targetFile);
 
 // The files the builds write, under the data root.
 std::string MorvekCargoDataFile(const char* level);                    // "LevelPacks/CargoData_<level>.bin"

@@ -5,6 +5,7 @@
 #include "engine/root/EngineStartup.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
+#include "engine/root/LevelFlow.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <zlib.h>
 
 extern char** environ;
 
@@ -222,6 +225,40 @@ TEST_F(ToolModeTest, PackBuildWritesTheLevelsPackFromItsListOnTheFirstFrame)
     EXPECT_TRUE(tool == ReadBytes("LevelPacks/room_pc.lp"));
 }
 
+// Without a world: a single asset or a presentation is built under its name
+// as one file name.
+TEST_F(ToolModeTest, TheNonWorldHandlerBuildsASingleAssetUnderItsFlatName)
+{
+    WriteLooseLevel("");
+    WriteFile("LevelPacks/Plenk_Levels_room.xml.packlist", "Plenk/Levels/room.xml\n");
+    WritePack("gp", {Asset("Plenk/Levels/room.xml", ASSET_TYPE_XML, "<room/>")});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+    MorvekEngine* engine = MakeEngine();
+
+    engine->cargoBuildMode = true;
+    EXPECT_EXIT(MorvekHandleNonWorldLevel("Plenk/Levels/room.xml", ""), ::testing::ExitedWithCode(0), "");
+    const std::string cargo = ReadBytes("LevelPacks/CargoData_Plenk_Levels_room.xml.bin");
+    EXPECT_TRUE(LevelPackLeadIsConsistent(reinterpret_cast<const uint8_t*>(cargo.data()), cargo.size(),
+                                          "Plenk_Levels_room.xml"));
+
+    engine->cargoBuildMode = false;
+    engine->catalogBuildMode = true;
+    EXPECT_EXIT(MorvekHandleNonWorldLevel("qv_frontendintro.xni", ""), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::exists("LevelPacks/qv_frontendintro.xni_pc.assetlist"));
+
+    engine->catalogBuildMode = false;
+    engine->packBuildMode = true;
+    EXPECT_EXIT(MorvekHandleNonWorldLevel("Plenk/Levels/room.xml", ""), ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(RunPackTool({"--name", "Plenk_Levels_room.xml", "--root", ".", "--list",
+                           "LevelPacks/Plenk_Levels_room.xml.packlist", "--out", "tool.lp"}),
+              0);
+    const std::string tool = ReadBytes("tool.lp");
+    ASSERT_FALSE(tool.empty());
+    EXPECT_TRUE(tool == ReadBytes("LevelPacks/Plenk_Levels_room.xml_pc.lp"));
+}
+
 TEST_F(ToolModeTest, WithEverySwitchOffNothingIsWritten)
 {
     WriteLooseLevel();
@@ -233,8 +270,61 @@ TEST_F(ToolModeTest, WithEverySwitchOffNothingIsWritten)
     MorvekSetCurrentLevelName("room");
     EXPECT_TRUE(MorvekLoadWorld("room", false));
     MorvekToolModesAfterFirstFrame(engine);
+    EXPECT_TRUE(MorvekHandleNonWorldLevel("Plenk/Levels/room/room.world.xml", ""));
+    EXPECT_TRUE(MorvekHandleNonWorldLevel("qv_frontendintro.xni", ""));
     EXPECT_FALSE(engine->wholeGame);
     EXPECT_EQ(FilesUnder("."), before);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Gzip(const std::string& text)
+{
+    z_stream stream {};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, uLong(text.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST_F(ToolModeTest, ModelsUnpackInProcessAndABadSourceLeavesTheTargetAlone)
+{
+    std::string big;
+    for (int i = 0; i < 50000; ++i)
+        big += "vertex " + std::to_string(i) + "\n";  // several output chunks
+    WriteFile("big.gto.gz", Gzip(big));
+    ASSERT_TRUE(MorvekUnpackModelFile("big.gto.gz", "temp.gto"));
+    EXPECT_TRUE(ReadBytes("temp.gto") == big);
+    WriteFile("two.gto.gz", Gzip("first ") + Gzip("second"));
+    ASSERT_TRUE(MorvekUnpackModelFile("two.gto.gz", "temp.gto"));
+    EXPECT_EQ(ReadBytes("temp.gto"), "first second");
+    // A name a shell would act on is only a file name here.
+    WriteFile("a; touch hacked.gz", Gzip("safe"));
+    ASSERT_TRUE(MorvekUnpackModelFile("a; touch hacked.gz", "temp.gto"));
+    EXPECT_EQ(ReadBytes("temp.gto"), "safe");
+    EXPECT_FALSE(fs::exists("hacked"));
+
+    const std::string packed = Gzip(big);
+    WriteFile("cut.gz", packed.substr(0, packed.size() / 2));
+    std::string flipped = packed;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
+    WriteFile("flipped.gz", flipped);
+    WriteFile("plain.gto", "not compressed at all, long enough to look at");
+    WriteFile("trailing.gz", Gzip("x") + "garbage that is no member");
+    for (const char* bad : {"cut.gz", "flipped.gz", "plain.gto", "trailing.gz", "missing.gz"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(MorvekUnpackModelFile(bad, "temp.gto"));
+        EXPECT_EQ(ReadBytes("temp.gto"), "safe");
+        EXPECT_FALSE(fs::exists("temp.gto.part"));
+    }
 }
 
 }  // namespace
