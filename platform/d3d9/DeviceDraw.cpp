@@ -7,6 +7,7 @@
 #include "platform/d3d9/IDirect3DIndexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
+#include "platform/d3d9/IDirect3DVertexShader_Mac.h"
 #include "platform/d3d9/StateDefaults.h"
 
 #include <OpenGL/gl.h>
@@ -199,6 +200,8 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
     UINT count = 0;
     if (!PrimitiveOf(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
+    const PretransformedShaderSetAside setAside(this, mFVF);
+    BindPrograms();
     PrepareFixedFunction();
     bool immediate = false;
     // The arrays point at the streams' first vertex and GL starts at the start
@@ -240,6 +243,8 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     const QEL::BufferStore& indices = mIndices->Store();
     if (startIndex > indices.Length() / indexSize || count > indices.Length() / indexSize - startIndex)
         return D3DERR_INVALIDCALL; // the indices would be read past the index buffer
+    const PretransformedShaderSetAside setAside(this, mFVF);
+    BindPrograms();
     PrepareFixedFunction();
     bool immediate = false;
     if (const HRESULT result = SetupVertexArrays(base, &immediate); FAILED(result))
@@ -345,6 +350,105 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT 
 
 // --- Vertex arrays ---
 
+namespace {
+
+struct GenericType {
+    GLint size;
+    GLenum type;
+    GLboolean normalized;
+};
+
+// D3DDECLTYPE → what glVertexAttribPointer takes; size 0 for types not fed.
+GenericType GenericTypeOf(BYTE declType)
+{
+    switch (declType) {
+    case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT2: return {2, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT3: return {3, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_FLOAT4: return {4, GL_FLOAT, GL_FALSE};
+    case D3DDECLTYPE_D3DCOLOR: return {4, GL_UNSIGNED_BYTE, GL_TRUE}; // blue, green, red, alpha: the programs swap them back
+    case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+    case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE};
+    case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE};
+    case D3DDECLTYPE_SHORT2N: return {2, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_USHORT4N: return {4, GL_UNSIGNED_SHORT, GL_TRUE};
+    case D3DDECLTYPE_FLOAT16_2: return {2, GL_HALF_FLOAT_ARB, GL_FALSE};
+    case D3DDECLTYPE_FLOAT16_4: return {4, GL_HALF_FLOAT_ARB, GL_FALSE};
+    default: return {0, 0, GL_FALSE};
+    }
+}
+
+} // namespace
+
+// Pre-transformed vertices are drawn by the fixed pipeline: a vertex shader
+// steps aside for the draw and comes back after it, whatever the draw's result.
+IDirect3DDevice_Mac::PretransformedShaderSetAside::PretransformedShaderSetAside(IDirect3DDevice_Mac* device, DWORD fvf)
+    : mDevice(device)
+{
+    if (device->mVertexShader && (fvf & 0x400E) == D3DFVF_XYZRHW) {
+        device->GetVertexShader(&mShader);
+        device->SetVertexShader(nullptr);
+    }
+}
+
+IDirect3DDevice_Mac::PretransformedShaderSetAside::~PretransformedShaderSetAside()
+{
+    if (mShader) {
+        mDevice->SetVertexShader(mShader);
+        mShader->Release();
+    }
+}
+
+HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vector<D3DVERTEXELEMENT9>& elements)
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    bool used[16] = {};
+    StreamMap map;
+    const bool buffers = mAdapterRecord.glCaps.vbo != 0;
+    bool anyBound = false;
+    unsigned lastBound = 0;
+    const std::set<ShaderAttribBinding>& bindings = mVertexShader->AttributeBindings();
+    for (const D3DVERTEXELEMENT9& e : elements) {
+        if (e.Stream == 0xFF)
+            break;
+        if (e.Stream > 1 || !mStreams[e.Stream].buffer)
+            continue;
+        const GenericType generic = GenericTypeOf(e.Type);
+        if (generic.size == 0)
+            continue;
+        // GLSL reads position 0 as gl_Vertex, which has no attribute location.
+        const bool glslPosition = mVertexShader->IsGLSL() && e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0;
+        const auto found = bindings.find(ShaderAttribBinding{e.Usage, e.UsageIndex, 0});
+        if (!glslPosition && (found == bindings.end() || found->index < 0 || found->index >= 16))
+            continue;
+        const Stream& s = mStreams[e.Stream];
+        if (buffers && (!anyBound || lastBound != s.buffer->Store().GLName())) {
+            lastBound = s.buffer->Store().GLName();
+            glBindBufferARB(GL_ARRAY_BUFFER, lastBound);
+            anyBound = true;
+        }
+        const uintptr_t base = AddressOf(s.buffer->Store().ClientMemory()) + s.offset + uintptr_t{baseVertex} * s.stride;
+        map.used[e.Stream] = true;
+        map.base[e.Stream] = base;
+        const void* pointer = At(base, e.Offset);
+        if (glslPosition) {
+            glVertexPointer(generic.size, generic.type, static_cast<GLsizei>(s.stride), pointer);
+            glEnableClientState(GL_VERTEX_ARRAY);
+        } else {
+            used[found->index] = true;
+            glVertexAttribPointerARB(static_cast<GLuint>(found->index), generic.size, generic.type, generic.normalized,
+                                     static_cast<GLsizei>(s.stride), pointer);
+        }
+    }
+    for (int index = 0; index < mUsableVertexAttributes && index < 16; ++index)
+        mCache.SetVertexAttribArrayEnabled(static_cast<unsigned>(index), used[index]);
+    mStreamMap = map;
+    return D3D_OK;
+}
+
 bool IDirect3DDevice_Mac::StreamsHold(UINT firstVertex, UINT count) const
 {
     for (UINT stream = 0; stream < 2; ++stream) {
@@ -374,6 +478,10 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
     if (!elements || elements->size() < 2)
         return D3DERR_INVALIDCALL;
     mArraysDirty = false;
+    if (mVertexShader)
+        return SetupShaderArrays(baseVertex, mDeclaration ? mDeclaration->Elements() : *elements);
+    for (int index = 0; index < mUsableVertexAttributes; ++index)
+        mCache.SetVertexAttribArrayEnabled(static_cast<unsigned>(index), false);
 
     // Which stream carries what; with an FVF only stream 0 has a layout of its own.
     StreamMap map;

@@ -288,6 +288,18 @@ private:
         bool used[2] = {};
     };
     HRESULT SetupVertexArrays(UINT baseVertex, bool* immediate);
+    HRESULT SetupShaderArrays(UINT baseVertex, const std::vector<D3DVERTEXELEMENT9>& elements); // generic attributes of the vertex shader
+    class PretransformedShaderSetAside {
+    public:
+        PretransformedShaderSetAside(IDirect3DDevice_Mac* device, DWORD fvf);
+        ~PretransformedShaderSetAside();
+        PretransformedShaderSetAside(const PretransformedShaderSetAside&) = delete;
+        PretransformedShaderSetAside& operator=(const PretransformedShaderSetAside&) = delete;
+
+    private:
+        IDirect3DDevice_Mac* mDevice;
+        IDirect3DVertexShader9* mShader = nullptr;
+    };
     bool StreamsHold(UINT firstVertex, UINT count) const; // the draw's vertices lie inside every used stream buffer
     HRESULT DrawImmediate(unsigned mode, UINT firstVertex, UINT count, const IDirect3DIndexBuffer_Mac* indices, UINT startIndex,
                           UINT indexCount, UINT minVertex);

@@ -388,3 +388,61 @@ TEST(ShaderDeclarations, InputsOutputsAndPragmasAreReadWithinTheirBytes)
     EXPECT_EQ(bindings.rbegin()->usageIndex, 3);
     EXPECT_EQ(bindings.rbegin()->index, 7);
 }
+
+TEST_F(ShaderTest, DrawCallsFeedTheVertexShaderInputsFromTheDeclaration)
+{
+    const std::vector<uint32_t> vs = Assemble(kVertexRows, {{"Scale", 0}});
+    const std::vector<uint32_t> ps = Assemble(kPixelRows, {{"Tint", 2}, {"Bias", 3}});
+    struct Vertex {
+        float x, y, z;
+        float u[4];
+    };
+    const Vertex triangle[3] = {
+        {-1, -1, 0.5f, {0.5f, 0.25f, 1, 1}}, {-1, 3, 0.5f, {0.5f, 0.25f, 1, 1}}, {3, -1, 0.5f, {0.5f, 0.25f, 1, 1}}};
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 0},
+        {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        OpenDevice(glsl);
+        IDirect3DVertexDeclaration9* declaration = nullptr;
+        ASSERT_EQ(mDevice->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+        IDirect3DVertexShader9* vertex = VertexShader(vs);
+        IDirect3DPixelShader9* pixel = PixelShader(ps);
+        mDevice->SetVertexDeclaration(declaration);
+        mDevice->SetVertexShader(vertex);
+        mDevice->SetPixelShader(pixel);
+        mDevice->SetVertexShaderConstantF(0, kScale, 1);
+        mDevice->SetPixelShaderConstantF(2, kTint, 1);
+        mDevice->SetPixelShaderConstantF(3, kBias, 1);
+        for (int draw = 0; draw < 2; ++draw) {
+            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), D3D_OK);
+            const Pixel got = ReadPixel(32, 32, 64);
+            EXPECT_TRUE(Near(got, kExpected, 2)) << Text(got);
+        }
+
+        // Pre-transformed vertices draw with the fixed pipeline and leave the shader bound.
+        struct Rhw {
+            float x, y, z, rhw;
+            D3DCOLOR colour;
+        };
+        const Rhw screen[3] = {{0, 0, 0.5f, 1, 0xFF00FF00}, {128, 0, 0.5f, 1, 0xFF00FF00}, {0, 128, 0.5f, 1, 0xFF00FF00}};
+        mDevice->SetPixelShader(nullptr);
+        mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, screen, sizeof(Rhw)), D3D_OK);
+        const Pixel green = ReadPixel(10, 10, 64);
+        EXPECT_TRUE(Near(green, Pixel{0, 255, 0, 255}, 2)) << Text(green);
+        EXPECT_EQ(mMac->CurrentVertexShader(), static_cast<IDirect3DVertexShader_Mac*>(vertex));
+
+        mDevice->SetVertexDeclaration(nullptr);
+        EXPECT_EQ(declaration->Release(), 0u);
+        mDevice->SetVertexShader(nullptr);
+        EXPECT_EQ(vertex->Release(), 0u);
+        EXPECT_EQ(pixel->Release(), 0u);
+        ReleaseDevice();
+    }
+}
