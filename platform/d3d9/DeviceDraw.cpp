@@ -1,6 +1,7 @@
 // Drawing: the two vertex streams, the FVF or declaration in force, the four
-// draw calls, the conventional GL vertex arrays of a draw and the
-// immediate-mode path of pre-transformed vertices.
+// draw calls, the conventional GL vertex arrays of a draw (or the generic
+// attributes of a vertex shader) and the immediate-mode path of
+// pre-transformed vertices.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
 #include "platform/d3d9/D3DXDeclarations.h"
