@@ -2,6 +2,7 @@
 // Reset, Clear, the gamma ramp and the hardware cursor.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
+#include "platform/d3d9/CursorImage.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/Overlay.h"
 #include "platform/shell/GameDisplay.h"
@@ -212,11 +213,9 @@ BOOL IDirect3DDevice_Mac::ShowCursor(BOOL show)
     return TRUE;
 }
 
-HRESULT IDirect3DDevice_Mac::SetCursorProperties(UINT, UINT, IDirect3DSurface9*)
+HRESULT IDirect3DDevice_Mac::SetCursorProperties(UINT xHotSpot, UINT yHotSpot, IDirect3DSurface9* cursorBitmap)
 {
     if (MacStandIn::IsNamedCursorRegistered(kCursorName))
         QDUnregisterNamedPixMapCursur(kCursorName);
-    // A cursor image is built from a surface's pixels, which only lockable
-    // surfaces hold; the device's own surfaces have none.
-    return D3DERR_INVALIDCALL;
+    return QEL::SetCursorFromSurface(kCursorName, xHotSpot, yHotSpot, cursorBitmap) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
 }

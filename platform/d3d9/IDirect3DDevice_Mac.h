@@ -23,6 +23,7 @@
 
 class IDirect3D_Mac;
 class IDirect3DSurface_Mac;
+class IDirect3DSwapChain_Mac;
 class IDirect3DBaseTexture_Mac;
 class IDirect3DVertexBuffer_Mac;
 class IDirect3DIndexBuffer_Mac;
@@ -51,6 +52,7 @@ public:
 
     // The GL state as this device last set it, and its capabilities.
     QEL::GLStateCache& StateCache() { return mCache; }
+    void ForgetSwapChain(const IDirect3DSwapChain_Mac* swapChain); // the swap chain is going
     const QELGLCaps& GLCaps() const { return mAdapterRecord.glCaps; }
     CGLContextObj CGLContext() const { return mCGLContext; }
     AGLContext Context() const { return mContext; }
@@ -96,7 +98,7 @@ public:
     void SetCursorPosition(int, int, DWORD) override {}
     BOOL ShowCursor(BOOL show) override;
     HRESULT CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetSwapChain(UINT, IDirect3DSwapChain9**) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) override; // the implicit one, made on first demand
     UINT GetNumberOfSwapChains() override { return 1; }
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride, const RGNDATA* dirtyRegion) override;
@@ -105,7 +107,8 @@ public:
     HRESULT SetDialogBoxMode(BOOL) override { return D3D_OK; }
     void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override;
     void GetGammaRamp(UINT, D3DGAMMARAMP*) override {}
-    HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                          HANDLE*) override;
     HRESULT CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DVolumeTexture9**, HANDLE*) override
     {
         return D3DERR_INVALIDCALL;
@@ -124,7 +127,7 @@ public:
     {
         return D3DERR_INVALIDCALL;
     }
-    HRESULT UpdateSurface(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const POINT*) override { return D3DERR_INVALIDCALL; }
+    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination, const POINT* destPoint) override;
     HRESULT UpdateTexture(IDirect3DBaseTexture9*, IDirect3DBaseTexture9*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetRenderTargetData(IDirect3DSurface9*, IDirect3DSurface9*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetFrontBufferData(UINT, IDirect3DSurface9*) override { return D3DERR_INVALIDCALL; }
@@ -133,10 +136,8 @@ public:
         return D3DERR_INVALIDCALL;
     }
     HRESULT ColorFill(IDirect3DSurface9*, const RECT*, D3DCOLOR) override { return D3DERR_INVALIDCALL; }
-    HRESULT CreateOffscreenPlainSurface(UINT, UINT, D3DFORMAT, D3DPOOL, IDirect3DSurface9**, HANDLE*) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface,
+                                        HANDLE*) override;
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** renderTarget) override;
     HRESULT SetDepthStencilSurface(IDirect3DSurface9*) override { return D3DERR_INVALIDCALL; }
@@ -370,6 +371,7 @@ private:
 
     IDirect3DSurface_Mac* mBackBuffer = nullptr;
     IDirect3DSurface_Mac* mRenderTarget = nullptr;
+    IDirect3DSwapChain_Mac* mSwapChain = nullptr; // no reference: the callers hold it
     IDirect3DSurface_Mac* mDepthStencil = nullptr;
     IDirect3DSurface_Mac* mCurrentDepthStencil = nullptr;
 

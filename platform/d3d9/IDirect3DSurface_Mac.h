@@ -1,27 +1,48 @@
-// Surfaces. So far the ones a device makes for its window: the back buffer
-// (GL_BACK of the window's drawable) and the depth-stencil buffer (the
-// drawable's own), each with its size and format. Texture levels, render
-// targets of their own and lockable system copies build on this class.
+// Surfaces: the device's window buffers (the back buffer, GL_BACK of the
+// window's drawable, and the drawable's depth buffer), offscreen plain
+// surfaces, and the mip levels of textures. A plain surface or a texture
+// level keeps a system copy of its image that LockRect hands out; unlocking
+// a level uploads the copy into its GL texture level.
 #pragma once
 
 #include "platform/d3d9/DeviceDependent.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IDirect3DBaseTexture_Mac;
+
 class IDirect3DSurface_Mac : public IDirect3DResource_Mac, public IDirect3DSurface9 {
 public:
+    // One open lock: the D3DLOCK flags and the bytes it covers.
+    struct LockInfo {
+        DWORD flags;
+        UINT offset, length;
+        BYTE* address;
+        bool readOnly; // D3DLOCK_READONLY or D3DLOCK_NO_DIRTY_UPDATE
+    };
+
     IDirect3DSurface_Mac(IDirect3DDevice_Mac* device, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 
-    // Sets the surface up; windowFlag marks the device's own back or depth buffer.
+    // A standalone surface; windowFlag marks the device's own back or depth buffer.
     HRESULT Init(UINT width, UINT height, bool windowFlag);
+    // A level of a texture: containerType is D3DRTYPE_TEXTURE or D3DRTYPE_CUBETEXTURE,
+    // faceTarget the GL target the level uploads into.
+    HRESULT Init(IDirect3DBaseTexture_Mac* container, D3DRESOURCETYPE containerType, unsigned faceTarget, UINT width, UINT height,
+                 UINT level, bool windowFlag);
 
     HRESULT QueryInterface(REFIID interfaceId, void** object) override;
     QEL_IUNKNOWN_MAC_FORWARD
     QEL_RESOURCE_MAC_FORWARD
     HRESULT GetContainer(REFIID riid, void** container) override; // standalone: D3DERR_INVALIDCALL
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
-    HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override; // not yet lockable
+    HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
     HRESULT GetDC(HDC*) override { return 0; }
     HRESULT ReleaseDC(HDC) override { return 0; }
+
+    HRESULT Upload(); // the system copy into the container's GL level
 
     UINT Width() const { return mWidth; }
     UINT Height() const { return mHeight; }
@@ -32,10 +53,35 @@ public:
     void MarkCleared() { mCleared = true; }
     bool IsCleared() const { return mCleared; }
 
+    IDirect3DBaseTexture_Mac* Container() const { return mContainer; }
+    void ForgetContainer() { mContainer = nullptr; } // the texture is going; the level lives on standalone
+    unsigned FaceTarget() const { return mFaceTarget; }
+    void SetFaceTarget(unsigned target) { mFaceTarget = target; }
+    UINT Level() const { return mLevel; }
+    UINT RowPitch() const { return mRowPitch; }
+    const BYTE* SystemCopy() const { return mSystemCopy.get(); }
+    const std::vector<LockInfo>& OpenLocks() const { return mLocks; }
+
 private:
+    // Pixels GL can take for this surface's format: DXT blocks of a texture
+    // that cannot hold compressed images are decoded, P8 indices go through
+    // palette 0, A4L4 is widened to A8L8. Without data only the GL formats are
+    // worked out. False when the data goes up as it is.
+    bool ConvertForUpload(const BYTE* data, std::unique_ptr<BYTE[]>* converted, unsigned* internal, unsigned* format, unsigned* type,
+                          bool* compressed, UINT* pitch);
+    bool HasUploadTarget() const;
+
+    std::unique_ptr<BYTE[]> mSystemCopy;
+    UINT mImageSize = 0;
+    UINT mRowPitch = 0;
+    IDirect3DBaseTexture_Mac* mContainer = nullptr;
+    D3DRESOURCETYPE mContainerType = D3DRTYPE_SURFACE;
     UINT mWidth = 0, mHeight = 0;
     UINT mDrawableWidth = 0, mDrawableHeight = 0;
     unsigned mAttachment = 0;
+    UINT mLevel = 0;
     bool mWindowFlag = false;
     bool mCleared = true;
+    unsigned mFaceTarget = 0;
+    std::vector<LockInfo> mLocks; // last opened last
 };

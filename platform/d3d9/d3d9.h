@@ -30,6 +30,7 @@ extern const IID IID_IDirect3DTexture9;
 extern const IID IID_IDirect3DVertexBuffer9;
 extern const IID IID_IDirect3DIndexBuffer9;
 extern const IID IID_IDirect3DVertexDeclaration9;
+extern const IID IID_IDirect3DSwapChain9;
 
 constexpr UINT D3D_SDK_VERSION = 32;
 constexpr UINT D3DADAPTER_DEFAULT = 0;
@@ -124,6 +125,20 @@ struct IDirect3DIndexBuffer9 : public IDirect3DResource9 {
 
 protected:
     ~IDirect3DIndexBuffer9() = default;
+};
+
+struct IDirect3DSwapChain9 : public IUnknown {
+    virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride, const RGNDATA* dirtyRegion,
+                            DWORD flags) = 0;
+    virtual HRESULT GetFrontBufferData(IDirect3DSurface9* destSurface) = 0;
+    virtual HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** backBuffer) = 0;
+    virtual HRESULT GetRasterStatus(D3DRASTER_STATUS* status) = 0;
+    virtual HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) = 0;
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual HRESULT GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) = 0;
+
+protected:
+    ~IDirect3DSwapChain9() = default;
 };
 
 struct IDirect3DVertexDeclaration9 : public IUnknown {

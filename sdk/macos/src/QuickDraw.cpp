@@ -429,14 +429,16 @@ OSStatus SetThemeCursor(ThemeCursor cursor)
 
 OSStatus QDRegisterNamedPixMapCursor(PixMapHandle colourImage, PixMapHandle mask, Point hotSpot, const char name[128])
 {
-    if (!colourImage || !*colourImage || !mask || !*mask || !name)
+    // Without a mask a 32-bit image gives its own alpha.
+    const bool ownAlpha = !mask || !*mask;
+    if (!colourImage || !*colourImage || !name || (ownAlpha && (**colourImage).pixelSize != 32))
         return -50;
     const PixMap& image = **colourImage;
-    const PixMap& alpha = **mask;
+    const PixMap* alpha = ownAlpha ? nullptr : *mask;
     const int width = Width(image.bounds);
     const int height = Height(image.bounds);
-    if (width <= 0 || height <= 0 || !image.baseAddr || !alpha.baseAddr || Width(alpha.bounds) != width ||
-        Height(alpha.bounds) != height)
+    if (width <= 0 || height <= 0 || !image.baseAddr ||
+        (alpha && (!alpha->baseAddr || Width(alpha->bounds) != width || Height(alpha->bounds) != height)))
         return -50;
     const std::string key = CursorName(name);
     CursorRegistry& registry = Cursors();
@@ -451,8 +453,14 @@ OSStatus QDRegisterNamedPixMapCursor(PixMapHandle colourImage, PixMapHandle mask
         for (int x = 0; x < width; ++x) {
             UInt8 r, g, b, index, mr, mg, mb, maskValue;
             ReadPixel(image, x, y, &r, &g, &b, &index);
-            ReadPixel(alpha, x, y, &mr, &mg, &mb, &maskValue);
-            const UInt8 a = alpha.pixelSize <= 8 ? maskValue : mr;
+            UInt8 a = 0;
+            if (alpha) {
+                ReadPixel(*alpha, x, y, &mr, &mg, &mb, &maskValue);
+                a = alpha->pixelSize <= 8 ? maskValue : mr;
+            } else {
+                const UInt8* p = reinterpret_cast<const UInt8*>(image.baseAddr) + static_cast<size_t>(y) * image.rowBytesLong + x * 4;
+                a = image.pixelFormat == k32BGRAPixelFormat ? p[3] : p[0];
+            }
             cursor.rgba[static_cast<size_t>(y) * width + x] =
                 static_cast<UInt32>(r) | static_cast<UInt32>(g) << 8 | static_cast<UInt32>(b) << 16 | static_cast<UInt32>(a) << 24;
         }

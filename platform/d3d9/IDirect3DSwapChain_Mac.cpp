@@ -1,0 +1,34 @@
+#include "platform/d3d9/IDirect3DSwapChain_Mac.h"
+
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+
+IDirect3DSwapChain_Mac::IDirect3DSwapChain_Mac(IDirect3DDevice_Mac* device) : IDirect3DDeviceDependent_QEL(device) {}
+
+IDirect3DSwapChain_Mac::~IDirect3DSwapChain_Mac()
+{
+    if (IDirect3DDevice_Mac* device = Device())
+        device->ForgetSwapChain(this);
+}
+
+HRESULT IDirect3DSwapChain_Mac::QueryInterface(REFIID interfaceId, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (interfaceId == IID_IUnknown)
+        *object = static_cast<IUnknown_Mac*>(this);
+    else if (interfaceId == IID_IDirect3DSwapChain9)
+        *object = static_cast<IDirect3DSwapChain9*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+HRESULT IDirect3DSwapChain_Mac::GetPresentParameters(D3DPRESENT_PARAMETERS* parameters)
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device || !parameters)
+        return D3DERR_INVALIDCALL;
+    *parameters = device->PresentParameters();
+    return D3D_OK;
+}

@@ -1,0 +1,123 @@
+#include "platform/d3d9/IDirect3DTexture_Mac.h"
+
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/shell/Preferences.h"
+
+#include <OpenGL/gl.h>
+
+namespace {
+
+bool PowerOfTwo(UINT v) { return (v & (v - 1)) == 0; }
+
+} // namespace
+
+UINT FullMipChain(UINT width, UINT height, UINT depth)
+{
+    UINT n = 1;
+    while (n < 32 && ((width >> n) != 0 || (height >> n) != 0 || (depth >> n) != 0))
+        ++n;
+    return n;
+}
+
+IDirect3DTexture_Mac::IDirect3DTexture_Mac(IDirect3DDevice_Mac* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, usage, format, pool)
+{
+}
+
+IDirect3DTexture_Mac::~IDirect3DTexture_Mac()
+{
+    for (IDirect3DSurface_Mac* level : mLevels) {
+        level->ForgetContainer();
+        level->Release();
+    }
+}
+
+HRESULT IDirect3DTexture_Mac::Init(UINT width, UINT height, UINT levels)
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device)
+        return D3DERR_NOTAVAILABLE;
+    const bool npot = !PowerOfTwo(width) || !PowerOfTwo(height);
+    UINT count = levels == 0 || levels == 0xFFFFFFFF ? FullMipChain(width, height) : levels;
+    if (Usage() & D3DUSAGE_RENDERTARGET)
+        count = 1;
+    unsigned target = GL_TEXTURE_2D;
+    const QELGLCaps& caps = device->GLCaps();
+    if (npot && !caps.npot && caps.textureRectangle) {
+        target = GL_TEXTURE_RECTANGLE_ARB;
+        count = 1;
+    }
+    QEL::GLStateCache& cache = device->StateCache();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    SetSize(width, height, 1, count);
+    SetGLTexture(target, name);
+    SetFlags(npot, false, false);
+    cache.BindTextureCached(target, name, false);
+    if (npot && target == GL_TEXTURE_2D && QEL::GetPrefBool(CFSTR("QELRestrictNPOT"), true)) {
+        QELTexParamCache& params = TexParams();
+        cache.SetTextureWrap(target, &params, true, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, params.wrapR);
+        cache.SetTextureFilters(target, &params, true, GL_LINEAR, GL_LINEAR, 1.0f);
+    }
+    mLevels.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        auto* level = new IDirect3DSurface_Mac(device, Usage(), Format(), Pool());
+        mLevels.push_back(level);
+        if (const HRESULT result = level->Init(this, D3DRTYPE_TEXTURE, target, std::max(1u, width >> i), std::max(1u, height >> i), i, false);
+            FAILED(result))
+            return result; // a level without storage would lose what is written into it
+    }
+    cache.SetTextureMaxLevel(target, &TexParams(), npot, static_cast<int32_t>(count) - 1);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DTexture_Mac::QueryInterface(REFIID interfaceId, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (interfaceId == IID_IUnknown)
+        *object = static_cast<IUnknown_Mac*>(this);
+    else if (interfaceId == IID_IDirect3DResource9 || interfaceId == IID_IDirect3DBaseTexture9 || interfaceId == IID_IDirect3DTexture9)
+        *object = static_cast<IDirect3DTexture9*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+HRESULT IDirect3DTexture_Mac::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+{
+    if (GLName() == 0 || level >= mLevels.size() || !desc)
+        return D3DERR_INVALIDCALL;
+    *desc = D3DSURFACE_DESC{Format(), D3DRTYPE_TEXTURE, Usage(), Pool(), D3DMULTISAMPLE_NONE, 0, std::max(1u, Width() >> level),
+                            std::max(1u, Height() >> level)};
+    return D3D_OK;
+}
+
+HRESULT IDirect3DTexture_Mac::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
+{
+    if (!Device())
+        return D3DERR_NOTAVAILABLE;
+    if (GLName() == 0 || level >= mLevels.size() || !surface)
+        return D3DERR_INVALIDCALL;
+    mLevels[level]->AddRef();
+    *surface = mLevels[level];
+    return D3D_OK;
+}
+
+HRESULT IDirect3DTexture_Mac::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags)
+{
+    if (level >= mLevels.size())
+        return D3DERR_INVALIDCALL;
+    return mLevels[level]->LockRect(lockedRect, rect, flags);
+}
+
+HRESULT IDirect3DTexture_Mac::UnlockRect(UINT level)
+{
+    if (!Device())
+        return D3DERR_NOTAVAILABLE;
+    if (level >= mLevels.size())
+        return D3DERR_INVALIDCALL;
+    return mLevels[level]->UnlockRect();
+}

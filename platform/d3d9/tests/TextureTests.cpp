@@ -1,0 +1,415 @@
+#include "platform/d3d9/D3DXTextureLoading.h"
+#include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/d3d9/IDirect3DTexture_Mac.h"
+#include "platform/d3d9/PixelCodecs.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/d3d9/tests/ImageFileWriters.h"
+
+#include <Carbon/QuickDraw.h>
+#include <OpenGL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using d3d9_test::Direct3DTest;
+using image_files::DDSFile;
+
+class TextureTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Direct3DTest::SetUp();
+        mDevice = MakeDevice();
+        ASSERT_NE(mDevice, nullptr);
+    }
+    void TearDown() override
+    {
+        if (mDevice)
+            mDevice->Release();
+        Direct3DTest::TearDown();
+    }
+
+    IDirect3DTexture9* MakeTexture(UINT width, UINT height, UINT levels, D3DFORMAT format, DWORD usage = 0)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(mDevice->CreateTexture(width, height, levels, usage, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        return texture;
+    }
+
+    // The GL image of one level, read back as B, G, R, A bytes.
+    static std::vector<uint8_t> ReadLevel(IDirect3DTexture9* texture, UINT level)
+    {
+        auto* mac = static_cast<IDirect3DTexture_Mac*>(texture);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(level, &desc);
+        std::vector<uint8_t> pixels(size_t{desc.Width} * desc.Height * 4);
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(mac->GLTarget(), mac->GLName());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(mac->GLTarget(), static_cast<GLint>(level), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        return pixels;
+    }
+
+    static void Fill(IDirect3DTexture9* texture, UINT level, uint32_t argb, DWORD flags = 0)
+    {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, flags), D3D_OK);
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(level, &desc);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x)
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &argb, 4);
+        ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+    }
+
+    IDirect3DDevice9* mDevice = nullptr;
+};
+
+TEST_F(TextureTest, LevelCountsAndLevelSizesFollowTheChain)
+{
+    struct Row {
+        UINT width, height, levels;
+        DWORD usage;
+        UINT expected;
+    };
+    for (const Row row : {Row{256, 64, 0, 0, 9}, Row{256, 64, 0xFFFFFFFF, 0, 9}, Row{256, 64, 3, 0, 3}, Row{1, 1, 0, 0, 1}}) {
+        IDirect3DTexture9* texture = MakeTexture(row.width, row.height, row.levels, D3DFMT_A8R8G8B8, row.usage);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetLevelCount(), row.expected) << row.width << "x" << row.height << " " << row.levels;
+        texture->Release();
+    }
+    IDirect3DTexture9* texture = MakeTexture(256, 64, 0, D3DFMT_A8R8G8B8);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(2, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 64u);
+    EXPECT_EQ(desc.Height, 16u);
+    EXPECT_EQ(desc.Type, D3DRTYPE_TEXTURE);
+    ASSERT_EQ(texture->GetLevelDesc(8, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 1u);
+    EXPECT_EQ(desc.Height, 1u);
+    EXPECT_EQ(texture->GetLevelDesc(9, &desc), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* surface = nullptr;
+    EXPECT_EQ(texture->GetSurfaceLevel(9, &surface), D3DERR_INVALIDCALL);
+    texture->Release();
+
+    // What the layer cannot store is refused before GL sees it.
+    IDirect3DTexture9* refused = nullptr;
+    EXPECT_EQ(mDevice->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->CreateTexture(4, 4, 1, 0, D3DFMT_G16R16, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(mDevice->CreateTexture(4, 4, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(refused, nullptr);
+}
+
+TEST_F(TextureTest, LocksRecordTheirRangeAndPointIntoTheLevel)
+{
+    IDirect3DTexture9* texture = MakeTexture(64, 64, 1, D3DFMT_A8R8G8B8);
+    auto* level = static_cast<IDirect3DTexture_Mac*>(texture)->Level(0);
+    D3DLOCKED_RECT whole{}, part{};
+    ASSERT_EQ(texture->LockRect(0, &whole, nullptr, 0), D3D_OK);
+    const RECT rect{8, 4, 16, 12};
+    ASSERT_EQ(texture->LockRect(0, &part, &rect, D3DLOCK_READONLY), D3D_OK);
+    ASSERT_EQ(level->OpenLocks().size(), 2u);
+    EXPECT_EQ(level->OpenLocks()[0].offset, 0u);
+    EXPECT_EQ(level->OpenLocks()[0].length, 16384u);
+    EXPECT_EQ(level->OpenLocks()[1].offset, 1056u);
+    EXPECT_EQ(level->OpenLocks()[1].length, 1824u);
+    EXPECT_EQ(whole.Pitch, 256);
+    EXPECT_EQ(static_cast<uint8_t*>(part.pBits) - static_cast<uint8_t*>(whole.pBits), 1056);
+    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+    EXPECT_EQ(texture->UnlockRect(0), D3DERR_INVALIDCALL);
+    // Rectangles outside the level are refused.
+    for (const RECT bad : {RECT{0, 0, 65, 1}, RECT{-1, 0, 4, 4}, RECT{4, 4, 4, 8}}) {
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, &bad, 0), D3DERR_INVALIDCALL);
+    }
+    texture->Release();
+
+    IDirect3DTexture9* dxt = MakeTexture(64, 64, 1, D3DFMT_DXT1);
+    ASSERT_EQ(dxt->LockRect(0, &whole, nullptr, D3DLOCK_READONLY), D3D_OK);
+    ASSERT_EQ(dxt->LockRect(0, &part, &rect, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(part.Pitch, 128);
+    EXPECT_EQ(static_cast<uint8_t*>(part.pBits) - static_cast<uint8_t*>(whole.pBits), 16 + 128);
+    dxt->UnlockRect(0);
+    dxt->UnlockRect(0);
+    dxt->Release();
+}
+
+TEST_F(TextureTest, UnlockingUploadsTheLevelAndReadOnlyLocksDoNot)
+{
+    IDirect3DTexture9* texture = MakeTexture(4, 4, 0, D3DFMT_A8R8G8B8);
+    Fill(texture, 0, 0xFF336699);
+    Fill(texture, 2, 0x80102030);
+    auto pixels = ReadLevel(texture, 0);
+    EXPECT_EQ(pixels[0], 0x99);
+    EXPECT_EQ(pixels[1], 0x66);
+    EXPECT_EQ(pixels[2], 0x33);
+    EXPECT_EQ(pixels[63], 0xFF);
+    pixels = ReadLevel(texture, 2);
+    EXPECT_EQ(pixels[3], 0x80);
+    // Written under a read-only lock: GL keeps what it had.
+    Fill(texture, 0, 0xFF000000, D3DLOCK_READONLY);
+    EXPECT_EQ(ReadLevel(texture, 0)[0], 0x99);
+    texture->Release();
+}
+
+TEST_F(TextureTest, PalettedLevelsUploadPaletteZeroAsItIsAtTheUpload)
+{
+    PALETTEENTRY palette[256] = {};
+    palette[1] = {0x11, 0x22, 0x33, 0xFF};
+    ASSERT_EQ(mDevice->SetPaletteEntries(0, palette), D3D_OK);
+    IDirect3DTexture9* texture = MakeTexture(2, 2, 1, D3DFMT_P8);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memset(locked.pBits, 1, 2);
+    std::memset(static_cast<uint8_t*>(locked.pBits) + locked.Pitch, 1, 2);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    palette[1] = {0x99, 0x99, 0x99, 0xFF};
+    mDevice->SetPaletteEntries(0, palette);
+    const auto pixels = ReadLevel(texture, 0);
+    EXPECT_EQ(pixels[0], 0x33);
+    EXPECT_EQ(pixels[1], 0x22);
+    EXPECT_EQ(pixels[2], 0x11);
+    texture->Release();
+}
+
+TEST_F(TextureTest, ALevelKeptByTheGameOutlivesItsTexture)
+{
+    IDirect3DTexture9* texture = MakeTexture(8, 8, 2, D3DFMT_A8R8G8B8);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(1, &level), D3D_OK);
+    void* container = nullptr;
+    ASSERT_EQ(level->GetContainer(IID_IDirect3DTexture9, &container), D3D_OK);
+    EXPECT_EQ(container, static_cast<void*>(texture));
+    static_cast<IDirect3DTexture9*>(container)->Release();
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 4u);
+    EXPECT_EQ(desc.Type, D3DRTYPE_TEXTURE);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(level->GetContainer(IID_IDirect3DTexture9, &container), D3DERR_INVALIDCALL);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(level->LockRect(&locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(level->UnlockRect(), D3D_OK);
+    level->Release();
+}
+
+TEST_F(TextureTest, ADXT1FileWithThreeLevelsLoadsUnchanged)
+{
+    std::vector<uint8_t> blocks(8 * 3);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<uint8_t>(i * 11 + 1);
+    const auto file = image_files::WriteDDS(DDSFile(4, 4, 3, D3DFMT_DXT1), blocks);
+    IDirect3DTexture9* texture = nullptr;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(mDevice, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                                                  nullptr, &texture),
+              D3D_OK);
+    EXPECT_EQ(info.MipLevels, 3u);
+    ASSERT_EQ(texture->GetLevelCount(), 3u);
+    for (UINT level = 0; level < 3; ++level) {
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(level, &desc);
+        EXPECT_EQ(desc.Format, D3DFMT_DXT1);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(std::memcmp(locked.pBits, blocks.data() + level * 8, 8), 0) << level;
+        texture->UnlockRect(level);
+    }
+    // GL holds the same blocks.
+    auto* mac = static_cast<IDirect3DTexture_Mac*>(texture);
+    glBindTexture(GL_TEXTURE_2D, mac->GLName());
+    uint8_t gl[8] = {};
+    glGetCompressedTexImageARB(GL_TEXTURE_2D, 1, gl);
+    EXPECT_EQ(std::memcmp(gl, blocks.data() + 8, 8), 0);
+    texture->Release();
+}
+
+TEST_F(TextureTest, MissingDXTLevelsAreMadeByTheGLDriver)
+{
+    // One 8 x 8 level of solid red DXT1 blocks; the chain below comes from GL.
+    std::vector<uint8_t> blocks;
+    for (int i = 0; i < 4; ++i)
+        blocks.insert(blocks.end(), {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0});
+    const auto file = image_files::WriteDDS(DDSFile(8, 8, 1, D3DFMT_DXT1), blocks);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(mDevice, file.data(), static_cast<UINT>(file.size()), 0, 0, D3DX_DEFAULT, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3D_OK);
+    ASSERT_EQ(texture->GetLevelCount(), 4u);
+    for (UINT level = 1; level < 4; ++level) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto decoded = QEL::DecodeDXT1(static_cast<const uint8_t*>(locked.pBits), 1, 1, 0);
+        texture->UnlockRect(level);
+        EXPECT_EQ(decoded[2], 0xF8) << level; // red
+        EXPECT_EQ(decoded[1], 0) << level;
+    }
+    texture->Release();
+}
+
+TEST_F(TextureTest, TGAAndJPEGFilesBecomeTexturesAndShortChainsAreFiltered)
+{
+    // A bottom-left TGA: the first file row becomes the last texture row.
+    std::vector<uint8_t> rows;
+    for (uint8_t v : {10, 20, 30, 40, 50, 60, 70, 80})
+        rows.insert(rows.end(), {v, v, v, 255});
+    const auto tga = image_files::WriteTGA(2, 4, 32, 2, false, rows);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(mDevice, tga.data(), static_cast<UINT>(tga.size()), 0, 0, 0, 0, D3DFMT_UNKNOWN,
+                                                  D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3D_OK);
+    ASSERT_EQ(texture->GetLevelCount(), 3u);
+    auto level0 = ReadLevel(texture, 0);
+    EXPECT_EQ(level0[0], 70);
+    EXPECT_EQ(level0[7 * 4], 20);
+    // The missing levels come from the 2 x 2 box filter.
+    auto level1 = ReadLevel(texture, 1);
+    EXPECT_EQ(level1[0], (70 + 80 + 50 + 60) / 4);
+    auto level2 = ReadLevel(texture, 2);
+    EXPECT_EQ(level2[0], ((70 + 80 + 50 + 60) / 4 + (30 + 40 + 10 + 20) / 4) / 2);
+    texture->Release();
+
+    std::vector<uint8_t> rgb(8 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        rgb[i] = 200, rgb[i + 1] = 100, rgb[i + 2] = 50;
+    const auto jpeg = image_files::WriteJPEG(8, 8, 3, rgb);
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(mDevice, jpeg.data(), static_cast<UINT>(jpeg.size()), 0, 0, 1, 0, D3DFMT_UNKNOWN,
+                                                  D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3D_OK);
+    const auto pixels = ReadLevel(texture, 0);
+    EXPECT_NEAR(pixels[2], 200, 6);
+    EXPECT_NEAR(pixels[1], 100, 6);
+    EXPECT_NEAR(pixels[0], 50, 6);
+    texture->Release();
+}
+
+TEST_F(TextureTest, LoadersRefuseWhatTheyCannotRead)
+{
+    IDirect3DTexture9* texture = nullptr;
+    std::vector<uint8_t> bmp(64, 0);
+    bmp[0] = 'B', bmp[1] = 'M';
+    const auto dds = image_files::WriteDDS(DDSFile(8, 8, 4, D3DFMT_DXT5), std::vector<uint8_t>(16 * 6));
+    std::vector<uint8_t> truncated(dds.begin(), dds.end() - 1);
+    DDSFile cubeFile(4, 4, 1, D3DFMT_A8R8G8B8);
+    cubeFile.caps2 = 0x200;
+    const auto cube = image_files::WriteDDS(cubeFile, std::vector<uint8_t>(4 * 4 * 4 * 6));
+    struct Row {
+        const char* name;
+        const std::vector<uint8_t>* file;
+        HRESULT expected;
+    };
+    for (const Row& row : {Row{"BMP", &bmp, D3DXERR_INVALIDDATA}, Row{"truncated DDS", &truncated, D3DXERR_INVALIDDATA},
+                           Row{"cube map", &cube, D3DERR_NOTAVAILABLE}}) {
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(mDevice, row.file->data(), static_cast<UINT>(row.file->size()), 0, 0, 0, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                      &texture),
+                  row.expected)
+            << row.name;
+        EXPECT_EQ(texture, nullptr);
+    }
+    EXPECT_EQ(D3DXCreateTextureFromFileExA(mDevice, "/no/such/file.dds", 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                           D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+              D3DERR_NOTFOUND);
+}
+
+TEST_F(TextureTest, SurfacesLoadFromSurfacesAndMemory)
+{
+    IDirect3DSurface9* source = nullptr;
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &target, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(source->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int i = 0; i < 16; ++i)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + (i / 4) * locked.Pitch)[i % 4] = 0x01020300u + i;
+    source->UnlockRect();
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(target, nullptr, nullptr, source, nullptr, nullptr, D3DX_DEFAULT, 0), D3D_OK);
+    ASSERT_EQ(target->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + (i / 4) * locked.Pitch)[i % 4], 0x01020300u + i);
+    target->UnlockRect();
+
+    // R5G6B5 memory into the A8R8G8B8 surface, then a colour key, then a missing source rectangle.
+    const uint16_t red[4] = {0xF800, 0xF800, 0xF800, 0xF800};
+    const RECT two{0, 0, 2, 2};
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(target, nullptr, &two, red, D3DFMT_R5G6B5, 4, nullptr, &two, D3DX_DEFAULT, 0), D3D_OK);
+    ASSERT_EQ(target->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<uint32_t*>(locked.pBits), 0xFFF80000u);
+    target->UnlockRect();
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(target, nullptr, &two, red, D3DFMT_R5G6B5, 4, nullptr, &two, D3DX_DEFAULT, 0xFF000000),
+              D3DERR_NOTFOUND);
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(target, nullptr, &two, red, D3DFMT_R5G6B5, 4, nullptr, nullptr, D3DX_DEFAULT, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(target, nullptr, &two, red, D3DFMT_P8, 4, nullptr, &two, D3DX_DEFAULT, 0), D3DERR_INVALIDCALL);
+    source->Release();
+    target->Release();
+}
+
+TEST_F(TextureTest, ACursorComesFromAnA8R8G8B8SurfaceAndLeavesItsBytes)
+{
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &surface, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0x80000000u | (x << 16) | (y << 8) | 0x11;
+    std::vector<uint8_t> before(static_cast<uint8_t*>(locked.pBits), static_cast<uint8_t*>(locked.pBits) + 32 * locked.Pitch);
+    surface->UnlockRect();
+    ASSERT_EQ(mDevice->SetCursorProperties(5, 7, surface), D3D_OK);
+    int width = 0, height = 0;
+    Point hotSpot{};
+    const UInt32* rgba = nullptr;
+    ASSERT_TRUE(MacStandIn::NamedCursorImage("D3DCursor", &width, &height, &hotSpot, &rgba));
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(hotSpot.h, 5);
+    EXPECT_EQ(hotSpot.v, 7);
+    EXPECT_EQ(rgba[3 * 32 + 9], 0x80110309u); // R 9, G 3, B 0x11, A 0x80
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(before.data(), locked.pBits, before.size()), 0);
+    surface->UnlockRect();
+    // A second image replaces the first.
+    EXPECT_EQ(mDevice->SetCursorProperties(0, 0, surface), D3D_OK);
+    surface->Release();
+
+    IDirect3DSurface9* opaque = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(32, 32, D3DFMT_X8R8G8B8, D3DPOOL_SCRATCH, &opaque, nullptr), D3D_OK);
+    EXPECT_EQ(mDevice->SetCursorProperties(0, 0, opaque), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetCursorProperties(0, 0, nullptr), D3DERR_INVALIDCALL);
+    opaque->Release();
+}
+
+TEST_F(TextureTest, TheSwapChainReportsThePresentParameters)
+{
+    IDirect3DSwapChain9* chain = nullptr;
+    IDirect3DSwapChain9* again = nullptr;
+    EXPECT_EQ(mDevice->GetSwapChain(1, &chain), D3DERR_INVALIDCALL);
+    ASSERT_EQ(mDevice->GetSwapChain(0, &chain), D3D_OK);
+    ASSERT_EQ(mDevice->GetSwapChain(0, &again), D3D_OK);
+    EXPECT_EQ(chain, again);
+    again->Release();
+    D3DPRESENT_PARAMETERS parameters{};
+    ASSERT_EQ(chain->GetPresentParameters(&parameters), D3D_OK);
+    EXPECT_EQ(parameters.BackBufferWidth, 64u);
+    D3DRASTER_STATUS status{};
+    status.ScanLine = 77;
+    EXPECT_EQ(chain->GetRasterStatus(&status), D3D_OK);
+    EXPECT_EQ(status.ScanLine, 77u);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(chain->GetDevice(&device), D3D_OK);
+    EXPECT_EQ(device, mDevice);
+    device->Release();
+    EXPECT_EQ(chain->Release(), 0u);
+    // Made again after the last reference went.
+    ASSERT_EQ(mDevice->GetSwapChain(0, &chain), D3D_OK);
+    chain->Release();
+}
+
+} // namespace
