@@ -15,17 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <zlib.h>
-
-extern char** environ;
 
 namespace {
 
@@ -35,17 +30,7 @@ constexpr const char* kSharedRoot = "QO_TOOL_MODE_TEST_ROOT";
 
 int RunPackTool(std::vector<std::string> args)
 {
-    args.insert(args.begin(), QO_LPWRITE);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, QO_LPWRITE, nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgram(QO_LPWRITE, std::move(args));
 }
 
 std::string ReadBytes(const std::string& path)

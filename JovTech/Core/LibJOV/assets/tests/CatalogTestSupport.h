@@ -15,6 +15,11 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 // Loads through ReadAssetData and keeps the raw bytes as the data.
 inline int& LoadCalls()
@@ -39,6 +44,23 @@ inline void RawUnload(AssetCatalogItem* item, uint32_t, bool)
 inline std::string ItemText(const AssetCatalogItem* item)
 {
     return std::string(static_cast<const char*>(item->mData), item->mSize);
+}
+
+// Runs a program (a data tool) with the arguments and waits for it: its exit
+// status, or -1 when it could not start or did not exit.
+inline int RunProgram(const char* program, std::vector<std::string> args)
+{
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class CatalogTest : public ::testing::Test {

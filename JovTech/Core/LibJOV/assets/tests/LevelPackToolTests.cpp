@@ -1,25 +1,10 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
 int RunTool(std::vector<std::string> args)
 {
-    args.insert(args.begin(), QO_LPWRITE);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, QO_LPWRITE, nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgram(QO_LPWRITE, std::move(args));
 }
 
 class LevelPackTool : public CatalogTest {};
