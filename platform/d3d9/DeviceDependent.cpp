@@ -22,6 +22,18 @@ HRESULT HandOutDevice(IDirect3DDevice_Mac* device, IDirect3DDevice9** out)
 
 } // namespace
 
+HRESULT QEL::QueryOwnInterface(IUnknown* published, REFIID own, REFIID asked, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (asked != IID_IUnknown && asked != own)
+        return E_NOINTERFACE;
+    *object = published;
+    published->AddRef();
+    return S_OK;
+}
+
 IDirect3DDeviceDependent_QEL::IDirect3DDeviceDependent_QEL(IDirect3DDevice_Mac* device) : mDevice(device)
 {
     if (mDevice)

@@ -12,6 +12,13 @@
 
 class IDirect3DDevice_Mac;
 
+namespace QEL {
+// QueryInterface of an object with one published interface: IID_IUnknown and
+// that interface give the interface pointer with a reference added; anything
+// else E_NOINTERFACE with null.
+HRESULT QueryOwnInterface(IUnknown* published, REFIID own, REFIID asked, void** object);
+} // namespace QEL
+
 class IDirect3DDeviceDependent_QEL {
 public:
     explicit IDirect3DDeviceDependent_QEL(IDirect3DDevice_Mac* device);

@@ -33,14 +33,7 @@ HRESULT IDirect3DPixelShader_Mac::Init(const DWORD* function, const char* passLa
 
 HRESULT IDirect3DPixelShader_Mac::QueryInterface(REFIID interfaceId, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (interfaceId != IID_IUnknown && interfaceId != IID_IDirect3DPixelShader9)
-        return E_NOINTERFACE;
-    *object = static_cast<IDirect3DPixelShader9*>(this);
-    AddRef();
-    return S_OK;
+    return QEL::QueryOwnInterface(static_cast<IDirect3DPixelShader9*>(this), IID_IDirect3DPixelShader9, interfaceId, object);
 }
 
 bool IDirect3DPixelShader_Mac::LinkProgram(unsigned fragmentObject)

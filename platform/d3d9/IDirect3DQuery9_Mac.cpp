@@ -26,14 +26,7 @@ HRESULT IDirect3DQuery9_Mac::Init(D3DQUERYTYPE type)
 
 HRESULT IDirect3DQuery9_Mac::QueryInterface(REFIID interfaceId, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (interfaceId != IID_IUnknown && interfaceId != IID_IDirect3DQuery9)
-        return E_NOINTERFACE;
-    *object = static_cast<IDirect3DQuery9*>(this);
-    AddRef();
-    return S_OK;
+    return QEL::QueryOwnInterface(static_cast<IDirect3DQuery9*>(this), IID_IDirect3DQuery9, interfaceId, object);
 }
 
 HRESULT IDirect3DQuery9_Mac::Issue(DWORD issueFlags)

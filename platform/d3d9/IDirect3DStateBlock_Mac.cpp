@@ -51,14 +51,7 @@ IDirect3DStateBlock_Mac::~IDirect3DStateBlock_Mac() = default;
 
 HRESULT IDirect3DStateBlock_Mac::QueryInterface(REFIID interfaceId, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (interfaceId != IID_IUnknown && interfaceId != IID_IDirect3DStateBlock9)
-        return E_NOINTERFACE;
-    *object = static_cast<IDirect3DStateBlock9*>(this);
-    AddRef();
-    return S_OK;
+    return QEL::QueryOwnInterface(static_cast<IDirect3DStateBlock9*>(this), IID_IDirect3DStateBlock9, interfaceId, object);
 }
 
 HRESULT IDirect3DStateBlock_Mac::Capture()

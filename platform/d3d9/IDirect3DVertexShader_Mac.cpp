@@ -33,14 +33,7 @@ HRESULT IDirect3DVertexShader_Mac::Init(const DWORD* function, const char* passL
 
 HRESULT IDirect3DVertexShader_Mac::QueryInterface(REFIID interfaceId, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (interfaceId != IID_IUnknown && interfaceId != IID_IDirect3DVertexShader9)
-        return E_NOINTERFACE;
-    *object = static_cast<IDirect3DVertexShader9*>(this);
-    AddRef();
-    return S_OK;
+    return QEL::QueryOwnInterface(static_cast<IDirect3DVertexShader9*>(this), IID_IDirect3DVertexShader9, interfaceId, object);
 }
 
 void IDirect3DVertexShader_Mac::OnTranslated(const char* text)

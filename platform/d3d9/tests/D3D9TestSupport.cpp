@@ -117,6 +117,23 @@ std::array<uint8_t, 4> Direct3DTest::ReadPixel(int x, int y, int height)
     return pixel;
 }
 
+void DeviceTest::SetUp()
+{
+    Direct3DTest::SetUp();
+    mDevice = MakeDevice();
+    ASSERT_NE(mDevice, nullptr);
+    mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
+}
+
+void DeviceTest::TearDown()
+{
+    if (mDevice) {
+        EXPECT_EQ(mDevice->Release(), 0u);
+        mDevice = nullptr;
+    }
+    Direct3DTest::TearDown();
+}
+
 SolidTexture::SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR first, D3DCOLOR second, bool flipped)
     : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
 {

@@ -38,6 +38,16 @@ protected:
     IDirect3D9* mD3D = nullptr;
 };
 
+// A test with a windowed 64 x 64 device, released (to its last reference) at the end.
+class DeviceTest : public Direct3DTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    IDirect3DDevice9* mDevice = nullptr;
+    IDirect3DDevice_Mac* mMac = nullptr;
+};
+
 // A 1 x 1 texture of one colour, or 1 x 2 of two (first row first in GL),
 // optionally marked as stored bottom row first: the least a stage needs to sample.
 class SolidTexture : public IDirect3DBaseTexture_Mac, public IDirect3DBaseTexture9 {

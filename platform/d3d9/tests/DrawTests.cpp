@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using d3d9_test::Direct3DTest;
+using d3d9_test::DeviceTest;
 using d3d9_test::SolidTexture;
 
 namespace {
@@ -68,25 +68,16 @@ std::string Text(const Pixel& p)
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
 }
 
-class DrawTest : public Direct3DTest {
+class DrawTest : public DeviceTest {
 protected:
     void SetUp() override
     {
-        Direct3DTest::SetUp();
-        mDevice = MakeDevice();
-        ASSERT_NE(mDevice, nullptr);
-        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
+        DeviceTest::SetUp();
+        if (!mDevice)
+            return;
         mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
         mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
-    }
-    void TearDown() override
-    {
-        if (mDevice) {
-            EXPECT_EQ(mDevice->Release(), 0u);
-            mDevice = nullptr;
-        }
-        Direct3DTest::TearDown();
     }
     IDirect3DVertexBuffer9* MakeVertexBuffer(const void* data, UINT size, DWORD fvf, D3DPOOL pool = D3DPOOL_DEFAULT)
     {
@@ -99,9 +90,6 @@ protected:
         return buffer;
     }
     Pixel At(int x, int y) { return ReadPixel(x, y, 64); }
-
-    IDirect3DDevice9* mDevice = nullptr;
-    IDirect3DDevice_Mac* mMac = nullptr;
 };
 
 struct Probe {

@@ -7,28 +7,13 @@
 
 #include <OpenGL/gl.h>
 
-using d3d9_test::Direct3DTest;
+using d3d9_test::DeviceTest;
 using d3d9_test::SolidTexture;
 
 namespace {
 
-class StateBlockTest : public Direct3DTest {
+class StateBlockTest : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mDevice = MakeDevice();
-        ASSERT_NE(mDevice, nullptr);
-        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
-    }
-    void TearDown() override
-    {
-        if (mDevice) {
-            EXPECT_EQ(mDevice->Release(), 0u);
-            mDevice = nullptr;
-        }
-        Direct3DTest::TearDown();
-    }
     DWORD Render(D3DRENDERSTATETYPE state)
     {
         DWORD value = 0xDEAD;
@@ -48,9 +33,6 @@ protected:
         return value;
     }
     static bool GLEnabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-
-    IDirect3DDevice9* mDevice = nullptr;
-    IDirect3DDevice_Mac* mMac = nullptr;
 };
 
 } // namespace
