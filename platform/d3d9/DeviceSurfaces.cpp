@@ -6,11 +6,36 @@
 #include "platform/d3d9/IDirect3DSwapChain_Mac.h"
 #include "platform/d3d9/IDirect3DTexture_Mac.h"
 #include "platform/d3d9/PixelFormats.h"
+#include "platform/win32/ShellSupport.h"
+
+#include <OpenGL/gl.h>
+
+#include <vector>
 
 namespace {
 
 // Sizes the layer's textures never reach; a larger request is refused before GL sees it.
 constexpr UINT kMaxTextureSide = 16384;
+
+// Reads a width x height block from the bottom-left-based GL buffer, whose
+// height is bufferHeight, into the destination surface, top row first.
+HRESULT ReadBufferInto(unsigned buffer, UINT width, UINT height, UINT bufferHeight, IDirect3DSurface9* destination)
+{
+    std::vector<uint32_t> pixels(size_t{width} * height);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_BUFFER, &previous);
+    if (static_cast<unsigned>(previous) != buffer)
+        glReadBuffer(buffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, static_cast<GLint>(bufferHeight) - static_cast<GLint>(height), static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                 GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    if (static_cast<unsigned>(previous) != buffer)
+        glReadBuffer(static_cast<GLenum>(previous));
+    QEL::FlipRowsVertically(pixels.data(), width, height, size_t{width} * 4);
+    const RECT whole{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    return D3DXLoadSurfaceFromMemory(destination, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8, width * 4, nullptr, &whole,
+                                     D3DX_FILTER_POINT, 0);
+}
 
 bool FormatStorable(D3DFORMAT format)
 {
@@ -89,4 +114,52 @@ void IDirect3DDevice_Mac::ForgetSwapChain(const IDirect3DSwapChain_Mac* swapChai
 {
     if (mSwapChain == swapChain)
         mSwapChain = nullptr;
+}
+
+HRESULT IDirect3DDevice_Mac::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination)
+{
+    auto* target = renderTarget ? dynamic_cast<IDirect3DSurface_Mac*>(renderTarget) : nullptr;
+    if (!target || !destination)
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{};
+    target->GetDesc(&desc);
+    if (desc.Usage != D3DUSAGE_RENDERTARGET || (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8))
+        return D3DERR_INVALIDCALL;
+    // Render targets of their own need framebuffer objects; the window's back buffer is read where it is.
+    if (!target->IsWindowSurface())
+        return D3DERR_NOTAVAILABLE;
+    return ReadBufferInto(target->Attachment(), desc.Width, desc.Height, target->DrawableHeight(), destination);
+}
+
+HRESULT IDirect3DDevice_Mac::GetFrontBufferData(UINT, IDirect3DSurface9* destination)
+{
+    if (!destination)
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{};
+    destination->GetDesc(&desc);
+    if (desc.Format != D3DFMT_A8R8G8B8 || desc.Width != mPresent.BackBufferWidth || desc.Height != mPresent.BackBufferHeight)
+        return D3DERR_INVALIDCALL;
+    return ReadBufferInto(GL_FRONT, desc.Width, desc.Height, mPresent.BackBufferHeight, destination);
+}
+
+HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR colour)
+{
+    auto* mac = surface ? dynamic_cast<IDirect3DSurface_Mac*>(surface) : nullptr;
+    if (!mac)
+        return D3DERR_INVALIDCALL;
+    const RECT whole{0, 0, static_cast<LONG>(mac->Width()), static_cast<LONG>(mac->Height())};
+    const RECT r = rect ? *rect : whole;
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right || r.bottom > whole.bottom)
+        return D3DERR_INVALIDCALL;
+    if (mac->IsWindowSurface()) {
+        // The window's back buffer is filled by clearing it where it is the target.
+        if (mac != mRenderTarget || !(mac->Usage() & D3DUSAGE_RENDERTARGET))
+            return D3DERR_INVALIDCALL;
+        const D3DRECT area{r.left, r.top, r.right, r.bottom};
+        return Clear(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    }
+    const UINT width = static_cast<UINT>(r.right - r.left), height = static_cast<UINT>(r.bottom - r.top);
+    const std::vector<D3DCOLOR> pixels(size_t{width} * height, colour);
+    const RECT source{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    return D3DXLoadSurfaceFromMemory(surface, nullptr, &r, pixels.data(), D3DFMT_A8R8G8B8, width * 4, nullptr, &source, D3DX_FILTER_POINT, 0);
 }

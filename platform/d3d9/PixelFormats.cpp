@@ -52,35 +52,20 @@ bool Translate(D3DFORMAT format, GLFormat* out)
     return false;
 }
 
-// Bytes of one pixel as the image sizes count them; formats the pixel table
-// sizes but the image table leaves out (packed 10-bit, 16-bit pairs, A8P8,
-// V8U8 ...) are 0 here, so their images have no size.
+// Bytes of one pixel as the image sizes count them: formats the pixel table
+// sizes but the image table leaves out have images without a size.
 uint32_t ImagePixelBytes(D3DFORMAT format)
 {
     switch (format) {
-    case D3DFMT_R8G8B8: return 3;
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8:
-    case D3DFMT_D32:
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-    case D3DFMT_G16R16F:
-    case D3DFMT_R32F: return 4;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8L8:
-    case D3DFMT_D16: return 2;
-    case D3DFMT_A8:
-    case D3DFMT_P8:
-    case D3DFMT_L8:
-    case D3DFMT_A4L4: return 1;
-    case D3DFMT_A16B16G16R16F: return 8;
-    case D3DFMT_A32B32G32R32F: return 16;
-    default: return format == kFormatDF24 ? 4 : format == kFormatDF16 ? 2 : 0;
+    case D3DFMT_A2B10G10R10:
+    case D3DFMT_G16R16:
+    case D3DFMT_A2R10G10B10:
+    case D3DFMT_A8R3G3B2:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A8P8:
+    case D3DFMT_R3G3B2:
+    case D3DFMT_A16B16G16R16: return 0;
+    default: return BytesPerPixel(format);
     }
 }
 

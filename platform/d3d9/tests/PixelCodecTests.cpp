@@ -9,8 +9,6 @@
 
 namespace {
 
-using d3d9_test::Direct3DTest;
-
 uint32_t PixelAt(const uint8_t* image, uint32_t width, uint32_t x, uint32_t y)
 {
     const uint8_t* p = image + (size_t{y} * width + x) * 4;
@@ -233,22 +231,8 @@ TEST(PixelCodecs, PointAndUnfilteredScalingPickSourcePixels)
     EXPECT_EQ(out[0], (1 + 2 + 3 + 4) >> 2);
 }
 
-class GLCodecTest : public Direct3DTest {
-protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mDevice = MakeDevice();
-        ASSERT_NE(mDevice, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mDevice)
-            mDevice->Release();
-        Direct3DTest::TearDown();
-    }
-    IDirect3DDevice9* mDevice = nullptr;
-};
+// The GL encoders need a current context: the device's.
+using GLCodecTest = d3d9_test::Direct3DDeviceTest;
 
 TEST_F(GLCodecTest, DXTEncodingRoundTripsWithinTolerance)
 {

@@ -14,24 +14,10 @@
 
 namespace {
 
-using d3d9_test::Direct3DTest;
 using image_files::DDSFile;
 
-class TextureTest : public Direct3DTest {
+class TextureTest : public d3d9_test::Direct3DDeviceTest {
 protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mDevice = MakeDevice();
-        ASSERT_NE(mDevice, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mDevice)
-            mDevice->Release();
-        Direct3DTest::TearDown();
-    }
-
     IDirect3DTexture9* MakeTexture(UINT width, UINT height, UINT levels, D3DFORMAT format, DWORD usage = 0)
     {
         IDirect3DTexture9* texture = nullptr;
@@ -66,8 +52,6 @@ protected:
                 std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &argb, 4);
         ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
     }
-
-    IDirect3DDevice9* mDevice = nullptr;
 };
 
 TEST_F(TextureTest, LevelCountsAndLevelSizesFollowTheChain)
@@ -410,6 +394,45 @@ TEST_F(TextureTest, TheSwapChainReportsThePresentParameters)
     // Made again after the last reference went.
     ASSERT_EQ(mDevice->GetSwapChain(0, &chain), D3D_OK);
     chain->Release();
+}
+
+TEST_F(TextureTest, TheBackBufferReadsBackAndColorFillFills)
+{
+    const D3DRECT left{0, 0, 32, 64};
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(mDevice->Clear(1, &left, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->GetRenderTargetData(back, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const uint32_t*>(locked.pBits);
+    EXPECT_EQ(row[0] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(row[63] & 0xFFFFFF, 0x0000FFu);
+    copy->UnlockRect();
+    EXPECT_EQ(mDevice->GetRenderTargetData(copy, back), D3DERR_INVALIDCALL); // a plain surface is no render target
+
+    // A plain surface is filled in its rectangle only.
+    const RECT corner{1, 1, 3, 2};
+    ASSERT_EQ(mDevice->ColorFill(copy, &corner, 0xFF123456), D3D_OK);
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* second = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + locked.Pitch);
+    EXPECT_EQ(second[0] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(second[1], 0xFF123456u);
+    EXPECT_EQ(second[2], 0xFF123456u);
+    EXPECT_EQ(second[3] & 0xFFFFFF, 0x00FF00u);
+    copy->UnlockRect();
+    // The back buffer is filled by a clear of its rectangle.
+    const RECT all{0, 0, 64, 64};
+    ASSERT_EQ(mDevice->ColorFill(back, &all, 0xFFFF0000), D3D_OK);
+    ASSERT_EQ(mDevice->GetRenderTargetData(back, copy), D3D_OK);
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[10] & 0xFFFFFF, 0xFF0000u);
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
 }
 
 } // namespace

@@ -75,9 +75,9 @@ void FailDecode(j_common_ptr info)
 
 void QuietMessage(j_common_ptr) {}
 
-// Decodes into image; false on any decoder error. Kept apart from C++
-// objects with destructors, which longjmp must not skip.
-bool DecodeJPEG(const CGDataProvider& source, CGImage* image, uint8_t** rowsOut)
+// Decodes into image; false on any decoder error or an image too large to
+// hold. Kept apart from C++ locals with destructors, which longjmp must not skip.
+bool DecodeJPEG(const CGDataProvider& source, CGImage* image)
 {
     jpeg_decompress_struct info{};
     JPEGErrors errors{};
@@ -101,36 +101,14 @@ bool DecodeJPEG(const CGDataProvider& source, CGImage* image, uint8_t** rowsOut)
     image->width = info.output_width;
     image->height = info.output_height;
     image->components = static_cast<size_t>(info.output_components);
-    // The caller sized the buffer from the header; the output size is the same (no scaling asked).
-    uint8_t* rows = *rowsOut;
+    image->pixels.assign(image->width * image->height * image->components, 0);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rows + size_t{info.output_scanline} * info.output_width * image->components;
+        JSAMPROW row = image->pixels.data() + size_t{info.output_scanline} * image->width * image->components;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
-}
-
-bool ReadJPEGSize(const CGDataProvider& source, size_t* width, size_t* height, size_t* components)
-{
-    jpeg_decompress_struct info{};
-    JPEGErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = FailDecode;
-    errors.manager.output_message = QuietMessage;
-    if (setjmp(errors.escape)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, source.data, static_cast<unsigned long>(source.size));
-    const bool ok = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
-    *width = info.image_width;
-    *height = info.image_height;
-    *components = static_cast<size_t>(info.num_components);
-    jpeg_destroy_decompress(&info);
-    return ok;
 }
 
 } // namespace
@@ -139,14 +117,8 @@ CGImageRef CGImageCreateWithJPEGDataProvider(CGDataProviderRef source, const CGF
 {
     if (!source || !source->data || source->size == 0)
         return nullptr;
-    size_t width = 0, height = 0, components = 0;
-    if (!ReadJPEGSize(*source, &width, &height, &components) || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
-        width * height > kMaxPixels || (components != 1 && components != 3))
-        return nullptr;
     auto* image = new CGImage;
-    image->pixels.assign(width * height * components, 0);
-    uint8_t* rows = image->pixels.data();
-    if (!DecodeJPEG(*source, image, &rows) || image->width != width || image->height != height || image->components != components) {
+    if (!DecodeJPEG(*source, image)) {
         delete image;
         return nullptr;
     }
