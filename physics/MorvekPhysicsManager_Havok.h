@@ -2,13 +2,10 @@
 // entity and constraint listeners, the physics step and the frame update.
 #pragma once
 
+#include "physics/MorvekPhysicsObjects.h"
+
 #include <cstddef>
 #include <vector>
-
-class MorvekPhysicsListener {
-public:
-    virtual ~MorvekPhysicsListener();
-};
 
 class MorvekPhysicsManager_Havok {
 public:
@@ -19,10 +16,12 @@ public:
     virtual ~MorvekPhysicsManager_Havok();
 
     virtual bool Initialize(void* memory, size_t size, bool flag, AllocFunc alloc, FreeFunc release);
-    void AddEntityListener(MorvekPhysicsListener* listener);
-    void AddConstraintListener(MorvekPhysicsListener* listener);
-    void RemoveEntityListener(MorvekPhysicsListener* listener);
-    void RemoveConstraintListener(MorvekPhysicsListener* listener);
+    void AddEntityListener(MorvekPhysicsEntityListener* listener);         // each listener once
+    void AddConstraintListener(MorvekPhysicsConstraintListener* listener);
+    void RemoveEntityListener(MorvekPhysicsEntityListener* listener);
+    void RemoveConstraintListener(MorvekPhysicsConstraintListener* listener);
+    void NotifyEntityDestroyed(MorvekPhysicsEntity_Base* entity);          // every entity listener, in order
+    void NotifyConstraintDestroyed(MorvekPhysicsConstraint_Base* constraint);
     virtual void SetStep(float dt);
     virtual void FrameUpdate(float dt);
 
@@ -38,6 +37,6 @@ private:
     AllocFunc m_alloc = nullptr;
     FreeFunc m_free = nullptr;
     float m_step = 0.0f;
-    std::vector<MorvekPhysicsListener*> m_entityListeners;
-    std::vector<MorvekPhysicsListener*> m_constraintListeners;
+    std::vector<MorvekPhysicsEntityListener*> m_entityListeners;
+    std::vector<MorvekPhysicsConstraintListener*> m_constraintListeners;
 };

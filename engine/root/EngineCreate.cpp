@@ -6,6 +6,7 @@
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineAllocation.h"
 #include "engine/root/LoadingScreen.h"
+#include "engine/root/TrackedPhysics.h"
 #include "engine/root/fx/TransitionManager.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
@@ -315,6 +316,15 @@ MorvekEngine::~MorvekEngine()
 {
     delete screenEffects;
     delete behaviorPoolSizes;
+    if (trackedPhysics) {
+        trackedPhysics->DestroyConstraints();
+        trackedPhysics->DestroyEntities();
+        if (physicsManager) {
+            physicsManager->RemoveEntityListener(trackedPhysics);
+            physicsManager->RemoveConstraintListener(trackedPhysics);
+        }
+        delete trackedPhysics;
+    }
     delete physicsWorld;
     delete physicsManager;
     delete collisionFilter;
@@ -391,6 +401,9 @@ void MorvekCreatePhysics(bool flag)
     engine->physicsMemory = static_cast<uint8_t*>(jov_alloc(16, MorvekEngine::kPhysicsMemorySize, 10, "Havok", __FILE__, __LINE__));
     engine->physicsMemorySize = int(MorvekEngine::kPhysicsMemorySize);
     engine->physicsManager->Initialize(engine->physicsMemory, MorvekEngine::kPhysicsManagerShare, flag, PhysicsAlloc, PhysicsFree);
+    engine->trackedPhysics = new MorvekEngine::TrackedPhysics;
+    engine->physicsManager->AddEntityListener(engine->trackedPhysics);
+    engine->physicsManager->AddConstraintListener(engine->trackedPhysics);
     engine->physicsWorld = new MorvekPhysicsWorld_Havok;
     engine->physicsWorld->Initialize();
     engine->physicsWorld->SetStepCallback(PhysicsStepCallback);

@@ -10,6 +10,7 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
+#include "engine/root/TrackedPhysics.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -123,6 +124,10 @@ void MorvekUnloadWorld(bool reload)
         gpGameHooks->PostUnloadWorld();
     MorvekLua::Reset();  // scripts forget the world, then a full collection
     CollisionSystem::Get()->WorldUnLoad();
+    if (engine && engine->trackedPhysics) {
+        engine->trackedPhysics->DestroyConstraints();
+        engine->trackedPhysics->DestroyEntities();
+    }
     if (gpManagersRegistry)
         gpManagersRegistry->PostWorldUnLoad();
     if (AssetCatalogState* catalog = AssetCatalog::State()) {

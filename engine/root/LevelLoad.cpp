@@ -9,6 +9,7 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
+#include "engine/root/TrackedPhysics.h"
 #include "engine/root/EngineServices.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
@@ -218,6 +219,10 @@ bool MorvekLoadWorld(const char* name, bool reload)
     std::snprintf(gLevelNameBuffer, sizeof gLevelNameBuffer, "%s", level);
 
     AssetCatalogState* catalog = AssetCatalog::State();
+    if (engine && engine->trackedPhysics) {
+        engine->trackedPhysics->DestroyConstraints();
+        engine->trackedPhysics->DestroyEntities();
+    }
     if (engine)
         engine->firstFrameDone = false;
 

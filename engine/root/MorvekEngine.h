@@ -27,6 +27,7 @@ class LightComp;
 
 class MorvekEngine {
 public:
+    class TrackedPhysics;   // TrackedPhysics.h
     static constexpr size_t kPhysicsMemorySize = 8388608;   // 8 MiB for the physics kit
     static constexpr size_t kPhysicsManagerShare = 3145728; // the manager's first 3 MiB; the world takes the rest
     static constexpr int kMaxQueuedMovies = 8;
@@ -65,6 +66,7 @@ public:
     int physicsMemorySize = 0;
     MorvekPhysicsManager_Havok* physicsManager = nullptr;
     MorvekPhysicsWorld_Havok* physicsWorld = nullptr;
+    TrackedPhysics* trackedPhysics = nullptr;   // the level's physics objects no component owns
     RenCollisionFilter* collisionFilter = nullptr;
     SoundCollisionListener* soundCollisionListener = nullptr;
     AttackerCollisionListener* attackerCollisionListener = nullptr;

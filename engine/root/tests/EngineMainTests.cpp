@@ -137,6 +137,8 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_EQ(engine->physicsManager->GetMemorySize(), 3145728u);
     EXPECT_EQ(engine->physicsWorld->GetMemorySize(), 8388608u - 3145728u);
     EXPECT_EQ(engine->physicsWorld->GetListenerCount(), 2u);
+    EXPECT_EQ(engine->physicsManager->GetEntityListenerCount(), 1u);     // the engine's tracked physics
+    EXPECT_EQ(engine->physicsManager->GetConstraintListenerCount(), 1u);
     EXPECT_TRUE(TonvelIsStarted());
     EXPECT_STREQ(TonvelGetMixerPreset(), "Silence");
     EXPECT_EQ(gpMorvekGfx->backBufferWidth, 640);

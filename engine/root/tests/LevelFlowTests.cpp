@@ -236,6 +236,27 @@ TEST_F(LevelFlowTest, ANameTheCatalogDoesNotKnowIsLoadedAsAWorld)
     EXPECT_EQ(gEngineGameState, Morvek::kGameStateStart);
 }
 
+// The demo's training room, as the run command's data tree holds it.
+TEST_F(LevelFlowTest, TheDemoTrainingRoomLoadsAsAnEmptyWorld)
+{
+    std::filesystem::current_path(QO_DEMO_DIR);
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    MakeEngine();
+    ASSERT_TRUE(MorvekLoadWorld("trainingroom_kestrines", false));
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
+    const AssetCatalogItem* world = AssetCatalog::FindItem(
+        NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"), ASSET_TYPE_WORLD);
+    ASSERT_NE(world, nullptr);
+    EXPECT_NE(world->mData, nullptr);
+    EXPECT_EQ(world->mLockCount.load(), 1);
+    MorvekUnloadWorld(false);  // lets the definition go and closes the level's pack
+    EXPECT_FALSE(AssetCatalog::LevelPack(AssetCatalog::State())->IsOpen());
+    EXPECT_EQ(AssetCatalog::FindItem(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"),
+                                     ASSET_TYPE_WORLD),
+              nullptr);
+}
+
 TEST_F(LevelFlowTest, AnExtraPackRegisteredTwiceIsListedOnce)
 {
     MorvekRegisterExtraPack("costume_a", true);
