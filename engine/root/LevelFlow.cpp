@@ -20,6 +20,7 @@
 #include "JovTech/System/UI/KivraManager.h"
 #include "physics/CollisionSystem.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -31,6 +32,7 @@ namespace {
 bool gTransitionPending = false;
 int gTransitionDelay = 0;
 bool gReenableWorkers = false;
+constexpr size_t kPresentationPathSize = 260;
 
 } // namespace
 
@@ -62,11 +64,28 @@ bool MorvekIsPresentationName(const char* name)
     return dot && strcasecmp(dot + 1, "xni") == 0;
 }
 
+// The UI's path of a presentation: its export folder and the name up to its
+// last dot. False when the name does not fit.
+bool PresentationPath(const char* name, char* out, size_t size)
+{
+    const int length = std::snprintf(out, size, "Plenk/Assets/Kivra/Export/%s", name);
+    if (length < 0 || size_t(length) >= size)
+        return false;
+    if (char* dot = std::strrchr(out, '.'))
+        *dot = '\0';
+    return true;
+}
+
 bool MorvekHandleNonWorldLevel(const char* name, const char*)
 {
     if (!name || !*name)
         return false;
     const bool presentation = MorvekIsPresentationName(name);
+    char presentationPath[kPresentationPathSize];
+    if (presentation && !PresentationPath(name, presentationPath, sizeof presentationPath)) {
+        std::fprintf(stderr, "presentation \"%s\": the name is too long\n", name);
+        return false;
+    }
     uint32_t type = 0;
     if (!presentation) {
         // An asset preview: the catalog must know the asset by its name.
@@ -82,6 +101,8 @@ bool MorvekHandleNonWorldLevel(const char* name, const char*)
         MorvekOpenPersistentPacks();
         if (gpMorvekEngine)
             gpMorvekEngine->hudAllowed = true;
+        if (Morvek::gpKivraManager && !Morvek::gpKivraManager->LoadPresentation(presentationPath))
+            std::fprintf(stderr, "presentation \"%s\" cannot be loaded\n", presentationPath);
         MorvekSetGameState(Morvek::kGameStatePresentation);
         return true;
     }

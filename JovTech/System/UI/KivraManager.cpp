@@ -15,5 +15,6 @@ bool KivraManager::IsPresentationOverHud() const { return false; }
 bool KivraManager::WantsPause() const { return false; }
 void KivraManager::SetGameState(int) {}
 void KivraManager::FireEvent(const char*, const char*) {}
+bool KivraManager::LoadPresentation(const char*) { return false; }
 
 } // namespace Morvek

@@ -20,6 +20,7 @@ public:
     virtual bool WantsPause() const;
     virtual void SetGameState(int state);
     virtual void FireEvent(const char* contract, const char* event); // a UI event of a UI contract
+    virtual bool LoadPresentation(const char* path);   // loads and starts the presentation; false when it cannot
 };
 
 extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it

@@ -227,6 +227,26 @@ TEST_F(LevelFlowTest, APresentationNameInAnyCaseIsANonWorldLevel)
     EXPECT_STREQ(MorvekGetCurrentLevelName(), "FOO.XNI");
 }
 
+struct PresentationRecorder : Morvek::KivraManager {
+    bool LoadPresentation(const char* path) override { return paths.emplace_back(path), true; }
+    std::vector<std::string> paths;
+};
+
+TEST_F(LevelFlowTest, APresentationLoadsFromTheUIExportFolderAndATooLongNameIsRefused)
+{
+    StartCatalogWithRoom();
+    PresentationRecorder ui;
+    Morvek::gpKivraManager = &ui;
+    EXPECT_TRUE(MorvekHandleNonWorldLevel("qv_frontend.intro.xni", ""));
+    EXPECT_EQ(ui.paths, (Log{"Plenk/Assets/Kivra/Export/qv_frontend.intro"}));
+
+    const std::string longName = std::string(300, 'a') + ".xni";
+    gEngineGameState = Morvek::kGameStateStart;
+    EXPECT_FALSE(MorvekHandleNonWorldLevel(longName.c_str(), ""));
+    EXPECT_EQ(ui.paths.size(), 1u);
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStateStart);
+}
+
 TEST_F(LevelFlowTest, ANameTheCatalogDoesNotKnowIsLoadedAsAWorld)
 {
     StartCatalogWithRoom();
