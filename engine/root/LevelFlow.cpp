@@ -7,6 +7,8 @@
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
@@ -56,6 +58,12 @@ void MorvekEngine::LoadLevel(const char* name, int argument, bool fullLoad)
     MorvekSetCurrentLevelName(level);
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->NotifyCurrentLevel(level);
+}
+
+void MorvekSendLevelResetComplete()
+{
+    if (Morvek::gpGameMessageMgr)
+        Morvek::gpGameMessageMgr->BroadcastDelayedMessage(Morvek::MsgNotifyLevelResetComplete(), Morvek::kNoRen, 0.0f);
 }
 
 bool MorvekIsPresentationName(const char* name)
@@ -208,6 +216,7 @@ bool MorvekLevelTransitionStep(MorvekEngine* engine, bool force)
             gReenableWorkers = false;
         }
     }
+    MorvekSendLevelResetComplete();
     engine->transitionKind = -1;
     gTransitionPending = false;
     if (Morvek::gpGameHooks)

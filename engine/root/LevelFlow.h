@@ -13,6 +13,7 @@ class MorvekEngine;
 bool MorvekIsPresentationName(const char* name);               // the text after the last dot is "xni", any case
 bool MorvekHandleNonWorldLevel(const char* name, const char* argument);  // true: handled, no world is loaded
 void MorvekUnloadWorld(bool reload);
+void MorvekSendLevelResetComplete();   // broadcast to every message component with the next delivery
 // True when a transition was carried out. The frame calls it every frame;
 // with force it restarts the level (two frames later while workers run).
 bool MorvekLevelTransitionStep(MorvekEngine* engine, bool force = false);

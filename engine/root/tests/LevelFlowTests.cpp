@@ -3,6 +3,8 @@
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
@@ -169,6 +171,27 @@ TEST_F(LevelFlowTest, LoadingTheSameLevelAgainReloadsItAndKeepsItsPacks)
     engine->LoadLevel("room", 0, true);  // a full load is no reload
     EXPECT_EQ(engine->transitionKind, 1);
     EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+}
+
+TEST_F(LevelFlowTest, EveryTransitionTellsTheWorldTheLevelWasReset)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    Morvek::gpGameMessageMgr = new Morvek::GameMessageMgr;
+    static int resets = 0;
+    resets = 0;
+    Morvek::gpGameMessageMgr->GetOrCreateMessageComp(4)->RegisterHandler(
+        Morvek::MsgNotifyLevelResetComplete::Type(), [](const Morvek::GameMessage&, Morvek::RenID, Morvek::RenID) {
+            ++resets;
+            return true;
+        });
+    engine->RequestLevelTransition(0, 0);
+    EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+    EXPECT_EQ(resets, 0);  // delivered with the next frame's messages
+    Morvek::gpGameMessageMgr->PumpAllDelayedMessages();
+    EXPECT_EQ(resets, 1);
+    delete Morvek::gpGameMessageMgr;
+    Morvek::gpGameMessageMgr = nullptr;
 }
 
 TEST_F(LevelFlowTest, WithoutARequestTheStepDoesNothing)
