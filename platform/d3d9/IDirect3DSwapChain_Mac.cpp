@@ -12,16 +12,7 @@ IDirect3DSwapChain_Mac::~IDirect3DSwapChain_Mac()
 
 HRESULT IDirect3DSwapChain_Mac::QueryInterface(REFIID interfaceId, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    if (interfaceId == IID_IUnknown)
-        *object = static_cast<IUnknown_Mac*>(this);
-    else if (interfaceId == IID_IDirect3DSwapChain9)
-        *object = static_cast<IDirect3DSwapChain9*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return QEL::QueryOwnInterface(static_cast<IDirect3DSwapChain9*>(this), IID_IDirect3DSwapChain9, interfaceId, object);
 }
 
 HRESULT IDirect3DSwapChain_Mac::GetPresentParameters(D3DPRESENT_PARAMETERS* parameters)

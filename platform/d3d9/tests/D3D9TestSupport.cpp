@@ -157,18 +157,4 @@ HRESULT SolidTexture::QueryInterface(REFIID id, void** object)
     return S_OK;
 }
 
-void Direct3DDeviceTest::SetUp()
-{
-    Direct3DTest::SetUp();
-    mDevice = MakeDevice();
-    ASSERT_NE(mDevice, nullptr);
-}
-
-void Direct3DDeviceTest::TearDown()
-{
-    if (mDevice)
-        mDevice->Release();
-    Direct3DTest::TearDown();
-}
-
 } // namespace d3d9_test

@@ -59,13 +59,4 @@ public:
     QEL_BASETEXTURE_MAC_FORWARD
 };
 
-// A test with a windowed 64 x 64 device of its own.
-class Direct3DDeviceTest : public Direct3DTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    IDirect3DDevice9* mDevice = nullptr;
-};
-
 } // namespace d3d9_test

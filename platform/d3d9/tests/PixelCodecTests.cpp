@@ -232,7 +232,7 @@ TEST(PixelCodecs, PointAndUnfilteredScalingPickSourcePixels)
 }
 
 // The GL encoders need a current context: the device's.
-using GLCodecTest = d3d9_test::Direct3DDeviceTest;
+using GLCodecTest = d3d9_test::DeviceTest;
 
 TEST_F(GLCodecTest, DXTEncodingRoundTripsWithinTolerance)
 {

@@ -16,7 +16,7 @@ namespace {
 
 using image_files::DDSFile;
 
-class TextureTest : public d3d9_test::Direct3DDeviceTest {
+class TextureTest : public d3d9_test::DeviceTest {
 protected:
     IDirect3DTexture9* MakeTexture(UINT width, UINT height, UINT levels, D3DFORMAT format, DWORD usage = 0)
     {
