@@ -1,6 +1,7 @@
 #include "platform/d3d9/IDirect3D_Mac.h"
 
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/PixelFormats.h"
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/Preferences.h"
 #include "platform/shell/RendererSettings.h"
@@ -53,42 +54,8 @@ bool DepthFormatAccepted(D3DFORMAT format)
     }
 }
 
-// The formats the layer can give a GL texture format.
-bool TextureFormatSupported(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8:
-    case D3DFMT_L8:
-    case D3DFMT_A8L8:
-    case D3DFMT_L16:
-    case D3DFMT_V8U8:
-    case D3DFMT_Q8W8V8U8:
-    case D3DFMT_G16R16:
-    case D3DFMT_A16B16G16R16:
-    case D3DFMT_R16F:
-    case D3DFMT_G16R16F:
-    case D3DFMT_A16B16G16R16F:
-    case D3DFMT_R32F:
-    case D3DFMT_G32R32F:
-    case D3DFMT_A32B32G32R32F:
-    case D3DFMT_DXT1:
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-    case D3DFMT_DXT4:
-    case D3DFMT_DXT5:
-    case D3DFMT_D16:
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-    case D3DFMT_D32: return true;
-    default: return false;
-    }
-}
+// The formats the layer can give a GL texture format: its translation table is the list.
+bool TextureFormatSupported(D3DFORMAT format) { return QEL::GetGLTextureFormat(format, nullptr, nullptr, nullptr); }
 
 HRESULT JudgeSurfaceUsage(DWORD usage, D3DFORMAT format)
 {

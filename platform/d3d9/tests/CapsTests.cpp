@@ -165,6 +165,8 @@ TEST_F(Direct3DTest, AdapterQueriesCheckTheirArguments)
         {0, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
         {D3DUSAGE_QUERY_FILTER, D3DRTYPE_TEXTURE, D3DFMT_DXT5, D3D_OK},
         {0, D3DRTYPE_TEXTURE, D3DFMT_P8, D3DERR_NOTAVAILABLE},
+        {0, D3DRTYPE_TEXTURE, D3DFMT_G16R16, D3DERR_NOTAVAILABLE}, // no GL format of the layer's
+        {0, D3DRTYPE_TEXTURE, D3DFMT_A4L4, D3D_OK},
     };
     for (const auto& row : formats)
         EXPECT_EQ(mD3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, row.usage, row.type, row.format), row.expected)
