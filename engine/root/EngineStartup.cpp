@@ -11,6 +11,9 @@
 #include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "input/PlatformWrapperDX.h"
@@ -98,6 +101,8 @@ void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     platform.Init();
     platform.InitFileCache(0, int(NameCrc(kFileCacheVersion)));
+    if (FindDefAsset(ASSET_TYPE_SCRIPT) == nullptr)  // the engine's built-in asset types, once
+        RegisterBuiltinAssetTypes();
     Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;
     if (hooks) {
         hooks->OnPlatformReady();
@@ -109,6 +114,10 @@ void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
         MorvekLoadDefSchemas();
     InitCatalog(options);
     MorvekInstallAssetHandlers();
+    // The global pack's assets (the start-up scripts among them) stay for the whole run.
+    AssetCatalogState* catalog = AssetCatalog::State();
+    if (catalog != nullptr && !catalog->globalPack.IsOpen())
+        AssetCatalog::OpenGlobalPack(catalog);
     if (Morvek::GetRenTable().records == nullptr)
         Morvek::RenInitTable(toolMode);
 }

@@ -105,3 +105,22 @@ TEST_F(AssetHandlerTest, DefinitionTypesAndSchemasAreSetUpOncePerProcess)
 }
 
 } // namespace
+
+// Start-up leaves the global pack open with the handlers in place, so the
+// script host finds its start-up scripts; the built-in asset types are
+// registered once however often start-up runs.
+TEST_F(AssetHandlerTest, StartUpOpensTheGlobalPackWithItsScriptsLoadable)
+{
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "print('init')")});
+    MorvekInitPlatformAndAssets(nullptr);
+    const int typeCount = DefAssetRegistryCount();
+    AssetCatalogItem* item = Item("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->mPackId, 1);
+    ASSERT_NE(AssetCatalog::LockAsset(item), nullptr);
+    EXPECT_EQ(ItemText(item), "print('init')");
+    AssetCatalog::UnlockAsset(item);
+    MorvekInitPlatformAndAssets(nullptr);  // again: the open pack stays, no type is registered twice
+    EXPECT_EQ(Item("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT), item);
+    EXPECT_EQ(DefAssetRegistryCount(), typeCount);
+}
