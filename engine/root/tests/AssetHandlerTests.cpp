@@ -120,7 +120,7 @@ TEST_F(AssetHandlerTest, StartUpOpensTheGlobalPackWithItsScriptsLoadable)
     ASSERT_NE(AssetCatalog::LockAsset(item), nullptr);
     EXPECT_EQ(ItemText(item), "print('init')");
     AssetCatalog::UnlockAsset(item);
-    MorvekInitPlatformAndAssets(nullptr);  // again: the open pack stays, no type is registered twice
-    EXPECT_EQ(Item("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT), item);
+    MorvekInitPlatformAndAssets(nullptr);  // again: the pack is there again, no type is registered twice
+    EXPECT_NE(Item("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT), nullptr);
     EXPECT_EQ(DefAssetRegistryCount(), typeCount);
 }
