@@ -109,7 +109,7 @@ int MorvekEngineMain()
         gGameSystemsResult = gpGameHooks->CreateGameSystems();
 
     EngineStartupOptions options;
-    options.rootPath = ".";
+    options.rootPath.assign(1, '.');
     SetEnvironmentVariableA("MORVEK_ROOT", options.rootPath.c_str());
     JovSetBaseDirectoryToCwd();
     ReadDisplaySettings(options);

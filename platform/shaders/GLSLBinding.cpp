@@ -130,8 +130,10 @@ void RebuildGLSLUniformMap(uint32_t program, ID3DXConstantTable* table, UniformM
 void BindGLSLPixelSamplers(uint32_t program, ID3DXConstantTable* pixelTable)
 {
     ForEachConstant(pixelTable, [&](const D3DXCONSTANT_DESC& c) {
-        if (c.RegisterSet == D3DXRS_SAMPLER)
-            glUniform1iARB(glGetUniformLocationARB(program, GLSLSamplerName(c.Name, int(c.RegisterIndex), true).c_str()), GLint(c.RegisterIndex));
+        if (c.RegisterSet != D3DXRS_SAMPLER)
+            return;
+        const GLint location = glGetUniformLocationARB(program, GLSLSamplerName(c.Name, int(c.RegisterIndex), true).c_str());
+        glUniform1iARB(location, GLint(c.RegisterIndex));
     });
     // Samplers the table does not name are called after their index.
     for (int n = 0; n < 16; ++n) {
