@@ -171,8 +171,8 @@ Ren* RenCreate(const char* name, uint32_t pathKey)
         slot = table.freeHead;
         table.freeHead = table.records[slot].id & 0xFFFF;
     } else {
-        // The specification of the table leaves its bound to us: the capacity,
-        // itself never above what the 16-bit index can address.
+        // The table grows no further than its capacity, which is never above
+        // what the 16-bit slot index of a handle can address.
         if (table.records == nullptr || table.count >= table.capacity) {
             if (!gReportedFull && table.records == nullptr)
                 std::fprintf(stderr, "entity table: not initialised; \"%s\" is not created\n", name ? name : "");

@@ -48,10 +48,10 @@ bool VisitActorChain(const Ren* ren, Visit&& visit)
 bool MapHasTagOfClass(const Def::AttribMap& map, uint32_t tagClass)
 {
     for (int i = 0; i < map.mCount; ++i) {
-        const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(map.mTagValues[i].mTag);
-        if (spec == nullptr || spec->mGroup == nullptr)
+        const Def::AttribTagSpec* tagInfo = Def::FindAttribTagSpec(map.mTagValues[i].mTag);
+        if (tagInfo == nullptr || tagInfo->mGroup == nullptr)
             continue;
-        for (uint32_t c : spec->mGroup->mTagClasses) {
+        for (uint32_t c : tagInfo->mGroup->mTagClasses) {
             if (c != 0 && c == tagClass)
                 return true;
         }
@@ -63,8 +63,8 @@ bool MapHasTagOfClass(const Def::AttribMap& map, uint32_t tagClass)
 
 bool AttribTagIsInstanceTag(uint32_t tag)
 {
-    const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(tag);
-    return spec != nullptr && (spec->mFieldFlags & 0x1) != 0;
+    const Def::AttribTagSpec* tagInfo = Def::FindAttribTagSpec(tag);
+    return tagInfo != nullptr && (tagInfo->mFieldFlags & 0x1) != 0;
 }
 
 Def::DefValue RenAttribLookup(Ren* ren, uint32_t tag, Def::DefTypeHandle, bool requireValue)
@@ -76,8 +76,8 @@ Def::DefValue RenAttribLookup(Ren* ren, uint32_t tag, Def::DefTypeHandle, bool r
         return value;
     if (VisitActorChain(ren, [&](Def::AttribMap& map) { return TakeEntry(map, tag, requireValue, &value); }))
         return value;
-    const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(tag);
-    return spec != nullptr ? spec->mDefaultValue : 0;
+    const Def::AttribTagSpec* tagInfo = Def::FindAttribTagSpec(tag);
+    return tagInfo != nullptr ? tagInfo->mDefaultValue : 0;
 }
 
 int32_t RenRecordAttribGetInt(Ren* ren, uint32_t tag) { return int32_t(RenAttribLookup(ren, tag, Def::DT_INT, false)); }
@@ -155,16 +155,16 @@ void RenCopyAttribs(Ren* ren, const Def::AttribMap* source)
         return;
     for (int i = 0; i < source->mCount; ++i) {
         const uint32_t tag = source->mTagValues[i].mTag;
-        const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(tag);
-        if (spec == nullptr || (spec->mFieldFlags & 0x1) == 0)
+        const Def::AttribTagSpec* tagInfo = Def::FindAttribTagSpec(tag);
+        if (tagInfo == nullptr || (tagInfo->mFieldFlags & 0x1) == 0)
             continue;
-        switch (spec->mhDefinitionType) {
+        switch (tagInfo->mhDefinitionType) {
         case Def::DT_STRING: Def::AttribMapSetString(ren->attribs, tag, Def::AttribMapGetString(*source, tag)); break;
         case Def::DT_FLOAT:  Def::AttribMapSetFloat(ren->attribs, tag, Def::AttribMapGetFloat(*source, tag)); break;
         case Def::DT_INT:    Def::AttribMapSetInt(ren->attribs, tag, Def::AttribMapGetInt(*source, tag)); break;
         case Def::DT_BOOL:   Def::AttribMapSetBool(ren->attribs, tag, Def::AttribMapGetBool(*source, tag) ? 1 : 0); break;
         default:
-            Def::AttribMapSetValue(ren->attribs, spec->mhDefinitionType, tag, Def::AttribMapGetValue(*source, tag), true);
+            Def::AttribMapSetValue(ren->attribs, tagInfo->mhDefinitionType, tag, Def::AttribMapGetValue(*source, tag), true);
             break;
         }
     }

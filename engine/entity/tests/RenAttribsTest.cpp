@@ -22,17 +22,17 @@ protected:
     {
         ClearDefSchemas();
         CatalogTest::SetUp();
-        auto spec = [](const char* name, DefTypeHandle type, DefValue def, uint32_t flags) {
+        auto makeTag = [](const char* name, DefTypeHandle type, DefValue def, uint32_t flags) {
             return AttribTagSpec{NameCrc(name), name, type, def, kDefNoAssetType, flags, nullptr, nullptr, nullptr, nullptr};
         };
-        mTags[0] = spec("hp", DT_INT, DefIntValue(10), kInstance);
-        mTags[1] = spec("speed", DT_FLOAT, DefFloatValue(2.5f), kInstance);
-        mTags[2] = spec("label", DT_STRING, 0, kInstance);
-        mTags[3] = spec("model", DT_ASSET, 0, kInstance);
-        mTags[4] = spec("secret", DT_INT, 0, 0);
-        mTags[5] = spec("unset", DT_FLOAT, 0, kInstance);
+        mTags[0] = makeTag("hp", DT_INT, DefIntValue(10), kInstance);
+        mTags[1] = makeTag("speed", DT_FLOAT, DefFloatValue(2.5f), kInstance);
+        mTags[2] = makeTag("label", DT_STRING, 0, kInstance);
+        mTags[3] = makeTag("model", DT_ASSET, 0, kInstance);
+        mTags[4] = makeTag("secret", DT_INT, 0, 0);
+        mTags[5] = makeTag("unset", DT_FLOAT, 0, kInstance);
         mTags[6] = AttribTagSpec{};
-        mLookTags[0] = spec("tint", DT_INT, 0, kInstance);
+        mLookTags[0] = makeTag("tint", DT_INT, 0, kInstance);
         mLookTags[1] = AttribTagSpec{};
         mStats = AttribTagGroup{NameCrc("Stats"), "Stats", "Stats", 0, {NameCrc("CLASS_STATS"), 0, 0, 0}, mTags, 0,
                                 nullptr, nullptr, nullptr};

@@ -195,12 +195,12 @@ TEST_F(EngineSchemasTest, MissingAttributesReadTheirTagDefaults)
 
     for (int i = 0; i < 32; ++i) {
         const std::string name = "Group_" + std::to_string(i);
-        const AttribTagSpec* spec = FindAttribTagSpec(NameCrc(name.c_str()));
-        ASSERT_NE(spec, nullptr) << name;
-        EXPECT_EQ(spec->mhDefinitionType, DT_BOOL) << name;
-        EXPECT_EQ(spec->mDefaultValue, 0u) << name;
-        EXPECT_EQ(spec->mFieldFlags, 0x800u) << name;
-        EXPECT_EQ(spec->mGroup, FindAttribTagGroup(NameCrc("ATTRIB_GROUP_LIGHTING_GROUPS_RUNTIME"))) << name;
+        const AttribTagSpec* tagInfo = FindAttribTagSpec(NameCrc(name.c_str()));
+        ASSERT_NE(tagInfo, nullptr) << name;
+        EXPECT_EQ(tagInfo->mhDefinitionType, DT_BOOL) << name;
+        EXPECT_EQ(tagInfo->mDefaultValue, 0u) << name;
+        EXPECT_EQ(tagInfo->mFieldFlags, 0x800u) << name;
+        EXPECT_EQ(tagInfo->mGroup, FindAttribTagGroup(NameCrc("ATTRIB_GROUP_LIGHTING_GROUPS_RUNTIME"))) << name;
     }
 
     const AttribTagSpec* shoe = FindAttribTagSpec(NameCrc("shoe_type"));

@@ -217,11 +217,11 @@ TEST_F(SchemaTypesTest, DefinitionFilesReadAgainstTheTables)
     Definition* marker = ReadXml("DT_MARKER_SPEC", "<MarkerSpec ver=\"3\"><mMarkerType>Spot Light</mMarkerType>"
                                                    "<mMarkerName>lamp</mMarkerName></MarkerSpec>");
     ASSERT_NE(marker, nullptr);
-    const auto* spec = static_cast<const MarkerSpec*>(marker->mData);
-    EXPECT_EQ(spec->mMarkerType, 12);
-    EXPECT_STREQ(spec->mMarkerName, "lamp");
-    EXPECT_EQ(spec->mScale.x, 1.0f);
-    EXPECT_EQ(spec->mScale.w, 0.0f);
+    const auto* markerData = static_cast<const MarkerSpec*>(marker->mData);
+    EXPECT_EQ(markerData->mMarkerType, 12);
+    EXPECT_STREQ(markerData->mMarkerName, "lamp");
+    EXPECT_EQ(markerData->mScale.x, 1.0f);
+    EXPECT_EQ(markerData->mScale.w, 0.0f);
     DefinitionDelete(marker);
 
     // Written before its current version, without an upgrade routine here.
