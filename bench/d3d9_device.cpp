@@ -103,7 +103,10 @@ void ChangingRenderStates(benchmark::State& state)
 }
 BENCHMARK(ChangingRenderStates);
 
-void ClearAndPresent64(benchmark::State& state)
+// Clear and present a 64x64 back buffer. Without waiting, the figure is the
+// submission alone (llvmpipe rasterises on its own threads); waiting with
+// glFinish adds the rasterisation.
+void ClearAndPresent64(benchmark::State& state, bool waitForFinish)
 {
     IDirect3DDevice9* device = TheDevice();
     if (!device) {
@@ -114,27 +117,13 @@ void ClearAndPresent64(benchmark::State& state)
     for (auto _ : state) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, colour += 0x010203, 1.0f, 0);
         device->Present(nullptr, nullptr, nullptr, nullptr);
+        if (waitForFinish)
+            glFinish();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ClearAndPresent64);
-
-void ClearPresentAndFinish64(benchmark::State& state)
-{
-    IDirect3DDevice9* device = TheDevice();
-    if (!device) {
-        state.SkipWithError("no device");
-        return;
-    }
-    DWORD colour = 0;
-    for (auto _ : state) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, colour += 0x010203, 1.0f, 0);
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(ClearPresentAndFinish64);
+BENCHMARK_CAPTURE(ClearAndPresent64, submit, false);
+BENCHMARK_CAPTURE(ClearAndPresent64, finish, true);
 
 // Frames of small triangles: every draw follows a change of the texture
 // factor and of blending, so the draw cannot reuse the last one's state.
