@@ -40,27 +40,19 @@ void BM_JOVPoolAllocator_AllocFree64(benchmark::State& state)
 }
 BENCHMARK(BM_JOVPoolAllocator_AllocFree64);
 
-void BM_Pmr_Unsynchronized_AllocFree64(benchmark::State& state)
+// The standard pools, with and without their own lock.
+template <class PoolResource>
+void BM_Pmr_AllocFree64(benchmark::State& state)
 {
-    std::pmr::unsynchronized_pool_resource pool;
+    PoolResource pool;
     for (auto _ : state) {
         void* p = pool.allocate(64, 16);
         benchmark::DoNotOptimize(p);
         pool.deallocate(p, 64, 16);
     }
 }
-BENCHMARK(BM_Pmr_Unsynchronized_AllocFree64);
-
-void BM_Pmr_Synchronized_AllocFree64(benchmark::State& state)
-{
-    std::pmr::synchronized_pool_resource pool;
-    for (auto _ : state) {
-        void* p = pool.allocate(64, 16);
-        benchmark::DoNotOptimize(p);
-        pool.deallocate(p, 64, 16);
-    }
-}
-BENCHMARK(BM_Pmr_Synchronized_AllocFree64);
+BENCHMARK_TEMPLATE(BM_Pmr_AllocFree64, std::pmr::unsynchronized_pool_resource);
+BENCHMARK_TEMPLATE(BM_Pmr_AllocFree64, std::pmr::synchronized_pool_resource);
 
 void BM_Malloc_AllocFree64(benchmark::State& state)
 {
