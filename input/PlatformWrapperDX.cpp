@@ -1,9 +1,31 @@
 #include "input/PlatformWrapperDX.h"
 
-#include "platform/movie/Bink.h"
-#include "platform/movie/BinkMovie.h"
+#include "platform/shell/GameInternal.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+PlatformWrapperBase::~PlatformWrapperBase() = default;
+void PlatformWrapperBase::MovieSubmit() {}
+uint32_t PlatformWrapperBase::GetPendingNotificationFlags() { return 0; }
+bool PlatformWrapperBase::CheckAndClearNotificationFlag(PlatformNotification) { return false; }
+void PlatformWrapperBase::SetPendingNotificationFlag(PlatformNotification) {}
+
+namespace {
+
+constexpr size_t kPathSize = 1024;
+
+// The documents folder and a separator, or "" when there is none.
+std::string DocumentsFolder()
+{
+    char folder[kPathSize] = {};
+    if (!Tessary::Win::GetDocumentsPath(folder, sizeof folder) || folder[0] == '\0')
+        return "";
+    return std::string(folder) + "/";
+}
+
+} // namespace
 
 PlatformWrapperDX& PlatformWrapperDX::Instance()
 {
@@ -11,128 +33,97 @@ PlatformWrapperDX& PlatformWrapperDX::Instance()
     return wrapper;
 }
 
-bool PlatformWrapperDX::Init()
+PlatformWrapperDX::~PlatformWrapperDX() = default;
+
+bool PlatformWrapperDX::IsApplicationInactive()
 {
-    m_initialised = true;
-    return true;
+    return !Tessary::Win::IsAppActive();
 }
 
-bool PlatformWrapperDX::InitFileCache(int, int)
+void PlatformWrapperDX::Update(float timeStep)
 {
-    m_fileCacheUp = true;
-    return true;
-}
-
-void PlatformWrapperDX::TerminateFileCache()
-{
-    m_fileCacheUp = false;
-}
-
-void PlatformWrapperDX::Update(float dt, uint32_t)
-{
-    m_lastStep = dt;
-    ServiceMovie();
-}
-
-bool PlatformWrapperDX::CheckAndClearNotification(uint32_t flag)
-{
-    const bool raised = (m_notifications & flag) != 0;
-    m_notifications &= ~flag;
-    return raised;
-}
-
-void PlatformWrapperDX::RaiseNotification(uint32_t flag)
-{
-    m_notifications |= flag;
-}
-
-void PlatformWrapperDX::RegisterEngineCallbacks(EngineCallback a, EngineCallback b, EngineCallback c)
-{
-    m_callbacks[0] = a;
-    m_callbacks[1] = b;
-    m_callbacks[2] = c;
-}
-
-bool PlatformWrapperDX::OpenMovie(const char* name, int audioTrack, bool looping)
-{
-    StopMovie();
-    if (!name || !*name)
-        return false;
-    std::string path = name;
-    if (const size_t wmv = path.rfind(".wmv"); wmv != std::string::npos && wmv + 4 == path.size())
-        path.replace(wmv, 4, ".bik");
-    const U32 track = U32(audioTrack);
-    BinkSetSoundTrack(1, &track);
-    HBINK movie = BinkOpen(path.c_str(), BINKSNDTRACK);
-    if (!movie)
-        return false;
-    std::lock_guard<std::mutex> hold(m_movieLock);
-    m_movie = movie;
-    m_movieLooping = looping;
-    m_movieFinished = false;
-    m_movieSkipAllowed = false;
-    m_movieTextLoadingMode = path.find("LoadScreen") != std::string::npos;
-    return true;
-}
-
-bool PlatformWrapperDX::IsMoviePlaying() const
-{
-    std::lock_guard<std::mutex> hold(m_movieLock);
-    return m_movie != nullptr && !m_movieFinished;
-}
-
-bool PlatformWrapperDX::StopMovie()
-{
-    HBINK movie = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(m_movieLock);
-        movie = m_movie;
-        m_movie = nullptr;
-        m_movieFinished = false;
+    MovieInputStep(timeStep);
+    if (const SaveRequest* save = m_pendingSave) {
+        m_pendingSave = nullptr;
+        ServeSave(*save);
+    } else if (const LoadRequest* load = m_pendingLoad) {
+        m_pendingLoad = nullptr;
+        ServeLoad(*load);
     }
-    if (!movie)
+}
+
+int PlatformWrapperDX::SetSaveDataTarget(int, const SaveRequest* request)
+{
+    m_pendingSave = request;
+    return 1;
+}
+
+int PlatformWrapperDX::SetLoadDataTarget(int, const LoadRequest* request)
+{
+    m_pendingLoad = request;
+    return 1;
+}
+
+bool PlatformWrapperDX::IsPlainFileName(const char* name)
+{
+    if (!name || name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return false;
-    BinkClose(movie);
-    return true;
+    return std::strpbrk(name, "/\\") == nullptr;
 }
 
-float PlatformWrapperDX::GetMovieTime() const
+void PlatformWrapperDX::ReportSave(SaveDataStatus status, SaveDataError error)
 {
-    std::lock_guard<std::mutex> hold(m_movieLock);
-    if (!m_movie)
-        return 0.0f;
-    BINKREALTIME now{};
-    BinkGetRealtime(m_movie, &now, 0);
-    return now.FrameRate ? float(now.FrameNum) / float(now.FrameRate) : 0.0f;
+    if (error != kSaveErrorNone && m_saveError)
+        m_saveError(error, nullptr);
+    if (m_saveStatus)
+        m_saveStatus(status, nullptr);
 }
 
-void PlatformWrapperDX::SetAssetCallbacks(MovieTextCallback text, MovieDrawCallback drawIcon, MovieDrawCallback skipRefused)
+// The save goes to a temporary file beside the old one and replaces it only
+// once every byte is on disk, so a failed write keeps the previous save.
+void PlatformWrapperDX::ServeSave(const SaveRequest& request)
 {
-    m_movieText = text;
-    m_movieDrawIcon = drawIcon;
-    m_movieSkipRefused = skipRefused;
-}
-
-// Moves the playing movie on to its clock; a movie that is not looping
-// finishes after its last frame.
-void PlatformWrapperDX::ServiceMovie()
-{
-    HBINK movie = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(m_movieLock);
-        if (!m_movie || m_movieFinished)
-            return;
-        movie = m_movie;
+    const std::string folder = DocumentsFolder();
+    const bool usable = !folder.empty() && IsPlainFileName(request.fileName) && (request.data || request.size == 0);
+    if (!usable) {
+        ReportSave(kSaveStatusFailed, kSaveErrorWriteFailed);
+        return;
     }
-    if (BinkWait(movie) == 0) {
-        BinkDoFrame(movie);
-        if (movie->FrameNum + 1 >= movie->Frames && !m_movieLooping) {
-            std::lock_guard<std::mutex> hold(m_movieLock);
-            m_movieFinished = true;
-        } else {
-            BinkNextFrame(movie);
-        }
+    const std::string path = folder + request.fileName;
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        ReportSave(kSaveStatusFailed, kSaveErrorWriteFailed);
+        return;
     }
-    if (m_movieText)
-        m_movieText(m_movieTextLoadingMode ? 0.9f : 0.0f, false);
+    const size_t written = request.size ? std::fwrite(request.data, 1, request.size, file) : 0;
+    const bool flushed = std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (written != request.size || !flushed || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        ReportSave(kSaveStatusFailed, kSaveErrorWriteFailed);
+        return;
+    }
+    ReportSave(kSaveStatusSucceeded, kSaveErrorNone);
+}
+
+void PlatformWrapperDX::ServeLoad(const LoadRequest& request)
+{
+    const std::string folder = DocumentsFolder();
+    std::FILE* file = nullptr;
+    if (!folder.empty() && IsPlainFileName(request.fileName))
+        file = std::fopen((folder + request.fileName).c_str(), "rb");
+    if (!file) {
+        ReportSave(kSaveStatusFailed, kSaveErrorCannotOpen);
+        return;
+    }
+    size_t read = 0;
+    if (request.buffer && request.size)
+        read = std::fread(request.buffer, 1, request.size, file);
+    std::fclose(file);
+    if (read < request.size) {
+        ReportSave(kSaveStatusFailed, kSaveErrorFileTooShort);
+        return;
+    }
+    ReportSave(kSaveStatusSucceeded, kSaveErrorNone);
 }

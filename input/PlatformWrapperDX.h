@@ -1,64 +1,140 @@
-// The platform services wrapper: the game's view of the platform's save,
-// user and movie services, its file cache, and the per-frame service step.
+// The desktop platform services: fixed answers for the console services, save
+// and load requests as whole files in the user's documents folder, and
+// full-screen movies through the Bink-style movie interface, drawn with the
+// engine's Direct3D device.
 #pragma once
 
-#include <cstdint>
+#include "input/PlatformWrapperBase.h"
+
 #include <mutex>
+#include <string>
 
 struct _BINK_MAC;
+struct IDirect3DDevice9;
+struct IDirect3DTexture9;
+struct IDirect3DVertexDeclaration9;
+class MorvekInputBase;
 
-class PlatformWrapperDX {
+class PlatformWrapperDX final : public PlatformWrapperBase {
 public:
-    enum Notification : uint32_t { kUserChanged = 1 };
-    using EngineCallback = void (*)();
+    // The movie request carried out at the next drawn frame.
+    enum MovieRequest : int32_t { kMovieNone = 0, kMovieStop = 1, kMovieOpen = 2, kMoviePause = 3, kMovieResume = 4 };
 
-    static PlatformWrapperDX& Instance(); // built on first use
+    // What movie frames are drawn with: the engine's device and the screen
+    // size. The caller of RenderMovieFrame holds the device's context. Without
+    // a device movies decode and advance but draw nothing.
+    struct MovieDevice {
+        IDirect3DDevice9* device = nullptr;
+        float screenWidth = 0.0f, screenHeight = 0.0f;
+    };
 
-    bool Init();
-    bool InitFileCache(int mode, int version);
-    void TerminateFileCache();
-    bool IsInitialised() const { return m_initialised; }
-    bool IsFileCacheUp() const { return m_fileCacheUp; }
-    void Update(float dt, uint32_t controllerBit);
-    bool IsSystemUIOpen() const { return m_systemUIOpen; }   // the platform's own overlay is up
-    bool IsSaveSystemActive() const { return false; }
-    bool IsSystemDialogOpen() const { return false; }
-    bool CheckAndClearNotification(uint32_t flag);             // true once per raised notification
-    void RaiseNotification(uint32_t flag);
+    static PlatformWrapperDX& Instance();   // built on first use
+
+    void Initialize() override {}
+    void Update(float timeStep) override;
+    void RenderMovieFrame(void* unused) override;
+    bool IsApplicationInactive() override;
+    bool IsWaitingOnSystemUI() override { return m_systemUIOpen; }
+    bool LoginSystemUser(int) override { return true; }
+    bool IsWaitingOnUserLogin() override { return false; }
+    bool IsSystemUserLoggedIn(int) override { return true; }
+    bool SetAccomplishment(int, uint32_t) override { return true; }   // nothing is stored
+    bool IsAccomplishmentSet(int, uint32_t) override { return true; }
+    int OpenMovie(const char* name, int unused, bool loop) override;
+    bool IsMoviePlaying() override;
+    int PauseMovie() override { return QueueMovieRequest(kMoviePause); }
+    int ResumeMovie() override { return QueueMovieRequest(kMovieResume); }
+    int StopMovie() override { return QueueMovieRequest(kMovieStop); }
+    float GetMovieTime() override;
+    void AllowMovieSkip(bool allowed) override;
+    void CacheLoadingMovie_Blocking(const char*) override {}
+    uint32_t GetPendingNotificationFlags() override { return 0; }
+    bool CheckAndClearNotificationFlag(PlatformNotification) override { return false; }
+    void SetPendingNotificationFlag(PlatformNotification) override {}
+    int SetSaveDataTarget(int user, const SaveRequest* request) override;
+    int SetLoadDataTarget(int user, const LoadRequest* request) override;
+    void ClearSelectedDevices(bool) override {}
+    bool DeleteSaveData(int) override { return false; }
+    bool DoesPlatformSupportDeleting() override { return false; }
+    void SetAssetCallbacks(MovieUpdateCallback update, MovieDrawnCallback drawn, SkipRefusedCallback skipRefused) override;
+    bool IsSaveSystemActive() override { return true; }
+    void SetSaveStatusCallback(SaveStatusCallback callback) override { m_saveStatus = callback; }
+    void SetSaveErrorCallback(SaveErrorCallback callback) override { m_saveError = callback; }
+    void SetStorageDeviceChangedCallback(StorageDeviceChangedCallback) override {}
+    void SetUserLoginStateCallback(UserLoginStateCallback) override {}
+    void SetReturnToMainMenuCallback(ReturnToMainMenuCallback) override {}
+    bool InitializeFileCache(bool, uint32_t) override { return true; }
+    void TerminateFileCache() override {}
+    void ClearFileCache() override {}
+    void SetCacheRequestCallback(CacheRequestCallback) override {}
+    bool CacheFileAsync(const char*) override { return true; }
+    bool DeleteCachedFileAsync(const char*) override { return true; }
+    bool BlockingFileCopyToCache(const char*) override { return false; }
+    bool IsUserPrefYAxisInversion(int) override { return false; }
+    int GetUserPrefDifficulty(int) override { return 1; }
+    void SetUserPresence(int, int) override {}
+
+    // The desktop has no system overlay of its own; tests raise this flag to
+    // drive the engine's pause for one.
     void SetSystemUIOpen(bool open) { m_systemUIOpen = open; }
-    void RegisterEngineCallbacks(EngineCallback a, EngineCallback b, EngineCallback c);
-    float GetLastStep() const { return m_lastStep; }
 
-    // Movies: one at a time. A ".wmv" name plays the ".bik" movie of the
-    // same name. The service step (Update) moves the movie to its clock.
-    bool OpenMovie(const char* name, int audioTrack, bool looping);  // false when it cannot be opened
-    bool IsMoviePlaying() const;                                     // open and not finished
-    bool StopMovie();                                                // false when none plays
-    float GetMovieTime() const;                                      // seconds; 0 when none plays
-    void AllowMovieSkip(bool allowed) { m_movieSkipAllowed = allowed; }
-    bool IsMovieSkipAllowed() const { return m_movieSkipAllowed; }
-    using MovieTextCallback = void (*)(float fadeFloor, bool loadingMode);
-    using MovieDrawCallback = void (*)();
-    void SetAssetCallbacks(MovieTextCallback text, MovieDrawCallback drawIcon, MovieDrawCallback skipRefused);
+    // The input object whose update runs while a movie plays and that the
+    // skip handler is registered with (the engine's; null: no input).
+    void SetMovieInput(MorvekInputBase* input);
+    // The device movie frames are drawn with (see MovieDevice).
+    void SetMovieDevice(const MovieDevice& device);
+    // The open movie's request state, for the engine's jobs and tests.
+    MovieRequest GetMovieRequest();
+    _BINK_MAC* GetOpenMovie();   // null when none is open
+    // The audio track chosen for a movie name and a language code (0 for none).
+    static uint32_t MovieSoundTrack(const char* name, const char* language);
+    // The volume last given to the movie (0 until about nine frames were decoded, then 32768).
+    int32_t GetMovieVolume();
+
+    // A file name a request may use: no folder separators, not "." or "..", not empty.
+    static bool IsPlainFileName(const char* name);
 
 private:
     PlatformWrapperDX() = default;
+    ~PlatformWrapperDX() override;
 
-    bool m_initialised = false;
-    bool m_fileCacheUp = false;
-    bool m_systemUIOpen = false;
-    uint32_t m_notifications = 0;
-    float m_lastStep = 0.0f;
-    EngineCallback m_callbacks[3] = {};
+    int QueueMovieRequest(MovieRequest request);
+    bool ReachedLastFrame() const;
+    bool IsMoviePlayingLocked() const;
+    void ServeSave(const SaveRequest& request);
+    void ServeLoad(const LoadRequest& request);
+    void ReportSave(SaveDataStatus status, SaveDataError error);
+    void MovieInputStep(float timeStep);
+    bool OpenRequestedMovie(const std::string& name);
+    void CloseMovie();
+    void DrawMovieFrame();
+    bool UploadFrame();
+    void DrawFullScreenQuad();
+    void AdvanceSoundState();
 
-    void ServiceMovie();
-    mutable std::mutex m_movieLock;
+    // Every movie field is guarded by m_movieLock: the movie job drives the
+    // movie from a worker while the main thread asks whether it still plays.
+    // The callbacks run with it held, on the thread that drives the movie.
+    std::recursive_mutex m_movieLock;
     _BINK_MAC* m_movie = nullptr;
-    bool m_movieLooping = false;
-    bool m_movieFinished = false;
+    MovieRequest m_movieRequest = kMovieNone;
     bool m_movieSkipAllowed = false;
-    bool m_movieTextLoadingMode = false;
-    MovieTextCallback m_movieText = nullptr;
-    MovieDrawCallback m_movieDrawIcon = nullptr;
-    MovieDrawCallback m_movieSkipRefused = nullptr;
+    bool m_loop = false;
+    std::string m_movieName;
+    MovieUpdateCallback m_movieUpdate = nullptr;
+    MovieDrawnCallback m_movieDrawn = nullptr;
+    SkipRefusedCallback m_skipRefused = nullptr;
+    IDirect3DVertexDeclaration9* m_vertexDecl = nullptr;
+    IDirect3DTexture9* m_texture = nullptr;
+    MovieDevice m_device;
+    MorvekInputBase* m_input = nullptr;
+    int32_t m_volume = 0;
+    float m_soundTimer = 0.0f;
+
+    // Requests are served by Update on the thread that runs the frame.
+    const SaveRequest* m_pendingSave = nullptr;
+    const LoadRequest* m_pendingLoad = nullptr;
+    SaveStatusCallback m_saveStatus = nullptr;
+    SaveErrorCallback m_saveError = nullptr;
+    bool m_systemUIOpen = false;
 };

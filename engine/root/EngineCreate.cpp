@@ -332,6 +332,7 @@ MorvekEngine::~MorvekEngine()
     delete attackerCollisionListener;
     jov_free(physicsMemory);
     if (input) {
+        PlatformWrapperDX::Instance().SetMovieInput(nullptr);
         input->Shutdown();
         delete input;
     }
@@ -472,6 +473,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     // the keyboard-and-mouse virtual pad.
     input.Initialize(true, false, true, true, true, nullptr);
     input.AddInputHandler(engine->inputHandler);
+    PlatformWrapperDX::Instance().SetMovieInput(&input);   // movies poll it for skips
     for (int controller = 0; controller < MorvekInput::kControllers; ++controller)
         for (int stick = 0; stick < 2; ++stick) {
             input.SetDeadZoneX(options.stickThreshold, controller, stick);

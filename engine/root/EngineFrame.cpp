@@ -221,7 +221,7 @@ bool MorvekSetGameState(int state)
         break;
     case kGameStateLoading:
         if (state == kGameStateWorld)
-            mode = PlatformWrapperDX::Instance().IsSystemUIOpen() ? kTimePaused : kTimeRunning;
+            mode = PlatformWrapperDX::Instance().IsWaitingOnSystemUI() ? kTimePaused : kTimeRunning;
         else if (state == kGameStatePresentation || state == kGameStatePreview)
             mode = kTimeRunning;
         break;
@@ -276,8 +276,8 @@ void MorvekEngineFrame(MorvekEngine* engine)
     const float dt = gEngineFrameTime;
 
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
-    platform.Update(dt, engine->input ? engine->input->GetControllerMask() : 0);
-    const bool platformPause = platform.IsSystemUIOpen();
+    platform.Update(dt);
+    const bool platformPause = platform.IsWaitingOnSystemUI();
     const bool uiPause = gpKivraManager && gpKivraManager->WantsPause();
     if ((uiPause || platformPause) && gEngineGameState == kGameStateWorld)
         MorvekSystemPause(platformPause);
@@ -317,7 +317,7 @@ void MorvekEngineFrame(MorvekEngine* engine)
     if (firstFrameAfterLoad)
         MorvekToolModesAfterFirstFrame(engine);  // the pack build ends here
 
-    if (platform.CheckAndClearNotification(PlatformWrapperDX::kUserChanged))
+    if (platform.CheckAndClearNotificationFlag(PlatformWrapperBase::kNotifyUserChanged))
         MorvekHandleSignOut(engine);
     if (CampaignState* campaign = GameManager::GetCampaignState())
         campaign->AutoSaveTick();

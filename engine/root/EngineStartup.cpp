@@ -99,8 +99,9 @@ bool MorvekCacheRequestAllowed()
 void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
 {
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
-    platform.Init();
-    platform.InitFileCache(0, int(NameCrc(kFileCacheVersion)));
+    platform.Initialize();
+    platform.InitializeFileCache(false, NameCrc(kFileCacheVersion));
+    platform.SetCacheRequestCallback(MorvekCacheRequestAllowed);
     if (FindDefAsset(ASSET_TYPE_SCRIPT) == nullptr)  // the engine's built-in asset types, once
         RegisterBuiltinAssetTypes();
     Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;

@@ -2,12 +2,14 @@
 
 #include "engine/root/MovieQueue.h"
 
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "input/PlatformWrapperDX.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 const char* const kLoadingHints[kLoadingHintCount] = {
@@ -105,4 +107,34 @@ void MorvekLoadingScreenSkipRefused()
 uint32_t MorvekLoadingScreenTextId() { return gText.textId; }
 float MorvekLoadingScreenFade() { return gText.fade; }
 
-void MorvekWaitForLoadingScreenJob() {}
+namespace {
+
+std::atomic<uint32_t> gLoadingJob{0};
+std::atomic<bool> gLoadingJobRunning{false};
+std::atomic<bool> gLoadingDrawing{false};
+
+} // namespace
+
+void MorvekSetLoadingScreenJob(uint32_t jobHandle) { gLoadingJob = jobHandle; }
+
+bool MorvekLoadingScreenJobFinished()
+{
+    const uint32_t job = gLoadingJob;
+    return job == 0 || JOVMultiprocFinished(job);
+}
+
+void MorvekWaitForLoadingScreenJob()
+{
+    if (const uint32_t job = gLoadingJob.exchange(0))
+        JOVMultiprocWaitUntilFinished(job);
+}
+
+void MorvekSetLoadingScreenJobRunning(bool running) { gLoadingJobRunning = running; }
+bool MorvekLoadingScreenJobRunning() { return gLoadingJobRunning; }
+void MorvekSetLoadingScreenDrawing(bool drawing) { gLoadingDrawing = drawing; }
+bool MorvekLoadingScreenDrawing() { return gLoadingDrawing; }
+
+void MorvekDrawLoadingFrame(MorvekEngine*)
+{
+    PlatformWrapperDX::Instance().RenderMovieFrame(nullptr);
+}

@@ -4,12 +4,16 @@
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "input/PlatformWrapperDX.h"
+#include "platform/input/PlatformMutexLock.h"
+
+#include <CoreFoundation/CFRunLoop.h>
 
 #include <algorithm>
 #include <chrono>
@@ -187,25 +191,62 @@ std::string MorvekEngine::TakeQueuedMovie()
     return first;
 }
 
+namespace {
+
+constexpr uint32_t kPresentationJobName = 0x3D088889;
+constexpr int kClosingFrames = 3;
+
+// Drives a full-screen movie on a worker: one service step and one drawn
+// frame per pass; skipping is allowed from the 31st frame on.
+void MorvekMovieJob(void* user, uintptr_t)
+{
+    auto* engine = static_cast<MorvekEngine*>(user);
+    MorvekSetLoadingScreenJobRunning(true);
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    int countdown = kMovieSkipCountdown;
+    while (platform.IsMoviePlaying()) {
+        platform.Update(engine ? engine->tickDeltaSeconds : 0.0f);
+        MorvekSetLoadingScreenDrawing(true);
+        MorvekDrawLoadingFrame(engine);
+        platform.AllowMovieSkip(countdown == 0);
+        if (countdown > 0)
+            --countdown;
+    }
+    for (int frame = 0; frame < kClosingFrames; ++frame)
+        MorvekDrawLoadingFrame(engine);
+    MorvekSetLoadingScreenDrawing(false);
+    MorvekSetLoadingScreenJobRunning(false);
+}
+
+} // namespace
+
 void MorvekPlayMovie(const char* name)
 {
     MorvekPrepareMovie(name);
     MorvekEngine* engine = gpMorvekEngine;
     MorvekWaitForLoadingScreenJob();
+    MorvekSetLoadingScreenDrawing(true);
+    MorvekDrawLoadingFrame(engine);
+    MorvekDrawLoadingFrame(engine);
+    MorvekSetLoadingScreenDrawing(false);
+
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
-    if (!platform.OpenMovie(name, 0, false) || !platform.IsMoviePlaying())
+    platform.OpenMovie(name, 0, false);
+    if (!platform.IsMoviePlaying())
         return;
     if (engine)
         engine->moviePlaying = true;
-    int countdown = kMovieSkipCountdown;
-    while (platform.IsMoviePlaying()) {
-        platform.Update(engine ? engine->tickDeltaSeconds : 0.0f, 0);
-        platform.AllowMovieSkip(countdown == 0);
-        if (countdown > 0)
-            --countdown;
+    // Without an idle worker the job runs here, to the movie's end.
+    MorvekSetLoadingScreenJob(JOVMultiprocCall(MorvekMovieJob, engine, 0, kPresentationJobName));
+    while (!MorvekLoadingScreenJobFinished() || platform.IsMoviePlaying()) {
+        {
+            QEL::PlatformMutexLock events;
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
+        }
         Morvek::TonvelUpdate(0.02f);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    MorvekWaitForLoadingScreenJob();
     if (engine)
         engine->moviePlaying = false;
 }

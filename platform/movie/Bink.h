@@ -11,6 +11,7 @@ typedef int32_t S32;
 
 struct _BINK_MAC;
 typedef _BINK_MAC* HBINK;
+struct IDirect3DSurface9;
 
 #define BINKSNDTRACK 0x00004000u      // apply the sound tracks of BinkSetSoundTrack
 #define BINKALPHA 0x00100000u         // 32-bit frames with alpha
@@ -41,7 +42,7 @@ struct BINKREALTIME {
 
 HBINK BinkOpen(const char* name, U32 flags); // null when the movie cannot be opened
 void BinkClose(HBINK bink);
-void BinkSetSoundTrack(U32 trackCount, const U32* trackIds); // for the next BinkOpen with BINKSNDTRACK
+void BinkSetSoundTrack(U32 trackCount, const U32* trackIds); // the audio tracks of the next BinkOpen with BINKSNDTRACK
 S32 BinkWait(HBINK bink);       // 1: not time for a new frame; 0: draw now
 S32 BinkDoFrame(HBINK bink);    // brings FrameNum up to the movie time; 0
 S32 BinkShouldSkip(HBINK bink); // 0
@@ -53,14 +54,16 @@ S32 BinkCopyToBuffer(HBINK bink, void* destination, S32 destinationPitch, U32 de
 S32 BinkPause(HBINK bink, S32 pause); // returns pause
 void BinkSetVolume(HBINK bink, U32 trackId, S32 volume); // 32768 is full volume
 void BinkGetRealtime(HBINK bink, BINKREALTIME* realtime, U32 frames);
+// The copy flags for a Direct3D surface: 3 (32-bit) for the four 32-bit
+// formats, -1 for any other format or no surface.
+S32 BinkDX9SurfaceType(IDirect3DSurface9* surface);
 
 namespace QEL {
 
 // The data size of the next BinkOpen with BINKFROMMEMORY.
 void SetBinkMemoryDataSize(U32 size);
 // BinkDX9SurfaceType's answer for a surface format: 3 for the four 32-bit
-// formats (21, 22, 32, 33), -1 otherwise. The Direct3D surface query itself
-// comes with the Direct3D layer.
+// formats (21, 22, 32, 33), -1 otherwise.
 S32 BinkSurfaceTypeForFormat(U32 d3dFormat);
 
 } // namespace QEL

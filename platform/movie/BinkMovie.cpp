@@ -228,8 +228,8 @@ void BinkClose(HBINK bink)
 
 void BinkSetSoundTrack(U32 trackCount, const U32* trackIds)
 {
-    if (trackIds)
-        gSoundTracks.insert(gSoundTracks.begin(), trackIds, trackIds + trackCount);
+    // Each call names the whole set: tracks of an earlier call do not stay on.
+    gSoundTracks.assign(trackIds, trackIds ? trackIds + trackCount : trackIds);
     gSoundTracksSet = true;
 }
 

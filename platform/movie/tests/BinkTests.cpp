@@ -132,6 +132,14 @@ TEST(BinkMovies, SoundTrackListMutesTheOtherTracksOnlyWhenAsked)
         EXPECT_TRUE(GetTrackEnabled(chosen));
         BinkClose(bink);
     }
+    // A later list replaces the earlier one.
+    const U32 firstOnly = 0;
+    BinkSetSoundTrack(1, &firstOnly);
+    HBINK bink = BinkOpen((kFolder + "/intro.bik").c_str(), BINKALPHA | BINKSNDTRACK);
+    ASSERT_NE(nullptr, bink);
+    EXPECT_TRUE(GetTrackEnabled(GetMovieIndTrackType(bink->movie, 1, AudioMediaCharacteristic, movieTrackCharacteristic)));
+    EXPECT_FALSE(GetTrackEnabled(GetMovieIndTrackType(bink->movie, 2, AudioMediaCharacteristic, movieTrackCharacteristic)));
+    BinkClose(bink);
 }
 
 TEST(BinkMovies, VolumeAndRealtimeUseTheMovieScales)
