@@ -1,28 +1,52 @@
-// The render target: selecting it (with the viewport and scissor reset to
-// the whole target), the small stack the read-backs use, and the device's
-// framebuffer object.
+// The render target and the depth-stencil surface: selecting them (with the
+// viewport and scissor reset to the whole target), the small stack the
+// read-backs use, and the device's framebuffer object that surfaces of their
+// own attach to.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 
 #include <OpenGL/gl.h>
 
+#include <algorithm>
+
+namespace {
+
+// Sizes the layer's surfaces never reach; a larger request is refused before GL sees it.
+constexpr UINT kMaxSurfaceSide = 16384;
+
+} // namespace
+
 HRESULT IDirect3DDevice_Mac::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 {
-    if (index != 0)
-        return surface ? D3DERR_INVALIDCALL : D3D_OK; // one colour target only
+    auto* mac = surface ? dynamic_cast<IDirect3DSurface_Mac*>(surface) : nullptr;
+    if (index != 0) {
+        // Further colour targets exist only with multiple render targets in use, and only on the framebuffer object.
+        const DWORD targets = mAdapterRecord.glCaps.mrt ? static_cast<DWORD>(std::clamp(mAdapterRecord.glCaps.maxDrawBuffers, 1, kColorTargets)) : 1;
+        if (index >= targets)
+            return surface ? D3DERR_INVALIDCALL : D3D_OK;
+        if (surface && (!mac || mac->Path() != IDirect3DSurface_Mac::kPathFramebuffer))
+            return D3DERR_INVALIDCALL;
+        IDirect3DSurface_Mac*& slot = mExtraTargets[index - 1];
+        if (slot == mac)
+            return D3D_OK;
+        if (slot)
+            slot->DetachAsRenderTarget(index);
+        slot = mac;
+        if (mac)
+            mac->AttachAsRenderTarget(index);
+        return D3D_OK;
+    }
     if (!surface)
         return D3DERR_INVALIDCALL;
-    auto* mac = dynamic_cast<IDirect3DSurface_Mac*>(surface);
     if (mac == mRenderTarget)
         return D3D_OK;
-    if (mac && !mac->IsWindowSurface())
-        return D3DERR_NOTAVAILABLE; // targets of their own need framebuffer-object surfaces
+    if (mRenderTarget && !mRenderTarget->IsWindowSurface())
+        mRenderTarget->DetachAsRenderTarget(0);
     mRenderTarget = mac;
     if (!mac)
         return D3D_OK;
-    UnbindFramebuffer();
-    SetDrawBuffer(mac->Attachment());
+    mac->AttachAsRenderTarget(0);
     const D3DVIEWPORT9 viewport{0, 0, mac->Width(), mac->Height(), 0.0f, 1.0f};
     SetViewport(&viewport);
     const RECT scissor{0, 0, static_cast<LONG>(mac->Width()), static_cast<LONG>(mac->Height())};
@@ -34,10 +58,74 @@ HRESULT IDirect3DDevice_Mac::GetRenderTarget(DWORD index, IDirect3DSurface9** re
 {
     if (!renderTarget)
         return D3DERR_INVALIDCALL;
-    *renderTarget = index == 0 ? mRenderTarget : nullptr;
+    *renderTarget = index == 0 ? mRenderTarget : index < kColorTargets ? mExtraTargets[index - 1] : nullptr;
     if (*renderTarget)
         (*renderTarget)->AddRef();
     return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    auto* mac = surface ? dynamic_cast<IDirect3DSurface_Mac*>(surface) : nullptr;
+    if (mac == mCurrentDepthStencil)
+        return D3D_OK;
+    // The window's own depth buffer is never attached to the framebuffer object.
+    if (mCurrentDepthStencil && mCurrentDepthStencil != mDepthStencil)
+        mCurrentDepthStencil->DetachDepth();
+    if (mac)
+        mac->AttachDepth();
+    mCurrentDepthStencil = mac;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                                IDirect3DSurface9** surface, HANDLE*)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+        return D3DERR_INVALIDCALL;
+    auto* made = new IDirect3DSurface_Mac(this, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT);
+    if (const HRESULT result = made->Init(width, height, false); FAILED(result)) {
+        made->Release();
+        return result;
+    }
+    *surface = made;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                                       IDirect3DSurface9** surface, HANDLE*)
+{
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+        return D3DERR_INVALIDCALL;
+    auto* made = new IDirect3DSurface_Mac(this, D3DUSAGE_DEPTHSTENCIL, format, D3DPOOL_DEFAULT);
+    if (const HRESULT result = made->Init(width, height, false); FAILED(result)) {
+        made->Release();
+        return result;
+    }
+    *surface = made;
+    return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::ForgetSurface(const IDirect3DSurface_Mac* surface)
+{
+    if (surface == mCurrentDepthStencil)
+        SetDepthStencilSurface(nullptr);
+    if (surface == mRenderTarget) {
+        // SetRenderTarget refuses a null target 0: the device is left without one directly.
+        mRenderTarget->DetachAsRenderTarget(0);
+        mRenderTarget = nullptr;
+    }
+    for (int i = 0; i < kColorTargets - 1; ++i)
+        if (mExtraTargets[i] == surface)
+            SetRenderTarget(static_cast<DWORD>(i + 1), nullptr);
+    // A saved target that is gone is not put back.
+    std::replace(mSavedTargets, mSavedTargets + kSavedTargets, const_cast<IDirect3DSurface_Mac*>(surface), static_cast<IDirect3DSurface_Mac*>(nullptr));
 }
 
 HRESULT IDirect3DDevice_Mac::PushRenderTarget(IDirect3DSurface9* surface)
@@ -72,4 +160,16 @@ void IDirect3DDevice_Mac::UnbindFramebuffer()
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         mBoundFramebuffer = 0;
     }
+}
+
+void IDirect3DDevice_Mac::SetFramebufferDrawBuffer(DWORD index, unsigned attachment)
+{
+    if (index >= static_cast<DWORD>(kColorTargets) || mFramebufferDrawBuffers[index] == attachment)
+        return;
+    mFramebufferDrawBuffers[index] = attachment;
+    // The list ends after its last colour target.
+    GLsizei count = kColorTargets;
+    while (count > 1 && mFramebufferDrawBuffers[count - 1] == GL_NONE)
+        --count;
+    glDrawBuffersARB(count, mFramebufferDrawBuffers);
 }

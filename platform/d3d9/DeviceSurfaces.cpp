@@ -1,4 +1,4 @@
-// The device's textures and plain surfaces, its surface copies and its swap chain.
+// The device's textures and plain surfaces, UpdateSurface, ColorFill and its swap chain.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
 #include "platform/d3d9/D3DXTextureLoading.h"
@@ -17,29 +17,19 @@ namespace {
 // Sizes the layer's textures never reach; a larger request is refused before GL sees it.
 constexpr UINT kMaxTextureSide = 16384;
 
-// Reads a width x height block from the bottom-left-based GL buffer, whose
-// height is bufferHeight, into the destination surface, top row first.
-HRESULT ReadBufferInto(unsigned buffer, UINT width, UINT height, UINT bufferHeight, IDirect3DSurface9* destination)
-{
-    std::vector<uint32_t> pixels(size_t{width} * height);
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_BUFFER, &previous);
-    if (static_cast<unsigned>(previous) != buffer)
-        glReadBuffer(buffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, static_cast<GLint>(bufferHeight) - static_cast<GLint>(height), static_cast<GLsizei>(width), static_cast<GLsizei>(height),
-                 GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    if (static_cast<unsigned>(previous) != buffer)
-        glReadBuffer(static_cast<GLenum>(previous));
-    QEL::FlipRowsVertically(pixels.data(), width, height, size_t{width} * 4);
-    const RECT whole{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    return D3DXLoadSurfaceFromMemory(destination, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8, width * 4, nullptr, &whole,
-                                     D3DX_FILTER_POINT, 0);
-}
-
 bool FormatStorable(D3DFORMAT format)
 {
     return format == D3DFMT_P8 || QEL::GetGLTextureFormat(format, nullptr, nullptr, nullptr);
+}
+
+// Render-target textures take formats GL can draw into; depth textures depth formats.
+bool UsageFitsFormat(DWORD usage, D3DFORMAT format)
+{
+    if (usage & D3DUSAGE_DEPTHSTENCIL)
+        return QEL::IsDepthFormat(format);
+    if (usage & D3DUSAGE_RENDERTARGET)
+        return !QEL::IsDXTFormat(format) && format != D3DFMT_P8 && !QEL::IsDepthFormat(format);
+    return true;
 }
 
 } // namespace
@@ -52,7 +42,7 @@ HRESULT IDirect3DDevice_Mac::CreateTexture(UINT width, UINT height, UINT levels,
     *texture = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
         return D3DERR_INVALIDCALL;
-    if (!FormatStorable(format) || (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
+    if (!FormatStorable(format) || !UsageFitsFormat(usage, format))
         return D3DERR_NOTAVAILABLE;
     auto* made = new IDirect3DTexture_Mac(this, usage, format, pool);
     if (const HRESULT result = made->Init(width, height, levels); FAILED(result)) {
@@ -116,32 +106,6 @@ void IDirect3DDevice_Mac::ForgetSwapChain(const IDirect3DSwapChain_Mac* swapChai
         mSwapChain = nullptr;
 }
 
-HRESULT IDirect3DDevice_Mac::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination)
-{
-    auto* target = renderTarget ? dynamic_cast<IDirect3DSurface_Mac*>(renderTarget) : nullptr;
-    if (!target || !destination)
-        return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC desc{};
-    target->GetDesc(&desc);
-    if (desc.Usage != D3DUSAGE_RENDERTARGET || (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8))
-        return D3DERR_INVALIDCALL;
-    // Render targets of their own need framebuffer objects; the window's back buffer is read where it is.
-    if (!target->IsWindowSurface())
-        return D3DERR_NOTAVAILABLE;
-    return ReadBufferInto(target->Attachment(), desc.Width, desc.Height, target->DrawableHeight(), destination);
-}
-
-HRESULT IDirect3DDevice_Mac::GetFrontBufferData(UINT, IDirect3DSurface9* destination)
-{
-    if (!destination)
-        return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC desc{};
-    destination->GetDesc(&desc);
-    if (desc.Format != D3DFMT_A8R8G8B8 || desc.Width != mPresent.BackBufferWidth || desc.Height != mPresent.BackBufferHeight)
-        return D3DERR_INVALIDCALL;
-    return ReadBufferInto(GL_FRONT, desc.Width, desc.Height, mPresent.BackBufferHeight, destination);
-}
-
 HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR colour)
 {
     auto* mac = surface ? dynamic_cast<IDirect3DSurface_Mac*>(surface) : nullptr;
@@ -155,6 +119,14 @@ HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* r
         // The window's back buffer is filled by clearing it where it is the target.
         if (mac != mRenderTarget || !(mac->Usage() & D3DUSAGE_RENDERTARGET))
             return D3DERR_INVALIDCALL;
+        const D3DRECT area{r.left, r.top, r.right, r.bottom};
+        return Clear(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    }
+    if (mac->Path() == IDirect3DSurface_Mac::kPathFramebuffer && (mac->Usage() & D3DUSAGE_RENDERTARGET)) {
+        // A render target of its own is filled by clearing it as the target for a moment.
+        const QEL::ScopedRenderTarget scoped(this, mac);
+        if (FAILED(scoped.Result()))
+            return scoped.Result();
         const D3DRECT area{r.left, r.top, r.right, r.bottom};
         return Clear(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0);
     }

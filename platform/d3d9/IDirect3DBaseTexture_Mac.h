@@ -30,6 +30,7 @@ public:
     bool IsDepthTexture() const { return mDepthTexture; }
     bool IsFlipped() const { return mFlipped; }
     DWORD StorageMode() const { return mStorageMode; }
+    void SetFlipped(bool flipped) { mFlipped = flipped; } // a render-target or depth level was set up bottom row first
 
 protected:
     // For the texture classes as they set their GL object up.

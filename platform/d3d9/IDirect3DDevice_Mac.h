@@ -81,6 +81,14 @@ public:
     HRESULT PopRenderTarget();
     void BindFramebuffer();
     void UnbindFramebuffer();
+    unsigned BoundFramebuffer() const { return mBoundFramebuffer; } // 0: the window's
+    IDirect3DSurface_Mac* CurrentRenderTarget() const { return mRenderTarget; }
+    IDirect3DSurface_Mac* CurrentDepthStencil() const { return mCurrentDepthStencil; }
+    const QELAdapterRecord& AdapterRecord() const { return mAdapterRecord; }
+    void SetDrawBuffer(unsigned buffer); // selects a buffer of the window's drawable for drawing and reading
+    // The framebuffer object's draw-buffer list: entry index draws into attachment (GL_NONE for none).
+    void SetFramebufferDrawBuffer(DWORD index, unsigned attachment);
+    void ForgetSurface(const IDirect3DSurface_Mac* surface); // the surface is going
 
     // Clears every colour buffer of the drawable (GL_BACK, then the auxiliary
     // buffers in the pixel format) to 0 with depth 1 and stencil 0.
@@ -119,28 +127,22 @@ public:
     }
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer, HANDLE*) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer, HANDLE*) override;
-    HRESULT CreateRenderTarget(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9**, HANDLE*) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL, IDirect3DSurface9** surface,
+                               HANDLE*) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                      IDirect3DSurface9** surface, HANDLE*) override;
     HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination, const POINT* destPoint) override;
     HRESULT UpdateTexture(IDirect3DBaseTexture9*, IDirect3DBaseTexture9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override; // the window's back buffer
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override;
     HRESULT GetFrontBufferData(UINT swapChain, IDirect3DSurface9* destination) override;
-    HRESULT StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*, D3DTEXTUREFILTERTYPE) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination, const RECT* destRect,
+                        D3DTEXTUREFILTERTYPE filter) override;
     HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR colour) override;
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface,
                                         HANDLE*) override;
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** renderTarget) override;
-    HRESULT SetDepthStencilSurface(IDirect3DSurface9*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
     HRESULT BeginScene() override { return D3D_OK; }
     HRESULT EndScene() override { return D3D_OK; }
@@ -266,7 +268,6 @@ private:
     void DestroyContext();
     HRESULT MakeWindowSurfaces(); // back buffer and the automatic depth-stencil of the present parameters
     void ReleaseWindowSurfaces(); // detached first: the device gave back their references
-    void SetDrawBuffer(unsigned buffer);
 
     // Render-state translation (DeviceRenderStates.cpp).
     void ApplyBlendFactors();
@@ -343,9 +344,23 @@ private:
 
     // Render targets.
     static constexpr int kSavedTargets = 4;
+    static constexpr int kColorTargets = 4;
     IDirect3DSurface_Mac* mSavedTargets[kSavedTargets] = {};
     int mSavedTargetCount = 0;
+    IDirect3DSurface_Mac* mExtraTargets[kColorTargets - 1] = {}; // targets 1 to 3 (multiple render targets)
     unsigned mFramebuffer = 0, mBoundFramebuffer = 0;
+    unsigned mFramebufferDrawBuffers[kColorTargets] = {0x8CE0, 0, 0, 0}; // GL_COLOR_ATTACHMENT0, then GL_NONE
+
+    // Surface copies (DeviceSurfaceCopies.cpp).
+    bool CopyRectToTexture(IDirect3DSurface_Mac* read, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);
+    bool StretchThroughTemporaryTexture(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect,
+                                        const RECT& destRect);
+    HRESULT StretchRectFromTexture(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect,
+                                   const RECT& destRect);
+    HRESULT CopyPixelsBetween(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);
+    // Draws a texture into the destination, which is made the render target for the draw when it is not.
+    void DrawTextureInto(IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect, unsigned target,
+                         unsigned texture, bool flip);
 
     // Palettes (stored, never applied).
     HRESULT GrowPalettes(UINT palette);
@@ -431,6 +446,25 @@ private:
 };
 
 namespace QEL {
+
+// Makes a surface the device's render target for the life of the object and
+// then puts back the target, viewport and scissor rectangle it found; null
+// (or the current target) changes nothing.
+class ScopedRenderTarget {
+public:
+    ScopedRenderTarget(IDirect3DDevice_Mac* device, IDirect3DSurface_Mac* surface);
+    ~ScopedRenderTarget();
+    ScopedRenderTarget(const ScopedRenderTarget&) = delete;
+    ScopedRenderTarget& operator=(const ScopedRenderTarget&) = delete;
+    HRESULT Result() const { return mResult; } // of the push; D3DERR_INVALIDCALL when the stack is full
+
+private:
+    IDirect3DDevice_Mac* mDevice;
+    bool mPushed = false;
+    HRESULT mResult = D3D_OK;
+    D3DVIEWPORT9 mViewport{};
+    RECT mScissor{};
+};
 
 // The game's loading thread takes the device's context for its GL work and
 // gives it back: acquiring makes the context current on the calling thread,

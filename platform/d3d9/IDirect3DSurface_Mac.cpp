@@ -3,11 +3,17 @@
 #include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/PixelCodecs.h"
+#include "platform/d3d9/D3DXTextureLoading.h"
+#include "platform/d3d9/GLCaps.h"
 #include "platform/d3d9/PixelFormats.h"
+#include "platform/shell/Preferences.h"
+#include "platform/shell/RendererSettings.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <OpenGL/gl.h>
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -15,6 +21,7 @@ namespace {
 constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
 
 uint32_t BlockBytes(D3DFORMAT format) { return format == D3DFMT_DXT1 ? 8 : 16; }
+
 
 } // namespace
 
@@ -38,21 +45,28 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
     mHeight = mDrawableHeight = height;
     mLevel = level;
     mWindowFlag = windowFlag;
-    if (windowFlag) {
-        mAttachment = Usage() & D3DUSAGE_RENDERTARGET ? GL_BACK : 0;
-        return D3D_OK;
-    }
-    // Render targets and depth surfaces of their own need framebuffer objects, which this layer does not make yet.
-    if (Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
+    if (width == 0 || height == 0)
         return D3DERR_NOTAVAILABLE;
     const uint64_t imageBytes = QEL::ImageByteSize(Format(), width, 1, 1) == 0
                                     ? 0
                                     : (QEL::IsDXTFormat(Format()) ? uint64_t{(width + 3) / 4} * ((height + 3) / 4) * BlockBytes(Format())
                                                                   : uint64_t{QEL::ImageByteSize(Format(), width, 1, 1)} * height);
-    if (width == 0 || height == 0 || imageBytes == 0 || imageBytes > kMaxImageBytes)
-        return D3DERR_NOTAVAILABLE; // a format without a byte size, or a size no image can have
+    if (imageBytes > kMaxImageBytes)
+        return D3DERR_NOTAVAILABLE; // a size no image can have
     mImageSize = static_cast<UINT>(imageBytes);
     mRowPitch = QEL::ImageByteSize(Format(), width, 1, 1);
+    if (Usage() & D3DUSAGE_DEPTHSTENCIL)
+        return InitDepthStencil();
+    if (Usage() & D3DUSAGE_RENDERTARGET) {
+        if (const HRESULT result = InitRenderTarget(); FAILED(result))
+            return result;
+        // Render targets keep a system copy for their read-backs; a format without a byte size has none.
+        if (mImageSize != 0)
+            mSystemCopy.reset(new (std::nothrow) BYTE[mImageSize]());
+        return mImageSize == 0 || mSystemCopy ? D3D_OK : E_OUTOFMEMORY;
+    }
+    if (mImageSize == 0)
+        return D3DERR_NOTAVAILABLE; // a format without a byte size
     if (container && HasUploadTarget()) {
         unsigned internal = 0, format = 0, type = 0;
         bool compressed = false;
@@ -64,6 +78,249 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
     }
     mSystemCopy.reset(new (std::nothrow) BYTE[mImageSize]());
     return mSystemCopy ? D3D_OK : E_OUTOFMEMORY;
+}
+
+IDirect3DSurface_Mac::~IDirect3DSurface_Mac()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device)
+        return; // dropped by the device: its GL objects went with the context
+    device->ForgetSurface(this);
+    if (mRenderbuffer)
+        glDeleteRenderbuffersEXT(1, &mRenderbuffer);
+    if (mStencilRenderbuffer)
+        glDeleteRenderbuffersEXT(1, &mStencilRenderbuffer);
+}
+
+IDirect3DSurface_Mac::GLPath IDirect3DSurface_Mac::ChoosePath() const
+{
+    if (mWindowFlag)
+        return kPathDrawable;
+    return QEL::IsSurfaceMode3() && Device() && Device()->GLCaps().fbo ? kPathFramebuffer : kPathDrawable;
+}
+
+HRESULT IDirect3DSurface_Mac::InitDepthStencil()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device)
+        return D3DERR_NOTAVAILABLE;
+    mPath = ChoosePath();
+    if (mPath == kPathDrawable)
+        return D3D_OK; // the window's own depth buffer serves
+    if (!QEL::IsDepthFormat(Format()))
+        return D3DERR_NOTAVAILABLE;
+    mAttachment = GL_DEPTH_ATTACHMENT_EXT;
+    unsigned internal = 0, format = 0, type = 0;
+    QEL::GetGLTextureFormat(Format(), &internal, &format, &type);
+    if (internal == GL_DEPTH24_STENCIL8_EXT && !device->GLCaps().packedDepthStencil)
+        internal = GL_DEPTH_COMPONENT24, format = GL_DEPTH_COMPONENT, type = GL_UNSIGNED_INT;
+    if (device->AdapterRecord().isGeForceFX && internal != GL_DEPTH24_STENCIL8_EXT)
+        internal = GL_DEPTH_COMPONENT;
+    if (mContainer) {
+        DefineContainerLevel(internal, format, type, GL_STORAGE_CACHED_APPLE);
+        mContainer->SetFlipped((mContainer->StorageMode() & 2) != 0);
+    } else {
+        glGenRenderbuffersEXT(1, &mRenderbuffer);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mRenderbuffer);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, internal, static_cast<GLsizei>(mWidth), static_cast<GLsizei>(mHeight));
+    }
+    if (Format() == D3DFMT_D24S8 && internal == GL_DEPTH_COMPONENT24) {
+        // Without packed depth-stencil the stencil lives in a renderbuffer of its own.
+        glGenRenderbuffersEXT(1, &mStencilRenderbuffer);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mStencilRenderbuffer);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_STENCIL_INDEX8_EXT, static_cast<GLsizei>(mWidth), static_cast<GLsizei>(mHeight));
+    }
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DSurface_Mac::InitRenderTarget()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device)
+        return D3DERR_NOTAVAILABLE;
+    mPath = ChoosePath();
+    if (mPath == kPathFramebuffer) {
+        mAttachment = GL_COLOR_ATTACHMENT0_EXT;
+        unsigned internal = 0, format = 0, type = 0;
+        if (!QEL::GetGLTextureFormat(Format(), &internal, &format, &type))
+            return D3DERR_NOTAVAILABLE;
+        if (!mContainer) {
+            glGenRenderbuffersEXT(1, &mRenderbuffer);
+            glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mRenderbuffer);
+            glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, internal, static_cast<GLsizei>(mWidth), static_cast<GLsizei>(mHeight));
+            glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        } else {
+            DefineContainerLevel(internal, format, type, GL_STORAGE_CACHED_APPLE);
+            mContainer->SetFlipped((mContainer->StorageMode() & 2) != 0);
+        }
+        if (QEL::GetPrefBool(CFSTR("QELDeferFBOClear"), true)) {
+            mCleared = false; // the device clears it before the first draw into it, unless the game clears it first
+        } else if (mContainer) {
+            QEL::GLStateCache& cache = device->StateCache();
+            cache.BindTextureCached(mContainer->GLTarget(), 0, false);
+            ClearNow();
+            cache.BindTextureCached(mContainer->GLTarget(), mContainer->GLName(), false);
+        } else {
+            ClearNow();
+        }
+        return D3D_OK;
+    }
+    mDrawableWidth = device->PresentParameters().BackBufferWidth;
+    mDrawableHeight = device->PresentParameters().BackBufferHeight;
+    mAttachment = mWindowFlag ? GL_BACK : QEL::GetAuxDrawBuffer();
+    if (mContainer && HasUploadTarget()) {
+        DefineContainerLevel(Format() == D3DFMT_A8R8G8B8 ? GL_RGBA : GL_RGB, GL_RGBA, GL_UNSIGNED_BYTE, GL_STORAGE_PRIVATE_APPLE);
+        mContainer->SetFlipped((mContainer->StorageMode() & 3) == 2);
+    }
+    return D3D_OK;
+}
+
+void IDirect3DSurface_Mac::DefineContainerLevel(unsigned internal, unsigned format, unsigned type, unsigned storageHint)
+{
+    QEL::GLStateCache& cache = Device()->StateCache();
+    cache.ActivateTextureUnit(0);
+    cache.BindTextureCached(mContainer->GLTarget(), mContainer->GLName(), false);
+    glTextureStorageHintAPPLE(mFaceTarget, storageHint);
+    if (Device()->GLCaps().clientStorage)
+        glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, GL_FALSE);
+    glTexImage2D(mFaceTarget, 0, static_cast<GLint>(internal), static_cast<GLsizei>(mWidth), static_cast<GLsizei>(mHeight), 0, format, type,
+                 nullptr);
+}
+
+HRESULT IDirect3DSurface_Mac::ClearNow()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (mPath != kPathFramebuffer || !device)
+        return D3DERR_INVALIDCALL;
+    GLuint framebuffer = 0;
+    glGenFramebuffersEXT(1, &framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    AttachToFramebuffer(GL_COLOR_ATTACHMENT0_EXT, true);
+    const QELGLStateShadow& shadow = device->StateCache().Shadow();
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(1, 1, 1, 1);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(shadow.colorWriteMask[0], shadow.colorWriteMask[1], shadow.colorWriteMask[2], shadow.colorWriteMask[3]);
+    if (shadow.scissorTest)
+        glEnable(GL_SCISSOR_TEST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, device->BoundFramebuffer());
+    glDeleteFramebuffersEXT(1, &framebuffer);
+    mCleared = true;
+    return D3D_OK;
+}
+
+void IDirect3DSurface_Mac::AttachToFramebuffer(unsigned attachment, bool attach)
+{
+    if (mContainer)
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, mFaceTarget, attach ? mContainer->GLName() : 0, 0);
+    else
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, attachment, GL_RENDERBUFFER_EXT, attach ? mRenderbuffer : 0);
+}
+
+HRESULT IDirect3DSurface_Mac::AttachAsRenderTarget(DWORD index)
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device)
+        return D3D_OK;
+    if (mPath == kPathFramebuffer) {
+        mAttachment = GL_COLOR_ATTACHMENT0_EXT + index;
+        device->BindFramebuffer();
+        AttachToFramebuffer(mAttachment, true);
+        device->SetFramebufferDrawBuffer(index, mAttachment);
+    } else if (mPath == kPathDrawable) {
+        device->UnbindFramebuffer();
+        device->SetDrawBuffer(mAttachment);
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DSurface_Mac::DetachAsRenderTarget(DWORD index)
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device)
+        return D3D_OK;
+    if (mPath == kPathFramebuffer) {
+        device->BindFramebuffer();
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT + index, GL_RENDERBUFFER_EXT, 0);
+        if (index == 0) {
+            device->UnbindFramebuffer();
+        } else {
+            device->SetFramebufferDrawBuffer(index, GL_NONE);
+            if (!device->CurrentRenderTarget() || device->CurrentRenderTarget()->Path() != kPathFramebuffer)
+                device->UnbindFramebuffer();
+        }
+    } else if (mPath == kPathDrawable && mContainer && HasUploadTarget()) {
+        CopyDrawnImageIntoContainer();
+    }
+    return D3D_OK;
+}
+
+void IDirect3DSurface_Mac::CopyDrawnImageIntoContainer()
+{
+    QEL::GLStateCache& cache = Device()->StateCache();
+    const unsigned target = mContainer->GLTarget();
+    const unsigned previous = cache.GetBoundTexture(target);
+    cache.BindTextureCached(target, mContainer->GLName(), false);
+    const auto width = static_cast<GLsizei>(mWidth), height = static_cast<GLsizei>(mHeight);
+    const auto drawableHeight = static_cast<GLint>(mDrawableHeight);
+    if (mContainer->StorageMode() & 1) {
+        for (GLint row = 0; row < height; ++row)
+            glCopyTexSubImage2D(mFaceTarget, 0, 0, row, 0, drawableHeight - 1 - row, width, 1);
+    } else {
+        glCopyTexSubImage2D(mFaceTarget, 0, 0, 0, 0, drawableHeight - height, width, height);
+    }
+    cache.BindTextureCached(target, previous, false);
+}
+
+void IDirect3DSurface_Mac::AttachDepth()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (mPath != kPathFramebuffer || !device)
+        return;
+    device->BindFramebuffer();
+    AttachToFramebuffer(GL_DEPTH_ATTACHMENT_EXT, true);
+    if (mStencilRenderbuffer)
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, mStencilRenderbuffer);
+    else if (Format() == D3DFMT_D24S8)
+        AttachToFramebuffer(GL_STENCIL_ATTACHMENT_EXT, true);
+}
+
+void IDirect3DSurface_Mac::DetachDepth()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (mPath != kPathFramebuffer || !device)
+        return;
+    device->BindFramebuffer();
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    if (Format() == D3DFMT_D24S8 || mStencilRenderbuffer)
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    if (!device->CurrentRenderTarget() || device->CurrentRenderTarget()->Path() != kPathFramebuffer)
+        device->UnbindFramebuffer();
+}
+
+HRESULT IDirect3DSurface_Mac::ReadBackRenderTarget()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (mContainer && mContainerType == D3DRTYPE_CUBETEXTURE)
+        return D3D_OK;
+    if (!mContainer || mPath == kPathFramebuffer || device->CurrentRenderTarget() == this)
+        return device->GetRenderTargetData(this, this);
+    // A drawable-path texture that is not the target holds what was copied into it.
+    QEL::GLStateCache& cache = device->StateCache();
+    const unsigned target = mContainer->GLTarget();
+    const unsigned previous = cache.GetBoundTexture(target);
+    cache.BindTextureCached(target, mContainer->GLName(), false);
+    std::vector<uint32_t> pixels(size_t{mWidth} * mHeight);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(mFaceTarget, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    cache.BindTextureCached(target, previous, false);
+    if (!(mContainer->StorageMode() & 1))
+        QEL::FlipRowsVertically(pixels.data(), mWidth, mHeight, size_t{mWidth} * 4);
+    const RECT whole{0, 0, static_cast<LONG>(mWidth), static_cast<LONG>(mHeight)};
+    return D3DXLoadSurfaceFromMemory(this, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8, mWidth * 4, nullptr, &whole, D3DX_FILTER_POINT,
+                                     0);
 }
 
 HRESULT IDirect3DSurface_Mac::QueryInterface(REFIID interfaceId, void** object)
@@ -108,7 +365,16 @@ HRESULT IDirect3DSurface_Mac::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* r
     if (!lockedRect || (Usage() & D3DUSAGE_DEPTHSTENCIL))
         return D3DERR_INVALIDCALL;
     if (!mSystemCopy)
-        return D3DERR_NOTAVAILABLE; // the window's buffers are read back by GetRenderTargetData
+        return D3DERR_NOTAVAILABLE; // a render target of a format without a byte size
+    if ((Usage() & D3DUSAGE_RENDERTARGET) && !mBusy) {
+        // A render target is read back into its system copy first; the
+        // nested locks of the read-back skip this.
+        mBusy = true;
+        const HRESULT result = ReadBackRenderTarget();
+        mBusy = false;
+        if (FAILED(result))
+            return result;
+    }
     const RECT whole{0, 0, static_cast<LONG>(mWidth), static_cast<LONG>(mHeight)};
     const RECT r = rect ? *rect : whole;
     // A rectangle outside the surface would hand out memory the surface does not own.
@@ -138,7 +404,7 @@ HRESULT IDirect3DSurface_Mac::UnlockRect()
         return D3DERR_INVALIDCALL;
     const LockInfo lock = mLocks.back();
     mLocks.pop_back();
-    if (lock.readOnly)
+    if (mBusy || lock.readOnly)
         return D3D_OK;
     if (mContainer && HasUploadTarget() && mLocks.empty())
         return Upload();

@@ -1,8 +1,11 @@
 // Surfaces: the device's window buffers (the back buffer, GL_BACK of the
-// window's drawable, and the drawable's depth buffer), offscreen plain
-// surfaces, and the mip levels of textures. A plain surface or a texture
-// level keeps a system copy of its image that LockRect hands out; unlocking
-// a level uploads the copy into its GL texture level.
+// window's drawable, and the drawable's depth buffer), render targets and
+// depth-stencil surfaces of their own (renderbuffers, or the level of a
+// render-target or depth texture, attached to the device's framebuffer
+// object), offscreen plain surfaces, and the mip levels of textures. A plain
+// surface or a texture level keeps a system copy of its image that LockRect
+// hands out; unlocking a level uploads the copy into its GL texture level.
+// Locking a render target reads it back into its system copy first.
 #pragma once
 
 #include "platform/d3d9/DeviceDependent.h"
@@ -23,7 +26,12 @@ public:
         bool readOnly; // D3DLOCK_READONLY or D3DLOCK_NO_DIRTY_UPDATE
     };
 
+    // Where a render target or depth-stencil surface lives in GL.
+    enum GLPath : uint8_t { kPathNone = 0, kPathDrawable = 1, kPathFramebuffer = 3 };
+
     IDirect3DSurface_Mac(IDirect3DDevice_Mac* device, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    // Unhooks itself from the device (current target, current depth-stencil) and deletes its renderbuffers.
+    ~IDirect3DSurface_Mac() override;
 
     // A standalone surface; windowFlag marks the device's own back or depth buffer.
     HRESULT Init(UINT width, UINT height, bool windowFlag);
@@ -43,6 +51,15 @@ public:
     HRESULT ReleaseDC(HDC) override { return 0; }
 
     HRESULT Upload(); // the system copy into the container's GL level
+
+    // The device's SetRenderTarget and SetDepthStencilSurface: attach to and
+    // detach from the device's framebuffer object (or select the drawable's buffer).
+    HRESULT AttachAsRenderTarget(DWORD index);
+    HRESULT DetachAsRenderTarget(DWORD index);
+    void AttachDepth();
+    void DetachDepth();
+    HRESULT ClearNow(); // clears a framebuffer-object target to transparent black at once
+    GLPath Path() const { return mPath; }
 
     UINT Width() const { return mWidth; }
     UINT Height() const { return mHeight; }
@@ -70,6 +87,13 @@ private:
     bool ConvertForUpload(const BYTE* data, std::unique_ptr<BYTE[]>* converted, unsigned* internal, unsigned* format, unsigned* type,
                           bool* compressed, UINT* pitch);
     bool HasUploadTarget() const;
+    GLPath ChoosePath() const;
+    HRESULT InitDepthStencil();
+    HRESULT InitRenderTarget();
+    void DefineContainerLevel(unsigned internal, unsigned format, unsigned type, unsigned storageHint); // level 0, no data
+    void AttachToFramebuffer(unsigned attachment, bool attach); // the container's level or the renderbuffer
+    HRESULT ReadBackRenderTarget();
+    void CopyDrawnImageIntoContainer();
 
     std::unique_ptr<BYTE[]> mSystemCopy;
     UINT mImageSize = 0;
@@ -81,7 +105,10 @@ private:
     unsigned mAttachment = 0;
     UINT mLevel = 0;
     bool mWindowFlag = false;
+    bool mBusy = false; // a render-target read-back of this surface is in progress
     bool mCleared = true;
+    GLPath mPath = kPathNone;
+    unsigned mRenderbuffer = 0, mStencilRenderbuffer = 0;
     unsigned mFaceTarget = 0;
     std::vector<LockInfo> mLocks; // last opened last
 };

@@ -2,7 +2,10 @@
 
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/d3d9/GLCaps.h"
+#include "platform/d3d9/PixelFormats.h"
 #include "platform/shell/Preferences.h"
+#include "platform/shell/RendererSettings.h"
 
 #include <OpenGL/gl.h>
 
@@ -69,6 +72,16 @@ HRESULT IDirect3DTexture_Mac::Init(UINT width, UINT height, UINT levels)
             return result; // a level without storage would lose what is written into it
     }
     cache.SetTextureMaxLevel(target, &TexParams(), npot, static_cast<int32_t>(count) - 1);
+    if (QEL::IsDepthFormat(Format())) {
+        SetFlags(npot, true, IsFlipped());
+        // Shadow maps compare the texture coordinate's R with the stored depth.
+        if (QEL::UseHardwareShadowMapping() && (QEL::IsGLSLEnabled() || caps.arbFragmentProgramShadow)) {
+            cache.BindTextureCached(target, name, false);
+            glTexParameteri(target, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+            glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+            glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+    }
     return D3D_OK;
 }
 

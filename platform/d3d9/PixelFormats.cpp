@@ -134,6 +134,17 @@ bool IsDXTFormat(D3DFORMAT format)
     }
 }
 
+bool IsDepthFormat(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_D32:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D16: return true;
+    default: return format == kFormatDF16 || format == kFormatDF24;
+    }
+}
+
 uint32_t ImageByteSize(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth)
 {
     if (IsDXTFormat(format)) {

@@ -17,6 +17,7 @@ bool GetGLTextureFormat(D3DFORMAT format, unsigned* internalOut, unsigned* forma
 uint8_t BytesPerPixel(D3DFORMAT format);                                       // 0 for DXT and unknown formats
 uint32_t ImageByteSize(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth); // 0 for unsized formats; wraps in 32 bits
 bool IsDXTFormat(D3DFORMAT format);                                            // DXT1 to DXT5
+bool IsDepthFormat(D3DFORMAT format); // D16, D24X8, D24S8, D32, DF16 and DF24
 
 constexpr D3DFORMAT kFormatDF16 = static_cast<D3DFORMAT>(MakeFourCC('D', 'F', '1', '6'));
 constexpr D3DFORMAT kFormatDF24 = static_cast<D3DFORMAT>(MakeFourCC('D', 'F', '2', '4'));

@@ -62,6 +62,8 @@ void Direct3DTest::SetUp()
     // What the shell's start-up sets before the game makes its device.
     QEL::gRendererAuxBufferCount = 0;
     QEL::gRendererHardwareOnly = false;
+    mSurfaceMode = QEL::SetSurfaceMode(3);
+    mStorageMode = QEL::SetTextureStorageMode(2);
     GameDisplay::ResetState();
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = TestWindowProc;
@@ -82,6 +84,9 @@ void Direct3DTest::TearDown()
     QEL::ResetWindowsForTest();
     QEL::gRendererAuxBufferCount = 1;
     QEL::gRendererHardwareOnly = true;
+    QEL::SetSurfaceMode(1); // modes 2 and 3 are flags of their own: clear both before putting one back
+    QEL::SetSurfaceMode(mSurfaceMode);
+    QEL::SetTextureStorageMode(mStorageMode);
 }
 
 D3DPRESENT_PARAMETERS Direct3DTest::Windowed(UINT width, UINT height, D3DFORMAT depth)

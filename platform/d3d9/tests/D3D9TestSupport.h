@@ -36,6 +36,7 @@ protected:
 
     HWND mWindow = nullptr;
     IDirect3D9* mD3D = nullptr;
+    int mSurfaceMode = 1, mStorageMode = 0; // the shell's settings before the test
 };
 
 // A test with a windowed 64 x 64 device, released (to its last reference) at the end.

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <type_traits>
@@ -120,6 +121,19 @@ void StencilFuncSeparateFromCore(GLenum frontFunction, GLenum backFunction, GLin
     gStencilFuncSeparate(GL_BACK, backFunction, reference, mask);
 }
 
+// The storage hint of GL_APPLE_texture_range, set only where the extension exists.
+void TextureStorageHintFromParameter(GLenum target, GLenum hint) { gReal.TexParameteri(target, GL_TEXTURE_STORAGE_HINT_APPLE, static_cast<GLint>(hint)); }
+
+bool HasExtensionName(const char* name)
+{
+    const auto* all = reinterpret_cast<const char*>(gReal.GetString(GL_EXTENSIONS));
+    const size_t length = std::strlen(name);
+    for (const char* at = all; at && (at = std::strstr(at, name)) != nullptr; at += length)
+        if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
 void Load()
 {
 #define QEL_GL_LOOK(ret, name, params) Look(&gReal.name, {"gl" #name});
@@ -170,6 +184,14 @@ void Load()
     Look(&gReal.CompressedTexImage2DARB, {"glCompressedTexImage2DARB", "glCompressedTexImage2D"});
     Look(&gReal.GetCompressedTexImageARB, {"glGetCompressedTexImageARB", "glGetCompressedTexImage"});
     Look(&gReal.CompressedTexImage3DARB, {"glCompressedTexImage3DARB", "glCompressedTexImage3D"});
+    Look(&gReal.WindowPos2i, {"glWindowPos2i", "glWindowPos2iARB"});
+    Look(&gReal.FramebufferTexture2DEXT, {"glFramebufferTexture2DEXT", "glFramebufferTexture2D"});
+    Look(&gReal.FramebufferRenderbufferEXT, {"glFramebufferRenderbufferEXT", "glFramebufferRenderbuffer"});
+    Look(&gReal.RenderbufferStorageEXT, {"glRenderbufferStorageEXT", "glRenderbufferStorage"});
+    Look(&gReal.CheckFramebufferStatusEXT, {"glCheckFramebufferStatusEXT", "glCheckFramebufferStatus"});
+    Look(&gReal.DrawBuffersARB, {"glDrawBuffersARB", "glDrawBuffers"});
+    gReal.TextureStorageHintAPPLE = HasExtensionName("GL_APPLE_texture_range") ? &TextureStorageHintFromParameter
+                                                                               : &NoOp<decltype(gReal.TextureStorageHintAPPLE)>::Call;
     if (!SDL_GL_GetProcAddress("glStencilFuncSeparateATI")) {
         if (void* core = SDL_GL_GetProcAddress("glStencilFuncSeparate")) {
             gStencilFuncSeparate = reinterpret_cast<PFNGLSTENCILFUNCSEPARATEPROC>(core);

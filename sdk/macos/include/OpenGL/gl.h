@@ -199,7 +199,22 @@
     X(void, CompressedTexImage3DARB, (GLenum target, GLint level, GLenum internalFormat, GLsizei width,             \
                                       GLsizei height, GLsizei depth, GLint border, GLsizei size, const void* data)) \
     X(void, CopyTexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GLint srcX, GLint srcY,               \
-                                GLsizei width, GLsizei height))
+                                GLsizei width, GLsizei height))                                                     \
+    X(void, CopyTexImage2D, (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei width,    \
+                             GLsizei height, GLint border))                                                         \
+    X(void, CopyPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum type))                             \
+    X(void, PixelZoom, (GLfloat x, GLfloat y))                                                                      \
+    X(void, WindowPos2i, (GLint x, GLint y))                                                                        \
+    X(void, GetTexLevelParameteriv, (GLenum target, GLint level, GLenum name, GLint* value))                        \
+    X(void, GetTexParameteriv, (GLenum target, GLenum name, GLint* value))                                          \
+    X(void, FramebufferTexture2DEXT, (GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture,       \
+                                      GLint level))                                                                 \
+    X(void, FramebufferRenderbufferEXT, (GLenum target, GLenum attachment, GLenum renderbufferTarget,              \
+                                         GLuint renderbuffer))                                                      \
+    X(void, RenderbufferStorageEXT, (GLenum target, GLenum internalFormat, GLsizei width, GLsizei height))          \
+    X(GLenum, CheckFramebufferStatusEXT, (GLenum target))                                                           \
+    X(void, DrawBuffersARB, (GLsizei count, const GLenum* buffers))                                                 \
+    X(void, TextureStorageHintAPPLE, (GLenum target, GLenum hint))
 
 namespace MacStandIn {
 
@@ -400,4 +415,18 @@ std::int64_t LiveGLObjectCount();
 #define glTexImage3D QEL_GL_CALL(TexImage3D)
 #define glCompressedTexImage3DARB QEL_GL_CALL(CompressedTexImage3DARB)
 #define glCopyTexSubImage2D QEL_GL_CALL(CopyTexSubImage2D)
+#define glCopyTexImage2D QEL_GL_CALL(CopyTexImage2D)
+#define glCopyPixels QEL_GL_CALL(CopyPixels)
+#define glPixelZoom QEL_GL_CALL(PixelZoom)
+#define glWindowPos2i QEL_GL_CALL(WindowPos2i)
+#define glGetTexLevelParameteriv QEL_GL_CALL(GetTexLevelParameteriv)
+#define glGetTexParameteriv QEL_GL_CALL(GetTexParameteriv)
+#define glFramebufferTexture2DEXT QEL_GL_CALL(FramebufferTexture2DEXT)
+#define glFramebufferRenderbufferEXT QEL_GL_CALL(FramebufferRenderbufferEXT)
+#define glRenderbufferStorageEXT QEL_GL_CALL(RenderbufferStorageEXT)
+#define glCheckFramebufferStatusEXT QEL_GL_CALL(CheckFramebufferStatusEXT)
+#define glDrawBuffersARB QEL_GL_CALL(DrawBuffersARB)
+// The texture-storage hint is a texture parameter of GL_APPLE_texture_range;
+// without that extension the hint does nothing.
+#define glTextureStorageHintAPPLE QEL_GL_CALL(TextureStorageHintAPPLE)
 #endif
