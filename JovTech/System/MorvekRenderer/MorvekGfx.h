@@ -41,6 +41,8 @@ public:
     const DeviceSettings& GetDeviceSettings() const { return m_device; }
     uint32_t GetFrameId() const { return m_frameId; }
     bool IsFrameOpen() const { return m_frameOpen; }
+    bool GetOptionA() const { return optionA; }   // camera projections scaled to the depth range
+    bool GetOptionB() const { return optionB; }   // read by the model render-item building
 
     // The device's back buffer (set when the device is made) and whether it is wider than 1.3666666 : 1.
     int backBufferWidth = 0, backBufferHeight = 0;
@@ -65,6 +67,7 @@ public:
     float debugFontColour[4] = {1, 1, 1, 1};
     bool renderInProgress = false;
     bool skipNextRender = false;
+    bool optionB = true, optionA = false;
 
 private:
     bool m_hasDevice = false;

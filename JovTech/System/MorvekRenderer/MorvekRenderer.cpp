@@ -21,15 +21,6 @@ void MorvekRenderer::RenderFrame(float) {}
 void MorvekRenderer::ClearSubmissionFlags() {}
 void MorvekRenderer::WorldUnload() {}
 
-void Camera::SetPerspective(float fovDegrees, float aspect, float nearZ, float farZ, bool mirrored)
-{
-    fieldOfView = fovDegrees;
-    aspectRatio = aspect;
-    nearPlane = nearZ;
-    farPlane = farZ;
-    mirror = mirrored;
-}
-
 CameraRecord& GetCurrentCameraRecord()
 {
     static CameraRecord record;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/System/MorvekRenderer/Camera.h"
 
 namespace Morvek {
 
@@ -30,15 +31,6 @@ public:
 };
 
 extern MorvekRenderer* gpMorvekRenderer; // null until created
-
-// The game camera's projection.
-struct Camera {
-    float fieldOfView = 45.0f; // degrees
-    float aspectRatio = 4.0f / 3.0f;
-    float nearPlane = 0.15f, farPlane = 1000.0f;
-    bool mirror = false;
-    void SetPerspective(float fovDegrees, float aspect, float nearZ, float farZ, bool mirrored);
-};
 
 // Visibility of sectors for the frame.
 class GameVisibilitySystem {
