@@ -20,7 +20,7 @@ template <class T>
 T* JOVMemPool<T>::Alloc()
 {
     void* slot = JOVPoolAllocator::Alloc();
-    return slot ? new (slot) T() : nullptr;
+    return slot ? ::new (slot) T() : nullptr;  // global placement new: T may declare its own operator new
 }
 
 template <class T>

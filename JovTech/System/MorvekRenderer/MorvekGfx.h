@@ -69,6 +69,12 @@ public:
     bool skipNextRender = false;
     bool optionB = true, optionA = false;
 
+    // Read by the material system: trimming of render states that a
+    // material's flags already imply, and the render phase (2 while a player
+    // view is drawn).
+    bool stateTrimming = true;
+    int renderPhase = 1;
+
 private:
     bool m_hasDevice = false;
     bool m_frameOpen = false;

@@ -1,0 +1,475 @@
+#include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
+
+#include "JovTech/Core/LibJOV/GetLine.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace Morvek {
+
+const char* const kVertexEngineConstantNames[VEC_Count] = {
+    "gBones", "gLeftEyeBone", "gRightEyeBone", "gMorphFactors", "gMorphTextureScaleFactors", "gTessellationFactor",
+    "gLocalToWorld", "gWorldToLocal", "gLocalToProjection", "gDistort1PhaseFreq", "gDistort2PhaseFreq",
+    "gDistort1SizeOffset", "gDistort2SizeOffset", "gPushPosRadius", "gPushSpeedSize", "gPushVertFlatnessAndSize",
+    "gPlayerPosRadius", "gPlayerSpeedSize", "gPulsateScale", "gFogType", "gFogStart", "gFogEnd", "gFogDensity",
+    "gTime", "gCameraPos", "gCameraDir", "gWorldToProjection", "gWorldToProjShadowZOrig", "gWorldToProjShadowWOrig",
+    "DMMExtras", "gNegativelyScaled"};
+
+const char* const kPixelEngineConstantNames[PEC_Count] = {
+    "gFade", "gBakedShadowLightMask1", "gBakedShadowLightMask2", "gAmbientOcclusionMask", "gAOContrast",
+    "gLightMapScale", "gSpotLightEnabled", "gSpotLightCastsShadows", "gSpotLightPos[0].x", "gSpotLightColor[0].x",
+    "gSpotLightAtten[0].x", "gSpotLightShadMask[0].x", "gSpotLightDir[0].x", "gSpotLightConeInvDelta",
+    "gSpotLightCosOuterConehalf", "gProjTexLightEnabled[0]", "gProjTexLightProjMat", "gProjTexLightTex[0]",
+    "gProjTexLightOptions", "gEnableIBL", "gSHLightingCoefficient", "ModelVariation", "gGlobalLightA",
+    "gGlobalLightB", "gGlobalLightC", "gGlobalLightD", "gFogColor", "gRefUVMult", "gTime", "gShadowParams",
+    "gWorldToLightProj", "gWorldToProjShadowZOrigArr", "gWorldToProjShadowWOrigArr", "gScrSpcShadowMat",
+    "gProjectedSplitDistance", "gShadowViewportScaleBias", "gProjToCameraZ", "gProjToCameraW", "gCameraPos",
+    "gSamShadowMap", "gAlphaRef"};
+
+namespace {
+
+constexpr size_t kStreamWindow = 32768;
+constexpr uint32_t kStreamedItem = 0x20000000;
+constexpr size_t kLineSize = 1024;
+
+bool HasHandle(D3DXHANDLE handle)
+{
+    return handle != nullptr && handle != reinterpret_cast<D3DXHANDLE>(intptr_t(-1));
+}
+
+std::string gLastPackError;
+const ShaderPackDevice* gBoundDevice = nullptr;
+
+} // namespace
+
+int32_t ConstantRegister(ID3DXConstantTable* table, const char* name)
+{
+    if (table == nullptr)
+        return -1;
+    const D3DXHANDLE handle = table->GetConstantByName(nullptr, name);
+    if (!HasHandle(handle))
+        return -1;
+    D3DXCONSTANT_DESC desc = {};
+    UINT count = 1;
+    if (FAILED(table->GetConstantDesc(handle, &desc, &count)))
+        return -1;
+    return int32_t(desc.RegisterIndex);
+}
+
+int32_t SamplerRegister(ID3DXConstantTable* table, const char* name)
+{
+    if (table == nullptr)
+        return -1;
+    const D3DXHANDLE handle = table->GetConstantByName(nullptr, name);
+    if (!HasHandle(handle))
+        return -1;
+    return int32_t(table->GetSamplerIndex(handle));
+}
+
+VertexShaderVariation::VertexShaderVariation()
+{
+    for (int32_t& r : registers)
+        r = -1;
+}
+
+PixelShaderVariation::PixelShaderVariation()
+{
+    for (int32_t& r : registers)
+        r = -1;
+}
+
+void VertexShaderVariation::ResolveEngineConstants()
+{
+    for (int i = 0; i < VEC_Count; ++i)
+        registers[i] = ConstantRegister(table, kVertexEngineConstantNames[i]);
+    const int32_t sampler = SamplerRegister(table, kVertexEngineConstantNames[VEC_DMMExtras]);
+    registers[VEC_DMMExtras] = sampler == -1 ? -1 : sampler + kFirstVertexSampler;
+}
+
+void PixelShaderVariation::ResolveEngineConstants()
+{
+    for (int i = 0; i < PEC_Count; ++i)
+        registers[i] = ConstantRegister(table, kPixelEngineConstantNames[i]);
+    registers[PEC_gProjTexLightTex] = SamplerRegister(table, kPixelEngineConstantNames[PEC_gProjTexLightTex]);
+    registers[PEC_gSamShadowMap] = SamplerRegister(table, kPixelEngineConstantNames[PEC_gSamShadowMap]);
+}
+
+// --- lookups ------------------------------------------------------------------
+
+VertexShaderVariation* VertexShaderVariationPack::GetVariation(uint32_t flags) const
+{
+    for (VertexShaderVariation* v : variations)
+        if (v->flags.bits == flags)
+            return v;
+    return nullptr;
+}
+
+bool VertexShaderVariationPack::AddVariation(uint32_t flags, VertexShaderVariation* variation)
+{
+    if (GetVariation(flags) != nullptr)
+        return false;
+    variations.push_back(variation);
+    return true;
+}
+
+bool VertexShaderVariationPack::HasFeatures(uint32_t flags) const
+{
+    for (const VertexShaderVariation* v : variations)
+        if (v->flags.bits & flags)
+            return true;
+    return false;
+}
+
+VertexShaderVariation* VertexShaderVariationPack::RequestVertexVariation(uint32_t wanted, uint32_t fallback,
+                                                                         const char*) const
+{
+    if (VertexShaderVariation* v = GetVariation(wanted))
+        return v;
+    if (VertexShaderVariation* v = GetVariation(fallback))
+        return v;
+    return GetVariation(ShaderFlags::kBase);
+}
+
+PixelShaderVariation* PixelShaderVariationPack::GetVariation(uint32_t flags) const
+{
+    for (PixelShaderVariation* v : variations)
+        if (v->flags.bits == flags)
+            return v;
+    return nullptr;
+}
+
+bool PixelShaderVariationPack::AddVariation(uint32_t flags, PixelShaderVariation* variation)
+{
+    if (GetVariation(flags) != nullptr)
+        return false;
+    variations.push_back(variation);
+    return true;
+}
+
+bool PixelShaderVariationPack::HasFeatures(uint32_t flags) const
+{
+    for (const PixelShaderVariation* v : variations)
+        if (v->flags.bits & flags)
+            return true;
+    return false;
+}
+
+PixelShaderVariation* PixelShaderVariationPack::RequestPixelVariation(uint32_t wanted, uint32_t, const char*, bool) const
+{
+    if (variations.size() == 1)
+        return variations.front();
+    if (PixelShaderVariation* v = GetVariation(wanted))
+        return v;
+    // The nearest count (bits 6-9) with every other bit equal: the smallest
+    // count not below the wanted one, else the largest non-zero one below it.
+    constexpr uint32_t kCountMask = 0x3C0;
+    const uint32_t w = ShaderFlags::CountField(wanted);
+    PixelShaderVariation* above = nullptr;
+    PixelShaderVariation* below = nullptr;
+    for (PixelShaderVariation* v : variations) {
+        if ((v->flags.bits & ~kCountMask) != (wanted & ~kCountMask))
+            continue;
+        const uint32_t c = ShaderFlags::CountField(v->flags.bits);
+        if (c >= w) {
+            if (above == nullptr || c < ShaderFlags::CountField(above->flags.bits))
+                above = v;
+        } else if (c != 0) {
+            if (below == nullptr || c > ShaderFlags::CountField(below->flags.bits))
+                below = v;
+        }
+    }
+    if (above != nullptr)
+        return above;
+    if (below != nullptr)
+        return below;
+    return GetVariation(ShaderFlags::kBase);
+}
+
+// --- the device side ------------------------------------------------------------
+
+ShaderPackDevice CurrentShaderPackDevice()
+{
+    if (gBoundDevice != nullptr)
+        return *gBoundDevice;
+    return ShaderPackDevice{};
+}
+
+void BindShaderPackDevice(const ShaderPackDevice* device)
+{
+    gBoundDevice = device;
+}
+
+uint32_t ShaderVariationAssetType()
+{
+    const ShaderPackDevice device = CurrentShaderPackDevice();
+    if (device.perProfileVariationFiles) {
+        if (device.shaderProfile == 2)
+            return ASSET_TYPE_SHADERVARIATIONFILE_X;
+        if (device.shaderProfile == 3)
+            return ASSET_TYPE_SHADERVARIATIONFILE_P;
+    }
+    return ASSET_TYPE_SHADERVARIATIONFILE_D;
+}
+
+ShaderVariationPack::~ShaderVariationPack()
+{
+    ShaderPackDevice device = CurrentShaderPackDevice();
+    if (pixels != nullptr) {
+        for (PixelShaderVariation* v : pixels->variations) {
+            if (v->shader != nullptr && device.cache != nullptr)
+                device.cache->ReleaseShader(v->shader);
+            v->shader = nullptr;
+            RoutinePools::Instance().FreePixelVariation(v);
+        }
+        delete pixels;
+        pixels = nullptr;
+    }
+    if (ownVertices != nullptr) {
+        for (VertexShaderVariation* v : ownVertices->variations) {
+            if (v->shader != nullptr && device.cache != nullptr)
+                device.cache->ReleaseShader(v->shader);
+            v->shader = nullptr;
+            RoutinePools::Instance().FreeVertexVariation(v);
+        }
+        delete ownVertices;
+        ownVertices = nullptr;
+    }
+    vertices = nullptr;
+}
+
+// --- reading ----------------------------------------------------------------------
+
+bool MaterialSeekPtr::ReadOneByte(uint8_t* out)
+{
+    if (position >= length)
+        return false;
+    if (position < windowStart || position >= windowStart + windowSize) {
+        // The catalog gives no further window of a streamed item.
+        windowStart = position & ~size_t(255);
+        windowSize = 0;
+        return false;
+    }
+    *out = data[position - windowStart];
+    ++position;
+    return true;
+}
+
+size_t MaterialSeekPtr::Read(void* out, size_t n)
+{
+    if (n == 1) {
+        uint8_t byte = 0;
+        if (!ReadOneByte(&byte))
+            return 0;
+        *static_cast<uint8_t*>(out) = byte;
+        return 1;
+    }
+    size_t done = 0;
+    while (done < n && position < length) {
+        if (position < windowStart || position >= windowStart + windowSize)
+            break;
+        const size_t piece = std::min({n - done, length - position, windowStart + windowSize - position});
+        std::memcpy(static_cast<uint8_t*>(out) + done, data + (position - windowStart), piece);
+        position += piece;
+        done += piece;
+    }
+    return done;
+}
+
+char MaterialSeekPtr::Next()
+{
+    uint8_t byte = 0;
+    if (!ReadOneByte(&byte)) {
+        position = length; // an empty window ends the data
+        return '\n';
+    }
+    return char(byte);
+}
+
+const std::string& LastVariationPackError()
+{
+    return gLastPackError;
+}
+
+namespace {
+
+struct PackReader {
+    MaterialSeekPtr seek;
+    const char* name = "NoName";
+    char line[kLineSize] = {};
+
+    bool GetLine() { return jov::GetLine(line, sizeof line, seek); }
+    bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char text[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        gLastPackError = std::string("shader pack \"") + name + "\": " + text;
+        std::fprintf(stderr, "material: %s\n", gLastPackError.c_str());
+        return false;
+    }
+};
+
+// Creates (or shares) the shader of n bytes; false when the device cannot make it.
+template <class Variation, class Shader, class Create>
+bool MakeShader(const ShaderPackDevice& device, Variation* v, const uint8_t* body, size_t n, Create create)
+{
+    if (device.cache != nullptr && n < 0x7FFFFFFF) {
+        if (ShaderCache::ShaderTag* tag = device.cache->FindByBytes(body, int(n), 1, false)) {
+            v->shader = static_cast<Shader*>(tag->shader);
+            v->table = tag->table;
+            v->byteSize = uint32_t(n);
+            return true;
+        }
+    }
+    if (device.device == nullptr || device.cache == nullptr)
+        return false;
+    AssetCatalog::LockCatalog(true);
+    const bool made = create(body, n, &v->shader, &v->table);
+    if (made)
+        device.cache->Add(body, int(n), v->shader, v->table);
+    AssetCatalog::LockCatalog(false);
+    if (made)
+        v->byteSize = uint32_t(n);
+    return made;
+}
+
+} // namespace
+
+ShaderVariationPack* LoadVariationPack(MaterialRegistry* registry, DrawRoutine* routine, AssetCatalogItem* item,
+                                       const void* bytes, size_t length)
+{
+    PackReader r;
+    if (item != nullptr && item->mName != nullptr)
+        r.name = item->mName;
+    const uint32_t required = routine != nullptr ? routine->required.bits : 0;
+    if (routine != nullptr && routine->global && item != nullptr)
+        item->mFlags |= kAssetItemResident;
+
+    auto pack = std::make_unique<ShaderVariationPack>();
+    const ShaderPackDevice device = CurrentShaderPackDevice();
+    if (device.perProfileVariationFiles) {
+        pack->pixels = new PixelShaderVariationPack();
+        pack->ownVertices = new VertexShaderVariationPack();
+        pack->vertices = pack->ownVertices;
+        return pack.release();
+    }
+    if (bytes == nullptr) {
+        r.Fail("no data");
+        return nullptr;
+    }
+    r.seek.data = static_cast<const uint8_t*>(bytes);
+    r.seek.length = length;
+    r.seek.item = item;
+    r.seek.windowSize = item != nullptr && (item->mFlags & kStreamedItem) ? std::min(length, kStreamWindow) : length;
+
+    unsigned format = 90909090;
+    if (!r.GetLine())
+        return r.Fail("empty file"), nullptr;
+    int number = 0;
+    if (std::sscanf(r.line, "%d", &number) == 1)
+        format = unsigned(number);
+    if (format <= 101)
+        return r.Fail("format %u is too old", format), nullptr;
+    int count = 0;
+    if (!r.GetLine() || !r.GetLine())
+        return r.Fail("no variation count"), nullptr;
+    if (std::sscanf(r.line, "%d", &count) != 1 || count < 0)
+        count = 0;
+
+    std::vector<uint8_t> body;
+    for (int i = 0; i < count; ++i) {
+        if (!r.GetLine())
+            return r.Fail("%d variations announced, the data ends after %d", count, i), nullptr;
+        const char kind = r.line[0];
+        if (kind != 'v' && kind != 'p')
+            return r.Fail("variation %d has kind '%c'", i, kind), nullptr;
+        char flagsText[kLineSize] = {};
+        ShaderFlags flags;
+        if (!r.GetLine())
+            return r.Fail("variation %d has no flags", i), nullptr;
+        if (std::sscanf(r.line, "%1023s", flagsText) == 1)
+            flags.SetFlags(flagsText);
+        unsigned size = 0;
+        if (!r.GetLine() || std::sscanf(r.line, "%u", &size) != 1)
+            return r.Fail("variation %d has no size", i), nullptr;
+        const size_t left = r.seek.length - std::min(r.seek.position, r.seek.length);
+        if (size_t(size) > left)
+            return r.Fail("variation %d of %u bytes runs past the data (%zu left)", i, size, left), nullptr;
+        body.assign(size_t(size) + 8, 0);
+        if (r.seek.Read(body.data(), size) != size)
+            return r.Fail("variation %d lies beyond the data the catalog can show", i), nullptr;
+        uint8_t lineEnd = 0;
+        r.seek.ReadOneByte(&lineEnd);
+        if (!IsWholeShaderBody(body.data(), size))
+            return r.Fail("variation %d is not one whole shader", i), nullptr;
+
+        if (kind == 'p') {
+            if (flags.bits & ShaderFlags::kBitB)
+                continue;
+            if ((flags.bits & ShaderFlags::kBakedBits) && !(required & ShaderFlags::kBakedBits))
+                continue;
+            if (pack->pixels == nullptr)
+                pack->pixels = new PixelShaderVariationPack();
+            if (pack->pixels->GetVariation(flags.bits) != nullptr)
+                continue;
+            PixelShaderVariation* v = RoutinePools::Instance().AllocPixelVariation();
+            v->flags = flags;
+            if (routine != nullptr)
+                routine->present.bits |= flags.bits;
+            const bool made = MakeShader<PixelShaderVariation, IDirect3DPixelShader9>(
+                device, v, body.data(), size, [&](const uint8_t* b, size_t n, IDirect3DPixelShader9** s, PixelTable** t) {
+                    return ShaderCache::CreatePixelShader(device.device, b, n, s, t, device.pixelShaderCounter);
+                });
+            if (!made) {
+                RoutinePools::Instance().FreePixelVariation(v);
+                return r.Fail("pixel variation %d cannot be created on the device", i), nullptr;
+            }
+            v->ResolveEngineConstants();
+            pack->pixels->AddVariation(flags.bits, v);
+        } else {
+            if (pack->ownVertices == nullptr)
+                pack->ownVertices = new VertexShaderVariationPack();
+            if (pack->ownVertices->GetVariation(flags.bits) != nullptr)
+                continue;
+            VertexShaderVariation* v = RoutinePools::Instance().AllocVertexVariation();
+            v->flags = flags;
+            if (routine != nullptr)
+                routine->present.bits |= flags.bits;
+            const bool made = MakeShader<VertexShaderVariation, IDirect3DVertexShader9>(
+                device, v, body.data(), size, [&](const uint8_t* b, size_t n, IDirect3DVertexShader9** s, VertexTable** t) {
+                    return ShaderCache::CreateVertexShader(device.device, b, n, s, t, device.vertexShaderCounter);
+                });
+            if (!made) {
+                RoutinePools::Instance().FreeVertexVariation(v);
+                return r.Fail("vertex variation %d cannot be created on the device", i), nullptr;
+            }
+            v->ResolveEngineConstants();
+            pack->ownVertices->AddVariation(flags.bits, v);
+        }
+    }
+
+    if (pack->ownVertices != nullptr) {
+        pack->vertices = pack->ownVertices;
+    } else if (registry != nullptr && registry->defaultMaterial != nullptr) {
+        // A pack without vertex shaders of its own borrows the default material's.
+        const Material* root = Material::Root(registry->defaultMaterial);
+        if (root != nullptr && root->passes != nullptr && root->passes->drawRoutine != nullptr) {
+            ItemLock lender(root->passes->drawRoutine->shaderItem);
+            if (const ShaderVariationPack* other = lender.as<ShaderVariationPack>())
+                if (other != pack.get())
+                    pack->vertices = other->vertices;
+        }
+    }
+    return pack.release();
+}
+
+} // namespace Morvek
