@@ -1,0 +1,254 @@
+// Shader variation packs on a device: reading the pack file, the checks of
+// every count and body, the variations a routine can use, engine-constant
+// registers, the default's vertex list, and shaders shared through the cache.
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
+#include "JovTech/System/MorvekRenderer/ShaderCache.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "tests/support/ShaderAssembler.h"
+#include "tools/shaderpack/VariationPackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::ShaderVariationPack;
+using shaderpack::Variation;
+
+std::vector<uint32_t> Build(const char* rows, const std::vector<std::pair<std::string, uint16_t>>& constants,
+                            const std::vector<std::pair<std::string, uint16_t>>& samplers = {})
+{
+    qo_test::ShaderAssembler assembler;
+    for (const auto& [name, reg] : constants)
+        assembler.AddFloatConstant(name, reg);
+    for (const auto& [name, reg] : samplers)
+        assembler.AddSampler(name, reg);
+    std::vector<uint32_t> tokens;
+    std::string error;
+    EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error;
+    return tokens;
+}
+
+const char* const kPixelRows = "ps_2_0\n mov r0, c0\n mul r0, r0, c1\n mov oC0, r0";
+const char* const kOtherPixelRows = "ps_2_0\n mov r0, c1\n mov oC0, r0";
+const char* const kVertexRows = "vs_2_0\n dcl_position v0\n mov oPos, v0\n mov oT0, c4";
+
+class ShaderPackTest : public d3d9_test::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        mBinding.device = mDevice;
+        mBinding.cache = &mCache;
+        mBinding.vertexShaderCounter = &mVertexCount;
+        mBinding.pixelShaderCounter = &mPixelCount;
+        Morvek::BindShaderPackDevice(&mBinding);
+        Morvek::MaterialRegistry::Instance().Reset();
+        mPixel = Build(kPixelRows, {{"gFade", 0}, {"gTint", 1}}, {{"gSamShadowMap", 3}});
+        mVertex = Build(kVertexRows, {{"gLocalToProjection", 4}}, {{"DMMExtras", 1}});
+    }
+    void TearDown() override
+    {
+        Morvek::MaterialRegistry::Instance().Reset();
+        Morvek::BindShaderPackDevice(nullptr);
+        DeviceTest::TearDown();
+    }
+    ShaderVariationPack* Load(const std::string& bytes, Morvek::DrawRoutine* routine = nullptr)
+    {
+        return Morvek::LoadVariationPack(&Morvek::MaterialRegistry::Instance(), routine, nullptr, bytes.data(), bytes.size());
+    }
+
+    Morvek::ShaderCache mCache;
+    uint32_t mVertexCount = 0, mPixelCount = 0;
+    Morvek::ShaderPackDevice mBinding;
+    std::vector<uint32_t> mPixel, mVertex;
+};
+
+TEST_F(ShaderPackTest, TheFormatNumberMustBeAbove101)
+{
+    const std::string body = shaderpack::WriteVariationPack({{'p', "U1", mPixel}});
+    struct Row {
+        const char* first;
+        bool loads;
+    } rows[] = {{"101", false}, {"7", false}, {"102", true}, {"format", true}, {"", true}};
+    for (const Row& row : rows) {
+        const std::string bytes = row.first + body.substr(body.find('\n'));
+        ShaderVariationPack* pack = Load(bytes);
+        EXPECT_EQ(pack != nullptr, row.loads) << row.first << ": " << Morvek::LastVariationPackError();
+        delete pack;
+    }
+}
+
+TEST_F(ShaderPackTest, VariationsResolveTheirEngineConstants)
+{
+    ShaderVariationPack* pack = Load(shaderpack::WriteVariationPack({{'p', "U1", mPixel}, {'v', "U1", mVertex}}));
+    ASSERT_NE(pack, nullptr) << Morvek::LastVariationPackError();
+    ASSERT_NE(pack->pixels, nullptr);
+    ASSERT_EQ(pack->vertices, pack->ownVertices);
+    const Morvek::PixelShaderVariation* p = pack->pixels->GetVariation(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->shader, nullptr);
+    EXPECT_EQ(p->byteSize, mPixel.size() * 4);
+    EXPECT_EQ(p->registers[Morvek::PEC_gFade], 0);
+    EXPECT_EQ(p->registers[Morvek::PEC_gSamShadowMap], 3);
+    EXPECT_EQ(p->registers[Morvek::PEC_gAlphaRef], -1);
+    const Morvek::VertexShaderVariation* v = pack->vertices->GetVariation(1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->registers[Morvek::VEC_gLocalToProjection], 4);
+    EXPECT_EQ(v->registers[Morvek::VEC_DMMExtras], 258);
+    EXPECT_EQ(mPixelCount, 1u);
+    EXPECT_EQ(mVertexCount, 1u);
+    delete pack;
+    EXPECT_TRUE(mCache.Tags().empty());
+}
+
+TEST_F(ShaderPackTest, BakedLightingVariationsLoadOnlyForRoutinesThatRequireThem)
+{
+    const std::string bytes = shaderpack::WriteVariationPack(
+        {{'p', "U1", mPixel}, {'p', "U1M1", mPixel}, {'p', "U1B1", mPixel}, {'p', "U1", mPixel}, {'p', "U1T1", mPixel}});
+    Morvek::DrawRoutine plain, baked;
+    baked.required.bits = ShaderFlags::kBitM;
+    ShaderVariationPack* a = Load(bytes, &plain);
+    ShaderVariationPack* b = Load(bytes, &baked);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->pixels->variations.size(), 2u); // U1 and U1T1: the duplicate and 'B' are skipped too
+    EXPECT_EQ(b->pixels->variations.size(), 3u);
+    EXPECT_EQ(plain.present.bits, 0x21u);
+    EXPECT_EQ(baked.present.bits, 0x8021u);
+    // One body: one shader for all five variations of both packs.
+    ASSERT_EQ(mCache.Tags().size(), 1u);
+    EXPECT_EQ(mCache.Tags()[0].refCount, 5);
+    EXPECT_EQ(mPixelCount, 1u);
+    delete a;
+    delete b;
+    EXPECT_TRUE(mCache.Tags().empty());
+}
+
+TEST_F(ShaderPackTest, EqualBodiesShareOneShaderUntilTheSecondRelease)
+{
+    const std::string bytes = shaderpack::WriteVariationPack({{'p', "U1", mPixel}});
+    ShaderVariationPack* first = Load(bytes);
+    ShaderVariationPack* second = Load(bytes);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    IDirect3DPixelShader9* shader = first->pixels->variations[0]->shader;
+    EXPECT_EQ(second->pixels->variations[0]->shader, shader);
+    EXPECT_EQ(second->pixels->variations[0]->table, first->pixels->variations[0]->table);
+    delete first;
+    ASSERT_EQ(mCache.Tags().size(), 1u);
+    shader->AddRef();
+    EXPECT_EQ(shader->Release(), 1u); // still alive
+    delete second;
+    EXPECT_TRUE(mCache.Tags().empty());
+}
+
+TEST_F(ShaderPackTest, APixelOnlyPackBorrowsTheDefaultMaterialsVertexList)
+{
+    ShaderVariationPack* lender = Load(shaderpack::WriteVariationPack({{'p', "U1", mPixel}, {'v', "U1", mVertex}}));
+    ASSERT_NE(lender, nullptr);
+    AssetCatalogItem lenderItem;
+    lenderItem.mData = lender;
+    Morvek::Material defaultMaterial;
+    Morvek::Pass pass;
+    Morvek::DrawRoutine routine;
+    routine.shaderItem = &lenderItem;
+    pass.drawRoutine = &routine;
+    defaultMaterial.passes = &pass;
+    Morvek::MaterialRegistry::Instance().defaultMaterial = &defaultMaterial;
+
+    ShaderVariationPack* borrower = Load(shaderpack::WriteVariationPack({{'p', "U1", Build(kOtherPixelRows, {{"gTint", 1}})}}));
+    ASSERT_NE(borrower, nullptr);
+    EXPECT_EQ(borrower->ownVertices, nullptr);
+    EXPECT_EQ(borrower->vertices, lender->vertices);
+    delete borrower; // leaves the borrowed list alone
+    EXPECT_EQ(lender->vertices->variations.size(), 1u);
+    defaultMaterial.passes = nullptr;
+    Morvek::MaterialRegistry::Instance().defaultMaterial = nullptr;
+    delete lender;
+}
+
+TEST_F(ShaderPackTest, DamagedPacksAreRefusedWithAMessage)
+{
+    const std::string good = shaderpack::WriteVariationPack({{'p', "U1", mPixel}});
+    std::vector<uint32_t> unended = mPixel;
+    unended.pop_back(); // no end token
+    std::vector<uint32_t> notShader = {0x12345678, 0x0000FFFF};
+    const std::string sizeLine = std::to_string(mPixel.size() * 4);
+    auto withSize = [&](const std::string& size) {
+        std::string s = good;
+        s.replace(s.find("\n" + sizeLine + "\n") + 1, sizeLine.size(), size);
+        return s;
+    };
+    struct Row {
+        std::string bytes;
+        const char* why;
+    } rows[] = {
+        {"", "empty"},
+        {"102\nx\n", "no count"},
+        {"102\nx\n3\n" + good.substr(good.find("p\n")), "count past the data"},
+        {"102\nx\n1\nq\nU1\n4\nabcd\n", "unknown kind"},
+        {withSize("4294967295"), "size wraps"},
+        {withSize("100000"), "size past the data"},
+        {good.substr(0, good.size() - 10), "body cut short"},
+        {shaderpack::WriteVariationPack({{'p', "U1", unended}}), "no end token"},
+        {shaderpack::WriteVariationPack({{'p', "U1", notShader}}), "not a shader"},
+        {shaderpack::WriteVariationPack({{'v', "U1", mPixel}, {'p', "U1", {}}}), "empty body"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Load(row.bytes), nullptr) << row.why;
+        EXPECT_NE(Morvek::LastVariationPackError().find("shader pack"), std::string::npos) << row.why;
+    }
+    EXPECT_TRUE(mCache.Tags().empty()); // what a failed load made is released
+}
+
+TEST_F(ShaderPackTest, AShaderTheDeviceRefusesFailsThePackEvenWithATable)
+{
+    // The translator knows no opcode 200; the constant table is still readable.
+    const std::vector<uint32_t> refused = Build("ps_2_0\n token 0x000000C8\n mov oC0, c0", {{"gFade", 0}});
+    ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(D3DXGetShaderConstantTable(reinterpret_cast<const DWORD*>(refused.data()), &table), S_OK);
+    table->Release();
+    EXPECT_EQ(Load(shaderpack::WriteVariationPack({{'p', "U1", mPixel}, {'p', "U1T1", refused}})), nullptr);
+    EXPECT_NE(Morvek::LastVariationPackError().find("cannot be created"), std::string::npos);
+    EXPECT_TRUE(mCache.Tags().empty());
+}
+
+TEST_F(ShaderPackTest, PerProfileFilesGiveEmptyListsWithoutReading)
+{
+    mBinding.perProfileVariationFiles = true;
+    ShaderVariationPack* pack = Load("garbage");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_TRUE(pack->pixels->variations.empty());
+    EXPECT_EQ(pack->vertices, pack->ownVertices);
+    delete pack;
+    mBinding.shaderProfile = 2;
+    EXPECT_EQ(Morvek::ShaderVariationAssetType(), 0x85495C55u);
+    mBinding.shaderProfile = 3;
+    EXPECT_EQ(Morvek::ShaderVariationAssetType(), 0x8B92D467u);
+    mBinding.perProfileVariationFiles = false;
+    EXPECT_EQ(Morvek::ShaderVariationAssetType(), 0x9148001Au);
+}
+
+TEST(ShaderCache, TagsMatchByCrcAndTheirSixteenBitLength)
+{
+    Morvek::ShaderCache cache;
+    std::vector<uint8_t> bytes(70000, 7);
+    auto* fake = reinterpret_cast<IUnknown*>(uintptr_t(0x1000));
+    cache.Add(bytes.data(), 16, fake, nullptr);
+    EXPECT_EQ(cache.FindByBytes(bytes.data(), 16, 1, false)->refCount, 2);
+    EXPECT_EQ(cache.FindByBytes(bytes.data(), 20, 1, false), nullptr); // another length
+    cache.Add(bytes.data(), 65540, fake, nullptr);
+    EXPECT_EQ(cache.Tags().back().length, 4u);
+    EXPECT_EQ(cache.FindByBytes(bytes.data(), 65540, 1, false), nullptr); // never found again
+    EXPECT_EQ(cache.FindByObject(fake, -2, true), nullptr);                 // the first tag reaches 0 and goes
+    EXPECT_EQ(cache.Tags().size(), 1u);
+    EXPECT_EQ(cache.FindByObject(fake, 0, false)->length, 4u);
+}
+
+} // namespace
