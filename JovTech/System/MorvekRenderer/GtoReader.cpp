@@ -484,7 +484,7 @@ bool Reader::ReadPropertyData(PropertyInfo& info)
     if (m_swapped)
         SwapValues(buffer, info, values);
     OnDataRead(info, buffer);
-    return true;
+    return !m_error;  // a callback that looked up a bad string index fails the read
 }
 
 void Reader::SwapValues(void* data, const PropertyInfo& info, uint64_t values) const
