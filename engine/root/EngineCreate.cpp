@@ -17,6 +17,7 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MorvekEngineInputHandler.h"
 
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/JovMutex.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
@@ -655,6 +656,10 @@ MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int device
     gpMorvekGfx = new MorvekGfx;
     gpMorvekGfx->SetWindowPosition(x, y);
     gPhysicsThreadLock = new std::mutex;
+    // The worker pool that draws the loading screen and movies (the physics
+    // layer keeps no per-thread memory, so its workers need no callbacks).
+    JOVMultiprocInit(nullptr, nullptr);
+    JOVMultiprocSetEnabled(true);
 
     MorvekCreateManagers(engine, options, deviceArgA, deviceArgB);
 

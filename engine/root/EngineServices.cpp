@@ -5,6 +5,7 @@
 #include "engine/entity/RenFind.h"
 
 #include "engine/root/EngineTime.h"
+#include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
@@ -12,7 +13,9 @@
 #include "game/camera/QVCameraController.h"
 #include "input/MorvekInput.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -121,6 +124,14 @@ void MorvekFinishAsyncUIWork(MorvekEngine* engine)
     if (!engine->loadingScreenUp)
         return;
     engine->loadDone = true;
+    // The job ends its movie by itself; the system's events keep coming meanwhile.
+    while (!MorvekLoadingScreenJobFinished()) {
+        MorvekRunSystemEventsOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    MorvekWaitForLoadingScreenJob();
+    MorvekSetLoadingScreenDrawing(false);
+    MorvekSetLoadingScreenJobRunning(false);
     engine->loadingScreenUp = false;
 }
 

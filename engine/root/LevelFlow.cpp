@@ -10,6 +10,7 @@
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
 #include "engine/root/GameSpecificHooks.h"
+#include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
 #include "engine/root/TrackedPhysics.h"
@@ -131,10 +132,14 @@ void MorvekUnloadWorld(bool reload)
     using namespace Morvek;
     MorvekEngine* engine = gpMorvekEngine;
     JovHeapReportBeforeUnload();
+    MorvekWaitForLoadingScreenJob();
+    std::unique_lock<std::recursive_mutex> render(MorvekRenderLock());   // no loading frame during the unload
     if (engine) {
         engine->renderResetCountdown = 10;
         if (!reload && !engine->noAudio)
             MorvekForgetLoadedAudioBanks();
+        if (engine->running)
+            MorvekBeginLoadingScreen(engine);
         engine->resumeFlag = false;
     }
     if (gpManagersRegistry)
@@ -170,6 +175,7 @@ void MorvekUnloadWorld(bool reload)
     for (const uint32_t type : {ASSET_TYPE_CHORE_SET, ASSET_TYPE_CHORE_SET_GROUP, ASSET_TYPE_MATERIAL,
                                 ASSET_TYPE_SHADERVARIATIONFILE_D, ASSET_TYPE_VISUALFX, ASSET_TYPE_VISUALFX_POOL})
         AssetCatalog::UnloadAssetsOfType(type, false);
+    render.unlock();
     MorvekWorkerBarrier();
     JovHeapReportAfterUnload();
 }

@@ -7,6 +7,7 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/GameSpecificHooks.h"
+#include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
 #include "engine/root/TrackedPhysics.h"
@@ -217,6 +218,7 @@ bool MorvekLoadWorld(const char* name, bool reload)
     JovHeapReport("BEFORE loadworld", false);
     MorvekSetGameState(Morvek::kGameStateLoading);
     std::snprintf(gLevelNameBuffer, sizeof gLevelNameBuffer, "%s", level);
+    MorvekBeginLoadingScreen(engine);
 
     AssetCatalogState* catalog = AssetCatalog::State();
     if (engine && engine->trackedPhysics) {

@@ -1,5 +1,7 @@
 #include "engine/root/LoadingScreen.h"
 
+#include "engine/root/EngineTime.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/root/MovieQueue.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
@@ -7,10 +9,15 @@
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "input/PlatformWrapperDX.h"
+#include "platform/input/PlatformMutexLock.h"
+
+#include <CoreFoundation/CFRunLoop.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <thread>
 
 const char* const kLoadingHints[kLoadingHintCount] = {
     "LOADINGSCREEN_ORSEKLUMICUBE", "LOADINGSCREEN_ACTIONCAM1",       "LOADINGSCREEN_ACTIONCAM2",
@@ -134,7 +141,115 @@ bool MorvekLoadingScreenJobRunning() { return gLoadingJobRunning; }
 void MorvekSetLoadingScreenDrawing(bool drawing) { gLoadingDrawing = drawing; }
 bool MorvekLoadingScreenDrawing() { return gLoadingDrawing; }
 
+std::recursive_mutex& MorvekRenderLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void MorvekRunSystemEventsOnce()
+{
+    QEL::PlatformMutexLock events;
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
+}
+
 void MorvekDrawLoadingFrame(MorvekEngine*)
 {
+    std::lock_guard<std::recursive_mutex> render(MorvekRenderLock());
     PlatformWrapperDX::Instance().RenderMovieFrame(nullptr);
+}
+
+namespace {
+
+constexpr int kFramesAfterLoad = 60;     // frames of the last movie shown after the load is done, then the skip countdown
+constexpr auto kLoadingMovieSleep = std::chrono::milliseconds(8);
+
+std::atomic<bool> gWantsTime{false};
+
+// The worker's loop: story movies queued before the load play first, then
+// the loading movie loops until the load is done and the last movie has been
+// up long enough.
+void MorvekLoadingScreenJob(void* user, uintptr_t)
+{
+    auto* engine = static_cast<MorvekEngine*>(user);
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    bool skipAllowed = false;
+    bool loadingMovieStarted = false;
+    bool looping = false;
+    bool done = false;
+    bool finishing = false;
+    int frame = 0;
+    int countdown = kMovieSkipCountdown;
+    while (!finishing) {
+        platform.AllowMovieSkip(skipAllowed);
+        if (!platform.IsMoviePlaying() && (!loadingMovieStarted || done)) {
+            if (done) {
+                finishing = true;
+            } else {
+                const std::string story = engine->TakeQueuedMovie();
+                const char* name = kLoadingScreenMovie;
+                looping = story.empty();
+                if (looping) {
+                    MorvekPrepareMovie(nullptr);
+                    loadingMovieStarted = true;
+                } else {
+                    MorvekPrepareMovie(story.c_str());
+                    name = story.c_str();
+                }
+                gWantsTime = !looping;
+                platform.OpenMovie(name, 0, looping);
+                frame = 0;
+            }
+        }
+        if (!platform.IsMoviePlaying() && loadingMovieStarted && frame != 0)
+            MorvekLoadingScreenText(1.0f, true);
+        platform.Update(gEngineFrameTime);
+        MorvekDrawLoadingFrame(engine);
+        if (looping)
+            std::this_thread::sleep_for(kLoadingMovieSleep);
+        ++frame;
+        done = engine->loadDone;
+        if (!done) {
+            skipAllowed = false;
+            continue;
+        }
+        gWantsTime = false;
+        if (frame > kFramesAfterLoad) {
+            if (countdown > 0)
+                --countdown;
+            if (countdown == 0) {
+                if (looping)
+                    platform.StopMovie();
+                else
+                    skipAllowed = true;
+            }
+        }
+    }
+    for (int i = 0; i < kPresentationClosingFrames; ++i) {
+        platform.Update(gEngineFrameTime);
+        MorvekDrawLoadingFrame(engine);
+    }
+    MorvekSetLoadingScreenDrawing(false);
+    MorvekSetLoadingScreenJobRunning(false);
+}
+
+} // namespace
+
+bool MorvekLoadingScreenWantsTime() { return gWantsTime; }
+
+void MorvekBeginLoadingScreen(MorvekEngine* engine)
+{
+    // Without an idle worker the job would run here and never return.
+    if (!engine || engine->loadingScreenUp || !JOVMultiprocIsEnabled() || !JOVMultiprocHasIdleWorker())
+        return;
+    MorvekPrepareMovie(nullptr);
+    MorvekWaitForLoadingScreenJob();
+    MorvekSetLoadingScreenDrawing(true);
+    MorvekDrawLoadingFrame(engine);
+    MorvekDrawLoadingFrame(engine);
+    engine->loadingScreenUp = true;
+    engine->loadDone = false;
+    MorvekSetLoadingScreenJobRunning(true);
+    MorvekSetLoadingScreenDrawing(true);
+    MorvekSetLoadingScreenJob(JOVMultiprocCall(MorvekLoadingScreenJob, engine, 0, kPresentationJobName));
 }

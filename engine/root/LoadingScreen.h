@@ -1,11 +1,27 @@
-// The loading screen's text: a loading hint that changes every 20 s, or,
-// while a story movie plays, that movie's subtitles. The movie layer calls
-// the text update on every service step while a movie plays.
+// The loading screen: while a world loads on the main thread, a worker plays
+// the queued story movies or the looping loading movie and draws one
+// full-screen frame after another. Its text is a loading hint that changes
+// every 20 s, or, while a story movie plays, that movie's subtitles; the
+// movie layer calls the text update on every service step while a movie
+// plays.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 class MorvekEngine;
+
+constexpr const char* kLoadingScreenMovie = "FMV\\FMV-LoadScreen.wmv";
+constexpr uint32_t kPresentationJobName = 0x3D088889;   // the job name of the loading-screen and movie jobs
+constexpr int kMovieSkipCountdown = 30;                 // frames a movie shows before it may be skipped
+constexpr int kPresentationClosingFrames = 3;           // frames a job draws after its last movie
+
+// Starts the loading-screen job on a worker (nothing without an idle worker
+// or while one runs); the load ends it through MorvekFinishAsyncUIWork.
+void MorvekBeginLoadingScreen(MorvekEngine* engine);
+// Set while a story movie plays during a load: the asset handlers give the
+// worker processor time.
+bool MorvekLoadingScreenWantsTime();
 
 void MorvekResetLoadingScreenText();                       // every movie preparation: no text, fade 0, first call next
 void MorvekLoadingScreenText(float fadeFloor, bool loadingMode);
@@ -22,9 +38,15 @@ void MorvekSetLoadingScreenJobRunning(bool running);
 bool MorvekLoadingScreenJobRunning();
 void MorvekSetLoadingScreenDrawing(bool drawing);
 bool MorvekLoadingScreenDrawing();
-// One full-screen frame of a loading screen or movie: the platform wrapper
-// draws the movie and carries out its movie request.
+// One full-screen frame of a loading screen or movie, under the render lock:
+// the platform wrapper draws the movie and carries out its movie request.
 void MorvekDrawLoadingFrame(MorvekEngine* engine);
+// Held by a world unload from its start to its barrier, so that no loading
+// frame is drawn meanwhile.
+std::recursive_mutex& MorvekRenderLock();
+// Runs the system's event loop once without waiting, under the platform's
+// event mutex: what the main thread does while a worker draws.
+void MorvekRunSystemEventsOnce();
 
 // The random hints, in table order (one stands twice).
 constexpr int kLoadingHintCount = 38;

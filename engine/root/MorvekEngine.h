@@ -5,6 +5,7 @@
 #include "engine/root/CameraSystemSelector.h"
 #include "engine/root/EngineStartupOptions.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -127,7 +128,7 @@ public:
     bool QueueMovie(const char* name);          // false when 8 are queued (the name is dropped)
     std::string TakeQueuedMovie();              // the first name, the rest moved up; "" when empty
     bool loadingScreenUp = false;
-    bool loadDone = false;
+    std::atomic<bool> loadDone{false};        // written by the main thread, read by the loading-screen job
 
     // The script host raises the script-error indicator (flag 1, shown for
     // the display time in seconds) when a script call fails; compiled

@@ -11,9 +11,6 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "input/PlatformWrapperDX.h"
-#include "platform/input/PlatformMutexLock.h"
-
-#include <CoreFoundation/CFRunLoop.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,7 +67,6 @@ constexpr const char* kSubtitleExtension = ".subtitle.xml";
 constexpr const char* kLanguageToken = "$(_L)";
 constexpr const char* kSubtitleLanguages[] = {"_es", "_de", "_fr", "_it", "_pl", "_ru"};
 constexpr size_t kMovieNameSize = 260;
-constexpr int kMovieSkipCountdown = 30;
 
 // The subtitles of the prepared movie, held while it is current.
 const Morvek::DefFmvSubtitles* gSubtitles = nullptr;
@@ -193,9 +189,6 @@ std::string MorvekEngine::TakeQueuedMovie()
 
 namespace {
 
-constexpr uint32_t kPresentationJobName = 0x3D088889;
-constexpr int kClosingFrames = 3;
-
 // Drives a full-screen movie on a worker: one service step and one drawn
 // frame per pass; skipping is allowed from the 31st frame on.
 void MorvekMovieJob(void* user, uintptr_t)
@@ -212,7 +205,7 @@ void MorvekMovieJob(void* user, uintptr_t)
         if (countdown > 0)
             --countdown;
     }
-    for (int frame = 0; frame < kClosingFrames; ++frame)
+    for (int frame = 0; frame < kPresentationClosingFrames; ++frame)
         MorvekDrawLoadingFrame(engine);
     MorvekSetLoadingScreenDrawing(false);
     MorvekSetLoadingScreenJobRunning(false);
@@ -239,10 +232,7 @@ void MorvekPlayMovie(const char* name)
     // Without an idle worker the job runs here, to the movie's end.
     MorvekSetLoadingScreenJob(JOVMultiprocCall(MorvekMovieJob, engine, 0, kPresentationJobName));
     while (!MorvekLoadingScreenJobFinished() || platform.IsMoviePlaying()) {
-        {
-            QEL::PlatformMutexLock events;
-            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
-        }
+        MorvekRunSystemEventsOnce();
         Morvek::TonvelUpdate(0.02f);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -1,6 +1,7 @@
 // The movie queue, the subtitle names a movie gives and the loading
 // screen's text.
 #include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineServices.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/LoadingScreen.h"
@@ -8,14 +9,20 @@
 #include "engine/root/MovieQueue.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/UI/RegionManager.h"
 
 #include "input/PlatformWrapperDX.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +192,72 @@ TEST(LoadingScreenText, TheFirstTextIsTheLoadingLineAndTheFadeKeepsItsFloor)
     EXPECT_EQ(MorvekLoadingScreenTextId(), NameCrc("LOADINGSCREEN_LOADING"));  // the first hint waits 3 s
     MorvekResetLoadingScreenText();
     EXPECT_EQ(MorvekLoadingScreenTextId(), 0u);
+}
+
+// The loading screen's worker plays a story movie queued before the load,
+// then loops the loading movie until the load is done; the movie then stays
+// for 30 more frames (it has been up for more than 60 already).
+class LoadingScreenJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        mFolder = fs::path(::testing::TempDir()) / ("loading-screen-" + std::to_string(::getpid()));
+        fs::create_directories(mFolder / "FMV");
+        for (const char* name : {"FMV-LoadScreen.mov", "story.mov"})
+            fs::copy_file(std::string(QO_TEST_MOVIE_FOLDER) + "/intro.mov", mFolder / "FMV" / name,
+                          fs::copy_options::overwrite_existing);
+        mPrevious = fs::current_path();
+        fs::current_path(mFolder);
+        JOVMultiprocInit(nullptr, nullptr);
+        JOVMultiprocSetEnabled(true);
+        gSeen.clear();
+        PlatformWrapperDX::Instance().SetAssetCallbacks([](float, bool looping) { gSeen.push_back(looping); }, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        PlatformWrapperDX::Instance().SetAssetCallbacks(nullptr, nullptr, nullptr);
+        std::filesystem::current_path(mPrevious);
+        std::filesystem::remove_all(mFolder);
+    }
+    static inline std::vector<bool> gSeen;   // the looping flag of every service step of a movie
+    QEL::CoreInitialisedForTest mCore;       // worker threads are made once the shell has started
+    std::filesystem::path mFolder, mPrevious;
+};
+
+TEST_F(LoadingScreenJobTest, AQueuedStoryMoviePlaysFirstThenTheLoadingMovieLoopsUntilTheLoadIsDone)
+{
+    ASSERT_TRUE(JOVMultiprocHasIdleWorker());
+    MorvekEngine engine;
+    engine.QueueMovie("FMV\\story.wmv");
+    MorvekBeginLoadingScreen(&engine);
+    ASSERT_TRUE(engine.loadingScreenUp);
+    EXPECT_TRUE(MorvekLoadingScreenJobRunning());
+    MorvekBeginLoadingScreen(&engine);   // a second start does nothing
+
+    // The "load": runs until the loading movie has looped past its first second.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) &&
+           !(std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2500) && !gSeen.empty() && gSeen.back()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(engine.movieCount, 0);
+    EXPECT_TRUE(PlatformWrapperDX::Instance().IsMoviePlaying()) << "the loading movie loops";
+
+    const auto finish = std::chrono::steady_clock::now();
+    MorvekFinishAsyncUIWork(&engine);
+    const double tail = std::chrono::duration<double>(std::chrono::steady_clock::now() - finish).count();
+    EXPECT_GE(tail, 30 * 0.008) << "30 frames of at least 8 ms after the load";
+    EXPECT_FALSE(engine.loadingScreenUp);
+    EXPECT_TRUE(MorvekLoadingScreenJobFinished());
+    EXPECT_FALSE(MorvekLoadingScreenJobRunning());
+    EXPECT_FALSE(PlatformWrapperDX::Instance().IsMoviePlaying());
+
+    // Story steps (not looping) come before every loading-movie step.
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_FALSE(gSeen.front()) << "the story movie first";
+    const auto firstLoop = std::find(gSeen.begin(), gSeen.end(), true);
+    ASSERT_NE(firstLoop, gSeen.end());
+    EXPECT_EQ(std::find(firstLoop, gSeen.end(), false), gSeen.end());
 }
 
 } // namespace
