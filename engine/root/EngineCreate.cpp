@@ -517,6 +517,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpLightManager>();
     Create<&gpClothManager>();
 
+    gfx->playerCount = options.playerCount;
+    gfx->splitLayout = options.splitLayout;
     if (!gfx->Init()) {
         std::fprintf(stderr, "The renderer could not be initialised.\n");
         MorvekExitProcess(kExitDeviceFailure);

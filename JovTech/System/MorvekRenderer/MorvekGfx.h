@@ -8,6 +8,8 @@
 
 namespace Morvek {
 
+class ModelInstance;
+
 // What the device is created with.
 struct DeviceSettings {
     std::string title;            // the window title, at most 150 characters
@@ -32,7 +34,7 @@ public:
     virtual bool Init();                 // false before a device exists
     virtual void BeginFrame();
     virtual void EndFrame();
-    uint32_t NextFrameId() { return ++m_frameId; }
+    uint32_t NextFrameId();              // 1 … 0xFFFFFFFD, never 0 or the two highest values
     virtual void UpdateFrame(float dt);
     void SetWindowPosition(int x, int y);
     void SetViewportOverride(int x, int y, int width, int height);
@@ -41,6 +43,19 @@ public:
     const DeviceSettings& GetDeviceSettings() const { return m_device; }
     uint32_t GetFrameId() const { return m_frameId; }
     bool IsFrameOpen() const { return m_frameOpen; }
+    bool IsInitialised() const { return m_initialised; }
+
+    // The instances drawn with the targeting highlight, at most 256, and
+    // the copy of them the translucent pass draws.
+    static constexpr int kMaxHighlights = 256;
+    bool AddModelInstance(ModelInstance* instance);     // false for null or a full list; true when listed
+    void RemoveModelInstance(ModelInstance* instance);  // the last entry takes the removed one's place
+    void LatchInstanceList();
+    void ResetInstanceLists();                          // both lists and both target instances
+    int GetHighlightCount() const { return m_highlightCount; }
+    ModelInstance* GetHighlight(int i) const { return m_highlights[i]; }
+    int GetLatchedHighlightCount() const { return m_latchedCount; }
+    ModelInstance* GetLatchedHighlight(int i) const { return m_latched[i]; }
     bool GetOptionA() const { return optionA; }   // camera projections scaled to the depth range
     bool GetOptionB() const { return optionB; }   // read by the model render-item building
 
@@ -68,6 +83,12 @@ public:
     bool renderInProgress = false;
     bool skipNextRender = false;
     bool optionB = true, optionA = false;
+    uint32_t frameCounter = 0;           // the render globals' counter NextFrameId advances
+    int playerCount = 1;                 // player views of the screen layout
+    bool splitLayout = false;            // players stacked in rows first
+    int dynamicDrawSize = 0;
+    ModelInstance* targetInstance = nullptr;
+    ModelInstance* latchedTargetInstance = nullptr;
 
     // Read by the material system: trimming of render states that a
     // material's flags already imply, and the render phase (2 while a player
@@ -78,6 +99,11 @@ public:
 private:
     bool m_hasDevice = false;
     bool m_frameOpen = false;
+    bool m_initialised = false;
+    int m_highlightCount = 0;
+    ModelInstance* m_highlights[kMaxHighlights] = {};
+    int m_latchedCount = 0;
+    ModelInstance* m_latched[kMaxHighlights] = {};
     uint32_t m_frameId = 0;
     DeviceSettings m_device;
 };

@@ -1,11 +1,19 @@
-// The per-frame renderer: its think step, the frame's submission flags and
-// the frame it renders.
+// The per-frame renderer: the one renderer object of the process with its
+// frame context, the registry of named views, the sky fade and the frame it
+// renders.
 #pragma once
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/System/MorvekRenderer/Camera.h"
+#include "JovTech/System/MorvekRenderer/FrameContext.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
 
 namespace Morvek {
+
+class View;
 
 // The camera the renderer draws the current view with.
 struct CameraRecord {
@@ -21,13 +29,42 @@ public:
     static MorvekRenderer* Create(); // makes the process-wide renderer once and returns it
 
     MorvekRenderer();
-    virtual ~MorvekRenderer();
+    virtual ~MorvekRenderer();        // destroys every registered view
+    MorvekRenderer(const MorvekRenderer&) = delete;
+    MorvekRenderer& operator=(const MorvekRenderer&) = delete;
 
-    virtual void Think(float dt);
+    // Builds the screen layout, views and targets for the players.
+    void Init(int players, bool split, int dynamicDrawSize, bool resetRenderItems);
+    virtual void Think(float dt);     // the think pass: the sky fade
     virtual void RenderFrame(float dt);
     virtual void ClearSubmissionFlags();
-    virtual void WorldUnload();
+    virtual void WorldUnload();       // clear colour, sky fade and current camera back to their start
+    void UpdateSkyFade(float dt);
+
+    void RegisterView(View* view);    // the map keeps the newest view of a name, the list every view
+    View* LookupView(uint32_t nameCrc) const;              // null when no view has the name
+    View* GetPlayerView(int slot) const;                   // view slot i of the frame context, null outside
+    const std::vector<View*>& GetViews() const { return m_viewList; }
+    FrameContext& GetFrameContext() { return m_frame; }
+    Camera* GetCurrentCamera() const { return m_currentCamera; }
+    void SetCurrentCamera(Camera* camera) { m_currentCamera = camera; }
+    float GetSkyFade() const { return m_skyFade; }
+    View* GetMainView() const { return m_frame.viewSlots[kSceneViewSlot]; }
+
     bool skipMainPass = false;
+    float nearClip = 0.15f, farClip = 1000.0f;   // "NearClip", "FarClip"
+    float skyFadeOutRate = 1.0f, skyFadeInRate = 1.0f;
+
+private:
+    Camera* m_currentCamera = nullptr;
+    FrameContext m_frame;
+    float m_skyFade = 1.0f;
+    uint32_t m_reserved = 0;
+    int m_players = 1;
+    bool m_split = false;
+    int m_dynamicDrawSize = 0;
+    std::map<uint32_t, View*> m_viewMap;
+    std::vector<View*> m_viewList;
 };
 
 extern MorvekRenderer* gpMorvekRenderer; // null until created
@@ -36,6 +73,9 @@ extern MorvekRenderer* gpMorvekRenderer; // null until created
 class GameVisibilitySystem {
 public:
     static void BeginFrame();
+    // The view becomes the one the visibility system works for; mode 2: the
+    // main view moved at most 5 units, 1: the main view otherwise, 0: another view.
+    static void ActivateView(View* view, uint8_t viewFlag, uint8_t activation, int mode);
 };
 
 void ResetRenderItemFrameFlags();

@@ -1,0 +1,115 @@
+// Morvek::FrameContext: what the renderer's frame works with: the fixed
+// view slots, the frame settings, the split-screen layout of one to four
+// players and the shadow set-up.
+#pragma once
+
+#include "JovTech/System/MorvekRenderer/ShadowSetup.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+class MorvekRenderer;
+class View;
+
+// View slots of the frame context.
+enum FrameViewSlot {
+    kSceneViewSlot = 0,          // 0–3: "SceneP%d"
+    kReflectionViewSlot = 4,     // 4–7: "ReflectionView%d"
+    kUIViewSlot = 8,             // 8–11: "UIView%d"
+    kFullscreenUIViewSlot = 12,  // "UIFullscreenView"
+    kOneFrameViewSlot = 13,      // cleared at the end of every frame
+    kViewSlotCount = 14,
+};
+
+constexpr int kMaxPlayers = 4;
+constexpr int kReflectionViewportSize = 256;
+
+// The sizes derived from a player's viewport.
+struct PlayerScreenDimensions {
+    PlayerScreenDimensions(int w, int h);
+
+    int width, height;
+    int halfWidth, halfHeight;
+    int quarterWidth, quarterHeight;
+    float texelOffsetFactor = 0.0f;
+    float texelOffsets[6];       // the factor × 0.25 / each of the six sizes
+};
+
+// Per-player depth-of-field settings.
+struct DepthOfFieldSettings {
+    float farBlurPlane = 100.0f, farBlurDistance = 100.0f, farBlurAmount = 0.0f;
+    float nearBlurPlane = 5.5f, nearBlurDistance = 5.5f, nearBlurAmount = 0.0f;
+    float useAutoDof = 1.0f;
+};
+
+// The frame settings, each exposed to the tweak module under its key.
+struct FrameSettings {
+    bool simpleSceneRender = false;     // "UseSimpleSceneRender": every post target 1 × 1
+    bool hdrEnabled = true;             // "HDR-Enabled"
+    float exposure = -3.0f;             // "Exposure"
+    float autoExposureClampMin = -4.0f, autoExposureClampMax = 4.0f;
+    float autoExposureRangeMin = 0.15f, autoExposureRangeMax = 10.0f;
+    float exposureLag = 0.05f;          // "ExposureLag"
+    float bloomThreshold = 0.5f;        // "BloomThreshold"
+    float bloomAmount = 1.0f;           // "BloomAmount"
+    float bloomOffsetX = 0.0f, bloomOffsetY = 0.0f;
+    float depthOfFieldType = 2.0f;      // "DepthOfField-Type"; 3 selects the debug view
+    float depthOfFieldBlurPasses = 1.0f;
+    DepthOfFieldSettings depthOfField[kMaxPlayers];
+    float autoDofDepth = 0.0045f;       // "DepthOfField-AutoDofDepth"
+    float motionBlurEnabled = 1.0f;     // "MotionBlur-Enabled"
+    float motionBlurEffective = 1.0f;   // the enabled value as the transitions ramp it
+    float motionBlurAmount = 1.0f;      // "MotionBlur-Amount"
+    bool reflectionsEnabled = true;     // "Reflections-Enabled"
+    bool daoEnabled = false;            // "DAO-Enabled"; no pass reads it
+    float skyboxScale = 1.0f, skyboxOffset[3] = {0, 0, 0};
+    bool alphaToStencilWanted = true;
+};
+
+class FrameContext {
+public:
+    explicit FrameContext(MorvekRenderer* renderer);
+
+    void SetDefaults();                              // the frame settings' defaults and transparent black clear
+    void ResetClearColour();                         // scene clear colour (0, 0, 0, 0)
+    void ResetLayout();                              // sky query state, shadow defaults, then BuildScreenLayout
+
+    // The split-screen grid, views, pass objects and targets.
+    void BuildScreenLayout();
+    void BuildPassSet(const char* viewName, const char* passSetName, const char* suffix, int index);
+    void BuildUiPasses();                            // the full-screen UI view and its pass
+    void BuildSceneViewPasses(const char* viewName, const char* suffix, int player);
+    void BindLayout();                               // fills the view slots by name
+    void SetShadowViewSlot(const char* viewName, int slot);
+    void CreateTargets();                            // every named render target of the layout
+
+    // The player's cell of the layout: x, y, width, height. A player
+    // number outside the layout gives false.
+    bool GetPlayerCell(int player, int* x, int* y, int* width, int* height) const;
+    int GetBackBufferWidth() const;
+    int GetBackBufferHeight() const;
+
+    View* viewSlots[kViewSlotCount] = {};
+    FrameSettings settings;
+    float clearColour[4] = {0, 0, 0, 0};
+    int reflectionMapSize = kReflectionViewportSize;
+    ShadowSetup shadows;
+
+    // Screen layout.
+    int playerCount = 1;
+    bool splitOrientation = false;       // set: players stacked in rows first
+    int columns = 1, rows = 1;
+    bool customViewport = false;
+    int customX = 0, customY = 0, customWidth = 0, customHeight = 0;
+
+    // Sky visibility.
+    uint16_t skyQueryIndex = 0xFFFF;     // 0xFFFF: no query
+    uint16_t skyQuerySecond = 0;
+    bool skyVisible = true;
+
+private:
+    MorvekRenderer* m_renderer;
+};
+
+} // namespace Morvek

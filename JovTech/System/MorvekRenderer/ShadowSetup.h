@@ -1,0 +1,16 @@
+// Morvek::ShadowSetup: the shadow settings of the frame and the per-view
+// shadow slots, kept in the frame context.
+#pragma once
+
+namespace Morvek {
+
+struct ShadowSetup {
+    bool enabled = false;        // "PyrrsShadows-Enabled"; set from the start-up options, kept by the defaults
+    bool targetsReady = false;   // set when the front object rebuilds the shadow targets and passes
+    int mapSize = 512;           // S: the shadow map is 3S × S, three slots side by side
+
+    void SetDefaults();          // every field with a default gets it
+    void Update();               // the per-frame set-up of the shadow slots
+};
+
+} // namespace Morvek

@@ -1,0 +1,289 @@
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/View.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Morvek;
+
+namespace {
+
+// A front object with a back buffer and a renderer, installed as the
+// process-wide ones for the test.
+class FrameLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedGfx = gpMorvekGfx;
+        m_savedRenderer = gpMorvekRenderer;
+        gpMorvekGfx = &gfx;
+        gpMorvekRenderer = &renderer;
+        UseBackBuffer(1280, 720);
+    }
+    void TearDown() override
+    {
+        gpMorvekGfx = m_savedGfx;
+        gpMorvekRenderer = m_savedRenderer;
+    }
+    void UseBackBuffer(int width, int height)
+    {
+        DeviceSettings device;
+        device.width = width;
+        device.height = height;
+        ASSERT_TRUE(gfx.CreateDevice(device));
+    }
+    std::array<float, 4> Viewport(int slot) const
+    {
+        View* view = renderer.GetPlayerView(slot);
+        if (!view)
+            return {-1, -1, -1, -1};
+        return {view->viewport[0], view->viewport[1], view->viewport[2], view->viewport[3]};
+    }
+    std::vector<std::string> ViewNames() const
+    {
+        std::vector<std::string> names;
+        for (View* view : renderer.GetViews())
+            names.push_back(view->name);
+        return names;
+    }
+
+    MorvekGfx gfx;
+    MorvekRenderer renderer;
+
+private:
+    MorvekGfx* m_savedGfx = nullptr;
+    MorvekRenderer* m_savedRenderer = nullptr;
+};
+
+using Cell = std::array<float, 4>;
+
+} // namespace
+
+TEST_F(FrameLayout, PlayersFillTheGridInOrientationOrder)
+{
+    struct Case {
+        int players;
+        bool split;
+        int columns, rows;
+        std::vector<Cell> cells;
+    };
+    std::vector<Case> const cases = {
+        {1, false, 1, 1, {{0, 0, 1280, 720}}},
+        {1, true, 1, 1, {{0, 0, 1280, 720}}},
+        {2, false, 2, 1, {{0, 0, 640, 720}, {640, 0, 640, 720}}},
+        {2, true, 1, 2, {{0, 0, 1280, 360}, {0, 360, 1280, 360}}},
+        // Three players share a 2 × 2 grid; the fourth cell stays empty.
+        {3, false, 2, 2, {{0, 0, 640, 360}, {640, 0, 640, 360}, {0, 360, 640, 360}}},
+        {3, true, 2, 2, {{0, 0, 640, 360}, {0, 360, 640, 360}, {640, 0, 640, 360}}},
+        {4, false, 2, 2, {{0, 0, 640, 360}, {640, 0, 640, 360}, {0, 360, 640, 360}, {640, 360, 640, 360}}},
+        {4, true, 2, 2, {{0, 0, 640, 360}, {0, 360, 640, 360}, {640, 0, 640, 360}, {640, 360, 640, 360}}},
+    };
+    for (Case const& c : cases) {
+        MorvekRenderer fresh;
+        gpMorvekRenderer = &fresh;
+        fresh.Init(c.players, c.split, 0, true);
+        FrameContext& frame = fresh.GetFrameContext();
+        std::string const what = std::to_string(c.players) + (c.split ? " split" : " side by side");
+        EXPECT_EQ(frame.columns, c.columns) << what;
+        EXPECT_EQ(frame.rows, c.rows) << what;
+        for (int p = 0; p < kMaxPlayers; ++p) {
+            View* scene = fresh.GetPlayerView(kSceneViewSlot + p);
+            View* ui = fresh.GetPlayerView(kUIViewSlot + p);
+            View* reflection = fresh.GetPlayerView(kReflectionViewSlot + p);
+            if (p >= c.players) {
+                EXPECT_EQ(scene, nullptr) << what << " player " << p;
+                EXPECT_EQ(ui, nullptr) << what << " player " << p;
+                EXPECT_EQ(reflection, nullptr) << what << " player " << p;
+                continue;
+            }
+            ASSERT_NE(scene, nullptr) << what << " player " << p;
+            ASSERT_NE(ui, nullptr) << what << " player " << p;
+            ASSERT_NE(reflection, nullptr) << what << " player " << p;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(scene->viewport[i], c.cells[p][i]) << what << " player " << p;
+                EXPECT_EQ(ui->viewport[i], c.cells[p][i]) << what << " player " << p;
+                EXPECT_EQ(reflection->viewport[i], i < 2 ? 0.0f : 256.0f) << what << " player " << p;
+            }
+            EXPECT_EQ(scene->playerNumber, p);
+        }
+        EXPECT_EQ(fresh.GetPlayerView(kFullscreenUIViewSlot)->viewport[2], 1280.0f) << what;
+    }
+}
+
+TEST_F(FrameLayout, OnePlayerHasItsViewsAndTheFullscreenUiView)
+{
+    renderer.Init(1, false, 0, true);
+    EXPECT_EQ(ViewNames(),
+              (std::vector<std::string>{"UIView0", "UIFullscreenView", "ReflectionView0", "SceneP0"}));
+    View* fullscreen = renderer.GetPlayerView(kFullscreenUIViewSlot);
+    ASSERT_NE(fullscreen, nullptr);
+    EXPECT_NE(fullscreen->passManager.FindPass("UIPassMain"), nullptr);
+    EXPECT_EQ(fullscreen->passManager.GetTopLevelCount(), 1);
+    EXPECT_EQ(Viewport(kFullscreenUIViewSlot), (Cell{0, 0, 1280, 720}));
+    EXPECT_EQ(renderer.GetMainView(), renderer.LookupView(NameCrc("scenep0")));
+
+    MorvekRenderer noReflections;
+    gpMorvekRenderer = &noReflections;
+    noReflections.GetFrameContext().settings.reflectionsEnabled = false;
+    noReflections.Init(2, false, 0, true);
+    EXPECT_EQ(noReflections.LookupView(NameCrc("ReflectionView0")), nullptr);
+    EXPECT_EQ(noReflections.GetPlayerView(kReflectionViewSlot), nullptr);
+    EXPECT_NE(noReflections.GetPlayerView(kSceneViewSlot + 1), nullptr);
+}
+
+TEST_F(FrameLayout, CustomViewportMovesThePlayerCellsButNotTheReflections)
+{
+    FrameContext& frame = renderer.GetFrameContext();
+    frame.customViewport = true;
+    frame.customX = 100;
+    frame.customY = 50;
+    frame.customWidth = 800;
+    frame.customHeight = 600;
+    renderer.Init(2, false, 0, true);
+    EXPECT_EQ(Viewport(kSceneViewSlot), (Cell{100, 50, 400, 600}));
+    EXPECT_EQ(Viewport(kSceneViewSlot + 1), (Cell{500, 50, 400, 600}));
+    EXPECT_EQ(Viewport(kUIViewSlot + 1), (Cell{500, 50, 400, 600}));
+    EXPECT_EQ(Viewport(kReflectionViewSlot + 1), (Cell{0, 0, 256, 256}));
+    EXPECT_EQ(Viewport(kFullscreenUIViewSlot), (Cell{0, 0, 1280, 720}));
+}
+
+TEST_F(FrameLayout, PassSetNamesSelectCodePathsOnly)
+{
+    renderer.Init(2, false, 0, true);
+    FrameContext& frame = renderer.GetFrameContext();
+    std::vector<std::string> const before = ViewNames();
+    for (char const* name : {"ReflectionView2.renderpasses", "nothing.renderpasses", "targets5up.renderpasses"})
+        frame.BuildPassSet("SceneP0", name, "", 1);
+    EXPECT_EQ(ViewNames(), before);
+    EXPECT_EQ(frame.playerCount, 2);
+    EXPECT_EQ(renderer.LookupView(NameCrc("SceneP0"))->shadowSlot, -1);
+
+    frame.BuildPassSet("SceneP1", "shadows.renderpassesP1View2", "", 2);
+    EXPECT_EQ(renderer.LookupView(NameCrc("SceneP1"))->shadowSlot, 2);
+
+    frame.BuildPassSet("", "targets3up.renderpasses", "", 0);
+    EXPECT_EQ(frame.playerCount, 3);
+}
+
+TEST_F(FrameLayout, ASecondViewOfOneNameWinsTheMapAndTheListKeepsBoth)
+{
+    auto* first = new View("Probe");
+    auto* second = new View("PROBE");
+    renderer.RegisterView(first);
+    renderer.RegisterView(second);
+    EXPECT_EQ(renderer.LookupView(NameCrc("probe")), second);
+    ASSERT_EQ(renderer.GetViews().size(), 2u);
+    EXPECT_EQ(renderer.GetViews()[0], first);
+    EXPECT_EQ(renderer.GetViews()[1], second);
+    EXPECT_EQ(renderer.LookupView(NameCrc("other")), nullptr);
+}
+
+TEST_F(FrameLayout, SkyFadeFollowsTheSkyAndSnapsAtItsEnds)
+{
+    FrameContext& frame = renderer.GetFrameContext();
+    frame.skyVisible = false;
+    renderer.UpdateSkyFade(0.5f);
+    EXPECT_FLOAT_EQ(renderer.GetSkyFade(), 0.5f);
+    for (int i = 0; i < 8; ++i)
+        renderer.UpdateSkyFade(0.5f);   // 0.5^9 ≈ 0.00195: not yet snapped
+    EXPECT_GT(renderer.GetSkyFade(), 0.001f);
+    renderer.UpdateSkyFade(0.5f);       // ≈ 0.00098
+    EXPECT_EQ(renderer.GetSkyFade(), 0.0f);
+
+    frame.skyVisible = true;
+    renderer.UpdateSkyFade(0.999f);
+    EXPECT_FLOAT_EQ(renderer.GetSkyFade(), 0.999f);
+    renderer.UpdateSkyFade(0.001f);     // just past 0.999
+    EXPECT_EQ(renderer.GetSkyFade(), 1.0f);
+
+    renderer.UpdateSkyFade(-5.0f);      // a step that overshoots is clamped
+    EXPECT_GE(renderer.GetSkyFade(), 0.0f);
+    EXPECT_LE(renderer.GetSkyFade(), 1.0f);
+
+    frame.clearColour[0] = 0.5f;
+    Camera camera;
+    renderer.SetCurrentCamera(&camera);
+    renderer.WorldUnload();
+    EXPECT_EQ(frame.clearColour[0], 0.0f);
+    EXPECT_EQ(renderer.GetCurrentCamera(), nullptr);
+    EXPECT_EQ(renderer.GetSkyFade(), 1.0f);
+}
+
+TEST_F(FrameLayout, FrontObjectInitBuildsTheLayoutOnce)
+{
+    gfx.playerCount = 4;
+    ASSERT_TRUE(gfx.Init());
+    size_t const views = renderer.GetViews().size();
+    EXPECT_EQ(views, 4u * 3u + 1u);
+    EXPECT_TRUE(gfx.Init());
+    EXPECT_EQ(renderer.GetViews().size(), views);
+
+    MorvekGfx noDevice;
+    EXPECT_FALSE(noDevice.Init());
+}
+
+TEST(FrontObject, FrameIdsSkipZeroAndTheTwoHighestValues)
+{
+    MorvekGfx gfx;
+    DeviceSettings device;
+    device.width = 64;
+    device.height = 64;
+    ASSERT_TRUE(gfx.CreateDevice(device));
+    EXPECT_EQ(gfx.NextFrameId(), 2u);
+    EXPECT_EQ(gfx.GetFrameId(), 2u);
+    gfx.frameCounter = 0xFFFFFFFCu;
+    EXPECT_EQ(gfx.NextFrameId(), 0xFFFFFFFDu);
+    EXPECT_EQ(gfx.NextFrameId(), 1u);
+    EXPECT_EQ(gfx.GetFrameId(), 1u);
+    EXPECT_EQ(gfx.frameCounter, 1u);
+}
+
+TEST(FrontObject, HighlightListKeepsEachInstanceOnceAndFillsHoles)
+{
+    MorvekGfx gfx;
+    // The list only stores the addresses.
+    std::vector<char> storage(300);
+    auto instance = [&storage](int i) { return reinterpret_cast<ModelInstance*>(&storage[i]); };
+
+    EXPECT_FALSE(gfx.AddModelInstance(nullptr));
+    EXPECT_TRUE(gfx.AddModelInstance(instance(0)));
+    EXPECT_TRUE(gfx.AddModelInstance(instance(0)));
+    EXPECT_EQ(gfx.GetHighlightCount(), 1);
+
+    gfx.RemoveModelInstance(instance(0));   // the only one
+    EXPECT_EQ(gfx.GetHighlightCount(), 0);
+    EXPECT_EQ(gfx.GetHighlight(0), nullptr);
+
+    for (int i : {1, 2, 3})
+        gfx.AddModelInstance(instance(i));
+    gfx.RemoveModelInstance(instance(9));   // not listed
+    gfx.RemoveModelInstance(nullptr);
+    gfx.RemoveModelInstance(instance(2));   // the second-to-last
+    ASSERT_EQ(gfx.GetHighlightCount(), 2);
+    EXPECT_EQ(gfx.GetHighlight(0), instance(1));
+    EXPECT_EQ(gfx.GetHighlight(1), instance(3));
+    EXPECT_EQ(gfx.GetHighlight(2), nullptr);
+
+    gfx.LatchInstanceList();
+    gfx.RemoveModelInstance(instance(1));
+    EXPECT_EQ(gfx.GetLatchedHighlightCount(), 2);
+    EXPECT_EQ(gfx.GetLatchedHighlight(0), instance(1));
+
+    for (int i = 10; gfx.GetHighlightCount() < MorvekGfx::kMaxHighlights; ++i)
+        ASSERT_TRUE(gfx.AddModelInstance(instance(i)));
+    EXPECT_FALSE(gfx.AddModelInstance(instance(299)));   // the 257th
+    EXPECT_EQ(gfx.GetHighlightCount(), MorvekGfx::kMaxHighlights);
+
+    gfx.targetInstance = instance(5);
+    gfx.ResetInstanceLists();
+    EXPECT_EQ(gfx.GetHighlightCount(), 0);
+    EXPECT_EQ(gfx.GetLatchedHighlightCount(), 0);
+    EXPECT_EQ(gfx.targetInstance, nullptr);
+}
