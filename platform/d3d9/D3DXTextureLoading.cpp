@@ -3,15 +3,11 @@
 #include "platform/d3d9/IDirect3DTexture_Mac.h"
 #include "platform/d3d9/PixelCodecs.h"
 #include "platform/d3d9/PixelFormats.h"
-#include "platform/win32/CRuntimeFiles.h"
-
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -206,150 +202,64 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTE
     return result;
 }
 
-namespace {
-
-// What a file gives the texture loader: its levels' bytes, sizes and format.
-struct FileLevels {
-    D3DXIMAGE_FILEFORMAT kind = D3DXIFF_FORCE_DWORD;
-    UINT width = 0, height = 0, mipCount = 1;
-    D3DFORMAT format = D3DFMT_UNKNOWN;
-    bool compressed = false;
-    UINT bytesPerPixel = 0;
-    UINT linearSize = 0;
-    const BYTE* first = nullptr; // the first level's pixels
-    QEL::DecodedImage decoded;   // TGA and JPEG pixels
-};
-
-UINT LevelBytes(const FileLevels& file, UINT level, UINT width, UINT height)
+HRESULT D3DXLoadVolumeFromMemory(IDirect3DVolume9* destVolume, const PALETTEENTRY*, const D3DBOX* destBox, const void* srcMemory,
+                                 D3DFORMAT srcFormat, UINT srcRowPitch, UINT srcSlicePitch, const PALETTEENTRY* srcPalette,
+                                 const D3DBOX* srcBox, DWORD, D3DCOLOR)
 {
-    if (file.compressed) {
-        if (level == 0 && file.linearSize != 0)
-            return file.linearSize;
-        return ((width + 3) / 4) * ((height + 3) / 4) * (file.format == D3DFMT_DXT1 ? 8 : 16);
-    }
-    return width * height * file.bytesPerPixel;
-}
-
-UINT LevelPitch(const FileLevels& file, UINT width)
-{
-    return file.compressed ? ((width + 3) / 4) * (file.format == D3DFMT_DXT1 ? 8 : 16) : width * file.bytesPerPixel;
-}
-
-} // namespace
-
-HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width, UINT height,
-                                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                            DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY*,
-                                            IDirect3DTexture9** texture)
-{
-    if (!device || !data || !texture)
+    if (!destVolume || !srcMemory)
         return D3DERR_INVALIDCALL;
-    const auto* bytes = static_cast<const BYTE*>(data);
-    FileLevels file;
-    file.kind = QEL::RecogniseImageFile(bytes, size);
-    UINT skip = 0;
-    if (file.kind == D3DXIFF_DDS) {
-        QEL::DDSHeader header;
-        if (const HRESULT result = QEL::ReadDDSHeader(bytes, size, &header); FAILED(result))
-            return result;
-        if (header.IsCubeMap() || header.IsVolume()) {
-            std::fprintf(stderr, "DDS image: cube maps and volumes need their own texture kinds, which this layer does not make\n");
-            return D3DERR_NOTAVAILABLE;
-        }
-        if (const HRESULT result = QEL::CheckDDSData(header, size); FAILED(result))
-            return result;
-        file.width = header.width, file.height = header.height, file.mipCount = header.mipCount, file.format = header.format;
-        file.compressed = header.compressed, file.bytesPerPixel = header.bytesPerPixel, file.linearSize = header.linearSize;
-        file.first = bytes + QEL::kDDSHeaderBytes;
-        skip = (mipFilter >> 26) & 0x1F;
-    } else if (file.kind == D3DXIFF_TGA || file.kind == D3DXIFF_JPG) {
-        const HRESULT result = file.kind == D3DXIFF_TGA ? QEL::ReadTGA(bytes, size, &file.decoded) : QEL::ReadJPEG(bytes, size, &file.decoded);
-        if (FAILED(result))
-            return result;
-        file.width = file.decoded.width, file.height = file.decoded.height, file.format = file.decoded.format;
-        file.bytesPerPixel = QEL::BytesPerPixel(file.format);
-        file.first = file.decoded.pixels.data();
-    } else {
-        return D3DXERR_INVALIDDATA;
-    }
-    mipFilter &= 0x83FFFFFF;
-    if (srcInfo)
-        *srcInfo = D3DXIMAGE_INFO{file.width, file.height, 1, file.mipCount, file.format, D3DRTYPE_TEXTURE, file.kind};
-    UINT imageWidth = file.width, imageHeight = file.height;
-    if (skip < file.mipCount) {
-        imageWidth = std::max(1u, file.width >> skip);
-        imageHeight = std::max(1u, file.height >> skip);
-    } else {
-        skip = 0;
-    }
-    auto requested = [](UINT asked, UINT image) { return asked == 0 || asked == D3DX_DEFAULT || asked == D3DX_DEFAULT_NONPOW2 ? image : asked; };
-    UINT texWidth = requested(width, imageWidth), texHeight = requested(height, imageHeight);
-    UINT levels = mipLevels;
-    if (mipLevels == D3DX_FROM_FILE)
-        levels = file.kind == D3DXIFF_DDS ? file.mipCount - skip : 1;
-    else if (mipLevels == 0 || mipLevels == D3DX_DEFAULT)
-        levels = FullMipChain(texWidth, texHeight);
-    if ((texWidth & (texWidth - 1)) != 0 || (texHeight & (texHeight - 1)) != 0)
-        levels = 1;
-    if (format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_FROM_FILE))
-        format = file.format == D3DFMT_DXT2 ? D3DFMT_A8R8G8B8 : file.format;
-    IDirect3DTexture9* made = nullptr;
-    if (const HRESULT result = device->CreateTexture(texWidth, texHeight, levels, usage, format, pool, &made, nullptr); FAILED(result))
+    D3DVOLUME_DESC desc{};
+    if (const HRESULT result = destVolume->GetDesc(&desc); FAILED(result))
         return result;
-    levels = std::min<UINT>(levels, made->GetLevelCount());
-    HRESULT result = D3D_OK;
-    const BYTE* level = file.first;
-    UINT fileWidth = file.width, fileHeight = file.height;
-    UINT loaded = 0;
-    for (UINT i = 0; i < file.mipCount && i < levels + skip && SUCCEEDED(result); ++i) {
-        if (i >= skip) {
-            IDirect3DSurface9* surface = nullptr;
-            result = made->GetSurfaceLevel(i - skip, &surface);
-            if (SUCCEEDED(result)) {
-                const RECT destRect{0, 0, static_cast<LONG>(texWidth), static_cast<LONG>(texHeight)};
-                const RECT srcRect{0, 0, static_cast<LONG>(fileWidth), static_cast<LONG>(fileHeight)};
-                result = D3DXLoadSurfaceFromMemory(surface, nullptr, &destRect, level, file.format, LevelPitch(file, fileWidth), nullptr,
-                                                   &srcRect, filter, colorKey);
-                surface->Release();
-                ++loaded;
-            }
-            texWidth = Halved(texWidth), texHeight = Halved(texHeight);
-        }
-        level += LevelBytes(file, i, fileWidth, fileHeight);
-        fileWidth = Halved(fileWidth), fileHeight = Halved(fileHeight);
-    }
-    if (SUCCEEDED(result) && loaded < levels && loaded > 0)
-        result = D3DXFilterTexture(made, nullptr, loaded - 1, mipFilter);
-    if (FAILED(result)) {
-        made->Release();
-        return result;
-    }
-    *texture = made;
-    return D3D_OK;
-}
-
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height, UINT mipLevels, DWORD usage,
-                                     D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                     D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette, IDirect3DTexture9** texture)
-{
-    if (!path)
+    if (desc.Type != D3DRTYPE_VOLUME && desc.Type != D3DRTYPE_VOLUMETEXTURE)
         return D3DERR_INVALIDCALL;
-    struct stat status {};
-    if (QEL::_stat(path, &status) != 0 || status.st_size <= 0 || static_cast<uint64_t>(status.st_size) > 0xFFFFFFFFu)
-        return D3DERR_NOTFOUND;
-    const int descriptor = QEL::_open(path, O_RDONLY);
-    if (descriptor < 0)
-        return D3DERR_NOTFOUND;
-    const auto length = static_cast<size_t>(status.st_size);
-    void* mapping = mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor, 0);
-    HRESULT result = D3DERR_NOTFOUND;
-    if (mapping != MAP_FAILED) {
-        result = D3DXCreateTextureFromFileInMemoryEx(device, mapping, static_cast<UINT>(length), width, height, mipLevels, usage, format,
-                                                     pool, filter, mipFilter, colorKey, srcInfo, palette, texture);
-        munmap(mapping, length);
+    if (!srcBox || srcBox->Left != 0 || srcBox->Top != 0 || srcBox->Front != 0 || srcBox->Right == 0 || srcBox->Bottom == 0 ||
+        srcBox->Back == 0)
+        return D3DERR_INVALIDCALL;
+    if (srcPalette && !IsPalettised(srcFormat))
+        return D3DERR_INVALIDCALL;
+    const bool dxt = QEL::IsDXTFormat(srcFormat);
+    const UINT count = srcFormat == D3DFMT_DXT1 ? 2 : dxt ? 4 : QEL::BytesPerPixel(srcFormat);
+    if (count < 1 || count > 4 || srcFormat != desc.Format)
+        return D3DERR_INVALIDCALL; // volumes are loaded without conversion
+    const D3DBOX box = destBox ? *destBox : D3DBOX{0, 0, desc.Width, desc.Height, 0, desc.Depth};
+    if (box.Left >= box.Right || box.Top >= box.Bottom || box.Front >= box.Back || box.Right > desc.Width || box.Bottom > desc.Height ||
+        box.Back > desc.Depth)
+        return D3DERR_INVALIDCALL;
+    const UINT srcWidth = srcBox->Right, srcHeight = srcBox->Bottom, srcDepth = srcBox->Back;
+    const UINT width = box.Right - box.Left, height = box.Bottom - box.Top, depth = box.Back - box.Front;
+    const bool sameSize = srcWidth == width && srcHeight == height && srcDepth == depth;
+    const size_t rowBytes = dxt ? size_t{(width + 3) & ~3u} / (4 / count) : size_t{width} * count;
+    const UINT rows = dxt ? (height + 3) / 4 : height;
+    if (dxt && !sameSize)
+        return D3DERR_INVALIDCALL;
+    std::unique_ptr<BYTE[]> scaled;
+    const BYTE* source = static_cast<const BYTE*>(srcMemory);
+    if (!sameSize) {
+        if (srcDepth != depth || (srcFormat != D3DFMT_R8G8B8 && srcFormat != D3DFMT_A8R8G8B8 && srcFormat != D3DFMT_X8R8G8B8))
+            return D3DERR_INVALIDCALL;
+        if (size_t{srcWidth} * count > srcRowPitch)
+            return D3DERR_INVALIDCALL;
+        scaled.reset(new BYTE[rowBytes * height * depth]);
+        for (UINT z = 0; z < depth; ++z)
+            if (!QEL::ScaleImageSameFormat(count, QEL::kFilterTriangle, {source + size_t{z} * srcSlicePitch, srcRowPitch},
+                                           {scaled.get() + z * rowBytes * height, static_cast<uint32_t>(rowBytes)}, srcWidth, srcHeight,
+                                           width, height))
+                return D3DERR_NOTFOUND;
+        source = scaled.get();
+        srcRowPitch = static_cast<UINT>(rowBytes);
+        srcSlicePitch = static_cast<UINT>(rowBytes * height);
+    } else if (rowBytes > srcRowPitch) {
+        return D3DERR_INVALIDCALL; // rows that would overlap their neighbours
     }
-    close(descriptor);
-    return result;
+    D3DLOCKED_BOX locked{};
+    if (const HRESULT result = destVolume->LockBox(&locked, &box, 0); FAILED(result))
+        return result;
+    auto* out = static_cast<BYTE*>(locked.pBits);
+    for (UINT z = 0; z < depth; ++z)
+        CopyRows({source + size_t{z} * srcSlicePitch, srcRowPitch},
+                 {out + size_t{z} * static_cast<UINT>(locked.SlicePitch), static_cast<uint32_t>(locked.RowPitch)}, rowBytes, rows);
+    return destVolume->UnlockBox();
 }
 
 namespace {
@@ -396,6 +306,43 @@ UINT BoxFilterBytes(D3DFORMAT format)
     }
 }
 
+// The box-filter chain below srcLevel on each face of a cube texture (DXT faces are refused).
+HRESULT FilterCubeFaces(IDirect3DBaseTexture9* baseTexture, UINT srcLevel)
+{
+    IDirect3DCubeTexture9* cube = nullptr;
+    if (FAILED(baseTexture->QueryInterface(IID_IDirect3DCubeTexture9, reinterpret_cast<void**>(&cube))))
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{};
+    HRESULT result = cube->GetLevelDesc(srcLevel, &desc);
+    const UINT bpp = BoxFilterBytes(desc.Format);
+    if (FAILED(result) || bpp == 0) {
+        cube->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    for (UINT f = 0; f < 6 && bpp != 0; ++f) {
+        const auto face = static_cast<D3DCUBEMAP_FACES>(f);
+        HRESULT faceResult = D3D_OK;
+        for (UINT level = srcLevel; level + 1 < cube->GetLevelCount() && SUCCEEDED(faceResult); ++level) {
+            D3DLOCKED_RECT above{}, below{};
+            faceResult = cube->LockRect(face, level, &above, nullptr, D3DLOCK_READONLY);
+            if (FAILED(faceResult))
+                break;
+            faceResult = cube->LockRect(face, level + 1, &below, nullptr, 0);
+            if (SUCCEEDED(faceResult)) {
+                D3DSURFACE_DESC upper{};
+                cube->GetLevelDesc(level, &upper);
+                QEL::BoxFilterHalve(bpp, {static_cast<const BYTE*>(above.pBits), static_cast<uint32_t>(above.Pitch)},
+                                    {static_cast<BYTE*>(below.pBits), static_cast<uint32_t>(below.Pitch)}, upper.Width, upper.Height);
+                faceResult = cube->UnlockRect(face, level + 1);
+            }
+            cube->UnlockRect(face, level);
+        }
+        result = faceResult; // a failing face stops its own chain; the last code is returned
+    }
+    cube->Release();
+    return result;
+}
+
 } // namespace
 
 HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* baseTexture, const PALETTEENTRY*, UINT srcLevel, DWORD)
@@ -404,6 +351,8 @@ HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* baseTexture, const PALETTEENTRY
         return D3DERR_INVALIDCALL;
     if (srcLevel == D3DX_DEFAULT)
         srcLevel = 0;
+    if (baseTexture->GetType() == D3DRTYPE_CUBETEXTURE)
+        return FilterCubeFaces(baseTexture, srcLevel);
     if (baseTexture->GetType() != D3DRTYPE_TEXTURE)
         return D3DERR_INVALIDCALL;
     IDirect3DTexture9* texture = nullptr;

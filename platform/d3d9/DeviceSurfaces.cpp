@@ -4,7 +4,9 @@
 #include "platform/d3d9/D3DXTextureLoading.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/IDirect3DSwapChain_Mac.h"
+#include "platform/d3d9/IDirect3DCubeTexture_Mac.h"
 #include "platform/d3d9/IDirect3DTexture_Mac.h"
+#include "platform/d3d9/IDirect3DVolumeTexture_Mac.h"
 #include "platform/d3d9/PixelFormats.h"
 #include "platform/win32/ShellSupport.h"
 
@@ -46,6 +48,43 @@ HRESULT IDirect3DDevice_Mac::CreateTexture(UINT width, UINT height, UINT levels,
         return D3DERR_NOTAVAILABLE;
     auto* made = new IDirect3DTexture_Mac(this, usage, format, pool);
     if (const HRESULT result = made->Init(width, height, levels); FAILED(result)) {
+        made->Release();
+        return result;
+    }
+    *texture = made;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                               IDirect3DCubeTexture9** texture, HANDLE*)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (edge == 0 || edge > kMaxTextureSide)
+        return D3DERR_INVALIDCALL;
+    if (!FormatStorable(format) || !UsageFitsFormat(usage, format))
+        return D3DERR_NOTAVAILABLE;
+    auto* made = new IDirect3DCubeTexture_Mac(this, usage, format, pool);
+    if (const HRESULT result = made->Init(edge, levels); FAILED(result)) {
+        made->Release();
+        return result;
+    }
+    *texture = made;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+                                                 D3DPOOL pool, IDirect3DVolumeTexture9** texture, HANDLE*)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (width == 0 || height == 0 || depth == 0 || width > kMaxTextureSide || height > kMaxTextureSide || depth > kMaxTextureSide ||
+        levels > 32)
+        return D3DERR_INVALIDCALL;
+    auto* made = new IDirect3DVolumeTexture_Mac(this, usage, format, pool);
+    if (const HRESULT result = made->Init(width, height, depth, levels); FAILED(result)) {
         made->Release();
         return result;
     }

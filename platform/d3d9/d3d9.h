@@ -12,6 +12,7 @@ struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
 struct IDirect3DVolumeTexture9;
 struct IDirect3DCubeTexture9;
+struct IDirect3DVolume9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
 struct IDirect3DSwapChain9;
@@ -27,6 +28,9 @@ extern const IID IID_IDirect3DResource9;
 extern const IID IID_IDirect3DSurface9;
 extern const IID IID_IDirect3DBaseTexture9;
 extern const IID IID_IDirect3DTexture9;
+extern const IID IID_IDirect3DCubeTexture9;
+extern const IID IID_IDirect3DVolumeTexture9;
+extern const IID IID_IDirect3DVolume9;
 extern const IID IID_IDirect3DVertexBuffer9;
 extern const IID IID_IDirect3DIndexBuffer9;
 extern const IID IID_IDirect3DVertexDeclaration9;
@@ -107,6 +111,42 @@ struct IDirect3DTexture9 : public IDirect3DBaseTexture9 {
 
 protected:
     ~IDirect3DTexture9() = default;
+};
+
+struct IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+    virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) = 0;
+    virtual HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+    virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) = 0;
+    virtual HRESULT AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* dirtyRect) = 0;
+
+protected:
+    ~IDirect3DCubeTexture9() = default;
+};
+
+struct IDirect3DVolumeTexture9 : public IDirect3DBaseTexture9 {
+    virtual HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) = 0;
+    virtual HRESULT GetVolumeLevel(UINT level, IDirect3DVolume9** volume) = 0;
+    virtual HRESULT LockBox(UINT level, D3DLOCKED_BOX* lockedBox, const D3DBOX* box, DWORD flags) = 0;
+    virtual HRESULT UnlockBox(UINT level) = 0;
+    virtual HRESULT AddDirtyBox(const D3DBOX* dirtyBox) = 0;
+
+protected:
+    ~IDirect3DVolumeTexture9() = default;
+};
+
+struct IDirect3DVolume9 : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual HRESULT SetPrivateData(REFGUID guid, const void* data, DWORD size, DWORD flags) = 0;
+    virtual HRESULT GetPrivateData(REFGUID guid, void* data, DWORD* size) = 0;
+    virtual HRESULT FreePrivateData(REFGUID guid) = 0;
+    virtual HRESULT GetContainer(REFIID riid, void** container) = 0;
+    virtual HRESULT GetDesc(D3DVOLUME_DESC* desc) = 0;
+    virtual HRESULT LockBox(D3DLOCKED_BOX* lockedBox, const D3DBOX* box, DWORD flags) = 0;
+    virtual HRESULT UnlockBox() = 0;
+
+protected:
+    ~IDirect3DVolume9() = default;
 };
 
 struct IDirect3DVertexBuffer9 : public IDirect3DResource9 {

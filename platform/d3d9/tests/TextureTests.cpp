@@ -281,16 +281,12 @@ TEST_F(TextureTest, LoadersRefuseWhatTheyCannotRead)
     bmp[0] = 'B', bmp[1] = 'M';
     const auto dds = image_files::WriteDDS(DDSFile(8, 8, 4, D3DFMT_DXT5), std::vector<uint8_t>(16 * 6));
     std::vector<uint8_t> truncated(dds.begin(), dds.end() - 1);
-    DDSFile cubeFile(4, 4, 1, D3DFMT_A8R8G8B8);
-    cubeFile.caps2 = 0x200;
-    const auto cube = image_files::WriteDDS(cubeFile, std::vector<uint8_t>(4 * 4 * 4 * 6));
     struct Row {
         const char* name;
         const std::vector<uint8_t>* file;
         HRESULT expected;
     };
-    for (const Row& row : {Row{"BMP", &bmp, D3DXERR_INVALIDDATA}, Row{"truncated DDS", &truncated, D3DXERR_INVALIDDATA},
-                           Row{"cube map", &cube, D3DERR_NOTAVAILABLE}}) {
+    for (const Row& row : {Row{"BMP", &bmp, D3DXERR_INVALIDDATA}, Row{"truncated DDS", &truncated, D3DXERR_INVALIDDATA}}) {
         EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(mDevice, row.file->data(), static_cast<UINT>(row.file->size()), 0, 0, 0, 0,
                                                       D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
                                                       &texture),
