@@ -1,3 +1,4 @@
+#include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/View.h"
@@ -34,10 +35,8 @@ protected:
     }
     void UseBackBuffer(int width, int height)
     {
-        DeviceSettings device;
-        device.width = width;
-        device.height = height;
-        ASSERT_TRUE(gfx.CreateDevice(device));
+        gfx.backBufferWidth = width;
+        gfx.backBufferHeight = height;
     }
     std::array<float, 4> Viewport(int slot) const
     {
@@ -216,8 +215,51 @@ TEST_F(FrameLayout, SkyFadeFollowsTheSkyAndSnapsAtItsEnds)
     EXPECT_EQ(renderer.GetSkyFade(), 1.0f);
 }
 
+TEST_F(FrameLayout, ActivatingTheMainViewMeasuresHowFarItsCameraMoved)
+{
+    renderer.Init(2, false, 0, true);
+    View* main = renderer.GetMainView();
+    View* second = renderer.GetPlayerView(kSceneViewSlot + 1);
+    ASSERT_NE(main, nullptr);
+    auto moveTo = [main](float x) {
+        float const eye[3] = {x, 1, 0}, target[3] = {x, 1, -10}, up[3] = {0, 1, 0};
+        main->camera.LookAt(eye, target, up);
+    };
+    moveTo(0.0f);
+    EXPECT_EQ(SetActiveView(main, 0, 1), 1);   // first activation: nothing stored yet
+    EXPECT_EQ(GetActiveView(), main);
+    EXPECT_NEAR(main->mainViewPosition[1], 1.0f, 1e-6f);
+
+    struct Step {
+        float x;
+        uint8_t useDistance;
+        int mode;
+    };
+    Step const steps[] = {{4, 1, 2}, {10, 1, 1}, {10, 1, 2}, {11, 0, 1}, {40, 0, 1}};
+    for (Step const& step : steps) {
+        moveTo(step.x);
+        EXPECT_EQ(SetActiveView(main, 0, step.useDistance), step.mode) << "to " << step.x;
+    }
+
+    // The position can come from another camera record.
+    Camera elsewhere;
+    float const eye[3] = {42, 1, 0}, target[3] = {42, 1, -1}, up[3] = {0, 1, 0};
+    elsewhere.LookAt(eye, target, up);
+    main->positionSource = &elsewhere;
+    EXPECT_EQ(SetActiveView(main, 0, 1), 2);   // 2 units from 40
+    EXPECT_NEAR(main->mainViewPosition[0], 42.0f, 1e-5f);
+
+    EXPECT_EQ(SetActiveView(second, 1, 1), 0);
+    EXPECT_EQ(GetActiveView(), second);
+    EXPECT_EQ(GetCurrentCameraRecord().view.m[3][0], second->camera.view.m[3][0]);
+}
+
 TEST_F(FrameLayout, FrontObjectInitBuildsTheLayoutOnce)
 {
+    DeviceSettings device;
+    device.width = 1280;
+    device.height = 720;
+    ASSERT_TRUE(gfx.CreateDevice(device));
     gfx.playerCount = 4;
     ASSERT_TRUE(gfx.Init());
     size_t const views = renderer.GetViews().size();

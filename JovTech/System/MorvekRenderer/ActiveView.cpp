@@ -1,0 +1,44 @@
+#include "JovTech/System/MorvekRenderer/ActiveView.h"
+
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/View.h"
+
+namespace Morvek {
+
+namespace {
+
+View* gActiveView = nullptr;
+
+} // namespace
+
+View* GetActiveView()
+{
+    return gActiveView;
+}
+
+int SetActiveView(View* view, uint8_t activation, uint8_t useDistance)
+{
+    if (!view)
+        return 0;
+    gActiveView = view;
+    int mode = 0;
+    if (gpMorvekRenderer && view == gpMorvekRenderer->GetMainView()) {
+        const Camera& source = view->positionSource ? *view->positionSource : view->camera;
+        const float* position = source.cameraToWorld.m[3];
+        float distanceSqr = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            const float d = position[i] - view->mainViewPosition[i];
+            distanceSqr += d * d;
+        }
+        mode = useDistance && distanceSqr <= kMainViewStillDistanceSqr ? 2 : 1;
+        for (int i = 0; i < 4; ++i)
+            view->mainViewPosition[i] = position[i];
+    }
+    GameVisibilitySystem::ActivateView(view, view->visibilityFlag, activation, mode);
+    CameraRecord& current = GetCurrentCameraRecord();
+    current.view = view->camera.view;
+    current.cameraToWorld = view->camera.cameraToWorld;
+    return mode;
+}
+
+} // namespace Morvek

@@ -1,0 +1,20 @@
+// Making a view the one the frame draws: the renderer's active view, the
+// visibility system's view and the renderer core's current camera.
+#pragma once
+
+#include <cstdint>
+
+namespace Morvek {
+
+class View;
+
+// Squared distance within which the main view's camera counts as not moved.
+constexpr float kMainViewStillDistanceSqr = 25.0f;
+
+// Activates the view and returns the mode handed to the visibility system:
+// for the renderer's main view 2 when useDistance is set and its camera
+// moved at most 5 units since the last activation, else 1; 0 for any other view.
+int SetActiveView(View* view, uint8_t activation, uint8_t useDistance);
+View* GetActiveView();   // null until a view is activated
+
+} // namespace Morvek
