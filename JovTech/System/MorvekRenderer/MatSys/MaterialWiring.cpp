@@ -67,17 +67,22 @@ bool Implied(const Material& m, const char* state, const Mattrib& a)
            (Is(state, "ZWRITEENABLE") && a.type == MATTRIB_BOOL && value != 0);
 }
 
-void BindState(Material* material, Pass* pass, Mattrib* a)
+// States bound so far in one binding, stored or trimmed: the first attribute
+// for a state wins even when its entry was implied, so that a routine
+// constant is never overridden by a mapped property of the same state.
+using BoundStates = std::vector<uint32_t>;
+
+void BindState(Material* material, Pass* pass, Mattrib* a, BoundStates& bound)
 {
     if (a == nullptr || a->value == nullptr || a->count != 1)
         return;
     const char* state = MaterialRegistry::TranslateToStateName(a->name);
-    for (const DynamicRenderStateProperty& e : pass->renderStates)
-        if (Is(e.stateName, state))
-            return; // the first attribute for a state wins
     const RenderStateName* row = FindRenderState(state);
     if (row == nullptr)
         return;
+    for (const uint32_t number : bound)
+        if (number == row->number)
+            return;
     DynamicRenderStateProperty entry;
     entry.stateName = row->name;
     entry.state = row->number;
@@ -97,6 +102,7 @@ void BindState(Material* material, Pass* pass, Mattrib* a)
     } else {
         return;
     }
+    bound.push_back(row->number);
     if (!Implied(*material, row->name, *a))
         pass->renderStates.push_back(entry);
 }
@@ -190,10 +196,11 @@ bool StateRoutine::Bind(Material* material, Pass* pass)
     if (material == nullptr || pass == nullptr)
         return true;
     pass->renderStates.clear();
+    BoundStates bound;
     for (Mattrib* a : constants)
-        BindState(material, pass, a);
+        BindState(material, pass, a, bound);
     for (const NameMap::NameMapping& m : nameMap.mappings)
-        BindState(material, pass, Material::FindMattrib(material, m.propertyCrc));
+        BindState(material, pass, Material::FindMattrib(material, m.propertyCrc), bound);
     return true;
 }
 
@@ -270,6 +277,22 @@ bool DrawRoutine::BindVariations(Material* material, Pass* pass, const std::vect
         pass->bound = true;
     }
     return true;
+}
+
+} // namespace Morvek
+
+namespace Morvek {
+
+int Pass::GetRenderStateValue(uint32_t state) const
+{
+    for (const DynamicRenderStateProperty& e : renderStates) {
+        if (e.state != state)
+            continue;
+        if (e.boolValue != nullptr)
+            return *e.boolValue ? 1 : 0;
+        return e.intValue != nullptr ? *e.intValue : -1;
+    }
+    return -1;
 }
 
 } // namespace Morvek
