@@ -6,9 +6,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/ShaderCache.h"
-#include "platform/d3d9/tests/D3D9TestSupport.h"
-#include "tests/support/ShaderAssembler.h"
-#include "tools/shaderpack/VariationPackWriter.h"
+#include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +17,7 @@ namespace {
 
 using Morvek::ShaderVariationPack;
 using shaderpack::Variation;
-
-std::vector<uint32_t> Build(const char* rows, const std::vector<std::pair<std::string, uint16_t>>& constants,
-                            const std::vector<std::pair<std::string, uint16_t>>& samplers = {})
-{
-    qo_test::ShaderAssembler assembler;
-    for (const auto& [name, reg] : constants)
-        assembler.AddFloatConstant(name, reg);
-    for (const auto& [name, reg] : samplers)
-        assembler.AddSampler(name, reg);
-    std::vector<uint32_t> tokens;
-    std::string error;
-    EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error;
-    return tokens;
-}
+using matsys_test::Build;
 
 const char* const kPixelRows = "ps_2_0\n mov r0, c0\n mul r0, r0, c1\n mov oC0, r0";
 const char* const kOtherPixelRows = "ps_2_0\n mov r0, c1\n mov oC0, r0";
