@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct AssetCatalogItem;
+
 namespace Morvek {
 
 class ModelInstance;
@@ -36,6 +38,9 @@ public:
     virtual void EndFrame();
     uint32_t NextFrameId();              // 1 … 0xFFFFFFFD, never 0 or the two highest values
     virtual void UpdateFrame(float dt);
+    // Finds the material, pins it, marks it and its item in use (global) and
+    // wires it at once; null when the catalog has no such material.
+    AssetCatalogItem* LoadAndWireMaterialGlobal(const char* name);
     void SetWindowPosition(int x, int y);
     void SetViewportOverride(int x, int y, int width, int height);
 
