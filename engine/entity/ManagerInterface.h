@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-struct DefWorld;
+struct World;
+using DefWorld = World;  // the world definition block ("DT_WORLD")
 
 namespace Morvek {
 

@@ -216,6 +216,8 @@ Ren* RenCreate(const char* name, uint32_t pathKey)
     ren->destructible = nullptr;
     ren->display = nullptr;
     ren->physics = nullptr;
+    ren->owner = kNoRen;
+    ren->markerType = -1;
     Def::DefInitAttribMap(ren->attribs);
 
     if (gRenCreatedHook != nullptr)

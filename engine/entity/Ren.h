@@ -64,6 +64,8 @@ struct Ren {
     void* destructible;            // destructible body of the destruction system
     DisplayComp* display;
     PhysicsComp* physics;
+    RenID owner;                   // the entity that created it (a prefab instance), 0 none
+    int32_t markerType;            // the type of the marker it was made from, -1 none
 };
 
 // The table object.

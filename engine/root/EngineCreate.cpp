@@ -245,6 +245,12 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpProjectileManager, S::ProjectileManager, A::ProjectileManager>();
     BindComponentRemoval<&gpVurorGripManager, S::VurorGripManager, A::VurorGripManager>();
     BindComponentRemoval<&gpMeshJiggleManager, S::MeshJiggleManager, A::MeshJiggleManager>();
+    BindComponentRemoval<&gpVolumeManager, S::VolumeManager, A::VolumeManager>();
+    BindComponentRemoval<&gpVfxManager, S::VfxManager, A::VfxManager>();
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
+        if (gpVolumeManager)
+            gpVolumeManager->UpdateCompBroadphase(ren->renID);
+    };
     SetRenDestroyStep(RenDestroyStep::GameMessageMgr, [](RenID ren) {
         if (gpGameMessageMgr)
             gpGameMessageMgr->DestroyMessageComp(ren);

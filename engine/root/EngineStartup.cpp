@@ -6,6 +6,7 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MovieQueue.h"
+#include "engine/world/EngineAssetTypes.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -102,13 +103,14 @@ void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
     platform.Initialize();
     platform.InitializeFileCache(false, NameCrc(kFileCacheVersion));
     platform.SetCacheRequestCallback(MorvekCacheRequestAllowed);
-    if (FindDefAsset(ASSET_TYPE_SCRIPT) == nullptr)  // the engine's built-in asset types, once
-        RegisterBuiltinAssetTypes();
+    Morvek::RegisterEngineAssetTypes();  // the engine's own types first, then the rest of the built-in table
+    RegisterBuiltinAssetTypes();
     Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;
     if (hooks) {
         hooks->OnPlatformReady();
         hooks->PreLoadDefinitions();
     }
+    Morvek::LinkDefinitionTypes();
     MorvekRegisterDefTypes();
     const bool toolMode = options && (options->packBuildMode || options->cargoBuildMode || options->catalogBuildMode);
     if (!(options && options->skipSchemas))

@@ -1,13 +1,66 @@
 #include "fx/effects/VfxManager.h"
 
+#include <random>
+
 namespace Morvek {
 
 VfxManager* gpVfxManager = nullptr;
+
+namespace {
+
+float RandomSigned()
+{
+    static std::minstd_rand generator{0x51A7};
+    return std::uniform_real_distribution<float>(-1.0f, 1.0f)(generator);
+}
+
+} // namespace
+
+void VfxComp::SetMainEffect(uint32_t effectKey, const VintraMath::Vec4& scale, bool on)
+{
+    mainEffect = effectKey;
+    mainScale = scale;
+    mainOn = on;
+}
+
+void VfxComp::SetHookDelay(float time, float variance)
+{
+    delay = time;
+    delayVariance = variance;
+    const double now = gpVfxManager && gpVfxManager->gameTime ? *gpVfxManager->gameTime : 0.0;
+    firstTrigger = now + double(time) + double(RandomSigned() * variance);
+}
 
 VfxManager::VfxManager() = default;
 VfxManager::~VfxManager() = default;
 
 void VfxManager::UpdateAll() {}
 void VfxManager::ExecuteCommand(const char*) {}
+
+VfxComp* VfxManager::GetOrCreateComp(RenID ren)
+{
+    if (!RenGetRecord(ren))
+        return nullptr;
+    std::unique_ptr<VfxComp>& comp = mComps[ren];
+    if (!comp)
+        comp = std::make_unique<VfxComp>(ren);
+    return comp.get();
+}
+
+VfxComp* VfxManager::FindComp(RenID ren)
+{
+    const auto it = mComps.find(ren);
+    return it != mComps.end() ? it->second.get() : nullptr;
+}
+
+void VfxManager::DestroyComp(RenID ren)
+{
+    mComps.erase(ren);
+}
+
+void VfxManager::DestroyAllComps()
+{
+    mComps.clear();
+}
 
 } // namespace Morvek

@@ -1,7 +1,12 @@
 // Visual-effect components: their per-frame update and the commands effects send.
 #pragma once
 
+#include "engine/entity/Ren.h"
+#include "fx/effects/VfxComp.h"
+
 #include <cstdint>
+#include <map>
+#include <memory>
 
 namespace Morvek {
 
@@ -12,6 +17,16 @@ public:
 
     virtual void UpdateAll();
     virtual void ExecuteCommand(const char* text);
+
+    VfxComp* GetOrCreateComp(RenID ren);   // null for an entity that is gone
+    VfxComp* FindComp(RenID ren);
+    void DestroyComp(RenID ren);
+    void DestroyAllComps();
+    // The game clock the effect delays count from; null reads 0.
+    const double* gameTime = nullptr;
+
+private:
+    std::map<RenID, std::unique_ptr<VfxComp>> mComps;
 };
 
 extern VfxManager* gpVfxManager; // the process-wide manager; null until the engine creates it

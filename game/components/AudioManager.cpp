@@ -11,4 +11,14 @@ void AudioManager::ThinkAll(float) {}
 void AudioManager::InitPostWorldLoad() {}
 void AudioManager::PlayQueuedSounds() {}
 
+// Audio components come with the game's sound system: until then no entity
+// gets one, so no cue is set and no volume is hooked.
+bool AudioManager::GetOrCreateAudioComp(RenID) { return false; }
+void AudioManager::SetCue(RenID, uint32_t, bool) {}
+bool AudioManager::Is3D(RenID) { return false; }
+void AudioManager::Set3DMaxDistance(RenID, float) {}
+void AudioManager::Set3DMinDistance(RenID, float) {}
+void AudioManager::HookVolumeMixerPreset(RenID, RenID) {}
+void AudioManager::RegisterMixerPresetVolume(RenID) {}
+
 } // namespace Morvek

@@ -9,4 +9,7 @@ ObjectiveManager::~ObjectiveManager() = default;
 
 void ObjectiveManager::ThinkAll() {}
 
+// Objective components come with the game's objectives.
+void ObjectiveManager::CreateAndInitObjectiveComp(RenID) {}
+
 } // namespace Morvek

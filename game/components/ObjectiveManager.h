@@ -1,6 +1,8 @@
 // The level's objectives.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -11,6 +13,7 @@ public:
     virtual ~ObjectiveManager();
 
     virtual void ThinkAll();
+    virtual void CreateAndInitObjectiveComp(RenID ren);  // an entity placed as an objective
 };
 
 extern ObjectiveManager* gpObjectiveManager; // the process-wide manager; null until the engine creates it

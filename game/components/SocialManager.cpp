@@ -12,4 +12,7 @@ void SocialManager::MoveAll() {}
 void SocialManager::ReactAll() {}
 void SocialManager::InitPostWorldLoad() {}
 
+// Social components come with the social system.
+void SocialManager::SetupTargeting(RenID, int32_t, float, uint32_t, const char*) {}
+
 } // namespace Morvek

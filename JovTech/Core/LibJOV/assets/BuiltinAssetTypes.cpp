@@ -1,5 +1,6 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -10,9 +11,19 @@ constexpr DEF_ASSET Builtin(uint32_t id, const char* typeName, const char* name,
     return DEF_ASSET{id, typeName, name, 0, ext, ext2, 0, nullptr, failurePath, -1, 0, 0, 0};
 }
 
+// An engine type with the registrar value the engine gives it.
+constexpr DEF_ASSET Engine(uint32_t flags, uint32_t id, const char* typeName, const char* name, const char* ext,
+                           const char* ext2, const char* failurePath)
+{
+    return DEF_ASSET{id, typeName, name, flags, ext, ext2, 0, nullptr, failurePath, -1, 0, 0, 0};
+}
+
 // Registration order matters: extension searches follow it, so
 // ASSET_TYPE_CINEMATIC answers ".edl.xml" before ASSET_TYPE_CINE_EDL, and
 // ASSET_TYPE_CAMERA appears twice (the id lookup gives the second record).
+// The engine's own types are the rows from ASSET_TYPE_SCALED_PHYSICS_CACHE
+// down to ASSET_TYPE_MODEL; the engine registers them from the bottom row
+// up (RegisterEngineAssetTypeRows), before every other row.
 DEF_ASSET gBuiltinAssetTypes[] = {
     Builtin(ASSET_TYPE_CAMERASHAKE, "ASSET_TYPE_CAMERASHAKE", "CameraShake", ".camerashake.xml", nullptr, "Shared/Assets/FailureAssets/failureasset.camerashake.xml"),
     Builtin(ASSET_TYPE_AIABILITIES, "ASSET_TYPE_AIABILITIES", "AIAbilities", ".aiabilities.xml", nullptr, nullptr),
@@ -39,9 +50,9 @@ DEF_ASSET gBuiltinAssetTypes[] = {
     Builtin(ASSET_TYPE_MIX_PRESETS, "ASSET_TYPE_MIX_PRESETS", "MixPresets", ".presets.xml", nullptr, "Shared/Assets/FailureAssets/FailureAsset.presets.xml"),
     Builtin(ASSET_TYPE_SCALED_PHYSICS_CACHE, "ASSET_TYPE_SCALED_PHYSICS_CACHE", "Scaled Physics Body Cache", ".spbcache", nullptr, nullptr),
     Builtin(ASSET_TYPE_IBL, "ASSET_TYPE_IBL", "IBL", ".ibl", nullptr, nullptr),
-    Builtin(ASSET_TYPE_CINEMATIC, "ASSET_TYPE_CINEMATIC", "Cinematic", ".edl.xml", nullptr, nullptr),
+    Engine(1, ASSET_TYPE_CINEMATIC, "ASSET_TYPE_CINEMATIC", "Cinematic", ".edl.xml", nullptr, nullptr),
     Builtin(ASSET_TYPE_CINE_BLOCK, "ASSET_TYPE_CINE_BLOCK", "CinematicBlock", ".block.xml", nullptr, nullptr),
-    Builtin(ASSET_TYPE_CINE_EDL, "ASSET_TYPE_CINE_EDL", "CinematicEdl", ".edl.xml", nullptr, nullptr),
+    Engine(1, ASSET_TYPE_CINE_EDL, "ASSET_TYPE_CINE_EDL", "CinematicEdl", ".edl.xml", nullptr, nullptr),
     Builtin(ASSET_TYPE_UNICODETEXT, "ASSET_TYPE_UNICODETEXT", "Unicode Text", ".utf16", nullptr, nullptr),
     Builtin(ASSET_TYPE_SHADERVARIATIONFILE_P, "ASSET_TYPE_SHADERVARIATIONFILE_P", "Shader Variation - ps3", ".vrp", nullptr, nullptr),
     Builtin(ASSET_TYPE_SHADERVARIATIONFILE_X, "ASSET_TYPE_SHADERVARIATIONFILE_X", "Shader Variation - x360", ".vrx", nullptr, nullptr),
@@ -51,24 +62,24 @@ DEF_ASSET gBuiltinAssetTypes[] = {
     Builtin(ASSET_TYPE_VISUALFX_POOL, "ASSET_TYPE_VISUALFX_POOL", "VisualFX pools", ".vfxpools", nullptr, nullptr),
     Builtin(ASSET_TYPE_SHADER, "ASSET_TYPE_SHADER", "Shader", ".shader", nullptr, nullptr),
     Builtin(ASSET_TYPE_SCHEMA, "ASSET_TYPE_SCHEMA", "Schema", ".schema.xml", nullptr, nullptr),
-    Builtin(ASSET_TYPE_SHADERNETWORK, "ASSET_TYPE_SHADERNETWORK", "ShaderNetwork", ".network", nullptr, nullptr),
+    Engine(1, ASSET_TYPE_SHADERNETWORK, "ASSET_TYPE_SHADERNETWORK", "ShaderNetwork", ".network", nullptr, nullptr),
     Builtin(ASSET_TYPE_CAMERA, "ASSET_TYPE_CAMERA", "Camera", ".camera.xml", nullptr, "Shared/Assets/FailureAssets/FailureAsset.camera.xml"),
     Builtin(ASSET_TYPE_JOINT_EXPRESSIONS, "ASSET_TYPE_JOINT_EXPRESSIONS", "Joint Expressions", ".exp.xml", nullptr, nullptr),
     Builtin(ASSET_TYPE_XML, "ASSET_TYPE_XML", "XML", ".xml", nullptr, nullptr),
-    Builtin(ASSET_TYPE_WAV, "ASSET_TYPE_WAV", "AudioWave", ".wav", nullptr, "Shared/Assets/FailureAssets/FailureAsset.wav"),
+    Engine(3, ASSET_TYPE_WAV, "ASSET_TYPE_WAV", "AudioWave", ".wav", nullptr, "Shared/Assets/FailureAssets/FailureAsset.wav"),
     Builtin(ASSET_TYPE_VURIZIZE_BIN_PS3, "ASSET_TYPE_VURIZIZE_BIN_PS3", "Vurizize PS3", ".prt", nullptr, nullptr),
     Builtin(ASSET_TYPE_VURIZIZE_BIN_X360, "ASSET_TYPE_VURIZIZE_BIN_X360", "Vurizize X360", ".xrt", nullptr, nullptr),
     Builtin(ASSET_TYPE_VURIZIZE_BIN_PC, "ASSET_TYPE_VURIZIZE_BIN_PC", "Vurizize PC", ".art", nullptr, nullptr),
     Builtin(ASSET_TYPE_SCRIPT, "ASSET_TYPE_SCRIPT", "Script", ".lua", nullptr, "Shared/Assets/FailureAssets/FailureAsset.lua"),
     Builtin(ASSET_TYPE_INPUTMAP, "ASSET_TYPE_INPUTMAP", "Input Map", ".inputmap.xml", nullptr, nullptr),
-    Builtin(ASSET_TYPE_MATERIAL, "ASSET_TYPE_MATERIAL", "Material", ".material", nullptr, nullptr),
+    Engine(1, ASSET_TYPE_MATERIAL, "ASSET_TYPE_MATERIAL", "Material", ".material", nullptr, nullptr),
     Builtin(ASSET_TYPE_KIVRAFONT, "ASSET_TYPE_KIVRAFONT", "Kivra Font", ".a2f", nullptr, nullptr),
     Builtin(ASSET_TYPE_KIVRASCENE, "ASSET_TYPE_KIVRASCENE", "Kivra Scene", ".xni", nullptr, nullptr),
     Builtin(ASSET_TYPE_FONT, "ASSET_TYPE_FONT", "Font", ".r2f", nullptr, nullptr),
-    Builtin(ASSET_TYPE_TEXTURE, "ASSET_TYPE_TEXTURE", "Texture", ".dds", nullptr, "Shared/ShaderNetworks/DefaultTextures/FailureAsset.dds"),
-    Builtin(ASSET_TYPE_ANIMATION, "ASSET_TYPE_ANIMATION", "Animation", ".animations", ".anm", "Shared/Assets/FailureAssets/FailureAsset.animations"),
-    Builtin(ASSET_TYPE_PHYSICS, "ASSET_TYPE_PHYSICS", "Physics", ".hkx", ".hk.xml", "Shared/Assets/FailureAssets/FailureAsset.hkx"),
-    Builtin(ASSET_TYPE_GTO_MODEL, "ASSET_TYPE_GTO_MODEL", "Model", ".gto", nullptr, nullptr),
+    Engine(1, ASSET_TYPE_TEXTURE, "ASSET_TYPE_TEXTURE", "Texture", ".dds", nullptr, "Shared/ShaderNetworks/DefaultTextures/FailureAsset.dds"),
+    Engine(1, ASSET_TYPE_ANIMATION, "ASSET_TYPE_ANIMATION", "Animation", ".animations", ".anm", "Shared/Assets/FailureAssets/FailureAsset.animations"),
+    Engine(1, ASSET_TYPE_PHYSICS, "ASSET_TYPE_PHYSICS", "Physics", ".hkx", ".hk.xml", "Shared/Assets/FailureAssets/FailureAsset.hkx"),
+    Engine(1, ASSET_TYPE_GTO_MODEL, "ASSET_TYPE_GTO_MODEL", "Model", ".gto", nullptr, nullptr),
     Builtin(ASSET_TYPE_MODEL, "ASSET_TYPE_MODEL", "Pkg Model", ".model.pkg", nullptr, nullptr),
     Builtin(ASSET_TYPE_ANIM_OVERLAY, "ASSET_TYPE_ANIM_OVERLAY", "AnimOverlay", ".animoverlay.xml", nullptr, "Shared/Assets/FailureAsset/FailureAsset.animoverlay.xml"),
     Builtin(ASSET_TYPE_ANIM_SYSTEM_OPTIONS, "ASSET_TYPE_ANIM_SYSTEM_OPTIONS", "AnimSystemOptions", ".animoptions.xml", nullptr, "Shared/Assets/FailureAssets/FailureAsset.animoptions.xml"),
@@ -103,12 +114,36 @@ DEF_ASSET gBuiltinAssetTypes[] = {
     Builtin(ASSET_TYPE_MOTIONTRAIL, "ASSET_TYPE_MOTIONTRAIL", "MotionTrail", ".trail.xml", nullptr, "Shared/Assets/FailureAssets/FailureAsset.trail.xml"),
 };
 
+constexpr size_t kEngineFirstRow = 23;  // ASSET_TYPE_SCALED_PHYSICS_CACHE
+constexpr size_t kEngineLastRow = 55;   // ASSET_TYPE_MODEL
+
+bool IsRegistered(const DEF_ASSET& record)
+{
+    return record.mRegistryIndex >= 0 && DefAssetRegistryAt(record.mRegistryIndex) == &record;
+}
+
 }  // namespace
 
 void RegisterBuiltinAssetTypes()
 {
     for (DEF_ASSET& record : gBuiltinAssetTypes)
-        RegisterDefAsset(&record);
+        if (!IsRegistered(record))
+            RegisterDefAsset(&record);
+}
+
+int RegisterEngineAssetTypeRows(void (*beforeRegister)(DEF_ASSET* record))
+{
+    static_assert(kEngineLastRow < std::size(gBuiltinAssetTypes));
+    int registered = 0;
+    for (size_t row = kEngineLastRow + 1; row-- > kEngineFirstRow;) {
+        DEF_ASSET& record = gBuiltinAssetTypes[row];
+        if (IsRegistered(record))
+            continue;
+        if (beforeRegister != nullptr)
+            beforeRegister(&record);
+        registered += RegisterDefAsset(&record) ? 1 : 0;
+    }
+    return registered;
 }
 
 const DEF_ASSET* BuiltinAssetTypes(int* count)

@@ -28,7 +28,13 @@ uint32_t DefAssetRegistryChecksum();
 // definition system installs it); without one the name is left out.
 void SetDefTypeNameResolver(const char* (*resolver)(uintptr_t defType));
 
-// Registers the engine's built-in records (the table in BuiltinAssetTypes.cpp).
+// Registers the built-in records (the table in BuiltinAssetTypes.cpp) that
+// are not registered yet, in table order.
 void RegisterBuiltinAssetTypes();
+// Registers the engine's own 33 rows of that table in the engine's order
+// (models first, the scaled-physics cache last), skipping those already
+// registered; beforeRegister (may be null) sees each record just before it
+// is registered. Returns how many were registered.
+int RegisterEngineAssetTypeRows(void (*beforeRegister)(DEF_ASSET* record));
 // The built-in records, for tools that need extensions without a registry.
 const DEF_ASSET* BuiltinAssetTypes(int* count);

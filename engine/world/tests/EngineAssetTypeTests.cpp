@@ -1,0 +1,94 @@
+// The engine's asset types at start-up: the engine's 33 in its order with
+// their registrar values and failure assets, the camera's definition type.
+#include "engine/world/EngineAssetTypes.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetStatus.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class EngineAssetTypes : public ::testing::Test {
+protected:
+    void SetUp() override { ResetDefAssetRegistry(); }
+    void TearDown() override { ResetDefAssetRegistry(); }
+};
+
+TEST_F(EngineAssetTypes, TheEngineRegistersItsThirtyThreeTypesFirstInItsOrder)
+{
+    Morvek::RegisterEngineAssetTypes();
+    ASSERT_EQ(DefAssetRegistryCount(), 33);
+    struct Row {
+        int index;
+        const char* type;
+        const char* name;
+        uint32_t flags;
+        const char* ext;
+        const char* ext2;
+    } const rows[] = {
+        {0, "ASSET_TYPE_MODEL", "Pkg Model", 0, ".model.pkg", nullptr},
+        {1, "ASSET_TYPE_GTO_MODEL", "Model", 1, ".gto", nullptr},
+        {2, "ASSET_TYPE_PHYSICS", "Physics", 1, ".hkx", ".hk.xml"},
+        {4, "ASSET_TYPE_TEXTURE", "Texture", 1, ".dds", nullptr},
+        {14, "ASSET_TYPE_WAV", "AudioWave", 3, ".wav", nullptr},
+        {17, "ASSET_TYPE_CAMERA", "Camera", 0, ".camera.xml", nullptr},
+        {22, "ASSET_TYPE_LIGHTNINGVFX_DEFINITION", "LightningVFX Defintion", 0, ".lightningdef", nullptr},
+        {28, "ASSET_TYPE_CINE_EDL", "CinematicEdl", 1, ".edl.xml", nullptr},
+        {30, "ASSET_TYPE_CINEMATIC", "Cinematic", 1, ".edl.xml", nullptr},
+        {32, "ASSET_TYPE_SCALED_PHYSICS_CACHE", "Scaled Physics Body Cache", 0, ".spbcache", nullptr},
+    };
+    for (const Row& row : rows) {
+        const DEF_ASSET* record = DefAssetRegistryAt(row.index);
+        ASSERT_NE(record, nullptr) << row.type;
+        EXPECT_STREQ(record->mAssetTypeName, row.type);
+        EXPECT_EQ(record->mAssetType, NameCrc(row.type)) << row.type;
+        EXPECT_STREQ(record->mAssetName, row.name) << row.type;
+        EXPECT_EQ(record->mAssetFlags, row.flags) << row.type;
+        EXPECT_STREQ(record->mAssetExtension, row.ext) << row.type;
+        EXPECT_EQ(record->mAssetExtension2 == nullptr, row.ext2 == nullptr) << row.type;
+        EXPECT_EQ(record->mRegistryIndex, row.index) << row.type;
+    }
+    EXPECT_EQ(NameCrc("ASSET_TYPE_TEXTURE"), 0xF934F180u);
+    EXPECT_EQ(NameCrc("ASSET_TYPE_MATERIAL"), 0xC61A7B1Cu);
+    EXPECT_STREQ(FindDefAsset(ASSET_TYPE_TEXTURE)->mFailurePath, "Shared/ShaderNetworks/DefaultTextures/FailureAsset.dds");
+    // ".edl.xml" names two types; the engine's order answers the first of them.
+    uint32_t type = 0;
+    int offset = 0;
+    ASSERT_EQ(DefAssetTypeFromExtension("intro.edl.xml", &type, &offset), kAssetStatusSuccess);
+    EXPECT_EQ(type, uint32_t{ASSET_TYPE_CINE_EDL});
+    EXPECT_NE(FindDefAsset(ASSET_TYPE_CINEMATIC), nullptr);
+
+    // The rest of the built-in table follows, each record once.
+    RegisterBuiltinAssetTypes();
+    int count = 0;
+    BuiltinAssetTypes(&count);
+    EXPECT_EQ(DefAssetRegistryCount(), count);
+    Morvek::RegisterEngineAssetTypes();
+    EXPECT_EQ(DefAssetRegistryCount(), count);
+}
+
+TEST_F(EngineAssetTypes, TheCameraTypeTakesTheCameraDefinitionTypeWhenThereIsOne)
+{
+    // The type stays registered for the process: it lives as long.
+    static Def::DEF_MAP_FIELD end{-1, nullptr, 0, 0, 0, 0, Def::kDefNoAssetType, 0, 0, 0, nullptr, nullptr};
+    static Def::DEF_MAP camera{};
+    camera.mTypeName = "DT_CAMERA";
+    camera.mDefinitionName = "CameraParameters";
+    camera.mFields = &end;
+    camera.mDefinitionSize = 16;
+    camera.mAssetType = Def::kDefNoAssetType;
+    Def::RegisterDefinitionType(Def::DefHandle(&camera));
+    Morvek::RegisterEngineAssetTypes();
+    const DEF_ASSET* record = FindDefAsset(ASSET_TYPE_CAMERA);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(Def::DefTypeName(record->mDefType), "DT_CAMERA");
+    EXPECT_EQ(DefAssetRegistryAt(17), record);
+    const_cast<DEF_ASSET*>(record)->mDefType = 0;  // the record is static: later tests see no camera type
+}
+
+} // namespace

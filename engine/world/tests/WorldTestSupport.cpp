@@ -1,0 +1,137 @@
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenFind.h"
+#include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/world/MarkerDispatch.h"
+#include "engine/world/WorldRegions.h"
+#include "engine/world/WorldSectors.h"
+
+#include "JovTech/Core/LibJOV/XMLInput.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefUserData.h"
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "fx/effects/VfxManager.h"
+
+#include <cstring>
+
+namespace WorldTest {
+
+namespace {
+
+// What the data's own schemas define for worlds: volume flags, sector
+// volumes and the world's HDR attributes.
+const char kDataSchemas[] = R"(<MorvekDefs>
+  <AttribGroup id="ATTRIB_GROUP_SECTOR_VOLUME" name="Sector Volume" class1="ATTRIB_CLASS_MARKER">
+    <Bool name="sectorVol_active" value="0"/>
+  </AttribGroup>
+  <AttribGroup id="ATTRIB_GROUP_HDR" name="HDR" class1="ATTRIB_CLASS_WORLD">
+    <Bool name="hdr_enabled" value="1"/>
+    <Float name="hdr_exposure" value="-2"/>
+  </AttribGroup>
+</MorvekDefs>)";
+
+const char kUserData[] = R"(<DefUserDataSchema name="VolumeFlags">
+  <Data name="Player" type="DT_BOOL" value="0"/>
+  <Data name="NPC" type="DT_BOOL" value="0"/>
+  <Data name="Prop" type="DT_BOOL" value="0"/>
+</DefUserDataSchema>)";
+
+} // namespace
+
+void RegisterSchemas()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    MorvekRegisterDefTypes();
+    XMLInput in;
+    in.Open(kDataSchemas, std::strlen(kDataSchemas), "world test schemas");
+    uint32_t hash = 0;
+    EXPECT_TRUE(Def::ReadDefSchema(in, &hash, false)) << Def::DefSchemaLastError();
+    for (Def::DefUserDataSchema* s = Def::ParseUserDataSchemas("world test", kUserData); s;) {
+        Def::DefUserDataSchema* next = s->next;
+        Def::DynamicDefUserData::Link(s);
+        s = next;
+    }
+}
+
+void WorldFixture::SetUp()
+{
+    CatalogTest::SetUp();
+    RegisterSchemas();
+    RegisterEngineSchemas(EngineSchemaSteps{});
+    Morvek::RenInitTable(false);
+    Morvek::gpLocationManager = new Morvek::LocationManager;
+    Morvek::gpVolumeManager = new Morvek::VolumeManager;
+    Morvek::gpAttachmentManager = new Morvek::AttachmentManager;
+    Morvek::gpVfxManager = new Morvek::VfxManager;
+    Morvek::gpLightManager = new Morvek::LightManager;
+    gpMorvekEngine = new MorvekEngine;
+    Morvek::ResetMarkerCreators();
+    Morvek::WorldSectors::GetObserver() = {};
+}
+
+void WorldFixture::TearDown()
+{
+    Morvek::DestroyPendingRelationships();
+    Morvek::GetEntityKindTable().clear();
+    Morvek::GetSectorVolumeIndexMap().clear();
+    Morvek::GetOverrideStore().clear();
+    Morvek::ResetMarkerCreators();
+    Morvek::WorldSectors::GetObserver() = {};
+    Morvek::RenDestroyAll(false);
+    delete gpMorvekEngine;
+    gpMorvekEngine = nullptr;
+    delete Morvek::gpLightManager;
+    Morvek::gpLightManager = nullptr;
+    delete Morvek::gpVfxManager;
+    Morvek::gpVfxManager = nullptr;
+    delete Morvek::gpAttachmentManager;
+    Morvek::gpAttachmentManager = nullptr;
+    delete Morvek::gpVolumeManager;
+    Morvek::gpVolumeManager = nullptr;
+    delete Morvek::gpLocationManager;
+    Morvek::gpLocationManager = nullptr;
+    Morvek::RenDisposeTable();
+    Morvek::GetPathTable().Clear();
+    CatalogTest::TearDown();
+}
+
+void WorldFixture::OpenRoom(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<LevelPackAsset> assets;
+    for (const auto& [path, xml] : files) {
+        const int64_t type = GetAssetTypeFromName(path.c_str());
+        ASSERT_GE(type, 0) << path;
+        assets.push_back(Asset(path, uint32_t(type), xml));
+    }
+    WritePack("room", assets);
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+}
+
+uint32_t WorldFixture::Key(const std::string& path)
+{
+    return AssetCatalog::AssetNameCrc(path.c_str(), false);
+}
+
+Morvek::Ren* WorldFixture::Find(const char* path)
+{
+    return Morvek::RenFind(path, 0, true);
+}
+
+VintraMath::Vec4 WorldFixture::PositionOf(const Morvek::Ren* ren)
+{
+    const VintraMath::Vec4* p = Morvek::RenRecordGetPosition(ren);
+    return p ? *p : VintraMath::Vec4(NAN, NAN, NAN);
+}
+
+} // namespace WorldTest

@@ -1,0 +1,32 @@
+// World tests: a temporary data root whose level pack holds a world written
+// by the world writer, the engine's definition types and data schemas
+// (volume flags, sector volumes, HDR), and the managers population uses.
+#pragma once
+
+#include "engine/entity/Ren.h"
+#include "tests/support/WorldWriter.h"
+
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace WorldTest {
+
+// Registers the engine's definition types and the test's data schemas, once per process.
+void RegisterSchemas();
+
+class WorldFixture : public CatalogTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the level pack "room" from (path, XML) pairs and opens it.
+    void OpenRoom(const std::vector<std::pair<std::string, std::string>>& files);
+    static uint32_t Key(const std::string& path);  // the asset key of a path
+    static Morvek::Ren* Find(const char* path);     // an entity by its full path
+    static VintraMath::Vec4 PositionOf(const Morvek::Ren* ren);
+};
+
+} // namespace WorldTest

@@ -1,0 +1,37 @@
+// Morvek::VfxComp: the visual effects of an entity: its main effect with the
+// hook's colour, sort bias, delay and loop, and the distances that switch
+// it on and fade it out.
+#pragma once
+
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+class VfxComp {
+public:
+    explicit VfxComp(RenID owner) : renID(owner) {}
+
+    void SetMainEffect(uint32_t effectKey, const VintraMath::Vec4& scale, bool on);
+    // The first trigger is due at now + delay + r × variance, r uniform in [-1, 1).
+    void SetHookDelay(float delay, float variance);
+
+    RenID renID;
+    uint32_t mainEffect = 0;
+    VintraMath::Vec4 mainScale{1, 1, 1, 0};
+    bool mainOn = false;
+    VintraMath::Vec4 colourMultiplier{1, 1, 1, 1};
+    float alphaSortBias = 0.0f;
+    float delay = 0.0f, delayVariance = 0.0f;
+    double firstTrigger = 0.0;  // game seconds
+    float loop = 0.0f, loopVariance = 0.0f;
+    float triggerDistance = 0.0f;
+    float distanceLOD = 0.0f, distanceLODFadeOutRange = 0.0f;
+    bool preRollAtLoadOnly = false;
+    uint64_t lightingGroupMask = 1;
+};
+
+} // namespace Morvek
