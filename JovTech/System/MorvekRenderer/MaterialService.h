@@ -24,6 +24,7 @@ AssetCatalogItem* LoadMaterialOverrideCopy(const char* name, const char* overrid
 AssetCatalogItem* WireMaterial(AssetCatalogItem* item);            // queued for wiring
 void RewireFlaggedMaterials();                                     // queues every material flagged for rewiring
 AssetCatalogItem* CreateMaterialFromMemory(const char* text, uint32_t length); // not supported: always null
+AssetCatalogItem* GetColAlphaMaterial();                           // the front object's translucent debug colour material
 
 // A property of the material to write later values through: added with the
 // initial value when missing (an existing one keeps its value). Null when

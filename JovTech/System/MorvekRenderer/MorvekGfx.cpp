@@ -38,6 +38,7 @@ bool MorvekGfx::Init()
     m_initialised = true;
     if (gpMorvekRenderer)
         gpMorvekRenderer->Init(playerCount, splitLayout, dynamicDrawSize, true);
+    LoadDefaultMaterials();
     m_highlightCount = m_latchedCount = 0;
     std::fill(std::begin(m_highlights), std::end(m_highlights), nullptr);
     std::fill(std::begin(m_latched), std::end(m_latched), nullptr);

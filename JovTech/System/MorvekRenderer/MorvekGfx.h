@@ -41,6 +41,9 @@ public:
     // Finds the material, pins it, marks it and its item in use (global) and
     // wires it at once; null when the catalog has no such material.
     AssetCatalogItem* LoadAndWireMaterialGlobal(const char* name);
+    void LoadDefaultMaterials();         // the fixed material set; names not in the catalog are skipped
+    AssetCatalogItem* GetColOpaqueMaterial();   // the default set's, else an override of "ColOpaque.material"
+    AssetCatalogItem* GetColAlphaMaterial();    // the default set's, else an override of "ColAlpha.material"
     void SetWindowPosition(int x, int y);
     void SetViewportOverride(int x, int y, int width, int height);
 
@@ -94,6 +97,10 @@ public:
     int dynamicDrawSize = 0;
     ModelInstance* targetInstance = nullptr;
     ModelInstance* latchedTargetInstance = nullptr;
+    AssetCatalogItem* targetingMaterial = nullptr;   // "Shared\ShaderCoded\Targeting.material"
+    AssetCatalogItem* movieMaterial = nullptr;       // the movie screens' colour conversion
+    AssetCatalogItem* colAlphaMaterial = nullptr;    // debug colour materials
+    AssetCatalogItem* colOpaqueMaterial = nullptr;
 
     // Read by the material system: trimming of render states that a
     // material's flags already imply, and the render phase (2 while a player
@@ -105,6 +112,8 @@ private:
     bool m_hasDevice = false;
     bool m_frameOpen = false;
     bool m_initialised = false;
+    AssetCatalogItem* m_colAlphaOverride = nullptr;
+    AssetCatalogItem* m_colOpaqueOverride = nullptr;
     int m_highlightCount = 0;
     ModelInstance* m_highlights[kMaxHighlights] = {};
     int m_latchedCount = 0;
