@@ -53,6 +53,7 @@ public:
     HRESULT ResourceFreePrivateData(REFGUID guid);
     DWORD ResourceSetPriority(DWORD priority);
     DWORD ResourceGetPriority() const { return mPriority; }
+    virtual void ResourcePreLoad() {} // nothing; 2D textures draw with themselves once
 
     DWORD Usage() const { return mUsage; }
     D3DFORMAT Format() const { return mFormat; }
@@ -84,5 +85,5 @@ private:
     HRESULT FreePrivateData(REFGUID guid) override { return ResourceFreePrivateData(guid); }                            \
     DWORD SetPriority(DWORD priority) override { return ResourceSetPriority(priority); }                               \
     DWORD GetPriority() override { return ResourceGetPriority(); }                                                     \
-    void PreLoad() override {}                                                                                         \
+    void PreLoad() override { ResourcePreLoad(); }                                                                     \
     D3DRESOURCETYPE GetType() override { return Type(); }

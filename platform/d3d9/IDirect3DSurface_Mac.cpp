@@ -67,14 +67,33 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
     }
     if (mImageSize == 0)
         return D3DERR_NOTAVAILABLE; // a format without a byte size
+    bool converts = false;
     if (container && HasUploadTarget()) {
         unsigned internal = 0, format = 0, type = 0;
         bool compressed = false;
         UINT pitch = 0;
-        ConvertForUpload(nullptr, nullptr, &internal, &format, &type, &compressed, &pitch);
+        converts = ConvertForUpload(nullptr, nullptr, &internal, &format, &type, &compressed, &pitch) || Format() == D3DFMT_P8 ||
+                   Format() == D3DFMT_A4L4;
         if (!compressed) // compressed levels are defined by their first upload
             glTexImage2D(faceTarget, static_cast<GLint>(level), static_cast<GLint>(internal), static_cast<GLsizei>(width),
                          static_cast<GLsizei>(height), 0, format, type, nullptr);
+    }
+    IDirect3DDevice_Mac* device = Device();
+    // Levels GL takes as they are can be written straight into a pixel
+    // buffer; levels converted on upload need their pixels at hand.
+    const bool pixelBuffer = device && device->GLCaps().pbo && Pool() != D3DPOOL_SYSTEMMEM && !QEL::IsDXTFormat(Format()) && !converts;
+    if (pixelBuffer && mImageSize >= 128) {
+        mPixelBufferAccess = (Usage() & D3DUSAGE_WRITEONLY) ? GL_WRITE_ONLY : GL_READ_WRITE;
+        const bool dynamic = (Usage() & D3DUSAGE_DYNAMIC) != 0;
+        const GLenum hint = (Usage() & D3DUSAGE_WRITEONLY) ? (dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) : (dynamic ? GL_DYNAMIC_COPY : GL_STATIC_COPY);
+        glGenBuffersARB(1, &mPixelBuffer);
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
+        glBufferDataARB(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(mImageSize), nullptr, hint);
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+        if (device->GLCaps().flushBufferRange)
+            return D3D_OK; // the pixel buffer is the level's only copy
+    } else if (container && level == 0 && HasUploadTarget()) {
+        glTextureStorageHintAPPLE(faceTarget, GL_STORAGE_SHARED_APPLE);
     }
     mSystemCopy.reset(new (std::nothrow) BYTE[mImageSize]());
     return mSystemCopy ? D3D_OK : E_OUTOFMEMORY;
@@ -86,6 +105,13 @@ IDirect3DSurface_Mac::~IDirect3DSurface_Mac()
     if (!device)
         return; // dropped by the device: its GL objects went with the context
     device->ForgetSurface(this);
+    if (mPixelBuffer) {
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
+        if (mMapped)
+            glUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER);
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+        glDeleteBuffersARB(1, &mPixelBuffer);
+    }
     if (mRenderbuffer)
         glDeleteRenderbuffersEXT(1, &mRenderbuffer);
     if (mStencilRenderbuffer)
@@ -364,7 +390,7 @@ HRESULT IDirect3DSurface_Mac::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* r
         return D3DERR_NOTAVAILABLE;
     if (!lockedRect || (Usage() & D3DUSAGE_DEPTHSTENCIL))
         return D3DERR_INVALIDCALL;
-    if (!mSystemCopy)
+    if (!mSystemCopy && !mPixelBuffer)
         return D3DERR_NOTAVAILABLE; // a render target of a format without a byte size
     if ((Usage() & D3DUSAGE_RENDERTARGET) && !mBusy) {
         // A render target is read back into its system copy first; the
@@ -382,14 +408,19 @@ HRESULT IDirect3DSurface_Mac::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* r
         return D3DERR_INVALIDCALL;
     const bool dxt = QEL::IsDXTFormat(Format());
     UINT offset = 0, length = mImageSize;
-    BYTE* address = mSystemCopy.get();
     if (!dxt) {
         const UINT bpp = QEL::BytesPerPixel(Format());
         offset = static_cast<UINT>(r.top) * mRowPitch + static_cast<UINT>(r.left) * bpp;
         length = static_cast<UINT>(r.bottom - 1) * mRowPitch + static_cast<UINT>(r.right) * bpp - offset;
-        address += offset;
     }
     const bool readOnly = (flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)) != 0;
+    BYTE* base = mSystemCopy.get();
+    if (mPixelBuffer) {
+        if (!mMapped && !MapPixelBuffer(flags, readOnly))
+            return D3DERR_INVALIDCALL;
+        base = mMapped;
+    }
+    BYTE* address = base + offset;
     mLocks.push_back(LockInfo{flags, offset, length, address, readOnly});
     lockedRect->Pitch = static_cast<INT>(mRowPitch);
     lockedRect->pBits = dxt ? address + static_cast<UINT>(r.left / 4) * BlockBytes(Format()) + static_cast<UINT>(r.top / 4) * mRowPitch : address;
@@ -404,7 +435,20 @@ HRESULT IDirect3DSurface_Mac::UnlockRect()
         return D3DERR_INVALIDCALL;
     const LockInfo lock = mLocks.back();
     mLocks.pop_back();
-    if (mBusy || lock.readOnly)
+    if (mBusy)
+        return D3D_OK;
+    if (mPixelBuffer && mMapped) {
+        // Only the locked range goes to the driver; the last unlock ends the mapping.
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
+        if (!lock.readOnly && mMappedForWriting)
+            glFlushMappedBufferRange(GL_PIXEL_UNPACK_BUFFER, lock.offset, lock.length);
+        if (mLocks.empty()) {
+            glUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER);
+            mMapped = nullptr;
+        }
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
+    if (lock.readOnly)
         return D3D_OK;
     if (mContainer && HasUploadTarget() && mLocks.empty())
         return Upload();
@@ -422,7 +466,7 @@ bool IDirect3DSurface_Mac::HasUploadTarget() const
 HRESULT IDirect3DSurface_Mac::Upload()
 {
     IDirect3DDevice_Mac* device = Device();
-    if (!device || !mContainer || !HasUploadTarget() || !mSystemCopy)
+    if (!device || !mContainer || !HasUploadTarget() || (!mSystemCopy && !mPixelBuffer))
         return D3DERR_NOTAVAILABLE;
     QEL::GLStateCache& cache = device->StateCache();
     cache.BindTextureCached(mContainer->GLTarget(), mContainer->GLName(), false);
@@ -430,7 +474,11 @@ HRESULT IDirect3DSurface_Mac::Upload()
     bool compressed = false;
     UINT pitch = mRowPitch;
     std::unique_ptr<BYTE[]> converted;
-    const BYTE* data = mSystemCopy.get();
+    const BYTE* data = mSystemCopy.get(); // with a pixel buffer bound: offset 0 in it
+    if (mPixelBuffer)
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
+    else if (device->GLCaps().clientStorage)
+        glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, mRowPitch % 32 == 0);
     if (ConvertForUpload(data, &converted, &internal, &format, &type, &compressed, &pitch))
         data = converted.get();
     const auto level = static_cast<GLint>(mLevel);
@@ -442,8 +490,32 @@ HRESULT IDirect3DSurface_Mac::Upload()
         glTexSubImage2D(mFaceTarget, level, 0, 0, width, height, format, type, data);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
+    if (mPixelBuffer)
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
     cache.RebindTextureEverywhere(mContainer->GLTarget(), mContainer->GLName());
     return D3D_OK;
+}
+
+bool IDirect3DSurface_Mac::MapPixelBuffer(DWORD flags, bool readOnly)
+{
+    glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
+    const bool discard = !readOnly && (flags & D3DLOCK_DISCARD);
+    if (discard) // new storage instead of waiting for the uploads that use the old
+        glBufferDataARB(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(mImageSize), nullptr, GL_DYNAMIC_DRAW);
+    // Writes are flushed by range at each unlock; without NOOVERWRITE the
+    // mapping waits for the driver's earlier use of the buffer.
+    GLbitfield access = GL_MAP_READ_BIT;
+    if (!readOnly) {
+        access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
+        if (!discard && mPixelBufferAccess == GL_READ_WRITE)
+            access |= GL_MAP_READ_BIT;
+        if (flags & D3DLOCK_NOOVERWRITE)
+            access |= GL_MAP_UNSYNCHRONIZED_BIT;
+    }
+    mMapped = static_cast<BYTE*>(glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(mImageSize), access));
+    mMappedForWriting = !readOnly;
+    glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+    return mMapped != nullptr;
 }
 
 bool IDirect3DSurface_Mac::ConvertForUpload(const BYTE* data, std::unique_ptr<BYTE[]>* converted, unsigned* internal, unsigned* format,

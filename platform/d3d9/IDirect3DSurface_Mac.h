@@ -76,7 +76,8 @@ public:
     void SetFaceTarget(unsigned target) { mFaceTarget = target; }
     UINT Level() const { return mLevel; }
     UINT RowPitch() const { return mRowPitch; }
-    const BYTE* SystemCopy() const { return mSystemCopy.get(); }
+    const BYTE* SystemCopy() const { return mSystemCopy.get(); } // null for a level kept in a pixel buffer
+    bool HasPixelBuffer() const { return mPixelBuffer != 0; }
     const std::vector<LockInfo>& OpenLocks() const { return mLocks; }
 
 private:
@@ -93,6 +94,7 @@ private:
     void DefineContainerLevel(unsigned internal, unsigned format, unsigned type, unsigned storageHint); // level 0, no data
     void AttachToFramebuffer(unsigned attachment, bool attach); // the container's level or the renderbuffer
     HRESULT ReadBackRenderTarget();
+    bool MapPixelBuffer(DWORD flags, bool readOnly); // for the first of nested locks
     void CopyDrawnImageIntoContainer();
 
     std::unique_ptr<BYTE[]> mSystemCopy;
@@ -109,6 +111,10 @@ private:
     bool mCleared = true;
     GLPath mPath = kPathNone;
     unsigned mRenderbuffer = 0, mStencilRenderbuffer = 0;
+    unsigned mPixelBuffer = 0;       // pixel-unpack buffer holding the level instead of a system copy
+    unsigned mPixelBufferAccess = 0; // GL_WRITE_ONLY or GL_READ_WRITE
+    BYTE* mMapped = nullptr;         // while a lock is open
+    bool mMappedForWriting = false;
     unsigned mFaceTarget = 0;
     std::vector<LockInfo> mLocks; // last opened last
 };

@@ -134,3 +134,46 @@ HRESULT IDirect3DTexture_Mac::UnlockRect(UINT level)
         return D3DERR_INVALIDCALL;
     return mLevels[level]->UnlockRect();
 }
+
+void IDirect3DTexture_Mac::ResourcePreLoad()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device)
+        return;
+    IDirect3DBaseTexture9* savedTexture = nullptr;
+    device->GetTexture(0, &savedTexture);
+    constexpr D3DRENDERSTATETYPE kStates[4] = {D3DRS_ZENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE};
+    constexpr DWORD kValues[4] = {FALSE, FALSE, FALSE, D3DCULL_NONE};
+    DWORD saved[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        device->GetRenderState(kStates[i], &saved[i]);
+        device->SetRenderState(kStates[i], kValues[i]);
+    }
+    device->SetTexture(0, static_cast<IDirect3DTexture9*>(this));
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    device->GetVertexShader(&vertexShader);
+    device->GetPixelShader(&pixelShader);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->PrepareFixedFunction();
+    device->SetPretransformedMode(true); // stays on; the next draw that needs it off turns it off
+    glBegin(GL_QUADS);
+    glTexCoord4f(0, 1, 0, 1);
+    glVertex4f(1, 4, 0, 1);
+    glTexCoord4f(0, 0, 0, 1);
+    glVertex4f(1, 1, 0, 1);
+    glTexCoord4f(1, 0, 0, 1);
+    glVertex4f(4, 1, 0, 1);
+    glTexCoord4f(1, 1, 0, 1);
+    glVertex4f(4, 4, 0, 1);
+    glEnd();
+    device->SetTexture(0, savedTexture);
+    for (int i = 0; i < 4; ++i)
+        device->SetRenderState(kStates[i], saved[i]);
+    device->SetVertexShader(vertexShader);
+    device->SetPixelShader(pixelShader);
+    for (IUnknown* held : {static_cast<IUnknown*>(savedTexture), static_cast<IUnknown*>(vertexShader), static_cast<IUnknown*>(pixelShader)})
+        if (held)
+            held->Release();
+}

@@ -25,6 +25,9 @@ public:
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
     HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; } // every unlock uploads its level
+    // Makes the driver take the texture into video memory by drawing a small
+    // quad with it; the device's stage 0, four render states and shaders are put back.
+    void ResourcePreLoad() override;
 
     IDirect3DSurface_Mac* Level(UINT level) const { return level < mLevels.size() ? mLevels[level] : nullptr; }
 

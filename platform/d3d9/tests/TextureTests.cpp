@@ -142,6 +142,95 @@ TEST_F(TextureTest, UnlockingUploadsTheLevelAndReadOnlyLocksDoNot)
     texture->Release();
 }
 
+// Levels GL takes as they are live in pixel buffers: locks map the buffer,
+// unlocks flush what was locked and the last one uploads the level.
+TEST_F(TextureTest, PixelBufferLevelsUploadWhatNestedLocksWrote)
+{
+    IDirect3DTexture9* texture = MakeTexture(64, 64, 2, D3DFMT_A8R8G8B8);
+    auto* level = static_cast<IDirect3DTexture_Mac*>(texture)->Level(0);
+    if (!static_cast<IDirect3DDevice_Mac*>(mDevice)->GLCaps().pbo) {
+        texture->Release();
+        GTEST_SKIP() << "no pixel buffers on this renderer";
+    }
+    ASSERT_TRUE(level->HasPixelBuffer());
+    EXPECT_EQ(level->SystemCopy(), nullptr);
+    D3DLOCKED_RECT whole{}, part{};
+    ASSERT_EQ(texture->LockRect(0, &whole, nullptr, D3DLOCK_DISCARD), D3D_OK);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(whole.pBits) + y * whole.Pitch)[x] = 0xFF0000FF;
+    const RECT rect{8, 4, 16, 12};
+    ASSERT_EQ(texture->LockRect(0, &part, &rect, 0), D3D_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(part.pBits) - static_cast<uint8_t*>(whole.pBits), 1056);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(part.pBits) + y * part.Pitch)[x] = 0xFFFF0000;
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    GLint unpack = -1;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack);
+    EXPECT_EQ(unpack, 0) << "later client-memory uploads would read from the buffer";
+    auto pixels = ReadLevel(texture, 0);
+    EXPECT_EQ(pixels[0], 0xFF); // blue
+    EXPECT_EQ(pixels[(4 * 64 + 8) * 4 + 2], 0xFF); // red inside the rectangle
+    EXPECT_EQ(pixels[(11 * 64 + 15) * 4 + 2], 0xFF);
+    EXPECT_EQ(pixels[(12 * 64 + 15) * 4 + 0], 0xFF); // blue below it
+
+    // A read-only lock sees the buffer as written and uploads nothing.
+    D3DLOCKED_RECT read{};
+    ASSERT_EQ(texture->LockRect(0, &read, &rect, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<const uint32_t*>(read.pBits), 0xFFFF0000u);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    // The loaders and the filter work through the buffers as well.
+    ASSERT_EQ(D3DXFilterTexture(texture, nullptr, 0, D3DX_DEFAULT), D3D_OK);
+    EXPECT_EQ(ReadLevel(texture, 1)[0], 0xFF);
+    texture->Release();
+
+    // Small, paletted, compressed and system-memory levels keep their system copy.
+    struct Row {
+        const char* name;
+        UINT size;
+        D3DFORMAT format;
+        D3DPOOL pool;
+    };
+    for (const Row& row : {Row{"under 128 bytes", 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED}, Row{"paletted", 64, D3DFMT_P8, D3DPOOL_MANAGED},
+                           Row{"compressed", 64, D3DFMT_DXT1, D3DPOOL_MANAGED}, Row{"system memory", 64, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM}}) {
+        IDirect3DTexture9* other = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(row.size, row.size, 1, 0, row.format, row.pool, &other, nullptr), D3D_OK) << row.name;
+        EXPECT_FALSE(static_cast<IDirect3DTexture_Mac*>(other)->Level(0)->HasPixelBuffer()) << row.name;
+        other->Release();
+    }
+}
+
+TEST_F(TextureTest, PreLoadPutsBackTheStageTheStatesAndTheReferences)
+{
+    IDirect3DTexture9* texture = MakeTexture(8, 8, 1, D3DFMT_A8R8G8B8);
+    auto* other = new d3d9_test::SolidTexture(static_cast<IDirect3DDevice_Mac*>(mDevice), 0xFF00FF00);
+    ASSERT_EQ(mDevice->SetTexture(0, other), D3D_OK);
+    mDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    other->AddRef();
+    const ULONG otherReferences = other->Release();
+    texture->PreLoad();
+    IDirect3DBaseTexture9* stage = nullptr;
+    ASSERT_EQ(mDevice->GetTexture(0, &stage), D3D_OK);
+    EXPECT_EQ(stage, static_cast<IDirect3DBaseTexture9*>(other));
+    stage->Release();
+    other->AddRef();
+    EXPECT_EQ(other->Release(), otherReferences);
+    DWORD value = 0;
+    mDevice->GetRenderState(D3DRS_ZENABLE, &value);
+    EXPECT_EQ(value, DWORD{TRUE});
+    mDevice->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, DWORD{TRUE});
+    mDevice->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, DWORD{D3DCULL_CW});
+    mDevice->SetTexture(0, nullptr);
+    other->Release();
+    texture->Release();
+}
+
 TEST_F(TextureTest, PalettedLevelsUploadPaletteZeroAsItIsAtTheUpload)
 {
     PALETTEENTRY palette[256] = {};
