@@ -3,13 +3,19 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 #include <algorithm>
+#include "JovTech/System/MorvekRenderer/Device.h"
 
 namespace Morvek {
 
 MorvekGfx* gpMorvekGfx = nullptr;
 
 MorvekGfx::MorvekGfx() = default;
-MorvekGfx::~MorvekGfx() = default;
+
+MorvekGfx::~MorvekGfx()
+{
+    if (m_hasDevice)
+        Device::Instance()->Shutdown();
+}
 
 bool MorvekGfx::CreateDevice(const DeviceSettings& settings)
 {
@@ -20,10 +26,34 @@ bool MorvekGfx::CreateDevice(const DeviceSettings& settings)
         return false;
     if (device.title.size() > 150)
         device.title.resize(150);
+
+    // The renderer's start-up: the set-up record with the three target
+    // entries (window, colour, depth) of the back-buffer size, the device,
+    // then the render-state table defaults matching the device's own.
+    const uint32_t width = static_cast<uint32_t>(device.width), height = static_cast<uint32_t>(device.height);
+    const DeviceTargetEntry targets[3] = {
+        {kTargetWindow, width, height, 32}, {kTargetColour, width, height, 32}, {kTargetDepth, width, height, 32}};
+    DeviceInitParams params;
+    params.windowMode = device.displayMode == 2 ? kDeviceBatchWindow : device.windowed ? kDeviceWindowed : kDeviceFullScreen;
+    params.windowStyle = kWindowBorder | kWindowCaption | kWindowSystemMenu;
+    params.targetCount = 3;
+    params.targets = targets;
+    Device* hardware = Device::Instance();
+    if (!hardware->Init(params, nullptr, 0, device.title.c_str())) {
+        hardware->Shutdown();
+        return false;
+    }
+    hardware->SetDefaultRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    hardware->SetDefaultRenderState(D3DRS_ZENABLE, TRUE);
+    hardware->SetDefaultRenderState(D3DRS_ZFUNC, D3DCMP_GREATEREQUAL);
+    hardware->SetDefaultRenderState(D3DRS_DITHERENABLE, FALSE);
+    hardware->SetDefaultRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+    hardware->SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    hardware->SetDefaultRenderState(D3DRS_STENCILENABLE, FALSE);
     m_device = device;
-    backBufferWidth = device.width;
-    backBufferHeight = device.height;
-    wideScreen = float(device.width) / float(device.height) > 1.3666666f;
+    backBufferWidth = static_cast<int>(hardware->GetBackBufferWidth());
+    backBufferHeight = static_cast<int>(hardware->GetBackBufferHeight());
+    wideScreen = hardware->IsWideScreen();
     m_hasDevice = true;
     frameCounter = 1;
     return true;

@@ -30,8 +30,10 @@ public:
     MorvekGfx();
     virtual ~MorvekGfx();
 
-    // False when the device cannot be made: a back buffer of no size or
-    // larger than the device supports.
+    // Creates the rendering device (Morvek::Device) in its window. False
+    // when it cannot be made: a back buffer of no size or larger than the
+    // device supports, or a device the Direct3D layer refuses. The
+    // destructor shuts the device down again.
     virtual bool CreateDevice(const DeviceSettings& settings);
     virtual bool Init();                 // false before a device exists
     virtual void BeginFrame();

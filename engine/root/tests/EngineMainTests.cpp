@@ -27,8 +27,10 @@
 #include "game/player/PlayerManager.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "platform/shell/GameDisplay.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/Preferences.h"
+#include "platform/shell/RendererSettings.h"
 #include "platform/win32/SystemInfo.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
@@ -61,6 +63,10 @@ class EngineEntryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The renderer settings the shell's start-up gives the device.
+        QEL::gRendererAuxBufferCount = 0;
+        QEL::gRendererHardwareOnly = false;
+        ActivateApplication();
         MorvekResetEngineTime();
         GameManager::GetCampaignState()->Clear();
         QEL::SetPrefValue(CFSTR("GameDisplayWidth"), nullptr);
@@ -85,6 +91,20 @@ protected:
         gHooksForEntry = nullptr;
         GameManager::GetCampaignState()->Clear();
         MorvekResetEngineTime();
+        // The display as the next engine's device finds it at start.
+        GameDisplay::SwitchMode(GameDisplay::kModeNone);
+        GameDisplay::ResetState();
+    }
+
+    // Closing an engine's game window deactivates the application; without a
+    // window manager nothing activates it again. Drops what the closed
+    // window left queued and activates the application, as the user would.
+    static void ActivateApplication()
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        Tessary::Win::WindowProc(nullptr, WM_ACTIVATEAPP, 1, 0);
     }
 
     // The position of the first call of that name, or the number of calls.
@@ -299,6 +319,8 @@ TEST_F(EngineEntryTest, LowDetailOfExactlyOneTurnsTheQualityOptionsOff)
         EXPECT_EQ(gpMorvekGfx->passSwitchA, !c.lowered) << c.value;
         EXPECT_EQ(gpMorvekGfx->passSwitchC, !c.lowered) << c.value;
         EXPECT_EQ(gpMorvekGfx->scaleValue, c.lowered ? 0.0f : 2.0f) << c.value;
+        MorvekDestroyManagers();
+        ActivateApplication();
     }
     Tessary::Win::Instance().SetConfigNumber(L"LowDetail", 0.0);
 }

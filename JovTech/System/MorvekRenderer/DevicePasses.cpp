@@ -1,0 +1,162 @@
+#include "JovTech/System/MorvekRenderer/DevicePasses.h"
+
+#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/GpuResources.h"
+
+namespace Morvek {
+
+D3DPRIMITIVETYPE MapPrimitiveType(uint32_t type)
+{
+    return static_cast<D3DPRIMITIVETYPE>(type <= 8 ? type : 0);
+}
+
+void Device::BeginRenderPass(TextureResource* const* targets, int targetCount, int, DepthBuffer* depthBuffer, uint32_t clearFlags,
+                             const float clearColour[4], float clearDepth, float clearStencil, uint32_t clearExtra, uint32_t mipLevel,
+                             int cubeFace)
+{
+    if (!mpHwDevice)
+        return;
+    targetCount = targetCount < 0 ? 0 : targetCount > kTargets ? kTargets : targetCount;
+    mPassTargetCount = targetCount;
+    mClearFlags = clearFlags;
+    for (int i = 0; i < 4; ++i)
+        mClearColour[i] = clearColour ? clearColour[i] : 0.0f;
+    mClearDepth = clearDepth;
+    mClearStencil = clearStencil;
+    mClearExtra = clearExtra;
+
+    // Passes do not nest: a saved surface left by an unfinished pass goes first.
+    ReleaseSurface(&mSavedTarget0);
+    ReleaseSurface(&mSavedDepthStencil);
+    if (FAILED(mpHwDevice->GetRenderTarget(0, &mSavedTarget0)))
+        mSavedTarget0 = nullptr;
+    if (FAILED(mpHwDevice->GetDepthStencilSurface(&mSavedDepthStencil)))
+        mSavedDepthStencil = nullptr;
+
+    for (int i = targetCount; i < kTargets; ++i) {
+        mpHwDevice->SetRenderTarget(static_cast<DWORD>(i), nullptr);
+        RecordBound(&mBoundTargets[i], nullptr);
+    }
+    if (depthBuffer && depthBuffer->surface)
+        mPassDepthSurface = depthBuffer->surface;
+
+    if (targets) {
+        for (int i = targetCount - 1; i >= 0; --i) {
+            mPassTargets[i] = targets[i];
+            ReleaseSurface(&mPassSurfaces[i]);
+            if (targets[i])
+                targets[i]->GetSurface(&mPassSurfaces[i], nullptr, mipLevel, cubeFace);
+            if (mPassSurfaces[i]) {
+                mpHwDevice->SetRenderTarget(static_cast<DWORD>(i), mPassSurfaces[i]);
+                RecordBound(&mBoundTargets[i], mPassSurfaces[i]);
+            }
+        }
+        mpHwDevice->SetDepthStencilSurface(mPassDepthSurface);
+        RecordBound(&mBoundDepthStencil, mPassDepthSurface);
+    }
+
+    BeginScene();
+    if (clearFlags)
+        Clear(clearFlags, mClearColour[0], mClearColour[1], mClearColour[2], mClearColour[3], clearDepth, clearStencil);
+}
+
+void Device::EndRenderPass()
+{
+    if (!mpHwDevice)
+        return;
+    EndScene();
+    mpHwDevice->SetRenderTarget(0, mSavedTarget0);
+    RecordBound(&mBoundTargets[0], mSavedTarget0);
+    ReleaseSurface(&mSavedTarget0);
+    mpHwDevice->SetRenderState(D3DRS_CULLMODE, cullMirroring == 1 ? D3DCULL_CCW : D3DCULL_CW);
+    for (DWORD i = 1; i < kTargets; ++i) {
+        mpHwDevice->SetRenderTarget(i, nullptr);
+        RecordBound(&mBoundTargets[i], nullptr);
+    }
+    for (int i = 0; i < kTargets; ++i) {
+        mPassTargets[i] = nullptr;
+        ReleaseSurface(&mPassSurfaces[i]);
+    }
+    if (mSavedDepthStencil) {
+        mpHwDevice->SetDepthStencilSurface(mSavedDepthStencil);
+        RecordBound(&mBoundDepthStencil, mSavedDepthStencil);
+        ReleaseSurface(&mSavedDepthStencil);
+    }
+    mPassDepthSurface = nullptr;
+}
+
+HRESULT Device::DrawImmediate(const ImmediatePrimitive& primitive)
+{
+    if (!mpHwDevice || !primitive.vertexFormat || !primitive.vertexBuffer)
+        return D3DERR_INVALIDCALL;
+    mpHwDevice->SetVertexDeclaration(primitive.vertexFormat->declaration);
+    mpHwDevice->SetStreamSource(0, primitive.vertexBuffer->buffer, 0, primitive.stride);
+    return mpHwDevice->DrawPrimitive(MapPrimitiveType(primitive.primitiveType), primitive.startVertex, primitive.primitiveCount);
+}
+
+uint32_t Device::CreateRenderTargetTexture(UINT width, UINT height, D3DFORMAT format, TextureResource** slot, UINT levels, DWORD usage)
+{
+    if (!slot)
+        return 0;
+    auto* record = new TextureResource;
+    *slot = record;
+    IDirect3DTexture9* texture = nullptr;
+    CreateTextureAndCheckWithSEH(width, height, levels, usage, format, D3DPOOL_DEFAULT, &texture, &record->sharedHandle);
+    if (!texture)
+        return 0;
+    record->texture = texture;
+    record->width = width;
+    record->height = height;
+    record->format = format;
+    return texture->GetLevelCount();
+}
+
+uint32_t Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, TextureResource** slot)
+{
+    return CreateRenderTargetTexture(width, height, format, slot, 1, D3DUSAGE_RENDERTARGET);
+}
+
+HRESULT Device::CreateDepthSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface9** slot)
+{
+    return CreateDepthStencilSurfaceAndCheckWithSEH(width, height, format, D3DMULTISAMPLE_NONE, 0, TRUE, slot);
+}
+
+HRESULT DepthBuffer::Init(uint32_t w, uint32_t h, D3DFORMAT format)
+{
+    owned = true;
+    width = w;
+    height = h;
+    return Device::Instance()->CreateDepthSurface(w, h, format, &surface);
+}
+
+void DepthBuffer::Release()
+{
+    owned = false;
+    if (surface)
+        Device::ReleaseSurface(&surface);
+    width = height = 0;
+    surface = nullptr;
+}
+
+HRESULT TextureResource::GetSurface(IDirect3DSurface9** slot, D3DSURFACE_DESC* desc, uint32_t level, int face)
+{
+    IDirect3DSurface9* temporary = nullptr;
+    IDirect3DSurface9** target = slot ? slot : &temporary;
+    *target = nullptr;
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    HRESULT result;
+    if (face >= 0)
+        result = D3DERR_NOTAVAILABLE;
+    else
+        result = static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(level, target);
+    if (FAILED(result))
+        *target = nullptr;
+    if (desc && *target)
+        (*target)->GetDesc(desc);
+    if (temporary)
+        temporary->Release();
+    return result;
+}
+
+} // namespace Morvek

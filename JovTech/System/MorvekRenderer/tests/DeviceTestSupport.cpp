@@ -1,0 +1,97 @@
+#include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+
+#include "platform/shell/GameDisplay.h"
+#include "platform/shell/RendererSettings.h"
+#include "platform/win32/WindowMac.h"
+
+#include <OpenGL/gl.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace renderer_test {
+
+namespace {
+
+// Preferences of this program live in a folder of its own.
+class PreferencesFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qo-renderer-tests-XXXXXX";
+        if (const char* made = mkdtemp(pattern)) {
+            mFolder = made;
+            setenv("QEL_FOLDER_ROOT", mFolder.c_str(), 1);
+        }
+    }
+    void TearDown() override
+    {
+        if (!mFolder.empty())
+            std::filesystem::remove_all(mFolder);
+    }
+
+private:
+    std::string mFolder;
+};
+
+const auto* const gFolder = ::testing::AddGlobalTestEnvironment(new PreferencesFolder);
+
+} // namespace
+
+void PlatformTest::SetUp()
+{
+    // What the shell's start-up sets before the game makes its device.
+    QEL::gRendererAuxBufferCount = 0;
+    QEL::gRendererHardwareOnly = false;
+    GameDisplay::ResetState();
+}
+
+void PlatformTest::TearDown()
+{
+    GameDisplay::SwitchMode(GameDisplay::kModeNone);
+    GameDisplay::ResetState();
+    QEL::ResetWindowsForTest();
+    QEL::gRendererAuxBufferCount = 1;
+    QEL::gRendererHardwareOnly = true;
+}
+
+InitRecord::InitRecord(uint32_t width, uint32_t height, uint32_t windowMode)
+    : targets{{Morvek::kTargetWindow, width, height, 32}, {Morvek::kTargetColour, width, height, 32},
+              {Morvek::kTargetDepth, width, height, 32}}
+{
+    params.windowMode = windowMode;
+    params.windowStyle = Morvek::kWindowBorder | Morvek::kWindowCaption;
+    params.targetCount = 3;
+    params.targets = targets;
+}
+
+void DeviceTest::SetUp()
+{
+    PlatformTest::SetUp();
+    device = Morvek::Device::Instance();
+    direct3D = new d3d9_test::RecordingDirect3D(Direct3DCreate9(D3D_SDK_VERSION));
+    device->SetDirect3D(direct3D);
+    InitRecord record(64, 64);
+    ASSERT_TRUE(device->Init(record.params, nullptr, 0, "device test"));
+    recorded = direct3D->LastDevice();
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(device->GetDeviceInterface(), recorded);
+    recorded->ClearCalls();
+}
+
+void DeviceTest::TearDown()
+{
+    device->Shutdown();
+    PlatformTest::TearDown();
+}
+
+Pixel DeviceTest::ReadPixel(int x, int y)
+{
+    Pixel pixel{};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, static_cast<int>(Morvek::Device::Instance()->GetBackBufferHeight()) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixel.data());
+    return pixel;
+}
+
+} // namespace renderer_test

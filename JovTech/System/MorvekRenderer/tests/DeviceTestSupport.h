@@ -1,0 +1,50 @@
+#pragma once
+// What the renderer's device tests share: the platform state a game sets
+// before it makes its device, and a windowed Morvek::Device made through a
+// recording Direct3D object, so that tests read the calls the device made.
+
+#include "JovTech/System/MorvekRenderer/Device.h"
+#include "tests/support/RecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace renderer_test {
+
+using Calls = std::vector<std::string>;
+using Pixel = std::array<uint8_t, 4>;
+
+// The platform's display and window state, reset around each test.
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Set-up record of a device of the given size: kinds 1, 2 and 4, 32 bits.
+struct InitRecord {
+    InitRecord(uint32_t width, uint32_t height, uint32_t windowMode = Morvek::kDeviceWindowed);
+    Morvek::DeviceTargetEntry targets[3];
+    Morvek::DeviceInitParams params;
+};
+
+// A windowed 64 x 64 device, shut down after the test.
+class DeviceTest : public PlatformTest {
+public:
+    // RGBA bytes of one pixel of the back buffer, counted from the top left.
+    static Pixel ReadPixel(int x, int y);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Morvek::Device* device = nullptr;
+    d3d9_test::RecordingDirect3D* direct3D = nullptr; // owned by the device
+    d3d9_test::RecordingDevice* recorded = nullptr;   // the device's interface
+};
+
+} // namespace renderer_test

@@ -1,0 +1,278 @@
+// GPU resource records: vertex formats from flags and elements with the
+// device's format cache, vertex and index buffers, and texture records.
+#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace Morvek;
+using renderer_test::Calls;
+using renderer_test::DeviceTest;
+
+namespace {
+
+struct ElementRow {
+    uint16_t usageBits;
+    uint8_t usageIndex, type;
+    uint16_t offset;
+};
+
+VertexElement Element(uint16_t stream, uint16_t offset, uint8_t type, uint16_t usageBits, uint8_t usageIndex)
+{
+    return VertexElement{stream, offset, type, 0, usageBits, usageIndex, ElementSize(type)};
+}
+
+// A 2 x 1 uncompressed 32-bit TGA, written here.
+std::vector<uint8_t> SmallTga()
+{
+    std::vector<uint8_t> file(18, 0);
+    file[2] = 2;          // uncompressed true colour
+    file[12] = 2;         // width
+    file[14] = 1;         // height
+    file[16] = 32;        // bits per pixel
+    file[17] = 0x28;      // top-left origin, 8 alpha bits
+    const uint8_t pixels[] = {0, 0, 255, 255, 255, 0, 0, 255}; // BGRA: red, blue
+    file.insert(file.end(), std::begin(pixels), std::end(pixels));
+    return file;
+}
+
+} // namespace
+
+TEST_F(DeviceTest, FormatsFromFlagsLayTheirElementsOutInOrder)
+{
+    struct Case {
+        uint32_t flags;
+        std::vector<ElementRow> elements;
+        uint32_t stride;
+    } const cases[] = {
+        {0x8 | 0x4 | 0x2, {{kUsagePosition, 0, kElementFloat3, 0}, {kUsageColour, 0, kElementColour, 12}, {kUsageTexCoord, 0, kElementFloat2, 16}}, 24},
+        {0x20 | 0x2000 | 0x2, {{kUsagePosition, 0, kElementFloat4, 0}, {kUsageTexCoord, 0, kElementFloat2, 16}}, 24},
+        {0x20 | 0x2000, {{kUsagePosition, 0, kElementFloat4, 0}, {kUsageTexCoord, 0, kElementFloat4, 16}}, 32},
+        {0x8 | 0x1 | 0x400 | 0x200 | 0x800 | 0x1000,
+         {{kUsagePosition, 0, kElementFloat3, 0},
+          {kUsageNormal, 0, kElementFloat3, 12},
+          {kUsageTangent, 0, kElementFloat3, 24},
+          {kUsageBinormal, 0, kElementFloat3, 36},
+          {kUsageTexCoord, 1, kElementFloat3, 48},
+          {kUsageTexCoord, 2, kElementFloat1, 60}},
+         64},
+    };
+    for (const Case& c : cases) {
+        VertexFormat format;
+        uint32_t stride = 0;
+        format.CreateFromFlags(c.flags, &stride);
+        EXPECT_EQ(format.identifier, c.flags);
+        EXPECT_EQ(stride, c.stride) << std::hex << c.flags;
+        EXPECT_EQ(format.stride, c.stride);
+        ASSERT_EQ(format.count, c.elements.size()) << std::hex << c.flags;
+        for (size_t i = 0; i < c.elements.size(); ++i) {
+            const VertexElement& e = *format.elements[i];
+            EXPECT_EQ(e.usageBits, c.elements[i].usageBits) << std::hex << c.flags << " element " << i;
+            EXPECT_EQ(e.usageIndex, c.elements[i].usageIndex);
+            EXPECT_EQ(e.type, c.elements[i].type);
+            EXPECT_EQ(e.offset, c.elements[i].offset);
+            EXPECT_EQ(e.stream, 0);
+        }
+        EXPECT_NE(format.declaration, nullptr);
+    }
+}
+
+TEST_F(DeviceTest, FlagsWithoutAPositionGiveNoElementsAndNoDeclaration)
+{
+    VertexFormat format;
+    uint32_t stride = 99;
+    format.CreateFromFlags(0x4 | 0x2, &stride);
+    EXPECT_EQ(format.count, 0u);
+    EXPECT_EQ(format.declaration, nullptr);
+    EXPECT_EQ(stride, 99u);
+    EXPECT_EQ(recorded->CountOf("CreateVertexDeclaration"), 0u);
+}
+
+TEST_F(DeviceTest, DeclarationsMapTypesAndUsageBits)
+{
+    VertexFormat format;
+    format.AddElement(kUsageColourAlt, 0, kElementShort2); // 0x4000: colour
+    format.AddElement(3, 1, kElementDec3N);                // not a single bit: position
+    format.AddElement(kUsageBlendIndices, 0, kElementUByte4);
+    EXPECT_EQ(format.elements[1]->offset, 4); // SHORT2 takes 4 bytes
+    ASSERT_TRUE(format.BuildDeclaration());
+    ASSERT_NE(format.declaration, nullptr);
+    D3DVERTEXELEMENT9 read[8] = {};
+    UINT count = 8;
+    ASSERT_EQ(format.declaration->GetDeclaration(read, &count), D3D_OK);
+    ASSERT_EQ(count, 4u); // with the end entry
+    EXPECT_EQ(read[0].Usage, D3DDECLUSAGE_COLOR);
+    EXPECT_EQ(read[0].Type, D3DDECLTYPE_SHORT2);
+    EXPECT_EQ(read[1].Usage, D3DDECLUSAGE_POSITION);
+    EXPECT_EQ(read[1].Type, D3DDECLTYPE_DEC3N);
+    EXPECT_EQ(read[1].UsageIndex, 1);
+    EXPECT_EQ(read[2].Offset, 8);
+    EXPECT_EQ(read[2].Usage, D3DDECLUSAGE_BLENDINDICES);
+    EXPECT_EQ(read[3].Stream, 0xFF);
+}
+
+TEST(VertexElementTables, TypesAboveTheTableHaveNoSize)
+{
+    EXPECT_EQ(ElementDeclType(kElementDec3N), D3DDECLTYPE_DEC3N);
+    EXPECT_EQ(ElementDeclType(kElementFloat16x4), D3DDECLTYPE_FLOAT16_4);
+    EXPECT_EQ(ElementDeclType(kElementUnused), D3DDECLTYPE_UNUSED);
+    EXPECT_EQ(ElementDeclType(40), D3DDECLTYPE_UNUSED);
+    EXPECT_EQ(ElementSize(kElementFloat16x4), 8);
+    EXPECT_EQ(ElementSize(kElementUnused), 0);
+    EXPECT_EQ(ElementSize(kElementShort2), 4);
+    EXPECT_EQ(ElementDeclUsage(kUsageSample), D3DDECLUSAGE_SAMPLE);
+    EXPECT_EQ(ElementDeclUsage(0), D3DDECLUSAGE_POSITION);
+}
+
+TEST_F(DeviceTest, EqualLayoutsShareOneCachedFormatWhateverTheirIdentifier)
+{
+    const VertexElement layout[] = {Element(0, 0, kElementFloat3, kUsagePosition, 0), Element(0, 12, kElementFloat2, kUsageTexCoord, 0)};
+    VertexFormat* first = device->FindOrCreateVertexFormat(7, layout, 2);
+    VertexFormat* second = device->FindOrCreateVertexFormat(9, layout, 2);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->identifier, 7u);
+    EXPECT_EQ(first->stride, 20u);
+    const VertexElement other[] = {Element(0, 0, kElementFloat3, kUsagePosition, 0), Element(1, 0, kElementFloat2, kUsageTexCoord, 0)};
+    EXPECT_NE(device->FindOrCreateVertexFormat(7, other, 2), first);
+    EXPECT_NE(device->FindOrCreateVertexFormat(7, layout, 1), first);
+    EXPECT_EQ(device->GetVertexFormatCount(), 3u);
+}
+
+TEST_F(DeviceTest, TheFormatCacheGrowsPastItsFirst128Formats)
+{
+    std::vector<VertexFormat*> made;
+    for (uint16_t i = 0; i < 200; ++i) {
+        const VertexElement layout[] = {Element(0, 0, kElementFloat3, kUsagePosition, 0), Element(0, i, kElementFloat1, kUsageFog, 0)};
+        made.push_back(device->FindOrCreateVertexFormat(i, layout, 2));
+    }
+    EXPECT_EQ(device->GetVertexFormatCount(), 200u);
+    for (uint16_t i = 0; i < 200; ++i) {
+        const VertexElement layout[] = {Element(0, 0, kElementFloat3, kUsagePosition, 0), Element(0, i, kElementFloat1, kUsageFog, 0)};
+        ASSERT_EQ(device->FindOrCreateVertexFormat(1000, layout, 2), made[i]) << i;
+    }
+}
+
+TEST_F(DeviceTest, VertexBuffersAreWriteOnlyManagedOrDynamicDefault)
+{
+    VertexBuffer* plain = VertexBuffer::Create(4, 24, 0, false);
+    VertexBuffer* dynamic = VertexBuffer::Create(4, 24, 0, true);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(recorded->CallsOf({"CreateVertexBuffer"}),
+              (Calls{"CreateVertexBuffer(96, 8, 0, 1, ptr, null)", "CreateVertexBuffer(96, 520, 0, 0, ptr, null)"}));
+    EXPECT_EQ(dynamic->dynamic, 1u);
+
+    // The CPU copy goes up again when the device buffer is made again.
+    plain->cpuData = new uint8_t[96];
+    for (int i = 0; i < 96; ++i)
+        plain->cpuData[i] = static_cast<uint8_t>(i);
+    plain->ReleaseDeviceBuffer();
+    EXPECT_EQ(plain->buffer, nullptr);
+    ASSERT_TRUE(plain->CreateDeviceBuffer(false, nullptr));
+    void* data = nullptr;
+    ASSERT_TRUE(plain->Lock(0, 0, &data, D3DLOCK_READONLY));
+    EXPECT_EQ(std::memcmp(data, plain->cpuData, 96), 0);
+    EXPECT_TRUE(plain->Unlock());
+    VertexBuffer::Delete(plain);
+    VertexBuffer::Delete(dynamic);
+}
+
+TEST_F(DeviceTest, AVertexBufferTheDeviceRefusesIsNotMade)
+{
+    recorded->ForceResult("CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(VertexBuffer::Create(4, 24, 0, false), nullptr);
+}
+
+TEST_F(DeviceTest, IndexBuffersHoldExactlyTheIndicesGiven)
+{
+    EXPECT_EQ(IndexBuffer::Create(3, 0, 3, 0, nullptr, nullptr, 0, false), nullptr);
+    const uint16_t small[] = {0, 1, 2};
+    const uint32_t large[] = {70000, 1, 2, 3};
+    IndexBuffer* a = IndexBuffer::Create(3, 0, 3, 0, small, nullptr, 0, false);
+    IndexBuffer* b = IndexBuffer::Create(4, 1, 4, 2, large, nullptr, 0, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(recorded->CallsOf({"CreateIndexBuffer"}),
+              (Calls{"CreateIndexBuffer(6, 8, 101, 1, ptr, null)", "CreateIndexBuffer(16, 8, 102, 1, ptr, null)"}));
+    EXPECT_EQ(b->MinVertexIndex, 1u);
+    EXPECT_EQ(b->StartIndex, 2u);
+    void* data = nullptr;
+    ASSERT_TRUE(a->Lock(0, 0, &data, D3DLOCK_READONLY));
+    EXPECT_EQ(std::memcmp(data, small, sizeof small), 0);
+    a->Unlock();
+    ASSERT_TRUE(b->Lock(0, 0, &data, D3DLOCK_READONLY));
+    EXPECT_EQ(std::memcmp(data, large, sizeof large), 0);
+    b->Unlock();
+    IndexBuffer::Delete(a);
+    IndexBuffer::Delete(b);
+}
+
+TEST_F(DeviceTest, NewTextureRecordsAreManaged2DTexturesWithOneLevel)
+{
+    gDefaultPackedSamplerState = 0x1234;
+    TextureResource* record = TextureResource::New(8, 4, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(record->flags, 0x1100u);
+    EXPECT_EQ(record->depth, 1u);
+    EXPECT_EQ(record->levels, 1u);
+    EXPECT_EQ(record->samplerState, 0x1234u);
+    EXPECT_EQ(record->texture, nullptr);
+    record->CreateDeviceTexture();
+    EXPECT_NE(record->texture, nullptr);
+    EXPECT_EQ(recorded->CallsOf({"CreateTexture"}), (Calls{"CreateTexture(8, 4, 1, 0, 21, 1, ptr, null)"}));
+    TextureResource::Destroy(record);
+    gDefaultPackedSamplerState = 0;
+
+    EXPECT_EQ(TextureResource::Create(0, 5, D3DFMT_A8R8G8B8), nullptr);
+    TextureResource* wide = TextureResource::Create(4, 2, D3DFMT_A32B32G32R32F);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->pitch, 64u);
+    TextureResource::Destroy(wide);
+
+    TextureResource* sized = TextureResource::New(4, 2, D3DFMT_A32B32G32R32F);
+    EXPECT_EQ(sized->CreateDeviceTextureSized(), 128u);
+    TextureResource::Destroy(sized);
+}
+
+TEST_F(DeviceTest, TexturesOfOtherKindsAreNotMade)
+{
+    TextureResource* record = TextureResource::New(8, 8, D3DFMT_A8R8G8B8);
+    record->flags = (record->flags & ~kTextureKindMask) | 0x8;
+    record->CreateDeviceTexture();
+    EXPECT_EQ(record->texture, nullptr);
+    EXPECT_EQ(recorded->CountOf("CreateTexture") + recorded->CountOf("CreateVolumeTexture"), 0u);
+    TextureResource::Destroy(record);
+}
+
+TEST_F(DeviceTest, ATextureTheRecordDoesNotOwnOutlivesTheRecord)
+{
+    TextureResource* owner = TextureResource::Create(4, 4, D3DFMT_A8R8G8B8);
+    ASSERT_NE(owner, nullptr);
+    IDirect3DBaseTexture9* texture = owner->texture;
+    TextureResource* borrower = TextureResource::New(4, 4, D3DFMT_A8R8G8B8);
+    borrower->texture = texture;
+    borrower->flags |= kTextureNotOwned;
+    TextureResource::Destroy(borrower);
+    texture->AddRef();
+    EXPECT_EQ(texture->Release(), 1u); // the owner's reference is still there
+    TextureResource::Destroy(owner);
+}
+
+TEST_F(DeviceTest, TexturesLoadFromImagesInMemoryAndBadDataIsReported)
+{
+    const std::vector<uint8_t> tga = SmallTga();
+    TextureResource* record = TextureResource::New(1, 1, D3DFMT_UNKNOWN);
+    ASSERT_TRUE(record->LoadFromMemory(tga.data(), static_cast<uint32_t>(tga.size())));
+    ASSERT_NE(record->texture, nullptr);
+    EXPECT_EQ(record->width, 2u);
+    EXPECT_EQ(record->height, 1u);
+    EXPECT_EQ(record->depth, 1u);
+    TextureResource::Destroy(record);
+
+    const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    TextureResource* bad = TextureResource::New(1, 1, D3DFMT_UNKNOWN);
+    EXPECT_FALSE(bad->LoadFromMemory(junk, sizeof junk));
+    EXPECT_EQ(bad->texture, nullptr);
+    TextureResource::Destroy(bad);
+}
