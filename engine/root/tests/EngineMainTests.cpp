@@ -39,6 +39,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "engine/entity/RenFind.h"
 
+#include <Carbon/CarbonEvents.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +95,8 @@ protected:
         // The display as the next engine's device finds it at start.
         GameDisplay::SwitchMode(GameDisplay::kModeNone);
         GameDisplay::ResetState();
+        // Events the game window left for an application loop that never ran.
+        FlushEventQueue(GetMainEventQueue());
     }
 
     // Closing an engine's game window deactivates the application; without a

@@ -4,6 +4,7 @@
 #include "platform/shell/RendererSettings.h"
 #include "platform/win32/WindowMac.h"
 
+#include <Carbon/CarbonEvents.h>
 #include <OpenGL/gl.h>
 
 #include <cstdlib>
@@ -51,6 +52,7 @@ void PlatformTest::TearDown()
     GameDisplay::SwitchMode(GameDisplay::kModeNone);
     GameDisplay::ResetState();
     QEL::ResetWindowsForTest();
+    FlushEventQueue(GetMainEventQueue()); // what the windows left for an application loop
     QEL::gRendererAuxBufferCount = 1;
     QEL::gRendererHardwareOnly = true;
 }
