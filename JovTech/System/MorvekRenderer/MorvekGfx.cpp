@@ -1,9 +1,9 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
+#include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 #include <algorithm>
-#include "JovTech/System/MorvekRenderer/Device.h"
 
 namespace Morvek {
 
