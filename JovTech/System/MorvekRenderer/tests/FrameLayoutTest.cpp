@@ -1,7 +1,9 @@
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -18,10 +20,11 @@ namespace {
 
 // A front object with a back buffer and a renderer, installed as the
 // process-wide ones for the test.
-class FrameLayout : public ::testing::Test {
+class FrameLayout : public renderer_test::PlatformTest {
 protected:
     void SetUp() override
     {
+        PlatformTest::SetUp();
         m_savedGfx = gpMorvekGfx;
         m_savedRenderer = gpMorvekRenderer;
         gpMorvekGfx = &gfx;
@@ -32,6 +35,8 @@ protected:
     {
         gpMorvekGfx = m_savedGfx;
         gpMorvekRenderer = m_savedRenderer;
+        Device::Instance()->Shutdown(); // before the platform's windows go
+        PlatformTest::TearDown();
     }
     void UseBackBuffer(int width, int height)
     {
@@ -271,7 +276,10 @@ TEST_F(FrameLayout, FrontObjectInitBuildsTheLayoutOnce)
     EXPECT_FALSE(noDevice.Init());
 }
 
-TEST(FrontObject, FrameIdsSkipZeroAndTheTwoHighestValues)
+// Front objects that make their device in the platform state a game has.
+class FrontObject : public renderer_test::PlatformTest {};
+
+TEST_F(FrontObject, FrameIdsSkipZeroAndTheTwoHighestValues)
 {
     MorvekGfx gfx;
     DeviceSettings device;
@@ -287,7 +295,7 @@ TEST(FrontObject, FrameIdsSkipZeroAndTheTwoHighestValues)
     EXPECT_EQ(gfx.frameCounter, 1u);
 }
 
-TEST(FrontObject, HighlightListKeepsEachInstanceOnceAndFillsHoles)
+TEST_F(FrontObject, HighlightListKeepsEachInstanceOnceAndFillsHoles)
 {
     MorvekGfx gfx;
     // The list only stores the addresses.
