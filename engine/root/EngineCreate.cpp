@@ -24,6 +24,8 @@
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
+#include "JovTech/System/MorvekRenderer/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
@@ -231,6 +233,45 @@ void BindComponentRemoval()
 
 // The entity table asks the game's object and the managers about every
 // entity it destroys; velocities and light animation run on the frame's clock.
+// Location components keep their sector masks and the sectors' member lists together.
+void BindSectorLocationHooks()
+{
+    LocationHooks& hooks = GetLocationHooks();
+    hooks.sectorFollowMove = [](LocationComp* location, const VintraMath::Vec4& from, const VintraMath::Vec4& to) {
+        return location->sectors.FollowMove(location->renID, from, to);
+    };
+    hooks.sectorPlaceAtPoint = [](LocationComp* location, const VintraMath::Vec4& point) {
+        location->sectors.PlaceAtPoint(location->renID, point);
+    };
+    hooks.sectorCopyFrom = [](LocationComp* location, const LocationComp* other) {
+        location->sectors.CopyFrom(location->renID, other->sectors);
+    };
+    hooks.sectorAdd = [](LocationComp* location, void* sector) {
+        location->sectors.AddSector(location->renID, static_cast<Sector*>(sector));
+    };
+    hooks.sectorSetMobile = [](LocationComp* location, bool mobile) { location->sectors.SetMobile(mobile); };
+    hooks.sectorRemoveEntity = &RemoveMemberFromAllSectors;
+    hooks.sectorAtPoint = [](const VintraMath::Vec4& point) -> void* { return FindSectorAtPoint(point, 0.0f); };
+    hooks.sectorOfIndex = [](int index) -> void* {
+        SectorSystem& system = GetSectorSystem();
+        return index >= 0 && uint32_t(index) < system.sectors.size() ? &system.sectors[uint32_t(index)] : nullptr;
+    };
+    hooks.sectorIsVisible = [](const void* sector) {
+        return static_cast<const Sector*>(sector)->visibleStamp == GetSectorSystem().visitStamp;
+    };
+    hooks.sectorsNear = [](void* sector, const VintraMath::Vec4& centre, float radius, void** out, int max) {
+        Sector* found[kMaxSectors];
+        const int count = static_cast<Sector*>(sector)->FindThroughPortals(centre, radius, found,
+                                                                          std::min(max, int(kMaxSectors)));
+        for (int i = 0; i < count; ++i)
+            out[i] = found[i];
+        return count;
+    };
+    hooks.sectorEntities = [](void* sector, RenID* out, int max) {
+        return static_cast<const Sector*>(sector)->GetMembers(out, max);
+    };
+}
+
 void BindEngineRenHooks()
 {
     using S = RenDestroyStep;
@@ -274,6 +315,7 @@ void BindEngineRenHooks()
                 comp->OnMoved(location);
     };
     GetLocationHooks().frameTime = &gEngineFrameTime;
+    BindSectorLocationHooks();
     GetLightRendererHooks().gameTime = &gEngineGameTime;
     SetRenDestroyStep(RenDestroyStep::GameHooksDestroyComp, [](RenID ren) {
         if (gpGameHooks)

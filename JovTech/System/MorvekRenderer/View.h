@@ -10,7 +10,7 @@
 
 namespace Morvek {
 
-struct Sector;
+class Sector;
 
 class alignas(16) View {
 public:
