@@ -140,6 +140,20 @@ HRESULT WithMappedFile(const char* path, const std::function<HRESULT(const void*
     return result;
 }
 
+// Filters the levels the file did not have and hands the texture over; on failure it is released.
+template <typename Texture>
+HRESULT HandOver(Texture* made, HRESULT result, UINT loaded, UINT levels, DWORD mipFilter, Texture** out)
+{
+    if (SUCCEEDED(result) && loaded < levels && loaded > 0)
+        result = D3DXFilterTexture(made, nullptr, loaded - 1, mipFilter);
+    if (FAILED(result)) {
+        made->Release();
+        return result;
+    }
+    *out = made;
+    return D3D_OK;
+}
+
 HRESULT CreateCubeFromFile(IDirect3DDevice9* device, FileLevels& file, UINT size, UINT mipLevels, DWORD usage, D3DFORMAT format,
                            D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
                            IDirect3DCubeTexture9** cubeTexture)
@@ -177,14 +191,7 @@ HRESULT CreateCubeFromFile(IDirect3DDevice9* device, FileLevels& file, UINT size
             [&](UINT level, IDirect3DSurface9** surface) { return made->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, surface); },
             &loaded);
     }
-    if (SUCCEEDED(result) && loaded < levels && loaded > 0)
-        result = D3DXFilterTexture(made, nullptr, loaded - 1, mipFilter);
-    if (FAILED(result)) {
-        made->Release();
-        return result;
-    }
-    *cubeTexture = made;
-    return D3D_OK;
+    return HandOver(made, result, loaded, levels, mipFilter, cubeTexture);
 }
 
 HRESULT CreateVolumeFromFile(IDirect3DDevice9* device, FileLevels& file, UINT width, UINT height, UINT depth, UINT mipLevels, DWORD usage,
@@ -250,12 +257,7 @@ HRESULT CreateVolumeFromFile(IDirect3DDevice9* device, FileLevels& file, UINT wi
         data += LevelBytes(file, i);
         fileWidth = Halved(fileWidth), fileHeight = Halved(fileHeight), fileDepth = Halved(fileDepth);
     }
-    if (FAILED(result)) {
-        made->Release();
-        return result;
-    }
-    *volumeTexture = made;
-    return D3D_OK;
+    return HandOver(made, result, levels, levels, 0, volumeTexture); // volumes get no filtered levels
 }
 
 } // namespace
@@ -324,14 +326,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     HRESULT result = LoadFaceLevels(
         file, &level, skip, levels, texWidth, texHeight, filter, colorKey,
         [&](UINT index, IDirect3DSurface9** surface) { return made->GetSurfaceLevel(index, surface); }, &loaded);
-    if (SUCCEEDED(result) && loaded < levels && loaded > 0)
-        result = D3DXFilterTexture(made, nullptr, loaded - 1, mipFilter);
-    if (FAILED(result)) {
-        made->Release();
-        return result;
-    }
-    *texture = made;
-    return D3D_OK;
+    return HandOver(made, result, loaded, levels, mipFilter, texture);
 }
 
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT edge, UINT mipLevels,

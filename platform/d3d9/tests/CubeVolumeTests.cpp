@@ -21,15 +21,13 @@ struct RhwTex3 {
     float u, v, w;
 };
 
-class CubeVolumeTest : public d3d9_test::DeviceTest {
+class CubeVolumeTest : public d3d9_test::DrawingDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        DrawingDeviceTest::SetUp();
         if (!mDevice)
             return;
-        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
         mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
         mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);

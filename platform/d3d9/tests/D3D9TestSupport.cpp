@@ -139,6 +139,15 @@ void DeviceTest::TearDown()
     Direct3DTest::TearDown();
 }
 
+void DrawingDeviceTest::SetUp()
+{
+    DeviceTest::SetUp();
+    if (!mDevice)
+        return;
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+}
+
 SolidTexture::SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR first, D3DCOLOR second, bool flipped)
     : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
 {

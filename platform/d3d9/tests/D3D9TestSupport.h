@@ -49,6 +49,12 @@ protected:
     IDirect3DDevice_Mac* mMac = nullptr;
 };
 
+// A device test for drawing: no culling, no lighting.
+class DrawingDeviceTest : public DeviceTest {
+protected:
+    void SetUp() override;
+};
+
 // A 1 x 1 texture of one colour, or 1 x 2 of two (first row first in GL),
 // optionally marked as stored bottom row first: the least a stage needs to sample.
 class SolidTexture : public IDirect3DBaseTexture_Mac, public IDirect3DBaseTexture9 {

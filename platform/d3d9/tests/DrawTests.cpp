@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-using d3d9_test::DeviceTest;
 using d3d9_test::SolidTexture;
 
 namespace {
@@ -68,15 +67,13 @@ std::string Text(const Pixel& p)
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
 }
 
-class DrawTest : public DeviceTest {
+class DrawTest : public d3d9_test::DrawingDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        DrawingDeviceTest::SetUp();
         if (!mDevice)
             return;
-        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
         mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
     }
     IDirect3DVertexBuffer9* MakeVertexBuffer(const void* data, UINT size, DWORD fvf, D3DPOOL pool = D3DPOOL_DEFAULT)

@@ -10,7 +10,6 @@
 
 #include <vector>
 
-using d3d9_test::DeviceTest;
 using d3d9_test::ScopedPref;
 
 namespace {
@@ -26,22 +25,20 @@ struct RhwTex {
 
 constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
-class RenderTargetTest : public DeviceTest {
+class RenderTargetTest : public d3d9_test::DrawingDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        DrawingDeviceTest::SetUp();
         if (!mDevice)
             return;
-        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
         ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &mBack), D3D_OK);
     }
     void TearDown() override
     {
         if (mBack)
             mBack->Release();
-        DeviceTest::TearDown();
+        DrawingDeviceTest::TearDown();
     }
 
     // A rectangle in pixels of the current target, at depth z.
