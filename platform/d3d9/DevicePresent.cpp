@@ -175,6 +175,8 @@ HRESULT IDirect3DDevice_Mac::Reset(D3DPRESENT_PARAMETERS* parameters)
     ReleaseWindowSurfaces();
     if (const HRESULT made = MakeWindowSurfaces(); FAILED(made))
         return made;
+    if (mContext)
+        UnbindFramebuffer(); // the new back buffer is the target: the window's framebuffer draws again
     if (QEL::GetMainWindow() && mContext)
         SetViewport(&mViewport);
     SetDrawBuffer(mBackBuffer->Attachment());

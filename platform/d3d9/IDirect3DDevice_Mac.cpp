@@ -477,7 +477,7 @@ HRESULT IDirect3DDevice_Mac::GetDepthStencilSurface(IDirect3DSurface9** surface)
         return D3DERR_INVALIDCALL;
     *surface = mCurrentDepthStencil;
     if (!mCurrentDepthStencil)
-        return D3DERR_NOTAVAILABLE;
+        return D3DERR_INVALIDCALL;
     mCurrentDepthStencil->AddRef();
     return D3D_OK;
 }

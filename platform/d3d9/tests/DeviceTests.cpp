@@ -101,7 +101,7 @@ TEST_F(Direct3DTest, CreationLeavesThePublishedStartStateInGL)
     EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
     EXPECT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), -1.0f);
     IDirect3DSurface9* depth = reinterpret_cast<IDirect3DSurface9*>(1);
-    EXPECT_EQ(device->GetDepthStencilSurface(&depth), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device->GetDepthStencilSurface(&depth), D3DERR_INVALIDCALL);
     EXPECT_EQ(depth, nullptr);
     device->Release();
 }

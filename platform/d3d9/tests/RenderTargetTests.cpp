@@ -316,13 +316,32 @@ TEST_F(RenderTargetTest, ReleasedTargetsAndDepthSurfacesUnhookThemselvesAndLeave
     IDirect3DSurface9* none = nullptr;
     EXPECT_EQ(mDevice->GetRenderTarget(0, &none), D3D_OK);
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(mDevice->GetDepthStencilSurface(&none), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(mDevice->GetDepthStencilSurface(&none), D3DERR_INVALIDCALL);
     // The window's buffer draws again once set.
     ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), D3D_OK);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
     EXPECT_EQ(Read(mBack)[0] & 0xFFFFFF, kBlue & 0xFFFFFF);
     // Only the device's own framebuffer object is left.
     EXPECT_LE(MacStandIn::LiveGLObjectCount(), before + 1);
+}
+
+TEST_F(RenderTargetTest, AResetDrawsIntoTheNewBackBufferWhateverTargetWasSet)
+{
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(mDevice->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+    D3DPRESENT_PARAMETERS smaller = Windowed(32, 32, D3DFMT_D24S8);
+    mBack->Release();
+    mBack = nullptr;
+    ASSERT_EQ(mDevice->Reset(&smaller), D3D_OK);
+    ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &mBack), D3D_OK);
+    IDirect3DSurface9* current = nullptr;
+    mDevice->GetRenderTarget(0, &current);
+    EXPECT_EQ(current, mBack);
+    current->Release();
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+    EXPECT_EQ(ReadPixel(5, 5, 32)[1], 0xFF);
+    target->Release();
 }
 
 } // namespace
