@@ -147,7 +147,7 @@ HRESULT TextureResource::GetSurface(IDirect3DSurface9** slot, D3DSURFACE_DESC* d
         return D3DERR_INVALIDCALL;
     HRESULT result;
     if (face >= 0)
-        result = D3DERR_NOTAVAILABLE;
+        result = static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), level, target);
     else
         result = static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(level, target);
     if (FAILED(result))

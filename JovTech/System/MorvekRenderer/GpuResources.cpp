@@ -470,7 +470,7 @@ void TextureResource::CreateDeviceTexture()
         IDirect3DVolumeTexture9* volume = nullptr;
         ResourceHeapScope heap;
         if (SUCCEEDED(device->CreateVolumeTexture(width, height, depth, levels, 0, format, D3DPOOL_MANAGED, &volume, nullptr)))
-            texture = reinterpret_cast<IDirect3DBaseTexture9*>(volume);
+            texture = volume;
         return;
     }
     if (kind != kTextureKind2D)
@@ -503,6 +503,30 @@ TextureResource* TextureResource::Create(int w, int h, D3DFORMAT textureFormat)
     return record;
 }
 
+namespace {
+
+// Size of level 0 of a texture the D3DX loaders made; false when it cannot be read.
+bool ReadLevelZero(IDirect3DBaseTexture9* made, D3DRESOURCETYPE kind, uint32_t* width, uint32_t* height, uint32_t* depth)
+{
+    *depth = 1;
+    if (kind == D3DRTYPE_VOLUMETEXTURE) {
+        D3DVOLUME_DESC desc{};
+        if (FAILED(static_cast<IDirect3DVolumeTexture9*>(made)->GetLevelDesc(0, &desc)))
+            return false;
+        *width = desc.Width, *height = desc.Height, *depth = desc.Depth;
+        return true;
+    }
+    D3DSURFACE_DESC desc{};
+    const HRESULT read = kind == D3DRTYPE_CUBETEXTURE ? static_cast<IDirect3DCubeTexture9*>(made)->GetLevelDesc(0, &desc)
+                                                      : static_cast<IDirect3DTexture9*>(made)->GetLevelDesc(0, &desc);
+    if (FAILED(read))
+        return false;
+    *width = desc.Width, *height = desc.Height;
+    return true;
+}
+
+} // namespace
+
 bool TextureResource::LoadFromMemory(const void* data, uint32_t size)
 {
     IDirect3DDevice9* device = HardwareDevice();
@@ -511,20 +535,34 @@ bool TextureResource::LoadFromMemory(const void* data, uint32_t size)
         return false;
     ReleaseTexture();
     ResourceHeapScope heap;
-    if (info.ResourceType == D3DRTYPE_CUBETEXTURE || info.ResourceType == D3DRTYPE_VOLUMETEXTURE)
-        return false; // the layer makes no cube or volume textures from files yet
-    const UINT side = Device::Instance()->AllowsNonPowerOfTwo() ? D3DX_DEFAULT_NONPOW2 : D3DX_DEFAULT;
-    IDirect3DTexture9* made = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(device, data, size, side, side, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &made)) ||
-        !made)
-        return false; // reported, unlike a success without a texture
-    D3DSURFACE_DESC desc{};
-    made->GetLevelDesc(0, &desc);
+    IDirect3DBaseTexture9* made = nullptr;
+    HRESULT result;
+    D3DRESOURCETYPE kind = D3DRTYPE_TEXTURE;
+    if (info.ResourceType == D3DRTYPE_CUBETEXTURE) {
+        kind = D3DRTYPE_CUBETEXTURE;
+        IDirect3DCubeTexture9* cube = nullptr;
+        result = D3DXCreateCubeTextureFromFileInMemoryEx(device, data, size, D3DX_DEFAULT, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                         D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &cube);
+        made = cube;
+    } else if (info.ResourceType == D3DRTYPE_VOLUMETEXTURE) {
+        kind = D3DRTYPE_VOLUMETEXTURE;
+        IDirect3DVolumeTexture9* volume = nullptr;
+        result = D3DXCreateVolumeTextureFromFileInMemoryEx(device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, 0,
+                                                           D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                           &volume);
+        made = volume;
+    } else {
+        const UINT side = Device::Instance()->AllowsNonPowerOfTwo() ? D3DX_DEFAULT_NONPOW2 : D3DX_DEFAULT;
+        IDirect3DTexture9* flat = nullptr;
+        result = D3DXCreateTextureFromFileInMemoryEx(device, data, size, side, side, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                     D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &flat);
+        made = flat;
+    }
+    // A texture that was not made is reported, not passed off as loaded.
+    if (FAILED(result) || !made)
+        return false;
     texture = made;
-    width = desc.Width;
-    height = desc.Height;
-    depth = 1;
+    ReadLevelZero(made, kind, &width, &height, &depth);
     return true;
 }
 
@@ -537,22 +575,35 @@ bool TextureResource::LoadFromFile(const char* name)
     AssetCatalog::ResolveAssetPath(name, path, sizeof path, true);
     ReleaseTexture();
     ResourceHeapScope heap;
-    if (std::strstr(name, "_cube.") || std::strstr(name, "_3D."))
-        return false; // the layer makes no cube or volume textures from files yet
-    IDirect3DTexture9* made = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileExA(device, path, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN,
-                                            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &made)) ||
-        !made)
+    // The name, not the file, says which kind of texture to make.
+    IDirect3DBaseTexture9* made = nullptr;
+    HRESULT result;
+    D3DRESOURCETYPE kind = D3DRTYPE_TEXTURE;
+    if (std::strstr(name, "_cube.")) {
+        kind = D3DRTYPE_CUBETEXTURE;
+        IDirect3DCubeTexture9* cube = nullptr;
+        result = D3DXCreateCubeTextureFromFileExA(device, path, D3DX_DEFAULT, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &cube);
+        made = cube;
+    } else if (std::strstr(name, "_3D.")) {
+        kind = D3DRTYPE_VOLUMETEXTURE;
+        IDirect3DVolumeTexture9* volume = nullptr;
+        result = D3DXCreateVolumeTextureFromFileExA(device, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, 0,
+                                                    D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &volume);
+        made = volume;
+    } else {
+        IDirect3DTexture9* flat = nullptr;
+        result = D3DXCreateTextureFromFileExA(device, path, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN,
+                                              D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &flat);
+        made = flat;
+    }
+    if (FAILED(result) || !made)
         return false;
-    D3DSURFACE_DESC desc{};
-    if (FAILED(made->GetLevelDesc(0, &desc))) {
+    if (!ReadLevelZero(made, kind, &width, &height, &depth)) {
         made->Release();
         return false;
     }
     texture = made;
-    width = desc.Width;
-    height = desc.Height;
-    depth = 1;
     flags |= kTextureFromFile;
     return true;
 }

@@ -4,7 +4,9 @@
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Morvek;
@@ -38,7 +40,90 @@ std::vector<uint8_t> SmallTga()
     return file;
 }
 
+// An uncompressed 32-bit DDS of `faces` faces (6: a cube map) or `depth`
+// slices (above 1: a volume), every texel one colour, written here.
+std::vector<uint8_t> SolidDds(uint32_t size, uint32_t faces, uint32_t depth, uint32_t colour)
+{
+    std::vector<uint32_t> words(32, 0);
+    words[0] = MakeFourCC('D', 'D', 'S', ' ');
+    words[1] = 124;
+    words[2] = 0x1007 | (depth > 1 ? 0x800000u : 0u); // caps, height, width, pixel format (, depth)
+    words[3] = size;
+    words[4] = size;
+    words[6] = depth > 1 ? depth : 0;
+    words[19] = 32;          // pixel format size
+    words[20] = 0x41;        // RGB with alpha
+    words[22] = 32;
+    words[23] = 0x00FF0000;
+    words[24] = 0x0000FF00;
+    words[25] = 0x000000FF;
+    words[26] = 0xFF000000;
+    words[27] = 0x1000 | (faces == 6 || depth > 1 ? 0x8u : 0u);
+    words[28] = faces == 6 ? 0xFE00u : depth > 1 ? 0x200000u : 0u;
+    std::vector<uint8_t> file(words.size() * 4);
+    std::memcpy(file.data(), words.data(), file.size());
+    const size_t texels = size_t(size) * size * faces * depth;
+    for (size_t i = 0; i < texels; ++i)
+        for (int b = 0; b < 4; ++b)
+            file.push_back(static_cast<uint8_t>(colour >> (8 * b)));
+    return file;
+}
+
+std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = ::testing::TempDir() + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
 } // namespace
+
+TEST_F(DeviceTest, CubeAndVolumeNamesLoadCubeAndVolumeTextures)
+{
+    const std::string cube = WriteFile("sky_cube.dds", SolidDds(8, 6, 1, 0xFF336699));
+    const std::string volume = WriteFile("fog_3D.dds", SolidDds(4, 1, 2, 0xFF102030));
+    const std::string flat = WriteFile("wall.dds", SolidDds(8, 1, 1, 0xFF000000));
+    struct Case {
+        const std::string& path;
+        D3DRESOURCETYPE type;
+        uint32_t width, depth;
+    } const cases[] = {{cube, D3DRTYPE_CUBETEXTURE, 8, 1}, {volume, D3DRTYPE_VOLUMETEXTURE, 4, 2}, {flat, D3DRTYPE_TEXTURE, 8, 1}};
+    for (const Case& c : cases) {
+        TextureResource* record = TextureResource::New(1, 1, D3DFMT_UNKNOWN);
+        ASSERT_TRUE(record->LoadFromFile(c.path.c_str())) << c.path;
+        ASSERT_NE(record->texture, nullptr);
+        EXPECT_EQ(record->texture->GetType(), c.type) << c.path;
+        EXPECT_EQ(record->width, c.width) << c.path;
+        EXPECT_EQ(record->height, c.width);
+        EXPECT_EQ(record->depth, c.depth);
+        EXPECT_TRUE(record->flags & kTextureFromFile);
+        TextureResource::Destroy(record);
+    }
+    TextureResource* missing = TextureResource::New(1, 1, D3DFMT_UNKNOWN);
+    EXPECT_FALSE(missing->LoadFromFile((::testing::TempDir() + "nothing_cube.dds").c_str()));
+    TextureResource::Destroy(missing);
+    for (const std::string* path : {&cube, &volume, &flat})
+        std::remove(path->c_str());
+}
+
+TEST_F(DeviceTest, CubeAndVolumeImagesInMemoryLoadAsTheirKind)
+{
+    const std::vector<uint8_t> cube = SolidDds(8, 6, 1, 0xFF336699);
+    const std::vector<uint8_t> volume = SolidDds(4, 1, 2, 0xFF102030);
+    TextureResource* record = TextureResource::New(1, 1, D3DFMT_UNKNOWN);
+    ASSERT_TRUE(record->LoadFromMemory(cube.data(), static_cast<uint32_t>(cube.size())));
+    EXPECT_EQ(record->texture->GetType(), D3DRTYPE_CUBETEXTURE);
+    EXPECT_EQ(record->depth, 1u);
+    ASSERT_TRUE(record->LoadFromMemory(volume.data(), static_cast<uint32_t>(volume.size())));
+    EXPECT_EQ(record->texture->GetType(), D3DRTYPE_VOLUMETEXTURE);
+    EXPECT_EQ(record->width, 4u);
+    EXPECT_EQ(record->depth, 2u);
+    TextureResource::Destroy(record);
+}
 
 TEST_F(DeviceTest, FormatsFromFlagsLayTheirElementsOutInOrder)
 {
