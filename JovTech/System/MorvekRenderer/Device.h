@@ -27,6 +27,7 @@ struct DepthBuffer;
 struct ImmediatePrimitive;
 struct DeviceChoice;
 class VertexBuffer;
+struct Model;
 
 using RenderStateType = D3DRENDERSTATETYPE; // the Direct3D render-state number
 
@@ -155,6 +156,10 @@ public:
     // not compared), else a new one appended to the cache.
     VertexFormat* FindOrCreateVertexFormat(uint32_t identifier, const VertexElement* elements, uint32_t count);
     uint32_t GetVertexFormatCount() const { return mFormatCount; }
+    // A loaded model's device side: each mesh's buffers and format, then
+    // the bind-pose world matrices of its skeleton (Model/ModelRenderSetup.cpp).
+    // False when a mesh's resources could not be made; later meshes get none.
+    bool CreateModelResources(Model* model);
 
     // Render passes and draws (DevicePasses.cpp).
     void BeginRenderPass(TextureResource* const* targets, int targetCount, int unused, DepthBuffer* depthBuffer, uint32_t clearFlags,

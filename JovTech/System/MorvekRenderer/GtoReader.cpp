@@ -1,6 +1,11 @@
 #include "JovTech/System/MorvekRenderer/GtoReader.h"
 
+#include "platform/win32/CRuntimeFiles.h"
+
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -101,6 +106,9 @@ bool Reader::OpenMemory(const void* data, int length, const char* name)
     m_name = name != nullptr ? name : "";
     m_error = false;
     m_errorText.clear();
+    // A gzip-compressed image (as a level pack may carry it) is read through zlib like a file.
+    if (length >= 2 && m_data[0] == 0x1F && m_data[1] == 0x8B && !InflateImage())
+        return false;
     return Read();
 }
 
@@ -150,9 +158,15 @@ bool Reader::LoadWhole(std::istream* stream)
 
 bool Reader::LoadWholeGzip(const char* path)
 {
-    gzFile file = gzopen(path, "rb");
-    if (file == nullptr)
+    // Game paths (backslashes, folder prefixes) go through the platform layer.
+    const int fd = QEL::_open(path, O_RDONLY);
+    if (fd < 0)
         return false;
+    gzFile file = gzdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
     m_source = Source::File;
     m_ownsInput = true;
     std::vector<uint8_t> bytes;
@@ -181,6 +195,44 @@ bool Reader::LoadWholeGzip(const char* path)
         return false;
     }
     gzclose(file);
+    m_owned = std::move(bytes);
+    m_data = m_owned.data();
+    m_size = m_owned.size();
+    m_pos = 0;
+    return true;
+}
+
+bool Reader::InflateImage()
+{
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 32) != Z_OK) {
+        Fail("gzread fail");
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    z.next_in = const_cast<Bytef*>(m_data);
+    z.avail_in = uInt(m_size);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        bytes.insert(bytes.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+        if (bytes.size() > kMaxWholeFile)
+            status = Z_MEM_ERROR;
+        else if (status == Z_STREAM_END && z.avail_in > 0 && inflateReset(&z) == Z_OK)
+            status = Z_OK;  // concatenated members follow one another
+        else if (status == Z_BUF_ERROR && z.avail_in == 0)
+            break;          // the image ends inside the stream
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) {
+        std::fprintf(stderr, "ERROR: Gto::Reader: Failed to read gto file: '%s': the compressed data is damaged\n",
+                     m_name.c_str());
+        Fail("gzread fail");
+        return false;
+    }
     m_owned = std::move(bytes);
     m_data = m_owned.data();
     m_size = m_owned.size();

@@ -86,7 +86,7 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    virtual bool OpenMemory(const void* data, int length, const char* name);  // false for no data or length <= 0
+    virtual bool OpenMemory(const void* data, int length, const char* name);  // false for no data or length <= 0; gzip or plain
     virtual bool OpenFile(const char* path);                                  // gzip or plain
     virtual bool OpenStream(std::istream* stream, const char* name);          // the caller keeps the stream
 
@@ -137,6 +137,7 @@ private:
     bool ReadPropertyData(PropertyInfo& info);
     bool LoadWhole(std::istream* stream);
     bool LoadWholeGzip(const char* path);
+    bool InflateImage();
     void SwapValues(void* data, const PropertyInfo& info, uint64_t values) const;
 
     unsigned m_readMode;

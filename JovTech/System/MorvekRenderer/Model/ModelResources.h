@@ -1,0 +1,32 @@
+#pragma once
+// A model's device side and its lifetime: vertex element sizes, the vertex
+// format from the device's cache, strides, the index and vertex buffers
+// (streams shared between meshes are made once and freed once), meshes
+// built from arrays, per-bone bounds of skinned meshes, and the release of
+// meshes, models, skeletons and destruction data.
+
+#include "JovTech/System/MorvekRenderer/Model.h"
+
+namespace Morvek {
+
+class Device;
+
+Model* NewModel();              // allocated (16-byte aligned, category 3) and constructed
+void DeleteModel(Model* model); // ReleaseModel, destruction and the free; null is ignored
+
+bool CreateMeshDeviceResources(ModelMesh* mesh, Model* model);  // false when a buffer cannot be made
+void CreateMeshFromArrays(ModelMesh* mesh, int primitiveType, int vertexCount, int stride, const void* vertices,
+                          int indexCount, const uint16_t* indices, int elementCount, const VertexElement* elements,
+                          int primitiveCount);
+void ComputeBoneBounds(Model* model, int meshIndex, int tag, int withNames);  // tag and withNames change nothing
+VertexElement* FindVertexElement(const ModelMesh* mesh, uint16_t usageBits, uint8_t usageIndex);  // the first, or null
+
+void ReleaseMesh(ModelMesh* mesh);    // everything the mesh owns, not the record
+void ReleaseModel(Model* model);      // everything the model owns, not the record
+void ReleaseModelIndexBuffers(Model* model);   // the device buffers only; the records stay
+void ReleaseModelVertexBuffers(Model* model);
+
+// The bytes a mesh's stream holds: its own CPU copy, or that of the mesh it shares the stream with.
+VertexBuffer* MeshStreamBuffer(const Model* model, const ModelMesh* mesh, int stream, uint32_t* dataBytes);
+
+}  // namespace Morvek

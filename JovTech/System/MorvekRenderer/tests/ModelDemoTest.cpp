@@ -1,0 +1,183 @@
+// The demo's model and material set, as the build packs them into the global
+// pack: found and loaded through the catalog, and drawn on the device.
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelRenderSetup.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
+#include "JovTech/System/MorvekRenderer/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+
+#include <OpenGL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace Morvek;
+using renderer_test::Pixel;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoModel : public renderer_test::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        char pattern[] = "/tmp/demo_model_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        mOldDir = fs::current_path();
+        fs::current_path(mRoot);
+        fs::create_directories("LevelPacks");
+        fs::copy_file(fs::path(QO_DEMO_DIR) / "LevelPacks/gp_pc.lp", "LevelPacks/gp_pc.lp");
+        ResetDefAssetRegistry();
+        RegisterBuiltinAssetTypes();
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        InstallModelAssetHandlers();
+        InstallMaterialAssetHandlers();
+        MaterialRegistry::Instance().Reset();
+        ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State())) << AssetCatalog::LastDiagnostic();
+    }
+    void TearDown() override
+    {
+        AssetCatalog::Shutdown();
+        MaterialRegistry::Instance().Reset();
+        ResetDefAssetRegistry();
+        fs::current_path(mOldDir);
+        fs::remove_all(mRoot);
+        DeviceTest::TearDown();
+    }
+
+    static AssetCatalogItem* Loaded(const char* path, uint32_t type)
+    {
+        AssetCatalogItem* item = AssetCatalog::GetAsset(NameCrc(path), type, false);
+        return item != nullptr && item->mData != nullptr ? item : nullptr;
+    }
+
+    fs::path mRoot;
+    fs::path mOldDir;
+};
+
+const char* const kTextures[] = {"DefaultLightMap", "DefaultAmbientOcclusion", "DefaultBounceMap",
+                                 "DefaultBakedShadow", "DefaultNorm", "defaultNorm", "defaultAperture"};
+
+}  // namespace
+
+TEST_F(DemoModel, TheGlobalPackCarriesTheModelItsMaterialAndTheDefaultSet)
+{
+    for (const char* material : {"Shared/ShaderNetworks/Default.material", "Shared/ShaderNetworks/ZPass.material",
+                                 "Shared/ShaderNetworks/ZOut.material", "Shared/Models/obelisk.material"})
+        EXPECT_NE(Loaded(material, ASSET_TYPE_MATERIAL), nullptr) << material;
+    for (const char* texture : kTextures) {
+        const std::string path = std::string("Shared/ShaderNetworks/DefaultTextures/") + texture + ".dds";
+        EXPECT_NE(AssetCatalog::FindAsset(NameCrc(path.c_str()), ASSET_TYPE_TEXTURE, false), nullptr) << path;
+    }
+    AssetCatalogItem* item = Loaded("Shared/Models/obelisk.gto", ASSET_TYPE_GTO_MODEL);
+    ASSERT_NE(item, nullptr);
+    const auto* model = static_cast<const Model*>(item->mData);
+    EXPECT_STREQ(model->name, "obelisk");
+    ASSERT_EQ(model->meshCount, 1);
+    EXPECT_NE(model->meshes[0].vertexBuffers[0]->buffer, nullptr);
+    EXPECT_EQ(model->meshes[0].materialCrc, NameCrc("Shared/Models/obelisk.material"));
+    EXPECT_NE(FindMaterialById(model->meshes[0].materialCrc), nullptr);
+}
+
+TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
+{
+    AssetCatalogItem* item = Loaded("Shared/Models/obelisk.gto", ASSET_TYPE_GTO_MODEL);
+    ASSERT_NE(item, nullptr);
+    const ModelMesh& mesh = static_cast<const Model*>(item->mData)->meshes[0];
+    AssetCatalogItem* materialItem = Loaded("Shared/Models/obelisk.material", ASSET_TYPE_MATERIAL);
+    ASSERT_NE(materialItem, nullptr);
+    const Mattrib* tint = static_cast<Material*>(materialItem->mData)->GetProperty("gTint");
+    ASSERT_NE(tint, nullptr);
+    const VintraMath::Vec4 colour = *tint->Value<VintraMath::Vec4>();
+
+    IDirect3DDevice9* d3d = device->GetDeviceInterface();
+    device->Clear(kClearTarget | kClearDepth, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(device->BeginScene());
+    // Looking along +z at x in [-1, 1] and y in [0, 2].
+    D3DMATRIX identity{}, projection{};
+    for (int i = 0; i < 4; ++i)
+        identity.m[i][i] = 1.0f;
+    projection = identity;
+    projection.m[2][2] = 0.25f;
+    projection.m[3][1] = -1.0f;
+    projection.m[3][2] = 0.5f;
+    d3d->SetTransform(D3DTS_WORLD, &identity);
+    d3d->SetTransform(D3DTS_VIEW, &identity);
+    d3d->SetTransform(D3DTS_PROJECTION, &projection);
+    d3d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    d3d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d3d->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    d3d->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0, -1, 0};  // straight down: the pillar's sides get none of it, the cap some
+    d3d->SetLight(0, &light);
+    d3d->LightEnable(0, TRUE);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {colour.x, colour.y, colour.z, 1};
+    material.Ambient = material.Diffuse;
+    d3d->SetMaterial(&material);
+    d3d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d3d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d3d->SetVertexDeclaration(mesh.vertexDeclaration->declaration);
+    d3d->SetStreamSource(0, mesh.vertexBuffers[0]->buffer, 0, mesh.vertexBuffers[0]->stride);
+    d3d->SetIndices(mesh.indexBuffer->buffer);
+    EXPECT_EQ(d3d->DrawIndexedPrimitive(D3DPRIMITIVETYPE(mesh.primitiveType), 0, 0, mesh.vertexCount, 0,
+                                        mesh.primitiveCount), D3D_OK);
+    device->EndScene();
+    glFinish();
+
+    const auto expect = [](Pixel got, float r, float g, float b) {
+        EXPECT_NEAR(got[0], 255 * r, 3);
+        EXPECT_NEAR(got[1], 255 * g, 3);
+        EXPECT_NEAR(got[2], 255 * b, 3);
+    };
+    // The pillar has the ambient share of its tint; the cap, whose faces lean
+    // 1 : 2 towards the light, adds that share of the light.
+    const float ambient = 64.0f / 255.0f, cap = ambient + 1.0f / std::sqrt(5.0f);
+    expect(ReadPixel(32, 40), colour.x * ambient, colour.y * ambient, colour.z * ambient);
+    expect(ReadPixel(32, 12), colour.x * cap, colour.y * cap, colour.z * cap);
+    // Outside the silhouette: the clear colour.
+    EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(44, 40), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
+}
+
+TEST(GtoWriteTool, EveryFormOfTheDemoModelLoadsTheSame)
+{
+    char pattern[] = "/tmp/gtowrite_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::string reference;
+    const std::vector<std::vector<std::string>> forms = {
+        {}, {"--plain"}, {"--version", "2"}, {"--other-order", "--plain"}, {"--version", "2", "--other-order"}};
+    for (const std::vector<std::string>& form : forms) {
+        std::vector<std::string> args{"model", folder + "/obelisk.gto"};
+        args.insert(args.end(), form.begin(), form.end());
+        ASSERT_EQ(RunProgram(QO_GTOWRITE, args), 0);
+        Model* model = LoadModelFile((folder + "/obelisk.gto").c_str());
+        ASSERT_NE(model, nullptr);
+        const std::string text = ModelFixtures::Describe(model);
+        DeleteModel(model);
+        if (reference.empty())
+            reference = text;
+        EXPECT_EQ(text, reference);
+    }
+    EXPECT_EQ(RunProgram(QO_GTOWRITE, {"model", folder + "/x.gto", "--version", "4"}), 2);
+    fs::remove_all(folder);
+}
