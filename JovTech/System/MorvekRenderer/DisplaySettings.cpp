@@ -301,57 +301,9 @@ HRESULT DeviceOptionTree::CollectSampleTypes(FormatCombination* combination)
     return S_OK;
 }
 
-bool DeviceOptionTree::PickWindowed(uint32_t width, uint32_t height)
+DeviceOptionTree::Best DeviceOptionTree::Walk(const Rule& rule) const
 {
-    D3DDISPLAYMODE desktop{};
-    if (FAILED(mD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop)))
-        return false;
-    const AdapterEntry* bestAdapter = nullptr;
-    const DeviceKindEntry* bestKind = nullptr;
-    const FormatCombination* best = nullptr;
-    for (uint32_t a = 0; a < mAdapters.Count(); ++a) {
-        const auto* adapter = mAdapters.PointerAt<AdapterEntry>(a);
-        for (uint32_t k = 0; k < adapter->kinds.Count(); ++k) {
-            const auto* kind = adapter->kinds.PointerAt<DeviceKindEntry>(k);
-            for (uint32_t c = 0; c < kind->combinations.Count(); ++c) {
-                const auto* candidate = kind->combinations.PointerAt<FormatCombination>(c);
-                if (!candidate->windowed || candidate->adapterFormat != desktop.Format)
-                    continue;
-                const bool hal = candidate->type == D3DDEVTYPE_HAL;
-                const bool exact = hal && (candidate->backBufferFormat == candidate->adapterFormat ||
-                                           IsAlphaTwin(candidate->adapterFormat, candidate->backBufferFormat));
-                if (!best || (best->type != D3DDEVTYPE_HAL && hal) || exact) {
-                    bestAdapter = adapter;
-                    bestKind = kind;
-                    best = candidate;
-                }
-                if (exact)
-                    goto found;
-            }
-        }
-    }
-found:
-    if (!best)
-        return false;
-    DeviceChoice::Settings& half = mChoice.windowedSettings;
-    half.adapter = bestAdapter;
-    half.kind = bestKind;
-    half.combination = best;
-    half.mode = desktop;
-    half.width = width;
-    half.height = height;
-    half.depthStencilFormat = best->depthFormats.Count() ? best->depthFormats.ValueAt<D3DFORMAT>(0) : D3DFMT_UNKNOWN;
-    half.multiSampleType = best->sampleTypes.ValueAt<D3DMULTISAMPLE_TYPE>(0);
-    half.multiSampleQuality = 0;
-    mChoice.windowed = true;
-    return true;
-}
-
-bool DeviceOptionTree::PickFullScreen(uint32_t width, uint32_t height)
-{
-    const AdapterEntry* bestAdapter = nullptr;
-    const DeviceKindEntry* bestKind = nullptr;
-    const FormatCombination* best = nullptr;
+    Best best;
     for (uint32_t a = 0; a < mAdapters.Count(); ++a) {
         const auto* adapter = mAdapters.PointerAt<AdapterEntry>(a);
         D3DDISPLAYMODE desktop{};
@@ -360,39 +312,79 @@ bool DeviceOptionTree::PickFullScreen(uint32_t width, uint32_t height)
             const auto* kind = adapter->kinds.PointerAt<DeviceKindEntry>(k);
             for (uint32_t c = 0; c < kind->combinations.Count(); ++c) {
                 const auto* candidate = kind->combinations.PointerAt<FormatCombination>(c);
-                if (candidate->windowed)
-                    continue;
-                const bool hal = candidate->type == D3DDEVTYPE_HAL;
-                const bool onDesktopFormat = hal && candidate->adapterFormat == desktop.Format;
-                const bool exact = onDesktopFormat && (candidate->backBufferFormat == candidate->adapterFormat ||
-                                                       IsAlphaTwin(candidate->adapterFormat, candidate->backBufferFormat));
-                if (!best || (best->type != D3DDEVTYPE_HAL && hal) || (onDesktopFormat && best->adapterFormat != desktop.Format) ||
-                    exact) {
-                    bestAdapter = adapter;
-                    bestKind = kind;
-                    best = candidate;
-                }
-                if (exact)
-                    goto found;
+                bool stop = false;
+                if (rule(desktop, *candidate, best.combination, &stop))
+                    best = Best{adapter, kind, candidate};
+                if (stop)
+                    return best;
             }
         }
     }
-found:
-    if (!best)
+    return best;
+}
+
+void DeviceOptionTree::TakeBest(const Best& best, DeviceChoice::Settings* half)
+{
+    half->adapter = best.adapter;
+    half->kind = best.kind;
+    half->combination = best.combination;
+    half->depthStencilFormat =
+        best.combination->depthFormats.Count() ? best.combination->depthFormats.ValueAt<D3DFORMAT>(0) : D3DFMT_UNKNOWN;
+    half->multiSampleType = best.combination->sampleTypes.ValueAt<D3DMULTISAMPLE_TYPE>(0);
+    half->multiSampleQuality = 0;
+}
+
+bool DeviceOptionTree::PickWindowed(uint32_t width, uint32_t height)
+{
+    D3DDISPLAYMODE desktop{};
+    if (FAILED(mD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop)))
+        return false;
+    // Windowed combinations on adapter 0's desktop format; the first HAL one
+    // that renders in that format or its alpha twin ends the walk.
+    const Best best = Walk([&desktop](const D3DDISPLAYMODE&, const FormatCombination& candidate, const FormatCombination* sofar,
+                                      bool* stop) {
+        if (!candidate.windowed || candidate.adapterFormat != desktop.Format)
+            return false;
+        const bool hal = candidate.type == D3DDEVTYPE_HAL;
+        *stop = hal && (candidate.backBufferFormat == candidate.adapterFormat ||
+                        IsAlphaTwin(candidate.adapterFormat, candidate.backBufferFormat));
+        return !sofar || (sofar->type != D3DDEVTYPE_HAL && hal) || *stop;
+    });
+    if (!best.combination)
+        return false;
+    DeviceChoice::Settings& half = mChoice.windowedSettings;
+    TakeBest(best, &half);
+    half.mode = desktop;
+    half.width = width;
+    half.height = height;
+    mChoice.windowed = true;
+    return true;
+}
+
+bool DeviceOptionTree::PickFullScreen(uint32_t width, uint32_t height)
+{
+    // Full-screen combinations, HAL first, then on the adapter's own desktop
+    // format; one that also renders in that format or its twin ends the walk.
+    const Best best = Walk([](const D3DDISPLAYMODE& desktop, const FormatCombination& candidate, const FormatCombination* sofar,
+                              bool* stop) {
+        if (candidate.windowed)
+            return false;
+        const bool hal = candidate.type == D3DDEVTYPE_HAL;
+        const bool onDesktopFormat = hal && candidate.adapterFormat == desktop.Format;
+        *stop = onDesktopFormat && (candidate.backBufferFormat == candidate.adapterFormat ||
+                                    IsAlphaTwin(candidate.adapterFormat, candidate.backBufferFormat));
+        return !sofar || (sofar->type != D3DDEVTYPE_HAL && hal) || (onDesktopFormat && sofar->adapterFormat != desktop.Format) || *stop;
+    });
+    if (!best.combination)
         return false;
     GameDisplay::Settings current{};
     GameDisplay::GetCurrentSettings(&current);
     DeviceChoice::Settings& half = mChoice.fullScreenSettings;
-    half.adapter = bestAdapter;
-    half.kind = bestKind;
-    half.combination = best;
+    TakeBest(best, &half);
     half.mode.Width = width;
     half.mode.Height = height;
-    half.mode.Format = best->adapterFormat;
+    half.mode.Format = best.combination->adapterFormat;
     half.mode.RefreshRate = current.refresh > 0 ? static_cast<UINT>(current.refresh >> 16) : 0; // whole hertz of the display settings
-    half.depthStencilFormat = best->depthFormats.Count() ? best->depthFormats.ValueAt<D3DFORMAT>(0) : D3DFMT_UNKNOWN;
-    half.multiSampleType = best->sampleTypes.ValueAt<D3DMULTISAMPLE_TYPE>(0);
-    half.multiSampleQuality = 0;
     mChoice.windowed = false;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Morvek {
 
@@ -111,6 +112,16 @@ private:
     HRESULT CollectSampleTypes(FormatCombination* combination);
     bool PickWindowed(uint32_t width, uint32_t height);
     bool PickFullScreen(uint32_t width, uint32_t height);
+
+    struct Best {
+        const AdapterEntry* adapter = nullptr;
+        const DeviceKindEntry* kind = nullptr;
+        const FormatCombination* combination = nullptr;
+    };
+    // (the adapter's display mode, candidate, best so far, stop out) -> the candidate becomes the best.
+    using Rule = std::function<bool(const D3DDISPLAYMODE&, const FormatCombination&, const FormatCombination*, bool*)>;
+    Best Walk(const Rule& rule) const; // every combination in tree order until the rule stops the walk
+    static void TakeBest(const Best& best, DeviceChoice::Settings* half);
 
     IDirect3D9* mD3D;
     GrowList mAdapters{GrowList::kPointers, sizeof(void*)};
