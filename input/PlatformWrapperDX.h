@@ -1,7 +1,9 @@
 // The desktop platform services: fixed answers for the console services, save
 // and load requests as whole files in the user's documents folder, and
 // full-screen movies through the Bink-style movie interface, drawn with the
-// engine's Direct3D device.
+// renderer's device (Morvek::Device). The caller of RenderMovieFrame holds
+// the device's context; without a device movies decode and advance but draw
+// nothing.
 #pragma once
 
 #include "input/PlatformWrapperBase.h"
@@ -10,7 +12,6 @@
 #include <string>
 
 struct _BINK_MAC;
-struct IDirect3DDevice9;
 struct IDirect3DTexture9;
 struct IDirect3DVertexDeclaration9;
 class MorvekInputBase;
@@ -19,14 +20,6 @@ class PlatformWrapperDX final : public PlatformWrapperBase {
 public:
     // The movie request carried out at the next drawn frame.
     enum MovieRequest : int32_t { kMovieNone = 0, kMovieStop = 1, kMovieOpen = 2, kMoviePause = 3, kMovieResume = 4 };
-
-    // What movie frames are drawn with: the engine's device and the screen
-    // size. The caller of RenderMovieFrame holds the device's context. Without
-    // a device movies decode and advance but draw nothing.
-    struct MovieDevice {
-        IDirect3DDevice9* device = nullptr;
-        float screenWidth = 0.0f, screenHeight = 0.0f;
-    };
 
     static PlatformWrapperDX& Instance();   // built on first use
 
@@ -81,8 +74,6 @@ public:
     // The input object whose update runs while a movie plays and that the
     // skip handler is registered with (the engine's; null: no input).
     void SetMovieInput(MorvekInputBase* input);
-    // The device movie frames are drawn with (see MovieDevice).
-    void SetMovieDevice(const MovieDevice& device);
     // The open movie's request state, for the engine's jobs and tests.
     MovieRequest GetMovieRequest();
     _BINK_MAC* GetOpenMovie();   // null when none is open
@@ -126,7 +117,6 @@ private:
     SkipRefusedCallback m_skipRefused = nullptr;
     IDirect3DVertexDeclaration9* m_vertexDecl = nullptr;
     IDirect3DTexture9* m_texture = nullptr;
-    MovieDevice m_device;
     MorvekInputBase* m_input = nullptr;
     int32_t m_volume = 0;
     float m_soundTimer = 0.0f;

@@ -8,6 +8,7 @@
 #include "input/MorvekInputHandler.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/movie/Bink.h"
@@ -102,12 +103,6 @@ void PlatformWrapperDX::SetMovieInput(MorvekInputBase* input)
     m_input = input;
     if (m_movie && m_input)
         m_input->AddInputHandler(&MorvekGetMovieInputHandler());
-}
-
-void PlatformWrapperDX::SetMovieDevice(const MovieDevice& device)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_movieLock);
-    m_device = device;
 }
 
 void PlatformWrapperDX::SetAssetCallbacks(MovieUpdateCallback update, MovieDrawnCallback drawn, SkipRefusedCallback skipRefused)
@@ -259,7 +254,7 @@ bool PlatformWrapperDX::OpenRequestedMovie(const std::string& name)
         return false;
     };
 
-    IDirect3DDevice9* device = m_device.device;
+    IDirect3DDevice9* device = Morvek::Device::Instance()->GetDeviceInterface();
     if (device && !SetUpConversionResources(device))
         return fail();
 
@@ -339,9 +334,7 @@ void PlatformWrapperDX::AdvanceSoundState()
 
 void PlatformWrapperDX::DrawMovieFrame()
 {
-    IDirect3DDevice9* device = m_device.device;
-    if (device)
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    Morvek::Device::Instance()->Clear(Morvek::kClearTarget, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     if (m_movie) {
         if (BinkWait(m_movie) == 0) {
             AdvanceSoundState();
@@ -368,12 +361,13 @@ void PlatformWrapperDX::DrawMovieFrame()
 
 void PlatformWrapperDX::DrawFullScreenQuad()
 {
-    IDirect3DDevice9* device = m_device.device;
+    const Morvek::Device* renderer = Morvek::Device::Instance();
+    IDirect3DDevice9* device = renderer->GetDeviceInterface();
     if (!device || !m_texture || !m_vertexDecl || m_movie->Width == 0 || m_movie->Height == 0)
         return;
     const float width = float(m_movie->Width), height = float(m_movie->Height);
-    const float right = width * (m_device.screenWidth / width);
-    const float bottom = height * (m_device.screenHeight / height);
+    const float right = width * (renderer->GetBackBufferWidthF() / width);
+    const float bottom = height * (renderer->GetBackBufferHeightF() / height);
     const MovieVertex quad[4] = {
         {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
         {right, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f},

@@ -130,6 +130,7 @@ void MorvekFinishAsyncUIWork(MorvekEngine* engine)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     MorvekWaitForLoadingScreenJob();
+    MorvekTakeContextBack();
     MorvekSetLoadingScreenDrawing(false);
     MorvekSetLoadingScreenJobRunning(false);
     engine->loadingScreenUp = false;

@@ -19,6 +19,7 @@
 #include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "physics/CollisionSystem.h"
@@ -133,6 +134,8 @@ void MorvekUnloadWorld(bool reload)
     MorvekEngine* engine = gpMorvekEngine;
     JovHeapReportBeforeUnload();
     MorvekWaitForLoadingScreenJob();
+    Device* device = Device::Instance();
+    device->AcquireContext();   // the unload frees GL objects; the loading screen draws once it is done
     std::unique_lock<std::recursive_mutex> render(MorvekRenderLock());   // no loading frame during the unload
     if (engine) {
         engine->renderResetCountdown = 10;
@@ -176,6 +179,7 @@ void MorvekUnloadWorld(bool reload)
                                 ASSET_TYPE_SHADERVARIATIONFILE_D, ASSET_TYPE_VISUALFX, ASSET_TYPE_VISUALFX_POOL})
         AssetCatalog::UnloadAssetsOfType(type, false);
     render.unlock();
+    device->ReleaseContext();
     MorvekWorkerBarrier();
     JovHeapReportAfterUnload();
 }

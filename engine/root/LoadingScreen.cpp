@@ -6,8 +6,11 @@
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/input/PlatformMutexLock.h"
 
@@ -153,10 +156,56 @@ void MorvekRunSystemEventsOnce()
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
 }
 
+namespace {
+
+bool gContextHandedOver = false;   // the main thread gave the device's context up for a presentation job
+
+} // namespace
+
+void MorvekHandContextToWorker()
+{
+    Morvek::Device* device = Morvek::Device::Instance();
+    if (gContextHandedOver || !device->GetDeviceInterface())
+        return;
+    device->ReleaseContext();
+    gContextHandedOver = true;
+}
+
+void MorvekTakeContextBack()
+{
+    if (!gContextHandedOver)
+        return;
+    gContextHandedOver = false;
+    Morvek::Device* device = Morvek::Device::Instance();
+    if (device->GetDeviceInterface())
+        device->AcquireContext();
+}
+
+// Every GL use of a loading frame sits between the context's acquire and
+// release, so a worker never draws while the main thread uses the context.
 void MorvekDrawLoadingFrame(MorvekEngine*)
 {
     std::lock_guard<std::recursive_mutex> render(MorvekRenderLock());
+    AssetCatalog::LockCatalog(true);
+    Morvek::Device* device = Morvek::Device::Instance();
+    device->AcquireContext();
+    Morvek::MorvekGfx* gfx = Morvek::gpMorvekGfx;
+    if (gfx) {
+        gfx->loadCounter = 10;
+        gfx->BeginFrame();
+        gfx->NextFrameId();
+    }
+    const bool inScene = device->BeginScene();
+    device->Clear(Morvek::kClearTarget, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     PlatformWrapperDX::Instance().RenderMovieFrame(nullptr);
+    if (gfx)
+        gfx->EndFrame();
+    if (inScene) {
+        device->EndScene();
+        device->Present();
+    }
+    device->ReleaseContext();
+    AssetCatalog::LockCatalog(false);
 }
 
 namespace {
@@ -242,6 +291,7 @@ void MorvekBeginLoadingScreen(MorvekEngine* engine)
     // Without an idle worker the job would run here and never return.
     if (!engine || engine->loadingScreenUp || !JOVMultiprocIsEnabled() || !JOVMultiprocHasIdleWorker())
         return;
+    MorvekHandContextToWorker();
     MorvekPrepareMovie(nullptr);
     MorvekWaitForLoadingScreenJob();
     MorvekSetLoadingScreenDrawing(true);

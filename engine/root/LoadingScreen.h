@@ -41,6 +41,10 @@ bool MorvekLoadingScreenDrawing();
 // One full-screen frame of a loading screen or movie, under the render lock:
 // the platform wrapper draws the movie and carries out its movie request.
 void MorvekDrawLoadingFrame(MorvekEngine* engine);
+// The main thread holds the device's context from its creation; it gives it
+// up while a presentation job draws and takes it back when the job is over.
+void MorvekHandContextToWorker();
+void MorvekTakeContextBack();
 // Held by a world unload from its start to its barrier, so that no loading
 // frame is drawn meanwhile.
 std::recursive_mutex& MorvekRenderLock();

@@ -229,6 +229,7 @@ void MorvekPlayMovie(const char* name)
         return;
     if (engine)
         engine->moviePlaying = true;
+    MorvekHandContextToWorker();
     // Without an idle worker the job runs here, to the movie's end.
     MorvekSetLoadingScreenJob(JOVMultiprocCall(MorvekMovieJob, engine, 0, kPresentationJobName));
     while (!MorvekLoadingScreenJobFinished() || platform.IsMoviePlaying()) {
@@ -237,6 +238,7 @@ void MorvekPlayMovie(const char* name)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     MorvekWaitForLoadingScreenJob();
+    MorvekTakeContextBack();
     if (engine)
         engine->moviePlaying = false;
 }

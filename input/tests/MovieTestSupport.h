@@ -74,10 +74,13 @@ struct CallbackCounts {
 };
 inline CallbackCounts gCalls;
 
-class MovieWrapperTest : public ::testing::Test {
+// Over any fixture (a plain test, or one with a device).
+template <class Base>
+class MovieFixture : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         mPrevious = std::filesystem::current_path();
         std::filesystem::current_path(QO_TEST_MOVIE_ROOT);
         mRegion.SetLanguage("en");
@@ -103,6 +106,7 @@ protected:
         for (const std::string& copy : mCopies)
             std::filesystem::remove(copy);
         std::filesystem::current_path(mPrevious);
+        Base::TearDown();
     }
 
     // Stops whatever plays or is requested, at once.
@@ -141,5 +145,7 @@ protected:
     std::filesystem::path mPrevious;
     std::vector<std::string> mCopies;
 };
+
+using MovieWrapperTest = MovieFixture<::testing::Test>;
 
 } // namespace MovieTesting

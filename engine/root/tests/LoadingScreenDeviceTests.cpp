@@ -1,0 +1,160 @@
+// The loading screen drawn by a worker through the renderer's device while
+// the main thread loads a pack whose textures it makes on the same device:
+// both sides use the GL context only between its acquire and release.
+#include "engine/root/EngineServices.h"
+#include "engine/root/LoadingScreen.h"
+#include "engine/root/MorvekEngine.h"
+
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/assets/tests/PackFixtures.h"
+#include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "input/PlatformWrapperDX.h"
+#include "platform/win32/ShellSupport.h"
+
+#include <OpenGL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<int> gFramesDrawn{0};
+std::atomic<int> gTexturesMade{0};
+
+// The texture handler of the test pack: a 16 x 16 texture filled from the
+// asset's bytes, made and freed under the device's context.
+void* LoadTexture(AssetCatalogItem* item, uint32_t flags)
+{
+    uint32_t size = 0;
+    void* bytes = AssetCatalog::ReadAssetData(item, flags, &size);
+    const uint8_t fill = bytes && size ? static_cast<const uint8_t*>(bytes)[0] : 0;
+    AssetCatalog::FreeAssetData(bytes);
+    Morvek::Device* device = Morvek::Device::Instance();
+    device->AcquireContext();
+    IDirect3DTexture9* texture = nullptr;
+    if (SUCCEEDED(device->CreateTextureAndCheckWithSEH(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+            for (int row = 0; row < 16; ++row)
+                std::memset(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, fill, 16 * 4);
+            texture->UnlockRect(0);
+        }
+        ++gTexturesMade;
+    }
+    device->ReleaseContext();
+    return texture;
+}
+
+void UnloadTexture(AssetCatalogItem* item, uint32_t, bool)
+{
+    Morvek::Device* device = Morvek::Device::Instance();
+    device->AcquireContext();
+    if (item->mData)
+        static_cast<IDirect3DTexture9*>(item->mData)->Release();
+    device->ReleaseContext();
+    item->mData = nullptr;
+}
+
+class LoadingScreenDeviceTest : public renderer_test::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        char pattern[] = "/tmp/qo-loading-screen-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        fs::create_directories(mRoot / "FMV");
+        fs::create_directories(mRoot / "LevelPacks");
+        fs::copy_file(std::string(QO_TEST_MOVIE_FOLDER) + "/intro.mov", mRoot / "FMV" / "FMV-LoadScreen.mov");
+        mPrevious = fs::current_path();
+        fs::current_path(mRoot);
+        ResetDefAssetRegistry();
+        RegisterBuiltinAssetTypes();
+        JOVMultiprocInit(nullptr, nullptr);
+        JOVMultiprocSetEnabled(true);
+        PlatformWrapperDX::Instance().SetAssetCallbacks(nullptr, [] { ++gFramesDrawn; }, nullptr);
+    }
+
+    void TearDown() override
+    {
+        PlatformWrapperDX::Instance().SetAssetCallbacks(nullptr, nullptr, nullptr);
+        AssetCatalog::Shutdown();
+        ResetDefAssetRegistry();
+        fs::current_path(mPrevious);
+        fs::remove_all(mRoot);
+        DeviceTest::TearDown();
+    }
+
+    // A level pack of textures, as a world load opens one.
+    void WriteTexturePack(const std::string& name, int count)
+    {
+        std::vector<LevelPackAsset> assets;
+        for (int i = 0; i < count; ++i)
+            assets.push_back({"Plenk/Textures/t" + std::to_string(i) + ".dds", ASSET_TYPE_TEXTURE,
+                              std::vector<uint8_t>(64, uint8_t(i * 16)), 0, 0});
+        const std::vector<uint8_t> bytes = BuildPack(name, assets);
+        ASSERT_FALSE(bytes.empty());
+        std::ofstream("LevelPacks/" + name + "_pc.lp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                               std::streamsize(bytes.size()));
+    }
+
+    QEL::CoreInitialisedForTest mCore;   // worker threads are made once the shell has started
+    fs::path mRoot, mPrevious;
+};
+
+TEST_F(LoadingScreenDeviceTest, AMovieDrawnByTheWorkerWhileTheMainThreadLoadsAPackGivesNoGLError)
+{
+    constexpr int kTextures = 12;
+    WriteTexturePack("room", kTextures);
+    ASSERT_TRUE(JOVMultiprocHasIdleWorker());
+
+    MorvekEngine engine;
+    MorvekBeginLoadingScreen(&engine);   // the main thread hands the context over
+    ASSERT_TRUE(engine.loadingScreenUp);
+
+    // The load: open the pack and make every texture, over and over, for a while.
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Texture, LoadTexture);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Texture, UnloadTexture);
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200) || gFramesDrawn < 10) {
+        for (int i = 0; i < kTextures; ++i) {
+            const std::string path = "Plenk/Textures/t" + std::to_string(i) + ".dds";
+            AssetCatalogItem* item = AssetCatalog::FindItem(NameCrc(path.c_str()), ASSET_TYPE_TEXTURE);
+            ASSERT_NE(item, nullptr) << path;
+            ASSERT_NE(AssetCatalog::LockAsset(item), nullptr) << path;
+            AssetCatalog::UnlockAsset(item);
+            AssetCatalog::UnloadAsset(item, false);
+        }
+        ++rounds;
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
+            break;
+    }
+
+    MorvekFinishAsyncUIWork(&engine);   // waits for the job and takes the context back
+    EXPECT_FALSE(engine.loadingScreenUp);
+    EXPECT_FALSE(PlatformWrapperDX::Instance().IsMoviePlaying());
+    EXPECT_GE(gFramesDrawn.load(), 10);
+    EXPECT_EQ(gTexturesMade.load(), rounds * kTextures);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // The main thread holds the context again: it draws.
+    device->Clear(Morvek::kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    EXPECT_EQ(ReadPixel(5, 5)[1], 255);
+}
+
+} // namespace
