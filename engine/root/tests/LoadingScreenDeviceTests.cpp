@@ -68,11 +68,16 @@ void UnloadTexture(AssetCatalogItem* item, uint32_t, bool)
     item->mData = nullptr;
 }
 
-class LoadingScreenDeviceTest : public renderer_test::DeviceTest {
+// A windowed 64 x 64 device over the Direct3D layer itself, whose context
+// the threads hand to each other.
+class LoadingScreenDeviceTest : public renderer_test::PlatformTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        PlatformTest::SetUp();
+        device = Morvek::Device::Instance();
+        renderer_test::InitRecord record(64, 64);
+        ASSERT_TRUE(device->Init(record.params, nullptr, 0, "loading screen test"));
         char pattern[] = "/tmp/qo-loading-screen-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mRoot = pattern;
@@ -95,7 +100,8 @@ protected:
         ResetDefAssetRegistry();
         fs::current_path(mPrevious);
         fs::remove_all(mRoot);
-        DeviceTest::TearDown();
+        device->Shutdown();
+        PlatformTest::TearDown();
     }
 
     // A level pack of textures, as a world load opens one.
@@ -112,6 +118,7 @@ protected:
     }
 
     QEL::CoreInitialisedForTest mCore;   // worker threads are made once the shell has started
+    Morvek::Device* device = nullptr;
     fs::path mRoot, mPrevious;
 };
 
@@ -154,7 +161,7 @@ TEST_F(LoadingScreenDeviceTest, AMovieDrawnByTheWorkerWhileTheMainThreadLoadsAPa
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     // The main thread holds the context again: it draws.
     device->Clear(Morvek::kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
-    EXPECT_EQ(ReadPixel(5, 5)[1], 255);
+    EXPECT_EQ(renderer_test::DeviceTest::ReadPixel(5, 5)[1], 255);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -211,8 +211,17 @@ protected:
         fs::current_path(mFolder);
         JOVMultiprocInit(nullptr, nullptr);
         JOVMultiprocSetEnabled(true);
-        gSeen.clear();
-        PlatformWrapperDX::Instance().SetAssetCallbacks([](float, bool looping) { gSeen.push_back(looping); }, nullptr, nullptr);
+        gStorySteps = 0;
+        gLoopSteps = 0;
+        gStoryAfterLoop = false;
+        PlatformWrapperDX::Instance().SetAssetCallbacks(
+            [](float, bool looping) {
+                if (looping)
+                    ++gLoopSteps;
+                else if (++gStorySteps, gLoopSteps > 0)
+                    gStoryAfterLoop = true;
+            },
+            nullptr, nullptr);
     }
     void TearDown() override
     {
@@ -220,7 +229,9 @@ protected:
         std::filesystem::current_path(mPrevious);
         std::filesystem::remove_all(mFolder);
     }
-    static inline std::vector<bool> gSeen;   // the looping flag of every service step of a movie
+    // The service steps of the movie job, by the movie's looping flag.
+    static inline std::atomic<int> gStorySteps{0}, gLoopSteps{0};
+    static inline std::atomic<bool> gStoryAfterLoop{false};
     QEL::CoreInitialisedForTest mCore;       // worker threads are made once the shell has started
     std::filesystem::path mFolder, mPrevious;
 };
@@ -238,7 +249,7 @@ TEST_F(LoadingScreenJobTest, AQueuedStoryMoviePlaysFirstThenTheLoadingMovieLoops
     // The "load": runs until the loading movie has looped past its first second.
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) &&
-           !(std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2500) && !gSeen.empty() && gSeen.back()))
+           !(std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2500) && gLoopSteps > 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(engine.movieCount, 0);
     EXPECT_TRUE(PlatformWrapperDX::Instance().IsMoviePlaying()) << "the loading movie loops";
@@ -253,11 +264,9 @@ TEST_F(LoadingScreenJobTest, AQueuedStoryMoviePlaysFirstThenTheLoadingMovieLoops
     EXPECT_FALSE(PlatformWrapperDX::Instance().IsMoviePlaying());
 
     // Story steps (not looping) come before every loading-movie step.
-    ASSERT_FALSE(gSeen.empty());
-    EXPECT_FALSE(gSeen.front()) << "the story movie first";
-    const auto firstLoop = std::find(gSeen.begin(), gSeen.end(), true);
-    ASSERT_NE(firstLoop, gSeen.end());
-    EXPECT_EQ(std::find(firstLoop, gSeen.end(), false), gSeen.end());
+    EXPECT_GT(gStorySteps.load(), 0);
+    EXPECT_GT(gLoopSteps.load(), 0);
+    EXPECT_FALSE(gStoryAfterLoop.load()) << "the story movie plays first";
 }
 
 } // namespace
