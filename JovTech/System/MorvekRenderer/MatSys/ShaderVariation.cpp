@@ -103,30 +103,6 @@ void PixelShaderVariation::ResolveEngineConstants()
 
 // --- lookups ------------------------------------------------------------------
 
-VertexShaderVariation* VertexShaderVariationPack::GetVariation(uint32_t flags) const
-{
-    for (VertexShaderVariation* v : variations)
-        if (v->flags.bits == flags)
-            return v;
-    return nullptr;
-}
-
-bool VertexShaderVariationPack::AddVariation(uint32_t flags, VertexShaderVariation* variation)
-{
-    if (GetVariation(flags) != nullptr)
-        return false;
-    variations.push_back(variation);
-    return true;
-}
-
-bool VertexShaderVariationPack::HasFeatures(uint32_t flags) const
-{
-    for (const VertexShaderVariation* v : variations)
-        if (v->flags.bits & flags)
-            return true;
-    return false;
-}
-
 VertexShaderVariation* VertexShaderVariationPack::RequestVertexVariation(uint32_t wanted, uint32_t fallback,
                                                                          const char*) const
 {
@@ -135,30 +111,6 @@ VertexShaderVariation* VertexShaderVariationPack::RequestVertexVariation(uint32_
     if (VertexShaderVariation* v = GetVariation(fallback))
         return v;
     return GetVariation(ShaderFlags::kBase);
-}
-
-PixelShaderVariation* PixelShaderVariationPack::GetVariation(uint32_t flags) const
-{
-    for (PixelShaderVariation* v : variations)
-        if (v->flags.bits == flags)
-            return v;
-    return nullptr;
-}
-
-bool PixelShaderVariationPack::AddVariation(uint32_t flags, PixelShaderVariation* variation)
-{
-    if (GetVariation(flags) != nullptr)
-        return false;
-    variations.push_back(variation);
-    return true;
-}
-
-bool PixelShaderVariationPack::HasFeatures(uint32_t flags) const
-{
-    for (const PixelShaderVariation* v : variations)
-        if (v->flags.bits & flags)
-            return true;
-    return false;
 }
 
 PixelShaderVariation* PixelShaderVariationPack::RequestPixelVariation(uint32_t wanted, uint32_t, const char*, bool) const

@@ -76,24 +76,26 @@ struct PixelShaderVariation {
 int32_t ConstantRegister(ID3DXConstantTable* table, const char* name);
 int32_t SamplerRegister(ID3DXConstantTable* table, const char* name);
 
-class VertexShaderVariationPack {
+// A list of variations of one stage, looked up by their exact flags.
+template <class Variation>
+class VariationList {
 public:
-    VertexShaderVariation* GetVariation(uint32_t flags) const;                  // exact match, or null
-    bool AddVariation(uint32_t flags, VertexShaderVariation* variation);        // false when the flags are taken
-    bool HasFeatures(uint32_t flags) const;                                     // some variation shares a bit
-    VertexShaderVariation* RequestVertexVariation(uint32_t wanted, uint32_t fallback, const char* name) const;
+    Variation* GetVariation(uint32_t flags) const;                  // exact match, or null
+    bool AddVariation(uint32_t flags, Variation* variation);        // false when the flags are taken
+    bool HasFeatures(uint32_t flags) const;                         // some variation shares a bit
 
-    std::vector<VertexShaderVariation*> variations;
+    std::vector<Variation*> variations;
 };
 
-class PixelShaderVariationPack {
+class VertexShaderVariationPack : public VariationList<VertexShaderVariation> {
 public:
-    PixelShaderVariation* GetVariation(uint32_t flags) const;
-    bool AddVariation(uint32_t flags, PixelShaderVariation* variation);
-    bool HasFeatures(uint32_t flags) const;
-    PixelShaderVariation* RequestPixelVariation(uint32_t wanted, uint32_t fallback, const char* name, bool) const;
+    // Wanted, else the fallback, else the base variation, else null.
+    VertexShaderVariation* RequestVertexVariation(uint32_t wanted, uint32_t fallback, const char* name) const;
+};
 
-    std::vector<PixelShaderVariation*> variations;
+class PixelShaderVariationPack : public VariationList<PixelShaderVariation> {
+public:
+    PixelShaderVariation* RequestPixelVariation(uint32_t wanted, uint32_t fallback, const char* name, bool) const;
 };
 
 // The data of a shader variation pack asset. The vertex list in use is the
@@ -148,5 +150,32 @@ struct MaterialSeekPtr {
 ShaderVariationPack* LoadVariationPack(MaterialRegistry* registry, DrawRoutine* routine, AssetCatalogItem* item,
                                        const void* bytes, size_t length);
 const std::string& LastVariationPackError();
+
+template <class Variation>
+Variation* VariationList<Variation>::GetVariation(uint32_t flags) const
+{
+    for (Variation* v : variations)
+        if (v->flags.bits == flags)
+            return v;
+    return nullptr;
+}
+
+template <class Variation>
+bool VariationList<Variation>::AddVariation(uint32_t flags, Variation* variation)
+{
+    if (GetVariation(flags) != nullptr)
+        return false;
+    variations.push_back(variation);
+    return true;
+}
+
+template <class Variation>
+bool VariationList<Variation>::HasFeatures(uint32_t flags) const
+{
+    for (const Variation* v : variations)
+        if (v->flags.bits & flags)
+            return true;
+    return false;
+}
 
 } // namespace Morvek

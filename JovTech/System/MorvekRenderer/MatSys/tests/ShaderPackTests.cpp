@@ -23,34 +23,19 @@ const char* const kPixelRows = "ps_2_0\n mov r0, c0\n mul r0, r0, c1\n mov oC0, 
 const char* const kOtherPixelRows = "ps_2_0\n mov r0, c1\n mov oC0, r0";
 const char* const kVertexRows = "vs_2_0\n dcl_position v0\n mov oPos, v0\n mov oT0, c4";
 
-class ShaderPackTest : public d3d9_test::DeviceTest {
+class ShaderPackTest : public matsys_test::MatSysDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        mBinding.device = mDevice;
-        mBinding.cache = &mCache;
-        mBinding.vertexShaderCounter = &mVertexCount;
-        mBinding.pixelShaderCounter = &mPixelCount;
-        Morvek::BindShaderPackDevice(&mBinding);
-        Morvek::MaterialRegistry::Instance().Reset();
+        MatSysDeviceTest::SetUp();
         mPixel = Build(kPixelRows, {{"gFade", 0}, {"gTint", 1}}, {{"gSamShadowMap", 3}});
         mVertex = Build(kVertexRows, {{"gLocalToProjection", 4}}, {{"DMMExtras", 1}});
-    }
-    void TearDown() override
-    {
-        Morvek::MaterialRegistry::Instance().Reset();
-        Morvek::BindShaderPackDevice(nullptr);
-        DeviceTest::TearDown();
     }
     ShaderVariationPack* Load(const std::string& bytes, Morvek::DrawRoutine* routine = nullptr)
     {
         return Morvek::LoadVariationPack(&Morvek::MaterialRegistry::Instance(), routine, nullptr, bytes.data(), bytes.size());
     }
 
-    Morvek::ShaderCache mCache;
-    uint32_t mVertexCount = 0, mPixelCount = 0;
-    Morvek::ShaderPackDevice mBinding;
     std::vector<uint32_t> mPixel, mVertex;
 };
 
