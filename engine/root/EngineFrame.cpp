@@ -16,6 +16,7 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
@@ -196,6 +197,7 @@ void RenderFrame(MorvekEngine* engine, float dt)
         gfx->loadCounter = kLoadCounterFrames;
     else if (gfx->loadCounter > 0)
         --gfx->loadCounter;
+    MaterialRegistry::Instance().WirePendingMaterials(); // shader packs loaded this frame are in place
     gfx->BeginFrame();
     gfx->UpdateFrame(dt);
     if (!engine->loadingScreenUp && engine->screenEffects)

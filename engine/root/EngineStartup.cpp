@@ -17,6 +17,7 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "input/PlatformWrapperDX.h"
 
 #include <cstdio>
@@ -117,6 +118,7 @@ void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options)
         MorvekLoadDefSchemas();
     InitCatalog(options);
     MorvekInstallAssetHandlers();
+    Morvek::InstallMaterialAssetHandlers();
     // The global pack's assets (the start-up scripts among them) stay for the whole run.
     AssetCatalogState* catalog = AssetCatalog::State();
     if (catalog != nullptr && !catalog->globalPack.IsOpen())

@@ -20,6 +20,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "physics/CollisionSystem.h"
@@ -178,6 +179,8 @@ void MorvekUnloadWorld(bool reload)
     for (const uint32_t type : {ASSET_TYPE_CHORE_SET, ASSET_TYPE_CHORE_SET_GROUP, ASSET_TYPE_MATERIAL,
                                 ASSET_TYPE_SHADERVARIATIONFILE_D, ASSET_TYPE_VISUALFX, ASSET_TYPE_VISUALFX_POOL})
         AssetCatalog::UnloadAssetsOfType(type, false);
+    // Queued materials are dropped unwired; routines whose shader pack went go too.
+    MaterialRegistry::Instance().FreeRoutines();
     render.unlock();
     device->ReleaseContext();
     MorvekWorkerBarrier();

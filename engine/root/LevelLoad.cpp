@@ -19,6 +19,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -246,6 +247,8 @@ bool MorvekLoadWorld(const char* name, bool reload)
         MorvekLoadDefSchemas();
     }
     gExtraPacks.clear();
+    // Draw routines find the shader packs the level's packs brought.
+    Morvek::MaterialRegistry::Instance().BindRoutineAssets();
 
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->PreLoadWorld();
