@@ -126,6 +126,21 @@ public:
 
     uint32_t GetShaderVariationAssetType() const;
 
+    // Shaders from compiled byte code (ShaderCache.h): false when the body is
+    // not one whole shader, the device refuses it or no constant table can be
+    // made. The length and name are labels only. Release gives back one
+    // reference of the shader cache (always true).
+    bool CreatePixelShaderFromMemory(const void* bytes, int length, IDirect3DPixelShader9** shader, PixelTable** table,
+                                     const char* name);
+    bool CreateVertexShaderFromMemory(const void* bytes, int length, IDirect3DVertexShader9** shader, VertexTable** table);
+    bool ReleasePixelShader(IDirect3DPixelShader9* shader);
+    bool ReleaseVertexShader(IDirect3DVertexShader9* shader);
+    // The depth-pass materials (DeviceShaders.cpp): "ZPass.material" loaded
+    // and wired, and the base pixel variation of "ZOut.material" kept as the
+    // Z-out shader (null with per-profile variation files).
+    IDirect3DPixelShader9* LoadMaterialPixelShader(const char* name, bool want);
+    IDirect3DPixelShader9* LoadZMaterials();
+
     // The GL context behind the device is current on one thread at a time.
     // The thread that creates the device holds it; another thread (the
     // loading-screen worker) acquires it after the holder released it, and

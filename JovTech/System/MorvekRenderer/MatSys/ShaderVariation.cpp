@@ -5,6 +5,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -150,7 +151,15 @@ ShaderPackDevice CurrentShaderPackDevice()
 {
     if (gBoundDevice != nullptr)
         return *gBoundDevice;
-    return ShaderPackDevice{};
+    Device* d = Device::Instance();
+    ShaderPackDevice device;
+    device.device = d->GetDeviceInterface();
+    device.cache = &d->shaderCache;
+    device.vertexShaderCounter = &d->vertexShadersCreated;
+    device.pixelShaderCounter = &d->pixelShadersCreated;
+    device.perProfileVariationFiles = d->perProfileVariationFiles;
+    device.shaderProfile = d->shaderProfile;
+    return device;
 }
 
 void BindShaderPackDevice(const ShaderPackDevice* device)
@@ -160,11 +169,12 @@ void BindShaderPackDevice(const ShaderPackDevice* device)
 
 uint32_t ShaderVariationAssetType()
 {
-    const ShaderPackDevice device = CurrentShaderPackDevice();
-    if (device.perProfileVariationFiles) {
-        if (device.shaderProfile == 2)
+    if (gBoundDevice == nullptr)
+        return Device::Instance()->GetShaderVariationAssetType();
+    if (gBoundDevice->perProfileVariationFiles) {
+        if (gBoundDevice->shaderProfile == 2)
             return ASSET_TYPE_SHADERVARIATIONFILE_X;
-        if (device.shaderProfile == 3)
+        if (gBoundDevice->shaderProfile == 3)
             return ASSET_TYPE_SHADERVARIATIONFILE_P;
     }
     return ASSET_TYPE_SHADERVARIATIONFILE_D;

@@ -119,7 +119,7 @@ struct ShaderPackDevice {
     bool perProfileVariationFiles = false;
     uint32_t shaderProfile = 0;
 };
-// The renderer device's, when it exists; tests may bind their own (null
+// The renderer device's (Morvek::Device); tests may bind their own (null
 // restores the device's).
 ShaderPackDevice CurrentShaderPackDevice();
 void BindShaderPackDevice(const ShaderPackDevice* device);
