@@ -75,7 +75,8 @@ TEST_F(DeviceStateTest, DepthMaterialsLoadAndWireAndZOutKeepsItsBasePixelShader)
     auto* shader = reinterpret_cast<IDirect3DPixelShader9*>(uintptr_t(0x5000));
     base->shader = shader;
     pack->pixels->AddVariation(1, base);
-    AssetCatalog::GetOrAddItem(NameCrc("Shared/Shaders/ZOut"), ASSET_TYPE_SHADERVARIATIONFILE_D, 0, pack, 16);
+    AssetCatalogItem* packItem =
+        AssetCatalog::GetOrAddItem(NameCrc("Shared/Shaders/ZOut"), ASSET_TYPE_SHADERVARIATIONFILE_D, 0, pack, 16);
     const std::string body = "<techniques><technique platform=\"hlsl\"><pass><routine name=\"SetRenderState\"/>"
                              "<routine name=\"Draw\"><input name=\"ShaderFile\" type=\"string\" "
                              "constant=\"Shared/Shaders/ZOut.fx\"/></routine></pass></technique></techniques>";
@@ -95,7 +96,9 @@ TEST_F(DeviceStateTest, DepthMaterialsLoadAndWireAndZOutKeepsItsBasePixelShader)
     EXPECT_EQ(device->LoadZMaterials(), nullptr);
     EXPECT_EQ(device->zOutPixelShader, nullptr);
     EXPECT_TRUE(zpass->passes->bound); // still loaded and wired
-    base->shader = nullptr;            // nothing to give back to the device
+    base->shader = nullptr; // nothing to give back to the device
+    delete pack;
+    packItem->mData = nullptr;
 }
 
 TEST_F(DeviceStateTest, MissingDepthMaterialsLeaveTheZOutShaderNull)
