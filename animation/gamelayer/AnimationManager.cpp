@@ -12,6 +12,8 @@ void AnimationManager::ThinkAll(float) {}
 void AnimationManager::MoveAll(float) {}
 void AnimationManager::ReactAll(float) {}
 void AnimationManager::InitPostWorldLoad() {}
+// The behaviour assets come with the physical-behaviour glue.
+void AnimationManager::PreloadBehaviorAssets(const BehaviorData&) {}
 void AnimationManager::Update(float) {}
 
 // No component of this kind is made yet, so there is nothing to drop.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class BehaviorData;
+
 namespace Morvek {
 
 class AnimationManager {
@@ -17,6 +19,8 @@ public:
     virtual void MoveAll(float dt);
     virtual void ReactAll(float dt);
     virtual void InitPostWorldLoad();
+    // Loads the physical-behaviour assets of the body types whose pool sizes are set.
+    virtual void PreloadBehaviorAssets(const BehaviorData& data);
     virtual void Update(float dt); // the animation system's frame update
 
     // Switches the engine copies in at creation.

@@ -7,6 +7,9 @@
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "game/schemas/CampaignSchema.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/player/PlayerManager.h"
 
@@ -68,6 +71,40 @@ bool CampaignState::AddStateMachine(StateMachine machine)
     for (CampaignLevelEntry& entry : machine.entries)
         entry.flags = 0;
     m_machines.push_back(std::move(machine));
+    return true;
+}
+
+bool CampaignState::LoadCampaign(uint32_t campaignKey)
+{
+    m_machines.clear();
+    m_current = -1;
+    m_currentIndex = 0;
+    m_campaign = 0;
+    const PlenkCampaignDef* campaign = nullptr;
+    AutoLockDefAsset lock(campaignKey, ASSET_TYPE_PLENK_CAMPAIGN, &campaign, kAutoLockNone);
+    if (!campaign || campaign->mCampaignStateMachinesCount == 0)
+        return false;
+    for (uint32_t m = 0; m < campaign->mCampaignStateMachinesCount; ++m) {
+        const CampaignStateMachineDef& def = campaign->mCampaignStateMachines[m];
+        StateMachine machine;
+        machine.name = def.mCampaignName ? def.mCampaignName : "";
+        for (uint32_t e = 0; e < def.mCampaignLevelStatesCount; ++e) {
+            const CampaignLevelStateDef& state = def.mCampaignLevelStates[e];
+            CampaignLevelEntry entry(state.mType, state.mName);
+            entry.groupName = state.mGroupName ? state.mGroupName : "";
+            entry.gotoState = state.mGotoState ? state.mGotoState : "";
+            entry.scriptCommand = state.mScriptCommandToRun ? state.mScriptCommandToRun : "";
+            entry.introMovie = state.mIntroFMV ? state.mIntroFMV : "";
+            entry.outroMovie = state.mOutroFMV ? state.mOutroFMV : "";
+            entry.userPresenceId = state.mUserPresenceID;
+            machine.entries.push_back(entry);
+        }
+        if (!AddStateMachine(std::move(machine))) {
+            m_machines.clear();
+            return false;
+        }
+    }
+    m_campaign = campaignKey;
     return true;
 }
 
@@ -275,6 +312,8 @@ const char* CampaignState::SelectCampaign(const char* packName)
         name[0] = '\0';
     if (name[0] != '\0')
         return nullptr;   // external campaign packs are not read by this build
+    if (m_defaultCampaign != 0)
+        LoadCampaign(m_defaultCampaign);
     if (m_machines.empty())
         return nullptr;
     SelectStateMachineForLevel(m_machines.front().name.c_str());

@@ -76,6 +76,12 @@ public:
     bool RestartCampaign(bool toFront);
     void OnReturnToMainMenu(const char* profile);
     const char* SelectCampaign(const char* packName);   // null: the built-in campaign; entry 1's name
+    // Loads the campaign definition of that asset key in place of the
+    // current one; false (no state machine) when it is missing, has none or
+    // has a state machine of more than 199 level states.
+    bool LoadCampaign(uint32_t campaignKey);
+    void SetDefaultCampaign(uint32_t campaignKey) { m_defaultCampaign = campaignKey; }  // the game's preferences name it
+    uint32_t GetCampaign() const { return m_campaign; }
 
     // Notices to entities.
     static void NotifyGameReset(const std::vector<RenID>& entities, RenID sender);
@@ -99,6 +105,8 @@ private:
     bool m_returnedToMenu = false;
     std::string m_profile;
     std::string m_packName;
+    uint32_t m_campaign = 0;         // the loaded campaign's asset key, 0 none
+    uint32_t m_defaultCampaign = 0;
 };
 
 // The language-specific front end for "qv_frontend.xni".

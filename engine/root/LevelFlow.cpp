@@ -21,6 +21,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "physics/CollisionSystem.h"
@@ -157,6 +158,7 @@ void MorvekUnloadWorld(bool reload)
     PhantomPoolClear();
     if (GetRenTable().records)
         RenDestroyAll(reload);
+    ResetSectors();  // the world's sectors, portals and volume map go with its entities
     MorvekReleaseWorldDefinition();
     if (gpGameHooks)
         gpGameHooks->PostUnloadWorld();

@@ -12,6 +12,7 @@
 #include "engine/root/ToolModes.h"
 #include "engine/root/TrackedPhysics.h"
 #include "engine/root/EngineServices.h"
+#include "engine/world/PopulateWorld.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovFile.h"
@@ -265,14 +266,16 @@ bool MorvekLoadWorld(const char* name, bool reload)
     }
 
     if (*level && opened && catalog) {
-        // An empty world definition populates nothing; the world's own
-        // entities come from its markers.
+        // The world's own entities come from its markers: population makes
+        // them from the world definition.
         MorvekReleaseWorldDefinition();
         if (AssetCatalogItem* world = AssetCatalog::FindItem(NameCrc(level), ASSET_TYPE_WORLD)) {
-            if (AssetCatalog::LockAsset(world))
+            if (AssetCatalog::LockAsset(world)) {
                 gWorldItem = world;
-            else
+                Morvek::PopulateWorld(world->mNameCrc);
+            } else {
                 std::fprintf(stderr, "level \"%s\": its world definition cannot be loaded\n", level);
+            }
         }
     }
 

@@ -77,6 +77,13 @@ MarkerTransform LocalTransform(const MarkerSpec* marker)
     return local;
 }
 
+// A marker's turn of a pass: its attribute set and its local transform.
+MarkerTransform PrepareMarker(AttribSet& set, const char* path, const AttribSet& inherited, const MarkerSpec* marker)
+{
+    BuildMarkerAttribSet(set, path, inherited, marker);
+    return LocalTransform(marker);
+}
+
 bool IsLive(const Ren* ren) { return ren != nullptr && RenGetRecord(ren->renID) == ren; }
 
 uint32_t AttribTag(const char* name) { return NameCrc(name); }
@@ -241,8 +248,7 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
             continue;
         const Def::DefTypeHandle type = item.mType;
         AttribSet set;
-        BuildMarkerAttribSet(set, path, inherited, marker);
-        const MarkerTransform local = LocalTransform(marker);
+        const MarkerTransform local = PrepareMarker(set, path, inherited, marker);
         MarkerTransform world = ComposeMarkerTransform(local, parentTransform);
         const MarkerCall c = call(item, int(i), world, set);
         Ren* ren = nullptr;
@@ -369,8 +375,8 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
             continue;
         const Def::DefTypeHandle type = item.mType;
         AttribSet set;
-        BuildMarkerAttribSet(set, path, inherited, marker);
-        const MarkerTransform world = ComposeMarkerTransform(LocalTransform(marker), parentTransform);
+        const MarkerTransform local = PrepareMarker(set, path, inherited, marker);
+        const MarkerTransform world = ComposeMarkerTransform(local, parentTransform);
         const MarkerCall c = call(item, int(i), world, set);
         const auto run = [&](const MarkerStep& step) {
             if (step)

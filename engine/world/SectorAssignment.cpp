@@ -94,7 +94,7 @@ void ReportSectorAssignments(std::FILE* out)
             const std::vector<int> sectors = SectorsOf(owner->location);
             if (!owner->location || sectors.empty())
                 continue;
-            ren.location->InheritSectors(owner->renID);
+            WorldSectors::CopySectors(ren.location, owner->location);
             if (out) {
                 RenGetFullPath(&ren, path);
                 RenGetFullPath(owner, ownerPath);

@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+struct AssetCatalogItem;
+struct SectorDef;
+struct WorldMapParameters;
+
 namespace Morvek::WorldSectors {
 
 struct PortalPair {
@@ -40,6 +44,20 @@ void AssignSectorVolume(int volumeIndex, int sector);
 void ClearSectors(LocationComp* location);
 void AddSector(LocationComp* location, int sector, bool contained);
 void AddSectorsFrom(LocationComp* location, const LocationComp* from);
+void CopySectors(LocationComp* location, const LocationComp* from);  // the location takes the other's sectors
+
+// The population step's use of the sector tables (the tables must have
+// been emptied by the last world unload).
+void BeginPopulation();                                  // a volume map constructor is made current, no map
+SectorDef* InitSector(const SectorDef* def, const char* name, uint32_t flags);  // appended; null when the table is full
+void RegisterSectorNames();
+SectorDef* SectorSettings(int index);                    // the sector's own settings block
+void SetSectorsDefined(bool defined);
+void LinkPortals();
+void AddVolumeMapSector(int index);
+void SetSectorWorldMap(int index, AssetCatalogItem* texture, const WorldMapParameters& parameters);
+void FinishVolumeMap();                                  // builds the map, makes it current, drops the constructor
+void ComputeLoadGroups(bool writeFiles);                 // the level's load groups from its start and end sectors
 
 // Tests watch the calls here; an empty slot leaves the sector system's own.
 struct Observer {

@@ -14,6 +14,10 @@ public:
     virtual void InitPostWorldLoad();
 };
 
+// The number of spawned AI characters alive at once: at most 25.
+void SetMaxActiveAISpawns(uint32_t count);
+uint32_t GetMaxActiveAISpawns();
+
 extern SpawnerManager* gpSpawnerManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

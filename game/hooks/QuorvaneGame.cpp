@@ -1,13 +1,30 @@
 #include "game/hooks/QuorvaneGame.h"
 
+#include "engine/root/CampaignState.h"
+#include "engine/root/GameManager.h"
+#include "game/schemas/CampaignSchema.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+
 namespace GameHooks {
+
+namespace {
+
+constexpr const char* kGamePrefsAsset = "Plenk/runtime/prefs/GameQV08Prefs.plenkprefs.xml";
+Morvek::PlenkPrefsDef* gGamePrefs = nullptr;  // locked for the rest of the run
+
+} // namespace
 
 // The game's systems arrive with their own subsystems; until then each hook
 // has nothing of the game's to do.
 int QuorvaneGame::CreateGameSystems() { return 0; }
 void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
-void QuorvaneGame::RegisterGameDefTypes() {}
+void QuorvaneGame::RegisterGameDefTypes()
+{
+    Morvek::RegisterCampaignSchema();
+}
 void QuorvaneGame::LoadGameSchemas() {}
 void QuorvaneGame::RegisterGameStrings() {}
 void QuorvaneGame::PreCreateEngine() {}
@@ -26,6 +43,22 @@ void QuorvaneGame::DestroyGameSystems() {}
 void QuorvaneGame::PreLevelTransition() {}
 void QuorvaneGame::PostLevelTransition() {}
 int QuorvaneGame::CountActiveAIComps() { return 0; }
+
+// The game's preferences name the campaign a game starts; the campaign
+// state loads it and selects its first state machine.
+void QuorvaneGame::LoadGamePrefs()
+{
+    const uint32_t key = AssetCatalog::AssetNameCrc(kGamePrefsAsset, false);
+    if (!AssetCatalog::FindAsset(key, ASSET_TYPE_PLENK_PREFS, false))
+        return;
+    AutoLockDefAsset::LockAsset(key, ASSET_TYPE_PLENK_PREFS, &gGamePrefs);
+    if (!gGamePrefs || gGamePrefs->mDefaultCampaign == 0)
+        return;
+    AssetCatalog::PreloadAsset(gGamePrefs->mDefaultCampaign, ASSET_TYPE_PLENK_CAMPAIGN);
+    Morvek::CampaignState* campaign = Morvek::GameManager::GetCampaignState();
+    campaign->SetDefaultCampaign(gGamePrefs->mDefaultCampaign);
+    campaign->SelectCampaign(nullptr);
+}
 
 Morvek::GameSpecificHooks* QuorvaneGame::Create()
 {

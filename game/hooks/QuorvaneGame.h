@@ -29,6 +29,7 @@ public:
     void PreLevelTransition() override;
     void PostLevelTransition() override;
     int CountActiveAIComps() override;
+    void LoadGamePrefs() override;
 
     static Morvek::GameSpecificHooks* Create(); // the factory the program installs
 };

@@ -5,5 +5,6 @@
 namespace Morvek {
 
 void RegisterCameraShakeSchema();
+void RegisterCampaignSchema();
 
 } // namespace Morvek

@@ -17,6 +17,9 @@ public:
     virtual void Submit();
     virtual bool IsActive() const;              // the simulation runs while the manager is enabled
     virtual void CreateCharacterProxies(int count);
+    virtual void ReleaseCharacterProxies();
+    virtual void ResetCharacterProxies();      // every proxy back on the free list
+    virtual void FinishWorldPopulation();      // prepares the destruction objects a world load made
 
     // Switches the engine copies in at creation.
     int proxyCount = 0;

@@ -92,6 +92,11 @@ public:
     float debugFontColour[4] = {1, 1, 1, 1};
     bool renderInProgress = false;
     bool skipNextRender = false;
+    // What a world sets: occlusion culling, and the lights a draw may take
+    // (a forced count of 0 or more keeps the world from changing it).
+    bool occlusionCulling = false;
+    int maxLightCount = 8;
+    int forcedLightCount = -1;
     bool optionB = true, optionA = false;
     uint32_t frameCounter = 0;           // the render globals' counter NextFrameId advances
     int playerCount = 1;                 // player views of the screen layout

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct World;
+
 namespace Morvek {
 
 class KivraManager {
@@ -11,6 +13,8 @@ public:
     virtual ~KivraManager();
     virtual void InitPostWorldLoad() {}
     virtual void WorldUnLoad() {}
+    // A world's map and presentation: the map when its texture is named, the presentation when its file is.
+    virtual void UIWorldLoad(const World* world) { (void)world; }
 
     virtual void ThinkAll();
     virtual void FinishLoad(); // the UI's work after a load

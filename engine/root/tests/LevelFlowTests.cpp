@@ -10,12 +10,22 @@
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/components/RewardManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/schemas/CampaignSchema.h"
+#include "engine/root/CampaignState.h"
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenFind.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
+#include "JovTech/System/MorvekRenderer/VolumeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -279,25 +289,92 @@ TEST_F(LevelFlowTest, ANameTheCatalogDoesNotKnowIsLoadedAsAWorld)
     EXPECT_EQ(gEngineGameState, Morvek::kGameStateStart);
 }
 
-// The demo's training room, as the run command's data tree holds it.
-TEST_F(LevelFlowTest, TheDemoTrainingRoomLoadsAsAnEmptyWorld)
+// The demo's training room, as the run command's data tree holds it: its
+// world, written at build time, populates two rooms joined by a doorway.
+TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTheirOwn)
 {
     std::filesystem::current_path(QO_DEMO_DIR);
     AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
     MorvekInstallAssetHandlers();
     MakeEngine();
+    Morvek::RenInitTable(false);
+    Morvek::gpLocationManager = new Morvek::LocationManager;
+    Morvek::gpVolumeManager = new Morvek::VolumeManager;
+    Morvek::gpLightManager = new Morvek::LightManager;
+    Morvek::gpMorvekGfx = new Morvek::MorvekGfx;
+    Morvek::gpMorvekGfx->occlusionCulling = true;
+    Morvek::MorvekRenderer::Create();
+    // The data's schemas are read once per process; this test may not be the first.
+    ASSERT_TRUE(Def::ReadDefSchemaFile("Shared/Assets/DefSchemas/Volume.schema.xml")) << Def::DefSchemaLastError();
     ASSERT_TRUE(MorvekLoadWorld("trainingroom_kestrines", false));
     EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
     const AssetCatalogItem* world = AssetCatalog::FindItem(
         NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"), ASSET_TYPE_WORLD);
     ASSERT_NE(world, nullptr);
-    EXPECT_NE(world->mData, nullptr);
     EXPECT_EQ(world->mLockCount.load(), 1);
-    MorvekUnloadWorld(false);  // lets the definition go and closes the level's pack
+
+    const float* clear = Morvek::gpMorvekRenderer->GetFrameContext().clearColour;
+    EXPECT_FLOAT_EQ(clear[0], 0.05f);
+    EXPECT_FLOAT_EQ(clear[2], 0.1f);
+    EXPECT_EQ(clear[3], 1.0f);
+    EXPECT_FALSE(Morvek::gpMorvekGfx->occlusionCulling);
+    Morvek::SectorSystem& sectors = Morvek::GetSectorSystem();
+    ASSERT_EQ(sectors.sectors.size(), 3u);
+    for (const uint32_t i : {1u, 2u})
+        EXPECT_NE(sectors.sectors[i].settings.mClearColor.x, clear[0]) << sectors.sectors[i].name.c_str();
+    EXPECT_EQ(sectors.portals.size(), 2u);
+    EXPECT_NE(sectors.volumeMap, nullptr);
+    EXPECT_NE(Morvek::RenFind("room/main/ceiling_light", 0, true), nullptr);
+    EXPECT_NE(Morvek::RenFind("room/main/spawn_point/look_target", 0, true), nullptr);
+
+    MorvekUnloadWorld(false);  // lets the definition go, closes the level's pack and empties the sectors
     EXPECT_FALSE(AssetCatalog::LevelPack(AssetCatalog::State())->IsOpen());
     EXPECT_EQ(AssetCatalog::FindItem(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"),
                                      ASSET_TYPE_WORLD),
               nullptr);
+    EXPECT_EQ(sectors.sectors.size(), 0u);
+    delete Morvek::gpMorvekRenderer;
+    Morvek::gpMorvekRenderer = nullptr;
+    delete Morvek::gpMorvekGfx;
+    Morvek::gpMorvekGfx = nullptr;
+    delete Morvek::gpLightManager;
+    Morvek::gpLightManager = nullptr;
+    delete Morvek::gpVolumeManager;
+    Morvek::gpVolumeManager = nullptr;
+    delete Morvek::gpLocationManager;
+    Morvek::gpLocationManager = nullptr;
+    Morvek::RenDisposeTable();
+}
+
+// The start level comes from the campaign the game's preferences name.
+TEST_F(LevelFlowTest, ACampaignDefinitionGivesTheStartLevelAndAnOverlongOneIsRefused)
+{
+    // A registry of the built-in types and the campaign's: the fixture's
+    // registrations repeat the engine's schemas and may leave no room.
+    ResetDefAssetRegistry();
+    RegisterBuiltinAssetTypes();
+    Morvek::RegisterCampaignSchema();
+    std::string states;
+    for (int i = 0; i < 200; ++i)
+        states += "<E><mType>LevelStateType_Level</mType><mName>level" + std::to_string(i) + "</mName></E>";
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, ""),
+                     Asset("Plenk/Campaigns/demo.plenkcampaign.xml", ASSET_TYPE_PLENK_CAMPAIGN,
+                           "<PlenkCampaign><mCampaignStateMachines><E><mCampaignName>qv_frontendintro.xni</mCampaignName>"
+                           "<mCampaignLevelStates><E><mType>LevelStateType_TrainingRoom</mType><mName>room</mName>"
+                           "<mGotoState>harbour</mGotoState></E></mCampaignLevelStates></E></mCampaignStateMachines></PlenkCampaign>"),
+                     Asset("Plenk/Campaigns/long.plenkcampaign.xml", ASSET_TYPE_PLENK_CAMPAIGN,
+                           "<PlenkCampaign><mCampaignStateMachines><E><mCampaignName>long</mCampaignName><mCampaignLevelStates>" +
+                               states + "</mCampaignLevelStates></E></mCampaignStateMachines></PlenkCampaign>")});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    AssetCatalog::OpenGlobalPack(AssetCatalog::State());
+    Morvek::CampaignState campaign;
+    ASSERT_TRUE(campaign.LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/Campaigns/demo.plenkcampaign.xml", false)));
+    EXPECT_STREQ(campaign.SelectStateMachineForLevel("qv_frontendintro.xni"), "room");
+    EXPECT_EQ(campaign.GetEntryKind(0), 6);
+    EXPECT_FALSE(campaign.LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/Campaigns/long.plenkcampaign.xml", false)));
+    EXPECT_EQ(campaign.GetStateMachineCount(), 0);
+    EXPECT_EQ(campaign.GetCampaign(), 0u);
 }
 
 TEST_F(LevelFlowTest, AnExtraPackRegisteredTwiceIsListedOnce)

@@ -14,6 +14,7 @@
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/effects/VfxManager.h"
@@ -87,6 +88,7 @@ void WorldFixture::TearDown()
     Morvek::ResetMarkerCreators();
     Morvek::WorldSectors::GetObserver() = {};
     Morvek::RenDestroyAll(false);
+    Morvek::ResetSectors();
     delete gpMorvekEngine;
     gpMorvekEngine = nullptr;
     delete Morvek::gpLightManager;
