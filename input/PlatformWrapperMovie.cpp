@@ -345,8 +345,9 @@ void PlatformWrapperDX::DrawMovieFrame()
             }
             UploadFrame();
             // Stepping on from the frame before the last rewinds the movie,
-            // so a movie that does not loop waits there for its last frame.
-            if (m_loop || m_movie->FrameNum + 1 < m_movie->Frames)
+            // so every movie waits there for its last frame; a looping one
+            // rewinds from the last.
+            if (m_movie->FrameNum + 1 < m_movie->Frames || (m_loop && ReachedLastFrame()))
                 BinkNextFrame(m_movie);
         }
         DrawFullScreenQuad();
