@@ -72,10 +72,11 @@ public:
     // This sector, then the to-sector of every portal within radius of point (closed ones too; repeats kept).
     int FindThroughPortals(const VintraMath::Vec4& point, float radius, Sector** out, int capacity);
 
-    // The recursive visibility walk (SectorVisibility.cpp).
+    // The recursive visibility walk (SectorVisibility.cpp). It ends at a
+    // depth no walk whose visitor stamps the sectors reaches.
     void WalkVisible(const VintraMath::Mat44& view, const VintraMath::Mat44& cameraRows,
                      const VintraMath::Mat44& projection, const float* clipMin, const float* clipMax,
-                     Visitor& visitor, bool reenter);
+                     Visitor& visitor, bool reenter, int depth = 0);
 
     bool IsArea() const { return (flags & kSectorNotAnArea) == 0; }
     const SectorDef* GetSettings() const { return settingsPtr; }

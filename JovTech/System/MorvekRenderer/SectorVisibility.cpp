@@ -13,6 +13,9 @@ namespace {
 
 // How many stamps after it was last on screen a portal keeps its to-sector visible.
 constexpr uint32_t kSeenHysteresis = 5;
+// Walks deeper than this only come from a visitor that does not stamp
+// sectors, around a loop of portals; they stop instead of exhausting the stack.
+constexpr int kMaxWalkDepth = 2 * int(kMaxSectors);
 // A clip-space w at or below this puts the point on the screen edge instead of dividing.
 constexpr float kEyePlaneW = 0.0001f;
 
@@ -74,7 +77,7 @@ int ProjectPortalToScreen(const Sector*, const Mat44& view, const Mat44& project
 }
 
 void Sector::WalkVisible(const Mat44& view, const Mat44& cameraRows, const Mat44& projection, const float* clipMin,
-                         const float* clipMax, Visitor& visitor, bool reenter)
+                         const float* clipMax, Visitor& visitor, bool reenter, int depth)
 {
     SectorLock lock;
     const uint32_t stamp = GetSectorSystem().visitStamp;
@@ -84,6 +87,7 @@ void Sector::WalkVisible(const Mat44& view, const Mat44& cameraRows, const Mat44
     const float minX = clipped ? clipMin[0] : -1.0f, minY = clipped ? clipMin[1] : -1.0f;
     const float maxX = clipped ? clipMax[0] : 1.0f, maxY = clipped ? clipMax[1] : 1.0f;
 
+    const bool deeper = depth < kMaxWalkDepth;
     for (Portal* portal : portals) {
         if (portal->nearDistance >= 0.0f || portal->farDistance >= 0.0f) {
             const float limit = portal->farDistance >= 0.0f ? portal->farDistance : portal->nearDistance;
@@ -118,8 +122,9 @@ void Sector::WalkVisible(const Mat44& view, const Mat44& cameraRows, const Mat44
                     const float narrowMax[2] = {std::min(maxX, boxMaxX), std::min(maxY, boxMaxY)};
                     portal->screenMin = Vec4(narrowMin[0], narrowMin[1], 0.0f, 0.0f);
                     portal->screenMax = Vec4(narrowMax[0], narrowMax[1], 0.0f, 0.0f);
-                    if (next != nullptr && (next->visibleStamp != stamp || reenter)) {
-                        next->WalkVisible(view, cameraRows, projection, narrowMin, narrowMax, visitor, false);
+                    if (next != nullptr && (next->visibleStamp != stamp || reenter) && deeper) {
+                        next->WalkVisible(view, cameraRows, projection, narrowMin, narrowMax, visitor, false,
+                                          depth + 1);
                         continue;
                     }
                 }
@@ -127,8 +132,8 @@ void Sector::WalkVisible(const Mat44& view, const Mat44& cameraRows, const Mat44
         }
         // Closed, facing the camera, off screen or already visible: a portal
         // seen during the last few stamps still keeps its to-sector visible.
-        if (RecentlySeen(*portal, stamp) && next != nullptr && next->visibleStamp != stamp)
-            next->WalkVisible(view, cameraRows, projection, clipMin, clipMax, visitor, false);
+        if (RecentlySeen(*portal, stamp) && next != nullptr && next->visibleStamp != stamp && deeper)
+            next->WalkVisible(view, cameraRows, projection, clipMin, clipMax, visitor, false, depth + 1);
     }
 }
 

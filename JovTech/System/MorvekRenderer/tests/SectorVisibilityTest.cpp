@@ -180,6 +180,23 @@ TEST_F(SectorVisibility, ReenterWalksNeighboursAlreadyStamped)
     EXPECT_EQ(again.visits[3], 0);  // C is not: deeper levels never re-enter
 }
 
+TEST_F(SectorVisibility, AVisitorThatStampsNothingStillEndsOnALoopOfPortals)
+{
+    ResetSectors();
+    AddSectors({"A", "B"});
+    AddDoorX("doorAB", "A", "B", 10);
+    AddDoorX("backToA", "B", "A", 20);  // faces away from a camera in A too
+    LinkPortalsToSectors();
+    const Camera camera = CameraAt(P(5, 0, 0));
+    ++System().visitStamp;
+    CountVisits visits;
+    S("A")->WalkVisible(camera.view, camera.cameraToWorld, camera.projection, nullptr, nullptr, visits, false);
+    EXPECT_GT(visits.visits[2], 1);
+    EXPECT_LE(visits.visits[1] + visits.visits[2], 2 * int(kMaxSectors) + 1);
+    // The standard visitor enters each sector once.
+    EXPECT_EQ(View(P(5, 0, 0), "A"), Bits({0, 1, 2}));
+}
+
 // Another system reads member lists through LockSectorData while the main
 // thread walks portals and changes membership; both go through the one lock.
 TEST_F(SectorVisibility, SectorLockSharesTheTablesWithAnotherThread)
