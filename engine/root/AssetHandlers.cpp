@@ -9,6 +9,7 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -193,4 +194,5 @@ void MorvekInstallAssetHandlers()
         AssetCatalog::SetUnloadCallback(slot, MorvekUnloadDefinitionAsset);
     }
     AssetCatalog::SetDefinitionPostLoadCallback(AssetLoadedNotification);
+    Morvek::InstallModelAssetHandlers();
 }

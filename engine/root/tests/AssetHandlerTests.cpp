@@ -6,6 +6,10 @@
 
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
+
+#include "tests/support/GtoModelFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,53 @@ TEST_F(AssetHandlerTest, UnicodeTextOfNBytesBecomesNOverTwoWideCharacters)
     EXPECT_EQ(wide[2], 0x20ACu);
     EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
     EXPECT_EQ(item->mData, nullptr);
+}
+
+TEST_F(AssetHandlerTest, AModelLoadsFromItsPackAndUnloadsWholeOrKeepsItsRecord)
+{
+    GtoModel::Model fixture;
+    fixture.name = "crate";
+    GtoModel::Mesh mesh;
+    mesh.vertexCount = 3;
+    mesh.numBones = 1;
+    mesh.elements = {{0, 0, 2, 1, 0}, {0, 12, 8, 2, 0}, {0, 16, 5, 4, 0}};
+    GtoModel::Stream stream;
+    stream.stride = 20;
+    stream.vertexCount = 3;
+    for (int v = 0; v < 3; ++v) {
+        GtoModel::AppendFloats(stream.data, {float(v), 2.0f * float(v), 0});
+        GtoModel::AppendBytes(stream.data, {255, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+    }
+    mesh.streams.push_back(stream);
+    mesh.indices = {0, 1, 2};
+    mesh.numVertexIndices = 3;
+    fixture.meshes.push_back(mesh);
+    const std::vector<uint8_t> bytes = GtoWrite::Write(GtoModel::ModelFile(fixture), GtoWrite::Options{3, true, true, 0x29F});
+    StartWithPack({LevelPackAsset{"Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL, bytes, 0, 0}});
+    AssetCatalogItem* item = Item("Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    const auto* model = static_cast<const Morvek::Model*>(item->mData);
+    EXPECT_STREQ(model->name, "crate");
+    // The load gave every mesh its bone bounds: bone 0 covers (0, 0) to (2, 4).
+    ASSERT_NE(model->meshes[0].boneBounds, nullptr);
+    EXPECT_EQ(model->meshes[0].boneBounds[0].y, 2.0f);
+    EXPECT_EQ(model->meshes[0].boneBounds[1].x, 1.0f);
+
+    Morvek::UnloadModelAsset(item, 1, false);
+    EXPECT_EQ(item->mData, model);
+    EXPECT_TRUE(item->HasFlag(Morvek::kModelItemKeptWithoutBuffers));
+    EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
+    EXPECT_EQ(item->mData, nullptr);
+
+    // A damaged image loads nothing.
+    std::vector<uint8_t> cut = GtoWrite::Write(GtoModel::ModelFile(fixture));
+    cut.resize(cut.size() / 2);
+    AssetCatalog::Shutdown();
+    testing::internal::CaptureStderr();
+    StartWithPack({LevelPackAsset{"Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL, cut, 0, 0}});
+    EXPECT_FALSE(AssetCatalog::LoadAsset(Item("Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL), kAssetLoadFromPacks));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("crate.gto"), std::string::npos);
 }
 
 TEST_F(AssetHandlerTest, AnUnloadHandlerLeavesAnItemOfAnotherKindAlone)
