@@ -44,29 +44,6 @@ bool ElementBytes(const VertexBuffer* vb, uint32_t dataBytes, const VertexElemen
 
 }  // namespace
 
-uint8_t ElementSize(uint32_t type)
-{
-    switch (type) {
-    case kElementFloat1: return 4;
-    case kElementFloat2: return 8;
-    case kElementFloat3: return 12;
-    case kElementFloat4: return 16;
-    case kElementColour: return 4;
-    case kElementUByte4: return 4;
-    case kElementShort2: return 4;
-    case kElementShort4: return 8;
-    case kElementUByte4N: return 4;
-    case kElementShort2N: return 4;
-    case kElementShort4N: return 8;
-    case kElementUShort2N: return 4;
-    case kElementUShort4N: return 8;
-    case kElementDec3N: return 4;
-    case kElementFloat16x2: return 4;
-    case kElementFloat16x4: return 8;
-    default: return 0;
-    }
-}
-
 ModelMesh::ModelMesh()
     : materialCrc(0), index(0), weightCount(0), boneCount(0), bonePalette(nullptr), boneBounds(nullptr), flags(0),
       vertexCount(0), primitiveCount(0), primitiveType(5), vertexFormat(0), vertexElementCount(0),
