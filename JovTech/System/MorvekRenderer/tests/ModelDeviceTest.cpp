@@ -247,3 +247,29 @@ TEST_F(DeviceTest, ALoadedModelDrawsItsSilhouette)
     EXPECT_EQ(ReadPixel(4, 4), (Pixel{0, 0, 255, 255}));    // outside it
     EXPECT_EQ(ReadPixel(60, 4), (Pixel{0, 0, 255, 255}));
 }
+
+TEST_F(DeviceTest, MeshesBuiltFromArraysOwnTheirFormat)
+{
+    const float vertices[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
+    const uint16_t indices[] = {0, 1, 2};
+    VertexElement position{};
+    position.type = kElementFloat3;
+    position.usageBits = kUsagePosition;
+    position.size = 12;
+    const uint32_t cached = device->GetVertexFormatCount();
+    ModelMesh mesh;
+    CreateMeshFromArrays(&mesh, D3DPT_TRIANGLELIST, 3, 12, vertices, 3, indices, 1, &position, 1);
+    EXPECT_EQ(mesh.deviceOwned, 1u);
+    EXPECT_EQ(mesh.vertexBufferCount, 1);
+    ASSERT_NE(mesh.vertexBuffers[0], nullptr);
+    EXPECT_NE(mesh.vertexBuffers[0]->buffer, nullptr);
+    EXPECT_EQ(mesh.vertexBuffers[0]->stride, 12u);
+    ASSERT_NE(mesh.indexBuffer, nullptr);
+    EXPECT_EQ(mesh.indexBuffer->NumIndices, 3u);
+    ASSERT_NE(mesh.vertexDeclaration, nullptr);
+    EXPECT_EQ(mesh.vertexDeclaration->stride, 12u);
+    EXPECT_EQ(device->GetVertexFormatCount(), cached);  // not from the cache
+    EXPECT_EQ(FindVertexElement(&mesh, kUsagePosition, 0)->type, kElementFloat3);
+    ReleaseMesh(&mesh);  // frees the format too; the sanitizers see a leak or a double free
+    EXPECT_EQ(mesh.vertexDeclaration, nullptr);
+}
