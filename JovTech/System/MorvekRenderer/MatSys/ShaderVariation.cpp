@@ -304,6 +304,59 @@ bool MakeShader(const ShaderPackDevice& device, Variation* v, const uint8_t* bod
     return made;
 }
 
+// What loading differs in between the two stages.
+struct PixelStageTraits {
+    using Variation = PixelShaderVariation;
+    using List = PixelShaderVariationPack;
+    using Shader = IDirect3DPixelShader9;
+    static Variation* Alloc() { return RoutinePools::Instance().AllocPixelVariation(); }
+    static void Free(Variation* v) { RoutinePools::Instance().FreePixelVariation(v); }
+    static bool Create(const ShaderPackDevice& d, const uint8_t* b, size_t n, Shader** s, PixelTable** t)
+    {
+        return ShaderCache::CreatePixelShader(d.device, b, n, s, t, d.pixelShaderCounter);
+    }
+};
+
+struct VertexStageTraits {
+    using Variation = VertexShaderVariation;
+    using List = VertexShaderVariationPack;
+    using Shader = IDirect3DVertexShader9;
+    static Variation* Alloc() { return RoutinePools::Instance().AllocVertexVariation(); }
+    static void Free(Variation* v) { RoutinePools::Instance().FreeVertexVariation(v); }
+    static bool Create(const ShaderPackDevice& d, const uint8_t* b, size_t n, Shader** s, VertexTable** t)
+    {
+        return ShaderCache::CreateVertexShader(d.device, b, n, s, t, d.vertexShaderCounter);
+    }
+};
+
+// Adds a variation of the flags to the stage's list (made when missing),
+// with its shader made or shared; a duplicate of flags already in the list
+// is skipped. False when the device cannot make the shader.
+template <class Stage>
+bool AddToList(const ShaderPackDevice& device, typename Stage::List*& list, ShaderFlags flags, DrawRoutine* routine,
+               const uint8_t* body, size_t size)
+{
+    if (list == nullptr)
+        list = new typename Stage::List();
+    if (list->GetVariation(flags.bits) != nullptr)
+        return true;
+    typename Stage::Variation* v = Stage::Alloc();
+    v->flags = flags;
+    if (routine != nullptr)
+        routine->present.bits |= flags.bits;
+    const bool made = MakeShader<typename Stage::Variation, typename Stage::Shader>(
+        device, v, body, size, [&device](const uint8_t* b, size_t n, typename Stage::Shader** s, ID3DXConstantTable** t) {
+            return Stage::Create(device, b, n, s, t);
+        });
+    if (!made) {
+        Stage::Free(v);
+        return false;
+    }
+    v->ResolveEngineConstants();
+    list->AddVariation(flags.bits, v);
+    return true;
+}
+
 } // namespace
 
 ShaderVariationPack* LoadVariationPack(MaterialRegistry* registry, DrawRoutine* routine, AssetCatalogItem* item,
@@ -379,44 +432,11 @@ ShaderVariationPack* LoadVariationPack(MaterialRegistry* registry, DrawRoutine* 
                 continue;
             if ((flags.bits & ShaderFlags::kBakedBits) && !(required & ShaderFlags::kBakedBits))
                 continue;
-            if (pack->pixels == nullptr)
-                pack->pixels = new PixelShaderVariationPack();
-            if (pack->pixels->GetVariation(flags.bits) != nullptr)
-                continue;
-            PixelShaderVariation* v = RoutinePools::Instance().AllocPixelVariation();
-            v->flags = flags;
-            if (routine != nullptr)
-                routine->present.bits |= flags.bits;
-            const bool made = MakeShader<PixelShaderVariation, IDirect3DPixelShader9>(
-                device, v, body.data(), size, [&](const uint8_t* b, size_t n, IDirect3DPixelShader9** s, PixelTable** t) {
-                    return ShaderCache::CreatePixelShader(device.device, b, n, s, t, device.pixelShaderCounter);
-                });
-            if (!made) {
-                RoutinePools::Instance().FreePixelVariation(v);
-                return r.Fail("pixel variation %d cannot be created on the device", i), nullptr;
-            }
-            v->ResolveEngineConstants();
-            pack->pixels->AddVariation(flags.bits, v);
-        } else {
-            if (pack->ownVertices == nullptr)
-                pack->ownVertices = new VertexShaderVariationPack();
-            if (pack->ownVertices->GetVariation(flags.bits) != nullptr)
-                continue;
-            VertexShaderVariation* v = RoutinePools::Instance().AllocVertexVariation();
-            v->flags = flags;
-            if (routine != nullptr)
-                routine->present.bits |= flags.bits;
-            const bool made = MakeShader<VertexShaderVariation, IDirect3DVertexShader9>(
-                device, v, body.data(), size, [&](const uint8_t* b, size_t n, IDirect3DVertexShader9** s, VertexTable** t) {
-                    return ShaderCache::CreateVertexShader(device.device, b, n, s, t, device.vertexShaderCounter);
-                });
-            if (!made) {
-                RoutinePools::Instance().FreeVertexVariation(v);
-                return r.Fail("vertex variation %d cannot be created on the device", i), nullptr;
-            }
-            v->ResolveEngineConstants();
-            pack->ownVertices->AddVariation(flags.bits, v);
         }
+        const bool made = kind == 'p' ? AddToList<PixelStageTraits>(device, pack->pixels, flags, routine, body.data(), size)
+                                      : AddToList<VertexStageTraits>(device, pack->ownVertices, flags, routine, body.data(), size);
+        if (!made)
+            return r.Fail("%s variation %d cannot be created on the device", kind == 'p' ? "pixel" : "vertex", i), nullptr;
     }
 
     if (pack->ownVertices != nullptr) {
