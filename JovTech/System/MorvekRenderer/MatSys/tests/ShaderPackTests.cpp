@@ -177,6 +177,29 @@ TEST_F(ShaderPackTest, DamagedPacksAreRefusedWithAMessage)
     EXPECT_TRUE(mCache.Tags().empty()); // what a failed load made is released
 }
 
+TEST_F(ShaderPackTest, AStreamedPackShowsOnlyItsFirstWindow)
+{
+    // Enough variations to reach past the 32,768 bytes a streamed item shows.
+    std::vector<Variation> variations;
+    size_t bytesSoFar = 0;
+    while (bytesSoFar < 40000) {
+        variations.push_back({'p', "U1", mPixel});
+        bytesSoFar += mPixel.size() * 4 + 8;
+    }
+    const std::string bytes = shaderpack::WriteVariationPack(variations);
+    AssetCatalogItem item;
+    item.mName = "Shared/Shaders/Streamed";
+    ShaderVariationPack* whole = Morvek::LoadVariationPack(nullptr, nullptr, &item, bytes.data(), bytes.size());
+    ASSERT_NE(whole, nullptr) << Morvek::LastVariationPackError();
+    EXPECT_EQ(whole->pixels->variations.size(), 1u); // the rest repeat its flags
+    delete whole;
+    item.mFlags = kAssetItemReadHeadOnly;
+    EXPECT_EQ(Morvek::LoadVariationPack(nullptr, nullptr, &item, bytes.data(), bytes.size()), nullptr);
+    EXPECT_NE(Morvek::LastVariationPackError().find("Shared/Shaders/Streamed"), std::string::npos);
+    EXPECT_TRUE(mCache.Tags().empty());
+    item.mName = nullptr;
+}
+
 TEST_F(ShaderPackTest, AShaderTheDeviceRefusesFailsThePackEvenWithATable)
 {
     // The translator knows no opcode 200; the constant table is still readable.
