@@ -553,8 +553,10 @@ void MaterialRegistry::FreeRoutines()
         removed = false;
         for (auto it = mRoutineSets.begin(); it != mRoutineSets.end(); ++it) {
             DrawRoutine* draw = it->second.draw;
-            if (draw == nullptr || draw->shaderItem == nullptr ||
-                AssetCatalog::FindItem(draw->shaderNameCrc, draw->shaderItem->mAssetType) != nullptr)
+            // The pack's item may have gone with its pack: compare, never read
+            // it. Routines of global materials stay: their materials outlive worlds.
+            if (draw == nullptr || draw->shaderItem == nullptr || draw->global ||
+                AssetCatalog::FindItem(draw->shaderNameCrc, ShaderVariationAssetType()) == draw->shaderItem)
                 continue;
             mShaderItemRoutines.erase(draw->shaderItem);
             draw->shaderItem = nullptr;

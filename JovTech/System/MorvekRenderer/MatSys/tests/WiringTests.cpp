@@ -2,6 +2,7 @@
 // order, and which the material's flags already imply; the wiring queue.
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,37 @@ TEST_F(WiringTest, ReloadedShadersMarkTheirMaterialsForRewiring)
     MaterialRegistry::Instance().ClearWiringQueue();
     m->passes->drawRoutine = nullptr;
     (void)item;
+}
+
+TEST_F(WiringTest, WorldUnloadFreesTheRoutinesWhosePackIsGoneButKeepsGlobalOnes)
+{
+    int packData = 0;
+    for (const char* pack : {"Shared/Shaders/Gone", "Shared/Shaders/Kept"})
+        AssetCatalog::GetOrAddItem(NameCrc(pack), ASSET_TYPE_SHADERVARIATIONFILE_D, 0, &packData, 4);
+    auto defining = [](const char* name, const char* shader) {
+        return MaterialText(name, std::string("<techniques><technique platform=\"hlsl\"><pass><routine name=\"SetRenderState\"/>"
+                                              "<routine name=\"Draw\"><input name=\"ShaderFile\" type=\"string\" constant=\"") +
+                                      shader + "\"/></routine></pass></technique></techniques>");
+    };
+    Material* gone = Load(defining("UsesGone", "Shared/Shaders/Gone.fx"));
+    Material* global = Load(defining("UsesGoneGlobal", "Shared/Shaders/Gone.fx"));
+    Material* kept = Load(defining("UsesKept", "Shared/Shaders/Kept.fx"));
+    ASSERT_NE(gone->passes->drawRoutine->shaderItem, nullptr);
+    global->passes->drawRoutine->global = true;
+    MaterialRegistry& registry = MaterialRegistry::Instance();
+    ASSERT_EQ(AssetCatalog::RemoveItem(NameCrc("Shared/Shaders/Gone"), ASSET_TYPE_SHADERVARIATIONFILE_D), 0);
+    gone->QueueWire();
+    const uint32_t draws = Morvek::RoutinePools::Instance().drawRoutines;
+    registry.FreeRoutines();
+    EXPECT_EQ(Morvek::RoutinePools::Instance().drawRoutines, draws - 1);
+    EXPECT_EQ(registry.FindRoutineSet(NameCrc("UsesGone")), nullptr);
+    EXPECT_NE(registry.FindRoutineSet(NameCrc("UsesGoneGlobal")), nullptr);
+    EXPECT_NE(registry.FindRoutineSet(NameCrc("UsesKept")), nullptr);
+    EXPECT_EQ(registry.QueuedCount(), 0u);
+    gone->passes->drawRoutine = nullptr; // freed with its set
+    gone->passes->stateRoutine = nullptr;
+    for (Material* m : {gone, global, kept})
+        Free(m);
 }
 
 } // namespace
