@@ -216,6 +216,9 @@ bool Device::CreateHardwareDevice(const DeviceInitParams& params)
     }
     mpHwDevice = device;
     mDeviceLost = false;
+    // The whole back buffer until the frame renderer sets its views, so that
+    // a revert before then does not shrink the viewport to nothing.
+    viewport = D3DVIEWPORT9{0, 0, mPresentParameters.BackBufferWidth, mPresentParameters.BackBufferHeight, 0.0f, 1.0f};
     mQueryCell = new QueryCell{mpHwDevice};
     ApplyDefaultStates();
     CaptureBoundTargets();

@@ -25,6 +25,7 @@ struct VertexElement;
 struct TextureResource;
 struct DepthBuffer;
 struct ImmediatePrimitive;
+struct ModelMesh;
 struct DeviceChoice;
 class VertexBuffer;
 struct Model;
@@ -181,6 +182,12 @@ public:
                          const float clearColour[4], float clearDepth, float clearStencil, uint32_t clearExtra, uint32_t mipLevel,
                          int cubeFace);
     void EndRenderPass();
+    // A mesh's indexed draw from its buffer records; nothing without an index
+    // buffer, or with streams but no stream-0 buffer. Streams unbound after.
+    void DrawGeometry(const ModelMesh* mesh, int unusedA, int unusedB, uint32_t stream0Offset);
+    // The mesh's streams, the instance buffer (stride 64) after them and a
+    // second buffer on stream 3 (stride 4), drawn as plain primitives.
+    HRESULT DrawGeometryInstanced(const ModelMesh* mesh, VertexBuffer* instances, VertexBuffer* stream3, VertexFormat* format);
     HRESULT DrawImmediate(const ImmediatePrimitive& primitive);
     uint32_t CreateRenderTargetTexture(UINT width, UINT height, D3DFORMAT format, TextureResource** slot, UINT levels, DWORD usage);
     uint32_t CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, TextureResource** slot); // one level, render-target usage

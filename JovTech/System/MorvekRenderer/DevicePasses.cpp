@@ -2,6 +2,7 @@
 
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Model.h"
 
 namespace Morvek {
 
@@ -83,6 +84,48 @@ void Device::EndRenderPass()
         ReleaseSurface(&mSavedDepthStencil);
     }
     mPassDepthSurface = nullptr;
+}
+
+void Device::DrawGeometry(const ModelMesh* mesh, int, int, uint32_t stream0Offset)
+{
+    if (!mpHwDevice || !mesh || !mesh->indexBuffer || !mesh->indexBuffer->buffer)
+        return;
+    if (mesh->vertexBufferCount > 0 && (!mesh->vertexBuffers || !mesh->vertexBuffers[0]))
+        return;
+    const IndexBuffer& indices = *mesh->indexBuffer;
+    mpHwDevice->SetIndices(indices.buffer);
+    mpHwDevice->SetVertexDeclaration(mesh->vertexDeclaration ? mesh->vertexDeclaration->declaration : nullptr);
+    for (int stream = 0; stream < mesh->vertexBufferCount; ++stream) {
+        const VertexBuffer* buffer = mesh->vertexBuffers[stream];
+        mpHwDevice->SetStreamSource(static_cast<UINT>(stream), buffer ? buffer->buffer : nullptr, stream == 0 ? stream0Offset : 0,
+                                    buffer ? buffer->stride : 0);
+    }
+    mpHwDevice->DrawIndexedPrimitive(MapPrimitiveType(static_cast<uint32_t>(mesh->primitiveType)), 0, indices.MinVertexIndex,
+                                     indices.NumVertexIndices, indices.StartIndex, static_cast<UINT>(mesh->primitiveCount));
+    for (int stream = 0; stream < mesh->vertexBufferCount; ++stream)
+        mpHwDevice->SetStreamSource(static_cast<UINT>(stream), nullptr, 0, 0);
+}
+
+HRESULT Device::DrawGeometryInstanced(const ModelMesh* mesh, VertexBuffer* instances, VertexBuffer* stream3, VertexFormat* format)
+{
+    if (!mpHwDevice || !mesh || !instances)
+        return D3DERR_INVALIDCALL;
+    mpHwDevice->SetIndices(mesh->indexBuffer ? mesh->indexBuffer->buffer : nullptr);
+    mpHwDevice->SetVertexDeclaration(format ? format->declaration : nullptr);
+    const int streams = mesh->vertexBufferCount;
+    for (int stream = 0; stream < 8; ++stream) {
+        if (stream < streams) {
+            const VertexBuffer* buffer = mesh->vertexBuffers ? mesh->vertexBuffers[stream] : nullptr;
+            mpHwDevice->SetStreamSource(static_cast<UINT>(stream), buffer ? buffer->buffer : nullptr, 0, buffer ? buffer->stride : 0);
+        } else if (stream == streams) {
+            mpHwDevice->SetStreamSource(static_cast<UINT>(stream), instances->buffer, 0, 64);
+        } else {
+            mpHwDevice->SetStreamSource(static_cast<UINT>(stream), nullptr, 0, 0);
+        }
+    }
+    mpHwDevice->SetStreamSource(3, stream3 ? stream3->buffer : nullptr, 0, 4);
+    return mpHwDevice->DrawPrimitive(MapPrimitiveType(static_cast<uint32_t>(mesh->primitiveType)), 0,
+                                     instances->vertexCount * static_cast<UINT>(mesh->primitiveCount));
 }
 
 HRESULT Device::DrawImmediate(const ImmediatePrimitive& primitive)

@@ -4,6 +4,7 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include <cstring>
@@ -138,6 +139,84 @@ TEST_F(PassTest, APassIntoATextureClearsDrawsAndPutsTheBackBufferBack)
     EXPECT_EQ(depth.surface, nullptr);
     EXPECT_FALSE(depth.owned);
     TextureResource::Destroy(target);
+}
+
+TEST_F(PassTest, AMeshDrawsFromItsIndexAndVertexBufferRecordsLikeTheImmediateDraw)
+{
+    const uint16_t indices[] = {0, 1, 2};
+    IndexBuffer* indexBuffer = IndexBuffer::Create(3, 0, 3, 0, indices, nullptr, 0, false);
+    ASSERT_NE(indexBuffer, nullptr);
+    VertexBuffer* streams[1] = {vertices};
+    ModelMesh mesh;
+    mesh.primitiveType = D3DPT_TRIANGLELIST;
+    mesh.primitiveCount = 1;
+    mesh.vertexDeclaration = &format;
+    mesh.vertexBufferCount = 1;
+    mesh.vertexBuffers = streams;
+    mesh.indexBuffer = indexBuffer;
+
+    TextureResource* immediate = nullptr;
+    TextureResource* geometry = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(32, 32, D3DFMT_A8R8G8B8, &immediate), 1u);
+    ASSERT_EQ(device->CreateRenderTarget(32, 32, D3DFMT_A8R8G8B8, &geometry), 1u);
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    DepthBuffer depth;
+    ASSERT_EQ(depth.Init(32, 32, D3DFMT_D24S8), D3D_OK);
+    device->BeginRenderPass(&immediate, 1, 0, &depth, kClearTarget | kClearDepth, blue, 0.0f, 0.0f, 0, 0, -1);
+    DrawTriangle();
+    device->EndRenderPass();
+    device->BeginRenderPass(&geometry, 1, 0, &depth, kClearTarget | kClearDepth, blue, 0.0f, 0.0f, 0, 0, -1);
+    device->SetDefaultRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRevertableRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRevertableRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    recorded->ClearCalls();
+    device->DrawGeometry(&mesh, 0, 0, 0);
+    device->RevertToDefaultRenderStates();
+    device->EndRenderPass();
+    EXPECT_EQ(recorded->CallsOf({"DrawIndexedPrimitive", "SetStreamSource"}),
+              (Calls{"SetStreamSource(0, ptr, 0, 24)", "DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)", "SetStreamSource(0, null, 0, 0)"}));
+    const std::vector<uint32_t> drawn = ReadTarget(geometry);
+    EXPECT_EQ(drawn, ReadTarget(immediate));
+    ASSERT_EQ(drawn.size(), 32u * 32u);
+    EXPECT_EQ(drawn[28 * 32 + 3], kRed);
+
+    // A mesh whose index buffer was never made draws nothing.
+    mesh.indexBuffer = nullptr;
+    recorded->ClearCalls();
+    device->DrawGeometry(&mesh, 0, 0, 0);
+    EXPECT_TRUE(recorded->Calls().empty());
+
+    mesh.vertexBuffers = nullptr;
+    mesh.vertexBufferCount = 0;
+    mesh.vertexDeclaration = nullptr;
+    IndexBuffer::Delete(indexBuffer);
+    depth.Release();
+    TextureResource::Destroy(immediate);
+    TextureResource::Destroy(geometry);
+}
+
+TEST_F(PassTest, InstancedDrawsPutTheInstanceBufferAfterTheMeshStreams)
+{
+    VertexBuffer* streams[1] = {vertices};
+    ModelMesh mesh;
+    mesh.primitiveType = D3DPT_TRIANGLELIST;
+    mesh.primitiveCount = 2;
+    mesh.vertexBufferCount = 1;
+    mesh.vertexBuffers = streams;
+    VertexBuffer* instances = VertexBuffer::Create(5, 64, 0, false);
+    VertexBuffer* extra = VertexBuffer::Create(5, 4, 0, false);
+    ASSERT_NE(instances, nullptr);
+    recorded->ClearCalls();
+    device->DrawGeometryInstanced(&mesh, instances, extra, &format);
+    EXPECT_EQ(recorded->CallsOf({"SetStreamSource", "DrawPrimitive"}),
+              (Calls{"SetStreamSource(0, ptr, 0, 24)", "SetStreamSource(1, ptr, 0, 64)", "SetStreamSource(2, null, 0, 0)",
+                     "SetStreamSource(3, null, 0, 0)", "SetStreamSource(4, null, 0, 0)", "SetStreamSource(5, null, 0, 0)",
+                     "SetStreamSource(6, null, 0, 0)", "SetStreamSource(7, null, 0, 0)", "SetStreamSource(3, ptr, 0, 4)",
+                     "DrawPrimitive(4, 0, 10)"}));
+    mesh.vertexBuffers = nullptr;
+    mesh.vertexBufferCount = 0;
+    VertexBuffer::Delete(instances);
+    VertexBuffer::Delete(extra);
 }
 
 TEST_F(PassTest, DrawingStraightToTheBackBufferGivesTheSamePixels)

@@ -39,6 +39,8 @@ TEST_F(DeviceTest, InitMakesAWindowedDeviceOfTheRequestedSize)
     EXPECT_FALSE(device->IsFullScreen());
     EXPECT_FALSE(device->IsWideScreen());
     EXPECT_FALSE(device->IsLost());
+    EXPECT_EQ(device->viewport.Width, 64u); // the whole back buffer until the frame renderer sets it
+    EXPECT_EQ(device->viewport.Height, 64u);
     // The device's back buffer and depth surface are captured as bound.
     EXPECT_NE(device->GetBoundTarget(0), nullptr);
     EXPECT_EQ(device->GetBoundTarget(1), nullptr);
