@@ -5,6 +5,8 @@
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +148,15 @@ protected:
 TEST_F(SectorGraphFiles, BuildModeWritesTheGroupNamesAndTheGraph)
 {
     Graph({"Start", "Mid", "End", "Side"}, {{"Start", "Mid"}, {"Mid", "End"}, {"Mid", "Side"}});
-    ASSERT_TRUE(DumpSectorGraph(System(), "Start", "End", true));
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    ASSERT_NE(AssetCatalog::State(), nullptr);
+    const bool routed = DumpSectorGraph(System(), "Start", "End", true);
+    const int catalogGroups = AssetCatalog::GetLoadGroupCount(AssetCatalog::State());
+    const std::string secondName = AssetCatalog::State()->groupNames[1];
+    AssetCatalog::Shutdown();
+    ASSERT_TRUE(routed);
+    EXPECT_EQ(catalogGroups, 3);  // the catalog has the group names
+    EXPECT_EQ(secondName, "Mid");
     EXPECT_EQ(Read("LoadGroupNames.txt"), "[Start]\r\n[Mid]\r\n[End]\r\n");
     const std::string graph = Read("SectorGraph.dot");
     EXPECT_EQ(graph.rfind("digraph Sectors {\n\tnode [\n\t\tfontname = \"Arial\"\n", 0), 0u);
