@@ -13,40 +13,10 @@ namespace {
 
 using image_files::DDSFile;
 
-constexpr DWORD kTexCoordSize3 = 1u << 16; // three floats in texture coordinate set 0
 constexpr D3DCOLOR kFaceColours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
-
-struct RhwTex3 {
-    float x, y, z, rhw;
-    float u, v, w;
-};
 
 class CubeVolumeTest : public d3d9_test::DrawingDeviceTest {
 protected:
-    void SetUp() override
-    {
-        DrawingDeviceTest::SetUp();
-        if (!mDevice)
-            return;
-        mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    }
-
-    // The colour the texture on stage 0 gives at coordinate (u, v, w), drawn over the whole back buffer.
-    D3DCOLOR Sample(IDirect3DBaseTexture9* texture, float u, float v, float w)
-    {
-        const RhwTex3 quad[4] = {{0, 0, 0.5f, 1, u, v, w}, {64, 0, 0.5f, 1, u, v, w}, {0, 64, 0.5f, 1, u, v, w}, {64, 64, 0.5f, 1, u, v, w}};
-        mDevice->SetTexture(0, texture);
-        EXPECT_EQ(mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | kTexCoordSize3), D3D_OK);
-        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwTex3)), D3D_OK);
-        mDevice->SetTexture(0, nullptr);
-        const auto pixel = ReadPixel(32, 32, 64);
-        return 0xFF000000u | (D3DCOLOR{pixel[0]} << 16) | (D3DCOLOR{pixel[1]} << 8) | pixel[2];
-    }
-
     static void FillFace(IDirect3DCubeTexture9* cube, UINT face, UINT level, D3DCOLOR colour)
     {
         D3DLOCKED_RECT locked{};
@@ -95,7 +65,7 @@ TEST_F(CubeVolumeTest, CubeFacesHoldTheirLevelsAndSampleByDirection)
         FillFace(cube, face, 0, kFaceColours[face]);
     const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (UINT face = 0; face < 6; ++face)
-        EXPECT_EQ(Sample(cube, axes[face][0], axes[face][1], axes[face][2]), kFaceColours[face]) << "face " << face;
+        EXPECT_EQ(SampleTexture(cube, axes[face][0], axes[face][1], axes[face][2]), kFaceColours[face]) << "face " << face;
     cube->Release();
 
     ASSERT_EQ(mDevice->CreateCubeTexture(128, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube, nullptr), D3D_OK);
@@ -121,9 +91,9 @@ TEST_F(CubeVolumeTest, ARenderTargetCubeSamplesWhatWasDrawnIntoEachYFace)
     }
     ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
     back->Release();
-    EXPECT_EQ(Sample(cube, 0, 1, 0), kFaceColours[D3DCUBEMAP_FACE_POSITIVE_Y]);
-    EXPECT_EQ(Sample(cube, 0, -1, 0), kFaceColours[D3DCUBEMAP_FACE_NEGATIVE_Y]);
-    EXPECT_EQ(Sample(cube, 1, 0, 0), kFaceColours[D3DCUBEMAP_FACE_POSITIVE_X]);
+    EXPECT_EQ(SampleTexture(cube, 0, 1, 0), kFaceColours[D3DCUBEMAP_FACE_POSITIVE_Y]);
+    EXPECT_EQ(SampleTexture(cube, 0, -1, 0), kFaceColours[D3DCUBEMAP_FACE_NEGATIVE_Y]);
+    EXPECT_EQ(SampleTexture(cube, 1, 0, 0), kFaceColours[D3DCUBEMAP_FACE_POSITIVE_X]);
     cube->Release();
 }
 
@@ -184,8 +154,8 @@ TEST_F(CubeVolumeTest, VolumeSlicesSampleInDepth)
             for (int x = 0; x < 2; ++x)
                 std::memcpy(static_cast<uint8_t*>(locked.pBits) + z * locked.SlicePitch + y * locked.RowPitch + x * 4, &kFaceColours[z], 4);
     ASSERT_EQ(volume->UnlockBox(0), D3D_OK);
-    EXPECT_EQ(Sample(volume, 0.5f, 0.5f, 0.25f), kFaceColours[0]);
-    EXPECT_EQ(Sample(volume, 0.5f, 0.5f, 0.75f), kFaceColours[1]);
+    EXPECT_EQ(SampleTexture(volume, 0.5f, 0.5f, 0.25f), kFaceColours[0]);
+    EXPECT_EQ(SampleTexture(volume, 0.5f, 0.5f, 0.75f), kFaceColours[1]);
     volume->Release();
 }
 

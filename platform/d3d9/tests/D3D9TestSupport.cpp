@@ -148,6 +148,27 @@ void DrawingDeviceTest::SetUp()
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
 }
 
+D3DCOLOR DrawingDeviceTest::SampleTexture(IDirect3DBaseTexture9* texture, float u, float v, float w)
+{
+    struct RhwTex3 {
+        float x, y, z, rhw;
+        float u, v, w;
+    };
+    constexpr DWORD kTexCoordSize3 = 1u << 16; // three floats in texture coordinate set 0
+    const RhwTex3 quad[4] = {{0, 0, 0.5f, 1, u, v, w}, {64, 0, 0.5f, 1, u, v, w}, {0, 64, 0.5f, 1, u, v, w}, {64, 64, 0.5f, 1, u, v, w}};
+    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    mDevice->SetTexture(0, texture);
+    EXPECT_EQ(mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | kTexCoordSize3), D3D_OK);
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwTex3)), D3D_OK);
+    mDevice->SetTexture(0, nullptr);
+    const auto pixel = ReadPixel(32, 32, 64);
+    return 0xFF000000u | (D3DCOLOR{pixel[0]} << 16) | (D3DCOLOR{pixel[1]} << 8) | pixel[2];
+}
+
 SolidTexture::SolidTexture(IDirect3DDevice_Mac* device, D3DCOLOR first, D3DCOLOR second, bool flipped)
     : IDirect3DBaseTexture_Mac(device, D3DRTYPE_TEXTURE, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)
 {

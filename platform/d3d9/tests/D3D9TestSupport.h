@@ -53,6 +53,9 @@ protected:
 class DrawingDeviceTest : public DeviceTest {
 protected:
     void SetUp() override;
+    // The colour (opaque) that the texture gives at coordinate (u, v, w) with
+    // point sampling on stage 0, drawn over the whole 64 x 64 back buffer.
+    D3DCOLOR SampleTexture(IDirect3DBaseTexture9* texture, float u, float v, float w);
 };
 
 // A 1 x 1 texture of one colour, or 1 x 2 of two (first row first in GL),

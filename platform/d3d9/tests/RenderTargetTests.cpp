@@ -2,6 +2,7 @@
 // object: drawing into them with depth, sampling what was drawn, the first
 // clear, read-backs, StretchRect between the window's buffer, render-target
 // textures and renderbuffers, and the refusals.
+#include "platform/d3d9/GLCaps.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
@@ -323,6 +324,33 @@ TEST_F(RenderTargetTest, ReleasedTargetsAndDepthSurfacesUnhookThemselvesAndLeave
     EXPECT_EQ(Read(mBack)[0] & 0xFFFFFF, kBlue & 0xFFFFFF);
     // Only the device's own framebuffer object is left.
     EXPECT_LE(MacStandIn::LiveGLObjectCount(), before + 1);
+}
+
+// A depth texture drawn as a shadow map compares the third texture coordinate with what it holds.
+TEST_F(RenderTargetTest, ADepthTextureComparesTheThirdCoordinateWithItsDepth)
+{
+    const bool shadows = QEL::SetUseHardwareShadowMapping(true);
+    IDirect3DTexture9* shadowMap = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT, &shadowMap, nullptr), D3D_OK);
+    IDirect3DSurface9* colour = nullptr;
+    ASSERT_EQ(mDevice->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &colour, nullptr), D3D_OK);
+    IDirect3DSurface9* depth = Level0(shadowMap);
+    IDirect3DSurface9* windowDepth = nullptr;
+    ASSERT_EQ(mDevice->GetDepthStencilSurface(&windowDepth), D3D_OK);
+    ASSERT_EQ(mDevice->SetRenderTarget(0, colour), D3D_OK);
+    ASSERT_EQ(mDevice->SetDepthStencilSurface(depth), D3D_OK);
+    const D3DRECT left{0, 0, 8, 16}, right{8, 0, 16, 16};
+    mDevice->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+    mDevice->Clear(1, &right, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), D3D_OK);
+    ASSERT_EQ(mDevice->SetDepthStencilSurface(windowDepth), D3D_OK);
+    EXPECT_EQ(SampleTexture(shadowMap, 0.25f, 0.5f, 0.5f), 0xFF000000u) << "behind what the map holds: in shadow";
+    EXPECT_EQ(SampleTexture(shadowMap, 0.75f, 0.5f, 0.5f), 0xFFFFFFFFu) << "in front: lit";
+    windowDepth->Release();
+    depth->Release();
+    colour->Release();
+    shadowMap->Release();
+    QEL::SetUseHardwareShadowMapping(shadows);
 }
 
 TEST_F(RenderTargetTest, AResetDrawsIntoTheNewBackBufferWhateverTargetWasSet)
