@@ -12,6 +12,7 @@
 
 #include <OpenGL/gl.h>
 
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -22,6 +23,19 @@ constexpr uint64_t kMaxImageBytes = 0x7FFFFFFF;
 
 uint32_t BlockBytes(D3DFORMAT format) { return format == D3DFMT_DXT1 ? 8 : 16; }
 
+
+// The auxiliary colour buffers are a property of the window's framebuffer.
+bool DrawableHasAuxBuffer(IDirect3DDevice_Mac* device)
+{
+    const unsigned bound = device->BoundFramebuffer();
+    if (bound)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    GLint buffers = 0;
+    glGetIntegerv(GL_AUX_BUFFERS, &buffers);
+    if (bound)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, bound);
+    return buffers > 0;
+}
 
 } // namespace
 
@@ -195,6 +209,11 @@ HRESULT IDirect3DSurface_Mac::InitRenderTarget()
     mDrawableWidth = device->PresentParameters().BackBufferWidth;
     mDrawableHeight = device->PresentParameters().BackBufferHeight;
     mAttachment = mWindowFlag ? GL_BACK : QEL::GetAuxDrawBuffer();
+    if (!mWindowFlag && !DrawableHasAuxBuffer(device)) {
+        // Drawn into a buffer the drawable does not have, the target would stay empty without a word.
+        std::fprintf(stderr, "Direct3D: a render target of its own on the window's drawable needs an auxiliary buffer, and the drawable has none (surface mode 3 puts it on a framebuffer object)\n");
+        return D3DERR_NOTAVAILABLE;
+    }
     if (mContainer && HasUploadTarget()) {
         DefineContainerLevel(Format() == D3DFMT_A8R8G8B8 ? GL_RGBA : GL_RGB, GL_RGBA, GL_UNSIGNED_BYTE, GL_STORAGE_PRIVATE_APPLE);
         mContainer->SetFlipped((mContainer->StorageMode() & 3) == 2);

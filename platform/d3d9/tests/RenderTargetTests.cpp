@@ -275,6 +275,16 @@ TEST_F(RenderTargetTest, SurfacesThatCannotBeMadeOrCopiedAreRefused)
     EXPECT_EQ(mDevice->CreateDepthStencilSurface(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr), D3D_OK);
     ASSERT_NE(surface, nullptr);
     surface->Release();
+    // A colour target on the drawable needs an auxiliary buffer, which this drawable does not have.
+    GLint auxBuffers = 0;
+    glGetIntegerv(GL_AUX_BUFFERS, &auxBuffers);
+    if (auxBuffers == 0) {
+        EXPECT_EQ(mDevice->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr), D3DERR_NOTAVAILABLE);
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+                  D3DERR_NOTAVAILABLE);
+        EXPECT_EQ(texture, nullptr);
+    }
     QEL::SetSurfaceMode(3);
 
     IDirect3DSurface9* rgb565 = nullptr;
