@@ -136,7 +136,11 @@ IDirect3DSurface_Mac::GLPath IDirect3DSurface_Mac::ChoosePath() const
 {
     if (mWindowFlag)
         return kPathDrawable;
-    return QEL::IsSurfaceMode3() && Device() && Device()->GLCaps().fbo ? kPathFramebuffer : kPathDrawable;
+    const bool fbo = Device() && Device()->GLCaps().fbo;
+    // A surface of its own on the drawable lives in an auxiliary buffer; a
+    // drawable without one would leave it empty, so it goes on the
+    // framebuffer object whatever the surface mode.
+    return fbo && (QEL::IsSurfaceMode3() || !DrawableHasAuxBuffer(Device())) ? kPathFramebuffer : kPathDrawable;
 }
 
 HRESULT IDirect3DSurface_Mac::InitDepthStencil()
@@ -211,7 +215,7 @@ HRESULT IDirect3DSurface_Mac::InitRenderTarget()
     mAttachment = mWindowFlag ? GL_BACK : QEL::GetAuxDrawBuffer();
     if (!mWindowFlag && !DrawableHasAuxBuffer(device)) {
         // Drawn into a buffer the drawable does not have, the target would stay empty without a word.
-        std::fprintf(stderr, "Direct3D: a render target of its own on the window's drawable needs an auxiliary buffer, and the drawable has none (surface mode 3 puts it on a framebuffer object)\n");
+        std::fprintf(stderr, "Direct3D: a render target of its own needs framebuffer objects or an auxiliary buffer, and there is neither\n");
         return D3DERR_NOTAVAILABLE;
     }
     if (mContainer && HasUploadTarget()) {

@@ -272,18 +272,19 @@ TEST_F(RenderTargetTest, SurfacesThatCannotBeMadeOrCopiedAreRefused)
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(surface, nullptr);
     QEL::SetSurfaceMode(1);
-    EXPECT_EQ(mDevice->CreateDepthStencilSurface(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr), D3D_OK);
-    ASSERT_NE(surface, nullptr);
-    surface->Release();
-    // A colour target on the drawable needs an auxiliary buffer, which this drawable does not have.
     GLint auxBuffers = 0;
     glGetIntegerv(GL_AUX_BUFFERS, &auxBuffers);
-    if (auxBuffers == 0) {
-        EXPECT_EQ(mDevice->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr), D3DERR_NOTAVAILABLE);
-        IDirect3DTexture9* texture = nullptr;
-        EXPECT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
-                  D3DERR_NOTAVAILABLE);
-        EXPECT_EQ(texture, nullptr);
+    if (auxBuffers > 0) {
+        EXPECT_EQ(mDevice->CreateDepthStencilSurface(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr), D3D_OK);
+        ASSERT_NE(surface, nullptr);
+        surface->Release();
+    } else {
+        // Without an auxiliary buffer a target of its own goes on the framebuffer object in every surface mode.
+        ASSERT_EQ(mDevice->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr), D3D_OK);
+        EXPECT_EQ(static_cast<IDirect3DSurface_Mac*>(surface)->Path(), IDirect3DSurface_Mac::kPathFramebuffer);
+        ASSERT_EQ(mDevice->ColorFill(surface, nullptr, kGreen), D3D_OK);
+        EXPECT_EQ(Read(surface)[63], kGreen);
+        surface->Release();
     }
     QEL::SetSurfaceMode(3);
 
