@@ -10,6 +10,7 @@
 #include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
 
 #include <algorithm>
@@ -218,6 +219,9 @@ void MorvekPlayMovie(const char* name)
     MorvekPrepareMovie(name);
     MorvekEngine* engine = gpMorvekEngine;
     MorvekWaitForLoadingScreenJob();
+    // Every frame of a presentation, on this thread too, takes the render
+    // lock before the device's context.
+    MorvekHandContextToWorker();
     MorvekSetLoadingScreenDrawing(true);
     MorvekDrawLoadingFrame(engine);
     MorvekDrawLoadingFrame(engine);
@@ -225,11 +229,12 @@ void MorvekPlayMovie(const char* name)
 
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     platform.OpenMovie(name, 0, false);
-    if (!platform.IsMoviePlaying())
+    if (!platform.IsMoviePlaying()) {
+        MorvekTakeContextBack();
         return;
+    }
     if (engine)
         engine->moviePlaying = true;
-    MorvekHandContextToWorker();
     // Without an idle worker the job runs here, to the movie's end.
     MorvekSetLoadingScreenJob(JOVMultiprocCall(MorvekMovieJob, engine, 0, kPresentationJobName));
     while (!MorvekLoadingScreenJobFinished() || platform.IsMoviePlaying()) {
@@ -247,6 +252,8 @@ void MorvekPlayQueuedMovies(MorvekEngine* engine)
 {
     if (engine->loadingScreenUp || engine->movieCount == 0)
         return;
+    if (engine->input)
+        engine->input->ResetControllerStates();
     engine->SetIdleTimerEnabled(false);
     while (engine->movieCount > 0) {
         const std::string name = engine->TakeQueuedMovie();

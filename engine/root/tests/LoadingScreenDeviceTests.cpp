@@ -2,6 +2,7 @@
 // the main thread loads a pack whose textures it makes on the same device:
 // both sides use the GL context only between its acquire and release.
 #include "engine/root/EngineServices.h"
+#include "engine/root/LevelFlow.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 
@@ -90,6 +91,8 @@ protected:
         RegisterBuiltinAssetTypes();
         JOVMultiprocInit(nullptr, nullptr);
         JOVMultiprocSetEnabled(true);
+        gFramesDrawn = 0;
+        gTexturesMade = 0;
         PlatformWrapperDX::Instance().SetAssetCallbacks(nullptr, [] { ++gFramesDrawn; }, nullptr);
     }
 
@@ -162,6 +165,25 @@ TEST_F(LoadingScreenDeviceTest, AMovieDrawnByTheWorkerWhileTheMainThreadLoadsAPa
     // The main thread holds the context again: it draws.
     device->Clear(Morvek::kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
     EXPECT_EQ(renderer_test::DeviceTest::ReadPixel(5, 5)[1], 255);
+}
+
+// A movie queued for the end of the frame plays on a worker that takes the
+// context the main thread hands over, and the main thread draws again after.
+TEST_F(LoadingScreenDeviceTest, AQueuedMoviePlaysOnAWorkerAndTheMainThreadTakesTheContextBack)
+{
+    ASSERT_TRUE(JOVMultiprocHasIdleWorker());
+    MorvekEngine engine;
+    engine.QueueMovie("FMV\\FMV-LoadScreen.wmv");
+    const auto start = std::chrono::steady_clock::now();
+    MorvekPlayQueuedMovies(&engine);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.8) << "the one-second clip plays to its end";
+    EXPECT_EQ(engine.movieCount, 0);
+    EXPECT_FALSE(engine.moviePlaying);
+    EXPECT_GE(gFramesDrawn.load(), 5);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    device->Clear(Morvek::kClearTarget, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    EXPECT_EQ(renderer_test::DeviceTest::ReadPixel(5, 5)[0], 255);
 }
 
 } // namespace
