@@ -6,6 +6,7 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "platform/win32/WinUserApi.h"
 
 #include <OpenGL/gl.h>
 
@@ -308,5 +309,30 @@ TEST_F(PlatformTest, ALoadingThreadDrawsBetweenAcquireAndRelease)
     loader.join();
     device->AcquireContext();
     EXPECT_EQ(DeviceTest::ReadPixel(10, 10), (Pixel{0, 255, 0, 255}));
+    device->Shutdown();
+}
+
+TEST_F(PlatformTest, ABatchDeviceDrawsIntoAHiddenWindow)
+{
+    Device* device = Device::Instance();
+    InitRecord record(8, 8, kDeviceBatchWindow);
+    ASSERT_TRUE(device->Init(record.params, nullptr, 0, nullptr));
+    ASSERT_NE(device->GetWindow(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(device->GetWindow()));
+    EXPECT_TRUE(device->GetPresentParameters().Windowed);
+    EXPECT_EQ(device->GetBackBufferWidth(), 8u);
+    device->Shutdown();
+}
+
+TEST_F(PlatformTest, AFullScreenDeviceTakesTheFullScreenPick)
+{
+    Device* device = Device::Instance();
+    InitRecord record(640, 480, kDeviceFullScreen);
+    ASSERT_TRUE(device->Init(record.params, nullptr, 0, "full screen"));
+    EXPECT_TRUE(device->IsFullScreen());
+    const D3DPRESENT_PARAMETERS& p = device->GetPresentParameters();
+    EXPECT_FALSE(p.Windowed);
+    EXPECT_EQ(p.BackBufferCount, 2u);
+    EXPECT_EQ(p.BackBufferWidth, 640u);
     device->Shutdown();
 }
