@@ -6,6 +6,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
@@ -101,6 +102,7 @@ void MorvekGfx::LoadDefaultMaterials()
         if (auto* material = static_cast<Material*>(item->mData))
             MaterialRegistry::Instance().defaultMaterial = material;
     }
+    Device::Instance()->LoadZMaterials();
     for (const char* name : kPostProcessSet)
         LoadAndWireMaterialGlobal(name);
 

@@ -58,7 +58,7 @@ TEST_F(DefaultMaterials, TheSetKeepsWhatTheCatalogHasAndSkipsTheRest)
 {
     OpenPack({"Shared/ShaderNetworks/Default.material", "Shared/ShaderCoded/ColAlpha.material",
               "Shared/ShaderCoded/Targeting.material", "Shared/ShaderCoded/DecalProjected3.material",
-              "Shared/ShaderNetworks/CheapPixelForDebug.material"});
+              "Shared/ShaderNetworks/CheapPixelForDebug.material", "ZPass.material"});
     gfx.LoadDefaultMaterials();
 
     AssetCatalogItem* defaultItem = Item("Shared/ShaderNetworks/Default.material");
@@ -71,7 +71,7 @@ TEST_F(DefaultMaterials, TheSetKeepsWhatTheCatalogHasAndSkipsTheRest)
 
     // Every material of the set is pinned and marked in use, the numbered ones too.
     for (const char* name : {"Shared/ShaderCoded/DecalProjected3.material", "Shared/ShaderCoded/Targeting.material",
-                             "Shared/ShaderNetworks/CheapPixelForDebug.material"}) {
+                             "Shared/ShaderNetworks/CheapPixelForDebug.material", "ZPass.material"}) {
         AssetCatalogItem* item = Item(name);
         ASSERT_NE(item, nullptr) << name;
         EXPECT_TRUE(item->mFlags & kAssetItemResident) << name;
