@@ -4,6 +4,8 @@
 #include "engine/root/GameManager.h"
 #include "game/schemas/CampaignSchema.h"
 
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
+
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
@@ -21,8 +23,14 @@ Morvek::PlenkPrefsDef* gGamePrefs = nullptr;  // locked for the rest of the run
 int QuorvaneGame::CreateGameSystems() { return 0; }
 void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
+// The game layer's step of the engine's schema registration: the move sets,
+// the character effects (with the effect markers) and the move-set signals,
+// then the game's own schemas.
 void QuorvaneGame::RegisterGameDefTypes()
 {
+    RegisterSchemaMoveset();
+    RegisterSchemaCharcterVfx();
+    RegisterSchemaMovesetSignals();
     Morvek::RegisterCampaignSchema();
 }
 void QuorvaneGame::LoadGameSchemas() {}

@@ -15,6 +15,7 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "fx/effects/VfxManager.h"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,39 @@ TEST_F(MarkerDispatchTest, AParentRelationshipAttachesTheChildWhereItStands)
     EXPECT_EQ(Morvek::gpAttachmentManager->GetAttachPoint(child->renID), NameCrc("root"));
     ExpectAt(child, 5, 0, 0);
     EXPECT_TRUE(Morvek::GetPendingRelationships().empty());
+}
+
+TEST_F(MarkerDispatchTest, EffectAndTransformMarkersTakeTheirSettingsAndLeafNames)
+{
+    double now = 100.0;
+    Morvek::gpVfxManager->gameTime = &now;
+    Marker effect;
+    effect.type = "DT_VFX", effect.name = "sparks";
+    effect.fields = {{"mDelay", "2"}, {"mDelayVariance", "0.5"}, {"mAlphaSortBias", "3"}};
+    Marker pathNamed = Xform("a/b/leaf", {4, 0, 0});
+    WW::MarkerSet set;
+    set.markers = {effect, pathNamed};
+    Load({{Set("main"), set}});
+    const Ren* ren = Find("r/main/sparks");
+    ASSERT_NE(ren, nullptr);
+    const Morvek::VfxComp* comp = Morvek::gpVfxManager->FindComp(ren->renID);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_GE(comp->firstTrigger, 101.5);
+    EXPECT_LT(comp->firstTrigger, 102.5);
+    EXPECT_EQ(comp->alphaSortBias, 3.0f);
+    EXPECT_TRUE(comp->mainOn);
+    EXPECT_EQ(comp->lightingGroupMask, 1u);  // no lighting groups: group 0 only
+    ExpectAt(Find("r/main/leaf"), 4, 0, 0);
+    Morvek::gpVfxManager->gameTime = nullptr;
+}
+
+TEST(LightingGroups, AMapWithoutTheGroupGivesTheDefault)
+{
+    WorldTest::RegisterSchemas();
+    EXPECT_EQ(Morvek::GetLightingGroupMask(nullptr, 1), 1u);
+    Def::AttribMap map;
+    Def::DefInitAttribMap(map);
+    EXPECT_EQ(Morvek::GetLightingGroupMask(&map, 1), 1u);
 }
 
 } // namespace

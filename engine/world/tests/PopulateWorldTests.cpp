@@ -347,4 +347,43 @@ TEST_F(PopulateWorldTest, APieceWithoutSectorsFollowsTheFirstOwnerThatHasSome)
     EXPECT_EQ(report.substr(report.size() - 7), "</PRE>\n");
 }
 
+TEST_F(PopulateWorldTest, UnsectoredCountsAsUnassignedAndExcludedEntitiesKeepTheirMasks)
+{
+    WW::World world;
+    world.sectors = {{"a", {}}};
+    Populate(world);
+    Morvek::SectorSystem& system = Sectors();
+    Morvek::Ren* owner = Morvek::RenCreateInPath("owner", "r/main");
+    Morvek::Ren* unsectored = Morvek::RenCreateInPath("unsectored", "r/main");
+    Morvek::Ren* excluded = Morvek::RenCreateInPath("excluded", "r/main");
+    for (Morvek::Ren* ren : {owner, unsectored, excluded})
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID);
+    owner->location->sectors.AddSector(owner->renID, &system.sectors[1]);
+    unsectored->location->sectors.AddSector(unsectored->renID, system.referenceSector);
+    unsectored->owner = excluded->owner = owner->renID;
+    excluded->flags |= 0x80;
+
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    Morvek::ReportSectorAssignments(out);
+    std::fclose(out);
+    const std::string report(text, size);
+    std::free(text);
+    EXPECT_TRUE(unsectored->location->sectors.Contains(&system.sectors[1]));
+    EXPECT_FALSE(excluded->location->sectors.Contains(&system.sectors[1]));
+    // Only the excluded entity has no sector at all; the unsectored one is not listed as such.
+    size_t listed = 0;
+    for (size_t at = report.find("has no sector assignments"); at != std::string::npos;
+         at = report.find("has no sector assignments", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 1u) << report;
+
+    Morvek::Ren* late = Morvek::RenCreateInPath("late", "r/main");
+    Morvek::gpLocationManager->GetOrCreateLocationComp(late->renID);
+    late->owner = owner->renID;
+    Morvek::ReportSectorAssignments(nullptr);  // the fix-up runs without a report
+    EXPECT_TRUE(late->location->sectors.Contains(&system.sectors[1]));
+}
+
 } // namespace

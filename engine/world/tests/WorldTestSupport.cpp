@@ -67,7 +67,9 @@ void WorldFixture::SetUp()
 {
     CatalogTest::SetUp();
     RegisterSchemas();
-    RegisterEngineSchemas(EngineSchemaSteps{});
+    EngineSchemaSteps steps;
+    steps.mGameLayer = [] { RegisterSchemaCharcterVfx(); };  // the game's step brings the effect markers
+    RegisterEngineSchemas(steps);
     Morvek::RenInitTable(false);
     Morvek::gpLocationManager = new Morvek::LocationManager;
     Morvek::gpVolumeManager = new Morvek::VolumeManager;
