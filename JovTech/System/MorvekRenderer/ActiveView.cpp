@@ -1,5 +1,6 @@
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 
+#include "JovTech/System/MorvekRenderer/DrawListSort.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
@@ -38,6 +39,7 @@ int SetActiveView(View* view, uint8_t activation, uint8_t useDistance)
     CameraRecord& current = GetCurrentCameraRecord();
     current.view = view->camera.view;
     current.cameraToWorld = view->camera.cameraToWorld;
+    DrawListSort::SetSortCamera(view->camera.view, view->camera.cameraToWorld);
     return mode;
 }
 
