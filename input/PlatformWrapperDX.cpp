@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 PlatformWrapperBase::~PlatformWrapperBase() = default;
 void PlatformWrapperBase::MovieSubmit() {}
@@ -43,23 +44,31 @@ bool PlatformWrapperDX::IsApplicationInactive()
 void PlatformWrapperDX::Update(float timeStep)
 {
     MovieInputStep(timeStep);
-    if (const SaveRequest* save = m_pendingSave) {
-        m_pendingSave = nullptr;
-        ServeSave(*save);
-    } else if (const LoadRequest* load = m_pendingLoad) {
-        m_pendingLoad = nullptr;
-        ServeLoad(*load);
+    // While a movie plays the update runs on the movie's worker.
+    const SaveRequest* save = nullptr;
+    const LoadRequest* load = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_movieLock);
+        std::swap(save, m_pendingSave);
+        if (!save)
+            std::swap(load, m_pendingLoad);
     }
+    if (save)
+        ServeSave(*save);
+    else if (load)
+        ServeLoad(*load);
 }
 
 int PlatformWrapperDX::SetSaveDataTarget(int, const SaveRequest* request)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_movieLock);
     m_pendingSave = request;
     return 1;
 }
 
 int PlatformWrapperDX::SetLoadDataTarget(int, const LoadRequest* request)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_movieLock);
     m_pendingLoad = request;
     return 1;
 }

@@ -103,9 +103,10 @@ private:
     void DrawFullScreenQuad();
     void AdvanceSoundState();
 
-    // Every movie field is guarded by m_movieLock: the movie job drives the
-    // movie from a worker while the main thread asks whether it still plays.
-    // The callbacks run with it held, on the thread that drives the movie.
+    // Every movie field and the pending requests are guarded by m_movieLock:
+    // the movie job drives the movie (and serves requests) from a worker
+    // while the main thread asks whether it still plays. The movie callbacks
+    // run with it held, on the thread that drives the movie.
     std::recursive_mutex m_movieLock;
     _BINK_MAC* m_movie = nullptr;
     MovieRequest m_movieRequest = kMovieNone;
@@ -121,7 +122,7 @@ private:
     int32_t m_volume = 0;
     float m_soundTimer = 0.0f;
 
-    // Requests are served by Update on the thread that runs the frame.
+    // Served one per Update.
     const SaveRequest* m_pendingSave = nullptr;
     const LoadRequest* m_pendingLoad = nullptr;
     SaveStatusCallback m_saveStatus = nullptr;
