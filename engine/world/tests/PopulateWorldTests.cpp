@@ -10,6 +10,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
 #include "engine/world/MarkerDispatch.h"
+#include "animation/gamelayer/AttachmentManager.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 
@@ -384,6 +385,46 @@ TEST_F(PopulateWorldTest, UnsectoredCountsAsUnassignedAndExcludedEntitiesKeepThe
     late->owner = owner->renID;
     Morvek::ReportSectorAssignments(nullptr);  // the fix-up runs without a report
     EXPECT_TRUE(late->location->sectors.Contains(&system.sectors[1]));
+}
+
+TEST_F(PopulateWorldTest, RelationshipsGiveSectorsToEntitiesAndTakeALightsOwnSectorsAway)
+{
+    WW::World world;
+    world.sectors = {{"a", {}}, {"b", {}}};
+    Marker lamp;
+    lamp.type = "DT_LIGHT", lamp.name = "lamp";
+    Marker first, second, child;
+    first.type = second.type = child.type = "DT_XFORM";
+    first.name = "first", second.name = "second", child.name = "child";
+    WW::MarkerSet set;
+    set.markers = {lamp, first, second, child};
+    set.relationships = {{"r/main/a", "sectorcontains", "first"},
+                         {"r/main/b", "sectorcontains", "first"},
+                         {"first", "sectorcontains", "second"},
+                         {"lamp", "is morvek parent of", "child"},
+                         {"r/main/nowhere", "sectorcontains", "child"}};
+    Populate(world, set);
+    Morvek::SectorSystem& system = Sectors();
+    const Morvek::Ren* secondRen = Find("r/main/second");
+    ASSERT_NE(secondRen, nullptr);
+    EXPECT_TRUE(secondRen->location->sectors.Contains(&system.sectors[1]));
+    EXPECT_TRUE(secondRen->location->sectors.Contains(&system.sectors[2]));
+    Morvek::Ren* lampRen = Find("r/main/lamp");
+    ASSERT_NE(lampRen, nullptr);
+    EXPECT_EQ(Morvek::gpAttachmentManager->GetParent(Find("r/main/child")->renID), lampRen->renID);
+
+    // A light that takes part in any relationship loses the sectors it had;
+    // resolution without apply leaves every mask alone.
+    lampRen->location->sectors.AddSector(lampRen->renID, &system.sectors[1]);
+    Morvek::PendingRelationship record;
+    record.subject = "lamp", record.predicate = NameCrc("is morvek parent of"), record.object = "second";
+    record.folder = NameCrc("r/main");
+    Morvek::GetPendingRelationships().push_back(record);
+    Morvek::ResolvePendingRelationships(false);
+    EXPECT_TRUE(lampRen->location->sectors.Contains(&system.sectors[1]));
+    Morvek::GetPendingRelationships().push_back(record);
+    Morvek::ResolvePendingRelationships(true);
+    EXPECT_FALSE(lampRen->location->sectors.Contains(&system.sectors[1]));
 }
 
 } // namespace
