@@ -1,0 +1,84 @@
+// Morvek::ModelInstanceHeader: the compact per-frame part of a model
+// instance (transform, bounds, scale, LOD data, flags and its render-item
+// headers). Headers live in one dense array of 7,008 shared by two stacks:
+// headers of multi-LOD instances from the front, single-LOD from the back.
+#pragma once
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+class ModelInstance;
+struct RenderItemHeader;
+
+constexpr uint32_t kModelInstanceHeaderCount = 7008;
+constexpr uint32_t kMaxLods = 5;
+
+// Header flags.
+enum ModelInstanceHeaderFlags : uint16_t {
+    kCastsDynShadows = 0x1,
+    kCastsReflections = 0x2,
+    kCastsIBL = 0x4,
+    kReceiveDynShadows = 0x8,
+    kReceiveDynLighting = 0x10,
+    kVisible = 0x20,
+    kIsInSkyBox = 0x40,
+    kHasReflectiveMesh = 0x80,
+    kScaled = 0x100,            // SetTransform applies the scale
+    kBlockOutOnly = 0x800,
+    kNoPositionDistortion = 0x1000,
+    kDrawInMiniMap = 0x4000,
+};
+
+// State bits.
+enum ModelInstanceHeaderState : uint8_t {
+    kPaletteInCurrentBuffer = 0x1,
+    kLodZeroFixed = 0x2,        // Set leaves the render items of LOD 0 alone
+    kItemsBuilt = 0x8,
+};
+
+struct alignas(16) ModelInstanceHeader {
+    VintraMath::Mat44 world;
+    VintraMath::Vec4 boundsCentre;
+    VintraMath::Vec4 boundsHalfExtent;
+    VintraMath::Vec4 scale;
+    float lodDistances[4] = {0, 0, 0, 0};   // squared distance at which LOD i + 1 takes over
+    uint32_t sectorWords[4] = {0, 0, 0, 0};
+    ModelInstance* owner = nullptr;
+    const VintraMath::Vec4* boundsBox = nullptr;   // minimum, maximum
+    void* bonePalette = nullptr;
+    uint16_t flags = 0x3B;
+    float sizeDistance = -1.0f;             // fade-out distance; -1 until set
+    float secondDistance = 10.0f;           // fade-out range
+    uint32_t spare = 0;
+    RenderItemHeader** itemHeaders = nullptr;
+    uint32_t itemCount = 0;
+    uint16_t lodStart[kMaxLods + 1] = {0, 0, 0, 0, 0, 0};
+    uint8_t alpha = 0xFF;
+    uint8_t display = 0xFF;
+    uint8_t lodCount = 1;
+    uint8_t boneCount = 0;
+    uint8_t state = 0;
+    uint8_t deformed = 0;
+    uint8_t spareBytes[2] = {0xFF, 0xFF};
+    uint8_t currentLod = 0;
+    uint8_t moreBytes[2] = {0, 0};
+    uint16_t lastWord = 0x00FF;
+
+    ModelInstanceHeader();                                    // sector words cleared, flags 0x3B, reset
+    void Reset();                                             // the reset values; world, bounds, LOD data kept
+    void Set(const VintraMath::Mat44& world, const VintraMath::Mat44& previous, const VintraMath::Vec4& scale);
+    void SetTransform(const VintraMath::Mat44* m);            // scaled first when flag 0x100 is set
+    void SetTransformAffine(const VintraMath::Mat44* m) { SetTransform(m); }
+    void SetTransformIdentity();
+};
+
+// The header array and its two stack counts.
+ModelInstanceHeader* GetModelInstanceHeaders();
+uint32_t& MultiLodHeaderCount();
+uint32_t& SingleLodHeaderCount();
+void ResetModelInstanceHeaders();                             // both stacks empty, every header constructed afresh
+
+} // namespace Morvek
