@@ -141,16 +141,25 @@ TEST(Win32Threads, CreateThreadMakesNoThreadUntilTheShellCoreIsInitialised)
 TEST(Win32Threads, ClosingARunningThreadHandleLeavesTheThreadAlone)
 {
     QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID e) -> DWORD {
-        WaitForSingleObject(e, INFINITE);
+    struct Waiter {
+        HANDLE event;
+        std::atomic<bool> woken{false};
+    } waiter{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        auto* w = static_cast<Waiter*>(p);
+        WaitForSingleObject(w->event, INFINITE);
+        w->woken = true;
         return 0;
-    }, event, 0, nullptr);
+    }, &waiter, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_TRUE(CloseHandle(thread));
-    SetEvent(event);
-    Sleep(20);
-    CloseHandle(event);
+    SetEvent(waiter.event);
+    // The event and the waiter record stay until the thread is past its wait,
+    // however slowly it is scheduled.
+    for (int i = 0; i < 500 && !waiter.woken; ++i)
+        Sleep(10);
+    EXPECT_TRUE(waiter.woken) << "the thread ran on after its handle was closed";
+    CloseHandle(waiter.event);
 }
 
 struct WaiterJob {
