@@ -2,8 +2,10 @@
 
 #include "JovTech/System/MorvekRenderer/DrawCallback.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Mattrib.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace Morvek {
@@ -44,8 +46,11 @@ void RenderItem::Reset(RenderItem* item)
 {
     if (!item)
         return;
-    // Patches belong to the per-instance property code, which frees them
-    // before it releases the item.
+    for (PropertyPatch* p = item->patches; p;) {
+        PropertyPatch* next = p->next;
+        delete p;
+        p = next;
+    }
     item->patches = nullptr;
     delete item->drawCallback;
     RenderItemHeader* header = item->header;
@@ -60,6 +65,34 @@ void RenderItem::Reset(RenderItem* item)
 void RenderItem::SetLocalToProjection(RenderItem* item, const VintraMath::Mat44& m)
 {
     item->localToProjection = m;
+}
+
+PropertyPatch* RenderItem::FindPatch(uint32_t nameCrc) const
+{
+    for (PropertyPatch* p = patches; p; p = p->next) {
+        if (p->nameCrc == nameCrc)
+            return p;
+    }
+    return nullptr;
+}
+
+PropertyPatch* RenderItem::AddMaterialPropertyPatch(Mattrib* mattrib, const void* source, uint32_t size, const char*)
+{
+    if (!mattrib || size > PropertyPatch::kValueBytes)
+        return nullptr;
+    PropertyPatch* patch = FindPatch(mattrib->nameCrc);
+    if (!patch) {
+        patch = new PropertyPatch();
+        patch->mattrib = mattrib;
+        patch->nameCrc = mattrib->nameCrc;
+        patch->next = patches;
+        patches = patch;
+    }
+    patch->mattribValue = mattrib->value;
+    patch->size = size;
+    if (source && size)
+        std::memcpy(patch->value, source, size);
+    return patch;
 }
 
 uint32_t RenderItem::PoolIndex() const

@@ -10,6 +10,7 @@
 
 struct AssetCatalogItem;
 class DrawCallback;
+struct Mattrib;
 
 namespace Morvek {
 
@@ -17,7 +18,20 @@ class ModelInstance;
 struct ModelInstanceHeader;
 struct ModelMesh;
 struct RenderItem;
-struct PropertyPatch;
+
+// One material property of one render item overridden while the item is
+// drawn. An item keeps its patches in a list, newest first, keyed by the
+// property's name CRC; they are freed when the item is reset.
+struct PropertyPatch {
+    static constexpr uint32_t kValueBytes = 32;
+
+    alignas(16) unsigned char value[kValueBytes];
+    Mattrib* mattrib = nullptr;
+    void* mattribValue = nullptr;            // where the property keeps its own value
+    uint32_t size = 0;                       // value bytes in use
+    uint32_t nameCrc = 0;
+    PropertyPatch* next = nullptr;
+};
 
 constexpr uint32_t kRenderItemPoolSize = 65536;
 
@@ -97,6 +111,9 @@ struct alignas(16) RenderItem {
 
     static void Reset(RenderItem* item);     // frees patches and callback; header zeroed and re-paired
     static void SetLocalToProjection(RenderItem* item, const VintraMath::Mat44& m);
+    // Adds or refreshes the item's patch of the property; null when size exceeds the patch's 32 value bytes.
+    PropertyPatch* AddMaterialPropertyPatch(Mattrib* mattrib, const void* source, uint32_t size, const char* name);
+    PropertyPatch* FindPatch(uint32_t nameCrc) const;
     uint32_t PoolIndex() const;              // its index in the pool
 };
 

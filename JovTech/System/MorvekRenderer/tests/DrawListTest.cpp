@@ -1,10 +1,12 @@
 // The render-item pool, the sort task's nine lists and the list orderings.
 #include "JovTech/System/MorvekRenderer/DrawListSort.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Mattrib.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace Morvek {
@@ -78,6 +80,32 @@ TEST_F(DrawListTest, PoolHandsOutLowestFreeIndexAndPairsItemsWithHeaders)
     EXPECT_EQ(AllocRenderItem(0)->PoolIndex(), 0u);
     EXPECT_EQ(AllocRenderItem(0)->PoolIndex(), 1u);
     EXPECT_EQ(AllocRenderItem(0)->PoolIndex(), 3u);
+}
+
+TEST_F(DrawListTest, PropertyPatchesAreKeyedByNameAndFreedWithTheItem)
+{
+    Mattrib tint;
+    tint.nameCrc = 0x1234;
+    float value = 2.0f;
+    tint.value = &value;
+    RenderItem* item = AllocRenderItem(0);
+    const float first[4] = {1, 2, 3, 4};
+    const float second[4] = {5, 6, 7, 8};
+    PropertyPatch* a = item->AddMaterialPropertyPatch(&tint, first, sizeof first, "Tint");
+    PropertyPatch* b = item->AddMaterialPropertyPatch(&tint, second, sizeof second, "Tint");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);   // refreshed, not added
+    EXPECT_EQ(item->patches, a);
+    EXPECT_EQ(a->next, nullptr);
+    EXPECT_EQ(a->mattribValue, &value);
+    EXPECT_EQ(std::memcmp(a->value, second, sizeof second), 0);
+    unsigned char tooBig[PropertyPatch::kValueBytes + 1] = {};
+    Mattrib other;
+    other.nameCrc = 0x99;
+    EXPECT_EQ(item->AddMaterialPropertyPatch(&other, tooBig, sizeof tooBig, "Big"), nullptr);
+    FreeRenderItem(item);   // frees the patch (checked under the sanitizers)
+    EXPECT_EQ(item->patches, nullptr);
+    tint.value = nullptr;   // not owned
 }
 
 TEST_F(DrawListTest, ExhaustedPoolGivesNull)
