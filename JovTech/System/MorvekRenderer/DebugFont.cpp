@@ -1,0 +1,176 @@
+#include "JovTech/System/MorvekRenderer/DebugFont.h"
+
+#include <cstring>
+
+namespace Morvek {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 68;
+constexpr uint32_t kOffsetBase = 16;      // map and table offsets count from here
+constexpr uint32_t kGlyphBytes = 32;
+
+TextBatchWriter* gWriter = nullptr;
+float gFontColour[4] = {1, 1, 1, 1};
+float gShadeColour[4] = {0, 0, 0, 1};
+float gTextScale = 1.0f;
+
+template <class T> T Read(const uint8_t* bytes, uint32_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+bool FontView::Parse(const void* data, uint32_t size)
+{
+    *this = FontView{};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || size < kHeaderSize)
+        return false;
+    const uint64_t map = uint64_t(kOffsetBase) + Read<uint32_t>(bytes, 56);
+    const uint32_t count = Read<uint32_t>(bytes, 60);
+    const uint64_t table = uint64_t(kOffsetBase) + Read<uint32_t>(bytes, 64);
+    if (map + 256 > size || table + uint64_t(count) * kGlyphBytes > size || table % alignof(float) != 0)
+        return false;
+    horizontalScale = Read<float>(bytes, 36);
+    verticalScale = Read<float>(bytes, 40);
+    lineOffset = Read<int32_t>(bytes, 44);
+    characterMap = bytes + map;
+    glyphCount = count;
+    glyphs = reinterpret_cast<const float*>(bytes + table);
+    return true;
+}
+
+const float* FontView::Glyph(uint8_t c) const
+{
+    const uint8_t index = characterMap[c];
+    return index < glyphCount ? glyphs + size_t(index) * 8 : nullptr;
+}
+
+void SetTextBatchWriter(TextBatchWriter* writer) { gWriter = writer; }
+TextBatchWriter* GetTextBatchWriter() { return gWriter; }
+
+namespace Font {
+
+void OnLoaded(void* data, uint32_t size)
+{
+    if (data && size >= kRuntimeWordOffset + 4)
+        std::memset(static_cast<uint8_t*>(data) + kRuntimeWordOffset, 0, 4);
+}
+
+uint32_t PackColor(const float colour[4])
+{
+    auto component = [](float v) {
+        v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        return uint32_t(v * 255.0f);
+    };
+    return component(colour[3]) << 24 | component(colour[0]) << 16 | component(colour[1]) << 8 | component(colour[2]);
+}
+
+void SetColors(const float colour[4], const float* secondColour)
+{
+    std::memcpy(gFontColour, colour, sizeof gFontColour);
+    std::memcpy(gShadeColour, secondColour ? secondColour : colour, sizeof gShadeColour);
+}
+
+void SetFontColor(float r, float g, float b, float a)
+{
+    const float colour[4] = {r, g, b, a};
+    SetColors(colour, nullptr);
+}
+
+void SetFontColorAutoShade(const float colour[4], float shade, float alphaFactor)
+{
+    const float second[4] = {colour[0] * shade, colour[1] * shade, colour[2] * shade, colour[3] * alphaFactor};
+    SetColors(colour, second);
+}
+
+const float* FontColor() { return gFontColour; }
+const float* ShadeColor() { return gShadeColour; }
+void SetTextScale(float scale) { gTextScale = scale; }
+
+void MeasureText(const FontView* font, const char* text, int* width, int* height)
+{
+    if (!font || !font->characterMap || !text || !*text)
+        return;
+    int w = 0, h = 0;
+    for (const char* p = text; *p; ++p) {
+        const float* glyph = font->Glyph(uint8_t(*p));
+        if (!glyph)
+            continue;
+        w += int(font->GlyphWidth(glyph));
+        const int glyphHeight = int(font->GlyphHeight(glyph));
+        h = glyphHeight > h ? glyphHeight : h;
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+float DrawText(const char* batchName, const FontView* font, AssetCatalogItem* material, const char* text, float x, float y,
+               const float* colour, const float* shade, uint32_t drawFlags)
+{
+    if (!font || !font->characterMap || !text || !*text)
+        return 0.0f;
+    static const float kWhite[4] = {1, 1, 1, 1};
+    const uint32_t top = PackColor(colour ? colour : kWhite);
+    const uint32_t bottom = shade ? PackColor(shade) : top;
+
+    // Characters past the glyph table draw nothing and take no room.
+    uint32_t quads = 0;
+    for (const char* p = text; *p; ++p)
+        quads += font->Glyph(uint8_t(*p)) != nullptr;
+    if (quads == 0 || !gWriter || !gWriter->Begin(batchName, quads, material, drawFlags))
+        return x;
+
+    float penX = x, penY = y - float(font->lineOffset);
+    for (const char* p = text; *p; ++p) {
+        const float* glyph = font->Glyph(uint8_t(*p));
+        if (!glyph)
+            continue;
+        TextQuad quad;
+        quad.x = penX;
+        quad.y = penY;
+        quad.width = font->GlyphWidth(glyph) * gTextScale;
+        quad.height = font->GlyphHeight(glyph) * gTextScale;
+        std::memcpy(quad.uv, glyph, sizeof quad.uv);
+        quad.colours[0] = top;
+        quad.colours[1] = bottom;
+        quad.colours[2] = bottom;
+        quad.colours[3] = top;
+        gWriter->Quad(quad);
+        penX += quad.width;
+        if (*p == '\n') {
+            penX = x;
+            penY += quad.height;
+        }
+    }
+    gWriter->End();
+    return penX;
+}
+
+float DrawTextAligned(const char* batchName, const FontView* font, AssetCatalogItem* material, const char* text, float x,
+                      float y, uint32_t alignment, const float* colour, const float* shade, uint32_t drawFlags)
+{
+    if (!text || !*text)
+        return x;
+    int width = 0, height = 0;
+    MeasureText(font, text, &width, &height);
+    if (alignment & kTextCentreX)
+        x -= float(width >> 1);
+    else if (alignment & kTextRight)
+        x -= float(width);
+    const int lineOffset = font ? font->lineOffset : 0;
+    if (alignment & kTextCentreY)
+        y = float(lineOffset) + (y - float(height >> 1));
+    else if (alignment & kTextBottom)
+        y = float(lineOffset) + (y - float(height));
+    return DrawText(batchName, font, material, text, x, y, colour, shade, drawFlags);
+}
+
+} // namespace Font
+} // namespace Morvek
