@@ -198,6 +198,7 @@ void RenderFrame(MorvekEngine* engine, float dt)
     else if (gfx->loadCounter > 0)
         --gfx->loadCounter;
     MaterialRegistry::Instance().WirePendingMaterials(); // shader packs loaded this frame are in place
+    gfx->screenDrawing = engine->loadingScreenUp;
     gfx->BeginFrame();
     gfx->UpdateFrame(dt);
     if (!engine->loadingScreenUp && engine->screenEffects)

@@ -2,8 +2,13 @@
 
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
 #include <cmath>
@@ -11,6 +16,18 @@
 #include <cstring>
 
 namespace Morvek {
+
+namespace {
+
+// Once asked for, simple scene rendering stays on for every later layout.
+bool gSimpleSceneRender = false;
+
+constexpr int kFormatA8R8G8B8 = D3DFMT_A8R8G8B8;
+constexpr int kFormatHalf4 = D3DFMT_A16B16G16R16F;
+constexpr int kFormatR32F = D3DFMT_R32F;
+constexpr uint32_t kNoDescriptor = 0;   // the word a new texture gets
+
+} // namespace
 
 PlayerScreenDimensions::PlayerScreenDimensions(int w, int h)
     : width(w), height(h), halfWidth(w / 2), halfHeight(h / 2), quarterWidth(w / 4), quarterHeight(h / 4)
@@ -169,6 +186,39 @@ void FrameContext::BindLayout()
         viewSlots[kUIViewSlot + p] = used ? m_renderer->LookupView(NameCrc(StringSprintf("UIView%d", p))) : nullptr;
     }
     viewSlots[kFullscreenUIViewSlot] = m_renderer->LookupView(NameCrc("UIFullscreenView"));
+
+    targets.depthTex = BoundTexture("[DepthTex]");
+    targets.scene = BoundTexture("[Scene]");
+    targets.scenePreRefract = BoundTexture("[ScenePreRefract]");
+    targets.hdrTexScaled = BoundTexture("[hdrTexScaled]");
+    targets.depthDown = BoundTexture("[depthDownTexture]");
+    targets.alphaDown = BoundTexture("[alphaDownTexture]");
+    targets.oldAdaptedLuminance = BoundTexture("[oldAdapLum]");
+    for (int i = 0; i < 4; ++i)
+        targets.toneMap[i] = BoundTexture(StringSprintf("[gapTexToneMap%d]", i));
+    targets.bloomSource = BoundTexture("[bloomSrcTex]");
+    targets.bloom0 = BoundTexture("[gapTexBloom0]");
+    targets.bloomHorizontal = BoundTexture("[gapTexBloomHz]");
+    targets.bloom1 = BoundTexture("[gapTexBloom1]");
+    targets.toneMapped = BoundTexture("[TMout]");
+    targets.toneMapBlur = BoundTexture("[TMblur]");
+    targets.toneMapBlur2 = BoundTexture("[TMblur2]");
+    targets.depthOfField = BoundTexture("[DoF]");
+    targets.reflection = BoundTexture("[refmap]");
+    targets.reflectionBlur = BoundTexture("[refmapBlur]");
+    targets.sceneDepth = m_renderer->depthBinder.LookupBinding("[SceneDepthSurface]");
+    targets.reflectionDepth = m_renderer->depthBinder.LookupBinding("[refDepthSurface]");
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        bool const used = p < playerCount;
+        motionBlur[p].targets[0] = used ? BoundTexture(StringSprintf("[mbluraccumP%d]", p)) : nullptr;
+        motionBlur[p].targets[1] = used ? BoundTexture(StringSprintf("[mbluraccumP%d2]", p)) : nullptr;
+    }
+}
+
+TextureResource* FrameContext::BoundTexture(const char* name) const
+{
+    RenderTargetManager::RenderTarget* target = m_renderer->targetBinder.LookupBinding(name);
+    return target ? target->texture : nullptr;
 }
 
 void FrameContext::SetShadowViewSlot(const char* viewName, int slot)
@@ -177,6 +227,123 @@ void FrameContext::SetShadowViewSlot(const char* viewName, int slot)
         view->shadowSlot = slot;
 }
 
-void FrameContext::CreateTargets() {}
+TextureResource* FrameContext::MakeTarget(const char* name, int width, int height, int format, uint32_t descriptor,
+                                          bool clear)
+{
+    auto* target = new RenderTargetManager::RenderTarget;
+    target->Init(width, height, D3DFORMAT(format), 0, name, nullptr, 0, 0);
+    m_renderer->targetBinder.AddBinding(name, target);
+    TextureResource* texture = target->texture;
+    if (texture && descriptor != kNoDescriptor)
+        texture->samplerState = (texture->samplerState & 0x80000000u) | descriptor;
+    if (clear)
+        ClearTarget(texture);
+    return texture;
+}
+
+DepthBuffer* FrameContext::MakeDepthSurface(const char* name, int width, int height)
+{
+    auto* surface = new DepthBuffer;
+    surface->Init(uint32_t(width), uint32_t(height), D3DFMT_D24S8);
+    m_renderer->BindDepthSurface(name, surface);
+    return surface;
+}
+
+void FrameContext::CreateShadowMap(int size)
+{
+    bool const simple = gSimpleSceneRender;
+    TextureResource* map =
+        MakeTarget("[ShadowMap]", simple ? 1 : 3 * size, simple ? 1 : size, kFormatR32F, kNoDescriptor, false);
+    if (map)
+        map->samplerState = (map->samplerState & 0xE0000000u) | kShadowMapDescriptor;
+}
+
+void FrameContext::CreateTargets()
+{
+    int const backWidth = GetBackBufferWidth(), backHeight = GetBackBufferHeight();
+    int const w = backWidth / (columns > 0 ? columns : 1), h = backHeight / (rows > 0 ? rows : 1);
+    PlayerScreenDimensions const player(w, h);
+    if (settings.simpleSceneRender)
+        gSimpleSceneRender = true;
+    bool const simple = gSimpleSceneRender;
+    // In simple scene rendering every colour target is one texel.
+    auto colour = [this, simple](const char* name, int width, int height, int format, uint32_t descriptor,
+                                 bool clear) {
+        return MakeTarget(name, simple ? 1 : width, simple ? 1 : height, format, descriptor, clear);
+    };
+    int const w8 = w - w % 8, h8 = h - h % 8;
+    int const s = shadows.mapSize, r = reflectionMapSize;
+
+    targets.depthTex = colour("[DepthTex]", w, h, kFormatR32F, kDepthTargetDescriptor, false);
+    bool shadowMapMade = false;
+    if (12 * s * s > 8 * w * h) {
+        CreateShadowMap(s);
+        shadowMapMade = true;
+    }
+    colour("[Scene]", w, h, kFormatHalf4, kColourTargetDescriptor, true);
+    colour("[ScenePreRefract]", w, h, kFormatHalf4, kNoDescriptor, true);
+    colour("[LightningTex]", w, h, kFormatA8R8G8B8, kNoDescriptor, true);
+    if (shadows.enabled) {
+        if (!shadowMapMade)
+            CreateShadowMap(s);
+        MakeDepthSurface("[ShadowDepthSurface]", 3 * s, s);
+        colour("[ShadowMask]", w, h, kFormatA8R8G8B8, kColourTargetDescriptor, false);
+        colour("[ShadowMaskScaled]", w, h, kFormatA8R8G8B8, kColourTargetDescriptor, false);
+        targets.shadowMask = colour("[ShadowMaskBlurred]", w, h, kFormatA8R8G8B8, kColourTargetDescriptor, false);
+    } else {
+        targets.shadowMask = colour("[ShadowMaskBlurred]", 32, 32, kFormatA8R8G8B8, kNoDescriptor, true);
+    }
+    colour("[hdrTexScaled]", w8 / 4, h8 / 4, kFormatHalf4, kColourTargetDescriptor, false);
+    // Half the whole back buffer, not the player's viewport.
+    colour("[depthDownTexture]", backWidth / 2, backHeight / 2, kFormatR32F, kDepthTargetDescriptor, false);
+    colour("[alphaDownTexture]", backWidth / 2, backHeight / 2, kFormatHalf4, kNoDescriptor, true);
+    for (int i = 0; i < 4; ++i) {
+        int const side = 1 << (2 * i);
+        colour(StringSprintf("[gapTexToneMap%d]", i), side, side, kFormatHalf4, kNoDescriptor, false);
+    }
+    int const accumulationFormat = gpMorvekGfx && gpMorvekGfx->multiPass ? kFormatHalf4 : kFormatA8R8G8B8;
+    for (int p = 0; p < playerCount; ++p) {
+        motionBlur[p].writeIndex = 0;
+        motionBlur[p].targets[0] =
+            colour(StringSprintf("[mbluraccumP%d]", p), w, h, accumulationFormat, kNoDescriptor, true);
+        motionBlur[p].targets[1] =
+            colour(StringSprintf("[mbluraccumP%d2]", p), w, h, accumulationFormat, kNoDescriptor, false);
+    }
+    colour("[TMblur]", player.halfWidth, player.halfHeight, kFormatA8R8G8B8, kNoDescriptor, false);
+    colour("[TMblur2]", player.halfWidth, player.halfHeight, kFormatA8R8G8B8, kNoDescriptor, true);
+    colour("[TMout]", w, h, kFormatA8R8G8B8, kNoDescriptor, true);
+    colour("[oldAdapLum]", 1, 1, kFormatHalf4, kNoDescriptor, false);
+    colour("[bloomSrcTex]", w8 / 8, h8 / 8, kFormatHalf4, kColourTargetDescriptor, false);
+    colour("[gapTexBloom0]", w8 / 8, h8 / 8, kFormatHalf4, kColourTargetDescriptor, false);
+    colour("[gapTexBloom1]", w8 / 4, h8 / 4, kFormatHalf4, kColourTargetDescriptor, true);
+    colour("[gapTexBloomHz]", w8 / 4, h8 / 4, kFormatHalf4, kColourTargetDescriptor, false);
+    colour("[DoF]", w, h, kFormatA8R8G8B8, kNoDescriptor, false);
+    TextureResource* reflection = colour("[refmap]", r, r, kFormatHalf4, kNoDescriptor, false);
+    TextureResource* reflectionBlur = colour("[refmapBlur]", r, r, kFormatHalf4, kNoDescriptor, false);
+    MakeDepthSurface("[refDepthSurface]", r, r);
+    ClearTarget(reflection);
+    ClearTarget(reflectionBlur);
+    MakeDepthSurface("[SceneDepthSurface]", w, h);
+}
+
+TextureResource* FrameContext::GetTargetTexture(AssetCatalogItem* item)
+{
+    auto* texture = static_cast<TextureResource*>(AssetCatalog::LockAsset(item));
+    if (texture)
+        AssetCatalog::UnlockAsset(item);
+    return texture;
+}
+
+void FrameContext::ClearTarget(TextureResource* texture, int)
+{
+    Device* device = Device::Instance();
+    if (!texture || !device->GetDeviceInterface())
+        return;
+    static float const kTransparentBlack[4] = {0, 0, 0, 0};
+    device->RevertToDefaultRenderStates();
+    device->BeginRenderPass(&texture, 1, 0, nullptr, kClearTarget, kTransparentBlack, 0.0f, 0.0f, 0, 0, -1);
+    device->EndRenderPass();
+    device->RevertToDefaultRenderStates();
+}
 
 } // namespace Morvek

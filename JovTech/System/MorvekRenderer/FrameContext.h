@@ -7,10 +7,14 @@
 
 #include <cstdint>
 
+struct AssetCatalogItem;
+
 namespace Morvek {
 
 class MorvekRenderer;
 class View;
+struct DepthBuffer;
+struct TextureResource;
 
 // View slots of the frame context.
 enum FrameViewSlot {
@@ -34,6 +38,38 @@ struct PlayerScreenDimensions {
     int quarterWidth, quarterHeight;
     float texelOffsetFactor = 0.0f;
     float texelOffsets[6];       // the factor × 0.25 / each of the six sizes
+};
+
+// The textures of the named targets the passes draw with, looked up by
+// name when the layout is bound.
+struct FrameTargets {
+    TextureResource* depthTex = nullptr;           // "[DepthTex]"
+    TextureResource* scene = nullptr;              // "[Scene]"
+    TextureResource* scenePreRefract = nullptr;    // "[ScenePreRefract]"
+    TextureResource* hdrTexScaled = nullptr;       // "[hdrTexScaled]"
+    TextureResource* depthDown = nullptr;          // "[depthDownTexture]"
+    TextureResource* alphaDown = nullptr;          // "[alphaDownTexture]"
+    TextureResource* oldAdaptedLuminance = nullptr; // "[oldAdapLum]"
+    TextureResource* toneMap[4] = {};              // "[gapTexToneMap0]" … "[gapTexToneMap3]"
+    TextureResource* bloomSource = nullptr;        // "[bloomSrcTex]"
+    TextureResource* bloom0 = nullptr;             // "[gapTexBloom0]"
+    TextureResource* bloomHorizontal = nullptr;    // "[gapTexBloomHz]"
+    TextureResource* bloom1 = nullptr;             // "[gapTexBloom1]"
+    TextureResource* toneMapped = nullptr;         // "[TMout]"
+    TextureResource* toneMapBlur = nullptr;        // "[TMblur]"
+    TextureResource* toneMapBlur2 = nullptr;       // "[TMblur2]"
+    TextureResource* depthOfField = nullptr;       // "[DoF]"
+    TextureResource* reflection = nullptr;         // "[refmap]"
+    TextureResource* reflectionBlur = nullptr;     // "[refmapBlur]"
+    TextureResource* shadowMask = nullptr;         // the current shadow mask: "[ShadowMaskBlurred]"
+    DepthBuffer* sceneDepth = nullptr;             // "[SceneDepthSurface]"
+    DepthBuffer* reflectionDepth = nullptr;        // "[refDepthSurface]"
+};
+
+// A player's motion-blur accumulation pair and the one written next.
+struct MotionBlurAccumulation {
+    int writeIndex = 0;
+    TextureResource* targets[2] = {};              // "[mbluraccumP%d]", "[mbluraccumP%d2]"
 };
 
 // Per-player depth-of-field settings.
@@ -83,6 +119,9 @@ public:
     void BindLayout();                               // fills the view slots by name
     void SetShadowViewSlot(const char* viewName, int slot);
     void CreateTargets();                            // every named render target of the layout
+    void CreateShadowMap(int size);                  // "[ShadowMap]", 3 size × size
+    static TextureResource* GetTargetTexture(AssetCatalogItem* item);
+    static void ClearTarget(TextureResource* texture, int format = 0);  // to transparent black
 
     // The player's cell of the layout: x, y, width, height. A player
     // number outside the layout gives false.
@@ -95,6 +134,8 @@ public:
     float clearColour[4] = {0, 0, 0, 0};
     int reflectionMapSize = kReflectionViewportSize;
     ShadowSetup shadows;
+    FrameTargets targets;
+    MotionBlurAccumulation motionBlur[kMaxPlayers];
 
     // Screen layout.
     int playerCount = 1;
@@ -109,6 +150,10 @@ public:
     bool skyVisible = true;
 
 private:
+    TextureResource* MakeTarget(const char* name, int width, int height, int format, uint32_t descriptor, bool clear);
+    DepthBuffer* MakeDepthSurface(const char* name, int width, int height);
+    TextureResource* BoundTexture(const char* name) const;
+
     MorvekRenderer* m_renderer;
 };
 

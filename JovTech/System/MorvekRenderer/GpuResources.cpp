@@ -642,8 +642,7 @@ void TextureResource::Destroy(TextureResource* record)
     if (!record)
         return;
     record->ReleaseTexture();
-    delete[] record->cpuCopy;
-    record->cpuCopy = nullptr;
+    record->FreeMemory();
     delete record;
 }
 

@@ -59,6 +59,7 @@ public:
     bool Unlock();
     void ReleaseDeviceBuffer();  // the record and its CPU copy stay
     void Destroy();              // CPU copy and device buffer; the record stays for its owner to free
+    void Reset();                // every field cleared; nothing is released
     static void Delete(VertexBuffer* buffer); // Destroy, then free the record
 
     uint32_t vertexCount = 0;
@@ -118,6 +119,11 @@ struct TextureResource {
     HRESULT GetSurface(IDirect3DSurface9** slot, D3DSURFACE_DESC* desc, uint32_t level, int face);
     void ReleaseTexture();
     static void Destroy(TextureResource* record); // releases, frees the CPU copy, deletes the record
+    // This record takes the source's texture (with a reference of its own),
+    // CPU data, sizes, format and sampler word; it keeps its own pool and
+    // ownership bits. The CPU data is then shared and counted.
+    void CopyFrom(const TextureResource& source);
+    void FreeMemory();                  // gives up the CPU data (freed with its last holder); clears both pointers
 
     uint32_t width = 0, height = 0, depth = 0;
     uint32_t pitch = 0;

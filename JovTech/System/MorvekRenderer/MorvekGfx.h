@@ -3,6 +3,8 @@
 // copies in at start-up.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,7 @@ struct AssetCatalogItem;
 namespace Morvek {
 
 class ModelInstance;
+struct TextureResource;
 
 // What the device is created with.
 struct DeviceSettings {
@@ -46,6 +49,13 @@ public:
     void LoadDefaultMaterials();         // the fixed material set; names not in the catalog are skipped
     AssetCatalogItem* GetColOpaqueMaterial();   // the default set's, else an override of "ColOpaque.material"
     AssetCatalogItem* GetColAlphaMaterial();    // the default set's, else an override of "ColAlpha.material"
+    // The position and mask textures of a model's morph targets, entered in
+    // the catalog under their names; scale gets the texel-to-coordinate
+    // factors (1/512, 1/position rows, 1/512, 1/mask rows).
+    void CreateMorphTextures(const char* positionName, const char* maskName, uint32_t positionFloatCount,
+                             const float* positions, AssetCatalogItem** positionItem, TextureResource** positionTexture,
+                             uint32_t maskByteCount, const uint8_t* masks, AssetCatalogItem** maskItem,
+                             TextureResource** maskTexture, VintraMath::Vec4* scale);
     void SetWindowPosition(int x, int y);
     void SetViewportOverride(int x, int y, int width, int height);
 
@@ -102,6 +112,11 @@ public:
     int playerCount = 1;                 // player views of the screen layout
     bool splitLayout = false;            // players stacked in rows first
     int dynamicDrawSize = 0;
+    bool multiPass = false;              // the frame renders passCount passes
+    int passCount = 1;
+    bool screenDrawing = false;          // a loading or movie screen draws the frames
+    bool occlusionCulling = false;       // occlusion queries in the depth pre-pass; off for a multi-pass frame
+    bool sceneViewDrawing = false;       // set while the frame draws a player's scene view
     ModelInstance* targetInstance = nullptr;
     ModelInstance* latchedTargetInstance = nullptr;
     AssetCatalogItem* targetingMaterial = nullptr;   // "Shared\ShaderCoded\Targeting.material"

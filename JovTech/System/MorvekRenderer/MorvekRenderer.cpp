@@ -1,5 +1,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
+#include "JovTech/System/MorvekRenderer/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
@@ -22,6 +24,19 @@ MorvekRenderer::~MorvekRenderer()
 {
     for (View* view : m_viewList)
         delete view;
+    // The binder frees the records; their surfaces go back here.
+    for (DepthBuffer* surface : m_depthSurfaces)
+        surface->Release();
+}
+
+void MorvekRenderer::BindDepthSurface(const char* name, DepthBuffer* surface)
+{
+    if (DepthBuffer* old = depthBinder.LookupBinding(name); old && old != surface) {
+        old->Release();
+        m_depthSurfaces.erase(std::remove(m_depthSurfaces.begin(), m_depthSurfaces.end(), old), m_depthSurfaces.end());
+    }
+    depthBinder.AddBinding(name, surface);
+    m_depthSurfaces.push_back(surface);
 }
 
 void MorvekRenderer::Init(int players, bool split, int dynamicDrawSize, bool)
@@ -56,7 +71,48 @@ void MorvekRenderer::UpdateSkyFade(float dt)
     m_frame.settings.motionBlurEffective = m_frame.settings.motionBlurEnabled;
 }
 
-void MorvekRenderer::RenderFrame(float) {}
+void MorvekRenderer::RenderFrame(float)
+{
+    MorvekGfx* gfx = gpMorvekGfx;
+    FrameContext& frame = m_frame;
+    if (!frame.settings.reflectionsEnabled) {
+        FrameContext::ClearTarget(frame.targets.reflection);
+        FrameContext::ClearTarget(frame.targets.reflectionBlur);
+    }
+    if (resetItemFlagsRequested) {
+        resetItemFlagsRequested = false;
+        ResetRenderItemFrameFlags();
+    }
+    GameVisibilitySystem::ResetViews();
+
+    // A loading or movie screen draws its own frames: no view, no composition.
+    if (!gfx || !gfx->screenDrawing) {
+        const bool multiPass = gfx && gfx->multiPass;
+        const int passes = multiPass && gfx->passCount > 1 ? gfx->passCount : 1;
+        if (multiPass)
+            gfx->occlusionCulling = false;
+        gMultiPassCamera.passCountCopy = gMultiPassCamera.passCount = passes;
+        for (int pass = 0; pass < passes; ++pass) {
+            gMultiPassCamera.passIndex = pass;
+            if (multiPass)
+                frame.shadows.Update();
+            GameVisibilitySystem::ResetViews();
+            GameVisibilitySystem::Update();
+            for (int player = 0; player < frame.playerCount; ++player) {
+                View* scene = frame.viewSlots[kSceneViewSlot + player];
+                if (!scene)
+                    continue;
+                if (gfx)
+                    gfx->sceneViewDrawing = true;
+                SetActiveView(scene, 0, 1);
+                if (gfx)
+                    gfx->sceneViewDrawing = false;
+            }
+        }
+    }
+    RestoreInstanceVisibilityFlags();
+    frame.viewSlots[kOneFrameViewSlot] = nullptr;
+}
 void MorvekRenderer::ClearSubmissionFlags() {}
 
 void MorvekRenderer::WorldUnload()
@@ -100,8 +156,11 @@ void GetScreenViewport(int* x, int* y, int* width, int* height)
 }
 
 void GameVisibilitySystem::BeginFrame() {}
+void GameVisibilitySystem::ResetViews() {}
+void GameVisibilitySystem::Update() {}
 void GameVisibilitySystem::ActivateView(View*, uint8_t, uint8_t, int) {}
 
 void ResetRenderItemFrameFlags() {}
+void RestoreInstanceVisibilityFlags() {}
 
 } // namespace Morvek

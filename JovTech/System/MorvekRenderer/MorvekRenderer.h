@@ -3,9 +3,11 @@
 // renders.
 #pragma once
 
+#include "JovTech/Core/LibJOV/Binder.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/System/MorvekRenderer/Camera.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/RenderTargets.h"
 
 #include <cstdint>
 #include <map>
@@ -14,6 +16,7 @@
 namespace Morvek {
 
 class View;
+struct DepthBuffer;
 
 // The camera the renderer draws the current view with.
 struct CameraRecord {
@@ -51,7 +54,13 @@ public:
     float GetSkyFade() const { return m_skyFade; }
     View* GetMainView() const { return m_frame.viewSlots[kSceneViewSlot]; }
 
+    // Binds a depth surface under its name; one bound there before gives its surface back first.
+    void BindDepthSurface(const char* name, DepthBuffer* surface);
+
+    Binder<RenderTargetManager::RenderTarget*> targetBinder;   // render targets by name ("[Scene]")
+    Binder<DepthBuffer*> depthBinder;                          // depth surfaces by name ("[SceneDepthSurface]")
     bool skipMainPass = false;
+    bool resetItemFlagsRequested = false;   // the engine asks for the render items' per-frame flags to be reset
     float nearClip = 0.15f, farClip = 1000.0f;   // "NearClip", "FarClip"
     float skyFadeOutRate = 1.0f, skyFadeInRate = 1.0f;
 
@@ -65,6 +74,7 @@ private:
     int m_dynamicDrawSize = 0;
     std::map<uint32_t, View*> m_viewMap;
     std::vector<View*> m_viewList;
+    std::vector<DepthBuffer*> m_depthSurfaces;   // bound ones, whose surfaces go back with the renderer
 };
 
 extern MorvekRenderer* gpMorvekRenderer; // null until created
@@ -73,11 +83,14 @@ extern MorvekRenderer* gpMorvekRenderer; // null until created
 class GameVisibilitySystem {
 public:
     static void BeginFrame();
+    static void ResetViews();          // forgets the views registered for the frame
+    static void Update();              // visibility of the frame's views and the draw-list sort
     // The view becomes the one the visibility system works for; mode 2: the
     // main view moved at most 5 units, 1: the main view otherwise, 0: another view.
     static void ActivateView(View* view, uint8_t viewFlag, uint8_t activation, int mode);
 };
 
 void ResetRenderItemFrameFlags();
+void RestoreInstanceVisibilityFlags();   // the visible instances' working flags back to their base flags
 
 } // namespace Morvek
