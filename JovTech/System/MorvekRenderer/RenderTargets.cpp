@@ -11,16 +11,19 @@ namespace RenderTargetManager {
 
 RenderTarget::~RenderTarget()
 {
-    // The catalog item outlives the target: it must not keep pointing at it.
-    if (item && item->mData == texture)
-        item->mData = nullptr;
+    // The catalog may have gone first; if its item is still there, it must
+    // not keep pointing at the texture.
+    AssetCatalogItem* published = nameCrc ? AssetCatalog::FindItem(nameCrc, ASSET_TYPE_TEXTURE) : nullptr;
+    if (published && published->mData == texture)
+        published->mData = nullptr;
     Morvek::TextureResource::Destroy(texture);
 }
 
 bool RenderTarget::Init(int width, int height, D3DFORMAT format, int, const char* name, RenderTarget*, int, int)
 {
     Morvek::Device::Instance()->CreateRenderTarget(UINT(width), UINT(height), format, &texture);
-    item = AssetCatalog::GetOrAddItem(NameCrc(name), ASSET_TYPE_TEXTURE, 0x40, texture,
+    nameCrc = NameCrc(name);
+    item = AssetCatalog::GetOrAddItem(nameCrc, ASSET_TYPE_TEXTURE, 0x40, texture,
                                       uint32_t(sizeof(Morvek::TextureResource)));
     return texture && texture->texture;
 }

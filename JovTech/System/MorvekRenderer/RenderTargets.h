@@ -29,6 +29,7 @@ struct RenderTarget {
 
     Morvek::TextureResource* texture = nullptr;
     AssetCatalogItem* item = nullptr;
+    uint32_t nameCrc = 0;
 };
 
 } // namespace RenderTargetManager
