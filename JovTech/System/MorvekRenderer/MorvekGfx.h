@@ -115,7 +115,6 @@ public:
     bool multiPass = false;              // the frame renders passCount passes
     int passCount = 1;
     bool screenDrawing = false;          // a loading or movie screen draws the frames
-    bool occlusionCulling = false;       // occlusion queries in the depth pre-pass; off for a multi-pass frame
     bool sceneViewDrawing = false;       // set while the frame draws a player's scene view
     ModelInstance* targetInstance = nullptr;
     ModelInstance* latchedTargetInstance = nullptr;
