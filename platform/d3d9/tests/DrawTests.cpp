@@ -6,11 +6,13 @@
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
+#include "platform/d3d9/D3DXMath.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 
 #include <OpenGL/gl.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -52,6 +54,108 @@ std::vector<XyzColour> BigTriangle(D3DCOLOR colour)
         v.push_back(XyzColour{p[0], p[1], 0.5f, colour});
     return v;
 }
+
+struct Vec3 {
+    float x, y, z;
+};
+
+Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Normalized(Vec3 a)
+{
+    const float length = std::sqrt(Dot(a, a));
+    return {a.x / length, a.y / length, a.z / length};
+}
+
+// A left-handed view: the camera at eye looks along +z at target, y up.
+D3DXMATRIX LookAtLH(Vec3 eye, Vec3 target, Vec3 up)
+{
+    const Vec3 z = Normalized({target.x - eye.x, target.y - eye.y, target.z - eye.z});
+    const Vec3 x = Normalized(Cross(up, z));
+    const Vec3 y = Cross(z, x);
+    D3DXMATRIX view{};
+    const Vec3 axes[3] = {x, y, z};
+    for (int column = 0; column < 3; ++column) {
+        view.m[0][column] = axes[column].x;
+        view.m[1][column] = axes[column].y;
+        view.m[2][column] = axes[column].z;
+        view.m[3][column] = -Dot(axes[column], eye);
+    }
+    view.m[3][3] = 1;
+    return view;
+}
+
+// The cube of half size 1 at the origin with outward normals, its faces
+// wound clockwise seen from outside: the -z face first, the +z face last.
+std::vector<XyzNormal> Cube()
+{
+    const Vec3 faces[6][2] = {{{0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{-1, 0, 0}, {0, 1, 0}},
+                              {{0, 1, 0}, {0, 0, 1}},  {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}};
+    std::vector<XyzNormal> v;
+    for (const auto& [n, up] : faces) {
+        const Vec3 right = Cross(n, up); // right of up for a viewer looking along -n
+        const auto corner = [&](float r, float u) {
+            return XyzNormal{n.x + r * right.x + u * up.x, n.y + r * right.y + u * up.y, n.z + r * right.z + u * up.z,
+                             n.x, n.y, n.z};
+        };
+        const XyzNormal bottomLeft = corner(-1, -1), topLeft = corner(-1, 1), topRight = corner(1, 1),
+                        bottomRight = corner(1, -1);
+        v.insert(v.end(), {bottomLeft, topLeft, topRight, bottomLeft, topRight, bottomRight});
+    }
+    return v;
+}
+
+// Draws the cube lit by one white-material directional light, seen from eye
+// through a 45-degree left-handed projection, with the given world matrix and
+// culling and no depth test: where faces overlap, the last one drawn shows.
+void DrawLitCube(IDirect3DDevice9* d, const D3DMATRIX& world, Vec3 eye, D3DVECTOR lightDirection, DWORD cullMode)
+{
+    const D3DXMATRIX view = LookAtLH(eye, {0, 0, 0}, {0, 1, 0});
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1, 1, 100);
+    d->SetTransform(D3DTS_WORLD, &world);
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_PROJECTION, &projection);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, cullMode);
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d->SetRenderState(D3DRS_AMBIENT, 0);
+    D3DMATERIAL9 material{};
+    material.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+    d->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = D3DCOLORVALUE{1, 0.5f, 0, 1};
+    light.Direction = lightDirection;
+    d->SetLight(0, &light);
+    d->LightEnable(0, TRUE);
+    const std::vector<XyzNormal> v = Cube();
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v.data(), sizeof(XyzNormal)), D3D_OK);
+}
+
+D3DMATRIX Identity()
+{
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1;
+    return m;
+}
+
+// A quarter turn about y: +z goes to +x, +x to -z.
+D3DMATRIX QuarterTurnY()
+{
+    D3DMATRIX m{};
+    m.m[0][2] = -1;
+    m.m[1][1] = 1;
+    m.m[2][0] = 1;
+    m.m[3][3] = 1;
+    return m;
+}
+
+// Lit by the light above: its full colour on a white material.
+constexpr Pixel kLit{255, 128, 0, 255};
+constexpr Pixel kDark{0, 0, 0, 255};
 
 bool Near(const Pixel& a, const Pixel& b, int tolerance)
 {
@@ -301,6 +405,25 @@ TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
              EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(XyzNormal)), D3D_OK);
          },
          {{32, 32, {128, 64, 0, 255}}},
+         3},
+        {"a cube lit along +z and seen from -z through left-handed transforms shows its lit near face and culls the far ones",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             DrawLitCube(d, Identity(), {0, 0, -5}, D3DVECTOR{0, 0, 1}, D3DCULL_CCW);
+         },
+         // The near face spans 19 pixels each side of the centre, the far one 13.
+         {{32, 32, kLit}, {48, 32, kLit}, {32, 18, kLit}, {4, 4, kDark}},
+         3},
+        {"the world matrix turns the cube's positions and normals: its last face, turned to +x, faces a camera on +x",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             DrawLitCube(d, QuarterTurnY(), {5, 0, 0}, D3DVECTOR{-1, 0, 0}, D3DCULL_CCW);
+         },
+         {{32, 32, kLit}, {48, 32, kLit}, {4, 4, kDark}},
+         3},
+        {"clockwise culling leaves the inside of the cube: the far face lit towards the camera, the dark side faces",
+         [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
+             DrawLitCube(d, Identity(), {0, 0, -5}, D3DVECTOR{0, 0, -1}, D3DCULL_CW);
+         },
+         {{32, 32, kLit}, {48, 32, kDark}, {16, 32, kDark}},
          3},
         {"linear fog halfway between start and end mixes in half the fog colour",
          [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
