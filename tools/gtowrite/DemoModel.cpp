@@ -40,7 +40,8 @@ GtoModel::Model Obelisk(uint32_t materialCrc)
         GtoModel::AppendFloats(stream.data, {p.x, p.y, p.z, n.x, n.y, n.z, u, v});
         return uint16_t(vertices++);
     };
-    // Sides, wound clockwise seen from outside (the front face of the renderer).
+    // Faces wound counter-clockwise seen from outside in the right-handed world,
+    // so (b - a) x (c - a) points out: the renderer culls clockwise faces.
     for (int s = 0; s < 4; ++s) {
         const int t = (s + 1) % 4;
         const V3 n = Normal(base[s], upper[s], upper[t]);

@@ -107,11 +107,14 @@ TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
     IDirect3DDevice9* d3d = device->GetDeviceInterface();
     device->Clear(kClearTarget | kClearDepth, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
     ASSERT_TRUE(device->BeginScene());
-    // Looking along +z at x in [-1, 1] and y in [0, 2].
+    // Looking along +z at x in [-1, 1] and y in [0, 2], +x on the left: the
+    // world is right-handed and the device culls clockwise faces, so the
+    // obelisk's near faces are the ones drawn.
     D3DMATRIX identity{}, projection{};
     for (int i = 0; i < 4; ++i)
         identity.m[i][i] = 1.0f;
     projection = identity;
+    projection.m[0][0] = -1.0f;
     projection.m[2][2] = 0.25f;
     projection.m[3][1] = -1.0f;
     projection.m[3][2] = 0.5f;
@@ -125,7 +128,9 @@ TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
     D3DLIGHT9 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;
     light.Diffuse = {1, 1, 1, 1};
-    light.Direction = {0, -1, 0};  // straight down: the pillar's sides get none of it, the cap some
+    // Down and away from the viewer, so that the near faces get light and the
+    // far ones none: the pillar's front leans 2 : 1 towards it, the cap's front faces it.
+    light.Direction = {0, -0.4472136f, 0.8944272f};
     d3d->SetLight(0, &light);
     d3d->LightEnable(0, TRUE);
     D3DMATERIAL9 material{};
@@ -147,10 +152,9 @@ TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
         EXPECT_NEAR(got[1], 255 * g, 3);
         EXPECT_NEAR(got[2], 255 * b, 3);
     };
-    // The pillar has the ambient share of its tint; the cap, whose faces lean
-    // 1 : 2 towards the light, adds that share of the light.
-    const float ambient = 64.0f / 255.0f, cap = ambient + 1.0f / std::sqrt(5.0f);
-    expect(ReadPixel(32, 40), colour.x * ambient, colour.y * ambient, colour.z * ambient);
+    // The ambient share of the tint plus the light's: 2 / sqrt(5) on the pillar, all of it on the cap.
+    const float ambient = 64.0f / 255.0f, pillar = ambient + 2.0f / std::sqrt(5.0f), cap = ambient + 1.0f;
+    expect(ReadPixel(32, 40), colour.x * pillar, colour.y * pillar, colour.z * pillar);
     expect(ReadPixel(32, 12), colour.x * cap, colour.y * cap, colour.z * cap);
     // Outside the silhouette: the clear colour.
     EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
