@@ -105,6 +105,23 @@ std::vector<XyzNormal> Cube()
     return v;
 }
 
+// Lighting on with no ambient light, a white material and light 0 a
+// directional light of colour (1, 0.5, 0) travelling along direction.
+void LightWhiteMaterial(IDirect3DDevice9* d, D3DVECTOR direction)
+{
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d->SetRenderState(D3DRS_AMBIENT, 0);
+    D3DMATERIAL9 material{};
+    material.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+    d->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = D3DCOLORVALUE{1, 0.5f, 0, 1};
+    light.Direction = direction;
+    d->SetLight(0, &light);
+    d->LightEnable(0, TRUE);
+}
+
 // Draws the cube lit by one white-material directional light, seen from eye
 // through a 45-degree left-handed projection, with the given world matrix and
 // culling and no depth test: where faces overlap, the last one drawn shows.
@@ -118,17 +135,7 @@ void DrawLitCube(IDirect3DDevice9* d, const D3DMATRIX& world, Vec3 eye, D3DVECTO
     d->SetTransform(D3DTS_PROJECTION, &projection);
     d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     d->SetRenderState(D3DRS_CULLMODE, cullMode);
-    d->SetRenderState(D3DRS_LIGHTING, TRUE);
-    d->SetRenderState(D3DRS_AMBIENT, 0);
-    D3DMATERIAL9 material{};
-    material.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
-    d->SetMaterial(&material);
-    D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = D3DCOLORVALUE{1, 0.5f, 0, 1};
-    light.Direction = lightDirection;
-    d->SetLight(0, &light);
-    d->LightEnable(0, TRUE);
+    LightWhiteMaterial(d, lightDirection);
     const std::vector<XyzNormal> v = Cube();
     d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
     EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v.data(), sizeof(XyzNormal)), D3D_OK);
@@ -387,17 +394,7 @@ TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
          1},
         {"a directional light at 60 degrees lights a white material to half its colour",
          [](IDirect3DDevice9* d, IDirect3DDevice_Mac*, std::vector<IUnknown*>*) {
-             d->SetRenderState(D3DRS_LIGHTING, TRUE);
-             d->SetRenderState(D3DRS_AMBIENT, 0);
-             D3DMATERIAL9 material{};
-             material.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
-             d->SetMaterial(&material);
-             D3DLIGHT9 light{};
-             light.Type = D3DLIGHT_DIRECTIONAL;
-             light.Diffuse = D3DCOLORVALUE{1, 0.5f, 0, 1};
-             light.Direction = D3DVECTOR{0, 0.8660254f, 0.5f};
-             d->SetLight(0, &light);
-             d->LightEnable(0, TRUE);
+             LightWhiteMaterial(d, D3DVECTOR{0, 0.8660254f, 0.5f});
              XyzNormal v[3];
              for (int i = 0; i < 3; ++i)
                  v[i] = XyzNormal{kBig[i][0], kBig[i][1], 0.5f, 0, 0, -1};
