@@ -2,6 +2,7 @@
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
 #include <cmath>
@@ -277,6 +278,7 @@ void FreeModelInstance(ModelInstance* instance)
 {
     if (!instance)
         return;
+    RemoveReflectorInstance(instance);
     if (ModelInstanceHeader* h = instance->header) {
         for (uint32_t i = 0; i < h->itemCount; ++i)
             FreeRenderItem(h->itemHeaders[i]->renderItem);

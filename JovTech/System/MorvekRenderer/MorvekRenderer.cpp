@@ -3,6 +3,7 @@
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
 #include <algorithm>
@@ -120,6 +121,7 @@ void MorvekRenderer::WorldUnload()
     m_frame.ResetClearColour();
     m_skyFade = skyFadeOutRate = skyFadeInRate = 1.0f;
     m_currentCamera = nullptr;
+    ClearReflectorGroups();   // groups list instances the unload frees
 }
 
 void MorvekRenderer::RegisterView(View* view)
