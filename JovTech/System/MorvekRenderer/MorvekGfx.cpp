@@ -2,6 +2,7 @@
 
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 
 #include <algorithm>
 
@@ -13,6 +14,10 @@ MorvekGfx::MorvekGfx() = default;
 
 MorvekGfx::~MorvekGfx()
 {
+    if (m_queryStore) {
+        m_queryStore->Release();
+        delete m_queryStore;
+    }
     if (m_hasDevice)
         Device::Instance()->Shutdown();
 }
@@ -66,6 +71,8 @@ bool MorvekGfx::Init()
     if (m_initialised)
         return true;
     m_initialised = true;
+    m_queryStore = new OcclusionQueryStore;
+    m_queryStore->Init();
     if (gpMorvekRenderer)
         gpMorvekRenderer->Init(playerCount, splitLayout, dynamicDrawSize, true);
     LoadDefaultMaterials();
@@ -125,6 +132,8 @@ void MorvekGfx::ResetInstanceLists()
 void MorvekGfx::BeginFrame()
 {
     m_frameOpen = true;
+    if (m_queryStore)
+        m_queryStore->BeginFrame();
 }
 
 void MorvekGfx::EndFrame()

@@ -13,6 +13,7 @@ struct AssetCatalogItem;
 namespace Morvek {
 
 class ModelInstance;
+class OcclusionQueryStore;
 struct TextureResource;
 
 // What the device is created with.
@@ -64,6 +65,7 @@ public:
     uint32_t GetFrameId() const { return m_frameId; }
     bool IsFrameOpen() const { return m_frameOpen; }
     bool IsInitialised() const { return m_initialised; }
+    OcclusionQueryStore* GetQueryStore() const { return m_queryStore; }   // made by Init
 
     // The instances drawn with the targeting highlight, at most 256, and
     // the copy of them the translucent pass draws.
@@ -133,6 +135,7 @@ private:
     bool m_hasDevice = false;
     bool m_frameOpen = false;
     bool m_initialised = false;
+    OcclusionQueryStore* m_queryStore = nullptr;
     AssetCatalogItem* m_colAlphaOverride = nullptr;
     AssetCatalogItem* m_colOpaqueOverride = nullptr;
     int m_highlightCount = 0;

@@ -2,6 +2,7 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
@@ -269,8 +270,11 @@ TEST_F(FrameLayout, FrontObjectInitBuildsTheLayoutOnce)
     ASSERT_TRUE(gfx.Init());
     size_t const views = renderer.GetViews().size();
     EXPECT_EQ(views, 4u * 3u + 1u);
+    OcclusionQueryStore* const store = gfx.GetQueryStore();
+    EXPECT_NE(store, nullptr);
     EXPECT_TRUE(gfx.Init());
     EXPECT_EQ(renderer.GetViews().size(), views);
+    EXPECT_EQ(gfx.GetQueryStore(), store);   // no second store
 
     MorvekGfx noDevice;
     EXPECT_FALSE(noDevice.Init());
