@@ -4,40 +4,17 @@
 #include "platform/shell/Preferences.h"
 #include "platform/shell/RendererSettings.h"
 #include "platform/win32/WindowMac.h"
+#include "tests/support/PreferencesFolder.h"
 
 #include <CoreFoundation/CFNumber.h>
 #include <OpenGL/gl.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace d3d9_test {
 
 namespace {
 
 // Preferences of this program live in a folder of its own.
-class PreferencesFolder : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qo-d3d9-tests-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
-            mFolder = made;
-            setenv("QEL_FOLDER_ROOT", mFolder.c_str(), 1);
-        }
-    }
-    void TearDown() override
-    {
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder);
-    }
-
-private:
-    std::string mFolder;
-};
-
-const auto* const gFolder = ::testing::AddGlobalTestEnvironment(new PreferencesFolder);
+const auto* const gFolder = AddPreferencesFolder("qo-d3d9-tests");
 
 LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

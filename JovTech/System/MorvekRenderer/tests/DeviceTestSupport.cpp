@@ -3,39 +3,17 @@
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/RendererSettings.h"
 #include "platform/win32/WindowMac.h"
+#include "tests/support/PreferencesFolder.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <OpenGL/gl.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace renderer_test {
 
 namespace {
 
 // Preferences of this program live in a folder of its own.
-class PreferencesFolder : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qo-renderer-tests-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
-            mFolder = made;
-            setenv("QEL_FOLDER_ROOT", mFolder.c_str(), 1);
-        }
-    }
-    void TearDown() override
-    {
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder);
-    }
-
-private:
-    std::string mFolder;
-};
-
-const auto* const gFolder = ::testing::AddGlobalTestEnvironment(new PreferencesFolder);
+const auto* const gFolder = d3d9_test::AddPreferencesFolder("qo-renderer-tests");
 
 } // namespace
 
