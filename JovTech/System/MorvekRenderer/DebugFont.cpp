@@ -1,5 +1,13 @@
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/CameraMath.h"
+#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+
+#include <cstdio>
 #include <cstring>
 
 namespace Morvek {
@@ -11,6 +19,11 @@ constexpr uint32_t kOffsetBase = 16;      // map and table offsets count from he
 constexpr uint32_t kGlyphBytes = 32;
 
 TextBatchWriter* gWriter = nullptr;
+uint32_t gCurrentFont = 0;
+AssetCatalogItem* gFontMaterial = nullptr;
+AssetCatalogItem** gFontTextureSlot = nullptr;
+AssetCatalogItem* gWiredFontMaterial = nullptr;
+bool gFontMaterialLoaded = false;
 float gFontColour[4] = {1, 1, 1, 1};
 float gShadeColour[4] = {0, 0, 0, 1};
 float gTextScale = 1.0f;
@@ -173,4 +186,98 @@ float DrawTextAligned(const char* batchName, const FontView* font, AssetCatalogI
 }
 
 } // namespace Font
+
+void LoadDebugFonts(const char* name, int size)
+{
+    char fontPath[256], texturePath[256];
+    std::snprintf(fontPath, sizeof fontPath, "Shared/Fonts/%s%d.r2f", name, size);
+    std::snprintf(texturePath, sizeof texturePath, "Shared/Materials/UtilityTextures/%s%d.dds", name, size);
+    SetDebugFont(fontPath, texturePath);
+}
+
+void SetDebugFont(const char* fontPath, const char* texturePath)
+{
+    const uint32_t key = AssetCatalog::AssetNameCrc(fontPath, false);
+    if (key == gCurrentFont)
+        return;
+    AssetCatalogItem* fontItem = nullptr;
+    AssetCatalog::GetAssetData(key, ASSET_TYPE_FONT, &fontItem);
+    AssetCatalogItem* texture = AssetCatalog::GetAsset(AssetCatalog::AssetNameCrc(texturePath, false), ASSET_TYPE_TEXTURE, true);
+    if (!gFontMaterialLoaded) {
+        gFontMaterialLoaded = true;
+        gFontMaterial = LoadMaterialOverrideCopy("FontTahoma14.material", "FontTahoma14Override");
+        if (gFontMaterial) {
+            gFontTextureSlot = SetMaterialTexture(gFontMaterial, "BaseTexture", nullptr);
+            gWiredFontMaterial = WireMaterial(gFontMaterial);
+        }
+    }
+    if (gFontTextureSlot)
+        *gFontTextureSlot = texture;
+    gCurrentFont = key;
+    if (fontItem)
+        AssetCatalog::UnlockAsset(fontItem);
+}
+
+uint32_t CurrentDebugFont() { return gCurrentFont; }
+AssetCatalogItem* DebugFontMaterial() { return gWiredFontMaterial; }
+void ForgetDebugFont() { gCurrentFont = 0; }
+
+namespace {
+
+// The current font locked for one draw or measurement.
+class LockedFont {
+public:
+    LockedFont()
+    {
+        void* data = nullptr;
+        uint32_t size = 0;
+        if (gCurrentFont && AssetCatalog::LockAssetData(gCurrentFont, ASSET_TYPE_FONT, &mItem, &data, &size))
+            mValid = mView.Parse(data, size);
+    }
+    ~LockedFont()
+    {
+        if (mItem)
+            AssetCatalog::UnlockAsset(mItem);
+    }
+    const FontView* View() const { return mValid ? &mView : nullptr; }
+
+private:
+    AssetCatalogItem* mItem = nullptr;
+    FontView mView;
+    bool mValid = false;
+};
+
+} // namespace
+
+float DrawScreenText(const char* batchName, const char* text, float x, float y, uint32_t alignment, uint32_t drawFlags)
+{
+    LockedFont font;
+    if (!font.View())
+        return 0.0f;
+    return Font::DrawTextAligned(batchName, font.View(), gWiredFontMaterial, text, x, y, alignment, gFontColour, gShadeColour,
+                                 drawFlags);
+}
+
+float DrawWorldText(const char* batchName, const char* text, const float worldPosition[4], uint32_t alignment)
+{
+    const CameraRecord& camera = GetCurrentCameraRecord();
+    const float* eye = camera.cameraToWorld.m[3];
+    const float* forward = camera.cameraToWorld.m[2];
+    const float d[3] = {worldPosition[0] - eye[0], worldPosition[1] - eye[1], worldPosition[2] - eye[2]};
+    if (d[0] * forward[0] + d[1] * forward[1] + d[2] * forward[2] <= 0.0f)
+        return 0.0f;
+    int vx = 0, vy = 0, width = 0, height = 0;
+    GetScreenViewport(&vx, &vy, &width, &height);
+    float sx = worldPosition[0], sy = worldPosition[1], sz = worldPosition[2];
+    if (!WorldToScreen(camera.view, camera.projection, vx, vy, width, height, &sx, &sy, &sz))
+        return 0.0f;
+    return DrawScreenText(batchName, text, sx, sy, alignment, 0);
+}
+
+void MeasureScreenText(const char* text, int* width, int* height)
+{
+    LockedFont font;
+    Font::MeasureText(font.View(), text, width, height);
+}
+
 } // namespace Morvek

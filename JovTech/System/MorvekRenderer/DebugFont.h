@@ -90,4 +90,25 @@ float DrawTextAligned(const char* batchName, const FontView* font, AssetCatalogI
                       float y, uint32_t alignment, const float* colour, const float* shade, uint32_t drawFlags);
 
 } // namespace Font
+
+// The current debug font. LoadDebugFonts ("Tahoma", 14) opens
+// "Shared/Fonts/Tahoma14.r2f" with the texture
+// "Shared/Materials/UtilityTextures/Tahoma14.dds"; SetDebugFont makes a
+// font current and, the first time, loads the font material
+// "FontTahoma14.material" as the override copy "FontTahoma14Override",
+// whose "BaseTexture" takes each font's texture.
+void LoadDebugFonts(const char* name, int size);
+void SetDebugFont(const char* fontPath, const char* texturePath);
+uint32_t CurrentDebugFont();          // the name CRC of its file, 0: none
+AssetCatalogItem* DebugFontMaterial(); // the wired font material, null before the first font
+void ForgetDebugFont();                // no current font (the material stays)
+
+// Text with the current font and colours at a screen point: the x after the
+// last character, 0 when no font can be had.
+float DrawScreenText(const char* batchName, const char* text, float x, float y, uint32_t alignment, uint32_t drawFlags);
+// The same at the screen projection of a world point; 0 and nothing drawn
+// when the point is not in front of the renderer's current camera.
+float DrawWorldText(const char* batchName, const char* text, const float worldPosition[4], uint32_t alignment);
+void MeasureScreenText(const char* text, int* width, int* height);
+
 } // namespace Morvek

@@ -3,9 +3,16 @@
 // point, and refused batches.
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 using namespace Morvek;
@@ -234,6 +241,92 @@ TEST_F(DebugFontTest, ARefusedBatchOrNoFontDrawsNothing)
     EXPECT_EQ(Draw("xyz", 100, 50), 100.0f); // nothing drawable: no batch
     EXPECT_EQ(writer.begun.size(), 1u);
     EXPECT_TRUE(writer.quads.empty());
+}
+
+// The engine's font through the asset catalog, drawn at screen and world points.
+class ScreenTextTest : public DebugFontTest {
+protected:
+    void SetUp() override
+    {
+        DebugFontTest::SetUp();
+        char pattern[] = "/tmp/debugfont_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(root);
+        ResetDefAssetRegistry();
+        RegisterBuiltinAssetTypes();
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        item = AssetCatalog::GetOrAddItem(AssetCatalog::AssetNameCrc("Shared/Fonts/Tahoma14.r2f", false), ASSET_TYPE_FONT, 0,
+                                          file.data(), uint32_t(file.size()));
+        ASSERT_NE(item, nullptr);
+        savedCamera = GetCurrentCameraRecord();
+    }
+    void TearDown() override
+    {
+        GetCurrentCameraRecord() = savedCamera;
+        ForgetDebugFont();
+        AssetCatalog::RemoveItem(AssetCatalog::AssetNameCrc("Shared/Fonts/Tahoma14.r2f", false), ASSET_TYPE_FONT);
+        AssetCatalog::Shutdown();
+        ResetDefAssetRegistry();
+        std::filesystem::current_path(oldDir);
+        std::filesystem::remove_all(root);
+        DebugFontTest::TearDown();
+    }
+    std::filesystem::path root, oldDir;
+    AssetCatalogItem* item = nullptr;
+    CameraRecord savedCamera;
+};
+
+TEST_F(ScreenTextTest, TheLoadedFontDrawsAndMeasuresScreenText)
+{
+    int width = -1, height = -1;
+    MeasureScreenText("AB", &width, &height);
+    EXPECT_EQ(width, -1) << "no font yet: outputs unchanged";
+    EXPECT_EQ(DrawScreenText("hud", "AB", 100, 50, 0, 0), 0.0f);
+    EXPECT_TRUE(writer.begun.empty());
+
+    LoadDebugFonts("Tahoma", 14);
+    EXPECT_EQ(CurrentDebugFont(), AssetCatalog::AssetNameCrc("Shared/Fonts/Tahoma14.r2f", false));
+    MeasureScreenText("AB", &width, &height);
+    EXPECT_EQ(width, 18);
+    EXPECT_EQ(height, 14);
+    Font::SetFontColor(0, 1, 0, 1);
+    EXPECT_EQ(DrawScreenText("hud", "AB", 100, 50, kTextCentreX, 0), 109.0f);
+    ASSERT_EQ(writer.quads.size(), 2u);
+    EXPECT_EQ(writer.quads[0].x, 91.0f);
+    EXPECT_EQ(writer.quads[0].colours[1], 0xFF00FF00u);
+    EXPECT_EQ(writer.begun[0].name, "hud");
+    EXPECT_EQ(writer.begun[0].material, DebugFontMaterial());
+
+    // A font file that does not hold together draws nothing.
+    uint32_t tooMany = 1000;
+    std::memcpy(file.data() + 60, &tooMany, 4);
+    EXPECT_EQ(DrawScreenText("hud", "AB", 100, 50, 0, 0), 0.0f);
+    EXPECT_EQ(writer.quads.size(), 2u);
+}
+
+TEST_F(ScreenTextTest, WorldTextIsDrawnAtTheProjectedPointInFrontOfTheCamera)
+{
+    LoadDebugFonts("Tahoma", 14);
+    CameraRecord& camera = GetCurrentCameraRecord();
+    camera = CameraRecord{};
+    camera.cameraToWorld.m[3][2] = -10.0f; // eye at z = -10, looking along +z
+    camera.view.m[3][2] = 10.0f;
+    int vx, vy, vw, vh;
+    GetScreenViewport(&vx, &vy, &vw, &vh);
+
+    const float behind[4] = {0, 0, -11, 1};
+    const float beside[4] = {5, 0, -10, 1};
+    EXPECT_EQ(DrawWorldText("world", "AB", behind, 0), 0.0f);
+    EXPECT_EQ(DrawWorldText("world", "AB", beside, 0), 0.0f);
+    EXPECT_TRUE(writer.quads.empty());
+
+    const float ahead[4] = {0, 0, 0.5f, 1};
+    EXPECT_EQ(DrawWorldText("world", "AB", ahead, 0), float(vw) / 2 + 18);
+    ASSERT_EQ(writer.quads.size(), 2u);
+    EXPECT_EQ(writer.quads[0].x, float(vw) / 2);
+    EXPECT_EQ(writer.quads[0].y, float(vh) / 2 - 12);
 }
 
 } // namespace
