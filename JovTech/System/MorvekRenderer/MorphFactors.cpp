@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
 #include <cmath>
@@ -147,6 +148,16 @@ bool DecideMorphing(uint32_t& itemFlags, const float factors[kMorphFactorCount],
     }
     itemFlags |= kRenderItemMorphing;
     return true;
+}
+
+void FillMorphInputs(const RenderItem* item, MorphFactorInputs& inputs)
+{
+    const ModelInstance* instance = item ? item->instance : nullptr;
+    if (!instance || !instance->header)
+        return;
+    const ModelInstanceHeader& header = *instance->header;
+    inputs.lodModel = header.currentLod < kMaxLods ? instance->lodModels[header.currentLod] : nullptr;
+    inputs.pose = static_cast<const BonePoseEntry*>(header.bonePalette);
 }
 
 void SetupMorphFactors(RenderItem* item, const MorphFactorInputs& inputs, IDirect3DDevice9* device)

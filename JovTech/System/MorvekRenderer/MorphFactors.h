@@ -66,6 +66,10 @@ struct MorphFactorInputs {
     bool phase3DepthWrite = false;
 };
 
+// The model of the item's instance at the header's current LOD and the
+// header's bone palette; left as they are for an item without an instance.
+void FillMorphInputs(const RenderItem* item, MorphFactorInputs& inputs);
+
 // Run after the skinning matrices of an item went up: nothing for a mesh
 // without morphs (or an item without mesh or model); otherwise the factors
 // computed, the morphing bit decided and, when both registers exist, the

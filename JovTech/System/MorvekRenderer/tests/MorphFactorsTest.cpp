@@ -3,6 +3,7 @@
 // and what goes to the vertex constants.
 #include "JovTech/System/MorvekRenderer/MorphFactors.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
@@ -196,10 +197,20 @@ TEST_F(MorphUploadTest, TheFactorsAndTheScaleGoToTheVariationsRegisters)
     RenderItem item;
     item.header = &header;
     header.mesh = &m.mesh;
+    // The instance's model at its current LOD, and its palette.
+    ModelInstanceHeader instanceHeader;
+    ModelInstance instance;
+    instance.header = &instanceHeader;
+    instance.lodModels[1] = &m.model;
+    instanceHeader.currentLod = 1;
+    instanceHeader.bonePalette = m.pose;
+    item.instance = &instance;
     const float scale[4] = {2, 3, 4, 5};
     MorphFactorInputs inputs;
-    inputs.lodModel = &m.model;
-    inputs.pose = m.pose;
+    FillMorphInputs(&item, inputs);
+    EXPECT_EQ(inputs.lodModel, &m.model);
+    EXPECT_EQ(inputs.pose, m.pose);
+    instance.header = nullptr;
     inputs.morphParameters = scale;
     inputs.renderPhase = 5;
 
