@@ -1,4 +1,5 @@
-// Shader objects on a device: creation and its refusals, variants, the
+// Shader objects on a device: creation and its refusals, comment blocks up
+// to the longest a token can announce, variants, the
 // constant registers, program binding before a draw with ARB programs and
 // with linked GLSL programs (read back from the drawable), the linked-program
 // cache, the ARB binding cache with its register-range upload, and the
@@ -39,11 +40,21 @@ mul r0, r0, c2
 add r0, r0, c3
 mov oC0, r0)";
 
-std::vector<uint32_t> Assemble(const char* rows, const std::vector<std::pair<std::string, uint16_t>>& constants)
+// With commentBytes, a "NOTE" comment block of that many bytes follows the
+// constant table, filled with end tokens so that a reader which stops short
+// of the comment's end loses the rest of the shader.
+std::vector<uint32_t> Assemble(const char* rows, const std::vector<std::pair<std::string, uint16_t>>& constants,
+                               size_t commentBytes = 0)
 {
     qo_test::ShaderAssembler assembler;
     for (const auto& [name, reg] : constants)
         assembler.AddFloatConstant(name, reg);
+    if (commentBytes != 0) {
+        std::vector<uint8_t> endTokens(commentBytes);
+        for (size_t i = 0; i < commentBytes; ++i)
+            endTokens[i] = i % 4 < 2 ? 0xFF : 0x00;
+        assembler.AddComment(qo_test::MakeFourCC('N', 'O', 'T', 'E'), endTokens);
+    }
     std::vector<uint32_t> tokens;
     std::string error;
     EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error;
@@ -149,48 +160,57 @@ const Pixel kExpected = {64, 128, 191, 255}; // (0.25, 0.5, 0.75, 1)
 
 } // namespace
 
-TEST_F(ShaderTest, AShaderPairWithConstantTablesDrawsTheSamePixelsInEitherByteOrderAndEitherLanguage)
+TEST_F(ShaderTest, AShaderPairWithConstantTablesDrawsTheSamePixelsInEitherByteOrderAndEitherLanguageWithCommentsOfAnyLength)
 {
-    const std::vector<uint32_t> vs = Assemble(kVertexRows, {{"Scale", 0}});
-    const std::vector<uint32_t> ps = Assemble(kPixelRows, {{"Tint", 2}, {"Bias", 3}});
-    for (const bool glsl : {true, false}) {
-        for (const bool swapped : {false, true}) {
-            SCOPED_TRACE(std::string(glsl ? "GLSL" : "ARB") + (swapped ? ", byte-swapped" : ""));
-            OpenDevice(glsl);
-            IDirect3DVertexShader9* vertex = VertexShader(swapped ? Swapped(vs) : vs);
-            IDirect3DPixelShader9* pixel = PixelShader(swapped ? Swapped(ps) : ps);
-            ASSERT_NE(vertex, nullptr);
-            ASSERT_NE(pixel, nullptr);
-            EXPECT_EQ(static_cast<IDirect3DVertexShader_Mac*>(vertex)->IsGLSL(), glsl);
-            EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 0u); // made at the first draw
-            mDevice->SetVertexShader(vertex);
-            mDevice->SetPixelShader(pixel);
-            mDevice->SetVertexShaderConstantF(0, kScale, 1);
-            mDevice->SetPixelShaderConstantF(2, kTint, 1);
-            mDevice->SetPixelShaderConstantF(3, kBias, 1);
-            const Pixel got = DrawAndRead(kTexCoord);
-            EXPECT_TRUE(Near(got, kExpected, 2)) << Text(got);
-            EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 1u);
+    // A comment token keeps its length in words in fifteen bits, the code
+    // word included: 40,000 bytes take 10,001 words, 131,064 bytes the most
+    // there can be (32,767).
+    for (const size_t commentBytes : {size_t(0), size_t(8), size_t(40000), size_t(131064)}) {
+        const std::vector<uint32_t> vs = Assemble(kVertexRows, {{"Scale", 0}}, commentBytes);
+        const std::vector<uint32_t> ps = Assemble(kPixelRows, {{"Tint", 2}, {"Bias", 3}}, commentBytes);
+        if (commentBytes != 0) {
+            ASSERT_EQ(ps[2 + (ps[1] >> 16)], qo_test::CommentToken(uint32_t(1 + commentBytes / 4)));
+        }
+        for (const bool glsl : {true, false}) {
+            for (const bool swapped : {false, true}) {
+                SCOPED_TRACE(std::to_string(commentBytes) + " bytes of comment, " + (glsl ? "GLSL" : "ARB") +
+                             (swapped ? ", byte-swapped" : ""));
+                OpenDevice(glsl);
+                IDirect3DVertexShader9* vertex = VertexShader(swapped ? Swapped(vs) : vs);
+                IDirect3DPixelShader9* pixel = PixelShader(swapped ? Swapped(ps) : ps);
+                ASSERT_NE(vertex, nullptr);
+                ASSERT_NE(pixel, nullptr);
+                EXPECT_EQ(static_cast<IDirect3DVertexShader_Mac*>(vertex)->IsGLSL(), glsl);
+                EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 0u); // made at the first draw
+                mDevice->SetVertexShader(vertex);
+                mDevice->SetPixelShader(pixel);
+                mDevice->SetVertexShaderConstantF(0, kScale, 1);
+                mDevice->SetPixelShaderConstantF(2, kTint, 1);
+                mDevice->SetPixelShaderConstantF(3, kBias, 1);
+                const Pixel got = DrawAndRead(kTexCoord);
+                EXPECT_TRUE(Near(got, kExpected, 2)) << Text(got);
+                EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 1u);
 
-            // A changed constant reaches the next draw.
-            const float tint[4] = {1.0f, 0.0f, 1.0f, 1.0f};
-            mDevice->SetPixelShaderConstantF(2, tint, 1);
-            const Pixel again = DrawAndRead(kTexCoord);
-            EXPECT_TRUE(Near(again, Pixel{128, 0, 191, 255}, 2)) << Text(again);
-            EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 1u);
+                // A changed constant reaches the next draw.
+                const float tint[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+                mDevice->SetPixelShaderConstantF(2, tint, 1);
+                const Pixel again = DrawAndRead(kTexCoord);
+                EXPECT_TRUE(Near(again, Pixel{128, 0, 191, 255}, 2)) << Text(again);
+                EXPECT_EQ(static_cast<IDirect3DPixelShader_Mac*>(pixel)->VariantCount(), 1u);
 
-            IDirect3DPixelShader9* current = nullptr;
-            EXPECT_EQ(mDevice->GetPixelShader(&current), D3D_OK);
-            EXPECT_EQ(current, pixel);
-            current->Release();
-            // Releasing the current shaders leaves the device without them; a
-            // GLSL vertex shader holds the pixel shader it is linked with.
-            EXPECT_EQ(vertex->Release(), 0u);
-            EXPECT_EQ(pixel->Release(), 0u);
-            EXPECT_EQ(mMac->CurrentPixelShader(), nullptr);
-            EXPECT_EQ(mMac->CurrentVertexShader(), nullptr);
-            EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
-            ReleaseDevice();
+                IDirect3DPixelShader9* current = nullptr;
+                EXPECT_EQ(mDevice->GetPixelShader(&current), D3D_OK);
+                EXPECT_EQ(current, pixel);
+                current->Release();
+                // Releasing the current shaders leaves the device without them; a
+                // GLSL vertex shader holds the pixel shader it is linked with.
+                EXPECT_EQ(vertex->Release(), 0u);
+                EXPECT_EQ(pixel->Release(), 0u);
+                EXPECT_EQ(mMac->CurrentPixelShader(), nullptr);
+                EXPECT_EQ(mMac->CurrentVertexShader(), nullptr);
+                EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+                ReleaseDevice();
+            }
         }
     }
 }

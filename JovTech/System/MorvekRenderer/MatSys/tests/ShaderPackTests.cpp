@@ -16,7 +16,6 @@
 namespace {
 
 using Morvek::ShaderVariationPack;
-using shaderpack::Variation;
 using matsys_test::Build;
 
 const char* const kPixelRows = "ps_2_0\n mov r0, c0\n mul r0, r0, c1\n mov oC0, r0";
@@ -179,19 +178,21 @@ TEST_F(ShaderPackTest, DamagedPacksAreRefusedWithAMessage)
 
 TEST_F(ShaderPackTest, AStreamedPackShowsOnlyItsFirstWindow)
 {
-    // Enough variations to reach past the 32,768 bytes a streamed item shows.
-    std::vector<Variation> variations;
-    size_t bytesSoFar = 0;
-    while (bytesSoFar < 40000) {
-        variations.push_back({'p', "U1", mPixel});
-        bytesSoFar += mPixel.size() * 4 + 8;
-    }
-    const std::string bytes = shaderpack::WriteVariationPack(variations);
+    // One shader whose 40,000-byte comment block reaches past the 32,768
+    // bytes a streamed item shows: read whole it is created like any other.
+    qo_test::ShaderAssembler assembler;
+    assembler.AddFloatConstant("gFade", 0);
+    assembler.AddFloatConstant("gTint", 1);
+    assembler.AddComment(qo_test::MakeFourCC('N', 'O', 'T', 'E'), std::vector<uint8_t>(40000, 0x5A));
+    std::vector<uint32_t> large;
+    std::string error;
+    ASSERT_TRUE(assembler.Assemble(kPixelRows, &large, &error)) << error;
+    const std::string bytes = shaderpack::WriteVariationPack({{'p', "U1", large}});
     AssetCatalogItem item;
     item.mName = "Shared/Shaders/Streamed";
     ShaderVariationPack* whole = Morvek::LoadVariationPack(nullptr, nullptr, &item, bytes.data(), bytes.size());
     ASSERT_NE(whole, nullptr) << Morvek::LastVariationPackError();
-    EXPECT_EQ(whole->pixels->variations.size(), 1u); // the rest repeat its flags
+    EXPECT_EQ(whole->pixels->variations.size(), 1u);
     delete whole;
     item.mFlags = kAssetItemReadHeadOnly;
     EXPECT_EQ(Morvek::LoadVariationPack(nullptr, nullptr, &item, bytes.data(), bytes.size()), nullptr);
