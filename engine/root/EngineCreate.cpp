@@ -5,6 +5,7 @@
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineAllocation.h"
+#include "engine/root/EngineServices.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/TrackedPhysics.h"
 #include "engine/root/fx/TransitionManager.h"
@@ -21,6 +22,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/JovMutex.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -520,7 +522,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     MorvekInput& input = *engine->input;
     // The maps bind the pad only: keyboard and mouse reach the game through
     // the keyboard-and-mouse virtual pad.
-    input.Initialize(true, false, true, true, true, nullptr);
+    input.Initialize(true, false, true, true, true, MorvekTopLevelWindow(Morvek::Device::Instance()->GetWindow()));
     input.AddInputHandler(engine->inputHandler);
     PlatformWrapperDX::Instance().SetMovieInput(&input);   // movies poll it for skips
     for (int controller = 0; controller < MorvekInput::kControllers; ++controller)
@@ -531,6 +533,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     // Maps of the second folder are found first.
     input.AddInputMapFolder("Shared/Assets/InputMaps/");
     input.AddInputMapFolder("Plenk/runtime/inputMaps/");
+    MorvekPreloadInputMaps();
     input.PushInputMap("default", 0);
     if (options.twoPlayers)
         input.PushInputMap("default", 1);

@@ -8,13 +8,19 @@
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
 #include "input/MorvekInput.h"
+#include "platform/win32/WindowMac.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -138,6 +144,86 @@ void MorvekFinishAsyncUIWork(MorvekEngine* engine)
 
 void MorvekHandleSignOut(MorvekEngine* engine)
 {
-    if (engine->input)
-        engine->input->ResetControllerStates();
+    engine->signOutSeen = true;
+    if (!engine->signOutPending)
+        return;
+    if (MorvekInput* input = engine->input) {
+        input->ResetControllerStates();
+        if (!input->IsInputMapActive("paused", 0))
+            input->PushInputMap("paused", 0);
+    }
+    engine->LoadLevel("OSD_signout.xni", 0, true);
+    engine->signOutPending = false;
+}
+
+void MorvekEngine::AddCameraTrackedRen(uint32_t ren)
+{
+    if (!IsCameraTrackedRen(ren))
+        cameraTrackedRens.push_back(ren);
+}
+
+bool MorvekEngine::IsCameraTrackedRen(uint32_t ren) const
+{
+    return std::find(cameraTrackedRens.begin(), cameraTrackedRens.end(), ren) != cameraTrackedRens.end();
+}
+
+uint32_t MorvekEngine::SetControllerVibration(int controller, int motor, float strength, float duration)
+{
+    if (gEngineGameState != Morvek::kGameStateWorld || !input)
+        return 2;
+    return input->Rumble(motor, strength, duration, controller);
+}
+
+AssetCatalogItem* MorvekEngine::FindModelAsset(uint32_t nameCrc)
+{
+    return AssetCatalog::FindItem(nameCrc, ASSET_TYPE_GTO_MODEL);
+}
+
+AssetCatalogItem* Morvek::FindTextureAsset(uint32_t nameCrc, bool load)
+{
+    return load ? AssetCatalog::GetAsset(nameCrc, ASSET_TYPE_TEXTURE, false)
+                : AssetCatalog::FindItem(nameCrc, ASSET_TYPE_TEXTURE);
+}
+
+HWND_Mac* MorvekTopLevelWindow(HWND_Mac* window)
+{
+    // A parent chain that loops back on itself stops where it would repeat.
+    HWND_Mac* top = window;
+    for (int steps = 0; top && top->parent && steps < 64; ++steps)
+        top = top->parent;
+    return top;
+}
+
+int MorvekPreloadInputMaps()
+{
+    static constexpr char kDownloadedContent[] = "Plenk/DLCcontent/";
+    int tried = 0;
+    uint32_t cursor = 0;
+    while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_INPUTMAP)) {
+        if (cursor != item->mNameCrc)   // the same item listed under its shorter names
+            continue;
+        if (item->mName && std::strncmp(item->mName, kDownloadedContent, sizeof kDownloadedContent - 1) == 0)
+            continue;
+        ++tried;
+        const bool wasLoaded = item->mData != nullptr;   // someone else's load stays
+        if (AssetCatalog::LoadAsset(item, 0)) {
+            if (!wasLoaded)
+                AssetCatalog::UnloadAsset(item, false);
+        }
+        else
+            std::fprintf(stderr, "input map \"%s\" could not be loaded\n", item->mName ? item->mName : "?");
+    }
+    return tried;
+}
+
+void MorvekListenerPosition(const float* player, const float eye[3], bool firstPersonCamera, float out[3])
+{
+    if (!player || firstPersonCamera) {
+        std::copy(eye, eye + 3, out);
+        return;
+    }
+    const float dx = player[0] - eye[0], dy = player[1] - eye[1], dz = player[2] - eye[2];
+    const float h = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / 20.0f, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        out[i] = player[i] * (1.0f - h) + eye[i] * h;
 }

@@ -2,10 +2,31 @@
 // audio listener, the UI's work after a load and the sign-out.
 #pragma once
 
+#include <cstdint>
+
 class MorvekEngine;
+class HWND_Mac;
+struct AssetCatalogItem;
 
 void MorvekUpdateCameras(MorvekEngine* engine);          // the camera controller, then the active game camera
 void MorvekUpdateAudioListener(MorvekEngine* engine);    // the audio system's frame at the listener
 void MorvekFinishAsyncUIWork(MorvekEngine* engine);      // nothing unless a loading screen runs
 void MorvekHandleSignOut(MorvekEngine* engine);          // the signed-in user changed
 void MorvekCreateDefaultLights(MorvekEngine* engine);    // "[DefaultDirLight1]" and "[DefaultDirLight2]" in "[Default]"
+
+// The window at the top of `window`'s parent chain (null for null).
+HWND_Mac* MorvekTopLevelWindow(HWND_Mac* window);
+// Loads and unloads every input map of the catalog once, so that a broken
+// map shows up at start-up; downloadable content's maps are left alone.
+// Returns how many maps were tried.
+int MorvekPreloadInputMaps();
+// Where the listener hears from: between player 0 at `player` and the
+// camera's eye, moving to the eye as the camera backs away (all of it from
+// 20 units on). Without a player, or with a camera at the player's eyes,
+// the eye.
+void MorvekListenerPosition(const float* player, const float eye[3], bool firstPersonCamera, float out[3]);
+
+namespace Morvek {
+// The texture's catalog item; with `load` it is loaded too.
+AssetCatalogItem* FindTextureAsset(uint32_t nameCrc, bool load);
+}

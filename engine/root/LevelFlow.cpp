@@ -14,6 +14,7 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
 #include "engine/root/TrackedPhysics.h"
+#include "input/MorvekInput.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -153,6 +154,8 @@ void MorvekUnloadWorld(bool reload)
         gpKivraManager->WorldUnLoad();
     if (gpGameHooks)
         gpGameHooks->PreUnloadWorld();
+    if (engine && engine->input)
+        engine->input->ResetControllerStates();   // nothing held carries into the next world
     if (gpFullScreenEffectsMgr)
         gpFullScreenEffectsMgr->Reset();
     PhantomPoolClear();

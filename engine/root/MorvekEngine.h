@@ -20,6 +20,7 @@ class RenCollisionFilter;
 class SoundCollisionListener;
 class AttackerCollisionListener;
 class ScreenEffectMgr;
+struct AssetCatalogItem;
 
 namespace Morvek {
 struct LightDesc;
@@ -55,6 +56,15 @@ public:
     // folder), with a location and a light component the description is
     // applied to. Null when the entity cannot be made.
     Morvek::LightComp* CreateLight(const Morvek::LightDesc& desc, bool dynamic);
+    Morvek::LightComp* AddDynamicLight(const Morvek::LightDesc& desc) { return CreateLight(desc, true); }
+    // Entities the cameras keep in view (each handle once).
+    void AddCameraTrackedRen(uint32_t ren);
+    bool IsCameraTrackedRen(uint32_t ren) const;
+    // Hands a rumble to the input object while the world runs; anywhere
+    // else it returns 2 and no device is touched.
+    uint32_t SetControllerVibration(int controller, int motor, float strength, float duration);
+    static AssetCatalogItem* FindModelAsset(uint32_t nameCrc);   // the model's catalog item, not loaded
+    void ClearMovieQueue() { movieCount = 0; }
     // Level transitions, carried out at the end of the frame: kind 0 reloads
     // the current level, 1 loads the current level name, 2 reloads two
     // frames later. LoadLevel names the level; the same name without a full
@@ -93,6 +103,9 @@ public:
     bool twoPlayers = false;
     bool appActive = true;
     int movieCount = 0;
+    std::vector<uint32_t> cameraTrackedRens;
+    // The user changed; a sign-out waits for its screen (raised by the profile side).
+    bool signOutSeen = false, signOutPending = false;
     float idleTimeLimit = 300.0f, idleTime = 0.0f;
     bool idleTimerEnabled = true;
     void* textConsole = nullptr;

@@ -1,6 +1,7 @@
 // World load and unload on a test-written level pack, the level's pack
 // list, level transitions and the levels that are no world.
 #include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineServices.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/GameMessageMgr.h"
@@ -17,6 +18,7 @@
 #include "game/components/RewardManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/player/PlayerManager.h"
+#include "input/MorvekInput.h"
 #include "game/schemas/CampaignSchema.h"
 #include "engine/root/CampaignState.h"
 #include "engine/entity/LightManager.h"
@@ -181,6 +183,57 @@ TEST_F(LevelFlowTest, LoadingTheSameLevelAgainReloadsItAndKeepsItsPacks)
     engine->LoadLevel("room", 0, true);  // a full load is no reload
     EXPECT_EQ(engine->transitionKind, 1);
     EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+}
+
+TEST_F(LevelFlowTest, UnloadingTheWorldReleasesEveryHeldPadButton)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    MorvekInput input;
+    ASSERT_EQ(input.Initialize(true, false, true, true, true, nullptr), kInputOk);
+    engine->input = &input;
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    const uint8_t held[1] = {255};
+    input.SetControllerState(1, 0.9f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, held, 1);
+    ASSERT_NE(input.GetPadButtonState(1, 0), kInputUp);
+
+    MorvekUnloadWorld(false);
+    EXPECT_EQ(input.GetPadButtonState(1, 0), kInputUp);
+    engine->input = nullptr;
+    input.Shutdown();
+}
+
+TEST_F(LevelFlowTest, StartUpTriesEveryInputMapButDownloadedOnesAndLeavesThemUnloaded)
+{
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, ""),
+                     Asset("Shared/Assets/InputMaps/default.inputmap.xml", ASSET_TYPE_INPUTMAP, "<InputMap/>"),
+                     Asset("Plenk/runtime/inputMaps/fx.inputmap.xml", ASSET_TYPE_INPUTMAP, "<InputMap/>"),
+                     Asset("Plenk/DLCcontent/inputMaps/extra.inputmap.xml", ASSET_TYPE_INPUTMAP, "<InputMap/>")});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    AssetCatalog::OpenGlobalPack(AssetCatalog::State());
+    EXPECT_EQ(MorvekPreloadInputMaps(), 2);
+    const struct {
+        const char* path;
+        bool loaded;
+    } maps[] = {{"Shared/Assets/InputMaps/default.inputmap.xml", true},
+                {"Plenk/runtime/inputMaps/fx.inputmap.xml", true},
+                {"Plenk/DLCcontent/inputMaps/extra.inputmap.xml", false}};
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.path);
+        const AssetCatalogItem* item =
+            AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(map.path, false), ASSET_TYPE_INPUTMAP);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->HasFlag(kAssetItemHasHadData), map.loaded);
+        EXPECT_EQ(item->mData, nullptr);   // unloaded again
+    }
+
+    // A map someone already holds stays loaded.
+    AssetCatalogItem* held =
+        AssetCatalog::FindItem(AssetCatalog::AssetNameCrc("Plenk/runtime/inputMaps/fx.inputmap.xml", false), ASSET_TYPE_INPUTMAP);
+    ASSERT_TRUE(AssetCatalog::LoadAsset(held, 0));
+    EXPECT_EQ(MorvekPreloadInputMaps(), 2);
+    EXPECT_NE(held->mData, nullptr);
 }
 
 TEST_F(LevelFlowTest, EveryTransitionTellsTheWorldTheLevelWasReset)
