@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <vector>
 
+const IID IID_IDirect3DDevice_Mac = {0x6C1E2A47, 0x3B9D, 0x4F20, {0x8E, 0x51, 0x27, 0xD4, 0x90, 0xA3, 0x1C, 0x6B}};
+
 namespace {
 
 // The white texture of stages without a texture, made by every device creation.
@@ -105,6 +107,8 @@ HRESULT IDirect3DDevice_Mac::QueryInterface(REFIID interfaceId, void** object)
         *object = static_cast<IUnknown_Mac*>(this);
     else if (interfaceId == IID_IDirect3DDevice9)
         *object = static_cast<IDirect3DDevice9*>(this);
+    else if (interfaceId == IID_IDirect3DDevice_Mac)
+        *object = this;
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -559,16 +563,39 @@ HRESULT IDirect3DDevice_Mac::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE 
 
 namespace QEL {
 
-void AcquireDeviceContext(IDirect3DDevice9* device)
+namespace {
+
+// The layer's own device behind an interface, or null when it is not ours. The
+// reference QueryInterface takes is given back at once: the caller holds one.
+IDirect3DDevice_Mac* OwnDevice(IDirect3DDevice9* device)
 {
-    if (auto* mac = static_cast<IDirect3DDevice_Mac*>(device); mac && mac->Context())
-        aglSetCurrentContext(mac->Context());
+    void* object = nullptr;
+    if (!device || FAILED(device->QueryInterface(IID_IDirect3DDevice_Mac, &object)) || !object)
+        return nullptr;
+    auto* mac = static_cast<IDirect3DDevice_Mac*>(object);
+    mac->Release();
+    return mac;
 }
 
-void ReleaseDeviceContext(IDirect3DDevice9* device)
+} // namespace
+
+HRESULT AcquireDeviceContext(IDirect3DDevice9* device)
 {
-    if (auto* mac = static_cast<IDirect3DDevice_Mac*>(device); mac && aglGetCurrentContext() == mac->Context())
+    IDirect3DDevice_Mac* mac = OwnDevice(device);
+    if (!mac || !mac->Context())
+        return D3DERR_INVALIDCALL;
+    aglSetCurrentContext(mac->Context());
+    return D3D_OK;
+}
+
+HRESULT ReleaseDeviceContext(IDirect3DDevice9* device)
+{
+    IDirect3DDevice_Mac* mac = OwnDevice(device);
+    if (!mac)
+        return D3DERR_INVALIDCALL;
+    if (aglGetCurrentContext() == mac->Context())
         aglSetCurrentContext(nullptr);
+    return D3D_OK;
 }
 
 } // namespace QEL

@@ -31,6 +31,10 @@ class IDirect3DVertexDeclaration_Mac;
 class IDirect3DVertexShader_Mac;
 class IDirect3DPixelShader_Mac;
 
+// Asked of QueryInterface, answers the layer's own device object (an
+// IDirect3DDevice_Mac*, AddRef'ed); any other device refuses it.
+extern const IID IID_IDirect3DDevice_Mac;
+
 class IDirect3DDevice_Mac : public IUnknown_Mac, public IDirect3DDevice9 {
 public:
     IDirect3DDevice_Mac(); // no GL calls
@@ -464,8 +468,11 @@ private:
 
 // The game's loading thread takes the device's context for its GL work and
 // gives it back: acquiring makes the context current on the calling thread,
-// releasing makes it current nowhere.
-void AcquireDeviceContext(IDirect3DDevice9* device);
-void ReleaseDeviceContext(IDirect3DDevice9* device);
+// releasing makes it current nowhere. The device is found through
+// QueryInterface(IID_IDirect3DDevice_Mac), so a decorator that forwards its
+// interface queries reaches the device it wraps; anything that is not one of
+// ours is refused with D3DERR_INVALIDCALL and no context changes.
+HRESULT AcquireDeviceContext(IDirect3DDevice9* device);
+HRESULT ReleaseDeviceContext(IDirect3DDevice9* device);
 
 } // namespace QEL

@@ -89,10 +89,10 @@ HRESULT RecordingDevice::QueryInterface(REFIID riid, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (!(riid == IID_IUnknown) && !(riid == IID_IDirect3DDevice9)) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
+    // Interfaces other than the device's own go to the wrapped device, as
+    // every other call does: the layer finds its device behind us that way.
+    if (!(riid == IID_IUnknown) && !(riid == IID_IDirect3DDevice9))
+        return mInner->QueryInterface(riid, object);
     AddRef();
     *object = static_cast<IDirect3DDevice9*>(this);
     return S_OK;

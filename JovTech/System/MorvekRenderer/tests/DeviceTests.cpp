@@ -6,8 +6,10 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/win32/WinUserApi.h"
 
+#include <OpenGL/OpenGL.h>
 #include <OpenGL/gl.h>
 
 #include <thread>
@@ -310,6 +312,35 @@ TEST_F(PlatformTest, ALoadingThreadDrawsBetweenAcquireAndRelease)
     device->AcquireContext();
     EXPECT_EQ(DeviceTest::ReadPixel(10, 10), (Pixel{0, 255, 0, 255}));
     device->Shutdown();
+}
+
+TEST_F(DeviceTest, AcquireThroughARecordingDeviceReachesTheWrappedContext)
+{
+    // The device's interface is a decorator: the layer finds its own device
+    // behind it, and the loading thread's clear lands in the real back buffer.
+    auto* real = static_cast<IDirect3DDevice_Mac*>(recorded->Inner());
+    device->ReleaseContext();
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+    std::thread loader([this, real] {
+        device->AcquireContext();
+        EXPECT_EQ(CGLGetCurrentContext(), real->CGLContext());
+        device->Clear(kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+        glFinish();
+        device->ReleaseContext();
+        EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+    });
+    loader.join();
+    device->AcquireContext();
+    EXPECT_EQ(CGLGetCurrentContext(), real->CGLContext());
+    EXPECT_EQ(ReadPixel(10, 10), (Pixel{0, 255, 0, 255}));
+
+    // Nothing that is not one of the layer's devices is taken for one.
+    EXPECT_EQ(QEL::AcquireDeviceContext(nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(QEL::ReleaseDeviceContext(nullptr), D3DERR_INVALIDCALL);
+    void* object = nullptr;
+    EXPECT_EQ(recorded->QueryInterface(IID_IDirect3DDevice_Mac, &object), S_OK);
+    EXPECT_EQ(object, real);
+    real->Release();
 }
 
 TEST_F(PlatformTest, ABatchDeviceDrawsIntoAHiddenWindow)
