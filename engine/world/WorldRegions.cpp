@@ -69,18 +69,18 @@ void MapAcrossTheWorld(const DefWorld* world, PathAdder* adder)
     if (!world)
         return;
     for (uint32_t r = 0; r < world->mpRegionSpecsCount; ++r) {
-        const RegionSpec& spec = world->mpRegionSpecs[r];
+        const RegionSpec& regionSpec = world->mpRegionSpecs[r];
         const Region* region = nullptr;
-        AutoLockDefAsset lock(spec.mkeyRegion, ASSET_TYPE_REGION, &region, kAutoLockNone);
+        AutoLockDefAsset lock(regionSpec.mkeyRegion, ASSET_TYPE_REGION, &region, kAutoLockNone);
         if (!region || !region->mbEnabled)
             continue;
-        GetPathTable().AddPath(OrNull(spec.mRegionName));
+        GetPathTable().AddPath(OrNull(regionSpec.mRegionName));
         for (uint32_t s = 0; s < region->mpMarkerSetSpecsCount; ++s) {
             const MarkerSetSpec& setSpec = region->mpMarkerSetSpecs[s];
             const MarkerSet* set = nullptr;
             AutoLockDefAsset setLock(setSpec.mkeyMarkerSet, ASSET_TYPE_MARKER_SET, &set, kAutoLockNone);
             char path[kMarkerPathSize];
-            JoinPath(path, spec.mRegionName, setSpec.mMarkerSetName);
+            JoinPath(path, regionSpec.mRegionName, setSpec.mMarkerSetName);
             GetPathTable().AddPath(path);
             if (set)
                 MapAcrossAListOfMarkers(set->mpMarkersCount, set->mpMarkers, path, adder);
@@ -88,15 +88,15 @@ void MapAcrossTheWorld(const DefWorld* world, PathAdder* adder)
     }
 }
 
-void LoadRegion(const RegionSpec& spec)
+void LoadRegion(const RegionSpec& regionSpec)
 {
     const Region* region = nullptr;
-    AutoLockDefAsset lock(spec.mkeyRegion, ASSET_TYPE_REGION, &region, kAutoLockNone);
+    AutoLockDefAsset lock(regionSpec.mkeyRegion, ASSET_TYPE_REGION, &region, kAutoLockNone);
     if (!region || !region->mbEnabled)
         return;
     MarkerTransform regionTransform;
-    regionTransform.position = ToVec4(spec.mPosition);
-    regionTransform.rotation = QuatFromEulerRadians(spec.mOrientation);
+    regionTransform.position = ToVec4(regionSpec.mPosition);
+    regionTransform.rotation = QuatFromEulerRadians(regionSpec.mOrientation);
     regionTransform.scale = Vec4(1, 1, 1, 0);
     for (uint32_t s = 0; s < region->mpMarkerSetSpecsCount; ++s) {
         const MarkerSetSpec& setSpec = region->mpMarkerSetSpecs[s];
@@ -106,7 +106,7 @@ void LoadRegion(const RegionSpec& spec)
         setTransform.scale = Vec4(1, 1, 1, 0);
         // The region's placement first, then the marker set's.
         const MarkerTransform placed = ComposeMarkerTransform(regionTransform, setTransform);
-        LoadMarkerSet(setSpec.mkeyMarkerSet, placed.position, placed.rotation, spec.mRegionName, setSpec.mMarkerSetName);
+        LoadMarkerSet(setSpec.mkeyMarkerSet, placed.position, placed.rotation, regionSpec.mRegionName, setSpec.mMarkerSetName);
     }
 }
 

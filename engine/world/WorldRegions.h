@@ -24,7 +24,7 @@ struct PathAdder {};
 void MapAcrossTheWorld(const DefWorld* world, PathAdder* adder = nullptr);
 void MapAcrossAListOfMarkers(uint32_t count, const Def::DefBlockArrayItem* items, const char* path, PathAdder* adder = nullptr);
 
-void LoadRegion(const RegionSpec& spec);
+void LoadRegion(const RegionSpec& regionSpec);
 void LoadMarkerSet(uint32_t key, const VintraMath::Vec4& position, const VintraMath::Quat& rotation, const char* regionName,
                    const char* markerSetName);
 

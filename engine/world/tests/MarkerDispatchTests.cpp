@@ -48,11 +48,11 @@ protected:
         }
         files.emplace_back("Plenk/Levels/room/r.region.xml", WW::RegionXml(region));
         OpenRoom(files);
-        RegionSpec spec{};
-        spec.mPosition = {regionPosition.x, regionPosition.y, regionPosition.z, 0};
-        spec.mRegionName = const_cast<char*>("r");
-        spec.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
-        Morvek::LoadRegion(spec);
+        RegionSpec regionSpec{};
+        regionSpec.mPosition = {regionPosition.x, regionPosition.y, regionPosition.z, 0};
+        regionSpec.mRegionName = const_cast<char*>("r");
+        regionSpec.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
+        Morvek::LoadRegion(regionSpec);
     }
     static Placement Set(const char* name, Vec3 position = {}, Vec3 orientation = {})
     {
