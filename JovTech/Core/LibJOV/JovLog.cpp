@@ -42,9 +42,11 @@ void JovLogInit()
         return;
     char folder[kJovPathSize];
     _makepath(folder, parts.drive, parts.directory, nullptr, nullptr);
-    if (std::strlen(folder) + std::strlen("jovlog.txt") >= sizeof(gLogPath))
+    const int length = std::snprintf(gLogPath, sizeof(gLogPath), "%sjovlog.txt", folder);
+    if (length < 0 || length >= static_cast<int>(sizeof(gLogPath))) {
+        gLogPath[0] = '\0';  // a folder too long for the path leaves no log path
         return;
-    std::snprintf(gLogPath, sizeof(gLogPath), "%sjovlog.txt", folder);
+    }
     QEL::_unlink(gLogPath);  // nothing is ever written to it
 }
 
