@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 using namespace Morvek;
 
 namespace {
@@ -106,7 +108,9 @@ protected:
 
     MorvekGfx gfx;
     MorvekEngine* engine = nullptr;
-    std::string clampFile = ::testing::TempDir() + "clamp-list.txt";
+    // One file per test process: ctest runs the tests of this fixture side by side,
+    // and each one's tear-down removes its own list.
+    std::string clampFile = ::testing::TempDir() + "clamp-list-" + std::to_string(getpid()) + ".txt";
 };
 
 TEST_F(ApplyOptionsTest, RendererSettingsFollowTheOptions)
