@@ -84,8 +84,19 @@ UINT LevelPitch(const FileLevels& file, UINT width)
     return file.compressed ? ((width + 3) / 4) * (file.format == D3DFMT_DXT1 ? 8 : 16) : width * file.bytesPerPixel;
 }
 
-// The mip levels to skip at the top of a DDS file: bits 26 to 30 of the mip filter.
-UINT SkippedLevels(const FileLevels& file, DWORD mipFilter) { return file.kind == D3DXIFF_DDS ? (mipFilter >> 26) & 0x1F : 0; }
+// The file's levels left after skipping the top ones (bits 26 to 30 of the mip
+// filter, DDS files only) and the size of the first of them; a skip reaching
+// past the file's last level skips nothing.
+struct TopLevel {
+    UINT skip, width, height, depth;
+};
+TopLevel SkipTopLevels(const FileLevels& file, DWORD mipFilter)
+{
+    UINT skip = file.kind == D3DXIFF_DDS ? (mipFilter >> 26) & 0x1F : 0;
+    if (skip >= file.mipCount)
+        skip = 0;
+    return {skip, std::max(1u, file.width >> skip), std::max(1u, file.height >> skip), std::max(1u, file.depth >> skip)};
+}
 
 // Loads the file levels of one face (starting at *data, which is moved past
 // every file level of the face) into texture levels 0 to levels - 1, the
@@ -160,15 +171,10 @@ HRESULT CreateCubeFromFile(IDirect3DDevice9* device, FileLevels& file, UINT size
 {
     if (file.kind != D3DXIFF_DDS || file.type != D3DRTYPE_CUBETEXTURE)
         return D3DXERR_INVALIDDATA;
-    UINT skip = SkippedLevels(file, mipFilter);
+    const auto [skip, edge, edgeHeight, edgeDepth] = SkipTopLevels(file, mipFilter);
     mipFilter &= 0x83FFFFFF;
     if (srcInfo)
         *srcInfo = D3DXIMAGE_INFO{file.width, file.width, file.depth, file.mipCount, file.format, D3DRTYPE_CUBETEXTURE, D3DXIFF_DDS};
-    UINT edge = file.width;
-    if (skip < file.mipCount)
-        edge = std::max(1u, file.width >> skip);
-    else
-        skip = 0;
     const UINT cubeEdge = Requested(size, edge);
     UINT levels = mipLevels;
     if (mipLevels == D3DX_FROM_FILE)
@@ -201,17 +207,9 @@ HRESULT CreateVolumeFromFile(IDirect3DDevice9* device, FileLevels& file, UINT wi
     const bool volumeFile = file.kind == D3DXIFF_TGA || (file.kind == D3DXIFF_DDS && file.type != D3DRTYPE_CUBETEXTURE);
     if (!volumeFile)
         return D3DXERR_INVALIDDATA;
-    UINT skip = SkippedLevels(file, mipFilter);
+    const auto [skip, imageWidth, imageHeight, imageDepth] = SkipTopLevels(file, mipFilter);
     if (srcInfo)
         *srcInfo = D3DXIMAGE_INFO{file.width, file.height, file.depth, file.mipCount, file.format, D3DRTYPE_VOLUMETEXTURE, file.kind};
-    UINT imageWidth = file.width, imageHeight = file.height, imageDepth = file.depth;
-    if (skip < file.mipCount) {
-        imageWidth = std::max(1u, file.width >> skip);
-        imageHeight = std::max(1u, file.height >> skip);
-        imageDepth = std::max(1u, file.depth >> skip);
-    } else {
-        skip = 0;
-    }
     // Devices that want powers of two get the image's size rounded up when the caller leaves the size to the file.
     D3DCAPS9 caps{};
     device->GetDeviceCaps(&caps);
@@ -296,17 +294,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
         *texture = reinterpret_cast<IDirect3DTexture9*>(base);
         return D3D_OK;
     }
-    UINT skip = SkippedLevels(file, mipFilter);
+    const auto [skip, imageWidth, imageHeight, imageDepth] = SkipTopLevels(file, mipFilter);
     mipFilter &= 0x83FFFFFF;
     if (srcInfo)
         *srcInfo = D3DXIMAGE_INFO{file.width, file.height, 1, file.mipCount, file.format, D3DRTYPE_TEXTURE, file.kind};
-    UINT imageWidth = file.width, imageHeight = file.height;
-    if (skip < file.mipCount) {
-        imageWidth = std::max(1u, file.width >> skip);
-        imageHeight = std::max(1u, file.height >> skip);
-    } else {
-        skip = 0;
-    }
     const UINT texWidth = Requested(width, imageWidth), texHeight = Requested(height, imageHeight);
     UINT levels = mipLevels;
     if (mipLevels == D3DX_FROM_FILE)
