@@ -101,6 +101,18 @@ protected:
     static Morvek::SectorSystem& Sectors() { return Morvek::GetSectorSystem(); }
     static const SectorDef& Settings(int index) { return Sectors().sectors[uint32_t(index)].settings; }
     static Morvek::FrameContext& Frame() { return Morvek::gpMorvekRenderer->GetFrameContext(); }
+    // Runs the sector assignment fix-up and returns the report it writes.
+    static std::string SectorAssignmentReport()
+    {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        Morvek::ReportSectorAssignments(out);
+        std::fclose(out);
+        std::string report(text, size);
+        std::free(text);
+        return report;
+    }
     ProbeRecorder probes;
 };
 
@@ -329,13 +341,7 @@ TEST_F(PopulateWorldTest, APieceWithoutSectorsFollowsTheFirstOwnerThatHasSome)
     piece->owner = middle->renID;
     Morvek::GetEntityKindTable()[piece->renID] = "Transform";
 
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    Morvek::ReportSectorAssignments(out);
-    std::fclose(out);
-    const std::string report(text, size);
-    std::free(text);
+    const std::string report = SectorAssignmentReport();
     EXPECT_TRUE(piece->location->sectors.Contains(&Sectors().sectors[4]));
     EXPECT_TRUE(middle->location->sectors.Contains(&Sectors().sectors[4]));
     EXPECT_EQ(report.rfind("<PRE>", 0), 0u) << report;
@@ -364,13 +370,7 @@ TEST_F(PopulateWorldTest, UnsectoredCountsAsUnassignedAndExcludedEntitiesKeepThe
     unsectored->owner = excluded->owner = owner->renID;
     excluded->flags |= 0x80;
 
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    Morvek::ReportSectorAssignments(out);
-    std::fclose(out);
-    const std::string report(text, size);
-    std::free(text);
+    const std::string report = SectorAssignmentReport();
     EXPECT_TRUE(unsectored->location->sectors.Contains(&system.sectors[1]));
     EXPECT_FALSE(excluded->location->sectors.Contains(&system.sectors[1]));
     // Only the excluded entity has no sector at all; the unsectored one is not listed as such.
