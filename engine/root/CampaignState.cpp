@@ -43,6 +43,15 @@ const char* RegionLanguage()
     return gpRegionManager ? gpRegionManager->GetLanguage() : nullptr;
 }
 
+// Sends one message to each entity; nothing without a message manager.
+void SendToEach(const GameMessage& message, const std::vector<RenID>& entities, RenID sender)
+{
+    if (!gpGameMessageMgr)
+        return;
+    for (RenID ren : entities)
+        gpGameMessageMgr->SendMessage(message, ren, sender);
+}
+
 } // namespace
 
 const char* CampaignFrontEndForLanguage(const char* language)
@@ -353,20 +362,12 @@ void CampaignState::AutoSaveTick()
 
 void CampaignState::NotifyGameReset(const std::vector<RenID>& entities, RenID sender)
 {
-    if (!gpGameMessageMgr)
-        return;
-    const MsgNotifyOnGameReset message;
-    for (RenID ren : entities)
-        gpGameMessageMgr->SendMessage(message, ren, sender);
+    SendToEach(MsgNotifyOnGameReset(), entities, sender);
 }
 
 void CampaignState::NotifyKnockDown(const std::vector<RenID>& entities, RenID sender)
 {
-    if (!gpGameMessageMgr)
-        return;
-    const MsgNotifyOnGameKnockDown message;
-    for (RenID ren : entities)
-        gpGameMessageMgr->SendMessage(message, ren, sender);
+    SendToEach(MsgNotifyOnGameKnockDown(), entities, sender);
 }
 
 } // namespace Morvek
