@@ -5,9 +5,8 @@
 // its own) and waited for with glFinish; and frames of 1,000 small triangles,
 // each drawn after a state change, from a vertex buffer and through
 // DrawPrimitiveUP (transformed and pre-transformed vertices).
+#include "bench/BenchDevice.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/shell/RendererSettings.h"
-#include "platform/win32/WinUserApi.h"
 
 #include <OpenGL/gl.h>
 #include <benchmark/benchmark.h>
@@ -18,43 +17,18 @@
 
 namespace {
 
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// One device for the whole program, with a depth-stencil buffer and presents
+// that do not wait for a refresh.
+IDirect3DDevice9* TheDevice()
 {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// One device for the whole program, on a 64 x 64 window.
-struct Device {
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-
-    Device()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        QEL::gRendererAuxBufferCount = 0;
-        QEL::gRendererHardwareOnly = false;
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.lpszClassName = "QELBenchWindow";
-        RegisterClassA(&windowClass);
-        HWND window = CreateWindowExA(0, "QELBenchWindow", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    static IDirect3DDevice9* device = [] {
         D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = parameters.BackBufferHeight = 64;
-        parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-        parameters.Windowed = TRUE;
         parameters.EnableAutoDepthStencil = TRUE;
         parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
         parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (d3d)
-            d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &parameters, &device);
-    }
-};
-
-IDirect3DDevice9* TheDevice()
-{
-    static Device device;
-    return device.device;
+        return bench_support::CreateBenchDevice("QELBenchWindow", parameters);
+    }();
+    return device;
 }
 
 // A frame's worth of typical states.

@@ -9,9 +9,8 @@
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/PassApply.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
+#include "bench/BenchDevice.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/shell/RendererSettings.h"
-#include "platform/win32/WinUserApi.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,33 +19,9 @@
 
 namespace {
 
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 IDirect3DDevice9* TheDevice()
 {
-    static IDirect3DDevice9* device = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        QEL::gRendererAuxBufferCount = 0;
-        QEL::gRendererHardwareOnly = false;
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.lpszClassName = "QELMaterialBench";
-        RegisterClassA(&windowClass);
-        HWND window = CreateWindowExA(0, "QELMaterialBench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                      nullptr, nullptr);
-        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = parameters.BackBufferHeight = 64;
-        parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-        parameters.Windowed = TRUE;
-        IDirect3DDevice9* made = nullptr;
-        if (d3d != nullptr)
-            d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &parameters, &made);
-        return made;
-    }();
+    static IDirect3DDevice9* device = bench_support::CreateBenchDevice("QELMaterialBench");
     return device;
 }
 
