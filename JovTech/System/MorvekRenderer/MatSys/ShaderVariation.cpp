@@ -180,29 +180,32 @@ uint32_t ShaderVariationAssetType()
     return ASSET_TYPE_SHADERVARIATIONFILE_D;
 }
 
+namespace {
+
+// Releases a variation list's device shaders, returns its variations to their
+// pool and deletes the list.
+template <typename List, typename FreeVariation>
+void ReleaseVariations(List*& list, const ShaderPackDevice& device, FreeVariation freeVariation)
+{
+    if (list == nullptr)
+        return;
+    for (auto* v : list->variations) {
+        if (v->shader != nullptr && device.cache != nullptr)
+            device.cache->ReleaseShader(v->shader);
+        v->shader = nullptr;
+        freeVariation(v);
+    }
+    delete list;
+    list = nullptr;
+}
+
+}  // namespace
+
 ShaderVariationPack::~ShaderVariationPack()
 {
     ShaderPackDevice device = CurrentShaderPackDevice();
-    if (pixels != nullptr) {
-        for (PixelShaderVariation* v : pixels->variations) {
-            if (v->shader != nullptr && device.cache != nullptr)
-                device.cache->ReleaseShader(v->shader);
-            v->shader = nullptr;
-            RoutinePools::Instance().FreePixelVariation(v);
-        }
-        delete pixels;
-        pixels = nullptr;
-    }
-    if (ownVertices != nullptr) {
-        for (VertexShaderVariation* v : ownVertices->variations) {
-            if (v->shader != nullptr && device.cache != nullptr)
-                device.cache->ReleaseShader(v->shader);
-            v->shader = nullptr;
-            RoutinePools::Instance().FreeVertexVariation(v);
-        }
-        delete ownVertices;
-        ownVertices = nullptr;
-    }
+    ReleaseVariations(pixels, device, [](PixelShaderVariation* v) { RoutinePools::Instance().FreePixelVariation(v); });
+    ReleaseVariations(ownVertices, device, [](VertexShaderVariation* v) { RoutinePools::Instance().FreeVertexVariation(v); });
     vertices = nullptr;
 }
 
