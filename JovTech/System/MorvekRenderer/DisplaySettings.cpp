@@ -32,6 +32,22 @@ constexpr UINT kKeepPositionAndOrder = 0x6; // SWP_NOMOVE | SWP_NOZORDER
 constexpr const char* kDeviceWindowClass = "DirectX:Win32";
 constexpr const char* kBatchWindowClass = "BatchWindow";
 
+// Frees a device kind together with the format combinations it owns.
+void DeleteKind(DeviceOptionTree::DeviceKindEntry* kind)
+{
+    for (uint32_t c = 0; c < kind->combinations.Count(); ++c)
+        delete kind->combinations.PointerAt<DeviceOptionTree::FormatCombination>(c);
+    delete kind;
+}
+
+// Frees an adapter together with the device kinds it owns.
+void DeleteAdapter(DeviceOptionTree::AdapterEntry* adapter)
+{
+    for (uint32_t k = 0; k < adapter->kinds.Count(); ++k)
+        DeleteKind(adapter->kinds.PointerAt<DeviceOptionTree::DeviceKindEntry>(k));
+    delete adapter;
+}
+
 } // namespace
 
 // --- GrowList ---
@@ -142,16 +158,8 @@ bool DeviceOptionTree::IsAlphaTwin(D3DFORMAT adapterFormat, D3DFORMAT backBuffer
 
 void DeviceOptionTree::Release()
 {
-    for (uint32_t a = 0; a < mAdapters.Count(); ++a) {
-        auto* adapter = mAdapters.PointerAt<AdapterEntry>(a);
-        for (uint32_t k = 0; k < adapter->kinds.Count(); ++k) {
-            auto* kind = adapter->kinds.PointerAt<DeviceKindEntry>(k);
-            for (uint32_t c = 0; c < kind->combinations.Count(); ++c)
-                delete kind->combinations.PointerAt<FormatCombination>(c);
-            delete kind;
-        }
-        delete adapter;
-    }
+    for (uint32_t a = 0; a < mAdapters.Count(); ++a)
+        DeleteAdapter(mAdapters.PointerAt<AdapterEntry>(a));
     mAdapters.Clear();
     mAllowedFormats.Clear();
     mChoice = DeviceChoice{};
@@ -194,18 +202,12 @@ HRESULT DeviceOptionTree::Build()
         if (SUCCEEDED(result))
             result = AddDeviceKinds(adapter, usable);
         if (FAILED(result)) {
-            for (uint32_t k = 0; k < adapter->kinds.Count(); ++k) {
-                auto* kind = adapter->kinds.PointerAt<DeviceKindEntry>(k);
-                for (uint32_t c = 0; c < kind->combinations.Count(); ++c)
-                    delete kind->combinations.PointerAt<FormatCombination>(c);
-                delete kind;
-            }
-            delete adapter;
+            DeleteAdapter(adapter);
             Release();
             return result;
         }
         if (adapter->kinds.Count() == 0 || FAILED(mAdapters.Append(adapter)))
-            delete adapter;
+            DeleteAdapter(adapter);
     }
     return S_OK;
 }
@@ -220,14 +222,12 @@ HRESULT DeviceOptionTree::AddDeviceKinds(AdapterEntry* adapter, const GrowList& 
         kind->type = type;
         if (SUCCEEDED(mD3D->GetDeviceCaps(adapter->ordinal, type, &kind->caps))) {
             if (const HRESULT result = AddFormatCombinations(kind, formats); FAILED(result)) {
-                for (uint32_t c = 0; c < kind->combinations.Count(); ++c)
-                    delete kind->combinations.PointerAt<FormatCombination>(c);
-                delete kind;
+                DeleteKind(kind);
                 return result;
             }
         }
         if (kind->combinations.Count() == 0 || FAILED(adapter->kinds.Append(kind)))
-            delete kind;
+            DeleteKind(kind);
     }
     return S_OK;
 }
