@@ -93,7 +93,7 @@ ShaderCache::ShaderTag* ShaderCache::FindByBytes(const void* bytes, int length, 
         return nullptr;
     const uint32_t crc = Crc32(bytes, size_t(length), 0);
     for (size_t i = 0; i < mTags.size(); ++i)
-        if (mTags[i].crc == crc && int(mTags[i].length) == length)
+        if (mTags[i].crc == crc && mTags[i].length == uint32_t(length))
             return Adjust(i, delta, removeAtZero);
     return nullptr;
 }
@@ -112,7 +112,7 @@ void ShaderCache::Add(const void* bytes, int length, IUnknown* shader, ID3DXCons
     tag.crc = Crc32(bytes, size_t(length < 0 ? 0 : length), 0);
     tag.shader = shader;
     tag.table = table;
-    tag.length = uint16_t(length);
+    tag.length = uint32_t(length < 0 ? 0 : length);
     tag.refCount = 1;
     mTags.push_back(tag);
 }

@@ -27,14 +27,14 @@ public:
         uint32_t crc = 0;                  // Crc32 of the byte code, start 0
         IUnknown* shader = nullptr;        // the shared shader object
         ID3DXConstantTable* table = nullptr;
-        uint16_t length = 0;               // low 16 bits of the byte length
+        uint32_t length = 0;               // byte length of the code
         int16_t refCount = 0;              // variations sharing the shader
     };
 
     ShaderCache();                         // room for 512 tags
 
-    // The first tag with the byte code's CRC and this length (the full value
-    // against the 16-bit field), its count moved by delta; when the count
+    // The first tag with the byte code's CRC and this length, its count moved
+    // by delta; when the count
     // becomes 0 and removeAtZero is set the tag goes and the result is null.
     ShaderTag* FindByBytes(const void* bytes, int length, int delta, bool removeAtZero);
     ShaderTag* FindByObject(const IUnknown* shader, int delta, bool removeAtZero);

@@ -229,7 +229,7 @@ TEST_F(ShaderPackTest, PerProfileFilesGiveEmptyListsWithoutReading)
     EXPECT_EQ(Morvek::ShaderVariationAssetType(), 0x9148001Au);
 }
 
-TEST(ShaderCache, TagsMatchByCrcAndTheirSixteenBitLength)
+TEST(ShaderCache, TagsMatchByCrcAndTheirWholeLength)
 {
     Morvek::ShaderCache cache;
     std::vector<uint8_t> bytes(70000, 7);
@@ -237,12 +237,17 @@ TEST(ShaderCache, TagsMatchByCrcAndTheirSixteenBitLength)
     cache.Add(bytes.data(), 16, fake, nullptr);
     EXPECT_EQ(cache.FindByBytes(bytes.data(), 16, 1, false)->refCount, 2);
     EXPECT_EQ(cache.FindByBytes(bytes.data(), 20, 1, false), nullptr); // another length
-    cache.Add(bytes.data(), 65540, fake, nullptr);
-    EXPECT_EQ(cache.Tags().back().length, 4u);
-    EXPECT_EQ(cache.FindByBytes(bytes.data(), 65540, 1, false), nullptr); // never found again
-    EXPECT_EQ(cache.FindByObject(fake, -2, true), nullptr);                 // the first tag reaches 0 and goes
+    // Byte code past 64 KiB is found again and shared, and a length that
+    // differs from it by 64 KiB is another shader.
+    auto* large = reinterpret_cast<IUnknown*>(uintptr_t(0x2000));
+    cache.Add(bytes.data(), 65540, large, nullptr);
+    EXPECT_EQ(cache.Tags().back().length, 65540u);
+    EXPECT_EQ(cache.FindByBytes(bytes.data(), 4, 1, false), nullptr);
+    ASSERT_NE(cache.FindByBytes(bytes.data(), 65540, 1, false), nullptr);
+    EXPECT_EQ(cache.FindByObject(large, 0, false)->refCount, 2);
+    EXPECT_EQ(cache.FindByObject(fake, -2, true), nullptr); // the first tag reaches 0 and goes
     EXPECT_EQ(cache.Tags().size(), 1u);
-    EXPECT_EQ(cache.FindByObject(fake, 0, false)->length, 4u);
+    EXPECT_EQ(cache.Tags().front().shader, large);
 }
 
 } // namespace
