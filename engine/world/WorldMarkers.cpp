@@ -213,20 +213,7 @@ RenID CreateLightFromMarker(const LightDef* block, const char* name, const char*
     if (!block || !gpMorvekEngine)
         return kNoRen;
     LightDesc desc;
-    desc.Init();
-    VintraMath::QuatToMat44_UA(desc.matrix, rotation);
-    desc.matrix.m[3][0] = position.x, desc.matrix.m[3][1] = position.y, desc.matrix.m[3][2] = position.z;
-    desc.colour = Vec4(block->mDiffuse.x, block->mDiffuse.y, block->mDiffuse.z, 1.0f);
-    desc.name = name;
-    desc.owner = path;
-    desc.mode = block->mLightBehavior;
-    desc.mask[0] = uint32_t(lightingGroups);
-    desc.mask[1] = uint32_t(lightingGroups >> 32);
-    desc.intensity = block->mIntensity;
-    desc.innerRadius = block->mInnerRadius;
-    desc.outerRadius = block->mOuterRadius;
-    desc.innerCone = block->mInnerConeAngle;
-    desc.outerCone = block->mOuterConeAngle;
+    desc.InitFromDef(*block, name, path, position, rotation, uint32_t(lightingGroups), uint32_t(lightingGroups >> 32));
     const LightComp* light = gpMorvekEngine->CreateLight(desc, block->mLightOptions.mIsDynamic != 0);
     return light ? light->renID : kNoRen;
 }

@@ -2,6 +2,10 @@
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/CameraMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +32,27 @@ void* LightEffectsData::operator new(size_t size)
 }
 
 void LightEffectsData::operator delete(void* p) { jov_free(p); }
+
+void* Light::ProjTex::operator new(size_t size)
+{
+    return jov_alloc(16, size, jov::kCategoryCurrentHeapA, "ProjTex", __FILE__, __LINE__);
+}
+
+void Light::ProjTex::operator delete(void* p) { jov_free(p); }
+
+Light::ProjTex::ProjTex(AssetCatalogItem* texture) : asset(texture), currentTexture(texture), locked(false)
+{
+    secondMatrix = textureMatrix;
+    if (asset != nullptr)
+        locked = AssetCatalog::LockAssetInternal(asset, true) != nullptr;
+}
+
+Light::ProjTex::~ProjTex()
+{
+    // The lock taken at construction would otherwise keep the texture loaded for the rest of the run.
+    if (locked)
+        AssetCatalog::UnlockAsset(asset);
+}
 
 void Light::Init(uint32_t lightType)
 {
@@ -88,8 +113,31 @@ void Light::SetMatrix(const VintraMath::Mat44& m)
     h.direction = VintraMath::Vec4(-m.m[2][0], -m.m[2][1], -m.m[2][2], -m.m[2][3]);
     data.basePosition = h.position;
     data.baseDirection = h.direction;
+    UpdateProjTexMatrix(m);
     h.direction.w = data.outerCone;
     flags |= kLightChanged;
+}
+
+void Light::UpdateProjTexMatrix(const VintraMath::Mat44& m)
+{
+    flags |= kLightChanged;
+    if (projTex == nullptr)
+        return;
+    VintraMath::Mat44 placed = m;
+    placed.m[3][0] = header.position.x;
+    placed.m[3][1] = header.position.y;
+    placed.m[3][2] = header.position.z;
+    VintraMath::Mat44 worldToLight;
+    if (!VintraMath::Mat44Invert(worldToLight, placed))
+        return;  // a degenerate placement keeps the last matrix
+    VintraMath::Mat44 projection;
+    if (!BuildPerspectiveFrustum(&projection, 1.0f, 10000.0f, 0.0f, data.outerCone * 0.017453292f, 1.0f, false))
+        return;
+    const VintraMath::Mat44 bias(VintraMath::V4(0.5f, 0.0f, 0.0f, 0.0f), VintraMath::V4(0.0f, -0.5f, 0.0f, 0.0f),
+                                 VintraMath::V4(0.0f, 0.0f, 1.0f, 0.0f), VintraMath::V4(0.5f, 0.5f, 0.0f, 1.0f));
+    VintraMath::Mat44 t;
+    VintraMath::Mat44Mul(t, worldToLight, projection);
+    VintraMath::Mat44Mul(projTex->textureMatrix, t, bias);
 }
 
 void Light::Destroy()
@@ -99,6 +147,12 @@ void Light::Destroy()
         effects = nullptr;
         if (twin != nullptr)
             twin->effects = nullptr;
+    }
+    if (projTex != nullptr) {
+        delete projTex;
+        projTex = nullptr;
+        if (twin != nullptr)
+            twin->projTex = nullptr;
     }
     if (twin != nullptr && twin != this) {
         gReleaseTwin(twin);
@@ -158,6 +212,43 @@ void LightDesc::InitAt(const VintraMath::Vec4& position)
     matrix.m[3][3] = 1.0f;
 }
 
+void LightDesc::InitFromDef(const LightDef& def, const char* lightName, const char* lightOwner,
+                            const VintraMath::Vec4& position, const VintraMath::Quat& orientation, uint32_t maskLow,
+                            uint32_t maskHigh)
+{
+    Init();
+    VintraMath::QuatToMat44_UA(matrix, &orientation.x);
+    matrix.m[3][0] = position.x;
+    matrix.m[3][1] = position.y;
+    matrix.m[3][2] = position.z;
+    matrix.m[3][3] = 1.0f;
+    name = lightName;
+    owner = lightOwner;
+    mask[0] = maskLow;
+    mask[1] = maskHigh;
+    colour = VintraMath::Vec4(def.mDiffuse.x, def.mDiffuse.y, def.mDiffuse.z, 1.0f);
+    secondColour = VintraMath::Vec4(def.mAmbientFalloff.x, def.mAmbientFalloff.y, def.mAmbientFalloff.z, 0.0f);
+    mode = def.mLightBehavior;
+    intensity = def.mIntensity;
+    innerRadius = def.mInnerRadius;
+    outerRadius = def.mOuterRadius;
+    innerCone = def.mInnerConeAngle;
+    outerCone = def.mOuterConeAngle;
+    params[0] = def.mConeScale;
+    params[1] = def.mLightOptions.mShadowAlpha;
+    params[2] = def.mShadowZFar;
+    const LightOptionsDef& o = def.mLightOptions;
+    options[0] = def.mbIsCurrentlyVisible != 0;
+    options[1] = o.mIsDynamic != 0;
+    options[2] = o.mCastShadows != 0;
+    options[4] = o.mShadowOnly != 0;
+    options[5] = o.mApproximated != 0;
+    options[6] = o.mAffectsObjectsWithIBL != 0;
+    options[7] = o.mCastsIBL != 0;
+    projectedTexture = def.mProjTexture != 0 ? AssetCatalog::FindItem(def.mProjTexture, ASSET_TYPE_TEXTURE) : nullptr;
+    effectBlock = &def.mLightEffects;
+}
+
 void Light::ApplyDesc(const LightDesc& desc)
 {
     char path[kLightPathSize];
@@ -191,12 +282,15 @@ void Light::ApplyDesc(const LightDesc& desc)
     data.params[0] = desc.params[0];
     data.params[1] = desc.params[1];
     data.params[2] = desc.params[2] < 0.0f ? 70.0f : desc.params[2];
-    projTex = nullptr;
+    delete projTex;
+    projTex = desc.projectedTexture != nullptr ? new ProjTex(desc.projectedTexture) : nullptr;
 
     delete effects;
     effects = nullptr;
-    const uint32_t* block = desc.effectBlock;
-    if (block != nullptr && (block[0] != 0 || block[20] != 0 || block[28] != 0)) {
+    uint32_t block[kLightEffectBlockWords] = {};
+    if (desc.effectBlock != nullptr)
+        std::memcpy(block, desc.effectBlock, sizeof block);
+    if (desc.effectBlock != nullptr && (block[0] != 0 || block[20] != 0 || block[28] != 0 || projTex != nullptr)) {
         effects = new LightEffectsData();
         std::memset(static_cast<void*>(effects), 0, sizeof(LightEffectsData));
         uint32_t words[30] = {};
@@ -210,8 +304,10 @@ void Light::ApplyDesc(const LightDesc& desc)
         std::memcpy(static_cast<void*>(&effects->internal_), words, sizeof words);
         effects->saved = effects->internal_;
     }
-    if (twin != nullptr && twin != this)
+    if (twin != nullptr && twin != this) {
         twin->effects = effects;
+        twin->projTex = projTex;
+    }
     flags |= kLightChanged;
 }
 

@@ -5,22 +5,35 @@
 // renderer refreshes its copy.
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
 
 struct AssetCatalogItem;
+struct LightDef;
 
 namespace Morvek {
 
 enum LightType : uint32_t { kLightDirectional = 0, kLightPoint = 1, kLightSpot = 2 };
 
-// Light flags (Light::flags). Bits 0x1..0x80 are the description's option flags.
+// Light flags (Light::flags). Bits 0x1..0x80 are the description's option
+// flags: option i gives bit 2^i.
 constexpr uint32_t kLightEnabled = 0x1;
+constexpr uint32_t kLightDynamic = 0x2;
+constexpr uint32_t kLightCastsShadows = 0x4;
+constexpr uint32_t kLightCastsLightmapShadows = 0x8;   // option 3: no light definition sets it
+constexpr uint32_t kLightShadowOnly = 0x10;            // lights nothing
+constexpr uint32_t kLightApproximated = 0x20;
+constexpr uint32_t kLightAffectsIBLItems = 0x40;       // also lights items lit by image-based lighting
+constexpr uint32_t kLightCastsIBL = 0x80;              // baked into the probes
 constexpr uint32_t kLightChanged = 0x100;
 constexpr uint32_t kLightHasRange = 0x200;      // point and spot lights
 constexpr uint32_t kLightIsSpot = 0x400;
 constexpr uint32_t kLightInVisibleSector = 0x1000;
+constexpr uint32_t kLightMode0 = 0x2000;               // description modes 0, 1 and 2
+constexpr uint32_t kLightMode1 = 0x4000;
+constexpr uint32_t kLightMode2 = 0x8000;
 
 // The animated effects of a light: its working state, then the state as it was made.
 struct alignas(16) LightEffectsData {
@@ -90,17 +103,36 @@ struct alignas(16) LightDesc {
     float outerCone;
     float params[3];
     uint8_t options[8];               // option i gives light flag bit 2^i
-    AssetCatalogItem* projectedTexture;   // projected textures are not made by this build yet
-    const uint32_t* effectBlock;      // 38 words, or null
+    AssetCatalogItem* projectedTexture;
+    const void* effectBlock;          // 38 32-bit words, or null
 
     void Init();
     void InitAt(const VintraMath::Vec4& position);
+    // From a world's light definition: the rotation with the position as the
+    // fourth row, name, owner and light-group mask from the arguments.
+    void InitFromDef(const LightDef& def, const char* lightName, const char* lightOwner,
+                     const VintraMath::Vec4& position, const VintraMath::Quat& orientation, uint32_t maskLow,
+                     uint32_t maskHigh);
 };
 
 constexpr int kLightEffectBlockWords = 38;
 
 struct alignas(16) Light {
-    struct ProjTex;
+    // A texture the light projects: its texture matrix maps world points to texture coordinates.
+    struct alignas(16) ProjTex {
+        explicit ProjTex(AssetCatalogItem* asset);  // holds a lock on the asset
+        ~ProjTex();                                 // releases it
+        ProjTex(const ProjTex&) = delete;
+        ProjTex& operator=(const ProjTex&) = delete;
+        static void* operator new(size_t size);     // 16-byte aligned
+        static void operator delete(void* p);
+
+        VintraMath::Mat44 textureMatrix;
+        VintraMath::Mat44 secondMatrix;
+        AssetCatalogItem* asset;
+        AssetCatalogItem* currentTexture;
+        bool locked;                                // the asset's lock is ours to release
+    };
 
     LightHeader header;
     float range;
@@ -122,7 +154,9 @@ struct alignas(16) Light {
     void UpdateColor();                            // effective colour := intensity × colour
     void UpdateSpotCone();                         // falloff terms and cone cosines
     void SetMatrix(const VintraMath::Mat44& m);    // places the light
-    void Destroy();                                // releases what the light owns and its twin
+    // The projected texture's matrix for the light placed by m; without one only marks the light changed.
+    void UpdateProjTexMatrix(const VintraMath::Mat44& m);
+    void Destroy();                                // releases effects, projected texture and the twin
 
     uint64_t SectorSet() const { return uint64_t(sectorWords[0]) | (uint64_t(sectorWords[1]) << 32); }
     void MarkChanged() { flags |= kLightChanged; }

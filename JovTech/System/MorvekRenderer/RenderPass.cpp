@@ -1,37 +1,61 @@
 #include "JovTech/System/MorvekRenderer/RenderPass.h"
 
-#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/JovMemory.h"
 
 #include <algorithm>
 
 namespace Morvek {
 
-RenderPassManager::~RenderPassManager()
+void* RenderPass::operator new(size_t size)
 {
-    for (auto& entry : m_passes)
-        delete entry.second;
+    return jov_alloc(16, size, jov::kCategoryCurrentHeapA, "RenderPass", __FILE__, __LINE__);
+}
+
+void RenderPass::operator delete(void* p) { jov_free(p); }
+
+RenderPass::RenderPass()
+{
+    // Most passes have one or two sub-passes and inputs; the vectors free
+    // themselves should a reservation throw.
+    subPasses.reserve(2);
+    inputs.reserve(2);
+    SetDefaults();
+}
+
+void RenderPass::SetDefaults()
+{
+    renderItem = nullptr;
+    passKind = 0;
+    faceMode = 0;
+    settingsWord = 0;
+    enabled = true;
+    lastFace = false;
+    settingsByte = false;
+    clearVector = VintraMath::Vec4(0.5f, 0.5f, 0.5f, 1.0f);
+    const int32_t settingValues[6] = {0, 0, 0, -1, 0, -1};
+    std::copy(settingValues, settingValues + 6, settings);
+    settingsFlag = false;
+    width = -1;
+    height = -1;
+    settingsLast = 0;
+    depthBuffer = nullptr;
+    lastWord = 0;
+    inputs.reserve(4);
+    subPasses.reserve(3);
 }
 
 void RenderPassManager::AddPass(const char* passName, RenderPass* pass, bool notTopLevel)
 {
-    auto [it, added] = m_passes.emplace(NameCrc(passName), pass);
-    if (!added && it->second != pass) {
-        // A destroyed pass must not stay in the drawing order.
-        RenderPass* const old = it->second;
+    RenderPass* const old = m_passes.LookupBinding(passName);
+    if (old != nullptr && old != pass) {
+        // The binder destroys the pass it replaces, which must not stay in the drawing order.
         RenderPass** const end = std::remove(m_topLevel, m_topLevel + m_topLevelCount, old);
         std::fill(end, m_topLevel + m_topLevelCount, nullptr);
         m_topLevelCount = int(end - m_topLevel);
-        delete old;
-        it->second = pass;
     }
     if (!notTopLevel && m_topLevelCount < kMaxTopLevel)
         m_topLevel[m_topLevelCount++] = pass;
-}
-
-RenderPass* RenderPassManager::FindPass(const char* passName) const
-{
-    auto it = m_passes.find(NameCrc(passName));
-    return it == m_passes.end() ? nullptr : it->second;
+    m_passes.AddBinding(passName ? passName : "", pass);
 }
 
 } // namespace Morvek
