@@ -8,7 +8,7 @@
 #include "engine/root/EngineServices.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/TrackedPhysics.h"
-#include "engine/root/fx/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/TransitionManager.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"

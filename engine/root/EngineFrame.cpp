@@ -19,6 +19,8 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/SectorEnvironment.h"
+#include "JovTech/System/MorvekRenderer/WindSettings.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -174,6 +176,10 @@ void SubmitFrame(MorvekEngine* engine)
     fx::Lightning::SubmitAll(fx::Lightning::Camera(), 0, 0, 1.0f);
     if (compactJob)
         JOVMultiprocWaitUntilFinished(compactJob);
+    // The engine knows no player here: the wind's viewer stays at the origin.
+    fx::WindSettings& wind = fx::GetWindSettings();
+    wind.SetViewer(VintraMath::Vec4(0, 0, 0, 1), VintraMath::Vec4(0, 0, 0, 0));
+    wind.Update(gEngineFrameTime);
 
     if (!engine->firstFrameDone) {
         if (gpKivraManager)
@@ -200,6 +206,7 @@ void RenderFrame(MorvekEngine* engine, float dt)
     MaterialRegistry::Instance().WirePendingMaterials(); // shader packs loaded this frame are in place
     gfx->screenDrawing = engine->loadingScreenUp;
     gfx->BeginFrame();
+    UpdateSectorEnvironment(dt);
     gfx->UpdateFrame(dt);
     if (!engine->loadingScreenUp && engine->screenEffects)
         engine->screenEffects->Render(gEngineGameState == kGameStateWorld ? dt : 0.0f);

@@ -4,7 +4,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/root/EngineServices.h"
-#include "engine/root/fx/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/TransitionManager.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/GameManager.h"

@@ -3,6 +3,7 @@
 // players and the shadow set-up.
 #pragma once
 
+#include "JovTech/System/MorvekRenderer/AdjustLayersShaderInput.h"
 #include "JovTech/System/MorvekRenderer/ShadowSetup.h"
 
 #include <cstdint>
@@ -89,6 +90,7 @@ struct FrameSettings {
     float exposureLag = 0.05f;          // "ExposureLag"
     float bloomThreshold = 0.5f;        // "BloomThreshold"
     float bloomAmount = 1.0f;           // "BloomAmount"
+    float bloomDistance = 5.0f;         // a sector's bloom distance, blended
     float bloomOffsetX = 0.0f, bloomOffsetY = 0.0f;
     float depthOfFieldType = 2.0f;      // "DepthOfField-Type"; 3 selects the debug view
     float depthOfFieldBlurPasses = 1.0f;
@@ -131,8 +133,9 @@ public:
 
     View* viewSlots[kViewSlotCount] = {};
     FrameSettings settings;
-    float clearColour[4] = {0, 0, 0, 0};
+    alignas(16) float clearColour[4] = {0, 0, 0, 0};   // written as one vector by the environment blend
     int reflectionMapSize = kReflectionViewportSize;
+    AdjustLayersShaderInput adjustLayers;
     ShadowSetup shadows;
     FrameTargets targets;
     MotionBlurAccumulation motionBlur[kMaxPlayers];

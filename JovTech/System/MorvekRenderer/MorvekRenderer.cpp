@@ -4,6 +4,7 @@
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/TransitionManager.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
 #include <algorithm>
@@ -69,7 +70,9 @@ void MorvekRenderer::UpdateSkyFade(float dt)
             m_skyFade = 0.0f;
     }
     m_skyFade = std::clamp(m_skyFade, 0.0f, 1.0f);
-    m_frame.settings.motionBlurEffective = m_frame.settings.motionBlurEnabled;
+    // Environment transitions ramp the effective value; otherwise it follows the setting.
+    if (fx::gpTransitionManager)
+        fx::gpTransitionManager->SetBaseValue(&m_frame.settings.motionBlurEffective, m_frame.settings.motionBlurEnabled, 0);
 }
 
 void MorvekRenderer::RenderFrame(float)
@@ -119,6 +122,8 @@ void MorvekRenderer::ClearSubmissionFlags() {}
 void MorvekRenderer::WorldUnload()
 {
     m_frame.ResetClearColour();
+    if (fx::gpTransitionManager)
+        fx::gpTransitionManager->ClearBaseValues(0);
     m_skyFade = skyFadeOutRate = skyFadeInRate = 1.0f;
     m_currentCamera = nullptr;
     ClearReflectorGroups();   // groups list instances the unload frees
