@@ -84,7 +84,7 @@ void ApplyRenderSettings(const DefWorld* world)
     if (world->mIBLIntensity > 0.0f) {
         char probe[256];
         std::snprintf(probe, sizeof probe, "Shared/IBLProbes/%s.ibl", MorvekGetCurrentLevelName());
-        GetIBL()->LoadProbe(probe);
+        GetIBL()->LoadProbes(probe);
     }
     if (gpKivraManager)
         gpKivraManager->UIWorldLoad(world);

@@ -14,6 +14,7 @@ alignas(16) float gCornerScratch[8][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 
                                           {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
 
 V4 const kAllOnes = V4FromBits(~0u, ~0u, ~0u, ~0u);
+V4 const kLaneW = V4FromBits(0, 0, 0, ~0u);
 
 V4 Columns(Mat44 const& m, V4& c0, V4& c1, V4& c2)
 {
@@ -22,15 +23,19 @@ V4 Columns(Mat44 const& m, V4& c0, V4& c1, V4& c2)
     return c3;
 }
 
-float Dot4(V4 const& a, V4 const& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
+float Dot4(V4 const& a, V4 const& b)
+{
+    alignas(16) float p[4];
+    V4Store(p, V4Mul(a, b));
+    return p[0] + p[1] + p[2] + p[3];
+}
 
 // The box corner furthest along the plane's normal: +extent on the axes
 // where the plane's coefficient is positive, −extent elsewhere; w = 1.
 V4 FurthestCorner(V4 const& plane, V4 const& centre, V4 const& extent)
 {
     V4 const positive = V4CmpLT(V4Zero(), plane);
-    V4 const corner = V4Add(centre, V4Select(positive, extent, V4Neg(extent)));
-    return V4(corner[0], corner[1], corner[2], 1.0f);
+    return V4Select(kLaneW, V4Splat(1.0f), V4Add(centre, V4Select(positive, extent, V4Neg(extent))));
 }
 
 // The planes of BoxVisibleMask in its order: near, far, left, right, top, bottom.

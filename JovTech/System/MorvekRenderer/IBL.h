@@ -1,20 +1,111 @@
-// Morvek::IBL: the shared image-based-lighting object of the renderer's
-// front object; a world with image-based lighting loads its probe file.
+// Morvek::IBL: image-based lighting. Dynamic objects are lit by a
+// second-order spherical-harmonic irradiance estimate looked up from probes
+// baked for each level. A level's probes are sheets of points, nine
+// coefficients each, triangulated in the horizontal (x-z) plane; a point is
+// lit by every sheet above and below it whose triangle covers it in plan
+// view, each weighted by 1 / (vertical distance + 0.1).
+//
+// The renderer's front object owns one; world load reads the level's probe
+// file ("Shared/IBLProbes/<level>.ibl"), world unload releases the probes.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+struct AssetCatalogItem;
 
 namespace Morvek {
 
+struct Model;
+struct ModelInstanceHeader;
+
+// Nine coefficients, one per basis function, red, green and blue in x, y, z.
+// The basis order: constant, y, z, x, xy, yz, zx, 3z² − 1, x² − y².
+struct alignas(16) IBLCoefficients {
+    VintraMath::Vec4 c[9];
+
+    void Clear();                                   // all 36 floats to 0
+    void CopyFrom(const IBLCoefficients& other);    // all 36 floats
+};
+
+// The probes of one set index of a level's probe file.
+struct alignas(16) IBLProbeSet {
+    VintraMath::Vec4 boundsMin;          // over the probe positions; w stays 1e7
+    VintraMath::Vec4 boundsMax;          // w stays −1e7
+    uint32_t probeCount;
+    VintraMath::Vec4* positions;         // probeCount
+    IBLCoefficients* coefficients;       // probeCount
+    float* triangleFactors;              // indexCount / 3: 1 / the doubled signed x-z area
+    VintraMath::Vec4* blockBounds;       // a (minimum, maximum) pair per block of 16 triangles
+    uint32_t indexCount;                 // a multiple of 3
+    uint16_t* indices;                   // consecutive triples are triangles
+};
+
+// An object that exists only to be captured into a probe: hidden from
+// normal rendering and drawn by the probe capture.
+struct alignas(16) IBLCaptureEntry {
+    VintraMath::Mat44 world;             // the instance header's transform when it was added
+    const Model* model;                  // its LOD-0 model
+    void* data;                          // the caller's
+    AssetCatalogItem* asset;
+};
+
 class IBL {
 public:
-    virtual ~IBL() = default;
-    // Loads the probe file of a world ("Shared/IBLProbes/<world>.ibl"); false when it cannot be read.
-    virtual bool LoadProbe(const char* path);
-    const std::string& ProbePath() const { return mProbePath; }  // the last probe asked for
+    static constexpr uint32_t kMaxProbeSets = 512;
+    static constexpr int kMaxCaptureObjects = 256;
+    static constexpr size_t kFileProbeBytes = 120;     // position and 27 coefficient floats
+
+    IBL();
+    virtual ~IBL();
+    IBL(const IBL&) = delete;
+    IBL& operator=(const IBL&) = delete;
+
+    // Releases the probes, then reads the file (directly when the catalog
+    // reads files, else as a probe-data asset). A damaged file is refused
+    // whole: nothing stays loaded and the message names the file. Either
+    // way every render item takes the probes again at its next lighting
+    // update. Virtual so that tests can watch the loads.
+    virtual void LoadProbes(const char* fileName);
+    bool LoadProbesFromData(const uint8_t* data, size_t size, const char* name);  // false when refused
+    void ReleaseProbes();                              // frees every set; nothing loaded
+
+    // Blends the coefficients towards the probes' estimate at p: c := estimate + (c − estimate)·blend.
+    // Leaves them alone where no probe triangle covers p.
+    void EvaluateProbes(const VintraMath::Vec4& p, IBLCoefficients& c, float blend) const;
+    // Adds a light of the colour coming from the unit direction.
+    static void AddDirectionalLight(IBLCoefficients& c, const VintraMath::Vec4& direction, const VintraMath::Vec4& colour);
+
+    // The index of the new capture entry; -1 when the list is full or model or header is null.
+    int AddCaptureObject(const Model* model, const ModelInstanceHeader* header, void* data, AssetCatalogItem* asset);
+    int CaptureCount() const { return mCaptureCount; }
+    const IBLCaptureEntry& CaptureEntry(int i) const { return mCaptures[i]; }
+
+    bool ProbesLoaded() const { return mProbesLoaded; }
+    uint32_t ProbeSetCount() const { return mProbeSetCount; }
+    const IBLProbeSet& ProbeSet(uint32_t i) const { return mProbeSets[i]; }
+    const IBLCoefficients& DefaultCoefficients() const { return mDefaultCoefficients; }
+    const std::string& ProbePath() const { return mProbePath; }   // the last file asked for
+    const std::string& LastError() const { return mLastError; }   // why the last file was refused, or empty
+
+    bool suppressed = false;     // the frame renderer evaluates no probes while set
 
 private:
+    void ResetProbes();
+    void ClearCaptureList() { mCaptureCount = 0; }
+
+    bool mProbesLoaded = false;
+    IBLCoefficients mDefaultCoefficients;
+    uint32_t mProbeSetCount = 0;
+    IBLProbeSet mProbeSets[kMaxProbeSets];
+    int mCaptureCount = 0;
+    IBLCaptureEntry mCaptures[kMaxCaptureObjects];
     std::string mProbePath;
+    std::string mLastError;
 };
 
 IBL* GetIBL();             // the front object's IBL object

@@ -2,6 +2,7 @@
 
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/TransitionManager.h"
@@ -127,6 +128,7 @@ void MorvekRenderer::WorldUnload()
     m_skyFade = skyFadeOutRate = skyFadeInRate = 1.0f;
     m_currentCamera = nullptr;
     ClearReflectorGroups();   // groups list instances the unload frees
+    GetIBL()->ReleaseProbes();
 }
 
 void MorvekRenderer::RegisterView(View* view)

@@ -45,11 +45,7 @@ constexpr char kSet[] = "Plenk/Levels/room/main.markerset.xml";
 
 // Records the probe files the world asks for.
 struct ProbeRecorder : Morvek::IBL {
-    bool LoadProbe(const char* path) override
-    {
-        probes.emplace_back(path);
-        return false;
-    }
+    void LoadProbes(const char* path) override { probes.emplace_back(path); }
     std::vector<std::string> probes;
 };
 
