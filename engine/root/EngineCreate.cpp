@@ -290,6 +290,8 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpMeshJiggleManager, S::MeshJiggleManager, A::MeshJiggleManager>();
     BindComponentRemoval<&gpVolumeManager, S::VolumeManager, A::VolumeManager>();
     BindComponentRemoval<&gpVfxManager, S::VfxManager, A::VfxManager>();
+    BindComponentRemoval<&gpDisplayManager, S::DisplayManager, A::DisplayManager>();
+    GetDisplayHooks().frameTime = &gEngineFrameTime;
     GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (gpVolumeManager)
             gpVolumeManager->UpdateCompBroadphase(ren->renID);

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+struct AssetCatalogItem;
+
 namespace Morvek {
 
 class DMMComp;    // a destruction component (destruction system)
@@ -139,6 +141,10 @@ struct Model {
     ModelArena vertexArena;
     ModelArena secondArena;
     uintptr_t deviceWords[2];
+    // The morph targets as textures, made once by the first display component that needs them.
+    AssetCatalogItem* morphTextureItems[2] = {nullptr, nullptr};   // positions, masks
+    TextureResource* morphTextures[2] = {nullptr, nullptr};
+    VintraMath::Vec4 morphTextureScale;
     uint8_t lodChecked;
     uint8_t spareBytes[4];
     std::vector<void*> deviceObjects;
