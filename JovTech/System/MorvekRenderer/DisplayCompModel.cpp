@@ -129,6 +129,9 @@ void DisplayComp::CreateModelInstance()
         modelInstance = ModelInstance::Create(model, modelKey, modelAsset);
         if (modelInstance) {
             modelInstance->debugName = GetEmptyPathString();
+            // The instance follows the sectors of its entity's location.
+            if (const LocationComp* location = RenGetLocationComp(ren))
+                modelInstance->sectorMembership = reinterpret_cast<const uint32_t*>(&location->sectors);
             m_lockedLevels[0] = modelAsset;
         } else {
             AssetCatalog::UnlockAsset(modelAsset);
