@@ -22,6 +22,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/JovMutex.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
+#include "JovTech/System/MorvekRenderer/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
@@ -579,6 +580,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     gfx->debugFontSize = 14;
     const float fontColour[4] = {1.0f, 0.2f, 0.4f, 1.0f};
     std::copy(fontColour, fontColour + 4, gfx->debugFontColour);
+    LoadDebugFonts("Tahoma", gfx->debugFontSize);
     gfx->nearPlane = 0.15f;
     gfx->farPlane = 1000.0f;
     gfx->fieldOfView = 45.0f;

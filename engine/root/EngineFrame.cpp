@@ -16,6 +16,7 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -210,10 +211,12 @@ void RenderFrame(MorvekEngine* engine, float dt)
     gfx->UpdateFrame(dt);
     if (!engine->loadingScreenUp && engine->screenEffects)
         engine->screenEffects->Render(gEngineGameState == kGameStateWorld ? dt : 0.0f);
+    DrawReset(); // the frame's immediate batches are submitted; the next frame writes the other buffer
     if (gfx->skipNextRender)
         gfx->skipNextRender = false;
     else if (gpMorvekRenderer)
         gpMorvekRenderer->RenderFrame(dt);
+    gfx->ResetDynamicOverrides();
     gfx->EndFrame();
 }
 

@@ -12,6 +12,10 @@
 // Rows multiply from the left (row vectors), as D3DMATRIX.
 struct D3DXMATRIX : public D3DMATRIX {};
 
+struct D3DXVECTOR2 {
+    float x, y;
+};
+
 struct D3DXFLOAT16 {
     uint16_t value;
 };

@@ -9,6 +9,7 @@ namespace Morvek {
 namespace {
 
 View* gActiveView = nullptr;
+uint32_t gViewId = 0;
 
 } // namespace
 
@@ -17,11 +18,17 @@ View* GetActiveView()
     return gActiveView;
 }
 
+uint32_t GetCurrentViewId()
+{
+    return gViewId;
+}
+
 int SetActiveView(View* view, uint8_t activation, uint8_t useDistance)
 {
     if (!view)
         return 0;
     gActiveView = view;
+    ++gViewId;
     int mode = 0;
     if (gpMorvekRenderer && view == gpMorvekRenderer->GetMainView()) {
         const Camera& source = view->positionSource ? *view->positionSource : view->camera;

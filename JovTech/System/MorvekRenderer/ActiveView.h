@@ -16,5 +16,6 @@ constexpr float kMainViewStillDistanceSqr = 25.0f;
 // moved at most 5 units since the last activation, else 1; 0 for any other view.
 int SetActiveView(View* view, uint8_t activation, uint8_t useDistance);
 View* GetActiveView();   // null until a view is activated
+uint32_t GetCurrentViewId(); // changes with every activation; 0 before the first
 
 } // namespace Morvek

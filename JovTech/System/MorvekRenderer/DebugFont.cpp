@@ -4,6 +4,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/CameraMath.h"
+#include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
@@ -18,7 +19,31 @@ constexpr uint32_t kHeaderSize = 68;
 constexpr uint32_t kOffsetBase = 16;      // map and table offsets count from here
 constexpr uint32_t kGlyphBytes = 32;
 
-TextBatchWriter* gWriter = nullptr;
+// Text drawn as one screen-space quad batch through the immediate batches.
+class ImmediateTextWriter : public TextBatchWriter {
+public:
+    bool Begin(const char* batchName, uint32_t quads, AssetCatalogItem* material, uint32_t drawFlags) override
+    {
+        mBatch = DrawBegin(batchName, kPrimitiveQuadList, kDrawFormatTextured, 4 * quads, quads, material, true, nullptr,
+                           drawFlags, nullptr, 0.0f, false, ~0u, 0);
+        return mBatch != 0;
+    }
+    void Quad(const TextQuad& quad) override
+    {
+        const D3DXVECTOR2 uv[4] = {{quad.uv[0][0], quad.uv[0][1]},
+                                   {quad.uv[1][0], quad.uv[1][1]},
+                                   {quad.uv[2][0], quad.uv[2][1]},
+                                   {quad.uv[3][0], quad.uv[3][1]}};
+        DrawQuad(VintraMath::Vec4(quad.x, quad.y, 0.0f), quad.width, quad.height, uv, quad.colours);
+    }
+    void End() override { DrawEnd(false, mBatch); }
+
+private:
+    uint32_t mBatch = 0;
+};
+
+ImmediateTextWriter gImmediateWriter;
+TextBatchWriter* gWriter = &gImmediateWriter;
 uint32_t gCurrentFont = 0;
 AssetCatalogItem* gFontMaterial = nullptr;
 AssetCatalogItem** gFontTextureSlot = nullptr;
@@ -64,6 +89,7 @@ const float* FontView::Glyph(uint8_t c) const
 }
 
 void SetTextBatchWriter(TextBatchWriter* writer) { gWriter = writer; }
+TextBatchWriter* GetImmediateTextWriter() { return &gImmediateWriter; }
 TextBatchWriter* GetTextBatchWriter() { return gWriter; }
 
 namespace Font {

@@ -2,7 +2,7 @@
 // Bitmap text of the development displays: a font file (".r2f") read in
 // place, text measured and laid out as one screen-space quad per character
 // with a vertical two-colour gradient, and the font and shade colours.
-// The quads go to a TextBatchWriter (the renderer's immediate batches).
+// The quads go to a TextBatchWriter, at start the renderer's immediate batches.
 
 #include <cstdint>
 
@@ -47,7 +47,8 @@ public:
 };
 
 void SetTextBatchWriter(TextBatchWriter* writer); // null: text is measured but not drawn
-TextBatchWriter* GetTextBatchWriter();
+TextBatchWriter* GetTextBatchWriter();            // at start the immediate batches' writer
+TextBatchWriter* GetImmediateTextWriter();        // one screen-space quad batch per text
 
 // Alignment flags.
 enum : uint32_t {

@@ -12,6 +12,7 @@ namespace Morvek {
 
 class VertexFormat;
 class VertexBuffer;
+struct RenderItem;
 
 struct DepthBuffer {
     HRESULT Init(uint32_t width, uint32_t height, D3DFORMAT format); // the device's result
@@ -23,7 +24,9 @@ struct DepthBuffer {
     bool owned = false;
 };
 
-// What the device needs of an immediate-mode primitive to draw it.
+// An immediate-mode primitive: what the device needs to draw it, and the
+// pooled render item (kept across frames) that carries it through the draw
+// lists with the bound of its vertices.
 struct ImmediatePrimitive {
     D3DPRIMITIVETYPE primitiveType = D3DPT_TRIANGLELIST;
     uint32_t startVertex = 0;
@@ -31,6 +34,9 @@ struct ImmediatePrimitive {
     uint32_t stride = 0;
     VertexBuffer* vertexBuffer = nullptr;
     VertexFormat* vertexFormat = nullptr;
+    RenderItem* renderItem = nullptr;
+    float boundCentre[3] = {0, 0, 0};
+    float halfExtents[3] = {0, 0, 0};
 };
 
 D3DPRIMITIVETYPE MapPrimitiveType(uint32_t type); // 0..8 map to themselves

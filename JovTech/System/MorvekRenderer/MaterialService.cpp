@@ -11,9 +11,6 @@
 
 namespace Morvek {
 
-namespace {
-
-// The item's material; an item of another type holds none.
 Material* MaterialOf(AssetCatalogItem* item)
 {
     if (item == nullptr || item->mAssetType != kMaterialAssetType)
@@ -21,6 +18,8 @@ Material* MaterialOf(AssetCatalogItem* item)
     ItemLock lock(item);
     return lock.as<Material>();
 }
+
+namespace {
 
 void MarkInUse(AssetCatalogItem* item, Material* material)
 {

@@ -13,6 +13,10 @@ struct AssetCatalogItem;
 
 namespace Morvek {
 
+class Material;
+
+Material* MaterialOf(AssetCatalogItem* item);                      // the item's material; null for another type
+
 AssetCatalogItem* FindMaterialAsset(const char* name);             // find only
 AssetCatalogItem* FindMaterialById(uint32_t materialCrc);          // find only
 AssetCatalogItem* LoadMaterial(const char* name);                  // find, then load

@@ -3,6 +3,7 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
+#include "JovTech/System/MorvekRenderer/RenderItem.h"
 
 #include <algorithm>
 
@@ -18,6 +19,8 @@ MorvekGfx::~MorvekGfx()
         m_queryStore->Release();
         delete m_queryStore;
     }
+    for (PropertyPatch* node : m_overridePool)
+        delete node;
     if (m_hasDevice)
         Device::Instance()->Shutdown();
 }

@@ -3,10 +3,13 @@
 // copies in at start-up.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+#include "platform/d3d9/D3DXMath.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AssetCatalogItem;
 
@@ -14,7 +17,16 @@ namespace Morvek {
 
 class ModelInstance;
 class OcclusionQueryStore;
+struct ImmediatePrimitive;
+struct PropertyPatch;
 struct TextureResource;
+
+// Flags of the immediate-mode quads.
+enum : uint32_t {
+    kQuadAdditive = 0x1,     // additive blending (else blended over)
+    kQuadWorldSpace = 0x2,   // else in screen pixels
+    kQuadCentred = 0x4,      // textured rectangles and sprites centred on the point
+};
 
 // What the device is created with.
 struct DeviceSettings {
@@ -57,6 +69,37 @@ public:
                              const float* positions, AssetCatalogItem** positionItem, TextureResource** positionTexture,
                              uint32_t maskByteCount, const uint8_t* masks, AssetCatalogItem** maskItem,
                              TextureResource** maskTexture, VintraMath::Vec4* scale);
+    // Immediate-mode and debug drawing (ImmediateDraw.cpp). Each service
+    // opens an immediate batch; when none can be had it draws nothing.
+    void DrawMaterialQuad(const char* name, AssetCatalogItem* texture, const VintraMath::Vec4 corners[4],
+                          const D3DXVECTOR2 texCoords[4], const VintraMath::Vec4& colour, uint32_t flags,
+                          uint32_t drawListBits, float depth);
+    void DrawTexture(const char* name, AssetCatalogItem* texture, float x, float y, float scaleX, float scaleY,
+                     float centringScale, const VintraMath::Vec4* colour, uint32_t flags, uint32_t drawListBits);
+    void DrawSprite(const char* name, AssetCatalogItem* texture, float x, float y, float scale,
+                    const VintraMath::Vec4* colour, uint32_t flags, uint32_t drawListBits);
+    void DrawDebugLine(const char* name, const VintraMath::Vec4& from, const VintraMath::Vec4& to,
+                       const VintraMath::Vec4& fromColour, const VintraMath::Vec4& toColour, bool translucent);
+    // A circle around the draw matrix's origin in its plane y = 0.
+    void DrawDebugCircle(const char* name, float radius, const VintraMath::Vec4& centreColour,
+                         const VintraMath::Vec4& edgeColour, bool outline, bool translucent);
+    void DrawDebugCircleTransformed(const char* name, float radius, const VintraMath::Vec4& centreColour,
+                                    const VintraMath::Vec4& edgeColour, bool outline, const VintraMath::Mat44* matrix,
+                                    bool translucent);
+    AssetCatalogItem* DrawSetup(AssetCatalogItem* texture, uint32_t flags); // the material of the next quad, or null
+    // A material value (at most 16 bytes) the next immediate batch draws with.
+    PropertyPatch* OverrideDynamicDrawMaterialProperty(void* destination, const void* source, uint32_t length);
+    void EnsureImmediateMaterials();
+    // The two steps that turn a flushed batch into its render item.
+    void PrepareBatchRenderItem(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits,
+                                PropertyPatch* overrides, bool screenSpace);
+    bool SetBatchDrawParams(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits,
+                            PropertyPatch* overrides, const float* bounds);
+    void ResetDynamicOverrides() { m_dynamicOverrideCount = 0; } // the render submission hands the nodes out again
+    size_t GetDynamicOverridePoolSize() const { return m_overridePool.size(); }
+    PropertyPatch* GetDynamicOverrides() const { return m_dynamicOverrides; }
+    AssetCatalogItem* GetImmediateTextureMaterial() const { return m_immediateTextureWired; }
+    AssetCatalogItem* GetImmediateColourMaterial() const { return m_immediateColourWired; }
     void SetWindowPosition(int x, int y);
     void SetViewportOverride(int x, int y, int width, int height);
 
@@ -113,7 +156,7 @@ public:
     uint32_t frameCounter = 0;           // the render globals' counter NextFrameId advances
     int playerCount = 1;                 // player views of the screen layout
     bool splitLayout = false;            // players stacked in rows first
-    int dynamicDrawSize = 0;
+    int dynamicDrawSize = 2097152;     // bytes of each of the two immediate-mode vertex buffers
     bool multiPass = false;              // the frame renders passCount passes
     int passCount = 1;
     bool screenDrawing = false;          // a loading or movie screen draws the frames
@@ -144,8 +187,36 @@ private:
     ModelInstance* m_latched[kMaxHighlights] = {};
     uint32_t m_frameId = 0;
     DeviceSettings m_device;
+    // Immediate-mode drawing.
+    AssetCatalogItem* m_immediateTexture = nullptr;      // "TexColAlphaOverride"
+    AssetCatalogItem* m_immediateTextureWired = nullptr;
+    AssetCatalogItem** m_baseTextureValue = nullptr;
+    int* m_textureDestBlend = nullptr;
+    AssetCatalogItem* m_immediateColour = nullptr;       // "ColAlphaOverride"
+    AssetCatalogItem* m_immediateColourWired = nullptr;
+    int* m_colourDestBlend = nullptr;
+    float m_lastSpriteWidth = 0.0f, m_lastSpriteHeight = 0.0f;
+    PropertyPatch* m_dynamicOverrides = nullptr;
+    std::vector<PropertyPatch*> m_overridePool;          // grows by 100 nodes, never shrinks
+    uint32_t m_dynamicOverrideCount = 0;
 };
 
 extern MorvekGfx* gpMorvekGfx; // the renderer front object; null until the engine creates it
+
+// The drawing services on the front object (nothing without one).
+void DrawMaterialQuad(const char* name, AssetCatalogItem* texture, const VintraMath::Vec4 corners[4],
+                      const D3DXVECTOR2 texCoords[4], const VintraMath::Vec4& colour, uint32_t flags); // lists 0, depth 0
+void DrawTexture(const char* name, AssetCatalogItem* texture, float x, float y, float scaleX, float scaleY, float centringScale,
+                 const VintraMath::Vec4* colour, uint32_t flags, uint32_t drawListBits);
+void DrawSprite(const char* name, AssetCatalogItem* texture, float x, float y, float scale, const VintraMath::Vec4* colour,
+                uint32_t flags, uint32_t drawListBits);
+// Translucent when the product of the two alphas is below 1.
+void DrawDebugLine(const char* name, const VintraMath::Vec4& from, const VintraMath::Vec4& to,
+                   const VintraMath::Vec4& fromColour, const VintraMath::Vec4& toColour);
+// Translucent when the alpha of the edge colour (outline) or of the centre colour (disc) is below 1.
+void DrawDebugCircle(const char* name, float radius, const VintraMath::Vec4& centreColour, const VintraMath::Vec4& edgeColour,
+                     bool outline);
+void DrawDebugCircleTransformed(const char* name, float radius, const VintraMath::Vec4& centreColour,
+                                const VintraMath::Vec4& edgeColour, bool outline, const VintraMath::Mat44* matrix);
 
 } // namespace Morvek

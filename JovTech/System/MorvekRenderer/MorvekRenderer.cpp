@@ -2,6 +2,7 @@
 
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
@@ -52,6 +53,7 @@ void MorvekRenderer::Init(int players, bool split, int dynamicDrawSize, bool)
     m_frame.playerCount = players;
     m_frame.splitOrientation = split;
     m_frame.ResetLayout();
+    InitDynamicDraw(dynamicDrawSize > 0 ? uint32_t(dynamicDrawSize) : kDefaultDynamicDrawSize);
 }
 
 void MorvekRenderer::Think(float dt)

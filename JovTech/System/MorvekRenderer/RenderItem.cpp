@@ -46,7 +46,8 @@ void RenderItem::Reset(RenderItem* item)
 {
     if (!item)
         return;
-    for (PropertyPatch* p = item->patches; p;) {
+    // An immediate primitive's patches are the front object's pooled overrides.
+    for (PropertyPatch* p = item->immediate ? nullptr : item->patches; p;) {
         PropertyPatch* next = p->next;
         delete p;
         p = next;
@@ -60,6 +61,26 @@ void RenderItem::Reset(RenderItem* item)
         *header = RenderItemHeader{};
         header->renderItem = item;
     }
+}
+
+void SwapInPropertyPatches(PropertyPatch* list)
+{
+    for (PropertyPatch* p = list; p; p = p->next) {
+        if (!p->mattribValue || p->size > PropertyPatch::kValueBytes)
+            continue;
+        std::memcpy(p->saved, p->mattribValue, p->size);
+        std::memcpy(p->mattribValue, p->value, p->size);
+    }
+}
+
+void SwapOutPropertyPatches(PropertyPatch* list)
+{
+    // Last first, so that two patches of one destination leave its own value.
+    if (!list)
+        return;
+    SwapOutPropertyPatches(list->next);
+    if (list->mattribValue && list->size <= PropertyPatch::kValueBytes)
+        std::memcpy(list->mattribValue, list->saved, list->size);
 }
 
 void RenderItem::SetLocalToProjection(RenderItem* item, const VintraMath::Mat44& m)

@@ -15,6 +15,7 @@ struct Mattrib;
 namespace Morvek {
 
 class ModelInstance;
+struct ImmediatePrimitive;
 struct ModelInstanceHeader;
 struct ModelMesh;
 struct RenderItem;
@@ -26,12 +27,18 @@ struct PropertyPatch {
     static constexpr uint32_t kValueBytes = 32;
 
     alignas(16) unsigned char value[kValueBytes];
+    alignas(16) unsigned char saved[kValueBytes]; // the destination's own value while the patch is swapped in
     Mattrib* mattrib = nullptr;
     void* mattribValue = nullptr;            // where the property keeps its own value
     uint32_t size = 0;                       // value bytes in use
     uint32_t nameCrc = 0;
     PropertyPatch* next = nullptr;
 };
+
+// Around one draw: every patch of the list saves its destination's value and
+// writes its own; swapping out writes the saved values back.
+void SwapInPropertyPatches(PropertyPatch* list);
+void SwapOutPropertyPatches(PropertyPatch* list);
 
 constexpr uint32_t kRenderItemPoolSize = 65536;
 
@@ -98,7 +105,8 @@ struct alignas(16) RenderItem {
     const char* debugName = "";
     DrawCallback* drawCallback = nullptr;    // owned
     AssetCatalogItem* material = nullptr;
-    PropertyPatch* patches = nullptr;        // per-instance material properties
+    PropertyPatch* patches = nullptr;        // per-instance material properties (an immediate primitive's are not owned)
+    ImmediatePrimitive* immediate = nullptr; // the immediate-mode primitive the item draws, or null
     AssetCatalogItem* tetTexture = nullptr;
     AssetCatalogItem* morphTextures[2] = {nullptr, nullptr};
     uint8_t cullMode = 0;

@@ -1,0 +1,128 @@
+// Immediate-mode batches on llvmpipe through SDL's off-screen driver: frames
+// of 10,000 screen-space quads, each opened, written and closed on its own
+// the way text and sprites are, merged into one batch and flushed into one
+// immediate primitive at the frame's reset; once without drawing (the
+// batching alone) and once with the primitive drawn and the GPU waited for.
+// Items per second are quads per second.
+#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "platform/shell/RendererSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <OpenGL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kQuadsPerFrame = 10000;
+
+// The device on a 64 x 64 window, the render-item pool, a front object, the
+// dynamic buffers and a material item that needs no catalog.
+struct Setup {
+    Morvek::Device* device = nullptr;
+    Morvek::MorvekGfx gfx;
+    Morvek::Material material;
+    AssetCatalogItem item;
+
+    Setup()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        QEL::gRendererAuxBufferCount = 0;
+        QEL::gRendererHardwareOnly = false;
+        const Morvek::DeviceTargetEntry targets[3] = {
+            {Morvek::kTargetWindow, 64, 64, 32}, {Morvek::kTargetColour, 64, 64, 32}, {Morvek::kTargetDepth, 64, 64, 32}};
+        Morvek::DeviceInitParams params;
+        params.targetCount = 3;
+        params.targets = targets;
+        Morvek::Device* made = Morvek::Device::Instance();
+        if (!made->Init(params, nullptr, 0, "bench"))
+            return;
+        made->SetDefaultRenderState(D3DRS_LIGHTING, FALSE);
+        made->SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        made->SetDefaultRenderState(D3DRS_ZENABLE, FALSE);
+        Morvek::gpMorvekGfx = &gfx;
+        Morvek::InitRenderItemPool();
+        if (!Morvek::InitDynamicDraw(Morvek::kDefaultDynamicDrawSize))
+            return;
+        item.mAssetType = Morvek::kMaterialAssetType;
+        item.mData = &material;
+        device = made;
+    }
+};
+
+Setup& GetSetup()
+{
+    static Setup setup;
+    return setup;
+}
+
+void WriteFrame()
+{
+    static const D3DXVECTOR2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    static const uint32_t colours[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    AssetCatalogItem* material = &GetSetup().item;
+    for (int i = 0; i < kQuadsPerFrame; ++i) {
+        const uint32_t batch = Morvek::DrawBegin("quads", Morvek::kPrimitiveQuadList, Morvek::kDrawFormatTextured, 4, 1,
+                                                 material, true, nullptr, 0, nullptr, 0.0f, false, ~0u, 0);
+        Morvek::DrawQuad(VintraMath::Vec4(float(i % 64), float(i / 64 % 64), 0.0f), 1.0f, 1.0f, uv, colours);
+        Morvek::DrawEnd(false, batch);
+    }
+}
+
+void NextFrame()
+{
+    GetSetup().gfx.NextFrameId();
+    Morvek::ClearSubmittedList();
+}
+
+void MergedQuads(benchmark::State& state)
+{
+    Setup& setup = GetSetup();
+    if (!setup.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        WriteFrame();
+        Morvek::DrawReset();
+        NextFrame();
+    }
+    if (Morvek::GetDrawState().primitivesUsed != 1)
+        state.SkipWithError("the quads did not merge into one primitive");
+    state.SetItemsProcessed(state.iterations() * kQuadsPerFrame);
+}
+BENCHMARK(MergedQuads)->Unit(benchmark::kMicrosecond);
+
+void MergedQuadsDrawn(benchmark::State& state)
+{
+    Setup& setup = GetSetup();
+    if (!setup.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        WriteFrame();
+        Morvek::DrawReset();
+        setup.device->BeginScene();
+        const Morvek::ImmediatePrimitive& primitive = Morvek::GetImmediatePrimitive(0);
+        D3DMATRIX projection;
+        std::memcpy(&projection, &primitive.renderItem->localToProjection, sizeof projection);
+        setup.device->GetDeviceInterface()->SetTransform(D3DTS_PROJECTION, &projection);
+        setup.device->DrawImmediate(primitive);
+        glFinish();
+        setup.device->EndScene();
+        NextFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * kQuadsPerFrame);
+}
+BENCHMARK(MergedQuadsDrawn)->Unit(benchmark::kMicrosecond);
+
+} // namespace
