@@ -106,7 +106,11 @@ IBL::IBL()
     ResetProbes();
 }
 
-IBL::~IBL() { ReleaseProbes(); }
+IBL::~IBL()
+{
+    ReleaseSetup();
+    ReleaseProbes();
+}
 
 void IBL::ResetProbes()
 {

@@ -11,17 +11,35 @@
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+#include "JovTech/System/MorvekRenderer/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/DrawCallback.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct AssetCatalogItem;
+struct IDirect3DSurface9;
 
 namespace Morvek {
 
+class IBL;
+class ModelInstance;
+class RenderPass;
+class View;
 struct Model;
 struct ModelInstanceHeader;
+struct RenderItem;
+struct TextureResource;
+
+// The draw callback of the probe's render item: the item draws without set-up of its own.
+class IBLDrawCallback : public DrawCallback {
+public:
+    explicit IBLDrawCallback(IBL* owner) : ibl(owner) {}
+    void operator()(TessellationParameters&, VertexShaderVariation&, PixelShaderVariation&) override {}
+
+    IBL* ibl;
+};
 
 // Nine coefficients, one per basis function, red, green and blue in x, y, z.
 // The basis order: constant, y, z, x, xy, yz, zx, 3z² − 1, x² − y².
@@ -58,6 +76,12 @@ class IBL {
 public:
     static constexpr uint32_t kMaxProbeSets = 512;
     static constexpr int kMaxCaptureObjects = 256;
+    static constexpr int kCubeFaces = 6;
+    static constexpr int kProbeFaceSize = 64;
+
+    // The capture's render targets, in the order of the target records.
+    enum Target { kRenderProbe0 = 0, kRenderProbe1, kSHProbe, kProbeCube, kTargetCount };
+    enum DebugMaterial { kSHEvaluateMaterial = 0, kBlurredDebugMaterial, kUnblurredDebugMaterial, kMaterialCount };
     static constexpr size_t kFileProbeBytes = 120;     // position and 27 coefficient floats
 
     IBL();
@@ -80,6 +104,14 @@ public:
     // Adds a light of the colour coming from the unit direction.
     static void AddDirectionalLight(IBLCoefficients& c, const VintraMath::Vec4& direction, const VintraMath::Vec4& colour);
 
+    // Creates the probe capture's targets, depth buffer and read-back
+    // surface, the six face views and passes, the coefficient pass and view,
+    // the debug materials, the probe mesh and its render item; once, after
+    // the device exists. False as soon as a target or one of the three
+    // debug materials cannot be made (what was made stays).
+    bool Init();
+    void ReleaseSetup();                               // every object Init made; before the device goes
+
     // The index of the new capture entry; -1 when the list is full or model or header is null.
     int AddCaptureObject(const Model* model, const ModelInstanceHeader* header, void* data, AssetCatalogItem* asset);
     int CaptureCount() const { return mCaptureCount; }
@@ -93,6 +125,23 @@ public:
     const std::string& LastError() const { return mLastError; }   // why the last file was refused, or empty
 
     bool suppressed = false;     // the frame renderer evaluates no probes while set
+
+    // The render set-up (null until Init made them).
+    TextureResource* targets[kTargetCount] = {};           // "[RenderProbe0]", "[RenderProbe1]", "[SHProbe]", "[probe]"
+    DepthBuffer depthBuffer;                               // "IBL_Depth"
+    IDirect3DSurface9* readBackSurface = nullptr;          // system memory, 64 × 512
+    TextureResource* targetRecords[kTargetCount] = {};     // the copies the catalog publishes
+    AssetCatalogItem* targetAssets[kTargetCount] = {};
+    View* faceViews[kCubeFaces] = {};                      // "IBL0" … "IBL5"
+    View* shView = nullptr;                                // "IBL_SHEvaluate"
+    RenderPass* facePasses[kCubeFaces] = {};               // owned by their views
+    RenderPass* shPass = nullptr;
+    AssetCatalogItem* materials[kMaterialCount] = {};      // "IBL_SHEvaluateOverride", "IBL_BlurredDebugOverride", "IBL_UnblurredDebugOverride"
+    AssetCatalogItem* wiredMaterials[kMaterialCount] = {};
+    AssetCatalogItem* probeModel = nullptr;                // "Shared/Assets/Meshes/IBL/PCDX/probe.gto"
+    ModelInstance* probeInstance = nullptr;
+    AssetCatalogItem* probeMaterial = nullptr;             // "IBLMeshDebug"
+    RenderItem* probeItem = nullptr;                       // "IBL Probe Protagonist"
 
 private:
     void ResetProbes();

@@ -1,6 +1,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
@@ -15,6 +16,8 @@ MorvekGfx::MorvekGfx() = default;
 
 MorvekGfx::~MorvekGfx()
 {
+    if (m_initialised)
+        GetIBL()->ReleaseSetup();   // its targets and surfaces go back before the device
     if (m_queryStore) {
         m_queryStore->Release();
         delete m_queryStore;
@@ -79,6 +82,7 @@ bool MorvekGfx::Init()
     if (gpMorvekRenderer)
         gpMorvekRenderer->Init(playerCount, splitLayout, dynamicDrawSize, true);
     LoadDefaultMaterials();
+    GetIBL()->Init();
     m_highlightCount = m_latchedCount = 0;
     std::fill(std::begin(m_highlights), std::end(m_highlights), nullptr);
     std::fill(std::begin(m_latched), std::end(m_latched), nullptr);
