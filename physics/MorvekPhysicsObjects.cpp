@@ -10,6 +10,11 @@ MorvekPhysicsEntity_Base::~MorvekPhysicsEntity_Base()
         m_manager->NotifyEntityDestroyed(this);
 }
 
+void MorvekPhysicsEntity_Base::GetTransform(VintraMath::Mat44& out) const
+{
+    out = m_transform;
+}
+
 MorvekPhysicsConstraint_Base::MorvekPhysicsConstraint_Base(MorvekPhysicsManager_Havok* manager) : m_manager(manager) {}
 
 MorvekPhysicsConstraint_Base::~MorvekPhysicsConstraint_Base()

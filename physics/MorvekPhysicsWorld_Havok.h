@@ -2,13 +2,15 @@
 // listeners, and the per-frame set-up and step.
 #pragma once
 
+#include "physics/MorvekPhysicsWorld_Base.h"
+
 #include <cstddef>
 #include <vector>
 
 class RenCollisionFilter;
 class MorvekCollisionListener;
 
-class MorvekPhysicsWorld_Havok {
+class MorvekPhysicsWorld_Havok : public MorvekPhysicsWorld_Base {
 public:
     using StepCallback = void (*)(float dt);
 

@@ -16,8 +16,25 @@ void AnimationManager::InitPostWorldLoad() {}
 void AnimationManager::PreloadBehaviorAssets(const BehaviorData&) {}
 void AnimationManager::Update(float) {}
 
-// No component of this kind is made yet, so there is nothing to drop.
-void AnimationManager::DestroyComp(RenID) {}
-void AnimationManager::DestroyAllComps() {}
+void AnimationManager::CreateAnimationComp(RenID ren, uint32_t)
+{
+    if (ren != kNoRen)
+        mComps.insert(ren);
+}
+
+bool AnimationManager::HasAnimationComp(RenID ren) const
+{
+    return mComps.count(ren) != 0;
+}
+
+void AnimationManager::DestroyComp(RenID ren)
+{
+    mComps.erase(ren);
+}
+
+void AnimationManager::DestroyAllComps()
+{
+    mComps.clear();
+}
 
 } // namespace Morvek

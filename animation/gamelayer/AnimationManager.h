@@ -1,6 +1,8 @@
 // Animation components: the pre-think, think, move and react steps of every animated entity.
 #pragma once
 
+#include <set>
+
 #include "engine/entity/Ren.h"
 
 #include <cstdint>
@@ -30,6 +32,14 @@ public:
     void* physicsWorld = nullptr;
     virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
     virtual void DestroyAllComps();       // drops every component (world unload)
+
+    // The entity's animation component with its body collision file (actor load).
+    virtual void CreateAnimationComp(RenID ren, uint32_t bodyCollisionFile);
+    virtual void InitAnimationComp(RenID) {}
+    virtual bool HasAnimationComp(RenID ren) const;
+
+private:
+    std::set<RenID> mComps;  // entities given a component
 };
 
 extern AnimationManager* gpAnimationManager; // the process-wide manager; null until the engine creates it

@@ -35,12 +35,17 @@ public:
     uint32_t GetAttachPoint(RenID child) const;           // the point's name CRC, 0 for a relative attachment
     std::vector<RenID> AttachmentRoots() const;           // parents that are not attached themselves
 
+    // The attachment component of an actor, and its refresh once the actor is complete.
+    virtual void CreateComp(RenID) {}
+    virtual void RefreshComp(RenID) {}
+
 private:
     struct Link {
         RenID parent = 0;
         uint32_t point = 0;
     };
     std::map<RenID, Link> mLinks;  // child to its parent
+
 };
 
 extern AttachmentManager* gpAttachmentManager; // the process-wide manager; null until the engine creates it

@@ -1,6 +1,7 @@
 #include "engine/entity/Ren.h"
 
 #include "engine/entity/RenHooks.h"
+#include "engine/entity/RenInstancePool.h"
 
 #include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -299,6 +300,7 @@ void RenDestroyAll(bool retainPhysicsData)
     }
     DataArrayFreeAll(gRenTable);
     gMarkedCount = 0;
+    GetRenInstancePool().Clear();
 }
 
 void SetRenCreatedHook(RenCreatedHook hook) { gRenCreatedHook = hook; }

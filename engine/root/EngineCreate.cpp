@@ -17,6 +17,7 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MorvekEngineInputHandler.h"
+#include "engine/world/MarkerCreators.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -293,6 +294,8 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpVfxManager, S::VfxManager, A::VfxManager>();
     BindComponentRemoval<&gpDisplayManager, S::DisplayManager, A::DisplayManager>();
     GetDisplayHooks().frameTime = &gEngineFrameTime;
+    BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();
+    BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (gpVolumeManager)
             gpVolumeManager->UpdateCompBroadphase(ren->renID);
@@ -689,6 +692,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
 
     engine->idleTime = 0.0f;
     BindEngineRenHooks();
+    InstallMarkerCreators();
     MorvekLua::SetFrameTimeStepReader(FrameTimeStep);
     MorvekLua::SetScriptErrorIndicator(&engine->scriptErrorFlag, &engine->scriptErrorTime);
     MorvekLua::SetKeepScriptDebugInfo(engine->keepScriptDebugInfo);

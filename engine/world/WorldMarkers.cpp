@@ -61,6 +61,10 @@ const LightingGroupTags& LightingTags()
     return tags;
 }
 
+bool IsLive(RenID id) { return RenGetRecord(id) != nullptr; }
+
+} // namespace
+
 Ren* CreateLocatedRen(const char* name, const char* path, bool identity, const Vec4& position, const Quat& rotation)
 {
     Ren* ren = RenCreateInPath(name, path);
@@ -74,10 +78,6 @@ Ren* CreateLocatedRen(const char* name, const char* path, bool identity, const V
     RenRecordSetRotation(ren, rotation);
     return ren;
 }
-
-bool IsLive(RenID id) { return RenGetRecord(id) != nullptr; }
-
-} // namespace
 
 uint64_t GetLightingGroupMask(const Def::AttribMap* map, uint64_t defaultMask)
 {

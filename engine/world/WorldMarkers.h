@@ -26,6 +26,11 @@ namespace Morvek {
 uint64_t GetLightingGroupMask(const Def::AttribMap* map, uint64_t defaultMask);
 uint64_t GetRenLightingGroupMask(RenID ren, uint64_t defaultMask);
 
+// A new entity in the folder with its location at the position and rotation
+// (from the identity matrix when asked); null when the table is full.
+Ren* CreateLocatedRen(const char* name, const char* path, bool identity, const VintraMath::Vec4& position,
+                      const VintraMath::Quat& rotation);
+
 // The child is attached to the parent's attachment component at its current
 // relative transform; nothing when either is null.
 void RenAttachToParent(Ren* parent, Ren* child);

@@ -81,3 +81,7 @@ void BoneBlurComp::DestroyAll() {}
 void TrailEffectManager::UpdateAll() {}
 void TrailEffectManager::SubmitAll() {}
 void TrailEffectManager::DestroyAll() {}
+
+namespace Morvek {
+BoneBlurManager* gpBoneBlurManager = nullptr;
+} // namespace Morvek

@@ -78,6 +78,16 @@ public:
     static void DestroyAll();
 };
 
+// The bone-blur components of actors whose "boneblur_asset" names a blur set.
+class BoneBlurManager {
+public:
+    virtual ~BoneBlurManager() = default;
+    virtual void CreateComp(uint32_t ren, int32_t asset) { (void)ren, (void)asset; }
+    virtual void InitComp(uint32_t ren) { (void)ren; }
+};
+
+extern BoneBlurManager* gpBoneBlurManager; // null until the engine creates it
+
 } // namespace Morvek
 
 // Trails of moving effects.

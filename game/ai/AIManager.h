@@ -1,6 +1,8 @@
 // AI components: their think, move and react steps.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -16,6 +18,12 @@ public:
 
     // Switches the engine copies in at creation.
     bool option = false;
+
+    // The entity's AI component (actor load), which keeps the actor's asset key; then its binding.
+    virtual void CreateAIComp(RenID, uint32_t actorKey) { (void)actorKey; }
+    virtual void InitAIComp(RenID) {}
+    virtual bool HasAIComp(RenID) const { return false; }
+    virtual void SetupAbilities(RenID) {}  // once the entity's abilities are known
 };
 
 extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it

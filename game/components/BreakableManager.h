@@ -1,9 +1,24 @@
 // Breakable objects: their think step and their render submission.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
+
+// How a breakable object breaks, read from its attributes.
+struct BreakableSettings {
+    float breakVelocity = 0.0f;
+    float minMass = 0.0f;
+    uint32_t breakEffect = 0, breakPrefab = 0, breakSound = 0;  // asset keys
+    const char* replacement = nullptr;
+    bool breakOnContact = false;
+    bool playerContactOnly = false;  // with breakOnContact: only the player's contact breaks it
+    float cleanupTime = 0.0f;
+    float cleanupMaxVelocity = 0.0f;
+    bool breakOnGrippedObjectContact = false;
+};
 
 class BreakableManager {
 public:
@@ -13,6 +28,10 @@ public:
     virtual void ThinkAll();
     virtual void InitPostWorldLoad();
     virtual void SubmitAll(int pass); // 0 the pre-pass, 1 the main pass
+
+    // The entity's breakable component (actor load), then its binding.
+    virtual void CreateBreakableComp(RenID, const BreakableSettings& settings) { (void)settings; }
+    virtual void InitBreakableComp(RenID) {}
 };
 
 extern BreakableManager* gpBreakableManager; // the process-wide manager; null until the engine creates it

@@ -1,6 +1,8 @@
 // Finishing moves that end a fight.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -12,6 +14,10 @@ public:
 
     virtual void ThinkAll();
     virtual void MoveAll();
+
+    // The entity's finishing-move component (actor load): created, then bound to its siblings.
+    virtual void CreateFinishingMoveComp(RenID) {}
+    virtual void InitFinishingMoveComp(RenID) {}
 };
 
 extern FinishingMoveManager* gpFinishingMoveManager; // the process-wide manager; null until the engine creates it

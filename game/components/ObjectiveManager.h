@@ -14,6 +14,10 @@ public:
 
     virtual void ThinkAll();
     virtual void CreateAndInitObjectiveComp(RenID ren);  // an entity placed as an objective
+
+    // The entity's objective component (actor load): created, then bound to its siblings.
+    virtual void CreateObjectiveComp(RenID) {}
+    virtual void InitObjectiveComp(RenID) {}
 };
 
 extern ObjectiveManager* gpObjectiveManager; // the process-wide manager; null until the engine creates it

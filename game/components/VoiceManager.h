@@ -1,6 +1,8 @@
 // Voice lines of characters.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -11,6 +13,10 @@ public:
     virtual ~VoiceManager();
 
     virtual void ThinkAll();
+
+    // The entity's voice component (actor load): created, then bound to its siblings.
+    virtual void CreateVoiceComp(RenID) {}
+    virtual void InitVoiceComp(RenID) {}
 };
 
 extern VoiceManager* gpVoiceManager; // the process-wide manager; null until the engine creates it

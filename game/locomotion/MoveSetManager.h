@@ -1,6 +1,8 @@
 // Move sets of characters.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -10,6 +12,10 @@ public:
     MoveSetManager();
     virtual ~MoveSetManager();
 
+
+    // A move-set state machine with its resources in slots 0 (move set), 1 (cover) and 2 (overlay).
+    virtual void CreateStateMachine(RenID, const uint32_t resources[3]) { (void)resources; }
+    virtual void InitPostCrossComp(RenID) {}
 };
 
 extern MoveSetManager* gpMoveSetManager; // the process-wide manager; null until the engine creates it

@@ -1,6 +1,8 @@
 // The local players: per-frame steps, names and counts.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -23,6 +25,10 @@ public:
     bool blocking = false;   // while set, hits do not hold time
     char playerName[33] = {};
     bool option = false;
+
+    // The entity's player component (actor load): created, then bound to its siblings.
+    virtual void CreatePlayerComp(RenID) {}
+    virtual void InitPlayerComp(RenID) {}
 };
 
 extern PlayerManager* gpPlayerManager; // the process-wide manager; null until the engine creates it

@@ -1,6 +1,8 @@
 // Cloth on characters, simulated in staged tasks.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -16,6 +18,11 @@ public:
     bool enabled = true;
     bool optionB = false;
     bool optionC = false;
+
+    // The entity's cloth component (actor load): created, then bound to its siblings.
+    virtual void CreateClothComp(RenID) {}
+    virtual void InitClothComp(RenID) {}
+    virtual void AddClothItem(RenID, const void* clothItem) { (void)clothItem; }  // a "DT_CLOTHITEM" definition
 };
 
 extern ClothManager* gpClothManager; // the process-wide manager; null until the engine creates it

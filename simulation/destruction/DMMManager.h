@@ -1,6 +1,8 @@
 // The destruction system: breaking and bending materials.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -26,6 +28,10 @@ public:
     bool enabled = false;
     int mode = 0; // 0, 1 or 2, from the start-up options
     bool option = false;
+
+    // The entity's destruction object; false when none was made.
+    virtual bool CreateDestructionObject(RenID, const float* scale) { (void)scale; return false; }
+    virtual bool HasAffectorRecord(RenID) const { return false; }
 };
 
 extern DMMManager* gpDMMManager; // the process-wide manager; null until the engine creates it

@@ -150,6 +150,7 @@ public:
     // What a world sets: occlusion culling, and the lights a draw may take
     // (a forced count of 0 or more keeps the world from changing it).
     bool occlusionCulling = false;
+    bool bakedLighting = false;          // actors placed only as probe sources load while it is on
     int maxLightCount = 8;
     int forcedLightCount = -1;
     bool optionB = true, optionA = false;

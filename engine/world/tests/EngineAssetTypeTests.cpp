@@ -4,6 +4,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetStatus.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -48,7 +49,8 @@ TEST_F(EngineAssetTypes, TheEngineRegistersItsThirtyThreeTypesFirstInItsOrder)
         EXPECT_STREQ(record->mAssetTypeName, row.type);
         EXPECT_EQ(record->mAssetType, NameCrc(row.type)) << row.type;
         EXPECT_STREQ(record->mAssetName, row.name) << row.type;
-        EXPECT_EQ(record->mAssetFlags, row.flags) << row.type;
+        // An opened catalog marks preloadable types on the shared records; that bit is not the registrar's.
+        EXPECT_EQ(record->mAssetFlags & ~kDefAssetPreloadable, row.flags) << row.type;
         EXPECT_STREQ(record->mAssetExtension, row.ext) << row.type;
         EXPECT_EQ(record->mAssetExtension2 == nullptr, row.ext2 == nullptr) << row.type;
         EXPECT_EQ(record->mRegistryIndex, row.index) << row.type;

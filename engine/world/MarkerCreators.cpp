@@ -1,0 +1,56 @@
+#include "engine/world/MarkerCreators.h"
+
+#include "engine/entity/RenFind.h"
+#include "engine/world/ActorLoad.h"
+#include "engine/world/ConstraintMarkers.h"
+#include "engine/world/MarkerDispatch.h"
+#include "engine/world/PhysicsPrimitiveMarkers.h"
+
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+namespace Morvek {
+
+namespace {
+
+template <class Def>
+const Def* Block(const MarkerCall& c)
+{
+    return static_cast<const Def*>(c.block);
+}
+
+// Edges go on the marker's parent, or on a new entity named by the marker.
+Ren* CreateEdgeListEntity(const MarkerCall& c)
+{
+    Ren* ren = c.parent ? c.parent : RenCreateInPath(c.name, c.path);
+    CreateEdgesFromMarker(ren, Block<EdgeListDef>(c), c.world.position, c.world.rotation, c.world.scale);
+    return ren;
+}
+
+} // namespace
+
+void InstallMarkerCreators()
+{
+    MarkerCreators& creators = GetMarkerCreators();
+    creators.actor = CreateActorFromMarkerCall;
+    creators.edgeList = CreateEdgeListEntity;
+    creators.physicsPrimitive = [](const MarkerCall& c) {
+        return RenGetRecord(CreatePhysicsPrimitiveFromMarker(Block<HavokPrimitiveDef>(c), c.name, c.world.scale,
+                                                             c.world.position, c.world.rotation, c.set, c.path, false));
+    };
+    creators.ballAndSocketConstraint = [](const MarkerCall& c) {
+        CreateBallAndSocketFromMarker(Block<BallAndSocketConstraintDef>(c), c.name, c.world.position, c.path);
+    };
+    creators.stiffSpringConstraint = [](const MarkerCall& c) {
+        const auto* marker = Block<StiffSpringConstraintDef>(c);
+        CreateStiffSpringFromMarker(marker, c.name, marker ? &marker->mLocalOffset1 : nullptr,
+                                    marker ? &marker->mLocalOffset2 : nullptr, c.path);
+    };
+    creators.hingeConstraint = [](const MarkerCall& c) {
+        CreateHingeFromMarker(Block<HingeConstraintDef>(c), c.name, c.world.position, c.world.rotation, c.path);
+    };
+    creators.sliderConstraint = [](const MarkerCall& c) {
+        CreateSliderFromMarker(Block<SliderConstraintDef>(c), c.name, c.world.position, c.world.rotation, c.path);
+    };
+}
+
+} // namespace Morvek

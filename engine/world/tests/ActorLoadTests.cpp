@@ -1,0 +1,355 @@
+// Actor load and spawning on actor definitions read from a level pack: the
+// component flags, the order in which the managers receive the actor, base
+// actor chains (a cycle among them too), physics and breakable settings, the
+// instance pool and cached spawns.
+#include "engine/world/ActorLoad.h"
+#include "engine/world/ActorSpawn.h"
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenInstancePool.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/XMLInput.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "fx/effects/EffectSystems.h"
+#include "game/ai/AIManager.h"
+#include "game/components/BreakableManager.h"
+#include "game/components/CharacterManager.h"
+#include "game/components/EventManager.h"
+#include "game/components/SocialManager.h"
+#include "game/components/VoiceManager.h"
+#include "game/locomotion/MobilityManager.h"
+#include "game/player/PlayerManager.h"
+#include "physics/PhysicsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::RenID;
+using VintraMath::Quat;
+using VintraMath::Vec4;
+
+std::vector<std::string> gLog;
+void Log(const std::string& what) { gLog.push_back(what); }
+
+// The attributes the data's schemas give actors.
+const char kActorSchemas[] = R"(<MorvekDefs>
+  <AttribGroup id="ATTRIB_GROUP_ACTOR_TEST" name="Actor Test" class1="ATTRIB_CLASS_ACTOR" class2="ATTRIB_CLASS_MARKER">
+    <String name="sebble_components_chore_resource" flags="REN"/>
+    <Int name="voice_def_asset" flags="REN"/>
+    <Int name="boneblur_asset" flags="REN"/>
+    <Int name="max_visible_at_once" flags="REN"/>
+    <Bool name="mDisablePhysics" flags="REN"/>
+    <Int name="chain_c" flags="REN"/>
+    <Int name="chain_b" flags="REN"/>
+    <Int name="chain_a" flags="REN"/>
+    <Int name="chain_own" flags="REN"/>
+  </AttribGroup>
+  <AttribGroup id="ATTRIB_GROUP_ACTOR_PROP_HEALTH" name="Prop Health" class1="ATTRIB_CLASS_ACTOR">
+    <Float name="Health" value="100" flags="REN"/>
+  </AttribGroup>
+  <AttribGroup id="ATTRIB_GROUP_ACTOR_BREAKABLE" name="Breakable" class1="ATTRIB_CLASS_ACTOR">
+    <Float name="sebble_breakVelocity" flags="REN"/>
+    <Bool name="sebble_breakOnPlayerContact" flags="REN"/>
+    <Bool name="sebble_breakOnAnyCharacterContact" flags="REN"/>
+  </AttribGroup>
+</MorvekDefs>)";
+
+void RegisterActorSchemas()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    XMLInput in;
+    in.Open(kActorSchemas, std::strlen(kActorSchemas), "actor test schemas");
+    uint32_t hash = 0;
+    EXPECT_TRUE(Def::ReadDefSchema(in, &hash, false)) << Def::DefSchemaLastError();
+}
+
+// Managers that record what they receive.
+struct RecordingAnimation : Morvek::AnimationManager {
+    void CreateAnimationComp(RenID ren, uint32_t file) override { Log("animation create"), AnimationManager::CreateAnimationComp(ren, file); }
+    void InitAnimationComp(RenID) override { Log("animation init"); }
+};
+struct RecordingPhysics : Morvek::PhysicsManager {
+    Morvek::PhysicsComp* GetOrCreatePhysicsComp(uint32_t ren) override { return Log("physics create"), PhysicsManager::GetOrCreatePhysicsComp(ren); }
+    void InitPhysicsComp(uint32_t) override { Log("physics init"); }
+};
+struct RecordingBreakable : Morvek::BreakableManager {
+    Morvek::BreakableSettings settings;
+    void CreateBreakableComp(RenID, const Morvek::BreakableSettings& s) override { Log("breakable create"), settings = s; }
+    void InitBreakableComp(RenID) override { Log("breakable init"); }
+};
+struct RecordingSocial : Morvek::SocialManager {
+    void CreateSocialComp(RenID, int32_t, uint32_t, const char*) override { Log("social create"); }
+    void InitSocialComp(RenID) override { Log("social init"); }
+};
+struct RecordingAI : Morvek::AIManager {
+    uint32_t key = 0;
+    void CreateAIComp(RenID, uint32_t actorKey) override { Log("ai create"), key = actorKey; }
+    void InitAIComp(RenID) override { Log("ai init"); }
+};
+#define QO_RECORDER(Class, Kind, label)                                            \
+    struct Recording##Class : Morvek::Class {                                      \
+        void Create##Kind##Comp(RenID) override { Log(label " create"); }         \
+        void Init##Kind##Comp(RenID) override { Log(label " init"); }             \
+    };
+QO_RECORDER(VoiceManager, Voice, "voice")
+QO_RECORDER(MobilityManager, Mobility, "mobility")
+QO_RECORDER(CharacterManager, Character, "character")
+QO_RECORDER(PlayerManager, Player, "player")
+QO_RECORDER(EventManager, Event, "event")
+#undef QO_RECORDER
+struct RecordingBoneBlur : Morvek::BoneBlurManager {
+    void CreateComp(uint32_t, int32_t) override { Log("boneblur create"); }
+    void InitComp(uint32_t) override { Log("boneblur init"); }
+};
+struct RecordingAttachment : Morvek::AttachmentManager {
+    void CreateComp(RenID) override { Log("attachment create"); }
+    void RefreshComp(RenID) override { Log("attachment refresh"); }
+};
+
+class ActorLoadTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        RegisterActorSchemas();
+        gLog.clear();
+        Morvek::gpAnimationManager = &animation;
+        Morvek::gpPhysicsManager = &physics;
+        Morvek::gpBreakableManager = &breakable;
+        Morvek::gpSocialManager = &social;
+        Morvek::gpAIManager = &ai;
+        Morvek::gpVoiceManager = &voice;
+        Morvek::gpMobilityManager = &mobility;
+        Morvek::gpCharacterManager = &character;
+        Morvek::gpPlayerManager = &player;
+        Morvek::gpEventManager = &event;
+        Morvek::gpBoneBlurManager = &boneBlur;
+        delete Morvek::gpAttachmentManager;
+        Morvek::gpAttachmentManager = new RecordingAttachment;
+    }
+    void TearDown() override
+    {
+        physics.DestroyAllComps();
+        Morvek::gpAnimationManager = nullptr;
+        Morvek::gpPhysicsManager = nullptr;
+        Morvek::gpBreakableManager = nullptr;
+        Morvek::gpSocialManager = nullptr;
+        Morvek::gpAIManager = nullptr;
+        Morvek::gpVoiceManager = nullptr;
+        Morvek::gpMobilityManager = nullptr;
+        Morvek::gpCharacterManager = nullptr;
+        Morvek::gpPlayerManager = nullptr;
+        Morvek::gpEventManager = nullptr;
+        Morvek::gpBoneBlurManager = nullptr;
+        WorldFixture::TearDown();
+    }
+
+    static std::string ActorPath(const std::string& name) { return "Plenk/Actors/" + name + ".actor.xml"; }
+    // An actor definition: its type, fields (XML) and attributes (group, tag, value).
+    static std::pair<std::string, std::string> ActorFile(const std::string& name, const std::string& type,
+                                                         const std::string& fields,
+                                                         const std::vector<WorldWriter::Attrib>& attribs = {})
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>" + type + "</mActorType>" + fields;
+        if (!attribs.empty()) {
+            xml += "<mAttribs>";
+            for (const WorldWriter::Attrib& a : attribs)
+                xml += "<" + a.group + "><" + a.tag + ">" + a.value + "</" + a.tag + "></" + a.group + ">";
+            xml += "</mAttribs>";
+        }
+        return {ActorPath(name), xml + "</Actor>\n"};
+    }
+    static uint32_t Flags(const std::string& name)
+    {
+        const DefActor* def = nullptr;
+        AutoLockDefAsset lock(Key(ActorPath(name)), int(ASSET_TYPE_ACTOR), &def, kAutoLockNone);
+        EXPECT_NE(def, nullptr) << name;
+        return Morvek::DeriveActorComponentFlags(def);
+    }
+    static Morvek::Ren* Spawn(const std::string& name, const Vec4& scale = Vec4(1, 1, 1))
+    {
+        return Morvek::SpawnActor(name.c_str(), "room", Key(ActorPath(name)), Vec4(1, 2, 3), Quat(), scale);
+    }
+
+    RecordingAnimation animation;
+    RecordingPhysics physics;
+    RecordingBreakable breakable;
+    RecordingSocial social;
+    RecordingAI ai;
+    RecordingVoiceManager voice;
+    RecordingMobilityManager mobility;
+    RecordingCharacterManager character;
+    RecordingPlayerManager player;
+    RecordingEventManager event;
+    RecordingBoneBlur boneBlur;
+};
+
+TEST_F(ActorLoadTest, ComponentFlagsFollowTheActorTypeAndItsAttributes)
+{
+    const char* group = "ATTRIB_GROUP_ACTOR_TEST";
+    OpenRoom({ActorFile("guard", "AI", ""),
+              ActorFile("crate", "Static", "<mkeyHavokFile>Plenk/Physics/crate.hkx</mkeyHavokFile>",
+                        {{"ATTRIB_GROUP_ACTOR_PROP_HEALTH", "Health", "50"}}),
+              ActorFile("camera", "Camera", "", {{"ATTRIB_GROUP_ACTOR_PROP_HEALTH", "Health", "50"}}),
+              ActorFile("choreCamera", "Camera", "", {{group, "sebble_components_chore_resource", "walk"}}),
+              ActorFile("blurCamera", "Camera", "", {{group, "boneblur_asset", "7"}}),
+              ActorFile("talker", "AI", "", {{group, "voice_def_asset", "3"}})});
+    struct Case {
+        const char* actor;
+        uint32_t flags;
+    } const cases[] = {
+        {"guard", 0x22105E | 0x10000},        {"crate", 0x5A | 0x10000},
+        {"camera", 0x58},                     {"choreCamera", 0xD8},
+        {"blurCamera", 0x58 | 0x8000000},     {"talker", 0x22105E | 0x80000 | 0x10000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Flags(c.actor), c.flags) << c.actor;
+}
+
+TEST_F(ActorLoadTest, AnAIActorReachesItsManagersInTheirFixedOrder)
+{
+    OpenRoom({ActorFile("guard", "AI", "")});
+    Morvek::Ren* ren = Spawn("guard");
+    ASSERT_NE(ren, nullptr);
+    const std::vector<std::string> expected = {
+        "physics create", "social create", "ai create", "mobility create",
+        "character create", "physics init", "animation init", "event init", "ai init", "mobility init", "voice init",
+        "player init", "social init", "boneblur init", "character init", "breakable init", "attachment refresh"};
+    EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(ai.key, Key(ActorPath("guard")));
+    const Vec4* p = Morvek::RenRecordGetPosition(ren);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->y, 2.0f);
+}
+
+TEST_F(ActorLoadTest, ABaseChainIsAppliedDeepestFirstThenTheActorThenTheMarker)
+{
+    const char* g = "ATTRIB_GROUP_ACTOR_TEST";
+    // Each tag is set by two neighbours in the chain; the later one must win.
+    OpenRoom({ActorFile("c", "Static", "", {{g, "chain_c", "3"}}),
+              ActorFile("b", "Static", "<mKeyBaseActor>" + ActorPath("c") + "</mKeyBaseActor>",
+                        {{g, "chain_c", "2"}, {g, "chain_b", "2"}}),
+              ActorFile("a", "Static", "<mKeyBaseActor>" + ActorPath("b") + "</mKeyBaseActor>",
+                        {{g, "chain_b", "1"}, {g, "chain_a", "1"}}),
+              ActorFile("own", "Static", "<mKeyBaseActor>" + ActorPath("a") + "</mKeyBaseActor>",
+                        {{g, "chain_a", "0"}, {g, "chain_own", "0"}})});
+    Def::AttribMap marker;
+    Def::DefInitAttribMap(marker);
+    Def::AttribMapSetInt(marker, NameCrc("chain_own"), 9);
+    const DefActor* def = nullptr;
+    AutoLockDefAsset lock(Key(ActorPath("own")), int(ASSET_TYPE_ACTOR), &def, kAutoLockNone);
+    Morvek::Ren* ren = Morvek::ActorLoad(0, "own", def, Key(ActorPath("own")), Vec4(), Quat(), Vec4(1, 1, 1), "room",
+                                         nullptr, nullptr, &marker);
+    Def::DefAttribMapClear(marker);
+    ASSERT_NE(ren, nullptr);
+    EXPECT_EQ(Morvek::RenAttribGetInt(ren->renID, NameCrc("chain_c")), 2);
+    EXPECT_EQ(Morvek::RenAttribGetInt(ren->renID, NameCrc("chain_b")), 1);
+    EXPECT_EQ(Morvek::RenAttribGetInt(ren->renID, NameCrc("chain_a")), 0);
+    EXPECT_EQ(Morvek::RenAttribGetInt(ren->renID, NameCrc("chain_own")), 9);
+}
+
+TEST_F(ActorLoadTest, ACyclicBaseChainEndsAtTheActorItHasAlreadyApplied)
+{
+    const char* g = "ATTRIB_GROUP_ACTOR_TEST";
+    OpenRoom({ActorFile("x", "Static", "<mKeyBaseActor>" + ActorPath("y") + "</mKeyBaseActor>", {{g, "chain_a", "1"}}),
+              ActorFile("y", "Static", "<mKeyBaseActor>" + ActorPath("x") + "</mKeyBaseActor>", {{g, "chain_b", "2"}}),
+              ActorFile("self", "Static", "<mKeyBaseActor>" + ActorPath("self") + "</mKeyBaseActor>")});
+    Morvek::Ren* x = Spawn("x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(Morvek::RenAttribGetInt(x->renID, NameCrc("chain_b")), 2);
+    EXPECT_EQ(Morvek::RenAttribGetInt(x->renID, NameCrc("chain_a")), 1);
+    EXPECT_NE(Spawn("self"), nullptr);
+}
+
+TEST_F(ActorLoadTest, PhysicsTakesTheCapsuleOfCharactersAndTheFileOfProps)
+{
+    OpenRoom({ActorFile("guard", "AI", "<mCapsuleRadius>0.4</mCapsuleRadius><mCapsuleHeight>1.8</mCapsuleHeight>"),
+              ActorFile("crate", "Static", "<mkeyHavokFile>Plenk/Physics/crate.hkx</mkeyHavokFile>")});
+    const Morvek::Ren* guard = Spawn("guard", Vec4(2, 2, 2));
+    const Morvek::Ren* crate = Spawn("crate");
+    ASSERT_TRUE(guard && crate);
+    const Morvek::PhysicsComp* g = physics.FindPhysicsComp(guard->renID);
+    const Morvek::PhysicsComp* c = physics.FindPhysicsComp(crate->renID);
+    ASSERT_TRUE(g && c);
+    EXPECT_FLOAT_EQ(g->capsuleHeight, 1.8f);
+    EXPECT_FLOAT_EQ(g->capsuleRadius, 0.4f);
+    EXPECT_EQ(g->physicsFile, 0u);
+    EXPECT_EQ(g->scale.x, 2.0f);
+    EXPECT_EQ(c->physicsFile, Key("Plenk/Physics/crate.hkx"));
+    EXPECT_EQ(g->ignoredRefreshCount, 1);
+}
+
+TEST_F(ActorLoadTest, MarkerAttributesCanTurnPhysicsOff)
+{
+    OpenRoom({ActorFile("crate", "Static", "<mkeyHavokFile>Plenk/Physics/crate.hkx</mkeyHavokFile>")});
+    Def::AttribMap marker;
+    Def::DefInitAttribMap(marker);
+    Def::AttribMapSetBool(marker, NameCrc("mDisablePhysics"), 1);
+    const DefActor* def = nullptr;
+    AutoLockDefAsset lock(Key(ActorPath("crate")), int(ASSET_TYPE_ACTOR), &def, kAutoLockNone);
+    const Morvek::Ren* ren = Morvek::ActorLoad(0, "crate", def, Key(ActorPath("crate")), Vec4(), Quat(), Vec4(1, 1, 1),
+                                               "room", nullptr, nullptr, &marker);
+    Def::DefAttribMapClear(marker);
+    ASSERT_NE(ren, nullptr);
+    EXPECT_EQ(physics.FindPhysicsComp(ren->renID), nullptr);
+}
+
+TEST_F(ActorLoadTest, BothContactSwitchesGivePlayerOnlyBreaking)
+{
+    const char* g = "ATTRIB_GROUP_ACTOR_BREAKABLE";
+    OpenRoom({ActorFile("vase", "Static", "",
+                        {{g, "sebble_breakVelocity", "4"}, {g, "sebble_breakOnPlayerContact", "1"},
+                         {g, "sebble_breakOnAnyCharacterContact", "1"}}),
+              ActorFile("pot", "Static", "", {{g, "sebble_breakOnAnyCharacterContact", "1"}})});
+    ASSERT_NE(Spawn("vase"), nullptr);
+    EXPECT_TRUE(breakable.settings.breakOnContact);
+    EXPECT_TRUE(breakable.settings.playerContactOnly);
+    EXPECT_FLOAT_EQ(breakable.settings.breakVelocity, 4.0f);
+    ASSERT_NE(Spawn("pot"), nullptr);
+    EXPECT_TRUE(breakable.settings.breakOnContact);
+    EXPECT_FALSE(breakable.settings.playerContactOnly);
+}
+
+TEST_F(ActorLoadTest, AFullInstancePoolRefusesAndCountsTheRefusal)
+{
+    OpenRoom({ActorFile("bird", "Static", "", {{"ATTRIB_GROUP_ACTOR_TEST", "max_visible_at_once", "2"}})});
+    EXPECT_NE(Spawn("bird"), nullptr);
+    EXPECT_NE(Morvek::SpawnActor("bird2", "room", Key(ActorPath("bird")), Vec4(), Quat(), Vec4(1, 1, 1)), nullptr);
+    EXPECT_EQ(Morvek::SpawnActor("bird3", "room", Key(ActorPath("bird")), Vec4(), Quat(), Vec4(1, 1, 1)), nullptr);
+    const Morvek::RenInstancePool::Entry* entry = Morvek::GetRenInstancePool().Find(Key(ActorPath("bird")));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->refusals, 1);
+    ASSERT_EQ(entry->placements.size(), 2u);
+    EXPECT_NE(entry->placements[1].ren, Morvek::kNoRen);
+    EXPECT_EQ(Find("room/bird3"), nullptr);
+}
+
+TEST_F(ActorLoadTest, TwoCachedSpawnsOfOneNameGetDifferentNames)
+{
+    OpenRoom({ActorFile("bird", "Static", "")});
+    const RenID first = Morvek::SpawnCachedActor(Key(ActorPath("bird")), "bird", Vec4(), Quat());
+    const RenID second = Morvek::SpawnCachedActor(Key(ActorPath("bird")), "bird", Vec4(), Quat());
+    ASSERT_NE(first, Morvek::kNoRen);
+    ASSERT_NE(second, Morvek::kNoRen);
+    EXPECT_NE(Morvek::RenGetNameCrc(first), Morvek::RenGetNameCrc(second));
+    EXPECT_EQ(Morvek::SpawnCachedActor(0, "bird", Vec4(), Quat()), Morvek::kNoRen);
+    EXPECT_EQ(Morvek::SpawnCachedActor(Key(ActorPath("nobody")), "bird", Vec4(), Quat()), Morvek::kNoRen);
+}
+
+} // namespace
