@@ -139,7 +139,7 @@ AssetCatalogItem* FindNamedMaterial(const char* name)
     return item;
 }
 
-Material* MaterialOf(AssetCatalogItem* item)
+Material* LoadedMaterialOf(AssetCatalogItem* item)
 {
     return item ? static_cast<Material*>(item->mData) : nullptr;
 }
@@ -440,7 +440,7 @@ void DisplayComp::ApplyBakedLighting(const BakedLightingOptions& o)
                     bits |= kFeatureDirection;
             }
             if (bits)
-                if (Material* material = MaterialOf(item->material))
+                if (Material* material = LoadedMaterialOf(item->material))
                     for (Pass* pass = material->passes; pass; pass = pass->next)
                         if (pass->drawRoutine) {
                             pass->drawRoutine->required.bits |= bits;
