@@ -15,6 +15,7 @@
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
+#include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
@@ -128,6 +129,16 @@ bool MeasureTimeStep(MorvekEngine* engine)
 void HeapCompactJob(void*, uintptr_t)
 {
     JovHeapCompact();
+}
+
+// The frame the renderer composed last turn goes to the screen; a loading
+// or movie screen presents its own frames.
+void PresentPreviousFrame(MorvekEngine* engine)
+{
+    Device* device = Device::Instance();
+    if (engine->loadingScreenUp || !gpMorvekGfx || !gpMorvekGfx->HasDevice() || !device->GetDeviceInterface())
+        return;
+    device->Present();
 }
 
 void SubmitFrame(MorvekEngine* engine)
@@ -321,6 +332,7 @@ void MorvekEngineFrame(MorvekEngine* engine)
     }
 
     const bool firstFrameAfterLoad = !engine->firstFrameDone;
+    PresentPreviousFrame(engine);
     SubmitFrame(engine);
     if (gpMorvekRenderer)
         gpMorvekRenderer->ClearSubmissionFlags();

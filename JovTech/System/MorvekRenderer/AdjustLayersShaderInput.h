@@ -9,6 +9,10 @@
 namespace Morvek {
 
 struct AdjustLayersShaderInput {
+    // The outputs from the inputs; the brightness (-1 to 1) scales both
+    // levels-out vectors (PostProcess.cpp).
+    void Update(float brightness);
+
     // Inputs, in the order of a sector's adjust-layers block.
     VintraMath::Vec4 levelsInFrom{0, 0, 0, 0};
     VintraMath::Vec4 levelsInTo{0, 0, 0, 0};

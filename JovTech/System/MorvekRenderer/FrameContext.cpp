@@ -186,6 +186,7 @@ void FrameContext::BindLayout()
         viewSlots[kUIViewSlot + p] = used ? m_renderer->LookupView(NameCrc(StringSprintf("UIView%d", p))) : nullptr;
     }
     viewSlots[kFullscreenUIViewSlot] = m_renderer->LookupView(NameCrc("UIFullscreenView"));
+    BuildQuads();
 
     targets.depthTex = BoundTexture("[DepthTex]");
     targets.scene = BoundTexture("[Scene]");

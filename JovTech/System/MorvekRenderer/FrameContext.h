@@ -4,6 +4,8 @@
 #pragma once
 
 #include "JovTech/System/MorvekRenderer/AdjustLayersShaderInput.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+#include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/ShadowSetup.h"
 
 #include <cstdint>
@@ -12,6 +14,8 @@ struct AssetCatalogItem;
 
 namespace Morvek {
 
+struct Camera;
+struct MultiPassCamera;
 class MorvekRenderer;
 class View;
 struct DepthBuffer;
@@ -105,6 +109,63 @@ struct FrameSettings {
     bool alphaToStencilWanted = true;
 };
 
+// One named constant of a post-process material whose value the frame
+// context writes every frame.
+struct BoundConstant {
+    const char* name = nullptr;
+    int kind = 1;                        // 1 vector, 2 float
+    VintraMath::Vec4 value;
+    float floatValue = 0.0f;
+    VintraMath::Vec4* destination = nullptr;
+};
+
+// The HDR values derived from the settings.
+struct HdrDerived {
+    float kneeLowExponent = -3.5f, kneeHighExponent = 15.5f;
+    float greyTarget = 1.0f, gamma = 1.0f, bloomDeviationScale = 1.0f;
+    float kneeLow = 0, kneeRange = 0, kneeSpan = 0, kneeFactor = 0;
+    float exposureScale = 0, clampMinScale = 0, clampMaxScale = 0, inverseGamma = 1;
+    VintraMath::Vec4 bloomScale;
+};
+
+// The post-process material instances and the cells of their constants.
+struct PostMaterials {
+    AssetCatalogItem* screenNoiseCopy = nullptr;
+    AssetCatalogItem* copyToPreRefract = nullptr;
+    AssetCatalogItem* adjust = nullptr;              // "_ADJ_"
+    AssetCatalogItem* adjustLightning = nullptr;     // "_ADJ_L_"
+    AssetCatalogItem* reflectionBlur = nullptr;
+    AssetCatalogItem* dofBlur = nullptr;
+    AssetCatalogItem* dof = nullptr;
+    AssetCatalogItem* dofDebug = nullptr;
+    AssetCatalogItem* depthDownSample = nullptr;
+    AssetCatalogItem* downSampleComposite = nullptr;
+    AssetCatalogItem* downSampleCompositeBlur = nullptr;
+    AssetCatalogItem* clearColourBlack = nullptr;
+    AssetCatalogItem* motionBlur = nullptr;
+    AssetCatalogItem* frameBackDrop = nullptr;
+    AssetCatalogItem* skyboxTriTest = nullptr;
+    AssetCatalogItem* hdrStage[9] = {};              // the HDR chain's nine stages in drawing order
+    AssetCatalogItem* toneMap2 = nullptr;            // "ToneMap": kept up to date, not drawn
+
+    // Cells.
+    AssetCatalogItem** adjustInput[2] = {};          // "gSamplerInput" of "_ADJ_" and "_ADJ_L_"
+    BoundConstant* adjustConstants[2][6] = {};       // levels in min, range, balance, desaturation, levels out min, range
+    AssetCatalogItem** dofBlurInput = nullptr;
+    AssetCatalogItem** dofBlurImage[2] = {};         // "gSamplerBlurImage" of "Dof" and "DofDebug"
+    VintraMath::Vec4* dofCells[2][6] = {};           // far plane, distance, amount, near plane, distance, amount
+    VintraMath::Vec4* edgeDetect = nullptr;          // "gEdgeDetectSensitivity" of "Dof"
+    AssetCatalogItem** motionBlurInput = nullptr;
+    AssetCatalogItem** motionBlurAccumulator = nullptr;
+    VintraMath::Vec4* motionBlurAmount = nullptr;    // "gAmountOfCurrentFrame"
+    VintraMath::Vec4* bloomOffsets[2] = {};          // stages 7 and 8: 11 offsets each
+    VintraMath::Vec4* bloomWeights[2] = {};
+    VintraMath::Vec4* bloomThreshold[2] = {};
+    VintraMath::Vec4* exposureLag = nullptr;
+    VintraMath::Vec4* toneMapCells[2][12] = {};      // of "_ToneMapNL_" and "ToneMap"
+    AssetCatalogItem** compositeInputs[2][3] = {};   // background, down-sampled, full depth
+};
+
 class FrameContext {
 public:
     explicit FrameContext(MorvekRenderer* renderer);
@@ -124,6 +185,44 @@ public:
     void CreateShadowMap(int size);                  // "[ShadowMap]", 3 size × size
     static TextureResource* GetTargetTexture(AssetCatalogItem* item);
     static void ClearTarget(TextureResource* texture, int format = 0);  // to transparent black
+
+    // Scene passes of a player's view.
+    void PrepareViews();
+    void ApplyMultiPassCamera(MultiPassCamera* multiPass, View* view);
+    void RenderAlphaToStencil(View* view);
+    void RenderDepthPrepass(View* view);
+    void RenderReflection(View* view);
+    void RenderOpaque(View* view);
+    void RenderSkyQuad(bool withQuery);
+    void SetHighlightColour(AssetCatalogItem* material);
+    void RenderHalfResAlpha(View* view);
+    void CopyToPreRefract();
+    void RenderRefraction(View* view);
+    void RenderLightning(View* view);
+    void DrawListFiltered(uint32_t list, View* view);
+    void SetViewport(const View* view);
+    void RenderPlayer(int player, float dt);       // the chain of one player's scene view, from the depth pre-pass on
+
+    // Post-process materials, HDR and colour adjustment.
+    void CreatePostMaterials();
+    void CreateHdrMaterials();
+    void RefreshHdrConstants();
+    void RefreshFrameSettings(float dt);
+    void RunHdrChain(int player, const PlayerScreenDimensions& dimensions);
+    BoundConstant* BindConstant(AssetCatalogItem* material, const char* name, const VintraMath::Vec4& initial);
+    void ApplyBoundConstants();
+    void UpdateAutoHalfResolution();
+
+    // Depth of field, motion blur and the composition.
+    void DrawQuad(const char* passName, TextureResource* target, const ScreenQuad& quad, AssetCatalogItem* material);
+    void RenderDepthOfField();
+    void AccumulateMotionBlur(int player, TextureResource* source, float dt);
+    void ComposeAndDrawUi();
+    void DrawLoadingScreenItems();
+    void BuildQuads();                              // the full-screen quads of the back buffer
+    const ScreenQuad* FindQuad(const char* name) const;
+    void ComputeFilterTaps();
+    AssetCatalogItem* TargetItem(const char* name) const;   // the catalog item of a named target
 
     // The player's cell of the layout: x, y, width, height. A player
     // number outside the layout gives false.
@@ -146,6 +245,27 @@ public:
     int columns = 1, rows = 1;
     bool customViewport = false;
     int customX = 0, customY = 0, customWidth = 0, customHeight = 0;
+
+    // Post-process state.
+    PostMaterials post;
+    BoundConstant boundConstants[64];
+    int boundConstantCount = 0;
+    HdrDerived hdr;
+    float brightness = 0.0f;                 // the options screen's picture brightness, -1 to 1
+    float sceneClearColour[4] = {0, 0, 0, 0};   // this frame's: the clear colour, or the debug colour
+    float reflectionClearColour[4] = {0, 0, 0, 0};
+    float debugBackgroundColour[4] = {0, 0, 0, 0};
+    bool depthOfFieldEnabled = true;
+    int edgeDetect = 1;
+    VintraMath::Vec4 filterTaps[6];
+    ScreenQuad quads[kScreenQuadCount];
+    int hdrWidth8 = -1, hdrHeight8 = -1;     // W and H rounded down to 8, fixed on first use
+    int blurPassesRun = 0;                   // depth-of-field blur passes of the last player
+    AssetCatalogItem* lastDofMaterial = nullptr;
+    int loadingItemsDrawn = 0;               // items the last loading frame drew
+    // The half-resolution heuristic.
+    float loadA = 0, sumA = 0, loadB = 0, sumB = 0, averageB = 0;
+    uint32_t counterA = 0, counterB = 0;
 
     // Sky visibility.
     uint16_t skyQueryIndex = 0xFFFF;     // 0xFFFF: no query

@@ -82,6 +82,8 @@ bool MorvekGfx::Init()
     if (gpMorvekRenderer)
         gpMorvekRenderer->Init(playerCount, splitLayout, dynamicDrawSize, true);
     LoadDefaultMaterials();
+    if (gpMorvekRenderer)
+        gpMorvekRenderer->GetFrameContext().CreatePostMaterials();
     GetIBL()->Init();
     m_highlightCount = m_latchedCount = 0;
     std::fill(std::begin(m_highlights), std::end(m_highlights), nullptr);

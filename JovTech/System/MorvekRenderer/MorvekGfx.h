@@ -175,6 +175,19 @@ public:
     bool stateTrimming = true;
     int renderPhase = 1;
 
+    // Read by the frame's passes.
+    bool clearAlways = false;            // the opaque pass clears even with occlusion culling on
+    bool halfResolution = false;         // translucency at half resolution (cleared every frame)
+    bool autoHalfResolution = false;     // the frame-time heuristic may switch half resolution
+    float halfResLoadThresholdA = 100.0f, halfResLoadThresholdB = 100.0f, halfResAverageThresholdB = 35.0f;
+    int halfResPeriodA = 1, halfResPeriodB = 1;
+    bool blurComposite = false;          // the half-resolution composite blurs
+    bool debugColours = false;           // magenta scene clear, debug reflection clear
+    int debugFillMode = 0;               // 1 wireframe, 2 point, else solid
+    VintraMath::Vec4 targetColour{1, 1, 1, 1};   // the targeting highlight's colour
+    float sceneWidth = 0, sceneHeight = 0;       // the scene's size, given every frame
+    AssetCatalogItem* sceneDepthTexture = nullptr;
+
 private:
     bool m_hasDevice = false;
     bool m_frameOpen = false;

@@ -78,7 +78,7 @@ void MorvekRenderer::UpdateSkyFade(float dt)
         fx::gpTransitionManager->SetBaseValue(&m_frame.settings.motionBlurEffective, m_frame.settings.motionBlurEnabled, 0);
 }
 
-void MorvekRenderer::RenderFrame(float)
+void MorvekRenderer::RenderFrame(float dt)
 {
     MorvekGfx* gfx = gpMorvekGfx;
     FrameContext& frame = m_frame;
@@ -86,6 +86,7 @@ void MorvekRenderer::RenderFrame(float)
         FrameContext::ClearTarget(frame.targets.reflection);
         FrameContext::ClearTarget(frame.targets.reflectionBlur);
     }
+    frame.RefreshFrameSettings(dt);
     if (resetItemFlagsRequested) {
         resetItemFlagsRequested = false;
         ResetRenderItemFrameFlags();
@@ -99,23 +100,21 @@ void MorvekRenderer::RenderFrame(float)
         if (multiPass)
             gfx->occlusionCulling = false;
         gMultiPassCamera.passCountCopy = gMultiPassCamera.passCount = passes;
+        View* first = frame.viewSlots[kSceneViewSlot];
         for (int pass = 0; pass < passes; ++pass) {
             gMultiPassCamera.passIndex = pass;
+            frame.ApplyMultiPassCamera(&gMultiPassCamera, first);
             if (multiPass)
                 frame.shadows.Update();
             GameVisibilitySystem::ResetViews();
+            frame.PrepareViews();
             GameVisibilitySystem::Update();
-            for (int player = 0; player < frame.playerCount; ++player) {
-                View* scene = frame.viewSlots[kSceneViewSlot + player];
-                if (!scene)
-                    continue;
-                if (gfx)
-                    gfx->sceneViewDrawing = true;
-                SetActiveView(scene, 0, 1);
-                if (gfx)
-                    gfx->sceneViewDrawing = false;
-            }
+            for (int player = 0; player < frame.playerCount; ++player)
+                frame.RenderPlayer(player, dt);
+            if (passes > 1 && first)
+                first->camera = gMultiPassCamera.camera;
         }
+        frame.ComposeAndDrawUi();
     }
     RestoreInstanceVisibilityFlags();
     frame.viewSlots[kOneFrameViewSlot] = nullptr;
