@@ -148,3 +148,278 @@ TEST_F(FramePasses, TheClearColourReachesTheBackBufferThroughTheWholeChain)
     frame->clearColour[0] = 1.0f;
     ExpectNear(FramePixel(160, 90), Byte(0.05f * scale), Byte(0.05f * scale), Byte(0.1f * scale), "loading");
 }
+
+namespace {
+
+// Draws every item as a full-screen quad with a colour material (the depth
+// pre-pass's quad lays the depth the opaque pass tests equal against), and
+// records what it was asked to draw in which render phase.
+struct QuadDrawer : SceneItemDrawer {
+    bool IsVisibleInView(const RenderItemHeader*, const View*) override { return true; }
+    void DrawWithLighting(RenderItem* item, AssetCatalogItem*) override
+    {
+        lit.push_back({item, gpMorvekGfx ? gpMorvekGfx->renderPhase : -1});
+        if (material && quad)
+            DrawQuad();
+    }
+    void DrawPlain(RenderItem* item) override
+    {
+        plain.push_back(item);
+        if (material && quad)
+            DrawQuad();
+    }
+    // The quad's winding is not the scene's: drawn with culling off.
+    void DrawQuad()
+    {
+        Device::Instance()->SetRevertableRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        DrawMaterialQuad(material, *quad);
+    }
+
+    struct Draw {
+        RenderItem* item;
+        int phase;
+    };
+    std::vector<Draw> lit;
+    std::vector<RenderItem*> plain;
+    AssetCatalogItem* material = nullptr;
+    const ScreenQuad* quad = nullptr;
+};
+
+} // namespace
+
+TEST_F(FramePasses, AnOpaqueItemDrawsThroughTheChainAndTranslucentItemsDrawInTheOpaquePass)
+{
+    Start(320, 180, 1);
+    InitRenderItemPool();
+    QuadDrawer drawer;
+    drawer.material = GetMaterialOverride("Shared\\ShaderCoded\\FsFxColorBlack.material", "TestQuadColour");
+    ASSERT_NE(drawer.material, nullptr);
+    const float colour[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    VintraMath::Vec4* cell = SetMaterialVec4(drawer.material, "gColour", VintraMath::Vec4(0.5f, 0.25f, 0.125f, 1.0f));
+    ASSERT_NE(cell, nullptr);
+    WireMaterial(drawer.material);
+    drawer.quad = frame->FindQuad("FullUVQuad");
+    SetSceneItemDrawer(&drawer);
+
+    // One opaque item (depth pre-pass and opaque lists) and one translucent one.
+    RenderItem* opaque = AllocRenderItem(kListOpaque);
+    RenderItem* translucent = AllocRenderItem(kListAlpha);
+    ASSERT_TRUE(opaque && translucent);
+    SubmitRenderItemHeader(opaque->header);
+    SubmitRenderItemHeader(translucent->header);
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+
+    for (const bool hdrOn : {false, true}) {
+        frame->settings.hdrEnabled = hdrOn;
+        drawer.lit.clear();
+        drawer.plain.clear();
+        // The item's colour replaces the clear colour; the HDR chain scales it.
+        const float scale = hdrOn ? std::exp2(-3.0f + 2.47393f) : 1.0f;
+        ExpectNear(FramePixel(160, 90), Byte(colour[0] * scale), Byte(colour[1] * scale), Byte(colour[2] * scale),
+                   hdrOn ? "HDR on" : "HDR off");
+        ASSERT_EQ(drawer.plain.size(), 1u);
+        EXPECT_EQ(drawer.plain[0], opaque);
+        // With half resolution off the translucent item draws in the opaque pass, after the opaque one.
+        ASSERT_EQ(drawer.lit.size(), 2u);
+        EXPECT_EQ(drawer.lit[0].item, opaque);
+        EXPECT_EQ(drawer.lit[0].phase, 5);
+        EXPECT_EQ(drawer.lit[1].item, translucent);
+        EXPECT_EQ(drawer.lit[1].phase, 3);
+    }
+    ClearDrawLists();
+    InitRenderItemPool();
+}
+
+TEST_F(FramePasses, AlphaToStencilRunsOnTheFirstFrameOnly)
+{
+    Start(64, 64, 1);
+    frame->settings.alphaToStencilWanted = false;
+    FramePixel(32, 32);
+    EXPECT_FALSE(AlphaToStencilHasRun());
+    frame->settings.alphaToStencilWanted = true;
+    FramePixel(32, 32);
+    EXPECT_TRUE(AlphaToStencilHasRun());
+    // The noise quad's alpha 0.5 passes the references 0 to 125: six increments.
+    unsigned char stencil = 0;
+    Device::Instance()->BeginRenderPass(&frame->targets.scene, 1, 0, frame->targets.sceneDepth, 0, nullptr, 0, 0, 0, 0, -1);
+    glReadPixels(32, 32, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    Device::Instance()->EndRenderPass();
+    EXPECT_EQ(stencil, 6);
+}
+
+TEST_F(FramePasses, HdrConstantsFollowTheSettings)
+{
+    Start(64, 64, 1);
+    frame->RefreshHdrConstants();
+    EXPECT_NEAR(frame->hdr.exposureScale, 0.694f, 0.0005f);   // "Exposure" -3
+    EXPECT_FLOAT_EQ(frame->hdr.kneeLow, std::exp2(-3.5f));
+    const double f = frame->hdr.kneeFactor;
+    EXPECT_GT(f, 0.0);
+    EXPECT_NEAR(std::log(frame->hdr.kneeRange * f + 1.0) / f, std::exp2(3.5) - std::exp2(-3.5), 1e-3);
+    ASSERT_NE(frame->post.toneMapCells[0][5], nullptr);
+    EXPECT_FLOAT_EQ(frame->post.toneMapCells[0][5]->x, frame->hdr.exposureScale);
+
+    // The first HDR frame adapts at once, later ones lag.
+    ASSERT_NE(frame->post.exposureLag, nullptr);
+    const PlayerScreenDimensions dimensions(64, 64);
+    frame->RunHdrChain(0, dimensions);
+    EXPECT_FLOAT_EQ(frame->post.exposureLag->x, 1.0f);
+    frame->RunHdrChain(0, dimensions);
+    EXPECT_FLOAT_EQ(frame->post.exposureLag->x, 0.05f);
+}
+
+TEST_F(FramePasses, BrightnessScalesTheLevelsOutOfTheComposition)
+{
+    Start(64, 64, 1);
+    const struct {
+        float brightness, scale;
+    } cases[] = {{-1.0f, 0.6f}, {0.0f, 1.0f}, {1.0f, 1.4f}};
+    for (const auto& c : cases) {
+        float offset = -1, scale = -1;
+        BrightnessToScale(c.brightness, &offset, &scale);
+        EXPECT_EQ(offset, 0.0f);
+        EXPECT_EQ(scale, c.scale) << c.brightness;
+        frame->brightness = c.brightness;
+        frame->RefreshHdrConstants();
+        EXPECT_EQ(frame->adjustLayers.outLevelsOutRange.x, c.scale) << c.brightness;
+        ASSERT_NE(frame->post.adjustConstants[1][5], nullptr);
+        EXPECT_EQ(frame->post.adjustConstants[1][5]->destination->y, c.scale) << c.brightness;
+    }
+}
+
+TEST_F(FramePasses, DepthOfFieldCellsBlurPassesAndTheDebugView)
+{
+    Start(64, 64, 1);
+    DepthOfFieldSettings& dof = frame->settings.depthOfField[0];
+    dof.farBlurAmount = 0.5f;
+    dof.nearBlurAmount = 0.25f;
+    frame->RefreshFrameSettings(1.0f / 30.0f);
+    ASSERT_NE(frame->post.dofCells[0][2], nullptr);
+    EXPECT_FLOAT_EQ(frame->post.dofCells[0][2]->x, 0.5f);
+    EXPECT_FLOAT_EQ(frame->post.dofCells[1][5]->w, 0.25f);
+    // far distance: (100 - near clip 0.15) / (1000 - 0.15)
+    EXPECT_NEAR(frame->post.dofCells[0][1]->x, (100.0f - 0.15f) / 999.85f, 1e-6f);
+
+    frame->settings.depthOfFieldType = 0.0f;
+    frame->RefreshFrameSettings(1.0f / 30.0f);
+    for (int m = 0; m < 2; ++m)
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(frame->post.dofCells[m][c]->x, 0.0f) << m << " " << c;
+
+    const struct {
+        float passes;
+        int run;
+        const char* blurImage;
+    } cases[] = {{20, 16, "[TMblur2]"}, {0, 0, "[TMout]"}, {-3, 0, "[TMout]"}, {1, 1, "[TMblur]"}, {3, 3, "[TMblur]"}};
+    for (const auto& c : cases) {
+        frame->settings.depthOfFieldBlurPasses = c.passes;
+        frame->RenderDepthOfField();
+        EXPECT_EQ(frame->blurPassesRun, c.run) << c.passes;
+        EXPECT_EQ(*frame->post.dofBlurImage[0], frame->TargetItem(c.blurImage)) << c.passes;
+        EXPECT_EQ(frame->lastDofMaterial, frame->post.dof);
+    }
+    frame->settings.depthOfFieldType = 3.0f;
+    frame->RenderDepthOfField();
+    EXPECT_EQ(frame->lastDofMaterial, frame->post.dofDebug);
+}
+
+TEST_F(FramePasses, MotionBlurAmountOfTheCurrentFrame)
+{
+    FrameSettings settings;
+    const struct {
+        float enabled, dt;
+        int pass, passes;
+        float expected;
+    } cases[] = {
+        {1.0f, 1.0f / 120.0f, 0, 1, 1.0f}, {1.0f, 1.0f / 240.0f, 0, 1, 0.5f}, {1.0f, 1.0f / 30.0f, 0, 1, 1.0f},
+        {1.0f, 0.0f, 0, 1, 0.0f},          {1.0f, NAN, 0, 1, 0.0f},            {0.0f, 1.0f / 240.0f, 0, 1, 1.0f},
+        {1.0f, 1.0f / 240.0f, 2, 4, 1.0f / 3.0f}, {1.0f, 1.0f / 240.0f, 0, 4, 0.5f},
+    };
+    for (const auto& c : cases) {
+        settings.motionBlurEffective = c.enabled;
+        EXPECT_FLOAT_EQ(MotionBlurCurrentFrameAmount(settings, c.pass, c.passes, c.dt), c.expected)
+            << c.dt << " pass " << c.pass << " of " << c.passes;
+    }
+}
+
+TEST_F(FramePasses, TwoPlayersGetTheNarrowUiAspectAndEachTheirAccumulation)
+{
+    Start(320, 180, 2);
+    const float clear[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    std::copy(clear, clear + 4, frame->clearColour);
+    frame->settings.hdrEnabled = false;
+    const auto left = FramePixel(80, 90);
+    const auto right = FramePixel(240, 90);
+    ExpectNear(left, Byte(0.2f), Byte(0.4f), Byte(0.6f), "player 0");
+    ExpectNear(right, Byte(0.2f), Byte(0.4f), Byte(0.6f), "player 1");
+    for (int p = 0; p < 2; ++p) {
+        View* ui = frame->viewSlots[kUIViewSlot + p];
+        ASSERT_NE(ui, nullptr);
+        EXPECT_FLOAT_EQ(ui->camera.aspectRatio, 0.8888889f);
+        EXPECT_FLOAT_EQ(ui->camera.projection.m[0][0], 1.0f / std::tan(1.046667f * 0.5f) / 0.8888889f);
+        EXPECT_EQ(frame->motionBlur[p].writeIndex, 0) << p;   // two frames flipped it twice
+    }
+}
+
+TEST_F(FramePasses, MultiPassOffsetsAndTheFourPassCamera)
+{
+    const struct {
+        int passes, pass;
+        float x, y;
+    } cases[] = {{1, 0, -0.5f, -0.5f}, {2, 0, -0.5f, -0.5f}, {2, 1, 0.5f, -0.5f}, {3, 0, -0.5f, -0.5f},
+                 {3, 1, -0.5f, 0.0f},  {3, 2, 0.0f, -0.5f},  {4, 0, -0.5f, -0.5f}, {4, 1, -0.5f, 0.0f},
+                 {4, 2, 0.0f, -0.5f},  {4, 3, 0.0f, 0.0f}};
+    MultiPassCamera camera;
+    for (const auto& c : cases) {
+        camera.passCount = c.passes;
+        camera.passIndex = c.pass;
+        float x = 9, y = 9;
+        GetMultiPassOffset(camera, &x, &y);
+        EXPECT_FLOAT_EQ(x, c.x) << c.passes << " " << c.pass;
+        EXPECT_FLOAT_EQ(y, c.y) << c.passes << " " << c.pass;
+    }
+
+    Start(64, 64, 1);
+    View view("MultiPassTestView");
+    view.camera.SetPerspective(60.0f, 16.0f / 9.0f, 0.15f, 1000.0f, false);
+    const VintraMath::Mat44 before = view.camera.projection;
+    camera.passCount = 4;
+    camera.passIndex = 3;
+    frame->ApplyMultiPassCamera(&camera, &view);
+    EXPECT_EQ(camera.passCountCopy, 4);
+    EXPECT_FLOAT_EQ(view.camera.projection.m[2][0] - before.m[2][0], 0.0f);
+    camera.passIndex = 0;
+    View second("MultiPassTestView2");
+    second.camera = view.camera;
+    frame->ApplyMultiPassCamera(&camera, &second);
+    EXPECT_NEAR(second.camera.projection.m[2][0] - view.camera.projection.m[2][0], -0.5f * 2.0f / 1280.0f, 1e-6f);
+    EXPECT_NEAR(second.camera.projection.m[2][1] - view.camera.projection.m[2][1], -0.5f * 2.0f / 720.0f, 1e-6f);
+}
+
+TEST_F(FramePasses, TheLoadingScreenDrawsAtMost128ItemsOfEachKind)
+{
+    Start(64, 64, 1);
+    InitRenderItemPool();
+    QuadDrawer drawer;
+    SetSceneItemDrawer(&drawer);
+    gfx->NextFrameId();
+    std::vector<RenderItem*> first;
+    for (int i = 0; i < 129; ++i) {
+        RenderItem* item = AllocRenderItem(0x200000);
+        ASSERT_NE(item, nullptr);
+        item->header->frameId = gfx->GetFrameId();
+        first.push_back(item);
+    }
+    RenderItem* second = AllocRenderItem(0x400000);
+    second->header->frameId = gfx->GetFrameId();
+    RenderItem* hidden = AllocRenderItem(0x400000);
+    hidden->header->frameId = gfx->GetFrameId();
+    hidden->header->itemFlags |= kItemHidden;
+    frame->DrawLoadingScreenItems();
+    ASSERT_EQ(drawer.lit.size(), 129u);
+    for (size_t i = 0; i < 128; ++i)
+        EXPECT_EQ(drawer.lit[i].item, first[i]);
+    EXPECT_EQ(drawer.lit[128].item, second);   // the 129th of the first kind is not drawn
+    InitRenderItemPool();
+}

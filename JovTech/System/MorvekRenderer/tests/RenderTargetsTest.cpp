@@ -248,10 +248,11 @@ TEST_F(RenderTargets, LoadingFramesDrawNoView)
     EXPECT_EQ(GetActiveView(), outsider);
     EXPECT_EQ(frame.viewSlots[kOneFrameViewSlot], nullptr);
 
-    // A normal frame draws every player's scene view, the last one last.
+    // A normal frame draws every player's scene view, then the composition
+    // draws the UI views, the full-screen one last.
     gfx->screenDrawing = false;
     renderer->RenderFrame(1.0f / 30.0f);
-    EXPECT_EQ(GetActiveView(), renderer->GetPlayerView(kSceneViewSlot + 1));
+    EXPECT_EQ(GetActiveView(), renderer->GetPlayerView(kFullscreenUIViewSlot));
     EXPECT_FALSE(gfx->sceneViewDrawing);
     EXPECT_EQ(gMultiPassCamera.passCount, 1);
 }
