@@ -314,6 +314,11 @@ void FrameContext::RenderPlayer(int player, float dt)
         return;
     Device* device = Device::Instance();
     MorvekGfx* gfx = gpMorvekGfx;
+    View* reflection = viewSlots[kReflectionViewSlot + player];
+    if (settings.reflectionsEnabled && reflection && reflectorFound[player]) {
+        SetActiveView(reflection, 0, 0);
+        RenderReflection(reflection);
+    }
     if (gfx)
         gfx->sceneViewDrawing = true;
     SetActiveView(scene, 0, 1);

@@ -263,6 +263,7 @@ public:
     int blurPassesRun = 0;                   // depth-of-field blur passes of the last player
     AssetCatalogItem* lastDofMaterial = nullptr;
     int loadingItemsDrawn = 0;               // items the last loading frame drew
+    bool reflectorFound[kMaxPlayers] = {};   // a planar reflector mirrors the player's camera this frame
     // The half-resolution heuristic.
     float loadA = 0, sumA = 0, loadB = 0, sumB = 0, averageB = 0;
     uint32_t counterA = 0, counterB = 0;

@@ -14,10 +14,13 @@ namespace Morvek {
 class ModelInstance;
 struct RenderItemHeader;
 
+// Groups are values: copying one copies its lists, so a copy (the group
+// vector growing) owns lists of its own.
 class ReflectorGroup {
 public:
     static void AddBoxCorners(ReflectorGroup* group, const VintraMath::Vec4 bounds[2], const VintraMath::Mat44& world);  // centre, half-extent
 
+    VintraMath::Vec4 reserved;               // zero; the grouping does not set it
     VintraMath::Vec4 normal;
     float distance = 0.0f;
     std::vector<VintraMath::Vec4> samplePoints;

@@ -20,6 +20,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
+#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
@@ -122,13 +123,12 @@ void SetDeviceViewport(int x, int y, int width, int height)
 ScreenQuad BuildNdcQuad(int targetWidth, int targetHeight, int width, int height, int x, int y, float depth, bool mirror)
 {
     ScreenQuad quad;
-    float left = -1, right = 1, top = 1, bottom = -1;
-    if (width > 0 && height > 0 && targetWidth > 0 && targetHeight > 0) {
-        left = 2.0f * float(x) / float(targetWidth) - 1.0f;
-        right = 2.0f * float(x + width) / float(targetWidth) - 1.0f;
-        bottom = 1.0f - 2.0f * float(y + height) / float(targetHeight);
-        top = 1.0f - 2.0f * float(y) / float(targetHeight);
-    }
+    const float tw = float(targetWidth > 0 ? targetWidth : 1), th = float(targetHeight > 0 ? targetHeight : 1);
+    // From the lower-left corner up; no size spans two units.
+    const float left = 2.0f * float(x) / tw - 1.0f, bottom = 2.0f * float(y) / th - 1.0f;
+    const bool sized = width != 0 || height != 0;
+    const float right = left + (sized ? 2.0f * float(width) / tw : 2.0f);
+    const float top = bottom + (sized ? 2.0f * float(height) / th : 2.0f);
     const float u0 = mirror ? 1.0f : 0.0f, u1 = mirror ? 0.0f : 1.0f;
     const float corners[4][4] = {{left, bottom, u0, 1}, {left, top, u0, 0}, {right, bottom, u1, 1}, {right, top, u1, 0}};
     for (int i = 0; i < 4; ++i) {
@@ -148,7 +148,7 @@ ScreenQuad BuildPixelQuad(int width, int height, int x, int y, float depth, bool
 {
     const int bw = gpMorvekGfx ? gpMorvekGfx->backBufferWidth : width;
     const int bh = gpMorvekGfx ? gpMorvekGfx->backBufferHeight : height;
-    return BuildNdcQuad(bw > 0 ? bw : 1, bh > 0 ? bh : 1, width > 0 ? width : 1, height > 0 ? height : 1, x, y, depth, mirror);
+    return BuildNdcQuad(bw, bh, width > 0 ? width : 1, height > 0 ? height : 1, x, y, depth, mirror);
 }
 
 bool DrawMaterialQuad(AssetCatalogItem* material, const ScreenQuad& quad)
@@ -250,8 +250,27 @@ void FrameContext::DrawListFiltered(uint32_t list, View* view)
 
 void FrameContext::PrepareViews()
 {
-    // The visibility system registers the frame's views; the reflection
-    // camera comes with the planar reflectors.
+    // The visibility system registers the frame's views for itself; here
+    // each reflection view takes the scene camera mirrored in the planar
+    // reflector nearest to it, when there is one.
+    for (int p = 0; p < playerCount; ++p) {
+        View* scene = viewSlots[kSceneViewSlot + p];
+        View* reflection = viewSlots[kReflectionViewSlot + p];
+        reflectorFound[p] = false;
+        if (!scene || !reflection || !settings.reflectionsEnabled || settings.simpleSceneRender)
+            continue;
+        VintraMath::Mat44 mirrored;
+        if (!SetupReflectionCamera(scene->camera.view, scene->camera.cameraToWorld, 0xFFFFFFFFu, &mirrored))
+            continue;
+        reflectorFound[p] = true;
+        Camera& camera = reflection->camera;
+        camera.SetViewMatrix(mirrored);
+        const float* eye = camera.cameraToWorld.m[3];
+        const float* direction = camera.cameraToWorld.m[2];
+        camera.eye = VintraMath::Vec4(eye[0], eye[1], eye[2], 1.0f);
+        camera.direction = VintraMath::Vec4(direction[0], direction[1], direction[2], 0.0f);
+        camera.SetProjection(scene->camera.projection, scene->camera.nearPlane, scene->camera.farPlane);
+    }
 }
 
 void FrameContext::ApplyMultiPassCamera(MultiPassCamera* multiPass, View* view)

@@ -30,8 +30,9 @@ struct ScreenQuad {
 };
 enum : int { kScreenQuadCount = 12 };
 
-// The quad covering (x, y, width, height) pixels of a target of the given
-// size, or the whole target when width or height is 0; mirrored swaps u.
+// The quad from (x, y) pixels of a target of the given size, counted from
+// its lower left, width × height pixels large, or two units (the whole
+// target from that corner) when both are 0; mirrored swaps u.
 ScreenQuad BuildNdcQuad(int targetWidth, int targetHeight, int width, int height, int x, int y, float depth, bool mirror);
 // The quad covering width × height pixels from (x, y) of the back buffer.
 ScreenQuad BuildPixelQuad(int width, int height, int x, int y, float depth, bool mirror);

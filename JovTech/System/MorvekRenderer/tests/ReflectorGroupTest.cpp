@@ -116,5 +116,34 @@ TEST_F(ReflectorGroupTest, FreedInstanceLeavesItsGroups)
     EXPECT_EQ(GetReflectorGroups()[0].headers.size(), 1u);
 }
 
+TEST(ReflectorGroupValue, ACopyOwnsItsListsAndSelfAssignmentKeepsTheGroup)
+{
+    ReflectorGroup group;
+    EXPECT_EQ(group.normal.x + group.normal.y + group.normal.z + group.distance, 0.0f);
+    EXPECT_TRUE(group.samplePoints.empty() && group.instances.empty() && group.headers.empty());
+    group.normal = VintraMath::Vec4(0, 1, 0, 0);
+    group.distance = 2.0f;
+    group.samplePoints.push_back(VintraMath::Vec4(1, 2, 3, 1));
+    group.headers.push_back(nullptr);
+
+    ReflectorGroup copy(group);
+    copy.samplePoints.push_back(VintraMath::Vec4(4, 5, 6, 1));
+    copy.headers.clear();
+    EXPECT_EQ(group.samplePoints.size(), 1u);
+    EXPECT_EQ(group.headers.size(), 1u);
+    EXPECT_EQ(copy.distance, 2.0f);
+
+    ReflectorGroup assigned;
+    assigned = copy;
+    assigned.samplePoints.clear();
+    EXPECT_EQ(copy.samplePoints.size(), 2u);
+
+    ReflectorGroup& self = group;
+    group = self;
+    EXPECT_EQ(group.samplePoints.size(), 1u);
+    EXPECT_EQ(group.samplePoints[0].z, 3.0f);
+    EXPECT_EQ(group.normal.y, 1.0f);
+}
+
 } // namespace
 } // namespace Morvek
