@@ -18,6 +18,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
@@ -173,6 +175,8 @@ void InitComponents(RenID ren)
         gpManagersRegistry->CreateDependentComps(ren);
         gpManagersRegistry->InitCrossComp(ren);
     }
+    if (gpDisplayManager)
+        gpDisplayManager->InitComp(ren);
     if (gpPhysicsManager)
         gpPhysicsManager->InitPhysicsComp(ren);
     if (gpAnimationManager)
@@ -213,6 +217,23 @@ void InitComponents(RenID ren)
         gpCharacterManager->InitCharacterComp(ren);
     if (gpBreakableManager)
         gpBreakableManager->InitBreakableComp(ren);
+}
+
+// The display's set-up once its model instance exists; a probe-only actor
+// is then hidden and takes no collisions.
+void SetUpDisplay(Ren* ren, const DefActor& def, const Def::AttribMap* markerAttribs, const Vec4& scale, const char* name,
+                  bool probeOnly)
+{
+    DisplayComp* display = gpDisplayManager->FindComp(ren->renID);
+    if (!display || !display->GetModelInstance())
+        return;
+    display->SetupFromActor(def, markerAttribs, scale, name, name);
+    if (!probeOnly || !Def::AttribMapGetBool(*markerAttribs, ActorTags::probeOnlySwitch))
+        return;
+    if (gpPhysicsManager)
+        if (PhysicsComp* comp = gpPhysicsManager->FindPhysicsComp(ren->renID))
+            comp->SetAllCollisionFlags(0);
+    RenSetVisible(ren->renID, false, false);
 }
 
 void ApplyBaseChain(Ren* ren, uint32_t key, uint32_t& flags, std::set<uint32_t>& applied)
@@ -352,6 +373,9 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
         RenRecordSetPosition(ren, position);
         RenRecordSetRotation(ren, rotation);
     }
+    if ((flags & ACTOR_COMP_DISPLAY) && gpDisplayManager)
+        if (DisplayComp* display = gpDisplayManager->CreateComp(id, actorKey))
+            display->modelKey = def->mkeyGTOModel;
     if ((flags & ACTOR_COMP_ANIMATION) && gpAnimationManager)
         gpAnimationManager->CreateAnimationComp(id, def->mkeyBodyCollisionFile);
     if (gpManagersRegistry)
@@ -421,6 +445,8 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
     if (physics && gpPhysicsManager)
         if (PhysicsComp* comp = gpPhysicsManager->FindPhysicsComp(id))
             comp->RefreshIgnoredRens();
+    if ((flags & ACTOR_COMP_DISPLAY) && gpDisplayManager)
+        SetUpDisplay(ren, *def, markerAttribs, scale, name, probeOnly);
 
     // Finishing.
     if (gpAttachmentManager)

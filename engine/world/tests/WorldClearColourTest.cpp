@@ -1,11 +1,15 @@
 // The demo's training room populated on a device: the scene clear colour
 // its world gives the frame is the colour a clear of the back buffer
-// leaves, read back off-screen.
+// leaves, read back off-screen; its obelisk actor shows the demo model.
 #include "engine/world/EngineAssetTypes.h"
+#include "engine/world/MarkerCreators.h"
+#include "engine/world/MarkerDispatch.h"
 #include "engine/world/PopulateWorld.h"
 
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenFind.h"
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/LevelLoad.h"
@@ -15,7 +19,9 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
@@ -51,7 +57,10 @@ protected:
     }
     void TearDown() override
     {
+        Morvek::ResetMarkerCreators();
         Morvek::RenDestroyAll(false);
+        delete Morvek::gpDisplayManager;
+        Morvek::gpDisplayManager = nullptr;
         Morvek::ResetSectors();
         delete Morvek::gpMorvekRenderer;
         Morvek::gpMorvekRenderer = nullptr;
@@ -73,8 +82,12 @@ protected:
     std::filesystem::path mOldDir;
 };
 
-TEST_F(WorldClearColourTest, TheTrainingRoomsClearColourReachesTheBackBuffer)
+// One world load per process: the fixture cannot load a world twice.
+TEST_F(WorldClearColourTest, TheTrainingRoomsClearColourReachesTheBackBufferAndItsObeliskShowsTheDemoModel)
 {
+    Morvek::gpDisplayManager = new Morvek::DisplayManager;
+    Morvek::InstallMarkerCreators();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
     MorvekSetCurrentLevelName("trainingroom_kestrines");
     Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
@@ -87,6 +100,14 @@ TEST_F(WorldClearColourTest, TheTrainingRoomsClearColourReachesTheBackBuffer)
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(pixel[size_t(c)], std::lround(clear[c] * 255.0f), 1) << c;
     EXPECT_NEAR(pixel[2], 26, 1);  // the world's blue, 0.1
+
+    const Morvek::Ren* obelisk = Morvek::RenFind("room/main/obelisk", 0, true);
+    ASSERT_NE(obelisk, nullptr);
+    const Morvek::DisplayComp* display = Morvek::gpDisplayManager->FindComp(obelisk->renID);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->modelKey, AssetCatalog::AssetNameCrc("Shared/Models/obelisk.gto", false));
+    EXPECT_NE(display->GetModelInstance(), nullptr);
+    EXPECT_NEAR(Morvek::RenRecordGetPosition(obelisk)->z, -4.5f, 1e-5f);
 }
 
 } // namespace
