@@ -150,6 +150,7 @@ void SubmitFrame(MorvekEngine* engine)
         gfx->NextFrameId();
         gfx->renderInProgress = true;
     }
+    GetDisplayFrameState().paletteBufferIndex = 0;
 
     if (gpBreakableManager)
         gpBreakableManager->SubmitAll(0);

@@ -193,7 +193,11 @@ void Interpret(Context* c, const Word* words, uint32_t count)
 
 unsigned char* LoadBufferAsync(uint32_t slot, void* address)
 {
-    Context* c = gTaskContextTLS_t.Get();
+    return LoadBufferAsync(gTaskContextTLS_t.Get(), slot, address);
+}
+
+unsigned char* LoadBufferAsync(Context* c, uint32_t slot, void* address)
+{
     if (!c || slot >= kSlotCount)
         return static_cast<unsigned char*>(address);
     c->usedSlots |= 1u << slot;
@@ -205,7 +209,11 @@ unsigned char* LoadBufferAsync(uint32_t slot, void* address)
 
 void StoreBufferAsync(uint32_t slot, void* address, size_t size)
 {
-    Context* c = gTaskContextTLS_t.Get();
+    StoreBufferAsync(gTaskContextTLS_t.Get(), slot, address, size);
+}
+
+void StoreBufferAsync(Context* c, uint32_t slot, void* address, size_t size)
+{
     if (!c || slot >= kSlotCount || !address)
         return;
     const unsigned char* work = c->slots[slot].work;

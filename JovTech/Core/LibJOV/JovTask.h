@@ -84,6 +84,9 @@ uint32_t FaultCount();                                     // tasks refused so f
 unsigned char* LoadBufferAsync(uint32_t slot, void* address);          // op 9 during a run; returns the slot's work address
 void StoreBufferAsync(uint32_t slot, void* address, size_t size);      // copies size bytes from the work address unless the same
 void StoreBufferAsync(uint32_t slot, void* address);                   // the slot's size
+// The same on the context the caller already holds (the current one), for loops that bind many buffers.
+unsigned char* LoadBufferAsync(Context* context, uint32_t slot, void* address);
+void StoreBufferAsync(Context* context, uint32_t slot, void* address, size_t size);
 
 // A pool of contexts, claimed by an atomic bit mask.
 struct ContextPool {

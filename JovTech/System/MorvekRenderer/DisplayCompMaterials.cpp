@@ -440,12 +440,7 @@ void DisplayComp::ApplyBakedLighting(const BakedLightingOptions& o)
                     bits |= kFeatureDirection;
             }
             if (bits)
-                if (Material* material = LoadedMaterialOf(item->material))
-                    for (Pass* pass = material->passes; pass; pass = pass->next)
-                        if (pass->drawRoutine) {
-                            pass->drawRoutine->required.bits |= bits;
-                            break;
-                        }
+                Material::RequireShaderFeatures(LoadedMaterialOf(item->material), bits);
             if (aperture) {
                 perInstance(index, v, &aperture, "gApertureMap", kPerInstanceTexture);
                 const VintraMath::Vec4 hardness(o.apertureShadowHardness, o.apertureScale, 0.0f, 0.0f);

@@ -383,31 +383,33 @@ void DisplayCompSubmitTask::Main(uintptr_t* parameters)
 
 void DisplayCompSubmitTask::Run(const DisplayCompSubmitParams& p)
 {
+    jov::Task::Context* context = jov::Task::CurrentContext();
+    auto bind = [context](uint32_t slot, void* address) { return jov::Task::LoadBufferAsync(context, slot, address); };
     uint32_t start = p.workCounter->fetch_add(DisplayManager::kSubmitChunk);
     while (start < p.handleCount) {
-        const RenID* handles = reinterpret_cast<const RenID*>(LoadBufferAsync(1, const_cast<RenID*>(p.handles + start)));
+        const RenID* handles = reinterpret_cast<const RenID*>(bind(1, const_cast<RenID*>(p.handles + start)));
         const uint32_t n = std::min(DisplayManager::kSubmitChunk, p.handleCount - start);
         for (uint32_t i = 0; i < n; ++i) {
             const RenID h = handles[i];
-            Ren* ren = reinterpret_cast<Ren*>(LoadBufferAsync(2, &p.renTable[h & 0xFFFF]));
+            Ren* ren = reinterpret_cast<Ren*>(bind(2, &p.renTable[h & 0xFFFF]));
             if (ren->id != h || (ren->flags & p.requiredRenFlags) != p.requiredRenFlags ||
                 (ren->flags & p.excludedRenFlags) != 0)
                 continue;
-            DisplayComp* comp = ren->display ? reinterpret_cast<DisplayComp*>(LoadBufferAsync(3, ren->display)) : nullptr;
+            DisplayComp* comp = ren->display ? reinterpret_cast<DisplayComp*>(bind(3, ren->display)) : nullptr;
             if (!comp || !comp->modelInstance)
                 continue;
             const AssetCatalogItem* asset = comp->modelAsset
-                ? reinterpret_cast<const AssetCatalogItem*>(LoadBufferAsync(6, comp->modelAsset))
+                ? reinterpret_cast<const AssetCatalogItem*>(bind(6, comp->modelAsset))
                 : nullptr;
             const bool notResident =
                 asset && (asset->mFlags & p.notResidentFlag) && (!asset->mData || (asset->mFlags & p.loadingFlags));
-            LoadBufferAsync(7, comp->modelInstance);
+            bind(7, comp->modelInstance);
             const bool seen = comp->lastFrame == p.frameId;
             uint32_t result = (comp->pendingPlacement == 1 || comp->pendingPlacement == 2) && !seen ? kResultPlace : 0;
             if (notResident)
                 continue;   // its placement waits for a later frame
             result |= UpdateComp(p, ren, comp);
-            StoreBufferAsync(4, LoadBufferAsync(4, &comp->lastFrame), 16);
+            jov::Task::StoreBufferAsync(context, 4, bind(4, &comp->lastFrame), 16);
             if (result != 0) {
                 const uint32_t slot = p.resultCount->fetch_add(1) + 1;
                 if (slot <= DisplayManager::kMaxSubmitResults) {
