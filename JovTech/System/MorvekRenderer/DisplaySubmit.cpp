@@ -224,6 +224,25 @@ void UpdateDisplayState(DisplayComp& comp, Ren* ren, const UpdateInputs& in)
     }
 }
 
+// Calls fn(member handle) for each entity of each sector the visibility pass
+// reached this frame, holding the sector-data lock while a sector's list is read.
+template <class Fn>
+void ForEachVisibleSectorMember(Fn&& fn)
+{
+    SectorSystem& system = GetSectorSystem();
+    for (uint32_t s = 0; s < system.sectors.size(); ++s) {
+        const Sector& sector = system.sectors[s];
+        if (sector.visibleStamp != system.visitStamp)
+            continue;
+        SectorDataGuard guard;
+        const std::vector<RenID>* members = nullptr;
+        LockSectorData(guard, &sector, members);
+        for (size_t m = 0; members && m < members->size(); ++m)
+            fn((*members)[m]);
+        UnlockSectorData(guard);
+    }
+}
+
 } // namespace
 
 void DisplayComp::UpdateRenderState(Ren* owner)
@@ -251,30 +270,20 @@ void DisplayManager::SubmitAll()
 
 void DisplayManager::SubmitSectorPath()
 {
-    SectorSystem& system = GetSectorSystem();
     const uint32_t frameId = CurrentFrameId();
-    for (uint32_t s = 0; s < system.sectors.size(); ++s) {
-        const Sector& sector = system.sectors[s];
-        if (sector.visibleStamp != system.visitStamp)
-            continue;
-        SectorDataGuard guard;
-        const std::vector<RenID>* members = nullptr;
-        LockSectorData(guard, &sector, members);
-        for (size_t m = 0; members && m < members->size(); ++m) {
-            Ren* ren = RenGetRecord((*members)[m]);
-            if (!ren || !RenPasses(ren))
-                continue;
-            DisplayComp* comp = ren->display;
-            if (!comp || !comp->modelInstance || comp->lastFrame == frameId)
-                continue;
-            if (comp->pendingPlacement == 1 || comp->pendingPlacement == 2)
-                comp->ApplyPendingPlacement();
-            SnapshotHeaderCounts();
-            comp->UpdateRenderState(ren);
-            comp->lastFrame = frameId;
-        }
-        UnlockSectorData(guard);
-    }
+    ForEachVisibleSectorMember([frameId](RenID h) {
+        Ren* ren = RenGetRecord(h);
+        if (!ren || !RenPasses(ren))
+            return;
+        DisplayComp* comp = ren->display;
+        if (!comp || !comp->modelInstance || comp->lastFrame == frameId)
+            return;
+        if (comp->pendingPlacement == 1 || comp->pendingPlacement == 2)
+            comp->ApplyPendingPlacement();
+        SnapshotHeaderCounts();
+        comp->UpdateRenderState(ren);
+        comp->lastFrame = frameId;
+    });
 }
 
 void DisplayManager::SubmitListPath()
@@ -302,18 +311,10 @@ void DisplayManager::SubmitWithTasks()
     SubmitStore& s = Store();
     s.handleCount = 0;
     SnapshotHeaderCounts();
-    SectorSystem& system = GetSectorSystem();
-    for (uint32_t i = 0; i < system.sectors.size(); ++i) {
-        const Sector& sector = system.sectors[i];
-        if (sector.visibleStamp != system.visitStamp)
-            continue;
-        SectorDataGuard guard;
-        const std::vector<RenID>* members = nullptr;
-        LockSectorData(guard, &sector, members);
-        for (size_t m = 0; members && m < members->size() && s.handleCount < kMaxGatheredHandles; ++m)
-            s.handles[s.handleCount++] = (*members)[m];
-        UnlockSectorData(guard);
-    }
+    ForEachVisibleSectorMember([&s](RenID h) {
+        if (s.handleCount < kMaxGatheredHandles)   // the rest wait for a later frame
+            s.handles[s.handleCount++] = h;
+    });
     if (s.handleCount == 0)
         return;
 
