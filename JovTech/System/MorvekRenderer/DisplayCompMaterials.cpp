@@ -139,11 +139,6 @@ AssetCatalogItem* FindNamedMaterial(const char* name)
     return item;
 }
 
-Material* LoadedMaterialOf(AssetCatalogItem* item)
-{
-    return item ? static_cast<Material*>(item->mData) : nullptr;
-}
-
 AssetCatalogItem* TextureOf(uint32_t key)
 {
     return key ? AssetCatalog::FindItem(key, ASSET_TYPE_TEXTURE) : nullptr;
@@ -440,7 +435,7 @@ void DisplayComp::ApplyBakedLighting(const BakedLightingOptions& o)
                     bits |= kFeatureDirection;
             }
             if (bits)
-                Material::RequireShaderFeatures(LoadedMaterialOf(item->material), bits);
+                Material::RequireShaderFeatures(MaterialOf(item->material), bits);
             if (aperture) {
                 perInstance(index, v, &aperture, "gApertureMap", kPerInstanceTexture);
                 const VintraMath::Vec4 hardness(o.apertureShadowHardness, o.apertureScale, 0.0f, 0.0f);
