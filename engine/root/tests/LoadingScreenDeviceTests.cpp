@@ -11,7 +11,9 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/assets/tests/PackFixtures.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/win32/ShellSupport.h"
 
@@ -114,6 +116,11 @@ protected:
         for (int i = 0; i < count; ++i)
             assets.push_back({"Plenk/Textures/t" + std::to_string(i) + ".dds", ASSET_TYPE_TEXTURE,
                               std::vector<uint8_t>(64, uint8_t(i * 16)), 0, 0});
+        WritePack(name, assets);
+    }
+
+    void WritePack(const std::string& name, const std::vector<LevelPackAsset>& assets)
+    {
         const std::vector<uint8_t> bytes = BuildPack(name, assets);
         ASSERT_FALSE(bytes.empty());
         std::ofstream("LevelPacks/" + name + "_pc.lp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -165,6 +172,48 @@ TEST_F(LoadingScreenDeviceTest, AMovieDrawnByTheWorkerWhileTheMainThreadLoadsAPa
     // The main thread holds the context again: it draws.
     device->Clear(Morvek::kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
     EXPECT_EQ(renderer_test::DeviceTest::ReadPixel(5, 5)[1], 255);
+}
+
+// The renderer's own model handlers, installed as a world load installs them,
+// make and free vertex and index buffers on the loading thread while the
+// worker draws: they take the context for that work themselves.
+TEST_F(LoadingScreenDeviceTest, ModelsLoadedThroughTheRendererHandlersWhileTheWorkerDrawsGiveNoGLError)
+{
+    constexpr int kModels = 6;
+    std::vector<LevelPackAsset> assets;
+    for (int i = 0; i < kModels; ++i)
+        assets.push_back({"Plenk/Models/m" + std::to_string(i) + ".gto", ASSET_TYPE_GTO_MODEL,
+                          ModelFixtures::Bytes(i % 2 ? ModelFixtures::TwoStreams() : ModelFixtures::OneMesh()), 0, 0});
+    WritePack("models", assets);
+    ASSERT_TRUE(JOVMultiprocHasIdleWorker());
+
+    MorvekEngine engine;
+    MorvekBeginLoadingScreen(&engine);
+    ASSERT_TRUE(engine.loadingScreenUp);
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    Morvek::InstallModelAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "models"));
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(800) || gFramesDrawn < 5) {
+        for (const LevelPackAsset& asset : assets) {
+            AssetCatalogItem* item = AssetCatalog::FindItem(NameCrc(asset.path.c_str()), ASSET_TYPE_GTO_MODEL);
+            ASSERT_NE(item, nullptr) << asset.path;
+            auto* model = static_cast<Morvek::Model*>(AssetCatalog::LockAsset(item));
+            ASSERT_NE(model, nullptr) << asset.path;
+            EXPECT_GE(model->meshCount, 1);
+            AssetCatalog::UnlockAsset(item);
+            AssetCatalog::UnloadAsset(item, false);
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
+            break;
+    }
+
+    MorvekFinishAsyncUIWork(&engine);
+    EXPECT_FALSE(engine.loadingScreenUp);
+    EXPECT_GE(gFramesDrawn.load(), 5);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    device->Clear(Morvek::kClearTarget, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    EXPECT_EQ(renderer_test::DeviceTest::ReadPixel(5, 5)[2], 255);
 }
 
 // A movie queued for the end of the frame plays on a worker that takes the

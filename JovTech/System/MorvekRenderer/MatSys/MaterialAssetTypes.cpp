@@ -4,6 +4,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/DeviceContextAssets.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
@@ -120,10 +121,12 @@ void UnloadShaderPackAsset(AssetCatalogItem* item, uint32_t, bool)
 
 void InstallMaterialAssetHandlers()
 {
-    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Material, LoadMaterialAsset);
-    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Material, UnloadMaterialAsset);
-    AssetCatalog::SetLoadCallback(AssetCallbackSlot::ShaderVariation, LoadShaderPackAsset);
-    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::ShaderVariation, UnloadShaderPackAsset);
+    // Materials and shader packs make and free shaders on the device.
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Material, LoadUnderDeviceContext<LoadMaterialAsset>);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Material, UnloadUnderDeviceContext<UnloadMaterialAsset>);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::ShaderVariation, LoadUnderDeviceContext<LoadShaderPackAsset>);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::ShaderVariation,
+                                    UnloadUnderDeviceContext<UnloadShaderPackAsset>);
 }
 
 } // namespace Morvek

@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/DeviceContextAssets.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 #include "JovTech/System/MorvekRenderer/ModelLoad.h"
 
@@ -60,8 +61,9 @@ void UnloadModelAsset(AssetCatalogItem* item, uint32_t keepRecord, bool)
 
 void InstallModelAssetHandlers()
 {
-    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Model, LoadModelAsset);
-    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Model, UnloadModelAsset);
+    // Models make and free their vertex and index buffers on the device.
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Model, LoadUnderDeviceContext<LoadModelAsset>);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Model, UnloadUnderDeviceContext<UnloadModelAsset>);
 }
 
 } // namespace Morvek
