@@ -568,19 +568,6 @@ void Device::ForgetContextHolder()
     mContextLock.unlock();
 }
 
-ScopedDeviceContext::ScopedDeviceContext(Device* device)
-    : mDevice(device != nullptr && device->GetDeviceInterface() != nullptr ? device : nullptr)
-{
-    if (mDevice)
-        mDevice->AcquireContext();
-}
-
-ScopedDeviceContext::~ScopedDeviceContext()
-{
-    if (mDevice)
-        mDevice->ReleaseContext();
-}
-
 // --- Straight setters ---
 
 void Device::SetTexture(uint32_t stage, IDirect3DBaseTexture9* texture)

@@ -309,19 +309,4 @@ private:
     int mContextDepth = 0;
 };
 
-// Holds the device's GL context for a scope: acquires it on the way in and
-// releases it on the way out. Acquires nest, so it is harmless on a thread
-// that already holds the context; with no device, or one not made yet, it
-// does nothing.
-class ScopedDeviceContext {
-public:
-    explicit ScopedDeviceContext(Device* device = Device::Instance());
-    ~ScopedDeviceContext();
-    ScopedDeviceContext(const ScopedDeviceContext&) = delete;
-    ScopedDeviceContext& operator=(const ScopedDeviceContext&) = delete;
-
-private:
-    Device* mDevice;
-};
-
 } // namespace Morvek
