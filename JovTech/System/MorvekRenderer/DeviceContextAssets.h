@@ -4,6 +4,13 @@
 // while the loading screen draws on a worker, the loading thread does not
 // hold it. Installed in place of the bare handler:
 //     AssetCatalog::SetLoadCallback(slot, LoadUnderDeviceContext<LoadX>);
+//
+// Lock order: the catalog lock, then the context. The loading frame takes
+// them in that order, and so does a pack close that unloads its items under
+// the catalog lock. A handler looks items up (the catalog lock) while it
+// makes buffers (the context), so it takes the catalog lock first and keeps
+// it for the whole call: holding the context while waiting for the catalog
+// would wait on a worker that holds the catalog while waiting for the context.
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
@@ -34,17 +41,33 @@ private:
     Device* mDevice;
 };
 
+// Holds the catalog lock for a scope.
+class ScopedCatalogLock {
+public:
+    ScopedCatalogLock() { AssetCatalog::LockCatalog(true); }
+    ~ScopedCatalogLock() { AssetCatalog::LockCatalog(false); }
+    ScopedCatalogLock(const ScopedCatalogLock&) = delete;
+    ScopedCatalogLock& operator=(const ScopedCatalogLock&) = delete;
+};
+
+// The catalog lock and then the context, for the work of one handler call;
+// released the other way round.
+struct ScopedCatalogAndContext {
+    ScopedCatalogLock catalog;
+    ScopedDeviceContext context;
+};
+
 template <AssetLoadFn Load>
 void* LoadUnderDeviceContext(AssetCatalogItem* item, uint32_t flags)
 {
-    ScopedDeviceContext held;
+    ScopedCatalogAndContext held;
     return Load(item, flags);
 }
 
 template <AssetUnloadFn Unload>
 void UnloadUnderDeviceContext(AssetCatalogItem* item, uint32_t zero, bool force)
 {
-    ScopedDeviceContext held;
+    ScopedCatalogAndContext held;
     Unload(item, zero, force);
 }
 
