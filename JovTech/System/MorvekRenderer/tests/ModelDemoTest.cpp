@@ -7,6 +7,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelRenderSetup.h"
@@ -160,6 +161,99 @@ TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
     EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(ReadPixel(44, 40), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
+}
+
+// Every demo material's Draw routine finds its shader pack in the global pack,
+// and the pack's base variations are shaders on the device.
+TEST_F(DemoModel, TheDemoMaterialsResolveTheirShaderPacks)
+{
+    const struct {
+        const char* material;
+        const char* pack;
+    } rows[] = {{"Shared/Models/obelisk.material", "Shared/Shaders/Default"},
+                {"Shared/ShaderNetworks/Default.material", "Shared/Shaders/Default"},
+                {"Shared/ShaderNetworks/ZPass.material", "Shared/Shaders/ZPass"},
+                {"Shared/ShaderNetworks/ZOut.material", "Shared/Shaders/ZOut"}};
+    for (const auto& row : rows) {
+        AssetCatalogItem* item = Loaded(row.material, ASSET_TYPE_MATERIAL);
+        ASSERT_NE(item, nullptr) << row.material;
+        const Material* material = static_cast<Material*>(item->mData);
+        ASSERT_NE(material->passes, nullptr) << row.material;
+        DrawRoutine* routine = material->passes->drawRoutine;
+        ASSERT_NE(routine, nullptr) << row.material;
+        ASSERT_NE(routine->shaderItem, nullptr) << row.material;
+        EXPECT_STREQ(routine->shaderItem->mName, row.pack);
+        EXPECT_EQ(routine->shaderItem->mAssetType, uint32_t(ASSET_TYPE_SHADERVARIATIONFILE_D));
+        VertexShaderVariation* vertex = nullptr;
+        PixelShaderVariation* pixel = nullptr;
+        routine->GetVariations(&vertex, &pixel, ShaderFlags(ShaderFlags::kBase));
+        ASSERT_NE(vertex, nullptr) << row.material << ": " << LastVariationPackError();
+        ASSERT_NE(pixel, nullptr) << row.material;
+        EXPECT_NE(vertex->shader, nullptr) << row.material;
+        EXPECT_NE(pixel->shader, nullptr) << row.material;
+        EXPECT_EQ(vertex->registers[VEC_gLocalToProjection], 0) << row.material;
+    }
+}
+
+// The obelisk drawn with its material's own shaders and values: the tint,
+// shaded by the shader's key light, inside the silhouette; the clear colour outside.
+TEST_F(DemoModel, TheObeliskDrawsThroughItsMaterialsShaders)
+{
+    AssetCatalogItem* item = Loaded("Shared/Models/obelisk.gto", ASSET_TYPE_GTO_MODEL);
+    ASSERT_NE(item, nullptr);
+    const ModelMesh& mesh = static_cast<const Model*>(item->mData)->meshes[0];
+    AssetCatalogItem* materialItem = Loaded("Shared/Models/obelisk.material", ASSET_TYPE_MATERIAL);
+    ASSERT_NE(materialItem, nullptr);
+    Material* material = static_cast<Material*>(materialItem->mData);
+    material->Wire();
+    const VintraMath::Vec4 colour = *material->GetProperty("gTint")->Value<VintraMath::Vec4>();
+    Pass* pass = material->passes;
+    ASSERT_NE(pass, nullptr);
+    VertexShaderVariation* vertex = nullptr;
+    PixelShaderVariation* pixel = nullptr;
+    pass->drawRoutine->GetVariations(&vertex, &pixel, ShaderFlags(ShaderFlags::kBase));
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    ASSERT_GE(vertex->registers[VEC_gLocalToProjection], 0);
+    ASSERT_GE(vertex->registers[VEC_gLocalToWorld], 0);
+
+    IDirect3DDevice9* d3d = device->GetDeviceInterface();
+    device->Clear(kClearTarget | kClearDepth, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(device->BeginScene());
+    // The view of the fixed-function test above, one column of the row-vector
+    // matrix per register: x' = -x, y' = y - 1, z' = z / 4 + 1 / 2.
+    const float toProjection[16] = {-1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0.25f, 0.5f, 0, 0, 0, 1};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    d3d->SetVertexShaderConstantF(UINT(vertex->registers[VEC_gLocalToProjection]), toProjection, 4);
+    d3d->SetVertexShaderConstantF(UINT(vertex->registers[VEC_gLocalToWorld]), identity, 4);
+    pass->SetVertexConstants(d3d, pass->vertexBound, vertex);
+    pass->SetPixelConstants(d3d, pass->pixelBound, pixel);
+    d3d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    d3d->SetVertexShader(vertex->shader);
+    d3d->SetPixelShader(pixel->shader);
+    d3d->SetVertexDeclaration(mesh.vertexDeclaration->declaration);
+    d3d->SetStreamSource(0, mesh.vertexBuffers[0]->buffer, 0, mesh.vertexBuffers[0]->stride);
+    d3d->SetIndices(mesh.indexBuffer->buffer);
+    EXPECT_EQ(d3d->DrawIndexedPrimitive(D3DPRIMITIVETYPE(mesh.primitiveType), 0, 0, mesh.vertexCount, 0,
+                                        mesh.primitiveCount), D3D_OK);
+    device->EndScene();
+    d3d->SetVertexShader(nullptr);
+    d3d->SetPixelShader(nullptr);
+    glFinish();
+
+    const auto expect = [](Pixel got, float r, float g, float b) {
+        EXPECT_NEAR(got[0], 255 * r, 3);
+        EXPECT_NEAR(got[1], 255 * g, 3);
+        EXPECT_NEAR(got[2], 255 * b, 3);
+    };
+    // A quarter of ambient plus the key light's share: 2 / sqrt(5) on the pillar, all of it on the cap.
+    const float pillar = 0.25f + 2.0f / std::sqrt(5.0f), cap = 1.25f;
+    expect(ReadPixel(32, 40), colour.x * pillar, colour.y * pillar, colour.z * pillar);
+    expect(ReadPixel(32, 12), colour.x * cap, colour.y * cap, colour.z * cap);
+    EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(44, 40), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(GtoWriteTool, EveryFormOfTheDemoModelLoadsTheSame)
