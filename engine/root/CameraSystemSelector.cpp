@@ -20,18 +20,16 @@ bool CameraSystemSelector::Create(const EngineStartupOptions& options)
     camera->twoPlayers = options.twoPlayers;
     if (options.cameraAltStart)
         camera->SetAltMode(0.0f, 0.4f, true);
-    m_cameras[0] = camera;
-    m_ownsFirst = true;
+    m_cameras[0] = m_own = camera;
     return camera->twoPlayers;
 }
 
 void CameraSystemSelector::Destroy()
 {
-    if (m_ownsFirst)
-        delete m_cameras[0];
+    delete m_own;
+    m_own = nullptr;
     for (GameCamera*& camera : m_cameras)
         camera = nullptr;
-    m_ownsFirst = false;
     delete controller;
     controller = nullptr;
     trackedRens.clear();
@@ -44,7 +42,7 @@ GameCamera* CameraSystemSelector::GetCamera(int view) const
 
 void CameraSystemSelector::SetCamera(int view, GameCamera* camera)
 {
-    if (view > 0 && view < kMaxViews)
+    if (view >= 0 && view < kMaxViews)
         m_cameras[view] = camera;
 }
 

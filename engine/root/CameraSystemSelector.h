@@ -26,12 +26,13 @@ public:
 
     GameCamera* GetCamera(int view) const;   // null out of range or before Create
     void SetCamera(int view, GameCamera* camera);
+    GameCamera* GetGameCamera() const { return m_own; }   // the camera Create made, whatever view shows it
     QVCameraController* controller = nullptr;
     std::vector<uint32_t> trackedRens;
 
 private:
     GameCamera* m_cameras[kMaxViews] = {};
-    bool m_ownsFirst = false;
+    GameCamera* m_own = nullptr;
 };
 
 } // namespace Morvek

@@ -292,6 +292,7 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpMeshJiggleManager, S::MeshJiggleManager, A::MeshJiggleManager>();
     BindComponentRemoval<&gpVolumeManager, S::VolumeManager, A::VolumeManager>();
     BindComponentRemoval<&gpVfxManager, S::VfxManager, A::VfxManager>();
+    BindComponentRemoval<&gpPlayerManager, S::PlayerManager, A::PlayerManager>();
     BindComponentRemoval<&gpDisplayManager, S::DisplayManager, A::DisplayManager>();
     GetDisplayHooks().frameTime = &gEngineFrameTime;
     BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();

@@ -151,6 +151,7 @@ void SubmitFrame(MorvekEngine* engine)
         gfx->renderInProgress = true;
     }
     GetDisplayFrameState().paletteBufferIndex = 0;
+    MorvekAssignViewCameras(engine);
 
     if (gpBreakableManager)
         gpBreakableManager->SubmitAll(0);

@@ -1,6 +1,7 @@
 #include "engine/root/EngineServices.h"
 
 #include "engine/entity/LightManager.h"
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
 
@@ -10,9 +11,11 @@
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
+#include "game/player/PlayerManager.h"
 #include "input/MorvekInput.h"
 #include "platform/win32/WindowMac.h"
 
@@ -119,10 +122,57 @@ void MorvekUpdateCameras(MorvekEngine* engine)
         camera->Update(gEngineFrameTime);
 }
 
-void MorvekUpdateAudioListener(MorvekEngine*)
+Morvek::GameCamera* MorvekGetPlayerCamera(int player)
 {
-    // Without a player the listener sits at the camera's eye.
-    Morvek::TonvelUpdate(gEngineFrameTime);
+    if (!Morvek::gpPlayerManager)
+        return nullptr;
+    const Morvek::PlayerComp* comp = Morvek::gpPlayerManager->GetPlayerComp(Morvek::gpPlayerManager->GetPlayerRen(player));
+    return comp ? comp->camera : nullptr;
+}
+
+void MorvekAssignViewCameras(MorvekEngine* engine)
+{
+    Morvek::CameraSystemSelector& cameras = engine->cameras;
+    const int views = std::clamp(engine->viewCount, 1, int(Morvek::CameraSystemSelector::kMaxViews));
+    int assigned = 0;
+    for (int player = 0; player < Morvek::CameraSystemSelector::kMaxViews && assigned < views; ++player)
+        if (Morvek::GameCamera* camera = MorvekGetPlayerCamera(player))
+            cameras.SetCamera(assigned++, camera);
+    // No player has a camera: view 0 shows the camera system's own, not a
+    // player camera an earlier frame gave it.
+    if (assigned == 0)
+        cameras.SetCamera(0, cameras.GetGameCamera());
+}
+
+void MorvekUpdateAudioListener(MorvekEngine* engine)
+{
+    float position[3] = {0.0f, 0.0f, 0.0f}, forward[3] = {0.0f, 0.0f, 1.0f}, up[3] = {0.0f, 1.0f, 0.0f};
+    if (const Morvek::GameCamera* camera = engine->GetActiveCamera()) {
+        const VintraMath::V4 eye = camera->GetEye(), fwd = camera->GetFwd(), top = camera->GetUp();
+        for (int i = 0; i < 3; ++i) {
+            forward[i] = fwd[i];
+            up[i] = top[i];
+        }
+        const float eyeAt[3] = {eye[0], eye[1], eye[2]};
+        float playerAt[3] = {};
+        const float* player = nullptr;
+        if (Morvek::gpPlayerManager)
+            if (const VintraMath::Vec4* p = Morvek::RenGetPosition(Morvek::gpPlayerManager->GetPlayerRen(0))) {
+                playerAt[0] = p->x;
+                playerAt[1] = p->y;
+                playerAt[2] = p->z;
+                player = playerAt;
+            }
+        // The two camera modes that sit at the player's eyes.
+        const int mode = camera->GetModeType();
+        MorvekListenerPosition(player, eyeAt, mode == kCameraModeFirstPerson || mode == kCameraModeFirstPersonAim, position);
+    }
+    // A mirrored picture is heard mirrored: the orientation is reflected in x.
+    if (Morvek::gpMorvekGfx && Morvek::gpMorvekGfx->mirror) {
+        forward[0] = -forward[0];
+        up[0] = -up[0];
+    }
+    Morvek::TonvelUpdate(gEngineFrameTime, position, forward, up);
 }
 
 void MorvekFinishAsyncUIWork(MorvekEngine* engine)

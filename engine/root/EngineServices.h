@@ -7,9 +7,22 @@
 class MorvekEngine;
 class HWND_Mac;
 struct AssetCatalogItem;
+namespace Morvek {
+class GameCamera;
+}
+
+// Camera mode type numbers whose camera sits at the player's eyes.
+constexpr int kCameraModeFirstPerson = 25;
+constexpr int kCameraModeFirstPersonAim = 28;
 
 void MorvekUpdateCameras(MorvekEngine* engine);          // the camera controller, then the active game camera
 void MorvekUpdateAudioListener(MorvekEngine* engine);    // the audio system's frame at the listener
+// The camera of that local player's player component; null without the
+// player, its component or a camera.
+Morvek::GameCamera* MorvekGetPlayerCamera(int player);
+// Views take the players' cameras in player order, up to the engine's view
+// count; with none, view 0 shows the camera system's own camera.
+void MorvekAssignViewCameras(MorvekEngine* engine);
 void MorvekFinishAsyncUIWork(MorvekEngine* engine);      // nothing unless a loading screen runs
 void MorvekHandleSignOut(MorvekEngine* engine);          // the signed-in user changed
 void MorvekCreateDefaultLights(MorvekEngine* engine);    // "[DefaultDirLight1]" and "[DefaultDirLight2]" in "[Default]"

@@ -21,6 +21,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -159,7 +160,11 @@ void MorvekClearLevelLists()
 const std::vector<std::string>& MorvekExtraPacks() { return gExtraPacks; }
 const std::vector<std::string>& MorvekPersistentPacks() { return gPersistentPacks; }
 const std::vector<std::string>& MorvekLoadedAudioBanks() { return gLoadedAudioBanks; }
-void MorvekForgetLoadedAudioBanks() { gLoadedAudioBanks.clear(); }
+void MorvekForgetLoadedAudioBanks()
+{
+    Morvek::TonvelUnloadBanks();
+    gLoadedAudioBanks.clear();
+}
 
 void MorvekReleaseWorldDefinition()
 {
@@ -263,6 +268,8 @@ bool MorvekLoadWorld(const char* name, bool reload)
         for (const std::string& pack : packList)
             AppendOnce(gLoadedAudioBanks, pack.c_str());
         gExtraAudioBanks.clear();
+        for (const std::string& bank : gLoadedAudioBanks)
+            Morvek::TonvelLoadBanks(bank.c_str());
     }
 
     if (*level && opened && catalog) {

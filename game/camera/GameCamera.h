@@ -22,6 +22,7 @@ public:
     void SetEye(const VintraMath::V4& eye) { m_eye = eye; }
     void SetTarget(const VintraMath::V4& target) { m_target = target; }
     int GetModeType() const { return m_modeType; }
+    void SetModeType(int type) { m_modeType = type; }
 
     // The alternate start mode and its three parameters.
     void SetAltMode(float a, float b, bool c);

@@ -5,7 +5,10 @@ namespace Morvek {
 PlayerManager* gpPlayerManager = nullptr;
 
 PlayerManager::PlayerManager() = default;
-PlayerManager::~PlayerManager() = default;
+PlayerManager::~PlayerManager()
+{
+    DestroyAllComps();
+}
 
 void PlayerManager::ThinkAll() {}
 void PlayerManager::MoveAll() {}
@@ -14,5 +17,54 @@ void PlayerManager::MoveAll3() {}
 void PlayerManager::ReactAll() {}
 void PlayerManager::InitPostWorldLoad() {}
 void PlayerManager::EndFrame() {}
+
+PlayerComp* PlayerManager::GetOrCreateComp(RenID ren, int playerIndex)
+{
+    if (ren == 0)
+        return nullptr;
+    if (PlayerComp* comp = mComps.find(ren))
+        return comp;
+    auto* comp = new PlayerComp(ren, playerIndex);
+    mComps.insert(comp);
+    return comp;
+}
+
+PlayerComp* PlayerManager::GetPlayerComp(RenID ren) const
+{
+    return ren == 0 ? nullptr : const_cast<PlayerComp*>(mComps.find(ren));
+}
+
+void PlayerManager::CreatePlayerComp(RenID ren)
+{
+    int index = 0;
+    while (GetPlayerRen(index) != 0)
+        ++index;
+    GetOrCreateComp(ren, index);
+}
+
+RenID PlayerManager::GetPlayerRen(int index) const
+{
+    if (index < 0)
+        return 0;
+    for (const PlayerComp* comp : mComps)
+        if (comp->playerIndex == index)
+            return comp->renID;
+    return 0;
+}
+
+void PlayerManager::DestroyComp(RenID ren)
+{
+    if (PlayerComp* comp = GetPlayerComp(ren)) {
+        mComps.erase(comp);
+        delete comp;
+    }
+}
+
+void PlayerManager::DestroyAllComps()
+{
+    for (PlayerComp* comp : mComps)
+        delete comp;
+    mComps.clear();
+}
 
 } // namespace Morvek

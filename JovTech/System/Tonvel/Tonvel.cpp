@@ -1,6 +1,8 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -10,6 +12,8 @@ struct TonvelState {
     int verbosity = 0;
     std::string root, language, preset;
     Morvek::TonvelCallbacks callbacks;
+    Morvek::TonvelListener listener;
+    std::vector<std::string> banks;
 };
 
 TonvelState& State()
@@ -47,6 +51,31 @@ bool TonvelActivateMixerPreset(const char* name)
 
 void TonvelSetVerbosity(int level) { State().verbosity = level; }
 void TonvelUpdate(float) {}
+
+void TonvelUpdate(float dt, const float position[3], const float forward[3], const float up[3])
+{
+    TonvelListener& listener = State().listener;
+    std::copy(position, position + 3, listener.position);
+    std::copy(forward, forward + 3, listener.forward);
+    std::copy(up, up + 3, listener.up);
+    TonvelUpdate(dt);
+}
+
+const TonvelListener& TonvelGetListener() { return State().listener; }
+
+bool TonvelLoadBanks(const char* name)
+{
+    TonvelState& state = State();
+    if (!state.started || name == nullptr || name[0] == '\0')
+        return false;
+    if (std::find(state.banks.begin(), state.banks.end(), name) == state.banks.end())
+        state.banks.emplace_back(name);
+    return true;
+}
+
+void TonvelUnloadBanks() { State().banks.clear(); }
+
+const std::vector<std::string>& TonvelLoadedBanks() { return State().banks; }
 
 void TonvelStartEngine()
 {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Morvek {
 
@@ -18,6 +20,22 @@ struct TonvelCallbacks {
 bool TonvelActivateMixerPreset(const char* name);   // false before start-up
 void TonvelSetVerbosity(int level);
 void TonvelUpdate(float dt);
+// The frame's update with where the listener hears from: its position and
+// its orientation as forward and up vectors.
+void TonvelUpdate(float dt, const float position[3], const float forward[3], const float up[3]);
+
+struct TonvelListener {
+    float position[3] = {0, 0, 0};
+    float forward[3] = {0, 0, 1};
+    float up[3] = {0, 1, 0};
+};
+const TonvelListener& TonvelGetListener();           // as the last update left it
+
+// The sound banks of a level or pack, by name. Loading a name already loaded
+// keeps one; false before start-up or for no name. Unloading drops them all.
+bool TonvelLoadBanks(const char* name);
+void TonvelUnloadBanks();
+const std::vector<std::string>& TonvelLoadedBanks();
 void TonvelStartEngine();                            // the application became active
 void TonvelStopEngine();                             // the application became inactive
 bool TonvelIsStarted();

@@ -5,6 +5,14 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenHooks.h"
+#include "engine/root/EngineStartupOptions.h"
+
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "game/camera/GameCamera.h"
+#include "game/player/PlayerManager.h"
 #include "input/MorvekInput.h"
 #include "platform/win32/WindowMac.h"
 
@@ -104,6 +112,113 @@ TEST(EngineListener, PositionMovesFromThePlayerToTheEyeOverTwentyUnits)
     float out[3];
     MorvekListenerPosition(player, offsetEye, false, out);   // ten units: half way
     EXPECT_FLOAT_EQ(out[2], 15.0f);
+}
+
+// Players with their entities, locations and cameras, and the engine's own
+// game camera in view 0.
+class PlayerViews : public EngineServices {
+protected:
+    void SetUp() override
+    {
+        EngineServices::SetUp();
+        Morvek::ResetRenHooks();
+        Morvek::RenInitTable(false);
+        Morvek::gpLocationManager = new Morvek::LocationManager;
+        Morvek::gpPlayerManager = new Morvek::PlayerManager;
+        Morvek::SetRenDestroyStep(Morvek::RenDestroyStep::PlayerManager,
+                                  [](Morvek::RenID ren) { Morvek::gpPlayerManager->DestroyComp(ren); });
+        Morvek::EngineStartupOptions options;
+        engine->cameras.Create(options);
+    }
+    void TearDown() override
+    {
+        engine->cameras.Destroy();
+        delete Morvek::gpPlayerManager;
+        Morvek::gpPlayerManager = nullptr;
+        Morvek::RenDisposeTable();
+        delete Morvek::gpLocationManager;
+        Morvek::gpLocationManager = nullptr;
+        Morvek::ResetRenHooks();
+        EngineServices::TearDown();
+    }
+    // Player `index` at `position`, with `camera` (may be null).
+    Morvek::RenID AddPlayer(int index, Morvek::GameCamera* camera, const VintraMath::Vec4& position = {0, 0, 0, 1})
+    {
+        Morvek::Ren* ren = Morvek::RenCreate(("player" + std::to_string(index)).c_str(), 0);
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID)->SetPosition(position, false);
+        Morvek::gpPlayerManager->GetOrCreateComp(ren->renID, index)->camera = camera;
+        return ren->renID;
+    }
+    Morvek::GameCamera first, second;
+};
+
+TEST_F(PlayerViews, ViewsTakeThePlayersCamerasInPlayerOrderUpToTheViewCount)
+{
+    Morvek::GameCamera* own = engine->cameras.GetGameCamera();
+    ASSERT_NE(own, nullptr);
+    MorvekAssignViewCameras(engine.get());
+    EXPECT_EQ(engine->GetCamera(0), own);   // no players: the game camera
+
+    const Morvek::RenID player1 = AddPlayer(1, &second);
+    AddPlayer(2, nullptr);                  // a player without a camera takes no view
+    EXPECT_EQ(MorvekGetPlayerCamera(1), &second);
+    EXPECT_EQ(MorvekGetPlayerCamera(2), nullptr);
+    EXPECT_EQ(MorvekGetPlayerCamera(0), nullptr);
+    EXPECT_EQ(MorvekGetPlayerCamera(-1), nullptr);
+    MorvekAssignViewCameras(engine.get());
+    EXPECT_EQ(engine->GetActiveCamera(), &second);
+
+    AddPlayer(0, &first);
+    engine->viewCount = 1;
+    MorvekAssignViewCameras(engine.get());
+    EXPECT_EQ(engine->GetCamera(0), &first);
+    engine->viewCount = 2;
+    MorvekAssignViewCameras(engine.get());
+    EXPECT_EQ(engine->GetCamera(0), &first);
+    EXPECT_EQ(engine->GetCamera(1), &second);
+
+    // Players gone: view 0 goes back to the game camera, not a stale player camera.
+    Morvek::RenDestroy(player1);
+    Morvek::RenDestroy(Morvek::gpPlayerManager->GetPlayerRen(0));
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), 0u);
+    engine->viewCount = 1;
+    MorvekAssignViewCameras(engine.get());
+    EXPECT_EQ(engine->GetActiveCamera(), own);
+}
+
+TEST_F(PlayerViews, TheAudioFrameHearsFromBetweenPlayerAndCameraFacingTheCamerasWay)
+{
+    Morvek::GameCamera* camera = engine->cameras.GetGameCamera();
+    camera->SetEye({0, 0, 5, 1});
+    camera->SetTarget({3, 0, 1, 1});   // forward (0.6, 0, -0.8)
+    const auto expect = [](const float* got, std::initializer_list<float> want) {
+        int i = 0;
+        for (const float w : want)
+            EXPECT_NEAR(got[i++], w, 1e-5f);
+    };
+
+    MorvekUpdateAudioListener(engine.get());   // no player: the eye
+    expect(Morvek::TonvelGetListener().position, {0, 0, 5});
+    expect(Morvek::TonvelGetListener().forward, {0.6f, 0, -0.8f});
+    expect(Morvek::TonvelGetListener().up, {0, 1, 0});
+
+    AddPlayer(0, nullptr, {0, 0, 0, 1});   // five units away: a quarter of the way to the eye
+    MorvekUpdateAudioListener(engine.get());
+    expect(Morvek::TonvelGetListener().position, {0, 0, 1.25f});
+    for (const int mode : {kCameraModeFirstPerson, kCameraModeFirstPersonAim}) {
+        camera->SetModeType(mode);
+        MorvekUpdateAudioListener(engine.get());
+        expect(Morvek::TonvelGetListener().position, {0, 0, 5});
+    }
+    camera->SetModeType(0);
+
+    Morvek::MorvekGfx gfx;
+    gfx.mirror = true;
+    Morvek::gpMorvekGfx = &gfx;
+    MorvekUpdateAudioListener(engine.get());
+    Morvek::gpMorvekGfx = nullptr;
+    expect(Morvek::TonvelGetListener().forward, {-0.6f, 0, -0.8f});
+    expect(Morvek::TonvelGetListener().position, {0, 0, 1.25f});
 }
 
 TEST(EngineWindow, TopLevelWindowFollowsTheParents)

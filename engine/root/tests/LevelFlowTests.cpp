@@ -13,6 +13,7 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/components/RewardManager.h"
@@ -183,6 +184,34 @@ TEST_F(LevelFlowTest, LoadingTheSameLevelAgainReloadsItAndKeepsItsPacks)
     engine->LoadLevel("room", 0, true);  // a full load is no reload
     EXPECT_EQ(engine->transitionKind, 1);
     EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+}
+
+// The audio system loads the shared banks, the extra ones and the level's
+// pack list with the world; a reload keeps them, a full unload drops them.
+TEST_F(LevelFlowTest, AWorldLoadsItsAudioBanksAndAFullUnloadDropsThem)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    engine->noAudio = false;
+    ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    WriteFile("LevelPacks/ComboPacks/PacksThatLevelsUse/room.csv", "room\ncostume_a\n");
+    MorvekRegisterExtraPack("voices", true);
+
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    const std::vector<std::string> banks = {"gp", "voices", "room", "costume_a"};
+    EXPECT_EQ(Morvek::TonvelLoadedBanks(), banks);
+    EXPECT_EQ(MorvekLoadedAudioBanks(), banks);
+
+    engine->LoadLevel("room", 0, false);  // a reload keeps them
+    EXPECT_TRUE(MorvekLevelTransitionStep(engine));
+    EXPECT_EQ(Morvek::TonvelLoadedBanks(), banks);
+
+    MorvekUnloadWorld(false);
+    EXPECT_TRUE(Morvek::TonvelLoadedBanks().empty());
+    EXPECT_TRUE(MorvekLoadedAudioBanks().empty());
+    ASSERT_TRUE(MorvekLoadWorld("", false));  // no level, no banks
+    EXPECT_TRUE(Morvek::TonvelLoadedBanks().empty());
+    Morvek::TonvelShutdown();
 }
 
 TEST_F(LevelFlowTest, UnloadingTheWorldReleasesEveryHeldPadButton)
