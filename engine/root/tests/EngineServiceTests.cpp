@@ -186,6 +186,24 @@ TEST_F(PlayerViews, ViewsTakeThePlayersCamerasInPlayerOrderUpToTheViewCount)
     EXPECT_EQ(engine->GetActiveCamera(), own);
 }
 
+// Actor load makes player components in the order the player actors come:
+// each takes the next free local index, and a second call keeps the first.
+TEST_F(PlayerViews, PlayerActorsBecomeTheNextLocalPlayers)
+{
+    const Morvek::RenID a = Morvek::RenCreate("a", 0)->renID, b = Morvek::RenCreate("b", 0)->renID;
+    Morvek::gpPlayerManager->CreatePlayerComp(a);
+    Morvek::gpPlayerManager->CreatePlayerComp(b);
+    Morvek::gpPlayerManager->CreatePlayerComp(a);
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), a);
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(1), b);
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerComp(a)->GetPlayerIndex(), 0);
+    Morvek::RenDestroy(a);   // player 0's place is free again
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerComp(a), nullptr);
+    const Morvek::RenID c = Morvek::RenCreate("c", 0)->renID;
+    Morvek::gpPlayerManager->CreatePlayerComp(c);
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), c);
+}
+
 TEST_F(PlayerViews, TheAudioFrameHearsFromBetweenPlayerAndCameraFacingTheCamerasWay)
 {
     Morvek::GameCamera* camera = engine->cameras.GetGameCamera();
