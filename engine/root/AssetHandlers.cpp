@@ -9,6 +9,7 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/System/MorvekRenderer/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 
 #include <cstring>
@@ -195,4 +196,5 @@ void MorvekInstallAssetHandlers()
     }
     AssetCatalog::SetDefinitionPostLoadCallback(AssetLoadedNotification);
     Morvek::InstallModelAssetHandlers();
+    Morvek::InstallFontAssetHandlers();
 }

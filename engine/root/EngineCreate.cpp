@@ -25,6 +25,7 @@
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -742,6 +743,8 @@ void MorvekDestroyManagers()
     destroyers.swap(ManagerDestroyers());
     for (auto it = destroyers.rbegin(); it != destroyers.rend(); ++it)
         (*it)();
+    ShutdownDynamicDraw(); // the immediate-mode buffers go before the device
+    ReleaseDebugFonts();
     delete gpMorvekRenderer;
     gpMorvekRenderer = nullptr;
     delete fx::gpTransitionManager;

@@ -4,10 +4,12 @@
 //                                         the demo obelisk; by default layout 3, this
 //                                         machine's byte order, gzip-compressed
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
+//   gtowrite font <out.r2f> <out.dds>     the debug font and its glyph texture
 //
 // Each file is written to a temporary name and renamed over the old one.
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "tools/gtowrite/DemoFont.h"
 #include "tools/gtowrite/DemoModel.h"
 
 #include "tests/support/GtoWriter.h"
@@ -24,7 +26,8 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: gtowrite model <out.gto> [--version 2|3] [--other-order] [--plain]\n"
-                 "       gtowrite texture <out.dds> <AARRGGBB>\n";
+                 "       gtowrite texture <out.dds> <AARRGGBB>\n"
+                 "       gtowrite font <out.r2f> <out.dds>\n";
     return 2;
 }
 
@@ -34,16 +37,17 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
-// A DDS file: the magic, a 124-byte header and the pixels, little-endian.
-std::vector<uint8_t> Dds(uint32_t colour, uint32_t size)
+// A DDS file: the magic, a 124-byte header and the A8R8G8B8 texels (rows
+// from the top), little-endian.
+std::vector<uint8_t> Dds(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels)
 {
     std::vector<uint8_t> out;
     Put32(out, 0x20534444);                      // "DDS "
     Put32(out, 124);
     Put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
-    Put32(out, size);
-    Put32(out, size);
-    Put32(out, size * 4);
+    Put32(out, height);
+    Put32(out, width);
+    Put32(out, width * 4);
     Put32(out, 0);                               // depth
     Put32(out, 1);                               // mip levels
     for (int i = 0; i < 11; ++i)
@@ -59,8 +63,8 @@ std::vector<uint8_t> Dds(uint32_t colour, uint32_t size)
     Put32(out, 0x1000);                          // a texture
     for (int i = 0; i < 4; ++i)
         Put32(out, 0);
-    for (uint32_t i = 0; i < size * size; ++i)
-        Put32(out, colour);
+    for (uint32_t texel : texels)
+        Put32(out, texel);
     return out;
 }
 
@@ -101,7 +105,15 @@ int main(int argc, char** argv)
         const unsigned long colour = std::strtoul(argv[3], &end, 16);
         if (end == argv[3] || *end != '\0')
             return Usage();
-        bytes = Dds(uint32_t(colour), 4);
+        bytes = Dds(4, 4, std::vector<uint32_t>(16, uint32_t(colour)));
+    } else if (what == "font" && argc == 4) {
+        const std::string texture = argv[3];
+        MakeParent(texture);
+        if (!GtoWrite::WriteBytes(texture, Dds(demo::kFontTextureWidth, demo::kFontTextureHeight, demo::FontTexels()))) {
+            std::cerr << "gtowrite: cannot write " << texture << "\n";
+            return 1;
+        }
+        bytes = demo::FontFile();
     } else {
         return Usage();
     }

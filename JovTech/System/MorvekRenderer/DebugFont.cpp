@@ -213,6 +213,31 @@ float DrawTextAligned(const char* batchName, const FontView* font, AssetCatalogI
 
 } // namespace Font
 
+namespace {
+
+void* LoadFontAsset(AssetCatalogItem* item, uint32_t flags)
+{
+    uint32_t size = 0;
+    void* data = AssetCatalog::ReadAssetData(item, flags, &size);
+    if (data)
+        Font::OnLoaded(data, size);
+    return data;
+}
+
+void UnloadFontAsset(AssetCatalogItem* item, uint32_t, bool)
+{
+    AssetCatalog::FreeAssetData(item->mData);
+    item->mData = nullptr;
+}
+
+} // namespace
+
+void InstallFontAssetHandlers()
+{
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Font, LoadFontAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Font, UnloadFontAsset);
+}
+
 void LoadDebugFonts(const char* name, int size)
 {
     char fontPath[256], texturePath[256];
@@ -247,6 +272,14 @@ void SetDebugFont(const char* fontPath, const char* texturePath)
 uint32_t CurrentDebugFont() { return gCurrentFont; }
 AssetCatalogItem* DebugFontMaterial() { return gWiredFontMaterial; }
 void ForgetDebugFont() { gCurrentFont = 0; }
+
+void ReleaseDebugFonts()
+{
+    gCurrentFont = 0;
+    gFontMaterial = gWiredFontMaterial = nullptr;
+    gFontTextureSlot = nullptr;
+    gFontMaterialLoaded = false;
+}
 
 namespace {
 

@@ -98,11 +98,13 @@ float DrawTextAligned(const char* batchName, const FontView* font, AssetCatalogI
 // font current and, the first time, loads the font material
 // "FontTahoma14.material" as the override copy "FontTahoma14Override",
 // whose "BaseTexture" takes each font's texture.
+void InstallFontAssetHandlers();      // font files load as their bytes, runtime word cleared
 void LoadDebugFonts(const char* name, int size);
 void SetDebugFont(const char* fontPath, const char* texturePath);
 uint32_t CurrentDebugFont();          // the name CRC of its file, 0: none
 AssetCatalogItem* DebugFontMaterial(); // the wired font material, null before the first font
 void ForgetDebugFont();                // no current font (the material stays)
+void ReleaseDebugFonts();              // no font and no material: the next font loads the material again
 
 // Text with the current font and colours at a screen point: the x after the
 // last character, 0 when no font can be had.

@@ -24,6 +24,41 @@
 
 namespace immediate_test {
 
+// Clears to opaque black (or the given colour) and draws the first `count`
+// flushed primitives as the frame would, each with its local-to-projection
+// matrix as the projection: unlit, unculled, without depth, vertex colours
+// times the texture's (point-sampled) when one is given.
+inline void DrawFlushedPrimitives(Morvek::Device* device, uint32_t count, IDirect3DBaseTexture9* texture = nullptr,
+                                  const float clear[4] = nullptr)
+{
+    IDirect3DDevice9* d = device->GetDeviceInterface();
+    ASSERT_TRUE(device->BeginScene());
+    static const float kBlack[4] = {0, 0, 0, 1};
+    const float* c = clear ? clear : kBlack;
+    device->Clear(Morvek::kClearTarget | Morvek::kClearDepth, c[0], c[1], c[2], c[3], 1.0f, 0);
+    device->SetDefaultRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetDefaultRenderState(D3DRS_ZENABLE, FALSE);
+    d->SetTexture(0, texture);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Morvek::ImmediatePrimitive& primitive = Morvek::GetImmediatePrimitive(i);
+        D3DMATRIX projection;
+        std::memcpy(&projection, &primitive.renderItem->localToProjection, sizeof projection);
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        EXPECT_EQ(device->DrawImmediate(primitive), D3D_OK);
+    }
+    d->SetTexture(0, nullptr);
+    glFinish();
+}
+
 // The device fixture, run from inside another fixture.
 class DeviceHolder : public renderer_test::DeviceTest {
 public:
@@ -106,31 +141,9 @@ protected:
         return bytes;
     }
 
-    // Clears to opaque black and draws the first `count` primitives, each
-    // with vertex colours, unlit, unculled, without depth.
     void DrawPrimitives(uint32_t count, IDirect3DBaseTexture9* texture = nullptr)
     {
-        IDirect3DDevice9* d = device->GetDeviceInterface();
-        ASSERT_TRUE(device->BeginScene());
-        device->Clear(Morvek::kClearTarget | Morvek::kClearDepth, 0, 0, 0, 1, 1.0f, 0);
-        device->SetDefaultRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetDefaultRenderState(D3DRS_ZENABLE, FALSE);
-        d->SetTexture(0, texture);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-        d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        for (uint32_t i = 0; i < count; ++i) {
-            const Morvek::ImmediatePrimitive& primitive = Morvek::GetImmediatePrimitive(i);
-            D3DMATRIX projection;
-            std::memcpy(&projection, &primitive.renderItem->localToProjection, sizeof projection);
-            d->SetTransform(D3DTS_PROJECTION, &projection);
-            EXPECT_EQ(device->DrawImmediate(primitive), D3D_OK);
-        }
-        d->SetTexture(0, nullptr);
-        glFinish();
+        DrawFlushedPrimitives(device, count, texture);
     }
 
     static renderer_test::Pixel ReadPixel(int x, int y) { return renderer_test::DeviceTest::ReadPixel(x, y); }

@@ -1,5 +1,5 @@
-// The demo's model and material set, as the build packs them into the global
-// pack: found and loaded through the catalog, and drawn on the device.
+// The demo's model, material set and debug font, as the build packs them into
+// the global pack: found and loaded through the catalog, and drawn on the device.
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
@@ -16,10 +16,13 @@
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "JovTech/System/MorvekRenderer/tests/ImmediateDrawSupport.h"
+#include "JovTech/System/MorvekRenderer/DebugFont.h"
 
 #include <OpenGL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -278,4 +281,75 @@ TEST(GtoWriteTool, EveryFormOfTheDemoModelLoadsTheSame)
     }
     EXPECT_EQ(RunProgram(QO_GTOWRITE, {"model", folder + "/x.gto", "--version", "4"}), 2);
     fs::remove_all(folder);
+}
+
+// The debug font the engine loads at start, drawn as the text of the screen:
+// each glyph's quad shows the texels its corners address.
+TEST_F(DemoModel, TheDebugFontDrawsItsGlyphTexelsWhereTheQuadsSay)
+{
+    MorvekGfx gfx;
+    MorvekGfx* saved = gpMorvekGfx;
+    gpMorvekGfx = &gfx;
+    InitRenderItemPool();
+    ASSERT_TRUE(InitDynamicDraw(65536));
+    SetTextBatchWriter(GetImmediateTextWriter());
+    InstallFontAssetHandlers();
+    ReleaseDebugFonts();
+    LoadDebugFonts("Tahoma", 14);
+    EXPECT_NE(DebugFontMaterial(), nullptr);
+    EXPECT_NE(Loaded("Shared/Materials/FontTahoma14.material", ASSET_TYPE_MATERIAL), nullptr);
+    const char* const texturePath = "Shared/Materials/UtilityTextures/Tahoma14.dds";
+    EXPECT_NE(AssetCatalog::FindAsset(NameCrc(texturePath), ASSET_TYPE_TEXTURE, false), nullptr);
+    // The texels from the file the build wrote, rows from the top after the 128-byte header.
+    std::vector<uint8_t> dds(131200);
+    FILE* file = std::fopen((fs::path(QO_DEMO_DIR) / texturePath).c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fread(dds.data(), 1, dds.size(), file), dds.size());
+    std::fclose(file);
+    TextureResource* texture = TextureResource::New(0, 0, D3DFMT_UNKNOWN);
+    ASSERT_TRUE(texture->LoadFromMemory(dds.data(), uint32_t(dds.size())));
+
+    AssetCatalogItem* fontItem = nullptr;
+    void* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(AssetCatalog::LockAssetData(CurrentDebugFont(), ASSET_TYPE_FONT, &fontItem, &data, &size));
+    FontView font;
+    ASSERT_TRUE(font.Parse(data, size));
+    for (int c = 32; c < 127; ++c)
+        EXPECT_NE(font.Glyph(uint8_t(c)), nullptr) << char(c);
+
+    Font::SetFontColor(1, 1, 1, 1);
+    const float x = 8.0f, y = 20.0f;
+    EXPECT_GT(DrawScreenText("text", "A7", x, y + float(font.lineOffset), 0, 0), x);
+    DrawFlush();
+    ASSERT_EQ(GetDrawState().primitivesUsed, 1u);
+    const float blue[4] = {0, 0, 1, 1};
+    immediate_test::DrawFlushedPrimitives(device, 1, texture->texture, blue);
+
+    auto lit = [&](int u, int v) { return dds[128 + 4 * (v * int(texture->width) + u) + 3] != 0; };
+
+    float penX = x;
+    int litPixels = 0;
+    for (const char c : {'A', '7'}) {
+        const float* glyph = font.Glyph(uint8_t(c));
+        const int width = int(font.GlyphWidth(glyph)), height = int(font.GlyphHeight(glyph));
+        const int u0 = int(glyph[0] * float(texture->width) + 0.5f), v0 = int(glyph[1] * float(texture->height) + 0.5f);
+        for (int ty = 0; ty < height; ++ty) {
+            for (int tx = 0; tx < width; ++tx) {
+                const Pixel expected = lit(u0 + tx, v0 + ty) ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
+                litPixels += lit(u0 + tx, v0 + ty);
+                ASSERT_EQ(ReadPixel(int(penX) + tx, int(y) + ty), expected) << c << " at " << tx << ", " << ty;
+            }
+        }
+        penX += float(width);
+    }
+    EXPECT_GT(litPixels, 20);
+    EXPECT_EQ(ReadPixel(int(penX) + 1, int(y) + 2), (Pixel{0, 0, 255, 255})); // past the text
+
+    AssetCatalog::UnlockAsset(fontItem);
+    TextureResource::Destroy(texture);
+    ShutdownDynamicDraw();
+    ClearSubmittedList();
+    ReleaseDebugFonts();
+    gpMorvekGfx = saved;
 }

@@ -1,0 +1,19 @@
+// The demo's debug font: a bitmap font file (".r2f") and its glyph texture,
+// glyphs of our own on a 5 x 7 grid drawn at twice the size into 12 x 16
+// cells of a 256 x 128 texture.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace demo {
+
+constexpr uint32_t kFontTextureWidth = 256, kFontTextureHeight = 128;
+constexpr uint32_t kFontCellWidth = 12, kFontCellHeight = 16;
+
+// A8R8G8B8 texels, rows from the top: white glyphs on transparent black.
+std::vector<uint32_t> FontTexels();
+// The font file whose glyphs address those texels.
+std::vector<uint8_t> FontFile();
+
+} // namespace demo
