@@ -490,6 +490,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->packBuildMode = options.packBuildMode;
     engine->cargoBuildMode = options.cargoBuildMode;
     engine->catalogBuildMode = options.catalogBuildMode;
+    GetDisplayHooks().toolMode = engine->packBuildMode || engine->cargoBuildMode || engine->catalogBuildMode;
     engine->targetPlatform = options.targetPlatform;
     jov::Scheduler::Create(kTaskLists);
 

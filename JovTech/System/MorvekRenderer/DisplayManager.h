@@ -60,7 +60,7 @@ struct DisplayHooks {
     void* (*tetTextureOf)(void* dmmObject, const char* name) = nullptr;     // the destruction system's tet texture
     bool (*installDmmCallback)(RenderItem* item, bool animated) = nullptr;  // the destruction callbacks
     int (*sectorLightingVolumes)(uint32_t sector, const DisplayLightingVolume** out) = nullptr;   // how many
-    void (*evaluateWind)(VintraMath::Vec4& offset, const VintraMath::Vec4& point) = nullptr;
+    void (*evaluateWind)(VintraMath::Vec4& offset, const VintraMath::Vec4& point) = nullptr;   // null: the game's wind
     const float* frameTime = nullptr;        // the engine frame's step in seconds
     bool toolMode = false;                   // the engine runs its asset-gathering tool mode
 };

@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
+#include "JovTech/System/MorvekRenderer/WindSettings.h"
 #include "engine/entity/LocationComp.h"
 
 #include <algorithm>
@@ -110,9 +111,13 @@ void UpdateDisplayState(DisplayComp& comp, Ren* ren, const UpdateInputs& in)
             paletted = true;
         } else {
             const DisplayHooks& hooks = GetDisplayHooks();
-            if (in.positionDistortion && !excluded && hooks.evaluateWind) {
+            if (in.positionDistortion && !excluded) {
+                const VintraMath::Vec4 at(world.m[3][0], world.m[3][1], world.m[3][2], 1.0f);
                 VintraMath::Vec4 offset;
-                hooks.evaluateWind(offset, VintraMath::Vec4(world.m[3][0], world.m[3][1], world.m[3][2], 1.0f));
+                if (hooks.evaluateWind)
+                    hooks.evaluateWind(offset, at);
+                else
+                    offset = fx::EvaluateWind(fx::GetWindSettings(), at);
                 world.m[3][0] += offset.x;
                 world.m[3][1] += offset.y;
                 world.m[3][2] += offset.z;
