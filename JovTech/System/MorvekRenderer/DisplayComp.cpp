@@ -101,12 +101,10 @@ void DisplayComp::SetRenderItemsFlag(bool clear)
 void DisplayComp::SetDmmTetTexture(void* dmmObject)
 {
     const DisplayHooks& hooks = GetDisplayHooks();
-    if (!modelInstance || !dmmObject || !hooks.tetTextureOf)
+    if (!modelInstance || !dmmObject || !hooks.tetTextureOf || !hooks.dmmObjectId)
         return;
-    uint32_t id = 0;
-    std::memcpy(&id, dmmObject, sizeof id);   // the destruction object's identifier is its first word
     char name[48];
-    std::snprintf(name, sizeof name, "DMM_tet_texture_%x", id);
+    std::snprintf(name, sizeof name, "DMM_tet_texture_%x", hooks.dmmObjectId(dmmObject));
     SetDmmDrawCallbacks(static_cast<AssetCatalogItem*>(hooks.tetTextureOf(dmmObject, name)));
 }
 

@@ -58,6 +58,7 @@ struct DisplayHooks {
     void* (*addPerInstance)(ModelInstance* instance, uint32_t item, const void* value, const char* name, int kind,
                             uint32_t lod) = nullptr;
     void* (*tetTextureOf)(void* dmmObject, const char* name) = nullptr;     // the destruction system's tet texture
+    uint32_t (*dmmObjectId)(const void* dmmObject) = nullptr;              // a destruction object's 32-bit identifier
     bool (*installDmmCallback)(RenderItem* item, bool animated) = nullptr;  // the destruction callbacks
     int (*sectorLightingVolumes)(uint32_t sector, const DisplayLightingVolume** out) = nullptr;   // how many
     void (*evaluateWind)(VintraMath::Vec4& offset, const VintraMath::Vec4& point) = nullptr;   // null: the game's wind

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace DisplayTest {
 namespace {
@@ -427,6 +429,134 @@ TEST_F(DisplayCompTest, FogTransitionsGlideAndLowerAtOnce)
     EXPECT_LT(g.fogColour[0], 1.0f);
     EXPECT_TRUE(manager->IsFogTransitionActive());
     g = saved;
+}
+
+} // namespace
+} // namespace DisplayTest
+
+namespace DisplayTest {
+namespace {
+
+TEST_F(DisplayCompTest, SetupFromActorAppliesScaleLodAndFadeDistances)
+{
+    TestModel a({"Body"}), a1({"Body"});
+    AddModel("S.gto", a);
+    AddModel("S_LOD1.gto", a1);
+    Actor& actor = AddActor("s.actor", "S.gto");
+    actor.mLodDistance1 = 3.0f;
+    actor.mFadeOutDistance = -1.0f;
+    actor.mFadeOutRange = 5.0f;
+    actor.mLightingOptions.receiveDynLighting = 1;
+    actor.mLightingOptions.visible = 1;
+    actor.mBlockOutOnly = 1;
+    struct Case {
+        VintraMath::Vec4 scale;
+        bool scaled;
+    };
+    const Case cases[] = {{VintraMath::Vec4(1.0005f, 1, 1, 0), false}, {VintraMath::Vec4(1.01f, 1, 1, 0), true}};
+    for (const Case& c : cases) {
+        DisplayComp* comp = MakeDisplay("s.actor", "S.gto");
+        comp->SetupFromActor(actor, nullptr, c.scale, nullptr, "");
+        const ModelInstanceHeader* h = comp->modelInstance->header;
+        EXPECT_EQ((h->flags & kScaled) != 0, c.scaled);
+        EXPECT_EQ(h->flags & 0x7F, kReceiveDynLighting | kVisible);
+        EXPECT_NE(h->flags & kBlockOutOnly, 0);
+        EXPECT_EQ(h->lodDistances[0], 9.0f);
+        EXPECT_EQ(h->lodDistances[1], std::numeric_limits<float>::max());
+        EXPECT_EQ(h->itemCount, 2u);
+        EXPECT_EQ(h->itemHeaders[1]->fadeDistance, 1000000.0f);
+        EXPECT_EQ(h->itemHeaders[1]->fadeRange, 5.0f);
+        EXPECT_EQ(comp->pendingPlacement, 2);
+    }
+}
+
+TEST_F(DisplayCompTest, RenderItemFlagAndDestructionCallbacksReachTheirItems)
+{
+    TestModel a({"Body", "Arm"}), a1({"Body"});
+    AddModel("D.gto", a);
+    AddModel("D_LOD1.gto", a1);
+    DisplayComp* comp = MakeDisplay("none", "D.gto");
+    comp->BuildRenderItems();
+    ModelInstanceHeader* h = comp->modelInstance->header;
+    comp->SetRenderItemsFlag(false);
+    for (uint32_t i = 0; i < h->itemCount; ++i)
+        EXPECT_NE(h->itemHeaders[i]->itemFlags & 0x400, 0u);
+    comp->SetRenderItemsFlag(true);
+    EXPECT_EQ(h->itemHeaders[2]->itemFlags & 0x400, 0u);
+
+    static int installed = 0;
+    installed = 0;
+    GetDisplayHooks().installDmmCallback = [](RenderItem*, bool animated) { installed += animated ? 10 : 1; return true; };
+    GetDisplayHooks().dmmObjectId = [](const void*) { return 0xABCu; };
+    GetDisplayHooks().tetTextureOf = [](void*, const char* name) -> void* {
+        return std::string(name) == "DMM_tet_texture_abc" ? reinterpret_cast<void*>(0x10) : nullptr;
+    };
+    int dmm = 0;
+    comp->SetDmmTetTexture(&dmm);
+    EXPECT_EQ(installed, 2);   // level 0 only
+    EXPECT_EQ(h->itemHeaders[0]->renderItem->tetTexture, reinterpret_cast<AssetCatalogItem*>(0x10));
+    EXPECT_EQ(h->itemHeaders[2]->renderItem->tetTexture, nullptr);
+    comp->SetDmmAnimationDrawCallbacks(nullptr);   // nothing without a texture
+    EXPECT_EQ(installed, 2);
+    h->itemHeaders[0]->renderItem->tetTexture = nullptr;
+    h->itemHeaders[1]->renderItem->tetTexture = nullptr;
+}
+
+TEST_F(DisplayCompTest, MobileInstancesTakeTheZoneOfTheVolumeTheyAreDeepestIn)
+{
+    TestModel a({"Body"});
+    AddModel("Z.gto", a);
+    Ren* ren = nullptr;
+    DisplayComp* comp = MakeDisplay("none", "Z.gto", &ren, 5.0f);
+    comp->BuildRenderItems();
+    SectorSystem& system = GetSectorSystem();
+    Sector* reference = AppendSector();
+    reference->index = 0;
+    system.referenceSector = reference;
+    ren->location->sectors.sectors = SectorMask::Bit(0);
+    comp->modelInstance->header->boundsCentre = VintraMath::Vec4(0, 0, 0, 1);
+    comp->modelInstance->header->SetTransform(&ren->location->matrix);
+    static DisplayLightingVolume volumes[2];
+    volumes[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}, {1, 1, 1}, 0.1f, 7};    // 4 units away: 0.6
+    volumes[1] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {5, 0, 0}, {1, 1, 1}, 0.1f, 9};    // inside: 1.0
+    comp->firstUpdate = 0;
+    comp->UpdateMobileSectors();
+    EXPECT_EQ(comp->modelInstance->sectorTag, -1);   // no volumes known
+    EXPECT_EQ(comp->firstUpdate, 1);
+    GetDisplayHooks().sectorLightingVolumes = [](uint32_t, const DisplayLightingVolume** out) {
+        *out = volumes;
+        return 2;
+    };
+    comp->UpdateMobileSectors();
+    EXPECT_EQ(comp->modelInstance->sectorTag, 9);
+    volumes[1].origin[0] = 100.0f;   // far away: weight below 0
+    comp->UpdateMobileSectors();
+    EXPECT_EQ(comp->modelInstance->sectorTag, 7);
+}
+
+TEST_F(DisplayCompTest, MorphTexturesOfAModelAreBoundToEveryItemOfItsLevel)
+{
+    TestModel a({"Face", "Eyes"});
+    a.SetSkeleton({"root"}, {-1});
+    AssetCatalogItem* positions = reinterpret_cast<AssetCatalogItem*>(0x100);
+    AssetCatalogItem* masks = reinterpret_cast<AssetCatalogItem*>(0x200);
+    a.model.morphTextureItems[0] = positions;
+    a.model.morphTextureItems[1] = masks;
+    AddModel("Face.gto", a);
+    static int calls = 0;
+    calls = 0;
+    GetDisplayHooks().addPerInstance = [](ModelInstance*, uint32_t, const void*, const char* name, int kind, uint32_t) -> void* {
+        calls += (kind == kPerInstanceTexture && (std::string(name) == "MorphPosData" || std::string(name) == "MorphMaskData"));
+        return nullptr;
+    };
+    DisplayComp* comp = MakeDisplay("none", "Face.gto");
+    comp->BuildRenderItems();
+    comp->SetupMorphData();
+    EXPECT_EQ(calls, 4);
+    RenderItem* item = comp->modelInstance->header->itemHeaders[1]->renderItem;
+    EXPECT_EQ(item->morphTextures[0], positions);
+    EXPECT_EQ(item->morphTextures[1], masks);
+    a.model.morphTextureItems[0] = a.model.morphTextureItems[1] = nullptr;
 }
 
 } // namespace
