@@ -31,6 +31,15 @@ void NormalizeAndScale(Vec4* weights, int count, float sum, float scale, bool no
 
 Vec4 Splat(float value) { return Vec4(value, value, value, value); }
 
+// Writes the tap at (i, j) texels with its Gaussian weight; returns the weight.
+float WriteTap(Vec4* offsets, Vec4* weights, int tap, int i, int j, float du, float dv, float sigma)
+{
+    const float w = GaussianWeight(float(i), float(j), sigma);
+    offsets[tap] = Vec4(float(i) * du, float(j) * dv, 0.0f, 0.0f);
+    weights[tap] = Splat(w);
+    return w;
+}
+
 } // namespace
 
 float GaussianWeight(float x, float y, float sigma)
@@ -55,14 +64,9 @@ Vec4* GaussKernel2x2(int width, int height, int capacity, Vec4* offsets, Vec4* w
     const float du = 1.0f / float(width), dv = 1.0f / float(height);
     float sum = 0.0f;
     int tap = 0;
-    for (int i = -1; i <= 1; i += 2) {
-        for (int j = -1; j <= 1; j += 2) {
-            const float w = GaussianWeight(float(j), float(i), sigma);
-            offsets[tap] = Vec4(float(j) * du, float(i) * dv, 0.0f, 0.0f);
-            weights[tap++] = Splat(w);
-            sum += w;
-        }
-    }
+    for (int i = -1; i <= 1; i += 2)
+        for (int j = -1; j <= 1; j += 2)
+            sum += WriteTap(offsets, weights, tap++, j, i, du, dv, sigma);
     NormalizeAndScale(weights, tap, sum, scale, normalize);
     return weights + tap;
 }
@@ -100,12 +104,8 @@ Vec4* GaussKernelDiamond(int width, int height, int capacity, Vec4* offsets, Vec
     int tap = 0;
     for (int j = -2; j <= 2; ++j) {
         for (int k = -2; k <= 2; ++k) {
-            if (std::abs(j) + std::abs(k) > 2)
-                continue;
-            const float w = GaussianWeight(float(j), float(k), sigma);
-            offsets[tap] = Vec4(float(j) * du, float(k) * dv, 0.0f, 0.0f);
-            weights[tap++] = Splat(w);
-            sum += w;
+            if (std::abs(j) + std::abs(k) <= 2)
+                sum += WriteTap(offsets, weights, tap++, j, k, du, dv, sigma);
         }
     }
     NormalizeAndScale(weights, tap, sum, scale, normalize);

@@ -25,6 +25,14 @@ protected:
     void TearDown() override;
 };
 
+// The same platform state for fixtures that are not platform tests
+// themselves (catalog or material fixtures that also make a device).
+struct PlatformState : PlatformTest {
+    void TestBody() override {}
+    using PlatformTest::SetUp;
+    using PlatformTest::TearDown;
+};
+
 // Set-up record of a device of the given size: kinds 1, 2 and 4, 32 bits.
 struct InitRecord {
     InitRecord(uint32_t width, uint32_t height, uint32_t windowMode = Morvek::kDeviceWindowed);

@@ -22,12 +22,6 @@ using namespace Morvek;
 
 namespace {
 
-struct Platform : renderer_test::PlatformTest {
-    void TestBody() override {}
-    using PlatformTest::SetUp;
-    using PlatformTest::TearDown;
-};
-
 std::string MaterialBody(const char* textureProperty)
 {
     return matsys_test::Property(textureProperty, "texture", "none.dds") +
@@ -84,7 +78,7 @@ protected:
     std::unique_ptr<IBL> ibl;
 
 private:
-    Platform m_platform;
+    renderer_test::PlatformState m_platform;
     MorvekGfx* m_savedGfx = nullptr;
     int m_savedSurfaceMode = 0;
 };

@@ -20,13 +20,6 @@ using namespace Morvek;
 
 namespace {
 
-// The platform state a game has before it makes its device.
-struct Platform : renderer_test::PlatformTest {
-    void TestBody() override {}
-    using PlatformTest::SetUp;
-    using PlatformTest::TearDown;
-};
-
 // A catalog, a front object with an off-screen device of the back buffer's
 // size and a renderer, installed as the process-wide ones.
 class RenderTargets : public CatalogTest {
@@ -86,7 +79,7 @@ protected:
     MorvekRenderer* renderer = nullptr;
 
 private:
-    Platform m_platform;
+    renderer_test::PlatformState m_platform;
     MorvekGfx* m_savedGfx = nullptr;
     MorvekRenderer* m_savedRenderer = nullptr;
     int m_savedSurfaceMode = 0;
