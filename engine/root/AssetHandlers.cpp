@@ -11,6 +11,7 @@
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
+#include "JovTech/System/MorvekRenderer/TextureAssetTypes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -197,4 +198,5 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetDefinitionPostLoadCallback(AssetLoadedNotification);
     Morvek::InstallModelAssetHandlers();
     Morvek::InstallFontAssetHandlers();
+    Morvek::InstallTextureAssetHandlers();
 }

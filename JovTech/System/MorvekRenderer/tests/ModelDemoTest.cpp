@@ -13,6 +13,8 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelRenderSetup.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 #include "JovTech/System/MorvekRenderer/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/TextureAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
@@ -164,6 +166,34 @@ TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
     EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(ReadPixel(44, 40), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
+}
+
+// The engine's texture handlers make the default textures on the device from
+// the global pack, each 4 x 4 of its one colour, and release them on unload.
+TEST_F(DemoModel, TheDefaultTexturesLoadAsDeviceTexturesAndUnload)
+{
+    InstallTextureAssetHandlers();
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } rows[] = {{"DefaultNorm", 0xFF8080FF}, {"DefaultBounceMap", 0xFF000000}, {"FailureAsset", 0xFFFF00FF}};
+    for (const auto& row : rows) {
+        const std::string path = std::string("Shared/ShaderNetworks/DefaultTextures/") + row.name + ".dds";
+        AssetCatalogItem* item = Loaded(path.c_str(), ASSET_TYPE_TEXTURE);
+        ASSERT_NE(item, nullptr) << path;
+        auto* record = static_cast<TextureResource*>(item->mData);
+        ASSERT_NE(record->texture, nullptr) << path;
+        EXPECT_EQ(record->width, 4u);
+        EXPECT_EQ(record->height, 4u);
+        void* texels = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(record->LockLevel(&texels, &pitch, D3DLOCK_READONLY, 0), D3D_OK);
+        EXPECT_EQ(*static_cast<const uint32_t*>(texels), row.colour) << path;
+        record->UnlockLevel(0);
+        EXPECT_TRUE(AssetCatalog::UnloadAsset(item, false));
+        EXPECT_EQ(item->mData, nullptr);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // Every demo material's Draw routine finds its shader pack in the global pack,
