@@ -16,6 +16,8 @@
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
+#include "JovTech/System/UI/KivraManager.h"
 #include "input/MorvekInput.h"
 #include "platform/win32/WindowMac.h"
 
@@ -179,6 +181,11 @@ void MorvekFinishAsyncUIWork(MorvekEngine* engine)
 {
     if (!engine->loadingScreenUp)
         return;
+    if (Morvek::gpKivraManager) {
+        if (Morvek::gpKivraManager->HasPendingPresentation())
+            Morvek::gpKivraManager->StartPendingPresentation();
+        Morvek::gpKivraManager->tookOverScreen = true;
+    }
     engine->loadDone = true;
     // The job ends its movie by itself; the system's events keep coming meanwhile.
     while (!MorvekLoadingScreenJobFinished()) {
@@ -197,12 +204,16 @@ void MorvekHandleSignOut(MorvekEngine* engine)
     engine->signOutSeen = true;
     if (!engine->signOutPending)
         return;
-    if (MorvekInput* input = engine->input) {
-        input->ResetControllerStates();
-        if (!input->IsInputMapActive("paused", 0))
-            input->PushInputMap("paused", 0);
+    if (Morvek::gpProfilePersistanceMgr)
+        Morvek::gpProfilePersistanceMgr->ClearRecords();
+    if (!Morvek::gpKivraManager || !Morvek::gpKivraManager->IsShowingBlockingScreen()) {
+        if (MorvekInput* input = engine->input) {
+            input->ResetControllerStates();
+            if (!input->IsInputMapActive("paused", 0))
+                input->PushInputMap("paused", 0);
+        }
+        engine->LoadLevel("OSD_signout.xni", 0, true);
     }
-    engine->LoadLevel("OSD_signout.xni", 0, true);
     engine->signOutPending = false;
 }
 

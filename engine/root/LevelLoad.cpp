@@ -305,6 +305,8 @@ bool MorvekLoadWorld(const char* name, bool reload)
     if (!opened)
         return false;
     MorvekSetGameState(Morvek::kGameStateWorld);
+    if (Morvek::gpKivraManager && Morvek::gpKivraManager->HasPendingPresentation())
+        Morvek::gpKivraManager->StartPendingPresentation();
     if (engine)
         engine->SetIdleTimerEnabled(true);
     return true;

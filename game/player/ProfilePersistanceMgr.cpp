@@ -8,5 +8,6 @@ ProfilePersistanceMgr::ProfilePersistanceMgr() = default;
 ProfilePersistanceMgr::~ProfilePersistanceMgr() = default;
 
 void ProfilePersistanceMgr::ThinkAll() {}
+void ProfilePersistanceMgr::ClearRecords() {}
 
 } // namespace Morvek

@@ -11,6 +11,7 @@ public:
     virtual ~ProfilePersistanceMgr();
 
     virtual void ThinkAll(); // save-data bookkeeping
+    virtual void ClearRecords(); // the signed-in profile's records forgotten (sign-out)
 };
 
 extern ProfilePersistanceMgr* gpProfilePersistanceMgr; // the process-wide manager; null until the engine creates it

@@ -16,5 +16,20 @@ bool KivraManager::WantsPause() const { return false; }
 void KivraManager::SetGameState(int) {}
 void KivraManager::FireEvent(const char*, const char*) {}
 bool KivraManager::LoadPresentation(const char*) { return false; }
+bool KivraManager::IsShowingBlockingScreen() const { return false; }
+
+void KivraManager::RequestPresentation(const char* path)
+{
+    mPendingPresentation = path ? path : "";
+}
+
+bool KivraManager::StartPendingPresentation()
+{
+    if (mPendingPresentation.empty())
+        return false;
+    const std::string path = std::move(mPendingPresentation);
+    mPendingPresentation.clear();
+    return LoadPresentation(path.c_str());
+}
 
 } // namespace Morvek

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct World;
 
@@ -25,6 +26,20 @@ public:
     virtual void SetGameState(int state);
     virtual void FireEvent(const char* contract, const char* event); // a UI event of a UI contract
     virtual bool LoadPresentation(const char* path);   // loads and starts the presentation; false when it cannot
+    // A screen the UI must keep up (the sign-out leaves it alone).
+    virtual bool IsShowingBlockingScreen() const;
+
+    // A presentation asked for while a load runs, started once it is done.
+    void RequestPresentation(const char* path);
+    bool HasPendingPresentation() const { return !mPendingPresentation.empty(); }
+    // Loads and starts the pending presentation and forgets the request;
+    // false without one or when it cannot load.
+    bool StartPendingPresentation();
+
+    bool tookOverScreen = false;   // the UI has the screen back from the loading screen
+
+private:
+    std::string mPendingPresentation;
 };
 
 extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it

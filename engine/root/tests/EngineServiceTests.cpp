@@ -13,12 +13,15 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "game/camera/GameCamera.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
+#include "JovTech/System/UI/KivraManager.h"
 #include "input/MorvekInput.h"
 #include "platform/win32/WindowMac.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -280,6 +283,67 @@ TEST_F(EngineServices, SignOutLoadsItsScreenOnlyWhenPending)
     EXPECT_EQ(engine->transitionKind, 1);
     EXPECT_FALSE(engine->signOutPending);
     MorvekSetCurrentLevelName("");
+}
+
+// A UI manager that records the presentations it starts and can hold a
+// blocking screen; a profile manager that counts its clears.
+class RecordingUI : public Morvek::KivraManager {
+public:
+    bool LoadPresentation(const char* path) override
+    {
+        started.push_back(path);
+        return true;
+    }
+    bool IsShowingBlockingScreen() const override { return blocking; }
+    std::vector<std::string> started;
+    bool blocking = false;
+};
+
+class CountingProfiles : public Morvek::ProfilePersistanceMgr {
+public:
+    void ClearRecords() override { ++clears; }
+    int clears = 0;
+};
+
+TEST_F(EngineServices, ASignOutOverTheUIsBlockingScreenClearsTheProfileButLoadsNothing)
+{
+    RecordingUI ui;
+    CountingProfiles profiles;
+    Morvek::gpKivraManager = &ui;
+    Morvek::gpProfilePersistanceMgr = &profiles;
+    MorvekSetCurrentLevelName("TrainingRoom");
+    for (const bool blocking : {true, false}) {
+        ui.blocking = blocking;
+        engine->signOutPending = true;
+        MorvekHandleSignOut(engine.get());
+        EXPECT_FALSE(engine->signOutPending);
+        EXPECT_STREQ(MorvekGetCurrentLevelName(), blocking ? "TrainingRoom" : "OSD_signout.xni");
+    }
+    EXPECT_EQ(profiles.clears, 2);
+    Morvek::gpKivraManager = nullptr;
+    Morvek::gpProfilePersistanceMgr = nullptr;
+    MorvekSetCurrentLevelName("");
+}
+
+// After a load the UI starts the presentation asked for meanwhile, once, and
+// has the screen back; without a loading screen nothing happens.
+TEST_F(EngineServices, TheUIStartsItsPendingPresentationWhenTheLoadingScreenEnds)
+{
+    RecordingUI ui;
+    Morvek::gpKivraManager = &ui;
+    ui.RequestPresentation("Plenk/Assets/Kivra/Export/pause.xni");
+    MorvekFinishAsyncUIWork(engine.get());
+    EXPECT_TRUE(ui.started.empty());
+    EXPECT_FALSE(ui.tookOverScreen);
+
+    engine->loadingScreenUp = true;
+    MorvekFinishAsyncUIWork(engine.get());
+    EXPECT_EQ(ui.started, (std::vector<std::string>{"Plenk/Assets/Kivra/Export/pause.xni"}));
+    EXPECT_FALSE(ui.HasPendingPresentation());
+    EXPECT_TRUE(ui.tookOverScreen);
+    EXPECT_FALSE(engine->loadingScreenUp);
+    EXPECT_FALSE(ui.StartPendingPresentation());
+    Morvek::gpKivraManager = nullptr;
 }
 
 TEST_F(EngineServices, ClearingTheMovieQueueEmptiesIt)
