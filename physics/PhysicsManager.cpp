@@ -49,4 +49,6 @@ void PhysicsManager::DestroyAllComps()
     mComps.clear();
 }
 
+void PhysicsManager::DrawDebug(const PhysicsDebugDraw&, const PhysicsDebugView&) {}
+
 } // namespace Morvek

@@ -5,11 +5,29 @@
 
 #include "physics/PhysicsComp.h"
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
 
 namespace Morvek {
+
+// What the physics debug view draws with: world-space points, lines and
+// triangles in a colour (red, green, blue, alpha); each returns the
+// renderer's result of the draw, 0 when it did not begin.
+struct PhysicsDebugDraw {
+    uint32_t (*point)(const VintraMath::Vec4& p, const VintraMath::Vec4& colour) = nullptr;
+    uint32_t (*line)(const VintraMath::Vec4& a, const VintraMath::Vec4& b, const VintraMath::Vec4& colour) = nullptr;
+    uint32_t (*triangle)(const VintraMath::Vec4& a, const VintraMath::Vec4& b, const VintraMath::Vec4& c,
+                         const VintraMath::Vec4& colour) = nullptr;
+};
+
+// The camera the debug view is seen from.
+struct PhysicsDebugView {
+    VintraMath::Vec4 eye, target, up;
+    float nearPlane = 0.0f, farPlane = 0.0f, fieldOfView = 0.0f;
+};
 
 class PhysicsManager {
 public:
@@ -26,6 +44,9 @@ public:
     virtual PhysicsComp* RefreshPhysicsComp(uint32_t ren);
     virtual void DestroyComp(uint32_t ren);
     virtual void DestroyAllComps();
+    // Draws the physics world for debugging through the callbacks; what it
+    // draws is the physics kit's choice (the kit here draws nothing).
+    virtual void DrawDebug(const PhysicsDebugDraw& draw, const PhysicsDebugView& view);
 
 private:
     std::map<uint32_t, std::unique_ptr<PhysicsComp>> mComps;

@@ -5,6 +5,7 @@
 #include "engine/entity/Ren.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineServices.h"
+#include "engine/root/PhysicsDebugDraw.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/ToolModes.h"
@@ -188,6 +189,7 @@ void SubmitFrame(MorvekEngine* engine)
     fx::DecalMgr::Get()->SubmitAll();
     TrailEffectManager::SubmitAll();
     fx::Lightning::SubmitAll(fx::Lightning::Camera(), 0, 0, 1.0f);
+    MorvekDrawOverlays(engine);
     if (compactJob)
         JOVMultiprocWaitUntilFinished(compactJob);
     // The engine knows no player here: the wind's viewer stays at the origin.

@@ -8,6 +8,8 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineStartupOptions.h"
+#include "engine/root/PhysicsDebugDraw.h"
+#include "physics/PhysicsManager.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
@@ -344,6 +346,62 @@ TEST_F(EngineServices, TheUIStartsItsPendingPresentationWhenTheLoadingScreenEnds
     EXPECT_FALSE(engine->loadingScreenUp);
     EXPECT_FALSE(ui.StartPendingPresentation());
     Morvek::gpKivraManager = nullptr;
+}
+
+// The physics manager draws its debug view through the engine's three
+// callbacks, seen from the active camera with the renderer's planes and the
+// engine's field of view; without the immediate-draw buffers no draw begins.
+class RecordingPhysics : public Morvek::PhysicsManager {
+public:
+    void DrawDebug(const Morvek::PhysicsDebugDraw& d, const Morvek::PhysicsDebugView& v) override
+    {
+        draw = d;
+        view = v;
+        ++calls;
+        results[0] = d.point({1, 2, 3, 1}, {1, 0, 0, 1});
+        results[1] = d.line({0, 0, 0, 1}, {1, 1, 1, 1}, {0, 2, 0, 1});
+        results[2] = d.triangle({0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, -1, 1});
+    }
+    Morvek::PhysicsDebugDraw draw;
+    Morvek::PhysicsDebugView view;
+    int calls = 0;
+    uint32_t results[3] = {9, 9, 9};
+};
+
+TEST_F(EngineServices, ThePhysicsDebugViewIsDrawnFromTheActiveCamera)
+{
+    RecordingPhysics physics;
+    Morvek::gpPhysicsManager = &physics;
+    MorvekDrawOverlays(engine.get());   // no camera yet: nothing asked
+    EXPECT_EQ(physics.calls, 0);
+
+    Morvek::EngineStartupOptions options;
+    engine->cameras.Create(options);
+    Morvek::GameCamera* camera = engine->GetActiveCamera();
+    camera->SetEye({1, 2, 3, 1});
+    camera->SetTarget({4, 5, 6, 1});
+    engine->fieldOfView = 60.0f;
+    Morvek::MorvekGfx gfx;
+    gfx.nearPlane = 0.5f;
+    gfx.farPlane = 800.0f;
+    Morvek::gpMorvekGfx = &gfx;
+    MorvekDrawOverlays(engine.get());
+    Morvek::gpMorvekGfx = nullptr;
+    Morvek::gpPhysicsManager = nullptr;
+
+    ASSERT_EQ(physics.calls, 1);
+    EXPECT_EQ(physics.draw.point, &MorvekDebugDrawPoint);
+    EXPECT_EQ(physics.draw.line, &MorvekDebugDrawLine);
+    EXPECT_EQ(physics.draw.triangle, &MorvekDebugDrawTriangle);
+    EXPECT_EQ(physics.view.eye.z, 3.0f);
+    EXPECT_EQ(physics.view.target.x, 4.0f);
+    EXPECT_EQ(physics.view.up.y, 1.0f);
+    EXPECT_EQ(physics.view.nearPlane, 0.5f);
+    EXPECT_EQ(physics.view.farPlane, 800.0f);
+    EXPECT_EQ(physics.view.fieldOfView, 60.0f);
+    for (const uint32_t result : physics.results)
+        EXPECT_EQ(result, 0u);
+    engine->cameras.Destroy();
 }
 
 TEST_F(EngineServices, ClearingTheMovieQueueEmptiesIt)
