@@ -3,7 +3,25 @@
 // lighting intensity (shader constants of every draw).
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 namespace Morvek {
+
+// The shadow constants the shadow set-up writes for the draws: per view and
+// slot (view × 3 + slot) the map from world to shadow-map texels and the
+// slot's depth and w rows, per view the camera's inverse view-projection and
+// the projected split depths, per slot index the atlas mapping.
+struct SceneShadowConstants {
+    VintraMath::Vec4 parameters{0.0f, 0.1f, 0.75f, 1.0f};   // epsilon, map size, 0.75, shadow alpha
+    VintraMath::Mat44 worldToShadowMap[12];
+    VintraMath::Vec4 depthRows[12];
+    VintraMath::Vec4 wRows[12];
+    VintraMath::Mat44 inverseViewProjection[4];
+    float splitDepths[4][3] = {};
+    float cascadeFade[4] = {};
+    VintraMath::Vec4 atlasMapping[3];
+};
 
 struct RenderGlobals {
     float fogType = 0.0f;                   // the fog symbols as a float: none 0, exponential 1, quadratic 2, linear 3
@@ -14,6 +32,7 @@ struct RenderGlobals {
     float reflectionFadeMultiplier = 1.0f;
     float shadowFadeMultiplier = 1.0f;
     float iblIntensity = 1.0f;
+    SceneShadowConstants shadow;
 };
 
 RenderGlobals& GetRenderGlobals();  // the process-wide record
