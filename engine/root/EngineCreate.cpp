@@ -583,6 +583,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
         std::fprintf(stderr, "The renderer could not be initialised.\n");
         MorvekExitProcess(kExitDeviceFailure);
     }
+    gfx->RebuildShadowPasses();   // Init loaded the default materials
     gfx->debugFontSize = 14;
     const float fontColour[4] = {1.0f, 0.2f, 0.4f, 1.0f};
     std::copy(fontColour, fontColour + 4, gfx->debugFontColour);

@@ -229,8 +229,10 @@ void RenderFrame(MorvekEngine* engine, float dt)
     DrawReset(); // the frame's immediate batches are submitted; the next frame writes the other buffer
     if (gfx->skipNextRender)
         gfx->skipNextRender = false;
-    else if (gpMorvekRenderer)
+    else if (gpMorvekRenderer) {
+        gpMorvekRenderer->GetFrameContext().UpdateShadows();
         gpMorvekRenderer->RenderFrame(dt);
+    }
     gfx->ResetDynamicOverrides();
     gfx->EndFrame();
 }

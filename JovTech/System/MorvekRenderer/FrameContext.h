@@ -183,6 +183,8 @@ public:
     void SetShadowViewSlot(const char* viewName, int slot);
     void CreateTargets();                            // every named render target of the layout
     void CreateShadowMap(int size);                  // "[ShadowMap]", 3 size × size
+    void CreateShadowViews();                        // "ShadowsP%dView%d", three per player, when shadows are on
+    void UpdateShadows();                            // the shadow set-up, unless a loading or movie screen draws
     static TextureResource* GetTargetTexture(AssetCatalogItem* item);
     static void ClearTarget(TextureResource* texture, int format = 0);  // to transparent black
 
@@ -231,6 +233,7 @@ public:
     int GetBackBufferHeight() const;
 
     View* viewSlots[kViewSlotCount] = {};
+    View* shadowViews[kMaxPlayers][kShadowSlots] = {};   // per player, the view of each shadow slot
     FrameSettings settings;
     alignas(16) float clearColour[4] = {0, 0, 0, 0};   // written as one vector by the environment blend
     int reflectionMapSize = kReflectionViewportSize;

@@ -60,6 +60,7 @@ public:
     // wires it at once; null when the catalog has no such material.
     AssetCatalogItem* LoadAndWireMaterialGlobal(const char* name);
     void LoadDefaultMaterials();         // the fixed material set; names not in the catalog are skipped
+    void RebuildShadowPasses();          // after the materials: the shadow views, then shadow targets ready
     AssetCatalogItem* GetColOpaqueMaterial();   // the default set's, else an override of "ColOpaque.material"
     AssetCatalogItem* GetColAlphaMaterial();    // the default set's, else an override of "ColAlpha.material"
     // The position and mask textures of a model's morph targets, entered in

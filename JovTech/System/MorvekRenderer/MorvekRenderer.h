@@ -40,6 +40,7 @@ public:
     void Init(int players, bool split, int dynamicDrawSize, bool resetRenderItems);
     virtual void Think(float dt);     // the think pass: the sky fade
     virtual void RenderFrame(float dt);
+    void RenderShadowMaps(int player);   // the casters of the player's shadow slots into "[ShadowMap]"
     virtual void ClearSubmissionFlags();
     virtual void WorldUnload();       // clear colour, sky fade and current camera back to their start
     void UpdateSkyFade(float dt);

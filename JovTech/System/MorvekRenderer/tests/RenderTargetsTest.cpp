@@ -1,5 +1,6 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 
+#include "JovTech/Core/LibJOV/FixedSizeString.h"
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
@@ -13,6 +14,8 @@
 #include <OpenGL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,66 @@ TEST_F(RenderTargets, ShadowsOnMakeTheMapItsDepthSurfaceAndFullMasks)
     ASSERT_NE(shadowDepth, nullptr);
     EXPECT_EQ(shadowDepth->width, 1536u);
     EXPECT_EQ(shadowDepth->height, 512u);
+}
+
+TEST_F(RenderTargets, WithShadowsOffNoShadowViewExists)
+{
+    Start(640, 360, 1);
+    gfx->RebuildShadowPasses();
+    EXPECT_EQ(renderer->LookupView(NameCrc("ShadowsP0View0")), nullptr);
+    EXPECT_EQ(renderer->GetFrameContext().shadowViews[0][0], nullptr);
+    renderer->RenderShadowMaps(0);   // nothing to draw into
+}
+
+TEST_F(RenderTargets, ShadowsOnMakeThreeSlotViewsPerPlayer)
+{
+    Start(640, 360, 2, [](FrameContext& frame) { frame.shadows.enabled = true; });
+    gfx->RebuildShadowPasses();
+    const FrameContext& frame = renderer->GetFrameContext();
+    EXPECT_TRUE(frame.shadows.targetsReady);
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        for (int v = 0; v < kShadowSlots; ++v) {
+            View* view = renderer->LookupView(NameCrc(StringSprintf("ShadowsP%dView%d", p, v)));
+            ASSERT_NE(view, nullptr) << p << " " << v;
+            EXPECT_EQ(frame.shadowViews[p][v], view);
+            EXPECT_EQ(view->shadowSlot, v);
+            EXPECT_EQ(view->viewport[0], float(v * 512));
+            EXPECT_EQ(view->viewport[2], 512.0f);
+        }
+    }
+    const size_t views = renderer->GetViews().size();
+    gfx->RebuildShadowPasses();   // a second rebuild makes no second set
+    EXPECT_EQ(renderer->GetViews().size(), views);
+}
+
+TEST_F(RenderTargets, TheShadowMapPassClearsTheMapAndTakesItsSlopeBias)
+{
+    Start(640, 360, 1, [](FrameContext& frame) { frame.shadows.enabled = true; });
+    gfx->RebuildShadowPasses();
+    FrameContext& frame = renderer->GetFrameContext();
+    ShadowSetup& shadows = frame.shadows;
+    shadows.matricesReady = false;
+    shadows.totalSlotCount = 1, shadows.spotSlotCount = 0, shadows.cascadeCount = 1;
+    shadows.atlasShares[0] = 1.0f, shadows.atlasShares[1] = shadows.atlasShares[2] = 0.0f;
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::copy(clear, clear + 4, frame.clearColour);
+    const float savedBias = GetShadowBias();
+    SetShadowBias(-5.0f);
+
+    renderer->RenderShadowMaps(0);
+    Device* device = Device::Instance();
+    EXPECT_EQ(device->GetCurrentRenderState(D3DRS_SLOPESCALEDEPTHBIAS), std::bit_cast<uint32_t>(-2.0f));
+    EXPECT_EQ(gfx->renderPhase, 0);
+    const View* slot = frame.shadowViews[0][0];
+    EXPECT_EQ(slot->viewport[2], 1536.0f);   // one slot with the whole map
+    EXPECT_EQ(slot->viewport[3], 512.0f);
+    // The map was cleared with the main clear colour (one byte per channel on the way).
+    EXPECT_NEAR(FirstTexel(Target("[ShadowMap]"))[0], 0.25f, 1.0f / 255.0f);
+
+    gfx->multiPass = true;
+    renderer->RenderShadowMaps(0);
+    EXPECT_EQ(device->GetCurrentRenderState(D3DRS_SLOPESCALEDEPTHBIAS), std::bit_cast<uint32_t>(-5.0f));
+    SetShadowBias(savedBias);
 }
 
 TEST_F(RenderTargets, AFrameWithReflectionsOffLeavesTheReflectionMapsTransparent)
