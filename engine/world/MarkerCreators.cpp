@@ -4,7 +4,10 @@
 #include "engine/world/ActorLoad.h"
 #include "engine/world/ConstraintMarkers.h"
 #include "engine/world/MarkerDispatch.h"
+#include "engine/world/McGuffinMarkers.h"
 #include "engine/world/PhysicsPrimitiveMarkers.h"
+#include "engine/world/PrefabInstances.h"
+#include "engine/world/SpawnSplineMarkers.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -31,7 +34,28 @@ Ren* CreateEdgeListEntity(const MarkerCall& c)
 void InstallMarkerCreators()
 {
     MarkerCreators& creators = GetMarkerCreators();
+    creators.visualScript = [](const MarkerCall& c) {
+        RegisterMcGuffinMarker(c.name, Block<McGuffinMarkerDef>(c), c.path, c.key, c.index);
+    };
     creators.actor = CreateActorFromMarkerCall;
+    creators.spawn = [](const MarkerCall& c) {
+        return CreateSpawnerFromMarker(c.name, c.block, c.world.position, c.world.rotation, c.path);
+    };
+    creators.spline = [](const MarkerCall& c) {
+        return RenGetRecord(CreateSplineFromMarker(c.name, Block<SplineDef>(c), c.world.position, c.world.rotation,
+                                                   c.world.scale, c.path));
+    };
+    creators.curveSpline = [](const MarkerCall& c) {
+        return RenGetRecord(CreateScriptedSplineFromMarker(c.name, c.set, Block<SplineDef>(c), c.world.position,
+                                                           c.world.rotation, c.world.scale, c.path));
+    };
+    creators.prefab = [](const MarkerCall& c) -> Ren* {
+        const auto* marker = Block<PrefabMarkerDef>(c);
+        if (!marker || !c.set)
+            return nullptr;
+        return InstantiatePrefab(c.name, marker->mkeyPrefab, c.world.position, c.world.rotation, c.world.scale, c.path,
+                                 *c.set);
+    };
     creators.edgeList = CreateEdgeListEntity;
     creators.physicsPrimitive = [](const MarkerCall& c) {
         return RenGetRecord(CreatePhysicsPrimitiveFromMarker(Block<HavokPrimitiveDef>(c), c.name, c.world.scale,

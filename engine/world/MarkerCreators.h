@@ -1,6 +1,6 @@
-// The engine's creators of the marker kinds the dispatch hands on: actors,
-// constraints, physics primitives and edge lists. Engine creation installs
-// them once.
+// The engine's creators of the marker kinds the dispatch hands on: visual
+// scripts, actors, spawners, splines, prefabs, constraints, physics
+// primitives and edge lists. Engine creation installs them once.
 #pragma once
 
 namespace Morvek {

@@ -14,8 +14,10 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "animation/gamelayer/AttachmentManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Morvek {
 
@@ -47,7 +49,12 @@ bool HasLocation(const Ren* ren) { return ren && ren->location; }
 
 } // namespace
 
-void MapAcrossAListOfMarkers(uint32_t count, const Def::DefBlockArrayItem* items, const char* path, PathAdder* adder)
+namespace {
+
+// The prefabs being walked: a prefab met again inside itself gets its
+// instance path but is not entered, as its instance stays empty.
+void MapPrefabPaths(uint32_t count, const Def::DefBlockArrayItem* items, const char* path, PathAdder* adder,
+                    std::vector<uint32_t>& walking)
 {
     const Def::DefTypeHandle prefabType = Def::DefTypeFromName("DT_PREFAB_MARKER");
     for (uint32_t i = 0; i < count && prefabType != 0; ++i) {
@@ -57,11 +64,24 @@ void MapAcrossAListOfMarkers(uint32_t count, const Def::DefBlockArrayItem* items
         char full[kMarkerPathSize];
         JoinPath(full, path, marker->mMarkerName);
         GetPathTable().AddPath(full);
+        if (std::find(walking.begin(), walking.end(), marker->mkeyPrefab) != walking.end())
+            continue;
         const Prefab* prefab = nullptr;
         AutoLockDefAsset lock(marker->mkeyPrefab, ASSET_TYPE_PREFAB, &prefab, kAutoLockNone);
-        if (prefab)
-            MapAcrossAListOfMarkers(prefab->mpMarkersCount, prefab->mpMarkers, full, adder);
+        if (!prefab)
+            continue;
+        walking.push_back(marker->mkeyPrefab);
+        MapPrefabPaths(prefab->mpMarkersCount, prefab->mpMarkers, full, adder, walking);
+        walking.pop_back();
     }
+}
+
+} // namespace
+
+void MapAcrossAListOfMarkers(uint32_t count, const Def::DefBlockArrayItem* items, const char* path, PathAdder* adder)
+{
+    std::vector<uint32_t> walking;
+    MapPrefabPaths(count, items, path, adder, walking);
 }
 
 void MapAcrossTheWorld(const DefWorld* world, PathAdder* adder)

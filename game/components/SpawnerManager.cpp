@@ -1,14 +1,55 @@
 #include "game/components/SpawnerManager.h"
 
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
 namespace Morvek {
 
 SpawnerManager* gpSpawnerManager = nullptr;
+
+SpawnerComp::~SpawnerComp()
+{
+    if (spawnCopy)
+        Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
+}
 
 SpawnerManager::SpawnerManager() = default;
 SpawnerManager::~SpawnerManager() = default;
 
 void SpawnerManager::ThinkAll() {}
 void SpawnerManager::InitPostWorldLoad() {}
+
+SpawnerComp* SpawnerManager::Create(RenID ren, int kind, void* spawnCopy)
+{
+    if (ren == kNoRen)
+        return nullptr;
+    std::unique_ptr<SpawnerComp>& slot = mComps[ren];
+    if (!slot)
+        slot = std::make_unique<SpawnerComp>(ren, kind, spawnCopy);
+    else if (spawnCopy)
+        Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
+    return slot.get();
+}
+
+SpawnerComp* SpawnerManager::CreatePlayerSpawner(RenID ren, void* spawnCopy) { return Create(ren, kSpawnerPlayer, spawnCopy); }
+SpawnerComp* SpawnerManager::CreateAISpawner(RenID ren, void* spawnCopy) { return Create(ren, kSpawnerAI, spawnCopy); }
+SpawnerComp* SpawnerManager::CreateTeleportSpawner(RenID ren, void* spawnCopy) { return Create(ren, kSpawnerTeleport, spawnCopy); }
+
+SpawnerComp* SpawnerManager::FindComp(RenID ren) const
+{
+    const auto it = mComps.find(ren);
+    return it == mComps.end() ? nullptr : it->second.get();
+}
+
+void SpawnerManager::DestroyComp(RenID ren)
+{
+    mComps.erase(ren);
+}
+
+void SpawnerManager::DestroyAllComps()
+{
+    mComps.clear();
+}
 
 namespace {
 uint32_t gMaxActiveAISpawns = 25;

@@ -1,9 +1,31 @@
-// The spawners that bring characters into the world.
+// The spawners that bring characters into the world: player, AI and
+// teleport spawners placed by spawn markers, each keeping its own copy of
+// the marker that placed it.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
+#include <map>
+#include <memory>
 
 namespace Morvek {
+
+enum SpawnerKind : int { kSpawnerTeleport = 0, kSpawnerPlayer = 2, kSpawnerAI = 3 };
+
+class SpawnerComp {
+public:
+    SpawnerComp(RenID ren, int kind, void* spawnCopy) : renID(ren), kind(kind), spawnCopy(spawnCopy) {}
+    ~SpawnerComp();  // frees the marker copy
+    SpawnerComp(const SpawnerComp&) = delete;
+    SpawnerComp& operator=(const SpawnerComp&) = delete;
+
+    RenID renID;
+    int kind;
+    void* spawnCopy;          // a "DT_SPAWN" block the spawner owns
+    int spawnGroup = 0;
+    bool ownActor = false;    // a single-player spawner that names its own actor
+};
 
 class SpawnerManager {
 public:
@@ -12,6 +34,19 @@ public:
 
     virtual void ThinkAll();
     virtual void InitPostWorldLoad();
+
+    // The spawner component of an entity made for a spawn marker; it takes
+    // ownership of the marker copy. The existing component when there is one.
+    virtual SpawnerComp* CreatePlayerSpawner(RenID ren, void* spawnCopy);
+    virtual SpawnerComp* CreateAISpawner(RenID ren, void* spawnCopy);
+    virtual SpawnerComp* CreateTeleportSpawner(RenID ren, void* spawnCopy);
+    SpawnerComp* FindComp(RenID ren) const;
+    virtual void DestroyComp(RenID ren);
+    virtual void DestroyAllComps();
+
+private:
+    SpawnerComp* Create(RenID ren, int kind, void* spawnCopy);
+    std::map<RenID, std::unique_ptr<SpawnerComp>> mComps;
 };
 
 // The number of spawned AI characters alive at once: at most 25.

@@ -1,5 +1,9 @@
 #include "game/player/PlayerManager.h"
 
+#include "game/components/SpawnerManager.h"
+
+#include <cstdio>
+
 namespace Morvek {
 
 PlayerManager* gpPlayerManager = nullptr;
@@ -65,6 +69,25 @@ void PlayerManager::DestroyAllComps()
     for (PlayerComp* comp : mComps)
         delete comp;
     mComps.clear();
+}
+
+void PlayerManager::SetPlayerName(const char* name, int value)
+{
+    std::snprintf(playerName, sizeof playerName, "%s", name ? name : "");
+    playerNameValue = value;
+}
+
+// A multiplayer spawn point goes to the multiplayer script, which comes with the game's script modules.
+void PlayerManager::AddPlayerSpawner(SpawnerComp* spawner, int mode)
+{
+    if (mode == 1 && spawner)
+        mPlayerSpawners.push_back(spawner->renID);
+}
+
+void PlayerManager::AddTeleportSpawner(SpawnerComp* spawner)
+{
+    if (spawner)
+        mTeleportSpawners.push_back(spawner->renID);
 }
 
 } // namespace Morvek

@@ -5,8 +5,11 @@
 #include "game/player/PlayerComp.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Morvek {
+
+class SpawnerComp;
 
 class PlayerManager {
 public:
@@ -35,6 +38,15 @@ public:
     char playerName[33] = {};
     bool option = false;
 
+    // The player name (at most 33 characters) and its value.
+    virtual void SetPlayerName(const char* name, int value);
+    // Mode 0: nothing; 1: a single-player spawner, kept; 2: a multiplayer spawn point.
+    virtual void AddPlayerSpawner(SpawnerComp* spawner, int mode);
+    virtual void AddTeleportSpawner(SpawnerComp* spawner);  // kept unless null
+    const std::vector<RenID>& PlayerSpawners() const { return mPlayerSpawners; }    // the spawners' entities
+    const std::vector<RenID>& TeleportSpawners() const { return mTeleportSpawners; }
+    int playerNameValue = 0;
+
     // The entity's player component (actor load): created as the next local
     // player (the first player actor is player 0), then bound to its siblings.
     virtual void CreatePlayerComp(RenID ren);
@@ -42,6 +54,8 @@ public:
 
 private:
     SortedCompPtrList<PlayerComp> mComps;
+    std::vector<RenID> mPlayerSpawners;
+    std::vector<RenID> mTeleportSpawners;
 };
 
 extern PlayerManager* gpPlayerManager; // the process-wide manager; null until the engine creates it

@@ -1,0 +1,184 @@
+// Spline, visual-script and prefab markers placed through the marker
+// dispatch from marker sets and prefabs written by the world writer.
+#include "engine/world/MarkerCreators.h"
+#include "engine/world/MarkerDispatch.h"
+#include "engine/world/McGuffinMarkers.h"
+#include "engine/world/WorldRegions.h"
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenFind.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/SplineManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace WW = WorldWriter;
+using WorldWriter::Marker;
+using VintraMath::Quat;
+using VintraMath::Vec4;
+
+// A visual-script system that records what it is asked to start and register.
+struct RecordingScripts : Morvek::McGuffinSystem {
+    std::vector<std::string> calls;
+    int StartScript(Morvek::RenID owner, uint32_t folder, const Morvek::McGuffinRef& ref) override
+    {
+        calls.push_back("start owner " + std::to_string(owner) + " entities " + std::to_string(Morvek::RenLiveCount()) +
+                        " kind " + std::to_string(ref.kind) + (folder == NameCrc("r/main") ? " in r/main" : ""));
+        return -1;
+    }
+    void RegisterOwnerScript(uint32_t folder, uint32_t name, uint32_t markerFolder, const Morvek::McGuffinRef& ref) override
+    {
+        calls.push_back(std::string("owner ") + (name == NameCrc("door") ? "door" : name == NameCrc("gate") ? "gate" : "?") +
+                        (folder == NameCrc("r/main") && markerFolder == folder ? " in r/main" : "") + " kind " +
+                        std::to_string(ref.kind));
+        McGuffinSystem::RegisterOwnerScript(folder, name, markerFolder, ref);
+    }
+};
+
+class PlacedMarkerTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        Morvek::gpSplineManager = &splines;
+        Morvek::gpMcGuffinSystem = &scripts;
+        Morvek::InstallMarkerCreators();
+    }
+    void TearDown() override
+    {
+        Morvek::gpSplineManager = nullptr;
+        Morvek::gpMcGuffinSystem = nullptr;
+        WorldFixture::TearDown();
+        scripts.ClearInlineDefs();
+    }
+    // Region "r" with the marker set "main" and any further files.
+    void Load(const WW::MarkerSet& set, std::vector<std::pair<std::string, std::string>> files = {})
+    {
+        WW::Region region;
+        region.markerSets.push_back(WW::Placement{"main", "Plenk/Levels/room/main.markerset.xml", {}, {}});
+        files.emplace_back("Plenk/Levels/room/main.markerset.xml", WW::MarkerSetXml(set));
+        files.emplace_back("Plenk/Levels/room/r.region.xml", WW::RegionXml(region));
+        OpenRoom(files);
+        RegionSpec spec{};
+        spec.mRegionName = const_cast<char*>("r");
+        spec.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
+        Morvek::LoadRegion(spec);
+    }
+    static Marker Xform(const char* name, WW::Vec3 position = {})
+    {
+        Marker m;
+        m.type = "DT_XFORM", m.name = name, m.position = position;
+        return m;
+    }
+    static std::string PrefabXml(const std::vector<Marker>& markers)
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<Prefab ver=\"1\"><mpMarkers>";
+        for (const Marker& m : markers)
+            xml += WW::MarkerXml(m);
+        return xml + "</mpMarkers></Prefab>\n";
+    }
+    static Marker PrefabMarker(const char* name, const char* prefab, WW::Vec3 position = {}, WW::Vec3 orientation = {})
+    {
+        Marker m;
+        m.type = "DT_PREFAB_MARKER", m.name = name, m.position = position, m.orientation = orientation;
+        m.fields = {{"mkeyPrefab", prefab}};
+        return m;
+    }
+
+    Morvek::SplineManager splines;
+    RecordingScripts scripts;
+};
+
+TEST_F(PlacedMarkerTest, ControlPointsGoFirstLastThenTheRest)
+{
+    Marker spline;
+    spline.type = "DT_SPLINE", spline.name = "path";
+    std::string points;
+    for (int t = 0; t < 4; ++t)
+        points += "<E><controlPoint>" + std::to_string(t) + " 0 0</controlPoint><time>" + std::to_string(t) + "</time></E>";
+    spline.fields = {{"mpControlPoints", points, true}};
+    Marker single = spline;
+    single.name = "dot";
+    single.fields = {{"mpControlPoints", "<E><controlPoint>5 0 0</controlPoint><time>2</time></E>", true}};
+    WW::MarkerSet set;
+    set.markers = {spline, single};
+    Load(set);
+    const Morvek::SplineComp* comp = splines.FindComp(Find("r/main/path")->renID);
+    ASSERT_NE(comp, nullptr);
+    std::vector<float> times;
+    for (const auto& p : comp->controlPoints)
+        times.push_back(p.time);
+    EXPECT_EQ(times, (std::vector<float>{0, 3, 1, 2}));
+    const Morvek::SplineComp* dot = splines.FindComp(Find("r/main/dot")->renID);
+    ASSERT_NE(dot, nullptr);
+    ASSERT_EQ(dot->controlPoints.size(), 2u);
+    EXPECT_EQ(dot->controlPoints[0].time, dot->controlPoints[1].time);
+}
+
+TEST_F(PlacedMarkerTest, AScriptWithoutOwnersStartsBeforeTheListsEntitiesAndOwnersRegisterOnce)
+{
+    Marker world;
+    world.type = "DT_MCGUFFIN_MARKER", world.name = "intro";
+    world.fields = {{"mMcGuffinDef", "<mName>intro</mName><mStart>begin</mStart>", true}};
+    Marker owned;
+    owned.type = "DT_MCGUFFIN_MARKER", owned.name = "doors";
+    owned.fields = {{"mMcGuffinDef", "<mOwnerList><E>door</E><E>gate</E></mOwnerList>", true}};
+    WW::MarkerSet set;
+    set.markers = {Xform("door"), world, owned, Xform("gate")};
+    Load(set);
+    EXPECT_EQ(scripts.calls, (std::vector<std::string>{"start owner 0 entities 0 kind 1 in r/main", "owner door in r/main kind 1",
+                                                       "owner gate in r/main kind 1"}));
+    // The inline definition: one cached copy however often it is bound.
+    const Morvek::McGuffinRef ref{Key("Plenk/Levels/room/main.markerset.xml"), 1, 1};
+    Morvek::AssetRef first, second;
+    const McGuffinDef* a = Morvek::AssetRef::Bind(first, ref, nullptr);
+    const McGuffinDef* b = Morvek::AssetRef::Bind(second, ref, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_STREQ(a->mName, "intro");
+    EXPECT_EQ(first.item, nullptr);
+    Morvek::AssetRef::Release(first);  // an empty holder: nothing
+    Morvek::AssetRef::Release(second);
+    const McGuffinDef* none = Morvek::AssetRef::Bind(first, Morvek::McGuffinRef{ref.key, 7, 0}, nullptr);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(PlacedMarkerTest, PrefabsThatHoldEachOtherStopAtTheInnerRepetition)
+{
+    const std::string a = "Plenk/Prefabs/a.prefab.xml", b = "Plenk/Prefabs/b.prefab.xml";
+    WW::MarkerSet set;
+    set.markers = {PrefabMarker("pa", a.c_str(), {5, 0, 0}, {0, 90, 0})};
+    Load(set, {{a, PrefabXml({Xform("a_piece", {1, 0, 0}), PrefabMarker("pb", b.c_str())})},
+               {b, PrefabXml({Xform("b_piece"), PrefabMarker("inner", a.c_str())})}});
+    const Morvek::Ren* instance = Find("r/main/pa");
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(Morvek::RenRecordGetPosition(instance)->x, 5.0f);
+    EXPECT_EQ(uint32_t(Morvek::RenAttribGetAssetKey(instance->renID, NameCrc("mPrefabKey"))), Key(a));
+    const Morvek::Ren* piece = Find("r/main/pa/a_piece");
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(Morvek::gpAttachmentManager->GetParent(piece->renID), Morvek::kNoRen);
+    // Turned a quarter about Y around the instance: the piece's offset no longer lies along X.
+    EXPECT_NEAR(Morvek::RenRecordGetPosition(piece)->x, 5.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(Morvek::RenRecordGetPosition(piece)->z), 1.0f, 1e-4f);
+    EXPECT_NE(Find("r/main/pa/pb/b_piece"), nullptr);
+    const Morvek::Ren* inner = Find("r/main/pa/pb/inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->owner, Find("r/main/pa/pb")->renID);
+    // (Find of an unknown folder would search every folder.)
+    EXPECT_EQ(Morvek::RenFindByNameAndPath(NameCrc("a_piece"), NameCrc("r/main/pa/pb/inner")), nullptr);
+    EXPECT_NE(Morvek::RenFindByNameAndPath(NameCrc("a_piece"), NameCrc("r/main/pa")), nullptr);
+}
+
+} // namespace
