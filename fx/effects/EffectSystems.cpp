@@ -58,7 +58,26 @@ DecalMgr* DecalMgr::Get()
 
 void DecalMgr::Update(float) {}
 void DecalMgr::SubmitAll() {}
-void DecalMgr::Clear() {}
+
+void DecalMgr::ResetCounts()
+{
+    for (DecalGroup& group : groups)
+        group.decalCount = 0;
+    quadCount = 0;
+    for (ProjectedGroup& group : projected)
+        group.decalCount = group.volumeCount = 0;
+    for (auto& entry : volumePools)
+        if (entry.second)
+            entry.second->entryCount = 0;
+}
+
+void DecalMgr::Clear()
+{
+    ResetCounts();
+    for (auto& entry : volumePools)
+        delete entry.second;
+    volumePools.clear();
+}
 
 } // namespace Morvek::fx
 

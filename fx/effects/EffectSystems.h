@@ -5,6 +5,10 @@
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace Morvek::fx {
 
 // The running visual effects (particle systems).
@@ -54,13 +58,33 @@ public:
     static void Shutdown();
 };
 
-// Decals projected onto the world.
+// Decals projected onto the world. One static manager; its counts go back
+// to 0 without freeing storage, and a clear frees the volume pools after.
 class DecalMgr {
 public:
+    static constexpr int kProjectedGroups = 8;
+
+    struct DecalGroup {
+        uint32_t decalCount = 0;
+    };
+    struct ProjectedGroup {
+        uint32_t decalCount = 0;
+        uint32_t volumeCount = 0;
+    };
+    struct VolumePool {
+        uint32_t entryCount = 0;
+    };
+
     static DecalMgr* Get();
     void Update(float dt);
     void SubmitAll();
-    void Clear();
+    void ResetCounts();        // every group's, quad, projected and pool count to 0; storage kept
+    void Clear();              // the counts, then the volume pools freed
+
+    std::vector<DecalGroup> groups;
+    uint32_t quadCount = 0;
+    ProjectedGroup projected[kProjectedGroups];
+    std::vector<std::pair<uint32_t, VolumePool*>> volumePools;   // key, pool (owned)
 };
 
 } // namespace Morvek::fx

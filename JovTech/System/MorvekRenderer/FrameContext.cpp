@@ -5,6 +5,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/FilterKernels.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -162,17 +163,123 @@ void FrameContext::BuildPassSet(const char* viewName, const char* passSetName, c
     // Every other name, the reflection views' among them, selects nothing.
 }
 
+namespace {
+
+RenderPass::SubPass& AddSubPass(RenderPass* pass, const char* material)
+{
+    pass->subPasses.emplace_back();
+    RenderPass::SubPass& sub = pass->subPasses.back();
+    sub.hasMaterialName = material && *material ? 1 : 0;
+    sub.materialName.set(material ? material : "");
+    return sub;
+}
+
+void AddConstant(RenderPass::SubPass& sub, const char* name, const VintraMath::Vec4& value)
+{
+    if (sub.constantCount >= RenderPass::kMaxShaderConstants)
+        return;
+    RenderPassShaderConstantDesc& c = sub.constants[sub.constantCount++];
+    c.name.set(name);
+    c.vector = value;
+    c.kind = RenderPassShaderConstantDesc::kVector;
+}
+
+void AddInput(RenderPass* pass, int kind, AssetCatalogItem* texture, const char* sampler)
+{
+    RenderPass::Input input;
+    input.kind = kind;
+    input.texture = texture;
+    input.samplerName.set(sampler);
+    pass->inputs.push_back(input);
+}
+
+VintraMath::Vec4 Splat(float v)
+{
+    return VintraMath::Vec4(v, v, v, v);
+}
+
+} // namespace
+
 void FrameContext::BuildUiPasses()
 {
     auto* pass = new RenderPass;
     pass->name.set("UIPassMain");
+    // The three full-screen UI layers.
+    const uint32_t layers[3] = {0x4000, 0x8000, 0x10000};
+    const uint32_t colours[3] = {0xE0E0E0, 0xD0D0D0, 0xC0FFEE};
+    const uint32_t sortModes[3] = {4, 4, 6};
+    for (int i = 0; i < 3; ++i) {
+        RenderPass::SubPass& sub = AddSubPass(pass, "");
+        sub.drawListBits = layers[i];
+        sub.debugColour = colours[i];
+        sub.sortMode = sortModes[i];
+    }
     auto* view = new View("UIFullscreenView");
     view->passManager.AddPass("UIPassMain", pass, false);
     view->SetViewport(0.0f, 0.0f, float(GetBackBufferWidth()), float(GetBackBufferHeight()));
     m_renderer->RegisterView(view);
 }
 
-void FrameContext::BuildSceneViewPasses(const char*, const char*, int) {}
+void FrameContext::BuildSceneViewPasses(const char* viewName, const char*, int player)
+{
+    View* view = m_renderer->LookupView(NameCrc(viewName ? viewName : ""));
+    if (!view || player < 0 || player >= kMaxPlayers)
+        return;
+    RefreshHdrConstants();
+    const int w = GetBackBufferWidth() / (columns > 0 ? columns : 1);
+    const int h = GetBackBufferHeight() / (rows > 0 ? rows : 1);
+
+    auto* blur = new RenderPass;
+    blur->name.set("Blur");
+    RenderPass::SubPass& blurSub = AddSubPass(blur, "FsFxGaussDownsample");
+    VintraMath::Vec4 offsets[4], weights[4];
+    GaussKernel2x2(w > 0 ? w : 1, h > 0 ? h : 1, 4, offsets, weights, 1.0f, true, 0.5f);
+    char name[32];
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(name, sizeof name, "g_avSampleOffsets[%d]", i);
+        AddConstant(blurSub, name, offsets[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(name, sizeof name, "g_avSampleWeights[%d]", i);
+        AddConstant(blurSub, name, weights[i]);
+    }
+    AddConstant(blurSub, "g_scaleAndOffset", VintraMath::Vec4(1, 1, 0, 0));
+    AddInput(blur, 2, nullptr, "gSamplerInput");
+    blur->targets.push_back(TargetItem("[TMblur]"));
+    view->passManager.AddPass("Blur", blur, false);
+    blur->BindMaterials();
+
+    const DepthOfFieldSettings& dof = settings.depthOfField[player];
+    auto depthOfField = [&](const char* passName, const char* material, bool fast) {
+        auto* pass = new RenderPass;
+        pass->name.set(passName);
+        RenderPass::SubPass& sub = AddSubPass(pass, material);
+        AddConstant(sub, "gDepthOfFieldFarBlurDistance", Splat(dof.farBlurDistance));
+        AddConstant(sub, "gDepthOfFieldFarBlurAmount", Splat(dof.farBlurAmount));
+        AddConstant(sub, "gDepthOfFieldNearBlurDistance", Splat(dof.nearBlurDistance));
+        if (fast)
+            AddConstant(sub, "gEdgeDetectSensitivity", Splat(256.0f));
+        AddConstant(sub, "gDepthOfFieldNearBlurAmount", Splat(dof.nearBlurAmount));
+        AddConstant(sub, "gDepthOfFieldFarBlurPlane", Splat(dof.farBlurDistance + dof.farBlurPlane));
+        AddConstant(sub, "gDepthOfFieldNearBlurPlane", Splat(dof.nearBlurDistance - dof.nearBlurPlane));
+        if (!fast)
+            for (int i = 0; i < 6; ++i) {
+                std::snprintf(name, sizeof name, "gFilterTaps[%d]", i);
+                AddConstant(sub, name, filterTaps[i]);
+            }
+        AddInput(pass, 2, nullptr, "gSamplerImage");
+        AddInput(pass, 0, TargetItem("[DepthTex]"), "gSamplerDepthChannel");
+        if (fast)
+            AddInput(pass, 0, TargetItem("[TMblur2]"), "gSamplerBlurImage");
+        pass->targets.push_back(TargetItem("[DoF]"));
+        view->passManager.AddPass(passName, pass, false);
+        pass->BindMaterials();
+    };
+    depthOfField("DepthOfFieldMultipass", "FsFxDepthOfFieldFast", true);
+    depthOfField("DepthOfFieldDebug", "FsFxDepthOfFieldDebug", true);
+    ComputeFilterTaps();
+    depthOfField("DepthOfField", "FsFxDepthOfField", false);
+}
 
 void FrameContext::BindLayout()
 {

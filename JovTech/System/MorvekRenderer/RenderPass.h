@@ -36,6 +36,11 @@ struct alignas(16) RenderPassShaderConstantDesc {
     int32_t index = 0;                           // the number in the square brackets
     int32_t kind = kFloat;
     void* valueAddress = nullptr;                // the bound material property's value
+
+    // Binds the constant to the material's property of its name (cut at its
+    // "[index]" the first time) and keeps the property value's address;
+    // a kind other than 0-3 keeps the constant as it is (RenderPassBinding.cpp).
+    void Bind(AssetCatalogItem* material);
 };
 
 // Sub-pass clear flags.
@@ -82,13 +87,24 @@ public:
         uint32_t subPassKind = 0;
         uint32_t stateWords[2] = {0, 0};
         void* inputValueAddresses[kMaxInputs] = {};  // per pass input: the bound material's texture property
+
+        // The named material, pinned, with its constants bound; nothing
+        // when one is bound already or none is named.
+        void BindMaterial();
+        // The pass's inputs as the bound material's textures, then the material queued for wiring.
+        void BindInputs(RenderPass& pass);
     };
 
     static void* operator new(size_t size);      // 16-byte aligned on the thread's current heap
     static void operator delete(void* p);
 
     RenderPass();                                // an empty pass with the defaults
-    virtual ~RenderPass() = default;
+    virtual ~RenderPass();                       // gives the quad item back
+
+    // Every sub-pass's material and the inputs of every sub-pass
+    // (RenderPassBinding.cpp).
+    void BindMaterials();
+    void BindInputs();
     RenderPass(const RenderPass&) = delete;
     RenderPass& operator=(const RenderPass&) = delete;
 

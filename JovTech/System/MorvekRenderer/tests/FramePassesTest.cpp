@@ -12,7 +12,9 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/Core/LibJOV/FixedSizeString.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/RenderPass.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
@@ -422,4 +424,86 @@ TEST_F(FramePasses, TheLoadingScreenDrawsAtMost128ItemsOfEachKind)
         EXPECT_EQ(drawer.lit[i].item, first[i]);
     EXPECT_EQ(drawer.lit[128].item, second);   // the 129th of the first kind is not drawn
     InitRenderItemPool();
+}
+
+TEST_F(FramePasses, PassConstantsBindToMaterialPropertiesByTheirNames)
+{
+    Start(64, 64, 1);
+    AssetCatalogItem* material = GetMaterialOverride("Shared\\ShaderCoded\\FsFxCopy.material", "TestPassBinding");
+    ASSERT_NE(material, nullptr);
+    const struct {
+        const char* name;
+        int32_t kind;
+        bool bound;
+        const char* property;
+        int32_t index, length;
+    } cases[] = {
+        {"g_avSampleOffsets[3]", RenderPassShaderConstantDesc::kVector, true, "g_avSampleOffsets", 3, 17},
+        {"gScale", RenderPassShaderConstantDesc::kFloat, true, "gScale", 0, 0},
+        {"gCount", RenderPassShaderConstantDesc::kInt, true, "gCount", 0, 0},
+        {"gRows[2]", RenderPassShaderConstantDesc::kVectorArray, true, "gRows", 2, 5},
+        {"gOther", 7, false, "gOther", 0, 0},
+    };
+    for (const auto& c : cases) {
+        RenderPassShaderConstantDesc constant;
+        constant.name.set(c.name);
+        constant.kind = c.kind;
+        constant.Bind(material);
+        EXPECT_STREQ(constant.name.c_str(), c.property);
+        EXPECT_EQ(constant.index, c.index) << c.name;
+        EXPECT_EQ(constant.nameLength, c.length) << c.name;
+        EXPECT_EQ(constant.valueAddress != nullptr, c.bound) << c.name;
+        // A second binding finds no index to cut and keeps the first one's.
+        constant.Bind(material);
+        EXPECT_EQ(constant.index, c.index) << c.name;
+        EXPECT_EQ(constant.nameLength, c.length) << c.name;
+    }
+}
+
+TEST_F(FramePasses, SceneViewsCarryTheirPostPassObjectsBoundToTheShaderCodedMaterials)
+{
+    Start(64, 64, 1);
+    View* scene = frame->viewSlots[kSceneViewSlot];
+    ASSERT_NE(scene, nullptr);
+    const struct {
+        const char* pass;
+        const char* material;
+        size_t inputs;
+        int constants;
+    } cases[] = {{"Blur", "FsFxGaussDownsample", 1, 9},
+                 {"DepthOfFieldMultipass", "FsFxDepthOfFieldFast", 3, 7},
+                 {"DepthOfFieldDebug", "FsFxDepthOfFieldDebug", 3, 7},
+                 {"DepthOfField", "FsFxDepthOfField", 2, 12}};
+    for (const auto& c : cases) {
+        RenderPass* pass = scene->passManager.FindPass(c.pass);
+        ASSERT_NE(pass, nullptr) << c.pass;
+        ASSERT_EQ(pass->subPasses.size(), 1u) << c.pass;
+        const RenderPass::SubPass& sub = pass->subPasses[0];
+        EXPECT_EQ(sub.constantCount, c.constants) << c.pass;
+        EXPECT_EQ(pass->inputs.size(), c.inputs) << c.pass;
+        EXPECT_EQ(sub.boundMaterial, FindMaterialAsset(StringSprintf("Shared\\ShaderCoded\\%s.material", c.material)))
+            << c.pass;
+        for (size_t i = 0; i < c.inputs; ++i)
+            EXPECT_NE(sub.inputValueAddresses[i], nullptr) << c.pass << " input " << i;
+        ASSERT_EQ(pass->targets.size(), 1u);
+        EXPECT_EQ(pass->targets[0], frame->TargetItem(c.pass[0] == 'B' ? "[TMblur]" : "[DoF]")) << c.pass;
+    }
+    RenderPass* ui = frame->viewSlots[kFullscreenUIViewSlot]->passManager.FindPass("UIPassMain");
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->subPasses.size(), 3u);
+    EXPECT_EQ(ui->subPasses[2].drawListBits, 0x10000u);
+    EXPECT_EQ(ui->subPasses[2].sortMode, 6u);
+}
+
+TEST_F(FramePasses, TheHalfResolutionHeuristicOnlyTurnsItOff)
+{
+    Start(64, 64, 1);
+    gfx->halfResolution = true;
+    frame->UpdateAutoHalfResolution();
+    EXPECT_TRUE(gfx->halfResolution);   // the heuristic is off
+    gfx->autoHalfResolution = true;
+    frame->UpdateAutoHalfResolution();
+    EXPECT_FALSE(gfx->halfResolution);
+    EXPECT_EQ(frame->counterA, 1u);
+    EXPECT_EQ(frame->counterB, 1u);
 }
