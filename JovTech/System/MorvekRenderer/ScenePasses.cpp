@@ -225,6 +225,17 @@ void BrightnessToScale(float brightness, float* offset, float* scale)
     *scale = half + 0.6f;
 }
 
+void View::SetCamera(const Camera& source)
+{
+    camera = source;
+    SyncVisibilitySector();
+}
+
+View* LookupView(uint32_t nameCrc)
+{
+    return gpMorvekRenderer ? gpMorvekRenderer->LookupView(nameCrc) : nullptr;
+}
+
 // --- the passes -----------------------------------------------------------------
 
 void FrameContext::SetViewport(const View* view)

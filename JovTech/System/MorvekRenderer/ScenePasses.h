@@ -68,6 +68,9 @@ float MotionBlurCurrentFrameAmount(const FrameSettings& settings, int passIndex,
 
 // The sub-pixel offset of the multi-pass camera's current pass, each in -0.5 .. 0.5.
 void GetMultiPassOffset(const MultiPassCamera& camera, float* x, float* y);
+// The renderer's view of the name CRC; null without a renderer or such a view.
+View* LookupView(uint32_t nameCrc);
+
 // The UI's tint for a picture brightness of -1 .. 1: offset 0, scale 0.6 .. 1.4.
 void BrightnessToScale(float brightness, float* offset, float* scale);
 

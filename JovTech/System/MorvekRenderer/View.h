@@ -18,6 +18,7 @@ public:
 
     void SetViewport(float x, float y, float width, float height);
     void SyncVisibilitySector() { visibilitySector = currentSector; }
+    void SetCamera(const Camera& source);       // the camera record copied, then the visibility sector synced
 
     float mainViewPosition[4];                  // where the main view's camera was when last activated
     uint32_t word = 0;

@@ -507,3 +507,19 @@ TEST_F(FramePasses, TheHalfResolutionHeuristicOnlyTurnsItOff)
     EXPECT_EQ(frame->counterA, 1u);
     EXPECT_EQ(frame->counterB, 1u);
 }
+
+TEST_F(FramePasses, ViewsAreFoundByNameAndTakeACameraWhole)
+{
+    Start(64, 64, 1);
+    EXPECT_EQ(LookupView(NameCrc("SceneP0")), frame->viewSlots[kSceneViewSlot]);
+    EXPECT_EQ(LookupView(NameCrc("NeverRegistered")), nullptr);
+    View* scene = frame->viewSlots[kSceneViewSlot];
+    Camera camera;
+    camera.SetPerspective(50.0f, 2.0f, 0.5f, 200.0f, false);
+    scene->currentSector = reinterpret_cast<Sector*>(0x40);
+    scene->SetCamera(camera);
+    EXPECT_EQ(scene->camera.farPlane, 200.0f);
+    EXPECT_EQ(scene->camera.projection.m[0][0], camera.projection.m[0][0]);
+    EXPECT_EQ(scene->visibilitySector, scene->currentSector);
+    scene->currentSector = scene->visibilitySector = nullptr;
+}
