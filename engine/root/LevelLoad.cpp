@@ -21,6 +21,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -187,6 +188,8 @@ void MorvekPostLoadWorldSteps()
         Zoned("GetCoverPointMgr()->InitPostWorldLoad()", [] { gpCoverPointManager->InitPostWorldLoad(); });
     if (gpTargetingManager)
         Zoned("GetTargetingManager()->InitPostWorldLoad()", [] { gpTargetingManager->InitPostWorldLoad(); });
+    if (gpMcGuffinSystem)
+        Zoned("GetMcGuffinSystem()->InitPostWorldLoad()", [] { gpMcGuffinSystem->PostLoadWorld(); });
     if (gpAnimationManager)
         Zoned("GetAnimationMgr()->InitPostWorldLoad()", [] { gpAnimationManager->InitPostWorldLoad(); });
     if (gpGameManager)
@@ -202,6 +205,8 @@ void MorvekPostLoadWorldSteps()
     CollisionSystem::Get()->InitPostWorldLoad();
     if (gpSocialManager)
         gpSocialManager->InitPostWorldLoad();
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->Update(0.0f);   // the visual scripts take one step with the world in place
     if (gpAudioManager)
         gpAudioManager->InitPostWorldLoad();
     if (gpPlayerManager)

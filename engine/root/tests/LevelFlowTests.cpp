@@ -13,6 +13,7 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -42,6 +43,12 @@ struct PostLoadRecorder : Base {
     explicit PostLoadRecorder(const char* name) : name(name) {}
     void InitPostWorldLoad() override { gSteps.emplace_back(name); }
     const char* name;
+};
+
+// The visual-script system's post-load step and its one step after it.
+struct VisualScriptRecorder : Morvek::McGuffinSystem {
+    void PostLoadWorld() override { gSteps.emplace_back("McGuffin"); }
+    void Update(float dt) override { gSteps.emplace_back(dt == 0.0f ? "McGuffinStep" : "McGuffinStep?"); }
 };
 
 // Records the game state at the game's load hooks.
@@ -125,6 +132,8 @@ TEST_F(LevelFlowTest, AnEmptyWorldLoadsFromItsPackAndRunsThePostLoadStepsInOrder
     PostLoadRecorder<Morvek::PlayerManager> player("Player");
     PostLoadRecorder<Morvek::KivraManager> ui("UI");
     PostLoadRecorder<Morvek::RewardManager> reward("Reward");
+    VisualScriptRecorder scripts;
+    Morvek::gpMcGuffinSystem = &scripts;
     Morvek::gpRewardManager = &reward;
     Morvek::gpKivraManager = &ui;
     Morvek::gpPlayerManager = &player;
@@ -134,7 +143,8 @@ TEST_F(LevelFlowTest, AnEmptyWorldLoadsFromItsPackAndRunsThePostLoadStepsInOrder
     ASSERT_TRUE(MorvekLoadWorld("room", false));
     EXPECT_EQ(hooks.states, (std::vector<int>{Morvek::kGameStateLoading, Morvek::kGameStateLoading}));
     EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
-    EXPECT_EQ(gSteps, (Log{"Region", "Nav", "Player", "UI", "Reward"}));
+    Morvek::gpMcGuffinSystem = nullptr;
+    EXPECT_EQ(gSteps, (Log{"Region", "Nav", "McGuffin", "McGuffinStep", "Player", "UI", "Reward"}));
     EXPECT_EQ(gpMorvekEngine->loadCountdown, 2);
     EXPECT_FALSE(gpMorvekEngine->loading);
     EXPECT_STREQ(MorvekGetCurrentLevelName(), "room");
