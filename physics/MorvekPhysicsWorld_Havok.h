@@ -25,6 +25,11 @@ public:
     virtual void FrameSetup(float dt);
     virtual void Step(float dt, bool firstSubStep);  // calls the step callback after each step
     virtual void FinishLoad();                        // the first frame after a world load
+    // A physics asset made from its packed bytes (the kit keeps its own copy);
+    // null for no bytes. Released through ReleaseAsset.
+    virtual void* LoadAsset(const void* data, size_t size);
+    virtual void ReleaseAsset(void* asset);
+    size_t GetLoadedAssetCount() const { return m_loadedAssets; }
 
     RenCollisionFilter* GetCollisionFilter() const { return m_filter; }
     size_t GetListenerCount() const { return m_listeners.size(); }
@@ -36,4 +41,5 @@ private:
     StepCallback m_stepCallback = nullptr;
     RenCollisionFilter* m_filter = nullptr;
     std::vector<MorvekCollisionListener*> m_listeners;
+    size_t m_loadedAssets = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/root/AssetHandlers.h"
 
 #include "engine/root/GameSpecificHooks.h"
+#include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -12,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/TextureAssetTypes.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -119,6 +121,32 @@ void MorvekUnloadRawAsset(AssetCatalogItem* item, uint32_t, bool)
         FreeItemData(item);
 }
 
+// A physics asset is the physics world's, made from its packed bytes; the
+// pack build keeps none, and without a world there is nothing to load into.
+void* MorvekLoadPhysicsAsset(AssetCatalogItem* item, uint32_t flags)
+{
+    MorvekEngine* engine = gpMorvekEngine;
+    if (item->mAssetType != ASSET_TYPE_PHYSICS || !(flags & kAssetLoadFromPacks) || !engine || !engine->physicsWorld ||
+        engine->packBuildMode)
+        return nullptr;
+    void* packed = ReadItemBytes(item, kAssetLoadFromPacks);
+    if (packed == nullptr)
+        return nullptr;
+    void* asset = engine->physicsWorld->LoadAsset(packed, item->mSize);
+    jov_free(packed);
+    return asset;
+}
+
+void MorvekUnloadPhysicsAsset(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (item->mAssetType != ASSET_TYPE_PHYSICS || item->mData == nullptr)
+        return;
+    MorvekEngine* engine = gpMorvekEngine;
+    if (engine && engine->physicsWorld && !engine->packBuildMode)
+        engine->physicsWorld->ReleaseAsset(item->mData);
+    item->mData = nullptr;
+}
+
 void* MorvekLoadUnicodeText(AssetCatalogItem* item, uint32_t flags)
 {
     const void* packed = ReadItemBytes(item, flags);
@@ -188,6 +216,8 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Xml, MorvekUnloadRawAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Cinematic, MorvekLoadRawAsset);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Cinematic, UnloadCinematic);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Physics, MorvekLoadPhysicsAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Physics, MorvekUnloadPhysicsAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::UnicodeText, MorvekLoadUnicodeText);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::UnicodeText, MorvekUnloadUnicodeText);
     for (const AssetCallbackSlot slot : {AssetCallbackSlot::Definition, AssetCallbackSlot::ChoreSet,

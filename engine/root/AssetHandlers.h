@@ -22,5 +22,7 @@ void* MorvekLoadRawAsset(AssetCatalogItem* item, uint32_t flags);       // the b
 void MorvekUnloadRawAsset(AssetCatalogItem* item, uint32_t, bool);
 void* MorvekLoadUnicodeText(AssetCatalogItem* item, uint32_t flags);    // 16-bit characters widened to 32-bit
 void MorvekUnloadUnicodeText(AssetCatalogItem* item, uint32_t, bool);
+void* MorvekLoadPhysicsAsset(AssetCatalogItem* item, uint32_t flags);   // the physics world's asset, from the pack
+void MorvekUnloadPhysicsAsset(AssetCatalogItem* item, uint32_t, bool);
 void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags);
 void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool);

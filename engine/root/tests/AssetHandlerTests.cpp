@@ -1,6 +1,8 @@
 // The engine's asset handlers in the catalog and the once-per-process
 // start-up of definition types and schemas.
 #include "engine/root/AssetHandlers.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
@@ -56,6 +58,31 @@ TEST_F(AssetHandlerTest, UnicodeTextOfNBytesBecomesNOverTwoWideCharacters)
     EXPECT_EQ(wide[2], 0x20ACu);
     EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
     EXPECT_EQ(item->mData, nullptr);
+}
+
+// A physics asset becomes the physics world's and goes back to it on unload;
+// without a world, or in the pack build, nothing loads.
+TEST_F(AssetHandlerTest, APhysicsAssetIsThePhysicsWorldsWhileItIsLoaded)
+{
+    StartWithPack({Asset("Plenk/Physics/crate.hkx", ASSET_TYPE_PHYSICS, std::string(40, 'p'))});
+    AssetCatalogItem* item = Item("Plenk/Physics/crate.hkx", ASSET_TYPE_PHYSICS);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));   // no engine, no world
+
+    MorvekEngine engine;
+    MorvekPhysicsWorld_Havok world;
+    engine.physicsWorld = &world;
+    gpMorvekEngine = &engine;
+    engine.packBuildMode = true;
+    EXPECT_FALSE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    engine.packBuildMode = false;
+    ASSERT_TRUE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    EXPECT_EQ(world.GetLoadedAssetCount(), 1u);
+    EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
+    EXPECT_EQ(item->mData, nullptr);
+    EXPECT_EQ(world.GetLoadedAssetCount(), 0u);
+    gpMorvekEngine = nullptr;
+    engine.physicsWorld = nullptr;
 }
 
 TEST_F(AssetHandlerTest, AModelLoadsFromItsPackAndUnloadsWholeOrKeepsItsRecord)
