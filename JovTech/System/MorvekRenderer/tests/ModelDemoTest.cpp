@@ -71,6 +71,34 @@ protected:
         return item != nullptr && item->mData != nullptr ? item : nullptr;
     }
 
+    static const ModelMesh* ObeliskMesh()
+    {
+        AssetCatalogItem* item = Loaded("Shared/Models/obelisk.gto", ASSET_TYPE_GTO_MODEL);
+        return item ? &static_cast<const Model*>(item->mData)->meshes[0] : nullptr;
+    }
+    static Material* ObeliskMaterial()
+    {
+        AssetCatalogItem* item = Loaded("Shared/Models/obelisk.material", ASSET_TYPE_MATERIAL);
+        return item ? static_cast<Material*>(item->mData) : nullptr;
+    }
+
+    // The obelisk as drawn by both draw tests, read back: the tint times the
+    // ambient share plus the light's (2 / sqrt(5) on the pillar, all of it on
+    // the cap) inside the silhouette, the clear colour outside.
+    static void ExpectLitObelisk(const VintraMath::Vec4& tint, float ambient)
+    {
+        const auto expect = [&tint](Pixel got, float shade) {
+            EXPECT_NEAR(got[0], 255 * tint.x * shade, 3);
+            EXPECT_NEAR(got[1], 255 * tint.y * shade, 3);
+            EXPECT_NEAR(got[2], 255 * tint.z * shade, 3);
+        };
+        expect(ReadPixel(32, 40), ambient + 2.0f / std::sqrt(5.0f));
+        expect(ReadPixel(32, 12), ambient + 1.0f);
+        EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
+        EXPECT_EQ(ReadPixel(44, 40), (Pixel{0, 0, 0, 255}));
+        EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
+    }
+
     fs::path mRoot;
     fs::path mOldDir;
 };
@@ -101,12 +129,12 @@ TEST_F(DemoModel, TheGlobalPackCarriesTheModelItsMaterialAndTheDefaultSet)
 
 TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
 {
-    AssetCatalogItem* item = Loaded("Shared/Models/obelisk.gto", ASSET_TYPE_GTO_MODEL);
-    ASSERT_NE(item, nullptr);
-    const ModelMesh& mesh = static_cast<const Model*>(item->mData)->meshes[0];
-    AssetCatalogItem* materialItem = Loaded("Shared/Models/obelisk.material", ASSET_TYPE_MATERIAL);
-    ASSERT_NE(materialItem, nullptr);
-    const Mattrib* tint = static_cast<Material*>(materialItem->mData)->GetProperty("gTint");
+    const ModelMesh* obelisk = ObeliskMesh();
+    Material* obeliskMaterial = ObeliskMaterial();
+    ASSERT_NE(obelisk, nullptr);
+    ASSERT_NE(obeliskMaterial, nullptr);
+    const ModelMesh& mesh = *obelisk;
+    const Mattrib* tint = obeliskMaterial->GetProperty("gTint");
     ASSERT_NE(tint, nullptr);
     const VintraMath::Vec4 colour = *tint->Value<VintraMath::Vec4>();
 
@@ -153,19 +181,7 @@ TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
     device->EndScene();
     glFinish();
 
-    const auto expect = [](Pixel got, float r, float g, float b) {
-        EXPECT_NEAR(got[0], 255 * r, 3);
-        EXPECT_NEAR(got[1], 255 * g, 3);
-        EXPECT_NEAR(got[2], 255 * b, 3);
-    };
-    // The ambient share of the tint plus the light's: 2 / sqrt(5) on the pillar, all of it on the cap.
-    const float ambient = 64.0f / 255.0f, pillar = ambient + 2.0f / std::sqrt(5.0f), cap = ambient + 1.0f;
-    expect(ReadPixel(32, 40), colour.x * pillar, colour.y * pillar, colour.z * pillar);
-    expect(ReadPixel(32, 12), colour.x * cap, colour.y * cap, colour.z * cap);
-    // Outside the silhouette: the clear colour.
-    EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(ReadPixel(44, 40), (Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
+    ExpectLitObelisk(colour, 64.0f / 255.0f);
 }
 
 // The engine's texture handlers make the default textures on the device from
@@ -232,12 +248,11 @@ TEST_F(DemoModel, TheDemoMaterialsResolveTheirShaderPacks)
 // shaded by the shader's key light, inside the silhouette; the clear colour outside.
 TEST_F(DemoModel, TheObeliskDrawsThroughItsMaterialsShaders)
 {
-    AssetCatalogItem* item = Loaded("Shared/Models/obelisk.gto", ASSET_TYPE_GTO_MODEL);
-    ASSERT_NE(item, nullptr);
-    const ModelMesh& mesh = static_cast<const Model*>(item->mData)->meshes[0];
-    AssetCatalogItem* materialItem = Loaded("Shared/Models/obelisk.material", ASSET_TYPE_MATERIAL);
-    ASSERT_NE(materialItem, nullptr);
-    Material* material = static_cast<Material*>(materialItem->mData);
+    const ModelMesh* obelisk = ObeliskMesh();
+    Material* material = ObeliskMaterial();
+    ASSERT_NE(obelisk, nullptr);
+    ASSERT_NE(material, nullptr);
+    const ModelMesh& mesh = *obelisk;
     material->Wire();
     const VintraMath::Vec4 colour = *material->GetProperty("gTint")->Value<VintraMath::Vec4>();
     Pass* pass = material->passes;
@@ -274,18 +289,7 @@ TEST_F(DemoModel, TheObeliskDrawsThroughItsMaterialsShaders)
     d3d->SetPixelShader(nullptr);
     glFinish();
 
-    const auto expect = [](Pixel got, float r, float g, float b) {
-        EXPECT_NEAR(got[0], 255 * r, 3);
-        EXPECT_NEAR(got[1], 255 * g, 3);
-        EXPECT_NEAR(got[2], 255 * b, 3);
-    };
-    // A quarter of ambient plus the key light's share: 2 / sqrt(5) on the pillar, all of it on the cap.
-    const float pillar = 0.25f + 2.0f / std::sqrt(5.0f), cap = 1.25f;
-    expect(ReadPixel(32, 40), colour.x * pillar, colour.y * pillar, colour.z * pillar);
-    expect(ReadPixel(32, 12), colour.x * cap, colour.y * cap, colour.z * cap);
-    EXPECT_EQ(ReadPixel(20, 40), (Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(ReadPixel(44, 40), (Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
+    ExpectLitObelisk(colour, 0.25f);   // the shader's quarter of ambient
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
