@@ -26,6 +26,7 @@
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "fx/effects/EffectSystems.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/RewardManager.h"
@@ -61,7 +62,7 @@ void AppendOnce(std::vector<std::string>& list, const char* name)
         list.emplace_back(name);
 }
 
-// Runs one post-load step in a profiling zone named after it.
+// Runs one load or post-load step in a profiling zone named after it.
 template <class Step>
 void Zoned(const char* name, Step step)
 {
@@ -264,6 +265,13 @@ bool MorvekLoadWorld(const char* name, bool reload)
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->PreLoadWorld();
     gCurrentLevelName = level;
+
+    // The effect systems are made ready for the world.
+    const bool sound = !(engine && engine->noAudio);
+    Zoned("MorvekLoadWorld() /", [sound] {
+        Zoned("MorvekLoadWorld() / GetVisualEffectMgr()->Init", [sound] { GetVisualEffectMgr()->Init(sound); });
+        Zoned("MorvekLoadWorld() / LightningSystemInitialize", [] { LightningSystemInitialize(); });
+    });
 
     if (*level && !reload && !(engine && engine->noAudio)) {
         std::vector<std::string> packList;

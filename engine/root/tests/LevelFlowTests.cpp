@@ -15,6 +15,7 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "fx/effects/EffectSystems.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/components/RewardManager.h"
@@ -222,6 +223,19 @@ TEST_F(LevelFlowTest, AWorldLoadsItsAudioBanksAndAFullUnloadDropsThem)
     ASSERT_TRUE(MorvekLoadWorld("", false));  // no level, no banks
     EXPECT_TRUE(Morvek::TonvelLoadedBanks().empty());
     Morvek::TonvelShutdown();
+}
+
+// Every world load makes the effects manager ready, with sound as the engine has it.
+TEST_F(LevelFlowTest, AWorldLoadReadiesTheEffectsWithTheEnginesSound)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    for (const bool noAudio : {true, false, true}) {
+        engine->noAudio = noAudio;
+        ASSERT_TRUE(MorvekLoadWorld("room", true));
+        EXPECT_TRUE(GetVisualEffectMgr()->IsInitialised());
+        EXPECT_EQ(GetVisualEffectMgr()->HasSound(), !noAudio);
+    }
 }
 
 TEST_F(LevelFlowTest, UnloadingTheWorldReleasesEveryHeldPadButton)
