@@ -6,6 +6,7 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MovieQueue.h"
+#include "engine/world/DefinitionUpgrades.h"
 #include "engine/world/EngineAssetTypes.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
@@ -71,6 +72,7 @@ void MorvekRegisterDefTypes()
     steps.mGameLayer = RegisterGameLayerSchemas;
     RegisterEngineSchemas(steps);
     Morvek::RegisterFmvSubtitlesSchema();
+    Morvek::InstallDefinitionUpgradeReaders();
     ProfileZoneEnd();
 }
 

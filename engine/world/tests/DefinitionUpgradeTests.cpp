@@ -1,0 +1,131 @@
+// Definitions stored in older versions read through their upgrade readers,
+// and the conversion of old marker lists.
+#include "engine/world/DefinitionUpgrades.h"
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class DefinitionUpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WorldTest::RegisterSchemas();
+        Morvek::InstallDefinitionUpgradeReaders();
+    }
+    void TearDown() override
+    {
+        for (Def::Definition* record : records)
+            Def::DefinitionDelete(record);
+    }
+    template <class T>
+    const T* Read(const char* typeName, const std::string& text)
+    {
+        Def::Definition* record = nullptr;
+        Def::DefAssetNames names;
+        Def::DefXMLReadFile(&record, Def::DefTypeFromName(typeName), "old.xml", &names, text.c_str(), text.size(), true);
+        if (!record)
+            return nullptr;
+        records.push_back(record);
+        return static_cast<const T*>(record->mData);
+    }
+    std::vector<Def::Definition*> records;
+};
+
+TEST_F(DefinitionUpgradeTest, AnOldLightsColourReadsAsItsDiffuse)
+{
+    const auto* old = Read<PointLightDef>("DT_POINTLIGHT", "<PointLightDef><mColor>0.5 0.25 1</mColor></PointLightDef>");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->mDiffuse.x, 0.5f);
+    EXPECT_EQ(old->mDiffuse.y, 0.25f);
+    const auto* current = Read<PointLightDef>("DT_POINTLIGHT", "<PointLightDef ver=\"1\"><mDiffuse>0 1 0</mDiffuse></PointLightDef>");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->mDiffuse.y, 1.0f);
+}
+
+TEST_F(DefinitionUpgradeTest, AnOldAbilitysRangeMovesIntoItsInitiateCheck)
+{
+    const auto* ability = Read<Ability>("DT_ABILITY", "<Ability><strName>Slash</strName><fMaxRange>12</fMaxRange>"
+                                                      "<fMaxAngle>30</fMaxAngle></Ability>");
+    ASSERT_NE(ability, nullptr);
+    EXPECT_STREQ(ability->strName, "Slash");
+    EXPECT_EQ(ability->mInitiateCheck.fMaxRange, 12.0f);
+    EXPECT_EQ(ability->mInitiateCheck.fMaxAngle, 30.0f);
+}
+
+TEST_F(DefinitionUpgradeTest, AnOldPortalStandsAtItsLowerEdgeWithItsFullSize)
+{
+    const auto* portal = Read<MarkerSpec>("DT_MARKER_SPEC", "<MarkerSpec ver=\"1\"><mPosition>0 0 0</mPosition>"
+                                                            "<mOrientation>0 0 0</mOrientation><mScale>1 2 1</mScale>"
+                                                            "<mMarkerType enum=\"Portal\">Portal</mMarkerType></MarkerSpec>");
+    ASSERT_NE(portal, nullptr);
+    EXPECT_EQ(portal->mPosition.y, -2.0f);
+    EXPECT_EQ(portal->mPosition.x, 0.0f);
+    EXPECT_EQ(portal->mScale.x, 2.0f);
+    EXPECT_EQ(portal->mScale.y, 4.0f);
+    EXPECT_EQ(portal->mScale.z, 2.0f);
+}
+
+// An old marker set: one "E" item per marker, its kind in its type's text and
+// its fields inside the kind's element of the marker attribute group.
+std::string OldSet(const std::string& items)
+{
+    return "<MarkerSet><mpMarkers count=\"1\">" + items + "</mpMarkers></MarkerSet>";
+}
+
+std::string OldItem(const char* type, const std::string& tags)
+{
+    return std::string("<E ver=\"2\"><mMarkerName>m</mMarkerName><mMarkerType enum=\"") + type + "\">" + type +
+           "</mMarkerType><mMarkerAttribs><mTagValues count=\"1\">" + tags + "</mTagValues></mMarkerAttribs></E>";
+}
+
+TEST_F(DefinitionUpgradeTest, OldMarkersBecomeTheirKindsDefinitions)
+{
+    std::string volume = OldSet(OldItem("Volume", "<E><tag name=\"volume\"><mType>Box</mType></tag></E>"));
+    ASSERT_TRUE(Morvek::ConvertMarkerSetText(volume, "MarkerSet"));
+    EXPECT_NE(volume.find("<VolumeDef ver=\"1\">"), std::string::npos) << volume;
+    EXPECT_NE(volume.find("<mType>Box</mType>"), std::string::npos) << volume;
+    EXPECT_EQ(volume.find("ATTRIB_GROUP_MARKER"), std::string::npos) << volume;
+
+    std::string spline = OldSet(OldItem("Spline", "<E><tag name=\"spline\"><mpEventPoints3/></tag></E>"));
+    ASSERT_TRUE(Morvek::ConvertMarkerSetText(spline, "MarkerSet"));
+    EXPECT_NE(spline.find("<mSplineEventPoints"), std::string::npos) << spline;
+
+    std::string unknown = OldSet(OldItem("Something Else", "<E><tag name=\"x\"><a>1</a></tag></E>"));
+    ASSERT_TRUE(Morvek::ConvertMarkerSetText(unknown, "MarkerSet"));
+    EXPECT_NE(unknown.find("<MarkerSpec>"), std::string::npos) << unknown;
+}
+
+TEST_F(DefinitionUpgradeTest, AnItemWithTwoTagValuesFailsAndItsSetIsNotRead)
+{
+    const std::string twoTags = OldItem("Volume", "<E><tag name=\"volume\"/></E><E><tag name=\"other\"/></E>");
+    std::string text = OldSet(twoTags);
+    const std::string before = text;
+    EXPECT_FALSE(Morvek::ConvertMarkerSetText(text, "MarkerSet"));
+    EXPECT_EQ(text, before);
+    EXPECT_EQ(Read<MarkerSet>("DT_MARKER_SET", OldSet(twoTags)), nullptr);
+    std::string broken = "<MarkerSet><mpMarkers>";
+    EXPECT_FALSE(Morvek::ConvertMarkerSetText(broken, "MarkerSet"));
+}
+
+TEST(DefinitionTextEdits, ElementsAreRemovedEnsuredAndCopiedByTheirFirstTags)
+{
+    std::string t = "<A><x>1</x><y>2</y></A>";
+    Morvek::RemoveElement(t, "x");
+    EXPECT_EQ(t, "<A><y>2</y></A>");
+    Morvek::RemoveElement(t, "z");
+    EXPECT_EQ(t, "<A><y>2</y></A>");
+    Morvek::EnsureElementAfter(t, "<A>", "<g>", "</g>");
+    EXPECT_EQ(t, "<A>\n<g>\n\t</g><y>2</y></A>");
+    Morvek::CopyElementAfter(t, "<g>", "<y>", "</y>");
+    EXPECT_EQ(t, "<A>\n<g><y>2</y>\n\t</g><y>2</y></A>");
+}
+
+} // namespace
