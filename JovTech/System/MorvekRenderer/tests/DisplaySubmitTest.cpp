@@ -161,6 +161,23 @@ TEST_F(DisplaySubmitTest, TheListPathSkipsSuspendedAndUnseenEntitiesButPlacesThe
     EXPECT_EQ(nowhere->modelInstance->header->itemHeaders[0]->world.m[3][0], 3.0f);
 }
 
+TEST_F(DisplaySubmitTest, TheTaskPathNeitherPlacesNorUpdatesASuspendedEntity)
+{
+    TestModel model({"Body"});
+    AddModel("World.gto", model);
+    MakeSectors(1);
+    DisplayComp* suspended = Place(model, 1, 1.0f);
+    DisplayComp* awake = Place(model, 2, 1.0f);
+    PutInSector(suspended->ren, 0);
+    PutInSector(awake->ren, 0);
+    suspended->ren->flags |= kRenFlagSuspended;
+    manager->SubmitAll();
+    EXPECT_EQ(suspended->pendingPlacement, 2);
+    EXPECT_EQ(suspended->modelInstance->header->itemHeaders[0]->frameId, 0u);
+    EXPECT_EQ(awake->pendingPlacement, 0);
+    EXPECT_EQ(awake->modelInstance->header->itemHeaders[0]->frameId, gfx->GetFrameId());
+}
+
 TEST_F(DisplaySubmitTest, OnlyFirstUpdatesAndPlacementsMoveWithoutDistortion)
 {
     TestModel model({"Body"});
