@@ -314,6 +314,7 @@ void FrameContext::RenderPlayer(int player, float dt)
         return;
     Device* device = Device::Instance();
     MorvekGfx* gfx = gpMorvekGfx;
+    m_renderer->RenderShadowMaps(player);
     View* reflection = viewSlots[kReflectionViewSlot + player];
     if (settings.reflectionsEnabled && reflection && reflectorFound[player]) {
         SetActiveView(reflection, 0, 0);
@@ -327,6 +328,7 @@ void FrameContext::RenderPlayer(int player, float dt)
     const int fillMode = gfx ? gfx->debugFillMode : 0;
     device->SetFillMode(fillMode);
     RenderDepthPrepass(scene);
+    RenderShadowMask(player);
     device->SetFillMode(0);
     device->SetFillMode(fillMode);
     RenderOpaque(scene);

@@ -129,6 +129,19 @@ struct HdrDerived {
 };
 
 // The post-process material instances and the cells of their constants.
+// The shadow mask's materials: the screen-space comparison (one per slot
+// layout) and the two blurs.
+struct ShadowMaterials {
+    AssetCatalogItem* screenSpace = nullptr;        // "ScreenSpaceShadowsA"
+    AssetCatalogItem* dirL3 = nullptr;              // "ScreenSpaceShadowsDirL3A"
+    AssetCatalogItem* dirL2 = nullptr;              // "ScreenSpaceShadowsDirL2A"
+    AssetCatalogItem* dirL1 = nullptr;              // "ScreenSpaceShadowsDirL1A"
+    AssetCatalogItem* dirL2Spot1 = nullptr;         // "ScreenSpaceShadowsDirL2Spot1A"
+    AssetCatalogItem* blur = nullptr;               // "FsFxShadowBlur1"
+    AssetCatalogItem* blurVertical = nullptr;       // "FsFxShadowBlurVertical1"
+    AssetCatalogItem* render = nullptr;             // "RenderShadow1": kept, drawn by no pass
+};
+
 struct PostMaterials {
     AssetCatalogItem* screenNoiseCopy = nullptr;
     AssetCatalogItem* copyToPreRefract = nullptr;
@@ -184,6 +197,9 @@ public:
     void CreateTargets();                            // every named render target of the layout
     void CreateShadowMap(int size);                  // "[ShadowMap]", 3 size × size
     void CreateShadowViews();                        // "ShadowsP%dView%d", three per player, when shadows are on
+    void CreateShadowMaterials();                    // the mask and blur materials over the shadow targets
+    void DrawCasters(View* view, bool once);         // the latched casters the slot view sees, drawn plain
+    void RenderShadowMask(int player);               // "[ShadowMask]", blurred into "[ShadowMaskBlurred]"
     void UpdateShadows();                            // the shadow set-up, unless a loading or movie screen draws
     static TextureResource* GetTargetTexture(AssetCatalogItem* item);
     static void ClearTarget(TextureResource* texture, int format = 0);  // to transparent black
@@ -251,6 +267,7 @@ public:
 
     // Post-process state.
     PostMaterials post;
+    ShadowMaterials shadowMaterials;
     BoundConstant boundConstants[64];
     int boundConstantCount = 0;
     HdrDerived hdr;

@@ -1,12 +1,17 @@
 // The shadow passes of a player: three slot views per player that draw the
 // shadow casters into their parts of the shadow map "[ShadowMap]", with the
-// slots' light matrices from the shadow set-up.
+// slots' light matrices from the shadow set-up; then the screen-space mask
+// that compares the scene depth with the map, blurred across and down into
+// "[ShadowMaskBlurred]", which lit items sample.
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
@@ -27,7 +32,107 @@ void ReapplyCullMode(Device* device)
     device->SetDefaultRenderState(D3DRS_CULLMODE, cull ? cull : uint32_t(D3DCULL_CW));
 }
 
+// A shadow material: an instance of the shader-coded base that samples the
+// shadow map and the depth texture.
+AssetCatalogItem* ShadowMaterialInstance(const char* base, const char* name, const char* firstSampler,
+                                         AssetCatalogItem* first, const char* secondSampler, AssetCatalogItem* second)
+{
+    AssetCatalogItem* material = LoadMaterialOverride(StringSprintf("Shared\\ShaderCoded\\%s.material", base), name);
+    if (material) {
+        if (AssetCatalogItem** cell = SetMaterialTexture(material, firstSampler, first))
+            *cell = first;
+        if (AssetCatalogItem** cell = SetMaterialTexture(material, secondSampler, second))
+            *cell = second;
+    }
+    return material;
+}
+
+// One full-screen pass of the mask chain: no depth, no alpha test, no culling.
+void DrawMaskQuad(TextureResource* target, AssetCatalogItem* material, const ScreenQuad& quad, bool clear,
+                  bool noBlending)
+{
+    Device* const device = Device::Instance();
+    SetPassDefaultRenderStates();
+    device->SetRevertableRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRevertableRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRevertableRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetRevertableRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    if (noBlending)
+        device->SetRevertableRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device->BeginRenderPass(&target, 1, 0, nullptr, clear ? uint32_t(kClearTarget) : 0u, transparent, 0.0f, 0.0f, 0, 0, -1);
+    SetDeviceViewport(0, 0, int(target->width), int(target->height));
+    DrawMaterialQuad(material, quad);
+    device->EndRenderPass();
+}
+
 } // namespace
+
+void FrameContext::CreateShadowMaterials()
+{
+    AssetCatalogItem* const map = TargetItem("[ShadowMap]");
+    AssetCatalogItem* const depth = TargetItem("[DepthTex]");
+    struct Pair {
+        const char* base;
+        const char* instance;
+        AssetCatalogItem** cell;
+    } const screenSpace[] = {
+        {"ScreenSpaceShadows", "ScreenSpaceShadowsA", &shadowMaterials.screenSpace},
+        {"ScreenSpaceShadowsDirL3", "ScreenSpaceShadowsDirL3A", &shadowMaterials.dirL3},
+        {"ScreenSpaceShadowsDirL2", "ScreenSpaceShadowsDirL2A", &shadowMaterials.dirL2},
+        {"ScreenSpaceShadowsDirL1", "ScreenSpaceShadowsDirL1A", &shadowMaterials.dirL1},
+        {"ScreenSpaceShadowsDirL2Spot1", "ScreenSpaceShadowsDirL2Spot1A", &shadowMaterials.dirL2Spot1},
+    };
+    for (const Pair& pair : screenSpace)
+        *pair.cell = ShadowMaterialInstance(pair.base, pair.instance, "gSamplerShadowMap", map, "gSamplerDepthChannel", depth);
+    shadowMaterials.blur = ShadowMaterialInstance("FsFxShadowBlur", "FsFxShadowBlur1", "gColorSampler",
+                                                  TargetItem("[ShadowMask]"), "gDepthSampler", depth);
+    shadowMaterials.blurVertical = ShadowMaterialInstance("FsFxShadowBlurVertical", "FsFxShadowBlurVertical1",
+                                                          "gColorSampler", TargetItem("[ShadowMaskScaled]"),
+                                                          "gDepthSampler", depth);
+    shadowMaterials.render = ShadowMaterialInstance("RenderShadow", "RenderShadow1", "gSamplerShadowMap", map,
+                                                    "gSamplerDepthChannel", depth);
+}
+
+void FrameContext::DrawCasters(View* view, bool once)
+{
+    // Without the visibility system's per-slot second-test marks every
+    // slot draws the casters it sees: "once" filters like the plain one.
+    (void)once;
+    SceneItemDrawer* const drawer = GetSceneItemDrawer();
+    if (!drawer)
+        return;
+    const LatchedDrawList latched = LatchDrawList(0);
+    for (int32_t i = 0; i < latched.count; ++i) {
+        RenderItemHeader* const header = latched.headers[i];
+        if (!header || !header->renderItem || (header->itemFlags & kItemNotCurrentLod))
+            continue;
+        if (drawer->IsVisibleInView(header, view))
+            drawer->DrawPlain(header->renderItem);
+    }
+}
+
+void FrameContext::RenderShadowMask(int player)
+{
+    if (player < 0 || player >= kMaxPlayers || !shadows.enabled || !shadows.targetsReady ||
+        std::min(shadows.totalSlotCount, kShadowSlots) <= 0)
+        return;
+    AssetCatalogItem* const material = shadows.cascadeCount == 2   ? shadowMaterials.dirL2Spot1
+                                       : shadows.cascadeCount == 3 ? shadowMaterials.dirL3
+                                                                   : shadowMaterials.screenSpace;
+    TextureResource* const mask = BoundTexture("[ShadowMask]");
+    TextureResource* const scaled = BoundTexture("[ShadowMaskScaled]");
+    TextureResource* const blurred = BoundTexture("[ShadowMaskBlurred]");
+    const ScreenQuad* const quad = FindQuad("FullUVQuad");
+    // Without its materials the chain would leave a cleared mask behind: the last mask stays.
+    if (!material || !mask || !scaled || !blurred || !quad)
+        return;
+    DrawMaskQuad(mask, material, *quad, true, false);
+    DrawMaskQuad(scaled, shadowMaterials.blur, *quad, false, false);
+    Device::Instance()->SetTexture(15, nullptr);
+    DrawMaskQuad(blurred, shadowMaterials.blurVertical, *quad, false, true);
+    SetPassDefaultRenderStates();
+}
 
 void FrameContext::UpdateShadows()
 {
@@ -65,6 +170,9 @@ void MorvekGfx::RebuildShadowPasses()
     if (!renderer)
         return;
     FrameContext& frame = renderer->GetFrameContext();
+    frame.CreatePostMaterials();
+    if (frame.shadows.enabled)
+        frame.CreateShadowMaterials();
     frame.CreateShadowViews();
     frame.shadows.targetsReady = true;
 }
@@ -84,7 +192,7 @@ void MorvekRenderer::RenderShadowMaps(int player)
         gfx->renderPhase = 2;
 
     // Casters are drawn with the opposite faces culled.
-    device->RevertToDefaultRenderStates();
+    SetPassDefaultRenderStates();
     device->cullMirroring = 1;
     ReapplyCullMode(device);
     device->SetRevertableRenderState(D3DRS_ALPHATESTENABLE, FALSE);
@@ -98,19 +206,9 @@ void MorvekRenderer::RenderShadowMaps(int player)
     TextureResource* target = bound ? bound->texture : nullptr;
     DepthBuffer* const depth = depthBinder.LookupBinding("[ShadowDepthSurface]");
     const float size = float(shadows.mapSize);
-    auto setViewport = [device](float x, float y, float width, float height) {
-        device->viewport.X = DWORD(x);
-        device->viewport.Y = DWORD(y);
-        device->viewport.Width = DWORD(width);
-        device->viewport.Height = DWORD(height);
-        device->viewport.MinZ = 0.0f;
-        device->viewport.MaxZ = 1.0f;
-        if (IDirect3DDevice9* d3d = device->GetDeviceInterface())
-            d3d->SetViewport(&device->viewport);
-    };
     // The clear covers the whole map, whatever viewport the last pass left.
     auto begin = [&] {
-        setViewport(0.0f, 0.0f, 3.0f * size, size);
+        SetDeviceViewport(0, 0, int(3.0f * size), int(size));
         device->BeginRenderPass(&target, 1, 0, depth, clearFlags, m_frame.clearColour, 0.0f, 0.0f, 0, 0, -1);
     };
     if (!multiPass)
@@ -131,7 +229,10 @@ void MorvekRenderer::RenderShadowMaps(int player)
                 view->camera.SetViewMatrix(shadows.lightView[i]);
                 view->camera.SetProjectionMatrix(shadows.projection[i]);
             }
-            setViewport(view->viewport[0], view->viewport[1], view->viewport[2], view->viewport[3]);
+            SetDeviceViewport(int(view->viewport[0]), int(view->viewport[1]), int(view->viewport[2]),
+                              int(view->viewport[3]));
+            LatchDrawList(0);
+            m_frame.DrawCasters(view, slot >= shadows.spotSlotCount);
         }
         if (multiPass)
             device->EndRenderPass();

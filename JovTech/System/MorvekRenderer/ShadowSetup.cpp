@@ -7,6 +7,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
@@ -462,8 +463,10 @@ void ShadowSetup::LayoutAtlas(int view)
     if (multiPass)
         shares[0] = shares[1] = shares[2] = 1.0f / 3.0f;
     float jitter[2] = {0.0f, 0.0f};
-    if (multiPass && gfx->passCount > 1)
-        jitter[0] = passOffset[0] / float(mapSize), jitter[1] = passOffset[1] / float(mapSize);
+    if (multiPass && gfx->passCount > 1) {
+        GetMultiPassOffset(gMultiPassCamera, &jitter[0], &jitter[1]);
+        jitter[0] /= float(mapSize), jitter[1] /= float(mapSize);
+    }
 
     const float size = float(mapSize);
     float start = 0.0f;

@@ -79,7 +79,6 @@ struct ShadowSetup {
     float parameters[4] = {0.0f, 0.1f, 0.75f, 1.0f};    // "ShadowEpsilon", S, 0.75, "ShadowAlpha"
     int mapSize = 512;           // S: the shadow map is 3S × S
     float blurDeviation = 1.0f;  // "ShadowBlurDeviation"
-    float passOffset[2] = {};    // the current pass's sub-pixel offset in multi-pass mode, −0.5 to 0.5
     float shadowAlpha = 1.0f;    // how dark shadows are; a world sets it
 
     void SetDefaults();          // every field with a default gets it

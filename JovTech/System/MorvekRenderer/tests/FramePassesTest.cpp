@@ -523,3 +523,36 @@ TEST_F(FramePasses, ViewsAreFoundByNameAndTakeACameraWhole)
     EXPECT_EQ(scene->visibilitySector, scene->currentSector);
     scene->currentSector = scene->visibilitySector = nullptr;
 }
+
+TEST_F(FramePasses, EveryShadowSlotDrawsTheCastersItsViewSeesPlain)
+{
+    Start(320, 180, 1);
+    frame->shadows.enabled = true;
+    frame->CreateTargets();
+    gfx->RebuildShadowPasses();
+    InitRenderItemPool();
+    QuadDrawer drawer;
+    SetSceneItemDrawer(&drawer);
+    RenderItem* caster = AllocRenderItem(GetDrawListSpec(0).mask);
+    RenderItem* hidden = AllocRenderItem(GetDrawListSpec(0).mask);
+    ASSERT_TRUE(caster && hidden);
+    hidden->header->itemFlags |= kItemNotCurrentLod;
+    SubmitRenderItemHeader(caster->header);
+    SubmitRenderItemHeader(hidden->header);
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+
+    ShadowSetup& shadows = frame->shadows;
+    shadows.matricesReady = false;
+    shadows.spotSlotCount = 1, shadows.cascadeCount = 1, shadows.totalSlotCount = 2;
+    shadows.atlasShares[0] = shadows.atlasShares[1] = 0.5f, shadows.atlasShares[2] = 0.0f;
+    renderer->RenderShadowMaps(0);
+    ASSERT_EQ(drawer.plain.size(), 2u);
+    EXPECT_EQ(drawer.plain[0], caster);
+    EXPECT_EQ(drawer.plain[1], caster);
+    EXPECT_TRUE(drawer.lit.empty());
+    EXPECT_EQ(frame->shadowViews[0][1]->viewport[0], 768.0f);   // the second half of the 1536-texel map
+    // Without its shader-coded materials the mask chain draws nothing and keeps the last mask.
+    frame->RenderShadowMask(0);
+    InitRenderItemPool();
+}
