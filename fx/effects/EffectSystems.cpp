@@ -1,5 +1,7 @@
 #include "fx/effects/EffectSystems.h"
 
+#include "fx/effects/TrailEffect.h"
+
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 namespace Morvek::fx {
@@ -100,6 +102,41 @@ void BoneBlurComp::DestroyAll() {}
 void TrailEffectManager::UpdateAll() {}
 void TrailEffectManager::SubmitAll() {}
 void TrailEffectManager::DestroyAll() {}
+
+TrailEffectManager& TrailEffectManager::Instance()
+{
+    static TrailEffectManager manager;
+    return manager;
+}
+
+TrailEffectManager::~TrailEffectManager()
+{
+    for (TrailEffect* trail : m_trails)
+        delete trail;
+}
+
+TrailEffect* TrailEffectManager::AcquireTrail(uint32_t owner)
+{
+    TrailEffect* trail = freeList;
+    if (trail) {
+        freeList = trail->nextFree;
+    } else {
+        trail = new TrailEffect;
+        m_trails.push_back(trail);
+    }
+    trail->Reset();
+    trail->owner = owner;
+    return trail;
+}
+
+void TrailEffectManager::ReleaseTrail(TrailEffect* trail)
+{
+    if (!trail)
+        return;
+    trail->next = nullptr;
+    trail->nextFree = freeList;
+    freeList = trail;
+}
 
 namespace Morvek {
 BoneBlurManager* gpBoneBlurManager = nullptr;

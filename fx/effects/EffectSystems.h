@@ -114,10 +114,24 @@ extern BoneBlurManager* gpBoneBlurManager; // null until the engine creates it
 
 } // namespace Morvek
 
-// Trails of moving effects.
+class TrailEffect;
+
+// Trails of moving effects: the manager owns every trail; trails given
+// back wait on its free list for the next owner.
 class TrailEffectManager {
 public:
     static void UpdateAll();
     static void SubmitAll();
     static void DestroyAll();
+
+    static TrailEffectManager& Instance();
+    ~TrailEffectManager();
+    TrailEffect* AcquireTrail(uint32_t owner);   // from the free list or new, reset and bound to the owner
+    void ReleaseTrail(TrailEffect* trail);        // pushed on the free list
+    TrailEffect* FreeListHead() const { return freeList; }
+
+    TrailEffect* freeList = nullptr;
+
+private:
+    std::vector<TrailEffect*> m_trails;  // every trail made
 };
