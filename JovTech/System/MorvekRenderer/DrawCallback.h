@@ -3,7 +3,9 @@
 // it and deletes it through the virtual destructor.
 #pragma once
 
-struct TessellationParameters;
+// The tessellation settings a draw passes to its callback; no draw of this
+// build reads them.
+struct TessellationParameters {};
 
 namespace Morvek {
 struct VertexShaderVariation;

@@ -1,7 +1,9 @@
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/System/MorvekRenderer/ClothRenderer.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
@@ -54,8 +56,14 @@ ModelInstance::ModelInstance()
 
 ModelInstance::~ModelInstance()
 {
-    // Cloth render objects come with the cloth renderer; nothing else
-    // creates them, so only the array is ours to free.
+    const uint32_t clothCount = ClothObjectCount(this);
+    for (uint32_t i = 0; clothRenderObjects && i < clothCount; ++i) {
+        if (auto* data = static_cast<ClothRenderData*>(clothRenderObjects[i])) {
+            ClothRenderData::Release(data);
+            delete data;
+        }
+        clothRenderObjects[i] = nullptr;
+    }
     delete[] clothRenderObjects;
     clothRenderObjects = nullptr;
     if (!header)
@@ -124,6 +132,26 @@ bool ModelInstance::AllocateHeader(ModelInstance* instance, uint32_t lodCount)
     return true;
 }
 
+uint32_t ModelInstance::ClothObjectCount(const ModelInstance* instance)
+{
+    return instance ? (instance->flags >> kClothCountShift) & kClothCountMask : 0;
+}
+
+bool ModelInstance::AddClothRenderData(ModelInstance* instance, ClothRenderData* data)
+{
+    const uint32_t count = ClothObjectCount(instance);
+    if (!instance || !data || data->noRing || count == kClothCountMask)
+        return false;
+    void** grown = new void*[count + 1];
+    if (count)
+        std::memcpy(grown, instance->clothRenderObjects, count * sizeof *grown);
+    grown[count] = data;
+    delete[] instance->clothRenderObjects;
+    instance->clothRenderObjects = grown;
+    instance->flags = (instance->flags & ~(kClothCountMask << kClothCountShift)) | ((count + 1) << kClothCountShift);
+    return true;
+}
+
 bool ModelInstance::BuildRenderItems(ModelInstance* instance, uint32_t itemValue, const std::set<uint32_t>* excludedMeshes)
 {
     ModelInstanceHeader* h = instance ? instance->header : nullptr;
@@ -173,6 +201,12 @@ bool ModelInstance::BuildRenderItems(ModelInstance* instance, uint32_t itemValue
                 ih->itemFlags |= kItemSkinned;
             if ((h->flags & kCastsIBL) == 0)
                 ih->itemFlags |= kItemNoIBL;
+            if (IsSimulatedClothMesh(model, m)) {
+                ih->itemFlags |= kItemCloth;
+                item->drawCallback = new ClothRendererDrawCallback(item);
+            } else if (mesh.clothRender && gpMorvekGfx && gpMorvekGfx->clothSwitch) {
+                ih->itemFlags |= kItemClothData;
+            }
             items.push_back(item);
         }
         h->state |= kItemsBuilt;

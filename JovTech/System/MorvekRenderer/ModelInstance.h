@@ -13,6 +13,8 @@ struct AssetCatalogItem;
 
 namespace Morvek {
 
+struct ClothRenderData;
+
 struct Model;
 struct Skeleton;
 
@@ -23,6 +25,7 @@ constexpr uint32_t kMaxItemsPerInstance = 2560;
 enum ModelInstanceItemFlags : uint32_t {
     kItemFromMeshFlag = 0x1,           // the mesh's flag bit 2
     kItemNoIBL = 0x10000,              // the header lacks castsIBL
+    kItemClothData = 0x40000000,       // the mesh carries cloth data but draws as a mesh
 };
 
 class alignas(16) ModelInstance {
@@ -65,8 +68,12 @@ public:
     int32_t sectorTag = -1;
     uint32_t spareWords[2] = {0, 0};
     uint32_t displayOptions[5] = {0, 0, 0, 0, 0};
-    void** clothRenderObjects = nullptr;
+    void** clothRenderObjects = nullptr; // ClothRenderData records, owned
     uint32_t flags = 0;                // bits 16-30 cloth object count, bit 31 deformed
+
+    static uint32_t ClothObjectCount(const ModelInstance* instance);
+    // Appends a cloth simulation's render data (the instance then owns it); false when it cannot be had.
+    static bool AddClothRenderData(ModelInstance* instance, ClothRenderData* data);
     uint32_t spareWord2 = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
+#include "JovTech/System/MorvekRenderer/ClothRenderer.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -24,6 +25,7 @@ MorvekGfx::~MorvekGfx()
     }
     for (PropertyPatch* node : m_overridePool)
         delete node;
+    ReleaseClothRings();
     if (m_hasDevice)
         Device::Instance()->Shutdown();
 }

@@ -173,6 +173,7 @@ public:
     // Read by the material system: trimming of render states that a
     // material's flags already imply, and the render phase (2 while a player
     // view is drawn).
+    bool clothSwitch = false;            // meshes with cloth data may draw as simulated cloth
     bool stateTrimming = true;
     int renderPhase = 1;
 

@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,34 @@ TEST_F(ModelInstanceTest, DeformedStaysSetOnTheHeader)
     EXPECT_FALSE(instance->flags & 0x80000000u);
     EXPECT_EQ(instance->header->deformed, 1);
 }
+
+// With the renderer's cloth switch on, a mesh drawn as simulated cloth gets
+// the cloth flag and the cloth draw callback; another mesh with cloth data
+// only the mark; with the switch off neither.
+TEST_F(ModelInstanceTest, ClothMeshesGetTheClothCallbackWhileTheSwitchIsOn)
+{
+    TestModel model(3);
+    model.meshes[0].clothRender = 1;
+    model.meshes[0].submeshNameCrc = 0x2A978055; // always drawn as cloth
+    model.meshes[1].clothRender = 1;
+    MorvekGfx gfx;
+    MorvekGfx* saved = gpMorvekGfx;
+    gpMorvekGfx = &gfx;
+    for (const bool on : {true, false}) {
+        gfx.clothSwitch = on;
+        ModelInstance* instance = Make(model, 1);
+        const ModelInstanceHeader* h = instance->header;
+        ASSERT_EQ(h->itemCount, 3u);
+        EXPECT_EQ(bool(h->itemHeaders[0]->itemFlags & kItemCloth), on);
+        EXPECT_EQ(h->itemHeaders[0]->renderItem->drawCallback != nullptr, on);
+        EXPECT_EQ(bool(h->itemHeaders[1]->itemFlags & kItemClothData), on);
+        EXPECT_EQ(h->itemHeaders[1]->renderItem->drawCallback, nullptr);
+        EXPECT_FALSE(h->itemHeaders[2]->itemFlags & (uint32_t(kItemCloth) | kItemClothData));
+        Free(instance);
+    }
+    gpMorvekGfx = saved;
+}
+
 
 } // namespace
 } // namespace Morvek
