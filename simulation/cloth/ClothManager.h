@@ -18,7 +18,6 @@ public:
     bool enabled = true;
     bool optionB = false;
     bool optionC = false;
-    bool cinematicSwitch = false;   // kept on while a cinematic plays: cloth meshes are simulated
 
     // The entity's cloth component (actor load): created, then bound to its siblings.
     virtual void CreateClothComp(RenID) {}

@@ -8,7 +8,6 @@
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "platform/shell/GameInternal.h"
-#include "simulation/cloth/ClothManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,6 +75,12 @@ bool Kept(const VertexElement& element)
 
 } // namespace
 
+bool& ClothCinematicSwitch()
+{
+    static bool playing = false;
+    return playing;
+}
+
 bool IsSimulatedClothMesh(const Model* model, int meshIndex)
 {
     if (!gpMorvekGfx || !gpMorvekGfx->clothSwitch || !model || meshIndex < 0 || meshIndex >= model->meshCount)
@@ -83,7 +88,7 @@ bool IsSimulatedClothMesh(const Model* model, int meshIndex)
     const ModelMesh& mesh = model->meshes[meshIndex];
     if (mesh.clothRender == 0)
         return false;
-    if (ClothLevel() != 0 || (gpClothManager && gpClothManager->cinematicSwitch))
+    if (ClothLevel() != 0 || ClothCinematicSwitch())
         return true;
     return std::find(std::begin(kAlwaysCloth), std::end(kAlwaysCloth), mesh.submeshNameCrc) != std::end(kAlwaysCloth);
 }

@@ -21,6 +21,9 @@ constexpr uint32_t kClothRingVertices = 4096;
 // cloth switch is on, the mesh has cloth data, and "ClothLevel" is not 0,
 // a cinematic plays or the mesh is one of the always-cloth meshes.
 bool IsSimulatedClothMesh(const Model* model, int meshIndex);
+// The cloth system's cinematic switch: the cinematic script functions keep
+// it on while a cinematic plays, and every cloth mesh is simulated then.
+bool& ClothCinematicSwitch();
 // Forgets "ClothLevel"; the next test reads it again through the reader (null: the settings store).
 void ResetClothConfiguration(double (*reader)(const char*, double, bool));
 

@@ -11,7 +11,6 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
-#include "simulation/cloth/ClothManager.h"
 
 #include <OpenGL/gl.h>
 #include <gtest/gtest.h>
@@ -156,9 +155,6 @@ TEST_F(ClothTest, TheClothTestFollowsTheSwitchTheSettingTheCinematicAndTheAlways
     Model model{};
     model.meshCount = 2;
     model.meshes = meshes;
-    ClothManager manager;
-    ClothManager* savedManager = gpClothManager;
-    gpClothManager = &manager;
 
     struct Case {
         bool clothSwitch;
@@ -177,7 +173,7 @@ TEST_F(ClothTest, TheClothTestFollowsTheSwitchTheSettingTheCinematicAndTheAlways
         gfx.clothSwitch = c.clothSwitch;
         gClothLevelSetting = c.level;
         ResetClothConfiguration(ReadSetting);
-        manager.cinematicSwitch = c.cinematic;
+        ClothCinematicSwitch() = c.cinematic;
         EXPECT_EQ(IsSimulatedClothMesh(&model, 0), c.plainCloth) << c.level;
         EXPECT_EQ(IsSimulatedClothMesh(&model, 1), c.alwaysCloth) << c.level;
     }
@@ -185,7 +181,7 @@ TEST_F(ClothTest, TheClothTestFollowsTheSwitchTheSettingTheCinematicAndTheAlways
     meshes[1].clothRender = 0;
     EXPECT_FALSE(IsSimulatedClothMesh(&model, 1));
     EXPECT_FALSE(IsSimulatedClothMesh(&model, 2));
-    gpClothManager = savedManager;
+    ClothCinematicSwitch() = false;
 }
 
 TEST_F(ClothTest, ThePackedVertexDropsBlendWeightsAndIndicesIntoOneStream)
