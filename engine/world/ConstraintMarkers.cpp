@@ -107,6 +107,46 @@ void MarkerAxes(const VintraMath::Quat& rotation, Vec4& x, Vec4& z)
     z = TransformAxis(Vec4(0, 0, 1), r);
 }
 
+// The marker's anchor and its local X (the axis) and Z (the perpendicular)
+// axes in each side's space.
+struct AxisFrame {
+    Vec3 pivotA, pivotB, axisA, axisB, perpAxisA, perpAxisB;
+};
+
+AxisFrame ExpressInSides(const Sides& sides, const Vec4& worldPosition, const VintraMath::Quat& worldRotation)
+{
+    Vec4 axis, perpendicular;
+    MarkerAxes(worldRotation, axis, perpendicular);
+    AxisFrame f;
+    f.pivotA = ToVec3(TransformPoint(worldPosition, sides.inverseA));
+    f.pivotB = ToVec3(TransformPoint(worldPosition, sides.inverseB));
+    f.axisA = ToVec3(TransformAxis(axis, sides.inverseA));
+    f.axisB = ToVec3(TransformAxis(axis, sides.inverseB));
+    f.perpAxisA = ToVec3(TransformAxis(perpendicular, sides.inverseA));
+    f.perpAxisB = ToVec3(TransformAxis(perpendicular, sides.inverseB));
+    return f;
+}
+
+template <class Info, class Marker>
+void FillShared(Info& info, const Sides& sides, const Marker& marker)
+{
+    info.entityA = sides.a, info.entityB = sides.b;
+    info.breakThreshold = marker.mBreakThreshold;
+    info.strength = ClampConstraintStrength(marker.mStrength);
+}
+
+template <class Info>
+void FillPivotsAndAxes(Info& info, const AxisFrame& f)
+{
+    info.pivotA = f.pivotA, info.pivotB = f.pivotB, info.axisA = f.axisA, info.axisB = f.axisB;
+}
+
+template <class Info>
+void FillPerpendicularAxes(Info& info, const AxisFrame& f)
+{
+    info.perpAxisA = f.perpAxisA, info.perpAxisB = f.perpAxisB;
+}
+
 } // namespace
 
 float ClampConstraintStrength(float strength)
@@ -169,11 +209,9 @@ void CreateBallAndSocketFromMarker(const BallAndSocketConstraintDef* marker, con
     if (!marker || !world || !ResolveSides(marker->mObject1, marker->mObject2, folder, sides))
         return;
     MorvekPhysics::BallAndSocketConstraintInfo info;
-    info.entityA = sides.a, info.entityB = sides.b;
+    FillShared(info, sides, *marker);
     info.pivotA = ToVec3(TransformPoint(worldPosition, sides.inverseA));
     info.pivotB = ToVec3(TransformPoint(worldPosition, sides.inverseB));
-    info.breakThreshold = marker->mBreakThreshold;
-    info.strength = ClampConstraintStrength(marker->mStrength);
     Track(world->CreateBallAndSocketConstraint(info), name, folder);
 }
 
@@ -232,31 +270,21 @@ void CreateHingeFromMarker(const HingeConstraintDef* marker, const char* name, c
     Sides sides;
     if (!marker || !world || !ResolveSides(marker->mObject1, marker->mObject2, folder, sides))
         return;
-    Vec4 axis, perpendicular;
-    MarkerAxes(worldRotation, axis, perpendicular);
-    const Vec3 pivotA = ToVec3(TransformPoint(worldPosition, sides.inverseA));
-    const Vec3 pivotB = ToVec3(TransformPoint(worldPosition, sides.inverseB));
-    const Vec3 axisA = ToVec3(TransformAxis(axis, sides.inverseA));
-    const Vec3 axisB = ToVec3(TransformAxis(axis, sides.inverseB));
+    const AxisFrame frame = ExpressInSides(sides, worldPosition, worldRotation);
     MorvekPhysicsConstraint_Base* constraint = nullptr;
     if (!marker->mIsLimited) {
         MorvekPhysics::HingeConstraintInfo info;
-        info.entityA = sides.a, info.entityB = sides.b;
-        info.pivotA = pivotA, info.pivotB = pivotB, info.axisA = axisA, info.axisB = axisB;
-        info.breakThreshold = marker->mBreakThreshold;
-        info.strength = ClampConstraintStrength(marker->mStrength);
+        FillShared(info, sides, *marker);
+        FillPivotsAndAxes(info, frame);
         constraint = world->CreateHingeConstraint(info);
     } else {
         MorvekPhysics::LimitedHingeConstraintInfo info;
-        info.entityA = sides.a, info.entityB = sides.b;
+        FillShared(info, sides, *marker);
+        FillPivotsAndAxes(info, frame);
+        FillPerpendicularAxes(info, frame);
         info.friction = marker->mFriction;
         const float limit = VintraMath::DegToRad(marker->mAngularLimit);
         info.minAngle = -limit, info.maxAngle = limit;
-        info.pivotA = pivotA, info.pivotB = pivotB, info.axisA = axisA, info.axisB = axisB;
-        info.perpAxisA = ToVec3(TransformAxis(perpendicular, sides.inverseA));
-        info.perpAxisB = ToVec3(TransformAxis(perpendicular, sides.inverseB));
-        info.breakThreshold = marker->mBreakThreshold;
-        info.strength = ClampConstraintStrength(marker->mStrength);
         constraint = world->CreateLimitedHingeConstraint(info);
     }
     Track(constraint, name, folder);
@@ -269,21 +297,14 @@ void CreateSliderFromMarker(const SliderConstraintDef* marker, const char* name,
     Sides sides;
     if (!marker || !world || !ResolveSides(marker->mObject1, marker->mObject2, folder, sides))
         return;
-    Vec4 axis, perpendicular;
-    MarkerAxes(worldRotation, axis, perpendicular);
+    const AxisFrame frame = ExpressInSides(sides, worldPosition, worldRotation);
     MorvekPhysics::SliderConstraintInfo info;
-    info.entityA = sides.a, info.entityB = sides.b;
-    info.pivotA = ToVec3(TransformPoint(worldPosition, sides.inverseA));
-    info.pivotB = ToVec3(TransformPoint(worldPosition, sides.inverseB));
-    info.axisA = ToVec3(TransformAxis(axis, sides.inverseA));
-    info.axisB = ToVec3(TransformAxis(axis, sides.inverseB));
-    info.perpAxisA = ToVec3(TransformAxis(perpendicular, sides.inverseA));
-    info.perpAxisB = ToVec3(TransformAxis(perpendicular, sides.inverseB));
+    FillShared(info, sides, *marker);
+    FillPivotsAndAxes(info, frame);
+    FillPerpendicularAxes(info, frame);
     info.lowerLimit = marker->mMinLinearLimit;
     info.upperLimit = marker->mMaxLinearLimit;
     info.maxFrictionForce = marker->mMaxFrictionVuror;
-    info.breakThreshold = marker->mBreakThreshold;
-    info.strength = ClampConstraintStrength(marker->mStrength);
     Track(world->CreatePrismaticConstraint(info), name, folder);
 }
 

@@ -11,9 +11,7 @@
 #include "engine/entity/RenInstancePool.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/Core/LibJOV/XMLInput.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
@@ -73,10 +71,7 @@ void RegisterActorSchemas()
     if (done)
         return;
     done = true;
-    XMLInput in;
-    in.Open(kActorSchemas, std::strlen(kActorSchemas), "actor test schemas");
-    uint32_t hash = 0;
-    EXPECT_TRUE(Def::ReadDefSchema(in, &hash, false)) << Def::DefSchemaLastError();
+    WorldTest::ReadSchemaText(kActorSchemas, "actor test schemas");
 }
 
 // Managers that record what they receive.

@@ -45,6 +45,14 @@ const char kUserData[] = R"(<DefUserDataSchema name="VolumeFlags">
 
 } // namespace
 
+void ReadSchemaText(const char* text, const char* name)
+{
+    XMLInput in;
+    in.Open(text, std::strlen(text), name);
+    uint32_t hash = 0;
+    EXPECT_TRUE(Def::ReadDefSchema(in, &hash, false)) << Def::DefSchemaLastError();
+}
+
 void RegisterSchemas()
 {
     static bool done = false;
@@ -52,10 +60,7 @@ void RegisterSchemas()
         return;
     done = true;
     MorvekRegisterDefTypes();
-    XMLInput in;
-    in.Open(kDataSchemas, std::strlen(kDataSchemas), "world test schemas");
-    uint32_t hash = 0;
-    EXPECT_TRUE(Def::ReadDefSchema(in, &hash, false)) << Def::DefSchemaLastError();
+    ReadSchemaText(kDataSchemas, "world test schemas");
     for (Def::DefUserDataSchema* s = Def::ParseUserDataSchemas("world test", kUserData); s;) {
         Def::DefUserDataSchema* next = s->next;
         Def::DynamicDefUserData::Link(s);

@@ -16,6 +16,7 @@ namespace WorldTest {
 
 // Registers the engine's definition types and the test's data schemas, once per process.
 void RegisterSchemas();
+void ReadSchemaText(const char* text, const char* name);  // a data schema of a test
 
 class WorldFixture : public CatalogTest {
 protected:
