@@ -117,6 +117,22 @@ struct alignas(16) LightDesc {
 
 constexpr int kLightEffectBlockWords = 38;
 
+struct Light;
+
+// What the renderer keeps in a light: its place in the frame's ranking and
+// the shader-ready values the light submission converts.
+struct alignas(16) LightRenderArea {
+    Light* source;                       // of a render copy: the game-side record it was copied from
+    uint32_t rank;                       // position in this frame's ranking, most important first
+    float importance;
+    VintraMath::Vec4 shaderPosition;
+    VintraMath::Vec4 shaderDirection;
+    VintraMath::Vec4 shaderAttenuation;
+    float cosOuter;
+    float invConeDelta;
+    uint32_t spare[2];
+};
+
 struct alignas(16) Light {
     // A texture the light projects: its texture matrix maps world points to texture coordinates.
     struct alignas(16) ProjTex {
@@ -139,7 +155,7 @@ struct alignas(16) Light {
     uint32_t flags;
     uint32_t mask[2];          // light-group mask, low and high word
     uint32_t sectorWords[4];   // the owner's sector set (two 64-bit halves)
-    uint8_t rendererArea[80];
+    LightRenderArea render;    // zero after initialisation; written by the renderer
     LightData data;
     uint32_t nameCrc;
     uint32_t pathCrc;

@@ -75,6 +75,8 @@ public:
     // Appends a cloth simulation's render data (the instance then owns it); false when it cannot be had.
     static bool AddClothRenderData(ModelInstance* instance, ClothRenderData* data);
     uint32_t spareWord2 = 0;
+    uint32_t stencilValue = 255;       // sector stencil of the draws in the main view; 255 or more: none
+    uint32_t primedFrame = 0;          // frame id of its last depth priming
 };
 
 struct ModelInstancePool {

@@ -47,7 +47,7 @@ void ModelInstanceHeader::Reset()
     flags = 0x3B;
     sizeDistance = -1.0f;
     secondDistance = 10.0f;
-    spare = 0;
+    viewBits = 0;
     itemHeaders = nullptr;
     itemCount = 0;
     alpha = 0xFF;
@@ -56,10 +56,13 @@ void ModelInstanceHeader::Reset()
     boneCount = 0;
     state = 0;
     deformed = 0;
-    spareBytes[0] = spareBytes[1] = 0xFF;
+    minLod = -1;
+    lowestLodSeen = 0xFF;
     currentLod = 0;
-    moreBytes[0] = moreBytes[1] = 0;
-    lastWord = 0x00FF;
+    targetLod = previousLod = 0;
+    lodFade = 0x00FF;
+    lodFlags = 0;
+    lodLock = 0;
 }
 
 void ModelInstanceHeader::Set(const VintraMath::Mat44& m, const VintraMath::Mat44&, const VintraMath::Vec4& s)

@@ -39,6 +39,13 @@ enum ModelInstanceHeaderState : uint8_t {
     kItemsBuilt = 0x8,
 };
 
+// Level-of-detail switching flags (lodFlags).
+enum ModelInstanceLodFlags : uint8_t {
+    kLodFadeControlled = 0x1,   // the shown level never goes below the minimum level
+    kLodStaticPosition = 0x2,   // the stored centre is already in the world; no fades to or from level 0
+    kLodPerView = 0x8,          // items are hidden and shown per view
+};
+
 struct alignas(16) ModelInstanceHeader {
     VintraMath::Mat44 world;
     VintraMath::Vec4 boundsCentre;
@@ -52,7 +59,7 @@ struct alignas(16) ModelInstanceHeader {
     uint16_t flags = 0x3B;
     float sizeDistance = -1.0f;             // fade-out distance; -1 until set
     float secondDistance = 10.0f;           // fade-out range
-    uint32_t spare = 0;
+    uint32_t viewBits = 0;                  // visibility bits of its items this frame (two per view)
     RenderItemHeader** itemHeaders = nullptr;
     uint32_t itemCount = 0;
     uint16_t lodStart[kMaxLods + 1] = {0, 0, 0, 0, 0, 0};
@@ -62,10 +69,14 @@ struct alignas(16) ModelInstanceHeader {
     uint8_t boneCount = 0;
     uint8_t state = 0;
     uint8_t deformed = 0;
-    uint8_t spareBytes[2] = {0xFF, 0xFF};
-    uint8_t currentLod = 0;
-    uint8_t moreBytes[2] = {0, 0};
-    uint16_t lastWord = 0x00FF;
+    int8_t minLod = -1;                     // lowest level a fade-controlled instance shows
+    uint8_t lowestLodSeen = 0xFF;           // lowest level any view asked for; 0xFF none
+    uint8_t currentLod = 0;                 // the shown level
+    uint8_t targetLod = 0;
+    uint8_t previousLod = 0;                // the level fading out while lodFade runs
+    uint16_t lodFade = 0x00FF;              // 0 … 254 while a cross-fade runs, 255 when none does
+    uint8_t lodFlags = 0;                   // ModelInstanceLodFlags
+    uint8_t lodLock = 0;                    // a static instance with it set stays at level 0
 
     ModelInstanceHeader();                                    // sector words cleared, flags 0x3B, reset
     void Reset();                                             // the reset values; world, bounds, LOD data kept

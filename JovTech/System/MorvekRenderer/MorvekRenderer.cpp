@@ -165,12 +165,4 @@ void GetScreenViewport(int* x, int* y, int* width, int* height)
     *height = gpMorvekGfx ? gpMorvekGfx->backBufferHeight : 0;
 }
 
-void GameVisibilitySystem::BeginFrame() {}
-void GameVisibilitySystem::ResetViews() {}
-void GameVisibilitySystem::Update() {}
-void GameVisibilitySystem::ActivateView(View*, uint8_t, uint8_t, int) {}
-
-void ResetRenderItemFrameFlags() {}
-void RestoreInstanceVisibilityFlags() {}
-
 } // namespace Morvek

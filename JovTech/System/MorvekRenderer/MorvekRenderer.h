@@ -7,6 +7,7 @@
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/System/MorvekRenderer/Camera.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/RenderTargets.h"
 
 #include <cstdint>
@@ -79,19 +80,5 @@ private:
 };
 
 extern MorvekRenderer* gpMorvekRenderer; // null until created
-
-// Visibility of sectors for the frame.
-class GameVisibilitySystem {
-public:
-    static void BeginFrame();
-    static void ResetViews();          // forgets the views registered for the frame
-    static void Update();              // visibility of the frame's views and the draw-list sort
-    // The view becomes the one the visibility system works for; mode 2: the
-    // main view moved at most 5 units, 1: the main view otherwise, 0: another view.
-    static void ActivateView(View* view, uint8_t viewFlag, uint8_t activation, int mode);
-};
-
-void ResetRenderItemFrameFlags();
-void RestoreInstanceVisibilityFlags();   // the visible instances' working flags back to their base flags
 
 } // namespace Morvek
