@@ -31,7 +31,6 @@ constexpr uint32_t kPrimitiveLineList = 2, kPrimitiveLineStrip = 3, kPrimitiveTr
 
 // Header and item flags the batch steps set.
 constexpr uint32_t kItemImmediate = 0x1;      // header item flags: an immediate-mode item
-constexpr uint32_t kItemFree = 0x8;           // header item flags: the item is free
 constexpr uint32_t kRenderItemScreenSpace = 0x20;
 
 // Point k of the unit circle in the plane y = 0, the angle advanced by one

@@ -7,6 +7,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Mattrib.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
+#include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
@@ -120,12 +121,6 @@ void RenderItem::SetIBLCoefficients(RenderItem* item, const VintraMath::Vec4 coe
 
 namespace {
 
-const Material* MaterialOf(AssetCatalogItem* materialItem)
-{
-    if (!materialItem || materialItem->mAssetType != kMaterialAssetType)
-        return nullptr;
-    return static_cast<const Material*>(materialItem->mData);
-}
 
 uint32_t CullModeCrc()
 {

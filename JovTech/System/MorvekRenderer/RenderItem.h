@@ -130,7 +130,7 @@ struct alignas(16) RenderItemHeader {
     uint8_t sectorTag = 0xFF;                // baked-shadow channel, a sector bit number; 0xFF none
     uint64_t sectorMask = 0;
     VintraMath::Vec4 worldPosition;          // world centre
-    uint32_t frameId = 1;                    // frame id of the last submission
+    uint32_t frameId = 0;                    // frame id of the last submission; 0: never (frame ids start at 1)
     uint32_t bakedLighting = 0;
     uint8_t displayBytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // fade per view slot
     uint8_t alpha = 0xFF;                    // fade of the item; 0xFF opaque

@@ -14,6 +14,7 @@
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
+#include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
@@ -46,12 +47,6 @@ int Phase()
     return gpMorvekGfx ? gpMorvekGfx->renderPhase : 1;
 }
 
-Material* MaterialOf(AssetCatalogItem* item)
-{
-    if (!item || item->mAssetType != kMaterialAssetType)
-        return nullptr;
-    return static_cast<Material*>(item->mData);
-}
 
 // A material draws when its first pass is wired and has a draw routine.
 Pass* ReadyPass(Material* material)

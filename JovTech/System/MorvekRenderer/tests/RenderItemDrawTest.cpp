@@ -215,7 +215,7 @@ TEST(RenderItemRecord, ResetValuesFlagsAndScreenQuads)
     EXPECT_EQ(flags.bits, 0u);
     const RenderItemHeader& h = *item->header;
     EXPECT_EQ(h.changed, 1);
-    EXPECT_EQ(h.frameId, 1u);
+    EXPECT_EQ(h.frameId, 0u);
     EXPECT_EQ(h.alpha, 0xFF);
     EXPECT_EQ(h.sectorTag, 0xFF);
     EXPECT_EQ(h.sectorWords[0], ~0u);
