@@ -27,6 +27,7 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
@@ -327,6 +328,10 @@ void BindEngineRenHooks()
     GetLocationHooks().frameTime = &gEngineFrameTime;
     BindSectorLocationHooks();
     GetLightRendererHooks().gameTime = &gEngineGameTime;
+    GetLightRendererHooks().submitLights = [](Light* const* lights, int count) {
+        SubmitLights(lights, count > 0 ? uint32_t(count) : 0u);
+    };
+    SetLightTwinRelease(&GameVisibilitySystem::QueueDestroyLight);
     SetRenDestroyStep(RenDestroyStep::GameHooksDestroyComp, [](RenID ren) {
         if (gpGameHooks)
             gpGameHooks->DestroyComp(ren);

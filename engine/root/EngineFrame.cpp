@@ -147,6 +147,7 @@ void SubmitFrame(MorvekEngine* engine)
     MorvekGfx* gfx = gpMorvekGfx;
     CollisionSystem::Get()->BeginFrame();
     GameVisibilitySystem::BeginFrame();
+    GameVisibilitySystem::ProcessQueues();
     if (gfx) {
         gfx->NextFrameId();
         gfx->renderInProgress = true;

@@ -4,6 +4,7 @@
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
@@ -11,6 +12,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/SectorVisibility.h"
 #include "JovTech/System/MorvekRenderer/View.h"
@@ -27,6 +29,22 @@ namespace Morvek {
 namespace {
 
 constexpr uint32_t kTaskListEntries = 16;
+constexpr uint32_t kPlayerPassMask = 0x800313;
+constexpr uint32_t kPlayerZeroPassMask = 0x1800313;
+
+class VisibilityItemDrawer : public SceneItemDrawer {
+public:
+    bool IsVisibleInView(const RenderItemHeader* header, const View* view) override
+    {
+        const VisibilityView* record = GameVisibilitySystem::FindView(view);
+        return header && record && (header->viewId & record->viewBit) != 0;
+    }
+    void DrawWithLighting(RenderItem* item, AssetCatalogItem* overrideMaterial) override
+    {
+        RenderItem::DrawWithLighting(item, overrideMaterial);
+    }
+    void DrawPlain(RenderItem* item) override { RenderItem::DrawPlain(item); }
+};
 constexpr uint32_t kTaskBuilderWords = 1024;
 
 struct VisibilityState {
@@ -387,6 +405,14 @@ bool GameVisibilitySystem::AddView(const View* view, bool keepAsMainMask, bool f
     return true;
 }
 
+void GameVisibilitySystem::RegisterPlayerViews(const FrameContext& frame)
+{
+    for (int player = 0; player < frame.playerCount && player < kMaxPlayers; ++player)
+        if (const View* scene = frame.viewSlots[kSceneViewSlot + player])
+            AddView(scene, true, true, false, player == 0 ? kPlayerZeroPassMask : kPlayerPassMask, false, 1.0f, 0,
+                    kListOpaque, kListAlpha);
+}
+
 void GameVisibilitySystem::Update()
 {
     VisibilityState& s = State();
@@ -507,6 +533,12 @@ const LodChangeEntry* LodChanges(uint32_t* count)
 {
     *count = State().lodChangeCount;
     return State().lodChanges;
+}
+
+SceneItemDrawer* GetVisibilityItemDrawer()
+{
+    static VisibilityItemDrawer drawer;
+    return &drawer;
 }
 
 void ResetRenderItemFrameFlags()

@@ -6,6 +6,8 @@
 #include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/TransitionManager.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
@@ -43,8 +45,11 @@ void MorvekRenderer::BindDepthSurface(const char* name, DepthBuffer* surface)
     m_depthSurfaces.push_back(surface);
 }
 
-void MorvekRenderer::Init(int players, bool split, int dynamicDrawSize, bool)
+void MorvekRenderer::Init(int players, bool split, int dynamicDrawSize, bool resetRenderItems)
 {
+    if (resetRenderItems)
+        InitRenderItemPool();
+    SetSceneItemDrawer(GetVisibilityItemDrawer());
     m_skyFade = skyFadeOutRate = skyFadeInRate = 1.0f;
     m_currentCamera = nullptr;
     m_players = players;
@@ -108,6 +113,7 @@ void MorvekRenderer::RenderFrame(float dt)
                 frame.shadows.Update();
             GameVisibilitySystem::ResetViews();
             frame.PrepareViews();
+            GameVisibilitySystem::RegisterPlayerViews(frame);
             GameVisibilitySystem::Update();
             for (int player = 0; player < frame.playerCount; ++player)
                 frame.RenderPlayer(player, dt);

@@ -226,7 +226,6 @@ RenderItem* GetRenderItem(uint32_t index);
 RenderItemHeader* GetRenderItemHeader(uint32_t index);
 
 class View;
-void SetPassDefaultRenderStates();           // the default state set every scene pass starts from
 void SetViewVertexConstants(const View* view); // fog, time and the view camera in their fixed vertex registers
 
 struct RenderItemPoolStats {

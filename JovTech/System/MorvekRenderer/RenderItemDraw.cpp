@@ -190,39 +190,6 @@ bool CachedVariations(RenderItem* item, uint32_t flags, DrawRoutine* routine, As
 
 } // namespace
 
-void SetPassDefaultRenderStates()
-{
-    Device* device = Device::Instance();
-    device->SetDefaultRenderState(D3DRS_DEPTHBIAS, 0);
-    device->SetDefaultRenderState(D3DRS_SLOPESCALEDEPTHBIAS, 0);
-    if (device->cullMirroring) {
-        device->cullMirroring = 0;
-        device->SetDefaultRenderState(D3DRS_CULLMODE, device->GetDefaultRenderState(D3DRS_CULLMODE));
-    }
-    device->SetDefaultRenderState(D3DRS_ZENABLE, 1);
-    device->SetDefaultRenderState(D3DRS_ZWRITEENABLE, 1);
-    device->SetDefaultRenderState(D3DRS_ZFUNC, D3DCMP_GREATEREQUAL);
-    device->SetDefaultRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    device->SetDefaultRenderState(D3DRS_ALPHATESTENABLE, 0);
-    device->SetDefaultRenderState(D3DRS_ALPHAREF, 0);
-    device->SetDefaultRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    device->SetDefaultRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetDefaultRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetDefaultRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    device->SetDefaultRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device->SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    device->SetDefaultRenderState(D3DRS_STENCILENABLE, 0);
-    device->SetDefaultRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    device->SetDefaultRenderState(D3DRS_STENCILMASK, 0xFFFFFFFFu);
-    device->SetDefaultRenderState(D3DRS_STENCILWRITEMASK, 0);
-    device->SetDefaultRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    device->SetDefaultRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_ZERO);
-    device->SetDefaultRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_ZERO);
-    device->SetDefaultRenderState(D3DRS_DEPTHBIAS, 0);
-    for (uint32_t stage = 0; stage < 4; ++stage)
-        device->SetTexture(stage, nullptr);
-}
-
 void SetViewVertexConstants(const View* view)
 {
     Device* device = Device::Instance();

@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/RenderItemLighting.h"
+#include "JovTech/System/MorvekRenderer/ScenePasses.h"
 
 #include <OpenGL/gl.h>
 
