@@ -348,7 +348,7 @@ TEST_F(DisplayMaterialsTest, AMirroredScaleSwapsCullingPerItem)
     header->scale = VintraMath::Vec4(-1, -1, 1, 1);   // an even number of mirrors
     comp->ApplyMirroredCullMode();
     EXPECT_TRUE(Calls().empty());
-    EXPECT_EQ(header->itemHeaders[0]->renderItem->cullMode, 0);
+    EXPECT_EQ(header->itemHeaders[0]->renderItem->cullMode, 2);   // untouched: an item resets to clockwise culling
 
     header->scale = VintraMath::Vec4(-1, 1, 1, 1);
     comp->ApplyMirroredCullMode();
