@@ -210,7 +210,6 @@ void RankLights()
         Light* light = lights[i];
         if (!light)
             continue;
-        light->render.source = light->render.source ? light->render.source : light;
         const float importance = std::fabs((light->range + light->data.innerRadius) * Luminance(*light));
         light->render.importance = importance;
         uint32_t bits;

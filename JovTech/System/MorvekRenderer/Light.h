@@ -122,15 +122,14 @@ struct Light;
 // What the renderer keeps in a light: its place in the frame's ranking and
 // the shader-ready values the light submission converts.
 struct alignas(16) LightRenderArea {
-    Light* source;                       // of a render copy: the game-side record it was copied from
-    uint32_t rank;                       // position in this frame's ranking, most important first
-    float importance;
+    VintraMath::Vec4 shadowChannelMask;  // the shadow-mask channel of a shadowing light (the shadow set-up writes it)
     VintraMath::Vec4 shaderPosition;
     VintraMath::Vec4 shaderDirection;
     VintraMath::Vec4 shaderAttenuation;
     float cosOuter;
     float invConeDelta;
-    uint32_t spare[2];
+    uint32_t rank;                       // position in this frame's ranking, most important first
+    float importance;
 };
 
 struct alignas(16) Light {

@@ -85,10 +85,8 @@ void LightSubmitTask::Main(uintptr_t* parameters)
             continue;
         Light* copy = light->twin ? light->twin : light;
         // The copy is taken before the conversion: a converted light reaches its render copy next frame.
-        if (copy != light) {
+        if (copy != light)
             CopyLight(*copy, *light);
-            copy->render.source = light;
-        }
         if (light->flags & kLightChanged) {
             light->flags &= ~kLightChanged;
             ConvertLight(*light, light->flags);

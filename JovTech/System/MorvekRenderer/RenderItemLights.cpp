@@ -139,7 +139,7 @@ void RenderItem::SelectLights(RenderItem* item, RenderItemLightingData& L, uint3
         direction[i] = &light->render.shaderDirection;
         attenuation[i] = &light->render.shaderAttenuation;
         colour[i] = &light->data.colourOut;
-        shadowMask[i] = &light->data.spare;   // the shadow channel mask
+        shadowMask[i] = &light->render.shadowChannelMask;
         L.invConeDelta[i] = light->render.invConeDelta;
         L.cosOuter[i] = light->render.cosOuter;
     }

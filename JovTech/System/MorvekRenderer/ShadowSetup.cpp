@@ -158,7 +158,7 @@ float LightShadowConeScale(const Light& light) { return light.data.params[kConeS
 float LightShadowStrength(const Light& light) { return light.data.params[kStrengthParameter]; }
 float LightShadowDistance(const Light& light) { return light.data.params[kDistanceParameter]; }
 float LightConeAngle(const Light& light) { return light.header.direction.w; }
-Vec4& LightShadowChannelMask(Light& light) { return *reinterpret_cast<Vec4*>(light.rendererArea); }
+Vec4& LightShadowChannelMask(Light& light) { return light.render.shadowChannelMask; }
 
 bool IsShadowCandidate(const Light& light)
 {

@@ -426,7 +426,6 @@ TEST_F(LightAssignmentTest, SubmissionBatchesCopiesAndConvertsLights)
     ASSERT_EQ(GetFrameLightCount(), 342u);
     EXPECT_EQ(GetFrameLights()[341], submitted[342]->twin);
     EXPECT_EQ(submitted[342]->twin->header.position.x, 342.0f);
-    EXPECT_EQ(submitted[342]->twin->render.source, submitted[342]);
     // Converted on the game side; the copy was taken before.
     EXPECT_FALSE(submitted[0]->flags & kLightChanged);
     EXPECT_EQ(submitted[0]->render.cosOuter, -1.0f);
