@@ -18,7 +18,7 @@ namespace {
 constexpr uint16_t kFadeStep = 25;
 constexpr uint16_t kFadeDone = 254;   // a counter above it ends the fade
 constexpr uint16_t kNoFade = 255;
-constexpr uint32_t kStaysShown = kItemCloth | kItemClothData;
+constexpr uint32_t kStaysShown = uint32_t(kItemCloth) | uint32_t(kItemClothData);
 
 template <class F>
 void ForLevel(ModelInstanceHeader* h, uint32_t level, F&& f)

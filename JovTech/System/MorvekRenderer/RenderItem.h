@@ -82,7 +82,6 @@ enum RenderItemFlags : uint32_t {
     kItemSkinned = 0x4000,
     kItemMaterialFlag1000 = 0x8000,
     kItemNoCategory80Lights = 0x10000,
-    kItemClothData = 0x40000000,
 };
 constexpr uint32_t kItemNotVisibleMask = kItemFree | kItemHidden | kItemNotCurrentLod | kItemExcluded;
 
