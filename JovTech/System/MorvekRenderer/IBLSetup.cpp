@@ -144,6 +144,7 @@ bool IBL::Init()
         pass->lastFace = face == kCubeFaces - 1;
         pass->clearVector = VintraMath::Vec4(0.0f, 0.0f, 0.0f, 1.0f);
         pass->passKind = 2;
+        pass->BindMaterials();
         view->passManager.AddPass(name, pass, false);
     }
 
@@ -154,6 +155,7 @@ bool IBL::Init()
     shPass->faceMode = 2;
     shPass->clearVector = VintraMath::Vec4(0.0f, 0.0f, 0.0f, 1.0f);
     shPass->passKind = 2;
+    shPass->BindMaterials();
     shView = NewCaptureView("IBL_SHEvaluate");
     shView->camera.SetProjectionMatrix(VintraMath::Mat44());
     shView->passManager.AddPass("IBL_SHEvaluate", shPass, false);
