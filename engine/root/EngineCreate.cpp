@@ -27,6 +27,8 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -296,7 +298,12 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpVfxManager, S::VfxManager, A::VfxManager>();
     BindComponentRemoval<&gpPlayerManager, S::PlayerManager, A::PlayerManager>();
     BindComponentRemoval<&gpDisplayManager, S::DisplayManager, A::DisplayManager>();
-    GetDisplayHooks().frameTime = &gEngineFrameTime;
+    DisplayHooks& display = GetDisplayHooks();
+    display.frameTime = &gEngineFrameTime;
+    display.queueAddModelInstance = &GameVisibilitySystem::QueueAddModelInstance;
+    display.queueRemoveModelInstance = &GameVisibilitySystem::QueueRemoveModelInstance;
+    display.setItemMaterial = &RenderItem::SetMaterial;
+    display.refreshItemListFlags = &RenderItem::UpdateDrawLists;
     BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
