@@ -4,6 +4,7 @@
 // immediate primitive at the frame's reset; once without drawing (the
 // batching alone) and once with the primitive drawn and the GPU waited for.
 // Items per second are quads per second.
+#include "bench/BenchMorvekDevice.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
@@ -11,13 +12,11 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
-#include "platform/shell/RendererSettings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <OpenGL/gl.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,20 +33,9 @@ struct Setup {
 
     Setup()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        QEL::gRendererAuxBufferCount = 0;
-        QEL::gRendererHardwareOnly = false;
-        const Morvek::DeviceTargetEntry targets[3] = {
-            {Morvek::kTargetWindow, 64, 64, 32}, {Morvek::kTargetColour, 64, 64, 32}, {Morvek::kTargetDepth, 64, 64, 32}};
-        Morvek::DeviceInitParams params;
-        params.targetCount = 3;
-        params.targets = targets;
-        Morvek::Device* made = Morvek::Device::Instance();
-        if (!made->Init(params, nullptr, 0, "bench"))
+        Morvek::Device* made = bench_support::CreateBenchMorvekDevice();
+        if (!made)
             return;
-        made->SetDefaultRenderState(D3DRS_LIGHTING, FALSE);
-        made->SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        made->SetDefaultRenderState(D3DRS_ZENABLE, FALSE);
         Morvek::gpMorvekGfx = &gfx;
         Morvek::InitRenderItemPool();
         if (!Morvek::InitDynamicDraw(Morvek::kDefaultDynamicDrawSize))
@@ -83,7 +71,8 @@ void NextFrame()
     Morvek::ClearSubmittedList();
 }
 
-void MergedQuads(benchmark::State& state)
+// Frames of merged quads; with draw set the primitive is drawn and waited for.
+void RunFrames(benchmark::State& state, bool draw)
 {
     Setup& setup = GetSetup();
     if (!setup.device) {
@@ -93,36 +82,27 @@ void MergedQuads(benchmark::State& state)
     for (auto _ : state) {
         WriteFrame();
         Morvek::DrawReset();
+        if (draw) {
+            setup.device->BeginScene();
+            const Morvek::ImmediatePrimitive& primitive = Morvek::GetImmediatePrimitive(0);
+            D3DMATRIX projection;
+            std::memcpy(&projection, &primitive.renderItem->localToProjection, sizeof projection);
+            setup.device->GetDeviceInterface()->SetTransform(D3DTS_PROJECTION, &projection);
+            setup.device->DrawImmediate(primitive);
+            glFinish();
+            setup.device->EndScene();
+        }
         NextFrame();
     }
     if (Morvek::GetDrawState().primitivesUsed != 1)
         state.SkipWithError("the quads did not merge into one primitive");
     state.SetItemsProcessed(state.iterations() * kQuadsPerFrame);
 }
+
+void MergedQuads(benchmark::State& state) { RunFrames(state, false); }
 BENCHMARK(MergedQuads)->Unit(benchmark::kMicrosecond);
 
-void MergedQuadsDrawn(benchmark::State& state)
-{
-    Setup& setup = GetSetup();
-    if (!setup.device) {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (auto _ : state) {
-        WriteFrame();
-        Morvek::DrawReset();
-        setup.device->BeginScene();
-        const Morvek::ImmediatePrimitive& primitive = Morvek::GetImmediatePrimitive(0);
-        D3DMATRIX projection;
-        std::memcpy(&projection, &primitive.renderItem->localToProjection, sizeof projection);
-        setup.device->GetDeviceInterface()->SetTransform(D3DTS_PROJECTION, &projection);
-        setup.device->DrawImmediate(primitive);
-        glFinish();
-        setup.device->EndScene();
-        NextFrame();
-    }
-    state.SetItemsProcessed(state.iterations() * kQuadsPerFrame);
-}
+void MergedQuadsDrawn(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(MergedQuadsDrawn)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,14 +5,13 @@
 // item; and the same frames with the draws alone, for the tables' share.
 // Items per second are draws per second (compare bench_d3d9_device's
 // DrawsFromAVertexBuffer, the layer's own draws after two state changes).
+#include "bench/BenchMorvekDevice.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
-#include "platform/shell/RendererSettings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,20 +34,9 @@ struct Setup {
 
     Setup()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        QEL::gRendererAuxBufferCount = 0;
-        QEL::gRendererHardwareOnly = false;
-        const Morvek::DeviceTargetEntry targets[3] = {
-            {Morvek::kTargetWindow, 64, 64, 32}, {Morvek::kTargetColour, 64, 64, 32}, {Morvek::kTargetDepth, 64, 64, 32}};
-        Morvek::DeviceInitParams params;
-        params.targetCount = 3;
-        params.targets = targets;
-        Morvek::Device* made = Morvek::Device::Instance();
-        if (!made->Init(params, nullptr, 0, "bench"))
+        Morvek::Device* made = bench_support::CreateBenchMorvekDevice();
+        if (!made)
             return;
-        made->SetDefaultRenderState(D3DRS_LIGHTING, FALSE);
-        made->SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        made->SetDefaultRenderState(D3DRS_ZENABLE, FALSE);
         format.CreateFromFlags(Morvek::kFormatPosition3 | Morvek::kFormatColour, &stride);
         vertices = Morvek::VertexBuffer::Create(3 * kDrawsPerFrame, stride, 0, false);
         void* data = nullptr;
