@@ -25,7 +25,8 @@ constexpr uint32_t kMaxItemsPerInstance = 2560;
 enum ModelInstanceItemFlags : uint32_t {
     kItemFromMeshFlag = 0x1,           // the mesh's flag bit 2
     kItemNoIBL = 0x10000,              // the header lacks castsIBL
-};                                     // kItemClothData (RenderItem.h): the mesh carries cloth data but draws as a mesh
+    kItemClothData = 0x40000000,       // the mesh carries cloth data but draws as a mesh
+};
 
 class alignas(16) ModelInstance {
 public:
