@@ -1,5 +1,8 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/RendererSettings.h"
 #include "platform/win32/WindowMac.h"
@@ -72,6 +75,24 @@ Pixel DeviceTest::ReadPixel(int x, int y)
     glReadPixels(x, static_cast<int>(Morvek::Device::Instance()->GetBackBufferHeight()) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixel.data());
     return pixel;
+}
+
+bool StartFrontObject(int width, int height, int players, Morvek::MorvekGfx** gfx, Morvek::MorvekRenderer** renderer,
+                      void (*configure)(Morvek::FrameContext&))
+{
+    *gfx = new Morvek::MorvekGfx;
+    Morvek::gpMorvekGfx = *gfx;
+    *renderer = new Morvek::MorvekRenderer;
+    Morvek::gpMorvekRenderer = *renderer;
+    Morvek::DeviceSettings device;
+    device.width = width;
+    device.height = height;
+    if (!(*gfx)->CreateDevice(device))
+        return false;
+    if (configure)
+        configure((*renderer)->GetFrameContext());
+    (*gfx)->playerCount = players;
+    return (*gfx)->Init();
 }
 
 } // namespace renderer_test

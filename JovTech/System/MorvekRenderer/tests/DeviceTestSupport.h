@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+namespace Morvek {
+class FrameContext;
+class MorvekGfx;
+class MorvekRenderer;
+} // namespace Morvek
+
 namespace renderer_test {
 
 using Calls = std::vector<std::string>;
@@ -54,5 +60,12 @@ protected:
     d3d9_test::RecordingDirect3D* direct3D = nullptr; // owned by the device
     d3d9_test::RecordingDevice* recorded = nullptr;   // the device's interface
 };
+
+// A front object with an off-screen device of the back buffer's size and a
+// renderer, installed as the process-wide ones and initialised for the
+// players; `configure` may change the frame's settings before Init. False
+// when the device or the initialisation fails.
+bool StartFrontObject(int width, int height, int players, Morvek::MorvekGfx** gfx, Morvek::MorvekRenderer** renderer,
+                      void (*configure)(Morvek::FrameContext&) = nullptr);
 
 } // namespace renderer_test

@@ -33,12 +33,6 @@ using namespace Morvek;
 
 namespace {
 
-struct Platform : renderer_test::PlatformTest {
-    void TestBody() override {}
-    using PlatformTest::SetUp;
-    using PlatformTest::TearDown;
-};
-
 // A catalog holding the shader-coded materials, a front object with an
 // off-screen device and a renderer, installed as the process-wide ones.
 class FramePasses : public CatalogTest {
@@ -82,16 +76,7 @@ protected:
     }
     void Start(int width, int height, int players)
     {
-        gfx = new MorvekGfx;
-        gpMorvekGfx = gfx;
-        renderer = new MorvekRenderer;
-        gpMorvekRenderer = renderer;
-        DeviceSettings device;
-        device.width = width;
-        device.height = height;
-        ASSERT_TRUE(gfx->CreateDevice(device));
-        gfx->playerCount = players;
-        ASSERT_TRUE(gfx->Init());
+        ASSERT_TRUE(renderer_test::StartFrontObject(width, height, players, &gfx, &renderer));
         frame = &renderer->GetFrameContext();
     }
     // Runs one frame as the engine does and reads the back buffer's pixel.
@@ -115,7 +100,7 @@ protected:
     FrameContext* frame = nullptr;
 
 private:
-    Platform m_platform;
+    renderer_test::PlatformState m_platform;
     MorvekGfx* m_savedGfx = nullptr;
     MorvekRenderer* m_savedRenderer = nullptr;
     int m_savedSurfaceMode = 0;

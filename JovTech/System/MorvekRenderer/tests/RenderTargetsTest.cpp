@@ -50,18 +50,7 @@ protected:
     // changed before Init through `configure`.
     void Start(int width, int height, int players, void (*configure)(FrameContext&) = nullptr)
     {
-        gfx = new MorvekGfx;
-        gpMorvekGfx = gfx;
-        renderer = new MorvekRenderer;
-        gpMorvekRenderer = renderer;
-        DeviceSettings device;
-        device.width = width;
-        device.height = height;
-        ASSERT_TRUE(gfx->CreateDevice(device));
-        if (configure)
-            configure(renderer->GetFrameContext());
-        gfx->playerCount = players;
-        ASSERT_TRUE(gfx->Init());
+        ASSERT_TRUE(renderer_test::StartFrontObject(width, height, players, &gfx, &renderer, configure));
     }
     static TextureResource* Target(const char* name)
     {
