@@ -101,8 +101,9 @@ public:
     RenderPass();                                // an empty pass with the defaults
     virtual ~RenderPass();                       // gives the quad item back
 
-    // Every sub-pass's material and the inputs of every sub-pass
-    // (RenderPassBinding.cpp).
+    // The pass's quad item (made once: the whole back buffer when width or
+    // height is -1, else width × height pixels), every sub-pass's material
+    // and the inputs of every sub-pass (RenderPassBinding.cpp).
     void BindMaterials();
     void BindInputs();
     RenderPass(const RenderPass&) = delete;

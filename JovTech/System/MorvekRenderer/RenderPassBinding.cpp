@@ -17,6 +17,7 @@ namespace Morvek {
 
 namespace {
 
+constexpr uint32_t kQuadItemBits = 0x100000;
 
 } // namespace
 
@@ -77,6 +78,17 @@ void RenderPass::SubPass::BindInputs(RenderPass& pass)
 
 void RenderPass::BindMaterials()
 {
+    if (!renderItem) {
+        renderItem = AllocRenderItem(kQuadItemBits);
+        if (renderItem) {
+            const float bw = gpMorvekGfx ? float(gpMorvekGfx->backBufferWidth) : 0.0f;
+            const float bh = gpMorvekGfx ? float(gpMorvekGfx->backBufferHeight) : 0.0f;
+            if (width == -1 || height == -1)
+                RenderItem::SetupScreenQuadNdc(renderItem, bw, bh, 0, 0, 0, 0, 0.5f, false);
+            else
+                RenderItem::SetupScreenQuadPixels(renderItem, float(width), float(height), 0, 0, 0.5f, false);
+        }
+    }
     for (SubPass& sub : subPasses)
         sub.BindMaterial();
     BindInputs();

@@ -541,3 +541,23 @@ TEST_F(FramePasses, EveryShadowSlotDrawsTheCastersItsViewSeesPlain)
     frame->RenderShadowMask(0);
     InitRenderItemPool();
 }
+
+TEST_F(FramePasses, APassQuadCoversTheBackBufferUnlessBothSizesAreGiven)
+{
+    Start(64, 64, 1);
+    const struct {
+        int width, height;
+    } cases[] = {{256, -1}, {-1, 32}, {16, 8}};
+    for (const auto& c : cases) {
+        RenderPass pass;
+        pass.width = c.width;
+        pass.height = c.height;
+        pass.BindMaterials();
+        ASSERT_NE(pass.renderItem, nullptr);
+        EXPECT_EQ(pass.renderItem->header->flags & 0x100000u, 0x100000u);
+        ASSERT_NE(pass.renderItem->header->mesh, nullptr);
+        RenderItem* kept = pass.renderItem;
+        pass.BindMaterials();   // a second binding keeps the item
+        EXPECT_EQ(pass.renderItem, kept);
+    }
+}
