@@ -223,6 +223,8 @@ void RenderFrame(MorvekEngine* engine, float dt)
     MaterialRegistry::Instance().WirePendingMaterials(); // shader packs loaded this frame are in place
     gfx->screenDrawing = engine->loadingScreenUp;
     gfx->BeginFrame();
+    if (gpMorvekRenderer)
+        gpMorvekRenderer->LocatePlayerViewSectors(); // the blend below reads the main view's sector
     UpdateSectorEnvironment(dt);
     gfx->UpdateFrame(dt);
     if (!engine->loadingScreenUp && engine->screenEffects)

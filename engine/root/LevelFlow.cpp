@@ -22,6 +22,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
@@ -162,6 +163,7 @@ void MorvekUnloadWorld(bool reload)
     if (GetRenTable().records)
         RenDestroyAll(reload);
     ResetSectors();  // the world's sectors, portals and volume map go with its entities
+    RefreshViewSectors();  // no view keeps a sector of the unloaded world
     MorvekReleaseWorldDefinition();
     if (gpGameHooks)
         gpGameHooks->PostUnloadWorld();

@@ -8,6 +8,7 @@
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/TransitionManager.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
@@ -136,6 +137,28 @@ void MorvekRenderer::WorldUnload()
     m_currentCamera = nullptr;
     ClearReflectorGroups();   // groups list instances the unload frees
     GetIBL()->ReleaseProbes();
+}
+
+void MorvekRenderer::RefreshViewSectors()
+{
+    for (View* view : m_viewList)
+        if (view)
+            view->LocateSector();
+}
+
+void MorvekRenderer::LocatePlayerViewSectors()
+{
+    for (int player = 0; player < m_frame.playerCount && player < kMaxPlayers; ++player)
+        if (View* view = m_frame.viewSlots[kSceneViewSlot + player])
+            view->LocateSector();
+    if (const View* main = GetMainView())
+        GetSectorSystem().cameraSector = main->currentSector;
+}
+
+void RefreshViewSectors()
+{
+    if (gpMorvekRenderer)
+        gpMorvekRenderer->RefreshViewSectors();
 }
 
 void MorvekRenderer::RegisterView(View* view)

@@ -50,6 +50,10 @@ public:
     View* LookupView(uint32_t nameCrc) const;              // null when no view has the name
     View* GetPlayerView(int slot) const;                   // view slot i of the frame context, null outside
     const std::vector<View*>& GetViews() const { return m_viewList; }
+    void RefreshViewSectors();        // every registered view locates its camera's sector
+    // Each player's scene view locates its camera's sector; the main view's
+    // becomes the camera sector the environment blend reads.
+    void LocatePlayerViewSectors();
     FrameContext& GetFrameContext() { return m_frame; }
     Camera* GetCurrentCamera() const { return m_currentCamera; }
     void SetCurrentCamera(Camera* camera) { m_currentCamera = camera; }
@@ -80,5 +84,8 @@ private:
 };
 
 extern MorvekRenderer* gpMorvekRenderer; // null until created
+
+// The renderer's RefreshViewSectors; nothing before the renderer exists.
+void RefreshViewSectors();
 
 } // namespace Morvek

@@ -1,6 +1,7 @@
 #include "JovTech/System/MorvekRenderer/View.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
 
 #include <cfloat>
 
@@ -18,6 +19,15 @@ void View::SetViewport(float x, float y, float width, float height)
     viewport[1] = y;
     viewport[2] = width;
     viewport[3] = height;
+}
+
+Sector* View::LocateSector()
+{
+    const float* eye = camera.cameraToWorld.m[3];
+    const VintraMath::Vec4 position(eye[0], eye[1], eye[2], 1.0f);
+    currentSector = Sector::UpdateForMove(nullptr, position, position, 0.0f);
+    SyncVisibilitySector();
+    return currentSector;
 }
 
 } // namespace Morvek

@@ -19,6 +19,9 @@ public:
     void SetViewport(float x, float y, float width, float height);
     void SyncVisibilitySector() { visibilitySector = currentSector; }
     void SetCamera(const Camera& source);       // the camera record copied, then the visibility sector synced
+    // The sector holding the camera's eye, searched in all sectors (null in
+    // none); it becomes the current and the visibility sector.
+    Sector* LocateSector();
 
     float mainViewPosition[4];                  // where the main view's camera was when last activated
     uint32_t word = 0;

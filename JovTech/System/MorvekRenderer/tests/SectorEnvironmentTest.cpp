@@ -6,7 +6,10 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
+#include "JovTech/System/MorvekRenderer/SectorVolumeMapConstructor.h"
 #include "JovTech/System/MorvekRenderer/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/WindSettings.h"
 #include "SectorWorld.h"
 
@@ -222,6 +225,84 @@ TEST_F(SectorEnvironmentTest, TheSwitchOffLeavesOnlyTheCountdownRunning)
         EXPECT_EQ(System().forcedVisible.size(), left) << "step " << step;
     }
     EXPECT_EQ(manager->GetBaseCount(0), 0);
+}
+
+// A hall (z from -10 to 0) and an annex (z from 0 to 8), each a sector volume
+// with its own clear colour; the world's colour is the "UNSECTORED" sector's.
+class ViewSectorTest : public SectorEnvironmentTest {
+protected:
+    void BuildHallAndAnnex()
+    {
+        AddSectors({"hall", "annex"});
+        System().referenceSector->settings.mClearColor = {0.05f, 0.05f, 0.1f, 1.0f};
+        S("hall")->settings.mClearColor = {0.2f, 0.35f, 0.5f, 1.0f};
+        S("annex")->settings.mClearColor = {0.45f, 0.3f, 0.15f, 1.0f};
+        SectorVolumeMapConstructor builder;
+        for (Sector& sector : System().sectors)
+            builder.AddSector(&sector);
+        builder.AttachSector(builder.AddVolume("hall_volume", "", P(0, 2.5f, -5), D(6, 2.5f, 5), {}, 0), 1);
+        builder.AttachSector(builder.AddVolume("annex_volume", "", P(0, 2, 4), D(4, 2, 4), {}, 0), 2);
+        ASSERT_TRUE(builder.Build());
+        System().volumeMap = new SectorVolumeMap();
+        builder.FillMap(System().volumeMap);
+    }
+
+    static void PlaceCamera(View& view, float x, float y, float z)
+    {
+        float* eye = view.camera.cameraToWorld.m[3];
+        eye[0] = x, eye[1] = y, eye[2] = z, eye[3] = 1.0f;
+    }
+};
+
+TEST_F(ViewSectorTest, ThePlayerViewsSectorGivesTheFramesClearColour)
+{
+    BuildHallAndAnnex();
+    View scene("SceneP0");
+    renderer->GetFrameContext().viewSlots[kSceneViewSlot] = &scene;
+    struct Case {
+        float x, y, z;
+        const char* sector;   // null: in no sector
+        float clear[3];
+    } const cases[] = {
+        {0, 1.7f, -8, "hall", {0.2f, 0.35f, 0.5f}},
+        {5.5f, 4.5f, -0.5f, "hall", {0.2f, 0.35f, 0.5f}},
+        {0, 1.7f, 6, "annex", {0.45f, 0.3f, 0.15f}},
+        {0, 1.7f, -12, nullptr, {0.05f, 0.05f, 0.1f}},   // behind the hall
+        {0, 4.5f, 4, nullptr, {0.05f, 0.05f, 0.1f}},     // above the annex's ceiling
+    };
+    for (const Case& c : cases) {
+        PlaceCamera(scene, c.x, c.y, c.z);
+        CameraAt(c.x, c.y, c.z);
+        renderer->LocatePlayerViewSectors();
+        Blend();
+        Sector* const expected = c.sector ? S(c.sector) : nullptr;
+        EXPECT_EQ(scene.currentSector, expected) << c.z;
+        EXPECT_EQ(scene.visibilitySector, expected) << c.z;
+        EXPECT_EQ(System().cameraSector, expected) << c.z;
+        const float* clear = renderer->GetFrameContext().clearColour;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(clear[i], c.clear[i]) << c.z << " channel " << i;
+    }
+    renderer->GetFrameContext().viewSlots[kSceneViewSlot] = nullptr;
+}
+
+TEST_F(ViewSectorTest, RefreshLocatesEveryRegisteredViewAndForgetsAnUnloadedWorld)
+{
+    BuildHallAndAnnex();
+    View* hall = new View("hallView");
+    View* annex = new View("annexView");
+    renderer->RegisterView(hall);
+    renderer->RegisterView(annex);
+    PlaceCamera(*hall, 0, 1, -3);
+    PlaceCamera(*annex, 1, 1, 3);
+    RefreshViewSectors();
+    EXPECT_EQ(hall->currentSector, S("hall"));
+    EXPECT_EQ(annex->visibilitySector, S("annex"));
+
+    ResetSectors();
+    RefreshViewSectors();
+    EXPECT_EQ(hall->currentSector, nullptr);
+    EXPECT_EQ(annex->visibilitySector, nullptr);
 }
 
 } // namespace
