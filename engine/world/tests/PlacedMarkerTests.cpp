@@ -71,10 +71,10 @@ protected:
         files.emplace_back("Plenk/Levels/room/main.markerset.xml", WW::MarkerSetXml(set));
         files.emplace_back("Plenk/Levels/room/r.region.xml", WW::RegionXml(region));
         OpenRoom(files);
-        RegionSpec spec{};
-        spec.mRegionName = const_cast<char*>("r");
-        spec.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
-        Morvek::LoadRegion(spec);
+        RegionSpec regionRecord{};
+        regionRecord.mRegionName = const_cast<char*>("r");
+        regionRecord.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
+        Morvek::LoadRegion(regionRecord);
     }
     static Marker Xform(const char* name, WW::Vec3 position = {})
     {
