@@ -2,7 +2,7 @@
 // element's XML text into the current form and reads that. Lights rename
 // their colour, abilities regroup their fields, volumes reset their extents,
 // portals drop their old corners, actors drop their old file fields, and
-// marker lists of marker sets, prefabs, marker specifications and actors
+// marker lists of marker sets, prefabs, `MarkerSpec` definitions and actors
 // are converted from the old marker-set form.
 #pragma once
 
