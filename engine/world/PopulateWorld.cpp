@@ -246,6 +246,7 @@ void PopulateWorld(uint32_t worldNameCrc)
         gpAnimationManager->PreloadBehaviorAssets(GetEngineBehaviorData());
     ApplyRenderSettings(world);
     ApplyFrontObjectSettings(world);
+    RefreshRenderSettings(nullptr, 0.0f, 0.0f);  // the derived post-process constants from the settings just written
 
     DestroyPendingRelationships();
     WorldSectors::BeginPopulation();

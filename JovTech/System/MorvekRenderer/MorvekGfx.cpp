@@ -6,8 +6,10 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/WindSettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Morvek {
 
@@ -153,6 +155,20 @@ void MorvekGfx::EndFrame()
 }
 
 void MorvekGfx::UpdateFrame(float) {}
+
+void MorvekGfx::RefreshRenderSettings(const char* name, float, float)
+{
+    if (name && std::strcmp(name, "Distortion") == 0)
+        fx::GetWindSettings().Apply(0.0f);
+    if (gpMorvekRenderer)
+        gpMorvekRenderer->GetFrameContext().RefreshHdrConstants();
+}
+
+void RefreshRenderSettings(const char* name, float value, float time)
+{
+    if (gpMorvekGfx)
+        gpMorvekGfx->RefreshRenderSettings(name, value, time);
+}
 
 void MorvekGfx::SetWindowPosition(int x, int y)
 {

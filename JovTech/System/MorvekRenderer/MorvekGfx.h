@@ -101,6 +101,11 @@ public:
     PropertyPatch* GetDynamicOverrides() const { return m_dynamicOverrides; }
     AssetCatalogItem* GetImmediateTextureMaterial() const { return m_immediateTextureWired; }
     AssetCatalogItem* GetImmediateColourMaterial() const { return m_immediateColourWired; }
+    // Re-derives what the frame computes from its settings after one of
+    // them changed: the wind's push and wave values when name is
+    // "Distortion", and in every case the frame's derived post-process
+    // constants. A null name stands for no particular setting.
+    void RefreshRenderSettings(const char* name, float value, float time);
     void SetWindowPosition(int x, int y);
     void SetViewportOverride(int x, int y, int width, int height);
 
@@ -218,6 +223,9 @@ private:
 };
 
 extern MorvekGfx* gpMorvekGfx; // the renderer front object; null until the engine creates it
+
+// The front object's settings refresh (nothing without a front object).
+void RefreshRenderSettings(const char* name, float value, float time);
 
 // The drawing services on the front object (nothing without one).
 void DrawMaterialQuad(const char* name, AssetCatalogItem* texture, const VintraMath::Vec4 corners[4],

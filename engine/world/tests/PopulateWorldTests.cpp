@@ -236,6 +236,8 @@ TEST_F(PopulateWorldTest, WorldSettingsReachTheRendererAndTheEngine)
          [] { EXPECT_EQ(Frame().settings.depthOfFieldType, 2.0f); }},
         {"depth of field stays off", {{"mDoFullScreenDepthOfField", "multipass-gauss"}},
          [] { Frame().settings.depthOfFieldType = 0.0f; }, [] { EXPECT_EQ(Frame().settings.depthOfFieldType, 0.0f); }},
+        {"derived HDR constants", {}, [] { Frame().hdr.exposureScale = 0.0f; },
+         [] { EXPECT_FLOAT_EQ(Frame().hdr.exposureScale, std::exp2(-2.0f + 2.47393f)); }},  // "hdr_exposure" -2
         {"no probe without IBL", {{"mIBLIntensity", "0"}}, nullptr, [] {}},
         {"fog", {{"mFogtype", "linear"}, {"mFogFar", "80"}}, nullptr,
          [] {

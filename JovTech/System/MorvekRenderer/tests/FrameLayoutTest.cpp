@@ -4,6 +4,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/WindSettings.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +280,26 @@ TEST_F(FrameLayout, FrontObjectInitBuildsTheLayoutOnce)
 
     MorvekGfx noDevice;
     EXPECT_FALSE(noDevice.Init());
+}
+
+TEST_F(FrameLayout, ASettingsRefreshRederivesThePostProcessConstantsAndOnDistortionTheWind)
+{
+    FrameContext& frame = renderer.GetFrameContext();
+    frame.settings.exposure = 1.0f;
+    frame.settings.bloomAmount = 0.75f;
+    RefreshRenderSettings(nullptr, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(frame.hdr.exposureScale, std::exp2(1.0f + 2.47393f));
+    EXPECT_EQ(frame.hdr.bloomScale.y, 0.75f);
+
+    fx::WindSettings& wind = fx::GetWindSettings();
+    const fx::WindSettings saved = wind;
+    wind.pushRadius = 6.0f;
+    for (const char* name : {"distortion", "Distortion2", ""})
+        RefreshRenderSettings(name, 0.0f, 0.0f);
+    EXPECT_NE(wind.pushOrigin.w, 6.0f);   // only the exact name re-applies the wind
+    RefreshRenderSettings("Distortion", 0.0f, 0.0f);
+    EXPECT_EQ(wind.pushOrigin.w, 6.0f);
+    wind = saved;
 }
 
 // Front objects that make their device in the platform state a game has.
