@@ -11,6 +11,7 @@
 #include "engine/root/GameMessageMgr.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/MarkerDispatch.h"
+#include "engine/world/WorldMarkers.h"
 #include "engine/world/WorldRegions.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -19,6 +20,7 @@
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
@@ -219,21 +221,28 @@ void InitComponents(RenID ren)
         gpBreakableManager->InitBreakableComp(ren);
 }
 
-// The display's set-up once its model instance exists; a probe-only actor
-// is then hidden and takes no collisions.
+// The display's set-up once its model instance exists: the marker's and the
+// actor's display settings, the lighting groups (the marker's, else the
+// entity's, else the actor's, else group 0). A probe-only actor is then
+// hidden, takes no collisions and is only drawn into the light probes.
 void SetUpDisplay(Ren* ren, const DefActor& def, const Def::AttribMap* markerAttribs, const Vec4& scale, const char* name,
                   bool probeOnly)
 {
     DisplayComp* display = gpDisplayManager->FindComp(ren->renID);
-    if (!display || !display->GetModelInstance())
+    ModelInstance* instance = display ? display->GetModelInstance() : nullptr;
+    if (!instance)
         return;
     display->SetupFromActor(def, markerAttribs, scale, name, name);
+    instance->sectorMask =
+        GetLightingGroupMask(markerAttribs, GetRenLightingGroupMask(ren->renID, GetLightingGroupMask(&def.mAttribs, 1)));
     if (!probeOnly || !Def::AttribMapGetBool(*markerAttribs, ActorTags::probeOnlySwitch))
         return;
     if (gpPhysicsManager)
         if (PhysicsComp* comp = gpPhysicsManager->FindPhysicsComp(ren->renID))
             comp->SetAllCollisionFlags(0);
     RenSetVisible(ren->renID, false, false);
+    ModelInstance::Hide(instance);
+    GetIBL()->AddCaptureObject(instance->lodModels[0], instance->header, nullptr, instance->lodAssets[0]);
 }
 
 void ApplyBaseChain(Ren* ren, uint32_t key, uint32_t& flags, std::set<uint32_t>& applied)
@@ -401,8 +410,12 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
         const char* faction = RenAttribGetString(id, t.faction);
         gpSocialManager->CreateSocialComp(id, RenAttribGetInt(id, t.targetPriority), NameCrc(faction), faction);
     }
-    if ((flags & ACTOR_COMP_PLAYER) && gpPlayerManager)
+    if ((flags & ACTOR_COMP_PLAYER) && gpPlayerManager) {
         gpPlayerManager->CreatePlayerComp(id);
+        // A player is seen in whichever sector it walks into.
+        if (LocationComp* location = RenGetLocationComp(ren))
+            location->SetSectorMobile(true);
+    }
     if ((flags & kActorCompAttachment) && gpAttachmentManager)
         gpAttachmentManager->CreateComp(id);
     if ((flags & kActorCompAttachee) && gpAttacheeManager)

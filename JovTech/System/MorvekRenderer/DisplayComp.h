@@ -32,6 +32,9 @@ struct RenderItem;
 
 constexpr uint32_t kDisplayMaxBones = 150;       // bones a level-0 skeleton may have for the LOD bone reordering
 constexpr uint32_t kDisplayMaxLodSearch = 4;     // "_LOD1" to "_LOD4" are looked for
+// The name CRC of the data's display-options attribute group ("AlphaSortBias",
+// "NoPositionDistortion", "DrawInMiniMap"), read from the marker that places an actor.
+constexpr uint32_t kDisplayOptionsGroup = 0x845E6F8A;
 
 // One locator record of a model: 48 bytes.
 struct DisplayLocator {

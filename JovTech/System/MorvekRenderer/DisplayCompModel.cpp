@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <cmath>
@@ -94,6 +95,24 @@ void RemapBoneWords(uint8_t* records, int count, size_t stride, size_t offset, c
         bone = bone < mapCount ? map[bone] : bone;
         std::memcpy(word, &bone, sizeof bone);
     }
+}
+
+// Attribute names the actor set-up reads from a marker's attributes.
+struct DisplayAttributeTags {
+    const uint32_t alphaSortBias = NameCrc("AlphaSortBias");
+    const uint32_t noPositionDistortion = NameCrc("NoPositionDistortion");
+    const uint32_t drawInMiniMap = NameCrc("DrawInMiniMap");
+    const uint32_t lightingGroup = NameCrc("ATTRIB_GROUP_LIGHTINGOPTS");
+    // In the order of the header's flag bits 0 to 6.
+    const uint32_t lighting[7] = {NameCrc("castsDynShadows"),    NameCrc("castsReflections"),   NameCrc("castsIBL"),
+                                  NameCrc("receiveDynShadows"),  NameCrc("receiveDynLighting"), NameCrc("visible"),
+                                  NameCrc("isInSkyBox")};
+};
+
+const DisplayAttributeTags& GetDisplayAttributeTags()
+{
+    static const DisplayAttributeTags tags;
+    return tags;
 }
 
 } // namespace
@@ -492,13 +511,26 @@ void DisplayComp::SetupFromActor(const Actor& actor, const Def::AttribMap* marke
 {
     if (ModelInstance* instance = modelInstance) {
         ModelInstanceHeader* header = instance->header;
+        const auto setFlag = [header](uint16_t bit, bool on) {
+            header->flags = on ? uint16_t(header->flags | bit) : uint16_t(header->flags & ~bit);
+        };
+        const DisplayAttributeTags& tags = GetDisplayAttributeTags();
+        if (markerAttribs && Def::AttribMapHasTagInGroup(*markerAttribs, kDisplayOptionsGroup)) {
+            instance->alphaSortBias = Def::AttribMapGetFloat(*markerAttribs, tags.alphaSortBias);
+            setFlag(kNoPositionDistortion, Def::AttribMapGetBool(*markerAttribs, tags.noPositionDistortion));
+            setFlag(kDrawInMiniMap, Def::AttribMapGetBool(*markerAttribs, tags.drawInMiniMap));
+        }
+        // The marker's lighting options replace the actor's when it has any.
         const ActorLightingOpts& o = actor.mLightingOptions;
-        const uint8_t lighting[] = {o.castsDynShadows, o.castsReflections, o.castsIBL, o.receiveDynShadows,
-                                    o.receiveDynLighting, o.visible, o.isInSkyBox};
-        for (uint32_t bit = 0; bit < sizeof lighting; ++bit)
-            header->flags = lighting[bit] ? uint16_t(header->flags | (1u << bit)) : uint16_t(header->flags & ~(1u << bit));
+        uint8_t lighting[] = {o.castsDynShadows, o.castsReflections, o.castsIBL, o.receiveDynShadows,
+                              o.receiveDynLighting, o.visible, o.isInSkyBox};
+        if (markerAttribs && Def::AttribMapHasTagInGroup(*markerAttribs, tags.lightingGroup))
+            for (size_t bit = 0; bit < std::size(lighting); ++bit)
+                lighting[bit] = Def::AttribMapGetBool(*markerAttribs, tags.lighting[bit]);
+        for (uint32_t bit = 0; bit < std::size(lighting); ++bit)
+            setFlag(uint16_t(1u << bit), lighting[bit] != 0);
         BuildRenderItems();
-        header->flags = actor.mBlockOutOnly ? uint16_t(header->flags | kBlockOutOnly) : uint16_t(header->flags & ~kBlockOutOnly);
+        setFlag(kBlockOutOnly, actor.mBlockOutOnly != 0);
         ApplyMaterials(actor, ownerName);
         const DisplayHooks& hooks = GetDisplayHooks();
         if (hooks.setItemMaterialsFlag) {

@@ -153,6 +153,8 @@ void UpdateDisplayState(DisplayComp& comp, Ren* ren, const UpdateInputs& in)
                 h->halfExtents = header->boundsHalfExtent;
             }
             h->sectorMask = instance->sectorMask;
+            h->lightGroupMask[0] = uint32_t(instance->sectorMask);          // lit only by lights of its groups
+            h->lightGroupMask[1] = uint32_t(instance->sectorMask >> 32);
             h->bakedLighting = instance->bakedLightingFlags;
             h->itemFlags = noDynamicLighting ? (h->itemFlags | kItemNoDynamicLighting)
                                              : (h->itemFlags & ~uint32_t(kItemNoDynamicLighting));

@@ -63,7 +63,7 @@ public:
     void* animationData = nullptr;
     float alphaSortBias = 0.0f;
     float lightMapScale = 1.0f;
-    uint64_t sectorMask = 1;
+    uint64_t sectorMask = 1;           // its lighting groups (bit i: group i), copied into its items' light-group masks
     uint32_t bakedLightingFlags = 0;
     int32_t sectorTag = -1;
     uint32_t spareWords[2] = {0, 0};

@@ -9,6 +9,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenInstancePool.h"
+#include "engine/entity/RenHooks.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
@@ -26,6 +27,9 @@
 #include "game/locomotion/MobilityManager.h"
 #include "game/player/PlayerManager.h"
 #include "physics/PhysicsManager.h"
+#include "JovTech/System/MorvekRenderer/IBL.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +349,183 @@ TEST_F(ActorLoadTest, TwoCachedSpawnsOfOneNameGetDifferentNames)
     EXPECT_NE(Morvek::RenGetNameCrc(first), Morvek::RenGetNameCrc(second));
     EXPECT_EQ(Morvek::SpawnCachedActor(0, "bird", Vec4(), Quat()), Morvek::kNoRen);
     EXPECT_EQ(Morvek::SpawnCachedActor(Key(ActorPath("nobody")), "bird", Vec4(), Quat()), Morvek::kNoRen);
+}
+
+TEST_F(ActorLoadTest, APlayerIsSeenInWhicheverSectorItWalksInto)
+{
+    OpenRoom({ActorFile("hero", "Player", ""), ActorFile("crate", "Static", "")});
+    const Morvek::Ren* hero = Spawn("hero");
+    const Morvek::Ren* crate = Spawn("crate");
+    ASSERT_TRUE(hero && crate);
+    ASSERT_NE(Morvek::RenGetLocationComp(hero), nullptr);
+    EXPECT_TRUE(Morvek::RenGetLocationComp(hero)->sectors.IsMobile());
+    EXPECT_FALSE(Morvek::RenGetLocationComp(crate)->sectors.IsMobile());
+}
+
+// Actors with a model: the display set-up that follows the component
+// bindings, with the marker's display options, lighting options, lighting
+// groups and the probe-only switch.
+class ActorDisplayTest : public ActorLoadTest {
+protected:
+    static constexpr uint32_t kProbeOnlyGroup = 0x5A6D0F47;
+    static constexpr uint32_t kProbeOnlySwitch = 0x3ED91B16;
+
+    void SetUp() override
+    {
+        ActorLoadTest::SetUp();
+        RegisterMarkerGroups();
+        Morvek::InitRenderItemPool();
+        Morvek::ResetModelInstanceHeaders();
+        Morvek::ResetDisplayHooks();
+        Morvek::gpDisplayManager = &display;
+        Morvek::SetRenDestroyStep(Morvek::RenDestroyStep::DisplayManager,
+                                  [](RenID ren) { Morvek::gpDisplayManager->DestroyComp(ren); });
+        Morvek::gpMorvekGfx = &gfx;
+        Def::DefInitAttribMap(marker);
+    }
+    void TearDown() override
+    {
+        Def::DefAttribMapClear(marker);
+        Morvek::RenDestroyAll(false);
+        Morvek::SetRenDestroyStep(Morvek::RenDestroyStep::DisplayManager, nullptr);
+        Morvek::gpDisplayManager = nullptr;
+        Morvek::gpMorvekGfx = nullptr;
+        Morvek::GetIBL()->ReleaseProbes();
+        if (modelItem)
+            modelItem->mData = nullptr;
+        Morvek::ResetModelInstanceHeaders();
+        Morvek::InitRenderItemPool();
+        ActorLoadTest::TearDown();
+    }
+
+    // The display options group and the probe-only group, which the data's
+    // schemas define; the probe-only switch is known only by its CRC.
+    static void RegisterMarkerGroups()
+    {
+        static bool done = false;
+        if (done)
+            return;
+        done = true;
+        static const std::string switchName = WorldTest::NameWithCrc("probe_only_", kProbeOnlySwitch);
+        ASSERT_FALSE(switchName.empty());
+        const uint32_t markerClass = NameCrc("ATTRIB_CLASS_MARKER");
+        static Def::AttribTagSpec displayTags[] = {
+            {NameCrc("AlphaSortBias"), "AlphaSortBias", Def::DT_FLOAT, 0, Def::kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+            {NameCrc("NoPositionDistortion"), "NoPositionDistortion", Def::DT_BOOL, 0, Def::kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+            {NameCrc("DrawInMiniMap"), "DrawInMiniMap", Def::DT_BOOL, 0, Def::kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+            {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+        static Def::AttribTagSpec probeTags[] = {
+            {kProbeOnlySwitch, switchName.c_str(), Def::DT_BOOL, 0, Def::kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+            {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+        static Def::AttribTagGroup displayGroup = {Morvek::kDisplayOptionsGroup, "display options", "Display Options", 0,
+                                                   {markerClass, 0, 0, 0}, displayTags, 0, nullptr, nullptr, nullptr};
+        static Def::AttribTagGroup probeGroup = {kProbeOnlyGroup, "probe only", "Probe Only", 0, {markerClass, 0, 0, 0},
+                                                 probeTags, 0, nullptr, nullptr, nullptr};
+        Def::RegisterAttribTagGroup(&displayGroup);
+        Def::RegisterAttribTagGroup(&probeGroup);
+    }
+
+    // The room with a one-mesh model and actors showing it (name, attributes).
+    void OpenRoomWithModel(const std::vector<std::pair<std::string, std::vector<WorldWriter::Attrib>>>& actors)
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& [name, attribs] : actors)
+            files.push_back(ActorFile(name, "Static", "<mkeyGTOModel>" + std::string(kModel) + "</mkeyGTOModel>", attribs));
+        OpenRoom(files);
+        modelItem = AssetCatalog::AddItem(Key(kModel), ASSET_TYPE_GTO_MODEL, 0, kModel, nullptr, nullptr);
+        modelItem->mData = &model.model;
+        model.model.crc = Key(kModel);
+    }
+    Morvek::Ren* Place(const std::string& name)
+    {
+        const DefActor* def = nullptr;
+        AutoLockDefAsset lock(Key(ActorPath(name)), int(ASSET_TYPE_ACTOR), &def, kAutoLockNone);
+        return Morvek::ActorLoad(0, name.c_str(), def, Key(ActorPath(name)), Vec4(), Quat(), Vec4(1, 1, 1), "room",
+                                 nullptr, nullptr, &marker);
+    }
+    static Morvek::ModelInstance* InstanceOf(const Morvek::Ren* ren)
+    {
+        const Morvek::DisplayComp* comp = ren ? Morvek::gpDisplayManager->FindComp(ren->renID) : nullptr;
+        return comp ? comp->GetModelInstance() : nullptr;
+    }
+
+    static constexpr const char* kModel = "Plenk/Models/rock.gto";
+    Morvek::DisplayManager display;
+    Morvek::MorvekGfx gfx;
+    DisplayTest::TestModel model{{"Body"}};
+    AssetCatalogItem* modelItem = nullptr;
+    Def::AttribMap marker;
+};
+
+TEST_F(ActorDisplayTest, TheMarkersDisplayOptionsAndLightingOptionsReachTheInstance)
+{
+    OpenRoomWithModel({{"rock", {}}});
+    Def::AttribMapSetFloat(marker, NameCrc("AlphaSortBias"), 0.25f);
+    Def::AttribMapSetBool(marker, NameCrc("NoPositionDistortion"), 1);
+    Def::AttribMapSetBool(marker, NameCrc("DrawInMiniMap"), 1);
+    Def::AttribMapSetBool(marker, NameCrc("castsDynShadows"), 1);
+    Def::AttribMapSetBool(marker, NameCrc("visible"), 0);   // the other five take the group's defaults
+    Morvek::ModelInstance* instance = InstanceOf(Place("rock"));
+    ASSERT_NE(instance, nullptr);
+    const Morvek::ModelInstanceHeader* h = instance->header;
+    EXPECT_EQ(instance->alphaSortBias, 0.25f);
+    EXPECT_EQ(h->itemHeaders[0]->sortBias, 0.25f);
+    EXPECT_EQ(h->flags & 0x7F, Morvek::kCastsDynShadows | Morvek::kCastsIBL | Morvek::kReceiveDynShadows |
+                                   Morvek::kReceiveDynLighting);
+    EXPECT_NE(h->flags & Morvek::kNoPositionDistortion, 0);
+    EXPECT_NE(h->flags & Morvek::kDrawInMiniMap, 0);
+
+    // Without the marker's groups the actor's own lighting options hold.
+    Def::DefAttribMapClear(marker);
+    Def::DefInitAttribMap(marker);
+    Morvek::ModelInstance* plain = InstanceOf(Place("rock"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->alphaSortBias, 0.0f);
+    EXPECT_EQ(plain->header->flags & (Morvek::kNoPositionDistortion | Morvek::kDrawInMiniMap), 0);
+    EXPECT_EQ(plain->header->flags & Morvek::kVisible, Morvek::kVisible);
+}
+
+TEST_F(ActorDisplayTest, LightingGroupsComeFromTheMarkerElseTheActorElseGroupZero)
+{
+    const char* groups = "ATTRIB_GROUP_LIGHTING_GROUPS_RUNTIME";
+    OpenRoomWithModel({{"rock", {}}, {"lamp", {{groups, "Group_5", "1"}}}});
+    Def::AttribMapSetBool(marker, NameCrc("Group_3"), 1);
+    const Morvek::ModelInstance* marked = InstanceOf(Place("lamp"));
+    Def::DefAttribMapClear(marker);
+    Def::DefInitAttribMap(marker);
+    const Morvek::ModelInstance* own = InstanceOf(Place("lamp"));
+    const Morvek::ModelInstance* plain = InstanceOf(Place("rock"));
+    ASSERT_TRUE(marked && own && plain);
+    EXPECT_EQ(marked->sectorMask, 1u << 3);
+    EXPECT_EQ(own->sectorMask, 1u << 5);
+    EXPECT_EQ(plain->sectorMask, 1u);
+}
+
+TEST_F(ActorDisplayTest, AProbeOnlyActorIsHiddenAndHandedToTheLightProbes)
+{
+    OpenRoomWithModel({{"rock", {}}});
+    Def::AttribMapSetBool(marker, kProbeOnlySwitch, 1);
+    gfx.bakedLighting = false;
+    EXPECT_EQ(Place("rock"), nullptr);   // only built when baked lighting is on
+
+    gfx.bakedLighting = true;
+    const int before = Morvek::GetIBL()->CaptureCount();
+    const Morvek::Ren* ren = Place("rock");
+    const Morvek::ModelInstance* instance = InstanceOf(ren);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(ren->flags & Morvek::kRenFlagVisible, 0u);
+    EXPECT_NE(instance->header->itemHeaders[0]->itemFlags & Morvek::kItemHidden, 0u);
+    ASSERT_EQ(Morvek::GetIBL()->CaptureCount(), before + 1);
+    const Morvek::IBLCaptureEntry& entry = Morvek::GetIBL()->CaptureEntry(before);
+    EXPECT_EQ(entry.model, &model.model);
+    EXPECT_EQ(entry.asset, modelItem);
+
+    // The switch off: an ordinary visible actor.
+    Def::AttribMapSetBool(marker, kProbeOnlySwitch, 0);
+    const Morvek::Ren* shown = Place("rock");
+    ASSERT_NE(InstanceOf(shown), nullptr);
+    EXPECT_NE(shown->flags & Morvek::kRenFlagVisible, 0u);
+    EXPECT_EQ(Morvek::GetIBL()->CaptureCount(), before + 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/world/WorldRegions.h"
 #include "engine/world/WorldSectors.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/XMLInput.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
@@ -20,6 +21,7 @@
 #include "fx/effects/VfxManager.h"
 
 #include <cstring>
+#include <string>
 
 namespace WorldTest {
 
@@ -51,6 +53,44 @@ void ReadSchemaText(const char* text, const char* name)
     in.Open(text, std::strlen(text), name);
     uint32_t hash = 0;
     EXPECT_TRUE(Def::ReadDefSchema(in, &hash, false)) << Def::DefSchemaLastError();
+}
+
+std::string NameWithCrc(const std::string& stem, uint32_t crc)
+{
+    // The name CRC is a reflected CRC-32 without inversions over the
+    // characters less their 0x20 bit: each step's table entry is known from
+    // the top byte of the state it must reach, so the last four steps can be
+    // walked back from the wanted value and the bytes read off going forward.
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        table[i] = c;
+    }
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+        std::string name = stem + std::to_string(attempt);
+        uint32_t state = NameCrc(name.c_str());
+        uint8_t entry[4];
+        uint32_t wanted = crc;
+        for (int k = 3; k >= 0; --k) {
+            uint32_t i = 0;
+            while (i < 256 && (table[i] >> 24) != (wanted >> 24))
+                ++i;
+            entry[k] = uint8_t(i);
+            wanted = (wanted ^ table[i]) << 8;
+        }
+        bool usable = true;
+        for (int k = 0; k < 4 && usable; ++k) {
+            const uint8_t byte = uint8_t(state ^ entry[k]);
+            usable = byte != 0 && (byte & 0x20) == 0 && byte != '\\';  // survives the name CRC's folding as is
+            name += char(byte);
+            state = (state >> 8) ^ table[entry[k]];
+        }
+        if (usable && NameCrc(name.c_str()) == crc)
+            return name;
+    }
+    return {};
 }
 
 void RegisterSchemas()

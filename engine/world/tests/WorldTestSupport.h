@@ -17,6 +17,10 @@ namespace WorldTest {
 // Registers the engine's definition types and the test's data schemas, once per process.
 void RegisterSchemas();
 void ReadSchemaText(const char* text, const char* name);  // a data schema of a test
+// A name whose name CRC is the given value: the stem, a counter and four
+// bytes chosen for it. Data schemas name some attributes only by CRC; tests
+// register such attributes under a name like this. Empty when none is found.
+std::string NameWithCrc(const std::string& stem, uint32_t crc);
 
 class WorldFixture : public CatalogTest {
 protected:

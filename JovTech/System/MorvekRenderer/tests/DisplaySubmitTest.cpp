@@ -68,12 +68,14 @@ struct ItemState {
     uint8_t lighting;
     uint32_t frameId;
     uint64_t sectorMask;
+    uint32_t lightGroupMask[2];
     float position[4];
     bool operator==(const ItemState& o) const
     {
         return std::memcmp(world.m, o.world.m, sizeof world.m) == 0 && alpha == o.alpha &&
                std::memcmp(sectorWords, o.sectorWords, sizeof sectorWords) == 0 && itemFlags == o.itemFlags &&
                lighting == o.lighting && frameId == o.frameId && sectorMask == o.sectorMask &&
+               lightGroupMask[0] == o.lightGroupMask[0] && lightGroupMask[1] == o.lightGroupMask[1] &&
                std::memcmp(position, o.position, sizeof position) == 0;
     }
 };
@@ -93,6 +95,8 @@ std::vector<ItemState> Capture(const DisplayManager& manager)
             s.lighting = r->lighting;
             s.frameId = r->frameId;
             s.sectorMask = r->sectorMask;
+            s.lightGroupMask[0] = r->lightGroupMask[0];
+            s.lightGroupMask[1] = r->lightGroupMask[1];
             std::memcpy(s.position, &r->worldPosition.x, sizeof s.position);
             out.push_back(s);
         }
@@ -112,6 +116,7 @@ TEST_F(DisplaySubmitTest, BothPathsWriteTheSameHeadersForAScriptedWorld)
             PutInSector(comp->ren, e % 3);
             comp->modelInstance->header->flags ^= uint16_t(e & 1 ? kReceiveDynLighting : kHasReflectiveMesh);
             comp->modelInstance->sectorTag = e;
+            comp->modelInstance->sectorMask = (uint64_t(1) << e) | (uint64_t(1) << 33);   // its lighting groups
         }
         GetSectorSystem().enabled = path;   // 0: the list path, 1: the task path
         manager->SubmitAll();
@@ -126,6 +131,8 @@ TEST_F(DisplaySubmitTest, BothPathsWriteTheSameHeadersForAScriptedWorld)
     EXPECT_EQ(results[1][0].frameId, gfx->GetFrameId());
     EXPECT_EQ(results[1][0].world.m[3][0], 15.0f);   // newest entity first
     EXPECT_EQ(results[1][0].alpha, 255);              // 1.25 clamped
+    EXPECT_EQ(results[1][0].lightGroupMask[0], 1u << 5);  // lit only by lights of the instance's groups
+    EXPECT_EQ(results[1][0].lightGroupMask[1], 2u);
 }
 
 TEST_F(DisplaySubmitTest, AlphaScalesToAByteClampedBothWays)
