@@ -26,6 +26,7 @@
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
+#include "fx/effects/EffectSystems.h"
 #include "physics/CollisionSystem.h"
 
 #include <cstdio>
@@ -162,6 +163,7 @@ void MorvekUnloadWorld(bool reload)
     PhantomPoolClear();
     if (GetRenTable().records)
         RenDestroyAll(reload);
+    TrailEffectManager::DestroyAll();  // the trails of the world's entities
     ResetSectors();  // the world's sectors, portals and volume map go with its entities
     RefreshViewSectors();  // no view keeps a sector of the unloaded world
     MorvekReleaseWorldDefinition();

@@ -8,6 +8,7 @@
 #include "engine/world/PhysicsPrimitiveMarkers.h"
 #include "engine/world/PrefabInstances.h"
 #include "engine/world/SpawnSplineMarkers.h"
+#include "engine/world/TrailLists.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -57,6 +58,9 @@ void InstallMarkerCreators()
                                  *c.set);
     };
     creators.edgeList = CreateEdgeListEntity;
+    creators.motionTrail = [](const MarkerCall& c) {
+        CreateMotionTrailFromMarker(Block<MotionTrailMarkerDef>(c), c.parent ? c.parent->renID : 0, c.world);
+    };
     creators.physicsPrimitive = [](const MarkerCall& c) {
         return RenGetRecord(CreatePhysicsPrimitiveFromMarker(Block<HavokPrimitiveDef>(c), c.name, c.world.scale,
                                                              c.world.position, c.world.rotation, c.set, c.path, false));

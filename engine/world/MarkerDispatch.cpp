@@ -271,14 +271,8 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
             RenAttachToParent(objectParent, ren);
         } else if (MarkerTypes::Is(type, types.motionTrail)) {
             const auto* trail = static_cast<const MotionTrailMarkerDef*>(item.mBlock);
-            if (objectParent && trail->mTrailKey != 0 && creators.motionTrail) {
-                const int base = creators.motionTrail(c);
-                if (base >= 0 && creators.motionTrailPoints) {
-                    const int n = trail->mTrailLengthOverride > 0.0f ? MotionTrailPointCount(trail->mTrailLengthOverride, base)
-                                                                     : base;
-                    creators.motionTrailPoints(c, n, n);
-                }
-            }
+            if (objectParent && trail->mTrailKey != 0 && creators.motionTrail)
+                creators.motionTrail(c);
         } else if (MarkerTypes::Is(type, types.xform)) {
             const auto* xform = static_cast<const XformDef*>(item.mBlock);
             ren = RenGetRecord(CreateXformRen(marker->mMarkerName, xform, world.position, world.rotation, world.scale, path));

@@ -52,9 +52,7 @@ struct MarkerCreators {
     MarkerEntityCreator spawn;
     MarkerEntityCreator edgeList;
     MarkerEntityCreator physicsPrimitive;
-    // Motion trails: the trail's base point count after its trails were built from the list; -1 makes no trail.
-    std::function<int(const MarkerCall&)> motionTrail;
-    std::function<void(const MarkerCall&, int pointCount, int currentCount)> motionTrailPoints;
+    MarkerStep motionTrail;            // called only with a parent and a trail list; makes no entity
     MarkerStep hingeConstraint;        // pass 3
     MarkerStep stiffSpringConstraint;
     MarkerStep ballAndSocketConstraint;

@@ -1,8 +1,12 @@
 #include "engine/world/TrailLists.h"
 
+#include "engine/world/MarkerDispatch.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/TrailEffect.h"
 
@@ -100,6 +104,30 @@ void CreateTrailsFromDef(TrailEffect* first, uint32_t trailListKey)
         AutoLockDefAsset lock(trailListKey, int(ASSET_TYPE_MOTIONTRAIL), &list, kAutoLockNone);
     }  // the catalog keeps the data
     ConfigureTrailChain(first, list, trailListKey);
+}
+
+TrailEffect* CreateMotionTrailFromMarker(const MotionTrailMarkerDef* marker, uint32_t owner, const MarkerTransform& world)
+{
+    if (!marker || owner == 0 || marker->mTrailKey == 0)
+        return nullptr;
+    TrailEffectManager& manager = TrailEffectManager::Instance();
+    TrailEffect* trail = manager.AcquireTrail(owner);
+    manager.AddHead(trail);
+    trail->Place(world.position, marker->mTrailKey, world.rotation, world.scale);
+    trail->nameCrc = NameCrc(marker->mMarkerName);
+    CreateTrailsFromDef(trail, marker->mTrailKey);
+    // The resolution is the trail's samples per unit of length.
+    if (marker->mTrailLengthOverride > 0.0f)
+        trail->segmentCount = MotionTrailPointCount(marker->mTrailLengthOverride, trail->resolution);
+    trail->workingSegmentCount = trail->segmentCount;
+    trail->SetActive(marker->mTrailStartState != 0);
+    const auto set = [trail](uint32_t bit, bool on) { trail->flags = on ? (trail->flags | bit) : (trail->flags & ~bit); };
+    set(TrailEffect::kCollides, marker->mbTrailCollisionCheck != 0);
+    set(TrailEffect::kVisible, marker->mbTrailRenderingEnabled != 0);
+    set(TrailEffect::kKeepsSamples, marker->mbTrailAlwaysOn != 0);
+    if (marker->mbTrailAlwaysOn)
+        trail->SetActive(true);
+    return trail;
 }
 
 } // namespace Morvek

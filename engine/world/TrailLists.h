@@ -3,9 +3,12 @@
 // trails acquired as the list needs them and surplus ones given back.
 #pragma once
 
+#include "engine/world/MarkerTransform.h"
+
 #include <cstdint>
 
 class TrailEffect;
+struct MotionTrailMarkerDef;
 
 namespace Morvek {
 
@@ -13,5 +16,11 @@ namespace Morvek {
 void CreateTrailsFromDef(TrailEffect* first, uint32_t trailListKey);
 // The chain configured from a trail list already at hand.
 void ConfigureTrailChain(TrailEffect* first, const void* trailList, uint32_t trailListKey);
+
+// A motion-trail marker: a listed trail on the marker's parent entity, built
+// from the marker's trail list, with the marker's length, start state and
+// switches. Nothing without an owner or a trail list; no entity is made.
+// The listed trail, or null.
+TrailEffect* CreateMotionTrailFromMarker(const MotionTrailMarkerDef* marker, uint32_t owner, const MarkerTransform& world);
 
 } // namespace Morvek

@@ -2,6 +2,8 @@
 
 #include "fx/effects/TrailEffect.h"
 
+#include <algorithm>
+
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 namespace Morvek::fx {
@@ -101,7 +103,16 @@ void BoneBlurComp::DestroyAll() {}
 
 void TrailEffectManager::UpdateAll() {}
 void TrailEffectManager::SubmitAll() {}
-void TrailEffectManager::DestroyAll() {}
+// World unload: every trail goes, listed or free.
+void TrailEffectManager::DestroyAll()
+{
+    TrailEffectManager& manager = Instance();
+    for (TrailEffect* trail : manager.m_trails)
+        delete trail;
+    manager.m_trails.clear();
+    manager.m_heads.clear();
+    manager.freeList = nullptr;
+}
 
 TrailEffectManager& TrailEffectManager::Instance()
 {
@@ -129,10 +140,17 @@ TrailEffect* TrailEffectManager::AcquireTrail(uint32_t owner)
     return trail;
 }
 
+void TrailEffectManager::AddHead(TrailEffect* head)
+{
+    if (head && std::find(m_heads.begin(), m_heads.end(), head) == m_heads.end())
+        m_heads.push_back(head);
+}
+
 void TrailEffectManager::ReleaseTrail(TrailEffect* trail)
 {
     if (!trail)
         return;
+    m_heads.erase(std::remove(m_heads.begin(), m_heads.end(), trail), m_heads.end());
     trail->next = nullptr;
     trail->nextFree = freeList;
     freeList = trail;

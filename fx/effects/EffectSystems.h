@@ -129,9 +129,12 @@ public:
     TrailEffect* AcquireTrail(uint32_t owner);   // from the free list or new, reset and bound to the owner
     void ReleaseTrail(TrailEffect* trail);        // pushed on the free list
     TrailEffect* FreeListHead() const { return freeList; }
+    void AddHead(TrailEffect* head);              // listed: updated and drawn with the chain behind it
+    const std::vector<TrailEffect*>& Heads() const { return m_heads; }
 
     TrailEffect* freeList = nullptr;
 
 private:
+    std::vector<TrailEffect*> m_heads;   // the listed chains, by their first trail
     std::vector<TrailEffect*> m_trails;  // every trail made
 };

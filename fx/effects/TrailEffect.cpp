@@ -84,3 +84,23 @@ void TrailEffect::Reset()
     *this = TrailEffect();
     nextFree = keptFree;
 }
+
+void TrailEffect::SetActive(bool on)
+{
+    if (!on && (flags & kKeepsSamples))
+        return;
+    flags = on ? (flags | kActive) : (flags & ~uint32_t(kActive));
+    segmentCount = workingSegmentCount;
+}
+
+void TrailEffect::Place(const VintraMath::Vec4& position, uint32_t listKey, const VintraMath::Quat& rotation,
+                        const VintraMath::Vec4& scale)
+{
+    const float up[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    float axis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    VintraMath::QuatMulVec3_UA(axis, &rotation.x, up);
+    segmentBase = VintraMath::Vec4(position.x, position.y, position.z, 1.0f);
+    segmentTip = VintraMath::Vec4(position.x + axis[0] * scale.x, position.y + axis[1] * scale.y,
+                                  position.z + axis[2] * scale.z, 1.0f);
+    trailListKey = listKey;
+}

@@ -3,7 +3,9 @@
 // Trails chain: the first trail of an owner leads the others.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +55,20 @@ public:
     // The material by name ("ASSET_TYPE_MATERIAL"); a named texture overrides its "TrailOverride" texture.
     void SetMaterial(const char* materialName, const char* textureName);
     void Reset();
+    // Switches the trail on or off and forgets what it recorded; switching
+    // off a trail that keeps its samples does nothing.
+    void SetActive(bool on);
+    // The owner-local segment the ribbon follows: from the position along the
+    // rotated Y axis, sized per axis by the scale; the trail list it shows.
+    void Place(const VintraMath::Vec4& position, uint32_t trailListKey, const VintraMath::Quat& rotation,
+               const VintraMath::Vec4& scale);
+
+    enum Flags : uint32_t {
+        kActive = 0x1,
+        kCollides = 0x2,      // probes its sweep against the world
+        kVisible = 0x4,
+        kKeepsSamples = 0x8,  // always on: switching off is ignored
+    };
 
     Morvek::fx::LinearTimeCurve<float> texCoordCurve;
     Morvek::fx::LinearTimeCurve<VintraMath::V4> colourCurve;
@@ -69,4 +85,8 @@ public:
     TrailEffect* nextFree = nullptr;   // the manager's free list
     uint32_t owner = 0;                // the owner entity
     uint32_t trailListKey = 0;         // kept on the first trail
+    uint32_t nameCrc = 0;              // the trail's name within its owner
+    uint32_t flags = kVisible;
+    VintraMath::Vec4 segmentBase;      // owner-local ends of the segment the ribbon follows
+    VintraMath::Vec4 segmentTip;
 };

@@ -15,6 +15,8 @@
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/SplineManager.h"
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/TrailEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,7 @@ protected:
     {
         Morvek::gpSplineManager = nullptr;
         Morvek::gpMcGuffinSystem = nullptr;
+        TrailEffectManager::DestroyAll();
         WorldFixture::TearDown();
         scripts.ClearInlineDefs();
     }
@@ -179,6 +182,49 @@ TEST_F(PlacedMarkerTest, PrefabsThatHoldEachOtherStopAtTheInnerRepetition)
     // (Find of an unknown folder would search every folder.)
     EXPECT_EQ(Morvek::RenFindByNameAndPath(NameCrc("a_piece"), NameCrc("r/main/pa/pb/inner")), nullptr);
     EXPECT_NE(Morvek::RenFindByNameAndPath(NameCrc("a_piece"), NameCrc("r/main/pa")), nullptr);
+}
+
+TEST_F(PlacedMarkerTest, AMotionTrailGoesOnItsParentWithTheListsTrailsAndTheMarkersLength)
+{
+    const std::string trail = "<E><mDuration>0.5</mDuration><mResolution>8</mResolution></E>";
+    const std::string list = "<?xml version=\"1.0\"?>\n<trailList><mTrailList>" + trail + trail + "</mTrailList></trailList>\n";
+    const auto motionTrail = [](const char* name, const char* length, const char* startOn, const char* alwaysOn) {
+        Marker m;
+        m.type = "DT_MOTIONTRAIL", m.name = name, m.position = {0, 0.5f, 0}, m.scale = {1, 2, 1};
+        m.fields = {{"mTrailKey", "Plenk/Trails/blade.trail.xml"},
+                    {"mTrailLengthOverride", length},
+                    {"mTrailStartState", startOn},
+                    {"mbTrailCollisionCheck", "1"},
+                    {"mbTrailAlwaysOn", alwaysOn}};
+        return m;
+    };
+    Marker blade = Xform("blade", {3, 0, 0});
+    blade.nested = {motionTrail("swish", "2", "0", "0"), motionTrail("glow", "0", "0", "1")};
+    WW::MarkerSet set;
+    set.markers = {blade, motionTrail("loose", "2", "1", "0")};   // no parent: no trail
+    Load(set, {{"Plenk/Trails/blade.trail.xml", list}});
+
+    const Morvek::Ren* owner = Find("r/main/blade");
+    ASSERT_NE(owner, nullptr);
+    const std::vector<TrailEffect*>& heads = TrailEffectManager::Instance().Heads();
+    ASSERT_EQ(heads.size(), 2u);
+    const TrailEffect* swish = heads[0];
+    EXPECT_EQ(swish->owner, owner->renID);
+    EXPECT_EQ(swish->nameCrc, NameCrc("swish"));
+    EXPECT_EQ(swish->trailListKey, Key("Plenk/Trails/blade.trail.xml"));
+    ASSERT_NE(swish->next, nullptr);   // the list's second trail, led by the first
+    EXPECT_EQ(swish->next->leader, swish);
+    EXPECT_EQ(swish->segmentCount, 16);   // 2 × the resolution 8
+    EXPECT_EQ(swish->workingSegmentCount, 16);
+    EXPECT_EQ(swish->next->segmentCount, 4);   // the list's own 0.5 × 8
+    EXPECT_EQ(swish->flags, uint32_t(TrailEffect::kCollides | TrailEffect::kVisible));   // off; drawn by default
+    EXPECT_NEAR(swish->segmentTip.y - swish->segmentBase.y, 2.0f, 1e-5f);   // along Y, by the marker's scale
+
+    const TrailEffect* glow = heads[1];
+    EXPECT_EQ(glow->nameCrc, NameCrc("glow"));
+    EXPECT_EQ(glow->segmentCount, 4);   // no length override: the list's count
+    EXPECT_EQ(glow->flags, uint32_t(TrailEffect::kActive | TrailEffect::kCollides | TrailEffect::kVisible |
+                                    TrailEffect::kKeepsSamples));
 }
 
 } // namespace
