@@ -189,6 +189,24 @@ std::string Translator::SourceOperand(bool collapse)
     return text;
 }
 
+std::vector<std::string> Translator::MatrixRowOperands(int rows)
+{
+    uint32_t token = 0;
+    if (!ReadParameter(&token))
+        return std::vector<std::string>(size_t(rows));
+    const bool relative = (token & 0x2000u) && major_ >= 2;
+    const uint32_t address = relative ? reader_.Next() : 0;
+    const QEL::TokenReader after = reader_;
+    std::vector<std::string> operands;
+    for (int i = 0; i < rows; ++i) {
+        const uint32_t row[2] = {(token & ~0x7FFu) | ((token + uint32_t(i)) & 0x7FFu), address};
+        reader_ = QEL::TokenReader(row, relative ? 2 : 1);
+        operands.push_back(SourceOperand());
+    }
+    reader_ = after;
+    return operands;
+}
+
 std::string Translator::DestinationOperand()
 {
     uint32_t token = 0;
@@ -378,6 +396,29 @@ bool Translator::Arithmetic(uint32_t opcode)
             expression_ = "expp_vs_1_1(" + a + ")";
             Support(1);
         }
+        return true;
+    }
+    case 20: case 21: case 22: case 23: case 24: {
+        // m4x4, m4x3, m3x4, m3x3, m3x2: component i is the dot product of the
+        // vector with row i of the matrix. The unused components are zero, so
+        // that the write mask picks the rows it names.
+        const int rows = opcode == 20 || opcode == 22 ? 4 : opcode == 24 ? 2 : 3;
+        const bool threeColumns = opcode >= 22;
+        destination_ = DestinationOperand();
+        const std::string vector = SourceOperand();
+        const std::vector<std::string> matrix = MatrixRowOperands(rows);
+        expression_ = "vec4(";
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0)
+                expression_ += ", ";
+            if (i >= rows)
+                expression_ += "0.0";
+            else if (threeColumns)
+                expression_ += "dot(vec3(" + vector + "), vec3(" + matrix[size_t(i)] + "))";
+            else
+                expression_ += "dot(" + vector + ", " + matrix[size_t(i)] + ")";
+        }
+        expression_ += ")";
         return true;
     }
     case 88: {

@@ -149,6 +149,9 @@ private:
     // A source parameter (and its relative-address token); collapse reads one component.
     std::string SourceOperand(bool collapse = false);
     std::string DestinationOperand();
+    // The second source of a matrix instruction: the operand of each of its
+    // rows, which lie in consecutive registers from the one named.
+    std::vector<std::string> MatrixRowOperands(int rows);
     static std::string SwizzleText(uint32_t token, bool collapse);
     std::string ApplyModifiers(const std::string& expression) const;
     void Support(int text) { supportTexts_.insert(text); }

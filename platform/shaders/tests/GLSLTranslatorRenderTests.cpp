@@ -285,7 +285,28 @@ TEST_F(GLSLRender, PixelShaderArithmeticMatchesTheARBPath)
 
 TEST_F(GLSLRender, VertexShaderArithmeticAndAddressingMatchTheARBPath)
 {
-    CompareWithARB(VertexShaderRows(), {"vs_1_1 m4x4 and mul"});
+    CompareWithARB(VertexShaderRows(), {});
+}
+
+TEST_F(GLSLRender, AQuadTransformedByM4x4CoversThePixelsTheMatrixPutsItOn)
+{
+    // Scaled by half and moved to the upper left quarter of the 4 x 4 target.
+    DrawSetup s;
+    s.vs = "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nm4x4 oPos, v0, c0\nmov oT0, v1";
+    s.constants = {{0, {0.5f, 0, 0, -0.5f}}, {1, {0, 0.5f, 0, 0.5f}}, {2, {0, 0, 1, 0}}, {3, {0, 0, 0, 1}}};
+    s.table = {{0, 4}};
+    s.vertexConstants = true;
+    s.quad.attributes[0] = s.quad.position;
+    s.quad.attributes[1] = Same({0.25f, 0.5f, 0.75f, 1});
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool covered = x < 2 && y >= 2; // rows count upwards
+            const Float4 expected = covered ? Float4 {0.25f, 0.5f, 0.75f, 1} : Float4 {-9, -9, -9, -9};
+            const Float4 glsl = RenderGLSL(s, x, y);
+            EXPECT_TRUE(qo_test::NearlyEqual(glsl, expected, 1e-6f)) << x << ", " << y << ": " << qo_test::ToString(glsl);
+            EXPECT_TRUE(qo_test::NearlyEqual(RenderARB(s, x, y), expected, 1e-6f)) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(GLSLRender, TextureLookupsMatchTheARBPath)
@@ -530,9 +551,9 @@ TEST_F(GLSLBinding, AttributesWindowFlipAndBuffers)
 
 TEST_F(GLSLRender, UntranslatedInstructionFailsToCompile)
 {
-    const Translation t = TranslateGLSL("vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c0", 0, std::nullopt, {{0, 4}});
+    const Translation t = TranslateGLSL("vs_2_0\ndcl_position v0\nlit r0, v0\nmov oPos, r0");
     ASSERT_TRUE(t.program.has_value());
-    EXPECT_NE(t.errors.find("Unimplemented opocde 'm4x4'"), std::string::npos);
+    EXPECT_NE(t.errors.find("Unimplemented opocde 'lit'"), std::string::npos);
     std::string log;
     EXPECT_EQ(Compile(GL_VERTEX_SHADER, *t.program, &log), 0u);
     EXPECT_NE(log, "");

@@ -296,7 +296,7 @@ TEST(GLSLText, Failures)
     const size_t mov = mismatch.size() - 7; // the first mov: opcode, destination, source
     mismatch[mov] = (mismatch[mov] & 0xF0FFFFFFu) | 0x01000000u; // says 1 parameter, has 2; its source then reads as a nop
     CheckRows({
-        {"unimplemented", Assemble("vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c0\nmov oPos, v0", {{0, 4}}), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {}, "Unimplemented opocde 'm4x4'\n"},
+        {"unimplemented", Assemble("vs_2_0\ndcl_position v0\nlit r0, v0\nmov oPos, v0"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {}, "Unimplemented opocde 'lit'\n"},
         {"length mismatch resumes at the stated end", mismatch, {"gl_FragColor = r0;\n"}, {}, "Shader instruction length mismatch\n"},
         {"constant outside every record", Assemble("ps_2_0\nmov oC0, c5", {{0, 1}}), {"<UNSUPPORTED>"}, {}, "Constant register c5 has no constant\nUnsupported register\n"},
         {"nested if", Assemble("ps_2_0\nif_gt r0.x, r1.x\nif_gt r0.x, r1.x\nendif\nendif\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_ENDIF with no matching IF\n"},

@@ -218,9 +218,28 @@ inline std::vector<Row> RenderFixture::VertexShaderRows() const
         {0, {1, 0, 0, 0}}, {1, {0, 1, 0, 0}}, {2, {0, 0, 1, 0}}, {3, {0, 0, 0, 1}}, {4, {2, 3, 0.5f, 1}}};
     const std::vector<std::pair<int, Float4>> table = {{2, {2, 2, 2, 2}}, {3, {3, 3, 3, 3}}, {4, {4, 4, 4, 4}}, {5, {5, 5, 5, 5}}};
     const char* transform = "vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\nm4x4 oPos, v0, c0\n";
+    // Matrix rows for the matrix instructions; v1 = (0.1, 0.2, 0.4, 1) gives
+    // the row dot products 5.7, 0.85, 0.3, 2, 1.7 over four components and
+    // 1.7, 0.35, 0.3, 0, 0.7 over three.
+    const std::vector<std::pair<int, Float4>> matrix = {
+        {0, {1, 2, 3, 4}}, {1, {0.5f, 0.5f, 0.5f, 0.5f}}, {2, {-1, 0, 1, 0}}, {3, {0, 0, 0, 2}}, {4, {1, 1, 1, 1}}};
+    const std::string matrixHead = "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\n";
     return {
         {"vs_1_1 m4x4 and mul", DrawSetup().VS(std::string(transform) + "mul oT0, v1, c4").Constants(identityAnd).With(quad),
             {0.2f, 0.6f, 0.2f, 1}},
+        {"vs_2_0 m4x4 takes four rows from consecutive registers",
+            DrawSetup().VS(matrixHead + "m4x4 oT0, v1, c1").Constants(matrix).Table({{0, 5}}).With(quad), {0.85f, 0.3f, 2, 1.7f}},
+        {"vs_2_0 m4x3 writes three components",
+            DrawSetup().VS(matrixHead + "m4x3 r0.xyz, v1, c0\nmov r0.w, c3.w\nmov oT0, r0").Constants(matrix).Table({{0, 5}}).With(quad),
+            {5.7f, 0.85f, 0.3f, 2}},
+        {"vs_2_0 m3x4 ignores the fourth column",
+            DrawSetup().VS(matrixHead + "m3x4 oT0, v1, c0").Constants(matrix).Table({{0, 5}}).With(quad), {1.7f, 0.35f, 0.3f, 0}},
+        {"vs_2_0 m3x3 and m3x2",
+            DrawSetup().VS(matrixHead + "m3x3 r0.xyz, v1, c1\nm3x2 r1.xy, v1, c0\nmov r0.w, r1.y\nmov oT0, r0").Constants(matrix).Table({{0, 5}}).With(quad),
+            {0.35f, 0.3f, 0, 0.35f}},
+        {"vs_2_0 m4x4 with a relatively addressed matrix",
+            DrawSetup().VS(matrixHead + "def c10, 1, 0, 0, 0\nmova a0.x, c10.x\nm4x4 oT0, -v1, c[a0.x + 0]").Constants(matrix).Table({{0, 5}}).With(quad),
+            {-0.85f, -0.3f, -2, -1.7f}},
         {"vs_1_1 address register floors", DrawSetup().VS("vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov a0.x, v1.x\nmov oT0, c[a0.x + 2]").Constants(table).Table({{2, 4}}).With(withIndex(1.6f)), {3, 3, 3, 3}},
         {"vs_2_0 mova rounds up", DrawSetup().VS("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmova a0.x, v1.x\nmov oT0, c[a0.x + 2]").Constants(table).Table({{2, 4}}).With(withIndex(1.6f)), {4, 4, 4, 4}},
         {"vs_2_0 mova rounds down", DrawSetup().VS("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmova a0.x, v1.x\nmov oT0, c[a0.x + 2]").Constants(table).Table({{2, 4}}).With(withIndex(1.4f)), {3, 3, 3, 3}},
