@@ -138,7 +138,11 @@ bool CreateShaderAndTable(const void* bytes, size_t length, Shader** shader, ID3
     const HRESULT made = create(words.data(), shader);
     const HRESULT tabled = D3DXGetShaderConstantTable(words.data(), table);
     jov_pop_heap();
-    if (made == D3D_OK && *shader != nullptr && tabled == S_OK && *table != nullptr)
+    // A shader that reads no constants may carry no table at all: it is made
+    // without one, and its readers find none of their names. A table that is
+    // there but damaged still refuses the shader.
+    const bool tableFound = tabled == S_OK && *table != nullptr;
+    if (made == D3D_OK && *shader != nullptr && (tableFound || tabled == D3DERR_NOTFOUND))
         return true;
     if (*shader != nullptr)
         (*shader)->Release();

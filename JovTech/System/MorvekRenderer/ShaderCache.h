@@ -40,10 +40,11 @@ public:
     ShaderTag* FindByObject(const IUnknown* shader, int delta, bool removeAtZero);
     void Add(const void* bytes, int length, IUnknown* shader, ID3DXConstantTable* table); // count 1
 
-    // Creation on a Direct3D device: the shader and its constant table. False
-    // when the body is not a whole shader (nothing reaches the device), when
-    // the device refuses the shader or when no table can be made; nothing is
-    // left behind on failure. The counter counts every call.
+    // Creation on a Direct3D device: the shader and its constant table (null
+    // when the byte code carries none). False when the body is not a whole
+    // shader (nothing reaches the device), when the device refuses the shader
+    // or when its table is damaged; nothing is left behind on failure. The
+    // counter counts every call.
     static bool CreatePixelShader(IDirect3DDevice9* device, const void* bytes, size_t length,
                                   IDirect3DPixelShader9** shader, PixelTable** table, uint32_t* counter);
     static bool CreateVertexShader(IDirect3DDevice9* device, const void* bytes, size_t length,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,71 @@ TEST_F(ShaderPackTest, AShaderTheDeviceRefusesFailsThePackEvenWithATable)
     table->Release();
     EXPECT_EQ(Load(shaderpack::WriteVariationPack({{'p', "U1", mPixel}, {'p', "U1T1", refused}})), nullptr);
     EXPECT_NE(Morvek::LastVariationPackError().find("cannot be created"), std::string::npos);
+    EXPECT_TRUE(mCache.Tags().empty());
+}
+
+TEST_F(ShaderPackTest, ShadersWithoutConstantsLoadWithOrWithoutAnEmptyTableAndDraw)
+{
+    const char* const vertexRows = "vs_2_0\n dcl_position v0\n mov oPos, v0";
+    const char* const pixelRows = "ps_2_0\n def c0, 0.25, 0.5, 0.75, 1\n mov oC0, c0";
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+        {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
+    };
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    const float triangle[3][3] = {{-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f}};
+    for (const bool emptyTable : {false, true}) {
+        SCOPED_TRACE(emptyTable ? "an empty constant table" : "no constant table");
+        auto build = [&](const char* rows, uint32_t version) {
+            qo_test::ShaderAssembler assembler;
+            if (emptyTable)
+                assembler.AddComment(qo_test::MakeFourCC('C', 'T', 'A', 'B'), assembler.BuildConstantTable(version));
+            std::vector<uint32_t> tokens;
+            std::string error;
+            EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error;
+            return tokens;
+        };
+        ShaderVariationPack* pack = Load(shaderpack::WriteVariationPack(
+            {{'v', "U1", build(vertexRows, 0xFFFE0200u)}, {'p', "U1", build(pixelRows, 0xFFFF0200u)}}));
+        ASSERT_NE(pack, nullptr) << Morvek::LastVariationPackError();
+        const Morvek::VertexShaderVariation* v = pack->vertices->GetVariation(1);
+        const Morvek::PixelShaderVariation* p = pack->pixels->GetVariation(1);
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(v->table != nullptr, emptyTable);
+        EXPECT_EQ(p->table != nullptr, emptyTable);
+        EXPECT_EQ(v->registers[Morvek::VEC_gLocalToProjection], -1);
+        EXPECT_EQ(p->registers[Morvek::PEC_gFade], -1);
+
+        mDevice->SetVertexDeclaration(declaration);
+        mDevice->SetVertexShader(v->shader);
+        mDevice->SetPixelShader(p->shader);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof triangle[0]), D3D_OK);
+        const std::array<uint8_t, 4> pixel = ReadPixel(32, 32, 64);
+        EXPECT_NEAR(pixel[0], 64, 2);
+        EXPECT_NEAR(pixel[1], 128, 2);
+        EXPECT_NEAR(pixel[2], 191, 2);
+        mDevice->SetVertexShader(nullptr);
+        mDevice->SetPixelShader(nullptr);
+        delete pack;
+        EXPECT_TRUE(mCache.Tags().empty());
+    }
+    mDevice->SetVertexDeclaration(nullptr);
+    declaration->Release();
+
+    // A table that is there but damaged still refuses the shader.
+    qo_test::ShaderAssembler assembler;
+    std::vector<uint8_t> damaged = assembler.BuildConstantTable(0xFFFF0200u);
+    damaged[16] = 0xF0; // the offset of the constant records lies past the block
+    assembler.AddComment(qo_test::MakeFourCC('C', 'T', 'A', 'B'), damaged);
+    std::vector<uint32_t> tokens;
+    std::string error;
+    ASSERT_TRUE(assembler.Assemble(pixelRows, &tokens, &error)) << error;
+    EXPECT_EQ(Load(shaderpack::WriteVariationPack({{'p', "U1", tokens}})), nullptr);
     EXPECT_TRUE(mCache.Tags().empty());
 }
 
