@@ -35,13 +35,8 @@ const char* const kLitVertex =
     " def c11, 0, 0.25, 1, 0                 ; zero, ambient, one\n"
     " dcl_position v0\n"
     " dcl_normal v1\n"
-    " dp4 oPos.x, v0, c0\n"
-    " dp4 oPos.y, v0, c1\n"
-    " dp4 oPos.z, v0, c2\n"
-    " dp4 oPos.w, v0, c3\n"
-    " dp3 r0.x, v1, c4\n"
-    " dp3 r0.y, v1, c5\n"
-    " dp3 r0.z, v1, c6\n"
+    " m4x4 oPos, v0, c0\n"
+    " m3x3 r0.xyz, v1, c4\n"
     " nrm r1.xyz, r0\n"
     " dp3 r2.x, r1, c10\n"
     " max r2.x, r2.x, c11.x\n"
@@ -60,10 +55,7 @@ const char* const kTintPixel =
 const char* const kDepthVertex =
     "vs_2_0\n"
     " dcl_position v0\n"
-    " dp4 oPos.x, v0, c0\n"
-    " dp4 oPos.y, v0, c1\n"
-    " dp4 oPos.z, v0, c2\n"
-    " dp4 oPos.w, v0, c3";
+    " m4x4 oPos, v0, c0";
 
 // Opaque black: the depth passes write depth, their colour is not kept.
 const char* const kDepthPixel =
@@ -103,12 +95,6 @@ bool BuildShaderPack(const std::string& name, std::vector<shaderpack::Variation>
             qo_test::ShaderAssembler assembler;
             for (const Constant& c : shader.constants)
                 assembler.AddFloatConstant(c.name, c.reg, c.count);
-            // The renderer keeps every shader's constant table: one without
-            // constants carries an empty table, as compiled shaders do.
-            if (shader.constants.empty()) {
-                const uint32_t version = shader.kind == 'v' ? 0xFFFE0200u : 0xFFFF0200u;   // the 2_0 models
-                assembler.AddComment(qo_test::MakeFourCC('C', 'T', 'A', 'B'), assembler.BuildConstantTable(version));
-            }
             shaderpack::Variation v;
             v.kind = shader.kind;
             v.flags = "U1";   // the base variation

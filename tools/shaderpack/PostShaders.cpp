@@ -34,10 +34,7 @@ const char* const kQuadVertexRows = "vs_2_0\n"
 const char* const kPlacedVertexRows = "vs_2_0\n"
                                       "dcl_position v0\n"
                                       "dcl_texcoord0 v1\n"
-                                      "dp4 oPos.x, v0, c0\n"
-                                      "dp4 oPos.y, v0, c1\n"
-                                      "dp4 oPos.z, v0, c2\n"
-                                      "dp4 oPos.w, v0, c3\n"
+                                      "m4x4 oPos, v0, c0\n"
                                       "mov oT0, v1\n";
 
 // Four taps at t0 + c[first + i], weighted by c[weights + i] (or 0.25 each
@@ -188,10 +185,9 @@ std::string MaterialXml(const ShaderCoded& s)
 
 bool Assemble(const ShaderCoded& s, std::vector<Variation>* variations, std::string* error)
 {
-    // The device wants a constant table with an entry: the quad shaders list
-    // the matrix they do not read.
     qo_test::ShaderAssembler vertex;
-    vertex.AddFloatConstant("gLocalToProjection", 0, 4);
+    if (!s.screenQuad)
+        vertex.AddFloatConstant("gLocalToProjection", 0, 4);
     qo_test::ShaderAssembler pixel;
     std::string rows = "ps_2_0\ndcl t0\n";
     uint16_t reg = 0;
