@@ -3,6 +3,7 @@
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
 #include "game/schemas/CampaignSchema.h"
+#include "game/schemas/SpawnerSchema.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
@@ -25,13 +26,14 @@ void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration: the move sets,
 // the character effects (with the effect markers) and the move-set signals,
-// then the game's own schemas.
+// then the game's own schemas (campaign, spawn markers).
 void QuorvaneGame::RegisterGameDefTypes()
 {
     RegisterSchemaMoveset();
     RegisterSchemaCharcterVfx();
     RegisterSchemaMovesetSignals();
     Morvek::RegisterCampaignSchema();
+    Morvek::RegisterSpawnerSchema();
 }
 void QuorvaneGame::LoadGameSchemas() {}
 void QuorvaneGame::RegisterGameStrings() {}

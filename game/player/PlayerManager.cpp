@@ -1,6 +1,13 @@
 #include "game/player/PlayerManager.h"
 
+#include "engine/entity/LocationComp.h"
 #include "game/components/SpawnerManager.h"
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
+
+#include <lua.h>
 
 #include <cstdio>
 
@@ -77,11 +84,35 @@ void PlayerManager::SetPlayerName(const char* name, int value)
     playerNameValue = value;
 }
 
-// A multiplayer spawn point goes to the multiplayer script, which comes with the game's script modules.
 void PlayerManager::AddPlayerSpawner(SpawnerComp* spawner, int mode)
 {
-    if (mode == 1 && spawner)
+    if (!spawner)
+        return;
+    if (mode == 1)
         mPlayerSpawners.push_back(spawner->renID);
+    else if (mode == 2)
+        RegisterMultiplayerSpawnPoint(spawner->spawnGroup, spawner->renID);
+}
+
+// The multiplayer script keeps the spawn points: Mp.RegisterSpawnPoint(group,
+// the spawner's world matrix). Nothing when no script defines it.
+void PlayerManager::RegisterMultiplayerSpawnPoint(int group, RenID spawner)
+{
+    lua_State* L = MorvekLua::GetState();
+    if (!L)
+        return;
+    VintraMath::Mat44 world;
+    if (const LocationComp* location = RenGetMatrix(spawner))
+        world = location->matrix;
+    MorvekLua::StateLock lock("RegisterSpawnPoint");
+    const int top = lua_gettop(L);
+    MorvekLua::PushModuleField(L, "Mp", "RegisterSpawnPoint");
+    if (lua_isfunction(L, -1)) {
+        lua_pushnumber(L, lua_Number(group));
+        MorvekLua::PushMatrixUserdata(L, &world.m[0][0]);
+        MorvekLua::PCall(L, 2, 0);
+    }
+    lua_settop(L, top);
 }
 
 void PlayerManager::AddTeleportSpawner(SpawnerComp* spawner)

@@ -43,6 +43,7 @@ public:
     // Mode 0: nothing; 1: a single-player spawner, kept; 2: a multiplayer spawn point.
     virtual void AddPlayerSpawner(SpawnerComp* spawner, int mode);
     virtual void AddTeleportSpawner(SpawnerComp* spawner);  // kept unless null
+    void RegisterMultiplayerSpawnPoint(int group, RenID spawner);
     const std::vector<RenID>& PlayerSpawners() const { return mPlayerSpawners; }    // the spawners' entities
     const std::vector<RenID>& TeleportSpawners() const { return mTeleportSpawners; }
     int playerNameValue = 0;

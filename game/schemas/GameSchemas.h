@@ -6,5 +6,6 @@ namespace Morvek {
 
 void RegisterCameraShakeSchema();
 void RegisterCampaignSchema();
+void RegisterSpawnerSchema();
 
 } // namespace Morvek

@@ -13,10 +13,16 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/SplineManager.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/TrailEffect.h"
+#include "game/components/MpEncounterMgr.h"
+#include "game/components/SpawnerManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/SpawnerSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +231,133 @@ TEST_F(PlacedMarkerTest, AMotionTrailGoesOnItsParentWithTheListsTrailsAndTheMark
     EXPECT_EQ(glow->segmentCount, 4);   // no length override: the list's count
     EXPECT_EQ(glow->flags, uint32_t(TrailEffect::kActive | TrailEffect::kCollides | TrailEffect::kVisible |
                                     TrailEffect::kKeepsSamples));
+}
+
+// Spawn markers become spawners, each with its own copy of the marker.
+class SpawnMarkerTest : public PlacedMarkerTest {
+protected:
+    void SetUp() override
+    {
+        PlacedMarkerTest::SetUp();
+        Morvek::gpSpawnerManager = &spawners;
+        Morvek::gpPlayerManager = &players;
+    }
+    void TearDown() override
+    {
+        Morvek::RenDestroyAll(false);
+        spawners.DestroyAllComps();
+        Morvek::gpSpawnerManager = nullptr;
+        Morvek::gpPlayerManager = nullptr;
+        Morvek::gpMpEncounterMgr = nullptr;
+        MorvekLua::Shutdown();
+        PlacedMarkerTest::TearDown();
+    }
+    static Marker Spawn(const char* name, const char* type, WW::Vec3 position, const std::string& group = "0",
+                        const std::string& ai = "")
+    {
+        Marker m;
+        m.type = "DT_SPAWN", m.name = name, m.position = position;
+        m.fields = {{"mType", type},
+                    {"mMPEncounterSpawnDef", "<mMPEncounterType>Large</mMPEncounterType><mSpawnGroupID>" + group +
+                                                 "</mSpawnGroupID>", true}};
+        if (!ai.empty())
+            m.fields.push_back({"mAISpawnDef", ai, true});
+        return m;
+    }
+    const Morvek::SpawnerComp* SpawnerOf(const char* path) const
+    {
+        const Morvek::Ren* ren = Find(path);
+        return ren ? spawners.FindComp(ren->renID) : nullptr;
+    }
+    static const Morvek::SpawnDef* CopyOf(const Morvek::SpawnerComp* spawner)
+    {
+        return spawner ? static_cast<const Morvek::SpawnDef*>(spawner->spawnCopy) : nullptr;
+    }
+
+    Morvek::SpawnerManager spawners;
+    Morvek::PlayerManager players;
+};
+
+TEST_F(SpawnMarkerTest, EachSpawnKindMakesItsSpawnerWithItsOwnCopyOfTheMarker)
+{
+    const std::string hero = "Plenk/Actors/hero.actor.xml";
+    WW::MarkerSet set;
+    set.markers = {Spawn("wave", "AI", {1, 0, 0}, "0", "<mnWaves>2</mnWaves><mHiveName>north</mHiveName>"),
+                   Spawn("start", "SinglePlayer", {2, 0, 0}, "4", "<mSpawnActorKey>" + hero + "</mSpawnActorKey>"),
+                   Spawn("door", "Teleport", {3, 0, 0}),
+                   Spawn("sparks", "Vfx", {4, 0, 0}),
+                   Spawn("arena", "MP Encounter", {5, 0, 0}, "6")};
+    Load(set, {{hero, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>Player</mActorType></Actor>\n"}});
+
+    const Morvek::SpawnerComp* wave = SpawnerOf("r/main/wave");
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->kind, Morvek::kSpawnerAI);
+    const Morvek::SpawnDef* copy = CopyOf(wave);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->marker.mMarkerName, "wave");
+    EXPECT_EQ(copy->mType, 3);
+    EXPECT_EQ(copy->mAISpawnDef.mnWaves, 2);
+    EXPECT_STREQ(copy->mAISpawnDef.mHiveName, "north");
+    // What the marker leaves out takes the schema's defaults.
+    EXPECT_EQ(copy->mAISpawnDef.mfRadius, 1.0f);
+    EXPECT_EQ(copy->mAISpawnDef.mfTetherOuterRadius, 50.0f);
+    EXPECT_EQ(copy->mAISpawnDef.mnMaxActiveCount, 1);
+    EXPECT_EQ(copy->mAISpawnDef.mStartingMindState, 2);
+    EXPECT_TRUE(copy->mAISpawnDef.mbSnapToGround);
+    EXPECT_EQ(copy->mMPEncounterSpawnDef.mMPEncounterType, 2);
+
+    const Morvek::SpawnerComp* start = SpawnerOf("r/main/start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->ownActor);
+    EXPECT_EQ(start->spawnGroup, 4);
+    EXPECT_STREQ(players.playerName, "hero.actor.xml");
+    EXPECT_EQ(players.playerNameValue, 1);
+    EXPECT_EQ(players.PlayerSpawners(), std::vector<Morvek::RenID>{Find("r/main/start")->renID});
+
+    const Morvek::SpawnerComp* door = SpawnerOf("r/main/door");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(players.TeleportSpawners(), std::vector<Morvek::RenID>{door->renID});
+
+    EXPECT_EQ(Find("r/main/sparks"), nullptr);   // an effect spawn makes nothing
+    EXPECT_EQ(Find("r/main/arena"), nullptr);    // an encounter spawn without a multiplayer game: nothing
+}
+
+TEST_F(SpawnMarkerTest, MultiplayerSpawnsReachTheMultiplayerScriptAndEncountersItsManager)
+{
+    Morvek::MpEncounterMgr encounters;
+    Morvek::gpMpEncounterMgr = &encounters;
+    MorvekLua::Init();
+    MorvekLua::RunScript("_Matrix = {}\n"   // the matrix type's metatable, as the math module gives it
+                         "Mp = {}\n"
+                         "function Mp.RegisterSpawnPoint(group, matrix) spawnCount = (spawnCount or 0) + 1; "
+                         "spawnGroup = group; spawnMatrix = matrix end",
+                         "mp test");
+    WW::MarkerSet set;
+    set.markers = {Spawn("red", "Multiplayer", {7, 1, -2}, "3"), Spawn("arena", "MP Encounter", {5, 0, 0}, "6")};
+    Load(set);
+
+    const Morvek::SpawnerComp* red = SpawnerOf("r/main/red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->spawnGroup, 3);
+    EXPECT_TRUE(players.PlayerSpawners().empty());   // kept by the script, not the player manager
+    int count = 0, group = 0;
+    ASSERT_TRUE(MorvekLua::EvalCmd("return spawnCount", &count));
+    ASSERT_TRUE(MorvekLua::EvalCmd("return spawnGroup", &group));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(group, 3);
+    lua_State* L = MorvekLua::GetState();
+    lua_getglobal(L, "spawnMatrix");
+    ASSERT_TRUE(MorvekLua::IsLuaMatrix(L, -1));
+    const float* m = MorvekLua::ToMatrix(L, -1);
+    EXPECT_EQ(m[12], 7.0f);   // the spawner's world position, row 3
+    EXPECT_EQ(m[13], 1.0f);
+    EXPECT_EQ(m[14], -2.0f);
+    lua_pop(L, 1);
+
+    ASSERT_EQ(encounters.Spawns(2).size(), 1u);   // "Large"
+    EXPECT_EQ(encounters.Spawns(2)[0].groupId, 6);
+    EXPECT_EQ(encounters.Spawns(2)[0].matrix.m[3][0], 5.0f);
+    EXPECT_TRUE(encounters.Spawns(2)[0].enabled);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/world/MarkerDispatch.h"
 #include "engine/world/WorldRegions.h"
 #include "engine/world/WorldSectors.h"
+#include "game/schemas/SpawnerSchema.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/XMLInput.h"
@@ -113,7 +114,10 @@ void WorldFixture::SetUp()
     CatalogTest::SetUp();
     RegisterSchemas();
     EngineSchemaSteps steps;
-    steps.mGameLayer = [] { RegisterSchemaCharcterVfx(); };  // the game's step brings the effect markers
+    steps.mGameLayer = [] {  // the game's step brings the effect and spawn markers
+        RegisterSchemaCharcterVfx();
+        Morvek::RegisterSpawnerSchema();
+    };
     RegisterEngineSchemas(steps);
     Morvek::RenInitTable(false);
     Morvek::gpLocationManager = new Morvek::LocationManager;
