@@ -462,7 +462,8 @@ TEST_F(DisplayCompTest, SetupFromActorAppliesScaleLodAndFadeDistances)
         EXPECT_EQ(h->flags & 0x7F, kReceiveDynLighting | kVisible);
         EXPECT_NE(h->flags & kBlockOutOnly, 0);
         EXPECT_EQ(h->lodDistances[0], 9.0f);
-        EXPECT_EQ(h->lodDistances[1], std::numeric_limits<float>::max());
+        for (int i = 1; i < 4; ++i)   // two levels: distances 2 to 4 never switch
+            EXPECT_EQ(h->lodDistances[i], std::numeric_limits<float>::max());
         EXPECT_EQ(h->itemCount, 2u);
         EXPECT_EQ(h->itemHeaders[1]->fadeDistance, 1000000.0f);
         EXPECT_EQ(h->itemHeaders[1]->fadeRange, 5.0f);
