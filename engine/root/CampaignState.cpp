@@ -54,6 +54,17 @@ void SendToEach(const GameMessage& message, const std::vector<RenID>& entities, 
 
 } // namespace
 
+std::string LocaliseMovieName(const char* name)
+{
+    if (!name || !*name)
+        return "";
+    if (!gpRegionManager)
+        return name;
+    std::vector<char> expanded(2 * std::strlen(name) + 1);  // a token letter grows to two at most
+    gpRegionManager->ExpandLanguageTokens(expanded.data(), expanded.size(), name, false);
+    return expanded.data();
+}
+
 const char* CampaignFrontEndForLanguage(const char* language)
 {
     const uint32_t crc = language ? NameCrc(language) : 0;
@@ -103,8 +114,8 @@ bool CampaignState::LoadCampaign(uint32_t campaignKey)
             entry.groupName = state.mGroupName ? state.mGroupName : "";
             entry.gotoState = state.mGotoState ? state.mGotoState : "";
             entry.scriptCommand = state.mScriptCommandToRun ? state.mScriptCommandToRun : "";
-            entry.introMovie = state.mIntroFMV ? state.mIntroFMV : "";
-            entry.outroMovie = state.mOutroFMV ? state.mOutroFMV : "";
+            entry.introMovie = LocaliseMovieName(state.mIntroFMV);
+            entry.outroMovie = LocaliseMovieName(state.mOutroFMV);
             entry.userPresenceId = state.mUserPresenceID;
             machine.entries.push_back(entry);
         }

@@ -57,6 +57,7 @@ public:
     const char* SelectStateMachineForLevel(const char* name);
     int GetCurrentIndex() const { return m_currentIndex; }
     bool IsInFrontEnd() const { return m_currentIndex < 2; }
+    const CampaignLevelEntry* Entry(int index) const;   // null past the list or without a state machine
     int GetEntryKind(int index) const;                  // 0 without a state machine or past the list
     const char* GetEntryName(int index) const;          // "" past the list or without a state machine
     const char* GetCurrentEntryName() const;
@@ -95,7 +96,6 @@ public:
     bool bootMoviesPlayed = false;          // set by the return-to-menu path: no boot movies from entry 0
 
 private:
-    const CampaignLevelEntry* Entry(int index) const;   // null past the list or without a state machine
     int ListLength() const;                             // entries before the first unnamed one
 
     std::vector<StateMachine> m_machines;
@@ -111,5 +111,8 @@ private:
 
 // The language-specific front end for "qv_frontend.xni".
 const char* CampaignFrontEndForLanguage(const char* language);
+// A movie name with its language tokens expanded by the region manager; the
+// name unchanged when there is none.
+std::string LocaliseMovieName(const char* name);
 
 } // namespace Morvek

@@ -467,17 +467,25 @@ TEST_F(LevelFlowTest, ACampaignDefinitionGivesTheStartLevelAndAnOverlongOneIsRef
                      Asset("Plenk/Campaigns/demo.plenkcampaign.xml", ASSET_TYPE_PLENK_CAMPAIGN,
                            "<PlenkCampaign><mCampaignStateMachines><E><mCampaignName>qv_frontendintro.xni</mCampaignName>"
                            "<mCampaignLevelStates><E><mType>LevelStateType_TrainingRoom</mType><mName>room</mName>"
-                           "<mGotoState>harbour</mGotoState></E></mCampaignLevelStates></E></mCampaignStateMachines></PlenkCampaign>"),
+                           "<mGotoState>harbour</mGotoState><mIntroFMV>FMV\\intro$(_L).wmv</mIntroFMV></E></mCampaignLevelStates>"
+                           "</E></mCampaignStateMachines></PlenkCampaign>"),
                      Asset("Plenk/Campaigns/long.plenkcampaign.xml", ASSET_TYPE_PLENK_CAMPAIGN,
                            "<PlenkCampaign><mCampaignStateMachines><E><mCampaignName>long</mCampaignName><mCampaignLevelStates>" +
                                states + "</mCampaignLevelStates></E></mCampaignStateMachines></PlenkCampaign>")});
     AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
     MorvekInstallAssetHandlers();
     AssetCatalog::OpenGlobalPack(AssetCatalog::State());
+    Morvek::RegionManager region;
+    region.SetLanguage("fr");
+    Morvek::gpRegionManager = &region;
     Morvek::CampaignState campaign;
     ASSERT_TRUE(campaign.LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/Campaigns/demo.plenkcampaign.xml", false)));
+    Morvek::gpRegionManager = nullptr;
     EXPECT_STREQ(campaign.SelectStateMachineForLevel("qv_frontendintro.xni"), "room");
     EXPECT_EQ(campaign.GetEntryKind(0), 6);
+    ASSERT_NE(campaign.Entry(0), nullptr);
+    EXPECT_EQ(campaign.Entry(0)->introMovie, "FMV\\intro_fr.wmv");  // movie names are kept in the player's language
+    EXPECT_EQ(campaign.Entry(0)->outroMovie, "");
     EXPECT_FALSE(campaign.LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/Campaigns/long.plenkcampaign.xml", false)));
     EXPECT_EQ(campaign.GetStateMachineCount(), 0);
     EXPECT_EQ(campaign.GetCampaign(), 0u);

@@ -1,6 +1,7 @@
 // The movie queue, the subtitle names a movie gives and the loading
 // screen's text.
 #include "engine/root/AssetHandlers.h"
+#include "engine/root/CampaignState.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/LevelFlow.h"
@@ -165,6 +166,49 @@ TEST_F(MovieSubtitleTest, AFrenchMovieFindsItsFrenchSubtitlesAndShowsTheirLinesI
 
     MorvekPrepareMovie("FMV\\outro.wmv");
     EXPECT_EQ(MorvekCurrentSubtitles(), nullptr);
+}
+
+// The campaign keeps its movie names in the player's language; the
+// subtitles follow the localised name.
+TEST_F(MovieSubtitleTest, ATokenMovieNameInFrenchFindsTheFrenchSubtitles)
+{
+    StartWithSubtitles();
+    const std::string movie = Morvek::LocaliseMovieName("FMV\\intro$(_L).wmv");
+    EXPECT_EQ(movie, "FMV\\intro_fr.wmv");
+    EXPECT_EQ(MorvekSubtitleAssetName(movie.c_str()), "intro_fr.subtitle.xml");
+    MorvekPrepareMovie(movie.c_str());
+    ASSERT_NE(MorvekCurrentSubtitles(), nullptr);
+    EXPECT_STREQ(MorvekCurrentSubtitles()->subtitles[0].sSubtitleId, "INTRO_LINE");
+
+    region.SetLanguage("en");  // the token disappears: no English subtitles in the pack
+    MorvekPrepareMovie(Morvek::LocaliseMovieName("FMV\\intro$(_L).wmv").c_str());
+    EXPECT_EQ(MorvekCurrentSubtitles(), nullptr);
+}
+
+// Each movie played is prepared, which loads its subtitles: the ninth name
+// queued never was.
+TEST_F(MovieSubtitleTest, NineQueuedMoviesPlayTheFirstEight)
+{
+    std::vector<LevelPackAsset> assets;
+    for (int i = 1; i <= 9; ++i)
+        assets.push_back(Asset("Shared/Movies/story" + std::to_string(i) + ".subtitle.xml", ASSET_TYPE_FMVSUBTITLES,
+                               Subtitles("LINE", "0", "1")));
+    WritePack("movies", assets);
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "movies"));
+
+    MorvekEngine engine;
+    for (int i = 1; i <= 9; ++i)
+        engine.QueueMovie(("FMV\\story" + std::to_string(i) + ".wmv").c_str());
+    MorvekPlayQueuedMovies(&engine);  // no movie file exists: each is prepared, then skipped
+    EXPECT_EQ(engine.movieCount, 0);
+    for (int i = 1; i <= 9; ++i) {
+        const std::string name = "Shared/Movies/story" + std::to_string(i) + ".subtitle.xml";
+        const AssetCatalogItem* item = AssetCatalog::FindItem(NameCrc(name.c_str()), ASSET_TYPE_FMVSUBTITLES);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->HasFlag(kAssetItemHasHadData), i <= 8) << name;
+    }
 }
 
 TEST_F(MovieSubtitleTest, PreloadingATokenNameLoadsTheSubtitlesOfEveryLanguage)

@@ -27,7 +27,7 @@ Rgb Expected(int x, int y, int frame)
     return {x < 32 ? 255 : 0, y < 24 ? 255 : 0, 25 * frame};
 }
 
-TEST(BinkMovies, BikNameOpensTheQuickTimeMovieAndFramesCopyAsBgraRows)
+TEST(MovieFiles, BikNameOpensTheQuickTimeMovieAndFramesCopyAsBgraRows)
 {
     HBINK bink = BinkOpen((kFolder + "/intro.bik").c_str(), BINKALPHA);
     ASSERT_NE(nullptr, bink);
@@ -83,7 +83,7 @@ TEST(BinkMovies, BikNameOpensTheQuickTimeMovieAndFramesCopyAsBgraRows)
     BinkClose(bink);
 }
 
-TEST(BinkMovies, TwentyFourBitFramesCopyWithRedAndBlueExchanged)
+TEST(MovieFiles, TwentyFourBitFramesCopyWithRedAndBlueExchanged)
 {
     HBINK bink = BinkOpen((kFolder + "/intro.bik").c_str(), 0);
     ASSERT_NE(nullptr, bink);
@@ -102,7 +102,7 @@ TEST(BinkMovies, TwentyFourBitFramesCopyWithRedAndBlueExchanged)
     BinkClose(bink);
 }
 
-TEST(BinkMovies, NamesAreMappedOnlyAtTheirFirstBik)
+TEST(MovieFiles, NamesAreMappedOnlyAtTheirFirstBik)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(::testing::TempDir()) / ("bink-names-" + std::to_string(::getpid()));
@@ -119,7 +119,7 @@ TEST(BinkMovies, NamesAreMappedOnlyAtTheirFirstBik)
     fs::remove_all(folder);
 }
 
-TEST(BinkMovies, SoundTrackListMutesTheOtherTracksOnlyWhenAsked)
+TEST(MovieFiles, SoundTrackListMutesTheOtherTracksOnlyWhenAsked)
 {
     const U32 second = 1;
     BinkSetSoundTrack(1, &second);
@@ -142,7 +142,7 @@ TEST(BinkMovies, SoundTrackListMutesTheOtherTracksOnlyWhenAsked)
     BinkClose(bink);
 }
 
-TEST(BinkMovies, VolumeAndRealtimeUseTheMovieScales)
+TEST(MovieFiles, VolumeAndRealtimeUseTheMovieScales)
 {
     HBINK bink = BinkOpen((kFolder + "/intro.bik").c_str(), BINKALPHA);
     ASSERT_NE(nullptr, bink);
@@ -160,7 +160,7 @@ TEST(BinkMovies, VolumeAndRealtimeUseTheMovieScales)
     BinkClose(bink);
 }
 
-TEST(BinkMovies, MemoryMoviesOpenFromTheGivenBytes)
+TEST(MovieFiles, MemoryMoviesOpenFromTheGivenBytes)
 {
     std::ifstream file(kFolder + "/intro.mov", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
