@@ -12,12 +12,20 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/MovieQueue.h"
 #include "engine/root/ToolModes.h"
 #include "engine/root/TrackedPhysics.h"
+#include "engine/world/ActorSpawn.h"
+#include "engine/world/EdlLoader.h"
+#include "engine/world/EdlRegistry.h"
+#include "game/reactions/BehaviorData.h"
+#include "game/schemas/CampaignSchema.h"
 #include "input/MorvekInput.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
@@ -30,6 +38,7 @@
 #include "physics/CollisionSystem.h"
 
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -91,7 +100,98 @@ bool PresentationPath(const char* name, char* out, size_t size)
     return true;
 }
 
-bool MorvekHandleNonWorldLevel(const char* name, const char*)
+namespace {
+
+// The body types whose behaviour assets an actor preview keeps one of each.
+const char* const kPreviewBodyTypes[] = {"MaleAverage", "FemaleAverage", "MaleBrute", "FemaleGorvath",
+                                         "Dwarf",       "Grahl",         "BigGrahl",  "Pellik"};
+
+// A cinematic on its own: the script side's cinematic engine caches the
+// EDL's assets and runs it. The name and the argument reach the scripts as
+// string values, never as script text.
+void PreviewCinematic(const char* name, const char* argument)
+{
+    MorvekLua::RunFile("cinematicEDLEngine");
+    if (Morvek::EdlLoader::Instance().LoadCinematic(name) < 0)
+        std::fprintf(stderr, "cinematic \"%s\" cannot be loaded\n", name);
+    Morvek::CallEdlScript("CacheAssets", name);
+    const std::string stem(name, std::strcspn(name, "."));
+    Morvek::CallEdlScript("go", stem.c_str(), argument);
+    Morvek::EdlRegistry::Instance().testRun = true;
+    MorvekLua::UpdateScripts();
+}
+
+// A campaign on its own: held, and the subtitles of every movie it names preloaded.
+void PreviewCampaign(AssetCatalogItem* item)
+{
+    const auto* definition = static_cast<const Def::Definition*>(AssetCatalog::LockAsset(item));
+    const auto* campaign = definition ? static_cast<const Morvek::PlenkCampaignDef*>(definition->mData) : nullptr;
+    if (!campaign)
+        return;
+    for (uint32_t m = 0; m < campaign->mCampaignStateMachinesCount; ++m) {
+        const Morvek::CampaignStateMachineDef& machine = campaign->mCampaignStateMachines[m];
+        for (uint32_t e = 0; e < machine.mCampaignLevelStatesCount; ++e) {
+            const Morvek::CampaignLevelStateDef& state = machine.mCampaignLevelStates[e];
+            for (const char* movie : {state.mIntroFMV, state.mOutroFMV})
+                if (movie && *movie)
+                    MorvekPrepareMovieSubtitles(movie);
+        }
+    }
+}
+
+// An asset preview: the catalog must know the asset by its name. ".edl.xml"
+// names the cinematic marker type first; a cinematic EDL of that name is
+// previewed as one.
+bool FindPreviewAsset(const char* name, uint32_t* nameCrc, uint32_t* type)
+{
+    if (AssetCatalog::ParseAssetName(name, nameCrc, type, false) != 0)
+        return false;
+    if (AssetCatalog::FindItem(*nameCrc, *type))
+        return true;
+    if (*type == ASSET_TYPE_CINEMATIC && AssetCatalog::FindItem(*nameCrc, ASSET_TYPE_CINE_EDL)) {
+        *type = ASSET_TYPE_CINE_EDL;
+        return true;
+    }
+    return false;
+}
+
+void PreviewAsset(const char* name, const char* argument, uint32_t nameCrc, uint32_t type)
+{
+    AssetCatalogItem* item = AssetCatalog::FindItem(nameCrc, type);
+    if (!item)
+        return;
+    switch (type) {
+    case ASSET_TYPE_ACTOR: {
+        static uint32_t bodyTypeCrcs[std::size(kPreviewBodyTypes)] = {};
+        for (size_t i = 0; i < std::size(kPreviewBodyTypes); ++i) {
+            if (bodyTypeCrcs[i] == 0)
+                bodyTypeCrcs[i] = NameCrc(kPreviewBodyTypes[i]);
+            GetEngineBehaviorData().poolSizes.SetPoolSize(bodyTypeCrcs[i], 1);
+        }
+        const std::string stem(name, std::strcspn(name, "."));
+        const char* base = std::strrchr(stem.c_str(), '/');
+        if (!Morvek::SpawnActor(base ? base + 1 : stem.c_str(), nullptr, nameCrc, VintraMath::Vec4(0, 0, 0),
+                                VintraMath::Quat::Identity(), VintraMath::Vec4(1, 1, 1)))
+            std::fprintf(stderr, "actor \"%s\" cannot be spawned\n", name);
+        break;
+    }
+    case ASSET_TYPE_CINE_EDL:
+        PreviewCinematic(name, argument);
+        break;
+    case ASSET_TYPE_PLENK_CAMPAIGN:
+        PreviewCampaign(item);
+        break;
+    default:
+        // Any other kind: loaded once, held and let go again.
+        if (AssetCatalog::LockAsset(item))
+            AssetCatalog::UnlockAsset(item);
+        break;
+    }
+}
+
+} // namespace
+
+bool MorvekHandleNonWorldLevel(const char* name, const char* argument)
 {
     if (!name || !*name)
         return false;
@@ -102,13 +202,9 @@ bool MorvekHandleNonWorldLevel(const char* name, const char*)
         return false;
     }
     uint32_t type = 0;
-    if (!presentation) {
-        // An asset preview: the catalog must know the asset by its name.
-        uint32_t nameCrc = 0;
-        if (AssetCatalog::ParseAssetName(name, &nameCrc, &type, false) != 0 ||
-            AssetCatalog::FindItem(nameCrc, type) == nullptr)
-            return false;
-    }
+    uint32_t nameCrc = 0;
+    if (!presentation && !FindPreviewAsset(name, &nameCrc, &type))
+        return false;
     MorvekSetGameState(Morvek::kGameStateLoading);
     MorvekSetCurrentLevelName(name);
     MorvekToolModesAfterWorldLoad(gpMorvekEngine, name);  // the cargo-data and catalog builds end here
@@ -121,13 +217,7 @@ bool MorvekHandleNonWorldLevel(const char* name, const char*)
         MorvekSetGameState(Morvek::kGameStatePresentation);
         return true;
     }
-    uint32_t nameCrc = 0;
-    AssetCatalog::ParseAssetName(name, &nameCrc, &type, false);
-    if (AssetCatalogItem* item = AssetCatalog::FindItem(nameCrc, type)) {
-        // Any other kind: loaded once, held and let go again.
-        if (AssetCatalog::LockAsset(item))
-            AssetCatalog::UnlockAsset(item);
-    }
+    PreviewAsset(name, argument ? argument : "", nameCrc, type);
     MorvekToolModesAfterFirstFrame(gpMorvekEngine);  // the pack build of a single asset ends here
     MorvekSetGameState(Morvek::kGameStatePreview);
     return true;

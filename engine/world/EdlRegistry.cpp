@@ -279,12 +279,17 @@ EdlInfo::Camera* EdlRegistry::GetFirstCamera(int32_t edl) const
     return byStart.empty() ? nullptr : byStart.begin()->second;
 }
 
-bool CallEdlScript(const char* function, const char* argument)
+namespace {
+
+bool CallEdlFunction(const char* function, const char* const* arguments, int count)
 {
     MorvekLua::StateLock lock("Edl");
     lua_State* L = MorvekLua::GetState();
-    if (!L || !function || !argument)
+    if (!L || !function)
         return false;
+    for (int i = 0; i < count; ++i)
+        if (!arguments[i])
+            return false;
     const int top = lua_gettop(L);
     MorvekLua::PushModuleField(L, "edl", function);
     if (!lua_isfunction(L, -1)) {
@@ -292,10 +297,24 @@ bool CallEdlScript(const char* function, const char* argument)
         MorvekLua::Log(0, "EDL: no script function edl.%s", function);
         return false;
     }
-    lua_pushstring(L, argument);
-    const bool ok = MorvekLua::PCall(L, 1, 0);
+    for (int i = 0; i < count; ++i)
+        lua_pushstring(L, arguments[i]);
+    const bool ok = MorvekLua::PCall(L, count, 0);
     lua_settop(L, top);
     return ok;
+}
+
+}  // namespace
+
+bool CallEdlScript(const char* function, const char* argument)
+{
+    return CallEdlFunction(function, &argument, 1);
+}
+
+bool CallEdlScript(const char* function, const char* first, const char* second)
+{
+    const char* const arguments[] = {first, second};
+    return CallEdlFunction(function, arguments, 2);
 }
 
 void EdlRegistry::OnTriggerMessage(uint32_t eventCrc, RenID trigger, RenID mover)

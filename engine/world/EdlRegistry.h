@@ -15,6 +15,7 @@ namespace Morvek {
 // string argument (never spliced into source); false when there is no
 // script state or no such function, or the call failed.
 bool CallEdlScript(const char* function, const char* argument);
+bool CallEdlScript(const char* function, const char* first, const char* second);  // two string arguments
 
 class EdlRegistry {
 public:
@@ -22,6 +23,7 @@ public:
     static EdlRegistry& Instance();
 
     bool cinematicLevel = false;  // the current level is a cinematic only
+    bool testRun = false;         // a cinematic previewed on its own, outside any level
     int32_t currentEdl = -1;      // the playing cinematic, set by the script side
 
     int32_t AddEdl(std::unique_ptr<EdlInfo> edl);  // its index

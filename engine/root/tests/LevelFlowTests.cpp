@@ -14,6 +14,8 @@
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
+#include "engine/world/EdlRegistry.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "fx/effects/EffectSystems.h"
 #include "JovTech/System/UI/KivraManager.h"
@@ -497,6 +499,57 @@ TEST_F(LevelFlowTest, AnExtraPackRegisteredTwiceIsListedOnce)
     MorvekRegisterExtraPack("costume_a", true);
     MorvekRegisterExtraPack("costume_b", false);
     EXPECT_EQ(MorvekExtraPacks(), (Log{"costume_a", "costume_b"}));
+}
+
+} // namespace
+
+namespace {
+
+// A cinematic previewed on its own, through the script side's cinematic
+// engine: its name and the level argument reach the scripts as values.
+class CinematicPreviewTest : public ScriptHostTest {
+protected:
+    void TearDown() override
+    {
+        Morvek::EdlRegistry::Instance().ClearAll();
+        Morvek::EdlRegistry::Instance().testRun = false;
+        ScriptHostTest::TearDown();
+    }
+};
+
+TEST_F(CinematicPreviewTest, TheNameAndArgumentReachTheScriptsAsValuesNeverAsScriptText)
+{
+    EngineTest::RegisterEngineAssetTypes();
+    const std::string name = "Cine/Test/o'brien\"),x(.edl.xml";
+    const std::string argument = "'); error('spliced') --";
+    const std::vector<LevelPackAsset> assets = {
+        Asset("Shared/Scripts/cinematicEDLEngine.lua", ASSET_TYPE_SCRIPT,
+              "edl = edl or {}\n"
+              "function edl.CacheAssets(name) cached = name end\n"
+              "function edl.go(name, argument) ran, ranArgument = name, argument end\n"
+              "function morvek.Update() updates = (updates or 0) + 1 end\n"),
+        Asset(name, ASSET_TYPE_CINE_EDL, "<EDL name=\"preview\"/>")};
+    WritePack("gp", assets);
+    StartCatalog();
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State())) << AssetCatalog::LastDiagnostic();
+    MorvekLua::SetLogSink(CaptureTrace);
+    MorvekLua::SetScriptErrorIndicator(&mErrorFlag, &mErrorTime);
+    MorvekLua::Init();
+    gEngineGameState = Morvek::kGameStateStart;
+
+    ASSERT_TRUE(MorvekHandleNonWorldLevel(name.c_str(), argument.c_str()));
+    EXPECT_EQ(gEngineGameState, Morvek::kGameStatePreview);
+    EXPECT_EQ(Eval("cached"), name);
+    EXPECT_EQ(Eval("ran"), "Cine/Test/o'brien\"),x(");  // up to the first dot
+    EXPECT_EQ(Eval("ranArgument"), argument);
+    EXPECT_EQ(mErrorFlag, 0) << (TraceLines().empty() ? "" : TraceLines().back());
+    EXPECT_TRUE(Morvek::EdlRegistry::Instance().testRun);
+    EXPECT_EQ(Eval("updates"), "1");  // the scripts took one step
+
+    // Without an argument the scripts get an empty one.
+    ASSERT_TRUE(MorvekHandleNonWorldLevel(name.c_str(), nullptr));
+    EXPECT_EQ(Eval("ranArgument"), "");
 }
 
 } // namespace
