@@ -78,6 +78,7 @@
 #include "game/locomotion/PathFinder.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
+#include "engine/root/LevelLoad.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/TargetingManager.h"
@@ -744,6 +745,7 @@ MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int device
     if (options.playerName[0] != '\0')
         std::snprintf(gpPlayerManager->playerName, sizeof gpPlayerManager->playerName, "%s", options.playerName);
     gpPlayerManager->option = options.playerManagerOption;
+    MorvekBindPlayerSpawnHooks(*gpPlayerManager);
 
     if (gpGameHooks)
         gpGameHooks->PostCreateEngine();

@@ -12,7 +12,11 @@
 #include "engine/root/ToolModes.h"
 #include "engine/root/TrackedPhysics.h"
 #include "engine/root/EngineServices.h"
+#include "engine/world/ActorSpawn.h"
 #include "engine/world/PopulateWorld.h"
+#include "engine/entity/LocationComp.h"
+#include "input/MorvekInput.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovFile.h"
@@ -178,6 +182,33 @@ void MorvekReleaseWorldDefinition()
 void MorvekSetCurrentLevelName(const char* name) { gCurrentLevelName = name ? name : ""; }
 const char* MorvekGetCurrentLevelName() { return gCurrentLevelName.c_str(); }
 
+namespace {
+
+// The player's entity at its start: the start's position and rotation.
+Morvek::RenID SpawnPlayerActor(uint32_t actorKey, Morvek::RenID start)
+{
+    VintraMath::TQPair placement(VintraMath::Vec4(0, 0, 0), VintraMath::Quat::Identity());
+    if (const Morvek::Ren* ren = Morvek::RenGetRecord(start); ren && ren->location)
+        placement.FromMatrix(ren->location->matrix);
+    const Morvek::Ren* player =
+        Morvek::SpawnActor("Player", nullptr, actorKey, placement.t, placement.q, VintraMath::Vec4(1, 1, 1));
+    return player ? player->id : Morvek::kNoRen;
+}
+
+void PushPlayerInputMap(const char* map, int controller)
+{
+    if (gpMorvekEngine && gpMorvekEngine->input)
+        gpMorvekEngine->input->PushInputMap(map, controller);
+}
+
+} // namespace
+
+void MorvekBindPlayerSpawnHooks(Morvek::PlayerManager& players)
+{
+    players.spawnHooks.spawnActor = SpawnPlayerActor;
+    players.spawnHooks.pushInputMap = PushPlayerInputMap;
+}
+
 void MorvekPostLoadWorldSteps()
 {
     using namespace Morvek;
@@ -211,10 +242,20 @@ void MorvekPostLoadWorldSteps()
     if (gpAudioManager)
         gpAudioManager->InitPostWorldLoad();
     if (gpPlayerManager)
-        Zoned("MorvekPostLoadWorldSteps->GetPlayerMgr()->InitPostWorldLoad()",
-              [] { gpPlayerManager->InitPostWorldLoad(); });
+        Zoned("MorvekPostLoadWorldSteps->GetPlayerMgr()->InitPostWorldLoad()", [] {
+            gpPlayerManager->SpawnPlayer(gpMorvekEngine && gpMorvekEngine->packBuildMode);
+            gpPlayerManager->SortTeleportSpawners();
+            gpPlayerManager->InitPostWorldLoad();
+        });
     if (gpKivraManager)
         Zoned("GetKivraMgr()->InitPostWorldLoad()", [] { gpKivraManager->InitPostWorldLoad(); });
+    // Whatever population left in no sector stands in the reference sector.
+    RenTable& table = GetRenTable();
+    for (uint32_t slot = 0; table.records && slot < table.count; ++slot) {
+        Ren& ren = table.records[slot];
+        if (RenSlotIsLive(table, slot) && ren.location && ren.location->sectors.sectors == 0)
+            ren.location->sectors.PlaceInReferenceSector(ren.id);
+    }
     if (gpRewardManager)
         gpRewardManager->InitPostWorldLoad();
 }

@@ -7,6 +7,8 @@
 
 bool MorvekLoadWorld(const char* name, bool reload);   // false when a named level's pack cannot be opened
 void MorvekPostLoadWorldSteps();
+namespace Morvek { class PlayerManager; }
+void MorvekBindPlayerSpawnHooks(Morvek::PlayerManager& players);  // spawning the player through the engine
 void MorvekReleaseWorldDefinition();                 // the world unload lets the loaded world definition go
 void MorvekReadLevelPackList(const char* levelName, std::vector<std::string>* out);
 

@@ -3,13 +3,18 @@
 #include "engine/entity/LocationComp.h"
 #include "game/components/SpawnerManager.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
 #include <lua.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <strings.h>
 
 namespace Morvek {
 
@@ -119,6 +124,60 @@ void PlayerManager::AddTeleportSpawner(SpawnerComp* spawner)
 {
     if (spawner)
         mTeleportSpawners.push_back(spawner->renID);
+}
+
+RenID PlayerManager::FindPlayerStart() const
+{
+    if (!mPlayerSpawners.empty())
+        return mPlayerSpawners.front();
+    return mTeleportSpawners.empty() ? 0 : mTeleportSpawners.front();
+}
+
+RenID PlayerManager::SpawnPlayer(bool packBuildMode)
+{
+    if (option || multiplayer || unsigned(playerCount) > 1u || (packBuildMode && playerNameValue == 0))
+        return 0;
+    const RenID start = FindPlayerStart();
+    if (start == 0) {
+        if (spawnHooks.pushInputMap)
+            spawnHooks.pushInputMap("noplayers", 0);
+        if (!mComps.empty())
+            playerCount = 0;
+        return 0;
+    }
+    RenID player = 0;
+    uint32_t actorKey = 0;
+    uint32_t type = 0;
+    if (playerName[0] != '\0' && AssetCatalog::ParseAssetName(playerName, &actorKey, &type, false) == 0 &&
+        type == ASSET_TYPE_ACTOR && spawnHooks.spawnActor)
+        player = spawnHooks.spawnActor(actorKey, start);
+    if (spawnHooks.evaluateVolumes)
+        spawnHooks.evaluateVolumes(player);
+    return player;
+}
+
+namespace {
+
+// The name of the marker that placed a spawner: its entity's name.
+const char* SpawnerName(RenID ren)
+{
+    const SpawnerComp* spawner = gpSpawnerManager ? gpSpawnerManager->FindComp(ren) : nullptr;
+    if (!spawner || !spawner->spawnCopy)
+        return "";
+    const Def::BlockHandle block{Def::DefTypeFromName("DT_SPAWN"), spawner->spawnCopy};
+    const Def::FieldHandle field = block.find("mMarkerName");
+    if (field.IsEmpty() || !field.mData || field.mKind != Def::DT_STRING)
+        return "";
+    const char* text = *static_cast<char* const*>(field.mData);
+    return text ? text : "";
+}
+
+} // namespace
+
+void PlayerManager::SortTeleportSpawners()
+{
+    std::stable_sort(mTeleportSpawners.begin(), mTeleportSpawners.end(),
+                     [](RenID a, RenID b) { return strcasecmp(SpawnerName(a), SpawnerName(b)) < 0; });
 }
 
 } // namespace Morvek

@@ -36,7 +36,7 @@ public:
     int playerCount = 1;
     bool blocking = false;   // while set, hits do not hold time
     char playerName[33] = {};
-    bool option = false;
+    bool option = false;     // no automatic spawn of the player
 
     // The player name (at most 33 characters) and its value.
     virtual void SetPlayerName(const char* name, int value);
@@ -47,6 +47,26 @@ public:
     const std::vector<RenID>& PlayerSpawners() const { return mPlayerSpawners; }    // the spawners' entities
     const std::vector<RenID>& TeleportSpawners() const { return mTeleportSpawners; }
     int playerNameValue = 0;
+
+    // The world's post-load steps, in this order: spawn the player at its
+    // start, sort the teleport points by name, then InitPostWorldLoad.
+    // No spawn with option (no auto-spawn) set, multiplayer, more than one player, or in the
+    // level-pack build unless a start named its own actor. Without a start
+    // the input map "noplayers" goes on controller 0 (and, when players
+    // exist, the player count becomes 0). The player's entity when one was
+    // made, else 0.
+    virtual RenID SpawnPlayer(bool packBuildMode);
+    void SortTeleportSpawners();                       // by the names of their markers, ignoring case
+    RenID FindPlayerStart() const;                     // the first single-player start, else the first teleport point; 0 for none
+
+    // What spawning needs of the engine, which binds it.
+    struct SpawnHooks {
+        RenID (*spawnActor)(uint32_t actorKey, RenID start) = nullptr;   // the entity "Player" at the start; 0 when none
+        void (*pushInputMap)(const char* map, int controller) = nullptr;
+        void (*evaluateVolumes)(RenID ren) = nullptr;                    // the trigger volumes, at once, for a new entity
+    };
+    SpawnHooks spawnHooks;
+    bool multiplayer = false;
 
     // The entity's player component (actor load): created as the next local
     // player (the first player actor is player 0), then bound to its siblings.

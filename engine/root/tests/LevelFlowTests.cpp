@@ -23,7 +23,9 @@
 #include "game/components/RewardManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/components/SpawnerManager.h"
 #include "input/MorvekInput.h"
+#include "platform/win32/ShellSupport.h"
 #include "game/schemas/CampaignSchema.h"
 #include "engine/root/CampaignState.h"
 #include "engine/entity/LightManager.h"
@@ -325,7 +327,11 @@ TEST_F(LevelFlowTest, AForcedTransitionWithWorkersReloadsTwoFramesLater)
     StartCatalogWithRoom();
     MorvekEngine* engine = MakeEngine();
     ASSERT_TRUE(MorvekLoadWorld("room", false));
+    // The pool makes its worker threads once, and only after the shell has
+    // started: a pool made before would run every later job inline.
+    QEL::CoreInitialisedForTest core;
     JOVMultiprocInit(nullptr, nullptr);
+    const bool wasEnabled = JOVMultiprocIsEnabled();
     JOVMultiprocSetEnabled(true);
     hooks.calls.clear();
 
@@ -341,6 +347,7 @@ TEST_F(LevelFlowTest, AForcedTransitionWithWorkersReloadsTwoFramesLater)
     EXPECT_TRUE(JOVMultiprocIsEnabled());
     EXPECT_EQ(engine->transitionKind, -1);
     EXPECT_EQ(gEngineGameState, Morvek::kGameStateWorld);
+    JOVMultiprocSetEnabled(wasEnabled);
 }
 
 TEST_F(LevelFlowTest, AForcedTransitionWithoutWorkersReloadsAtOnce)
@@ -434,6 +441,12 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
     EXPECT_NE(sectors.volumeMap, nullptr);
     EXPECT_NE(Morvek::RenFind("room/main/ceiling_light", 0, true), nullptr);
     EXPECT_NE(Morvek::RenFind("room/main/spawn_point/look_target", 0, true), nullptr);
+    Morvek::RenTable& table = Morvek::GetRenTable();
+    for (uint32_t slot = 0; slot < table.count; ++slot) {  // what population left unsectored stands in the reference sector
+        if (Morvek::RenSlotIsLive(table, slot) && table.records[slot].location) {
+            EXPECT_NE(table.records[slot].location->sectors.sectors, 0u) << slot;
+        }
+    }
 
     MorvekUnloadWorld(false);  // lets the definition go, closes the level's pack and empties the sectors
     EXPECT_FALSE(AssetCatalog::LevelPack(AssetCatalog::State())->IsOpen());
@@ -491,6 +504,65 @@ TEST_F(LevelFlowTest, ACampaignDefinitionGivesTheStartLevelAndAnOverlongOneIsRef
     EXPECT_FALSE(campaign.LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/Campaigns/long.plenkcampaign.xml", false)));
     EXPECT_EQ(campaign.GetStateMachineCount(), 0);
     EXPECT_EQ(campaign.GetCampaign(), 0u);
+}
+
+// The player manager's post-load steps: the player is spawned at the first
+// start, or controller 0 is told there are no players.
+struct SpawnRecord {
+    std::vector<std::pair<uint32_t, Morvek::RenID>> spawns;
+    std::vector<std::pair<std::string, int>> maps;
+};
+SpawnRecord gSpawns;
+
+TEST_F(LevelFlowTest, AfterALoadThePlayerSpawnsAtItsStartOrControllerZeroHearsThereAreNone)
+{
+    Morvek::RenInitTable(false);
+    Morvek::gpLocationManager = new Morvek::LocationManager;
+    Morvek::SpawnerManager spawners;
+    Morvek::gpSpawnerManager = &spawners;
+    Morvek::PlayerManager players;
+    Morvek::gpPlayerManager = &players;
+    players.spawnHooks.spawnActor = [](uint32_t key, Morvek::RenID start) {
+        gSpawns.spawns.emplace_back(key, start);
+        return Morvek::RenID(0x1234);
+    };
+    players.spawnHooks.pushInputMap = [](const char* map, int controller) { gSpawns.maps.emplace_back(map, controller); };
+    gSpawns = {};
+
+    MorvekPostLoadWorldSteps();  // no start in the world
+    EXPECT_TRUE(gSpawns.spawns.empty());
+    EXPECT_EQ(gSpawns.maps, (std::vector<std::pair<std::string, int>>{{"noplayers", 0}}));
+
+    Morvek::Ren* teleport = Morvek::RenCreate("teleport", 0);
+    Morvek::Ren* start = Morvek::RenCreate("start", 0);
+    ASSERT_TRUE(teleport && start);
+    players.AddTeleportSpawner(spawners.CreateTeleportSpawner(teleport->id, nullptr));
+    EXPECT_EQ(players.FindPlayerStart(), teleport->id);  // a teleport point serves without a start
+    players.AddPlayerSpawner(spawners.CreatePlayerSpawner(start->id, nullptr), 1);
+    players.SetPlayerName("hero.actor.xml", 1);
+    gSpawns = {};
+    MorvekPostLoadWorldSteps();
+    EXPECT_TRUE(gSpawns.maps.empty());
+    ASSERT_EQ(gSpawns.spawns.size(), 1u);
+    EXPECT_EQ(gSpawns.spawns[0].first, AssetCatalog::AssetNameCrc("hero.actor.xml", false));
+    EXPECT_EQ(gSpawns.spawns[0].second, start->id);
+
+    // No spawn when auto-spawn is off, for two players, or with no actor name.
+    for (const int setting : {0, 1, 2}) {
+        players.option = setting == 0;
+        players.playerCount = setting == 1 ? 2 : 1;
+        players.SetPlayerName(setting == 2 ? "" : "hero.actor.xml", 1);
+        gSpawns = {};
+        MorvekPostLoadWorldSteps();
+        EXPECT_TRUE(gSpawns.spawns.empty()) << setting;
+    }
+
+    players.DestroyAllComps();
+    spawners.DestroyAllComps();
+    Morvek::gpSpawnerManager = nullptr;
+    delete Morvek::gpLocationManager;
+    Morvek::gpLocationManager = nullptr;
+    Morvek::RenDisposeTable();
 }
 
 TEST_F(LevelFlowTest, AnExtraPackRegisteredTwiceIsListedOnce)
