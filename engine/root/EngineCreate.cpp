@@ -32,6 +32,7 @@
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/PerInstanceMaterials.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
@@ -303,6 +304,7 @@ void BindEngineRenHooks()
     display.frameTime = &gEngineFrameTime;
     display.queueAddModelInstance = &GameVisibilitySystem::QueueAddModelInstance;
     display.queueRemoveModelInstance = &GameVisibilitySystem::QueueRemoveModelInstance;
+    display.resolveMeshMaterial = &ResolveMeshMaterial;
     display.setItemMaterial = &RenderItem::SetMaterial;
     display.refreshItemListFlags = &RenderItem::UpdateDrawLists;
     BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();

@@ -19,6 +19,7 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/FrameSnapshot.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -42,6 +43,8 @@
 #include "simulation/destruction/DMMManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace Morvek;
 
@@ -211,6 +214,33 @@ void SubmitFrame(MorvekEngine* engine)
         gfx->renderInProgress = false;
 }
 
+// Developer option: with QO_FRAME_SNAPSHOT naming a file, the composed
+// picture of the QO_FRAME_SNAPSHOT_FRAME-th world frame (60 when not given)
+// is saved there as a BMP file, once per run.
+void SaveFrameSnapshot(MorvekEngine* engine)
+{
+    static int worldFrames = 0;
+    static bool done = false;
+    if (done || engine->loadingScreenUp || gEngineGameState != kGameStateWorld)
+        return;
+    const char* path = std::getenv("QO_FRAME_SNAPSHOT");
+    if (!path || !*path) {
+        done = true;
+        return;
+    }
+    const char* frameText = std::getenv("QO_FRAME_SNAPSHOT_FRAME");
+    const long wanted = frameText && *frameText ? std::strtol(frameText, nullptr, 10) : 60;
+    if (++worldFrames < (wanted > 0 ? wanted : 1))
+        return;
+    done = true;
+    FramePixels picture;
+    std::string error = "the back buffer cannot be read";
+    if (ReadBackBuffer(&picture) && WriteBmpFile(picture, path, &error))
+        std::fprintf(stderr, "frame snapshot: world frame %d saved as %s\n", worldFrames, path);
+    else
+        std::fprintf(stderr, "frame snapshot: %s\n", error.c_str());
+}
+
 void RenderFrame(MorvekEngine* engine, float dt)
 {
     MorvekGfx* gfx = gpMorvekGfx;
@@ -238,6 +268,7 @@ void RenderFrame(MorvekEngine* engine, float dt)
     }
     gfx->ResetDynamicOverrides();
     gfx->EndFrame();
+    SaveFrameSnapshot(engine);
 }
 
 } // namespace

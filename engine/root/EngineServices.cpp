@@ -12,6 +12,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
@@ -143,7 +145,13 @@ void MorvekAssignViewCameras(MorvekEngine* engine)
     // No player has a camera: view 0 shows the camera system's own, not a
     // player camera an earlier frame gave it.
     if (assigned == 0)
-        cameras.SetCamera(0, cameras.GetGameCamera());
+        cameras.SetCamera(assigned++, cameras.GetGameCamera());
+    // Each player's scene view draws from its camera's render record.
+    if (Morvek::gpMorvekRenderer)
+        for (int view = 0; view < assigned; ++view)
+            if (Morvek::View* scene = Morvek::gpMorvekRenderer->GetPlayerView(view))
+                if (const Morvek::GameCamera* camera = cameras.GetCamera(view))
+                    scene->SetCamera(camera->camera);
 }
 
 void MorvekUpdateAudioListener(MorvekEngine* engine)

@@ -21,7 +21,8 @@ void MorvekUpdateAudioListener(MorvekEngine* engine);    // the audio system's f
 // player, its component or a camera.
 Morvek::GameCamera* MorvekGetPlayerCamera(int player);
 // Views take the players' cameras in player order, up to the engine's view
-// count; with none, view 0 shows the camera system's own camera.
+// count; with none, view 0 shows the camera system's own camera. Each
+// player's scene view of the renderer takes its camera's render record.
 void MorvekAssignViewCameras(MorvekEngine* engine);
 void MorvekFinishAsyncUIWork(MorvekEngine* engine);      // nothing unless a loading screen runs
 void MorvekHandleSignOut(MorvekEngine* engine);          // the signed-in user changed

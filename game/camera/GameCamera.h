@@ -14,7 +14,10 @@ public:
     GameCamera();
     virtual ~GameCamera();
 
+    // The frame's update ends with the view output: the render record takes
+    // the look-at of eye, target and up and the camera's field of view.
     virtual void Update(float dt);
+    void UpdateView();
     VintraMath::V4 GetEye() const { return m_eye; }
     VintraMath::V4 GetTarget() const { return m_target; }
     VintraMath::V4 GetUp() const { return m_up; }
@@ -22,6 +25,8 @@ public:
     void SetEye(const VintraMath::V4& eye) { m_eye = eye; }
     void SetTarget(const VintraMath::V4& target) { m_target = target; }
     int GetModeType() const { return m_modeType; }
+    float GetFov() const { return m_fov; }           // vertical, degrees
+    void SetFov(float degrees) { m_fov = degrees; }
     void SetModeType(int type) { m_modeType = type; }
 
     // The alternate start mode and its three parameters.
@@ -29,13 +34,15 @@ public:
     bool IsAltMode() const { return m_altMode; }
 
     bool twoPlayers = false;
-    Camera camera;                                   // the projection
+    Camera camera;                                   // the render record the views copy
 
 private:
-    VintraMath::V4 m_eye{0, 0, 0, 1};
-    VintraMath::V4 m_target{0, 0, 1, 1};
+    // A new camera flies at (0, 3, 10) looking at the origin.
+    VintraMath::V4 m_eye{0, 3, 10, 1};
+    VintraMath::V4 m_target{0, 0, 0, 1};
     VintraMath::V4 m_up{0, 1, 0, 0};
-    int m_modeType = 0;
+    float m_fov = 43.0f;
+    int m_modeType = 1;
     bool m_altMode = false;
     float m_altParams[2] = {};
     bool m_altFlag = false;

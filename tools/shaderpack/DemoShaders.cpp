@@ -51,6 +51,68 @@ const char* const kTintPixel =
     " mov r0.w, c0.w\n"
     " mov oC0, r0";
 
+// Position for the rasteriser, and the world position and normal for the
+// pixel shader's lights.
+const char* const kWorldVertex =
+    "vs_2_0\n"
+    " dcl_position v0\n"
+    " dcl_normal v1\n"
+    " dp4 oPos.x, v0, c0\n"
+    " dp4 oPos.y, v0, c1\n"
+    " dp4 oPos.z, v0, c2\n"
+    " dp4 oPos.w, v0, c3\n"
+    " dp4 oT1.x, v0, c4\n"
+    " dp4 oT1.y, v0, c5\n"
+    " dp4 oT1.z, v0, c6\n"
+    " dp3 oT2.x, v1, c4\n"
+    " dp3 oT2.y, v1, c5\n"
+    " dp3 oT2.z, v1, c6";
+
+// The tint lit by the item's first four shader lights plus a fifth of
+// ambient. The renderer packs the lights four to a register: positions x, y
+// and z in c1, c3, c5, colours r, g and b in c7, c9, c11, the fall-off
+// vector's components in c13, c15, c17, c19 (-3, 2, fall-off start,
+// 1 / (range - start)); the odd registers between hold lights 4-7, which
+// this shader leaves out. Each light adds colour x max(N.L, 0) x f with
+// u = clamp((distance - start) / (range - start), 0, 1) and
+// f = 1 + u^2 (2u - 3); a light of colour 0 (an empty slot) adds nothing.
+const char* const kLitPixel =
+    "ps_2_0\n"
+    " def c30, 0.2, 0, 1, 0                ; ambient, zero, one\n"
+    " dcl t1\n"
+    " dcl t2\n"
+    " nrm r0.xyz, t2\n"
+    " sub r1, c1, t1.x                     ; from the point to each light\n"
+    " sub r2, c3, t1.y\n"
+    " sub r3, c5, t1.z\n"
+    " mul r4, r1, r1\n"
+    " mad r4, r2, r2, r4\n"
+    " mad r4, r3, r3, r4                   ; squared distances\n"
+    " rsq r5.x, r4.x\n"
+    " rsq r5.y, r4.y\n"
+    " rsq r5.z, r4.z\n"
+    " rsq r5.w, r4.w\n"
+    " mul r6, r1, r0.x\n"
+    " mad r6, r2, r0.y, r6\n"
+    " mad r6, r3, r0.z, r6\n"
+    " mul r6, r6, r5\n"
+    " max r6, r6, c30.y                    ; N.L\n"
+    " mul r7, r4, r5                       ; distances\n"
+    " sub r7, r7, c17\n"
+    " mul_sat r7, r7, c19                  ; u\n"
+    " mad r8, r7, c15, c13\n"
+    " mul r9, r7, r7\n"
+    " mad r8, r9, r8, c30.z                ; f\n"
+    " max r8, r8, c30.y\n"
+    " mul r6, r6, r8\n"
+    " dp4 r10.x, r6, c7\n"
+    " dp4 r10.y, r6, c9\n"
+    " dp4 r10.z, r6, c11\n"
+    " add r10.xyz, r10, c30.x\n"
+    " mul r10.xyz, r10, c0\n"
+    " mov r10.w, c0.w\n"
+    " mov oC0, r10";
+
 // Position only, for the depth passes.
 const char* const kDepthVertex =
     "vs_2_0\n"
@@ -69,6 +131,10 @@ const std::vector<Pack>& Packs()
 {
     static const std::vector<Pack> packs = {
         {"Default", {{'v', kLitVertex, kTransforms}, {'p', kTintPixel, {{"gTint", 0, 1}}}}},
+        {"Lit",
+         {{'v', kWorldVertex, kTransforms},
+          {'p', kLitPixel,
+           {{"gTint", 0, 1}, {"gSpotLightPos", 1, 6}, {"gSpotLightColor", 7, 6}, {"gSpotLightAtten", 13, 8}}}}},
         {"ZPass", {{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}}, {'p', kDepthPixel, {}}}},
         {"ZOut", {{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}}, {'p', kDepthPixel, {}}}},
     };

@@ -219,7 +219,7 @@ TEST_F(DemoModel, TheDemoMaterialsResolveTheirShaderPacks)
     const struct {
         const char* material;
         const char* pack;
-    } rows[] = {{"Shared/Models/obelisk.material", "Shared/Shaders/Default"},
+    } rows[] = {{"Shared/Models/obelisk.material", "Shared/Shaders/Lit"},
                 {"Shared/ShaderNetworks/Default.material", "Shared/Shaders/Default"},
                 {"Shared/ShaderNetworks/ZPass.material", "Shared/Shaders/ZPass"},
                 {"Shared/ShaderNetworks/ZOut.material", "Shared/Shaders/ZOut"}};

@@ -1,0 +1,176 @@
+// The program itself on demo/, without a display: the frame it composes
+// after the training room has loaded, saved through the frame-snapshot
+// option, shows the obelisk lit by the room's light over the clear colour.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    int Sum() const { return r + g + b; }
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+bool LoadPicture(const std::string& path, Picture* out)
+{
+    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+    if (!loaded)
+        return false;
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgb)
+        return false;
+    out->width = rgb->w;
+    out->height = rgb->h;
+    out->pixels.resize(size_t(rgb->w) * size_t(rgb->h));
+    for (int y = 0; y < rgb->h; ++y)
+        for (int x = 0; x < rgb->w; ++x) {
+            const uint8_t* p = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+            out->pixels[size_t(y) * size_t(rgb->w) + size_t(x)] = {p[0], p[1], p[2]};
+        }
+    SDL_FreeSurface(rgb);
+    return true;
+}
+
+// Where a world point lands on a picture of the given size, seen by the
+// game camera's start: eye (0, 3, 10) looking at the origin with up +y, a
+// vertical field of view of 43 degrees and the picture's aspect.
+void Project(float x, float y, float z, const Picture& picture, int* px, int* py)
+{
+    const float eye[3] = {0, 3, 10};
+    float f[3] = {-eye[0], -eye[1], -eye[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float& c : f)
+        c /= fl;
+    // right = f x up, up' = right x f
+    float r[3] = {-f[2], 0, f[0]};
+    const float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+    r[0] /= rl;
+    r[2] /= rl;
+    const float u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+    const float d[3] = {x - eye[0], y - eye[1], z - eye[2]};
+    const float cx = d[0] * r[0] + d[1] * r[1] + d[2] * r[2];
+    const float cy = d[0] * u[0] + d[1] * u[1] + d[2] * u[2];
+    const float cz = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+    const float t = std::tan(43.0f * 3.14159265f / 360.0f);
+    const float aspect = float(picture.width) / float(picture.height);
+    *px = int(std::lround((cx / (cz * t * aspect) + 1.0f) * 0.5f * float(picture.width)));
+    *py = int(std::lround((1.0f - cy / (cz * t)) * 0.5f * float(picture.height)));
+}
+
+class DemoFrame : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("qo-demo-frame-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "user");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs the program until it has saved its frame (or gives up after two
+    // minutes), then asks it to quit as the system does.
+    bool RunUntilSnapshot(const fs::path& snapshot, int frame)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        env.push_back("QO_FRAME_SNAPSHOT=" + snapshot.string());
+        env.push_back("QO_FRAME_SNAPSHOT_FRAME=" + std::to_string(frame));
+        env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = QO_APP_PROGRAM, flag = "-nolevelselect";
+        char* argv[] = {program.data(), flag.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        int status = 0;
+        bool exited = false;
+        while (!fs::exists(snapshot) && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!exited) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+        return fs::exists(snapshot);
+    }
+
+    fs::path root;
+};
+
+TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClearColour)
+{
+    const fs::path snapshot = root / "frame.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 10)) << "the program saved no frame";
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    ASSERT_GT(picture.width, 64);
+    ASSERT_GT(picture.height, 64);
+
+    // The four corners show the clear colour alone.
+    const Rgb clear = picture.At(2, 2);
+    for (const auto& [x, y] : {std::pair{picture.width - 3, 2}, {2, picture.height - 3}, {picture.width - 3, picture.height - 3}}) {
+        const Rgb c = picture.At(x, y);
+        EXPECT_EQ(c.r, clear.r);
+        EXPECT_EQ(c.g, clear.g);
+        EXPECT_EQ(c.b, clear.b);
+    }
+
+    // The obelisk stands at (0, 0, -4.5), turned 45 degrees: its front edge
+    // faces the camera, one side to the left of it and one to the right.
+    // The ceiling light hangs at (1.5, 4.5, -2.5), so the right side faces it
+    // and the left side looks away.
+    const float edge = -4.5f + 0.3535534f;   // the front edge's z
+    int lx = 0, ly = 0, rx = 0, ry = 0;
+    Project(-0.15f, 0.8f, edge - 0.15f, picture, &lx, &ly);
+    Project(0.15f, 0.8f, edge - 0.15f, picture, &rx, &ry);
+    ASSERT_TRUE(lx > 0 && rx < picture.width && ly > 0 && ly < picture.height);
+    const Rgb left = picture.At(lx, ly), right = picture.At(rx, ry);
+    const auto differs = [&clear](const Rgb& c) {
+        return std::abs(c.r - clear.r) + std::abs(c.g - clear.g) + std::abs(c.b - clear.b) > 30;
+    };
+    EXPECT_TRUE(differs(left)) << "left side " << left.r << " " << left.g << " " << left.b;
+    EXPECT_TRUE(differs(right)) << "right side " << right.r << " " << right.g << " " << right.b;
+    EXPECT_GT(right.Sum(), left.Sum() + 150) << "the side facing the light is the brighter";
+    EXPECT_GT(right.r, right.b + 20) << "the obelisk's warm tint under the light";
+
+    // Beside the obelisk, at the same height, only the clear colour.
+    int sx = 0, sy = 0;
+    Project(1.5f, 0.8f, -4.5f, picture, &sx, &sy);
+    const Rgb beside = picture.At(sx, sy);
+    EXPECT_FALSE(differs(beside)) << beside.r << " " << beside.g << " " << beside.b;
+}
+
+} // namespace
