@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 using namespace Morvek;
 using renderer_test::Pixel;
@@ -245,7 +246,9 @@ TEST_F(DemoModel, TheDemoMaterialsResolveTheirShaderPacks)
 }
 
 // The obelisk drawn with its material's own shaders and values: the tint,
-// shaded by the shader's key light, inside the silhouette; the clear colour outside.
+// shaded by one shader light far off in the fixed-function test's light
+// direction (the renderer's packed light constants), inside the silhouette;
+// the clear colour outside.
 TEST_F(DemoModel, TheObeliskDrawsThroughItsMaterialsShaders)
 {
     const ModelMesh* obelisk = ObeliskMesh();
@@ -276,6 +279,22 @@ TEST_F(DemoModel, TheObeliskDrawsThroughItsMaterialsShaders)
     d3d->SetVertexShaderConstantF(UINT(vertex->registers[VEC_gLocalToWorld]), identity, 4);
     pass->SetVertexConstants(d3d, pass->vertexBound, vertex);
     pass->SetPixelConstants(d3d, pass->pixelBound, pixel);
+    // Light 0 of the eight packed four to a register: white, 10,000 units
+    // up and away from the viewer, its fall-off starting beyond it.
+    float position[3][8] = {}, lightColour[3][8] = {}, fallOff[4][8] = {};
+    position[1][0] = 4472.136f;
+    position[2][0] = -8944.272f;
+    for (auto& channel : lightColour)
+        channel[0] = 1.0f;
+    const float lightFallOff[4] = {-3.0f, 2.0f, 1.0e6f, 1.0e-6f};
+    for (int k = 0; k < 4; ++k)
+        fallOff[k][0] = lightFallOff[k];
+    for (const auto& [constant, values, count] : {std::tuple{PEC_gSpotLightPos, &position[0][0], 6u},
+                                                  std::tuple{PEC_gSpotLightColor, &lightColour[0][0], 6u},
+                                                  std::tuple{PEC_gSpotLightAtten, &fallOff[0][0], 8u}}) {
+        ASSERT_GE(pixel->registers[constant], 0);
+        d3d->SetPixelShaderConstantF(UINT(pixel->registers[constant]), values, count);
+    }
     d3d->SetRenderState(D3DRS_ZENABLE, FALSE);
     d3d->SetVertexShader(vertex->shader);
     d3d->SetPixelShader(pixel->shader);
@@ -289,7 +308,7 @@ TEST_F(DemoModel, TheObeliskDrawsThroughItsMaterialsShaders)
     d3d->SetPixelShader(nullptr);
     glFinish();
 
-    ExpectLitObelisk(colour, 0.25f);   // the shader's quarter of ambient
+    ExpectLitObelisk(colour, 0.2f);   // the shader's fifth of ambient
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
