@@ -21,6 +21,12 @@ public:
     T AddBinding(const std::string& name, T object);  // replaces (and deletes) an earlier object of the name
     T LookupBinding(const char* name) const;           // null when not bound
     size_t size() const { return mBindings.size(); }
+    template <class F>
+    void ForEach(F&& f) const   // every bound object, in name-CRC order
+    {
+        for (const auto& entry : mBindings)
+            f(entry.second);
+    }
 
 private:
     std::map<uint32_t, T> mBindings;

@@ -31,6 +31,9 @@ namespace {
 constexpr uint32_t kTaskListEntries = 16;
 constexpr uint32_t kPlayerPassMask = 0x800313;
 constexpr uint32_t kPlayerZeroPassMask = 0x1800313;
+constexpr uint32_t kPlayerUiPassMask = 0x200400;      // player 0's UI layers
+constexpr uint32_t kFullscreenUiPassMask = 0x1C000;   // the three full-screen UI layers
+constexpr uint32_t kUiFadeSlot = 3;
 
 class VisibilityItemDrawer : public SceneItemDrawer {
 public:
@@ -391,8 +394,8 @@ bool GameVisibilitySystem::AddView(const View* view, bool keepAsMainMask, bool f
     r.fadeSlot = fadeSlot & 3;
     r.fadeClearBits = fadeClearBits;
     r.fadeSetBits = fadeSetBits;
-    // A mask of 0 asks for the draw-list bits of the view's passes; passes carry none yet, so the view draws nothing.
-    r.passMask = passMask;
+    // A mask of 0 asks for the draw-list bits of the view's passes.
+    r.passMask = passMask ? passMask : view->passManager.DrawListBits();
     r.viewBit = 1u << (2 * s.viewCount);
     r.worldToView = view->camera.view;
     r.viewToWorld = view->camera.cameraToWorld;
@@ -410,6 +413,11 @@ void GameVisibilitySystem::RegisterPlayerViews(const FrameContext& frame)
         if (const View* scene = frame.viewSlots[kSceneViewSlot + player])
             AddView(scene, true, true, false, player == 0 ? kPlayerZeroPassMask : kPlayerPassMask, false, 1.0f, 0,
                     kListOpaque, kListAlpha);
+    // After the players, the UI of player 0 and the full-screen UI layers.
+    if (const View* ui = frame.viewSlots[kUIViewSlot])
+        AddView(ui, false, false, false, kPlayerUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
+    if (const View* full = frame.viewSlots[kFullscreenUIViewSlot])
+        AddView(full, false, false, false, kFullscreenUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
 }
 
 void GameVisibilitySystem::Update()

@@ -73,7 +73,8 @@ public:
     static bool AddView(const View* view, bool keepAsMainMask, bool fadeView, bool lowestLod, uint32_t passMask,
                         bool secondTest, float drawDistanceScale, uint32_t fadeSlot, uint32_t fadeClearBits,
                         uint32_t fadeSetBits);
-    // The views of the frame's players: each scene view with its fades, player 0's also drawing the 0x1000000 list.
+    // The views of the frame's players: each scene view with its fades, player 0's also drawing the
+    // 0x1000000 list; then player 0's UI view and the full-screen UI view.
     static void RegisterPlayerViews(const FrameContext& frame);
     static void Update();                    // visibility, levels of detail, the draw-list sort and light assignment
     // The view becomes the one drawn: with applyLod its levels of detail are applied (mode 1 jump, 2 cross-fade).

@@ -58,4 +58,14 @@ void RenderPassManager::AddPass(const char* passName, RenderPass* pass, bool not
     m_passes.AddBinding(passName ? passName : "", pass);
 }
 
+uint32_t RenderPassManager::DrawListBits() const
+{
+    uint32_t bits = 0;
+    m_passes.ForEach([&bits](const RenderPass* pass) {
+        for (const RenderPass::SubPass& sub : pass->subPasses)
+            bits |= sub.drawListBits;
+    });
+    return bits;
+}
+
 } // namespace Morvek

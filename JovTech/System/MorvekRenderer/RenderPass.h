@@ -148,6 +148,8 @@ public:
     int GetTopLevelCount() const { return m_topLevelCount; }
     RenderPass* GetTopLevel(int i) const { return i >= 0 && i < m_topLevelCount && i < kMaxTopLevel ? m_topLevel[i] : nullptr; }
     size_t GetPassCount() const { return m_passes.size(); }
+    // The OR of the draw-list bits of every sub-pass of every bound pass.
+    uint32_t DrawListBits() const;
 
 private:
     uint32_t m_word = 0;

@@ -1,6 +1,7 @@
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/View.h"
@@ -143,6 +144,34 @@ TEST_F(FrameLayout, OnePlayerHasItsViewsAndTheFullscreenUiView)
     EXPECT_EQ(noReflections.LookupView(NameCrc("ReflectionView0")), nullptr);
     EXPECT_EQ(noReflections.GetPlayerView(kReflectionViewSlot), nullptr);
     EXPECT_NE(noReflections.GetPlayerView(kSceneViewSlot + 1), nullptr);
+}
+
+// The frame registers the players' scene views, then player 0's UI view and
+// the full-screen UI view with the UI layers' lists.
+TEST_F(FrameLayout, TheFrameRegistersTheSceneViewsThenTheUiViews)
+{
+    renderer.Init(2, false, 0, true);
+    GameVisibilitySystem::ResetViews();
+    GameVisibilitySystem::RegisterPlayerViews(renderer.GetFrameContext());
+    const struct {
+        int slot;
+        uint32_t mask;
+        uint32_t fadeSlot;
+        uint8_t fades;
+    } rows[] = {{kSceneViewSlot, 0x1800313, 0, 1},
+                {kSceneViewSlot + 1, 0x800313, 0, 1},
+                {kUIViewSlot, 0x200400, 3, 0},
+                {kFullscreenUIViewSlot, 0x1C000, 3, 0}};
+    ASSERT_EQ(GameVisibilitySystem::GetViewCount(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const VisibilityView* record = GameVisibilitySystem::GetView(i);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->view, renderer.GetPlayerView(rows[i].slot)) << i;
+        EXPECT_EQ(record->passMask, rows[i].mask) << i;
+        EXPECT_EQ(record->fadeSlot, rows[i].fadeSlot) << i;
+        EXPECT_EQ(record->fade, rows[i].fades) << i;
+    }
+    GameVisibilitySystem::ResetViews();
 }
 
 TEST_F(FrameLayout, CustomViewportMovesThePlayerCellsButNotTheReflections)

@@ -9,6 +9,7 @@
 #include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/RenderPass.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/VisibilitySystemTask.h"
 
@@ -135,6 +136,36 @@ TEST_F(VisibilityTest, OnlyItemsSubmittedThisFrameAreVisible)
     GameVisibilitySystem::Update();
     EXPECT_EQ(Visible(), std::vector<RenderItemHeader*>{fresh});
     EXPECT_EQ(stale->viewId, 0u);
+}
+
+// A view registered without a pass mask draws the lists its passes name:
+// the OR of every sub-pass's draw-list bits; a view without passes draws none.
+TEST_F(VisibilityTest, AViewWithoutAMaskDrawsTheListsOfItsPasses)
+{
+    View ui("UIFullscreenView");
+    ui.camera = mView->camera;
+    auto* pass = new RenderPass;
+    for (const uint32_t bits : {0x4000u, 0x10000u}) {
+        pass->subPasses.emplace_back();
+        pass->subPasses.back().drawListBits = bits;
+    }
+    ui.passManager.AddPass("UIPassMain", pass, false);
+    auto* hidden = new RenderPass;
+    hidden->subPasses.emplace_back();
+    hidden->subPasses.back().drawListBits = 0x8000;
+    ui.passManager.AddPass("UIPassHidden", hidden, true);   // not drawn in order, still counted
+    View bare("Bare");
+    bare.camera = mView->camera;
+
+    RenderItemHeader* layer = Item(0, 0, -10, 0x8000);
+    RenderItemHeader* opaque = Item(0, 0, -12, 0x1);
+    ASSERT_TRUE(GameVisibilitySystem::AddView(&ui, false, false, false, 0, false, 1.0f, 3, 0, 0));
+    ASSERT_TRUE(GameVisibilitySystem::AddView(&bare, false, false, false, 0, false, 1.0f, 3, 0, 0));
+    EXPECT_EQ(GameVisibilitySystem::FindView(&ui)->passMask, 0x1C000u);
+    EXPECT_EQ(GameVisibilitySystem::FindView(&bare)->passMask, 0u);
+    GameVisibilitySystem::Update();
+    EXPECT_EQ(layer->viewId, 1u);    // in the UI view only
+    EXPECT_EQ(opaque->viewId, 0u);
 }
 
 TEST_F(VisibilityTest, ItemsFadeWithDistanceFromTheStartOfTheirFade)
