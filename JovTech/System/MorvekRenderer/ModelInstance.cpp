@@ -1,12 +1,15 @@
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/ClothRenderer.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +245,35 @@ void ModelInstance::Hide(ModelInstance* instance)
     ModelInstanceHeader* h = instance ? instance->header : nullptr;
     for (uint32_t i = 0; h && i < h->itemCount; ++i)
         h->itemHeaders[i]->itemFlags |= kItemHidden;
+}
+
+void ModelInstance::SetItemMaterialsFlag(ModelInstance* instance, bool on)
+{
+    ModelInstanceHeader* h = instance ? instance->header : nullptr;
+    for (uint32_t i = 0; h && i < h->itemCount; ++i) {
+        AssetCatalogItem* item = h->itemHeaders[i]->renderItem->material;
+        if (!item || item->mAssetType != kMaterialAssetType)
+            continue;
+        const ItemLock lock(item);
+        if (Material* material = lock.as<Material>())
+            material->flags = on ? material->flags | kMaterialRewire : material->flags & ~uint32_t(kMaterialRewire);
+    }
+}
+
+void ModelInstance::DrawMaskedItems(ModelInstance* instance, uint32_t mask, AssetCatalogItem* material, uint32_t value)
+{
+    ModelInstanceHeader* h = instance ? instance->header : nullptr;
+    if (!h || h->currentLod >= h->lodCount)
+        return;
+    const uint32_t end = std::min<uint32_t>(h->lodStart[h->currentLod + 1], h->itemCount);
+    for (uint32_t i = h->lodStart[h->currentLod]; i < end; ++i) {
+        RenderItemHeader* ih = h->itemHeaders[i];
+        if (!(ih->drawMask & mask))
+            continue;
+        if (value != 0)
+            ih->itemValue = value;
+        RenderItem::DrawWithLighting(ih->renderItem, material);
+    }
 }
 
 void ModelInstance::UpdateSectorMembership(ModelInstance* instance, bool alsoItems)

@@ -45,6 +45,9 @@ VintraMath::Vec4 ReflectorNormal(const VintraMath::Vec4& worldNormal);
 // Adds the mesh to the first group whose plane matches it, or to a new group.
 ReflectorGroup* AddReflectorMesh(const ReflectorMesh& mesh, const VintraMath::Mat44& world, ModelInstance* instance,
                                  RenderItemHeader* header);
+// Adds every reflective LOD-0 mesh of the instance, placed by world, to a
+// group, and marks the instance header as having one.
+void RegisterReflectorMeshes(ModelInstance* instance, const VintraMath::Mat44& world);
 std::vector<ReflectorGroup>& GetReflectorGroups();
 void RemoveReflectorInstance(ModelInstance* instance);   // drops the instance and its headers; empty groups go
 void ClearReflectorGroups();                             // world unload

@@ -29,9 +29,10 @@ void DeleteArray(T*& p)
     p = nullptr;
 }
 
-// Reads one element of a vertex, or false when it does not lie inside the stream's bytes.
-bool ElementBytes(const VertexBuffer* vb, uint32_t dataBytes, const VertexElement* e, int vertex, size_t bytes,
-                  const uint8_t** out)
+}  // namespace
+
+bool VertexElementBytes(const VertexBuffer* vb, uint32_t dataBytes, const VertexElement* e, int vertex, size_t bytes,
+                        const uint8_t** out)
 {
     if (vb == nullptr || vb->cpuData == nullptr || vb->stride == 0 || vertex < 0 || uint32_t(vertex) >= vb->vertexCount)
         return false;
@@ -41,8 +42,6 @@ bool ElementBytes(const VertexBuffer* vb, uint32_t dataBytes, const VertexElemen
     *out = vb->cpuData + at;
     return true;
 }
-
-}  // namespace
 
 ModelMesh::ModelMesh()
     : materialCrc(0), index(0), weightCount(0), boneCount(0), bonePalette(nullptr), boneBounds(nullptr), flags(0),
@@ -304,8 +303,8 @@ void ComputeBoneBounds(Model* model, int meshIndex, int, int)
         for (int64_t v = std::max<int64_t>(first, 0); v < end; ++v) {
             const uint8_t *p = nullptr, *w = nullptr, *b = nullptr;
             // A vertex outside its stream's data is not counted.
-            if (!ElementBytes(pvb, pBytes, position, int(v), 12, &p) || !ElementBytes(wvb, wBytes, weights, int(v), 4, &w) ||
-                !ElementBytes(ivb, iBytes, indices, int(v), 4, &b))
+            if (!VertexElementBytes(pvb, pBytes, position, int(v), 12, &p) ||
+                !VertexElementBytes(wvb, wBytes, weights, int(v), 4, &w) || !VertexElementBytes(ivb, iBytes, indices, int(v), 4, &b))
                 break;
             float xyz[3];
             std::memcpy(xyz, p, sizeof xyz);

@@ -28,5 +28,9 @@ void ReleaseModelVertexBuffers(Model* model);
 
 // The bytes a mesh's stream holds: its own CPU copy, or that of the mesh it shares the stream with.
 VertexBuffer* MeshStreamBuffer(const Model* model, const ModelMesh* mesh, int stream, uint32_t* dataBytes);
+// The bytes of one element of one vertex in a stream's CPU copy of dataBytes
+// bytes; false when they do not lie inside the vertex or the copy.
+bool VertexElementBytes(const VertexBuffer* vb, uint32_t dataBytes, const VertexElement* e, int vertex, size_t bytes,
+                        const uint8_t** out);
 
 }  // namespace Morvek
