@@ -27,12 +27,10 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/PerInstanceMaterials.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
@@ -304,9 +302,7 @@ void BindEngineRenHooks()
     display.frameTime = &gEngineFrameTime;
     display.queueAddModelInstance = &GameVisibilitySystem::QueueAddModelInstance;
     display.queueRemoveModelInstance = &GameVisibilitySystem::QueueRemoveModelInstance;
-    display.resolveMeshMaterial = &ResolveMeshMaterial;
-    display.setItemMaterial = &RenderItem::SetMaterial;
-    display.refreshItemListFlags = &RenderItem::UpdateDrawLists;
+    BindRendererDisplayHooks(display);
     BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {

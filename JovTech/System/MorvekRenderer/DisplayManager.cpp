@@ -4,6 +4,8 @@
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/PerInstanceMaterials.h"
+#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
@@ -80,6 +82,16 @@ DisplayHooks& GetDisplayHooks()
 void ResetDisplayHooks()
 {
     GetDisplayHooks() = DisplayHooks();
+}
+
+void BindRendererDisplayHooks(DisplayHooks& hooks)
+{
+    hooks.setItemMaterial = &RenderItem::SetMaterial;
+    hooks.refreshItemListFlags = &RenderItem::UpdateDrawLists;
+    hooks.resolveMeshMaterial = &ResolveMeshMaterial;
+    hooks.addPerInstance = &AddPerInstanceOfKind;
+    hooks.registerReflectorMeshes = &RegisterReflectorMeshes;
+    hooks.setItemMaterialsFlag = &ModelInstance::SetItemMaterialsFlag;
 }
 
 DisplayFrameState& GetDisplayFrameState()

@@ -67,6 +67,10 @@ struct DisplayHooks {
 };
 DisplayHooks& GetDisplayHooks();
 void ResetDisplayHooks();
+// Points the hooks that the renderer serves itself at its own operations:
+// item materials and list flags, the meshes' default materials, per-instance
+// properties, reflective meshes and the materials' rewire flag.
+void BindRendererDisplayHooks(DisplayHooks& hooks);
 
 // Kinds of per-instance properties (the material attribute types).
 enum DisplayPerInstanceKind : int { kPerInstanceInt = 2, kPerInstanceVec4 = 7, kPerInstanceTexture = 27 };

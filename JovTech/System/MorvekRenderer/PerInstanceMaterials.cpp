@@ -93,6 +93,24 @@ bool* AddPerInstanceBool(ModelInstance* instance, uint32_t item, bool value, con
     return AddPerInstanceMattrib<bool>(instance, item, value, name, MATTRIB_BOOL, queueWire, lod, addFlag);
 }
 
+void* AddPerInstanceOfKind(ModelInstance* instance, uint32_t item, const void* value, const char* name, int kind, uint32_t lod)
+{
+    if (!value)
+        return nullptr;
+    const auto add = [&](auto typed) -> void* {
+        std::memcpy(&typed, value, sizeof typed);
+        return AddPerInstanceMattrib(instance, item, typed, name, kind, true, lod, false);
+    };
+    switch (kind) {
+    case MATTRIB_INT: return add(int());
+    case MATTRIB_BOOL: return add(bool());
+    case MATTRIB_FLOAT: return add(float());
+    case MATTRIB_VEC4: return add(VintraMath::Vec4());
+    case MATTRIB_TEXTURE: return add(static_cast<AssetCatalogItem*>(nullptr));
+    default: return nullptr;
+    }
+}
+
 AssetCatalogItem* ResolveMeshMaterial(const ModelMesh* mesh, const Model* model, AssetCatalogItem* material, const char*, bool wire)
 {
     if (material) {

@@ -33,6 +33,11 @@ int* AddPerInstanceInt(ModelInstance* instance, uint32_t item, int value, const 
 bool* AddPerInstanceBool(ModelInstance* instance, uint32_t item, bool value, const char* name, bool queueWire, uint32_t lod,
                          bool addFlag);
 
+// The front end of a kind (MattribType: int, bool, float, Vec4 or texture)
+// for a value given by address; the material is queued for wiring, so that a
+// property this adds reaches the shader. Null for any other kind.
+void* AddPerInstanceOfKind(ModelInstance* instance, uint32_t item, const void* value, const char* name, int kind, uint32_t lod);
+
 // The material a mesh draws with: the given one (wired when asked), else
 // the default of its kind — "DefaultMaterialSkin" for a mesh with a bone
 // palette, "DefaultMaterialDMM" for a model with destruction data, else

@@ -361,5 +361,31 @@ TEST_F(DisplayMaterialsTest, AMirroredScaleSwapsCullingPerItem)
     EXPECT_EQ(header->itemHeaders[0]->renderItem->stateWord & 0x1, 0x1u);
 }
 
+
+TEST_F(DisplayMaterialsTest, WithTheRenderersHooksMirroredCullingBecomesEachItemsPatch)
+{
+    BindRendererDisplayHooks(GetDisplayHooks());
+    DisplayComp* comp = TwoLevels({"A", "B"});
+    AssetCatalogItem* set = AddMaterial("CullSet");
+    AssetCatalogItem* front = AddMaterial("CullFront");
+    *SetMaterialInt(front, "CullMode", 1) = 1;
+    ModelInstanceHeader* header = comp->modelInstance->header;
+    header->itemHeaders[0]->renderItem->material = set;     // gains "CullMode" 2
+    header->itemHeaders[2]->renderItem->material = front;
+    header->scale = VintraMath::Vec4(-1, 1, 1, 1);
+    comp->ApplyMirroredCullMode();
+    const uint32_t cullCrc = NameCrc("CullMode");
+    const PropertyPatch* swapped = header->itemHeaders[0]->renderItem->FindPatch(cullCrc);
+    const PropertyPatch* kept = header->itemHeaders[2]->renderItem->FindPatch(cullCrc);
+    ASSERT_NE(swapped, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*reinterpret_cast<const int*>(swapped->value), 3);
+    EXPECT_EQ(*reinterpret_cast<const int*>(kept->value), 1);
+    EXPECT_EQ(header->itemHeaders[1]->renderItem->patches, nullptr);   // no material, no patch
+    const Mattrib* property = static_cast<Material*>(set->mData)->GetProperty("CullMode");
+    EXPECT_TRUE(property->IsPerInstance());
+    EXPECT_EQ(*property->Value<int>(), 2);   // the material keeps its own value
+}
+
 } // namespace
 } // namespace DisplayTest
