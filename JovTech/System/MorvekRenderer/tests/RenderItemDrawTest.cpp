@@ -6,6 +6,7 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/View.h"
@@ -203,6 +204,68 @@ TEST_F(RenderItemDrawTest, MissingPiecesDrawNothingAndTouchNoState)
     EXPECT_TRUE(Near(Draw(), Pixel{0, 0, 255, 255}));
     EXPECT_TRUE(recorded->CallsOf({"SetRenderState", "DrawIndexedPrimitive"}).empty());
     ExpectDefaultsRestored();
+}
+
+TEST_F(RenderItemDrawTest, TheAlphaListDrawsOverlappingFadedQuadsFarToNear)
+{
+    // Three half-faded screen quads of one instance, submitted near, far,
+    // middle; the sort task's list 5 gives them far to near and the
+    // translucent pass draws them in that order.
+    std::vector<Material*> made;
+    auto material = [&](const char* name, const char* colour) {
+        const std::string text = matsys_test::LitMaterial(name, matsys_test::Property("gColour", "rgba", colour),
+                                                          {"gColour"}, "Shared/Shaders/Quad.fx");
+        Material* m = MaterialRegistry::Instance().LoadMaterial(text.data(), text.size());
+        EXPECT_NE(m, nullptr);
+        m->Wire();
+        made.push_back(m);
+        return AssetCatalog::GetOrAddItem(NameCrc((std::string(name) + ".material").c_str()), kMaterialAssetType, 0, m,
+                                          sizeof(Material));
+    };
+    AssetCatalogItem* blue = material("Blue", "0 0 1 1");
+    AssetCatalogItem* green = material("Green", "0 1 0 1");
+    Fade(128);
+    const struct {
+        RenderItem* item;
+        AssetCatalogItem* material;
+        float distance;
+    } quads[] = {{AllocRenderItem(0), blue, 10.0f}, {mItem, mMaterialItem, 30.0f}, {AllocRenderItem(0), green, 20.0f}};
+    ClearSubmittedList();
+    for (const auto& q : quads) {
+        ASSERT_TRUE(RenderItem::SetupScreenQuadNdc(q.item, 64, 64, 0, 0, 0, 0, 0.5f, false));
+        RenderItem::SetMaterial(q.item, q.material);
+        q.item->instance = mInstance.get();
+        RenderItemHeader* h = q.item->header;
+        h->itemFlags |= kItemOwnProjection;
+        h->alpha = 128;
+        h->flags = kListAlpha;    // faded: the frame renderer moves it to the alpha lists
+        h->world.m[3][2] = q.distance;
+        ASSERT_TRUE(SubmitRenderItemHeader(h));
+    }
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+    const LatchedDrawList list = LatchDrawList(5);
+    ASSERT_EQ(list.count, 3);
+    EXPECT_EQ(list.headers[0], mItem->header);
+    EXPECT_EQ(list.headers[1], quads[2].item->header);
+    EXPECT_EQ(list.headers[2], quads[0].item->header);
+
+    EXPECT_TRUE(device->BeginScene());
+    device->Clear(kClearTarget | kClearDepth, 0, 0, 0, 1, 0, 0);   // black; depth as the passes clear it
+    SetPassDefaultRenderStates();
+    mGfx.renderPhase = 3;
+    for (int32_t i = 0; i < list.count; ++i)
+        RenderItem::DrawWithLighting(list.headers[i]->renderItem, nullptr);
+    device->EndScene();
+    glFinish();
+    // Red at half, then green over it at half, then blue: (1/8, 1/4, 1/2).
+    const Pixel got = ReadPixel(32, 32);
+    EXPECT_TRUE(Near(got, Pixel{32, 64, 128, 255})) << int(got[0]) << " " << int(got[1]) << " " << int(got[2]);
+    ExpectDefaultsRestored();
+    ClearSubmittedList();
+    InitRenderItemPool();
+    for (Material* m : made)
+        MaterialPools::Instance().FreeMaterial(m);
 }
 
 TEST(RenderItemRecord, ResetValuesFlagsAndScreenQuads)
