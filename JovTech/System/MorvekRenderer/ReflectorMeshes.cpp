@@ -76,7 +76,7 @@ Vec4 Floats3(const uint8_t* bytes)
 std::vector<uint32_t> VertexOrder(const ModelMesh* mesh)
 {
     std::vector<uint32_t> order;
-    const IndexBuffer* ib = mesh->indexBuffer;
+    IndexBuffer* ib = mesh->indexBuffer;
     if (ib && ib->cpuIndices) {
         order.assign(ib->cpuIndices, ib->cpuIndices + ib->NumIndices);
         return order;
@@ -84,7 +84,7 @@ std::vector<uint32_t> VertexOrder(const ModelMesh* mesh)
     if (ib && ib->buffer) {
         D3DINDEXBUFFER_DESC desc {};
         void* data = nullptr;
-        if (SUCCEEDED(ib->buffer->GetDesc(&desc)) && const_cast<IndexBuffer*>(ib)->Lock(0, 0, &data, D3DLOCK_READONLY) && data) {
+        if (SUCCEEDED(ib->buffer->GetDesc(&desc)) && ib->Lock(0, 0, &data, D3DLOCK_READONLY) && data) {
             const bool wide = desc.Format == D3DFMT_INDEX32;
             const uint32_t count = std::min<uint32_t>(ib->NumIndices, desc.Size / (wide ? 4u : 2u));
             order.resize(count);
@@ -97,7 +97,7 @@ std::vector<uint32_t> VertexOrder(const ModelMesh* mesh)
                     order[i] = index;
                 }
             }
-            const_cast<IndexBuffer*>(ib)->Unlock();
+            ib->Unlock();
             return order;
         }
     }
