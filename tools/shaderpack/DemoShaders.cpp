@@ -57,16 +57,9 @@ const char* const kWorldVertex =
     "vs_2_0\n"
     " dcl_position v0\n"
     " dcl_normal v1\n"
-    " dp4 oPos.x, v0, c0\n"
-    " dp4 oPos.y, v0, c1\n"
-    " dp4 oPos.z, v0, c2\n"
-    " dp4 oPos.w, v0, c3\n"
-    " dp4 oT1.x, v0, c4\n"
-    " dp4 oT1.y, v0, c5\n"
-    " dp4 oT1.z, v0, c6\n"
-    " dp3 oT2.x, v1, c4\n"
-    " dp3 oT2.y, v1, c5\n"
-    " dp3 oT2.z, v1, c6";
+    " m4x4 oPos, v0, c0\n"
+    " m4x3 oT1.xyz, v0, c4\n"
+    " m3x3 oT2.xyz, v1, c4";
 
 // The tint lit by the item's first four shader lights plus a fifth of
 // ambient. The renderer packs the lights four to a register: positions x, y
