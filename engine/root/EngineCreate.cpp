@@ -17,6 +17,7 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MorvekEngineInputHandler.h"
+#include "engine/world/CinematicTrigger.h"
 #include "engine/world/MarkerCreators.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
@@ -309,6 +310,7 @@ void BindEngineRenHooks()
         if (gpVolumeManager)
             gpVolumeManager->UpdateCompBroadphase(ren->renID);
     };
+    BindGameCompVolumeEvents();
     SetRenDestroyStep(RenDestroyStep::GameMessageMgr, [](RenID ren) {
         if (gpGameMessageMgr)
             gpGameMessageMgr->DestroyMessageComp(ren);
@@ -325,12 +327,6 @@ void BindEngineRenHooks()
         if (gpGameManager)
             gpGameManager->DestroyAllGameComps();
     });
-    GetLocationHooks().moved[size_t(LocationMovedTarget::Game)] = [](Ren* ren, const VintraMath::Mat44&,
-                                                                      LocationComp* location) {
-        if (gpGameManager)
-            if (GameComp* comp = gpGameManager->FindGameComp(ren->renID))
-                comp->OnMoved(location);
-    };
     GetLocationHooks().frameTime = &gEngineFrameTime;
     BindSectorLocationHooks();
     GetLightRendererHooks().gameTime = &gEngineGameTime;
@@ -708,6 +704,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->idleTime = 0.0f;
     BindEngineRenHooks();
     InstallMarkerCreators();
+    InstallCinematicTriggerHook();
     MorvekLua::SetFrameTimeStepReader(FrameTimeStep);
     MorvekLua::SetScriptErrorIndicator(&engine->scriptErrorFlag, &engine->scriptErrorTime);
     MorvekLua::SetKeepScriptDebugInfo(engine->keepScriptDebugInfo);

@@ -7,8 +7,12 @@
 #include "engine/root/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Morvek {
 
@@ -23,6 +27,23 @@ void Send(const GameMessage& message, RenID target, RenID sender)
 {
     if (gpGameMessageMgr)
         gpGameMessageMgr->SendMessage(message, target, sender);
+}
+
+// The volume and the entity tell each other, then the visual scripts (the
+// volume's owner as the event's data, the entity its sender) and the
+// cinematics hear the event. Handlers may end the entity's component, so
+// nothing here reads it.
+template <class Message>
+void SendVolumeEvent(const char* eventName, RenID volume, RenID entity)
+{
+    static const uint32_t eventCrc = NameCrc(eventName);
+    const Message message;
+    Send(message, volume, entity);
+    Send(message, entity, volume);
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->RouteEvent(eventCrc, reinterpret_cast<void*>(uintptr_t(volume)), entity);
+    if (gHooks.volumeTrigger)
+        gHooks.volumeTrigger(eventCrc, volume, entity);
 }
 
 } // namespace
@@ -72,16 +93,7 @@ void GameComp::UpdateVolumeParticipation()
 void GameComp::SetVolumeParticipation(bool enable)
 {
     if (!enable) {
-        if (!volumeHeader)
-            return;
-        // Leaving sends messages; the header goes first so nothing re-enters it.
-        GameCompVolumeHeader* header = volumeHeader;
-        volumeHeader = nullptr;
-        for (RenID volume : header->volumes)
-            if (volume)
-                ExitVolume(volume);
-        if (gpGameManager)
-            gpGameManager->ReleaseVolumeHeader(header);
+        ExitAllVolumes();
         return;
     }
     if (!volumeHeader && gpGameManager)
@@ -217,18 +229,31 @@ void GameComp::OnMoved(const LocationComp* location)
         volumeHeader->position = location->Position();
 }
 
-void GameComp::EnterVolume(RenID volume)
+void GameComp::EnterVolume(RenID volume) { SendVolumeEvent<MsgNotifyEnterVolume>("inside", volume, renID); }
+
+void GameComp::ExitVolume(RenID volume) { SendVolumeEvent<MsgNotifyExitVolume>("outside", volume, renID); }
+
+void GameComp::ExitAllVolumes()
 {
-    const MsgNotifyEnterVolume message;
-    Send(message, volume, renID);
-    Send(message, renID, volume);
+    if (!volumeHeader)
+        return;
+    // The record goes back first so nothing re-enters it while the exits are sent.
+    const RenID entity = renID;
+    RenID inside[kVolumeHeaderSlots];
+    std::copy(std::begin(volumeHeader->volumes), std::end(volumeHeader->volumes), inside);
+    GameCompVolumeHeader* header = volumeHeader;
+    volumeHeader = nullptr;
+    if (gpGameManager)
+        gpGameManager->ReleaseVolumeHeader(header);
+    for (const RenID volume : inside)
+        if (volume)
+            SendVolumeEvent<MsgNotifyExitVolume>("outside", volume, entity);
 }
 
-void GameComp::ExitVolume(RenID volume)
+void GameComp::ProcessVolumes()
 {
-    const MsgNotifyExitVolume message;
-    Send(message, volume, renID);
-    Send(message, renID, volume);
+    if (gpVolumeManager)
+        gpVolumeManager->ProcessRenVolumeEvents(renID, 0);
 }
 
 void GameComp::QueueDamage(const GameDamage& damage)

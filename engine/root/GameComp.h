@@ -8,6 +8,8 @@
 #include "engine/root/GameDamage.h"
 #include "engine/root/GameMeter.h"
 
+#include "JovTech/System/MorvekRenderer/VolumeTask.h"
+
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -17,18 +19,9 @@ namespace Morvek {
 
 class LocationComp;
 
-constexpr int kVolumeHeaderSlots = 16;
-constexpr uint32_t kVolumeMaskPlayer = 4096;
-constexpr uint32_t kVolumeMaskAI = 8192;
-constexpr uint32_t kVolumeMaskUnanimated = 0x4000;
-
-// An entity's part in the trigger volumes, kept by the game manager's pool.
-struct alignas(16) GameCompVolumeHeader {
-    VintraMath::Vec4 position;
-    RenID volumes[kVolumeHeaderSlots];   // 0: free slot
-    uint32_t mask;
-    RenID owner;
-};
+constexpr int32_t kVolumeMaskPlayer = 4096;
+constexpr int32_t kVolumeMaskAI = 8192;
+constexpr int32_t kVolumeMaskUnanimated = 0x4000;
 
 // What the game component asks of subsystems that come later (the AI, the
 // player, progression). A hook left null is skipped.
@@ -39,6 +32,8 @@ struct GameCompHooks {
     void (*aiNotifyDeath)(RenID ren, RenID attacker) = nullptr;
     void (*aiNotifyRevive)(RenID ren) = nullptr;
     void (*creditKill)(RenID attacker, int kind) = nullptr;   // the player killed something
+    // A trigger volume's "inside" or "outside" event reaches the cinematics.
+    void (*volumeTrigger)(uint32_t eventCrc, RenID volume, RenID entity) = nullptr;
 };
 GameCompHooks& GetGameCompHooks();
 void ResetGameCompHooks();
@@ -72,8 +67,12 @@ public:
     void Kill(RenID attacker);
     void StartMoveTo(const VintraMath::Vec4& target);
     void OnMoved(const LocationComp* location);
+    // The volume and the entity tell each other; then the visual scripts
+    // and the cinematics hear "inside" or "outside".
     void EnterVolume(RenID volume);
     void ExitVolume(RenID volume);
+    void ExitAllVolumes();                        // an exit for each volume it is inside; the record goes back to the pool
+    void ProcessVolumes();                        // the plane volumes crossed since the last frame
     void QueueDamage(const GameDamage& damage);   // applied at the next game-manager update
     void UpdateVolumeParticipation();
     void SetVolumeParticipation(bool enable);

@@ -1,11 +1,13 @@
 #include "engine/root/GameManager.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineAllocation.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/MorvekRenderer/VolumeManager.h"
 
 #include <cmath>
 #include <new>
@@ -105,7 +107,14 @@ void GameManager::ThinkAll(float dt)
 }
 
 void GameManager::MoveAll() {}
-void GameManager::ProcessVolumesAll() {}
+void GameManager::ProcessVolumesAll()
+{
+    if (gpVolumeManager)
+        gpVolumeManager->RunVolumeTask();
+    // An event may end components: the list is read afresh each step.
+    for (size_t i = 0; i < mComps.size(); ++i)
+        mComps[i]->ProcessVolumes();
+}
 void GameManager::SubmitAll() {}
 
 void GameManager::AddPendingDamage(RenID victim, const GameDamage& damage)
@@ -203,6 +212,50 @@ void GameManager::ReleaseVolumeHeader(GameCompVolumeHeader* header)
         return;
     mVolumeHeaderInUse[mVolumeHeaderPool.ConvertPtrToIndex(header)] = 0;
     mVolumeHeaderPool.Free(header);
+}
+
+GameCompVolumeHeader* GameManager::VolumeHeaderSlots(const uint8_t** inUse)
+{
+    if (inUse)
+        *inUse = mVolumeHeaderInUse;
+    return reinterpret_cast<GameCompVolumeHeader*>(mVolumeHeaderPool.FirstChunkSlots());
+}
+
+void BindGameCompVolumeEvents()
+{
+    VolumeEventHooks& hooks = GetVolumeEventHooks();
+    hooks.stateRecords = [](const uint8_t** inUse) {
+        return gpGameManager ? gpGameManager->VolumeHeaderSlots(inUse) : nullptr;
+    };
+    hooks.findGameComp = [](RenID entity, GameCompVolumeHeader** record, bool* dead) {
+        const GameComp* comp = gpGameManager ? gpGameManager->FindGameComp(entity) : nullptr;
+        if (!comp)
+            return false;
+        *record = comp->VolumeHeader();
+        *dead = !(comp->GetHealth() > 0.0f);
+        return true;
+    };
+    hooks.enter = [](RenID entity, RenID volume) {
+        if (GameComp* comp = gpGameManager ? gpGameManager->FindGameComp(entity) : nullptr)
+            comp->EnterVolume(volume);
+    };
+    hooks.exit = [](RenID entity, RenID volume) {
+        if (GameComp* comp = gpGameManager ? gpGameManager->FindGameComp(entity) : nullptr)
+            comp->ExitVolume(volume);
+    };
+    hooks.exitAll = [](RenID entity) {
+        if (GameComp* comp = gpGameManager ? gpGameManager->FindGameComp(entity) : nullptr)
+            comp->ExitAllVolumes();
+    };
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Game)] = [](Ren* ren, const VintraMath::Mat44&,
+                                                                      LocationComp* location) {
+        if (GameComp* comp = gpGameManager ? gpGameManager->FindGameComp(ren->renID) : nullptr)
+            comp->OnMoved(location);
+    };
+    GetLocationHooks().teleported[size_t(LocationTeleportStep::VolumeEvents)] = [](Ren* ren, LocationComp*, int) {
+        if (gpVolumeManager)
+            gpVolumeManager->ProcessRenVolumeEvents(ren->renID, 1);
+    };
 }
 
 CampaignState* GameManager::GetCampaignState()

@@ -38,7 +38,7 @@ public:
 
     virtual void ThinkAll(float dt);          // pending damage first, then every unsuspended component
     virtual void MoveAll();
-    virtual void ProcessVolumesAll();
+    virtual void ProcessVolumesAll();         // the volume task, then each component's plane crossings
     virtual void SubmitAll();
 
     void AddPendingDamage(RenID victim, const GameDamage& damage);  // dropped when 256 are pending
@@ -56,6 +56,7 @@ public:
 
     GameCompVolumeHeader* AcquireVolumeHeader();   // null when all 4096 are in use
     void ReleaseVolumeHeader(GameCompVolumeHeader* header);
+    GameCompVolumeHeader* VolumeHeaderSlots(const uint8_t** inUse);  // the pool's first slot and its in-use bytes
 
     size_t GameCompCount() const { return mComps.size(); }
 
@@ -80,5 +81,9 @@ private:
 };
 
 extern GameManager* gpGameManager; // null until the engine creates it
+
+// Lets the trigger volumes' events reach the game components, and a
+// teleported entity enter its nearest plane volume (engine creation).
+void BindGameCompVolumeEvents();
 
 } // namespace Morvek

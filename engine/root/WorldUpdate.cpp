@@ -278,7 +278,7 @@ void MorvekReactPass(MorvekEngine*, float dt)
     if (gpDMMManager)
         gpDMMManager->React();
     if (gpVolumeManager)
-        gpVolumeManager->ReactAll();
+        gpVolumeManager->UpdateAll();
     if (gpMeshJiggleManager)
         gpMeshJiggleManager->ReactAll();
     if (gpMeleeWeaponManager)

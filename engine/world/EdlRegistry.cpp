@@ -320,7 +320,7 @@ bool CallEdlScript(const char* function, const char* first, const char* second)
 void EdlRegistry::OnTriggerMessage(uint32_t eventCrc, RenID trigger, RenID mover)
 {
     static const uint32_t insideCrc = NameCrc("inside");
-    if (eventCrc != insideCrc || !mIsLocalPlayer || !mIsLocalPlayer(mover))
+    if (eventCrc != insideCrc || !mIsLocalPlayer(mover))
         return;
     for (const auto& edl : mEdls) {
         bool bound = false;

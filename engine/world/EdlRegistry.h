@@ -4,6 +4,7 @@
 // an index out of range or an unsuitable clip kind gives 0, false or null.
 
 #include "engine/world/EdlInfo.h"
+#include "game/player/PlayerManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,7 +77,7 @@ public:
     // An enter or exit event of a trigger volume: the local player's "inside"
     // asks the script side to run the first EDL bound to that volume.
     void OnTriggerMessage(uint32_t eventCrc, RenID trigger, RenID mover);
-    void SetLocalPlayerTest(bool (*test)(RenID)) { mIsLocalPlayer = test; }  // until the player system provides it
+    void SetLocalPlayerTest(bool (*test)(RenID)) { mIsLocalPlayer = test ? test : RenIsLocalPlayer; }  // null: the player system's
 
 private:
     EdlRegistry() = default;
@@ -84,7 +85,7 @@ private:
 
     std::vector<std::unique_ptr<EdlInfo>> mEdls;
     void (*mResetHook)() = nullptr;
-    bool (*mIsLocalPlayer)(RenID) = nullptr;
+    bool (*mIsLocalPlayer)(RenID) = RenIsLocalPlayer;
 };
 
 }  // namespace Morvek

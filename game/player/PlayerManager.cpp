@@ -58,6 +58,12 @@ void PlayerManager::CreatePlayerComp(RenID ren)
     GetOrCreateComp(ren, index);
 }
 
+bool RenIsLocalPlayer(RenID ren)
+{
+    const PlayerComp* comp = gpPlayerManager ? gpPlayerManager->GetPlayerComp(ren) : nullptr;
+    return comp && comp->playerIndex >= 0;
+}
+
 RenID PlayerManager::GetPlayerRen(int index) const
 {
     if (index < 0)

@@ -81,4 +81,6 @@ private:
 
 extern PlayerManager* gpPlayerManager; // the process-wide manager; null until the engine creates it
 
+bool RenIsLocalPlayer(RenID ren);  // the entity is a local player's character (it has a player index)
+
 } // namespace Morvek

@@ -58,6 +58,7 @@ public:
     bool Owns(const void* p) const;                  // p lies in one of the pool's chunks (reads the chunk list without the lock)
 
     uint32_t ElementSize() const { return mFirst.elementSize; }
+    unsigned char* FirstChunkSlots() const { return mBehavior == kGrow ? nullptr : mFirst.storage; }  // slot i at i * ElementSize(); null for a growing pool
     int32_t FreeCount() const { return mFreeCount; }
     uint32_t UsedCount() const { return mUsed; }
     uint32_t PeakUsed() const { return mPeak; }

@@ -1,6 +1,10 @@
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
 
+#include "JovTech/Core/LibJOV/math/Plane.h"
 #include "engine/entity/LocationComp.h"
+
+#include "JovTech/Core/LibJOV/TaskBuilder.h"
+#include "JovTech/Core/LibJOV/TaskList.h"
 
 #include <cfloat>
 #include <cmath>
@@ -170,6 +174,35 @@ bool VolumeComp::IsBehindPlane(const VolumeComp* volume, const Vec4& point)
     return d / length < 0.0f;
 }
 
+bool VolumeComp::TestPlaneCrossing(const VolumeComp* v, const Vec4& p, const Vec4& c, int& direction, uint16_t mask)
+{
+    if ((mask != 0 && (mask & v->groupMask) == 0) || v->shapeType != kVolumeShapePlane || !v->IsEnabled())
+        return false;
+    const Mat44 world = VolumeOwnerMatrix(v);
+    const float* z = world.m[2];
+    const float lengthSq = z[0] * z[0] + z[1] * z[1] + z[2] * z[2];
+    if (!(lengthSq > 0.0f))
+        return false;
+    const float inverse = 1.0f / std::sqrt(lengthSq);
+    const Vec4 n(z[0] * inverse, z[1] * inverse, z[2] * inverse, 0.0f);
+    const Vec4 d(c.x - p.x, c.y - p.y, c.z - p.z, 0.0f);
+    const float along = VintraMath::Vec3Dot(n, d);
+    if (std::fabs(along) < 1.1920929e-7f)
+        return false;
+    const VintraMath::Plane plane(n, Vec4(world.m[3][0], world.m[3][1], world.m[3][2], 1.0f));
+    const float t = VintraMath::RayPlaneT(&plane, p, d);
+    if (!(t >= 0.0f && t <= 1.0f))
+        return false;
+    Mat44 toLocal;
+    if (!VintraMath::Mat44Invert(toLocal, world))
+        return false;
+    const Vec4 hit = TransformPoint(toLocal, Vec4(p.x + t * d.x, p.y + t * d.y, p.z + t * d.z, 1.0f));
+    if (!(std::fabs(hit.x) <= 0.5f * v->extents.x && std::fabs(hit.y) <= 0.5f * v->extents.y))
+        return false;
+    direction = along < 0.0f ? 1 : -1;
+    return true;
+}
+
 bool VolumeComp::SnapInDirection(const VolumeComp* v, Vec4& point, const Vec4& direction)
 {
     if (v->shapeType != kVolumeShapeBox || !ContainsPoint(v, point, 0))
@@ -227,7 +260,6 @@ VolumeManager::~VolumeManager()
 }
 
 void VolumeManager::ThinkAll() {}
-void VolumeManager::ReactAll() {}
 
 VolumeComp* VolumeManager::GetOrCreateComp(RenID owner)
 {

@@ -3,6 +3,7 @@
 // manager that owns them, their pools and their lists.
 #pragma once
 
+#include "JovTech/System/MorvekRenderer/VolumeTask.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 
@@ -12,6 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+
+namespace jov {
+class TaskBuilder;
+class TaskList;
+} // namespace jov
 
 namespace Morvek {
 
@@ -58,6 +64,11 @@ public:
     static float DistanceToPoint(const VolumeComp* volume, const VintraMath::Vec4& point);    // from the owner's position
     static bool IsBehindPlane(const VolumeComp* volume, const VintraMath::Vec4& point);       // plane volumes only
     static bool SnapInDirection(const VolumeComp* volume, VintraMath::Vec4& point, const VintraMath::Vec4& direction);
+    // Whether the move from previous to current crosses an enabled plane
+    // volume's rectangle (t = 0 counts): direction +1 against the plane's
+    // normal (an enter), -1 along it (an exit).
+    static bool TestPlaneCrossing(const VolumeComp* volume, const VintraMath::Vec4& previous,
+                                  const VintraMath::Vec4& current, int& direction, uint16_t mask);
 
     VintraMath::Mat44 worldToLocal;
     VintraMath::Vec4 localOffset{0, 0, 0, 0};
@@ -72,6 +83,22 @@ public:
 // The owner's world matrix: identity when the owner has no location.
 VintraMath::Mat44 VolumeOwnerMatrix(const VolumeComp* volume);
 
+// What the volume events ask of the game components; the engine binds them.
+// A hook left null is skipped.
+struct VolumeEventHooks {
+    // The game components' volume-state records: the pool's first slot, and
+    // its kVolumeStateRecords in-use bytes through inUse; null when none.
+    GameCompVolumeHeader* (*stateRecords)(const uint8_t** inUse) = nullptr;
+    // False when the entity has no game component; else its record (null
+    // when it takes no part) and whether its health is 0 or less.
+    bool (*findGameComp)(RenID entity, GameCompVolumeHeader** record, bool* dead) = nullptr;
+    void (*enter)(RenID entity, RenID volumeOwner) = nullptr;  // the component's enter event
+    void (*exit)(RenID entity, RenID volumeOwner) = nullptr;   // the component's exit event
+    void (*exitAll)(RenID entity) = nullptr;                   // an exit for each inside entry, then the record is freed
+};
+VolumeEventHooks& GetVolumeEventHooks();
+void ResetVolumeEventHooks();
+
 class VolumeManager {
 public:
     static constexpr uint32_t kPoolSize = 384;
@@ -83,7 +110,11 @@ public:
     VolumeManager& operator=(const VolumeManager&) = delete;
 
     virtual void ThinkAll();    // nothing to do each frame
-    virtual void ReactAll();
+    virtual void UpdateAll();   // delivers the volume task's enter and exit results
+
+    void RunVolumeTask();                                  // tests every taking-part entity against the pooled volumes
+    void ProcessRenVolumeEvents(RenID entity, int mode);   // 0: the plane volumes crossed since the previous position; 1: enters the nearest plane volume
+    const VolumeTaskHeader* TaskHeader() const { return mTaskHeader.get(); }  // null before the first run
 
     VolumeComp* GetOrCreateComp(RenID owner);              // null when the pool is exhausted or the owner is gone
     VolumeComp* Find(RenID owner) { return mVolumes.find(owner); }
@@ -111,6 +142,9 @@ private:
     JOVPoolAllocator mPool;
     std::unique_ptr<JOVPoolAllocator> mDestructiblePool;
     uint8_t mInUse[kPoolSize] = {};
+    std::unique_ptr<VolumeTaskHeader> mTaskHeader;
+    std::unique_ptr<jov::TaskList> mTaskList;
+    std::unique_ptr<jov::TaskBuilder> mTaskBuilder;
 };
 
 extern VolumeManager* gpVolumeManager; // the process-wide manager; null until the engine creates it

@@ -100,7 +100,7 @@ struct RecBreakable : BreakableManager { void ThinkAll() override { Note("Breaka
 struct RecScript : ScriptManager { void ThinkAll() override { Note("Script.Think"); } };
 struct RecVolume : VolumeManager {
     void ThinkAll() override { Note("Volume.Think"); }
-    void ReactAll() override { Note("Volume.React"); }
+    void UpdateAll() override { Note("Volume.React"); }
 };
 struct RecEdge : EdgeSystemManager { void ThinkAll() override { Note("Edge.Think"); } };
 struct RecAffector : DMMAffectorManager { void ThinkAll() override { Note("Affector.Think"); } };

@@ -1,13 +1,18 @@
 // Cinematic EDLs: attribute binding, the reader of ".edl.xml" and
 // ".block.xml" assets, the registry's queries and the trigger hook.
 
+#include "engine/root/GameComp.h"
+#include "engine/world/CinematicTrigger.h"
 #include "engine/world/EdlInfo.h"
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
+#include "game/player/PlayerManager.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,7 @@
 using Morvek::EdlInfo;
 using Morvek::EdlLoader;
 using Morvek::EdlRegistry;
+using namespace Morvek;
 
 namespace {
 
@@ -142,6 +148,9 @@ protected:
     {
         EdlRegistry::Instance().ClearAll();
         EdlRegistry::Instance().SetLocalPlayerTest(nullptr);
+        ResetGameCompHooks();
+        delete gpPlayerManager;
+        gpPlayerManager = nullptr;
         ScriptHostTest::TearDown();
     }
 
@@ -399,6 +408,48 @@ TEST_F(EdlLoadTest, LocalPlayerEnteringATriggerRunsTheEdlByMode)
     // A file name is handed over as a string, never run as source.
     Reg().OnTriggerMessage(inside, 300, 7);
     EXPECT_EQ(Eval("runs[6]"), "Cine/x\") os.exit() --.edl.xml");
+}
+
+TEST_F(EdlLoadTest, TheInstalledHookStartsTheLocalPlayersCinematic)
+{
+    Start({{"Cine/Gate.edl.xml", "<edl/>"}});
+    ASSERT_TRUE(Run(kEdlScript));
+    const int edl = EdlLoader::Instance().LoadCinematic("Cine/Gate.edl.xml");
+    ASSERT_GE(edl, 0);
+    Reg().GetEdl(edl)->triggerEntities = {40};
+    gpPlayerManager = new PlayerManager;
+    gpPlayerManager->GetOrCreateComp(41, 0);
+    gpPlayerManager->GetOrCreateComp(42, -1);  // a player component of no local player
+    InstallCinematicTriggerHook();
+    const auto hook = GetGameCompHooks().volumeTrigger;
+    ASSERT_NE(hook, nullptr);
+    hook(NameCrc("inside"), 40, 42);
+    hook(NameCrc("inside"), 40, 43);
+    EXPECT_EQ(Eval("#runs"), "0");
+    hook(NameCrc("inside"), 40, 41);
+    EXPECT_EQ(Eval("runs[1]"), "Cine/Gate.edl.xml");
+}
+
+TEST_F(EdlLoadTest, CinematicMessagesCarryTheirTypeAndGiveScriptsNoFields)
+{
+    StartHost({});
+    const MsgNotifyCinematicStarted started;
+    const MsgNotifyCinematicEnded ended;
+    EXPECT_EQ(started.nameCrc, NameCrc("MsgNotifyCinematicStarted"));
+    EXPECT_EQ(ended.nameCrc, NameCrc("MsgNotifyCinematicEnded"));
+    EXPECT_EQ(MorvekLua::FindMessageNameCrc("MsgNotifyCinematicEnded"), ended.nameCrc);
+    for (const GameMessage* message : {static_cast<const GameMessage*>(&started), static_cast<const GameMessage*>(&ended)}) {
+        GameMessage* copy = message->Clone();
+        EXPECT_EQ(copy->nameCrc, message->nameCrc);
+        EXPECT_EQ(copy->groupCrc, MessageGroupCrc(MessageGroup::Cinematics));
+        lua_State* L = MorvekLua::GetState();
+        lua_newtable(L);
+        copy->PushToLua(L, lua_gettop(L));
+        lua_pushnil(L);
+        EXPECT_EQ(lua_next(L, -2), 0);  // the table stays empty
+        lua_pop(L, 1);
+        delete copy;
+    }
 }
 
 }  // namespace
