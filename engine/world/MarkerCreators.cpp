@@ -2,6 +2,7 @@
 
 #include "engine/entity/RenFind.h"
 #include "engine/world/ActorLoad.h"
+#include "engine/world/CinematicCaching.h"
 #include "engine/world/ConstraintMarkers.h"
 #include "engine/world/MarkerDispatch.h"
 #include "engine/world/McGuffinMarkers.h"
@@ -78,6 +79,9 @@ void InstallMarkerCreators()
     };
     creators.sliderConstraint = [](const MarkerCall& c) {
         CreateSliderFromMarker(Block<SliderConstraintDef>(c), c.name, c.world.position, c.world.rotation, c.path);
+    };
+    creators.cinematic = [](const MarkerCall& c) {
+        CacheCinematicEdl(Block<CinematicDef>(c), &c.world.position, &c.world.rotation, 0, c.path, c.name);
     };
 }
 

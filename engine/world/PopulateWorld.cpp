@@ -3,6 +3,7 @@
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/world/CinematicCaching.h"
 #include "engine/world/WorldRegions.h"
 #include "engine/world/WorldSectors.h"
 
@@ -288,6 +289,9 @@ void PopulateWorld(uint32_t worldNameCrc)
     WorldSectors::FinishVolumeMap();
     if (gpDMMManager)
         gpDMMManager->FinishWorldPopulation();
+    for (uint32_t c = 0; c < world->mpCinematicDefsCount; ++c)
+        CacheCinematicEdl(static_cast<const CinematicDef*>(world->mpCinematicDefs[c].mBlock), nullptr, nullptr, 0, "", "");
+    ResolveCinematicTriggers();
     RewireFlaggedMaterials();
     WorldSectors::ComputeLoadGroups(gpMorvekEngine && gpMorvekEngine->packBuildMode);
 }

@@ -9,6 +9,7 @@
 #include "engine/root/LevelFlow.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
+#include "engine/world/EdlRegistry.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
@@ -258,6 +259,18 @@ TEST_F(LevelFlowTest, UnloadingTheWorldReleasesEveryHeldPadButton)
     EXPECT_EQ(input.GetPadButtonState(1, 0), kInputUp);
     engine->input = nullptr;
     input.Shutdown();
+}
+
+TEST_F(LevelFlowTest, UnloadingTheWorldForgetsItsCinematics)
+{
+    StartCatalogWithRoom();
+    MakeEngine();
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    Morvek::EdlRegistry::Instance().AddEdl(std::make_unique<Morvek::EdlInfo>());
+    Morvek::EdlRegistry::Instance().currentEdl = 0;
+    MorvekUnloadWorld(false);
+    EXPECT_EQ(Morvek::EdlRegistry::Instance().GetEdlCount(), 0);
+    EXPECT_EQ(Morvek::EdlRegistry::Instance().currentEdl, -1);
 }
 
 TEST_F(LevelFlowTest, StartUpTriesEveryInputMapButDownloadedOnesAndLeavesThemUnloaded)

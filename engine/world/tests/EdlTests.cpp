@@ -2,13 +2,19 @@
 // ".block.xml" assets, the registry's queries and the trigger hook.
 
 #include "engine/root/GameComp.h"
+#include "engine/world/CinematicCaching.h"
 #include "engine/world/CinematicTrigger.h"
+#include "engine/world/MarkerDispatch.h"
+#include "engine/world/MarkerCreators.h"
+#include "engine/entity/RenFind.h"
 #include "engine/world/EdlInfo.h"
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/math/Angles.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
@@ -450,6 +456,152 @@ TEST_F(EdlLoadTest, CinematicMessagesCarryTheirTypeAndGiveScriptsNoFields)
         lua_pop(L, 1);
         delete copy;
     }
+}
+
+// --- caching at world load -----------------------------------------------------------
+
+const char* const kEngineScript = R"(
+edl = edl or {}
+cached = {}
+function edl.CacheAssets(name) cached[#cached + 1] = name end
+)";
+
+class CinematicCachingTest : public EdlLoadTest {
+protected:
+    void SetUp() override
+    {
+        EdlLoadTest::SetUp();
+        RenInitTable(false);
+    }
+    void TearDown() override
+    {
+        RenDestroyAll(false);
+        RenDisposeTable();
+        ResetMarkerCreators();
+        EdlLoadTest::TearDown();
+    }
+    void StartWithGate(const std::vector<std::pair<std::string, std::string>>& extra = {})
+    {
+        std::vector<std::pair<std::string, std::string>> edls = {{"Cine/Gate.edl.xml", "<edl cameraIn=\"1\"/>"}};
+        edls.insert(edls.end(), extra.begin(), extra.end());
+        Start(edls, {}, {{"cinematicEDLEngine", kEngineScript}});
+    }
+    // A cinematic of the gate EDL with the trigger names and the trigger mode.
+    static CinematicDef Cinematic(std::vector<char*>& names, int32_t mode)
+    {
+        CinematicDef c{};
+        c.mEdlAsset = AssetCatalog::AssetNameCrc("Cine/Gate.edl.xml", false);
+        c.mCameraIn = 2;
+        c.mTimeIn = 1.5f;
+        c.mCameraOut = 1;
+        c.mTimeOut = 0.25f;
+        c.mAIOn = 1;
+        c.mSkippableMode = 1;
+        c.mTriggerMode = mode;
+        c.mCanTriggerXTimes = mode == 2 ? 3 : 0;
+        c.mUseCineInputMap = 0;
+        c.mHidePlayerChars = 1;
+        c.mIsRootXform = 1;
+        c.mTriggeredByCount = uint32_t(names.size());
+        c.mTriggeredBy = names.data();
+        return c;
+    }
+};
+
+TEST_F(CinematicCachingTest, AWorldCinematicLoadsItsEdlAndNamesItsTriggersFromTheTop)
+{
+    StartWithGate();
+    char door[] = "door", gate[] = "gate";
+    std::vector<char*> names = {door, gate};
+    const CinematicDef cinematic = Cinematic(names, 1);
+    CacheCinematicEdl(&cinematic, nullptr, nullptr, 0, "", "");
+
+    // The engine script caches by base name, handed over as a string.
+    EXPECT_EQ(Eval("#cached"), "1");
+    EXPECT_EQ(Eval("cached[1]"), "Gate.edl.xml");
+    const int index = Reg().FindEdl("Gate");
+    ASSERT_GE(index, 0);
+    const EdlInfo* edl = Reg().GetEdl(index);
+    EXPECT_EQ(edl->triggerNames, (std::vector<std::string>{"/door", "/gate"}));
+    EXPECT_EQ(edl->cameraIn, 2);
+    EXPECT_EQ(edl->cameraTimeIn, 1.5f);
+    EXPECT_EQ(edl->cameraOut, 1);
+    EXPECT_EQ(edl->cameraTimeOut, 0.25f);
+    EXPECT_TRUE(edl->aiOn);
+    EXPECT_EQ(edl->skippableMode, 1);
+    EXPECT_EQ(edl->triggerMode, 1);
+    EXPECT_FALSE(edl->useCinematicInputMap);
+    EXPECT_TRUE(edl->hidePlayerCharacters);
+    EXPECT_TRUE(edl->isRootTransform);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(edl->rootPosition.v[i], 0.0f);
+        EXPECT_EQ(edl->rootOrientation.v[i], 0.0f);
+    }
+
+    // After population the names find their entities; one that names nothing is skipped.
+    const RenID doorId = RenCreateInPath("door", "")->renID;
+    ResolveCinematicTriggers();
+    ResolveCinematicTriggers();
+    EXPECT_EQ(Reg().GetEdl(index)->triggerEntities, std::vector<RenID>{doorId});
+}
+
+TEST_F(CinematicCachingTest, AnEdlOfTwoMarkersTakesTheLaterSettingsAndBothTriggers)
+{
+    StartWithGate();
+    InstallMarkerCreators();
+    char a[] = "lever", b[] = "plate";
+    std::vector<char*> first = {a}, second = {b};
+    const CinematicDef once = Cinematic(first, 1), thrice = Cinematic(second, 2);
+    MarkerCall call;
+    call.name = "cine";
+    call.path = "Level/North";
+    call.block = &once;
+    call.world.position = VintraMath::Vec4(1, 2, 3);
+    GetMarkerCreators().cinematic(call);
+    call.path = "Level/South";
+    call.block = &thrice;
+    call.world.position = VintraMath::Vec4(4, 5, 6);
+    const float half = 0.70710678f;
+    call.world.rotation = VintraMath::Quat(0, half, 0, half);  // 90 degrees about the vertical
+    GetMarkerCreators().cinematic(call);
+
+    ASSERT_EQ(Reg().GetEdlCount(), 1);
+    const EdlInfo* edl = Reg().GetEdl(0);
+    EXPECT_EQ(edl->triggerNames, (std::vector<std::string>{"Level/North/lever", "Level/South/plate"}));
+    EXPECT_EQ(edl->triggerMode, 2);
+    EXPECT_EQ(edl->triggerCount, 3);
+    EXPECT_EQ(edl->rootPosition.v[0], 4.0f);
+    EXPECT_EQ(edl->rootPosition.v[2], 6.0f);
+    float euler[4] = {};
+    VintraMath::QuatToEuler_UA(euler, call.world.rotation);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(edl->rootOrientation.v[i], euler[i]);
+    EXPECT_NEAR(std::fabs(euler[0]) + std::fabs(euler[1]) + std::fabs(euler[2]), 1.5707963f, 1e-4f);
+
+    const RenID lever = RenCreateInPath("lever", "Level/North")->renID;
+    const RenID plate = RenCreateInPath("plate", "Level/South")->renID;
+    ResolveCinematicTriggers();
+    EXPECT_EQ(Reg().GetEdl(0)->triggerEntities, (std::vector<RenID>{lever, plate}));
+}
+
+TEST_F(CinematicCachingTest, ACinematicWithoutALoadableEdlCachesNothing)
+{
+    StartWithGate({{"Cine/Broken.edl.xml", "<edl><track><clip"}});
+    char name[] = "door";
+    std::vector<char*> names = {name};
+    CinematicDef none = Cinematic(names, 0), missing = none, broken = none;
+    none.mEdlAsset = 0;
+    missing.mEdlAsset = AssetCatalog::AssetNameCrc("Cine/Missing.edl.xml", false);
+    broken.mEdlAsset = AssetCatalog::AssetNameCrc("Cine/Broken.edl.xml", false);
+    CacheCinematicEdl(nullptr, nullptr, nullptr, 0, "", "");
+    CacheCinematicEdl(&none, nullptr, nullptr, 0, "", "");
+    CacheCinematicEdl(&missing, nullptr, nullptr, 0, "", "");
+    EXPECT_EQ(Reg().GetEdlCount(), 0);
+    EXPECT_EQ(Eval("#cached"), "0");
+    // A damaged file keeps what was read and takes its settings.
+    CacheCinematicEdl(&broken, nullptr, nullptr, 0, "", "");
+    ASSERT_EQ(Reg().GetEdlCount(), 1);
+    EXPECT_EQ(Reg().GetEdl(0)->triggerNames, std::vector<std::string>{"/door"});
 }
 
 }  // namespace
