@@ -12,6 +12,8 @@
 namespace Morvek {
 
 class ModelInstance;
+struct Model;
+struct ModelMesh;
 struct RenderItemHeader;
 
 // Groups are values: copying one copies its lists, so a copy (the group
@@ -45,6 +47,12 @@ VintraMath::Vec4 ReflectorNormal(const VintraMath::Vec4& worldNormal);
 // Adds the mesh to the first group whose plane matches it, or to a new group.
 ReflectorGroup* AddReflectorMesh(const ReflectorMesh& mesh, const VintraMath::Mat44& world, ModelInstance* instance,
                                  RenderItemHeader* header);
+// A mesh's average position (w 1) and normal and the bounds of its
+// positions, over its index list when it has one (else every vertex), read
+// from the vertex data the mesh keeps; false when no position could be read.
+bool MeasureReflectorMesh(const Model* model, const ModelMesh* mesh, VintraMath::Vec4* position, VintraMath::Vec4* normal,
+                          VintraMath::Vec4* boundsMin, VintraMath::Vec4* boundsMax);
+
 // Adds every reflective LOD-0 mesh of the instance, placed by world, to a
 // group, and marks the instance header as having one.
 void RegisterReflectorMeshes(ModelInstance* instance, const VintraMath::Mat44& world);

@@ -107,9 +107,17 @@ std::vector<uint32_t> VertexOrder(const ModelMesh* mesh)
     return order;
 }
 
-// The mesh's average position and normal and the bounds of its positions;
-// false when no position could be read.
-bool MeasureMesh(const Model* model, const ModelMesh* mesh, Vec4* position, Vec4* normal, Vec4* lo, Vec4* hi)
+Vec4 TransformDirection(const Vec4& v, const VintraMath::Mat44& m)
+{
+    float r[3];
+    for (int k = 0; k < 3; ++k)
+        r[k] = v.x * m.m[0][k] + v.y * m.m[1][k] + v.z * m.m[2][k];
+    return Vec4(r[0], r[1], r[2], 0.0f);
+}
+
+} // namespace
+
+bool MeasureReflectorMesh(const Model* model, const ModelMesh* mesh, Vec4* position, Vec4* normal, Vec4* lo, Vec4* hi)
 {
     const std::vector<uint32_t> order = VertexOrder(mesh);
     Vec4 positionSum(0, 0, 0, 0), normalSum(0, 0, 0, 0);
@@ -159,16 +167,6 @@ bool MeasureMesh(const Model* model, const ModelMesh* mesh, Vec4* position, Vec4
     return true;
 }
 
-Vec4 TransformDirection(const Vec4& v, const VintraMath::Mat44& m)
-{
-    float r[3];
-    for (int k = 0; k < 3; ++k)
-        r[k] = v.x * m.m[0][k] + v.y * m.m[1][k] + v.z * m.m[2][k];
-    return Vec4(r[0], r[1], r[2], 0.0f);
-}
-
-} // namespace
-
 void RegisterReflectorMeshes(ModelInstance* instance, const VintraMath::Mat44& world)
 {
     ModelInstanceHeader* h = instance ? instance->header : nullptr;
@@ -191,7 +189,7 @@ void RegisterReflectorMeshes(ModelInstance* instance, const VintraMath::Mat44& w
         ReflectorMesh mesh;
         Vec4 position, normal;
         // A mesh without a readable position has no place to mirror about.
-        if (!MeasureMesh(model, ih->mesh, &position, &normal, &mesh.boundsMin, &mesh.boundsMax))
+        if (!MeasureReflectorMesh(model, ih->mesh, &position, &normal, &mesh.boundsMin, &mesh.boundsMax))
             continue;
         const Vec4 placed = TransformDirection(position, world);
         mesh.point = Vec4(placed.x + world.m[3][0], placed.y + world.m[3][1], placed.z + world.m[3][2], 1.0f);

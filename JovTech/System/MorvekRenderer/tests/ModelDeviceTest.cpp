@@ -5,6 +5,7 @@
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 
 #include <OpenGL/gl.h>
 
@@ -272,4 +273,26 @@ TEST_F(DeviceTest, MeshesBuiltFromArraysOwnTheirFormat)
     EXPECT_EQ(FindVertexElement(&mesh, kUsagePosition, 0)->type, kElementFloat3);
     ReleaseMesh(&mesh);  // frees the format too; the sanitizers see a leak or a double free
     EXPECT_EQ(mesh.vertexDeclaration, nullptr);
+}
+
+TEST_F(DeviceTest, AReflectorMeshBuiltFromArraysIsAveragedThroughItsDeviceIndexBuffer)
+{
+    // Four corners of a floor at height 2; the indices leave out the far one at x = 100.
+    const float vertices[] = {-1, 2, -1, 1, 2, -1, 1, 2, 1, 100, 2, 1};
+    const uint16_t indices[] = {0, 1, 2};
+    VertexElement position{};
+    position.type = kElementFloat3;
+    position.usageBits = kUsagePosition;
+    position.size = 12;
+    ModelMesh mesh;
+    CreateMeshFromArrays(&mesh, D3DPT_TRIANGLELIST, 4, 12, vertices, 3, indices, 1, &position, 1);
+    ASSERT_NE(mesh.indexBuffer, nullptr);
+    ASSERT_EQ(mesh.indexBuffer->cpuIndices, nullptr);   // only the device holds the indices
+    VintraMath::Vec4 average, normal, lo, hi;
+    ASSERT_TRUE(MeasureReflectorMesh(nullptr, &mesh, &average, &normal, &lo, &hi));
+    EXPECT_NEAR(average.x, 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(average.y, 2.0f, 1e-6f);
+    EXPECT_EQ(hi.x, 1.0f);
+    EXPECT_EQ(normal.y, 0.0f);   // no normals: none summed
+    ReleaseMesh(&mesh);
 }
