@@ -25,6 +25,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
@@ -207,6 +208,10 @@ void MorvekBindPlayerSpawnHooks(Morvek::PlayerManager& players)
 {
     players.spawnHooks.spawnActor = SpawnPlayerActor;
     players.spawnHooks.pushInputMap = PushPlayerInputMap;
+    players.spawnHooks.evaluateVolumes = [](Morvek::RenID ren) {
+        if (Morvek::gpVolumeManager)
+            Morvek::gpVolumeManager->ProcessRenVolumeEvents(ren, 1);
+    };
 }
 
 void MorvekPostLoadWorldSteps()

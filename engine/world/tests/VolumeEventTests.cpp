@@ -11,6 +11,8 @@
 #include "engine/root/GameManager.h"
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
+#include "engine/root/LevelLoad.h"
+#include "game/player/PlayerManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -304,7 +306,7 @@ TEST_F(VolumeEventTest, PlaneCrossingNeedsASharedGroupAndAnEnabledVolume)
     EXPECT_EQ(Walk(player, Vec4(0, 0, -1)), Log{});
 }
 
-TEST_F(VolumeEventTest, ATeleportEntersTheNearestPlanePreferringPairedOnes)
+TEST_F(VolumeEventTest, ATeleportOrSpawnEntersTheNearestPlanePreferringPairedOnes)
 {
     Volume("far paired", kVolumeShapePlane, Vec4(10, 0, 0), Vec4(2, 2, 0), kVolumeGroupPlayer);
     Volume("near", kVolumeShapePlane, Vec4(0, 4, 0), Vec4(2, 2, 0), kVolumeGroupPlayer);
@@ -317,6 +319,13 @@ TEST_F(VolumeEventTest, ATeleportEntersTheNearestPlanePreferringPairedOnes)
     LocationComp* location = RenGetRecord(player->Owner())->location;
     location->SetPosition(Vec4(0, 0, 0));
     location->NotifyTeleported(0);
+    EXPECT_EQ(gLog, Enter("player", "far paired"));
+
+    // So does a player spawned after a world load.
+    PlayerManager players;
+    MorvekBindPlayerSpawnHooks(players);
+    gLog.clear();
+    players.spawnHooks.evaluateVolumes(player->Owner());
     EXPECT_EQ(gLog, Enter("player", "far paired"));
 
     // A mask of 0 matches no plane here.
