@@ -457,6 +457,9 @@ void MorvekApplyStartupOptions(MorvekEngine* engine, const EngineStartupOptions&
             std::fill(gfx->effectValues, gfx->effectValues + 3, 0.0f);
         }
     }
+    // Before the renderer makes its targets: the shadow map and masks follow the switch.
+    if (MorvekRenderer* renderer = gpMorvekRenderer)
+        renderer->GetFrameContext().shadows.enabled = options.shadowsEnabled && options.postEffectsEnabled;
     ReadTextureClampList(engine, options.textureClampFile);
     engine->idleTimeLimit = options.idleTimeLimit;
 }

@@ -63,6 +63,7 @@ struct EngineStartupOptions {
     // Switches copied unchanged into the renderer, the input object, the
     // player manager and the destruction manager.
     bool renderOption = false;
+    bool shadowsEnabled = false;       // the renderer's shadows ("PyrrsShadows-Enabled"); off with the post effects
     bool iblEnabled = false;
     bool noAudioMixing = false;
     bool hudDisabled = false;

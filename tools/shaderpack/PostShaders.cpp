@@ -67,8 +67,74 @@ std::string ElevenTaps()
     return rows;
 }
 
+// The screen-space shadow mask: the scene depth at t0 gives the point, and
+// for each shadow slot k (matrix columns c[4k]..c[4k+3], from the screen
+// position (u, v, depth, 1) to the slot's part of the shadow map) the point's
+// light depth is compared with the map's. Depths are reversed (larger is
+// nearer), so a point lies in shadow when the map holds more than its own
+// depth plus the epsilon (gShadowParams.x). A channel is 1 where lit and
+// 1 − gShadowParams.w (the shadow alpha) in shadow; each shadowed light has
+// its channel. The cascades of the directional light share one channel: a
+// point takes the first cascade whose split depth (gProjectedSplitDistance)
+// it lies before.
+enum class MaskLayout {
+    PerSlot,            // slot k in channel k
+    Cascades2,          // slots 0 and 1 are cascades: channel 0
+    Cascades3,          // slots 0, 1 and 2 are cascades: channel 0
+    SpotAndCascades2,   // slot 0 a spot light in channel 0; slots 1 and 2 cascades in channel 1
+};
+
+std::string ShadowMaskRows(MaskLayout layout)
+{
+    // r4.xyz: per slot, the point's depth less the map's (not below 0: lit).
+    std::string rows = "def c20, 1, 0, 0, 0\n"
+                       "texld r0, t0, s1\n"
+                       "mov r1.xy, t0\n"
+                       "mov r1.z, r0.x\n"
+                       "mov r1.w, c20.x\n";
+    const char channels[3] = {'x', 'y', 'z'};
+    for (int k = 0; k < 3; ++k) {
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "dp4 r2.x, r1, c%d\ndp4 r2.y, r1, c%d\ndp4 r2.z, r1, c%d\ndp4 r2.w, r1, c%d\n"
+                      "rcp r2.w, r2.w\nmul r2.xyz, r2, r2.w\ntexld r3, r2, s0\n"
+                      "add r3.y, r2.z, c12.x\nsub r4.%c, r3.y, r3.x\n",
+                      4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3, channels[k]);
+        rows += line;
+    }
+    // r9.xyz: per channel; r7.xy: the depth less the first two split depths.
+    rows += "sub r7.xy, r0.x, c13\nmov r9, c20.x\n";
+    switch (layout) {
+    case MaskLayout::PerSlot: rows += "mov r9.xyz, r4\n"; break;
+    case MaskLayout::Cascades2: rows += "cmp r9.x, r7.x, r4.x, r4.y\n"; break;
+    case MaskLayout::Cascades3: rows += "cmp r9.x, r7.y, r4.y, r4.z\ncmp r9.x, r7.x, r4.x, r9.x\n"; break;
+    case MaskLayout::SpotAndCascades2: rows += "mov r9.x, r4.x\ncmp r9.y, r7.x, r4.y, r4.z\n"; break;
+    }
+    rows += "sub r5.x, c20.x, c12.w\n"
+            "mov r6, c20.x\n"
+            "cmp r6.xyz, r9, c20.x, r5.x\n"
+            "mov oC0, r6\n";
+    return rows;
+}
+
+// A five-tap box blur of s0 along gBlurStep (c0): one texel across or down.
+const char* const kShadowBlurRows = "def c30, 0.2, 0, 0, 0\n"
+                                    "def c31, -2, -1, 1, 2\n"
+                                    "mov r2, c0\n"
+                                    "texld r0, t0, s0\n"
+                                    "mad r1, r2, c31.x, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
+                                    "mad r1, r2, c31.y, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
+                                    "mad r1, r2, c31.z, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
+                                    "mad r1, r2, c31.w, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
+                                    "mul r0, r0, c30.x\n"
+                                    "mov oC0, r0\n";
+
 std::vector<ShaderCoded> Materials()
 {
+    static const std::string perSlot = ShadowMaskRows(MaskLayout::PerSlot);
+    static const std::string cascades2 = ShadowMaskRows(MaskLayout::Cascades2);
+    static const std::string cascades3 = ShadowMaskRows(MaskLayout::Cascades3);
+    static const std::string spotAndCascades2 = ShadowMaskRows(MaskLayout::SpotAndCascades2);
     static const std::string quarter = "def c30, 0.25, 0.25, 0.25, 0.25\n";
     static const std::string downSample = quarter + FourTaps(0, -1, 0) + "mov oC0, r0\n";
     static const std::string gauss = FourTaps(0, 4, 0) + "mov oC0, r0\n";
@@ -80,6 +146,9 @@ std::vector<ShaderCoded> Materials()
     const char* copy = "texld r0, t0, s0\nmov oC0, r0\n";
     const char* colour = "mov oC0, c0\n";
     const char* sampleOffsets4 = "g_avSampleOffsets";
+    const std::vector<Constant> kShadowMaskConstants = {
+        {"gScrSpcShadowMat", 12, "0 0 0 0"}, {"gShadowParams", 0, "0 0 0 1"}, {"gProjectedSplitDistance", 0, "0 0 0 0"}};
+    const std::vector<const char*> kShadowMaskSamplers = {"gSamplerShadowMap", "gSamplerDepthChannel"};
     return {
         // Post-process bases.
         {"FsFxCopy", {}, {"gSamplerInput"}, copy},
@@ -132,8 +201,14 @@ std::vector<ShaderCoded> Materials()
         // Motion blur: the accumulator blended toward the input by the current frame's amount.
         {"FsFxMotionBlur360", {{"gAmountOfCurrentFrame", 0, "1 1 1 1"}}, {"gSamplerInput", "gSamplerAccumulator"},
          "texld r0, t0, s0\ntexld r1, t0, s1\nlrp r0, c0.x, r0, r1\nmov oC0, r0\n"},
-        {"FsFxShadowBlur", {}, {"gSamplerInput"}, copy},
-        {"FsFxShadowBlurVertical", {}, {"gSamplerInput"}, copy},
+        // The shadow mask and its blur.
+        {"ScreenSpaceShadows", kShadowMaskConstants, kShadowMaskSamplers, perSlot.c_str()},
+        {"ScreenSpaceShadowsDirL1", kShadowMaskConstants, kShadowMaskSamplers, perSlot.c_str()},
+        {"ScreenSpaceShadowsDirL2", kShadowMaskConstants, kShadowMaskSamplers, cascades2.c_str()},
+        {"ScreenSpaceShadowsDirL2Spot1", kShadowMaskConstants, kShadowMaskSamplers, spotAndCascades2.c_str()},
+        {"ScreenSpaceShadowsDirL3", kShadowMaskConstants, kShadowMaskSamplers, cascades3.c_str()},
+        {"FsFxShadowBlur", {{"gBlurStep", 0, "0 0 0 0"}}, {"gColorSampler", "gDepthSampler"}, kShadowBlurRows},
+        {"FsFxShadowBlurVertical", {{"gBlurStep", 0, "0 0 0 0"}}, {"gColorSampler", "gDepthSampler"}, kShadowBlurRows},
         {"RenderShadow", {{"gColour", 0, "1 1 1 1"}}, {}, colour, false},
     };
 }
@@ -146,9 +221,7 @@ const char* const kColourMaterials[] = {
     "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
     "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
     "DecalBlastProjected3", "DecalBlastProjected4", "DecalBlastVolume", "DecalProjected1", "DecalProjected2",
-    "DecalProjected3", "DecalProjected4", "DecalVolume", "FontTahoma14", "IBL_SHEvaluate", "ScreenSpaceShadows",
-    "ScreenSpaceShadowsDirL1", "ScreenSpaceShadowsDirL2", "ScreenSpaceShadowsDirL2Spot1", "ScreenSpaceShadowsDirL3",
-    "TexColAlphaW", "Targeting",
+    "DecalProjected3", "DecalProjected4", "DecalVolume", "FontTahoma14", "IBL_SHEvaluate", "TexColAlphaW", "Targeting",
 };
 
 std::string PropertyXml(const std::string& name, const std::string& type, const std::string& value,

@@ -1,5 +1,6 @@
 // The simplified shaders of the renderer's shader-coded materials: the
-// full-screen post-process bases (copy, scale, threshold, weighted sums) and
+// full-screen post-process bases (copy, scale, threshold, weighted sums), the
+// screen-space shadow mask with its blur, and
 // the default set's plain colour and texture materials. Each material is a
 // ".material" file with one pass on a shader variation pack of one vertex
 // and one pixel variation. The demo's data build and the renderer's tests

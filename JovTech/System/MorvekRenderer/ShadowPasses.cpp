@@ -11,6 +11,7 @@
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 
@@ -33,7 +34,7 @@ void ReapplyCullMode(Device* device)
 }
 
 // A shadow material: an instance of the shader-coded base that samples the
-// shadow map and the depth texture.
+// shadow map and the depth texture, queued for wiring.
 AssetCatalogItem* ShadowMaterialInstance(const char* base, const char* name, const char* firstSampler,
                                          AssetCatalogItem* first, const char* secondSampler, AssetCatalogItem* second)
 {
@@ -43,6 +44,7 @@ AssetCatalogItem* ShadowMaterialInstance(const char* base, const char* name, con
             *cell = first;
         if (AssetCatalogItem** cell = SetMaterialTexture(material, secondSampler, second))
             *cell = second;
+        WireMaterial(material);
     }
     return material;
 }
@@ -66,6 +68,65 @@ void DrawMaskQuad(TextureResource* target, AssetCatalogItem* material, const Scr
     device->EndRenderPass();
 }
 
+// Sets the material's vector property to the value.
+void SetVector(AssetCatalogItem* material, const char* name, const VintraMath::Vec4& value)
+{
+    if (VintraMath::Vec4* cell = SetMaterialVec4(material, name, value))
+        *cell = value;
+}
+
+// One texel of the target along one axis, for the blur taps.
+VintraMath::Vec4 TexelStep(const TextureResource* target, bool vertical)
+{
+    if (!target || target->width == 0 || target->height == 0)
+        return VintraMath::Vec4(0, 0, 0, 0);
+    return vertical ? VintraMath::Vec4(0, 1.0f / float(target->height), 0, 0)
+                    : VintraMath::Vec4(1.0f / float(target->width), 0, 0, 0);
+}
+
+// The mask material's matrices: per slot, from the screen position (u, v,
+// scene depth, 1) through the camera's inverse view-projection to the slot's
+// part of the shadow map, one column a register. A slot not in use maps
+// every point to a depth of 2, nearer than anything the map holds: lit.
+void ScreenToShadowMapColumns(const SceneShadowConstants& scene, int player, int slots, VintraMath::Vec4 out[12])
+{
+    using VintraMath::Mat44;
+    Mat44 screen;   // u, v in [0, 1] from the top left onto x, y in [-1, 1] from the bottom left
+    screen.m[0][0] = 2.0f;
+    screen.m[1][1] = -2.0f;
+    screen.m[3][0] = -1.0f;
+    screen.m[3][1] = 1.0f;
+    Mat44 toWorld;
+    VintraMath::Mat44Mul(toWorld, screen, scene.inverseViewProjection[player]);
+    for (int k = 0; k < kShadowSlots; ++k) {
+        VintraMath::Vec4* columns = out + 4 * k;
+        if (k >= slots) {
+            columns[0] = columns[1] = VintraMath::Vec4(0, 0, 0, 0);
+            columns[2] = VintraMath::Vec4(0, 0, 0, 2);
+            columns[3] = VintraMath::Vec4(0, 0, 0, 1);
+            continue;
+        }
+        Mat44 m;
+        VintraMath::Mat44Mul(m, toWorld, scene.worldToShadowMap[ShadowSetup::Index(player, k)]);
+        for (int c = 0; c < 4; ++c)
+            columns[c] = VintraMath::Vec4(m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]);
+    }
+}
+
+// Writes the mask material's constants for the player: the screen-to-map
+// matrices of the slots in use, the shadow parameters and the projected
+// split depths. The properties are made on the first call, which comes
+// before the material is wired.
+void SetMaskConstants(AssetCatalogItem* material, const SceneShadowConstants& scene, int player, int slots)
+{
+    VintraMath::Vec4 columns[4 * kShadowSlots];
+    ScreenToShadowMapColumns(scene, player, slots, columns);
+    SetMaterialVec4Array(material, "gScrSpcShadowMat", columns, 4 * kShadowSlots);
+    SetVector(material, "gShadowParams", scene.parameters);
+    const float* splits = scene.splitDepths[player];
+    SetVector(material, "gProjectedSplitDistance", VintraMath::Vec4(splits[0], splits[1], splits[2], 0.0f));
+}
+
 } // namespace
 
 void FrameContext::CreateShadowMaterials()
@@ -83,13 +144,18 @@ void FrameContext::CreateShadowMaterials()
         {"ScreenSpaceShadowsDirL1", "ScreenSpaceShadowsDirL1A", &shadowMaterials.dirL1},
         {"ScreenSpaceShadowsDirL2Spot1", "ScreenSpaceShadowsDirL2Spot1A", &shadowMaterials.dirL2Spot1},
     };
-    for (const Pair& pair : screenSpace)
+    for (const Pair& pair : screenSpace) {
         *pair.cell = ShadowMaterialInstance(pair.base, pair.instance, "gSamplerShadowMap", map, "gSamplerDepthChannel", depth);
+        if (*pair.cell)
+            SetMaskConstants(*pair.cell, GetRenderGlobals().shadow, 0, 0);
+    }
     shadowMaterials.blur = ShadowMaterialInstance("FsFxShadowBlur", "FsFxShadowBlur1", "gColorSampler",
                                                   TargetItem("[ShadowMask]"), "gDepthSampler", depth);
     shadowMaterials.blurVertical = ShadowMaterialInstance("FsFxShadowBlurVertical", "FsFxShadowBlurVertical1",
                                                           "gColorSampler", TargetItem("[ShadowMaskScaled]"),
                                                           "gDepthSampler", depth);
+    SetVector(shadowMaterials.blur, "gBlurStep", TexelStep(BoundTexture("[ShadowMask]"), false));
+    SetVector(shadowMaterials.blurVertical, "gBlurStep", TexelStep(BoundTexture("[ShadowMaskScaled]"), true));
     shadowMaterials.render = ShadowMaterialInstance("RenderShadow", "RenderShadow1", "gSamplerShadowMap", map,
                                                     "gSamplerDepthChannel", depth);
 }
@@ -127,6 +193,7 @@ void FrameContext::RenderShadowMask(int player)
     // Without its materials the chain would leave a cleared mask behind: the last mask stays.
     if (!material || !mask || !scaled || !blurred || !quad)
         return;
+    SetMaskConstants(material, GetRenderGlobals().shadow, player, std::min(shadows.totalSlotCount, kShadowSlots));
     DrawMaskQuad(mask, material, *quad, true, false);
     DrawMaskQuad(scaled, shadowMaterials.blur, *quad, false, false);
     Device::Instance()->SetTexture(15, nullptr);
@@ -228,6 +295,8 @@ void MorvekRenderer::RenderShadowMaps(int player)
                 const int i = ShadowSetup::Index(player, slot);
                 view->camera.SetViewMatrix(shadows.lightView[i]);
                 view->camera.SetProjectionMatrix(shadows.projection[i]);
+                view->SetWorldToProjShadowZOrig(shadows.shadowDepthRow[i]);
+                view->SetWorldToProjShadowWOrig(shadows.shadowWRow[i]);
             }
             SetDeviceViewport(int(view->viewport[0]), int(view->viewport[1]), int(view->viewport[2]),
                               int(view->viewport[3]));

@@ -22,6 +22,9 @@ public:
     // The sector holding the camera's eye, searched in all sectors (null in
     // none); it becomes the current and the visibility sector.
     Sector* LocateSector();
+    // The shadow depth and w rows of a shadow slot's light, for its casters' draws.
+    void SetWorldToProjShadowZOrig(const VintraMath::Vec4& row) { worldToProjShadowZOrig = row; }
+    void SetWorldToProjShadowWOrig(const VintraMath::Vec4& row) { worldToProjShadowWOrig = row; }
 
     float mainViewPosition[4];                  // where the main view's camera was when last activated
     uint32_t word = 0;
@@ -39,6 +42,8 @@ public:
     Sector* currentSector = nullptr;
     Sector* visibilitySector = nullptr;
     const Camera* positionSource = nullptr;     // supplies the main view's camera position; null: the view's own camera
+    VintraMath::Vec4 worldToProjShadowZOrig{0, 0, 0, 0};
+    VintraMath::Vec4 worldToProjShadowWOrig{0, 0, 0, 0};
 };
 
 } // namespace Morvek

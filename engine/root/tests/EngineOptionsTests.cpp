@@ -9,6 +9,7 @@
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,26 @@ TEST_F(ApplyOptionsTest, PostEffectsOffClearsEveryPassSwitchAndEffect)
     EXPECT_FALSE(gfx.passSwitchC);
     EXPECT_FLOAT_EQ(gfx.scaleValue, 0.0f);
     EXPECT_FLOAT_EQ(gfx.effectValues[0], 0.0f);
+}
+
+TEST_F(ApplyOptionsTest, TheShadowSwitchNeedsThePostEffectsToo)
+{
+    MorvekRenderer* const saved = gpMorvekRenderer;
+    MorvekRenderer renderer;
+    gpMorvekRenderer = &renderer;
+    const struct {
+        bool shadows, postEffects, enabled;
+    } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
+    for (const auto& c : cases) {
+        EngineStartupOptions options;
+        options.shadowsEnabled = c.shadows;
+        options.postEffectsEnabled = c.postEffects;
+        renderer.GetFrameContext().shadows.enabled = !c.enabled;
+        MorvekApplyStartupOptions(engine, options);
+        EXPECT_EQ(renderer.GetFrameContext().shadows.enabled, c.enabled) << c.shadows << c.postEffects;
+    }
+    EXPECT_FALSE(EngineStartupOptions().shadowsEnabled);   // off unless a start-up asks for them
+    gpMorvekRenderer = saved;
 }
 
 TEST_F(ApplyOptionsTest, TheTextureClampListIsReadOneNamePerLine)

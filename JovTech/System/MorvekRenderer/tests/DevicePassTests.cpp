@@ -59,29 +59,10 @@ protected:
         device->RevertToDefaultRenderStates();
     }
 
-    // The target's pixels, read back row by row from the top.
     std::vector<uint32_t> ReadTarget(TextureResource* target)
     {
-        IDirect3DSurface9* level = nullptr;
-        EXPECT_EQ(target->GetSurface(&level, nullptr, 0, -1), D3D_OK);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(recorded->CreateOffscreenPlainSurface(target->width, target->height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
-                  D3D_OK);
-        std::vector<uint32_t> pixels;
-        if (level && copy && SUCCEEDED(recorded->GetRenderTargetData(level, copy))) {
-            D3DLOCKED_RECT locked{};
-            if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-                for (uint32_t y = 0; y < target->height; ++y)
-                    for (uint32_t x = 0; x < target->width; ++x)
-                        pixels.push_back(static_cast<const uint32_t*>(
-                            static_cast<const void*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch))[x]);
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
-        if (level)
-            level->Release();
+        std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(recorded, target);
+        EXPECT_EQ(pixels.size(), size_t(target->width) * target->height);
         return pixels;
     }
 

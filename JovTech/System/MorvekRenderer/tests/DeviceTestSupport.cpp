@@ -1,5 +1,6 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
+#include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
@@ -10,6 +11,8 @@
 
 #include <Carbon/CarbonEvents.h>
 #include <OpenGL/gl.h>
+
+#include <cstring>
 
 namespace renderer_test {
 
@@ -93,6 +96,35 @@ bool StartFrontObject(int width, int height, int players, Morvek::MorvekGfx** gf
         configure((*renderer)->GetFrameContext());
     (*gfx)->playerCount = players;
     return (*gfx)->Init();
+}
+
+std::vector<uint32_t> ReadTargetPixels(IDirect3DDevice9* device, Morvek::TextureResource* target)
+{
+    std::vector<uint32_t> pixels;
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    if (device && target && target->GetSurface(&level, nullptr, 0, -1) == D3D_OK &&
+        device->CreateOffscreenPlainSurface(target->width, target->height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                            nullptr) == D3D_OK &&
+        SUCCEEDED(device->GetRenderTargetData(level, copy))) {
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            for (uint32_t y = 0; y < target->height; ++y) {
+                const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
+                for (uint32_t x = 0; x < target->width; ++x) {
+                    uint32_t word = 0;
+                    std::memcpy(&word, row + 4 * x, sizeof word);
+                    pixels.push_back(word);
+                }
+            }
+            copy->UnlockRect();
+        }
+    }
+    if (copy)
+        copy->Release();
+    if (level)
+        level->Release();
+    return pixels;
 }
 
 } // namespace renderer_test

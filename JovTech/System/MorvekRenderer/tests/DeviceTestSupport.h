@@ -68,4 +68,8 @@ protected:
 bool StartFrontObject(int width, int height, int players, Morvek::MorvekGfx** gfx, Morvek::MorvekRenderer** renderer,
                       void (*configure)(Morvek::FrameContext&) = nullptr);
 
+// The render target's pixels as A8R8G8B8 words, read back through the
+// Direct3D device row by row from the top; empty when it cannot be read.
+std::vector<uint32_t> ReadTargetPixels(IDirect3DDevice9* device, Morvek::TextureResource* target);
+
 } // namespace renderer_test

@@ -1,11 +1,14 @@
 // The frame's passes on an off-screen device with the simplified shader-coded
-// materials of tools/shaderpack: what reaches the back buffer, and the
-// constants, blur passes and amounts the passes give their materials.
+// materials of tools/shaderpack: what reaches the back buffer, the shadow
+// mask, and the constants, blur passes and amounts the passes give their
+// materials.
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 
+#include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
@@ -16,6 +19,7 @@
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/RenderPass.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
+#include "JovTech/System/MorvekRenderer/ShadowSetup.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 #include "platform/shell/RendererSettings.h"
@@ -45,6 +49,8 @@ protected:
         MaterialRegistry::Instance().Reset();
         m_platform.SetUp();
         m_savedSurfaceMode = QEL::SetSurfaceMode(3);
+        // As the shell's start-up sets it: render-target textures are stored bottom-up and read flipped.
+        m_savedStorageMode = QEL::SetTextureStorageMode(2);
         m_savedGfx = gpMorvekGfx;
         m_savedRenderer = gpMorvekRenderer;
         ResetAlphaToStencilForTests();
@@ -70,13 +76,14 @@ protected:
         gpMorvekGfx = m_savedGfx;
         gpMorvekRenderer = m_savedRenderer;
         QEL::SetSurfaceMode(m_savedSurfaceMode);
+        QEL::SetTextureStorageMode(m_savedStorageMode);
         m_platform.TearDown();
         MaterialRegistry::Instance().Reset();
         CatalogTest::TearDown();
     }
-    void Start(int width, int height, int players)
+    void Start(int width, int height, int players, void (*configure)(FrameContext&) = nullptr)
     {
-        ASSERT_TRUE(renderer_test::StartFrontObject(width, height, players, &gfx, &renderer));
+        ASSERT_TRUE(renderer_test::StartFrontObject(width, height, players, &gfx, &renderer, configure));
         frame = &renderer->GetFrameContext();
     }
     // Runs one frame as the engine does and reads the back buffer's pixel.
@@ -104,6 +111,7 @@ private:
     MorvekGfx* m_savedGfx = nullptr;
     MorvekRenderer* m_savedRenderer = nullptr;
     int m_savedSurfaceMode = 0;
+    int m_savedStorageMode = 0;
 };
 
 void ExpectNear(const std::array<int, 4>& got, int r, int g, int b, const char* what)
@@ -537,8 +545,129 @@ TEST_F(FramePasses, EveryShadowSlotDrawsTheCastersItsViewSeesPlain)
     EXPECT_EQ(drawer.plain[1], caster);
     EXPECT_TRUE(drawer.lit.empty());
     EXPECT_EQ(frame->shadowViews[0][1]->viewport[0], 768.0f);   // the second half of the 1536-texel map
-    // Without its shader-coded materials the mask chain draws nothing and keeps the last mask.
-    frame->RenderShadowMask(0);
+    InitRenderItemPool();
+}
+
+namespace {
+
+// Draws items as level squares seen through the active view's camera, in
+// the colour of their projected depth, as the depth passes' shader writes
+// it (level squares under a camera looking straight down, or under the
+// orthographic light, have one depth all over).
+struct DepthSquareDrawer : SceneItemDrawer {
+    struct Square {
+        RenderItem* item;
+        float height, halfSize;
+    };
+    bool IsVisibleInView(const RenderItemHeader*, const View*) override { return true; }
+    void DrawWithLighting(RenderItem*, AssetCatalogItem*) override {}
+    void DrawPlain(RenderItem* item) override
+    {
+        const View* view = GetActiveView();
+        for (const Square& square : squares)
+            if (square.item == item && view)
+                Draw(square, view->camera.viewProjection);
+    }
+    void Draw(const Square& s, const VintraMath::Mat44& viewProjection)
+    {
+        // The strip's corners: left-bottom, left-top, right-bottom, right-top.
+        const float corners[4][2] = {{-s.halfSize, s.halfSize}, {-s.halfSize, -s.halfSize}, {s.halfSize, s.halfSize},
+                                     {s.halfSize, -s.halfSize}};
+        ScreenQuad quad;
+        float depth = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            const VintraMath::Vec4 p = Project(viewProjection, corners[i][0], s.height, corners[i][1]);
+            quad.vertices[i][0] = p.x, quad.vertices[i][1] = p.y, quad.vertices[i][2] = depth = p.z;
+            quad.vertices[i][3] = 1.0f;
+        }
+        quad.valid = true;
+        *colour = VintraMath::Vec4(depth, depth, depth, 1.0f);
+        Device::Instance()->SetRevertableRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        DrawMaterialQuad(material, quad);
+    }
+    // The world point through the row-vector matrix, divided by w.
+    static VintraMath::Vec4 Project(const VintraMath::Mat44& m, float x, float y, float z)
+    {
+        float out[4];
+        for (int c = 0; c < 4; ++c)
+            out[c] = x * m.m[0][c] + y * m.m[1][c] + z * m.m[2][c] + m.m[3][c];
+        return VintraMath::Vec4(out[0] / out[3], out[1] / out[3], out[2] / out[3], 1.0f);
+    }
+
+    std::vector<Square> squares;
+    AssetCatalogItem* material = nullptr;
+    VintraMath::Vec4* colour = nullptr;
+};
+
+} // namespace
+
+TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
+{
+    Start(64, 64, 1, [](FrameContext& frame) {
+        frame.shadows.enabled = true;
+        frame.shadows.mapSize = 64;
+    });
+    gfx->RebuildShadowPasses();
+    InitRenderItemPool();
+    DepthSquareDrawer drawer;
+    drawer.material = GetMaterialOverride("Shared\\ShaderCoded\\FsFxColorBlack.material", "TestDepthColour");
+    ASSERT_NE(drawer.material, nullptr);
+    drawer.colour = SetMaterialVec4(drawer.material, "gColour", VintraMath::Vec4(0, 0, 0, 1));
+    ASSERT_NE(drawer.colour, nullptr);
+    WireMaterial(drawer.material);
+    MaterialRegistry::Instance().WirePendingMaterials();
+    SetSceneItemDrawer(&drawer);
+
+    // A 1 × 1 caster one unit above a wide floor; the camera five units above the floor, looking straight down.
+    RenderItem* caster = AllocRenderItem(GetDrawListSpec(0).mask | kListOpaque);
+    RenderItem* floor = AllocRenderItem(kListOpaque);
+    ASSERT_TRUE(caster && floor);
+    drawer.squares = {{caster, 1.0f, 0.5f}, {floor, 0.0f, 20.0f}};
+    SubmitRenderItemHeader(floor->header);
+    SubmitRenderItemHeader(caster->header);
+    const float eye[3] = {0, 5, 0}, target[3] = {0, 0, 0}, up[3] = {0, 0, -1};
+    RunSortTask(eye);
+    View* scene = frame->viewSlots[kSceneViewSlot];
+    ASSERT_NE(scene, nullptr);
+    Camera camera;
+    camera.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f, false);
+    camera.LookAt(eye, target, up);
+    scene->SetCamera(camera);
+
+    // The sun shines down towards −x at 45°: the caster's shadow falls one unit towards −x.
+    Light sun;
+    sun.Init(kLightDirectional);
+    sun.header.direction = VintraMath::Vec4(-0.70710678f, -0.70710678f, 0, 0);
+    sun.flags |= kLightEnabled | kLightCastsShadows | kLightInVisibleSector;
+    sun.data.colourOut = VintraMath::Vec4(1, 1, 1, 0);
+    Light* lights[] = {&sun};
+    frame->shadows.SetFrameLights(lights, 1);
+
+    // The mask's red channel (the sun's) at a floor point, counted from the top left.
+    auto maskAt = [&](float x, float z) {
+        const VintraMath::Vec4 p = DepthSquareDrawer::Project(scene->camera.viewProjection, x, 0.0f, z);
+        const int column = int((p.x + 1.0f) * 32.0f), row = int((1.0f - p.y) * 32.0f);
+        const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(
+            Device::Instance()->GetDeviceInterface(), frame->targets.shadowMask);
+        EXPECT_EQ(pixels.size(), 64u * 64u);
+        return pixels.size() == 64u * 64u ? int((pixels[size_t(row) * 64 + size_t(column)] >> 16) & 0xFF) : -1;
+    };
+    const struct {
+        float alpha;
+        int shadowed;
+    } cases[] = {{1.0f, 0}, {0.5f, 128}};
+    for (const auto& c : cases) {
+        frame->shadows.shadowAlpha = c.alpha;
+        frame->UpdateShadows();
+        ASSERT_EQ(frame->shadows.cascadeCount, 3);
+        renderer->RenderShadowMaps(0);
+        SetActiveView(scene, 0, 1);
+        frame->RenderDepthPrepass(scene);
+        frame->RenderShadowMask(0);
+        EXPECT_NEAR(maskAt(-1.0f, 0.0f), c.shadowed, 1) << "in the shadow, alpha " << c.alpha;
+        EXPECT_EQ(maskAt(2.0f, 0.0f), 255) << "in the light";
+        EXPECT_EQ(maskAt(0.0f, -2.0f), 255) << "beside the caster";
+    }
     InitRenderItemPool();
 }
 
@@ -561,3 +690,5 @@ TEST_F(FramePasses, APassQuadCoversTheBackBufferUnlessBothSizesAreGiven)
         EXPECT_EQ(pass.renderItem, kept);
     }
 }
+
+
