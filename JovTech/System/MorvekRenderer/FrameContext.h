@@ -198,7 +198,9 @@ public:
     void CreateShadowMap(int size);                  // "[ShadowMap]", 3 size × size
     void CreateShadowViews();                        // "ShadowsP%dView%d", three per player, when shadows are on
     void CreateShadowMaterials();                    // the mask and blur materials over the shadow targets
-    void DrawCasters(View* view, bool once);         // the latched casters the slot view sees, drawn plain
+    // The latched casters the slot view sees, drawn plain; once: none that an
+    // earlier once-slot held wholly inside.
+    void DrawCasters(View* view, bool once);
     void RenderShadowMask(int player);               // "[ShadowMask]", blurred into "[ShadowMaskBlurred]"
     void UpdateShadows();                            // the shadow set-up, unless a loading or movie screen draws
     static TextureResource* GetTargetTexture(AssetCatalogItem* item);

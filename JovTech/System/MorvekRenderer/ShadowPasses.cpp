@@ -7,6 +7,7 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
@@ -162,19 +163,28 @@ void FrameContext::CreateShadowMaterials()
 
 void FrameContext::DrawCasters(View* view, bool once)
 {
-    // Without the visibility system's per-slot second-test marks every
-    // slot draws the casters it sees: "once" filters like the plain one.
-    (void)once;
     SceneItemDrawer* const drawer = GetSceneItemDrawer();
     if (!drawer)
         return;
+    // A caster wholly inside an earlier slot that draws once (its second-test
+    // bit, one above the view's visibility bit) is marked there and skipped
+    // by the later ones; the visibility run clears the marks.
+    const VisibilityView* const record = once ? GameVisibilitySystem::FindView(view) : nullptr;
+    const uint32_t insideBit = record ? record->viewBit << 1 : 0u;
     const LatchedDrawList latched = LatchDrawList(0);
     for (int32_t i = 0; i < latched.count; ++i) {
         RenderItemHeader* const header = latched.headers[i];
         if (!header || !header->renderItem || (header->itemFlags & kItemNotCurrentLod))
             continue;
-        if (drawer->IsVisibleInView(header, view))
-            drawer->DrawPlain(header->renderItem);
+        if (!drawer->IsVisibleInView(header, view))
+            continue;
+        if (once) {
+            if (header->lighting & kItemStateRunMark)
+                continue;
+            if (header->viewId & insideBit)
+                header->lighting |= kItemStateRunMark;
+        }
+        drawer->DrawPlain(header->renderItem);
     }
 }
 

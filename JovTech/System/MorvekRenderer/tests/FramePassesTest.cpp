@@ -7,6 +7,7 @@
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
@@ -545,6 +546,47 @@ TEST_F(FramePasses, EveryShadowSlotDrawsTheCastersItsViewSeesPlain)
     EXPECT_EQ(drawer.plain[1], caster);
     EXPECT_TRUE(drawer.lit.empty());
     EXPECT_EQ(frame->shadowViews[0][1]->viewport[0], 768.0f);   // the second half of the 1536-texel map
+    InitRenderItemPool();
+}
+
+TEST_F(FramePasses, ACasterWhollyInsideAnEarlierCascadeIsNotDrawnAgain)
+{
+    Start(320, 180, 1, [](FrameContext& frame) { frame.shadows.enabled = true; });
+    gfx->RebuildShadowPasses();
+    InitRenderItemPool();
+    QuadDrawer drawer;
+    SetSceneItemDrawer(&drawer);
+    RenderItem* inside = AllocRenderItem(GetDrawListSpec(0).mask);
+    RenderItem* across = AllocRenderItem(GetDrawListSpec(0).mask);
+    ASSERT_TRUE(inside && across);
+    SubmitRenderItemHeader(inside->header);
+    SubmitRenderItemHeader(across->header);
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+
+    // Two cascade slots, each view registered with its second test.
+    GameVisibilitySystem::ResetViews();
+    for (int slot = 0; slot < 2; ++slot)
+        ASSERT_TRUE(GameVisibilitySystem::AddView(frame->shadowViews[0][slot], false, true, false, 0x20000, true, 1.0f, 1,
+                                                  0, 0));
+    const uint32_t bit0 = GameVisibilitySystem::FindView(frame->shadowViews[0][0])->viewBit;
+    const uint32_t bit1 = GameVisibilitySystem::FindView(frame->shadowViews[0][1])->viewBit;
+    inside->header->viewId = bit0 | bit0 << 1 | bit1;   // wholly inside slot 0, seen by slot 1 too
+    across->header->viewId = bit0 | bit1;
+
+    ShadowSetup& shadows = frame->shadows;
+    shadows.matricesReady = false;
+    shadows.spotSlotCount = 0, shadows.cascadeCount = 2, shadows.totalSlotCount = 2;
+    shadows.atlasShares[0] = shadows.atlasShares[1] = 0.5f, shadows.atlasShares[2] = 0.0f;
+    renderer->RenderShadowMaps(0);
+    EXPECT_EQ(drawer.plain, (std::vector<RenderItem*>{inside, across, across}));
+
+    // Spot slots draw every caster they see, marked or not.
+    drawer.plain.clear();
+    shadows.spotSlotCount = 2, shadows.cascadeCount = 0;
+    renderer->RenderShadowMaps(0);
+    EXPECT_EQ(drawer.plain, (std::vector<RenderItem*>{inside, across, inside, across}));
+    GameVisibilitySystem::ResetViews();
     InitRenderItemPool();
 }
 
