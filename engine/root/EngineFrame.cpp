@@ -196,9 +196,9 @@ void SubmitFrame(MorvekEngine* engine)
     MorvekDrawOverlays(engine);
     if (compactJob)
         JOVMultiprocWaitUntilFinished(compactJob);
-    // The engine knows no player here: the wind's viewer stays at the origin.
+    // The wind parts around the local player.
     fx::WindSettings& wind = fx::GetWindSettings();
-    wind.SetViewer(VintraMath::Vec4(0, 0, 0, 1), VintraMath::Vec4(0, 0, 0, 0));
+    wind.SetViewer(MorvekLocalPlayerPosition(), VintraMath::Vec4(0, 0, 0, 0));
     wind.Update(gEngineFrameTime);
 
     if (!engine->firstFrameDone) {

@@ -134,6 +134,13 @@ Morvek::GameCamera* MorvekGetPlayerCamera(int player)
     return comp ? comp->camera : nullptr;
 }
 
+VintraMath::Vec4 MorvekLocalPlayerPosition()
+{
+    const Morvek::RenID player = Morvek::gpPlayerManager ? Morvek::gpPlayerManager->GetPlayerRen(0) : 0;
+    const VintraMath::Vec4* position = player ? Morvek::RenGetPosition(player) : nullptr;
+    return position ? VintraMath::Vec4(position->x, position->y, position->z, 1.0f) : VintraMath::Vec4(0, 0, 0, 1);
+}
+
 void MorvekAssignViewCameras(MorvekEngine* engine)
 {
     Morvek::CameraSystemSelector& cameras = engine->cameras;

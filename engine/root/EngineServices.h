@@ -2,6 +2,8 @@
 // audio listener, the UI's work after a load and the sign-out.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstdint>
 
 class MorvekEngine;
@@ -20,6 +22,8 @@ void MorvekUpdateAudioListener(MorvekEngine* engine);    // the audio system's f
 // The camera of that local player's player component; null without the
 // player, its component or a camera.
 Morvek::GameCamera* MorvekGetPlayerCamera(int player);
+// Where local player 0's entity stands (w = 1); the origin without one.
+VintraMath::Vec4 MorvekLocalPlayerPosition();
 // Views take the players' cameras in player order, up to the engine's view
 // count; with none, view 0 shows the camera system's own camera. Each
 // player's scene view of the renderer takes its camera's render record.

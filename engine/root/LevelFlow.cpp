@@ -255,8 +255,7 @@ void MorvekUnloadWorld(bool reload)
         RenDestroyAll(reload);
     TrailEffectManager::DestroyAll();  // the trails of the world's entities
     EdlRegistry::Instance().ClearAll();  // the world's cinematics and their trigger entities
-    ResetSectors();  // the world's sectors, portals and volume map go with its entities
-    RefreshViewSectors();  // no view keeps a sector of the unloaded world
+    ResetVisibilitySectors();  // the world's sectors, portals and volume map go, and no view keeps one
     MorvekReleaseWorldDefinition();
     if (gpGameHooks)
         gpGameHooks->PostUnloadWorld();

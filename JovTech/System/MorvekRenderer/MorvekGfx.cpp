@@ -32,6 +32,25 @@ MorvekGfx::~MorvekGfx()
         Device::Instance()->Shutdown();
 }
 
+bool MorvekGfx::Shutdown()
+{
+    if (m_initialised)
+        GetIBL()->ReleaseSetup();
+    m_initialised = false;
+    if (m_queryStore) {
+        m_queryStore->Release();
+        delete m_queryStore;
+        m_queryStore = nullptr;
+    }
+    bool result = true;
+    if (m_hasDevice) {
+        result = Device::Instance()->Shutdown();
+        m_hasDevice = false;
+    }
+    ResetVisibilitySectors();
+    return result;
+}
+
 bool MorvekGfx::CreateDevice(const DeviceSettings& settings)
 {
     DeviceSettings device = settings;

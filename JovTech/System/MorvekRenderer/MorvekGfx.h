@@ -52,6 +52,10 @@ public:
     // destructor shuts the device down again.
     virtual bool CreateDevice(const DeviceSettings& settings);
     virtual bool Init();                 // false before a device exists
+    // Undoes Init and CreateDevice: the query store and the device go, the
+    // sector tables are emptied and the views forget their sectors; the
+    // device's result.
+    bool Shutdown();
     virtual void BeginFrame();
     virtual void EndFrame();
     uint32_t NextFrameId();              // 1 … 0xFFFFFFFD, never 0 or the two highest values

@@ -161,6 +161,12 @@ void RefreshViewSectors()
         gpMorvekRenderer->RefreshViewSectors();
 }
 
+void ResetVisibilitySectors()
+{
+    ResetSectors();
+    RefreshViewSectors();
+}
+
 void MorvekRenderer::RegisterView(View* view)
 {
     if (!view)

@@ -87,5 +87,8 @@ extern MorvekRenderer* gpMorvekRenderer; // null until created
 
 // The renderer's RefreshViewSectors; nothing before the renderer exists.
 void RefreshViewSectors();
+// The sector tables emptied, then every view forgets the sector it was in
+// (world unload and device shutdown).
+void ResetVisibilitySectors();
 
 } // namespace Morvek

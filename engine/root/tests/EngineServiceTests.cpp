@@ -191,6 +191,24 @@ TEST_F(PlayerViews, ViewsTakeThePlayersCamerasInPlayerOrderUpToTheViewCount)
     EXPECT_EQ(engine->GetActiveCamera(), own);
 }
 
+TEST_F(PlayerViews, TheLocalPlayerPositionIsPlayerZerosOrTheOrigin)
+{
+    auto expectAt = [](float x, float y, float z) {
+        const VintraMath::Vec4 p = MorvekLocalPlayerPosition();
+        EXPECT_EQ(p.x, x);
+        EXPECT_EQ(p.y, y);
+        EXPECT_EQ(p.z, z);
+        EXPECT_EQ(p.w, 1.0f);
+    };
+    expectAt(0, 0, 0);
+    AddPlayer(1, nullptr, VintraMath::Vec4(7, 0, 0, 1));   // not the local player 0
+    expectAt(0, 0, 0);
+    const Morvek::RenID player = AddPlayer(0, nullptr, VintraMath::Vec4(3, 2, -5, 0));
+    expectAt(3, 2, -5);
+    Morvek::RenDestroy(player);
+    expectAt(0, 0, 0);
+}
+
 // Actor load makes player components in the order the player actors come:
 // each takes the next free local index, and a second call keeps the first.
 TEST_F(PlayerViews, PlayerActorsBecomeTheNextLocalPlayers)

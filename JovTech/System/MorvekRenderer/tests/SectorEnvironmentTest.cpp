@@ -299,10 +299,19 @@ TEST_F(ViewSectorTest, RefreshLocatesEveryRegisteredViewAndForgetsAnUnloadedWorl
     EXPECT_EQ(hall->currentSector, S("hall"));
     EXPECT_EQ(annex->visibilitySector, S("annex"));
 
-    ResetSectors();
-    RefreshViewSectors();
+    ResetVisibilitySectors();   // a world unload
     EXPECT_EQ(hall->currentSector, nullptr);
     EXPECT_EQ(annex->visibilitySector, nullptr);
+
+    // The device's shutdown does the same.
+    BuildHallAndAnnex();
+    RefreshViewSectors();
+    ASSERT_EQ(hall->currentSector, S("hall"));
+    MorvekGfx gfx;
+    EXPECT_TRUE(gfx.Shutdown());
+    EXPECT_EQ(hall->currentSector, nullptr);
+    EXPECT_EQ(annex->currentSector, nullptr);
+    EXPECT_EQ(System().volumeMap, nullptr);
 }
 
 } // namespace
