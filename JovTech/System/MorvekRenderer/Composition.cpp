@@ -11,6 +11,7 @@
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/View.h"
@@ -314,6 +315,7 @@ void FrameContext::RenderPlayer(int player, float dt)
         return;
     Device* device = Device::Instance();
     MorvekGfx* gfx = gpMorvekGfx;
+    GetRenderGlobals().Update(player, scene->camera.cameraToWorld);
     m_renderer->RenderShadowMaps(player);
     View* reflection = viewSlots[kReflectionViewSlot + player];
     if (settings.reflectionsEnabled && reflection && reflectorFound[player]) {

@@ -21,6 +21,12 @@ struct SceneShadowConstants {
     float splitDepths[4][3] = {};
     float cascadeFade[4] = {};
     VintraMath::Vec4 atlasMapping[3];
+    // What the last update made current for the player being drawn.
+    int currentPlayer = 0;
+    VintraMath::Mat44 currentSlotMatrices[3];   // the player's camera matrix × the slot's world-to-map matrix
+    VintraMath::Vec4 currentDepthRows[3];
+    VintraMath::Vec4 currentWRows[3];
+    VintraMath::Mat44 currentCameraMatrix;      // the player's camera-to-world
 };
 
 struct RenderGlobals {
@@ -33,6 +39,11 @@ struct RenderGlobals {
     float shadowFadeMultiplier = 1.0f;
     float iblIntensity = 1.0f;
     SceneShadowConstants shadow;
+
+    // Makes the player's shadow slots current (the player's camera matrix is
+    // its camera-to-world); the frame runs it for each player before the
+    // player's passes, and the shadow passes again once they moved the slots.
+    void Update(int player, const VintraMath::Mat44& cameraMatrix);
 };
 
 RenderGlobals& GetRenderGlobals();  // the process-wide record

@@ -319,6 +319,10 @@ void MorvekRenderer::RenderShadowMaps(int player)
     }
     if (!multiPass)
         device->EndRenderPass();
+    // The far cascade may have moved: the scene takes the slots as drawn.
+    if (shadows.matricesReady)
+        if (const View* scene = m_frame.viewSlots[kSceneViewSlot + player])
+            GetRenderGlobals().Update(player, scene->camera.cameraToWorld);
 
     device->cullMirroring = 0;
     ReapplyCullMode(device);

@@ -309,3 +309,33 @@ TEST_F(ShadowSetupTest, ALightStraightDownIsFittedWithFiniteMatrices)
 
 } // namespace
 } // namespace Morvek
+
+namespace Morvek {
+namespace {
+
+TEST(SceneUpdate, MakesThePlayersSlotsCurrentThroughItsCameraMatrix)
+{
+    auto scene = std::make_unique<RenderGlobals>();
+    Mat44 camera;
+    camera.m[3][0] = 2.0f, camera.m[3][1] = -1.0f, camera.m[3][2] = 5.0f;   // a camera moved off the origin
+    for (int slot = 0; slot < 3; ++slot) {
+        Mat44& map = scene->shadow.worldToShadowMap[ShadowSetup::Index(1, slot)];
+        map.m[0][0] = float(slot + 2);
+        map.m[3][2] = float(slot);
+        scene->shadow.depthRows[ShadowSetup::Index(1, slot)] = Vec4(0, 0, 1, float(slot));
+    }
+    scene->Update(1, camera);
+    EXPECT_EQ(scene->shadow.currentPlayer, 1);
+    for (int slot = 0; slot < 3; ++slot) {
+        const Mat44& m = scene->shadow.currentSlotMatrices[slot];
+        EXPECT_FLOAT_EQ(m.m[3][0], 2.0f * float(slot + 2)) << slot;   // the camera's x through the slot's scale
+        EXPECT_FLOAT_EQ(m.m[3][2], 5.0f + float(slot)) << slot;
+        EXPECT_FLOAT_EQ(scene->shadow.currentDepthRows[slot].w, float(slot)) << slot;
+    }
+    EXPECT_FLOAT_EQ(scene->shadow.currentCameraMatrix.m[3][2], 5.0f);
+    scene->Update(4, Mat44());   // no such player: nothing changes
+    EXPECT_EQ(scene->shadow.currentPlayer, 1);
+}
+
+} // namespace
+} // namespace Morvek
