@@ -667,7 +667,7 @@ TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
     drawer.squares = {{caster, 1.0f, 0.5f}, {floor, 0.0f, 20.0f}};
     SubmitRenderItemHeader(floor->header);
     SubmitRenderItemHeader(caster->header);
-    const float eye[3] = {0, 5, 0}, target[3] = {0, 0, 0}, up[3] = {0, 0, -1};
+    const float eye[4] = {0, 5, 0, 1}, target[3] = {0, 0, 0}, up[3] = {0, 0, -1};
     RunSortTask(eye);
     View* scene = frame->viewSlots[kSceneViewSlot];
     ASSERT_NE(scene, nullptr);
