@@ -518,23 +518,33 @@ TEST_F(FramePasses, ViewsAreFoundByNameAndTakeACameraWhole)
     scene->currentSector = scene->visibilitySector = nullptr;
 }
 
+namespace {
+
+// Two items in the shadow-caster list, submitted and sorted.
+std::array<RenderItem*, 2> SortedCasters()
+{
+    const std::array<RenderItem*, 2> items = {AllocRenderItem(GetDrawListSpec(0).mask),
+                                              AllocRenderItem(GetDrawListSpec(0).mask)};
+    for (RenderItem* item : items)
+        if (item)
+            SubmitRenderItemHeader(item->header);
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+    return items;
+}
+
+} // namespace
+
 TEST_F(FramePasses, EveryShadowSlotDrawsTheCastersItsViewSeesPlain)
 {
-    Start(320, 180, 1);
-    frame->shadows.enabled = true;
-    frame->CreateTargets();
+    Start(320, 180, 1, [](FrameContext& frame) { frame.shadows.enabled = true; });
     gfx->RebuildShadowPasses();
     InitRenderItemPool();
     QuadDrawer drawer;
     SetSceneItemDrawer(&drawer);
-    RenderItem* caster = AllocRenderItem(GetDrawListSpec(0).mask);
-    RenderItem* hidden = AllocRenderItem(GetDrawListSpec(0).mask);
+    const auto [caster, hidden] = SortedCasters();
     ASSERT_TRUE(caster && hidden);
     hidden->header->itemFlags |= kItemNotCurrentLod;
-    SubmitRenderItemHeader(caster->header);
-    SubmitRenderItemHeader(hidden->header);
-    const float camera[4] = {0, 0, 0, 1};
-    RunSortTask(camera);
 
     ShadowSetup& shadows = frame->shadows;
     shadows.matricesReady = false;
@@ -556,13 +566,8 @@ TEST_F(FramePasses, ACasterWhollyInsideAnEarlierCascadeIsNotDrawnAgain)
     InitRenderItemPool();
     QuadDrawer drawer;
     SetSceneItemDrawer(&drawer);
-    RenderItem* inside = AllocRenderItem(GetDrawListSpec(0).mask);
-    RenderItem* across = AllocRenderItem(GetDrawListSpec(0).mask);
+    const auto [inside, across] = SortedCasters();
     ASSERT_TRUE(inside && across);
-    SubmitRenderItemHeader(inside->header);
-    SubmitRenderItemHeader(across->header);
-    const float camera[4] = {0, 0, 0, 1};
-    RunSortTask(camera);
 
     // Two cascade slots, each view registered with its second test.
     GameVisibilitySystem::ResetViews();
