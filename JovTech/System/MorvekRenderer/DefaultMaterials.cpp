@@ -17,6 +17,8 @@ namespace Morvek {
 
 namespace {
 
+constexpr uint32_t kCheapPixelFeatures = 0x4000 | 0x8000;   // the debug shader's two feature bits
+
 const char* const kPostProcessSet[] = {
     "Shared\\ShaderCoded\\FsFxSpuColorOut.material",      "Shared\\ShaderCoded\\FsFxSpuColorOutGamma.material",
     "Shared\\ShaderCoded\\FsFxSpuColorOutNL.material",    "Shared\\ShaderCoded\\FsFxSpuColorOutGammaNL.material",
@@ -124,8 +126,10 @@ void MorvekGfx::LoadDefaultMaterials()
     }
 
     if (AssetCatalogItem* item = LoadMaterialResident("Shared\\ShaderNetworks\\CheapPixelForDebug.material")) {
-        if (auto* material = static_cast<Material*>(item->mData))
+        if (auto* material = static_cast<Material*>(item->mData)) {
+            Material::RequireShaderFeatures(material, kCheapPixelFeatures);
             material->Wire();
+        }
     }
     targetingMaterial = LoadAndWireMaterialGlobal("Shared\\ShaderCoded\\Targeting.material");
 }

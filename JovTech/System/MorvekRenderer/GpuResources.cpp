@@ -10,7 +10,8 @@
 
 namespace Morvek {
 
-uint32_t gDefaultPackedSamplerState = 0;
+// The descriptor new texture records take: point filtering, no mip filter, clamp.
+uint32_t gDefaultPackedSamplerState = 0x20C63011;
 
 namespace {
 

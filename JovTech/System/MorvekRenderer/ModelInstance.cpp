@@ -121,8 +121,7 @@ bool ModelInstance::AllocateHeader(ModelInstance* instance, uint32_t lodCount)
         std::fprintf(stderr, "model instance headers: all %u headers are in use\n", kModelInstanceHeaderCount);
         return false;
     }
-    ModelInstanceHeader* const headers = GetModelInstanceHeaders();
-    ModelInstanceHeader* h = lodCount != 1 ? &headers[multi++] : &headers[kModelInstanceHeaderCount - 1 - single++];
+    ModelInstanceHeader* h = lodCount != 1 ? GetModelInstanceHeader(multi++) : GetModelInstanceHeaderFromBack(single++);
     h->Reset();
     h->lodCount = uint8_t(lodCount);
     h->owner = instance;

@@ -101,6 +101,16 @@ ModelInstanceHeader* GetModelInstanceHeaders()
     return Store().headers.get();
 }
 
+ModelInstanceHeader* GetModelInstanceHeader(uint32_t n)
+{
+    return &GetModelInstanceHeaders()[n];
+}
+
+ModelInstanceHeader* GetModelInstanceHeaderFromBack(uint32_t n)
+{
+    return &GetModelInstanceHeaders()[kModelInstanceHeaderCount - 1 - n];
+}
+
 uint32_t& MultiLodHeaderCount()
 {
     return Store().multiLod;

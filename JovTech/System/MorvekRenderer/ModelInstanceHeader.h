@@ -88,6 +88,8 @@ struct alignas(16) ModelInstanceHeader {
 
 // The header array and its two stack counts.
 ModelInstanceHeader* GetModelInstanceHeaders();
+ModelInstanceHeader* GetModelInstanceHeader(uint32_t n);           // header n
+ModelInstanceHeader* GetModelInstanceHeaderFromBack(uint32_t n);   // header 7,007 - n
 uint32_t& MultiLodHeaderCount();
 uint32_t& SingleLodHeaderCount();
 void ResetModelInstanceHeaders();                             // both stacks empty, every header constructed afresh

@@ -15,7 +15,7 @@ namespace Morvek {
 
 MorvekGfx* gpMorvekGfx = nullptr;
 
-MorvekGfx::MorvekGfx() = default;
+MorvekGfx::MorvekGfx() : occlusionCulling(OcclusionQueryStore::OcclusionSwitchOn()) {}
 
 MorvekGfx::~MorvekGfx()
 {
@@ -173,7 +173,19 @@ void MorvekGfx::EndFrame()
     m_frameOpen = false;
 }
 
-void MorvekGfx::UpdateFrame(float) {}
+void MorvekGfx::UpdateFrame(float timeStep)
+{
+    accumulatedTime += timeStep;
+    Device* device = Device::Instance();
+    for (uint32_t stage = 0; stage < 8; ++stage) {
+        device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+        device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(stage, D3DSAMP_MAXANISOTROPY, maxAnisotropy);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+}
 
 void MorvekGfx::RefreshRenderSettings(const char* name, float, float)
 {

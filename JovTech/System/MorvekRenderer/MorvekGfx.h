@@ -159,7 +159,7 @@ public:
     bool skipNextRender = false;
     // What a world sets: occlusion culling, and the lights a draw may take
     // (a forced count of 0 or more keeps the world from changing it).
-    bool occlusionCulling = false;
+    bool occlusionCulling = false;       // from "OcclusionCulling" (default 0) at construction
     bool bakedLighting = false;          // actors placed only as probe sources load while it is on
     int maxLightCount = 8;
     int forcedLightCount = -1;
@@ -185,6 +185,8 @@ public:
     bool clothSwitch = false;            // meshes with cloth data may draw as simulated cloth
     bool stateTrimming = true;
     int renderPhase = 1;
+    uint32_t maxAnisotropy = 4;          // applied to every texture stage by UpdateFrame
+    float accumulatedTime = 0.0f;        // the sum of UpdateFrame's time steps
 
     // Read by the frame's passes.
     bool clearAlways = false;            // the opaque pass clears even with occlusion culling on

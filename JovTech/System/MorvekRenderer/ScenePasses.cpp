@@ -106,18 +106,30 @@ void SetPassDefaultRenderStates()
         device->SetTexture(stage, nullptr);
 }
 
+void SetViewport(D3DVIEWPORT9& record, int x, int y, int width, int height)
+{
+    record.X = DWORD(x < 0 ? 0 : x);
+    record.Y = DWORD(y < 0 ? 0 : y);
+    record.Width = DWORD(width < 0 ? 0 : width);
+    record.Height = DWORD(height < 0 ? 0 : height);
+    record.MinZ = 0.0f;
+    record.MaxZ = 1.0f;
+    if (Device* device = ActiveDevice())
+        device->GetDeviceInterface()->SetViewport(&record);
+}
+
+void SetViewportDepthRange(D3DVIEWPORT9& record, float minimum, float maximum)
+{
+    record.MinZ = minimum;
+    record.MaxZ = maximum;
+    if (Device* device = ActiveDevice())
+        device->GetDeviceInterface()->SetViewport(&record);
+}
+
 void SetDeviceViewport(int x, int y, int width, int height)
 {
-    Device* device = ActiveDevice();
-    if (!device)
-        return;
-    device->viewport.X = DWORD(x < 0 ? 0 : x);
-    device->viewport.Y = DWORD(y < 0 ? 0 : y);
-    device->viewport.Width = DWORD(width < 0 ? 0 : width);
-    device->viewport.Height = DWORD(height < 0 ? 0 : height);
-    device->viewport.MinZ = 0.0f;
-    device->viewport.MaxZ = 1.0f;
-    device->GetDeviceInterface()->SetViewport(&device->viewport);
+    if (ActiveDevice())
+        SetViewport(Device::Instance()->viewport, x, y, width, height);
 }
 
 ScreenQuad BuildNdcQuad(int targetWidth, int targetHeight, int width, int height, int x, int y, float depth, bool mirror)

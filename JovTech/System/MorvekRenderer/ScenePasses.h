@@ -4,6 +4,8 @@
 // small frame utilities (multi-pass offsets, the brightness scale).
 #pragma once
 
+#include "platform/d3d9/d3d9.h"
+
 #include <cstdint>
 
 struct AssetCatalogItem;
@@ -19,6 +21,10 @@ struct RenderItemHeader;
 // alpha test or stencil, cull CW, no depth bias; textures of stages 0-3 unbound.
 void SetPassDefaultRenderStates();
 
+// A viewport record filled (negative values as 0; depth 0 to 1) and applied
+// to the device; the second sets only the depth range and applies the record.
+void SetViewport(D3DVIEWPORT9& record, int x, int y, int width, int height);
+void SetViewportDepthRange(D3DVIEWPORT9& record, float minimum, float maximum);
 // The device viewport, kept in the device record (render-state reverts re-apply it).
 void SetDeviceViewport(int x, int y, int width, int height);
 

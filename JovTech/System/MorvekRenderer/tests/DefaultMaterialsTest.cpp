@@ -79,6 +79,12 @@ TEST_F(DefaultMaterials, TheSetKeepsWhatTheCatalogHasAndSkipsTheRest)
         EXPECT_TRUE(static_cast<Morvek::Material*>(item->mData)->flags & Morvek::kMaterialGlobal) << name;
     }
 
+    // The cheap debug shader's routine asks for its two feature bits.
+    const auto* cheap = static_cast<Morvek::Material*>(Item("Shared/ShaderNetworks/CheapPixelForDebug.material")->mData);
+    ASSERT_NE(cheap->passes, nullptr);
+    ASSERT_NE(cheap->passes->drawRoutine, nullptr);
+    EXPECT_EQ(cheap->passes->drawRoutine->required.bits & 0xC000u, 0xC000u);
+
     // With ColAlpha in the set no override is ever made.
     EXPECT_EQ(Morvek::GetColAlphaMaterial(), gfx.colAlphaMaterial);
     EXPECT_EQ(Item("ColAlphaOverride"), nullptr);

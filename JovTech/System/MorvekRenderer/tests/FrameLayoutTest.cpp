@@ -2,8 +2,10 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
+#include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
+#include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/WindSettings.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
@@ -348,6 +350,87 @@ TEST_F(FrontObject, FrameIdsSkipZeroAndTheTwoHighestValues)
     EXPECT_EQ(gfx.NextFrameId(), 1u);
     EXPECT_EQ(gfx.GetFrameId(), 1u);
     EXPECT_EQ(gfx.frameCounter, 1u);
+}
+
+// The front object reads "OcclusionCulling" (default 0) when it is made.
+TEST_F(FrontObject, OcclusionCullingFollowsTheConfigurationNumber)
+{
+    for (const double setting : {0.0, 1.0}) {
+        static double value;
+        value = setting;
+        OcclusionQueryStore::ResetConfiguration([](const char* key, double fallback, bool) {
+            return std::string(key) == "OcclusionCulling" ? value : fallback;
+        });
+        MorvekGfx gfx;
+        EXPECT_EQ(gfx.occlusionCulling, setting != 0.0) << setting;
+    }
+    OcclusionQueryStore::ResetConfiguration(nullptr);
+}
+
+// Every frame the eight texture stages sample linear, anisotropic and
+// wrapped, and the time steps add up.
+TEST_F(FrontObject, UpdateFrameSetsTheStagesSamplersAndAddsTheTime)
+{
+    MorvekGfx gfx;
+    DeviceSettings device;
+    device.width = 64;
+    device.height = 64;
+    ASSERT_TRUE(gfx.CreateDevice(device));
+    gfx.maxAnisotropy = 8;
+    gfx.UpdateFrame(0.25f);
+    gfx.UpdateFrame(0.5f);
+    EXPECT_FLOAT_EQ(gfx.accumulatedTime, 0.75f);
+    IDirect3DDevice9* d3d = Device::Instance()->GetDeviceInterface();
+    const struct {
+        D3DSAMPLERSTATETYPE type;
+        DWORD value;
+    } rows[] = {{D3DSAMP_MAGFILTER, D3DTEXF_LINEAR},   {D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC},
+                {D3DSAMP_MIPFILTER, D3DTEXF_LINEAR},   {D3DSAMP_MAXANISOTROPY, 8},
+                {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP}};
+    for (const DWORD stage : {0u, 7u})
+        for (const auto& row : rows) {
+            DWORD value = 0;
+            ASSERT_EQ(d3d->GetSamplerState(stage, row.type, &value), D3D_OK);
+            EXPECT_EQ(value, row.value) << stage << " " << row.type;
+        }
+}
+
+// A viewport record takes its rectangle (negative values as 0) with depth 0
+// to 1, or a depth range alone, and the device takes the record.
+TEST_F(FrontObject, ViewportRecordsAreFilledAndApplied)
+{
+    MorvekGfx gfx;
+    DeviceSettings device;
+    device.width = 64;
+    device.height = 64;
+    ASSERT_TRUE(gfx.CreateDevice(device));
+    IDirect3DDevice9* d3d = Device::Instance()->GetDeviceInterface();
+    D3DVIEWPORT9 record{};
+    SetViewport(record, -5, 2, 30, 20);
+    D3DVIEWPORT9 applied{};
+    ASSERT_EQ(d3d->GetViewport(&applied), D3D_OK);
+    for (const D3DVIEWPORT9& v : {record, applied}) {
+        EXPECT_EQ(v.X, 0u);
+        EXPECT_EQ(v.Y, 2u);
+        EXPECT_EQ(v.Width, 30u);
+        EXPECT_EQ(v.Height, 20u);
+        EXPECT_EQ(v.MinZ, 0.0f);
+        EXPECT_EQ(v.MaxZ, 1.0f);
+    }
+    SetViewportDepthRange(record, 0.25f, 0.5f);
+    ASSERT_EQ(d3d->GetViewport(&applied), D3D_OK);
+    EXPECT_EQ(applied.Width, 30u);
+    EXPECT_EQ(applied.MinZ, 0.25f);
+    EXPECT_EQ(applied.MaxZ, 0.5f);
+}
+
+TEST(ModelInstanceHeaders, HeadersAreCountedFromTheFrontAndFromTheBack)
+{
+    ModelInstanceHeader* headers = GetModelInstanceHeaders();
+    EXPECT_EQ(GetModelInstanceHeader(0), &headers[0]);
+    EXPECT_EQ(GetModelInstanceHeader(3), &headers[3]);
+    EXPECT_EQ(GetModelInstanceHeaderFromBack(0), &headers[7007]);
+    EXPECT_EQ(GetModelInstanceHeaderFromBack(7007), &headers[0]);
 }
 
 TEST_F(FrontObject, HighlightListKeepsEachInstanceOnceAndFillsHoles)

@@ -296,6 +296,8 @@ TEST_F(DeviceTest, IndexBuffersHoldExactlyTheIndicesGiven)
 
 TEST_F(DeviceTest, NewTextureRecordsAreManaged2DTexturesWithOneLevel)
 {
+    const uint32_t savedDefault = gDefaultPackedSamplerState;
+    EXPECT_EQ(savedDefault, 0x20C63011u);   // point filtering, no mip filter, clamp
     gDefaultPackedSamplerState = 0x1234;
     TextureResource* record = TextureResource::New(8, 4, D3DFMT_A8R8G8B8);
     EXPECT_EQ(record->flags, 0x1100u);
@@ -307,7 +309,7 @@ TEST_F(DeviceTest, NewTextureRecordsAreManaged2DTexturesWithOneLevel)
     EXPECT_NE(record->texture, nullptr);
     EXPECT_EQ(recorded->CallsOf({"CreateTexture"}), (Calls{"CreateTexture(8, 4, 1, 0, 21, 1, ptr, null)"}));
     TextureResource::Destroy(record);
-    gDefaultPackedSamplerState = 0;
+    gDefaultPackedSamplerState = savedDefault;
 
     EXPECT_EQ(TextureResource::Create(0, 5, D3DFMT_A8R8G8B8), nullptr);
     TextureResource* wide = TextureResource::Create(4, 2, D3DFMT_A32B32G32R32F);
