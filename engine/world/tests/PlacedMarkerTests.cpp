@@ -360,4 +360,18 @@ TEST_F(SpawnMarkerTest, MultiplayerSpawnsReachTheMultiplayerScriptAndEncountersI
     EXPECT_TRUE(encounters.Spawns(2)[0].enabled);
 }
 
+// After the load the player manager puts its teleport points in the order of
+// their names, whatever the case.
+TEST_F(SpawnMarkerTest, TeleportPointsAreSortedByNameIgnoringCase)
+{
+    WW::MarkerSet set;
+    set.markers = {Spawn("Gamma", "Teleport", {1, 0, 0}), Spawn("alpha", "Teleport", {2, 0, 0}),
+                   Spawn("Beta", "Teleport", {3, 0, 0})};
+    Load(set);
+    const auto id = [&](const char* path) { return Find(path)->renID; };
+    ASSERT_EQ(players.TeleportSpawners(), (std::vector<Morvek::RenID>{id("r/main/Gamma"), id("r/main/alpha"), id("r/main/Beta")}));
+    players.SortTeleportSpawners();
+    EXPECT_EQ(players.TeleportSpawners(), (std::vector<Morvek::RenID>{id("r/main/alpha"), id("r/main/Beta"), id("r/main/Gamma")}));
+}
+
 } // namespace
