@@ -138,11 +138,6 @@ void PhysicsFree(void* block)
     jov_free(block);
 }
 
-void PhysicsStepCallback(float dt)
-{
-    if (gpPhysicalBehaviorSystem)
-        gpPhysicalBehaviorSystem->PostStep(dt);
-}
 
 void ExecVfxCmd(const char* text)
 {
@@ -476,7 +471,7 @@ void MorvekCreatePhysics(bool flag)
     engine->physicsManager->AddConstraintListener(engine->trackedPhysics);
     engine->physicsWorld = new MorvekPhysicsWorld_Havok;
     engine->physicsWorld->Initialize();
-    engine->physicsWorld->SetStepCallback(PhysicsStepCallback);
+    engine->physicsWorld->SetStepCallback(MorvekPhysicsStepCallback);
     engine->physicsWorld->GiveMemory(engine->physicsMemory + MorvekEngine::kPhysicsManagerShare,
                                      MorvekEngine::kPhysicsMemorySize - MorvekEngine::kPhysicsManagerShare);
     engine->collisionFilter = new RenCollisionFilter;
@@ -786,4 +781,12 @@ void MorvekEngineShutdown()
     gpMorvekEngine = nullptr;
     delete gPhysicsThreadLock;
     gPhysicsThreadLock = nullptr;
+}
+
+// The behaviours hear of every step the physics world takes; their post-step
+// runs once per frame step in the world update, not here.
+void MorvekPhysicsStepCallback(float dt)
+{
+    if (Morvek::gpPhysicalBehaviorSystem)
+        Morvek::gpPhysicalBehaviorSystem->OnWorldStep(dt);
 }

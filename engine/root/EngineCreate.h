@@ -12,6 +12,7 @@ MorvekEngine* MorvekCreateEngine(const Morvek::EngineStartupOptions& options, in
 void MorvekCreateManagers(MorvekEngine* engine, const Morvek::EngineStartupOptions& options, int deviceArgA, int deviceArgB);
 void MorvekApplyStartupOptions(MorvekEngine* engine, const Morvek::EngineStartupOptions& options);
 void MorvekCreatePhysics(bool flag);
+void MorvekPhysicsStepCallback(float dt);   // the physics world's step callback
 void MorvekRegisterEnginePlugIns();
 void MorvekEngineShutdown();
 // Frees every manager the engine made and clears its pointer. The game's own

@@ -9,6 +9,7 @@ PhysicalBehaviorSystem::~PhysicalBehaviorSystem() = default;
 
 void PhysicalBehaviorSystem::Step(float) {}
 void PhysicalBehaviorSystem::PostStep(float) {}
+void PhysicalBehaviorSystem::OnWorldStep(float) {}
 void PhysicalBehaviorSystem::ReactStep(float) {}
 
 } // namespace Morvek

@@ -13,6 +13,7 @@ public:
     virtual void Step(float physicsStep);
     virtual void PostStep(float physicsStep);
     virtual void ReactStep(float dt);
+    virtual void OnWorldStep(float physicsStep);   // the physics world's own report of each step it took
 };
 
 extern PhysicalBehaviorSystem* gpPhysicalBehaviorSystem; // null until the engine creates it

@@ -2,6 +2,7 @@
 // move and react passes, splits the physics step, and skips the physics and
 // physical-behaviour steps while the game is paused.
 #include "engine/entity/ManagersRegistry.h"
+#include "engine/root/EngineCreate.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/GameManager.h"
@@ -152,6 +153,7 @@ struct RecBehavior : PhysicalBehaviorSystem {
     void Step(float) override { Note("Behavior.Step"); }
     void PostStep(float) override { Note("Behavior.PostStep"); }
     void ReactStep(float) override { Note("Behavior.React"); }
+    void OnWorldStep(float) override { Note("Behavior.WorldStep"); }
 };
 struct RecWorld : MorvekPhysicsWorld_Havok {
     std::vector<std::pair<float, bool>> steps;
@@ -371,6 +373,20 @@ TEST_F(WorldUpdateTest, PhysicsStepAboveOneFortyFifthIsSplitInTwo)
             EXPECT_EQ(world->steps[i].second, c.steps[i].second);
         }
     }
+}
+
+// The behaviours hear of each step the world takes; their post-step runs
+// once for the frame's physics step, not again from the world's report.
+TEST_F(WorldUpdateTest, BehavioursHearEachWorldStepAndPostStepOncePerFrame)
+{
+    MorvekPhysicsWorld_Havok real;
+    real.SetStepCallback(MorvekPhysicsStepCallback);
+    engine->physicsWorld = &real;
+    engine->physicsStep = 1.0f / 30.0f;  // two sub-steps
+    MorvekPhysicsStep(engine, 1.0f / 30.0f);
+    engine->physicsWorld = world;
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "Behavior.WorldStep"), 2);
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "Behavior.PostStep"), 1);
 }
 
 TEST_F(WorldUpdateTest, APausedStepRunsEveryPassButNoPhysics)
