@@ -40,6 +40,7 @@ public:
     virtual void MoveAll();
     virtual void ProcessVolumesAll();         // the volume task, then each component's plane crossings
     virtual void SubmitAll();
+    virtual void DrawOverlays() {}   // the game's own immediate drawing over the frame
 
     void AddPendingDamage(RenID victim, const GameDamage& damage);  // dropped when 256 are pending
     void ApplyPendingDamage();

@@ -1,11 +1,15 @@
 #include "engine/root/PhysicsDebugDraw.h"
 
+#include "engine/root/GameManager.h"
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/UI/KivraManager.h"
 #include "game/camera/GameCamera.h"
+#include "game/player/PlayerManager.h"
+#include "game/powers/TargetingManager.h"
 #include "physics/PhysicsManager.h"
 
 #include <initializer_list>
@@ -50,6 +54,14 @@ uint32_t MorvekDebugDrawTriangle(const VintraMath::Vec4& a, const VintraMath::Ve
 
 void MorvekDrawOverlays(MorvekEngine* engine)
 {
+    if (Morvek::gpGameManager)
+        Morvek::gpGameManager->DrawOverlays();
+    if (Morvek::gpKivraManager)
+        Morvek::gpKivraManager->DrawOverlays();
+    if (Morvek::gpTargetingManager)
+        Morvek::gpTargetingManager->DrawOverlays();
+    if (Morvek::gpPlayerManager)
+        Morvek::gpPlayerManager->DrawOverlays(true);
     const Morvek::GameCamera* camera = engine ? engine->GetActiveCamera() : nullptr;
     if (Morvek::gpPhysicsManager && camera) {
         Morvek::PhysicsDebugDraw draw;

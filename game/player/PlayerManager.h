@@ -23,6 +23,7 @@ public:
     virtual void ReactAll();
     virtual void InitPostWorldLoad();
     virtual void EndFrame(); // end-of-frame work
+    virtual void DrawOverlays(bool allPlayers) { (void)allPlayers; }  // each player's immediate drawing over the frame
 
     // The entity's player component, made with that player index when it has
     // none (null for no entity); an existing one keeps its index.

@@ -10,7 +10,7 @@ public:
     TargetingManager();
     virtual ~TargetingManager();
     virtual void InitPostWorldLoad() {}
-
+    virtual void DrawOverlays() {}   // the on-screen target markers, as immediate drawing
 };
 
 extern TargetingManager* gpTargetingManager; // the process-wide manager; null until the engine creates it

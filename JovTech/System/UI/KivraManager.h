@@ -14,6 +14,7 @@ public:
     virtual ~KivraManager();
     virtual void InitPostWorldLoad() {}
     virtual void WorldUnLoad() {}
+    virtual void DrawOverlays() {}   // what the UI draws over the frame with immediate drawing
     // A world's map and presentation: the map when its texture is named, the presentation when its file is.
     virtual void UIWorldLoad(const World* world) { (void)world; }
 

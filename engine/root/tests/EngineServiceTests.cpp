@@ -20,6 +20,8 @@
 #include "input/MorvekInput.h"
 #include "platform/win32/WindowMac.h"
 
+#include "engine/root/GameManager.h"
+#include "game/powers/TargetingManager.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -420,6 +422,43 @@ TEST_F(EngineServices, ThePhysicsDebugViewIsDrawnFromTheActiveCamera)
     for (const uint32_t result : physics.results)
         EXPECT_EQ(result, 0u);
     engine->cameras.Destroy();
+}
+
+// The managers draw over the frame first, in this order, then the physics view.
+std::vector<std::string> gOverlays;
+struct OverlayGame : Morvek::GameManager { void DrawOverlays() override { gOverlays.emplace_back("game"); } };
+struct OverlayUI : Morvek::KivraManager { void DrawOverlays() override { gOverlays.emplace_back("ui"); } };
+struct OverlayTargets : Morvek::TargetingManager { void DrawOverlays() override { gOverlays.emplace_back("targets"); } };
+struct OverlayPlayers : Morvek::PlayerManager {
+    void DrawOverlays(bool all) override { gOverlays.emplace_back(all ? "players(all)" : "players"); }
+};
+struct OverlayPhysics : Morvek::PhysicsManager {
+    void DrawDebug(const Morvek::PhysicsDebugDraw&, const Morvek::PhysicsDebugView&) override { gOverlays.emplace_back("physics"); }
+};
+
+TEST_F(EngineServices, TheManagersDrawTheirOverlaysBeforeThePhysicsView)
+{
+    OverlayGame game;
+    OverlayUI ui;
+    OverlayTargets targets;
+    OverlayPlayers players;
+    OverlayPhysics physics;
+    Morvek::gpGameManager = &game;
+    Morvek::gpKivraManager = &ui;
+    Morvek::gpTargetingManager = &targets;
+    Morvek::gpPlayerManager = &players;
+    Morvek::gpPhysicsManager = &physics;
+    Morvek::EngineStartupOptions options;
+    engine->cameras.Create(options);
+    gOverlays.clear();
+    MorvekDrawOverlays(engine.get());
+    engine->cameras.Destroy();
+    Morvek::gpGameManager = nullptr;
+    Morvek::gpKivraManager = nullptr;
+    Morvek::gpTargetingManager = nullptr;
+    Morvek::gpPlayerManager = nullptr;
+    Morvek::gpPhysicsManager = nullptr;
+    EXPECT_EQ(gOverlays, (std::vector<std::string>{"game", "ui", "targets", "players(all)", "physics"}));
 }
 
 TEST_F(EngineServices, ClearingTheMovieQueueEmptiesIt)
