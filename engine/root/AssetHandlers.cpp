@@ -2,6 +2,7 @@
 
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/ToolModes.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -11,11 +12,17 @@
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
+#include "JovTech/System/MorvekRenderer/DeviceContextAssets.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/TextureAssetTypes.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
+#include <lua.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 namespace {
@@ -206,6 +213,103 @@ void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool)
     item->mData = nullptr;
 }
 
+namespace {
+
+constexpr const char* kCookedModelFile = "temp.gto";
+
+// The platform a cook stores for: the first of platform 3, 2 and 1 the flags name.
+int CookPlatform(uint32_t flags)
+{
+    if (flags & kAssetLoadTarget3)
+        return 3;
+    if (flags & kAssetLoadTarget2)
+        return 2;
+    return (flags & kAssetLoadTarget1) ? 1 : 0;
+}
+
+bool LooseFilePath(const AssetCatalogItem* item, char* path, size_t size)
+{
+    return item->mName && AssetCatalog::ResolveAssetPath(item->mName, path, size, false) != nullptr;
+}
+
+} // namespace
+
+// A model cooked for platform 1 is its gzip file unpacked in-process.
+bool MorvekCookModel(AssetCatalogItem* item)
+{
+    char path[kAssetPathSize] = {};
+    if (!item || item->mAssetType != ASSET_TYPE_GTO_MODEL || !LooseFilePath(item, path, sizeof path))
+        return false;
+    const bool unpacked = MorvekUnpackModelFile(path, kCookedModelFile);
+    if (unpacked)
+        AssetCatalog::CacheCrcFile(item, item->mName, 1, kCookedModelFile, 0, nullptr, false);
+    else
+        std::fprintf(stderr, "model \"%s\" cannot be unpacked for the cache\n", item->mName);
+    std::remove(kCookedModelFile);
+    return unpacked;
+}
+
+// A script cooked is its compiled chunk, stored for the first platform named.
+bool MorvekCookScript(AssetCatalogItem* item, uint32_t flags)
+{
+    char path[kAssetPathSize] = {};
+    const int platform = CookPlatform(flags);
+    if (!item || item->mAssetType != ASSET_TYPE_SCRIPT || platform == 0 || !LooseFilePath(item, path, sizeof path))
+        return false;
+    const std::string compiled = std::string(path) + ".tmp";
+    bool ok = false;
+    {
+        MorvekLua::StateLock lock("CookScript");
+        if (lua_State* L = MorvekLua::GetState()) {
+            const int top = lua_gettop(L);
+            ok = MorvekLua::CompileFile(L, path, compiled.c_str());
+            if (!ok)
+                std::fprintf(stderr, "script \"%s\" cannot be compiled: %s\n", item->mName,
+                             lua_isstring(L, -1) ? lua_tostring(L, -1) : "no message");
+            lua_settop(L, top);
+        }
+    }
+    if (ok)
+        AssetCatalog::CacheCrcFile(item, item->mName, platform, compiled.c_str(), 0, nullptr, false);
+    std::remove(compiled.c_str());
+    return ok;
+}
+
+namespace {
+
+// Cooking (flag 2) leaves the item's runtime object as it was.
+void* LoadOrCookModel(AssetCatalogItem* item, uint32_t flags)
+{
+    if (flags & kAssetLoadIfSourceNewer) {
+        MorvekCookModel(item);
+        return item ? item->mData : nullptr;
+    }
+    return Morvek::LoadUnderDeviceContext<Morvek::LoadModelAsset>(item, flags);
+}
+
+void* LoadOrCookScript(AssetCatalogItem* item, uint32_t flags)
+{
+    if (flags & kAssetLoadIfSourceNewer) {
+        MorvekCookScript(item, flags);
+        return item ? item->mData : nullptr;
+    }
+    return MorvekLoadRawAsset(item, flags);
+}
+
+// Platform 1 keeps its textures as they are; the console formats need
+// converters this system does not run, so nothing is stored for them.
+void* LoadOrCookTexture(AssetCatalogItem* item, uint32_t flags)
+{
+    if (flags & kAssetLoadIfSourceNewer) {
+        if (item && item->mName && (flags & kAssetLoadTarget1))
+            AssetCatalog::CacheCrcFile(item, item->mName, 1, nullptr, 0, nullptr, false);
+        return item ? item->mData : nullptr;
+    }
+    return Morvek::LoadUnderDeviceContext<Morvek::LoadTextureAsset>(item, flags);
+}
+
+} // namespace
+
 void MorvekInstallAssetHandlers()
 {
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Script, MorvekLoadRawAsset);
@@ -229,4 +333,8 @@ void MorvekInstallAssetHandlers()
     Morvek::InstallModelAssetHandlers();
     Morvek::InstallFontAssetHandlers();
     Morvek::InstallTextureAssetHandlers();
+    // The same loads also cook in the tool modes.
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Model, LoadOrCookModel);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Script, LoadOrCookScript);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Texture, LoadOrCookTexture);
 }

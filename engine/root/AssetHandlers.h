@@ -26,3 +26,8 @@ void* MorvekLoadPhysicsAsset(AssetCatalogItem* item, uint32_t flags);   // the p
 void MorvekUnloadPhysicsAsset(AssetCatalogItem* item, uint32_t, bool);
 void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags);
 void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool);
+
+// Cooking in the tool modes (load flag 2): the converted asset goes into the
+// catalog's file cache; false when nothing was stored.
+bool MorvekCookModel(AssetCatalogItem* item);                     // the gzip model unpacked, for platform 1
+bool MorvekCookScript(AssetCatalogItem* item, uint32_t flags);    // compiled, for the first platform named (3, 2, 1)

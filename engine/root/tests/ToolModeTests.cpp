@@ -12,6 +12,7 @@
 
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ TEST_F(ToolModeTest, WithEverySwitchOffNothingIsWritten)
     EXPECT_EQ(FilesUnder("."), before);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -312,4 +313,43 @@ TEST_F(ToolModeTest, ModelsUnpackInProcessAndABadSourceLeavesTheTargetAlone)
     }
 }
 
-}  // namespace
+// Cooking (load flag 2) stores what the model and script loads would make
+// for the tool's platform in the catalog's file cache, through the same
+// handlers; the item keeps whatever it held.
+TEST_F(ToolModeTest, CookingStoresTheUnpackedModelAndTheCompiledScriptInTheFileCache)
+{
+    WritePack("room", {Asset("Shared/Models/box.gto", ASSET_TYPE_GTO_MODEL, "packed"),
+                       Asset("Shared/Scripts/cook.lua", ASSET_TYPE_SCRIPT, "x = 1"),
+                       Asset("Shared/Scripts/broken.lua", ASSET_TYPE_SCRIPT, "x = = 1")});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+    WriteFile("Shared/Models/box.gto", Gzip("model bytes"));
+    WriteFile("Shared/Scripts/cook.lua", "x = 1");
+    WriteFile("Shared/Scripts/broken.lua", "x = = 1");
+    const auto item = [](const char* path, uint32_t type) {
+        return AssetCatalog::FindItem(NameCrc(path), type);
+    };
+    const auto cached = [](const char* path, int platform) {
+        return ReadBytes(AssetCatalog::CacheCrcFile(nullptr, path, platform, nullptr, 0, nullptr, true));
+    };
+
+    AssetCatalogItem* model = item("Shared/Models/box.gto", ASSET_TYPE_GTO_MODEL);
+    ASSERT_NE(model, nullptr);
+    AssetCatalog::LoadAsset(model, kAssetLoadIfSourceNewer | kAssetLoadTarget1);
+    EXPECT_EQ(cached("Shared/Models/box.gto", 1), "model bytes");
+    EXPECT_FALSE(fs::exists("temp.gto"));
+    EXPECT_EQ(model->mData, nullptr);
+
+    MorvekLua::Init();
+    AssetCatalogItem* script = item("Shared/Scripts/cook.lua", ASSET_TYPE_SCRIPT);
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(MorvekCookScript(script, kAssetLoadTarget1 | kAssetLoadTarget3));  // platform 3 first
+    EXPECT_EQ(cached("Shared/Scripts/cook.lua", 3).substr(0, 4), "\x1bLua");
+    EXPECT_FALSE(fs::exists("Shared/Scripts/cook.lua.tmp"));
+    EXPECT_FALSE(MorvekCookScript(item("Shared/Scripts/broken.lua", ASSET_TYPE_SCRIPT), kAssetLoadTarget1));
+    EXPECT_EQ(cached("Shared/Scripts/broken.lua", 1), "");
+    MorvekLua::Shutdown();
+}
+
+} // namespace
