@@ -18,6 +18,7 @@ struct SchedulerState {
     SchedulerThread* threads = nullptr;
     uint32_t threadCount = 0;
     Task::ContextPool pool;
+    std::atomic<uint64_t> tasksRun{0};
 };
 
 std::atomic<SchedulerState*> gScheduler{nullptr};
@@ -102,6 +103,12 @@ void Scheduler::Destroy()
 
 bool Scheduler::IsCreated() { return gScheduler.load() != nullptr; }
 
+uint64_t Scheduler::TasksRun()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    return s ? s->tasksRun.load(std::memory_order_relaxed) : 0;
+}
+
 uint32_t Scheduler::ThreadCount()
 {
     SchedulerState* s = gScheduler.load(std::memory_order_acquire);
@@ -126,7 +133,7 @@ void Scheduler::Execute()
             if (s->slots[a].load() != list)
                 list = nullptr;
         }
-        if (list && list->Drain() == 0)
+        if (list && list->Drain(self ? &s->tasksRun : nullptr) == 0)
             i = 0;
         if (self)
             self->visiting.store(nullptr);

@@ -38,6 +38,7 @@ public:
     static void ReplaceSlot(TaskList* oldList, TaskList* newList);  // waits until a slot holding oldList is found
     static void WakeThreads();                           // every thread runs Execute once more
     static void WaitUntilNotVisited(TaskList* list);     // no scheduler thread is inside list any more
+    static uint64_t TasksRun();                          // tasks the scheduler's own threads ran since Create; 0 without one
 };
 
 } // namespace jov

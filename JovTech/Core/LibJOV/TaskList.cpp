@@ -248,7 +248,7 @@ void TaskList::Finish(uint32_t count)
     NotifyIfDone(after);
 }
 
-int TaskList::Drain()
+int TaskList::Drain(std::atomic<uint64_t>* tasksRun)
 {
     // Takes runs of tasks when many are waiting, so that the threads that
     // share the list meet on its counter word less often; one at a time
@@ -271,6 +271,8 @@ int TaskList::Drain()
             if ((run[i].control & 0xFFu) == kTask) {
                 Task::Interpret(context, reinterpret_cast<const Task::Word*>(run[i].operand), run[i].control >> 8);
                 ran = true;
+                if (tasksRun)
+                    tasksRun->fetch_add(1, std::memory_order_relaxed);
             }
         }
         finished = n;

@@ -60,7 +60,7 @@ public:
     uint32_t TakeRun(Entry* entries, uint32_t most);               // up to most consecutive entries at once (only the first may be other than a task); 0 when none
     void FinishOne();
     void Finish(uint32_t count);                                   // count taken entries are done
-    int Drain();                                                   // 0 when a task ran, -1 otherwise
+    int Drain(std::atomic<uint64_t>* tasksRun = nullptr);         // 0 when a task ran, -1 otherwise; counts each task before finishing it
 
     uint32_t Capacity() const { return mCapacity; }
     bool IsScheduled() const { return mScheduled.load(); }

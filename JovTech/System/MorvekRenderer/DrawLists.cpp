@@ -1,5 +1,6 @@
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 
+#include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -214,13 +215,25 @@ void RunSortTask(const float cameraPosition[4])
 
     builder->AddParameter(0, reinterpret_cast<uintptr_t>(&p));
     builder->AddRun();
+    // With the task system's workers the sort runs on one of them; the lists
+    // are read only after it has published every count.
+    const bool workers = jov::Scheduler::IsCreated();
+    if (workers)
+        taskList->Schedule();
     if (builder->PushTask(*taskList)) {
-        taskList->ExecuteNow();
+        if (workers) {
+            taskList->Kick();
+            taskList->WaitUntilDone();
+        } else {
+            taskList->ExecuteNow();
+        }
     } else {
         // Not expected: the builder and the list are sized for this one task.
         uintptr_t parameters[jov::Task::kParameterCount] = {reinterpret_cast<uintptr_t>(&p)};
         SortTask::Main(parameters);
     }
+    if (workers)
+        taskList->Unschedule();
 }
 
 const SortTaskParams& GetLastSortTaskParams()

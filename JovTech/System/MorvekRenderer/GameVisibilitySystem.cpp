@@ -399,8 +399,7 @@ bool GameVisibilitySystem::AddView(const View* view, bool keepAsMainMask, bool f
     r.viewBit = 1u << (2 * s.viewCount);
     r.worldToView = view->camera.view;
     r.viewToWorld = view->camera.cameraToWorld;
-    for (int p = 0; p < 6; ++p)
-        r.planes[p] = view->camera.frustumPlanes[p];
+    r.worldToProjection = view->camera.viewProjection;
     r.lod = view->visibilityFlag;
     r.reflectorFlags = 0;
     ++s.viewCount;

@@ -42,7 +42,7 @@ struct alignas(16) VisibilityView {
     uint8_t mainView;                // the renderer's main view
     VintraMath::Mat44 worldToView;
     VintraMath::Mat44 viewToWorld;   // row 3 is the camera position
-    VintraMath::Vec4 planes[6];      // culling planes; a point is inside when n · p + w ≥ 0
+    VintraMath::Mat44 worldToProjection;  // culling: an item's box is tested against the planes of its local-to-world × this
     float drawDistanceScale;         // multiplies the items' fade distances
     uint32_t fadeSlot;               // which per-view fade byte of the items it writes (0-3)
     uint32_t fadeClearBits;          // draw-list bits an item fading in it loses

@@ -1,5 +1,6 @@
 #include "JovTech/System/MorvekRenderer/VisibilitySystemTask.h"
 
+#include "JovTech/System/MorvekRenderer/Frustum.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
@@ -68,25 +69,9 @@ WorldBox LightBox(const RenderItemHeader& h)
     return b;
 }
 
-// First result: the box reaches the inside of every plane. Second: it
-// crosses one of them (so it is not wholly inside).
-void BoxAgainstPlanes(const WorldBox& b, const VintraMath::Vec4* planes, bool* touches, bool* crosses)
+bool AnyLane(const VintraMath::V4& mask)
 {
-    *touches = true;
-    *crosses = false;
-    for (int p = 0; p < 6; ++p) {
-        const float n[3] = {planes[p].x, planes[p].y, planes[p].z};
-        const float d = Dot3(n, b.centre) + planes[p].w;
-        float r = 0.0f;
-        for (int i = 0; i < 3; ++i)
-            r += std::fabs(Dot3(n, b.axis[i])) * b.half[i];
-        if (d + r < 0.0f) {
-            *touches = false;
-            return;
-        }
-        if (d - r < 0.0f)
-            *crosses = true;
-    }
+    return (mask.Bits(0) | mask.Bits(1) | mask.Bits(2) | mask.Bits(3)) != 0;
 }
 
 bool SharesSector(const uint64_t a[2], const uint32_t words[4])
@@ -279,11 +264,18 @@ void VisibilitySystemTask::ItemVisibility(ItemVisibilityJob& job)
                 if ((h.itemFlags & kItemNotVisibleMask) || h.frameId < job.frame || (h.flags & view.passMask) == 0 ||
                     !SharesSector(view.sectors, h.sectorWords))
                     continue;
-                bool touches = false, crosses = false;
-                BoxAgainstPlanes(BoxUnderMatrix(h), view.planes, &touches, &crosses);
+                // The local box under the item's matrix against the view's frustum.
+                const VintraMath::Vec4 box[2] = {h.boundCentre, h.halfExtents};
                 const uint32_t bit = view.viewBit;
-                if (view.secondTest && touches && !crosses)
-                    h.viewId |= bit << 1;
+                bool touches;
+                if (view.secondTest) {
+                    VintraMath::V4 crossing;
+                    touches = AnyLane(BoxVisibilityMasks(box, h.world, view.worldToProjection, &crossing));
+                    if (!AnyLane(crossing))
+                        h.viewId |= bit << 1;
+                } else {
+                    touches = AnyLane(BoxVisibleMask(box, h.world, view.worldToProjection));
+                }
                 if (touches || (h.itemFlags & kItemAlwaysVisible)) {
                     h.viewId |= bit;
                     view.reflectorFlags |= h.lighting & kItemStateReflector;

@@ -160,6 +160,17 @@ TEST_F(DrawListTest, FarToNearKeyIsDistanceMinusBiasWithoutClampingTheDifference
     EXPECT_FLOAT_EQ(GetDrawListKey(5, 1), -1.0f);
 }
 
+TEST_F(DrawListTest, AHeaderInSeveralListsKeepsEachListsKey)
+{
+    RenderItemHeader* h = Header(0x1 | 0x10, 0, 6, 8, 3.0f);   // distance 10, bias 3
+    h->sortKey = 42.0f;
+    ASSERT_TRUE(SubmitRenderItemHeader(h));
+    Run();
+    EXPECT_FLOAT_EQ(GetDrawListKey(3, 0), 10.0f);   // near to far: the distance
+    EXPECT_FLOAT_EQ(GetDrawListKey(4, 0), 42.0f);   // sort key
+    EXPECT_FLOAT_EQ(GetDrawListKey(5, 0), 7.0f);    // far to near, bias factor 1: 10 - 1 x 3
+}
+
 TEST_F(DrawListTest, DistanceIsToTheWorldSpaceBoundCentre)
 {
     RenderItemHeader* h = Header(0x1, 0, 0, 0);

@@ -12,6 +12,8 @@
 #include "JovTech/System/MorvekRenderer/RenderPass.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/VisibilitySystemTask.h"
+#include "JovTech/Core/LibJOV/Scheduler.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,23 @@ TEST_F(VisibilityTest, VisibleItemsReachTheLatchedListsInBucketOrder)
     // List 3 orders near to far from the main view's camera.
     EXPECT_EQ(Latched(3), (std::vector<RenderItemHeader*>{nearer, inside, forced}));
     EXPECT_EQ(GetLatchedCount(3), 3);
+}
+
+TEST_F(VisibilityTest, TheSecondTestMarksItemsWhollyInsideTheView)
+{
+    RenderItemHeader* inside = Item(0, 0, -10);
+    RenderItemHeader* crossing = Item(0, 0, -0.1f);      // through the near plane
+    RenderItemHeader* turned = Item(3.0f, 0, -2);        // its long local x axis turned onto world y
+    turned->world.m[0][0] = 0.0f;
+    turned->world.m[0][1] = 1.0f;
+    turned->world.m[1][0] = 1.0f;
+    turned->world.m[1][1] = 0.0f;
+    turned->halfExtents = VintraMath::Vec4(8.0f, 0.1f, 0.5f, 0);
+    ASSERT_TRUE(GameVisibilitySystem::AddView(mView.get(), true, true, false, kScenePassMask, true, 1.0f, 0, 0x1, 0x10));
+    GameVisibilitySystem::Update();
+    EXPECT_EQ(inside->viewId, 3u);
+    EXPECT_EQ(crossing->viewId, 1u);
+    EXPECT_EQ(turned->viewId, 0u);   // wholly right of the view: the box is tested in the item's own axes
 }
 
 TEST_F(VisibilityTest, OnlyItemsSubmittedThisFrameAreVisible)
@@ -468,6 +487,49 @@ TEST_F(LightAssignmentTest, SubmissionBatchesCopiesAndConvertsLights)
     ConvertLight(spot, kLightTypeSpot);
     EXPECT_TRUE(std::isfinite(spot.render.invConeDelta));
     EXPECT_EQ(spot.render.cosOuter, 0.5f);
+}
+
+// The light batches and the sort run on the task system's own threads while
+// this thread waits; ThreadSanitizer checks the hand-over both ways.
+TEST_F(LightAssignmentTest, LightBatchesAndTheSortRunOnTheTaskSystemsWorkers)
+{
+    QEL::CoreInitialisedForTest core;   // the platform makes threads only once the shell has started
+    ASSERT_FALSE(jov::Scheduler::IsCreated());
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+
+    RenderItemHeader* lit = Item(0, 0, -10);
+    RenderItemHeader* other = Item(1, 0, -20);
+    std::vector<Light*> submitted;
+    for (int i = 0; i < 700; ++i) {   // three batches: 342, 342 and 16
+        // Four bright lights near the item, the rest far away.
+        Light* light = i < 4 ? NewLight(kLightPoint, 0, 0, -12, 5.0f, 1000.0f + float(i))
+                             : NewLight(kLightPoint, 1000.0f + float(i), 0, -12, 5.0f, 1.0f);
+        auto twin = std::make_unique<Light>();
+        light->twin = twin.get();
+        lights.push_back(std::move(twin));
+        submitted.push_back(light);
+    }
+    const uint64_t before = jov::Scheduler::TasksRun();
+    SubmitLights(submitted.data(), uint32_t(submitted.size()));
+    EXPECT_EQ(jov::Scheduler::TasksRun() - before, 3u);
+    ASSERT_EQ(GetFrameLightCount(), 700u);
+    EXPECT_EQ(GetFrameLights()[699], submitted[699]->twin);
+    EXPECT_EQ(submitted[699]->render.cosOuter, -1.0f);   // converted on the worker
+    EXPECT_EQ(GetLightBatch(2).count, 16u);
+
+    // The assignment reads the frame's lights (the render copies) after the sort ran on a worker.
+    GameVisibilitySystem::SetLights(nullptr, 0);
+    GameVisibilitySystem::ResetViews();
+    ASSERT_TRUE(AddSceneView());
+    GameVisibilitySystem::Update();
+    EXPECT_EQ(jov::Scheduler::TasksRun() - before, 4u);
+    EXPECT_EQ(Latched(3), (std::vector<RenderItemHeader*>{lit, other}));
+    EXPECT_EQ(GetLatchedCount(3), 2);
+    ASSERT_EQ(lit->shaderLightCount, 4);
+    EXPECT_EQ(lit->shaderLights[0], submitted[3]->twin);   // the brightest first
+
+    jov::Scheduler::Destroy();
+    ClearFrameLights();
 }
 
 } // namespace
