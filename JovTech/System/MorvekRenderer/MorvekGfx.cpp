@@ -51,6 +51,15 @@ bool MorvekGfx::Shutdown()
     return result;
 }
 
+void MorvekGfx::SetQueryStore(OcclusionQueryStore* store)
+{
+    if (m_queryStore && m_queryStore != store) {
+        m_queryStore->Release();
+        delete m_queryStore;
+    }
+    m_queryStore = store;
+}
+
 bool MorvekGfx::CreateDevice(const DeviceSettings& settings)
 {
     DeviceSettings device = settings;

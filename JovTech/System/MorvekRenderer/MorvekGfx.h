@@ -119,6 +119,7 @@ public:
     bool IsFrameOpen() const { return m_frameOpen; }
     bool IsInitialised() const { return m_initialised; }
     OcclusionQueryStore* GetQueryStore() const { return m_queryStore; }   // made by Init
+    void SetQueryStore(OcclusionQueryStore* store);   // takes it over (a device made outside CreateDevice); the old one is released and freed
 
     // The instances drawn with the targeting highlight, at most 256, and
     // the copy of them the translucent pass draws.

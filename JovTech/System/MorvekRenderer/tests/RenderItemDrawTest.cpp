@@ -75,6 +75,7 @@ protected:
     }
     void TearDown() override
     {
+        mGfx.SetQueryStore(nullptr);   // its queries go before the device
         InitRenderItemPool();
         mInstance.reset();
         gpMorvekGfx = mSavedGfx;
@@ -194,6 +195,34 @@ TEST_F(RenderItemDrawTest, SectorStencilOfTheMainViewFollowsTheModelsStencilValu
     }
     renderer->GetFrameContext().viewSlots[kSceneViewSlot] = nullptr;
     gpMorvekRenderer = saved;
+}
+
+TEST_F(RenderItemDrawTest, AnItemWhoseOcclusionQueryFoundItHiddenIsSkippedInTheOpaquePass)
+{
+    auto* store = new OcclusionQueryStore;   // the front object takes it over
+    ASSERT_TRUE(store->Init());
+    mGfx.SetQueryStore(store);
+    // Queries that count no pixels, until the slot's answer says hidden.
+    store->BeginFrame();
+    for (int frame = 0; frame < 4 && !store->Result(mItem->occlusion); ++frame) {
+        store->UpdateSlot(mItem->occlusion);
+        ASSERT_TRUE(device->BeginScene());
+        store->BeginQuery(mItem->occlusion);
+        store->EndQuery(mItem->occlusion);
+        device->EndScene();
+        glFinish();
+        store->BeginFrame();
+    }
+    store->UpdateSlot(mItem->occlusion);
+    ASSERT_EQ(store->Result(mItem->occlusion), 1);
+
+    mGfx.occlusionCulling = true;
+    EXPECT_TRUE(Near(Draw(5), Pixel{0, 0, 255, 255}));   // skipped
+    EXPECT_TRUE(Near(Draw(5), Pixel{0, 0, 255, 255}));   // and again within the frame
+    EXPECT_TRUE(Near(Draw(3), Pixel{255, 0, 0, 255}));   // other passes draw it
+    mGfx.occlusionCulling = false;
+    EXPECT_TRUE(Near(Draw(5), Pixel{255, 0, 0, 255}));
+    mGfx.SetQueryStore(nullptr);
 }
 
 TEST_F(RenderItemDrawTest, MissingPiecesDrawNothingAndTouchNoState)
