@@ -5,6 +5,7 @@
 #include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/WindSettings.h"
 
@@ -184,7 +185,7 @@ void MorvekGfx::EndFrame()
 
 void MorvekGfx::UpdateFrame(float timeStep)
 {
-    accumulatedTime += timeStep;
+    GetRenderGlobals().accumulatedTime += timeStep;
     Device* device = Device::Instance();
     for (uint32_t stage = 0; stage < 8; ++stage) {
         device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);

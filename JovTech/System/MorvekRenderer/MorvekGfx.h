@@ -187,7 +187,6 @@ public:
     bool stateTrimming = true;
     int renderPhase = 1;
     uint32_t maxAnisotropy = 4;          // applied to every texture stage by UpdateFrame
-    float accumulatedTime = 0.0f;        // the sum of UpdateFrame's time steps
 
     // Read by the frame's passes.
     bool clearAlways = false;            // the opaque pass clears even with occlusion culling on

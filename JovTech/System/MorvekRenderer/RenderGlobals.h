@@ -1,6 +1,7 @@
 // The render globals: the "Scene" record the renderer shares with the
-// render items: fog and the world's fade multipliers and image-based
-// lighting intensity (shader constants of every draw).
+// render items: fog, the world's fade multipliers and image-based lighting
+// intensity, the accumulated time and the global lights (shader constants
+// of every draw).
 #pragma once
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -38,6 +39,9 @@ struct RenderGlobals {
     float reflectionFadeMultiplier = 1.0f;
     float shadowFadeMultiplier = 1.0f;
     float iblIntensity = 1.0f;
+    float accumulatedTime = 0.0f;           // seconds of frame steps ("gTime")
+    VintraMath::Vec4 globalLights[4];       // the global-light factors ("gGlobalLightA" … "gGlobalLightD")
+    float reflectionUVMult[4] = {1.0f, 1.0f, 0.0f, 0.0f};   // "gRefUVMult"
     SceneShadowConstants shadow;
 
     // Makes the player's shadow slots current (the player's camera matrix is

@@ -47,6 +47,7 @@ void SwapOutPropertyPatches(PropertyPatch* list);
 constexpr uint32_t kRenderItemPoolSize = 65536;
 constexpr uint32_t kMaxShaderLights = 8;
 constexpr uint32_t kMaxSummedLights = 15;
+constexpr uint32_t kMaxPaletteBones = 64;       // bones of one skinned draw
 
 // Draw-list bits of the header (RenderItemHeader::flags).
 enum RenderItemListFlags : uint32_t {
@@ -209,6 +210,8 @@ struct alignas(16) RenderItem {
                                 TessellationParameters* tessellation);
     static void SetItemVertexConstants(RenderItem* item, VertexShaderVariation* vertex, DrawRoutine* routine,
                                        TessellationParameters* tessellation);
+    // The posed bones the item's mesh lists (three registers each, at most 64), then its morph factors.
+    static void SetupSkinningMatrices(RenderItem* item, VertexShaderVariation* vertex, PixelShaderVariation* pixel);
     static bool SetupScreenQuadPixels(RenderItem* item, float width, float height, float x, float y, float depth, bool mirror);
 
     // Adds or refreshes the item's patch of the property; null when size exceeds the patch's 32 value bytes.

@@ -5,7 +5,11 @@
 // put every state they touched back to its default.
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
@@ -13,15 +17,19 @@
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MatSys/PassApply.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
+#include "JovTech/System/MorvekRenderer/MorphFactors.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/RenderItemLighting.h"
 #include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/WindSettings.h"
 
 #include <cstring>
 
@@ -188,6 +196,81 @@ bool CachedVariations(RenderItem* item, uint32_t flags, DrawRoutine* routine, As
     return *vertex && (*vertex)->shader && *pixel && (*pixel)->shader;
 }
 
+// The texture published under the name, looked up at each use: a kept
+// pointer would outlive a catalog that is shut down and opened again.
+AssetCatalogItem* NamedTexture(const char* name)
+{
+    static const uint32_t crc = NameCrc(name);
+    return AssetCatalog::State() ? AssetCatalog::FindItem(crc, ASSET_TYPE_TEXTURE) : nullptr;
+}
+
+// What the scene, the current view and its shadows give every lit draw.
+void SetSceneConstants(Device* device, PixelShaderVariation* pixel)
+{
+    const int32_t* r = pixel->registers;
+    const RenderGlobals& scene = GetRenderGlobals();
+    SetPixel(device, r[PEC_gFogColor], scene.fogColour, 1);
+    const float uvMult[4] = {scene.reflectionUVMult[0], scene.reflectionUVMult[1], scene.reflectionUVMult[2],
+                             scene.reflectionUVMult[3]};
+    SetPixel(device, r[PEC_gRefUVMult], uvMult, 1);
+    const float time[4] = {scene.accumulatedTime, scene.accumulatedTime, scene.accumulatedTime, scene.accumulatedTime};
+    SetPixel(device, r[PEC_gTime], time, 1);
+    SetPixel(device, r[PEC_gGlobalLightA], &scene.globalLights[0].x, 1);
+    SetPixel(device, r[PEC_gGlobalLightB], &scene.globalLights[1].x, 1);
+    SetPixel(device, r[PEC_gGlobalLightC], &scene.globalLights[2].x, 1);
+    SetPixel(device, r[PEC_gGlobalLightD], &scene.globalLights[3].x, 1);
+
+    const View* view = CurrentView();
+    if (r[PEC_gWorldToLightProj] >= 0) {
+        // The three shadow slots of the view's player.
+        const int player = view && view->playerNumber > 0 && view->playerNumber < 4 ? view->playerNumber : 0;
+        float m[3][16];
+        for (int slot = 0; slot < 3; ++slot)
+            Transposed(scene.shadow.worldToShadowMap[player * 3 + slot], m[slot]);
+        SetPixel(device, r[PEC_gWorldToLightProj], m[0], 12);
+        SetPixel(device, r[PEC_gShadowViewportScaleBias], &scene.shadow.atlasMapping[0].x, 3);
+        SetPixel(device, r[PEC_gShadowParams], &scene.shadow.parameters.x, 1);
+    }
+    if (view) {
+        // Camera z and w of a projected point: its dot products with the inverse projection's last two columns.
+        const VintraMath::Mat44& inverse = view->camera.inverseProjection;
+        const float z[4] = {inverse.m[0][2], inverse.m[1][2], inverse.m[2][2], inverse.m[3][2]};
+        const float w[4] = {inverse.m[0][3], inverse.m[1][3], inverse.m[2][3], inverse.m[3][3]};
+        SetPixel(device, r[PEC_gProjToCameraZ], z, 1);
+        SetPixel(device, r[PEC_gProjToCameraW], w, 1);
+        SetPixel(device, r[PEC_gCameraPos], view->camera.cameraToWorld.m[3], 1);
+    }
+    if (r[PEC_gSamShadowMap] >= 0) {
+        if (IDirect3DDevice9* d3d = device->GetDeviceInterface()) {
+            AssetCatalogItem* mask = NamedTexture("[ShadowMaskBlurred]");
+            SET_TEXTURE_SAMPLER_STATES_FROM_AH(d3d, r[PEC_gSamShadowMap], mask, "gSamShadowMap");
+            SET_TEXTURE_FROM_AH(d3d, r[PEC_gSamShadowMap], mask, "gSamShadowMap");
+        }
+    }
+}
+
+// The wind block's vectors for the vertex shaders that bend with the wind.
+void SetWindConstants(Device* device, VertexShaderVariation* vertex)
+{
+    const int32_t* r = vertex->registers;
+    const fx::WindSettings& wind = fx::GetWindSettings();
+    if (r[VEC_gDistort1PhaseFreq] >= 0) {
+        SetVertex(device, r[VEC_gDistort1PhaseFreq], &wind.wavePhase1.x, 1);
+        SetVertex(device, r[VEC_gDistort2PhaseFreq], &wind.wavePhase2.x, 1);
+        SetVertex(device, r[VEC_gDistort1SizeOffset], &wind.effectiveAmplitude1.x, 1);
+        SetVertex(device, r[VEC_gDistort2SizeOffset], &wind.effectiveAmplitude2.x, 1);
+    }
+    if (r[VEC_gPushPosRadius] >= 0) {
+        SetVertex(device, r[VEC_gPushPosRadius], &wind.pushOrigin.x, 1);
+        SetVertex(device, r[VEC_gPushSpeedSize], &wind.pushDirection.x, 1);
+        SetVertex(device, r[VEC_gPushVertFlatnessAndSize], &wind.pushVertical.x, 1);
+    }
+    if (r[VEC_gPlayerPosRadius] >= 0) {
+        SetVertex(device, r[VEC_gPlayerPosRadius], &wind.viewer.x, 1);
+        SetVertex(device, r[VEC_gPlayerSpeedSize], &wind.viewerSecond.x, 1);
+    }
+}
+
 } // namespace
 
 void SetViewVertexConstants(const View* view)
@@ -202,6 +285,8 @@ void SetViewVertexConstants(const View* view)
     device->SetVertexShaderConstantF(209, splat[1], 1);
     device->SetVertexShaderConstantF(210, splat[2], 1);
     device->SetVertexShaderConstantF(211, splat[3], 1);
+    const float time[4] = {scene.accumulatedTime, scene.accumulatedTime, scene.accumulatedTime, scene.accumulatedTime};
+    device->SetVertexShaderConstantF(213, time, 1);
     if (!view)
         return;
     device->SetVertexShaderConstantF(208, view->camera.cameraToWorld.m[3], 1);
@@ -234,8 +319,52 @@ void RenderItem::SetItemVertexConstants(RenderItem* item, VertexShaderVariation*
     }
     Transposed(item->localToProjection, m);
     SetVertex(device, r[VEC_gLocalToProjection], m, 4);
+    SetWindConstants(device, vertex);
     const float negative[4] = {(item->flags & kRenderItemMirrored) ? 1.0f : 0.0f, 0, 0, 0};
     SetVertex(device, r[VEC_gNegativelyScaled], negative, 1);
+}
+
+void RenderItem::SetupSkinningMatrices(RenderItem* item, VertexShaderVariation* vertex, PixelShaderVariation*)
+{
+    // One palette for every draw: three registers (a transposed 4 × 3 matrix) per bone.
+    static float palette[kMaxPaletteBones][3][4];
+    const ModelMesh* mesh = item->header->mesh;
+    const ModelInstanceHeader* ih = item->instance ? item->instance->header : nullptr;
+    const auto* pose = ih ? static_cast<const BonePoseEntry*>(ih->bonePalette) : nullptr;
+    IDirect3DDevice9* d3d = Device::Instance()->GetDeviceInterface();
+    if (mesh && mesh->bonePalette && mesh->boneCount > 0 && pose && ih->boneCount > 0 && vertex->registers[VEC_gBones] >= 0) {
+        // Bones past the palette's 64 are not sent.
+        const int count = mesh->boneCount < int(kMaxPaletteBones) ? mesh->boneCount : int(kMaxPaletteBones);
+        const int poseBones = ih->boneCount;
+        for (int b = 0; b < count; ++b) {
+            const int bone = mesh->bonePalette[b];
+            if (bone >= poseBones) {
+                // A list naming a bone the pose lacks: the identity keeps the vertices in place.
+                const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+                std::memcpy(palette[b], identity, sizeof identity);
+                continue;
+            }
+            const BonePoseEntry& entry = pose[bone];
+            float rotation[16];
+            VintraMath::QuatToMat44_UA(rotation, entry.rotation);
+            for (int row = 0; row < 3; ++row) {
+                for (int column = 0; column < 3; ++column)
+                    palette[b][row][column] = rotation[column * 4 + row];
+                palette[b][row][3] = entry.translation[row];
+            }
+        }
+        if (d3d)
+            d3d->SetVertexShaderConstantF(UINT(vertex->registers[VEC_gBones]), &palette[0][0][0], UINT(count * 3));
+    }
+    MorphFactorInputs inputs;
+    FillMorphInputs(item, inputs);
+    if (inputs.lodModel)
+        inputs.morphParameters = &inputs.lodModel->morphTextureScale.x;
+    inputs.factorRegister = vertex->registers[VEC_gMorphFactors];
+    inputs.scaleRegister = vertex->registers[VEC_gMorphTextureScaleFactors];
+    inputs.renderPhase = Phase();
+    inputs.phase3DepthWrite = gpMorvekGfx && gpMorvekGfx->multiPass;
+    SetupMorphFactors(item, inputs, d3d);
 }
 
 void RenderItem::DrawDrawRoutine(RenderItem* item, DrawRoutine*, VertexShaderVariation* vertex, PixelShaderVariation* pixel,
@@ -246,6 +375,8 @@ void RenderItem::DrawDrawRoutine(RenderItem* item, DrawRoutine*, VertexShaderVar
         return;
     Device* device = Device::Instance();
     const int phase = Phase();
+    if ((h.itemFlags & kItemSkinned) && vertex && vertex->registers[VEC_gBones] >= 0)
+        SetupSkinningMatrices(item, vertex, pixel);
     if (h.itemFlags & kItemMultipassMaterial) {
         if (item->instance)
             for (uint32_t id : kHiddenIdentifiers)
@@ -346,6 +477,11 @@ void RenderItem::DrawWithLighting(RenderItem* item, AssetCatalogItem* overrideMa
     if (L.shaderLightCount > 0) {
         SetPixel(device, r[PEC_gBakedShadowLightMask1], &L.bakedShadowMask[0].x, 4);
         SetPixel(device, r[PEC_gBakedShadowLightMask2], &L.bakedShadowMask[4].x, 4);
+        if (item->instance) {
+            // One register each: a block of four would read past the instance's two vectors.
+            SetPixel(device, r[PEC_gAmbientOcclusionMask], item->instance->aoChannelSelector, 1);
+            SetPixel(device, r[PEC_gAOContrast], &item->instance->occlusionMask.x, 1);
+        }
         SetPixel(device, r[PEC_gSpotLightPos], &L.position[0][0], 6);
         SetPixel(device, r[PEC_gSpotLightAtten], &L.attenuation[0][0], 8);
         SetPixel(device, r[PEC_gSpotLightDir], &L.direction[0][0], 6);
@@ -358,17 +494,25 @@ void RenderItem::DrawWithLighting(RenderItem* item, AssetCatalogItem* overrideMa
         SetPixel(device, r[PEC_gSpotLightShadMask], &L.shadowMask[0][0], 8);
     }
     SetPixel(device, r[PEC_gSpotLightEnabled], L.spotEnabled, 2);
+    if (L.projectorLightCount > 0) {
+        IDirect3DDevice9* d3d = device->GetDeviceInterface();
+        if (r[PEC_gSpotLightPos] >= 0 && r[PEC_gProjTexLightProjMat] >= 0) {
+            float m[16];
+            Transposed(L.projection, m);
+            SetPixel(device, r[PEC_gProjTexLightProjMat], m, 4);
+        }
+        if (r[PEC_gProjTexLightTex] >= 0 && d3d) {
+            SET_TEXTURE_SAMPLER_STATES_FROM_AH(d3d, r[PEC_gProjTexLightTex], L.projectorTexture, "gProjTexLightTex");
+            SET_TEXTURE_FROM_AH(d3d, r[PEC_gProjTexLightTex], L.projectorTexture, "gProjTexLightTex");
+        }
+    }
     const float projectorEnabled[4] = {float(L.projectorEnabled), 0, 0, 0};
     SetPixel(device, r[PEC_gProjTexLightEnabled], projectorEnabled, 1);
     SetPixel(device, r[PEC_gProjTexLightOptions], L.projectorOptions, 1);
     SetPixel(device, r[PEC_gSHLightingCoefficient], &L.sh[0].x, 9);
     if (item->instance)
         SetPixel(device, r[PEC_ModelVariation], &item->instance->randomVector.x, 1);
-    const RenderGlobals& scene = GetRenderGlobals();
-    SetPixel(device, r[PEC_gFogColor], scene.fogColour, 1);
-    if (const View* view = CurrentView()) {
-        SetPixel(device, r[PEC_gCameraPos], view->camera.cameraToWorld.m[3], 1);
-    }
+    SetSceneConstants(device, pixel);
     pass->SetPixelConstants(device->GetDeviceInterface(), pass->pixelBound, pixel);
     pass->SetVertexConstants(device->GetDeviceInterface(), pass->vertexBound, vertex);
 

@@ -39,9 +39,9 @@ struct alignas(16) RenderItemLightingData {
 // The one record every lit draw fills.
 RenderItemLightingData& GetScratchLightingData();
 
-// Where items sample image-based lighting: the probes of the world. The
-// renderer's image-based-lighting object serves it once it is connected;
-// without a sampler no item is lit by probes.
+// Where items sample image-based lighting: the probes of the world, served
+// by the front object's image-based-lighting object unless another sampler
+// is set (null sets that one back).
 class ItemIblSampler {
 public:
     virtual ~ItemIblSampler() = default;

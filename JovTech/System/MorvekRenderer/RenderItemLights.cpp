@@ -3,6 +3,7 @@
 // image-based lighting, the ambient term and its summed lights.
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 
+#include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/RenderItemLighting.h"
@@ -15,30 +16,43 @@ namespace Morvek {
 
 namespace {
 
-ItemIblSampler* gSampler = nullptr;
 constexpr uint32_t kLightSummedWithIbl = 0x40;
+
+// The front object's image-based lighting: the probes of the loaded level,
+// while they are loaded and not being rebuilt.
+class FrontObjectIblSampler : public ItemIblSampler {
+public:
+    bool Available() const override
+    {
+        const IBL* ibl = GetIBL();
+        return ibl->ProbesLoaded() && !ibl->suppressed;
+    }
+    void Evaluate(const VintraMath::Vec4& point, float blend, VintraMath::Vec4 coefficients[9]) override
+    {
+        IBLCoefficients c;
+        std::copy(coefficients, coefficients + 9, c.c);
+        GetIBL()->EvaluateProbes(point, c, blend);
+        std::copy(c.c, c.c + 9, coefficients);
+    }
+    // The probes carry no ambient term of their own.
+    const VintraMath::Vec4* Ambient() const override { return nullptr; }
+};
+
+ItemIblSampler* FrontObjectSampler()
+{
+    static FrontObjectIblSampler sampler;
+    return &sampler;
+}
+
+ItemIblSampler* gSampler = nullptr;
 
 // Adds a directional light of the given colour arriving along n to the coefficients.
 void AddDirectional(VintraMath::Vec4 sh[9], const float n[3], const float colour[3])
 {
-    const float x = n[0], y = n[1], z = n[2];
-    const float basis[9] = {0.282095f,          0.488603f * y,         0.488603f * z,
-                            0.488603f * x,      1.092548f * x * y,     1.092548f * y * z,
-                            0.315392f * (3.0f * z * z - 1.0f), 1.092548f * x * z, 0.546274f * (x * x - y * y)};
-    for (int k = 0; k < 9; ++k) {
-        sh[k].x += colour[0] * basis[k];
-        sh[k].y += colour[1] * basis[k];
-        sh[k].z += colour[2] * basis[k];
-    }
-}
-
-VintraMath::Vec4 Transform(const VintraMath::Mat44& m, const VintraMath::Vec4& p)
-{
-    VintraMath::Vec4 out;
-    float* o = &out.x;
-    for (int k = 0; k < 4; ++k)
-        o[k] = p.x * m.m[0][k] + p.y * m.m[1][k] + p.z * m.m[2][k] + p.w * m.m[3][k];
-    return out;
+    IBLCoefficients c;
+    std::copy(sh, sh + 9, c.c);
+    IBL::AddDirectionalLight(c, VintraMath::Vec4(n[0], n[1], n[2], 0.0f), VintraMath::Vec4(colour[0], colour[1], colour[2], 0.0f));
+    std::copy(c.c, c.c + 9, sh);
 }
 
 // The baked-shadow factor applies to a light that reaches the item only
@@ -56,7 +70,7 @@ float LightWeight(const RenderItem* item, const Light& light)
 } // namespace
 
 void SetItemIblSampler(ItemIblSampler* sampler) { gSampler = sampler; }
-ItemIblSampler* GetItemIblSampler() { return gSampler; }
+ItemIblSampler* GetItemIblSampler() { return gSampler ? gSampler : FrontObjectSampler(); }
 
 ItemLightingSwitches& GetItemLightingSwitches()
 {
@@ -148,10 +162,12 @@ void RenderItem::SelectLights(RenderItem* item, RenderItemLightingData& L, uint3
     const ModelInstance* instance = item->instance;
     const ModelInstanceHeader* ih = instance ? instance->header : nullptr;
     bool iblLit = false;
-    const VintraMath::Vec4 centre = Transform(h.world, VintraMath::Vec4(h.boundCentre.x, h.boundCentre.y, h.boundCentre.z, h.boundCentre.w));
+    ItemIblSampler* sampler = GetItemIblSampler();
+    // A point: placed with w = 1 whatever the bound's stored w.
+    const VintraMath::Vec4 centre = h.WorldCentre();
     if (item->flags & kRenderItemOwnerIbl) {
         iblLit = true;
-    } else if (gSampler && gSampler->Available() && ih && (ih->flags & kCastsIBL) == 0) {
+    } else if (sampler->Available() && ih && (ih->flags & kCastsIBL) == 0) {
         iblLit = true;
         const float dx = centre.x - item->iblPosition.x, dy = centre.y - item->iblPosition.y, dz = centre.z - item->iblPosition.z;
         const float moved = dx * dx + dy * dy + dz * dz;
@@ -160,13 +176,13 @@ void RenderItem::SelectLights(RenderItem* item, RenderItemLightingData& L, uint3
             item->iblPosition = centre;
             VintraMath::Vec4 coefficients[9];
             std::memcpy(static_cast<void*>(coefficients), item->iblCoefficients, sizeof coefficients);
-            gSampler->Evaluate(centre, blend, coefficients);
+            sampler->Evaluate(centre, blend, coefficients);
             SetIBLCoefficients(item, coefficients);
         }
     }
     std::memcpy(static_cast<void*>(L.sh), item->iblCoefficients, sizeof L.sh);
-    if (instance && gSampler) {
-        if (const VintraMath::Vec4* ambient = gSampler->Ambient())
+    if (instance) {
+        if (const VintraMath::Vec4* ambient = sampler->Ambient())
             for (int k = 0; k < 9; ++k) {
                 L.sh[k].x += ambient[k].x;
                 L.sh[k].y += ambient[k].y;
@@ -230,7 +246,16 @@ void RenderItem::SelectLights(RenderItem* item, RenderItemLightingData& L, uint3
                 break;
             }
     }
-    // Projected textures: only shader light 0 may be one; lights carry no projector in this build.
+    // Projected texture: only shader light 0 may be one. Lights carry no
+    // projector options of their own, so the options are the defaults.
+    const Light* first = shaderLightCount > 0 ? h.shaderLights[0] : nullptr;
+    if (first && first->projTex && first->projTex->currentTexture) {
+        L.projectorLightCount = 1;
+        L.projectorTexture = first->projTex->currentTexture;
+        L.projection = first->projTex->textureMatrix;
+        const float options[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        std::copy(options, options + 4, L.projectorOptions);
+    }
 }
 
 } // namespace Morvek

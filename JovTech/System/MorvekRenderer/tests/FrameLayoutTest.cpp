@@ -5,6 +5,7 @@
 #include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/WindSettings.h"
@@ -377,9 +378,10 @@ TEST_F(FrontObject, UpdateFrameSetsTheStagesSamplersAndAddsTheTime)
     device.height = 64;
     ASSERT_TRUE(gfx.CreateDevice(device));
     gfx.maxAnisotropy = 8;
+    const float before = GetRenderGlobals().accumulatedTime;
     gfx.UpdateFrame(0.25f);
     gfx.UpdateFrame(0.5f);
-    EXPECT_FLOAT_EQ(gfx.accumulatedTime, 0.75f);
+    EXPECT_FLOAT_EQ(GetRenderGlobals().accumulatedTime - before, 0.75f);
     IDirect3DDevice9* d3d = Device::Instance()->GetDeviceInterface();
     const struct {
         D3DSAMPLERSTATETYPE type;

@@ -7,20 +7,26 @@
 
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
+#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/MorphFactors.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/WindSettings.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/RenderItemLighting.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
 
 #include <OpenGL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -37,25 +43,17 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        char pattern[] = "/tmp/itemdraw_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(mRoot);
-        std::filesystem::create_directories("LevelPacks");
-        ResetDefAssetRegistry();
-        RegisterBuiltinAssetTypes();
-        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
-        InstallMaterialAssetHandlers();
-        MaterialRegistry::Instance().Reset();
+        mCatalog.Open();
         mSavedGfx = gpMorvekGfx;
         gpMorvekGfx = &mGfx;
         mGfx.NextFrameId();
         InitRenderItemPool();
 
         const std::string pack = shaderpack::WriteVariationPack(
-            {{'v', "U1", matsys_test::Build(kVertexRows, {{"gLocalToProjection", 8}})},
-             {'p', "U1", matsys_test::Build(kPixelRows, {{"gColour", 0}, {"gFade", 1}})}});
+            {{'v', "U1", matsys_test::Build(kVertexRows, {{"gLocalToProjection", 8}, {"gDistort1PhaseFreq", 20},
+                                                         {"gPlayerPosRadius", 21}})},
+             {'p', "U1", matsys_test::Build(kPixelRows, {{"gColour", 0}, {"gFade", 1}, {"gTime", 2}, {"gGlobalLightB", 3},
+                                                        {"gProjTexLightProjMat", 4}, {"gSpotLightPos", 8}})}});
         mPack = LoadVariationPack(&MaterialRegistry::Instance(), nullptr, nullptr, pack.data(), pack.size());
         ASSERT_NE(mPack, nullptr) << LastVariationPackError();
         AssetCatalog::GetOrAddItem(NameCrc("Shared/Shaders/Quad"), ASSET_TYPE_SHADERVARIATIONFILE_D, 0, mPack,
@@ -83,10 +81,7 @@ protected:
         if (mMaterial)
             MaterialPools::Instance().FreeMaterial(mMaterial);
         delete mPack;
-        AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
-        std::filesystem::current_path(mOldDir);
-        std::filesystem::remove_all(mRoot);
+        mCatalog.Close();
         DeviceTest::TearDown();
     }
 
@@ -135,7 +130,7 @@ protected:
     AssetCatalogItem* mMaterialItem = nullptr;
     RenderItem* mItem = nullptr;
     std::unique_ptr<ModelInstance> mInstance;
-    std::filesystem::path mRoot, mOldDir;
+    matsys_test::CatalogRoot mCatalog;
 };
 
 TEST_F(RenderItemDrawTest, ALitQuadDrawsItsMaterialAndPutsTheStatesBack)
@@ -223,6 +218,93 @@ TEST_F(RenderItemDrawTest, AnItemWhoseOcclusionQueryFoundItHiddenIsSkippedInTheO
     mGfx.occlusionCulling = false;
     EXPECT_TRUE(Near(Draw(5), Pixel{255, 0, 0, 255}));
     mGfx.SetQueryStore(nullptr);
+}
+
+TEST_F(RenderItemDrawTest, SkinningSendsEachListedBoneTransposedThenTheMorphFactors)
+{
+    Fade(255);
+    BonePoseEntry pose[2] = {{{1, 2, 3, 0}, {0, 0, 0, 1}},
+                             {{4, 5, 6, 0}, {0, 0, 0.70710677f, 0.70710677f}}};   // a quarter turn about z
+    ModelInstanceHeader header;
+    header.bonePalette = pose;
+    header.boneCount = 2;
+    Model model{};
+    model.morphTextureScale = VintraMath::Vec4(9, 8, 7, 6);
+    mInstance->header = &header;
+    mInstance->lodModels[0] = &model;
+    uint8_t bones[2] = {1, 0};
+    ModelMesh mesh{};
+    mesh.bonePalette = bones;
+    mesh.boneCount = 2;
+    mesh.hasMorphs = 1;
+    mItem->header->mesh = &mesh;
+    VertexShaderVariation vertex{};
+    std::fill(std::begin(vertex.registers), std::end(vertex.registers), -1);
+    vertex.registers[VEC_gBones] = 20;
+    vertex.registers[VEC_gMorphFactors] = 40;
+    vertex.registers[VEC_gMorphTextureScaleFactors] = 48;
+    mGfx.renderPhase = 3;
+
+    RenderItem::SetupSkinningMatrices(mItem, &vertex, nullptr);
+    float got[6][4];
+    ASSERT_EQ(recorded->GetVertexShaderConstantF(20, &got[0][0], 6), D3D_OK);
+    const float expected[6][4] = {{0, -1, 0, 4}, {1, 0, 0, 5}, {0, 0, 1, 6},    // bone 1: rows of the transposed matrix
+                                  {1, 0, 0, 1},  {0, 1, 0, 2}, {0, 0, 1, 3}};   // bone 0
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[r][c], expected[r][c], 1e-6f) << r << " " << c;
+    EXPECT_TRUE(mItem->flags & kRenderItemShaderFlagH);   // the morph factors went up after the bones
+    float scale[4];
+    ASSERT_EQ(recorded->GetVertexShaderConstantF(48, scale, 1), D3D_OK);
+    EXPECT_EQ(scale[0], 9.0f);
+
+    mItem->header->mesh = nullptr;
+    mInstance->lodModels[0] = nullptr;
+    mInstance->header = nullptr;
+}
+
+TEST_F(RenderItemDrawTest, TheLitDrawSendsTheScenesTimeLightsWindAndProjector)
+{
+    const RenderGlobals savedScene = GetRenderGlobals();
+    const fx::WindSettings savedWind = fx::GetWindSettings();
+    RenderGlobals& scene = GetRenderGlobals();
+    scene.accumulatedTime = 2.5f;
+    scene.globalLights[1] = VintraMath::Vec4(0.1f, 0.2f, 0.3f, 0.4f);
+    fx::GetWindSettings().wavePhase1 = VintraMath::Vec4(1, 2, 3, 0.25f);
+    fx::GetWindSettings().viewer = VintraMath::Vec4(4, 5, 6, 0.8f);
+    // Shader light 0 projects a texture.
+    Light light{};
+    light.Init(kLightPoint);
+    auto* projTex = new Light::ProjTex(nullptr);
+    AssetCatalogItem texture{};
+    projTex->currentTexture = &texture;
+    projTex->textureMatrix.m[3][0] = 7.0f;
+    light.projTex = projTex;
+    mItem->header->shaderLights[0] = &light;
+    mItem->header->shaderLightCount = 1;
+
+    EXPECT_TRUE(Near(Draw(), Pixel{255, 0, 0, 255}));
+    const auto pixelRegister = [&](uint32_t reg) {
+        std::array<float, 4> v{};
+        EXPECT_EQ(recorded->GetPixelShaderConstantF(reg, v.data(), 1), D3D_OK);
+        return v;
+    };
+    const auto vertexRegister = [&](uint32_t reg) {
+        std::array<float, 4> v{};
+        EXPECT_EQ(recorded->GetVertexShaderConstantF(reg, v.data(), 1), D3D_OK);
+        return v;
+    };
+    EXPECT_EQ(pixelRegister(2), (std::array<float, 4>{2.5f, 2.5f, 2.5f, 2.5f}));
+    EXPECT_EQ(pixelRegister(3), (std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(pixelRegister(4), (std::array<float, 4>{1, 0, 0, 7}));   // the projection, transposed
+    EXPECT_EQ(vertexRegister(20), (std::array<float, 4>{1, 2, 3, 0.25f}));
+    EXPECT_EQ(vertexRegister(21), (std::array<float, 4>{4, 5, 6, 0.8f}));
+
+    mItem->header->shaderLightCount = 0;
+    mItem->header->shaderLights[0] = nullptr;
+    delete projTex;
+    GetRenderGlobals() = savedScene;
+    fx::GetWindSettings() = savedWind;
 }
 
 TEST_F(RenderItemDrawTest, MissingPiecesDrawNothingAndTouchNoState)
@@ -325,6 +407,178 @@ TEST(RenderItemRecord, ResetValuesFlagsAndScreenQuads)
     EXPECT_EQ(RenderItem::GetFlags(item, &flags, false, &empty), expected.bits);
     empty.Clear();
     InitRenderItemPool();
+}
+
+// --- light selection ----------------------------------------------------------
+
+// Probes that answer one value for every coefficient.
+class FlatProbes : public ItemIblSampler {
+public:
+    bool Available() const override { return true; }
+    void Evaluate(const VintraMath::Vec4&, float blend, VintraMath::Vec4 coefficients[9]) override
+    {
+        ++evaluations;
+        for (int k = 0; k < 9; ++k) {
+            float* c = &coefficients[k].x;
+            for (int i = 0; i < 4; ++i)
+                c[i] = blend * c[i] + (1.0f - blend) * value;
+        }
+    }
+    const VintraMath::Vec4* Ambient() const override { return nullptr; }
+
+    float value = 1.0f;
+    int evaluations = 0;
+};
+
+class ItemLightSelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitRenderItemPool();
+        mItem = AllocRenderItem(0x1);
+        mInstanceHeader.Reset();
+        mInstance.header = &mInstanceHeader;
+        mInstanceHeader.owner = &mInstance;
+        mInstanceHeader.flags = 0;
+        mItem->instance = &mInstance;
+        mItem->header->sectorWords[0] = mItem->header->sectorWords[1] = ~0u;
+    }
+    void TearDown() override
+    {
+        SetItemIblSampler(nullptr);
+        mInstance.header = nullptr;   // not one of the pool's headers
+        GetScratchLightingData().Clear();
+        InitRenderItemPool();
+    }
+
+    void MoveTo(float x)
+    {
+        mItem->header->world.m[3][0] = x;
+    }
+    RenderItemLightingData& Select(uint32_t shaderLights)
+    {
+        RenderItemLightingData& L = GetScratchLightingData();
+        RenderItemHeader& h = *mItem->header;
+        RenderItem::SelectLights(mItem, L, shaderLights, h.summedLights, h.summedLightCount);
+        return L;
+    }
+    static Light PointLight(float x, float range)
+    {
+        Light light{};
+        light.Init(kLightPoint);
+        light.type = kLightPoint;
+        light.header.position = VintraMath::Vec4(x, 0, 0, 1);
+        light.data.colourOut = VintraMath::Vec4(1, 1, 1, 1);
+        light.data.falloff = VintraMath::Vec4(-3, 2, 0, 1.0f / range);
+        light.sectorWords[0] = light.sectorWords[1] = ~0u;
+        return light;
+    }
+    static bool AllZero(const float* values, size_t count)
+    {
+        return std::all_of(values, values + count, [](float v) { return v == 0.0f; });
+    }
+
+    RenderItem* mItem = nullptr;
+    ModelInstance mInstance;
+    ModelInstanceHeader mInstanceHeader;
+};
+
+TEST_F(ItemLightSelectionTest, ShaderLightSlotsOutsideTheCountStayEmpty)
+{
+    Light light = PointLight(2, 10);
+    light.render.shaderPosition = VintraMath::Vec4(2, 0, 0, 1);
+    for (Light*& slot : mItem->header->shaderLights)
+        slot = &light;
+    for (uint32_t count : {0u, 9u}) {   // none, and more than the eight slots
+        SCOPED_TRACE(count);
+        const RenderItemLightingData& L = Select(count);
+        EXPECT_EQ(L.shaderLightCount, 0);
+        EXPECT_TRUE(AllZero(&L.position[0][0], 3 * 8));
+        EXPECT_TRUE(AllZero(&L.colour[0][0], 3 * 8));
+        EXPECT_EQ(L.projectorLightCount, 0);
+    }
+    const RenderItemLightingData& L = Select(1);
+    EXPECT_EQ(L.shaderLightCount, 1);
+    EXPECT_EQ(L.position[0][0], 2.0f);
+    EXPECT_EQ(L.position[0][1], 0.0f);
+}
+
+TEST_F(ItemLightSelectionTest, ASummedPointLightAddsNothingFromItsFallOffDistanceOn)
+{
+    struct Case {
+        float distance;
+        bool adds;
+    };
+    const Case cases[] = {{10.0f, false}, {12.0f, false}, {5.0f, true}};   // range 10: u = 1, u > 1, u = 0.5
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        Light light = PointLight(c.distance, 10);
+        mItem->header->summedLights[0] = &light;
+        mItem->header->summedLightCount = 1;
+        const RenderItemLightingData& L = Select(0);
+        EXPECT_EQ(!AllZero(&L.sh[0].x, 36), c.adds);
+        if (c.adds) {
+            // From +x: the constant term and the x term (entry 3) grow, the y term does not.
+            EXPECT_GT(L.sh[0].x, 0.0f);
+            EXPECT_GT(L.sh[3].x, 0.0f);
+            EXPECT_EQ(L.sh[1].x, 0.0f);
+        }
+    }
+}
+
+TEST_F(ItemLightSelectionTest, ProbeLightingIsKeptBlendedOrReplacedByHowFarTheItemMoved)
+{
+    FlatProbes probes;
+    SetItemIblSampler(&probes);
+    Select(0);   // the first sample replaces the empty coefficients
+    EXPECT_FLOAT_EQ(mItem->iblCoefficients[0].x, 1.0f);
+    probes.value = 2.0f;
+    struct Case {
+        float x;          // where the item moves
+        float expected;   // its coefficients afterwards
+    };
+    const Case cases[] = {
+        {0.09f, 1.0f},    // less than 0.1 from the last sample: kept
+        {0.2f, 1.1f},     // within 5: 90 % old, 10 % new
+        {5.3f, 2.0f},     // farther: replaced
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        MoveTo(c.x);
+        const RenderItemLightingData& L = Select(0);
+        EXPECT_FLOAT_EQ(mItem->iblCoefficients[0].x, c.expected);
+        EXPECT_FLOAT_EQ(L.sh[8].z, c.expected);
+    }
+    EXPECT_EQ(probes.evaluations, 3);
+}
+
+TEST_F(ItemLightSelectionTest, OnlyShaderLightZeroProjectsItsTexture)
+{
+    AssetCatalogItem texture{};
+    Light plain = PointLight(2, 10);
+    Light projector = PointLight(3, 10);
+    auto* projTex = new Light::ProjTex(nullptr);
+    projTex->currentTexture = &texture;
+    projTex->textureMatrix.m[3][0] = 7.0f;
+    projector.projTex = projTex;
+    RenderItemHeader& h = *mItem->header;
+
+    h.shaderLights[0] = &plain;
+    h.shaderLights[1] = &projector;
+    EXPECT_EQ(Select(2).projectorLightCount, 0);
+
+    h.shaderLights[0] = &projector;
+    h.shaderLights[1] = &plain;
+    const RenderItemLightingData& L = Select(2);
+    EXPECT_EQ(L.projectorLightCount, 1);
+    EXPECT_EQ(L.projectorTexture, &texture);
+    EXPECT_EQ(L.projection.m[3][0], 7.0f);
+    EXPECT_EQ(L.projectorOptions[2], 1.0f);
+    ShaderFlags flags, projected;
+    projected.SetFlag('P', 1);
+    RenderItem::GetFlags(mItem, &flags, false, &L);
+    EXPECT_EQ(flags.bits & projected.bits, projected.bits);
+    delete projTex;
 }
 
 } // namespace

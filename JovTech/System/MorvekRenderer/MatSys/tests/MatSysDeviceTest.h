@@ -60,27 +60,51 @@ inline std::string LitMaterial(const std::string& name, const std::string& prope
            "</pass></technique></techniques></materialDefinition>";
 }
 
-class MatSysDeviceTest : public d3d9_test::DeviceTest {
-protected:
-    void SetUp() override
+// A catalog in a fresh temporary data root (the current folder while it is
+// open) with the built-in asset types and the material handlers, and an
+// empty material registry; closing puts everything back and removes the root.
+struct CatalogRoot {
+    std::filesystem::path root, oldDir;
+
+    void Open()
     {
-        DeviceTest::SetUp();
         char pattern[] = "/tmp/matsys_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(mRoot);
+        root = pattern;
+        oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(root);
         std::filesystem::create_directories("LevelPacks");
         ResetDefAssetRegistry();
         RegisterBuiltinAssetTypes();
         AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
         Morvek::InstallMaterialAssetHandlers();
+        Morvek::MaterialRegistry::Instance().Reset();
+    }
+    // Shuts the catalog; the registry is emptied first, the caller frees its materials and packs in between.
+    void Close()
+    {
+        AssetCatalog::Shutdown();
+        ResetDefAssetRegistry();
+        if (!oldDir.empty())
+            std::filesystem::current_path(oldDir);
+        if (!root.empty())
+            std::filesystem::remove_all(root);
+        root.clear();
+        oldDir.clear();
+    }
+};
+
+class MatSysDeviceTest : public d3d9_test::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        mCatalog.Open();
         mBinding.device = mDevice;
         mBinding.cache = &mCache;
         mBinding.vertexShaderCounter = &mVertexCount;
         mBinding.pixelShaderCounter = &mPixelCount;
         Morvek::BindShaderPackDevice(&mBinding);
-        Morvek::MaterialRegistry::Instance().Reset();
     }
     void TearDown() override
     {
@@ -89,11 +113,8 @@ protected:
             Morvek::MaterialPools::Instance().FreeMaterial(m);
         for (Morvek::ShaderVariationPack* p : mPacks)
             delete p;
-        AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
+        mCatalog.Close();
         Morvek::BindShaderPackDevice(nullptr);
-        std::filesystem::current_path(mOldDir);
-        std::filesystem::remove_all(mRoot);
         DeviceTest::TearDown();
     }
     // A pack read from the variations and filed in the catalog under the name.
@@ -121,7 +142,7 @@ protected:
     Morvek::ShaderPackDevice mBinding;
     std::vector<Morvek::Material*> mMaterials;
     std::vector<Morvek::ShaderVariationPack*> mPacks;
-    std::filesystem::path mRoot, mOldDir;
+    CatalogRoot mCatalog;
 };
 
 } // namespace matsys_test
