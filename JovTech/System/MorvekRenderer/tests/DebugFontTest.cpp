@@ -5,14 +5,12 @@
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/assets/tests/TempCatalogRoot.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 using namespace Morvek;
@@ -249,14 +247,8 @@ protected:
     void SetUp() override
     {
         DebugFontTest::SetUp();
-        char pattern[] = "/tmp/debugfont_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        oldDir = std::filesystem::current_path();
-        std::filesystem::current_path(root);
-        ResetDefAssetRegistry();
-        RegisterBuiltinAssetTypes();
-        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        ASSERT_NO_FATAL_FAILURE(data.Open("debugfont"));
+        TempCatalogRoot::StartCatalog();
         item = AssetCatalog::GetOrAddItem(AssetCatalog::AssetNameCrc("Shared/Fonts/Tahoma14.r2f", false), ASSET_TYPE_FONT, 0,
                                           file.data(), uint32_t(file.size()));
         ASSERT_NE(item, nullptr);
@@ -267,13 +259,10 @@ protected:
         GetCurrentCameraRecord() = savedCamera;
         ForgetDebugFont();
         AssetCatalog::RemoveItem(AssetCatalog::AssetNameCrc("Shared/Fonts/Tahoma14.r2f", false), ASSET_TYPE_FONT);
-        AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
-        std::filesystem::current_path(oldDir);
-        std::filesystem::remove_all(root);
+        data.Close();
         DebugFontTest::TearDown();
     }
-    std::filesystem::path root, oldDir;
+    TempCatalogRoot data;
     AssetCatalogItem* item = nullptr;
     CameraRecord savedCamera;
 };

@@ -17,6 +17,7 @@
 #include "JovTech/System/MorvekRenderer/TextureAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/Core/LibJOV/assets/tests/TempCatalogRoot.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/ImmediateDrawSupport.h"
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
@@ -41,16 +42,9 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        char pattern[] = "/tmp/demo_model_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-        mOldDir = fs::current_path();
-        fs::current_path(mRoot);
-        fs::create_directories("LevelPacks");
+        ASSERT_NO_FATAL_FAILURE(mData.Open("demo_model"));
         fs::copy_file(fs::path(QO_DEMO_DIR) / "LevelPacks/gp_pc.lp", "LevelPacks/gp_pc.lp");
-        ResetDefAssetRegistry();
-        RegisterBuiltinAssetTypes();
-        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        TempCatalogRoot::StartCatalog();
         InstallModelAssetHandlers();
         InstallMaterialAssetHandlers();
         MaterialRegistry::Instance().Reset();
@@ -58,11 +52,8 @@ protected:
     }
     void TearDown() override
     {
-        AssetCatalog::Shutdown();
+        mData.Close();
         MaterialRegistry::Instance().Reset();
-        ResetDefAssetRegistry();
-        fs::current_path(mOldDir);
-        fs::remove_all(mRoot);
         DeviceTest::TearDown();
     }
 
@@ -100,8 +91,7 @@ protected:
         EXPECT_EQ(ReadPixel(20, 12), (Pixel{0, 0, 0, 255}));
     }
 
-    fs::path mRoot;
-    fs::path mOldDir;
+    TempCatalogRoot mData;
 };
 
 const char* const kTextures[] = {"DefaultLightMap", "DefaultAmbientOcclusion", "DefaultBounceMap",

@@ -7,6 +7,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/assets/tests/PackFixtures.h"
+#include "JovTech/Core/LibJOV/assets/tests/TempCatalogRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -67,30 +68,16 @@ class CatalogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        char pattern[] = "/tmp/jov_assets_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-        mOldDir = fs::current_path();
-        fs::current_path(mRoot);
-        fs::create_directories("LevelPacks");
-        ResetDefAssetRegistry();
-        RegisterBuiltinAssetTypes();
+        ASSERT_NO_FATAL_FAILURE(mData.Open("jov_assets"));
         LoadCalls() = 0;
     }
 
-    void TearDown() override
-    {
-        AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
-        std::filesystem::current_path(mOldDir);
-        std::filesystem::remove_all(mRoot);
-    }
+    void TearDown() override { mData.Close(); }
 
     // Starts the catalog with raw-byte callbacks for scripts, XML and models.
     void StartCatalog(bool sandbox = false)
     {
-        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", sandbox, true);
+        TempCatalogRoot::StartCatalog(sandbox);
         for (const AssetCallbackSlot slot : {AssetCallbackSlot::Script, AssetCallbackSlot::Xml, AssetCallbackSlot::Model,
                                              AssetCallbackSlot::Texture, AssetCallbackSlot::Definition}) {
             AssetCatalog::SetLoadCallback(slot, RawLoad);
@@ -118,6 +105,8 @@ protected:
         return {path, type, FixtureBytes(text), flags, 0};
     }
 
-    std::filesystem::path mRoot;
-    std::filesystem::path mOldDir;
+    // The test's data root, the current folder while the test runs.
+    const std::filesystem::path& Root() const { return mData.Path(); }
+
+    TempCatalogRoot mData;
 };
