@@ -105,8 +105,7 @@ protected:
         return {path, type, FixtureBytes(text), flags, 0};
     }
 
-    // The test's data root, the current folder while the test runs.
-    const std::filesystem::path& Root() const { return mData.Path(); }
-
     TempCatalogRoot mData;
+    // The test's data root, the current folder while the test runs.
+    std::filesystem::path& mRoot = mData.root;
 };

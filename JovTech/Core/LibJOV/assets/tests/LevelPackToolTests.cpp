@@ -66,7 +66,7 @@ TEST_F(LevelPackTool, DemoPacksOpen)
     EXPECT_EQ(ItemText(failure), expected);
     AssetCatalog::UnlockAsset(failure);
     AssetCatalog::Shutdown();
-    std::filesystem::current_path(Root());
+    std::filesystem::current_path(mRoot);
 }
 
 }  // namespace

@@ -14,17 +14,16 @@
 #include <filesystem>
 #include <string>
 
-class TempCatalogRoot {
-public:
+struct TempCatalogRoot {
     // The root is "/tmp/<name>_XXXXXX". Call through ASSERT_NO_FATAL_FAILURE
     // so that a root that could not be made stops the set-up.
     void Open(const std::string& name)
     {
         std::string pattern = "/tmp/" + name + "_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(mRoot);
+        root = pattern;
+        oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(root);
         std::filesystem::create_directories("LevelPacks");
         ResetDefAssetRegistry();
         RegisterBuiltinAssetTypes();
@@ -40,17 +39,14 @@ public:
     {
         AssetCatalog::Shutdown();
         ResetDefAssetRegistry();
-        if (!mOldDir.empty())
-            std::filesystem::current_path(mOldDir);
-        if (!mRoot.empty())
-            std::filesystem::remove_all(mRoot);
-        mRoot.clear();
-        mOldDir.clear();
+        if (!oldDir.empty())
+            std::filesystem::current_path(oldDir);
+        if (!root.empty())
+            std::filesystem::remove_all(root);
+        root.clear();
+        oldDir.clear();
     }
 
-    const std::filesystem::path& Path() const { return mRoot; }
-
-private:
-    std::filesystem::path mRoot;
-    std::filesystem::path mOldDir;
+    std::filesystem::path root;
+    std::filesystem::path oldDir;
 };
