@@ -55,6 +55,7 @@
 #include "game/ai/AIManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
+#include "game/components/AudioEventManager.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/CharacterManager.h"
@@ -301,6 +302,21 @@ void BindEngineRenHooks()
     BindRendererDisplayHooks(display);
     BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
+    BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
+    BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
+    SetRenDestroyAllStep(A::SiteManager, [](bool) {
+        if (gpSiteManager)
+            gpSiteManager->DestroyAllComps();
+    });
+    // An entity's audio-event registration goes with its audio.
+    SetRenDestroyStep(S::AudioManager, [](RenID ren) {
+        if (gpAudioEventManager)
+            gpAudioEventManager->DestroyComp(ren);
+    });
+    SetRenDestroyAllStep(A::AudioManager, [](bool) {
+        if (gpAudioEventManager)
+            gpAudioEventManager->DestroyAllComps();
+    });
     GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (gpVolumeManager)
             gpVolumeManager->UpdateCompBroadphase(ren->renID);
@@ -640,6 +656,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpContentFilter>();
     gpContentFilter->option = options.contentFilterOption;
     Create<&gpAudioManager>();
+    Create<&gpAudioEventManager>();
     Create<&gpCueHookManager>();
     Create<&gpPlaneManager>();
     gpPlaneManager->option = options.planeOption;

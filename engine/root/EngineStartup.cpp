@@ -8,6 +8,7 @@
 #include "engine/root/MovieQueue.h"
 #include "engine/world/DefinitionUpgrades.h"
 #include "engine/world/EngineAssetTypes.h"
+#include "game/camera/CameraParameters.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -71,6 +72,7 @@ void MorvekRegisterDefTypes()
     EngineSchemaSteps steps;
     steps.mGameLayer = RegisterGameLayerSchemas;
     RegisterEngineSchemas(steps);
+    Morvek::CompleteCameraParametersType();  // its marker header, now that the header's type exists
     Morvek::RegisterFmvSubtitlesSchema();
     Morvek::InstallDefinitionUpgradeReaders();
     ProfileZoneEnd();

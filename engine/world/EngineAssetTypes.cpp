@@ -1,5 +1,7 @@
 #include "engine/world/EngineAssetTypes.h"
 
+#include "game/camera/CameraParameters.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefCallbacks.h"
@@ -13,10 +15,8 @@ namespace {
 
 void SetCameraDefinitionType(DEF_ASSET* record)
 {
-    if (record->mAssetType != ASSET_TYPE_CAMERA || record->mDefType != 0)
-        return;
-    if (const Def::DEF_MAP* camera = Def::FindRegisteredDefType(NameCrc("DT_CAMERA")))
-        record->mDefType = Def::DefHandle(camera);
+    if (record->mAssetType == ASSET_TYPE_CAMERA && record->mDefType == 0)
+        record->mDefType = Def::DefHandle(GetCameraParametersType());
 }
 
 } // namespace
@@ -24,6 +24,8 @@ void SetCameraDefinitionType(DEF_ASSET* record)
 void RegisterEngineAssetTypes()
 {
     RegisterEngineAssetTypeRows(SetCameraDefinitionType);
+    // The camera type's second record (the one look-ups by id find) reads the same definitions.
+    SetBuiltinAssetDefinitionType(ASSET_TYPE_CAMERA, Def::DefHandle(GetCameraParametersType()));
 }
 
 void LinkDefinitionTypes()

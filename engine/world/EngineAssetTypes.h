@@ -6,8 +6,8 @@
 namespace Morvek {
 
 // The engine's 33 types of the built-in table, in the engine's order; the
-// camera type takes the definition type "DT_CAMERA" when that type is
-// registered. Types already registered are skipped.
+// camera type takes its definition type "DT_CAMERA" as it is registered.
+// Types already registered are skipped.
 void RegisterEngineAssetTypes();
 // Registers the definition type of every registered asset type that has
 // one, then the structured field types of every registered definition type.

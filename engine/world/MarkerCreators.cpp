@@ -2,6 +2,7 @@
 
 #include "engine/entity/RenFind.h"
 #include "engine/world/ActorLoad.h"
+#include "engine/world/BuildModeSweeps.h"
 #include "engine/world/CinematicCaching.h"
 #include "engine/world/ConstraintMarkers.h"
 #include "engine/world/MarkerDispatch.h"
@@ -12,6 +13,7 @@
 #include "engine/world/TrailLists.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "game/components/SpawnerManager.h"
 
 namespace Morvek {
 
@@ -83,6 +85,9 @@ void InstallMarkerCreators()
     creators.cinematic = [](const MarkerCall& c) {
         CacheCinematicEdl(Block<CinematicDef>(c), &c.world.position, &c.world.rotation, 0, c.path, c.name);
     };
+    SpawnerBuildHooks& spawning = GetSpawnerBuildHooks();
+    spawning.spawnActor = SpawnSpawnerActorForBuild;
+    spawning.gatheringAssets = InAssetGatheringBuildMode;
 }
 
 } // namespace Morvek

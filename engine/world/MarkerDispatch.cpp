@@ -10,11 +10,20 @@
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "animation/gamelayer/SplineManager.h"
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/VfxManager.h"
+#include "game/components/AudioEventManager.h"
 #include "game/components/ObjectiveManager.h"
 #include "game/components/ScriptManager.h"
+#include "game/components/SiteManager.h"
 #include "game/components/SocialManager.h"
-#include "fx/effects/VfxManager.h"
+#include "simulation/destruction/DMMAffectorManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,9 +97,23 @@ bool IsLive(const Ren* ren) { return ren != nullptr && RenGetRecord(ren->renID) 
 
 uint32_t AttribTag(const char* name) { return NameCrc(name); }
 
+// Attributes of the destruction-affector and site groups; only their name
+// CRCs are fixed, the data's schemas name them.
+constexpr uint32_t kAffectorRadiusTag = 0xDD78552D;
+constexpr uint32_t kAffectorLockOnCollectTag = 0x58505ADA;
+constexpr uint32_t kAffectorNodesLockedTag = 0x527A170A;
+constexpr uint32_t kSitePurposeTag = 0xD44ECF95;
+
 // Attribute groups of a transform marker.
-void ApplyTransformMarkerGroups(const AttribSet& set, Ren* ren, const MarkerTransform& world)
+void ApplyTransformMarkerGroups(const AttribSet& set, Ren* ren, const XformDef* xform, const MarkerTransform& world,
+                                const Ren* parent)
 {
+    if (set.Contains(NameCrc("ATTRIB_GROUP_BEZIER_TCURVES")) && gpSplineManager) {
+        if (SplineComp* spline = gpSplineManager->GetOrCreateComp(ren->renID)) {
+            spline->LoadCurves(&set.map, xform, world.position, world.rotation, world.scale);
+            spline->takesEntityMatrix = false;
+        }
+    }
     if (set.Contains(NameCrc("ATTRIB_GROUP_VISUALFX")) && gpVfxManager) {
         if (VfxComp* comp = gpVfxManager->GetOrCreateComp(ren->renID))
             comp->SetMainEffect(uint32_t(Def::AttribMapGetInt(set.map, AttribTag("visualEffectAsset"))), world.scale,
@@ -102,6 +125,43 @@ void ApplyTransformMarkerGroups(const AttribSet& set, Ren* ren, const MarkerTran
         gpSocialManager->SetupTargeting(ren->renID, priority,
                                         Def::AttribMapGetFloat(set.map, AttribTag("extended_targetable_range")),
                                         NameCrc(faction), faction);
+    }
+    if (set.Contains(NameCrc("ATTRIB_GROUP_DMMAFFECTOR")) && gpDMMAffectorManager) {
+        if (DMMAffectorComp* affector = gpDMMAffectorManager->GetOrCreateComp(ren->renID)) {
+            affector->radius = Def::AttribMapGetFloat(set.map, kAffectorRadiusTag);
+            affector->lockOnCollect = Def::AttribMapGetBool(set.map, kAffectorLockOnCollectTag);
+            affector->nodesLocked = Def::AttribMapGetBool(set.map, kAffectorNodesLockedTag);
+            if (parent)
+                affector->SetTarget(parent->renID);
+        }
+    }
+    if (set.Contains(NameCrc("ATTRIB_GROUP_SITES")) && gpSiteManager)
+        gpSiteManager->GetOrCreateSiteComp(ren->renID, Def::AttribMapGetString(set.map, kSitePurposeTag));
+}
+
+// A placed effect is prepared so that its first start loads nothing; when
+// the marker's entity plays effects, the effect's key joins the placed ones.
+void PreparePlacedEffect(const AssetCatalogItem* item, const Ren* ren)
+{
+    fx::Manager* effects = GetVisualEffectMgr();
+    const uint32_t key = fx::StringToVfxName(item->mName);
+    if (key == 0)
+        return;  // a catalog entry without a name stands for no effect
+    effects->PrepareEffect(key);
+    if (IsLive(ren) && gpVfxManager && gpVfxManager->FindComp(ren->renID))
+        effects->placedEffects.emplace(key, 0);
+}
+
+// The visual-script nodes of a spline marker's event points.
+void AddSplineEventNodes(const MarkerSpec* marker, const Ren* ren)
+{
+    SplineComp* spline = ren && gpSplineManager ? gpSplineManager->FindComp(ren->renID) : nullptr;
+    if (!spline || !gpMcGuffinSystem || !marker->mpEventPoints)
+        return;
+    for (uint32_t i = 0; i < marker->mpEventPointsCount; ++i) {
+        const DefEventPoint& event = marker->mpEventPoints[i];
+        if (void* node = gpMcGuffinSystem->CreateNodeForEvent(&event, event.mEventFunction, event.mEventParams))
+            spline->nodes.push_back(SplineMcGuffinNode{event.time, node});
     }
 }
 
@@ -268,7 +328,11 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
                                                   path, &set));
             if (ren)
                 RenCopyAttribsById(ren->renID, &set.map);
+            AssetCatalogItem* effect =
+                vfx->mVisualFXKey ? AssetCatalog::FindAsset(vfx->mVisualFXKey, ASSET_TYPE_VISUALFX, true) : nullptr;
             RenAttachToParent(objectParent, ren);
+            if (effect && !effect->HasFlag(kAssetItemFailureAsset))
+                PreparePlacedEffect(effect, ren);
         } else if (MarkerTypes::Is(type, types.motionTrail)) {
             const auto* trail = static_cast<const MotionTrailMarkerDef*>(item.mBlock);
             if (objectParent && trail->mTrailKey != 0 && creators.motionTrail)
@@ -278,7 +342,7 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
             ren = RenGetRecord(CreateXformRen(marker->mMarkerName, xform, world.position, world.rotation, world.scale, path));
             if (ren) {
                 RenCopyAttribsById(ren->renID, &set.map);
-                ApplyTransformMarkerGroups(set, ren, world);
+                ApplyTransformMarkerGroups(set, ren, xform, world, objectParent);
                 if (objectParent && gpAttachmentManager) {
                     if (xform->mBoneName && *xform->mBoneName)
                         gpAttachmentManager->AttachToBonePoint(objectParent->renID, NameCrc(xform->mBoneName),
@@ -336,6 +400,8 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
         if (ren && commonSteps) {
             ren->owner = set.owner;
             ren->markerType = marker->mMarkerType;
+            if (gpAudioEventManager)
+                gpAudioEventManager->RegisterRen(ren->renID);
             GetEntityKindTable()[ren->renID] = set.Contains(SectorVolumeGroupCrc()) ? "Sector Volume"
                                                                                     : MarkerTypeDisplayName(marker->mMarkerType);
             if (set.Contains(NameCrc("ATTRIB_GROUP_OBJECTIVE")) && gpObjectiveManager)
@@ -359,6 +425,7 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
             gpManagersRegistry->CreateMarkerComp(context, ren ? ren->renID : kNoRen);
         }
         AttachMarkerScript(set, ren);
+        AddSplineEventNodes(marker, ren);
     }
 
     // Pass 3: what refers to the objects made above.

@@ -4,6 +4,7 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/CinematicCaching.h"
+#include "engine/world/BuildModeSweeps.h"
 #include "engine/world/WorldRegions.h"
 #include "engine/world/WorldSectors.h"
 
@@ -292,6 +293,10 @@ void PopulateWorld(uint32_t worldNameCrc)
     for (uint32_t c = 0; c < world->mpCinematicDefsCount; ++c)
         CacheCinematicEdl(static_cast<const CinematicDef*>(world->mpCinematicDefs[c].mBlock), nullptr, nullptr, 0, "", "");
     ResolveCinematicTriggers();
+    if (InAssetGatheringBuildMode()) {
+        SweepSpawnersForBuild();
+        SweepBreakablesForBuild();
+    }
     RewireFlaggedMaterials();
     WorldSectors::ComputeLoadGroups(gpMorvekEngine && gpMorvekEngine->packBuildMode);
 }

@@ -2,9 +2,15 @@
 
 #include "fx/effects/TrailEffect.h"
 
-#include <algorithm>
-
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
 namespace Morvek::fx {
 
@@ -15,6 +21,28 @@ void Manager::Init(bool sound)
 {
     m_initialised = true;
     m_sound = sound;
+}
+
+void Manager::PrepareEffect(uint32_t assetId)
+{
+    AssetCatalogItem* item = AssetCatalog::FindAsset(assetId, ASSET_TYPE_VISUALFX, true);
+    if (!item)
+        return;
+    AssetCatalog::PreloadItem(item, false);
+    prepared[assetId] = true;
+}
+
+uint32_t StringToVfxName(const char* name)
+{
+    if (!name)
+        return 0;
+    const size_t length = std::strlen(name);
+    const char* tail = name + (length > 4 ? length - 4 : 0);
+    if (strncasecmp(tail, ".vfx", 4) == 0)
+        return NameCrc(name);
+    char withExtension[1024];
+    std::snprintf(withExtension, sizeof withExtension, "%s.vfx", name);
+    return NameCrc(withExtension);
 }
 
 void Manager::ExecuteCommand(const char* text) const

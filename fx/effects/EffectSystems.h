@@ -6,6 +6,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,12 @@ public:
     virtual void Submit();
     bool IsInitialised() const { return m_initialised; }
     bool HasSound() const { return m_sound; }
+    // Loads an effect asset ahead of its first trigger, so that starting it
+    // costs no load; nothing for an id the catalog does not know.
+    virtual void PrepareEffect(uint32_t assetId);
+
+    std::map<uint32_t, bool> prepared;     // asset ids already prepared in this world
+    std::map<uint32_t, int> placedEffects; // effects markers placed in the world, by asset key
 
 private:
     bool m_initialised = false;
@@ -86,6 +93,10 @@ public:
     ProjectedGroup projected[kProjectedGroups];
     std::vector<std::pair<uint32_t, VolumePool*>> volumePools;   // key, pool (owned)
 };
+
+// The asset key of an effect name: NameCrc of the name with ".vfx"
+// appended when it does not end so (in any case); 0 for no name.
+uint32_t StringToVfxName(const char* name);
 
 } // namespace Morvek::fx
 

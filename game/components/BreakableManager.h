@@ -4,6 +4,7 @@
 #include "engine/entity/Ren.h"
 
 #include <cstdint>
+#include <map>
 
 namespace Morvek {
 
@@ -30,8 +31,18 @@ public:
     virtual void SubmitAll(int pass); // 0 the pre-pass, 1 the main pass
 
     // The entity's breakable component (actor load), then its binding.
-    virtual void CreateBreakableComp(RenID, const BreakableSettings& settings) { (void)settings; }
+    virtual void CreateBreakableComp(RenID ren, const BreakableSettings& settings);
     virtual void InitBreakableComp(RenID) {}
+    const BreakableSettings* FindComp(RenID ren) const;  // null without a component
+    bool HasBreakableComp(RenID ren) const { return FindComp(ren) != nullptr; }
+    // In an asset-gathering build: loads what the breakable turns into when
+    // it breaks (its break prefab), so that its pieces are gathered.
+    virtual void PrepareForBuild(RenID ren);
+    virtual void DestroyComp(RenID ren);
+    virtual void DestroyAllComps();
+
+private:
+    std::map<RenID, BreakableSettings> mComps;
 };
 
 extern BreakableManager* gpBreakableManager; // the process-wide manager; null until the engine creates it

@@ -13,6 +13,32 @@ SpawnerComp::~SpawnerComp()
         Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
 }
 
+void SpawnerComp::SpawnForBuild()
+{
+    const SpawnerBuildHooks& hooks = GetSpawnerBuildHooks();
+    const RenID spawned = hooks.spawnActor ? hooks.spawnActor(*this) : kNoRen;
+    if (spawned != kNoRen && !(hooks.gatheringAssets && hooks.gatheringAssets()))
+        RenDestroy(spawned);
+}
+
+SpawnerBuildHooks& GetSpawnerBuildHooks()
+{
+    static SpawnerBuildHooks hooks;
+    return hooks;
+}
+
+SpawnerComp* GetAISpawnerComp(RenID ren)
+{
+    SpawnerComp* spawner = gpSpawnerManager ? gpSpawnerManager->FindComp(ren) : nullptr;
+    return spawner && spawner->kind == kSpawnerAI ? spawner : nullptr;
+}
+
+SpawnerComp* GetPlayerSpawnerComp(RenID ren)
+{
+    SpawnerComp* spawner = gpSpawnerManager ? gpSpawnerManager->FindComp(ren) : nullptr;
+    return spawner && spawner->kind == kSpawnerPlayer ? spawner : nullptr;
+}
+
 SpawnerManager::SpawnerManager() = default;
 SpawnerManager::~SpawnerManager() = default;
 

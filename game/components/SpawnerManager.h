@@ -20,6 +20,10 @@ public:
     SpawnerComp(const SpawnerComp&) = delete;
     SpawnerComp& operator=(const SpawnerComp&) = delete;
 
+    // Spawns once so that an asset-gathering build loads what the spawned
+    // actor needs; outside those builds the spawned entity goes again at once.
+    void SpawnForBuild();
+
     RenID renID;
     int kind;
     void* spawnCopy;          // a "DT_SPAWN" block the spawner owns
@@ -48,6 +52,17 @@ private:
     SpawnerComp* Create(RenID ren, int kind, void* spawnCopy);
     std::map<RenID, std::unique_ptr<SpawnerComp>> mComps;
 };
+
+// The entity's spawner when it is of that kind, else null.
+SpawnerComp* GetAISpawnerComp(RenID ren);
+SpawnerComp* GetPlayerSpawnerComp(RenID ren);
+
+// What spawning for a build needs of the engine; bound when the engine is made.
+struct SpawnerBuildHooks {
+    RenID (*spawnActor)(SpawnerComp& spawner) = nullptr;  // the actor the spawner's copy names, at the spawner; 0 none
+    bool (*gatheringAssets)() = nullptr;                  // the engine runs an asset-gathering build
+};
+SpawnerBuildHooks& GetSpawnerBuildHooks();
 
 // The number of spawned AI characters alive at once: at most 25.
 void SetMaxActiveAISpawns(uint32_t count);

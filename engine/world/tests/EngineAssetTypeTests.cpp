@@ -1,8 +1,11 @@
 // The engine's asset types at start-up: the engine's 33 in its order with
 // their registrar values and failure assets, the camera's definition type.
 #include "engine/world/EngineAssetTypes.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "game/camera/CameraParameters.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetStatus.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
@@ -74,23 +77,51 @@ TEST_F(EngineAssetTypes, TheEngineRegistersItsThirtyThreeTypesFirstInItsOrder)
     EXPECT_EQ(DefAssetRegistryCount(), count);
 }
 
-TEST_F(EngineAssetTypes, TheCameraTypeTakesTheCameraDefinitionTypeWhenThereIsOne)
+TEST_F(EngineAssetTypes, TheCameraTypeIsRegisteredWithTheCameraParametersDefinition)
 {
-    // The type stays registered for the process: it lives as long.
-    static Def::DEF_MAP_FIELD end{-1, nullptr, 0, 0, 0, 0, Def::kDefNoAssetType, 0, 0, 0, nullptr, nullptr};
-    static Def::DEF_MAP camera{};
-    camera.mTypeName = "DT_CAMERA";
-    camera.mDefinitionName = "CameraParameters";
-    camera.mFields = &end;
-    camera.mDefinitionSize = 16;
-    camera.mAssetType = Def::kDefNoAssetType;
-    Def::RegisterDefinitionType(Def::DefHandle(&camera));
     Morvek::RegisterEngineAssetTypes();
     const DEF_ASSET* record = FindDefAsset(ASSET_TYPE_CAMERA);
     ASSERT_NE(record, nullptr);
-    EXPECT_STREQ(Def::DefTypeName(record->mDefType), "DT_CAMERA");
     EXPECT_EQ(DefAssetRegistryAt(17), record);
-    const_cast<DEF_ASSET*>(record)->mDefType = 0;  // the record is static: later tests see no camera type
+    EXPECT_EQ(record->mDefType, Def::DefHandle(Morvek::GetCameraParametersType()));
+    EXPECT_STREQ(Def::DefTypeName(record->mDefType), "DT_CAMERA");
+    EXPECT_STREQ(Def::DefTypeDisplayName(record->mDefType), "CameraParameters");
+    for (int i = 0; i < 33; ++i)  // the only engine type with a definition
+        EXPECT_EQ(DefAssetRegistryAt(i)->mDefType != 0, i == 17) << DefAssetRegistryAt(i)->mAssetTypeName;
+    Morvek::LinkDefinitionTypes();
+    EXPECT_EQ(Def::DefTypeFromName("DT_CAMERA"), record->mDefType);
+}
+
+// A camera-parameters file read through the catalog once the engine's
+// schemas gave the camera definition its marker header.
+class CameraDefinition : public WorldTest::WorldFixture {};
+
+TEST_F(CameraDefinition, ACameraFileReadsItsMarkerHeaderAndItsParameters)
+{
+    ResetDefAssetRegistry();
+    Morvek::RegisterEngineAssetTypes();
+    RegisterBuiltinAssetTypes();
+    const char path[] = "Shared/Cameras/follow.camera.xml";
+    OpenRoom({{path, "<CameraParameters><mPosition>1 2 3</mPosition><mMarkerName>follow</mMarkerName>"
+                     "<mpEventPoints><E><time>2</time><mEventFunction>Shake</mEventFunction></E></mpEventPoints>"
+                     "<bSmartFollow>1</bSmartFollow><fFOV>60</fFOV><fNearFOV>40</fNearFOV>"
+                     "<fLookAtOffset>0 1.5 0</fLookAtOffset><fDeathFadeOutTime>2.5</fDeathFadeOutTime>"
+                     "</CameraParameters>"}});
+    const Morvek::DefCameraParameters* camera = nullptr;
+    AutoLockDefAsset lock(Key(path), ASSET_TYPE_CAMERA, &camera, kAutoLockNone);
+    ASSERT_NE(camera, nullptr) << AssetCatalog::LastDiagnostic();
+    EXPECT_EQ(camera->header.mPosition.y, 2.0f);
+    EXPECT_EQ(camera->header.mScale.x, 1.0f);  // the header's default
+    EXPECT_STREQ(camera->header.mMarkerName, "follow");
+    ASSERT_EQ(camera->header.mpEventPointsCount, 1u);
+    EXPECT_STREQ(camera->header.mpEventPoints[0].mEventFunction, "Shake");
+    EXPECT_EQ(camera->bSmartFollow, 1);
+    EXPECT_EQ(camera->fFOV, 60.0f);
+    EXPECT_EQ(camera->fNearFOV, 40.0f);
+    EXPECT_EQ(camera->fLookAtOffset.y, 1.5f);
+    EXPECT_EQ(camera->fDeathFadeOutTime, 2.5f);
+    EXPECT_EQ(Def::DefGetType(Def::DefTypeFromName("DT_CAMERA"))->mBase,
+              Def::FindRegisteredDefType(NameCrc("DT_MARKER_SPEC")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // with their inherited settings, portals, the volume map and relationships,
 // and the world's settings applied to the renderer and the engine.
 #include "engine/world/PopulateWorld.h"
+#include "engine/world/BuildModeSweeps.h"
 #include "engine/world/SectorAssignment.h"
 #include "engine/world/WorldRegions.h"
 #include "engine/world/tests/WorldTestSupport.h"
@@ -22,6 +23,7 @@
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
+#include "game/components/BreakableManager.h"
 #include "game/components/SpawnerManager.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +324,84 @@ TEST_F(PopulateWorldTest, SixtySectorDefinitionsFillTheTableAndNoMore)
     EXPECT_EQ(Sectors().sectors.size(), 50u);
     EXPECT_STREQ(Sectors().sectors[49].name.c_str(), "s48");
     EXPECT_EQ(Sectors().enabled, 1);
+}
+
+TEST_F(PopulateWorldTest, AssetGatheringBuildsSpawnEverySpawnerOnceAndPrepareEveryBreakable)
+{
+    struct Breakables : Morvek::BreakableManager {
+        void PrepareForBuild(Morvek::RenID ren) override { prepared.push_back(ren); }
+        std::vector<Morvek::RenID> prepared;
+    };
+    auto* breakables = new Breakables;
+    Morvek::gpBreakableManager = breakables;
+    Morvek::gpSpawnerManager = new Morvek::SpawnerManager;
+    // Each spawn records its spawner and makes an actor; while chain lasts, the actor is an AI spawner too.
+    static std::vector<Morvek::RenID> spawners, actors;
+    static int chain = 0;
+    spawners.clear(), actors.clear();
+    Morvek::SpawnerBuildHooks& hooks = Morvek::GetSpawnerBuildHooks();
+    hooks.gatheringAssets = Morvek::InAssetGatheringBuildMode;
+    hooks.spawnActor = [](Morvek::SpawnerComp& spawner) {
+        spawners.push_back(spawner.renID);
+        static int serial = 0;
+        Morvek::Ren* actor = Morvek::RenCreateInPath(("spawned" + std::to_string(++serial)).c_str(), "r");
+        if (!actor)
+            return Morvek::kNoRen;
+        actors.push_back(actor->renID);
+        if (chain > 0) {
+            --chain;
+            Morvek::gpSpawnerManager->CreateAISpawner(actor->renID, nullptr);
+        }
+        return actor->renID;
+    };
+    const auto make = [](const char* name) { return Morvek::RenCreateInPath(name, "r")->renID; };
+    const Morvek::RenID ai = make("ai"), player = make("player"), teleport = make("teleport"), crate = make("crate"),
+                        urn = make("urn");
+    Morvek::gpSpawnerManager->CreateAISpawner(ai, nullptr);
+    Morvek::gpSpawnerManager->CreatePlayerSpawner(player, nullptr);
+    Morvek::gpSpawnerManager->CreateTeleportSpawner(teleport, nullptr);
+    breakables->CreateBreakableComp(urn, {});
+    breakables->CreateBreakableComp(crate, {});
+
+    Populate(WW::World{});  // not a build: nothing is swept
+    EXPECT_TRUE(spawners.empty());
+    EXPECT_TRUE(breakables->prepared.empty());
+    Morvek::ResetSectors();
+    AssetCatalog::Shutdown();
+
+    gpMorvekEngine->cargoBuildMode = true;
+    chain = 2;
+    Populate(WW::World{});
+    // The AI and the player spawner, then the two spawners their spawns became; the teleport spawner never.
+    ASSERT_EQ(spawners.size(), 4u);
+    EXPECT_EQ(spawners[0], ai);
+    EXPECT_EQ(spawners[1], player);
+    EXPECT_EQ(spawners[2], actors[0]);
+    EXPECT_EQ(spawners[3], actors[1]);
+    for (const Morvek::RenID actor : actors)
+        EXPECT_TRUE(Morvek::RenIsValid(actor)) << "a build keeps what spawners spawn";
+    EXPECT_EQ(breakables->prepared, (std::vector<Morvek::RenID>{crate, urn}));  // in table order
+
+    // Spawners that always bring another stop after 1,025 passes.
+    spawners.clear();
+    chain = 1 << 20;
+    EXPECT_EQ(Morvek::SweepSpawnersForBuild(), Morvek::kBuildSweepPasses);
+    EXPECT_EQ(spawners.size(), size_t(Morvek::kBuildSweepPasses));
+
+    // Outside a build the spawned entity goes again at once.
+    gpMorvekEngine->cargoBuildMode = false;
+    chain = 0;
+    actors.clear();
+    Morvek::gpSpawnerManager->FindComp(ai)->SpawnForBuild();
+    ASSERT_EQ(actors.size(), 1u);
+    EXPECT_FALSE(Morvek::RenIsValid(actors[0]));
+
+    hooks = {};
+    Morvek::RenDestroyAll(false);
+    delete Morvek::gpSpawnerManager;
+    Morvek::gpSpawnerManager = nullptr;
+    delete Morvek::gpBreakableManager;
+    Morvek::gpBreakableManager = nullptr;
 }
 
 TEST_F(PopulateWorldTest, APieceWithoutSectorsFollowsTheFirstOwnerThatHasSome)

@@ -146,6 +146,13 @@ int RegisterEngineAssetTypeRows(void (*beforeRegister)(DEF_ASSET* record))
     return registered;
 }
 
+void SetBuiltinAssetDefinitionType(uint32_t typeId, uintptr_t defType)
+{
+    for (DEF_ASSET& record : gBuiltinAssetTypes)
+        if (record.mAssetType == typeId && record.mDefType == 0)
+            record.mDefType = defType;
+}
+
 const DEF_ASSET* BuiltinAssetTypes(int* count)
 {
     *count = static_cast<int>(std::size(gBuiltinAssetTypes));

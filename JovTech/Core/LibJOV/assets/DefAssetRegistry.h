@@ -36,5 +36,8 @@ void RegisterBuiltinAssetTypes();
 // registered; beforeRegister (may be null) sees each record just before it
 // is registered. Returns how many were registered.
 int RegisterEngineAssetTypeRows(void (*beforeRegister)(DEF_ASSET* record));
+// Gives every built-in record of that type id that has no definition type
+// the one given (a type registered twice keeps one definition type).
+void SetBuiltinAssetDefinitionType(uint32_t typeId, uintptr_t defType);
 // The built-in records, for tools that need extensions without a registry.
 const DEF_ASSET* BuiltinAssetTypes(int* count);
