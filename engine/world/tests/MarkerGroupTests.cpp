@@ -99,18 +99,9 @@ protected:
         GetVisualEffectMgr()->placedEffects.clear();
         WorldFixture::TearDown();
     }
-    // One marker set "main" in region "r", with extra files in the pack.
     void Load(const WW::MarkerSet& set, std::vector<std::pair<std::string, std::string>> files = {})
     {
-        WW::Region region;
-        region.markerSets.push_back(WW::Placement{"main", "Plenk/Levels/room/main.markerset.xml", {}, {}});
-        files.emplace_back("Plenk/Levels/room/main.markerset.xml", WW::MarkerSetXml(set));
-        files.emplace_back("Plenk/Levels/room/r.region.xml", WW::RegionXml(region));
-        OpenRoom(files);
-        RegionSpec spec{};
-        spec.mRegionName = const_cast<char*>("r");
-        spec.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
-        Morvek::LoadRegion(spec);
+        LoadMainSet(set, std::move(files));
     }
     static Marker Xform(const char* name)
     {

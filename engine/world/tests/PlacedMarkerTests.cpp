@@ -72,18 +72,9 @@ protected:
         WorldFixture::TearDown();
         scripts.ClearInlineDefs();
     }
-    // Region "r" with the marker set "main" and any further files.
     void Load(const WW::MarkerSet& set, std::vector<std::pair<std::string, std::string>> files = {})
     {
-        WW::Region region;
-        region.markerSets.push_back(WW::Placement{"main", "Plenk/Levels/room/main.markerset.xml", {}, {}});
-        files.emplace_back("Plenk/Levels/room/main.markerset.xml", WW::MarkerSetXml(set));
-        files.emplace_back("Plenk/Levels/room/r.region.xml", WW::RegionXml(region));
-        OpenRoom(files);
-        RegionSpec regionRecord{};
-        regionRecord.mRegionName = const_cast<char*>("r");
-        regionRecord.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
-        Morvek::LoadRegion(regionRecord);
+        LoadMainSet(set, std::move(files));
     }
     static Marker Xform(const char* name, WW::Vec3 position = {})
     {

@@ -15,6 +15,7 @@
 #include "JovTech/Core/LibJOV/XMLInput.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
@@ -169,6 +170,19 @@ void WorldFixture::OpenRoom(const std::vector<std::pair<std::string, std::string
     AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
     MorvekInstallAssetHandlers();
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+}
+
+void WorldFixture::LoadMainSet(const WorldWriter::MarkerSet& set, std::vector<std::pair<std::string, std::string>> files)
+{
+    WorldWriter::Region region;
+    region.markerSets.push_back(WorldWriter::Placement{"main", "Plenk/Levels/room/main.markerset.xml", {}, {}});
+    files.emplace_back("Plenk/Levels/room/main.markerset.xml", WorldWriter::MarkerSetXml(set));
+    files.emplace_back("Plenk/Levels/room/r.region.xml", WorldWriter::RegionXml(region));
+    OpenRoom(files);
+    RegionSpec regionRecord{};
+    regionRecord.mRegionName = const_cast<char*>("r");
+    regionRecord.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
+    Morvek::LoadRegion(regionRecord);
 }
 
 uint32_t WorldFixture::Key(const std::string& path)

@@ -29,6 +29,8 @@ protected:
 
     // Writes the level pack "room" from (path, XML) pairs and opens it.
     void OpenRoom(const std::vector<std::pair<std::string, std::string>>& files);
+    // Loads region "r" holding the marker set "main", with any further files in the pack.
+    void LoadMainSet(const WorldWriter::MarkerSet& set, std::vector<std::pair<std::string, std::string>> files = {});
     static uint32_t Key(const std::string& path);  // the asset key of a path
     static Morvek::Ren* Find(const char* path);     // an entity by its full path
     static VintraMath::Vec4 PositionOf(const Morvek::Ren* ren);
