@@ -23,9 +23,9 @@ void AudioEventManager::RegisterRen(RenID ren)
     if (!record || !group || !group->mTagSpecs)
         return;
     std::vector<uint32_t> tags;
-    for (const Def::AttribTagSpec* spec = group->mTagSpecs; spec->mTag != 0; ++spec)
-        if (Def::AttribMapContains(record->attribs, spec->mTag))
-            tags.push_back(spec->mTag);
+    for (const Def::AttribTagSpec* entry = group->mTagSpecs; entry->mTag != 0; ++entry)
+        if (Def::AttribMapContains(record->attribs, entry->mTag))
+            tags.push_back(entry->mTag);
     if (tags.empty())
         mEvents.erase(ren);
     else
