@@ -7,6 +7,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/assets/tests/TempCatalogRoot.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
@@ -62,35 +63,15 @@ inline std::string LitMaterial(const std::string& name, const std::string& prope
 
 // A catalog in a fresh temporary data root (the current folder while it is
 // open) with the built-in asset types and the material handlers, and an
-// empty material registry; closing puts everything back and removes the root.
-struct CatalogRoot {
-    std::filesystem::path root, oldDir;
-
+// empty material registry; Close puts everything back and removes the root
+// (the caller frees its materials and packs before).
+struct CatalogRoot : TempCatalogRoot {
     void Open()
     {
-        char pattern[] = "/tmp/matsys_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        oldDir = std::filesystem::current_path();
-        std::filesystem::current_path(root);
-        std::filesystem::create_directories("LevelPacks");
-        ResetDefAssetRegistry();
-        RegisterBuiltinAssetTypes();
-        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        ASSERT_NO_FATAL_FAILURE(TempCatalogRoot::Open("matsys"));
+        StartCatalog();
         Morvek::InstallMaterialAssetHandlers();
         Morvek::MaterialRegistry::Instance().Reset();
-    }
-    // Shuts the catalog; the registry is emptied first, the caller frees its materials and packs in between.
-    void Close()
-    {
-        AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
-        if (!oldDir.empty())
-            std::filesystem::current_path(oldDir);
-        if (!root.empty())
-            std::filesystem::remove_all(root);
-        root.clear();
-        oldDir.clear();
     }
 };
 
