@@ -13,6 +13,12 @@ set(QO_TEST_ENVIRONMENT
   "ASAN_OPTIONS=detect_leaks=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
   "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+# The leak checker stops every thread at exit to scan it; the software GL
+# driver's rasteriser threads, still winding down then, can crash that scan.
+# Sanitizer runs draw on the calling thread instead.
+if(QO_SANITIZE)
+  list(APPEND QO_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
+endif()
 
 function(qo_apply_warnings target)
   target_compile_options(${target} PRIVATE
