@@ -15,6 +15,7 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -426,6 +427,12 @@ protected:
         ASSERT_GE(mIndex, 0) << SDL_GetError();
         mSdl = SDL_JoystickOpen(mIndex);
         ASSERT_NE(mSdl, nullptr);
+        // Every virtual stick has the same vendor and product, so the calibration
+        // an earlier test's stick saved would be loaded for this one: a stick swept
+        // one way only then reads full deflection at rest. Start with none.
+        char key[32];
+        std::snprintf(key, sizeof key, "Joystick %08x:%08x", SDL_JoystickGetVendor(mSdl), SDL_JoystickGetProduct(mSdl));
+        ForgetConfig(key);
     }
 
     void TearDown() override
