@@ -9,11 +9,14 @@
 
 #include "JovTech/System/UI/RegionManager.h"
 
+#include <QuickTime/Movies.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +102,7 @@ protected:
     void TearDown() override
     {
         CloseNow();
+        mClock.reset();
         mWrapper.AllowMovieSkip(false);
         mWrapper.SetMovieInput(nullptr);
         mWrapper.SetAssetCallbacks(nullptr, nullptr, nullptr);
@@ -139,11 +143,26 @@ protected:
         return passes;
     }
 
+    // Holds the movie clock until the test's movie is closed; PlayFrames then
+    // moves it on.
+    void HoldClock() { mClock.emplace(); }
+
+    // Passes of the movie job, each 50 ms of the held movie clock after the last.
+    void PlayFrames(int passes)
+    {
+        for (int pass = 0; pass < passes; ++pass) {
+            MacStandIn::AdvanceMovieClock(0.05);
+            mWrapper.Update(0.05f);
+            mWrapper.RenderMovieFrame(nullptr);
+        }
+    }
+
     PlatformWrapperDX& mWrapper = PlatformWrapperDX::Instance();
     Morvek::RegionManager mRegion;
     ScriptedInput mInput;
     std::filesystem::path mPrevious;
     std::vector<std::string> mCopies;
+    std::optional<MacStandIn::HeldMovieClock> mClock;
 };
 
 using MovieWrapperTest = MovieFixture<::testing::Test>;

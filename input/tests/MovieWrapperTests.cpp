@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -134,16 +133,15 @@ TEST_F(MovieWrapperTest, TheSoundStaysSilentForAboutNineDecodedFrames)
 
 TEST_F(MovieWrapperTest, MovieTimeIsTheFrameOverTheRate)
 {
+    HoldClock();
     ASSERT_EQ(mWrapper.OpenMovie("FMV\\clip.wmv", 0, false), 1);
     mWrapper.RenderMovieFrame(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    PlayWhile([&] { return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500); });
+    PlayFrames(11);   // the first pass starts the movie, ten more play 0.5 s
     BINKREALTIME now{};
     BinkGetRealtime(mWrapper.GetOpenMovie(), &now, 0);
     const float time = mWrapper.GetMovieTime();
     EXPECT_FLOAT_EQ(time, float(now.FrameNum) / float(now.FrameRate));
-    EXPECT_GT(time, 0.3f);
-    EXPECT_LE(time, 1.0f);
+    EXPECT_FLOAT_EQ(time, 0.5f);
 }
 
 TEST_F(MovieWrapperTest, ALoopingMovieNeverClosesByItselfAndStopsAtTheNextFrame)
@@ -166,22 +164,23 @@ TEST_F(MovieWrapperTest, ALoopingMovieNeverClosesByItselfAndStopsAtTheNextFrame)
 
 TEST_F(MovieWrapperTest, PauseHoldsTheMovieTimeUntilResumed)
 {
+    HoldClock();
     ASSERT_EQ(mWrapper.OpenMovie("FMV\\clip.wmv", 0, true), 1);
     mWrapper.RenderMovieFrame(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    PlayWhile([&] { return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300); });
+    PlayFrames(7);   // the first pass starts the movie, six more play 0.3 s
     EXPECT_EQ(mWrapper.PauseMovie(), 1);
     mWrapper.RenderMovieFrame(nullptr);
     EXPECT_EQ(mWrapper.GetMovieRequest(), PlatformWrapperDX::kMovieNone);
     const float paused = mWrapper.GetMovieTime();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FLOAT_EQ(paused, 0.3f);
+    MacStandIn::AdvanceMovieClock(0.2);
     mWrapper.RenderMovieFrame(nullptr);
     EXPECT_FLOAT_EQ(mWrapper.GetMovieTime(), paused);
     EXPECT_EQ(mWrapper.ResumeMovie(), 1);
     mWrapper.RenderMovieFrame(nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    MacStandIn::AdvanceMovieClock(0.2);
     mWrapper.RenderMovieFrame(nullptr);
-    EXPECT_GT(mWrapper.GetMovieTime(), paused);
+    EXPECT_FLOAT_EQ(mWrapper.GetMovieTime(), 0.5f) << "on from where it was paused";
 }
 
 TEST_F(MovieWrapperTest, AnyPressSkipsWhenAllowedAndIsRefusedOncePerPressOtherwise)

@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -29,6 +27,7 @@ Rgb Expected(int x, int y, int frame)
 
 TEST(MovieFiles, BikNameOpensTheQuickTimeMovieAndFramesCopyAsBgraRows)
 {
+    const MacStandIn::HeldMovieClock clock;   // moved on only by the steps below
     HBINK bink = BinkOpen((kFolder + "/intro.bik").c_str(), BINKALPHA);
     ASSERT_NE(nullptr, bink);
     EXPECT_EQ(64u, bink->Width);
@@ -38,7 +37,7 @@ TEST(MovieFiles, BikNameOpensTheQuickTimeMovieAndFramesCopyAsBgraRows)
 
     EXPECT_EQ(0, BinkWait(bink)) << "the first wait draws at once";
     EXPECT_EQ(0, BinkDoFrame(bink));
-    EXPECT_LE(bink->FrameNum, 1u);
+    EXPECT_EQ(0u, bink->FrameNum) << "no frame has passed yet";
     EXPECT_EQ(0, BinkShouldSkip(bink));
 
     // A pitch wider than a row: the bytes between rows stay as they were.
@@ -62,19 +61,19 @@ TEST(MovieFiles, BikNameOpensTheQuickTimeMovieAndFramesCopyAsBgraRows)
     EXPECT_EQ(1, BinkWait(bink)) << "a paused movie never draws";
     EXPECT_EQ(0, BinkPause(bink, 0));
 
-    // Play to the end: frames advance with the clock and stop at Frames.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Play to the end in steps of a quarter frame: frames advance with the
+    // clock, each is drawn and copied once, and they stop at Frames.
     U32 copied = 0;
-    while (bink->FrameNum < bink->Frames && std::chrono::steady_clock::now() < deadline) {
+    for (int step = 0; step < 100 && bink->FrameNum < bink->Frames; ++step) {
+        MacStandIn::AdvanceMovieClock(0.025);
         if (BinkWait(bink) == 0) {
             BinkDoFrame(bink);
             if (BinkCopyToBuffer(bink, texture.data(), pitch, 48, 0, 0, 0) == 0)
                 ++copied;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(bink->Frames, bink->FrameNum);
-    EXPECT_GE(copied, 3u);
+    EXPECT_EQ(9u, copied) << "frames 1 to 9";
     EXPECT_EQ(25 * 9, texture[size_t(pitch) * 10 + 40 * 4]) << "the last copy is the last frame";
 
     bink->FrameNum = bink->Frames - 1;
@@ -85,6 +84,7 @@ TEST(MovieFiles, BikNameOpensTheQuickTimeMovieAndFramesCopyAsBgraRows)
 
 TEST(MovieFiles, TwentyFourBitFramesCopyWithRedAndBlueExchanged)
 {
+    const MacStandIn::HeldMovieClock clock;   // the first frame stays the one drawn
     HBINK bink = BinkOpen((kFolder + "/intro.bik").c_str(), 0);
     ASSERT_NE(nullptr, bink);
     ASSERT_EQ(0, BinkWait(bink));

@@ -16,6 +16,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -36,6 +37,18 @@ struct OpaqueTrack {
 namespace {
 
 OSErr gMoviesError = noErr;
+
+// The movie clock: the steady clock, or while held a time moved on only by
+// AdvanceMovieClock.
+std::mutex gClockLock;
+bool gClockHeld = false;
+Clock::time_point gHeldTime{};
+
+Clock::time_point Now()
+{
+    std::lock_guard<std::mutex> lock(gClockLock);
+    return gClockHeld ? gHeldTime : Clock::now();
+}
 
 constexpr size_t kIoBufferSize = 32768;
 
@@ -284,7 +297,7 @@ TimeValue CurrentTime(Movie movie)
 {
     TimeValue t = movie->baseTime;
     if (movie->playing) {
-        const double elapsed = std::chrono::duration<double>(Clock::now() - movie->startedAt).count();
+        const double elapsed = std::chrono::duration<double>(Now() - movie->startedAt).count();
         t += TimeValue(elapsed * kStandInMovieTimeScale);
     }
     return std::clamp(t, TimeValue(0), movie->duration);
@@ -534,7 +547,7 @@ void GoToBeginningOfMovie(Movie theMovie)
         return;
     Rewind(theMovie);
     theMovie->baseTime = 0;
-    theMovie->startedAt = Clock::now();
+    theMovie->startedAt = Now();
     if (theMovie->sound && theMovie->playing)
         theMovie->sound->Play();
 }
@@ -550,7 +563,7 @@ void StartMovie(Movie theMovie)
         return;
     theMovie->active = true;
     theMovie->playing = true;
-    theMovie->startedAt = Clock::now();
+    theMovie->startedAt = Now();
     if (theMovie->sound)
         theMovie->sound->Play();
 }
@@ -712,6 +725,21 @@ OSStatus QTVisualContextCopyImageForTime(QTVisualContextRef visualContext, void*
 void QTVisualContextTask(QTVisualContextRef) {}
 
 namespace MacStandIn {
+
+void HoldMovieClock(bool held)
+{
+    std::lock_guard<std::mutex> lock(gClockLock);
+    if (held && !gClockHeld)
+        gHeldTime = Clock::now();
+    gClockHeld = held;
+}
+
+void AdvanceMovieClock(double seconds)
+{
+    std::lock_guard<std::mutex> lock(gClockLock);
+    if (gClockHeld && seconds > 0)
+        gHeldTime += std::chrono::round<Clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 MovieSoundState GetMovieSoundState(Movie theMovie)
 {

@@ -3,10 +3,8 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +119,7 @@ TEST(QuickTimeMovies, FileMovieReportsItsBoxSamplesAndDuration)
 
 TEST(QuickTimeMovies, FramesFollowTheMovieClockIntoThePixelBuffer)
 {
+    const MacStandIn::HeldMovieClock clock;
     OpenMovie m;
     const char* path = QO_TEST_CLIP;
     ASSERT_EQ(noErr, Open(m, FileLocation(path)));
@@ -131,13 +130,13 @@ TEST(QuickTimeMovies, FramesFollowTheMovieClockIntoThePixelBuffer)
     EXPECT_FALSE(QTVisualContextIsNewImageAvailable(m.visual, nullptr)) << "a stopped movie draws nothing new";
 
     StartMovie(m.movie);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    MacStandIn::AdvanceMovieClock(0.25);
     StopMovie(m.movie);
+    MacStandIn::AdvanceMovieClock(0.25);
     MoviesTask(m.movie, 0);
     const TimeValue now = GetMovieTime(m.movie, nullptr);
-    ASSERT_GE(now, 120);
-    ASSERT_LT(now, 600);
-    ExpectFrame(m, now / 60);
+    EXPECT_EQ(150, now) << "a quarter second played; the time stands while stopped";
+    ExpectFrame(m, 2);
     EXPECT_FALSE(IsMovieDone(m.movie));
 
     GoToBeginningOfMovie(m.movie);

@@ -165,4 +165,19 @@ struct MovieSoundState {
 };
 MovieSoundState GetMovieSoundState(Movie theMovie);
 
+// Movies play on the steady clock. Held, the clock stands still and moves
+// only by AdvanceMovieClock (seconds), so that what a playing movie shows
+// depends on the steps taken and not on how fast the machine takes them.
+// Release it with no movie playing: a playing movie's time would jump.
+void HoldMovieClock(bool held);
+void AdvanceMovieClock(double seconds);
+
+// Holds the movie clock for its own lifetime.
+struct HeldMovieClock {
+    HeldMovieClock() { HoldMovieClock(true); }
+    ~HeldMovieClock() { HoldMovieClock(false); }
+    HeldMovieClock(const HeldMovieClock&) = delete;
+    HeldMovieClock& operator=(const HeldMovieClock&) = delete;
+};
+
 } // namespace MacStandIn
