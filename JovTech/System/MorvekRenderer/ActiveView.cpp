@@ -23,6 +23,15 @@ uint32_t GetCurrentViewId()
     return gViewId;
 }
 
+void SetCurrentCameraRecord(const View& view)
+{
+    CameraRecord& current = GetCurrentCameraRecord();
+    current.view = view.camera.view;
+    current.cameraToWorld = view.camera.cameraToWorld;
+    const float* eye = view.camera.cameraToWorld.m[3];
+    current.eye = VintraMath::V4(eye[0], eye[1], eye[2], 1.0f);
+}
+
 int SetActiveView(View* view, uint8_t activation, uint8_t useDistance)
 {
     if (!view)
@@ -43,9 +52,7 @@ int SetActiveView(View* view, uint8_t activation, uint8_t useDistance)
             view->mainViewPosition[i] = position[i];
     }
     GameVisibilitySystem::ActivateView(view, view->visibilityFlag, activation, mode);
-    CameraRecord& current = GetCurrentCameraRecord();
-    current.view = view->camera.view;
-    current.cameraToWorld = view->camera.cameraToWorld;
+    SetCurrentCameraRecord(*view);
     DrawListSort::SetSortCamera(view->camera.view, view->camera.cameraToWorld);
     return mode;
 }

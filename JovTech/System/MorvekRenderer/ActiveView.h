@@ -18,4 +18,8 @@ int SetActiveView(View* view, uint8_t activation, uint8_t useDistance);
 View* GetActiveView();   // null until a view is activated
 uint32_t GetCurrentViewId(); // changes with every activation; 0 before the first
 
+// Hands the view camera's view and camera-to-world matrices, and the eye they
+// place, to the renderer core's current camera (GetCurrentCameraRecord).
+void SetCurrentCameraRecord(const View& view);
+
 } // namespace Morvek

@@ -151,8 +151,13 @@ void MorvekRenderer::LocatePlayerViewSectors()
     for (int player = 0; player < m_frame.playerCount && player < kMaxPlayers; ++player)
         if (View* view = m_frame.viewSlots[kSceneViewSlot + player])
             view->LocateSector();
-    if (const View* main = GetMainView())
+    // The environment blend runs before any view of this frame is active: it
+    // measures portal distances from the current camera, so that is the main
+    // view's, the one whose sector it blends from.
+    if (const View* main = GetMainView()) {
         GetSectorSystem().cameraSector = main->currentSector;
+        SetCurrentCameraRecord(*main);
+    }
 }
 
 void RefreshViewSectors()

@@ -52,7 +52,8 @@ public:
     const std::vector<View*>& GetViews() const { return m_viewList; }
     void RefreshViewSectors();        // every registered view locates its camera's sector
     // Each player's scene view locates its camera's sector; the main view's
-    // becomes the camera sector the environment blend reads.
+    // becomes the camera sector the environment blend reads, and its camera
+    // the current camera record whose eye the blend measures from.
     void LocatePlayerViewSectors();
     FrameContext& GetFrameContext() { return m_frame; }
     Camera* GetCurrentCamera() const { return m_currentCamera; }

@@ -289,9 +289,15 @@ TEST_F(FrameLayout, ActivatingTheMainViewMeasuresHowFarItsCameraMoved)
     EXPECT_EQ(SetActiveView(main, 0, 1), 2);   // 2 units from 40
     EXPECT_NEAR(main->mainViewPosition[0], 42.0f, 1e-5f);
 
+    // The current camera record takes the active view's camera and its eye.
+    float const secondEye[3] = {-3, 2, 7}, secondTarget[3] = {0, 0, 0};
+    second->camera.LookAt(secondEye, secondTarget, up);
     EXPECT_EQ(SetActiveView(second, 1, 1), 0);
     EXPECT_EQ(GetActiveView(), second);
-    EXPECT_EQ(GetCurrentCameraRecord().view.m[3][0], second->camera.view.m[3][0]);
+    const CameraRecord& current = GetCurrentCameraRecord();
+    EXPECT_EQ(current.view.m[3][0], second->camera.view.m[3][0]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(current.eye[i], secondEye[i], 1e-5f) << i;
 }
 
 TEST_F(FrameLayout, FrontObjectInitBuildsTheLayoutOnce)

@@ -286,6 +286,37 @@ TEST_F(ViewSectorTest, ThePlayerViewsSectorGivesTheFramesClearColour)
     renderer->GetFrameContext().viewSlots[kSceneViewSlot] = nullptr;
 }
 
+// The blend measures the doorway's distance from the main view's eye, not
+// from wherever the current camera record was left (here the origin, on the
+// doorway's lower edge, where every value would be the two rooms' mean).
+TEST_F(ViewSectorTest, TheBlendMeasuresPortalsFromTheMainViewsEye)
+{
+    BuildHallAndAnnex();
+    // A 2 × 3 doorway on z = 0 from the hall into the annex, blending over 2 units.
+    CreatePortalPair("doorway", "doorway", "hall", "annex", P(0, 1.5f, 0), D(0, 0, 1), D(-1, -1.5f, 0), D(1, -1.5f, 0), -1,
+                     -1, -1, -1, 2.0f, 0.0f, false);
+    LinkPortalsToSectors();
+    View scene("SceneP0");
+    renderer->GetFrameContext().viewSlots[kSceneViewSlot] = &scene;
+    const float hall[3] = {0.2f, 0.35f, 0.5f}, annex[3] = {0.45f, 0.3f, 0.15f};
+    struct Case {
+        float z;          // the camera at (0, 1.7, z), in the annex
+        float fraction;   // how far the clear colour has moved toward the hall's
+    } const cases[] = {{6.0f, 0.0f}, {1.0f, 0.25f}, {0.5f, 0.375f}};
+    for (const Case& c : cases) {
+        CameraAt(0, 0, 0);
+        PlaceCamera(scene, 0, 1.7f, c.z);
+        renderer->LocatePlayerViewSectors();
+        EXPECT_FLOAT_EQ(GetCurrentCameraRecord().eye[2], c.z);
+        Blend();
+        ASSERT_EQ(System().cameraSector, S("annex"));
+        const float* clear = renderer->GetFrameContext().clearColour;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(clear[i], annex[i] + c.fraction * (hall[i] - annex[i]), 1e-6f) << c.z << " channel " << i;
+    }
+    renderer->GetFrameContext().viewSlots[kSceneViewSlot] = nullptr;
+}
+
 TEST_F(ViewSectorTest, RefreshLocatesEveryRegisteredViewAndForgetsAnUnloadedWorld)
 {
     BuildHallAndAnnex();
