@@ -1,6 +1,7 @@
 // The program itself on demo/, without a display: the frame it composes
 // after the training room has loaded, saved through the frame-snapshot
-// option, shows the obelisk lit by the room's light over the clear colour.
+// option, shows the obelisk lit by the room's light over the clear colour
+// of the sector the camera stands in.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -147,6 +148,19 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClear
         EXPECT_EQ(c.g, clear.g);
         EXPECT_EQ(c.b, clear.b);
     }
+
+    // The camera starts in the annex, 10 units from the doorway, beyond its
+    // blend distance of 4: the clear colour is the annex's (0.45, 0.3, 0.15)
+    // alone, not the hall's (0.2, 0.35, 0.5), the world's (0.05, 0.05, 0.1)
+    // or a mix. The training room turns HDR off, so the colour reaches the
+    // picture through the 8-bit motion-blur accumulation (all of the current
+    // frame) and the colour adjustment at its neutral levels: it differs from
+    // the annex's by the 8-bit rounding alone.
+    const float annex[3] = {0.45f, 0.3f, 0.15f};
+    const int got[3] = {clear.r, clear.g, clear.b};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], annex[i] * 255.0f, 2.0f) << "channel " << i << " of the clear colour " << clear.r << " "
+                                                    << clear.g << " " << clear.b;
 
     // The obelisk stands at (0, 0, -4.5), turned 45 degrees: its front edge
     // faces the camera, one side to the left of it and one to the right.
