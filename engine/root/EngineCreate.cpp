@@ -32,6 +32,7 @@
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
@@ -341,6 +342,9 @@ void BindEngineRenHooks()
     GetLocationHooks().frameTime = &gEngineFrameTime;
     BindSectorLocationHooks();
     GetLightRendererHooks().gameTime = &gEngineGameTime;
+    GetLightRendererHooks().visibleSectors = [] { return GetSectorSystem().visibleMask[0]; };
+    GetLightRendererHooks().resetGlobalLights = [] { GetRenderGlobals().ResetGlobalLights(); };
+    GetLightRendererHooks().globalColours = GetRenderGlobals().globalLights;
     GetLightRendererHooks().submitLights = [](Light* const* lights, int count) {
         SubmitLights(lights, count > 0 ? uint32_t(count) : 0u);
     };
@@ -743,6 +747,7 @@ MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int device
     delete gpMorvekGfx;   // a front object of an earlier engine of this process
     gpMorvekGfx = new MorvekGfx;
     gpMorvekGfx->SetWindowPosition(x, y);
+    GetRenderGlobals().ResetGlobalLights();   // an earlier engine's lights may have coloured them
     gPhysicsThreadLock = new std::mutex;
     // The worker pool that draws the loading screen and movies (the physics
     // layer keeps no per-thread memory, so its workers need no callbacks).

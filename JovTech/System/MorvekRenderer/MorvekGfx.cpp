@@ -20,29 +20,30 @@ MorvekGfx::MorvekGfx() : occlusionCulling(OcclusionQueryStore::OcclusionSwitchOn
 
 MorvekGfx::~MorvekGfx()
 {
-    if (m_initialised)
-        GetIBL()->ReleaseSetup();   // its targets and surfaces go back before the device
-    if (m_queryStore) {
-        m_queryStore->Release();
-        delete m_queryStore;
-    }
     for (PropertyPatch* node : m_overridePool)
         delete node;
     ReleaseClothRings();
     if (m_hasDevice)
-        Device::Instance()->Shutdown();
+        Shutdown();
+    else
+        ReleaseFrameObjects();
 }
 
-bool MorvekGfx::Shutdown()
+void MorvekGfx::ReleaseFrameObjects()
 {
     if (m_initialised)
-        GetIBL()->ReleaseSetup();
+        GetIBL()->ReleaseSetup();   // its targets and surfaces go back before the device
     m_initialised = false;
     if (m_queryStore) {
         m_queryStore->Release();
         delete m_queryStore;
         m_queryStore = nullptr;
     }
+}
+
+bool MorvekGfx::Shutdown()
+{
+    ReleaseFrameObjects();
     bool result = true;
     if (m_hasDevice) {
         result = Device::Instance()->Shutdown();

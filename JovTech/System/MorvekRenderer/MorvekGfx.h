@@ -202,6 +202,8 @@ public:
     AssetCatalogItem* sceneDepthTexture = nullptr;
 
 private:
+    void ReleaseFrameObjects();   // what Init made: the IBL set-up and the query store
+
     bool m_hasDevice = false;
     bool m_frameOpen = false;
     bool m_initialised = false;

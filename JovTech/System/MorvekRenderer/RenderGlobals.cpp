@@ -23,4 +23,10 @@ void RenderGlobals::Update(int player, const VintraMath::Mat44& cameraMatrix)
     s.currentCameraMatrix = cameraMatrix;
 }
 
+void RenderGlobals::ResetGlobalLights()
+{
+    for (VintraMath::Vec4& factor : globalLights)
+        factor = VintraMath::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 } // namespace Morvek

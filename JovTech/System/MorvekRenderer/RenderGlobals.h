@@ -40,7 +40,10 @@ struct RenderGlobals {
     float shadowFadeMultiplier = 1.0f;
     float iblIntensity = 1.0f;
     float accumulatedTime = 0.0f;           // seconds of frame steps ("gTime")
-    VintraMath::Vec4 globalLights[4];       // the global-light factors ("gGlobalLightA" … "gGlobalLightD")
+    // The global-light factors ("gGlobalLightA" … "gGlobalLightD"): white
+    // until lights that publish a global colour write their slots.
+    VintraMath::Vec4 globalLights[4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+                                        {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
     float reflectionUVMult[4] = {1.0f, 1.0f, 0.0f, 0.0f};   // "gRefUVMult"
     SceneShadowConstants shadow;
 
@@ -48,6 +51,9 @@ struct RenderGlobals {
     // its camera-to-world); the frame runs it for each player before the
     // player's passes, and the shadow passes again once they moved the slots.
     void Update(int player, const VintraMath::Mat44& cameraMatrix);
+    // Sets the four global-light factors back to (1, 1, 1, 1); the light
+    // manager runs it each frame before the lights publish their colours.
+    void ResetGlobalLights();
 };
 
 RenderGlobals& GetRenderGlobals();  // the process-wide record

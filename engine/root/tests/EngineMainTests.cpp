@@ -17,6 +17,9 @@
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
+#include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
@@ -210,6 +213,65 @@ TEST_F(EngineEntryTest, TheFirstWorldUpdateCreatesTheTwoDefaultLightsOnce)
     EXPECT_EQ(names, (Calls{"[DefaultDirLight1]", "[DefaultDirLight2]"}));
     RenDestroyAll(false);
     MorvekEngineShutdown();
+}
+
+// The light manager runs on the renderer's records: a light that publishes
+// global colour B writes it into the scene record the draws read, the other
+// three factors stay white, and a frame without it makes B white again. The
+// lights see the sectors the renderer found visible.
+TEST_F(EngineEntryTest, LightsPublishGlobalColoursIntoTheSceneRecordAndSeeTheVisibleSectors)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    GetRenderGlobals().globalLights[2] = VintraMath::Vec4(0, 0, 0, 0);   // left over from an earlier engine
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    for (const VintraMath::Vec4& factor : GetRenderGlobals().globalLights)
+        EXPECT_EQ(factor.x + factor.y + factor.z + factor.w, 4.0f);
+    MorvekWorldUpdate(engine, 1.0f / 30.0f);
+    ASSERT_FALSE(gpLightManager->Comps().empty());
+    LightComp* comp = *gpLightManager->Comps().begin();
+    Light* light = comp->light;
+    light->effects = new LightEffectsData();
+    light->effects->internal_.flags = 2u << 3;   // global colour slot B
+    light->data.colourOut = VintraMath::Vec4(0.25f, 0.5f, 0.75f, 1.0f);
+    Ren* ren = RenGetRecord(comp->renID);
+    ASSERT_NE(ren->location, nullptr);
+    ren->location->sectors.sectors = 0x4;
+
+    GetSectorSystem().visibleMask[0] = 0x4;
+    gpLightManager->UpdateAll();
+    const VintraMath::Vec4* factors = GetRenderGlobals().globalLights;
+    EXPECT_EQ(factors[1].x, 0.25f);
+    EXPECT_EQ(factors[1].z, 0.75f);
+    for (int i : {0, 2, 3})
+        EXPECT_EQ(factors[i].x + factors[i].y + factors[i].z + factors[i].w, 4.0f) << i;
+    EXPECT_NE(light->flags & kLightInVisibleSector, 0u);
+
+    light->effects->internal_.flags = 0;
+    GetSectorSystem().visibleMask[0] = 0x1;
+    gpLightManager->UpdateAll();
+    EXPECT_EQ(factors[1].x, 1.0f);
+    EXPECT_EQ(light->flags & kLightInVisibleSector, 0u);
+    GetSectorSystem().visibleMask[0] = 0;
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+}
+
+// Tearing the engine down shuts the renderer's device down with it: the
+// sector tables the world left are emptied.
+TEST_F(EngineEntryTest, DestroyingTheManagersShutsTheRendererDown)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    MorvekCreateEngine(options, 0, 0);
+    ASSERT_TRUE(gpMorvekGfx->HasDevice());
+    GetSectorSystem().volumeMap = new SectorVolumeMap();
+    MorvekEngineShutdown();
+    MorvekDestroyManagers();
+    EXPECT_EQ(gpMorvekGfx, nullptr);
+    EXPECT_EQ(GetSectorSystem().volumeMap, nullptr);
 }
 
 TEST_F(EngineEntryTest, WithoutAudioNoAudioSystemStartsAndShutdownToleratesIt)
