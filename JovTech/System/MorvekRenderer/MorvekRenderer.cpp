@@ -29,6 +29,8 @@ MorvekRenderer::MorvekRenderer() : m_frame(this) {}
 
 MorvekRenderer::~MorvekRenderer()
 {
+    if (gpMorvekRenderer == this)
+        gpMorvekRenderer = nullptr;   // nothing may walk the views freed here
     for (View* view : m_viewList)
         delete view;
     // The binder frees the records; their surfaces go back here.
