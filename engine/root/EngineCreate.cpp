@@ -27,6 +27,7 @@
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/EnvironmentParameters.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
@@ -728,6 +729,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     MorvekLua::SetScriptErrorIndicator(&engine->scriptErrorFlag, &engine->scriptErrorTime);
     MorvekLua::SetKeepScriptDebugInfo(engine->keepScriptDebugInfo);
     MorvekLua::SetLogSink(WriteScriptTrace);
+    fx::InstallEnvironmentScriptParameters();
     if (!MorvekLua::GetState())
         MorvekLua::Init();
     if (gpGameHooks)

@@ -171,6 +171,13 @@ struct PostMaterials {
     AssetCatalogItem** motionBlurInput = nullptr;
     AssetCatalogItem** motionBlurAccumulator = nullptr;
     VintraMath::Vec4* motionBlurAmount = nullptr;    // "gAmountOfCurrentFrame"
+    // The deform constants of "MotionBlur", which environment transitions drive.
+    VintraMath::Vec4* motionBlurDeformDirection = nullptr;   // "gDeformDirection"
+    VintraMath::Vec4* motionBlurDeformScale = nullptr;       // "gDeformScale"
+    VintraMath::Vec4* motionBlurCenterPoint = nullptr;       // "gDeformCenterPoint"
+    VintraMath::Vec4* motionBlurStartFade = nullptr;         // "gStartFade"; a float in x
+    VintraMath::Vec4* motionBlurEndFade = nullptr;           // "gEndFade"; a float in x
+    VintraMath::Vec4* motionBlurGreyScaleAmount = nullptr;   // "gGreyScaleAmt"; a float in x
     VintraMath::Vec4* bloomOffsets[2] = {};          // stages 7 and 8: 11 offsets each
     VintraMath::Vec4* bloomWeights[2] = {};
     VintraMath::Vec4* bloomThreshold[2] = {};

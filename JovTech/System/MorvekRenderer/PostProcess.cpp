@@ -236,12 +236,12 @@ void FrameContext::CreatePostMaterials()
     post.motionBlurInput = Texture(post.motionBlur, "gSamplerInput", scene);
     post.motionBlurAccumulator = Texture(post.motionBlur, "gSamplerAccumulator", nullptr);
     post.motionBlurAmount = Vector(post.motionBlur, "gAmountOfCurrentFrame", Splat(1.0f / 60.0f));
-    Vector(post.motionBlur, "gDeformDirection", Vec4(0, 0, 0, 1));
-    Vector(post.motionBlur, "gDeformScale", Splat(0.95f));
-    Vector(post.motionBlur, "gDeformCenterPoint", Vec4(0.5f, 0.5f, 0.5f, 1));
-    Vector(post.motionBlur, "gStartFade", Splat(0));
-    Vector(post.motionBlur, "gEndFade", Splat(0));
-    Vector(post.motionBlur, "gGreyScaleAmt", Splat(0));
+    post.motionBlurDeformDirection = Vector(post.motionBlur, "gDeformDirection", Vec4(0, 0, 0, 1));
+    post.motionBlurDeformScale = Vector(post.motionBlur, "gDeformScale", Splat(0.95f));
+    post.motionBlurCenterPoint = Vector(post.motionBlur, "gDeformCenterPoint", Vec4(0.5f, 0.5f, 0.5f, 1));
+    post.motionBlurStartFade = Vector(post.motionBlur, "gStartFade", Splat(0));
+    post.motionBlurEndFade = Vector(post.motionBlur, "gEndFade", Splat(0));
+    post.motionBlurGreyScaleAmount = Vector(post.motionBlur, "gGreyScaleAmt", Splat(0));
 
     post.frameBackDrop = Instance("FSFXFrameBackDrop", "FSFXFrameBackDropA");
     Texture(post.frameBackDrop, "gFrameCopy", scene);

@@ -32,6 +32,25 @@ bool PushContainer(lua_State* L, const char* module, const char* container, cons
     return false;
 }
 
+// module[name] = the value on top of the stack (left there), stored raw, and
+// the documentation text in the module's "?" table.
+void SetDocumentedFunction(lua_State* L, const char* module, const char* name, const char* documentation,
+                           const char* operation)
+{
+    const int function = lua_gettop(L);
+    if (!PushModule(L, module, operation))
+        return;
+    lua_pushstring(L, name);
+    lua_pushvalue(L, function);
+    lua_rawset(L, -3);
+    lua_getfield(L, -1, "?");
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, documentation != nullptr ? documentation : kNotDocumented);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 2);
+}
+
 } // namespace
 
 void AddModule(const char* module, const char* base)
@@ -62,22 +81,21 @@ void AddFunctionInternal(const char* module, const char* name, lua_CFunction fun
     lua_State* L = GetState();
     if (L == nullptr || name == nullptr)
         return;
+    lua_pushcfunction(L, function);
     if (module == nullptr) {
-        lua_pushcfunction(L, function);
         lua_setfield(L, LUA_GLOBALSINDEX, name);
         return;
     }
-    if (!PushModule(L, module, "AddFunctionInternal"))
+    SetDocumentedFunction(L, module, name, documentation, "AddFunctionInternal");
+    lua_pop(L, 1);
+}
+
+void AddFunctionValue(lua_State* L, const char* module, const char* name, const char* documentation)
+{
+    StateLock lock("AddFunctionValue");
+    if (L == nullptr || module == nullptr || name == nullptr)
         return;
-    lua_pushstring(L, name);
-    lua_pushcfunction(L, function);
-    lua_rawset(L, -3);
-    lua_getfield(L, -1, "?");
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, documentation != nullptr ? documentation : kNotDocumented);
-        lua_setfield(L, -2, name);
-    }
-    lua_pop(L, 2);
+    SetDocumentedFunction(L, module, name, documentation, "AddFunctionValue");
 }
 
 void AddConstantContainer(const char* module, const char* container)

@@ -21,6 +21,9 @@ constexpr const char* kNotDocumented = "Not documented";
 
 void AddModule(const char* module, const char* base);  // replaces a table already there; base.__index = base
 void AddFunctionInternal(const char* module, const char* name, lua_CFunction function, const char* documentation);  // null module: a global
+// The function on top of the stack (left there) as module[name], stored raw, with its documentation
+// text; a closure registered in two modules this way is the very same value in both.
+void AddFunctionValue(lua_State* L, const char* module, const char* name, const char* documentation);
 void AddConstantContainer(const char* module, const char* container);                     // replaces one already there
 void AddIntegerConstant(const char* module, const char* container, const char* name, int32_t value);
 void AddIntegerConstantList(const char* module, const char* container, const IntegerConstant* list);

@@ -235,6 +235,12 @@ void PushVectorUserdata(lua_State* L, const float vector[4])
     std::memcpy(PushTypedUserdata(L, 4 * sizeof(float), "_Vector"), vector, 4 * sizeof(float));
 }
 
+void PushVector3Userdata(lua_State* L, float x, float y, float z)
+{
+    const float vector[4] = {x, y, z, 0.0f};
+    PushVectorUserdata(L, vector);
+}
+
 void PushMatrixUserdata(lua_State* L, const float matrix[16])
 {
     std::memcpy(PushTypedUserdata(L, 16 * sizeof(float), "_Matrix"), matrix, 16 * sizeof(float));

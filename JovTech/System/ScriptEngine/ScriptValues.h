@@ -43,6 +43,7 @@ float* ToVector(lua_State* L, int index);                                       
 float* ToMatrix(lua_State* L, int index);                                                // raises for anything but a "_Matrix"
 void LuaVectorConvert(float out[4], lua_State* L, int index);                            // copies a "_Vector"; raises as ToVector
 void PushVectorUserdata(lua_State* L, const float vector[4]);
+void PushVector3Userdata(lua_State* L, float x, float y, float z);                       // w is 0
 void PushMatrixUserdata(lua_State* L, const float matrix[16]);                           // no alignment required
 
 // Message names scripts may use: every message type registers its class name

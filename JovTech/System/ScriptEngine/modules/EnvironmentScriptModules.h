@@ -1,0 +1,35 @@
+#pragma once
+// The environment parameters as the script modules "trans" and "vfx" see
+// them. The values live in the renderer and the wind block, which the script
+// host cannot reach; their owner hands the host its table of parameters and
+// the lookup of their base values before the host starts, and the registrar
+// of "vfx" and "trans" builds the read functions of every parameter from it.
+
+#include <cstdint>
+#include <span>
+
+namespace MorvekLua {
+
+// Who records a parameter's base value in layer 0 of the transition manager every frame.
+enum class EnvironmentBase : uint8_t {
+    kSector,     // the sector environment blend
+    kRenderer,   // the renderer, from a switch of its own
+    kNone,       // nobody: the first transition on the parameter records the value it had then
+};
+
+struct EnvironmentParameter {
+    const char* name;      // the families append it: "FogNear" gives "GetFogNear", "GetSectorFogNear"
+    int kind;              // Morvek::fx::Transitioner::kFloat or kVector (four floats)
+    EnvironmentBase base;
+    float* (*slot)();      // the live value; null while the record holding it does not exist
+};
+
+struct EnvironmentParameterSource {
+    std::span<const EnvironmentParameter> parameters;   // in registration order; the rows outlive the host
+    bool (*findBase)(const float* slot, float value[4]);  // the slot's layer-0 base value; false when it has none
+};
+
+// Takes effect at the next registration of the modules (MorvekLua::Init).
+void SetEnvironmentParameterSource(const EnvironmentParameterSource& source);
+
+} // namespace MorvekLua
