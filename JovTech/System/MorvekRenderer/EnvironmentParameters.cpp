@@ -30,32 +30,33 @@ FrameContext* Frame()
     return gpMorvekRenderer ? &gpMorvekRenderer->GetFrameContext() : nullptr;
 }
 
-// The slot functions, one per record that holds live values.
+// The slot functions, one per record that holds live values; only the
+// depth-of-field settings keep a value per layer.
 
-// Element 0 of the per-view depth-of-field settings, the one layer 0 drives.
+// The per-view depth-of-field settings: the layer's element.
 template <float DepthOfFieldSettings::*Field>
-float* DepthOfField()
+float* DepthOfField(int layer)
 {
     FrameContext* frame = Frame();
-    return frame ? &(frame->settings.depthOfField[0].*Field) : nullptr;
+    return frame && layer >= 0 && layer < kMaxPlayers ? &(frame->settings.depthOfField[layer].*Field) : nullptr;
 }
 
 template <auto Field>
-float* Setting()
+float* Setting(int)
 {
     FrameContext* frame = Frame();
     return frame ? Address(frame->settings.*Field) : nullptr;
 }
 
 template <auto Field>
-float* FrameValue()
+float* FrameValue(int)
 {
     FrameContext* frame = Frame();
     return frame ? Address(frame->*Field) : nullptr;
 }
 
 template <auto Field>
-float* Adjust()
+float* Adjust(int)
 {
     FrameContext* frame = Frame();
     return frame ? Address(frame->adjustLayers.*Field) : nullptr;
@@ -63,26 +64,26 @@ float* Adjust()
 
 // Null until the full-screen passes have bound the motion-blur material.
 template <auto Field>
-float* MotionBlurMaterial()
+float* MotionBlurMaterial(int)
 {
     FrameContext* frame = Frame();
     return frame ? Address(frame->post.*Field) : nullptr;
 }
 
 template <auto Field>
-float* RendererValue()
+float* RendererValue(int)
 {
     return gpMorvekRenderer ? Address(gpMorvekRenderer->*Field) : nullptr;
 }
 
 template <auto Field>
-float* Fog()
+float* Fog(int)
 {
     return Address(GetRenderGlobals().*Field);
 }
 
 template <auto Field>
-float* Wind()
+float* Wind(int)
 {
     return Address(GetWindSettings().*Field);
 }
@@ -196,9 +197,22 @@ bool FindLayerZeroBase(const float* slot, float value[4])
     return true;
 }
 
+void TriggerRamp(const EnvironmentParameter& parameter, const LinearTimeCurve4<VintraMath::V4>& curve, int source,
+                 int layer, bool removeWhenDone)
+{
+    float* const slot = parameter.slot(layer);
+    if (gpTransitionManager == nullptr || slot == nullptr)
+        return;
+    if (parameter.kind == kVector)
+        gpTransitionManager->StartTransition(
+            Transitioner(reinterpret_cast<VintraMath::V4*>(slot), curve, source, removeWhenDone), layer);
+    else
+        gpTransitionManager->StartTransition(Transitioner(slot, curve, source, removeWhenDone), layer);
+}
+
 void InstallEnvironmentScriptParameters()
 {
-    MorvekLua::SetEnvironmentParameterSource({kParameters, FindLayerZeroBase});
+    MorvekLua::SetEnvironmentParameterSource({kParameters, FindLayerZeroBase, TriggerRamp});
 }
 
 } // namespace Morvek::fx

@@ -20,7 +20,13 @@ std::span<const MorvekLua::EnvironmentParameter> EnvironmentParameters();   // i
 // layer has none for it or there is no manager.
 bool FindLayerZeroBase(const float* slot, float value[4]);
 
-// Hands the table and the base lookup to the script host; before MorvekLua::Init.
+// Starts a transition of the parameter's slot for the layer along the curve
+// (a float follows its first lane) in that layer of the transition manager;
+// nothing when the slot or the manager does not exist.
+void TriggerRamp(const MorvekLua::EnvironmentParameter& parameter, const LinearTimeCurve4<VintraMath::V4>& curve,
+                 int source, int layer, bool removeWhenDone);
+
+// Hands the table, the base lookup and TriggerRamp to the script host; before MorvekLua::Init.
 void InstallEnvironmentScriptParameters();
 
 } // namespace Morvek::fx

@@ -19,7 +19,13 @@ struct Transitioner {
     float elapsed = 0.0f;
     bool removeWhenDone = false;
 
-    void Apply() const;   // writes the curve's value at the elapsed time to the target
+    Transitioner() = default;
+    // A transition of the target along the curve from elapsed 0 (a float
+    // target follows the curve's first lane), ending at the curve's last key.
+    Transitioner(float* target, const LinearTimeCurve4<VintraMath::V4>& ramp, int source, bool removeAtEnd);
+    Transitioner(VintraMath::V4* target, const LinearTimeCurve4<VintraMath::V4>& ramp, int source, bool removeAtEnd);
+
+    void Apply() const;   // writes the curve's value at the elapsed time to the target; nothing before the first key
     const void* Target() const { return kind == kFloat ? static_cast<const void*>(floatTarget) : static_cast<const void*>(vectorTarget); }
 };
 

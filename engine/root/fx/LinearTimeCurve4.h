@@ -16,6 +16,18 @@ struct LinearTimeCurve4<VintraMath::V4> {
     VintraMath::V4 values[4] = {VintraMath::V4(0, 0, 0, 0), VintraMath::V4(0, 0, 0, 0), VintraMath::V4(0, 0, 0, 0),
                                 VintraMath::V4(0, 0, 0, 0)};
 
+    // Four keys over [startTime, endTime]: value1 at the start, value2 a quarter
+    // of the way, value3 three quarters of the way, value4 at the end.
+    void set(const VintraMath::V4& value1, const VintraMath::V4& value2, const VintraMath::V4& value3,
+             const VintraMath::V4& value4, float startTime, float endTime)
+    {
+        times[0] = startTime, values[0] = value1;
+        times[1] = 0.75f * startTime + 0.25f * endTime, values[1] = value2;
+        times[2] = 0.25f * startTime + 0.75f * endTime, values[2] = value3;
+        times[3] = endTime, values[3] = value4;
+        lastKey = 3;
+    }
+
     // a + (b - a) * f in all four lanes
     static VintraMath::V4 Lerp(const VintraMath::V4& a, const VintraMath::V4& b, float f)
     {

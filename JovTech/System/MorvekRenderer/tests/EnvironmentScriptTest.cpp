@@ -1,7 +1,8 @@
-// The environment parameters through the script host: the read functions
-// of "trans" and their "vfx" aliases for all 79 parameters, live values
-// against the layer-0 base values that the sector blend records, and the
-// fall-backs when a parameter has no base value or its record is missing.
+// The environment parameters through the script host: the functions of
+// "trans" and their "vfx" aliases for all 79 parameters, live values against
+// the layer-0 base values that the sector blend records, the fall-backs when
+// a parameter has no base value or its record is missing, and the ramps and
+// held values that scripts start.
 #include "JovTech/System/MorvekRenderer/EnvironmentParameters.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
@@ -198,10 +199,22 @@ protected:
     {
         for (const EnvironmentParameter& parameter : fx::EnvironmentParameters())
             if (std::string(parameter.name) == name)
-                return parameter.slot();
+                return parameter.slot(0);
         ADD_FAILURE() << "no parameter " << name;
         return nullptr;
     }
+
+    // Layer 0's transition on the slot; null when none drives it.
+    const fx::Transitioner* TransitionOn(const float* slot) const
+    {
+        for (int i = 0; i < manager->GetTransitionerCount(0); ++i)
+            if (manager->GetTransitioner(0, i)->Target() == slot)
+                return manager->GetTransitioner(0, i);
+        return nullptr;
+    }
+
+    // One frame of layer 0.
+    void Frame(float step) { manager->Update(step, VintraMath::V4(0, 0, 0, 1), 0); }
 
     std::unique_ptr<MorvekRenderer> renderer = std::make_unique<MorvekRenderer>();
     std::unique_ptr<fx::TransitionManager> manager = std::make_unique<fx::TransitionManager>();
@@ -225,6 +238,9 @@ TEST_F(EnvironmentScript, EveryParameterHasItsReadFunctionsInBothModulesAsTheSam
         floats += table[i].kind == kFloat;
         sectorBased += table[i].base == EnvironmentBase::kSector;
         const char* const type = expected.kind == kVector ? "(Vec4)" : "(float)";
+        EXPECT_EQ(Eval("rawequal(trans.PushForever" + name + ", vfx.Set" + name + ")"), "true");
+        EXPECT_EQ(Eval("rawequal(trans.TriggerRamp" + name + ", vfx.TriggerRamp" + name + ")"), "true");
+        EXPECT_EQ(Eval("type(trans.TriggerRamp" + name + ")"), "function");
         for (const auto& [prefix, text] : {std::pair<std::string, std::string>{"Get", "returns current value"},
                                            {"GetSector", "returns sector blend value"}}) {
             const std::string function = prefix + name;
@@ -243,13 +259,33 @@ TEST_F(EnvironmentScript, EveryParameterHasItsReadFunctionsInBothModulesAsTheSam
     EXPECT_EQ(lua_gettop(L()), 0);
 }
 
+TEST_F(EnvironmentScript, PushAndRampFunctionsAreDocumentedWithTheirParameter)
+{
+    EXPECT_EQ(Eval("vfx['?'].SetFogNear"),
+              "deprecated (use trans.PushForeverFogNear instead)  :  ( value ) = nil 'sets the value, overriding sector "
+              "blending, value continues to be set until a finite TriggerRampFogNear call is made'");
+    EXPECT_EQ(Eval("trans['?'].PushForeverFogColor"),
+              "( X,Y,Z,W ) = nil 'sets the value, overriding sector blending, value continues to be set until a finite "
+              "TriggerRampFogColor call is made'");
+    EXPECT_EQ(Eval("trans['?'].TriggerRampFogNear"),
+              "( removeWhenDone, startTime, endTime, value1 [optional - , value2, value3, value4] ) = nil 'starts a "
+              "ramp between the supplied Vecs evenly spaced over the time period, this ramp replaces any active ramp "
+              "on the same parameter'");
+    EXPECT_EQ(Eval("vfx['?'].TriggerRampClearColor"),
+              "deprecated (use trans.TriggerRampClearColor instead)  :  ( removeWhenDone, startTime, endTime, Vec1 "
+              "[optional - , Vec2, Vec3, Vec4] ) = nil 'starts a ramp between the supplied Vecs evenly spaced over the "
+              "time period, this ramp replaces any active ramp on the same parameter'");
+    EXPECT_EQ(Eval("trans.SetFogNear"), "nil");
+    EXPECT_EQ(Eval("vfx.PushForeverFogNear"), "nil");
+}
+
 TEST_F(EnvironmentScript, EveryParameterReadsALiveValueOfItsOwn)
 {
     // A value per parameter, written in table order: two parameters sharing
     // a live value would read the later one's.
     const std::span<const EnvironmentParameter> table = fx::EnvironmentParameters();
     for (size_t i = 0; i < table.size(); ++i) {
-        float* slot = table[i].slot();
+        float* slot = table[i].slot(0);
         ASSERT_NE(slot, nullptr) << table[i].name;
         for (int c = 0; c < (table[i].kind == kVector ? 4 : 1); ++c)
             slot[c] = float(i) + 0.25f * float(c);
@@ -367,6 +403,123 @@ TEST_F(EnvironmentScript, AParameterWhoseRecordIsMissingReadsAsNil)
     EXPECT_EQ(Read("trans.GetFogNear()"), std::vector<float>{12.0f});
     fx::gpTransitionManager = nullptr;
     EXPECT_EQ(Read("trans.GetSectorFogNear()"), std::vector<float>{12.0f});
+}
+
+TEST_F(EnvironmentScript, RampValuesSitAtTheStartTheEndAndBetween)
+{
+    struct Case {
+        const char* call;
+        float at[3];         // times along the ramp
+        float expected[3];   // its values there
+    } const cases[] = {
+        {"trans.TriggerRampFogDensity(1, 0, 2, 0.5)", {0, 1, 2}, {0.5f, 0.5f, 0.5f}},
+        {"trans.TriggerRampFogDensity(0, 0, 2, 0.1, 0.5)", {0, 1, 2}, {0.1f, 0.3f, 0.5f}},
+        {"trans.TriggerRampFogDensity(0, 0, 4, 1, 5, 9)", {1, 2, 4}, {3, 5, 9}},
+        {"trans.TriggerRampFogDensity(0, 0, 4, 1, 5, 7, 9)", {1, 2, 3}, {5, 6, 7}},   // quarters, not thirds
+        {"vfx.TriggerRampFogDensity(0, 2, 6, 1, 5, 7, 9)", {3, 4, 5}, {5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run(c.call)) << c.call;
+        const fx::Transitioner* ramp = TransitionOn(&GetRenderGlobals().fogDensity);
+        ASSERT_NE(ramp, nullptr) << c.call;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(ramp->curve.eval(c.at[i])[0], c.expected[i], 1e-5f) << c.call << " at " << c.at[i];
+    }
+    EXPECT_EQ(manager->GetTransitionerCount(0), 1);   // each ramp replaced the one before
+}
+
+TEST_F(EnvironmentScript, ARampRemovedWhenDoneGivesTheParameterBackToItsBase)
+{
+    RenderGlobals& fog = GetRenderGlobals();
+    manager->SetBaseValue(&fog.fogDensity, 0.02f, 0);   // as the sector blend records it
+    ASSERT_TRUE(Run("trans.TriggerRampFogDensity(1, 0, 2, 0.5)"));
+    EXPECT_FLOAT_EQ(fog.fogDensity, 0.5f);   // at once
+    for (int frame = 0; frame < 3; ++frame) {
+        Frame(1.0f);
+        EXPECT_FLOAT_EQ(fog.fogDensity, 0.5f) << "frame " << frame;
+    }
+    Frame(1.0f);
+    EXPECT_FLOAT_EQ(fog.fogDensity, 0.02f);
+    EXPECT_EQ(TransitionOn(&fog.fogDensity), nullptr);
+
+    // removeWhenDone other than 1: the last value holds.
+    ASSERT_TRUE(Run("trans.TriggerRampFogDensity(2, 0, 1, 0.25)"));
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(1.0f);
+    EXPECT_FLOAT_EQ(fog.fogDensity, 0.25f);
+    EXPECT_NE(TransitionOn(&fog.fogDensity), nullptr);
+}
+
+TEST_F(EnvironmentScript, ADelayedRampLeavesTheValueAloneUntilItsStart)
+{
+    RenderGlobals& fog = GetRenderGlobals();
+    fog.fogFar = 50.0f;
+    ASSERT_TRUE(Run("trans.TriggerRampFogFar(0, 2, 3, 80)"));
+    EXPECT_FLOAT_EQ(fog.fogFar, 50.0f);
+    fog.fogFar = 55.0f;   // another writer between frames
+    Frame(1.0f);
+    Frame(1.0f);
+    EXPECT_FLOAT_EQ(fog.fogFar, 55.0f);   // neither the ramp nor the base value written
+    Frame(1.0f);
+    EXPECT_FLOAT_EQ(fog.fogFar, 80.0f);
+}
+
+TEST_F(EnvironmentScript, APushHoldsItsValueUntilARampReplacesIt)
+{
+    RenderGlobals& fog = GetRenderGlobals();
+    manager->SetBaseValue(&fog.fogNear, 10.0f, 0);
+    ASSERT_TRUE(Run("vfx.SetFogNear(25)"));
+    EXPECT_EQ(Read("trans.GetFogNear()"), std::vector<float>{25.0f});
+    EXPECT_EQ(Read("trans.GetSectorFogNear()"), std::vector<float>{10.0f});
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(10.0f);
+    EXPECT_FLOAT_EQ(fog.fogNear, 25.0f);
+
+    ASSERT_TRUE(Run("trans.TriggerRampFogNear(1, 0, 1, 30)"));
+    EXPECT_FLOAT_EQ(fog.fogNear, 30.0f);
+    EXPECT_EQ(manager->GetTransitionerCount(0), 1);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(1.0f);
+    EXPECT_FLOAT_EQ(fog.fogNear, 10.0f);
+
+    // A vector push writes all four components of the "_Vector" it is given.
+    float* clear = renderer->GetFrameContext().clearColour;
+    clear[0] = 0.25f, clear[1] = 0.5f, clear[2] = 0.75f, clear[3] = 1.0f;
+    ASSERT_TRUE(Run("trans.PushForeverFogColor(trans.GetClearColor())"));
+    EXPECT_EQ(std::vector<float>(fog.fogColour, fog.fogColour + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f}));
+}
+
+TEST_F(EnvironmentScript, BadRampAndPushArgumentsRaiseAndStartNothing)
+{
+    const char* const calls[] = {
+        "trans.TriggerRampFogDensity(true, 0, 2, 0.5)",         // removeWhenDone must be a number
+        "trans.TriggerRampFogDensity(1, 0, 2)",                 // no value
+        "trans.TriggerRampFogDensity(1, 0, 2, 0.1, nil, 0.3)",  // an explicit nil is a value that is not a number
+        "trans.TriggerRampFogColor(1, 0, 2, 0.5)",              // a number for a vector
+        "trans.PushForeverFogColor(1, 2, 3, 4)",
+        "trans.PushForeverFogDensity('thick')",
+    };
+    for (const char* call : calls) {
+        EXPECT_FALSE(Run(call)) << call;
+        EXPECT_EQ(manager->GetTransitionerCount(0), 0) << call;
+    }
+    EXPECT_TRUE(TraceHas("Trying to get an invalid vector from lua."));
+}
+
+TEST_F(EnvironmentScript, DepthOfFieldRampsDriveTheElementOfTheirLayer)
+{
+    FrameSettings& settings = renderer->GetFrameContext().settings;
+    ASSERT_TRUE(Run("trans.PushForeverDepthOfFieldFarBlurAmount(3)"));
+    EXPECT_FLOAT_EQ(settings.depthOfField[0].farBlurAmount, 3.0f);
+    EXPECT_FLOAT_EQ(settings.depthOfField[1].farBlurAmount, 0.0f);
+
+    fx::LinearTimeCurve4<VintraMath::V4> curve;
+    curve.values[0] = VintraMath::V4(4, 0, 0, 0);
+    const MorvekLua::EnvironmentParameter& amount = fx::EnvironmentParameters()[2];
+    fx::TriggerRamp(amount, curve, fx::Transitioner::kByTime, 2, false);
+    EXPECT_FLOAT_EQ(settings.depthOfField[2].farBlurAmount, 4.0f);
+    EXPECT_FLOAT_EQ(settings.depthOfField[0].farBlurAmount, 3.0f);
+    EXPECT_EQ(manager->GetTransitionerCount(2), 1);
 }
 
 } // namespace

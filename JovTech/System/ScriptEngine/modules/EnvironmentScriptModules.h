@@ -1,9 +1,12 @@
 #pragma once
 // The environment parameters as the script modules "trans" and "vfx" see
 // them. The values live in the renderer and the wind block, which the script
-// host cannot reach; their owner hands the host its table of parameters and
-// the lookup of their base values before the host starts, and the registrar
-// of "vfx" and "trans" builds the read functions of every parameter from it.
+// host cannot reach; their owner hands the host its table of parameters, the
+// lookup of their base values and the start of a ramp before the host
+// starts, and the registrar of "vfx" and "trans" builds the functions of
+// every parameter from it.
+
+#include "engine/root/fx/LinearTimeCurve4.h"
 
 #include <cstdint>
 #include <span>
@@ -21,12 +24,20 @@ struct EnvironmentParameter {
     const char* name;      // the families append it: "FogNear" gives "GetFogNear", "GetSectorFogNear"
     int kind;              // Morvek::fx::Transitioner::kFloat or kVector (four floats)
     EnvironmentBase base;
-    float* (*slot)();      // the live value; null while the record holding it does not exist
+    // The live value a transition in the layer drives: the same for every
+    // layer except the per-view depth-of-field settings. Null while the record
+    // holding it does not exist.
+    float* (*slot)(int layer);
 };
 
 struct EnvironmentParameterSource {
     std::span<const EnvironmentParameter> parameters;   // in registration order; the rows outlive the host
     bool (*findBase)(const float* slot, float value[4]);  // the slot's layer-0 base value; false when it has none
+    // Starts a transition of the parameter along the curve (a float follows
+    // its first lane) in the layer, advanced by the source
+    // (Morvek::fx::Transitioner::kByTime or kByDistance).
+    void (*triggerRamp)(const EnvironmentParameter& parameter, const Morvek::fx::LinearTimeCurve4<VintraMath::V4>& curve,
+                        int source, int layer, bool removeWhenDone);
 };
 
 // Takes effect at the next registration of the modules (MorvekLua::Init).
