@@ -41,33 +41,28 @@ float* DepthOfField(int layer)
     return frame && layer >= 0 && layer < kMaxPlayers ? &(frame->settings.depthOfField[layer].*Field) : nullptr;
 }
 
-template <auto Field>
-float* Setting(int)
+// A field of one of the frame context's records: its frame settings, its
+// colour-adjust input, or the constants of its post-process materials (null
+// until the full-screen passes have bound the motion-blur material).
+template <auto Record, auto Field>
+float* FrameField(int)
 {
     FrameContext* frame = Frame();
-    return frame ? Address(frame->settings.*Field) : nullptr;
+    return frame ? Address((frame->*Record).*Field) : nullptr;
 }
+
+template <auto Field>
+constexpr float* (*Setting)(int) = FrameField<&FrameContext::settings, Field>;
+template <auto Field>
+constexpr float* (*Adjust)(int) = FrameField<&FrameContext::adjustLayers, Field>;
+template <auto Field>
+constexpr float* (*MotionBlurMaterial)(int) = FrameField<&FrameContext::post, Field>;
 
 template <auto Field>
 float* FrameValue(int)
 {
     FrameContext* frame = Frame();
     return frame ? Address(frame->*Field) : nullptr;
-}
-
-template <auto Field>
-float* Adjust(int)
-{
-    FrameContext* frame = Frame();
-    return frame ? Address(frame->adjustLayers.*Field) : nullptr;
-}
-
-// Null until the full-screen passes have bound the motion-blur material.
-template <auto Field>
-float* MotionBlurMaterial(int)
-{
-    FrameContext* frame = Frame();
-    return frame ? Address(frame->post.*Field) : nullptr;
 }
 
 template <auto Field>
