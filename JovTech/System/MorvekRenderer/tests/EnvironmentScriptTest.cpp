@@ -416,7 +416,7 @@ TEST_F(EnvironmentScript, RampValuesSitAtTheStartTheEndAndBetween)
         {"trans.TriggerRampFogDensity(0, 0, 2, 0.1, 0.5)", {0, 1, 2}, {0.1f, 0.3f, 0.5f}},
         {"trans.TriggerRampFogDensity(0, 0, 4, 1, 5, 9)", {1, 2, 4}, {3, 5, 9}},
         {"trans.TriggerRampFogDensity(0, 0, 4, 1, 5, 7, 9)", {1, 2, 3}, {5, 6, 7}},   // quarters, not thirds
-        {"vfx.TriggerRampFogDensity(0, 2, 6, 1, 5, 7, 9)", {3, 4, 5}, {5, 6, 7}},
+        {"vfx.TriggerRampFogDensity(0, 2, 6, 1, 5, 7, 9, 100)", {3, 4, 5}, {5, 6, 7}},   // an eighth is ignored
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Run(c.call)) << c.call;

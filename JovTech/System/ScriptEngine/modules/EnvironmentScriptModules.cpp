@@ -20,6 +20,7 @@
 
 #include <lauxlib.h>
 
+#include <algorithm>
 #include <string>
 
 namespace MorvekLua {
@@ -90,7 +91,7 @@ void Start(const EnvironmentParameter& parameter, const LinearTimeCurve4<V4>& cu
 // ( removeWhenDone, startTime, endTime, value1 [, value2, value3, value4] ):
 // one value holds over the span, two ramp from start to end, three put the
 // second midway, four put the inner two at a quarter and three quarters.
-// Values with a gap start nothing.
+// Arguments after the seventh are ignored.
 int TriggerRampParameter(lua_State* L)
 {
     const EnvironmentParameter& parameter = ParameterOf(L);
@@ -99,15 +100,9 @@ int TriggerRampParameter(lua_State* L)
     const float endTime = float(luaL_checknumber(L, 3));
     V4 values[4];
     values[0] = ReadValue(L, parameter, 4);
-    int given = 1;
-    for (int index = 5; index <= 7; ++index) {
-        if (lua_type(L, index) == LUA_TNONE)
-            break;
-        ++given;
-    }
-    for (int index = given + 4; index <= 7; ++index)
-        if (lua_type(L, index) != LUA_TNONE)
-            return 0;
+    // Arguments 5 to 7 are further values when present (an explicit nil is
+    // present, and fails as a value); a call cannot leave a gap between them.
+    const int given = std::clamp(lua_gettop(L), 4, 7) - 3;
     for (int i = 1; i < given; ++i)
         values[i] = ReadValue(L, parameter, 4 + i);
 
