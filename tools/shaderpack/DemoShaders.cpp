@@ -20,6 +20,7 @@ struct Shader {
     char kind;                      // 'v' or 'p'
     const char* rows;
     std::vector<Constant> constants;
+    const char* flags = "U1";       // the variation's flags: "U1" the base, "U1z1" for depth-only drawing
 };
 
 struct Pack {
@@ -106,30 +107,42 @@ const char* const kLitPixel =
     " mov r10.w, c0.w\n"
     " mov oC0, r10";
 
-// Position only, for the depth passes.
+// The depth passes' vertex shader, also every pack's 'z' variation (the one
+// an item drawn depth-only asks for): the position, and its projected z and
+// w in texture coordinate 0 for the depth pixel shader.
 const char* const kDepthVertex =
     "vs_2_0\n"
     " dcl_position v0\n"
-    " m4x4 oPos, v0, c0";
+    " m4x4 r0, v0, c0\n"
+    " mov oPos, r0\n"
+    " mov oT0.xy, r0.zw";
 
-// Opaque black: the depth passes write depth, their colour is not kept.
+// The depth the device tests, z / w, divided per pixel (interpolated z / w
+// would be wrong across a surface in perspective), in every channel: the
+// depth pre-pass keeps red in "[DepthTex]", the shadow passes in
+// "[ShadowMap]". Depths are reversed, so nearer is larger and the cleared 0
+// is farthest.
 const char* const kDepthPixel =
     "ps_2_0\n"
-    " def c0, 0, 0, 0, 1\n"
-    " mov oC0, c0";
+    " dcl t0\n"
+    " rcp r0.x, t0.y\n"
+    " mul r0, t0.x, r0.x\n"
+    " mov oC0, r0";
 
 const std::vector<Constant> kTransforms = {{"gLocalToProjection", 0, 4}, {"gLocalToWorld", 4, 4}};
 
 const std::vector<Pack>& Packs()
 {
+    static const Shader depthVertex{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}};
+    static const Shader depthOnly{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}, "U1z1"};
     static const std::vector<Pack> packs = {
-        {"Default", {{'v', kLitVertex, kTransforms}, {'p', kTintPixel, {{"gTint", 0, 1}}}}},
+        {"Default", {{'v', kLitVertex, kTransforms}, depthOnly, {'p', kTintPixel, {{"gTint", 0, 1}}}}},
         {"Lit",
-         {{'v', kWorldVertex, kTransforms},
+         {{'v', kWorldVertex, kTransforms}, depthOnly,
           {'p', kLitPixel,
            {{"gTint", 0, 1}, {"gSpotLightPos", 1, 6}, {"gSpotLightColor", 7, 6}, {"gSpotLightAtten", 13, 8}}}}},
-        {"ZPass", {{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}}, {'p', kDepthPixel, {}}}},
-        {"ZOut", {{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}}, {'p', kDepthPixel, {}}}},
+        {"ZPass", {depthVertex, {'p', kDepthPixel, {}}}},
+        {"ZOut", {depthVertex, {'p', kDepthPixel, {}}}},
     };
     return packs;
 }
@@ -156,7 +169,7 @@ bool BuildShaderPack(const std::string& name, std::vector<shaderpack::Variation>
                 assembler.AddFloatConstant(c.name, c.reg, c.count);
             shaderpack::Variation v;
             v.kind = shader.kind;
-            v.flags = "U1";   // the base variation
+            v.flags = shader.flags;
             std::string message;
             if (!assembler.Assemble(shader.rows, &v.tokens, &message)) {
                 *error = name + " (" + shader.kind + "): " + message;

@@ -31,6 +31,9 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,16 +61,21 @@ protected:
         ResetExposureAdaptationForTests();
         ClearDrawLists();
 
+        OpenShaderCodedPack("shadercoded", {});
+    }
+    // Writes and opens a level pack of the shader-coded materials and the
+    // other assets given (one level pack is open at a time).
+    void OpenShaderCodedPack(const std::string& name, std::vector<LevelPackAsset> assets)
+    {
         std::vector<shaderpack::MaterialFile> files;
         std::string error;
         ASSERT_TRUE(shaderpack::BuildShaderCodedMaterials(&files, &error)) << error;
-        std::vector<LevelPackAsset> assets;
         for (const shaderpack::MaterialFile& f : files) {
             assets.push_back(Asset(f.materialPath, kMaterialAssetType, f.materialText));
             assets.push_back(Asset(f.packPath, ASSET_TYPE_SHADERVARIATIONFILE_D, f.packBytes));
         }
-        WritePack("shadercoded", assets);
-        ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "shadercoded"));
+        WritePack(name, assets);
+        ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), name.c_str()));
     }
     void TearDown() override
     {
@@ -97,6 +105,20 @@ protected:
         unsigned char rgba[4] = {};
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+    // Sorts the submitted items for a camera at the eye and gives player 0's
+    // scene view that camera: 60 degrees, square, the given clip planes.
+    View* SortAndLook(const float eye[4], const float target[3], const float up[3], float nearZ, float farZ)
+    {
+        RunSortTask(eye);
+        View* scene = frame->viewSlots[kSceneViewSlot];
+        if (scene) {
+            Camera camera;
+            camera.SetPerspective(60.0f, 1.0f, nearZ, farZ, false);
+            camera.LookAt(eye, target, up);
+            scene->SetCamera(camera);
+        }
+        return scene;
     }
     static int Byte(float v)
     {
@@ -673,13 +695,8 @@ TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
     SubmitRenderItemHeader(floor->header);
     SubmitRenderItemHeader(caster->header);
     const float eye[4] = {0, 5, 0, 1}, target[3] = {0, 0, 0}, up[3] = {0, 0, -1};
-    RunSortTask(eye);
-    View* scene = frame->viewSlots[kSceneViewSlot];
+    View* scene = SortAndLook(eye, target, up, 0.1f, 100.0f);
     ASSERT_NE(scene, nullptr);
-    Camera camera;
-    camera.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f, false);
-    camera.LookAt(eye, target, up);
-    scene->SetCamera(camera);
 
     // The sun shines down towards −x at 45°: the caster's shadow falls one unit towards −x.
     Light sun;
@@ -717,6 +734,111 @@ TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
     }
     InitRenderItemPool();
 }
+
+#ifdef QO_DEMO_DIR
+namespace {
+
+// Draws items as the renderer does, each one visible.
+struct ItemDrawer : SceneItemDrawer {
+    bool IsVisibleInView(const RenderItemHeader*, const View*) override { return true; }
+    void DrawWithLighting(RenderItem* item, AssetCatalogItem* overrideMaterial) override
+    {
+        RenderItem::DrawWithLighting(item, overrideMaterial);
+    }
+    void DrawPlain(RenderItem* item) override { RenderItem::DrawPlain(item); }
+};
+
+std::string ReadDemoFile(const char* path)
+{
+    std::ifstream file(std::filesystem::path(QO_DEMO_DIR) / path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The demo's shaders as the build writes them: an item of the obelisk's
+// material drawn by the depth pre-pass leaves in "[DepthTex]" the depth the
+// device tests at each pixel, z / w of the camera's reversed projection.
+TEST_F(FramePasses, TheDepthPrePassWritesEachPixelsDepthWithTheDemoShaders)
+{
+    std::vector<LevelPackAsset> assets;
+    for (const char* pack : {"Shared/Shaders/Lit", "Shared/Shaders/ZOut"}) {
+        const std::string bytes = ReadDemoFile(pack);
+        ASSERT_FALSE(bytes.empty()) << pack;
+        assets.push_back({pack, ASSET_TYPE_SHADERVARIATIONFILE_D, std::vector<uint8_t>(bytes.begin(), bytes.end()), 0, 0});
+    }
+    for (const char* material : {"Shared/Models/obelisk.material", "Shared/ShaderNetworks/ZOut.material"})
+        assets.push_back(Asset(material, kMaterialAssetType, ReadDemoFile(material)));
+    ASSERT_NO_FATAL_FAILURE(OpenShaderCodedPack("demoshaders", assets));
+
+    Start(64, 64, 1);
+    ASSERT_NE(Device::Instance()->LoadZMaterials(), nullptr);
+    AssetCatalogItem* obelisk = LoadAndWireMaterial("Shared/Models/obelisk.material");
+    ASSERT_NE(obelisk, nullptr);
+    AssetCatalogItem* copy = GetMaterialOverride("Shared\\ShaderCoded\\FsFxCopy.material", "TestDepthCopy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(SetMaterialTexture(copy, "gSamplerInput", frame->TargetItem("[DepthTex]")), nullptr);
+    WireMaterial(copy);
+    MaterialRegistry::Instance().WirePendingMaterials();
+    InitRenderItemPool();
+    ItemDrawer drawer;
+    SetSceneItemDrawer(&drawer);
+
+    // A 2 × 2 square leaning back from 4 to 8 units in front of the camera:
+    // the unit quad's (x, y) lands on (x, y, -6 - 2y).
+    RenderItem* item = AllocRenderItem(kListOpaque);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(RenderItem::SetupScreenQuadNdc(item, 64, 64, 0, 0, 0, 0, 0.0f, false));
+    RenderItem::SetMaterial(item, obelisk);
+    item->cullMode = D3DCULL_NONE;
+    VintraMath::Mat44& world = item->header->world;
+    world = VintraMath::Mat44::Identity();
+    world.m[1][2] = -2.0f;
+    world.m[3][2] = -6.0f;
+    SubmitRenderItemHeader(item->header);
+    const float eye[4] = {0, 0, 0, 1}, target[3] = {0, 0, -1}, up[3] = {0, 1, 0};
+    View* scene = SortAndLook(eye, target, up, 2.0f, 20.0f);
+    ASSERT_NE(scene, nullptr);
+
+    SetActiveView(scene, 0, 1);
+    frame->RenderDepthPrepass(scene);
+    // "[DepthTex]" holds floats: copied into the 8-bit "[TMout]" to be read back.
+    frame->DrawQuad("DepthCopy", frame->targets.toneMapped, *frame->FindQuad("FullUVQuad"), copy);
+    const std::vector<uint32_t> pixels =
+        renderer_test::ReadTargetPixels(Device::Instance()->GetDeviceInterface(), frame->targets.toneMapped);
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    auto depthAt = [&pixels](int column, int row) { return int((pixels[size_t(row) * 64 + size_t(column)] >> 16) & 0xFF); };
+
+    // Where the ray through a pixel's centre meets the square's plane
+    // (2y + z + 6 = 0): the point, and its projected depth, the depth the
+    // pixel should hold.
+    VintraMath::Mat44 inverse;
+    ASSERT_TRUE(VintraMath::Mat44Invert(inverse, scene->camera.viewProjection));
+    auto hitAt = [&](int column, int row) {
+        const float x = (float(column) + 0.5f) / 32.0f - 1.0f, y = 1.0f - (float(row) + 0.5f) / 32.0f;
+        const VintraMath::Vec4 a = DepthSquareDrawer::Project(inverse, x, y, 1.0f);
+        const VintraMath::Vec4 b = DepthSquareDrawer::Project(inverse, x, y, 0.5f);
+        const auto plane = [](const VintraMath::Vec4& p) { return 2.0f * p.y + p.z + 6.0f; };
+        const float t = plane(a) / (plane(a) - plane(b));
+        return VintraMath::Vec4(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), 1.0f);
+    };
+    // Down the middle column from the square's far edge to its near edge,
+    // and across one row: the depth grows towards the camera as 1 / distance.
+    for (const auto& [column, row] : {std::pair{32, 27}, {32, 32}, {32, 38}, {32, 44}, {24, 40}, {40, 40}}) {
+        const VintraMath::Vec4 hit = hitAt(column, row);
+        ASSERT_LT(std::fabs(hit.x), 1.0f) << column << ", " << row << " lies on the square";
+        ASSERT_LT(std::fabs(hit.y), 1.0f) << column << ", " << row << " lies on the square";
+        const float expected = DepthSquareDrawer::Project(scene->camera.viewProjection, hit.x, hit.y, hit.z).z;
+        EXPECT_NEAR(depthAt(column, row), expected * 255.0f, 3.0f) << column << ", " << row;
+    }
+    // Beside and beyond the square the cleared 0, the farthest depth.
+    EXPECT_EQ(depthAt(2, 2), 0);
+    EXPECT_EQ(depthAt(2, 40), 0);
+    EXPECT_EQ(depthAt(32, 10), 0);
+    EXPECT_EQ(depthAt(32, 52), 0);
+    InitRenderItemPool();
+}
+#endif
 
 TEST_F(FramePasses, APassQuadCoversTheBackBufferUnlessBothSizesAreGiven)
 {
