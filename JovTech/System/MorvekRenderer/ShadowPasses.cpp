@@ -284,9 +284,13 @@ void MorvekRenderer::RenderShadowMaps(int player)
     DepthBuffer* const depth = depthBinder.LookupBinding("[ShadowDepthSurface]");
     const float size = float(shadows.mapSize);
     // The clear covers the whole map, whatever viewport the last pass left.
+    // The map's colour is the casters' depth, so it is cleared like the
+    // depth surface to 0, the farthest depth: the scene's clear colour there
+    // would read as a caster wherever none was drawn and shadow the light.
+    const float farthest[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     auto begin = [&] {
         SetDeviceViewport(0, 0, int(3.0f * size), int(size));
-        device->BeginRenderPass(&target, 1, 0, depth, clearFlags, m_frame.clearColour, 0.0f, 0.0f, 0, 0, -1);
+        device->BeginRenderPass(&target, 1, 0, depth, clearFlags, farthest, 0.0f, 0.0f, 0, 0, -1);
     };
     if (!multiPass)
         begin();

@@ -106,6 +106,31 @@ protected:
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
+    // A 64 × 64 frame with shadows on and an empty item pool.
+    void StartWithShadows()
+    {
+        Start(64, 64, 1, [](FrameContext& frame) {
+            frame.shadows.enabled = true;
+            frame.shadows.mapSize = 64;
+        });
+        gfx->RebuildShadowPasses();
+        InitRenderItemPool();
+    }
+    // A 1 × 1 caster one unit above a wide floor, both opaque, the caster in
+    // the shadow casters' list too.
+    static void AddCasterAndFloor(RenderItem** caster, RenderItem** floor)
+    {
+        *caster = AllocRenderItem(GetDrawListSpec(0).mask | kListOpaque);
+        *floor = AllocRenderItem(kListOpaque);
+        ASSERT_TRUE(*caster && *floor);
+        SubmitRenderItemHeader((*floor)->header);
+        SubmitRenderItemHeader((*caster)->header);
+    }
+    // With the camera five units above the floor looking straight down and
+    // the sun shining down towards −x at 45°, the caster's shadow falls one
+    // unit towards −x: the mask's red channel (the sun's) is 1 − the shadow
+    // alpha there and 1 in the light.
+    void ExpectTheCastersShadowOnTheFloor();
     // Sorts the submitted items for a camera at the eye and gives player 0's
     // scene view that camera: 60 degrees, square, the given clip planes.
     View* SortAndLook(const float eye[4], const float target[3], const float up[3], float nearZ, float farZ)
@@ -670,35 +695,11 @@ struct DepthSquareDrawer : SceneItemDrawer {
 
 } // namespace
 
-TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
+void FramePasses::ExpectTheCastersShadowOnTheFloor()
 {
-    Start(64, 64, 1, [](FrameContext& frame) {
-        frame.shadows.enabled = true;
-        frame.shadows.mapSize = 64;
-    });
-    gfx->RebuildShadowPasses();
-    InitRenderItemPool();
-    DepthSquareDrawer drawer;
-    drawer.material = GetMaterialOverride("Shared\\ShaderCoded\\FsFxColorBlack.material", "TestDepthColour");
-    ASSERT_NE(drawer.material, nullptr);
-    drawer.colour = SetMaterialVec4(drawer.material, "gColour", VintraMath::Vec4(0, 0, 0, 1));
-    ASSERT_NE(drawer.colour, nullptr);
-    WireMaterial(drawer.material);
-    MaterialRegistry::Instance().WirePendingMaterials();
-    SetSceneItemDrawer(&drawer);
-
-    // A 1 × 1 caster one unit above a wide floor; the camera five units above the floor, looking straight down.
-    RenderItem* caster = AllocRenderItem(GetDrawListSpec(0).mask | kListOpaque);
-    RenderItem* floor = AllocRenderItem(kListOpaque);
-    ASSERT_TRUE(caster && floor);
-    drawer.squares = {{caster, 1.0f, 0.5f}, {floor, 0.0f, 20.0f}};
-    SubmitRenderItemHeader(floor->header);
-    SubmitRenderItemHeader(caster->header);
     const float eye[4] = {0, 5, 0, 1}, target[3] = {0, 0, 0}, up[3] = {0, 0, -1};
     View* scene = SortAndLook(eye, target, up, 0.1f, 100.0f);
     ASSERT_NE(scene, nullptr);
-
-    // The sun shines down towards −x at 45°: the caster's shadow falls one unit towards −x.
     Light sun;
     sun.Init(kLightDirectional);
     sun.header.direction = VintraMath::Vec4(-0.70710678f, -0.70710678f, 0, 0);
@@ -707,7 +708,7 @@ TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
     Light* lights[] = {&sun};
     frame->shadows.SetFrameLights(lights, 1);
 
-    // The mask's red channel (the sun's) at a floor point, counted from the top left.
+    // The mask at a floor point, counted from the top left.
     auto maskAt = [&](float x, float z) {
         const VintraMath::Vec4 p = DepthSquareDrawer::Project(scene->camera.viewProjection, x, 0.0f, z);
         const int column = int((p.x + 1.0f) * 32.0f), row = int((1.0f - p.y) * 32.0f);
@@ -732,6 +733,25 @@ TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
         EXPECT_EQ(maskAt(2.0f, 0.0f), 255) << "in the light";
         EXPECT_EQ(maskAt(0.0f, -2.0f), 255) << "beside the caster";
     }
+}
+
+TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
+{
+    StartWithShadows();
+    DepthSquareDrawer drawer;
+    drawer.material = GetMaterialOverride("Shared\\ShaderCoded\\FsFxColorBlack.material", "TestDepthColour");
+    ASSERT_NE(drawer.material, nullptr);
+    drawer.colour = SetMaterialVec4(drawer.material, "gColour", VintraMath::Vec4(0, 0, 0, 1));
+    ASSERT_NE(drawer.colour, nullptr);
+    WireMaterial(drawer.material);
+    MaterialRegistry::Instance().WirePendingMaterials();
+    SetSceneItemDrawer(&drawer);
+
+    RenderItem* caster = nullptr;
+    RenderItem* floor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddCasterAndFloor(&caster, &floor));
+    drawer.squares = {{caster, 1.0f, 0.5f}, {floor, 0.0f, 20.0f}};
+    ExpectTheCastersShadowOnTheFloor();
     InitRenderItemPool();
 }
 
@@ -754,26 +774,53 @@ std::string ReadDemoFile(const char* path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The demo's Lit and ZOut packs as the build writes them, with the obelisk's
+// material and "ZOut.material", in a level pack beside the shader-coded set.
+class DemoShaderPasses : public FramePasses {
+protected:
+    void SetUp() override
+    {
+        FramePasses::SetUp();
+        std::vector<LevelPackAsset> assets;
+        for (const char* pack : {"Shared/Shaders/Lit", "Shared/Shaders/ZOut"}) {
+            const std::string bytes = ReadDemoFile(pack);
+            ASSERT_FALSE(bytes.empty()) << pack;
+            assets.push_back({pack, ASSET_TYPE_SHADERVARIATIONFILE_D, std::vector<uint8_t>(bytes.begin(), bytes.end()), 0, 0});
+        }
+        for (const char* material : {"Shared/Models/obelisk.material", "Shared/ShaderNetworks/ZOut.material"})
+            assets.push_back(Asset(material, kMaterialAssetType, ReadDemoFile(material)));
+        ASSERT_NO_FATAL_FAILURE(OpenShaderCodedPack("demoshaders", assets));
+    }
+    // After the start: the device's Z-out shader and the obelisk's material, and items drawn as the renderer draws them.
+    AssetCatalogItem* LoadDemoShaders()
+    {
+        if (!Device::Instance()->LoadZMaterials())
+            return nullptr;
+        SetSceneItemDrawer(&m_drawer);
+        return LoadAndWireMaterial("Shared/Models/obelisk.material");
+    }
+    // The item becomes the unit quad, (x, y) placed at (x, y, 0) through the world matrix, drawn with the material.
+    static void MakeQuad(RenderItem* item, AssetCatalogItem* material, const VintraMath::Mat44& world)
+    {
+        ASSERT_TRUE(RenderItem::SetupScreenQuadNdc(item, 64, 64, 0, 0, 0, 0, 0.0f, false));
+        RenderItem::SetMaterial(item, material);
+        item->cullMode = D3DCULL_NONE;
+        item->header->world = world;
+    }
+
+private:
+    ItemDrawer m_drawer;
+};
+
 } // namespace
 
 // The demo's shaders as the build writes them: an item of the obelisk's
 // material drawn by the depth pre-pass leaves in "[DepthTex]" the depth the
 // device tests at each pixel, z / w of the camera's reversed projection.
-TEST_F(FramePasses, TheDepthPrePassWritesEachPixelsDepthWithTheDemoShaders)
+TEST_F(DemoShaderPasses, TheDepthPrePassWritesEachPixelsDepth)
 {
-    std::vector<LevelPackAsset> assets;
-    for (const char* pack : {"Shared/Shaders/Lit", "Shared/Shaders/ZOut"}) {
-        const std::string bytes = ReadDemoFile(pack);
-        ASSERT_FALSE(bytes.empty()) << pack;
-        assets.push_back({pack, ASSET_TYPE_SHADERVARIATIONFILE_D, std::vector<uint8_t>(bytes.begin(), bytes.end()), 0, 0});
-    }
-    for (const char* material : {"Shared/Models/obelisk.material", "Shared/ShaderNetworks/ZOut.material"})
-        assets.push_back(Asset(material, kMaterialAssetType, ReadDemoFile(material)));
-    ASSERT_NO_FATAL_FAILURE(OpenShaderCodedPack("demoshaders", assets));
-
     Start(64, 64, 1);
-    ASSERT_NE(Device::Instance()->LoadZMaterials(), nullptr);
-    AssetCatalogItem* obelisk = LoadAndWireMaterial("Shared/Models/obelisk.material");
+    AssetCatalogItem* obelisk = LoadDemoShaders();
     ASSERT_NE(obelisk, nullptr);
     AssetCatalogItem* copy = GetMaterialOverride("Shared\\ShaderCoded\\FsFxCopy.material", "TestDepthCopy");
     ASSERT_NE(copy, nullptr);
@@ -781,20 +828,15 @@ TEST_F(FramePasses, TheDepthPrePassWritesEachPixelsDepthWithTheDemoShaders)
     WireMaterial(copy);
     MaterialRegistry::Instance().WirePendingMaterials();
     InitRenderItemPool();
-    ItemDrawer drawer;
-    SetSceneItemDrawer(&drawer);
 
     // A 2 × 2 square leaning back from 4 to 8 units in front of the camera:
     // the unit quad's (x, y) lands on (x, y, -6 - 2y).
     RenderItem* item = AllocRenderItem(kListOpaque);
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(RenderItem::SetupScreenQuadNdc(item, 64, 64, 0, 0, 0, 0, 0.0f, false));
-    RenderItem::SetMaterial(item, obelisk);
-    item->cullMode = D3DCULL_NONE;
-    VintraMath::Mat44& world = item->header->world;
-    world = VintraMath::Mat44::Identity();
+    VintraMath::Mat44 world = VintraMath::Mat44::Identity();
     world.m[1][2] = -2.0f;
     world.m[3][2] = -6.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeQuad(item, obelisk, world));
     SubmitRenderItemHeader(item->header);
     const float eye[4] = {0, 0, 0, 1}, target[3] = {0, 0, -1}, up[3] = {0, 1, 0};
     View* scene = SortAndLook(eye, target, up, 2.0f, 20.0f);
@@ -836,6 +878,43 @@ TEST_F(FramePasses, TheDepthPrePassWritesEachPixelsDepthWithTheDemoShaders)
     EXPECT_EQ(depthAt(2, 40), 0);
     EXPECT_EQ(depthAt(32, 10), 0);
     EXPECT_EQ(depthAt(32, 52), 0);
+    InitRenderItemPool();
+}
+
+// The same shaders draw the casters' light depth into the shadow map: the
+// caster's shadow falls on the floor as in the drawn-depth test above, also
+// under the demo annex's clear colour, which the map (cleared to the
+// farthest depth) does not take.
+TEST_F(DemoShaderPasses, TheCastersShadowFallsOnTheFloor)
+{
+    StartWithShadows();
+    AssetCatalogItem* obelisk = LoadDemoShaders();
+    ASSERT_NE(obelisk, nullptr);
+    MaterialRegistry::Instance().WirePendingMaterials();
+    RenderItem* caster = nullptr;
+    RenderItem* floor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddCasterAndFloor(&caster, &floor));
+    // Level squares: the unit quad's (x, y) lands on (size x, height, -size y).
+    const auto level = [](float height, float size) {
+        VintraMath::Mat44 m = VintraMath::Mat44::Identity();
+        m.m[0][0] = size;
+        m.m[1][1] = 0.0f, m.m[1][2] = -size;
+        m.m[2][1] = 1.0f, m.m[2][2] = 0.0f;
+        m.m[3][1] = height;
+        return m;
+    };
+    ASSERT_NO_FATAL_FAILURE(MakeQuad(caster, obelisk, level(1.0f, 0.5f)));
+    ASSERT_NO_FATAL_FAILURE(MakeQuad(floor, obelisk, level(0.0f, 20.0f)));
+    caster->header->flags |= GetDrawListSpec(0).mask;   // the material gave it the opaque lists alone
+    {
+        SCOPED_TRACE("black clear");
+        ExpectTheCastersShadowOnTheFloor();
+    }
+    // Under the annex's clear colour.
+    const float annex[4] = {0.45f, 0.3f, 0.15f, 1.0f};
+    std::copy(annex, annex + 4, frame->clearColour);
+    SCOPED_TRACE("annex clear");
+    ExpectTheCastersShadowOnTheFloor();
     InitRenderItemPool();
 }
 #endif

@@ -240,6 +240,12 @@ TEST_F(RenderTargets, TheShadowMapPassClearsTheMapAndTakesItsSlopeBias)
     std::copy(clear, clear + 4, frame.clearColour);
     const float savedBias = GetShadowBias();
     SetShadowBias(-5.0f);
+    // A depth left in the map from before.
+    TextureResource* map = Target("[ShadowMap]");
+    const float stale[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    Device::Instance()->BeginRenderPass(&map, 1, 0, nullptr, kClearTarget, stale, 0, 0, 0, 0, -1);
+    Device::Instance()->EndRenderPass();
+    ASSERT_NEAR(FirstTexel(map)[0], 0.5f, 1.0f / 255.0f);   // one byte per channel on the way
 
     renderer->RenderShadowMaps(0);
     Device* device = Device::Instance();
@@ -248,8 +254,9 @@ TEST_F(RenderTargets, TheShadowMapPassClearsTheMapAndTakesItsSlopeBias)
     const View* slot = frame.shadowViews[0][0];
     EXPECT_EQ(slot->viewport[2], 1536.0f);   // one slot with the whole map
     EXPECT_EQ(slot->viewport[3], 512.0f);
-    // The map was cleared with the main clear colour (one byte per channel on the way).
-    EXPECT_NEAR(FirstTexel(Target("[ShadowMap]"))[0], 0.25f, 1.0f / 255.0f);
+    // The map holds the casters' depth: it was cleared to the farthest, 0,
+    // not to the main clear colour.
+    EXPECT_EQ(FirstTexel(map)[0], 0.0f);
 
     gfx->multiPass = true;
     renderer->RenderShadowMaps(0);
