@@ -10,12 +10,15 @@ set(QO_TEST_ENVIRONMENT
   "ALSOFT_DRIVERS=null"
   "LIBGL_ALWAYS_SOFTWARE=1"
   "UBSAN_OPTIONS=print_stacktrace=1"
-  "ASAN_OPTIONS=detect_leaks=1"
+  "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
   "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
 # The leak checker stops every thread at exit to scan it; the software GL
 # driver's rasteriser threads, still winding down then, can crash that scan.
-# Sanitizer runs draw on the calling thread instead.
+# Sanitizer runs draw on the calling thread instead. The checker's record of
+# dynamically loaded libraries' thread-local blocks (intercept_tls_get_addr,
+# above) can hold a bogus range once the GL driver is loaded, and scanning it
+# crashed at exit too; that record is off.
 if(QO_SANITIZE)
   list(APPEND QO_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
 endif()
