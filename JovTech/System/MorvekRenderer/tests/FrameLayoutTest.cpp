@@ -341,15 +341,22 @@ TEST_F(FrameLayout, ASettingsRefreshRederivesThePostProcessConstantsAndOnDistort
 }
 
 // Front objects that make their device in the platform state a game has.
-class FrontObject : public renderer_test::PlatformTest {};
+class FrontObject : public renderer_test::PlatformTest {
+protected:
+    // A 64 × 64 device for the front object.
+    static bool CreateSmallDevice(MorvekGfx& gfx)
+    {
+        DeviceSettings device;
+        device.width = 64;
+        device.height = 64;
+        return gfx.CreateDevice(device);
+    }
+};
 
 TEST_F(FrontObject, FrameIdsSkipZeroAndTheTwoHighestValues)
 {
     MorvekGfx gfx;
-    DeviceSettings device;
-    device.width = 64;
-    device.height = 64;
-    ASSERT_TRUE(gfx.CreateDevice(device));
+    ASSERT_TRUE(CreateSmallDevice(gfx));
     EXPECT_EQ(gfx.NextFrameId(), 2u);
     EXPECT_EQ(gfx.GetFrameId(), 2u);
     gfx.frameCounter = 0xFFFFFFFCu;
@@ -379,10 +386,7 @@ TEST_F(FrontObject, OcclusionCullingFollowsTheConfigurationNumber)
 TEST_F(FrontObject, UpdateFrameSetsTheStagesSamplersAndAddsTheTime)
 {
     MorvekGfx gfx;
-    DeviceSettings device;
-    device.width = 64;
-    device.height = 64;
-    ASSERT_TRUE(gfx.CreateDevice(device));
+    ASSERT_TRUE(CreateSmallDevice(gfx));
     gfx.maxAnisotropy = 8;
     const float before = GetRenderGlobals().accumulatedTime;
     gfx.UpdateFrame(0.25f);
@@ -408,10 +412,7 @@ TEST_F(FrontObject, UpdateFrameSetsTheStagesSamplersAndAddsTheTime)
 TEST_F(FrontObject, ViewportRecordsAreFilledAndApplied)
 {
     MorvekGfx gfx;
-    DeviceSettings device;
-    device.width = 64;
-    device.height = 64;
-    ASSERT_TRUE(gfx.CreateDevice(device));
+    ASSERT_TRUE(CreateSmallDevice(gfx));
     IDirect3DDevice9* d3d = Device::Instance()->GetDeviceInterface();
     D3DVIEWPORT9 record{};
     SetViewport(record, -5, 2, 30, 20);
