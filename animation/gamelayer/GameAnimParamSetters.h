@@ -2,10 +2,12 @@
 // The game's animation parameter setters: runtime objects made from their
 // definition blocks by the definition system's create callbacks. Each class
 // allocates itself, 16-aligned, from the calling thread's current heap.
-// So far the setters are their wrapper alone; their definition layouts hold
-// the back pointer to the object in word 0 and grow with the schema.
+// So far the setters are their wrapper alone; the Plenk setters' layouts
+// hold the back pointer to the object in word 0 and grow with the schema,
+// the AI setters' come from the generated schema.
 
 #include "JovTech/Core/LibJOV/defs/DefWrapper.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <cstddef>
 
@@ -19,8 +21,6 @@ struct DefRAnimPlenkTeleport { void* mObject; };
 struct DefRAnimPlenkReachPlayer { void* mObject; };
 struct DefRAnimPlenkSpeedDirectionPlayer { void* mObject; };
 struct DefRAnimPlenkSpeedDirectionScripted { void* mObject; };
-struct DefRAnimParamSetterAimAI { void* mObject; };
-struct DefRAnimParamSetterLookAtAI { void* mObject; };
 
 namespace Morvek {
 

@@ -52,6 +52,13 @@ void RegisterGameLayerSchemas()
         Morvek::gpGameHooks->RegisterGameDefTypes();
 }
 
+// The animation system's overlay and options units run together as one step.
+void RegisterAnimationOverlayAndOptionsSchemas()
+{
+    RegisterAnimOverlaySchema();
+    RegisterAnimSystemOptionsSchema();
+}
+
 void InitCatalog(const Morvek::EngineStartupOptions* options)
 {
     Morvek::GameSpecificHooks* hooks = Morvek::gpGameHooks;
@@ -70,7 +77,9 @@ void MorvekRegisterDefTypes()
     JovProfileZone zone{"MorvekRegisterDefTypes"};
     ProfileZoneBegin(0, &zone);
     EngineSchemaSteps steps;
+    steps.mAnimationEnums = RegisterAnimationOverlayAndOptionsSchemas;
     steps.mGameLayer = RegisterGameLayerSchemas;
+    steps.mAnimationEventEnums = RegisterChoreSetSchema;
     RegisterEngineSchemas(steps);
     Morvek::CompleteCameraParametersType();  // its marker header, now that the header's type exists
     Morvek::RegisterFmvSubtitlesSchema();

@@ -233,6 +233,8 @@ void ParseMap(Statement& st, SchemaData& data, const std::string& unit)
             if (v < INT32_MIN || v > INT32_MAX)
                 st.Fail("value out of the 32-bit range");
             symbol.value = int32_t(v);
+            if (st.Peek().kind == Tok::Word)
+                symbol.identifier = st.Word("the symbol's identifier");
         } else if (map.numbering == Numbering::Sequential) {
             symbol.value = int32_t(map.symbols.size());
         } else {
@@ -315,11 +317,11 @@ std::vector<std::string> ParseVector(Statement& st)
     return v;
 }
 
-FieldDef ParseField(Statement& st)
+FieldDef ParseField(Statement& st, int offset32)
 {
     FieldDef field;
     field.where = st.At();
-    field.offset32 = int(st.Integer("the field's offset"));
+    field.offset32 = offset32;
     field.name = st.String("the field name");
     field.type = st.String("the field type");
     while (!st.AtEnd() && !st.IsPunct(";")) {
@@ -401,9 +403,16 @@ void ParseType(Statement& st, SchemaData& data)
         st.Word("no");
         st.Keyword("fields");
     } else {
-        do
-            type.fields.push_back(ParseField(st));
-        while (st.TakePunct(";"));
+        do {
+            const Where where = st.At();
+            const int offset32 = int(st.Integer("the field's offset"));
+            if (st.IsWord("runtime")) {
+                st.Word("runtime");
+                type.runtimeWords.push_back(RuntimeWordDef{offset32, st.String("the runtime member"), type.fields.size(), where});
+            } else {
+                type.fields.push_back(ParseField(st, offset32));
+            }
+        } while (st.TakePunct(";"));
     }
     st.EndOfStatement();
     data.types.push_back(std::move(type));
@@ -563,6 +572,22 @@ void CheckField(const SchemaData& data, const TypeDef& type, const FieldDef& fie
         fail("an element default needs an array of vectors");
 }
 
+void CheckRuntimeWord(const TypeDef& type, const RuntimeWordDef& word, std::set<std::string>& names)
+{
+    auto fail = [&](const std::string& what) { throw Failure{Loc(word.where) + type.name + " runtime \"" + word.name + "\": " + what}; };
+    if (!names.insert(word.name).second)
+        fail("the name is given twice");
+    bool identifier = !word.name.empty() && IsWordStart(word.name[0]);
+    for (char c : word.name)
+        identifier = identifier && IsWordChar(c);
+    if (!identifier)
+        fail("a runtime word is named by a C++ identifier");
+    const bool afterPrevious = word.before == 0 || type.fields[word.before - 1].offset32 < word.offset32;
+    const bool beforeNext = word.before == type.fields.size() || word.offset32 < type.fields[word.before].offset32;
+    if (!afterPrevious || !beforeNext || word.offset32 + 4 > type.size32)
+        fail("offset " + std::to_string(word.offset32) + " is out of order or past the type's size");
+}
+
 void CheckSelector(const SchemaData& data, const TypeDef& type)
 {
     auto fail = [&](const std::string& what) { throw Failure{Loc(type.where) + type.name + " selector: " + what}; };
@@ -701,6 +726,8 @@ void Check(SchemaData& data)
         std::set<std::string> names;
         for (const FieldDef& field : type.fields)
             CheckField(data, type, field, needType, last, names);
+        for (const RuntimeWordDef& word : type.runtimeWords)
+            CheckRuntimeWord(type, word, names);
         if (!type.selectorField.empty())
             CheckSelector(data, type);
     }

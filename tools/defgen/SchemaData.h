@@ -12,7 +12,7 @@
 //       assets: "A", ...  classes: ...  groups: ...  relationships: ...
 //       parts: ...  types: ...
 //   maps of UNIT                       the unit of the map statements below
-//   map "NAME" (COUNT): "SYMBOL" VALUE, ...
+//   map "NAME" (COUNT): "SYMBOL" VALUE [IDENTIFIER], ...
 //   map "NAME" (COUNT) sequential: "SYMBOL", ...      values 0 to COUNT-1
 //   map "NAME" (COUNT) namecrc: "SYMBOL", ...         values are name CRCs
 //   asset "TYPE" "DISPLAY" FLAGS "EXT" ("FAILURE" | none) "ROOT_TYPE"
@@ -26,6 +26,8 @@
 //           [, tool class "C"][, accessor "CXX"]): FIELD; ...   | : no fields
 //       FIELD: OFFSET "NAME" "TYPE" [of "T"] [(count at N)] [class "C"]
 //              [enum "M"] [asset "A"] [= DEFAULT] [flags N]
+//            | OFFSET runtime "MEMBER"   a pointer-width word without a field
+//                                        record (a runtime object, a parent)
 //   selector "TYPE" "ENUM_FIELD" "ATTRIB_FIELD": "SYMBOL" selects "TAG", ...
 //   foreign map "NAME" [namecrc]       registered by another module
 //
@@ -53,6 +55,7 @@ struct Where {
 struct SymbolDef {
     std::string name;
     int32_t value = 0;
+    std::string identifier;            // the enumerator's identifier; empty when none is given
 };
 
 enum class Numbering { Explicit, Sequential, NameCrc };
@@ -121,6 +124,15 @@ struct FieldDef {
     Where where;
 };
 
+// A pointer-width word of the block that no field describes: the runtime
+// object of a wrapped type, its parent block, or state the runtime keeps.
+struct RuntimeWordDef {
+    int offset32 = 0;                  // in the 32-bit layout of the tables; checked for order only
+    std::string name;                  // the C++ member
+    size_t before = 0;                 // index of the field it comes before
+    Where where;
+};
+
 struct SelectDef {
     std::string symbol, tag;
 };
@@ -134,6 +146,7 @@ struct TypeDef {
     uint32_t flags = 0;
     int xmlVersion = 0;
     std::vector<FieldDef> fields;
+    std::vector<RuntimeWordDef> runtimeWords;   // members without field records, in order
     std::string selectorField, selectorAttrib;  // the selector table, when the type has one
     std::vector<SelectDef> selects;
     Where where;

@@ -98,7 +98,13 @@ public:
                     emit(*embedded);  // an embedded block is complete before its container
             const std::vector<std::string> members = MemberNames(type);
             h << "\n// " << type.name << "\nstruct alignas(16) " << type.Accessor() << " {\n";
+            auto runtimeWords = [&](size_t before) {
+                for (const RuntimeWordDef& word : type.runtimeWords)
+                    if (word.before == before)
+                        h << "    void* " << word.name << ";\n";
+            };
             for (size_t i = 0; i < type.fields.size(); ++i) {
+                runtimeWords(i);
                 const FieldDef& field = type.fields[i];
                 if (field.type == "DT_VARIABLE_ARRAY" || field.type == "DT_BLOCK_ARRAY")
                     h << "    uint32_t " << members[2 * i + 1] << ";\n    "
@@ -107,6 +113,7 @@ public:
                 else
                     h << "    " << CxxType(field.type) << " " << members[2 * i] << ";\n";
             }
+            runtimeWords(type.fields.size());
             h << "};\n";
         };
         for (const TypeDef& type : mData.types)
@@ -159,6 +166,8 @@ private:
             "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while",
             "xor"};
         std::set<std::string> used;
+        for (const RuntimeWordDef& word : type.runtimeWords)
+            used.insert(word.name);  // checked to be identifiers already
         auto identifier = [&](std::string name) {
             for (char& c : name)
                 if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
@@ -307,7 +316,8 @@ private:
                 continue;
             mOut << "const SymbolMap kMap" << i << "[] = {  // " << map.name << "\n";
             for (const SymbolDef& symbol : map.symbols)
-                mOut << "    {" << symbol.value << ", " << Quote(symbol.name) << ", nullptr},\n";
+                mOut << "    {" << symbol.value << ", " << Quote(symbol.name) << ", "
+                     << (symbol.identifier.empty() ? std::string("nullptr") : Quote(symbol.identifier)) << "},\n";
             mOut << "    {0, nullptr, nullptr}};\n";
         }
         mOut << "\n";

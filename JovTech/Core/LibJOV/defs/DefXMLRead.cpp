@@ -134,23 +134,9 @@ bool ReadFlags(void* destination, const SymbolMap* symbols, XMLInput& in)
     char text[512];
     if (!in.ReadText(text, int(sizeof text)))
         return Fail(in);
-    if (IsDigit(text[0])) {
-        DefStore<int32_t>(destination, int32_t(std::strtoul(text, nullptr, 10)));
-        return true;
-    }
-    int32_t bits = 0;
-    for (char* name = text;;) {
-        char* bar = std::strchr(name, '|');
-        if (bar)
-            *bar = 0;
-        int32_t value;
-        if (!SymbolMapValueOfName(symbols, name, &value))
-            return Fail(in);
-        bits |= value;
-        if (!bar)
-            break;
-        name = bar + 1;
-    }
+    int32_t bits;
+    if (!ParseEnumText(symbols, text, &bits))
+        return Fail(in);
     DefStore<int32_t>(destination, bits);
     return true;
 }

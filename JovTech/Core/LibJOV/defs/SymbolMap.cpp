@@ -4,6 +4,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -44,6 +45,31 @@ const char* SymbolMapNameOfValue(const SymbolMap* map, int32_t value)
         if (e->mValue == value)
             return e->mName;
     return kUnknownSymbolName;
+}
+
+bool ParseEnumText(const SymbolMap* map, const char* text, int32_t* value)
+{
+    *value = 0;
+    if (!text)
+        return false;
+    if (text[0] >= '0' && text[0] <= '9') {
+        *value = int32_t(std::strtoul(text, nullptr, 10));
+        return true;
+    }
+    int32_t bits = 0;
+    for (const char* name = text;;) {
+        const char* bar = std::strchr(name, '|');
+        const std::string part = bar ? std::string(name, bar) : std::string(name);
+        int32_t one = 0;
+        if (!SymbolMapValueOfName(map, part.c_str(), &one))
+            return false;
+        bits |= one;
+        if (!bar)
+            break;
+        name = bar + 1;
+    }
+    *value = bits;
+    return true;
 }
 
 bool SymbolMapValueOfName(const SymbolMap* map, const char* name, int32_t* value)

@@ -19,6 +19,10 @@ extern const char kUnknownSymbolName[];  // "(unknown symbol)"
 
 const char* SymbolMapNameOfValue(const SymbolMap* map, int32_t value);               // first entry with the value, or "(unknown symbol)"
 bool SymbolMapValueOfName(const SymbolMap* map, const char* name, int32_t* value);    // exact name; false with 0 when absent
+// Definition text of an enumerated or flag value: text that starts with a
+// decimal digit is a decimal number; any other text is names joined by '|',
+// whose values are ORed. False with 0 when a name is not in the map.
+bool ParseEnumText(const SymbolMap* map, const char* text, int32_t* value);
 bool SymbolMapHasValue(const SymbolMap* map, int32_t value);
 bool RegisterSymbolMap(const char* enumName, const SymbolMap* map);                   // false when the name is registered already
 const SymbolMap* FindSymbolMap(const char* enumName);

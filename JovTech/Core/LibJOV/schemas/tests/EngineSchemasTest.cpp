@@ -51,6 +51,7 @@ protected:
     {
         EngineSchemaSteps steps;
         steps.mGameLayer = &GameLayerStep;
+        SetAnimationSteps(steps);
         RegisterEngineSchemas(steps);
     }
 
@@ -72,6 +73,8 @@ TEST_F(EngineSchemasTest, AssetTypesTakeTheirIndexStampAndRootType)
         {"ASSET_TYPE_REGION", 0x567ac143, "DT_REGION"},
         {"ASSET_TYPE_WORLD", 0x567ac143, "DT_WORLD"},
         {"ASSET_TYPE_ACTOR", 0xb798f9fe, "DT_ACTOR"},
+        {"ASSET_TYPE_ANIM_OVERLAY", 0x744ff420, "DT_ANIM_OVERLAY"},
+        {"ASSET_TYPE_ANIM_SYSTEM_OPTIONS", 0x089314e5, "DT_ANIM_SYSTEM_OPTIONS"},
         {"ASSET_TYPE_ABILITY", 0xf8b1bec9, "DT_ABILITY"},
         {"ASSET_TYPE_ABILITY_GROUP", 0xf8b1bec9, "DT_ABILITY_GROUP"},
         {"ASSET_TYPE_ASSETSET", 0xc1db6f48, "DT_ASSETSET"},
@@ -93,6 +96,8 @@ TEST_F(EngineSchemasTest, AssetTypesTakeTheirIndexStampAndRootType)
         {"ASSET_TYPE_MOVESET", 0x244d860c, "DT_MOVE_SET"},
         {"ASSET_TYPE_DT_CHARCTER_VFX", 0x46d8d98c, "DT_CHARCTER_VFX"},
         {"ASSET_TYPE_VISUALFX", 0x273179f5, "DT_VISUALFX_ASSETS"},
+        {"ASSET_TYPE_CHORE_SET", 0x840212fb, "DT_RANIM_CHORE_SET_FILE"},
+        {"ASSET_TYPE_CHORE_SET_GROUP", 0x840212fb, "DT_RANIM_CHORE_SET_GROUP_FILE"},
     };
     ASSERT_EQ(DefAssetRegistryCount(), int(std::size(expected)));
     for (int i = 0; i < int(std::size(expected)); ++i) {
@@ -132,7 +137,7 @@ TEST_F(EngineSchemasTest, EverySymbolMapMatchesItsDataRows)
             EXPECT_EQ(map[row].mValue, def.symbols[row].value) << def.name << " row " << row;
         }
     }
-    EXPECT_EQ(registered, 82);
+    EXPECT_EQ(registered, 98);
 }
 
 TEST_F(EngineSchemasTest, SymbolLookupsFollowTheMapsEntryOrder)

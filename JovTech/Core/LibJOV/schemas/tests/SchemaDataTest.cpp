@@ -130,6 +130,60 @@ TEST(SchemaData, RefusesDataThatDisagreesWithItself)
     }
 }
 
+const char kRuntimeSchema[] = R"(unit RegisterSchemaWrapped maps 1 types 1
+    types: "DT_WRAPPED"
+maps of RegisterSchemaWrapped
+map "WrappedKind" (2): "Plain" 0 kWrappedPlain, "Fancy" 1
+type "DT_WRAPPED" (32 bytes, struct "Wrapped"):
+    0 runtime "mObject";
+    4 runtime "mParent";
+    8 "mKind" "DT_INT" enum "WrappedKind" flags 0x4;
+    12 "mWeight" "DT_FLOAT";
+    16 runtime "mCache"
+)";
+
+TEST(SchemaData, RuntimeWordsAndSymbolIdentifiersAreKeptApartFromFields)
+{
+    SchemaData data;
+    std::string error;
+    ASSERT_TRUE(ReadText(kRuntimeSchema, data, error)) << error;
+    const TypeDef* type = data.FindType("DT_WRAPPED");
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->fields.size(), 2u);  // runtime words have no field records
+    ASSERT_EQ(type->runtimeWords.size(), 3u);
+    EXPECT_EQ(type->runtimeWords[0].name, "mObject");
+    EXPECT_EQ(type->runtimeWords[0].before, 0u);
+    EXPECT_EQ(type->runtimeWords[1].before, 0u);
+    EXPECT_EQ(type->runtimeWords[2].name, "mCache");
+    EXPECT_EQ(type->runtimeWords[2].before, 2u);  // after the last field
+    const SymbolMapDef* map = data.FindMap("WrappedKind");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->symbols[0].identifier, "kWrappedPlain");
+    EXPECT_EQ(map->symbols[1].identifier, "");
+
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"word out of order", "16 runtime", "10 runtime", "10: DT_WRAPPED runtime \"mCache\": offset 10 is out of order"},
+        {"word past the size", "16 runtime", "30 runtime", "10: DT_WRAPPED runtime \"mCache\": offset 30 is out of order or past the type's size"},
+        {"word named like a field", "runtime \"mCache\"", "runtime \"mWeight\"", "10: DT_WRAPPED runtime \"mWeight\": the name is given twice"},
+        {"word that is no identifier", "runtime \"mCache\"", "runtime \"m Cache\"", "10: DT_WRAPPED runtime \"m Cache\": a runtime word is named"},
+    };
+    for (const Case& c : cases) {
+        std::string text = kRuntimeSchema;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        text.replace(at, c.from.size(), c.to);
+        SchemaData bad;
+        EXPECT_FALSE(ReadText(text, bad, error)) << c.what;
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.what << ": " << error;
+    }
+}
+
 TEST(SchemaData, NameCrcMapsAndForeignEnumsTakeNameCrcs)
 {
     const std::string text = std::string(kSmallSchema) +

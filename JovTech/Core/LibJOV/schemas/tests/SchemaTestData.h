@@ -2,6 +2,8 @@
 // The schema data files the generated units were made from, as the build
 // passes them to the tests ("a|b|c").
 
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,4 +15,17 @@ inline std::vector<std::string> SchemaDataFiles()
     for (std::string file; std::getline(list, file, '|');)
         files.push_back(file);
     return files;
+}
+
+// The animation system's two steps, as the engine's start-up sets them.
+inline void AnimationOverlayAndOptionsStep()
+{
+    RegisterAnimOverlaySchema();
+    RegisterAnimSystemOptionsSchema();
+}
+
+inline void SetAnimationSteps(EngineSchemaSteps& steps)
+{
+    steps.mAnimationEnums = &AnimationOverlayAndOptionsStep;
+    steps.mAnimationEventEnums = &RegisterChoreSetSchema;
 }

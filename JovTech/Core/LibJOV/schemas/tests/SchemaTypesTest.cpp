@@ -39,6 +39,7 @@ protected:
         ASSERT_TRUE(defgen::ReadSchemaData(SchemaDataFiles(), data, error)) << error;
         EngineSchemaSteps steps;
         steps.mGameLayer = &GameLayerStep;
+        SetAnimationSteps(steps);
         RegisterEngineSchemas(steps);
     }
     void TearDown() override { ClearDefSchemas(); }
@@ -65,7 +66,7 @@ int FieldCount(const DEF_MAP* type)
 
 TEST_F(SchemaTypesTest, EveryTypeMatchesItsDataRows)
 {
-    EXPECT_EQ(data.types.size(), 254u);
+    EXPECT_EQ(data.types.size(), 320u);
     for (const defgen::TypeDef& def : data.types) {
         const DEF_MAP* type = DefGetType(DefTypeFromName(def.name.c_str()));
         ASSERT_NE(type, nullptr) << def.name;
