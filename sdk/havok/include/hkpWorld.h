@@ -1,0 +1,110 @@
+// The physics kit's world: its description, the recursive lock, stepping,
+// bodies and their batches, gravity, the collision filter and re-filtering,
+// world-wide contact listeners, and the outline drawing of its shapes.
+#pragma once
+
+#include "hkpCollisionFilter.h"
+#include "hkpCollisionListener.h"
+#include "hkpRigidBody.h"
+
+#include <memory>
+
+struct hkpWorldBackend;
+
+struct hkpWorldCinfo {
+    enum SimulationType { SIMULATION_TYPE_INVALID = 0, SIMULATION_TYPE_DISCRETE = 1, SIMULATION_TYPE_CONTINUOUS = 2, SIMULATION_TYPE_MULTITHREADED = 3 };
+    enum SolverType {
+        SOLVER_TYPE_INVALID = 0,
+        SOLVER_TYPE_2ITERS_SOFT = 1,
+        SOLVER_TYPE_2ITERS_MEDIUM = 2,
+        SOLVER_TYPE_2ITERS_HARD = 3,
+        SOLVER_TYPE_4ITERS_SOFT = 4,
+        SOLVER_TYPE_4ITERS_MEDIUM = 5,
+        SOLVER_TYPE_4ITERS_HARD = 6,
+        SOLVER_TYPE_8ITERS_SOFT = 7,
+        SOLVER_TYPE_8ITERS_MEDIUM = 8,
+        SOLVER_TYPE_8ITERS_HARD = 9,
+    };
+    enum BroadPhaseBorderBehaviour { BROADPHASE_BORDER_ASSERT = 0, BROADPHASE_BORDER_FIX_ENTITY = 1, BROADPHASE_BORDER_REMOVE_ENTITY = 2, BROADPHASE_BORDER_DO_NOTHING = 3 };
+
+    void setupSolverInfo(SolverType type);     // iterations, tau and damping of the solver type
+    void setBroadPhaseWorldSize(hkReal size);  // a cube of that edge around the origin
+
+    hkVector4 m_gravity{0.0f, -9.8f, 0.0f};
+    hkAabb m_broadPhaseWorldAabb{hkVector4(-500, -500, -500), hkVector4(500, 500, 500)};
+    SimulationType m_simulationType = SIMULATION_TYPE_CONTINUOUS;
+    BroadPhaseBorderBehaviour m_broadPhaseBorderBehaviour = BROADPHASE_BORDER_ASSERT;
+    int m_solverIterations = 4;
+    hkReal m_solverTau = 0.6f;
+    hkReal m_solverDamp = 1.0f;
+    hkReal m_contactRestingVelocity = 1.0f;
+    hkReal m_collisionTolerance = 0.1f;
+    int m_minDesiredIslandSize = 64;
+    bool m_processActionsInSingleThread = true;
+    const hkpCollisionFilter* m_collisionFilter = nullptr;
+};
+
+enum hkpStepResult { HK_STEP_RESULT_SUCCESS = 0, HK_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION = 1 };
+
+// Receives the lines of the world's shape outlines.
+class hkDebugLineSink {
+public:
+    virtual ~hkDebugLineSink() = default;
+    virtual void displayLine(const hkVector4& from, const hkVector4& to, hkUint32 argbColour) = 0;
+};
+
+class hkpWorld : public hkReferencedObject {
+public:
+    explicit hkpWorld(const hkpWorldCinfo& info, unsigned int sdkVersion = 50500);
+    ~hkpWorld() override;
+
+    // The world's lock; recursive, so a thread holding it may take it again.
+    void lock();
+    void unlock();
+
+    // One step of deltaTime: the simulation, then keyframed bodies, speed limits, activation and contacts.
+    hkpStepResult stepDeltaTime(hkReal deltaTime);
+    // The multithreaded entries: the whole step runs on the thread that calls finishMtStep.
+    void initMtStep(hkReal deltaTime);
+    hkpStepResult stepProcessMt();  // a worker's share: nothing here
+    hkpStepResult finishMtStep();
+
+    // Bodies. Adding takes a reference and answers the entity, or null when refused (already in a world).
+    hkpEntity* addEntity(hkpEntity* entity, hkpEntityActivation activation = HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+    bool removeEntity(hkpEntity* entity);  // false unless the entity is in this world
+    void addEntityBatch(hkpEntity* const* entities, int count, hkpEntityActivation activation = HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+    void removeEntityBatch(hkpEntity* const* entities, int count);
+    int getNumEntities() const;
+
+    void getGravity(hkVector4& out) const { out = m_gravity; }
+    const hkVector4& getGravity() const { return m_gravity; }
+    void setGravity(const hkVector4& gravity);  // sleeping bodies stay asleep until woken
+    const hkAabb& getBroadPhaseAabb() const { return m_broadPhaseAabb; }
+
+    // The filter (one reference) every new pair is asked about.
+    const hkpCollisionFilter* getCollisionFilter() const { return m_collisionFilter; }
+    void setCollisionFilter(const hkpCollisionFilter* filter);
+    // Asks the filter again about every pair of the entity (or of the world): pairs it now
+    // refuses stop colliding at once, pairs it now allows collide from the next step.
+    void updateCollisionFilterOnEntity(hkpEntity* entity, hkpUpdateCollisionFilterOnEntityMode mode,
+                                       hkpUpdateCollectionFilterMode collectionMode);
+    void updateCollisionFilterOnWorld(hkpUpdateCollisionFilterOnWorldMode mode, hkpUpdateCollectionFilterMode collectionMode);
+
+    void addCollisionListener(hkpCollisionListener* listener);  // hears every pair's contacts
+    void removeCollisionListener(hkpCollisionListener* listener);
+
+    // Every shape of the world as its outline, in world space.
+    void getShapeOutlines(hkDebugLineSink& sink) const;
+
+    hkpWorldBackend* getBackend() const { return m_backend.get(); }  // the layer's own use
+
+private:
+    std::unique_ptr<hkpWorldBackend> m_backend;
+    hkVector4 m_gravity;
+    hkAabb m_broadPhaseAabb;
+    const hkpCollisionFilter* m_collisionFilter = nullptr;
+    hkArray<hkpCollisionListener*> m_collisionListeners;
+    hkReal m_mtStepLength = 0.0f;
+
+    friend struct hkpWorldBackend;
+};

@@ -1,0 +1,69 @@
+// What stands behind a kit world and a kit body in Bullet. Only the layer's
+// sources include this header.
+#pragma once
+
+#include "BulletBackend.h"
+#include "hkpWorld.h"
+
+#include <mutex>
+
+// Bullet's body frame sits at the centre of mass along the principal axes of
+// the inertia (so Bullet's diagonal inertia is exact); the kit body's frame is
+// the body's origin. frame is the Bullet frame in kit body space.
+struct hkpBodyBackend {
+    std::unique_ptr<btRigidBody> body;
+    btTransform frame = btTransform::getIdentity();
+    std::unique_ptr<btCompoundShape> frameShift;  // the shape placed in the Bullet frame, unless frame is the identity
+    btVector3 keyframedLinear{0, 0, 0};           // a keyframed body's own velocities
+    btVector3 keyframedAngular{0, 0, 0};
+};
+
+// Asks the kit world's filter about every pair before Bullet builds or keeps its contacts.
+class KitDispatcher : public btCollisionDispatcher {
+public:
+    KitDispatcher(btCollisionConfiguration* config, const hkpWorld* world) : btCollisionDispatcher(config), m_world(world) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+
+private:
+    const hkpWorld* m_world;
+};
+
+class KitOverlapFilter : public btOverlapFilterCallback {
+public:
+    explicit KitOverlapFilter(const hkpWorld* world) : m_world(world) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+
+private:
+    const hkpWorld* m_world;
+};
+
+struct hkpWorldBackend {
+    explicit hkpWorldBackend(hkpWorld* owner);
+    ~hkpWorldBackend();
+
+    // True when the two objects' kit owners may collide: never two fixed or
+    // keyframed bodies, else what the kit filter says.
+    static bool pairAllowed(const hkpWorld* world, const btCollisionObject* a, const btCollisionObject* b);
+    void addBody(hkpRigidBody* body, bool activate);
+    void removeBody(hkpRigidBody* body);
+    void driveKeyframedBodies(btScalar dt);
+    void clampSpeeds();
+    void pollActivation();
+    void reportContacts();
+
+    hkpWorld* owner;
+    std::recursive_mutex lock;
+    btDefaultCollisionConfiguration config;
+    KitDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    KitOverlapFilter overlapFilter;
+    std::vector<hkpRigidBody*> bodies;  // in the order added
+};
+
+// The kit body behind a Bullet object, null for objects the layer did not make.
+inline hkpRigidBody* kitBodyOf(const btCollisionObject* o)
+{
+    return o ? static_cast<hkpRigidBody*>(o->getUserPointer()) : nullptr;
+}

@@ -1,0 +1,415 @@
+// Over btDiscreteDynamicsWorld (dynamic bounding-volume tree broad phase,
+// sequential-impulse solver): one Bullet step of the caller's length, after
+// which the layer clamps speed limits, reports activation changes and turns
+// each touching pair's manifold into one contact-process event. Keyframed
+// bodies are moved by their own velocities just before Bullet's step, so
+// Bullet sees them move and pushes what they touch.
+#include "hkpWorld.h"
+
+#include "WorldBackend.h"
+
+#include <algorithm>
+
+// ---- filtering --------------------------------------------------------------
+
+bool hkpWorldBackend::pairAllowed(const hkpWorld* world, const btCollisionObject* a, const btCollisionObject* b)
+{
+    const hkpRigidBody* ka = kitBodyOf(a);
+    const hkpRigidBody* kb = kitBodyOf(b);
+    if (!ka || !kb)
+        return true;
+    if (ka->isFixedOrKeyframed() && kb->isFixedOrKeyframed())
+        return false;
+    const hkpCollisionFilter* filter = world->getCollisionFilter();
+    return !filter || filter->isCollisionEnabled(*ka->getCollidable(), *kb->getCollidable());
+}
+
+bool KitDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return btCollisionDispatcher::needsCollision(a, b) && hkpWorldBackend::pairAllowed(m_world, a, b);
+}
+
+bool KitOverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const
+{
+    return hkpWorldBackend::pairAllowed(m_world, static_cast<const btCollisionObject*>(a->m_clientObject),
+                                        static_cast<const btCollisionObject*>(b->m_clientObject));
+}
+
+bool hkpCollisionFilterList::isCollisionEnabled(const hkpCollidable& a, const hkpCollidable& b) const
+{
+    for (const hkpCollisionFilter* f : m_collisionFilters)
+        if (!f->isCollisionEnabled(a, b))
+            return false;
+    return true;
+}
+
+bool hkpCollisionFilterList::isCollisionEnabled(const hkpWorldRayCastInput& input, const hkpCollidable& collidable) const
+{
+    for (const hkpCollisionFilter* f : m_collisionFilters)
+        if (!f->isCollisionEnabled(input, collidable))
+            return false;
+    return true;
+}
+
+hkpCollisionFilterList::~hkpCollisionFilterList()
+{
+    for (const hkpCollisionFilter* f : m_collisionFilters)
+        f->removeReference();
+}
+
+void hkpCollisionFilterList::addCollisionFilter(const hkpCollisionFilter* filter)
+{
+    filter->addReference();
+    m_collisionFilters.pushBack(filter);
+}
+
+void hkpCollisionFilterList::removeCollisionFilter(const hkpCollisionFilter* filter)
+{
+    const int i = m_collisionFilters.indexOf(filter);
+    if (i < 0)
+        return;
+    m_collisionFilters.removeAtAndCopy(i);
+    filter->removeReference();
+}
+
+// ---- world description -----------------------------------------------------------
+
+void hkpWorldCinfo::setupSolverInfo(SolverType type)
+{
+    // Iterations by the type's count; softer types let contacts give more.
+    static const struct { int iterations; hkReal tau, damp; } table[] = {
+        {4, 0.6f, 1.0f},  // invalid: the defaults
+        {2, 0.3f, 0.9f}, {2, 0.6f, 1.0f}, {2, 0.9f, 1.1f},
+        {4, 0.3f, 0.9f}, {4, 0.6f, 1.0f}, {4, 0.9f, 1.1f},
+        {8, 0.3f, 0.9f}, {8, 0.6f, 1.0f}, {8, 0.9f, 1.1f},
+    };
+    const int i = (type >= SOLVER_TYPE_INVALID && type <= SOLVER_TYPE_8ITERS_HARD) ? type : 0;
+    m_solverIterations = table[i].iterations;
+    m_solverTau = table[i].tau;
+    m_solverDamp = table[i].damp;
+}
+
+void hkpWorldCinfo::setBroadPhaseWorldSize(hkReal size)
+{
+    const hkReal h = 0.5f * size;
+    m_broadPhaseWorldAabb.m_min.set(-h, -h, -h);
+    m_broadPhaseWorldAabb.m_max.set(h, h, h);
+}
+
+// ---- world backend ------------------------------------------------------------------
+
+hkpWorldBackend::hkpWorldBackend(hkpWorld* w)
+    : owner(w), dispatcher(&config, w), world(&dispatcher, &broadphase, &solver, &config), overlapFilter(w)
+{
+    world.getPairCache()->setOverlapFilterCallback(&overlapFilter);
+}
+
+hkpWorldBackend::~hkpWorldBackend()
+{
+    for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
+        world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+}
+
+void hkpWorldBackend::addBody(hkpRigidBody* body, bool activate)
+{
+    btRigidBody* b = body->getBackend()->body.get();
+    world.addRigidBody(b);
+    if (body->isFixed()) {
+        body->m_active = false;
+        return;
+    }
+    if (body->getDeactivatorType() == DEACTIVATOR_NEVER)
+        b->forceActivationState(DISABLE_DEACTIVATION);
+    else
+        b->forceActivationState(activate ? ACTIVE_TAG : ISLAND_SLEEPING);
+    b->setDeactivationTime(0);
+    body->setActiveState(activate);
+}
+
+void hkpWorldBackend::removeBody(hkpRigidBody* body)
+{
+    world.removeRigidBody(body->getBackend()->body.get());
+    body->m_active = false;
+}
+
+void hkpWorldBackend::driveKeyframedBodies(btScalar dt)
+{
+    for (hkpRigidBody* body : bodies) {
+        if (body->getMotionType() != hkpMotion::MOTION_KEYFRAMED || !body->isActive())
+            continue;
+        hkpBodyBackend* kb = body->getBackend();
+        btTransform next;
+        btTransformUtil::integrateTransform(kb->body->getWorldTransform(), kb->keyframedLinear, kb->keyframedAngular, dt, next);
+        kb->body->setWorldTransform(next);
+    }
+}
+
+void hkpWorldBackend::clampSpeeds()
+{
+    for (hkpRigidBody* body : bodies) {
+        if (body->getMotionType() != hkpMotion::MOTION_DYNAMIC)
+            continue;
+        btRigidBody* b = body->getBackend()->body.get();
+        const btScalar maxLinear = body->getMaxLinearVelocity();
+        const btScalar linear = b->getLinearVelocity().length();
+        if (linear > maxLinear)
+            b->setLinearVelocity(b->getLinearVelocity() * (maxLinear / linear));
+        const btScalar maxAngular = body->getMaxAngularVelocity();
+        const btScalar angular = b->getAngularVelocity().length();
+        if (angular > maxAngular)
+            b->setAngularVelocity(b->getAngularVelocity() * (maxAngular / angular));
+    }
+}
+
+void hkpWorldBackend::pollActivation()
+{
+    // A listener may add or remove bodies from inside its callback.
+    const std::vector<hkpRigidBody*> snapshot = bodies;
+    for (hkpRigidBody* body : snapshot) {
+        if (body->isFixed() || body->getWorld() != owner)
+            continue;
+        body->setActiveState(body->getBackend()->body->isActive());
+    }
+}
+
+void hkpWorldBackend::reportContacts()
+{
+    const hkArray<hkpCollisionListener*>& worldListeners = owner->m_collisionListeners;
+    hkpProcessCollisionData data;
+    std::vector<hkpCollisionListener*> heard;
+    const int numManifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < numManifolds; ++i) {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+        const int numContacts = manifold->getNumContacts();
+        if (numContacts == 0)
+            continue;
+        hkpRigidBody* a = kitBodyOf(manifold->getBody0());
+        hkpRigidBody* b = kitBodyOf(manifold->getBody1());
+        if (!a || !b)
+            continue;
+        heard.clear();
+        for (const hkArray<hkpCollisionListener*>* list : {&worldListeners, &a->getCollisionListeners(), &b->getCollisionListeners()})
+            for (hkpCollisionListener* l : *list)
+                if (std::find(heard.begin(), heard.end(), l) == heard.end())
+                    heard.push_back(l);
+        if (heard.empty())
+            continue;
+        data.m_contactPoints.clear();
+        for (int j = 0; j < numContacts; ++j) {
+            const btManifoldPoint& p = manifold->getContactPoint(j);
+            hkpProcessCdPoint& out = data.m_contactPoints.expandOne();
+            out.m_contact.setPosition(toHk(p.getPositionWorldOnB()));
+            out.m_contact.setNormalAndDistance(toHk(p.m_normalWorldOnB), p.getDistance());
+        }
+        hkpContactProcessEvent event;
+        event.m_collidableA = a->getCollidable();
+        event.m_collidableB = b->getCollidable();
+        event.m_collisionData = &data;
+        for (hkpCollisionListener* l : heard)
+            l->contactProcessCallback(event);
+    }
+}
+
+// ---- world --------------------------------------------------------------------------
+
+hkpWorld::hkpWorld(const hkpWorldCinfo& info, unsigned int)
+    : m_backend(std::make_unique<hkpWorldBackend>(this)),
+      m_gravity(info.m_gravity),
+      m_broadPhaseAabb(info.m_broadPhaseWorldAabb)
+{
+    m_backend->world.setGravity(toBt(m_gravity));
+    btContactSolverInfo& solver = m_backend->world.getSolverInfo();
+    solver.m_numIterations = std::max(1, info.m_solverIterations);
+    if (info.m_collisionFilter)
+        setCollisionFilter(info.m_collisionFilter);
+}
+
+hkpWorld::~hkpWorld()
+{
+    while (!m_backend->bodies.empty())
+        removeEntity(m_backend->bodies.back());
+    if (m_collisionFilter)
+        m_collisionFilter->removeReference();
+}
+
+void hkpWorld::lock()
+{
+    m_backend->lock.lock();
+}
+
+void hkpWorld::unlock()
+{
+    m_backend->lock.unlock();
+}
+
+hkpStepResult hkpWorld::stepDeltaTime(hkReal deltaTime)
+{
+    if (!(deltaTime > 0.0f))
+        return HK_STEP_RESULT_SUCCESS;
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    m_backend->driveKeyframedBodies(deltaTime);
+    m_backend->world.stepSimulation(deltaTime, 0, deltaTime);
+    m_backend->clampSpeeds();
+    m_backend->pollActivation();
+    m_backend->reportContacts();
+    return HK_STEP_RESULT_SUCCESS;
+}
+
+void hkpWorld::initMtStep(hkReal deltaTime)
+{
+    m_mtStepLength = deltaTime;
+}
+
+hkpStepResult hkpWorld::stepProcessMt()
+{
+    return HK_STEP_RESULT_SUCCESS;
+}
+
+hkpStepResult hkpWorld::finishMtStep()
+{
+    const hkReal dt = m_mtStepLength;
+    m_mtStepLength = 0.0f;
+    return stepDeltaTime(dt);
+}
+
+hkpEntity* hkpWorld::addEntity(hkpEntity* entity, hkpEntityActivation activation)
+{
+    if (!entity || entity->m_world)
+        return nullptr;
+    auto* body = static_cast<hkpRigidBody*>(entity);
+    if (!body->getShape())
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    body->addReference();
+    body->m_world = this;
+    body->getBackend()->body->setGravity(toBt(m_gravity));
+    m_backend->bodies.push_back(body);
+    m_backend->addBody(body, activation == HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+    const hkArray<hkpEntityListener*> listeners = body->m_entityListeners;
+    for (hkpEntityListener* l : listeners)
+        l->entityAddedCallback(body);
+    return body;
+}
+
+bool hkpWorld::removeEntity(hkpEntity* entity)
+{
+    if (!entity || entity->m_world != this)
+        return false;
+    auto* body = static_cast<hkpRigidBody*>(entity);
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    const hkArray<hkpEntityListener*> listeners = body->m_entityListeners;
+    for (hkpEntityListener* l : listeners)
+        l->entityRemovedCallback(body);
+    m_backend->removeBody(body);
+    auto& bodies = m_backend->bodies;
+    bodies.erase(std::find(bodies.begin(), bodies.end(), body));
+    body->m_world = nullptr;
+    body->removeReference();
+    return true;
+}
+
+void hkpWorld::addEntityBatch(hkpEntity* const* entities, int count, hkpEntityActivation activation)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    for (int i = 0; i < count; ++i)
+        addEntity(entities[i], activation);
+}
+
+void hkpWorld::removeEntityBatch(hkpEntity* const* entities, int count)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    for (int i = 0; i < count; ++i)
+        removeEntity(entities[i]);
+}
+
+int hkpWorld::getNumEntities() const
+{
+    return static_cast<int>(m_backend->bodies.size());
+}
+
+void hkpWorld::setGravity(const hkVector4& gravity)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    m_gravity = gravity;
+    m_gravity(3) = 0.0f;
+    m_backend->world.setGravity(toBt(m_gravity));
+}
+
+void hkpWorld::setCollisionFilter(const hkpCollisionFilter* filter)
+{
+    if (filter)
+        filter->addReference();
+    if (m_collisionFilter)
+        m_collisionFilter->removeReference();
+    m_collisionFilter = filter;
+}
+
+void hkpWorld::updateCollisionFilterOnEntity(hkpEntity* entity, hkpUpdateCollisionFilterOnEntityMode,
+                                             hkpUpdateCollectionFilterMode)
+{
+    if (!entity || entity->m_world != this)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    // A new broad-phase entry drops the body's pairs (and their contacts) and
+    // asks the filter about every overlap it has now.
+    m_backend->world.refreshBroadphaseProxy(static_cast<hkpRigidBody*>(entity)->getBackend()->body.get());
+}
+
+void hkpWorld::updateCollisionFilterOnWorld(hkpUpdateCollisionFilterOnWorldMode, hkpUpdateCollectionFilterMode)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    for (hkpRigidBody* body : m_backend->bodies)
+        m_backend->world.refreshBroadphaseProxy(body->getBackend()->body.get());
+}
+
+void hkpWorld::addCollisionListener(hkpCollisionListener* listener)
+{
+    if (m_collisionListeners.indexOf(listener) < 0)
+        m_collisionListeners.pushBack(listener);
+}
+
+void hkpWorld::removeCollisionListener(hkpCollisionListener* listener)
+{
+    const int i = m_collisionListeners.indexOf(listener);
+    if (i >= 0)
+        m_collisionListeners.removeAtAndCopy(i);
+}
+
+namespace {
+
+class OutlineDrawer : public btIDebugDraw {
+public:
+    explicit OutlineDrawer(hkDebugLineSink& sink) : m_sink(sink) {}
+    void drawLine(const btVector3& from, const btVector3& to, const btVector3& colour) override
+    {
+        const auto channel = [](btScalar c) { return static_cast<hkUint32>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        const hkUint32 argb = 0xff000000u | (channel(colour.x()) << 16) | (channel(colour.y()) << 8) | channel(colour.z());
+        m_sink.displayLine(toHk(from), toHk(to), argb);
+    }
+    void drawContactPoint(const btVector3&, const btVector3&, btScalar, int, const btVector3&) override {}
+    void reportErrorWarning(const char*) override {}
+    void draw3dText(const btVector3&, const char*) override {}
+    void setDebugMode(int) override {}
+    int getDebugMode() const override { return DBG_DrawWireframe; }
+
+private:
+    hkDebugLineSink& m_sink;
+};
+
+} // namespace
+
+void hkpWorld::getShapeOutlines(hkDebugLineSink& sink) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
+    OutlineDrawer drawer(sink);
+    btDiscreteDynamicsWorld& w = m_backend->world;
+    w.setDebugDrawer(&drawer);
+    for (int i = 0; i < w.getNumCollisionObjects(); ++i) {
+        const btCollisionObject* o = w.getCollisionObjectArray()[i];
+        const btVector3 colour = o->isStaticOrKinematicObject() ? btVector3(0.5f, 0.5f, 0.5f)
+                                 : o->isActive()               ? btVector3(1, 1, 1)
+                                                               : btVector3(0, 1, 0);
+        w.debugDrawObject(o->getWorldTransform(), o->getCollisionShape(), colour);
+    }
+    w.setDebugDrawer(nullptr);
+}
