@@ -300,7 +300,7 @@ void hkpRigidBody::pushTransformToBackend(const hkTransform& t)
 {
     btRigidBody* b = m_backend->body.get();
     b->setCenterOfMassTransform(toBt(t) * m_backend->frame);
-    if (m_world)
+    if (m_world && b->getBroadphaseHandle())
         m_world->getBackend()->world.updateSingleAabb(b);
 }
 

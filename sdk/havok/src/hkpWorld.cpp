@@ -333,6 +333,10 @@ void hkpWorld::setGravity(const hkVector4& gravity)
     m_gravity = gravity;
     m_gravity(3) = 0.0f;
     m_backend->world.setGravity(toBt(m_gravity));
+    // Bullet gives the new gravity to awake bodies only; sleeping ones need it for when they wake.
+    for (hkpRigidBody* body : m_backend->bodies)
+        if (body->getMotionType() == hkpMotion::MOTION_DYNAMIC)
+            body->getBackend()->body->setGravity(toBt(m_gravity));
 }
 
 void hkpWorld::setCollisionFilter(const hkpCollisionFilter* filter)
