@@ -1,15 +1,6 @@
 #include "animation/gamelayer/GameAnimParamSetters.h"
 
-#include "JovTech/Core/LibJOV/JovMemory.h"
-
 namespace Morvek {
-
-void* GameAnimParamSetterAlloc(size_t size)
-{
-    return jov_alloc_heap(16, size ? size : 1, jov_current_heap(), "GameAnimParamSetter", __FILE__, __LINE__);
-}
-
-void GameAnimParamSetterFree(void* p) { jov_free(p); }
 
 void RegisterGameAnimParamSetterCallbacks()
 {
@@ -26,8 +17,6 @@ void RegisterGameAnimParamSetterCallbacks()
         "DT_RANIM_PLENK_SPEEDDIRECTION_PLAYER");
     RegisterDefCallbacks<DefRAnimPlenkSpeedDirectionScripted, GameAnimParamSetter_SpeedDirectionPlenkScripted>(
         "DT_RANIM_PLENK_SPEEDDIRECTION_Scripted");
-    RegisterDefCallbacks<DefRAnimParamSetterAimAI, GameAnimParamSetter_AimAI>("DT_RANIM_PARAM_SETTER_AIMAI");
-    RegisterDefCallbacks<DefRAnimParamSetterLookAtAI, GameAnimParamSetter_LookAtAI>("DT_RANIM_PARAM_SETTER_LOOKATAI");
 }
 
 } // namespace Morvek

@@ -6,6 +6,8 @@
 // hold the back pointer to the object in word 0 and grow with the schema,
 // the AI setters' come from the generated schema.
 
+#include "animation/core/AnimHeap.h"
+
 #include "JovTech/Core/LibJOV/defs/DefWrapper.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -24,15 +26,11 @@ struct DefRAnimPlenkSpeedDirectionScripted { void* mObject; };
 
 namespace Morvek {
 
-void* GameAnimParamSetterAlloc(size_t size);   // 16-aligned, on the thread's current heap
-void GameAnimParamSetterFree(void* p);
-
 template <class D, class T>
 class GameAnimParamSetter : public Def::DefinitionWrapper<D, T> {
 public:
     using Def::DefinitionWrapper<D, T>::DefinitionWrapper;
-    static void* operator new(size_t size) { return GameAnimParamSetterAlloc(size); }
-    static void operator delete(void* p) { GameAnimParamSetterFree(p); }
+    MORVEK_ANIM_HEAP_ALLOCATED("GameAnimParamSetter")
 };
 
 #define MORVEK_PARAM_SETTER(Name, D)                                           \
@@ -56,8 +54,9 @@ MORVEK_PARAM_SETTER(GameAnimParamSetter_LookAtAI, DefRAnimParamSetterLookAtAI);
 
 #undef MORVEK_PARAM_SETTER
 
-// Installs the plain callbacks of every parameter setter on its "DT_" type;
-// types not registered yet are passed over.
+// Installs the plain callbacks of the Plenk parameter setters on their "DT_"
+// types; types not registered yet are passed over. The AI setters' come with
+// the game's animation callbacks (GameAnimDefCallbacks.h).
 void RegisterGameAnimParamSetterCallbacks();
 
 } // namespace Morvek

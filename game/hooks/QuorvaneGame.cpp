@@ -1,5 +1,7 @@
 #include "game/hooks/QuorvaneGame.h"
 
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/gamelayer/GameAnimParamSetters.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -40,7 +42,11 @@ void QuorvaneGame::RegisterGameStrings() {}
 void QuorvaneGame::PreCreateEngine() {}
 void QuorvaneGame::PostCreateEngine() {}
 void QuorvaneGame::RegisterScriptModules() {}
-void QuorvaneGame::LoadAnimSystemOptions() {}
+void QuorvaneGame::LoadAnimSystemOptions()
+{
+    Morvek::RegisterGameAnimationDefCallbacks();
+    Morvek::RegisterGameAnimParamSetterCallbacks();
+}
 void QuorvaneGame::PreLoadWorld() {}
 void QuorvaneGame::PostLoadWorld() {}
 void QuorvaneGame::PreUnloadWorld() {}

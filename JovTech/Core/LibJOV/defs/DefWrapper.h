@@ -10,7 +10,8 @@
 //
 // Ownership: an object owns its block (and the block its contents) until
 // the block is added to another definition's array; removing it from the
-// array gives it back. A Create callback constructs T from DefAdopt, so T
+// array gives it back. Objects made by unfolding an image never own their
+// blocks: the image does. A Create callback constructs T from DefAdopt, so T
 // declares a constructor taking DefAdopt and passes it on.
 
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
@@ -153,10 +154,21 @@ void Fold(void* block)
     Delete<D, T>(block);  // runtime objects do not survive folding
 }
 
+// An unfolded block lies in its image, which owns it and everything it
+// points to: its object never frees any of it.
+inline void DisownUnfoldedBlock(void* block)
+{
+    if (DefinitionWrapperBase* object = block ? DefBlockObject(block) : nullptr) {
+        object->mOwnsBlock = false;
+        object->mOwnsMemory = false;
+    }
+}
+
 template <class D, class T>
 void Unfold(void* block)
 {
     Create<D, T>(block);
+    DisownUnfoldedBlock(block);
 }
 
 template <class D, class T>
@@ -203,6 +215,7 @@ void UnfoldParent(void* block)
     if (block)
         DefUnfoldPointer(&DefBlockParent(block));
     Create<D, T>(block);
+    DisownUnfoldedBlock(block);
 }
 
 template <class D, class T>

@@ -536,7 +536,9 @@ bool ReadBlock(void* block, DefTypeHandle type, const char* elementName, XMLInpu
     return ReadFields(block, type, in, names) && in.LeaveElement(elementName);
 }
 
-// The create callbacks of every block of a finished read, parents first.
+// The create callbacks of every block of a finished read, parents first;
+// each block-array item is then added to its array (AddItem), as a block
+// put into an array in code would be, so its object hands the block over.
 void CreateWalk(void* block, DefTypeHandle type, int depth = 0)
 {
     if (!block || !DefIsStructure(type) || depth > 256)
@@ -558,8 +560,10 @@ void CreateWalk(void* block, DefTypeHandle type, int depth = 0)
         }
         case DT_BLOCK_ARRAY: {
             const DefBlockArrayItem* items = DefBlockArrayItems(block, f);
-            for (uint32_t i = 0; items && i < DefArrayCount(block, f); ++i)
+            for (uint32_t i = 0; items && i < DefArrayCount(block, f); ++i) {
                 CreateWalk(items[i].mBlock, items[i].mType, depth + 1);
+                DefCallAddItem(items[i].mType, items[i].mBlock, block, f, int(i));
+            }
             break;
         }
         case DT_TAG_VALUE: {

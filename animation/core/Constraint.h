@@ -1,0 +1,35 @@
+#pragma once
+// Constraints: the runtime objects of what a block pins while it plays, such
+// as a foot planted on the ground. Plant constraints place themselves on the
+// current heap and start with no joint array of their own.
+
+#include "animation/core/AnimHeap.h"
+#include "animation/core/AnimTypeInfo.h"
+
+#include "JovTech/Core/LibJOV/defs/DefWrapper.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+namespace Morvek::Animation {
+
+class Constraint : public Def::DefinitionWrapper<DefRAnimConstraint, Constraint>, public TypedObject {
+public:
+    using DefinitionWrapper::DefinitionWrapper;
+    MORVEK_ANIM_TYPE_INFO(AnimTypes::Constraint)
+};
+
+class PlantConstraint : public Constraint {
+public:
+    explicit PlantConstraint(const Def::DefAdopt& adopt);   // clears the block's joint array word
+    MORVEK_ANIM_TYPE_INFO(AnimTypes::PlantConstraint)
+    MORVEK_ANIM_HEAP_ALLOCATED(nullptr)
+    DefRAnimPlantConstraint* PlantBlock() const { return static_cast<DefRAnimPlantConstraint*>(mDefBlock); }
+};
+
+class GroundPlantConstraint : public PlantConstraint {
+public:
+    using PlantConstraint::PlantConstraint;
+    MORVEK_ANIM_TYPE_INFO(AnimTypes::GroundPlantConstraint)
+    MORVEK_ANIM_HEAP_ALLOCATED(nullptr)
+};
+
+} // namespace Morvek::Animation
