@@ -8,6 +8,7 @@
 #include "platform/shell/Preferences.h"
 #include "platform/shell/RendererSettings.h"
 #include "platform/shaders/GLSLOptions.h"
+#include "platform/shaders/ShaderTranslator.h"
 #include "platform/win32/Clocks.h"
 #include "platform/win32/WindowMac.h"
 
@@ -224,6 +225,14 @@ HRESULT IDirect3DDevice_Mac::Init(IDirect3D_Mac* owner, UINT adapter, D3DDEVTYPE
     QEL::SetGLSLAvoidFacing(QEL::GetPrefBool(
         CFSTR("QELGLSLAvoidFacing"), r.isRadeonX1000 && !QEL::GetPrefBool(CFSTR("QELAllowGLSoftwareFallback"), false)));
     QEL::SetGLSLAvoidFogFragCoord(QEL::GetPrefBool(CFSTR("QELGLSLAvoidFogFragCoord"), r.isRadeonX1000));
+    // The ARB translator writes for this GL: its options and its parameter
+    // limits, the same limits the device reports as shader constants.
+    QELTranslatorCaps translatorCaps;
+    translatorCaps.nvVertexProgram3 = caps.nvVertexProgram3 != 0;
+    translatorCaps.nvFragmentProgram2 = caps.nvFragmentProgram2 != 0;
+    translatorCaps.vpMaxLocalParams = caps.vpMaxLocalParams;
+    translatorCaps.fpMaxLocalParams = caps.fpMaxLocalParams;
+    QEL::SetShaderTranslatorCaps(&translatorCaps);
 
     RECT scissor{0, 0, static_cast<LONG>(mViewport.Width), static_cast<LONG>(mViewport.Height)};
     SetScissorRect(&scissor);

@@ -2,6 +2,7 @@
 // instructions of the ARB translator.
 #include "platform/shaders/ARBTranslator.h"
 
+#include <array>
 #include <cstring>
 
 using QEL::StringPrintf;
@@ -109,7 +110,25 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
     }
     text += name;
 
-    if (t & 0x2000u) {
+    if ((t & 0x2000u) && major_ >= 2 && QEL::RegisterType(reader_.Peek()) == 15) {
+        // Loops are unrolled, so aL has a known value in each copy of the body.
+        reader_.Next();
+        if (loops_.empty() || !loops_.back().isLoop) {
+            QEL::ShaderTranslationError("aL outside a loop");
+            return std::string();
+        }
+        const int reg = n + loops_.back().counter;
+        if (type != 2 || reg < 0 || reg >= constantLimit_) {
+            QEL::ShaderTranslationError(StringPrintf("c[%d] exceeds sMaxSupportedConst (%d)", reg, constantLimit_));
+            return std::string();
+        }
+        if (RegisterUse(2, reg) == kDefinedConstant) {
+            text += StringPrintf("%d", reg);
+        } else {
+            NoteRegisterUse(2, reg);
+            text += StringPrintf("[%d]", reg);
+        }
+    } else if (t & 0x2000u) {
         int offset = n;
         if (major_ >= 2) {
             const uint32_t relative = reader_.Next();
@@ -132,6 +151,8 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
             }
         }
         text += StringPrintf("[%s + %d]", "a0.x", offset);
+        if (type == 2 && n < constantLimit_)
+            usedRanges_[2].Widen(n); // a def'd base register is part of the array too
         if (offset > 63)
             QEL::ShaderTranslationError(StringPrintf("indirect offset %d is out of range (max: 63)", offset));
     } else if (type == 2 && RegisterUse(2, n) != kDefinedConstant && !defining) {
@@ -175,7 +196,7 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
         case 8: line = "ADD " + temporary + "," + x + "," + x + ";\n"; break;
         case 11: line = "ABS " + temporary + "," + x + ";\n"; break;
         case 12: line = "ABS " + temporary + "," + x + ";\nMOV " + temporary + ", -" + temporary + ";\n"; break;
-        case 6: QEL::ShaderTranslationError("Source register modifier D3DSPSM_COMP not implemented"); break;
+        case 6: line = "ADD " + temporary + ", " + Negated(x) + ", 1.0;\n"; break;
         case 9: QEL::ShaderTranslationError("Source register modifier D3DSPSM_DZ not implemented"); break;
         case 10: QEL::ShaderTranslationError("Source register modifier D3DSPSM_DW not implemented"); break;
         case 13: QEL::ShaderTranslationError("Source register modifier D3DSPSM_NOT not implemented"); break;
@@ -191,6 +212,32 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
     else if (scalar)
         text += ".x";
     return text;
+}
+
+void Translator::SkipLoopBody()
+{
+    // Past the matching endrep / endloop; every instruction of shader model 2
+    // and up states its length.
+    int depth = 1;
+    while (depth > 0 && reader_.Has(1)) {
+        const uint32_t token = reader_.Next();
+        if ((token & 0xFFFF) == 0xFFFE) {
+            reader_.Seek(reader_.Position() + ((token >> 16) & 0x7FFF));
+            continue;
+        }
+        const uint32_t opcode = token & 0xFFFF;
+        if (opcode == 38 || opcode == 27)
+            ++depth;
+        else if (opcode == 39 || opcode == 29)
+            --depth;
+        else if (token == 0x0000FFFFu)
+            break;
+        reader_.Seek(reader_.Position() + ((token >> 24) & 0xF));
+    }
+    if (depth > 0) {
+        QEL::ShaderTranslationError("Loop without its end");
+        stopped_ = true;
+    }
 }
 
 std::vector<uint32_t> Translator::ParameterTokens()
@@ -394,13 +441,80 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         return true;
     }
     case 81: { // def
+        const int reg = QEL::RegisterNumber(reader_.Peek());
         const std::string d = OperandText(&prep, &follow, true, 0, false);
         float values[4];
         for (float& v : values) {
             const uint32_t bits = reader_.Next();
             std::memcpy(&v, &bits, 4);
         }
-        declarations_ += StringPrintf("PARAM%s = { %f, %f, %f, %f };\n", d.c_str(), values[0], values[1], values[2], values[3]);
+        const std::string vector = StringPrintf("{ %f, %f, %f, %f }", values[0], values[1], values[2], values[3]);
+        declarations_ += "PARAM" + d + " = " + vector + ";\n";
+        definedVectors_[reg] = vector;
+        return true;
+    }
+    case 48: { // defi
+        const int reg = QEL::RegisterNumber(reader_.Next());
+        std::array<int, 4> values {};
+        for (int& v : values)
+            v = int32_t(reader_.Next());
+        integerConstants_[reg] = values;
+        return true;
+    }
+    case 38:   // rep i#
+    case 27: { // loop aL, i#
+        if (opcode == 27)
+            reader_.Next();
+        const uint32_t counter = reader_.Next();
+        const auto found = integerConstants_.find(QEL::RegisterNumber(counter));
+        if (QEL::RegisterType(counter) != 7 || found == integerConstants_.end()) {
+            // Programs without branches run a loop only as copies of its body.
+            QEL::ShaderTranslationError("Loop count is not given by defi: ARB programs cannot loop");
+            stopped_ = true;
+            return true;
+        }
+        LoopFrame frame;
+        frame.isLoop = opcode == 27;
+        frame.remaining = std::min(found->second[0], 255);
+        frame.counter = found->second[1];
+        frame.step = found->second[2];
+        frame.start = reader_.Position();
+        if (frame.remaining <= 0) {
+            SkipLoopBody();
+            jumped_ = true;
+            return true;
+        }
+        loops_.push_back(frame);
+        return true;
+    }
+    case 39:   // endrep
+    case 29: { // endloop
+        if (loops_.empty() || loops_.back().isLoop != (opcode == 29)) {
+            QEL::ShaderTranslationError(opcode == 29 ? "Encountered D3DSIO_ENDLOOP with no matching LOOP" : "Encountered D3DSIO_ENDREP with no matching REP");
+            return true;
+        }
+        LoopFrame& frame = loops_.back();
+        if (--frame.remaining <= 0) {
+            loops_.pop_back();
+            return true;
+        }
+        if (++unrolledBodies_ > 1024) {
+            QEL::ShaderTranslationError("Unrolled loops exceed 1024 copies of their bodies");
+            stopped_ = true;
+            return true;
+        }
+        frame.counter += frame.step;
+        reader_.Seek(frame.start);
+        jumped_ = true;
+        return true;
+    }
+    case 34: { // sgn: (0 < x) - (x < 0); vs 2.x names two scratch registers after the source
+        AddTemporary("rSGN");
+        const size_t end = reader_.Position() + size_t(std::max<int>(0, int((instruction >> 24) & 0xF)));
+        const std::string d = operand(0), s0 = operand(1);
+        if (major_ >= 2 && reader_.Position() < end)
+            reader_.Seek(end);
+        Flush(prep, "SLT rSGN," + s0 + ", 0.0;\nSLT" + d + ", 0.0," + s0 + ";\nSUB" + d + "," + d.substr(0, d.find('.')) + ", rSGN;\n", follow);
         return true;
     }
     case 46: { // mova

@@ -149,6 +149,10 @@ void Translator::Reset()
     options_.clear();
     parameterKind_ = "local";
     usedRanges_.clear();
+    definedVectors_.clear();
+    integerConstants_.clear();
+    loops_.clear();
+    unrolledBodies_ = 0;
     attributes_.clear();
     windowPosition_ = false;
     vertexSamplerKey_ = 0;
@@ -243,6 +247,7 @@ bool Translator::Instruction(uint32_t token)
     const bool hasLength = major_ >= 2;
     const size_t expectedEnd = start + ((token >> 24) & 0xF);
     const uint32_t opcode = token & 0xFFFF;
+    jumped_ = false;
     QELOpcodeInfo row;
     const bool known = QEL::LookupOpcode(version_, opcode, &row);
     bool handled = true;
@@ -272,7 +277,7 @@ bool Translator::Instruction(uint32_t token)
         QEL::ShaderTranslationError(StringPrintf("Unimplemented opocde '%s'", row.d3dName));
         reader_.Seek(start + size_t(row.tokenCount));
     }
-    if (hasLength && reader_.Position() != expectedEnd) {
+    if (hasLength && !jumped_ && reader_.Position() != expectedEnd) {
         QEL::ShaderTranslationError("Shader instruction length mismatch");
         reader_.Seek(expectedEnd);
     }
@@ -410,6 +415,8 @@ void Translator::VertexTexCoordFixups()
 
 void Translator::EndOfProgram()
 {
+    if (!loops_.empty())
+        QEL::ShaderTranslationError("Loop without its end");
     if (gErrorFlag)
         return;
     std::string& d = declarations_;
@@ -515,7 +522,7 @@ void Translator::EndOfProgram()
     int nextFree = 64;
     const RegisterRange constants = usedRanges_[2];
     if (!constants.Empty()) {
-        d += StringPrintf("PARAM c[%d] = { program.%s[0..%d] };\n", constants.highest + 1, parameterKind_.c_str(), constants.highest);
+        d += StringPrintf("PARAM c[%d] = { ", constants.highest + 1) + ConstantArrayBindings(constants.highest) + " };\n";
         QEL::AddRegisterRange(&settings_, uint32_t(constants.lowest), uint32_t(constants.highest + 1));
         nextFree = constants.highest + 1;
     }
@@ -549,6 +556,36 @@ void Translator::EndOfProgram()
     if (pixel_ && major_ == 1)
         Body("MOV result.color, r0;\n");
     Body("END\n");
+}
+
+std::string Translator::ConstantArrayBindings(int highest) const
+{
+    // Relative addressing reads the array, where a def'd register must give
+    // its defined value, not the application's.
+    const auto address = usedRanges_.find(3);
+    const bool relative = address != usedRanges_.end() && !address->second.Empty();
+    std::string text;
+    int from = 0;
+    auto localRange = [&](int to) {
+        if (to < from)
+            return;
+        if (!text.empty())
+            text += ", ";
+        text += to == from ? StringPrintf("program.%s[%d]", parameterKind_.c_str(), from)
+                           : StringPrintf("program.%s[%d..%d]", parameterKind_.c_str(), from, to);
+    };
+    if (relative) {
+        for (const auto& [reg, vector] : definedVectors_) {
+            if (reg > highest)
+                break;
+            localRange(reg - 1);
+            text += (text.empty() ? "" : ", ") + vector;
+            from = reg + 1;
+        }
+    }
+    if (text.empty() || from <= highest)
+        localRange(highest);
+    return text;
 }
 
 std::string Translator::ProgramText() const

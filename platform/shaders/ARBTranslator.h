@@ -10,6 +10,7 @@
 #include "platform/shaders/TokenReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -78,12 +79,14 @@ private:
     void EndOfProgram();
     void VertexTexCoordFixups();
     int TexCoordWrites(int l, int* outputRegister) const; // write mask of coordinate l, 0 when unwritten
+    std::string ConstantArrayBindings(int highest) const; // the bindings of c[0..highest]
 
     // Instructions (ARBInstructions.cpp).
     bool ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row);
     void Generic(const QELOpcodeInfo& row);
     void ExpandMatrixMultiply(uint32_t opcode);
     std::vector<uint32_t> ParameterTokens();
+    void SkipLoopBody();
 
     // Textures (ARBTextures.cpp).
     bool TextureInstruction(uint32_t instruction);
@@ -124,6 +127,19 @@ private:
     std::string parameterKind_ = "local";
     std::map<int, RegisterRange> usedRanges_;
     std::map<int, Attribute> attributes_;
+    std::map<int, std::string> definedVectors_; // def'd register -> its "{ x, y, z, w }"
+    std::map<int, std::array<int, 4>> integerConstants_; // defi
+    // An open rep or loop: the body is translated once per turn.
+    struct LoopFrame {
+        size_t start = 0;  // the body's first token
+        int remaining = 0; // turns still to translate, this one included
+        int counter = 0;   // aL in this turn
+        int step = 0;
+        bool isLoop = false;
+    };
+    std::vector<LoopFrame> loops_;
+    int unrolledBodies_ = 0;
+    bool jumped_ = false; // the running instruction moved the walk (a loop's next turn)
     bool windowPosition_ = false;
     QELSamplerTypeKey vertexSamplerKey_ = 0;
 

@@ -119,6 +119,27 @@ void MapGLSLUniforms(uint32_t program, ID3DXConstantTable* table, UniformMap* ma
             (*map)[element] = e;
         }
     });
+    // The registers no table entry names live in one array per kind, indexed
+    // by register number; its active elements run from 0 without a gap.
+    const char* const files[2][2] = {{"vs_c", "vs_i"}, {"ps_c", "ps_i"}};
+    for (int kind = 0; kind < 2; ++kind) {
+        const bool floats = kind == 0;
+        if (floats && GLSLBindableUniforms())
+            continue; // in the constant buffer
+        const std::string name = files[pixel ? 1 : 0][kind];
+        for (uint32_t k = 0; k < 1024; ++k) {
+            const std::string element = name + "[" + std::to_string(k) + "]";
+            const GLint location = glGetUniformLocationARB(program, element.c_str());
+            if (location < 0)
+                break;
+            UniformMapping m;
+            m.registerSet = floats ? int(D3DXRS_FLOAT4) : int(D3DXRS_INT4);
+            m.registerNumber = k;
+            m.location = location;
+            m.pixelShader = pixel;
+            (*map)[element] = m;
+        }
+    }
 }
 
 void RebuildGLSLUniformMap(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel)

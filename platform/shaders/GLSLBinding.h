@@ -53,7 +53,9 @@ void SetGLSLWindowFlip(uint32_t program, uint32_t height);
 
 // Adds a mapping for every int4 and float4 constant of the table that the
 // program has a uniform for, one per register (array elements by their
-// "name[k]" locations). Rebuild empties the map first.
+// "name[k]" locations), and one for every element of the stage's register
+// files ("vs_c", "vs_i" or "ps_c", "ps_i") the program has. Rebuild empties
+// the map first.
 void MapGLSLUniforms(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel);
 void RebuildGLSLUniformMap(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel);
 

@@ -3,6 +3,8 @@
 // modifiers, and one GLSL expression or block line per instruction.
 #include "platform/shaders/GLSLTranslator.h"
 
+#include <algorithm>
+
 using QEL::StringPrintf;
 
 namespace GLSLTranslator {
@@ -30,7 +32,7 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
         if (const Uniform* u = FindConstantUniform(uint32_t(n), type))
             name = u->ElementName(uint32_t(n));
         else
-            Error(StringPrintf("Constant register %s%d has no constant", type == 2 ? "c" : "i", n));
+            name = RegisterFileElement(type, n, std::string());
         break;
     case 3:
         if (vertex_)
@@ -45,10 +47,8 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
             Error("Unknown register type");
         else if (n == 0)
             name = VaryingName(0, 0, false);
-        else if (n == 1)
-            name = VaryingName(11, 1, false);
-        else if (n == 2)
-            name = VaryingName(4, 2, false);
+        else if (n == 1 || n == 2)
+            name = ScalarOutput(n);
         break;
     case 5:
         if (pixel_)
@@ -88,7 +88,12 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
     case 14:
         Error("Boolean constants not supported");
         break;
-    case 15: case 18: case 19:
+    case 15: // aL of the innermost loop
+        name = LoopCounter();
+        if (name.empty())
+            Error("aL outside a loop");
+        break;
+    case 18: case 19:
         Error("Register type not supported");
         break;
     case 17:
@@ -151,13 +156,10 @@ std::string Translator::SourceOperand(bool collapse)
             address = RegisterName(3, 0, true) + ".x";
         }
         if (type == 2 || type == 7) {
-            if (const Uniform* u = FindConstantUniform(uint32_t(n), type)) {
+            if (const Uniform* u = FindConstantUniform(uint32_t(n), type))
                 text = u->IndexedName(uint32_t(n), address);
-            } else {
-                Error(StringPrintf("Constant register %s%d has no constant", type == 2 ? "c" : "i", n));
-                Error("Unsupported register");
-                text = "<UNSUPPORTED>";
-            }
+            else
+                text = RegisterFileElement(type, n, address);
         } else {
             Error("Can only use relative addressing with D3DSPR_CONST or D3DSPR_CONSTINT!");
         }
@@ -171,11 +173,11 @@ std::string Translator::SourceOperand(bool collapse)
     case 3: text = "(-(" + text + " - 0.5))"; break;
     case 4: text = "(" + text + " * 2.0 - 1.0)"; break;
     case 5: text = "(-(" + text + " * 2.0 - 1.0))"; break;
-    case 6: Error("Source register modifier D3DSPSM_COMP not implemented"); break;
+    case 6: text = "(1.0 - " + text + ")"; break;
     case 7: text = "(" + text + " * 2.0)"; break;
     case 8: text = "(" + text + " * -2.0)"; break;
-    case 9: Error("Source register modifier D3DSPSM_DZ not implemented"); break;
-    case 10: Error("Source register modifier D3DSPSM_DW not implemented"); break;
+    case 9: text = "vec4((" + text + ").xy / (" + text + ").z, (" + text + ").zw)"; break;
+    case 10: text = "vec4((" + text + ").xy / (" + text + ").w, (" + text + ").zw)"; break;
     case 11: text = "abs(" + text + ")"; break;
     case 12: text = "(-abs(" + text + "))"; break;
     case 13: Error("Source register modifier D3DSPSM_NOT not implemented"); break;
@@ -431,6 +433,48 @@ bool Translator::Arithmetic(uint32_t opcode)
         Support(3);
         return true;
     }
+    case 80: { // cnd: ps 1.0 - 1.3 test r0.a, which is what their source names
+        destination_ = DestinationOperand();
+        const bool scalar = scalarDestination_;
+        const std::string a = SourceOperand(scalar), b = SourceOperand(scalar), c = SourceOperand(scalar);
+        if (scalar)
+            maskConversions_.clear();
+        expression_ = "cnd(" + a + ", " + b + ", " + c + ")";
+        Support(14);
+        return true;
+    }
+    case 16: // lit
+        destination_ = DestinationOperand();
+        expression_ = "lit(" + SourceOperand() + ")";
+        Support(15);
+        return true;
+    case 17: { // dst
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(), b = SourceOperand();
+        expression_ = "vec4(1.0, (" + a + ").y * (" + b + ").y, (" + a + ").z, (" + b + ").w)";
+        return true;
+    }
+    case 33: { // crs
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand(), b = SourceOperand();
+        expression_ = "vec4(cross(vec3(" + a + "), vec3(" + b + ")), 0.0)";
+        return true;
+    }
+    case 34: { // sgn: vs 2.x names two scratch registers after the source
+        destination_ = DestinationOperand();
+        expression_ = "sign(" + SourceOperand() + ")";
+        if (instructionEnd_ > reader_.Position())
+            reader_.Seek(instructionEnd_);
+        return true;
+    }
+    case 91: case 92: { // dsx, dsy: screen y runs down, GL's window y up
+        if (!pixel_)
+            return false;
+        destination_ = DestinationOperand();
+        const std::string a = SourceOperand();
+        expression_ = opcode == 91 ? "dFdx(" + a + ")" : "(-dFdy(" + a + "))";
+        return true;
+    }
     case 90: {
         destination_ = DestinationOperand();
         const std::string a = SourceOperand(), b = SourceOperand(), c = SourceOperand(true);
@@ -445,52 +489,105 @@ bool Translator::Arithmetic(uint32_t opcode)
 
 bool Translator::FlowControl(uint32_t token, uint32_t opcode)
 {
+    static const char* const kComparisons[] = {nullptr, ">", "==", ">=", "<", "!=", "<="};
+    auto comparison = [&]() -> std::string {
+        const uint32_t code = (token >> 16) & 7;
+        const char* text = code >= 1 && code <= 6 ? kComparisons[code] : "";
+        if (!text[0])
+            Error("Unknown comparison operator!");
+        const std::string a = SourceOperand(true), b = SourceOperand(true);
+        return a + " " + text + " " + b;
+    };
+    auto close = [&](char kind, const char* message) {
+        if (blocks_.empty() || blocks_.back() != kind) {
+            Error(message);
+            return false;
+        }
+        blocks_.pop_back();
+        return true;
+    };
     switch (opcode) {
     case 38: { // rep
-        ++repDepth_;
-        const int d = repDepth_ - 1;
+        const int d = LoopDepth();
         const std::string count = SourceOperand(true);
         // Each loop's counter lives in its own block, so that loops one after
         // the other may use the same name.
         body_ += StringPrintf("{\nint rep%d = ", d) + count + ";\n" + StringPrintf("while (rep%d-- > 0) {\n", d);
+        blocks_.push_back('r');
         return true;
     }
     case 39: // endrep
-        if (repDepth_ == 0) {
-            Error("Encountered D3DSIO_ENDREP with no matching REP");
-        } else {
+        if (close('r', "Encountered D3DSIO_ENDREP with no matching REP"))
             body_ += "}\n}\n";
-            --repDepth_;
+        return true;
+    case 27: { // loop aL, i#: i.x turns, aL from i.y in steps of i.z
+        uint32_t counter = 0;
+        if (!ReadParameter(&counter))
+            return true;
+        const int d = LoopDepth();
+        const std::string i = SourceOperand();
+        const std::string aL = StringPrintf("aL%d", d);
+        body_ += StringPrintf("{\nint loop%d = (", d) + i + ").x;\nvec4 " + aL + " = vec4(float((" + i + ").y));\n"
+            + StringPrintf("while (loop%d-- > 0) {\n", d);
+        loopSteps_.push_back(aL + " += vec4(float((" + i + ").z));\n");
+        blocks_.push_back('l');
+        return true;
+    }
+    case 29: // endloop
+        if (close('l', "Encountered D3DSIO_ENDLOOP with no matching LOOP")) {
+            body_ += Indent() + "\t" + loopSteps_.back() + "}\n}\n";
+            loopSteps_.pop_back();
         }
         return true;
+    case 44: // break
+        if (LoopDepth() == 0)
+            Error("Encountered D3DSIO_BREAK outside a loop");
+        body_ += Indent() + "break;\n";
+        return true;
+    case 45: { // break_comp
+        if (LoopDepth() == 0)
+            Error("Encountered D3DSIO_BREAKC outside a loop");
+        const std::string test = comparison();
+        body_ += Indent() + "if (" + test + ") break;\n";
+        return true;
+    }
     case 41: { // ifc
-        static const char* const kComparisons[] = {nullptr, ">", "==", ">=", "<", "!=", "<="};
-        const uint32_t code = (token >> 16) & 7;
-        const char* comparison = code >= 1 && code <= 6 ? kComparisons[code] : "";
-        if (!comparison[0])
-            Error("Unknown comparison operator!");
-        const std::string a = SourceOperand(true), b = SourceOperand(true);
-        body_ += "if (" + a + " " + comparison + " " + b + ") {\n";
-        insideIf_ = true;
+        const std::string test = comparison();
+        body_ += "if (" + test + ") {\n";
+        blocks_.push_back('i');
         return true;
     }
     case 42: // else
-        if (insideIf_)
-            body_ += "}\nelse\n{\n";
-        else
+        if (blocks_.empty() || blocks_.back() != 'i')
             Error("Encountered D3DSIO_ELSE with no matching IF");
+        else
+            body_ += "}\nelse\n{\n";
         return true;
     case 43: // endif
-        if (insideIf_) {
+        if (close('i', "Encountered D3DSIO_ENDIF with no matching IF"))
             body_ += "}\n";
-            insideIf_ = false;
-        } else {
-            Error("Encountered D3DSIO_ENDIF with no matching IF");
-        }
         return true;
     default:
         return false;
     }
+}
+
+int Translator::LoopDepth() const
+{
+    return int(std::count_if(blocks_.begin(), blocks_.end(), [](char kind) { return kind != 'i'; }));
+}
+
+std::string Translator::LoopCounter() const
+{
+    int depth = 0, innermost = -1;
+    for (char kind : blocks_) {
+        if (kind == 'i')
+            continue;
+        if (kind == 'l')
+            innermost = depth;
+        ++depth;
+    }
+    return innermost < 0 ? std::string() : StringPrintf("aL%d", innermost);
 }
 
 } // namespace GLSLTranslator

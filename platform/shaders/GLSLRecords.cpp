@@ -419,6 +419,72 @@ std::string Translator::ConstantFills() const
     return lines;
 }
 
+std::string Translator::RegisterFileName(int type) const
+{
+    return std::string(pixel_ ? "ps_" : "vs_") + (type == 2 ? "c" : "i");
+}
+
+std::string Translator::RegisterFileElement(int type, int n, const std::string& address)
+{
+    RegisterFile& file = type == 2 ? floatFile_ : intFile_;
+    file.size = std::max(file.size, n + 1);
+    if (address.empty())
+        return RegisterFileName(type) + StringPrintf("[%d]", n);
+    // An address may reach any register of the file, and a def'd register
+    // read through it must give its defined value: such reads go through a
+    // function that knows both.
+    file.relative = true;
+    const std::string index = n == 0 ? "int(" + address + ")" : StringPrintf("%d + int(", n) + address + ")";
+    return RegisterFileName(type) + "_at(" + index + ")";
+}
+
+std::string Translator::RegisterFileDeclarations() const
+{
+    std::string text;
+    const RegisterFile* files[2] = {&floatFile_, &intFile_};
+    for (int k = 0; k < 2; ++k) {
+        const RegisterFile& file = *files[k];
+        if (file.size == 0)
+            continue;
+        const int type = k == 0 ? 2 : 7;
+        const std::string name = RegisterFileName(type);
+        const char* vec = type == 2 ? "vec4" : "ivec4";
+        const int size = file.relative ? std::max(file.size, type == 7 ? 16 : pixel_ ? 224 : 256) : file.size;
+        text += StringPrintf("uniform %s %s[%d];\n", vec, name.c_str(), size);
+        if (!file.relative)
+            continue;
+        text += StringPrintf("%s %s_at(in int i)\n{\n", vec, name.c_str());
+        const std::map<uint32_t, Uniform>& defined = type == 7 ? intUniforms_ : QEL::GLSLBindableUniforms() ? definedFloats_ : floatUniforms_;
+        for (const auto& [reg, u] : defined) {
+            if (!u.defined)
+                continue;
+            for (uint32_t r = reg; r < reg + std::max<UINT>(u.desc.Elements, 1); ++r)
+                text += StringPrintf("if (i == %u) return ", r) + u.ElementName(r) + ";\n";
+        }
+        text += StringPrintf("return i >= 0 && i < %d ? %s[i] : %s(0);\n}\n", size, name.c_str(), vec);
+    }
+    return text;
+}
+
+std::string Translator::ScalarOutput(int n)
+{
+    // oFog and oPts are single floats that instructions write as vec4
+    // registers: a vec4 stands in for each and hands its x on at the end.
+    const bool fog = n == 1;
+    const std::string name = fog ? "qel_FogFragCoord" : "qel_PointSize";
+    if (!scalarOutputs_.count(n)) {
+        scalarOutputs_.insert(n);
+        prologue_ += "vec4 " + name + " = vec4(0.0);\n";
+        if (fog)
+            epilogue_ += QEL::GLSLAvoidFogFragCoord() ? "gl_FrontSecondaryColor.w = qel_FogFragCoord.x;\n" : "gl_FogFragCoord = qel_FogFragCoord.x;\n";
+        else
+            epilogue_ += "gl_PointSize = qel_PointSize.x;\n";
+        if (fog)
+            settings_->writesFog = 1;
+    }
+    return name;
+}
+
 std::string Translator::VaryingName(int usage, int usageIndex, bool pixelSide)
 {
     const Varying varying {-1, usage, usageIndex};
@@ -494,9 +560,7 @@ void Translator::Declaration()
                 texCoordToOutput_[index] = n;
                 MapOutputTexCoord(n, index);
             } else if (usage == 11) {
-                prologue_ += "vec4 qel_FogFragCoord;\n";
-                epilogue_ += QEL::GLSLAvoidFogFragCoord() ? "gl_FrontSecondaryColor.w = qel_FogFragCoord.x;\n"
-                                                                : "gl_FogFragCoord = qel_FogFragCoord.x;\n";
+                ScalarOutput(1);
             }
         } else if (!(usage == 10 && index == 1)) {
             Error(StringPrintf("DCL: Unsupported output '%s%d'", usageName, index));

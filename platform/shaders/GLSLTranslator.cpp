@@ -14,7 +14,7 @@ using QEL::StringPrintf;
 namespace {
 
 // Texts emitted once before main when an instruction needs them, by number.
-const char* const kSupportTexts[14] = {
+const char* const kSupportTexts[16] = {
     nullptr,
     "\n#define expp_vs_1_1(a) vec4(exp2(floor(a)), fract(a), exp2(a), 1.0)\n",
     "\n#define sincos(a) vec2(cos(a), sin(a))\n",
@@ -31,6 +31,10 @@ const char* const kSupportTexts[14] = {
     "\n#define imod_d8(a) (0.125 * (a))\n",
     "\n#define imod_d4(a) (0.25 * (a))\n",
     "\n#define imod_d2(a) (0.5 * (a))\n",
+    "\nvec4 cnd(in vec4 src0, in vec4 src1, in vec4 src2)\n{\nreturn mix(src2, src1, vec4(greaterThan(src0, vec4(0.5))));\n}\n"
+    "\nfloat cnd(in float src0, in float src1, in float src2)\n{\nreturn src0 > 0.5 ? src1 : src2;\n}\n",
+    "\nvec4 lit(in vec4 src)\n{\nvec4 result = vec4(1.0, 0.0, 0.0, 1.0);\nif (src.x > 0.0) {\nresult.y = src.x;\n"
+    "if (src.y > 0.0)\nresult.z = pow(src.y, clamp(src.w, -128.0, 128.0));\n}\nreturn result;\n}\n",
 };
 
 } // namespace
@@ -90,6 +94,7 @@ void Translator::Reset()
     definedFloats_.clear();
     mergedElements_.clear();
     intUniforms_.clear();
+    floatFile_ = intFile_ = RegisterFile {};
     attributes_.clear();
     varyings_.clear();
     declaredVaryings_.clear();
@@ -102,6 +107,7 @@ void Translator::Reset()
     prologue_.clear();
     epilogue_.clear();
     temporaries_.clear();
+    scalarOutputs_.clear();
     scalarDestination_ = false;
     destinationType_ = -1;
     destinationMask_ = 0;
@@ -122,8 +128,8 @@ void Translator::Reset()
     body_.clear();
     destination_.clear();
     expression_.clear();
-    insideIf_ = false;
-    repDepth_ = 0;
+    blocks_.clear();
+    loopSteps_.clear();
     ReleaseConstantTable();
 }
 
@@ -136,7 +142,7 @@ void Translator::Error(const std::string& message)
 
 std::string Translator::Indent() const
 {
-    return std::string(insideIf_ ? 1 : 0, '\t') + std::string(size_t(repDepth_), '\t');
+    return std::string(blocks_.size(), '\t');
 }
 
 char* Translator::Translate(const uint32_t* tokens, size_t byteLength, QELTranslateFlags flags, QELSamplerTypeKey* key,
@@ -244,6 +250,7 @@ bool Translator::Instruction(uint32_t token)
     const uint32_t opcode = token & 0xFFFF;
     const bool hasLength = major_ >= 2;
     const size_t expectedEnd = start + ((token >> 24) & 0xF);
+    instructionEnd_ = hasLength ? expectedEnd : 0;
     resultModifiers_.clear();
     maskConversions_.clear();
     scalarDestination_ = false;
@@ -286,7 +293,7 @@ bool Translator::Opcode(uint32_t token, uint32_t opcode)
         return true;
     case 64: case 65: case 66: case 95:
         return TextureInstruction(token, opcode);
-    case 38: case 39: case 41: case 42: case 43:
+    case 27: case 29: case 38: case 39: case 41: case 42: case 43: case 44: case 45:
         return FlowControl(token, opcode);
     default:
         return Arithmetic(opcode);
@@ -321,6 +328,7 @@ std::string Translator::AssembleText() const
             uniforms += uniform.Declaration();
     for (const auto& [reg, uniform] : intUniforms_)
         uniforms += uniform.Declaration();
+    uniforms += RegisterFileDeclarations();
     for (const Sampler& sampler : samplers_)
         uniforms += sampler.Declaration(hardwareShadow_);
     for (const auto& [reg, attribute] : attributes_)

@@ -140,7 +140,15 @@ private:
     const Uniform& WindowFlipUniform();
     const Uniform& TexDimsUniform(int sampler);
     std::string ConstantFills() const;
+    // The application's constant registers that no table entry and no def
+    // name: one uniform array per kind, "vs_c" / "ps_c" (floats) and "vs_i" /
+    // "ps_i" (ints). The element of register n, read through the address
+    // text when it is not empty.
+    std::string RegisterFileElement(int type, int n, const std::string& address);
+    std::string RegisterFileName(int type) const;
+    std::string RegisterFileDeclarations() const;
     std::string VaryingName(int usage, int usageIndex, bool pixelSide);
+    std::string ScalarOutput(int n); // oFog (1) or oPts (2): the vec4 that stands in for it
     std::string DeclaredVaryingName(int reg, bool pixelSide) const;
 
     // Operands and instructions (GLSLInstructions.cpp).
@@ -172,6 +180,8 @@ private:
     void Scalar(); // the value of a scalar instruction fills every written component
     std::string SamplerName(int sampler) const;
     std::string Indent() const;
+    int LoopDepth() const;           // open rep and loop blocks
+    std::string LoopCounter() const; // "aL%d" of the innermost loop, "" outside every loop
 
     // Textures (GLSLTextures.cpp).
     bool TextureInstruction(uint32_t token, uint32_t opcode);
@@ -191,6 +201,11 @@ private:
     std::map<uint32_t, Uniform> definedFloats_;
     std::map<uint32_t, Uniform> mergedElements_;
     std::map<uint32_t, Uniform> intUniforms_;
+    struct RegisterFile {
+        int size = 0;          // highest register read + 1
+        bool relative = false; // read through an address register
+    };
+    RegisterFile floatFile_, intFile_;
     std::map<int, Attribute> attributes_;
     std::set<Varying> varyings_;
     std::map<int, Varying> declaredVaryings_;
@@ -201,6 +216,7 @@ private:
     std::set<int> supportTexts_;
     std::string header_, prologue_, epilogue_;
     std::set<std::string> temporaries_;
+    std::set<int> scalarOutputs_;
     bool scalarDestination_ = false;
     int destinationType_ = -1;
     int destinationNumber_ = 0;
@@ -236,8 +252,9 @@ private:
     std::string body_;
     std::string destination_;
     std::string expression_;
-    bool insideIf_ = false;
-    int repDepth_ = 0;
+    std::vector<char> blocks_;           // open blocks, innermost last: 'i' if, 'r' rep, 'l' loop
+    std::vector<std::string> loopSteps_; // the line that steps aL of each open loop
+    size_t instructionEnd_ = 0; // where the running instruction's length field ends it; 0 below shader model 2
 };
 
 } // namespace GLSLTranslator

@@ -466,3 +466,58 @@ TEST_F(ShaderTest, DrawCallsFeedTheVertexShaderInputsFromTheDeclaration)
         ReleaseDevice();
     }
 }
+
+TEST_F(ShaderTest, ShadersWithoutConstantTablesReadTheRegistersTheApplicationSetsInEitherLanguage)
+{
+    // No constant table: the registers are the ones Set*ShaderConstantF
+    // fills. The vertex shader reads a register past the first 96, and one
+    // through the address register whose value a def gives (the def wins
+    // over what the application set there).
+    const char* vertexRows = R"(vs_2_0
+def c20, 0, 0, 0.25, 0
+def c1, 1, 1, 1, 1
+dcl_position v0
+dcl_texcoord0 v1
+mov oPos, v0
+mul r0, v1, c0
+mova a0.x, c1.x
+add r0, r0, c[a0.x + 19]
+add oT0, r0, c100)";
+    const char* pixelRows = R"(ps_2_0
+dcl t0
+mul r0, t0, c2
+add r0, r0, c3
+mov oC0, r0)";
+    const std::vector<uint32_t> vs = Assemble(vertexRows, {});
+    const std::vector<uint32_t> ps = Assemble(pixelRows, {});
+    const float zero[4] = {0, 0, 0, 0};
+    const float junk[4] = {9, 9, 9, 9};
+    const float texCoord[4] = {0.5f, 0.25f, 0.5f, 1.0f};
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        OpenDevice(glsl);
+        IDirect3DVertexShader9* vertex = VertexShader(vs);
+        IDirect3DPixelShader9* pixel = PixelShader(ps);
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_NE(pixel, nullptr);
+        mDevice->SetVertexShader(vertex);
+        mDevice->SetPixelShader(pixel);
+        mDevice->SetVertexShaderConstantF(0, kScale, 1);
+        mDevice->SetVertexShaderConstantF(20, junk, 1);
+        mDevice->SetVertexShaderConstantF(100, zero, 1);
+        mDevice->SetPixelShaderConstantF(2, kTint, 1);
+        mDevice->SetPixelShaderConstantF(3, zero, 1);
+        // (0.5, 0.5, 0.25, 1) + c20 (0, 0, 0.25, 0) -> tint -> (0.25, 0.5, 0.5, 1)
+        const Pixel got = DrawAndRead(texCoord);
+        EXPECT_TRUE(Near(got, Pixel{64, 128, 128, 255}, 2)) << Text(got);
+        // c100 and the pixel shader's c3 reach the next draw.
+        const float lift[4] = {0, 0, 0.5f, 0};
+        mDevice->SetVertexShaderConstantF(100, lift, 1);
+        mDevice->SetPixelShaderConstantF(3, kBias, 1);
+        const Pixel again = DrawAndRead(texCoord);
+        EXPECT_TRUE(Near(again, Pixel{64, 128, 255, 255}, 2)) << Text(again);
+        EXPECT_EQ(vertex->Release(), 0u);
+        EXPECT_EQ(pixel->Release(), 0u);
+        ReleaseDevice();
+    }
+}

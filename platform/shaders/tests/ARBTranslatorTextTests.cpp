@@ -227,8 +227,9 @@ TEST(ARBTranslatorErrors, RefusedShadersReturnNullWithTheirMessage)
         {"texm3x2tex on t3", Assemble("ps_1_1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t3, t0\nmov r0, t3"), "illegal usage in tex3x2xxx\n"},
         {"sampler 16", Assemble("ps_2_0\ndcl t0\ntexld r0, t0, s16\nmov oC0, r0"), "Pixel shader accessing stage 16, which exceeds MAX_SAMPLERS\n"},
         {"vertex fetch", Assemble("vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_2d s0\ntexldl r0, v0, s0\nmov o0, r0"), "Sampling from VS not possible!\n"},
-        {"complement", Assemble("ps_2_0\nmov r0, 1-r1\nmov oC0, r0"), "Source register modifier D3DSPSM_COMP not implemented\n"},
-        {"loop", Assemble("vs_2_0\nrep i0\nendrep\nmov oPos, r0"), "Unimplemented opocde 'rep'\n"},
+        {"loop without a defi count", Assemble("vs_2_0\nrep i0\nendrep\nmov oPos, r0"), "Loop count is not given by defi: ARB programs cannot loop\n"},
+        {"derivative", Assemble("ps_2_x\ndsx r0, v0\nmov oC0, r0"), "Unimplemented opocde 'dsx'\n"},
+        {"loop without its end", Assemble("vs_2_0\ndefi i0, 2, 0, 0, 0\nrep i0\nmov oPos, r0"), "Loop without its end\n"},
     };
     const shader_tests::ScopedGLSL arb(false);
     for (const ErrorRow& row : rows) {

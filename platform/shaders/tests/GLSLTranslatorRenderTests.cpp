@@ -280,7 +280,7 @@ protected:
 
 TEST_F(GLSLRender, PixelShaderArithmeticMatchesTheARBPath)
 {
-    CompareWithARB(PixelShaderArithmeticRows(), {"ps_1_4 texcrd and cnd"});
+    CompareWithARB(PixelShaderArithmeticRows(), {});
 }
 
 TEST_F(GLSLRender, VertexShaderArithmeticAndAddressingMatchTheARBPath)
@@ -551,11 +551,11 @@ TEST_F(GLSLBinding, AttributesWindowFlipAndBuffers)
 
 TEST_F(GLSLRender, UntranslatedInstructionFailsToCompile)
 {
-    const Translation t = TranslateGLSL("vs_2_0\ndcl_position v0\nlit r0, v0\nmov oPos, r0");
+    const Translation t = TranslateGLSL("ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1");
     ASSERT_TRUE(t.program.has_value());
-    EXPECT_NE(t.errors.find("Unimplemented opocde 'lit'"), std::string::npos);
+    EXPECT_NE(t.errors.find("Unimplemented opocde 'texreg2ar'"), std::string::npos);
     std::string log;
-    EXPECT_EQ(Compile(GL_VERTEX_SHADER, *t.program, &log), 0u);
+    EXPECT_EQ(Compile(GL_FRAGMENT_SHADER, *t.program, &log), 0u);
     EXPECT_NE(log, "");
 }
 

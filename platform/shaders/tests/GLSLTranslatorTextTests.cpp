@@ -157,13 +157,16 @@ TEST(GLSLText, VaryingsAttributesAndSpecialInputs)
             {"// v0 = gl_Vertex;\nattribute vec4 v3_bgra; // color0\nattribute vec4 v4_bgra; // blendweight0\nattribute vec4 v5; // normal0\n",
                 "vec4 v3 = v3_bgra.zyxw;\nvec4 v4 = v4_bgra.zyxw;\n", "gl_Position = gl_Vertex + v5;\n"}},
         {"vs 3.0 outputs", Assemble("vs_3_0\ndcl_position o0\ndcl_texcoord3 o5\ndcl_color1 o2\ndcl_fog o1\nmov o0, c0\nmov o5.xy, c0\nmov o2, c0\nmov o1.x, c0.x", {{0, 1}}),
-            {"varying vec4 qel_TexCoord3;\n", "vec4 qel_FogFragCoord;\n", "gl_Position = k0;\n", "qel_TexCoord3.xy = vec2(k0);\n", "gl_FrontSecondaryColor = k0;\n",
+            {"varying vec4 qel_TexCoord3;\n", "vec4 qel_FogFragCoord = vec4(0.0);\n", "gl_Position = k0;\n", "qel_TexCoord3.xy = vec2(k0);\n", "gl_FrontSecondaryColor = k0;\n",
                 "qel_FogFragCoord.x = k0.x;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n", "qel_TexCoord3.zw = vec2(0.0, 1.0).xy;\n"}},
         {"ps 3.0 inputs", Assemble("ps_3_0\ndcl_texcoord7 v1\ndcl_color1 v2\ndcl_fog v3\ndcl vPos.xy\nadd r0, v1, v2\nmad oC0, r0, v3.x, vPos"),
             {"uniform vec4 qelWindowFlip;\n", "varying vec4 qel_TexCoord7;\n", "vec4 qel_FogFragCoord = vec4(gl_FogFragCoord);\n",
                 "vec4 vPos = gl_FragCoord * qelWindowFlip.xyxx + qelWindowFlip.zwzz;\n", "r0 = qel_TexCoord7 + gl_SecondaryColor;\n"}},
         {"vs 3.0 normal output is refused", Assemble("vs_3_0\ndcl_normal o3\nmov o3, c0", {{0, 1}}), {}, {}, "DCL: Unsupported output 'normal0'\nUnsupported register\n"},
-        {"oFog of vs 2.0 is unsupported", Assemble("vs_2_0\nmov oFog, c0.x\nmov oPos, c0", {{0, 1}}), {"<UNSUPPORTED>"}, {}, "Unsupported register\n"},
+        {"oFog of vs 2.0 hands its x to the fog coordinate", Assemble("vs_2_0\nmov oFog, c0.x\nmov oPos, c0", {{0, 1}}),
+            {"vec4 qel_FogFragCoord = vec4(0.0);\n", "qel_FogFragCoord = k0.xxxx;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n"}},
+        {"oPts of vs 1.1 sets the point size", Assemble("vs_1_1\nmov oPts, c0.x\nmov oPos, c0", {{0, 1}}),
+            {"vec4 qel_PointSize = vec4(0.0);\n", "gl_PointSize = qel_PointSize.x;\n"}},
     });
     const ScopedOption fog(QEL::SetGLSLAvoidFogFragCoord, true);
     CheckRows({{"fog in the secondary colour", Assemble("ps_3_0\ndcl_fog v0\nmov oC0, v0"), {"vec4 qel_FogFragCoord = vec4(gl_SecondaryColor.w);\n"}}});
@@ -296,14 +299,14 @@ TEST(GLSLText, Failures)
     const size_t mov = mismatch.size() - 7; // the first mov: opcode, destination, source
     mismatch[mov] = (mismatch[mov] & 0xF0FFFFFFu) | 0x01000000u; // says 1 parameter, has 2; its source then reads as a nop
     CheckRows({
-        {"unimplemented", Assemble("vs_2_0\ndcl_position v0\nlit r0, v0\nmov oPos, v0"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {}, "Unimplemented opocde 'lit'\n"},
+        {"unimplemented", Assemble("ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_FragColor = r0;\n"}, {}, "Unimplemented opocde 'texreg2ar'\n"},
         {"length mismatch resumes at the stated end", mismatch, {"gl_FragColor = r0;\n"}, {}, "Shader instruction length mismatch\n"},
-        {"constant outside every record", Assemble("ps_2_0\nmov oC0, c5", {{0, 1}}), {"<UNSUPPORTED>"}, {}, "Constant register c5 has no constant\nUnsupported register\n"},
-        {"nested if", Assemble("ps_2_0\nif_gt r0.x, r1.x\nif_gt r0.x, r1.x\nendif\nendif\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_ENDIF with no matching IF\n"},
+        {"second endif", Assemble("ps_2_0\nif_gt r0.x, r1.x\nendif\nendif\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_ENDIF with no matching IF\n"},
+        {"endloop closing a rep", Assemble("vs_3_0\ndcl_position o0\ndefi i0, 2, 0, 1, 0\nrep i0\nendloop\nendrep\nmov o0, r0"), {}, {}, "Encountered D3DSIO_ENDLOOP with no matching LOOP\n"},
+        {"break outside a loop", Assemble("ps_3_0\nbreak\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_BREAK outside a loop\n"},
         {"endrep without rep", Assemble("vs_2_0\nendrep\nmov oPos, r0"), {}, {}, "Encountered D3DSIO_ENDREP with no matching REP\n"},
         {"sampler above 15", Assemble("ps_2_0\ndcl t0\ntexld r0, t0, s16\nmov oC0, r0"), {"uniform sampler2D ps_samp16;\n"}, {}, "Shader accessing sampler 16, which exceeds MAX_SAMPLERS\n"},
         {"vertex sampler above 3", Assemble("vs_3_0\ndcl_texcoord0 v1\ndcl_position o0\ntexldl r0, v1, s4\nmov o0, r0"), {}, {}, "Vertex shader accessing sampler 4, which exceeds 4 available\n"},
-        {"complement modifier", Assemble("ps_2_0\nmov r0, 1-r1\nmov oC0, r0"), {}, {}, "Source register modifier D3DSPSM_COMP not implemented\n"},
         {"pixel-shader output declaration", Assemble("ps_3_0\ndcl_texcoord0 o0\nmov oC0, r0"), {}, {}, "DCL: Unexpected output for pixel shader\n"},
         {"ps 3.0 colour 2", Assemble("ps_3_0\ndcl_color2 v0\nmov oC0, r0"), {}, {}, "DCL: Unsupported input 'color2'\n"},
     });
