@@ -266,9 +266,17 @@ bool Translator::TextureInstruction(uint32_t instruction)
         return true;
     }
     case 65: { // texkill
+        if (major_ == 1 && minor_ < 4) {
+            // ps 1.0 - 1.3 test the texture coordinate itself.
+            const int n = QEL::RegisterNumber(reader_.Next());
+            NoteRegisterUse(3, n);
+            Body(StringPrintf("KIL T%d.xyzz;\n", n));
+            return true;
+        }
         std::string prep, follow;
         const std::string operand = OperandText(&prep, &follow, false, 0, false);
-        Flush(prep, "KIL" + operand + ";\n", follow);
+        // Only x, y and z decide; w does not, whatever it holds.
+        Flush(prep, "KIL" + operand.substr(0, operand.find('.')) + ".xyzz;\n", follow);
         return true;
     }
     case 66:

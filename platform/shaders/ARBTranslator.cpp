@@ -532,7 +532,8 @@ void Translator::EndOfProgram()
         d += StringPrintf("PARAM qelWindowFlip = program.%s[%d];\n", parameterKind_.c_str(), nextFree);
         ++nextFree;
         AddTemporary("vPos");
-        prologue_ += "MAD vPos, vPosGL, qelWindowFlip.xyxx, qelWindowFlip.zwzz;\n";
+        // The pixel's integer coordinates, counted from the top-left pixel.
+        prologue_ += "MAD vPos, vPosGL, qelWindowFlip.xyxx, qelWindowFlip.zwzz;\nFLR vPos, vPos;\n";
     }
     if (pixel_ && (flags_ & kQELFlagScaleRectangles)) {
         for (int i = 0; i < 16; ++i) {

@@ -156,9 +156,13 @@ std::string Translator::Varying::Name(bool pixelSide) const
 {
     switch (usage) {
     case 0:
-        return usageIndex == 0 && !pixelSide ? "gl_Position" : "";
+        if (usageIndex == 0)
+            return pixelSide ? "" : "gl_Position";
+        break;
     case 4:
-        return usageIndex == 0 && !pixelSide ? "gl_PointSize" : "";
+        if (usageIndex == 0)
+            return pixelSide ? "" : "qel_PointSize";
+        break;
     case 5:
         return StringPrintf("qel_TexCoord%d", usageIndex);
     case 10:
@@ -166,17 +170,45 @@ std::string Translator::Varying::Name(bool pixelSide) const
             return pixelSide ? "gl_Color" : "gl_FrontColor";
         if (usageIndex == 1)
             return pixelSide ? "gl_SecondaryColor" : "gl_FrontSecondaryColor";
-        return std::string();
+        break;
     case 11:
-        return usageIndex == 0 ? "qel_FogFragCoord" : "";
+        if (usageIndex == 0)
+            return "qel_FogFragCoord";
+        break;
     default:
-        return std::string();
+        break;
     }
+    return GenericName();
+}
+
+bool Translator::Varying::IsGeneric() const
+{
+    switch (usage) {
+    case 0: case 4: case 11: return usageIndex != 0;
+    case 10: return usageIndex > 1;
+    case 5: return false;
+    default: return usage >= 0 && usage <= 13;
+    }
+}
+
+std::string Translator::Varying::GenericName() const
+{
+    // Shader model 3 links its inputs to the outputs of the same usage and
+    // index, whatever the registers: the varying is named after both.
+    if (!IsGeneric())
+        return std::string();
+    QELDeclUsageInfo row;
+    QEL::LookupDeclUsage(usage, &row);
+    return StringPrintf("qel_%s%d", row.d3dName ? row.d3dName : "usage", usageIndex);
 }
 
 std::string Translator::Varying::Declaration() const
 {
-    return usage == 5 ? StringPrintf("varying vec4 qel_TexCoord%d;\n", usageIndex) : std::string();
+    if (usage == 5)
+        return StringPrintf("varying vec4 qel_TexCoord%d;\n", usageIndex);
+    if (IsGeneric())
+        return "varying vec4 " + GenericName() + ";\n";
+    return std::string();
 }
 
 std::string Translator::Sampler::Declaration(bool hardwareShadow) const
@@ -526,8 +558,6 @@ void Translator::Declaration()
         } else if (pixel_) {
             declaredVaryings_[n] = Varying {n, usage, index};
             if (usage == 10) {
-                if (index > 1)
-                    Error(StringPrintf("DCL: Unsupported input 'color%d'", index));
             } else if (usage == 11) {
                 if (index != 0)
                     Error(StringPrintf("DCL: Unsupported input 'fog%d'", index));
@@ -536,7 +566,7 @@ void Translator::Declaration()
             } else if (usage == 5) {
                 if (index > 15)
                     Error(StringPrintf("DCL: Input 'texcoord%d' exceeds MAX_SAMPLERS", index));
-            } else {
+            } else if (!declaredVaryings_[n].IsGeneric()) {
                 Error(StringPrintf("DCL: Unsupported input '%s%d'", usageName, index));
             }
         } else if (attributes_.count(n) == 0) {
@@ -559,10 +589,10 @@ void Translator::Declaration()
             if (usage == 5) {
                 texCoordToOutput_[index] = n;
                 MapOutputTexCoord(n, index);
-            } else if (usage == 11) {
-                ScalarOutput(1);
+            } else if (usage == 11 || (usage == 4 && index == 0)) {
+                ScalarOutput(usage == 11 ? 1 : 2);
             }
-        } else if (!(usage == 10 && index == 1)) {
+        } else if (!(usage == 10 && index == 1) && !declaredVaryings_[n].IsGeneric()) {
             Error(StringPrintf("DCL: Unsupported output '%s%d'", usageName, index));
         }
         break;
@@ -582,7 +612,8 @@ void Translator::Declaration()
     case 17: // special input
         if (n == 0) {
             const std::string flip = WindowFlipUniform().Name();
-            prologue_ += StringPrintf("vec4 vPos = gl_FragCoord * %s.xyxx + %s.zwzz;\n", flip.c_str(), flip.c_str());
+            // The pixel's integer coordinates, counted from the top-left pixel.
+            prologue_ += StringPrintf("vec4 vPos = floor(gl_FragCoord * %s.xyxx + %s.zwzz);\n", flip.c_str(), flip.c_str());
         } else if (n == 1) {
             if (QEL::GLSLAvoidFacing())
                 prologue_ += "vec4 vFace = vec4(-1.0);\n";

@@ -86,6 +86,8 @@ public:
         int usageIndex;
         std::string Name(bool pixelSide) const;
         std::string Declaration() const;
+        bool IsGeneric() const;          // no built-in varying carries it
+        std::string GenericName() const; // "qel_normal0": the same in both stages
         bool operator<(const Varying& o) const
         {
             if (reg != o.reg)

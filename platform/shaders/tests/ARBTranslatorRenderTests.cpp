@@ -58,13 +58,16 @@ TEST_F(ARBRender, MatrixLookupsSampleWithTheComputedCoordinate)
     }
 }
 
-TEST_F(ARBRender, WindowPositionCountsRowsFromTheTop)
+TEST_F(ARBRender, WindowPositionGivesThePixelsIntegerCoordinatesFromTheTop)
 {
     DrawSetup s;
     s.ps = "ps_3_0\ndcl vPos.xy\nmov oC0, vPos";
     const Float4 p = RenderARB(s, 1, 0);
-    EXPECT_FLOAT_EQ(p.x, 1.5f);
-    EXPECT_FLOAT_EQ(p.y, 3.5f);
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 3.0f);
+    const Float4 corner = RenderARB(s, 0, 3);
+    EXPECT_FLOAT_EQ(corner.x, 0.0f);
+    EXPECT_FLOAT_EQ(corner.y, 0.0f);
 }
 
 } // namespace

@@ -124,6 +124,28 @@ TEST(ARBOperands, RelativeAddressRebasesFarOffsets)
     EXPECT_NE(vs.find("ADDRESS a0;\n"), std::string::npos);
 }
 
+TEST(ARBOperands, DefinedRegistersStandInTheArrayThatAnAddressReads)
+{
+    const std::string vs = Program(Translate("vs_2_0\ndcl_position v0\ndef c3, 1, 2, 3, 4\ndef c5, 5, 6, 7, 8\nmova a0.x, v0.x\n"
+                                             "mov r0, c[a0.x + 1]\nadd r0, r0, c6\nadd r0, r0, c3\nmov oPos, r0"));
+    EXPECT_NE(vs.find("PARAM c[7] = { program.local[0..2], { 1.000000, 2.000000, 3.000000, 4.000000 }, program.local[4], "
+                      "{ 5.000000, 6.000000, 7.000000, 8.000000 }, program.local[6] };\n"),
+        std::string::npos) << vs;
+    EXPECT_NE(vs.find("ADD r0, r0, c3;\n"), std::string::npos) << vs;
+    // Without an address register the def'd registers keep their own parameters.
+    const std::string plain = Program(Translate("vs_2_0\ndef c3, 1, 2, 3, 4\nadd r0, c3, c6\nmov oPos, r0"));
+    EXPECT_NE(plain.find("PARAM c[7] = { program.local[0..6] };\n"), std::string::npos) << plain;
+}
+
+TEST(ARBOperands, LoopsRunAsCopiesOfTheirBodyWithAKnownCounter)
+{
+    const std::string ps = Program(Translate("ps_3_0\ndefi i0, 2, 4, 3, 0\ndef c0, 0, 0, 0, 0\nmov r0, c0\nloop aL, i0\nadd r0, r0, c1[aL]\nendloop\nmov oC0, r0"));
+    EXPECT_NE(ps.find("ADD r0, r0, c[5];\nADD r0, r0, c[8];\nMOV oC0, r0;\n"), std::string::npos) << ps;
+    const std::string none = Program(Translate("vs_2_0\ndefi i0, 0, 0, 0, 0\nrep i0\nmov r0, c1\nendrep\nmov oPos, c2"));
+    EXPECT_EQ(none.find("c[1]"), std::string::npos) << none;
+    EXPECT_NE(none.find("MOV oPos, c[2];\n"), std::string::npos) << none;
+}
+
 TEST(ARBOperands, NVOptionsWithInjectedCaps)
 {
     QELTranslatorCaps caps;

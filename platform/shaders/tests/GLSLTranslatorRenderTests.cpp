@@ -314,14 +314,14 @@ TEST_F(GLSLRender, TextureLookupsMatchTheARBPath)
     CompareWithARB(TextureLookupRows(), {});
 }
 
-TEST_F(GLSLRender, WindowPositionCountsRowsFromTheTop)
+TEST_F(GLSLRender, WindowPositionGivesThePixelsIntegerCoordinatesFromTheTop)
 {
     DrawSetup s;
     s.ps = "ps_3_0\ndcl vPos.xy\nmov oC0, vPos";
     const Float4 arb = RenderARB(s, 1, 0);
     const Float4 glsl = RenderGLSL(s, 1, 0);
-    EXPECT_FLOAT_EQ(glsl.x, 1.5f);
-    EXPECT_FLOAT_EQ(glsl.y, 3.5f);
+    EXPECT_FLOAT_EQ(glsl.x, 1.0f);
+    EXPECT_FLOAT_EQ(glsl.y, 3.0f);
     EXPECT_TRUE(qo_test::NearlyEqual(glsl, arb, 0)) << qo_test::ToString(glsl) << " " << qo_test::ToString(arb);
 }
 
@@ -547,6 +547,71 @@ TEST_F(GLSLBinding, AttributesWindowFlipAndBuffers)
     QEL::CreateGLSLUniformBuffers(&vertexBuffer, &pixelBuffer);
     EXPECT_EQ(vertexBuffer, 0u);
     EXPECT_EQ(pixelBuffer, 0u);
+}
+
+// Instructions and registers both paths run, drawn by each path that can
+// express them here (ARB programs have no branches, derivatives or generic
+// varyings; their loops run as copies of the body).
+TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
+{
+    qo_test::Quad quad;
+    quad.attributes[0] = quad.position;
+    quad.attributes[1] = Same({0.1f, 0.2f, 0.4f, 1});
+    const char* const passPS = "ps_2_0\ndcl t0\nmov oC0, t0";
+    struct PathRow {
+        Row row;
+        bool arb = true;
+        bool glsl = true;
+    };
+    const PathRow rows[] = {
+        {{"ps_1_1 cnd picks the second source where r0.a is above one half",
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 1, 2, 3, 4\ndef c2, 5, 6, 7, 8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {1, 2, 3, 4}}},
+        {{"ps_1_1 cnd picks the third source at or below one half",
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.5\ndef c1, 1, 2, 3, 4\ndef c2, 5, 6, 7, 8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {5, 6, 7, 8}}},
+        {{"ps_2_0 complement source", DrawSetup().PS("ps_2_0\ndef c0, 0.25, 1, -1, 0\nmov r0, 1-c0\nmov oC0, r0"), {0.75f, 0, 2, 1}}},
+        {{"vs_2_0 oFog reaches the pixel shader's fog input",
+             DrawSetup().VS("vs_2_0\ndcl_position v0\ndef c0, 0, 0.375, 0, 0\nmov oPos, v0\nmov oFog, c0.y").PS("ps_3_0\ndcl_fog v0\nmov oC0, v0.x").With(quad),
+             {0.375f, 0.375f, 0.375f, 0.375f}}},
+        {{"vs_2_0 sgn with its scratch registers",
+             DrawSetup().VS("vs_2_0\ndcl_position v0\ndef c0, -2, 0, 3, -0.5\nmov oPos, v0\nsgn r0, c0, r1, r2\nmov oT0, r0").PS(passPS).With(quad), {-1, 0, 1, -1}}},
+        {{"vs_2_0 lit, dst and crs",
+             DrawSetup().VS("vs_2_0\ndcl_position v0\ndef c0, 0.5, 0.25, 0, 2\ndef c1, 9, 2, 3, 9\ndef c2, 9, 4, 9, 5\ndef c3, 1, 0, 0, 0\ndef c4, 0, 1, 0, 0\n"
+                            "mov oPos, v0\nlit r0, c0\ndst r1, c1, c2\ncrs r2.xyz, c3, c4\nmov r0.w, r2.z\nadd r0.x, r0.x, r1.y\nmov oT0, r0").PS(passPS).With(quad),
+             {9, 0.5f, 0.0625f, 1}}},
+        {{"vs_2_0 rep with a defi count",
+             DrawSetup().VS("vs_2_0\ndcl_position v0\ndefi i0, 3, 0, 0, 0\ndef c0, 0.25, 0.5, 1, 0\ndef c1, 0, 0, 0, 0\nmov oPos, v0\nmov r0, c1\n"
+                            "rep i0\nadd r0, r0, c0\nendrep\nmov oT0, r0").PS(passPS).With(quad),
+             {0.75f, 1.5f, 3, 0}}},
+        {{"ps_3_0 loop addresses constants through aL, with a rep nested inside",
+             DrawSetup().PS("ps_3_0\ndefi i0, 3, 1, 2, 0\ndefi i1, 2, 0, 0, 0\ndef c0, 0, 0, 0, 0\ndef c1, 1, 0, 0, 0\ndef c2, 9, 9, 9, 9\n"
+                            "def c3, 0, 1, 0, 0\ndef c4, 9, 9, 9, 9\ndef c5, 0, 0, 1, 0\ndef c6, 0.5, 0, 0, 0\nmov r0, c0\n"
+                            "loop aL, i0\nadd r0, r0, c0[aL]\nrep i1\nadd r0.w, r0.w, c6.x\nendrep\nendloop\nmov oC0, r0"),
+             {1, 1, 1, 3}}},
+        {{"ps_3_0 break_ge leaves the loop", DrawSetup().PS("ps_3_0\ndefi i0, 10, 0, 1, 0\ndef c0, 1, 0, 0, 3\ndef c1, 0, 0, 0, 0\nmov r0, c1\n"
+                                                         "loop aL, i0\nbreak_ge r0.x, c0.w\nadd r0, r0, c0\nendloop\nmov oC0, r0"),
+             {3, 0, 0, 9}}, false},
+        {{"ps_3_0 nested if", DrawSetup().PS("ps_3_0\ndef c0, 1, 2, 0, 0\nmov r0, c0.z\nif_gt c0.y, c0.x\nif_lt c0.y, c0.x\nmov r0.x, c0.x\nelse\nmov r0.y, c0.y\nendif\nmov r0.w, c0.x\nendif\nmov oC0, r0"),
+             {0, 2, 0, 1}}, false},
+        {{"ps_3_0 dsx and dsy of the window position", DrawSetup().PS("ps_3_0\ndcl vPos.xy\ndsx r0, vPos\ndsy r1, vPos\nmov r0.zw, r1.xxxy\nmov oC0, r0"),
+             {1, 0, 0, 1}}, false},
+        {{"vs_3_0 normal and tangent outputs reach the pixel shader by usage",
+             DrawSetup().VS("vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_tangent2 o1\ndcl_normal o3\ndef c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, v1\nmov o1, c0")
+                 .PS("ps_3_0\ndef c0, 1, 0, 0, 0\ndcl_normal v2\ndcl_tangent2 v0\nmad oC0, v0, c0.x, v2").With(quad),
+             {1.1f, 2.2f, 3.4f, 5}}, false},
+        {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
+        {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
+        {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},
+    };
+    for (const PathRow& path : rows) {
+        if (path.arb) {
+            SCOPED_TRACE("ARB");
+            Check(path.row, RenderARB(path.row.setup));
+        }
+        if (path.glsl) {
+            SCOPED_TRACE("GLSL");
+            Check(path.row, RenderGLSL(path.row.setup));
+        }
+    }
 }
 
 TEST_F(GLSLRender, UntranslatedInstructionFailsToCompile)

@@ -99,6 +99,23 @@ TEST(GLSLText, ConstantsAndTheirDeclarations)
     });
 }
 
+TEST(GLSLText, RegistersNoConstantNamesLiveInOneArrayPerStageAndKind)
+{
+    CheckRows({
+        {"vertex floats", Assemble("vs_2_0\ndcl_position v0\nadd r0, v0, c7\nmov oPos, r0"), {"uniform vec4 vs_c[8];\n", "r0 = gl_Vertex + vs_c[7];\n"}},
+        {"pixel floats beside a table entry", Assemble("ps_2_0\nadd r0, c0, c3\nmov oC0, r0", {{0, 1}}), {"uniform vec4 k0_ps;\n", "uniform vec4 ps_c[4];\n", "r0 = k0_ps + ps_c[3];\n"}},
+        {"relative reads reach every register and give def'd values",
+            Assemble("vs_2_0\ndcl_position v0\ndef c4, 1, 2, 3, 4\nmova a0.x, v0.x\nmov r0, c[a0.x + 2]\nmov oPos, r0"),
+            {"uniform vec4 vs_c[256];\n", "vec4 vs_c_at(in int i)\n{\nif (i == 4) return c4;\nreturn i >= 0 && i < 256 ? vs_c[i] : vec4(0);\n}\n",
+                "r0 = vs_c_at(2 + int(a0.x));\n"}},
+        {"integer registers", Assemble("ps_3_0\ndef c0, 1, 1, 1, 1\nmov r0, c0\nrep i3\nadd r0, r0, r0\nendrep\nmov oC0, r0"),
+            {"uniform ivec4 ps_i[4];\n", "int rep0 = ps_i[3].x;\n"}},
+        {"loop counter addresses the array", Assemble("ps_3_0\nmov r0, c1\nloop aL, i0\nadd r0, r0, c2[aL]\nendloop\nmov oC0, r0"),
+            {"uniform vec4 ps_c[224];\n", "int loop0 = (ps_i[0]).x;\nvec4 aL0 = vec4(float((ps_i[0]).y));\nwhile (loop0-- > 0) {\n",
+                "\tr0 = r0 + ps_c_at(2 + int(aL0.x));\n", "\taL0 += vec4(float((ps_i[0]).z));\n}\n}\n"}},
+    });
+}
+
 TEST(GLSLText, NamedSamplersAndBindableUniforms)
 {
     const std::vector<uint32_t> named = WithTable("ps_2_0\ndcl t0\ndcl_2d s3\ntexld r0, t0, s3\nmov oC0, r0", [](qo_test::ShaderAssembler& a) { a.AddSampler("DiffuseMap", 3); });
@@ -161,8 +178,14 @@ TEST(GLSLText, VaryingsAttributesAndSpecialInputs)
                 "qel_FogFragCoord.x = k0.x;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n", "qel_TexCoord3.zw = vec2(0.0, 1.0).xy;\n"}},
         {"ps 3.0 inputs", Assemble("ps_3_0\ndcl_texcoord7 v1\ndcl_color1 v2\ndcl_fog v3\ndcl vPos.xy\nadd r0, v1, v2\nmad oC0, r0, v3.x, vPos"),
             {"uniform vec4 qelWindowFlip;\n", "varying vec4 qel_TexCoord7;\n", "vec4 qel_FogFragCoord = vec4(gl_FogFragCoord);\n",
-                "vec4 vPos = gl_FragCoord * qelWindowFlip.xyxx + qelWindowFlip.zwzz;\n", "r0 = qel_TexCoord7 + gl_SecondaryColor;\n"}},
-        {"vs 3.0 normal output is refused", Assemble("vs_3_0\ndcl_normal o3\nmov o3, c0", {{0, 1}}), {}, {}, "DCL: Unsupported output 'normal0'\nUnsupported register\n"},
+                "vec4 vPos = floor(gl_FragCoord * qelWindowFlip.xyxx + qelWindowFlip.zwzz);\n", "r0 = qel_TexCoord7 + gl_SecondaryColor;\n"}},
+        {"vs 3.0 outputs of other usages are varyings named after usage and index", Assemble("vs_3_0\ndcl_position o0\ndcl_normal o3\ndcl_tangent1 o4\ndcl_position1 o5\ndcl_color2 o6\ndcl_psize o7\n"
+                                                                      "mov o0, c0\nmov o3, c0\nmov o4, c0\nmov o5, c0\nmov o6, c0\nmov o7, c0.x", {{0, 1}}),
+            {"varying vec4 qel_normal0;\n", "varying vec4 qel_tangent1;\n", "varying vec4 qel_position1;\n", "varying vec4 qel_color2;\n",
+                "qel_normal0 = k0;\n", "qel_tangent1 = k0;\n", "qel_position1 = k0;\n", "qel_color2 = k0;\n", "gl_PointSize = qel_PointSize.x;\n"}},
+        {"ps 3.0 inputs of other usages read the same varyings", Assemble("ps_3_0\ndcl_normal v0\ndcl_blendweight2 v1\ndcl_color2 v2\ndcl_depth v3\nadd r0, v0, v1\nadd r0, r0, v2\nadd oC0, r0, v3"),
+            {"varying vec4 qel_normal0;\n", "varying vec4 qel_blendweight2;\n", "varying vec4 qel_color2;\n", "varying vec4 qel_depth0;\n",
+                "r0 = qel_normal0 + qel_blendweight2;\n"}},
         {"oFog of vs 2.0 hands its x to the fog coordinate", Assemble("vs_2_0\nmov oFog, c0.x\nmov oPos, c0", {{0, 1}}),
             {"vec4 qel_FogFragCoord = vec4(0.0);\n", "qel_FogFragCoord = k0.xxxx;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n"}},
         {"oPts of vs 1.1 sets the point size", Assemble("vs_1_1\nmov oPts, c0.x\nmov oPos, c0", {{0, 1}}),
@@ -308,7 +331,6 @@ TEST(GLSLText, Failures)
         {"sampler above 15", Assemble("ps_2_0\ndcl t0\ntexld r0, t0, s16\nmov oC0, r0"), {"uniform sampler2D ps_samp16;\n"}, {}, "Shader accessing sampler 16, which exceeds MAX_SAMPLERS\n"},
         {"vertex sampler above 3", Assemble("vs_3_0\ndcl_texcoord0 v1\ndcl_position o0\ntexldl r0, v1, s4\nmov o0, r0"), {}, {}, "Vertex shader accessing sampler 4, which exceeds 4 available\n"},
         {"pixel-shader output declaration", Assemble("ps_3_0\ndcl_texcoord0 o0\nmov oC0, r0"), {}, {}, "DCL: Unexpected output for pixel shader\n"},
-        {"ps 3.0 colour 2", Assemble("ps_3_0\ndcl_color2 v0\nmov oC0, r0"), {}, {}, "DCL: Unsupported input 'color2'\n"},
     });
 }
 
