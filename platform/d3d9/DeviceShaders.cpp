@@ -242,6 +242,15 @@ bool IDirect3DDevice_Mac::SamplerTexture(int sampler, unsigned* target, UINT* wi
     return true;
 }
 
+void IDirect3DDevice_Mac::BumpEnvironment(int stage, float matrix[4], float luminance[2]) const
+{
+    const DWORD* states = mStageStates[stage & (kStages - 1)];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&matrix[i], &states[D3DTSS_BUMPENVMAT00 + i], 4); // 00, 01, 10, 11
+    std::memcpy(&luminance[0], &states[D3DTSS_BUMPENVLSCALE], 4);
+    std::memcpy(&luminance[1], &states[D3DTSS_BUMPENVLOFFSET], 4);
+}
+
 void IDirect3DDevice_Mac::TextureDimensions(int sampler, float dimensions[4]) const
 {
     unsigned target = 0;
@@ -303,10 +312,9 @@ void IDirect3DDevice_Mac::BindPrograms()
                 for (int stage = 0; stage < mTextureCoordUnits && stage < 8; ++stage) {
                     if (!(info.bumpStageMask & (1u << stage)))
                         continue;
-                    float m[4];
-                    for (int i = 0; i < 4; ++i)
-                        std::memcpy(&m[i], &mStageStates[stage][D3DTSS_BUMPENVMAT00 + i], 4); // 00, 01, 10, 11
-                    const GLfloat first[4] = {m[0], m[2], 0, 0}, second[4] = {m[1], m[3], 0, 0};
+                    float m[4], luminance[2];
+                    BumpEnvironment(stage, m, luminance);
+                    const GLfloat first[4] = {m[0], m[2], luminance[0], luminance[1]}, second[4] = {m[1], m[3], 0, 0};
                     glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, info.bumpParameter[stage], first);
                     glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, info.bumpParameter[stage] + 1, second);
                 }

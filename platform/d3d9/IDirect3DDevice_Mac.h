@@ -248,6 +248,8 @@ public:
     int TextureImageUnits() const { return mTextureImageUnits; }
     // (width, height, 1, 1) of a rectangle texture on the sampler, else (1, 1, 1, 1).
     void TextureDimensions(int sampler, float dimensions[4]) const;
+    // The stage's bump-environment matrix (00, 01, 10, 11) and luminance scale and offset.
+    void BumpEnvironment(int stage, float matrix[4], float luminance[2]) const;
     // The GLSL program current in GL as this layer made it (0 for none).
     unsigned CurrentGLSLProgram() const { return mCurrentGLSLProgram; }
     void UseGLSLProgram(unsigned program); // glUseProgramObjectARB only when it differs

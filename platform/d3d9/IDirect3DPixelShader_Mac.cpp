@@ -76,6 +76,7 @@ HRESULT IDirect3DPixelShader_Mac::UploadConstants(unsigned program)
     if (IsTranslated()) {
         SendMappedUniforms(mUniformsInUse, true);
         SendTextureDimensions(mProgram, CurrentInstance().fragmentTexSizeMask);
+        SendBumpEnvironments(mProgram, CurrentInstance().bumpStageMask);
         return D3D_OK;
     }
     const unsigned target = program ? program : mProgram;

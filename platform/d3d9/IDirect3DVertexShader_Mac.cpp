@@ -125,5 +125,7 @@ HRESULT IDirect3DVertexShader_Mac::UploadConstants()
     if (mPaired)
         mask |= mPaired->CurrentInstance().fragmentTexSizeMask;
     SendTextureDimensions(mProgram, mask);
+    if (mPaired)
+        SendBumpEnvironments(mProgram, mPaired->CurrentInstance().bumpStageMask);
     return D3D_OK;
 }

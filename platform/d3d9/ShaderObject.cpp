@@ -408,6 +408,26 @@ void ShaderObject::SendMappedUniforms(UniformMap* map, bool allPixel) const
     }
 }
 
+void ShaderObject::SendBumpEnvironments(unsigned program, uint32_t mask) const
+{
+    const IDirect3DDevice_Mac* device = Dev();
+    for (int stage = 0; stage < 8; ++stage) {
+        if (!(mask & (1u << stage)))
+            continue;
+        float matrix[4], luminance[2];
+        device->BumpEnvironment(stage, matrix, luminance);
+        char name[24];
+        std::snprintf(name, sizeof name, "bumpEnvMat%d", stage);
+        const GLint location = glGetUniformLocationARB(program, name);
+        if (location >= 0)
+            glUniform4fvARB(location, 1, matrix);
+        std::snprintf(name, sizeof name, "bumpEnvLum%d", stage);
+        const GLint lum = glGetUniformLocationARB(program, name);
+        if (lum >= 0)
+            glUniform4fARB(lum, luminance[0], luminance[1], 0.0f, 0.0f);
+    }
+}
+
 void ShaderObject::SendTextureDimensions(unsigned program, uint32_t mask) const
 {
     const IDirect3DDevice_Mac* device = Dev();

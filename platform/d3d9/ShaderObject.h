@@ -107,6 +107,8 @@ protected:
     void SendMappedUniforms(UniformMap* map, bool allPixel) const;
     // "texDims%d" of every sampler in the mask that the program has.
     void SendTextureDimensions(unsigned program, uint32_t mask) const;
+    // "bumpEnvMat%d" and "bumpEnvLum%d" of every stage in the mask that the program has.
+    void SendBumpEnvironments(unsigned program, uint32_t mask) const;
     // A shader built from embedded GLSL: every constant of its table from the
     // device's registers; with lookUpByName the location is the program's
     // uniform of the constant's name, else its register index.

@@ -122,7 +122,7 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
             QEL::ShaderTranslationError(StringPrintf("c[%d] exceeds sMaxSupportedConst (%d)", reg, constantLimit_));
             return std::string();
         }
-        if (RegisterUse(2, reg) == kDefinedConstant) {
+        if (RegisterUsed(2, reg) == kDefinedConstant) {
             text += StringPrintf("%d", reg);
         } else {
             NoteRegisterUse(2, reg);
@@ -155,7 +155,7 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
             usedRanges_[2].Widen(n); // a def'd base register is part of the array too
         if (offset > 63)
             QEL::ShaderTranslationError(StringPrintf("indirect offset %d is out of range (max: 63)", offset));
-    } else if (type == 2 && RegisterUse(2, n) != kDefinedConstant && !defining) {
+    } else if (type == 2 && RegisterUsed(2, n) != kDefinedConstant && !defining) {
         text += StringPrintf("[%d]", n);
         if (n >= constantLimit_)
             QEL::ShaderTranslationError(StringPrintf("c[%d] exceeds sMaxSupportedConst (%d)", n, constantLimit_));

@@ -67,7 +67,7 @@ std::string Translator::TexCoordSourceText(uint32_t token)
     switch (type) {
     case 0: text = StringPrintf("r%d", n); break;
     case 1: text = StringPrintf("v%d", n); break;
-    case 2: text = RegisterUse(2, n) == kDefinedConstant ? StringPrintf("c%d", n) : StringPrintf("c[%d]", n); break;
+    case 2: text = RegisterUsed(2, n) == kDefinedConstant ? StringPrintf("c%d", n) : StringPrintf("c[%d]", n); break;
     case 3: text = StringPrintf("T%d", n); break;
     default: break;
     }
@@ -290,9 +290,21 @@ bool Translator::TextureInstruction(uint32_t instruction)
         NoteRegisterUse(3, source);
         NoteRegisterUse(10, j);
         const int type = ResolveSamplerType(j, 1, true);
-        std::string coordinate = StringPrintf("T%d", j);
+        // The stage's bump-environment matrix turns the perturbation's red
+        // and green into an offset of the stage's own coordinate; the device
+        // puts (m00, m10, luminance scale, offset) and (m01, m11) in the two
+        // parameters.
+        const int stage = j & 7;
+        bumpStages_ |= 1u << stage;
+        AddTemporary("rBEM");
+        Body(StringPrintf("MOV rBEM, T%d;\nMAD rBEM.x, bumpEnv%d_0.x, t%d.x, rBEM.x;\nMAD rBEM.x, bumpEnv%d_0.y, t%d.y, rBEM.x;\n"
+                          "MAD rBEM.y, bumpEnv%d_1.x, t%d.x, rBEM.y;\nMAD rBEM.y, bumpEnv%d_1.y, t%d.y, rBEM.y;\n",
+            j, stage, source, stage, source, stage, source, stage, source));
+        std::string coordinate = "rBEM";
         FixTexCoord(j, type, &coordinate, false);
         Body(TexLine("TEX", StringPrintf("t%d", j), coordinate, j, type));
+        if (opcode == 68)
+            Body(StringPrintf("MAD rBEM.w, t%d.z, bumpEnv%d_0.z, bumpEnv%d_0.w;\nMUL t%d, t%d, rBEM.w;\n", source, stage, stage, j, j));
         return true;
     }
     case 87: // texdepth

@@ -19,9 +19,13 @@ bool gHaveCaps = false;
 QELTranslatorCaps gCaps;
 std::set<std::string> gTemporaries;
 
-// 32 register types × 2048 numbers, cleared at each translation.
+// 32 register types × 2048 numbers. A translation claims a type's row, and
+// clears it, when it first marks a register of the type; rows it has not
+// claimed read as 0. The output table is filled with -1 at its first use.
 uint8_t gRegisterUse[32][2048];
+uint32_t gClaimedRows = 0;
 int gOutputTexCoord[2048];
+bool gOutputTableFilled = false;
 
 uint32_t ByteSwap(uint32_t v)
 {
@@ -70,9 +74,8 @@ char* TranslateShader(const uint32_t* tokens, size_t byteLength, QELTranslateFla
     size_t count = byteLength / 4;
     const QELSamplerTypeKey inputKey = key ? *key : AllSamplerTypesMask();
 
-    std::memset(gRegisterUse, 0, sizeof gRegisterUse);
-    for (int& index : gOutputTexCoord)
-        index = -1;
+    gClaimedRows = 0;
+    gOutputTableFilled = false;
     gTemporaries.clear();
 
     // A stream in the other byte order is translated from a swapped copy,
@@ -117,9 +120,30 @@ char* TranslateShader(const uint32_t* tokens, size_t byteLength, QELTranslateFla
 
 namespace ARBTranslator {
 
-uint8_t& RegisterUse(int type, int number) { return gRegisterUse[type & 31][number & 2047]; }
+uint8_t& RegisterUse(int type, int number)
+{
+    const uint32_t row = 1u << (type & 31);
+    if (!(gClaimedRows & row)) {
+        std::memset(gRegisterUse[type & 31], 0, sizeof gRegisterUse[0]);
+        gClaimedRows |= row;
+    }
+    return gRegisterUse[type & 31][number & 2047];
+}
 
-int& OutputTexCoord(int outputRegister) { return gOutputTexCoord[outputRegister & 2047]; }
+uint8_t RegisterUsed(int type, int number)
+{
+    return (gClaimedRows >> (type & 31)) & 1 ? gRegisterUse[type & 31][number & 2047] : 0;
+}
+
+int& OutputTexCoord(int outputRegister)
+{
+    if (!gOutputTableFilled) {
+        for (int& index : gOutputTexCoord)
+            index = -1;
+        gOutputTableFilled = true;
+    }
+    return gOutputTexCoord[outputRegister & 2047];
+}
 
 std::string AttributeDeclaration(const Attribute& a)
 {
@@ -153,6 +177,7 @@ void Translator::Reset()
     integerConstants_.clear();
     loops_.clear();
     unrolledBodies_ = 0;
+    bumpStages_ = 0;
     attributes_.clear();
     windowPosition_ = false;
     vertexSamplerKey_ = 0;
@@ -371,7 +396,7 @@ void Translator::Declaration()
 int Translator::TexCoordWrites(int l, int* outputRegister) const
 {
     *outputRegister = major_ == 3 ? texCoordToOutput_[l] : l;
-    return *outputRegister < 0 ? 0 : RegisterUse(6, *outputRegister) & 0xF;
+    return *outputRegister < 0 ? 0 : RegisterUsed(6, *outputRegister) & 0xF;
 }
 
 void Translator::VertexTexCoordFixups()
@@ -421,9 +446,9 @@ void Translator::EndOfProgram()
         return;
     std::string& d = declarations_;
     if (pixel_ && major_ <= 2) {
-        if (RegisterUse(1, 0))
+        if (RegisterUsed(1, 0))
             d += "ATTRIB v0 = fragment.color.primary;\n";
-        if (RegisterUse(1, 1))
+        if (RegisterUsed(1, 1))
             d += "ATTRIB v1 = fragment.color.secondary;\n";
     }
     if (vertex_)
@@ -432,7 +457,7 @@ void Translator::EndOfProgram()
     if (pixel_ && major_ <= 2) {
         std::vector<int> textures;
         for (int t = 0; t < 8; ++t) {
-            if (RegisterUse(3, t)) {
+            if (RegisterUsed(3, t)) {
                 d += StringPrintf("ATTRIB T%d = fragment.texcoord[%d];\n", t, t);
                 textures.push_back(t);
             }
@@ -447,8 +472,8 @@ void Translator::EndOfProgram()
     if (vertex_)
         VertexTexCoordFixups();
     std::vector<int> temps;
-    for (int r = 0; r < 2048; ++r)
-        if (RegisterUse(0, r))
+    for (int r = 0; r <= usedRanges_[0].highest; ++r)
+        if (RegisterUsed(0, r))
             temps.push_back(r);
     if (!temps.empty()) {
         std::string line = "TEMP ";
@@ -457,8 +482,8 @@ void Translator::EndOfProgram()
         d += line;
     }
     if (vertex_)
-        for (int a = 0; a < 2048; ++a)
-            if (RegisterUse(3, a))
+        for (int a = 0; a <= usedRanges_[3].highest; ++a)
+            if (RegisterUsed(3, a))
                 d += StringPrintf("ADDRESS a%d;\n", a);
     if (vertex_) {
         for (int l = 0; l < 8; ++l) {
@@ -478,25 +503,25 @@ void Translator::EndOfProgram()
     }
     if (needsTXC_)
         d += "PARAM cTXC = { 1.0, -1.0, 0.0, 1.0 };\n";
-    if (RegisterUse(5, 0))
+    if (RegisterUsed(5, 0))
         d += "OUTPUT oD0 = result.color.primary;\n";
-    if (RegisterUse(5, 1))
+    if (RegisterUsed(5, 1))
         d += "OUTPUT oD1 = result.color.secondary;\n";
-    if (RegisterUse(4, 0))
+    if (RegisterUsed(4, 0))
         d += "OUTPUT oPos = result.position;\n";
-    if (RegisterUse(4, 1)) {
+    if (RegisterUsed(4, 1)) {
         d += "OUTPUT oFog = result.fogcoord;\n";
         settings_.writesFog = 1;
     }
-    if (RegisterUse(4, 2))
+    if (RegisterUsed(4, 2))
         d += "OUTPUT oPts = result.pointsize;\n";
     if (pixel_) {
-        if (RegisterUse(8, 0))
+        if (RegisterUsed(8, 0))
             d += "OUTPUT oC0 = result.color;\n";
-        if (RegisterUse(9, 0))
+        if (RegisterUsed(9, 0))
             d += "OUTPUT oDepth = result.depth;\n";
         for (int c = 1; c < 8; ++c)
-            if (RegisterUse(8, c))
+            if (RegisterUsed(8, c))
                 d += StringPrintf("TEMP oC%d;\n", c);
     }
     if (vertex_ && !usedRanges_[3].Empty()) {
@@ -534,6 +559,15 @@ void Translator::EndOfProgram()
         AddTemporary("vPos");
         // The pixel's integer coordinates, counted from the top-left pixel.
         prologue_ += "MAD vPos, vPosGL, qelWindowFlip.xyxx, qelWindowFlip.zwzz;\nFLR vPos, vPos;\n";
+    }
+    for (int stage = 0; stage < 8; ++stage) {
+        if (!(bumpStages_ & (1u << stage)))
+            continue;
+        settings_.bumpStageMask |= 1u << stage;
+        settings_.bumpParameter[stage] = uint32_t(nextFree);
+        d += StringPrintf("PARAM bumpEnv%d_0 = program.%s[%d];\nPARAM bumpEnv%d_1 = program.%s[%d];\n", stage, parameterKind_.c_str(), nextFree, stage,
+            parameterKind_.c_str(), nextFree + 1);
+        nextFree += 2;
     }
     if (pixel_ && (flags_ & kQELFlagScaleRectangles)) {
         for (int i = 0; i < 16; ++i) {

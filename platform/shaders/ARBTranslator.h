@@ -42,6 +42,7 @@ std::string AttributeDeclaration(const Attribute& attribute);
 // The process-wide register-use table: for output types the OR of the write
 // masks, for others 16 once referenced, 128 for a constant defined by "def".
 uint8_t& RegisterUse(int type, int number);
+uint8_t RegisterUsed(int type, int number); // reads without claiming the row
 // vs 3.0 output register -> texture-coordinate index, -1 when none.
 int& OutputTexCoord(int outputRegister);
 constexpr uint8_t kUsedMark = 16;
@@ -139,6 +140,7 @@ private:
     };
     std::vector<LoopFrame> loops_;
     int unrolledBodies_ = 0;
+    uint32_t bumpStages_ = 0; // stages whose bump-environment parameters texbem reads
     bool jumped_ = false; // the running instruction moved the walk (a loop's next turn)
     bool windowPosition_ = false;
     QELSamplerTypeKey vertexSamplerKey_ = 0;

@@ -15,8 +15,6 @@ using QEL::StringPrintf;
 
 namespace {
 
-constexpr uint32_t kWindowFlipRegister = 576;
-constexpr uint32_t kTexDimsRegister = 512;
 
 // "%f" unless that loses the value (tiny or very precise constants), then
 // nine significant digits in exponent form.

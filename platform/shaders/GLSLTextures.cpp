@@ -208,6 +208,33 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         expression_ = bias ? BiasLookup(type, projective, coordinate, samplerName, biasText) : Lookup(type, projective, coordinate, samplerName);
         return true;
     }
+    case 67:   // texbem tD, tS
+    case 68: { // texbeml
+        if (!ps13)
+            return false;
+        destination_ = DestinationOperand();
+        uint32_t source = 0;
+        if (!ReadParameter(&source))
+            return true;
+        const int stage = destinationNumber_ & 7;
+        const std::string perturbation = RegisterName(3, QEL::RegisterNumber(source), false);
+        // The stage's bump-environment matrix turns the perturbation's red and
+        // green into an offset of the stage's own coordinate.
+        const std::string matrix = StringPrintf("bumpEnvMat%d", stage);
+        floatUniforms_.emplace(kBumpRegister + uint32_t(stage), Uniform::Pseudo(kBumpRegister + uint32_t(stage), 1)).first->second.name = matrix;
+        settings_->bumpStageMask |= 1u << stage;
+        const std::string coordinate = "vec2(" + VaryingName(5, stage, true) + ") + vec2(dot(" + matrix + ".xz, " + perturbation + ".xy), dot(" + matrix
+            + ".yw, " + perturbation + ".xy))";
+        const int type = UsePixelSampler(stage, 1);
+        const std::string fixed = FixTexCoord(stage, type, "vec4(" + coordinate + ", 0.0, 1.0)", false);
+        expression_ = Lookup(type, false, fixed, RegisterName(10, stage, false));
+        if (opcode == 68) {
+            const std::string luminance = StringPrintf("bumpEnvLum%d", stage);
+            floatUniforms_.emplace(kBumpRegister + 8 + uint32_t(stage), Uniform::Pseudo(kBumpRegister + 8 + uint32_t(stage), 1)).first->second.name = luminance;
+            expression_ = "(" + expression_ + " * (" + perturbation + ".z * " + luminance + ".x + " + luminance + ".y))";
+        }
+        return true;
+    }
     case 95: { // texldl
         destination_ = DestinationOperand();
         std::string coordinate = SourceOperand();

@@ -47,6 +47,11 @@ std::string GLSLSamplerName(const char* name, int index, bool pixel);
 
 namespace GLSLTranslator {
 
+// Pseudo-registers of the float uniforms that no constant register backs.
+constexpr uint32_t kTexDimsRegister = 512;    // + sampler: "texDims%d"
+constexpr uint32_t kWindowFlipRegister = 576; // "qelWindowFlip"
+constexpr uint32_t kBumpRegister = 592;       // + stage: "bumpEnvMat%d"; + 8 + stage: "bumpEnvLum%d"
+
 // Replaces the first "%s" of the format with the text.
 std::string Fill(const std::string& format, const std::string& text);
 

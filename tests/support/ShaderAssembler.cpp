@@ -408,7 +408,7 @@ bool ParseVersion(const std::string& row, uint32_t* version)
     if (parts.size() != 3)
         return false;
     const uint32_t major = uint32_t(std::strtoul(parts[1].c_str(), nullptr, 10));
-    const uint32_t minor = uint32_t(std::strtoul(parts[2].c_str(), nullptr, 10));
+    const uint32_t minor = parts[2] == "x" ? 1 : uint32_t(std::strtoul(parts[2].c_str(), nullptr, 10)); // vs_2_x, ps_2_x
     *version = (row[0] == 'p' ? 0xFFFF0000u : 0xFFFE0000u) | (major << 8) | minor;
     return true;
 }

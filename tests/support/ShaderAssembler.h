@@ -9,7 +9,7 @@
 //   bool ok = a.Assemble("ps_2_0\n dcl t0\n dcl_cube s0\n texld r0, t0, s0\n mov oC0, r0", &tokens, &error);
 //
 // Rows: one instruction per line; text after ';' or "//" is a comment.
-// Versions vs_1_1 … vs_3_0 and ps_1_1 … ps_3_0 (any major_minor pair is
+// Versions vs_1_1 … vs_3_0 and ps_1_1 … ps_3_0, vs_2_x and ps_2_x (any major_minor pair is
 // accepted so that tests can write versions the translator refuses).
 // Instruction suffixes: _sat _pp _centroid, shifts _x2 _x4 _x8 _d2 _d4 _d8,
 // comparisons of if/setp/break (_gt _eq _ge _lt _ne _le); texldp and texldb.

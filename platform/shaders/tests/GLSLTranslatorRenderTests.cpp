@@ -209,6 +209,11 @@ protected:
                 mapping.pending = false;
             }
         }
+        for (const auto& [stage, b] : s.bump) {
+            EXPECT_TRUE(ps.translation.settings.bumpStageMask & (1u << stage));
+            glUniform4f(glGetUniformLocation(program, ("bumpEnvMat" + std::to_string(stage)).c_str()), b[0], b[1], b[2], b[3]);
+            glUniform4f(glGetUniformLocation(program, ("bumpEnvLum" + std::to_string(stage)).c_str()), b[4], b[5], 0, 0);
+        }
         const uint32_t sizeMask = ps.translation.settings.fragmentTexSizeMask | vs.translation.settings.vertexTexSizeMask;
         for (int i = 0; i < 16; ++i) {
             if (!(sizeMask & (1u << i)))
@@ -558,6 +563,12 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     quad.attributes[0] = quad.position;
     quad.attributes[1] = Same({0.1f, 0.2f, 0.4f, 1});
     const char* const passPS = "ps_2_0\ndcl t0\nmov oC0, t0";
+    // Stage 0 reads green (0, 1, 0, 1), the perturbation; stage 1 starts on red.
+    const Texture plain{0, GL_TEXTURE_2D, texture2D, 2, 2};
+    const Texture plainOn1{1, GL_TEXTURE_2D, texture2D, 2, 2};
+    qo_test::Quad bumpQuad;
+    bumpQuad.texCoords[0] = Same({0.75f, 0.25f, 0, 1});
+    bumpQuad.texCoords[1] = Same({0.25f, 0.25f, 0, 1});
     struct PathRow {
         Row row;
         bool arb = true;
@@ -598,6 +609,13 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
              DrawSetup().VS("vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_tangent2 o1\ndcl_normal o3\ndef c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, v1\nmov o1, c0")
                  .PS("ps_3_0\ndef c0, 1, 0, 0, 0\ndcl_normal v2\ndcl_tangent2 v0\nmad oC0, v0, c0.x, v2").With(quad),
              {1.1f, 2.2f, 3.4f, 5}}, false},
+        {{"ps_1_1 texbem offsets the coordinate by the matrix times the perturbation",
+             DrawSetup().PS("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1").Textures({plain, plainOn1}).Bump(1, {0, 0, 0.5f, 0, 0, 0}).With(bumpQuad), {0, 1, 0, 1}}},
+        {{"ps_1_1 texbem with a zero matrix reads the coordinate as it stands",
+             DrawSetup().PS("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1").Textures({plain, plainOn1}).Bump(1, {0, 0, 0, 0, 0, 0}).With(bumpQuad), {1, 0, 0, 1}}},
+        {{"ps_1_1 texbeml scales by the perturbation's blue",
+             DrawSetup().PS("ps_1_1\ntex t0\ntexbeml t1, t0\nmov r0, t1").Textures({plain, plainOn1}).Bump(1, {0, 0, 0.5f, 0, 0.5f, 0.25f}).With(bumpQuad),
+             {0, 0.25f, 0, 0.25f}}},
         {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
         {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
         {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},

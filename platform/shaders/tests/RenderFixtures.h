@@ -8,6 +8,7 @@
 
 #include "tests/support/OffscreenGL.h"
 
+#include <array>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -36,6 +37,7 @@ struct DrawSetup {
     bool vertexConstants = false;                   // GLSL with both shaders: the constants are the vertex shader's
     shader_tests::FloatConstants table;            // the vertex shader's constant table
     std::vector<Texture> textures;
+    std::vector<std::pair<int, std::array<float, 6>>> bump; // stage: bump matrix 00, 01, 10, 11, luminance scale, offset
     qo_test::Quad quad;
 
     DrawSetup& VS(const std::string& rows) { vs = rows; return *this; }
@@ -48,6 +50,7 @@ struct DrawSetup {
     DrawSetup& VertexConstants() { vertexConstants = true; return *this; }
     DrawSetup& Table(const shader_tests::FloatConstants& t) { table = t; return *this; }
     DrawSetup& Textures(const std::vector<Texture>& t) { textures = t; return *this; }
+    DrawSetup& Bump(int stage, const std::array<float, 6>& values) { bump.emplace_back(stage, values); return *this; }
     DrawSetup& With(const qo_test::Quad& q) { quad = q; return *this; }
 };
 
@@ -124,6 +127,13 @@ protected:
                     if (tex.unit == i)
                         parameters.emplace_back(GL_FRAGMENT_PROGRAM_ARB, int(t.settings.texSizeParameter[i]),
                             Float4{float(tex.width), float(tex.height), 1, 1});
+            }
+            // The device's bump-environment parameters: (00, 10, scale, offset), (01, 11).
+            for (const auto& [stage, b] : s.bump) {
+                if (!(t.settings.bumpStageMask & (1u << stage)))
+                    continue;
+                parameters.emplace_back(GL_FRAGMENT_PROGRAM_ARB, int(t.settings.bumpParameter[stage]), Float4{b[0], b[2], b[4], b[5]});
+                parameters.emplace_back(GL_FRAGMENT_PROGRAM_ARB, int(t.settings.bumpParameter[stage]) + 1, Float4{b[1], b[3], 0, 0});
             }
             if (t.settings.usesWindowFlip)
                 parameters.emplace_back(GL_FRAGMENT_PROGRAM_ARB, int(t.settings.windowFlipParameter), Float4{1, -1, 0, float(gl.Height())});
