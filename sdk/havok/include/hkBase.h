@@ -15,7 +15,7 @@ using hkInt32 = int32_t;
 using hkUlong = uintptr_t;  // pointer-width user data
 using hkBool = bool;
 
-enum hkResult { HK_SUCCESS = 0, HK_FAILURE = 1 };
+enum hkResult : int { HK_SUCCESS = 0, HK_FAILURE = 1 };
 
 // Four floats; the three-component operations leave w alone unless they say so.
 class hkVector4 {

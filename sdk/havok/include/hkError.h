@@ -9,7 +9,7 @@
 
 class hkError : public hkReferencedObject {
 public:
-    enum Message { MESSAGE_REPORT = 0, MESSAGE_WARNING = 1, MESSAGE_ASSERT = 2, MESSAGE_ERROR = 3 };
+    enum Message : int { MESSAGE_REPORT = 0, MESSAGE_WARNING = 1, MESSAGE_ASSERT = 2, MESSAGE_ERROR = 3 };
 
     // Handles one message; a true answer asks the kit to stop at it (asserts and errors only).
     virtual int message(Message kind, int id, const char* description, const char* file, int line) = 0;

@@ -19,7 +19,7 @@ public:
 // Process-wide memory the kit allocates from; safe to use from any thread.
 class hkMemory : public hkReferencedObject {
 public:
-    enum MemoryClass { MEMORY_CLASS_DEFAULT = 0, MEMORY_CLASS_STACK = 1 };
+    enum MemoryClass : int { MEMORY_CLASS_DEFAULT = 0, MEMORY_CLASS_STACK = 1 };
 
     virtual void* allocateChunk(int nbytes, int memoryClass) = 0;  // 16-byte aligned
     virtual void deallocateChunk(void* p, int nbytes, int memoryClass) = 0;

@@ -9,7 +9,7 @@ class hkpWorldObject;
 
 class hkpCollidable {
 public:
-    enum Type { TYPE_ENTITY = 0, TYPE_PHANTOM = 1 };
+    enum Type : int { TYPE_ENTITY = 0, TYPE_PHANTOM = 1 };
 
     hkpCollidable(hkpWorldObject* owner, Type type) : m_owner(owner), m_type(type) {}
     const hkpShape* getShape() const { return m_shape; }

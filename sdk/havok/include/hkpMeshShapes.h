@@ -30,7 +30,7 @@ protected:
 // arrays, and shape parts of convex shapes under one transform.
 class hkpExtendedMeshShape : public hkpShapeCollection {
 public:
-    enum IndexStridingType { INDICES_INVALID = 0, INDICES_INT16 = 1, INDICES_INT32 = 2 };
+    enum IndexStridingType : int { INDICES_INVALID = 0, INDICES_INT16 = 1, INDICES_INT32 = 2 };
 
     struct TrianglesSubpart {
         const float* m_vertexBase = nullptr;

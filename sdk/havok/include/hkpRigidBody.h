@@ -13,7 +13,7 @@ struct hkpBodyBackend;
 // Motion type codes.
 class hkpMotion {
 public:
-    enum MotionType {
+    enum MotionType : int {
         MOTION_INVALID = 0,
         MOTION_DYNAMIC = 1,
         MOTION_KEYFRAMED = 6,
@@ -40,10 +40,10 @@ enum hkpCollidableQualityType : int {
     HK_COLLIDABLE_QUALITY_BULLET = 5,
 };
 
-enum hkpEntityActivation { HK_ENTITY_ACTIVATION_DO_NOT_ACTIVATE = 0, HK_ENTITY_ACTIVATION_DO_ACTIVATE = 1 };
+enum hkpEntityActivation : int { HK_ENTITY_ACTIVATION_DO_NOT_ACTIVATE = 0, HK_ENTITY_ACTIVATION_DO_ACTIVATE = 1 };
 
 // How a body decides it may sleep.
-enum hkpDeactivatorType { DEACTIVATOR_INVALID = 0, DEACTIVATOR_NEVER = 1, DEACTIVATOR_SPATIAL = 2 };
+enum hkpDeactivatorType : int { DEACTIVATOR_INVALID = 0, DEACTIVATOR_NEVER = 1, DEACTIVATOR_SPATIAL = 2 };
 
 struct hkpRigidBodyCinfo {
     const hkpShape* m_shape = nullptr;

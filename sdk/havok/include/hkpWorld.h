@@ -12,8 +12,8 @@
 struct hkpWorldBackend;
 
 struct hkpWorldCinfo {
-    enum SimulationType { SIMULATION_TYPE_INVALID = 0, SIMULATION_TYPE_DISCRETE = 1, SIMULATION_TYPE_CONTINUOUS = 2, SIMULATION_TYPE_MULTITHREADED = 3 };
-    enum SolverType {
+    enum SimulationType : int { SIMULATION_TYPE_INVALID = 0, SIMULATION_TYPE_DISCRETE = 1, SIMULATION_TYPE_CONTINUOUS = 2, SIMULATION_TYPE_MULTITHREADED = 3 };
+    enum SolverType : int {
         SOLVER_TYPE_INVALID = 0,
         SOLVER_TYPE_2ITERS_SOFT = 1,
         SOLVER_TYPE_2ITERS_MEDIUM = 2,
@@ -25,7 +25,7 @@ struct hkpWorldCinfo {
         SOLVER_TYPE_8ITERS_MEDIUM = 8,
         SOLVER_TYPE_8ITERS_HARD = 9,
     };
-    enum BroadPhaseBorderBehaviour { BROADPHASE_BORDER_ASSERT = 0, BROADPHASE_BORDER_FIX_ENTITY = 1, BROADPHASE_BORDER_REMOVE_ENTITY = 2, BROADPHASE_BORDER_DO_NOTHING = 3 };
+    enum BroadPhaseBorderBehaviour : int { BROADPHASE_BORDER_ASSERT = 0, BROADPHASE_BORDER_FIX_ENTITY = 1, BROADPHASE_BORDER_REMOVE_ENTITY = 2, BROADPHASE_BORDER_DO_NOTHING = 3 };
 
     void setupSolverInfo(SolverType type);     // iterations, tau and damping of the solver type
     void setBroadPhaseWorldSize(hkReal size);  // a cube of that edge around the origin
@@ -44,7 +44,7 @@ struct hkpWorldCinfo {
     const hkpCollisionFilter* m_collisionFilter = nullptr;
 };
 
-enum hkpStepResult { HK_STEP_RESULT_SUCCESS = 0, HK_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION = 1 };
+enum hkpStepResult : int { HK_STEP_RESULT_SUCCESS = 0, HK_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION = 1 };
 
 // Receives the lines of the world's shape outlines.
 class hkDebugLineSink {

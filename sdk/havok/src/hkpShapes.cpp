@@ -444,6 +444,9 @@ int hkpExtendedMeshShape::getNumChildShapes() const
 void hkpExtendedMeshShape::getTriangleVertex(int p, int t, int k, hkVector4& out) const
 {
     const TrianglesSubpart& part = m_trianglesSubparts[p];
+    out.set(0, 0, 0, 0);
+    if (!part.m_indexBase || !part.m_vertexBase || t < 0 || t >= part.m_numTriangleShapes)
+        return;
     const auto* indexBytes = static_cast<const unsigned char*>(part.m_indexBase) + static_cast<size_t>(t) * static_cast<size_t>(part.m_indexStriding);
     int index = 0;
     if (part.m_stridingType == INDICES_INT16) {

@@ -163,20 +163,29 @@ void hkpWorldBackend::clampSpeeds()
 
 void hkpWorldBackend::pollActivation()
 {
-    // A listener may add or remove bodies from inside its callback.
+    // A listener may remove (and so release) bodies from inside its callback:
+    // every body is held until all have been looked at.
     const std::vector<hkpRigidBody*> snapshot = bodies;
-    for (hkpRigidBody* body : snapshot) {
-        if (body->isFixed() || body->getWorld() != owner)
-            continue;
-        body->setActiveState(body->getBackend()->body->isActive());
-    }
+    for (hkpRigidBody* body : snapshot)
+        body->addReference();
+    for (hkpRigidBody* body : snapshot)
+        if (!body->isFixed() && body->getWorld() == owner)
+            body->setActiveState(body->getBackend()->body->isActive());
+    for (hkpRigidBody* body : snapshot)
+        body->removeReference();
 }
 
 void hkpWorldBackend::reportContacts()
 {
-    const hkArray<hkpCollisionListener*>& worldListeners = owner->m_collisionListeners;
-    hkpProcessCollisionData data;
-    std::vector<hkpCollisionListener*> heard;
+    // Every touching pair's points are gathered first, so listeners may add,
+    // remove or release bodies while hearing them; a pair whose body has left
+    // the world by its turn is not reported.
+    struct Pair {
+        hkpRigidBody* a;
+        hkpRigidBody* b;
+        hkpProcessCollisionData data;
+    };
+    std::vector<Pair> pairs;
     const int numManifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < numManifolds; ++i) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
@@ -187,26 +196,39 @@ void hkpWorldBackend::reportContacts()
         hkpRigidBody* b = kitBodyOf(manifold->getBody1());
         if (!a || !b)
             continue;
-        heard.clear();
-        for (const hkArray<hkpCollisionListener*>* list : {&worldListeners, &a->getCollisionListeners(), &b->getCollisionListeners()})
-            for (hkpCollisionListener* l : *list)
-                if (std::find(heard.begin(), heard.end(), l) == heard.end())
-                    heard.push_back(l);
-        if (heard.empty())
+        if (owner->m_collisionListeners.isEmpty() && a->getCollisionListeners().isEmpty() && b->getCollisionListeners().isEmpty())
             continue;
-        data.m_contactPoints.clear();
+        Pair& pair = pairs.emplace_back(Pair{a, b, {}});
+        a->addReference();
+        b->addReference();
         for (int j = 0; j < numContacts; ++j) {
             const btManifoldPoint& p = manifold->getContactPoint(j);
-            hkpProcessCdPoint& out = data.m_contactPoints.expandOne();
+            hkpProcessCdPoint& out = pair.data.m_contactPoints.expandOne();
             out.m_contact.setPosition(toHk(p.getPositionWorldOnB()));
             out.m_contact.setNormalAndDistance(toHk(p.m_normalWorldOnB), p.getDistance());
         }
-        hkpContactProcessEvent event;
-        event.m_collidableA = a->getCollidable();
-        event.m_collidableB = b->getCollidable();
-        event.m_collisionData = &data;
-        for (hkpCollisionListener* l : heard)
-            l->contactProcessCallback(event);
+    }
+
+    std::vector<hkpCollisionListener*> heard;
+    for (Pair& pair : pairs) {
+        if (pair.a->getWorld() == owner && pair.b->getWorld() == owner) {
+            // each listener once, however many of its lists hold it
+            heard.clear();
+            const hkArray<hkpCollisionListener*>* lists[] = {&owner->m_collisionListeners, &pair.a->getCollisionListeners(),
+                                                             &pair.b->getCollisionListeners()};
+            for (const hkArray<hkpCollisionListener*>* list : lists)
+                for (hkpCollisionListener* l : *list)
+                    if (std::find(heard.begin(), heard.end(), l) == heard.end())
+                        heard.push_back(l);
+            hkpContactProcessEvent event;
+            event.m_collidableA = pair.a->getCollidable();
+            event.m_collidableB = pair.b->getCollidable();
+            event.m_collisionData = &pair.data;
+            for (hkpCollisionListener* l : heard)
+                l->contactProcessCallback(event);
+        }
+        pair.a->removeReference();
+        pair.b->removeReference();
     }
 }
 

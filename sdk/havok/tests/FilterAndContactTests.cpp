@@ -278,3 +278,42 @@ TEST(KitActivation, BodyAddedWithoutActivationSleepsUntilWoken)
 }
 
 } // namespace
+
+namespace {
+
+// Removes the other body of the first contact it hears, dropping the only reference to it.
+class RemovingListener : public hkpCollisionListener {
+public:
+    void contactProcessCallback(hkpContactProcessEvent& event) override
+    {
+        ++heard;
+        if (!victim)
+            return;
+        hkpWorld* world = victim->getWorld();
+        world->removeEntity(victim);
+        victim = nullptr;
+        (void)event;
+    }
+    hkpRigidBody* victim = nullptr;
+    int heard = 0;
+};
+
+TEST(KitContacts, AListenerMayRemoveABodyWhileContactsAreReported)
+{
+    WorldPtr world = makeTestWorld();
+    addGroundPlane(world.get());
+    std::vector<hkpRigidBody*> spheres;
+    for (int i = 0; i < 4; ++i)
+        spheres.push_back(addBody(world.get(), new hkpSphereShape(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(3.0f * i, 0.5f, 0)));
+    RemovingListener listener;
+    listener.victim = spheres[3];
+    world->addCollisionListener(&listener);
+    world->stepDeltaTime(1.0f / 60.0f);
+    EXPECT_EQ(3, world->getNumEntities() - 1);
+    EXPECT_GE(listener.heard, 3);
+    EXPECT_LE(listener.heard, 4);
+    world->stepDeltaTime(1.0f / 60.0f);
+    world->removeCollisionListener(&listener);
+}
+
+} // namespace

@@ -172,8 +172,9 @@ TEST(KitShapes, VolumeMassPropertiesOfCommonShapes)
             EXPECT_NEAR(c.centre(i), info.m_centerOfMass(i), 1e-5f);
             EXPECT_NEAR(c.diagonal(i), info.m_inertiaTensor(i, i), 1e-4f);
             for (int j = 0; j < 3; ++j) {
-                if (i != j)
+                if (i != j) {
                     EXPECT_NEAR(0.0f, info.m_inertiaTensor(i, j), 1e-5f);
+                }
             }
         }
     }
