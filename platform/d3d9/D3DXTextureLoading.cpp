@@ -165,7 +165,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTE
         return result;
     if (const HRESULT result = srcSurface->GetDesc(&srcDesc); FAILED(result))
         return result;
-    auto typeOK = [](D3DRESOURCETYPE type) { return type == D3DRTYPE_SURFACE || type == D3DRTYPE_TEXTURE; };
+    // Plain surfaces and the levels of 2D and cube textures (a level reports its texture's type).
+    auto typeOK = [](D3DRESOURCETYPE type) { return type == D3DRTYPE_SURFACE || type == D3DRTYPE_TEXTURE || type == D3DRTYPE_CUBETEXTURE; };
     if (!typeOK(destDesc.Type) || !typeOK(srcDesc.Type))
         return D3DERR_INVALIDCALL;
     const RECT srcWhole{0, 0, static_cast<LONG>(srcDesc.Width), static_cast<LONG>(srcDesc.Height)};

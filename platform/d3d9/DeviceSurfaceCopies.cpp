@@ -1,7 +1,7 @@
 // Copies between surfaces and read-backs: StretchRect (pixel copies between
-// the window's buffers, copies from the read buffer into texture levels, and
-// textured quads drawn into the target), GetRenderTargetData and
-// GetFrontBufferData.
+// the window's buffers, copies from the read buffer into texture levels,
+// textured quads drawn into the target, and images in memory drawn through a
+// texture made of them), GetRenderTargetData and GetFrontBufferData.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
 #include "platform/d3d9/D3DXTextureLoading.h"
@@ -63,6 +63,17 @@ HRESULT ReadBufferInto(unsigned buffer, UINT width, UINT height, UINT bufferHeig
                                      D3DX_FILTER_POINT, 0);
 }
 
+// What Direct3D 9 lets StretchRect copy: from a render target (the back
+// buffer, a surface of its own or a render-target texture level), a plain
+// surface or a texture level, all of the default pool, into a render target.
+// Depth-stencil surfaces are never copied.
+bool StretchRectAllowed(const IDirect3DSurface_Mac* src, const IDirect3DSurface_Mac* dst)
+{
+    if (src->Pool() != D3DPOOL_DEFAULT || dst->Pool() != D3DPOOL_DEFAULT || ((src->Usage() | dst->Usage()) & D3DUSAGE_DEPTHSTENCIL))
+        return false;
+    return (dst->Usage() & D3DUSAGE_RENDERTARGET) != 0;
+}
+
 } // namespace
 
 namespace QEL {
@@ -70,7 +81,7 @@ namespace QEL {
 // One quad of the texture over the destination rectangle, in the
 // destination's pixels counted from the top left.
 void DrawTexturedQuad(const IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect, unsigned target,
-                      unsigned texture, bool flip)
+                      unsigned texture, bool flip, bool linear)
 {
     QELOverlayGLState* state = BeginOverlayGLState(static_cast<int>(destination->DrawableWidth()),
                                                    static_cast<int>(destination->DrawableHeight()), true, true, true,
@@ -79,7 +90,8 @@ void DrawTexturedQuad(const IDirect3DSurface_Mac* destination, const RECT& sourc
     glBindTexture(target, texture);
     // The texture's own sampling parameters are put back after the draw (the state cache keeps them).
     constexpr GLenum kParameters[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
-    constexpr GLint kValues[4] = {GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    const GLint kValues[4] = {filter, filter, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
     GLint saved[4] = {};
     for (int i = 0; i < 4; ++i) {
         glGetTexParameteriv(target, kParameters[i], &saved[i]);
@@ -186,17 +198,14 @@ HRESULT IDirect3DDevice_Mac::GetFrontBufferData(UINT, IDirect3DSurface9* destina
 }
 
 HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
-                                         const RECT* destRect, D3DTEXTUREFILTERTYPE)
+                                         const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
 {
     auto* src = source ? dynamic_cast<IDirect3DSurface_Mac*>(source) : nullptr;
     auto* dst = destination ? dynamic_cast<IDirect3DSurface_Mac*>(destination) : nullptr;
-    if (!src || !dst)
+    if (!src || !dst || src == dst || !StretchRectAllowed(src, dst))
         return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC srcDesc{}, dstDesc{};
-    if (const HRESULT result = src->GetDesc(&srcDesc); FAILED(result))
-        return result;
-    if (const HRESULT result = dst->GetDesc(&dstDesc); FAILED(result))
-        return result;
+    if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
     const RECT s = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(src->Width()), static_cast<LONG>(src->Height())};
     const RECT d = destRect ? *destRect : RECT{0, 0, static_cast<LONG>(dst->Width()), static_cast<LONG>(dst->Height())};
     // Rectangles outside their surfaces would read or write pixels that are not there.
@@ -209,18 +218,21 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
     // A copy into a target whose first clear is still to come is cleared first, so the draw that follows keeps it.
     if (dst->Path() == Path::kPathFramebuffer && !dst->IsCleared())
         dst->ClearNow();
+    const bool linear = filter == D3DTEXF_LINEAR && !SameSize(s, d);
 
-    const bool drawableTargets = src->Path() != Path::kPathFramebuffer && dst->Path() != Path::kPathFramebuffer &&
-                                 (srcDesc.Usage & D3DUSAGE_RENDERTARGET) && (dstDesc.Usage & D3DUSAGE_RENDERTARGET);
+    // Plain surfaces and the levels of ordinary textures hold their image in memory: it is drawn from there.
+    if (!(src->Usage() & D3DUSAGE_RENDERTARGET))
+        return StretchFromImage(src, dst, s, d, linear);
+    const bool drawableTargets = src->Path() != Path::kPathFramebuffer && dst->Path() != Path::kPathFramebuffer;
     if (!drawableTargets)
-        return StretchRectFromTexture(src, dst, s, d);
+        return StretchRectFromTexture(src, dst, s, d, linear);
     if (src->Attachment() == 0 || dst->Attachment() == 0 || src->Attachment() == dst->Attachment())
         return D3DERR_INVALIDCALL;
     const bool sameSize = SameSize(s, d);
     if (src != mRenderTarget) {
         if (sameSize)
             return CopyPixelsBetween(src, dst, s, d);
-        return StretchThroughTemporaryTexture(src, dst, s, d) ? D3D_OK : D3DERR_INVALIDCALL;
+        return StretchThroughTemporaryTexture(src, dst, s, d, linear) ? D3D_OK : D3DERR_INVALIDCALL;
     }
     if (sameSize) {
         if (CopyRectToTexture(src, dst, s, d))
@@ -229,35 +241,59 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
     }
     if (const IDirect3DBaseTexture_Mac* texture = src->Container();
         texture && (texture->GLTarget() == GL_TEXTURE_2D || texture->GLTarget() == GL_TEXTURE_RECTANGLE_ARB)) {
-        DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src));
+        DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src), linear);
         return D3D_OK;
     }
-    return StretchThroughTemporaryTexture(src, dst, s, d) ? D3D_OK : D3DERR_INVALIDCALL;
+    return StretchThroughTemporaryTexture(src, dst, s, d, linear) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT IDirect3DDevice_Mac::StretchRectFromTexture(IDirect3DSurface_Mac* src, IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d)
+HRESULT IDirect3DDevice_Mac::StretchRectFromTexture(IDirect3DSurface_Mac* src, IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d,
+                                                    bool linear)
 {
     const IDirect3DBaseTexture_Mac* texture = src->Container();
-    if (dst->Path() != Path::kPathFramebuffer) {
-        const bool rtDestination = (dst->Usage() & D3DUSAGE_RENDERTARGET) != 0;
-        const bool usable = src->Path() == Path::kPathFramebuffer
-                                ? texture && rtDestination
-                                : texture && texture->Type() == D3DRTYPE_TEXTURE && (texture->Usage() & D3DUSAGE_DYNAMIC) && rtDestination;
-        if (!usable)
-            return src->Path() == Path::kPathFramebuffer ? D3DERR_INVALIDCALL : D3DERR_NOTAVAILABLE;
+    if (!texture || texture->GLTarget() == GL_TEXTURE_CUBE_MAP) {
+        // A cube face cannot be drawn as a flat texture, nor a renderbuffer at all: they are read where they are drawn.
+        if (SameSize(s, d) && dst->Container() && CopyRectToTexture(src, dst, s, d))
+            return D3D_OK;
+        return StretchThroughTemporaryTexture(src, dst, s, d, linear) ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (!texture) {
-        if (!SameSize(s, d) || !dst->Container())
-            return StretchThroughTemporaryTexture(src, dst, s, d) ? D3D_OK : D3DERR_INVALIDCALL;
-        return CopyRectToTexture(src, dst, s, d) ? D3D_OK : D3DERR_INVALIDCALL;
+    DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src), linear);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::StretchFromImage(IDirect3DSurface_Mac* src, IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d, bool linear)
+{
+    // The rectangle is decoded into 32-bit pixels and drawn from a texture made of them.
+    const LONG width = RectWidth(s), height = RectHeight(s);
+    IDirect3DSurface9* pixels = nullptr;
+    if (const HRESULT result = CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height), D3DFMT_A8R8G8B8,
+                                                           D3DPOOL_SYSTEMMEM, &pixels, nullptr);
+        FAILED(result))
+        return result;
+    HRESULT result = D3DXLoadSurfaceFromSurface(pixels, nullptr, nullptr, src, nullptr, &s, D3DX_FILTER_POINT, 0);
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(result))
+        result = pixels->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    if (FAILED(result)) {
+        pixels->Release();
+        return result;
     }
-    if (texture->GLTarget() == GL_TEXTURE_CUBE_MAP || texture->GLTarget() == GL_TEXTURE_3D) {
-        // A cube face cannot be drawn as a flat texture: it is read as a render target instead.
-        if (src->Path() != Path::kPathFramebuffer)
-            return D3DERR_INVALIDCALL;
-        return StretchThroughTemporaryTexture(src, dst, s, d) ? D3D_OK : D3DERR_INVALIDCALL;
-    }
-    DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src));
+    const unsigned target = PowerOfTwo(width) && PowerOfTwo(height) ? GL_TEXTURE_2D : GL_TEXTURE_RECTANGLE_ARB;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    const unsigned previous = mCache.GetBoundTexture(target);
+    mCache.BindTextureCached(target, texture, false);
+    glTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, locked.Pitch / 4);
+    glTexImage2D(target, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 locked.pBits);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    mCache.BindTextureCached(target, previous, false);
+    pixels->UnlockRect();
+    pixels->Release();
+    DrawTextureInto(dst, RECT{0, 0, width, height}, d, target, texture, false, linear);
+    mCache.ForgetTextureName(texture);
     return D3D_OK;
 }
 
@@ -285,7 +321,8 @@ bool IDirect3DDevice_Mac::CopyRectToTexture(IDirect3DSurface_Mac* read, IDirect3
     return true;
 }
 
-bool IDirect3DDevice_Mac::StretchThroughTemporaryTexture(IDirect3DSurface_Mac* src, IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d)
+bool IDirect3DDevice_Mac::StretchThroughTemporaryTexture(IDirect3DSurface_Mac* src, IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d,
+                                                         bool linear)
 {
     const LONG width = RectWidth(s), height = RectHeight(s);
     const unsigned target = PowerOfTwo(width) && PowerOfTwo(height) ? GL_TEXTURE_2D : GL_TEXTURE_RECTANGLE_ARB;
@@ -311,7 +348,7 @@ bool IDirect3DDevice_Mac::StretchThroughTemporaryTexture(IDirect3DSurface_Mac* s
             glReadBuffer(static_cast<GLenum>(readBuffer));
         mCache.BindTextureCached(target, previous, false);
     }
-    DrawTextureInto(dst, RECT{0, 0, width, height}, d, target, texture, true);
+    DrawTextureInto(dst, RECT{0, 0, width, height}, d, target, texture, true, linear);
     mCache.ForgetTextureName(texture);
     return true;
 }
@@ -334,10 +371,10 @@ HRESULT IDirect3DDevice_Mac::CopyPixelsBetween(IDirect3DSurface_Mac* src, IDirec
 }
 
 void IDirect3DDevice_Mac::DrawTextureInto(IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d, unsigned target, unsigned texture,
-                                          bool flip)
+                                          bool flip, bool linear)
 {
     const QEL::ScopedRenderTarget scoped(this, dst);
     if (FAILED(scoped.Result()))
         return;
-    QEL::DrawTexturedQuad(dst, s, d, target, texture, flip);
+    QEL::DrawTexturedQuad(dst, s, d, target, texture, flip, linear);
 }

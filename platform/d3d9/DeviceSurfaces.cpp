@@ -150,6 +150,11 @@ HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* r
     auto* mac = surface ? dynamic_cast<IDirect3DSurface_Mac*>(surface) : nullptr;
     if (!mac)
         return D3DERR_INVALIDCALL;
+    // Only render targets (of their own or texture levels) and default-pool plain surfaces are filled.
+    const bool renderTarget = (mac->Usage() & D3DUSAGE_RENDERTARGET) != 0;
+    const bool plain = !mac->Container() && !(mac->Usage() & D3DUSAGE_DEPTHSTENCIL) && mac->Pool() == D3DPOOL_DEFAULT;
+    if (!renderTarget && !plain)
+        return D3DERR_INVALIDCALL;
     const RECT whole{0, 0, static_cast<LONG>(mac->Width()), static_cast<LONG>(mac->Height())};
     const RECT r = rect ? *rect : whole;
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right || r.bottom > whole.bottom)

@@ -356,13 +356,16 @@ private:
     // Surface copies (DeviceSurfaceCopies.cpp).
     bool CopyRectToTexture(IDirect3DSurface_Mac* read, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);
     bool StretchThroughTemporaryTexture(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect,
-                                        const RECT& destRect);
+                                        const RECT& destRect, bool linear);
     HRESULT StretchRectFromTexture(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect,
-                                   const RECT& destRect);
+                                   const RECT& destRect, bool linear);
+    // A source that keeps its image in memory (a plain surface, the level of a texture that is no render target).
+    HRESULT StretchFromImage(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect,
+                             bool linear);
     HRESULT CopyPixelsBetween(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);
     // Draws a texture into the destination, which is made the render target for the draw when it is not.
     void DrawTextureInto(IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect, unsigned target,
-                         unsigned texture, bool flip);
+                         unsigned texture, bool flip, bool linear);
 
     // Palettes (stored, never applied).
     HRESULT GrowPalettes(UINT palette);

@@ -499,16 +499,21 @@ TEST_F(TextureTest, TheBackBufferReadsBackAndColorFillFills)
     copy->UnlockRect();
     EXPECT_EQ(mDevice->GetRenderTargetData(copy, back), D3DERR_INVALIDCALL); // a plain surface is no render target
 
-    // A plain surface is filled in its rectangle only.
+    // A default-pool plain surface is filled in its rectangle only; a system-memory one is not filled.
     const RECT corner{1, 1, 3, 2};
-    ASSERT_EQ(mDevice->ColorFill(copy, &corner, 0xFF123456), D3D_OK);
-    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(mDevice->ColorFill(copy, &corner, 0xFF123456), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->UpdateSurface(copy, nullptr, plain, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->ColorFill(plain, &corner, 0xFF123456), D3D_OK);
+    ASSERT_EQ(plain->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     const auto* second = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + locked.Pitch);
     EXPECT_EQ(second[0] & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(second[1], 0xFF123456u);
     EXPECT_EQ(second[2], 0xFF123456u);
     EXPECT_EQ(second[3] & 0xFFFFFF, 0x00FF00u);
-    copy->UnlockRect();
+    plain->UnlockRect();
+    plain->Release();
     // The back buffer is filled by a clear of its rectangle.
     const RECT all{0, 0, 64, 64};
     ASSERT_EQ(mDevice->ColorFill(back, &all, 0xFFFF0000), D3D_OK);

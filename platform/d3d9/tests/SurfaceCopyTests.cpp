@@ -1,0 +1,324 @@
+// Copies between surfaces as Direct3D 9 allows them: every source and
+// destination kind of StretchRect, scaled and unscaled, with each filter;
+// ColorFill on every pool and usage; UpdateSurface into cube faces.
+#include "platform/d3d9/D3DXTextureLoading.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+constexpr UINT kSide = 64;
+
+// The kinds of surface a program can hand StretchRect and ColorFill.
+enum class Kind { BackBuffer, Target, TargetTexture, PlainDefault, PlainSystem, TextureDefault, TextureManaged, CubeFace, Depth };
+
+const char* Name(Kind kind)
+{
+    switch (kind) {
+    case Kind::BackBuffer: return "back buffer";
+    case Kind::Target: return "render target";
+    case Kind::TargetTexture: return "render-target texture";
+    case Kind::PlainDefault: return "default-pool plain";
+    case Kind::PlainSystem: return "system-memory plain";
+    case Kind::TextureDefault: return "default-pool texture";
+    case Kind::TextureManaged: return "managed texture";
+    case Kind::CubeFace: return "default-pool cube face";
+    case Kind::Depth: return "depth-stencil";
+    }
+    return "?";
+}
+
+bool IsRenderTarget(Kind kind) { return kind == Kind::BackBuffer || kind == Kind::Target || kind == Kind::TargetTexture; }
+
+class SurfaceCopyTest : public d3d9_test::DrawingDeviceTest {
+protected:
+    void TearDown() override
+    {
+        ReleaseContainers();
+        DrawingDeviceTest::TearDown();
+    }
+    void ReleaseContainers()
+    {
+        for (IDirect3DBaseTexture9* texture : mContainers)
+            texture->Release();
+        mContainers.clear();
+    }
+
+    // A 64 x 64 surface of the kind (the device's own for the back buffer),
+    // or null when it cannot be made. Texture levels' textures live until
+    // ReleaseContainers.
+    IDirect3DSurface9* Make(Kind kind)
+    {
+        IDirect3DSurface9* surface = nullptr;
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DCubeTexture9* cube = nullptr;
+        switch (kind) {
+        case Kind::BackBuffer: EXPECT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface), D3D_OK); break;
+        case Kind::Target:
+            EXPECT_EQ(mDevice->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr), D3D_OK);
+            break;
+        case Kind::PlainDefault:
+        case Kind::PlainSystem:
+            EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(kSide, kSide, D3DFMT_A8R8G8B8,
+                                                           kind == Kind::PlainDefault ? D3DPOOL_DEFAULT : D3DPOOL_SYSTEMMEM, &surface, nullptr),
+                      D3D_OK);
+            break;
+        case Kind::TargetTexture:
+        case Kind::TextureDefault:
+        case Kind::TextureManaged:
+            EXPECT_EQ(mDevice->CreateTexture(kSide, kSide, 1, kind == Kind::TargetTexture ? DWORD{D3DUSAGE_RENDERTARGET} : 0u, D3DFMT_A8R8G8B8,
+                                             kind == Kind::TextureManaged ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT, &texture, nullptr),
+                      D3D_OK);
+            if (texture) {
+                EXPECT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+                mContainers.push_back(texture);
+            }
+            break;
+        case Kind::CubeFace:
+            EXPECT_EQ(mDevice->CreateCubeTexture(kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube, nullptr), D3D_OK);
+            if (cube) {
+                EXPECT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_Y, 0, &surface), D3D_OK);
+                mContainers.push_back(cube);
+            }
+            break;
+        case Kind::Depth:
+            EXPECT_EQ(mDevice->CreateDepthStencilSurface(kSide, kSide, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr), D3D_OK);
+            break;
+        }
+        return surface;
+    }
+
+    // Gives the surface red left of x = 32 and blue right of it, as a program would for its kind.
+    void Paint(IDirect3DSurface9* surface, Kind kind)
+    {
+        const RECT left{0, 0, 32, 64}, right{32, 0, 64, 64};
+        if (IsRenderTarget(kind) || kind == Kind::PlainDefault) {
+            IDirect3DSurface9* previous = nullptr;
+            mDevice->GetRenderTarget(0, &previous);
+            if (kind == Kind::BackBuffer)
+                mDevice->SetRenderTarget(0, surface);
+            ASSERT_EQ(mDevice->ColorFill(surface, &left, kRed), D3D_OK);
+            ASSERT_EQ(mDevice->ColorFill(surface, &right, kBlue), D3D_OK);
+            mDevice->SetRenderTarget(0, previous);
+            previous->Release();
+            return;
+        }
+        std::vector<D3DCOLOR> pixels(size_t{kSide} * kSide);
+        for (UINT i = 0; i < pixels.size(); ++i)
+            pixels[i] = i % kSide < 32 ? kRed : kBlue;
+        const RECT whole{0, 0, kSide, kSide};
+        ASSERT_EQ(D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8, kSide * 4, nullptr, &whole,
+                                            D3DX_FILTER_POINT, 0),
+                  D3D_OK);
+    }
+
+    // The render target's pixels, top row first, with alpha dropped.
+    std::vector<uint32_t> Read(IDirect3DSurface9* surface)
+    {
+        std::vector<uint32_t> pixels(size_t{kSide} * kSide);
+        IDirect3DSurface9* copy = nullptr;
+        EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+        if (!copy)
+            return pixels;
+        EXPECT_EQ(mDevice->GetRenderTargetData(surface, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (UINT y = 0; y < kSide; ++y)
+            for (UINT x = 0; x < kSide; ++x)
+                pixels[y * kSide + x] = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch)[x] & 0xFFFFFF;
+        copy->UnlockRect();
+        copy->Release();
+        return pixels;
+    }
+
+    std::vector<IDirect3DBaseTexture9*> mContainers;
+};
+
+// StretchRect takes a render target, a default-pool plain surface or a
+// default-pool texture level (the device reports that it copies from
+// textures) and writes only render targets: the back buffer, surfaces of
+// their own and render-target texture levels. The source rectangle straddles
+// the red-blue edge; the destination keeps its green outside the rectangle.
+TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesTheOthers)
+{
+    D3DCAPS9 caps{};
+    ASSERT_EQ(mDevice->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_TRUE(caps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES);
+    const Kind sources[] = {Kind::BackBuffer,     Kind::Target,         Kind::TargetTexture, Kind::PlainDefault, Kind::PlainSystem,
+                            Kind::TextureDefault, Kind::TextureManaged, Kind::CubeFace,      Kind::Depth};
+    const Kind destinations[] = {Kind::BackBuffer,  Kind::Target,         Kind::TargetTexture, Kind::PlainDefault,
+                                 Kind::PlainSystem, Kind::TextureDefault, Kind::CubeFace,      Kind::Depth};
+    const D3DTEXTUREFILTERTYPE filters[] = {D3DTEXF_NONE, D3DTEXF_POINT, D3DTEXF_LINEAR};
+    const RECT source{16, 16, 48, 48};
+    for (const Kind from : sources) {
+        for (const Kind to : destinations) {
+            const bool sourceAllowed = IsRenderTarget(from) || from == Kind::PlainDefault || from == Kind::TextureDefault || from == Kind::CubeFace;
+            const bool allowed = sourceAllowed && IsRenderTarget(to) && !(from == Kind::BackBuffer && to == Kind::BackBuffer);
+            for (const D3DTEXTUREFILTERTYPE filter : filters) {
+                for (const bool scaled : {false, true}) {
+                    SCOPED_TRACE(std::string(Name(from)) + " -> " + Name(to) + ", filter " + std::to_string(filter) + (scaled ? ", scaled" : ""));
+                    IDirect3DSurface9* src = Make(from);
+                    IDirect3DSurface9* dst = from == to && from == Kind::BackBuffer ? src : Make(to);
+                    if (dst == src)
+                        dst->AddRef();
+                    ASSERT_TRUE(src && dst);
+                    if (from != Kind::Depth)
+                        Paint(src, from);
+                    if (IsRenderTarget(to) && dst != src) {
+                        IDirect3DSurface9* previous = nullptr;
+                        mDevice->GetRenderTarget(0, &previous);
+                        mDevice->SetRenderTarget(0, dst);
+                        ASSERT_EQ(mDevice->ColorFill(dst, nullptr, kGreen), D3D_OK);
+                        mDevice->SetRenderTarget(0, previous);
+                        previous->Release();
+                    }
+                    const RECT dest = scaled ? RECT{0, 0, 64, 64} : RECT{0, 0, 32, 32};
+                    const HRESULT result = mDevice->StretchRect(src, &source, dst, &dest, filter);
+                    EXPECT_EQ(result, allowed ? D3D_OK : D3DERR_INVALIDCALL);
+                    if (allowed && result == D3D_OK) {
+                        const std::vector<uint32_t> pixels = Read(dst);
+                        const int half = scaled ? 32 : 16;
+                        EXPECT_EQ(pixels[half * kSide + half / 4], kRed & 0xFFFFFF);
+                        EXPECT_EQ(pixels[half * kSide + half + half * 3 / 4], kBlue & 0xFFFFFF);
+                        EXPECT_EQ(pixels[(half / 4) * kSide + half / 4], kRed & 0xFFFFFF);
+                        if (!scaled) {
+                            EXPECT_EQ(pixels[48 * kSide + 48], kGreen & 0xFFFFFF) << "outside the destination rectangle";
+                        }
+                        if (filter != D3DTEXF_LINEAR || !scaled) {
+                            // Point copies keep the edge sharp: the last red and the first blue column meet at the middle.
+                            EXPECT_EQ(pixels[half * kSide + half - 1], kRed & 0xFFFFFF);
+                            EXPECT_EQ(pixels[half * kSide + half], kBlue & 0xFFFFFF);
+                        } else {
+                            // A linear stretch blends the two columns that meet.
+                            const uint32_t edge = pixels[half * kSide + half];
+                            EXPECT_TRUE((edge >> 16) > 0x20 && (edge & 0xFF) > 0x20) << std::hex << edge;
+                        }
+                    }
+                    dst->Release();
+                    src->Release();
+                    ReleaseContainers();
+                }
+            }
+        }
+    }
+    IDirect3DSurface9* current = nullptr;
+    mDevice->GetRenderTarget(0, &current);
+    IDirect3DSurface9* back = Make(Kind::BackBuffer);
+    EXPECT_EQ(current, back) << "the back buffer is the target again";
+    current->Release();
+    back->Release();
+}
+
+TEST_F(SurfaceCopyTest, StretchRectRefusesFiltersItDoesNotKnowAndRectanglesOutsideTheSurfaces)
+{
+    IDirect3DSurface9* src = Make(Kind::Target);
+    IDirect3DSurface9* dst = Make(Kind::TargetTexture);
+    const RECT inside{0, 0, 8, 8}, outside{60, 60, 70, 70}, empty{8, 8, 8, 8};
+    EXPECT_EQ(mDevice->StretchRect(src, &inside, dst, &inside, D3DTEXF_ANISOTROPIC), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(src, &outside, dst, &inside, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(src, &inside, dst, &outside, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(src, &empty, dst, &inside, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(nullptr, nullptr, dst, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(src, &inside, dst, &inside, D3DTEXF_POINT), D3D_OK);
+    dst->Release();
+    src->Release();
+}
+
+// ColorFill fills render targets and default-pool plain surfaces; every
+// other surface is refused and left as it was.
+TEST_F(SurfaceCopyTest, ColorFillFillsRenderTargetsAndDefaultPlainSurfacesOnly)
+{
+    struct Case {
+        const char* name;
+        bool texture; // a level of a texture, else a plain surface
+        DWORD usage;
+        D3DPOOL pool;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"plain, default pool", false, 0, D3DPOOL_DEFAULT, true},
+        {"plain, system memory", false, 0, D3DPOOL_SYSTEMMEM, false},
+        {"plain, scratch", false, 0, D3DPOOL_SCRATCH, false},
+        {"texture, default pool", true, 0, D3DPOOL_DEFAULT, false},
+        {"dynamic texture, default pool", true, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, false},
+        {"texture, managed", true, 0, D3DPOOL_MANAGED, false},
+        {"texture, system memory", true, 0, D3DPOOL_SYSTEMMEM, false},
+        {"dynamic texture, system memory", true, D3DUSAGE_DYNAMIC, D3DPOOL_SYSTEMMEM, false},
+        {"texture, scratch", true, 0, D3DPOOL_SCRATCH, false},
+        {"render-target texture", true, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, true},
+    };
+    const RECT corner{0, 0, 4, 4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DSurface9* surface = nullptr;
+        IDirect3DTexture9* texture = nullptr;
+        if (c.texture) {
+            ASSERT_EQ(mDevice->CreateTexture(8, 8, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture, nullptr), D3D_OK);
+            ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+        } else {
+            ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, c.pool, &surface, nullptr), D3D_OK);
+        }
+        if (!(c.usage & D3DUSAGE_RENDERTARGET)) {
+            const std::vector<D3DCOLOR> blue(64, kBlue);
+            const RECT whole{0, 0, 8, 8};
+            ASSERT_EQ(D3DXLoadSurfaceFromMemory(surface, nullptr, nullptr, blue.data(), D3DFMT_A8R8G8B8, 32, nullptr, &whole, D3DX_FILTER_POINT, 0),
+                      D3D_OK);
+        }
+        EXPECT_EQ(mDevice->ColorFill(surface, &corner, kWhite), c.filled ? D3D_OK : D3DERR_INVALIDCALL);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto* pixels = static_cast<const uint32_t*>(locked.pBits);
+        EXPECT_EQ(pixels[0], c.filled ? kWhite : kBlue);
+        if (!(c.usage & D3DUSAGE_RENDERTARGET)) {
+            EXPECT_EQ(pixels[7], kBlue) << "outside the rectangle";
+        }
+        surface->UnlockRect();
+        surface->Release();
+        if (texture)
+            texture->Release();
+    }
+    // Depth-stencil surfaces are never filled.
+    IDirect3DSurface9* depth = Make(Kind::Depth);
+    EXPECT_EQ(mDevice->ColorFill(depth, nullptr, kWhite), D3DERR_INVALIDCALL);
+    depth->Release();
+}
+
+// A system-memory image goes into each face of a default-pool cube texture,
+// and sampling along each axis shows that face's colour.
+TEST_F(SurfaceCopyTest, UpdateSurfaceFillsEachFaceOfADefaultPoolCubeTexture)
+{
+    struct Face {
+        D3DCUBEMAP_FACES face;
+        float x, y, z;
+        D3DCOLOR colour;
+    };
+    const Face faces[] = {
+        {D3DCUBEMAP_FACE_POSITIVE_X, 1, 0, 0, 0xFFFF0000}, {D3DCUBEMAP_FACE_NEGATIVE_X, -1, 0, 0, 0xFF00FF00},
+        {D3DCUBEMAP_FACE_POSITIVE_Y, 0, 1, 0, 0xFF0000FF}, {D3DCUBEMAP_FACE_NEGATIVE_Y, 0, -1, 0, 0xFFFFFF00},
+        {D3DCUBEMAP_FACE_POSITIVE_Z, 0, 0, 1, 0xFF00FFFF}, {D3DCUBEMAP_FACE_NEGATIVE_Z, 0, 0, -1, 0xFFFF00FF},
+    };
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(mDevice->CreateCubeTexture(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube, nullptr), D3D_OK);
+    for (const Face& f : faces) {
+        IDirect3DSurface9* image = nullptr;
+        ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &image, nullptr), D3D_OK);
+        const std::vector<D3DCOLOR> pixels(64, f.colour);
+        const RECT whole{0, 0, 8, 8};
+        ASSERT_EQ(D3DXLoadSurfaceFromMemory(image, nullptr, nullptr, pixels.data(), D3DFMT_A8R8G8B8, 32, nullptr, &whole, D3DX_FILTER_POINT, 0),
+                  D3D_OK);
+        IDirect3DSurface9* face = nullptr;
+        ASSERT_EQ(cube->GetCubeMapSurface(f.face, 0, &face), D3D_OK);
+        const POINT origin{0, 0};
+        EXPECT_EQ(mDevice->UpdateSurface(image, nullptr, face, &origin), D3D_OK) << "face " << f.face;
+        face->Release();
+        image->Release();
+    }
+    for (const Face& f : faces)
+        EXPECT_EQ(SampleTexture(cube, f.x, f.y, f.z), f.colour) << "face " << f.face;
+    cube->Release();
+}
+
+} // namespace
