@@ -5,6 +5,7 @@
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/d3d9/PixelFormats.h"
 
 #include <OpenGL/gl.h>
 
@@ -86,6 +87,8 @@ HRESULT IDirect3DDevice_Mac::CreateRenderTarget(UINT width, UINT height, D3DFORM
     *surface = nullptr;
     if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
         return D3DERR_INVALIDCALL;
+    if (!QEL::IsRenderTargetFormat(format))
+        return D3DERR_NOTAVAILABLE;
     auto* made = new IDirect3DSurface_Mac(this, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT);
     if (const HRESULT result = made->Init(width, height, false); FAILED(result)) {
         made->Release();

@@ -30,7 +30,7 @@ bool UsageFitsFormat(DWORD usage, D3DFORMAT format)
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return QEL::IsDepthFormat(format);
     if (usage & D3DUSAGE_RENDERTARGET)
-        return !QEL::IsDXTFormat(format) && format != D3DFMT_P8 && !QEL::IsDepthFormat(format);
+        return QEL::IsRenderTargetFormat(format);
     return true;
 }
 
@@ -83,6 +83,8 @@ HRESULT IDirect3DDevice_Mac::CreateVolumeTexture(UINT width, UINT height, UINT d
     if (width == 0 || height == 0 || depth == 0 || width > kMaxTextureSide || height > kMaxTextureSide || depth > kMaxTextureSide ||
         levels > 32)
         return D3DERR_INVALIDCALL;
+    if (!QEL::IsVolumeFormat(format))
+        return D3DERR_NOTAVAILABLE;
     auto* made = new IDirect3DVolumeTexture_Mac(this, usage, format, pool);
     if (const HRESULT result = made->Init(width, height, depth, levels); FAILED(result)) {
         made->Release();

@@ -1,6 +1,7 @@
 #include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/PixelFormats.h"
 #include "platform/shell/RendererSettings.h"
 
 #include <OpenGL/gl.h>
@@ -55,6 +56,12 @@ void IDirect3DBaseTexture_Mac::SetGLTexture(unsigned target, unsigned name)
         mParams = QEL::InitTexParamCache(target);
     mTarget = target;
     mName = name;
+    int swizzle[4] = {};
+    IDirect3DDevice_Mac* device = Device();
+    if (name != 0 && device && QEL::GetGLTextureSwizzle(Format(), swizzle)) {
+        device->StateCache().BindTextureCached(target, name, false);
+        glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
 }
 
 void IDirect3DBaseTexture_Mac::SetFlags(bool npot, bool depthTexture, bool flipped)

@@ -103,7 +103,9 @@ uint32_t IDirect3DVolumeTexture_Mac::UnitBytes(bool* compressed) const
     case D3DFMT_DXT3:
     case D3DFMT_DXT4:
     case D3DFMT_DXT5: *compressed = true; return 16;
-    default: return 0;
+    case D3DFMT_A4L4:
+    case D3DFMT_P8: return 0; // GL takes neither as it is
+    default: return QEL::BytesPerPixel(Format());
     }
 }
 
@@ -171,8 +173,8 @@ HRESULT IDirect3DVolumeTexture_Mac::UploadLevel(UINT level)
     QEL::GetGLTextureFormat(Format(), &internal, &format, &type);
     const uint8_t* block = mBlocks[level].get();
     const auto glLevel = static_cast<GLint>(level);
-    if (QEL::IsDXTFormat(Format()) && device->AdapterRecord().isGeForceFX) {
-        // No compressed 3D textures on this renderer: the slices are decoded one by one.
+    if (QEL::IsDXTFormat(Format())) {
+        // GL's S3TC formats are for 2D images only: the slices are decoded one by one.
         const bool dxt1 = Format() == D3DFMT_DXT1;
         const uint32_t pixelBytes = dxt1 ? 2 : 4;
         const uint32_t slicePitch = QEL::ImageByteSize(Format(), w, h, 1);
@@ -193,9 +195,6 @@ HRESULT IDirect3DVolumeTexture_Mac::UploadLevel(UINT level)
         glPixelStorei(GL_UNPACK_ALIGNMENT, UnpackAlignment(rowBytes));
         glTexImage3D(GL_TEXTURE_3D, glLevel, static_cast<GLint>(internal), static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                      static_cast<GLsizei>(d), 0, GL_BGRA, type, decoded.data());
-    } else if (QEL::IsDXTFormat(Format())) {
-        glCompressedTexImage3DARB(GL_TEXTURE_3D, glLevel, internal, static_cast<GLsizei>(w), static_cast<GLsizei>(h), static_cast<GLsizei>(d),
-                                  0, static_cast<GLsizei>(QEL::ImageByteSize(Format(), w, h, d)), block);
     } else {
         glPixelStorei(GL_UNPACK_ALIGNMENT, UnpackAlignment(rowBytes));
         glTexImage3D(GL_TEXTURE_3D, glLevel, static_cast<GLint>(internal), static_cast<GLsizei>(w), static_cast<GLsizei>(h),

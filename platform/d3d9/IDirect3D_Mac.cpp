@@ -63,10 +63,11 @@ bool TextureFormatSupported(D3DFORMAT format) { return QEL::GetGLTextureFormat(f
 HRESULT JudgeSurfaceUsage(DWORD usage, D3DFORMAT format)
 {
     if (usage & D3DUSAGE_RENDERTARGET)
-        return format >= D3DFMT_A8R8G8B8 && format <= D3DFMT_A4R4G4B4 ? D3D_OK : D3DERR_NOTAVAILABLE;
+        return QEL::IsRenderTargetFormat(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return DepthFormatAccepted(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
-    return D3DERR_NOTAVAILABLE;
+    // Plain surfaces take every format with a byte size.
+    return QEL::ImageByteSize(format, 1, 1, 1) != 0 ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 DWORD PrefInt(CFStringRef key, SInt32 defaultValue) { return static_cast<DWORD>(QEL::GetPrefInt(key, defaultValue)); }
@@ -188,8 +189,10 @@ HRESULT IDirect3D_Mac::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT ada
     if (resourceType == D3DRTYPE_SURFACE)
         return JudgeSurfaceUsage(usage, checkFormat);
     const bool adapterOK = adapterFormat == D3DFMT_A8R8G8B8 || adapterFormat == D3DFMT_X8R8G8B8 || adapterFormat == D3DFMT_A1R5G5B5;
-    if (!adapterOK || !TextureFormatSupported(checkFormat))
+    if (!adapterOK || !TextureFormatSupported(checkFormat) || (resourceType == D3DRTYPE_VOLUMETEXTURE && !QEL::IsVolumeFormat(checkFormat)))
         return D3DERR_NOTAVAILABLE;
+    if (resourceType == D3DRTYPE_VOLUMETEXTURE && (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
+        return D3DERR_NOTAVAILABLE; // volumes are neither drawn into nor depth-tested against
     if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
         return JudgeSurfaceUsage(usage, checkFormat);
     return D3D_OK;

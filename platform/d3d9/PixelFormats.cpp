@@ -23,16 +23,21 @@ bool Translate(D3DFORMAT format, GLFormat* out)
     case D3DFMT_A8: *out = {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE}; return true;
     case D3DFMT_A8B8G8R8: *out = {GL_RGBA, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
     case D3DFMT_X8B8G8R8: *out = {GL_RGB, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-    case D3DFMT_L8: *out = {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE}; return true;
+    case D3DFMT_L8: *out = {GL_R8, GL_RED, GL_UNSIGNED_BYTE}; return true; // red read as grey: drawable
     case D3DFMT_A8L8: *out = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}; return true;
     case D3DFMT_A4L4: *out = {GL_LUMINANCE4_ALPHA4, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}; return true;
-    case D3DFMT_V8U8: *out = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}; return true;
+    case D3DFMT_V8U8: *out = {GL_RG8_SNORM, GL_RG, GL_BYTE}; return true;
+    case D3DFMT_V16U16: *out = {GL_RG16_SNORM, GL_RG, GL_SHORT}; return true;
+    case D3DFMT_G16R16: *out = {GL_RG16, GL_RG, GL_UNSIGNED_SHORT}; return true;
     case D3DFMT_D32: *out = {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}; return true;
     case D3DFMT_D24S8: *out = {GL_DEPTH24_STENCIL8_EXT, GL_DEPTH_STENCIL_EXT, GL_UNSIGNED_INT_24_8_EXT}; return true;
     case D3DFMT_D24X8: *out = {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}; return true;
     case D3DFMT_D16: *out = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT}; return true;
     case D3DFMT_A16B16G16R16F: *out = {GL_RGBA16F_ARB, GL_RGBA, GL_HALF_FLOAT_ARB}; return true;
-    case D3DFMT_R32F: *out = {GL_RGB32F_ARB, GL_RED, GL_FLOAT}; return true;
+    case D3DFMT_R16F: *out = {GL_R16F, GL_RED, GL_HALF_FLOAT_ARB}; return true;
+    case D3DFMT_G16R16F: *out = {GL_RG16F, GL_RG, GL_HALF_FLOAT_ARB}; return true;
+    case D3DFMT_R32F: *out = {GL_R32F, GL_RED, GL_FLOAT}; return true;
+    case D3DFMT_G32R32F: *out = {GL_RG32F, GL_RG, GL_FLOAT}; return true;
     case D3DFMT_A32B32G32R32F: *out = {GL_RGBA32F_ARB, GL_RGBA, GL_FLOAT}; return true;
     case D3DFMT_DXT1: *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0}; return true;
     case D3DFMT_DXT2:
@@ -58,7 +63,6 @@ uint32_t ImagePixelBytes(D3DFORMAT format)
 {
     switch (format) {
     case D3DFMT_A2B10G10R10:
-    case D3DFMT_G16R16:
     case D3DFMT_A2R10G10B10:
     case D3DFMT_A8R3G3B2:
     case D3DFMT_X4R4G4B4:
@@ -100,6 +104,7 @@ uint8_t BytesPerPixel(D3DFORMAT format)
     case D3DFMT_D24S8:
     case D3DFMT_D24X8:
     case D3DFMT_G16R16F:
+    case D3DFMT_V16U16:
     case D3DFMT_R32F: return 4;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
@@ -109,6 +114,8 @@ uint8_t BytesPerPixel(D3DFORMAT format)
     case D3DFMT_X4R4G4B4:
     case D3DFMT_A8P8:
     case D3DFMT_A8L8:
+    case D3DFMT_V8U8:
+    case D3DFMT_R16F:
     case D3DFMT_D16: return 2;
     case D3DFMT_R3G3B2:
     case D3DFMT_A8:
@@ -116,10 +123,60 @@ uint8_t BytesPerPixel(D3DFORMAT format)
     case D3DFMT_L8:
     case D3DFMT_A4L4: return 1;
     case D3DFMT_A16B16G16R16:
-    case D3DFMT_A16B16G16R16F: return 8;
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_G32R32F: return 8;
     case D3DFMT_A32B32G32R32F: return 16;
     default: return format == kFormatDF24 ? 4 : format == kFormatDF16 ? 2 : 0;
     }
+}
+
+bool GetGLTextureSwizzle(D3DFORMAT format, int swizzle[4])
+{
+    // Direct3D reads the channels a format lacks as 1; luminance is grey.
+    auto set = [&](int r, int g, int b) {
+        swizzle[0] = r, swizzle[1] = g, swizzle[2] = b, swizzle[3] = GL_ONE;
+        return true;
+    };
+    switch (format) {
+    case D3DFMT_R16F:
+    case D3DFMT_R32F: return set(GL_RED, GL_ONE, GL_ONE);
+    case D3DFMT_G16R16:
+    case D3DFMT_G16R16F:
+    case D3DFMT_G32R32F:
+    case D3DFMT_V8U8:
+    case D3DFMT_V16U16: return set(GL_RED, GL_GREEN, GL_ONE);
+    case D3DFMT_L8: return set(GL_RED, GL_RED, GL_RED);
+    default: return false;
+    }
+}
+
+bool IsRenderTargetFormat(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_G16R16:
+    case D3DFMT_R16F:
+    case D3DFMT_G16R16F:
+    case D3DFMT_A16B16G16R16F:
+    case D3DFMT_R32F:
+    case D3DFMT_G32R32F:
+    case D3DFMT_A32B32G32R32F:
+    case D3DFMT_L8: return true;
+    default: return false;
+    }
+}
+
+bool IsVolumeFormat(D3DFORMAT format)
+{
+    // Volumes are uploaded without conversion, except that DXT slices are decoded.
+    return format != D3DFMT_A4L4 && GetGLTextureFormat(format, nullptr, nullptr, nullptr);
 }
 
 bool IsDXTFormat(D3DFORMAT format)

@@ -16,6 +16,11 @@ namespace QEL {
 bool GetGLTextureFormat(D3DFORMAT format, unsigned* internalOut, unsigned* formatOut, unsigned* typeOut);
 uint8_t BytesPerPixel(D3DFORMAT format);                                       // 0 for DXT and unknown formats
 uint32_t ImageByteSize(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth); // 0 for unsized formats; wraps in 32 bits
+// The GL swizzle (red, green, blue, alpha sources) that makes a texture of
+// the format sample as Direct3D's does; false when none is needed.
+bool GetGLTextureSwizzle(D3DFORMAT format, int swizzle[4]);
+bool IsRenderTargetFormat(D3DFORMAT format);                                   // colour formats GL draws into (and blends)
+bool IsVolumeFormat(D3DFORMAT format);                                         // formats a volume texture can hold
 bool IsDXTFormat(D3DFORMAT format);                                            // DXT1 to DXT5
 bool IsDepthFormat(D3DFORMAT format); // D16, D24X8, D24S8, D32, DF16 and DF24
 

@@ -18,11 +18,15 @@ TEST(PixelFormats, TranslationGivesTheThreeGLValuesOfATable)
         {D3DFMT_A8R8G8B8, GL_RGBA, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV},
         {D3DFMT_R5G6B5, GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
         {D3DFMT_A1R5G5B5, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
-        {D3DFMT_V8U8, GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},
+        {D3DFMT_V8U8, GL_RG8_SNORM, GL_RG, GL_BYTE},
+        {D3DFMT_V16U16, GL_RG16_SNORM, GL_RG, GL_SHORT},
+        {D3DFMT_G16R16, GL_RG16, GL_RG, GL_UNSIGNED_SHORT},
+        {D3DFMT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE},
         {D3DFMT_D24S8, GL_DEPTH24_STENCIL8_EXT, GL_DEPTH_STENCIL_EXT, GL_UNSIGNED_INT_24_8_EXT},
         {QEL::kFormatDF24, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT},
         {QEL::kFormatDF16, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT},
-        {D3DFMT_R32F, GL_RGB32F_ARB, GL_RED, GL_FLOAT},
+        {D3DFMT_R32F, GL_R32F, GL_RED, GL_FLOAT},
+        {D3DFMT_G16R16F, GL_RG16F, GL_RG, GL_HALF_FLOAT_ARB},
         {kDXT2, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0},
         {D3DFMT_DXT4, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0},
     };
@@ -38,7 +42,7 @@ TEST(PixelFormats, TranslationGivesTheThreeGLValuesOfATable)
 
 TEST(PixelFormats, AnUnknownFormatWritesNothing)
 {
-    for (D3DFORMAT format : {D3DFMT_P8, D3DFMT_G16R16, D3DFMT_UNKNOWN, static_cast<D3DFORMAT>(0x12345678)}) {
+    for (D3DFORMAT format : {D3DFMT_P8, D3DFMT_A2R10G10B10, D3DFMT_UNKNOWN, static_cast<D3DFORMAT>(0x12345678)}) {
         unsigned internal = 7, glFormat = 8, type = 9;
         EXPECT_FALSE(QEL::GetGLTextureFormat(format, &internal, &glFormat, &type)) << format;
         EXPECT_EQ(internal, 7u);
@@ -58,7 +62,8 @@ TEST(PixelFormats, PixelAndImageSizesFollowTheirOwnTables)
     const Row rows[] = {
         {kDXT1, 5, 5, 1, 0, 32},
         {kDXT5, 4, 4, 3, 0, 48},
-        {D3DFMT_V8U8, 16, 16, 1, 0, 0},
+        {D3DFMT_V8U8, 16, 16, 1, 2, 512},
+        {D3DFMT_G32R32F, 2, 2, 1, 8, 32},
         {D3DFMT_A8P8, 1, 1, 1, 2, 0},
         {D3DFMT_A2R10G10B10, 2, 2, 1, 4, 0},
         {D3DFMT_R8G8B8, 3, 2, 1, 3, 18},

@@ -84,8 +84,8 @@ TEST_F(TextureTest, LevelCountsAndLevelSizesFollowTheChain)
     // What the layer cannot store is refused before GL sees it.
     IDirect3DTexture9* refused = nullptr;
     EXPECT_EQ(mDevice->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(mDevice->CreateTexture(4, 4, 1, 0, D3DFMT_G16R16, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_NOTAVAILABLE);
-    EXPECT_EQ(mDevice->CreateTexture(4, 4, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(mDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A2R10G10B10, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(mDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A16B16G16R16, D3DPOOL_MANAGED, &refused, nullptr), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(refused, nullptr);
 }
 
