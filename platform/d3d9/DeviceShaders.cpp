@@ -305,6 +305,18 @@ void IDirect3DDevice_Mac::BindPrograms()
             for (int sampler = 0; sampler < mTextureImageUnits && sampler < 16; ++sampler)
                 if (flippedSampler[sampler] && (mPixelShader->SamplerTypeMask() & QEL::SamplerTypeMask(sampler)))
                     flags |= 0x40u << sampler;
+            // ps 1.0 - 1.3 tex follows the stage's projection flag.
+            const std::vector<uint32_t>& function = mPixelShader->Function();
+            if (!function.empty() && (function[0] & 0xFFFF) < 0x0104) {
+                for (int stage = 0; stage < 4 && stage < mTextureCoordUnits; ++stage) {
+                    const DWORD transform = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
+                    if (!(transform & D3DTTFF_PROJECTED))
+                        continue;
+                    flags |= kQELFlagProjectedStage << stage;
+                    if ((transform & 0xFF) == D3DTTFF_COUNT3)
+                        flags |= kQELFlagProjectedByZ << stage;
+                }
+            }
             mPixelShader->SelectVariant(flags, low, high);
             if (!mPixelShader->IsGLSL()) {
                 UploadFragmentProgramConstants();

@@ -119,6 +119,10 @@ void Translator::TexLookup(uint32_t instruction)
         destination = StringPrintf("t%d%s", n, QEL::WriteMaskText(destinationToken).c_str());
         coordinate = StringPrintf("T%d", n);
         sampler = n;
+        // The stage's D3DTTFF_PROJECTED divides by its last coordinate.
+        projected = n < 4 && (flags_ & (kQELFlagProjectedStage << n));
+        if (projected && (flags_ & (kQELFlagProjectedByZ << n)))
+            coordinate += ".xyzz";
     } else if (major_ == 1) {
         NoteRegisterUse(0, n);
         destination = StringPrintf("r%d%s", n, QEL::WriteMaskText(destinationToken).c_str());
@@ -141,9 +145,20 @@ void Translator::TexLookup(uint32_t instruction)
     NoteRegisterUse(10, sampler);
     const int type = ResolveSamplerType(sampler, 1, true);
     FixTexCoord(sampler, type, &coordinate, projected);
-    Body(TexLine(biased ? "TXB" : projected ? "TXP" : "TEX", destination, coordinate, sampler, type));
-    if (type == 5 || type == 6)
-        Body(StringPrintf("MAD %s, %s, 2.0, -0.99;\n", destination.c_str(), destination.c_str()));
+    if (type != 5 && type != 6) {
+        Body(TexLine(biased ? "TXB" : projected ? "TXP" : "TEX", destination, coordinate, sampler, type));
+        return;
+    }
+    // A depth texture read as a shadow map answers whether the coordinate's
+    // depth (z * 0.5 + 0.5 in the window's range) lies at or in front of
+    // what the texture holds: 1 or 0 in every component.
+    AddTemporary("rSHD");
+    Body(TexLine(biased ? "TXB" : projected ? "TXP" : "TEX", "rSHD", coordinate, sampler, type));
+    if (projected)
+        Body(StringPrintf("RCP rSHD.w, %s.w;\nMUL rSHD.w, %s.z, rSHD.w;\nMAD rSHD.w, rSHD.w, 0.5, 0.5;\n", coordinate.c_str(), coordinate.c_str()));
+    else
+        Body(StringPrintf("MAD rSHD.w, %s.z, 0.5, 0.5;\n", coordinate.c_str()));
+    Body(StringPrintf("SGE %s, rSHD.x, rSHD.w;\n", destination.c_str()));
 }
 
 bool Translator::StopWith(const char* message)

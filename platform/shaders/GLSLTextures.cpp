@@ -93,27 +93,37 @@ std::string Translator::Lookup(int type, bool projective, const std::string& coo
     case 3: format = projective ? "texture3DProj(%s, %s)" : "texture3D(%s, vec3(%s))"; break;
     case 4: format = "textureCube(%s, vec3(%s))"; break;
     case 5:
-        if (hardwareShadow_) {
-            Support(5);
-            format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s))" : "shadow2D(%s, depthAdjustWrite(vec3(%s)))";
-        } else {
-            Support(6);
-            format = projective ? "depthAdjustRead(texture2DProj(%s, %s))" : "depthAdjustRead(texture2D(%s, vec2(%s)))";
-        }
-        break;
     case 6:
         if (hardwareShadow_) {
             Support(5);
-            format = projective ? "shadow2DRectProj(%s, depthAdjustWrite(%s))" : "shadow2DRect(%s, depthAdjustWrite(vec3(%s)))";
-        } else {
-            Support(6);
-            format = projective ? "depthAdjustRead(texture2DRectProj(%s, %s))" : "depthAdjustRead(texture2DRect(%s, vec2(%s)))";
+            if (type == 5)
+                format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s))" : "shadow2D(%s, depthAdjustWrite(vec3(%s)))";
+            else
+                format = projective ? "shadow2DRectProj(%s, depthAdjustWrite(%s))" : "shadow2DRect(%s, depthAdjustWrite(vec3(%s)))";
+            break;
         }
-        break;
+        return DepthCompare(type, projective, coordinate, sampler, std::string());
     default:
         return std::string();
     }
     return Format2(format, sampler, coordinate);
+}
+
+std::string Translator::DepthCompare(int type, bool projective, const std::string& coordinate, const std::string& sampler, const std::string& bias)
+{
+    // A depth texture read as a shadow map answers whether the coordinate's
+    // depth lies at or in front of what the texture holds: 1 or 0 in every
+    // component, as Direct3D 9's shadow-map lookups do.
+    Support(16);
+    const bool rectangle = type == 6;
+    const std::string tail = bias.empty() || rectangle ? ")" : ", " + bias + ")";
+    std::string read;
+    if (projective)
+        read = std::string(rectangle ? "texture2DRectProj(" : "texture2DProj(") + sampler + ", " + coordinate + tail;
+    else
+        read = std::string(rectangle ? "texture2DRect(" : "texture2D(") + sampler + ", vec2(" + coordinate + ")" + tail;
+    const std::string depth = projective ? "(" + coordinate + ").z / (" + coordinate + ").w" : "(" + coordinate + ").z";
+    return "depthCompare(" + read + ".x, " + depth + ")";
 }
 
 std::string Translator::BiasLookup(int type, bool projective, const std::string& coordinate, const std::string& sampler, const std::string& bias)
@@ -125,13 +135,10 @@ std::string Translator::BiasLookup(int type, bool projective, const std::string&
     case 3: format = projective ? "texture3DProj(%s, %s, %s)" : "texture3D(%s, vec3(%s), %s)"; break;
     case 4: format = "textureCube(%s, vec3(%s), %s)"; break;
     case 5:
-        if (hardwareShadow_) {
-            Support(5);
-            format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s), %s)" : "shadow2D(%s, depthAdjustWrite(vec3(%s)), %s)";
-        } else {
-            Support(6);
-            format = projective ? "depthAdjustRead(texture2DProj(%s, %s, %s))" : "depthAdjustRead(texture2D(%s, vec2(%s), %s))";
-        }
+        if (!hardwareShadow_)
+            return DepthCompare(type, projective, coordinate, sampler, bias);
+        Support(5);
+        format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s), %s)" : "shadow2D(%s, depthAdjustWrite(vec3(%s)), %s)";
         break;
     case 2:
     case 6: // rectangle textures have no bias
@@ -191,6 +198,10 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         if (ps13) {
             coordinate = VaryingName(5, destinationNumber_, true);
             sampler = destinationNumber_;
+            // The stage's D3DTTFF_PROJECTED divides by its last coordinate.
+            projective = sampler < 4 && (flags_ & (kQELFlagProjectedStage << sampler));
+            if (projective && (flags_ & (kQELFlagProjectedByZ << sampler)))
+                coordinate = coordinate + ".xyzz";
         } else if (major_ == 1) {
             coordinate = SourceOperand();
             sampler = destinationNumber_;

@@ -14,7 +14,7 @@ using QEL::StringPrintf;
 namespace {
 
 // Texts emitted once before main when an instruction needs them, by number.
-const char* const kSupportTexts[16] = {
+const char* const kSupportTexts[17] = {
     nullptr,
     "\n#define expp_vs_1_1(a) vec4(exp2(floor(a)), fract(a), exp2(a), 1.0)\n",
     "\n#define sincos(a) vec2(cos(a), sin(a))\n",
@@ -35,6 +35,8 @@ const char* const kSupportTexts[16] = {
     "\nfloat cnd(in float src0, in float src1, in float src2)\n{\nreturn src0 > 0.5 ? src1 : src2;\n}\n",
     "\nvec4 lit(in vec4 src)\n{\nvec4 result = vec4(1.0, 0.0, 0.0, 1.0);\nif (src.x > 0.0) {\nresult.y = src.x;\n"
     "if (src.y > 0.0)\nresult.z = pow(src.y, clamp(src.w, -128.0, 128.0));\n}\nreturn result;\n}\n",
+    // The stored depth is the window depth, which Direct3D's z reaches as z * 0.5 + 0.5.
+    "\nvec4 depthCompare(in float stored, in float z)\n{\nreturn vec4(z * 0.5 + 0.5 <= stored ? 1.0 : 0.0);\n}\n",
 };
 
 } // namespace

@@ -199,6 +199,7 @@ private:
     std::string Lookup(int type, bool projective, const std::string& coordinate, const std::string& sampler);
     std::string BiasLookup(int type, bool projective, const std::string& coordinate, const std::string& sampler, const std::string& bias);
     std::string LodLookup(int type, const std::string& coordinate, const std::string& sampler);
+    std::string DepthCompare(int type, bool projective, const std::string& coordinate, const std::string& sampler, const std::string& bias);
     std::string SamplerText(); // reads the sampler parameter
     void VertexEpilogue();
 

@@ -219,6 +219,14 @@ GLuint OffscreenGL::MakeTexture2D(int width, int height, const std::vector<Float
     return id;
 }
 
+GLuint OffscreenGL::MakeDepthTexture2D(int width, int height, const std::vector<float>& depths)
+{
+    const GLuint id = MakeTexture(GL_TEXTURE_2D);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
 GLuint OffscreenGL::MakeTextureRectangle(int width, int height, const std::vector<Float4>& texels)
 {
     const GLuint id = MakeTexture(GL_TEXTURE_RECTANGLE);

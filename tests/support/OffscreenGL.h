@@ -91,6 +91,8 @@ public:
     GLuint MakeTexture3D(int width, int height, int depth, const std::vector<Float4>& texels); // slice by slice
     // Six faces in GL order (+X, −X, +Y, −Y, +Z, −Z), each size × size.
     GLuint MakeTextureCube(int size, const std::array<std::vector<Float4>, 6>& faces);
+    // A 24-bit depth texture, without depth comparison, from depths 0-1 row by row.
+    GLuint MakeDepthTexture2D(int width, int height, const std::vector<float>& depths);
     void BindTexture(int unit, GLenum target, GLuint texture);
 
     void Clear(const Float4& colour);

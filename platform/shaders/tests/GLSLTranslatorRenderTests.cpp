@@ -569,6 +569,12 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     qo_test::Quad bumpQuad;
     bumpQuad.texCoords[0] = Same({0.75f, 0.25f, 0, 1});
     bumpQuad.texCoords[1] = Same({0.25f, 0.25f, 0, 1});
+    // A depth texture holding 0.6 in the window's range, Direct3D's z = 0.2.
+    const Texture depthMap{0, GL_TEXTURE_2D, gl.MakeDepthTexture2D(2, 2, {0.6f, 0.6f, 0.6f, 0.6f}), 2, 2};
+    const QELSamplerTypeKey depthKey = QEL::SetSamplerType(0, 5, QEL::AllSamplerTypesMask());
+    const char* const depthRows = "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0";
+    qo_test::Quad bumpQuad2 = bumpQuad;
+    bumpQuad2.texCoords[1] = Same({1.5f, 0.5f, 2, 9});
     struct PathRow {
         Row row;
         bool arb = true;
@@ -616,6 +622,21 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
         {{"ps_1_1 texbeml scales by the perturbation's blue",
              DrawSetup().PS("ps_1_1\ntex t0\ntexbeml t1, t0\nmov r0, t1").Textures({plain, plainOn1}).Bump(1, {0, 0, 0.5f, 0, 0.5f, 0.25f}).With(bumpQuad),
              {0, 0.25f, 0, 0.25f}}},
+        {{"ps_1_1 tex of a projected stage divides by w",
+             DrawSetup().PS("ps_1_1\ntex t0\nmov r0, t0").PSFlags(kQELFlagProjectedStage).Textures({plain}).With(WithTexCoord({1.5f, 0.5f, 7, 2})), {0, 1, 0, 1}}},
+        {{"ps_1_3 tex of a stage projected by its third coordinate divides by z",
+             DrawSetup().PS("ps_1_3\ntex t0\ntex t1\nmov r0, t1").PSFlags((kQELFlagProjectedStage | kQELFlagProjectedByZ) << 1).Textures({plain, plainOn1})
+                 .With(bumpQuad2), {0, 1, 0, 1}}},
+        {{"ps_2_0 texld of a depth texture in front of the stored depth gives 1",
+             DrawSetup().PS(depthRows).PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({0.5f, 0.5f, 0, 1})), {1, 1, 1, 1}}},
+        {{"ps_2_0 texld of a depth texture behind the stored depth gives 0",
+             DrawSetup().PS(depthRows).PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({0.5f, 0.5f, 0.5f, 1})), {0, 0, 0, 0}}},
+        {{"ps_2_0 texldp of a depth texture compares z / w",
+             DrawSetup().PS("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0").PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({1, 1, 0.1f, 2})),
+             {1, 1, 1, 1}}},
+        {{"ps_2_0 texldp of a depth texture behind",
+             DrawSetup().PS("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0").PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({1, 1, 0.5f, 2})),
+             {0, 0, 0, 0}}},
         {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
         {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
         {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},

@@ -209,7 +209,7 @@ TEST(GLSLText, TextureLookupsAndFixUps)
             kQELFlagScaleRectangles, rect3},
         {"bias", Assemble("ps_2_0\ndcl t0\ndcl_volume s0\ntexldb r0, t0, s0\nmov oC0, r0"), {"r0 = texture3D(ps_samp0, vec3(qel_TexCoord0), (qel_TexCoord0).w);\n"}},
         {"depth texture without hardware comparison", Assemble("ps_2_0\ndcl t0\ntexld r0, t0, s0\nmov oC0, r0"),
-            {"uniform sampler2D ps_samp0;\n", "vec4 depthAdjustRead(in vec4 arg)", "r0 = depthAdjustRead(texture2D(ps_samp0, vec2(qel_TexCoord0)));\n"}, {}, "", 0,
+            {"uniform sampler2D ps_samp0;\n", "vec4 depthCompare(in float stored, in float z)", "r0 = depthCompare(texture2D(ps_samp0, vec2(qel_TexCoord0)).x, (qel_TexCoord0).z);\n"}, {}, "", 0,
             QEL::SetSamplerType(0, 5, QEL::AllSamplerTypesMask())},
         {"ps 1.1 tex and texcoord", Assemble("ps_1_1\ntex t0\ntexcoord t1\nadd r0, t0, t1"), {"t0 = texture2D(ps_samp0, vec2(qel_TexCoord0));\n", "t1 = clamp(qel_TexCoord1, 0.0, 1.0);\n"}},
         {"ps 1.4 texld and texcrd", Assemble("ps_1_4\ntexcrd r1.xyz, t2\ntexld r0, r1"), {"r1.xyz = vec3(qel_TexCoord2);\n", "r0 = texture2D(ps_samp0, vec2(r1));\n"}},
