@@ -33,6 +33,10 @@ public:
     void insertUnique(T* comp);             // nothing when one of the same owner is there
     void erase(T* comp);                    // nothing unless comp itself is at its owner's place
     void free(jov::AllocCategory category); // empty, storage released
+    // The first position whose owner comes after id. A walk that calls out
+    // steps on with it from the owner it just served: components added or
+    // removed meanwhile neither repeat an owner nor skip one still there.
+    size_t indexAfter(RenID id) const;
 
     size_t size() const { return mComps.size(); }
     bool empty() const { return mComps.empty(); }
@@ -88,6 +92,14 @@ template <class T>
 const T* SortedCompPtrList<T>::find(RenID id) const
 {
     return const_cast<SortedCompPtrList<T>*>(this)->find(id);
+}
+
+template <class T>
+size_t SortedCompPtrList<T>::indexAfter(RenID id) const
+{
+    const auto it = std::upper_bound(mComps.begin(), mComps.end(), id,
+                                     [](RenID key, const T* comp) { return key < SortedCompOwner<T>::Get(comp); });
+    return size_t(it - mComps.begin());
 }
 
 template <class T>

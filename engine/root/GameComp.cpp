@@ -46,6 +46,14 @@ void SendVolumeEvent(const char* eventName, RenID volume, RenID entity)
         gHooks.volumeTrigger(eventCrc, volume, entity);
 }
 
+// Whether comp is still the game component of owner: a handler may have
+// ended it, and a component made since may sit in its storage. Without a
+// manager nothing can end it.
+bool IsOwnedBy(const GameComp* comp, RenID owner)
+{
+    return !gpGameManager || gpGameManager->FindGameComp(owner) == comp;
+}
+
 } // namespace
 
 GameCompHooks& GetGameCompHooks() { return gHooks; }
@@ -160,38 +168,47 @@ float GameComp::TakeDamage(const GameDamage& damage, bool)
 {
     if (damage.amount == 0.0f)
         return 0.0f;
-    lastDamage = damage;
+    // Handlers of the hit may end this component (and a spawn may take its
+    // slot): everything read after one is a copy, and the death goes only
+    // to a component still owned by the same entity.
+    const GameDamage hit = damage;
+    const RenID owner = renID;
+    lastDamage = hit;
     if (!(health.GetValue() > 0.0f)) {
-        GameDamage zero = damage;
+        GameDamage zero = hit;
         zero.amount = 0.0f;
         NotifyHit(zero);
         return 0.0f;
     }
-    health.AddValue(-damage.amount);
+    health.AddValue(-hit.amount);
     if (!(health.GetValue() > 0.0f)) {
-        NotifyHit(damage);
-        NotifyDeath(damage.attacker);
-        if (gHooks.creditKill && gHooks.isPlayer && gHooks.isPlayer(damage.attacker))
-            gHooks.creditKill(damage.attacker, damage.extraValue[2]);
-        return damage.amount;
+        NotifyHit(hit);
+        if (IsOwnedBy(this, owner))
+            NotifyDeath(hit.attacker);
+        if (gHooks.creditKill && gHooks.isPlayer && gHooks.isPlayer(hit.attacker))
+            gHooks.creditKill(hit.attacker, hit.extraValue[2]);
+        return hit.amount;
     }
-    if (damage.typeWord & kDamageNotifyHit)
-        NotifyHit(damage);
-    return damage.amount;
+    if (hit.typeWord & kDamageNotifyHit)
+        NotifyHit(hit);
+    return hit.amount;
 }
 
 void GameComp::NotifyHit(const GameDamage& damage)
 {
-    if (gHooks.aiNotifyHit && gHooks.hasAI && gHooks.hasAI(renID))
-        gHooks.aiNotifyHit(renID, damage);
-    Send(MsgNotifyOnHit(damage), renID, damage.attacker);
+    const GameDamage hit = damage;
+    const RenID owner = renID;
+    if (gHooks.aiNotifyHit && gHooks.hasAI && gHooks.hasAI(owner))
+        gHooks.aiNotifyHit(owner, hit);
+    Send(MsgNotifyOnHit(hit), owner, hit.attacker);
 }
 
 void GameComp::NotifyDeath(RenID attacker)
 {
-    if (gHooks.aiNotifyDeath && gHooks.hasAI && gHooks.hasAI(renID))
-        gHooks.aiNotifyDeath(renID, attacker);
-    Send(MsgNotifyOnDeath(), renID, attacker);
+    const RenID owner = renID;
+    if (gHooks.aiNotifyDeath && gHooks.hasAI && gHooks.hasAI(owner))
+        gHooks.aiNotifyDeath(owner, attacker);
+    Send(MsgNotifyOnDeath(), owner, attacker);
 }
 
 void GameComp::Revive()
@@ -220,7 +237,7 @@ void GameComp::Kill(RenID attacker)
 {
     health.Empty();
     if (!(health.GetValue() > 0.0f))
-        NotifyDeath(attacker);
+        NotifyDeath(attacker);   // reads nothing of this component after
 }
 
 void GameComp::OnMoved(const LocationComp* location)

@@ -97,12 +97,15 @@ void GameManager::DestroyAllGameComps()
 void GameManager::ThinkAll(float dt)
 {
     ApplyPendingDamage();
-    for (size_t i = 0; i < mComps.size(); ++i) {
+    // A Think may end components (its own among them): each step goes on
+    // from the owner just served.
+    for (size_t i = 0; i < mComps.size();) {
         GameComp* comp = mComps[i];
-        const Ren* record = RenGetRecord(comp->renID);
-        if (record && (record->flags & kRenFlagSuspended))
-            continue;
-        comp->Think(dt);
+        const RenID owner = comp->renID;
+        const Ren* record = RenGetRecord(owner);
+        if (!record || !(record->flags & kRenFlagSuspended))
+            comp->Think(dt);
+        i = mComps.indexAfter(owner);
     }
 }
 
@@ -111,9 +114,12 @@ void GameManager::ProcessVolumesAll()
 {
     if (gpVolumeManager)
         gpVolumeManager->RunVolumeTask();
-    // An event may end components: the list is read afresh each step.
-    for (size_t i = 0; i < mComps.size(); ++i)
+    // An event may end components: each step goes on from the owner just served.
+    for (size_t i = 0; i < mComps.size();) {
+        const RenID owner = mComps[i]->renID;
         mComps[i]->ProcessVolumes();
+        i = mComps.indexAfter(owner);
+    }
 }
 void GameManager::SubmitAll() {}
 
@@ -152,12 +158,16 @@ void GameManager::DoRadialDamage(const VintraMath::Vec4& centre, float radius, R
     const int count = GetAllInRadius(centre, radius, found, kRadialDamageMaxVictims);
     GameDamage damage;
     damage.attacker = source;
-    const GameComp* sourceComp = skipSource ? FindGameComp(source) : nullptr;
+    // Deliveries may end components and reuse their slots: the victims are
+    // named by their owners before any is hit, and found again at each hit.
+    RenID victims[kRadialDamageMaxVictims];
+    for (int i = 0; i < count; ++i)
+        victims[i] = found.comps[i]->renID;
     for (int i = 0; i < count; ++i) {
-        const GameComp* victim = found.comps[i];
-        if (sourceComp && victim == sourceComp)
+        const RenID victim = victims[i];
+        if (skipSource && victim == source)
             continue;
-        const VintraMath::Vec4* position = RenGetPosition(victim->renID);
+        const VintraMath::Vec4* position = RenGetPosition(victim);
         if (!position)
             continue;
         const float dx = position->x - centre.x, dy = position->y - centre.y, dz = position->z - centre.z;
@@ -169,11 +179,11 @@ void GameManager::DoRadialDamage(const VintraMath::Vec4& centre, float radius, R
         if (!(lengthSq < kTinyLengthSq))
             direction = VintraMath::Vec4(dx / d, dy / d, dz / d, 0.0f);
         damage.amount = (1.0f - d / radius) * maxDamage;
-        damage.SetHitInfoFromDirection(*position, direction, victim->renID);
+        damage.SetHitInfoFromDirection(*position, direction, victim);
         damage.source = source;
         damage.SetDamageType(damageType);
         // The victim may have gone by an earlier victim's death.
-        if (GameComp* comp = FindGameComp(victim->renID))
+        if (GameComp* comp = FindGameComp(victim))
             comp->TakeDamage(damage, true);
     }
 }

@@ -51,15 +51,14 @@ void GameMessageMgr::SendDelayedMessage(const GameMessage& message, RenID target
 
 void GameMessageMgr::BroadcastMessage(const GameMessage& message, RenID sender)
 {
-    // Handlers may add or remove components: the size is read at every step,
-    // and a receiver that went away leaves the next one at its index.
+    // Handlers may add or remove components: each step goes on from the
+    // owner just served, so a receiver is reached once whatever moved.
     for (size_t i = 0; i < mComps.size();) {
         MessageComp* comp = mComps[i];
+        const RenID owner = comp->renID;
         comp->Deliver(message, sender);
-        const bool stillThere = i < mComps.size() && mComps[i] == comp;
         FinishDelivery(comp);
-        if (stillThere)
-            ++i;
+        i = mComps.indexAfter(owner);
     }
     RouteBroadcast(message, sender);
 }
@@ -118,11 +117,10 @@ void GameMessageMgr::PumpAllDelayedMessages()
 {
     for (size_t i = 0; i < mComps.size();) {
         MessageComp* comp = mComps[i];
+        const RenID owner = comp->renID;
         comp->PumpDelayedMessages();
-        const bool stillThere = i < mComps.size() && mComps[i] == comp;
         FinishDelivery(comp);
-        if (stillThere)
-            ++i;
+        i = mComps.indexAfter(owner);
     }
 }
 

@@ -148,6 +148,94 @@ TEST_F(GameCompTest, DamageSendsHitAndDeathAsItShould)
     EXPECT_FALSE(gpGameManager->IsRenDead(RenCreate("plain", 0)->renID));
 }
 
+// What a handler does when the victim hears of its hit or death: end the
+// victim, and maybe spawn another entity with a game component that can
+// take the freed storage.
+enum class Ending { None, End, EndAndSpawn };
+Ending gEnding = Ending::None;
+std::vector<RenID> gBystanders;
+
+void EndVictim(RenID victim)
+{
+    if (gEnding == Ending::None)
+        return;
+    RenDestroy(victim);
+    if (gEnding != Ending::EndAndSpawn)
+        return;
+    const RenID bystander = RenCreate("bystander", 0)->renID;
+    gpGameManager->GetOrCreateGameComp(bystander);
+    gpGameMessageMgr->FindMessageComp(bystander)->RegisterHandler(CatchAllMessageKey(), Record);
+    gBystanders.push_back(bystander);
+}
+
+TEST_F(GameCompTest, VictimEndedByItsHitOrDeathHandlerHearsNothingMoreAndNoBystanderDoes)
+{
+    enum class Path { LethalDamage, NoticedHit, Kill };
+    enum class Where { HitMessage, AiHit, AiDeath };
+    struct Case {
+        const char* what;
+        Path path;
+        Where where;
+        Ending ending;
+        std::vector<std::string> messages;   // the bystander's, and the victim's before it ended
+    };
+    const std::vector<Case> cases = {
+        {"lethal hit, hit message ends it", Path::LethalDamage, Where::HitMessage, Ending::End, {}},
+        {"lethal hit, hit message ends it and spawns", Path::LethalDamage, Where::HitMessage, Ending::EndAndSpawn, {}},
+        {"lethal hit, AI hit notice ends it", Path::LethalDamage, Where::AiHit, Ending::End, {}},
+        {"lethal hit, AI hit notice ends it and spawns", Path::LethalDamage, Where::AiHit, Ending::EndAndSpawn, {}},
+        {"lethal hit, AI death notice ends it and spawns", Path::LethalDamage, Where::AiDeath, Ending::EndAndSpawn,
+         {"hit 150 77"}},
+        {"noticed hit, AI hit notice ends it", Path::NoticedHit, Where::AiHit, Ending::EndAndSpawn, {}},
+        {"kill, AI death notice ends it and spawns", Path::Kill, Where::AiDeath, Ending::EndAndSpawn, {}},
+        {"lethal hit, nothing ends it", Path::LethalDamage, Where::HitMessage, Ending::None,
+         {"hit 150 77", "death 77"}},
+    };
+    GameCompHooks& hooks = GetGameCompHooks();
+    hooks.hasAI = [](RenID) { return true; };
+    for (const Case& c : cases) {
+        gEnding = Ending::None;
+        GameComp* comp = MakeVictim();
+        const RenID victim = comp->Owner();
+        hooks.aiNotifyHit = nullptr;
+        hooks.aiNotifyDeath = nullptr;
+        switch (c.where) {
+        case Where::HitMessage:
+            gpGameMessageMgr->FindMessageComp(victim)->RegisterHandler(
+                MsgNotifyOnHit::Type(), [](const GameMessage& message, RenID sender, RenID self) {
+                    Record(message, sender, self);
+                    EndVictim(self);
+                    return true;
+                });
+            break;
+        case Where::AiHit: hooks.aiNotifyHit = [](RenID self, const GameDamage&) { EndVictim(self); }; break;
+        case Where::AiDeath: hooks.aiNotifyDeath = [](RenID self, RenID) { EndVictim(self); }; break;
+        }
+        gMessages.clear();
+        gBystanders.clear();
+        gEnding = c.ending;
+        switch (c.path) {
+        case Path::LethalDamage: comp->TakeDamage(Damage(150, 0), false); break;
+        case Path::NoticedHit: comp->TakeDamage(Damage(10), false); break;
+        case Path::Kill: comp->Kill(77); break;
+        }
+        // The hit message handler records before it ends the victim.
+        std::vector<std::string> expected = c.messages;
+        if (c.where == Where::HitMessage && c.ending != Ending::None)
+            expected.insert(expected.begin(), "hit 150 77");
+        EXPECT_EQ(gMessages, expected) << c.what;
+        EXPECT_EQ(gBystanders.size(), c.ending == Ending::EndAndSpawn ? 1u : 0u) << c.what;
+        for (const RenID bystander : gBystanders) {
+            ASSERT_NE(gpGameManager->FindGameComp(bystander), nullptr) << c.what;
+            EXPECT_EQ(gpGameManager->FindGameComp(bystander)->GetHealth(), 0.0f) << c.what;  // never filled, never hit
+            RenDestroy(bystander);
+        }
+        EXPECT_EQ(gpGameManager->FindGameComp(victim) == nullptr, c.ending != Ending::None) << c.what;
+        RenDestroy(victim);
+    }
+    gEnding = Ending::None;
+}
+
 TEST_F(GameCompTest, DeathLocksTheMeterUntilRevive)
 {
     GameComp* comp = MakeVictim();
@@ -201,6 +289,82 @@ TEST_F(GameCompTest, RadialDamageFallsOffToNothingAtTheRadius)
     gpGameManager->DoRadialDamage(VintraMath::Vec4(0, 0, 0, 1), 10.0f, centre->Owner(), 40.0f, 3, true);
     EXPECT_EQ(centre->GetHealth(), 60.0f);
     EXPECT_EQ(half->GetHealth(), 60.0f);
+}
+
+// A death handler that ends a later victim and spawns an entity whose
+// component takes the freed storage: the blast reaches neither.
+TEST_F(GameCompTest, RadialDamageSkipsAVictimEndedMeanwhileAndNeverHitsItsSuccessor)
+{
+    static RenID sDoomed;
+    static GameComp* sSpawned;
+    GameComp* first = MakeVictim(VintraMath::Vec4(0, 0, 0, 1));
+    first->SetMaxHealth(10);
+    first->RefillHealth();
+    GameComp* second = MakeVictim(VintraMath::Vec4(5, 0, 0, 1));
+    sDoomed = second->Owner();
+    sSpawned = nullptr;
+    gpGameMessageMgr->FindMessageComp(first->Owner())
+        ->RegisterHandler(MsgNotifyOnDeath::Type(), [](const GameMessage&, RenID, RenID) {
+            RenDestroy(sDoomed);
+            Ren* spawned = RenCreate("spawned", 0);
+            gpLocationManager->GetOrCreateLocationComp(spawned->renID);
+            RenRecordSetPosition(spawned, VintraMath::Vec4(5, 0, 0, 1));
+            sSpawned = gpGameManager->GetOrCreateGameComp(spawned->renID);
+            sSpawned->SetMaxHealth(100);
+            sSpawned->RefillHealth();
+            return true;
+        });
+    gpGameManager->DoRadialDamage(VintraMath::Vec4(0, 0, 0, 1), 10.0f, 0, 40.0f, 3, false);
+    EXPECT_EQ(first->GetHealth(), 0.0f);
+    ASSERT_NE(sSpawned, nullptr);
+    EXPECT_EQ(sSpawned->GetHealth(), 100.0f);
+    EXPECT_EQ(gpGameManager->FindGameComp(sDoomed), nullptr);
+}
+
+// Each component thinks once a frame even when one before it ends its own
+// entity or another's.
+TEST_F(GameCompTest, EveryComponentThinksInAFrameWhereOneEndsAnEntity)
+{
+    static RenID sEndsOnArrival;
+    static RenID sEndedByIt;
+    static std::vector<RenID> sArrived;
+    struct Case {
+        const char* what;
+        int ender;        // the component whose arrival ends an entity
+        int ended;        // which entity it ends
+    };
+    const Case cases[] = {
+        {"the first ends itself", 0, 0},
+        {"the middle ends itself", 1, 1},
+        {"the first ends the last", 0, 2},
+        {"the last ends the first", 2, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<RenID> owners;
+        for (int i = 0; i < 3; ++i) {
+            GameComp* comp = MakeVictim();
+            comp->StartMoveTo(VintraMath::Vec4(0.1f, 0, 0, 1));
+            owners.push_back(comp->Owner());
+            gpGameMessageMgr->FindMessageComp(comp->Owner())
+                ->RegisterHandler(MsgNotifyOnArrival::Type(), [](const GameMessage&, RenID, RenID self) {
+                    sArrived.push_back(self);
+                    if (self == sEndsOnArrival)
+                        RenDestroy(sEndedByIt);
+                    return true;
+                });
+        }
+        sEndsOnArrival = owners[size_t(c.ender)];
+        sEndedByIt = owners[size_t(c.ended)];
+        sArrived.clear();
+        gpGameManager->ThinkAll(0.033f);
+        // An entity ended before its turn does not think; every other one does.
+        std::vector<RenID> expected = owners;
+        if (c.ended > c.ender)
+            expected.erase(expected.begin() + c.ended);
+        EXPECT_EQ(sArrived, expected) << c.what;
+        for (const RenID owner : owners)
+            RenDestroy(owner);
+    }
 }
 
 TEST_F(GameCompTest, MoveToPointArrivesAndTellsTheOwner)

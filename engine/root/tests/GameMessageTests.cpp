@@ -265,6 +265,45 @@ TEST_F(GameMessageTest, BroadcastReachesEveryComponentIncludingTheSenderThenTheV
     EXPECT_EQ(gLog.size(), 4u);
 }
 
+// A handler that gives a new entity a message component: the walk over the
+// receivers neither repeats one already reached nor misses one still due,
+// wherever the new component sorts.
+TEST_F(GameMessageTest, ReceiverAddedDuringABroadcastOrPumpLeavesEachReceiverReachedOnce)
+{
+    static RenID sNewcomer;
+    auto addNewcomer = [](const GameMessage&, RenID sender, RenID self) {
+        Note("all", sender, self);
+        if (sNewcomer && !gpGameMessageMgr->FindMessageComp(sNewcomer))
+            gpGameMessageMgr->GetOrCreateMessageComp(sNewcomer);
+        return true;
+    };
+    SetScriptMessagePoster(nullptr);
+    struct Case {
+        RenID newcomer;
+        bool delayed;
+    };
+    const Case cases[] = {{1, false}, {1, true}, {4, false}, {4, true}};
+    for (const Case& c : cases) {
+        gpGameMessageMgr->DestroyAllMessageComps();
+        gLog.clear();
+        sNewcomer = c.newcomer;
+        for (const RenID ren : {9u, 3u})
+            gpGameMessageMgr->GetOrCreateMessageComp(ren)->RegisterHandler(CatchAllMessageKey(), CatchAll);
+        gpGameMessageMgr->GetOrCreateMessageComp(6)->RegisterHandler(CatchAllMessageKey(), addNewcomer);
+        if (c.delayed) {
+            for (const RenID ren : {3u, 6u, 9u})
+                gpGameMessageMgr->SendDelayedMessage(MsgNotifyOnDeath(), ren, 2, 0.0f);
+            Pump(0.0f);
+        } else {
+            gpGameMessageMgr->BroadcastMessage(MsgNotifyOnDeath(), 2);
+        }
+        EXPECT_EQ(gLog, (std::vector<std::string>{"all 2->3", "all 2->6", "all 2->9"}))
+            << "newcomer " << c.newcomer << (c.delayed ? " pump" : " broadcast");
+        EXPECT_EQ(gpGameMessageMgr->MessageCompCount(), 4u);
+    }
+    sNewcomer = 0;
+}
+
 TEST(GameMessageTypes, IdentifiersAreNameCrcsAndScriptsCanNameThem)
 {
     EXPECT_EQ(MsgNotifyOnHit::Type(), NameCrc("MsgNotifyOnHit"));
