@@ -120,8 +120,9 @@ void WriteThree(std::string& t, const char* name, const float (&v)[3])
     size_t begin = 0, end = 0;
     if (!ElementText(t, name, begin, end))
         return;
+    // Nine significant digits give back the very float that was written.
     char text[96];
-    std::snprintf(text, sizeof text, "%.3g %.3g %.3g", v[0], v[1], v[2]);
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g", double(v[0]), double(v[1]), double(v[2]));
     t.replace(begin, end - begin, text);
 }
 

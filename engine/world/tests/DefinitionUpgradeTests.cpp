@@ -73,6 +73,34 @@ TEST_F(DefinitionUpgradeTest, AnOldPortalStandsAtItsLowerEdgeWithItsFullSize)
     EXPECT_EQ(portal->mScale.z, 2.0f);
 }
 
+TEST_F(DefinitionUpgradeTest, AnOldPortalKeepsEveryDigitOfItsPlace)
+{
+    struct Case {
+        const char* position;
+        const char* scale;
+        float expectedPosition[3];
+        float expectedScale[3];
+    };
+    const Case cases[] = {
+        {"1234.5 30.25 -310.75", "0.5 10 3", {1234.5f, 20.25f, -310.75f}, {1.0f, 20.0f, 6.0f}},
+        {"-0.000123 100000.5 7", "1e-3 0.125 123456.7", {-0.000123f, 100000.375f, 7.0f},
+         {2e-3f, 0.25f, 2 * 123456.7f}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("<MarkerSpec ver=\"1\"><mPosition>") + c.position +
+                                 "</mPosition><mOrientation>0 0 0</mOrientation><mScale>" + c.scale +
+                                 "</mScale><mMarkerType enum=\"Portal\">Portal</mMarkerType></MarkerSpec>";
+        const auto* portal = Read<MarkerSpec>("DT_MARKER_SPEC", text.c_str());
+        ASSERT_NE(portal, nullptr) << c.position;
+        EXPECT_EQ(portal->mPosition.x, c.expectedPosition[0]) << c.position;
+        EXPECT_EQ(portal->mPosition.y, c.expectedPosition[1]) << c.position;
+        EXPECT_EQ(portal->mPosition.z, c.expectedPosition[2]) << c.position;
+        EXPECT_EQ(portal->mScale.x, c.expectedScale[0]) << c.position;
+        EXPECT_EQ(portal->mScale.y, c.expectedScale[1]) << c.position;
+        EXPECT_EQ(portal->mScale.z, c.expectedScale[2]) << c.position;
+    }
+}
+
 // An old marker set: one "E" item per marker, its kind in its type's text and
 // its fields inside the kind's element of the marker attribute group.
 std::string OldSet(const std::string& items)
