@@ -14,7 +14,9 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/ai/AIManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace Morvek {
 
@@ -49,8 +51,25 @@ void PrecacheAttributeDefinition(RenID ren, uint32_t tag)
     PrecacheAIAbilities(reinterpret_cast<const void*>(RenAttribGet(ren, tag, type)), type);
 }
 
+// The actors whose abilities are being walked, outermost first. An ability
+// that summons its own kind (or a cycle of kinds) ends at an actor already
+// here, as a base-actor chain ends at an actor already applied.
+std::vector<uint32_t>& ActorsBeingPrecached()
+{
+    static std::vector<uint32_t> keys;
+    return keys;
+}
+
+bool IsBeingPrecached(uint32_t actorKey)
+{
+    const std::vector<uint32_t>& keys = ActorsBeingPrecached();
+    return std::find(keys.begin(), keys.end(), actorKey) != keys.end();
+}
+
 void SpawnAndDrop(uint32_t actorKey)
 {
+    if (IsBeingPrecached(actorKey))
+        return;
     const RenID spawned = SpawnCachedActor(actorKey, "", VintraMath::Vec4(0, 0, 0), VintraMath::Quat());
     if (RenIsValid(spawned))
         RenDestroy(spawned);
@@ -85,7 +104,10 @@ RenID SpawnCachedActor(uint32_t actorKey, const char* baseName, const VintraMath
 
 void PrecacheEntityAbilities(RenID ren)
 {
-    if (gpMorvekEngine && gpMorvekEngine->packBuildMode) {
+    const Ren* record = RenGetRecord(ren);
+    const uint32_t actorKey = record && record->actorItem ? record->actorItem->mNameCrc : 0;
+    if (gpMorvekEngine && gpMorvekEngine->packBuildMode && !(actorKey && IsBeingPrecached(actorKey))) {
+        ActorsBeingPrecached().push_back(actorKey);
         PrecacheAttributeDefinition(ren, kAbilityListTag);
         PrecacheAttributeDefinition(ren, NameCrc("ai_mind_states"));
         if (const uint32_t key = RenAttribGetAssetKey(ren, kAIAbilitiesTag)) {
@@ -98,6 +120,7 @@ void PrecacheEntityAbilities(RenID ren)
             AutoLockDefAsset lock(key, int(ASSET_TYPE_ABILITY), &ability, kAutoLockNone);
             PrecacheAbilityActors(ability);
         }
+        ActorsBeingPrecached().pop_back();
     }
     if (gpAIManager && gpAIManager->HasAIComp(ren))
         gpAIManager->SetupAbilities(ren);

@@ -10,9 +10,11 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenInstancePool.h"
 #include "engine/entity/RenHooks.h"
+#include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -274,6 +277,71 @@ TEST_F(ActorLoadTest, ACyclicBaseChainEndsAtTheActorItHasAlreadyApplied)
     EXPECT_EQ(Morvek::RenAttribGetInt(x->renID, NameCrc("chain_b")), 2);
     EXPECT_EQ(Morvek::RenAttribGetInt(x->renID, NameCrc("chain_a")), 1);
     EXPECT_NE(Spawn("self"), nullptr);
+}
+
+// The data's schemas name the ability attributes; here they are known by
+// their name CRCs alone, so the entry goes into a definition's map as a
+// stored map holds it.
+void AddStoredEntry(Def::AttribMap& map, uint32_t tag, uint32_t value)
+{
+    const size_t count = size_t(map.mCount);
+    auto* grown = static_cast<Def::AttribTagValuePair*>(
+        Def::DefAlloc(sizeof(Def::AttribTagValuePair) * (count + 1), 16, "test entry", nullptr));
+    if (count > 0)
+        std::memcpy(grown, map.mTagValues, sizeof(Def::AttribTagValuePair) * count);
+    grown[count] = Def::AttribTagValuePair{tag, 0, Def::DefValue(value)};
+    Def::DefFreeUnlessFolded(map.mTagValues);
+    map.mTagValues = grown;
+    map.mCount = int32_t(count + 1);
+}
+
+// In the asset-gathering build mode an actor spawns what its ability
+// summons; an actor whose ability summons its own kind, or a cycle of kinds,
+// is spawned once each and the walk stops there.
+TEST_F(ActorLoadTest, ASummonThatComesBackToAnActorBeingGatheredEndsThere)
+{
+    constexpr uint32_t kAbilityAttrib = 0xAE1512EF;  // the actor's ability asset
+    constexpr uint32_t kSummonAttrib = 0x1BD4A45C;   // the actor an ability summons
+    auto abilityPath = [](const std::string& name) { return "Plenk/Abilities/" + name + ".ability.xml"; };
+    auto abilityFile = [&](const std::string& name) {
+        return std::pair<std::string, std::string>(abilityPath(name), "<?xml version=\"1.0\"?>\n<Ability ver=\"1\"><strName>" +
+                                                                          name + "</strName></Ability>\n");
+    };
+    OpenRoom({ActorFile("echo", "Static", ""), ActorFile("ping", "Static", ""), ActorFile("pong", "Static", ""),
+              abilityFile("echo"), abilityFile("ping"), abilityFile("pong")});
+    // echo summons echo; ping summons pong, which summons ping.
+    const std::pair<const char*, const char*> summons[] = {{"echo", "echo"}, {"ping", "pong"}, {"pong", "ping"}};
+    std::deque<AutoLockDefAsset> locks;   // pinned while the definitions are changed and used
+    for (const auto& [actor, summoned] : summons) {
+        const DefActor* def = nullptr;
+        locks.emplace_back(Key(ActorPath(actor)), int(ASSET_TYPE_ACTOR), &def, kAutoLockNone);
+        const Ability* ability = nullptr;
+        locks.emplace_back(Key(abilityPath(actor)), int(ASSET_TYPE_ABILITY), &ability, kAutoLockNone);
+        ASSERT_TRUE(def && ability) << actor;
+        AddStoredEntry(const_cast<DefActor*>(def)->mAttribs, kAbilityAttrib, Key(abilityPath(actor)));
+        auto* summoning = const_cast<Ability*>(ability);
+        summoning->mExecution.funcAbility = Morvek::ABILITYFUNC_SUMMON;
+        AddStoredEntry(summoning->mAbilityAttribs, kSummonAttrib, Key(ActorPath(summoned)));
+    }
+    static std::vector<RenID> sCreated;
+    Morvek::SetRenCreatedHook([](RenID ren) { sCreated.push_back(ren); });
+    MorvekEngine engine;
+    engine.packBuildMode = true;
+    MorvekEngine* const previous = gpMorvekEngine;
+    gpMorvekEngine = &engine;
+    struct Case {
+        const char* actor;
+        size_t created;   // the actor and what it summons, once each
+    };
+    for (const Case c : {Case{"echo", 1}, Case{"ping", 2}}) {
+        sCreated.clear();
+        EXPECT_NE(Spawn(c.actor), nullptr) << c.actor;
+        EXPECT_EQ(sCreated.size(), c.created) << c.actor;
+        for (size_t i = 1; i < sCreated.size(); ++i)
+            EXPECT_FALSE(Morvek::RenIsValid(sCreated[i])) << c.actor << ": a gathering spawn is dropped";
+    }
+    gpMorvekEngine = previous;
+    Morvek::SetRenCreatedHook(nullptr);
 }
 
 TEST_F(ActorLoadTest, PhysicsTakesTheCapsuleOfCharactersAndTheFileOfProps)
