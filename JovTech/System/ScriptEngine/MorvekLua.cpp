@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace MorvekLua {
 
@@ -42,6 +43,9 @@ bool gKeepDebugInfo = false;
 
 void DiscardLog(int, const char*) {}
 std::atomic<LogSink> gLogSink{DiscardLog};
+// Workers trace beside the main thread; a sink keeps state (the last line,
+// its repeat count) and writes one line at a time.
+std::mutex gLogMutex;
 
 const uint32_t kGarbageCollectJobCrc = NameCrc("LuaGarbageCollect");
 
@@ -517,6 +521,7 @@ void Log(int level, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    const std::lock_guard<std::mutex> hold(gLogMutex);
     sink(level, text);
 }
 

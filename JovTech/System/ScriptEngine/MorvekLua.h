@@ -71,7 +71,8 @@ uint32_t ScheduleGarbageCollect(bool force, bool step);          // a collection
 
 // --- the trace output ------------------------------------------------------
 
-// Where the trace output goes; the host's own sink discards everything.
+// Where the trace output goes; the host's own sink discards everything. The
+// sink is called one line at a time, whichever thread logs.
 using LogSink = void (*)(int level, const char* text);
 void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));  // level 0 modules, 1 script components
 void SetLogSink(LogSink sink);                                   // null restores the discarding sink

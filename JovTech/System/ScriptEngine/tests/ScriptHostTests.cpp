@@ -1,7 +1,10 @@
-// Start-up of the script host, protected calls and the world life cycle.
+// Start-up of the script host, protected calls, the world life cycle and the
+// trace output.
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
+
+#include <thread>
 
 namespace {
 
@@ -229,4 +232,46 @@ TEST_F(ScriptHostWorld, UpdateScriptsHandsTheFrameStepToTheScripts)
     MorvekLua::UpdateScripts();
     EXPECT_EQ(mErrorFlag, 1);
     EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+namespace {
+
+// A sink that keeps state the way the engine's does: the last line and the
+// lines written. Unserialised calls race on both (ThreadSanitizer sees it).
+struct TraceRecord {
+    std::string last;
+    std::vector<std::string> lines;
+};
+TraceRecord gTrace;
+
+void RecordTrace(int, const char* text)
+{
+    if (gTrace.last == text)
+        return;
+    gTrace.last = text;
+    gTrace.lines.push_back(text);
+}
+
+} // namespace
+
+TEST(ScriptTrace, LinesFromAWorkerAndTheMainThreadReachTheSinkOneAtATime)
+{
+    gTrace = TraceRecord{};
+    const MorvekLua::LogSink previous = MorvekLua::GetLogSink();
+    MorvekLua::SetLogSink(RecordTrace);
+    constexpr int kLines = 2000;
+    auto write = [](const char* who) {
+        for (int i = 0; i < kLines; ++i)
+            MorvekLua::Log(0, "%s line %d", who, i);
+    };
+    std::thread worker(write, "worker");
+    write("main");
+    worker.join();
+    MorvekLua::SetLogSink(previous);
+    ASSERT_EQ(gTrace.lines.size(), size_t(2 * kLines));
+    size_t fromWorker = 0;
+    for (const std::string& line : gTrace.lines)
+        fromWorker += line.rfind("worker line ", 0) == 0;
+    EXPECT_EQ(fromWorker, size_t(kLines));
+    gTrace = TraceRecord{};
 }
