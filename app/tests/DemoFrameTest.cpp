@@ -1,19 +1,24 @@
 // The program itself on demo/, without a display: the frame it composes
 // after the training room has loaded, saved through the frame-snapshot
 // option, shows the obelisk lit by the room's light over the clear colour
-// of the sector the camera stands in.
+// of the sector the camera stands in; while the room loads, the loading
+// screen shows the loading movie's frames.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,14 +98,17 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     // Runs the program until it has saved its frame (or gives up after two
-    // minutes), then asks it to quit as the system does.
-    bool RunUntilSnapshot(const fs::path& snapshot, int frame)
+    // minutes), then asks it to quit as the system does. The option names
+    // which frames count: "QO_FRAME_SNAPSHOT" the world's, "QO_LOADING_SNAPSHOT"
+    // the loading screen's with its movie up. What the program writes to
+    // standard error is kept in `errors`.
+    bool RunUntilSnapshot(const fs::path& snapshot, int frame, const std::string& option = "QO_FRAME_SNAPSHOT")
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
-        env.push_back("QO_FRAME_SNAPSHOT=" + snapshot.string());
-        env.push_back("QO_FRAME_SNAPSHOT_FRAME=" + std::to_string(frame));
+        env.push_back(option + "=" + snapshot.string());
+        env.push_back(option + "_FRAME=" + std::to_string(frame));
         env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -108,8 +116,14 @@ protected:
         envp.push_back(nullptr);
         std::string program = QO_APP_PROGRAM, flag = "-nolevelselect";
         char* argv[] = {program.data(), flag.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errorsPath = (root / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
             return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         int status = 0;
@@ -125,10 +139,14 @@ protected:
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);
         }
+        std::ifstream file(errorsPath);
+        errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::fputs(errors.c_str(), stderr);
         return fs::exists(snapshot);
     }
 
     fs::path root;
+    std::string errors;
 };
 
 TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClearColour)
@@ -185,6 +203,35 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClear
     Project(1.5f, 0.8f, -4.5f, picture, &sx, &sy);
     const Rgb beside = picture.At(sx, sy);
     EXPECT_FALSE(differs(beside)) << beside.r << " " << beside.g << " " << beside.b;
+}
+
+// The demo's loading movie is the build's test pattern, stretched over the
+// window: red on the left half, green on the upper half, a little blue.
+TEST_F(DemoFrame, TheLoadingScreenShowsTheLoadingMoviesFrames)
+{
+    const fs::path snapshot = root / "loading.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 3, "QO_LOADING_SNAPSHOT")) << "the program saved no loading frame";
+    EXPECT_EQ(errors.find("BinkOpen"), std::string::npos) << errors;
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    struct Quarter {
+        const char* what;
+        int x, y;      // quarters of the picture
+        bool red, green;
+    };
+    const Quarter quarters[] = {
+        {"upper left", 1, 1, true, true},
+        {"upper right", 3, 1, false, true},
+        {"lower left", 1, 3, true, false},
+        {"lower right", 3, 3, false, false},
+    };
+    for (const Quarter& q : quarters) {
+        const Rgb c = picture.At(picture.width * q.x / 4, picture.height * q.y / 4);
+        EXPECT_EQ(c.r > 180, q.red) << q.what << ": " << c.r << " " << c.g << " " << c.b;
+        EXPECT_EQ(c.r < 70, !q.red) << q.what << ": " << c.r << " " << c.g << " " << c.b;
+        EXPECT_EQ(c.g > 180, q.green) << q.what << ": " << c.r << " " << c.g << " " << c.b;
+        EXPECT_EQ(c.g < 70, !q.green) << q.what << ": " << c.r << " " << c.g << " " << c.b;
+    }
 }
 
 } // namespace

@@ -233,12 +233,7 @@ void SaveFrameSnapshot(MorvekEngine* engine)
     if (++worldFrames < (wanted > 0 ? wanted : 1))
         return;
     done = true;
-    FramePixels picture;
-    std::string error = "the back buffer cannot be read";
-    if (ReadBackBuffer(&picture) && WriteBmpFile(picture, path, &error))
-        std::fprintf(stderr, "frame snapshot: world frame %d saved as %s\n", worldFrames, path);
-    else
-        std::fprintf(stderr, "frame snapshot: %s\n", error.c_str());
+    SaveBackBufferSnapshot(path, "world frame " + std::to_string(worldFrames));
 }
 
 void RenderFrame(MorvekEngine* engine, float dt)

@@ -80,8 +80,16 @@ void MorvekMainLoopTurn(MorvekEngine* engine)
 
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT)
+        if (message.message == WM_QUIT) {
+            // After a failed first load the entry still owes its status:
+            // the loop ends and the entry returns it, instead of the
+            // process ending here with the quit's code.
+            if (engine->firstLoadFailed) {
+                engine->running = false;
+                continue;
+            }
             Tessary::Win::TerminateProcess(UINT(message.wParam));
+        }
         if (message.message == WM_SYSKEYDOWN && (message.wParam == VK_F10 || message.wParam == VK_MENU))
             continue;
         TranslateMessage(&message);
@@ -133,6 +141,7 @@ int MorvekEngineMain()
     bool loaded = true;
     if (loadWorld)
         loaded = MorvekLoadWorld(startLevel.c_str(), false);
+    engine->firstLoadFailed = !loaded;
 
     while (engine->running)
         MorvekMainLoopTurn(engine);

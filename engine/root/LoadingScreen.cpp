@@ -10,6 +10,7 @@
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/FrameSnapshot.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/input/PlatformMutexLock.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -181,6 +183,32 @@ void MorvekTakeContextBack()
         device->AcquireContext();
 }
 
+namespace {
+
+// Developer option: with QO_LOADING_SNAPSHOT naming a file, the composed
+// picture of the QO_LOADING_SNAPSHOT_FRAME-th loading frame that shows the
+// movie (5 when not given) is saved there as a BMP file, once per run.
+void SaveLoadingSnapshot(PlatformWrapperDX& platform)
+{
+    static int movieFrames = 0;
+    static bool done = false;
+    if (done || !platform.IsMoviePlaying())
+        return;
+    const char* path = std::getenv("QO_LOADING_SNAPSHOT");
+    if (!path || !*path) {
+        done = true;
+        return;
+    }
+    const char* frameText = std::getenv("QO_LOADING_SNAPSHOT_FRAME");
+    const long wanted = frameText && *frameText ? std::strtol(frameText, nullptr, 10) : 5;
+    if (++movieFrames < (wanted > 0 ? wanted : 1))
+        return;
+    done = true;
+    Morvek::SaveBackBufferSnapshot(path, "loading frame " + std::to_string(movieFrames));
+}
+
+} // namespace
+
 // Every GL use of a loading frame sits between the context's acquire and
 // release, so a worker never draws while the main thread uses the context.
 void MorvekDrawLoadingFrame(MorvekEngine*)
@@ -197,7 +225,9 @@ void MorvekDrawLoadingFrame(MorvekEngine*)
     }
     const bool inScene = device->BeginScene();
     device->Clear(Morvek::kClearTarget, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-    PlatformWrapperDX::Instance().RenderMovieFrame(nullptr);
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    platform.RenderMovieFrame(nullptr);
+    SaveLoadingSnapshot(platform);
     if (gfx)
         gfx->EndFrame();
     if (inScene) {

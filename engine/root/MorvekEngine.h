@@ -94,6 +94,7 @@ public:
     float timeScaleTarget = 1.0f;
     float timeScaleMaxRatio = 1.2f;
     bool running = true;
+    bool firstLoadFailed = false;   // a quit message then ends the loop, so the entry returns its status
     bool worldUpdateRunning = true, worldUpdated = true;
     MorvekEngineInputHandler* inputHandler = nullptr;
     int transitionKind = -1, transitionArgument = 0;

@@ -107,4 +107,16 @@ bool WriteBmpFile(const FramePixels& picture, const std::string& path, std::stri
     return ok;
 }
 
+bool SaveBackBufferSnapshot(const std::string& path, const std::string& what)
+{
+    FramePixels picture;
+    std::string error = "the back buffer cannot be read";
+    if (ReadBackBuffer(&picture) && WriteBmpFile(picture, path, &error)) {
+        std::fprintf(stderr, "frame snapshot: %s saved as %s\n", what.c_str(), path.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "frame snapshot: %s\n", error.c_str());
+    return false;
+}
+
 } // namespace Morvek

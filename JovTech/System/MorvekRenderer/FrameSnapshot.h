@@ -27,4 +27,9 @@ bool ReadBackBuffer(FramePixels* out);
 // reason in `error` when the file cannot be written.
 bool WriteBmpFile(const FramePixels& picture, const std::string& path, std::string* error);
 
+// The developer option's snapshot: the back buffer read and written to path;
+// a line on standard error says which picture (`what`) went where, or why it
+// did not. False when nothing was saved.
+bool SaveBackBufferSnapshot(const std::string& path, const std::string& what);
+
 } // namespace Morvek
