@@ -23,7 +23,10 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/JovMutex.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
@@ -443,6 +446,14 @@ void MorvekExitProcess(int code)
     _exit(code);
 }
 
+void MorvekReadEngineSettings(MorvekEngine* engine)
+{
+    static const uint32_t key = NameCrc("Plenk\\EngineSettings\\DefaultSettings.engine.xml");
+    if (engine->engineSettings)
+        return;
+    AutoLockDefAsset::LockAsset(key, int(ASSET_TYPE_ENGINE), &engine->engineSettings);
+}
+
 void MorvekApplyStartupOptions(MorvekEngine* engine, const EngineStartupOptions& options)
 {
     engine->fixedFrameRate = float(options.frameRate);
@@ -528,6 +539,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
 
     engine->screenEffects = new ScreenEffectMgr;
     GetVisualEffectMgr()->SetCommandDelegate(ExecVfxCmd);
+    MorvekReadEngineSettings(engine);
 
     MorvekApplyStartupOptions(engine, options);
     engine->viewCount = options.viewCount;
@@ -605,6 +617,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
 
     gfx->playerCount = options.playerCount;
     gfx->splitLayout = options.splitLayout;
+    gfx->iblEnabled = options.iblEnabled;
     if (!gfx->Init()) {
         std::fprintf(stderr, "The renderer could not be initialised.\n");
         MorvekExitProcess(kExitDeviceFailure);

@@ -11,6 +11,7 @@ struct EngineStartupOptions;
 MorvekEngine* MorvekCreateEngine(const Morvek::EngineStartupOptions& options, int deviceArgA, int deviceArgB);
 void MorvekCreateManagers(MorvekEngine* engine, const Morvek::EngineStartupOptions& options, int deviceArgA, int deviceArgB);
 void MorvekApplyStartupOptions(MorvekEngine* engine, const Morvek::EngineStartupOptions& options);
+void MorvekReadEngineSettings(MorvekEngine* engine);   // "Plenk\EngineSettings\DefaultSettings.engine.xml", locked for the run
 void MorvekCreatePhysics(bool flag);
 void MorvekPhysicsStepCallback(float dt);   // the physics world's step callback
 void MorvekRegisterEnginePlugIns();

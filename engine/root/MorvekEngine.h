@@ -21,6 +21,7 @@ class SoundCollisionListener;
 class AttackerCollisionListener;
 class ScreenEffectMgr;
 struct AssetCatalogItem;
+struct EngineSettingDef;
 
 namespace Morvek {
 struct LightDesc;
@@ -86,7 +87,9 @@ public:
     float physicsStepMaxRatio = 1.2f;
     bool renderOption = false;
     ScreenEffectMgr* screenEffects = nullptr;
-    int engineSettings = 0;
+    // The engine settings definition, locked for the run (its first word in
+    // the stored layout); null when the catalog has none.
+    const EngineSettingDef* engineSettings = nullptr;
     Morvek::CameraSystemSelector cameras;
     int activeView = 0;
     int viewCount = 1;

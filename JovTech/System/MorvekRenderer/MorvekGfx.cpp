@@ -118,7 +118,8 @@ bool MorvekGfx::Init()
     LoadDefaultMaterials();
     if (gpMorvekRenderer)
         gpMorvekRenderer->GetFrameContext().CreatePostMaterials();
-    GetIBL()->Init();
+    if (iblEnabled)
+        GetIBL()->Init();
     m_highlightCount = m_latchedCount = 0;
     std::fill(std::begin(m_highlights), std::end(m_highlights), nullptr);
     std::fill(std::begin(m_latched), std::end(m_latched), nullptr);

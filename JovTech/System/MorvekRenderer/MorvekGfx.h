@@ -168,6 +168,7 @@ public:
     uint32_t frameCounter = 0;           // the render globals' counter NextFrameId advances
     int playerCount = 1;                 // player views of the screen layout
     bool splitLayout = false;            // players stacked in rows first
+    bool iblEnabled = true;              // Init sets up image-based lighting; engine creation copies the start-up switch
     int dynamicDrawSize = 2097152;     // bytes of each of the two immediate-mode vertex buffers
     bool multiPass = false;              // the frame renders passCount passes
     int passCount = 1;

@@ -3,11 +3,13 @@
 #include "engine/root/AssetHandlers.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/EngineCreate.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 
@@ -43,6 +45,29 @@ protected:
     }
     EngineTest::RecordingHooks hooks;
 };
+
+TEST_F(AssetHandlerTest, TheEngineReadsItsSettingsDefinitionAndKeepsItLocked)
+{
+    const char* path = "Plenk/EngineSettings/DefaultSettings.engine.xml";
+    StartWithPack({Asset(path, ASSET_TYPE_ENGINE,
+                         "<?xml version=\"1.0\"?>\n<EngineSettingDef><mName>Default</mName></EngineSettingDef>\n")});
+    MorvekEngine engine;
+    MorvekReadEngineSettings(&engine);
+    ASSERT_NE(engine.engineSettings, nullptr);
+    EXPECT_STREQ(engine.engineSettings->mName, "Default");
+    AssetCatalogItem* item = Item(path, ASSET_TYPE_ENGINE);
+    ASSERT_NE(item, nullptr);
+    EXPECT_GE(item->mLockCount.load(), 1);
+    EXPECT_FALSE(AssetCatalog::UnloadAsset(item, false)) << "locked for the run";
+}
+
+TEST_F(AssetHandlerTest, WithoutASettingsDefinitionTheEngineHasNone)
+{
+    StartWithPack({Asset("Shared/Text/hello.utxt", ASSET_TYPE_UNICODETEXT, std::string("H\0i\0", 4))});
+    MorvekEngine engine;
+    MorvekReadEngineSettings(&engine);
+    EXPECT_EQ(engine.engineSettings, nullptr);
+}
 
 TEST_F(AssetHandlerTest, UnicodeTextOfNBytesBecomesNOverTwoWideCharacters)
 {

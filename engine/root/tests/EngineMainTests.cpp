@@ -16,6 +16,7 @@
 #include "engine/root/WorldUpdate.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
@@ -283,6 +284,20 @@ TEST_F(EngineEntryTest, WithoutAudioNoAudioSystemStartsAndShutdownToleratesIt)
     EXPECT_TRUE(gEngineAudioOff);
     MorvekEngineShutdown();
     EXPECT_FALSE(TonvelIsStarted());
+}
+
+TEST_F(EngineEntryTest, ImageBasedLightingIsSetUpOnlyWhenTheOptionsAskForIt)
+{
+    for (const bool enabled : {false, true}) {
+        EngineStartupOptions options = SmallOptions();
+        options.noAudio = true;
+        options.iblEnabled = enabled;
+        MorvekCreateEngine(options, 0, 0);
+        EXPECT_EQ(GetIBL()->targets[IBL::kRenderProbe0] != nullptr, enabled) << "switch " << enabled;
+        MorvekEngineShutdown();
+        MorvekDestroyManagers();   // the device goes, and the probe capture's targets with it
+        EXPECT_EQ(GetIBL()->targets[IBL::kRenderProbe0], nullptr);
+    }
 }
 
 TEST_F(EngineEntryTest, ViewsChooseTheFieldOfViewAndAspect)
