@@ -1,0 +1,679 @@
+#include "animation/core/TrackSetData.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/PackBytes.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace Morvek::Animation {
+
+using VintraMath::Quat;
+using VintraMath::TQPair;
+using VintraMath::Vec4;
+
+namespace {
+
+inline uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline int16_t LoadS16(const uint8_t* p) { return int16_t(LoadU16(p)); }
+inline uint32_t LoadU32(const uint8_t* p) { return LoadU32LE(p); }
+inline int32_t LoadS32(const uint8_t* p) { return int32_t(LoadU32LE(p)); }
+inline float LoadF32(const uint8_t* p) { return std::bit_cast<float>(LoadU32LE(p)); }
+
+const float kInv32767 = std::bit_cast<float>(0x38000100u);
+const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
+
+// Header fields.
+constexpr size_t kOffTag = 8, kOffNameOffset = 16, kOffTrackCount = 20, kOffDuration = 24, kOffTableSize = 36,
+                 kOffBase = 44, kOffRecords = 48, kOffKeyTimeBase = 52, kOffKeyDataBase = 56, kOffTableName = 60;
+constexpr size_t kTableStart = 36;
+
+// The reciprocal-square-root estimate of the vector unit (about 12 bits).
+inline float RecipSqrtEstimate(float x)
+{
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#else
+    return 1.0f / std::sqrt(x);
+#endif
+}
+
+// w of a unit quaternion from x, y, z; never negative.
+inline float ReconstructW(float x, float y, float z)
+{
+    const float t = std::fabs(1.0f - (x * x + y * y + z * z));
+    return t == 0.0f ? 0.0f : t * RecipSqrtEstimate(t);
+}
+
+int TimeKind(uint16_t format)
+{
+    switch (format & kFormatTimeMask) {
+    case kFormatTimeU8: return 1;
+    case kFormatTimeU16: return 2;
+    default: return 4;  // float seconds (00 reads as 01)
+    }
+}
+
+inline bool Has(uint16_t format, uint16_t bit) { return (format & bit) != 0; }
+inline bool IsPacked(uint16_t format) { return (format & kFormatPackedClass) == kFormatPackedClass; }
+inline int TranslationWidth(uint16_t format) { return (format >> 12) & 3; }
+inline int RotationWidth(uint16_t format) { return (format >> 10) & 3; }
+inline int PresentCount(unsigned bits3) { return std::popcount(bits3 & 7u); }
+inline unsigned TranslationPresent(uint16_t format) { return format & 7u; }
+inline unsigned RotationPresent(uint16_t format) { return (format >> 4) & 7u; }
+
+// Unsigned frame number of float key seconds: the truncation of
+// max(30 t + 0.5, 0), saturating.
+uint32_t FloatKeyFrame(float t)
+{
+    const float f = 30.0f * t + 0.5f;
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= 4294967296.0f)
+        return 0xFFFFFFFFu;
+    return uint32_t(f);
+}
+
+uint32_t KeyFrame(uint16_t format, const uint8_t* keyTimes, int key)
+{
+    switch (TimeKind(format)) {
+    case 1: return keyTimes[key];
+    case 2: return LoadU16(keyTimes + 2 * key);
+    default: return FloatKeyFrame(LoadF32(keyTimes + 4 * key));
+    }
+}
+
+// Sign-corrected blend, not normalised.
+inline VintraMath::V4 BlendRotations(VintraMath::V4 const& q0, VintraMath::V4 const& q1, float w)
+{
+    using namespace VintraMath;
+    const float d = V4Dot4(q0, q1);
+    const float w0 = d < 0.0f ? w - 1.0f : 1.0f - w;
+    return V4MulAdd(q1, V4Splat(w), V4Mul(q0, V4Splat(w0)));
+}
+
+// The header of a packed track, parsed.
+struct PackedHeader {
+    float scale = 1.0f;
+    int tCount = 0, rCount = 0;
+    int tComp[3] = {}, rComp[3] = {};  // which of x, y, z each field fills
+    uint16_t tBase[3] = {}, rBase[3] = {};
+    uint8_t tWidth[3] = {}, rWidth[3] = {};
+    int bytes = 0, tBits = 0, rBits = 0;
+};
+
+void ParsePackedHeader(PackedHeader& h, uint16_t format, const uint8_t* data)
+{
+    const uint8_t* p = data;
+    if (Has(format, kFormatHasTranslation)) {
+        for (int c = 0; c < 3; ++c)
+            if (TranslationPresent(format) & (4u >> c))
+                h.tComp[h.tCount++] = c;
+        h.scale = LoadF32(p);
+        p += 4;
+        for (int i = 0; i < h.tCount; ++i, p += 2)
+            h.tBase[i] = LoadU16(p);
+        for (int i = 0; i < h.tCount; ++i, ++p) {
+            h.tWidth[i] = *p;
+            h.tBits += *p;
+        }
+    }
+    if (Has(format, kFormatHasRotation)) {
+        for (int c = 0; c < 3; ++c)
+            if (RotationPresent(format) & (4u >> c))
+                h.rComp[h.rCount++] = c;
+        for (int i = 0; i < h.rCount; ++i, p += 2)
+            h.rBase[i] = LoadU16(p);
+        for (int i = 0; i < h.rCount; ++i, ++p) {
+            h.rWidth[i] = *p;
+            h.rBits += *p;
+        }
+    }
+    h.bytes = int(p - data);
+}
+
+// A field of n bits (0 to 16) at bit position `bit`, most significant bit
+// first, as the signed 16-bit component it stands for. Only the bytes the
+// field covers are read.
+int16_t ReadPackedField(const uint8_t* stream, uint64_t bit, int n, uint16_t base)
+{
+    if (n == 0)
+        return int16_t(base);
+    const uint8_t* p = stream + bit / 8;
+    const unsigned shift = unsigned(bit % 8);
+    const unsigned last = (shift + unsigned(n) - 1) / 8;  // 0, 1 or 2
+    uint32_t w24 = uint32_t(p[0]) << 16;
+    if (last >= 1)
+        w24 |= uint32_t(p[1]) << 8;
+    if (last >= 2)
+        w24 |= p[2];
+    const uint32_t window = (w24 >> (8 - shift)) & 0xFFFFu;
+    const uint32_t f = window >> (16 - n);
+    return int16_t(uint16_t(f - ((1u << (n - 1)) - 1u) + base));
+}
+
+void DecodePackedKey(TQPair& out, PackedHeader const& h, uint16_t format, const uint8_t* keyData, int key,
+                     TQPair const& def)
+{
+    const uint8_t* stream = keyData + h.bytes;
+    uint64_t bit = uint64_t(key) * uint64_t(h.tBits + h.rBits);
+    const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
+    if (hasT) {
+        float t[3] = {0, 0, 0};
+        for (int i = 0; i < h.tCount; ++i) {
+            t[h.tComp[i]] = float(ReadPackedField(stream, bit, h.tWidth[i], h.tBase[i])) * kInv32767 * h.scale;
+            bit += h.tWidth[i];
+        }
+        out.t = Vec4(t[0], t[1], t[2], 0.0f);
+    } else {
+        out.t = def.t;
+    }
+    if (hasR) {
+        float r[3] = {0, 0, 0};
+        for (int i = 0; i < h.rCount; ++i) {
+            r[h.rComp[i]] = float(ReadPackedField(stream, bit, h.rWidth[i], h.rBase[i])) * kInv32767;
+            bit += h.rWidth[i];
+        }
+        out.q = Quat(r[0], r[1], r[2], ReconstructW(r[0], r[1], r[2]));
+    } else {
+        out.q = def.q;
+    }
+}
+
+int TranslationBytes(uint16_t format)
+{
+    if (!Has(format, kFormatHasTranslation))
+        return 0;
+    if (!Has(format, kFormatTranslationPresence)) {
+        switch (format & 0xF) {
+        case 1: return 16;
+        case 2: return 6;
+        default: return -1;
+        }
+    }
+    switch (TranslationWidth(format)) {
+    case kFormatWidth16: return 2 * PresentCount(TranslationPresent(format));
+    case kFormatWidthFloat: return 4 * PresentCount(TranslationPresent(format));
+    default: return -1;
+    }
+}
+
+int RotationBytes(uint16_t format)
+{
+    if (!Has(format, kFormatHasRotation))
+        return 0;
+    if (!Has(format, kFormatRotationPresence)) {
+        switch ((format >> 4) & 0xF) {
+        case 1: return 16;
+        case 2: return 8;
+        case 3: return 6;
+        default: return -1;
+        }
+    }
+    switch (RotationWidth(format)) {
+    case kFormatWidth16: return 2 * PresentCount(RotationPresent(format));
+    case kFormatWidthFloat: return 4 * PresentCount(RotationPresent(format));
+    default: return -1;
+    }
+}
+
+bool HasScaleHeader(uint16_t format)
+{
+    if (!Has(format, kFormatHasTranslation))
+        return false;
+    return Has(format, kFormatTranslationPresence) ? TranslationWidth(format) == kFormatWidth16 : (format & 0xF) == 2;
+}
+
+void DecodePlainTranslation(Vec4& t, uint16_t format, const uint8_t* p, float scale)
+{
+    if (!Has(format, kFormatTranslationPresence)) {
+        if ((format & 0xF) == 1) {
+            t = Vec4(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12));
+        } else {
+            t = Vec4(float(LoadS16(p)) * kInv32767 * scale, float(LoadS16(p + 2)) * kInv32767 * scale,
+                     float(LoadS16(p + 4)) * kInv32767 * scale, 0.0f);
+        }
+        return;
+    }
+    float v[3] = {0, 0, 0};
+    const bool half = TranslationWidth(format) == kFormatWidth16;
+    for (int c = 0; c < 3; ++c) {
+        if (!(TranslationPresent(format) & (4u >> c)))
+            continue;
+        v[c] = half ? float(LoadS16(p)) * kInv32767 * scale : LoadF32(p);
+        p += half ? 2 : 4;
+    }
+    t = Vec4(v[0], v[1], v[2], 0.0f);
+}
+
+void DecodePlainRotation(Quat& q, uint16_t format, const uint8_t* p)
+{
+    if (!Has(format, kFormatRotationPresence)) {
+        switch ((format >> 4) & 0xF) {
+        case 1: q = Quat(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12)); return;
+        case 2:
+            q = Quat(float(LoadS16(p)) * kInv32767, float(LoadS16(p + 2)) * kInv32767,
+                     float(LoadS16(p + 4)) * kInv32767, float(LoadS16(p + 6)) * kInv32767);
+            return;
+        default: {
+            const float x = float(LoadS16(p)) * kInv32767, y = float(LoadS16(p + 2)) * kInv32767,
+                        z = float(LoadS16(p + 4)) * kInv32767;
+            q = Quat(x, y, z, ReconstructW(x, y, z));
+            return;
+        }
+        }
+    }
+    float v[3] = {0, 0, 0};
+    const bool half = RotationWidth(format) == kFormatWidth16;
+    for (int c = 0; c < 3; ++c) {
+        if (!(RotationPresent(format) & (4u >> c)))
+            continue;
+        v[c] = half ? float(LoadS16(p)) * kInv32767 : LoadF32(p);
+        p += half ? 2 : 4;
+    }
+    q = Quat(v[0], v[1], v[2], ReconstructW(v[0], v[1], v[2]));
+}
+
+} // namespace
+
+// --- the record beside a block ---------------------------------------------
+
+ClipBlockRecord ReadClipBlockRecord(const void* block)
+{
+    ClipBlockRecord r;
+    std::memcpy(&r, static_cast<const uint8_t*>(block) - sizeof r, sizeof r);
+    return r;
+}
+
+void WriteClipBlockRecord(void* block, ClipBlockRecord const& record)
+{
+    std::memcpy(static_cast<uint8_t*>(block) - sizeof record, &record, sizeof record);
+}
+
+// --- formats -------------------------------------------------------------
+
+int HeaderBytesOfFormat(uint16_t format)
+{
+    if (!IsKnownTrackFormat(format))
+        return -1;
+    if (IsPacked(format)) {
+        const int t = Has(format, kFormatHasTranslation) ? 4 + 3 * PresentCount(TranslationPresent(format)) : 0;
+        const int r = Has(format, kFormatHasRotation) ? 3 * PresentCount(RotationPresent(format)) : 0;
+        return t + r;
+    }
+    return HasScaleHeader(format) ? 4 : 0;
+}
+
+bool IsKnownTrackFormat(uint16_t format)
+{
+    const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
+    if (!hasT && !hasR)
+        return false;
+    if (IsPacked(format))
+        return (!hasT || Has(format, kFormatTranslationPresence)) && (!hasR || Has(format, kFormatRotationPresence));
+    return TranslationBytes(format) >= 0 && RotationBytes(format) >= 0;
+}
+
+TrackKeyLayout DescribeTrackKeys(uint16_t format, const uint8_t* keyData)
+{
+    TrackKeyLayout layout;
+    if (!IsKnownTrackFormat(format))
+        return layout;
+    layout.timeBytes = TimeKind(format);
+    if (IsPacked(format)) {
+        PackedHeader h;
+        ParsePackedHeader(h, format, keyData);
+        for (int i = 0; i < h.tCount; ++i)
+            if (h.tWidth[i] > 16)
+                return layout;
+        for (int i = 0; i < h.rCount; ++i)
+            if (h.rWidth[i] > 16)
+                return layout;
+        layout.headerBytes = h.bytes;
+        layout.translationBits = h.tBits;
+        layout.rotationBits = h.rBits;
+    } else {
+        layout.headerBytes = HeaderBytesOfFormat(format);
+        layout.translationBits = 8 * TranslationBytes(format);
+        layout.rotationBits = 8 * RotationBytes(format);
+    }
+    layout.valid = true;
+    return layout;
+}
+
+// --- tracks ----------------------------------------------------------------
+
+uint32_t TimeToFrameTime(float seconds)
+{
+    const float u = (seconds * 30.0f) * 65536.0f;
+    if (!(u > 0.0f))
+        return 0;  // also NaN
+    if (u >= 4294967296.0f)
+        return 0xFFFFFFFFu;
+    return uint32_t(u);
+}
+
+float GetKeyTime(uint16_t format, const uint8_t* keyTimes, int key)
+{
+    switch (TimeKind(format)) {
+    case 1: return float(keyTimes[key]) * kFrameDuration;
+    case 2: return float(LoadU16(keyTimes + 2 * key)) * kFrameDuration;
+    default: return LoadF32(keyTimes + 4 * key);
+    }
+}
+
+int FindKeyIndex(int frame, uint16_t format, const uint8_t* keyTimes, int keyCount)
+{
+    if (keyCount <= 0)
+        return -1;
+    if (TimeKind(format) != 4) {
+        const uint32_t f = uint32_t(frame);
+        if (f < KeyFrame(format, keyTimes, 0))
+            return -1;
+        int lo = 0, hi = keyCount, mid = keyCount >> 1;
+        while (lo < mid) {
+            const uint32_t k = KeyFrame(format, keyTimes, mid);
+            if (k == f)
+                return mid;
+            if (f < k)
+                hi = mid;
+            else
+                lo = mid;
+            mid = (lo + hi) >> 1;
+        }
+        return mid;
+    }
+    const float time = float(uint32_t(frame)) * kFrameDuration;
+    if (LoadF32(keyTimes) > time)
+        return -1;
+    int lo = 0, hi = keyCount, mid = keyCount >> 1;
+    while (lo < mid) {
+        const float k = LoadF32(keyTimes + 4 * mid);
+        if (k > time) {
+            hi = mid;
+            mid = (mid + lo) >> 1;
+        } else if (k < time) {
+            lo = mid;
+            mid = (mid + hi) >> 1;
+        } else {
+            break;
+        }
+    }
+    return mid;
+}
+
+void DecodeKey(TQPair& out, uint16_t format, const uint8_t* keyData, int keyIndex, TQPair const& def)
+{
+    const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
+    if ((!hasT && !hasR) || !IsKnownTrackFormat(format))
+        return;
+    if (IsPacked(format)) {
+        PackedHeader h;
+        ParsePackedHeader(h, format, keyData);
+        DecodePackedKey(out, h, format, keyData, keyIndex, def);
+        return;
+    }
+    const int tBytes = TranslationBytes(format), rBytes = RotationBytes(format);
+    const int header = HasScaleHeader(format) ? 4 : 0;
+    const float scale = header ? LoadF32(keyData) : 1.0f;
+    const uint8_t* key = keyData + header + size_t(keyIndex) * size_t(tBytes + rBytes);
+    if (hasT)
+        DecodePlainTranslation(out.t, format, key, scale);
+    else
+        out.t = def.t;
+    if (hasR)
+        DecodePlainRotation(out.q, format, key + tBytes);
+    else
+        out.q = def.q;
+}
+
+void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData, int keyCount,
+                     uint32_t frameTime, TQPair const& def)
+{
+    using namespace VintraMath;
+    // Tracks of fewer than two keys only come from run-time builders: one key
+    // holds, none leaves the default.
+    if (keyCount < 2) {
+        out = def;
+        if (keyCount == 1)
+            DecodeKey(out, format, keyData, 0, def);
+        return;
+    }
+    const int i = FindKeyIndex(int(frameTime >> 16), format, keyTimes, keyCount);
+    int k0 = i;
+    float weight = 0.0f;
+    if (i >= keyCount - 1) {
+        k0 = keyCount - 2;
+        weight = 1.0f;
+    } else if (i < 0) {
+        k0 = 0;
+    } else {
+        const uint32_t f0 = KeyFrame(format, keyTimes, i), f1 = KeyFrame(format, keyTimes, i + 1);
+        // Keys on one frame (or out of order) cannot come from a checked
+        // load; a built set may hold them, and then the first key holds.
+        if (f1 > f0)
+            weight = float((frameTime - (f0 << 16)) / (f1 - f0)) * (1.0f / 65536.0f);
+    }
+    if (IsPacked(format)) {
+        const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
+        if (hasR) {
+            PackedHeader h;
+            ParsePackedHeader(h, format, keyData);
+            TQPair a, b;
+            DecodePackedKey(a, h, format, keyData, k0, def);
+            DecodePackedKey(b, h, format, keyData, k0 + 1, def);
+            if (!hasT) {
+                out.t = def.t;
+                out.q = Quat(BlendRotations(a.q.ToV4(), b.q.ToV4(), weight));
+            } else {
+                LerpTQPairs(out, a, b, weight);
+            }
+            return;
+        }
+    } else {
+        switch (format & 0x3FF) {
+        case kFormatRotation16: {
+            const uint8_t* p = keyData + 8 * size_t(k0);
+            const V4 s = V4Splat(kInv32767);
+            const V4 q0 = V4Mul(V4(float(LoadS16(p)), float(LoadS16(p + 2)), float(LoadS16(p + 4)), float(LoadS16(p + 6))), s);
+            const V4 q1 = V4Mul(V4(float(LoadS16(p + 8)), float(LoadS16(p + 10)), float(LoadS16(p + 12)), float(LoadS16(p + 14))), s);
+            out.t = def.t;
+            out.q = Quat(BlendRotations(q0, q1, weight));
+            return;
+        }
+        case kFormatRawBoth: {
+            const uint8_t* p = keyData + 32 * size_t(k0);
+            float f[16];
+            std::memcpy(f, p, sizeof f);  // little-endian floats, as the machine's
+            const V4 t0 = V4LoadUA(f), t1 = V4LoadUA(f + 8);
+            out.t = Vec4(V4MulAdd(V4Sub(t1, t0), V4Splat(weight), t0));
+            out.q = Quat(BlendRotations(V4LoadUA(f + 4), V4LoadUA(f + 12), weight));
+            return;
+        }
+        case kFormatRawRotation: {
+            float f[8];
+            std::memcpy(f, keyData + 16 * size_t(k0), sizeof f);
+            out.t = def.t;
+            out.q = Quat(BlendRotations(V4LoadUA(f), V4LoadUA(f + 4), weight));
+            return;
+        }
+        default: break;
+        }
+    }
+    TQPair a = def, b = def;
+    DecodeKey(a, format, keyData, k0, def);
+    DecodeKey(b, format, keyData, k0 + 1, def);
+    LerpTQPairs(out, a, b, weight);
+}
+
+void SampleTrackKeysAtTime(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData,
+                           int keyCount, float time, TQPair const& def)
+{
+    SampleTrackKeys(out, format, keyTimes, keyData, keyCount, TimeToFrameTime(time), def);
+}
+
+float GetTrackLastKeyTime(const uint8_t* record)
+{
+    const int count = LoadS16(record + 12);
+    if (count < 1)
+        return 0.0f;
+    return GetKeyTime(LoadU16(record + 14), record + LoadS32(record + 4), count - 1);
+}
+
+// --- the block -------------------------------------------------------------
+
+float TrackSetData::GetDuration() const { return LoadF32(mBlock + kOffDuration); }
+int TrackSetData::GetTrackCount() const { return LoadS32(mBlock + kOffTrackCount); }
+uint32_t TrackSetData::GetTag() const { return LoadU32(mBlock + kOffTag); }
+const char* TrackSetData::GetName() const
+{
+    return reinterpret_cast<const char*>(mBlock + LoadU32(mBlock + kOffNameOffset));
+}
+
+const uint8_t* TrackSetData::GetTrackRecord(int index) const
+{
+    return mBlock + kTableStart + LoadU32(mBlock + kOffBase) + LoadU32(mBlock + kOffRecords) +
+           kTrackRecordSize * size_t(index);
+}
+
+uint32_t TrackSetData::GetTrackBoneCrc(int index) const { return LoadU32(GetTrackRecord(index)); }
+uint16_t TrackSetData::GetTrackFormat(int index) const { return LoadU16(GetTrackRecord(index) + 14); }
+int TrackSetData::GetTrackKeyCount(int index) const { return LoadS16(GetTrackRecord(index) + 12); }
+const uint8_t* TrackSetData::GetTrackKeyTimes(int index) const
+{
+    const uint8_t* r = GetTrackRecord(index);
+    return r + LoadS32(r + 4);
+}
+const uint8_t* TrackSetData::GetTrackKeyData(int index) const
+{
+    const uint8_t* r = GetTrackRecord(index);
+    return r + LoadS32(r + 8);
+}
+
+int TrackSetData::FindTrackIndex(uint32_t boneCrc) const
+{
+    const int count = GetTrackCount();
+    for (int i = 0; i < count; ++i)
+        if (GetTrackBoneCrc(i) == boneCrc)
+            return i;
+    return -1;
+}
+
+int TrackSetData::FindTrackIndex(const char* boneName) const { return FindTrackIndex(NameCrc(boneName)); }
+
+bool TrackSetData::SampleTrack(int index, float time, TQPair const* def, TQPair& out) const
+{
+    if (index < 0 || index >= GetTrackCount())
+        return false;
+    const uint8_t* r = GetTrackRecord(index);
+    SampleTrackKeysAtTime(out, LoadU16(r + 14), r + LoadS32(r + 4), r + LoadS32(r + 8), LoadS16(r + 12), time,
+                          def ? *def : kIdentity);
+    return true;
+}
+
+bool TrackSetData::SampleTrackByName(const char* boneName, float time, TQPair const* def, TQPair& out) const
+{
+    return SampleTrack(FindTrackIndex(boneName), time, def, out);
+}
+
+float TrackSetData::ComputeDuration() const
+{
+    float longest = 0.0f;
+    const int count = GetTrackCount();
+    for (int i = 0; i < count; ++i)
+        longest = std::fmax(longest, GetTrackLastKeyTime(GetTrackRecord(i)));
+    return longest;
+}
+
+bool TrackSetData::Validate(const uint8_t* block, size_t size, std::string* why)
+{
+    auto fail = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    if (size < kTrackSetHeaderSize)
+        return fail("the clip block is shorter than its header");
+    if (size > size_t(INT32_MAX))
+        return fail("the clip block is too large");  // relocated offsets are signed 32-bit
+    if (LoadU32(block) != kTrackSetMagic)
+        return fail("the clip block does not begin with \"anim\"");
+    const uint32_t tableSize = LoadU32(block + kOffTableSize);
+    const int32_t trackCount = LoadS32(block + kOffTrackCount);
+    const uint64_t table = kTableStart + uint64_t(tableSize);
+    if (trackCount < 0)
+        return fail("the clip has a negative track count");
+    const uint64_t records = table + LoadU32(block + kOffRecords);
+    if (!RangeFits(records, uint64_t(trackCount) * kTrackRecordSize, size))
+        return fail("the clip's track records lie outside the block");
+    const uint64_t name = table + LoadU32(block + kOffTableName);
+    if (name >= size || std::memchr(block + name, 0, size - name) == nullptr)
+        return fail("the clip's name lies outside the block");
+    const uint64_t timeBase = table + LoadU32(block + kOffKeyTimeBase);
+    const uint64_t dataBase = table + LoadU32(block + kOffKeyDataBase);
+    for (int32_t i = 0; i < trackCount; ++i) {
+        const uint8_t* r = block + records + kTrackRecordSize * uint64_t(i);
+        const std::string track = "track " + std::to_string(i);
+        const int count = LoadS16(r + 12);
+        const uint16_t format = LoadU16(r + 14);
+        if (count < 2)
+            return fail(track + " has fewer than two keys");
+        const int header = HeaderBytesOfFormat(format);
+        if (header < 0)
+            return fail(track + " has the unknown format word " + std::to_string(format));
+        const uint64_t times = timeBase + LoadU32(r + 4);
+        const uint64_t data = dataBase + LoadU32(r + 8);
+        if (!RangeFits(data, uint64_t(header), size))
+            return fail(track + "'s key data lies outside the block");
+        const TrackKeyLayout layout = DescribeTrackKeys(format, block + data);
+        if (!layout.valid)
+            return fail(track + " has a packed field wider than 16 bits");
+        const uint64_t keyBits = uint64_t(layout.translationBits + layout.rotationBits) * uint64_t(count);
+        if (!RangeFits(data, uint64_t(layout.headerBytes) + (keyBits + 7) / 8, size))
+            return fail(track + "'s key data lies outside the block");
+        if (!RangeFits(times, uint64_t(layout.timeBytes) * uint64_t(count), size))
+            return fail(track + "'s key times lie outside the block");
+        for (int k = 1; k < count; ++k) {
+            if (layout.timeBytes == 4) {
+                const float a = LoadF32(block + times + 4 * uint64_t(k - 1)), b = LoadF32(block + times + 4 * uint64_t(k));
+                if (!std::isfinite(a) || !std::isfinite(b) || FloatKeyFrame(b) <= FloatKeyFrame(a))
+                    return fail(track + "'s key times do not rise from frame to frame");
+            } else if (KeyFrame(format, block + times, k) <= KeyFrame(format, block + times, k - 1)) {
+                return fail(track + "'s key times do not rise");
+            }
+        }
+    }
+    return true;
+}
+
+bool TrackSetData::Relocate(uint8_t* block)
+{
+    ClipBlockRecord record = ReadClipBlockRecord(block);
+    if (record.flags & kClipBlockRelocated)
+        return false;
+    const uint32_t tableSize = LoadU32(block + kOffTableSize);
+    const uint64_t table = kTableStart + uint64_t(tableSize);
+    StoreU32LE(block + kOffBase, tableSize);
+    StoreU32LE(block + kOffNameOffset, uint32_t(table + LoadU32(block + kOffTableName)));
+    const uint64_t records = table + LoadU32(block + kOffRecords);
+    const uint64_t timeBase = table + LoadU32(block + kOffKeyTimeBase);
+    const uint64_t dataBase = table + LoadU32(block + kOffKeyDataBase);
+    const int32_t count = LoadS32(block + kOffTrackCount);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint64_t at = records + kTrackRecordSize * uint64_t(i);
+        uint8_t* r = block + at;
+        StoreU32LE(r + 4, uint32_t(int64_t(timeBase + LoadU32(r + 4)) - int64_t(at)));
+        StoreU32LE(r + 8, uint32_t(int64_t(dataBase + LoadU32(r + 8)) - int64_t(at)));
+    }
+    StoreU32LE(block + kOffDuration, std::bit_cast<uint32_t>(TrackSetData(block).ComputeDuration()));
+    record.flags |= kClipBlockRelocated;
+    WriteClipBlockRecord(block, record);
+    return true;
+}
+
+} // namespace Morvek::Animation

@@ -1,0 +1,332 @@
+// Clip blocks written in every key-time kind and key encoding, checked,
+// relocated and sampled before, on, between and after their keys.
+#include "animation/core/TrackSetData.h"
+#include "animation/core/tests/ClipTestSupport.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "tests/support/AnimWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+using namespace Morvek::Animation;
+using ClipTest::LoadedClip;
+using VintraMath::Quat;
+using VintraMath::TQPair;
+using VintraMath::Vec4;
+
+Quat Normalised(Quat const& q)
+{
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return Quat(q.x / n, q.y / n, q.z / n, q.w / n);
+}
+
+// Same rotation: q or −q, after normalising.
+void ExpectSameRotation(Quat a, Quat b, float tolerance, const char* what)
+{
+    a = Normalised(a);
+    b = Normalised(b);
+    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    EXPECT_NEAR(d, 1.0f, tolerance) << what;
+}
+
+void ExpectTranslation(Vec4 const& got, Vec4 const& want, float tolerance, const char* what)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, tolerance) << what;
+    EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+TQPair Key(float tx, float ty, float tz, Quat q) { return TQPair(Vec4(tx, ty, tz, 0.0f), Normalised(q)); }
+
+const TQPair kKeys[3] = {
+    Key(0.5f, -1.0f, 2.0f, Quat(0.1f, 0.2f, 0.3f, 0.9f)),
+    Key(1.5f, 0.0f, 1.0f, Quat(-0.2f, 0.4f, 0.1f, 0.85f)),
+    Key(-0.5f, 2.0f, 0.0f, Quat(0.3f, -0.1f, 0.5f, 0.7f)),
+};
+const TQPair kDefault(Vec4(7.0f, 8.0f, 9.0f, 0.0f), Normalised(Quat(0.0f, 0.6f, 0.0f, 0.8f)));
+
+struct EncodingCase {
+    const char* name;
+    uint16_t format;
+    float translationTolerance;  // 0: the track has no translation (the default's is expected)
+    float rotationTolerance;     // 0: the track has no rotation
+};
+
+// Key times at frames 5, 15 and 25.
+AnimWrite::Track TrackOf(EncodingCase const& c, uint32_t bone)
+{
+    AnimWrite::Track t;
+    t.boneCrc = bone;
+    t.format = c.format;
+    const bool seconds = (c.format & 0x8000) == 0;
+    for (int f : {5, 15, 25})
+        t.times.push_back(seconds ? f / 30.0 : f);
+    t.keys.assign(std::begin(kKeys), std::end(kKeys));
+    return t;
+}
+
+class EncodingTable : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodingTable, SamplesHoldTheEndKeysAndInterpolateBetween)
+{
+    const EncodingCase c = GetParam();
+    AnimWrite::Clip clip;
+    clip.tracks = {TrackOf(c, NameCrc("other[0]")), TrackOf(c, NameCrc("root[0]"))};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    const TrackSetData block = loaded.Block();
+    ASSERT_EQ(block.FindTrackIndex("root[0]"), 1);
+
+    struct Sample {
+        float time;
+        int key0;
+        float weight;
+    };
+    const Sample samples[] = {
+        {-1.0f, 0, 0.0f},              // before the start: key 0
+        {0.0f, 0, 0.0f},               // before the first key (frame 5): key 0
+        {15.0f / 30.0f, 1, 0.0f},      // on key 1
+        {10.0f / 30.0f, 0, 0.5f},      // halfway between keys 0 and 1
+        {22.5f / 30.0f, 1, 0.75f},     // three quarters from key 1 to key 2
+        {25.0f / 30.0f, 1, 1.0f},      // on the last key
+        {60.0f, 1, 1.0f},              // past the end: the last key
+    };
+    for (const Sample& s : samples) {
+        TQPair out;
+        ASSERT_TRUE(block.SampleTrack(1, s.time, &kDefault, out));
+        const TQPair& a = kKeys[s.key0];
+        const TQPair& b = kKeys[s.key0 + 1];
+        const std::string what = std::string(c.name) + " at " + std::to_string(s.time);
+        if (c.translationTolerance > 0.0f) {
+            const Vec4 want(a.t.x + (b.t.x - a.t.x) * s.weight, a.t.y + (b.t.y - a.t.y) * s.weight,
+                            a.t.z + (b.t.z - a.t.z) * s.weight);
+            // Weights are whole 1/65536 steps of the frame time.
+            ExpectTranslation(out.t, want, c.translationTolerance + 1e-3f, what.c_str());
+        } else {
+            ExpectTranslation(out.t, kDefault.t, 0.0f, what.c_str());
+        }
+        if (c.rotationTolerance > 0.0f) {
+            const float d = a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w;
+            const float sign = d < 0 ? -1.0f : 1.0f;
+            const Quat want(a.q.x * (1 - s.weight) + sign * b.q.x * s.weight, a.q.y * (1 - s.weight) + sign * b.q.y * s.weight,
+                            a.q.z * (1 - s.weight) + sign * b.q.z * s.weight, a.q.w * (1 - s.weight) + sign * b.q.w * s.weight);
+            ExpectSameRotation(out.q, want, c.rotationTolerance, what.c_str());
+        } else {
+            ExpectSameRotation(out.q, kDefault.q, 1e-6f, what.c_str());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEncoding, EncodingTable,
+    testing::Values(EncodingCase{"raw both, float times", 0x4311, 1e-6f, 1e-6f},
+                    EncodingCase{"raw both, 8-bit frames", 0xC311, 1e-6f, 1e-6f},
+                    EncodingCase{"raw both, 16-bit frames", 0x8311, 1e-6f, 1e-6f},
+                    EncodingCase{"raw both, time kind 00", 0x0311, 1e-6f, 1e-6f},
+                    EncodingCase{"rotation 16-bit x4", 0x4220, 0.0f, 1e-4f},
+                    EncodingCase{"rotation raw", 0xC210, 0.0f, 1e-6f},
+                    EncodingCase{"rotation code 3", 0x8230, 0.0f, 1e-3f},
+                    EncodingCase{"translation raw only", 0x4101, 1e-6f, 0.0f},
+                    EncodingCase{"translation code 2, rotation code 3", 0x8332, 1e-3f, 1e-3f},
+                    EncodingCase{"translation raw, rotation code 2", 0xC321, 1e-6f, 1e-4f},
+                    EncodingCase{"present xyz, 16-bit", 0x57FF, 1e-3f, 1e-3f},
+                    EncodingCase{"present xyz, floats", 0x6BFF, 1e-6f, 1e-3f},
+                    EncodingCase{"packed both, 16-bit frames", 0xBFFF, 1e-3f, 1e-3f},
+                    EncodingCase{"packed both, float times", 0x7FFF, 1e-3f, 1e-3f},
+                    EncodingCase{"packed rotation only, 8-bit frames", 0xFEF0, 0.0f, 1e-3f},
+                    EncodingCase{"packed translation only", 0x7D0F, 1e-3f, 0.0f}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return "Format" + std::to_string(info.param.format); });
+
+TEST(TrackSetDataTest, ComponentsATrackDoesNotStoreAreZero)
+{
+    AnimWrite::Track t;
+    t.boneCrc = 1;
+    t.format = 0x4000 | 0x2000 | 0x0800 | 0x0300 | 0x000D | 0x00D0;  // floats: translation x, z; rotation x, z
+    t.times = {0.0, 1.0};
+    t.keys = {Key(1.0f, 2.0f, 3.0f, Quat(0.6f, 0.0f, 0.0f, 0.8f)), Key(1.0f, 2.0f, 3.0f, Quat(0.6f, 0.0f, 0.0f, 0.8f))};
+    AnimWrite::Clip clip;
+    clip.tracks = {t};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    TQPair out;
+    ASSERT_TRUE(loaded.Block().SampleTrack(0, 0.0f, nullptr, out));
+    EXPECT_EQ(out.t.x, 1.0f);
+    EXPECT_EQ(out.t.y, 0.0f);  // not stored
+    EXPECT_EQ(out.t.z, 3.0f);
+    const Quat want = Normalised(Quat(0.6f, 0.0f, 0.0f, 0.8f));
+    ExpectSameRotation(out.q, want, 1e-5f, "x and z of the rotation");
+}
+
+TEST(TrackSetDataTest, FloatKeyTimesOffTheFrameGridGiveAWeightAboveOne)
+{
+    AnimWrite::Track t;
+    t.boneCrc = NameCrc("root[0]");
+    t.format = 0x4311;
+    t.times = {0.0, 0.04};
+    t.keys = {Key(0, 0, 0, Quat(0, 0, 0, 1)), Key(1, 0, 0, Quat(0, 0, 0, 1))};
+    AnimWrite::Clip clip;
+    clip.tracks = {t};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    EXPECT_EQ(TimeToFrameTime(0.035f), 68812u);
+    TQPair out;
+    ASSERT_TRUE(loaded.Block().SampleTrack(0, 0.035f, nullptr, out));
+    // Key 1 rounds to frame 1; 68812 / 1 × 2^−16 ≈ 1.05 lies past it.
+    EXPECT_FLOAT_EQ(out.t.x, 68812.0f / 65536.0f);
+}
+
+TEST(TrackSetDataTest, FrameTimesClampBelowZeroAndSaturateAt2184Seconds)
+{
+    struct Case {
+        float seconds;
+        uint32_t frameTime;
+    } const cases[] = {
+        {-1.0f, 0u}, {0.0f, 0u}, {1.0f, 30u * 65536u}, {2184.6f, 0xFFFFFFFFu}, {1e9f, 0xFFFFFFFFu}, {std::nanf(""), 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TimeToFrameTime(c.seconds), c.frameTime) << c.seconds;
+    // 2184.5 s is exactly frame 65535, the last whole frame below 2^32.
+    EXPECT_EQ(TimeToFrameTime(2184.5f), 0xFFFF0000u);
+
+    // A saturated frame time samples the last key.
+    AnimWrite::Track t;
+    t.format = 0x8311;
+    t.times = {0, 250};
+    t.keys = {kKeys[0], kKeys[1]};
+    AnimWrite::Clip clip;
+    clip.tracks = {t};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    TQPair out;
+    ASSERT_TRUE(loaded.Block().SampleTrack(0, 3000.0f, nullptr, out));
+    EXPECT_EQ(out.t.x, kKeys[1].t.x);
+}
+
+TEST(TrackSetDataTest, PackedFieldsOfWidthZeroFiveAndSixteen)
+{
+    AnimWrite::Track t;
+    t.format = 0xBEF0;  // 16-bit frames, packed, rotation x, y, z
+    t.times = {0, 10};
+    t.packedBases = {1000, 100, 200};
+    t.packedWidths = {0, 5, 16};
+    t.packedFields = {{0, 23, 0}, {0, 23, 0}};  // 23 = 10111
+    AnimWrite::Clip clip;
+    clip.tracks = {t};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    const float inv = std::bit_cast<float>(0x38000100u);
+    TQPair out;
+    ASSERT_TRUE(loaded.Block().SampleTrack(0, 0.0f, nullptr, out));
+    EXPECT_EQ(out.q.x, 1000.0f * inv);              // width 0: the base
+    EXPECT_EQ(out.q.y, 108.0f * inv);               // 23 − 15 + 100
+    EXPECT_EQ(out.q.z, float(200 - 32767) * inv);   // width 16, field 0: base − 32767
+}
+
+TEST(TrackSetDataTest, AReconstructedWIsOneForAZeroVectorPartAndNeverNegative)
+{
+    const uint8_t zero[6] = {};
+    TQPair out;
+    DecodeKey(out, 0x0230, zero, 0, TQPair(Vec4(), Quat(0, 0, 0, 1)));
+    EXPECT_NEAR(out.q.w, 1.0f, 1e-3f);
+    // x = 32767: x² slightly above 1 still gives a small positive w.
+    const uint8_t full[6] = {0xFF, 0x7F, 0x10, 0x00, 0, 0};
+    DecodeKey(out, 0x0230, full, 0, TQPair());
+    EXPECT_GE(out.q.w, 0.0f);
+    EXPECT_LT(out.q.w, 0.01f);
+}
+
+TEST(TrackSetDataTest, ALast16BitKeyAt90IsTheDurationInSinglePrecision)
+{
+    AnimWrite::Clip clip;
+    AnimWrite::Track a;
+    a.format = 0x8311;
+    a.times = {0, 90};
+    a.keys = {kKeys[0], kKeys[1]};
+    AnimWrite::Track b = a;
+    b.times = {0, 45};
+    clip.tracks = {b, a};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    EXPECT_EQ(GetTrackLastKeyTime(loaded.Block().GetTrackRecord(1)), 90.0f * 0.033333335f);
+    EXPECT_EQ(loaded.Block().GetDuration(), 3.0000002f);
+
+    AnimWrite::Clip empty;
+    LoadedClip none(AnimWrite::WriteBlock(empty));
+    ASSERT_TRUE(none.ok) << none.why;
+    EXPECT_EQ(none.Block().GetDuration(), 0.0f);
+}
+
+TEST(TrackSetDataTest, OppositeRawRotationKeysGiveTheFirstNegatedAtEveryWeight)
+{
+    const Quat q = Normalised(Quat(0.2f, 0.3f, -0.1f, 0.9f));
+    AnimWrite::Track t;
+    t.format = 0xC210;
+    t.times = {0, 10};
+    t.keys = {TQPair(Vec4(), q), TQPair(Vec4(), Quat(-q.x, -q.y, -q.z, -q.w))};
+    AnimWrite::Clip clip;
+    clip.tracks = {t};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    for (float time : {0.0f, 0.1f, 0.2f, 1.0f}) {
+        TQPair out;
+        ASSERT_TRUE(loaded.Block().SampleTrack(0, time, nullptr, out));
+        EXPECT_NEAR(out.q.x, -q.x, 1e-6f) << time;
+        EXPECT_NEAR(out.q.y, -q.y, 1e-6f) << time;
+        EXPECT_NEAR(out.q.z, -q.z, 1e-6f) << time;
+        EXPECT_NEAR(out.q.w, -q.w, 1e-6f) << time;
+    }
+}
+
+TEST(TrackSetDataTest, OutOfRangeTracksAndUnknownBonesSampleNothing)
+{
+    AnimWrite::Track t = TrackOf({"raw", 0x4311, 0, 0}, NameCrc("root[0]"));
+    AnimWrite::Clip clip;
+    clip.tracks = {t};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    const TrackSetData block = loaded.Block();
+    TQPair out = kDefault;
+    EXPECT_FALSE(block.SampleTrack(-1, 0.0f, nullptr, out));
+    EXPECT_FALSE(block.SampleTrack(1, 0.0f, nullptr, out));
+    EXPECT_FALSE(block.SampleTrackByName("spine[0]", 0.0f, nullptr, out));
+    EXPECT_EQ(out.t.x, kDefault.t.x);
+    EXPECT_EQ(block.FindTrackIndex(NameCrc("ROOT[0]")), 0);  // names fold case
+    EXPECT_TRUE(block.SampleTrackByName("root[0]", 0.0f, nullptr, out));
+    EXPECT_EQ(out.t.x, kKeys[0].t.x);
+}
+
+TEST(TrackSetDataTest, TheKeySearchFindsTheLastKeyAtOrBeforeTheFrame)
+{
+    const uint8_t u8[] = {2, 4, 7, 9, 20};
+    struct Case {
+        int frame;
+        int key;
+    } const cases[] = {{0, -1}, {1, -1}, {2, 0}, {3, 0}, {4, 1}, {8, 2}, {9, 3}, {19, 3}, {20, 4}, {255, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FindKeyIndex(c.frame, 0xC311, u8, 5), c.key) << c.frame;
+    const float seconds[] = {0.1f, 0.5f, 1.0f};
+    EXPECT_EQ(FindKeyIndex(2, 0x4311, reinterpret_cast<const uint8_t*>(seconds), 3), -1);
+    EXPECT_EQ(FindKeyIndex(15, 0x4311, reinterpret_cast<const uint8_t*>(seconds), 3), 1);
+    EXPECT_EQ(FindKeyIndex(40, 0x4311, reinterpret_cast<const uint8_t*>(seconds), 3), 2);
+}
+
+TEST(TrackSetDataTest, RelocationRunsOncePerBlock)
+{
+    AnimWrite::Clip clip;
+    clip.name = "walk";
+    clip.tracks = {TrackOf({"raw", 0x8311, 0, 0}, 5)};
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    EXPECT_STREQ(loaded.Block().GetName(), "walk");
+    EXPECT_FALSE(TrackSetData::Relocate(loaded.BlockBytes()));  // a second pass would corrupt it
+    TQPair out;
+    ASSERT_TRUE(loaded.Block().SampleTrack(0, 100.0f, nullptr, out));
+    EXPECT_EQ(out.t.x, kKeys[2].t.x);
+}
+
+} // namespace
