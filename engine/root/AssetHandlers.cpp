@@ -4,6 +4,8 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
 
+#include "animation/core/AnimationAsset.h"
+
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -330,6 +332,8 @@ void MorvekInstallAssetHandlers()
         AssetCatalog::SetUnloadCallback(slot, MorvekUnloadDefinitionAsset);
     }
     AssetCatalog::SetDefinitionPostLoadCallback(AssetLoadedNotification);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Animation, Morvek::Animation::LoadAnimationAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Animation, Morvek::Animation::UnloadAnimationAsset);
     Morvek::InstallModelAssetHandlers();
     Morvek::InstallFontAssetHandlers();
     Morvek::InstallTextureAssetHandlers();

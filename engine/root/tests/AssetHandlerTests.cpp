@@ -13,7 +13,10 @@
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 
+#include "tests/support/AnimWriter.h"
 #include "tests/support/GtoModelFiles.h"
+#include "animation/core/AnimationAsset.h"
+#include "animation/core/TrackSetData.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,50 @@ TEST_F(AssetHandlerTest, AModelLoadsFromItsPackAndUnloadsWholeOrKeepsItsRecord)
     StartWithPack({LevelPackAsset{"Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL, cut, 0, 0}});
     EXPECT_FALSE(AssetCatalog::LoadAsset(Item("Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL), kAssetLoadFromPacks));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("crate.gto"), std::string::npos);
+}
+
+TEST_F(AssetHandlerTest, AClipLoadsFromItsPackAndIsFreedOnceWhenThePackCloses)
+{
+    AnimWrite::Clip clip;
+    std::string error;
+    ASSERT_TRUE(AnimWrite::ParseDescription("name nod\n"
+                                            "track head[0] 0x8311\n"
+                                            "times 0 15 30\n"
+                                            "key 0 1 0  0 0 0 1\n"
+                                            "key 0 2 0  0 0 0 1\n"
+                                            "key 0 4 0  0 0 0 1\n",
+                                            &clip, &error))
+        << error;
+    const std::vector<uint8_t> bytes =
+        AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true);
+    StartWithPack({LevelPackAsset{"Plenk/Anims/nod.anim", ASSET_TYPE_ANIMATION, bytes, 0, 0}});
+    AssetCatalogItem* item = Item("Plenk/Anims/nod.anim", ASSET_TYPE_ANIMATION);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
+    const Morvek::Animation::TrackSetData block(item->mData);
+    EXPECT_EQ(block.GetTag(), item->mNameCrc);
+    VintraMath::TQPair out;
+    ASSERT_TRUE(block.SampleTrackByName("head[0]", 0.75f, nullptr, out));
+    EXPECT_NEAR(out.t.y, 3.0f, 1e-3f);
+    // Closing the pack unloads the clip: its container is freed once (the
+    // sanitizer build would report a second free or a leak).
+    AssetCatalog::CloseLevelPack(AssetCatalog::State());
+    EXPECT_EQ(item->mData, nullptr);
+}
+
+TEST_F(AssetHandlerTest, ADamagedClipIsRefusedWithItsName)
+{
+    AnimWrite::Clip clip;
+    AnimWrite::Track track;
+    track.format = 0x8311;
+    track.times = {0, 0};  // two keys on one frame
+    track.keys = {VintraMath::TQPair(), VintraMath::TQPair()};
+    clip.tracks = {track};
+    StartWithPack({LevelPackAsset{"Plenk/Anims/bad.anim", ASSET_TYPE_ANIMATION,
+                                  AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::Bare), 0, 0}});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(AssetCatalog::LoadAsset(Item("Plenk/Anims/bad.anim", ASSET_TYPE_ANIMATION), kAssetLoadFromPacks));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("bad.anim"), std::string::npos);
 }
 
 TEST_F(AssetHandlerTest, AnUnloadHandlerLeavesAnItemOfAnotherKindAlone)
