@@ -4,6 +4,8 @@
 
 #include "hkpShape.h"
 
+#include <map>
+
 class hkpWorld;
 class hkpWorldObject;
 
@@ -44,10 +46,23 @@ public:
     const char* getName() const { return m_name; }
     void setName(const char* name) { m_name = name; }  // not copied: the text must outlive the object
 
+    // Numbered properties: a word (pointer-width) per key.
+    void addProperty(hkUint32 key, hkUlong value) { m_properties[key] = value; }
+    void removeProperty(hkUint32 key) { m_properties.erase(key); }
+    bool hasProperty(hkUint32 key) const { return m_properties.count(key) != 0; }
+    hkUlong getProperty(hkUint32 key) const;  // 0 when absent
+
 protected:
     friend class hkpWorld;
     hkpCollidable m_collidable;
     hkpWorld* m_world = nullptr;
     hkUlong m_userData = 0;
     const char* m_name = nullptr;
+    std::map<hkUint32, hkUlong> m_properties;
 };
+
+inline hkUlong hkpWorldObject::getProperty(hkUint32 key) const
+{
+    const auto found = m_properties.find(key);
+    return found == m_properties.end() ? 0 : found->second;
+}

@@ -13,6 +13,7 @@ enum hkpShapeType : int {
     HK_SHAPE_BOX = 5,
     HK_SHAPE_CAPSULE = 6,
     HK_SHAPE_CONVEX_VERTICES = 7,
+    HK_SHAPE_BV = 8,
     HK_SHAPE_LIST = 10,
     HK_SHAPE_MOPP = 11,
     HK_SHAPE_CONVEX_TRANSLATE = 12,
@@ -62,9 +63,37 @@ private:
     mutable hkpShapeBackend* m_backend = nullptr;
 };
 
+// Names one child of a shape container (a list's child, a mesh's triangle).
+using hkpShapeKey = hkUint32;
+constexpr hkpShapeKey HK_INVALID_SHAPE_KEY = 0xffffffffu;
+
+// Anything that holds children addressed by shape keys.
+class hkpShapeContainer {
+public:
+    virtual ~hkpShapeContainer() = default;
+    virtual int getNumChildShapes() const = 0;
+};
+
 // A shape made of child shapes (lists) or of triangles (meshes).
-class hkpShapeCollection : public hkpShape {
+class hkpShapeCollection : public hkpShape, public hkpShapeContainer {
 public:
     using hkpShape::hkpShape;
-    virtual int getNumChildShapes() const = 0;
+};
+
+// A child shape with a cheaper bounding shape around it: collision
+// detection looks at the child only where the bounding shape is touched.
+// Holds one reference to each.
+class hkpBvShape : public hkpShape {
+public:
+    hkpBvShape(const hkpShape* boundingVolumeShape, const hkpShape* childShape);
+    ~hkpBvShape() override;
+    const hkpShape* getBoundingVolumeShape() const { return m_boundingVolumeShape; }
+    const hkpShape* getChildShape() const { return m_childShape; }
+
+protected:
+    hkpShapeBackend* createBackend() const override;
+
+private:
+    const hkpShape* m_boundingVolumeShape;
+    const hkpShape* m_childShape;
 };

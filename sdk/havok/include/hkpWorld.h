@@ -44,6 +44,23 @@ struct hkpWorldCinfo {
     const hkpCollisionFilter* m_collisionFilter = nullptr;
 };
 
+// The dispatcher that picks how each pair of shape kinds is collided.
+class hkpCollisionDispatcher {
+public:
+    int getNumRegisteredAgents() const { return m_numRegisteredAgents; }
+
+private:
+    friend class hkpAgentRegisterUtil;
+    int m_numRegisteredAgents = 0;
+};
+
+class hkpAgentRegisterUtil {
+public:
+    // Registers the collision methods for every pair of shape kinds (the
+    // simulation has them all built in; this marks them registered).
+    static void registerAllAgents(hkpCollisionDispatcher* dispatcher);
+};
+
 enum hkpStepResult : int { HK_STEP_RESULT_SUCCESS = 0, HK_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION = 1 };
 
 // Receives the lines of the world's shape outlines.
@@ -93,6 +110,8 @@ public:
     void addCollisionListener(hkpCollisionListener* listener);  // hears every pair's contacts
     void removeCollisionListener(hkpCollisionListener* listener);
 
+    hkpCollisionDispatcher* getCollisionDispatcher() { return &m_collisionDispatcher; }
+
     // Every shape of the world as its outline, in world space.
     void getShapeOutlines(hkDebugLineSink& sink) const;
 
@@ -105,6 +124,7 @@ private:
     const hkpCollisionFilter* m_collisionFilter = nullptr;
     hkArray<hkpCollisionListener*> m_collisionListeners;
     hkReal m_mtStepLength = 0.0f;
+    hkpCollisionDispatcher m_collisionDispatcher;
 
     friend struct hkpWorldBackend;
 };

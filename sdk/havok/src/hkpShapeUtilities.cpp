@@ -290,6 +290,8 @@ UnitMass unitMass(const hkpShape* shape)
     }
     case HK_SHAPE_MOPP:
         return unitMass(static_cast<const hkpMoppBvTreeShape*>(shape)->getShapeCollection());
+    case HK_SHAPE_BV:
+        return unitMass(static_cast<const hkpBvShape*>(shape)->getChildShape());
     default: {
         // Planes and meshes have no volume of their own: their bounding box stands in.
         hkAabb box;

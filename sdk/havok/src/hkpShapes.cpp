@@ -36,6 +36,28 @@ btMultiSphereShape* makeCapsule(const btVector3& a, const btVector3& b, btScalar
     return new (storage) btMultiSphereShape(ends, radii, 2);
 }
 
+// Vertex i of an array of three-float records, stride bytes apart.
+hkVector4 readVertex(const void* base, int stride, int i)
+{
+    float xyz[3];
+    std::memcpy(xyz, static_cast<const unsigned char*>(base) + static_cast<size_t>(i) * static_cast<size_t>(stride), sizeof xyz);
+    return hkVector4(xyz[0], xyz[1], xyz[2], 0.0f);
+}
+
+// Index k (0 to 2) of triangle t of an index array of 16- or 32-bit records, stride bytes apart.
+int readIndex(const void* base, int stride, bool sixteenBit, int t, int k)
+{
+    const auto* at = static_cast<const unsigned char*>(base) + static_cast<size_t>(t) * static_cast<size_t>(stride);
+    if (sixteenBit) {
+        uint16_t i16;
+        std::memcpy(&i16, at + 2 * k, sizeof i16);
+        return i16;
+    }
+    int32_t i32;
+    std::memcpy(&i32, at + 4 * k, sizeof i32);
+    return i32;
+}
+
 hkpShapeBackend* singleChildCompound(const hkpShape* child, const btTransform& t)
 {
     auto* backend = new hkpShapeBackend;
@@ -228,12 +250,8 @@ hkpConvexVerticesShape::hkpConvexVerticesShape(const hkStridedVertices& vertices
                                                const hkArray<hkVector4>& planeEquations, hkReal radius)
     : hkpConvexShape(HK_SHAPE_CONVEX_VERTICES, radius), m_planeEquations(planeEquations)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(vertices.m_vertices);
-    for (int i = 0; bytes && i < vertices.m_numVertices; ++i) {
-        float xyz[3];
-        std::memcpy(xyz, bytes + static_cast<size_t>(i) * static_cast<size_t>(vertices.m_striding), sizeof xyz);
-        m_vertices.pushBack(hkVector4(xyz[0], xyz[1], xyz[2], 0.0f));
-    }
+    for (int i = 0; vertices.m_vertices && i < vertices.m_numVertices; ++i)
+        m_vertices.pushBack(readVertex(vertices.m_vertices, vertices.m_striding, i));
 }
 
 void hkpConvexVerticesShape::getOriginalVertices(hkArray<hkVector4>& out) const
@@ -356,6 +374,28 @@ hkpShapeBackend* hkpTransformShape::createBackend() const
     return singleChildCompound(m_child, toBt(m_transform));
 }
 
+hkpBvShape::hkpBvShape(const hkpShape* boundingVolumeShape, const hkpShape* childShape)
+    : hkpShape(HK_SHAPE_BV), m_boundingVolumeShape(boundingVolumeShape), m_childShape(childShape)
+{
+    m_boundingVolumeShape->addReference();
+    m_childShape->addReference();
+}
+
+hkpBvShape::~hkpBvShape()
+{
+    dropBackend();
+    m_boundingVolumeShape->removeReference();
+    m_childShape->removeReference();
+}
+
+hkpShapeBackend* hkpBvShape::createBackend() const
+{
+    // Bullet's broad and mid phases bound the child already; the child collides as itself.
+    auto* backend = new hkpShapeBackend;
+    backend->shape = m_childShape->getBackend()->shape;  // borrowed: the child owns it
+    return backend;
+}
+
 // ---- meshes -----------------------------------------------------------------
 
 namespace {
@@ -447,21 +487,9 @@ void hkpExtendedMeshShape::getTriangleVertex(int p, int t, int k, hkVector4& out
     out.set(0, 0, 0, 0);
     if (!part.m_indexBase || !part.m_vertexBase || t < 0 || t >= part.m_numTriangleShapes)
         return;
-    const auto* indexBytes = static_cast<const unsigned char*>(part.m_indexBase) + static_cast<size_t>(t) * static_cast<size_t>(part.m_indexStriding);
-    int index = 0;
-    if (part.m_stridingType == INDICES_INT16) {
-        uint16_t i16;
-        std::memcpy(&i16, indexBytes + 2 * k, sizeof i16);
-        index = i16;
-    } else {
-        int32_t i32;
-        std::memcpy(&i32, indexBytes + 4 * k, sizeof i32);
-        index = i32;
-    }
-    float xyz[3] = {0, 0, 0};
+    const int index = readIndex(part.m_indexBase, part.m_indexStriding, part.m_stridingType == INDICES_INT16, t, k);
     if (index >= 0 && index < part.m_numVertices)
-        std::memcpy(xyz, reinterpret_cast<const unsigned char*>(part.m_vertexBase) + static_cast<size_t>(index) * static_cast<size_t>(part.m_vertexStriding), sizeof xyz);
-    out.set(xyz[0], xyz[1], xyz[2], 0.0f);
+        out = readVertex(part.m_vertexBase, part.m_vertexStriding, index);
 }
 
 hkpShapeBackend* hkpExtendedMeshShape::createBackend() const
@@ -498,27 +526,14 @@ void hkpStorageExtendedMeshShape::addTrianglesSubpart(const TrianglesSubpart& pa
 {
     TrianglesSubpart copy = part;
     std::vector<float> vertices;
-    const auto* vbytes = reinterpret_cast<const unsigned char*>(part.m_vertexBase);
-    for (int i = 0; vbytes && i < part.m_numVertices; ++i) {
-        float xyz[3];
-        std::memcpy(xyz, vbytes + static_cast<size_t>(i) * static_cast<size_t>(part.m_vertexStriding), sizeof xyz);
-        vertices.insert(vertices.end(), {xyz[0], xyz[1], xyz[2], 0.0f});
+    for (int i = 0; part.m_vertexBase && i < part.m_numVertices; ++i) {
+        const hkVector4 v = readVertex(part.m_vertexBase, part.m_vertexStriding, i);
+        vertices.insert(vertices.end(), {v(0), v(1), v(2), 0.0f});
     }
     std::vector<int32_t> indices;
-    const auto* ibytes = static_cast<const unsigned char*>(part.m_indexBase);
-    for (int t = 0; ibytes && t < part.m_numTriangleShapes; ++t) {
-        const unsigned char* at = ibytes + static_cast<size_t>(t) * static_cast<size_t>(part.m_indexStriding);
-        for (int k = 0; k < 3; ++k) {
-            if (part.m_stridingType == INDICES_INT16) {
-                uint16_t i16;
-                std::memcpy(&i16, at + 2 * k, sizeof i16);
-                indices.push_back(i16);
-            } else {
-                int32_t i32;
-                std::memcpy(&i32, at + 4 * k, sizeof i32);
-                indices.push_back(i32);
-            }
-        }
+    for (int t = 0; part.m_indexBase && t < part.m_numTriangleShapes; ++t) {
+        for (int k = 0; k < 3; ++k)
+            indices.push_back(readIndex(part.m_indexBase, part.m_indexStriding, part.m_stridingType == INDICES_INT16, t, k));
         indices.push_back(0);
     }
     m_vertexStorage.push_back(std::move(vertices));

@@ -51,6 +51,34 @@ bool hkpCollisionFilterList::isCollisionEnabled(const hkpWorldRayCastInput& inpu
     return true;
 }
 
+bool hkpCollisionFilterList::isCollisionEnabled(const hkpCollisionInput& input, const hkpCdBody& a, const hkpCdBody& b,
+                                                const hkpShapeContainer& bContainer, hkpShapeKey bKey) const
+{
+    for (const hkpCollisionFilter* f : m_collisionFilters)
+        if (!f->isCollisionEnabled(input, a, b, bContainer, bKey))
+            return false;
+    return true;
+}
+
+bool hkpCollisionFilterList::isCollisionEnabled(const hkpCollisionInput& input, const hkpCdBody& a, const hkpCdBody& b,
+                                                const hkpShapeContainer& aContainer, const hkpShapeContainer& bContainer,
+                                                hkpShapeKey aKey, hkpShapeKey bKey) const
+{
+    for (const hkpCollisionFilter* f : m_collisionFilters)
+        if (!f->isCollisionEnabled(input, a, b, aContainer, bContainer, aKey, bKey))
+            return false;
+    return true;
+}
+
+bool hkpCollisionFilterList::isCollisionEnabled(const hkpShapeRayCastInput& input, const hkpShapeContainer& container,
+                                                hkpShapeKey key) const
+{
+    for (const hkpCollisionFilter* f : m_collisionFilters)
+        if (!f->isCollisionEnabled(input, container, key))
+            return false;
+    return true;
+}
+
 hkpCollisionFilterList::~hkpCollisionFilterList()
 {
     for (const hkpCollisionFilter* f : m_collisionFilters)
@@ -70,6 +98,14 @@ void hkpCollisionFilterList::removeCollisionFilter(const hkpCollisionFilter* fil
         return;
     m_collisionFilters.removeAtAndCopy(i);
     filter->removeReference();
+}
+
+void hkpAgentRegisterUtil::registerAllAgents(hkpCollisionDispatcher* dispatcher)
+{
+    // sphere, box, capsule, cylinder, hull, plane, mesh tree and compound against each other
+    constexpr int kShapeKinds = 8;
+    if (dispatcher)
+        dispatcher->m_numRegisteredAgents = kShapeKinds * (kShapeKinds + 1) / 2;
 }
 
 // ---- world description -----------------------------------------------------------

@@ -8,11 +8,6 @@
 
 namespace {
 
-hkpShape* box(hkReal h)
-{
-    return new hkpBoxShape(hkVector4(h, h, h), 0.0f);
-}
-
 WorldPtr weightlessWorld()
 {
     WorldPtr world = makeTestWorld();
@@ -41,7 +36,7 @@ TEST(KitKeyframes, KeyframeUtilityBodyReachesItsTargetInOneStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WorldPtr world = weightlessWorld();
-        hkpRigidBody* body = addBody(world.get(), box(0.5f), c.type, hkVector4(0, 1, 0));
+        hkpRigidBody* body = addBody(world.get(), makeCube(0.5f), c.type, hkVector4(0, 1, 0));
         body->setCenterOfMassLocal(c.centreOfMass);
         body->setAngularDamping(0.0f);  // a damped dynamic body would fall short of the turn
         const hkVector4 target(0.4f, 1.2f, -0.3f);
@@ -60,9 +55,9 @@ TEST(KitKeyframes, KeyframedBoxPushesADynamicBoxAndPassesAFixedOne)
 {
     WorldPtr world = makeTestWorld();
     addGroundPlane(world.get());
-    hkpRigidBody* driven = addBody(world.get(), box(0.5f), hkpMotion::MOTION_KEYFRAMED, hkVector4(-2, 0.5f, 0));
-    hkpRigidBody* loose = addBody(world.get(), box(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 0.5f, 0));
-    hkpRigidBody* wall = addBody(world.get(), box(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0.5f, 2));
+    hkpRigidBody* driven = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_KEYFRAMED, hkVector4(-2, 0.5f, 0));
+    hkpRigidBody* loose = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 0.5f, 0));
+    hkpRigidBody* wall = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0.5f, 2));
     const hkReal dt = 1.0f / 60.0f;
     for (int i = 1; i <= 120; ++i) {
         // along x at 2 m/s, then across through the fixed box at z = 2
@@ -135,7 +130,7 @@ TEST(KitInertia, OffDiagonalInertiaReadsBackAsSetAndDrivesPointImpulses)
     inertia(1, 0) = 0.5f, inertia(1, 1) = 3.0f, inertia(1, 2) = 0.2f;
     inertia(2, 0) = -0.3f, inertia(2, 1) = 0.2f, inertia(2, 2) = 1.5f;
     WorldPtr world = weightlessWorld();
-    hkpRigidBody* body = addBody(world.get(), box(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(1, 2, 3), 4.0f);
+    hkpRigidBody* body = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(1, 2, 3), 4.0f);
     body->setRotation(hkQuaternion(hkVector4(0, 0.6f, 0.8f), 0.7f));
     body->setInertiaLocal(inertia);
 
@@ -220,7 +215,7 @@ TEST(KitForces, ForceOverAStepChangesVelocityByForceTimesStepOverMass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WorldPtr world = weightlessWorld();
-        hkpRigidBody* body = addBody(world.get(), box(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 0, 0), c.mass);
+        hkpRigidBody* body = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 0, 0), c.mass);
         if (c.atPoint)
             body->applyVuror(c.dt, c.force, hkVector4(0.5f, 0, 0));
         else
@@ -235,7 +230,7 @@ TEST(KitForces, ForceOverAStepChangesVelocityByForceTimesStepOverMass)
 TEST(KitForces, TorqueOverAStepTurnsByTheInverseInertia)
 {
     WorldPtr world = weightlessWorld();
-    hkpRigidBody* body = addBody(world.get(), box(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 0, 0), 6.0f);
+    hkpRigidBody* body = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 0, 0), 6.0f);
     body->applyTorque(0.5f, hkVector4(0, 2, 0));  // unit cube of mass 6: inertia 1 about each axis
     expectNear(hkVector4(0, 1, 0), body->getAngularVelocity(), 1e-5f);
 }
@@ -243,7 +238,7 @@ TEST(KitForces, TorqueOverAStepTurnsByTheInverseInertia)
 TEST(KitForces, FixedBodiesIgnoreForcesAndVelocities)
 {
     WorldPtr world = weightlessWorld();
-    hkpRigidBody* body = addBody(world.get(), box(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
+    hkpRigidBody* body = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
     body->applyVuror(1.0f, hkVector4(10, 0, 0));
     body->applyLinearImpulse(hkVector4(10, 0, 0));
     body->setLinearVelocity(hkVector4(1, 0, 0));
@@ -256,7 +251,7 @@ TEST(KitForces, FixedBodiesIgnoreForcesAndVelocities)
 TEST(KitMotionTypes, ChangingMotionTypeKeepsThePlacementAndTheRightBehaviour)
 {
     WorldPtr world = makeTestWorld();
-    hkpRigidBody* body = addBody(world.get(), box(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 5, 0));
+    hkpRigidBody* body = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 5, 0));
     body->setRotation(hkQuaternion(hkVector4(1, 0, 0), 0.3f));
     const hkTransform before = body->getTransform();
     body->setMotionType(hkpMotion::MOTION_FIXED);
@@ -278,7 +273,7 @@ TEST(KitMotionTypes, ChangingMotionTypeKeepsThePlacementAndTheRightBehaviour)
 TEST(KitMotionTypes, MovingTheCentreOfMassLeavesTheOriginInPlace)
 {
     WorldPtr world = weightlessWorld();
-    hkpRigidBody* body = addBody(world.get(), box(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(1, 2, 3));
+    hkpRigidBody* body = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(1, 2, 3));
     body->setRotation(hkQuaternion(hkVector4(0, 1, 0), 1.5707963f));
     body->setCenterOfMassLocal(hkVector4(0.5f, 0, 0));
     expectNear(hkVector4(1, 2, 3), body->getPosition(), 1e-5f);
@@ -294,7 +289,7 @@ TEST(KitMotionTypes, MovingTheCentreOfMassLeavesTheOriginInPlace)
 TEST(KitBodies, CloneCopiesStateAndSharesTheShape)
 {
     hkpRigidBodyCinfo info;
-    info.m_shape = box(0.5f);
+    info.m_shape = makeCube(0.5f);
     info.m_position.set(1, 2, 3);
     info.m_friction = 0.7f;
     info.m_collisionFilterInfo = 0x1234;

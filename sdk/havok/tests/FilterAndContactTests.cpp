@@ -57,11 +57,6 @@ public:
     int deactivated = 0;
 };
 
-hkpShape* unitBox()
-{
-    return new hkpBoxShape(hkVector4(0.5f, 0.5f, 0.5f), 0.0f);
-}
-
 TEST(KitFiltering, VetoedBoxFallsThroughAndCollidesOnceRefilteredAfterLifting)
 {
     WorldPtr world = makeTestWorld();
@@ -71,8 +66,8 @@ TEST(KitFiltering, VetoedBoxFallsThroughAndCollidesOnceRefilteredAfterLifting)
     RecordingListener listener;
     world->addCollisionListener(&listener);
 
-    hkpRigidBody* floor = addBody(world.get(), unitBox(), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
-    hkpRigidBody* box = addBody(world.get(), unitBox(), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 2, 0));
+    hkpRigidBody* floor = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
+    hkpRigidBody* box = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 2, 0));
     filter->marked = box;
     world->updateCollisionFilterOnEntity(box, HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK, HK_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
 
@@ -100,8 +95,8 @@ TEST(KitFiltering, RefilteringAVetoedPairStopsItsContactAtOnce)
     filter->vetoing = false;
     world->setCollisionFilter(filter);
     filter->removeReference();
-    hkpRigidBody* floor = addBody(world.get(), unitBox(), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
-    hkpRigidBody* box = addBody(world.get(), unitBox(), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 1.2f, 0));
+    hkpRigidBody* floor = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
+    hkpRigidBody* box = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 1.2f, 0));
     stepWorld(world.get(), 60);
     EXPECT_NEAR(box->getPosition()(1), 1.0f, 0.02f);
 
@@ -134,8 +129,8 @@ TEST(KitFiltering, TwoFixedOrKeyframedBodiesNeverCollide)
         world->setGravity(hkVector4(0, 0, 0));
         RecordingListener listener;
         world->addCollisionListener(&listener);
-        hkpRigidBody* a = addBody(world.get(), unitBox(), c.a, hkVector4(0, 0, 0));
-        hkpRigidBody* b = addBody(world.get(), unitBox(), c.b, hkVector4(0, 0.9f, 0));
+        hkpRigidBody* a = addBody(world.get(), makeCube(0.5f), c.a, hkVector4(0, 0, 0));
+        hkpRigidBody* b = addBody(world.get(), makeCube(0.5f), c.b, hkVector4(0, 0.9f, 0));
         world->stepDeltaTime(1.0f / 60.0f);
         EXPECT_EQ(c.collide, listener.heardPair(a, b));
         world->removeCollisionListener(&listener);
@@ -153,7 +148,7 @@ TEST(KitFiltering, FilterListPassesAPairOnlyWhenEveryFilterDoes)
     EXPECT_EQ(2, veto->getReferenceCount());
 
     hkpRigidBodyCinfo info;
-    info.m_shape = unitBox();
+    info.m_shape = makeCube(0.5f);
     auto* x = new hkpRigidBody(info);
     auto* y = new hkpRigidBody(info);
     info.m_shape->removeReference();
@@ -314,6 +309,63 @@ TEST(KitContacts, AListenerMayRemoveABodyWhileContactsAreReported)
     EXPECT_LE(listener.heard, 4);
     world->stepDeltaTime(1.0f / 60.0f);
     world->removeCollisionListener(&listener);
+}
+
+} // namespace
+
+namespace {
+
+TEST(KitFiltering, ShapeLevelQuestionsLetEverythingThroughUnlessAFilterSaysOtherwise)
+{
+    struct EvenKeysOnly : hkpNullCollisionFilter {
+        using hkpNullCollisionFilter::isCollisionEnabled;
+        bool isCollisionEnabled(const hkpShapeRayCastInput&, const hkpShapeContainer&, hkpShapeKey key) const override { return key % 2 == 0; }
+    };
+    auto* list = new hkpListShape(nullptr, 0);
+    const hkpCollidable* none = nullptr;
+    const hkpCdBody body(none, list, &hkTransform::getIdentity());
+    const hkpCollisionInput input;
+    hkpNullCollisionFilter open;
+    EXPECT_TRUE(open.isCollisionEnabled(input, body, body, *list, 3));
+    EXPECT_TRUE(open.isCollisionEnabled(input, body, body, *list, *list, 3, 4));
+    EvenKeysOnly even;
+    EXPECT_TRUE(even.isCollisionEnabled(hkpShapeRayCastInput(), *list, 2));
+    EXPECT_FALSE(even.isCollisionEnabled(hkpShapeRayCastInput(), *list, 3));
+    auto* filters = new hkpCollisionFilterList;
+    filters->addCollisionFilter(&open);
+    EXPECT_TRUE(filters->isCollisionEnabled(hkpShapeRayCastInput(), *list, 3));
+    filters->addCollisionFilter(&even);
+    EXPECT_FALSE(filters->isCollisionEnabled(hkpShapeRayCastInput(), *list, 3));
+    EXPECT_TRUE(filters->isCollisionEnabled(hkpShapeRayCastInput(), *list, 4));
+    filters->removeCollisionFilter(&open);
+    filters->removeCollisionFilter(&even);
+    filters->removeReference();
+    list->removeReference();
+}
+
+TEST(KitWorldObjects, PropertiesAreKeptByKey)
+{
+    hkpRigidBodyCinfo info;
+    info.m_shape = new hkpSphereShape(1.0f);
+    auto* body = new hkpRigidBody(info);
+    info.m_shape->removeReference();
+    EXPECT_FALSE(body->hasProperty(4405));
+    EXPECT_EQ(0u, body->getProperty(4405));
+    body->addProperty(4405, reinterpret_cast<hkUlong>(body->getShape()));
+    body->addProperty(4660, 0);
+    EXPECT_TRUE(body->hasProperty(4660));
+    EXPECT_EQ(reinterpret_cast<hkUlong>(body->getShape()), body->getProperty(4405));
+    body->removeProperty(4405);
+    EXPECT_FALSE(body->hasProperty(4405));
+    body->removeReference();
+}
+
+TEST(KitWorldObjects, AgentRegistrationMarksTheWorldsDispatcher)
+{
+    WorldPtr world = makeTestWorld();
+    EXPECT_EQ(0, world->getCollisionDispatcher()->getNumRegisteredAgents());
+    hkpAgentRegisterUtil::registerAllAgents(world->getCollisionDispatcher());
+    EXPECT_GT(world->getCollisionDispatcher()->getNumRegisteredAgents(), 0);
 }
 
 } // namespace

@@ -42,6 +42,12 @@ inline hkpRigidBody* addBody(hkpWorld* world, hkpShape* shape, hkpMotion::Motion
     return body;
 }
 
+// A cube of the half extent with no convex radius: its faces lie at ±halfExtent.
+inline hkpShape* makeCube(hkReal halfExtent)
+{
+    return new hkpBoxShape(hkVector4(halfExtent, halfExtent, halfExtent), 0.0f);
+}
+
 inline hkpRigidBody* addGroundPlane(hkpWorld* world)
 {
     return addBody(world, new hkpPlaneShape(hkVector4(0, 1, 0, 0), hkVector4(0, 0, 0), hkVector4(100, 1, 100)),

@@ -38,6 +38,7 @@ TEST(KitShapes, EachShapeReportsItsTypeCode)
         {ShapePtr(new hkpBoxShape(hkVector4(1, 1, 1))), 5},
         {ShapePtr(new hkpCapsuleShape(hkVector4(0, 0, 0), hkVector4(0, 1, 0), 0.5f)), 6},
         {ShapePtr(new hkpConvexVerticesShape(sv, hkArray<hkVector4>())), 7},
+        {ShapePtr(new hkpBvShape(sphere.get(), box.get())), 8},
         {ShapePtr(new hkpListShape(children, 2)), 10},
         {ShapePtr(new hkpMoppBvTreeShape(mesh, code)), 11},
         {ShapePtr(new hkpConvexTranslateShape(static_cast<hkpConvexShape*>(sphere.get()), hkVector4(1, 0, 0))), 12},
@@ -147,6 +148,7 @@ TEST(KitShapes, VolumeMassPropertiesOfCommonShapes)
     sv.m_vertices = cubeCorners;
     sv.m_numVertices = 8;
     const hkReal sixth = 1.0f / 6.0f;
+    auto* bound = new hkpSphereShape(1.0f);
     struct Case {
         const char* name;
         ShapePtr shape;
@@ -159,10 +161,12 @@ TEST(KitShapes, VolumeMassPropertiesOfCommonShapes)
         {"unit hull off centre", ShapePtr(new hkpConvexVerticesShape(sv, hkArray<hkVector4>(), 0.0f)), 1.0f, hkVector4(1, 0, 0), hkVector4(sixth, sixth, sixth)},
         {"sphere", ShapePtr(new hkpSphereShape(2.0f)), 5.0f, hkVector4(0, 0, 0), hkVector4(8, 8, 8)},
         {"translated box", ShapePtr(new hkpConvexTranslateShape(unitBox, hkVector4(0, -0.5f, 0))), 1.0f, hkVector4(0, -0.5f, 0), hkVector4(sixth, sixth, sixth)},
+        {"box in a bounding sphere", ShapePtr(new hkpBvShape(bound, unitBox)), 1.0f, hkVector4(0, 0, 0), hkVector4(sixth, sixth, sixth)},
         {"cylinder along x", ShapePtr(new hkpCylinderShape(hkVector4(-1, 0, 0), hkVector4(1, 0, 0), 0.5f, 0.0f)), 1.0f, hkVector4(0, 0, 0),
          hkVector4(0.125f, (3 * 0.25f + 4) / 12, (3 * 0.25f + 4) / 12)},
     };
     unitBox->removeReference();
+    bound->removeReference();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hkpRigidBodyCinfo info;
