@@ -22,6 +22,14 @@ UINT D3DXGetShaderSize(const DWORD* pFunction);
 
 namespace QEL {
 
+// Every walk below reads a stream the same way: in native byte order when its
+// first token is a version (or effect) token as it stands, else byte-swapped;
+// from shader model 2 on each instruction's length field gives its parameter
+// count, before that the fixed sizes of the definitions and the parameter
+// tokens' top bit do. A body one walk accepts, every other walks alike.
+
+// The stream's version token in that byte order; 0 when it has none.
+DWORD StreamVersion(const DWORD* tokens, size_t tokenCount);
 // The same walk over at most tokenCount tokens: a block or an instruction that
 // would reach past them ends the search with S_FALSE.
 HRESULT FindShaderComment(const DWORD* tokens, size_t tokenCount, DWORD fourCC, LPCVOID* data, UINT* sizeInBytes);

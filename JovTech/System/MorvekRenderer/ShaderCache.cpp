@@ -2,6 +2,7 @@
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "platform/d3d9/D3DXShaderComment.h"
 
 #include <cstring>
 
@@ -10,35 +11,6 @@ namespace Morvek {
 namespace {
 
 constexpr jov::GameHeapID kShaderHeap = 4;
-constexpr uint32_t kEndToken = 0x0000FFFF;
-
-uint32_t Swap32(uint32_t v)
-{
-    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
-}
-
-// Words of the instruction that starts at token i beyond the token itself,
-// or -1 when it cannot be told. Shader model 2 and up carry the length in
-// the token; shader model 1 parameters are the following words with the top
-// bit set (def and its integer and boolean forms carry raw values).
-long InstructionArgs(const uint32_t* words, size_t count, size_t i, bool swapped, uint32_t major)
-{
-    auto at = [&](size_t k) { return swapped ? Swap32(words[k]) : words[k]; };
-    const uint32_t token = at(i);
-    if ((token & 0xFFFF) == 0xFFFE)
-        return long((token >> 16) & 0x7FFF);
-    const uint32_t opcode = token & 0xFFFF;
-    if (major >= 2)
-        return long((token >> 24) & 0xF);
-    if (opcode == 81 || opcode == 48) // def, defi
-        return 5;
-    if (opcode == 47) // defb
-        return 2;
-    long args = 0;
-    while (i + 1 + size_t(args) < count && (at(i + 1 + size_t(args)) & 0x80000000u))
-        ++args;
-    return args;
-}
 
 } // namespace
 
@@ -46,30 +18,12 @@ bool IsWholeShaderBody(const void* bytes, size_t length)
 {
     if (bytes == nullptr || length < 8)
         return false;
-    const size_t count = length / 4;
-    std::vector<uint32_t> words(count);
-    std::memcpy(words.data(), bytes, count * 4);
-    uint32_t version = words[0];
-    bool swapped = false;
-    const uint32_t kind = version >> 16;
-    if (kind != 0xFFFE && kind != 0xFFFF) {
-        version = Swap32(version);
-        if ((version >> 16) != 0xFFFE && (version >> 16) != 0xFFFF)
-            return false;
-        swapped = true;
-    }
-    const uint32_t major = (version >> 8) & 0xFF;
-    size_t i = 1;
-    while (i < count) {
-        const uint32_t token = swapped ? Swap32(words[i]) : words[i];
-        if (token == kEndToken)
-            return true;
-        const long args = InstructionArgs(words.data(), count, i, swapped, major);
-        if (args < 0 || size_t(args) >= count - i)
-            return false;
-        i += 1 + size_t(args);
-    }
-    return false;
+    // The same walk the device and the constant table take afterwards
+    // without a length: the body must hold its end token for them.
+    std::vector<DWORD> words(length / 4);
+    std::memcpy(words.data(), bytes, words.size() * 4);
+    const DWORD kind = QEL::StreamVersion(words.data(), words.size()) >> 16;
+    return (kind == 0xFFFE || kind == 0xFFFF) && QEL::ShaderSize(words.data(), words.size()) != 0;
 }
 
 ShaderCache::ShaderCache()
@@ -87,13 +41,13 @@ ShaderCache::ShaderTag* ShaderCache::Adjust(size_t index, int delta, bool remove
     return nullptr;
 }
 
-ShaderCache::ShaderTag* ShaderCache::FindByBytes(const void* bytes, int length, int delta, bool removeAtZero)
+ShaderCache::ShaderTag* ShaderCache::FindByBytes(const void* bytes, int length, Stage stage, int delta, bool removeAtZero)
 {
     if (bytes == nullptr || length < 0)
         return nullptr;
     const uint32_t crc = Crc32(bytes, size_t(length), 0);
     for (size_t i = 0; i < mTags.size(); ++i)
-        if (mTags[i].crc == crc && mTags[i].length == uint32_t(length))
+        if (mTags[i].crc == crc && mTags[i].length == uint32_t(length) && mTags[i].stage == stage)
             return Adjust(i, delta, removeAtZero);
     return nullptr;
 }
@@ -106,7 +60,7 @@ ShaderCache::ShaderTag* ShaderCache::FindByObject(const IUnknown* shader, int de
     return nullptr;
 }
 
-void ShaderCache::Add(const void* bytes, int length, IUnknown* shader, ID3DXConstantTable* table)
+void ShaderCache::Add(const void* bytes, int length, Stage stage, IUnknown* shader, ID3DXConstantTable* table)
 {
     ShaderTag tag;
     tag.crc = Crc32(bytes, size_t(length < 0 ? 0 : length), 0);
@@ -114,6 +68,7 @@ void ShaderCache::Add(const void* bytes, int length, IUnknown* shader, ID3DXCons
     tag.table = table;
     tag.length = uint32_t(length < 0 ? 0 : length);
     tag.refCount = 1;
+    tag.stage = stage;
     mTags.push_back(tag);
 }
 

@@ -23,22 +23,27 @@ bool IsWholeShaderBody(const void* bytes, size_t length);
 
 class ShaderCache {
 public:
+    // The device stage a tag's shader object was made for. The same bytes
+    // can make a vertex and a pixel shader; each stage shares only its own.
+    enum class Stage : uint8_t { Vertex, Pixel };
+
     struct ShaderTag {
         uint32_t crc = 0;                  // Crc32 of the byte code, start 0
         IUnknown* shader = nullptr;        // the shared shader object
         ID3DXConstantTable* table = nullptr;
         uint32_t length = 0;               // byte length of the code
         int16_t refCount = 0;              // variations sharing the shader
+        Stage stage = Stage::Vertex;
     };
 
     ShaderCache();                         // room for 512 tags
 
-    // The first tag with the byte code's CRC and this length, its count moved
-    // by delta; when the count
-    // becomes 0 and removeAtZero is set the tag goes and the result is null.
-    ShaderTag* FindByBytes(const void* bytes, int length, int delta, bool removeAtZero);
+    // The first tag of the stage with the byte code's CRC and this length,
+    // its count moved by delta; when the count becomes 0 and removeAtZero is
+    // set the tag goes and the result is null.
+    ShaderTag* FindByBytes(const void* bytes, int length, Stage stage, int delta, bool removeAtZero);
     ShaderTag* FindByObject(const IUnknown* shader, int delta, bool removeAtZero);
-    void Add(const void* bytes, int length, IUnknown* shader, ID3DXConstantTable* table); // count 1
+    void Add(const void* bytes, int length, Stage stage, IUnknown* shader, ID3DXConstantTable* table); // count 1
 
     // Creation on a Direct3D device: the shader and its constant table (null
     // when the byte code carries none). False when the body is not a whole

@@ -285,10 +285,11 @@ struct PackReader {
 
 // Creates (or shares) the shader of n bytes; false when the device cannot make it.
 template <class Variation, class Shader, class Create>
-bool MakeShader(const ShaderPackDevice& device, Variation* v, const uint8_t* body, size_t n, Create create)
+bool MakeShader(const ShaderPackDevice& device, ShaderCache::Stage stage, Variation* v, const uint8_t* body, size_t n,
+                Create create)
 {
     if (device.cache != nullptr && n < 0x7FFFFFFF) {
-        if (ShaderCache::ShaderTag* tag = device.cache->FindByBytes(body, int(n), 1, false)) {
+        if (ShaderCache::ShaderTag* tag = device.cache->FindByBytes(body, int(n), stage, 1, false)) {
             v->shader = static_cast<Shader*>(tag->shader);
             v->table = tag->table;
             v->byteSize = uint32_t(n);
@@ -300,7 +301,7 @@ bool MakeShader(const ShaderPackDevice& device, Variation* v, const uint8_t* bod
     AssetCatalog::LockCatalog(true);
     const bool made = create(body, n, &v->shader, &v->table);
     if (made)
-        device.cache->Add(body, int(n), v->shader, v->table);
+        device.cache->Add(body, int(n), stage, v->shader, v->table);
     AssetCatalog::LockCatalog(false);
     if (made)
         v->byteSize = uint32_t(n);
@@ -312,6 +313,7 @@ struct PixelStageTraits {
     using Variation = PixelShaderVariation;
     using List = PixelShaderVariationPack;
     using Shader = IDirect3DPixelShader9;
+    static constexpr ShaderCache::Stage kStage = ShaderCache::Stage::Pixel;
     static Variation* Alloc() { return RoutinePools::Instance().AllocPixelVariation(); }
     static void Free(Variation* v) { RoutinePools::Instance().FreePixelVariation(v); }
     static bool Create(const ShaderPackDevice& d, const uint8_t* b, size_t n, Shader** s, PixelTable** t)
@@ -324,6 +326,7 @@ struct VertexStageTraits {
     using Variation = VertexShaderVariation;
     using List = VertexShaderVariationPack;
     using Shader = IDirect3DVertexShader9;
+    static constexpr ShaderCache::Stage kStage = ShaderCache::Stage::Vertex;
     static Variation* Alloc() { return RoutinePools::Instance().AllocVertexVariation(); }
     static void Free(Variation* v) { RoutinePools::Instance().FreeVertexVariation(v); }
     static bool Create(const ShaderPackDevice& d, const uint8_t* b, size_t n, Shader** s, VertexTable** t)
@@ -348,7 +351,7 @@ bool AddToList(const ShaderPackDevice& device, typename Stage::List*& list, Shad
     if (routine != nullptr)
         routine->present.bits |= flags.bits;
     const bool made = MakeShader<typename Stage::Variation, typename Stage::Shader>(
-        device, v, body, size, [&device](const uint8_t* b, size_t n, typename Stage::Shader** s, ID3DXConstantTable** t) {
+        device, Stage::kStage, v, body, size, [&device](const uint8_t* b, size_t n, typename Stage::Shader** s, ID3DXConstantTable** t) {
             return Stage::Create(device, b, n, s, t);
         });
     if (!made) {

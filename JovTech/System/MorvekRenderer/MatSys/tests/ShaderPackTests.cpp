@@ -7,10 +7,14 @@
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/ShaderCache.h"
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysDeviceTest.h"
+#include "platform/d3d9/D3DXShaderComment.h"
+#include "tests/support/ShaderAssembler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,21 +299,173 @@ TEST_F(ShaderPackTest, PerProfileFilesGiveEmptyListsWithoutReading)
     EXPECT_EQ(Morvek::ShaderVariationAssetType(), 0x9148001Au);
 }
 
+// Bodies the body check accepts, and how long every walk finds them. The
+// length-less entries (the device's and the constant table's) are given a
+// heap copy of exactly the body, so a walk past its end is a fault.
+struct BodyRow {
+    const char* what;
+    std::vector<uint32_t> tokens;
+    UINT size;          // bytes up to and including the end token
+    bool hasComment;    // a 'GLSL' block the comment search must find
+};
+
+std::vector<uint32_t> Swapped(std::vector<uint32_t> tokens)
+{
+    for (uint32_t& t : tokens)
+        t = __builtin_bswap32(t);
+    return tokens;
+}
+
+const uint32_t kGLSLCode = qo_test::MakeFourCC('G', 'L', 'S', 'L');
+
+std::vector<BodyRow> WholeBodies()
+{
+    return {
+        // From shader model 2 on a dcl's length field counts, whatever the
+        // usual size of the instruction: the fourth word is its parameter.
+        {"ps_2_0 dcl that says 3", {0xFFFF0200, 0x0300001F, 0x80000000, 0x900F0000, 0x0F000001, 0x0000FFFF}, 24, false},
+        {"ps_2_0 dcl that says 3, then a comment",
+         {0xFFFF0200, 0x0300001F, 0x80000000, 0x900F0000, 0x0F000001, qo_test::CommentToken(2), kGLSLCode, 7, 0x0000FFFF},
+         36, true},
+        {"vs_2_0 def that says 1", {0xFFFE0200, 0x01000051, 0x0F00FFFE, 0x0000FFFF}, 16, false},
+        {"vs_2_0 defi that says 0", {0xFFFE0200, 0x00000030, 0x0000FFFF}, 12, false},
+        // A version token that still reads as one byte-swapped is native.
+        {"native version 0xFFFFFFFF", {0xFFFFFFFF, 0x0000FFFF}, 8, false},
+        {"native version 0xFFFEFEFF", {0xFFFEFEFF, 0x0000FFFF}, 8, false},
+        {"ps_2_0 in the other byte order", Swapped({0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF}), 20, false},
+        // Shader model 1 has no lengths: def takes its four raw values.
+        {"vs_1_1 def of negative values", {0xFFFE0101, 0x00000051, 0xA00F0000, 0xBF800000, 0xBF800000, 0x0000FFFF, 0, 0x0000FFFF}, 32, false},
+    };
+}
+
+TEST(ShaderBodies, EveryWalkReadsAnAcceptedBodyAlikeAndWithinItsBytes)
+{
+    for (const BodyRow& row : WholeBodies()) {
+        SCOPED_TRACE(row.what);
+        const size_t n = row.tokens.size();
+        const std::unique_ptr<DWORD[]> exact(new DWORD[n]);
+        std::copy(row.tokens.begin(), row.tokens.end(), exact.get());
+        EXPECT_TRUE(Morvek::IsWholeShaderBody(exact.get(), n * 4));
+        EXPECT_EQ(QEL::ShaderSize(exact.get(), n), row.size);
+        EXPECT_EQ(D3DXGetShaderSize(exact.get()), row.size);
+        LPCVOID data = nullptr;
+        UINT size = 0;
+        const HRESULT found = row.hasComment ? S_OK : S_FALSE;
+        EXPECT_EQ(D3DXFindShaderComment(exact.get(), kGLSLCode, &data, &size), found);
+        EXPECT_EQ(QEL::FindShaderComment(exact.get(), n, kGLSLCode, nullptr, nullptr), found);
+        if (row.hasComment) {
+            EXPECT_EQ(size, 4u);
+            EXPECT_EQ(*static_cast<const DWORD*>(data), 7u);
+        }
+        // A body cut before its end token is not whole in any walk.
+        EXPECT_FALSE(Morvek::IsWholeShaderBody(exact.get(), (n - 1) * 4));
+        EXPECT_EQ(QEL::ShaderSize(exact.get(), n - 1), 0u);
+    }
+}
+
+TEST(ShaderBodies, LengthsThatReachPastTheBytesAreRefused)
+{
+    const std::vector<uint32_t> rows[] = {
+        {0xFFFF0200, 0x0F00001F, 0x80000000, 0x900F0000, 0x0000FFFF},              // dcl of 15
+        {0xFFFE0300, 0x0F000051, 0xA00F0000, 0, 0, 0, 0, 0x0000FFFF},               // def of 15
+        {0xFFFFFFFF, 0xFFFF0000},                                                    // no end token natively
+        {0xFFFF0200, qo_test::CommentToken(9), kGLSLCode, 0x0000FFFF},               // a comment of 9
+        {0xFFFE0101, 0x00000051, 0xA00F0000, 0x3F800000, 0x0000FFFF},               // def cut short
+    };
+    for (const std::vector<uint32_t>& tokens : rows) {
+        SCOPED_TRACE(testing::PrintToString(tokens));
+        EXPECT_FALSE(Morvek::IsWholeShaderBody(tokens.data(), tokens.size() * 4));
+        EXPECT_EQ(QEL::ShaderSize(tokens.data(), tokens.size()), 0u);
+        EXPECT_EQ(QEL::FindShaderComment(tokens.data(), tokens.size(), kGLSLCode, nullptr, nullptr), S_FALSE);
+    }
+}
+
+// The device walks a body without its length once the cache has accepted it:
+// through the cache and through a pack, that walk stays inside the body.
+TEST_F(ShaderPackTest, BodiesTheCacheAcceptsAreReadWithinTheirBytesByTheDevice)
+{
+    for (const BodyRow& row : WholeBodies()) {
+        SCOPED_TRACE(row.what);
+        const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(row.tokens.data()),
+                                         reinterpret_cast<const uint8_t*>(row.tokens.data() + row.tokens.size()));
+        IDirect3DPixelShader9* shader = nullptr;
+        Morvek::PixelTable* table = nullptr;
+        uint32_t counter = 0;
+        if (Morvek::ShaderCache::CreatePixelShader(mDevice, bytes.data(), bytes.size(), &shader, &table, &counter)) {
+            ASSERT_NE(shader, nullptr);
+            shader->Release();
+            if (table != nullptr)
+                table->Release();
+        }
+        EXPECT_EQ(counter, 1u);
+        delete Load(shaderpack::WriteVariationPack({{'p', "U1", row.tokens}}));
+        EXPECT_TRUE(mCache.Tags().empty());
+    }
+}
+
+// The same bytes as a vertex and as a pixel variation: each stage gets a
+// shader object of its own kind, and binding the pixel one binds it.
+TEST_F(ShaderPackTest, EqualBodiesOfTheTwoStagesGetAShaderOfTheirOwnKind)
+{
+    const std::vector<uint32_t> body = Build("ps_2_0", {{"gTint", 0}}, {});
+    ShaderVariationPack* pack = Load(shaderpack::WriteVariationPack({{'v', "U1", body}, {'p', "U1", body}}));
+    ASSERT_NE(pack, nullptr) << Morvek::LastVariationPackError();
+    const Morvek::VertexShaderVariation* v = pack->vertices->GetVariation(1);
+    const Morvek::PixelShaderVariation* p = pack->pixels->GetVariation(1);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(static_cast<IUnknown*>(v->shader), static_cast<IUnknown*>(p->shader));
+    void* asked = nullptr;
+    ASSERT_EQ(p->shader->QueryInterface(IID_IDirect3DPixelShader9, &asked), S_OK);
+    static_cast<IUnknown*>(asked)->Release();
+    ASSERT_EQ(v->shader->QueryInterface(IID_IDirect3DVertexShader9, &asked), S_OK);
+    static_cast<IUnknown*>(asked)->Release();
+    ASSERT_EQ(mCache.Tags().size(), 2u);
+    EXPECT_EQ(mVertexCount, 1u);
+    EXPECT_EQ(mPixelCount, 1u);
+
+    ASSERT_EQ(mDevice->SetPixelShader(p->shader), D3D_OK);
+    IDirect3DPixelShader9* bound = nullptr;
+    ASSERT_EQ(mDevice->GetPixelShader(&bound), D3D_OK);
+    EXPECT_EQ(bound, p->shader);
+    if (bound != nullptr)
+        bound->Release();
+    mDevice->SetPixelShader(nullptr);
+
+    // A second pack shares each stage's shader with its own stage only.
+    ShaderVariationPack* again = Load(shaderpack::WriteVariationPack({{'p', "U1", body}, {'v', "U1", body}}));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pixels->GetVariation(1)->shader, p->shader);
+    EXPECT_EQ(again->vertices->GetVariation(1)->shader, v->shader);
+    EXPECT_EQ(mCache.Tags().size(), 2u);
+    delete again;
+    delete pack;
+    EXPECT_TRUE(mCache.Tags().empty());
+
+    // Vertex code given to the pixel stage too: the pixel side is made (and
+    // refused) on its own, never handed the vertex stage's object.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load(shaderpack::WriteVariationPack({{'v', "U1", mVertex}, {'p', "U1", mVertex}})), nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(Morvek::LastVariationPackError().find("pixel variation"), std::string::npos) << Morvek::LastVariationPackError();
+    EXPECT_TRUE(mCache.Tags().empty());
+}
+
 TEST(ShaderCache, TagsMatchByCrcAndTheirWholeLength)
 {
     Morvek::ShaderCache cache;
     std::vector<uint8_t> bytes(70000, 7);
     auto* fake = reinterpret_cast<IUnknown*>(uintptr_t(0x1000));
-    cache.Add(bytes.data(), 16, fake, nullptr);
-    EXPECT_EQ(cache.FindByBytes(bytes.data(), 16, 1, false)->refCount, 2);
-    EXPECT_EQ(cache.FindByBytes(bytes.data(), 20, 1, false), nullptr); // another length
+    cache.Add(bytes.data(), 16, Morvek::ShaderCache::Stage::Pixel, fake, nullptr);
+    EXPECT_EQ(cache.FindByBytes(bytes.data(), 16, Morvek::ShaderCache::Stage::Pixel, 1, false)->refCount, 2);
+    EXPECT_EQ(cache.FindByBytes(bytes.data(), 20, Morvek::ShaderCache::Stage::Pixel, 1, false), nullptr); // another length
     // Byte code past 64 KiB is found again and shared, and a length that
     // differs from it by 64 KiB is another shader.
     auto* large = reinterpret_cast<IUnknown*>(uintptr_t(0x2000));
-    cache.Add(bytes.data(), 65540, large, nullptr);
+    cache.Add(bytes.data(), 65540, Morvek::ShaderCache::Stage::Pixel, large, nullptr);
     EXPECT_EQ(cache.Tags().back().length, 65540u);
-    EXPECT_EQ(cache.FindByBytes(bytes.data(), 4, 1, false), nullptr);
-    ASSERT_NE(cache.FindByBytes(bytes.data(), 65540, 1, false), nullptr);
+    EXPECT_EQ(cache.FindByBytes(bytes.data(), 4, Morvek::ShaderCache::Stage::Pixel, 1, false), nullptr);
+    ASSERT_NE(cache.FindByBytes(bytes.data(), 65540, Morvek::ShaderCache::Stage::Pixel, 1, false), nullptr);
     EXPECT_EQ(cache.FindByObject(large, 0, false)->refCount, 2);
     EXPECT_EQ(cache.FindByObject(fake, -2, true), nullptr); // the first tag reaches 0 and goes
     EXPECT_EQ(cache.Tags().size(), 1u);
