@@ -280,6 +280,21 @@ void CompleteMeshLayout(Model* model, ModelMesh* mesh)
     }
 }
 
+// Bone counts size the per-bone records made later (bounds, palettes): a
+// count outside what skinning takes refuses the model before any is made.
+bool BoneCountsHold(const Model* model, const char* name)
+{
+    for (int i = 0; model->meshes != nullptr && i < model->meshCount; ++i) {
+        const int bones = model->meshes[i].boneCount;
+        if (bones < 0 || bones > kMaxMeshBones) {
+            std::fprintf(stderr, "model \"%s\": RenderMesh:MeshInfo:NumBones of mesh %d is %d, outside 0 to %d; the model is refused\n",
+                         name != nullptr ? name : "", i, bones, kMaxMeshBones);
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class Open>
 Model* Load(const char* name, Open open)
 {
@@ -291,7 +306,7 @@ Model* Load(const char* name, Open open)
         schema.SetSourceName(name);
         ok = open(&schema);
     }
-    if (!ok) {
+    if (!ok || !BoneCountsHold(model, name)) {
         DeleteModel(model);
         return nullptr;
     }

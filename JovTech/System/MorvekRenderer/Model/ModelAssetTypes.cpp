@@ -35,10 +35,15 @@ void* LoadModelAsset(AssetCatalogItem* item, uint32_t flags)
         model = LoadModelFile(item->mName);
     if (model == nullptr)
         return nullptr;
-    AssetCatalog::LockCatalog(true);
-    for (int i = 0; i < model->meshCount; ++i)
-        ComputeBoneBounds(model, i, 1, 0);
-    AssetCatalog::LockCatalog(false);
+    // An allocation that fails here throws: the lock must not outlive it.
+    const ScopedCatalogLock lock;
+    try {
+        for (int i = 0; i < model->meshCount; ++i)
+            ComputeBoneBounds(model, i, 1, 0);
+    } catch (...) {
+        DeleteModel(model);
+        throw;
+    }
     return model;
 }
 
@@ -53,10 +58,9 @@ void UnloadModelAsset(AssetCatalogItem* item, uint32_t keepRecord, bool)
         item->mFlags |= kModelItemKeptWithoutBuffers;
         return;
     }
-    AssetCatalog::LockCatalog(true);
+    const ScopedCatalogLock lock;
     DeleteModel(model);
     item->mData = nullptr;
-    AssetCatalog::LockCatalog(false);
 }
 
 void InstallModelAssetHandlers()

@@ -274,7 +274,7 @@ void ComputeBoneBounds(Model* model, int meshIndex, int, int)
     if (model == nullptr || model->meshes == nullptr || meshIndex < 0 || meshIndex >= model->meshCount)
         return;
     ModelMesh* mesh = &model->meshes[meshIndex];
-    if (mesh->boneCount <= 0 || mesh->boneBounds != nullptr)
+    if (mesh->boneCount <= 0 || mesh->boneCount > kMaxMeshBones || mesh->boneBounds != nullptr)
         return;
     const int bones = mesh->boneCount;
     auto* bounds = static_cast<VintraMath::Vec4*>(

@@ -11,6 +11,10 @@ namespace Morvek {
 
 class Device;
 
+// Skinning takes at most 64 bones a mesh (its palette indices are bytes); a
+// model whose mesh claims more is refused when it loads.
+constexpr int kMaxMeshBones = 64;
+
 Model* NewModel();              // allocated (16-byte aligned, category 3) and constructed
 void DeleteModel(Model* model); // ReleaseModel, destruction and the free; null is ignored
 

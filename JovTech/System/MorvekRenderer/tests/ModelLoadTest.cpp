@@ -316,6 +316,38 @@ TEST(ModelLoad, DamagedFilesGiveNullOrASkippedPropertyWithAMessage)
     }
 }
 
+// A mesh's bone count sizes its bone bounds and palette: one that skinning
+// cannot take (palette indices are bytes, at most 64 bones) refuses the model
+// with a message instead of asking for gigabytes.
+TEST(ModelLoad, MeshBoneCountsOutsideWhatSkinningTakesRefuseTheModel)
+{
+    const struct {
+        int32_t bones;
+        bool loads;
+    } rows[] = {{0, true}, {2, true}, {64, true}, {65, false}, {256, false}, {-1, false}, {1000000000, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bones);
+        GtoModel::Model fixture = SkinnedTwoBones();
+        fixture.meshes[0].numBones = row.bones;
+        std::string messages;
+        const ModelPtr model = LoadFile(GtoModel::ModelFile(fixture), &messages);
+        ASSERT_EQ(model != nullptr, row.loads) << messages;
+        if (!row.loads) {
+            EXPECT_NE(messages.find("NumBones"), std::string::npos) << messages;
+            continue;
+        }
+        ComputeBoneBounds(model.get(), 0, 1, 0);
+        EXPECT_EQ(model->meshes[0].boneBounds != nullptr, row.bones > 0);
+    }
+    // A record that holds such a count anyway gets no bounds rather than the allocation.
+    const ModelPtr model = LoadBytes(Bytes(SkinnedTwoBones()));
+    ASSERT_NE(model, nullptr);
+    model->meshes[0].boneCount = 1000000000;
+    EXPECT_NO_THROW(ComputeBoneBounds(model.get(), 0, 1, 0));
+    EXPECT_EQ(model->meshes[0].boneBounds, nullptr);
+    model->meshes[0].boneCount = 2;
+}
+
 TEST(ModelLoad, AFileThatCannotBeReadGivesNull)
 {
     testing::internal::CaptureStderr();
