@@ -9,6 +9,7 @@
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Morvek {
@@ -33,6 +34,9 @@ const ConvertibleMarker* FindConvertibleMarker(const char* label);  // null for 
 // The old marker-set form of the marker list under the first element named
 // root, converted in place; false (text unchanged) when it cannot be.
 bool ConvertMarkerSetText(std::string& text, const char* root);
+// The same from text the caller keeps: the result goes to converted. Reads
+// no byte past the view (nor past a zero within it).
+bool ConvertMarkerSetText(std::string_view text, const char* root, std::string& converted);
 
 // The text edits the readers make (plain substring edits; first occurrences).
 void RemoveElement(std::string& text, const char* name);

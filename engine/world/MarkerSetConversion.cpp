@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace Morvek {
 
@@ -147,8 +148,24 @@ const ConvertibleMarker* FindConvertibleMarker(const char* label)
 
 bool ConvertMarkerSetText(std::string& text, const char* root)
 {
+    std::string converted;
+    if (!ConvertMarkerSetText(std::string_view(text), root, converted))
+        return false;
+    text = std::move(converted);
+    return true;
+}
+
+bool ConvertMarkerSetText(std::string_view text, const char* root, std::string& converted)
+{
+    // Once a declaration or a byte-order mark has it reading UTF-8, TinyXML
+    // steps over a character by the length its first byte claims, and reads
+    // past the terminating zero when the text ends inside one. It parses a
+    // copy with zeros enough behind the text for any such step to land on one.
+    constexpr size_t kLongestCharacter = 4;
+    std::string padded(text.substr(0, text.find('\0')));
+    padded.append(kLongestCharacter, '\0');
     TiXmlDocument doc;
-    doc.Parse(text.c_str());
+    doc.Parse(padded.c_str());
     if (doc.Error())
         return false;
     TiXmlElement* top = doc.FirstChildElement(root);
@@ -170,7 +187,7 @@ bool ConvertMarkerSetText(std::string& text, const char* root)
     printer.SetIndent("  ");
     if (!doc.Accept(&printer))
         return false;
-    text = printer.CStr();
+    converted = printer.CStr();
     return true;
 }
 

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +146,70 @@ TEST_F(DefinitionUpgradeTest, AnItemWithTwoTagValuesFailsAndItsSetIsNotRead)
     EXPECT_EQ(Read<MarkerSet>("DT_MARKER_SET", OldSet(twoTags)), nullptr);
     std::string broken = "<MarkerSet><mpMarkers>";
     EXPECT_FALSE(Morvek::ConvertMarkerSetText(broken, "MarkerSet"));
+}
+
+// Text and its terminating zero, the zero the last byte before a page nobody
+// may read: the XML library is not instrumented, so only the page shows a
+// read past the end.
+class TextBeforeAGuardPage {
+public:
+    explicit TextBeforeAGuardPage(std::string_view text)
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        mLength = ((text.size() + page) / page + 1) * page;
+        void* mapped = mmap(nullptr, mLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mapped, MAP_FAILED);
+        mBase = static_cast<char*>(mapped);
+        char* guard = mBase + mLength - page;
+        EXPECT_EQ(mprotect(guard, page, PROT_NONE), 0);
+        char* start = guard - text.size() - 1;
+        std::memcpy(start, text.data(), text.size());
+        start[text.size()] = '\0';
+        mText = std::string_view(start, text.size());
+    }
+    ~TextBeforeAGuardPage() { munmap(mBase, mLength); }
+    TextBeforeAGuardPage(const TextBeforeAGuardPage&) = delete;
+    TextBeforeAGuardPage& operator=(const TextBeforeAGuardPage&) = delete;
+    std::string_view Text() const { return mText; }
+
+private:
+    char* mBase = nullptr;
+    size_t mLength = 0;
+    std::string_view mText;
+};
+
+// Text that ends inside a multi-byte character once a declaration or a
+// byte-order mark has the parser reading UTF-8.
+TEST(MarkerSetConversion, TextEndingInsideACharacterIsReadWithinItsBytes)
+{
+    const std::string rows[] = {
+        "<?xml><r>\xD9",
+        "<?xml version=\"1.0\"?><MarkerSet>\xF0\x9F",
+        "\xEF\xBB\xBF<MarkerSet><mpMarkers>\xE2",
+        "<?xml?><MarkerSet/><r>\xC3",
+    };
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const TextBeforeAGuardPage placed(text);
+        std::string converted = "untouched";
+        EXPECT_FALSE(Morvek::ConvertMarkerSetText(placed.Text(), "MarkerSet", converted));
+        EXPECT_EQ(converted, "untouched");
+        std::string inPlace = text;
+        EXPECT_FALSE(Morvek::ConvertMarkerSetText(inPlace, "MarkerSet"));
+        EXPECT_EQ(inPlace, text);
+    }
+}
+
+TEST(MarkerSetConversion, AViewAndTheTextInPlaceConvertAlike)
+{
+    const std::string old = OldSet(OldItem("Volume", "<E><tag name=\"volume\"><mType>Box</mType></tag></E>"));
+    const TextBeforeAGuardPage placed(old);
+    std::string converted;
+    ASSERT_TRUE(Morvek::ConvertMarkerSetText(placed.Text(), "MarkerSet", converted));
+    std::string inPlace = old;
+    ASSERT_TRUE(Morvek::ConvertMarkerSetText(inPlace, "MarkerSet"));
+    EXPECT_EQ(converted, inPlace);
+    EXPECT_NE(converted.find("<VolumeDef ver=\"1\">"), std::string::npos) << converted;
 }
 
 TEST(DefinitionTextEdits, ElementsAreRemovedEnsuredAndCopiedByTheirFirstTags)
