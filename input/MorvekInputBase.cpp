@@ -473,6 +473,8 @@ uint32_t MorvekInputBase::RunQuery(MorvekInputQuery query, uint32_t action, int 
         return kInputNoMap;
     if (depth > kMaxConditionalDepth)
         return kInputOk;
+    if (depth == 0)
+        m_conditionAnswers.clear();
     bool found = false;
     const auto* bindings = FindBindings(action, controller, &found);
     if (!bindings)
@@ -571,14 +573,13 @@ bool MorvekInputBase::CheckConditionals(const std::vector<ConditionalButtonInfo>
         return true;
     for (const ConditionalButtonInfo& c : *conditionals) {
         bool holds = false;
-        float v = 0.0f;
         switch (c.kind) {
         case kCondAction:
             switch (c.mode) {
-            case kCondSatisfied: RunQuery(MorvekInputQuery::State, c.code, controller, depth + 1, &v); holds = v != 0.0f; break;
-            case kCondNotSatisfied: RunQuery(MorvekInputQuery::State, c.code, controller, depth + 1, &v); holds = v == 0.0f; break;
-            case kCondDown: RunQuery(MorvekInputQuery::Down, c.code, controller, depth + 1, &v); holds = v != 0.0f; break;
-            case kCondUp: RunQuery(MorvekInputQuery::Down, c.code, controller, depth + 1, &v); holds = v == 0.0f; break;
+            case kCondSatisfied: holds = ConditionQuery(MorvekInputQuery::State, c.code, controller, depth + 1) != 0.0f; break;
+            case kCondNotSatisfied: holds = ConditionQuery(MorvekInputQuery::State, c.code, controller, depth + 1) == 0.0f; break;
+            case kCondDown: holds = ConditionQuery(MorvekInputQuery::Down, c.code, controller, depth + 1) != 0.0f; break;
+            case kCondUp: holds = ConditionQuery(MorvekInputQuery::Down, c.code, controller, depth + 1) == 0.0f; break;
             default: holds = false; break;
             }
             break;
@@ -602,6 +603,23 @@ bool MorvekInputBase::CheckConditionals(const std::vector<ConditionalButtonInfo>
             return false;
     }
     return true;
+}
+
+// The depth bounds the recursion but not the work: every level tries every
+// binding whose conditional fails, so a map whose conditionals name their own
+// actions would cost bindings to the power of the depth. Within one query an
+// action's answer at a depth does not change, so it is worked out once; the
+// depth stays in the key so that the answers (and a loop reading false past
+// the deepest level) are those of the plain recursion.
+float MorvekInputBase::ConditionQuery(MorvekInputQuery query, uint32_t action, int controller, int depth)
+{
+    const uint64_t key = uint64_t(action) << 32 | uint64_t(query) << 8 | uint64_t(depth & 0xFF);
+    if (const auto it = m_conditionAnswers.find(key); it != m_conditionAnswers.end())
+        return it->second;
+    float v = 0.0f;
+    RunQuery(query, action, controller, depth, &v);
+    m_conditionAnswers.emplace(key, v);
+    return v;
 }
 
 uint32_t MorvekInputBase::RunFlagQuery(MorvekInputQuery query, bool* out, uint32_t action, int controller)

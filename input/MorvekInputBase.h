@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class MorvekInputHandler;
@@ -262,6 +263,7 @@ private:
     uint32_t RunQuery(MorvekInputQuery query, uint32_t action, int controller, int depth, float* value);
     uint32_t RunFlagQuery(MorvekInputQuery query, bool* out, uint32_t action, int controller);
     bool CheckConditionals(const std::vector<ConditionalButtonInfo>* conditionals, int controller, int depth);
+    float ConditionQuery(MorvekInputQuery query, uint32_t action, int controller, int depth);   // answered once per query
     bool ModifiersHeld(uint32_t code) const;
     bool KeyHeld(uint32_t key) const;
     bool MouseButtonHeld(int mouse, uint32_t button) const;
@@ -293,4 +295,7 @@ private:
     float m_rumbleTimers[kControllers][3] = {};
     bool m_rumbleDisabled = false;
     std::vector<std::string> m_folders;   // most recently added first
+    // The answers of the action conditionals met during one query, keyed by
+    // action, query kind and depth; cleared when the next query starts.
+    std::unordered_map<uint64_t, float> m_conditionAnswers;
 };

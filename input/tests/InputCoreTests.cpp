@@ -216,6 +216,42 @@ TEST_F(InputCore, ConditionalsGateBindingsAndCyclesReadFalse)
     EXPECT_EQ(Axis("AxisFirst"), 0.0f) << "the first binding without conditionals answers, button or not";
 }
 
+// Every level of the recursion tries every binding whose conditional fails:
+// without sharing the answers, one query over these maps would take 16^9
+// evaluations (minutes). Answers must stay those of the plain recursion: a
+// loop of "satisfied" reads false, a loop of "notsatisfied" alternates with
+// the depth and reads true at the top after nine levels.
+TEST_F(InputCore, ConditionalsNamingTheirOwnActionsAreAnsweredInBoundedWork)
+{
+    const auto repeated = [](const std::string& binding) {
+        std::string body;
+        for (int i = 0; i < 16; ++i)
+            body += binding;
+        return body;
+    };
+    OpenMaps({{MapPath(kPlenkFolder, "default"),
+               MapText({
+                   {"LOOP", repeated("<BUTTON id=\"key_a\" state=\"Up\" satisfied=\"LOOP\"/>")},
+                   {"Ping", repeated("<BUTTON id=\"key_a\" state=\"Up\" satisfied=\"Pong\"/>")},
+                   {"Pong", repeated("<BUTTON id=\"key_a\" state=\"Up\" satisfied=\"Ping\"/>")},
+                   {"Flip", repeated("<BUTTON id=\"key_a\" state=\"Up\" notsatisfied=\"Flip\"/>")},
+                   {"DownLoop", repeated("<BUTTON id=\"key_a\" state=\"Up\" up=\"DownLoop\"/>")},
+                   {"UsesLoop", "<BUTTON id=\"key_b\" state=\"Up\" notsatisfied=\"LOOP\"/>"},
+               })}});
+    MorvekInput& input = Start(false);
+    input.PushInputMap("default", 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_FALSE(State("LOOP"));
+        EXPECT_FALSE(State("Ping"));
+        EXPECT_FALSE(State("Pong"));
+        EXPECT_TRUE(State("Flip"));
+        EXPECT_FALSE(Down("LOOP")) << "a state binding is not down";
+        EXPECT_TRUE(State("UsesLoop")) << "an action whose answer is false satisfies notsatisfied";
+        EXPECT_TRUE(State("DownLoop")) << "'up' of an action that is never down holds";
+    }
+}
+
 TEST_F(InputCore, ModifiersValuesAndMouseBindingsBeyondTheTwoMice)
 {
     OpenMaps({{MapPath(kPlenkFolder, "default"),
