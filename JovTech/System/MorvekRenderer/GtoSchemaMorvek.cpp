@@ -380,6 +380,8 @@ void* GtoSchemaMorvek::RenderMesh_MeshInfo_NumBones(int mesh)
     ModelMesh* m = Mesh(mesh, "RenderMesh:MeshInfo:NumBones");
     if (m != nullptr && m->boneBounds != nullptr)
         return Skip("RenderMesh:MeshInfo:NumBones after the bone bounds");
+    if (m != nullptr && m->bonePalette != nullptr)
+        return Skip("RenderMesh:MeshInfo:NumBones after the bone palette");
     return m != nullptr ? &m->boneCount : nullptr;
 }
 
@@ -388,6 +390,10 @@ void* GtoSchemaMorvek::RenderMesh_MeshInfo_BonePalette(int mesh, int count)
     ModelMesh* m = Mesh(mesh, "RenderMesh:MeshInfo:BonePalette");
     if (m == nullptr || count == 0)
         return nullptr;
+    // Skinning reads one palette entry per bone of the mesh.
+    if (count != m->boneCount)
+        return Skip("RenderMesh:MeshInfo:BonePalette: " + std::to_string(count) + " entries for " +
+                    std::to_string(m->boneCount) + " bones");
     delete[] m->bonePalette;
     m->bonePalette = new uint8_t[size_t(count)];
     return m->bonePalette;

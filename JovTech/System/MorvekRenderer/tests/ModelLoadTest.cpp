@@ -339,6 +339,40 @@ TEST(ModelLoad, MeshBoneCountsOutsideWhatSkinningTakesRefuseTheModel)
         ComputeBoneBounds(model.get(), 0, 1, 0);
         EXPECT_EQ(model->meshes[0].boneBounds != nullptr, row.bones > 0);
     }
+    // Skinning reads one palette entry per bone: a palette of another length
+    // is skipped, and so is a bone count given after the palette.
+    const struct {
+        std::vector<uint8_t> palette;
+        bool countAfter;
+        const char* message;  // empty: the palette is kept
+    } palettes[] = {
+        {{0, 1}, false, ""},
+        {{0}, false, "BonePalette: 1 entries for 2 bones"},
+        {{0, 1, 2}, false, "BonePalette: 3 entries for 2 bones"},
+        {{0, 1}, true, "NumBones after the bone palette"},
+    };
+    for (const auto& row : palettes) {
+        SCOPED_TRACE(row.message);
+        GtoWrite::File file = GtoModel::ModelFile(SkinnedTwoBones());
+        for (GtoWrite::Object& o : file.objects)
+            for (GtoWrite::Component& c : o.components)
+                if (o.protocol == "RenderMesh" && c.name == "MeshInfo") {
+                    c.properties.push_back(GtoWrite::Bytes("BonePalette", row.palette));
+                    if (row.countAfter)
+                        c.properties.push_back(GtoWrite::Ints("NumBones", {2}));
+                }
+        std::string messages;
+        const ModelPtr model = LoadFile(file, &messages);
+        ASSERT_NE(model, nullptr) << messages;
+        if (row.message[0] == '\0') {
+            ASSERT_NE(model->meshes[0].bonePalette, nullptr) << messages;
+            EXPECT_EQ(model->meshes[0].bonePalette[1], 1);
+        } else {
+            EXPECT_NE(messages.find(row.message), std::string::npos) << messages;
+            EXPECT_EQ(model->meshes[0].bonePalette != nullptr, row.countAfter);
+        }
+    }
+
     // A record that holds such a count anyway gets no bounds rather than the allocation.
     const ModelPtr model = LoadBytes(Bytes(SkinnedTwoBones()));
     ASSERT_NE(model, nullptr);
