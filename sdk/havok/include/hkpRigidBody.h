@@ -105,7 +105,7 @@ public:
     void removeCollisionListener(hkpCollisionListener* listener);
     const hkArray<hkpCollisionListener*>& getCollisionListeners() const { return m_collisionListeners; }
 
-    bool isActive() const { return m_active; }  // awake (always true out of a world)
+    bool isActive() const { return m_active; }  // awake in a world (false out of one)
     void activate();                            // wakes the body now
     void requestDeactivation();                 // puts the body to sleep now
 
@@ -117,7 +117,7 @@ protected:
     hkArray<hkpEntityActivationListener*> m_activationListeners;
     hkArray<hkpEntityListener*> m_entityListeners;
     hkArray<hkpCollisionListener*> m_collisionListeners;
-    bool m_active = true;
+    bool m_active = false;
 };
 
 class hkpRigidBody : public hkpEntity {
@@ -151,6 +151,7 @@ public:
     void setDeactivator(hkpDeactivatorType type) { m_deactivatorType = type; }
     hkpDeactivatorType getDeactivatorType() const { return m_deactivatorType; }
 
+    // Critical and bullet qualities keep fast bodies from passing through others within a step.
     hkpCollidableQualityType getQualityType() const { return static_cast<hkpCollidableQualityType>(m_collidable.getQualityType()); }
     void setQualityType(hkpCollidableQualityType type);
     hkUint32 getCollisionFilterInfo() const { return m_collidable.getCollisionFilterInfo(); }
@@ -210,6 +211,7 @@ private:
     friend struct hkpWorldBackend;
     void syncFromBackend() const;                // refreshes the cached transform after the simulation moved the body
     void rebuildBackend(const hkTransform& placement);  // shape, frame, mass and placement anew
+    void applyQuality();                                // sweeps fast critical and bullet bodies
     void pushTransformToBackend(const hkTransform& t);
 
     hkpMotion m_motion{this};

@@ -173,7 +173,6 @@ void hkpEntity::requestDeactivation()
 
 hkpRigidBody::hkpRigidBody(const hkpRigidBodyCinfo& info)
 {
-    m_active = false;
     m_motionType = info.m_motionType;
     m_deactivatorType = info.m_deactivatorType;
     m_mass = info.m_mass;
@@ -207,6 +206,7 @@ hkpRigidBody::hkpRigidBody(const hkpRigidBodyCinfo& info)
     b->setUserPointer(this);
     b->setFlags(0);  // no gyroscopic terms: the kit's integrator has none
     rebuildBackend(hkTransform(info.m_rotation, info.m_position));
+    applyQuality();
     setLinearVelocity(info.m_linearVelocity);
     setAngularVelocity(info.m_angularVelocity);
 }
@@ -379,6 +379,7 @@ void hkpRigidBody::setShape(const hkpShape* shape)
     changeOutOfWorld(this, m_world, [&] {
         m_collidable.m_shape = shape;
         rebuildBackend(t);
+        applyQuality();
     });
     if (old)
         old->removeReference();
@@ -406,6 +407,23 @@ void hkpRigidBody::setMotionType(hkpMotion::MotionType type, hkpEntityActivation
 void hkpRigidBody::setQualityType(hkpCollidableQualityType type)
 {
     m_collidable.m_qualityType = type;
+    applyQuality();
+}
+
+void hkpRigidBody::applyQuality()
+{
+    // Critical and bullet bodies are swept along their motion each step, so a
+    // fast one stops at what it would otherwise pass through within a step.
+    btRigidBody* b = m_backend->body.get();
+    const hkInt32 quality = m_collidable.getQualityType();
+    btScalar inner = 0;
+    if (getShape() && (quality == HK_COLLIDABLE_QUALITY_CRITICAL || quality == HK_COLLIDABLE_QUALITY_BULLET)) {
+        hkAabb bounds;
+        getShape()->getAabb(hkTransform::getIdentity(), 0.0f, bounds);
+        inner = 0.5f * std::min({bounds.m_max(0) - bounds.m_min(0), bounds.m_max(1) - bounds.m_min(1), bounds.m_max(2) - bounds.m_min(2)});
+    }
+    b->setCcdMotionThreshold(inner);
+    b->setCcdSweptSphereRadius(0.5f * inner);
 }
 
 void hkpRigidBody::setMass(hkReal mass)

@@ -312,3 +312,30 @@ TEST(KitBodies, CloneCopiesStateAndSharesTheShape)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KitQuality, FastBulletQualityBodiesStopAtThinWallsAndDebrisPassesThrough)
+{
+    struct Case {
+        hkpCollidableQualityType quality;
+        bool stopped;
+    } cases[] = {
+        {HK_COLLIDABLE_QUALITY_DEBRIS, false},
+        {HK_COLLIDABLE_QUALITY_MOVING, false},
+        {HK_COLLIDABLE_QUALITY_CRITICAL, true},
+        {HK_COLLIDABLE_QUALITY_BULLET, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.quality));
+        WorldPtr world = weightlessWorld();
+        addBody(world.get(), new hkpBoxShape(hkVector4(2, 0.01f, 2), 0.0f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
+        hkpRigidBody* shot = addBody(world.get(), new hkpSphereShape(0.05f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 1.3f, 0));
+        shot->setQualityType(c.quality);
+        shot->setLinearVelocity(hkVector4(0, -150, 0));  // 2.5 m a step
+        stepWorld(world.get(), 3);
+        EXPECT_EQ(c.stopped, shot->getPosition()(1) > 0.0f) << shot->getPosition()(1);
+    }
+}
+
+} // namespace
