@@ -45,7 +45,8 @@ struct Owned {
     explicit Owned(std::vector<uint8_t> const& bytes) : size(bytes.size())
     {
         data = static_cast<uint8_t*>(jov_alloc(16, size == 0 ? 1 : size, 5, "test", __FILE__, __LINE__));
-        std::memcpy(data, bytes.data(), size);
+        if (size != 0)
+            std::memcpy(data, bytes.data(), size);
     }
     ~Owned() { jov_free(data); }
     void* Release()
