@@ -1,0 +1,3 @@
+# Animation clips: sampling every track of a 60-track clip, raw and packed.
+qo_add_benchmark(bench_animation SOURCES ${CMAKE_CURRENT_LIST_DIR}/animation_clip.cpp
+  LIBS anim_core qo_test_anim_writer)
