@@ -123,8 +123,9 @@ void FreeAnimBlock(void* block)
 
 namespace {
 
-// A cooked clip: the pack's container, prepared in a copy and handed to the
-// file cache through a temporary file of its own.
+// A cooked clip: the pack's container, checked as a load checks it and
+// handed to the file cache as it stands (a relocated block holds run-time
+// words that mean nothing in a file), through a temporary file of its own.
 void CookAnimation(AssetCatalogItem* item, uint32_t flags)
 {
     void* const before = item->mData;
@@ -133,25 +134,25 @@ void CookAnimation(AssetCatalogItem* item, uint32_t flags)
     item->mData = before;
     if (data == nullptr || data == before)
         return;
-    void* copy = jov_alloc(16, size == 0 ? 1 : size, 5, "AnimationCook", __FILE__, __LINE__);
-    if (copy != nullptr) {
-        std::memcpy(copy, data, size);
-        if (void* block = PrepareAnimBlock(copy, size, item->mNameCrc, item->mName)) {
-            (void)block;
-            char folder[1024] = {};
-            std::string path = std::string(jov::sys::TemporaryFolder(folder, sizeof folder) ? folder : "/tmp") +
-                               "/animcook-XXXXXX";
-            const int fd = mkstemp(path.data());
-            if (fd >= 0) {
-                const bool written = write(fd, copy, size) == ssize_t(size);
-                close(fd);
-                if (written)
-                    AssetCatalog::CacheCrcFile(item, item->mName, (flags & kAssetLoadTarget3) ? 3 : 2, path.c_str(), 0,
-                                               nullptr, false);
-                std::remove(path.c_str());
-            }
-        }
-        jov_free(copy);
+    size_t offset = 0, blockSize = 0;
+    std::string why;
+    if (!FindAnimBlock(static_cast<const uint8_t*>(data), size, &offset, &blockSize, &why)) {
+        std::fprintf(stderr, "animation \"%s\" cannot be cooked: %s\n", item->mName ? item->mName : "(unnamed)",
+                     why.c_str());
+        jov_free(data);
+        return;
+    }
+    char folder[1024] = {};
+    std::string path =
+        std::string(jov::sys::TemporaryFolder(folder, sizeof folder) ? folder : "/tmp") + "/animcook-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) {
+        const bool written = write(fd, data, size) == ssize_t(size);
+        close(fd);
+        if (written)
+            AssetCatalog::CacheCrcFile(item, item->mName, (flags & kAssetLoadTarget3) ? 3 : 2, path.c_str(), 0, nullptr,
+                                       false);
+        std::remove(path.c_str());
     }
     jov_free(data);
 }

@@ -27,7 +27,7 @@ struct BuiltBlock {
 
 TQPair KeyX(float x) { return TQPair(Vec4(x, 0, 0, 0), Quat(0, 0, 0, 1)); }
 
-// A source clip: bone A with both channels at frames 0, 10, 20, 30 (x = frame
+// A source clip: bone A with both channels at frames 0, 10, ..., 90 (x = frame
 // / 10), bone B with rotation only.
 LoadedClip SourceClip()
 {
@@ -35,8 +35,10 @@ LoadedClip SourceClip()
     AnimWrite::Track a;
     a.boneCrc = NameCrc("a");
     a.format = 0x8311;
-    a.times = {0, 10, 20, 30};
-    a.keys = {KeyX(0), KeyX(1), KeyX(2), KeyX(3)};
+    for (int k = 0; k < 10; ++k) {
+        a.times.push_back(10 * k);
+        a.keys.push_back(KeyX(float(k)));
+    }
     AnimWrite::Track b;
     b.boneCrc = NameCrc("b");
     b.format = 0x8210;
@@ -62,9 +64,11 @@ TEST(TrackSetDataBuilderTest, CopyRequestsPlaceTheSourceKeysOnTheDestinationRang
         std::vector<float> times;
         std::vector<float> xs;
     } const cases[] = {
-        {"every key as it is", CopyRanges{}, {0.0f, 1.0f / 3, 2.0f / 3, 1.0f}, {0, 1, 2, 3}},
-        {"one sample: 0.5 s placed at 0.25 s", CopyRanges{kCopySourceStart | kCopyDestStart, 0.5f, -1, 0.25f, -1},
-         {0.25f}, {1.5f}},
+        {"every key as it is", CopyRanges{}, {0.0f, 1.0f / 3, 2.0f / 3, 1.0f, 4.0f / 3, 5.0f / 3, 2.0f, 7.0f / 3, 8.0f / 3, 3.0f},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"one sample: 2.0 s placed at 0.5 s", CopyRanges{kCopySourceStart | kCopyDestStart, 2.0f, -1, 0.5f, -1},
+         {0.5f}, {6.0f}},
+        {"one sample between keys", CopyRanges{kCopySourceStart | kCopyDestStart, 0.5f, -1, 0.25f, -1}, {0.25f}, {1.5f}},
         {"0 s to 1 s into 2 s, scale 1", CopyRanges{kCopySourceStart | kCopySourceEnd | kCopyDestStart, 0, 1, 2, -1},
          {2.0f, 2.0f + 1.0f / 3, 2.0f + 2.0f / 3, 3.0f}, {0, 1, 2, 3}},
         {"1/3 s to 1 s stretched onto 0 s to 4/3 s",
@@ -102,13 +106,14 @@ TEST(TrackSetDataBuilderTest, WithoutMergeABoneWithKeysKeepsThem)
     LoadedClip source = SourceClip();
     ASSERT_TRUE(source.ok) << source.why;
     for (bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merged" : "not merged");
         TrackSetDataBuilder builder;
         builder.AddKey(NameCrc("a"), 5.0f, Vec4(9, 0, 0), Quat(0, 0, 0, 1));
         CopyRanges request;
         request.flags = merge ? 0u : uint32_t(kCopyNoMerge);
         ASSERT_TRUE(builder.CopyFromClip(source.Block(), &request));
         const std::vector<float> times = TimesOf(builder, "a");
-        ASSERT_EQ(times.size(), merge ? 5u : 1u);
+        ASSERT_EQ(times.size(), merge ? 11u : 1u);
         EXPECT_EQ(times[0], 5.0f);  // appended after, never sorted
     }
 }

@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 class AssetHandlerTest : public CatalogTest {
@@ -187,6 +191,41 @@ TEST_F(AssetHandlerTest, AClipLoadsFromItsPackAndIsFreedOnceWhenThePackCloses)
     // sanitizer build would report a second free or a leak).
     AssetCatalog::CloseLevelPack(AssetCatalog::State());
     EXPECT_EQ(item->mData, nullptr);
+}
+
+// A cook stores the pack's container as it stands once it has been checked,
+// through a temporary file of its own, and leaves the item unloaded.
+TEST_F(AssetHandlerTest, ACookedClipIsTheCheckedContainerInTheFileCache)
+{
+    AnimWrite::Clip clip;
+    AnimWrite::Track track;
+    track.format = 0x8311;
+    track.times = {0, 10};
+    track.keys = {VintraMath::TQPair(), VintraMath::TQPair()};
+    clip.tracks = {track};
+    const std::vector<uint8_t> good = AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::Packed);
+    std::vector<uint8_t> bad = good;
+    bad.resize(bad.size() - 4);
+    StartWithPack({LevelPackAsset{"Plenk/Anims/good.animations", ASSET_TYPE_ANIMATION, good, 0, 0},
+                   LevelPackAsset{"Plenk/Anims/bad.animations", ASSET_TYPE_ANIMATION, bad, 0, 0}});
+    for (const char* name : {"Plenk/Anims/good.animations", "Plenk/Anims/bad.animations"}) {
+        AssetCatalogItem* item = Item(name, ASSET_TYPE_ANIMATION);
+        ASSERT_NE(item, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Morvek::Animation::LoadAnimationAsset(item, kAssetLoadIfSourceNewer | kAssetLoadTarget3), nullptr);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(item->mData, nullptr);
+        const std::string cache = AssetCatalog::CacheCrcFile(item, item->mName, 3, nullptr, 0, nullptr, true);
+        std::ifstream in(cache, std::ios::binary);
+        const std::vector<uint8_t> cached((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::string(name).find("good") != std::string::npos) {
+            EXPECT_EQ(cached, good);
+        } else {
+            EXPECT_TRUE(cached.empty());
+            EXPECT_NE(message.find("bad.animations"), std::string::npos) << message;
+        }
+        EXPECT_FALSE(std::filesystem::exists(std::string(name) + ".tmp"));
+    }
 }
 
 TEST_F(AssetHandlerTest, ADamagedClipIsRefusedWithItsName)
