@@ -55,7 +55,7 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
         RegisterUse(2, n) = kDefinedConstant;
     } else if (QEL::IsOutputRegisterType(type)) {
         RegisterUse(type, n) |= uint8_t((t >> 16) & 0xF);
-        usedRanges_[type].Widen(n);
+        usedRanges_[type & 31].Widen(n);
     } else {
         NoteRegisterUse(type, n);
     }
@@ -123,10 +123,10 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
             return std::string();
         }
         if (RegisterUsed(2, reg) == kDefinedConstant) {
-            text += StringPrintf("%d", reg);
+            text += std::to_string(reg);
         } else {
             NoteRegisterUse(2, reg);
-            text += StringPrintf("[%d]", reg);
+            text += "[" + std::to_string(reg) + "]";
         }
     } else if (t & 0x2000u) {
         int offset = n;
@@ -150,17 +150,17 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
                 addressCache_ = component;
             }
         }
-        text += StringPrintf("[%s + %d]", "a0.x", offset);
+        text += "[a0.x + " + std::to_string(offset) + "]";
         if (type == 2 && n < constantLimit_)
             usedRanges_[2].Widen(n); // a def'd base register is part of the array too
         if (offset > 63)
             QEL::ShaderTranslationError(StringPrintf("indirect offset %d is out of range (max: 63)", offset));
     } else if (type == 2 && RegisterUsed(2, n) != kDefinedConstant && !defining) {
-        text += StringPrintf("[%d]", n);
+        text += "[" + std::to_string(n) + "]";
         if (n >= constantLimit_)
             QEL::ShaderTranslationError(StringPrintf("c[%d] exceeds sMaxSupportedConst (%d)", n, constantLimit_));
     } else if (numbered) {
-        text += StringPrintf("%d", number);
+        text += std::to_string(number);
     }
 
     if (destination) {
@@ -184,7 +184,7 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
     }
 
     if (modifier != 0 && modifier != 1) {
-        const std::string temporary = StringPrintf("rTemp%d", position);
+        const std::string temporary = "rTemp" + std::to_string(position);
         const std::string& x = text;
         std::string line;
         switch (modifier) {
@@ -298,7 +298,7 @@ void Translator::ExpandMatrixMultiply(uint32_t opcode)
         const std::string d = OperandText(&prep, &follow, false, 0, false);
         const std::string s0 = OperandText(&prep, &follow, false, 1, false);
         const std::string s1 = OperandText(&prep, &follow, false, 2, false);
-        Flush(prep, StringPrintf("%s%s,%s,%s;\n", mnemonic, d.c_str(), s0.c_str(), s1.c_str()), follow);
+        Flush(prep, mnemonic + d + "," + s0 + "," + s1 + ";\n", follow);
     }
     reader_ = saved;
 }

@@ -104,7 +104,7 @@ void Translator::FixTexCoord(int sampler, int type, std::string* coordinate, boo
 std::string Translator::TexLine(const char* mnemonic, const std::string& destination, const std::string& coordinate, int unit, int type)
 {
     const char* target = QEL::TextureTargetName(type);
-    return StringPrintf("%s %s, %s, texture[%d], %s;\n", mnemonic, destination.c_str(), coordinate.c_str(), unit, target ? target : "2D");
+    return std::string(mnemonic) + " " + destination + ", " + coordinate + ", texture[" + std::to_string(unit) + "], " + (target ? target : "2D") + ";\n";
 }
 
 void Translator::TexLookup(uint32_t instruction)

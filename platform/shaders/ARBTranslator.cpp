@@ -172,7 +172,7 @@ void Translator::Reset()
     body_.clear();
     options_.clear();
     parameterKind_ = "local";
-    usedRanges_.clear();
+    usedRanges_.fill(RegisterRange());
     definedVectors_.clear();
     integerConstants_.clear();
     loops_.clear();
@@ -195,7 +195,7 @@ void Translator::NoteRegisterUse(int type, int number)
     uint8_t& use = RegisterUse(type, number);
     if (use == 0) {
         use = kUsedMark;
-        usedRanges_[type].Widen(number);
+        usedRanges_[type & 31].Widen(number);
     }
 }
 
@@ -477,8 +477,10 @@ void Translator::EndOfProgram()
             temps.push_back(r);
     if (!temps.empty()) {
         std::string line = "TEMP ";
-        for (size_t i = 0; i < temps.size(); ++i)
-            line += StringPrintf(i + 1 < temps.size() ? "r%d, " : "r%d;\n", temps[i]);
+        for (size_t i = 0; i < temps.size(); ++i) {
+            line += "r" + std::to_string(temps[i]);
+            line += i + 1 < temps.size() ? ", " : ";\n";
+        }
         d += line;
     }
     if (vertex_)
@@ -597,8 +599,7 @@ std::string Translator::ConstantArrayBindings(int highest) const
 {
     // Relative addressing reads the array, where a def'd register must give
     // its defined value, not the application's.
-    const auto address = usedRanges_.find(3);
-    const bool relative = address != usedRanges_.end() && !address->second.Empty();
+    const bool relative = !usedRanges_[3].Empty();
     std::string text;
     int from = 0;
     auto localRange = [&](int to) {

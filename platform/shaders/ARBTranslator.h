@@ -126,7 +126,7 @@ private:
     std::string body_;
     std::set<std::string> options_;
     std::string parameterKind_ = "local";
-    std::map<int, RegisterRange> usedRanges_;
+    std::array<RegisterRange, 32> usedRanges_; // by register type
     std::map<int, Attribute> attributes_;
     std::map<int, std::string> definedVectors_; // def'd register -> its "{ x, y, z, w }"
     std::map<int, std::array<int, 4>> integerConstants_; // defi

@@ -14,7 +14,7 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
     std::string name;
     switch (type) {
     case 0:
-        name = Temporary(StringPrintf("r%d", n));
+        name = Temporary("r" + std::to_string(n));
         break;
     case 1:
         if (vertex_) {
@@ -36,9 +36,9 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
         break;
     case 3:
         if (vertex_)
-            name = Temporary(StringPrintf("a%d", n));
+            name = Temporary("a" + std::to_string(n));
         else if (major_ == 1 && minor_ < 4)
-            name = Temporary(StringPrintf("t%d", n));
+            name = Temporary("t" + std::to_string(n));
         else if (major_ < 3)
             name = VaryingName(5, n, true);
         break;
@@ -63,7 +63,7 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
         }
         const int set = major_ < 3 ? n : OutputTexCoord(n);
         if (txcAllowed && set >= 0 && set < 16 && (coordinateFixMask_ & (1u << set)))
-            name = Temporary(StringPrintf("TXC%d", set));
+            name = Temporary("TXC" + std::to_string(set));
         else
             name = major_ >= 3 ? DeclaredVaryingName(n, false) : VaryingName(5, n, false);
         break;

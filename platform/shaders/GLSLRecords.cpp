@@ -85,7 +85,7 @@ Translator::Uniform Translator::Uniform::Pseudo(uint32_t reg, uint32_t count)
 std::string Translator::Uniform::Name() const
 {
     if (defined)
-        return StringPrintf("%s%u", desc.Type == D3DXPT_FLOAT ? "c" : "i", desc.RegisterIndex);
+        return (desc.Type == D3DXPT_FLOAT ? "c" : "i") + std::to_string(desc.RegisterIndex);
     if (!desc.Name && desc.RegisterIndex == kWindowFlipRegister)
         return "qelWindowFlip";
     if (!desc.Name && desc.RegisterIndex >= kTexDimsRegister && desc.RegisterIndex < kWindowFlipRegister)
@@ -97,7 +97,7 @@ std::string Translator::Uniform::ElementName(uint32_t reg) const
 {
     if (desc.Elements <= 1)
         return Name();
-    return Name() + StringPrintf("[%u]", reg - desc.RegisterIndex);
+    return Name() + "[" + std::to_string(reg - desc.RegisterIndex) + "]";
 }
 
 std::string Translator::Uniform::IndexedName(uint32_t reg, const std::string& address) const
@@ -135,7 +135,7 @@ std::string Translator::Attribute::Name() const
 {
     if (usage == 0 && usageIndex == 0)
         return "gl_Vertex";
-    return StringPrintf("v%d", reg);
+    return "v" + std::to_string(reg);
 }
 
 std::string Translator::Attribute::Declaration() const
@@ -162,7 +162,7 @@ std::string Translator::Varying::Name(bool pixelSide) const
             return pixelSide ? "" : "qel_PointSize";
         break;
     case 5:
-        return StringPrintf("qel_TexCoord%d", usageIndex);
+        return "qel_TexCoord" + std::to_string(usageIndex);
     case 10:
         if (usageIndex == 0)
             return pixelSide ? "gl_Color" : "gl_FrontColor";
@@ -459,7 +459,7 @@ std::string Translator::RegisterFileElement(int type, int n, const std::string& 
     RegisterFile& file = type == 2 ? floatFile_ : intFile_;
     file.size = std::max(file.size, n + 1);
     if (address.empty())
-        return RegisterFileName(type) + StringPrintf("[%d]", n);
+        return RegisterFileName(type) + "[" + std::to_string(n) + "]";
     // An address may reach any register of the file, and a def'd register
     // read through it must give its defined value: such reads go through a
     // function that knows both.

@@ -269,8 +269,13 @@ bool Translator::Instruction(uint32_t token)
         Error(StringPrintf("Unimplemented opocde '%s'", row.d3dName));
         reader_.Seek(start + size_t(row.tokenCount));
     }
-    if (!destination_.empty())
-        body_ += Indent() + destination_ + " = " + ApplyModifiers(expression_) + ";\n";
+    if (!destination_.empty()) {
+        body_.append(blocks_.size(), '\t');
+        body_ += destination_;
+        body_ += " = ";
+        body_ += ApplyModifiers(expression_);
+        body_ += ";\n";
+    }
     if (hasLength && reader_.Position() != expectedEnd) {
         Error("Shader instruction length mismatch");
         reader_.Seek(expectedEnd);

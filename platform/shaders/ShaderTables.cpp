@@ -1,5 +1,6 @@
 #include "platform/shaders/ShaderTables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -160,11 +161,45 @@ const QELComparisonInfo kQELComparisons[6] = {
 
 namespace QEL {
 
-bool LookupOpcode(uint32_t version, uint32_t opcode, QELOpcodeInfo* row)
+namespace {
+
+// The first row of each opcode below 128 (-1 for none): the walk looks up
+// every instruction, and most opcodes lie in that range.
+struct OpcodeIndex {
+    int16_t first[128];
+    OpcodeIndex()
+    {
+        for (int16_t& f : first)
+            f = -1;
+        for (int i = 0; kOpcodes[i].d3dName; ++i)
+            if (kOpcodes[i].opcode < 128 && first[kOpcodes[i].opcode] < 0)
+                first[kOpcodes[i].opcode] = int16_t(i);
+    }
+};
+
+const QELOpcodeInfo* FirstOpcodeRow(uint32_t opcode)
 {
+    static const OpcodeIndex index;
+    if (opcode < 128) {
+        const int16_t i = index.first[opcode];
+        if (i >= 0)
+            return &kOpcodes[i];
+        const QELOpcodeInfo* end = kOpcodes;
+        while (end->d3dName)
+            ++end;
+        return end;
+    }
     const QELOpcodeInfo* r = kOpcodes;
     while (r->d3dName && r->opcode != opcode)
         ++r;
+    return r;
+}
+
+} // namespace
+
+bool LookupOpcode(uint32_t version, uint32_t opcode, QELOpcodeInfo* row)
+{
+    const QELOpcodeInfo* r = FirstOpcodeRow(opcode);
     if (r->d3dName) {
         const bool ps14 = IsPixelShaderVersion(version) && MajorVersion(version) == 1 && MinorVersion(version) == 4;
         if (opcode == 66) {
@@ -278,7 +313,7 @@ std::string StringPrintf(const char* format, ...)
     va_start(args, format);
     const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    return n < 0 ? std::string() : std::string(text);
+    return n < 0 ? std::string() : std::string(text, std::min<size_t>(size_t(n), sizeof text - 1));
 }
 
 bool IsAsmSeparator(char c)
