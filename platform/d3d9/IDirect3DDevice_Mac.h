@@ -244,6 +244,7 @@ public:
     bool VertexShaderWritesFog() const; // the current vertex shader's current variant writes fog
     // Shader constant registers (pixel or vertex bank).
     const float* FloatConstant(bool pixel, uint32_t reg) const { return mConstantsF[(pixel ? kConstantRegisters : 0) + (reg % kConstantRegisters)]; }
+    BOOL BoolConstant(bool pixel, uint32_t reg) const { return mConstantsB[(pixel ? 16 : 0) + (reg % 16)]; }
     const float* IntConstant(bool pixel, uint32_t reg) const { return reinterpret_cast<const float*>(mConstantsI[(pixel ? 16 : 0) + (reg % 16)]); }
     int TextureImageUnits() const { return mTextureImageUnits; }
     // (width, height, 1, 1) of a rectangle texture on the sampler, else (1, 1, 1, 1).

@@ -388,15 +388,23 @@ void ShaderObject::SendMappedUniforms(UniformMap* map, bool allPixel) const
     const IDirect3DDevice_Mac* device = Dev();
     for (auto& [name, mapping] : *map) {
         const bool pixel = allPixel || mapping.pixelShader;
-        float value[4];
-        if (mapping.registerSet == 1)
+        float value[4] = {};
+        if (mapping.registerSet == 0) {
+            const GLint on = device->BoolConstant(pixel, mapping.registerNumber) ? 1 : 0;
+            std::memcpy(value, &on, sizeof on);
+        } else if (mapping.registerSet == 1) {
             std::memcpy(value, device->IntConstant(pixel, mapping.registerNumber), sizeof value);
-        else
+        } else {
             std::memcpy(value, device->FloatConstant(pixel, mapping.registerNumber), sizeof value);
+        }
         const bool changed = std::memcmp(value, mapping.cached, sizeof value) != 0;
         if (!(mapping.pending || (!mapping.noCompare && changed)))
             continue;
-        if (mapping.registerSet == 1) {
+        if (mapping.registerSet == 0) {
+            GLint on = 0;
+            std::memcpy(&on, value, sizeof on);
+            glUniform1iARB(mapping.location, on);
+        } else if (mapping.registerSet == 1) {
             GLint ints[4];
             std::memcpy(ints, value, sizeof ints);
             glUniform4ivARB(mapping.location, 1, ints);

@@ -240,6 +240,59 @@ void Translator::SkipLoopBody()
     }
 }
 
+uint32_t Translator::SkipBranch(bool stopAtElse)
+{
+    int depth = 0;
+    while (reader_.Has(1)) {
+        const uint32_t token = reader_.Next();
+        if ((token & 0xFFFF) == 0xFFFE) {
+            reader_.Seek(reader_.Position() + ((token >> 16) & 0x7FFF));
+            continue;
+        }
+        if (token == 0x0000FFFFu)
+            break;
+        const uint32_t opcode = token & 0xFFFF;
+        reader_.Seek(reader_.Position() + ((token >> 24) & 0xF));
+        if (opcode == 40 || opcode == 41) {
+            ++depth;
+        } else if (opcode == 43) {
+            if (depth-- == 0)
+                return 43;
+        } else if (opcode == 42 && depth == 0 && stopAtElse) {
+            return 42;
+        }
+    }
+    QEL::ShaderTranslationError("if without its endif");
+    stopped_ = true;
+    return 0;
+}
+
+bool Translator::StaticBool(int* value)
+{
+    const uint32_t token = reader_.Next();
+    const auto found = definedBools_.find(QEL::RegisterNumber(token));
+    if (QEL::RegisterType(token) != 14 || found == definedBools_.end()) {
+        // Programs without branches follow only a condition known here.
+        QEL::ShaderTranslationError("Branch on a bool register that defb does not give: ARB programs cannot branch");
+        stopped_ = true;
+        return false;
+    }
+    *value = found->second != (((token >> 24) & 0xF) == 13);
+    return true;
+}
+
+void Translator::Call(int label)
+{
+    const size_t body = QEL::FindLabel(reader_.Tokens(), reader_.Count(), label);
+    if (body == 0 || returns_.size() >= 4) {
+        QEL::ShaderTranslationError(body == 0 ? StringPrintf("Call of label l%d, which the shader lacks", label) : "Subroutine calls nest deeper than 4");
+        stopped_ = true;
+        return;
+    }
+    returns_.push_back(reader_.Position());
+    reader_.Seek(body);
+}
+
 std::vector<uint32_t> Translator::ParameterTokens()
 {
     std::vector<uint32_t> tokens{reader_.Next()};
@@ -508,6 +561,47 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         jumped_ = true;
         return true;
     }
+    case 47: { // defb
+        const int reg = QEL::RegisterNumber(reader_.Next());
+        definedBools_[reg] = reader_.Next() != 0;
+        return true;
+    }
+    case 40: { // if b#
+        int value = 0;
+        if (!StaticBool(&value))
+            return true;
+        if (value) {
+            staticIfs_.push_back('t');
+        } else if (SkipBranch(true) == 42) {
+            staticIfs_.push_back('e'); // the else side runs, up to its endif
+        }
+        jumped_ = true;
+        return true;
+    }
+    case 25:   // call l#
+    case 26: { // callnz l#, b#
+        const int label = QEL::RegisterNumber(reader_.Next());
+        int value = 1;
+        if (opcode == 26 && !StaticBool(&value))
+            return true;
+        if (value)
+            Call(label);
+        jumped_ = true;
+        return true;
+    }
+    case 28: // ret
+        if (returns_.empty()) {
+            mainEnded_ = true;
+        } else {
+            reader_.Seek(returns_.back());
+            returns_.pop_back();
+            jumped_ = true;
+        }
+        return true;
+    case 30: // label: reached only by a call
+        QEL::ShaderTranslationError("Encountered D3DSIO_LABEL inside the main program");
+        reader_.Next();
+        return true;
     case 34: { // sgn: (0 < x) - (x < 0); vs 2.x names two scratch registers after the source
         AddTemporary("rSGN");
         const size_t end = reader_.Position() + size_t(std::max<int>(0, int((instruction >> 24) & 0xF)));
@@ -545,7 +639,11 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         return true;
     }
     case 42: // else
-        if (!insideIf_) {
+        if (!staticIfs_.empty() && staticIfs_.back() == 't') {
+            SkipBranch(false);
+            staticIfs_.pop_back();
+            jumped_ = true;
+        } else if (!insideIf_) {
             QEL::ShaderTranslationError("Encountered D3DSIO_ELSE with no matching IF");
         } else if (pixel_ && nvFragmentProgram2_) {
             AddOption("NV_fragment_program2");
@@ -555,7 +653,9 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         }
         return true;
     case 43: // endif
-        if (!insideIf_) {
+        if (!staticIfs_.empty()) {
+            staticIfs_.pop_back();
+        } else if (!insideIf_) {
             QEL::ShaderTranslationError("Encountered D3DSIO_ENDIF with no matching IF");
         } else {
             if (pixel_ && nvFragmentProgram2_) {

@@ -176,6 +176,10 @@ void Translator::Reset()
     definedVectors_.clear();
     integerConstants_.clear();
     loops_.clear();
+    definedBools_.clear();
+    staticIfs_.clear();
+    returns_.clear();
+    mainEnded_ = false;
     unrolledBodies_ = 0;
     bumpStages_ = 0;
     attributes_.clear();
@@ -254,6 +258,11 @@ bool Translator::Run(const char* shaderName, const char* shaderDescription)
                 return false;
             }
             reader_.Seek(reader_.Position() + length);
+            continue;
+        }
+        if (mainEnded_ && returns_.empty()) {
+            // Subroutines after the main program are translated where they are called.
+            reader_.Seek(reader_.Position() + ((token >> 24) & 0xF));
             continue;
         }
         if (!Instruction(token))
@@ -442,6 +451,8 @@ void Translator::EndOfProgram()
 {
     if (!loops_.empty())
         QEL::ShaderTranslationError("Loop without its end");
+    if (!staticIfs_.empty())
+        QEL::ShaderTranslationError("if without its endif");
     if (gErrorFlag)
         return;
     std::string& d = declarations_;

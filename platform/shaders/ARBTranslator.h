@@ -88,6 +88,9 @@ private:
     void ExpandMatrixMultiply(uint32_t opcode);
     std::vector<uint32_t> ParameterTokens();
     void SkipLoopBody();
+    uint32_t SkipBranch(bool stopAtElse); // past the matching else (when asked) or endif; answers the opcode
+    bool StaticBool(int* value);          // reads a bool source that defb gives; false, stopping, otherwise
+    void Call(int label);
 
     // Textures (ARBTextures.cpp).
     bool TextureInstruction(uint32_t instruction);
@@ -142,6 +145,12 @@ private:
     int unrolledBodies_ = 0;
     uint32_t bumpStages_ = 0; // stages whose bump-environment parameters texbem reads
     bool jumped_ = false; // the running instruction moved the walk (a loop's next turn)
+    // Branches on bool registers that defb gives are decided here: the taken
+    // side is translated, the other skipped. Calls are translated in place.
+    std::map<int, bool> definedBools_;
+    std::vector<char> staticIfs_;  // open if b# blocks whose taken side is being translated
+    std::vector<size_t> returns_;  // where each call in progress goes on
+    bool mainEnded_ = false;       // the main program's ret was read: labels follow
     bool windowPosition_ = false;
     QELSamplerTypeKey vertexSamplerKey_ = 0;
 

@@ -121,10 +121,10 @@ void MapGLSLUniforms(uint32_t program, ID3DXConstantTable* table, UniformMap* ma
     });
     // The registers no table entry names live in one array per kind, indexed
     // by register number; its active elements run from 0 without a gap.
-    const char* const files[2][2] = {{"vs_c", "vs_i"}, {"ps_c", "ps_i"}};
-    for (int kind = 0; kind < 2; ++kind) {
-        const bool floats = kind == 0;
-        if (floats && GLSLBindableUniforms())
+    const char* const files[2][3] = {{"vs_c", "vs_i", "vs_b"}, {"ps_c", "ps_i", "ps_b"}};
+    const D3DXREGISTER_SET sets[3] = {D3DXRS_FLOAT4, D3DXRS_INT4, D3DXRS_BOOL};
+    for (int kind = 0; kind < 3; ++kind) {
+        if (kind == 0 && GLSLBindableUniforms())
             continue; // in the constant buffer
         const std::string name = files[pixel ? 1 : 0][kind];
         for (uint32_t k = 0; k < 1024; ++k) {
@@ -133,7 +133,7 @@ void MapGLSLUniforms(uint32_t program, ID3DXConstantTable* table, UniformMap* ma
             if (location < 0)
                 break;
             UniformMapping m;
-            m.registerSet = floats ? int(D3DXRS_FLOAT4) : int(D3DXRS_INT4);
+            m.registerSet = int(sets[kind]);
             m.registerNumber = k;
             m.location = location;
             m.pixelShader = pixel;

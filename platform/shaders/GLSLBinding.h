@@ -17,7 +17,7 @@
 
 // One uniform of a linked program fed from a constant register.
 struct UniformMapping {
-    int registerSet = 0;       // 1 int4, 2 float4
+    int registerSet = 0;       // 0 bool, 1 int4, 2 float4
     uint32_t registerNumber = 0;
     int32_t location = -1;
     uint32_t registerCount = 1;
@@ -54,7 +54,7 @@ void SetGLSLWindowFlip(uint32_t program, uint32_t height);
 // Adds a mapping for every int4 and float4 constant of the table that the
 // program has a uniform for, one per register (array elements by their
 // "name[k]" locations), and one for every element of the stage's register
-// files ("vs_c", "vs_i" or "ps_c", "ps_i") the program has. Rebuild empties
+// files ("vs_c", "vs_i", "vs_b" or "ps_c", "ps_i", "ps_b") the program has. Rebuild empties
 // the map first.
 void MapGLSLUniforms(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel);
 void RebuildGLSLUniformMap(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel);

@@ -85,9 +85,11 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
     case 10:
         name = SamplerName(n);
         break;
-    case 14:
-        Error("Boolean constants not supported");
+    case 14: {
+        const auto defined = definedBools_.find(n);
+        name = defined != definedBools_.end() ? "b" + std::to_string(n) : RegisterFileElement(14, n, std::string());
         break;
+    }
     case 15: // aL of the innermost loop
         name = LoopCounter();
         if (name.empty())
@@ -180,7 +182,7 @@ std::string Translator::SourceOperand(bool collapse)
     case 10: text = "vec4((" + text + ").xy / (" + text + ").w, (" + text + ").zw)"; break;
     case 11: text = "abs(" + text + ")"; break;
     case 12: text = "(-abs(" + text + "))"; break;
-    case 13: Error("Source register modifier D3DSPSM_NOT not implemented"); break;
+    case 13: text = "(!" + text + ")"; break;
     default: Error("Source register modifier not supported!"); break;
     }
     const uint32_t swizzle = (token >> 16) & 0xFF;
@@ -551,6 +553,36 @@ bool Translator::FlowControl(uint32_t token, uint32_t opcode)
         body_ += Indent() + "if (" + test + ") break;\n";
         return true;
     }
+    case 40: { // if b#
+        body_ += "if (" + BoolCondition() + ") {\n";
+        blocks_.push_back('i');
+        return true;
+    }
+    case 25: { // call l#
+        uint32_t label = 0;
+        if (!ReadParameter(&label))
+            return true;
+        return Subroutine(QEL::RegisterNumber(label));
+    }
+    case 26: { // callnz l#, b#
+        uint32_t label = 0;
+        if (!ReadParameter(&label))
+            return true;
+        body_ += "if (" + BoolCondition() + ") {\n";
+        blocks_.push_back('i');
+        const bool going = Subroutine(QEL::RegisterNumber(label));
+        blocks_.pop_back();
+        body_ += "}\n";
+        return going;
+    }
+    case 28: // ret: the main program's ends it; a subroutine's is read by Subroutine
+        if (callDepth_ == 0)
+            mainEnded_ = true;
+        return true;
+    case 30: // label: subroutines come after the main program's ret
+        Error("Encountered D3DSIO_LABEL inside the main program");
+        ReadParameter(&token);
+        return true;
     case 41: { // ifc
         const std::string test = comparison();
         body_ += "if (" + test + ") {\n";
@@ -570,6 +602,69 @@ bool Translator::FlowControl(uint32_t token, uint32_t opcode)
     default:
         return false;
     }
+}
+
+std::string Translator::BoolCondition()
+{
+    uint32_t token = 0;
+    if (!ReadParameter(&token))
+        return "false";
+    if (QEL::RegisterType(token) != 14) {
+        Error("Condition is not a bool register");
+        return "false";
+    }
+    const std::string name = RegisterName(14, QEL::RegisterNumber(token), false);
+    return ((token >> 24) & 0xF) == 13 ? "!" + name : name;
+}
+
+bool Translator::Subroutine(int label)
+{
+    if (callDepth_ >= 4) {
+        Error("Subroutine calls nest deeper than 4");
+        return true;
+    }
+    const size_t body = QEL::FindLabel(reader_.Tokens(), reader_.Count(), label);
+    if (body == 0) {
+        Error(StringPrintf("Call of label l%d, which the shader lacks", label));
+        return true;
+    }
+    // The body is translated in place, so that it reads and writes the
+    // caller's registers as the call would.
+    const size_t back = reader_.Position();
+    const size_t end = instructionEnd_;
+    reader_.Seek(body);
+    ++callDepth_;
+    bool going = true;
+    for (;;) {
+        if (!reader_.Has(1)) {
+            Error("Subroutine runs past the end of the shader");
+            going = false;
+            break;
+        }
+        const uint32_t token = reader_.Next();
+        if (token == 0x0000FFFFu || (token & 0xFFFF) == 30) {
+            Error(StringPrintf("Subroutine l%d ends without ret", label));
+            break;
+        }
+        if ((token & 0xFFFF) == 0xFFFE) {
+            reader_.Seek(reader_.Position() + ((token >> 16) & 0x7FFF));
+            continue;
+        }
+        if ((token & 0xFFFF) == 28)
+            break;
+        // The call's own instruction line is not written by the body's instructions.
+        const std::string destination = destination_, expression = expression_;
+        if (!Instruction(token)) {
+            going = false;
+            break;
+        }
+        destination_ = destination;
+        expression_ = expression;
+    }
+    --callDepth_;
+    reader_.Seek(back);
+    instructionEnd_ = end;
+    return going;
 }
 
 int Translator::LoopDepth() const

@@ -253,9 +253,7 @@ bool Translator::ReadConstantTable()
             if (FAILED(running))
                 break;
             switch (d.RegisterSet) {
-            case D3DXRS_BOOL:
-                Error("Bool constants not supported");
-                running = D3DERR_INVALIDCALL;
+            case D3DXRS_BOOL: // read from the bool registers, "vs_b" / "ps_b"
                 break;
             case D3DXRS_INT4:
             case D3DXRS_FLOAT4: {
@@ -449,14 +447,20 @@ std::string Translator::ConstantFills() const
     return lines;
 }
 
+namespace {
+
+int FileIndex(int type) { return type == 2 ? 0 : type == 7 ? 1 : 2; }
+
+} // namespace
+
 std::string Translator::RegisterFileName(int type) const
 {
-    return std::string(pixel_ ? "ps_" : "vs_") + (type == 2 ? "c" : "i");
+    return std::string(pixel_ ? "ps_" : "vs_") + (type == 2 ? "c" : type == 7 ? "i" : "b");
 }
 
 std::string Translator::RegisterFileElement(int type, int n, const std::string& address)
 {
-    RegisterFile& file = type == 2 ? floatFile_ : intFile_;
+    RegisterFile& file = files_[FileIndex(type)];
     file.size = std::max(file.size, n + 1);
     if (address.empty())
         return RegisterFileName(type) + "[" + std::to_string(n) + "]";
@@ -471,14 +475,16 @@ std::string Translator::RegisterFileElement(int type, int n, const std::string& 
 std::string Translator::RegisterFileDeclarations() const
 {
     std::string text;
-    const RegisterFile* files[2] = {&floatFile_, &intFile_};
-    for (int k = 0; k < 2; ++k) {
-        const RegisterFile& file = *files[k];
+    for (const auto& [reg, value] : definedBools_)
+        text += StringPrintf("const bool b%d = %s;\n", reg, value ? "true" : "false");
+    static const int kTypes[3] = {2, 7, 14};
+    for (int k = 0; k < 3; ++k) {
+        const RegisterFile& file = files_[k];
         if (file.size == 0)
             continue;
-        const int type = k == 0 ? 2 : 7;
+        const int type = kTypes[k];
         const std::string name = RegisterFileName(type);
-        const char* vec = type == 2 ? "vec4" : "ivec4";
+        const char* vec = type == 2 ? "vec4" : type == 7 ? "ivec4" : "bool";
         const int size = file.relative ? std::max(file.size, type == 7 ? 16 : pixel_ ? 224 : 256) : file.size;
         text += StringPrintf("uniform %s %s[%d];\n", vec, name.c_str(), size);
         if (!file.relative)

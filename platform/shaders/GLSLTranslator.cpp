@@ -96,7 +96,11 @@ void Translator::Reset()
     definedFloats_.clear();
     mergedElements_.clear();
     intUniforms_.clear();
-    floatFile_ = intFile_ = RegisterFile {};
+    for (RegisterFile& file : files_)
+        file = RegisterFile {};
+    definedBools_.clear();
+    callDepth_ = 0;
+    mainEnded_ = false;
     attributes_.clear();
     varyings_.clear();
     declaredVaryings_.clear();
@@ -219,6 +223,11 @@ char* Translator::Translate(const uint32_t* tokens, size_t byteLength, QELTransl
             reader_.Seek(reader_.Position() + length);
             continue;
         }
+        if (mainEnded_) {
+            // Subroutines after the main program are translated where they are called.
+            reader_.Seek(reader_.Position() + ((token >> 24) & 0xF));
+            continue;
+        }
         if (!Instruction(token))
             return nullptr;
         if (reader_.Overrun()) {
@@ -226,6 +235,8 @@ char* Translator::Translate(const uint32_t* tokens, size_t byteLength, QELTransl
             return nullptr;
         }
     }
+    if (!blocks_.empty())
+        Error("Shader ends inside a block");
     EndOfShader();
 
     const std::string text = AssembleText();
@@ -298,9 +309,14 @@ bool Translator::Opcode(uint32_t token, uint32_t opcode)
     case 48:
         DefineIntConstant();
         return true;
+    case 47: { // defb
+        const int reg = QEL::RegisterNumber(reader_.Next());
+        definedBools_[reg] = reader_.Next() != 0;
+        return true;
+    }
     case 64: case 65: case 66: case 67: case 68: case 95:
         return TextureInstruction(token, opcode);
-    case 27: case 29: case 38: case 39: case 41: case 42: case 43: case 44: case 45:
+    case 25: case 26: case 27: case 28: case 29: case 30: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45:
         return FlowControl(token, opcode);
     default:
         return Arithmetic(opcode);

@@ -184,6 +184,8 @@ private:
     }
     bool Arithmetic(uint32_t opcode);
     bool FlowControl(uint32_t token, uint32_t opcode);
+    std::string BoolCondition(); // reads a bool source (b#, with "!" for the not modifier)
+    bool Subroutine(int label);  // translates the label's body in place; false when the walk must stop
     void Scalar(); // the value of a scalar instruction fills every written component
     std::string SamplerName(int sampler) const;
     std::string Indent() const;
@@ -213,7 +215,10 @@ private:
         int size = 0;          // highest register read + 1
         bool relative = false; // read through an address register
     };
-    RegisterFile floatFile_, intFile_;
+    RegisterFile files_[3];              // float, int and bool registers
+    std::map<int, bool> definedBools_;   // defb
+    int callDepth_ = 0;                  // subroutines being translated in place
+    bool mainEnded_ = false;             // the main program's ret was read: labels follow
     std::map<int, Attribute> attributes_;
     std::set<Varying> varyings_;
     std::map<int, Varying> declaredVaryings_;

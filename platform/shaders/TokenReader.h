@@ -42,4 +42,25 @@ private:
     bool overrun_ = false;
 };
 
+// The position of the first instruction after "label l<label>" in a shader
+// of model 2 or later (whose instructions state their lengths), or 0 when
+// the tokens hold no such label.
+inline size_t FindLabel(const uint32_t* tokens, size_t count, int label)
+{
+    size_t i = 1;
+    while (i < count) {
+        const uint32_t token = tokens[i];
+        if (token == 0x0000FFFFu)
+            break;
+        if ((token & 0xFFFF) == 0xFFFE) {
+            i += 1 + ((token >> 16) & 0x7FFF);
+            continue;
+        }
+        if ((token & 0xFFFF) == 30 && i + 1 < count && int(tokens[i + 1] & 0x7FF) == label)
+            return i + 2;
+        i += 1 + ((token >> 24) & 0xF);
+    }
+    return 0;
+}
+
 } // namespace QEL

@@ -521,3 +521,43 @@ mov oC0, r0)";
         ReleaseDevice();
     }
 }
+
+TEST_F(ShaderTest, ABranchOnABoolRegisterFollowsWhatTheApplicationSets)
+{
+    const char* vertexRows = R"(vs_2_0
+def c1, 0, 0, 0.5, 0
+dcl_position v0
+dcl_texcoord0 v1
+mov oPos, v0
+mov r0, v1
+if b2
+add r0, r0, c1
+endif
+mov oT0, r0)";
+    const std::vector<uint32_t> vs = Assemble(vertexRows, {});
+    const std::vector<uint32_t> ps = Assemble("ps_2_0\ndcl t0\nmov oC0, t0", {});
+    const float texCoord[4] = {0.25f, 0.5f, 0.25f, 1.0f};
+    OpenDevice(true);
+    IDirect3DVertexShader9* vertex = VertexShader(vs);
+    IDirect3DPixelShader9* pixel = PixelShader(ps);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    mDevice->SetVertexShader(vertex);
+    mDevice->SetPixelShader(pixel);
+    const BOOL off = FALSE, on = TRUE;
+    mDevice->SetVertexShaderConstantB(2, &off, 1);
+    const Pixel without = DrawAndRead(texCoord);
+    EXPECT_TRUE(Near(without, Pixel{64, 128, 64, 255}, 2)) << Text(without);
+    mDevice->SetVertexShaderConstantB(2, &on, 1);
+    const Pixel with = DrawAndRead(texCoord);
+    EXPECT_TRUE(Near(with, Pixel{64, 128, 191, 255}, 2)) << Text(with);
+    EXPECT_EQ(vertex->Release(), 0u);
+    EXPECT_EQ(pixel->Release(), 0u);
+    ReleaseDevice();
+
+    // ARB programs cannot branch on a register the application sets.
+    OpenDevice(false);
+    IDirect3DVertexShader9* refused = nullptr;
+    EXPECT_EQ(mDevice->CreateVertexShader(reinterpret_cast<const DWORD*>(vs.data()), &refused), D3DERR_INVALIDCALL);
+    EXPECT_EQ(refused, nullptr);
+}

@@ -637,6 +637,12 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
         {{"ps_2_0 texldp of a depth texture behind",
              DrawSetup().PS("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0").PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({1, 1, 0.5f, 2})),
              {0, 0, 0, 0}}},
+        {{"vs_2_0 call, callnz and if on defb registers",
+             DrawSetup().VS("vs_2_0\ndcl_position v0\ndefb b0, true\ndefb b1, false\ndef c0, 1, 0, 0, 0\ndef c1, 0, 1, 0, 0\ndef c2, 0, 0, 0, 0\n"
+                            "mov oPos, v0\nmov r0, c2\ncall l0\ncallnz l1, b1\ncallnz l1, !b1\nif b0\nadd r0.z, r0.z, c0.x\nelse\nadd r0.z, r0.z, c1.y\nendif\n"
+                            "if !b0\nadd r0.w, r0.w, c0.x\nendif\nmov oT0, r0\nret\nlabel l0\nadd r0, r0, c0\nret\nlabel l1\nadd r0, r0, c1\nret")
+                 .PS(passPS).With(quad),
+             {1, 1, 1, 0}}},
         {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
         {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
         {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},

@@ -110,6 +110,9 @@ TEST(GLSLText, RegistersNoConstantNamesLiveInOneArrayPerStageAndKind)
                 "r0 = vs_c_at(2 + int(a0.x));\n"}},
         {"integer registers", Assemble("ps_3_0\ndef c0, 1, 1, 1, 1\nmov r0, c0\nrep i3\nadd r0, r0, r0\nendrep\nmov oC0, r0"),
             {"uniform ivec4 ps_i[4];\n", "int rep0 = ps_i[3].x;\n"}},
+        {"bool registers and subroutines",
+            Assemble("vs_2_0\ndcl_position v0\ndefb b1, true\nmov r0, v0\ncallnz l2, !b3\nif b1\nadd r0, r0, r0\nendif\nmov oPos, r0\nret\nlabel l2\nmul r0, r0, c0\nret"),
+            {"const bool b1 = true;\n", "uniform bool vs_b[4];\n", "if (!vs_b[3]) {\n\tr0 = r0 * vs_c[0];\n}\n", "if (b1) {\n\tr0 = r0 + r0;\n}\n"}},
         {"loop counter addresses the array", Assemble("ps_3_0\nmov r0, c1\nloop aL, i0\nadd r0, r0, c2[aL]\nendloop\nmov oC0, r0"),
             {"uniform vec4 ps_c[224];\n", "int loop0 = (ps_i[0]).x;\nvec4 aL0 = vec4(float((ps_i[0]).y));\nwhile (loop0-- > 0) {\n",
                 "\tr0 = r0 + ps_c_at(2 + int(aL0.x));\n", "\taL0 += vec4(float((ps_i[0]).z));\n}\n}\n"}},
@@ -299,7 +302,6 @@ TEST(GLSLText, Failures)
         {"unknown opcode", unknown, "Unknown opcode: 00000077\n"},
         {"no version token", noVersion, "Binary data starts with 0x12345678, not a recognizable version opcode\n"},
         {"damaged constant table", damaged, "CTAB error\n"},
-        {"bool constant", boolTable, "Bool constants not supported\nCTAB error\n"},
         {"preshader", preshader, "Preshader cannot be evaluated\n"},
         {"no end token", cut, "Shader ends without its end token\n"},
     };
@@ -324,6 +326,7 @@ TEST(GLSLText, Failures)
     CheckRows({
         {"unimplemented", Assemble("ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_FragColor = r0;\n"}, {}, "Unimplemented opocde 'texreg2ar'\n"},
         {"length mismatch resumes at the stated end", mismatch, {"gl_FragColor = r0;\n"}, {}, "Shader instruction length mismatch\n"},
+        {"a bool entry of the table names a bool register", boolTable, {"gl_FragColor = ps_c[0];\n"}},
         {"second endif", Assemble("ps_2_0\nif_gt r0.x, r1.x\nendif\nendif\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_ENDIF with no matching IF\n"},
         {"endloop closing a rep", Assemble("vs_3_0\ndcl_position o0\ndefi i0, 2, 0, 1, 0\nrep i0\nendloop\nendrep\nmov o0, r0"), {}, {}, "Encountered D3DSIO_ENDLOOP with no matching LOOP\n"},
         {"break outside a loop", Assemble("ps_3_0\nbreak\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_BREAK outside a loop\n"},
