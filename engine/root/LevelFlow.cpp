@@ -15,6 +15,7 @@
 #include "engine/root/MovieQueue.h"
 #include "engine/root/ToolModes.h"
 #include "engine/root/TrackedPhysics.h"
+#include "engine/root/WorldUpdate.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
@@ -33,9 +34,16 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "fx/effects/EffectSystems.h"
+#include "fx/effects/VfxManager.h"
+#include "game/ai/AIManager.h"
+#include "game/locomotion/MoveSetManager.h"
+#include "game/locomotion/NavManager.h"
 #include "physics/CollisionSystem.h"
+#include "physics/CommandQueue.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include <cstdio>
 #include <iterator>
@@ -51,6 +59,7 @@ bool gTransitionPending = false;
 int gTransitionDelay = 0;
 bool gReenableWorkers = false;
 constexpr size_t kPresentationPathSize = 260;
+constexpr float kUnloadSettleStep = 0.01f;   // seconds: the destruction and physics step of an unload
 
 } // namespace
 
@@ -248,19 +257,51 @@ void MorvekUnloadWorld(bool reload)
         gpGameHooks->PreUnloadWorld();
     if (engine && engine->input)
         engine->input->ResetControllerStates();   // nothing held carries into the next world
+    if (gpAIManager)
+        gpAIManager->DisableAllBrains("MorvekUnloadWorld");
     if (gpFullScreenEffectsMgr)
         gpFullScreenEffectsMgr->Reset();
     PhantomPoolClear();
     if (GetRenTable().records)
         RenDestroyAll(reload);
+    CommandQueue::Get().Clear();   // nothing deferred reaches the next world
+
+    if (gpVfxManager)
+        gpVfxManager->WorldUnLoad();
+    GetVisualEffectMgr()->DestroyAll();
+    fx::DecalMgr::Get()->Clear();
+    fx::Lightning::Shutdown();
+    BoneBlurComp::DestroyAll();
     TrailEffectManager::DestroyAll();  // the trails of the world's entities
     EdlRegistry::Instance().ClearAll();  // the world's cinematics and their trigger entities
+
     ResetVisibilitySectors();  // the world's sectors, portals and volume map go, and no view keeps one
+    if (gpNavManager)
+        gpNavManager->WorldUnLoad();
+    if (engine)
+        engine->cameras.trackedRens.clear();   // the entities were the world's
     MorvekReleaseWorldDefinition();
     if (gpGameHooks)
         gpGameHooks->PostUnloadWorld();
+
+    // What the destruction and the physics still hold of the world settles
+    // in one short step before the world's assets go.
+    if (engine) {
+        MorvekDestructionStep(engine, kUnloadSettleStep);
+        if (engine->physicsWorld)
+            engine->physicsWorld->Step(kUnloadSettleStep, true);
+    }
+    if (!reload && gpMoveSetManager)
+        gpMoveSetManager->ClearMoveSets();
+
     MorvekLua::Reset();  // scripts forget the world, then a full collection
+    if (gpCueHookManager) {
+        gpCueHookManager->WorldUnLoad();
+        gpCueHookManager->PostWorldUnLoad();
+    }
     CollisionSystem::Get()->WorldUnLoad();
+    if (gpCueHookManager)
+        gpCueHookManager->DestroyCueHooks();
     if (engine && engine->trackedPhysics) {
         engine->trackedPhysics->DestroyConstraints();
         engine->trackedPhysics->DestroyEntities();

@@ -32,6 +32,12 @@ void Manager::PrepareEffect(uint32_t assetId)
     prepared[assetId] = true;
 }
 
+void Manager::DestroyAll()
+{
+    prepared.clear();
+    placedEffects.clear();
+}
+
 uint32_t StringToVfxName(const char* name)
 {
     if (!name)

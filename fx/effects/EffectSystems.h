@@ -30,6 +30,7 @@ public:
     // Loads an effect asset ahead of its first trigger, so that starting it
     // costs no load; nothing for an id the catalog does not know.
     virtual void PrepareEffect(uint32_t assetId);
+    virtual void DestroyAll();           // every effect of the world: the prepared and placed records go
 
     std::map<uint32_t, bool> prepared;     // asset ids already prepared in this world
     std::map<uint32_t, int> placedEffects; // effects markers placed in the world, by asset key

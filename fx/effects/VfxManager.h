@@ -22,6 +22,7 @@ public:
     VfxComp* FindComp(RenID ren);
     void DestroyComp(RenID ren);
     void DestroyAllComps();
+    virtual void WorldUnLoad() {}   // what the manager keeps of the world, once its entities are gone
     // The game clock the effect delays count from; null reads 0.
     const double* gameTime = nullptr;
 

@@ -24,6 +24,7 @@ public:
     virtual void InitAIComp(RenID) {}
     virtual bool HasAIComp(RenID) const { return false; }
     virtual void SetupAbilities(RenID) {}  // once the entity's abilities are known
+    virtual void DisableAllBrains(const char* reason) { (void)reason; }  // the world is going: no brain thinks on
 };
 
 extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it

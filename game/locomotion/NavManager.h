@@ -13,6 +13,7 @@ public:
     virtual void ThinkAll();
     virtual void InitPostWorldLoad();
     virtual void Start(); // after creation, before the option is copied in
+    virtual void WorldUnLoad() {} // the world's graph goes with the world
 
     // Switches the engine copies in at creation.
     bool option = false;

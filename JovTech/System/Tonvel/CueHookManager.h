@@ -10,6 +10,10 @@ public:
     CueHookManager();
     virtual ~CueHookManager();
 
+    // World unload: the hooks' two unload steps, then every hook goes.
+    virtual void WorldUnLoad() {}
+    virtual void PostWorldUnLoad() {}
+    virtual void DestroyCueHooks() {}
 };
 
 extern CueHookManager* gpCueHookManager; // the process-wide manager; null until the engine creates it

@@ -26,6 +26,12 @@
 #include "game/player/PlayerManager.h"
 #include "game/components/SpawnerManager.h"
 #include "input/MorvekInput.h"
+#include "fx/effects/VfxManager.h"
+#include "game/ai/AIManager.h"
+#include "game/locomotion/MoveSetManager.h"
+#include "physics/CommandQueue.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
 #include "platform/win32/ShellSupport.h"
 #include "game/schemas/CampaignSchema.h"
 #include "engine/root/CampaignState.h"
@@ -259,6 +265,78 @@ TEST_F(LevelFlowTest, UnloadingTheWorldReleasesEveryHeldPadButton)
     EXPECT_EQ(input.GetPadButtonState(1, 0), kInputUp);
     engine->input = nullptr;
     input.Shutdown();
+}
+
+// Managers that note the world-unload steps they are asked for.
+struct UnloadAI : Morvek::AIManager {
+    void DisableAllBrains(const char* reason) override { gSteps.push_back(std::string("brains off: ") + reason); }
+};
+struct UnloadNav : Morvek::NavManager {
+    void WorldUnLoad() override { gSteps.emplace_back("navigation"); }
+};
+struct UnloadVfx : Morvek::VfxManager {
+    void WorldUnLoad() override { gSteps.emplace_back("vfx"); }
+};
+struct UnloadMoveSets : Morvek::MoveSetManager {
+    void ClearMoveSets() override { gSteps.emplace_back("move sets"); }
+};
+struct UnloadCueHooks : Morvek::CueHookManager {
+    void WorldUnLoad() override { gSteps.emplace_back("cue hooks unload"); }
+    void PostWorldUnLoad() override { gSteps.emplace_back("cue hooks after"); }
+    void DestroyCueHooks() override { gSteps.emplace_back("cue hooks destroyed"); }
+};
+struct UnloadPhysicsWorld : MorvekPhysicsWorld_Havok {
+    void Step(float dt, bool firstSubStep) override
+    {
+        gSteps.push_back("physics " + std::to_string(dt) + (firstSubStep ? " first" : ""));
+    }
+};
+
+TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
+{
+    StartCatalogWithRoom();
+    MorvekEngine* engine = MakeEngine();
+    UnloadAI ai;
+    UnloadNav nav;
+    UnloadVfx vfx;
+    UnloadMoveSets moveSets;
+    UnloadCueHooks cueHooks;
+    UnloadPhysicsWorld physics;
+    Morvek::gpAIManager = &ai;
+    Morvek::gpNavManager = &nav;
+    Morvek::gpVfxManager = &vfx;
+    Morvek::gpMoveSetManager = &moveSets;
+    Morvek::gpCueHookManager = &cueHooks;
+    engine->physicsWorld = &physics;
+    struct Case {
+        bool reload;
+        Log steps;
+    };
+    const Case cases[] = {
+        {false, {"brains off: MorvekUnloadWorld", "vfx", "navigation", "physics 0.010000 first", "move sets",
+                 "cue hooks unload", "cue hooks after", "cue hooks destroyed"}},
+        {true, {"brains off: MorvekUnloadWorld", "vfx", "navigation", "physics 0.010000 first", "cue hooks unload",
+                "cue hooks after", "cue hooks destroyed"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MorvekLoadWorld("room", false));
+        Morvek::CommandQueue::Get().Post(0, [] { gSteps.emplace_back("a command of the old world"); });
+        GetVisualEffectMgr()->prepared[7] = true;
+        GetVisualEffectMgr()->placedEffects[7] = 1;
+        engine->cameras.trackedRens.push_back(42);
+        gSteps.clear();
+        MorvekUnloadWorld(c.reload);
+        EXPECT_EQ(gSteps, c.steps) << "reload " << c.reload;
+        EXPECT_EQ(Morvek::CommandQueue::Get().GetCount(), 0u) << "reload " << c.reload;
+        EXPECT_TRUE(GetVisualEffectMgr()->prepared.empty()) << "reload " << c.reload;
+        EXPECT_TRUE(GetVisualEffectMgr()->placedEffects.empty()) << "reload " << c.reload;
+        EXPECT_TRUE(engine->cameras.trackedRens.empty()) << "reload " << c.reload;
+    }
+    engine->physicsWorld = nullptr;
+    Morvek::gpAIManager = nullptr;
+    Morvek::gpVfxManager = nullptr;
+    Morvek::gpMoveSetManager = nullptr;
+    Morvek::gpCueHookManager = nullptr;
 }
 
 TEST_F(LevelFlowTest, UnloadingTheWorldForgetsItsCinematics)
