@@ -3,6 +3,13 @@
 #include "JovTech/Core/LibJOV/XMLParser.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "fx/effects/EffectSystems.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "engine/world/EdlRegistry.h"
 
@@ -533,6 +540,28 @@ void RootStart(void* user, const char* name, const char**)
     check->first = false;
 }
 
+// Reads the node definition a block stores; a trigger node (type 1) whose
+// function starts an effect has that effect preloaded, so the cinematic's
+// first trigger costs no load.
+void PreloadNodeEffect(const char* text)
+{
+    const Def::DefTypeHandle nodeType = Def::DefTypeFromName("DT_MCGUFFIN_NODE");   // registered with the schemas
+    if (nodeType == 0)
+        return;
+    auto* node = static_cast<McGuffinNodeDef*>(Def::DefinitionNewBlock(nodeType, true));
+    if (!node)
+        return;
+    Def::DefAssetNames names;
+    Def::DefXMLReadDefinitionText(node, nodeType, "McGuffinNodeDef", text, &names);
+    static const uint32_t blockTag = NameCrc("mcguffin_node_type_block");
+    if (node->mNodeType == 1 && Def::AttribMapContains(node->mTypeAttribs, blockTag)) {
+        const auto* block = static_cast<const McGuffinBlockDef*>(Def::AttribMapGetDef(node->mTypeAttribs, 0, blockTag));
+        if (block && block->mFuncName)
+            EdlLoader::PreloadTriggeredEffect(block->mFuncName, block);
+    }
+    Def::DefinitionFreeBlock(node, nodeType, true);
+}
+
 }  // namespace
 
 bool EdlLoader::CompileDefinition(EdlInfo* edl, const char* name, const char* text)
@@ -557,7 +586,26 @@ bool EdlLoader::CompileDefinition(EdlInfo* edl, const char* name, const char* te
         Report("Definition that does not read as a McGuffinNodeDef", name);
         return false;
     }
+    PreloadNodeEffect(text);
     return block->AddDefinition(name, EdlInfo::Definition{text});
+}
+
+void EdlLoader::PreloadTriggeredEffect(const char* functionName, const McGuffinBlockDef* block)
+{
+    if (!functionName || !block || (std::strcmp(functionName, "VfxTrigger") != 0 && std::strcmp(functionName, "VfxTriggerAt") != 0))
+        return;
+    if (block->mFuncParamsCount == 0 || !block->mFuncParams)
+        return;
+    static const uint32_t literalTag = NameCrc("mcguffin_literal_type_string");
+    const Def::AttribMap& literal = block->mFuncParams[0].mLiteral.mLiteralAttribs;
+    if (!Def::AttribMapContains(literal, literalTag))
+        return;
+    const char* effect = Def::AttribMapGetString(literal, literalTag);
+    if (!effect)
+        return;
+    char path[255];
+    std::snprintf(path, sizeof path, "%s.vfx", effect);
+    GetVisualEffectMgr()->PrepareEffect(NameCrc(path));
 }
 
 }  // namespace Morvek

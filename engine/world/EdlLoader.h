@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct McGuffinBlockDef;
+
 namespace Morvek {
 
 class EdlLoader {
@@ -30,6 +32,9 @@ public:
     // Stores a captured "definition" in the last block when it is well-formed
     // XML with a "McGuffinNodeDef" root; false when nothing was stored.
     static bool CompileDefinition(EdlInfo* edl, const char* name, const char* text);
+    // A node that triggers an effect ("VfxTrigger", "VfxTriggerAt") has the
+    // effect its first parameter names ("<name>.vfx") preloaded.
+    static void PreloadTriggeredEffect(const char* functionName, const McGuffinBlockDef* block);
 
     static constexpr int kMaxIncludeDepth = 4;     // nested block includes
     static constexpr size_t kCaptureSize = 3072;   // a definition keeps at most 3,071 characters

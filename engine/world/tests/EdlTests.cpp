@@ -18,6 +18,8 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "fx/effects/EffectSystems.h"
 #include "game/player/PlayerManager.h"
 
 #include <gtest/gtest.h>
@@ -163,9 +165,10 @@ protected:
     // A global pack of the EDL and block assets, the host started on it with the scripts.
     void Start(const std::vector<std::pair<std::string, std::string>>& edls,
                const std::vector<std::pair<std::string, std::string>>& blocks = {},
-               const std::vector<Script>& scripts = {})
+               const std::vector<Script>& scripts = {}, const std::vector<LevelPackAsset>& others = {})
     {
         std::vector<LevelPackAsset> assets = {Asset("Shared/Scripts/testpack.lua", ASSET_TYPE_SCRIPT, "-- test pack")};
+        assets.insert(assets.end(), others.begin(), others.end());
         for (const auto& [path, text] : edls)
             assets.push_back(Asset(path, ASSET_TYPE_CINE_EDL, text));
         for (const auto& [path, text] : blocks)
@@ -349,6 +352,57 @@ TEST_F(EdlLoadTest, DamagedFilesKeepWhatWasReadAndLogWithFileAndLine)
     EXPECT_EQ(EdlLoader::Instance().LoadCinematic("Cine/Missing.edl.xml"), -1);
     EXPECT_EQ(Reg().GetEdlCount(), count);
     EXPECT_GE(EdlLoader::Instance().LoadCinematic("Cine/Truncated.edl.xml"), 0);
+}
+
+// A block's trigger node that starts an effect has the effect preloaded as
+// the cinematic loads; other nodes preload nothing.
+TEST_F(EdlLoadTest, ATriggerNodeThatStartsAnEffectPreloadsIt)
+{
+    WorldTest::RegisterSchemas();
+    auto node = [](int type, const char* function, const char* effect) {
+        return std::string("<McGuffinNodeDef><mNodeType>") + std::to_string(type) +
+               "</mNodeType><mTypeAttribs><ATTRIB_GROUP_MCGUFFIN_NODE_TYPE><mcguffin_node_type_block><mFuncName>" +
+               function + "</mFuncName><mFuncParams count=\"1\"><E><mLiteral><mLiteralAttribs>"
+                          "<ATTRIB_GROUP_MCGUFFIN_LITERAL_TYPE><mcguffin_literal_type_string>" +
+               effect +
+               "</mcguffin_literal_type_string></ATTRIB_GROUP_MCGUFFIN_LITERAL_TYPE></mLiteralAttribs></mLiteral></E>"
+               "</mFuncParams></mcguffin_node_type_block></ATTRIB_GROUP_MCGUFFIN_NODE_TYPE></mTypeAttribs>"
+               "</McGuffinNodeDef>";
+    };
+    struct Case {
+        const char* what;
+        int type;
+        const char* function;
+        bool preloaded;
+    };
+    const Case cases[] = {
+        {"VfxTrigger", 1, "VfxTrigger", true},
+        {"VfxTriggerAt", 1, "VfxTriggerAt", true},
+        {"the name's case counts", 1, "vfxtrigger", false},
+        {"another function", 1, "PlaySound", false},
+        {"not a trigger node", 0, "VfxTrigger", false},
+    };
+    std::vector<std::pair<std::string, std::string>> edls;
+    std::vector<LevelPackAsset> effects;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string effect = "Shared/Effects/spark" + std::to_string(i);
+        edls.push_back({"Cine/Fx" + std::to_string(i) + ".edl.xml",
+                        "<edl><track><tag name=\"b\"><block><definition name=\"fire\">" +
+                            node(cases[i].type, cases[i].function, effect.c_str()) +
+                            "</definition></block></tag></track></edl>"});
+        effects.push_back(Asset(effect + ".vfx", ASSET_TYPE_VISUALFX, "<VisualFX/>"));
+    }
+    Start(edls, {}, {}, effects);
+    GetVisualEffectMgr()->prepared.clear();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int edl = EdlLoader::Instance().LoadCinematic(("Cine/Fx" + std::to_string(i) + ".edl.xml").c_str());
+        ASSERT_GE(edl, 0) << c.what;
+        EXPECT_EQ(Reg().GetBlock(edl, 0, 0)->definitions.count("fire"), 1u) << c.what;
+        const uint32_t key = NameCrc(("Shared/Effects/spark" + std::to_string(i) + ".vfx").c_str());
+        EXPECT_EQ(GetVisualEffectMgr()->prepared.count(key), c.preloaded ? 1u : 0u) << c.what;
+    }
+    GetVisualEffectMgr()->prepared.clear();
 }
 
 TEST_F(EdlLoadTest, BlockIncludesAreBoundedInDepth)
