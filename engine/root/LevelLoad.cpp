@@ -23,6 +23,8 @@
 #include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
@@ -134,6 +136,18 @@ void MorvekRegisterExtraPack(const char* name, bool withAudio)
         AppendOnce(gExtraAudioBanks, name);
 }
 
+bool MorvekRegisterExtraPackByName(const char* name)
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    const ExternalAssetPack* pack = name && catalog ? AssetCatalog::FindExternalPack(catalog->external, name) : nullptr;
+    if (!pack) {
+        std::fprintf(stderr, "pack \"%s\" is not in the pack table and is not registered\n", name ? name : "");
+        return false;
+    }
+    MorvekRegisterExtraPack(pack->name.c_str(), pack->audio);
+    return true;
+}
+
 void MorvekAddPersistentPack(const char* name)
 {
     AssetCatalogState* catalog = AssetCatalog::State();
@@ -165,6 +179,7 @@ void MorvekClearLevelLists()
 }
 
 const std::vector<std::string>& MorvekExtraPacks() { return gExtraPacks; }
+const std::vector<std::string>& MorvekExtraAudioBanks() { return gExtraAudioBanks; }
 const std::vector<std::string>& MorvekPersistentPacks() { return gPersistentPacks; }
 const std::vector<std::string>& MorvekLoadedAudioBanks() { return gLoadedAudioBanks; }
 void MorvekForgetLoadedAudioBanks()

@@ -13,12 +13,14 @@ void MorvekReleaseWorldDefinition();                 // the world unload lets th
 void MorvekReadLevelPackList(const char* levelName, std::vector<std::string>* out);
 
 void MorvekRegisterExtraPack(const char* name, bool withAudio);  // once per name
+bool MorvekRegisterExtraPackByName(const char* name);             // with the audio flag of the catalog's pack table; false when the table has no such pack
 void MorvekAddPersistentPack(const char* name);                   // once, when the catalog knows the pack
 void MorvekRemovePersistentPack(const char* name);
 void MorvekOpenPersistentPacks();
 void MorvekClearLevelLists();                                     // every list emptied (process exit, tests)
 
 const std::vector<std::string>& MorvekExtraPacks();
+const std::vector<std::string>& MorvekExtraAudioBanks();          // the banks the next world load adds
 const std::vector<std::string>& MorvekPersistentPacks();
 const std::vector<std::string>& MorvekLoadedAudioBanks();         // the banks loaded with the current world
 void MorvekForgetLoadedAudioBanks();                              // the audio system unloads them too

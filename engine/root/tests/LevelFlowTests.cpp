@@ -664,6 +664,21 @@ TEST_F(LevelFlowTest, AnExtraPackRegisteredTwiceIsListedOnce)
     EXPECT_EQ(MorvekExtraPacks(), (Log{"costume_a", "costume_b"}));
 }
 
+TEST_F(LevelFlowTest, AnExtraPackRegisteredByNameTakesTheAudioFlagOfThePackTable)
+{
+    WriteFile("LevelPacks/firstDLCList.txt", "Packinfo 0x1 0x1\ncostume_a cos_a 0x2 includes audio\ncostume_b cos_b 0x3\n");
+    StartCatalogWithRoom();
+    struct Case {
+        const char* name;
+        bool known;
+    };
+    for (const Case& c : {Case{"costume_a", true}, Case{"COSTUME_B", true}, Case{"costume_c", false}})
+        EXPECT_EQ(MorvekRegisterExtraPackByName(c.name), c.known) << c.name;
+    EXPECT_FALSE(MorvekRegisterExtraPackByName(nullptr));
+    EXPECT_EQ(MorvekExtraPacks(), (Log{"costume_a", "costume_b"}));
+    EXPECT_EQ(MorvekExtraAudioBanks(), (Log{"costume_a"}));
+}
+
 } // namespace
 
 namespace {
