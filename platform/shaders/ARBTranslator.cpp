@@ -182,6 +182,7 @@ void Translator::Reset()
     mainEnded_ = false;
     unrolledBodies_ = 0;
     bumpStages_ = 0;
+    texCoordSets_ = genericSets_ = 0;
     attributes_.clear();
     windowPosition_ = false;
     vertexSamplerKey_ = 0;
@@ -356,7 +357,11 @@ void Translator::Declaration()
         } else if (usage == 5) {
             if (index >= 8)
                 QEL::ShaderTranslationError(StringPrintf("DCL: Input 'texcoord%d' exceeds MAX_STAGES", index));
+            NoteGenericSlot(index, false);
             declarations_ += StringPrintf("ATTRIB v%d = fragment.texcoord[%d];\n", n, index);
+        } else if (const int slot = QEL::GenericVaryingSlot(usage, index); slot >= 0) {
+            NoteGenericSlot(slot, true);
+            declarations_ += StringPrintf("ATTRIB v%d = fragment.texcoord[%d]; # %s%d\n", n, slot, usageName, index);
         } else {
             QEL::ShaderTranslationError(StringPrintf("DCL: Unsupported input '%s%d'", usageName, index));
         }
@@ -370,9 +375,13 @@ void Translator::Declaration()
             if (usage == 5) {
                 texCoordToOutput_[index] = n;
                 OutputTexCoord(n) = index;
+                NoteGenericSlot(index, false);
             }
         } else if (usage == 10 && index == 1) {
             declarations_ += StringPrintf("OUTPUT o%d = result.color.secondary;\n", n);
+        } else if (const int slot = QEL::GenericVaryingSlot(usage, index); slot >= 0) {
+            NoteGenericSlot(slot, true);
+            declarations_ += StringPrintf("OUTPUT o%d = result.texcoord[%d]; # %s%d\n", n, slot, usageName, index);
         } else {
             QEL::ShaderTranslationError(StringPrintf("DCL: Unsupported output '%s%d'", usageName, index));
         }
@@ -400,6 +409,15 @@ void Translator::Declaration()
         QEL::ShaderTranslationError(StringPrintf("DCL: Unknown register type '%d'", type));
         break;
     }
+}
+
+void Translator::NoteGenericSlot(int set, bool generic)
+{
+    // A set carries either a texture coordinate or another usage's value.
+    const uint32_t bit = 1u << (set & 7);
+    if (((generic ? texCoordSets_ : genericSets_) & bit) != 0)
+        QEL::ShaderTranslationError(StringPrintf("Texture coordinate %d also carries a value of another usage", set));
+    (generic ? genericSets_ : texCoordSets_) |= bit;
 }
 
 int Translator::TexCoordWrites(int l, int* outputRegister) const

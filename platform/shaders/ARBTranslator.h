@@ -81,6 +81,7 @@ private:
     void VertexTexCoordFixups();
     int TexCoordWrites(int l, int* outputRegister) const; // write mask of coordinate l, 0 when unwritten
     std::string ConstantArrayBindings(int highest) const; // the bindings of c[0..highest]
+    void NoteGenericSlot(int set, bool generic);            // refuses a set declared both ways
 
     // Instructions (ARBInstructions.cpp).
     bool ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row);
@@ -144,6 +145,7 @@ private:
     std::vector<LoopFrame> loops_;
     int unrolledBodies_ = 0;
     uint32_t bumpStages_ = 0; // stages whose bump-environment parameters texbem reads
+    uint32_t texCoordSets_ = 0, genericSets_ = 0; // shader model 3 sets declared as texture coordinates / other usages
     bool jumped_ = false; // the running instruction moved the walk (a loop's next turn)
     // Branches on bool registers that defb gives are decided here: the taken
     // side is translated, the other skipped. Calls are translated in place.

@@ -246,6 +246,24 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         }
         return true;
     }
+    case 93: { // texldd rD, coordinate, sS, x gradient, y gradient
+        if (!pixel_)
+            return false;
+        destination_ = DestinationOperand();
+        std::string coordinate = SourceOperand();
+        const int sampler = QEL::RegisterNumber(reader_.Peek(0));
+        const int type = UsePixelSampler(sampler, 1);
+        coordinate = FixTexCoord(sampler, type, coordinate, false);
+        const std::string samplerName = SamplerText();
+        const std::string dx = SourceOperand(), dy = SourceOperand();
+        static const char* const kGradients[] = {"texture1DGradARB(%s, float(%s), float(%s), float(%s))", "texture2DGradARB(%s, vec2(%s), vec2(%s), vec2(%s))",
+            "texture2DRectGradARB(%s, vec2(%s), vec2(%s), vec2(%s))", "texture3DGradARB(%s, vec3(%s), vec3(%s), vec3(%s))",
+            "textureCubeGradARB(%s, vec3(%s), vec3(%s), vec3(%s))"};
+        if (type >= 0 && type <= 4)
+            expression_ = Fill(Format3(kGradients[type], samplerName, coordinate, dx), dy);
+        pixelLod_ = true;
+        return true;
+    }
     case 95: { // texldl
         destination_ = DestinationOperand();
         std::string coordinate = SourceOperand();

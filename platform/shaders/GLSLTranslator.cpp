@@ -314,7 +314,7 @@ bool Translator::Opcode(uint32_t token, uint32_t opcode)
         definedBools_[reg] = reader_.Next() != 0;
         return true;
     }
-    case 64: case 65: case 66: case 67: case 68: case 95:
+    case 64: case 65: case 66: case 67: case 68: case 93: case 95:
         return TextureInstruction(token, opcode);
     case 25: case 26: case 27: case 28: case 29: case 30: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45:
         return FlowControl(token, opcode);

@@ -246,6 +246,19 @@ bool LookupRegisterTypeByName(uint32_t version, const char* name, QELRegisterTyp
     return r->d3dName != nullptr;
 }
 
+int GenericVaryingSlot(int usage, int usageIndex)
+{
+    if (usageIndex == 0) {
+        switch (usage) {
+        case 3: return 7; // normal
+        case 6: return 6; // tangent
+        case 7: return 5; // binormal
+        default: return -1;
+        }
+    }
+    return usage == 0 && usageIndex == 1 ? 4 : -1; // position1
+}
+
 bool LookupDeclUsage(int usage, QELDeclUsageInfo* row)
 {
     const QELDeclUsageInfo* r = kUsages;

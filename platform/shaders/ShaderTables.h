@@ -72,6 +72,10 @@ bool LookupRegisterTypeByName(uint32_t version, const char* name, QELRegisterTyp
 bool LookupDeclUsage(int usage, QELDeclUsageInfo* row);
 
 bool IsOutputRegisterType(int type); // oPos/oFog/oPts, oD, oT/o, oC, oDepth
+// The texture-coordinate set that carries a shader model 3 value of a usage
+// without a binding of its own in ARB programs (normal0 7, tangent0 6,
+// binormal0 5, position1 4), the same in both stages; -1 for others.
+int GenericVaryingSlot(int usage, int usageIndex);
 bool IsShaderVersionToken(const uint32_t* tokens); // vertex, pixel or effect version token
 
 std::string SwizzleText(uint32_t sourceToken);    // "" for .xyzw, ".w" for .wwww, ".wzyx"

@@ -250,6 +250,9 @@ TEST(ARBTranslatorErrors, RefusedShadersReturnNullWithTheirMessage)
         {"sampler 16", Assemble("ps_2_0\ndcl t0\ntexld r0, t0, s16\nmov oC0, r0"), "Pixel shader accessing stage 16, which exceeds MAX_SAMPLERS\n"},
         {"vertex fetch", Assemble("vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_2d s0\ntexldl r0, v0, s0\nmov o0, r0"), "Sampling from VS not possible!\n"},
         {"loop without a defi count", Assemble("vs_2_0\nrep i0\nendrep\nmov oPos, r0"), "Loop count is not given by defi: ARB programs cannot loop\n"},
+        {"texture coordinate 7 beside a normal", Assemble("vs_3_0\ndcl_position o0\ndcl_normal o1\ndcl_texcoord7 o2\nmov o0, c0\nmov o1, c0\nmov o2, c0"),
+            "Texture coordinate 7 also carries a value of another usage\n"},
+        {"blend weight between the stages", Assemble("ps_3_0\ndcl_blendweight v0\nmov oC0, v0"), "DCL: Unsupported input 'blendweight0'\n"},
         {"derivative", Assemble("ps_2_x\ndsx r0, v0\nmov oC0, r0"), "Unimplemented opocde 'dsx'\n"},
         {"loop without its end", Assemble("vs_2_0\ndefi i0, 2, 0, 0, 0\nrep i0\nmov oPos, r0"), "Loop without its end\n"},
     };

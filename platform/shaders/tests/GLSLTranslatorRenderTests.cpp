@@ -609,12 +609,21 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
              {3, 0, 0, 9}}, false},
         {{"ps_3_0 nested if", DrawSetup().PS("ps_3_0\ndef c0, 1, 2, 0, 0\nmov r0, c0.z\nif_gt c0.y, c0.x\nif_lt c0.y, c0.x\nmov r0.x, c0.x\nelse\nmov r0.y, c0.y\nendif\nmov r0.w, c0.x\nendif\nmov oC0, r0"),
              {0, 2, 0, 1}}, false},
+        {{"ps_3_0 texldd samples with the gradients given",
+             DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndcl_2d s0\ndef c0, 0, 0, 0, 0\ntexldd r0, v0, s0, c0, c0\nmov oC0, r0").Textures({plain}).With(WithTexCoord({0.75f, 0.25f, 0, 1})),
+             {0, 1, 0, 1}}, false},
         {{"ps_3_0 dsx and dsy of the window position", DrawSetup().PS("ps_3_0\ndcl vPos.xy\ndsx r0, vPos\ndsy r1, vPos\nmov r0.zw, r1.xxxy\nmov oC0, r0"),
              {1, 0, 0, 1}}, false},
         {{"vs_3_0 normal and tangent outputs reach the pixel shader by usage",
              DrawSetup().VS("vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_tangent2 o1\ndcl_normal o3\ndef c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, v1\nmov o1, c0")
                  .PS("ps_3_0\ndef c0, 1, 0, 0, 0\ndcl_normal v2\ndcl_tangent2 v0\nmad oC0, v0, c0.x, v2").With(quad),
              {1.1f, 2.2f, 3.4f, 5}}, false},
+        {{"vs_3_0 normal, tangent, binormal and position1 outputs reach the pixel shader by usage",
+             DrawSetup().VS("vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_tangent o1\ndcl_normal o3\ndcl_binormal o4\ndcl_position1 o5\n"
+                            "dcl_texcoord0 o6\ndef c0, 1, 2, 3, 4\nmov o0, v0\nmov o3, v1\nmov o1, c0\nmov o4, c0.x\nmov o5, c0.y\nmov o6, c0.z")
+                 .PS("ps_3_0\ndcl_normal v2\ndcl_tangent v0\ndcl_binormal v3\ndcl_position1 v4\ndcl_texcoord0 v5\nadd r0, v0, v2\nadd r0, r0, v3\nadd r0, r0, v4\nadd oC0, r0, v5")
+                 .With(quad),
+             {7.1f, 8.2f, 9.4f, 11}}},
         {{"ps_1_1 texbem offsets the coordinate by the matrix times the perturbation",
              DrawSetup().PS("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1").Textures({plain, plainOn1}).Bump(1, {0, 0, 0.5f, 0, 0, 0}).With(bumpQuad), {0, 1, 0, 1}}},
         {{"ps_1_1 texbem with a zero matrix reads the coordinate as it stands",
