@@ -316,6 +316,8 @@ void MorvekUnloadWorld(bool reload)
             AssetCatalog::CloseLevelPack(catalog);
     }
     GetPathTable().Clear();
+    if (gpMorvekRenderer)
+        gpMorvekRenderer->WorldUnload();   // clear colour, sky fade, camera, reflector groups and light probes
     for (const uint32_t type : {ASSET_TYPE_CHORE_SET, ASSET_TYPE_CHORE_SET_GROUP, ASSET_TYPE_MATERIAL,
                                 ASSET_TYPE_SHADERVARIATIONFILE_D, ASSET_TYPE_VISUALFX, ASSET_TYPE_VISUALFX_POOL})
         AssetCatalog::UnloadAssetsOfType(type, false);

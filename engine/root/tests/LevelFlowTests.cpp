@@ -545,6 +545,8 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
                                      ASSET_TYPE_WORLD),
               nullptr);
     EXPECT_EQ(sectors.sectors.size(), 0u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(clear[i], 0.0f) << "the world's clear colour goes with it, channel " << i;
     delete Morvek::gpMorvekRenderer;
     Morvek::gpMorvekRenderer = nullptr;
     delete Morvek::gpMorvekGfx;
