@@ -162,6 +162,17 @@ TEST_F(AssetHandlerTest, AModelLoadsFromItsPackAndUnloadsWholeOrKeepsItsRecord)
     StartWithPack({LevelPackAsset{"Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL, cut, 0, 0}});
     EXPECT_FALSE(AssetCatalog::LoadAsset(Item("Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL), kAssetLoadFromPacks));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("crate.gto"), std::string::npos);
+
+    // A mesh that claims about a billion bones is refused by name before
+    // anything is sized by the count, and the catalog lock is not left held.
+    fixture.meshes[0].numBones = 1000000000;
+    AssetCatalog::Shutdown();
+    testing::internal::CaptureStderr();
+    StartWithPack({LevelPackAsset{"Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL, GtoWrite::Write(GtoModel::ModelFile(fixture)), 0, 0}});
+    EXPECT_FALSE(AssetCatalog::LoadAsset(Item("Plenk/Models/crate.gto", ASSET_TYPE_GTO_MODEL), kAssetLoadFromPacks));
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refused.find("crate.gto\": RenderMesh:MeshInfo:NumBones"), std::string::npos) << refused;
+    EXPECT_EQ(AssetCatalog::CatalogNestingCount(), 0);
 }
 
 TEST_F(AssetHandlerTest, AClipLoadsFromItsPackAndIsFreedOnceWhenThePackCloses)
