@@ -9,6 +9,7 @@
 #include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
 #include "platform/d3d9/IDirect3DVertexShader_Mac.h"
+#include "platform/d3d9/PixelCodecs.h"
 #include "platform/d3d9/StateDefaults.h"
 
 #include <OpenGL/gl.h>
@@ -37,6 +38,62 @@ bool PrimitiveOf(D3DPRIMITIVETYPE type, UINT primitives, GLenum* mode, UINT* cou
 // number, never as arithmetic on a null pointer.
 uintptr_t AddressOf(const BYTE* memory) { return reinterpret_cast<uintptr_t>(memory); }
 const GLvoid* At(uintptr_t base, int offset) { return reinterpret_cast<const GLvoid*>(base + static_cast<uintptr_t>(offset)); }
+
+// How the colour arrays read a colour element of a declaration type: Direct3D
+// swaps D3DCOLOR's bytes by its type and takes every other type as given.
+// Size 0 for types a colour array cannot read.
+struct ColourFormat {
+    GLint size;
+    GLenum type;
+};
+ColourFormat ColourFormatOf(BYTE declType)
+{
+    switch (declType) {
+    case D3DDECLTYPE_D3DCOLOR: return {GL_BGRA, GL_UNSIGNED_BYTE};
+    case D3DDECLTYPE_UBYTE4N: return {4, GL_UNSIGNED_BYTE};
+    case D3DDECLTYPE_SHORT4N: return {4, GL_SHORT};
+    case D3DDECLTYPE_USHORT4N: return {4, GL_UNSIGNED_SHORT};
+    case D3DDECLTYPE_FLOAT3: return {3, GL_FLOAT};
+    case D3DDECLTYPE_FLOAT4: return {4, GL_FLOAT};
+    case D3DDECLTYPE_FLOAT16_4: return {4, GL_HALF_FLOAT};
+    default: return {0, 0};
+    }
+}
+
+// One colour element as (r, g, b, a) from 0 to 1; false for types without a colour reading.
+bool DecodeColour(BYTE declType, const BYTE* at, float rgba[4])
+{
+    rgba[3] = 1;
+    switch (declType) {
+    case D3DDECLTYPE_D3DCOLOR:
+        for (int i = 0; i < 4; ++i)
+            rgba[i] = static_cast<float>(at[i == 3 ? 3 : 2 - i]) / 255.0f;
+        return true;
+    case D3DDECLTYPE_UBYTE4N:
+        for (int i = 0; i < 4; ++i)
+            rgba[i] = static_cast<float>(at[i]) / 255.0f;
+        return true;
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+        for (int i = 0; i < 4; ++i) {
+            uint16_t v;
+            std::memcpy(&v, at + 2 * i, 2);
+            rgba[i] = declType == D3DDECLTYPE_USHORT4N ? static_cast<float>(v) / 65535.0f
+                                                       : std::max(static_cast<float>(static_cast<int16_t>(v)) / 32767.0f, -1.0f);
+        }
+        return true;
+    case D3DDECLTYPE_FLOAT3:
+    case D3DDECLTYPE_FLOAT4: std::memcpy(rgba, at, declType == D3DDECLTYPE_FLOAT3 ? 12 : 16); return true;
+    case D3DDECLTYPE_FLOAT16_4:
+        for (int i = 0; i < 4; ++i) {
+            uint16_t v;
+            std::memcpy(&v, at + 2 * i, 2);
+            rgba[i] = QEL::HalfToFloat(v);
+        }
+        return true;
+    default: return false;
+    }
+}
 
 } // namespace
 
@@ -561,21 +618,24 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
     }
-    // D3DCOLOR is stored B, G, R, A in memory: GL reads it in that order with GL_BGRA.
-    if (map.diffuse >= 0) {
+    const ColourFormat diffuse = map.diffuse >= 0 ? ColourFormatOf(layout(map.diffuse).diffuseType) : ColourFormat{0, 0};
+    if (diffuse.size != 0) {
         bind(map.diffuse);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride(map.diffuse), At(map.base[map.diffuse], layout(map.diffuse).diffuse));
+        glColorPointer(diffuse.size, diffuse.type, stride(map.diffuse), At(map.base[map.diffuse], layout(map.diffuse).diffuse));
         glEnableClientState(GL_COLOR_ARRAY);
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
         SetVertexColourFromMaterial();
     }
-    if (map.specular >= 0) {
+    const ColourFormat specular = map.specular >= 0 ? ColourFormatOf(layout(map.specular).specularType) : ColourFormat{0, 0};
+    if (specular.size != 0) {
         bind(map.specular);
-        glSecondaryColorPointerEXT(GL_BGRA, GL_UNSIGNED_BYTE, stride(map.specular),
+        // The secondary colour has no alpha: three of the four components.
+        glSecondaryColorPointerEXT(specular.size == GL_BGRA ? GL_BGRA : 3, specular.type, stride(map.specular),
                                    At(map.base[map.specular], layout(map.specular).specular));
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        if (mRenderStates.Get(D3DRS_COLORVERTEX) && mRenderStates.Get(D3DRS_SPECULARMATERIALSOURCE) == D3DMCS_COLOR2)
+        if (mRenderStates.Get(D3DRS_COLORVERTEX) && mRenderStates.Get(D3DRS_SPECULARMATERIALSOURCE) == D3DMCS_COLOR2 &&
+            layout(map.specular).specularType == D3DDECLTYPE_D3DCOLOR)
             SpecularMaterialFromStream(map.specular, baseVertex);
     } else {
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
@@ -692,19 +752,22 @@ HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT
         const auto layout = [&](int stream) -> const QELVertexLayout& { return mStreams[stream].buffer->Layout(); };
         if (map.specular < 0)
             glSecondaryColor3fEXT(0, 0, 0);
+        // Vertex fog of pre-transformed vertices is the specular alpha the program computed; none without it.
+        const bool fogFromSpecular = mCache.Shadow().fogCoordinateSource == GL_FOG_COORDINATE;
+        if (fogFromSpecular)
+            glFogCoordf(1.0f);
         const UINT vertices = indexData ? indexCount : count;
         glBegin(mode);
         for (UINT i = 0; i < vertices; ++i) {
             const UINT vertex = indexData ? indexAt(i) - minVertex : i;
-            if (map.diffuse >= 0) {
-                uint32_t v;
-                std::memcpy(&v, element(map.diffuse, layout(map.diffuse).diffuse, vertex), 4);
-                glColor4ub(static_cast<GLubyte>(v >> 16), static_cast<GLubyte>(v >> 8), static_cast<GLubyte>(v), static_cast<GLubyte>(v >> 24));
-            }
-            if (map.specular >= 0) {
-                uint32_t v;
-                std::memcpy(&v, element(map.specular, layout(map.specular).specular, vertex), 4);
-                glSecondaryColor3ubEXT(static_cast<GLubyte>(v >> 16), static_cast<GLubyte>(v >> 8), static_cast<GLubyte>(v));
+            float colour[4];
+            if (map.diffuse >= 0 && DecodeColour(layout(map.diffuse).diffuseType, element(map.diffuse, layout(map.diffuse).diffuse, vertex), colour))
+                glColor4fv(colour);
+            if (map.specular >= 0 &&
+                DecodeColour(layout(map.specular).specularType, element(map.specular, layout(map.specular).specular, vertex), colour)) {
+                glSecondaryColor3fv(colour);
+                if (fogFromSpecular)
+                    glFogCoordf(colour[3]);
             }
             for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
                 const int stream = map.texCoord[unit];

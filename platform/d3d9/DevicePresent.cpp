@@ -54,6 +54,8 @@ HRESULT IDirect3DDevice_Mac::Present(const RECT*, const RECT*, HWND, const RGNDA
 
 HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
+    if (count == 0 && rects)
+        return D3D_OK; // an empty list of rectangles clears nothing (a null list clears the viewport)
     QELGLStateShadow& s = mCache.Shadow();
     const GLint drawableWidth = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableWidth()) : 0;
     const GLint drawableHeight = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;

@@ -128,6 +128,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
     case D3DRS_FOGSTART:
     case D3DRS_FOGEND:
     case D3DRS_FOGDENSITY:
+    case D3DRS_FOGTABLEMODE:
     case D3DRS_FOGVERTEXMODE: mFogDirty = true; break; // fog reaches GL before the next draw
     case D3DRS_SPECULARENABLE: {
         mCache.SetCapability(GL_COLOR_SUM, &s.colorSum, v != 0);
@@ -276,6 +277,12 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
             glBlendEquationSeparateEXT(s.blendEquation, s.blendEquationAlpha);
         break;
     case D3DRS_SCISSORTESTENABLE: mCache.SetCapability(GL_SCISSOR_TEST, &s.scissorTest, v != 0); break;
+    case D3DRS_CLIPPING:
+        // Without clipping, depth outside the range is clamped onto it (the
+        // device does not clip pre-transformed vertices by itself either).
+        if (caps.depthClamp)
+            mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, v == 0);
+        break;
     case D3DRS_SLOPESCALEDEPTHBIAS:
         if (v != 0 || mRenderStates.Get(D3DRS_DEPTHBIAS) != 0)
             ApplyPolygonOffset(true, FloatOf(v), s.polygonOffsetUnits);

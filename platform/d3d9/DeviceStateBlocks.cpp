@@ -46,7 +46,7 @@ void IDirect3DDevice_Mac::LoadScreenSpaceProjection()
 {
     RebuildScreenProjection();
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(&mScreenProjection.m[0][0]);
+    LoadProjectionMatrix(mScreenProjection);
 }
 
 HRESULT IDirect3DDevice_Mac::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query)

@@ -108,6 +108,22 @@ Combine CombineOf(DWORD op, bool alpha, DWORD a1, DWORD a2, DWORD a0, bool combi
     return c;
 }
 
+// Whether an operation reads the stage's texture, through an argument it uses or by its nature.
+bool ReadsTexture(DWORD op, DWORD a1, DWORD a2, DWORD a0)
+{
+    const auto texture = [](DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+    switch (op) {
+    case D3DTOP_DISABLE: return false;
+    case D3DTOP_SELECTARG1: return texture(a1);
+    case D3DTOP_SELECTARG2: return texture(a2);
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM: return true;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP: return texture(a1) || texture(a2) || texture(a0);
+    default: return texture(a1) || texture(a2);
+    }
+}
+
 } // namespace
 
 HRESULT IDirect3DDevice_Mac::SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture)
@@ -301,10 +317,13 @@ void IDirect3DDevice_Mac::SetupCombiner(int stage)
     const bool combine3 = mAdapterRecord.glCaps.texEnvCombine3 != 0;
     for (const bool alpha : {false, true}) {
         Combine c;
-        if (alpha ? alphaActive : colourActive) {
-            const D3DTEXTURESTAGESTATETYPE base = alpha ? D3DTSS_ALPHAOP : D3DTSS_COLOROP;
-            c = CombineOf(states[base], alpha, states[base + 1], states[base + 2], states[alpha ? D3DTSS_ALPHAARG0 : D3DTSS_COLORARG0],
-                          combine3);
+        const D3DTEXTURESTAGESTATETYPE base = alpha ? D3DTSS_ALPHAOP : D3DTSS_COLOROP;
+        const DWORD arg0 = states[alpha ? D3DTSS_ALPHAARG0 : D3DTSS_COLORARG0];
+        // A stage that reads a texture it does not have passes the current
+        // colour on, as Direct3D's drivers do.
+        const bool textureMissing = !mTextures[stage] && ReadsTexture(states[base], states[base + 1], states[base + 2], arg0);
+        if ((alpha ? alphaActive : colourActive) && !textureMissing) {
+            c = CombineOf(states[base], alpha, states[base + 1], states[base + 2], arg0, combine3);
         } else {
             // The other half passes the previous stage's result on.
             c = Combine{GL_REPLACE, {GL_PREVIOUS, 0, 0}, {alpha ? unsigned{GL_SRC_ALPHA} : unsigned{GL_SRC_COLOR}, 0, 0}, 1};
@@ -382,7 +401,12 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
             mCache.SetTextureWrap(target, &params, restricted, QEL::AddressToGL(sampler[D3DSAMP_ADDRESSU], caps.mirroredRepeat, caps.mirrorOnce),
                                   QEL::AddressToGL(sampler[D3DSAMP_ADDRESSV], caps.mirroredRepeat, caps.mirrorOnce),
                                   hasW ? QEL::AddressToGL(sampler[D3DSAMP_ADDRESSW], caps.mirroredRepeat, caps.mirrorOnce) : 0);
-            const int base = restricted ? 0 : static_cast<int>(std::max<DWORD>(texture->BaseGetLOD(), sampler[D3DSAMP_MAXMIPLEVEL]));
+            // Without mip filtering only the first level is sampled; a first level past the last is the last.
+            const DWORD lastLevel = std::max<DWORD>(texture->BaseGetLevelCount(), 1) - 1;
+            const bool mipmapped = sampler[D3DSAMP_MIPFILTER] != D3DTEXF_NONE;
+            const int base = restricted || !mipmapped
+                                 ? 0
+                                 : static_cast<int>(std::min(std::max<DWORD>(texture->BaseGetLOD(), sampler[D3DSAMP_MAXMIPLEVEL]), lastLevel));
             mCache.SetTextureBaseLevel(target, &params, restricted, base);
             mCache.SetTextureBorderColor(target, &params, sampler[D3DSAMP_BORDERCOLOR]);
         }

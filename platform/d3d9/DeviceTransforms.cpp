@@ -63,10 +63,10 @@ HRESULT IDirect3DDevice_Mac::SetTransform(D3DTRANSFORMSTATETYPE state, const D3D
         glMatrixMode(GL_PROJECTION);
         if (mPretransformed)
             glPopMatrix();
-        glLoadMatrixf(&mProjection.m[0][0]);
+        LoadProjectionMatrix(mProjection);
         if (mPretransformed) {
             glPushMatrix();
-            glLoadMatrixf(&mScreenProjection.m[0][0]);
+            LoadProjectionMatrix(mScreenProjection);
         }
     } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
         const int stage = static_cast<int>(state - D3DTS_TEXTURE0);
@@ -127,9 +127,25 @@ void IDirect3DDevice_Mac::RebuildScreenProjection()
     m.m[3][3] = 1;
     if (mPretransformed) {
         glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&m.m[0][0]);
+        LoadProjectionMatrix(m);
     }
     mProjectedViewport = v;
+}
+
+void IDirect3DDevice_Mac::LoadProjectionMatrix(const D3DMATRIX& projection)
+{
+    if (mAdapterRecord.glCaps.clipControl) {
+        glLoadMatrixf(&projection.m[0][0]);
+        return;
+    }
+    // GL clips z to [-w, w] and maps that onto the depth range: z' = 2z - w
+    // stretches Direct3D's [0, w] over it.
+    D3DMATRIX stretch{};
+    Identity(&stretch);
+    stretch.m[2][2] = 2;
+    stretch.m[3][2] = -1;
+    glLoadMatrixf(&stretch.m[0][0]);
+    glMultMatrixf(&projection.m[0][0]);
 }
 
 void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
@@ -143,7 +159,7 @@ void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
         glLoadIdentity();
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
-        glLoadMatrixf(&mScreenProjection.m[0][0]);
+        LoadProjectionMatrix(mScreenProjection);
     } else {
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
@@ -281,13 +297,18 @@ void IDirect3DDevice_Mac::UploadLight(int slot)
 
 void IDirect3DDevice_Mac::ApplyFog()
 {
-    // Shader fog comes with the shader objects; the fixed pipeline fogs by depth.
-    const bool vertexShaderFog = false, pixelShaderFog = false;
-    if (vertexShaderFog == mVertexShaderFog && pixelShaderFog == mPixelShaderFog && !mFogDirty)
+    // Shader fog comes with the shader objects; the fixed pipeline fogs by
+    // depth, except that pre-transformed vertices bring their vertex fog
+    // factor in the specular alpha, which the draw hands GL as the fog
+    // coordinate. Table fog takes precedence over vertex fog.
+    const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
+    const bool pretransformedFog = tableMode == D3DFOG_NONE && !mVertexShader && IsPretransformedInput();
+    const bool coordinateFog = pretransformedFog, pixelShaderFog = false; // the fog factor comes as the fog coordinate
+    if (coordinateFog == mVertexShaderFog && pixelShaderFog == mPixelShaderFog && !mFogDirty)
         return;
     QELGLStateShadow& s = mCache.Shadow();
-    const unsigned source = vertexShaderFog ? GL_FOG_COORDINATE : GL_FRAGMENT_DEPTH;
-    const DWORD mode = vertexShaderFog ? D3DFOG_LINEAR : mRenderStates.Get(D3DRS_FOGVERTEXMODE);
+    const unsigned source = coordinateFog ? GL_FOG_COORDINATE : GL_FRAGMENT_DEPTH;
+    const DWORD mode = coordinateFog ? D3DFOG_LINEAR : tableMode != D3DFOG_NONE ? tableMode : mRenderStates.Get(D3DRS_FOGVERTEXMODE);
     if (s.fogCoordinateSource != source) {
         s.fogCoordinateSource = source;
         glFogi(GL_FOG_COORDINATE_SOURCE, static_cast<GLint>(source));
@@ -307,10 +328,10 @@ void IDirect3DDevice_Mac::ApplyFog()
             QEL::ColourOf(colour, rgba);
             glFogfv(GL_FOG_COLOR, rgba);
         }
-        float start = vertexShaderFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGSTART));
+        float start = coordinateFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGSTART));
         if (start < 0 && !mAdapterRecord.glCaps.negativeFogStart)
             start = 0;
-        const float end = vertexShaderFog ? 0.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
+        const float end = coordinateFog ? 0.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
         setFloat(&s.fogStart, GL_FOG_START, start);
         setFloat(&s.fogEnd, GL_FOG_END, end);
         if (mode != D3DFOG_LINEAR)
@@ -323,12 +344,12 @@ void IDirect3DDevice_Mac::ApplyFog()
     } else {
         mCache.SetCapability(GL_FOG, &s.fog, false);
         if (pixelShaderFog) {
-            const float start = vertexShaderFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
+            const float start = coordinateFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
             setFloat(&s.fogStart, GL_FOG_START, start);
             setFloat(&s.fogEnd, GL_FOG_END, start + 1);
         }
     }
-    mVertexShaderFog = vertexShaderFog;
+    mVertexShaderFog = coordinateFog;
     mPixelShaderFog = pixelShaderFog;
     mFogDirty = false;
 }

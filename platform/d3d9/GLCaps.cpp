@@ -142,6 +142,11 @@ void QueryGLCaps(QELGLCaps* caps)
     c.mrt = Gate(p.At(2.0f) || (c.fbo && p.Has("GL_ARB_draw_buffers")), CFSTR("QELSupportMRT"), false);
     c.drawBuffers2 = p.At(3.0f) || p.Has("GL_EXT_draw_buffers2");
     c.shadow = p.At(1.4f) || p.Has("GL_ARB_shadow");
+    c.clipControl = p.At(4.5f) || p.Has("GL_ARB_clip_control");
+    c.depthClamp = p.At(3.2f) || p.Has("GL_ARB_depth_clamp") || p.Has("GL_NV_depth_clamp");
+    c.provokingVertex = p.At(3.2f) || p.Has("GL_ARB_provoking_vertex") || p.Has("GL_EXT_provoking_vertex");
+    c.vertexArrayBgra = p.At(3.2f) || p.Has("GL_ARB_vertex_array_bgra") || p.Has("GL_EXT_vertex_array_bgra");
+    c.pointSprite = p.At(2.0f) || p.Has("GL_ARB_point_sprite");
 
     // Pixel buffers are only used with ranged flushes; buffers without them
     // only when asked for explicitly.
@@ -165,6 +170,9 @@ void QueryGLCaps(QELGLCaps* caps)
     c.maxTextureLodBias = Integer(GL_MAX_TEXTURE_LOD_BIAS);
     c.maxTextureUnits = Integer(GL_MAX_TEXTURE_UNITS);
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &c.maxAnisotropy);
+    GLfloat pointSizes[2] = {1, 1};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointSizes);
+    c.maxPointSize = pointSizes[1];
     c.vpMaxEnvParams = ProgramLimit(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_ENV_PARAMETERS_ARB);
     c.fpMaxEnvParams = ProgramLimit(GL_FRAGMENT_PROGRAM_ARB, GL_MAX_PROGRAM_ENV_PARAMETERS_ARB);
     c.vpMaxLocalParams = ProgramLimit(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_LOCAL_PARAMETERS_ARB);

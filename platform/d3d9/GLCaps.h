@@ -19,11 +19,16 @@ struct QELGLCaps {
     uint8_t framebufferMultisample, multisample, nvMultisampleFilterHint, atiArrayRevComps, clipVolumeHint, occlusionQuery;
     uint8_t stencilTwoSide, separateStencil, packedDepthStencil, blendFuncSeparate, blendEquationSeparate, conditionalRender;
     uint8_t mrt, drawBuffers2, shadow;
+    // Direct3D's conventions where GL has a switch for them: clip-space z
+    // from 0 to w, depth clamping, flat colour from a triangle's first
+    // vertex, BGRA-ordered vertex attributes, point sprites.
+    uint8_t clipControl, depthClamp, provokingVertex, vertexArrayBgra, pointSprite;
 
     float glVersion;
     uint8_t negativeFogStart; // glFogf(GL_FOG_START, -500) raised no error
     int32_t maxLights, maxClipPlanes, maxDrawBuffers, maxTextureSize, max3DTextureSize, maxTextureLodBias, maxTextureUnits;
     float maxAnisotropy;
+    float maxPointSize; // aliased (non-smooth) points
     int32_t vpMaxEnvParams, fpMaxEnvParams, vpMaxLocalParams, fpMaxLocalParams;
     int32_t vpMaxNativeTemps, fpMaxNativeTemps, vpMaxNativeInstructions, fpMaxNativeInstructions;
     int32_t maxTextureCoords, maxTextureImageUnits, maxVertexTextureImageUnits;

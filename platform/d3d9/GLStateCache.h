@@ -54,6 +54,7 @@ struct QELGLStateShadow {
     } front, back;
     uint8_t colorWriteMask[4] = {1, 1, 1, 1};
     uint8_t scissorTest = 0;
+    uint8_t depthClamp = 0;
     unsigned vertexProgram = 0, fragmentProgram = 0;
     uint8_t vertexAttribArray[16] = {};
 };

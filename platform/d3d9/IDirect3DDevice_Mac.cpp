@@ -240,8 +240,7 @@ HRESULT IDirect3DDevice_Mac::Init(IDirect3D_Mac* owner, UINT adapter, D3DDEVTYPE
     QELGLStateShadow& shadow = mCache.Shadow();
     shadow.polygonOffsetFactor = -1.0f;
     glPolygonOffset(shadow.polygonOffsetFactor, shadow.polygonOffsetUnits);
-    SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
-    SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL);
+    ApplyColorMaterial(); // Direct3D's defaults: the diffuse colour from the vertex
     if (!mPresent.EnableAutoDepthStencil)
         SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
 
@@ -252,6 +251,13 @@ HRESULT IDirect3DDevice_Mac::Init(IDirect3D_Mac* owner, UINT adapter, D3DDEVTYPE
     glFrontFace(GL_CW);
     shadow.depthFunction = GL_LEQUAL;
     glDepthFunc(GL_LEQUAL);
+    // Direct3D maps clip-space z from 0 to w onto the depth range (without
+    // the switch the projections correct z themselves) and colours a flat
+    // triangle by its first vertex.
+    if (caps.clipControl)
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    if (caps.provokingVertex)
+        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     mCache.SetCapability(GL_DITHER, &shadow.dither, false);
     shadow.lightModelAmbient = 0;
     const GLfloat black[4] = {0, 0, 0, 0};

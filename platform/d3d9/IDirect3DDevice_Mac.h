@@ -73,6 +73,9 @@ public:
     // Drawing (DeviceDraw.cpp, DeviceTextureStages.cpp, DeviceTransforms.cpp).
     void PrepareFixedFunction();   // textures, combiners, lighting, fog and the deferred first clear before a draw
     void SetPretransformedMode(bool on); // screen-space matrices for XYZRHW vertices
+    // Into the current GL matrix: a Direct3D projection, whose clip-space z
+    // runs from 0 to w (corrected for GL's -w to w where GL cannot be told).
+    void LoadProjectionMatrix(const D3DMATRIX& projection);
     void SetupTexCoords(int stage, float width, float height, bool flip, bool isCube);
     UINT PrimitiveCount() const { return mPolygons; }
     DWORD TextureFactor() const { return mTextureFactor; }

@@ -94,7 +94,15 @@ bool IDirect3DVertexBuffer_Mac::SetLayout(DWORD fvf, const IDirect3DVertexDeclar
             if (e.UsageIndex == 0 && e.Type == D3DDECLTYPE_FLOAT4)
                 mLayout.positionT = e.Offset;
             break;
-        case D3DDECLUSAGE_COLOR: (e.UsageIndex == 0 ? mLayout.diffuse : mLayout.specular) = e.Offset; break;
+        case D3DDECLUSAGE_COLOR:
+            if (e.UsageIndex == 0) {
+                mLayout.diffuse = e.Offset;
+                mLayout.diffuseType = e.Type;
+            } else {
+                mLayout.specular = e.Offset;
+                mLayout.specularType = e.Type;
+            }
+            break;
         default: break;
         }
     }

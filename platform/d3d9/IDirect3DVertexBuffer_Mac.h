@@ -18,6 +18,7 @@ struct QELVertexLayout {
     int normal = -1;
     int diffuse = -1;         // COLOR 0
     int specular = -1;        // any other COLOR
+    BYTE diffuseType = D3DDECLTYPE_D3DCOLOR, specularType = D3DDECLTYPE_D3DCOLOR; // their D3DDECLTYPEs
     int texCoord[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int texCoordSize[8] = {-1, -1, -1, -1, -1, -1, -1, -1}; // 1..4 floats
 };

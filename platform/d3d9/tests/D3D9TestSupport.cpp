@@ -9,6 +9,8 @@
 #include <CoreFoundation/CFNumber.h>
 #include <OpenGL/gl.h>
 
+#include <cstring>
+
 namespace d3d9_test {
 
 namespace {
@@ -99,6 +101,31 @@ std::array<uint8_t, 4> Direct3DTest::ReadPixel(int x, int y, int height)
     return pixel;
 }
 
+void Direct3DTest::RunReadBackCases(const std::vector<ReadBackCase>& cases)
+{
+    for (const ReadBackCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        IDirect3DDevice9* device = MakeDevice();
+        ASSERT_NE(device, nullptr);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+        row.draw(device);
+        IDirect3DSurface9* back = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        const std::vector<D3DCOLOR> pixels = ReadTarget(device, back);
+        back->Release();
+        for (const PixelProbe& probe : row.probes) {
+            const D3DCOLOR got = pixels[static_cast<size_t>(probe.y) * 64 + static_cast<size_t>(probe.x)];
+            EXPECT_TRUE(ColourNear(got, probe.expected, row.tolerance))
+                << "at (" << probe.x << ", " << probe.y << "): " << ColourText(got) << ", expected " << ColourText(probe.expected);
+        }
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+        EXPECT_EQ(device->Release(), 0u);
+    }
+}
+
 void DeviceTest::SetUp()
 {
     Direct3DTest::SetUp();
@@ -167,6 +194,43 @@ HRESULT SolidTexture::QueryInterface(REFIID id, void** object)
     *object = static_cast<IDirect3DBaseTexture9*>(this);
     AddRef();
     return S_OK;
+}
+
+std::vector<D3DCOLOR> ReadTarget(IDirect3DDevice9* device, IDirect3DSurface9* surface)
+{
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    std::vector<D3DCOLOR> pixels(size_t{desc.Width} * desc.Height);
+    IDirect3DSurface9* copy = nullptr;
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+    if (!copy)
+        return pixels;
+    EXPECT_EQ(device->GetRenderTargetData(surface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < desc.Height && locked.pBits; ++y) {
+        const auto* row = static_cast<const uint8_t*>(locked.pBits) + size_t{y} * static_cast<size_t>(locked.Pitch);
+        std::memcpy(&pixels[size_t{y} * desc.Width], row, size_t{desc.Width} * 4);
+    }
+    copy->UnlockRect();
+    copy->Release();
+    return pixels;
+}
+
+std::string ColourText(D3DCOLOR colour)
+{
+    return "(" + std::to_string((colour >> 16) & 0xFF) + ", " + std::to_string((colour >> 8) & 0xFF) + ", " + std::to_string(colour & 0xFF) +
+           ")";
+}
+
+bool ColourNear(D3DCOLOR a, D3DCOLOR b, int tolerance)
+{
+    for (const int shift : {16, 8, 0}) {
+        const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (difference > tolerance || -difference > tolerance)
+            return false;
+    }
+    return true;
 }
 
 } // namespace d3d9_test

@@ -10,8 +10,24 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace d3d9_test {
+
+// One row of a read-back table: what to draw on a cleared 64 x 64 back
+// buffer, and the colours expected at named pixels (alpha ignored).
+struct PixelProbe {
+    int x, y;
+    D3DCOLOR expected;
+};
+struct ReadBackCase {
+    const char* name;
+    std::function<void(IDirect3DDevice9*)> draw;
+    std::vector<PixelProbe> probes;
+    int tolerance = 1;
+};
 
 // Sets a preference for the life of the object, then removes it.
 class ScopedPref {
@@ -33,6 +49,10 @@ protected:
     static D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height, D3DFORMAT depth);
     // RGBA bytes of one pixel of the current drawable, counted from the top left.
     static std::array<uint8_t, 4> ReadPixel(int x, int y, int height);
+    // Each case on a device of its own (64 x 64, D24S8, no culling, no
+    // lighting), its back buffer cleared to black with depth 1 first, then
+    // read back through GetRenderTargetData.
+    void RunReadBackCases(const std::vector<ReadBackCase>& cases);
 
     HWND mWindow = nullptr;
     IDirect3D9* mD3D = nullptr;
@@ -68,5 +88,14 @@ public:
     QEL_RESOURCE_MAC_FORWARD
     QEL_BASETEXTURE_MAC_FORWARD
 };
+
+// A surface's pixels as D3DCOLOR values, top row first, read through
+// GetRenderTargetData into a system-memory copy as a program would.
+std::vector<D3DCOLOR> ReadTarget(IDirect3DDevice9* device, IDirect3DSurface9* surface);
+
+// "(r, g, b)" of a colour, for failure messages.
+std::string ColourText(D3DCOLOR colour);
+// Red, green and blue each within tolerance.
+bool ColourNear(D3DCOLOR a, D3DCOLOR b, int tolerance);
 
 } // namespace d3d9_test

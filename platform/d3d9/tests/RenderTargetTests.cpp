@@ -61,25 +61,7 @@ protected:
         mDevice->SetTexture(0, nullptr);
     }
     // The surface's pixels, top row first, through GetRenderTargetData.
-    std::vector<uint32_t> Read(IDirect3DSurface9* surface)
-    {
-        D3DSURFACE_DESC desc{};
-        surface->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-        std::vector<uint32_t> pixels(size_t{desc.Width} * desc.Height);
-        if (!copy)
-            return pixels;
-        EXPECT_EQ(mDevice->GetRenderTargetData(surface, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (UINT y = 0; y < desc.Height; ++y)
-            for (UINT x = 0; x < desc.Width; ++x)
-                pixels[y * desc.Width + x] = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch)[x];
-        copy->UnlockRect();
-        copy->Release();
-        return pixels;
-    }
+    std::vector<uint32_t> Read(IDirect3DSurface9* surface) { return d3d9_test::ReadTarget(mDevice, surface); }
     IDirect3DSurface9* Level0(IDirect3DTexture9* texture)
     {
         IDirect3DSurface9* level = nullptr;

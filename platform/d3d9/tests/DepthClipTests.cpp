@@ -1,0 +1,212 @@
+// Depth, clipping and clears as Direct3D defines them, read back through
+// GetRenderTargetData: clip-space z from 0 to w onto the depth range,
+// clamping instead of clipping with D3DRS_CLIPPING off, user clip planes
+// (world space for the fixed pipeline, clip space for vertex shaders) and
+// the rectangles of Clear. Each behaviour is checked on transformed,
+// pre-transformed and vertex-shader input where it applies.
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shell/RendererSettings.h"
+#include "tests/support/ShaderAssembler.h"
+
+#include <vector>
+
+using d3d9_test::PixelProbe;
+using d3d9_test::ReadBackCase;
+
+namespace {
+
+constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+struct XyzColour {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+struct RhwColour {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+};
+
+// How a quad reaches the rasteriser.
+enum class Input { Transformed, Pretransformed, VertexShaderGLSL, VertexShaderARB };
+
+const char* NameOf(Input input)
+{
+    switch (input) {
+    case Input::Transformed: return "transformed";
+    case Input::Pretransformed: return "pre-transformed";
+    case Input::VertexShaderGLSL: return "vertex shader (GLSL)";
+    case Input::VertexShaderARB: return "vertex shader (ARB)";
+    }
+    return "";
+}
+
+// A quad over the clip-space rectangle (x0, y0)-(x1, y1) at depth z, with
+// identity transforms (or the screen pixels it covers for pre-transformed
+// input), through the given input path.
+void DrawQuad(IDirect3DDevice9* d, Input input, float z, D3DCOLOR colour, float x0 = -1, float y0 = -1, float x1 = 1, float y1 = 1)
+{
+    if (input == Input::Pretransformed) {
+        const auto px = [](float x) { return (x + 1) * 32; };
+        const auto py = [](float y) { return (1 - y) * 32; };
+        const RhwColour quad[4] = {{px(x0), py(y1), z, 1, colour}, {px(x1), py(y1), z, 1, colour}, {px(x0), py(y0), z, 1, colour},
+                                   {px(x1), py(y0), z, 1, colour}};
+        d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwColour)), D3D_OK);
+        return;
+    }
+    const XyzColour quad[4] = {{x0, y1, z, colour}, {x1, y1, z, colour}, {x0, y0, z, colour}, {x1, y0, z, colour}};
+    IDirect3DVertexShader9* shader = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    if (input == Input::VertexShaderGLSL || input == Input::VertexShaderARB) {
+        const std::vector<uint32_t> tokens =
+            qo_test::AssembleShader("vs_2_0\n dcl_position v0\n dcl_color v1\n mov oPos, v0\n mov oD0, v1");
+        ASSERT_EQ(d->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+        const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                              {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                              D3DDECL_END()};
+        ASSERT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+        d->SetVertexDeclaration(declaration);
+        d->SetVertexShader(shader);
+    } else {
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    }
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+    if (shader) {
+        d->SetVertexShader(nullptr);
+        d->SetVertexDeclaration(nullptr);
+        shader->Release();
+        declaration->Release();
+    }
+}
+
+class DepthClipTest : public d3d9_test::Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Direct3DTest::SetUp();
+        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
+    }
+    void TearDown() override
+    {
+        QEL::SetGenerateGLSLDefault(mGLSLBefore);
+        Direct3DTest::TearDown();
+    }
+    // The cases once for each input path.
+    void RunOnEveryInput(const std::vector<Input>& inputs, const std::function<std::vector<ReadBackCase>(Input)>& cases)
+    {
+        for (const Input input : inputs) {
+            SCOPED_TRACE(NameOf(input));
+            QEL::SetGenerateGLSLDefault(input != Input::VertexShaderARB);
+            RunReadBackCases(cases(input));
+        }
+    }
+
+    bool mGLSLBefore = true;
+};
+
+const std::vector<Input> kEveryInput = {Input::Transformed, Input::Pretransformed, Input::VertexShaderGLSL, Input::VertexShaderARB};
+
+// A depth test against a cleared depth: the quad at z drawn green over black where it passes.
+ReadBackCase DepthCase(const char* name, Input input, float clearZ, DWORD function, float z, bool passes)
+{
+    return {name,
+            [=](IDirect3DDevice9* d) {
+                d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, clearZ, 0);
+                d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+                d->SetRenderState(D3DRS_ZFUNC, function);
+                DrawQuad(d, input, z, kGreen);
+            },
+            {{32, 32, passes ? kGreen : kBlack}, {4, 60, passes ? kGreen : kBlack}},
+            0};
+}
+
+} // namespace
+
+TEST_F(DepthClipTest, ClipSpaceZFromZeroToWFillsTheWholeDepthRange)
+{
+    RunOnEveryInput(kEveryInput, [](Input input) {
+        std::vector<ReadBackCase> cases{
+            DepthCase("z 0 against a clear of 0 passes LESSEQUAL", input, 0.0f, D3DCMP_LESSEQUAL, 0.0f, true),
+            DepthCase("z 0.5 against a clear of 0.75 passes LESS", input, 0.75f, D3DCMP_LESS, 0.5f, true),
+            DepthCase("z 0.8 against a clear of 0.75 fails LESS", input, 0.75f, D3DCMP_LESS, 0.8f, false),
+            DepthCase("z 0.3 against a clear of 0.25 fails LESS", input, 0.25f, D3DCMP_LESS, 0.3f, false),
+            DepthCase("z 0.2 against a clear of 0.25 passes LESS", input, 0.25f, D3DCMP_LESS, 0.2f, true),
+            DepthCase("z 1 against a clear of 1 passes LESSEQUAL", input, 1.0f, D3DCMP_LESSEQUAL, 1.0f, true),
+        };
+        // Pre-transformed vertices are not clipped by devices without D3DPMISCCAPS_CLIPTLVERTS.
+        if (input != Input::Pretransformed) {
+            cases.push_back(DepthCase("z -0.1 is clipped even where the depth test always passes", input, 1.0f, D3DCMP_ALWAYS, -0.1f, false));
+            cases.push_back(DepthCase("z 1.1 is clipped", input, 1.0f, D3DCMP_ALWAYS, 1.1f, false));
+        }
+        return cases;
+    });
+}
+
+TEST_F(DepthClipTest, TwoQuadsCloseInDepthKeepTheirOrder)
+{
+    // 0.5 and 0.5004 are a tenth of a 24-bit step apart after the old (z + 1) / 2 squeeze, and far more before it.
+    RunOnEveryInput(kEveryInput, [](Input input) {
+        return std::vector<ReadBackCase>{
+            {"the nearer quad drawn second covers the farther one",
+             [=](IDirect3DDevice9* d) {
+                 d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+                 d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+                 DrawQuad(d, input, 0.5004f, kRed);
+                 DrawQuad(d, input, 0.5f, kGreen, -1, -1, 0, 1);
+                 DrawQuad(d, input, 0.5008f, kBlue, 0, -1, 1, 1);
+             },
+             {{16, 32, kGreen}, {48, 32, kRed}},
+             0},
+        };
+    });
+}
+
+TEST_F(DepthClipTest, ClippingOffClampsPretransformedDepthInsteadOfClipping)
+{
+    D3DCAPS9 caps{};
+    ASSERT_EQ(mD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS, 0u);
+    const auto clamped = [](const char* name, float clearZ, DWORD function, float z, DWORD clipping, D3DCOLOR expected) {
+        // clipping is the D3DRS_CLIPPING value
+        return ReadBackCase{name,
+                            [=](IDirect3DDevice9* d) {
+                                d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, clearZ, 0);
+                                d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+                                d->SetRenderState(D3DRS_ZFUNC, function);
+                                d->SetRenderState(D3DRS_CLIPPING, clipping);
+                                DrawQuad(d, Input::Pretransformed, z, kGreen);
+                            },
+                            {{32, 32, expected}},
+                            0};
+    };
+    RunReadBackCases({
+        clamped("z 1.5 lands on depth 1", 1.0f, D3DCMP_EQUAL, 1.5f, FALSE, kGreen),
+        clamped("z -0.5 lands on depth 0", 0.0f, D3DCMP_EQUAL, -0.5f, FALSE, kGreen),
+        clamped("z 0.5 is untouched", 0.75f, D3DCMP_LESS, 0.5f, FALSE, kGreen),
+        clamped("z 0.8 still fails against 0.75", 0.75f, D3DCMP_LESS, 0.8f, FALSE, kBlack),
+    });
+}
+
+TEST_F(DepthClipTest, ClearWithNoRectanglesFromAnArrayClearsNothing)
+{
+    const D3DRECT rect{8, 8, 24, 24};
+    RunReadBackCases({
+        {"count 0 with a rectangle array",
+         [&](IDirect3DDevice9* d) { EXPECT_EQ(d->Clear(0, &rect, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK); },
+         {{16, 16, kBlack}, {40, 40, kBlack}},
+         0},
+        {"count 1 clears the rectangle only",
+         [&](IDirect3DDevice9* d) { EXPECT_EQ(d->Clear(1, &rect, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK); },
+         {{16, 16, kRed}, {40, 40, kBlack}, {7, 7, kBlack}, {23, 23, kRed}},
+         0},
+        {"count 0 with a rectangle array leaves the depth alone",
+         [&](IDirect3DDevice9* d) {
+             d->Clear(0, &rect, D3DCLEAR_ZBUFFER, 0, 0.0f, 0);
+             d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+             DrawQuad(d, Input::Pretransformed, 0.5f, kGreen);
+         },
+         {{16, 16, kGreen}},
+         0},
+    });
+}

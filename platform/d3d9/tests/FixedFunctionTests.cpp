@@ -1,0 +1,321 @@
+// The fixed-function pipeline as Direct3D documents it, read back through
+// GetRenderTargetData: material colours from the vertex, stages that read a
+// texture they do not have, the alpha test's reference, flat shading, stage
+// argument modifiers, colour types of declarations, the mip level a sampler
+// starts at, and fog of pre-transformed vertices.
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+using d3d9_test::PixelProbe;
+using d3d9_test::ReadBackCase;
+
+namespace {
+
+constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+struct RhwColour {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+};
+struct RhwColours {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+};
+struct RhwTex {
+    float x, y, z, rhw;
+    float u, v;
+};
+struct XyzNormalColour {
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR colour;
+};
+
+// The whole 64 x 64 target in one colour, pre-transformed.
+void FillTarget(IDirect3DDevice9* d, D3DCOLOR colour)
+{
+    const RhwColour quad[4] = {{0, 0, 0.5f, 1, colour}, {64, 0, 0.5f, 1, colour}, {0, 64, 0.5f, 1, colour}, {64, 64, 0.5f, 1, colour}};
+    d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwColour)), D3D_OK);
+}
+
+class FixedFunctionTest : public d3d9_test::Direct3DTest {};
+
+} // namespace
+
+TEST_F(FixedFunctionTest, LightingTakesTheDiffuseColourFromTheVertexByDefault)
+{
+    // Lit head-on by a white directional light, the material black: only the vertex colour can show.
+    const auto lit = [](bool withColour, DWORD colourVertex) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_LIGHTING, TRUE);
+            if (colourVertex != 2)
+                d->SetRenderState(D3DRS_COLORVERTEX, colourVertex);
+            D3DMATERIAL9 material{};
+            material.Diffuse = D3DCOLORVALUE{0, 0, 1, 1};
+            d->SetMaterial(&material);
+            D3DLIGHT9 light{};
+            light.Type = D3DLIGHT_DIRECTIONAL;
+            light.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+            light.Direction = D3DVECTOR{0, 0, 1};
+            d->SetLight(0, &light);
+            d->LightEnable(0, TRUE);
+            const XyzNormalColour quad[4] = {{-1, 1, 0.5f, 0, 0, -1, kRed}, {1, 1, 0.5f, 0, 0, -1, kRed},
+                                             {-1, -1, 0.5f, 0, 0, -1, kRed}, {1, -1, 0.5f, 0, 0, -1, kRed}};
+            if (withColour) {
+                d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+                EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzNormalColour)), D3D_OK);
+            } else {
+                struct XyzNormal {
+                    float x, y, z, nx, ny, nz;
+                };
+                const XyzNormal plain[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+                d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+                EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, plain, sizeof(XyzNormal)), D3D_OK);
+            }
+        };
+    };
+    RunReadBackCases({
+        {"the default states take the vertex colour", lit(true, 2), {{32, 32, kRed}}, 2},
+        {"without a vertex colour the material's", lit(false, 2), {{32, 32, kBlue}}, 2},
+        {"COLORVERTEX off takes the material's", lit(true, FALSE), {{32, 32, kBlue}}, 2},
+    });
+
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_COLORVERTEX, &value);
+    EXPECT_EQ(value, TRUE);
+    device->GetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, &value);
+    EXPECT_EQ(value, D3DMCS_COLOR1);
+    device->GetRenderState(D3DRS_SPECULARMATERIALSOURCE, &value);
+    EXPECT_EQ(value, D3DMCS_COLOR2);
+    device->GetRenderState(D3DRS_AMBIENTMATERIALSOURCE, &value);
+    EXPECT_EQ(value, D3DMCS_MATERIAL);
+    EXPECT_EQ(device->Release(), 0u);
+}
+
+TEST_F(FixedFunctionTest, AStageWithoutATexturePassesTheCurrentColourOn)
+{
+    constexpr D3DCOLOR kHalfRed = D3DCOLOR_ARGB(0x80, 255, 0, 0);
+    const auto blended = [=](IDirect3DDevice9* d) {
+        FillTarget(d, kBlue);
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        FillTarget(d, kHalfRed);
+    };
+    RunReadBackCases({
+        {"the default stages blend an untextured quad by its diffuse alpha", blended, {{32, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 2},
+        {"SELECTARG1 of the texture gives the diffuse colour",
+         [](IDirect3DDevice9* d) {
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             FillTarget(d, kGreen);
+         },
+         {{32, 32, kGreen}},
+         0},
+        {"MODULATE of the texture and the diffuse colour gives the diffuse colour",
+         [](IDirect3DDevice9* d) { FillTarget(d, D3DCOLOR_XRGB(200, 100, 50)); },
+         {{32, 32, D3DCOLOR_XRGB(200, 100, 50)}},
+         1},
+        {"a second stage without a texture passes the first stage's result",
+         [](IDirect3DDevice9* d) {
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+             d->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(0, 200, 0));
+             d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+             d->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+             FillTarget(d, kRed);
+         },
+         {{32, 32, D3DCOLOR_XRGB(0, 200, 0)}},
+         1},
+    });
+}
+
+TEST_F(FixedFunctionTest, TheAlphaTestComparesWithTheReferenceWhateverTheOrderOfStates)
+{
+    const auto alphaTest = [](bool referenceFirst, DWORD function, BYTE alpha) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+            if (referenceFirst)
+                d->SetRenderState(D3DRS_ALPHAREF, 0x80);
+            d->SetRenderState(D3DRS_ALPHAFUNC, function);
+            d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+            if (!referenceFirst)
+                d->SetRenderState(D3DRS_ALPHAREF, 0x80);
+            FillTarget(d, D3DCOLOR_ARGB(alpha, 0, 255, 0));
+        };
+    };
+    RunReadBackCases({
+        {"reference first, alpha 0x40 is not GREATER than 0x80", alphaTest(true, D3DCMP_GREATER, 0x40), {{32, 32, kBlack}}, 0},
+        {"reference first, alpha 0xC0 is GREATER than 0x80", alphaTest(true, D3DCMP_GREATER, 0xC0), {{32, 32, kGreen}}, 0},
+        {"reference last, alpha 0x40 is not GREATER than 0x80", alphaTest(false, D3DCMP_GREATER, 0x40), {{32, 32, kBlack}}, 0},
+        {"reference last, alpha 0xC0 is GREATER than 0x80", alphaTest(false, D3DCMP_GREATER, 0xC0), {{32, 32, kGreen}}, 0},
+        {"alpha 0x40 is LESS than 0x80", alphaTest(false, D3DCMP_LESS, 0x40), {{32, 32, kGreen}}, 0},
+        {"alpha 0x80 is EQUAL to 0x80", alphaTest(true, D3DCMP_EQUAL, 0x80), {{32, 32, kGreen}}, 0},
+    });
+}
+
+TEST_F(FixedFunctionTest, FlatShadingTakesTheFirstVertexOfEachTriangle)
+{
+    const RhwColour strip[4] = {{0, 0, 0.5f, 1, kRed}, {64, 0, 0.5f, 1, kGreen}, {0, 64, 0.5f, 1, kBlue}, {64, 64, 0.5f, 1, kBlack}};
+    RunReadBackCases({
+        {"a triangle strip",
+         [&](IDirect3DDevice9* d) {
+             d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+             d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(RhwColour)), D3D_OK);
+         },
+         {{8, 8, kRed}, {56, 56, kGreen}},
+         0},
+        {"a transformed triangle list",
+         [](IDirect3DDevice9* d) {
+             struct XyzColour {
+                 float x, y, z;
+                 D3DCOLOR colour;
+             };
+             const XyzColour triangle[3] = {{-1, -1, 0.5f, kBlue}, {-1, 3, 0.5f, kRed}, {3, -1, 0.5f, kGreen}};
+             d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(XyzColour)), D3D_OK);
+         },
+         {{32, 32, kBlue}, {2, 2, kBlue}},
+         0},
+    });
+}
+
+TEST_F(FixedFunctionTest, ArgumentModifiersReplicateAlphaAndComplement)
+{
+    const auto select = [](DWORD argument, D3DCOLOR diffuse) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            d->SetTextureStageState(0, D3DTSS_COLORARG1, argument);
+            FillTarget(d, diffuse);
+        };
+    };
+    const D3DCOLOR diffuse = D3DCOLOR_ARGB(0x40, 255, 0, 200);
+    RunReadBackCases({
+        {"ALPHAREPLICATE", select(D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, diffuse), {{32, 32, D3DCOLOR_XRGB(0x40, 0x40, 0x40)}}, 1},
+        {"COMPLEMENT", select(D3DTA_DIFFUSE | D3DTA_COMPLEMENT, diffuse), {{32, 32, D3DCOLOR_XRGB(0, 255, 55)}}, 1},
+        {"both", select(D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE | D3DTA_COMPLEMENT, diffuse), {{32, 32, D3DCOLOR_XRGB(0xBF, 0xBF, 0xBF)}}, 1},
+        {"ALPHAREPLICATE of the texture factor",
+         [](IDirect3DDevice9* d) {
+             d->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(0x80, 0, 0, 255));
+             d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE);
+             d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+             FillTarget(d, D3DCOLOR_XRGB(255, 255, 0));
+         },
+         {{32, 32, D3DCOLOR_XRGB(128, 128, 0)}},
+         1},
+    });
+}
+
+TEST_F(FixedFunctionTest, DeclarationColoursArriveAsTheirTypeSays)
+{
+    // One colour element of the given type and bytes, as COLOR0 after a pre-transformed position.
+    const auto colourOf = [](BYTE type, std::vector<uint8_t> bytes) {
+        return [=](IDirect3DDevice9* d) {
+            const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+                                                  {0, 16, type, 0, D3DDECLUSAGE_COLOR, 0},
+                                                  D3DDECL_END()};
+            IDirect3DVertexDeclaration9* declaration = nullptr;
+            ASSERT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+            const UINT stride = 16 + static_cast<UINT>(bytes.size());
+            std::vector<uint8_t> vertices(size_t{stride} * 4);
+            const float corners[4][4] = {{0, 0, 0.5f, 1}, {64, 0, 0.5f, 1}, {0, 64, 0.5f, 1}, {64, 64, 0.5f, 1}};
+            for (size_t i = 0; i < 4; ++i) {
+                std::memcpy(&vertices[i * stride], corners[i], 16);
+                std::memcpy(&vertices[i * stride + 16], bytes.data(), bytes.size());
+            }
+            d->SetVertexDeclaration(declaration);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), stride), D3D_OK);
+            d->SetVertexDeclaration(nullptr);
+            declaration->Release();
+        };
+    };
+    const auto floats = [](std::vector<float> values) {
+        std::vector<uint8_t> bytes(values.size() * 4);
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+        return bytes;
+    };
+    RunReadBackCases({
+        {"D3DCOLOR is stored blue, green, red, alpha", colourOf(D3DDECLTYPE_D3DCOLOR, {0, 0, 255, 255}), {{32, 32, kRed}}, 0},
+        {"UBYTE4N is red, green, blue, alpha", colourOf(D3DDECLTYPE_UBYTE4N, {255, 0, 0, 255}), {{32, 32, kRed}}, 0},
+        {"USHORT4N", colourOf(D3DDECLTYPE_USHORT4N, {0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF}), {{32, 32, kRed}}, 0},
+        {"FLOAT4 (1, 0, 0, 0) is full red", colourOf(D3DDECLTYPE_FLOAT4, floats({1, 0, 0, 0})), {{32, 32, kRed}}, 0},
+        {"FLOAT4 (0, 0.5, 1, 1)", colourOf(D3DDECLTYPE_FLOAT4, floats({0, 0.5f, 1, 1})), {{32, 32, D3DCOLOR_XRGB(0, 128, 255)}}, 1},
+        {"FLOAT16_4 (0, 1, 0, 1)", colourOf(D3DDECLTYPE_FLOAT16_4, {0, 0, 0, 0x3C, 0, 0, 0, 0x3C}), {{32, 32, kGreen}}, 0},
+    });
+}
+
+TEST_F(FixedFunctionTest, MaxMipLevelWithoutMipFilteringSamplesTheFirstLevel)
+{
+    // Level 0 red, level 1 green, drawn at the size of level 0.
+    const auto sampled = [](DWORD mipFilter, DWORD maxMipLevel) {
+        return [=](IDirect3DDevice9* d) {
+            IDirect3DTexture9* texture = nullptr;
+            ASSERT_EQ(d->CreateTexture(2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+            for (UINT level = 0; level < 2; ++level) {
+                D3DLOCKED_RECT locked{};
+                ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+                const UINT side = 2 >> level;
+                for (UINT y = 0; y < side; ++y)
+                    for (UINT x = 0; x < side; ++x)
+                        reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * static_cast<UINT>(locked.Pitch))[x] =
+                            level == 0 ? kRed : kGreen;
+                texture->UnlockRect(level);
+            }
+            d->SetTexture(0, texture);
+            d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+            d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+            d->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter);
+            d->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, maxMipLevel);
+            const RhwTex quad[4] = {{0, 0, 0.5f, 1, 0, 0}, {2, 0, 0.5f, 1, 1, 0}, {0, 2, 0.5f, 1, 0, 1}, {2, 2, 0.5f, 1, 1, 1}};
+            d->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwTex)), D3D_OK);
+            d->SetTexture(0, nullptr);
+            texture->Release();
+        };
+    };
+    RunReadBackCases({
+        {"MIPFILTER NONE with MAXMIPLEVEL 1", sampled(D3DTEXF_NONE, 1), {{0, 0, kRed}, {1, 1, kRed}}, 0},
+        {"MIPFILTER POINT with MAXMIPLEVEL 1", sampled(D3DTEXF_POINT, 1), {{0, 0, kGreen}, {1, 1, kGreen}}, 0},
+        {"MIPFILTER POINT with MAXMIPLEVEL 0", sampled(D3DTEXF_POINT, 0), {{0, 0, kRed}}, 0},
+    });
+}
+
+TEST_F(FixedFunctionTest, VertexFogOfPretransformedVerticesComesFromTheSpecularAlpha)
+{
+    const auto fogged = [](BYTE fog, DWORD vertexMode) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            d->SetRenderState(D3DRS_FOGCOLOR, kBlue);
+            d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+            d->SetRenderState(D3DRS_FOGVERTEXMODE, vertexMode);
+            d->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(0.0f));
+            d->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(1.0f));
+            const D3DCOLOR specular = static_cast<D3DCOLOR>(fog) << 24;
+            const RhwColours quad[4] = {{0, 0, 0.9f, 1, kRed, specular},
+                                        {64, 0, 0.9f, 1, kRed, specular},
+                                        {0, 64, 0.9f, 1, kRed, specular},
+                                        {64, 64, 0.9f, 1, kRed, specular}};
+            d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwColours)), D3D_OK);
+        };
+    };
+    RunReadBackCases({
+        {"specular alpha 255 is no fog", fogged(255, D3DFOG_LINEAR), {{32, 32, kRed}}, 1},
+        {"specular alpha 0 is all fog", fogged(0, D3DFOG_LINEAR), {{32, 32, kBlue}}, 1},
+        {"specular alpha 0x40 is three quarters fog", fogged(0x40, D3DFOG_LINEAR), {{32, 32, D3DCOLOR_XRGB(0x40, 0, 0xBF)}}, 2},
+        {"any vertex fog mode takes the specular alpha", fogged(0x40, D3DFOG_EXP), {{32, 32, D3DCOLOR_XRGB(0x40, 0, 0xBF)}}, 2},
+    });
+}
