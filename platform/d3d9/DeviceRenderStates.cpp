@@ -278,8 +278,8 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         break;
     case D3DRS_SCISSORTESTENABLE: mCache.SetCapability(GL_SCISSOR_TEST, &s.scissorTest, v != 0); break;
     case D3DRS_CLIPPING:
-        // Without clipping, depth outside the range is clamped onto it (the
-        // device does not clip pre-transformed vertices by itself either).
+        // Without clipping, depth outside the range is clamped onto it
+        // instead of the primitive being cut at the near and far planes.
         if (caps.depthClamp)
             mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, v == 0);
         break;

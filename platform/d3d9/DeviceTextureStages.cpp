@@ -427,6 +427,7 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
         }
     }
     ApplyFog();
+    ApplyClipPlanes();
     if (mRenderTarget && !mRenderTarget->IsCleared()) {
         Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
         mRenderTarget->MarkCleared();

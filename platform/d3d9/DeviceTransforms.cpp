@@ -52,8 +52,10 @@ HRESULT IDirect3DDevice_Mac::SetTransform(D3DTRANSFORMSTATETYPE state, const D3D
     }
     if (state == D3DTS_VIEW) {
         // Lights are placed under the view matrix: a new view moves them all.
-        if (QEL::CopyMatrixIfChanged(&mView, *matrix))
+        if (QEL::CopyMatrixIfChanged(&mView, *matrix)) {
             std::fill(std::begin(mSlotDirty), std::end(mSlotDirty), true);
+            mClipPlanesDirty = true; // world-space planes move with the view too
+        }
         RebuildModelView();
     } else if (state == D3DTS_WORLD) {
         mWorld[0] = *matrix;
@@ -291,6 +293,65 @@ void IDirect3DDevice_Mac::UploadLight(int slot)
     default: break;
     }
     glPopMatrix();
+}
+
+// --- User clip planes ---
+
+HRESULT IDirect3DDevice_Mac::SetClipPlane(DWORD index, const float* plane)
+{
+    if (!plane || index >= mCaps.MaxUserClipPlanes)
+        return D3DERR_INVALIDCALL;
+    std::copy(plane, plane + 4, mClipPlanes[index]);
+    mClipPlanesDirty = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetClipPlane(DWORD index, float* plane)
+{
+    if (!plane || index >= mCaps.MaxUserClipPlanes)
+        return D3DERR_INVALIDCALL;
+    std::copy(mClipPlanes[index], mClipPlanes[index] + 4, plane);
+    return D3D_OK;
+}
+
+// GL takes a plane in the space of the model-view matrix current when it is
+// given and compares it with eye-space positions, or with the clip-space
+// position of a vertex program. Fixed-function planes are in world space, so
+// they go in under the view matrix; a vertex shader's are in clip space and
+// go in under the identity.
+void IDirect3DDevice_Mac::ApplyClipPlanes()
+{
+    // Turning clipping off turns the user planes off with it.
+    const DWORD enabled =
+        mRenderStates.Get(D3DRS_CLIPPING) ? mRenderStates.Get(D3DRS_CLIPPLANEENABLE) & ((1u << mCaps.MaxUserClipPlanes) - 1) : 0;
+    const bool clipSpace = mVertexShader != nullptr;
+    if (clipSpace != mClipPlanesInClipSpace)
+        mClipPlanesDirty = true;
+    for (DWORD i = 0; i < mCaps.MaxUserClipPlanes; ++i) {
+        const DWORD bit = 1u << i;
+        if ((enabled ^ mClipPlaneMask) & bit) {
+            if (enabled & bit)
+                glEnable(GL_CLIP_PLANE0 + i);
+            else
+                glDisable(GL_CLIP_PLANE0 + i);
+        }
+    }
+    mClipPlaneMask = enabled;
+    if (enabled == 0 || !mClipPlanesDirty)
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (clipSpace)
+        glLoadIdentity();
+    else
+        glLoadMatrixf(&mView.m[0][0]);
+    for (DWORD i = 0; i < mCaps.MaxUserClipPlanes; ++i) {
+        const GLdouble plane[4] = {mClipPlanes[i][0], mClipPlanes[i][1], mClipPlanes[i][2], mClipPlanes[i][3]};
+        glClipPlane(GL_CLIP_PLANE0 + i, plane);
+    }
+    glPopMatrix();
+    mClipPlanesDirty = false;
+    mClipPlanesInClipSpace = clipSpace;
 }
 
 // --- Fog ---

@@ -161,8 +161,8 @@ public:
     HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
     HRESULT LightEnable(DWORD index, BOOL enable) override;
     HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
-    HRESULT SetClipPlane(DWORD, const float*) override { return D3D_OK; }
-    HRESULT GetClipPlane(DWORD, float*) override { return D3D_OK; }
+    HRESULT SetClipPlane(DWORD index, const float* plane) override; // world space without a vertex shader, clip space with one
+    HRESULT GetClipPlane(DWORD index, float* plane) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** stateBlock) override;
@@ -320,6 +320,7 @@ private:
     void RebuildScreenProjection();
     void UploadLight(int slot);
     void ApplyFog();
+    void ApplyClipPlanes(); // the planes D3DRS_CLIPPLANEENABLE selects, in the space of the current pipeline
 
     Stream mStreams[2];
     IDirect3DIndexBuffer_Mac* mIndices = nullptr;
@@ -347,6 +348,13 @@ private:
     int mSlotToLight[8];
     bool mSlotDirty[8] = {};
     bool mVertexShaderFog = false, mPixelShaderFog = false;
+
+    // User clip planes (a, b, c, d): points with ax + by + cz + dw >= 0 are kept.
+    static constexpr int kClipPlanes = 8;
+    float mClipPlanes[kClipPlanes][4] = {};
+    bool mClipPlanesDirty = true;
+    bool mClipPlanesInClipSpace = false; // as GL last received them
+    DWORD mClipPlaneMask = 0;            // the planes GL has enabled
 
     // Render targets.
     static constexpr int kSavedTargets = 4;

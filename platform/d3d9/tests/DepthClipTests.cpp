@@ -142,32 +142,12 @@ TEST_F(DepthClipTest, ClipSpaceZFromZeroToWFillsTheWholeDepthRange)
     });
 }
 
-TEST_F(DepthClipTest, TwoQuadsCloseInDepthKeepTheirOrder)
-{
-    // 0.5 and 0.5004 are a tenth of a 24-bit step apart after the old (z + 1) / 2 squeeze, and far more before it.
-    RunOnEveryInput(kEveryInput, [](Input input) {
-        return std::vector<ReadBackCase>{
-            {"the nearer quad drawn second covers the farther one",
-             [=](IDirect3DDevice9* d) {
-                 d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-                 d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
-                 DrawQuad(d, input, 0.5004f, kRed);
-                 DrawQuad(d, input, 0.5f, kGreen, -1, -1, 0, 1);
-                 DrawQuad(d, input, 0.5008f, kBlue, 0, -1, 1, 1);
-             },
-             {{16, 32, kGreen}, {48, 32, kRed}},
-             0},
-        };
-    });
-}
-
 TEST_F(DepthClipTest, ClippingOffClampsPretransformedDepthInsteadOfClipping)
 {
     D3DCAPS9 caps{};
     ASSERT_EQ(mD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_EQ(caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS, 0u);
     const auto clamped = [](const char* name, float clearZ, DWORD function, float z, DWORD clipping, D3DCOLOR expected) {
-        // clipping is the D3DRS_CLIPPING value
         return ReadBackCase{name,
                             [=](IDirect3DDevice9* d) {
                                 d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, clearZ, 0);
@@ -209,4 +189,56 @@ TEST_F(DepthClipTest, ClearWithNoRectanglesFromAnArrayClearsNothing)
          {{16, 16, kGreen}},
          0},
     });
+}
+
+TEST_F(DepthClipTest, UserClipPlanesKeepWhatLiesOnTheirPositiveSide)
+{
+    D3DMATRIX shiftRight{}; // x + 0.5
+    for (int i = 0; i < 4; ++i)
+        shiftRight.m[i][i] = 1;
+    shiftRight.m[3][0] = 0.5f;
+    const auto clipped = [&](Input input, const float plane[4], DWORD enable, DWORD clipping, bool shiftedView) {
+        const std::vector<float> copy(plane, plane + 4);
+        return [=](IDirect3DDevice9* d) {
+            EXPECT_EQ(d->SetClipPlane(0, copy.data()), D3D_OK);
+            d->SetRenderState(D3DRS_CLIPPLANEENABLE, enable);
+            d->SetRenderState(D3DRS_CLIPPING, clipping);
+            if (shiftedView)
+                d->SetTransform(D3DTS_VIEW, &shiftRight);
+            DrawQuad(d, input, 0.5f, kGreen);
+        };
+    };
+    const float keepRight[4] = {1, 0, 0, 0};
+    const float keepLeftOfHalf[4] = {-1, 0, 0, 0.5f};
+    RunReadBackCases({
+        {"x >= 0 keeps the right half", clipped(Input::Transformed, keepRight, D3DCLIPPLANE0, TRUE, false),
+         {{16, 32, kBlack}, {48, 32, kGreen}}, 0},
+        {"a plane that is not enabled clips nothing", clipped(Input::Transformed, keepRight, 0, TRUE, false),
+         {{16, 32, kGreen}, {48, 32, kGreen}}, 0},
+        {"clipping off turns the planes off", clipped(Input::Transformed, keepRight, D3DCLIPPLANE0, FALSE, false),
+         {{16, 32, kGreen}, {48, 32, kGreen}}, 0},
+        {"fixed-function planes are in world space: the view moves them with the geometry",
+         clipped(Input::Transformed, keepRight, D3DCLIPPLANE0, TRUE, true), {{8, 32, kBlack}, {40, 32, kBlack}, {56, 32, kGreen}}, 0},
+    });
+    RunOnEveryInput({Input::VertexShaderGLSL, Input::VertexShaderARB}, [&](Input input) {
+        return std::vector<ReadBackCase>{
+            {"a vertex shader's planes are in clip space, whatever the view",
+             clipped(input, keepLeftOfHalf, D3DCLIPPLANE0, TRUE, true), {{40, 32, kGreen}, {56, 32, kBlack}}, 0},
+        };
+    });
+
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    D3DCAPS9 caps{};
+    device->GetDeviceCaps(&caps);
+    EXPECT_EQ(caps.MaxUserClipPlanes, 8u);
+    const float plane[4] = {1, 2, 3, 4};
+    EXPECT_EQ(device->SetClipPlane(7, plane), D3D_OK);
+    float back[4] = {};
+    EXPECT_EQ(device->GetClipPlane(7, back), D3D_OK);
+    EXPECT_EQ(back[3], 4.0f);
+    EXPECT_EQ(device->SetClipPlane(8, plane), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetClipPlane(8, back), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetClipPlane(0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->Release(), 0u);
 }

@@ -90,12 +90,13 @@ TEST_F(Direct3DTest, CreationLeavesThePublishedStartStateInGL)
     device->GetRenderState(D3DRS_ZENABLE, &value);
     EXPECT_EQ(value, 0u);
     device->GetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, &value);
-    EXPECT_EQ(value, D3DMCS_MATERIAL);
+    EXPECT_EQ(value, D3DMCS_COLOR1); // Direct3D's default: lit colour follows the vertex
     device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(250), &value);
     EXPECT_EQ(value, 0u);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
     EXPECT_FALSE(glIsEnabled(GL_DITHER));
     EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CW);
     EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
