@@ -68,6 +68,14 @@ Combine CombineOf(DWORD op, bool alpha, DWORD a1, DWORD a2, DWORD a0, bool combi
     const auto blend = [&](unsigned third) {
         c = Combine{GL_INTERPOLATE, {SourceOf(a1), SourceOf(a2), third}, {operand(a1), operand(a2), srcAlpha}, 1};
     };
+    // GL_MODULATE_ADD_ATI computes source 0 x source 2 + source 1; an
+    // operand one above another is its complement; GL_SRC_ALPHA on the
+    // colour side replicates alpha.
+    const auto complement = [](unsigned glOperand) { return glOperand ^ 1u; };
+    const unsigned alphaOf1 = AlphaOperandOf(a1);
+    const auto modulateAdd = [&](unsigned operand0, unsigned operand1) {
+        c = Combine{GL_MODULATE_ADD_ATI, {SourceOf(a1), SourceOf(a1), SourceOf(a2)}, {operand0, operand1, operand(a2)}, 1};
+    };
     switch (op) {
     case D3DTOP_SELECTARG1: c = Combine{GL_REPLACE, {SourceOf(a1), 0, 0}, {operand(a1), 0, 0}, 1}; break;
     case D3DTOP_SELECTARG2: c = Combine{GL_REPLACE, {SourceOf(a2), 0, 0}, {operand(a2), 0, 0}, 1}; break;
@@ -78,6 +86,10 @@ Combine CombineOf(DWORD op, bool alpha, DWORD a1, DWORD a2, DWORD a0, bool combi
     case D3DTOP_ADDSIGNED: two(GL_ADD_SIGNED, 1); break;
     case D3DTOP_ADDSIGNED2X: two(GL_ADD_SIGNED, 2); break;
     case D3DTOP_SUBTRACT: two(GL_SUBTRACT, 1); break;
+    case D3DTOP_ADDSMOOTH: // A1 + A2 - A1 A2 = A2 (1 - A1) + A1
+        if (combine3)
+            c = Combine{GL_MODULATE_ADD_ATI, {SourceOf(a2), SourceOf(a1), SourceOf(a1)}, {operand(a2), operand(a1), complement(operand(a1))}, 1};
+        break;
     case D3DTOP_BLENDDIFFUSEALPHA: blend(GL_PRIMARY_COLOR); break;
     case D3DTOP_BLENDTEXTUREALPHA: blend(GL_TEXTURE); break;
     case D3DTOP_BLENDFACTORALPHA: blend(GL_CONSTANT); break;
@@ -86,24 +98,35 @@ Combine CombineOf(DWORD op, bool alpha, DWORD a1, DWORD a2, DWORD a0, bool combi
         if (combine3)
             c = Combine{GL_MODULATE_ADD_ATI, {SourceOf(a2), SourceOf(a1), GL_TEXTURE}, {operand(a2), operand(a1), GL_ONE_MINUS_SRC_ALPHA}, 1};
         break;
-    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+    // The four below are colour operations: A1 alpha and colour combined with A2.
+    case D3DTOP_MODULATEALPHA_ADDCOLOR: // A1 + A1.a A2
         if (!alpha && combine3)
-            c = Combine{GL_MODULATE_ADD_ATI, {SourceOf(a1), SourceOf(a1), SourceOf(a2)}, {GL_SRC_ALPHA, GL_SRC_COLOR, GL_SRC_COLOR}, 1};
+            modulateAdd(alphaOf1, operand(a1));
+        break;
+    case D3DTOP_MODULATECOLOR_ADDALPHA: // A1 A2 + A1.a
+        if (!alpha && combine3)
+            modulateAdd(operand(a1), alphaOf1);
+        break;
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR: // (1 - A1.a) A2 + A1
+        if (!alpha && combine3)
+            modulateAdd(complement(alphaOf1), operand(a1));
+        break;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA: // (1 - A1) A2 + A1.a
+        if (!alpha && combine3)
+            modulateAdd(complement(operand(a1)), alphaOf1);
         break;
     case D3DTOP_DOTPRODUCT3:
         if (!alpha)
             two(GL_DOT3_RGBA, 1);
         break;
-    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_MULTIPLYADD: // A0 + A1 A2
         if (combine3)
-            c = Combine{GL_MODULATE_ADD_ATI, {SourceOf(a1), SourceOf(a0), SourceOf(a2)},
-                        {operand(a1), (alpha ? GL_SRC_ALPHA : GL_SRC_COLOR) + ((a0 >> 4) & 1), operand(a2)}, 1};
+            c = Combine{GL_MODULATE_ADD_ATI, {SourceOf(a1), SourceOf(a0), SourceOf(a2)}, {operand(a1), operand(a0), operand(a2)}, 1};
         break;
-    case D3DTOP_LERP:
-        c = Combine{GL_INTERPOLATE, {SourceOf(a1), SourceOf(a2), SourceOf(a0)},
-                    {operand(a1), operand(a2), (alpha ? GL_SRC_ALPHA : GL_SRC_COLOR) + ((a0 >> 4) & 1)}, 1};
+    case D3DTOP_LERP: // A0 A1 + (1 - A0) A2
+        c = Combine{GL_INTERPOLATE, {SourceOf(a1), SourceOf(a2), SourceOf(a0)}, {operand(a1), operand(a2), operand(a0)}, 1};
         break;
-    default: break; // ADDSMOOTH, PREMODULATE, the inverse variants and bump mapping leave the combiner as it was
+    default: break; // PREMODULATE and bump mapping leave the combiner as it was
     }
     return c;
 }

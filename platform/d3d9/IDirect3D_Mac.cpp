@@ -307,7 +307,15 @@ void IDirect3D_Mac::FillDeviceCaps(UINT adapter, D3DCAPS9* caps)
     caps->MaxVertexW = 1.0f;
     caps->StencilCaps = c.stencilTwoSide || c.separateStencil ? 0x1FF : 0xFF;
     caps->FVFCaps = 2;
-    caps->TextureOpCaps = 0x180BBFF;
+    // What GL_COMBINE expresses; the three-argument operations need the combine3 functions.
+    caps->TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 | D3DTEXOPCAPS_MODULATE |
+                          D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED |
+                          D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_SUBTRACT | D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA |
+                          D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_LERP;
+    if (c.texEnvCombine3)
+        caps->TextureOpCaps |= D3DTEXOPCAPS_ADDSMOOTH | D3DTEXOPCAPS_BLENDTEXTUREALPHAPM | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR |
+                               D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA | D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR |
+                               D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA | D3DTEXOPCAPS_MULTIPLYADD;
     caps->MaxTextureBlendStages = caps->MaxSimultaneousTextures = static_cast<DWORD>(std::min(c.maxTextureUnits, 8));
     caps->VertexProcessingCaps = 0x39;
     caps->MaxActiveLights = static_cast<DWORD>(c.maxLights);

@@ -319,3 +319,76 @@ TEST_F(FixedFunctionTest, VertexFogOfPretransformedVerticesComesFromTheSpecularA
         {"any vertex fog mode takes the specular alpha", fogged(0x40, D3DFOG_EXP), {{32, 32, D3DCOLOR_XRGB(0x40, 0, 0xBF)}}, 2},
     });
 }
+
+TEST_F(FixedFunctionTest, EveryReportedTextureOperationComputesWhatDirect3DDocuments)
+{
+    // A1 the texture factor (0.8, 0.4, 0.2, alpha 0.5), A2 the diffuse colour
+    // (0.5, 0.25, 1), A0 a texture of (1, 0, 0.5, alpha 0.25).
+    constexpr D3DCOLOR kFactor = D3DCOLOR_ARGB(0x80, 204, 102, 51), kDiffuse = D3DCOLOR_XRGB(128, 64, 255);
+    constexpr D3DCOLOR kTexel = D3DCOLOR_ARGB(0x40, 255, 0, 128);
+    struct OpCase {
+        const char* name;
+        DWORD op, cap, arg0;
+        D3DCOLOR expected;
+    };
+    const OpCase ops[] = {
+        {"SELECTARG1", D3DTOP_SELECTARG1, D3DTEXOPCAPS_SELECTARG1, D3DTA_TEXTURE, D3DCOLOR_XRGB(204, 102, 51)},
+        {"SELECTARG2", D3DTOP_SELECTARG2, D3DTEXOPCAPS_SELECTARG2, D3DTA_TEXTURE, kDiffuse},
+        {"MODULATE", D3DTOP_MODULATE, D3DTEXOPCAPS_MODULATE, D3DTA_TEXTURE, D3DCOLOR_XRGB(102, 26, 51)},
+        {"MODULATE2X", D3DTOP_MODULATE2X, D3DTEXOPCAPS_MODULATE2X, D3DTA_TEXTURE, D3DCOLOR_XRGB(205, 51, 102)},
+        {"MODULATE4X", D3DTOP_MODULATE4X, D3DTEXOPCAPS_MODULATE4X, D3DTA_TEXTURE, D3DCOLOR_XRGB(255, 103, 204)},
+        {"ADD", D3DTOP_ADD, D3DTEXOPCAPS_ADD, D3DTA_TEXTURE, D3DCOLOR_XRGB(255, 166, 255)},
+        {"ADDSIGNED", D3DTOP_ADDSIGNED, D3DTEXOPCAPS_ADDSIGNED, D3DTA_TEXTURE, D3DCOLOR_XRGB(204, 38, 178)},
+        {"ADDSIGNED2X", D3DTOP_ADDSIGNED2X, D3DTEXOPCAPS_ADDSIGNED2X, D3DTA_TEXTURE, D3DCOLOR_XRGB(255, 76, 255)},
+        {"SUBTRACT", D3DTOP_SUBTRACT, D3DTEXOPCAPS_SUBTRACT, D3DTA_TEXTURE, D3DCOLOR_XRGB(76, 38, 0)},
+        {"ADDSMOOTH", D3DTOP_ADDSMOOTH, D3DTEXOPCAPS_ADDSMOOTH, D3DTA_TEXTURE, D3DCOLOR_XRGB(230, 140, 255)},
+        {"BLENDDIFFUSEALPHA (diffuse alpha 1)", D3DTOP_BLENDDIFFUSEALPHA, D3DTEXOPCAPS_BLENDDIFFUSEALPHA, D3DTA_TEXTURE,
+         D3DCOLOR_XRGB(204, 102, 51)},
+        {"BLENDTEXTUREALPHA", D3DTOP_BLENDTEXTUREALPHA, D3DTEXOPCAPS_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DCOLOR_XRGB(147, 74, 204)},
+        {"BLENDFACTORALPHA", D3DTOP_BLENDFACTORALPHA, D3DTEXOPCAPS_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DCOLOR_XRGB(166, 83, 153)},
+        {"BLENDTEXTUREALPHAPM", D3DTOP_BLENDTEXTUREALPHAPM, D3DTEXOPCAPS_BLENDTEXTUREALPHAPM, D3DTA_TEXTURE, D3DCOLOR_XRGB(255, 150, 242)},
+        {"BLENDCURRENTALPHA (current alpha 1)", D3DTOP_BLENDCURRENTALPHA, D3DTEXOPCAPS_BLENDCURRENTALPHA, D3DTA_TEXTURE,
+         D3DCOLOR_XRGB(204, 102, 51)},
+        {"MODULATEALPHA_ADDCOLOR", D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR, D3DTA_TEXTURE,
+         D3DCOLOR_XRGB(255, 134, 179)},
+        {"MODULATECOLOR_ADDALPHA", D3DTOP_MODULATECOLOR_ADDALPHA, D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA, D3DTA_TEXTURE,
+         D3DCOLOR_XRGB(230, 154, 179)},
+        {"MODULATEINVALPHA_ADDCOLOR", D3DTOP_MODULATEINVALPHA_ADDCOLOR, D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR, D3DTA_TEXTURE,
+         D3DCOLOR_XRGB(255, 134, 179)},
+        {"MODULATEINVCOLOR_ADDALPHA", D3DTOP_MODULATEINVCOLOR_ADDALPHA, D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA, D3DTA_TEXTURE,
+         D3DCOLOR_XRGB(154, 167, 255)},
+        {"DOTPRODUCT3", D3DTOP_DOTPRODUCT3, D3DTEXOPCAPS_DOTPRODUCT3, D3DTA_TEXTURE, D3DCOLOR_XRGB(0, 0, 0)},
+        {"MULTIPLYADD of the texture", D3DTOP_MULTIPLYADD, D3DTEXOPCAPS_MULTIPLYADD, D3DTA_TEXTURE, D3DCOLOR_XRGB(255, 26, 179)},
+        {"LERP by the texture", D3DTOP_LERP, D3DTEXOPCAPS_LERP, D3DTA_TEXTURE, D3DCOLOR_XRGB(204, 64, 153)},
+        {"LERP by the factor's replicated alpha", D3DTOP_LERP, D3DTEXOPCAPS_LERP, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE,
+         D3DCOLOR_XRGB(166, 83, 153)},
+        {"MULTIPLYADD of the factor's complement", D3DTOP_MULTIPLYADD, D3DTEXOPCAPS_MULTIPLYADD, D3DTA_TFACTOR | D3DTA_COMPLEMENT,
+         D3DCOLOR_XRGB(153, 179, 255)},
+    };
+    D3DCAPS9 caps{};
+    ASSERT_EQ(mD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    std::vector<ReadBackCase> cases;
+    DWORD tested = 0;
+    for (const OpCase& row : ops) {
+        EXPECT_NE(caps.TextureOpCaps & row.cap, 0u) << row.name;
+        tested |= row.cap;
+        cases.push_back({row.name,
+                         [&row](IDirect3DDevice9* d) {
+                             auto* texture = new d3d9_test::SolidTexture(static_cast<IDirect3DDevice_Mac*>(d), kTexel);
+                             d->SetTexture(0, texture);
+                             d->SetRenderState(D3DRS_TEXTUREFACTOR, kFactor);
+                             d->SetTextureStageState(0, D3DTSS_COLOROP, row.op);
+                             d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+                             d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+                             d->SetTextureStageState(0, D3DTSS_COLORARG0, row.arg0);
+                             FillTarget(d, kDiffuse);
+                             d->SetTexture(0, nullptr);
+                             texture->Release();
+                         },
+                         {{32, 32, row.expected}},
+                         3});
+    }
+    RunReadBackCases(cases);
+    // Nothing is reported that is not built: the operations tested above, and DISABLE.
+    EXPECT_EQ(caps.TextureOpCaps, tested | D3DTEXOPCAPS_DISABLE);
+}
