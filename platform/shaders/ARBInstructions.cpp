@@ -483,6 +483,20 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         Flush(prep, "CMP" + d + "," + s0 + "," + s2 + "," + s1 + ";\n", follow);
         return true;
     }
+    case 89: { // bem rN.xy, s0, s1: s0 offset by stage N's bump-environment matrix times s1
+        const int stage = QEL::RegisterNumber(reader_.Peek()) & 7;
+        const std::string d = operand(0), s0 = operand(1), s1 = operand(2);
+        bumpStages_ |= 1u << stage;
+        AddTemporary("rBEM");
+        AddTemporary("rBEM1");
+        const std::string e0 = StringPrintf("bumpEnv%d_0", stage), e1 = StringPrintf("bumpEnv%d_1", stage);
+        const std::string base = d.substr(0, d.find('.'));
+        Flush(prep,
+            "MOV rBEM1," + s1 + ";\nMOV rBEM," + s0 + ";\nMAD rBEM.x, " + e0 + ".x, rBEM1.x, rBEM.x;\nMAD rBEM.x, " + e0 + ".y, rBEM1.y, rBEM.x;\n"
+                "MAD rBEM.y, " + e1 + ".x, rBEM1.x, rBEM.y;\nMAD rBEM.y, " + e1 + ".y, rBEM1.y, rBEM.y;\nMOV" + base + ".xy, rBEM;\n",
+            follow);
+        return true;
+    }
     case 90: { // dp2add
         AddTemporary("rTemp1");
         AddTemporary("rTemp2");

@@ -477,6 +477,16 @@ bool Translator::Arithmetic(uint32_t opcode)
         expression_ = opcode == 91 ? "dFdx(" + a + ")" : "(-dFdy(" + a + "))";
         return true;
     }
+    case 89: { // bem rN.xy, s0, s1: s0 offset by stage N's bump-environment matrix times s1
+        destination_ = DestinationOperand();
+        const int stage = destinationNumber_ & 7;
+        const std::string a = SourceOperand(), b = SourceOperand();
+        const std::string matrix = StringPrintf("bumpEnvMat%d", stage);
+        floatUniforms_.emplace(kBumpRegister + uint32_t(stage), Uniform::Pseudo(kBumpRegister + uint32_t(stage), 1)).first->second.name = matrix;
+        settings_->bumpStageMask |= 1u << stage;
+        expression_ = "vec4(vec2(" + a + ") + vec2(dot(" + matrix + ".xz, vec2(" + b + ")), dot(" + matrix + ".yw, vec2(" + b + "))), 0.0, 0.0)";
+        return true;
+    }
     case 90: {
         destination_ = DestinationOperand();
         const std::string a = SourceOperand(), b = SourceOperand(), c = SourceOperand(true);

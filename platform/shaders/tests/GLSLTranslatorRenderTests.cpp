@@ -652,6 +652,10 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
                             "if !b0\nadd r0.w, r0.w, c0.x\nendif\nmov oT0, r0\nret\nlabel l0\nadd r0, r0, c0\nret\nlabel l1\nadd r0, r0, c1\nret")
                  .PS(passPS).With(quad),
              {1, 1, 1, 0}}},
+        {{"ps_1_4 bem offsets by the stage's bump-environment matrix",
+             DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 1, 2, 0, 0\nmov r0, c0\nbem r0.xy, c0, c1").Bump(0, {0.5f, 0.25f, 1, 0.125f, 0, 0}),
+             // x = 0.25 + 0.5·1 + 1·2, y = 0.5 + 0.25·1 + 0.125·2
+             {2.75f, 1, 0, 1}}},
         {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
         {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
         {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},
