@@ -170,6 +170,8 @@ void Translator::Reset()
     prologue_.clear();
     declarations_.clear();
     body_.clear();
+    body_.reserve(4096);
+    declarations_.reserve(1024);
     options_.clear();
     parameterKind_ = "local";
     usedRanges_.fill(RegisterRange());
@@ -655,10 +657,18 @@ std::string Translator::ConstantArrayBindings(int highest) const
 
 std::string Translator::ProgramText() const
 {
-    std::string text = header_;
-    for (const std::string& option : options_)
-        text += "OPTION " + option + ";\n";
-    return text + declarations_ + prologue_ + body_;
+    std::string text;
+    text.reserve(header_.size() + 64 * options_.size() + declarations_.size() + prologue_.size() + body_.size());
+    text += header_;
+    for (const std::string& option : options_) {
+        text += "OPTION ";
+        text += option;
+        text += ";\n";
+    }
+    text += declarations_;
+    text += prologue_;
+    text += body_;
+    return text;
 }
 
 } // namespace ARBTranslator

@@ -106,7 +106,12 @@ private:
     std::string TexLine(const char* mnemonic, const std::string& destination, const std::string& coordinate, int unit, int type);
 
     void Body(const std::string& text) { body_ += text; }
-    void Flush(const std::string& prep, const std::string& lines, const std::string& follow) { body_ += prep + lines + follow; }
+    void Flush(const std::string& prep, const std::string& lines, const std::string& follow)
+    {
+        body_ += prep;
+        body_ += lines;
+        body_ += follow;
+    }
 
     TokenReader reader_;
     QELTranslateFlags flags_;
