@@ -33,6 +33,7 @@ public:
     ~Block() override = default;
 
     uint32_t BlockClass() const { return mBlockClass; }
+    DefRAnimBlock* Def() const { return static_cast<DefRAnimBlock*>(mDefBlock); }  // Block() names the class here
     void* ParentBlock() const { return mDefBlock ? Def::DefBlockParent(mDefBlock) : nullptr; }  // the block whose array holds it
 
 protected:

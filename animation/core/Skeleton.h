@@ -69,6 +69,8 @@ public:
     const int* GetParents() const { return mParents; }
     const uint32_t* GetBoneCrcs() const { return mBoneCrcs; }
     const VintraMath::TQPair* GetBindPose() const { return mBindPose; }
+    const int* GetSecondaryParents() const { return mSecondaryParents; }
+    const VintraMath::TQPair* GetSecondaryTransforms() const { return mSecondaryTransforms; }
     CrcIndexMap const& GetBoneMap() const { return mBoneMap; }
     int GetLevelCount() const { return mLevelCount; }
     int GetCurrentLevel() const { return mCurrentLevel; }

@@ -1,0 +1,346 @@
+#include "animation/core/PoseTasks.h"
+
+#include "animation/core/TimewarpCurve.h"
+#include "animation/core/TrackSetData.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cmath>
+#include <xmmintrin.h>
+#include <cstring>
+
+namespace Morvek::Animation {
+
+using VintraMath::Quat;
+using VintraMath::TQPair;
+using VintraMath::V4;
+using VintraMath::Vec4;
+
+namespace {
+
+constexpr float kNormalizeThreshold = 1.1920929e-07f;  // 2^−23
+
+const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
+
+float Dot4(Quat const& a, Quat const& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+int CoveredCount(const uint8_t* subset, int subsetCount, int boneCount)
+{
+    return subset ? subsetCount : boneCount;
+}
+int CoveredBone(const uint8_t* subset, int i) { return subset ? int(subset[i]) : i; }
+
+} // namespace
+
+float RecipSqrtRefined(float x)
+{
+    const float r0 = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    return r0 + 0.5f * (r0 - x * r0 * r0 * r0);
+}
+
+void NormalizeRotation(Quat& q)
+{
+    const float n = Dot4(q, q);
+    if (!(n > kNormalizeThreshold))
+        return;
+    const float r = RecipSqrtRefined(n);
+    q = Quat(q.x * r, q.y * r, q.z * r, q.w * r);
+}
+
+Quat BlendRotations(Quat const& q0, Quat const& q1, float w)
+{
+    const float w0 = Dot4(q0, q1) < 0.0f ? w - 1.0f : 1.0f - w;
+    return Quat(q0.x * w0 + q1.x * w, q0.y * w0 + q1.y * w, q0.z * w0 + q1.z * w, q0.w * w0 + q1.w * w);
+}
+
+// --- fade timer ----------------------------------------------------------------
+
+void FadeWeight::Reset()
+{
+    mFlags = 0;
+    mStart = mEnd = mTime = -1.0f;
+}
+
+void FadeWeight::StartFadeIn(float duration)
+{
+    mFlags |= kFadingIn | kTimeSteps | kActive;
+    mStart = 0.0f;
+    mEnd = duration < 0.0f ? 0.0f : duration;
+    mTime = 0.0f;
+}
+
+void FadeWeight::StartFadeOut(float duration)
+{
+    mFlags = (mFlags & ~uint32_t(kFadingIn)) | kTimeSteps | kActive;
+    mStart = 0.0f;
+    mEnd = duration < 0.0f ? 0.0f : duration;
+    mTime = 0.0f;
+}
+
+void FadeWeight::Advance(float timeStep, float absoluteTime)
+{
+    if (!IsActive())
+        return;
+    mTime = (mFlags & kTimeSteps) ? mTime + timeStep : absoluteTime;
+    if (mTime > mEnd)
+        Stop();
+}
+
+float FadeWeight::GetWeight() const
+{
+    const float resting = IsFadingIn() ? 1.0f : 0.0f;
+    if (!IsActive())
+        return resting;
+    const float span = mEnd - mStart;
+    if (std::fabs(span) < 0.00001f) {
+        if (mStart >= mTime)
+            return IsFadingIn() ? 0.0f : 1.0f;
+        return resting;
+    }
+    float a = (mTime - mStart) / span;
+    a = a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
+    if (!IsFadingIn())
+        a = 1.0f - a;
+    return a * a * (3.0f - 2.0f * a);
+}
+
+namespace Task {
+
+// --- sums and blends -----------------------------------------------------------
+
+namespace {
+
+// The clip's track for the bone at the frame time, or the default bone.
+void SampleBone(TrackSetData const& clip, int trackCount, const uint8_t* map, int bone, uint32_t frameTime,
+                TQPair const& def, TQPair& out)
+{
+    const int track = map ? int(map[bone]) : int(kNoTrack);
+    if (track == kNoTrack || track >= trackCount) {
+        out = def;
+        return;
+    }
+    SampleTrackKeys(out, clip.GetTrackFormat(track), clip.GetTrackKeyTimes(track), clip.GetTrackKeyData(track),
+                    clip.GetTrackKeyCount(track), frameTime, def);
+}
+
+void Scale(Vec4& v, float k) { v = Vec4(v.x * k, v.y * k, v.z * k, v.w * k); }
+
+} // namespace
+
+void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
+{
+    if (p.sumOut == nullptr || p.defaultPose == nullptr || p.boneCount <= 0)
+        return;
+    const TrackSetData clip(p.clip);
+    const int trackCount = p.clip ? clip.GetTrackCount() : 0;
+    const uint32_t frameTime = TimeToFrameTime(p.time);
+    const float wq = p.weight;
+    const float wt = p.weight * p.translationScale;
+    const int covered = CoveredCount(p.subset, p.subsetCount, p.boneCount);
+    if (!p.accumulate)
+        std::memmove(p.sumOut, p.defaultPose, sizeof(TQPair) * size_t(p.boneCount));
+    for (int i = 0; i < covered; ++i) {
+        const int b = CoveredBone(p.subset, i);
+        if (b >= p.boneCount)
+            continue;
+        TQPair s;
+        SampleBone(clip, trackCount, p.boneToTrack, b, frameTime, p.defaultPose[b], s);
+        TQPair& out = p.sumOut[b];
+        if (!p.accumulate) {
+            if (p.lastRotations)
+                p.lastRotations[b] = Vec4(s.q.x, s.q.y, s.q.z, s.q.w);
+            out.t = s.t;
+            Scale(out.t, wt);
+            out.q = Quat(s.q.x * wq, s.q.y * wq, s.q.z * wq, s.q.w * wq);
+            continue;
+        }
+        Quat q = s.q;
+        if (p.lastRotations) {
+            const Vec4& last = p.lastRotations[b];
+            if (last.x * q.x + last.y * q.y + last.z * q.z + last.w * q.w < 0.0f)
+                q = Quat(-q.x, -q.y, -q.z, -q.w);
+        }
+        const TQPair& in = p.sumIn ? p.sumIn[b] : out;
+        out.t = Vec4(in.t.x + wt * s.t.x, in.t.y + wt * s.t.y, in.t.z + wt * s.t.z, in.t.w + wt * s.t.w);
+        out.q = Quat(in.q.x + wq * q.x, in.q.y + wq * q.y, in.q.z + wq * q.z, in.q.w + wq * q.w);
+    }
+}
+
+void BlendPoses(const TQPair* a, const TQPair* b, int boneCount, const uint8_t* subset, int subsetCount,
+                float weight, TQPair* out)
+{
+    if (a == nullptr || b == nullptr || out == nullptr)
+        return;
+    const int covered = CoveredCount(subset, subsetCount, boneCount);
+    for (int i = 0; i < covered; ++i) {
+        const int k = CoveredBone(subset, i);
+        if (k >= boneCount)
+            continue;
+        const Quat q = BlendRotations(a[k].q, b[k].q, weight);
+        const Vec4 ta = a[k].t, tb = b[k].t;
+        out[k].t = Vec4(ta.x + (tb.x - ta.x) * weight, ta.y + (tb.y - ta.y) * weight, ta.z + (tb.z - ta.z) * weight,
+                        ta.w + (tb.w - ta.w) * weight);
+        out[k].q = q;
+    }
+    NormalizePose(subset, subsetCount, boneCount, out, out);
+}
+
+void NormalizePose(const uint8_t* subset, int subsetCount, int boneCount, const TQPair* in, TQPair* out)
+{
+    if (in == nullptr || out == nullptr)
+        return;
+    const int covered = CoveredCount(subset, subsetCount, boneCount);
+    for (int i = 0; i < covered; ++i) {
+        const int k = CoveredBone(subset, i);
+        if (k >= boneCount)
+            continue;
+        Quat q = in[k].q;
+        out[k].t = in[k].t;
+        NormalizeRotation(q);
+        out[k].q = q;
+    }
+}
+
+void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const int p = parents[i];
+        if (p < 0 || p >= i)  // a parent that does not precede its child is treated as none
+            out[i] = in[i];
+        else
+            VintraMath::ComposeRigidTransforms(out[i], out[p], in[i]);
+        NormalizeRotation(out[i].q);
+    }
+}
+
+void ComposePoses(const TQPair* a, const TQPair* b, int count, TQPair* out)
+{
+    for (int i = 0; i < count; ++i)
+        VintraMath::ComposeRigidTransforms(out[i], a[i], b[i]);
+}
+
+// --- root motion -----------------------------------------------------------------
+
+namespace {
+
+void SampleRoot(RootMotionEntry const& e, float time, TQPair& out)
+{
+    SampleTrackKeysAtTime(out, e.format, e.keyTimes, e.keyData, e.keyCount, time, kIdentity);
+}
+
+} // namespace
+
+void ComputeRootMotion(ComputeRootMotionParams const& p)
+{
+    if (p.out == nullptr)
+        return;
+    const TimewarpTable table{p.curveTable, p.curvePointCount, p.curveDimension};
+    const int count = p.entries ? (p.entryCount < kMaxRootMotionEntries ? p.entryCount : kMaxRootMotionEntries) : 0;
+    int32_t columns[kMaxRootMotionEntries];
+    float weights[kMaxRootMotionEntries];
+    for (int i = 0; i < count; ++i) {
+        columns[i] = p.entries[i].column;
+        weights[i] = p.entries[i].weight;
+    }
+    int wraps = 0;
+    const float e = table.AdvanceLooping(TimewarpWeights{columns, weights, count}, p.position, p.timeStep, p.loop,
+                                         wraps);
+    TQPair sum(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 0));
+    float distance = 0.0f;
+    bool haveReference = false;
+    Quat reference;
+    for (int i = 0; i < count; ++i) {
+        RootMotionEntry const& entry = p.entries[i];
+        if (entry.rootTrack == kNoTrack) {
+            sum.AddScaled(kIdentity, entry.weight);
+            continue;
+        }
+        if (entry.weight == 0.0f)
+            continue;
+        const float t0 = table.Evaluate(entry.column, p.position);
+        const float t1 = table.Evaluate(entry.column, e);
+        TQPair a, b;
+        SampleRoot(entry, t0, a);
+        SampleRoot(entry, t1, b);
+        if (t1 < t0 && p.timeStep > 0.0f) {
+            // The clip wrapped: carry the end point on by one full cycle.
+            TQPair first, last, cycle;
+            SampleRoot(entry, table.Evaluate(entry.column, 0.0f), first);
+            SampleRoot(entry, table.Evaluate(entry.column, float(p.curvePointCount - 1)), last);
+            first.Invert();
+            VintraMath::ComposeRigidTransforms(cycle, last, first);
+            VintraMath::ComposeRigidTransforms(b, cycle, b);
+        }
+        TQPair d;
+        VintraMath::MultiplyTQPairsInvert1st(d, a, b);
+        if (!haveReference) {
+            reference = d.q;
+            haveReference = true;
+        } else if (Dot4(reference, d.q) < 0.0f) {
+            d.q = Quat(-d.q.x, -d.q.y, -d.q.z, -d.q.w);
+        }
+        distance += entry.weight * std::sqrt(d.t.x * d.t.x + d.t.y * d.t.y + d.t.z * d.t.z);
+        sum.AddScaled(d, entry.weight);
+    }
+    TQPair& motion = p.out->motion;
+    motion.q = sum.q;
+    NormalizeRotation(motion.q);
+    const float length = std::sqrt(sum.t.x * sum.t.x + sum.t.y * sum.t.y + sum.t.z * sum.t.z);
+    if (length > kNormalizeThreshold) {
+        const float k = distance / length;
+        motion.t = Vec4(sum.t.x * k, sum.t.y * k, sum.t.z * k, sum.t.w);
+    } else {
+        motion.t = sum.t;
+    }
+    p.out->position = e;
+}
+
+// --- bodies ------------------------------------------------------------------------
+
+void ComputeBoneVelocities(const TQPair* current, const TQPair* target, TQPair const& root, const Vec4* pointOffsets,
+                           int count, float timeStep, Vec4* linear, Vec4* angular)
+{
+    const float r = timeStep > 0.0001f ? 1.0f / timeStep : 0.0f;
+    for (int i = 0; i < count; ++i) {
+        TQPair c;
+        VintraMath::ComposeRigidTransforms(c, root, target[i]);
+        TQPair const& cur = current[i];
+        const float offset[4] = {pointOffsets ? pointOffsets[i].x : 0.0f, pointOffsets ? pointOffsets[i].y : 0.0f,
+                                 pointOffsets ? pointOffsets[i].z : 0.0f, 0.0f};
+        float pc[4] = {0, 0, 0, 0}, pp[4] = {0, 0, 0, 0};
+        VintraMath::QuatMulVec3(pc, c.q, offset);
+        VintraMath::QuatMulVec3(pp, cur.q, offset);
+        linear[i] = Vec4((pc[0] - pp[0] + c.t.x - cur.t.x) * r, (pc[1] - pp[1] + c.t.y - cur.t.y) * r,
+                         (pc[2] - pp[2] + c.t.z - cur.t.z) * r, (c.t.w - cur.t.w) * r);
+        Quat conj(-cur.q.x, -cur.q.y, -cur.q.z, cur.q.w);
+        Quat q;
+        VintraMath::QuatMulQuat(q, c.q, conj);
+        float axis[4] = {0, 0, 0, 0};
+        float angle = 0.0f;
+        VintraMath::QuatToAxisAngle(q, axis, &angle);
+        const float k = angle * r;
+        angular[i] = Vec4(axis[0] * k, axis[1] * k, axis[2] * k, 0.0f);
+    }
+}
+
+void GetBoneWorldTransform(const TQPair* pose, TQPair const& root, const int* parents, int bone, TQPair& out)
+{
+    out = pose[bone];
+    for (int p = parents[bone]; p >= 0 && p < bone; bone = p, p = parents[p])
+        VintraMath::ComposeRigidTransforms(out, pose[p], out);
+    VintraMath::ComposeRigidTransforms(out, root, out);
+}
+
+void GetBoneTransformToAncestor(const TQPair* pose, const int* parents, int bone, int ancestor, TQPair& out)
+{
+    out = kIdentity;
+    int guard = 0;
+    while (bone != ancestor && bone >= 0 && guard++ < 4096) {
+        VintraMath::ComposeRigidTransforms(out, pose[bone], out);
+        const int p = parents[bone];
+        bone = p < bone ? p : -1;  // parents precede children; anything else ends the walk
+    }
+}
+
+} // namespace Task
+} // namespace Morvek::Animation

@@ -1,0 +1,290 @@
+// The per-bone tasks of the playback nodes: fade timers, weighted clip sums,
+// pose blends and normalisation, bone-to-track maps, model space, root
+// motion and body velocities.
+#include "animation/core/PoseTasks.h"
+#include "animation/core/TrackSetData.h"
+#include "animation/core/tests/PoseTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace Morvek::Animation;
+using namespace PoseTest;
+
+constexpr float kTol = 1e-5f;
+const float kHalfPi = 1.5707964f;
+
+TEST(FadeWeightTest, FadesFollowASmoothstepAndRestAtTheirEnds)
+{
+    FadeWeight in;
+    EXPECT_EQ(in.GetWeight(), 0.0f);  // reset: not fading in
+    in.StartFadeIn(0.5f);
+    EXPECT_EQ(in.GetWeight(), 0.0f);
+    in.Advance(0.25f, 0.0f);
+    EXPECT_NEAR(in.GetWeight(), 0.5f, kTol);
+    in.Advance(0.125f, 0.0f);
+    EXPECT_NEAR(in.GetWeight(), 0.84375f, kTol);  // a = 0.75: a²(3 − 2a)
+    in.Advance(0.3f, 0.0f);
+    EXPECT_FALSE(in.IsActive());
+    EXPECT_EQ(in.GetWeight(), 1.0f);
+
+    FadeWeight out;
+    out.StartFadeOut(0.0f);
+    EXPECT_EQ(out.GetWeight(), 1.0f);
+    out.Advance(0.0f, 0.0f);
+    EXPECT_EQ(out.GetWeight(), 1.0f);
+    out.Advance(0.01f, 0.0f);
+    EXPECT_EQ(out.GetWeight(), 0.0f);
+
+    FadeWeight negative;
+    negative.StartFadeIn(-2.0f);
+    EXPECT_EQ(negative.mEnd, 0.0f);
+}
+
+// Two bones; the clip animates bone 1 only (its track is the clip's first).
+struct TwoBoneClip {
+    TwoBoneClip()
+        : rig({-1, 0}, {Move(0, 0, 1), Move(0, 1, 0)}),
+          clip(MakeClip({RawTrack(rig.crcs[1], {0.0, 1.0},
+                                  {TQPair(Vec4(2, 0, 0, 0), TurnZ(kHalfPi)), TQPair(Vec4(4, 0, 0, 0), TurnZ(kHalfPi))})}))
+    {
+        map[0] = kNoTrack;
+        map[1] = 0;
+    }
+    Rig rig;
+    std::unique_ptr<ClipTest::LoadedClip> clip;
+    uint8_t map[2];
+};
+
+TEST(PoseTasksTest, SampledClipsAreWeightedWithTheirTranslationScale)
+{
+    TwoBoneClip c;
+    TQPair out[2];
+    Vec4 last[2];
+    Task::SampleAnimIntoPoseParams p;
+    p.clip = c.clip->BlockBytes();
+    p.time = 0.0f;
+    p.boneToTrack = c.map;
+    p.defaultPose = c.rig.bind.data();
+    p.lastRotations = last;
+    p.boneCount = 2;
+    p.weight = 0.5f;
+    p.translationScale = 2.0f;
+    p.sumOut = out;
+    Task::SampleAnimIntoPose(p);
+    // Translation at full size (0.5 × 2), rotation at half.
+    EXPECT_NEAR(out[1].t.x, 2.0f, kTol);
+    EXPECT_NEAR(out[1].q.z, 0.5f * std::sin(kHalfPi / 2), kTol);
+    EXPECT_NEAR(out[1].q.w, 0.5f * std::cos(kHalfPi / 2), kTol);
+    // Bone 0 has no track: its bind transform, weighted.
+    EXPECT_NEAR(out[0].t.z, 1.0f, kTol);
+    EXPECT_NEAR(out[0].q.w, 0.5f, kTol);
+
+    // Bones outside the subset keep the default pose at full weight.
+    const uint8_t subset[] = {1};
+    p.subset = subset;
+    p.subsetCount = 1;
+    Task::SampleAnimIntoPose(p);
+    EXPECT_TRUE(SameTransform(out[0], c.rig.bind[0]));
+    EXPECT_NEAR(out[1].t.x, 2.0f, kTol);
+}
+
+TEST(PoseTasksTest, OppositeRotationsOfASumAreTurnedToTheFirstClips)
+{
+    const Quat q = TurnZ(0.6f);
+    const Quat negQ(-q.x, -q.y, -q.z, -q.w);
+    Rig rig({-1});
+    auto first = MakeClip({RawTrack(rig.crcs[0], {0.0, 1.0}, {TQPair(Vec4(), q), TQPair(Vec4(), q)})});
+    auto second = MakeClip({RawTrack(rig.crcs[0], {0.0, 1.0}, {TQPair(Vec4(), negQ), TQPair(Vec4(), negQ)})});
+    uint8_t map[1] = {0};
+    TQPair sum[1];
+    Vec4 last[1];
+    Task::SampleAnimIntoPoseParams p;
+    p.time = 0.5f;
+    p.boneToTrack = map;
+    p.defaultPose = rig.bind.data();
+    p.lastRotations = last;
+    p.boneCount = 1;
+    p.weight = 0.5f;
+    p.sumOut = sum;
+    p.clip = first->BlockBytes();
+    Task::SampleAnimIntoPose(p);
+    p.clip = second->BlockBytes();
+    p.accumulate = true;
+    p.sumIn = sum;
+    Task::SampleAnimIntoPose(p);
+    EXPECT_TRUE(SameTransform(sum[0], TQPair(Vec4(), q)));
+    EXPECT_GT(sum[0].q.w, 0.9f);  // not cancelled to zero
+}
+
+TEST(PoseTasksTest, BlendsNormaliseOnTheShorterPath)
+{
+    const Quat q = TurnZ(1.0f);
+    const TQPair a[3] = {TQPair(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 2)), TQPair(Vec4(1, 0, 0, 0), q),
+                         TQPair(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 0))};
+    const TQPair b[3] = {TQPair(Vec4(2, 0, 0, 0), Quat(0, 0, 0, 1)), TQPair(Vec4(3, 0, 0, 0), Quat(-q.x, -q.y, -q.z, -q.w)),
+                         TQPair(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 0))};
+    TQPair out[3];
+    Task::BlendPoses(a, b, 3, nullptr, 0, 0.0f, out);
+    EXPECT_TRUE(SameTransform(out[0], Identity()));      // normalised
+    EXPECT_TRUE(SameTransform(out[1], TQPair(Vec4(1, 0, 0, 0), q)));
+    EXPECT_EQ(out[2].q.w, 0.0f);                         // all zeros stays all zeros
+    Task::BlendPoses(a, b, 3, nullptr, 0, 0.5f, out);
+    EXPECT_NEAR(out[0].t.x, 1.0f, kTol);
+    EXPECT_TRUE(SameTransform(out[1], TQPair(Vec4(2, 0, 0, 0), q)));  // q and −q: the same turn
+}
+
+TEST(PoseTasksTest, BoneToTrackMapKeepsTheLaterTrackOfABoneAndNeverMapsTrack255)
+{
+    Rig rig(Rig::Chain(3));
+    std::vector<AnimWrite::Track> tracks;
+    tracks.push_back(RawTrack(rig.crcs[2], {0.0, 1.0}, {Identity(), Identity()}));
+    tracks.push_back(RawTrack(rig.crcs[0], {0.0, 1.0}, {Identity(), Identity()}));
+    tracks.push_back(RawTrack(rig.crcs[2], {0.0, 1.0}, {Identity(), Identity()}));
+    auto clip = MakeClip(tracks);
+    uint8_t map[3];
+    Task::MapBonesToTracks(clip->BlockBytes(), rig.skeleton->GetBoneMap(), map, 3);
+    EXPECT_EQ(map[0], 1);
+    EXPECT_EQ(map[1], kNoTrack);
+    EXPECT_EQ(map[2], 2);
+
+    // A track at index 255 of a larger clip stays unmapped.
+    std::vector<AnimWrite::Track> many;
+    for (int i = 0; i < 255; ++i)
+        many.push_back(RawTrack(NameCrc(("other" + std::to_string(i)).c_str()), {0.0, 1.0}, {Identity(), Identity()}));
+    many.push_back(RawTrack(rig.crcs[1], {0.0, 1.0}, {Identity(), Identity()}));
+    auto big = MakeClip(many);
+    Task::MapBonesToTracks(big->BlockBytes(), rig.skeleton->GetBoneMap(), map, 3);
+    EXPECT_EQ(map[1], kNoTrack);
+}
+
+TEST(PoseTasksTest, LocalToModelComposesParentsFirstAndNormalises)
+{
+    const int parents[3] = {-1, 0, 1};
+    const TQPair local[3] = {TQPair(Vec4(1, 0, 0, 0), Quat(0, 0, 0, 2)), TQPair(Vec4(1, 0, 0, 0), TurnZ(kHalfPi)),
+                             Move(1, 0, 0)};
+    TQPair model[3];
+    Task::LocalToModel(local, parents, 3, model);
+    EXPECT_TRUE(SameTransform(model[0], Move(1, 0, 0)));
+    // Each model transform is renormalised before its children use it.
+    EXPECT_TRUE(SameTransform(model[1], TQPair(Vec4(2, 0, 0, 0), TurnZ(kHalfPi))));
+    EXPECT_TRUE(SameTransform(model[2], TQPair(Vec4(2, 1, 0, 0), TurnZ(kHalfPi))));
+}
+
+// Root tracks moving 1 m along x and 1 m along y over one second.
+struct RootMotionRig {
+    RootMotionRig()
+        : forward(MakeClip({RawTrack(1, {0.0, 1.0}, {Move(0, 0, 0), Move(1, 0, 0)})})),
+          sideways(MakeClip({RawTrack(1, {0.0, 1.0}, {Move(0, 0, 0), Move(0, 1, 0)})}))
+    {
+    }
+    static Task::RootMotionEntry Entry(ClipTest::LoadedClip& clip, float weight, uint8_t column)
+    {
+        TrackSetData block = clip.Block();
+        Task::RootMotionEntry e;
+        e.weight = weight;
+        e.keyCount = block.GetTrackKeyCount(0);
+        e.keyTimes = block.GetTrackKeyTimes(0);
+        e.keyData = block.GetTrackKeyData(0);
+        e.format = block.GetTrackFormat(0);
+        e.rootTrack = 0;
+        e.column = column;
+        return e;
+    }
+    std::unique_ptr<ClipTest::LoadedClip> forward, sideways;
+};
+
+TEST(PoseTasksTest, RootMotionOfBlendedClipsKeepsTheirDistance)
+{
+    RootMotionRig rig;
+    const float curve[] = {0, 0, 1, 1};
+    const Task::RootMotionEntry entries[] = {RootMotionRig::Entry(*rig.forward, 0.5f, 0),
+                                             RootMotionRig::Entry(*rig.sideways, 0.5f, 1)};
+    Task::RootMotionResult result;
+    Task::ComputeRootMotionParams p;
+    p.curveTable = curve;
+    p.curveDimension = 2;
+    p.curvePointCount = 2;
+    p.entries = entries;
+    p.entryCount = 2;
+    p.position = 0.0f;
+    p.timeStep = 1.0f;
+    p.out = &result;
+    Task::ComputeRootMotion(p);
+    const float h = std::sqrt(0.5f);
+    EXPECT_TRUE(SameTransform(result.motion, Move(h, h, 0)));  // (0.5, 0.5) rescaled to length 1
+    EXPECT_NEAR(result.position, 1.0f, kTol);
+
+    // A clip without a root track adds the identity at its weight.
+    Task::RootMotionEntry none;
+    none.weight = 1.0f;
+    p.entries = &none;
+    p.entryCount = 1;
+    Task::ComputeRootMotion(p);
+    EXPECT_TRUE(SameTransform(result.motion, Identity()));
+}
+
+TEST(PoseTasksTest, RootMotionAcrossAWrapAddsOneFullCycle)
+{
+    RootMotionRig rig;
+    const float curve[] = {0, 1};
+    const Task::RootMotionEntry entry = RootMotionRig::Entry(*rig.forward, 1.0f, 0);
+    Task::RootMotionResult result;
+    Task::ComputeRootMotionParams p;
+    p.curveTable = curve;
+    p.curveDimension = 1;
+    p.curvePointCount = 2;
+    p.loop = true;
+    p.entries = &entry;
+    p.entryCount = 1;
+    p.position = 0.5f;
+    p.timeStep = 0.75f;
+    p.out = &result;
+    Task::ComputeRootMotion(p);
+    EXPECT_NEAR(result.position, 0.25f, kTol);
+    EXPECT_TRUE(SameTransform(result.motion, Move(0.75f, 0, 0)));  // 0.5 to the end, then 0.25 more
+}
+
+TEST(PoseTasksTest, BodyVelocitiesCarryBodiesToTheirTargetsWithinTheStep)
+{
+    const TQPair current[] = {Identity(), Move(1, 0, 0)};
+    const TQPair target[] = {TQPair(Vec4(1, 0, 0, 0), TurnZ(kHalfPi)), Move(1, 0, 0)};
+    const Vec4 offsets[] = {Vec4(1, 0, 0), Vec4(0, 0, 0)};
+    const TQPair root = Move(0, 0, 0);
+    Vec4 linear[2], angular[2];
+    Task::ComputeBoneVelocities(current, target, root, offsets, 2, 0.5f, linear, angular);
+    // The offset point moves from (1, 0, 0) to (1, 1, 0) within half a second.
+    EXPECT_NEAR(linear[0].x, 0.0f, kTol);
+    EXPECT_NEAR(linear[0].y, 2.0f, kTol);
+    EXPECT_NEAR(angular[0].z, kHalfPi * 2.0f, 1e-4f);
+    EXPECT_NEAR(linear[1].x, 0.0f, kTol);
+    for (float step : {0.0f, 0.0001f}) {
+        Task::ComputeBoneVelocities(current, target, root, offsets, 2, step, linear, angular);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(linear[i].x, 0.0f);
+            EXPECT_EQ(linear[i].y, 0.0f);
+            EXPECT_EQ(angular[i].z, 0.0f);
+        }
+    }
+}
+
+TEST(PoseTasksTest, BoneWalksComposeUpToTheirAncestor)
+{
+    const int parents[3] = {-1, 0, 1};
+    const TQPair pose[3] = {Move(1, 0, 0), Move(0, 1, 0), Move(0, 0, 1)};
+    TQPair out;
+    Task::GetBoneWorldTransform(pose, Move(10, 0, 0), parents, 2, out);
+    EXPECT_TRUE(SameTransform(out, Move(11, 1, 1)));
+    Task::GetBoneTransformToAncestor(pose, parents, 2, 0, out);
+    EXPECT_TRUE(SameTransform(out, Move(0, 1, 1)));
+    Task::GetBoneTransformToAncestor(pose, parents, 2, 2, out);
+    EXPECT_TRUE(SameTransform(out, Identity()));
+    Task::GetBoneTransformToAncestor(pose, parents, 2, -1, out);
+    EXPECT_TRUE(SameTransform(out, Move(1, 1, 1)));
+}
+
+} // namespace
