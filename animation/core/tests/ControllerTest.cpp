@@ -1,0 +1,204 @@
+// The animation controller: its storage, model-space transforms, matrix
+// getters, and skinning buffers that the renderer reads as bone palettes,
+// written by tasks on worker threads.
+#include "animation/core/Controller.h"
+#include "animation/core/Pose.h"
+#include "animation/core/tests/PoseTestSupport.h"
+
+#include "JovTech/Core/LibJOV/TaskBuilder.h"
+#include "JovTech/Core/LibJOV/TaskList.h"
+#include "JovTech/System/MorvekRenderer/MorphFactors.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Morvek::Animation;
+using namespace PoseTest;
+using VintraMath::Mat44;
+
+const float kHalfPi = 1.5707964f;
+
+static_assert(sizeof(Morvek::BonePoseEntry) == sizeof(TQPair), "a skinning row is a palette entry");
+
+bool IsIdentity(Mat44 const& m)
+{
+    const Mat44 id;
+    return std::memcmp(&m, &id, sizeof m) == 0;
+}
+
+TEST(ControllerTest, RootOnlySkeletonsHaveModelEqualToLocal)
+{
+    Rig rig({-1, -1, -1}, {Move(1, 0, 0), TQPair(Vec4(0, 2, 0, 0), TurnZ(kHalfPi)), Move(0, 0, 3)});
+    Controller controller;
+    ASSERT_TRUE(controller.Init(rig.skeleton.get(), nullptr));
+    EXPECT_EQ(controller.GetStorageTransforms(), 15u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(SameTransform(controller.GetModel()[i], rig.bind[i])) << i;
+        TQPair skin;
+        VintraMath::ComposeRigidTransforms(skin, controller.GetModel()[i], controller.GetInverseBase()[i]);
+        EXPECT_TRUE(SameTransform(skin, Identity())) << i;  // the own inverse base undoes the bind pose
+        EXPECT_TRUE(SameTransform(controller.GetSkinningBuffer(0)[i], Identity()));
+        EXPECT_TRUE(SameTransform(controller.GetSkinningBuffer(1)[i], Identity()));
+    }
+    controller.GetLocal()[1] = Move(7, 0, 0);
+    controller.ComputeModelSpace();
+    EXPECT_TRUE(SameTransform(controller.GetModel()[1], Move(7, 0, 0)));
+}
+
+TEST(ControllerTest, ModelSpaceFollowsTheAttachedPoseThroughTheChain)
+{
+    Rig rig(Rig::Chain(3), {Move(0, 0, 0), Move(1, 0, 0), Move(1, 0, 0)});
+    Controller controller;
+    ASSERT_TRUE(controller.Init(rig.skeleton.get(), nullptr));
+    Pose pose(rig.skeleton.get(), nullptr);
+    controller.AttachPose(pose);
+    ASSERT_EQ(pose.GetBones(), controller.GetLocal());
+    pose.SetBoneTQ(1, TQPair(Vec4(1, 0, 0, 0), TurnZ(kHalfPi)));
+    controller.ComputeModelSpace();
+    EXPECT_TRUE(SameTransform(controller.GetModel()[2], TQPair(Vec4(1, 1, 0, 0), TurnZ(kHalfPi))));
+    const Vec4 t = controller.GetBoneModelTranslation(2);
+    EXPECT_NEAR(t.y, 1.0f, 1e-5f);
+    Mat44 m;
+    controller.GetBoneModelSpaceMatrix(2, m);
+    EXPECT_NEAR(m.m[3][0], 1.0f, 1e-5f);
+    EXPECT_NEAR(m.m[3][1], 1.0f, 1e-5f);
+    EXPECT_EQ(m.m[3][3], 1.0f);
+    EXPECT_NEAR(m.m[0][1], 1.0f, 1e-5f);  // x turns onto y (row-vector matrix)
+    controller.SetBoneFromMatrix(0, m);
+    EXPECT_TRUE(SameTransform(controller.GetModel()[0], controller.GetModel()[2]));
+}
+
+TEST(ControllerTest, MatrixGettersOutsideTheLevelGiveTheIdentity)
+{
+    Rig rig(Rig::Chain(4), {Move(1, 0, 0), Move(1, 0, 0), Move(1, 0, 0), Move(1, 0, 0)});
+    Controller controller;
+    ASSERT_TRUE(controller.Init(rig.skeleton.get(), nullptr));
+    Mat44 m;
+    for (int bone : {-1, 4, 1000}) {
+        m.m[0][1] = 5;
+        controller.GetBoneModelSpaceMatrix(bone, m);
+        EXPECT_TRUE(IsIdentity(m)) << bone;
+        m.m[0][1] = 5;
+        controller.GetModelToBoneBaseMatrix(bone, m);
+        EXPECT_TRUE(IsIdentity(m)) << bone;
+        m.m[0][1] = 5;
+        controller.GetBoneToParentBaseMatrix(bone, m);
+        EXPECT_TRUE(IsIdentity(m)) << bone;
+    }
+    controller.GetBoneModelSpaceMatrix(3, m);
+    EXPECT_NEAR(m.m[3][0], 4.0f, 1e-5f);
+    controller.GetModelToBoneBaseMatrix(3, m);
+    EXPECT_NEAR(m.m[3][0], -4.0f, 1e-5f);
+    controller.GetBoneToParentBaseMatrix(3, m);
+    EXPECT_NEAR(m.m[3][0], 1.0f, 1e-5f);
+    // A smaller level of detail hides the bones beyond it.
+    ASSERT_TRUE(rig.skeleton->AddLevelOfDetail(2));
+    controller.GetBoneModelSpaceMatrix(3, m);
+    EXPECT_TRUE(IsIdentity(m));
+    Controller empty;
+    empty.GetBoneModelSpaceMatrix(0, m);
+    EXPECT_TRUE(IsIdentity(m));
+    EXPECT_FALSE(empty.Init(nullptr, nullptr));
+}
+
+TEST(ControllerTest, ASharedInverseBaseIsNotAllocatedAgain)
+{
+    Rig rig(Rig::Chain(5));
+    const std::vector<TQPair> shared(5, Identity());
+    Controller a, b;
+    ASSERT_TRUE(a.Init(rig.skeleton.get(), shared.data()));
+    ASSERT_TRUE(b.Init(rig.skeleton.get(), shared.data()));
+    EXPECT_EQ(a.GetStorageTransforms(), 20u);
+    EXPECT_EQ(b.GetStorageTransforms(), 20u);
+    EXPECT_EQ(a.GetInverseBase(), shared.data());
+    a.Release();
+    EXPECT_EQ(a.GetModel(), nullptr);
+}
+
+TEST(ControllerTest, APublishedBufferReadsBackAsBonePaletteRows)
+{
+    Rig rig(Rig::Chain(3), {Move(0, 0, 1), TQPair(Vec4(1, 0, 0, 0), TurnZ(0.5f)), Move(0, 2, 0)});
+    const std::vector<TQPair> identities(3, Identity());
+    Controller controller;
+    ASSERT_TRUE(controller.Init(rig.skeleton.get(), identities.data()));
+    controller.ComputeModelSpace();
+    for (int index : {1, 0}) {
+        Controller::SetCurrentBufferIndex(index);
+        controller.PublishSkinning();
+        EXPECT_EQ(controller.GetCurrentBuffer(), controller.GetSkinningBuffer(index));
+        const auto* rows = reinterpret_cast<const Morvek::BonePoseEntry*>(controller.GetCurrentBuffer());
+        for (int i = 0; i < 3; ++i) {
+            const TQPair row(Vec4(rows[i].translation[0], rows[i].translation[1], rows[i].translation[2], 0),
+                             Quat(rows[i].rotation[0], rows[i].rotation[1], rows[i].rotation[2], rows[i].rotation[3]));
+            EXPECT_TRUE(SameTransform(row, controller.GetModel()[i])) << i;
+        }
+    }
+}
+
+// Sixty-four characters compute and publish as tasks on four workers while
+// the main thread reads the buffer the renderer holds.
+TEST(ControllerTest, TasksPublishOneBufferWhileTheOtherIsRead)
+{
+    constexpr int kControllers = 64;
+    constexpr int kBones = 20;
+    Rig rig(Rig::Chain(kBones), std::vector<TQPair>(kBones, TQPair(Vec4(0, 1, 0, 0), TurnZ(0.1f))));
+    std::vector<Controller> controllers(kControllers);
+    for (Controller& c : controllers)
+        ASSERT_TRUE(c.Init(rig.skeleton.get(), nullptr));
+    Controller::SetCurrentBufferIndex(1);
+    jov::Task::ContextPool contexts;
+    ASSERT_TRUE(contexts.Create(4));
+    auto runOnWorkers = [&](jov::TaskList& list, std::atomic<bool>& done) {
+        list.Kick();
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back([&] {
+                jov::Task::Context* context = contexts.Acquire();
+                jov::Task::SetCurrentContext(context);
+                while (list.Drain() == 0) {
+                }
+                jov::Task::SetCurrentContext(nullptr);
+                contexts.Release(context);
+            });
+        for (auto& w : workers)
+            w.join();
+        list.WaitUntilDone();
+        done = true;
+    };
+    std::atomic<bool> done{false};
+    float checksum = 0.0f;
+    {
+        jov::TaskList model(256), publish(256);
+        jov::TaskBuilder modelWords(8192), publishWords(8192);
+        for (Controller& c : controllers)
+            c.ComputeModelSpace(&modelWords, &model);
+        std::thread runner([&] {
+            std::atomic<bool> modelDone{false};
+            runOnWorkers(model, modelDone);
+            for (Controller& c : controllers)
+                c.PublishSkinning(&publishWords, &publish);
+            runOnWorkers(publish, done);
+        });
+        // The renderer's side: buffer 0, which no task writes this frame.
+        while (!done)
+            for (Controller const& c : controllers)
+                checksum += c.GetSkinningBuffer(0)[kBones - 1].q.w;
+        runner.join();
+    }
+    contexts.Destroy();
+    EXPECT_GT(checksum, 0.0f);
+    for (Controller const& c : controllers) {
+        // Model ∘ own inverse base of the bind pose is the identity.
+        EXPECT_TRUE(SameTransform(c.GetSkinningBuffer(1)[kBones - 1], Identity(), 1e-4f));
+        EXPECT_TRUE(SameTransform(c.GetSkinningBuffer(0)[kBones - 1], Identity()));
+    }
+    Controller::SetCurrentBufferIndex(0);
+}
+
+} // namespace

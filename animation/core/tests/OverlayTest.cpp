@@ -1,0 +1,206 @@
+// Overlays: bone tables built from overlay definitions, the bone subsets
+// they need, the root entry, and local and world blends over a base pose.
+#include "animation/core/BoneIndexSet.h"
+#include "animation/core/Overlay.h"
+#include "animation/core/PoseTasks.h"
+#include "animation/core/tests/PoseTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Morvek::Animation;
+using namespace PoseTest;
+
+const float kHalfPi = 1.5707964f;
+
+// Overlay bone elements as a definition holds them.
+struct Elements {
+    void Add(std::string name, float factor, int blendType = 0)
+    {
+        names.push_back(std::move(name));
+        DefAnimOverlayBone b{};
+        b.mOverlayFactor = factor;
+        b.mBlendType = blendType;
+        bones.push_back(b);
+    }
+    Task::InitOverlay::Params Params(Rig const& rig, OverlayBones& table, BoneIndexSet& subset)
+    {
+        for (size_t i = 0; i < bones.size(); ++i)
+            bones[i].mBoneName = names[i].data();
+        Task::InitOverlay::Params p;
+        p.elements = bones.data();
+        p.elementCount = int(bones.size());
+        p.boneMap = &rig.skeleton->GetBoneMap();
+        p.parents = rig.parents.data();
+        p.boneCount = int(rig.parents.size());
+        p.table = &table;
+        p.subset = &subset;
+        return p;
+    }
+    std::vector<std::string> names;
+    std::vector<DefAnimOverlayBone> bones;
+};
+
+std::vector<int> TableBones(OverlayBones const& t) { return std::vector<int>(t.bones, t.bones + t.count); }
+std::vector<int> SubsetBones(BoneIndexSet const& s) { return std::vector<int>(s.Indices(), s.Indices() + s.Count()); }
+
+TEST(OverlayTest, TablesSortTheirBonesAndChooseEachBonesMode)
+{
+    Rig rig(Rig::Chain(16));
+    struct Element { int bone; float factor; int blendType; };
+    struct Case {
+        std::vector<Element> elements;
+        std::vector<int> bones;
+        std::vector<int> modes;
+    } const cases[] = {
+        {{{12, 1, 0}, {4, 1, 0}, {9, 1, 0}}, {4, 9, 12}, {1, 1, 1}},
+        {{{3, 0.00005f, 0}, {5, 0.99995f, 0}, {6, 0.5f, 0}}, {5, 6}, {1, 2}},
+        {{{7, -0.5f, 0}, {8, 0.3f, 1}}, {7, 8}, {2, 4}},
+    };
+    for (auto const& c : cases) {
+        Elements e;
+        for (auto const& el : c.elements)
+            e.Add(BoneName(el.bone), el.factor, el.blendType);
+        OverlayBones table;
+        BoneIndexSet subset;
+        Task::InitOverlay::Run(e.Params(rig, table, subset));
+        EXPECT_TRUE(table.ready);
+        EXPECT_FALSE(table.overflow);
+        EXPECT_EQ(TableBones(table), c.bones);
+        EXPECT_EQ(std::vector<int>(table.modes, table.modes + table.count), c.modes);
+    }
+}
+
+TEST(OverlayTest, WorldBonesBringTheirAncestorsIntoTheSubsetOnce)
+{
+    // 20 → 15 → 3 → 0; 16 → 15; 1 and 2 are children of 0.
+    std::vector<int> parents(21, 0);
+    parents[0] = -1;
+    parents[3] = 0;
+    parents[15] = 3;
+    parents[16] = 15;
+    parents[20] = 15;
+    Rig rig(parents);
+    Elements e;
+    e.Add(BoneName(20), 1.0f, 1);
+    OverlayBones table;
+    BoneIndexSet subset;
+    Task::InitOverlay::Run(e.Params(rig, table, subset));
+    EXPECT_EQ(SubsetBones(subset), (std::vector<int>{0, 3, 15, 20}));
+    e.Add(BoneName(16), 1.0f, 1);
+    Task::InitOverlay::Run(e.Params(rig, table, subset));
+    EXPECT_EQ(SubsetBones(subset), (std::vector<int>{0, 3, 15, 16, 20}));
+    EXPECT_EQ(table.rootEntry, -1);  // 16 and 20 lie equally deep
+
+    // Equal depths give −1 unless a shallower entry follows.
+    struct Case { std::vector<int> bones; int root; } const roots[] = {
+        {{1, 2}, -1}, {{1, 2, 0}, 2}, {{20, 3}, 1}, {{15}, 0}, {{}, -1}};  // entry indices
+    for (auto const& c : roots) {
+        OverlayBones t;
+        for (int b : c.bones)
+            t.bones[t.count++] = uint8_t(b);
+        EXPECT_EQ(Task::FindOverlayRootEntry(t, rig.parents.data(), 21), c.root);
+    }
+}
+
+// Written definitions that go past every limit: 200 bones, names the
+// skeleton lacks, and a world bone under a chain deeper than a subset holds.
+TEST(OverlayTest, DefinitionsPastEveryLimitBuildBoundedTables)
+{
+    Rig rig(Rig::Chain(200));
+    Elements e;
+    for (int i = 0; i < 200; ++i)
+        e.Add(BoneName(199 - i), 0.5f);
+    e.Add("no such bone", 1.0f);
+    OverlayBones table;
+    BoneIndexSet subset;
+    Task::InitOverlay::Run(e.Params(rig, table, subset));
+    EXPECT_TRUE(table.overflow);
+    ASSERT_EQ(table.count, OverlayBones::kMaxBones);
+    EXPECT_EQ(table.bones[0], 125);  // the first 75 in element order, then sorted
+    EXPECT_EQ(table.bones[74], 199);
+    EXPECT_TRUE(subset.IsValid());
+    EXPECT_EQ(subset.Count(), 75);
+
+    Elements deep;
+    deep.Add(BoneName(199), 1.0f, 1);
+    deep.Add("unknown", 1.0f, 1);
+    Task::InitOverlay::Run(deep.Params(rig, table, subset));
+    EXPECT_EQ(table.count, 1);
+    EXPECT_FALSE(subset.IsValid());  // 200 bones would be needed
+    EXPECT_EQ(table.rootEntry, 0);
+
+    Elements fits;
+    fits.Add(BoneName(149), 1.0f, 1);
+    Task::InitOverlay::Run(fits.Params(rig, table, subset));
+    EXPECT_EQ(subset.Count(), 150);
+}
+
+TEST(OverlayTest, LocalBlendsMoveTowardsTheOverlayByTheirWeight)
+{
+    const int parents[2] = {-1, 0};
+    const TQPair base[2] = {Move(0, 0, 0), Move(0, 0, 0)};
+    const TQPair overlay[2] = {Move(9, 9, 9), Move(2, 0, 0)};
+    OverlayBones table;
+    table.count = 1;
+    table.bones[0] = 1;
+    table.weights[0] = 0.5f;
+    table.modes[0] = OverlayBones::kLocal;
+    TQPair out[2];
+    const TQPair root = Identity();
+    Task::ApplyOverlayParams p;
+    p.base = base;
+    p.baseRoot = &root;
+    p.overlay = overlay;
+    p.parents = parents;
+    p.boneCount = 2;
+    p.table = &table;
+    p.weight = 0.5f;
+    p.out = out;
+    Task::ApplyOverlay(p);
+    EXPECT_TRUE(SameTransform(out[0], base[0]));
+    EXPECT_TRUE(SameTransform(out[1], Move(0.5f, 0, 0)));  // 0.5 × 0.5 of the way
+    // Entries at or beyond the bone count, and unknown modes, keep the base.
+    p.boneCount = 1;
+    Task::ApplyOverlay(p);
+    table.modes[0] = 3;
+    p.boneCount = 2;
+    Task::ApplyOverlay(p);
+    EXPECT_TRUE(SameTransform(out[1], base[1]));
+}
+
+TEST(OverlayTest, AWorldBoneKeepsItsOverlayOrientationUnderTheBasesBone0)
+{
+    const int parents[3] = {-1, 0, 1};
+    const TQPair base[3] = {Turn(0.3f), Turn(0.4f), TQPair(Vec4(1, 0, 0, 0), Turn(0.2f).q)};
+    const TQPair overlay[3] = {Turn(1.0f), Turn(-0.7f), TQPair(Vec4(3, 0, 0, 0), Turn(kHalfPi).q)};
+    const TQPair root = TQPair(Vec4(5, 0, 0, 0), Turn(0.1f).q);
+    OverlayBones table;
+    table.count = 1;
+    table.bones[0] = 2;
+    table.weights[0] = 1.0f;
+    table.modes[0] = OverlayBones::kWorld;
+    TQPair out[3];
+    Task::ApplyOverlayParams p;
+    p.base = base;
+    p.baseRoot = &root;
+    p.overlay = overlay;
+    p.parents = parents;
+    p.boneCount = 3;
+    p.table = &table;
+    p.weight = 1.0f;
+    p.out = out;
+    Task::ApplyOverlay(p);
+    // Bone 2 in world terms: root ∘ base bone 0 ∘ (its overlay chain below bone 0).
+    TQPair world;
+    Task::GetBoneWorldTransform(out, root, parents, 2, world);
+    const float expected = 0.1f + 0.3f + (-0.7f + kHalfPi);
+    EXPECT_TRUE(SameTransform(TQPair(Vec4(), world.q), Turn(expected), 1e-5f));
+    EXPECT_NEAR(out[2].t.x, 3.0f, 1e-5f);  // the overlay's own parent-relative translation
+}
+
+} // namespace
