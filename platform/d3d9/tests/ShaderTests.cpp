@@ -561,3 +561,55 @@ mov oT0, r0)";
     EXPECT_EQ(mDevice->CreateVertexShader(reinterpret_cast<const DWORD*>(vs.data()), &refused), D3DERR_INVALIDCALL);
     EXPECT_EQ(refused, nullptr);
 }
+
+TEST_F(ShaderTest, APs11TexOfAProjectedStageDividesByTheLastCoordinateInEitherLanguage)
+{
+    // A 2x2 texture: the left column black, the right column white. Each
+    // coordinate reads the other column when divided otherwise than the
+    // stage's flags say.
+    const std::vector<uint32_t> vs = Assemble("vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1", {});
+    const std::vector<uint32_t> ps = Assemble("ps_1_1\ntex t0\nmov r0, t0", {});
+    struct Case {
+        DWORD transform;
+        float texCoord[4];
+        Pixel expected;
+    } cases[] = {
+        {D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, {1.5f, 0.5f, 9.0f, 2.0f}, {255, 255, 255, 255}},
+        {D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {0.5f, 0.5f, 2.0f, 1.0f}, {0, 0, 0, 255}},
+        {D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {1.5f, 0.5f, 2.0f, 9.0f}, {255, 255, 255, 255}},
+        {D3DTTFF_DISABLE, {0.75f, 0.25f, 9.0f, 4.0f}, {255, 255, 255, 255}},
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        OpenDevice(glsl);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked {};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+            row[0] = 0xFF000000u;
+            row[1] = 0xFFFFFFFFu;
+        }
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        mDevice->SetTexture(0, texture);
+        mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        IDirect3DVertexShader9* vertex = VertexShader(vs);
+        IDirect3DPixelShader9* pixel = PixelShader(ps);
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_NE(pixel, nullptr);
+        mDevice->SetVertexShader(vertex);
+        mDevice->SetPixelShader(pixel);
+        for (const Case& c : cases) {
+            mDevice->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.transform);
+            const Pixel got = DrawAndRead(c.texCoord);
+            EXPECT_TRUE(Near(got, c.expected, 2)) << c.transform << ": " << Text(got);
+        }
+        mDevice->SetTexture(0, nullptr);
+        EXPECT_EQ(vertex->Release(), 0u);
+        EXPECT_EQ(pixel->Release(), 0u);
+        EXPECT_EQ(texture->Release(), 0u);
+        ReleaseDevice();
+    }
+}
