@@ -60,8 +60,11 @@ HRESULT BufferStore::Lock(IDirect3DDevice_Mac* device, UINT offset, UINT size, v
         return D3DERR_INVALIDCALL; // a pointer past the buffer would be handed out
     const bool readOnly = (flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)) != 0;
     BYTE* address = mSystem.get() + offset;
+    if (!readOnly)
+        ++mWrites;
     if (mGLName != 0) {
-        const bool mayMap = readOnly || device->GLCaps().flushBufferRange;
+        const bool systemIsTruth = mTarget == GL_ELEMENT_ARRAY_BUFFER;
+        const bool mayMap = !systemIsTruth && (readOnly || device->GLCaps().flushBufferRange);
         if (!mLocks.empty()) {
             if (mayMap && mMapped)
                 address = mMapped + offset;
@@ -108,7 +111,13 @@ HRESULT BufferStore::Unlock(IDirect3DDevice_Mac* device)
             if (lock.size != 0)
                 glFlushMappedBufferRange(mTarget, static_cast<GLintptr>(lock.offset), static_cast<GLsizeiptr>(lock.size));
         } else {
-            glBufferSubDataARB(mTarget, lock.offset, lock.size, mSystem.get() + lock.offset);
+            ++mWrites;
+            // A discarded GL buffer holds nothing outside the locked range,
+            // while the system copy still holds the rest.
+            if (lock.flags & D3DLOCK_DISCARD)
+                glBufferSubDataARB(mTarget, 0, mLength, mSystem.get());
+            else
+                glBufferSubDataARB(mTarget, lock.offset, lock.size, mSystem.get() + lock.offset);
             return D3D_OK;
         }
     }

@@ -2,7 +2,9 @@
 // and, when vertex buffer objects are in use, a GL buffer object. Locks nest;
 // a lock hands out a pointer into the mapped GL buffer (read-only locks, or
 // any lock when mapped ranges can be flushed) or into the system copy, whose
-// locked range reaches GL when it is unlocked.
+// locked range reaches GL when it is unlocked. Index buffers never map for
+// writing: their system copy stays the truth, so the draw code can check
+// every index against the vertices a draw names before GL reads them.
 #pragma once
 
 #include "platform/d3d9/d3d9types.h"
@@ -34,7 +36,8 @@ public:
     // The system copy when there is no GL buffer, else null: the draw code
     // then uses offsets into the bound GL buffer.
     const BYTE* ClientMemory() const { return mGLName ? nullptr : mSystem.get(); }
-    const BYTE* SystemCopy() const { return mSystem.get(); }
+    const BYTE* SystemCopy() const { return mSystem.get(); } // current for index buffers
+    unsigned WriteCount() const { return mWrites; } // grows with every lock that may write
     int LockCount() const { return static_cast<int>(mLocks.size()); }
 
 private:
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<BYTE[]> mSystem;
     unsigned mGLName = 0;
     bool mWriteOnly = true; // the usage promises the game never reads what it locks
+    unsigned mWrites = 0;
     BYTE* mMapped = nullptr;
     std::vector<LockInfo> mLocks; // last opened last
 };

@@ -309,30 +309,15 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
         return result;
     if (!StreamsHold(base + minVertex, numVertices))
         return D3DERR_INVALIDCALL;
+    // Whatever the pool, an index outside the vertices given would make GL read past the arrays.
+    if (!mIndices->IndicesWithin(startIndex, count, minVertex, numVertices))
+        return D3DERR_INVALIDCALL;
     SetPretransformedMode(immediate);
     if (immediate)
         return DrawImmediate(mode, base + minVertex, numVertices, mIndices, startIndex, count, minVertex);
-    // Indices in client memory can be read here; outside the vertices given they would read past the arrays.
-    if (const BYTE* client = indices.ClientMemory()) {
-        for (UINT i = 0; i < count; ++i) {
-            const BYTE* at = client + (startIndex + i) * indexSize;
-            UINT index = 0;
-            if (indexSize == 4) {
-                uint32_t v;
-                std::memcpy(&v, at, 4);
-                index = v;
-            } else {
-                uint16_t v;
-                std::memcpy(&v, at, 2);
-                index = v;
-            }
-            if (index < minVertex || index - minVertex >= numVertices)
-                return D3DERR_INVALIDCALL;
-        }
-    }
     if (mAdapterRecord.glCaps.vbo)
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, indices.GLName());
-    glDrawRangeElements(mode, minVertex, minVertex + numVertices, static_cast<GLsizei>(count),
+    glDrawRangeElements(mode, minVertex, minVertex + numVertices - 1, static_cast<GLsizei>(count),
                         indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                         At(AddressOf(indices.ClientMemory()), static_cast<int>(startIndex * indexSize)));
     return D3D_OK;
@@ -739,12 +724,6 @@ HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT
         std::memcpy(&v, indexData + 2 * i, 2);
         return v;
     };
-    // Every index must name one of the vertices given, or the loop below would read past them.
-    for (UINT i = 0; SUCCEEDED(result) && indexData && i < indexCount; ++i) {
-        const UINT index = indexAt(i);
-        if (index < minVertex || index - minVertex >= count)
-            result = D3DERR_INVALIDCALL;
-    }
     if (SUCCEEDED(result)) {
         const auto element = [&](int stream, int offset, UINT vertex) {
             return locked[stream] + size_t{vertex} * mStreams[stream].stride + offset;

@@ -4,6 +4,9 @@
 
 #include <OpenGL/gl.h>
 
+#include <algorithm>
+#include <cstring>
+
 IDirect3DIndexBuffer_Mac::IDirect3DIndexBuffer_Mac(IDirect3DDevice_Mac* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : IDirect3DResource_Mac(device, D3DRTYPE_INDEXBUFFER, usage, format, pool)
 {
@@ -17,6 +20,43 @@ IDirect3DIndexBuffer_Mac::~IDirect3DIndexBuffer_Mac()
 }
 
 HRESULT IDirect3DIndexBuffer_Mac::Init(UINT length) { return mStore.Init(Device(), GL_ELEMENT_ARRAY_BUFFER, length, Usage(), Pool()); }
+
+bool IDirect3DIndexBuffer_Mac::IndicesWithin(UINT startIndex, UINT count, UINT minVertex, UINT numVertices) const
+{
+    if (count == 0)
+        return true;
+    const unsigned writes = mStore.WriteCount();
+    const RangeBounds* bounds = nullptr;
+    for (const RangeBounds& b : mBounds) {
+        if (b.count == count && b.start == startIndex && b.writes == writes) {
+            bounds = &b;
+            break;
+        }
+    }
+    if (!bounds) {
+        UINT low = ~0u, high = 0;
+        const BYTE* at = mStore.SystemCopy() + size_t{startIndex} * IndexSize();
+        if (IndexSize() == 4) {
+            for (UINT i = 0; i < count; ++i) {
+                uint32_t v;
+                std::memcpy(&v, at + size_t{4} * i, 4);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        } else {
+            for (UINT i = 0; i < count; ++i) {
+                uint16_t v;
+                std::memcpy(&v, at + size_t{2} * i, 2);
+                low = std::min<UINT>(low, v);
+                high = std::max<UINT>(high, v);
+            }
+        }
+        RangeBounds& slot = mBounds[mNextBounds++ % std::size(mBounds)];
+        slot = RangeBounds{writes, startIndex, count, low, high};
+        bounds = &slot;
+    }
+    return bounds->low >= minVertex && bounds->high - minVertex < numVertices;
+}
 
 HRESULT IDirect3DIndexBuffer_Mac::QueryInterface(REFIID interfaceId, void** object)
 {

@@ -21,7 +21,19 @@ public:
 
     const QEL::BufferStore& Store() const { return mStore; }
     UINT IndexSize() const { return Format() == D3DFMT_INDEX32 ? 4 : 2; }
+    // True when each of the count indices from startIndex names one of the
+    // numVertices vertices from minVertex; the range must lie in the buffer.
+    bool IndicesWithin(UINT startIndex, UINT count, UINT minVertex, UINT numVertices) const;
 
 private:
+    // The smallest and largest index of the ranges drawn last: a static
+    // mesh drawn every frame is scanned once per write of its indices.
+    struct RangeBounds {
+        unsigned writes;
+        UINT start, count, low, high;
+    };
+
     QEL::BufferStore mStore;
+    mutable RangeBounds mBounds[4] = {};
+    mutable unsigned mNextBounds = 0;
 };

@@ -516,6 +516,78 @@ TEST_F(DrawTest, StreamsAndDrawCallsRefuseWhatTheyCannotDraw)
     vb->Release();
 }
 
+TEST_F(DrawTest, IndexedDrawsRefuseIndicesOutsideTheVerticesGivenWhateverThePool)
+{
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        std::vector<uint32_t> indices;
+        UINT minVertex, numVertices;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"16-bit, all inside", D3DFMT_INDEX16, {0, 1, 2}, 0, 3, D3D_OK},
+        {"16-bit, the largest index", D3DFMT_INDEX16, {0, 1, 65535}, 0, 3, D3DERR_INVALIDCALL},
+        {"16-bit, one past the vertices", D3DFMT_INDEX16, {0, 1, 3}, 0, 3, D3DERR_INVALIDCALL},
+        {"16-bit, below the first vertex", D3DFMT_INDEX16, {0, 1, 2}, 1, 2, D3DERR_INVALIDCALL},
+        {"32-bit, all inside", D3DFMT_INDEX32, {2, 1, 0}, 0, 3, D3D_OK},
+        {"32-bit, far past the vertices", D3DFMT_INDEX32, {0, 1, 0x10000000}, 0, 3, D3DERR_INVALIDCALL},
+        {"32-bit, the largest index", D3DFMT_INDEX32, {0xFFFFFFFF, 1, 2}, 0, 3, D3DERR_INVALIDCALL},
+    };
+    const auto v = BigTriangle(D3DCOLOR_XRGB(255, 0, 0));
+    IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v.data(), sizeof(XyzColour) * 3, D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    mDevice->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+    for (const D3DPOOL pool : {D3DPOOL_DEFAULT, D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM}) {
+        for (const DWORD usage : {DWORD{0}, DWORD{D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC}}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ", pool " + std::to_string(pool) + ", usage " + std::to_string(usage));
+                const UINT size = c.format == D3DFMT_INDEX32 ? 4 : 2;
+                IDirect3DIndexBuffer9* ib = nullptr;
+                const D3DPOOL bufferPool = pool == D3DPOOL_MANAGED && usage != 0 ? D3DPOOL_DEFAULT : pool;
+                ASSERT_EQ(mDevice->CreateIndexBuffer(3 * size, usage, c.format, bufferPool, &ib, nullptr), D3D_OK);
+                void* bytes = nullptr;
+                ASSERT_EQ(ib->Lock(0, 0, &bytes, usage ? DWORD{D3DLOCK_DISCARD} : DWORD{0}), D3D_OK);
+                for (UINT i = 0; i < 3; ++i) {
+                    const uint16_t narrow = static_cast<uint16_t>(c.indices[i]);
+                    std::memcpy(static_cast<BYTE*>(bytes) + i * size, size == 4 ? static_cast<const void*>(&c.indices[i]) : &narrow, size);
+                }
+                ASSERT_EQ(ib->Unlock(), D3D_OK);
+                mDevice->SetIndices(ib);
+                EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, c.minVertex, c.numVertices, 0, 1), c.expected);
+                mDevice->SetIndices(nullptr);
+                ib->Release();
+            }
+        }
+    }
+
+    // A later write into a buffer already drawn is checked again.
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(mDevice->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr), D3D_OK);
+    const WORD good[6] = {0, 1, 2, 2, 1, 0};
+    void* bytes = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &bytes, 0), D3D_OK);
+    std::memcpy(bytes, good, sizeof(good));
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    mDevice->SetIndices(ib);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3D_OK);
+    EXPECT_EQ(At(32, 32), (Pixel{255, 0, 0, 255})) << "a default-pool index buffer draws";
+    const WORD wild = 40000;
+    ASSERT_EQ(ib->Lock(8, 2, &bytes, D3DLOCK_NOOVERWRITE), D3D_OK);
+    std::memcpy(bytes, &wild, sizeof(wild));
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK) << "the first triangle is still whole";
+    void* read = nullptr;
+    ASSERT_EQ(ib->Lock(8, 2, &read, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<const WORD*>(read), wild) << "a read-back sees the write";
+    ASSERT_EQ(ib->Unlock(), D3D_OK);
+    mDevice->SetIndices(nullptr);
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    ib->Release();
+    vb->Release();
+}
+
 TEST_F(DrawTest, BuffersLockNestedRangesAndRefuseRangesPastTheirEnd)
 {
     for (const D3DPOOL pool : {D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM}) {
