@@ -192,18 +192,27 @@ HRESULT ReadTGA(const uint8_t* data, size_t size, DecodedImage* image)
         return Refuse("TGA", "colour maps and image origins are not supported");
     if (width <= 0 || height <= 0)
         return Refuse("TGA", "the image size is not positive");
+    if (static_cast<uint32_t>(width) > kMaxSide || static_cast<uint32_t>(height) > kMaxSide)
+        return Refuse("TGA", "the image is larger than a texture can be");
+    if (type != 2 && type != 3 && type != 10 && type != 11)
+        return Refuse("TGA", "the image type is not supported");
     const size_t pixelBytes = depth / 8;
     const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
     const size_t total = rowBytes * static_cast<size_t>(height);
     size_t at = 18 + idLength;
     if (at > size)
         return Refuse("TGA", "the file ends inside the image ID");
+    // The header's size is only believed as far as the bytes left can fill
+    // it, so a forged header never makes the image be allocated.
+    const bool runLength = type == 10 || type == 11;
+    if (!runLength && size - at < total)
+        return Refuse("TGA", "the file ends before the last pixel");
+    if (runLength && total / pixelBytes > (size - at + pixelBytes) / (1 + pixelBytes) * 128)
+        return Refuse("TGA", "the run-length data is too short to fill the image");
     std::vector<uint8_t> pixels(total);
-    if (type == 2 || type == 3) {
-        if (size - at < total)
-            return Refuse("TGA", "the file ends before the last pixel");
+    if (!runLength) {
         std::memcpy(pixels.data(), data + at, total);
-    } else if (type == 10 || type == 11) {
+    } else {
         size_t out = 0;
         while (out < total) {
             if (at >= size)
@@ -226,8 +235,6 @@ HRESULT ReadTGA(const uint8_t* data, size_t size, DecodedImage* image)
             }
             out += bytes;
         }
-    } else {
-        return Refuse("TGA", "the image type is not supported");
     }
     if ((descriptor & 0x20) == 0) {
         for (size_t i = 0; i < static_cast<size_t>(height) / 2; ++i)
@@ -281,6 +288,18 @@ bool ReadJPEGHeader(const uint8_t* data, size_t size, uint32_t* width, uint32_t*
 
 HRESULT ReadJPEG(const uint8_t* data, size_t size, DecodedImage* image)
 {
+    // A baseline frame spends at least two bits on each 8 x 8 block of each
+    // component, so a file cannot hold more than a few hundred pixels a byte:
+    // a frame size beyond that is forged and is refused before the decoder
+    // allocates it.
+    constexpr uint64_t kMostPixelsPerByte = 1024;
+    uint32_t frameWidth = 0, frameHeight = 0, components = 0;
+    if (ReadJPEGHeader(data, size, &frameWidth, &frameHeight, &components)) {
+        if (frameWidth > kMaxSide || frameHeight > kMaxSide)
+            return Refuse("JPEG", "the image is larger than a texture can be");
+        if (uint64_t{frameWidth} * frameHeight > kMostPixelsPerByte * size)
+            return Refuse("JPEG", "the file is too short for the frame size it declares");
+    }
     CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, data, size, nullptr);
     CGImageRef decoded = provider ? CGImageCreateWithJPEGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault) : nullptr;
     HRESULT result = D3D_OK;

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -116,6 +122,9 @@ TEST(ImageFiles, TGAFilesLoadRawRunLengthAndEitherOrigin)
         {"run-length grey", WriteTGA(3, 1, 8, 11, true, {0x01, 5, 6, 0x80, 7}), D3DFMT_L8, {5, 6, 7}},
         // A run longer than what is left of the image fills it and ends decoding.
         {"overlong run", WriteTGA(2, 1, 8, 11, true, {0xFF, 3}), D3DFMT_L8, {3, 3}},
+        // Eight runs of 128: as many pixels as 16 bytes of run-length data can give.
+        {"fullest runs", WriteTGA(1024, 1, 8, 11, true, std::vector<uint8_t>{0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7}),
+         D3DFMT_L8, std::vector<uint8_t>(1024, 7)},
     };
     for (const Row& row : rows) {
         QEL::DecodedImage image;
@@ -247,6 +256,105 @@ TEST(ImageFiles, DamagedFilesAreRefusedWithoutReadingPastTheirEnd)
         for (size_t at = 0; at < file->size(); ++at)
             ReadEverything(patched(*file, at, {static_cast<uint8_t>((*file)[at] ^ 0xA5)}));
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false; // the sanitizer reserves terabytes of shadow up front
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+enum class ChildOutcome { Refused, Accepted, OutOfMemory, GrewTooMuch, Crashed };
+
+// Reads the file in a child process whose address space may grow by at most
+// 256 MiB, and whose resident size must grow by less than 64 MiB; a reader
+// that allocates what a forged header claims fails here on the allocation.
+ChildOutcome ReadInAChildWithLittleMemory(HRESULT (*read)(const std::vector<uint8_t>&), const std::vector<uint8_t>& file)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (kAddressSpaceCanBeLimited) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+            const rlimit limit{now + (rlim_t{256} << 20), now + (rlim_t{256} << 20)};
+            if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(9);
+        }
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        HRESULT result = E_FAIL;
+        try {
+            result = read(file);
+        } catch (const std::bad_alloc&) {
+            _exit(static_cast<int>(ChildOutcome::OutOfMemory));
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        if (after.ru_maxrss - before.ru_maxrss >= 64 * 1024) // kilobytes
+            _exit(static_cast<int>(ChildOutcome::GrewTooMuch));
+        _exit(static_cast<int>(result == D3DXERR_INVALIDDATA ? ChildOutcome::Refused : ChildOutcome::Accepted));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 4)
+        return ChildOutcome::Crashed;
+    return static_cast<ChildOutcome>(WEXITSTATUS(status));
+}
+
+TEST(ImageFiles, ForgedImageSizesAreRefusedBeforeTheImageIsAllocated)
+{
+    auto readTGA = [](const std::vector<uint8_t>& f) {
+        QEL::DecodedImage image;
+        return QEL::ReadTGA(f.data(), f.size(), &image);
+    };
+    auto readJPEG = [](const std::vector<uint8_t>& f) {
+        QEL::DecodedImage image;
+        return QEL::ReadJPEG(f.data(), f.size(), &image);
+    };
+    auto withFrameSize = [](std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+        const size_t frame = FrameOffset(jpeg);
+        jpeg[frame + 5] = static_cast<uint8_t>(height >> 8);
+        jpeg[frame + 6] = static_cast<uint8_t>(height);
+        jpeg[frame + 7] = static_cast<uint8_t>(width >> 8);
+        jpeg[frame + 8] = static_cast<uint8_t>(width);
+        return jpeg;
+    };
+    const auto jpeg = WriteJPEG(16, 16, 3, std::vector<uint8_t>(16 * 16 * 3, 90));
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> file;
+        HRESULT (*read)(const std::vector<uint8_t>&);
+    };
+    const Row rows[] = {
+        {"raw 32-bit TGA of 16384 x 16384 in 22 bytes", WriteTGA(16384, 16384, 32, 2, true, {1, 2, 3, 4}), readTGA},
+        {"raw 32-bit TGA of 32767 x 32767", WriteTGA(32767, 32767, 32, 2, true, {1, 2, 3, 4}), readTGA},
+        {"raw grey TGA of 16000 x 16000 with one row", WriteTGA(16000, 16000, 8, 3, true, std::vector<uint8_t>(16000, 5)), readTGA},
+        {"run-length 32-bit TGA of 16384 x 16384 in one run", WriteTGA(16384, 16384, 32, 10, true, {0xFF, 1, 2, 3, 4}), readTGA},
+        {"run-length grey TGA of 32767 x 32767", WriteTGA(32767, 32767, 8, 11, true, {0xFF, 9}), readTGA},
+        {"run-length grey TGA of 16384 x 16384 with a thousand runs",
+         WriteTGA(16384, 16384, 8, 11, true, std::vector<uint8_t>(2000, 0xFF)), readTGA},
+        {"JPEG frame of 65535 x 65535", withFrameSize(jpeg, 65535, 65535), readJPEG},
+        {"JPEG frame of 16384 x 16384 in a few hundred bytes", withFrameSize(jpeg, 16384, 16384), readJPEG},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ReadInAChildWithLittleMemory(row.read, row.file), ChildOutcome::Refused);
+    }
+    // The limit leaves room for images the files can hold.
+    const auto held = WriteTGA(1024, 1024, 32, 2, true, std::vector<uint8_t>(size_t{1024} * 1024 * 4, 3));
+    EXPECT_EQ(ReadInAChildWithLittleMemory(readTGA, held), ChildOutcome::Accepted);
+    EXPECT_EQ(ReadInAChildWithLittleMemory(readJPEG, jpeg), ChildOutcome::Accepted);
 }
 
 } // namespace
