@@ -8,6 +8,9 @@
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +21,9 @@ namespace {
 constexpr uint32_t kHeaderSize = 68;
 constexpr uint32_t kOffsetBase = 16;      // map and table offsets count from here
 constexpr uint32_t kGlyphBytes = 32;
+// The scales are the glyph texture's size in pixels; past this no texture
+// of the device reaches, and glyph sizes would no longer fit an int.
+constexpr float kMostPixelsPerUnit = 16384.0f;
 
 // Text drawn as one screen-space quad batch through the immediate batches.
 class ImmediateTextWriter : public TextBatchWriter {
@@ -53,6 +59,15 @@ float gFontColour[4] = {1, 1, 1, 1};
 float gShadeColour[4] = {0, 0, 0, 1};
 float gTextScale = 1.0f;
 
+// A glyph size truncated to whole pixels; a view not made by Parse may hold
+// any floats, and out-of-range conversions to int are undefined.
+int TruncatedPixels(float size)
+{
+    if (!(size >= -kMostPixelsPerUnit && size <= kMostPixelsPerUnit))
+        return std::isnan(size) ? 0 : (size < 0.0f ? -int(kMostPixelsPerUnit) : int(kMostPixelsPerUnit));
+    return int(size);
+}
+
 template <class T> T Read(const uint8_t* bytes, uint32_t offset)
 {
     T value;
@@ -73,8 +88,18 @@ bool FontView::Parse(const void* data, uint32_t size)
     const uint64_t table = uint64_t(kOffsetBase) + Read<uint32_t>(bytes, 64);
     if (map + 256 > size || table + uint64_t(count) * kGlyphBytes > size || table % alignof(float) != 0)
         return false;
-    horizontalScale = Read<float>(bytes, 36);
-    verticalScale = Read<float>(bytes, 40);
+    const float across = Read<float>(bytes, 36), down = Read<float>(bytes, 40);
+    // Written so that NaN fails too.
+    const auto scaleIsSound = [](float scale) { return scale > 0.0f && scale <= kMostPixelsPerUnit; };
+    if (!scaleIsSound(across) || !scaleIsSound(down))
+        return false;
+    for (uint64_t at = table; at < table + uint64_t(count) * kGlyphBytes; at += sizeof(float)) {
+        const float coordinate = Read<float>(bytes, uint32_t(at));
+        if (!(coordinate >= 0.0f && coordinate <= 1.0f))
+            return false; // texture coordinates lie in the texture
+    }
+    horizontalScale = across;
+    verticalScale = down;
     lineOffset = Read<int32_t>(bytes, 44);
     characterMap = bytes + map;
     glyphCount = count;
@@ -129,23 +154,31 @@ void SetFontColorAutoShade(const float colour[4], float shade, float alphaFactor
 
 const float* FontColor() { return gFontColour; }
 const float* ShadeColor() { return gShadeColour; }
-void SetTextScale(float scale) { gTextScale = scale; }
+void SetTextScale(float scale)
+{
+    if (std::isfinite(scale))
+        gTextScale = scale;
+}
 
 void MeasureText(const FontView* font, const char* text, int* width, int* height)
 {
     if (!font || !font->characterMap || !text || !*text)
         return;
-    int w = 0, h = 0;
+    // Each glyph is at most kMostPixelsPerUnit wide, but a long enough text
+    // would still overflow an int: the sum is clamped.
+    int64_t w = 0;
+    int h = 0;
     for (const char* p = text; *p; ++p) {
         const float* glyph = font->Glyph(uint8_t(*p));
         if (!glyph)
             continue;
-        w += int(font->GlyphWidth(glyph));
-        const int glyphHeight = int(font->GlyphHeight(glyph));
+        w += TruncatedPixels(font->GlyphWidth(glyph));
+        w = w > INT_MAX ? INT_MAX : (w < INT_MIN ? INT_MIN : w);
+        const int glyphHeight = TruncatedPixels(font->GlyphHeight(glyph));
         h = glyphHeight > h ? glyphHeight : h;
     }
     if (width)
-        *width = w;
+        *width = int(w);
     if (height)
         *height = h;
 }

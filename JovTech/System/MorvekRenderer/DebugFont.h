@@ -20,7 +20,8 @@ struct FontView {
     const float* glyphs = nullptr;   // per glyph 4 (u, v): top-left, bottom-left, bottom-right, top-right
 
     // False (and the view left empty) when the file is too short for its
-    // header or its character map or glyph table lies outside it.
+    // header, its character map or glyph table lies outside it, a scale is
+    // not in (0, 16384] or a glyph's texture coordinate is not in [0, 1].
     bool Parse(const void* data, uint32_t size);
     // The glyph of a character, or null when its index is past the table.
     const float* Glyph(uint8_t c) const;
@@ -73,7 +74,7 @@ void SetFontColorAutoShade(const float colour[4], float shade, float alphaFactor
 void SetColors(const float colour[4], const float* secondColour); // shade := second, or the colour
 const float* FontColor();
 const float* ShadeColor();
-void SetTextScale(float scale);                                   // applied to drawn glyph sizes
+void SetTextScale(float scale);                                   // applied to drawn glyph sizes; NaN and infinities ignored
 
 // Width (sum of truncated glyph widths) and height (tallest truncated
 // glyph) of a text on one line; newlines count as glyphs. Outputs are left

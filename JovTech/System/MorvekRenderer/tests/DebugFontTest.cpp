@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 using namespace Morvek;
@@ -108,6 +111,15 @@ TEST_F(DebugFontTest, AFontWhoseTablesLieOutsideItsFileIsRefused)
         {"too many glyphs", 60, 4, 0},
         {"offset wrapping around", 64, 0xFFFFFFF0u, 0},
         {"glyph count wrapping around", 60, 0x08000001u, 0},
+        {"horizontal scale NaN", 36, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()), 0},
+        {"vertical scale infinite", 40, std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity()), 0},
+        {"horizontal scale 3e9", 36, std::bit_cast<uint32_t>(3e9f), 0},
+        {"vertical scale zero", 40, std::bit_cast<uint32_t>(0.0f), 0},
+        {"horizontal scale negative", 36, std::bit_cast<uint32_t>(-256.0f), 0},
+        {"glyph coordinate NaN", kTableAt + 4, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()), 0},
+        {"glyph coordinate minus infinity", kTableAt + 32 + 16, std::bit_cast<uint32_t>(-std::numeric_limits<float>::infinity()), 0},
+        {"glyph coordinate past the texture", kTableAt + 64 + 28, std::bit_cast<uint32_t>(1.5f), 0},
+        {"glyph coordinate before the texture", kTableAt, std::bit_cast<uint32_t>(-0.25f), 0},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = MakeFont();
@@ -195,6 +207,38 @@ TEST_F(DebugFontTest, MeasuringAddsTruncatedWidthsAndKeepsTheTallestGlyph)
     Font::MeasureText(&font, "AB\nx", &width, &height);
     EXPECT_EQ(width, 21);
     EXPECT_EQ(height, 16);
+}
+
+TEST_F(DebugFontTest, MeasuringTheWidestTextStopsAtTheLargestInt)
+{
+    // The widest glyph a font may have: the whole of a 16384-pixel texture.
+    std::vector<uint8_t> wide = MakeFont();
+    const float scale = 16384.0f, whole[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    std::memcpy(wide.data() + 36, &scale, 4);
+    std::memcpy(wide.data() + kTableAt, whole, sizeof whole);
+    FontView view;
+    ASSERT_TRUE(view.Parse(wide.data(), uint32_t(wide.size())));
+    const std::string text(200000, 'A');
+    int width = 0, height = 0;
+    Font::MeasureText(&view, text.c_str(), &width, &height);
+    EXPECT_EQ(width, std::numeric_limits<int>::max());
+    EXPECT_EQ(height, 256);
+
+    // A view filled in by hand is not checked, but measuring it stays defined.
+    view.horizontalScale = 3e9f;
+    view.verticalScale = std::numeric_limits<float>::quiet_NaN();
+    Font::MeasureText(&view, "AAAA", &width, &height);
+    EXPECT_EQ(width, 4 * 16384);
+    EXPECT_EQ(height, 0);
+
+    // Text scales that are not numbers leave the last one in place.
+    Font::SetTextScale(2.0f);
+    Font::SetTextScale(std::numeric_limits<float>::infinity());
+    Font::SetTextScale(std::numeric_limits<float>::quiet_NaN());
+    Font::DrawText("text", &font, material, "A", 0, 0, nullptr, nullptr, 0);
+    ASSERT_EQ(writer.quads.size(), 1u);
+    EXPECT_EQ(writer.quads[0].width, 20.0f);
+    Font::SetTextScale(1.0f);
 }
 
 TEST_F(DebugFontTest, ColoursArePackedWithAGradientFromFontToShade)
