@@ -576,28 +576,13 @@ bool TextureResource::LoadFromFile(const char* name)
     AssetCatalog::ResolveAssetPath(name, path, sizeof path, true);
     ReleaseTexture();
     ResourceHeapScope heap;
-    // The name, not the file, says which kind of texture to make.
-    IDirect3DBaseTexture9* made = nullptr;
-    HRESULT result;
-    D3DRESOURCETYPE kind = D3DRTYPE_TEXTURE;
-    if (std::strstr(name, "_cube.")) {
-        kind = D3DRTYPE_CUBETEXTURE;
-        IDirect3DCubeTexture9* cube = nullptr;
-        result = D3DXCreateCubeTextureFromFileExA(device, path, D3DX_DEFAULT, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &cube);
-        made = cube;
-    } else if (std::strstr(name, "_3D.")) {
-        kind = D3DRTYPE_VOLUMETEXTURE;
-        IDirect3DVolumeTexture9* volume = nullptr;
-        result = D3DXCreateVolumeTextureFromFileExA(device, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, 0,
-                                                    D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &volume);
-        made = volume;
-    } else {
-        IDirect3DTexture9* flat = nullptr;
-        result = D3DXCreateTextureFromFileExA(device, path, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN,
-                                              D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &flat);
-        made = flat;
-    }
+    // The file's header, not its name, says which kind of texture to make:
+    // the loader hands a cube map or a volume back as its base texture.
+    IDirect3DTexture9* loaded = nullptr;
+    const HRESULT result = D3DXCreateTextureFromFileExA(device, path, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 0,
+                                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &loaded);
+    IDirect3DBaseTexture9* made = loaded;
+    const D3DRESOURCETYPE kind = made ? made->GetType() : D3DRTYPE_TEXTURE;
     if (FAILED(result) || !made)
         return false;
     if (!ReadLevelZero(made, kind, &width, &height, &depth)) {
@@ -611,8 +596,12 @@ bool TextureResource::LoadFromFile(const char* name)
 
 HRESULT TextureResource::LockLevel(void** data, int* rowPitch, DWORD lockFlags, uint32_t level)
 {
-    if (!texture)
-        return D3DERR_INVALIDCALL;
+    if (data)
+        *data = nullptr;
+    if (rowPitch)
+        *rowPitch = 0;
+    if (!texture || texture->GetType() != D3DRTYPE_TEXTURE)
+        return D3DERR_INVALIDCALL; // levels of cube maps and volumes are not rectangles
     D3DLOCKED_RECT locked{};
     const HRESULT result = static_cast<IDirect3DTexture9*>(texture)->LockRect(level, &locked, nullptr, lockFlags);
     if (data)
@@ -624,7 +613,7 @@ HRESULT TextureResource::LockLevel(void** data, int* rowPitch, DWORD lockFlags, 
 
 HRESULT TextureResource::UnlockLevel(uint32_t level)
 {
-    if (!texture)
+    if (!texture || texture->GetType() != D3DRTYPE_TEXTURE)
         return D3DERR_INVALIDCALL;
     return static_cast<IDirect3DTexture9*>(texture)->UnlockRect(level);
 }

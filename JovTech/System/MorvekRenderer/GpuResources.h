@@ -111,8 +111,8 @@ struct TextureResource {
     void CreateDeviceTexture();
     uint32_t CreateDeviceTextureSized(); // bytes of an A32B32G32R32F texture, else 0
     bool LoadFromMemory(const void* data, uint32_t size); // false when no texture was made
-    bool LoadFromFile(const char* name); // "_cube." and "_3D." in the name pick cube and volume textures
-    HRESULT LockLevel(void** data, int* pitch, DWORD lockFlags, uint32_t level);
+    bool LoadFromFile(const char* name); // the file's header picks a 2D, cube or volume texture
+    HRESULT LockLevel(void** data, int* pitch, DWORD lockFlags, uint32_t level); // 2D textures only
     HRESULT UnlockLevel(uint32_t level);
     // The surface of a level (or of a cube face when face >= 0); a null slot
     // means the surface is only described. A surface handed back carries a reference.

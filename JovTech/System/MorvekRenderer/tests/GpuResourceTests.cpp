@@ -82,32 +82,54 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
 
 } // namespace
 
-TEST_F(DeviceTest, CubeAndVolumeNamesLoadCubeAndVolumeTextures)
+TEST_F(DeviceTest, TextureFilesLoadAsTheKindTheirHeaderSaysWhateverTheirName)
 {
-    const std::string cube = WriteFile("sky_cube.dds", SolidDds(8, 6, 1, 0xFF336699));
-    const std::string volume = WriteFile("fog_3D.dds", SolidDds(4, 1, 2, 0xFF102030));
-    const std::string flat = WriteFile("wall.dds", SolidDds(8, 1, 1, 0xFF000000));
     struct Case {
-        const std::string& path;
+        std::string name;
+        std::vector<uint8_t> file;
         D3DRESOURCETYPE type;
         uint32_t width, depth;
-    } const cases[] = {{cube, D3DRTYPE_CUBETEXTURE, 8, 1}, {volume, D3DRTYPE_VOLUMETEXTURE, 4, 2}, {flat, D3DRTYPE_TEXTURE, 8, 1}};
+    };
+    const Case cases[] = {
+        {"sky_cube.dds", SolidDds(8, 6, 1, 0xFF336699), D3DRTYPE_CUBETEXTURE, 8, 1},
+        {"fog_3D.dds", SolidDds(4, 1, 2, 0xFF102030), D3DRTYPE_VOLUMETEXTURE, 4, 2},
+        {"wall.dds", SolidDds(8, 1, 1, 0xFF000000), D3DRTYPE_TEXTURE, 8, 1},
+        {"sky.dds", SolidDds(8, 6, 1, 0xFF336699), D3DRTYPE_CUBETEXTURE, 8, 1},
+        {"fog.dds", SolidDds(4, 1, 2, 0xFF102030), D3DRTYPE_VOLUMETEXTURE, 4, 2},
+        {"flat_cube.dds", SolidDds(8, 1, 1, 0xFF000000), D3DRTYPE_TEXTURE, 8, 1},
+        {"flat_3D.dds", SolidDds(4, 1, 1, 0xFF000000), D3DRTYPE_TEXTURE, 4, 1},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFile(c.name, c.file);
         TextureResource* record = TextureResource::New(1, 1, D3DFMT_UNKNOWN);
-        ASSERT_TRUE(record->LoadFromFile(c.path.c_str())) << c.path;
+        ASSERT_TRUE(record->LoadFromFile(path.c_str()));
         ASSERT_NE(record->texture, nullptr);
-        EXPECT_EQ(record->texture->GetType(), c.type) << c.path;
-        EXPECT_EQ(record->width, c.width) << c.path;
+        EXPECT_EQ(record->texture->GetType(), c.type);
+        EXPECT_EQ(record->width, c.width);
         EXPECT_EQ(record->height, c.width);
         EXPECT_EQ(record->depth, c.depth);
         EXPECT_TRUE(record->flags & kTextureFromFile);
+        // Only 2D levels are locked as rectangles.
+        void* bits = reinterpret_cast<void*>(1);
+        int pitch = -1;
+        const HRESULT locked = record->LockLevel(&bits, &pitch, D3DLOCK_READONLY, 0);
+        if (c.type == D3DRTYPE_TEXTURE) {
+            EXPECT_EQ(locked, D3D_OK);
+            EXPECT_NE(bits, nullptr);
+            EXPECT_EQ(record->UnlockLevel(0), D3D_OK);
+        } else {
+            EXPECT_EQ(locked, D3DERR_INVALIDCALL);
+            EXPECT_EQ(bits, nullptr);
+            EXPECT_EQ(pitch, 0);
+            EXPECT_EQ(record->UnlockLevel(0), D3DERR_INVALIDCALL);
+        }
         TextureResource::Destroy(record);
+        std::remove(path.c_str());
     }
     TextureResource* missing = TextureResource::New(1, 1, D3DFMT_UNKNOWN);
     EXPECT_FALSE(missing->LoadFromFile((::testing::TempDir() + "nothing_cube.dds").c_str()));
     TextureResource::Destroy(missing);
-    for (const std::string* path : {&cube, &volume, &flat})
-        std::remove(path->c_str());
 }
 
 TEST_F(DeviceTest, CubeAndVolumeImagesInMemoryLoadAsTheirKind)
