@@ -81,7 +81,7 @@ HRESULT IDirect3DPixelShader_Mac::UploadConstants(unsigned program)
     }
     const unsigned target = program ? program : mProgram;
     if (target)
-        SendTableConstants(target, program != 0);
+        SendTableConstants(target);
     return D3D_OK;
 }
 

@@ -117,7 +117,7 @@ HRESULT IDirect3DVertexShader_Mac::UploadConstants()
         return D3DERR_INVALIDCALL;
     if (!IsTranslated()) {
         if (mProgram)
-            SendTableConstants(mProgram, false);
+            SendTableConstants(mProgram);
         return D3D_OK;
     }
     SendMappedUniforms(mUniformsInUse, false);

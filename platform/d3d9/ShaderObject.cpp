@@ -453,31 +453,38 @@ void ShaderObject::SendTextureDimensions(unsigned program, uint32_t mask) const
     }
 }
 
-void ShaderObject::SendTableConstants(unsigned program, bool lookUpByName) const
+void ShaderObject::SendTableConstants(unsigned program) const
 {
     if (!mConstantTable)
         return;
     const IDirect3DDevice_Mac* device = Dev();
     D3DXCONSTANTTABLE_DESC table;
     mConstantTable->GetDesc(&table);
+    // GL numbers uniforms as it likes, and the elements of an array need not
+    // follow one another: every element is looked up by its own name.
+    const auto elementLocation = [program](const char* name, UINT elements, UINT e) {
+        if (elements <= 1)
+            return glGetUniformLocationARB(program, name);
+        char element[300];
+        std::snprintf(element, sizeof element, "%s[%u]", name, e);
+        return glGetUniformLocationARB(program, element);
+    };
     for (UINT i = 0; i < table.Constants; ++i) {
         D3DXCONSTANT_DESC c;
         UINT count = 1;
-        if (FAILED(mConstantTable->GetConstantDesc(mConstantTable->GetConstant(nullptr, i), &c, &count)))
+        if (FAILED(mConstantTable->GetConstantDesc(mConstantTable->GetConstant(nullptr, i), &c, &count)) || !c.Name)
             continue;
         if (mPixel && c.RegisterSet == D3DXRS_SAMPLER)
-            continue;
-        GLint location = static_cast<GLint>(c.RegisterIndex);
-        if (lookUpByName)
-            location = glGetUniformLocationARB(program, c.Name);
-        if (location < 0)
             continue;
         const UINT elements = std::max<UINT>(c.Elements, 1);
         UINT reg = c.RegisterIndex;
         if (c.Class == D3DXPC_SCALAR || c.Class == D3DXPC_VECTOR) {
             if (c.Columns < 1 || c.Columns > 4)
                 continue;
-            for (UINT e = 0; e < elements; ++e, ++reg, ++location) {
+            for (UINT e = 0; e < elements; ++e, ++reg) {
+                const GLint location = elementLocation(c.Name, elements, e);
+                if (location < 0)
+                    continue;
                 const bool ints = c.Type == D3DXPT_BOOL || c.Type == D3DXPT_INT;
                 const float* f = device->FloatConstant(mPixel, reg);
                 if (ints) {
@@ -501,7 +508,10 @@ void ShaderObject::SendTableConstants(unsigned program, bool lookUpByName) const
             const UINT n = std::max(c.Rows, c.Columns);
             if (n < 2 || n > 4)
                 continue;
-            for (UINT e = 0; e < elements; ++e) {
+            for (UINT e = 0; e < elements; ++e, reg += c.Columns) {
+                const GLint location = elementLocation(c.Name, elements, e);
+                if (location < 0)
+                    continue;
                 float m[16] = {};
                 for (UINT d = 0; d < n; ++d)
                     m[d * n + d] = 1;
@@ -516,8 +526,6 @@ void ShaderObject::SendTableConstants(unsigned program, bool lookUpByName) const
                 case 3: glUniformMatrix3fvARB(location, 1, GL_FALSE, m); break;
                 default: glUniformMatrix4fvARB(location, 1, GL_FALSE, m); break;
                 }
-                location += GLint(n);
-                reg += c.Columns;
             }
         }
     }

@@ -110,9 +110,8 @@ protected:
     // "bumpEnvMat%d" and "bumpEnvLum%d" of every stage in the mask that the program has.
     void SendBumpEnvironments(unsigned program, uint32_t mask) const;
     // A shader built from embedded GLSL: every constant of its table from the
-    // device's registers; with lookUpByName the location is the program's
-    // uniform of the constant's name, else its register index.
-    void SendTableConstants(unsigned program, bool lookUpByName) const;
+    // device's registers, into the program's uniforms of the same names.
+    void SendTableConstants(unsigned program) const;
 
     unsigned mProgram = 0;
     unsigned mAttachedVertex = 0, mAttachedFragment = 0;

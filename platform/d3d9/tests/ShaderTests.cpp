@@ -522,6 +522,95 @@ mov oC0, r0)";
     }
 }
 
+TEST_F(ShaderTest, ShadersWithTheirOwnGLSLReceiveTheirConstantsByNameEvenInArrays)
+{
+    // A shader whose "GLSL" comment holds its source: the table's constants
+    // reach the uniforms of their names, each array element its own, however
+    // GL numbered them. Unused-looking uniforms come first so that no
+    // location can equal a register index by chance.
+    struct Row {
+        const char* name;
+        bool pixel;
+        const char* source;
+        std::vector<qo_test::CtabConstant> constants;
+    };
+    auto array = [](const char* name, uint16_t reg, uint16_t elements) {
+        qo_test::CtabConstant c;
+        c.name = name;
+        c.registerIndex = reg;
+        c.registerCount = elements;
+        c.elements = elements;
+        return c;
+    };
+    auto matrices = [](const char* name, uint16_t reg, uint16_t elements) {
+        qo_test::CtabConstant c;
+        c.name = name;
+        c.registerIndex = reg;
+        c.registerCount = uint16_t(4 * elements);
+        c.parameterClass = 3; // matrix columns
+        c.rows = 4;
+        c.elements = elements;
+        return c;
+    };
+    const Row rows[] = {
+        {"pixel shader, vector array", true,
+         "uniform vec4 Pad; uniform vec4 Colours[3];\n"
+         "void main() { gl_FragColor = Colours[2] + Colours[0] * Pad.x; }\n",
+         {array("Pad", 0, 1), array("Colours", 4, 3)}},
+        {"vertex shader, matrix array", false,
+         "uniform vec4 Pad; uniform mat4 Frames[2];\n"
+         "void main() { gl_Position = gl_Vertex; gl_FrontColor = Frames[1][3] + Frames[0][0] * Pad.x; }\n",
+         {array("Pad", 0, 1), matrices("Frames", 8, 2)}},
+    };
+    const float zero[4] = {0, 0, 0, 0};
+    const float wrong[4] = {1, 0, 1, 1};
+    const float right[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenDevice(true);
+        qo_test::ShaderAssembler assembler;
+        for (const qo_test::CtabConstant& c : row.constants)
+            assembler.AddConstant(c);
+        const std::string text = row.source;
+        std::vector<uint8_t> source(text.begin(), text.end());
+        source.resize((source.size() + 4) & ~size_t{3}, 0);
+        assembler.AddComment(qo_test::MakeFourCC('G', 'L', 'S', 'L'), source);
+        std::vector<uint32_t> tokens;
+        std::string error;
+        ASSERT_TRUE(assembler.Assemble(row.pixel ? "ps_2_0\nmov oC0, c0" : "vs_2_0\ndcl_position v0\nmov oPos, v0", &tokens, &error))
+            << error;
+        IDirect3DPixelShader9* pixel = row.pixel ? PixelShader(tokens) : nullptr;
+        IDirect3DVertexShader9* vertex = row.pixel ? nullptr : VertexShader(tokens);
+        ASSERT_TRUE(pixel || vertex);
+        mDevice->SetPixelShader(pixel);
+        mDevice->SetVertexShader(vertex);
+        // Every register but the one the shader should show holds the wrong colour.
+        for (UINT reg = 0; reg < 16; ++reg) {
+            const float* value = reg == 0 ? zero : wrong;
+            if (row.pixel)
+                mDevice->SetPixelShaderConstantF(reg, value, 1);
+            else
+                mDevice->SetVertexShaderConstantF(reg, value, 1);
+        }
+        // Colours[2] is c6; column 3 of Frames[1] is c12 + 3.
+        if (row.pixel)
+            mDevice->SetPixelShaderConstantF(6, right, 1);
+        else
+            mDevice->SetVertexShaderConstantF(15, right, 1);
+        const Pixel got = DrawAndRead(kTexCoord);
+        EXPECT_TRUE(Near(got, Pixel{64, 128, 191, 255}, 2)) << Text(got);
+        mDevice->SetPixelShader(nullptr);
+        mDevice->SetVertexShader(nullptr);
+        if (pixel) {
+            EXPECT_EQ(pixel->Release(), 0u);
+        }
+        if (vertex) {
+            EXPECT_EQ(vertex->Release(), 0u);
+        }
+        ReleaseDevice();
+    }
+}
+
 TEST_F(ShaderTest, ABranchOnABoolRegisterFollowsWhatTheApplicationSets)
 {
     const char* vertexRows = R"(vs_2_0
