@@ -20,7 +20,6 @@ using VintraMath::Vec4;
 
 namespace {
 
-const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
 const TQPair kZero(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 0));
 
 // The clips of a block's weighted animations, locked while in use.
@@ -63,7 +62,7 @@ private:
 // Track 0 of the clip at the time; the identity for a clip without it.
 TQPair RootReference(TrackSetData const* clip, float time)
 {
-    TQPair r = kIdentity;
+    TQPair r = kIdentityTransform;
     if (clip != nullptr && clip->GetTrackCount() > 0)
         clip->SampleTrack(0, time, nullptr, r);
     return r;
@@ -94,7 +93,7 @@ const TimewarpCurve* GetBlockCurve(Block const& block)
 void SampleBoneLocal(TQPair& out, int bone, float time, TrackSetData const* clip, Skeleton const& skeleton)
 {
     if (bone < 0 || bone >= skeleton.GetBoneCount()) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     TQPair const& bind = skeleton.GetBindPose()[bone];
@@ -106,7 +105,7 @@ void SampleBoneLocal(TQPair& out, int bone, float time, TrackSetData const* clip
 void SampleBoneRootRelative(TQPair& out, uint32_t boneCrc, float time, TrackSetData const* clip,
                             Skeleton const& skeleton, bool sameTime)
 {
-    out = kIdentity;
+    out = kIdentityTransform;
     int b = skeleton.FindBoneIndex(boneCrc);
     const int* parents = skeleton.GetParents();
     while (b != -1) {
@@ -130,7 +129,7 @@ void BlendBoneRelative(TQPair& out, int bone, int ancestor, float position, Bloc
 {
     const TimewarpCurve* curve = GetBlockCurve(block);
     if (weights.indices.size() == 0 || curve == nullptr) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     const WeightedClips clips(block, weights);
@@ -138,7 +137,7 @@ void BlendBoneRelative(TQPair& out, int bone, int ancestor, float position, Bloc
     out = kZero;
     for (uint32_t i = 0; i < weights.indices.size(); ++i) {
         const float t = curve->Evaluate(weights.indices[i], position);
-        TQPair acc = kIdentity;
+        TQPair acc = kIdentityTransform;
         for (int r = bone; r >= 0 && r < skeleton.GetBoneCount() && r != ancestor;) {
             TQPair local;
             SampleBoneLocal(local, r, t, clips.Clip(int(i)), skeleton);
@@ -155,7 +154,7 @@ void BlendBoneRootRelative(TQPair& out, uint32_t boneCrc, float position, Block 
 {
     const TimewarpCurve* curve = GetBlockCurve(block);
     if (weights.indices.size() == 0 || curve == nullptr) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     const WeightedClips clips(block, weights);
@@ -172,7 +171,7 @@ void BoneMotionRelative(TQPair& out, int bone, int ancestor, Block const& block,
                         Skeleton const& skeleton, float a, float b)
 {
     if (a == b) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     TQPair ta, tb;
@@ -185,7 +184,7 @@ void BoneMotionRootRelative(TQPair& out, uint32_t boneCrc, Block const& block, B
                             Skeleton const& skeleton, float a, float b)
 {
     if (a == b) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     TQPair ta, tb;
@@ -198,7 +197,7 @@ void BlendRootOffset(TQPair& out, Block const& block, BlockAnimWeights const& we
 {
     const TimewarpCurve* curve = GetBlockCurve(block);
     if (weights.indices.size() == 0 || curve == nullptr) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     const WeightedClips clips(block, weights);
@@ -240,7 +239,7 @@ void BlockRootMotion(TQPair& out, Block const& block, BlockAnimWeights const& we
 {
     const TimewarpCurve* curve = GetBlockCurve(block);
     if (!(time > 0.0f) || curve == nullptr || block.Def() == nullptr) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     TQPair start;

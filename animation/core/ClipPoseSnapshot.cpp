@@ -1,6 +1,7 @@
 #include "animation/core/ClipPoseSnapshot.h"
 
 #include "animation/core/Pose.h"
+#include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
 #include "animation/core/TrackSetData.h"
 
@@ -65,7 +66,6 @@ bool ClipPoseSnapshot::SampleClip(uint32_t clipCrc, float time, bool force)
     mTime = time;
     mPose->ResetToBindPose();
     const TrackSetData clip(data);
-    const TQPair identity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
     for (int i = 0; i < clip.GetTrackCount(); ++i) {
         const int bone = mSkeleton->FindBoneIndex(clip.GetTrackBoneCrc(i));
         if (bone == -1)
@@ -73,8 +73,8 @@ bool ClipPoseSnapshot::SampleClip(uint32_t clipCrc, float time, bool force)
         TQPair s;
         clip.SampleTrack(i, time, &mSkeleton->GetBindPose()[bone], s);
         if (i == 0) {
-            TQPair start = identity;
-            clip.SampleTrack(0, 0.0f, &identity, start);
+            TQPair start = kIdentityTransform;
+            clip.SampleTrack(0, 0.0f, &kIdentityTransform, start);
             start.Invert();
             VintraMath::ComposeRigidTransforms(s, start, s);
         }

@@ -22,7 +22,6 @@ namespace {
 
 std::atomic<int> sCurrentBuffer{0};
 
-const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
 
 void ToMatrix(TQPair const& tq, Mat44& out)
 {
@@ -96,8 +95,8 @@ bool Controller::Init(Skeleton* skeleton, const TQPair* sharedInverseBase)
     const TQPair* bind = skeleton->GetBindPose();
     for (int i = 0; i < n; ++i) {
         mLocal[i] = bind[i];
-        mSkinning[i] = kIdentity;
-        mSkinning[n + i] = kIdentity;
+        mSkinning[i] = kIdentityTransform;
+        mSkinning[n + i] = kIdentityTransform;
         const int parent = parents[i];
         if (parent < 0 || parent >= i)
             mModel[i] = mLocal[i];

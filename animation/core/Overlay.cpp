@@ -18,7 +18,6 @@ using VintraMath::Vec4;
 
 namespace {
 
-const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
 
 // The parent of a bone, −1 at the top and for tables that do not put
 // parents before their children (the walks then end).
@@ -134,7 +133,7 @@ void ApplyOverlay(ApplyOverlayParams const& p)
         p.boneCount <= 0)
         return;
     OverlayBones const& table = *p.table;
-    const TQPair root = p.baseRoot ? *p.baseRoot : kIdentity;
+    const TQPair root = p.baseRoot ? *p.baseRoot : kIdentityTransform;
     TQPair m0;
     VintraMath::ComposeRigidTransforms(m0, root, p.base[0]);
     int n = 0;
@@ -149,7 +148,7 @@ void ApplyOverlay(ApplyOverlayParams const& p)
         case OverlayBones::kLocalFull:
         case OverlayBones::kLocal: VintraMath::LerpTQPairs(p.out[b], p.base[b], p.overlay[b], w); break;
         case OverlayBones::kWorld: {
-            TQPair parentWorld = kIdentity;
+            TQPair parentWorld = kIdentityTransform;
             const int parent = ParentOf(p.parents, p.boneCount, b);
             if (parent != -1)
                 GetBoneWorldTransform(p.base, root, p.parents, parent, parentWorld);

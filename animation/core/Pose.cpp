@@ -1,5 +1,6 @@
 #include "animation/core/Pose.h"
 
+#include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -15,7 +16,6 @@ using VintraMath::Vec4;
 
 namespace {
 
-const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
 
 // The bone array of a skeleton's current level, 16-byte aligned.
 TQPair* AllocateBones(int count)
@@ -29,7 +29,7 @@ TQPair* AllocateBones(int count)
 
 } // namespace
 
-Pose::Pose(Skeleton* skeleton) : mRoot(kIdentity), mBones(nullptr), mOwnsBones(true), mSkeleton(skeleton)
+Pose::Pose(Skeleton* skeleton) : mRoot(kIdentityTransform), mBones(nullptr), mOwnsBones(true), mSkeleton(skeleton)
 {
     mBones = AllocateBones(GetBoneCount());
 }
@@ -74,7 +74,7 @@ bool Pose::IsSecondaryBone(int secondary) const
 
 void Pose::GetBoneRelative(int bone, int ancestor, TQPair& out) const
 {
-    out = kIdentity;
+    out = kIdentityTransform;
     const int* parents = mSkeleton ? mSkeleton->GetParents() : nullptr;
     while (bone != ancestor && IsMainBone(bone)) {
         VintraMath::ComposeRigidTransforms(out, mBones[bone], out);
@@ -86,7 +86,7 @@ void Pose::GetBoneRelative(int bone, int ancestor, TQPair& out) const
 void Pose::GetSecondaryBoneRelative(int secondary, int ancestor, TQPair& out) const
 {
     if (!IsSecondaryBone(secondary)) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     GetBoneRelative(mSkeleton->GetSecondaryParents()[secondary], ancestor, out);
@@ -106,7 +106,7 @@ void Pose::GetBoneModelSpace(int bone, TQPair& out) const
 void Pose::GetSecondaryBoneModelSpace(int secondary, TQPair& out) const
 {
     if (!IsSecondaryBone(secondary)) {
-        out = kIdentity;
+        out = kIdentityTransform;
         return;
     }
     const int parent = mSkeleton->GetSecondaryParents()[secondary];

@@ -20,15 +20,21 @@ namespace {
 
 constexpr float kNormalizeThreshold = 1.1920929e-07f;  // 2^−23
 
-const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
 
 float Dot4(Quat const& a, Quat const& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
-int CoveredCount(const uint8_t* subset, int subsetCount, int boneCount)
+// Calls f(bone) for each bone of the subset below the count, or for every
+// bone without a subset.
+template <class F>
+void ForEachCoveredBone(const uint8_t* subset, int subsetCount, int boneCount, F&& f)
 {
-    return subset ? subsetCount : boneCount;
+    const int covered = subset ? subsetCount : boneCount;
+    for (int i = 0; i < covered; ++i) {
+        const int bone = subset ? int(subset[i]) : i;
+        if (bone < boneCount)
+            f(bone);
+    }
 }
-int CoveredBone(const uint8_t* subset, int i) { return subset ? int(subset[i]) : i; }
 
 } // namespace
 
@@ -136,13 +142,9 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
     const uint32_t frameTime = TimeToFrameTime(p.time);
     const float wq = p.weight;
     const float wt = p.weight * p.translationScale;
-    const int covered = CoveredCount(p.subset, p.subsetCount, p.boneCount);
     if (!p.accumulate)
         std::memmove(p.sumOut, p.defaultPose, sizeof(TQPair) * size_t(p.boneCount));
-    for (int i = 0; i < covered; ++i) {
-        const int b = CoveredBone(p.subset, i);
-        if (b >= p.boneCount)
-            continue;
+    ForEachCoveredBone(p.subset, p.subsetCount, p.boneCount, [&](int b) {
         TQPair s;
         SampleBone(clip, trackCount, p.boneToTrack, b, frameTime, p.defaultPose[b], s);
         TQPair& out = p.sumOut[b];
@@ -152,7 +154,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
             out.t = s.t;
             Scale(out.t, wt);
             out.q = Quat(s.q.x * wq, s.q.y * wq, s.q.z * wq, s.q.w * wq);
-            continue;
+            return;
         }
         Quat q = s.q;
         if (p.lastRotations) {
@@ -163,7 +165,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
         const TQPair& in = p.sumIn ? p.sumIn[b] : out;
         out.t = Vec4(in.t.x + wt * s.t.x, in.t.y + wt * s.t.y, in.t.z + wt * s.t.z, in.t.w + wt * s.t.w);
         out.q = Quat(in.q.x + wq * q.x, in.q.y + wq * q.y, in.q.z + wq * q.z, in.q.w + wq * q.w);
-    }
+    });
 }
 
 void BlendPoses(const TQPair* a, const TQPair* b, int boneCount, const uint8_t* subset, int subsetCount,
@@ -171,17 +173,13 @@ void BlendPoses(const TQPair* a, const TQPair* b, int boneCount, const uint8_t* 
 {
     if (a == nullptr || b == nullptr || out == nullptr)
         return;
-    const int covered = CoveredCount(subset, subsetCount, boneCount);
-    for (int i = 0; i < covered; ++i) {
-        const int k = CoveredBone(subset, i);
-        if (k >= boneCount)
-            continue;
+    ForEachCoveredBone(subset, subsetCount, boneCount, [&](int k) {
         const Quat q = BlendRotations(a[k].q, b[k].q, weight);
         const Vec4 ta = a[k].t, tb = b[k].t;
         out[k].t = Vec4(ta.x + (tb.x - ta.x) * weight, ta.y + (tb.y - ta.y) * weight, ta.z + (tb.z - ta.z) * weight,
                         ta.w + (tb.w - ta.w) * weight);
         out[k].q = q;
-    }
+    });
     NormalizePose(subset, subsetCount, boneCount, out, out);
 }
 
@@ -189,16 +187,12 @@ void NormalizePose(const uint8_t* subset, int subsetCount, int boneCount, const 
 {
     if (in == nullptr || out == nullptr)
         return;
-    const int covered = CoveredCount(subset, subsetCount, boneCount);
-    for (int i = 0; i < covered; ++i) {
-        const int k = CoveredBone(subset, i);
-        if (k >= boneCount)
-            continue;
+    ForEachCoveredBone(subset, subsetCount, boneCount, [&](int k) {
         Quat q = in[k].q;
         out[k].t = in[k].t;
         NormalizeRotation(q);
         out[k].q = q;
-    }
+    });
 }
 
 void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
@@ -225,7 +219,7 @@ namespace {
 
 void SampleRoot(RootMotionEntry const& e, float time, TQPair& out)
 {
-    SampleTrackKeysAtTime(out, e.format, e.keyTimes, e.keyData, e.keyCount, time, kIdentity);
+    SampleTrackKeysAtTime(out, e.format, e.keyTimes, e.keyData, e.keyCount, time, kIdentityTransform);
 }
 
 } // namespace
@@ -252,7 +246,7 @@ void ComputeRootMotion(ComputeRootMotionParams const& p)
     for (int i = 0; i < count; ++i) {
         RootMotionEntry const& entry = p.entries[i];
         if (entry.rootTrack == kNoTrack) {
-            sum.AddScaled(kIdentity, entry.weight);
+            sum.AddScaled(kIdentityTransform, entry.weight);
             continue;
         }
         if (entry.weight == 0.0f)
@@ -333,7 +327,7 @@ void GetBoneWorldTransform(const TQPair* pose, TQPair const& root, const int* pa
 
 void GetBoneTransformToAncestor(const TQPair* pose, const int* parents, int bone, int ancestor, TQPair& out)
 {
-    out = kIdentity;
+    out = kIdentityTransform;
     int guard = 0;
     while (bone != ancestor && bone >= 0 && guard++ < 4096) {
         VintraMath::ComposeRigidTransforms(out, pose[bone], out);

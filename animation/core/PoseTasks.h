@@ -18,6 +18,9 @@
 
 namespace Morvek::Animation {
 
+// Translation (0, 0, 0, 0), rotation (0, 0, 0, 1): a default TQPair.
+inline const VintraMath::TQPair kIdentityTransform{};
+
 // 1/√x from the processor's reciprocal-square-root estimate refined by one
 // Newton step (relative error near 1e−7), as the pose arithmetic uses it.
 float RecipSqrtRefined(float x);

@@ -4,6 +4,7 @@
 #include "animation/core/Controller.h"
 #include "animation/core/Pose.h"
 #include "animation/core/tests/PoseTestSupport.h"
+#include "animation/core/tests/TaskTestSupport.h"
 
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
@@ -152,25 +153,6 @@ TEST(ControllerTest, TasksPublishOneBufferWhileTheOtherIsRead)
     for (Controller& c : controllers)
         ASSERT_TRUE(c.Init(rig.skeleton.get(), nullptr));
     Controller::SetCurrentBufferIndex(1);
-    jov::Task::ContextPool contexts;
-    ASSERT_TRUE(contexts.Create(4));
-    auto runOnWorkers = [&](jov::TaskList& list, std::atomic<bool>& done) {
-        list.Kick();
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 4; ++t)
-            workers.emplace_back([&] {
-                jov::Task::Context* context = contexts.Acquire();
-                jov::Task::SetCurrentContext(context);
-                while (list.Drain() == 0) {
-                }
-                jov::Task::SetCurrentContext(nullptr);
-                contexts.Release(context);
-            });
-        for (auto& w : workers)
-            w.join();
-        list.WaitUntilDone();
-        done = true;
-    };
     std::atomic<bool> done{false};
     float checksum = 0.0f;
     {
@@ -179,19 +161,19 @@ TEST(ControllerTest, TasksPublishOneBufferWhileTheOtherIsRead)
         for (Controller& c : controllers)
             c.ComputeModelSpace(&modelWords, &model);
         std::thread runner([&] {
-            std::atomic<bool> modelDone{false};
-            runOnWorkers(model, modelDone);
+            TaskTest::DrainOnWorkers(model, 4);
             for (Controller& c : controllers)
                 c.PublishSkinning(&publishWords, &publish);
-            runOnWorkers(publish, done);
+            TaskTest::DrainOnWorkers(publish, 4);
+            done = true;
         });
         // The renderer's side: buffer 0, which no task writes this frame.
-        while (!done)
+        do {
             for (Controller const& c : controllers)
                 checksum += c.GetSkinningBuffer(0)[kBones - 1].q.w;
+        } while (!done);
         runner.join();
     }
-    contexts.Destroy();
     EXPECT_GT(checksum, 0.0f);
     for (Controller const& c : controllers) {
         // Model ∘ own inverse base of the bind pose is the identity.

@@ -5,6 +5,7 @@
 #include "animation/core/AnimationAsset.h"
 #include "animation/core/Skeleton.h"
 #include "animation/core/TrackSetDataBuilder.h"
+#include "animation/core/tests/TaskTestSupport.h"
 
 #include "JovTech/Core/LibJOV/JovTask.h"
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
@@ -164,23 +165,7 @@ TEST(CursorTest, CursorsAndTheirBindTasksRunOnSeveralThreads)
     jov::TaskBuilder builder(4096);
     for (Cursor* c : cursors)
         c->BindClip(clip.block, *bones.skeleton, &builder, &list);
-    list.Kick();
-    jov::Task::ContextPool contexts;
-    ASSERT_TRUE(contexts.Create(kThreads));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back([&] {
-            jov::Task::Context* context = contexts.Acquire();
-            jov::Task::SetCurrentContext(context);
-            while (list.Drain() == 0) {
-            }
-            jov::Task::SetCurrentContext(nullptr);
-            contexts.Release(context);
-        });
-    for (auto& w : workers)
-        w.join();
-    list.WaitUntilDone();
-    contexts.Destroy();
+    ASSERT_NO_FATAL_FAILURE(TaskTest::DrainOnWorkers(list, kThreads));
     for (Cursor* c : cursors) {
         EXPECT_EQ(c->GetBoneToTrackMap()[0], 0);
         EXPECT_EQ(c->GetBoneToTrackMap()[10], 1);
