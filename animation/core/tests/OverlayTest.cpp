@@ -3,7 +3,14 @@
 #include "animation/core/BoneIndexSet.h"
 #include "animation/core/Overlay.h"
 #include "animation/core/PoseTasks.h"
+#include "animation/core/tests/DefXmlWriter.h"
 #include "animation/core/tests/PoseTestSupport.h"
+
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +208,94 @@ TEST(OverlayTest, AWorldBoneKeepsItsOverlayOrientationUnderTheBasesBone0)
     const float expected = 0.1f + 0.3f + (-0.7f + kHalfPi);
     EXPECT_TRUE(SameTransform(TQPair(Vec4(), world.q), Turn(expected), 1e-5f));
     EXPECT_NEAR(out[2].t.x, 3.0f, 1e-5f);  // the overlay's own parent-relative translation
+}
+
+// Overlay files as written: 200 bones, names the skeleton lacks and world
+// bones under chains deeper than a subset holds, read by the definition
+// system and turned into tables.
+class OverlayDefinitionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Def::ClearDefSchemas();
+        RegisterAnimOverlaySchema();
+    }
+    void TearDown() override
+    {
+        for (Def::Definition* record : mRecords)
+            Def::DefinitionDelete(record);
+        Def::ClearDefSchemas();
+        ResetDefAssetRegistry();
+    }
+    struct Bone { std::string name; std::string factor; std::string blend; };
+    const DefAnimOverlay* Read(std::vector<Bone> const& bones)
+    {
+        animtest::DefXmlWriter w;
+        w.Open("AnimOverlay").Open("mpOverlayBones");
+        for (Bone const& b : bones)
+            w.Open("AnimOverlayBone").Value("mBoneName", b.name).Value("mOverlayFactor", b.factor)
+                .Value("mBlendType", b.blend).Close();
+        w.Close().Close();
+        Def::Definition* record = nullptr;
+        Def::DefAssetNames names;
+        const std::string& text = w.Text();
+        Def::DefXMLReadFile(&record, Def::DefTypeFromName("DT_ANIM_OVERLAY"), "arms.animoverlay.xml", &names,
+                            text.c_str(), text.size(), true);
+        EXPECT_NE(record, nullptr);
+        if (record == nullptr)
+            return nullptr;
+        mRecords.push_back(record);
+        return static_cast<const DefAnimOverlay*>(record->mData);
+    }
+    std::vector<Def::Definition*> mRecords;
+};
+
+TEST_F(OverlayDefinitionTest, WrittenOverlaysBuildBoundedTables)
+{
+    Rig rig(Rig::Chain(200));
+    struct Case {
+        std::vector<Bone> bones;
+        int count;
+        bool overflow;
+        bool subsetValid;
+        int subsetCount;
+    };
+    std::vector<Bone> all, world, unknown;
+    for (int i = 0; i < 200; ++i)
+        all.push_back({BoneName(i), "0.5", "Blend Local Transform"});
+    world.push_back({BoneName(199), "1", "Blend World Transform"});
+    world.push_back({BoneName(60), "1", "Blend World Transform"});
+    for (int i = 0; i < 10; ++i)
+        unknown.push_back({"hand" + std::to_string(i), "1", "Blend Local Transform"});
+    unknown.push_back({BoneName(3), "0.00005", "Blend Local Transform"});
+    unknown.push_back({BoneName(4), "0.99995", "Blend Local Transform"});
+    const Case cases[] = {
+        {all, 75, true, true, 75},
+        {world, 2, false, false, 0},  // 200 bones would be needed
+        {unknown, 1, false, true, 1},
+    };
+    for (auto const& c : cases) {
+        const DefAnimOverlay* overlay = Read(c.bones);
+        ASSERT_NE(overlay, nullptr);
+        ASSERT_EQ(overlay->mpOverlayBonesCount, c.bones.size());
+        OverlayBones table;
+        BoneIndexSet subset;
+        Task::InitOverlay::Params p;
+        p.elements = overlay->mpOverlayBones;
+        p.elementCount = int(overlay->mpOverlayBonesCount);
+        p.boneMap = &rig.skeleton->GetBoneMap();
+        p.parents = rig.parents.data();
+        p.boneCount = 200;
+        p.table = &table;
+        p.subset = &subset;
+        Task::InitOverlay::Run(p);
+        EXPECT_EQ(table.count, c.count);
+        EXPECT_EQ(table.overflow, c.overflow);
+        EXPECT_EQ(subset.IsValid(), c.subsetValid);
+        EXPECT_EQ(subset.Count(), c.subsetCount);
+        for (int i = 1; i < table.count; ++i)
+            EXPECT_LT(table.bones[i - 1], table.bones[i]);
+    }
 }
 
 } // namespace
