@@ -246,6 +246,86 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         }
         return true;
     }
+    case 71: case 73: { // texm3x2pad, texm3x3pad tM, tS: a row of the matrix times the source
+        if (!ps13)
+            return false;
+        uint32_t pad = 0;
+        if (!ReadParameter(&pad))
+            return true;
+        const std::string source = SourceOperand();
+        const char component = "xyz"[padRows_ % 3];
+        ++padRows_;
+        body_ += Indent() + Temporary("qelPad") + "." + component + " = dot(vec3(" + VaryingName(5, QEL::RegisterNumber(pad), true) + "), vec3(" + source + "));\n";
+        return true;
+    }
+    case 72: case 74: case 76: case 77: case 84: case 86: case 83: case 85: { // the last row and what it gives
+        if (!ps13)
+            return false;
+        destination_ = DestinationOperand();
+        const int stage = destinationNumber_;
+        const std::string source = SourceOperand();
+        const std::string coordinate = VaryingName(5, stage, true);
+        const std::string row = "dot(vec3(" + coordinate + "), vec3(" + source + "))";
+        const std::string pad = Temporary("qelPad");
+        const bool threeRows = opcode == 74 || opcode == 76 || opcode == 77 || opcode == 86;
+        padRows_ = 0;
+        if (opcode == 83 || opcode == 85) { // texdp3tex, texdp3
+            if (opcode == 85) {
+                expression_ = "vec4(" + row + ")";
+                return true;
+            }
+            const int type = UsePixelSampler(stage, 1);
+            body_ += Indent() + pad + " = vec4(" + row + ", 0.0, 0.0, 1.0);\n";
+            expression_ = Lookup(type, false, FixTexCoord(stage, type, pad, false), RegisterName(10, stage, false));
+            return true;
+        }
+        body_ += Indent() + pad + (threeRows ? ".z = " : ".y = ") + row + ";\n";
+        if (opcode == 84) { // texm3x2depth: depth x / y
+            destination_ = "gl_FragDepth";
+            expression_ = "clamp(" + pad + ".y == 0.0 ? 1.0 : " + pad + ".x / " + pad + ".y, 0.0, 1.0) * 0.5 + 0.5";
+            return true;
+        }
+        if (opcode == 86) { // texm3x3: the product itself
+            expression_ = "vec4(" + pad + ".xyz, 1.0)";
+            return true;
+        }
+        std::string lookup = pad;
+        if (opcode == 76 || opcode == 77) { // the eye vector reflected about the product
+            std::string eye;
+            if (opcode == 76) {
+                eye = "vec3(" + SourceOperand() + ")";
+            } else {
+                eye = "vec3(" + VaryingName(5, stage - 2, true) + ".w, " + VaryingName(5, stage - 1, true) + ".w, " + coordinate + ".w)";
+            }
+            const std::string n = pad + ".xyz";
+            body_ += Indent() + pad + " = vec4(2.0 * dot(" + n + ", " + eye + ") / dot(" + n + ", " + n + ") * " + n + " - " + eye + ", 1.0);\n";
+        }
+        const int type = UsePixelSampler(stage, threeRows ? 4 : 1);
+        expression_ = Lookup(type, false, FixTexCoord(stage, type, lookup, false), RegisterName(10, stage, false));
+        return true;
+    }
+    case 69: case 70: case 82: { // texreg2ar, texreg2gb, texreg2rgb tN, tS: the source's components as the coordinate
+        if (!ps13)
+            return false;
+        destination_ = DestinationOperand();
+        const int stage = destinationNumber_;
+        const std::string source = SourceOperand();
+        const std::string coordinate = opcode == 69 ? "vec4((" + source + ").wx, 0.0, 1.0)" : opcode == 70 ? "vec4((" + source + ").yz, 0.0, 1.0)"
+                                                                                                        : "vec4(vec3(" + source + "), 1.0)";
+        const int type = UsePixelSampler(stage, 1);
+        expression_ = Lookup(type, false, FixTexCoord(stage, type, coordinate, false), RegisterName(10, stage, false));
+        return true;
+    }
+    case 87: { // texdepth r5: depth r5.x / r5.y
+        if (!(pixel_ && major_ == 1))
+            return false;
+        uint32_t reg = 0;
+        if (!ReadParameter(&reg))
+            return true;
+        const std::string r = RegisterName(0, QEL::RegisterNumber(reg), false);
+        body_ += Indent() + "gl_FragDepth = clamp(" + r + ".y == 0.0 ? 1.0 : " + r + ".x / " + r + ".y, 0.0, 1.0) * 0.5 + 0.5;\n";
+        return true;
+    }
     case 93: { // texldd rD, coordinate, sS, x gradient, y gradient
         if (!pixel_)
             return false;

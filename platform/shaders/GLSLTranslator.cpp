@@ -101,6 +101,7 @@ void Translator::Reset()
     definedBools_.clear();
     callDepth_ = 0;
     mainEnded_ = false;
+    padRows_ = 0;
     attributes_.clear();
     varyings_.clear();
     declaredVaryings_.clear();
@@ -314,7 +315,8 @@ bool Translator::Opcode(uint32_t token, uint32_t opcode)
         definedBools_[reg] = reader_.Next() != 0;
         return true;
     }
-    case 64: case 65: case 66: case 67: case 68: case 93: case 95:
+    case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72: case 73: case 74: case 76: case 77:
+    case 82: case 83: case 84: case 85: case 86: case 87: case 93: case 95:
         return TextureInstruction(token, opcode);
     case 25: case 26: case 27: case 28: case 29: case 30: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45:
         return FlowControl(token, opcode);

@@ -218,6 +218,7 @@ private:
     RegisterFile files_[3];              // float, int and bool registers
     std::map<int, bool> definedBools_;   // defb
     int callDepth_ = 0;                  // subroutines being translated in place
+    int padRows_ = 0;                    // rows of a ps 1.x texture matrix read so far
     bool mainEnded_ = false;             // the main program's ret was read: labels follow
     std::map<int, Attribute> attributes_;
     std::set<Varying> varyings_;

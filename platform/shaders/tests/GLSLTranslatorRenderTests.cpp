@@ -672,13 +672,62 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     }
 }
 
+// The ps 1.x texture-matrix and register-read instructions: the source
+// texture on stage 0 holds the vector the rows of texture coordinates 1-3
+// multiply.
+TEST_F(GLSLRender, TextureMatrixInstructionsSampleWithTheComputedCoordinate)
+{
+    const char* const vs = "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_texcoord1 v2\ndcl_texcoord2 v3\ndcl_texcoord3 v4\n"
+                           "mov oPos, v0\nmov oT0, v1\nmov oT1, v2\nmov oT2, v3\nmov oT3, v4";
+    const struct {
+        const char* name;
+        const char* ps;
+        Float4 source;
+        std::vector<Float4> rows;
+        Texture looked;
+        Float4 expected;
+        bool arb;
+    } cases[] = {
+        // t0 = (0.75, 0.25, 0); the rows pick x and y, a 2D lookup.
+        {"ps_1_1 texm3x2tex", "ps_1_1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t2, t0\nmov r0, t2", {0.75f, 0.25f, 0, 1},
+            {{1, 0, 0, 1}, {0, 1, 0, 1}}, {2, GL_TEXTURE_2D, texture2D, 2, 2}, {0, 1, 0, 1}, true},
+        // t0 = (0.2, 0.1, 0.9); the rows swap x and z: the +x face of the cube.
+        {"ps_1_2 texm3x3tex", "ps_1_2\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3", {0.2f, 0.1f, 0.9f, 1},
+            {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}}, {3, GL_TEXTURE_CUBE_MAP, cube, 1, 1}, {0.1f, 0, 0, 1}, true},
+        {"ps_1_3 texm3x3 gives the product", "ps_1_3\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3 t3, t0\nmov r0, t3", {0.2f, 0.1f, 0.9f, 1},
+            {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}}, {3, GL_TEXTURE_CUBE_MAP, cube, 1, 1}, {0.9f, 0.1f, 0.2f, 1}, true},
+        // The eye (0, 0, 1) in the rows' w, reflected about the normal (1, 0, 0) of the product: (-0, 0, -1), the -z face.
+        {"ps_1_1 texm3x3vspec", "ps_1_1\ntex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3vspec t3, t0\nmov r0, t3", {0, 0, 1, 1},
+            {{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 1}}, {3, GL_TEXTURE_CUBE_MAP, cube, 1, 1}, {0.6f, 0, 0, 1}, true},
+        // texreg2ar reads (a, r) of t0 = (0.25, 0, 0, 0.75): the top-right texel.
+        {"ps_1_1 texreg2ar", "ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1", {0.25f, 0, 0, 0.75f}, {{0, 0, 0, 1}}, {1, GL_TEXTURE_2D, texture2D, 2, 2},
+            {0, 1, 0, 1}, false},
+        {"ps_1_2 texdp3", "ps_1_2\ntex t0\ntexdp3 t1, t0\nmov r0, t1", {0.25f, 0.5f, 0.75f, 1}, {{1, 2, 3, 1}}, {1, GL_TEXTURE_2D, texture2D, 2, 2},
+            {3.5f, 3.5f, 3.5f, 3.5f}, false},
+    };
+    for (const auto& c : cases) {
+        qo_test::Quad quad;
+        quad.attributes[0] = quad.position;
+        quad.attributes[1] = Same({0.5f, 0.5f, 0, 1});
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            quad.attributes[int(i + 2)] = Same(c.rows[i]);
+        const DrawSetup s = DrawSetup().VS(vs).PS(c.ps).Textures({{0, GL_TEXTURE_2D, gl.MakeTexture2D(1, 1, {c.source}), 1, 1}, c.looked}).With(quad);
+        if (c.arb) {
+            SCOPED_TRACE("ARB");
+            Check({c.name, s, c.expected}, RenderARB(s));
+        }
+        SCOPED_TRACE("GLSL");
+        Check({c.name, s, c.expected}, RenderGLSL(s));
+    }
+}
+
 TEST_F(GLSLRender, UntranslatedInstructionFailsToCompile)
 {
-    const Translation t = TranslateGLSL("ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1");
+    const Translation t = TranslateGLSL("vs_2_x\ndcl_position v0\nsetp_gt p0, v0, v0\nmov oPos, v0");
     ASSERT_TRUE(t.program.has_value());
-    EXPECT_NE(t.errors.find("Unimplemented opocde 'texreg2ar'"), std::string::npos);
+    EXPECT_NE(t.errors.find("Unimplemented opocde 'setp'"), std::string::npos);
     std::string log;
-    EXPECT_EQ(Compile(GL_FRAGMENT_SHADER, *t.program, &log), 0u);
+    EXPECT_EQ(Compile(GL_VERTEX_SHADER, *t.program, &log), 0u);
     EXPECT_NE(log, "");
 }
 

@@ -324,7 +324,8 @@ TEST(GLSLText, Failures)
     const size_t mov = mismatch.size() - 7; // the first mov: opcode, destination, source
     mismatch[mov] = (mismatch[mov] & 0xF0FFFFFFu) | 0x01000000u; // says 1 parameter, has 2; its source then reads as a nop
     CheckRows({
-        {"unimplemented", Assemble("ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_FragColor = r0;\n"}, {}, "Unimplemented opocde 'texreg2ar'\n"},
+        {"unimplemented", Assemble("vs_2_x\ndcl_position v0\nsetp_gt p0, v0, v0\nmov oPos, v0"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {},
+            "Unimplemented opocde 'setp'\n"},
         {"length mismatch resumes at the stated end", mismatch, {"gl_FragColor = r0;\n"}, {}, "Shader instruction length mismatch\n"},
         {"a bool entry of the table names a bool register", boolTable, {"gl_FragColor = ps_c[0];\n"}},
         {"second endif", Assemble("ps_2_0\nif_gt r0.x, r1.x\nendif\nendif\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_ENDIF with no matching IF\n"},
