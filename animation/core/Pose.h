@@ -32,6 +32,8 @@ public:
     void SetRootTransform(VintraMath::TQPair const& root) { mRoot = root; }
     void CopyBones(const VintraMath::TQPair* bones);
     void ResetToBindPose();
+    void SetToBindPose() { ResetToBindPose(); }       // the name the playback nodes use
+    void SetToReferencePose() { ResetToBindPose(); }
 
     int GetBoneCount() const;  // the skeleton's main count at its current level
     VintraMath::TQPair* GetBoneTQ(int bone) { return &mBones[bone]; }  // no range check
@@ -44,6 +46,10 @@ public:
 
     // Bone space to the ancestor's space (−1: the whole chain, no root).
     void GetBoneRelative(int bone, int ancestor, VintraMath::TQPair& out) const;
+    void GetBoneTransformToAncestor(int bone, int ancestor, VintraMath::TQPair& out) const
+    {
+        GetBoneRelative(bone, ancestor, out);
+    }
     void GetSecondaryBoneRelative(int secondary, int ancestor, VintraMath::TQPair& out) const;
     // The by-CRC forms try the main bones, then the secondary ones; out is
     // left untouched (and false returned) when neither set has the bone.
@@ -55,6 +61,7 @@ public:
     bool GetBonePositionByCrc(uint32_t crc, VintraMath::Vec4& out) const;
     void GetBonePositionRelative(int bone, int ancestor, VintraMath::Vec4& out) const;
     void GetBoneRotation(int bone, VintraMath::Quat& out) const;              // model space
+    void GetBoneWorldRotation(int bone, VintraMath::Quat& out) const { GetBoneRotation(bone, out); }
     bool GetBoneRotationRelativeByCrc(uint32_t crc, int ancestor, VintraMath::Quat& out) const;
 
 private:

@@ -95,6 +95,10 @@ public:
     }
     float TimeToEnd(TimewarpWeights const& w, float position) const { return GetTable().TimeToEnd(w, position); }
     float TimeFromStart(TimewarpWeights const& w, float position) const { return GetTable().TimeFromStart(w, position); }
+    // The names the playback nodes use for the same times.
+    float GetRemainingTime(TimewarpWeights const& w, float position) const { return TimeToEnd(w, position); }
+    float GetTimeRemaining(TimewarpWeights const& w, float position) const { return TimeToEnd(w, position); }
+    float GetTimeFromStart(TimewarpWeights const& w, float position) const { return TimeFromStart(w, position); }
 };
 
 } // namespace Morvek::Animation

@@ -1,0 +1,89 @@
+// One character's pose each pass: two clips of 60 bones summed into a pose,
+// normalised, turned into model space and published as skinning transforms;
+// the counter "per_bone" is the time of all of it for one bone.
+#include <benchmark/benchmark.h>
+
+#include "animation/core/AnimationAsset.h"
+#include "animation/core/PoseTasks.h"
+#include "tests/support/AnimWriter.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace Morvek::Animation;
+using VintraMath::Quat;
+using VintraMath::TQPair;
+using VintraMath::Vec4;
+
+namespace {
+
+constexpr int kBones = 60;
+constexpr int kKeys = 90;
+
+void* MakeClip(float phase)
+{
+    AnimWrite::Clip clip;
+    for (int t = 0; t < kBones; ++t) {
+        AnimWrite::Track track;
+        track.boneCrc = 1000u + uint32_t(t);
+        track.format = 0x4311;
+        for (int k = 0; k < kKeys; ++k) {
+            const float a = 0.05f * float(k) + 0.1f * float(t) + phase;
+            track.times.push_back(k / 30.0);
+            track.keys.emplace_back(Vec4(0.0f, 0.1f, 0.0f), Quat(0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)));
+        }
+        clip.tracks.push_back(track);
+    }
+    const auto bytes = AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::Bare);
+    void* owner = jov_alloc(16, bytes.size(), 5, "bench", __FILE__, __LINE__);
+    std::memcpy(owner, bytes.data(), bytes.size());
+    return PrepareAnimBlock(owner, bytes.size(), 0, "bench");
+}
+
+void BM_PoseOfTwoClips(benchmark::State& state)
+{
+    void* clips[2] = {MakeClip(0.0f), MakeClip(1.3f)};
+    std::vector<int> parents(kBones);
+    std::vector<uint8_t> map(kBones);
+    std::vector<TQPair> bind(kBones, TQPair(Vec4(0, 0.1f, 0), Quat())), sum(kBones), model(kBones),
+        inverseBase(kBones, TQPair()), skin(kBones);
+    std::vector<Vec4> last(kBones);
+    for (int i = 0; i < kBones; ++i) {
+        parents[i] = i - 1;
+        map[i] = uint8_t(i);
+    }
+    float time = 0.0f;
+    for (auto _ : state) {
+        Task::SampleAnimIntoPoseParams p;
+        p.time = time;
+        p.boneToTrack = map.data();
+        p.defaultPose = bind.data();
+        p.lastRotations = last.data();
+        p.boneCount = kBones;
+        p.weight = 0.5f;
+        p.sumOut = sum.data();
+        for (int c = 0; c < 2; ++c) {
+            p.clip = clips[c];
+            p.accumulate = c > 0;
+            p.sumIn = sum.data();
+            Task::SampleAnimIntoPose(p);
+        }
+        Task::NormalizePose(nullptr, 0, kBones, sum.data(), sum.data());
+        Task::LocalToModel(sum.data(), parents.data(), kBones, model.data());
+        Task::ComposePoses(model.data(), inverseBase.data(), kBones, skin.data());
+        benchmark::DoNotOptimize(skin.data());
+        time += 0.0137f;
+        if (time > 2.9f)
+            time -= 2.9f;
+    }
+    state.counters["per_bone"] =
+        benchmark::Counter(double(state.iterations()) * kBones, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    FreeAnimBlock(clips[0]);
+    FreeAnimBlock(clips[1]);
+}
+BENCHMARK(BM_PoseOfTwoClips);
+
+} // namespace
