@@ -412,7 +412,7 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
             bool anisotropic = false;
             const unsigned mag = QEL::FilterToGL(sampler[D3DSAMP_MAGFILTER], &anisotropic);
             unsigned min = QEL::FilterToGL(sampler[D3DSAMP_MINFILTER], &anisotropic);
-            if (texture->BaseGetLevelCount() > 1) {
+            if (texture->GLMipLevels() > 1) {
                 if (sampler[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
                     min = min == GL_NEAREST ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
                 else if (sampler[D3DSAMP_MIPFILTER] == D3DTEXF_LINEAR)

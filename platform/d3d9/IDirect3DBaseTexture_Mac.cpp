@@ -47,7 +47,33 @@ void IDirect3DBaseTexture_Mac::SetSize(UINT width, UINT height, UINT depth, UINT
     mWidth = width;
     mHeight = height;
     mDepth = depth;
-    mLevelCount = levels;
+    mLevelCount = mGLMipLevels = levels;
+}
+
+HRESULT IDirect3DBaseTexture_Mac::BaseSetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter)
+{
+    if (filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
+    mAutoGenFilter = filter;
+    return D3D_OK;
+}
+
+void IDirect3DBaseTexture_Mac::BaseGenerateMipSubLevels()
+{
+    IDirect3DDevice_Mac* device = Device();
+    if (!device || !GeneratesMipmaps() || mName == 0)
+        return;
+    // GL filters the chain as it sees fit; a box (linear) filter on this renderer.
+    QEL::GLStateCache& cache = device->StateCache();
+    const unsigned previous = cache.GetBoundTexture(mTarget);
+    cache.BindTextureCached(mTarget, mName, false);
+    // GL builds the chain from the base level, which a sampler's largest level may have moved.
+    if (mParams.baseLevel != 0)
+        glTexParameteri(mTarget, GL_TEXTURE_BASE_LEVEL, 0);
+    glGenerateMipmap(mTarget);
+    if (mParams.baseLevel != 0)
+        glTexParameteri(mTarget, GL_TEXTURE_BASE_LEVEL, mParams.baseLevel);
+    cache.BindTextureCached(mTarget, previous, false);
 }
 
 void IDirect3DBaseTexture_Mac::SetGLTexture(unsigned target, unsigned name)

@@ -16,6 +16,13 @@ public:
     DWORD BaseSetLOD(DWORD lod);  // managed textures only; returns the previous LOD
     DWORD BaseGetLOD() const { return Pool() == D3DPOOL_MANAGED ? mLOD : 0; }
     DWORD BaseGetLevelCount() const { return mLevelCount; }
+    HRESULT BaseSetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter); // point or linear
+    D3DTEXTUREFILTERTYPE BaseGetAutoGenFilterType() const { return mAutoGenFilter; }
+    // Rebuilds the GL levels below level 0 from it when the texture makes its own sublevels.
+    void BaseGenerateMipSubLevels();
+    // D3DUSAGE_AUTOGENMIPMAP: one level to the program, a whole GL mip chain below it.
+    bool GeneratesMipmaps() const { return mGLMipLevels > mLevelCount; }
+    UINT GLMipLevels() const { return mGLMipLevels; } // the levels GL samples
 
     // Binds the GL texture to its target on the device's active unit.
     virtual void BindTexture();
@@ -35,12 +42,15 @@ public:
 protected:
     // For the texture classes as they set their GL object up.
     void SetSize(UINT width, UINT height, UINT depth, UINT levels);
+    void SetGLMipLevels(UINT levels) { mGLMipLevels = levels; } // more than the level count for generated sublevels
     void SetGLTexture(unsigned target, unsigned name); // takes ownership of the name
     void SetFlags(bool npot, bool depthTexture, bool flipped);
 
 private:
     UINT mWidth = 0, mHeight = 0, mDepth = 1;
     UINT mLevelCount = 0;
+    UINT mGLMipLevels = 0;
+    D3DTEXTUREFILTERTYPE mAutoGenFilter = D3DTEXF_LINEAR;
     DWORD mLOD = 0;
     unsigned mTarget;
     unsigned mName = 0;
@@ -56,6 +66,6 @@ private:
     DWORD SetLOD(DWORD lod) override { return BaseSetLOD(lod); }                                                      \
     DWORD GetLOD() override { return BaseGetLOD(); }                                                                   \
     DWORD GetLevelCount() override { return BaseGetLevelCount(); }                                                     \
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }                                     \
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_NONE; }                                      \
-    void GenerateMipSubLevels() override {}
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) override { return BaseSetAutoGenFilterType(filter); }   \
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return BaseGetAutoGenFilterType(); }                        \
+    void GenerateMipSubLevels() override { BaseGenerateMipSubLevels(); }

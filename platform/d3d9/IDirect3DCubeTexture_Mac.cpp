@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/d3d9/PixelFormats.h"
 #include "platform/d3d9/IDirect3DTexture_Mac.h"
 
 #include <OpenGL/gl.h>
@@ -28,8 +29,11 @@ HRESULT IDirect3DCubeTexture_Mac::Init(UINT edge, UINT levels)
     if (!device)
         return D3DERR_NOTAVAILABLE;
     const bool npot = (edge & (edge - 1)) != 0;
+    const bool autoGen = (Usage() & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    if (autoGen && (levels > 1 || Pool() == D3DPOOL_SYSTEMMEM))
+        return D3DERR_INVALIDCALL; // the sublevels are the texture's own, made in video memory
     UINT count = levels == 0 || levels == 0xFFFFFFFF ? FullMipChain(edge, edge) : levels;
-    if (Usage() & D3DUSAGE_RENDERTARGET)
+    if ((Usage() & D3DUSAGE_RENDERTARGET) || autoGen)
         count = 1;
     if (npot && !device->GLCaps().npot)
         return D3DERR_NOTAVAILABLE; // cube maps have no rectangle fallback
@@ -54,7 +58,12 @@ HRESULT IDirect3DCubeTexture_Mac::Init(UINT edge, UINT levels)
                 level->SetFaceTarget(f == D3DCUBEMAP_FACE_POSITIVE_Y ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Y : GL_TEXTURE_CUBE_MAP_POSITIVE_Y);
         }
     }
-    cache.SetTextureMaxLevel(GL_TEXTURE_CUBE_MAP, &TexParams(), false, static_cast<int32_t>(count) - 1);
+    if (autoGen && QEL::GeneratesMipmaps(Format())) {
+        SetGLMipLevels(FullMipChain(edge, edge));
+        BaseGenerateMipSubLevels(); // the chain exists from the start
+        cache.BindTextureCached(GL_TEXTURE_CUBE_MAP, name, false);
+    }
+    cache.SetTextureMaxLevel(GL_TEXTURE_CUBE_MAP, &TexParams(), false, static_cast<int32_t>(GLMipLevels()) - 1);
     return D3D_OK;
 }
 

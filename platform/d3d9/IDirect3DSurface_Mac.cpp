@@ -293,6 +293,8 @@ HRESULT IDirect3DSurface_Mac::DetachAsRenderTarget(DWORD index)
     if (mPath == kPathFramebuffer) {
         device->BindFramebuffer();
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT + index, GL_RENDERBUFFER_EXT, 0);
+        if (mContainer)
+            mContainer->BaseGenerateMipSubLevels(); // what was drawn reaches the sublevels
         if (index == 0) {
             device->UnbindFramebuffer();
         } else {
@@ -515,6 +517,8 @@ HRESULT IDirect3DSurface_Mac::Upload()
     }
     if (mPixelBuffer)
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (mLevel == 0)
+        mContainer->BaseGenerateMipSubLevels();
     cache.RebindTextureEverywhere(mContainer->GLTarget(), mContainer->GLName());
     return D3D_OK;
 }

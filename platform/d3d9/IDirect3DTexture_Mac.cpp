@@ -42,8 +42,11 @@ HRESULT IDirect3DTexture_Mac::Init(UINT width, UINT height, UINT levels)
     if (!device)
         return D3DERR_NOTAVAILABLE;
     const bool npot = !PowerOfTwo(width) || !PowerOfTwo(height);
+    const bool autoGen = (Usage() & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    if (autoGen && (levels > 1 || Pool() == D3DPOOL_SYSTEMMEM))
+        return D3DERR_INVALIDCALL; // the sublevels are the texture's own, made in video memory
     UINT count = levels == 0 || levels == 0xFFFFFFFF ? FullMipChain(width, height) : levels;
-    if (Usage() & D3DUSAGE_RENDERTARGET)
+    if ((Usage() & D3DUSAGE_RENDERTARGET) || autoGen)
         count = 1;
     unsigned target = GL_TEXTURE_2D;
     const QELGLCaps& caps = device->GLCaps();
@@ -71,7 +74,12 @@ HRESULT IDirect3DTexture_Mac::Init(UINT width, UINT height, UINT levels)
             FAILED(result))
             return result; // a level without storage would lose what is written into it
     }
-    cache.SetTextureMaxLevel(target, &TexParams(), npot, static_cast<int32_t>(count) - 1);
+    if (autoGen && target == GL_TEXTURE_2D && QEL::GeneratesMipmaps(Format())) {
+        SetGLMipLevels(FullMipChain(width, height));
+        BaseGenerateMipSubLevels(); // the chain exists from the start
+        cache.BindTextureCached(target, name, false);
+    }
+    cache.SetTextureMaxLevel(target, &TexParams(), npot, static_cast<int32_t>(GLMipLevels()) - 1);
     if (QEL::IsDepthFormat(Format())) {
         SetFlags(npot, true, IsFlipped());
         // Shadow maps compare the texture coordinate's R with the stored depth.

@@ -193,8 +193,13 @@ HRESULT IDirect3D_Mac::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT ada
         return D3DERR_NOTAVAILABLE;
     if (resourceType == D3DRTYPE_VOLUMETEXTURE && (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
         return D3DERR_NOTAVAILABLE; // volumes are neither drawn into nor depth-tested against
-    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))
-        return JudgeSurfaceUsage(usage, checkFormat);
+    if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) {
+        if (const HRESULT result = JudgeSurfaceUsage(usage, checkFormat); result != D3D_OK)
+            return result;
+    }
+    // A texture of a format GL does not filter is made without its sublevels.
+    if ((usage & D3DUSAGE_AUTOGENMIPMAP) && (resourceType == D3DRTYPE_VOLUMETEXTURE || !QEL::GeneratesMipmaps(checkFormat)))
+        return D3DOK_NOAUTOGEN;
     return D3D_OK;
 }
 

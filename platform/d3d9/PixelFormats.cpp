@@ -173,6 +173,13 @@ bool IsRenderTargetFormat(D3DFORMAT format)
     }
 }
 
+bool GeneratesMipmaps(D3DFORMAT format)
+{
+    // GL filters what it stores as it is; compressed, converted and depth images it does not.
+    return !IsDXTFormat(format) && !IsDepthFormat(format) && format != D3DFMT_P8 && format != D3DFMT_A4L4 &&
+           GetGLTextureFormat(format, nullptr, nullptr, nullptr);
+}
+
 bool IsVolumeFormat(D3DFORMAT format)
 {
     // Volumes are uploaded without conversion, except that DXT slices are decoded.

@@ -20,6 +20,7 @@ uint32_t ImageByteSize(D3DFORMAT format, uint32_t width, uint32_t height, uint32
 // the format sample as Direct3D's does; false when none is needed.
 bool GetGLTextureSwizzle(D3DFORMAT format, int swizzle[4]);
 bool IsRenderTargetFormat(D3DFORMAT format);                                   // colour formats GL draws into (and blends)
+bool GeneratesMipmaps(D3DFORMAT format);                                       // GL builds the sublevels of its textures
 bool IsVolumeFormat(D3DFORMAT format);                                         // formats a volume texture can hold
 bool IsDXTFormat(D3DFORMAT format);                                            // DXT1 to DXT5
 bool IsDepthFormat(D3DFORMAT format); // D16, D24X8, D24S8, D32, DF16 and DF24
