@@ -24,6 +24,8 @@ public:
 private:
     friend class hkpWorldObject;
     friend class hkpRigidBody;
+    friend class hkpPhantom;
+    friend class hkpShapePhantom;
     const hkpShape* m_shape = nullptr;
     hkpWorldObject* m_owner;
     Type m_type;

@@ -5,7 +5,9 @@
 
 #include "hkpCollisionFilter.h"
 #include "hkpCollisionListener.h"
+#include "hkpPhantom.h"
 #include "hkpRigidBody.h"
+#include "hkpWorldQueries.h"
 
 #include <memory>
 
@@ -112,6 +114,27 @@ public:
 
     hkpCollisionDispatcher* getCollisionDispatcher() { return &m_collisionDispatcher; }
 
+    // Phantoms. Adding takes a reference and answers the phantom, or null when refused (already in a world).
+    hkpPhantom* addPhantom(hkpPhantom* phantom);
+    bool removePhantom(hkpPhantom* phantom);  // false unless the phantom is in this world
+    int getNumPhantoms() const;
+    // Asks the filter again about the phantom's overlaps; its listeners hear only the changes.
+    void updateCollisionFilterOnPhantom(hkpPhantom* phantom, hkpUpdateCollectionFilterMode collectionMode);
+
+    // Queries (hkpWorldQueries.h). Rays and sweeps ask the world filter's ray and pair forms.
+    void castRay(const hkpWorldRayCastInput& input, hkpRayHitCollector& collector) const;
+    void castRay(const hkpWorldRayCastInput& input, hkpWorldRayCastOutput& output) const;  // the closest hit
+    // Sweeps the collidable from where it stands to input.m_to: hits to castCollector (distance = fraction),
+    // points already within the start-point tolerance to startCollector when given.
+    void linearCast(const hkpCollidable* collA, const hkpLinearCastInput& input, hkpCdPointCollector& castCollector,
+                    hkpCdPointCollector* startCollector = nullptr) const;
+    // Points within input.m_tolerance of the collidable, one per neighbour (the nearest).
+    void getClosestPoints(const hkpCollidable* collA, const hkpCollisionInput& input, hkpCdPointCollector& collector) const;
+    // The neighbours that penetrate the collidable, until the collector has enough.
+    void getPenetrations(const hkpCollidable* collA, const hkpCollisionInput& input, hkpCdBodyPairCollector& collector) const;
+    const hkpProcessCollisionInput* getCollisionInput() const;  // the world's tolerance and filter
+    hkpBroadPhase* getBroadPhase() const;
+
     // Every shape of the world as its outline, in world space.
     void getShapeOutlines(hkDebugLineSink& sink) const;
 
@@ -125,6 +148,8 @@ private:
     hkArray<hkpCollisionListener*> m_collisionListeners;
     hkReal m_mtStepLength = 0.0f;
     hkpCollisionDispatcher m_collisionDispatcher;
+    hkpProcessCollisionInput m_collisionInput;
+    std::unique_ptr<hkpBroadPhase> m_broadPhase;
 
     friend struct hkpWorldBackend;
 };

@@ -38,6 +38,8 @@ struct hkpShapeBackend {
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::vector<float> vertices;
     std::vector<int> indices;
+    btBvhTriangleMeshShape* tree = nullptr;   // a mesh's triangles, null for a mesh without any
+    std::vector<hkUint32> triangleKeys;       // the kit's shape key of each triangle of the tree
 
     btCollisionShape* own(btCollisionShape* s)
     {

@@ -5,6 +5,8 @@
 #include "BulletBackend.h"
 #include "hkpWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
 #include <mutex>
 
 // Bullet's body frame sits at the centre of mass along the principal axes of
@@ -60,10 +62,12 @@ struct hkpWorldBackend {
     btDiscreteDynamicsWorld world;
     KitOverlapFilter overlapFilter;
     std::vector<hkpRigidBody*> bodies;  // in the order added
+    std::vector<hkpPhantom*> phantoms;  // in the order added
+    std::unique_ptr<btGhostPairCallback> ghostPairs;  // made with the first phantom
 };
 
 // The kit body behind a Bullet object, null for objects the layer did not make.
 inline hkpRigidBody* kitBodyOf(const btCollisionObject* o)
 {
-    return o ? static_cast<hkpRigidBody*>(o->getUserPointer()) : nullptr;
+    return o && o->getInternalType() == btCollisionObject::CO_RIGID_BODY ? static_cast<hkpRigidBody*>(o->getUserPointer()) : nullptr;
 }

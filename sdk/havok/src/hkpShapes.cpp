@@ -9,6 +9,7 @@
 
 #include "BulletBackend.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -423,6 +424,7 @@ void buildTriangleTree(hkpShapeBackend& backend, hkReal radius)
     auto* tree = new btBvhTriangleMeshShape(backend.mesh.get(), true);
     tree->setMargin(radius);
     backend.shape = backend.own(tree);
+    backend.tree = tree;
 }
 
 } // namespace
@@ -436,11 +438,13 @@ hkpShapeBackend* hkpSimpleMeshShape::createBackend() const
         backend->vertices.push_back(v(2));
     }
     const int numVertices = m_vertices.getSize();
-    for (const Triangle& t : m_triangles) {
+    for (int i = 0; i < m_triangles.getSize(); ++i) {
+        const Triangle& t = m_triangles[i];
         // A triangle that names a vertex outside the array is left out rather than read past it.
         if (t.m_a < 0 || t.m_b < 0 || t.m_c < 0 || t.m_a >= numVertices || t.m_b >= numVertices || t.m_c >= numVertices)
             continue;
         backend->indices.insert(backend->indices.end(), {t.m_a, t.m_b, t.m_c});
+        backend->triangleKeys.push_back(static_cast<hkUint32>(i));
     }
     buildTriangleTree(*backend, m_radius);
     return backend;
@@ -500,13 +504,16 @@ hkpShapeBackend* hkpExtendedMeshShape::createBackend() const
     int base = 0;
     for (int p = 0; p < m_trianglesSubparts.getSize(); ++p) {
         const TrianglesSubpart& part = m_trianglesSubparts[p];
-        for (int t = 0; t < part.m_numTriangleShapes; ++t)
+        for (int t = 0; t < part.m_numTriangleShapes; ++t) {
             for (int k = 0; k < 3; ++k) {
                 hkVector4 v;
                 getTriangleVertex(p, t, k, v);
                 backend->vertices.insert(backend->vertices.end(), {v(0), v(1), v(2)});
                 backend->indices.push_back(base++);
             }
+            // a triangle's key: the part's index in the high bits, the triangle's in the low ones
+            backend->triangleKeys.push_back((static_cast<hkUint32>(p) << (32 - std::clamp(m_numBitsForSubpartIndex, 1, 31))) | static_cast<hkUint32>(t));
+        }
     }
     buildTriangleTree(*backend, m_radius);
     if (m_shapesSubparts.isEmpty())

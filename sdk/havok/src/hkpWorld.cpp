@@ -6,7 +6,7 @@
 // Bullet sees them move and pushes what they touch.
 #include "hkpWorld.h"
 
-#include "WorldBackend.h"
+#include "QueryBackend.h"
 
 #include <algorithm>
 
@@ -16,16 +16,21 @@ bool hkpWorldBackend::pairAllowed(const hkpWorld* world, const btCollisionObject
 {
     const hkpRigidBody* ka = kitBodyOf(a);
     const hkpRigidBody* kb = kitBodyOf(b);
-    if (!ka || !kb)
-        return true;
-    if (ka->isFixedOrKeyframed() && kb->isFixedOrKeyframed())
+    if (ka && kb && ka->isFixedOrKeyframed() && kb->isFixedOrKeyframed())
         return false;
+    const hkpWorldObject* oa = kitObjectOf(a);
+    const hkpWorldObject* ob = kitObjectOf(b);
+    if (!oa || !ob)
+        return true;
     const hkpCollisionFilter* filter = world->getCollisionFilter();
-    return !filter || filter->isCollisionEnabled(*ka->getCollidable(), *kb->getCollidable());
+    return !filter || filter->isCollisionEnabled(*oa->getCollidable(), *ob->getCollidable());
 }
 
 bool KitDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b)
 {
+    // Phantoms keep broad-phase pairs only; they never take part in contacts.
+    if (a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT || b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT)
+        return false;
     return btCollisionDispatcher::needsCollision(a, b) && hkpWorldBackend::pairAllowed(m_world, a, b);
 }
 
@@ -273,8 +278,10 @@ void hkpWorldBackend::reportContacts()
 hkpWorld::hkpWorld(const hkpWorldCinfo& info, unsigned int)
     : m_backend(std::make_unique<hkpWorldBackend>(this)),
       m_gravity(info.m_gravity),
-      m_broadPhaseAabb(info.m_broadPhaseWorldAabb)
+      m_broadPhaseAabb(info.m_broadPhaseWorldAabb),
+      m_broadPhase(std::make_unique<hkpBroadPhase>(this))
 {
+    m_collisionInput.m_tolerance = info.m_collisionTolerance;
     m_backend->world.setGravity(toBt(m_gravity));
     btContactSolverInfo& solver = m_backend->world.getSolverInfo();
     solver.m_numIterations = std::max(1, info.m_solverIterations);
@@ -284,6 +291,8 @@ hkpWorld::hkpWorld(const hkpWorldCinfo& info, unsigned int)
 
 hkpWorld::~hkpWorld()
 {
+    while (!m_backend->phantoms.empty())
+        removePhantom(m_backend->phantoms.back());
     while (!m_backend->bodies.empty())
         removeEntity(m_backend->bodies.back());
     if (m_collisionFilter)
@@ -310,6 +319,7 @@ hkpStepResult hkpWorld::stepDeltaTime(hkReal deltaTime)
     m_backend->clampSpeeds();
     m_backend->pollActivation();
     m_backend->reportContacts();
+    refreshPhantoms(*m_backend);
     return HK_STEP_RESULT_SUCCESS;
 }
 
@@ -404,6 +414,7 @@ void hkpWorld::setCollisionFilter(const hkpCollisionFilter* filter)
     if (m_collisionFilter)
         m_collisionFilter->removeReference();
     m_collisionFilter = filter;
+    m_collisionInput.m_filter = filter;
 }
 
 void hkpWorld::updateCollisionFilterOnEntity(hkpEntity* entity, hkpUpdateCollisionFilterOnEntityMode,

@@ -1,0 +1,108 @@
+// The layer's own view of the world queries: the kit object behind each
+// Bullet object, the kit shape's frame, and the per-object tests the world
+// casts and the region-cache casters share. Only the layer's sources include
+// this header.
+#pragma once
+
+#include "WorldBackend.h"
+#include "hkpPhantom.h"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+// The Bullet object behind a phantom: tells the phantom when a broad-phase
+// pair with it starts and ends.
+class KitGhost : public btGhostObject {
+public:
+    explicit KitGhost(hkpPhantom* phantom) : m_phantom(phantom) {}
+    void addOverlappingObjectInternal(btBroadphaseProxy* other, btBroadphaseProxy* thisProxy) override;
+    void removeOverlappingObjectInternal(btBroadphaseProxy* other, btDispatcher* dispatcher, btBroadphaseProxy* thisProxy) override;
+    hkpPhantom* phantom() const { return m_phantom; }
+
+private:
+    hkpPhantom* m_phantom;
+};
+
+struct hkpPhantomBackend {
+    explicit hkpPhantomBackend(hkpPhantom* phantom) : ghost(phantom) {}
+
+    // The phantom's list and listeners follow Bullet's pairs.
+    static void overlapStarted(hkpPhantom* phantom, const btCollisionObject* other);
+    static void overlapEnded(hkpPhantom* phantom, const btCollisionObject* other);
+    // Drops the pairs whose boxes no longer overlap (Bullet's broad phase lets them linger).
+    static void dropStalePairs(hkpWorldBackend& world, hkpPhantom* phantom);
+    // Brings the list into line with Bullet's pairs after they were rebuilt quietly.
+    static void reconcile(hkpPhantom* phantom);
+
+    KitGhost ghost;
+    std::unique_ptr<btBoxShape> box;                // a box phantom's own shape
+    bool notify = true;                             // false while the layer rebuilds the pairs quietly
+    std::vector<const hkpCollidable*> rejected;     // overlapping, but refused by a listener
+};
+
+// After a step: every phantom's stale pairs are dropped.
+void refreshPhantoms(hkpWorldBackend& world);
+
+// The kit world object behind a Bullet object, null for objects the layer did not make.
+inline hkpWorldObject* kitObjectOf(const btCollisionObject* o)
+{
+    if (!o || !o->getUserPointer())
+        return nullptr;
+    if (o->getInternalType() == btCollisionObject::CO_GHOST_OBJECT)
+        return static_cast<hkpPhantom*>(o->getUserPointer());
+    return static_cast<hkpRigidBody*>(o->getUserPointer());
+}
+
+// Where the kit shape of a Bullet object stands: a body's origin (Bullet's
+// frame sits at its centre of mass), or the phantom's transform. Reads only
+// Bullet's state, so threads may call it while nothing moves.
+btTransform kitShapeTransform(const btCollisionObject* o);
+
+// The world's filter question for a pair of objects: never two fixed or
+// keyframed bodies, never an object with itself, else the kit filter.
+bool queryPairAllowed(const hkpCollisionFilter* filter, const hkpCollidable* a, const hkpCollidable* b);
+
+// Casts the ray against one object: the filter's ray form first, then every
+// leaf of the kit shape, each hit going to the collector.
+void rayCastObject(const btCollisionObject* o, const hkpWorldRayCastInput& input, const hkpCollisionFilter* filter,
+                   hkpRayHitCollector& collector);
+
+// One Bullet shape a kit shape is made of, where it sits in the kit shape's frame.
+struct ShapeLeaf {
+    const btCollisionShape* shape;
+    btTransform local;
+    hkpShapeKey key;                            // the child of the root container, or the triangle of a mesh leaf
+    const std::vector<hkUint32>* triangleKeys;  // a mesh leaf's triangle keys
+};
+
+// Sweeps a collidable's convex leaves from its transform to the target translation.
+struct LinearCastQuery {
+    std::vector<ShapeLeaf> castLeaves;
+    const hkpCollidable* collidable = nullptr;
+    const btCollisionObject* object = nullptr;  // the Bullet object of the collidable
+    btTransform from;
+    btTransform to;
+    const hkpLinearCastInput* input = nullptr;
+    const hkpCollisionFilter* filter = nullptr;
+    hkpCdPointCollector* castCollector = nullptr;
+    hkpCdPointCollector* startCollector = nullptr;
+};
+
+// Prepares the query for the collidable (false for one the layer cannot sweep).
+bool prepareLinearCast(const hkpCollidable* collidable, const hkpLinearCastInput& input, const hkpCollisionFilter* filter,
+                       hkpCdPointCollector& castCollector, hkpCdPointCollector* startCollector, LinearCastQuery& out);
+// The box the sweep passes through.
+void linearCastBounds(const LinearCastQuery& q, btVector3& lo, btVector3& hi);
+// The sweep against one object (cast hits; start points need the world lock and go through startPointsObject).
+void linearCastObject(const LinearCastQuery& q, const btCollisionObject* target);
+void startPointsObject(btCollisionWorld& world, const LinearCastQuery& q, btCollisionObject* target);
+
+// The cached objects whose boxes overlap lo-hi; false when the cache cannot
+// answer (no cache, too many objects for it, or the box reaches outside its region).
+bool regionCacheCandidates(const hkpBroadPhaseAabbCache* cache, const btVector3& lo, const btVector3& hi,
+                           std::vector<const btCollisionObject*>& out);
+
+// The Bullet object behind a collidable, null when it is not in a world.
+const btCollisionObject* bulletObjectOf(const hkpCollidable* collidable);
+
+// Every object whose broad-phase box overlaps the box, in the broad phase's order.
+void objectsInBox(btCollisionWorld& world, const btVector3& lo, const btVector3& hi, std::vector<btCollisionObject*>& out);
