@@ -205,9 +205,10 @@ struct hkpProcessCollisionInput : hkpCollisionInput {
 
 class hkpWorld;
 
-// The candidates of one region of a broad phase, kept in caller memory of
-// hkpBroadPhase::getAabbCacheSize() bytes. It stays valid while no body is
-// added to or removed from the world (hold the world lock).
+// The candidates of one region of a broad phase and their boxes, kept in
+// caller memory of hkpBroadPhase::getAabbCacheSize() bytes. It stays valid
+// while no object of the world is added, removed or moved (hold the world
+// lock); a region with more objects than it holds makes casts use the world.
 struct hkpBroadPhaseAabbCache;
 
 class hkpBroadPhase {

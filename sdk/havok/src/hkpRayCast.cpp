@@ -558,7 +558,7 @@ void hkpWorld::castRay(const hkpWorldRayCastInput& input, hkpWorldRayCastOutput&
 // ---- region caches --------------------------------------------------------------------------------
 
 namespace {
-constexpr int kRegionCacheCapacity = 1024;
+constexpr int kRegionCacheCapacity = 512;
 }
 
 struct hkpBroadPhaseAabbCache {
@@ -566,6 +566,7 @@ struct hkpBroadPhaseAabbCache {
     int count;
     bool overflow;  // more candidates than fit: casts fall back to the whole world
     const btCollisionObject* objects[kRegionCacheCapacity];
+    float bounds[kRegionCacheCapacity][6];  // each object's broad-phase box, minimum then maximum
 };
 
 bool hkAabbIsValid(const hkAabb& aabb)
@@ -600,8 +601,15 @@ void hkpBroadPhase::calcAabbCache(const hkAabb& region, hkpBroadPhaseAabbCache* 
         cache->overflow = true;
         return;
     }
-    for (btCollisionObject* o : found)
+    for (btCollisionObject* o : found) {
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        float* b = cache->bounds[cache->count];
+        for (int i = 0; i < 3; ++i) {
+            b[i] = proxy->m_aabbMin[i];
+            b[3 + i] = proxy->m_aabbMax[i];
+        }
         cache->objects[cache->count++] = o;
+    }
 }
 
 namespace {
@@ -614,23 +622,23 @@ bool segmentInside(const hkAabb& box, const btVector3& a, const btVector3& b)
     return true;
 }
 
-// Whether the segment may touch the box (a slab test with a little slack, so it never misses what the broad phase finds).
-bool segmentMayTouch(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi)
+// Whether the segment from + t v (t in [0, 1]) may touch the box; a little
+// slack keeps it from missing anything the world's broad phase would offer.
+bool segmentMayTouch(const btVector3& from, const btVector3& inverseV, const float* box)
 {
     btScalar enter = 0.0f;
     btScalar exit = 1.0f;
-    const btVector3 v = to - from;
     for (int i = 0; i < 3; ++i) {
-        const btScalar slack = 1e-4f * (1.0f + std::fabs(lo[i]) + std::fabs(hi[i]));
-        const btScalar l = lo[i] - slack;
-        const btScalar h = hi[i] + slack;
-        if (std::fabs(v[i]) < 1e-12f) {
+        const btScalar slack = 1e-4f * (1.0f + std::fabs(box[i]) + std::fabs(box[3 + i]));
+        const btScalar l = box[i] - slack;
+        const btScalar h = box[3 + i] + slack;
+        if (std::isinf(inverseV[i])) {
             if (from[i] < l || from[i] > h)
                 return false;
             continue;
         }
-        btScalar t1 = (l - from[i]) / v[i];
-        btScalar t2 = (h - from[i]) / v[i];
+        btScalar t1 = (l - from[i]) * inverseV[i];
+        btScalar t2 = (h - from[i]) * inverseV[i];
         if (t1 > t2)
             std::swap(t1, t2);
         enter = std::max(enter, t1);
@@ -655,12 +663,13 @@ void hkpWorldRayCaster::castRay(const hkpBroadPhase& broadPhase, const hkpWorldR
         worldCastRay(*broadPhase.getWorld()->getBackend(), input, filter, collector);
         return;
     }
-    for (int i = 0; i < cache->count; ++i) {
-        const btCollisionObject* o = cache->objects[i];
-        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-        if (proxy && segmentMayTouch(from, to, proxy->m_aabbMin, proxy->m_aabbMax))
-            rayCastObject(o, input, filter, collector);
-    }
+    const btVector3 v = to - from;
+    btVector3 inverseV;
+    for (int i = 0; i < 3; ++i)
+        inverseV[i] = std::fabs(v[i]) < 1e-12f ? INFINITY : 1.0f / v[i];
+    for (int i = 0; i < cache->count; ++i)
+        if (segmentMayTouch(from, inverseV, cache->bounds[i]))
+            rayCastObject(cache->objects[i], input, filter, collector);
 }
 
 bool regionCacheCandidates(const hkpBroadPhaseAabbCache* cache, const btVector3& lo, const btVector3& hi,
@@ -669,8 +678,8 @@ bool regionCacheCandidates(const hkpBroadPhaseAabbCache* cache, const btVector3&
     if (!cache || cache->overflow || !segmentInside(cache->region, lo, hi))
         return false;
     for (int i = 0; i < cache->count; ++i) {
-        const btBroadphaseProxy* proxy = cache->objects[i]->getBroadphaseHandle();
-        if (proxy && TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi))
+        const float* b = cache->bounds[i];
+        if (TestAabbAgainstAabb2(btVector3(b[0], b[1], b[2]), btVector3(b[3], b[4], b[5]), lo, hi))
             out.push_back(cache->objects[i]);
     }
     return true;
