@@ -150,6 +150,10 @@ int MorvekEngineMain()
     AssetCatalog::Shutdown();
     PlatformWrapperDX::Instance().TerminateFileCache();
     MorvekEngineShutdown();
+    // When the loop ends here rather than the process ending at a quit,
+    // the renderer and the device go before the process's static objects,
+    // which would otherwise drop the geometry the render items still own.
+    MorvekDestroyManagers();
     return loaded ? 0 : kExitFirstLoadFailed;
 }
 

@@ -198,10 +198,11 @@ TEST_F(AssetHandlerTest, AClipLoadsFromItsPackAndIsFreedOnceWhenThePackCloses)
     VintraMath::TQPair out;
     ASSERT_TRUE(block.SampleTrackByName("head[0]", 0.75f, nullptr, out));
     EXPECT_NEAR(out.t.y, 3.0f, 1e-3f);
-    // Closing the pack unloads the clip: its container is freed once (the
-    // sanitizer build would report a second free or a leak).
+    // Closing the pack unloads the clip and frees the item with it: the
+    // container is freed once (the sanitizer build reports a second free or
+    // a leak), and the item must not be read afterwards.
     AssetCatalog::CloseLevelPack(AssetCatalog::State());
-    EXPECT_EQ(item->mData, nullptr);
+    EXPECT_EQ(Item("Plenk/Anims/nod.anim", ASSET_TYPE_ANIMATION), nullptr);
 }
 
 // A cook stores the pack's container as it stands once it has been checked,

@@ -81,6 +81,8 @@ protected:
         SetGameHooksFactory(HooksFactory);
         stopAfterFrames = 2;
         hooks.onPostFrame = [this] {
+            if (gpMorvekGfx)
+                lastFrameGfx = *gpMorvekGfx;
             if (--stopAfterFrames == 0 && gpMorvekEngine)
                 gpMorvekEngine->running = false;
         };
@@ -121,6 +123,24 @@ protected:
     }
 
     RecordingHooks hooks;
+    // The device settings as the last frame saw them: the entry tears the
+    // renderer down before it returns.
+    struct GfxSeen {
+        bool seen = false;
+        int backBufferWidth = 0, backBufferHeight = 0;
+        bool passSwitchA = false, passSwitchC = false;
+        float scaleValue = 0.0f;
+        GfxSeen& operator=(const MorvekGfx& gfx)
+        {
+            seen = true;
+            backBufferWidth = gfx.backBufferWidth;
+            backBufferHeight = gfx.backBufferHeight;
+            passSwitchA = gfx.passSwitchA;
+            passSwitchC = gfx.passSwitchC;
+            scaleValue = gfx.scaleValue;
+            return *this;
+        }
+    } lastFrameGfx;
     int stopAfterFrames = 0;
 };
 
@@ -370,9 +390,10 @@ TEST_F(EngineEntryTest, AFailedFirstWorldLoadStillRunsTheLoopAndGives80)
     EXPECT_LT(At("PostFrame"), At("PreUnloadWorld"));
     EXPECT_LT(At("PreUnloadWorld"), At("PostUnloadWorld"));
     EXPECT_EQ(gpMorvekEngine, nullptr);                 // torn down
-    ASSERT_NE(gpMorvekGfx, nullptr);
-    EXPECT_EQ(gpMorvekGfx->backBufferWidth, 1024);     // no stored display settings
-    EXPECT_EQ(gpMorvekGfx->backBufferHeight, 768);
+    EXPECT_EQ(gpMorvekGfx, nullptr);
+    ASSERT_TRUE(lastFrameGfx.seen);
+    EXPECT_EQ(lastFrameGfx.backBufferWidth, 1024);     // no stored display settings
+    EXPECT_EQ(lastFrameGfx.backBufferHeight, 768);
 }
 
 TEST_F(EngineEntryTest, APresentationStartLevelLoadsNoWorldAndGivesZero)
@@ -394,11 +415,12 @@ TEST_F(EngineEntryTest, LowDetailOfExactlyOneTurnsTheQualityOptionsOff)
         Tessary::Win::Instance().SetConfigNumber(L"LowDetail", c.value);
         stopAfterFrames = 1;
         hooks.calls.clear();
+        lastFrameGfx = GfxSeen{};
         MorvekEngineMain();
-        ASSERT_NE(gpMorvekGfx, nullptr);
-        EXPECT_EQ(gpMorvekGfx->passSwitchA, !c.lowered) << c.value;
-        EXPECT_EQ(gpMorvekGfx->passSwitchC, !c.lowered) << c.value;
-        EXPECT_EQ(gpMorvekGfx->scaleValue, c.lowered ? 0.0f : 2.0f) << c.value;
+        ASSERT_TRUE(lastFrameGfx.seen);
+        EXPECT_EQ(lastFrameGfx.passSwitchA, !c.lowered) << c.value;
+        EXPECT_EQ(lastFrameGfx.passSwitchC, !c.lowered) << c.value;
+        EXPECT_EQ(lastFrameGfx.scaleValue, c.lowered ? 0.0f : 2.0f) << c.value;
         MorvekDestroyManagers();
         ActivateApplication();
     }
