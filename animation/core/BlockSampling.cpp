@@ -167,30 +167,39 @@ void BlendBoneRootRelative(TQPair& out, uint32_t boneCrc, float position, Block 
     }
 }
 
-void BoneMotionRelative(TQPair& out, int bone, int ancestor, Block const& block, BlockAnimWeights const& weights,
-                        Skeleton const& skeleton, float a, float b)
+namespace {
+
+// The transform at position b in the frame of the one at position a
+// (X⁻¹ ∘ Y); the identity, without sampling, for equal positions.
+template <class Blend>
+void MotionBetween(TQPair& out, float a, float b, Blend&& blend)
 {
     if (a == b) {
         out = kIdentityTransform;
         return;
     }
     TQPair ta, tb;
-    BlendBoneRelative(ta, bone, ancestor, a, block, weights, skeleton);
-    BlendBoneRelative(tb, bone, ancestor, b, block, weights, skeleton);
+    blend(ta, a);
+    blend(tb, b);
     VintraMath::MultiplyTQPairsInvert1st(out, ta, tb);
+}
+
+} // namespace
+
+void BoneMotionRelative(TQPair& out, int bone, int ancestor, Block const& block, BlockAnimWeights const& weights,
+                        Skeleton const& skeleton, float a, float b)
+{
+    MotionBetween(out, a, b, [&](TQPair& t, float position) {
+        BlendBoneRelative(t, bone, ancestor, position, block, weights, skeleton);
+    });
 }
 
 void BoneMotionRootRelative(TQPair& out, uint32_t boneCrc, Block const& block, BlockAnimWeights const& weights,
                             Skeleton const& skeleton, float a, float b)
 {
-    if (a == b) {
-        out = kIdentityTransform;
-        return;
-    }
-    TQPair ta, tb;
-    BlendBoneRootRelative(ta, boneCrc, a, block, weights, skeleton, true);
-    BlendBoneRootRelative(tb, boneCrc, b, block, weights, skeleton, true);
-    VintraMath::MultiplyTQPairsInvert1st(out, ta, tb);
+    MotionBetween(out, a, b, [&](TQPair& t, float position) {
+        BlendBoneRootRelative(t, boneCrc, position, block, weights, skeleton, true);
+    });
 }
 
 void BlendRootOffset(TQPair& out, Block const& block, BlockAnimWeights const& weights, float position)
