@@ -25,15 +25,24 @@ namespace {
 
 using VintraMath::Vec4;
 
+// Through the base chain: a property the material (or a nearer base) names
+// itself hides the one of the same name further down.
 bool IsReflective(const Material* material)
 {
     static const uint32_t kTargets[2] = {NameCrc("[refMap]"), NameCrc("[refMapBlur]")};
-    for (const Mattrib* p : material->properties) {
-        if (p->type != MATTRIB_TEXTURE || !p->value)
-            continue;
-        const AssetCatalogItem* texture = *p->Value<AssetCatalogItem*>();
-        if (texture && (texture->mNameCrc == kTargets[0] || texture->mNameCrc == kTargets[1]))
-            return true;
+    std::vector<uint32_t> named;
+    // Bounded so that a base chain that loops back cannot hang the walk.
+    for (int depth = 0; material != nullptr && depth < 64; ++depth, material = material->parent()) {
+        for (const Mattrib* p : material->properties) {
+            if (std::find(named.begin(), named.end(), p->nameCrc) != named.end())
+                continue;
+            named.push_back(p->nameCrc);
+            if (p->type != MATTRIB_TEXTURE || !p->value)
+                continue;
+            const AssetCatalogItem* texture = *p->Value<AssetCatalogItem*>();
+            if (texture && (texture->mNameCrc == kTargets[0] || texture->mNameCrc == kTargets[1]))
+                return true;
+        }
     }
     return false;
 }

@@ -317,6 +317,46 @@ TEST_F(ReflectorMeshesTest, ReflectiveMeshesOfTheFirstLevelJoinTheGroupOfTheirPl
     EXPECT_FALSE(plain->header->flags & kHasReflectiveMesh);
 }
 
+TEST_F(ReflectorMeshesTest, ReflectivityIsInheritedFromBaseMaterialsUnlessANearerOneHidesIt)
+{
+    // Derived materials without properties of their own, or with their own
+    // "gReflection" on a plain texture, over the mirror and the plain material.
+    const std::string body = "<techniques><technique platform=\"hlsl\"><pass><routine name=\"Draw\"/></pass></technique></techniques>";
+    AssetCatalogItem* stone = AssetCatalog::GetOrAddItem(NameCrc("Shared/Textures/Stone.dds"), kTextureAssetType, 0, nullptr, 0);
+    AssetCatalogItem* mirrorTexture = AssetCatalog::GetOrAddItem(NameCrc("[refMap]"), kTextureAssetType, 0, nullptr, 0);
+    struct Row {
+        const char* name;
+        int base;                         // index into mItems
+        AssetCatalogItem* ownReflection;  // null: none of its own
+        bool reflective;
+    };
+    const Row rows[] = {
+        {"OverMirror.material", 0, nullptr, true},
+        {"OverBlurred.material", 1, nullptr, true},
+        {"MirrorCovered.material", 0, stone, false},
+        {"PlainUncovered.material", 2, mirrorTexture, true},
+        {"OverPlain.material", 2, nullptr, false},
+        {"OverOverMirror.material", 3, nullptr, true}, // two levels down, through the first row's material
+    };
+    for (const Row& row : rows) {
+        Material* m = Load(matsys_test::MaterialText(row.name, body));
+        ASSERT_NE(m, nullptr);
+        m->base = mItems[size_t(row.base)];
+        if (row.ownReflection)
+            m->AddProperty<AssetCatalogItem*>("gReflection", MATTRIB_TEXTURE, row.ownReflection, false, 1, true, true);
+        mMaterials.push_back(m);
+        mItems.push_back(Register(row.name, m));
+    }
+    AddFloor(0.0f, 1.0f, false, false);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ClearReflectorGroups();
+        ModelInstance* instance = Place(1, {int(3 + i)}, VintraMath::Mat44());
+        EXPECT_EQ(GetReflectorGroups().size(), rows[i].reflective ? 1u : 0u);
+        EXPECT_EQ((instance->header->flags & kHasReflectiveMesh) != 0, rows[i].reflective);
+    }
+}
+
 TEST_F(ReflectorMeshesTest, TheRewireFlagFollowsEveryItemThatHasAMaterial)
 {
     AddFloor(0.0f, 1.0f, false, false);
