@@ -7,7 +7,7 @@
 #include "platform/d3d9/D3DXTextureLoading.h"
 #include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
-#include "platform/d3d9/Overlay.h"
+#include "platform/d3d9/GLStateSave.h"
 #include "platform/win32/ShellSupport.h"
 
 #include <OpenGL/gl.h>
@@ -83,9 +83,8 @@ namespace QEL {
 void DrawTexturedQuad(const IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect, unsigned target,
                       unsigned texture, bool flip, bool linear)
 {
-    QELOverlayGLState* state = BeginOverlayGLState(static_cast<int>(destination->DrawableWidth()),
-                                                   static_cast<int>(destination->DrawableHeight()), true, true, true,
-                                                   GetGLProgramSupport());
+    GLStateSave* state = SaveGLState(GLDrawSetup{static_cast<int32_t>(destination->DrawableWidth()),
+                                                 static_cast<int32_t>(destination->DrawableHeight()), true, true, true});
     glEnable(target);
     glBindTexture(target, texture);
     // The texture's own sampling parameters are put back after the draw (the state cache keeps them).
@@ -126,7 +125,7 @@ void DrawTexturedQuad(const IDirect3DSurface_Mac* destination, const RECT& sourc
     glEnd();
     for (int i = 0; i < 4; ++i)
         glTexParameteri(target, kParameters[i], saved[i]);
-    EndOverlayGLState(state);
+    RestoreGLState(state);
 }
 
 } // namespace QEL
@@ -358,7 +357,7 @@ HRESULT IDirect3DDevice_Mac::CopyPixelsBetween(IDirect3DSurface_Mac* src, IDirec
     const QEL::ScopedRenderTarget scoped(this, dst);
     if (FAILED(scoped.Result()))
         return scoped.Result();
-    QEL::QELOverlayGLState* state = QEL::BeginOverlayGLState(0, 0, false, false, false, QEL::GetGLProgramSupport());
+    QEL::GLStateSave* state = QEL::SaveGLState(QEL::GLDrawSetup{});
     glDrawBuffer(dst->Attachment());
     glReadBuffer(src->Attachment());
     if (!SameSize(s, d))
@@ -366,7 +365,7 @@ HRESULT IDirect3DDevice_Mac::CopyPixelsBetween(IDirect3DSurface_Mac* src, IDirec
                     static_cast<float>(RectHeight(d)) / static_cast<float>(RectHeight(s)));
     glWindowPos2i(d.left, static_cast<GLint>(dst->DrawableHeight()) - d.bottom);
     glCopyPixels(s.left, static_cast<GLint>(src->DrawableHeight()) - s.bottom, RectWidth(s), RectHeight(s), GL_COLOR);
-    QEL::EndOverlayGLState(state);
+    QEL::RestoreGLState(state);
     return D3D_OK;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/IDirect3D_Mac.h"
+#include "platform/d3d9/GLStateSave.h"
 #include "platform/d3d9/Overlay.h"
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/Preferences.h"
@@ -346,6 +347,7 @@ HRESULT IDirect3DDevice_Mac::CreateContext()
         DestroyContext();
         return D3DERR_INVALIDCALL;
     }
+    QEL::GLContextHook();
     aglSetInteger(mContext, AGL_BUFFER_NAME, &kBufferName);
     const bool useWindow = GameDisplay::IsWindowed() || !captured || !GameDisplay::GetFullScreenPort();
     mFullScreenPort = !useWindow;
@@ -395,6 +397,7 @@ void IDirect3DDevice_Mac::DestroyContext()
             glDeleteFramebuffersEXT(1, &mFramebuffer);
             mFramebuffer = mBoundFramebuffer = 0;
         }
+        QEL::GLContextHook();
         aglSetCurrentContext(previous != mContext ? previous : nullptr);
         aglSetDrawable(mContext, nullptr);
         aglDestroyContext(mContext);

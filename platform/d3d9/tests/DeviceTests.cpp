@@ -3,6 +3,7 @@
 // that reach GL not at all, teardown that leaves nothing behind, Reset,
 // gamma, the overlay text and the event markers.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/GLStateSave.h"
 #include "platform/d3d9/Overlay.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 using d3d9_test::Direct3DTest;
+using d3d9_test::DeviceTest;
 
 namespace {
 
@@ -342,6 +344,100 @@ TEST_F(Direct3DTest, OverlayTextDrawsWhiteAtTheTopLeftAndRestoresState)
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 64);
     device->Release(); // the font's lists go with the context
+}
+
+TEST_F(DeviceTest, PlainGLDrawingSavesTheStateItChangesAndRestoresIt)
+{
+    struct Row {
+        const char* name;
+        QEL::GLDrawSetup setup;
+        float projection[4]; // x scale, y scale, x and y translation inside the save
+        GLint viewport[4];   // inside the save
+    };
+    const Row rows[] = {
+        {"copying pixels", QEL::GLDrawSetup{}, {3, 3, 0, 0}, {1, 2, 30, 40}},
+        {"identity matrices", QEL::GLDrawSetup{0, 0, false, true, false}, {1, 1, 0, 0}, {1, 2, 30, 40}},
+        {"frame-rate text", QEL::GLDrawSetup{64, 32, false, true, true}, {2.0f / 64, -2.0f / 32, -1, 1}, {0, 0, 64, 32}},
+        {"textured quad", QEL::GLDrawSetup{16, 16, true, true, true}, {2.0f / 16, -2.0f / 16, -1, 1}, {0, 0, 16, 16}},
+    };
+    const QEL::GLDrawCaps& caps = QEL::GetGLDrawCaps();
+    EXPECT_GE(caps.textureUnits, 2);
+    EXPECT_TRUE(caps.glsl);
+    EXPECT_EQ(&caps, &QEL::GetGLDrawCaps()) << "probed once";
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    const char* source = "void main() { gl_Position = gl_Vertex; }";
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE2);
+        glEnable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glViewport(1, 2, 30, 40);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glScalef(3, 3, 3);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+
+        QEL::GLStateSave* save = QEL::SaveGLState(row.setup);
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->activeTexture, static_cast<uint32_t>(GL_TEXTURE2));
+        EXPECT_EQ(save->program, program);
+        EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_EQ(Integer(GL_DEPTH_WRITEMASK), GL_FALSE);
+        GLfloat m[16] = {};
+        glGetFloatv(GL_PROJECTION_MATRIX, m);
+        EXPECT_FLOAT_EQ(m[0], row.projection[0]);
+        EXPECT_FLOAT_EQ(m[5], row.projection[1]);
+        EXPECT_FLOAT_EQ(m[12], row.projection[2]);
+        EXPECT_FLOAT_EQ(m[13], row.projection[3]);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], row.viewport[0]);
+        EXPECT_EQ(viewport[2], row.viewport[2]);
+        EXPECT_EQ(viewport[3], row.viewport[3]);
+        // What the drawing does to the state goes with the restore.
+        glEnable(GL_CULL_FACE);
+        glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+        QEL::RestoreGLState(save);
+
+        EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), static_cast<GLint>(program));
+        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_EQ(Integer(GL_DEPTH_WRITEMASK), GL_TRUE);
+        GLboolean mask[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        EXPECT_TRUE(mask[0]);
+        glGetFloatv(GL_PROJECTION_MATRIX, m);
+        EXPECT_FLOAT_EQ(m[0], 3.0f);
+        EXPECT_FLOAT_EQ(m[12], 0.0f);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 1);
+        EXPECT_EQ(viewport[3], 40);
+        EXPECT_EQ(Integer(GL_PROJECTION_STACK_DEPTH), 1);
+        EXPECT_EQ(Integer(GL_MODELVIEW_STACK_DEPTH), 1);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    QEL::RestoreGLState(nullptr);
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glDeleteShader(shader);
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 TEST(PerfMarkers, EndWithoutBeginIsMinusOneAndSendsNothing)
