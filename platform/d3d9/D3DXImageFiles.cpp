@@ -388,3 +388,5 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_
     default: return D3DERR_INVALIDCALL;
     }
 }
+
+HRESULT D3DXGetImageInfoFromFileA(const char*, D3DXIMAGE_INFO*) { return D3DERR_INVALIDCALL; }

@@ -33,6 +33,9 @@ struct D3DXIMAGE_INFO {
 // Fills info from the file's header: D3DERR_INVALIDCALL for null arguments
 // and for kinds that are recognised but not read (BMP, PNG, PPM, unknown).
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
+// Not supported for files on disk: always D3DERR_INVALIDCALL, and info is
+// left as it was (the in-memory form above reads the same headers).
+HRESULT D3DXGetImageInfoFromFileA(const char* path, D3DXIMAGE_INFO* info);
 
 namespace QEL {
 

@@ -1,0 +1,173 @@
+// D3DX meshes on a device: what they are made with, their buffers and
+// attribute buffer, subsets drawn by attribute runs or by the attribute
+// table (read back from the drawable), and the creations they refuse.
+#include "platform/d3d9/D3DXMesh.h"
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+struct RhwColour {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+};
+
+class MeshTest : public d3d9_test::DrawingDeviceTest {
+protected:
+    Pixel At(int x, int y) { return ReadPixel(x, y, 64); }
+};
+
+TEST_F(MeshTest, SubsetsDrawTheFacesOfTheirAttributeOrOfTheirTableRanges)
+{
+    for (const DWORD options : {DWORD{D3DXMESH_MANAGED}, DWORD{D3DXMESH_SYSTEMMEM}, DWORD{D3DXMESH_32BIT | D3DXMESH_WRITEONLY}}) {
+        SCOPED_TRACE("options " + std::to_string(options));
+        ID3DXMesh* mesh = nullptr;
+        ASSERT_EQ(D3DXCreateMeshFVF(2, 4, options, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, mDevice, &mesh), D3D_OK);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetNumFaces(), 2u);
+        EXPECT_EQ(mesh->GetNumVertices(), 4u);
+        EXPECT_EQ(mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
+        EXPECT_EQ(mesh->GetNumBytesPerVertex(), sizeof(RhwColour));
+        EXPECT_EQ(mesh->GetOptions(), options);
+        IDirect3DIndexBuffer9* ib = nullptr;
+        ASSERT_EQ(mesh->GetIndexBuffer(&ib), D3D_OK);
+        D3DINDEXBUFFER_DESC indexDesc{};
+        ib->GetDesc(&indexDesc);
+        EXPECT_EQ(indexDesc.Format, options & D3DXMESH_32BIT ? D3DFMT_INDEX32 : D3DFMT_INDEX16);
+        EXPECT_EQ(indexDesc.Size, options & D3DXMESH_32BIT ? 24u : 12u);
+        EXPECT_EQ(indexDesc.Pool, options & D3DXMESH_SYSTEMMEM ? D3DPOOL_SYSTEMMEM : options & D3DXMESH_MANAGED ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT);
+        ib->Release();
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(mesh->GetDevice(&device), D3D_OK);
+        EXPECT_EQ(device, mDevice);
+        device->Release();
+
+        // The top-left triangle of the target is face 0, the bottom-right one face 1.
+        const RhwColour vertices[4] = {{0, 0, 0.5f, 1, 0xFF00FF00}, {64, 0, 0.5f, 1, 0xFF00FF00},
+                                       {0, 64, 0.5f, 1, 0xFF00FF00}, {64, 64, 0.5f, 1, 0xFF00FF00}};
+        const uint32_t indices[6] = {0, 1, 2, 1, 3, 2};
+        void* data = nullptr;
+        ASSERT_EQ(mesh->LockVertexBuffer(0, &data), D3D_OK);
+        std::memcpy(data, vertices, sizeof vertices);
+        ASSERT_EQ(mesh->UnlockVertexBuffer(), D3D_OK);
+        ASSERT_EQ(mesh->LockIndexBuffer(0, &data), D3D_OK);
+        for (int i = 0; i < 6; ++i) {
+            const uint16_t narrow = static_cast<uint16_t>(indices[i]);
+            if (options & D3DXMESH_32BIT)
+                std::memcpy(static_cast<BYTE*>(data) + 4 * i, &indices[i], 4);
+            else
+                std::memcpy(static_cast<BYTE*>(data) + 2 * i, &narrow, 2);
+        }
+        ASSERT_EQ(mesh->UnlockIndexBuffer(), D3D_OK);
+        DWORD* attributes = nullptr;
+        ASSERT_EQ(mesh->LockAttributeBuffer(0, &attributes), D3D_OK);
+        EXPECT_EQ(attributes[0], 0u) << "faces start in subset 0";
+        attributes[1] = 7;
+        ASSERT_EQ(mesh->UnlockAttributeBuffer(), D3D_OK);
+        EXPECT_EQ(mesh->UnlockAttributeBuffer(), D3DERR_INVALIDCALL);
+
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+        EXPECT_EQ(mesh->DrawSubset(7), D3D_OK);
+        EXPECT_EQ(At(48, 48), (Pixel{0, 255, 0, 255}));
+        EXPECT_EQ(At(8, 8), (Pixel{0, 0, 0, 255}));
+        EXPECT_EQ(mesh->DrawSubset(3), D3D_OK) << "a subset without faces draws nothing";
+        EXPECT_EQ(At(8, 8), (Pixel{0, 0, 0, 255}));
+
+        // A table, once set, decides what each subset draws.
+        DWORD entries = 9;
+        EXPECT_EQ(mesh->GetAttributeTable(nullptr, &entries), D3D_OK);
+        EXPECT_EQ(entries, 0u);
+        const D3DXATTRIBUTERANGE table[1] = {{5, 0, 1, 0, 3}};
+        const D3DXATTRIBUTERANGE outside[1] = {{5, 1, 2, 0, 3}};
+        EXPECT_EQ(mesh->SetAttributeTable(outside, 1), D3DERR_INVALIDCALL);
+        ASSERT_EQ(mesh->SetAttributeTable(table, 1), D3D_OK);
+        D3DXATTRIBUTERANGE back{};
+        entries = 1;
+        EXPECT_EQ(mesh->GetAttributeTable(&back, &entries), D3D_OK);
+        EXPECT_EQ(entries, 1u);
+        EXPECT_EQ(back.AttribId, 5u);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+        EXPECT_EQ(mesh->DrawSubset(5), D3D_OK);
+        EXPECT_EQ(At(8, 8), (Pixel{0, 255, 0, 255}));
+        EXPECT_EQ(At(48, 48), (Pixel{0, 0, 0, 255}));
+
+        // An index past the mesh's vertices is refused by the draw, not read.
+        ASSERT_EQ(mesh->LockIndexBuffer(0, &data), D3D_OK);
+        const uint32_t wild = 40000;
+        std::memcpy(data, &wild, options & D3DXMESH_32BIT ? 4 : 2);
+        ASSERT_EQ(mesh->UnlockIndexBuffer(), D3D_OK);
+        EXPECT_EQ(mesh->DrawSubset(5), D3DERR_INVALIDCALL);
+
+        ID3DXMesh* clone = mesh;
+        EXPECT_EQ(mesh->CloneMeshFVF(0, D3DFVF_XYZ, mDevice, &clone), E_NOTIMPL);
+        EXPECT_EQ(clone, nullptr);
+        mDevice->SetStreamSource(0, nullptr, 0, 0);
+        mDevice->SetIndices(nullptr);
+        EXPECT_EQ(mesh->Release(), 0u);
+    }
+}
+
+TEST_F(MeshTest, AMeshFromADeclarationKeepsItAndReportsNoFVF)
+{
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+                                          D3DDECL_END()};
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMesh(1, 3, D3DXMESH_MANAGED, elements, mDevice, &mesh), D3D_OK);
+    EXPECT_EQ(mesh->GetFVF(), 0u);
+    EXPECT_EQ(mesh->GetNumBytesPerVertex(), 20u);
+    D3DVERTEXELEMENT9 back[MAX_FVF_DECL_SIZE] = {};
+    ASSERT_EQ(mesh->GetDeclaration(back), D3D_OK);
+    EXPECT_EQ(std::memcmp(back, elements, sizeof elements), 0);
+    IUnknown* unknown = nullptr;
+    EXPECT_EQ(mesh->QueryInterface(IID_ID3DXMesh, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(unknown, static_cast<IUnknown*>(mesh));
+    unknown->Release();
+    EXPECT_EQ(mesh->QueryInterface(IID_IDirect3DDevice9, reinterpret_cast<void**>(&unknown)), E_NOINTERFACE);
+    EXPECT_EQ(mesh->Release(), 0u);
+}
+
+TEST_F(MeshTest, CreationRefusesMeshesItCannotMake)
+{
+    const D3DVERTEXELEMENT9 empty[] = {D3DDECL_END()};
+    D3DVERTEXELEMENT9 endless[MAX_FVF_DECL_SIZE + 1];
+    for (D3DVERTEXELEMENT9& e : endless)
+        e = {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0};
+    struct Row {
+        const char* name;
+        DWORD faces, vertices, options;
+        const D3DVERTEXELEMENT9* declaration; // null: the FVF form with XYZ
+        bool device;
+    };
+    const Row rows[] = {
+        {"no faces", 0, 3, D3DXMESH_MANAGED, nullptr, true},
+        {"no vertices", 1, 0, D3DXMESH_MANAGED, nullptr, true},
+        {"more vertices than 16-bit indices name", 1, 70000, D3DXMESH_MANAGED, nullptr, true},
+        {"index buffer past 4 GiB", 0x20000000, 3, D3DXMESH_MANAGED | D3DXMESH_32BIT, nullptr, true},
+        {"empty declaration", 1, 3, D3DXMESH_MANAGED, empty, true},
+        {"declaration without an end", 1, 3, D3DXMESH_MANAGED, endless, true},
+        {"no device", 1, 3, D3DXMESH_MANAGED, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
+        IDirect3DDevice9* device = row.device ? mDevice : nullptr;
+        const HRESULT result = row.declaration ? D3DXCreateMesh(row.faces, row.vertices, row.options, row.declaration, device, &mesh)
+                                               : D3DXCreateMeshFVF(row.faces, row.vertices, row.options, D3DFVF_XYZ, device, &mesh);
+        EXPECT_EQ(result, D3DERR_INVALIDCALL);
+        EXPECT_EQ(mesh, nullptr);
+    }
+    // 70000 vertices are fine with 32-bit indices.
+    ID3DXMesh* wide = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(1, 70000, D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZ, mDevice, &wide), D3D_OK);
+    EXPECT_EQ(wide->Release(), 0u);
+}
+
+} // namespace
