@@ -61,12 +61,41 @@ struct Scene {
         }
     }
     ~Scene() { world->removeReference(); }
+
+    // The rays shrunk about the origin into the cube [-20, 20]^3.
+    std::vector<hkpWorldRayCastInput> raysInsideRegion() const
+    {
+        std::vector<hkpWorldRayCastInput> inside;
+        for (const hkpWorldRayCastInput& ray : rays) {
+            hkpWorldRayCastInput r = ray;
+            for (int i = 0; i < 3; ++i) {
+                r.m_from(i) *= 0.3f;
+                r.m_to(i) = r.m_from(i) + (ray.m_to(i) - ray.m_from(i)) * 0.3f;
+            }
+            inside.push_back(r);
+        }
+        return inside;
+    }
 };
 
 Scene& scene()
 {
     static Scene s;
     return s;
+}
+
+// Casts every ray once per iteration with a fresh closest-hit collector.
+template <typename Cast>
+void castEveryRay(benchmark::State& state, const std::vector<hkpWorldRayCastInput>& rays, Cast&& cast)
+{
+    int hits = 0;
+    for (auto _ : state)
+        for (const hkpWorldRayCastInput& ray : rays) {
+            hkpClosestRayHitCollector closest;
+            cast(ray, closest);
+            hits += closest.hasHit() ? 1 : 0;
+        }
+    benchmark::DoNotOptimize(hits);
 }
 
 void perRay(benchmark::State& state)
@@ -77,14 +106,7 @@ void perRay(benchmark::State& state)
 void BM_WorldCastRay(benchmark::State& state)
 {
     Scene& s = scene();
-    int hits = 0;
-    for (auto _ : state)
-        for (const hkpWorldRayCastInput& ray : s.rays) {
-            hkpClosestRayHitCollector closest;
-            s.world->castRay(ray, closest);
-            hits += closest.hasHit() ? 1 : 0;
-        }
-    benchmark::DoNotOptimize(hits);
+    castEveryRay(state, s.rays, [&](const hkpWorldRayCastInput& ray, hkpClosestRayHitCollector& c) { s.world->castRay(ray, c); });
     perRay(state);
 }
 BENCHMARK(BM_WorldCastRay)->Unit(benchmark::kMicrosecond);
@@ -97,24 +119,10 @@ void BM_CachedCasterCastRay(benchmark::State& state)
     auto* cache = reinterpret_cast<hkpBroadPhaseAabbCache*>(memory.data());
     // a region the size a batch of nearby casts would use: a 40-unit cube in the middle
     broadPhase->calcAabbCache(hkAabb{hkVector4(-20, -20, -20), hkVector4(20, 20, 20)}, cache);
-    std::vector<hkpWorldRayCastInput> inside;
-    for (const hkpWorldRayCastInput& ray : s.rays) {
-        hkpWorldRayCastInput r = ray;
-        for (int i = 0; i < 3; ++i) {
-            r.m_from(i) *= 0.3f;
-            r.m_to(i) = r.m_from(i) + (ray.m_to(i) - ray.m_from(i)) * 0.3f;
-        }
-        inside.push_back(r);
-    }
+    const std::vector<hkpWorldRayCastInput> inside = s.raysInsideRegion();
     hkpWorldRayCaster caster;
-    int hits = 0;
-    for (auto _ : state)
-        for (const hkpWorldRayCastInput& ray : inside) {
-            hkpClosestRayHitCollector closest;
-            caster.castRay(*broadPhase, ray, nullptr, cache, closest);
-            hits += closest.hasHit() ? 1 : 0;
-        }
-    benchmark::DoNotOptimize(hits);
+    castEveryRay(state, inside,
+                 [&](const hkpWorldRayCastInput& ray, hkpClosestRayHitCollector& c) { caster.castRay(*broadPhase, ray, nullptr, cache, c); });
     perRay(state);
 }
 BENCHMARK(BM_CachedCasterCastRay)->Unit(benchmark::kMicrosecond);
@@ -122,23 +130,8 @@ BENCHMARK(BM_CachedCasterCastRay)->Unit(benchmark::kMicrosecond);
 void BM_WorldCastRaySameRaysAsCached(benchmark::State& state)
 {
     Scene& s = scene();
-    std::vector<hkpWorldRayCastInput> inside;
-    for (const hkpWorldRayCastInput& ray : s.rays) {
-        hkpWorldRayCastInput r = ray;
-        for (int i = 0; i < 3; ++i) {
-            r.m_from(i) *= 0.3f;
-            r.m_to(i) = r.m_from(i) + (ray.m_to(i) - ray.m_from(i)) * 0.3f;
-        }
-        inside.push_back(r);
-    }
-    int hits = 0;
-    for (auto _ : state)
-        for (const hkpWorldRayCastInput& ray : inside) {
-            hkpClosestRayHitCollector closest;
-            s.world->castRay(ray, closest);
-            hits += closest.hasHit() ? 1 : 0;
-        }
-    benchmark::DoNotOptimize(hits);
+    const std::vector<hkpWorldRayCastInput> inside = s.raysInsideRegion();
+    castEveryRay(state, inside, [&](const hkpWorldRayCastInput& ray, hkpClosestRayHitCollector& c) { s.world->castRay(ray, c); });
     perRay(state);
 }
 BENCHMARK(BM_WorldCastRaySameRaysAsCached)->Unit(benchmark::kMicrosecond);

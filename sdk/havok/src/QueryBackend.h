@@ -5,7 +5,12 @@
 #pragma once
 
 #include "WorldBackend.h"
+#include "hkpCompoundShapes.h"
+#include "hkpConvexShapes.h"
+#include "hkpMeshShapes.h"
 #include "hkpPhantom.h"
+
+#include <algorithm>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
@@ -66,6 +71,78 @@ bool queryPairAllowed(const hkpCollisionFilter* filter, const hkpCollidable* a, 
 void rayCastObject(const btCollisionObject* o, const hkpWorldRayCastInput& input, const hkpCollisionFilter* filter,
                    hkpRayHitCollector& collector);
 
+// The way from a root shape down to one of its leaves: the key of each
+// container passed (a list's child, an extended mesh's shape part's child).
+struct ShapePath {
+    static constexpr int kMaxDepth = 8;
+    hkpShapeKey keys[kMaxDepth];
+    int depth = 0;
+};
+
+// Visits the leaves of a kit shape (convex shapes, planes and meshes, whose
+// triangles the visitor handles) with their transforms; wrappers, trees and
+// bounding shapes are looked through. enter(container, key) may refuse a
+// container's child; paths deeper than ShapePath::kMaxDepth - 1 keys are cut.
+template <typename Leaf, typename Enter>
+void forEachShapeLeaf(const hkpShape* shape, const btTransform& t, ShapePath& path, Leaf&& leaf, Enter&& enter)
+{
+    const auto child = [&](const hkpShapeContainer& container, hkpShapeKey key, const hkpShape* c, const btTransform& ct) {
+        if (path.depth >= ShapePath::kMaxDepth - 1 || !enter(container, key))
+            return;
+        path.keys[path.depth++] = key;
+        forEachShapeLeaf(c, ct, path, leaf, enter);
+        path.keys[--path.depth] = HK_INVALID_SHAPE_KEY;
+    };
+    switch (shape->getType()) {
+    case HK_SHAPE_LIST:
+    case HK_SHAPE_CONVEX_LIST: {
+        const auto* list = static_cast<const hkpListShape*>(shape);
+        for (int i = 0; i < list->getNumChildShapes(); ++i)
+            child(*list, static_cast<hkpShapeKey>(i), list->getChildShape(i), t);
+        return;
+    }
+    case HK_SHAPE_TRANSFORM: {
+        const auto* ts = static_cast<const hkpTransformShape*>(shape);
+        forEachShapeLeaf(ts->getChildShape(), t * toBt(ts->getTransform()), path, leaf, enter);
+        return;
+    }
+    case HK_SHAPE_CONVEX_TRANSLATE: {
+        const auto* ts = static_cast<const hkpConvexTranslateShape*>(shape);
+        forEachShapeLeaf(ts->getChildShape(), t * btTransform(btMatrix3x3::getIdentity(), toBt(ts->getTranslation())), path, leaf, enter);
+        return;
+    }
+    case HK_SHAPE_CONVEX_TRANSFORM: {
+        const auto* ts = static_cast<const hkpConvexTransformShape*>(shape);
+        forEachShapeLeaf(ts->getChildShape(), t * toBt(ts->getTransform()), path, leaf, enter);
+        return;
+    }
+    case HK_SHAPE_MOPP:
+    case HK_SHAPE_MOPP_EMBEDDED:
+        forEachShapeLeaf(static_cast<const hkpMoppBvTreeShape*>(shape)->getShapeCollection(), t, path, leaf, enter);
+        return;
+    case HK_SHAPE_BV:
+        forEachShapeLeaf(static_cast<const hkpBvShape*>(shape)->getChildShape(), t, path, leaf, enter);
+        return;
+    case HK_SHAPE_EXTENDED_MESH: {
+        leaf(shape, t);  // its triangle parts
+        const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
+        const int bits = std::clamp(mesh->getNumBitsForSubpartIndex(), 1, 31);
+        for (int p = 0; p < mesh->getNumShapesSubparts(); ++p) {
+            const hkpExtendedMeshShape::ShapesSubpart& part = mesh->getShapesSubpartAt(p);
+            for (int c = 0; c < part.m_childShapes.getSize(); ++c) {
+                // a shape part's key: the top bit set, the part's index below it, the child's in the low bits
+                const hkpShapeKey key = 0x80000000u | (static_cast<hkUint32>(p) << (32 - bits)) | static_cast<hkUint32>(c);
+                child(*mesh, key, part.m_childShapes[c], t * toBt(part.m_transform));
+            }
+        }
+        return;
+    }
+    default:
+        leaf(shape, t);
+        return;
+    }
+}
+
 // One Bullet shape a kit shape is made of, where it sits in the kit shape's frame.
 struct ShapeLeaf {
     const btCollisionShape* shape;
@@ -73,6 +150,9 @@ struct ShapeLeaf {
     hkpShapeKey key;                            // the child of the root container, or the triangle of a mesh leaf
     const std::vector<hkUint32>* triangleKeys;  // a mesh leaf's triangle keys
 };
+
+// The Bullet leaves of a kit shape, keyed by the outermost container key on their way.
+void collectLeaves(const hkpShape* shape, std::vector<ShapeLeaf>& out);
 
 // Sweeps a collidable's convex leaves from its transform to the target translation.
 struct LinearCastQuery {

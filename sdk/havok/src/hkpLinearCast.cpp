@@ -94,68 +94,6 @@ void hkpFirstCdBodyPairCollector::reset()
 
 namespace {
 
-void collectLeaves(const hkpShape* shape, const btTransform& t, hkpShapeKey key, std::vector<ShapeLeaf>& out)
-{
-    const auto keyOr = [key](hkpShapeKey own) { return key == HK_INVALID_SHAPE_KEY ? own : key; };
-    switch (shape->getType()) {
-    case HK_SHAPE_LIST:
-    case HK_SHAPE_CONVEX_LIST: {
-        const auto* list = static_cast<const hkpListShape*>(shape);
-        for (int i = 0; i < list->getNumChildShapes(); ++i)
-            collectLeaves(list->getChildShape(i), t, keyOr(static_cast<hkpShapeKey>(i)), out);
-        return;
-    }
-    case HK_SHAPE_TRANSFORM: {
-        const auto* ts = static_cast<const hkpTransformShape*>(shape);
-        collectLeaves(ts->getChildShape(), t * toBt(ts->getTransform()), key, out);
-        return;
-    }
-    case HK_SHAPE_CONVEX_TRANSLATE: {
-        const auto* ts = static_cast<const hkpConvexTranslateShape*>(shape);
-        collectLeaves(ts->getChildShape(), t * btTransform(btMatrix3x3::getIdentity(), toBt(ts->getTranslation())), key, out);
-        return;
-    }
-    case HK_SHAPE_CONVEX_TRANSFORM: {
-        const auto* ts = static_cast<const hkpConvexTransformShape*>(shape);
-        collectLeaves(ts->getChildShape(), t * toBt(ts->getTransform()), key, out);
-        return;
-    }
-    case HK_SHAPE_MOPP:
-    case HK_SHAPE_MOPP_EMBEDDED:
-        collectLeaves(static_cast<const hkpMoppBvTreeShape*>(shape)->getShapeCollection(), t, key, out);
-        return;
-    case HK_SHAPE_BV:
-        collectLeaves(static_cast<const hkpBvShape*>(shape)->getChildShape(), t, key, out);
-        return;
-    case HK_SHAPE_TRIANGLE_COLLECTION:
-    case HK_SHAPE_EXTENDED_MESH: {
-        const hkpShapeBackend* backend = shape->getBackend();
-        if (backend->tree)
-            out.push_back(ShapeLeaf{backend->tree, t, key, key == HK_INVALID_SHAPE_KEY ? &backend->triangleKeys : nullptr});
-        if (shape->getType() == HK_SHAPE_EXTENDED_MESH) {
-            const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
-            const int bits = std::clamp(mesh->getNumBitsForSubpartIndex(), 1, 31);
-            for (int p = 0; p < mesh->getNumShapesSubparts(); ++p) {
-                const hkpExtendedMeshShape::ShapesSubpart& part = mesh->getShapesSubpartAt(p);
-                for (int c = 0; c < part.m_childShapes.getSize(); ++c)
-                    collectLeaves(part.m_childShapes[c], t * toBt(part.m_transform),
-                                  keyOr(0x80000000u | (static_cast<hkUint32>(p) << (32 - bits)) | static_cast<hkUint32>(c)), out);
-            }
-        }
-        return;
-    }
-    case HK_SHAPE_CYLINDER: {
-        // the cylinder's Bullet form places a convex cylinder in a one-child compound
-        const auto* compound = static_cast<const btCompoundShape*>(shape->getBackend()->shape);
-        out.push_back(ShapeLeaf{compound->getChildShape(0), t * compound->getChildTransform(0), key, nullptr});
-        return;
-    }
-    default:
-        out.push_back(ShapeLeaf{shape->getBackend()->shape, t, key, nullptr});
-        return;
-    }
-}
-
 hkpShapeKey triangleKey(const ShapeLeaf& leaf, const btCollisionWorld::LocalShapeInfo* info)
 {
     if (!leaf.triangleKeys || !info || info->m_triangleIndex < 0)
@@ -165,6 +103,34 @@ hkpShapeKey triangleKey(const ShapeLeaf& leaf, const btCollisionWorld::LocalShap
 }
 
 } // namespace
+
+void collectLeaves(const hkpShape* root, std::vector<ShapeLeaf>& out)
+{
+    ShapePath path;
+    std::fill(std::begin(path.keys), std::end(path.keys), HK_INVALID_SHAPE_KEY);
+    const auto leaf = [&](const hkpShape* shape, const btTransform& t) {
+        const hkpShapeKey key = path.keys[0];
+        switch (shape->getType()) {
+        case HK_SHAPE_TRIANGLE_COLLECTION:
+        case HK_SHAPE_EXTENDED_MESH: {
+            const hkpShapeBackend* backend = shape->getBackend();
+            if (backend->tree)
+                out.push_back(ShapeLeaf{backend->tree, t, key, key == HK_INVALID_SHAPE_KEY ? &backend->triangleKeys : nullptr});
+            return;
+        }
+        case HK_SHAPE_CYLINDER: {
+            // the cylinder's Bullet form places a convex cylinder in a one-child compound
+            const auto* compound = static_cast<const btCompoundShape*>(shape->getBackend()->shape);
+            out.push_back(ShapeLeaf{compound->getChildShape(0), t * compound->getChildTransform(0), key, nullptr});
+            return;
+        }
+        default:
+            out.push_back(ShapeLeaf{shape->getBackend()->shape, t, key, nullptr});
+            return;
+        }
+    };
+    forEachShapeLeaf(root, btTransform::getIdentity(), path, leaf, [](const hkpShapeContainer&, hkpShapeKey) { return true; });
+}
 
 bool queryPairAllowed(const hkpCollisionFilter* filter, const hkpCollidable* a, const hkpCollidable* b)
 {
@@ -194,7 +160,7 @@ bool prepareLinearCast(const hkpCollidable* collidable, const hkpLinearCastInput
     out.castCollector = &castCollector;
     out.startCollector = startCollector;
     out.castLeaves.clear();
-    collectLeaves(collidable->getShape(), btTransform::getIdentity(), HK_INVALID_SHAPE_KEY, out.castLeaves);
+    collectLeaves(collidable->getShape(), out.castLeaves);
     return true;
 }
 
@@ -227,7 +193,7 @@ void linearCastObject(const LinearCastQuery& q, const btCollisionObject* target)
         return;
 
     std::vector<ShapeLeaf> targetLeaves;
-    collectLeaves(other->getShape(), btTransform::getIdentity(), HK_INVALID_SHAPE_KEY, targetLeaves);
+    collectLeaves(other->getShape(), targetLeaves);
     const btTransform targetT = kitShapeTransform(target);
 
     struct Sweep : btCollisionWorld::ConvexResultCallback {

@@ -274,8 +274,10 @@ struct RayWalk {
     const hkpCollidable* root;
     btVector3 from;
     btVector3 to;
-    hkpShapeKey keys[hkpShapeRayCastOutput::MAX_HIERARCHY_DEPTH];
+    ShapePath path;
 };
+
+static_assert(ShapePath::kMaxDepth == hkpShapeRayCastOutput::MAX_HIERARCHY_DEPTH);
 
 void report(RayWalk& w, int depth, btScalar fraction, const btVector3& worldNormal)
 {
@@ -285,7 +287,7 @@ void report(RayWalk& w, int depth, btScalar fraction, const btVector3& worldNorm
     out.m_hitFraction = fraction;
     out.m_normal = toHk(worldNormal);
     out.m_rootCollidable = w.root;
-    std::copy(w.keys, w.keys + depth, out.m_shapeKeys);
+    std::copy(w.path.keys, w.path.keys + depth, out.m_shapeKeys);
     w.collector.addRayHit(out);
 }
 
@@ -301,9 +303,9 @@ public:
     btScalar reportHit(const btVector3& normal, btScalar fraction, int, int triangleIndex) override
     {
         const size_t i = static_cast<size_t>(triangleIndex);
-        m_walk.keys[m_depth] = i < m_keys.size() ? m_keys[i] : static_cast<hkpShapeKey>(triangleIndex);
+        m_walk.path.keys[m_depth] = i < m_keys.size() ? m_keys[i] : static_cast<hkpShapeKey>(triangleIndex);
         report(m_walk, m_depth + 1, fraction, m_transform.getBasis() * normal.normalized());
-        m_walk.keys[m_depth] = HK_INVALID_SHAPE_KEY;
+        m_walk.path.keys[m_depth] = HK_INVALID_SHAPE_KEY;
         return m_walk.collector.m_earlyOutHitFraction;  // a collector that lowered it prunes farther triangles
     }
 
@@ -324,26 +326,6 @@ void castMeshTree(RayWalk& w, const hkpShape* mesh, const btTransform& t, int de
     const btVector3 to = inv * w.to;
     TriangleRay callback(w, depth, t, backend->triangleKeys, from, to);
     backend->tree->performRaycast(&callback, from, to);
-}
-
-void walkShape(RayWalk& w, const hkpShape* shape, const btTransform& t, int depth);
-
-void walkChild(RayWalk& w, const hkpShapeContainer& container, hkpShapeKey key, const hkpShape* child, const btTransform& t,
-               int depth)
-{
-    if (depth >= hkpShapeRayCastOutput::MAX_HIERARCHY_DEPTH - 1)
-        return;
-    if (w.filter) {
-        hkpShapeRayCastInput shapeInput;
-        shapeInput.m_from = w.input.m_from;
-        shapeInput.m_to = w.input.m_to;
-        shapeInput.m_filterInfo = w.input.m_filterInfo;
-        if (!w.filter->isCollisionEnabled(shapeInput, container, key))
-            return;
-    }
-    w.keys[depth] = key;
-    walkShape(w, child, t, depth + 1);
-    w.keys[depth] = HK_INVALID_SHAPE_KEY;
 }
 
 void castLeaf(RayWalk& w, const hkpShape* shape, const btTransform& t, int depth)
@@ -389,66 +371,29 @@ void castLeaf(RayWalk& w, const hkpShape* shape, const btTransform& t, int depth
     default:
         return;
     }
-    if (found) {
-        w.keys[depth] = HK_INVALID_SHAPE_KEY;
+    if (found)
         report(w, depth, hit.fraction, t.getBasis() * hit.normal);
-    }
 }
 
-void walkShape(RayWalk& w, const hkpShape* shape, const btTransform& t, int depth)
+void walkShape(RayWalk& w, const hkpShape* root, const btTransform& t)
 {
-    switch (shape->getType()) {
-    case HK_SHAPE_LIST:
-    case HK_SHAPE_CONVEX_LIST: {
-        const auto* list = static_cast<const hkpListShape*>(shape);
-        for (int i = 0; i < list->getNumChildShapes(); ++i)
-            walkChild(w, *list, static_cast<hkpShapeKey>(i), list->getChildShape(i), t, depth);
-        return;
-    }
-    case HK_SHAPE_TRANSFORM: {
-        const auto* ts = static_cast<const hkpTransformShape*>(shape);
-        walkShape(w, ts->getChildShape(), t * toBt(ts->getTransform()), depth);
-        return;
-    }
-    case HK_SHAPE_CONVEX_TRANSLATE: {
-        const auto* ts = static_cast<const hkpConvexTranslateShape*>(shape);
-        walkShape(w, ts->getChildShape(), t * btTransform(btMatrix3x3::getIdentity(), toBt(ts->getTranslation())), depth);
-        return;
-    }
-    case HK_SHAPE_CONVEX_TRANSFORM: {
-        const auto* ts = static_cast<const hkpConvexTransformShape*>(shape);
-        walkShape(w, ts->getChildShape(), t * toBt(ts->getTransform()), depth);
-        return;
-    }
-    case HK_SHAPE_MOPP:
-    case HK_SHAPE_MOPP_EMBEDDED:
-        walkShape(w, static_cast<const hkpMoppBvTreeShape*>(shape)->getShapeCollection(), t, depth);
-        return;
-    case HK_SHAPE_BV:
-        walkShape(w, static_cast<const hkpBvShape*>(shape)->getChildShape(), t, depth);
-        return;
-    case HK_SHAPE_TRIANGLE_COLLECTION:
-        castMeshTree(w, shape, t, depth);
-        return;
-    case HK_SHAPE_EXTENDED_MESH: {
-        const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
-        castMeshTree(w, shape, t, depth);
-        const int bits = std::clamp(mesh->getNumBitsForSubpartIndex(), 1, 31);
-        for (int p = 0; p < mesh->getNumShapesSubparts(); ++p) {
-            const hkpExtendedMeshShape::ShapesSubpart& part = mesh->getShapesSubpartAt(p);
-            const btTransform partT = t * toBt(part.m_transform);
-            for (int c = 0; c < part.m_childShapes.getSize(); ++c) {
-                // a shape part's key: the top bit set, the part's index below it, the child's in the low bits
-                const hkpShapeKey key = 0x80000000u | (static_cast<hkUint32>(p) << (32 - bits)) | static_cast<hkUint32>(c);
-                walkChild(w, *mesh, key, part.m_childShapes[c], partT, depth);
-            }
-        }
-        return;
-    }
-    default:
-        castLeaf(w, shape, t, depth);
-        return;
-    }
+    const auto leaf = [&w](const hkpShape* shape, const btTransform& lt) {
+        const int depth = w.path.depth;
+        if (shape->getType() == HK_SHAPE_TRIANGLE_COLLECTION || shape->getType() == HK_SHAPE_EXTENDED_MESH)
+            castMeshTree(w, shape, lt, depth);
+        else
+            castLeaf(w, shape, lt, depth);
+    };
+    const auto enter = [&w](const hkpShapeContainer& container, hkpShapeKey key) {
+        if (!w.filter)
+            return true;
+        hkpShapeRayCastInput shapeInput;
+        shapeInput.m_from = w.input.m_from;
+        shapeInput.m_to = w.input.m_to;
+        shapeInput.m_filterInfo = w.input.m_filterInfo;
+        return w.filter->isCollisionEnabled(shapeInput, container, key);
+    };
+    forEachShapeLeaf(root, t, w.path, leaf, enter);
 }
 
 } // namespace
@@ -484,10 +429,10 @@ void rayCastObject(const btCollisionObject* o, const hkpWorldRayCastInput& input
     if (filter && !filter->isCollisionEnabled(input, *collidable))
         return;
     RayWalk w{input, filter, collector, collidable, toBt(input.m_from), toBt(input.m_to), {}};
-    std::fill(std::begin(w.keys), std::end(w.keys), HK_INVALID_SHAPE_KEY);
+    std::fill(std::begin(w.path.keys), std::end(w.path.keys), HK_INVALID_SHAPE_KEY);
     if (w.from == w.to)
         return;
-    walkShape(w, collidable->getShape(), kitShapeTransform(o), 0);
+    walkShape(w, collidable->getShape(), kitShapeTransform(o));
 }
 
 void objectsInBox(btCollisionWorld& world, const btVector3& lo, const btVector3& hi, std::vector<btCollisionObject*>& out)

@@ -29,9 +29,9 @@ bool lists(const hkpPhantom& phantom, const hkpCollidable* c)
 
 TEST(AabbPhantom, TheListGainsAFallingBodyAndLosesItWhenItLeavesAndTheListenerHearsEachOnce)
 {
+    CountingListener listener;  // outlives the world, which tells it what it drops when destroyed
     WorldPtr world = makeTestWorld();
     auto* phantom = new hkpAabbPhantom(hkAabb{hkVector4(-2, 0, -2), hkVector4(2, 4, 2)});
-    CountingListener listener;
     phantom->addPhantomOverlapListener(&listener);
     world->addPhantom(phantom);
     hkpRigidBody* ball = addBody(world.get(), new hkpSphereShape(0.25f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 8, 0));
@@ -58,11 +58,11 @@ TEST(AabbPhantom, TheListGainsAFallingBodyAndLosesItWhenItLeavesAndTheListenerHe
 
 TEST(AabbPhantom, ABodyAlreadyInsideIsListedWhenThePhantomIsAddedAndDroppedWhenTheBodyIsRemoved)
 {
+    CountingListener listener;  // outlives the world, which tells it what it drops when destroyed
     WorldPtr world = makeTestWorld();
     hkpRigidBody* box = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
     box->addReference();
     auto* phantom = new hkpAabbPhantom(hkAabb{hkVector4(-1, -1, -1), hkVector4(1, 1, 1)});
-    CountingListener listener;
     phantom->addPhantomOverlapListener(&listener);
     world->addPhantom(phantom);
     EXPECT_TRUE(lists(*phantom, box->getCollidable()));
@@ -123,6 +123,7 @@ TEST(AabbPhantom, ARayOverTheOverlapsIgnoresBodiesOutsideTheBox)
 
 TEST(AabbPhantom, AVetoedBodyIsNeverListedAndARefilterTellsTheListenerOnce)
 {
+    CountingListener listener;  // outlives the world, which tells it what it drops when destroyed
     WorldPtr world = makeTestWorld();
     installVetoThirteen(world.get());
     hkpRigidBody* vetoed = addBody(world.get(), makeCube(0.5f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
@@ -130,7 +131,6 @@ TEST(AabbPhantom, AVetoedBodyIsNeverListedAndARefilterTellsTheListenerOnce)
     vetoed->setCollisionFilterInfo(13);
     world->updateCollisionFilterOnEntity(vetoed, HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK, HK_UPDATE_COLLECTION_FILTER_IGNORE_SHAPE_COLLECTIONS);
     auto* phantom = new hkpAabbPhantom(hkAabb{hkVector4(-2, -2, -2), hkVector4(2, 2, 2)});
-    CountingListener listener;
     phantom->addPhantomOverlapListener(&listener);
     world->addPhantom(phantom);
     EXPECT_FALSE(lists(*phantom, vetoed->getCollidable()));
