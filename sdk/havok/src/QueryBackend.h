@@ -184,5 +184,11 @@ bool regionCacheCandidates(const hkpBroadPhaseAabbCache* cache, const btVector3&
 // The Bullet object behind a collidable, null when it is not in a world.
 const btCollisionObject* bulletObjectOf(const hkpCollidable* collidable);
 
+// Whether the collidable belongs to an object of that world (queries refuse any other).
+inline bool inWorld(const hkpCollidable* collidable, const hkpWorld* world)
+{
+    return collidable && collidable->getOwner() && collidable->getOwner()->getWorld() == world;
+}
+
 // Every object whose broad-phase box overlaps the box, in the broad phase's order.
 void objectsInBox(btCollisionWorld& world, const btVector3& lo, const btVector3& hi, std::vector<btCollisionObject*>& out);

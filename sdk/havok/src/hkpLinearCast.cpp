@@ -312,7 +312,7 @@ void worldLinearCast(hkpWorldBackend& backend, const hkpCollidable* collidable, 
 {
     std::lock_guard<std::recursive_mutex> guard(backend.lock);
     LinearCastQuery q;
-    if (!prepareLinearCast(collidable, input, filter, castCollector, startCollector, q))
+    if (!inWorld(collidable, backend.owner) || !prepareLinearCast(collidable, input, filter, castCollector, startCollector, q))
         return;
     btVector3 lo, hi;
     linearCastBounds(q, lo, hi);
@@ -342,7 +342,7 @@ void forEachNeighbour(hkpWorldBackend& backend, const hkpCollidable* collidable,
                       btScalar grow, Visit&& visit)
 {
     const btCollisionObject* object = bulletObjectOf(collidable);
-    if (!object || !collidable->getShape())
+    if (!object || !collidable->getShape() || !inWorld(collidable, backend.owner))
         return;
     btVector3 lo, hi;
     object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
@@ -434,6 +434,8 @@ void hkpWorldLinearCaster::linearCast(const hkpBroadPhase& broadPhase, const hkp
 {
     hkpWorldBackend& backend = *broadPhase.getWorld()->getBackend();
     LinearCastQuery q;
+    if (!inWorld(collidable, backend.owner))
+        return;
     if (!cache || !prepareLinearCast(collidable, input, filter, castCollector, startCollector, q)) {
         worldLinearCast(backend, collidable, input, filter, castCollector, startCollector);
         return;

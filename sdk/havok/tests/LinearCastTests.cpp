@@ -125,6 +125,34 @@ TEST(LinearCast, TheRegionCacheCasterFindsWhatTheWorldFinds)
     EXPECT_EQ(viaWorld.getHit().m_contact.getDistance(), viaCache.getHit().m_contact.getDistance());
 }
 
+TEST(LinearCast, QueriesRefuseACollidableOfAnotherWorldOrOfNoWorld)
+{
+    WorldPtr world = makeTestWorld();
+    WorldPtr other = makeTestWorld();
+    addBody(world.get(), makeCube(1.0f), hkpMotion::MOTION_FIXED, hkVector4(0, 0, 0));
+    hkpRigidBody* stranger = addBody(other.get(), new hkpSphereShape(0.5f), hkpMotion::MOTION_KEYFRAMED, hkVector4(0, 0.5f, 0));
+    hkpRigidBodyCinfo info;
+    info.m_shape = new hkpSphereShape(0.5f);
+    info.m_position.set(0, 0.5f, 0);
+    auto* loose = new hkpRigidBody(info);  // in no world
+    info.m_shape->removeReference();
+
+    for (const hkpCollidable* c : {stranger->getCollidable(), static_cast<const hkpCollidable*>(loose->getCollidable())}) {
+        hkpAllCdPointCollector cast;
+        hkpAllCdPointCollector start;
+        world->linearCast(c, castTo(hkVector4(0, -5, 0)), cast, &start);
+        EXPECT_FALSE(cast.hasHit());
+        EXPECT_FALSE(start.hasHit());
+        hkpAllCdBodyPairCollector pairs;
+        world->getPenetrations(c, *world->getCollisionInput(), pairs);
+        EXPECT_EQ(0, pairs.getNumHits());
+        hkpAllCdPointCollector points;
+        world->getClosestPoints(c, *world->getCollisionInput(), points);
+        EXPECT_FALSE(points.hasHit());
+    }
+    loose->removeReference();
+}
+
 // ---- penetrations ------------------------------------------------------------------------------
 
 TEST(Penetrations, ThreeOverlappingBoxesGiveTwoPairsForTheMiddleOne)
