@@ -189,6 +189,50 @@ void DrawsFromAVertexBuffer(benchmark::State& state)
 }
 BENCHMARK(DrawsFromAVertexBuffer)->Unit(benchmark::kMillisecond);
 
+// The same triangles through a default-pool index buffer: every draw's
+// indices are checked against the vertices it names before GL reads them.
+void IndexedDrawsFromAnIndexBuffer(benchmark::State& state)
+{
+    IDirect3DDevice9* device = TheDevice();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const std::vector<Vertex> vertices = SmallTriangles();
+    const auto bytes = static_cast<UINT>(vertices.size() * sizeof(Vertex));
+    std::vector<uint16_t> indices(vertices.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint16_t>(i);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    void* data = nullptr;
+    if (device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer, nullptr) != D3D_OK ||
+        device->CreateIndexBuffer(static_cast<UINT>(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indexBuffer,
+                                  nullptr) != D3D_OK) {
+        state.SkipWithError("no buffers");
+        return;
+    }
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, vertices.data(), bytes);
+    buffer->Unlock();
+    indexBuffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, indices.data(), indices.size() * 2);
+    indexBuffer->Unlock();
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+    device->SetIndices(indexBuffer);
+    const auto all = static_cast<UINT>(vertices.size());
+    // Argument 0: every call its own range of indices, scanned each time;
+    // 1: four ranges drawn over and over, as the pieces of a static mesh are.
+    const int ranges = state.range(0) == 0 ? kTrianglesPerFrame : 4;
+    DrawFrames(state, device, D3DFVF_XYZ | D3DFVF_DIFFUSE, [&](int i) {
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, all, static_cast<UINT>(3 * (i % ranges)), 1);
+    });
+    device->SetIndices(nullptr);
+    indexBuffer->Release();
+    buffer->Release();
+}
+BENCHMARK(IndexedDrawsFromAnIndexBuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void DrawsThroughDrawPrimitiveUP(benchmark::State& state)
 {
     IDirect3DDevice9* device = TheDevice();
