@@ -34,8 +34,12 @@ HRESULT IDirect3DDevice_Mac::SetRenderTarget(DWORD index, IDirect3DSurface9* sur
         if (slot)
             slot->DetachAsRenderTarget(index);
         slot = mac;
-        if (mac)
+        if (mac) {
+            // A target whose first clear is still to come is cleared before it is drawn into with the others.
+            if (!mac->IsCleared())
+                mac->ClearNow();
             mac->AttachAsRenderTarget(index);
+        }
         return D3D_OK;
     }
     if (!surface)

@@ -139,7 +139,7 @@ void QueryGLCaps(QELGLCaps* caps)
     c.blendFuncSeparate = p.At(1.4f) || p.Has("GL_EXT_blend_func_separate");
     c.blendEquationSeparate = p.At(2.0f) || p.Has("GL_EXT_blend_equation_separate");
     c.conditionalRender = Gate(p.At(3.0f) || p.Has("GL_NV_conditional_render"), CFSTR("QELUseConditionalRender"), true);
-    c.mrt = Gate(p.At(2.0f) || (c.fbo && p.Has("GL_ARB_draw_buffers")), CFSTR("QELSupportMRT"), false);
+    c.mrt = Gate(p.At(2.0f) || (c.fbo && p.Has("GL_ARB_draw_buffers")), CFSTR("QELSupportMRT"), true);
     c.drawBuffers2 = p.At(3.0f) || p.Has("GL_EXT_draw_buffers2");
     c.shadow = p.At(1.4f) || p.Has("GL_ARB_shadow");
     c.clipControl = p.At(4.5f) || p.Has("GL_ARB_clip_control");

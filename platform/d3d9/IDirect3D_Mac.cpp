@@ -333,7 +333,7 @@ void IDirect3D_Mac::FillDeviceCaps(UINT adapter, D3DCAPS9* caps)
     caps->DevCaps2 = D3DDEVCAPS2_STREAMOFFSET | D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     caps->StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     caps->DeclTypes = 0x3F;
-    caps->NumSimultaneousRTs = 1;
+    caps->NumSimultaneousRTs = c.mrt ? static_cast<DWORD>(std::clamp(c.maxDrawBuffers, 1, 4)) : 1;
     FillShaderCaps(adapter, caps);
 }
 

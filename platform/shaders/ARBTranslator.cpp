@@ -553,9 +553,17 @@ void Translator::EndOfProgram()
             d += "OUTPUT oC0 = result.color;\n";
         if (RegisterUsed(9, 0))
             d += "OUTPUT oDepth = result.depth;\n";
-        for (int c = 1; c < 8; ++c)
-            if (RegisterUsed(8, c))
+        // Colours 1 to 3 go to the further draw buffers; beyond them Direct3D has none.
+        for (int c = 1; c < 8; ++c) {
+            if (!RegisterUsed(8, c))
+                continue;
+            if (c < 4) {
+                AddOption("ARB_draw_buffers");
+                d += StringPrintf("OUTPUT oC%d = result.color[%d];\n", c, c);
+            } else {
                 d += StringPrintf("TEMP oC%d;\n", c);
+            }
+        }
     }
     if (vertex_ && !usedRanges_[3].Empty()) {
         // Relatively addressed constants are declared from the constant table.

@@ -72,8 +72,11 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
         if (vertex_)
             Error("Unknown register type");
         else if (n == 0)
-            name = "gl_FragColor";
-        else
+            name = "gl_FragColor"; // becomes gl_FragData[0] when a further colour is written
+        else if (n < 4) {
+            name = StringPrintf("gl_FragData[%d]", n);
+            writesFragData_ = true;
+        } else
             name = Temporary(StringPrintf("qelIgnoreFragData%d", n));
         break;
     case 9:

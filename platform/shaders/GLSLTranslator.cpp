@@ -119,6 +119,7 @@ void Translator::Reset()
     destinationType_ = -1;
     destinationMask_ = 0;
     pixelLod_ = false;
+    writesFragData_ = false;
     registerUseRows_ = 0;
     coordinateFixMask_ = 0;
     error_ = false;
@@ -392,6 +393,11 @@ std::string Translator::AssembleText() const
     if (!epilogue_.empty())
         text += "\n" + epilogue_;
     text += "}\n";
+    if (writesFragData_) {
+        // GLSL forbids writing gl_FragColor and gl_FragData in one shader: colour 0 joins the array.
+        for (size_t at = text.find("gl_FragColor"); at != std::string::npos; at = text.find("gl_FragColor", at))
+            text.replace(at, 12, "gl_FragData[0]");
+    }
     return text;
 }
 

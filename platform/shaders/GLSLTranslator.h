@@ -236,6 +236,7 @@ private:
     int destinationNumber_ = 0;
     uint32_t destinationMask_ = 0;
     bool pixelLod_ = false; // a pixel shader reads texldl
+    bool writesFragData_ = false; // colours 1 to 3 written: every colour goes through gl_FragData
     // The two large tables are filled lazily: a row of the register-use table
     // is zeroed when a translation first writes to it, the output table filled
     // with -1 at the first texture-coordinate output; unfilled parts read as

@@ -58,7 +58,7 @@ TEST_F(Direct3DTest, OneAdapterWhoseCapsFollowTheProbe)
     EXPECT_GE(c.glVersion, 2.0f);
     EXPECT_TRUE(c.stencilTwoSide);
     EXPECT_FALSE(c.separateStencil); // only looked for without two-sided stencil
-    EXPECT_FALSE(c.mrt);             // QELSupportMRT is off by default
+    EXPECT_TRUE(c.mrt);              // QELSupportMRT is on by default
 
     D3DCAPS9 caps{};
     ASSERT_EQ(mD3D->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);

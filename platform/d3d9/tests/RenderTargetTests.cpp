@@ -279,7 +279,7 @@ TEST_F(RenderTargetTest, SurfacesThatCannotBeMadeOrCopiedAreRefused)
     EXPECT_EQ(mDevice->StretchRect(mBack, nullptr, mBack, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL); // one GL buffer
     const RECT outside{8, 8, 80, 80};
     EXPECT_EQ(mDevice->StretchRect(mBack, &outside, rgb565, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(mDevice->SetRenderTarget(1, rgb565), D3DERR_INVALIDCALL); // one colour target
+    EXPECT_EQ(mDevice->SetRenderTarget(4, rgb565), D3DERR_INVALIDCALL); // four colour targets at most
     EXPECT_EQ(mDevice->SetRenderTarget(1, nullptr), D3D_OK);
     EXPECT_EQ(mDevice->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
     IDirect3DTexture9* texture = nullptr;
