@@ -48,8 +48,8 @@ namespace QEL {
 std::string GLSLSamplerName(const char* name, int index, bool pixel)
 {
     if (name && name[0])
-        return GLSLUniformName(name, pixel) + StringPrintf("_s%d", index);
-    return StringPrintf("%s%d", pixel ? "ps_samp" : "vs_samp", index);
+        return GLSLUniformName(name, pixel) + "_s" + std::to_string(index);
+    return (pixel ? "ps_samp" : "vs_samp") + std::to_string(index);
 }
 
 std::string GLSLUniformName(const char* name, bool pixel)

@@ -134,6 +134,7 @@ void Translator::Reset()
     version_ = 0;
     major_ = minor_ = 0;
     body_.clear();
+    body_.reserve(4096);
     destination_.clear();
     expression_.clear();
     blocks_.clear();
@@ -367,31 +368,42 @@ std::string Translator::AssembleText() const
             varyings += varying.Declaration();
     }
 
-    std::string text = header_;
+    std::string text;
+    text.reserve(header_.size() + uniforms.size() + attributes.size() + varyings.size() + prologue_.size() + body_.size() + epilogue_.size() + 2048);
+    text += header_;
     if (QEL::GLSLBindableUniforms())
         text += "#extension GL_EXT_bindable_uniform : require\n";
     if (pixelLod_)
         text += "#extension GL_ARB_shader_texture_lod : require\n";
-    if (!uniforms.empty())
-        text += "\n" + uniforms;
-    if (!attributes.empty())
-        text += "\n" + attributes;
-    if (!varyings.empty())
-        text += "\n" + varyings;
-    for (int support : supportTexts_)
-        text += std::string("\n") + kSupportTexts[support];
+    for (const std::string* section : {&uniforms, &attributes, &varyings}) {
+        if (section->empty())
+            continue;
+        text += '\n';
+        text += *section;
+    }
+    for (int support : supportTexts_) {
+        text += '\n';
+        text += kSupportTexts[support];
+    }
     text += "\nvoid main(void)\n{\n";
     if (!temporaries_.empty()) {
-        for (const std::string& name : temporaries_)
-            text += "vec4 " + name + ";\n";
-        text += "\n";
+        for (const std::string& name : temporaries_) {
+            text += "vec4 ";
+            text += name;
+            text += ";\n";
+        }
+        text += '\n';
     }
     text += ConstantFills();
-    if (!prologue_.empty())
-        text += prologue_ + "\n";
+    if (!prologue_.empty()) {
+        text += prologue_;
+        text += '\n';
+    }
     text += body_;
-    if (!epilogue_.empty())
-        text += "\n" + epilogue_;
+    if (!epilogue_.empty()) {
+        text += '\n';
+        text += epilogue_;
+    }
     text += "}\n";
     if (writesFragData_) {
         // GLSL forbids writing gl_FragColor and gl_FragData in one shader: colour 0 joins the array.
