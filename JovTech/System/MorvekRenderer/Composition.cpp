@@ -8,6 +8,7 @@
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -17,6 +18,7 @@
 #include "JovTech/System/MorvekRenderer/View.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -88,10 +90,11 @@ void FrameContext::RenderDepthOfField()
     if (post.dofBlurInput)
         *post.dofBlurInput = toneMapped;
     AssetCatalogItem* lastBlur = toneMapped;
+    // The count comes from sector data: bounded before it is converted
+    // (not a number gives no pass).
+    constexpr float kMaxBlurPasses = 16.0f;
     const float requested = settings.depthOfFieldBlurPasses;
-    unsigned passes = requested > 0.0f ? unsigned(requested) : 0u;
-    if (passes > 16)
-        passes = 16;
+    const unsigned passes = requested > 0.0f ? unsigned(std::min(requested, kMaxBlurPasses)) : 0u;
     int index = 0;
     blurPassesRun = 0;
     for (unsigned i = 0; i < passes && quad; ++i) {
@@ -318,7 +321,9 @@ void FrameContext::RenderPlayer(int player, float dt)
     GetRenderGlobals().Update(player, scene->camera.cameraToWorld);
     m_renderer->RenderShadowMaps(player);
     View* reflection = viewSlots[kReflectionViewSlot + player];
-    if (settings.reflectionsEnabled && reflection && reflectorFound[player]) {
+    // Only when a reflector is seen: an item marked as one is visible in the scene view.
+    const VisibilityView* const seen = GameVisibilitySystem::FindView(scene);
+    if (settings.reflectionsEnabled && reflection && reflectorFound[player] && seen && seen->reflectorFlags != 0) {
         SetActiveView(reflection, 0, 0);
         RenderReflection(reflection);
     }

@@ -3,9 +3,11 @@
 // it and deletes it through the virtual destructor.
 #pragma once
 
-// The tessellation settings a draw passes to its callback; no draw of this
-// build reads them.
-struct TessellationParameters {};
+// The tessellation settings a draw passes to its shaders ("gTessellationFactor")
+// and its callback; 1 draws the geometry as it is.
+struct TessellationParameters {
+    float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
 
 namespace Morvek {
 struct VertexShaderVariation;

@@ -11,6 +11,7 @@
 #include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
@@ -34,6 +35,10 @@ constexpr uint32_t kPlayerZeroPassMask = 0x1800313;
 constexpr uint32_t kPlayerUiPassMask = 0x200400;      // player 0's UI layers
 constexpr uint32_t kFullscreenUiPassMask = 0x1C000;   // the three full-screen UI layers
 constexpr uint32_t kUiFadeSlot = 3;
+constexpr uint32_t kShadowCasterPassMask = kListDynamicShadow;
+constexpr uint32_t kShadowFadeSlot = 1;
+constexpr uint32_t kReflectionPassMask = kListReflected | kListAlphaReflected;
+constexpr uint32_t kReflectionFadeSlot = 2;
 
 class VisibilityItemDrawer : public SceneItemDrawer {
 public:
@@ -408,10 +413,24 @@ bool GameVisibilitySystem::AddView(const View* view, bool keepAsMainMask, bool f
 
 void GameVisibilitySystem::RegisterPlayerViews(const FrameContext& frame)
 {
-    for (int player = 0; player < frame.playerCount && player < kMaxPlayers; ++player)
-        if (const View* scene = frame.viewSlots[kSceneViewSlot + player])
-            AddView(scene, true, true, false, player == 0 ? kPlayerZeroPassMask : kPlayerPassMask, false, 1.0f, 0,
+    const RenderGlobals& scene = GetRenderGlobals();
+    const bool reflections = frame.settings.reflectionsEnabled && !frame.settings.simpleSceneRender;
+    for (int player = 0; player < frame.playerCount && player < kMaxPlayers; ++player) {
+        if (const View* view = frame.viewSlots[kSceneViewSlot + player])
+            AddView(view, true, true, false, player == 0 ? kPlayerZeroPassMask : kPlayerPassMask, false, 1.0f, 0,
                     kListOpaque, kListAlpha);
+        // The shadow slots see the casters from their lights; the two
+        // nearer slots also find the casters wholly inside them.
+        if (frame.shadows.enabled)
+            for (int slot = 0; slot < kShadowSlots; ++slot)
+                if (const View* view = frame.shadowViews[player][slot])
+                    AddView(view, false, true, false, kShadowCasterPassMask, slot < 2, scene.shadowFadeMultiplier,
+                            kShadowFadeSlot, 0, 0);
+        if (reflections)
+            if (const View* view = frame.viewSlots[kReflectionViewSlot + player])
+                AddView(view, false, true, true, kReflectionPassMask, false, scene.reflectionFadeMultiplier,
+                        kReflectionFadeSlot, kListReflected, kListAlphaReflected);
+    }
     // After the players, the UI of player 0 and the full-screen UI layers.
     if (const View* ui = frame.viewSlots[kUIViewSlot])
         AddView(ui, false, false, false, kPlayerUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);

@@ -74,7 +74,8 @@ public:
                         bool secondTest, float drawDistanceScale, uint32_t fadeSlot, uint32_t fadeClearBits,
                         uint32_t fadeSetBits);
     // The views of the frame's players: each scene view with its fades, player 0's also drawing the
-    // 0x1000000 list; then player 0's UI view and the full-screen UI view.
+    // 0x1000000 list, its three shadow slot views while shadows are on and its reflection view while
+    // reflections are; then player 0's UI view and the full-screen UI view.
     static void RegisterPlayerViews(const FrameContext& frame);
     static void Update();                    // visibility, levels of detail, the draw-list sort and light assignment
     // The view becomes the one drawn: with applyLod its levels of detail are applied (mode 1 jump, 2 cross-fade).

@@ -186,7 +186,7 @@ public:
     // view is drawn).
     bool clothSwitch = false;            // meshes with cloth data may draw as simulated cloth
     bool stateTrimming = true;
-    int renderPhase = 1;
+    int renderPhase = 0;                 // none until a pass sets its own
     uint32_t maxAnisotropy = 4;          // applied to every texture stage by UpdateFrame
 
     // Read by the frame's passes.

@@ -269,6 +269,7 @@ void SetWindConstants(Device* device, VertexShaderVariation* vertex)
         SetVertex(device, r[VEC_gPlayerPosRadius], &wind.viewer.x, 1);
         SetVertex(device, r[VEC_gPlayerSpeedSize], &wind.viewerSecond.x, 1);
     }
+    SetVertex(device, r[VEC_gPulsateScale], &wind.pulsateScale.x, 1);
 }
 
 } // namespace
@@ -290,13 +291,20 @@ void SetViewVertexConstants(const View* view)
     if (!view)
         return;
     device->SetVertexShaderConstantF(208, view->camera.cameraToWorld.m[3], 1);
-    device->SetVertexShaderConstantF(227, view->camera.cameraToWorld.m[2], 1);
+    // The camera looks down its negative z axis: the viewing direction is
+    // row 2 of camera-to-world reversed.
+    const float* backward = view->camera.cameraToWorld.m[2];
+    const float direction[4] = {-backward[0], -backward[1], -backward[2], 0.0f};
+    device->SetVertexShaderConstantF(227, direction, 1);
+    device->SetVertexShaderConstantF(225, &view->worldToProjShadowZOrig.x, 1);
+    device->SetVertexShaderConstantF(226, &view->worldToProjShadowWOrig.x, 1);
     float m[16];
     Transposed(view->camera.viewProjection, m);
     device->SetVertexShaderConstantF(204, m, 4);
 }
 
-void RenderItem::SetItemVertexConstants(RenderItem* item, VertexShaderVariation* vertex, DrawRoutine*, TessellationParameters*)
+void RenderItem::SetItemVertexConstants(RenderItem* item, VertexShaderVariation* vertex, DrawRoutine*,
+                                        TessellationParameters* tessellation)
 {
     Device* device = Device::Instance();
     if (device->lastVertexShader != vertex->shader) {
@@ -306,6 +314,8 @@ void RenderItem::SetItemVertexConstants(RenderItem* item, VertexShaderVariation*
     }
     const RenderItemHeader& h = *item->header;
     const int32_t* r = vertex->registers;
+    const TessellationParameters untessellated;
+    SetVertex(device, r[VEC_gTessellationFactor], (tessellation ? *tessellation : untessellated).factor, 1);
     float m[16];
     Transposed(h.world, m);
     SetVertex(device, r[VEC_gLocalToWorld], m, 4);

@@ -274,9 +274,19 @@ void FrameContext::DrawListFiltered(uint32_t list, View* view)
 void FrameContext::PrepareViews()
 {
     // The visibility system registers the frame's views for itself; here
-    // each reflection view takes the scene camera mirrored in the planar
-    // reflector nearest to it, when there is one.
-    for (int p = 0; p < playerCount; ++p) {
+    // each shadow slot view takes its light's matrices, so that it sees the
+    // casters from the light, and each reflection view takes the scene
+    // camera mirrored in the planar reflector nearest to it, when there is one.
+    for (int p = 0; p < playerCount && p < kMaxPlayers; ++p) {
+        if (shadows.enabled && shadows.matricesReady)
+            for (int slot = 0; slot < kShadowSlots; ++slot)
+                if (View* view = shadowViews[p][slot]) {
+                    const int i = ShadowSetup::Index(p, slot);
+                    view->camera.SetViewMatrix(shadows.lightView[i]);
+                    view->camera.SetProjectionMatrix(shadows.projection[i]);
+                    view->SetWorldToProjShadowZOrig(shadows.shadowDepthRow[i]);
+                    view->SetWorldToProjShadowWOrig(shadows.shadowWRow[i]);
+                }
         View* scene = viewSlots[kSceneViewSlot + p];
         View* reflection = viewSlots[kReflectionViewSlot + p];
         reflectorFound[p] = false;

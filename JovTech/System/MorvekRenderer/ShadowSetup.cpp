@@ -4,6 +4,7 @@
 #include "JovTech/System/MorvekRenderer/CameraMath.h"
 #include "JovTech/System/MorvekRenderer/Frustum.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
+#include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
@@ -196,6 +197,7 @@ void ShadowSetup::SetFrameLights(Light* const* lights, int count)
 {
     frameLights = lights;
     frameLightCount = lights ? std::max(count, 0) : 0;
+    ownFrameLights = lights != nullptr;
 }
 
 void ShadowSetup::Update()
@@ -212,8 +214,8 @@ void ShadowSetup::Update()
     if (!renderer)
         return;
     FrameContext& frame = renderer->GetFrameContext();
-    Light* const* const lights = frameLights;
-    const int count = frameLightCount;
+    Light* const* const lights = ownFrameLights ? frameLights : GetFrameLights();
+    const int count = ownFrameLights ? frameLightCount : int(std::min<uint32_t>(GetFrameLightCount(), kMaxFrameLights));
     for (int view = 0; view < frame.playerCount && view < kShadowViews; ++view) {
         if (View* const scene = frame.viewSlots[kSceneViewSlot + view])
             UpdateView(view, GetRenderGlobals(), scene->camera, lights, count, scene->currentSector);

@@ -58,6 +58,7 @@ struct ShadowSetup {
     int frameLightCount = 0;
     int shadowedLightCount = 0;                         // spot slots, plus one with cascades
     Light* const* frameLights = nullptr;
+    bool ownFrameLights = false;                        // SetFrameLights gave a list: the light submission's is not read
     Light* slotLights[kShadowViewSlots] = {};
     VintraMath::Mat44 projection[kShadowViewSlots];
     VintraMath::Mat44 lightView[kShadowViewSlots];
@@ -83,7 +84,9 @@ struct ShadowSetup {
 
     void SetDefaults();          // every field with a default gets it
     void Update();               // every player view of the renderer, when enabled and ready
-    void SetFrameLights(Light* const* lights, int count);   // the frame's light list, from the light submission
+    // Update reads the light submission's frame list each frame unless a
+    // caller gives its own list here (null gives the submission's back).
+    void SetFrameLights(Light* const* lights, int count);
     void UpdateView(int view, RenderGlobals& sceneRecord, const Camera& viewCamera, Light* const* lights, int count,
                     Sector* currentSector = nullptr);   // sectors seen from the current sector are stamped
 

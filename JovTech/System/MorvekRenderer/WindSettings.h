@@ -49,6 +49,7 @@ struct WindSettings {
     VintraMath::Vec4 pushVertical{0.2f, 0.33f, 1, 0};
     VintraMath::Vec4 viewer{0, 0, 0, 1};               // w: player radius
     VintraMath::Vec4 viewerSecond{0, 0, 0, 0};         // w: player strength
+    VintraMath::Vec4 pulsateScale{0, 0, 0, 0};         // "gPulsateScale": no pulsing until an environment sets it
     uint8_t enabled = 1;                               // the update steps the block only when set
 
     // The settings (targets of the sector blend and of ramps).

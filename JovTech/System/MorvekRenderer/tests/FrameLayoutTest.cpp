@@ -149,31 +149,71 @@ TEST_F(FrameLayout, OnePlayerHasItsViewsAndTheFullscreenUiView)
     EXPECT_NE(noReflections.GetPlayerView(kSceneViewSlot + 1), nullptr);
 }
 
-// The frame registers the players' scene views, then player 0's UI view and
-// the full-screen UI view with the UI layers' lists.
-TEST_F(FrameLayout, TheFrameRegistersTheSceneViewsThenTheUiViews)
+// The frame registers per player the scene view, the three shadow slot views
+// (with shadows on) and the reflection view (with reflections on), then
+// player 0's UI view and the full-screen UI view with the UI layers' lists.
+TEST_F(FrameLayout, TheFrameRegistersEachPlayersViewsThenTheUiViews)
 {
     renderer.Init(2, false, 0, true);
-    GameVisibilitySystem::ResetViews();
-    GameVisibilitySystem::RegisterPlayerViews(renderer.GetFrameContext());
-    const struct {
-        int slot;
+    FrameContext& frame = renderer.GetFrameContext();
+    frame.shadows.enabled = true;
+    frame.CreateShadowViews();
+    RenderGlobals& scene = GetRenderGlobals();
+    const float savedShadowFade = scene.shadowFadeMultiplier, savedReflectionFade = scene.reflectionFadeMultiplier;
+    scene.shadowFadeMultiplier = 0.5f;
+    scene.reflectionFadeMultiplier = 0.25f;
+    struct Row {
+        const View* view;
         uint32_t mask;
-        uint32_t fadeSlot;
-        uint8_t fades;
-    } rows[] = {{kSceneViewSlot, 0x1800313, 0, 1},
-                {kSceneViewSlot + 1, 0x800313, 0, 1},
-                {kUIViewSlot, 0x200400, 3, 0},
-                {kFullscreenUIViewSlot, 0x1C000, 3, 0}};
-    ASSERT_EQ(GameVisibilitySystem::GetViewCount(), 4u);
-    for (uint32_t i = 0; i < 4; ++i) {
-        const VisibilityView* record = GameVisibilitySystem::GetView(i);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->view, renderer.GetPlayerView(rows[i].slot)) << i;
-        EXPECT_EQ(record->passMask, rows[i].mask) << i;
-        EXPECT_EQ(record->fadeSlot, rows[i].fadeSlot) << i;
-        EXPECT_EQ(record->fade, rows[i].fades) << i;
+        uint8_t secondTest, lowestLod, mainMask;
+        float distanceScale;
+        uint32_t fadeSlot, fadeClear, fadeSet;
+    };
+    std::vector<Row> rows;
+    for (int p = 0; p < 2; ++p) {
+        rows.push_back({frame.viewSlots[kSceneViewSlot + p], p == 0 ? 0x1800313u : 0x800313u, 0, 0, 1, 1.0f, 0, 0x1, 0x10});
+        for (int slot = 0; slot < kShadowSlots; ++slot)
+            rows.push_back({frame.shadowViews[p][slot], 0x20000, uint8_t(slot < 2), 1, 0, 0.5f, 1, 0, 0});   // shadow low detail
+        rows.push_back({frame.viewSlots[kReflectionViewSlot + p], 0x48, 0, 1, 0, 0.25f, 2, 0x8, 0x40});
     }
+    rows.push_back({frame.viewSlots[kUIViewSlot], 0x200400, 0, 0, 0, 1.0f, 3, 0, 0});
+    rows.push_back({frame.viewSlots[kFullscreenUIViewSlot], 0x1C000, 0, 0, 0, 1.0f, 3, 0, 0});
+
+    const struct {
+        bool shadows, reflections;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shadows " << c.shadows << ", reflections " << c.reflections);
+        frame.shadows.enabled = c.shadows;
+        frame.settings.reflectionsEnabled = c.reflections;
+        std::vector<Row> expected;
+        for (const Row& row : rows) {
+            ASSERT_NE(row.view, nullptr);
+            const bool shadowView = row.mask == 0x20000, reflectionView = row.mask == 0x48;
+            if ((shadowView && !c.shadows) || (reflectionView && !c.reflections))
+                continue;
+            expected.push_back(row);
+        }
+        GameVisibilitySystem::ResetViews();
+        GameVisibilitySystem::RegisterPlayerViews(frame);
+        ASSERT_EQ(GameVisibilitySystem::GetViewCount(), expected.size());
+        for (uint32_t i = 0; i < expected.size(); ++i) {
+            const VisibilityView* record = GameVisibilitySystem::GetView(i);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->view, expected[i].view) << i;
+            EXPECT_EQ(record->passMask, expected[i].mask) << i;
+            EXPECT_EQ(record->secondTest, expected[i].secondTest) << i;
+            EXPECT_EQ(record->lowestLod, expected[i].lowestLod) << i;
+            EXPECT_EQ(record->mainMask, expected[i].mainMask) << i;
+            EXPECT_FLOAT_EQ(record->drawDistanceScale, expected[i].distanceScale) << i;
+            EXPECT_EQ(record->fadeSlot, expected[i].fadeSlot) << i;
+            EXPECT_EQ(record->fadeClearBits, expected[i].fadeClear) << i;
+            EXPECT_EQ(record->fadeSetBits, expected[i].fadeSet) << i;
+            EXPECT_EQ(record->fade, expected[i].mask == 0x200400 || expected[i].mask == 0x1C000 ? 0 : 1) << i;
+        }
+    }
+    scene.shadowFadeMultiplier = savedShadowFade;
+    scene.reflectionFadeMultiplier = savedReflectionFade;
     GameVisibilitySystem::ResetViews();
 }
 

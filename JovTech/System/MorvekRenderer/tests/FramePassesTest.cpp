@@ -10,6 +10,8 @@
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
+#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
@@ -354,7 +356,17 @@ TEST_F(FramePasses, DepthOfFieldCellsBlurPassesAndTheDebugView)
         float passes;
         int run;
         const char* blurImage;
-    } cases[] = {{20, 16, "[TMblur2]"}, {0, 0, "[TMout]"}, {-3, 0, "[TMout]"}, {1, 1, "[TMblur]"}, {3, 3, "[TMblur]"}};
+    } cases[] = {{20, 16, "[TMblur2]"},
+                 {0, 0, "[TMout]"},
+                 {-3, 0, "[TMout]"},
+                 {1, 1, "[TMblur]"},
+                 {3, 3, "[TMblur]"},
+                 // Counts from sector data beyond what an unsigned holds are bounded first.
+                 {4294967296.0f, 16, "[TMblur2]"},
+                 {1e30f, 16, "[TMblur2]"},
+                 {INFINITY, 16, "[TMblur2]"},
+                 {-INFINITY, 0, "[TMout]"},
+                 {NAN, 0, "[TMout]"}};
     for (const auto& c : cases) {
         frame->settings.depthOfFieldBlurPasses = c.passes;
         frame->RenderDepthOfField();
@@ -752,6 +764,140 @@ TEST_F(FramePasses, ACasterOverALitFloorDarkensTheMaskWhereItsShadowFalls)
     ASSERT_NO_FATAL_FAILURE(AddCasterAndFloor(&caster, &floor));
     drawer.squares = {{caster, 1.0f, 0.5f}, {floor, 0.0f, 20.0f}};
     ExpectTheCastersShadowOnTheFloor();
+    InitRenderItemPool();
+}
+
+namespace {
+
+// The engine's own item drawer decides what each pass draws; every draw is
+// recorded with the render phase and the active view of the moment.
+struct EngineDrawRecorder : SceneItemDrawer {
+    struct Draw {
+        RenderItem* item;
+        int phase;
+        const View* view;
+        bool lit;
+    };
+    bool IsVisibleInView(const RenderItemHeader* header, const View* view) override
+    {
+        return GetVisibilityItemDrawer()->IsVisibleInView(header, view);
+    }
+    void DrawWithLighting(RenderItem* item, AssetCatalogItem* overrideMaterial) override
+    {
+        Record(item, true);
+        GetVisibilityItemDrawer()->DrawWithLighting(item, overrideMaterial);
+    }
+    void DrawPlain(RenderItem* item) override
+    {
+        Record(item, false);
+        GetVisibilityItemDrawer()->DrawPlain(item);
+    }
+    void Record(RenderItem* item, bool lit)
+    {
+        draws.push_back({item, gpMorvekGfx ? gpMorvekGfx->renderPhase : -1, GetActiveView(), lit});
+    }
+    int Count(const RenderItem* item, int phase, const View* view, bool lit) const
+    {
+        int n = 0;
+        for (const Draw& d : draws)
+            n += d.item == item && d.phase == phase && d.view == view && d.lit == lit;
+        return n;
+    }
+    std::vector<Draw> draws;
+};
+
+} // namespace
+
+// One frame as the engine runs it: the sun submitted to the frame's lights,
+// the shadow set-up, then RenderFrame with the visibility system's drawer.
+// Every pass draws what the visibility system found in its own view: the
+// caster into the shadow map from the first cascade's view, the reflected
+// item in the reflection view (a reflector is seen), the opaque and
+// translucent items in the scene view; and the shadow mask is rebuilt.
+TEST_F(FramePasses, EachPassDrawsTheItemsTheVisibilitySystemFoundInItsView)
+{
+    StartWithShadows();
+    EXPECT_EQ(gfx->renderPhase, 0) << "no pass has run yet";
+    EngineDrawRecorder drawer;
+    SetSceneItemDrawer(&drawer);
+    ClearReflectorGroups();
+
+    RenderItem* caster = AllocRenderItem(kListDynamicShadow | kListOpaque);
+    RenderItem* translucent = AllocRenderItem(kListAlpha);
+    RenderItem* reflected = AllocRenderItem(kListReflected);
+    RenderItem* mirror = AllocRenderItem(kListOpaque);
+    ASSERT_TRUE(caster && translucent && reflected && mirror);
+    for (RenderItem* item : {caster, translucent, reflected, mirror})
+        item->header->itemFlags |= kItemAlwaysVisible;
+    // The mirror is a floor reflector at height 0.
+    mirror->header->lighting |= kItemStateReflector;
+    ReflectorMesh mesh;
+    mesh.normal = ReflectorNormal(VintraMath::Vec4(0, 1, 0, 0));
+    mesh.point = VintraMath::Vec4(0, 0, 0, 1);
+    mesh.boundsMin = VintraMath::Vec4(-5, 0, -5, 0);
+    mesh.boundsMax = VintraMath::Vec4(5, 0, 5, 0);
+    mesh.instanceBounds[0] = VintraMath::Vec4(0, 0, 0, 1);
+    mesh.instanceBounds[1] = VintraMath::Vec4(5, 0, 5, 0);
+    mirror->header->drawMask = 0x1;
+    ASSERT_NE(AddReflectorMesh(mesh, VintraMath::Mat44::Identity(), nullptr, mirror->header), nullptr);
+
+    View* scene = frame->viewSlots[kSceneViewSlot];
+    View* reflection = frame->viewSlots[kReflectionViewSlot];
+    ASSERT_TRUE(scene && reflection && frame->shadowViews[0][0]);
+    Camera camera;
+    camera.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f, false);
+    const float eye[3] = {0, 5, 2}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    camera.LookAt(eye, target, up);
+    scene->SetCamera(camera);
+
+    Light sun;
+    sun.Init(kLightDirectional);
+    sun.header.direction = VintraMath::Vec4(-0.70710678f, -0.70710678f, 0, 0);
+    sun.flags |= kLightEnabled | kLightCastsShadows | kLightInVisibleSector;
+    sun.data.colourOut = VintraMath::Vec4(1, 1, 1, 0);
+    Light* lights[] = {&sun};
+    SubmitLights(lights, 1);
+    FrameContext::ClearTarget(frame->targets.shadowMask);
+
+    MaterialRegistry::Instance().WirePendingMaterials();
+    gfx->BeginFrame();
+    for (RenderItem* item : {caster, translucent, reflected, mirror})
+        item->header->frameId = gfx->GetFrameId();
+    frame->UpdateShadows();
+    renderer->RenderFrame(1.0f / 30.0f);
+    gfx->EndFrame();
+
+    EXPECT_EQ(frame->shadows.cascadeCount, 3) << "the submitted sun takes the cascades";
+    EXPECT_EQ(drawer.Count(caster, 2, frame->shadowViews[0][0], false), 1) << "shadow map";
+    EXPECT_EQ(drawer.Count(caster, 1, scene, false), 1) << "depth pre-pass";
+    EXPECT_EQ(drawer.Count(caster, 5, scene, true), 1) << "opaque";
+    EXPECT_EQ(drawer.Count(translucent, 3, scene, true), 1) << "translucent";
+    EXPECT_EQ(drawer.Count(reflected, 0, reflection, true), 1) << "reflection";
+    for (const EngineDrawRecorder::Draw& d : drawer.draws)
+        EXPECT_TRUE(d.item != reflected || d.view == reflection) << "a reflected item draws in the reflection alone";
+    // Nothing was drawn for real, so the map holds no caster: the rebuilt mask is lit all over.
+    const std::vector<uint32_t> mask =
+        renderer_test::ReadTargetPixels(Device::Instance()->GetDeviceInterface(), frame->targets.shadowMask);
+    ASSERT_FALSE(mask.empty());
+    EXPECT_EQ((mask[mask.size() / 2] >> 16) & 0xFF, 0xFFu) << "shadow mask";
+    EXPECT_EQ(gfx->renderPhase, 0);
+
+    // Without a reflector in sight the reflection pass does not run.
+    mirror->header->lighting &= uint8_t(~kItemStateReflector);
+    drawer.draws.clear();
+    gfx->BeginFrame();
+    for (RenderItem* item : {caster, translucent, reflected, mirror})
+        item->header->frameId = gfx->GetFrameId();
+    frame->UpdateShadows();
+    renderer->RenderFrame(1.0f / 30.0f);
+    gfx->EndFrame();
+    EXPECT_EQ(drawer.Count(reflected, 0, reflection, true), 0) << "no reflector seen";
+    EXPECT_EQ(drawer.Count(caster, 5, scene, true), 1) << "opaque";
+
+    ClearFrameLights();
+    ClearReflectorGroups();
+    GameVisibilitySystem::ResetViews();
+    ClearDrawLists();
     InitRenderItemPool();
 }
 

@@ -6,6 +6,7 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/DrawCallback.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
@@ -304,6 +305,66 @@ TEST_F(RenderItemDrawTest, TheLitDrawSendsTheScenesTimeLightsWindAndProjector)
     mItem->header->shaderLights[0] = nullptr;
     delete projTex;
     GetRenderGlobals() = savedScene;
+    fx::GetWindSettings() = savedWind;
+}
+
+// The view's fixed registers: 227 the way the camera looks (not its backward
+// axis), 225 and 226 the view's shadow depth and w rows.
+TEST_F(RenderItemDrawTest, TheViewRegistersCarryTheViewingDirectionAndTheShadowRows)
+{
+    const auto vertexRegister = [&](uint32_t reg) {
+        std::array<float, 4> v{};
+        EXPECT_EQ(recorded->GetVertexShaderConstantF(reg, v.data(), 1), D3D_OK);
+        return v;
+    };
+    const struct {
+        float target[3], up[3];
+        std::array<float, 4> direction;
+    } cases[] = {
+        {{1, 2, 2}, {0, 1, 0}, {0, 0, -1, 0}},
+        {{1, 2, 4}, {0, 1, 0}, {0, 0, 1, 0}},
+        {{3, 2, 3}, {0, 1, 0}, {1, 0, 0, 0}},
+        {{1, -5, 3}, {0, 0, -1}, {0, -1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        View view("SceneP0");
+        const float eye[3] = {1, 2, 3};
+        view.camera.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f, false);
+        view.camera.LookAt(eye, c.target, c.up);
+        view.SetWorldToProjShadowZOrig(VintraMath::Vec4(1, 2, 3, 4));
+        view.SetWorldToProjShadowWOrig(VintraMath::Vec4(5, 6, 7, 8));
+        SetViewVertexConstants(&view);
+        const std::array<float, 4> got = vertexRegister(227);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], c.direction[i], 1e-5f) << "towards " << c.target[0] << ", " << c.target[1] << ", "
+                                                         << c.target[2] << " component " << i;
+        EXPECT_EQ(vertexRegister(225), (std::array<float, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(vertexRegister(226), (std::array<float, 4>{5, 6, 7, 8}));
+    }
+}
+
+// An item's shader gets the draw's tessellation factor (1 without
+// tessellation parameters) and the environment's pulsate scale.
+TEST_F(RenderItemDrawTest, TheItemRegistersCarryTheTessellationFactorAndThePulsateScale)
+{
+    const fx::WindSettings savedWind = fx::GetWindSettings();
+    fx::GetWindSettings().pulsateScale = VintraMath::Vec4(0.5f, 0.25f, 2, 3);
+    VertexShaderVariation vertex{};
+    std::fill(std::begin(vertex.registers), std::end(vertex.registers), -1);
+    vertex.registers[VEC_gTessellationFactor] = 30;
+    vertex.registers[VEC_gPulsateScale] = 31;
+    const auto vertexRegister = [&](uint32_t reg) {
+        std::array<float, 4> v{};
+        EXPECT_EQ(recorded->GetVertexShaderConstantF(reg, v.data(), 1), D3D_OK);
+        return v;
+    };
+    TessellationParameters tessellated;
+    std::fill(std::begin(tessellated.factor), std::end(tessellated.factor), 4.0f);
+    RenderItem::SetItemVertexConstants(mItem, &vertex, nullptr, &tessellated);
+    EXPECT_EQ(vertexRegister(30), (std::array<float, 4>{4, 4, 4, 4}));
+    EXPECT_EQ(vertexRegister(31), (std::array<float, 4>{0.5f, 0.25f, 2, 3}));
+    RenderItem::SetItemVertexConstants(mItem, &vertex, nullptr, nullptr);
+    EXPECT_EQ(vertexRegister(30), (std::array<float, 4>{1, 1, 1, 1}));
     fx::GetWindSettings() = savedWind;
 }
 
