@@ -5,12 +5,14 @@
 
 #include "hkpCollisionFilter.h"
 #include "hkpCollisionListener.h"
+#include "hkpConstraintInstance.h"
 #include "hkpPhantom.h"
 #include "hkpRigidBody.h"
 #include "hkpWorldQueries.h"
 
 #include <memory>
 
+class hkpAction;
 struct hkpWorldBackend;
 
 struct hkpWorldCinfo {
@@ -94,6 +96,15 @@ public:
     void addEntityBatch(hkpEntity* const* entities, int count, hkpEntityActivation activation = HK_ENTITY_ACTIVATION_DO_ACTIVATE);
     void removeEntityBatch(hkpEntity* const* entities, int count);
     int getNumEntities() const;
+
+    // Constraints and actions. Adding takes a reference and answers the object, or null when refused:
+    // already in a world, a body not in this one, or data that cannot hold (a zero axis).
+    // Removing a body removes the constraints and actions that hold it.
+    hkpConstraintInstance* addConstraint(hkpConstraintInstance* constraint);
+    bool removeConstraint(hkpConstraintInstance* constraint);  // false unless in this world
+    int getNumConstraints() const;
+    hkpAction* addAction(hkpAction* action);
+    bool removeAction(hkpAction* action);  // false unless in this world
 
     void getGravity(hkVector4& out) const { out = m_gravity; }
     const hkVector4& getGravity() const { return m_gravity; }

@@ -52,6 +52,13 @@ struct hkpWorldBackend {
     void clampSpeeds();
     void pollActivation();
     void reportContacts();
+    // Constraints and actions (their own source).
+    void dropJointsOf(hkpEntity* body);  // removes every constraint and action that holds the body
+    void dropAllJoints();
+    void syncBrokenBeforeStep();    // broken constraints stay disabled, mended ones hold again
+    // Marks constraints that broke in the step and removes those that ask for
+    // it; closes what the step left open of chains' links.
+    void finishConstraintStep();
 
     hkpWorld* owner;
     std::recursive_mutex lock;
@@ -64,6 +71,8 @@ struct hkpWorldBackend {
     std::vector<hkpRigidBody*> bodies;  // in the order added
     std::vector<hkpPhantom*> phantoms;  // in the order added
     std::unique_ptr<btGhostPairCallback> ghostPairs;  // made with the first phantom
+    std::vector<hkpConstraintInstance*> constraints;
+    std::vector<hkpAction*> actions;
 };
 
 // The kit body behind a Bullet object, null for objects the layer did not make.

@@ -285,6 +285,7 @@ hkpWorld::hkpWorld(const hkpWorldCinfo& info, unsigned int)
     m_backend->world.setGravity(toBt(m_gravity));
     btContactSolverInfo& solver = m_backend->world.getSolverInfo();
     solver.m_numIterations = std::max(1, info.m_solverIterations);
+    solver.m_erp = std::clamp(info.m_solverTau, 0.1f, 1.0f);  // the share of a joint's error corrected each step
     if (info.m_collisionFilter)
         setCollisionFilter(info.m_collisionFilter);
 }
@@ -293,6 +294,7 @@ hkpWorld::~hkpWorld()
 {
     while (!m_backend->phantoms.empty())
         removePhantom(m_backend->phantoms.back());
+    m_backend->dropAllJoints();
     while (!m_backend->bodies.empty())
         removeEntity(m_backend->bodies.back());
     if (m_collisionFilter)
@@ -315,7 +317,9 @@ hkpStepResult hkpWorld::stepDeltaTime(hkReal deltaTime)
         return HK_STEP_RESULT_SUCCESS;
     std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
     m_backend->driveKeyframedBodies(deltaTime);
+    m_backend->syncBrokenBeforeStep();
     m_backend->world.stepSimulation(deltaTime, 0, deltaTime);
+    m_backend->finishConstraintStep();
     m_backend->clampSpeeds();
     m_backend->pollActivation();
     m_backend->reportContacts();
@@ -368,6 +372,7 @@ bool hkpWorld::removeEntity(hkpEntity* entity)
     const hkArray<hkpEntityListener*> listeners = body->m_entityListeners;
     for (hkpEntityListener* l : listeners)
         l->entityRemovedCallback(body);
+    m_backend->dropJointsOf(body);
     m_backend->removeBody(body);
     auto& bodies = m_backend->bodies;
     bodies.erase(std::find(bodies.begin(), bodies.end(), body));
