@@ -38,6 +38,9 @@ struct hkpConstraintBuild {
 };
 
 struct hkpConstraintBackend {
+    // The Bullet constraints of an instance's data over its bodies as they are now.
+    static std::vector<std::unique_ptr<btTypedConstraint>> build(hkpConstraintInstance* instance);
+
     std::vector<std::unique_ptr<btTypedConstraint>> constraints;  // in the world while the instance is
 };
 
@@ -74,6 +77,8 @@ public:
 
     // Softens every row: positional correction scaled by strength, constraint force mixing added.
     void setStrength(btScalar strength) { m_strength = strength; }
+    // The share of the rows' relative velocity removed each step (the solver's when negative).
+    void setDamping(btScalar damping) { m_damping = damping; }
 
 protected:
     virtual void gatherRows(std::vector<ConstraintRow>& rows) = 0;
@@ -87,6 +92,7 @@ protected:
 private:
     std::vector<ConstraintRow> m_rows;
     btScalar m_strength = 1;
+    btScalar m_damping = -1;
     btScalar m_cfm = 0;
 };
 

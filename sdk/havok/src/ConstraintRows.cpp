@@ -46,6 +46,8 @@ void KitRowConstraint::getInfo1(btConstraintInfo1* info)
 void KitRowConstraint::getInfo2(btConstraintInfo2* info)
 {
     m_fps = info->fps;
+    if (m_damping >= 0)
+        info->m_damping = m_damping;
     const btScalar h = 1 / info->fps;
     // Softening: the correction shrinks with the strength and the rows give under load.
     const btScalar softCfm = softeningCfm(m_strength);

@@ -55,6 +55,7 @@ struct hkpWorldBackend {
     // Constraints and actions (their own source).
     void dropJointsOf(hkpEntity* body);  // removes every constraint and action that holds the body
     void dropAllJoints();
+    void rebuildJointsOf(hkpEntity* body);  // after the body's frame changed
     void syncBrokenBeforeStep();    // broken constraints stay disabled, mended ones hold again
     // Marks constraints that broke in the step and removes those that ask for
     // it; closes what the step left open of chains' links.

@@ -202,6 +202,8 @@ void hkpBallSocketChainData::buildRows(hkpConstraintBuild& build) const
                                         m_maxErrorDistance);
         if (m_cfm > 0)
             link->setParam(BT_CONSTRAINT_CFM, m_cfm, -1);
+        if (m_damping >= 0)
+            link->setDamping(m_damping);
         build.add(link);
     }
 }
@@ -237,6 +239,8 @@ void hkpPoweredChainData::buildRows(hkpConstraintBuild& build) const
         auto* link = new PoweredLinkRows(build.chain[i], build.chain[i + 1], m_infos[i], m_tau >= 0 ? m_tau : 0.6f);
         if (m_cfmLinAdd > 0)
             link->setParam(BT_CONSTRAINT_CFM, m_cfmLinAdd, -1);
+        if (m_damping >= 0)
+            link->setDamping(m_damping);
         build.add(link);
     }
 }

@@ -364,6 +364,7 @@ static void changeOutOfWorld(hkpRigidBody* body, hkpWorld* world, Change change)
     wb->world.removeRigidBody(b);
     change();
     wb->world.addRigidBody(b);
+    wb->rebuildJointsOf(body);
     b->setGravity(toBt(world->getGravity()));
     if (!b->isStaticObject() && !wasActive)
         b->forceActivationState(ISLAND_SLEEPING);

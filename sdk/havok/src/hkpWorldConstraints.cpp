@@ -40,6 +40,35 @@ std::vector<hkpEntity*> bodiesOf(const hkpConstraintInstance* c)
 
 } // namespace
 
+std::vector<std::unique_ptr<btTypedConstraint>> hkpConstraintBackend::build(hkpConstraintInstance* instance)
+{
+    const std::vector<hkpEntity*> bodies = bodiesOf(instance);
+    const bool chain = dynamic_cast<hkpConstraintChainInstance*>(instance) != nullptr;
+    hkpConstraintBuild build{ConstraintBody(instance->getRigidBodyA()), ConstraintBody(chain ? nullptr : instance->getRigidBodyB()),
+                             &instance->m_runtime, {}, 1.0f, -1.0f, {}};
+    if (chain)
+        for (hkpEntity* e : bodies)
+            build.chain.emplace_back(static_cast<hkpRigidBody*>(e));
+    instance->getData()->buildRows(build);
+    return std::move(build.built);
+}
+
+void hkpWorldBackend::rebuildJointsOf(hkpEntity* body)
+{
+    // Rows keep their pivots and axes in Bullet's body frame, which moves
+    // with the centre of mass and the inertia's axes.
+    for (hkpConstraintInstance* c : constraints) {
+        const std::vector<hkpEntity*> held = bodiesOf(c);
+        if (std::find(held.begin(), held.end(), body) == held.end())
+            continue;
+        for (auto& bt : c->getBackend()->constraints)
+            world.removeConstraint(bt.get());
+        c->getBackend()->constraints = hkpConstraintBackend::build(c);
+        for (auto& bt : c->getBackend()->constraints)
+            world.addConstraint(bt.get(), false);
+    }
+}
+
 hkpConstraintInstance* hkpWorld::addConstraint(hkpConstraintInstance* constraint)
 {
     if (!constraint || constraint->m_world || !constraint->getData() || !constraint->getData()->isValid())
@@ -52,15 +81,8 @@ hkpConstraintInstance* hkpWorld::addConstraint(hkpConstraintInstance* constraint
         if (e->getWorld() != this)
             return nullptr;
     std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
-
-    hkpConstraintBuild build{ConstraintBody(constraint->getRigidBodyA()), ConstraintBody(chain ? nullptr : constraint->getRigidBodyB()),
-                             &constraint->m_runtime, {}, 1.0f, -1.0f, {}};
-    if (chain)
-        for (hkpEntity* e : bodies)
-            build.chain.emplace_back(static_cast<hkpRigidBody*>(e));
     constraint->m_runtime = hkpConstraintRuntime();
-    constraint->getData()->buildRows(build);
-    constraint->m_backend->constraints = std::move(build.built);
+    constraint->m_backend->constraints = hkpConstraintBackend::build(constraint);
     for (auto& c : constraint->m_backend->constraints)
         m_backend->world.addConstraint(c.get(), false);
 

@@ -584,3 +584,55 @@ TEST(KitConstraintInstances, RemovingABodyRemovesItsConstraintsAndActions)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KitMotors, RagdollMotorsTurnTheLimbToTheirTargetOnlyWhileSwitchedOn)
+{
+    WorldPtr world = makeWeightlessWorld();
+    hkpRigidBody* torso = addAnchor(world.get(), hkVector4(0, 0, 0));
+    hkpRigidBody* limb = addBody(world.get(), new hkpBoxShape(hkVector4(0.4f, 0.1f, 0.1f), 0.0f), hkpMotion::MOTION_DYNAMIC,
+                                 hkVector4(0.5f, 0, 0), 2.0f);
+    auto* data = new hkpRagdollConstraintData;
+    data->setInBodySpace(hkVector4(0, 0, 0), hkVector4(-0.5f, 0, 0), hkVector4(0, 1, 0), hkVector4(0, 1, 0), hkVector4(1, 0, 0),
+                         hkVector4(1, 0, 0));
+    for (int axis = 0; axis < 3; ++axis) {
+        auto* motor = new hkpPositionConstraintMotor;
+        motor->setForceLimits(-100, 100);
+        data->setMotor(axis, motor);
+        motor->removeReference();
+    }
+    // the limb turned 0.3 about z: its twist axis lifts towards y
+    data->setTarget(hkRotation(hkQuaternion(hkVector4(0, 0, 1), 0.3f)));
+    hkpConstraintInstance* joint = addJoint(world.get(), torso, limb, data);
+    ASSERT_NE(joint, nullptr);
+    const auto lift = [&] {
+        const hkVector4 x = worldAxis(limb, 0);
+        return std::atan2(x(1), x(0));
+    };
+    stepWorld(world.get(), 60);
+    EXPECT_NEAR(lift(), 0.0f, 1e-3f);  // switched off: nothing drives it
+    hkpRagdollConstraintData::setMotorsActive(joint, true);
+    stepWorld(world.get(), 120);
+    EXPECT_NEAR(lift(), 0.3f, 0.02f);
+    EXPECT_LE(distance(worldPoint(limb, hkVector4(-0.5f, 0, 0)), hkVector4(0, 0, 0)), 0.01f);
+}
+
+TEST(KitConstraintInstances, JointFollowsABodyWhoseCentreOfMassMoves)
+{
+    WorldPtr world = makeTestWorld();
+    hkpRigidBody* bob = addBox(world.get(), hkVector4(0, 4, 0), 0.2f);
+    auto* data = new hkpBallAndSocketConstraintData;
+    data->setInBodySpace(hkVector4(0, 1, 0), hkVector4(0, 5, 0));
+    ASSERT_NE(addJoint(world.get(), bob, nullptr, data), nullptr);
+    stepWorld(world.get(), 10);
+    bob->setCenterOfMassLocal(hkVector4(0.1f, 0, 0));
+    hkReal worst = 0;
+    for (int i = 0; i < 120; ++i) {
+        world->stepDeltaTime(kStep);
+        worst = std::max(worst, distance(worldPoint(bob, hkVector4(0, 1, 0)), hkVector4(0, 5, 0)));
+    }
+    EXPECT_LE(worst, 0.01f);
+}
+
+} // namespace
