@@ -636,3 +636,97 @@ TEST(KitConstraintInstances, JointFollowsABodyWhoseCentreOfMassMoves)
 }
 
 } // namespace
+
+namespace {
+
+// A carriage held to a fixed rail by a generic constraint: y and z of the
+// rail held, x limited to [−0.5, 1.0] and braked by friction, all angles held.
+struct GenericLinearCase {
+    const char* name;
+    hkReal push;      // along x, each step
+    hkReal friction;  // 0 for none
+    hkReal expectedX;  // where it comes to rest (NaN: only the limits are checked)
+};
+
+class KitGenericLinear : public ::testing::TestWithParam<GenericLinearCase> {};
+
+TEST_P(KitGenericLinear, LinearLimitsAndFrictionHoldAlongTheirAxis)
+{
+    const GenericLinearCase c = GetParam();
+    WorldPtr world = makeWeightlessWorld();
+    hkpRigidBody* rail = addAnchor(world.get(), hkVector4(0, 3, 0));
+    hkpRigidBody* carriage = addBox(world.get(), hkVector4(0, 2, 0), 0.2f);
+    auto* data = new hkpGenericConstraintData;
+    hkpConstraintConstructionKit kit;
+    kit.begin(data);
+    kit.setPivotA(hkVector4(0, -1, 0));
+    kit.setPivotB(hkVector4(0, 0, 0));
+    kit.setLinearDofA(hkVector4(1, 0, 0), 0);
+    kit.setLinearDofA(hkVector4(0, 1, 0), 1);
+    kit.setLinearDofWorld(hkVector4(0, 0, 1), 2);
+    kit.constrainLinearDof(1);
+    kit.constrainLinearDof(2);
+    kit.setLinearLimit(0, -0.5f, 1.0f);
+    if (c.friction > 0)
+        kit.setLinearFriction(0, c.friction);
+    kit.constrainAllAngularDof();
+    kit.end();
+    ASSERT_NE(addJoint(world.get(), rail, carriage, data), nullptr);
+    hkReal low = 0, high = 0, off = 0;
+    for (int i = 0; i < 300; ++i) {
+        carriage->applyVuror(kStep, hkVector4(c.push, 0, 0));
+        world->stepDeltaTime(kStep);
+        const hkVector4& p = carriage->getPosition();
+        low = std::min(low, p(0));
+        high = std::max(high, p(0));
+        off = std::max(off, std::hypot(p(1) - 2, p(2)));
+    }
+    EXPECT_GE(low, -0.51f) << c.name;
+    EXPECT_LE(high, 1.01f) << c.name;
+    EXPECT_LE(off, 0.01f) << c.name;
+    EXPECT_NEAR(carriage->getPosition()(0), c.expectedX, 0.01f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, KitGenericLinear,
+                         ::testing::Values(GenericLinearCase{"pushed to the upper limit", 20, 0, 1.0f},
+                                           GenericLinearCase{"pushed to the lower limit", -20, 0, -0.5f},
+                                           GenericLinearCase{"push below the friction", 5, 10, 0.0f},
+                                           GenericLinearCase{"push above the friction", 20, 10, 1.0f}));
+
+TEST(KitGenericConstraint, CommandsInAStrengthSpanGiveUnderLoadAndLaterOnesDoNot)
+{
+    // A box hanging under a fixed point by three held directions; the span
+    // softens the vertical one only when it is inside it.
+    const auto sag = [](bool verticalInSpan) {
+        WorldPtr world = makeTestWorld();
+        hkpRigidBody* anchor = addAnchor(world.get(), hkVector4(0, 5, 0));
+        hkpRigidBody* box = addBox(world.get(), hkVector4(0, 4.5f, 0), 0.2f);
+        auto* data = new hkpGenericConstraintData;
+        hkpConstraintConstructionKit kit;
+        kit.begin(data);
+        kit.setPivotA(hkVector4(0, 0, 0));
+        kit.setPivotB(hkVector4(0, 0.5f, 0));
+        kit.setLinearDofA(hkVector4(1, 0, 0), 0);
+        kit.setLinearDofA(hkVector4(0, 1, 0), 1);
+        kit.setLinearDofA(hkVector4(0, 0, 1), 2);
+        kit.constrainLinearDof(0);
+        kit.setStrength(0.3f);
+        if (verticalInSpan)
+            kit.constrainLinearDof(1);
+        kit.restoreStrength();
+        if (!verticalInSpan)
+            kit.constrainLinearDof(1);
+        kit.constrainLinearDof(2);
+        kit.end();
+        EXPECT_NE(addJoint(world.get(), anchor, box, data), nullptr);
+        stepWorld(world.get(), 120);
+        return 5.0f - worldPoint(box, hkVector4(0, 0.5f, 0))(1);
+    };
+    const hkReal firm = sag(false);
+    const hkReal soft = sag(true);
+    EXPECT_LT(firm, 0.0005f);
+    EXPECT_GT(soft, firm + 0.002f);
+    EXPECT_LT(soft, 0.5f);
+}
+
+} // namespace
