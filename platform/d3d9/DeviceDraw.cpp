@@ -459,9 +459,18 @@ HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vecto
             break;
         if (e.Stream > 1 || !mStreams[e.Stream].buffer)
             continue;
-        const GenericType generic = GenericTypeOf(e.Type);
+        GenericType generic = GenericTypeOf(e.Type);
         if (generic.size == 0)
             continue;
+        // Direct3D swaps a D3DCOLOR's bytes by its type. The programs swap
+        // their COLOR, BLENDWEIGHT and BLENDINDICES inputs back from D3DCOLOR
+        // order, so a D3DCOLOR bound to any other input, and a UBYTE4N colour,
+        // are fed in the other order for the program to end up right.
+        const bool programSwaps =
+            e.Usage == D3DDECLUSAGE_COLOR || e.Usage == D3DDECLUSAGE_BLENDWEIGHT || e.Usage == D3DDECLUSAGE_BLENDINDICES;
+        if (mAdapterRecord.glCaps.vertexArrayBgra &&
+            ((e.Type == D3DDECLTYPE_D3DCOLOR && !programSwaps) || (e.Type == D3DDECLTYPE_UBYTE4N && e.Usage == D3DDECLUSAGE_COLOR)))
+            generic.size = GL_BGRA;
         // GLSL reads position 0 as gl_Vertex, which has no attribute location.
         const bool glslPosition = mVertexShader->IsGLSL() && e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0;
         const auto found = bindings.find(ShaderAttribBinding{e.Usage, e.UsageIndex, 0});
@@ -556,6 +565,21 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
         }
     }
     mStreamMap = map;
+
+    // Texture matrices depend on how many coordinates arrive and on whether the vertices are pre-transformed.
+    for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
+        if (!mUnitInUse[unit] || mStageStates[unit][D3DTSS_TEXTURETRANSFORMFLAGS] == 0)
+            continue;
+        const int stream = map.texCoord[unit];
+        const int set = mTexCoordSource[unit];
+        const int inputs = stream >= 0 && set < 8 ? mStreams[stream].buffer->Layout().texCoordSize[set] : 4;
+        const bool pretransformed = map.positionT >= 0;
+        if (inputs != mTexCoordInputs[unit] || pretransformed != mTexCoordsPretransformed[unit]) {
+            mTexCoordInputs[unit] = inputs;
+            mTexCoordsPretransformed[unit] = pretransformed;
+            RefreshTexCoords(unit);
+        }
+    }
 
     if (map.positionT >= 0) {
         glDisableClientState(GL_VERTEX_ARRAY);

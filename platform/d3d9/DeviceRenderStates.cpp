@@ -277,6 +277,28 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
             glBlendEquationSeparateEXT(s.blendEquation, s.blendEquationAlpha);
         break;
     case D3DRS_SCISSORTESTENABLE: mCache.SetCapability(GL_SCISSOR_TEST, &s.scissorTest, v != 0); break;
+    case D3DRS_POINTSIZE:
+    case D3DRS_POINTSIZE_MIN:
+    case D3DRS_POINTSIZE_MAX: {
+        // The size between the minimum and the maximum, and never past what GL rasterises.
+        const float maximum = std::min(FloatOf(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), std::max(caps.maxPointSize, 1.0f));
+        const float size = std::clamp(FloatOf(mRenderStates.Get(D3DRS_POINTSIZE)), FloatOf(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), maximum);
+        glPointSize(std::max(size, 1.0f));
+        break;
+    }
+    case D3DRS_POINTSPRITEENABLE:
+        // Every unit's coordinates run over the point, (0, 0) at its top left.
+        if (caps.pointSprite) {
+            if (v)
+                glEnable(GL_POINT_SPRITE);
+            else
+                glDisable(GL_POINT_SPRITE);
+            for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
+                mCache.ActivateTextureUnit(unit);
+                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, v ? GL_TRUE : GL_FALSE);
+            }
+        }
+        break;
     case D3DRS_CLIPPING:
         // Without clipping, depth outside the range is clamped onto it
         // instead of the primitive being cut at the near and far planes.

@@ -52,6 +52,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderTarget(DWORD index, IDirect3DSurface9* sur
     if (!mac)
         return D3D_OK;
     mac->AttachAsRenderTarget(0);
+    UpdateDepthStandIn();
     const D3DVIEWPORT9 viewport{0, 0, mac->Width(), mac->Height(), 0.0f, 1.0f};
     SetViewport(&viewport);
     const RECT scissor{0, 0, static_cast<LONG>(mac->Width()), static_cast<LONG>(mac->Height())};
@@ -80,7 +81,104 @@ HRESULT IDirect3DDevice_Mac::SetDepthStencilSurface(IDirect3DSurface9* surface)
     if (mac)
         mac->AttachDepth();
     mCurrentDepthStencil = mac;
+    UpdateDepthStandIn();
     return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::UpdateDepthStandIn()
+{
+    const QELGLCaps& caps = mAdapterRecord.glCaps;
+    IDirect3DSurface_Mac* target = mRenderTarget;
+    IDirect3DSurface_Mac* depth = mCurrentDepthStencil;
+    const bool needed = caps.fbo && caps.framebufferBlit && target && depth && target->Path() == IDirect3DSurface_Mac::kPathFramebuffer &&
+                        (depth->Path() == IDirect3DSurface_Mac::kPathDrawable ||
+                         (depth->Path() == IDirect3DSurface_Mac::kPathFramebuffer && depth->Height() > target->Height()));
+    if (needed && mStandInFor == depth && mStandInTarget == target)
+        return;
+    if (mStandInFor)
+        EndDepthStandIn(true);
+    if (!needed)
+        return;
+    // The stand-in takes the depth surface's format; the window's depth buffer is 24-bit depth with 8-bit stencil.
+    unsigned internal = GL_DEPTH24_STENCIL8_EXT, format = 0, type = 0;
+    if (depth->Path() == IDirect3DSurface_Mac::kPathFramebuffer)
+        QEL::GetGLTextureFormat(depth->Format(), &internal, &format, &type);
+    glGenRenderbuffersEXT(1, &mDepthStandIn);
+    glGenFramebuffersEXT(1, &mStandInFramebuffer);
+    glGenFramebuffersEXT(1, &mDepthCopyFramebuffer);
+    mStandInWidth = target->Width();
+    mStandInHeight = target->Height();
+    mStandInFormat = internal;
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mDepthStandIn);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, internal, static_cast<GLsizei>(mStandInWidth), static_cast<GLsizei>(mStandInHeight));
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    mStandInFor = depth;
+    mStandInTarget = target;
+    CopyDepthRows(true);
+    BindFramebuffer();
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, mDepthStandIn);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 internal == GL_DEPTH24_STENCIL8_EXT ? mDepthStandIn : 0);
+}
+
+void IDirect3DDevice_Mac::EndDepthStandIn(bool copyBack)
+{
+    if (copyBack)
+        CopyDepthRows(false);
+    mStandInFor = mStandInTarget = nullptr;
+    BindFramebuffer();
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    if (mCurrentDepthStencil)
+        mCurrentDepthStencil->AttachDepth();
+    if (!mRenderTarget || mRenderTarget->Path() != IDirect3DSurface_Mac::kPathFramebuffer)
+        UnbindFramebuffer();
+    // The stand-in goes with the pairing: the device keeps no buffers of its own between pairings.
+    glDeleteRenderbuffersEXT(1, &mDepthStandIn);
+    const GLuint framebuffers[2] = {mStandInFramebuffer, mDepthCopyFramebuffer};
+    glDeleteFramebuffersEXT(2, framebuffers);
+    mDepthStandIn = mStandInFramebuffer = mDepthCopyFramebuffer = 0;
+    mStandInWidth = mStandInHeight = 0;
+}
+
+// The top rows of the depth surface (the window's buffer through the default
+// framebuffer) and the stand-in's rows, one into the other.
+void IDirect3DDevice_Mac::CopyDepthRows(bool intoStandIn)
+{
+    IDirect3DSurface_Mac* depth = mStandInFor;
+    if (!depth)
+        return;
+    const bool window = depth->Path() == IDirect3DSurface_Mac::kPathDrawable;
+    const auto depthHeight = static_cast<GLint>(window ? mPresent.BackBufferHeight : depth->Height());
+    const auto depthWidth = static_cast<GLint>(window ? mPresent.BackBufferWidth : depth->Width());
+    const GLint width = std::min(depthWidth, static_cast<GLint>(mStandInWidth));
+    const GLint height = std::min(depthHeight, static_cast<GLint>(mStandInHeight));
+    const bool stencil = mStandInFormat == GL_DEPTH24_STENCIL8_EXT;
+    // Blits are cut by the scissor rectangle: off for the copy.
+    const bool scissor = mCache.Shadow().scissorTest != 0;
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mStandInFramebuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, mDepthStandIn);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, stencil ? mDepthStandIn : 0);
+    unsigned depthFramebuffer = 0;
+    if (!window) {
+        depthFramebuffer = mDepthCopyFramebuffer;
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, depthFramebuffer);
+        depth->AttachDepthToBoundFramebuffer();
+    }
+    const unsigned standIn = mStandInFramebuffer;
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, intoStandIn ? depthFramebuffer : standIn);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, intoStandIn ? standIn : depthFramebuffer);
+    const GLint top = depthHeight - height; // the depth surface's rows that carry the target's
+    const GLbitfield bits = GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0);
+    if (intoStandIn)
+        glBlitFramebuffer(0, top, width, depthHeight, 0, 0, width, height, bits, GL_NEAREST);
+    else
+        glBlitFramebuffer(0, 0, width, height, 0, top, width, depthHeight, bits, GL_NEAREST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mBoundFramebuffer);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 HRESULT IDirect3DDevice_Mac::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
@@ -121,6 +219,8 @@ HRESULT IDirect3DDevice_Mac::CreateDepthStencilSurface(UINT width, UINT height, 
 
 void IDirect3DDevice_Mac::ForgetSurface(const IDirect3DSurface_Mac* surface)
 {
+    if (mStandInFor && (surface == mStandInFor || surface == mStandInTarget))
+        EndDepthStandIn(surface != mStandInFor); // a depth surface that is going takes no copy
     if (surface == mCurrentDepthStencil)
         SetDepthStencilSurface(nullptr);
     if (surface == mRenderTarget) {

@@ -292,21 +292,38 @@ void IDirect3DDevice_Mac::SetupTexCoords(int stage, float width, float height, b
     const DWORD flags = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
     D3DMATRIX m = f;
     if (flags != 0) {
-        m = mTextureMatrices[stage];
-        if (!generation && (flags & 0xFF) == D3DTTFF_COUNT2) {
-            // Two-component coordinates take their translation from the third row.
-            m.m[3][0] = m.m[2][0];
-            m.m[3][1] = m.m[2][1];
-            m.m[2][0] = m.m[2][1] = 0;
+        // Direct3D multiplies the coordinates followed by an implicit 1 (two
+        // coordinates are (u, v, 1, 0)); GL hands (s, t, 0, 1). The first
+        // matrix moves GL's 1 to where Direct3D has it. Pre-transformed
+        // vertices keep their coordinates untransformed.
+        const int inputs = generation ? 3 : std::clamp(mTexCoordInputs[stage], 1, 4);
+        D3DMATRIX implicitOne{};
+        for (int i = 0; i < 4; ++i)
+            implicitOne.m[i][i] = 1;
+        if (inputs < 3) {
+            implicitOne = D3DMATRIX{};
+            for (int i = 0; i < inputs; ++i)
+                implicitOne.m[i][i] = 1;
+            implicitOne.m[3][inputs] = 1;
+        }
+        D3DMATRIX transform{};
+        for (int i = 0; i < 4; ++i)
+            transform.m[i][i] = 1;
+        if (!mTexCoordsPretransformed[stage])
+            transform = mTextureMatrices[stage];
+        m = Multiply(implicitOne, transform);
+        // The result keeps its first count components; with D3DTTFF_PROJECTED
+        // the others are divided by the last of them, GL's q. Without it q is 1.
+        const int count = std::clamp(static_cast<int>(flags & 0xFF), 1, 4);
+        const bool projected = (flags & D3DTTFF_PROJECTED) != 0 && count >= 2;
+        for (int i = 0; i < 4; ++i) {
+            const float last = m.m[i][count - 1];
+            for (int c = count; c < 3; ++c)
+                m.m[i][c] = 0;
+            m.m[i][3] = projected ? last : i == 3 ? 1.0f : 0.0f;
         }
         if (useF)
             m = Multiply(m, f);
-        if (generation == GL_EYE_LINEAR && (flags & 0xFF) == D3DTTFF_COUNT2 && !(flags & D3DTTFF_PROJECTED)) {
-            for (int i = 0; i < 4; ++i) {
-                m.m[i][2] = i == 2 ? 1.0f : 0.0f;
-                m.m[i][3] = i == 3 ? 1.0f : 0.0f;
-            }
-        }
     }
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(&m.m[0][0]);
@@ -324,6 +341,12 @@ void IDirect3DDevice_Mac::SetupTexCoords(int stage, float width, float height, b
         glPopMatrix();
         glMatrixMode(GL_TEXTURE);
     }
+}
+
+void IDirect3DDevice_Mac::RefreshTexCoords(int stage)
+{
+    const IDirect3DBaseTexture_Mac* texture = mTextures[stage];
+    SetupTexCoords(stage, 0, 0, gFlipMatrix[stage] != 0, texture && texture->GLTarget() == GL_TEXTURE_CUBE_MAP);
 }
 
 void IDirect3DDevice_Mac::SetupCombiner(int stage)

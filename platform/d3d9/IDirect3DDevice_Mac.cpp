@@ -397,6 +397,13 @@ void IDirect3DDevice_Mac::DestroyContext()
             glDeleteFramebuffersEXT(1, &mFramebuffer);
             mFramebuffer = mBoundFramebuffer = 0;
         }
+        if (mDepthStandIn) {
+            glDeleteRenderbuffersEXT(1, &mDepthStandIn);
+            const GLuint framebuffers[2] = {mStandInFramebuffer, mDepthCopyFramebuffer};
+            glDeleteFramebuffersEXT(2, framebuffers);
+            mDepthStandIn = mStandInFramebuffer = mDepthCopyFramebuffer = 0;
+            mStandInFor = mStandInTarget = nullptr;
+        }
         QEL::GLContextHook();
         aglSetCurrentContext(previous != mContext ? previous : nullptr);
         aglSetDrawable(mContext, nullptr);

@@ -334,6 +334,12 @@ private:
     // Texture stages.
     IDirect3DBaseTexture_Mac* mTextures[kSamplers] = {};
     int mTexCoordSource[kStages] = {0, 1, 2, 3, 4, 5, 6, 7};
+    // What the texture matrix of each stage was last built for: the number of
+    // coordinates the vertices bring (4 without any) and whether they were
+    // pre-transformed.
+    int mTexCoordInputs[kStages] = {2, 2, 2, 2, 2, 2, 2, 2};
+    bool mTexCoordsPretransformed[kStages] = {};
+    void RefreshTexCoords(int stage); // the stage's coordinate set-up again, with the flip it has
     uint8_t mUnitInUse[QEL::GLStateCache::kUnits] = {};
 
     // Transforms, lights, fog.
@@ -364,6 +370,24 @@ private:
     IDirect3DSurface_Mac* mExtraTargets[kColorTargets - 1] = {}; // targets 1 to 3 (multiple render targets)
     unsigned mFramebuffer = 0, mBoundFramebuffer = 0;
     unsigned mFramebufferDrawBuffers[kColorTargets] = {0x8CE0, 0, 0, 0}; // GL_COLOR_ATTACHMENT0, then GL_NONE
+
+    // A depth surface taller than the render target, or the window's depth
+    // buffer under a target of the framebuffer object, cannot share the
+    // framebuffer with it: GL stores both bottom row first, so row r of the
+    // target and row r of the depth surface sit at different GL rows (and the
+    // window's buffer cannot be attached at all). Drawing then uses a
+    // stand-in depth-stencil buffer of the target's size, filled from the
+    // depth surface's top rows and copied back when the pairing ends.
+    void UpdateDepthStandIn(); // after the render target or the depth-stencil surface changed
+    void EndDepthStandIn(bool copyBack); // the depth surface's own buffer takes over again
+    void CopyDepthRows(bool intoStandIn);
+    unsigned mDepthStandIn = 0;                 // renderbuffer
+    unsigned mStandInFramebuffer = 0;           // holds the stand-in for copies
+    unsigned mDepthCopyFramebuffer = 0;         // holds the depth surface for copies
+    unsigned mStandInFormat = 0;                // GL internal format of the stand-in
+    UINT mStandInWidth = 0, mStandInHeight = 0; // its size
+    IDirect3DSurface_Mac* mStandInFor = nullptr; // the depth surface it stands in for
+    IDirect3DSurface_Mac* mStandInTarget = nullptr;
 
     // Surface copies (DeviceSurfaceCopies.cpp).
     bool CopyRectToTexture(IDirect3DSurface_Mac* read, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);

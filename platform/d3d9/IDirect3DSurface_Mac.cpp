@@ -331,6 +331,11 @@ void IDirect3DSurface_Mac::AttachDepth()
     if (mPath != kPathFramebuffer || !device)
         return;
     device->BindFramebuffer();
+    AttachDepthToBoundFramebuffer();
+}
+
+void IDirect3DSurface_Mac::AttachDepthToBoundFramebuffer()
+{
     AttachToFramebuffer(GL_DEPTH_ATTACHMENT_EXT, true);
     if (mStencilRenderbuffer)
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, mStencilRenderbuffer);

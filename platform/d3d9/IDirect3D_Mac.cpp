@@ -325,7 +325,7 @@ void IDirect3D_Mac::FillDeviceCaps(UINT adapter, D3DCAPS9* caps)
     caps->VertexProcessingCaps = 0x39;
     caps->MaxActiveLights = static_cast<DWORD>(c.maxLights);
     caps->MaxUserClipPlanes = static_cast<DWORD>(std::clamp(c.maxClipPlanes, 0, 8));
-    caps->MaxPointSize = 1.0f;
+    caps->MaxPointSize = std::max(c.maxPointSize, 1.0f);
     caps->MaxPrimitiveCount = 0x8000;
     caps->MaxVertexIndex = 0xFFFF;
     caps->MaxStreams = 16;

@@ -242,3 +242,71 @@ TEST_F(DepthClipTest, UserClipPlanesKeepWhatLiesOnTheirPositiveSide)
     EXPECT_EQ(device->SetClipPlane(0, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->Release(), 0u);
 }
+
+TEST_F(DepthClipTest, DepthDrawnIntoASmallerTargetLandsOnTheSamePixelsOfTheDepthSurface)
+{
+    // The depth surface (the window's own under the back buffer, or one of
+    // its own under a 64 x 64 target) starts at 1; a 32 x 32 target draws
+    // depth 0.2 over its top left 16 x 16 pixels and 0.3 over the rest;
+    // back on the large target a quad at 0.25 is hidden by the corner only.
+    const auto shared = [](bool ownDepthSurface) {
+        return [=](IDirect3DDevice9* d) {
+            IDirect3DSurface9* large = nullptr;
+            IDirect3DSurface9* depth = nullptr;
+            IDirect3DSurface9* back = nullptr;
+            IDirect3DSurface9* automatic = nullptr;
+            ASSERT_EQ(d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+            ASSERT_EQ(d->GetDepthStencilSurface(&automatic), D3D_OK);
+            if (ownDepthSurface) {
+                ASSERT_EQ(d->CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &large, nullptr), D3D_OK);
+                ASSERT_EQ(d->CreateDepthStencilSurface(64, 64, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr), D3D_OK);
+                d->SetRenderTarget(0, large);
+                d->SetDepthStencilSurface(depth);
+                d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+            } else {
+                large = back;
+                large->AddRef();
+            }
+            IDirect3DTexture9* texture = nullptr;
+            ASSERT_EQ(d->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+            IDirect3DSurface9* small = nullptr;
+            texture->GetSurfaceLevel(0, &small);
+            d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+            d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+            ASSERT_EQ(d->SetRenderTarget(0, small), D3D_OK);
+            d->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+            const RhwColour corner[4] = {{0, 0, 0.2f, 1, kRed}, {16, 0, 0.2f, 1, kRed}, {0, 16, 0.2f, 1, kRed}, {16, 16, 0.2f, 1, kRed}};
+            d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, corner, sizeof(RhwColour)), D3D_OK);
+            // The small target tests against the shared depth too: a quad at 0.3 stays behind the corner.
+            const RhwColour behind[4] = {{0, 0, 0.3f, 1, kGreen}, {32, 0, 0.3f, 1, kGreen}, {0, 32, 0.3f, 1, kGreen}, {32, 32, 0.3f, 1, kGreen}};
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, behind, sizeof(RhwColour)), D3D_OK);
+            const std::vector<D3DCOLOR> drawn = d3d9_test::ReadTarget(d, small);
+            EXPECT_EQ(drawn[8 * 32 + 8], kRed);
+            EXPECT_EQ(drawn[24 * 32 + 24], kGreen);
+
+            ASSERT_EQ(d->SetRenderTarget(0, large), D3D_OK);
+            DrawQuad(d, Input::Pretransformed, 0.25f, kGreen);
+            const std::vector<D3DCOLOR> shown = d3d9_test::ReadTarget(d, large);
+            const std::vector<PixelProbe> probes{{8, 8, kBlack}, {24, 8, kGreen}, {8, 24, kGreen}, {8, 56, kGreen}, {40, 8, kGreen}, {40, 40, kGreen}};
+            for (const PixelProbe& probe : probes) {
+                const D3DCOLOR got = shown[static_cast<size_t>(probe.y) * 64 + static_cast<size_t>(probe.x)];
+                EXPECT_TRUE(d3d9_test::ColourNear(got, probe.expected, 0))
+                    << "at (" << probe.x << ", " << probe.y << "): " << d3d9_test::ColourText(got);
+            }
+            d->SetRenderTarget(0, back);
+            d->SetDepthStencilSurface(automatic);
+            small->Release();
+            texture->Release();
+            large->Release();
+            back->Release();
+            automatic->Release();
+            if (depth)
+                depth->Release();
+        };
+    };
+    RunReadBackCases({
+        {"the window's depth buffer", shared(false), {}, 0},
+        {"a depth surface of its own", shared(true), {}, 0},
+    });
+}

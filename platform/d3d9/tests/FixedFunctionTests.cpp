@@ -1,12 +1,16 @@
 // The fixed-function pipeline as Direct3D documents it, read back through
 // GetRenderTargetData: material colours from the vertex, stages that read a
 // texture they do not have, the alpha test's reference, flat shading, stage
-// argument modifiers, colour types of declarations, the mip level a sampler
-// starts at, and fog of pre-transformed vertices.
+// argument modifiers, every texture operation, colour types of declarations
+// (also as vertex shader inputs), the mip level a sampler starts at, fog of
+// pre-transformed vertices, texture transform flags, and points and sprites.
 #include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shell/RendererSettings.h"
+#include "tests/support/ShaderAssembler.h"
 
 #include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using d3d9_test::PixelProbe;
@@ -391,4 +395,152 @@ TEST_F(FixedFunctionTest, EveryReportedTextureOperationComputesWhatDirect3DDocum
     RunReadBackCases(cases);
     // Nothing is reported that is not built: the operations tested above, and DISABLE.
     EXPECT_EQ(caps.TextureOpCaps, tested | D3DTEXOPCAPS_DISABLE);
+}
+
+namespace {
+
+// A 2 x 2 texture: red top left, green top right, blue bottom left, white bottom right.
+IDirect3DTexture9* QuadrantTexture(IDirect3DDevice9* d)
+{
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(d->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    if (!texture)
+        return nullptr;
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const D3DCOLOR texels[2][2] = {{kRed, kGreen}, {kBlue, 0xFFFFFFFF}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, texels[y], 8);
+    texture->UnlockRect(0);
+    d->SetTexture(0, texture);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    return texture;
+}
+
+} // namespace
+
+TEST_F(FixedFunctionTest, TextureTransformFlagsCountCoordinatesWithTheImplicitOneAndProject)
+{
+    // The matrix's third row translates two coordinates (their implicit third is 1).
+    D3DMATRIX shiftU{};
+    for (int i = 0; i < 4; ++i)
+        shiftU.m[i][i] = 1;
+    shiftU.m[2][0] = 0.5f;
+    D3DMATRIX identity{};
+    for (int i = 0; i < 4; ++i)
+        identity.m[i][i] = 1;
+    // A quad over the whole target whose vertices all carry the same coordinates.
+    const auto sampled = [](DWORD flags, const D3DMATRIX& matrix, std::vector<float> coordinates, bool pretransformed) {
+        return [=](IDirect3DDevice9* d) {
+            IDirect3DTexture9* texture = QuadrantTexture(d);
+            d->SetTransform(D3DTS_TEXTURE0, &matrix);
+            d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+            const size_t n = coordinates.size();
+            const DWORD sizeBits[5] = {0, 3, 0, 1, 2}; // D3DFVF_TEXCOORDSIZE1 .. 4 of set 0
+            std::vector<float> vertices;
+            const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+            for (const auto& corner : corners) {
+                if (pretransformed)
+                    vertices.insert(vertices.end(), {(corner[0] + 1) * 32, (1 - corner[1]) * 32, 0.5f, 1});
+                else
+                    vertices.insert(vertices.end(), {corner[0], corner[1], 0.5f});
+                vertices.insert(vertices.end(), coordinates.begin(), coordinates.end());
+            }
+            const UINT stride = static_cast<UINT>((pretransformed ? 4 : 3) + n) * 4;
+            d->SetFVF((pretransformed ? D3DFVF_XYZRHW : D3DFVF_XYZ) | D3DFVF_TEX1 | (sizeBits[n] << 16));
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), stride), D3D_OK);
+            d->SetTexture(0, nullptr);
+            texture->Release();
+        };
+    };
+    RunReadBackCases({
+        {"COUNT2 of two coordinates: the third row translates", sampled(D3DTTFF_COUNT2, shiftU, {0.25f, 0.25f}, false), {{32, 32, kGreen}}, 0},
+        {"COUNT3 of two coordinates: the implicit 1 meets the third row", sampled(D3DTTFF_COUNT3, shiftU, {0.25f, 0.25f}, false),
+         {{32, 32, kGreen}},
+         0},
+        {"COUNT3 | PROJECTED divides by the third coordinate",
+         sampled(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, identity, {1.2f, 0.4f, 1.6f}, false), {{32, 32, kGreen}}, 0},
+        {"pre-transformed coordinates are not transformed", sampled(D3DTTFF_COUNT2, shiftU, {0.25f, 0.25f}, true), {{32, 32, kRed}}, 0},
+        {"COUNT3 | PROJECTED of pre-transformed coordinates still divides",
+         sampled(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, shiftU, {1.2f, 0.4f, 1.6f}, true), {{32, 32, kGreen}}, 0},
+    });
+}
+
+TEST_F(FixedFunctionTest, PointsTakeTheirSizeAndSpritesSpreadTheTextureOverThem)
+{
+    struct RhwTexPoint {
+        float x, y, z, rhw;
+        float u, v;
+    };
+    const auto point = [](float size, float maximum, bool sprite) {
+        return [=](IDirect3DDevice9* d) {
+            IDirect3DTexture9* texture = QuadrantTexture(d);
+            d->SetRenderState(D3DRS_POINTSIZE_MAX, std::bit_cast<DWORD>(maximum));
+            d->SetRenderState(D3DRS_POINTSIZE, std::bit_cast<DWORD>(size));
+            d->SetRenderState(D3DRS_POINTSPRITEENABLE, sprite);
+            const RhwTexPoint p{32, 32, 0.5f, 1, 0.75f, 0.25f}; // without sprites the point samples green
+            d->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &p, sizeof(p)), D3D_OK);
+            d->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+            d->SetTexture(0, nullptr);
+            texture->Release();
+        };
+    };
+    RunReadBackCases({
+        {"POINTSIZE 16", point(16, 64, false), {{26, 26, kGreen}, {37, 37, kGreen}, {20, 32, kBlack}}, 0},
+        {"POINTSIZE_MAX 4 limits it", point(16, 4, false), {{31, 31, kGreen}, {26, 26, kBlack}}, 0},
+        {"a sprite shows the whole texture, its first row at the top",
+         point(16, 64, true), {{27, 27, kRed}, {37, 27, kGreen}, {27, 37, kBlue}, {37, 37, 0xFFFFFFFF}, {20, 32, kBlack}}, 0},
+    });
+    D3DCAPS9 caps{};
+    ASSERT_EQ(mD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_GE(caps.MaxPointSize, 16.0f);
+}
+
+TEST_F(FixedFunctionTest, VertexShaderInputsSwapD3DColorBytesByTypeWhateverTheUsage)
+{
+    // Red through a vertex shader that hands input v1 on as its diffuse colour.
+    const auto throughShader = [](const char* declaration, BYTE usage, BYTE type, std::vector<uint8_t> bytes) {
+        return [=](IDirect3DDevice9* d) {
+            const std::string rows = std::string("vs_2_0\n dcl_position v0\n ") + declaration + " v1\n mov oPos, v0\n mov oD0, v1";
+            const std::vector<uint32_t> tokens = qo_test::AssembleShader(rows);
+            IDirect3DVertexShader9* shader = nullptr;
+            ASSERT_EQ(d->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+            const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, type, 0, usage, 0}, D3DDECL_END()};
+            IDirect3DVertexDeclaration9* vertexDeclaration = nullptr;
+            ASSERT_EQ(d->CreateVertexDeclaration(elements, &vertexDeclaration), D3D_OK);
+            const UINT stride = 12 + static_cast<UINT>(bytes.size());
+            std::vector<uint8_t> vertices(size_t{stride} * 4);
+            const float corners[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+            for (size_t i = 0; i < 4; ++i) {
+                std::memcpy(&vertices[i * stride], corners[i], 12);
+                std::memcpy(&vertices[i * stride + 12], bytes.data(), bytes.size());
+            }
+            d->SetVertexDeclaration(vertexDeclaration);
+            d->SetVertexShader(shader);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), stride), D3D_OK);
+            d->SetVertexShader(nullptr);
+            d->SetVertexDeclaration(nullptr);
+            vertexDeclaration->Release();
+            shader->Release();
+        };
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        const bool before = QEL::SetGenerateGLSLDefault(glsl);
+        RunReadBackCases({
+            {"a D3DCOLOR as a colour", throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_D3DCOLOR, {0, 0, 255, 255}), {{32, 32, kRed}}, 0},
+            {"a D3DCOLOR as texture coordinates",
+             throughShader("dcl_texcoord0", D3DDECLUSAGE_TEXCOORD, D3DDECLTYPE_D3DCOLOR, {0, 0, 255, 255}), {{32, 32, kRed}}, 0},
+            {"a UBYTE4N colour is red first",
+             throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_UBYTE4N, {255, 0, 0, 255}), {{32, 32, kRed}}, 0},
+            {"UBYTE4N texture coordinates are red first",
+             throughShader("dcl_texcoord0", D3DDECLUSAGE_TEXCOORD, D3DDECLTYPE_UBYTE4N, {255, 0, 0, 255}), {{32, 32, kRed}}, 0},
+        });
+        QEL::SetGenerateGLSLDefault(before);
+    }
 }
