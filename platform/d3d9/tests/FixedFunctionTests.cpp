@@ -4,6 +4,7 @@
 // argument modifiers, every texture operation, colour types of declarations
 // (also as vertex shader inputs), the mip level a sampler starts at, fog of
 // pre-transformed vertices, texture transform flags, and points and sprites.
+#include "platform/d3d9/D3DXMath.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
 #include "tests/support/ShaderAssembler.h"
@@ -543,4 +544,43 @@ TEST_F(FixedFunctionTest, VertexShaderInputsSwapD3DColorBytesByTypeWhateverTheUs
         });
         QEL::SetGenerateGLSLDefault(before);
     }
+}
+
+TEST_F(FixedFunctionTest, TableFogFollowsTheDistanceFromTheEyeAsVertexFogDoes)
+{
+    // A red quad filling the view at eye distance z under a 90-degree projection, fogged blue.
+    const auto fogged = [](DWORD tableMode, DWORD vertexMode, float z, float density) {
+        return [=](IDirect3DDevice9* d) {
+            D3DXMATRIX projection;
+            D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+            d->SetTransform(D3DTS_PROJECTION, &projection);
+            d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            d->SetRenderState(D3DRS_FOGCOLOR, kBlue);
+            d->SetRenderState(D3DRS_FOGTABLEMODE, tableMode);
+            d->SetRenderState(D3DRS_FOGVERTEXMODE, vertexMode);
+            d->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(0.0f));
+            d->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(10.0f));
+            d->SetRenderState(D3DRS_FOGDENSITY, std::bit_cast<DWORD>(density));
+            struct XyzColour {
+                float x, y, z;
+                D3DCOLOR colour;
+            };
+            const float s = 2 * z;
+            const XyzColour quad[4] = {{-s, s, z, kRed}, {s, s, z, kRed}, {-s, -s, z, kRed}, {s, -s, z, kRed}};
+            d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+        };
+    };
+    RunReadBackCases({
+        {"linear table fog halfway to the end", fogged(D3DFOG_LINEAR, D3DFOG_NONE, 5, 0), {{32, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 3},
+        {"linear table fog a quarter of the way", fogged(D3DFOG_LINEAR, D3DFOG_NONE, 2.5f, 0), {{32, 32, D3DCOLOR_XRGB(191, 0, 64)}}, 3},
+        {"table fog takes precedence over vertex fog", fogged(D3DFOG_LINEAR, D3DFOG_EXP, 5, 1), {{32, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 3},
+        {"exponential table fog", fogged(D3DFOG_EXP, D3DFOG_NONE, 5, 0.1f), {{32, 32, D3DCOLOR_XRGB(155, 0, 100)}}, 3},
+        {"linear vertex fog halfway", fogged(D3DFOG_NONE, D3DFOG_LINEAR, 5, 0), {{32, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 3},
+    });
+    D3DCAPS9 caps{};
+    ASSERT_EQ(mD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGTABLE, 0u);
+    EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_WFOG, 0u);
+    EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGVERTEX, 0u);
 }
