@@ -147,7 +147,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         }
         break;
     }
-    case D3DRS_RANGEFOGENABLE: glHint(GL_FOG_HINT, v ? GL_NICEST : GL_FASTEST); break;
+    case D3DRS_RANGEFOGENABLE: mFogDirty = true; break;
     case D3DRS_STENCILENABLE:
         if (s.stencilTest != (v != 0))
             ApplyStencil();

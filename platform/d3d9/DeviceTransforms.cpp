@@ -374,6 +374,11 @@ void IDirect3DDevice_Mac::ApplyFog()
         s.fogCoordinateSource = source;
         glFogi(GL_FOG_COORDINATE_SOURCE, static_cast<GLint>(source));
     }
+    // Range fog measures vertex fog by the distance from the eye; table fog always goes by depth.
+    if (mAdapterRecord.glCaps.fogDistance) {
+        const bool range = mRenderStates.Get(D3DRS_RANGEFOGENABLE) && tableMode == D3DFOG_NONE;
+        glFogi(GL_FOG_DISTANCE_MODE_NV, range ? GL_EYE_RADIAL_NV : GL_EYE_PLANE_ABSOLUTE_NV);
+    }
     const auto setFloat = [](float* cached, GLenum name, float value) {
         if (Moved(*cached, value)) {
             *cached = value;

@@ -147,6 +147,7 @@ void QueryGLCaps(QELGLCaps* caps)
     c.provokingVertex = p.At(3.2f) || p.Has("GL_ARB_provoking_vertex") || p.Has("GL_EXT_provoking_vertex");
     c.vertexArrayBgra = p.At(3.2f) || p.Has("GL_ARB_vertex_array_bgra") || p.Has("GL_EXT_vertex_array_bgra");
     c.pointSprite = p.At(2.0f) || p.Has("GL_ARB_point_sprite");
+    c.fogDistance = p.Has("GL_NV_fog_distance");
 
     // Pixel buffers are only used with ranged flushes; buffers without them
     // only when asked for explicitly.

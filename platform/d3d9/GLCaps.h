@@ -21,8 +21,9 @@ struct QELGLCaps {
     uint8_t mrt, drawBuffers2, shadow;
     // Direct3D's conventions where GL has a switch for them: clip-space z
     // from 0 to w, depth clamping, flat colour from a triangle's first
-    // vertex, BGRA-ordered vertex attributes, point sprites.
-    uint8_t clipControl, depthClamp, provokingVertex, vertexArrayBgra, pointSprite;
+    // vertex, BGRA-ordered vertex attributes, point sprites, fog by the
+    // distance from the eye rather than its depth.
+    uint8_t clipControl, depthClamp, provokingVertex, vertexArrayBgra, pointSprite, fogDistance;
 
     float glVersion;
     uint8_t negativeFogStart; // glFogf(GL_FOG_START, -500) raised no error

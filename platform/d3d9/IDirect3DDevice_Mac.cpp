@@ -437,6 +437,8 @@ HRESULT IDirect3DDevice_Mac::MakeWindowSurfaces()
 
 void IDirect3DDevice_Mac::ReleaseWindowSurfaces()
 {
+    if (mStandInFor) // the window's depth buffer takes no copy: it is going
+        EndDepthStandIn(mStandInFor != mDepthStencil);
     for (IDirect3DSurface_Mac* surface : {mBackBuffer, mDepthStencil}) {
         if (!surface)
             continue;

@@ -300,7 +300,8 @@ void IDirect3D_Mac::FillDeviceCaps(UINT adapter, D3DCAPS9* caps)
     caps->PrimitiveMiscCaps = 0x70u | (c.blendFuncSeparate ? DWORD{D3DPMISCCAPS_SEPARATEALPHABLEND} : 0u);
     // Table fog follows GL's eye distance, which is Direct3D's w-based fog under a perspective projection.
     caps->RasterCaps = 0x7000000u | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WFOG |
-                       (c.lodBias ? DWORD{D3DPRASTERCAPS_MIPMAPLODBIAS} : 0u) | (c.anisotropic ? DWORD{D3DPRASTERCAPS_ANISOTROPY} : 0u);
+                       (c.lodBias ? DWORD{D3DPRASTERCAPS_MIPMAPLODBIAS} : 0u) | (c.anisotropic ? DWORD{D3DPRASTERCAPS_ANISOTROPY} : 0u) |
+                       (c.fogDistance ? DWORD{D3DPRASTERCAPS_FOGRANGE} : 0u);
     caps->ZCmpCaps = caps->AlphaCmpCaps = 0xFF;
     caps->SrcBlendCaps = caps->DestBlendCaps = 0x7FF;
     caps->ShadeCaps = 0x4208;

@@ -546,7 +546,7 @@ TEST_F(FixedFunctionTest, VertexShaderInputsSwapD3DColorBytesByTypeWhateverTheUs
     }
 }
 
-TEST_F(FixedFunctionTest, TableFogFollowsTheDistanceFromTheEyeAsVertexFogDoes)
+TEST_F(FixedFunctionTest, TableFogFollowsTheEyeDepthAndRangeFogTheEyeDistance)
 {
     // A red quad filling the view at eye distance z under a 90-degree projection, fogged blue.
     const auto fogged = [](DWORD tableMode, DWORD vertexMode, float z, float density) {
@@ -578,8 +578,36 @@ TEST_F(FixedFunctionTest, TableFogFollowsTheDistanceFromTheEyeAsVertexFogDoes)
         {"exponential table fog", fogged(D3DFOG_EXP, D3DFOG_NONE, 5, 0.1f), {{32, 32, D3DCOLOR_XRGB(155, 0, 100)}}, 3},
         {"linear vertex fog halfway", fogged(D3DFOG_NONE, D3DFOG_LINEAR, 5, 0), {{32, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 3},
     });
+    // A small quad off to the side, 3 right of the eye's axis at depth 5: 5.8 from the eye.
+    const auto ranged = [](DWORD tableMode, DWORD vertexMode, DWORD range) {
+        return [=](IDirect3DDevice9* d) {
+            D3DXMATRIX projection;
+            D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+            d->SetTransform(D3DTS_PROJECTION, &projection);
+            d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            d->SetRenderState(D3DRS_FOGCOLOR, kBlue);
+            d->SetRenderState(D3DRS_FOGTABLEMODE, tableMode);
+            d->SetRenderState(D3DRS_FOGVERTEXMODE, vertexMode);
+            d->SetRenderState(D3DRS_RANGEFOGENABLE, range);
+            d->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(0.0f));
+            d->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(10.0f));
+            struct XyzColour {
+                float x, y, z;
+                D3DCOLOR colour;
+            };
+            const XyzColour quad[4] = {{2.5f, 0.5f, 5, kRed}, {3.5f, 0.5f, 5, kRed}, {2.5f, -0.5f, 5, kRed}, {3.5f, -0.5f, 5, kRed}};
+            d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+        };
+    };
+    RunReadBackCases({
+        {"vertex fog by depth", ranged(D3DFOG_NONE, D3DFOG_LINEAR, FALSE), {{51, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 3},
+        {"range fog by the distance from the eye", ranged(D3DFOG_NONE, D3DFOG_LINEAR, TRUE), {{51, 32, D3DCOLOR_XRGB(107, 0, 148)}}, 4},
+        {"table fog ignores range fog", ranged(D3DFOG_LINEAR, D3DFOG_NONE, TRUE), {{51, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 3},
+    });
     D3DCAPS9 caps{};
     ASSERT_EQ(mD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGRANGE, 0u);
     EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGTABLE, 0u);
     EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_WFOG, 0u);
     EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGVERTEX, 0u);
