@@ -38,8 +38,10 @@ public:
     hkpConstraintRuntime* getRuntime() { return m_world ? &m_runtime : nullptr; }  // null out of a world
     const hkpConstraintRuntime* getRuntime() const { return m_world ? &m_runtime : nullptr; }
 
-    // A new instance over the same data (or, unless shallow, a copy of it) for other
-    // bodies, in no world. Null for chains, whose bodies are a list.
+    // A new instance for other bodies, in no world, with this one's name and
+    // priority. Every mode shares the data (its limits, motors and targets)
+    // with this instance; each instance builds its own rows from it. Null for
+    // chains, whose bodies are a list.
     virtual hkpConstraintInstance* clone(hkpEntity* entityA, hkpEntity* entityB, CloningMode mode = CLONE_FORCE_SHALLOW) const;
 
     hkpConstraintBackend* getBackend() const { return m_backend.get(); }  // the layer's own use
