@@ -150,14 +150,14 @@ void Translator::TexLookup(uint32_t instruction)
         return;
     }
     // A depth texture read as a shadow map answers whether the coordinate's
-    // depth (z * 0.5 + 0.5 in the window's range) lies at or in front of
-    // what the texture holds: 1 or 0 in every component.
+    // depth (Direct3D's z, which the device stores unchanged) lies at or in
+    // front of what the texture holds: 1 or 0 in every component.
     AddTemporary("rSHD");
     Body(TexLine(biased ? "TXB" : projected ? "TXP" : "TEX", "rSHD", coordinate, sampler, type));
     if (projected)
-        Body(StringPrintf("RCP rSHD.w, %s.w;\nMUL rSHD.w, %s.z, rSHD.w;\nMAD rSHD.w, rSHD.w, 0.5, 0.5;\n", coordinate.c_str(), coordinate.c_str()));
+        Body(StringPrintf("RCP rSHD.w, %s.w;\nMUL rSHD.w, %s.z, rSHD.w;\n", coordinate.c_str(), coordinate.c_str()));
     else
-        Body(StringPrintf("MAD rSHD.w, %s.z, 0.5, 0.5;\n", coordinate.c_str()));
+        Body(StringPrintf("MOV rSHD.w, %s.z;\n", coordinate.c_str()));
     Body(StringPrintf("SGE %s, rSHD.x, rSHD.w;\n", destination.c_str()));
 }
 

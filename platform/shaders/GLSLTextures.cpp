@@ -95,11 +95,10 @@ std::string Translator::Lookup(int type, bool projective, const std::string& coo
     case 5:
     case 6:
         if (hardwareShadow_) {
-            Support(5);
             if (type == 5)
-                format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s))" : "shadow2D(%s, depthAdjustWrite(vec3(%s)))";
+                format = projective ? "shadow2DProj(%s, %s)" : "shadow2D(%s, vec3(%s))";
             else
-                format = projective ? "shadow2DRectProj(%s, depthAdjustWrite(%s))" : "shadow2DRect(%s, depthAdjustWrite(vec3(%s)))";
+                format = projective ? "shadow2DRectProj(%s, %s)" : "shadow2DRect(%s, vec3(%s))";
             break;
         }
         return DepthCompare(type, projective, coordinate, sampler, std::string());
@@ -137,8 +136,7 @@ std::string Translator::BiasLookup(int type, bool projective, const std::string&
     case 5:
         if (!hardwareShadow_)
             return DepthCompare(type, projective, coordinate, sampler, bias);
-        Support(5);
-        format = projective ? "shadow2DProj(%s, depthAdjustWrite(%s), %s)" : "shadow2D(%s, depthAdjustWrite(vec3(%s)), %s)";
+        format = projective ? "shadow2DProj(%s, %s, %s)" : "shadow2D(%s, vec3(%s), %s)";
         break;
     case 2:
     case 6: // rectangle textures have no bias

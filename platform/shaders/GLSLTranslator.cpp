@@ -21,8 +21,9 @@ const char* const kSupportTexts[17] = {
     "\nvec4 cmp(in vec4 src0, in vec4 src1, in vec4 src2)\n{\nreturn mix(src2, src1, vec4(greaterThanEqual(src0, vec4(0.0))));\n}\n"
     "\nfloat cmp(in float src0, in float src1, in float src2)\n{\nreturn mix(src2, src1, float(src0 >= 0.0));\n}\n",
     "\nvoid texkill(in vec4 arg)\n{\nif (any(lessThan(vec3(arg), vec3(0.0)))) discard;\n}\n",
-    "\nvec4 depthAdjustWrite(in vec4 arg)\n{\nreturn vec4(arg.x, arg.y, arg.z * 0.5 + arg.w * 0.5, arg.w);\n}\n"
-    "\nvec3 depthAdjustWrite(in vec3 arg)\n{\nreturn vec3(arg.x, arg.y, arg.z * 0.5 + 0.5);\n}\n",
+    // Number 5 once remapped shadow-map coordinates into the GL's window
+    // depth range; the device maps Direct3D's z onto depth unchanged now.
+    "",
     "\nvec4 depthAdjustRead(in vec4 arg)\n{\nreturn arg * 2.0 - 1.0;\n}\n",
     "\n#define imod_sat(a) clamp(a, 0.0, 1.0)\n",
     "\n#define imod_x2(a) (2.0 * (a))\n",
@@ -35,8 +36,9 @@ const char* const kSupportTexts[17] = {
     "\nfloat cnd(in float src0, in float src1, in float src2)\n{\nreturn src0 > 0.5 ? src1 : src2;\n}\n",
     "\nvec4 lit(in vec4 src)\n{\nvec4 result = vec4(1.0, 0.0, 0.0, 1.0);\nif (src.x > 0.0) {\nresult.y = src.x;\n"
     "if (src.y > 0.0)\nresult.z = pow(src.y, clamp(src.w, -128.0, 128.0));\n}\nreturn result;\n}\n",
-    // The stored depth is the window depth, which Direct3D's z reaches as z * 0.5 + 0.5.
-    "\nvec4 depthCompare(in float stored, in float z)\n{\nreturn vec4(z * 0.5 + 0.5 <= stored ? 1.0 : 0.0);\n}\n",
+    // The stored depth is Direct3D's z itself: the device maps z from 0 to w
+    // onto the depth range.
+    "\nvec4 depthCompare(in float stored, in float z)\n{\nreturn vec4(z <= stored ? 1.0 : 0.0);\n}\n",
 };
 
 } // namespace

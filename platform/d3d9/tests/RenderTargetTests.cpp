@@ -319,7 +319,9 @@ TEST_F(RenderTargetTest, ReleasedTargetsAndDepthSurfacesUnhookThemselvesAndLeave
     EXPECT_LE(MacStandIn::LiveGLObjectCount(), before + 1);
 }
 
-// A depth texture drawn as a shadow map compares the third texture coordinate with what it holds.
+// A depth texture drawn as a shadow map compares the third texture coordinate
+// with what it holds, both in Direct3D's 0-to-1 depth: a coordinate of 0.5
+// lies in front of a stored 0.6.
 TEST_F(RenderTargetTest, ADepthTextureComparesTheThirdCoordinateWithItsDepth)
 {
     const bool shadows = QEL::SetUseHardwareShadowMapping(true);
@@ -333,12 +335,13 @@ TEST_F(RenderTargetTest, ADepthTextureComparesTheThirdCoordinateWithItsDepth)
     ASSERT_EQ(mDevice->SetRenderTarget(0, colour), D3D_OK);
     ASSERT_EQ(mDevice->SetDepthStencilSurface(depth), D3D_OK);
     const D3DRECT left{0, 0, 8, 16}, right{8, 0, 16, 16};
-    mDevice->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+    mDevice->Clear(1, &left, D3DCLEAR_ZBUFFER, 0, 0.6f, 0);
     mDevice->Clear(1, &right, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), D3D_OK);
     ASSERT_EQ(mDevice->SetDepthStencilSurface(windowDepth), D3D_OK);
-    EXPECT_EQ(SampleTexture(shadowMap, 0.25f, 0.5f, 0.5f), 0xFF000000u) << "behind what the map holds: in shadow";
-    EXPECT_EQ(SampleTexture(shadowMap, 0.75f, 0.5f, 0.5f), 0xFFFFFFFFu) << "in front: lit";
+    EXPECT_EQ(SampleTexture(shadowMap, 0.25f, 0.5f, 0.7f), 0xFF000000u) << "behind what the map holds: in shadow";
+    EXPECT_EQ(SampleTexture(shadowMap, 0.25f, 0.5f, 0.5f), 0xFFFFFFFFu) << "just in front: lit";
+    EXPECT_EQ(SampleTexture(shadowMap, 0.75f, 0.5f, 0.7f), 0xFFFFFFFFu) << "in front of the far plane: lit";
     windowDepth->Release();
     depth->Release();
     colour->Release();

@@ -201,7 +201,7 @@ TEST(ARBTextures, LookupsAndCoordinateFixups)
         {"ps_2_0\ndcl t0\ntexld r0, t0, s1\nmov oC0, r0", kQELFlagScaleRectangles, QEL::SetSamplerType(1, 2, 0),
             "MUL TXC1, T0, texDims1;\nTEX r0, TXC1, texture[1], RECT;\n"},
         {"ps_2_0\ndcl t0\ntexldb r0, t0, s0\nmov oC0, r0", 0, QEL::SetSamplerType(0, 5, 0),
-            "TXB rSHD, T0, texture[0], 2D;\nMAD rSHD.w, T0.z, 0.5, 0.5;\nSGE r0, rSHD.x, rSHD.w;\n"},
+            "TXB rSHD, T0, texture[0], 2D;\nMOV rSHD.w, T0.z;\nSGE r0, rSHD.x, rSHD.w;\n"},
         {"ps_1_4\ntexld r2, t1.xyzz\nmov r0, r2", 0, QEL::AllSamplerTypesMask(), "TEX r2, T1, texture[2], 2D;\n"},
         {"ps_1_1\ntex t0\nmov r0, t0", 0, QEL::AllSamplerTypesMask(), "TEX t0, T0, texture[0], 2D;\n"},
         {"ps_1_1\ntexcoord t1\nmov r0, t1", 0, QEL::AllSamplerTypesMask(), "MOV_SAT t1, T1;\n"},

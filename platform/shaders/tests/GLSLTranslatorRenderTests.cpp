@@ -569,7 +569,7 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     qo_test::Quad bumpQuad;
     bumpQuad.texCoords[0] = Same({0.75f, 0.25f, 0, 1});
     bumpQuad.texCoords[1] = Same({0.25f, 0.25f, 0, 1});
-    // A depth texture holding 0.6 in the window's range, Direct3D's z = 0.2.
+    // A depth texture holding 0.6: the device stores Direct3D's z as it is.
     const Texture depthMap{0, GL_TEXTURE_2D, gl.MakeDepthTexture2D(2, 2, {0.6f, 0.6f, 0.6f, 0.6f}), 2, 2};
     const QELSamplerTypeKey depthKey = QEL::SetSamplerType(0, 5, QEL::AllSamplerTypesMask());
     const char* const depthRows = "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0";
@@ -637,14 +637,14 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
              DrawSetup().PS("ps_1_3\ntex t0\ntex t1\nmov r0, t1").PSFlags((kQELFlagProjectedStage | kQELFlagProjectedByZ) << 1).Textures({plain, plainOn1})
                  .With(bumpQuad2), {0, 1, 0, 1}}},
         {{"ps_2_0 texld of a depth texture in front of the stored depth gives 1",
-             DrawSetup().PS(depthRows).PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({0.5f, 0.5f, 0, 1})), {1, 1, 1, 1}}},
+             DrawSetup().PS(depthRows).PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({0.5f, 0.5f, 0.5f, 1})), {1, 1, 1, 1}}},
         {{"ps_2_0 texld of a depth texture behind the stored depth gives 0",
-             DrawSetup().PS(depthRows).PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({0.5f, 0.5f, 0.5f, 1})), {0, 0, 0, 0}}},
+             DrawSetup().PS(depthRows).PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({0.5f, 0.5f, 0.7f, 1})), {0, 0, 0, 0}}},
         {{"ps_2_0 texldp of a depth texture compares z / w",
-             DrawSetup().PS("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0").PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({1, 1, 0.1f, 2})),
+             DrawSetup().PS("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0").PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({1, 1, 1.0f, 2})),
              {1, 1, 1, 1}}},
         {{"ps_2_0 texldp of a depth texture behind",
-             DrawSetup().PS("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0").PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({1, 1, 0.5f, 2})),
+             DrawSetup().PS("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0").PSKey(depthKey).Textures({depthMap}).With(WithTexCoord({1, 1, 1.4f, 2})),
              {0, 0, 0, 0}}},
         {{"vs_2_0 call, callnz and if on defb registers",
              DrawSetup().VS("vs_2_0\ndcl_position v0\ndefb b0, true\ndefb b1, false\ndef c0, 1, 0, 0, 0\ndef c1, 0, 1, 0, 0\ndef c2, 0, 0, 0, 0\n"

@@ -233,7 +233,7 @@ TEST(GLSLText, TextureLookupsAndFixUps)
     }
     const bool shadow = QEL::SetUseHardwareShadowMapping(true);
     CheckRows({{"depth texture with hardware comparison", Assemble("ps_2_0\ndcl t0\ntexld r0, t0, s0\nmov oC0, r0"),
-        {"uniform sampler2DShadow ps_samp0;\n", "vec3 depthAdjustWrite(in vec3 arg)", "r0 = shadow2D(ps_samp0, depthAdjustWrite(vec3(qel_TexCoord0)));\n"}, {}, "", 0,
+        {"uniform sampler2DShadow ps_samp0;\n", "r0 = shadow2D(ps_samp0, vec3(qel_TexCoord0));\n"}, {"depthAdjust"}, "", 0,
         QEL::SetSamplerType(0, 5, QEL::AllSamplerTypesMask())}});
     QEL::SetUseHardwareShadowMapping(shadow);
 }
