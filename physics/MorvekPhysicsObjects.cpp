@@ -1,11 +1,25 @@
 #include "physics/MorvekPhysicsObjects.h"
 
 #include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
 
-MorvekPhysicsEntity_Base::MorvekPhysicsEntity_Base(MorvekPhysicsManager_Havok* manager) : m_manager(manager) {}
+#include "hkpRigidBody.h"
+
+MorvekPhysicsRegistry& MorvekPhysicsRegistry::Get()
+{
+    static MorvekPhysicsRegistry registry;
+    return registry;
+}
+
+MorvekPhysicsEntity_Base::MorvekPhysicsEntity_Base(MorvekPhysicsManager_Havok* manager)
+    : m_manager(manager ? manager : MorvekPhysicsManager_Havok::Get())
+{
+    MorvekPhysicsRegistry::Get().entities.push_back(this);
+}
 
 MorvekPhysicsEntity_Base::~MorvekPhysicsEntity_Base()
 {
+    MorvekPhysicsRegistry::Remove(MorvekPhysicsRegistry::Get().entities, this);
     if (m_manager)
         m_manager->NotifyEntityDestroyed(this);
 }
@@ -15,13 +29,53 @@ void MorvekPhysicsEntity_Base::GetTransform(VintraMath::Mat44& out) const
     out = m_transform;
 }
 
-MorvekPhysicsConstraint_Base::MorvekPhysicsConstraint_Base(MorvekPhysicsManager_Havok* manager) : m_manager(manager) {}
+MorvekPhysicsEntity_Havok::MorvekPhysicsEntity_Havok(MorvekPhysicsManager_Havok* manager, hkpRigidBody* body)
+    : MorvekPhysicsEntity_Base(manager)
+{
+    SetRigidBody(body);
+}
+
+MorvekPhysicsEntity_Havok::~MorvekPhysicsEntity_Havok()
+{
+    if (m_world)
+        m_world->RemoveEntity(this);
+    SetRigidBody(nullptr);
+}
+
+void MorvekPhysicsEntity_Havok::SetRigidBody(hkpRigidBody* body)
+{
+    if (m_body) {
+        m_body->setUserData(0);
+        m_body->removeReference();
+    }
+    m_body = body;
+    if (m_body)
+        m_body->setUserData(reinterpret_cast<hkUlong>(this));
+}
+
+MorvekPhysicsEntity_Havok* MorvekPhysicsEntity_Havok::FromRigidBody(const hkpRigidBody* body)
+{
+    return body ? reinterpret_cast<MorvekPhysicsEntity_Havok*>(body->getUserData()) : nullptr;
+}
+
+bool MorvekPhysicsEntity_Havok::IsDynamic() const
+{
+    return m_body && !m_body->isFixedOrKeyframed();
+}
+
+MorvekPhysicsConstraint_Base::MorvekPhysicsConstraint_Base(MorvekPhysicsManager_Havok* manager)
+    : m_manager(manager ? manager : MorvekPhysicsManager_Havok::Get())
+{
+    MorvekPhysicsRegistry::Get().constraints.push_back(this);
+}
 
 MorvekPhysicsConstraint_Base::~MorvekPhysicsConstraint_Base()
 {
+    MorvekPhysicsRegistry::Remove(MorvekPhysicsRegistry::Get().constraints, this);
     if (m_manager)
         m_manager->NotifyConstraintDestroyed(this);
 }
 
 MorvekPhysicsEntityListener::~MorvekPhysicsEntityListener() = default;
 MorvekPhysicsConstraintListener::~MorvekPhysicsConstraintListener() = default;
+MorvekPhysicsCollisionListenerListener::~MorvekPhysicsCollisionListenerListener() = default;

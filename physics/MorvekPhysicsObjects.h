@@ -4,9 +4,43 @@
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 class MorvekPhysicsManager_Havok;
+class MorvekPhysicsEntity_Base;
+class MorvekPhysicsConstraint_Base;
+class MorvekPhysicsWorld_Havok;
+class MorvekCollisionListener;
+class RenCollisionFilter;
+
+// Every live physics object of the process, one list per class in the order
+// made: each constructor appends its object and each destructor removes it.
+// The manager's shut-down destroys what is left; a world's destructor finds
+// what is still in it.
+struct MorvekPhysicsRegistry {
+    std::vector<MorvekPhysicsEntity_Base*> entities;
+    std::vector<MorvekPhysicsConstraint_Base*> constraints;
+    std::vector<RenCollisionFilter*> collisionFilters;
+    std::vector<MorvekCollisionListener*> contactListeners;
+    std::vector<MorvekPhysicsWorld_Havok*> worlds;
+
+    static MorvekPhysicsRegistry& Get();
+
+    template <class T>
+    static void Remove(std::vector<T*>& list, const T* object)
+    {
+        const auto it = std::find(list.begin(), list.end(), object);
+        if (it != list.end())
+            list.erase(it);
+    }
+    template <class T>
+    static bool Contains(const std::vector<T*>& list, const T* object)
+    {
+        return object && std::find(list.begin(), list.end(), object) != list.end();
+    }
+};
 
 // A body of the physics world. Destroying it tells its manager's entity
 // listeners first.
@@ -31,15 +65,37 @@ private:
     int* m_typeCounts = nullptr;
 };
 
-// A body of the kit's world: it carries the collision material of its collidable.
+class hkpRigidBody;
+
+// A body of the kit's world: the kit's rigid body it holds (one reference),
+// the world it is in, and whether it was awake when added and has changed
+// since the game last looked.
 class MorvekPhysicsEntity_Havok : public MorvekPhysicsEntity_Base {
 public:
-    using MorvekPhysicsEntity_Base::MorvekPhysicsEntity_Base;
+    explicit MorvekPhysicsEntity_Havok(MorvekPhysicsManager_Havok* manager = nullptr, hkpRigidBody* body = nullptr);
+    ~MorvekPhysicsEntity_Havok() override;
+
     void SetCollisionMaterial(uint32_t material) { m_collisionMaterial = material; }
     uint32_t GetCollisionMaterial() const { return m_collisionMaterial; }
 
+    hkpRigidBody* GetRigidBody() const { return m_body; }
+    void SetRigidBody(hkpRigidBody* body);  // takes the caller's reference; the body's user data names this entity
+    static MorvekPhysicsEntity_Havok* FromRigidBody(const hkpRigidBody* body);
+    bool IsDynamic() const;  // neither fixed nor keyframed
+
+    MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
+    void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
+    bool IsActive() const { return m_active; }
+    void SetActive(bool active) { m_active = active; }
+    bool HasChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
+
 private:
     uint32_t m_collisionMaterial = 0;
+    hkpRigidBody* m_body = nullptr;
+    MorvekPhysicsWorld_Havok* m_world = nullptr;
+    bool m_active = false;
+    bool m_changed = false;
 };
 
 // A constraint between bodies. Destroying it tells its manager's constraint
@@ -67,4 +123,11 @@ public:
     virtual ~MorvekPhysicsConstraintListener();
     virtual void ConstraintCreated(MorvekPhysicsConstraint_Base*) {}
     virtual void ConstraintDestroyed(MorvekPhysicsConstraint_Base*) {}
+};
+
+class MorvekPhysicsCollisionListenerListener {
+public:
+    virtual ~MorvekPhysicsCollisionListenerListener();
+    virtual void CollisionListenerCreated(MorvekCollisionListener*) {}
+    virtual void CollisionListenerDestroyed(MorvekCollisionListener*) {}
 };

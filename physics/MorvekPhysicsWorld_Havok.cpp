@@ -1,46 +1,454 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
-#include <cstdint>
-#include <vector>
+#include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsObjects.h"
+
+#include "hkpCollisionFilter.h"
+#include "hkpCollisionListener.h"
+#include "hkpRigidBody.h"
+#include "hkpWorld.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace {
+
+std::atomic<int> gLockDepth{0};
+std::mutex gImpulseLock;  // shared by the impulse queues of every world
 
 // The kit's record of a loaded physics asset: its bytes.
 struct PhysicsAsset {
     std::vector<uint8_t> bytes;
 };
 
+MorvekPhysicsEntity_Base* EntityOf(const hkpCollidable* collidable)
+{
+    if (collidable == nullptr)
+        return nullptr;
+    const auto* body = dynamic_cast<const hkpRigidBody*>(collidable->getOwner());
+    return MorvekPhysicsEntity_Havok::FromRigidBody(body);
+}
+
+// Holds the kit world's lock for a scope.
+class WorldLock {
+public:
+    explicit WorldLock(MorvekPhysicsWorld_Havok& world) : m_world(world) { m_world.Lock(); }
+    ~WorldLock() { m_world.Unlock(); }
+    WorldLock(const WorldLock&) = delete;
+    WorldLock& operator=(const WorldLock&) = delete;
+
+private:
+    MorvekPhysicsWorld_Havok& m_world;
+};
+
 } // namespace
 
-MorvekPhysicsWorld_Havok::MorvekPhysicsWorld_Havok() = default;
-MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok() = default;
-
-bool MorvekPhysicsWorld_Havok::Initialize()
+void MorvekPhysicsWorld_Havok::ContactQueueWatch::EntityDestroyed(MorvekPhysicsEntity_Base* entity)
 {
+    for (QueuedContact& contact : world->m_contactEvents)
+        if (contact.entityA == entity || contact.entityB == entity)
+            contact.removed = true;
+}
+
+MorvekPhysicsWorld_Havok::MorvekPhysicsWorld_Havok()
+{
+    MorvekPhysicsRegistry::Get().worlds.push_back(this);
+    m_contactEvents.reserve(kMaxContactEvents);
+    m_contactWatch.world = this;
+    m_manager = MorvekPhysicsManager_Havok::Get();
+    if (m_manager)
+        m_manager->AddEntityListener(&m_contactWatch);
+}
+
+MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
+{
+    if (m_manager && m_manager == MorvekPhysicsManager_Havok::Get())
+        m_manager->RemoveEntityListener(&m_contactWatch);
+    m_contactEvents.clear();
+
+    MorvekPhysicsRegistry& registry = MorvekPhysicsRegistry::Get();
+    const std::vector<MorvekPhysicsEntity_Base*> entities = registry.entities;
+    for (MorvekPhysicsEntity_Base* base : entities)
+        if (auto* entity = dynamic_cast<MorvekPhysicsEntity_Havok*>(base); entity && entity->GetWorld() == this)
+            RemoveEntity(entity);
+    while (m_listenerCount > 0)
+        RemoveCollisionListener(m_listeners[size_t(m_listenerCount - 1)]);
+    const std::vector<RenCollisionFilter*> filters = registry.collisionFilters;
+    for (RenCollisionFilter* filter : filters)
+        if (filter->GetWorld() == this)
+            RemoveCollisionFilter(filter);
+
+    if (m_world)
+        m_world->removeReference();
+    if (m_filterList)
+        m_filterList->removeReference();
+    MorvekPhysicsRegistry::Remove(registry.worlds, this);
+}
+
+bool MorvekPhysicsWorld_Havok::InitDefault()
+{
+    return Create(false, false, 1);  // the platform reports one processor
+}
+
+bool MorvekPhysicsWorld_Havok::Create(bool highQualityLoadedBodies, bool, int)
+{
+    if (m_world)
+        return false;
+    if (highQualityLoadedBodies)
+        m_loadedBodyQuality = 5;
+    m_stepInfo = StepInfo{};
+
+    hkpWorldCinfo info;
+    info.m_simulationType = hkpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;
+    info.m_contactRestingVelocity = 3.40282e38f;
+    info.setupSolverInfo(hkpWorldCinfo::SOLVER_TYPE_8ITERS_HARD);
+    info.setBroadPhaseWorldSize(m_worldSize);
+    info.m_gravity = hkVector4(0.0f, -9.8f, 0.0f);
+    info.m_broadPhaseBorderBehaviour = hkpWorldCinfo::BROADPHASE_BORDER_ASSERT;
+    info.m_minDesiredIslandSize = 20;
+    std::fill(std::begin(m_extents), std::end(m_extents), m_worldSize);
+
+    m_world = new hkpWorld(info, 50500);
+    m_filterList = new hkpCollisionFilterList;
+    m_world->setCollisionFilter(m_filterList);
+    hkpAgentRegisterUtil::registerAllAgents(m_world->getCollisionDispatcher());
     return true;
 }
 
-void MorvekPhysicsWorld_Havok::GiveMemory(void* block, size_t size)
+void MorvekPhysicsWorld_Havok::SetTimeStep(float dt)
 {
-    m_memory = block;
-    m_memorySize = block ? size : 0;
+    if (dt == 0.0f)
+        return;
+    m_stepInfo.startTime = m_stepInfo.endTime;
+    m_stepInfo.step = dt;
+    m_stepInfo.endTime = m_stepInfo.startTime + dt;
+    m_stepInfo.inverseStep = 1.0f / dt;
 }
 
-void MorvekPhysicsWorld_Havok::AddCollisionListener(MorvekCollisionListener* listener)
+bool MorvekPhysicsWorld_Havok::SetWorkerMemory(void*, size_t)
 {
-    if (listener)
-        m_listeners.push_back(listener);
+    return false;  // no worker threads in a single-threaded world
 }
 
 void MorvekPhysicsWorld_Havok::FrameSetup(float) {}
 
 void MorvekPhysicsWorld_Havok::Step(float dt, bool)
 {
+    std::fill_n(MorvekPhysicsManager_Havok::StepCounters(), 4, 0);
+    if (dt == 0.0f)
+        return;
+    SetTimeStep(dt);
+    if (m_world && dt > 0.0f) {
+        m_world->stepDeltaTime(dt);
+        DeliverContactEvents();
+    }
+    ApplyQueuedImpulses();
     if (m_stepCallback)
         m_stepCallback(dt);
 }
 
+void MorvekPhysicsWorld_Havok::QueueContactEvent(MorvekCollisionListener* listener, hkpContactProcessEvent& event)
+{
+    if (m_contactEvents.size() >= size_t(kMaxContactEvents) || event.m_collisionData == nullptr)
+        return;
+    for (const hkpProcessCdPoint& point : event.m_collisionData->m_contactPoints) {
+        if (m_contactEvents.size() >= size_t(kMaxContactEvents))
+            break;
+        m_contactEvents.push_back({listener, EntityOf(event.m_collidableA), EntityOf(event.m_collidableB),
+                                   point.m_contact.getPosition(), point.m_contact.getNormal(),
+                                   point.m_contact.getDistance(), false});
+        ++MorvekPhysicsManager_Havok::StepCounters()[0];
+    }
+}
+
+void MorvekPhysicsWorld_Havok::DeliverContactEvents()
+{
+    // A listener may add or remove bodies and listeners while it hears its
+    // contacts: removed listeners and destroyed bodies mark their contacts.
+    for (size_t i = 0; i < m_contactEvents.size(); ++i) {
+        const QueuedContact contact = m_contactEvents[i];
+        if (contact.removed || contact.listener == nullptr)
+            continue;
+        MorvekContactEvent event;
+        event.entityA = contact.entityA;
+        event.entityB = contact.entityB;
+        event.position = contact.position;
+        event.normal = contact.normal;
+        event.distance = contact.distance;
+        ++MorvekPhysicsManager_Havok::StepCounters()[2];
+        contact.listener->OnContact(event);
+    }
+    m_contactEvents.clear();
+}
+
+void MorvekPhysicsWorld_Havok::DropContactEventsOf(const MorvekCollisionListener* listener)
+{
+    for (QueuedContact& contact : m_contactEvents)
+        if (contact.listener == listener)
+            contact.removed = true;
+}
+
+bool MorvekPhysicsWorld_Havok::QueueImpulse(hkpRigidBody* body, const hkVector4& impulse)
+{
+    std::lock_guard<std::mutex> hold(gImpulseLock);
+    if (m_impulseCount < kMaxImpulses)
+        m_impulses[size_t(m_impulseCount++)] = {body, impulse};
+    return true;
+}
+
+void MorvekPhysicsWorld_Havok::ApplyQueuedImpulses()
+{
+    std::lock_guard<std::mutex> hold(gImpulseLock);
+    for (int i = 0; i < m_impulseCount; ++i) {
+        QueuedImpulse& queued = m_impulses[size_t(i)];
+        if (queued.body) {
+            hkVector4 impulse = queued.impulse;
+            impulse(3) = 0.0f;
+            queued.body->applyLinearImpulse(impulse);
+        }
+    }
+    m_impulseCount = 0;
+}
+
 void MorvekPhysicsWorld_Havok::FinishLoad() {}
+
+void MorvekPhysicsWorld_Havok::Lock()
+{
+    if (m_world)
+        m_world->lock();
+    ++gLockDepth;
+}
+
+void MorvekPhysicsWorld_Havok::Unlock()
+{
+    --gLockDepth;
+    if (m_world)
+        m_world->unlock();
+}
+
+int MorvekPhysicsWorld_Havok::GetLockDepth()
+{
+    return gLockDepth.load();
+}
+
+MorvekPhysicsWorld_Havok* MorvekPhysicsWorld_Havok::FindWorld(const hkpWorld* world)
+{
+    if (world == nullptr)
+        return nullptr;
+    for (MorvekPhysicsWorld_Havok* candidate : MorvekPhysicsRegistry::Get().worlds)
+        if (candidate->m_world == world)
+            return candidate;
+    return nullptr;
+}
+
+bool MorvekPhysicsWorld_Havok::HoldsBody(const MorvekPhysicsEntity_Havok* entity) const
+{
+    return m_world && entity && entity->GetRigidBody() && entity->GetRigidBody()->getWorld() == m_world;
+}
+
+bool MorvekPhysicsWorld_Havok::AddEntity(MorvekPhysicsEntity_Havok* entity)
+{
+    if (m_world == nullptr || entity == nullptr || entity->GetRigidBody() == nullptr || HoldsBody(entity))
+        return false;
+    hkpRigidBody* body = entity->GetRigidBody();
+    if (body->getWorld() != nullptr)
+        return false;  // in another world
+    {
+        WorldLock hold(*this);
+        // A dynamic body starts in a sleeping island and wakes when touched.
+        m_world->addEntity(body, entity->IsDynamic() ? HK_ENTITY_ACTIVATION_DO_NOT_ACTIVATE
+                                                     : HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+    }
+    if (body->getWorld() != m_world)
+        return false;
+    entity->SetWorld(this);
+    if (body->isActive())
+        entity->SetActive(true);
+    entity->SetChanged(true);
+    return true;
+}
+
+bool MorvekPhysicsWorld_Havok::RemoveEntity(MorvekPhysicsEntity_Havok* entity)
+{
+    if (!HoldsBody(entity))
+        return false;
+    bool removed;
+    {
+        WorldLock hold(*this);
+        removed = m_world->removeEntity(entity->GetRigidBody());
+    }
+    if (removed) {
+        entity->SetWorld(nullptr);
+        entity->SetActive(false);
+    }
+    return removed;
+}
+
+bool MorvekPhysicsWorld_Havok::AddEntityBatch(MorvekPhysicsEntity_Havok* const* entities, int count)
+{
+    if (m_world == nullptr || entities == nullptr || count <= 0 || count > kMaxBatch)
+        return false;
+    hkpEntity* bodies[kMaxBatch];
+    bool anyDynamic = false;
+    for (int i = 0; i < count; ++i) {
+        MorvekPhysicsEntity_Havok* entity = entities[i];
+        if (entity == nullptr || entity->GetRigidBody() == nullptr || entity->GetRigidBody()->getWorld() != nullptr)
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (entities[j] == entity)
+                return false;  // the same body twice
+        bodies[i] = entity->GetRigidBody();
+        anyDynamic = anyDynamic || entity->IsDynamic();
+    }
+    {
+        WorldLock hold(*this);
+        m_world->addEntityBatch(bodies, count,
+                                anyDynamic ? HK_ENTITY_ACTIVATION_DO_NOT_ACTIVATE : HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+    }
+    for (int i = 0; i < count; ++i) {
+        MorvekPhysicsEntity_Havok* entity = entities[i];
+        entity->SetWorld(this);
+        if (entity->GetRigidBody()->isActive())
+            entity->SetActive(true);
+        entity->SetChanged(true);
+    }
+    return true;
+}
+
+bool MorvekPhysicsWorld_Havok::RemoveEntityBatch(MorvekPhysicsEntity_Havok* const* entities, int count)
+{
+    if (m_world == nullptr || entities == nullptr || count <= 0 || count > kMaxBatch)
+        return false;
+    hkpEntity* bodies[kMaxBatch];
+    for (int i = 0; i < count; ++i) {
+        if (!HoldsBody(entities[i]))
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (entities[j] == entities[i])
+                return false;
+        bodies[i] = entities[i]->GetRigidBody();
+    }
+    {
+        WorldLock hold(*this);
+        m_world->removeEntityBatch(bodies, count);
+    }
+    for (int i = 0; i < count; ++i) {
+        entities[i]->SetWorld(nullptr);
+        entities[i]->SetActive(false);
+    }
+    return true;
+}
+
+void MorvekPhysicsWorld_Havok::Refilter()
+{
+    if (m_world)
+        m_world->updateCollisionFilterOnWorld(HK_UPDATE_FILTER_ON_WORLD_FULL_CHECK, HK_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+}
+
+bool MorvekPhysicsWorld_Havok::AddCollisionFilter(RenCollisionFilter* filter)
+{
+    if (m_filterList == nullptr || filter == nullptr || filter->GetWorld() != nullptr)
+        return false;
+    // The list asks its filters in order: the newest goes in front.
+    std::vector<const hkpCollisionFilter*> old(m_filterList->getCollisionFilters().begin(),
+                                                m_filterList->getCollisionFilters().end());
+    for (const hkpCollisionFilter* kit : old) {
+        kit->addReference();
+        m_filterList->removeCollisionFilter(kit);
+    }
+    m_filterList->addCollisionFilter(filter->GetKitFilter());
+    for (const hkpCollisionFilter* kit : old) {
+        m_filterList->addCollisionFilter(kit);
+        kit->removeReference();
+    }
+    filter->SetWorld(this);
+    Refilter();
+    return true;
+}
+
+bool MorvekPhysicsWorld_Havok::RemoveCollisionFilter(RenCollisionFilter* filter)
+{
+    if (filter == nullptr || filter->GetWorld() != this)
+        return false;
+    if (m_filterList)
+        m_filterList->removeCollisionFilter(filter->GetKitFilter());
+    filter->SetWorld(nullptr);
+    Refilter();
+    return true;
+}
+
+std::vector<RenCollisionFilter*> MorvekPhysicsWorld_Havok::GetCollisionFilters() const
+{
+    std::vector<RenCollisionFilter*> filters;
+    if (m_filterList == nullptr)
+        return filters;
+    for (const hkpCollisionFilter* kit : m_filterList->getCollisionFilters())
+        for (RenCollisionFilter* filter : MorvekPhysicsRegistry::Get().collisionFilters)
+            if (filter->GetKitFilter() == kit)
+                filters.push_back(filter);
+    return filters;
+}
+
+bool MorvekPhysicsWorld_Havok::AddCollisionListener(MorvekCollisionListener* listener)
+{
+    if (listener == nullptr || listener->GetWorld() != nullptr || m_listenerCount >= kMaxCollisionListeners)
+        return false;
+    if (m_world)
+        m_world->addCollisionListener(listener);
+    listener->SetWorld(this);
+    m_listeners[size_t(m_listenerCount++)] = listener;
+    return true;
+}
+
+bool MorvekPhysicsWorld_Havok::RemoveCollisionListener(MorvekCollisionListener* listener)
+{
+    if (listener == nullptr || listener->GetWorld() != this)
+        return false;
+    if (m_world)
+        m_world->removeCollisionListener(listener);
+    listener->SetWorld(nullptr);
+    DropContactEventsOf(listener);
+    const auto end = m_listeners.begin() + m_listenerCount;
+    const auto it = std::find(m_listeners.begin(), end, listener);
+    if (it != end) {
+        std::move(it + 1, end, it);
+        m_listeners[size_t(--m_listenerCount)] = nullptr;
+    }
+    return true;
+}
+
+MorvekCollisionListener* MorvekPhysicsWorld_Havok::GetListener(int index) const
+{
+    return index >= 0 && index < m_listenerCount ? m_listeners[size_t(index)] : nullptr;
+}
+
+void MorvekPhysicsWorld_Havok::GetGravity(float out[3]) const
+{
+    hkVector4 gravity;
+    if (m_world) {
+        m_world->lock();
+        m_world->getGravity(gravity);
+        m_world->unlock();
+    }
+    out[0] = gravity(0), out[1] = gravity(1), out[2] = gravity(2);
+}
+
+void MorvekPhysicsWorld_Havok::SetGravity(const float gravity[3])
+{
+    if (m_world == nullptr)
+        return;
+    m_world->setGravity(hkVector4(gravity[0], gravity[1], gravity[2], 0.0f));
+    for (MorvekPhysicsEntity_Base* base : MorvekPhysicsRegistry::Get().entities)
+        if (auto* entity = dynamic_cast<MorvekPhysicsEntity_Havok*>(base); entity && entity->GetWorld() == this)
+            entity->GetRigidBody()->activate();
+}
+
+void MorvekPhysicsWorld_Havok::GetV4WorldExtents(float out[4]) const
+{
+    std::copy(std::begin(m_extents), std::end(m_extents), out);
+}
 
 void* MorvekPhysicsWorld_Havok::LoadAsset(const void* data, size_t size)
 {

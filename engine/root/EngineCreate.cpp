@@ -410,11 +410,11 @@ MorvekEngine::~MorvekEngine()
         }
         delete trackedPhysics;
     }
-    delete physicsWorld;
-    delete physicsManager;
     delete collisionFilter;
     delete soundCollisionListener;
     delete attackerCollisionListener;
+    delete physicsWorld;
+    delete physicsManager;
     jov_free(physicsMemory);
     if (input) {
         PlatformWrapperDX::Instance().SetMovieInput(nullptr);
@@ -497,18 +497,19 @@ void MorvekCreatePhysics(bool flag)
     engine->physicsManager = new MorvekPhysicsManager_Havok;
     engine->physicsMemory = static_cast<uint8_t*>(jov_alloc(16, MorvekEngine::kPhysicsMemorySize, 10, "Havok", __FILE__, __LINE__));
     engine->physicsMemorySize = int(MorvekEngine::kPhysicsMemorySize);
-    engine->physicsManager->Initialize(engine->physicsMemory, MorvekEngine::kPhysicsManagerShare, flag, PhysicsAlloc, PhysicsFree);
+    engine->physicsManager->Init(engine->physicsMemory, MorvekEngine::kPhysicsManagerShare, flag, PhysicsAlloc, PhysicsFree);
+    engine->physicsManager->SetSortCollisionEvents(false);
     engine->trackedPhysics = new MorvekEngine::TrackedPhysics;
     engine->physicsManager->AddEntityListener(engine->trackedPhysics);
     engine->physicsManager->AddConstraintListener(engine->trackedPhysics);
     engine->physicsWorld = new MorvekPhysicsWorld_Havok;
-    engine->physicsWorld->Initialize();
     engine->physicsWorld->SetStepCallback(MorvekPhysicsStepCallback);
-    engine->physicsWorld->GiveMemory(engine->physicsMemory + MorvekEngine::kPhysicsManagerShare,
+    engine->physicsWorld->InitDefault();
+    engine->physicsWorld->SetWorkerMemory(engine->physicsMemory + MorvekEngine::kPhysicsManagerShare,
                                      MorvekEngine::kPhysicsMemorySize - MorvekEngine::kPhysicsManagerShare);
     engine->collisionFilter = new RenCollisionFilter;
     engine->collisionFilter->Init();
-    engine->physicsWorld->SetCollisionFilter(engine->collisionFilter);
+    engine->physicsWorld->AddCollisionFilter(engine->collisionFilter);
     engine->attackerCollisionListener = new AttackerCollisionListener;
     engine->attackerCollisionListener->Init();
     engine->physicsWorld->AddCollisionListener(engine->attackerCollisionListener);
@@ -764,12 +765,14 @@ MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int device
     gpMorvekGfx->SetWindowPosition(x, y);
     GetRenderGlobals().ResetGlobalLights();   // an earlier engine's lights may have coloured them
     gPhysicsThreadLock = new std::mutex;
-    // The worker pool that draws the loading screen and movies (the physics
-    // layer keeps no per-thread memory, so its workers need no callbacks).
-    JOVMultiprocInit(nullptr, nullptr);
-    JOVMultiprocSetEnabled(true);
 
     MorvekCreateManagers(engine, options, deviceArgA, deviceArgB);
+
+    // The worker pool that draws the loading screen and movies; each worker
+    // gets its own physics kit state as it starts, so it starts once the
+    // kit is up.
+    JOVMultiprocInit(MorvekPhysicsWorkerThreadStart, MorvekPhysicsWorkerThreadEnd);
+    JOVMultiprocSetEnabled(true);
 
     gpPlayerManager->playerCount = options.playerCount;
     if (options.playerName[0] != '\0')

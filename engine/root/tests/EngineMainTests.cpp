@@ -182,9 +182,10 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
 
     ASSERT_NE(engine->physicsManager, nullptr);
     EXPECT_EQ(engine->physicsManager->GetMemorySize(), 3145728u);
-    EXPECT_EQ(engine->physicsWorld->GetMemorySize(), 8388608u - 3145728u);
+    EXPECT_EQ(engine->physicsWorld->GetMemorySize(), 0u);  // a single-threaded world keeps no worker memory
+    ASSERT_NE(engine->physicsWorld->GetHavokWorld(), nullptr);
     EXPECT_EQ(engine->physicsWorld->GetListenerCount(), 2u);
-    EXPECT_EQ(engine->physicsManager->GetEntityListenerCount(), 1u);     // the engine's tracked physics
+    EXPECT_EQ(engine->physicsManager->GetEntityListenerCount(), 2u);     // the engine's tracked physics and the world's contact queue
     EXPECT_EQ(engine->physicsManager->GetConstraintListenerCount(), 1u);
     EXPECT_TRUE(TonvelIsStarted());
     EXPECT_STREQ(TonvelGetMixerPreset(), "Silence");
