@@ -349,6 +349,7 @@ void BindEngineRenHooks()
     GetLightRendererHooks().visibleSectors = [] { return GetSectorSystem().visibleMask[0]; };
     GetLightRendererHooks().resetGlobalLights = [] { GetRenderGlobals().ResetGlobalLights(); };
     GetLightRendererHooks().globalColours = GetRenderGlobals().globalLights;
+    GetLightRendererHooks().visibilityFlags = GameVisibilitySystem::ResetRequestedFlag();
     GetLightRendererHooks().submitLights = [](Light* const* lights, int count) {
         SubmitLights(lights, count > 0 ? uint32_t(count) : 0u);
     };

@@ -27,6 +27,8 @@ void SetCurrentCameraRecord(const View& view)
 {
     CameraRecord& current = GetCurrentCameraRecord();
     current.view = view.camera.view;
+    current.projection = view.camera.projection;
+    current.viewProjection = view.camera.viewProjection;
     current.cameraToWorld = view.camera.cameraToWorld;
     const float* eye = view.camera.cameraToWorld.m[3];
     current.eye = VintraMath::V4(eye[0], eye[1], eye[2], 1.0f);

@@ -56,7 +56,7 @@ public:
 constexpr uint32_t kTaskBuilderWords = 1024;
 
 struct VisibilityState {
-    bool resetRequested = true;
+    uint8_t resetRequested = 1;   // a byte: game code outside the renderer sets it through a pointer
     std::vector<ModelInstance*> registered;
     std::vector<ModelInstance*> removals;
     std::vector<ModelInstance*> lodFades;
@@ -497,6 +497,14 @@ void GameVisibilitySystem::ProcessQueues()
     s.deferredLights.clear();
     if (removed)
         ResetRenderItemFrameFlags();
+}
+
+uint8_t* GameVisibilitySystem::ResetRequestedFlag() { return &State().resetRequested; }
+
+void GameVisibilitySystem::RelocateModelInstances()
+{
+    for (ModelInstance* instance : State().registered)
+        ModelInstance::UpdateSectorMembership(instance, true);
 }
 
 uint32_t GameVisibilitySystem::GetViewCount() { return State().viewCount; }

@@ -93,6 +93,10 @@ public:
     static void QueueRemoveModelInstance(ModelInstance* instance);
     static void QueueDestroyLight(Light* light);
     static void ProcessQueues();             // frees what was queued; anything removed relights every item
+    // Set (to 1) when render-item state changed wholesale, by the constructor and by game code (the
+    // light manager): the next frame clears it and resets every item's per-frame state.
+    static uint8_t* ResetRequestedFlag();
+    static void RelocateModelInstances();    // every registered instance takes its sectors anew (sector reset)
 
     // What the frame left behind, for the passes and the tests.
     static uint32_t GetViewCount();

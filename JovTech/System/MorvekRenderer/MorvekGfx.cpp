@@ -2,11 +2,13 @@
 
 #include "JovTech/System/MorvekRenderer/ClothRenderer.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/WindSettings.h"
 
 #include <algorithm>
@@ -113,6 +115,8 @@ bool MorvekGfx::Init()
     m_initialised = true;
     m_queryStore = new OcclusionQueryStore;
     m_queryStore->Init();
+    // A reset of the sector tables leaves every model instance to take its sectors anew.
+    SetSectorResetHook(&GameVisibilitySystem::RelocateModelInstances);
     if (gpMorvekRenderer)
         gpMorvekRenderer->Init(playerCount, splitLayout, dynamicDrawSize, true);
     LoadDefaultMaterials();

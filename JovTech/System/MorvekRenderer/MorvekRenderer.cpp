@@ -95,8 +95,8 @@ void MorvekRenderer::RenderFrame(float dt)
         FrameContext::ClearTarget(frame.targets.reflectionBlur);
     }
     frame.RefreshFrameSettings(dt);
-    if (resetItemFlagsRequested) {
-        resetItemFlagsRequested = false;
+    if (uint8_t* const reset = GameVisibilitySystem::ResetRequestedFlag(); *reset != 0) {
+        *reset = 0;
         ResetRenderItemFrameFlags();
     }
     GameVisibilitySystem::ResetViews();

@@ -67,7 +67,6 @@ public:
     Binder<RenderTargetManager::RenderTarget*> targetBinder;   // render targets by name ("[Scene]")
     Binder<DepthBuffer*> depthBinder;                          // depth surfaces by name ("[SceneDepthSurface]")
     bool skipMainPass = false;
-    bool resetItemFlagsRequested = false;   // the engine asks for the render items' per-frame flags to be reset
     float nearClip = 0.15f, farClip = 1000.0f;   // "NearClip", "FarClip"
     float skyFadeOutRate = 1.0f, skyFadeInRate = 1.0f;
 

@@ -219,6 +219,7 @@ uint32_t GetCameraLoadGroupMask()
 }
 
 void SetSectorResetHook(void (*hook)()) { gSectorResetHook = hook; }
+SectorResetHook GetSectorResetHook() { return gSectorResetHook; }
 
 void ResetSectors()
 {

@@ -218,5 +218,7 @@ uint32_t GetCameraLoadGroupMask();  // bit (group & 31) per sector holding the c
 void ResetSectors();
 // Called at the end of ResetSectors so the renderer re-evaluates the sector of its model instances.
 void SetSectorResetHook(void (*hook)());
+using SectorResetHook = void (*)();
+SectorResetHook GetSectorResetHook();
 
 } // namespace Morvek

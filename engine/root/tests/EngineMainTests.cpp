@@ -7,6 +7,7 @@
 #include "engine/entity/RenHooks.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineCreate.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "engine/root/EngineMain.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
@@ -176,6 +177,8 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_STREQ(gpPlayerManager->playerName, "Kestrine");
     EXPECT_EQ(GetLocationHooks().frameTime, &gEngineFrameTime);      // velocities over the frame's step
     EXPECT_EQ(GetLightRendererHooks().gameTime, &gEngineGameTime);   // light effects on the game clock
+    // Lights changed wholesale reset every render item's per-frame state in the next frame.
+    EXPECT_EQ(GetLightRendererHooks().visibilityFlags, Morvek::GameVisibilitySystem::ResetRequestedFlag());
     for (RenDestroyStep step : {RenDestroyStep::AttachmentManager, RenDestroyStep::MeshJiggleManager,
                                 RenDestroyStep::ProjectileManager, RenDestroyStep::CoverPointManager})
         EXPECT_NE(GetRenDestroyStep(step), nullptr);  // destroyed entities reach the managers made here

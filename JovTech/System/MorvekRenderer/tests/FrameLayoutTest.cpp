@@ -329,13 +329,20 @@ TEST_F(FrameLayout, ActivatingTheMainViewMeasuresHowFarItsCameraMoved)
     EXPECT_EQ(SetActiveView(main, 0, 1), 2);   // 2 units from 40
     EXPECT_NEAR(main->mainViewPosition[0], 42.0f, 1e-5f);
 
-    // The current camera record takes the active view's camera and its eye.
+    // The current camera record takes the active view's camera, its
+    // projections and its eye.
     float const secondEye[3] = {-3, 2, 7}, secondTarget[3] = {0, 0, 0};
+    second->camera.SetPerspective(50.0f, 1.5f, 0.5f, 300.0f, false);
     second->camera.LookAt(secondEye, secondTarget, up);
     EXPECT_EQ(SetActiveView(second, 1, 1), 0);
     EXPECT_EQ(GetActiveView(), second);
     const CameraRecord& current = GetCurrentCameraRecord();
     EXPECT_EQ(current.view.m[3][0], second->camera.view.m[3][0]);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(current.projection.m[r][c], second->camera.projection.m[r][c]) << r << ", " << c;
+            EXPECT_EQ(current.viewProjection.m[r][c], second->camera.viewProjection.m[r][c]) << r << ", " << c;
+        }
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(current.eye[i], secondEye[i], 1e-5f) << i;
 }

@@ -22,6 +22,7 @@
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/RenderPass.h"
 #include "JovTech/System/MorvekRenderer/ScenePasses.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
 #include "JovTech/System/MorvekRenderer/ShadowSetup.h"
 #include "JovTech/System/MorvekRenderer/View.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
@@ -273,6 +274,36 @@ TEST_F(FramePasses, AnOpaqueItemDrawsThroughTheChainAndTranslucentItemsDrawInThe
         EXPECT_EQ(drawer.lit[1].phase, 3);
     }
     ClearDrawLists();
+    InitRenderItemPool();
+}
+
+// A reset requested through the visibility system's byte (as the light
+// manager sets it) clears every item's light counts in the next frame, once; the started front object also has a sector reset
+// relocate every model instance.
+TEST_F(FramePasses, ARequestedResetClearsEveryItemsLightCountsInTheNextFrame)
+{
+    Start(64, 64, 1);
+    EXPECT_EQ(GetSectorResetHook(), &GameVisibilitySystem::RelocateModelInstances);
+    InitRenderItemPool();
+    RenderItem* item = AllocRenderItem(kListOpaque);
+    ASSERT_NE(item, nullptr);
+    const auto lightUp = [item] {
+        item->header->shaderLightCount = 3;
+        item->header->summedLightCount = 2;
+    };
+    const struct {
+        uint8_t requested;
+        uint32_t shaderLights, summedLights;
+    } cases[] = {{1, 0, 0}, {0, 3, 2}};
+    for (const auto& c : cases) {
+        lightUp();
+        *GameVisibilitySystem::ResetRequestedFlag() = c.requested;
+        FramePixel(32, 32);
+        EXPECT_EQ(*GameVisibilitySystem::ResetRequestedFlag(), 0) << int(c.requested);
+        EXPECT_EQ(item->header->shaderLightCount, c.shaderLights) << int(c.requested);
+        EXPECT_EQ(item->header->summedLightCount, c.summedLights) << int(c.requested);
+    }
+    SetSectorResetHook(nullptr);
     InitRenderItemPool();
 }
 

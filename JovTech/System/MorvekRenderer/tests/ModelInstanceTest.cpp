@@ -1,13 +1,16 @@
 // Model instances: header stacks, render items per mesh and LOD, and the
 // transforms the header passes to its render items.
 #include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Sector.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -199,6 +202,34 @@ TEST_F(ModelInstanceTest, SectorMembershipReachesHeaderAndItems)
     ModelInstance::UpdateSectorMembership(instance, false);
     EXPECT_EQ(instance->header->sectorWords[2], 0xFFFFFFFFu);
     EXPECT_EQ(instance->header->itemHeaders[0]->sectorWords[2], 5u);
+}
+
+// With the reset hook the front object installs, a reset of the sector
+// tables gives every registered instance (header and items) its owner's
+// sectors anew; an instance that was never registered keeps its own.
+TEST_F(ModelInstanceTest, ASectorResetGivesEveryRegisteredInstanceItsSectorsAnew)
+{
+    TestModel model(1);
+    ModelInstance* registered = Make(model, 1);
+    ModelInstance* loose = Make(model, 1);
+    const uint32_t record[4] = {3, 0, 5, 6};
+    for (ModelInstance* instance : {registered, loose}) {
+        instance->sectorMembership = record;
+        for (uint32_t& word : instance->header->sectorWords)
+            word = 0x77u;
+    }
+    GameVisibilitySystem::QueueAddModelInstance(registered);
+    SetSectorResetHook(&GameVisibilitySystem::RelocateModelInstances);
+    ResetSectors();
+    SetSectorResetHook(nullptr);
+    EXPECT_EQ(registered->header->sectorWords[0], 3u);
+    EXPECT_EQ(registered->header->sectorWords[2], 5u);
+    EXPECT_EQ(registered->header->itemHeaders[0]->sectorWords[3], 6u);
+    EXPECT_EQ(loose->header->sectorWords[2], 0x77u);
+    // Unregistered and freed through the visibility system's queue.
+    GameVisibilitySystem::QueueRemoveModelInstance(registered);
+    live.erase(std::find(live.begin(), live.end(), registered));
+    GameVisibilitySystem::ProcessQueues();
 }
 
 TEST_F(ModelInstanceTest, InstancesDrawDifferentRandomVectorsFourSeedStepsApart)
