@@ -504,6 +504,56 @@ TEST(CharacterListeners, ProcessConstraintsSeesEveryConstraintBeforeTheSolve)
     EXPECT_EQ(remover.count, 2);
 }
 
+class InteractionRecorder : public hkpCharacterProxyListener {
+public:
+    void characterInteractionCallback(hkpCharacterProxy* proxy, hkpCharacterProxy* otherProxy,
+                                      const hkContactPoint& contact) override
+    {
+        self = proxy;
+        other = otherProxy;
+        normal = contact.getNormal();
+        ++calls;
+    }
+    void contactPointRemovedCallback(const hkpRootCdPoint&) override { ++removed; }
+    hkpCharacterProxy* self = nullptr;
+    hkpCharacterProxy* other = nullptr;
+    hkVector4 normal;
+    int calls = 0;
+    int removed = 0;
+};
+
+TEST(CharacterListeners, TouchingAnotherCharacterNamesBothProxies)
+{
+    WorldPtr world = makeTestWorld();
+    addFloor(world.get());
+    ProxyPtr walker = addCharacter(world.get(), hkVector4(0, kKeepDistance, 0));
+    ProxyPtr standing = addCharacter(world.get(), hkVector4(1.5f, kKeepDistance, 0));
+    InteractionRecorder recorder;
+    walker->addCharacterProxyListener(&recorder);
+    const hkReal deepest = walk(world.get(), *walker, hkVector4(2, 0, 0), 60);
+    ASSERT_GT(recorder.calls, 0);
+    EXPECT_EQ(recorder.self, walker.get());
+    EXPECT_EQ(recorder.other, standing.get());
+    EXPECT_NEAR(recorder.normal(0), -1.0f, 1e-2f);
+    EXPECT_NEAR(walker->getPosition()(0), 1.5f - 2 * kRadius - kKeepDistance, 3e-3f);  // stopped by the other capsule
+    EXPECT_GE(deepest, -1e-3f);
+}
+
+TEST(CharacterListeners, LeavingASurfaceRemovesItsContactPoint)
+{
+    WorldPtr world = makeTestWorld();
+    addFloor(world.get());
+    addBox(world.get(), hkVector4(0.5f, 3, 10), hkVector4(0.5f + kRadius + kKeepDistance, 3, 0));  // touching wall
+    ProxyPtr proxy = addCharacter(world.get(), hkVector4(0, kKeepDistance, 0));
+    InteractionRecorder recorder;
+    proxy->addCharacterProxyListener(&recorder);
+    walk(world.get(), *proxy, hkVector4(0, 0, 0), 1);
+    EXPECT_EQ(proxy->m_manifold.getSize(), 2);
+    walk(world.get(), *proxy, hkVector4(-3, 0, 0), 20);  // a metre away from the wall
+    EXPECT_EQ(recorder.removed, 1);
+    EXPECT_EQ(proxy->m_manifold.getSize(), 1);
+}
+
 // ---- determinism ----------------------------------------------------------------------------
 
 std::vector<hkReal> runScene()
