@@ -504,6 +504,27 @@ TEST(CharacterListeners, ProcessConstraintsSeesEveryConstraintBeforeTheSolve)
     EXPECT_EQ(remover.count, 2);
 }
 
+TEST(CharacterListeners, TheSolveFollowsTheInputAListenerLeft)
+{
+    WorldPtr world = makeTestWorld();
+    addFloor(world.get());
+    ProxyPtr proxy = addCharacter(world.get(), hkVector4(0, kKeepDistance, 0));
+    class Halter : public hkpCharacterProxyListener {
+    public:
+        void processConstraintsCallback(const hkArray<hkpRootCdPoint>&, hkpSimplexSolverInput& input) override
+        {
+            input.m_velocity.setZero4();
+        }
+    } halter;
+    proxy->addCharacterProxyListener(&halter);
+    walk(world.get(), *proxy, hkVector4(2, 0, 1), 10);
+    EXPECT_NEAR(proxy->getPosition()(0), 0.0f, 1e-4f);
+    EXPECT_NEAR(proxy->getPosition()(2), 0.0f, 1e-4f);
+    proxy->removeCharacterProxyListener(&halter);
+    walk(world.get(), *proxy, hkVector4(2, 0, 1), 30);
+    EXPECT_NEAR(proxy->getPosition()(0), 1.0f, 1e-3f);
+}
+
 class InteractionRecorder : public hkpCharacterProxyListener {
 public:
     void characterInteractionCallback(hkpCharacterProxy* proxy, hkpCharacterProxy* otherProxy,
