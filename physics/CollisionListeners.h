@@ -1,6 +1,8 @@
-// The physics world's collision filters and contact listeners, and the
-// engine's two contact listeners (attacks and sounds).
+// The physics world's contact listeners, the engine's two contact listeners
+// (attacks and sounds) and the game's collision filter.
 #pragma once
+
+#include "physics/MorvekPhysicsCollisionFilter.h"
 
 #include "hkpCollisionFilter.h"
 #include "hkpCollisionListener.h"
@@ -45,24 +47,5 @@ private:
 class AttackerCollisionListener : public MorvekCollisionListener {};
 class SoundCollisionListener : public MorvekCollisionListener {};
 
-// A world's collision filter: the kit asks its kit filter about every pair.
-class RenCollisionFilter {
-public:
-    RenCollisionFilter();
-    virtual ~RenCollisionFilter();
-    RenCollisionFilter(const RenCollisionFilter&) = delete;
-    RenCollisionFilter& operator=(const RenCollisionFilter&) = delete;
-
-    virtual bool Init();
-    // Whether two collidables of the world may touch.
-    virtual bool IsCollisionEnabled(const hkpCollidable& a, const hkpCollidable& b) const;
-    virtual bool IsRayEnabled(const hkpWorldRayCastInput& input, const hkpCollidable& collidable) const;
-
-    const hkpCollisionFilter* GetKitFilter() const { return m_kitFilter; }
-    MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
-    void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
-
-private:
-    hkpCollisionFilter* m_kitFilter;
-    MorvekPhysicsWorld_Havok* m_world = nullptr;
-};
+// The game's collision filter.
+class RenCollisionFilter : public MorvekPhysicsCollisionFilter_Havok {};

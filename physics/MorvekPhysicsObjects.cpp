@@ -3,7 +3,10 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
+#include "physics/MorvekPhysicsCollisionFilter.h"
+
 #include "hkpRigidBody.h"
+#include "hkpWorld.h"
 
 MorvekPhysicsRegistry& MorvekPhysicsRegistry::Get()
 {
@@ -49,8 +52,14 @@ void MorvekPhysicsEntity_Havok::SetRigidBody(hkpRigidBody* body)
         m_body->removeReference();
     }
     m_body = body;
-    if (m_body)
+    if (m_body) {
         m_body->setUserData(reinterpret_cast<hkUlong>(this));
+        using namespace MorvekCollisionFlags;
+        const uint32_t motion = m_body->getMotionType() == hkpMotion::MOTION_FIXED       ? kStatic
+                                : m_body->getMotionType() == hkpMotion::MOTION_KEYFRAMED ? kKeyframed
+                                                                                          : kDynamic;
+        m_typeFlags = (m_typeFlags & ~(kStatic | kDynamic | kKeyframed)) | motion;
+    }
 }
 
 MorvekPhysicsEntity_Havok* MorvekPhysicsEntity_Havok::FromRigidBody(const hkpRigidBody* body)
@@ -58,9 +67,25 @@ MorvekPhysicsEntity_Havok* MorvekPhysicsEntity_Havok::FromRigidBody(const hkpRig
     return body ? reinterpret_cast<MorvekPhysicsEntity_Havok*>(body->getUserData()) : nullptr;
 }
 
-bool MorvekPhysicsEntity_Havok::IsDynamic() const
+bool MorvekPhysicsEntity_Havok::IsDynamic() const { return (m_typeFlags & MorvekCollisionFlags::kDynamic) != 0; }
+bool MorvekPhysicsEntity_Havok::IsFixed() const { return (m_typeFlags & MorvekCollisionFlags::kStatic) != 0; }
+bool MorvekPhysicsEntity_Havok::IsKeyframed() const { return (m_typeFlags & MorvekCollisionFlags::kKeyframed) != 0; }
+
+bool MorvekPhysicsEntity_Havok::SetCollisionFlags(uint32_t flags, bool refresh)
 {
-    return m_body && !m_body->isFixedOrKeyframed();
+    if (flags != m_collisionFlags) {
+        m_collisionFlags = flags;
+        if (refresh)
+            RefreshCollisionFilter();
+    }
+    return true;
+}
+
+void MorvekPhysicsEntity_Havok::RefreshCollisionFilter()
+{
+    if (m_world && m_body && m_world->GetHavokWorld())
+        m_world->GetHavokWorld()->updateCollisionFilterOnEntity(m_body, HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
+                                                               HK_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
 }
 
 MorvekPhysicsConstraint_Base::MorvekPhysicsConstraint_Base(MorvekPhysicsManager_Havok* manager)

@@ -13,7 +13,7 @@ class MorvekPhysicsEntity_Base;
 class MorvekPhysicsConstraint_Base;
 class MorvekPhysicsWorld_Havok;
 class MorvekCollisionListener;
-class RenCollisionFilter;
+class MorvekPhysicsCollisionFilter_Havok;
 
 // Every live physics object of the process, one list per class in the order
 // made: each constructor appends its object and each destructor removes it.
@@ -22,7 +22,7 @@ class RenCollisionFilter;
 struct MorvekPhysicsRegistry {
     std::vector<MorvekPhysicsEntity_Base*> entities;
     std::vector<MorvekPhysicsConstraint_Base*> constraints;
-    std::vector<RenCollisionFilter*> collisionFilters;
+    std::vector<MorvekPhysicsCollisionFilter_Havok*> collisionFilters;
     std::vector<MorvekCollisionListener*> contactListeners;
     std::vector<MorvekPhysicsWorld_Havok*> worlds;
 
@@ -81,7 +81,18 @@ public:
     hkpRigidBody* GetRigidBody() const { return m_body; }
     void SetRigidBody(hkpRigidBody* body);  // takes the caller's reference; the body's user data names this entity
     static MorvekPhysicsEntity_Havok* FromRigidBody(const hkpRigidBody* body);
-    bool IsDynamic() const;  // neither fixed nor keyframed
+    // The type word says what the body is, the collision word what it may
+    // touch (the bits of MorvekCollisionFlags).
+    bool IsDynamic() const;
+    bool IsFixed() const;
+    bool IsKeyframed() const;
+    uint32_t GetTypeFlags() const { return m_typeFlags; }
+    void SetTypeFlags(uint32_t flags) { m_typeFlags = flags; }
+    uint32_t GetCollisionFlags() const { return m_collisionFlags; }
+    bool SetCollisionFlags(uint32_t flags, bool refresh);
+    bool AddCollisionFlags(uint32_t flags) { return SetCollisionFlags(m_collisionFlags | flags, true); }
+    bool RemoveCollisionFlags(uint32_t flags) { return SetCollisionFlags(m_collisionFlags & ~flags, true); }
+    void RefreshCollisionFilter();  // the world asks the filters about the body again
 
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
@@ -96,6 +107,8 @@ private:
     MorvekPhysicsWorld_Havok* m_world = nullptr;
     bool m_active = false;
     bool m_changed = false;
+    uint32_t m_typeFlags = 0x2;          // dynamic
+    uint32_t m_collisionFlags = 0x13ff;  // everything physical and volumes
 };
 
 // A constraint between bodies. Destroying it tells its manager's constraint

@@ -1,6 +1,7 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 std::atomic<int> gLockDepth{0};
+thread_local bool mbInCollisionFilterTLS_t = false;
 std::mutex gImpulseLock;  // shared by the impulse queues of every world
 
 // The kit's record of a loaded physics asset: its bytes.
@@ -75,8 +77,8 @@ MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
             RemoveEntity(entity);
     while (m_listenerCount > 0)
         RemoveCollisionListener(m_listeners[size_t(m_listenerCount - 1)]);
-    const std::vector<RenCollisionFilter*> filters = registry.collisionFilters;
-    for (RenCollisionFilter* filter : filters)
+    const std::vector<MorvekPhysicsCollisionFilter_Havok*> filters = registry.collisionFilters;
+    for (MorvekPhysicsCollisionFilter_Havok* filter : filters)
         if (filter->GetWorld() == this)
             RemoveCollisionFilter(filter);
 
@@ -214,6 +216,21 @@ void MorvekPhysicsWorld_Havok::ApplyQueuedImpulses()
 
 void MorvekPhysicsWorld_Havok::FinishLoad() {}
 
+MorvekPhysicsWorld_Havok::SScopedIsInCollisionFilter::SScopedIsInCollisionFilter() : saved(mbInCollisionFilterTLS_t)
+{
+    mbInCollisionFilterTLS_t = true;
+}
+
+MorvekPhysicsWorld_Havok::SScopedIsInCollisionFilter::~SScopedIsInCollisionFilter()
+{
+    mbInCollisionFilterTLS_t = saved;
+}
+
+bool MorvekPhysicsWorld_Havok::IsInCollisionFilter()
+{
+    return mbInCollisionFilterTLS_t;
+}
+
 void MorvekPhysicsWorld_Havok::Lock()
 {
     if (m_world)
@@ -347,9 +364,10 @@ void MorvekPhysicsWorld_Havok::Refilter()
         m_world->updateCollisionFilterOnWorld(HK_UPDATE_FILTER_ON_WORLD_FULL_CHECK, HK_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
 }
 
-bool MorvekPhysicsWorld_Havok::AddCollisionFilter(RenCollisionFilter* filter)
+bool MorvekPhysicsWorld_Havok::AddCollisionFilter(MorvekPhysicsCollisionFilter_Havok* filter)
 {
-    if (m_filterList == nullptr || filter == nullptr || filter->GetWorld() != nullptr)
+    if (m_filterList == nullptr || filter == nullptr || filter->GetWorld() != nullptr ||
+        filter->GetHavokCollisionFilter() == nullptr)
         return false;
     // The list asks its filters in order: the newest goes in front.
     std::vector<const hkpCollisionFilter*> old(m_filterList->getCollisionFilters().begin(),
@@ -358,7 +376,7 @@ bool MorvekPhysicsWorld_Havok::AddCollisionFilter(RenCollisionFilter* filter)
         kit->addReference();
         m_filterList->removeCollisionFilter(kit);
     }
-    m_filterList->addCollisionFilter(filter->GetKitFilter());
+    m_filterList->addCollisionFilter(filter->GetHavokCollisionFilter());
     for (const hkpCollisionFilter* kit : old) {
         m_filterList->addCollisionFilter(kit);
         kit->removeReference();
@@ -368,25 +386,25 @@ bool MorvekPhysicsWorld_Havok::AddCollisionFilter(RenCollisionFilter* filter)
     return true;
 }
 
-bool MorvekPhysicsWorld_Havok::RemoveCollisionFilter(RenCollisionFilter* filter)
+bool MorvekPhysicsWorld_Havok::RemoveCollisionFilter(MorvekPhysicsCollisionFilter_Havok* filter)
 {
     if (filter == nullptr || filter->GetWorld() != this)
         return false;
     if (m_filterList)
-        m_filterList->removeCollisionFilter(filter->GetKitFilter());
+        m_filterList->removeCollisionFilter(filter->GetHavokCollisionFilter());
     filter->SetWorld(nullptr);
     Refilter();
     return true;
 }
 
-std::vector<RenCollisionFilter*> MorvekPhysicsWorld_Havok::GetCollisionFilters() const
+std::vector<MorvekPhysicsCollisionFilter_Havok*> MorvekPhysicsWorld_Havok::GetCollisionFilters() const
 {
-    std::vector<RenCollisionFilter*> filters;
+    std::vector<MorvekPhysicsCollisionFilter_Havok*> filters;
     if (m_filterList == nullptr)
         return filters;
     for (const hkpCollisionFilter* kit : m_filterList->getCollisionFilters())
-        for (RenCollisionFilter* filter : MorvekPhysicsRegistry::Get().collisionFilters)
-            if (filter->GetKitFilter() == kit)
+        for (MorvekPhysicsCollisionFilter_Havok* filter : MorvekPhysicsRegistry::Get().collisionFilters)
+            if (filter->GetHavokCollisionFilter() == kit)
                 filters.push_back(filter);
     return filters;
 }

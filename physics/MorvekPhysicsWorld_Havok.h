@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-class RenCollisionFilter;
+class MorvekPhysicsCollisionFilter_Havok;
 class MorvekCollisionListener;
 class MorvekPhysicsEntity_Havok;
 class hkpWorld;
@@ -53,8 +53,8 @@ public:
     virtual bool RemoveEntity(MorvekPhysicsEntity_Havok* entity);
     virtual bool AddEntityBatch(MorvekPhysicsEntity_Havok* const* entities, int count);     // all or none
     virtual bool RemoveEntityBatch(MorvekPhysicsEntity_Havok* const* entities, int count);  // all or none
-    virtual bool AddCollisionFilter(RenCollisionFilter* filter);  // the newest filter is asked first
-    virtual bool RemoveCollisionFilter(RenCollisionFilter* filter);
+    virtual bool AddCollisionFilter(MorvekPhysicsCollisionFilter_Havok* filter);  // the newest filter is asked first
+    virtual bool RemoveCollisionFilter(MorvekPhysicsCollisionFilter_Havok* filter);
     virtual bool AddCollisionListener(MorvekCollisionListener* listener);
     virtual bool RemoveCollisionListener(MorvekCollisionListener* listener);
     virtual void GetGravity(float out[3]) const;
@@ -67,6 +67,17 @@ public:
     virtual void* LoadAsset(const void* data, size_t size);
     virtual void ReleaseAsset(void* asset);
     size_t GetLoadedAssetCount() const { return m_loadedAssets; }
+
+    // Set on a thread while the kit asks a collision filter, so lookups made
+    // from inside the filter do not take the world lock.
+    struct SScopedIsInCollisionFilter {
+        SScopedIsInCollisionFilter();
+        ~SScopedIsInCollisionFilter();
+        SScopedIsInCollisionFilter(const SScopedIsInCollisionFilter&) = delete;
+        SScopedIsInCollisionFilter& operator=(const SScopedIsInCollisionFilter&) = delete;
+        bool saved;
+    };
+    static bool IsInCollisionFilter();
 
     void Lock();
     void Unlock();
@@ -82,7 +93,7 @@ public:
     void QueueContactEvent(MorvekCollisionListener* listener, hkpContactProcessEvent& event);
     size_t GetQueuedContactEventCount() const { return m_contactEvents.size(); }
 
-    std::vector<RenCollisionFilter*> GetCollisionFilters() const;  // in the order the kit asks them
+    std::vector<MorvekPhysicsCollisionFilter_Havok*> GetCollisionFilters() const;  // in the order the kit asks them
     size_t GetListenerCount() const { return size_t(m_listenerCount); }
     MorvekCollisionListener* GetListener(int index) const;
     size_t GetMemorySize() const { return m_workerMemorySize; }

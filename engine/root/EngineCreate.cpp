@@ -509,7 +509,7 @@ void MorvekCreatePhysics(bool flag)
     engine->physicsWorld->SetWorkerMemory(engine->physicsMemory + MorvekEngine::kPhysicsManagerShare,
                                      MorvekEngine::kPhysicsMemorySize - MorvekEngine::kPhysicsManagerShare);
     engine->collisionFilter = new RenCollisionFilter;
-    engine->collisionFilter->Init();
+    engine->collisionFilter->Initialize();
     engine->physicsWorld->AddCollisionFilter(engine->collisionFilter);
     engine->attackerCollisionListener = new AttackerCollisionListener;
     engine->attackerCollisionListener->Init();

@@ -83,6 +83,7 @@ TEST(PhysicsManagerShutdown, DestroysConstraintsEntitiesListenersFiltersThenWorl
     ASSERT_TRUE(first->InitDefault());
     ASSERT_TRUE(second->InitDefault());
     auto* filter = new LoggedFilter;
+    filter->Initialize();
     auto* listener = new LoggedListener;
     EXPECT_TRUE(first->AddCollisionFilter(filter));
     EXPECT_TRUE(second->AddCollisionListener(listener));

@@ -175,12 +175,15 @@ TEST_F(PhysicsFixture, ANewFilterIsAskedFirstAndARemovedOneNotAtAll)
 {
     auto* first = new RenCollisionFilter;
     auto* second = new RenCollisionFilter;
+    EXPECT_FALSE(world->AddCollisionFilter(first));  // no kit filter before Initialize
+    first->Initialize();
+    second->Initialize();
     EXPECT_TRUE(world->AddCollisionFilter(first));
     EXPECT_TRUE(world->AddCollisionFilter(second));
     EXPECT_FALSE(world->AddCollisionFilter(second));
-    EXPECT_EQ(world->GetCollisionFilters(), (std::vector<RenCollisionFilter*>{second, first}));
+    EXPECT_EQ(world->GetCollisionFilters(), (std::vector<MorvekPhysicsCollisionFilter_Havok*>{second, first}));
     delete second;  // leaves the world
-    EXPECT_EQ(world->GetCollisionFilters(), (std::vector<RenCollisionFilter*>{first}));
+    EXPECT_EQ(world->GetCollisionFilters(), (std::vector<MorvekPhysicsCollisionFilter_Havok*>{first}));
     EXPECT_TRUE(world->RemoveCollisionFilter(first));
     EXPECT_FALSE(world->RemoveCollisionFilter(first));
     EXPECT_TRUE(world->GetCollisionFilters().empty());
