@@ -6,6 +6,7 @@
 #include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/DrawListSort.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
@@ -55,12 +56,14 @@ VintraMath::Mat44 PerspectiveFovLH(float fovY, float aspect, float zn, float zf)
     return m;
 }
 
-void DrawBin(FrameContext& frame, const std::vector<RenderItemHeader*>& bin, View* view)
+// The bin put in the order of its kind (against the sort camera of the
+// active view), then drawn filtered by the view.
+void DrawBin(std::vector<RenderItemHeader*>& bin, View* view, int sortKind)
 {
     SceneItemDrawer* drawer = GetSceneItemDrawer();
     if (!drawer)
         return;
-    (void)frame;
+    DrawListSort::Sort(bin.data(), bin.data() + bin.size(), sortKind);
     for (RenderItemHeader* header : bin)
         if (header->renderItem && !(header->itemFlags & kItemNotCurrentLod) && drawer->IsVisibleInView(header, view))
             drawer->DrawWithLighting(header->renderItem, nullptr);
@@ -212,14 +215,15 @@ void FrameContext::ComposeAndDrawUi()
             uiView->visibilityFlag = 0;
             SetActiveView(uiView, 0, 0);
             SetViewport(uiView);
-            DrawBin(*this, bins[p], uiView);
+            DrawBin(bins[p], uiView, DrawListSort::kScene);
         }
     }
     if (View* full = viewSlots[kFullscreenUIViewSlot]) {
         SetActiveView(full, 0, 0);
         SetViewport(full);
-        for (int b = 4; b < kUiBinCount; ++b)
-            DrawBin(*this, bins[b], full);
+        DrawBin(bins[4], full, DrawListSort::kSweep);
+        DrawBin(bins[5], full, DrawListSort::kSweep);
+        DrawBin(bins[6], full, DrawListSort::kCreation);
     }
     if (inScene)
         device->EndScene();
@@ -230,7 +234,8 @@ void FrameContext::DrawLoadingScreenItems()
     Device* device = Device::Instance();
     if (!device->GetDeviceInterface())
         return;
-    std::vector<RenderItem*> first, second;
+    std::vector<RenderItem*> first;
+    std::vector<RenderItemHeader*> second;   // layered: drawn in sort order
     const RenderItemPoolStats stats = GetRenderItemPoolStats();
     const uint32_t frame = gpMorvekGfx ? gpMorvekGfx->GetFrameId() : 0;
     for (uint32_t i = 0; i < stats.highWater; ++i) {
@@ -240,7 +245,7 @@ void FrameContext::DrawLoadingScreenItems()
         if ((header->flags & kLoadingItemFirst) && first.size() < size_t(kMaxLoadingItems))
             first.push_back(header->renderItem);
         else if ((header->flags & kLoadingItemSecond) && second.size() < size_t(kMaxLoadingItems))
-            second.push_back(header->renderItem);
+            second.push_back(header);
     }
     IDirect3DSurface9* backBuffer = device->GetBackBuffer();
     device->SetRenderTarget(0, backBuffer);
@@ -257,8 +262,9 @@ void FrameContext::DrawLoadingScreenItems()
     if (SceneItemDrawer* drawer = GetSceneItemDrawer()) {
         for (RenderItem* item : first)
             drawer->DrawWithLighting(item, nullptr);
-        for (RenderItem* item : second)
-            drawer->DrawWithLighting(item, nullptr);
+        DrawListSort::Sort(second.data(), second.data() + second.size(), DrawListSort::kLayered);
+        for (RenderItemHeader* header : second)
+            drawer->DrawWithLighting(header->renderItem, nullptr);
     }
     loadingItemsDrawn = int(first.size() + second.size());
     if (inScene)

@@ -510,6 +510,56 @@ TEST_F(FramePasses, TheLoadingScreenDrawsAtMost128ItemsOfEachKind)
     InitRenderItemPool();
 }
 
+// The loading screen's second kind of items draws layered, the greater
+// sort bias first.
+TEST_F(FramePasses, TheLoadingScreensLayeredItemsDrawTheGreaterBiasFirst)
+{
+    Start(64, 64, 1);
+    InitRenderItemPool();
+    QuadDrawer drawer;
+    SetSceneItemDrawer(&drawer);
+    gfx->NextFrameId();
+    std::vector<RenderItem*> items;
+    for (const float bias : {1.0f, 3.0f, 2.0f}) {
+        RenderItem* item = AllocRenderItem(0x400000);
+        ASSERT_NE(item, nullptr);
+        item->header->frameId = gfx->GetFrameId();
+        item->header->sortBias = bias;
+        items.push_back(item);
+    }
+    frame->DrawLoadingScreenItems();
+    ASSERT_EQ(drawer.lit.size(), 3u);
+    EXPECT_EQ(drawer.lit[0].item, items[1]);
+    EXPECT_EQ(drawer.lit[1].item, items[2]);
+    EXPECT_EQ(drawer.lit[2].item, items[0]);
+    InitRenderItemPool();
+}
+
+// The full-screen UI's third layer draws in creation order, whatever order
+// its items were submitted in.
+TEST_F(FramePasses, TheFullScreenUisThirdLayerDrawsInCreationOrder)
+{
+    Start(64, 64, 1);
+    InitRenderItemPool();
+    QuadDrawer drawer;
+    SetSceneItemDrawer(&drawer);
+    std::vector<RenderItem*> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(AllocRenderItem(0x10000));
+        ASSERT_NE(items.back(), nullptr);
+    }
+    for (const int i : {2, 0, 1})
+        SubmitRenderItemHeader(items[size_t(i)]->header);
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+    frame->ComposeAndDrawUi();
+    ASSERT_EQ(drawer.lit.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(drawer.lit[i].item, items[i]) << i;
+    ClearDrawLists();
+    InitRenderItemPool();
+}
+
 TEST_F(FramePasses, PassConstantsBindToMaterialPropertiesByTheirNames)
 {
     Start(64, 64, 1);
