@@ -101,7 +101,7 @@ bool DecodeColour(BYTE declType, const BYTE* at, float rgba[4])
 
 HRESULT IDirect3DDevice_Mac::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
-    if (stream > 1)
+    if (stream >= kStreams)
         return D3DERR_INVALIDCALL;
     auto* mac = buffer ? static_cast<IDirect3DVertexBuffer_Mac*>(buffer) : nullptr;
     Stream& s = mStreams[stream];
@@ -113,7 +113,7 @@ HRESULT IDirect3DDevice_Mac::SetStreamSource(UINT stream, IDirect3DVertexBuffer9
 
 HRESULT IDirect3DDevice_Mac::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
 {
-    if (!buffer || !stride || stream > 1)
+    if (!buffer || !stride || stream >= kStreams)
         return D3DERR_INVALIDCALL;
     const Stream& s = mStreams[stream];
     *buffer = s.buffer;
@@ -123,6 +123,36 @@ HRESULT IDirect3DDevice_Mac::GetStreamSource(UINT stream, IDirect3DVertexBuffer9
         *offset = s.offset;
     *stride = s.stride;
     return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::SetStreamSourceFreq(UINT stream, UINT setting)
+{
+    const UINT kinds = setting & (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+    const UINT count = setting & ~(D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+    // Stream 0 always carries geometry; a stream is geometry or instance data, never both; nothing repeats zero times.
+    if (stream >= kStreams || count == 0 || kinds == (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA) ||
+        (stream == 0 && kinds == D3DSTREAMSOURCE_INSTANCEDATA))
+        return D3DERR_INVALIDCALL;
+    if (mStreamFrequency[stream] != setting)
+        mArraysDirty = true;
+    mStreamFrequency[stream] = setting;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::GetStreamSourceFreq(UINT stream, UINT* setting)
+{
+    if (stream >= kStreams || !setting)
+        return D3DERR_INVALIDCALL;
+    *setting = mStreamFrequency[stream];
+    return D3D_OK;
+}
+
+UINT IDirect3DDevice_Mac::InstanceCount() const
+{
+    // Instances are drawn by vertex shaders only, as on Direct3D's hardware devices.
+    if (!mVertexShader || !(mStreamFrequency[0] & D3DSTREAMSOURCE_INDEXEDDATA))
+        return 1;
+    return mStreamFrequency[0] & ~D3DSTREAMSOURCE_INDEXEDDATA;
 }
 
 HRESULT IDirect3DDevice_Mac::SetIndices(IDirect3DIndexBuffer9* buffer)
@@ -221,7 +251,7 @@ HRESULT IDirect3DDevice_Mac::CreateIndexBuffer(UINT length, DWORD usage, D3DFORM
 
 void IDirect3DDevice_Mac::ForgetVertexBuffer(const IDirect3DVertexBuffer_Mac* buffer)
 {
-    for (UINT stream = 0; stream < 2; ++stream) {
+    for (UINT stream = 0; stream < kStreams; ++stream) {
         if (mStreams[stream].buffer == buffer)
             SetStreamSource(stream, nullptr, 0, 0);
     }
@@ -317,9 +347,12 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
         return DrawImmediate(mode, base + minVertex, numVertices, mIndices, startIndex, count, minVertex);
     if (mAdapterRecord.glCaps.vbo)
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, indices.GLName());
-    glDrawRangeElements(mode, minVertex, minVertex + numVertices - 1, static_cast<GLsizei>(count),
-                        indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                        At(AddressOf(indices.ClientMemory()), static_cast<int>(startIndex * indexSize)));
+    const GLenum indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const void* firstIndex = At(AddressOf(indices.ClientMemory()), static_cast<int>(startIndex * indexSize));
+    if (const UINT instances = InstanceCount(); instances > 1)
+        glDrawElementsInstanced(mode, static_cast<GLsizei>(count), indexType, firstIndex, static_cast<GLsizei>(instances));
+    else
+        glDrawRangeElements(mode, minVertex, minVertex + numVertices - 1, static_cast<GLsizei>(count), indexType, firstIndex);
     return D3D_OK;
 }
 
@@ -457,7 +490,7 @@ HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vecto
     for (const D3DVERTEXELEMENT9& e : elements) {
         if (e.Stream == 0xFF)
             break;
-        if (e.Stream > 1 || !mStreams[e.Stream].buffer)
+        if (e.Stream >= kStreams || !mStreams[e.Stream].buffer)
             continue;
         GenericType generic = GenericTypeOf(e.Type);
         if (generic.size == 0)
@@ -482,7 +515,10 @@ HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vecto
             glBindBufferARB(GL_ARRAY_BUFFER, lastBound);
             anyBound = true;
         }
-        const uintptr_t base = AddressOf(s.buffer->Store().ClientMemory()) + s.offset + uintptr_t{baseVertex} * s.stride;
+        // Instance data starts at the stream's first element whatever the draw's base vertex, and steps per instance.
+        const bool perInstance = (mStreamFrequency[e.Stream] & D3DSTREAMSOURCE_INSTANCEDATA) && InstanceCount() > 1;
+        const UINT divisor = perInstance ? mStreamFrequency[e.Stream] & ~D3DSTREAMSOURCE_INSTANCEDATA : 0;
+        const uintptr_t base = AddressOf(s.buffer->Store().ClientMemory()) + s.offset + (perInstance ? 0 : uintptr_t{baseVertex} * s.stride);
         map.used[e.Stream] = true;
         map.base[e.Stream] = base;
         const void* pointer = At(base, e.Offset);
@@ -491,24 +527,39 @@ HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vecto
             glEnableClientState(GL_VERTEX_ARRAY);
         } else {
             used[found->index] = true;
+            if (mAttribDivisor[found->index] != divisor) {
+                glVertexAttribDivisor(static_cast<GLuint>(found->index), divisor);
+                mAttribDivisor[found->index] = divisor;
+            }
             glVertexAttribPointerARB(static_cast<GLuint>(found->index), generic.size, generic.type, generic.normalized,
                                      static_cast<GLsizei>(s.stride), pointer);
         }
     }
-    for (int index = 0; index < mUsableVertexAttributes && index < 16; ++index)
+    for (int index = 0; index < mUsableVertexAttributes && index < 16; ++index) {
         mCache.SetVertexAttribArrayEnabled(static_cast<unsigned>(index), used[index]);
+        if (!used[index] && mAttribDivisor[index] != 0) {
+            glVertexAttribDivisor(static_cast<GLuint>(index), 0);
+            mAttribDivisor[index] = 0;
+        }
+    }
     mStreamMap = map;
     return D3D_OK;
 }
 
 bool IDirect3DDevice_Mac::StreamsHold(UINT firstVertex, UINT count) const
 {
-    for (UINT stream = 0; stream < 2; ++stream) {
+    const UINT instances = InstanceCount();
+    for (UINT stream = 0; stream < kStreams; ++stream) {
         const Stream& s = mStreams[stream];
         if (!mStreamMap.used[stream] || !s.buffer)
             continue;
         const UINT extent = D3DXGetDeclVertexSize(s.buffer->Elements().data(), mFVF != 0 ? 0 : stream);
-        const uint64_t end = uint64_t{s.offset} + (uint64_t{firstVertex} + count - 1) * s.stride + extent;
+        uint64_t first = firstVertex, elements = count;
+        if (instances > 1 && (mStreamFrequency[stream] & D3DSTREAMSOURCE_INSTANCEDATA)) {
+            const UINT divisor = mStreamFrequency[stream] & ~D3DSTREAMSOURCE_INSTANCEDATA;
+            first = 0, elements = (uint64_t{instances} + divisor - 1) / divisor; // one element per divisor instances
+        }
+        const uint64_t end = uint64_t{s.offset} + (first + elements - 1) * s.stride + extent;
         if (end > s.buffer->Store().Length())
             return false;
     }
@@ -519,7 +570,7 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
 {
     *immediate = false;
     const std::vector<D3DVERTEXELEMENT9>* elements = nullptr;
-    for (UINT stream = 0; stream < 2; ++stream) {
+    for (UINT stream = 0; stream < kStreams; ++stream) {
         if (IDirect3DVertexBuffer_Mac* buffer = mStreams[stream].buffer) {
             if (buffer->SetLayout(mFVF, mDeclaration, stream))
                 mArraysDirty = true;
@@ -537,7 +588,7 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
 
     // Which stream carries what; with an FVF only stream 0 has a layout of its own.
     StreamMap map;
-    for (UINT stream = 0; stream < 2; ++stream) {
+    for (UINT stream = 0; stream < kStreams; ++stream) {
         const Stream& s = mStreams[stream];
         if (!s.buffer || (mFVF != 0 && stream != 0))
             continue;
@@ -716,10 +767,10 @@ HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT
     const StreamMap& map = mStreamMap;
     if (map.positionT < 0)
         return D3D_OK;
-    const BYTE* locked[2] = {};
+    const BYTE* locked[kStreams] = {};
     HRESULT result = D3D_OK;
     UINT lockedStreams = 0;
-    for (UINT stream = 0; stream < 2 && SUCCEEDED(result); ++stream) {
+    for (UINT stream = 0; stream < kStreams && SUCCEEDED(result); ++stream) {
         if (!map.used[stream])
             continue;
         void* data = nullptr;
@@ -797,7 +848,7 @@ HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT
     }
     if (indexData)
         indexBuffer->Unlock();
-    for (UINT stream = 0; stream < 2; ++stream) {
+    for (UINT stream = 0; stream < kStreams; ++stream) {
         if (lockedStreams & (1u << stream))
             mStreams[stream].buffer->Unlock();
     }

@@ -217,8 +217,8 @@ public:
     HRESULT GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) override;
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
     HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
-    HRESULT SetStreamSourceFreq(UINT, UINT) override { return D3D_OK; } // no instancing
-    HRESULT GetStreamSourceFreq(UINT, UINT*) override { return D3D_OK; }
+    HRESULT SetStreamSourceFreq(UINT stream, UINT setting) override;
+    HRESULT GetStreamSourceFreq(UINT stream, UINT* setting) override;
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
     HRESULT GetIndices(IDirect3DIndexBuffer9** buffer) override;
     HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override;
@@ -284,6 +284,7 @@ private:
     void ApplyMaterial();
 
     // Drawing.
+    static constexpr int kStreams = 16;
     struct Stream {
         IDirect3DVertexBuffer_Mac* buffer = nullptr; // no reference held
         UINT offset = 0, stride = 0;
@@ -292,8 +293,8 @@ private:
     struct StreamMap {
         int position = -1, positionT = -1, normal = -1, diffuse = -1, specular = -1;
         int texCoord[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-        uintptr_t base[2] = {}; // address (or buffer offset) of the draw's first vertex
-        bool used[2] = {};
+        uintptr_t base[kStreams] = {}; // address (or buffer offset) of the draw's first vertex
+        bool used[kStreams] = {};
     };
     HRESULT SetupVertexArrays(UINT baseVertex, bool* immediate);
     HRESULT SetupShaderArrays(UINT baseVertex, const std::vector<D3DVERTEXELEMENT9>& elements); // generic attributes of the vertex shader
@@ -322,7 +323,10 @@ private:
     void ApplyFog();
     void ApplyClipPlanes(); // the planes D3DRS_CLIPPLANEENABLE selects, in the space of the current pipeline
 
-    Stream mStreams[2];
+    Stream mStreams[kStreams];
+    UINT mStreamFrequency[kStreams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}; // SetStreamSourceFreq settings
+    UINT mAttribDivisor[16] = {};                                                    // as GL has them
+    UINT InstanceCount() const; // of an indexed draw: 1 unless the streams are set up for instancing
     IDirect3DIndexBuffer_Mac* mIndices = nullptr;
     DWORD mFVF = 0;
     IDirect3DVertexDeclaration_Mac* mDeclaration = nullptr;

@@ -621,6 +621,13 @@ struct D3DRECTPATCH_INFO;
 struct D3DTRIPATCH_INFO;
 struct RGNDATA;
 
+// SetStreamSourceFreq: the geometry streams draw their indexed vertices that
+// many times; the instance streams step once every that many instances.
+enum : UINT {
+    D3DSTREAMSOURCE_INDEXEDDATA = 1u << 30,
+    D3DSTREAMSOURCE_INSTANCEDATA = 2u << 30,
+};
+
 // Result codes.
 #define D3D_OK S_OK
 #define D3DOK_NOAUTOGEN (static_cast<HRESULT>(0x0876086Fu)) // success, but the sublevels are not generated

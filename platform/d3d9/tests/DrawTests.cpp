@@ -460,10 +460,10 @@ TEST_F(DrawTest, StreamsAndDrawCallsRefuseWhatTheyCannotDraw)
 {
     const auto v = BigTriangle(D3DCOLOR_XRGB(255, 0, 0));
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v.data(), sizeof(XyzColour) * 3, 0);
-    EXPECT_EQ(mDevice->SetStreamSource(2, vb, 0, sizeof(XyzColour)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->SetStreamSource(16, vb, 0, sizeof(XyzColour)), D3DERR_INVALIDCALL); // streams 0 to 15
     IDirect3DVertexBuffer9* got = nullptr;
     UINT offset = 0, stride = 0;
-    EXPECT_EQ(mDevice->GetStreamSource(2, &got, &offset, &stride), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->GetStreamSource(16, &got, &offset, &stride), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->SetStreamSource(1, vb, 0, sizeof(XyzColour)), D3D_OK);
     EXPECT_EQ(mDevice->GetStreamSource(1, &got, &offset, &stride), D3D_OK);
     EXPECT_EQ(got, vb);
