@@ -38,8 +38,173 @@ MorvekPhysicsEntity_Havok::MorvekPhysicsEntity_Havok(MorvekPhysicsManager_Havok*
     SetRigidBody(body);
 }
 
+namespace {
+
+// Moves a body's count in its owner's counters from one type word to another.
+void CountTypeChange(int* counters, uint32_t from, uint32_t to)
+{
+    using namespace MorvekCollisionFlags;
+    if (counters == nullptr)
+        return;
+    const uint32_t bits[3] = {kDynamic, kKeyframed, kStatic};
+    for (int i = 0; i < 3; ++i) {
+        const bool was = (from & bits[i]) != 0, is = (to & bits[i]) != 0;
+        if (was && !is)
+            --counters[i];
+        else if (!was && is)
+            ++counters[i];
+    }
+}
+
+// Holds an entity's world lock for a scope; an entity in no world takes none.
+class EntityLock {
+public:
+    explicit EntityLock(MorvekPhysicsWorld_Havok* world) : m_world(world)
+    {
+        if (m_world)
+            m_world->Lock();
+    }
+    ~EntityLock()
+    {
+        if (m_world)
+            m_world->Unlock();
+    }
+    EntityLock(const EntityLock&) = delete;
+    EntityLock& operator=(const EntityLock&) = delete;
+
+private:
+    MorvekPhysicsWorld_Havok* m_world;
+};
+
+constexpr uint32_t kMotionBits = MorvekCollisionFlags::kStatic | MorvekCollisionFlags::kDynamic |
+                                 MorvekCollisionFlags::kKeyframed;
+
+} // namespace
+
+void MorvekPhysicsEntity_Havok::SetTypeFlags(uint32_t flags)
+{
+    CountTypeChange(GetCollisionTypeCountData(), m_typeFlags, flags);
+    m_typeFlags = flags;
+}
+
+void MorvekPhysicsEntity_Havok::SetCollisionTypeCountData(int* counters)
+{
+    if (counters == GetCollisionTypeCountData())
+        return;  // already counted there
+    CountTypeChange(GetCollisionTypeCountData(), m_typeFlags, 0);
+    MorvekPhysicsEntity_Base::SetCollisionTypeCountData(counters);
+    CountTypeChange(counters, 0, m_typeFlags);
+}
+
+bool MorvekPhysicsEntity_Havok::MakeFixed()
+{
+    if (m_body == nullptr)
+        return false;
+    {
+        EntityLock hold(m_world);
+        m_body->setMotionType(hkpMotion::MOTION_FIXED);
+    }
+    SetTypeFlags((m_typeFlags & ~kMotionBits) | MorvekCollisionFlags::kStatic);
+    m_active = false;
+    m_changed = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::MakeKeyframed()
+{
+    if (m_body == nullptr)
+        return false;
+    const bool wasFixed = IsFixed();
+    {
+        EntityLock hold(m_world);
+        m_body->setMotionType(hkpMotion::MOTION_KEYFRAMED);
+        if (wasFixed)
+            m_body->setDeactivator(DEACTIVATOR_SPATIAL);
+    }
+    SetTypeFlags((m_typeFlags & ~kMotionBits) | MorvekCollisionFlags::kKeyframed);
+    m_active = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::MakeDynamic()
+{
+    if (m_body == nullptr || m_creationMotionType == hkpMotion::MOTION_FIXED ||
+        m_creationMotionType == hkpMotion::MOTION_KEYFRAMED)
+        return false;
+    {
+        EntityLock hold(m_world);
+        m_body->setMotionType(hkpMotion::MOTION_DYNAMIC);
+    }
+    SetTypeFlags((m_typeFlags & ~kMotionBits) | MorvekCollisionFlags::kDynamic);
+    m_active = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetMass(float mass)
+{
+    if (m_body == nullptr || !(mass > 0.0f) || m_body->isFixed())
+        return false;
+    const float oldMass = m_body->getMass();
+    hkMatrix3 inverse;
+    m_body->getInertiaInvLocal(inverse);
+    m_body->setMass(mass);
+    const float scale = oldMass / mass;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            inverse(r, c) *= scale;
+    m_body->setInertiaInvLocal(inverse);
+    m_changed = true;
+    return true;
+}
+
+float MorvekPhysicsEntity_Havok::GetMaxLinearVelocity() const { return m_body ? m_body->getMaxLinearVelocity() : 0.0f; }
+float MorvekPhysicsEntity_Havok::GetMaxAngularVelocity() const { return m_body ? m_body->getMaxAngularVelocity() : 0.0f; }
+
+bool MorvekPhysicsEntity_Havok::SetMaxLinearVelocity(float speed)
+{
+    if (m_body == nullptr)
+        return false;
+    m_body->setMaxLinearVelocity(speed);
+    m_changed = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetMaxAngularVelocity(float speed)
+{
+    if (m_body == nullptr)
+        return false;
+    m_body->setMaxAngularVelocity(speed);
+    m_changed = true;
+    return true;
+}
+
+void MorvekPhysicsEntity_Havok::SetVelocities(MorvekPhysicsEntity_Havok* const* entities, const float (*angular)[3],
+                                              const float (*linear)[3], int count)
+{
+    if (entities == nullptr || angular == nullptr || linear == nullptr || count <= 0)
+        return;
+    MorvekPhysicsWorld_Havok* shared = entities[0] ? entities[0]->m_world : nullptr;
+    bool oneWorld = true;
+    for (int i = 0; i < count; ++i)
+        oneWorld = oneWorld && entities[i] && entities[i]->m_world == shared;
+    EntityLock batch(oneWorld ? shared : nullptr);
+    for (int i = 0; i < count; ++i) {
+        MorvekPhysicsEntity_Havok* entity = entities[i];
+        if (entity == nullptr || entity->m_body == nullptr || entity->m_body->isFixed())
+            continue;
+        EntityLock each(oneWorld ? nullptr : entity->m_world);
+        entity->m_body->setAngularVelocity(hkVector4(angular[i][0], angular[i][1], angular[i][2]));
+        entity->m_body->setLinearVelocity(hkVector4(linear[i][0], linear[i][1], linear[i][2]));
+        entity->m_changed = true;
+        if (entity->m_world)
+            entity->m_body->activate();
+    }
+}
+
 MorvekPhysicsEntity_Havok::~MorvekPhysicsEntity_Havok()
 {
+    CountTypeChange(GetCollisionTypeCountData(), m_typeFlags, 0);
+    ResetCollisionTypeCountData();
     if (m_world)
         m_world->RemoveEntity(this);
     SetRigidBody(nullptr);
@@ -58,7 +223,9 @@ void MorvekPhysicsEntity_Havok::SetRigidBody(hkpRigidBody* body)
         const uint32_t motion = m_body->getMotionType() == hkpMotion::MOTION_FIXED       ? kStatic
                                 : m_body->getMotionType() == hkpMotion::MOTION_KEYFRAMED ? kKeyframed
                                                                                           : kDynamic;
-        m_typeFlags = (m_typeFlags & ~(kStatic | kDynamic | kKeyframed)) | motion;
+        if (m_creationMotionType == 0)
+            m_creationMotionType = m_body->getMotionType();
+        SetTypeFlags((m_typeFlags & ~(kStatic | kDynamic | kKeyframed)) | motion);
     }
 }
 

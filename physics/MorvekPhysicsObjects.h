@@ -55,6 +55,7 @@ public:
     void SetTransform(const VintraMath::Mat44& transform) { m_transform = transform; }
     // Binds the body to its owner component's per-type body counters.
     virtual void SetCollisionTypeCountData(int* counters) { m_typeCounts = counters; }
+    void ResetCollisionTypeCountData() { m_typeCounts = nullptr; }
     int* GetCollisionTypeCountData() const { return m_typeCounts; }
 
     uint32_t owner = 0;  // handle of the owning entity, set by whoever creates the body
@@ -87,7 +88,23 @@ public:
     bool IsFixed() const;
     bool IsKeyframed() const;
     uint32_t GetTypeFlags() const { return m_typeFlags; }
-    void SetTypeFlags(uint32_t flags) { m_typeFlags = flags; }
+    void SetTypeFlags(uint32_t flags);  // moves the body between its bound counters
+    // Binds the owner's counters (dynamic, keyframed, fixed bodies) and counts
+    // this body in them; a body bound before leaves its old counters.
+    void SetCollisionTypeCountData(int* counters) override;
+
+    // Motion types: a body made fixed or keyframed never becomes dynamic.
+    bool MakeFixed();
+    bool MakeKeyframed();
+    bool MakeDynamic();
+    bool SetMass(float mass);  // the inertia grows with the mass; refused for 0 or less and for fixed bodies
+    float GetMaxLinearVelocity() const;
+    bool SetMaxLinearVelocity(float speed);  // kept as the kit's 8-bit speed step at or above it
+    float GetMaxAngularVelocity() const;
+    bool SetMaxAngularVelocity(float speed);
+    // Velocities of bone-driven bodies at once; fixed bodies keep theirs.
+    static void SetVelocities(MorvekPhysicsEntity_Havok* const* entities, const float (*angular)[3],
+                              const float (*linear)[3], int count);
     uint32_t GetCollisionFlags() const { return m_collisionFlags; }
     bool SetCollisionFlags(uint32_t flags, bool refresh);
     bool AddCollisionFlags(uint32_t flags) { return SetCollisionFlags(m_collisionFlags | flags, true); }
@@ -107,6 +124,7 @@ private:
     MorvekPhysicsWorld_Havok* m_world = nullptr;
     bool m_active = false;
     bool m_changed = false;
+    int m_creationMotionType = 0;        // the kit motion type the body was made with
     uint32_t m_typeFlags = 0x2;          // dynamic
     uint32_t m_collisionFlags = 0x13ff;  // everything physical and volumes
 };

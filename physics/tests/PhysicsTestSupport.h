@@ -31,6 +31,7 @@ protected:
         world = nullptr;
     }
 
+public:
     // A cube of the half extent at the height; the entity holds its body.
     static MorvekPhysicsEntity_Havok* Cube(hkpMotion::MotionType type, float y, float halfExtent = 0.5f,
                                            float x = 0.0f)
@@ -47,6 +48,7 @@ protected:
         return new MorvekPhysicsEntity_Havok(nullptr, body);
     }
 
+protected:
     std::vector<unsigned char> stack;
     std::unique_ptr<MorvekPhysicsManager_Havok> manager;
     MorvekPhysicsWorld_Havok* world = nullptr;

@@ -1,0 +1,114 @@
+// The rigid-body entity: speed limits, motion types and their counters, mass
+// and the velocity batch.
+#include "physics/tests/PhysicsTestSupport.h"
+
+#include "physics/MorvekPhysicsCollisionFilter.h"
+
+namespace {
+
+using namespace MorvekCollisionFlags;
+
+TEST_F(PhysicsFixture, SpeedLimitsAreKeptAtTheKitsStepAtOrAboveThem)
+{
+    MorvekPhysicsEntity_Havok* box = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    const struct {
+        float asked, kept;
+    } cases[] = {{0.0749f, 0.075f}, {2000000.0f, 1000000.0f}, {0.0f, 0.01f}, {-1.0f, 0.01f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_TRUE(box->SetMaxLinearVelocity(c.asked));
+        EXPECT_FLOAT_EQ(box->GetMaxLinearVelocity(), c.kept);
+        EXPECT_TRUE(box->SetMaxAngularVelocity(c.asked));
+        EXPECT_FLOAT_EQ(box->GetMaxAngularVelocity(), c.kept);
+    }
+}
+
+TEST_F(PhysicsFixture, ABodyMadeFixedNeverBecomesDynamic)
+{
+    MorvekPhysicsEntity_Havok* pillar = Cube(hkpMotion::MOTION_FIXED, 0.0f);
+    EXPECT_TRUE(pillar->MakeKeyframed());
+    EXPECT_TRUE(pillar->IsKeyframed());
+    EXPECT_FALSE(pillar->MakeDynamic());
+    EXPECT_TRUE(pillar->IsKeyframed());
+    EXPECT_EQ(pillar->GetRigidBody()->getMotionType(), hkpMotion::MOTION_KEYFRAMED);
+
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    EXPECT_TRUE(crate->MakeKeyframed());
+    EXPECT_TRUE(crate->MakeDynamic());
+    EXPECT_EQ(crate->GetTypeFlags() & (kStatic | kDynamic | kKeyframed), kDynamic);
+}
+
+TEST_F(PhysicsFixture, DoublingTheMassHalvesTheInverseInertia)
+{
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    hkMatrix3 before, after;
+    crate->GetRigidBody()->getInertiaInvLocal(before);
+    const float mass = crate->GetRigidBody()->getMass();
+    EXPECT_TRUE(crate->SetMass(2.0f * mass));
+    crate->GetRigidBody()->getInertiaInvLocal(after);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(after(i, i), before(i, i) * 0.5f, 1e-5f);
+    EXPECT_TRUE(crate->HasChanged());
+    EXPECT_FALSE(crate->SetMass(0.0f));
+    EXPECT_FALSE(crate->SetMass(-1.0f));
+    EXPECT_FLOAT_EQ(crate->GetRigidBody()->getMass(), 2.0f * mass);
+    EXPECT_FALSE(Cube(hkpMotion::MOTION_FIXED, 0.0f)->SetMass(5.0f));
+}
+
+// Counters: dynamic, keyframed, fixed bodies of one owner.
+TEST_F(PhysicsFixture, TypeCountersFollowMotionChangesAndCountABodyOnce)
+{
+    int first[3] = {}, second[3] = {};
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    crate->SetCollisionTypeCountData(first);
+    EXPECT_EQ(first[0], 1);
+    crate->SetCollisionTypeCountData(first);  // again: still once
+    EXPECT_EQ(first[0], 1);
+
+    EXPECT_TRUE(crate->MakeFixed());
+    EXPECT_TRUE(crate->MakeFixed());
+    EXPECT_EQ(first[0], 0);
+    EXPECT_EQ(first[2], 1);
+
+    crate->SetCollisionTypeCountData(second);  // moves to the new record
+    EXPECT_EQ(first[2], 0);
+    EXPECT_EQ(second[2], 1);
+    EXPECT_TRUE(crate->MakeKeyframed());
+    EXPECT_EQ(second[1], 1);
+    EXPECT_EQ(second[2], 0);
+    delete crate;
+    EXPECT_EQ(second[1], 0);
+    EXPECT_EQ(first[0] + first[1] + first[2], 0);
+}
+
+TEST(PhysicsVelocityBatch, BodiesOfTwoWorldsGetTheirVelocitiesAndBothWorldsEndUnlocked)
+{
+    std::vector<unsigned char> stack(1 << 16);
+    MorvekPhysicsManager_Havok manager;
+    ASSERT_TRUE(manager.Init(stack.data(), stack.size(), false, nullptr, nullptr));
+    auto* east = new MorvekPhysicsWorld_Havok;
+    auto* west = new MorvekPhysicsWorld_Havok;
+    ASSERT_TRUE(east->InitDefault());
+    ASSERT_TRUE(west->InitDefault());
+    MorvekPhysicsEntity_Havok* bodies[3] = {PhysicsFixture::Cube(hkpMotion::MOTION_DYNAMIC, 0.0f),
+                                            PhysicsFixture::Cube(hkpMotion::MOTION_DYNAMIC, 0.0f),
+                                            PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, 0.0f)};
+    ASSERT_TRUE(east->AddEntity(bodies[0]));
+    ASSERT_TRUE(west->AddEntity(bodies[1]));
+    ASSERT_TRUE(west->AddEntity(bodies[2]));
+    const float angular[3][3] = {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}};
+    const float linear[3][3] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    MorvekPhysicsEntity_Havok::SetVelocities(bodies, angular, linear, 3);
+    EXPECT_EQ(MorvekPhysicsWorld_Havok::GetLockDepth(), 0);
+    EXPECT_FLOAT_EQ(bodies[0]->GetRigidBody()->getLinearVelocity()(0), 1.0f);
+    EXPECT_FLOAT_EQ(bodies[1]->GetRigidBody()->getLinearVelocity()(0), 2.0f);
+    EXPECT_FLOAT_EQ(bodies[2]->GetRigidBody()->getLinearVelocity()(0), 0.0f);  // fixed keeps still
+    EXPECT_TRUE(bodies[1]->GetRigidBody()->isActive());
+
+    MorvekPhysicsEntity_Havok* same[2] = {bodies[1], bodies[2]};
+    MorvekPhysicsEntity_Havok::SetVelocities(same, angular, linear, 2);
+    EXPECT_EQ(MorvekPhysicsWorld_Havok::GetLockDepth(), 0);
+    MorvekPhysicsEntity_Havok::SetVelocities(same, angular, linear, 0);
+}
+
+} // namespace
