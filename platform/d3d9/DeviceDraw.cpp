@@ -442,7 +442,7 @@ GenericType GenericTypeOf(BYTE declType)
     case D3DDECLTYPE_FLOAT2: return {2, GL_FLOAT, GL_FALSE};
     case D3DDECLTYPE_FLOAT3: return {3, GL_FLOAT, GL_FALSE};
     case D3DDECLTYPE_FLOAT4: return {4, GL_FLOAT, GL_FALSE};
-    case D3DDECLTYPE_D3DCOLOR: return {4, GL_UNSIGNED_BYTE, GL_TRUE}; // blue, green, red, alpha: the programs swap them back
+    case D3DDECLTYPE_D3DCOLOR: return {4, GL_UNSIGNED_BYTE, GL_TRUE}; // fed as GL_BGRA where the GL reads that order
     case D3DDECLTYPE_UBYTE4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
     case D3DDECLTYPE_SHORT2: return {2, GL_SHORT, GL_FALSE};
     case D3DDECLTYPE_SHORT4: return {4, GL_SHORT, GL_FALSE};
@@ -495,14 +495,9 @@ HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vecto
         GenericType generic = GenericTypeOf(e.Type);
         if (generic.size == 0)
             continue;
-        // Direct3D swaps a D3DCOLOR's bytes by its type. The programs swap
-        // their COLOR, BLENDWEIGHT and BLENDINDICES inputs back from D3DCOLOR
-        // order, so a D3DCOLOR bound to any other input, and a UBYTE4N colour,
-        // are fed in the other order for the program to end up right.
-        const bool programSwaps =
-            e.Usage == D3DDECLUSAGE_COLOR || e.Usage == D3DDECLUSAGE_BLENDWEIGHT || e.Usage == D3DDECLUSAGE_BLENDINDICES;
-        if (mAdapterRecord.glCaps.vertexArrayBgra &&
-            ((e.Type == D3DDECLTYPE_D3DCOLOR && !programSwaps) || (e.Type == D3DDECLTYPE_UBYTE4N && e.Usage == D3DDECLUSAGE_COLOR)))
+        // Direct3D swaps a D3DCOLOR's bytes by its type, whatever the input it
+        // feeds, and passes every other type to the program as given.
+        if (e.Type == D3DDECLTYPE_D3DCOLOR && mAdapterRecord.glCaps.vertexArrayBgra)
             generic.size = GL_BGRA;
         // GLSL reads position 0 as gl_Vertex, which has no attribute location.
         const bool glslPosition = mVertexShader->IsGLSL() && e.Usage == D3DDECLUSAGE_POSITION && e.UsageIndex == 0;

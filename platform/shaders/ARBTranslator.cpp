@@ -147,8 +147,8 @@ int& OutputTexCoord(int outputRegister)
 
 std::string AttributeDeclaration(const Attribute& a)
 {
-    if (a.usage == 10 || a.usage == 1 || a.usage == 2)
-        return StringPrintf("ATTRIB v%d_bgra = vertex.attrib[%d];\n", a.registerNumber, a.registerNumber);
+    if (a.usage == 2)
+        return StringPrintf("ATTRIB v%d_raw = vertex.attrib[%d];\n", a.registerNumber, a.registerNumber);
     return StringPrintf("ATTRIB v%d = vertex.attrib[%d];\n", a.registerNumber, a.registerNumber);
 }
 
@@ -242,7 +242,7 @@ bool Translator::Run(const char* shaderName, const char* shaderDescription)
             if (pixel_) {
                 header_ += "!!ARBfp1.0\n";
                 if (flags_ & kQELFlagFogLinear) {
-                    AddOption("ARB_fog_linear");
+                    AddOption(flags_ & kQELFlagFogExp2 ? "ARB_fog_exp2" : flags_ & kQELFlagFogExp ? "ARB_fog_exp" : "ARB_fog_linear");
                     settings_.fogLinear = 1;
                 }
             } else {
@@ -340,13 +340,12 @@ void Translator::Declaration()
         if (vertex_) {
             Body(StringPrintf("#pragma dcl_%s%d %d\n", usageName, index, n));
             attributes_[n] = Attribute{n, usage, index};
-            if (usage == 10 || usage == 1) {
+            // Inputs arrive in the order Direct3D gives them: the device
+            // swaps D3DCOLOR elements by their declared type.
+            if (usage == 2) {
                 AddTemporary(StringPrintf("v%d", n));
-                prologue_ += StringPrintf("MOV v%d, v%d_bgra.zyxw;\n", n, n);
-            } else if (usage == 2) {
-                AddTemporary(StringPrintf("v%d", n));
-                prologue_ += StringPrintf("SLT v%d, v%d_bgra, 0.999;\n", n, n);
-                prologue_ += StringPrintf("MUL v%d, v%d_bgra.zyxw, v%d.zyxw;\n", n, n, n);
+                prologue_ += StringPrintf("SLT v%d, v%d_raw, 0.999;\n", n, n);
+                prologue_ += StringPrintf("MUL v%d, v%d_raw, v%d;\n", n, n, n);
             }
         } else if (usage == 10) {
             if (index > 1)

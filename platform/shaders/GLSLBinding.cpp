@@ -207,9 +207,7 @@ void BindGLSLAttributes(uint32_t program, const std::vector<ShaderAttribBinding>
 {
     bindings->clear();
     for (const ShaderAttribBinding& input : inputs) {
-        std::string name = input.usage == 0 && input.usageIndex == 0 ? "gl_Vertex" : "v" + std::to_string(input.index);
-        if (input.usage == 10 || input.usage == 1 || input.usage == 2)
-            name += "_bgra";
+        const std::string name = input.usage == 0 && input.usageIndex == 0 ? "gl_Vertex" : "v" + std::to_string(input.index);
         const GLint location = glGetAttribLocationARB(program, name.c_str());
         if (location >= 0)
             bindings->insert({input.usage, input.usageIndex, location});

@@ -145,8 +145,6 @@ std::string Translator::Attribute::Declaration() const
     QELDeclUsageInfo row;
     QEL::LookupDeclUsage(usage, &row);
     const char* usageName = row.d3dName ? row.d3dName : "";
-    if (usage == 10 || usage == 1 || usage == 2)
-        return StringPrintf("attribute vec4 v%d_bgra; // %s%d\n", reg, usageName, usageIndex);
     return StringPrintf("attribute vec4 v%d; // %s%d\n", reg, usageName, usageIndex);
 }
 
@@ -576,10 +574,6 @@ void Translator::Declaration()
         } else if (attributes_.count(n) == 0) {
             const Attribute attribute {n, usage, index};
             attributes_[n] = attribute;
-            if (usage == 10 || usage == 1 || usage == 2) {
-                const std::string name = attribute.Name();
-                prologue_ += StringPrintf("vec4 %s = %s_bgra.zyxw;\n", name.c_str(), name.c_str());
-            }
         }
         break;
     case 6: { // output

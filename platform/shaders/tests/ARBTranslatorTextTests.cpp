@@ -43,8 +43,8 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
     EXPECT_NE(partial.find("PARAM cTXC = { 1.0, -1.0, 0.0, 1.0 };\n"), std::string::npos);
 
     const std::string colour = Program(Translate("vs_2_0\ndcl_position v0\ndcl_color0 v1\nmov oPos, v0\nmov oD0, v1"));
-    EXPECT_NE(colour.find("ATTRIB v1_bgra = vertex.attrib[1];\n"), std::string::npos) << colour;
-    EXPECT_NE(colour.find("MOV v1, v1_bgra.zyxw;\n"), std::string::npos);
+    EXPECT_NE(colour.find("ATTRIB v1 = vertex.attrib[1];\n"), std::string::npos) << colour;
+    EXPECT_EQ(colour.find("zyxw"), std::string::npos);
     EXPECT_NE(colour.find("#pragma dcl_color0 1\n"), std::string::npos);
 }
 

@@ -541,7 +541,7 @@ TEST_F(GLSLBinding, AttributesWindowFlipAndBuffers)
     EXPECT_EQ(bindings.begin()->usage, 3);
     EXPECT_EQ(bindings.begin()->index, glGetAttribLocation(program, "v5"));
     EXPECT_EQ(std::next(bindings.begin())->usage, 10);
-    EXPECT_EQ(std::next(bindings.begin())->index, glGetAttribLocation(program, "v3_bgra"));
+    EXPECT_EQ(std::next(bindings.begin())->index, glGetAttribLocation(program, "v3"));
 
     // No vPos: no window flip and nothing set; no bindable uniforms here.
     glUseProgram(program);

@@ -176,8 +176,9 @@ TEST(GLSLText, VaryingsAttributesAndSpecialInputs)
 {
     CheckRows({
         {"vertex inputs", Assemble("vs_2_0\ndcl_position v0\ndcl_color0 v3\ndcl_blendweight v4\ndcl_normal v5\nadd r0, v3, v4\nadd oPos, v0, v5"),
-            {"// v0 = gl_Vertex;\nattribute vec4 v3_bgra; // color0\nattribute vec4 v4_bgra; // blendweight0\nattribute vec4 v5; // normal0\n",
-                "vec4 v3 = v3_bgra.zyxw;\nvec4 v4 = v4_bgra.zyxw;\n", "gl_Position = gl_Vertex + v5;\n"}},
+            {"// v0 = gl_Vertex;\nattribute vec4 v3; // color0\nattribute vec4 v4; // blendweight0\nattribute vec4 v5; // normal0\n",
+                "gl_Position = gl_Vertex + v5;\n"},
+            {"_bgra", "zyxw"}},
         {"vs 3.0 outputs", Assemble("vs_3_0\ndcl_position o0\ndcl_texcoord3 o5\ndcl_color1 o2\ndcl_fog o1\nmov o0, c0\nmov o5.xy, c0\nmov o2, c0\nmov o1.x, c0.x", {{0, 1}}),
             {"varying vec4 qel_TexCoord3;\n", "vec4 qel_FogFragCoord = vec4(0.0);\n", "gl_Position = k0;\n", "qel_TexCoord3.xy = vec2(k0);\n", "gl_FrontSecondaryColor = k0;\n",
                 "qel_FogFragCoord.x = k0.x;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n", "qel_TexCoord3.zw = vec2(0.0, 1.0).xy;\n"}},

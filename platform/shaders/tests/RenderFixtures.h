@@ -264,8 +264,8 @@ inline std::vector<Row> RenderFixture::VertexShaderRows() const
             DrawSetup().VS("vs_2_0\ndcl_position v0\ndef c0, 0.25, 3, 8, 0\ndef c1, 1, 2, 3, 4\ndef c2, 5, 6, 7, 8\nmov oPos, v0\n"
                    "lrp r0, c0.x, c1, c2\nexpp r0.z, c0.y\nlogp r0.w, c0.z\nmov oT0, r0").With(quad),
             {4, 5, 8, 3}, 1e-2f},
-        {"vs_2_0 colour input swaps red and blue", DrawSetup().VS("vs_2_0\ndcl_position v0\ndcl_color0 v2\nmov oPos, v0\nmov oT0, v2").With(quad),
-            {0.3f, 0.2f, 0.1f, 0.4f}},
+        {"vs_2_0 colour input arrives as the attribute gives it", DrawSetup().VS("vs_2_0\ndcl_position v0\ndcl_color0 v2\nmov oPos, v0\nmov oT0, v2").With(quad),
+            {0.1f, 0.2f, 0.3f, 0.4f}},
         {"vs_2_0 unwritten z and w read 0 and 1", DrawSetup().VS("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0.xy, v1.yx").With(quad),
             {0.2f, 0.1f, 0, 1}},
         {"vs_2_0 render-target stage flips y", DrawSetup().VS("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1").VSFlags(0x40).With(quad), {0.1f, 0.8f, 0.4f, 1}},
