@@ -356,6 +356,19 @@ void IDirect3DDevice_Mac::ApplyClipPlanes()
 
 // --- Fog ---
 
+bool IDirect3DDevice_Mac::FogFromCoordinate() const
+{
+    return mRenderStates.Get(D3DRS_FOGTABLEMODE) == D3DFOG_NONE && !mVertexShader && IsPretransformedInput();
+}
+
+DWORD IDirect3DDevice_Mac::FixedFogMode() const
+{
+    if (FogFromCoordinate())
+        return D3DFOG_LINEAR;
+    const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
+    return tableMode != D3DFOG_NONE ? tableMode : mRenderStates.Get(D3DRS_FOGVERTEXMODE);
+}
+
 void IDirect3DDevice_Mac::ApplyFog()
 {
     // Shader fog comes with the shader objects; the fixed pipeline fogs by
@@ -363,13 +376,12 @@ void IDirect3DDevice_Mac::ApplyFog()
     // factor in the specular alpha, which the draw hands GL as the fog
     // coordinate. Table fog takes precedence over vertex fog.
     const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
-    const bool pretransformedFog = tableMode == D3DFOG_NONE && !mVertexShader && IsPretransformedInput();
-    const bool coordinateFog = pretransformedFog, pixelShaderFog = false; // the fog factor comes as the fog coordinate
+    const bool coordinateFog = FogFromCoordinate(), pixelShaderFog = false; // the fog factor comes as the fog coordinate
     if (coordinateFog == mVertexShaderFog && pixelShaderFog == mPixelShaderFog && !mFogDirty)
         return;
     QELGLStateShadow& s = mCache.Shadow();
     const unsigned source = coordinateFog ? GL_FOG_COORDINATE : GL_FRAGMENT_DEPTH;
-    const DWORD mode = coordinateFog ? D3DFOG_LINEAR : tableMode != D3DFOG_NONE ? tableMode : mRenderStates.Get(D3DRS_FOGVERTEXMODE);
+    const DWORD mode = FixedFogMode();
     if (s.fogCoordinateSource != source) {
         s.fogCoordinateSource = source;
         glFogi(GL_FOG_COORDINATE_SOURCE, static_cast<GLint>(source));

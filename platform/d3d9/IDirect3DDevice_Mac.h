@@ -245,6 +245,10 @@ public:
     IDirect3DVertexShader_Mac* CurrentVertexShader() const { return mVertexShader; }
     IDirect3DPixelShader_Mac* CurrentPixelShader() const { return mPixelShader; }
     bool VertexShaderWritesFog() const; // the current vertex shader's current variant writes fog
+    // The curve (D3DFOG_*) of the fixed pipeline's fog, whether enabled or
+    // not: table fog before vertex fog, linear over the fog coordinate when
+    // pre-transformed vertices bring their factor in the specular alpha.
+    DWORD FixedFogMode() const;
     // Shader constant registers (pixel or vertex bank).
     const float* FloatConstant(bool pixel, uint32_t reg) const { return mConstantsF[(pixel ? kConstantRegisters : 0) + (reg % kConstantRegisters)]; }
     BOOL BoolConstant(bool pixel, uint32_t reg) const { return mConstantsB[(pixel ? 16 : 0) + (reg % 16)]; }
@@ -321,6 +325,7 @@ private:
     void RebuildScreenProjection();
     void UploadLight(int slot);
     void ApplyFog();
+    bool FogFromCoordinate() const; // the fog factor comes as the fog coordinate
     void ApplyClipPlanes(); // the planes D3DRS_CLIPPLANEENABLE selects, in the space of the current pipeline
 
     Stream mStreams[kStreams];

@@ -273,11 +273,27 @@ HRESULT ShaderObject::SelectVariant(uint32_t flags, uint32_t typesLow, uint32_t 
         return D3D_OK;
     }
     if (mPixel) {
+        // Below 3.0 the fog blends after the pixel shader: the shader's fog
+        // from oFog, else the fixed pipeline's vertex or table fog.
         DWORD fog = 0, vertexMode = 0;
         Dev()->GetRenderState(D3DRS_FOGENABLE, &fog);
         Dev()->GetRenderState(D3DRS_FOGVERTEXMODE, &vertexMode);
-        if (fog && (Dev()->VertexShaderWritesFog() || vertexMode != 0 /* D3DFOG_NONE */))
-            flags |= kQELFlagFogLinear;
+        IDirect3DVertexShader9* vertexShader = nullptr;
+        Dev()->GetVertexShader(&vertexShader);
+        const bool belowThree = mFunction.empty() || (mFunction[0] & 0xFFFF) < 0x0300;
+        if (vertexShader) {
+            vertexShader->Release();
+            if (fog && belowThree && (Dev()->VertexShaderWritesFog() || vertexMode != D3DFOG_NONE))
+                flags |= kQELFlagFogLinear;
+        } else if (fog && belowThree) {
+            const DWORD mode = Dev()->FixedFogMode();
+            if (mode != D3DFOG_NONE)
+                flags |= kQELFlagFogLinear;
+            if (mode == D3DFOG_EXP)
+                flags |= kQELFlagFogExp;
+            else if (mode == D3DFOG_EXP2)
+                flags |= kQELFlagFogExp2;
+        }
     }
     flags = ClearUntypedSamplerBits(flags, mSamplerTypeMask);
     QELShaderMapKey key{flags, typesLow & uint32_t(mSamplerTypeMask), typesHigh & uint32_t(mSamplerTypeMask >> 32)};

@@ -345,6 +345,19 @@ void Translator::EndOfShader()
     }
     if (pixel_ && major_ < 2)
         body_ += StringPrintf("%s = %s;\n", RegisterName(8, 0, false).c_str(), RegisterName(0, 0, false).c_str());
+    if (pixel_ && major_ < 3 && (flags_ & kQELFlagFogLinear)) {
+        // The fog blends over the colour the shader wrote, by the GL's fog state.
+        const char* coordinate = QEL::GLSLAvoidFogFragCoord() ? "gl_SecondaryColor.w" : "gl_FogFragCoord";
+        std::string factor;
+        if (flags_ & kQELFlagFogExp2)
+            factor = StringPrintf("exp(-(gl_Fog.density * %s) * (gl_Fog.density * %s))", coordinate, coordinate);
+        else if (flags_ & kQELFlagFogExp)
+            factor = StringPrintf("exp(-gl_Fog.density * %s)", coordinate);
+        else
+            factor = StringPrintf("(gl_Fog.end - %s) * gl_Fog.scale", coordinate);
+        const std::string colour = RegisterName(8, 0, false);
+        body_ += StringPrintf("%s.rgb = mix(gl_Fog.color.rgb, %s.rgb, clamp(%s, 0.0, 1.0));\n", colour.c_str(), colour.c_str(), factor.c_str());
+    }
 }
 
 std::string Translator::AssembleText() const

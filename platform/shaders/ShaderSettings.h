@@ -21,13 +21,17 @@ typedef uint64_t QELSamplerTypeKey;
 // Bits 0-3 first vertex texture unit; 0x10 linear fog; 0x20 rectangle
 // textures take normalised coordinates; 0x40 << i sampler i is a render
 // target; 0x400000 << s the ps 1.0 - 1.3 tex of stage s (0-3) is projected,
-// by its third coordinate when 0x4000000 << s is set too, else by its fourth.
+// by its third coordinate when 0x4000000 << s is set too, else by its fourth;
+// 0x40000000 and 0x80000000 make the fog of 0x10 exponential or squared
+// exponential.
 typedef uint32_t QELTranslateFlags;
 
 constexpr QELTranslateFlags kQELFlagFogLinear = 0x10;
 constexpr QELTranslateFlags kQELFlagScaleRectangles = 0x20;
 constexpr QELTranslateFlags kQELFlagProjectedStage = 0x400000;
 constexpr QELTranslateFlags kQELFlagProjectedByZ = 0x4000000;
+constexpr QELTranslateFlags kQELFlagFogExp = 0x40000000;
+constexpr QELTranslateFlags kQELFlagFogExp2 = 0x80000000;
 
 struct QELRegisterRange {
     uint32_t first;

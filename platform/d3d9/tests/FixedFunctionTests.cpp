@@ -3,7 +3,8 @@
 // texture they do not have, the alpha test's reference, flat shading, stage
 // argument modifiers, every texture operation, colour types of declarations
 // (also as vertex shader inputs), the mip level a sampler starts at, fog of
-// pre-transformed vertices, texture transform flags, and points and sprites.
+// pre-transformed vertices, fog over a pixel shader below 3.0, texture
+// transform flags, and points and sprites.
 #include "platform/d3d9/D3DXMath.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
@@ -11,6 +12,7 @@
 
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,13 @@ using d3d9_test::ReadBackCase;
 namespace {
 
 constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> bytes(values.size() * sizeof(float));
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
 
 struct RhwColour {
     float x, y, z, rhw;
@@ -541,6 +550,18 @@ TEST_F(FixedFunctionTest, VertexShaderInputsSwapD3DColorBytesByTypeWhateverTheUs
              throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_UBYTE4N, {255, 0, 0, 255}), {{32, 32, kRed}}, 0},
             {"UBYTE4N texture coordinates are red first",
              throughShader("dcl_texcoord0", D3DDECLUSAGE_TEXCOORD, D3DDECLTYPE_UBYTE4N, {255, 0, 0, 255}), {{32, 32, kRed}}, 0},
+            {"a D3DCOLOR blend weight", throughShader("dcl_blendweight", D3DDECLUSAGE_BLENDWEIGHT, D3DDECLTYPE_D3DCOLOR, {0, 0, 255, 255}),
+             {{32, 32, kRed}}, 0},
+            {"a FLOAT4 colour (1, 0, 0, 0) is full red",
+             throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_FLOAT4, FloatBytes({1, 0, 0, 0})), {{32, 32, kRed}}, 0},
+            {"a FLOAT4 colour (0, 0, 1, 1) is blue",
+             throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_FLOAT4, FloatBytes({0, 0, 1, 1})), {{32, 32, kBlue}}, 0},
+            {"a USHORT4N colour is red first",
+             throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_USHORT4N, {0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF}), {{32, 32, kRed}}, 0},
+            {"a FLOAT16_4 colour is red first",
+             throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_FLOAT16_4, {0x00, 0x3C, 0, 0, 0, 0, 0x00, 0x3C}), {{32, 32, kRed}}, 0},
+            {"a FLOAT16_2 colour is red and green",
+             throughShader("dcl_color", D3DDECLUSAGE_COLOR, D3DDECLTYPE_FLOAT16_2, {0x00, 0x3C, 0x00, 0x3C}), {{32, 32, 0xFFFFFF00}}, 0},
         });
         QEL::SetGenerateGLSLDefault(before);
     }
@@ -611,4 +632,61 @@ TEST_F(FixedFunctionTest, TableFogFollowsTheEyeDepthAndRangeFogTheEyeDistance)
     EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGTABLE, 0u);
     EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_WFOG, 0u);
     EXPECT_NE(caps.RasterCaps & D3DPRASTERCAPS_FOGVERTEX, 0u);
+}
+
+TEST_F(FixedFunctionTest, FogBlendsOverAPixelShaderBelowThreeWithoutAVertexShader)
+{
+    // The diffuse colour through a ps 1.1, drawn by the fixed vertex pipeline and fogged blue.
+    const auto shaded = [](DWORD tableMode, DWORD vertexMode, float z, float density, bool pretransformed) {
+        return [=](IDirect3DDevice9* d) {
+            const std::vector<uint32_t> tokens = qo_test::AssembleShader("ps_1_1\n mov r0, v0");
+            IDirect3DPixelShader9* shader = nullptr;
+            ASSERT_EQ(d->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+            d->SetPixelShader(shader);
+            D3DXMATRIX projection;
+            D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+            d->SetTransform(D3DTS_PROJECTION, &projection);
+            d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            d->SetRenderState(D3DRS_FOGCOLOR, kBlue);
+            d->SetRenderState(D3DRS_FOGTABLEMODE, tableMode);
+            d->SetRenderState(D3DRS_FOGVERTEXMODE, vertexMode);
+            d->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(0.0f));
+            d->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(10.0f));
+            d->SetRenderState(D3DRS_FOGDENSITY, std::bit_cast<DWORD>(density));
+            if (pretransformed) {
+                const D3DCOLOR specular = 0x40000000; // a quarter of the colour, three quarters fog
+                const RhwColours quad[4] = {{0, 0, 0.5f, 1, kRed, specular},
+                                            {64, 0, 0.5f, 1, kRed, specular},
+                                            {0, 64, 0.5f, 1, kRed, specular},
+                                            {64, 64, 0.5f, 1, kRed, specular}};
+                d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+                EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwColours)), D3D_OK);
+            } else {
+                struct XyzColour {
+                    float x, y, z;
+                    D3DCOLOR colour;
+                };
+                const float s = 2 * z;
+                const XyzColour quad[4] = {{-s, s, z, kRed}, {s, s, z, kRed}, {-s, -s, z, kRed}, {s, -s, z, kRed}};
+                d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+                EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+            }
+            d->SetPixelShader(nullptr);
+            shader->Release();
+        };
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        const bool before = QEL::SetGenerateGLSLDefault(glsl);
+        RunReadBackCases({
+            {"linear table fog halfway to the end", shaded(D3DFOG_LINEAR, D3DFOG_NONE, 5, 0, false), {{32, 32, D3DCOLOR_XRGB(128, 0, 127)}}, 3},
+            {"exponential table fog", shaded(D3DFOG_EXP, D3DFOG_NONE, 5, 0.1f, false), {{32, 32, D3DCOLOR_XRGB(155, 0, 100)}}, 3},
+            {"squared exponential table fog", shaded(D3DFOG_EXP2, D3DFOG_NONE, 5, 0.1f, false), {{32, 32, D3DCOLOR_XRGB(199, 0, 56)}}, 3},
+            {"linear vertex fog a quarter of the way", shaded(D3DFOG_NONE, D3DFOG_LINEAR, 2.5f, 0, false), {{32, 32, D3DCOLOR_XRGB(191, 0, 64)}}, 3},
+            {"no fog mode, no fog", shaded(D3DFOG_NONE, D3DFOG_NONE, 5, 0, false), {{32, 32, kRed}}, 1},
+            {"pre-transformed vertex fog from the specular alpha", shaded(D3DFOG_NONE, D3DFOG_LINEAR, 0, 0, true),
+             {{32, 32, D3DCOLOR_XRGB(0x40, 0, 0xBF)}}, 3},
+        });
+        QEL::SetGenerateGLSLDefault(before);
+    }
 }
