@@ -32,6 +32,8 @@
 #include "game/player/PlayerManager.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+
+#include "hkMemory.h"
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/Preferences.h"
@@ -308,6 +310,33 @@ TEST_F(EngineEntryTest, WithoutAudioNoAudioSystemStartsAndShutdownToleratesIt)
     EXPECT_TRUE(gEngineAudioOff);
     MorvekEngineShutdown();
     EXPECT_FALSE(TonvelIsStarted());
+}
+
+// Each engine builds the physics kit with a real world and takes every kit
+// object with it when it goes, so a process may make engines again and again.
+TEST_F(EngineEntryTest, EachEngineStepsARealPhysicsWorldAndLeavesNoKitObjectBehind)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EngineStartupOptions options = SmallOptions();
+        options.noAudio = true;
+        MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+        ASSERT_NE(engine->physicsWorld, nullptr);
+        ASSERT_NE(engine->physicsWorld->GetHavokWorld(), nullptr);
+        EXPECT_FALSE(engine->physicsManager->GetSortCollisionEvents());
+        EXPECT_EQ(engine->physicsWorld->GetCollisionFilters().size(), 1u);
+        engine->physicsWorld->Step(1.0f / 60.0f, true);
+        EXPECT_FLOAT_EQ(engine->physicsWorld->GetStepInfo().endTime, 1.0f / 60.0f);
+        MorvekEngineShutdown();
+        MorvekDestroyManagers();
+        const MorvekPhysicsRegistry& registry = MorvekPhysicsRegistry::Get();
+        EXPECT_TRUE(registry.entities.empty());
+        EXPECT_TRUE(registry.worlds.empty());
+        EXPECT_TRUE(registry.collisionFilters.empty());
+        EXPECT_TRUE(registry.contactListeners.empty());
+        EXPECT_EQ(MorvekPhysicsManager_Havok::Get(), nullptr);
+        EXPECT_FALSE(hkBaseSystem::isInitialized());
+    }
 }
 
 TEST_F(EngineEntryTest, ImageBasedLightingIsSetUpOnlyWhenTheOptionsAskForIt)
