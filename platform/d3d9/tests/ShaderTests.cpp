@@ -651,13 +651,12 @@ mov oT0, r0)";
     EXPECT_EQ(refused, nullptr);
 }
 
-TEST_F(ShaderTest, APs11TexOfAProjectedStageDividesByTheLastCoordinateInEitherLanguage)
+TEST_F(ShaderTest, APs1xTexOfAProjectedStageDividesByTheLastCoordinateInEitherLanguage)
 {
     // A 2x2 texture: the left column black, the right column white. Each
     // coordinate reads the other column when divided otherwise than the
     // stage's flags say.
     const std::vector<uint32_t> vs = Assemble("vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1", {});
-    const std::vector<uint32_t> ps = Assemble("ps_1_1\ntex t0\nmov r0, t0", {});
     struct Case {
         DWORD transform;
         float texCoord[4];
@@ -668,8 +667,10 @@ TEST_F(ShaderTest, APs11TexOfAProjectedStageDividesByTheLastCoordinateInEitherLa
         {D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {1.5f, 0.5f, 2.0f, 9.0f}, {255, 255, 255, 255}},
         {D3DTTFF_DISABLE, {0.75f, 0.25f, 9.0f, 4.0f}, {255, 255, 255, 255}},
     };
-    for (const bool glsl : {true, false}) {
-        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+    const std::pair<bool, const char*> variants[] = {{true, "ps_1_1"}, {true, "ps_1_3"}, {false, "ps_1_1"}, {false, "ps_1_3"}};
+    for (const auto& [glsl, version] : variants) {
+        SCOPED_TRACE(std::string(glsl ? "GLSL " : "ARB ") + version);
+        const std::vector<uint32_t> ps = Assemble((std::string(version) + "\ntex t0\nmov r0, t0").c_str(), {});
         OpenDevice(glsl);
         IDirect3DTexture9* texture = nullptr;
         ASSERT_EQ(mDevice->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
