@@ -140,20 +140,59 @@ bool MorvekPhysicsEntity_Havok::MakeDynamic()
     return true;
 }
 
+bool MorvekPhysicsEntity_Havok::HasConstraints() const
+{
+    return false;  // the world's constraints do not hold bodies yet
+}
+
+template <class Change>
+void MorvekPhysicsEntity_Havok::ChangeMaterial(Change change)
+{
+    MorvekPhysicsWorld_Havok* world = m_world;
+    if (world == nullptr || HasConstraints()) {
+        change();
+        return;
+    }
+    world->RemoveEntity(this);
+    change();
+    world->AddEntity(this);
+}
+
 bool MorvekPhysicsEntity_Havok::SetMass(float mass)
 {
     if (m_body == nullptr || !(mass > 0.0f) || m_body->isFixed())
         return false;
-    const float oldMass = m_body->getMass();
-    hkMatrix3 inverse;
-    m_body->getInertiaInvLocal(inverse);
-    m_body->setMass(mass);
-    const float scale = oldMass / mass;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            inverse(r, c) *= scale;
-    m_body->setInertiaInvLocal(inverse);
+    ChangeMaterial([&] {
+        const float oldMass = m_body->getMass();
+        hkMatrix3 inverse;
+        m_body->getInertiaInvLocal(inverse);
+        m_body->setMass(mass);
+        const float scale = oldMass / mass;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                inverse(r, c) *= scale;
+        m_body->setInertiaInvLocal(inverse);
+    });
     m_changed = true;
+    return true;
+}
+
+float MorvekPhysicsEntity_Havok::GetFriction() const { return m_body ? m_body->getFriction() : 0.0f; }
+float MorvekPhysicsEntity_Havok::GetRestitution() const { return m_body ? m_body->getRestitution() : 0.0f; }
+
+bool MorvekPhysicsEntity_Havok::SetFriction(float friction)
+{
+    if (m_body == nullptr)
+        return false;
+    ChangeMaterial([&] { m_body->setFriction(friction); });
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetRestitution(float restitution)
+{
+    if (m_body == nullptr)
+        return false;
+    ChangeMaterial([&] { m_body->setRestitution(restitution); });
     return true;
 }
 

@@ -98,6 +98,12 @@ public:
     bool MakeKeyframed();
     bool MakeDynamic();
     bool SetMass(float mass);  // the inertia grows with the mass; refused for 0 or less and for fixed bodies
+    float GetFriction() const;
+    bool SetFriction(float friction);
+    float GetRestitution() const;
+    bool SetRestitution(float restitution);
+    // Whether a constraint other than a contact holds the body.
+    virtual bool HasConstraints() const;
     float GetMaxLinearVelocity() const;
     bool SetMaxLinearVelocity(float speed);  // kept as the kit's 8-bit speed step at or above it
     float GetMaxAngularVelocity() const;
@@ -119,6 +125,12 @@ public:
     void SetChanged(bool changed) { m_changed = changed; }
 
 private:
+    // Changes the body's material: in place when it is in no world or a
+    // constraint holds it, else out of its world and back in, so the kit
+    // rebuilds its contacts.
+    template <class Change>
+    void ChangeMaterial(Change change);
+
     uint32_t m_collisionMaterial = 0;
     hkpRigidBody* m_body = nullptr;
     MorvekPhysicsWorld_Havok* m_world = nullptr;

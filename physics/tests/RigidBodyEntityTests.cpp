@@ -112,3 +112,47 @@ TEST(PhysicsVelocityBatch, BodiesOfTwoWorldsGetTheirVelocitiesAndBothWorldsEndUn
 }
 
 } // namespace
+
+namespace {
+
+// Counts the times the kit takes the body out of its world.
+struct RemovalCounter : hkpEntityListener {
+    int removed = 0;
+    void entityRemovedCallback(hkpEntity*) override { ++removed; }
+};
+
+// A body a constraint other than a contact holds.
+struct HeldEntity : MorvekPhysicsEntity_Havok {
+    using MorvekPhysicsEntity_Havok::MorvekPhysicsEntity_Havok;
+    bool HasConstraints() const override { return true; }
+};
+
+TEST_F(PhysicsFixture, AMaterialChangeReaddsAFreeBodyAndChangesAHeldOneInPlace)
+{
+    MorvekPhysicsEntity_Havok* free = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    MorvekPhysicsEntity_Havok* source = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f, 0.5f, 3.0f);
+    hkpRigidBody* heldBody = source->GetRigidBody();
+    heldBody->addReference();
+    delete source;
+    auto* held = new HeldEntity(nullptr, heldBody);
+    RemovalCounter freeRemovals, heldRemovals;
+    free->GetRigidBody()->addEntityListener(&freeRemovals);
+    held->GetRigidBody()->addEntityListener(&heldRemovals);
+    ASSERT_TRUE(world->AddEntity(free));
+    ASSERT_TRUE(world->AddEntity(held));
+
+    EXPECT_TRUE(free->SetFriction(0.9f));
+    EXPECT_TRUE(held->SetFriction(0.9f));
+    EXPECT_FLOAT_EQ(free->GetFriction(), 0.9f);
+    EXPECT_FLOAT_EQ(held->GetFriction(), 0.9f);
+    EXPECT_EQ(freeRemovals.removed, 1);
+    EXPECT_EQ(heldRemovals.removed, 0);
+    EXPECT_EQ(free->GetWorld(), world);  // back in its world
+
+    EXPECT_TRUE(free->SetRestitution(0.1f));
+    EXPECT_EQ(freeRemovals.removed, 2);
+    free->GetRigidBody()->removeEntityListener(&freeRemovals);
+    held->GetRigidBody()->removeEntityListener(&heldRemovals);
+}
+
+} // namespace
