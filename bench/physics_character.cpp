@@ -8,6 +8,7 @@
 #include "hkpConvexShapes.h"
 #include "hkpShapeUtilities.h"
 #include "hkpWorld.h"
+#include "sdk/havok/tests/KitTestWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,18 +22,7 @@ constexpr hkReal kDt = 1.0f / 60.0f;
 hkpRigidBody* addBox(hkpWorld* world, const hkVector4& halfExtents, const hkVector4& position,
                      hkpMotion::MotionType type, hkReal mass)
 {
-    hkpRigidBodyCinfo info;
-    auto* shape = new hkpBoxShape(halfExtents, 0.0f);
-    info.m_shape = shape;
-    info.m_position = position;
-    info.m_motionType = type;
-    if (type == hkpMotion::MOTION_DYNAMIC)
-        hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, mass, info);
-    auto* body = new hkpRigidBody(info);
-    shape->removeReference();
-    world->addEntity(body);
-    body->removeReference();
-    return body;
+    return addBody(world, new hkpBoxShape(halfExtents, 0.0f), type, position, mass);
 }
 
 struct Crowd {

@@ -5,6 +5,7 @@
 #include "hkpConvexShapes.h"
 #include "hkpShapeUtilities.h"
 #include "hkpWorld.h"
+#include "sdk/havok/tests/KitTestWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,20 +16,9 @@ namespace {
 constexpr int kLinks = 10;
 constexpr float kStep = 1.0f / 60.0f;
 
-hkpRigidBody* addBody(hkpWorld* world, hkpMotion::MotionType type, const hkVector4& position, float halfExtent, float mass)
+hkpRigidBody* addLink(hkpWorld* world, hkpMotion::MotionType type, const hkVector4& position, float halfExtent, float mass)
 {
-    auto* shape = new hkpBoxShape(hkVector4(halfExtent, halfExtent, halfExtent), 0.0f);
-    hkpRigidBodyCinfo info;
-    info.m_shape = shape;
-    info.m_position = position;
-    info.m_motionType = type;
-    if (type == hkpMotion::MOTION_DYNAMIC)
-        hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, mass, info);
-    auto* body = new hkpRigidBody(info);
-    shape->removeReference();
-    world->addEntity(body);
-    body->removeReference();
-    return body;
+    return addBody(world, makeCube(halfExtent), type, position, mass);
 }
 
 void addRope(hkpWorld* world, const hkVector4& anchorAt)
@@ -36,11 +26,11 @@ void addRope(hkpWorld* world, const hkVector4& anchorAt)
     auto* data = new hkpBallSocketChainData;
     auto* rope = new hkpConstraintChainInstance(data);
     data->removeReference();
-    rope->addEntity(addBody(world, hkpMotion::MOTION_FIXED, anchorAt, 0.05f, 0.0f));
+    rope->addEntity(addLink(world, hkpMotion::MOTION_FIXED, anchorAt, 0.05f, 0.0f));
     for (int i = 1; i <= kLinks; ++i) {
         hkVector4 at = anchorAt;
         at(0) += 0.5f * static_cast<float>(i) - 0.25f;
-        rope->addEntity(addBody(world, hkpMotion::MOTION_DYNAMIC, at, 0.1f, 0.2f));
+        rope->addEntity(addLink(world, hkpMotion::MOTION_DYNAMIC, at, 0.1f, 0.2f));
         data->addConstraintInfoInBodySpace(hkVector4(i == 1 ? 0.0f : 0.25f, 0, 0), hkVector4(-0.25f, 0, 0));
     }
     world->addConstraint(rope);

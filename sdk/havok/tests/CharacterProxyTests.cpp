@@ -21,19 +21,7 @@ constexpr hkReal kPi = 3.14159265f;
 hkpRigidBody* addBox(hkpWorld* world, const hkVector4& halfExtents, const hkVector4& position,
                      hkpMotion::MotionType type = hkpMotion::MOTION_FIXED, hkReal angleZ = 0.0f, hkReal mass = 1.0f)
 {
-    hkpRigidBodyCinfo info;
-    auto* shape = new hkpBoxShape(halfExtents, 0.0f);
-    info.m_shape = shape;
-    info.m_position = position;
-    info.m_rotation.setAxisAngle(hkVector4(0, 0, 1), angleZ);
-    info.m_motionType = type;
-    if (type == hkpMotion::MOTION_DYNAMIC)
-        hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, mass, info);
-    auto* body = new hkpRigidBody(info);
-    shape->removeReference();
-    world->addEntity(body);
-    body->removeReference();
-    return body;
+    return addBody(world, new hkpBoxShape(halfExtents, 0.0f), type, position, mass, hkQuaternion(hkVector4(0, 0, 1), angleZ));
 }
 
 // A floor 100 m across with its top at y = 0.

@@ -25,13 +25,15 @@ inline WorldPtr makeTestWorld()
 }
 
 // A body of the shape (the body takes its own reference; the caller's is dropped),
-// added to the world, which then holds the only lasting reference.
+// added to the world, which then holds the only lasting reference. Also used
+// by the kit's benchmarks.
 inline hkpRigidBody* addBody(hkpWorld* world, hkpShape* shape, hkpMotion::MotionType type, const hkVector4& position,
-                             hkReal mass = 1.0f)
+                             hkReal mass = 1.0f, const hkQuaternion& rotation = hkQuaternion())
 {
     hkpRigidBodyCinfo info;
     info.m_shape = shape;
     info.m_position = position;
+    info.m_rotation = rotation;
     info.m_motionType = type;
     if (type == hkpMotion::MOTION_DYNAMIC)
         hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, mass, info);
