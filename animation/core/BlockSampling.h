@@ -29,8 +29,42 @@ struct BlockAnimWeights {
         indices.push_back(index);
         weights.push_back(weight);
     }
+    // Replaces the index's weight, else appends while there is room.
+    void Set(int32_t index, float weight)
+    {
+        for (uint32_t i = 0; i < indices.size(); ++i)
+            if (indices[i] == index) {
+                weights[i] = weight;
+                return;
+            }
+        if (!indices.full() && !weights.full())
+            Add(index, weight);
+    }
+    float WeightOf(int32_t index) const  // 0 for an index not in the set
+    {
+        for (uint32_t i = 0; i < indices.size(); ++i)
+            if (indices[i] == index)
+                return weights[i];
+        return 0.0f;
+    }
+    void Clear()
+    {
+        indices.clear();
+        weights.clear();
+    }
+    bool operator==(BlockAnimWeights const& o) const
+    {
+        if (indices.size() != o.indices.size())
+            return false;
+        for (uint32_t i = 0; i < indices.size(); ++i)
+            if (indices[i] != o.indices[i] || weights[i] != o.weights[i])
+                return false;
+        return true;
+    }
     TimewarpWeights View() const;  // the curve's view of the same arrays
 };
+// The name the controller and events use for the same set.
+using BlendSet = BlockAnimWeights;
 
 // The single curve of a block's mTimewarpCurve, or null.
 const TimewarpCurve* GetBlockCurve(Block const& block);

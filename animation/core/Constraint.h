@@ -9,6 +9,9 @@
 #include "JovTech/Core/LibJOV/defs/DefWrapper.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
+#include <utility>
+#include <vector>
+
 namespace Morvek::Animation {
 
 class Constraint : public Def::DefinitionWrapper<DefRAnimConstraint, Constraint>, public TypedObject {
@@ -23,6 +26,13 @@ public:
     MORVEK_ANIM_TYPE_INFO(AnimTypes::PlantConstraint)
     MORVEK_ANIM_HEAP_ALLOCATED(nullptr)
     DefRAnimPlantConstraint* PlantBlock() const { return static_cast<DefRAnimPlantConstraint*>(mDefBlock); }
+
+    // The clips of its block's animations, in entry order (given at bind).
+    void SetAnimations(std::vector<const void*> clips) { mAnimations = std::move(clips); }
+    std::vector<const void*> const& GetAnimations() const { return mAnimations; }
+
+private:
+    std::vector<const void*> mAnimations;
 };
 
 class GroundPlantConstraint : public PlantConstraint {

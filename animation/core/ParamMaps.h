@@ -8,9 +8,20 @@
 
 namespace Morvek::Animation {
 
+class Block;
+class Params;
+struct BlockAnimWeights;
+
 class ParamMap : public Def::DefinitionWrapper<DefRAnimParamMap, ParamMap> {
 public:
     using DefinitionWrapper::DefinitionWrapper;
+    // The map's weights for the parameters at block time u, when the
+    // parameters are of both the map's and the block's kind; otherwise the
+    // set is left as it was.
+    void GetBlendWeights(Animation::Block const& block, float u, Params const& params, BlockAnimWeights& blendSet) const;
+
+protected:
+    virtual void ComputeBlendWeights(Animation::Block const&, float, Params const&, BlockAnimWeights&) const {}
 };
 
 class ParamMapGrid1D : public ParamMap {
