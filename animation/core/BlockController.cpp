@@ -36,13 +36,6 @@ void ComputeRootMotionTask::Main(uintptr_t* parameters)
     Task::ComputeRootMotion(*reinterpret_cast<Task::ComputeRootMotionParams const*>(parameters[0]));
 }
 
-void ParamMap::GetBlendWeights(Animation::Block const& block, float u, Params const& params, BlendSet& blendSet) const
-{
-    const uint32_t kind = params.GetTypeId();
-    if (kind == uint32_t(Block()->mParamType) && kind == uint32_t(block.Def()->mParamType))
-        ComputeBlendWeights(block, u, params, blendSet);
-}
-
 int32_t BlockController::NextSerial() { return gSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 BlockController::BlockController(Block const& block, Skeleton const* skeleton, int32_t serial)

@@ -256,6 +256,20 @@ float Block::GetAnimLength(int index) const
 
 ParamMap* Block::GetParamMap() const { return SingleObject<ParamMap>(Def()->mParamMap, Def()->mParamMapCount); }
 
+void Block::ComputeAnimParams(int anim, const int* indices, int count, float u, float* out) const
+{
+    if (const TimewarpCurve* curve = GetBlockCurve(*this)) {
+        const float last = float(curve->GetTable().count - 1);
+        u = u < 0.0f ? 0.0f : (u > last ? last : u);
+    }
+    DefRAnimBlock const* d = Def();
+    for (uint32_t i = 0; i < d->mParamComputersCount; ++i) {
+        ParamComputer* computer = ObjectOf<ParamComputer>(d->mParamComputers[i]);
+        if (computer != nullptr && computer->Block()->mParamType == d->mParamType)
+            computer->Compute(*this, anim, indices, count, u, out);
+    }
+}
+
 int32_t Block::GetParamSetterMode() const
 {
     DefRAnimBlock const* d = Def();

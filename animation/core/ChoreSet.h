@@ -102,6 +102,9 @@ public:
     DefRAnimBlockSelecter* FindBlockSelecter(DefRAnimFullBlockNameCrc const& fullName) const;
     uint8_t GetEventIndex(BlockEvent const* event) const;   // 255 when the event is not this block's
     ParamMap* GetParamMap() const;
+    // out[k] = parameter indices[k] of the animation at block time u (clamped
+    // to the curve), from the computers of the block's parameter kind.
+    void ComputeAnimParams(int anim, const int* indices, int count, float u, float* out) const;
     int32_t GetParamSetterMode() const;   // the setter's activation mode, 0 without one
     BlockEventFadeIn* GetFadeInEvent() const;
     BlockEventFadeOut* GetFadeOutEvent() const;
