@@ -64,6 +64,37 @@ BlendSet OrFirstAnimation(BlendSet const& set)
 
 } // namespace
 
+DefRAnimChore const* ChoreSet::FindChore(uint32_t nameCrc) const
+{
+    DefRAnimChoreSet const* d = Block();
+    for (uint32_t i = 0; d && i < d->mChoresCount; ++i) {
+        auto const* chore = static_cast<DefRAnimChore const*>(d->mChores[i].mBlock);
+        if (chore && uint32_t(chore->mNameCrc) == nameCrc)
+            return chore;
+    }
+    return nullptr;
+}
+
+DefRAnimBlockGroup const* Chore::FindBlockGroup(DefRAnimChore const& chore, uint32_t nameCrc)
+{
+    for (uint32_t i = 0; i < chore.mBlockGroupsCount; ++i) {
+        auto const* group = static_cast<DefRAnimBlockGroup const*>(chore.mBlockGroups[i].mBlock);
+        if (group && uint32_t(group->mNameCrc) == nameCrc)
+            return group;
+    }
+    return nullptr;
+}
+
+Animation::Block const* Chore::FindBlock(DefRAnimChore const& chore, uint32_t nameCrc)
+{
+    for (uint32_t i = 0; i < chore.mBlocksCount; ++i) {
+        auto const* block = static_cast<DefRAnimBlock const*>(chore.mBlocks[i].mBlock);
+        if (block && uint32_t(block->mNameCrc) == nameCrc)
+            return ObjectOf<Animation::Block>(chore.mBlocks[i]);
+    }
+    return nullptr;
+}
+
 Block::Block(const Def::DefAdopt& adopt) : DefinitionWrapper(adopt), mBlockClass(NameCrc("Regular")) {}
 
 Block::Block(const char* typeName) : DefinitionWrapper(typeName), mBlockClass(NameCrc("Regular"))

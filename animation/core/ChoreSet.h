@@ -15,14 +15,20 @@ struct AssetCatalogItem;
 
 namespace Morvek::Animation {
 
+class Block;
+
 class ChoreSet : public Def::DefinitionWrapper<DefRAnimChoreSet, ChoreSet> {
 public:
     using DefinitionWrapper::DefinitionWrapper;
+    DefRAnimChore const* FindChore(uint32_t nameCrc) const;   // null when absent
 };
 
 class Chore : public Def::DefinitionWrapper<DefRAnimChore, Chore> {
 public:
     using DefinitionWrapper::DefinitionWrapper;
+    // Lookups by name CRC in a chore's definition; null when absent.
+    static DefRAnimBlockGroup const* FindBlockGroup(DefRAnimChore const& chore, uint32_t nameCrc);
+    static Animation::Block const* FindBlock(DefRAnimChore const& chore, uint32_t nameCrc);
 };
 
 class BlockGroup : public Def::DefinitionWrapper<DefRAnimBlockGroup, BlockGroup> {
