@@ -96,7 +96,7 @@ protected:
         Params const* p = mTarget->GetParams();
         return {p->GetValue(0), p->GetValue(1), p->GetValue(2)};
     }
-    Pos3DParams mPrototype;
+    static inline Pos3DParams mPrototype;   // the process registry keeps the first one it is given
     std::unique_ptr<BlockController> mTarget, mSource;
 };
 

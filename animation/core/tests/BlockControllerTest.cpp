@@ -234,7 +234,7 @@ protected:
         mMap->Block()->mParamType = int32_t(mPrototype.GetTypeId());
         mBlock->SetParamMap(mMap);
     }
-    SpeedAngleParams mPrototype;
+    static inline SpeedAngleParams mPrototype;   // the process registry keeps the first one it is given
     CountingMap* mMap = nullptr;
 };
 
