@@ -38,14 +38,20 @@ TEST(EventLoopTimers, FireOnlyWhileTheInstallingThreadRunsItsLoop)
         ASSERT_EQ(0, InstallEventLoopTimer(GetCurrentEventLoop(), 0.0, 0.01, NewEventLoopTimerUPP(CountTick), &log, &timer));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(0, log.ticks.load()) << "a loop nobody runs fires nothing";
-        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.105, false);
+        // The loop runs in short turns until the timer has fired three
+        // times, however long a loaded machine keeps this thread waiting.
+        const auto start = std::chrono::steady_clock::now();
+        while (log.ticks.load() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.02, false);
+        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(std::this_thread::get_id(), log.lastThread);
         RemoveEventLoopTimer(timer);
+        EXPECT_GE(log.ticks.load(), 3) << "a repeating timer fires again while its loop runs";
+        // First at once, then at most one tick per 10 ms run: missed ticks
+        // are skipped, never caught up.
+        EXPECT_LE(log.ticks.load(), 2 + static_cast<int>(ran / 0.01)) << "ran " << ran << " s";
     });
     worker.join();
-    // First at once, then every 10 ms over about 105 ms: roughly eleven ticks.
-    EXPECT_GE(log.ticks.load(), 3);
-    EXPECT_LE(log.ticks.load(), 13);
 }
 
 TEST(EventLoopTimers, ZeroTimeoutRunFiresWhatIsDueAndReturns)
