@@ -395,6 +395,16 @@ HRESULT IDirect3DSurface_Mac::QueryInterface(REFIID interfaceId, void** object)
     return S_OK;
 }
 
+ULONG IDirect3DSurface_Mac::AddRef()
+{
+    return mContainer ? mContainer->AddRef() : IUnknown_Mac::AddRef();
+}
+
+ULONG IDirect3DSurface_Mac::Release()
+{
+    return mContainer ? mContainer->Release() : IUnknown_Mac::Release();
+}
+
 HRESULT IDirect3DSurface_Mac::GetContainer(REFIID riid, void** container)
 {
     if (!mContainer) {

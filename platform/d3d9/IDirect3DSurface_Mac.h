@@ -41,7 +41,10 @@ public:
                  UINT level, bool windowFlag);
 
     HRESULT QueryInterface(REFIID interfaceId, void** object) override;
-    QEL_IUNKNOWN_MAC_FORWARD
+    // A texture's level has no count of its own: it counts on its texture,
+    // so a held level keeps the texture (and its GL storage) alive.
+    ULONG AddRef() override;
+    ULONG Release() override;
     QEL_RESOURCE_MAC_FORWARD
     HRESULT GetContainer(REFIID riid, void** container) override; // standalone: D3DERR_INVALIDCALL
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
@@ -72,7 +75,7 @@ public:
     bool IsCleared() const { return mCleared; }
 
     IDirect3DBaseTexture_Mac* Container() const { return mContainer; }
-    void ForgetContainer() { mContainer = nullptr; } // the texture is going; the level lives on standalone
+    void ForgetContainer() { mContainer = nullptr; } // the texture is going; its last Release then deletes the level
     unsigned FaceTarget() const { return mFaceTarget; }
     void SetFaceTarget(unsigned target) { mFaceTarget = target; }
     UINT Level() const { return mLevel; }

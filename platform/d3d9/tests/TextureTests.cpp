@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -251,7 +252,7 @@ TEST_F(TextureTest, PalettedLevelsUploadPaletteZeroAsItIsAtTheUpload)
     texture->Release();
 }
 
-TEST_F(TextureTest, ALevelKeptByTheGameOutlivesItsTexture)
+TEST_F(TextureTest, ALevelAnswersItsTextureAsContainerAndItsSizeAsDesc)
 {
     IDirect3DTexture9* texture = MakeTexture(8, 8, 2, D3DFMT_A8R8G8B8);
     IDirect3DSurface9* level = nullptr;
@@ -264,12 +265,125 @@ TEST_F(TextureTest, ALevelKeptByTheGameOutlivesItsTexture)
     ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
     EXPECT_EQ(desc.Width, 4u);
     EXPECT_EQ(desc.Type, D3DRTYPE_TEXTURE);
+    EXPECT_EQ(level->Release(), 1u);
     EXPECT_EQ(texture->Release(), 0u);
-    EXPECT_EQ(level->GetContainer(IID_IDirect3DTexture9, &container), D3DERR_INVALIDCALL);
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(level->LockRect(&locked, nullptr, 0), D3D_OK);
-    EXPECT_EQ(level->UnlockRect(), D3D_OK);
-    level->Release();
+}
+
+// A level (a surface of a texture, a face of a cube map) has no reference
+// count of its own: it shares its texture's, so a game may let go of the
+// texture and keep using the level, and the texture lives until the level goes.
+class LevelLifetimeTest : public d3d9_test::DrawingDeviceTest {
+protected:
+    struct Held {
+        IDirect3DBaseTexture9* texture = nullptr;
+        IDirect3DSurface9* level = nullptr;
+        const IID* iid = nullptr;
+        float u = 0.5f, v = 0.5f, w = 0; // where sampling the texture reads the level
+    };
+    struct Row {
+        const char* name;
+        std::function<Held(IDirect3DDevice9*)> make;
+        bool renderTarget; // filled by drawing into it, else through LockRect
+    };
+
+    static Held Texture2D(IDirect3DDevice9* device, DWORD usage, D3DPOOL pool)
+    {
+        Held held;
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(4, 4, 1, usage, D3DFMT_A8R8G8B8, pool, &texture, nullptr), D3D_OK);
+        if (texture) {
+            EXPECT_EQ(texture->GetSurfaceLevel(0, &held.level), D3D_OK);
+        }
+        held.texture = texture;
+        held.iid = &IID_IDirect3DTexture9;
+        return held;
+    }
+    static Held CubeFace(IDirect3DDevice9* device, DWORD usage, D3DPOOL pool)
+    {
+        Held held;
+        IDirect3DCubeTexture9* cube = nullptr;
+        EXPECT_EQ(device->CreateCubeTexture(4, 1, usage, D3DFMT_A8R8G8B8, pool, &cube, nullptr), D3D_OK);
+        if (cube) {
+            EXPECT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &held.level), D3D_OK);
+        }
+        held.texture = cube;
+        held.iid = &IID_IDirect3DCubeTexture9;
+        held.u = 1;
+        held.v = 0;
+        held.w = 0;
+        return held;
+    }
+};
+
+TEST_F(LevelLifetimeTest, AHeldLevelKeepsItsTextureAliveAndUsableUntilTheLevelIsReleased)
+{
+    constexpr D3DCOLOR kColour = 0xFF30C050u;
+    const std::vector<Row> rows = {
+        {"managed texture level", [](IDirect3DDevice9* d) { return Texture2D(d, 0, D3DPOOL_MANAGED); }, false},
+        {"dynamic texture level", [](IDirect3DDevice9* d) { return Texture2D(d, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT); }, false},
+        {"render-target texture level", [](IDirect3DDevice9* d) { return Texture2D(d, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT); }, true},
+        {"managed cube face", [](IDirect3DDevice9* d) { return CubeFace(d, 0, D3DPOOL_MANAGED); }, false},
+        {"render-target cube face", [](IDirect3DDevice9* d) { return CubeFace(d, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Held held = row.make(mDevice);
+        ASSERT_NE(held.texture, nullptr);
+        ASSERT_NE(held.level, nullptr);
+        // Texture and level count together: one for the texture, one for the level.
+        EXPECT_EQ(held.level->AddRef(), 3u);
+        EXPECT_EQ(held.texture->AddRef(), 4u);
+        EXPECT_EQ(held.texture->Release(), 3u);
+        EXPECT_EQ(held.level->Release(), 2u);
+
+        EXPECT_EQ(held.texture->Release(), 1u) << "the level still holds the texture";
+        void* container = nullptr;
+        ASSERT_EQ(held.level->GetContainer(*held.iid, &container), D3D_OK);
+        EXPECT_EQ(container, static_cast<void*>(held.texture));
+        static_cast<IUnknown*>(container)->Release();
+
+        if (row.renderTarget) {
+            IDirect3DSurface9* back = nullptr;
+            ASSERT_EQ(mDevice->GetRenderTarget(0, &back), D3D_OK);
+            ASSERT_EQ(mDevice->SetRenderTarget(0, held.level), D3D_OK);
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kColour, 1.0f, 0), D3D_OK);
+            ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+            back->Release();
+        } else {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(held.level->LockRect(&locked, nullptr, 0), D3D_OK);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &kColour, 4);
+            ASSERT_EQ(held.level->UnlockRect(), D3D_OK);
+        }
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        EXPECT_EQ(SampleTexture(held.texture, held.u, held.v, held.w), kColour) << "the level's texture still has its GL storage";
+        EXPECT_EQ(held.level->Release(), 0u) << "the last reference takes texture and level";
+    }
+}
+
+TEST_F(LevelLifetimeTest, AHeldVolumeKeepsItsVolumeTextureAliveAndLockable)
+{
+    IDirect3DVolumeTexture9* texture = nullptr;
+    ASSERT_EQ(mDevice->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    IDirect3DVolume9* volume = nullptr;
+    ASSERT_EQ(texture->GetVolumeLevel(0, &volume), D3D_OK);
+    EXPECT_EQ(texture->Release(), 1u) << "the volume still holds the texture";
+    void* container = nullptr;
+    ASSERT_EQ(volume->GetContainer(IID_IDirect3DVolumeTexture9, &container), D3D_OK);
+    EXPECT_EQ(container, static_cast<void*>(texture));
+    static_cast<IUnknown*>(container)->Release();
+    constexpr D3DCOLOR kColour = 0xFF8040C0u;
+    D3DLOCKED_BOX box{};
+    ASSERT_EQ(volume->LockBox(&box, nullptr, 0), D3D_OK);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                std::memcpy(static_cast<uint8_t*>(box.pBits) + z * box.SlicePitch + y * box.RowPitch + x * 4, &kColour, 4);
+    ASSERT_EQ(volume->UnlockBox(), D3D_OK);
+    EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0.5f), kColour);
+    EXPECT_EQ(volume->Release(), 0u);
 }
 
 TEST_F(TextureTest, ADXT1FileWithThreeLevelsLoadsUnchanged)
