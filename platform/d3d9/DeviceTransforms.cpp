@@ -301,6 +301,10 @@ HRESULT IDirect3DDevice_Mac::SetClipPlane(DWORD index, const float* plane)
 {
     if (!plane || index >= mCaps.MaxUserClipPlanes)
         return D3DERR_INVALIDCALL;
+    if (mRecording) {
+        QEL::RecordClipPlane(index, plane);
+        return D3D_OK;
+    }
     std::copy(plane, plane + 4, mClipPlanes[index]);
     mClipPlanesDirty = true;
     return D3D_OK;

@@ -94,6 +94,15 @@ void RecordTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX& matrix)
     Append(r);
 }
 
+void RecordClipPlane(DWORD index, const float plane[4])
+{
+    StateChangeRec r;
+    r.kind = 5;
+    r.key = index;
+    std::memcpy(r.data, plane, 4 * sizeof(float));
+    Append(r);
+}
+
 void CaptureStateChanges(IDirect3DDevice_Mac* device, StateChangeList* list)
 {
     if (!device || !list)
@@ -127,6 +136,12 @@ void CaptureStateChanges(IDirect3DDevice_Mac* device, StateChangeList* list)
                 std::memcpy(r.data, matrix.m, sizeof r.data);
             break;
         }
+        case 5: {
+            float plane[4];
+            if (device->GetClipPlane(static_cast<DWORD>(r.key), plane) == D3D_OK)
+                std::memcpy(r.data, plane, sizeof plane);
+            break;
+        }
         default: break;
         }
     }
@@ -146,6 +161,12 @@ void ApplyStateChanges(IDirect3DDevice_Mac* device, const StateChangeList* list)
             D3DMATRIX matrix;
             std::memcpy(matrix.m, r.data, sizeof matrix.m);
             device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(r.key), &matrix);
+            break;
+        }
+        case 5: {
+            float plane[4];
+            std::memcpy(plane, r.data, sizeof plane);
+            device->SetClipPlane(static_cast<DWORD>(r.key), plane);
             break;
         }
         default: break;

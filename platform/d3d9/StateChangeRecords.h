@@ -1,6 +1,6 @@
 // Recorded Direct3D state changes: while a device records a state block,
 // SetRenderState, SetTextureStageState, SetTexture, SetSamplerState and
-// SetTransform append one record each to the process-wide recording list
+// SetTransform and SetClipPlane append one record each to the process-wide recording list
 // instead of changing the device. A state block keeps the list, refreshes it
 // from the device (capture) and replays it (apply).
 #pragma once
@@ -17,7 +17,8 @@ class IDirect3DDevice_Mac;
 // 1 texture-stage state (key: type; data 0: stage, 1: value), 2 texture
 // (key: the texture interface; data 0: sampler), 3 sampler state (key:
 // type; data 0: sampler, 1: value), 4 transform (key: state; data: the
-// matrix's sixteen floats).
+// matrix's sixteen floats), 5 user clip plane (key: index; data 0-3: the
+// plane's four floats).
 struct StateChangeRec {
     uint32_t kind = 0;
     uintptr_t key = 0;
@@ -57,6 +58,7 @@ void RecordTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD v
 void RecordTexture(DWORD sampler, IDirect3DBaseTexture9* texture);
 void RecordSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
 void RecordTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX& matrix);
+void RecordClipPlane(DWORD index, const float plane[4]);
 
 // Refreshes each record from the device where its getter succeeds; a null
 // list does nothing.

@@ -7,6 +7,8 @@
 
 #include <OpenGL/gl.h>
 
+#include <array>
+
 using d3d9_test::DeviceTest;
 using d3d9_test::SolidTexture;
 
@@ -219,4 +221,60 @@ TEST_F(StateBlockTest, AnOcclusionQueryCountsTheSamplesOfADraw)
     EXPECT_EQ(query->GetData(wide, 8, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(query->GetData(nullptr, 4, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(query->Release(), 0u);
+}
+
+TEST_F(StateBlockTest, RecordedBlocksCaptureAndApplyUserClipPlanesAndResetBlocksLeaveThemAlone)
+{
+    using Plane = std::array<float, 4>;
+    const auto planeOf = [this](DWORD index) {
+        Plane plane{-9, -9, -9, -9};
+        EXPECT_EQ(mDevice->GetClipPlane(index, plane.data()), D3D_OK);
+        return plane;
+    };
+    const Plane before{1, 0, 0, 0}, recorded{0, 1, 0, -0.5f}, captured{0, 0, 1, 2}, later{0.5f, 0.5f, 0, 1}, other{0, -1, 0, 3};
+    ASSERT_EQ(mDevice->SetClipPlane(0, before.data()), D3D_OK);
+    ASSERT_EQ(mDevice->SetClipPlane(1, other.data()), D3D_OK);
+
+    ASSERT_EQ(mDevice->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(mDevice->SetClipPlane(0, recorded.data()), D3D_OK);
+    EXPECT_EQ(mDevice->SetClipPlane(99, recorded.data()), D3DERR_INVALIDCALL) << "a refused plane is not recorded";
+    IDirect3DStateBlock9* block = nullptr;
+    ASSERT_EQ(mDevice->EndStateBlock(&block), D3D_OK);
+    EXPECT_EQ(planeOf(0), before) << "recording leaves the device as it was";
+
+    struct Step {
+        const char* name;
+        const Plane* setFirst; // plane 0 before the step
+        bool capture;          // Capture before setting `then`
+        const Plane* then;     // plane 0 set after the optional capture
+        Plane expected;        // plane 0 after Apply
+    };
+    const Step steps[] = {
+        {"apply replays the recorded plane", &later, false, &later, recorded},
+        {"capture takes the device's plane", &captured, true, &later, captured},
+        {"a second apply gives the captured plane again", &later, false, &later, captured},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(mDevice->SetClipPlane(0, step.setFirst->data()), D3D_OK);
+        if (step.capture) {
+            ASSERT_EQ(block->Capture(), D3D_OK);
+        }
+        ASSERT_EQ(mDevice->SetClipPlane(0, step.then->data()), D3D_OK);
+        ASSERT_EQ(block->Apply(), D3D_OK);
+        EXPECT_EQ(planeOf(0), step.expected);
+        EXPECT_EQ(planeOf(1), other) << "a plane the block did not record stays";
+    }
+    EXPECT_EQ(block->Release(), 0u);
+
+    // The vertex and pixel blocks hold no user clip planes.
+    for (D3DSTATEBLOCKTYPE type : {D3DSBT_VERTEXSTATE, D3DSBT_PIXELSTATE}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(mDevice->SetClipPlane(0, later.data()), D3D_OK);
+        ASSERT_EQ(mDevice->CreateStateBlock(type, &block), D3D_OK);
+        ASSERT_EQ(mDevice->SetClipPlane(0, captured.data()), D3D_OK);
+        EXPECT_EQ(block->Apply(), D3D_OK);
+        EXPECT_EQ(planeOf(0), captured);
+        EXPECT_EQ(block->Release(), 0u);
+    }
 }
