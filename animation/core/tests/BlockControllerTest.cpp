@@ -230,6 +230,9 @@ protected:
         BlockControllerTest::SetUp();
         RegisterParams(GetParamRegistry(), "SpeedAngleParams", "Speed, Angle", &mPrototype);
         mBlock->Def()->mParamType = int32_t(mPrototype.GetTypeId());
+        // The map's type is the abstract one, which no callback of the
+        // library's deletes; the block hands its map to this one when it goes.
+        Def::RegisterDefCallbacks<DefRAnimParamMap, CountingMap>("DT_RANIM_PARAM_MAP");
         mMap = new CountingMap("DT_RANIM_PARAM_MAP");
         mMap->Block()->mParamType = int32_t(mPrototype.GetTypeId());
         mBlock->SetParamMap(mMap);
