@@ -7,6 +7,8 @@
 
 #include "hkpCollisionFilter.h"
 #include "hkpCollisionListener.h"
+#include "hkpConvexShapes.h"
+#include "hkpShapeUtilities.h"
 #include "hkpRigidBody.h"
 #include "hkpWorld.h"
 
@@ -483,4 +485,108 @@ void MorvekPhysicsWorld_Havok::ReleaseAsset(void* asset)
         return;
     delete static_cast<PhysicsAsset*>(asset);
     --m_loadedAssets;
+}
+
+namespace {
+
+constexpr float kIdentityTolerance = 0.00001f;
+constexpr float kCylinderConvexRadius = 0.05f;
+constexpr uint32_t kNewBodyCollisionFlags = 0x13ff;
+
+// Engine matrices keep the rotation in rows and the translation in the fourth row.
+hkTransform KitTransformOf(const VintraMath::Mat44& m)
+{
+    hkTransform t;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            t.getRotation()(row, col) = m.m[col][row];
+    t.setTranslation(hkVector4(m.m[3][0], m.m[3][1], m.m[3][2]));
+    return t;
+}
+
+// The shape placed by the record's transform; the wrapper, when one is made,
+// takes over the caller's reference to the child.
+const hkpConvexShape* PlaceConvex(const hkpConvexShape* shape, const VintraMath::Mat44& local)
+{
+    const VintraMath::Mat44 identity;
+    if (VintraMath::Mat44IsEqual_UA(&local.m[0][0], &identity.m[0][0], kIdentityTolerance))
+        return shape;
+    const hkpConvexShape* placed;
+    if (VintraMath::Mat33IsEqual_UA(&local.m[0][0], &identity.m[0][0], kIdentityTolerance))
+        placed = new hkpConvexTranslateShape(shape, hkVector4(local.m[3][0], local.m[3][1], local.m[3][2]));
+    else
+        placed = new hkpConvexTransformShape(shape, KitTransformOf(local));
+    shape->removeReference();
+    return placed;
+}
+
+hkVector4 KitVector(const MorvekPhysics::Vec3& v) { return hkVector4(v.x, v.y, v.z); }
+
+} // namespace
+
+MorvekPhysicsEntity_Havok* MorvekPhysicsWorld_Havok::BuildBody(bool fixed, const hkpShape* shape,
+                                                               const VintraMath::Vec4& position,
+                                                               bool thinBoxSpinLimit, bool lockWhileAdding)
+{
+    auto* entity = new MorvekPhysicsEntity_Havok(m_manager);
+    hkpRigidBodyCinfo info;
+    info.m_shape = shape;
+    info.m_position = hkVector4(position.x, position.y, position.z, 0.0f);
+    if (fixed) {
+        info.m_motionType = hkpMotion::MOTION_FIXED;
+        info.m_qualityType = HK_COLLIDABLE_QUALITY_KEYFRAMED;
+    } else {
+        info.m_motionType = hkpMotion::MOTION_DYNAMIC;
+        info.m_qualityType = static_cast<hkpCollidableQualityType>(m_loadedBodyQuality);
+        hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, 1.0f, info);
+        if (thinBoxSpinLimit) {
+            const hkMatrix3& inertia = info.m_inertiaTensor;
+            const float smallest = std::min({inertia(0, 0), inertia(1, 1), inertia(2, 2)});
+            const float largest = std::max({inertia(0, 0), inertia(1, 1), inertia(2, 2)});
+            if (smallest <= 0.1f * largest && info.m_maxAngularVelocity > 10.0f)
+                info.m_maxAngularVelocity = 4.0f;
+        }
+    }
+    auto* body = new hkpRigidBody(info);
+    shape->removeReference();
+    entity->SetCollisionFlags(kNewBodyCollisionFlags, false);
+    entity->SetRigidBody(body);
+    VintraMath::Mat44 transform;
+    transform.m[3][0] = position.x, transform.m[3][1] = position.y, transform.m[3][2] = position.z;
+    entity->SetTransform(transform);
+    if (lockWhileAdding)
+        Lock();
+    m_world->addEntity(body, HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+    entity->SetWorld(this);
+    if (lockWhileAdding)
+        Unlock();
+    return entity;
+}
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateSphereBody(bool fixed, const MorvekPhysics::SphereShapeDesc& shape,
+                                                                     const VintraMath::Vec4& position)
+{
+    if (!m_world)
+        return MorvekPhysicsWorld_Base::CreateSphereBody(fixed, shape, position);
+    return BuildBody(fixed, PlaceConvex(new hkpSphereShape(shape.radius), shape.local), position, false, true);
+}
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateBoxBody(bool fixed, const MorvekPhysics::BoxShapeDesc& shape,
+                                                                  const VintraMath::Vec4& position)
+{
+    if (!m_world)
+        return MorvekPhysicsWorld_Base::CreateBoxBody(fixed, shape, position);
+    const auto* box = new hkpBoxShape(KitVector(shape.halfExtents), 0.0f);
+    return BuildBody(fixed, PlaceConvex(box, shape.local), position, true, false);
+}
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateCylinderBody(bool fixed,
+                                                                       const MorvekPhysics::CylinderShapeDesc& shape,
+                                                                       const VintraMath::Vec4& position)
+{
+    if (!m_world)
+        return MorvekPhysicsWorld_Base::CreateCylinderBody(fixed, shape, position);
+    const auto* cylinder =
+        new hkpCylinderShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius, kCylinderConvexRadius);
+    return BuildBody(fixed, PlaceConvex(cylinder, shape.local), position, false, false);
 }

@@ -19,6 +19,7 @@ class MorvekPhysicsEntity_Havok;
 class hkpWorld;
 class hkpRigidBody;
 class hkpCollisionFilterList;
+class hkpShape;
 struct hkpContactProcessEvent;
 
 class MorvekPhysicsWorld_Havok : public MorvekPhysicsWorld_Base {
@@ -48,6 +49,19 @@ public:
     // The step callback hears of every step.
     virtual void Step(float dt, bool resetWorkerTimers);
     virtual void FinishLoad();  // the first frame after a world load
+
+    // Bodies made from shape records, already in this world: fixed ones with
+    // motion type fixed, dynamic ones with mass 1 spread over the shape's
+    // volume and the loaded-body quality. A record whose placement is not the
+    // identity wraps its shape in a translation, or in a whole transform when
+    // it also turns. A world without its kit world only records a body at the
+    // position.
+    MorvekPhysicsEntity_Base* CreateSphereBody(bool fixed, const MorvekPhysics::SphereShapeDesc& shape,
+                                               const VintraMath::Vec4& position) override;
+    MorvekPhysicsEntity_Base* CreateBoxBody(bool fixed, const MorvekPhysics::BoxShapeDesc& shape,
+                                            const VintraMath::Vec4& position) override;
+    MorvekPhysicsEntity_Base* CreateCylinderBody(bool fixed, const MorvekPhysics::CylinderShapeDesc& shape,
+                                                 const VintraMath::Vec4& position) override;
 
     virtual bool AddEntity(MorvekPhysicsEntity_Havok* entity);
     virtual bool RemoveEntity(MorvekPhysicsEntity_Havok* entity);
@@ -129,6 +143,10 @@ private:
     void DropContactEventsOf(const MorvekCollisionListener* listener);
     bool HoldsBody(const MorvekPhysicsEntity_Havok* entity) const;
     void Refilter();
+    // Builds a body over the shape (taking the caller's reference to it),
+    // attaches it to a new entity and adds it to the kit world.
+    MorvekPhysicsEntity_Havok* BuildBody(bool fixed, const hkpShape* shape, const VintraMath::Vec4& position,
+                                         bool thinBoxSpinLimit, bool lockWhileAdding);
 
     ContactQueueWatch m_contactWatch;
     MorvekPhysicsManager_Havok* m_manager = nullptr;

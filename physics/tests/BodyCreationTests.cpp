@@ -1,0 +1,195 @@
+// Bodies the world makes from shape records: the wrapper a record's
+// placement asks for, the kit shape under it, the motion type, quality and
+// mass of fixed and dynamic bodies, and the world they end up in.
+#include "PhysicsTestSupport.h"
+
+#include "physics/MorvekPhysicsCollisionFilter.h"
+
+#include "hkpWorld.h"
+
+#include <cmath>
+
+namespace {
+
+using MorvekPhysics::BoxShapeDesc;
+using MorvekPhysics::CylinderShapeDesc;
+using MorvekPhysics::SphereShapeDesc;
+using VintraMath::Mat44;
+using VintraMath::Vec4;
+
+const hkpRigidBody* BodyOf(MorvekPhysicsEntity_Base* entity)
+{
+    auto* havok = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
+    return havok ? havok->GetRigidBody() : nullptr;
+}
+
+class BodyCreationTest : public PhysicsFixture {};
+
+struct PlacementCase {
+    const char* name;
+    Mat44 local;
+    hkpShapeType rootType;
+};
+
+Mat44 Translated(float x, float y, float z)
+{
+    Mat44 m;
+    m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
+    return m;
+}
+
+Mat44 QuarterTurnAboutY()
+{
+    Mat44 m;
+    m.m[0][0] = 0.0f, m.m[0][2] = -1.0f;
+    m.m[2][0] = 1.0f, m.m[2][2] = 0.0f;
+    return m;
+}
+
+Mat44 NearlyIdentity()
+{
+    Mat44 m;
+    m.m[1][2] = 0.000005f;
+    return m;
+}
+
+TEST_F(BodyCreationTest, SpherePlacementPicksNoWrapperATranslationOrATransform)
+{
+    const PlacementCase cases[] = {
+        {"identity", Mat44(), HK_SHAPE_SPHERE},
+        {"within tolerance", NearlyIdentity(), HK_SHAPE_SPHERE},
+        {"translated", Translated(0.0f, 1.0f, 0.0f), HK_SHAPE_CONVEX_TRANSLATE},
+        {"rotated", QuarterTurnAboutY(), HK_SHAPE_CONVEX_TRANSFORM},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SphereShapeDesc desc;
+        desc.local = c.local;
+        desc.radius = 0.5f;
+        MorvekPhysicsEntity_Base* entity = world->CreateSphereBody(true, desc, Vec4(0.0f, 0.0f, 0.0f, 0.0f));
+        const hkpRigidBody* body = BodyOf(entity);
+        ASSERT_NE(body, nullptr);
+        const hkpShape* root = body->getShape();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getType(), c.rootType);
+        if (c.rootType == HK_SHAPE_CONVEX_TRANSLATE) {
+            const auto* translate = static_cast<const hkpConvexTranslateShape*>(root);
+            EXPECT_EQ(translate->getChildShape()->getType(), HK_SHAPE_SPHERE);
+            EXPECT_FLOAT_EQ(translate->getTranslation()(1), 1.0f);
+            EXPECT_FLOAT_EQ(translate->getTranslation()(0), 0.0f);
+        }
+        if (c.rootType == HK_SHAPE_CONVEX_TRANSFORM) {
+            const auto* transform = static_cast<const hkpConvexTransformShape*>(root);
+            EXPECT_EQ(transform->getChildShape()->getType(), HK_SHAPE_SPHERE);
+            // The engine's row (0, 0, -1) is the image of x: the kit's first column.
+            EXPECT_FLOAT_EQ(transform->getTransform().getRotation()(2, 0), -1.0f);
+            EXPECT_FLOAT_EQ(transform->getTransform().getRotation()(0, 2), 1.0f);
+        }
+        if (c.rootType == HK_SHAPE_SPHERE) {
+            EXPECT_FLOAT_EQ(static_cast<const hkpSphereShape*>(root)->getRadius(), 0.5f);
+        }
+        delete entity;
+    }
+}
+
+TEST_F(BodyCreationTest, FixedAndDynamicBodiesTakeTheirMotionQualityAndMass)
+{
+    for (bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed ? "fixed" : "dynamic");
+        BoxShapeDesc desc;
+        desc.halfExtents = {0.5f, 1.0f, 0.25f};
+        MorvekPhysicsEntity_Base* entity = world->CreateBoxBody(fixed, desc, Vec4(1.0f, 2.0f, 3.0f, 0.0f));
+        auto* havok = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
+        ASSERT_NE(havok, nullptr);
+        const hkpRigidBody* body = havok->GetRigidBody();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->getShape()->getType(), HK_SHAPE_BOX);
+        const auto* box = static_cast<const hkpBoxShape*>(body->getShape());
+        EXPECT_FLOAT_EQ(box->getHalfExtents()(1), 1.0f);
+        EXPECT_FLOAT_EQ(box->getRadius(), 0.0f);
+        EXPECT_FLOAT_EQ(body->getPosition()(0), 1.0f);
+        EXPECT_FLOAT_EQ(body->getPosition()(2), 3.0f);
+        EXPECT_EQ(havok->GetWorld(), world);
+        EXPECT_EQ(body->getWorld(), world->GetHavokWorld());
+        EXPECT_EQ(havok->GetCollisionFlags(), 0x13ffu);
+        if (fixed) {
+            EXPECT_EQ(body->getMotionType(), hkpMotion::MOTION_FIXED);
+            EXPECT_EQ(body->getQualityType(), HK_COLLIDABLE_QUALITY_KEYFRAMED);
+            EXPECT_TRUE(havok->IsFixed());
+            EXPECT_FALSE(havok->MakeDynamic());
+        } else {
+            EXPECT_EQ(body->getMotionType(), hkpMotion::MOTION_DYNAMIC);
+            EXPECT_EQ(int(body->getQualityType()), int(world->GetLoadedBodyQuality()));
+            EXPECT_TRUE(havok->IsDynamic());
+            EXPECT_FLOAT_EQ(body->getMass(), 1.0f);
+        }
+        delete entity;
+    }
+}
+
+TEST_F(BodyCreationTest, ThinDynamicBoxSpinsNoFasterThanFour)
+{
+    struct Case {
+        const char* name;
+        MorvekPhysics::Vec3 halfExtents;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"rod", {0.05f, 0.05f, 2.0f}, true},
+        {"plank", {2.0f, 0.05f, 2.0f}, false},
+        {"cube", {0.5f, 0.5f, 0.5f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxShapeDesc desc;
+        desc.halfExtents = c.halfExtents;
+        MorvekPhysicsEntity_Base* entity = world->CreateBoxBody(false, desc, Vec4(0.0f, 0.0f, 0.0f, 0.0f));
+        const hkpRigidBody* body = BodyOf(entity);
+        ASSERT_NE(body, nullptr);
+        if (c.limited)
+            EXPECT_NEAR(body->getMaxAngularVelocity(), 4.0f, 0.5f);
+        else
+            EXPECT_GT(body->getMaxAngularVelocity(), 10.0f);
+        delete entity;
+    }
+}
+
+TEST_F(BodyCreationTest, CylinderKeepsItsEndsRadiusAndRoundedEdges)
+{
+    CylinderShapeDesc desc;
+    desc.radius = 0.3f;
+    desc.end1 = {0.0f, 1.0f, 0.0f};
+    desc.end2 = {0.0f, -1.0f, 0.0f};
+    desc.local = Translated(2.0f, 0.0f, 0.0f);
+    MorvekPhysicsEntity_Base* entity = world->CreateCylinderBody(false, desc, Vec4(0.0f, 5.0f, 0.0f, 0.0f));
+    const hkpRigidBody* body = BodyOf(entity);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->getShape()->getType(), HK_SHAPE_CONVEX_TRANSLATE);
+    const auto* child = static_cast<const hkpConvexTranslateShape*>(body->getShape())->getChildShape();
+    ASSERT_EQ(child->getType(), HK_SHAPE_CYLINDER);
+    const auto* cylinder = static_cast<const hkpCylinderShape*>(child);
+    EXPECT_FLOAT_EQ(cylinder->getCylinderRadius(), 0.3f);
+    EXPECT_FLOAT_EQ(cylinder->getRadius(), 0.05f);
+    EXPECT_FLOAT_EQ(cylinder->getVertex(0)(1), 1.0f);
+    EXPECT_FLOAT_EQ(cylinder->getVertex(1)(1), -1.0f);
+    delete entity;
+}
+
+TEST_F(BodyCreationTest, CreatedBodyFallsAndLandsOnAFixedBox)
+{
+    BoxShapeDesc floor;
+    floor.halfExtents = {5.0f, 0.5f, 5.0f};
+    MorvekPhysicsEntity_Base* ground = world->CreateBoxBody(true, floor, Vec4(0.0f, -0.5f, 0.0f, 0.0f));
+    SphereShapeDesc ball;
+    ball.radius = 0.5f;
+    MorvekPhysicsEntity_Base* entity = world->CreateSphereBody(false, ball, Vec4(0.0f, 3.0f, 0.0f, 0.0f));
+    const hkpRigidBody* body = BodyOf(entity);
+    ASSERT_NE(body, nullptr);
+    for (int i = 0; i < 240; ++i)
+        world->Step(1.0f / 60.0f, false);
+    EXPECT_NEAR(body->getPosition()(1), 0.5f, 0.1f);
+    delete entity;
+    delete ground;
+}
+
+} // namespace
