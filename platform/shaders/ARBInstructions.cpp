@@ -270,6 +270,11 @@ uint32_t Translator::SkipBranch(bool stopAtElse)
 bool Translator::StaticBool(int* value)
 {
     const uint32_t token = reader_.Next();
+    if (QEL::RegisterType(token) == 19) {
+        QEL::ShaderTranslationError("Branch on the predicate register: ARB programs have no predicate register");
+        stopped_ = true;
+        return false;
+    }
     const auto found = definedBools_.find(QEL::RegisterNumber(token));
     if (QEL::RegisterType(token) != 14 || found == definedBools_.end()) {
         // Programs without branches follow only a condition known here.

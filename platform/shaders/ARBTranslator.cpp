@@ -285,6 +285,10 @@ bool Translator::Instruction(uint32_t token)
     const size_t expectedEnd = start + ((token >> 24) & 0xF);
     const uint32_t opcode = token & 0xFFFF;
     jumped_ = false;
+    if (hasLength && (token & 0x10000000u)) {
+        QEL::ShaderTranslationError("Predicated instructions are not supported: ARB programs have no predicate register");
+        return false;
+    }
     QELOpcodeInfo row;
     const bool known = QEL::LookupOpcode(version_, opcode, &row);
     bool handled = true;

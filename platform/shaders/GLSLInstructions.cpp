@@ -98,7 +98,13 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
         if (name.empty())
             Error("aL outside a loop");
         break;
-    case 18: case 19:
+    case 19: // the predicate register
+        if (n == 0) {
+            usesPredicate_ = true;
+            name = "p0";
+        }
+        break;
+    case 18:
         Error("Register type not supported");
         break;
     case 17:
@@ -168,6 +174,8 @@ std::string Translator::SourceOperand(bool collapse)
         } else {
             Error("Can only use relative addressing with D3DSPR_CONST or D3DSPR_CONSTINT!");
         }
+    } else if (type == 19) {
+        Error("The predicate register is read only by predicates, if, breakp and callnz");
     } else {
         text = RegisterName(type, n, true);
     }
@@ -225,6 +233,15 @@ std::string Translator::DestinationOperand()
     destinationType_ = type;
     destinationNumber_ = n;
     destinationMask_ = mask;
+    if (predicated_ && predicateToken_ == 0) {
+        predicateToken_ = reader_.Next();
+        if (QEL::RegisterType(predicateToken_) != 19 || QEL::RegisterNumber(predicateToken_) != 0) {
+            Error("The predicate of an instruction is not p0");
+            predicateToken_ = 0;
+        } else {
+            usesPredicate_ = true;
+        }
+    }
     if (QEL::IsOutputRegisterType(type))
         NoteOutputWrite(type, n, mask);
     static const struct {
@@ -244,6 +261,7 @@ std::string Translator::DestinationOperand()
         Support(7);
     }
     std::string text = RegisterName(type, n, true);
+    destinationRegister_ = text;
     if (mask == 0xF) {
         scalarDestination_ = false;
     } else {
@@ -588,6 +606,28 @@ bool Translator::FlowControl(uint32_t token, uint32_t opcode)
         body_ += "}\n";
         return going;
     }
+    case 94: { // setp_comp p0, a, b: one comparison per written component
+        static const char* const kFunctions[] = {nullptr, "greaterThan", "equal", "greaterThanEqual", "lessThan", "notEqual", "lessThanEqual"};
+        const uint32_t code = (token >> 16) & 7;
+        destination_ = DestinationOperand();
+        if (destinationType_ != 19 || code < 1 || code > 6) {
+            Error(destinationType_ != 19 ? "setp writes a register other than p0" : "Unknown comparison operator!");
+            destination_.clear();
+            return true;
+        }
+        resultModifiers_.clear();
+        maskConversions_.clear();
+        const std::string a = SourceOperand(), b = SourceOperand();
+        expression_ = std::string(kFunctions[code]) + "(" + a + ", " + b + ")";
+        if (destinationMask_ != 0xF)
+            expression_ += destination_.substr(destination_.find('.'));
+        return true;
+    }
+    case 96: // breakp p0.c
+        if (LoopDepth() == 0)
+            Error("Encountered D3DSIO_BREAKP outside a loop");
+        body_ += Indent() + "if (" + BoolCondition() + ") break;\n";
+        return true;
     case 28: // ret: the main program's ends it; a subroutine's is read by Subroutine
         if (callDepth_ == 0)
             mainEnded_ = true;
@@ -622,12 +662,48 @@ std::string Translator::BoolCondition()
     uint32_t token = 0;
     if (!ReadParameter(&token))
         return "false";
+    const bool negated = ((token >> 24) & 0xF) == 13;
+    if (QEL::RegisterType(token) == 19 && QEL::RegisterNumber(token) == 0) {
+        // The predicate's first swizzle component decides.
+        static const char kLetters[] = "xyzw";
+        return std::string(negated ? "!" : "") + RegisterName(19, 0, false) + "." + kLetters[(token >> 16) & 3];
+    }
     if (QEL::RegisterType(token) != 14) {
         Error("Condition is not a bool register");
         return "false";
     }
     const std::string name = RegisterName(14, QEL::RegisterNumber(token), false);
-    return ((token >> 24) & 0xF) == 13 ? "!" + name : name;
+    return negated ? "!" + name : name;
+}
+
+std::string Translator::PredicateComponent(int component) const
+{
+    static const char kLetters[] = "xyzw";
+    const bool negated = ((predicateToken_ >> 24) & 0xF) == 13;
+    return std::string(negated ? "!" : "") + "p0." + kLetters[(predicateToken_ >> (16 + 2 * component)) & 3];
+}
+
+void Translator::WritePredicated()
+{
+    if (predicateToken_ == 0) {
+        Error("Predicated instruction without its predicate");
+        return;
+    }
+    // The instruction writes its whole mask; where the predicate is false the
+    // component gets back the value it had before.
+    const std::string indent = Indent();
+    const bool depth = destinationType_ == 9;
+    const char* const type = destinationType_ == 19 ? "bvec4" : depth ? "float" : "vec4";
+    body_ += indent + "{\n" + indent + "\t" + type + " qelKeep = " + destinationRegister_ + ";\n";
+    body_ += indent + "\t" + destination_ + " = " + ApplyModifiers(expression_) + ";\n";
+    static const char kLetters[] = "xyzw";
+    for (int c = 0; c < 4; ++c) {
+        if (depth ? c > 0 : !(destinationMask_ & (1u << c)))
+            continue;
+        const std::string component = depth ? std::string() : std::string(".") + kLetters[c];
+        body_ += indent + "\tif (!(" + PredicateComponent(c) + ")) " + destinationRegister_ + component + " = qelKeep" + component + ";\n";
+    }
+    body_ += indent + "}\n";
 }
 
 bool Translator::Subroutine(int label)

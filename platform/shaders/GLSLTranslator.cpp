@@ -141,6 +141,8 @@ void Translator::Reset()
     expression_.clear();
     blocks_.clear();
     loopSteps_.clear();
+    predicated_ = usesPredicate_ = false;
+    predicateToken_ = 0;
     ReleaseConstantTable();
 }
 
@@ -276,6 +278,8 @@ bool Translator::Instruction(uint32_t token)
     destinationMask_ = 0;
     destination_.clear();
     expression_.clear();
+    predicated_ = hasLength && (token & 0x10000000u);
+    predicateToken_ = 0;
     if (!Opcode(token, opcode)) {
         QELOpcodeInfo row;
         if (!QEL::LookupOpcode(version_, opcode, &row)) {
@@ -285,7 +289,11 @@ bool Translator::Instruction(uint32_t token)
         Error(StringPrintf("Unimplemented opocde '%s'", row.d3dName));
         reader_.Seek(start + size_t(row.tokenCount));
     }
-    if (!destination_.empty()) {
+    if (predicated_ && destination_.empty()) {
+        Error("Only an instruction with a destination can be predicated");
+    } else if (predicated_) {
+        WritePredicated();
+    } else if (!destination_.empty()) {
         body_.append(blocks_.size(), '\t');
         body_ += destination_;
         body_ += " = ";
@@ -323,6 +331,7 @@ bool Translator::Opcode(uint32_t token, uint32_t opcode)
     case 82: case 83: case 84: case 85: case 86: case 87: case 93: case 95:
         return TextureInstruction(token, opcode);
     case 25: case 26: case 27: case 28: case 29: case 30: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45:
+    case 94: case 96:
         return FlowControl(token, opcode);
     default:
         return Arithmetic(opcode);
@@ -401,6 +410,8 @@ std::string Translator::AssembleText() const
         text += kSupportTexts[support];
     }
     text += "\nvoid main(void)\n{\n";
+    if (usesPredicate_)
+        text += "bvec4 p0 = bvec4(false);\n";
     if (!temporaries_.empty()) {
         for (const std::string& name : temporaries_) {
             text += "vec4 ";

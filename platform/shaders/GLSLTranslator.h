@@ -184,7 +184,11 @@ private:
     }
     bool Arithmetic(uint32_t opcode);
     bool FlowControl(uint32_t token, uint32_t opcode);
-    std::string BoolCondition(); // reads a bool source (b#, with "!" for the not modifier)
+    std::string BoolCondition(); // reads a bool source (b# or one component of p0, with "!" for the not modifier)
+    // Component c of the predicate the instruction names, as a GLSL bool
+    // expression ("p0.y" or "!p0.y").
+    std::string PredicateComponent(int component) const;
+    void WritePredicated(); // the instruction line, then the old value put back where the predicate is false
     bool Subroutine(int label);  // translates the label's body in place; false when the walk must stop
     void Scalar(); // the value of a scalar instruction fills every written component
     std::string SamplerName(int sampler) const;
@@ -234,6 +238,10 @@ private:
     bool scalarDestination_ = false;
     int destinationType_ = -1;
     int destinationNumber_ = 0;
+    std::string destinationRegister_; // the destination without its write mask
+    bool predicated_ = false;         // the instruction is predicated (shader model 2 on)
+    uint32_t predicateToken_ = 0;     // its predicate, read after the destination
+    bool usesPredicate_ = false;      // p0 is read or written: declared as a bvec4
     uint32_t destinationMask_ = 0;
     bool pixelLod_ = false; // a pixel shader reads texldl
     bool writesFragData_ = false; // colours 1 to 3 written: every colour goes through gl_FragData

@@ -291,8 +291,19 @@ public:
         return Destination(operands[0], 0, out);
     }
 
-    bool Row(const std::string& row, std::vector<uint32_t>* out)
+    bool Row(std::string row, std::vector<uint32_t>* out)
     {
+        // "(p0.x) add r0, ..." / "(!p0) ...": a predicated instruction, whose
+        // predicate token follows the destination.
+        std::vector<uint32_t> predicate;
+        if (!row.empty() && row[0] == '(') {
+            const size_t close = row.find(')');
+            if (close == std::string::npos)
+                return Fail("missing ')' after the predicate");
+            if (!Source(Trim(row.substr(1, close - 1)), &predicate))
+                return false;
+            row = Trim(row.substr(close + 1));
+        }
         size_t space = row.find_first_of(" \t");
         const std::string head = row.substr(0, space);
         const std::vector<std::string> operands = space == std::string::npos ? std::vector<std::string>() : Split(row.substr(space + 1), ',');
@@ -357,7 +368,9 @@ public:
                 return Fail("unknown instruction suffix '" + s + "' in '" + head + "'");
         }
         const size_t start = out->size();
-        out->push_back(instruction);
+        out->push_back(instruction | (predicate.empty() ? 0u : 0x10000000u));
+        if (!predicate.empty() && (!mnemonic || !mnemonic->hasDestination || operands.empty()))
+            return Fail("only an instruction with a destination takes a predicate");
         if (name == "def" || name == "defi" || name == "defb") {
             const size_t values = name == "defb" ? 1 : 4;
             if (operands.size() != values + 1)
@@ -383,6 +396,8 @@ public:
             const bool ok = (i == 0 && mnemonic->hasDestination) ? Destination(operands[i], destinationBits, out) : Source(operands[i], out);
             if (!ok)
                 return false;
+            if (i == 0 && !predicate.empty())
+                out->insert(out->end(), predicate.begin(), predicate.end());
         }
         FinishInstruction(out, start);
         return true;

@@ -21,6 +21,9 @@
 // dcl rows: dcl_<usage><index> v0 / o1.xy (vertex inputs, vs_3_0 outputs,
 // ps_3_0 inputs), dcl t0 / dcl v0 (ps_2_x), dcl_2d / dcl_cube / dcl_volume s0,
 // dcl vPos / vFace. def c0, 1, 2, 3, 4; defi i0, 1, 2, 3, 4; defb b0, true.
+// Predication: a row "(p0) add r0, r1, r2" or "(!p0.x) ..." sets the
+// instruction's predicated bit and puts the predicate token after the
+// destination; setp_gt p0, r0, c0; if p0.x; breakp !p0.x; callnz l0, p0.x.
 // Raw tokens: a row "token 0x1234abcd" emits the word as it stands.
 #pragma once
 

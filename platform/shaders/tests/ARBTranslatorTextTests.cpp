@@ -255,6 +255,13 @@ TEST(ARBTranslatorErrors, RefusedShadersReturnNullWithTheirMessage)
         {"blend weight between the stages", Assemble("ps_3_0\ndcl_blendweight v0\nmov oC0, v0"), "DCL: Unsupported input 'blendweight0'\n"},
         {"derivative", Assemble("ps_2_x\ndsx r0, v0\nmov oC0, r0"), "Unimplemented opocde 'dsx'\n"},
         {"loop without its end", Assemble("vs_2_0\ndefi i0, 2, 0, 0, 0\nrep i0\nmov oPos, r0"), "Loop without its end\n"},
+        {"predicated add", Assemble("ps_2_x\ndef c0, 1, 2, 3, 4\nsetp_gt p0, c0, c0.y\n(p0) add r0, c0, c0\nmov oC0, r0"),
+            "Predicated instructions are not supported: ARB programs have no predicate register\n"},
+        {"setp", Assemble("ps_2_x\ndef c0, 1, 2, 3, 4\nsetp_gt p0, c0, c0.y\nmov oC0, c0"), "Unimplemented opocde 'setp'\n"},
+        {"if on the predicate", Assemble("vs_2_x\nif p0.x\nendif\nmov oPos, c0"), "Branch on the predicate register: ARB programs have no predicate register\n"},
+        {"callnz on the predicate", Assemble("vs_2_x\ncallnz l0, !p0.y\nmov oPos, c0\nret\nlabel l0\nret"),
+            "Branch on the predicate register: ARB programs have no predicate register\n"},
+        {"breakp", Assemble("vs_2_x\ndefi i0, 2, 0, 0, 0\nrep i0\nbreakp p0.x\nendrep\nmov oPos, c0"), "Unimplemented opocde 'breakp'\n"},
     };
     const shader_tests::ScopedGLSL arb(false);
     for (const ErrorRow& row : rows) {

@@ -656,6 +656,25 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
              DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 1, 2, 0, 0\nmov r0, c0\nbem r0.xy, c0, c1").Bump(0, {0.5f, 0.25f, 1, 0.125f, 0, 0}),
              // x = 0.25 + 0.5·1 + 1·2, y = 0.5 + 0.25·1 + 0.125·2
              {2.75f, 1, 0, 1}}},
+        {{"ps_3_0 setp_gt and a predicated add write where the predicate holds",
+             DrawSetup().PS("ps_3_0\ndef c0, 1, 2, 3, 4\ndef c1, 2, 2, 2, 2\ndef c2, 10, 10, 10, 10\nmov r0, c0\nsetp_gt p0, c0, c1.x\n(p0) add r0, r0, c2\nmov oC0, r0"),
+             {1, 2, 13, 14}}, false},
+        {{"ps_3_0 a negated, swizzled predicate picks each written component's test",
+             DrawSetup().PS("ps_3_0\ndef c0, 1, 2, 3, 4\ndef c1, 2, 2, 2, 2\ndef c2, 10, 10, 10, 10\nmov r0, c0\nsetp_lt p0, c0, c1.x\n(!p0.yxwz) mov r0.xyz, c2\nmov oC0, r0"),
+             {10, 2, 10, 4}}, false},
+        {{"ps_3_0 if p0.x and if !p0.x",
+             DrawSetup().PS("ps_3_0\ndef c0, 1, 2, 3, 4\ndef c1, 2, 2, 2, 2\ndef c2, 10, 10, 10, 10\nmov r0, c0\nsetp_eq p0.x, c0.x, c1.x\nsetp_eq p0.y, c1.x, c1.y\n"
+                            "if p0.x\nmov r0.x, c2.x\nendif\nif !p0.x\nmov r0.y, c2.y\nendif\nif p0.y\nmov r0.z, c2.z\nendif\nmov oC0, r0"),
+             {1, 10, 10, 4}}, false},
+        {{"ps_3_0 breakp leaves the loop once setp_ge holds",
+             DrawSetup().PS("ps_3_0\ndefi i0, 10, 0, 1, 0\ndef c0, 1, 0, 0, 1\ndef c1, 3, 0, 0, 0\ndef c2, 0, 0, 0, 0\nmov r0, c2\n"
+                            "loop aL, i0\nsetp_ge p0.x, r0.x, c1.x\nbreakp p0.x\nadd r0, r0, c0\nendloop\nmov oC0, r0"),
+             {3, 0, 0, 3}}, false},
+        {{"vs_2_x callnz on a predicate component, plain and negated",
+             DrawSetup().VS("vs_2_x\ndcl_position v0\ndef c0, 1, 0, 0, 0\ndef c1, 0, 0, 0, 0\ndef c2, 0, 1, 0, 0\nmov oPos, v0\nmov r0, c1\nsetp_gt p0, c0, c1\n"
+                            "callnz l0, p0.x\ncallnz l1, p0.y\ncallnz l1, !p0.z\nmov oT0, r0\nret\nlabel l0\nadd r0, r0, c0\nret\nlabel l1\nadd r0, r0, c2\nret")
+                 .PS(passPS).With(quad),
+             {1, 1, 0, 0}}, false},
         {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
         {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
         {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},
@@ -723,9 +742,9 @@ TEST_F(GLSLRender, TextureMatrixInstructionsSampleWithTheComputedCoordinate)
 
 TEST_F(GLSLRender, UntranslatedInstructionFailsToCompile)
 {
-    const Translation t = TranslateGLSL("vs_2_x\ndcl_position v0\nsetp_gt p0, v0, v0\nmov oPos, v0");
+    const Translation t = TranslateGLSL("vs_2_x\ndcl_position v0\ndsx r0, v0\nmov oPos, v0");
     ASSERT_TRUE(t.program.has_value());
-    EXPECT_NE(t.errors.find("Unimplemented opocde 'setp'"), std::string::npos);
+    EXPECT_NE(t.errors.find("Unimplemented opocde 'dsx'"), std::string::npos);
     std::string log;
     EXPECT_EQ(Compile(GL_VERTEX_SHADER, *t.program, &log), 0u);
     EXPECT_NE(log, "");

@@ -161,6 +161,19 @@ TEST(GLSLText, OperandsAndInstructions)
         {"r0.x = min(1.0 / r1.x, 65535.0);\n", "normalize(vec3(r1) + vec3(1.0e-8, 0.0, 0.0))"}}});
 }
 
+TEST(GLSLText, PredicateRegisterIsABoolVectorThatSetpWritesAndPredicatesRead)
+{
+    CheckRows({
+        {"setp with a mask compares the masked components", Assemble("ps_2_x\nsetp_le p0.yz, r1, c0\nmov oC0, r0"),
+            {"bvec4 p0 = bvec4(false);\n", "p0.yz = lessThanEqual(r1, ps_c[0]).yz;\n"}},
+        {"setp of all four", Assemble("ps_2_x\nsetp_ne p0, r1, -r2\nmov oC0, r0"), {"p0 = notEqual(r1, (-(r2)));\n"}},
+        {"a predicated write puts back the components whose predicate is false", Assemble("ps_2_x\n(!p0.zyxw) add r0.xw, r1, r2\nmov oC0, r0"),
+            {"vec4 qelKeep = r0;\n", "r0.xw = (r1 + r2).xw;\n", "if (!(!p0.z)) r0.x = qelKeep.x;\n", "if (!(!p0.w)) r0.w = qelKeep.w;\n"}, {"r0.y = qelKeep"}},
+        {"if, breakp and callnz read one component", Assemble("vs_2_x\ndefi i0, 2, 0, 0, 0\nif !p0.y\nrep i0\nbreakp p0.w\nendrep\nendif\ncallnz l0, p0.z\nmov oPos, r0\nret\nlabel l0\nret"),
+            {"if (!p0.y) {\n", "if (p0.w) break;\n", "if (p0.z) {\n"}},
+    });
+}
+
 TEST(GLSLText, SupportTextsAppearOnceInTableOrder)
 {
     const Translation t = TranslateGLSL("ps_2_0\ndcl t0\ntexkill t0\nadd_sat r0, r1, r2\nmul_sat r0, r0, r0\ncmp r1, r0, r1, r2\ntexkill r1\nmov oC0, r0");
@@ -327,8 +340,11 @@ TEST(GLSLText, Failures)
     const size_t mov = mismatch.size() - 7; // the first mov: opcode, destination, source
     mismatch[mov] = (mismatch[mov] & 0xF0FFFFFFu) | 0x01000000u; // says 1 parameter, has 2; its source then reads as a nop
     CheckRows({
-        {"unimplemented", Assemble("vs_2_x\ndcl_position v0\nsetp_gt p0, v0, v0\nmov oPos, v0"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {},
-            "Unimplemented opocde 'setp'\n"},
+        {"unimplemented", Assemble("vs_2_x\ndcl_position v0\ndsx r0, v0\nmov oPos, v0"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {},
+            "Unimplemented opocde 'dsx'\n"},
+        {"breakp outside a loop", Assemble("ps_2_x\nbreakp p0.x\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_BREAKP outside a loop\n"},
+        {"predicated texkill", Assemble("ps_2_x\n(p0) texkill r0\nmov oC0, r0"), {}, {}, "Only an instruction with a destination can be predicated\nShader instruction length mismatch\n"},
+        {"predicate as a source", Assemble("ps_2_x\nmov r0, p0\nmov oC0, r0"), {}, {}, "The predicate register is read only by predicates, if, breakp and callnz\n"},
         {"length mismatch resumes at the stated end", mismatch, {"gl_FragColor = r0;\n"}, {}, "Shader instruction length mismatch\n"},
         {"a bool entry of the table names a bool register", boolTable, {"gl_FragColor = ps_c[0];\n"}},
         {"second endif", Assemble("ps_2_0\nif_gt r0.x, r1.x\nendif\nendif\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_ENDIF with no matching IF\n"},

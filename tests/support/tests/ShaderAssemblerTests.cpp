@@ -38,6 +38,12 @@ TEST(ShaderAssembler, RowsEncodeAsPublishedTokens)
         {"ps_2_0", 0xFFFF0200, {"if_lt r0.x, c0.y", {0x02040029, 0x80000000, 0xA0550000}}},
         {"ps_3_0", 0xFFFF0300, {"dcl vPos.xy", {0x0200001F, 0x80000000, 0x90031000}}},
         {"ps_3_0", 0xFFFF0300, {"token 0x1234abcd", {0x1234ABCD}}},
+        {"ps_2_x", 0xFFFF0201, {"(p0) add r0, r1, c0", {0x14000002, 0x800F0000, 0xB0E41000, 0x80E40001, 0xA0E40000}}},
+        {"ps_2_x", 0xFFFF0201, {"(!p0.y) mov r0.x, r1", {0x13000001, 0x80010000, 0xBD551000, 0x80E40001}}},
+        {"ps_2_x", 0xFFFF0201, {"setp_ge p0.xy, r0, c1", {0x0303005E, 0xB0031000, 0x80E40000, 0xA0E40001}}},
+        {"ps_2_x", 0xFFFF0201, {"breakp !p0.x", {0x01000060, 0xBD001000}}},
+        {"vs_2_x", 0xFFFE0201, {"if p0.z", {0x01000028, 0xB0AA1000}}},
+        {"vs_2_x", 0xFFFE0201, {"callnz l1, p0.w", {0x0200001A, 0xA0E41001, 0xB0FF1000}}},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -53,7 +59,8 @@ TEST(ShaderAssembler, RowsEncodeAsPublishedTokens)
 TEST(ShaderAssembler, UnreadableRowsReportTheRow)
 {
     const char* rows[] = {"vs_2_0\nmov r0, q1", "ps_2_0\nfrobnicate r0, r1", "ps_2_0\nmov r0, r1_wat",
-        "ps_2_0\nmov r0.q, r1", "vs_2_0\ndcl_bogus0 v0", "mov r0, r1"};
+        "ps_2_0\nmov r0.q, r1", "vs_2_0\ndcl_bogus0 v0", "mov r0, r1",
+        "ps_2_x\n(p0 add r0, r1, r2", "ps_2_x\n(p0) if b0", "ps_2_x\n(q0) mov r0, r1"};
     for (const char* text : rows) {
         std::string error;
         EXPECT_TRUE(AssembleShader(text, &error).empty()) << text;
