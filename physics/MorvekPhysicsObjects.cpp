@@ -5,6 +5,7 @@
 
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
+#include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
 #include "hkpWorld.h"
 
@@ -310,3 +311,85 @@ MorvekPhysicsConstraint_Base::~MorvekPhysicsConstraint_Base()
 MorvekPhysicsEntityListener::~MorvekPhysicsEntityListener() = default;
 MorvekPhysicsConstraintListener::~MorvekPhysicsConstraintListener() = default;
 MorvekPhysicsCollisionListenerListener::~MorvekPhysicsCollisionListenerListener() = default;
+
+namespace {
+
+// The engine's transform (rotation rows, translation in the fourth row) of a kit transform.
+VintraMath::Mat44 EngineTransformOf(const hkTransform& t)
+{
+    VintraMath::Mat44 m;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            m.m[col][row] = t.getRotation()(row, col);
+    m.m[3][0] = t.getTranslation()(0), m.m[3][1] = t.getTranslation()(1), m.m[3][2] = t.getTranslation()(2);
+    return m;
+}
+
+// Writes the root's kind and placement into the record and answers the shape
+// under a translate or transform wrapper.
+template <class Desc>
+const hkpShape* UnwrapInto(const hkpShape* root, Desc& out)
+{
+    out.kind = root ? int32_t(root->getType()) : 0;
+    out.local = VintraMath::Mat44();
+    if (!root)
+        return nullptr;
+    if (root->getType() == HK_SHAPE_CONVEX_TRANSLATE) {
+        const auto* translate = static_cast<const hkpConvexTranslateShape*>(root);
+        const hkVector4& t = translate->getTranslation();
+        out.local.m[3][0] = t(0), out.local.m[3][1] = t(1), out.local.m[3][2] = t(2);
+        return translate->getChildShape();
+    }
+    if (root->getType() == HK_SHAPE_CONVEX_TRANSFORM) {
+        const auto* transform = static_cast<const hkpConvexTransformShape*>(root);
+        out.local = EngineTransformOf(transform->getTransform());
+        return transform->getChildShape();
+    }
+    return root;
+}
+
+MorvekPhysics::Vec3 EngineVector(const hkVector4& v) { return {v(0), v(1), v(2)}; }
+
+} // namespace
+
+const hkpShape* MorvekPhysicsEntity_Havok::LockedRootShape() const
+{
+    if (!m_body)
+        return nullptr;
+    if (m_world)
+        m_world->Lock();
+    const hkpShape* root = m_body->getShape();
+    if (m_world)
+        m_world->Unlock();
+    return root;
+}
+
+bool MorvekPhysicsEntity_Havok::GetSphereInfo(MorvekPhysics::SphereShapeDesc& out) const
+{
+    const hkpShape* shape = UnwrapInto(LockedRootShape(), out);
+    if (!shape || shape->getType() != HK_SHAPE_SPHERE)
+        return false;
+    out.radius = static_cast<const hkpSphereShape*>(shape)->getRadius();
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::GetBoxInfo(MorvekPhysics::BoxShapeDesc& out) const
+{
+    const hkpShape* shape = UnwrapInto(LockedRootShape(), out);
+    if (!shape || shape->getType() != HK_SHAPE_BOX)
+        return false;
+    out.halfExtents = EngineVector(static_cast<const hkpBoxShape*>(shape)->getHalfExtents());
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::GetCylinderInfo(MorvekPhysics::CylinderShapeDesc& out) const
+{
+    const hkpShape* shape = UnwrapInto(m_body ? m_body->getShape() : nullptr, out);
+    if (!shape || shape->getType() != HK_SHAPE_CYLINDER)
+        return false;
+    const auto* cylinder = static_cast<const hkpCylinderShape*>(shape);
+    out.radius = cylinder->getCylinderRadius();
+    out.end1 = EngineVector(cylinder->getVertex(0));
+    out.end2 = EngineVector(cylinder->getVertex(1));
+    return true;
+}

@@ -67,6 +67,12 @@ private:
 };
 
 class hkpRigidBody;
+class hkpShape;
+namespace MorvekPhysics {
+struct SphereShapeDesc;
+struct BoxShapeDesc;
+struct CylinderShapeDesc;
+} // namespace MorvekPhysics
 
 // A body of the kit's world: the kit's rigid body it holds (one reference),
 // the world it is in, and whether it was awake when added and has changed
@@ -117,6 +123,14 @@ public:
     bool RemoveCollisionFlags(uint32_t flags) { return SetCollisionFlags(m_collisionFlags & ~flags, true); }
     void RefreshCollisionFilter();  // the world asks the filters about the body again
 
+    // The body's shape read back into its record: the kind becomes the root
+    // shape's type code and the transform the placement of a translate or
+    // transform wrapper (else the identity); true with the dimensions copied
+    // when the shape under the wrapper is of the record's kind.
+    bool GetSphereInfo(MorvekPhysics::SphereShapeDesc& out) const;
+    bool GetBoxInfo(MorvekPhysics::BoxShapeDesc& out) const;
+    bool GetCylinderInfo(MorvekPhysics::CylinderShapeDesc& out) const;
+
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
     bool IsActive() const { return m_active; }
@@ -130,6 +144,7 @@ private:
     // rebuilds its contacts.
     template <class Change>
     void ChangeMaterial(Change change);
+    const hkpShape* LockedRootShape() const;  // the body's shape, fetched under its world's lock
 
     uint32_t m_collisionMaterial = 0;
     hkpRigidBody* m_body = nullptr;

@@ -68,23 +68,23 @@ struct SliderConstraintInfo {
     float strength = 1.0f;
 };
 
-// Shapes: a local transform (a non-identity one wraps the shape), a word the
-// callers leave 0, then the dimensions.
+// Shapes: a local transform (a non-identity one wraps the shape), the kit's
+// shape type code a read-back found (creation ignores it), then the dimensions.
 struct SphereShapeDesc {
     VintraMath::Mat44 local;
-    uint32_t reserved = 0;
+    int32_t kind = 0;
     float radius = 0.0f;
 };
 
 struct BoxShapeDesc {
     VintraMath::Mat44 local;
-    uint32_t reserved = 0;
+    int32_t kind = 0;
     Vec3 halfExtents;
 };
 
 struct CylinderShapeDesc {
     VintraMath::Mat44 local;
-    uint32_t reserved = 0;
+    int32_t kind = 0;
     float radius = 0.0f;
     Vec3 end1, end2;
 };

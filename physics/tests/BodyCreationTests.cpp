@@ -192,4 +192,77 @@ TEST_F(BodyCreationTest, CreatedBodyFallsAndLandsOnAFixedBox)
     delete ground;
 }
 
+TEST_F(BodyCreationTest, ShapesReadBackIntoTheirRecordsWithKindAndPlacement)
+{
+    SphereShapeDesc sphere;
+    sphere.local = Translated(0.0f, 1.0f, 0.0f);
+    sphere.radius = 0.75f;
+    auto* ball = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateSphereBody(true, sphere, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(ball, nullptr);
+    SphereShapeDesc sphereOut;
+    ASSERT_TRUE(ball->GetSphereInfo(sphereOut));
+    EXPECT_EQ(sphereOut.kind, HK_SHAPE_CONVEX_TRANSLATE);
+    EXPECT_FLOAT_EQ(sphereOut.radius, 0.75f);
+    EXPECT_FLOAT_EQ(sphereOut.local.m[3][1], 1.0f);
+
+    // Asking for another kind answers false but still says what the root is.
+    BoxShapeDesc wrongKind;
+    EXPECT_FALSE(ball->GetBoxInfo(wrongKind));
+    EXPECT_EQ(wrongKind.kind, HK_SHAPE_CONVEX_TRANSLATE);
+    CylinderShapeDesc wrongCylinder;
+    EXPECT_FALSE(ball->GetCylinderInfo(wrongCylinder));
+
+    SphereShapeDesc plain;
+    plain.radius = 0.5f;
+    auto* plainBall = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateSphereBody(true, plain, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(plainBall, nullptr);
+    BoxShapeDesc notABox;
+    EXPECT_FALSE(plainBall->GetBoxInfo(notABox));
+    EXPECT_EQ(notABox.kind, 2);
+
+    BoxShapeDesc box;
+    box.local = QuarterTurnAboutY();
+    box.local.m[3][0] = 3.0f;
+    box.halfExtents = {1.0f, 2.0f, 3.0f};
+    auto* crate = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateBoxBody(false, box, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(crate, nullptr);
+    BoxShapeDesc boxOut;
+    ASSERT_TRUE(crate->GetBoxInfo(boxOut));
+    EXPECT_EQ(boxOut.kind, HK_SHAPE_CONVEX_TRANSFORM);
+    EXPECT_FLOAT_EQ(boxOut.halfExtents.z, 3.0f);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(boxOut.local.m[r][c], box.local.m[r][c], 1e-6f) << r << "," << c;
+
+    CylinderShapeDesc cylinder;
+    cylinder.radius = 0.3f;
+    cylinder.end1 = {0.0f, 1.0f, 0.0f};
+    cylinder.end2 = {0.0f, -1.0f, 0.0f};
+    auto* post = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateCylinderBody(true, cylinder, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(post, nullptr);
+    CylinderShapeDesc cylinderOut;
+    ASSERT_TRUE(post->GetCylinderInfo(cylinderOut));
+    EXPECT_EQ(cylinderOut.kind, HK_SHAPE_CYLINDER);
+    EXPECT_FLOAT_EQ(cylinderOut.radius, 0.3f);
+    EXPECT_FLOAT_EQ(cylinderOut.end1.y, 1.0f);
+    EXPECT_FLOAT_EQ(cylinderOut.end2.y, -1.0f);
+
+    delete post;
+    delete crate;
+    delete plainBall;
+    delete ball;
+}
+
+TEST_F(BodyCreationTest, AnEntityWithoutABodyReadsNoShape)
+{
+    MorvekPhysicsEntity_Havok entity;
+    SphereShapeDesc sphere;
+    BoxShapeDesc box;
+    CylinderShapeDesc cylinder;
+    EXPECT_FALSE(entity.GetSphereInfo(sphere));
+    EXPECT_FALSE(entity.GetBoxInfo(box));
+    EXPECT_FALSE(entity.GetCylinderInfo(cylinder));
+    EXPECT_EQ(sphere.kind, 0);
+}
+
 } // namespace
