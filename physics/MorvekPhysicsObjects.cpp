@@ -393,3 +393,25 @@ bool MorvekPhysicsEntity_Havok::GetCylinderInfo(MorvekPhysics::CylinderShapeDesc
     out.end2 = EngineVector(cylinder->getVertex(1));
     return true;
 }
+
+bool MorvekPhysicsEntity_Havok::SetSphereRadius(float radius)
+{
+    MorvekPhysics::SphereShapeDesc unused;
+    const hkpShape* shape = UnwrapInto(LockedRootShape(), unused);
+    if (!shape || shape->getType() != HK_SHAPE_SPHERE)
+        return false;
+    // The body holds its shape as the kit hands it out; the kit changes it in place.
+    const_cast<hkpSphereShape*>(static_cast<const hkpSphereShape*>(shape))->setRadius(radius);
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetBoxHalfExtents(const VintraMath::Vec4& halfExtents)
+{
+    MorvekPhysics::BoxShapeDesc unused;
+    const hkpShape* shape = UnwrapInto(LockedRootShape(), unused);
+    if (!shape || shape->getType() != HK_SHAPE_BOX)
+        return false;
+    const_cast<hkpBoxShape*>(static_cast<const hkpBoxShape*>(shape))
+        ->setHalfExtents(hkVector4(halfExtents.x, halfExtents.y, halfExtents.z));
+    return true;
+}

@@ -130,6 +130,10 @@ public:
     bool GetSphereInfo(MorvekPhysics::SphereShapeDesc& out) const;
     bool GetBoxInfo(MorvekPhysics::BoxShapeDesc& out) const;
     bool GetCylinderInfo(MorvekPhysics::CylinderShapeDesc& out) const;
+    // Change the shape under any translate or transform wrapper in place when
+    // it is of their kind; nothing else of the body is recomputed.
+    bool SetSphereRadius(float radius);
+    bool SetBoxHalfExtents(const VintraMath::Vec4& halfExtents);
 
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }

@@ -265,4 +265,35 @@ TEST_F(BodyCreationTest, AnEntityWithoutABodyReadsNoShape)
     EXPECT_EQ(sphere.kind, 0);
 }
 
+TEST_F(BodyCreationTest, SphereAndBoxChangeInPlaceThroughTheirWrappers)
+{
+    SphereShapeDesc sphere;
+    sphere.local = Translated(0.0f, 1.0f, 0.0f);
+    sphere.radius = 0.5f;
+    auto* ball = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateSphereBody(true, sphere, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_TRUE(ball->SetSphereRadius(2.0f));
+    EXPECT_FALSE(ball->SetBoxHalfExtents(Vec4(1, 1, 1, 0)));
+    SphereShapeDesc sphereOut;
+    ASSERT_TRUE(ball->GetSphereInfo(sphereOut));
+    EXPECT_FLOAT_EQ(sphereOut.radius, 2.0f);
+
+    BoxShapeDesc box;
+    box.local = QuarterTurnAboutY();
+    box.halfExtents = {1.0f, 1.0f, 1.0f};
+    auto* crate = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateBoxBody(true, box, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_TRUE(crate->SetBoxHalfExtents(Vec4(0.5f, 2.0f, 3.0f, 0.0f)));
+    EXPECT_FALSE(crate->SetSphereRadius(1.0f));
+    BoxShapeDesc boxOut;
+    ASSERT_TRUE(crate->GetBoxInfo(boxOut));
+    EXPECT_FLOAT_EQ(boxOut.halfExtents.x, 0.5f);
+    EXPECT_FLOAT_EQ(boxOut.halfExtents.z, 3.0f);
+
+    MorvekPhysicsEntity_Havok bodiless;
+    EXPECT_FALSE(bodiless.SetSphereRadius(1.0f));
+    delete crate;
+    delete ball;
+}
+
 } // namespace
