@@ -415,3 +415,28 @@ bool MorvekPhysicsEntity_Havok::SetBoxHalfExtents(const VintraMath::Vec4& halfEx
         ->setHalfExtents(hkVector4(halfExtents.x, halfExtents.y, halfExtents.z));
     return true;
 }
+
+bool MorvekPhysicsEntity_Havok::GetCapsuleInfo(MorvekPhysics::CapsuleShapeDesc& out) const
+{
+    const hkpShape* shape = UnwrapInto(LockedRootShape(), out);
+    if (!shape || shape->getType() != HK_SHAPE_CAPSULE)
+        return false;
+    const auto* capsule = static_cast<const hkpCapsuleShape*>(shape);
+    out.radius = capsule->getRadius();
+    out.end1 = EngineVector(capsule->getVertex(0));
+    out.end2 = EngineVector(capsule->getVertex(1));
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetCapsuleShape(const VintraMath::Vec4& end1, const VintraMath::Vec4& end2, float radius)
+{
+    MorvekPhysics::CapsuleShapeDesc unused;
+    const hkpShape* shape = UnwrapInto(LockedRootShape(), unused);
+    if (!shape || shape->getType() != HK_SHAPE_CAPSULE)
+        return false;
+    auto* capsule = const_cast<hkpCapsuleShape*>(static_cast<const hkpCapsuleShape*>(shape));
+    capsule->setVertex(0, hkVector4(end1.x, end1.y, end1.z));
+    capsule->setVertex(1, hkVector4(end2.x, end2.y, end2.z));
+    capsule->setRadius(radius);
+    return true;
+}

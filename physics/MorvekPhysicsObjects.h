@@ -71,6 +71,7 @@ class hkpShape;
 namespace MorvekPhysics {
 struct SphereShapeDesc;
 struct BoxShapeDesc;
+struct CapsuleShapeDesc;
 struct CylinderShapeDesc;
 } // namespace MorvekPhysics
 
@@ -130,10 +131,12 @@ public:
     bool GetSphereInfo(MorvekPhysics::SphereShapeDesc& out) const;
     bool GetBoxInfo(MorvekPhysics::BoxShapeDesc& out) const;
     bool GetCylinderInfo(MorvekPhysics::CylinderShapeDesc& out) const;
+    bool GetCapsuleInfo(MorvekPhysics::CapsuleShapeDesc& out) const;
     // Change the shape under any translate or transform wrapper in place when
     // it is of their kind; nothing else of the body is recomputed.
     bool SetSphereRadius(float radius);
     bool SetBoxHalfExtents(const VintraMath::Vec4& halfExtents);
+    bool SetCapsuleShape(const VintraMath::Vec4& end1, const VintraMath::Vec4& end2, float radius);
 
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }

@@ -82,6 +82,13 @@ struct BoxShapeDesc {
     Vec3 halfExtents;
 };
 
+struct CapsuleShapeDesc {
+    VintraMath::Mat44 local;
+    int32_t kind = 0;
+    float radius = 0.0f;
+    Vec3 end1, end2;
+};
+
 struct CylinderShapeDesc {
     VintraMath::Mat44 local;
     int32_t kind = 0;

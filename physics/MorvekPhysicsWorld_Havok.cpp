@@ -590,3 +590,13 @@ MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateCylinderBody(bool fixe
         new hkpCylinderShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius, kCylinderConvexRadius);
     return BuildBody(fixed, PlaceConvex(cylinder, shape.local), position, false, false);
 }
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateCapsuleBody(bool fixed,
+                                                                      const MorvekPhysics::CapsuleShapeDesc& shape,
+                                                                      const VintraMath::Vec4& position)
+{
+    if (!m_world)
+        return nullptr;
+    const auto* capsule = new hkpCapsuleShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius);
+    return BuildBody(fixed, PlaceConvex(capsule, shape.local), position, false, false);
+}

@@ -60,6 +60,9 @@ public:
                                                const VintraMath::Vec4& position) override;
     MorvekPhysicsEntity_Base* CreateBoxBody(bool fixed, const MorvekPhysics::BoxShapeDesc& shape,
                                             const VintraMath::Vec4& position) override;
+    // A capsule has no fallback: a world without its kit world makes none.
+    virtual MorvekPhysicsEntity_Base* CreateCapsuleBody(bool fixed, const MorvekPhysics::CapsuleShapeDesc& shape,
+                                                        const VintraMath::Vec4& position);
     MorvekPhysicsEntity_Base* CreateCylinderBody(bool fixed, const MorvekPhysics::CylinderShapeDesc& shape,
                                                  const VintraMath::Vec4& position) override;
 

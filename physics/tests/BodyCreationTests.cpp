@@ -296,4 +296,32 @@ TEST_F(BodyCreationTest, SphereAndBoxChangeInPlaceThroughTheirWrappers)
     delete ball;
 }
 
+TEST_F(BodyCreationTest, CapsuleIsMadeReadBackAndReshapedInPlace)
+{
+    MorvekPhysics::CapsuleShapeDesc capsule;
+    capsule.local = Translated(0.0f, 0.5f, 0.0f);
+    capsule.radius = 0.4f;
+    capsule.end1 = {0.0f, -1.0f, 0.0f};
+    capsule.end2 = {0.0f, 1.0f, 0.0f};
+    auto* pill = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateCapsuleBody(false, capsule, Vec4(0, 2, 0, 0)));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->GetRigidBody()->getShape()->getType(), HK_SHAPE_CONVEX_TRANSLATE);
+    MorvekPhysics::CapsuleShapeDesc out;
+    ASSERT_TRUE(pill->GetCapsuleInfo(out));
+    EXPECT_FLOAT_EQ(out.radius, 0.4f);
+    EXPECT_FLOAT_EQ(out.end2.y, 1.0f);
+    EXPECT_FLOAT_EQ(out.local.m[3][1], 0.5f);
+
+    ASSERT_TRUE(pill->SetCapsuleShape(Vec4(0, -2, 0, 0), Vec4(0, 2, 0, 0), 0.25f));
+    ASSERT_TRUE(pill->GetCapsuleInfo(out));
+    EXPECT_FLOAT_EQ(out.radius, 0.25f);
+    EXPECT_FLOAT_EQ(out.end1.y, -2.0f);
+    EXPECT_FLOAT_EQ(out.end2.y, 2.0f);
+    EXPECT_FALSE(pill->SetSphereRadius(1.0f));
+    SphereShapeDesc notASphere;
+    EXPECT_FALSE(pill->GetSphereInfo(notASphere));
+    EXPECT_EQ(notASphere.kind, HK_SHAPE_CONVEX_TRANSLATE);
+    delete pill;
+}
+
 } // namespace
