@@ -89,6 +89,15 @@ struct CapsuleShapeDesc {
     Vec3 end1, end2;
 };
 
+// A convex hull of caller-owned vertices (count × 3 floats, only read).
+struct ConvexMeshShapeDesc {
+    VintraMath::Mat44 local;
+    int32_t kind = 0;
+    int32_t vertexCount = 0;
+    const float* vertices = nullptr;
+    bool computePlanes = false;
+};
+
 struct CylinderShapeDesc {
     VintraMath::Mat44 local;
     int32_t kind = 0;

@@ -13,6 +13,7 @@
 #include "hkpWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 
@@ -599,4 +600,60 @@ MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateCapsuleBody(bool fixed
         return nullptr;
     const auto* capsule = new hkpCapsuleShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius);
     return BuildBody(fixed, PlaceConvex(capsule, shape.local), position, false, false);
+}
+
+namespace {
+
+hkVector4 Sub(const hkVector4& a, const hkVector4& b) { return hkVector4(a(0) - b(0), a(1) - b(1), a(2) - b(2)); }
+hkVector4 Cross(const hkVector4& a, const hkVector4& b)
+{
+    return hkVector4(a(1) * b(2) - a(2) * b(1), a(2) * b(0) - a(0) * b(2), a(0) * b(1) - a(1) * b(0));
+}
+float Dot(const hkVector4& a, const hkVector4& b) { return a(0) * b(0) + a(1) * b(1) + a(2) * b(2); }
+
+// The four faces of the tetrahedron a, b, c, d, each normal pointing away
+// from the vertex off its face: (n, -n·p) with p a vertex of the face.
+void TetrahedronPlanes(const hkVector4& a, const hkVector4& b, const hkVector4& c, const hkVector4& d,
+                       hkArray<hkVector4>& planes)
+{
+    struct Face {
+        hkVector4 normal, test;
+        const hkVector4* onFace;
+    };
+    const Face faces[4] = {
+        {Cross(Sub(c, a), Sub(d, a)), Sub(b, a), &a},
+        {Cross(Sub(b, a), Sub(c, a)), Sub(d, a), &a},
+        {Cross(Sub(b, a), Sub(d, a)), Sub(c, a), &a},
+        {Cross(Sub(c, b), Sub(d, b)), Sub(a, b), &b},
+    };
+    for (const Face& face : faces) {
+        hkVector4 n = face.normal;
+        const float length = std::sqrt(Dot(n, n));
+        float scale = length > 0.0f ? 1.0f / length : 0.0f;
+        if (!(Dot(n, face.test) < 0.0f))
+            scale = -scale;
+        n = hkVector4(n(0) * scale, n(1) * scale, n(2) * scale);
+        planes.pushBack(hkVector4(n(0), n(1), n(2), -Dot(n, *face.onFace)));
+    }
+}
+
+} // namespace
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateConvexBody(bool fixed,
+                                                                     const MorvekPhysics::ConvexMeshShapeDesc& shape,
+                                                                     const VintraMath::Vec4& position)
+{
+    if (!m_world || shape.vertexCount < 3 || !shape.vertices)
+        return nullptr;
+    hkStridedVertices vertices;
+    vertices.m_vertices = shape.vertices;
+    vertices.m_numVertices = shape.vertexCount;
+    hkArray<hkVector4> planes;
+    if (shape.computePlanes && shape.vertexCount == 4) {
+        const float* v = shape.vertices;
+        TetrahedronPlanes(hkVector4(v[0], v[1], v[2]), hkVector4(v[3], v[4], v[5]), hkVector4(v[6], v[7], v[8]),
+                          hkVector4(v[9], v[10], v[11]), planes);
+    }
+    const auto* hull = new hkpConvexVerticesShape(vertices, planes, hkConvexShapeDefaultRadius);
+    return BuildBody(fixed, PlaceConvex(hull, shape.local), position, false, false);
 }

@@ -63,6 +63,10 @@ public:
     // A capsule has no fallback: a world without its kit world makes none.
     virtual MorvekPhysicsEntity_Base* CreateCapsuleBody(bool fixed, const MorvekPhysics::CapsuleShapeDesc& shape,
                                                         const VintraMath::Vec4& position);
+    // None, with nothing made, for fewer than 3 vertices. Asked to compute
+    // planes, a hull of 4 vertices gets its tetrahedron's outward faces.
+    virtual MorvekPhysicsEntity_Base* CreateConvexBody(bool fixed, const MorvekPhysics::ConvexMeshShapeDesc& shape,
+                                                       const VintraMath::Vec4& position);
     MorvekPhysicsEntity_Base* CreateCylinderBody(bool fixed, const MorvekPhysics::CylinderShapeDesc& shape,
                                                  const VintraMath::Vec4& position) override;
 

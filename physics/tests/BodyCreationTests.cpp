@@ -324,4 +324,44 @@ TEST_F(BodyCreationTest, CapsuleIsMadeReadBackAndReshapedInPlace)
     delete pill;
 }
 
+TEST_F(BodyCreationTest, TetrahedronHullGetsItsOutwardFacesAndTooFewVerticesMakeNoBody)
+{
+    const float tetrahedron[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    MorvekPhysics::ConvexMeshShapeDesc desc;
+    desc.vertexCount = 4;
+    desc.vertices = tetrahedron;
+    desc.computePlanes = true;
+    auto* hullBody = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateConvexBody(true, desc, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(hullBody, nullptr);
+    const hkpShape* root = hullBody->GetRigidBody()->getShape();
+    ASSERT_EQ(root->getType(), HK_SHAPE_CONVEX_VERTICES);
+    const hkArray<hkVector4>& planes = static_cast<const hkpConvexVerticesShape*>(root)->getPlaneEquations();
+    ASSERT_EQ(planes.getSize(), 4);
+    const float k = 1.0f / std::sqrt(3.0f);
+    const float expected[4][4] = {{-1, 0, 0, 0}, {0, 0, -1, 0}, {0, -1, 0, 0}, {k, k, k, -k}};
+    for (int p = 0; p < 4; ++p) {
+        for (int e = 0; e < 4; ++e)
+            EXPECT_NEAR(planes[p](e), expected[p][e], 1e-6f) << "plane " << p << " element " << e;
+        for (int v = 0; v < 4; ++v) {
+            const float* x = tetrahedron + 3 * v;
+            EXPECT_LE(planes[p](0) * x[0] + planes[p](1) * x[1] + planes[p](2) * x[2] + planes[p](3), 1e-6f);
+        }
+    }
+    delete hullBody;
+
+    desc.computePlanes = false;
+    auto* noPlanes = dynamic_cast<MorvekPhysicsEntity_Havok*>(world->CreateConvexBody(false, desc, Vec4(0, 0, 0, 0)));
+    ASSERT_NE(noPlanes, nullptr);
+    EXPECT_EQ(static_cast<const hkpConvexVerticesShape*>(noPlanes->GetRigidBody()->getShape())->getPlaneEquations().getSize(), 0);
+    delete noPlanes;
+
+    const size_t before = MorvekPhysicsRegistry::Get().entities.size();
+    for (int count : {2, 0, -1}) {
+        SCOPED_TRACE(count);
+        desc.vertexCount = count;
+        EXPECT_EQ(world->CreateConvexBody(true, desc, Vec4(0, 0, 0, 0)), nullptr);
+    }
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before);
+}
+
 } // namespace
