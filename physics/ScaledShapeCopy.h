@@ -1,0 +1,17 @@
+// Copies of kit shapes grown, shrunk or mirrored per axis.
+#pragma once
+
+class hkpShape;
+
+namespace MorvekPhysics {
+
+// A new shape (one reference, the caller's) copying the tree with the scale
+// applied, or null for a shape class the copier does not yet know (convex hulls,
+// meshes, lists and planes among them), and for a wrapper over one. Spheres,
+// cylinders and capsules keep their size under a scale that is not uniform
+// (differences of sign count as uniform); boxes take each axis, a half
+// extent left at nothing becoming 0.01. Under a transform wrapper the
+// translation scales and a mirroring scale turns the rotation R into D·R·D.
+const hkpShape* CreateScaledShape(const hkpShape* shape, const float scale[3], bool underTransform = false);
+
+} // namespace MorvekPhysics

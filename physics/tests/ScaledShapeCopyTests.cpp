@@ -1,0 +1,108 @@
+// Scaled copies of kit shapes: which sizes follow the scale, which stay
+// under a scale that is not uniform, and how wrappers carry it down.
+#include "physics/ScaledShapeCopy.h"
+
+#include "hkpConvexShapes.h"
+#include "hkpPlaneShape.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using MorvekPhysics::CreateScaledShape;
+
+TEST(ScaledShapeCopy, SphereRadiusScalesOnlyUnderAUniformScale)
+{
+    struct Case {
+        float scale[3];
+        float radius;
+    };
+    const Case cases[] = {{{2, 2, 2}, 1.0f}, {{2, 2, 1}, 0.5f}, {{-2, 2, 2}, 1.0f}};
+    auto* sphere = new hkpSphereShape(0.5f);
+    sphere->setUserData(77);
+    for (const Case& c : cases) {
+        const hkpShape* copy = CreateScaledShape(sphere, c.scale);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->getType(), HK_SHAPE_SPHERE);
+        EXPECT_FLOAT_EQ(static_cast<const hkpSphereShape*>(copy)->getRadius(), c.radius);
+        EXPECT_EQ(copy->getUserData(), 77u);
+        copy->removeReference();
+    }
+    sphere->removeReference();
+}
+
+TEST(ScaledShapeCopy, BoxTakesEachAxisAndAFlatSideBecomesThin)
+{
+    auto* box = new hkpBoxShape(hkVector4(1.0f, 0.5f, 0.0f), 0.0f);
+    const float scale[3] = {2, -2, 2};
+    const hkpShape* copy = CreateScaledShape(box, scale);
+    ASSERT_NE(copy, nullptr);
+    const hkVector4& h = static_cast<const hkpBoxShape*>(copy)->getHalfExtents();
+    EXPECT_FLOAT_EQ(h(0), 2.0f);
+    EXPECT_FLOAT_EQ(h(1), 1.0f);
+    EXPECT_FLOAT_EQ(h(2), 0.01f);
+    copy->removeReference();
+    box->removeReference();
+}
+
+TEST(ScaledShapeCopy, CapsuleKeepsItsSizeUnderANonUniformScaleAndCylinderMirrors)
+{
+    auto* capsule = new hkpCapsuleShape(hkVector4(0, -1, 0), hkVector4(0, 1, 0), 0.5f);
+    const float stretch[3] = {1, 2, 3};
+    const hkpShape* capsuleCopy = CreateScaledShape(capsule, stretch);
+    ASSERT_NE(capsuleCopy, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<const hkpCapsuleShape*>(capsuleCopy)->getRadius(), 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<const hkpCapsuleShape*>(capsuleCopy)->getVertex(1)(1), 1.0f);
+    capsuleCopy->removeReference();
+    capsule->removeReference();
+
+    auto* cylinder = new hkpCylinderShape(hkVector4(0, 1, 0), hkVector4(0, -1, 0), 0.3f);
+    const float mirror[3] = {1.5f, -1.5f, 1.5f};
+    const hkpShape* cylinderCopy = CreateScaledShape(cylinder, mirror);
+    ASSERT_NE(cylinderCopy, nullptr);
+    const auto* c = static_cast<const hkpCylinderShape*>(cylinderCopy);
+    EXPECT_FLOAT_EQ(c->getVertex(0)(1), -1.5f);
+    EXPECT_FLOAT_EQ(c->getVertex(1)(1), 1.5f);
+    EXPECT_FLOAT_EQ(c->getCylinderRadius(), 0.45f);
+    cylinderCopy->removeReference();
+    cylinder->removeReference();
+}
+
+TEST(ScaledShapeCopy, TransformWrapperScalesItsTranslationAndMirrorsItsRotation)
+{
+    hkTransform t;
+    // A quarter turn about y: x goes to -z, z goes to x.
+    t.getRotation()(0, 0) = 0, t.getRotation()(2, 0) = -1, t.getRotation()(0, 2) = 1, t.getRotation()(2, 2) = 0;
+    t.setTranslation(hkVector4(1, 2, 3));
+    auto* sphere = new hkpSphereShape(1.0f);
+    auto* wrapper = new hkpConvexTransformShape(sphere, t);
+    sphere->removeReference();
+    const float mirror[3] = {1, 1, -1};
+    const hkpShape* copy = CreateScaledShape(wrapper, mirror);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getType(), HK_SHAPE_CONVEX_TRANSFORM);
+    const hkTransform& out = static_cast<const hkpConvexTransformShape*>(copy)->getTransform();
+    EXPECT_FLOAT_EQ(out.getTranslation()(2), -3.0f);
+    EXPECT_FLOAT_EQ(out.getTranslation()(1), 2.0f);
+    EXPECT_FLOAT_EQ(out.getRotation()(2, 0), 1.0f);
+    EXPECT_FLOAT_EQ(out.getRotation()(0, 2), -1.0f);
+    EXPECT_FLOAT_EQ(out.getRotation()(1, 1), 1.0f);
+    copy->removeReference();
+    wrapper->removeReference();
+}
+
+TEST(ScaledShapeCopy, UnknownShapeClassAndNoShapeGiveNothing)
+{
+    const float scale[3] = {2, 2, 2};
+    EXPECT_EQ(CreateScaledShape(nullptr, scale), nullptr);
+    auto* plane = new hkpPlaneShape(hkVector4(0, 1, 0, 0), hkVector4(0, 0, 0), hkVector4(10, 10, 10));
+    EXPECT_EQ(CreateScaledShape(plane, scale), nullptr);
+    auto* sphere = new hkpSphereShape(1.0f);
+    const hkpShape* sphereCopy = CreateScaledShape(sphere, scale);
+    ASSERT_NE(sphereCopy, nullptr);
+    sphereCopy->removeReference();
+    plane->removeReference();
+    sphere->removeReference();
+}
+
+} // namespace
