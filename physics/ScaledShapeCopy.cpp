@@ -1,6 +1,8 @@
 #include "physics/ScaledShapeCopy.h"
 
 #include "hkpConvexShapes.h"
+#include "hkpRigidBody.h"
+#include "hkpShapeUtilities.h"
 
 #include <cmath>
 
@@ -97,6 +99,23 @@ const hkpShape* CreateScaledShape(const hkpShape* shape, const float scale[3], b
     const hkpShape* copy = CopyOf(shape, scale, underTransform);
     if (copy)
         const_cast<hkpShape*>(copy)->setUserData(shape->getUserData());
+    return copy;
+}
+
+hkpRigidBody* CreateScaledRigidBody(const hkpRigidBody* body, const float scale[3])
+{
+    if (!body)
+        return nullptr;
+    const hkpShape* shape = CreateScaledShape(body->getShape(), scale);
+    if (!shape)
+        return nullptr;
+    hkpRigidBodyCinfo info;
+    body->getCinfo(info);
+    info.m_shape = shape;
+    if (body->getMass() > 0.0f)
+        hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, body->getMass(), info);
+    auto* copy = new hkpRigidBody(info);
+    shape->removeReference();
     return copy;
 }
 

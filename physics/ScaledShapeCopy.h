@@ -2,6 +2,7 @@
 #pragma once
 
 class hkpShape;
+class hkpRigidBody;
 
 namespace MorvekPhysics {
 
@@ -13,5 +14,9 @@ namespace MorvekPhysics {
 // extent left at nothing becoming 0.01. Under a transform wrapper the
 // translation scales and a mirroring scale turns the rotation R into D·R·D.
 const hkpShape* CreateScaledShape(const hkpShape* shape, const float scale[3], bool underTransform = false);
+
+// A new body, in no world, like the given one around its scaled shape, with
+// its mass spread over the new volume; null when the shape cannot be copied.
+hkpRigidBody* CreateScaledRigidBody(const hkpRigidBody* body, const float scale[3]);
 
 } // namespace MorvekPhysics

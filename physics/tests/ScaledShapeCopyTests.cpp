@@ -4,6 +4,8 @@
 
 #include "hkpConvexShapes.h"
 #include "hkpPlaneShape.h"
+#include "hkpRigidBody.h"
+#include "hkpShapeUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,44 @@ TEST(ScaledShapeCopy, UnknownShapeClassAndNoShapeGiveNothing)
     sphereCopy->removeReference();
     plane->removeReference();
     sphere->removeReference();
+}
+
+TEST(ScaledShapeCopy, ScaledBodyKeepsItsMassAndPlaceAroundTheBiggerShape)
+{
+    auto* box = new hkpBoxShape(hkVector4(0.5f, 0.5f, 0.5f), 0.0f);
+    hkpRigidBodyCinfo info;
+    info.m_shape = box;
+    info.m_position = hkVector4(1, 2, 3);
+    info.m_friction = 0.9f;
+    hkpInertiaTensorComputer::setShapeVolumeMassProperties(box, 5.0f, info);
+    auto* body = new hkpRigidBody(info);
+    box->removeReference();
+
+    const float scale[3] = {2, 2, 2};
+    hkpRigidBody* copy = MorvekPhysics::CreateScaledRigidBody(body, scale);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->getMass(), 5.0f);
+    EXPECT_FLOAT_EQ(copy->getPosition()(2), 3.0f);
+    EXPECT_FLOAT_EQ(copy->getFriction(), 0.9f);
+    EXPECT_FLOAT_EQ(static_cast<const hkpBoxShape*>(copy->getShape())->getHalfExtents()(0), 1.0f);
+    hkMatrix3 before, after;
+    body->getInertiaLocal(before);
+    copy->getInertiaLocal(after);
+    // Same mass, twice the size, and the copy's convex radius rounds it out a little further.
+    EXPECT_GE(after(0, 0), before(0, 0) * 4.0f);
+    EXPECT_LT(after(0, 0), before(0, 0) * 4.5f);
+    copy->removeReference();
+
+    auto* plane = new hkpPlaneShape(hkVector4(0, 1, 0, 0), hkVector4(0, 0, 0), hkVector4(10, 10, 10));
+    hkpRigidBodyCinfo fixedInfo;
+    fixedInfo.m_shape = plane;
+    fixedInfo.m_motionType = hkpMotion::MOTION_FIXED;
+    auto* ground = new hkpRigidBody(fixedInfo);
+    plane->removeReference();
+    EXPECT_EQ(MorvekPhysics::CreateScaledRigidBody(ground, scale), nullptr);
+    EXPECT_EQ(MorvekPhysics::CreateScaledRigidBody(nullptr, scale), nullptr);
+    ground->removeReference();
+    body->removeReference();
 }
 
 } // namespace
