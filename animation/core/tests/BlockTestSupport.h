@@ -62,8 +62,14 @@ protected:
         clip.name = name;
         clip.tracks = {PoseTest::RawTrack(mRig.crcs[0], {0.0, seconds},
                                           {PoseTest::Identity(), PoseTest::Move(1, 0, 0)})};
-        mClips.push_back(std::make_unique<ClipTest::LoadedClip>(AnimWrite::WriteBlock(clip)));
-        ASSERT_TRUE(mClips.back()->ok) << mClips.back()->why;
+        AddLoadedClip(name, std::make_unique<ClipTest::LoadedClip>(AnimWrite::WriteBlock(clip)), addToBlock);
+    }
+    // Registers a loaded clip with the catalog under the name; the fixture
+    // keeps it and removes it again at the end.
+    void AddLoadedClip(const char* name, std::unique_ptr<ClipTest::LoadedClip> loaded, bool addToBlock = true)
+    {
+        ASSERT_TRUE(loaded->ok) << loaded->why;
+        mClips.push_back(std::move(loaded));
         const uint32_t crc = NameCrc(name);
         ASSERT_NE(AssetCatalog::GetOrAddItem(crc, ASSET_TYPE_ANIMATION, 0, mClips.back()->BlockBytes(),
                                              uint32_t(mClips.back()->bytes.size() - 16)),

@@ -5,6 +5,7 @@
 #include "animation/core/ChoreSet.h"
 #include "animation/core/Pose.h"
 #include "animation/core/TimewarpCurve.h"
+#include "animation/core/tests/BlockTestSupport.h"
 #include "animation/core/tests/PoseTestSupport.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -103,48 +104,14 @@ TEST(PoseTest, BorrowedStorageIsRedirectedWithOrWithoutCopying)
 }
 
 // A block whose clips are registered with the catalog under their names.
-class BlockSamplingTest : public ::testing::Test {
+class BlockSamplingTest : public BlockTest::BlockFixture {
 protected:
-    void SetUp() override
-    {
-        ClearDefSchemas();
-        RegisterChoreSetSchema();
-        RegisterAnimationDefCallbacks();
-        ASSERT_NO_FATAL_FAILURE(mRoot.Open("anim_block_sampling"));
-        TempCatalogRoot::StartCatalog();
-        mBlock = std::make_unique<Block>("DT_RANIM_BLOCK");
-    }
-    void TearDown() override
-    {
-        mBlock.reset();
-        for (uint32_t crc : mClipCrcs) {
-            AssetCatalogItem* item = AssetCatalog::GetAssetItem(crc, ASSET_TYPE_ANIMATION, true);
-            if (item != nullptr)
-                item->mData = nullptr;
-            AssetCatalog::RemoveItem(crc, ASSET_TYPE_ANIMATION);
-        }
-        mClips.clear();
-        mRoot.Close();
-        ClearDefSchemas();
-        ResetDefAssetRegistry();
-    }
     // Adds an animation to the block; its clip joins the catalog.
     void AddAnimation(const char* name, std::vector<AnimWrite::Track> tracks)
     {
-        mClips.push_back(MakeClip(std::move(tracks)));
-        const uint32_t crc = NameCrc(name);
-        ASSERT_NE(AssetCatalog::GetOrAddItem(crc, ASSET_TYPE_ANIMATION, 0, mClips.back()->BlockBytes(),
-                                             uint32_t(mClips.back()->bytes.size() - 16)),
-                  nullptr);
-        mClipCrcs.push_back(crc);
-        AddAnimationWithoutClip(crc);
+        AddLoadedClip(name, MakeClip(std::move(tracks)));
     }
-    void AddAnimationWithoutClip(uint32_t crc)
-    {
-        FieldHandle infos = BlockHandle{mBlock->mDefType, mBlock->mDefBlock}.find("mAnimInfos");
-        ASSERT_FALSE(infos.add().IsEmpty());
-        mBlock->Def()->mAnimInfos[mBlock->Def()->mAnimInfosCount - 1].mAnimID = int32_t(crc);
-    }
+    void AddAnimationWithoutClip(uint32_t crc) { BlockFixture::AddAnimation(crc); }
     void SetCurve(std::vector<float> const& points, int dimension)
     {
         FieldHandle curves = BlockHandle{mBlock->mDefType, mBlock->mDefBlock}.find("mTimewarpCurve");
@@ -155,11 +122,6 @@ protected:
         ASSERT_NE(curve, nullptr);
         ASSERT_TRUE(curve->SetControlPoints(points.data(), int(points.size()) / dimension, dimension));
     }
-
-    TempCatalogRoot mRoot;
-    std::unique_ptr<Block> mBlock;
-    std::vector<std::unique_ptr<ClipTest::LoadedClip>> mClips;
-    std::vector<uint32_t> mClipCrcs;
 };
 
 TEST_F(BlockSamplingTest, OppositeRootTurnsBlendToTheIdentity)
