@@ -4,6 +4,7 @@
 #include "animation/core/ChoreSet.h"
 #include "animation/core/Params.h"
 
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 
 namespace Morvek::Animation {
@@ -58,6 +59,13 @@ BlockConnection::BlockConnection(DefRAnimFullBlockNameCrc const& start, DefRAnim
     Block()->mEndBlock.mChoreCrc = end.mChoreCrc;
     Block()->mEndBlock.mBlockCrc = end.mBlockCrc;
     SetSinglePtr("mRegistration", registration);
+}
+
+BlockConnection::BlockConnection(BlockConnection const& other)
+    : DefinitionWrapper(Def::DefAdopt{other.mDefType, other.mDefBlock && other.mDefType
+                                                          ? Def::DefinitionNewDeepCopyBlock(other.mDefBlock, other.mDefType, false)
+                                                          : nullptr})
+{
 }
 
 void BlockConnection::SetBlockInitializer(BlockInitializer* initializer)

@@ -27,6 +27,10 @@ public:
     using DefinitionWrapper::DefinitionWrapper;
     BlockConnection(DefRAnimFullBlockNameCrc const& start, DefRAnimFullBlockNameCrc const& end,
                     BlockRegistration* registration, const char* typeName);
+    // A deep copy that shares nothing with the other: its own definition
+    // block, and registration and initializer records with objects of their own.
+    BlockConnection(BlockConnection const& other);
+    BlockConnection& operator=(BlockConnection const&) = delete;
 
     void SetTransitionType(int32_t type) { Block()->mTransitionType = type; }
     void SetTransitionDuration(float seconds) { Block()->mTransitionDuration = seconds; }

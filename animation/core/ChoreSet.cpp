@@ -7,7 +7,9 @@
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/BlockSampling.h"
 #include "animation/core/Constraint.h"
+#include "animation/core/Overlay.h"
 #include "animation/core/ParamMaps.h"
+#include "animation/core/ParamSetter.h"
 #include "animation/core/TimewarpCurve.h"
 #include "animation/core/TrackSetData.h"
 
@@ -126,6 +128,7 @@ void Block::ReleaseLocks()
         AssetCatalog::UnlockAsset(mOverlayItem);
     mOverlayItem = nullptr;
     mOverlay = nullptr;
+    mOverlayBoneCrcs.clear();
 }
 
 void Block::SetBlockClass(const char* name) { mBlockClass = NameCrc(name); }
@@ -197,6 +200,7 @@ void SetSingleRecord(Def::FieldHandle field, T* object)
 
 void Block::SetFadeInEvent(BlockEventFadeIn* e) { SetSingleRecord(Def::BlockHandle{mDefType, mDefBlock}.find("mFadeInEvent"), e); }
 void Block::SetFadeOutEvent(BlockEventFadeOut* e) { SetSingleRecord(Def::BlockHandle{mDefType, mDefBlock}.find("mFadeOutEvent"), e); }
+void Block::SetParamSetter(ParamSetter* s) { SetSingleRecord(Def::BlockHandle{mDefType, mDefBlock}.find("mParamSetter"), s); }
 void Block::SetParamMap(ParamMap* m) { SetSingleRecord(Def::BlockHandle{mDefType, mDefBlock}.find("mParamMap"), m); }
 void Block::SetTimewarpCurve(TimewarpCurve* c) { SetSingleRecord(Def::BlockHandle{mDefType, mDefBlock}.find("mTimewarpCurve"), c); }
 void Block::SetAutoTransition(AutoTransition* t) { SetSingleRecord(Def::BlockHandle{mDefType, mDefBlock}.find("mAutoTransition"), t); }
@@ -299,6 +303,15 @@ void Block::ComputeAnimParams(int anim, const int* indices, int count, float u, 
         if (computer != nullptr && computer->Block()->mParamType == d->mParamType)
             computer->Compute(*this, anim, indices, count, u, out);
     }
+}
+
+ParamSetter* Block::GetParamSetter() const
+{
+    // The game's setter records may carry objects of other classes: ask, do not assume.
+    DefRAnimBlock const* d = Def();
+    if (d->mParamSetterCount != 1 || d->mParamSetter == nullptr || d->mParamSetter[0].mBlock == nullptr)
+        return nullptr;
+    return dynamic_cast<ParamSetter*>(Def::DefBlockObject(d->mParamSetter[0].mBlock));
 }
 
 int32_t Block::GetParamSetterMode() const
@@ -460,8 +473,11 @@ void Block::Bind()
     for (uint32_t i = 0; i < d->mConstraintsCount; ++i)
         if (auto* plant = dynamic_cast<PlantConstraint*>(ObjectOf<Constraint>(d->mConstraints[i])))
             plant->SetAnimations(mClips);
-    if (d->mOverlayKey != 0 && mOverlay == nullptr)
+    if (d->mOverlayKey != 0 && mOverlay == nullptr) {
         mOverlay = AssetCatalog::GetAssetData(uint32_t(d->mOverlayKey), ASSET_TYPE_ANIM_OVERLAY, &mOverlayItem);
+        if (mOverlay)
+            mOverlayBoneCrcs = PrepareOverlayBoneCrcs(*static_cast<const DefAnimOverlay*>(mOverlay));
+    }
     mBound = true;
 }
 

@@ -46,6 +46,7 @@ class BlockSelecter;
 class Constraint;
 class ParamComputer;
 class ParamMap;
+class ParamSetter;
 class TimewarpCurve;
 struct BlockAnimWeights;
 
@@ -78,6 +79,7 @@ public:
     void SetFadeInEvent(BlockEventFadeIn* event);
     void SetFadeOutEvent(BlockEventFadeOut* event);
     void SetParamMap(ParamMap* map);
+    void SetParamSetter(ParamSetter* setter);
     void SetTimewarpCurve(TimewarpCurve* curve);
     void SetAutoTransition(AutoTransition* transition);
     void SetEvents(BlockEvent* const* events, int count);
@@ -111,10 +113,13 @@ public:
     // out[k] = parameter indices[k] of the animation at block time u (clamped
     // to the curve), from the computers of the block's parameter kind.
     void ComputeAnimParams(int anim, const int* indices, int count, float u, float* out) const;
+    ParamSetter* GetParamSetter() const;  // null without one
     int32_t GetParamSetterMode() const;   // the setter's activation mode, 0 without one
     BlockEventFadeIn* GetFadeInEvent() const;
     BlockEventFadeOut* GetFadeOutEvent() const;
     const void* GetOverlay() const { return mOverlay; }
+    // The name CRCs of the overlay's bones in definition order, made at Bind.
+    const uint32_t* GetOverlayBoneCrcs() const { return mOverlayBoneCrcs.empty() ? nullptr : mOverlayBoneCrcs.data(); }
     bool IsBound() const { return mBound; }
     bool LoopsForever() const { return Def()->mLoopCount == -1; }
 
@@ -131,6 +136,7 @@ private:
     bool mBound = false;
     const void* mOverlay = nullptr;
     AssetCatalogItem* mOverlayItem = nullptr;
+    std::vector<uint32_t> mOverlayBoneCrcs;
     std::vector<const void*> mClips;              // per animation entry, after Bind
     std::vector<AssetCatalogItem*> mClipItems;
 };

@@ -10,6 +10,19 @@
 #include <cmath>
 #include <cstring>
 
+namespace Morvek::Animation {
+
+std::vector<uint32_t> PrepareOverlayBoneCrcs(DefAnimOverlay const& overlay)
+{
+    std::vector<uint32_t> crcs(overlay.mpOverlayBones ? overlay.mpOverlayBonesCount : 0u, 0u);
+    for (size_t i = 0; i < crcs.size(); ++i)
+        if (const char* name = overlay.mpOverlayBones[i].mBoneName)
+            crcs[i] = NameCrc(name);
+    return crcs;
+}
+
+} // namespace Morvek::Animation
+
 namespace Morvek::Animation::Task {
 
 using VintraMath::Quat;
@@ -53,7 +66,7 @@ void InitOverlay::Run(Params const& p)
         DefAnimOverlayBone const& element = p.elements[i];
         if (!(std::fabs(element.mOverlayFactor) >= 0.0001f) || element.mBoneName == nullptr || p.boneMap == nullptr)
             continue;
-        const int bone = p.boneMap->Find(NameCrc(element.mBoneName));
+        const int bone = p.boneMap->Find(p.boneCrcs ? p.boneCrcs[i] : NameCrc(element.mBoneName));
         if (bone < 0 || bone > 255)
             continue;  // the skeleton lacks it (or it cannot be named in 8 bits)
         if (n == OverlayBones::kMaxBones) {

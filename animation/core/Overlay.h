@@ -8,6 +8,7 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Morvek::Animation {
 
@@ -27,6 +28,10 @@ struct OverlayBones {
     bool ready = false;
 };
 
+// The name CRC of each bone of an overlay definition, in definition order
+// (0 for a bone without a name): worked out once when a block binds it.
+std::vector<uint32_t> PrepareOverlayBoneCrcs(DefAnimOverlay const& overlay);
+
 namespace Task {
 
 struct InitOverlay {
@@ -38,6 +43,7 @@ struct InitOverlay {
     struct Params {
         const DefAnimOverlayBone* elements = nullptr;
         int elementCount = 0;
+        const uint32_t* boneCrcs = nullptr;   // per element, from PrepareOverlayBoneCrcs; null: hash the names
         const CrcIndexMap* boneMap = nullptr;
         const int* parents = nullptr;
         int boneCount = 0;             // main bones at level 0: bounds the parent walks

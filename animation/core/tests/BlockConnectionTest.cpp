@@ -72,6 +72,35 @@ TEST_F(BlockConnectionTest, ARegistrationHoldsOneTimewarpBase)
     EXPECT_TRUE(SameBlockName(connection.Block()->mEndBlock, FullName("c", "b")));
 }
 
+TEST_F(BlockConnectionTest, ACopySharesNothingWithTheOriginal)
+{
+    const float points[] = {0, 0, 1, 0.5f};
+    auto original = std::make_unique<BlockConnection>(
+        FullName("c", "a"), FullName("c", "b"), new BlockRegistration(2, points, 2, "DT_RANIM_BLOCK_REGISTRATION"),
+        "DT_RANIM_BLOCK_CONNECTION");
+    original->SetTransitionDuration(0.4f);
+    original->SetTransitionType(1);
+    original->SetBlockInitializer(new BlockInitializer("DT_RANIM_BLOCK_INITIALIZER"));
+
+    BlockConnection copy(*original);
+    EXPECT_NE(copy.mDefBlock, original->mDefBlock);
+    EXPECT_EQ(Def::DefBlockObject(copy.mDefBlock), &copy);
+    EXPECT_TRUE(SameBlockName(copy.Block()->mEndBlock, FullName("c", "b")));
+    EXPECT_FLOAT_EQ(copy.Block()->mTransitionDuration, 0.4f);
+    EXPECT_EQ(copy.Block()->mTransitionType, 1);
+    BlockRegistration* registration = copy.GetRegistration();
+    ASSERT_NE(registration, nullptr);
+    EXPECT_NE(registration, original->GetRegistration());
+    EXPECT_EQ(Def::DefBlockObject(registration->mDefBlock), registration);
+    ASSERT_NE(copy.GetBlockInitializer(), nullptr);
+    EXPECT_NE(copy.GetBlockInitializer(), original->GetBlockInitializer());
+
+    // The copy outlives the original whole (the sanitizer build checks the memory).
+    original.reset();
+    ASSERT_NE(registration->GetTimewarpBase(), nullptr);
+    EXPECT_FLOAT_EQ(registration->GetTimewarpBase()->mCtrlPts[3], 0.5f);
+}
+
 // Parameter blocks of three values for both blocks of a connection.
 class BlockInitCopyParamsTest : public BlockFixture {
 protected:

@@ -205,6 +205,39 @@ TEST_F(BlockObjectTest, BindingTwiceLocksEachClipOnceUntilTheBlockGoes)
     EXPECT_EQ(LockCount(mClipCrcs[0]), before);
 }
 
+TEST_F(BlockObjectTest, BindingLocksTheOverlayOnceWithItsBoneNameCrcs)
+{
+    AddClip("a", 1.0);
+    char arm[] = "arm", hand[] = "hand";
+    DefAnimOverlayBone bones[3] = {};
+    bones[0].mBoneName = arm;
+    bones[1].mBoneName = nullptr;
+    bones[2].mBoneName = hand;
+    DefAnimOverlay overlay{};
+    overlay.mpOverlayBonesCount = 3;
+    overlay.mpOverlayBones = bones;
+    const uint32_t key = NameCrc("arms_overlay");
+    AssetCatalogItem* item = AssetCatalog::GetOrAddItem(key, ASSET_TYPE_ANIM_OVERLAY, 0, &overlay, sizeof overlay);
+    ASSERT_NE(item, nullptr);
+    const int32_t before = item->mLockCount.load();
+
+    mBlock->SetOverlayKey(int32_t(key));
+    mBlock->Bind();
+    mBlock->Bind();
+    EXPECT_EQ(mBlock->GetOverlay(), &overlay);
+    EXPECT_EQ(item->mLockCount.load(), before + 1);
+    const uint32_t* crcs = mBlock->GetOverlayBoneCrcs();
+    ASSERT_NE(crcs, nullptr);
+    EXPECT_EQ(crcs[0], NameCrc("arm"));
+    EXPECT_EQ(crcs[1], 0u);
+    EXPECT_EQ(crcs[2], NameCrc("hand"));
+
+    mBlock.reset();
+    EXPECT_EQ(item->mLockCount.load(), before);
+    item->mData = nullptr;
+    AssetCatalog::RemoveItem(key, ASSET_TYPE_ANIM_OVERLAY);
+}
+
 TEST_F(BlockObjectTest, EventIndicesAreBytesAndForeignEventsHaveNone)
 {
     AddClip("a", 1.0);
