@@ -55,14 +55,14 @@ uint32_t BlockSelecter::Select(BlockSelectionContext const& context) const
     return context.mChoreSet ? uint32_t(Block()->mDefaultBlockName) : 0u;
 }
 
-DefRAnimChore const* BlockSelecter::FindChore(BlockSelectionContext const& context) const
+Chore const* BlockSelecter::FindChore(BlockSelectionContext const& context) const
 {
     return context.mChoreSet ? context.mChoreSet->FindChore(uint32_t(Block()->mSelectionNameCrc.mChoreCrc)) : nullptr;
 }
 
-DefRAnimBlockGroup const* BlockSelecter::FindGroup(DefRAnimChore const& chore) const
+BlockGroup const* BlockSelecter::FindGroup(Chore const& chore) const
 {
-    return Chore::FindBlockGroup(chore, uint32_t(Block()->mSelectionNameCrc.mBlockCrc));
+    return chore.FindBlockGroup(uint32_t(Block()->mSelectionNameCrc.mBlockCrc));
 }
 
 // --- grid ----------------------------------------------------------------------------
@@ -160,17 +160,17 @@ BlockSelecterFromDescriptors::BlockSelecterFromDescriptors(DefRAnimFullBlockName
 
 uint32_t BlockSelecterFromDescriptors::Select(BlockSelectionContext const& context) const
 {
-    DefRAnimChore const* chore = FindChore(context);
-    DefRAnimBlockGroup const* group = chore ? FindGroup(*chore) : nullptr;
+    Chore const* chore = FindChore(context);
+    BlockGroup const* group = chore ? FindGroup(*chore) : nullptr;
     if (group == nullptr)
         return 0;
     Animation::Block const* best = nullptr;
     int bestRequired = -1, bestExcluded = context.mExcludedDescriptorCount;
-    for (uint32_t i = 0; i < group->mElementNamesCount; ++i) {
-        const uint32_t name = uint32_t(group->mElementNames[i]);
-        if (Chore::FindBlockGroup(*chore, name) != nullptr)
+    for (int i = 0; i < group->GetElementCount(); ++i) {
+        const uint32_t name = group->GetElementName(i);
+        if (chore->FindBlockGroup(name) != nullptr)
             continue;
-        Animation::Block const* block = Chore::FindBlock(*chore, name);
+        Animation::Block const* block = chore->FindBlock(name);
         if (block == nullptr)
             continue;
         int required = 0, excluded = 0;
@@ -203,7 +203,7 @@ BlockSelecterRandom::BlockSelecterRandom(DefRAnimFullBlockNameCrc const& selecti
 
 uint32_t BlockSelecterRandom::Select(BlockSelectionContext const& context) const
 {
-    DefRAnimChore const* chore = FindChore(context);
+    Chore const* chore = FindChore(context);
     if (chore == nullptr || FindGroup(*chore) == nullptr)
         return 0;
     const float r = VintraMath::RandomFloat();

@@ -11,6 +11,8 @@
 namespace Morvek::Animation {
 
 class BlockController;
+class BlockGroup;
+class Chore;
 class ChoreSet;
 class Params;
 
@@ -38,8 +40,8 @@ public:
 
 protected:
     void SetNames(DefRAnimFullBlockNameCrc const& selectionName, uint32_t defaultName);
-    DefRAnimChore const* FindChore(BlockSelectionContext const& context) const;   // null when missing
-    DefRAnimBlockGroup const* FindGroup(DefRAnimChore const& chore) const;           // of the name part
+    Chore const* FindChore(BlockSelectionContext const& context) const;   // null when missing
+    BlockGroup const* FindGroup(Chore const& chore) const;                 // of the name part
 };
 
 enum GridDimensionType : int32_t { kGridUValue = 0, kGridParamsIn = 1, kGridParamsOut = 2 };

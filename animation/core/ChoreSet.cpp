@@ -2,6 +2,7 @@
 
 #include "animation/core/AnimSystemOptions.h"
 #include "animation/core/BlockConnection.h"
+#include "animation/core/BlockController.h"
 #include "animation/core/BlockEvent.h"
 #include "animation/core/BlockModifier.h"
 #include "animation/core/BlockSelecter.h"
@@ -66,36 +67,312 @@ BlendSet OrFirstAnimation(BlendSet const& set)
 
 } // namespace
 
-DefRAnimChore const* ChoreSet::FindChore(uint32_t nameCrc) const
+// --- names ---------------------------------------------------------------------------
+
+namespace {
+
+// Sets a wrapped block's mName text and returns its CRC, stored in mNameCrc.
+template <class D>
+uint32_t SetNameFields(Def::DefinitionWrapperBase& object, D* block, const char* name)
+{
+    const char* text = name ? name : "";
+    Def::FieldHandle field = Def::BlockHandle{object.mDefType, object.mDefBlock}.find("mName");
+    if (field.mField)
+        Def::DefSetStringField(&block->mName, 0xFFFFFFFFu, field.mField, text);
+    block->mNameCrc = int32_t(NameCrc(text));
+    return uint32_t(block->mNameCrc);
+}
+
+// The first element of a block array whose block's mNameCrc matches.
+template <class D>
+int FindByName(Def::DefBlockArrayItem const* items, uint32_t count, uint32_t nameCrc)
+{
+    for (uint32_t i = 0; items && i < count; ++i) {
+        auto const* block = static_cast<D const*>(items[i].mBlock);
+        if (block && uint32_t(block->mNameCrc) == nameCrc)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+// --- chore sets ----------------------------------------------------------------------
+
+ChoreSet::ChoreSet(const Def::DefAdopt& adopt) : DefinitionWrapper(adopt) {}
+
+ChoreSet::ChoreSet(const char* name) : DefinitionWrapper("DT_RANIM_CHORE_SET")
+{
+    if (mDefBlock)
+        SetName(name);
+}
+
+ChoreSet::~ChoreSet() { ReleaseFiles(); }
+
+void ChoreSet::ReleaseFiles()
 {
     DefRAnimChoreSet const* d = Block();
-    for (uint32_t i = 0; d && i < d->mChoresCount; ++i) {
-        auto const* chore = static_cast<DefRAnimChore const*>(d->mChores[i].mBlock);
-        if (chore && uint32_t(chore->mNameCrc) == nameCrc)
-            return chore;
+    for (uint32_t i = 0; d && i < d->mFilesCount; ++i)
+        AssetCatalog::UnlockAsset(AssetCatalog::FindItem(uint32_t(d->mFiles[i]), ASSET_TYPE_CHORE_SET));
+}
+
+uint32_t ChoreSet::SetName(const char* name) { return SetNameFields(*this, Block(), name); }
+
+Chore* ChoreSet::GetChore(int index) const
+{
+    DefRAnimChoreSet const* d = Block();
+    return index >= 0 && uint32_t(index) < d->mChoresCount ? ObjectOf<Chore>(d->mChores[index]) : nullptr;
+}
+
+Chore* ChoreSet::FindChore(uint32_t nameCrc) const
+{
+    return GetChore(FindByName<DefRAnimChore>(Block()->mChores, Block()->mChoresCount, nameCrc));
+}
+
+Animation::Block* ChoreSet::FindBlock(uint32_t choreCrc, uint32_t blockCrc) const
+{
+    Chore const* chore = FindChore(choreCrc);
+    return chore ? chore->FindBlock(blockCrc) : nullptr;
+}
+
+void ChoreSet::AddChore(Chore* chore)
+{
+    if (chore == nullptr)
+        return;
+    if (FindChore(chore->GetNameCrc()) != nullptr) {
+        delete chore;   // the first definition of a name wins
+        return;
+    }
+    // The chore's add callback records this set's block as its parent.
+    Def::BlockHandle{mDefType, mDefBlock}.find("mChores").addItem(chore->mDefType, chore->mDefBlock);
+}
+
+Chore* ChoreSet::RemoveChore(uint32_t nameCrc)
+{
+    const int index = FindByName<DefRAnimChore>(Block()->mChores, Block()->mChoresCount, nameCrc);
+    Chore* chore = GetChore(index);
+    if (index >= 0)
+        Def::BlockHandle{mDefType, mDefBlock}.find("mChores").remove(index, false);
+    return chore;
+}
+
+void ChoreSet::AddBlockConnection(BlockConnection* connection)
+{
+    if (connection == nullptr)
+        return;
+    DefRAnimFullBlockNameCrc const& start = connection->Block()->mStartBlock;
+    Animation::Block* block = FindBlock(uint32_t(start.mChoreCrc), uint32_t(start.mBlockCrc));
+    if (block == nullptr) {
+        delete connection;
+        return;
+    }
+    block->AddConnection(connection);
+}
+
+bool ChoreSet::HasFile(uint32_t assetCrc) const
+{
+    DefRAnimChoreSet const* d = Block();
+    for (uint32_t i = 0; i < d->mFilesCount; ++i)
+        if (uint32_t(d->mFiles[i]) == assetCrc)
+            return true;
+    return false;
+}
+
+void ChoreSet::AddFile(uint32_t assetCrc)
+{
+    Def::BlockHandle{mDefType, mDefBlock}.find("mFiles").add<int>(int(assetCrc));
+    AssetCatalog::LockAssetData(assetCrc, ASSET_TYPE_CHORE_SET, nullptr, nullptr, nullptr);
+}
+
+// --- chores --------------------------------------------------------------------------
+
+Chore::Chore(const Def::DefAdopt& adopt) : DefinitionWrapper(adopt) {}
+
+Chore::Chore(ChoreSet const* set) : DefinitionWrapper("DT_RANIM_CHORE")
+{
+    if (mDefBlock)
+        Def::DefBlockParent(mDefBlock) = set ? set->mDefBlock : nullptr;
+}
+
+Chore::Chore(DefRAnimChore const& source) : DefinitionWrapper(Def::DefAdopt{0, nullptr})
+{
+    mDefType = Def::DefTypeFromName("DT_RANIM_CHORE");
+    if (mDefType == 0)
+        return;
+    // The nested blocks get objects of their own through their create
+    // callbacks; the copied first word still names the source's object.
+    mDefBlock = Def::DefinitionNewDeepCopyBlock(&source, mDefType, false);
+    Def::DefBlockObject(mDefBlock) = this;
+    mOwnsBlock = true;
+    mOwnsMemory = true;
+    for (int i = 0; i < GetBlockCount(); ++i)
+        if (Animation::Block* block = GetBlock(i))
+            block->SetChore(*this);
+    DefRAnimChore const* d = Block();
+    for (uint32_t i = 0; i < d->mBlockGroupsCount; ++i)
+        if (d->mBlockGroups[i].mBlock)
+            Def::DefBlockParent(d->mBlockGroups[i].mBlock) = mDefBlock;
+}
+
+uint32_t Chore::SetName(const char* name) { return SetNameFields(*this, Block(), name); }
+
+Animation::Block* Chore::GetBlock(int index) const
+{
+    DefRAnimChore const* d = Block();
+    return index >= 0 && uint32_t(index) < d->mBlocksCount ? ObjectOf<Animation::Block>(d->mBlocks[index]) : nullptr;
+}
+
+int Chore::FindBlockIndex(uint32_t nameCrc) const
+{
+    DefRAnimChore const* d = Block();
+    for (int depth = 0; depth <= kMaxNameDepth; ++depth) {
+        const int index = FindByName<DefRAnimBlock>(d->mBlocks, d->mBlocksCount, nameCrc);
+        if (index >= 0)
+            return index;
+        const int group = FindByName<DefRAnimBlockGroup>(d->mBlockGroups, d->mBlockGroupsCount, nameCrc);
+        if (group < 0)
+            return -1;
+        auto const* g = static_cast<DefRAnimBlockGroup const*>(d->mBlockGroups[group].mBlock);
+        if (g->mElementNamesCount == 0)
+            return -1;
+        nameCrc = uint32_t(g->mElementNames[0]);
+    }
+    return -1;   // too deep: a group chain that comes back to itself ends here
+}
+
+Animation::Block* Chore::FindBlock(uint32_t nameCrc) const { return GetBlock(FindBlockIndex(nameCrc)); }
+
+BlockGroup* Chore::FindBlockGroup(uint32_t nameCrc) const
+{
+    DefRAnimChore const* d = Block();
+    const int index = FindByName<DefRAnimBlockGroup>(d->mBlockGroups, d->mBlockGroupsCount, nameCrc);
+    return index >= 0 ? ObjectOf<BlockGroup>(d->mBlockGroups[index]) : nullptr;
+}
+
+BlockSelecter* Chore::FindBlockSelecter(uint32_t nameCrc) const
+{
+    DefRAnimChore const* d = Block();
+    for (uint32_t i = 0; i < d->mBlockSelectersCount; ++i) {
+        auto const* s = static_cast<DefRAnimBlockSelecter const*>(d->mBlockSelecters[i].mBlock);
+        if (s && uint32_t(s->mSelectionNameCrc.mBlockCrc) == nameCrc)
+            return ObjectOf<BlockSelecter>(d->mBlockSelecters[i]);
     }
     return nullptr;
 }
 
-DefRAnimBlockGroup const* Chore::FindBlockGroup(DefRAnimChore const& chore, uint32_t nameCrc)
+Animation::Block* Chore::SelectBlock(uint32_t nameCrc, BlockSelectionContext const& context) const
 {
-    for (uint32_t i = 0; i < chore.mBlockGroupsCount; ++i) {
-        auto const* group = static_cast<DefRAnimBlockGroup const*>(chore.mBlockGroups[i].mBlock);
-        if (group && uint32_t(group->mNameCrc) == nameCrc)
-            return group;
+    for (int depth = 0; depth <= kMaxNameDepth; ++depth) {
+        BlockSelecter* selecter = nullptr;
+        if (context.mActiveController) {
+            DefRAnimFullBlockNameCrc full{};
+            full.mChoreCrc = int32_t(GetNameCrc());
+            full.mBlockCrc = int32_t(nameCrc);
+            if (DefRAnimBlockSelecter* s = context.mActiveController->GetBlock().FindBlockSelecter(full))
+                selecter = static_cast<BlockSelecter*>(Def::DefBlockObject(s));
+        }
+        if (selecter == nullptr)
+            selecter = FindBlockSelecter(nameCrc);
+        if (selecter == nullptr)
+            return FindBlock(nameCrc);
+        const uint32_t result = selecter->Select(context);
+        if (result == 0)
+            return nullptr;
+        if (FindBlockGroup(result) == nullptr)
+            return FindBlock(result);
+        nameCrc = result;   // a group: its name is selected again
     }
     return nullptr;
 }
 
-Animation::Block const* Chore::FindBlock(DefRAnimChore const& chore, uint32_t nameCrc)
+void Chore::AddBlock(Animation::Block* block)
 {
-    for (uint32_t i = 0; i < chore.mBlocksCount; ++i) {
-        auto const* block = static_cast<DefRAnimBlock const*>(chore.mBlocks[i].mBlock);
-        if (block && uint32_t(block->mNameCrc) == nameCrc)
-            return ObjectOf<Animation::Block>(chore.mBlocks[i]);
-    }
-    return nullptr;
+    if (block)
+        Def::BlockHandle{mDefType, mDefBlock}.find("mBlocks").addItem(block->mDefType, block->mDefBlock);
 }
+
+Animation::Block* Chore::RemoveBlock(uint32_t nameCrc)
+{
+    const int index = FindBlockIndex(nameCrc);
+    Animation::Block* block = GetBlock(index);
+    if (index >= 0)
+        Def::BlockHandle{mDefType, mDefBlock}.find("mBlocks").remove(index, false);
+    return block;
+}
+
+void Chore::AddBlockGroup(BlockGroup* group)
+{
+    if (group == nullptr)
+        return;
+    Def::FieldHandle groups = Def::BlockHandle{mDefType, mDefBlock}.find("mBlockGroups");
+    const uint32_t name = uint32_t(group->Block()->mNameCrc);
+    for (int i = int(groups.mCount) - 1; i >= 0; --i) {
+        auto const* g = static_cast<DefRAnimBlockGroup const*>(Block()->mBlockGroups[i].mBlock);
+        if (g && uint32_t(g->mNameCrc) == name && g != group->Block())
+            groups.remove(i, true);
+    }
+    groups.addItem(group->mDefType, group->mDefBlock);
+}
+
+void Chore::AddBlockSelecter(BlockSelecter* selecter)
+{
+    if (selecter == nullptr)
+        return;
+    DefRAnimFullBlockNameCrc const name = selecter->Block()->mSelectionNameCrc;
+    if (uint32_t(name.mChoreCrc) != GetNameCrc()) {
+        delete selecter;
+        return;
+    }
+    Def::FieldHandle selecters = Def::BlockHandle{mDefType, mDefBlock}.find("mBlockSelecters");
+    for (int i = int(selecters.mCount) - 1; i >= 0; --i) {
+        auto const* s = static_cast<DefRAnimBlockSelecter const*>(Block()->mBlockSelecters[i].mBlock);
+        if (s && s->mSelectionNameCrc.mBlockCrc == name.mBlockCrc && s != selecter->Block())
+            selecters.remove(i, true);
+    }
+    selecters.addItem(selecter->mDefType, selecter->mDefBlock);
+}
+
+void Chore::AddBlockSelecters(BlockSelecter* const* selecters, int count)
+{
+    for (int i = 0; selecters && i < count; ++i)
+        AddBlockSelecter(selecters[i]);
+}
+
+void Chore::BindBlocks()
+{
+    for (int i = 0; i < GetBlockCount(); ++i)
+        if (Animation::Block* block = GetBlock(i))
+            block->Bind();
+}
+
+// --- block groups --------------------------------------------------------------------
+
+BlockGroup::BlockGroup(const Def::DefAdopt& adopt) : DefinitionWrapper(adopt) {}
+
+BlockGroup::BlockGroup(Chore const* chore) : DefinitionWrapper("DT_RANIM_BLOCK_GROUP")
+{
+    if (mDefBlock)
+        Def::DefBlockParent(mDefBlock) = chore ? chore->mDefBlock : nullptr;
+}
+
+uint32_t BlockGroup::SetName(const char* name) { return SetNameFields(*this, Block(), name); }
+
+void BlockGroup::AddElementName(uint32_t nameCrc)
+{
+    DefRAnimBlockGroup const* d = Block();
+    for (uint32_t i = 0; i < d->mElementNamesCount; ++i)
+        if (uint32_t(d->mElementNames[i]) == nameCrc)
+            return;
+    Def::BlockHandle{mDefType, mDefBlock}.find("mElementNames").add<int>(int(nameCrc));
+}
+
+uint32_t BlockGroup::GetElementName(int index) const
+{
+    DefRAnimBlockGroup const* d = Block();
+    return index >= 0 && uint32_t(index) < d->mElementNamesCount ? uint32_t(d->mElementNames[index]) : 0u;
+}
+
+// --- blocks --------------------------------------------------------------------------
 
 Block::Block(const Def::DefAdopt& adopt) : DefinitionWrapper(adopt), mBlockClass(NameCrc("Regular")) {}
 

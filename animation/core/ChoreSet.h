@@ -16,24 +16,111 @@ struct AssetCatalogItem;
 namespace Morvek::Animation {
 
 class Block;
+class BlockConnection;
+class BlockGroup;
+class BlockSelecter;
+class BlockSelectionContext;
+class Chore;
+class ChoreSet;
 
+// The registry of loaded chore sets, in order of creation.
+using ChoreSetList = std::vector<ChoreSet*>;
+
+// The working object of one chore-set load: the parsed file it is copying
+// from, null outside a load.
+class ChoreSetDefParser {
+public:
+    virtual ~ChoreSetDefParser() = default;
+    DefRAnimChoreFile* mDefinition = nullptr;
+};
+
+// A character's repertoire: named chores, merged from one or more chore-set
+// files, each of which the set keeps locked in the catalog.
 class ChoreSet : public Def::DefinitionWrapper<DefRAnimChoreSet, ChoreSet> {
 public:
-    using DefinitionWrapper::DefinitionWrapper;
-    DefRAnimChore const* FindChore(uint32_t nameCrc) const;   // null when absent
+    static constexpr int kMaxUnloadedFiles = 64;          // files one unload collects; later ones stay loaded
+    static constexpr int kMaxUnloadedAnimations = 1000;   // animations one unload collects
+
+    explicit ChoreSet(const Def::DefAdopt& adopt);   // over an existing block
+    explicit ChoreSet(const char* name);             // a new, empty set
+    ~ChoreSet() override;                            // releases the lock of every file merged in
+
+    uint32_t SetName(const char* name);   // the name's CRC
+    uint32_t GetNameCrc() const { return uint32_t(Block()->mNameCrc); }
+    int GetChoreCount() const { return int(Block()->mChoresCount); }
+    Chore* GetChore(int index) const;                            // null outside the chores
+    Chore* FindChore(uint32_t nameCrc) const;                    // the first of that name, or null
+    Animation::Block* FindBlock(uint32_t choreCrc, uint32_t blockCrc) const;   // groups resolve; null when missing
+    void AddChore(Chore* chore);            // takes it; a chore of a name already here is destroyed instead
+    Chore* RemoveChore(uint32_t nameCrc);   // detached and handed back, or null
+    // Takes the connection and hangs it on its start block (a group name
+    // resolves); destroyed when the start chore or block is missing.
+    void AddBlockConnection(BlockConnection* connection);
+    bool HasFile(uint32_t assetCrc) const;
+    void AddFile(uint32_t assetCrc);        // records the file and takes one catalog lock on it
+
+    static ChoreSetList& GetLoadedChoreSets();   // sets still in it at process exit are destroyed then
+    static ChoreSet* FindLoaded(ChoreSetList const& registry, uint32_t nameCrc);
+    // Copies the chores and connections of a chore-set file into the set of
+    // that name (the file name when none), making the set when needed. True
+    // also when the file is in the set already; false, nothing changed, when
+    // the file cannot be locked or holds no definition.
+    static bool Load(ChoreSetDefParser& parser, const char* fileName, const char* setName);
+    // Destroys the first set of that name and unloads its files (and, when
+    // asked, the animations nothing else holds).
+    static void Unload(ChoreSetList& registry, uint32_t nameCrc, bool unloadAnimations);
+    static void DestroyAll(ChoreSetList& registry);   // every set, then their files
+
+private:
+    void ReleaseFiles();
 };
 
+// A named collection of blocks, the selecters that choose among them and
+// the groups that alias lists of their names.
 class Chore : public Def::DefinitionWrapper<DefRAnimChore, Chore> {
 public:
-    using DefinitionWrapper::DefinitionWrapper;
-    // Lookups by name CRC in a chore's definition; null when absent.
-    static DefRAnimBlockGroup const* FindBlockGroup(DefRAnimChore const& chore, uint32_t nameCrc);
-    static Animation::Block const* FindBlock(DefRAnimChore const& chore, uint32_t nameCrc);
+    // Groups and selecter results are followed at most this deep; a chain
+    // longer than that (or one that comes back to a name) finds no block.
+    static constexpr int kMaxNameDepth = 8;
+
+    explicit Chore(const Def::DefAdopt& adopt);
+    explicit Chore(ChoreSet const* set = nullptr);   // a new chore, held by the set's block when given
+    // A deep copy of a chore of a parsed file: its blocks and groups get
+    // objects of their own and know the copy as their chore.
+    explicit Chore(DefRAnimChore const& source);
+
+    uint32_t SetName(const char* name);   // the name's CRC
+    uint32_t GetNameCrc() const { return uint32_t(Block()->mNameCrc); }
+    int GetBlockCount() const { return int(Block()->mBlocksCount); }
+    Animation::Block* GetBlock(int index) const;                   // null outside the blocks
+    int FindBlockIndex(uint32_t nameCrc) const;                    // a group stands for its first element; −1 for none
+    Animation::Block* FindBlock(uint32_t nameCrc) const;           // at FindBlockIndex, or null
+    BlockGroup* FindBlockGroup(uint32_t nameCrc) const;            // the first of that name, or null
+    BlockSelecter* FindBlockSelecter(uint32_t nameCrc) const;      // chore-level, by the name part of its selection name
+    // The block the name stands for, through the selecters of the playing
+    // block (when the context has one) or of the chore, then groups.
+    Animation::Block* SelectBlock(uint32_t nameCrc, BlockSelectionContext const& context) const;
+
+    void AddBlock(Animation::Block* block);          // takes it; no check for a duplicate name
+    Animation::Block* RemoveBlock(uint32_t nameCrc);  // detached and handed back, or null
+    void AddBlockGroup(BlockGroup* group);            // takes it; replaces a group of the same name
+    // Takes it; replaces a selecter of the same selection name, and destroys
+    // one whose selection name is of another chore.
+    void AddBlockSelecter(BlockSelecter* selecter);
+    void AddBlockSelecters(BlockSelecter* const* selecters, int count);
+    void BindBlocks();
 };
 
+// A named alias for a list of block (or group) names.
 class BlockGroup : public Def::DefinitionWrapper<DefRAnimBlockGroup, BlockGroup> {
 public:
-    using DefinitionWrapper::DefinitionWrapper;
+    explicit BlockGroup(const Def::DefAdopt& adopt);
+    explicit BlockGroup(Chore const* chore = nullptr);   // a new group, held by the chore's block when given
+
+    uint32_t SetName(const char* name);   // the name's CRC
+    void AddElementName(uint32_t nameCrc);   // kept once, in order of first mention
+    int GetElementCount() const { return int(Block()->mElementNamesCount); }
+    uint32_t GetElementName(int index) const;   // 0 outside the elements
 };
 
 class AutoTransition;

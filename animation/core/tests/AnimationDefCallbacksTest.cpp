@@ -225,7 +225,7 @@ TEST_F(AnimationDefCallbacksTest, PlantConstraintsStartWithoutAJointArray)
 TEST_F(AnimationDefCallbacksTest, ArraysTakeOverTheirBlocksAndRecordTheirParent)
 {
     RegisterDefParentCallbacks<DefRAnimBlock, CountedBlock>("DT_RANIM_BLOCK");
-    auto* chore = new Chore("DT_RANIM_CHORE");
+    auto* chore = new Chore();
     FieldHandle blocks = BlockHandle{chore->mDefType, chore->mDefBlock}.find("mBlocks");
     ASSERT_FALSE(blocks.IsEmpty());
     std::vector<CountedBlock*> children;

@@ -181,7 +181,7 @@ TEST_F(GameAnimDefCallbacksTest, FoldingAndUnfoldingGivesNewObjectsWithTheirPare
 
 TEST_F(GameAnimDefCallbacksTest, ChoresTakeOverTheirGameBlocksAndGiveThemBack)
 {
-    auto* chore = new Animation::Chore("DT_RANIM_CHORE");
+    auto* chore = new Animation::Chore();
     FieldHandle blocks = BlockHandle{chore->mDefType, chore->mDefBlock}.find("mBlocks");
     auto* kept = new GameAnimBlock("DT_RANIM_GAME_BLOCK");
     auto* removed = new GameAnimBlock("DT_RANIM_GAME_BLOCK");
