@@ -158,11 +158,8 @@ MorvekPhysicsCollisionFilter_Havok::Side MorvekPhysicsCollisionFilter_Havok::Des
     }
     side.phantom = true;
     const uint32_t info = collidable.getCollisionFilterInfo();
-    auto* owner = object ? reinterpret_cast<MorvekPhysicsPhantomObject*>(object->getUserData()) : nullptr;
-    if (owner && info == kVolumePhantomFilterInfo)
-        side.volume = owner;
-    else if (owner && !HasUpperBits(info))
-        side.character = owner;
+    side.volume = VolumeOf(collidable);
+    side.character = CharacterOf(collidable);
     if (MorvekPhysicsPhantomObject* engineObject = side.character ? side.character : side.volume) {
         side.type = engineObject->typeWord;
         side.collision = engineObject->collisionWord;
@@ -170,6 +167,29 @@ MorvekPhysicsCollisionFilter_Havok::Side MorvekPhysicsCollisionFilter_Havok::Des
         side.type = HasUpperBits(info) ? kVurizizePhantom : kCollisionVolume;
     }
     return side;
+}
+
+namespace {
+
+MorvekPhysicsPhantomObject* PhantomOwner(const hkpCollidable& collidable)
+{
+    const hkpWorldObject* object = collidable.getOwner();
+    if (collidable.getType() != hkpCollidable::TYPE_PHANTOM || object == nullptr)
+        return nullptr;
+    return reinterpret_cast<MorvekPhysicsPhantomObject*>(object->getUserData());
+}
+
+} // namespace
+
+MorvekPhysicsPhantomObject* MorvekPhysicsCollisionFilter_Havok::CharacterOf(const hkpCollidable& collidable)
+{
+    const uint32_t info = collidable.getCollisionFilterInfo();
+    return info != kVolumePhantomFilterInfo && !HasUpperBits(info) ? PhantomOwner(collidable) : nullptr;
+}
+
+MorvekPhysicsPhantomObject* MorvekPhysicsCollisionFilter_Havok::VolumeOf(const hkpCollidable& collidable)
+{
+    return collidable.getCollisionFilterInfo() == kVolumePhantomFilterInfo ? PhantomOwner(collidable) : nullptr;
 }
 
 bool MorvekPhysicsCollisionFilter_Havok::IsIgnored(const Side& side) const

@@ -107,6 +107,11 @@ public:
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
 
+    // The engine object behind a phantom: its character, or its volume (a
+    // phantom marked with kVolumePhantomFilterInfo); null for anything else.
+    static MorvekPhysicsPhantomObject* CharacterOf(const hkpCollidable& collidable);
+    static MorvekPhysicsPhantomObject* VolumeOf(const hkpCollidable& collidable);
+
 private:
     struct Side;
     Side Describe(const hkpCollidable& collidable) const;

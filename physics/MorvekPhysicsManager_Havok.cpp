@@ -1,6 +1,7 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 
 #include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -265,6 +266,7 @@ bool MorvekPhysicsManager_Havok::CollectGarbage()
 bool MorvekPhysicsManager_Havok::Shutdown()
 {
     MorvekPhysicsRegistry& registry = MorvekPhysicsRegistry::Get();
+    DestroyAll(registry.volumes);
     DestroyAll(registry.constraints);
     DestroyAll(registry.entities);
     DestroyAll(registry.contactListeners);

@@ -2,6 +2,7 @@
 
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/ScaledShapeCopy.h"
 
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
@@ -314,16 +315,6 @@ MorvekPhysicsCollisionListenerListener::~MorvekPhysicsCollisionListenerListener(
 
 namespace {
 
-// The engine's transform (rotation rows, translation in the fourth row) of a kit transform.
-VintraMath::Mat44 EngineTransformOf(const hkTransform& t)
-{
-    VintraMath::Mat44 m;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            m.m[col][row] = t.getRotation()(row, col);
-    m.m[3][0] = t.getTranslation()(0), m.m[3][1] = t.getTranslation()(1), m.m[3][2] = t.getTranslation()(2);
-    return m;
-}
 
 // Writes the root's kind and placement into the record and answers the shape
 // under a translate or transform wrapper.
@@ -342,7 +333,7 @@ const hkpShape* UnwrapInto(const hkpShape* root, Desc& out)
     }
     if (root->getType() == HK_SHAPE_CONVEX_TRANSFORM) {
         const auto* transform = static_cast<const hkpConvexTransformShape*>(root);
-        out.local = EngineTransformOf(transform->getTransform());
+        out.local = MorvekPhysics::HavokTransformToMat44(transform->getTransform());
         return transform->getChildShape();
     }
     return root;

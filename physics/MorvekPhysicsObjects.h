@@ -14,6 +14,7 @@ class MorvekPhysicsConstraint_Base;
 class MorvekPhysicsWorld_Havok;
 class MorvekCollisionListener;
 class MorvekPhysicsCollisionFilter_Havok;
+class MorvekPhysicsCollisionVolume_Base;
 
 // Every live physics object of the process, one list per class in the order
 // made: each constructor appends its object and each destructor removes it.
@@ -24,6 +25,7 @@ struct MorvekPhysicsRegistry {
     std::vector<MorvekPhysicsConstraint_Base*> constraints;
     std::vector<MorvekPhysicsCollisionFilter_Havok*> collisionFilters;
     std::vector<MorvekCollisionListener*> contactListeners;
+    std::vector<MorvekPhysicsCollisionVolume_Base*> volumes;
     std::vector<MorvekPhysicsWorld_Havok*> worlds;
 
     static MorvekPhysicsRegistry& Get();

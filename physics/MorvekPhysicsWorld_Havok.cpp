@@ -1,9 +1,11 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
+#include "physics/ScaledShapeCopy.h"
 
 #include "hkpCollisionFilter.h"
 #include "hkpCollisionListener.h"
@@ -78,6 +80,9 @@ MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
     for (MorvekPhysicsEntity_Base* base : entities)
         if (auto* entity = dynamic_cast<MorvekPhysicsEntity_Havok*>(base); entity && entity->GetWorld() == this)
             RemoveEntity(entity);
+    for (MorvekPhysicsCollisionVolume_Base* base : registry.volumes)
+        if (auto* volume = dynamic_cast<MorvekPhysicsCollisionVolume_Havok*>(base); volume && volume->GetWorld() == this)
+            RemoveCollisionVolume(volume);
     while (m_listenerCount > 0)
         RemoveCollisionListener(m_listeners[size_t(m_listenerCount - 1)]);
     const std::vector<MorvekPhysicsCollisionFilter_Havok*> filters = registry.collisionFilters;
@@ -494,16 +499,6 @@ constexpr float kIdentityTolerance = 0.00001f;
 constexpr float kCylinderConvexRadius = 0.05f;
 constexpr uint32_t kNewBodyCollisionFlags = 0x13ff;
 
-// Engine matrices keep the rotation in rows and the translation in the fourth row.
-hkTransform KitTransformOf(const VintraMath::Mat44& m)
-{
-    hkTransform t;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            t.getRotation()(row, col) = m.m[col][row];
-    t.setTranslation(hkVector4(m.m[3][0], m.m[3][1], m.m[3][2]));
-    return t;
-}
 
 // The shape placed by the record's transform; the wrapper, when one is made,
 // takes over the caller's reference to the child.
@@ -516,7 +511,7 @@ const hkpConvexShape* PlaceConvex(const hkpConvexShape* shape, const VintraMath:
     if (VintraMath::Mat33IsEqual_UA(&local.m[0][0], &identity.m[0][0], kIdentityTolerance))
         placed = new hkpConvexTranslateShape(shape, hkVector4(local.m[3][0], local.m[3][1], local.m[3][2]));
     else
-        placed = new hkpConvexTransformShape(shape, KitTransformOf(local));
+        placed = new hkpConvexTransformShape(shape, MorvekPhysics::Mat44ToHavokTransform(local));
     shape->removeReference();
     return placed;
 }
@@ -656,4 +651,103 @@ MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateConvexBody(bool fixed,
     }
     const auto* hull = new hkpConvexVerticesShape(vertices, planes, hkConvexShapeDefaultRadius);
     return BuildBody(fixed, PlaceConvex(hull, shape.local), position, false, false);
+}
+
+bool MorvekPhysicsWorld_Havok::AddCollisionVolume(MorvekPhysicsCollisionVolume_Base* base)
+{
+    auto* volume = dynamic_cast<MorvekPhysicsCollisionVolume_Havok*>(base);
+    if (m_world == nullptr || volume == nullptr || volume->GetPhantom() == nullptr || volume->GetPhantom()->getWorld())
+        return false;
+    {
+        WorldLock hold(*this);
+        m_world->addPhantom(volume->GetPhantom());
+    }
+    volume->SetWorld(this);
+    return true;
+}
+
+bool MorvekPhysicsWorld_Havok::RemoveCollisionVolume(MorvekPhysicsCollisionVolume_Base* base)
+{
+    auto* volume = dynamic_cast<MorvekPhysicsCollisionVolume_Havok*>(base);
+    if (volume == nullptr || volume->GetWorld() != this)
+        return false;
+    if (m_world && volume->GetPhantom() && volume->GetPhantom()->getWorld() == m_world) {
+        WorldLock hold(*this);
+        m_world->removePhantom(volume->GetPhantom());
+    }
+    volume->SetWorld(nullptr);
+    return true;
+}
+
+MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::CreateAabbVolume(const VintraMath::Vec4& minimum,
+                                                                               const VintraMath::Vec4& maximum)
+{
+    if (m_world == nullptr)
+        return nullptr;
+    auto* volume = new MorvekPhysicsCollisionVolume_Havok;
+    volume->SetPhantom(new hkpAabbPhantom(hkAabb{hkVector4(minimum.x, minimum.y, minimum.z),
+                                                 hkVector4(maximum.x, maximum.y, maximum.z)}));
+    AddCollisionVolume(volume);
+    return volume;
+}
+
+MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::BuildShapeVolume(const hkpShape* shape,
+                                                                               const VintraMath::Vec4& position)
+{
+    hkTransform identity;
+    identity.setIdentity();
+    auto* phantom = new hkpSimpleShapePhantom(shape, identity, 0);
+    shape->removeReference();  // the phantom holds the only reference
+    auto* volume = new MorvekPhysicsCollisionVolume_Havok;
+    volume->SetPhantom(phantom);
+    volume->SetPosition(position);
+    AddCollisionVolume(volume);
+    return volume;
+}
+
+MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::CreateShapeVolume(MorvekPhysicsEntity_Base* entity,
+                                                                                const VintraMath::Vec4& position)
+{
+    auto* source = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
+    if (m_world == nullptr || source == nullptr || source->GetRigidBody() == nullptr ||
+        source->GetRigidBody()->getCollidable()->getShape() == nullptr)
+        return nullptr;
+    const hkpShape* shape = source->GetRigidBody()->getCollidable()->getShape();
+    shape->addReference();
+    return BuildShapeVolume(shape, position);
+}
+
+MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::CreateSphereVolume(const MorvekPhysics::SphereShapeDesc& shape,
+                                                                                 const VintraMath::Vec4& position)
+{
+    if (m_world == nullptr)
+        return nullptr;
+    return BuildShapeVolume(PlaceConvex(new hkpSphereShape(shape.radius), shape.local), position);
+}
+
+MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::CreateBoxVolume(const MorvekPhysics::BoxShapeDesc& shape,
+                                                                              const VintraMath::Vec4& position)
+{
+    if (m_world == nullptr)
+        return nullptr;
+    return BuildShapeVolume(PlaceConvex(new hkpBoxShape(KitVector(shape.halfExtents), 0.0f), shape.local), position);
+}
+
+MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::CreateCapsuleVolume(const MorvekPhysics::CapsuleShapeDesc& shape,
+                                                                                  const VintraMath::Vec4& position)
+{
+    if (m_world == nullptr)
+        return nullptr;
+    const auto* capsule = new hkpCapsuleShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius);
+    return BuildShapeVolume(PlaceConvex(capsule, shape.local), position);
+}
+
+MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::CreateCylinderVolume(
+    const MorvekPhysics::CylinderShapeDesc& shape, const VintraMath::Vec4& position)
+{
+    if (m_world == nullptr)
+        return nullptr;
+    // A volume's cylinder has sharp edges: no convex radius around its core.
+    const auto* cylinder = new hkpCylinderShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius, 0.0f);
+    return BuildShapeVolume(PlaceConvex(cylinder, shape.local), position);
 }

@@ -4,6 +4,7 @@
 // and contact listeners.
 #pragma once
 
+#include "physics/MorvekPhysicsCastInput.h"
 #include "physics/MorvekPhysicsWorld_Base.h"
 
 #include "hkBase.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class MorvekPhysicsCollisionFilter_Havok;
@@ -20,7 +22,11 @@ class hkpWorld;
 class hkpRigidBody;
 class hkpCollisionFilterList;
 class hkpShape;
+class hkpConvexShape;
 struct hkpContactProcessEvent;
+class hkpRayHitCollector;
+class hkpCdPointCollector;
+struct hkpWorldRayCastInput;
 
 class MorvekPhysicsWorld_Havok : public MorvekPhysicsWorld_Base {
 public:
@@ -70,6 +76,23 @@ public:
     MorvekPhysicsEntity_Base* CreateCylinderBody(bool fixed, const MorvekPhysics::CylinderShapeDesc& shape,
                                                  const VintraMath::Vec4& position) override;
 
+    // Collision volumes, already in this world; null without the kit world.
+    // A box volume over the box of the two corners; a shaped volume with the
+    // entity's shape or a shape record's, placed by the record's transform
+    // (as a body's shape is) and moved to the position.
+    virtual MorvekPhysicsCollisionVolume_Base* CreateAabbVolume(const VintraMath::Vec4& minimum, const VintraMath::Vec4& maximum);
+    virtual MorvekPhysicsCollisionVolume_Base* CreateShapeVolume(MorvekPhysicsEntity_Base* entity, const VintraMath::Vec4& position);
+    virtual MorvekPhysicsCollisionVolume_Base* CreateSphereVolume(const MorvekPhysics::SphereShapeDesc& shape,
+                                                                  const VintraMath::Vec4& position);
+    virtual MorvekPhysicsCollisionVolume_Base* CreateBoxVolume(const MorvekPhysics::BoxShapeDesc& shape,
+                                                               const VintraMath::Vec4& position);
+    virtual MorvekPhysicsCollisionVolume_Base* CreateCapsuleVolume(const MorvekPhysics::CapsuleShapeDesc& shape,
+                                                                   const VintraMath::Vec4& position);
+    virtual MorvekPhysicsCollisionVolume_Base* CreateCylinderVolume(const MorvekPhysics::CylinderShapeDesc& shape,
+                                                                    const VintraMath::Vec4& position);
+    virtual bool AddCollisionVolume(MorvekPhysicsCollisionVolume_Base* volume);
+    virtual bool RemoveCollisionVolume(MorvekPhysicsCollisionVolume_Base* volume);
+
     virtual bool AddEntity(MorvekPhysicsEntity_Havok* entity);
     virtual bool RemoveEntity(MorvekPhysicsEntity_Havok* entity);
     virtual bool AddEntityBatch(MorvekPhysicsEntity_Havok* const* entities, int count);     // all or none
@@ -82,6 +105,37 @@ public:
     virtual void SetGravity(const float gravity[3]);  // wakes this world's bodies
     virtual float GetWorldSize() const { return m_worldSize; }
     virtual void GetV4WorldExtents(float out[4]) const;
+
+    // Queries. Every ray and linear cast is first clipped to the world's box
+    // (or to the box of the volume it names) and refused when nothing of it
+    // is left; while it runs, the world's collision filters take its words
+    // and ignore lists, and they are neutral again after it. Casts of one
+    // world run one at a time. Distances are from the clipped start.
+    bool CastRayClosest(const MorvekPhysics::CastInput& input, MorvekPhysics::CastHit& hit, float* distance);
+    // count: the room in hits (and distances) on entry, the hits written on
+    // return, nearest first.
+    bool CastRayAll(const MorvekPhysics::CastInput& input, int& count, MorvekPhysics::CastHit* hits, float* distances);
+    // Sweeps the input's swept entity from `from` to `to` (it is back where it
+    // was afterwards); with the start-hit flag what touches it at the start
+    // comes first, at distance 0.
+    bool LinearCastClosest(const MorvekPhysics::CastInput& input, MorvekPhysics::CastHit& hit, float* distance);
+    bool LinearCastAll(const MorvekPhysics::CastInput& input, int& count, MorvekPhysics::CastHit* hits, float* distances);
+    // The entities that penetrate the entity, at most *count of them; true
+    // when anything penetrates it, written or not. Without an output only
+    // that answer.
+    bool GetPenetrations(MorvekPhysicsEntity_Base* entity, uintptr_t userData, MorvekPhysicsEntity_Base** out, int* count);
+    // Appends every entity of this world whose box overlaps the box of the two
+    // corners and whose type word shares a bit with the mask.
+    bool QueryAabb(std::vector<MorvekPhysicsEntity_Base*>& out, const float cornerA[3], const float cornerB[3],
+                   uint32_t typeMask);
+    // A region cache of the box on the calling thread's kit stack (null for
+    // an invalid box or no stack); freed in the reverse order, on that thread.
+    hkpBroadPhaseAabbCache* AllocQueryBuffer(const float cornerA[3], const float cornerB[3]);
+    void FreeQueryBuffer(hkpBroadPhaseAabbCache* buffer);
+    // Clips the segment to the world's box less the shrink on each side (or to
+    // the volume's box); false when the cast is refused.
+    bool ClipCastToWorld(hkVector4& from, hkVector4& to, const hkVector4& shrink,
+                         const MorvekPhysicsCollisionVolume_Base* volume) const;
 
     // A physics asset made from its packed bytes (the kit keeps its own copy);
     // null for no bytes. Released through ReleaseAsset.
@@ -145,6 +199,15 @@ private:
         void EntityDestroyed(MorvekPhysicsEntity_Base* entity) override;
     };
 
+    // The common parts of the casts: the filters take the input's words and
+    // lists, the kit cast runs against the volume, the cache or the world.
+    void BeginCastFilters(const MorvekPhysics::CastInput& input, bool linear);
+    void EndCastFilters();
+    bool RunRayCast(const MorvekPhysics::CastInput& input, hkpRayHitCollector& collector, hkVector4& from,
+                    hkVector4& to);
+    bool RunLinearCast(const MorvekPhysics::CastInput& input, hkpCdPointCollector& castCollector,
+                       hkpCdPointCollector* startCollector, hkVector4& from, hkVector4& to);
+
     void DeliverContactEvents();
     void ApplyQueuedImpulses();
     void DropContactEventsOf(const MorvekCollisionListener* listener);
@@ -154,6 +217,8 @@ private:
     // attaches it to a new entity and adds it to the kit world.
     MorvekPhysicsEntity_Havok* BuildBody(bool fixed, const hkpShape* shape, const VintraMath::Vec4& position,
                                          bool thinBoxSpinLimit, bool lockWhileAdding);
+
+    MorvekPhysicsCollisionVolume_Base* BuildShapeVolume(const hkpShape* shape, const VintraMath::Vec4& position);
 
     ContactQueueWatch m_contactWatch;
     MorvekPhysicsManager_Havok* m_manager = nullptr;
@@ -172,4 +237,5 @@ private:
     void* m_workerMemory = nullptr;
     size_t m_workerMemorySize = 0;
     size_t m_loadedAssets = 0;
+    std::recursive_mutex m_queryLock;  // one cast at a time: they share the filters
 };

@@ -8,6 +8,26 @@
 
 namespace MorvekPhysics {
 
+VintraMath::Mat44 HavokTransformToMat44(const hkTransform& t)
+{
+    VintraMath::Mat44 m;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            m.m[col][row] = t.getRotation()(row, col);
+    m.m[3][0] = t.getTranslation()(0), m.m[3][1] = t.getTranslation()(1), m.m[3][2] = t.getTranslation()(2);
+    return m;
+}
+
+hkTransform Mat44ToHavokTransform(const VintraMath::Mat44& m)
+{
+    hkTransform t;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            t.getRotation()(row, col) = m.m[col][row];
+    t.setTranslation(hkVector4(m.m[3][0], m.m[3][1], m.m[3][2]));
+    return t;
+}
+
 namespace {
 
 constexpr float kUniformTolerance = 0.001f;

@@ -1,10 +1,19 @@
 // Copies of kit shapes grown, shrunk or mirrored per axis.
 #pragma once
 
+#include "hkBase.h"
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+
 class hkpShape;
 class hkpRigidBody;
 
 namespace MorvekPhysics {
+
+// Engine matrices keep the rotation in rows and the translation in the fourth
+// row; kit transforms keep the rotation in columns.
+VintraMath::Mat44 HavokTransformToMat44(const hkTransform& t);
+hkTransform Mat44ToHavokTransform(const VintraMath::Mat44& m);
 
 // A new shape (one reference, the caller's) copying the tree with the scale
 // applied, or null for a shape class the copier does not yet know (convex hulls,

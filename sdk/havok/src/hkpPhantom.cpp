@@ -162,6 +162,9 @@ void hkpPhantom::placementChanged()
         return;
     hkpWorldBackend& world = *m_world->getBackend();
     std::lock_guard<std::recursive_mutex> guard(world.lock);
+    // A wrapper keeps its child's box; a child changed in place since shows here.
+    if (btCollisionShape* shape = m_backend->ghost.getCollisionShape(); shape && shape->isCompound())
+        static_cast<btCompoundShape*>(shape)->recalculateLocalAabb();
     world.world.updateSingleAabb(&m_backend->ghost);
     world.broadphase.calculateOverlappingPairs(&world.dispatcher);
     hkpPhantomBackend::dropStalePairs(world, this);
