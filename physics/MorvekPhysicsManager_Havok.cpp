@@ -324,6 +324,13 @@ void MorvekPhysicsManager_Havok::NotifyEntityDestroyed(MorvekPhysicsEntity_Base*
         listener->EntityDestroyed(entity);
 }
 
+void MorvekPhysicsManager_Havok::NotifyConstraintCreated(MorvekPhysicsConstraint_Base* constraint)
+{
+    const std::vector<MorvekPhysicsConstraintListener*> listeners = m_constraintListeners;
+    for (MorvekPhysicsConstraintListener* listener : listeners)
+        listener->ConstraintCreated(constraint);
+}
+
 void MorvekPhysicsManager_Havok::NotifyConstraintDestroyed(MorvekPhysicsConstraint_Base* constraint)
 {
     const std::vector<MorvekPhysicsConstraintListener*> listeners = m_constraintListeners;

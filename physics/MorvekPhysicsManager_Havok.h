@@ -82,6 +82,7 @@ public:
     void GetObjectCounts(int32_t out[kStatCount]);
 
     void NotifyEntityDestroyed(MorvekPhysicsEntity_Base* entity);          // every entity listener, in order
+    void NotifyConstraintCreated(MorvekPhysicsConstraint_Base* constraint);
     void NotifyConstraintDestroyed(MorvekPhysicsConstraint_Base* constraint);
     // The frame's physics step and the frame's end: the step is remembered,
     // the frame's time runs the memory clock.

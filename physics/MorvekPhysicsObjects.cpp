@@ -5,6 +5,9 @@
 #include "physics/ScaledShapeCopy.h"
 
 #include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsConstraint_Havok.h"
+
+#include "hkpConstraintInstance.h"
 
 #include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
@@ -144,7 +147,23 @@ bool MorvekPhysicsEntity_Havok::MakeDynamic()
 
 bool MorvekPhysicsEntity_Havok::HasConstraints() const
 {
-    return false;  // the world's constraints do not hold bodies yet
+    // Joints are the engine's own constraints in a kit world; contacts never are.
+    if (m_body == nullptr || m_body->getWorld() == nullptr)
+        return false;
+    for (MorvekPhysicsConstraint_Base* base : MorvekPhysicsRegistry::Get().constraints) {
+        const auto* constraint = dynamic_cast<const MorvekPhysicsConstraint_Havok*>(base);
+        const hkpConstraintInstance* instance = constraint ? constraint->GetKitInstance() : nullptr;
+        if (instance == nullptr || instance->getOwner() != m_body->getWorld())
+            continue;
+        if (const auto* chain = dynamic_cast<const hkpConstraintChainInstance*>(instance)) {
+            for (const hkpEntity* body : chain->getChainedEntities())
+                if (body == m_body)
+                    return true;
+        } else if (instance->getEntityA() == m_body || instance->getEntityB() == m_body) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <class Change>
@@ -300,6 +319,8 @@ MorvekPhysicsConstraint_Base::MorvekPhysicsConstraint_Base(MorvekPhysicsManager_
     : m_manager(manager ? manager : MorvekPhysicsManager_Havok::Get())
 {
     MorvekPhysicsRegistry::Get().constraints.push_back(this);
+    if (m_manager)
+        m_manager->NotifyConstraintCreated(this);
 }
 
 MorvekPhysicsConstraint_Base::~MorvekPhysicsConstraint_Base()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Quat.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -165,14 +166,33 @@ private:
     uint32_t m_collisionFlags = 0x13ff;  // everything physical and volumes
 };
 
-// A constraint between bodies. Destroying it tells its manager's constraint
-// listeners first.
+class MorvekPhysicsWorld_Base;
+
+// A joint between two bodies, or between one body and the world. Making one
+// tells its manager's constraint listeners, destroying it tells them first.
+// The operations here are those of a bare record that holds no joint (what a
+// world without its kit world makes): it names no bodies and refuses every
+// change; the kit's constraints answer them for real.
 class MorvekPhysicsConstraint_Base {
 public:
     explicit MorvekPhysicsConstraint_Base(MorvekPhysicsManager_Havok* manager = nullptr);
     virtual ~MorvekPhysicsConstraint_Base();
     MorvekPhysicsConstraint_Base(const MorvekPhysicsConstraint_Base&) = delete;
     MorvekPhysicsConstraint_Base& operator=(const MorvekPhysicsConstraint_Base&) = delete;
+
+    virtual bool IsConstraintValid() const { return false; }
+    virtual const char* GetName() const { return nullptr; }
+    virtual MorvekPhysicsEntity_Base* GetEntityA() const { return nullptr; }  // none for the world's side
+    virtual MorvekPhysicsEntity_Base* GetEntityB() const { return nullptr; }
+    virtual bool IsBroken() const { return false; }
+    virtual bool SetMotorTargetRotation(const VintraMath::Quat&) { return false; }
+    virtual bool SetHingeMotor(bool, float, float) { return false; }         // enable, velocity target, tau
+    virtual bool SetSolverPriority(int) { return false; }                     // 0 ordinary, 1 continuous
+    virtual MorvekPhysicsConstraint_Base* CloneForEntities(MorvekPhysicsEntity_Base*, MorvekPhysicsEntity_Base*)
+    {
+        return nullptr;
+    }
+    virtual MorvekPhysicsWorld_Base* GetWorld() const { return nullptr; }
 
 private:
     MorvekPhysicsManager_Havok* m_manager;

@@ -68,3 +68,35 @@ MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Base::CreatePrismaticConstraint
 {
     return ConstraintBetween(info);
 }
+
+MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Base::CreateRagdollConstraint(const MorvekPhysics::RagdollConstraintInfo&)
+{
+    return nullptr;
+}
+
+MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Base::CreatePulleyConstraint(const MorvekPhysics::PulleyConstraintInfo&)
+{
+    return nullptr;
+}
+
+MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Base::CreateSpringAction(const MorvekPhysics::SpringActionInfo&)
+{
+    return nullptr;
+}
+
+MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Base::CreateGenericConstraint(const MorvekPhysics::GenericConstraintInfo&)
+{
+    return nullptr;
+}
+
+MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Base::CreateBallSocketChain(
+    const MorvekPhysics::ChainBallAndSocketConstraintInfo&)
+{
+    return nullptr;
+}
+
+MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Base::CreatePoweredChain(
+    const std::vector<MorvekPhysics::PoweredChainConstraintInfoElement>&)
+{
+    return nullptr;
+}

@@ -9,6 +9,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace MorvekPhysics {
 
@@ -68,6 +69,103 @@ struct SliderConstraintInfo {
     float strength = 1.0f;
 };
 
+// A shoulder or hip: the twist axis of B stays in a cone about A's, at an
+// angle to A's plane axis within the plane limits, twisted within the twist
+// limits. Angles in radians.
+struct RagdollConstraintInfo {
+    MorvekPhysicsEntity_Base* entityA = nullptr;
+    MorvekPhysicsEntity_Base* entityB = nullptr;
+    Vec3 pivotA, pivotB;
+    Vec3 planeAxisA{0.0f, 1.0f, 0.0f}, planeAxisB{0.0f, 1.0f, 0.0f};
+    Vec3 twistAxisA{1.0f, 0.0f, 0.0f}, twistAxisB{1.0f, 0.0f, 0.0f};
+    float limitTauFactor = 0.8f;
+    float coneMin = -1.5707964f;
+    float coneMax = 1.5707964f;
+    float coneAngle = 1.5707964f;
+    float maxFrictionTorque = 0.0f;
+    float planeMin = -1.5707964f;
+    float planeMax = 1.5707964f;
+    float twistMin = -1.5707964f;
+    float twistMax = 1.5707964f;
+    float breakThreshold = -1.0f;
+    float strength = 1.0f;
+};
+
+// A rope over two pulleys; every point is in world space. A rope length of 0
+// or less keeps the length the bodies span when the joint is made.
+struct PulleyConstraintInfo {
+    MorvekPhysicsEntity_Base* entityA = nullptr;
+    MorvekPhysicsEntity_Base* entityB = nullptr;
+    Vec3 pivotA, pivotB, pulleyPivotA, pulleyPivotB;
+    float leverageRatio = 1.0f;
+    float ropeLength = 0.0f;
+    float breakThreshold = -1.0f;
+    float strength = 1.0f;
+};
+
+// A spring and damper between a point of each body (in its own space).
+struct SpringActionInfo {
+    MorvekPhysicsEntity_Base* entityA = nullptr;
+    MorvekPhysicsEntity_Base* entityB = nullptr;
+    Vec3 positionA, positionB;
+    float strength = 0.0f;
+    float damping = 0.0f;
+    float restLength = 0.0f;
+    uint8_t onCompression = 1;
+    uint8_t onExtension = 1;
+};
+
+struct GenericLinearAxis {
+    Vec3 direction;
+    int32_t frame = 0;  // 0 in A's space, 1 in B's, 2 in world space; other values are skipped
+    int32_t id = 0;
+};
+
+// One step of a generic constraint's scheme (see CreateGenericConstraint).
+struct GenericConstraintCommand {
+    int32_t command = 0;
+    int32_t axis = 0;
+    int32_t secondAxis = 0;
+    float value1 = 0.0f;
+    float value2 = 0.0f;
+};
+
+struct GenericConstraintInfo {
+    MorvekPhysicsEntity_Base* entityA = nullptr;
+    MorvekPhysicsEntity_Base* entityB = nullptr;
+    Vec3 pivotA, pivotB;
+    std::vector<GenericLinearAxis> linearAxes;
+    Vec3 angularBasisA[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vec3 angularBasisB[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<GenericConstraintCommand> commands;
+};
+
+// A chain element: its body and the link's pivots in the previous element's
+// body and in its own (the first element's pivots are not used).
+struct ChainBallAndSocketConstraintInfoElement {
+    MorvekPhysicsEntity_Base* entity = nullptr;
+    Vec3 pivotInPrevious, pivotInThis;
+};
+
+// Negative solver settings keep the kit's own.
+struct ChainBallAndSocketConstraintInfo {
+    std::vector<ChainBallAndSocketConstraintInfoElement> elements;
+    float tau = -1.0f;
+    float damping = -1.0f;
+    float constraintForceMixing = -1.0f;
+    float maxErrorDistance = -1.0f;
+};
+
+// A powered chain element: per angular axis, a spring constant below
+// 0.000001 gives a position motor, any other a spring and damper.
+struct PoweredChainConstraintInfoElement {
+    MorvekPhysicsEntity_Base* entity = nullptr;
+    Vec3 pivotInPrevious, pivotInThis;
+    float maxForce[3] = {0.0f, 0.0f, 0.0f};
+    float springConstant[3] = {0.0f, 0.0f, 0.0f};
+    float springDamping[3] = {0.0f, 0.0f, 0.0f};
+};
+
 // Shapes: a local transform (a non-identity one wraps the shape), the kit's
 // shape type code a read-back found (creation ignores it), then the dimensions.
 struct SphereShapeDesc {
@@ -125,4 +223,12 @@ public:
     virtual MorvekPhysicsConstraint_Base* CreateHingeConstraint(const MorvekPhysics::HingeConstraintInfo& info);
     virtual MorvekPhysicsConstraint_Base* CreateLimitedHingeConstraint(const MorvekPhysics::LimitedHingeConstraintInfo& info);
     virtual MorvekPhysicsConstraint_Base* CreatePrismaticConstraint(const MorvekPhysics::SliderConstraintInfo& info);
+    // Kinds a world without a kit world cannot record: these make none here.
+    virtual MorvekPhysicsConstraint_Base* CreateRagdollConstraint(const MorvekPhysics::RagdollConstraintInfo& info);
+    virtual MorvekPhysicsConstraint_Base* CreatePulleyConstraint(const MorvekPhysics::PulleyConstraintInfo& info);
+    virtual MorvekPhysicsConstraint_Base* CreateSpringAction(const MorvekPhysics::SpringActionInfo& info);
+    virtual MorvekPhysicsConstraint_Base* CreateGenericConstraint(const MorvekPhysics::GenericConstraintInfo& info);
+    virtual MorvekPhysicsConstraint_Base* CreateBallSocketChain(const MorvekPhysics::ChainBallAndSocketConstraintInfo& info);
+    virtual MorvekPhysicsConstraint_Base* CreatePoweredChain(
+        const std::vector<MorvekPhysics::PoweredChainConstraintInfoElement>& elements);
 };

@@ -3,6 +3,7 @@
 #include "physics/CollisionListeners.h"
 #include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsConstraint_Havok.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/ScaledShapeCopy.h"
@@ -83,6 +84,9 @@ MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
     for (MorvekPhysicsCollisionVolume_Base* base : registry.volumes)
         if (auto* volume = dynamic_cast<MorvekPhysicsCollisionVolume_Havok*>(base); volume && volume->GetWorld() == this)
             RemoveCollisionVolume(volume);
+    for (MorvekPhysicsConstraint_Base* base : std::vector<MorvekPhysicsConstraint_Base*>(registry.constraints))
+        if (auto* constraint = dynamic_cast<MorvekPhysicsConstraint_Havok*>(base); constraint && constraint->GetWorld() == this)
+            RemoveConstraint(constraint);
     while (m_listenerCount > 0)
         RemoveCollisionListener(m_listeners[size_t(m_listenerCount - 1)]);
     const std::vector<MorvekPhysicsCollisionFilter_Havok*> filters = registry.collisionFilters;

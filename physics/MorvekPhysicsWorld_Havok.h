@@ -18,6 +18,7 @@
 class MorvekPhysicsCollisionFilter_Havok;
 class MorvekCollisionListener;
 class MorvekPhysicsEntity_Havok;
+class MorvekPhysicsConstraint_Havok;
 class hkpWorld;
 class hkpRigidBody;
 class hkpCollisionFilterList;
@@ -92,6 +93,28 @@ public:
                                                                     const VintraMath::Vec4& position);
     virtual bool AddCollisionVolume(MorvekPhysicsCollisionVolume_Base* volume);
     virtual bool RemoveCollisionVolume(MorvekPhysicsCollisionVolume_Base* volume);
+
+    // Joints between this world's bodies (MorvekPhysicsConstraint_Havok.cpp).
+    // Entity A must be in this world and B, when given, too; with A none, B
+    // takes A's place with the record's sides swapped and is held to the
+    // world. A zero axis makes none. A world without its kit world records
+    // the five marker kinds only.
+    MorvekPhysicsConstraint_Base* CreateBallAndSocketConstraint(const MorvekPhysics::BallAndSocketConstraintInfo& info) override;
+    MorvekPhysicsConstraint_Base* CreateStiffSpringConstraint(const MorvekPhysics::StiffSpringConstraintInfo& info) override;
+    MorvekPhysicsConstraint_Base* CreateHingeConstraint(const MorvekPhysics::HingeConstraintInfo& info) override;
+    MorvekPhysicsConstraint_Base* CreateLimitedHingeConstraint(const MorvekPhysics::LimitedHingeConstraintInfo& info) override;
+    MorvekPhysicsConstraint_Base* CreatePrismaticConstraint(const MorvekPhysics::SliderConstraintInfo& info) override;
+    MorvekPhysicsConstraint_Base* CreateRagdollConstraint(const MorvekPhysics::RagdollConstraintInfo& info) override;
+    MorvekPhysicsConstraint_Base* CreatePulleyConstraint(const MorvekPhysics::PulleyConstraintInfo& info) override;   // both bodies
+    MorvekPhysicsConstraint_Base* CreateSpringAction(const MorvekPhysics::SpringActionInfo& info) override;           // both bodies
+    MorvekPhysicsConstraint_Base* CreateGenericConstraint(const MorvekPhysics::GenericConstraintInfo& info) override;  // A needed
+    MorvekPhysicsConstraint_Base* CreateBallSocketChain(const MorvekPhysics::ChainBallAndSocketConstraintInfo& info) override;
+    MorvekPhysicsConstraint_Base* CreatePoweredChain(
+        const std::vector<MorvekPhysics::PoweredChainConstraintInfoElement>& elements) override;
+    // False when the constraint is in a world already or its bodies are not
+    // both in one; removal is refused for a constraint of another world.
+    virtual bool AddConstraint(MorvekPhysicsConstraint_Havok* constraint);
+    virtual bool RemoveConstraint(MorvekPhysicsConstraint_Havok* constraint);
 
     virtual bool AddEntity(MorvekPhysicsEntity_Havok* entity);
     virtual bool RemoveEntity(MorvekPhysicsEntity_Havok* entity);
