@@ -1,8 +1,9 @@
 // The program itself on demo/, without a display: the frame it composes
 // after the training room has loaded, saved through the frame-snapshot
-// option, shows the obelisk lit by the room's light over the clear colour
-// of the sector the camera stands in; while the room loads, the loading
-// screen shows the loading movie's frames.
+// option, shows the rooms' floors and walls, the obelisk lit from the
+// lights' side and its shadow on the floor, under the clear colour of the
+// sector the camera stands in; while the room loads, the loading screen
+// shows the loading movie's frames.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -149,7 +151,23 @@ protected:
     std::string errors;
 };
 
-TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClearColour)
+// The mean colour of the 5 x 5 pixels around (x, y): the floor's texture
+// varies from texel to texel.
+Rgb MeanAround(const Picture& picture, int x, int y)
+{
+    Rgb sum;
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int px = std::clamp(x + dx, 0, picture.width - 1), py = std::clamp(y + dy, 0, picture.height - 1);
+            const Rgb c = picture.At(px, py);
+            sum.r += c.r, sum.g += c.g, sum.b += c.b;
+            ++n;
+        }
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadowOnTheFloor)
 {
     const fs::path snapshot = root / "frame.bmp";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 10)) << "the program saved no frame";
@@ -158,22 +176,22 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClear
     ASSERT_GT(picture.width, 64);
     ASSERT_GT(picture.height, 64);
 
-    // The four corners show the clear colour alone.
+    // The rooms have no ceiling: along the top of the picture the camera
+    // looks over the walls at the clear colour. It starts in the annex, 10
+    // units from the doorway, beyond its blend distance of 4: the colour is
+    // the annex's (0.45, 0.3, 0.15) alone, not the hall's (0.2, 0.35, 0.5),
+    // the world's (0.05, 0.05, 0.1) or a mix. The training room turns HDR
+    // off, so the colour reaches the picture through the 8-bit motion-blur
+    // accumulation (all of the current frame) and the colour adjustment at
+    // its neutral levels: it differs from the annex's by the 8-bit rounding
+    // alone.
     const Rgb clear = picture.At(2, 2);
-    for (const auto& [x, y] : {std::pair{picture.width - 3, 2}, {2, picture.height - 3}, {picture.width - 3, picture.height - 3}}) {
+    for (const auto& [x, y] : {std::pair{picture.width / 2, 2}, {picture.width - 3, 2}}) {
         const Rgb c = picture.At(x, y);
         EXPECT_EQ(c.r, clear.r);
         EXPECT_EQ(c.g, clear.g);
         EXPECT_EQ(c.b, clear.b);
     }
-
-    // The camera starts in the annex, 10 units from the doorway, beyond its
-    // blend distance of 4: the clear colour is the annex's (0.45, 0.3, 0.15)
-    // alone, not the hall's (0.2, 0.35, 0.5), the world's (0.05, 0.05, 0.1)
-    // or a mix. The training room turns HDR off, so the colour reaches the
-    // picture through the 8-bit motion-blur accumulation (all of the current
-    // frame) and the colour adjustment at its neutral levels: it differs from
-    // the annex's by the 8-bit rounding alone.
     const float annex[3] = {0.45f, 0.3f, 0.15f};
     const int got[3] = {clear.r, clear.g, clear.b};
     for (int i = 0; i < 3; ++i)
@@ -182,7 +200,8 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClear
 
     // The obelisk stands at (0, 0, -4.5), turned 45 degrees: its front edge
     // faces the camera, one side to the left of it and one to the right.
-    // The ceiling light hangs at (1.5, 4.5, -2.5), so the right side faces it
+    // The sun shines from the right (along (-0.63, -0.77, -0.11)) and the
+    // ceiling light hangs at (1.5, 4.5, -2.5), so the right side faces both
     // and the left side looks away.
     const float edge = -4.5f + 0.3535534f;   // the front edge's z
     int lx = 0, ly = 0, rx = 0, ry = 0;
@@ -198,11 +217,29 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideOverTheClear
     EXPECT_GT(right.Sum(), left.Sum() + 150) << "the side facing the light is the brighter";
     EXPECT_GT(right.r, right.b + 20) << "the obelisk's warm tint under the light";
 
-    // Beside the obelisk, at the same height, only the clear colour.
+    // The obelisk's shadow: the sun's ray through the pillar's axis at
+    // height 0.77 meets the floor at (-0.63, 0, -4.61), left of the obelisk.
+    // The floor beside it, nearer the doorway, and on the obelisk's right,
+    // is in the sun.
+    struct FloorPoint {
+        const char* what;
+        float x, z;
+    };
+    const FloorPoint shadowed{"in the shadow", -0.633f, -4.61f};
+    const FloorPoint lit[] = {{"in front of the shadow", -0.633f, -3.7f}, {"right of the obelisk", 0.7f, -4.3f}};
     int sx = 0, sy = 0;
-    Project(1.5f, 0.8f, -4.5f, picture, &sx, &sy);
-    const Rgb beside = picture.At(sx, sy);
-    EXPECT_FALSE(differs(beside)) << beside.r << " " << beside.g << " " << beside.b;
+    Project(shadowed.x, 0.0f, shadowed.z, picture, &sx, &sy);
+    const Rgb dark = MeanAround(picture, sx, sy);
+    for (const FloorPoint& p : lit) {
+        int x = 0, y = 0;
+        Project(p.x, 0.0f, p.z, picture, &x, &y);
+        const Rgb bright = MeanAround(picture, x, y);
+        EXPECT_GT(bright.Sum(), dark.Sum() * 3 / 2)
+            << p.what << ": " << bright.r << " " << bright.g << " " << bright.b << "; " << shadowed.what << ": "
+            << dark.r << " " << dark.g << " " << dark.b;
+        EXPECT_TRUE(differs(bright)) << p.what << " shows the floor";
+    }
+    EXPECT_TRUE(differs(dark)) << shadowed.what << " shows the floor";
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the

@@ -121,6 +121,8 @@ int MorvekEngineMain()
     SetEnvironmentVariableA("MORVEK_ROOT", options.rootPath.c_str());
     JovSetBaseDirectoryToCwd();
     ReadDisplaySettings(options);
+    // The game draws its shadows; "LowDetail" turns them off with the post effects.
+    options.shadowsEnabled = true;
     ApplyLowDetail(options);
 
     MorvekInitPlatformAndAssets(&options);

@@ -1,5 +1,6 @@
 #include "tools/gtowrite/DemoModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace demo {
@@ -72,6 +73,162 @@ GtoModel::Model Obelisk(uint32_t materialCrc)
     model.bboxExtents[1] = tip / 2;
     model.meshes.push_back(mesh);
     return model;
+}
+
+namespace {
+
+struct Box {
+    float lo[3], hi[3];
+};
+
+// The boxes' faces as one mesh: per face four vertices of its own (flat
+// normals), wound counter-clockwise seen from outside like the obelisk's.
+GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc)
+{
+    GtoModel::Mesh mesh;
+    mesh.materialCrc = materialCrc;
+    mesh.elements = {{0, 0, 2, 1, 0}, {0, 12, 2, 8, 0}, {0, 24, 1, 32, 0}};
+    GtoModel::Stream stream;
+    stream.stride = 32;
+    int vertices = 0;
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const Box& box : boxes) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], box.lo[k]);
+            hi[k] = std::max(hi[k], box.hi[k]);
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int side = 0; side < 2; ++side) {
+                // The face's two other axes in the order that makes b x c its outward normal.
+                const int b = side ? (axis + 1) % 3 : (axis + 2) % 3;
+                const int c = side ? (axis + 2) % 3 : (axis + 1) % 3;
+                float n[3] = {0, 0, 0};
+                n[axis] = side ? 1.0f : -1.0f;
+                const float corners[4][2] = {{box.lo[b], box.lo[c]},
+                                             {box.hi[b], box.lo[c]},
+                                             {box.hi[b], box.hi[c]},
+                                             {box.lo[b], box.hi[c]}};
+                const uint16_t first = uint16_t(vertices);
+                for (const auto& corner : corners) {
+                    float p[3];
+                    p[axis] = side ? box.hi[axis] : box.lo[axis];
+                    p[b] = corner[0];
+                    p[c] = corner[1];
+                    // Floors take x and z, walls their length and the height (down the texture).
+                    const float u = axis == 0 ? p[2] : p[0];
+                    const float v = axis == 1 ? p[2] : -p[1];
+                    GtoModel::AppendFloats(stream.data, {p[0], p[1], p[2], n[0], n[1], n[2], u * 0.5f, v * 0.5f});
+                    ++vertices;
+                }
+                mesh.indices.insert(mesh.indices.end(), {first, uint16_t(first + 1), uint16_t(first + 2), first,
+                                                         uint16_t(first + 2), uint16_t(first + 3)});
+            }
+        }
+    }
+    stream.vertexCount = vertices;
+    mesh.vertexCount = vertices;
+    mesh.numVertexIndices = vertices;
+    mesh.numPrimitives = int32_t(mesh.indices.size() / 3);
+    mesh.streams.push_back(stream);
+    for (int k = 0; k < 3; ++k) {
+        mesh.bboxCenter[k] = (lo[k] + hi[k]) / 2;
+        mesh.bboxExtents[k] = (hi[k] - lo[k]) / 2;
+    }
+    return mesh;
+}
+
+uint32_t Argb(int r, int g, int b)
+{
+    const auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
+    return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// A small fixed noise per texel, so that the surfaces do not look flat.
+int Grain(int x, int y, int amplitude)
+{
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return int(h % uint32_t(2 * amplitude + 1)) - amplitude;
+}
+
+}  // namespace
+
+GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMaterialCrc)
+{
+    const float h = 3.5f, t = 0.2f;
+    std::vector<Box> floor, walls;
+    GtoModel::Model model;
+    if (room == Room::Hall) {
+        model.name = "hall";
+        model.crc = 0x0B311501;
+        floor = {{{-6, -t, -10}, {6, 0, 0}}};
+        walls = {
+            {{-6 - t, -t, -10 - t}, {-6, h, 0}},        // left
+            {{6, -t, -10 - t}, {6 + t, h, 0}},          // right
+            {{-6 - t, -t, -10 - t}, {6 + t, h, -10}},   // back
+            {{-6, -t, -t / 2}, {-1, h, t / 2}},         // the wall between the rooms, left of the doorway
+            {{1, -t, -t / 2}, {6, h, t / 2}},           // right of it
+            {{-1, 3, -t / 2}, {1, h, t / 2}},           // above it
+        };
+    } else {
+        model.name = "annex";
+        model.crc = 0x0B311502;
+        floor = {{{-4, -t, 0}, {4, 0, 12}}};
+        walls = {
+            {{-4 - t, -t, t / 2}, {-4, h, 12 + t}},     // left
+            {{4, -t, t / 2}, {4 + t, h, 12 + t}},       // right
+            {{-4 - t, -t, 12}, {4 + t, h, 12 + t}},     // back
+        };
+    }
+    model.meshes.push_back(BoxMesh(floor, floorMaterialCrc));
+    model.meshes.push_back(BoxMesh(walls, wallMaterialCrc));
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(model.meshes[0].bboxCenter[k] - model.meshes[0].bboxExtents[k],
+                         model.meshes[1].bboxCenter[k] - model.meshes[1].bboxExtents[k]);
+        hi[k] = std::max(model.meshes[0].bboxCenter[k] + model.meshes[0].bboxExtents[k],
+                         model.meshes[1].bboxCenter[k] + model.meshes[1].bboxExtents[k]);
+        model.bboxCenter[k] = (lo[k] + hi[k]) / 2;
+        model.bboxExtents[k] = (hi[k] - lo[k]) / 2;
+    }
+    return model;
+}
+
+std::vector<uint32_t> FloorTiles(int size)
+{
+    // Two by two tiles a texture, joints two texels wide at the tiles' edges.
+    std::vector<uint32_t> texels;
+    const int tile = size / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int tx = x % tile, ty = y % tile;
+            const bool joint = tx < 1 || ty < 1 || tx >= tile - 1 || ty >= tile - 1;
+            const int shade = ((x / tile + y / tile) % 2) ? 10 : -6;   // neighbouring tiles differ a little
+            const int g = Grain(x, y, 6);
+            texels.push_back(joint ? Argb(70 + g, 66 + g, 60 + g)
+                                   : Argb(190 + shade + g, 182 + shade + g, 166 + shade + g));
+        }
+    return texels;
+}
+
+std::vector<uint32_t> WallBricks(int size)
+{
+    // Eight courses a texture, each brick a half of its width; every other course is offset by a quarter.
+    std::vector<uint32_t> texels;
+    const int course = size / 8, brick = size / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int row = y / course;
+            const int bx = (x + (row % 2) * (brick / 2)) % brick;
+            const bool mortar = y % course < 1 || bx < 1;
+            const int g = Grain(x, y, 8);
+            const int tone = int((uint32_t(row) * 2654435761u + uint32_t((x + (row % 2) * (brick / 2)) / brick) * 40503u) % 24u) - 12;
+            texels.push_back(mortar ? Argb(200 + g, 196 + g, 186 + g)
+                                    : Argb(168 + tone + g, 92 + tone / 2 + g, 70 + tone / 2 + g));
+        }
+    return texels;
 }
 
 }  // namespace demo

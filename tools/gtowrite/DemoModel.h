@@ -1,13 +1,34 @@
-// The demo's own model: a small obelisk (a square pillar with a pyramid
-// cap), flat-shaded, one mesh of position, normal and texture coordinate.
+// The demo's own models: a small obelisk (a square pillar with a pyramid
+// cap) and the training room's two rooms (floor slabs and walls), flat-shaded,
+// meshes of position, normal and texture coordinate.
 #pragma once
 
 #include "tests/support/GtoModelFiles.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace demo {
 
 constexpr const char* kObeliskMaterial = "Shared/Models/obelisk.material";
+constexpr const char* kFloorMaterial = "Shared/Models/floor.material";
+constexpr const char* kWallMaterial = "Shared/Models/wall.material";
 
 GtoModel::Model Obelisk(uint32_t materialCrc);
+
+// The training room's rooms in world units (the actors stand at the origin):
+// the hall spans x from -6 to 6 and z from -10 to 0, the annex x from -4 to 4
+// and z from 0 to 12; walls are 3.5 high and 0.2 thick, the floors' tops at
+// y = 0. The hall's wall on z = 0 is the one between the rooms, with the
+// doorway, 2 wide and 3 high, in its middle. Each room is a floor mesh and a
+// wall mesh; texture coordinates follow the world, one unit a half texture.
+enum class Room { Hall, Annex };
+GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMaterialCrc);
+
+// The rooms' textures, A8R8G8B8 texels from the top row: stone floor tiles
+// with dark joints, and brick courses. `size` is the side in texels.
+std::vector<uint32_t> FloorTiles(int size);
+std::vector<uint32_t> WallBricks(int size);
 
 }  // namespace demo

@@ -3,7 +3,10 @@
 //   gtowrite model <out.gto> [--version 2|3] [--other-order] [--plain]
 //                                         the demo obelisk; by default layout 3, this
 //                                         machine's byte order, gzip-compressed
+//   gtowrite room <hall|annex> <out.gto>  one of the training room's rooms (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
+//   gtowrite pattern <tiles|bricks> <out.dds>
+//                                         a room's 128 x 128 texture with its mip levels
 //   gtowrite font <out.r2f> <out.dds>     the debug font and its glyph texture
 //
 // Each file is written to a temporary name and renamed over the old one.
@@ -26,7 +29,9 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: gtowrite model <out.gto> [--version 2|3] [--other-order] [--plain]\n"
+                 "       gtowrite room <hall|annex> <out.gto>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
+                 "       gtowrite pattern <tiles|bricks> <out.dds>\n"
                  "       gtowrite font <out.r2f> <out.dds>\n";
     return 2;
 }
@@ -37,19 +42,40 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
+// The next mip level of a square A8R8G8B8 image: each texel the mean of four.
+std::vector<uint32_t> HalfSize(const std::vector<uint32_t>& texels, uint32_t side)
+{
+    const uint32_t half = side / 2;
+    std::vector<uint32_t> out(size_t(half) * half);
+    for (uint32_t y = 0; y < half; ++y)
+        for (uint32_t x = 0; x < half; ++x) {
+            uint32_t texel = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy)
+                    for (uint32_t dx = 0; dx < 2; ++dx)
+                        sum += (texels[size_t(2 * y + dy) * side + 2 * x + dx] >> shift) & 0xFF;
+                texel |= ((sum + 2) / 4) << shift;
+            }
+            out[size_t(y) * half + x] = texel;
+        }
+    return out;
+}
+
 // A DDS file: the magic, a 124-byte header and the A8R8G8B8 texels (rows
-// from the top), little-endian.
-std::vector<uint8_t> Dds(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels)
+// from the top), little-endian; `levels` mip levels of a square texture
+// follow one another, each half the size of the one before.
+std::vector<uint8_t> Dds(uint32_t width, uint32_t height, const std::vector<uint32_t>& texels, uint32_t levels = 1)
 {
     std::vector<uint8_t> out;
     Put32(out, 0x20534444);                      // "DDS "
     Put32(out, 124);
-    Put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
+    Put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | (levels > 1 ? 0x20000 : 0));   // caps, height, width, pitch, pixel format, mip count
     Put32(out, height);
     Put32(out, width);
     Put32(out, width * 4);
     Put32(out, 0);                               // depth
-    Put32(out, 1);                               // mip levels
+    Put32(out, levels);                          // mip levels
     for (int i = 0; i < 11; ++i)
         Put32(out, 0);
     Put32(out, 32);                              // pixel format: its size
@@ -60,11 +86,19 @@ std::vector<uint8_t> Dds(uint32_t width, uint32_t height, const std::vector<uint
     Put32(out, 0x0000FF00);
     Put32(out, 0x000000FF);
     Put32(out, 0xFF000000);
-    Put32(out, 0x1000);                          // a texture
+    Put32(out, 0x1000 | (levels > 1 ? 0x400008 : 0));   // a texture, with mip levels
     for (int i = 0; i < 4; ++i)
         Put32(out, 0);
-    for (uint32_t texel : texels)
-        Put32(out, texel);
+    std::vector<uint32_t> level = texels;
+    uint32_t side = width;
+    for (uint32_t l = 0; l < levels; ++l) {
+        for (uint32_t texel : level)
+            Put32(out, texel);
+        if (l + 1 < levels) {
+            level = HalfSize(level, side);
+            side /= 2;
+        }
+    }
     return out;
 }
 
@@ -75,6 +109,16 @@ bool MakeParent(const std::string& path)
     return true;
 }
 
+int Write(const std::string& out, const std::vector<uint8_t>& bytes)
+{
+    MakeParent(out);
+    if (bytes.empty() || !GtoWrite::WriteBytes(out, bytes)) {
+        std::cerr << "gtowrite: cannot write " << out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,7 +127,8 @@ int main(int argc, char** argv)
         return Usage();
     const std::string what = argv[1];
     const std::string out = argv[2];
-    MakeParent(out);
+    if (what != "room" && what != "pattern")
+        MakeParent(out);
     std::vector<uint8_t> bytes;
     if (what == "model") {
         GtoWrite::Options options{3, false, true, 0x29F};
@@ -100,6 +145,19 @@ int main(int argc, char** argv)
         }
         const GtoModel::Model model = demo::Obelisk(NameCrc(demo::kObeliskMaterial));
         bytes = GtoWrite::Write(GtoModel::ModelFile(model), options);
+    } else if (what == "room" && argc == 4) {
+        const std::string room = argv[2];
+        if (room != "hall" && room != "annex")
+            return Usage();
+        const GtoModel::Model model = demo::RoomModel(room == "hall" ? demo::Room::Hall : demo::Room::Annex,
+                                                      NameCrc(demo::kFloorMaterial), NameCrc(demo::kWallMaterial));
+        return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
+    } else if (what == "pattern" && argc == 4) {
+        const std::string pattern = argv[2];
+        constexpr int kSide = 128, kLevels = 8;   // 128 down to 1
+        if (pattern != "tiles" && pattern != "bricks")
+            return Usage();
+        return Write(argv[3], Dds(kSide, kSide, pattern == "tiles" ? demo::FloorTiles(kSide) : demo::WallBricks(kSide), kLevels));
     } else if (what == "texture" && argc == 4) {
         char* end = nullptr;
         const unsigned long colour = std::strtoul(argv[3], &end, 16);

@@ -18,9 +18,10 @@ struct Constant {
 
 struct Shader {
     char kind;                      // 'v' or 'p'
-    const char* rows;
+    std::string rows;
     std::vector<Constant> constants;
     const char* flags = "U1";       // the variation's flags: "U1" the base, "U1z1" for depth-only drawing
+    std::vector<const char*> samplers = {};   // s0, s1, ... in order
 };
 
 struct Pack {
@@ -52,29 +53,56 @@ const char* const kTintPixel =
     " mov r0.w, c0.w\n"
     " mov oC0, r0";
 
-// Position for the rasteriser, and the world position and normal for the
-// pixel shader's lights.
+// Position for the rasteriser; the texture coordinates in t0, the world
+// position and normal for the pixel shader's lights in t1 and t2, and in t3
+// the point's place on the screen before the division by w: u = (x + w) / 2,
+// v = (w - y) / 2, counted from the top left as the screen-space shadow
+// mask is.
 const char* const kWorldVertex =
     "vs_2_0\n"
+    " def c8, 0.5, -0.5, 0, 0\n"
     " dcl_position v0\n"
     " dcl_normal v1\n"
-    " m4x4 oPos, v0, c0\n"
+    " dcl_texcoord0 v2\n"
+    " m4x4 r0, v0, c0\n"
+    " mov oPos, r0\n"
     " m4x3 oT1.xyz, v0, c4\n"
-    " m3x3 oT2.xyz, v1, c4";
+    " m3x3 oT2.xyz, v1, c4\n"
+    " mov oT0.xy, v2\n"
+    " mul r1.xy, r0, c8\n"
+    " mad oT3.xy, r0.w, c8.x, r1\n"
+    " mov oT3.zw, r0.w";
 
-// The tint lit by the item's first four shader lights plus a fifth of
-// ambient. The renderer packs the lights four to a register: positions x, y
-// and z in c1, c3, c5, colours r, g and b in c7, c9, c11, the fall-off
-// vector's components in c13, c15, c17, c19 (-3, 2, fall-off start,
-// 1 / (range - start)); the odd registers between hold lights 4-7, which
-// this shader leaves out. Each light adds colour x max(N.L, 0) x f with
-// u = clamp((distance - start) / (range - start), 0, 1) and
-// f = 1 + u^2 (2u - 3); a light of colour 0 (an empty slot) adds nothing.
-const char* const kLitPixel =
-    "ps_2_0\n"
+// The lit pixel shaders: the surface colour lit by the item's first four
+// shader lights plus a fifth of ambient. The renderer packs the lights four
+// to a register: positions x, y and z in c1, c3, c5, colours r, g and b in
+// c7, c9, c11, the fall-off vector's components in c13, c15, c17, c19 (-3, 2,
+// fall-off start, 1 / (range - start)), and the shadow channel masks'
+// components in c21, c23, c25, c27; the odd registers between hold lights
+// 4-7, which these shaders leave out. Each light adds
+// colour x max(N.L, 0) x f x s with u = clamp((distance - start) / (range -
+// start), 0, 1), f = 1 + u^2 (2u - 3) and s = 1 - sum over the mask's
+// channels of the light's channel weight x (1 - the mask's channel): the
+// screen-space shadow mask (s0) is 1 where a shadowed light reaches the
+// point and 0 in its shadow, in the channel the shadow set-up gave it. A
+// light of colour 0 (an empty slot) adds nothing; a light that casts no
+// shadow has no channel weight. The surface colour ends up in r10.
+const char* const kLitPixelLights =
     " def c30, 0.2, 0, 1, 0                ; ambient, zero, one\n"
     " dcl t1\n"
     " dcl t2\n"
+    " dcl t3\n"
+    " dcl_2d s0\n"
+    " rcp r0.w, t3.w\n"
+    " mul r0.xy, t3, r0.w\n"
+    " texld r11, r0, s0                    ; the shadow mask\n"
+    " sub r11, c30.z, r11\n"
+    " mul r12, c21, r11.x\n"
+    " mad r12, c23, r11.y, r12\n"
+    " mad r12, c25, r11.z, r12\n"
+    " mad r12, c27, r11.w, r12\n"
+    " sub r12, c30.z, r12\n"
+    " max r12, r12, c30.y                  ; s\n"
     " nrm r0.xyz, t2\n"
     " sub r1, c1, t1.x                     ; from the point to each light\n"
     " sub r2, c3, t1.y\n"
@@ -99,13 +127,25 @@ const char* const kLitPixel =
     " mad r8, r9, r8, c30.z                ; f\n"
     " max r8, r8, c30.y\n"
     " mul r6, r6, r8\n"
+    " mul r6, r6, r12\n"
     " dp4 r10.x, r6, c7\n"
     " dp4 r10.y, r6, c9\n"
     " dp4 r10.z, r6, c11\n"
-    " add r10.xyz, r10, c30.x\n"
-    " mul r10.xyz, r10, c0\n"
-    " mov r10.w, c0.w\n"
-    " mov oC0, r10";
+    " add r10.xyz, r10, c30.x\n";
+
+// The tint, lit.
+const std::string kLitPixel = std::string("ps_2_0\n") + kLitPixelLights +
+                              " mul r10.xyz, r10, c0\n"
+                              " mov r10.w, c0.w\n"
+                              " mov oC0, r10";
+
+// The tint times the material's texture (s1) at the texture coordinates, lit.
+const std::string kLitTexturedPixel = std::string("ps_2_0\n dcl t0\n dcl_2d s1\n") + kLitPixelLights +
+                                      " texld r1, t0, s1\n"
+                                      " mul r1, r1, c0\n"
+                                      " mul r10.xyz, r10, r1\n"
+                                      " mov r10.w, r1.w\n"
+                                      " mov oC0, r10";
 
 // The depth passes' vertex shader, also every pack's 'z' variation (the one
 // an item drawn depth-only asks for): the position, and its projected z and
@@ -130,6 +170,11 @@ const char* const kDepthPixel =
     " mov oC0, r0";
 
 const std::vector<Constant> kTransforms = {{"gLocalToProjection", 0, 4}, {"gLocalToWorld", 4, 4}};
+const std::vector<Constant> kLitConstants = {{"gTint", 0, 1},
+                                             {"gSpotLightPos", 1, 6},
+                                             {"gSpotLightColor", 7, 6},
+                                             {"gSpotLightAtten", 13, 8},
+                                             {"gSpotLightShadMask", 21, 8}};
 
 const std::vector<Pack>& Packs()
 {
@@ -137,10 +182,10 @@ const std::vector<Pack>& Packs()
     static const Shader depthOnly{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}, "U1z1"};
     static const std::vector<Pack> packs = {
         {"Default", {{'v', kLitVertex, kTransforms}, depthOnly, {'p', kTintPixel, {{"gTint", 0, 1}}}}},
-        {"Lit",
+        {"Lit", {{'v', kWorldVertex, kTransforms}, depthOnly, {'p', kLitPixel, kLitConstants, "U1", {"gSamShadowMap"}}}},
+        {"LitTextured",
          {{'v', kWorldVertex, kTransforms}, depthOnly,
-          {'p', kLitPixel,
-           {{"gTint", 0, 1}, {"gSpotLightPos", 1, 6}, {"gSpotLightColor", 7, 6}, {"gSpotLightAtten", 13, 8}}}}},
+          {'p', kLitTexturedPixel, kLitConstants, "U1", {"gSamShadowMap", "gSamDiffuse"}}}},
         {"ZPass", {depthVertex, {'p', kDepthPixel, {}}}},
         {"ZOut", {depthVertex, {'p', kDepthPixel, {}}}},
     };
@@ -167,6 +212,8 @@ bool BuildShaderPack(const std::string& name, std::vector<shaderpack::Variation>
             qo_test::ShaderAssembler assembler;
             for (const Constant& c : shader.constants)
                 assembler.AddFloatConstant(c.name, c.reg, c.count);
+            for (size_t i = 0; i < shader.samplers.size(); ++i)
+                assembler.AddSampler(shader.samplers[i], uint16_t(i));
             shaderpack::Variation v;
             v.kind = shader.kind;
             v.flags = shader.flags;
