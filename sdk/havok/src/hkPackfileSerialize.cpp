@@ -1,0 +1,1003 @@
+// Packfiles as kit objects: kit objects described as packfile records and
+// records made into kit objects, the readers and writers over both
+// containers, and the kit's file streams; no Bullet of their own.
+#include "hkPackfileSerialize.h"
+
+#include "hkPackfileReflection.h"
+#include "hkXmlPackfile.h"
+#include "hkpCompoundShapes.h"
+#include "hkpConstraintInstance.h"
+#include "hkpJointConstraints.h"
+#include "hkpMeshShapes.h"
+#include "hkpPlaneShape.h"
+#include "hkpRigidBody.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace {
+
+void setMessage(std::string* message, const std::string& text)
+{
+    if (message)
+        *message = text;
+}
+
+void putVector(hkPackfileValue& v, const hkVector4& x, size_t at = 0)
+{
+    for (int k = 0; k < 4; ++k)
+        v.m_reals[at + size_t(k)] = x(k);
+}
+
+void putTransform(hkPackfileValue& v, const hkTransform& t)
+{
+    for (int c = 0; c < 3; ++c)
+        putVector(v, t.getRotation().getColumn(c), 4u * size_t(c));
+    putVector(v, t.getTranslation(), 12);
+}
+
+void putVectors(hkPackfileValue& v, const hkArray<hkVector4>& xs)
+{
+    for (const hkVector4& x : xs)
+        for (int k = 0; k < 4; ++k)
+            v.m_reals.push_back(x(k));
+}
+
+hkVector4 vectorOf(const hkPackfileValue& v, size_t at = 0)
+{
+    return hkVector4(v.m_reals[at], v.m_reals[at + 1], v.m_reals[at + 2], v.m_reals[at + 3]);
+}
+
+hkTransform transformOf(const hkPackfileValue& v)
+{
+    hkTransform t;
+    for (int c = 0; c < 3; ++c)
+        t.getRotation().getColumn(c) = vectorOf(v, 4u * size_t(c));
+    t.setTranslation(vectorOf(v, 12));
+    return t;
+}
+
+hkArray<hkVector4> vectorsOf(const hkPackfileValue& v)
+{
+    hkArray<hkVector4> out;
+    for (size_t i = 0; i + 3 < v.m_reals.size(); i += 4)
+        out.pushBack(vectorOf(v, i));
+    return out;
+}
+
+// ---------------------------------------------------------------- kit objects to records
+
+class Describer {
+public:
+    explicit Describer(hkPackfileDocument& doc) : m_doc(doc) {}
+
+    bool root(const hkRootLevelContainer& root)
+    {
+        m_doc.m_objects.clear();
+        const size_t at = add("hkRootLevelContainer");
+        std::vector<hkPackfileRecord> entries;
+        for (const auto& e : root.getNamedVariants()) {
+            hkPackfileRecord r(hkPackfileReflection::findClass("hkRootLevelContainerNamedVariant"));
+            r.get("name").m_strings = {e.m_name};
+            r.get("className").m_strings = {e.getTypeName()};
+            const int object = variant(e.m_object);
+            if (object < 0)
+                return fail("entry \"" + e.m_name + "\" holds an object without a packfile form");
+            r.get("variant").m_objects[0] = object;
+            entries.push_back(std::move(r));
+        }
+        m_doc.m_objects[at].get("namedVariants").m_structs = std::move(entries);
+        return m_error.empty();
+    }
+
+    const std::string& error() const { return m_error; }
+
+private:
+    bool fail(const std::string& why)
+    {
+        if (m_error.empty())
+            m_error = why;
+        return false;
+    }
+
+    size_t add(const char* cls)
+    {
+        m_doc.m_objects.emplace_back(hkPackfileReflection::findClass(cls));
+        return m_doc.m_objects.size() - 1;
+    }
+    hkPackfileRecord& at(size_t i) { return m_doc.m_objects[i]; }
+
+    // Index of an already described object, -1 when it is new.
+    int known(const void* object) const
+    {
+        const auto it = m_index.find(object);
+        return it == m_index.end() ? -1 : it->second;
+    }
+    size_t remember(const void* object, const char* cls)
+    {
+        const size_t i = add(cls);
+        m_index[object] = static_cast<int>(i);
+        return i;
+    }
+
+    int variant(const hkReferencedObject* object)
+    {
+        if (auto* d = dynamic_cast<const hkpPhysicsData*>(object))
+            return physicsData(d);
+        if (auto* s = dynamic_cast<const hkpPhysicsSystem*>(object))
+            return system(s);
+        if (auto* b = dynamic_cast<const hkpRigidBody*>(object))
+            return body(b);
+        if (auto* s = dynamic_cast<const hkpShape*>(object))
+            return shape(s);
+        if (auto* c = dynamic_cast<const hkpConstraintInstance*>(object))
+            return constraint(c);
+        if (auto* c = dynamic_cast<const hkpConstraintData*>(object))
+            return constraintData(c);
+        return -1;
+    }
+
+    int physicsData(const hkpPhysicsData* d)
+    {
+        if (int i = known(d); i >= 0)
+            return i;
+        const size_t i = remember(d, "hkpPhysicsData");
+        std::vector<int> systems;
+        for (const hkpPhysicsSystem* s : d->getPhysicsSystems())
+            systems.push_back(system(s));
+        at(i).get("systems").m_objects = systems;
+        return static_cast<int>(i);
+    }
+
+    int system(const hkpPhysicsSystem* s)
+    {
+        if (int i = known(s); i >= 0)
+            return i;
+        const size_t i = remember(s, "hkpPhysicsSystem");
+        if (!s->getActions().empty() || !s->getPhantoms().empty())
+            fail("system \"" + s->getName() + "\" holds actions or phantoms, which have no packfile form");
+        std::vector<int> bodies, constraints;
+        for (const hkpRigidBody* b : s->getRigidBodies())
+            bodies.push_back(body(b));
+        for (const hkpConstraintInstance* c : s->getConstraints())
+            constraints.push_back(constraint(c));
+        hkPackfileRecord& r = at(i);
+        r.get("rigidBodies").m_objects = bodies;
+        r.get("constraints").m_objects = constraints;
+        if (!s->getName().empty())
+            r.get("name").m_strings = {s->getName()};
+        r.get("userData").m_ints[0] = static_cast<hkInt32>(s->getUserData());
+        r.get("active").m_ints[0] = s->isActive() ? 1 : 0;
+        return static_cast<int>(i);
+    }
+
+    int body(const hkpRigidBody* b)
+    {
+        if (int i = known(b); i >= 0)
+            return i;
+        const size_t i = remember(b, "hkpRigidBody");
+        const int shapeIndex = b->getShape() ? shape(b->getShape()) : -1;
+        hkpRigidBodyCinfo info;
+        b->getCinfo(info);
+        hkPackfileRecord& r = at(i);
+        if (b->getName())
+            r.get("name").m_strings = {b->getName()};
+        r.get("shape").m_objects[0] = shapeIndex;
+        r.get("collisionFilterInfo").m_ints[0] = static_cast<hkInt32>(info.m_collisionFilterInfo);
+        putVector(r.get("position"), info.m_position);
+        putVector(r.get("rotation"), info.m_rotation.m_vec);
+        putVector(r.get("linearVelocity"), info.m_linearVelocity);
+        putVector(r.get("angularVelocity"), info.m_angularVelocity);
+        for (int c = 0; c < 3; ++c)
+            putVector(r.get("inertiaTensor"), info.m_inertiaTensor.getColumn(c), 4u * size_t(c));
+        putVector(r.get("centerOfMass"), info.m_centerOfMass);
+        const std::pair<const char*, hkReal> reals[] = {
+            {"mass", info.m_mass},
+            {"linearDamping", info.m_linearDamping},
+            {"angularDamping", info.m_angularDamping},
+            {"friction", info.m_friction},
+            {"restitution", info.m_restitution},
+            {"maxLinearVelocity", info.m_maxLinearVelocity},
+            {"maxAngularVelocity", info.m_maxAngularVelocity},
+            {"allowedPenetrationDepth", info.m_allowedPenetrationDepth}};
+        for (const auto& [name, value] : reals)
+            r.get(name).m_reals[0] = value;
+        r.get("motionType").m_ints[0] = info.m_motionType;
+        r.get("qualityType").m_ints[0] = info.m_qualityType;
+        r.get("deactivatorType").m_ints[0] = info.m_deactivatorType;
+        return static_cast<int>(i);
+    }
+
+    int shape(const hkpShape* s)
+    {
+        if (int i = known(s); i >= 0)
+            return i;
+        if (auto* x = dynamic_cast<const hkpSphereShape*>(s)) {
+            const size_t i = remember(s, "hkpSphereShape");
+            at(i).get("radius").m_reals[0] = x->getRadius();
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpBoxShape*>(s)) {
+            const size_t i = remember(s, "hkpBoxShape");
+            putVector(at(i).get("halfExtents"), x->getHalfExtents());
+            at(i).get("radius").m_reals[0] = x->getRadius();
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpCapsuleShape*>(s)) {
+            const size_t i = remember(s, "hkpCapsuleShape");
+            putVector(at(i).get("vertexA"), x->getVertex(0));
+            putVector(at(i).get("vertexB"), x->getVertex(1));
+            at(i).get("radius").m_reals[0] = x->getRadius();
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpCylinderShape*>(s)) {
+            const size_t i = remember(s, "hkpCylinderShape");
+            putVector(at(i).get("vertexA"), x->getVertex(0));
+            putVector(at(i).get("vertexB"), x->getVertex(1));
+            at(i).get("cylinderRadius").m_reals[0] = x->getCylinderRadius();
+            at(i).get("radius").m_reals[0] = x->getRadius();
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpConvexVerticesShape*>(s)) {
+            const size_t i = remember(s, "hkpConvexVerticesShape");
+            hkArray<hkVector4> vertices;
+            x->getOriginalVertices(vertices);
+            putVectors(at(i).get("vertices"), vertices);
+            putVectors(at(i).get("planeEquations"), x->getPlaneEquations());
+            at(i).get("radius").m_reals[0] = x->getRadius();
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpPlaneShape*>(s)) {
+            const size_t i = remember(s, "hkpPlaneShape");
+            putVector(at(i).get("plane"), x->getPlane());
+            putVector(at(i).get("aabbCenter"), x->getAabbCenter());
+            putVector(at(i).get("aabbHalfExtents"), x->getAabbHalfExtents());
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpConvexTranslateShape*>(s)) {
+            const size_t i = remember(s, "hkpConvexTranslateShape");
+            const int child = shape(x->getChildShape());
+            at(i).get("childShape").m_objects[0] = child;
+            putVector(at(i).get("translation"), x->getTranslation());
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpConvexTransformShape*>(s)) {
+            const size_t i = remember(s, "hkpConvexTransformShape");
+            const int child = shape(x->getChildShape());
+            at(i).get("childShape").m_objects[0] = child;
+            putTransform(at(i).get("transform"), x->getTransform());
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpTransformShape*>(s)) {
+            const size_t i = remember(s, "hkpTransformShape");
+            const int child = shape(x->getChildShape());
+            at(i).get("childShape").m_objects[0] = child;
+            putTransform(at(i).get("transform"), x->getTransform());
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpListShape*>(s)) {
+            const size_t i = remember(s, dynamic_cast<const hkpConvexListShape*>(s) ? "hkpConvexListShape" : "hkpListShape");
+            std::vector<int> children;
+            for (int k = 0; k < x->getNumChildShapes(); ++k)
+                children.push_back(shape(x->getChildShape(k)));
+            at(i).get("childShapes").m_objects = children;
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpSimpleMeshShape*>(s)) {
+            const size_t i = remember(s, "hkpSimpleMeshShape");
+            putVectors(at(i).get("vertices"), x->m_vertices);
+            for (const auto& t : x->m_triangles)
+                at(i).get("triangles").m_ints.insert(at(i).get("triangles").m_ints.end(), {t.m_a, t.m_b, t.m_c});
+            at(i).get("radius").m_reals[0] = x->m_radius;
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpMoppBvTreeShape*>(s)) {
+            const size_t i = remember(s, "hkpMoppBvTreeShape");
+            const int child = shape(x->getShapeCollection());
+            at(i).get("child").m_objects[0] = child;
+            return static_cast<int>(i);
+        }
+        fail("a shape of type " + std::to_string(s->getType()) + " has no packfile form");
+        return -1;
+    }
+
+    int constraint(const hkpConstraintInstance* c)
+    {
+        if (int i = known(c); i >= 0)
+            return i;
+        if (dynamic_cast<const hkpConstraintChainInstance*>(c)) {
+            fail("constraint chains have no packfile form");
+            return -1;
+        }
+        const size_t i = remember(c, "hkpConstraintInstance");
+        const int a = c->getRigidBodyA() ? body(c->getRigidBodyA()) : -1;
+        const int b = c->getRigidBodyB() ? body(c->getRigidBodyB()) : -1;
+        const int data = constraintData(c->getData());
+        hkPackfileRecord& r = at(i);
+        r.get("entityA").m_objects[0] = a;
+        r.get("entityB").m_objects[0] = b;
+        r.get("data").m_objects[0] = data;
+        if (c->getName())
+            r.get("name").m_strings = {c->getName()};
+        r.get("priority").m_ints[0] = c->getPriority();
+        return static_cast<int>(i);
+    }
+
+    int constraintData(const hkpConstraintData* d)
+    {
+        if (int i = known(d); i >= 0)
+            return i;
+        const auto reals = [&](size_t i, std::initializer_list<std::pair<const char*, hkReal>> values) {
+            for (const auto& [name, value] : values)
+                at(i).get(name).m_reals[0] = value;
+        };
+        const auto vectors = [&](size_t i, std::initializer_list<std::pair<const char*, const hkVector4*>> values) {
+            for (const auto& [name, value] : values)
+                putVector(at(i).get(name), *value);
+        };
+        if (auto* x = dynamic_cast<const hkpBallAndSocketConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpBallAndSocketConstraintData");
+            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpHingeConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpHingeConstraintData");
+            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"axisA", &x->m_axisA}, {"axisB", &x->m_axisB}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpLimitedHingeConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpLimitedHingeConstraintData");
+            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"axisA", &x->m_axisA}, {"axisB", &x->m_axisB},
+                        {"perpAxisA", &x->m_perpA}, {"perpAxisB", &x->m_perpB}});
+            reals(i, {{"minAngle", x->m_minAngle}, {"maxAngle", x->m_maxAngle}, {"maxFrictionTorque", x->m_maxFrictionTorque}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpStiffSpringConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpStiffSpringConstraintData");
+            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}});
+            reals(i, {{"springLength", x->m_restLength}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpPrismaticConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpPrismaticConstraintData");
+            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"axisA", &x->m_axisA}, {"axisB", &x->m_axisB},
+                        {"perpAxisA", &x->m_perpA}, {"perpAxisB", &x->m_perpB}});
+            reals(i, {{"minLimit", x->m_minLimit}, {"maxLimit", x->m_maxLimit}, {"maxFrictionForce", x->m_maxFriction}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpPulleyConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpPulleyConstraintData");
+            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"pulleyPivotA", &x->m_pulleyPivotA},
+                        {"pulleyPivotB", &x->m_pulleyPivotB}});
+            reals(i, {{"leverageRatio", x->m_leverageRatio}, {"ropeLength", x->m_ropeLength}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpRagdollConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpRagdollConstraintData");
+            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"planeAxisA", &x->m_planeA},
+                        {"planeAxisB", &x->m_planeB}, {"twistAxisA", &x->m_twistA}, {"twistAxisB", &x->m_twistB},
+                        {"coneAxisA", &x->m_coneAxisA}});
+            reals(i, {{"coneAngle", x->m_coneAngle}, {"planeMinAngle", x->m_planeMin}, {"planeMaxAngle", x->m_planeMax},
+                      {"twistMinAngle", x->m_twistMin}, {"twistMaxAngle", x->m_twistMax},
+                      {"maxFrictionTorque", x->m_maxFrictionTorque}, {"angularLimitsTauFactor", x->m_limitTauFactor}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpBreakableConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpBreakableConstraintData");
+            const int wrapped = constraintData(x->getWrappedConstraintData());
+            at(i).get("constraintData").m_objects[0] = wrapped;
+            reals(i, {{"threshold", x->getThreshold()}});
+            at(i).get("removeWhenBroken").m_ints[0] = x->getRemoveWhenBroken() ? 1 : 0;
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpMalleableConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpMalleableConstraintData");
+            const int wrapped = constraintData(x->getWrappedConstraintData());
+            at(i).get("constraintData").m_objects[0] = wrapped;
+            reals(i, {{"strength", x->getStrength()}});
+            return static_cast<int>(i);
+        }
+        fail("constraint data of type " + std::to_string(d ? d->getType() : -1) + " has no packfile form");
+        return -1;
+    }
+
+    hkPackfileDocument& m_doc;
+    std::map<const void*, int> m_index;
+    std::string m_error;
+};
+
+// ---------------------------------------------------------------- records to kit objects
+
+class Builder {
+public:
+    Builder(const hkPackfileDocument& doc, std::deque<std::string>& names)
+        : m_doc(doc), m_names(names), m_made(doc.m_objects.size(), nullptr), m_state(doc.m_objects.size(), 0)
+    {
+    }
+    ~Builder()
+    {
+        for (hkReferencedObject* o : m_made)
+            if (o)
+                o->removeReference();
+    }
+
+    bool all()
+    {
+        for (size_t i = 1; i < m_doc.m_objects.size(); ++i)
+            if (!get(static_cast<int>(i)))
+                return false;
+        return true;
+    }
+
+    std::unique_ptr<hkRootLevelContainer> root()
+    {
+        auto root = std::make_unique<hkRootLevelContainer>();
+        for (const hkPackfileRecord& e : m_doc.m_objects[0].get("namedVariants").m_structs) {
+            const std::string name = e.get("name").m_strings.empty() ? std::string() : e.get("name").m_strings[0];
+            const std::string cls = e.get("className").m_strings.empty() ? std::string() : e.get("className").m_strings[0];
+            const int index = e.get("variant").m_objects[0];
+            if (index <= 0) {
+                fail("entry \"" + name + "\" holds no object");
+                return nullptr;
+            }
+            // The class an entry states is what readers cast the object to: it must be the object's own.
+            if (!m_doc.m_objects[size_t(index)].m_class->isA(cls.c_str())) {
+                fail("entry \"" + name + "\" says \"" + cls + "\" but holds a " + m_doc.m_objects[size_t(index)].m_class->m_name);
+                return nullptr;
+            }
+            hkReferencedObject* object = get(index);
+            if (!object)
+                return nullptr;
+            root->add(name, cls, object);
+        }
+        return root;
+    }
+
+    // Hands the made objects over, one reference each.
+    std::vector<hkReferencedObject*> release()
+    {
+        std::vector<hkReferencedObject*> out;
+        out.swap(m_made);
+        return out;
+    }
+
+    const std::string& error() const { return m_error; }
+
+private:
+    bool fail(const std::string& why)
+    {
+        if (m_error.empty())
+            m_error = why;
+        return false;
+    }
+
+    hkReferencedObject* get(int index)
+    {
+        if (index < 0)
+            return nullptr;
+        const size_t i = size_t(index);
+        if (m_state[i] == 2)
+            return m_made[i];
+        const hkPackfileRecord& r = m_doc.m_objects[i];
+        if (m_state[i] == 1) {
+            fail(std::string("a ") + r.m_class->m_name + " contains itself");
+            return nullptr;
+        }
+        if (i == 0 || r.m_class->isA("hkRootLevelContainer")) {
+            fail("a root-level container is held by another object");
+            return nullptr;
+        }
+        for (size_t m = 0; m < r.m_values.size(); ++m)
+            for (float f : r.m_values[m].m_reals)
+                if (!std::isfinite(f)) {
+                    fail(std::string(r.m_class->m_name) + "::" + r.m_class->m_members[m].m_name + " is not finite");
+                    return nullptr;
+                }
+        if (m_depth >= kMaxDepth) {
+            fail("objects hold each other more than " + std::to_string(kMaxDepth) + " deep");
+            return nullptr;
+        }
+        m_state[i] = 1;
+        ++m_depth;
+        hkReferencedObject* made = make(r);
+        --m_depth;
+        m_state[i] = 2;
+        m_made[i] = made;
+        return made;
+    }
+
+    template <class T>
+    T* child(const hkPackfileRecord& r, const char* member, size_t element = 0)
+    {
+        const hkPackfileValue& v = r.get(member);
+        const int index = element < v.m_objects.size() ? v.m_objects[element] : -1;
+        if (index < 0) {
+            fail(std::string(r.m_class->m_name) + "::" + member + " is null");
+            return nullptr;
+        }
+        T* object = dynamic_cast<T*>(get(index));
+        if (!object)
+            fail(std::string(r.m_class->m_name) + "::" + member + " cannot be made");
+        return object;
+    }
+
+    const char* name(const hkPackfileRecord& r)
+    {
+        const hkPackfileValue& v = r.get("name");
+        if (v.m_strings.empty())
+            return nullptr;
+        m_names.push_back(v.m_strings[0]);
+        return m_names.back().c_str();
+    }
+
+    static hkReal real(const hkPackfileRecord& r, const char* member) { return r.get(member).m_reals[0]; }
+    static hkVector4 vec(const hkPackfileRecord& r, const char* member) { return vectorOf(r.get(member)); }
+
+    bool nonNegative(const hkPackfileRecord& r, std::initializer_list<const char*> members)
+    {
+        for (const char* m : members)
+            for (float f : r.get(m).m_reals)
+                if (f < 0.0f)
+                    return fail(std::string(r.m_class->m_name) + "::" + m + " is negative");
+        return true;
+    }
+
+    hkReferencedObject* make(const hkPackfileRecord& r)
+    {
+        const std::string cls = r.m_class->m_name;
+        if (cls == "hkpPhysicsData") {
+            auto* d = new hkpPhysicsData;
+            for (size_t k = 0; k < r.get("systems").m_objects.size(); ++k) {
+                auto* s = child<hkpPhysicsSystem>(r, "systems", k);
+                if (!s) {
+                    d->removeReference();
+                    return nullptr;
+                }
+                d->addPhysicsSystem(s);
+            }
+            return d;
+        }
+        if (cls == "hkpPhysicsSystem") {
+            auto* s = new hkpPhysicsSystem;
+            bool ok = true;
+            for (size_t k = 0; ok && k < r.get("rigidBodies").m_objects.size(); ++k)
+                if (auto* b = child<hkpRigidBody>(r, "rigidBodies", k))
+                    s->addRigidBody(b);
+                else
+                    ok = false;
+            for (size_t k = 0; ok && k < r.get("constraints").m_objects.size(); ++k)
+                if (auto* c = child<hkpConstraintInstance>(r, "constraints", k))
+                    s->addConstraint(c);
+                else
+                    ok = false;
+            if (!ok) {
+                s->removeReference();
+                return nullptr;
+            }
+            if (const char* n = name(r))
+                s->setName(n);
+            s->setUserData(static_cast<hkUlong>(static_cast<hkUint32>(r.get("userData").m_ints[0])));
+            s->setActive(r.get("active").m_ints[0] != 0);
+            return s;
+        }
+        if (cls == "hkpRigidBody")
+            return body(r);
+        if (r.m_class->isA("hkpShape"))
+            return shape(r, cls);
+        if (cls == "hkpConstraintInstance") {
+            auto* a = child<hkpRigidBody>(r, "entityA");
+            auto* data = a ? child<hkpConstraintData>(r, "data") : nullptr;
+            if (!a || !data)
+                return nullptr;
+            const int bIndex = r.get("entityB").m_objects[0];
+            auto* b = bIndex < 0 ? nullptr : dynamic_cast<hkpRigidBody*>(get(bIndex));
+            if (bIndex >= 0 && !b)
+                return nullptr;
+            const int priority = r.get("priority").m_ints[0];
+            auto* c = new hkpConstraintInstance(a, b, data, static_cast<hkpConstraintInstance::ConstraintPriority>(priority));
+            c->setName(name(r));
+            return c;
+        }
+        return constraintData(r, cls);
+    }
+
+    hkReferencedObject* body(const hkPackfileRecord& r)
+    {
+        auto* shape = child<hkpShape>(r, "shape");
+        if (!shape || !nonNegative(r, {"mass", "friction", "restitution", "maxLinearVelocity", "maxAngularVelocity"}))
+            return nullptr;
+        hkpRigidBodyCinfo info;
+        info.m_shape = shape;
+        info.m_collisionFilterInfo = static_cast<hkUint32>(r.get("collisionFilterInfo").m_ints[0]);
+        info.m_position = vec(r, "position");
+        const hkVector4 q = vec(r, "rotation");
+        info.m_rotation = hkQuaternion(q(0), q(1), q(2), q(3));
+        info.m_linearVelocity = vec(r, "linearVelocity");
+        info.m_angularVelocity = vec(r, "angularVelocity");
+        for (int c = 0; c < 3; ++c)
+            info.m_inertiaTensor.getColumn(c) = vectorOf(r.get("inertiaTensor"), 4u * size_t(c));
+        info.m_centerOfMass = vec(r, "centerOfMass");
+        info.m_mass = real(r, "mass");
+        info.m_linearDamping = real(r, "linearDamping");
+        info.m_angularDamping = real(r, "angularDamping");
+        info.m_friction = real(r, "friction");
+        info.m_restitution = real(r, "restitution");
+        info.m_maxLinearVelocity = real(r, "maxLinearVelocity");
+        info.m_maxAngularVelocity = real(r, "maxAngularVelocity");
+        info.m_allowedPenetrationDepth = real(r, "allowedPenetrationDepth");
+        info.m_motionType = static_cast<hkpMotion::MotionType>(r.get("motionType").m_ints[0]);
+        info.m_qualityType = static_cast<hkpCollidableQualityType>(r.get("qualityType").m_ints[0]);
+        info.m_deactivatorType = static_cast<hkpDeactivatorType>(r.get("deactivatorType").m_ints[0]);
+        auto* b = new hkpRigidBody(info);
+        b->setName(name(r));
+        return b;
+    }
+
+    hkReferencedObject* shape(const hkPackfileRecord& r, const std::string& cls)
+    {
+        for (const char* m : {"radius", "cylinderRadius", "halfExtents", "aabbHalfExtents"})
+            if (r.m_class->findMember(m) >= 0 && !nonNegative(r, {m}))
+                return nullptr;
+        if (cls == "hkpSphereShape")
+            return new hkpSphereShape(real(r, "radius"));
+        if (cls == "hkpBoxShape")
+            return new hkpBoxShape(vec(r, "halfExtents"), real(r, "radius"));
+        if (cls == "hkpCapsuleShape")
+            return new hkpCapsuleShape(vec(r, "vertexA"), vec(r, "vertexB"), real(r, "radius"));
+        if (cls == "hkpCylinderShape")
+            return new hkpCylinderShape(vec(r, "vertexA"), vec(r, "vertexB"), real(r, "cylinderRadius"), real(r, "radius"));
+        if (cls == "hkpConvexVerticesShape") {
+            const hkArray<hkVector4> vertices = vectorsOf(r.get("vertices"));
+            if (vertices.isEmpty()) {
+                fail("a convex vertices shape has no vertices");
+                return nullptr;
+            }
+            const hkStridedVertices strided{vertices[0].m_quad, vertices.getSize(), 16};
+            return new hkpConvexVerticesShape(strided, vectorsOf(r.get("planeEquations")), real(r, "radius"));
+        }
+        if (cls == "hkpPlaneShape")
+            return new hkpPlaneShape(vec(r, "plane"), vec(r, "aabbCenter"), vec(r, "aabbHalfExtents"));
+        if (cls == "hkpConvexTranslateShape" || cls == "hkpConvexTransformShape") {
+            auto* c = child<hkpConvexShape>(r, "childShape");
+            if (!c)
+                return nullptr;
+            if (cls == "hkpConvexTranslateShape")
+                return new hkpConvexTranslateShape(c, vec(r, "translation"));
+            return new hkpConvexTransformShape(c, transformOf(r.get("transform")));
+        }
+        if (cls == "hkpTransformShape") {
+            auto* c = child<hkpShape>(r, "childShape");
+            return c ? new hkpTransformShape(c, transformOf(r.get("transform"))) : nullptr;
+        }
+        if (cls == "hkpListShape" || cls == "hkpConvexListShape") {
+            const size_t n = r.get("childShapes").m_objects.size();
+            if (n == 0) {
+                fail("a list shape has no children");
+                return nullptr;
+            }
+            std::vector<const hkpShape*> children;
+            std::vector<const hkpConvexShape*> convex;
+            for (size_t k = 0; k < n; ++k) {
+                auto* c = child<hkpShape>(r, "childShapes", k);
+                if (!c)
+                    return nullptr;
+                children.push_back(c);
+                convex.push_back(dynamic_cast<const hkpConvexShape*>(c));
+            }
+            if (cls == "hkpConvexListShape")
+                return new hkpConvexListShape(convex.data(), static_cast<int>(n));
+            return new hkpListShape(children.data(), static_cast<int>(n));
+        }
+        if (cls == "hkpSimpleMeshShape") {
+            const hkArray<hkVector4> vertices = vectorsOf(r.get("vertices"));
+            const std::vector<hkInt32>& indices = r.get("triangles").m_ints;
+            if (indices.size() % 3) {
+                fail("a simple mesh's triangle indices are not whole triples");
+                return nullptr;
+            }
+            for (hkInt32 index : indices)
+                if (index < 0 || index >= vertices.getSize()) {
+                    fail("a simple mesh's triangle names vertex " + std::to_string(index) + " of "
+                         + std::to_string(vertices.getSize()));
+                    return nullptr;
+                }
+            auto* mesh = new hkpSimpleMeshShape(real(r, "radius"));
+            mesh->m_vertices = vertices;
+            for (size_t k = 0; k < indices.size(); k += 3)
+                mesh->m_triangles.pushBack({indices[k], indices[k + 1], indices[k + 2]});
+            return mesh;
+        }
+        if (cls == "hkpMoppBvTreeShape") {
+            auto* collection = child<hkpShapeCollection>(r, "child");
+            if (!collection)
+                return nullptr;
+            hkpMoppCode* code = hkpMoppUtility::buildCode(collection, hkpMoppCompilerInput());
+            auto* tree = new hkpMoppBvTreeShape(collection, code);
+            if (code)
+                code->removeReference();
+            return tree;
+        }
+        fail("class \"" + cls + "\" cannot be made");
+        return nullptr;
+    }
+
+    hkReferencedObject* constraintData(const hkPackfileRecord& r, const std::string& cls)
+    {
+        const auto vectors = [&](std::initializer_list<std::pair<const char*, hkVector4*>> values) {
+            for (const auto& [member, to] : values)
+                *to = vec(r, member);
+        };
+        if (cls == "hkpBallAndSocketConstraintData") {
+            auto* d = new hkpBallAndSocketConstraintData;
+            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}});
+            return d;
+        }
+        if (cls == "hkpHingeConstraintData") {
+            auto* d = new hkpHingeConstraintData;
+            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"axisA", &d->m_axisA}, {"axisB", &d->m_axisB}});
+            return d;
+        }
+        if (cls == "hkpLimitedHingeConstraintData") {
+            auto* d = new hkpLimitedHingeConstraintData;
+            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"axisA", &d->m_axisA}, {"axisB", &d->m_axisB},
+                     {"perpAxisA", &d->m_perpA}, {"perpAxisB", &d->m_perpB}});
+            d->m_minAngle = real(r, "minAngle");
+            d->m_maxAngle = real(r, "maxAngle");
+            d->m_maxFrictionTorque = real(r, "maxFrictionTorque");
+            return d;
+        }
+        if (cls == "hkpStiffSpringConstraintData") {
+            auto* d = new hkpStiffSpringConstraintData;
+            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}});
+            d->m_restLength = real(r, "springLength");
+            return d;
+        }
+        if (cls == "hkpPrismaticConstraintData") {
+            auto* d = new hkpPrismaticConstraintData;
+            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"axisA", &d->m_axisA}, {"axisB", &d->m_axisB},
+                     {"perpAxisA", &d->m_perpA}, {"perpAxisB", &d->m_perpB}});
+            d->m_minLimit = real(r, "minLimit");
+            d->m_maxLimit = real(r, "maxLimit");
+            d->m_maxFriction = real(r, "maxFrictionForce");
+            return d;
+        }
+        if (cls == "hkpPulleyConstraintData") {
+            auto* d = new hkpPulleyConstraintData;
+            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"pulleyPivotA", &d->m_pulleyPivotA},
+                     {"pulleyPivotB", &d->m_pulleyPivotB}});
+            d->m_leverageRatio = real(r, "leverageRatio");
+            d->m_ropeLength = real(r, "ropeLength");
+            return d;
+        }
+        if (cls == "hkpRagdollConstraintData") {
+            auto* d = new hkpRagdollConstraintData;
+            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"planeAxisA", &d->m_planeA}, {"planeAxisB", &d->m_planeB},
+                     {"twistAxisA", &d->m_twistA}, {"twistAxisB", &d->m_twistB}, {"coneAxisA", &d->m_coneAxisA}});
+            d->m_coneAngle = real(r, "coneAngle");
+            d->m_planeMin = real(r, "planeMinAngle");
+            d->m_planeMax = real(r, "planeMaxAngle");
+            d->m_twistMin = real(r, "twistMinAngle");
+            d->m_twistMax = real(r, "twistMaxAngle");
+            d->m_maxFrictionTorque = real(r, "maxFrictionTorque");
+            d->m_limitTauFactor = real(r, "angularLimitsTauFactor");
+            return d;
+        }
+        if (cls == "hkpBreakableConstraintData" || cls == "hkpMalleableConstraintData") {
+            auto* wrapped = child<hkpConstraintData>(r, "constraintData");
+            if (!wrapped)
+                return nullptr;
+            if (cls == "hkpMalleableConstraintData") {
+                auto* d = new hkpMalleableConstraintData(wrapped);
+                d->setStrength(real(r, "strength"));
+                return d;
+            }
+            auto* d = new hkpBreakableConstraintData(wrapped);
+            d->setThreshold(real(r, "threshold"));
+            d->setRemoveWhenBroken(r.get("removeWhenBroken").m_ints[0] != 0);
+            return d;
+        }
+        fail("class \"" + cls + "\" cannot be made");
+        return nullptr;
+    }
+
+    const hkPackfileDocument& m_doc;
+    std::deque<std::string>& m_names;
+    std::vector<hkReferencedObject*> m_made;
+    std::vector<int> m_state;  // 0 not made, 1 being made, 2 made (or failed)
+    // Objects are made depth first; a file of deeply nested shapes must not exhaust the stack.
+    static constexpr int kMaxDepth = 200;
+    int m_depth = 0;
+    std::string m_error;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- packfile data
+
+hkPackfileData::hkPackfileData() = default;
+
+hkPackfileData::~hkPackfileData()
+{
+    m_contents.reset();
+    // Later objects hold references on earlier ones only through their own members.
+    for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it)
+        if (*it)
+            (*it)->removeReference();
+}
+
+hkPackfileData* hkPackfileData::build(const hkPackfileDocument& doc, std::string* message)
+{
+    if (!doc.check(message))
+        return nullptr;
+    auto* data = new hkPackfileData;
+    Builder builder(doc, data->m_names);
+    std::unique_ptr<hkRootLevelContainer> root = builder.all() ? builder.root() : nullptr;
+    if (!root) {
+        setMessage(message, builder.error());
+        data->removeReference();
+        return nullptr;
+    }
+    data->m_contents = std::move(root);
+    data->m_objects = builder.release();
+    return data;
+}
+
+// ---------------------------------------------------------------- streams
+
+hkIstream::hkIstream(const char* fileName)
+    : m_stream(std::make_unique<std::ifstream>(fileName ? fileName : "", std::ios::binary))
+{
+}
+
+hkIstream::hkIstream(const void* data, int size)
+    : m_stream(std::make_unique<std::istringstream>(
+          data && size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string(),
+          std::ios::binary))
+{
+}
+
+bool hkIstream::isOk() const
+{
+    if (auto* file = dynamic_cast<std::ifstream*>(m_stream.get()))
+        return file->is_open() && file->good();
+    return m_stream->good();
+}
+
+hkOstream::hkOstream(const char* fileName) : m_stream(fileName ? fileName : "", std::ios::binary | std::ios::trunc) {}
+
+bool hkOstream::isOk() const { return m_stream.is_open() && m_stream.good(); }
+
+// ---------------------------------------------------------------- readers
+
+hkPackfileReader::~hkPackfileReader()
+{
+    if (m_data)
+        m_data->removeReference();
+}
+
+void* hkPackfileReader::getContents(const char* className) const
+{
+    if (!m_data || !className || std::strcmp(className, "hkRootLevelContainer") != 0)
+        return nullptr;
+    return m_data->getContents();
+}
+
+hkResult hkPackfileReader::failed(const char* fileName, const std::string& why)
+{
+    m_message = std::string("packfile \"") + (fileName ? fileName : "(unnamed)") + "\": " + why;
+    return HK_FAILURE;
+}
+
+hkResult hkPackfileReader::finish(const hkPackfileDocument& doc, const char* fileName)
+{
+    std::string why;
+    hkPackfileData* data = hkPackfileData::build(doc, &why);
+    if (!data)
+        return failed(fileName, why);
+    m_data = data;
+    m_message.clear();
+    return HK_SUCCESS;
+}
+
+hkResult hkBinaryPackfileReader::loadEntireFile(std::istream& in, const char* fileName)
+{
+    if (m_data) {
+        m_data->removeReference();
+        m_data = nullptr;
+    }
+    hkPackfileContainer container;
+    for (const hkPackfileClassInfo* c : hkPackfileReflection::getClasses())
+        container.m_knownClassNames.push_back(c->m_name);
+    if (!container.read(in, fileName, &m_message))
+        return HK_FAILURE;
+    hkPackfileDocument doc;
+    std::string why;
+    if (!doc.fromBinary(container, &why))
+        return failed(fileName, why);
+    return finish(doc, fileName);
+}
+
+hkResult hkBinaryPackfileReader::loadEntireFileInplace(const void* data, int size, const char* fileName)
+{
+    hkIstream stream(data, size);
+    return loadEntireFile(stream.getStreamReader(), fileName);
+}
+
+hkResult hkXmlPackfileReader::loadEntireFile(std::istream& in, const char* fileName)
+{
+    if (m_data) {
+        m_data->removeReference();
+        m_data = nullptr;
+    }
+    hkXmlPackfile file;
+    if (!file.read(in, fileName, &m_message))
+        return HK_FAILURE;
+    hkPackfileDocument doc;
+    std::string why;
+    if (!doc.fromXml(file, &why))
+        return failed(fileName, why);
+    return finish(doc, fileName);
+}
+
+// ---------------------------------------------------------------- writers
+
+void hkPackfileWriter::setContents(const void* object, const hkClass& cls)
+{
+    m_contents = object;
+    m_class = &cls;
+}
+
+bool hkPackfileWriter::describe(const hkRootLevelContainer& root, hkPackfileDocument& out, std::string* message)
+{
+    Describer describer(out);
+    if (!describer.root(root)) {
+        setMessage(message, describer.error());
+        out.m_objects.clear();
+        return false;
+    }
+    return true;
+}
+
+bool hkPackfileWriter::document(hkPackfileDocument& out)
+{
+    if (!m_contents || !m_class || std::strcmp(m_class->getName(), "hkRootLevelContainer") != 0) {
+        m_message = "the contents to write are not a root-level container";
+        return false;
+    }
+    return describe(*static_cast<const hkRootLevelContainer*>(m_contents), out, &m_message);
+}
+
+hkResult hkBinaryPackfileWriter::save(std::ostream& out, const Options& options)
+{
+    hkPackfileDocument doc;
+    hkPackfileContainer container;
+    if (!document(doc) || !doc.toBinary(container, options.m_layout, &m_message))
+        return HK_FAILURE;
+    container.m_userTag = options.m_userTag;
+    container.m_contentsVersion = options.m_contentsVersion;
+    return container.write(out, &m_message) ? HK_SUCCESS : HK_FAILURE;
+}
+
+hkResult hkXmlPackfileWriter::save(std::ostream& out, const Options& options)
+{
+    hkPackfileDocument doc;
+    hkXmlPackfile file;
+    if (!document(doc) || !doc.toXml(file, &m_message))
+        return HK_FAILURE;
+    file.m_contentsVersion = options.m_contentsVersion;
+    return file.write(out, &m_message) ? HK_SUCCESS : HK_FAILURE;
+}
+
+// ---------------------------------------------------------------- versions
+
+hkVersionRegistry& hkVersionRegistry::getInstance()
+{
+    static hkVersionRegistry registry;
+    return registry;
+}
+
+hkResult hkVersionUtil::updateToCurrentVersion(hkPackfileReader& reader, hkVersionRegistry&)
+{
+    return reader.getPackfileData() ? HK_SUCCESS : HK_FAILURE;
+}
