@@ -29,7 +29,7 @@ struct TimingListener : MorvekCollisionListener {
     Clock::time_point first, last;
     long contacts = 0;
     bool any = false;
-    void OnContact(const MorvekContactEvent&) override
+    void ContactCallback(const MorvekPhysics::CollisionData&) override
     {
         const Clock::time_point now = Clock::now();
         if (!any)

@@ -1,19 +1,75 @@
 #include "physics/CollisionListeners.h"
 
+#include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include "hkpCollidable.h"
+#include "hkpRigidBody.h"
 
-MorvekCollisionListener::MorvekCollisionListener()
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<int32_t> gNextListenerIdentity{0};
+
+const hkpRigidBody* BodyOf(const hkpCollidable* collidable)
+{
+    return collidable ? dynamic_cast<const hkpRigidBody*>(collidable->getOwner()) : nullptr;
+}
+
+hkVector4 PointVelocity(const hkpRigidBody* body, const hkVector4& point)
+{
+    hkVector4 velocity(0.0f, 0.0f, 0.0f);
+    if (body)
+        body->getPointVelocity(point, velocity);
+    return velocity;
+}
+
+// The squared length of v without its part along the unit normal.
+float TangentialSquared(const hkVector4& v, const hkVector4& normal)
+{
+    const float along = v.dot3(normal);
+    hkVector4 tangential;
+    tangential.setAddMul4(v, normal, -along);
+    return tangential.lengthSquared3();
+}
+
+} // namespace
+
+int32_t MorvekPhysics::ClassifyContact(const hkpRigidBody* first, const hkpRigidBody* second, const hkVector4& position,
+                                       const hkVector4& normal)
+{
+    hkVector4 d;
+    d.setSub4(PointVelocity(second, position), PointVelocity(first, position));
+    if (std::fabs(d.dot3(normal)) < 0.01f && TangentialSquared(d, normal) > 0.25f)
+        return kContactSliding;
+    if (d.lengthSquared3() >= 0.01f)
+        return kContactImpact;
+    hkVector4 c(0.0f, 0.0f, 0.0f);
+    if (second)
+        c = second->getLinearVelocity();
+    if (first)
+        c.sub4(first->getLinearVelocity());
+    return TangentialSquared(c, normal) > 0.25f ? kContactRolling : kContactImpact;
+}
+
+MorvekCollisionListener::MorvekCollisionListener() : m_identity(gNextListenerIdentity++)
 {
     MorvekPhysicsRegistry::Get().contactListeners.push_back(this);
+    if (MorvekPhysicsManager_Havok* manager = MorvekPhysicsManager_Havok::Get())
+        manager->NotifyCollisionListenerCreated(this);
 }
 
 MorvekCollisionListener::~MorvekCollisionListener()
 {
+    if (MorvekPhysicsManager_Havok* manager = MorvekPhysicsManager_Havok::Get())
+        manager->NotifyCollisionListenerDestroyed(this);
     if (m_world)
         m_world->RemoveCollisionListener(this);
+    if (m_entity)
+        m_entity->RemoveEntityListenerEntry(this);
     MorvekPhysicsRegistry::Remove(MorvekPhysicsRegistry::Get().contactListeners, this);
 }
 
@@ -21,6 +77,28 @@ bool MorvekCollisionListener::Init() { return true; }
 
 void MorvekCollisionListener::contactProcessCallback(hkpContactProcessEvent& event)
 {
-    if (m_world)
-        m_world->QueueContactEvent(this, event);
+    ++MorvekPhysicsManager_Havok::StepCounters()[0];
+    if (event.m_collisionData == nullptr || event.m_collisionData->getNumContactPoints() == 0)
+        return;
+    MorvekPhysicsWorld_Havok* world = m_world ? m_world : m_entity ? m_entity->GetWorld() : nullptr;
+    if (world == nullptr)
+        return;
+    // The point where the bodies approach or part fastest stands for the pair;
+    // of equal ones the first.
+    const hkpRigidBody* first = BodyOf(event.m_collidableA);
+    const hkpRigidBody* second = BodyOf(event.m_collidableB);
+    const hkpProcessCdPoint* best = nullptr;
+    float bestValue = 0.0f;
+    for (const hkpProcessCdPoint& point : event.m_collisionData->m_contactPoints) {
+        const hkVector4& position = point.m_contact.getPosition();
+        hkVector4 relative;
+        relative.setSub4(PointVelocity(first, position), PointVelocity(second, position));
+        const float value = relative.dot3(point.m_contact.getNormal());
+        if (best == nullptr || std::fabs(value) > std::fabs(bestValue)) {
+            best = &point;
+            bestValue = value;
+        }
+    }
+    world->QueueContactEvent(this, event.m_collidableA, event.m_collidableB, best->m_contact.getPosition(),
+                             best->m_contact.getNormal(), bestValue);
 }

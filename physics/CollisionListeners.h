@@ -1,4 +1,5 @@
-// The physics world's contact listeners, the engine's two contact listeners
+// Contact listeners of the physics world and of single bodies, the contact
+// record they hear once a step is over, the engine's two contact listeners
 // (attacks and sounds) and the game's collision filter.
 #pragma once
 
@@ -11,20 +12,56 @@
 
 class MorvekPhysicsWorld_Havok;
 class MorvekPhysicsEntity_Base;
+class MorvekPhysicsEntity_Havok;
+class hkpRigidBody;
 
-// One contact of a step, delivered to its listener after the step.
-struct MorvekContactEvent {
-    MorvekPhysicsEntity_Base* entityA = nullptr;
-    MorvekPhysicsEntity_Base* entityB = nullptr;
-    hkVector4 position;  // on the surface of the second body
-    hkVector4 normal;    // from the second body towards the first
-    float distance = 0.0f;
-    int kind = 0;
+namespace MorvekPhysics {
+
+enum ContactKind : int32_t {
+    kContactImpact = 1,   // an impact or a moving contact
+    kContactSliding = 2,  // moving along the surface without approaching it
+    kContactRolling = 3,  // the bodies move apart at the point of contact but not at their centres
 };
 
-// A contact listener of a world. The kit tells it of every touching pair
-// during the step; the world queues those contacts and hands them to
-// OnContact once the step is over, so listeners may change the world.
+// One contact as its listener hears it. For a listener of a body the own
+// side is that body and the normal points away from the other body; for a
+// listener of the whole world the own side is the contact's second body.
+struct CollisionData {
+    float position[3] = {};
+    float speed = 0.0f;  // the size of the bodies' relative speed along the normal
+    float normal[3] = {};
+    float characterVector1[3] = {};  // zero for contacts between bodies
+    float characterVector2[3] = {};
+    float otherMass = 0.0f;  // 0 for a body that does not move under forces
+    float ownMass = 0.0f;
+    uint32_t word1 = 0, word2 = 0;
+    int32_t kind = kContactImpact;
+    MorvekPhysicsEntity_Base* otherEntity = nullptr;
+    MorvekPhysicsPhantomObject* otherCharacter = nullptr;
+    MorvekPhysicsEntity_Base* ownEntity = nullptr;
+    MorvekPhysicsPhantomObject* ownCharacter = nullptr;
+};
+
+// What a listener answers a character's contact with; contacts between
+// bodies ignore it.
+struct CollisionResult {
+    uint8_t flag = 0;
+    float vector1[3] = {};
+    float vector2[3] = {};
+};
+
+// The kind of a contact from the two bodies' motion at the point.
+int32_t ClassifyContact(const hkpRigidBody* first, const hkpRigidBody* second, const hkVector4& position,
+                        const hkVector4& normal);
+
+} // namespace MorvekPhysics
+
+// A contact listener, of a whole world (at most 31 per world) or of one body.
+// The kit tells it of every touching pair during the step; it queues the
+// pair's contact point of the largest approach speed with its world, which
+// sorts the step's contacts and hands each to ContactCallback once the step
+// is over, so listeners may change the world. Listeners made later have
+// larger identities.
 class MorvekCollisionListener : public hkpCollisionListener {
 public:
     MorvekCollisionListener();
@@ -33,15 +70,23 @@ public:
     MorvekCollisionListener& operator=(const MorvekCollisionListener&) = delete;
 
     virtual bool Init();
-    virtual void OnContact(const MorvekContactEvent&) {}
+    virtual void ContactCallback(const MorvekPhysics::CollisionData&) {}
 
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
+    MorvekPhysicsEntity_Havok* GetEntity() const { return m_entity; }
+    void SetEntity(MorvekPhysicsEntity_Havok* entity) { m_entity = entity; }
+    int32_t GetIdentity() const { return m_identity; }
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
 
     void contactProcessCallback(hkpContactProcessEvent& event) override;
 
 private:
     MorvekPhysicsWorld_Havok* m_world = nullptr;
+    MorvekPhysicsEntity_Havok* m_entity = nullptr;
+    int32_t m_identity;
+    bool m_enabled = true;
 };
 
 class AttackerCollisionListener : public MorvekCollisionListener {};

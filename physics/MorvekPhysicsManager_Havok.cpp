@@ -317,6 +317,27 @@ void MorvekPhysicsManager_Havok::GetObjectCounts(int32_t out[kStatCount])
         out[5 + i] = gStepCounters[i];
 }
 
+void MorvekPhysicsManager_Havok::NotifyEntityCreated(MorvekPhysicsEntity_Base* entity)
+{
+    const std::vector<MorvekPhysicsEntityListener*> listeners = m_entityListeners;
+    for (MorvekPhysicsEntityListener* listener : listeners)
+        listener->EntityCreated(entity);
+}
+
+void MorvekPhysicsManager_Havok::NotifyCollisionListenerCreated(MorvekCollisionListener* created)
+{
+    const std::vector<MorvekPhysicsCollisionListenerListener*> listeners = m_collisionListenerListeners;
+    for (MorvekPhysicsCollisionListenerListener* listener : listeners)
+        listener->CollisionListenerCreated(created);
+}
+
+void MorvekPhysicsManager_Havok::NotifyCollisionListenerDestroyed(MorvekCollisionListener* destroyed)
+{
+    const std::vector<MorvekPhysicsCollisionListenerListener*> listeners = m_collisionListenerListeners;
+    for (MorvekPhysicsCollisionListenerListener* listener : listeners)
+        listener->CollisionListenerDestroyed(destroyed);
+}
+
 void MorvekPhysicsManager_Havok::NotifyEntityDestroyed(MorvekPhysicsEntity_Base* entity)
 {
     const std::vector<MorvekPhysicsEntityListener*> listeners = m_entityListeners;

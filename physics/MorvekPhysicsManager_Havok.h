@@ -81,7 +81,10 @@ public:
     void SetSortCollisionEvents(bool sort) { m_sortCollisionEvents = sort; }
     void GetObjectCounts(int32_t out[kStatCount]);
 
-    void NotifyEntityDestroyed(MorvekPhysicsEntity_Base* entity);          // every entity listener, in order
+    void NotifyEntityCreated(MorvekPhysicsEntity_Base* entity);            // every entity listener, in order
+    void NotifyEntityDestroyed(MorvekPhysicsEntity_Base* entity);
+    void NotifyCollisionListenerCreated(MorvekCollisionListener* listener);  // every listener-listener, in order
+    void NotifyCollisionListenerDestroyed(MorvekCollisionListener* listener);
     void NotifyConstraintCreated(MorvekPhysicsConstraint_Base* constraint);
     void NotifyConstraintDestroyed(MorvekPhysicsConstraint_Base* constraint);
     // The frame's physics step and the frame's end: the step is remembered,

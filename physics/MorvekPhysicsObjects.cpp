@@ -1,5 +1,6 @@
 #include "physics/MorvekPhysicsObjects.h"
 
+#include "physics/CollisionListeners.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/ScaledShapeCopy.h"
@@ -23,6 +24,8 @@ MorvekPhysicsEntity_Base::MorvekPhysicsEntity_Base(MorvekPhysicsManager_Havok* m
     : m_manager(manager ? manager : MorvekPhysicsManager_Havok::Get())
 {
     MorvekPhysicsRegistry::Get().entities.push_back(this);
+    if (m_manager)
+        m_manager->NotifyEntityCreated(this);
 }
 
 MorvekPhysicsEntity_Base::~MorvekPhysicsEntity_Base()
@@ -265,9 +268,37 @@ MorvekPhysicsEntity_Havok::~MorvekPhysicsEntity_Havok()
 {
     CountTypeChange(GetCollisionTypeCountData(), m_typeFlags, 0);
     ResetCollisionTypeCountData();
+    while (!m_listenerEntries.empty())
+        RemoveEntityListenerEntry(m_listenerEntries.back());
     if (m_world)
         m_world->RemoveEntity(this);
     SetRigidBody(nullptr);
+}
+
+bool MorvekPhysicsEntity_Havok::AddEntityListenerEntry(MorvekCollisionListener* entry)
+{
+    if (entry == nullptr || m_body == nullptr || entry->GetEntity() != nullptr || entry->GetWorld() != nullptr)
+        return false;
+    {
+        EntityLock hold(m_world);
+        m_body->addCollisionListener(entry);
+    }
+    entry->SetEntity(this);
+    m_listenerEntries.push_back(entry);
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::RemoveEntityListenerEntry(MorvekCollisionListener* entry)
+{
+    if (entry == nullptr || entry->GetEntity() != this)
+        return false;
+    if (m_body) {
+        EntityLock hold(m_world);
+        m_body->removeCollisionListener(entry);
+    }
+    entry->SetEntity(nullptr);
+    m_listenerEntries.erase(std::find(m_listenerEntries.begin(), m_listenerEntries.end(), entry));
+    return true;
 }
 
 void MorvekPhysicsEntity_Havok::SetRigidBody(hkpRigidBody* body)

@@ -61,6 +61,11 @@ public:
     void ResetCollisionTypeCountData() { m_typeCounts = nullptr; }
     int* GetCollisionTypeCountData() const { return m_typeCounts; }
 
+    // Lets the listener hear this body's contacts (a listener hears one body
+    // or one world); removing answers false for a listener of another body.
+    virtual bool AddEntityListenerEntry(MorvekCollisionListener*) { return false; }
+    virtual bool RemoveEntityListenerEntry(MorvekCollisionListener*) { return false; }
+
     uint32_t owner = 0;  // handle of the owning entity, set by whoever creates the body
 
 private:
@@ -141,6 +146,12 @@ public:
     bool SetBoxHalfExtents(const VintraMath::Vec4& halfExtents);
     bool SetCapsuleShape(const VintraMath::Vec4& end1, const VintraMath::Vec4& end2, float radius);
 
+    bool AddEntityListenerEntry(MorvekCollisionListener* entry) override;
+    bool RemoveEntityListenerEntry(MorvekCollisionListener* entry) override;
+    // Set when an animated body part touched this body during the step.
+    bool IsTouchedByAnimation() const { return m_touchedByAnimation; }
+    void SetTouchedByAnimation(bool touched) { m_touchedByAnimation = touched; }
+
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
     bool IsActive() const { return m_active; }
@@ -161,6 +172,8 @@ private:
     MorvekPhysicsWorld_Havok* m_world = nullptr;
     bool m_active = false;
     bool m_changed = false;
+    bool m_touchedByAnimation = false;
+    std::vector<MorvekCollisionListener*> m_listenerEntries;
     int m_creationMotionType = 0;        // the kit motion type the body was made with
     uint32_t m_typeFlags = 0x2;          // dynamic
     uint32_t m_collisionFlags = 0x13ff;  // everything physical and volumes

@@ -55,26 +55,38 @@ private:
 
 void MorvekPhysicsWorld_Havok::ContactQueueWatch::EntityDestroyed(MorvekPhysicsEntity_Base* entity)
 {
-    for (QueuedContact& contact : world->m_contactEvents)
-        if (contact.entityA == entity || contact.entityB == entity)
-            contact.removed = true;
+    const size_t count = world->GetQueuedContactEventCount();
+    for (size_t i = 0; i < count; ++i) {
+        QueuedContact& contact = world->m_contactEvents[i];
+        if (contact.first == entity || contact.second == entity)
+            contact.cancelled = true;
+    }
+}
+
+void MorvekPhysicsWorld_Havok::ContactQueueWatch::CollisionListenerDestroyed(MorvekCollisionListener* listener)
+{
+    world->DropContactEventsOf(listener);
 }
 
 MorvekPhysicsWorld_Havok::MorvekPhysicsWorld_Havok()
 {
     MorvekPhysicsRegistry::Get().worlds.push_back(this);
-    m_contactEvents.reserve(kMaxContactEvents);
+    m_contactEvents.resize(kMaxContactEvents);
     m_contactWatch.world = this;
     m_manager = MorvekPhysicsManager_Havok::Get();
-    if (m_manager)
+    if (m_manager) {
         m_manager->AddEntityListener(&m_contactWatch);
+        m_manager->AddCollisionListenerListener(&m_contactWatch);
+    }
 }
 
 MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
 {
-    if (m_manager && m_manager == MorvekPhysicsManager_Havok::Get())
+    if (m_manager && m_manager == MorvekPhysicsManager_Havok::Get()) {
         m_manager->RemoveEntityListener(&m_contactWatch);
-    m_contactEvents.clear();
+        m_manager->RemoveCollisionListenerListener(&m_contactWatch);
+    }
+    m_contactCount = 0;
 
     MorvekPhysicsRegistry& registry = MorvekPhysicsRegistry::Get();
     const std::vector<MorvekPhysicsEntity_Base*> entities = registry.entities;
@@ -163,45 +175,154 @@ void MorvekPhysicsWorld_Havok::Step(float dt, bool)
         m_stepCallback(dt);
 }
 
-void MorvekPhysicsWorld_Havok::QueueContactEvent(MorvekCollisionListener* listener, hkpContactProcessEvent& event)
+bool MorvekPhysicsWorld_Havok::QueueContactEvent(MorvekCollisionListener* listener, const hkpCollidable* first,
+                                                 const hkpCollidable* second, const hkVector4& position,
+                                                 const hkVector4& normal, float relativeSpeed)
 {
-    if (m_contactEvents.size() >= size_t(kMaxContactEvents) || event.m_collisionData == nullptr)
-        return;
-    for (const hkpProcessCdPoint& point : event.m_collisionData->m_contactPoints) {
-        if (m_contactEvents.size() >= size_t(kMaxContactEvents))
-            break;
-        m_contactEvents.push_back({listener, EntityOf(event.m_collidableA), EntityOf(event.m_collidableB),
-                                   point.m_contact.getPosition(), point.m_contact.getNormal(),
-                                   point.m_contact.getDistance(), false});
-        ++MorvekPhysicsManager_Havok::StepCounters()[0];
+    if (m_contactCount.load() >= uint32_t(kMaxContactEvents))
+        return false;
+    const uint32_t slot = m_contactCount++;
+    if (slot >= uint32_t(kMaxContactEvents))
+        return false;
+    m_contactEvents[slot] = {position, normal, listener, EntityOf(first), EntityOf(second), relativeSpeed, false};
+    return true;
+}
+
+namespace {
+
+// The lanes where a is greater and where it is smaller, packed x, y, z from
+// the high byte down, so that comparing the packs orders by x, then y, then z.
+int CompareLanes(const hkVector4& a, const hkVector4& b)
+{
+    uint32_t greater = 0, smaller = 0;
+    const uint32_t lanes[3] = {0xFF0000u, 0xFF00u, 0xFFu};
+    for (int i = 0; i < 3; ++i) {
+        if (b(i) < a(i))
+            greater |= lanes[i];
+        if (a(i) < b(i))
+            smaller |= lanes[i];
     }
+    return greater > smaller ? -1 : greater < smaller ? 1 : 0;
+}
+
+} // namespace
+
+int MorvekPhysicsWorld_Havok::CompareContactEvents(const QueuedContact& a, const QueuedContact& b)
+{
+    if (a.speed != b.speed)
+        return a.speed > b.speed ? -1 : 1;
+    const int32_t idA = a.listener ? a.listener->GetIdentity() : -1;
+    const int32_t idB = b.listener ? b.listener->GetIdentity() : -1;
+    if (idA != idB)
+        return idA > idB ? -1 : 1;
+    if (const int byPosition = CompareLanes(a.position, b.position))
+        return byPosition;
+    if (const int byNormal = CompareLanes(a.normal, b.normal))
+        return byNormal;
+    ++MorvekPhysicsManager_Havok::StepCounters()[3];
+    return 0;
 }
 
 void MorvekPhysicsWorld_Havok::DeliverContactEvents()
 {
+    const size_t count = GetQueuedContactEventCount();
+    if (m_manager == nullptr || m_manager->GetSortCollisionEvents())
+        std::sort(m_contactEvents.begin(), m_contactEvents.begin() + std::ptrdiff_t(count),
+                  [](const QueuedContact& a, const QueuedContact& b) { return CompareContactEvents(a, b) < 0; });
     // A listener may add or remove bodies and listeners while it hears its
-    // contacts: removed listeners and destroyed bodies mark their contacts.
-    for (size_t i = 0; i < m_contactEvents.size(); ++i) {
+    // contacts: destroyed bodies and removed listeners cancel theirs.
+    for (size_t i = 0; i < count; ++i) {
         const QueuedContact contact = m_contactEvents[i];
-        if (contact.removed || contact.listener == nullptr)
+        if (contact.cancelled || contact.listener == nullptr)
             continue;
-        MorvekContactEvent event;
-        event.entityA = contact.entityA;
-        event.entityB = contact.entityB;
-        event.position = contact.position;
-        event.normal = contact.normal;
-        event.distance = contact.distance;
         ++MorvekPhysicsManager_Havok::StepCounters()[2];
-        contact.listener->OnContact(event);
+        DeliverContactEvent(contact);
     }
-    m_contactEvents.clear();
+    m_contactCount.exchange(0);
+}
+
+namespace {
+
+float MassOf(const hkpRigidBody* body)
+{
+    return body && body->getMotionType() != hkpMotion::MOTION_FIXED &&
+                   body->getMotionType() != hkpMotion::MOTION_KEYFRAMED
+               ? body->getMass()
+               : 0.0f;
+}
+
+const hkpRigidBody* BodyOf(MorvekPhysicsEntity_Base* entity)
+{
+    const auto* kit = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
+    return kit ? kit->GetRigidBody() : nullptr;
+}
+
+bool IsKitMotion(MorvekPhysicsEntity_Havok* entity, hkpMotion::MotionType type)
+{
+    return entity && entity->GetRigidBody() && entity->GetRigidBody()->getMotionType() == type;
+}
+
+void CopyVector(float out[3], const hkVector4& v, float sign)
+{
+    out[0] = v(0) * sign, out[1] = v(1) * sign, out[2] = v(2) * sign;
+}
+
+} // namespace
+
+void MorvekPhysicsWorld_Havok::DeliverContactEvent(const QueuedContact& contact)
+{
+    using namespace MorvekCollisionFlags;
+    MorvekCollisionListener* listener = contact.listener;
+    MorvekPhysicsEntity_Havok* listening = listener->GetEntity();
+    auto* first = dynamic_cast<MorvekPhysicsEntity_Havok*>(contact.first);
+    auto* second = dynamic_cast<MorvekPhysicsEntity_Havok*>(contact.second);
+
+    MorvekPhysics::CollisionData data;
+    MorvekPhysicsEntity_Havok* own;
+    MorvekPhysicsEntity_Havok* other;
+    float sign = 1.0f;
+    if (listening) {
+        // Animated body parts mark what they touch.
+        const uint32_t type = listening->GetTypeFlags();
+        MorvekPhysicsEntity_Havok* touched = listening == first ? second : first;
+        if (touched && ((type & kKeyframedBodyPart) != 0 ||
+                        ((type & (kVurizize | kPlayerVurizize)) != 0 && IsKitMotion(listening, hkpMotion::MOTION_KEYFRAMED))) &&
+            (touched->GetTypeFlags() & kSecondaryBodyPart) == 0)
+            touched->SetTouchedByAnimation(true);
+        own = listening;
+        other = listening == first ? second : first;
+        if (listening != first)
+            sign = -1.0f;
+    } else {
+        own = second;
+        other = first;
+        sign = -1.0f;
+    }
+    data.otherEntity = other;
+    data.ownEntity = own;
+    data.otherMass = MassOf(BodyOf(other));
+    data.ownMass = MassOf(BodyOf(own));
+    data.speed = std::fabs(contact.speed);
+    CopyVector(data.position, contact.position, 1.0f);
+    CopyVector(data.normal, contact.normal, sign);
+
+    // A mark spreads to a dynamic body it touches.
+    if (own && other) {
+        if (other->IsTouchedByAnimation() && IsKitMotion(own, hkpMotion::MOTION_DYNAMIC))
+            own->SetTouchedByAnimation(true);
+        else if (own->IsTouchedByAnimation() && IsKitMotion(other, hkpMotion::MOTION_DYNAMIC))
+            other->SetTouchedByAnimation(true);
+    }
+    data.kind = MorvekPhysics::ClassifyContact(BodyOf(first), BodyOf(second), contact.position, contact.normal);
+    listener->ContactCallback(data);
 }
 
 void MorvekPhysicsWorld_Havok::DropContactEventsOf(const MorvekCollisionListener* listener)
 {
-    for (QueuedContact& contact : m_contactEvents)
-        if (contact.listener == listener)
-            contact.removed = true;
+    const size_t count = GetQueuedContactEventCount();
+    for (size_t i = 0; i < count; ++i)
+        if (m_contactEvents[i].listener == listener)
+            m_contactEvents[i].cancelled = true;
 }
 
 bool MorvekPhysicsWorld_Havok::QueueImpulse(hkpRigidBody* body, const hkVector4& impulse)
@@ -423,7 +544,8 @@ std::vector<MorvekPhysicsCollisionFilter_Havok*> MorvekPhysicsWorld_Havok::GetCo
 
 bool MorvekPhysicsWorld_Havok::AddCollisionListener(MorvekCollisionListener* listener)
 {
-    if (listener == nullptr || listener->GetWorld() != nullptr || m_listenerCount >= kMaxCollisionListeners)
+    if (listener == nullptr || listener->GetWorld() != nullptr || listener->GetEntity() != nullptr ||
+        m_listenerCount >= kMaxCollisionListeners)
         return false;
     if (m_world)
         m_world->addCollisionListener(listener);

@@ -9,7 +9,9 @@
 
 #include "hkBase.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -187,9 +189,29 @@ public:
     // 256 wait, later ones of the same step are dropped. Any thread may queue.
     bool QueueImpulse(hkpRigidBody* body, const hkVector4& impulse);
     int GetQueuedImpulseCount() const { return m_impulseCount; }
-    // A contact the kit reported during the step, for delivery after it.
-    void QueueContactEvent(MorvekCollisionListener* listener, hkpContactProcessEvent& event);
-    size_t GetQueuedContactEventCount() const { return m_contactEvents.size(); }
+    // A contact for its listener once the step is over: the pair's chosen
+    // point and the bodies' relative speed along its normal. At most 2048
+    // wait; later ones of the same step are dropped. Any thread may queue.
+    bool QueueContactEvent(MorvekCollisionListener* listener, const hkpCollidable* first, const hkpCollidable* second,
+                           const hkVector4& position, const hkVector4& normal, float relativeSpeed);
+    size_t GetQueuedContactEventCount() const
+    {
+        return std::min<size_t>(m_contactCount.load(), size_t(kMaxContactEvents));
+    }
+
+    struct QueuedContact {
+        hkVector4 position;
+        hkVector4 normal;
+        MorvekCollisionListener* listener;
+        MorvekPhysicsEntity_Base* first;
+        MorvekPhysicsEntity_Base* second;
+        float speed;  // signed: the first body's speed towards the second along the normal
+        bool cancelled;
+    };
+    // The delivery order: faster contacts first, then the later-made
+    // listener, then the larger position and normal, x before y before z;
+    // -1 when a goes first, 1 when b does, 0 when they are alike.
+    static int CompareContactEvents(const QueuedContact& a, const QueuedContact& b);
 
     std::vector<MorvekPhysicsCollisionFilter_Havok*> GetCollisionFilters() const;  // in the order the kit asks them
     size_t GetListenerCount() const { return size_t(m_listenerCount); }
@@ -207,19 +229,11 @@ private:
         hkpRigidBody* body;
         hkVector4 impulse;
     };
-    struct QueuedContact {
-        MorvekCollisionListener* listener;
-        MorvekPhysicsEntity_Base* entityA;
-        MorvekPhysicsEntity_Base* entityB;
-        hkVector4 position;
-        hkVector4 normal;
-        float distance;
-        bool removed;
-    };
-    // Marks the queued contacts of a destroyed body so they are not delivered.
-    struct ContactQueueWatch : MorvekPhysicsEntityListener {
+    // Cancels the queued contacts of a destroyed body or listener.
+    struct ContactQueueWatch : MorvekPhysicsEntityListener, MorvekPhysicsCollisionListenerListener {
         MorvekPhysicsWorld_Havok* world = nullptr;
         void EntityDestroyed(MorvekPhysicsEntity_Base* entity) override;
+        void CollisionListenerDestroyed(MorvekCollisionListener* listener) override;
     };
 
     // The common parts of the casts: the filters take the input's words and
@@ -234,6 +248,7 @@ private:
     void DeliverContactEvents();
     void ApplyQueuedImpulses();
     void DropContactEventsOf(const MorvekCollisionListener* listener);
+    void DeliverContactEvent(const QueuedContact& contact);
     bool HoldsBody(const MorvekPhysicsEntity_Havok* entity) const;
     void Refilter();
     // Builds a body over the shape (taking the caller's reference to it),
@@ -256,7 +271,8 @@ private:
     std::array<MorvekCollisionListener*, kMaxCollisionListeners + 1> m_listeners{};
     std::array<QueuedImpulse, kMaxImpulses> m_impulses{};
     int m_impulseCount = 0;
-    std::vector<QueuedContact> m_contactEvents;
+    std::vector<QueuedContact> m_contactEvents;  // room for kMaxContactEvents, made once
+    std::atomic<uint32_t> m_contactCount{0};
     void* m_workerMemory = nullptr;
     size_t m_workerMemorySize = 0;
     size_t m_loadedAssets = 0;

@@ -12,12 +12,17 @@
 
 namespace Morvek {
 
-// A body entry: the body, then three words a marker creator starts as 0, -1 and 1.
+class RenCollisionListener;
+class RenScriptCollisionListener;
+
+// A body entry: the body, its name's key (the key its contact listener
+// reports), the animation bone it stands for (-1 for none) and whether it
+// drives the entity (0 no, 1 yes, 2 while it recovers from keyframing).
 struct RenRigidBodyStruct {
     MorvekPhysicsEntity_Base* body = nullptr;
-    uint32_t word1 = 0;
-    int32_t word2 = -1;
-    uint32_t word3 = 1;
+    uint32_t nameKey = 0;
+    int32_t boneIndex = -1;
+    int32_t state = 1;
 };
 
 constexpr int kCollisionTypeCount = 8;
@@ -37,6 +42,16 @@ public:
     virtual void RefreshIgnoredRens() { ++ignoredRefreshCount; }
     void SetAllCollisionFlags(uint32_t flags) { collisionFlags = flags; }  // 0: no collision
 
+    // Contact listeners of the component's bodies. Adding binds the listener
+    // (false when it is here already or bound to another component);
+    // removing unbinds it (false when it is not here). The script listener
+    // is the component's own: setting another deletes the one before.
+    bool AddCollisionListener(RenCollisionListener* listener);
+    bool RemoveCollisionListener(RenCollisionListener* listener);
+    void SetScriptCollisionListener(RenScriptCollisionListener* listener);
+    RenScriptCollisionListener* GetScriptCollisionListener() const { return scriptListener; }
+    bool RemoveAllCollisionListeners();  // unbinds and deletes every listener
+
     uint32_t renID;
     std::vector<RenRigidBodyStruct> bodies;
     float capsuleHeight = -1.0f, capsuleRadius = -1.0f;
@@ -46,6 +61,8 @@ public:
     uint32_t collisionFlags = 0xFFFFFFFFu;
     int typeCounts[kCollisionTypeCount] = {};
     int ignoredRefreshCount = 0;
+    std::vector<RenCollisionListener*> collisionListeners;  // in the order added
+    RenScriptCollisionListener* scriptListener = nullptr;
 };
 
 } // namespace Morvek

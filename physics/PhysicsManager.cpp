@@ -1,11 +1,17 @@
 #include "physics/PhysicsManager.h"
 
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/RenCollisionListener.h"
+
+#include "hkpWorld.h"
+
 namespace Morvek {
 
 PhysicsManager* gpPhysicsManager = nullptr;
 
 PhysicsComp::~PhysicsComp()
 {
+    RemoveAllCollisionListeners();
     for (RenRigidBodyStruct& entry : bodies)
         delete entry.body;
 }
@@ -49,6 +55,33 @@ void PhysicsManager::DestroyAllComps()
     mComps.clear();
 }
 
-void PhysicsManager::DrawDebug(const PhysicsDebugDraw&, const PhysicsDebugView&) {}
+namespace {
+
+// Hands the kit's outline lines to the debug view's line callback.
+class OutlineLines : public hkDebugLineSink {
+public:
+    explicit OutlineLines(const PhysicsDebugDraw& draw) : m_draw(draw) {}
+    void displayLine(const hkVector4& from, const hkVector4& to, hkUint32 argb) override
+    {
+        const auto channel = [argb](int shift) { return float((argb >> shift) & 0xFFu) / 255.0f; };
+        m_draw.line(VintraMath::Vec4(from(0), from(1), from(2), 1.0f), VintraMath::Vec4(to(0), to(1), to(2), 1.0f),
+                    VintraMath::Vec4(channel(16), channel(8), channel(0), channel(24)));
+    }
+
+private:
+    const PhysicsDebugDraw& m_draw;
+};
+
+} // namespace
+
+void PhysicsManager::DrawDebug(const PhysicsDebugDraw& draw, const PhysicsDebugView&)
+{
+    if (draw.line == nullptr)
+        return;
+    OutlineLines lines(draw);
+    for (MorvekPhysicsWorld_Havok* world : MorvekPhysicsRegistry::Get().worlds)
+        if (hkpWorld* kitWorld = world->GetHavokWorld())
+            kitWorld->getShapeOutlines(lines);
+}
 
 } // namespace Morvek

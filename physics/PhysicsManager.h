@@ -44,8 +44,9 @@ public:
     virtual PhysicsComp* RefreshPhysicsComp(uint32_t ren);
     virtual void DestroyComp(uint32_t ren);
     virtual void DestroyAllComps();
-    // Draws the physics world for debugging through the callbacks; what it
-    // draws is the physics kit's choice (the kit here draws nothing).
+    // Draws the outline of every shape of the physics worlds through the line
+    // callback, grey for bodies that do not move under forces, white for
+    // awake bodies and green for sleeping ones; nothing without a world.
     virtual void DrawDebug(const PhysicsDebugDraw& draw, const PhysicsDebugView& view);
 
 private:

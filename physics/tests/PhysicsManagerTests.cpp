@@ -65,9 +65,10 @@ TEST_F(PhysicsFixture, ListenersAddedTwiceAreKeptOnceAndRemovedTrueThenFalse)
     EXPECT_TRUE(manager->RemoveConstraintListener(&constraintListener));
     EXPECT_FALSE(manager->RemoveConstraintListener(&constraintListener));
 
+    const size_t listenersBefore = manager->GetCollisionListenerListeners().size();  // the contact queue again
     EXPECT_TRUE(manager->AddCollisionListenerListener(&collisionListener));
     EXPECT_TRUE(manager->AddCollisionListenerListener(&collisionListener));
-    EXPECT_EQ(manager->GetCollisionListenerListeners().size(), 1u);
+    EXPECT_EQ(manager->GetCollisionListenerListeners().size(), listenersBefore + 1);
     EXPECT_TRUE(manager->RemoveCollisionListenerListener(&collisionListener));
     EXPECT_FALSE(manager->RemoveCollisionListenerListener(&collisionListener));
 }

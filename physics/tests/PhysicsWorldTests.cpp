@@ -11,12 +11,12 @@ struct RecordingListener : MorvekCollisionListener {
     MorvekPhysicsWorld_Havok* world = nullptr;
     int contacts = 0;
     int impulsesWaiting = -1;
-    void OnContact(const MorvekContactEvent& event) override
+    void ContactCallback(const MorvekPhysics::CollisionData& data) override
     {
         ++contacts;
         impulsesWaiting = world->GetQueuedImpulseCount();
-        EXPECT_NE(event.entityA, nullptr);
-        EXPECT_NE(event.entityB, nullptr);
+        EXPECT_NE(data.ownEntity, nullptr);
+        EXPECT_NE(data.otherEntity, nullptr);
     }
 };
 

@@ -248,7 +248,7 @@ TEST_F(PhysicsMarkerTest, PrimitiveSizesComeFromTheWorldScale)
     EXPECT_EQ(body->owner, cube);
     EXPECT_EQ(body->GetCollisionMaterial(), 7u);
     EXPECT_EQ(body->GetCollisionTypeCountData(), comp->typeCounts);
-    EXPECT_EQ(comp->bodies[0].word2, -1);
+    EXPECT_EQ(comp->bodies[0].boneIndex, -1);
     EXPECT_EQ(Morvek::RenRecordGetPosition(Morvek::RenGetRecord(cube))->x, 1.0f);
 }
 
