@@ -302,6 +302,9 @@ void IDirect3DDevice_Mac::BindPrograms()
         if (mPixelShader && mPixelShader->IsTranslated()) {
             pixelHandled = true;
             uint32_t flags = 0;
+            // A GLSL program without a GLSL vertex shader takes its inputs from the fixed pipeline.
+            if (mPixelShader->IsGLSL() && !(mVertexShader && mVertexShader->IsGLSL()))
+                flags |= kQELFlagFixedVertices;
             for (int sampler = 0; sampler < mTextureImageUnits && sampler < 16; ++sampler)
                 if (flippedSampler[sampler] && (mPixelShader->SamplerTypeMask() & QEL::SamplerTypeMask(sampler)))
                     flags |= 0x40u << sampler;

@@ -233,15 +233,7 @@ std::string Translator::DestinationOperand()
     destinationType_ = type;
     destinationNumber_ = n;
     destinationMask_ = mask;
-    if (predicated_ && predicateToken_ == 0) {
-        predicateToken_ = reader_.Next();
-        if (QEL::RegisterType(predicateToken_) != 19 || QEL::RegisterNumber(predicateToken_) != 0) {
-            Error("The predicate of an instruction is not p0");
-            predicateToken_ = 0;
-        } else {
-            usesPredicate_ = true;
-        }
-    }
+    ReadPredicate();
     if (QEL::IsOutputRegisterType(type))
         NoteOutputWrite(type, n, mask);
     static const struct {
@@ -674,6 +666,20 @@ std::string Translator::BoolCondition()
     }
     const std::string name = RegisterName(14, QEL::RegisterNumber(token), false);
     return negated ? "!" + name : name;
+}
+
+void Translator::ReadPredicate()
+{
+    // A predicated instruction's predicate token follows its first operand.
+    if (!predicated_ || predicateToken_ != 0)
+        return;
+    predicateToken_ = reader_.Next();
+    if (QEL::RegisterType(predicateToken_) != 19 || QEL::RegisterNumber(predicateToken_) != 0) {
+        Error("The predicate of an instruction is not p0");
+        predicateToken_ = 0;
+    } else {
+        usesPredicate_ = true;
+    }
 }
 
 std::string Translator::PredicateComponent(int component) const

@@ -207,6 +207,18 @@ std::string Translator::Varying::Declaration() const
     return std::string();
 }
 
+std::string Translator::Varying::FixedPipelineInput() const
+{
+    // The fixed pipeline writes colours, fog and the eight GL texture
+    // coordinate sets; every other input of Direct3D reads zero there.
+    if (usage == 5)
+        return usageIndex < 8 ? StringPrintf("vec4 qel_TexCoord%d = gl_TexCoord[%d];\n", usageIndex, usageIndex)
+                              : StringPrintf("vec4 qel_TexCoord%d = vec4(0.0);\n", usageIndex);
+    if (IsGeneric())
+        return "vec4 " + GenericName() + " = vec4(0.0);\n";
+    return std::string();
+}
+
 std::string Translator::Sampler::Declaration(bool hardwareShadow) const
 {
     static const char* const kTypes[] = {"sampler1D", "sampler2D", "sampler2DRect", "sampler3D", "samplerCube"};

@@ -182,8 +182,19 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
             argument = VaryingName(5, QEL::RegisterNumber(parameter), true);
         else
             argument = RegisterName(QEL::RegisterType(parameter), QEL::RegisterNumber(parameter), true);
-        Support(4);
-        body_ += Indent() + "texkill(" + argument + ");\n";
+        ReadPredicate();
+        if (!predicated_) {
+            Support(4);
+            body_ += Indent() + "texkill(" + argument + ");\n";
+        } else if (predicateToken_ != 0) {
+            // Only the components whose predicate holds are tested.
+            static const char kLetters[] = "xyz";
+            std::string test;
+            for (int c = 0; c < 3; ++c)
+                test += std::string(c ? " || " : "") + "(" + PredicateComponent(c) + " && " + argument + "." + kLetters[c] + " < 0.0)";
+            body_ += Indent() + "if (" + test + ") discard;\n";
+        }
+        predicated_ = false;   // handled here: texkill writes no register
         return true;
     }
     case 66: { // tex, texld, texldp, texldb

@@ -371,7 +371,7 @@ void Translator::EndOfShader()
 
 std::string Translator::AssembleText() const
 {
-    std::string uniforms, attributes, varyings;
+    std::string uniforms, attributes, varyings, fixedInputs;
     for (const auto& [reg, uniform] : floatUniforms_)
         uniforms += uniform.Declaration();
     if (QEL::GLSLBindableUniforms())
@@ -384,16 +384,19 @@ std::string Translator::AssembleText() const
         uniforms += sampler.Declaration(hardwareShadow_);
     for (const auto& [reg, attribute] : attributes_)
         attributes += attribute.Declaration();
+    // Behind the fixed pipeline the inputs are locals that main fills.
+    const bool fixedVertices = pixel_ && (flags_ & kQELFlagFixedVertices);
+    std::string& inputs = fixedVertices ? fixedInputs : varyings;
     if (major_ >= 3) {
         for (const auto& [reg, varying] : declaredVaryings_)
-            varyings += varying.Declaration();
+            inputs += fixedVertices ? varying.FixedPipelineInput() : varying.Declaration();
     } else {
         for (const Varying& varying : varyings_)
-            varyings += varying.Declaration();
+            inputs += fixedVertices ? varying.FixedPipelineInput() : varying.Declaration();
     }
 
     std::string text;
-    text.reserve(header_.size() + uniforms.size() + attributes.size() + varyings.size() + prologue_.size() + body_.size() + epilogue_.size() + 2048);
+    text.reserve(header_.size() + uniforms.size() + attributes.size() + varyings.size() + fixedInputs.size() + prologue_.size() + body_.size() + epilogue_.size() + 2048);
     text += header_;
     if (QEL::GLSLBindableUniforms())
         text += "#extension GL_EXT_bindable_uniform : require\n";
@@ -410,6 +413,7 @@ std::string Translator::AssembleText() const
         text += kSupportTexts[support];
     }
     text += "\nvoid main(void)\n{\n";
+    text += fixedInputs;
     if (usesPredicate_)
         text += "bvec4 p0 = bvec4(false);\n";
     if (!temporaries_.empty()) {

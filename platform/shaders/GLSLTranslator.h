@@ -91,6 +91,7 @@ public:
         int usageIndex;
         std::string Name(bool pixelSide) const;
         std::string Declaration() const;
+        std::string FixedPipelineInput() const; // the local that stands in for it behind the fixed pipeline
         bool IsGeneric() const;          // no built-in varying carries it
         std::string GenericName() const; // "qel_normal0": the same in both stages
         bool operator<(const Varying& o) const
@@ -187,6 +188,7 @@ private:
     std::string BoolCondition(); // reads a bool source (b# or one component of p0, with "!" for the not modifier)
     // Component c of the predicate the instruction names, as a GLSL bool
     // expression ("p0.y" or "!p0.y").
+    void ReadPredicate();                           // the predicate token after the first operand, when predicated
     std::string PredicateComponent(int component) const;
     void WritePredicated(); // the instruction line, then the old value put back where the predicate is false
     bool Subroutine(int label);  // translates the label's body in place; false when the walk must stop

@@ -18,7 +18,9 @@
 // As an accessed-sampler mask a field is 7 when the program samples it.
 typedef uint64_t QELSamplerTypeKey;
 
-// Bits 0-3 first vertex texture unit; 0x10 linear fog; 0x20 rectangle
+// Bits 0-3 of a vertex shader: its first vertex texture unit; bit 0 of a
+// pixel shader: the fixed pipeline makes its vertices (no vertex shader
+// writes its inputs); 0x10 linear fog; 0x20 rectangle
 // textures take normalised coordinates; 0x40 << i sampler i is a render
 // target; 0x400000 << s the ps 1.0 - 1.3 tex of stage s (0-3) is projected,
 // by its third coordinate when 0x4000000 << s is set too, else by its fourth;
@@ -26,6 +28,7 @@ typedef uint64_t QELSamplerTypeKey;
 // exponential.
 typedef uint32_t QELTranslateFlags;
 
+constexpr QELTranslateFlags kQELFlagFixedVertices = 0x1;
 constexpr QELTranslateFlags kQELFlagFogLinear = 0x10;
 constexpr QELTranslateFlags kQELFlagScaleRectangles = 0x20;
 constexpr QELTranslateFlags kQELFlagProjectedStage = 0x400000;

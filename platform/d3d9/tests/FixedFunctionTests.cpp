@@ -690,3 +690,64 @@ TEST_F(FixedFunctionTest, FogBlendsOverAPixelShaderBelowThreeWithoutAVertexShade
         QEL::SetGenerateGLSLDefault(before);
     }
 }
+
+TEST_F(FixedFunctionTest, APixelShaderAfterPretransformedVerticesReadsTheirColoursAndCoordinatesAndZeroForOtherUsages)
+{
+    // Pre-transformed vertices carry colours and texture coordinates only: a
+    // ps 3.0 input of any other usage reads (0, 0, 0, 0). Each shader adds
+    // its input to c0, so a zero input draws c0.
+    const auto shaded = [](const std::string& text) {
+        return [=](IDirect3DDevice9* d) {
+            const std::vector<uint32_t> tokens = qo_test::AssembleShader(text);
+            IDirect3DPixelShader9* shader = nullptr;
+            ASSERT_EQ(d->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+            d->SetPixelShader(shader);
+            struct RhwColoursTex {
+                float x, y, z, rhw;
+                D3DCOLOR diffuse, specular;
+                float u, v;
+            };
+            const D3DCOLOR diffuse = 0x40404040, specular = 0x20202020;
+            const RhwColoursTex quad[4] = {{0, 0, 0.5f, 1, diffuse, specular, 0.5f, 0.25f},
+                                           {64, 0, 0.5f, 1, diffuse, specular, 0.5f, 0.25f},
+                                           {0, 64, 0.5f, 1, diffuse, specular, 0.5f, 0.25f},
+                                           {64, 64, 0.5f, 1, diffuse, specular, 0.5f, 0.25f}};
+            d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwColoursTex)), D3D_OK);
+            d->SetPixelShader(nullptr);
+            shader->Release();
+        };
+    };
+    const auto input = [&](const char* declaration) {
+        return shaded(std::string("ps_3_0\ndef c0, 0.25, 0.5, 0.75, 1\n") + declaration + " v3\nadd oC0, v3, c0");
+    };
+    const D3DCOLOR c0 = D3DCOLOR_XRGB(64, 128, 191);
+    struct Row {
+        ReadBackCase readBack;
+        bool arb; // ARB programs have no room for blend weights and indices between the stages
+    };
+    const Row rows[] = {
+        {{"texcoord0 is the vertex's", input("dcl_texcoord0"), {{32, 32, D3DCOLOR_XRGB(191, 191, 191)}}, 2}, true},
+        {{"color0 is the diffuse colour", input("dcl_color0"), {{32, 32, D3DCOLOR_XRGB(128, 192, 255)}}, 2}, true},
+        {{"color1 is the specular colour", input("dcl_color1"), {{32, 32, D3DCOLOR_XRGB(96, 160, 223)}}, 2}, true},
+        {{"texcoord5, which the vertices lack", input("dcl_texcoord5"), {{32, 32, c0}}, 1}, true},
+        {{"normal0", input("dcl_normal0"), {{32, 32, c0}}, 1}, true},
+        {{"tangent0", input("dcl_tangent0"), {{32, 32, c0}}, 1}, true},
+        {{"binormal0", input("dcl_binormal0"), {{32, 32, c0}}, 1}, true},
+        {{"position1", input("dcl_position1"), {{32, 32, c0}}, 1}, true},
+        {{"blendweight0", input("dcl_blendweight0"), {{32, 32, c0}}, 1}, false},
+        {{"blendindices0", input("dcl_blendindices0"), {{32, 32, c0}}, 1}, false},
+        {{"ps 2.0 t0 is the vertex's", shaded("ps_2_0\ndcl t0\nmov oC0, t0"), {{32, 32, D3DCOLOR_XRGB(128, 64, 0)}}, 2}, true},
+        {{"ps 1.4 texcrd reads the vertex's", shaded("ps_1_4\ntexcrd r0.xyz, t0\nmov r0.w, r0.x"), {{32, 32, D3DCOLOR_XRGB(128, 64, 0)}}, 2}, true},
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        const bool before = QEL::SetGenerateGLSLDefault(glsl);
+        std::vector<ReadBackCase> cases;
+        for (const Row& row : rows)
+            if (glsl || row.arb)
+                cases.push_back(row.readBack);
+        RunReadBackCases(cases);
+        QEL::SetGenerateGLSLDefault(before);
+    }
+}

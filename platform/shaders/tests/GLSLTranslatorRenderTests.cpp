@@ -675,6 +675,14 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
                             "callnz l0, p0.x\ncallnz l1, p0.y\ncallnz l1, !p0.z\nmov oT0, r0\nret\nlabel l0\nadd r0, r0, c0\nret\nlabel l1\nadd r0, r0, c2\nret")
                  .PS(passPS).With(quad),
              {1, 1, 0, 0}}, false},
+        {{"ps_3_0 a predicated texkill kills where a tested component whose predicate holds is negative",
+             DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndef c0, 1, 2, 3, 4\ndef c1, 0, 1, 0, 0\nsetp_gt p0, c1, c1.x\n(p0) texkill v0\nmov oC0, c0")
+                 .With(WithTexCoord({0.5f, -0.25f, 0.25f, 1})),
+             {-9, -9, -9, -9}}, false},
+        {{"ps_3_0 a predicated texkill keeps a pixel whose negative components have a false predicate",
+             DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndef c0, 1, 2, 3, 4\ndef c1, 0, 1, 0, 0\nsetp_gt p0, c1, c1.x\n(!p0) texkill v0\nmov oC0, c0")
+                 .With(WithTexCoord({0.5f, -0.25f, 0.25f, 1})),
+             {1, 2, 3, 4}}, false},
         {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
         {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
         {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},

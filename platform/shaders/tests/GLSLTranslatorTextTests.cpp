@@ -169,6 +169,8 @@ TEST(GLSLText, PredicateRegisterIsABoolVectorThatSetpWritesAndPredicatesRead)
         {"setp of all four", Assemble("ps_2_x\nsetp_ne p0, r1, -r2\nmov oC0, r0"), {"p0 = notEqual(r1, (-(r2)));\n"}},
         {"a predicated write puts back the components whose predicate is false", Assemble("ps_2_x\n(!p0.zyxw) add r0.xw, r1, r2\nmov oC0, r0"),
             {"vec4 qelKeep = r0;\n", "r0.xw = (r1 + r2).xw;\n", "if (!(!p0.z)) r0.x = qelKeep.x;\n", "if (!(!p0.w)) r0.w = qelKeep.w;\n"}, {"r0.y = qelKeep"}},
+        {"a predicated texkill tests the components whose predicate holds", Assemble("ps_2_x\n(!p0.wzyx) texkill r1\nmov oC0, r0"),
+            {"if ((!p0.w && r1.x < 0.0) || (!p0.z && r1.y < 0.0) || (!p0.y && r1.z < 0.0)) discard;\n"}, {"texkill(r1)"}},
         {"if, breakp and callnz read one component", Assemble("vs_2_x\ndefi i0, 2, 0, 0, 0\nif !p0.y\nrep i0\nbreakp p0.w\nendrep\nendif\ncallnz l0, p0.z\nmov oPos, r0\nret\nlabel l0\nret"),
             {"if (!p0.y) {\n", "if (p0.w) break;\n", "if (p0.z) {\n"}},
     });
@@ -343,7 +345,6 @@ TEST(GLSLText, Failures)
         {"unimplemented", Assemble("vs_2_x\ndcl_position v0\ndsx r0, v0\nmov oPos, v0"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {},
             "Unimplemented opocde 'dsx'\n"},
         {"breakp outside a loop", Assemble("ps_2_x\nbreakp p0.x\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_BREAKP outside a loop\n"},
-        {"predicated texkill", Assemble("ps_2_x\n(p0) texkill r0\nmov oC0, r0"), {}, {}, "Only an instruction with a destination can be predicated\nShader instruction length mismatch\n"},
         {"predicate as a source", Assemble("ps_2_x\nmov r0, p0\nmov oC0, r0"), {}, {}, "The predicate register is read only by predicates, if, breakp and callnz\n"},
         {"length mismatch resumes at the stated end", mismatch, {"gl_FragColor = r0;\n"}, {}, "Shader instruction length mismatch\n"},
         {"a bool entry of the table names a bool register", boolTable, {"gl_FragColor = ps_c[0];\n"}},

@@ -57,7 +57,7 @@ std::vector<std::vector<uint32_t>> FiveShaders()
                  "texkill t0\nmov oC0, r0",
             {{1, 2}}),
         Assemble("ps_3_0\ndcl_texcoord0 v0\ndcl vPos.xy\ndcl_2d s0\ndefi i0, 2, 0, 1, 0\nmov r0, c0\nrep i0\nif_gt v0.x, c1.x\ntexld r1, v0, s0\n"
-                 "add r0, r0, r1\nelse\nbreak\nendif\nsetp_lt p0.x, r0.x, c2.x\nbreakp !p0.x\nendrep\ndsx r2, vPos\n(p0.x) add r0.xy, r0, r2\n"
+                 "add r0, r0, r1\nelse\nbreak\nendif\nsetp_lt p0.x, r0.x, c2.x\nbreakp !p0.x\nendrep\ndsx r2, vPos\n(p0.x) add r0.xy, r0, r2\n(!p0) texkill r0\n"
                  "add oC0, r0, r2"),
     };
 }
