@@ -43,7 +43,9 @@
 #include "game/locomotion/NavManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CommandQueue.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "simulation/destruction/DMMManager.h"
 
 #include <cstdio>
 #include <iterator>
@@ -283,13 +285,23 @@ void MorvekUnloadWorld(bool reload)
     MorvekReleaseWorldDefinition();
     if (gpGameHooks)
         gpGameHooks->PostUnloadWorld();
+    if (gpDMMManager)
+        gpDMMManager->ReleaseCharacterProxies();   // the next world's population makes its own
 
     // What the destruction and the physics still hold of the world settles
-    // in one short step before the world's assets go.
+    // in one short step before the world's assets go; the kit then gives
+    // back the memory the world's bodies left.
     if (engine) {
         MorvekDestructionStep(engine, kUnloadSettleStep);
-        if (engine->physicsWorld)
+        if (engine->physicsWorld) {
             engine->physicsWorld->Step(kUnloadSettleStep, true);
+            if (engine->physicsManager) {
+                JovProfileZone zone{"Physics garbage collection"};
+                ProfileZoneBegin(0, &zone);
+                engine->physicsManager->CollectGarbage();
+                ProfileZoneEnd();
+            }
+        }
     }
     if (!reload && gpMoveSetManager)
         gpMoveSetManager->ClearMoveSets();

@@ -15,6 +15,7 @@
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/PopulateWorld.h"
 #include "engine/entity/LocationComp.h"
+#include "JovTech/System/MorvekRenderer/SectorMask.h"
 #include "input/MorvekInput.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 
@@ -370,6 +371,14 @@ bool MorvekLoadWorld(const char* name, bool reload)
         AssetCatalog::UnloadStreamedAssets();
     }
     MorvekWorkerBarrier();
+
+    // The catalog hears which sector the player starts in: the first
+    // checkpoint's, or sector 0 without one. Checkpoints come with their
+    // manager's components, which no level places yet.
+    if (catalog) {
+        const uint64_t start = Morvek::SectorMask::Bit(0);
+        AssetCatalog::SetSectorHint(start, start);
+    }
 
     if (engine)
         engine->loading = false;

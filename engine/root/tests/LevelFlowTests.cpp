@@ -30,7 +30,9 @@
 #include "game/ai/AIManager.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "physics/CommandQueue.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "simulation/destruction/DMMManager.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "platform/win32/ShellSupport.h"
 #include "game/schemas/CampaignSchema.h"
@@ -249,6 +251,16 @@ TEST_F(LevelFlowTest, AWorldLoadReadiesTheEffectsWithTheEnginesSound)
     }
 }
 
+TEST_F(LevelFlowTest, AWorldLoadTellsTheCatalogThePlayerStartsInSectorZeroWithoutACheckpoint)
+{
+    StartCatalogWithRoom();
+    MakeEngine();
+    AssetCatalog::SetSectorHint(0x30, 0x40);   // what an earlier world left
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    EXPECT_EQ(AssetCatalog::SectorHint(false), 1u);
+    EXPECT_EQ(AssetCatalog::SectorHint(true), 1u);
+}
+
 TEST_F(LevelFlowTest, UnloadingTheWorldReleasesEveryHeldPadButton)
 {
     StartCatalogWithRoom();
@@ -292,6 +304,21 @@ struct UnloadPhysicsWorld : MorvekPhysicsWorld_Havok {
     }
 };
 
+struct UnloadPhysicsManager : MorvekPhysicsManager_Havok {
+    bool CollectGarbage() override
+    {
+        gSteps.emplace_back("physics garbage collection");
+        return true;
+    }
+};
+struct UnloadDestruction : Morvek::DMMManager {
+    void ReleaseCharacterProxies() override
+    {
+        gSteps.emplace_back("destruction proxies released");
+        DMMManager::ReleaseCharacterProxies();
+    }
+};
+
 TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
 {
     StartCatalogWithRoom();
@@ -301,7 +328,12 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
     UnloadVfx vfx;
     UnloadMoveSets moveSets;
     UnloadCueHooks cueHooks;
+    UnloadPhysicsManager physicsManager;   // outlives the world, which it would otherwise shut down
     UnloadPhysicsWorld physics;
+    UnloadDestruction destruction;
+    destruction.proxyCount = 12;
+    Morvek::gpDMMManager = &destruction;
+    engine->physicsManager = &physicsManager;
     Morvek::gpAIManager = &ai;
     Morvek::gpNavManager = &nav;
     Morvek::gpVfxManager = &vfx;
@@ -313,10 +345,10 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         Log steps;
     };
     const Case cases[] = {
-        {false, {"brains off: MorvekUnloadWorld", "vfx", "navigation", "physics 0.010000 first", "move sets",
-                 "cue hooks unload", "cue hooks after", "cue hooks destroyed"}},
-        {true, {"brains off: MorvekUnloadWorld", "vfx", "navigation", "physics 0.010000 first", "cue hooks unload",
-                "cue hooks after", "cue hooks destroyed"}},
+        {false, {"brains off: MorvekUnloadWorld", "vfx", "navigation", "destruction proxies released", "physics 0.010000 first",
+                 "physics garbage collection", "move sets", "cue hooks unload", "cue hooks after", "cue hooks destroyed"}},
+        {true, {"brains off: MorvekUnloadWorld", "vfx", "navigation", "destruction proxies released", "physics 0.010000 first",
+                "physics garbage collection", "cue hooks unload", "cue hooks after", "cue hooks destroyed"}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(MorvekLoadWorld("room", false));
@@ -331,8 +363,11 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         EXPECT_TRUE(GetVisualEffectMgr()->prepared.empty()) << "reload " << c.reload;
         EXPECT_TRUE(GetVisualEffectMgr()->placedEffects.empty()) << "reload " << c.reload;
         EXPECT_TRUE(engine->cameras.trackedRens.empty()) << "reload " << c.reload;
+        EXPECT_EQ(destruction.proxyCount, 0) << "reload " << c.reload;
     }
     engine->physicsWorld = nullptr;
+    engine->physicsManager = nullptr;
+    Morvek::gpDMMManager = nullptr;
     Morvek::gpAIManager = nullptr;
     Morvek::gpVfxManager = nullptr;
     Morvek::gpMoveSetManager = nullptr;

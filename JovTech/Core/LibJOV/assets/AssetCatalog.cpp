@@ -406,6 +406,19 @@ void AssetCatalog::SetWorldLoaded(bool loaded)
     gWorldLoaded = loaded;
 }
 
+void AssetCatalog::SetSectorHint(uint64_t current, uint64_t next)
+{
+    if (gState != nullptr) {
+        gState->sectorHint[0] = current;
+        gState->sectorHint[1] = next;
+    }
+}
+
+uint64_t AssetCatalog::SectorHint(bool next)
+{
+    return gState != nullptr ? gState->sectorHint[next ? 1 : 0] : 0;
+}
+
 void AssetCatalog::SetConfigNumberReader(int (*reader)(const char*, int))
 {
     gConfigNumber = reader;

@@ -90,6 +90,8 @@ public:
 
     // Services of the engine and the platform the catalog asks for.
     static void SetWorldLoaded(bool loaded);                 // the engine's world-loaded flag
+    static void SetSectorHint(uint64_t current, uint64_t next);  // sector masks; nothing before Init
+    static uint64_t SectorHint(bool next);                   // 0 before Init
     static void SetConfigNumberReader(int (*reader)(const char* name, int fallback));
 
     // Lookup.

@@ -98,6 +98,7 @@ struct AssetCatalogState {
     bool cargoRecording = false;
     char* cargoWorldName = nullptr;
     std::vector<uint8_t> cargoLead;
+    uint64_t sectorHint[2] = {};  // the sectors the player starts in and is heading for, as sector masks
 };
 
 // Helpers shared by the catalog's source files.
