@@ -724,7 +724,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     gpMeshJiggleManager->enabled = options.jiggleEnabled;
     gpMeshJiggleManager->optionB = options.jiggleOptionB;
     gpNavManager->Start();
-    gpNavManager->option = options.navOption;
+    gpNavManager->SetSkipLinkBuild(options.skipNavLinkBuild);
 
     if (!options.noAudio) {
         const char* root = std::getenv("MORVEK_ROOT");

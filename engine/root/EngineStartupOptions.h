@@ -47,7 +47,7 @@ struct EngineStartupOptions {
     bool catalogFlag = true;
     bool catalogFlagB = true;
     bool catalogPreload = false;
-    bool navOption = false;
+    bool skipNavLinkBuild = false;  // worlds load their navigation nodes and tree without links or islands
     bool aiOption = false;
     bool clothEnabled = true, clothOptionB = false, clothOptionC = false;
     bool jiggleEnabled = true, jiggleOptionB = false;

@@ -279,7 +279,7 @@ void MorvekUnloadWorld(bool reload)
 
     ResetVisibilitySectors();  // the world's sectors, portals and volume map go, and no view keeps one
     if (gpNavManager)
-        gpNavManager->WorldUnLoad();
+        gpNavManager->Unload();
     if (engine)
         engine->cameras.trackedRens.clear();   // the entities were the world's
     MorvekReleaseWorldDefinition();

@@ -1,6 +1,7 @@
 #include "engine/world/MarkerCreators.h"
 
 #include "engine/entity/RenFind.h"
+#include "engine/root/LevelLoad.h"
 #include "engine/world/ActorLoad.h"
 #include "engine/world/BuildModeSweeps.h"
 #include "engine/world/CinematicCaching.h"
@@ -14,6 +15,7 @@
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/components/SpawnerManager.h"
+#include "game/locomotion/NavManager.h"
 
 namespace Morvek {
 
@@ -61,6 +63,10 @@ void InstallMarkerCreators()
                                  *c.set);
     };
     creators.edgeList = CreateEdgeListEntity;
+    creators.navPoint = [](const MarkerCall& c) {
+        return LoadNavPointMarker(Block<NavPointDef>(c), c.name, c.path, c.world.position, c.world.rotation,
+                                  MorvekGetCurrentLevelName());
+    };
     creators.motionTrail = [](const MarkerCall& c) {
         CreateMotionTrailFromMarker(Block<MotionTrailMarkerDef>(c), c.parent ? c.parent->renID : 0, c.world);
     };

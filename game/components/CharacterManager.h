@@ -7,6 +7,8 @@
 
 namespace Morvek {
 
+struct NavCompCache;
+
 class CharacterManager {
 public:
     CharacterManager();
@@ -19,6 +21,8 @@ public:
     // The entity's character component (actor load): created, then bound to its siblings.
     virtual void CreateCharacterComp(RenID) {}
     virtual void InitCharacterComp(RenID) {}
+    // The node the character last stood on, kept by its character component; null without one.
+    virtual NavCompCache* GetNavCompCache(RenID) { return nullptr; }
 };
 
 extern CharacterManager* gpCharacterManager; // the process-wide manager; null until the engine creates it

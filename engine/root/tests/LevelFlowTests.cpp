@@ -284,7 +284,7 @@ struct UnloadAI : Morvek::AIManager {
     void DisableAllBrains(const char* reason) override { gSteps.push_back(std::string("brains off: ") + reason); }
 };
 struct UnloadNav : Morvek::NavManager {
-    void WorldUnLoad() override { gSteps.emplace_back("navigation"); }
+    void Unload() override { gSteps.emplace_back("navigation"); }
 };
 struct UnloadVfx : Morvek::VfxManager {
     void WorldUnLoad() override { gSteps.emplace_back("vfx"); }
