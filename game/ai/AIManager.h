@@ -24,6 +24,12 @@ public:
     virtual void InitAIComp(RenID) {}
     virtual bool HasAIComp(RenID) const { return false; }
     virtual void SetupAbilities(RenID) {}  // once the entity's abilities are known
+    // True when the entity's AI is leashed to a live tether entity: that entity's position and the leash radius.
+    virtual bool GetLeash(RenID, VintraMath::Vec4* tetherPosition, float* innerRadius) const
+    {
+        (void)tetherPosition, (void)innerRadius;
+        return false;
+    }
     virtual void DisableAllBrains(const char* reason) { (void)reason; }  // the world is going: no brain thinks on
 };
 

@@ -1,0 +1,79 @@
+// Morvek::MinHeap: a binary heap in a vector, smallest key on top. The key
+// of an entry is read through the heap's key function each time it is
+// compared, so entries may be references whose keys change while they are
+// queued: such an entry is not moved until a push or pop passes it. Equal
+// keys never swap: a new entry does not rise above an equal parent, and of
+// two equal children the right one moves up.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace Morvek {
+
+template <class T, class KeyFn>
+class MinHeap {
+public:
+    explicit MinHeap(KeyFn key = KeyFn()) : mKey(key) {}
+
+    void reserve(size_t n) { mItems.reserve(n); }
+    void clear() { mItems.clear(); }  // keeps the storage
+    bool empty() const { return mItems.empty(); }
+    size_t size() const { return mItems.size(); }
+    const T& top() const { return mItems.front(); }
+    const std::vector<T>& items() const { return mItems; }
+
+    void push(const T& item);
+    T pop();  // the top entry; the heap must not be empty
+
+private:
+    std::vector<T> mItems;
+    KeyFn mKey;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class T, class KeyFn>
+void MinHeap<T, KeyFn>::push(const T& item)
+{
+    mItems.push_back(item);
+    size_t i = mItems.size() - 1;
+    const auto key = mKey(item);
+    while (i > 0) {
+        const size_t parent = (i - 1) / 2;
+        if (!(key < mKey(mItems[parent])))
+            break;
+        mItems[i] = mItems[parent];
+        i = parent;
+    }
+    mItems[i] = item;
+}
+
+template <class T, class KeyFn>
+T MinHeap<T, KeyFn>::pop()
+{
+    const T out = mItems.front();
+    const T moving = mItems.back();
+    mItems.pop_back();
+    const size_t n = mItems.size();
+    if (n == 0)
+        return out;
+    const auto key = mKey(moving);
+    size_t i = 0;
+    for (;;) {
+        const size_t left = 2 * i + 1, right = left + 1;
+        if (left >= n)
+            break;
+        size_t child = left;
+        if (right < n && !(mKey(mItems[left]) < mKey(mItems[right])))
+            child = right;
+        if (!(mKey(mItems[child]) < key))
+            break;
+        mItems[i] = mItems[child];
+        i = child;
+    }
+    mItems[i] = moving;
+    return out;
+}
+
+} // namespace Morvek

@@ -1,0 +1,353 @@
+// The path finder over graphs laid out by the tests: the four request kinds,
+// their limits and masks, the open set's order and the built points.
+
+#include "game/locomotion/tests/NavTestSupport.h"
+
+#include "game/ai/AIManager.h"
+#include "game/locomotion/PathFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::NavComp;
+using Morvek::PathFinderImpl;
+using Morvek::PathRequest;
+using Morvek::PathResult;
+using NavTest::Point;
+using VintraMath::Vec4;
+
+class PathFinderTest : public NavTest::NavFixture {
+protected:
+    PathResult Find(int kind, const Vec4& start, const Vec4& goal, float limit = 500.0f, float tolerance = 0.0f,
+                    int32_t mask = 0, float clearance = 0.0f)
+    {
+        PathResult result;
+        finder.FindPath(result, PathRequest(1, kind, start, goal, -1, -1, clearance, 1.8f, limit, tolerance, mask));
+        EXPECT_TRUE(result.finished);
+        return result;
+    }
+    // The nodes of a path from its start end to its goal end, by name (points on no node left out).
+    std::vector<std::string> Names(const PathResult& result) const
+    {
+        std::vector<std::string> out;
+        for (auto it = result.points.rbegin(); it != result.points.rend(); ++it) {
+            if (it->node)
+                out.push_back(NameOf(it->node));
+        }
+        return out;
+    }
+    std::string NameOf(const NavComp* node) const
+    {
+        for (const std::string& name : names)
+            if (Node(name) == node)
+                return name;
+        return "?";
+    }
+    NavComp* AddNamed(const Point& p)
+    {
+        names.push_back(p.name);
+        return Add(p);
+    }
+    void NamedGrid(int columns, int rows, float spacing, float radius = 1.0f)
+    {
+        Grid(columns, rows, spacing, radius);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                names.push_back(NavTest::GridName("g", c, r));
+    }
+    static Vec4 At(float x, float z) { return Vec4(x, 0.5f, z); }
+
+    Morvek::PathFinder finder;
+    std::vector<std::string> names;
+};
+
+TEST(PathCostLimitTest, IsFourTimesTheEstimateOrTheCallersLimitButNeverBelowAHundred)
+{
+    struct Case {
+        float estimate, limit, expected;
+    };
+    const Case cases[] = {{30, 500, 120}, {10, 500, 100}, {30, 60, 100}, {200, 500, 500}, {200, 900, 800}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PathFinderImpl::CostLimit(c.estimate, c.limit), c.expected) << c.estimate << " " << c.limit;
+}
+
+TEST(PathOpenSetTest, EqualEstimatesKeepTheirOrderAndAPopTakesTheRightOfEqualChildren)
+{
+    jov::vectorAligned<Morvek::ScratchPad> pads(8);
+    PathFinderImpl::OpenSet open(PathFinderImpl::EstimateOf{&pads});
+    for (int i = 0; i < 8; ++i)
+        pads[size_t(i)].estimate = 5.0f;
+    pads[0].estimate = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        open.push({i});
+    // The later of equal entries never rises above the earlier: 3 stays under 1.
+    EXPECT_EQ(open.items()[1].pad, 1);
+    EXPECT_EQ(open.items()[2].pad, 2);
+    EXPECT_EQ(open.items()[3].pad, 3);
+    // Entries are references: 3 now weighs more, and is moved only when passed.
+    pads[3].estimate = 9.0f;
+    EXPECT_EQ(open.pop().pad, 0);
+    // 3 went to the top and sank: of the equal children 1 and 2, the right one rose.
+    EXPECT_EQ(open.items()[0].pad, 2);
+    EXPECT_EQ(open.items()[2].pad, 3);
+    pads[4].estimate = 0.5f;
+    open.push({4});
+    std::vector<int> order;
+    while (!open.empty())
+        order.push_back(open.pop().pad);
+    // 1 came up under 4 and went back to the top when 4 left: equal entries are never swapped.
+    EXPECT_EQ(order, (std::vector<int>{4, 1, 2, 3}));
+}
+
+TEST_F(PathFinderTest, StartAndGoalInOneNodeGiveThatNode)
+{
+    AddNamed({"room", 0, 0, 0, {}, 3.0f});
+    Build();
+    const PathResult r = Find(Morvek::kPathToPosition, At(-1, 0), At(1, 1));
+    ASSERT_TRUE(r.found);
+    ASSERT_FALSE(r.points.empty());
+    EXPECT_EQ(r.points.back().node, Node("room"));
+    EXPECT_EQ(r.points.back().handle, nav->GetHandleFromNavComp(Node("room")));
+    EXPECT_FLOAT_EQ(r.points.front().position.x, 1.0f);  // ends at the goal
+    EXPECT_FLOAT_EQ(r.points.front().position.z, 1.0f);
+}
+
+TEST_F(PathFinderTest, AStarGoesAroundAGapInTheGrid)
+{
+    NamedGrid(5, 5, 4.0f);
+    // Wall off the middle column but its top.
+    for (int row = 0; row < 4; ++row)
+        Node(NavTest::GridName("g", 2, row))->flags = Morvek::kDisabled_By_Script;
+    Build();
+    const PathResult r = Find(Morvek::kPathToPosition, At(0, 0), At(16, 0), 500.0f, 0.0f, Morvek::kDisabled_Mask);
+    ASSERT_TRUE(r.found);
+    const std::vector<std::string> path = Names(r);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(std::count(path.begin(), path.end(), "g_2_4"), 1);
+    // The goal's node is dropped: the goal lies in the corridor from the node before it, and ends the path itself.
+    EXPECT_EQ(path.back(), "g_3_0") << ::testing::PrintToString(path);
+    EXPECT_EQ(r.points.front().node, nullptr);
+    EXPECT_FLOAT_EQ(r.points.front().position.x, 16.0f);
+    // With the middle open, the direct walk goes straight along the row.
+    Node("g_2_0")->flags = 0;
+    const PathResult straight = Find(Morvek::kPathToPosition, At(0, 0), At(16, 0), 500.0f, 0.0f, Morvek::kDisabled_Mask);
+    ASSERT_TRUE(straight.found);
+    for (const Morvek::PathPoint& p : straight.points)
+        EXPECT_FLOAT_EQ(p.position.z, 0.0f);
+}
+
+TEST_F(PathFinderTest, TheCostLimitStopsASearchWhoseDetourIsTooLong)
+{
+    // A long U: the goal lies 8 away across a gap, 140 away along the graph.
+    std::vector<Point> points;
+    for (int i = 0; i <= 35; ++i) {
+        Point p;
+        p.name = "u" + std::to_string(i);
+        if (i < 17)
+            p.x = 0.0f, p.z = float(i) * 4.0f;
+        else if (i == 17)
+            p.x = 4.0f, p.z = 68.0f;
+        else
+            p.x = 8.0f, p.z = float(35 - i) * 4.0f;
+        if (i < 35)
+            p.links.push_back("u" + std::to_string(i + 1));
+        AddNamed(p);
+    }
+    Build();
+    EXPECT_FALSE(Find(Morvek::kPathToPosition, At(0, 0), At(8, 0), 500.0f).found);  // limit max(4 × 8, …) = 100
+    EXPECT_FALSE(Find(Morvek::kPathToPosition, At(0, 0), At(8, 0), 60.0f).found);
+    // The same search from a start estimate of 40 (limit 160) gets there.
+    EXPECT_TRUE(Find(Morvek::kPathToPosition, At(0, 40), At(8, 0), 500.0f).found);
+}
+
+TEST_F(PathFinderTest, NearPositionWithoutToleranceFailsAndWithEnoughEndsAtTheClosestNode)
+{
+    NamedGrid(3, 1, 4.0f);
+    Build();
+    const Vec4 goal = At(26, 0);  // 18 beyond the last node
+    EXPECT_FALSE(Find(Morvek::kPathNearPosition, At(0, 0), goal, 500.0f, 0.0f).found);
+    EXPECT_FALSE(Find(Morvek::kPathNearPosition, At(0, 0), goal, 500.0f, 12.9f).found);
+    const PathResult r = Find(Morvek::kPathNearPosition, At(0, 0), goal, 500.0f, 17.5f);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(Names(r).back(), "g_2_0");
+    // Too little tolerance for the closest node's radius to make up the rest.
+    EXPECT_FALSE(Find(Morvek::kPathNearPosition, At(0, 0), goal, 500.0f, 16.5f).found);
+}
+
+TEST_F(PathFinderTest, ABlockedLinkIsTakenOnlyWithTheDynamicMask)
+{
+    NamedGrid(4, 1, 4.0f);
+    Build();
+    for (Morvek::NavLink& link : Node("g_1_0")->links)
+        if (link.to == Node("g_2_0"))
+            link.blockCount = 1;
+    struct Case {
+        int kind;
+        float tolerance;
+    };
+    for (const Case c : {Case{Morvek::kPathToPosition, 0.0f}, Case{Morvek::kPathNearPosition, 13.0f},
+                         Case{Morvek::kPathTowardPosition, 0.0f}}) {
+        const PathResult blocked = Find(c.kind, At(0, 0), At(12, 0), 500.0f, c.tolerance);
+        const std::vector<std::string> path = Names(blocked);
+        EXPECT_EQ(std::count(path.begin(), path.end(), "g_2_0"), 0) << c.kind;
+        EXPECT_EQ(std::count(path.begin(), path.end(), "g_3_0"), 0) << c.kind;
+        const PathResult open =
+            Find(c.kind, At(0, 0), At(12, 0), 500.0f, c.tolerance, Morvek::kDisabled_By_Dynamic_Object);
+        ASSERT_TRUE(open.found) << c.kind;
+        const std::vector<std::string> crossed = Names(open);
+        EXPECT_EQ(std::count(crossed.begin(), crossed.end(), "g_2_0"), 1) << c.kind;
+        EXPECT_FLOAT_EQ(open.points.front().position.x, 12.0f) << c.kind;
+    }
+    EXPECT_FALSE(Find(Morvek::kPathToPosition, At(0, 0), At(12, 0)).found);
+    // Fleeing from the right end runs into the same block.
+    const PathResult flee = Find(Morvek::kPathAwayFromPosition, At(0, 0), At(-8, 0), 20.0f);
+    ASSERT_TRUE(flee.found);
+    EXPECT_EQ(Names(flee).back(), "g_1_0");
+}
+
+TEST_F(PathFinderTest, EntryCostKeepsWalksOutButLetsAStarIn)
+{
+    NamedGrid(4, 1, 4.0f);
+    Node("g_2_0")->entryCost = 5.0f;
+    Build();
+    const PathResult walked = Find(Morvek::kPathTowardPosition, At(0, 0), At(12, 0), 30.0f);
+    ASSERT_TRUE(walked.found);
+    EXPECT_EQ(Names(walked).back(), "g_1_0");
+    const PathResult searched = Find(Morvek::kPathToPosition, At(0, 0), At(12, 0));
+    ASSERT_TRUE(searched.found);
+    const std::vector<std::string> path = Names(searched);
+    EXPECT_EQ(std::count(path.begin(), path.end(), "g_2_0"), 1);
+    EXPECT_FLOAT_EQ(searched.points.front().position.x, 12.0f);
+}
+
+TEST_F(PathFinderTest, AStartInANoEntryNodeMayCrossOthers)
+{
+    NamedGrid(4, 1, 4.0f);
+    Node("g_0_0")->flags = Morvek::kNoEntry;
+    Node("g_1_0")->flags = Morvek::kNoEntry;
+    Build();
+    EXPECT_TRUE(Find(Morvek::kPathToPosition, At(0, 0), At(12, 0), 500.0f, 0.0f, Morvek::kDisabled_Mask).found);
+    // From outside them the same mask keeps the search out.
+    EXPECT_FALSE(Find(Morvek::kPathToPosition, At(12, 0), At(0, 0), 500.0f, 0.0f, Morvek::kDisabled_Mask).found);
+}
+
+TEST_F(PathFinderTest, FleeingFromOnesOwnPositionRunsAlongPlusX)
+{
+    AddNamed({"centre", 0, 0, 0, {"east", "west", "north"}, 1.0f});
+    AddNamed({"east", 4, 0, 0, {"far_east"}, 1.0f});
+    AddNamed({"west", -4, 0, 0, {}, 1.0f});
+    AddNamed({"north", 0, 0, 4, {}, 1.0f});
+    AddNamed({"far_east", 8, 0, 1, {}, 1.0f});
+    Build();
+    const PathResult r = Find(Morvek::kPathAwayFromPosition, At(0, 0), At(0, 0), 20.0f);
+    ASSERT_TRUE(r.found);
+    // The start point is trimmed once the start lies in the corridor to the first link.
+    EXPECT_EQ(Names(r), (std::vector<std::string>{"east", "far_east"}));
+}
+
+TEST_F(PathFinderTest, KindsOneAndTwoWalkAtMostTenLinks)
+{
+    NamedGrid(20, 1, 2.0f, 0.9f);
+    Build();
+    for (int kind : {Morvek::kPathTowardPosition, Morvek::kPathAwayFromPosition}) {
+        const Vec4 goal = kind == Morvek::kPathTowardPosition ? At(100, 0) : At(-100, 0);
+        const PathResult r = Find(kind, At(0, 0), goal, 1000.0f);
+        ASSERT_TRUE(r.found) << kind;
+        EXPECT_EQ(Names(r).back(), "g_10_0") << kind;
+        // A short walk distance stops earlier: past 5 units, at the node 6 away.
+        EXPECT_EQ(Names(Find(kind, At(0, 0), goal, 5.0f)).back(), "g_3_0") << kind;
+    }
+}
+
+TEST_F(PathFinderTest, NoStartNodeWithinThirteenFails)
+{
+    NamedGrid(2, 1, 4.0f);
+    Build();
+    const PathResult r = Find(Morvek::kPathToPosition, At(0, 30), At(4, 0));
+    EXPECT_TRUE(r.finished);
+    EXPECT_FALSE(r.found);
+    EXPECT_TRUE(r.points.empty());
+    EXPECT_FALSE(Find(7, At(0, 0), At(4, 0)).found);  // not a kind
+}
+
+TEST_F(PathFinderTest, TheIslandCheckRefusesAGoalOnAnotherIsland)
+{
+    AddNamed({"a", 0, 0, 0, {"b"}});
+    AddNamed({"b", 4, 0, 0, {}});
+    AddNamed({"c", 8, 0, 0, {}});
+    Build();
+    EXPECT_FALSE(Find(Morvek::kPathToPosition, At(0, 0), At(8, 0), 500.0f, 0.0f, Morvek::kFly | Morvek::kJump).found);
+    EXPECT_TRUE(Find(Morvek::kPathToPosition, At(0, 0), At(4, 0), 500.0f, 0.0f, Morvek::kFly | Morvek::kJump).found);
+}
+
+// An AI manager whose requester is leashed.
+struct LeashedAI : Morvek::AIManager {
+    bool GetLeash(Morvek::RenID ren, Vec4* tether, float* inner) const override
+    {
+        if (ren != 1)
+            return false;
+        *tether = where;
+        *inner = radius;
+        return true;
+    }
+    Vec4 where;
+    float radius = 0.0f;
+};
+
+TEST_F(PathFinderTest, TheLeashRefusesFarGoalsAndEmptiesPathsThatLeaveIt)
+{
+    NamedGrid(4, 1, 4.0f);
+    Build();
+    LeashedAI ai;
+    Morvek::gpAIManager = &ai;
+    ai.where = At(12, 0);
+    ai.radius = 3.0f;
+    EXPECT_FALSE(Find(Morvek::kPathToPosition, At(12, 0), At(0, 0)).found);  // the goal lies outside
+    // Kind 3 has no goal check: its path is found, and every node lies outside the leash.
+    ai.where = At(100, 0);
+    ai.radius = 30.0f;
+    const PathResult r = Find(Morvek::kPathNearPosition, At(12, 0), At(0, 0), 500.0f, 13.0f);
+    EXPECT_TRUE(r.found);
+    EXPECT_TRUE(r.points.empty());
+    Morvek::gpAIManager = nullptr;
+}
+
+TEST_F(PathFinderTest, PointsRunFromTheGoalToTheStartAndStayInTheirNodes)
+{
+    NamedGrid(5, 1, 6.0f, 2.0f);
+    Build();
+    const PathResult r = Find(Morvek::kPathToPosition, At(0, 0), At(24, 0.5f), 500.0f, 0.0f, 0, 0.5f);
+    ASSERT_TRUE(r.found);
+    ASSERT_GE(r.points.size(), 2u);
+    EXPECT_FLOAT_EQ(r.points.front().position.x, 24.0f);
+    // The start's own node is dropped: the start lies in the corridor to the next one.
+    EXPECT_EQ(r.points.back().node, Node("g_1_0"));
+    for (const Morvek::PathPoint& p : r.points) {
+        if (!p.node)
+            continue;
+        EXPECT_EQ(nav->GetNavCompFromHandle(p.handle), p.node);
+        const float dx = p.position.x - p.node->position.x, dz = p.position.z - p.node->position.z;
+        EXPECT_LE(dx * dx + dz * dz, 1.5f * 1.5f + 1e-4f);
+        EXPECT_GE(p.position.y, p.node->Floor());
+        EXPECT_LE(p.position.y, p.node->Ceiling());
+    }
+}
+
+TEST_F(PathFinderTest, ScratchPadsGrowWithTheGraphAndStampsCountRequests)
+{
+    NamedGrid(3, 1, 4.0f);
+    Build();
+    PathFinderImpl& impl = *finder.GetImpl();
+    EXPECT_EQ(impl.GetScratchPadCount(), 0u);
+    Find(Morvek::kPathToPosition, At(0, 0), At(8, 0));
+    Find(Morvek::kPathToPosition, At(0, 0), At(8, 0));
+    EXPECT_EQ(impl.GetScratchPadCount(), nav->GetNodes().size());
+    EXPECT_EQ(impl.GetSearchStamp(), 2);
+}
+
+} // namespace
