@@ -1,6 +1,7 @@
 // The demo's training room populated on a device: the scene clear colour
 // its world gives the frame is the colour a clear of the back buffer
-// leaves, read back off-screen; its obelisk actor shows the demo model.
+// leaves, read back off-screen; its obelisk actor shows the demo model; its
+// Nav Points make one graph that leads from the hall into the annex.
 #include "engine/world/EngineAssetTypes.h"
 #include "engine/world/MarkerCreators.h"
 #include "engine/world/MarkerDispatch.h"
@@ -14,6 +15,8 @@
 #include "engine/root/EngineStartup.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
+#include "game/locomotion/NavManager.h"
+#include "game/locomotion/PathFinder.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -35,7 +38,7 @@
 
 namespace {
 
-class WorldClearColourTest : public renderer_test::DeviceTest {
+class TrainingRoomTest : public renderer_test::DeviceTest {
 protected:
     void SetUp() override
     {
@@ -57,6 +60,8 @@ protected:
     }
     void TearDown() override
     {
+        delete Morvek::gpNavManager;
+        Morvek::gpNavManager = nullptr;
         Morvek::ResetMarkerCreators();
         Morvek::RenDestroyAll(false);
         delete Morvek::gpDisplayManager;
@@ -83,7 +88,7 @@ protected:
 };
 
 // One world load per process: the fixture cannot load a world twice.
-TEST_F(WorldClearColourTest, TheTrainingRoomsClearColourReachesTheBackBufferAndItsObeliskShowsTheDemoModel)
+TEST_F(TrainingRoomTest, TheTrainingRoomsClearColourReachesTheBackBufferAndItsObeliskShowsTheDemoModel)
 {
     Morvek::gpDisplayManager = new Morvek::DisplayManager;
     Morvek::InstallMarkerCreators();
@@ -108,6 +113,47 @@ TEST_F(WorldClearColourTest, TheTrainingRoomsClearColourReachesTheBackBufferAndI
     EXPECT_EQ(display->modelKey, AssetCatalog::AssetNameCrc("Shared/Models/obelisk.gto", false));
     EXPECT_NE(display->GetModelInstance(), nullptr);
     EXPECT_NEAR(Morvek::RenRecordGetPosition(obelisk)->z, -4.5f, 1e-5f);
+}
+
+TEST_F(TrainingRoomTest, TheNavPointsMakeOneIslandWithAPathFromTheHallIntoTheAnnex)
+{
+    Morvek::gpDisplayManager = new Morvek::DisplayManager;
+    Morvek::gpNavManager = new Morvek::NavManager;
+    Morvek::gpNavManager->Start();
+    Morvek::gpNavManager->SetSkipLinkBuild(false);
+    Morvek::InstallMarkerCreators();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
+    MorvekSetCurrentLevelName("trainingroom_kestrines");
+    Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
+    Morvek::NavManager& nav = *Morvek::gpNavManager;
+    nav.InitPostWorldLoad();
+
+    const uint32_t count = nav.GetStaticNavCompCount();
+    ASSERT_GE(count, 3u);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Morvek::NavComp& node = nav.GetNodes()[i];
+        EXPECT_EQ(node.island, 0) << i;
+        EXPECT_FALSE(node.links.empty()) << i;
+        EXPECT_GT(node.position.x * node.position.x + node.position.z * node.position.z, 0.01f) << i;
+    }
+    const Morvek::NavComp* doorway = nav.FindNavCompByName("doorway_nav", 0);
+    ASSERT_NE(doorway, nullptr);
+
+    // From the spawn point in the hall to the far end of the annex.
+    Morvek::PathFinder finder;
+    Morvek::PathResult result;
+    finder.FindPath(result, Morvek::PathRequest(Morvek::kNoRen, Morvek::kPathToPosition, VintraMath::Vec4(0, 0, -8),
+                                                VintraMath::Vec4(0, 0, 9), -1, -1, 0.48f, 1.8f, 500.0f, 0.0f,
+                                                Morvek::kDisabled_Mask | Morvek::kFly | Morvek::kJump));
+    ASSERT_TRUE(result.found);
+    ASSERT_GE(result.points.size(), 3u);
+    EXPECT_LT(result.points.back().position.z, -5.0f);   // starts in the hall
+    EXPECT_GT(result.points.front().position.z, 5.0f);   // ends in the annex
+    bool throughDoorway = false;
+    for (const Morvek::PathPoint& p : result.points)
+        throughDoorway = throughDoorway || p.node == doorway;
+    EXPECT_TRUE(throughDoorway);
 }
 
 } // namespace
