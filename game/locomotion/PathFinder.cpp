@@ -202,10 +202,9 @@ bool PathFinderImpl::DirectWalk(Search& s)
     }
 }
 
-bool PathFinderImpl::AStarToGoal(Search& s)
+int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* closest)
 {
     open.clear();
-    const Vec4 target = s.Node(s.goal).position;
     ScratchPad& first = pads[size_t(s.start)];
     first.parent = -1;
     first.cost = 0.0f;
@@ -213,6 +212,8 @@ bool PathFinderImpl::AStarToGoal(Search& s)
     first.stamp = s.stamp;
     open.push(PathFinderNode{s.start});
     const float limit = CostLimit(first.estimate, s.request.distanceLimit);
+    if (best)
+        *best = std::min(first.estimate, s.request.goalTolerance) + kNearSlack;
     int last = -1;
     while (!open.empty()) {
         last = open.pop().pad;
@@ -238,59 +239,28 @@ bool PathFinderImpl::AStarToGoal(Search& s)
             pad.parent = last;
             pad.cost = cost;
             pad.estimate = cost + h;
+            if (best && h < *best) {
+                *best = h;
+                *closest = index;
+            }
             if (!(pad.estimate > limit))
                 open.push(PathFinderNode{index});
         }
     }
-    return last == s.goal;
+    return last;
+}
+
+bool PathFinderImpl::AStarToGoal(Search& s)
+{
+    return AStar(s, s.Node(s.goal).position, nullptr, nullptr) == s.goal;
 }
 
 bool PathFinderImpl::AStarNearGoal(Search& s)
 {
-    open.clear();
     const Vec4 target = s.goal >= 0 ? s.Node(s.goal).position : s.request.goalPosition;
-    ScratchPad& first = pads[size_t(s.start)];
-    first.parent = -1;
-    first.cost = 0.0f;
-    first.estimate = Distance3(s.Node(s.start).position, target);
-    first.stamp = s.stamp;
-    open.push(PathFinderNode{s.start});
-    const float limit = CostLimit(first.estimate, s.request.distanceLimit);
-    float best = std::min(first.estimate, s.request.goalTolerance) + kNearSlack;
-    int closest = -1;
-    int last = -1;
-    while (!open.empty()) {
-        last = open.pop().pad;
-        if (last == s.goal)
-            break;
-        const NavComp& node = s.Node(last);
-        for (const NavLink& link : node.links) {
-            const NavComp& to = *link.to;
-            if (!LinkOpen(s, link) || s.request.clearance > to.radius || (to.flags & s.mask))
-                continue;
-            const int index = s.Index(&to);
-            ScratchPad& pad = pads[size_t(index)];
-            const float cost = pads[size_t(last)].cost + link.length + to.entryCost;
-            float h;
-            if (pad.stamp == s.stamp) {
-                if (!(cost < pad.cost))
-                    continue;
-                h = pad.estimate - pad.cost;
-            } else {
-                pad.stamp = s.stamp;
-                h = Distance3(to.position, target);
-            }
-            pad.parent = last;
-            pad.cost = cost;
-            pad.estimate = cost + h;
-            if (h < best) {
-                best = h;
-                closest = index;
-            }
-            if (!(pad.estimate > limit))
-                open.push(PathFinderNode{index});
-        }
-    }
+    float best = 0.0f;
+    int closest = -1;  // never the start: its pad is settled at cost 0
+    const int last = AStar(s, target, &best, &closest);
     if (s.goal >= 0 && last == s.goal)
         return true;
     if (closest >= 0 && s.Node(closest).radius + s.request.goalTolerance > best) {

@@ -97,6 +97,9 @@ private:
 
     bool LocateEndpoints(Search& s);
     bool DirectWalk(Search& s);
+    // The search from the start toward a target, stopping when the goal is popped; the last node popped.
+    // With best and closest it also tracks the node nearest the target.
+    int AStar(Search& s, const VintraMath::Vec4& target, float* best, int* closest);
     bool AStarToGoal(Search& s);
     bool AStarNearGoal(Search& s);
     bool WalkToward(Search& s);
