@@ -18,6 +18,7 @@ public:
         MOTION_DYNAMIC = 1,
         MOTION_KEYFRAMED = 6,
         MOTION_FIXED = 7,
+        MOTION_THIN_BOX_INERTIA = 8,  // dynamic; the loader may cap such a body's spin
     };
 
     explicit hkpMotion(const hkpRigidBody* body) : m_body(body) {}
@@ -148,6 +149,8 @@ public:
                        bool fullFilterCheck = true);
     bool isFixed() const { return m_motionType == hkpMotion::MOTION_FIXED; }
     bool isFixedOrKeyframed() const { return m_motionType == hkpMotion::MOTION_FIXED || m_motionType == hkpMotion::MOTION_KEYFRAMED; }
+    // Moved by forces: every motion type but fixed, keyframed and invalid (the inertia kinds among them).
+    bool isDynamic() const { return !isFixedOrKeyframed() && m_motionType != hkpMotion::MOTION_INVALID; }
     void setDeactivator(hkpDeactivatorType type) { m_deactivatorType = type; }
     hkpDeactivatorType getDeactivatorType() const { return m_deactivatorType; }
 

@@ -259,7 +259,7 @@ hkpRigidBody* hkpRigidBody::clone() const
 void hkpRigidBody::rebuildBackend(const hkTransform& placement)
 {
     btRigidBody* b = m_backend->body.get();
-    const bool dynamic = m_motionType == hkpMotion::MOTION_DYNAMIC;
+    const bool dynamic = isDynamic();
 
     // The frame: principal axes of the inertia (Jacobi: I = R D Rᵀ) at the centre of mass.
     btMatrix3x3 axes = btMatrix3x3::getIdentity();
@@ -430,7 +430,7 @@ void hkpRigidBody::applyQuality()
 void hkpRigidBody::setMass(hkReal mass)
 {
     m_mass = mass;
-    if (m_motionType == hkpMotion::MOTION_DYNAMIC) {
+    if (isDynamic()) {
         btRigidBody* b = m_backend->body.get();
         const btVector3 inv = b->getInvInertiaDiagLocal();
         const auto invert = [](btScalar v) { return v != 0 ? 1.0f / v : 0.0f; };
@@ -577,7 +577,7 @@ void hkpRigidBody::applyTorque(hkReal deltaTime, const hkVector4& torque)
 
 void hkpRigidBody::applyLinearImpulse(const hkVector4& impulse)
 {
-    if (m_motionType != hkpMotion::MOTION_DYNAMIC)
+    if (!isDynamic())
         return;
     m_backend->body->applyCentralImpulse(toBt(impulse));
     activate();
@@ -585,7 +585,7 @@ void hkpRigidBody::applyLinearImpulse(const hkVector4& impulse)
 
 void hkpRigidBody::applyPointImpulse(const hkVector4& impulse, const hkVector4& point)
 {
-    if (m_motionType != hkpMotion::MOTION_DYNAMIC)
+    if (!isDynamic())
         return;
     btRigidBody* b = m_backend->body.get();
     b->applyImpulse(toBt(impulse), toBt(point) - b->getWorldTransform().getOrigin());
@@ -594,7 +594,7 @@ void hkpRigidBody::applyPointImpulse(const hkVector4& impulse, const hkVector4& 
 
 void hkpRigidBody::applyAngularImpulse(const hkVector4& impulse)
 {
-    if (m_motionType != hkpMotion::MOTION_DYNAMIC)
+    if (!isDynamic())
         return;
     m_backend->body->applyTorqueImpulse(toBt(impulse));
     activate();

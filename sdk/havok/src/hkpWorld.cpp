@@ -188,7 +188,7 @@ void hkpWorldBackend::driveKeyframedBodies(btScalar dt)
 void hkpWorldBackend::clampSpeeds()
 {
     for (hkpRigidBody* body : bodies) {
-        if (body->getMotionType() != hkpMotion::MOTION_DYNAMIC)
+        if (!body->isDynamic())
             continue;
         btRigidBody* b = body->getBackend()->body.get();
         const btScalar maxLinear = body->getMaxLinearVelocity();
@@ -408,7 +408,7 @@ void hkpWorld::setGravity(const hkVector4& gravity)
     m_backend->world.setGravity(toBt(m_gravity));
     // Bullet gives the new gravity to awake bodies only; sleeping ones need it for when they wake.
     for (hkpRigidBody* body : m_backend->bodies)
-        if (body->getMotionType() == hkpMotion::MOTION_DYNAMIC)
+        if (body->isDynamic())
             body->getBackend()->body->setGravity(toBt(m_gravity));
 }
 

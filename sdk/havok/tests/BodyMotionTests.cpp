@@ -270,6 +270,27 @@ TEST(KitMotionTypes, ChangingMotionTypeKeepsThePlacementAndTheRightBehaviour)
     EXPECT_LT(body->getPosition()(1), 5.0f);  // dynamic: falls
 }
 
+TEST(KitMotionTypes, ThinBoxInertiaBodiesMoveLikeDynamicOnes)
+{
+    WorldPtr world = makeTestWorld();
+    hkpShape* plank = new hkpBoxShape(hkVector4(1, 0.05f, 0.5f), 0.0f);
+    hkpRigidBodyCinfo info;
+    info.m_shape = plank;
+    info.m_position.set(0, 5, 0);
+    info.m_motionType = hkpMotion::MOTION_THIN_BOX_INERTIA;
+    hkpInertiaTensorComputer::setShapeVolumeMassProperties(plank, 4.0f, info);
+    auto* body = new hkpRigidBody(info);
+    plank->removeReference();
+    world->addEntity(body);
+    body->removeReference();
+    EXPECT_TRUE(body->isDynamic());
+    body->applyLinearImpulse(hkVector4(8, 0, 0));
+    EXPECT_NEAR(body->getLinearVelocity()(0), 2.0f, 1e-5f);
+    stepWorld(world.get(), 10);
+    EXPECT_LT(body->getPosition()(1), 5.0f);  // falls
+    EXPECT_GT(body->getPosition()(0), 0.1f);  // and keeps its push
+}
+
 TEST(KitMotionTypes, MovingTheCentreOfMassLeavesTheOriginInPlace)
 {
     WorldPtr world = weightlessWorld();
