@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace Morvek {
 
@@ -147,6 +148,12 @@ void NavManager::BuildLinks()
     for (NavComp& node : nodes)
         node.links.clear();
     const PathTable& paths = GetPathTable();
+    // Names to the first node in array order that carries them.
+    std::unordered_map<uint64_t, NavComp*> byName;
+    byName.reserve(staticCount);
+    auto key = [](uint32_t name, uint32_t folder) { return (uint64_t(folder) << 32) | name; };
+    for (uint32_t i = 0; i < staticCount; ++i)
+        byName.emplace(key(nodes[i].nameCrc, nodes[i].folderCrc), &nodes[i]);
     for (uint32_t i = 0; i < staticCount; ++i) {
         NavComp& node = nodes[i];
         const NavPointDef* marker = node.navPoint;
@@ -160,14 +167,11 @@ void NavManager::BuildLinks()
             uint32_t folder = 0;
             if (!paths.SplitPath(text, node.folderCrc, &leaf, &folder) || !leaf)
                 continue;
-            const uint32_t leafCrc = NameCrc(leaf);
-            NavComp* target = nullptr;
-            for (uint32_t j = 0; j < staticCount && !target; ++j) {
-                if (nodes[j].nameCrc == leafCrc && nodes[j].folderCrc == folder)
-                    target = &nodes[j];
-            }
-            if (target)
-                node.links.push_back(NavLink{Distance3(node.position, target->position), &node, target, 0});
+            const auto found = byName.find(key(NameCrc(leaf), folder));
+            if (found == byName.end())
+                continue;
+            NavComp* target = found->second;
+            node.links.push_back(NavLink{Distance3(node.position, target->position), &node, target, 0});
         }
     }
     // Links come in pairs. The links appended here are back links that already have their pair.

@@ -4,6 +4,8 @@
 #include "game/locomotion/NavManager.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -546,6 +548,26 @@ void PathFinder::operator delete(void* p)
 void PathFinder::FindPath(PathResult& result, const PathRequest& request)
 {
     impl->FindPath(result, request);
+}
+
+Vec4 NavIslandColour(int32_t island, const Vec4& none)
+{
+    static const Vec4 kIslandColours[8] = {
+        Vec4(1, 0, 0, 1), Vec4(0, 1, 0, 1), Vec4(0, 0, 1, 1), Vec4(0, 1, 1, 1),
+        Vec4(1, 0, 1, 1), Vec4(1, 1, 0, 1), Vec4(1, 1, 1, 1), Vec4(0, 0.6f, 0.6f, 1),
+    };
+    return island < 0 ? none : kIslandColours[island % 8];
+}
+
+void NavCompDebugDraw(const NavComp& node, const Vec4& colour, float heightOffset, bool filled)
+{
+    const Vec4 floor(node.position.x, node.Floor() + heightOffset, node.position.z);
+    VintraMath::Mat44 at;
+    VintraMath::Mat44SetTranslation(at, floor);
+    DrawDebugCircleTransformed("NavCompDebugDraw", node.radius, colour, colour, !filled, &at);
+    const Vec4 top(floor.x, floor.y + 2.0f * node.halfHeight, floor.z);
+    const Vec4 island = NavIslandColour(node.island, colour);
+    DrawDebugLine("NavCompDebugDraw", floor, top, island, island);
 }
 
 } // namespace Morvek

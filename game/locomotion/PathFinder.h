@@ -128,6 +128,12 @@ private:
     PathFinderImpl* impl = nullptr;
 };
 
+// Debug view of one node under the tag "NavCompDebugDraw": a circle of its
+// radius at its floor raised by the offset, in the caller's colour, and a
+// vertical line twice its half height in its island's colour.
+void NavCompDebugDraw(const NavComp& node, const VintraMath::Vec4& colour, float heightOffset, bool filled);
+VintraMath::Vec4 NavIslandColour(int32_t island, const VintraMath::Vec4& none);  // eight colours by island; none for -1
+
 extern PathFinder* gpPathFinder; // the process-wide path finder; null until the engine creates it
 
 } // namespace Morvek

@@ -333,6 +333,24 @@ TEST_F(NavQueryTest, NodesBeyondTheHandleRangeAreRefusedWithAMessageNamingTheWor
     EXPECT_NE(nav->FindClosestNavComp(&out, Vec4(450, 1, 300), 5.0f, 0, 0.0f, nullptr, false), nullptr);
 }
 
+TEST_F(NavQueryTest, ATargetNamedTwiceMakesTwoLinksAndOneBackLink)
+{
+    Add({"a", 0, 0, 0, {"b", "b"}});
+    Add({"b", 3, 0, 4, {}});
+    Build();
+    const NavComp* a = Node("a");
+    const NavComp* b = Node("b");
+    ASSERT_EQ(a->links.size(), 2u);
+    for (const Morvek::NavLink& link : a->links) {
+        EXPECT_EQ(link.to, b);
+        EXPECT_FLOAT_EQ(link.length, 5.0f);
+    }
+    ASSERT_EQ(b->links.size(), 1u);
+    EXPECT_EQ(b->links[0].to, a);
+    EXPECT_EQ(b->links[0].from, b);
+    EXPECT_FLOAT_EQ(b->links[0].length, 5.0f);
+}
+
 TEST_F(NavQueryTest, AnIslandOfFiveThousandNodesFloodsWhole)
 {
     // A hub linked to every other node puts them all on the flood's stack at once.

@@ -350,4 +350,23 @@ TEST_F(PathFinderTest, ScratchPadsGrowWithTheGraphAndStampsCountRequests)
     EXPECT_EQ(impl.GetSearchStamp(), 2);
 }
 
+TEST(NavDebugDrawTest, IslandsCycleThroughEightColoursAndNoneTakesTheCallers)
+{
+    const Vec4 mine(0.25f, 0.5f, 0.75f, 1.0f);
+    struct Case {
+        int32_t island;
+        Vec4 colour;
+    };
+    const Case cases[] = {
+        {-1, mine}, {0, Vec4(1, 0, 0, 1)}, {3, Vec4(0, 1, 1, 1)}, {7, Vec4(0, 0.6f, 0.6f, 1)}, {9, Vec4(0, 1, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        const Vec4 got = Morvek::NavIslandColour(c.island, mine);
+        EXPECT_FLOAT_EQ(got.x, c.colour.x) << c.island;
+        EXPECT_FLOAT_EQ(got.y, c.colour.y) << c.island;
+        EXPECT_FLOAT_EQ(got.z, c.colour.z) << c.island;
+        EXPECT_FLOAT_EQ(got.w, c.colour.w) << c.island;
+    }
+}
+
 } // namespace
