@@ -369,4 +369,101 @@ TEST(NavDebugDrawTest, IslandsCycleThroughEightColoursAndNoneTakesTheCallers)
     }
 }
 
+TEST(PathPlacementTest, CorridorsNarrowByTheMarginBetweenTheirEndsRadii)
+{
+    const NavComp a(0, 0, 0, Vec4(0, 0, 0), 1.0f, 1.0f, 0.0f), b(0, 0, 0, Vec4(10, 0, 0), 3.0f, 1.0f, 0.0f);
+    struct Case {
+        Vec4 p;
+        float margin;
+        bool inside;
+    };
+    const Case cases[] = {
+        {Vec4(5, 0, 1.9f), 0.0f, true},     // radius 2 halfway
+        {Vec4(5, 0, 1.9f), 0.4f, false},    // less the margin
+        {Vec4(5, 30, 1.5f), 0.4f, true},    // height does not count
+        {Vec4(-0.3f, 0, 0.3f), 0.4f, true}, // before the first end: measured from it
+        {Vec4(-0.5f, 0, 0.5f), 0.4f, false},
+        {Vec4(13.5f, 0, 0), 0.4f, false},   // beyond the second end
+        {Vec4(0, 0, 0.01f), 5.0f, false},   // a margin wider than the corridor leaves next to nothing,
+        {Vec4(0, 0, 5.0f), 5.0f, false},    // not a negative radius that squares to a wide one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathFinderImpl::InCorridor(&a, &b, c.p, c.margin), c.inside) << c.p.x << " " << c.p.z << " " << c.margin;
+    EXPECT_FALSE(PathFinderImpl::InCorridor(&a, nullptr, Vec4(0, 0, 0), 0.0f));
+}
+
+TEST(PathPlacementTest, PointsMoveTowardTheLineOrTheGoalWithinTheUsableRadius)
+{
+    NavComp node(0, 0, 0, Vec4(0, 1, 0), 2.0f, 1.0f, 0.0f);
+    Morvek::PathPoint p{Vec4(0, 1, 0), &node, -1};
+    // A line passing 5 to the side: the point goes to the edge of the radius less the clearance.
+    PathFinderImpl::adjustPosInNavComp(Vec4(-10, 1, 5), p, Vec4(10, 1, 5), 0.5f);
+    EXPECT_FLOAT_EQ(p.position.x, 0.0f);
+    EXPECT_FLOAT_EQ(p.position.z, 1.5f);
+    // A line through the node, above its ceiling: the height is clamped into the node.
+    PathFinderImpl::adjustPosInNavComp(Vec4(-10, 9, 1), p, Vec4(10, 9, 1), 0.5f);
+    EXPECT_FLOAT_EQ(p.position.z, 1.0f);
+    EXPECT_FLOAT_EQ(p.position.y, 2.0f);
+    // A goal inside the usable radius is taken as it stands, at the node's middle height.
+    PathFinderImpl::adjustPosInNavCompGoal(Vec4(1, 7, 0.5f), p, 0.5f);
+    EXPECT_FLOAT_EQ(p.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.position.y, 1.0f);
+    EXPECT_FLOAT_EQ(p.position.z, 0.5f);
+    // Outside it, the point stops at the usable radius toward the goal.
+    PathFinderImpl::adjustPosInNavCompGoal(Vec4(0, 1, -8), p, 0.5f);
+    EXPECT_FLOAT_EQ(p.position.x, 0.0f);
+    EXPECT_FLOAT_EQ(p.position.z, -1.5f);
+    // A node no wider than the clearance, or a point on no node, is left alone.
+    const Vec4 before = p.position;
+    PathFinderImpl::adjustPosInNavCompGoal(Vec4(1, 1, 1), p, 2.0f);
+    Morvek::PathPoint loose{Vec4(4, 4, 4), nullptr, -1};
+    PathFinderImpl::adjustPosInNavComp(Vec4(-10, 1, 0), loose, Vec4(10, 1, 0), 0.0f);
+    EXPECT_FLOAT_EQ(p.position.z, before.z);
+    EXPECT_FLOAT_EQ(loose.position.x, 4.0f);
+}
+
+TEST_F(PathFinderTest, FlyingPathsSitOnTheirNodesFloors)
+{
+    AddNamed({"low", 0, 0, 0, {"high"}, 1.0f, 2.0f});
+    AddNamed({"high", 8, 3, 0, {"top"}, 1.0f, 2.0f});
+    AddNamed({"top", 16, 6, 0, {}, 1.0f, 2.0f});
+    Build();
+    const PathResult flying = Find(Morvek::kPathToPosition, Vec4(0, 0.5f, 0), Vec4(16, 7, 0), 500.0f, 0.0f, Morvek::kFly);
+    ASSERT_TRUE(flying.found);
+    for (const Morvek::PathPoint& p : flying.points) {
+        if (p.node) {
+            EXPECT_FLOAT_EQ(p.position.y, p.node->Floor()) << NameOf(p.node);
+        }
+    }
+    // Walking, heights ease from the goal's toward each point's and stay inside the nodes.
+    const PathResult walking = Find(Morvek::kPathToPosition, Vec4(0, 0.5f, 0), Vec4(16, 7, 0));
+    ASSERT_TRUE(walking.found);
+    for (const Morvek::PathPoint& p : walking.points) {
+        if (!p.node)
+            continue;
+        EXPECT_GE(p.position.y, p.node->Floor()) << NameOf(p.node);
+        EXPECT_LE(p.position.y, p.node->Ceiling()) << NameOf(p.node);
+    }
+}
+
+TEST_F(PathFinderTest, TheGoalPointIsNotPlacedAcrossABlockedLink)
+{
+    AddNamed({"a", 0, 0, 0, {"b"}, 1.0f});
+    AddNamed({"b", 4, 0, 0, {"c"}, 1.0f});
+    AddNamed({"c", 8, 0, 0, {}, 1.0f});
+    Build();
+    for (Morvek::NavLink& link : Node("b")->links)
+        if (link.to == Node("c"))
+            link.blockCount = 1;
+    // Walking toward c stops at b; the goal lies in the corridor from b to c only through the blocked link.
+    const PathResult blocked = Find(Morvek::kPathTowardPosition, At(0, 0), At(6, 0), 20.0f);
+    ASSERT_TRUE(blocked.found);
+    EXPECT_NE(blocked.points.front().node, nullptr);
+    const PathResult open = Find(Morvek::kPathTowardPosition, At(0, 0), At(6, 0), 20.0f, 0.0f,
+                                 Morvek::kDisabled_By_Dynamic_Object);
+    ASSERT_TRUE(open.found);
+    EXPECT_EQ(open.points.front().node, nullptr);
+    EXPECT_FLOAT_EQ(open.points.front().position.x, 6.0f);
+}
+
 } // namespace
