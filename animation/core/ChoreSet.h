@@ -211,12 +211,14 @@ public:
     bool LoopsForever() const { return Def()->mLoopCount == -1; }
 
     void Bind();   // once; later calls return at once
+    // Pairs each unpaired PreBegin event with the nearest PreEnd of its
+    // window id; the first PreBegin without one ends the pairing.
+    void PairWindowEvents();
 
 protected:
     void SetBlockClass(const char* name);   // the class word is the name's CRC
 
 private:
-    void PairWindowEvents();
     void ReleaseLocks();
 
     uint32_t mBlockClass;   // NameCrc("Regular") for core blocks

@@ -123,11 +123,9 @@ bool ChoreSet::Load(ChoreSetDefParser& parser, const char* fileName, const char*
     }
     // After every chore of the file, so that a connection may start in any of them.
     for (uint32_t i = 0; i < file->mBlockConnectionsCount; ++i) {
-        Def::DefBlockArrayItem const& source = file->mBlockConnections[i];
-        if (source.mBlock == nullptr)
-            continue;
-        void* copy = Def::DefinitionNewDeepCopyBlock(source.mBlock, source.mType, false);
-        set->AddBlockConnection(new BlockConnection(Def::DefAdopt{source.mType, copy}));
+        void* source = file->mBlockConnections[i].mBlock;
+        if (auto const* connection = source ? static_cast<BlockConnection const*>(Def::DefBlockObject(source)) : nullptr)
+            set->AddBlockConnection(new BlockConnection(*connection));
     }
     set->AddFile(fileCrc);
     AssetCatalog::UnlockAsset(item);
