@@ -571,7 +571,7 @@ protected:
         auto const* d = static_cast<DefRAnimChoreGroupFile const*>(record->mData);
         for (uint32_t i = 0; i < d->mChoreSetFilesCount; ++i) {
             auto const* ref = static_cast<DefRAnimChoreSetRef const*>(d->mChoreSetFiles[i].mBlock);
-            out.push_back({ref->mChoreSetFile ? ref->mChoreSetFile : "", ref->mLoadToAlternateGroup,
+            out.push_back({ref->mChoreSetFile ? ref->mChoreSetFile : "", ref->mLoadToAlternateGroup != 0,
                            ref->mAlternateGroup ? ref->mAlternateGroup : ""});
         }
         return out;
