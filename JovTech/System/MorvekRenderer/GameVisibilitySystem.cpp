@@ -225,8 +225,10 @@ void RankLights()
         uint32_t key = bits >> 5;
         if (light->type == kLightDirectional)
             key += 0x10000000u;
-        if (light->flags & 0x4)
+        if (light->flags & kLightCastsShadows)
             key += 0x20000000u;
+        if (light->projTex && light->projTex->currentTexture)
+            key += 0x40000000u;
         keyed[n++] = Keyed{key, light};
     }
     std::sort(keyed, keyed + n, [](const Keyed& a, const Keyed& b) { return a.key > b.key; });

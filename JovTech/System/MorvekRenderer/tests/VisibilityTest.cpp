@@ -1,6 +1,7 @@
 // The game visibility system: views, item visibility into the latched draw
 // lists, distance fades, levels of detail and their switching, light
 // ranking and assignment with the spot-cone test, and the light submission.
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
@@ -423,6 +424,32 @@ TEST_F(LightAssignmentTest, TheMostImportantLightsInReachAreAssigned)
         EXPECT_EQ(h->shaderLights[i], pointers[5 - i]) << i;
     EXPECT_EQ(pointers[6]->render.rank, 0u);
     EXPECT_EQ(h->summedLightCount, 0);
+}
+
+// A light with a projected texture ranks before one that casts shadows,
+// which ranks before a directional light, each whatever its brightness;
+// within a kind the brighter ranks first.
+TEST_F(LightAssignmentTest, ProjectorsThenShadowCastersThenDirectionalLightsRankFirst)
+{
+    Item(0, 0, -10);
+    AssetCatalogItem texture;
+    Light* plain = NewLight(kLightPoint, 0, 0, -12, 5.0f, 100.0f);
+    Light* sun = NewLight(kLightDirectional, 0, 0, 0, 5.0f, 50.0f);
+    Light* caster = NewLight(kLightPoint, 0, 0, -12, 5.0f, 2.0f);
+    caster->flags |= kLightCastsShadows;
+    Light* projector = NewLight(kLightPoint, 0, 0, -12, 5.0f, 1.0f);
+    projector->projTex = new Light::ProjTex(nullptr);
+    projector->projTex->currentTexture = &texture;
+    Light* unset = NewLight(kLightPoint, 0, 0, -12, 5.0f, 0.5f);   // a projector without its texture item
+    unset->projTex = new Light::ProjTex(nullptr);
+    Run();
+    const Light* expected[] = {projector, caster, sun, plain, unset};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(expected[i]->render.rank, i) << i;
+    for (Light* light : {projector, unset}) {
+        delete light->projTex;
+        light->projTex = nullptr;
+    }
 }
 
 TEST_F(LightAssignmentTest, SpotConesAcceptWhatTheyReach)
