@@ -37,12 +37,12 @@ const char* const kPlacedVertexRows = "vs_2_0\n"
                                       "m4x4 oPos, v0, c0\n"
                                       "mov oT0, v1\n";
 
-// Four taps at t0 + c[first + i], weighted by c[weights + i] (or 0.25 each
-// when weights is negative), summed into r0.
-std::string FourTaps(int first, int weights, int sampler)
+// `count` taps at t0 + c[first + i], weighted by c[weights + i] (or 0.25
+// each when weights is negative), summed into r0.
+std::string Taps(int count, int first, int weights, int sampler)
 {
     std::string rows;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
         char line[160];
         std::snprintf(line, sizeof line, "add r1, t0, c%d\ntexld r1, r1, s%d\n", first + i, sampler);
         rows += line;
@@ -53,6 +53,11 @@ std::string FourTaps(int first, int weights, int sampler)
         rows += line;
     }
     return rows;
+}
+
+std::string FourTaps(int first, int weights, int sampler)
+{
+    return Taps(4, first, weights, sampler);
 }
 
 std::string ElevenTaps()
@@ -138,6 +143,8 @@ std::vector<ShaderCoded> Materials()
     static const std::string quarter = "def c30, 0.25, 0.25, 0.25, 0.25\n";
     static const std::string downSample = quarter + FourTaps(0, -1, 0) + "mov oC0, r0\n";
     static const std::string gauss = FourTaps(0, 4, 0) + "mov oC0, r0\n";
+    // The costly Gaussian: the 13 taps of a diamond, offsets in c0-c15, weights in c16-c31.
+    static const std::string costlyGauss = Taps(13, 0, 16, 0) + "mov oC0, r0\n";
     static const std::string lumInitial = quarter + "def c31, 0.2125, 0.7154, 0.0721, 0\n" + FourTaps(0, -1, 0) +
                                           "dp3 r0, r0, c31\nmov oC0, r0\n";
     static const std::string lumFinal = quarter + "def c29, 0.5, 0.5, 0, 0\n" + FourTaps(0, -1, 0) +
@@ -171,8 +178,8 @@ std::vector<ShaderCoded> Materials()
          "texld r0, t0, s0\nmad r0, r0, c1, c0\nmov oC0, r0\n"},
         // Weighted sums and averages of four taps.
         {"FsFxGaussDownsample", {{sampleOffsets4, 4, "0 0 0 0"}, {"g_avSampleWeights", 4, "0 0 0 0"}}, {"gSamplerInput"}, gauss.c_str()},
-        {"FsFxCostlyGaussDownsample", {{sampleOffsets4, 4, "0 0 0 0"}, {"g_avSampleWeights", 4, "0 0 0 0"}}, {"gSamplerInput"},
-         gauss.c_str()},
+        {"FsFxCostlyGaussDownsample", {{sampleOffsets4, 16, "0 0 0 0"}, {"g_avSampleWeights", 16, "0 0 0 0"}},
+         {"gSamplerInput"}, costlyGauss.c_str()},
         {"DownSample4x4", {{sampleOffsets4, 4, "0 0 0 0"}}, {"gSamSrcTex0"}, downSample.c_str()},
         {"SampleLumInitial", {{sampleOffsets4, 4, "0 0 0 0"}}, {"gSamSrcTex0"}, lumInitial.c_str()},
         {"SampleLumFinal", {{sampleOffsets4, 4, "0 0 0 0"}, {"gHDRAutoExposureLag", 0, "1 1 1 1"}},

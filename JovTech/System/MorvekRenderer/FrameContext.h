@@ -143,6 +143,8 @@ struct ShadowMaterials {
 };
 
 struct PostMaterials {
+    AssetCatalogItem* shadowMaskDownsample = nullptr;   // "Downsample4x4A": kept, drawn by no pass
+    AssetCatalogItem* shadowMaskGauss = nullptr;        // "FsFxCostlyGaussDownsample1": kept, drawn by no pass
     AssetCatalogItem* screenNoiseCopy = nullptr;
     AssetCatalogItem* copyToPreRefract = nullptr;
     AssetCatalogItem* adjust = nullptr;              // "_ADJ_"

@@ -172,6 +172,22 @@ void FrameContext::CreatePostMaterials()
     AssetCatalogItem* scene = TargetItem("[Scene]");
     AssetCatalogItem* depth = TargetItem("[DepthTex]");
 
+    // The shadow mask's down-samples: made and kept for passes that sample
+    // them, drawn by none of the frame's own.
+    AssetCatalogItem* mask = TargetItem("[ShadowMask]");
+    post.shadowMaskDownsample = Instance("DownSample4x4", "Downsample4x4A");
+    Texture(post.shadowMaskDownsample, "gSamSrcTex0", mask);
+    Vec4 box[4];
+    BoxOffsets(w, h, box);
+    Array(post.shadowMaskDownsample, "g_avSampleOffsets", box, 4);
+    post.shadowMaskGauss = Instance("FsFxCostlyGaussDownsample", "FsFxCostlyGaussDownsample1");
+    Texture(post.shadowMaskGauss, "gSamplerInput", mask);
+    Vec4 diamondOffsets[16], diamondWeights[16];
+    GaussKernelDiamond(std::max(w / 4, 1), std::max(h / 4, 1), 16, diamondOffsets, diamondWeights, 1.0f, true, 1.0f);
+    Array(post.shadowMaskGauss, "g_avSampleOffsets", diamondOffsets, 16);
+    Array(post.shadowMaskGauss, "g_avSampleWeights", diamondWeights, 16);
+    Vector(post.shadowMaskGauss, "g_scaleAndOffset", Vec4(1, 1, 0, 0));
+
     post.screenNoiseCopy = Instance("screenNoise", "screenNoiseCopy");
     post.copyToPreRefract = Instance("FsFxCopy", "CopyToPreRefract1");
     Texture(post.copyToPreRefract, "gSamplerInput", scene);

@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/FilterKernels.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
@@ -592,6 +593,53 @@ TEST_F(FramePasses, PassConstantsBindToMaterialPropertiesByTheirNames)
         EXPECT_EQ(constant.index, c.index) << c.name;
         EXPECT_EQ(constant.nameLength, c.length) << c.name;
     }
+}
+
+// The shadow mask's two down-sample materials are made with the post
+// materials and sample the unblurred mask: the 2 x 2 box over the player's
+// viewport, and the 13-tap Gaussian diamond over a quarter of it, its
+// weights normalised and its last three records empty.
+TEST_F(FramePasses, TheShadowMasksDownSamplesSampleTheMaskWithTheirKernels)
+{
+    StartWithShadows();
+    AssetCatalogItem* const mask = frame->TargetItem("[ShadowMask]");
+    ASSERT_NE(mask, nullptr);
+    const auto property = [](AssetCatalogItem* material, const char* name) -> const Mattrib* {
+        const Material* m = material ? MaterialOf(material) : nullptr;
+        return m ? m->GetProperty(name) : nullptr;
+    };
+
+    const Mattrib* source = property(frame->post.shadowMaskDownsample, "gSamSrcTex0");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(*source->Value<AssetCatalogItem*>(), mask);
+    const Mattrib* box = property(frame->post.shadowMaskDownsample, "g_avSampleOffsets");
+    ASSERT_NE(box, nullptr);
+    ASSERT_GE(box->count, 4);
+    VintraMath::Vec4 expected[4];
+    SampleOffsets2x2(64, 64, expected);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(box->Value<VintraMath::Vec4>()[i].x, expected[i].x) << i;
+        EXPECT_FLOAT_EQ(box->Value<VintraMath::Vec4>()[i].y, expected[i].y) << i;
+    }
+
+    const Mattrib* input = property(frame->post.shadowMaskGauss, "gSamplerInput");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(*input->Value<AssetCatalogItem*>(), mask);
+    const Mattrib* offsets = property(frame->post.shadowMaskGauss, "g_avSampleOffsets");
+    const Mattrib* weights = property(frame->post.shadowMaskGauss, "g_avSampleWeights");
+    ASSERT_TRUE(offsets && weights);
+    ASSERT_EQ(offsets->count, 16);
+    ASSERT_EQ(weights->count, 16);
+    float sum = 0.0f;
+    for (int i = 0; i < 16; ++i) {
+        const float w = weights->Value<VintraMath::Vec4>()[i].x;
+        EXPECT_EQ(w > 0.0f, i < 13) << i;
+        sum += w;
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+    // The diamond's first tap is two texels left of a quarter-size source: 2 / 16.
+    EXPECT_FLOAT_EQ(offsets->Value<VintraMath::Vec4>()[0].x, -2.0f / 16.0f);
+    EXPECT_FLOAT_EQ(offsets->Value<VintraMath::Vec4>()[0].y, 0.0f);
 }
 
 TEST_F(FramePasses, SceneViewsCarryTheirPostPassObjectsBoundToTheShaderCodedMaterials)
