@@ -7,6 +7,7 @@
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
+#include "platform/shell/RendererSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,9 @@ void EngineFrame(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    // The renderer settings the shell's start-up gives the device: no auxiliary buffers, software allowed.
+    QEL::gRendererAuxBufferCount = 0;
+    QEL::gRendererHardwareOnly = false;
     Morvek::EngineStartupOptions options;
     options.width = 1280;
     options.height = 720;

@@ -1,0 +1,84 @@
+// The frame the run command shows: the game's plug-in object, the engine
+// with its whole manager set and the training room of demo/ loaded as the
+// game's entry does it, drawn off-screen (llvmpipe under Mesa) at 1024 x 768
+// with shadows on. Each iteration is one engine frame, presented; the
+// counters split its CPU time between the main thread ("main_ms") and the
+// rest of the process ("driver_ms": the GL driver's rasteriser threads, and
+// the engine's workers), in milliseconds per frame. The loading screen's
+// frames after the load are run before the timing starts.
+#include "engine/root/EngineCreate.h"
+#include "engine/root/EngineFrame.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameSpecificHooks.h"
+#include "engine/root/LevelFlow.h"
+#include "engine/root/LevelLoad.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/hooks/QuorvaneGame.h"
+#include "platform/shell/RendererSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+double Seconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void DemoFrame(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    std::filesystem::current_path(QO_DEMO_DIR);
+    setenv("MORVEK_ROOT", QO_DEMO_DIR, 1);
+    // The renderer settings the shell's start-up gives the device: no auxiliary buffers, software allowed.
+    QEL::gRendererAuxBufferCount = 0;
+    QEL::gRendererHardwareOnly = false;
+    Morvek::SetGameHooksFactory(GameHooks::QuorvaneGame::Create);
+    if (Morvek::GameHooksFactory factory = Morvek::GetGameHooksFactory())
+        Morvek::gpGameHooks = factory();
+    if (Morvek::gpGameHooks)
+        Morvek::gpGameHooks->CreateGameSystems();
+
+    Morvek::EngineStartupOptions options;
+    options.rootPath.assign(1, '.');
+    options.width = 1024;
+    options.height = 768;
+    options.shadowsEnabled = true;
+    options.noAudio = true;
+    MorvekInitPlatformAndAssets(&options);
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    if (!MorvekLoadWorld("trainingroom_kestrines", false)) {
+        state.SkipWithError("the training room did not load (is the demo data built?)");
+        return;
+    }
+    engine->fixedFrameRate = 0.0f;   // every frame steps: nothing waits for the 30 Hz tick
+    for (int i = 0; i < 120; ++i)    // the loading screen's frames, and the first frames' set-up
+        MorvekEngineFrame(engine);
+
+    const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID), process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (auto _ : state)
+        MorvekEngineFrame(engine);
+    const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    const double frames = double(state.iterations());
+    state.counters["main_ms"] = benchmark::Counter(1000.0 * thread / frames);
+    state.counters["driver_ms"] = benchmark::Counter(1000.0 * (process - thread) / frames);
+
+    MorvekUnloadWorld(false);
+    MorvekEngineShutdown();
+    MorvekDestroyManagers();
+    MorvekResetEngineTime();
+}
+BENCHMARK(DemoFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+} // namespace
