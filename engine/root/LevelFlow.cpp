@@ -36,6 +36,7 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/UI/KivraManager.h"
+#include "animation/core/ChoreSet.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "game/ai/AIManager.h"
@@ -303,6 +304,7 @@ void MorvekUnloadWorld(bool reload)
             }
         }
     }
+    Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());   // the world's entities played them
     if (!reload && gpMoveSetManager)
         gpMoveSetManager->ClearMoveSets();
 

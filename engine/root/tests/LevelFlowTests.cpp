@@ -1,5 +1,6 @@
 // World load and unload on a test-written level pack, the level's pack
 // list, level transitions and the levels that are no world.
+#include "animation/core/ChoreSet.h"
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/EngineTime.h"
@@ -356,8 +357,10 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         GetVisualEffectMgr()->prepared[7] = true;
         GetVisualEffectMgr()->placedEffects[7] = 1;
         engine->cameras.trackedRens.push_back(42);
+        Morvek::Animation::ChoreSet::GetLoadedChoreSets().push_back(new Morvek::Animation::ChoreSet("Sword"));
         gSteps.clear();
         MorvekUnloadWorld(c.reload);
+        EXPECT_TRUE(Morvek::Animation::ChoreSet::GetLoadedChoreSets().empty()) << "reload " << c.reload;
         EXPECT_EQ(gSteps, c.steps) << "reload " << c.reload;
         EXPECT_EQ(Morvek::CommandQueue::Get().GetCount(), 0u) << "reload " << c.reload;
         EXPECT_TRUE(GetVisualEffectMgr()->prepared.empty()) << "reload " << c.reload;
