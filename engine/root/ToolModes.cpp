@@ -7,6 +7,11 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+#include "JovTech/System/MorvekRenderer/DisplayComp.h"
+#include "game/player/PlayerManager.h"
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +40,36 @@ std::string FlatName(const char* name)
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t EntityLoadGroups(const Morvek::Ren& ren, const MorvekEngine* engine)
+{
+    // Wanted wherever the player is: no group of its own, which stands for all.
+    if (!ren.location || ren.location->sectors.ContainsReferenceSector() || Morvek::RenIsLocalPlayer(ren.id))
+        return 0;
+    if (engine) {
+        const std::vector<uint32_t>& tracked = engine->cameras.trackedRens;
+        if (std::find(tracked.begin(), tracked.end(), ren.id) != tracked.end())
+            return 0;
+    }
+    return uint32_t(ren.location->sectors.sectors);
+}
+
+}  // namespace
+
+void MorvekGroupLevelAssets(MorvekEngine* engine)
+{
+    if (!AssetCatalog::State())
+        return;
+    AssetCatalog::ClearLoadGroups();
+    Morvek::RenTable& table = Morvek::GetRenTable();
+    for (uint32_t slot = 0; table.records && slot < table.count; ++slot) {
+        Morvek::Ren& ren = table.records[slot];
+        if (Morvek::RenSlotIsLive(table, slot) && ren.display)
+            ren.display->MarkLoadGroupAssets(EntityLoadGroups(ren, engine), Morvek::RenGetActorName(ren.id));
+    }
+}
 
 bool MorvekBuildLevelPack(const char* packName, const char* root, const char* listFile, const char* outFile)
 {
@@ -117,6 +152,7 @@ void MorvekToolModesAfterFirstFrame(MorvekEngine* engine)
 {
     if (!engine || !engine->packBuildMode)
         return;
+    MorvekGroupLevelAssets(engine);
     const std::string name = MorvekToolLevelName(engine, MorvekGetCurrentLevelName());
     const std::string list = MorvekPackListFile(name.c_str());
     const std::string out = std::string("LevelPacks/") + name + "_" + PlatformSuffix(engine->targetPlatform) + ".lp";

@@ -24,6 +24,12 @@ std::string MorvekToolStartLevel(MorvekEngine* engine, const Morvek::EngineStart
 // an asset's folder separators become '_' so that it names one file.
 std::string MorvekToolLevelName(const MorvekEngine* engine, const char* level);
 
+// Loading groups of the world's assets: every catalog item's group bits are
+// cleared, then each entity's models and the textures of its materials (and
+// their bases) join the groups of its sectors; an entity in the reference
+// sector, a local player or an entity a camera follows joins every group.
+void MorvekGroupLevelAssets(MorvekEngine* engine);
+
 // World load, before the level's packs open: the pack and catalog builds
 // load everything; the pack build records the level's cargo data.
 void MorvekToolModesBeginWorldLoad(MorvekEngine* engine, const char* level);

@@ -108,6 +108,9 @@ public:
                         const char* ownerName, const char* renName);
 
     // Materials and baked lighting.
+    // Makes its models and the textures of its materials and their bases
+    // members of the loading groups (every group for 0), recorded under the name.
+    void MarkLoadGroupAssets(uint32_t groups, const char* entityName);
     void ApplyMaterialMappings(uint32_t count, const ActorMaterialMapping* mappings, const char* ownerName);
     void ApplyMaterialAssignments(uint32_t count, const ActorMaterialAssignment* assignments, const char* ownerName);
     void ApplyMaterialOverrides(uint32_t count, const ActorMaterialOverride* overrides, uint32_t actorKey,

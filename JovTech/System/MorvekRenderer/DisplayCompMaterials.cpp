@@ -198,6 +198,28 @@ void DisplayComp::ApplyDefaultMaterials()
     });
 }
 
+void DisplayComp::MarkLoadGroupAssets(uint32_t groups, const char* entityName)
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    if (!catalog)
+        return;
+    std::vector<AssetCatalogItem*> textures;
+    ForEachLockedLevel([&](uint32_t level, Model*, uint32_t first, uint32_t end) {
+        AssetCatalogItem* model = modelInstance->lodAssets[level];
+        AssetCatalog::SetItemGroups(catalog, groups, model, nullptr, nullptr, entityName);
+        for (uint32_t i = first; i < end; ++i) {
+            AssetCatalogItem* material = modelInstance->header->itemHeaders[i]->renderItem->material;
+            if (!material || material->mAssetType != kMaterialAssetType)
+                continue;
+            const ItemLock lock(material);
+            textures.clear();
+            Material::CollectTextures(lock.as<Material>(), &textures);
+            for (AssetCatalogItem* texture : textures)
+                AssetCatalog::SetItemGroups(catalog, groups, model, texture, material, entityName);
+        }
+    });
+}
+
 void DisplayComp::ApplyMaterials(const Actor& actor, const char* ownerName)
 {
     ApplyMaterialOverrides(actor.mMaterialOverridesCount, actor.mMaterialOverrides,

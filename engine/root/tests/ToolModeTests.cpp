@@ -12,6 +12,7 @@
 
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 
 #include <gtest/gtest.h>
@@ -353,3 +354,40 @@ TEST_F(ToolModeTest, CookingStoresTheUnpackedModelAndTheCompiledScriptInTheFileC
 }
 
 } // namespace
+
+namespace DisplayTest {
+namespace {
+
+class LevelAssetGroupTest : public DisplayFixture {};
+
+TEST_F(LevelAssetGroupTest, EntitiesMarkTheirModelsWithTheirSectorsAndFollowedEntitiesWithEveryGroup)
+{
+    const char* const names[] = {"Hall", "Cellar", "Tower"};
+    AssetCatalog::SetLoadGroupNames(AssetCatalog::State(), names, 3);
+    TestModel hallModel({"Body"}), cellarModel({"Body"}), followedModel({"Body"}), spareModel({"Body"});
+    AssetCatalogItem* hall = AddModel("Hall.gto", hallModel);
+    AssetCatalogItem* cellar = AddModel("Cellar.gto", cellarModel);
+    AssetCatalogItem* followed = AddModel("Followed.gto", followedModel);
+    AssetCatalogItem* spare = AddModel("Spare.gto", spareModel);
+    spare->mGroupMask = 0x4;   // a mark from an earlier run, which the grouping clears
+    Ren* hallRen = nullptr;
+    Ren* cellarRen = nullptr;
+    Ren* followedRen = nullptr;
+    for (auto [model, ren] : {std::pair{"Hall.gto", &hallRen}, {"Cellar.gto", &cellarRen}, {"Followed.gto", &followedRen}})
+        MakeDisplay("none", model, ren)->BuildRenderItems();
+    hallRen->location->sectors.sectors = 0x1;
+    cellarRen->location->sectors.sectors = 0x6;
+    followedRen->location->sectors.sectors = 0x2;
+    MorvekEngine engine;
+    engine.cameras.trackedRens.push_back(followedRen->id);
+
+    MorvekGroupLevelAssets(&engine);
+    EXPECT_EQ(hall->mGroupMask, 0x1u);
+    EXPECT_EQ(cellar->mGroupMask, 0x6u);
+    EXPECT_EQ(followed->mGroupMask, 0x7u);
+    EXPECT_EQ(spare->mGroupMask, 0u);
+    AssetCatalog::ClearLoadGroups();
+}
+
+} // namespace
+} // namespace DisplayTest

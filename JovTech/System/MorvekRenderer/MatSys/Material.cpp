@@ -1,5 +1,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 
+#include <algorithm>
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
@@ -235,6 +237,31 @@ Mattrib* Material::FindMattribByName(const Material* material, const char* name_
         material = material->parent();
     }
     return nullptr;
+}
+
+void Material::CollectTextures(const Material* material, std::vector<AssetCatalogItem*>* out)
+{
+    const auto add = [out](AssetCatalogItem* texture) {
+        if (texture && std::find(out->begin(), out->end(), texture) == out->end())
+            out->push_back(texture);
+    };
+    // Bounded like the other base-chain walks, so a chain that loops back ends.
+    for (int depth = 0; material != nullptr && depth < 64; ++depth, material = material->parent()) {
+        for (const Mattrib* a : material->properties) {
+            if (!MattribIsSampler(a->type) || a->value == nullptr)
+                continue;
+            if (a->type == MATTRIB_TEXTURE_LIST) {
+                const auto* list = a->Value<MattribList<AssetCatalogItem*>>();
+                for (AssetCatalogItem* const* t = list->begin; t != list->end; ++t)
+                    add(*t);
+            } else {
+                AssetCatalogItem* const* textures = a->Value<AssetCatalogItem*>();
+                const unsigned count = a->type == MATTRIB_TEXTURE ? 1u : a->count;
+                for (unsigned i = 0; i < count; ++i)
+                    add(textures[i]);
+            }
+        }
+    }
 }
 
 Material* Material::Root(Material* material)

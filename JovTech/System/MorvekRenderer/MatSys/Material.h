@@ -137,6 +137,8 @@ public:
     static Mattrib* FindMattribByName(const Material* material, const char* name);
     Material* parent() const;
     static Material* Root(Material* material); // null when a base cannot be locked
+    // Every texture the material and the materials of its base chain bind, each once, in order found.
+    static void CollectTextures(const Material* material, std::vector<AssetCatalogItem*>* out);
 
     template <class T>
     Mattrib* AddProperty(const char* name, int32_t type, T value, bool stateMap, unsigned count, bool ownsValue,

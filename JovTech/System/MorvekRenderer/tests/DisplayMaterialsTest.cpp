@@ -123,6 +123,46 @@ TEST_F(DisplayMaterialsTest, AssignmentsBindByUniqueSubmeshNameOnEveryLevel)
     }
 }
 
+TEST_F(DisplayMaterialsTest, LoadGroupMarksReachEveryLevelsModelAndTheTexturesOfMaterialsAndTheirBases)
+{
+    DisplayComp* comp = TwoLevels({"Body", "Arm"});
+    AssetCatalogItem* base = AddMaterial("StoneBase");
+    AssetCatalogItem* stone = AddMaterial("Stone");
+    AssetCatalogItem* unused = AddMaterial("Unused");
+    AssetCatalogItem* grain = AddTexture("Grain.dds");
+    AssetCatalogItem* moss = AddTexture("Moss.dds");
+    AssetCatalogItem* lichen = AddTexture("Lichen.dds");
+    AssetCatalogItem* foreign = AddTexture("Foreign.dds");
+    Material* stoneMaterial = static_cast<Material*>(stone->mData);
+    stoneMaterial->base = base;   // the base binds the grain, the material itself the moss twice over
+    static_cast<Material*>(base->mData)->AddProperty<AssetCatalogItem*>("gGrain", MATTRIB_TEXTURE, grain, false, 1, true, false);
+    Mattrib* layers = stoneMaterial->AddProperty<AssetCatalogItem*>("gLayers", MATTRIB_TEXTURE_ARRAY, moss, false, 2, true, false);
+    layers->Value<AssetCatalogItem*>()[1] = lichen;
+    stoneMaterial->AddProperty<AssetCatalogItem*>("gMoss", MATTRIB_TEXTURE, moss, false, 1, true, false);
+    static_cast<Material*>(unused->mData)->AddProperty<AssetCatalogItem*>("gForeign", MATTRIB_TEXTURE, foreign, false, 1, true, false);
+    for (uint32_t i = 0; i < 4; ++i)
+        comp->modelInstance->header->itemHeaders[i]->renderItem->material = stone;
+
+    std::vector<AssetCatalogItem*> textures;
+    Material::CollectTextures(stoneMaterial, &textures);
+    EXPECT_EQ(textures, (std::vector<AssetCatalogItem*>{moss, lichen, grain}));
+
+    const char* const names[] = {"Hall", "Cellar", "Tower"};
+    AssetCatalog::SetLoadGroupNames(AssetCatalog::State(), names, 3);
+    struct Row {
+        uint32_t groups;
+        uint32_t expected;
+    } rows[] = {{0x2, 0x2}, {0x4, 0x6}, {0, 0x7}};
+    for (const Row& row : rows) {
+        comp->MarkLoadGroupAssets(row.groups, "entity");
+        for (AssetCatalogItem* item : {comp->modelInstance->lodAssets[0], comp->modelInstance->lodAssets[1], grain, moss, lichen})
+            EXPECT_EQ(item->mGroupMask, row.expected) << item->mName << " after groups " << row.groups;
+        EXPECT_EQ(foreign->mGroupMask, 0u);
+        EXPECT_EQ(stone->mGroupMask, 0u);   // materials are recorded, not marked
+    }
+    AssetCatalog::ClearLoadGroups();
+}
+
 TEST_F(DisplayMaterialsTest, MappingsReplaceTheModelsMaterialAndDefaultsFillTheRest)
 {
     DisplayComp* comp = TwoLevels({"Body", "Arm"});
