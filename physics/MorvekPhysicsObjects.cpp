@@ -4,15 +4,24 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/ScaledShapeCopy.h"
+#include "physics/ShapeBuilding.h"
 
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsConstraint_Havok.h"
 
 #include "hkpConstraintInstance.h"
 
+#include "hkpCompoundShapes.h"
 #include "hkpConvexShapes.h"
+#include "hkpKeyFrameUtility.h"
+#include "hkpMeshShapes.h"
+#include "hkpPlaneShape.h"
+#include "hkpShapeUtilities.h"
 #include "hkpRigidBody.h"
 #include "hkpWorld.h"
+
+#include <cmath>
+#include <cstring>
 
 MorvekPhysicsRegistry& MorvekPhysicsRegistry::Get()
 {
@@ -388,6 +397,21 @@ const hkpShape* UnwrapInto(const hkpShape* root, Desc& out)
         out.local = MorvekPhysics::HavokTransformToMat44(transform->getTransform());
         return transform->getChildShape();
     }
+    if (root->getType() == HK_SHAPE_TRANSFORM) {
+        const auto* transform = static_cast<const hkpTransformShape*>(root);
+        out.local = MorvekPhysics::HavokTransformToMat44(transform->getTransform());
+        return transform->getChildShape();
+    }
+    if (root->getType() == HK_SHAPE_MOPP_EMBEDDED)
+        return nullptr;
+    if (root->getType() == HK_SHAPE_MOPP) {
+        // A tree over a list stands for the list's only child.
+        const hkpShapeCollection* collection = static_cast<const hkpMoppBvTreeShape*>(root)->getShapeCollection();
+        if (collection->getType() != HK_SHAPE_LIST && collection->getType() != HK_SHAPE_CONVEX_LIST)
+            return collection;
+        const auto* list = static_cast<const hkpListShape*>(collection);
+        return list->getNumChildShapes() == 1 ? list->getChildShape(0) : nullptr;
+    }
     return root;
 }
 
@@ -482,4 +506,503 @@ bool MorvekPhysicsEntity_Havok::SetCapsuleShape(const VintraMath::Vec4& end1, co
     capsule->setVertex(1, hkVector4(end2.x, end2.y, end2.z));
     capsule->setRadius(radius);
     return true;
+}
+
+namespace {
+
+using MorvekPhysics::Shapes::kDegenerateTolerance;
+
+float* NewVertexArray(const hkArray<hkVector4>& vertices)
+{
+    auto* out = new float[size_t(vertices.getSize()) * 3];
+    for (int i = 0; i < vertices.getSize(); ++i)
+        for (int k = 0; k < 3; ++k)
+            out[3 * i + k] = vertices[i](k);
+    return out;
+}
+
+// The vertices and triangles of a mesh shape into new arrays; false for a
+// shape that is not a mesh.
+bool ReadMesh(const hkpShape* shape, MorvekPhysics::MeshShapeDesc& out)
+{
+    if (shape == nullptr)
+        return false;
+    if (shape->getType() == HK_SHAPE_TRIANGLE_COLLECTION) {
+        const auto* mesh = dynamic_cast<const hkpSimpleMeshShape*>(shape);
+        if (mesh == nullptr)
+            return true;  // a mesh of another class: nothing to copy
+        out.vertexCount = mesh->m_vertices.getSize();
+        out.vertices = NewVertexArray(mesh->m_vertices);
+        out.triangleCount = mesh->m_triangles.getSize();
+        auto* triangles = new int32_t[size_t(out.triangleCount) * 3];
+        for (int t = 0; t < out.triangleCount; ++t) {
+            triangles[3 * t] = mesh->m_triangles[t].m_a;
+            triangles[3 * t + 1] = mesh->m_triangles[t].m_b;
+            triangles[3 * t + 2] = mesh->m_triangles[t].m_c;
+        }
+        out.triangles = triangles;
+        return true;
+    }
+    if (shape->getType() != HK_SHAPE_EXTENDED_MESH)
+        return false;
+    // Every part's vertices one after the other; the indices as each part keeps them.
+    const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
+    hkArray<hkVector4> vertices;
+    std::vector<int32_t> triangles;
+    for (int p = 0; p < mesh->getNumTrianglesSubparts(); ++p) {
+        const hkpExtendedMeshShape::TrianglesSubpart& part = mesh->getTrianglesSubpartAt(p);
+        if (part.m_vertexBase)
+            for (int i = 0; i < part.m_numVertices; ++i)
+                mesh->getPartVertex(p, i, vertices.expandOne());
+        if (part.m_indexBase)
+            for (int t = 0; t < part.m_numTriangleShapes; ++t)
+                for (int k = 0; k < 3; ++k)
+                    triangles.push_back(mesh->getTriangleIndex(p, t, k));
+    }
+    out.vertexCount = vertices.getSize();
+    out.vertices = NewVertexArray(vertices);
+    out.triangleCount = int32_t(triangles.size() / 3);
+    auto* copy = new int32_t[triangles.size()];
+    std::copy(triangles.begin(), triangles.end(), copy);
+    out.triangles = copy;
+    return true;
+}
+
+// The points a hull was built from, and its surface as a triangle mesh.
+void ReadHull(const hkpConvexVerticesShape* hull, MorvekPhysics::ConvexMeshShapeDesc* out,
+              MorvekPhysics::MeshShapeDesc* surface)
+{
+    hkArray<hkVector4> points;
+    hull->getOriginalVertices(points);
+    if (out) {
+        out->vertexCount = points.getSize();
+        out->vertices = NewVertexArray(points);
+    }
+    if (surface) {
+        const float* flat = NewVertexArray(points);
+        hkStridedVertices strided;
+        strided.m_vertices = flat;
+        strided.m_numVertices = points.getSize();
+        hkGeometry geometry;
+        hkArray<hkVector4> planes;
+        hkGeometryUtility::createConvexGeometry(strided, geometry, planes);
+        delete[] flat;
+        surface->vertexCount = geometry.m_vertices.getSize();
+        surface->vertices = NewVertexArray(geometry.m_vertices);
+        surface->triangleCount = geometry.m_triangles.getSize();
+        auto* triangles = new int32_t[size_t(surface->triangleCount) * 3];
+        for (int t = 0; t < surface->triangleCount; ++t) {
+            triangles[3 * t] = geometry.m_triangles[t].m_a;
+            triangles[3 * t + 1] = geometry.m_triangles[t].m_b;
+            triangles[3 * t + 2] = geometry.m_triangles[t].m_c;
+        }
+        surface->triangles = triangles;
+    }
+}
+
+} // namespace
+
+bool MorvekPhysicsEntity_Havok::GetPlaneInfo(MorvekPhysics::PlaneShapeDesc& out) const
+{
+    const hkpShape* shape = UnwrapInto(m_body ? m_body->getShape() : nullptr, out);
+    if (!shape || shape->getType() != HK_SHAPE_PLANE)
+        return false;
+    const hkVector4& plane = static_cast<const hkpPlaneShape*>(shape)->getPlane();
+    out.normal = EngineVector(plane);
+    out.point = {-plane(0) * plane(3), -plane(1) * plane(3), -plane(2) * plane(3)};
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::GetConvexMeshInfo(MorvekPhysics::ConvexMeshShapeDesc* out,
+                                                  MorvekPhysics::MeshShapeDesc* surface) const
+{
+    MorvekPhysics::ConvexMeshShapeDesc header;
+    const hkpShape* shape = UnwrapInto(m_body ? m_body->getShape() : nullptr, out ? *out : header);
+    if (surface) {
+        surface->kind = out ? out->kind : header.kind;
+        surface->local = out ? out->local : header.local;
+    }
+    if (!shape || shape->getType() != HK_SHAPE_CONVEX_VERTICES)
+        return false;
+    ReadHull(static_cast<const hkpConvexVerticesShape*>(shape), out, surface);
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::GetMeshInfo(MorvekPhysics::MeshShapeDesc& out) const
+{
+    return ReadMesh(UnwrapInto(m_body ? m_body->getShape() : nullptr, out), out);
+}
+
+namespace {
+
+struct InfoLists {
+    std::vector<MorvekPhysics::SphereShapeDesc>* spheres;
+    std::vector<MorvekPhysics::BoxShapeDesc>* boxes;
+    std::vector<MorvekPhysics::CapsuleShapeDesc>* capsules;
+    std::vector<MorvekPhysics::PlaneShapeDesc>* planes;
+    std::vector<MorvekPhysics::ConvexMeshShapeDesc>* convexes;
+    std::vector<MorvekPhysics::MeshShapeDesc>* meshes;
+    std::vector<MorvekPhysics::CylinderShapeDesc>* cylinders;
+    std::vector<MorvekPhysics::MeshShapeDesc>* hullMeshes;
+};
+
+template <class Desc>
+Desc& Append(std::vector<Desc>& list, const hkpShape* shape, const VintraMath::Mat44& placement)
+{
+    Desc& record = list.emplace_back();
+    record.kind = int32_t(shape->getType());
+    record.local = placement;
+    return record;
+}
+
+VintraMath::Mat44 Times(const VintraMath::Mat44& accumulated, const hkTransform& t)
+{
+    const VintraMath::Mat44 local = MorvekPhysics::HavokTransformToMat44(t);
+    VintraMath::Mat44 out;
+    // Row vectors: the child's placement applies first, then the accumulated one.
+    VintraMath::Mat44Mul_UA(&out.m[0][0], &local.m[0][0], &accumulated.m[0][0]);
+    return out;
+}
+
+void WalkShape(const hkpShape* shape, const VintraMath::Mat44& placement, const InfoLists& lists)
+{
+    if (shape == nullptr)
+        return;
+    switch (shape->getType()) {
+    case HK_SHAPE_SPHERE:
+        if (lists.spheres)
+            Append(*lists.spheres, shape, placement).radius = static_cast<const hkpSphereShape*>(shape)->getRadius();
+        return;
+    case HK_SHAPE_BOX:
+        if (lists.boxes)
+            Append(*lists.boxes, shape, placement).halfExtents =
+                EngineVector(static_cast<const hkpBoxShape*>(shape)->getHalfExtents());
+        return;
+    case HK_SHAPE_CAPSULE:
+        if (lists.capsules) {
+            const auto* capsule = static_cast<const hkpCapsuleShape*>(shape);
+            auto& record = Append(*lists.capsules, shape, placement);
+            record.radius = capsule->getRadius();
+            record.end1 = EngineVector(capsule->getVertex(0));
+            record.end2 = EngineVector(capsule->getVertex(1));
+        }
+        return;
+    case HK_SHAPE_CYLINDER:
+        if (lists.cylinders) {
+            const auto* cylinder = static_cast<const hkpCylinderShape*>(shape);
+            auto& record = Append(*lists.cylinders, shape, placement);
+            record.radius = cylinder->getCylinderRadius();
+            record.end1 = EngineVector(cylinder->getVertex(0));
+            record.end2 = EngineVector(cylinder->getVertex(1));
+        }
+        return;
+    case HK_SHAPE_PLANE:
+        if (lists.planes) {
+            const hkVector4& plane = static_cast<const hkpPlaneShape*>(shape)->getPlane();
+            auto& record = Append(*lists.planes, shape, placement);
+            record.normal = EngineVector(plane);
+            record.point = {-plane(0) * plane(3), -plane(1) * plane(3), -plane(2) * plane(3)};
+        }
+        return;
+    case HK_SHAPE_CONVEX_VERTICES:
+    case HK_SHAPE_PACKED_CONVEX_VERTICES: {
+        const auto* hull = dynamic_cast<const hkpConvexVerticesShape*>(shape);
+        if (hull == nullptr || (!lists.convexes && !lists.hullMeshes))
+            return;
+        MorvekPhysics::ConvexMeshShapeDesc* convex = nullptr;
+        MorvekPhysics::MeshShapeDesc* surface = nullptr;
+        if (lists.convexes) {
+            convex = &Append(*lists.convexes, shape, placement);
+            convex->computePlanes = true;
+        }
+        if (lists.hullMeshes)
+            surface = &Append(*lists.hullMeshes, shape, placement);
+        ReadHull(hull, convex, surface);
+        return;
+    }
+    case HK_SHAPE_TRIANGLE_COLLECTION:
+        if (lists.meshes)
+            ReadMesh(shape, Append(*lists.meshes, shape, placement));
+        return;
+    case HK_SHAPE_EXTENDED_MESH: {
+        if (lists.meshes)
+            ReadMesh(shape, Append(*lists.meshes, shape, placement));
+        const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
+        for (int p = 0; p < mesh->getNumShapesSubparts(); ++p)
+            for (const hkpShape* child : mesh->getShapesSubpartAt(p).m_childShapes)
+                WalkShape(child, placement, lists);
+        return;
+    }
+    case HK_SHAPE_MOPP_EMBEDDED:
+        if (lists.meshes)
+            Append(*lists.meshes, shape, placement);
+        return;
+    case HK_SHAPE_LIST:
+    case HK_SHAPE_CONVEX_LIST: {
+        const auto* list = static_cast<const hkpListShape*>(shape);
+        for (int i = 0; i < list->getNumChildShapes(); ++i)
+            WalkShape(list->getChildShape(i), placement, lists);
+        return;
+    }
+    case HK_SHAPE_MOPP:
+        WalkShape(static_cast<const hkpMoppBvTreeShape*>(shape)->getShapeCollection(), placement, lists);
+        return;
+    case HK_SHAPE_CONVEX_TRANSLATE: {
+        const auto* translate = static_cast<const hkpConvexTranslateShape*>(shape);
+        VintraMath::Mat44 moved = placement;
+        for (int k = 0; k < 3; ++k)
+            moved.m[3][k] += translate->getTranslation()(k);
+        WalkShape(translate->getChildShape(), moved, lists);
+        return;
+    }
+    case HK_SHAPE_CONVEX_TRANSFORM: {
+        const auto* transform = static_cast<const hkpConvexTransformShape*>(shape);
+        WalkShape(transform->getChildShape(), Times(placement, transform->getTransform()), lists);
+        return;
+    }
+    case HK_SHAPE_TRANSFORM: {
+        const auto* transform = static_cast<const hkpTransformShape*>(shape);
+        WalkShape(transform->getChildShape(), Times(placement, transform->getTransform()), lists);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+bool AnyDegenerate(const hkpShape* shape)
+{
+    if (shape == nullptr)
+        return false;
+    switch (shape->getType()) {
+    case HK_SHAPE_LIST:
+    case HK_SHAPE_CONVEX_LIST: {
+        const auto* list = static_cast<const hkpListShape*>(shape);
+        for (int i = 0; i < list->getNumChildShapes(); ++i)
+            if (AnyDegenerate(list->getChildShape(i)))
+                return true;
+        return false;
+    }
+    case HK_SHAPE_CONVEX_TRANSLATE: return AnyDegenerate(static_cast<const hkpConvexTranslateShape*>(shape)->getChildShape());
+    case HK_SHAPE_CONVEX_TRANSFORM: return AnyDegenerate(static_cast<const hkpConvexTransformShape*>(shape)->getChildShape());
+    case HK_SHAPE_TRANSFORM: return AnyDegenerate(static_cast<const hkpTransformShape*>(shape)->getChildShape());
+    case HK_SHAPE_EXTENDED_MESH: {
+        const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
+        for (int p = 0; p < mesh->getNumTrianglesSubparts(); ++p) {
+            const hkpExtendedMeshShape::TrianglesSubpart& part = mesh->getTrianglesSubpartAt(p);
+            if (part.m_stridingType != hkpExtendedMeshShape::INDICES_INT16 &&
+                part.m_stridingType != hkpExtendedMeshShape::INDICES_INT32)
+                continue;
+            if (!part.m_indexBase || !part.m_vertexBase)
+                continue;
+            for (int t = 0; t < part.m_numTriangleShapes; ++t) {
+                hkVector4 corner[3];
+                bool inside = true;
+                for (int k = 0; k < 3; ++k) {
+                    const int index = mesh->getTriangleIndex(p, t, k);
+                    inside = inside && index >= 0 && index < part.m_numVertices;
+                    if (inside)
+                        mesh->getPartVertex(p, index, corner[k]);
+                }
+                if (inside && hkpTriangleUtil::isDegenerate(corner[0], corner[1], corner[2], kDegenerateTolerance))
+                    return true;
+            }
+        }
+        return false;
+    }
+    case HK_SHAPE_TRIANGLE_COLLECTION: {
+        const auto* mesh = dynamic_cast<const hkpSimpleMeshShape*>(shape);
+        if (mesh == nullptr)
+            return false;
+        const int count = mesh->m_vertices.getSize();
+        for (const hkpSimpleMeshShape::Triangle& t : mesh->m_triangles) {
+            if (t.m_a < 0 || t.m_b < 0 || t.m_c < 0 || t.m_a >= count || t.m_b >= count || t.m_c >= count)
+                continue;
+            if (hkpTriangleUtil::isDegenerate(mesh->m_vertices[t.m_a], mesh->m_vertices[t.m_b], mesh->m_vertices[t.m_c],
+                                              kDegenerateTolerance))
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool MorvekPhysicsEntity_Havok::GetShapeInfoLists(std::vector<MorvekPhysics::SphereShapeDesc>* spheres,
+                                                  std::vector<MorvekPhysics::BoxShapeDesc>* boxes,
+                                                  std::vector<MorvekPhysics::CapsuleShapeDesc>* capsules,
+                                                  std::vector<MorvekPhysics::PlaneShapeDesc>* planes,
+                                                  std::vector<MorvekPhysics::ConvexMeshShapeDesc>* convexes,
+                                                  std::vector<MorvekPhysics::MeshShapeDesc>* meshes,
+                                                  std::vector<MorvekPhysics::CylinderShapeDesc>* cylinders,
+                                                  std::vector<MorvekPhysics::MeshShapeDesc>* hullMeshes) const
+{
+    WalkShape(m_body ? m_body->getShape() : nullptr, VintraMath::Mat44(),
+              InfoLists{spheres, boxes, capsules, planes, convexes, meshes, cylinders, hullMeshes});
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::HasDegenerateTriangles() const
+{
+    return AnyDegenerate(m_body ? m_body->getShape() : nullptr);
+}
+
+bool MorvekPhysicsEntity_Havok::SetShapeFromConvexHull(const MorvekPhysics::ConvexMeshShapeDesc& record)
+{
+    const hkpConvexShape* hull = MorvekPhysics::Shapes::BuildConvexShape(record, false);
+    if (m_body == nullptr || hull == nullptr) {
+        if (hull)
+            hull->removeReference();
+        return false;
+    }
+    {
+        EntityLock hold(m_world);
+        m_body->setShape(hull);
+    }
+    hull->removeReference();
+    return true;
+}
+
+namespace {
+
+// Quality kinds 0 to 3 name the moving, critical, debris and bullet qualities.
+hkpCollidableQualityType QualityOfKind(int32_t kind, hkpCollidableQualityType otherwise)
+{
+    static const hkpCollidableQualityType kQualities[4] = {HK_COLLIDABLE_QUALITY_MOVING, HK_COLLIDABLE_QUALITY_CRITICAL,
+                                                           HK_COLLIDABLE_QUALITY_DEBRIS, HK_COLLIDABLE_QUALITY_BULLET};
+    return kind >= 0 && kind < 4 ? kQualities[kind] : otherwise;
+}
+
+} // namespace
+
+bool MorvekPhysicsEntity_Havok::SetQualityType(int32_t kind)
+{
+    if (m_body == nullptr)
+        return false;
+    const hkpCollidableQualityType quality = QualityOfKind(kind, HK_COLLIDABLE_QUALITY_FIXED);
+    if (quality == m_body->getQualityType())
+        return true;
+    MorvekPhysicsWorld_Havok* world = m_world;
+    if (world)
+        world->RemoveEntity(this);
+    m_body->setQualityType(quality);
+    if (world)
+        world->AddEntity(this);
+    return true;
+}
+
+MorvekPhysicsEntity_Havok* MorvekPhysicsEntity_Havok::CloneScaled(const float* scale) const
+{
+    if (m_body == nullptr)
+        return nullptr;
+    auto* clone = new MorvekPhysicsEntity_Havok(MorvekPhysicsManager_Havok::Get());
+    const bool unscaled = scale == nullptr || (std::fabs(scale[0] - 1.0f) <= 0.001f &&
+                                               std::fabs(scale[1] - 1.0f) <= 0.001f && std::fabs(scale[2] - 1.0f) <= 0.001f);
+    hkpRigidBody* body = unscaled ? nullptr : MorvekPhysics::CreateScaledRigidBody(m_body, scale);
+    if (body == nullptr)
+        body = m_body->clone();  // a shape the copier cannot scale gives an unscaled clone
+    clone->m_creationMotionType = m_creationMotionType;
+    clone->SetRigidBody(body);
+    clone->m_typeFlags = m_typeFlags;
+    clone->m_collisionFlags = m_collisionFlags;
+    clone->m_collisionMaterial = m_collisionMaterial;
+    return clone;
+}
+
+namespace {
+
+hkQuaternion QuaternionOf(const hkRotation& r)
+{
+    // The largest of w, x, y, z is found first so the division stays well away from 0.
+    const float m00 = r(0, 0), m11 = r(1, 1), m22 = r(2, 2);
+    const float trace = m00 + m11 + m22;
+    float x, y, z, w;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        w = 0.25f * s;
+        x = (r(2, 1) - r(1, 2)) / s;
+        y = (r(0, 2) - r(2, 0)) / s;
+        z = (r(1, 0) - r(0, 1)) / s;
+    } else if (m00 > m11 && m00 > m22) {
+        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+        w = (r(2, 1) - r(1, 2)) / s;
+        x = 0.25f * s;
+        y = (r(0, 1) + r(1, 0)) / s;
+        z = (r(0, 2) + r(2, 0)) / s;
+    } else if (m11 > m22) {
+        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+        w = (r(0, 2) - r(2, 0)) / s;
+        x = (r(0, 1) + r(1, 0)) / s;
+        y = 0.25f * s;
+        z = (r(1, 2) + r(2, 1)) / s;
+    } else {
+        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+        w = (r(1, 0) - r(0, 1)) / s;
+        x = (r(0, 2) + r(2, 0)) / s;
+        y = (r(1, 2) + r(2, 1)) / s;
+        z = 0.25f * s;
+    }
+    hkQuaternion q(x, y, z, w);
+    q.normalize();
+    return q;
+}
+
+} // namespace
+
+void MorvekPhysicsEntity_Havok::RebuildShapeFromGeometry(int count, const MorvekPhysics::ShapeRebuild* records,
+                                                         MorvekPhysicsWorld_Havok* world, float step)
+{
+    if (records == nullptr || count <= 0 || world == nullptr || world->GetHavokWorld() == nullptr)
+        return;
+    hkpWorld* kitWorld = world->GetHavokWorld();
+    const float inverseStep = step > 0.0f ? 1.0f / step : 0.0f;
+    EntityLock hold(world);
+    for (int i = 0; i < count; ++i) {
+        const MorvekPhysics::ShapeRebuild& r = records[i];
+        MorvekPhysicsEntity_Havok* entity = r.entity;
+        if (entity == nullptr || entity->m_body == nullptr)
+            continue;
+        hkpRigidBody* body = entity->m_body;
+        if (r.removeFromWorld && body->getWorld() && body->getWorld()->removeEntity(body))
+            entity->SetWorld(nullptr);
+        if (r.zeroVelocities && !body->isFixed()) {
+            body->setLinearVelocity(hkVector4(0, 0, 0));
+            body->setAngularVelocity(hkVector4(0, 0, 0));
+        }
+        if (r.geometry)
+            if (const hkpConvexShape* hull = MorvekPhysics::Shapes::BuildConvexShape(*r.geometry, false)) {
+                body->setShape(hull);
+                hull->removeReference();
+            }
+        if (r.teleport) {
+            VintraMath::Mat44 m;
+            std::memcpy(&m.m[0][0], r.teleport, sizeof(float) * 16);
+            VintraMath::Mat33OrthoNormalize_UA(&m.m[0][0]);
+            body->setTransform(MorvekPhysics::Mat44ToHavokTransform(m));
+        }
+        if (r.collisionFlags != entity->m_collisionFlags) {
+            entity->m_collisionFlags = r.collisionFlags;
+            if (entity->m_world)
+                kitWorld->updateCollisionFilterOnEntity(body, HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
+                                                        HK_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+            if (r.collisionFlags == 0 && !body->isFixed()) {
+                body->setLinearVelocity(hkVector4(0, 0, 0));
+                body->setAngularVelocity(hkVector4(0, 0, 0));
+            }
+        }
+        const hkpCollidableQualityType wanted = QualityOfKind(r.qualityKind, HK_COLLIDABLE_QUALITY_CRITICAL);
+        if (wanted != body->getQualityType() && entity->m_world == nullptr)
+            body->setQualityType(wanted);
+        if (r.addToWorld && kitWorld->addEntity(body, HK_ENTITY_ACTIVATION_DO_ACTIVATE))
+            entity->SetWorld(world);
+        if (r.keyframeTarget) {
+            const hkTransform target = MorvekPhysics::Mat44ToHavokTransform(*r.keyframeTarget);
+            hkpKeyFrameUtility::applyHardKeyFrame(target.getTranslation(), QuaternionOf(target.getRotation()), inverseStep, body);
+            if (entity->m_world)
+                body->activate();
+        }
+    }
 }

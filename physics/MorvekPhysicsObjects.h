@@ -76,11 +76,31 @@ private:
 
 class hkpRigidBody;
 class hkpShape;
+class MorvekPhysicsEntity_Havok;
 namespace MorvekPhysics {
 struct SphereShapeDesc;
 struct BoxShapeDesc;
 struct CapsuleShapeDesc;
 struct CylinderShapeDesc;
+struct PlaneShapeDesc;
+struct ConvexMeshShapeDesc;
+struct MeshShapeDesc;
+
+// One body's update in a batch: each part given is applied in this order
+// (leaving the world, velocities to zero, a new hull, a new placement, the
+// collision word, the quality kind while out of a world, joining the world,
+// a keyframe target reached over the step).
+struct ShapeRebuild {
+    const VintraMath::Mat44* keyframeTarget = nullptr;
+    const float* teleport = nullptr;  // 16 floats
+    MorvekPhysicsEntity_Havok* entity = nullptr;  // none: the record is passed over
+    const ConvexMeshShapeDesc* geometry = nullptr;
+    uint32_t collisionFlags = 0;
+    bool removeFromWorld = false;
+    bool addToWorld = false;
+    bool zeroVelocities = false;
+    int32_t qualityKind = 0;
+};
 } // namespace MorvekPhysics
 
 // A body of the kit's world: the kit's rigid body it holds (one reference),
@@ -145,6 +165,33 @@ public:
     bool SetSphereRadius(float radius);
     bool SetBoxHalfExtents(const VintraMath::Vec4& halfExtents);
     bool SetCapsuleShape(const VintraMath::Vec4& end1, const VintraMath::Vec4& end2, float radius);
+    bool GetPlaneInfo(MorvekPhysics::PlaneShapeDesc& out) const;
+    // A hull's points and (with surface) its faces as a mesh, into new[]
+    // arrays the caller frees; false for a shape that is not a hull.
+    bool GetConvexMeshInfo(MorvekPhysics::ConvexMeshShapeDesc* out, MorvekPhysics::MeshShapeDesc* surface) const;
+    bool GetMeshInfo(MorvekPhysics::MeshShapeDesc& out) const;  // new[] arrays the caller frees
+    // One record per leaf shape appended to the lists given, each with its
+    // placement in the body; hulls also as meshes of their faces.
+    bool GetShapeInfoLists(std::vector<MorvekPhysics::SphereShapeDesc>* spheres,
+                           std::vector<MorvekPhysics::BoxShapeDesc>* boxes,
+                           std::vector<MorvekPhysics::CapsuleShapeDesc>* capsules,
+                           std::vector<MorvekPhysics::PlaneShapeDesc>* planes,
+                           std::vector<MorvekPhysics::ConvexMeshShapeDesc>* convexes,
+                           std::vector<MorvekPhysics::MeshShapeDesc>* meshes,
+                           std::vector<MorvekPhysics::CylinderShapeDesc>* cylinders,
+                           std::vector<MorvekPhysics::MeshShapeDesc>* hullMeshes) const;
+    bool HasDegenerateTriangles() const;  // any mesh triangle of the shape too thin to have a normal
+    // A hull of the record (its transform not applied) becomes the body's shape.
+    bool SetShapeFromConvexHull(const MorvekPhysics::ConvexMeshShapeDesc& record);
+    // Kinds 0 to 3 choose the moving, critical, debris and bullet qualities,
+    // any other the fixed one; a body in a world leaves it for the change.
+    bool SetQualityType(int32_t kind);
+    // A copy of the body in no world and no counters, scaled per axis (null
+    // or a scale within 0.001 of 1 on every axis copies it as it is; so does
+    // a shape the copier cannot scale).
+    MorvekPhysicsEntity_Havok* CloneScaled(const float* scale) const;
+    static void RebuildShapeFromGeometry(int count, const MorvekPhysics::ShapeRebuild* records,
+                                         MorvekPhysicsWorld_Havok* world, float step);
 
     bool AddEntityListenerEntry(MorvekCollisionListener* entry) override;
     bool RemoveEntityListenerEntry(MorvekCollisionListener* entry) override;

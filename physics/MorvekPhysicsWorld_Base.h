@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <vector>
+#include <vector>
 
 namespace MorvekPhysics {
 
@@ -187,13 +188,16 @@ struct CapsuleShapeDesc {
     Vec3 end1, end2;
 };
 
-// A convex hull of caller-owned vertices (count × 3 floats, only read).
+// A convex hull of caller-owned vertices (count × 3 floats, only read). A
+// read-back fills the array with a new[] array the caller frees (FreeArrays).
 struct ConvexMeshShapeDesc {
     VintraMath::Mat44 local;
     int32_t kind = 0;
     int32_t vertexCount = 0;
     const float* vertices = nullptr;
     bool computePlanes = false;
+
+    void FreeArrays();
 };
 
 struct CylinderShapeDesc {
@@ -201,6 +205,27 @@ struct CylinderShapeDesc {
     int32_t kind = 0;
     float radius = 0.0f;
     Vec3 end1, end2;
+};
+
+// A plane through point (the normal times its distance from the origin).
+struct PlaneShapeDesc {
+    VintraMath::Mat44 local;
+    int32_t kind = 0;
+    Vec3 point, normal;
+};
+
+// A triangle mesh of caller-owned vertices (count × 3 floats) and triangles
+// (count × 3 vertex indices). A read-back fills the arrays with new[] arrays
+// the caller frees (FreeArrays).
+struct MeshShapeDesc {
+    VintraMath::Mat44 local;
+    int32_t kind = 0;
+    int32_t vertexCount = 0;
+    const float* vertices = nullptr;
+    int32_t triangleCount = 0;
+    const int32_t* triangles = nullptr;
+
+    void FreeArrays();
 };
 
 } // namespace MorvekPhysics

@@ -7,10 +7,14 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/ScaledShapeCopy.h"
+#include "physics/ShapeBuilding.h"
 
+#include "hkError.h"
 #include "hkpCollisionFilter.h"
 #include "hkpCollisionListener.h"
+#include "hkpCompoundShapes.h"
 #include "hkpConvexShapes.h"
+#include "hkpMeshShapes.h"
 #include "hkpShapeUtilities.h"
 #include "hkpRigidBody.h"
 #include "hkpWorld.h"
@@ -619,36 +623,18 @@ void MorvekPhysicsWorld_Havok::ReleaseAsset(void* asset)
     --m_loadedAssets;
 }
 
+using namespace MorvekPhysics::Shapes;
+
 namespace {
 
-constexpr float kIdentityTolerance = 0.00001f;
-constexpr float kCylinderConvexRadius = 0.05f;
 constexpr uint32_t kNewBodyCollisionFlags = 0x13ff;
-
-
-// The shape placed by the record's transform; the wrapper, when one is made,
-// takes over the caller's reference to the child.
-const hkpConvexShape* PlaceConvex(const hkpConvexShape* shape, const VintraMath::Mat44& local)
-{
-    const VintraMath::Mat44 identity;
-    if (VintraMath::Mat44IsEqual_UA(&local.m[0][0], &identity.m[0][0], kIdentityTolerance))
-        return shape;
-    const hkpConvexShape* placed;
-    if (VintraMath::Mat33IsEqual_UA(&local.m[0][0], &identity.m[0][0], kIdentityTolerance))
-        placed = new hkpConvexTranslateShape(shape, hkVector4(local.m[3][0], local.m[3][1], local.m[3][2]));
-    else
-        placed = new hkpConvexTransformShape(shape, MorvekPhysics::Mat44ToHavokTransform(local));
-    shape->removeReference();
-    return placed;
-}
-
-hkVector4 KitVector(const MorvekPhysics::Vec3& v) { return hkVector4(v.x, v.y, v.z); }
 
 } // namespace
 
 MorvekPhysicsEntity_Havok* MorvekPhysicsWorld_Havok::BuildBody(bool fixed, const hkpShape* shape,
                                                                const VintraMath::Vec4& position,
-                                                               bool thinBoxSpinLimit, bool lockWhileAdding)
+                                                               bool thinBoxSpinLimit, bool lockWhileAdding,
+                                                               bool addToWorld)
 {
     auto* entity = new MorvekPhysicsEntity_Havok(m_manager);
     hkpRigidBodyCinfo info;
@@ -656,7 +642,7 @@ MorvekPhysicsEntity_Havok* MorvekPhysicsWorld_Havok::BuildBody(bool fixed, const
     info.m_position = hkVector4(position.x, position.y, position.z, 0.0f);
     if (fixed) {
         info.m_motionType = hkpMotion::MOTION_FIXED;
-        info.m_qualityType = HK_COLLIDABLE_QUALITY_KEYFRAMED;
+        info.m_qualityType = HK_COLLIDABLE_QUALITY_KEYFRAMED;  // the kit's quality 1
     } else {
         info.m_motionType = hkpMotion::MOTION_DYNAMIC;
         info.m_qualityType = static_cast<hkpCollidableQualityType>(m_loadedBodyQuality);
@@ -676,6 +662,8 @@ MorvekPhysicsEntity_Havok* MorvekPhysicsWorld_Havok::BuildBody(bool fixed, const
     VintraMath::Mat44 transform;
     transform.m[3][0] = position.x, transform.m[3][1] = position.y, transform.m[3][2] = position.z;
     entity->SetTransform(transform);
+    if (!addToWorld)
+        return entity;
     if (lockWhileAdding)
         Lock();
     m_world->addEntity(body, HK_ENTITY_ACTIVATION_DO_ACTIVATE);
@@ -709,7 +697,7 @@ MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateCylinderBody(bool fixe
     if (!m_world)
         return MorvekPhysicsWorld_Base::CreateCylinderBody(fixed, shape, position);
     const auto* cylinder =
-        new hkpCylinderShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius, kCylinderConvexRadius);
+        new hkpCylinderShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius, kConvexRadius);
     return BuildBody(fixed, PlaceConvex(cylinder, shape.local), position, false, false);
 }
 
@@ -723,60 +711,13 @@ MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateCapsuleBody(bool fixed
     return BuildBody(fixed, PlaceConvex(capsule, shape.local), position, false, false);
 }
 
-namespace {
-
-hkVector4 Sub(const hkVector4& a, const hkVector4& b) { return hkVector4(a(0) - b(0), a(1) - b(1), a(2) - b(2)); }
-hkVector4 Cross(const hkVector4& a, const hkVector4& b)
-{
-    return hkVector4(a(1) * b(2) - a(2) * b(1), a(2) * b(0) - a(0) * b(2), a(0) * b(1) - a(1) * b(0));
-}
-float Dot(const hkVector4& a, const hkVector4& b) { return a(0) * b(0) + a(1) * b(1) + a(2) * b(2); }
-
-// The four faces of the tetrahedron a, b, c, d, each normal pointing away
-// from the vertex off its face: (n, -n·p) with p a vertex of the face.
-void TetrahedronPlanes(const hkVector4& a, const hkVector4& b, const hkVector4& c, const hkVector4& d,
-                       hkArray<hkVector4>& planes)
-{
-    struct Face {
-        hkVector4 normal, test;
-        const hkVector4* onFace;
-    };
-    const Face faces[4] = {
-        {Cross(Sub(c, a), Sub(d, a)), Sub(b, a), &a},
-        {Cross(Sub(b, a), Sub(c, a)), Sub(d, a), &a},
-        {Cross(Sub(b, a), Sub(d, a)), Sub(c, a), &a},
-        {Cross(Sub(c, b), Sub(d, b)), Sub(a, b), &b},
-    };
-    for (const Face& face : faces) {
-        hkVector4 n = face.normal;
-        const float length = std::sqrt(Dot(n, n));
-        float scale = length > 0.0f ? 1.0f / length : 0.0f;
-        if (!(Dot(n, face.test) < 0.0f))
-            scale = -scale;
-        n = hkVector4(n(0) * scale, n(1) * scale, n(2) * scale);
-        planes.pushBack(hkVector4(n(0), n(1), n(2), -Dot(n, *face.onFace)));
-    }
-}
-
-} // namespace
-
 MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateConvexBody(bool fixed,
                                                                      const MorvekPhysics::ConvexMeshShapeDesc& shape,
                                                                      const VintraMath::Vec4& position)
 {
     if (!m_world || shape.vertexCount < 3 || !shape.vertices)
         return nullptr;
-    hkStridedVertices vertices;
-    vertices.m_vertices = shape.vertices;
-    vertices.m_numVertices = shape.vertexCount;
-    hkArray<hkVector4> planes;
-    if (shape.computePlanes && shape.vertexCount == 4) {
-        const float* v = shape.vertices;
-        TetrahedronPlanes(hkVector4(v[0], v[1], v[2]), hkVector4(v[3], v[4], v[5]), hkVector4(v[6], v[7], v[8]),
-                          hkVector4(v[9], v[10], v[11]), planes);
-    }
-    const auto* hull = new hkpConvexVerticesShape(vertices, planes, hkConvexShapeDefaultRadius);
-    return BuildBody(fixed, PlaceConvex(hull, shape.local), position, false, false);
+    return BuildBody(fixed, PlaceConvex(BuildConvexShape(shape, false), shape.local), position, false, false);
 }
 
 bool MorvekPhysicsWorld_Havok::AddCollisionVolume(MorvekPhysicsCollisionVolume_Base* base)
@@ -876,4 +817,113 @@ MorvekPhysicsCollisionVolume_Base* MorvekPhysicsWorld_Havok::CreateCylinderVolum
     // A volume's cylinder has sharp edges: no convex radius around its core.
     const auto* cylinder = new hkpCylinderShape(KitVector(shape.end1), KitVector(shape.end2), shape.radius, 0.0f);
     return BuildShapeVolume(PlaceConvex(cylinder, shape.local), position);
+}
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreatePlaneBody(bool fixed, const MorvekPhysics::PlaneShapeDesc& shape)
+{
+    if (!m_world)
+        return nullptr;
+    const hkpShape* plane = PlaceShape(BuildPlaneShape(shape, m_worldSize * 0.5f), shape.local);
+    return BuildBody(fixed, plane, VintraMath::Vec4(0, 0, 0), false, false);
+}
+
+namespace {
+
+// A tree over the mesh for fast collision; the mesh's reference goes to the tree.
+const hkpShape* MeshWithTree(hkpSimpleMeshShape* mesh)
+{
+    constexpr int kTreeBuildMessage = 0x6E8D163B;
+    hkError& errors = hkError::getInstance();
+    const bool wasEnabled = errors.isEnabled(kTreeBuildMessage);
+    errors.setEnabled(kTreeBuildMessage, false);
+    hkpMoppCode* code = hkpMoppUtility::buildCode(mesh, hkpMoppCompilerInput());
+    errors.setEnabled(kTreeBuildMessage, wasEnabled);
+    if (code == nullptr)
+        return mesh;
+    const hkpShape* tree = new hkpMoppBvTreeShape(mesh, code);
+    code->removeReference();
+    mesh->removeReference();
+    return tree;
+}
+
+} // namespace
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateMeshBody(bool fixed, const MorvekPhysics::MeshShapeDesc& shape,
+                                                                   const VintraMath::Vec4& position)
+{
+    if (!m_world)
+        return nullptr;
+    hkpSimpleMeshShape* mesh = BuildMeshShape(shape, true);
+    if (mesh == nullptr) {
+        delete new MorvekPhysicsEntity_Havok(m_manager);  // the listeners hear of the body that was not made
+        return nullptr;
+    }
+    return BuildBody(fixed, PlaceShape(MeshWithTree(mesh), shape.local), position, false, false);
+}
+
+MorvekPhysicsEntity_Base* MorvekPhysicsWorld_Havok::CreateCompoundBody(
+    bool fixed, const VintraMath::Vec4& position, const std::vector<MorvekPhysics::SphereShapeDesc>* spheres,
+    const std::vector<MorvekPhysics::BoxShapeDesc>* boxes, const std::vector<MorvekPhysics::CapsuleShapeDesc>* capsules,
+    const std::vector<MorvekPhysics::PlaneShapeDesc>* planes,
+    const std::vector<MorvekPhysics::ConvexMeshShapeDesc>* convexes,
+    const std::vector<MorvekPhysics::MeshShapeDesc>* meshes, const std::vector<MorvekPhysics::CylinderShapeDesc>* cylinders)
+{
+    if (!m_world)
+        return nullptr;
+    std::vector<const hkpShape*> shapes;
+    const auto add = [&shapes](const hkpShape* shape) {
+        if (shape)
+            shapes.push_back(shape);
+    };
+    for (const auto& r : spheres ? *spheres : std::vector<MorvekPhysics::SphereShapeDesc>{})
+        add(PlaceConvex(new hkpSphereShape(r.radius), r.local));
+    for (const auto& r : boxes ? *boxes : std::vector<MorvekPhysics::BoxShapeDesc>{})
+        add(PlaceConvex(new hkpBoxShape(KitVector(r.halfExtents), 0.0f), r.local));
+    for (const auto& r : capsules ? *capsules : std::vector<MorvekPhysics::CapsuleShapeDesc>{})
+        add(PlaceConvex(new hkpCapsuleShape(KitVector(r.end1), KitVector(r.end2), r.radius), r.local));
+    for (const auto& r : cylinders ? *cylinders : std::vector<MorvekPhysics::CylinderShapeDesc>{})
+        add(PlaceConvex(new hkpCylinderShape(KitVector(r.end1), KitVector(r.end2), r.radius, kConvexRadius), r.local));
+    for (const auto& r : planes ? *planes : std::vector<MorvekPhysics::PlaneShapeDesc>{})
+        add(PlaceShape(BuildPlaneShape(r, m_worldSize * 0.5f), r.local));
+    for (const auto& r : convexes ? *convexes : std::vector<MorvekPhysics::ConvexMeshShapeDesc>{})
+        add(PlaceConvex(BuildConvexShape(r, true), r.local));
+    for (const auto& r : meshes ? *meshes : std::vector<MorvekPhysics::MeshShapeDesc>{})
+        add(PlaceShape(BuildMeshShape(r, false), r.local));
+
+    if (shapes.empty()) {
+        delete new MorvekPhysicsEntity_Havok(m_manager);  // the listeners hear of the body that was not made
+        return nullptr;
+    }
+    const hkpShape* root = shapes.front();
+    if (shapes.size() > 1) {
+        root = new hkpListShape(shapes.data(), int(shapes.size()));
+        for (const hkpShape* shape : shapes)
+            shape->removeReference();
+    }
+    return BuildBody(fixed, root, position, false, false);
+}
+
+void MorvekPhysicsWorld_Havok::CreateConvexBodies(std::vector<MorvekPhysicsEntity_Base*>& out, bool fixed,
+                                                  const std::vector<MorvekPhysics::ConvexMeshShapeDesc>& records)
+{
+    out.resize(records.size(), nullptr);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (const hkpConvexShape* hull = BuildConvexShape(records[i], false))
+            out[i] = BuildBody(fixed, PlaceConvex(hull, records[i].local), VintraMath::Vec4(0, 0, 0), false, false, false);
+}
+
+void MorvekPhysics::ConvexMeshShapeDesc::FreeArrays()
+{
+    delete[] vertices;
+    vertices = nullptr;
+    vertexCount = 0;
+}
+
+void MorvekPhysics::MeshShapeDesc::FreeArrays()
+{
+    delete[] vertices;
+    delete[] triangles;
+    vertices = nullptr;
+    triangles = nullptr;
+    vertexCount = triangleCount = 0;
 }

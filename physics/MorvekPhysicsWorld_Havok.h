@@ -73,11 +73,33 @@ public:
     virtual MorvekPhysicsEntity_Base* CreateCapsuleBody(bool fixed, const MorvekPhysics::CapsuleShapeDesc& shape,
                                                         const VintraMath::Vec4& position);
     // None, with nothing made, for fewer than 3 vertices. Asked to compute
-    // planes, a hull of 4 vertices gets its tetrahedron's outward faces.
+    // planes, a hull of 4 vertices gets its tetrahedron's outward faces and
+    // any other hull the planes of its faces.
     virtual MorvekPhysicsEntity_Base* CreateConvexBody(bool fixed, const MorvekPhysics::ConvexMeshShapeDesc& shape,
                                                        const VintraMath::Vec4& position);
     MorvekPhysicsEntity_Base* CreateCylinderBody(bool fixed, const MorvekPhysics::CylinderShapeDesc& shape,
                                                  const VintraMath::Vec4& position) override;
+    // A plane body at the origin, bounded by the world's box.
+    virtual MorvekPhysicsEntity_Base* CreatePlaneBody(bool fixed, const MorvekPhysics::PlaneShapeDesc& shape);
+    // A mesh of the record's usable triangles (indices within the vertices,
+    // none repeated, not degenerate) under a tree; none without any.
+    virtual MorvekPhysicsEntity_Base* CreateMeshBody(bool fixed, const MorvekPhysics::MeshShapeDesc& shape,
+                                                     const VintraMath::Vec4& position);
+    // One shape per record (any list may be none), spheres, boxes, capsules,
+    // cylinders, planes, hulls (always with their planes) and meshes (the
+    // triangles within their vertices, no tree) in that order, under a list
+    // when there is more than one; none without any.
+    virtual MorvekPhysicsEntity_Base* CreateCompoundBody(
+        bool fixed, const VintraMath::Vec4& position, const std::vector<MorvekPhysics::SphereShapeDesc>* spheres,
+        const std::vector<MorvekPhysics::BoxShapeDesc>* boxes, const std::vector<MorvekPhysics::CapsuleShapeDesc>* capsules,
+        const std::vector<MorvekPhysics::PlaneShapeDesc>* planes,
+        const std::vector<MorvekPhysics::ConvexMeshShapeDesc>* convexes,
+        const std::vector<MorvekPhysics::MeshShapeDesc>* meshes,
+        const std::vector<MorvekPhysics::CylinderShapeDesc>* cylinders);
+    // Hull bodies at the origin in no world, one per record at its index
+    // (none for a record of fewer than 3 vertices).
+    void CreateConvexBodies(std::vector<MorvekPhysicsEntity_Base*>& out, bool fixed,
+                            const std::vector<MorvekPhysics::ConvexMeshShapeDesc>& records);
 
     // Collision volumes, already in this world; null without the kit world.
     // A box volume over the box of the two corners; a shaped volume with the
@@ -254,7 +276,7 @@ private:
     // Builds a body over the shape (taking the caller's reference to it),
     // attaches it to a new entity and adds it to the kit world.
     MorvekPhysicsEntity_Havok* BuildBody(bool fixed, const hkpShape* shape, const VintraMath::Vec4& position,
-                                         bool thinBoxSpinLimit, bool lockWhileAdding);
+                                         bool thinBoxSpinLimit, bool lockWhileAdding, bool addToWorld = true);
 
     MorvekPhysicsCollisionVolume_Base* BuildShapeVolume(const hkpShape* shape, const VintraMath::Vec4& position);
 

@@ -1,30 +1,35 @@
 #include "physics/ScaledShapeCopy.h"
 
+#include "hkpCompoundShapes.h"
 #include "hkpConvexShapes.h"
+#include "hkpMeshShapes.h"
 #include "hkpRigidBody.h"
 #include "hkpShapeUtilities.h"
 
 #include <cmath>
+#include <typeinfo>
+#include <vector>
 
 namespace MorvekPhysics {
 
 VintraMath::Mat44 HavokTransformToMat44(const hkTransform& t)
 {
     VintraMath::Mat44 m;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            m.m[col][row] = t.getRotation()(row, col);
+    for (int col = 0; col < 3; ++col) {
+        const hkVector4& column = t.getRotation().getColumn(col);
+        m.m[col][0] = column(0), m.m[col][1] = column(1), m.m[col][2] = column(2), m.m[col][3] = 0.0f;
+    }
     m.m[3][0] = t.getTranslation()(0), m.m[3][1] = t.getTranslation()(1), m.m[3][2] = t.getTranslation()(2);
+    m.m[3][3] = 1.0f;
     return m;
 }
 
 hkTransform Mat44ToHavokTransform(const VintraMath::Mat44& m)
 {
     hkTransform t;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            t.getRotation()(row, col) = m.m[col][row];
-    t.setTranslation(hkVector4(m.m[3][0], m.m[3][1], m.m[3][2]));
+    for (int col = 0; col < 3; ++col)
+        t.getRotation().getColumn(col) = hkVector4(m.m[col][0], m.m[col][1], m.m[col][2], 0.0f);
+    t.setTranslation(hkVector4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f));
     return t;
 }
 
@@ -43,6 +48,19 @@ bool IsUniform(float a, float b, float c)
 hkVector4 Scaled(const hkVector4& v, const float scale[3], float w)
 {
     return hkVector4(v(0) * scale[0], v(1) * scale[1], v(2) * scale[2], w);
+}
+
+// A wrapper's transform under the scale: the translation scaled, and a
+// mirroring scale turning the rotation R into D·R·D, which flips the sign of
+// each element whose row and column mirror differently.
+hkTransform ScaledTransform(hkTransform t, const float scale[3])
+{
+    t.setTranslation(Scaled(t.getTranslation(), scale, 0.0f));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            if ((scale[row] < 0.0f) != (scale[col] < 0.0f))
+                t.getRotation()(row, col) = -t.getRotation()(row, col);
+    return t;
 }
 
 const hkpShape* CopyOf(const hkpShape* shape, const float scale[3], bool underTransform)
@@ -94,15 +112,99 @@ const hkpShape* CopyOf(const hkpShape* shape, const float scale[3], bool underTr
         const hkpShape* child = CreateScaledShape(transform->getChildShape(), scale, true);
         if (!child)
             return nullptr;
-        hkTransform t = transform->getTransform();
-        t.setTranslation(Scaled(t.getTranslation(), scale, 0.0f));
-        // D·R·D flips the sign of each element whose row and column mirror differently.
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col)
-                if ((scale[row] < 0.0f) != (scale[col] < 0.0f))
-                    t.getRotation()(row, col) = -t.getRotation()(row, col);
-        const auto* copy = new hkpConvexTransformShape(static_cast<const hkpConvexShape*>(child), t);
+        const auto* copy =
+            new hkpConvexTransformShape(static_cast<const hkpConvexShape*>(child), ScaledTransform(transform->getTransform(), scale));
         child->removeReference();
+        return copy;
+    }
+    case HK_SHAPE_TRANSFORM: {
+        const auto* transform = static_cast<const hkpTransformShape*>(shape);
+        const hkpShape* child = CreateScaledShape(transform->getChildShape(), scale, true);
+        if (!child)
+            return nullptr;
+        const auto* copy = new hkpTransformShape(child, ScaledTransform(transform->getTransform(), scale));
+        child->removeReference();
+        return copy;
+    }
+    case HK_SHAPE_CONVEX_VERTICES: {
+        const auto* hull = dynamic_cast<const hkpConvexVerticesShape*>(shape);
+        if (!hull)
+            return nullptr;
+        hkArray<hkVector4> points;
+        hull->getOriginalVertices(points);
+        std::vector<float> flat;
+        for (const hkVector4& p : points)
+            for (int k = 0; k < 3; ++k)
+                flat.push_back(underTransform ? p(k) : p(k) * scale[k]);
+        hkStridedVertices vertices;
+        vertices.m_vertices = flat.data();
+        vertices.m_numVertices = points.getSize();
+        vertices.m_striding = 12;
+        hkGeometry geometry;
+        hkArray<hkVector4> planes;
+        hkGeometryUtility::createConvexGeometry(vertices, geometry, planes);
+        return new hkpConvexVerticesShape(vertices, planes, hkConvexShapeDefaultRadius);
+    }
+    case HK_SHAPE_TRIANGLE_COLLECTION: {
+        const auto* mesh = dynamic_cast<const hkpSimpleMeshShape*>(shape);
+        if (!mesh || typeid(*mesh) != typeid(hkpSimpleMeshShape))
+            return nullptr;
+        auto* copy = new hkpSimpleMeshShape(hkConvexShapeDefaultRadius);
+        for (const hkVector4& v : mesh->m_vertices)
+            copy->m_vertices.pushBack(underTransform ? hkVector4(v(0), v(1), v(2), 0.0f) : Scaled(v, scale, 0.0f));
+        for (const hkpSimpleMeshShape::Triangle& t : mesh->m_triangles)
+            copy->m_triangles.pushBack(t);
+        return copy;
+    }
+    case HK_SHAPE_LIST:
+    case HK_SHAPE_CONVEX_LIST: {
+        const auto* list = static_cast<const hkpListShape*>(shape);
+        std::vector<const hkpShape*> children;
+        bool complete = true;
+        for (int i = 0; i < list->getNumChildShapes() && complete; ++i) {
+            const hkpShape* child = CreateScaledShape(list->getChildShape(i), scale, underTransform);
+            complete = child != nullptr;
+            if (child)
+                children.push_back(child);
+        }
+        const hkpShape* copy = nullptr;
+        if (complete) {
+            if (shape->getType() == HK_SHAPE_CONVEX_LIST) {
+                std::vector<const hkpConvexShape*> convex;
+                for (const hkpShape* child : children)
+                    convex.push_back(static_cast<const hkpConvexShape*>(child));
+                copy = new hkpConvexListShape(convex.data(), int(convex.size()));
+            } else {
+                copy = new hkpListShape(children.data(), int(children.size()));
+            }
+        }
+        for (const hkpShape* child : children)
+            child->removeReference();
+        return copy;
+    }
+    case HK_SHAPE_MOPP: {
+        const hkpShape* collection =
+            CreateScaledShape(static_cast<const hkpMoppBvTreeShape*>(shape)->getShapeCollection(), scale, underTransform);
+        if (!collection)
+            return nullptr;
+        const auto* copiedCollection = static_cast<const hkpShapeCollection*>(collection);
+        hkpMoppCode* code = hkpMoppUtility::buildCode(copiedCollection, hkpMoppCompilerInput());
+        if (!code)
+            return collection;
+        const auto* copy = new hkpMoppBvTreeShape(copiedCollection, code);
+        code->removeReference();
+        collection->removeReference();
+        return copy;
+    }
+    case HK_SHAPE_BV: {
+        const auto* bv = static_cast<const hkpBvShape*>(shape);
+        const hkpShape* bound = CreateScaledShape(bv->getBoundingVolumeShape(), scale, underTransform);
+        const hkpShape* child = CreateScaledShape(bv->getChildShape(), scale, underTransform);
+        const hkpShape* copy = bound && child ? new hkpBvShape(bound, child) : nullptr;
+        if (bound)
+            bound->removeReference();
+        if (child)
+            child->removeReference();
         return copy;
     }
     default:

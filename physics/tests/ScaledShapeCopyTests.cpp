@@ -2,12 +2,16 @@
 // under a scale that is not uniform, and how wrappers carry it down.
 #include "physics/ScaledShapeCopy.h"
 
+#include "hkpCompoundShapes.h"
 #include "hkpConvexShapes.h"
+#include "hkpMeshShapes.h"
 #include "hkpPlaneShape.h"
 #include "hkpRigidBody.h"
 #include "hkpShapeUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +109,72 @@ TEST(ScaledShapeCopy, UnknownShapeClassAndNoShapeGiveNothing)
     sphereCopy->removeReference();
     plane->removeReference();
     sphere->removeReference();
+}
+
+// The largest x among a hull's points.
+float HullReachX(const hkpShape* shape)
+{
+    hkArray<hkVector4> points;
+    static_cast<const hkpConvexVerticesShape*>(shape)->getOriginalVertices(points);
+    float reach = -1e9f;
+    for (const hkVector4& p : points)
+        reach = std::max(reach, p(0));
+    return reach;
+}
+
+TEST(ScaledShapeCopy, HullsScaleTheirPointsExceptUnderATransformAndListsAndMeshesCarryTheScale)
+{
+    const float corners[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    hkStridedVertices vertices;
+    vertices.m_vertices = corners;
+    vertices.m_numVertices = 4;
+    hkArray<hkVector4> noPlanes;
+    auto* hull = new hkpConvexVerticesShape(vertices, noPlanes, 0.2f);
+    hkTransform shift;
+    shift.setIdentity();
+    shift.setTranslation(hkVector4(1, 0, 0));
+    auto* underTransform = new hkpTransformShape(hull, shift);
+    auto* underTranslate = new hkpConvexTranslateShape(hull, hkVector4(1, 0, 0));
+    const hkpShape* children[2] = {underTransform, underTranslate};
+    auto* list = new hkpListShape(children, 2);
+    const float scale[3] = {3, 3, 3};
+
+    const hkpShape* copy = CreateScaledShape(list, scale);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getType(), HK_SHAPE_LIST);
+    const auto* copiedList = static_cast<const hkpListShape*>(copy);
+    const auto* transformCopy = static_cast<const hkpTransformShape*>(copiedList->getChildShape(0));
+    const auto* translateCopy = static_cast<const hkpConvexTranslateShape*>(copiedList->getChildShape(1));
+    EXPECT_EQ(HullReachX(transformCopy->getChildShape()), 1.0f);  // kept
+    EXPECT_EQ(transformCopy->getTransform().getTranslation()(0), 3.0f);
+    EXPECT_EQ(HullReachX(translateCopy->getChildShape()), 3.0f);  // scaled
+    EXPECT_EQ(static_cast<const hkpConvexShape*>(translateCopy->getChildShape())->getRadius(), hkConvexShapeDefaultRadius);
+    EXPECT_EQ(static_cast<const hkpConvexVerticesShape*>(translateCopy->getChildShape())->getPlaneEquations().getSize(), 4);
+    copy->removeReference();
+
+    auto* mesh = new hkpSimpleMeshShape(0.3f);
+    mesh->m_vertices.pushBack(hkVector4(1, 0, 0));
+    mesh->m_vertices.pushBack(hkVector4(0, 1, 0));
+    mesh->m_vertices.pushBack(hkVector4(0, 0, 1));
+    mesh->m_triangles.pushBack(hkpSimpleMeshShape::Triangle{0, 1, 2});
+    const float stretch[3] = {2, 1, 1};
+    const hkpShape* meshCopy = CreateScaledShape(mesh, stretch);
+    ASSERT_NE(meshCopy, nullptr);
+    const auto* copiedMesh = static_cast<const hkpSimpleMeshShape*>(meshCopy);
+    EXPECT_EQ(copiedMesh->m_vertices[0](0), 2.0f);
+    EXPECT_EQ(copiedMesh->m_triangles.getSize(), 1);
+    EXPECT_EQ(copiedMesh->m_radius, hkConvexShapeDefaultRadius);
+    meshCopy->removeReference();
+
+    // A list over a shape the copier does not know gives nothing.
+    auto* plane = new hkpPlaneShape(hkVector4(0, 1, 0, 0), hkVector4(0, 0, 0), hkVector4(10, 10, 10));
+    const hkpShape* mixed[2] = {hull, plane};
+    auto* mixedList = new hkpListShape(mixed, 2);
+    EXPECT_EQ(CreateScaledShape(mixedList, scale), nullptr);
+
+    for (const hkpShape* s : std::initializer_list<const hkpShape*>{mixedList, plane, mesh, list, underTranslate,
+                                                                     underTransform, hull})
+        s->removeReference();
 }
 
 TEST(ScaledShapeCopy, ScaledBodyKeepsItsMassAndPlaceAroundTheBiggerShape)

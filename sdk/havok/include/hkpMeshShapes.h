@@ -70,6 +70,10 @@ public:
     int getNumBitsForSubpartIndex() const { return m_numBitsForSubpartIndex; }
     // Corner k (0 to 2) of triangle t of triangle part p, read with the part's strides and index type.
     void getTriangleVertex(int p, int t, int k, hkVector4& out) const;
+    // Index k (0 to 2) of triangle t of part p as the part stores it (-1 past its triangles).
+    int getTriangleIndex(int p, int t, int k) const;
+    // Vertex i of part p (zero past its vertices).
+    void getPartVertex(int p, int i, hkVector4& out) const;
 
 protected:
     hkpShapeBackend* createBackend() const override;

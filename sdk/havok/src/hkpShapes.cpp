@@ -496,6 +496,22 @@ void hkpExtendedMeshShape::getTriangleVertex(int p, int t, int k, hkVector4& out
         out = readVertex(part.m_vertexBase, part.m_vertexStriding, index);
 }
 
+int hkpExtendedMeshShape::getTriangleIndex(int p, int t, int k) const
+{
+    const TrianglesSubpart& part = m_trianglesSubparts[p];
+    if (!part.m_indexBase || t < 0 || t >= part.m_numTriangleShapes || k < 0 || k > 2)
+        return -1;
+    return readIndex(part.m_indexBase, part.m_indexStriding, part.m_stridingType == INDICES_INT16, t, k);
+}
+
+void hkpExtendedMeshShape::getPartVertex(int p, int i, hkVector4& out) const
+{
+    const TrianglesSubpart& part = m_trianglesSubparts[p];
+    out.set(0, 0, 0, 0);
+    if (part.m_vertexBase && i >= 0 && i < part.m_numVertices)
+        out = readVertex(part.m_vertexBase, part.m_vertexStriding, i);
+}
+
 hkpShapeBackend* hkpExtendedMeshShape::createBackend() const
 {
     // The parts' triangles are copied into one array, so a part's own index
