@@ -13,6 +13,7 @@
 #include <memory>
 
 class hkpAction;
+class hkpPhysicsSystem;
 struct hkpWorldBackend;
 
 struct hkpWorldCinfo {
@@ -105,6 +106,13 @@ public:
     int getNumConstraints() const;
     hkpAction* addAction(hkpAction* action);
     bool removeAction(hkpAction* action);  // false unless in this world
+
+    // A whole system under one hold of the lock: its bodies, then its
+    // constraints, actions and phantoms, each taking its own reference.
+    // Members the world refuses are skipped; false when any was.
+    bool addPhysicsSystem(const hkpPhysicsSystem* system);
+    // The system's members that are in this world, constraints first.
+    void removePhysicsSystem(const hkpPhysicsSystem* system);
 
     void getGravity(hkVector4& out) const { out = m_gravity; }
     const hkVector4& getGravity() const { return m_gravity; }

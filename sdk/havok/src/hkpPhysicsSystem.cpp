@@ -5,6 +5,7 @@
 #include "hkpPhantom.h"
 #include "hkpRigidBody.h"
 #include "hkpSpringAction.h"
+#include "hkpWorld.h"
 
 #include <algorithm>
 #include <cstring>
@@ -160,4 +161,38 @@ hkReferencedObject* hkRootLevelContainer::findObjectByName(const char* name) con
         if (name && v.m_name == name)
             return v.m_object;
     return nullptr;
+}
+
+bool hkpWorld::addPhysicsSystem(const hkpPhysicsSystem* system)
+{
+    if (!system)
+        return false;
+    lock();
+    bool all = true;
+    for (hkpRigidBody* body : system->getRigidBodies())
+        all = addEntity(body) != nullptr && all;
+    for (hkpConstraintInstance* constraint : system->getConstraints())
+        all = addConstraint(constraint) != nullptr && all;
+    for (hkpAction* action : system->getActions())
+        all = addAction(action) != nullptr && all;
+    for (hkpPhantom* phantom : system->getPhantoms())
+        all = addPhantom(phantom) != nullptr && all;
+    unlock();
+    return all;
+}
+
+void hkpWorld::removePhysicsSystem(const hkpPhysicsSystem* system)
+{
+    if (!system)
+        return;
+    lock();
+    for (hkpConstraintInstance* constraint : system->getConstraints())
+        removeConstraint(constraint);
+    for (hkpAction* action : system->getActions())
+        removeAction(action);
+    for (hkpPhantom* phantom : system->getPhantoms())
+        removePhantom(phantom);
+    for (hkpRigidBody* body : system->getRigidBodies())
+        removeEntity(body);
+    unlock();
 }

@@ -40,11 +40,11 @@ struct Room {
         ball = body(new hkpSphereShape(0.5f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 2, 0), 2.0f);
         ball->setName("ball <&>\"'\tone");
         ball->setFriction(0.3f);
-        door = body(new hkpBoxShape(hkVector4(0.5f, 1, 0.05f), 0.0f), hkpMotion::MOTION_DYNAMIC, hkVector4(2, 1, 0), 10.0f);
+        door = body(new hkpBoxShape(hkVector4(0.5f, 1, 0.05f), 0.0f), hkpMotion::MOTION_DYNAMIC, hkVector4(2, 1.2f, 0), 10.0f);
         door->setName("door");
         door->setCollisionFilterInfo(0x1f03);
         auto* hingeData = new hkpLimitedHingeConstraintData;
-        hingeData->setInBodySpace(hkVector4(-0.5f, 0, 0), hkVector4(1.5f, 1.5f, 0), hkVector4(0, 1, 0), hkVector4(0, 1, 0),
+        hingeData->setInBodySpace(hkVector4(-0.5f, 0, 0), hkVector4(1.5f, 1.7f, 0), hkVector4(0, 1, 0), hkVector4(0, 1, 0),
                                   hkVector4(1, 0, 0), hkVector4(1, 0, 0));
         hingeData->setMinAngularLimit(-1.5f);
         hingeData->setMaxAngularLimit(0.25f);
@@ -190,7 +190,7 @@ TEST(PackfileObjects, RoomWrittenInEachFormatReadsBackMemberEqual)
         ASSERT_EQ(hinge->getData()->getType(), hkpConstraintData::CONSTRAINT_TYPE_LIMITEDHINGE);
         const auto* hingeData = static_cast<const hkpLimitedHingeConstraintData*>(hinge->getData());
         EXPECT_EQ(hingeData->getMaxAngularLimit(), 0.25f);
-        EXPECT_EQ(hingeData->m_pivotB(1), 1.5f);
+        EXPECT_EQ(hingeData->m_pivotB(1), 1.7f);
     }
 }
 
@@ -375,6 +375,49 @@ TEST(PackfileObjects, ClonedSystemIsIndependentOfItsSource)
     for (hkpRigidBody* body : clone->getRigidBodies())
         world->removeEntity(body);
     clone->removeReference();
+}
+
+TEST(PackfileObjects, ClonesOfALoadedSystemJoinAWorldWholeAndLeaveIt)
+{
+    Room room;
+    hkXmlPackfileReader reader;
+    std::istringstream in(save(hkXmlPackfileWriter(), room.root));
+    ASSERT_EQ(reader.loadEntireFile(in, "room.hk.xml"), HK_SUCCESS) << reader.getMessage();
+    const hkpPhysicsSystem* source = physicsDataOf(reader)->getPhysicsSystems()[0];
+    WorldPtr world = makeTestWorld();
+    hkpPhysicsSystem* first = source->clone();
+    hkpPhysicsSystem* second = source->clone();
+    second->getRigidBodies()[1]->setPosition(hkVector4(0, 2, 3));  // its ball beside the first one's
+
+    EXPECT_TRUE(world->addPhysicsSystem(first));
+    EXPECT_TRUE(world->addPhysicsSystem(second));
+    EXPECT_EQ(world->getNumEntities(), 6);
+    EXPECT_EQ(world->getNumConstraints(), 2);
+    EXPECT_FALSE(world->addPhysicsSystem(first));  // its members are in the world already
+    EXPECT_EQ(world->getNumEntities(), 6);
+    for (const hkpRigidBody* body : source->getRigidBodies())
+        EXPECT_EQ(body->getWorld(), nullptr);
+
+    stepWorld(world.get(), 120);
+    // Each ball came to rest on its floor, and each door still hangs on its hinge.
+    for (const hkpPhysicsSystem* s : {first, second}) {
+        EXPECT_NEAR(s->getRigidBodies()[1]->getPosition()(1), 0.55f, 0.03f);  // on the floor's convex radius
+        const auto* hinge = static_cast<const hkpLimitedHingeConstraintData*>(s->getConstraints()[0]->getData());
+        hkVector4 onDoor, onFloor;
+        s->getRigidBodies()[2]->getTransform().transformPosition(hinge->m_pivotA, onDoor);
+        s->getRigidBodies()[0]->getTransform().transformPosition(hinge->m_pivotB, onFloor);
+        onDoor.sub4(onFloor);
+        EXPECT_LT(onDoor.length3(), 0.05f);
+    }
+
+    world->removePhysicsSystem(first);
+    EXPECT_EQ(world->getNumEntities(), 3);
+    EXPECT_EQ(world->getNumConstraints(), 1);
+    EXPECT_EQ(first->getRigidBodies()[0]->getWorld(), nullptr);
+    world->removePhysicsSystem(second);
+    EXPECT_EQ(world->getNumEntities(), 0);
+    first->removeReference();
+    second->removeReference();
 }
 
 TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
