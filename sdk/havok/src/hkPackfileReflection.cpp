@@ -580,7 +580,48 @@ private:
     std::deque<std::function<void()>> m_pending;
 };
 
-class BinaryDecoder {
+// The class of an object a file names, when it has a packfile form and the layout it was written in.
+const hkPackfileClassInfo* objectClass(const std::string& name, hkUint32 signature, std::string* message)
+{
+    const hkPackfileClassInfo* cls = hkPackfileReflection::findClass(name);
+    if (!cls || cls->m_embedded || cls->m_members.empty()) {
+        setMessage(message, "an object of class \"" + name + "\" has no packfile form");
+        return nullptr;
+    }
+    if (signature != cls->m_signature) {
+        setMessage(message, "class \"" + name + "\" was written with another layout");
+        return nullptr;
+    }
+    return cls;
+}
+
+// Takes the decoded records when they pass the document's checks.
+bool adopt(hkPackfileDocument& doc, std::vector<hkPackfileRecord>&& records, std::string* message)
+{
+    doc.m_objects = std::move(records);
+    if (!doc.check(message)) {
+        doc.m_objects.clear();
+        return false;
+    }
+    return true;
+}
+
+// What the decoders share: the first fault they found.
+class Decoder {
+public:
+    const std::string& error() const { return m_error; }
+
+protected:
+    bool fail(const std::string& why)
+    {
+        m_error = why;
+        return false;
+    }
+
+    std::string m_error;
+};
+
+class BinaryDecoder : public Decoder {
 public:
     BinaryDecoder(const hkPackfileContainer& c, int section, const std::map<hkUint32, int>& objects)
         : m_c(c), m_section(section), m_objects(objects), m_little(c.m_layoutRules.m_littleEndian != 0)
@@ -634,14 +675,7 @@ public:
         return true;
     }
 
-    const std::string& error() const { return m_error; }
-
 private:
-    bool fail(const std::string& why)
-    {
-        m_error = why;
-        return false;
-    }
     hkUint32 get32(const std::vector<hkUint8>& b, hkUint32 at) const
     {
         const hkUint8* p = b.data() + at;
@@ -710,7 +744,6 @@ private:
     int m_section;
     const std::map<hkUint32, int>& m_objects;
     bool m_little;
-    std::string m_error;
 };
 
 } // namespace
@@ -753,21 +786,15 @@ bool hkPackfileDocument::fromBinary(const hkPackfileContainer& in, std::string* 
     const hkPackfileSection& data = in.m_sections[size_t(section)];
     std::vector<std::pair<hkUint32, const hkPackfileClassInfo*>> found;
     for (size_t i = 0; i < data.m_virtualFixups.size() && i < data.m_objectClassNames.size(); ++i) {
-        const hkPackfileClassInfo* cls = hkPackfileReflection::findClass(data.m_objectClassNames[i]);
-        if (!cls || cls->m_embedded || cls->m_members.empty()) {
-            setMessage(message, "an object of class \"" + data.m_objectClassNames[i] + "\" has no packfile form");
-            return false;
-        }
         // The signature before the class name says which layout the object was written in.
         const hkPackfileSection::VirtualFixup& f = data.m_virtualFixups[i];
         const hkUint8* sig = in.m_sections[f.m_classSection].m_data.data() + f.m_className - 5;
         const bool little = in.m_layoutRules.m_littleEndian != 0;
         const hkUint32 signature = little ? hkUint32(sig[0]) | hkUint32(sig[1]) << 8 | hkUint32(sig[2]) << 16 | hkUint32(sig[3]) << 24
                                           : hkUint32(sig[3]) | hkUint32(sig[2]) << 8 | hkUint32(sig[1]) << 16 | hkUint32(sig[0]) << 24;
-        if (signature != cls->m_signature) {
-            setMessage(message, std::string("class \"") + cls->m_name + "\" was written with another layout");
+        const hkPackfileClassInfo* cls = objectClass(data.m_objectClassNames[i], signature, message);
+        if (!cls)
             return false;
-        }
         found.emplace_back(data.m_virtualFixups[i].m_object, cls);
     }
     std::stable_partition(found.begin(), found.end(), [&](const auto& f) { return f.first == in.m_contentsSectionOffset; });
@@ -788,12 +815,7 @@ bool hkPackfileDocument::fromBinary(const hkPackfileContainer& in, std::string* 
             setMessage(message, decoder.error());
             return false;
         }
-    m_objects = std::move(records);
-    if (!check(message)) {
-        m_objects.clear();
-        return false;
-    }
-    return true;
+    return adopt(*this, std::move(records), message);
 }
 
 // ---------------------------------------------------------------- XML
@@ -867,7 +889,7 @@ hkXmlPackfileObject xmlObject(const hkPackfileRecord& r, int id)
     return o;
 }
 
-class XmlDecoder {
+class XmlDecoder : public Decoder {
 public:
     explicit XmlDecoder(const std::map<int, int>& ids) : m_ids(ids) {}
 
@@ -887,14 +909,7 @@ public:
         return true;
     }
 
-    const std::string& error() const { return m_error; }
-
 private:
-    bool fail(const std::string& why)
-    {
-        m_error = why;
-        return false;
-    }
 
     bool reference(const std::string& token, int& index)
     {
@@ -998,7 +1013,6 @@ private:
     }
 
     const std::map<int, int>& m_ids;
-    std::string m_error;
 };
 
 } // namespace
@@ -1039,24 +1053,13 @@ bool hkPackfileDocument::fromXml(const hkXmlPackfile& in, std::string* message)
     std::vector<hkPackfileRecord> records;
     XmlDecoder decoder(ids);
     for (const hkXmlPackfileObject* o : objects) {
-        const hkPackfileClassInfo* cls = hkPackfileReflection::findClass(o->m_className);
-        if (!cls || cls->m_embedded || cls->m_members.empty()) {
-            setMessage(message, "an object of class \"" + o->m_className + "\" has no packfile form");
+        const hkPackfileClassInfo* cls = objectClass(o->m_className, o->m_signature, message);
+        if (!cls)
             return false;
-        }
-        if (o->m_signature != cls->m_signature) {
-            setMessage(message, "class \"" + o->m_className + "\" was written with another layout");
-            return false;
-        }
         if (!decoder.record(*o, records.emplace_back(cls))) {
             setMessage(message, decoder.error());
             return false;
         }
     }
-    m_objects = std::move(records);
-    if (!check(message)) {
-        m_objects.clear();
-        return false;
-    }
-    return true;
+    return adopt(*this, std::move(records), message);
 }

@@ -66,6 +66,95 @@ hkArray<hkVector4> vectorsOf(const hkPackfileValue& v)
     return out;
 }
 
+// ---------------------------------------------------------------- joint fields
+
+// The members of a joint's data bound to its fields, for both directions.
+struct JointFields {
+    std::vector<std::pair<const char*, hkVector4*>> m_vectors;
+    std::vector<std::pair<const char*, hkReal*>> m_reals;
+};
+
+template <class D>
+JointFields jointFields(D& d);
+
+template <>
+JointFields jointFields(hkpBallAndSocketConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}}, {}};
+}
+
+template <>
+JointFields jointFields(hkpHingeConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB}}, {}};
+}
+
+template <>
+JointFields jointFields(hkpLimitedHingeConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB},
+             {"perpAxisA", &d.m_perpA}, {"perpAxisB", &d.m_perpB}},
+            {{"minAngle", &d.m_minAngle}, {"maxAngle", &d.m_maxAngle}, {"maxFrictionTorque", &d.m_maxFrictionTorque}}};
+}
+
+template <>
+JointFields jointFields(hkpStiffSpringConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}}, {{"springLength", &d.m_restLength}}};
+}
+
+template <>
+JointFields jointFields(hkpPrismaticConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB},
+             {"perpAxisA", &d.m_perpA}, {"perpAxisB", &d.m_perpB}},
+            {{"minLimit", &d.m_minLimit}, {"maxLimit", &d.m_maxLimit}, {"maxFrictionForce", &d.m_maxFriction}}};
+}
+
+template <>
+JointFields jointFields(hkpPulleyConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"pulleyPivotA", &d.m_pulleyPivotA},
+             {"pulleyPivotB", &d.m_pulleyPivotB}},
+            {{"leverageRatio", &d.m_leverageRatio}, {"ropeLength", &d.m_ropeLength}}};
+}
+
+template <>
+JointFields jointFields(hkpRagdollConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"planeAxisA", &d.m_planeA}, {"planeAxisB", &d.m_planeB},
+             {"twistAxisA", &d.m_twistA}, {"twistAxisB", &d.m_twistB}, {"coneAxisA", &d.m_coneAxisA}},
+            {{"coneAngle", &d.m_coneAngle}, {"planeMinAngle", &d.m_planeMin}, {"planeMaxAngle", &d.m_planeMax},
+             {"twistMinAngle", &d.m_twistMin}, {"twistMaxAngle", &d.m_twistMax}, {"maxFrictionTorque", &d.m_maxFrictionTorque},
+             {"angularLimitsTauFactor", &d.m_limitTauFactor}}};
+}
+
+// A joint data class: its name, how to recognise, make and bind one.
+struct JointClass {
+    const char* m_name;
+    bool (*m_is)(const hkpConstraintData*);
+    hkpConstraintData* (*m_make)();
+    JointFields (*m_fields)(hkpConstraintData&);
+};
+
+template <class D>
+JointClass jointClass(const char* name)
+{
+    return {name, [](const hkpConstraintData* d) { return dynamic_cast<const D*>(d) != nullptr; },
+            []() -> hkpConstraintData* { return new D; },
+            [](hkpConstraintData& d) { return jointFields(static_cast<D&>(d)); }};
+}
+
+const JointClass kJointClasses[] = {
+    jointClass<hkpBallAndSocketConstraintData>("hkpBallAndSocketConstraintData"),
+    jointClass<hkpHingeConstraintData>("hkpHingeConstraintData"),
+    jointClass<hkpLimitedHingeConstraintData>("hkpLimitedHingeConstraintData"),
+    jointClass<hkpStiffSpringConstraintData>("hkpStiffSpringConstraintData"),
+    jointClass<hkpPrismaticConstraintData>("hkpPrismaticConstraintData"),
+    jointClass<hkpPulleyConstraintData>("hkpPulleyConstraintData"),
+    jointClass<hkpRagdollConstraintData>("hkpRagdollConstraintData"),
+};
+
 // ---------------------------------------------------------------- kit objects to records
 
 class Describer {
@@ -209,73 +298,73 @@ private:
         return static_cast<int>(i);
     }
 
+    // A new record for the shape, its members filled by fill(record).
+    template <class Fill>
+    int record(const hkpShape* s, const char* cls, Fill fill)
+    {
+        const size_t i = remember(s, cls);
+        fill(at(i));
+        return static_cast<int>(i);
+    }
+    // A shape around one child: the child is described first, then the shape's placement.
+    template <class Fill>
+    int wrapper(const hkpShape* s, const char* cls, const hkpShape* child, Fill fill)
+    {
+        const size_t i = remember(s, cls);
+        const int c = shape(child);
+        at(i).get("childShape").m_objects[0] = c;
+        fill(at(i));
+        return static_cast<int>(i);
+    }
+
     int shape(const hkpShape* s)
     {
+        using R = hkPackfileRecord;
         if (int i = known(s); i >= 0)
             return i;
-        if (auto* x = dynamic_cast<const hkpSphereShape*>(s)) {
-            const size_t i = remember(s, "hkpSphereShape");
-            at(i).get("radius").m_reals[0] = x->getRadius();
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpBoxShape*>(s)) {
-            const size_t i = remember(s, "hkpBoxShape");
-            putVector(at(i).get("halfExtents"), x->getHalfExtents());
-            at(i).get("radius").m_reals[0] = x->getRadius();
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpCapsuleShape*>(s)) {
-            const size_t i = remember(s, "hkpCapsuleShape");
-            putVector(at(i).get("vertexA"), x->getVertex(0));
-            putVector(at(i).get("vertexB"), x->getVertex(1));
-            at(i).get("radius").m_reals[0] = x->getRadius();
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpCylinderShape*>(s)) {
-            const size_t i = remember(s, "hkpCylinderShape");
-            putVector(at(i).get("vertexA"), x->getVertex(0));
-            putVector(at(i).get("vertexB"), x->getVertex(1));
-            at(i).get("cylinderRadius").m_reals[0] = x->getCylinderRadius();
-            at(i).get("radius").m_reals[0] = x->getRadius();
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpConvexVerticesShape*>(s)) {
-            const size_t i = remember(s, "hkpConvexVerticesShape");
-            hkArray<hkVector4> vertices;
-            x->getOriginalVertices(vertices);
-            putVectors(at(i).get("vertices"), vertices);
-            putVectors(at(i).get("planeEquations"), x->getPlaneEquations());
-            at(i).get("radius").m_reals[0] = x->getRadius();
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpPlaneShape*>(s)) {
-            const size_t i = remember(s, "hkpPlaneShape");
-            putVector(at(i).get("plane"), x->getPlane());
-            putVector(at(i).get("aabbCenter"), x->getAabbCenter());
-            putVector(at(i).get("aabbHalfExtents"), x->getAabbHalfExtents());
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpConvexTranslateShape*>(s)) {
-            const size_t i = remember(s, "hkpConvexTranslateShape");
-            const int child = shape(x->getChildShape());
-            at(i).get("childShape").m_objects[0] = child;
-            putVector(at(i).get("translation"), x->getTranslation());
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpConvexTransformShape*>(s)) {
-            const size_t i = remember(s, "hkpConvexTransformShape");
-            const int child = shape(x->getChildShape());
-            at(i).get("childShape").m_objects[0] = child;
-            putTransform(at(i).get("transform"), x->getTransform());
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpTransformShape*>(s)) {
-            const size_t i = remember(s, "hkpTransformShape");
-            const int child = shape(x->getChildShape());
-            at(i).get("childShape").m_objects[0] = child;
-            putTransform(at(i).get("transform"), x->getTransform());
-            return static_cast<int>(i);
-        }
+        if (auto* x = dynamic_cast<const hkpSphereShape*>(s))
+            return record(s, "hkpSphereShape", [&](R& r) { r.get("radius").m_reals[0] = x->getRadius(); });
+        if (auto* x = dynamic_cast<const hkpBoxShape*>(s))
+            return record(s, "hkpBoxShape", [&](R& r) {
+                putVector(r.get("halfExtents"), x->getHalfExtents());
+                r.get("radius").m_reals[0] = x->getRadius();
+            });
+        if (auto* x = dynamic_cast<const hkpCapsuleShape*>(s))
+            return record(s, "hkpCapsuleShape", [&](R& r) {
+                putVector(r.get("vertexA"), x->getVertex(0));
+                putVector(r.get("vertexB"), x->getVertex(1));
+                r.get("radius").m_reals[0] = x->getRadius();
+            });
+        if (auto* x = dynamic_cast<const hkpCylinderShape*>(s))
+            return record(s, "hkpCylinderShape", [&](R& r) {
+                putVector(r.get("vertexA"), x->getVertex(0));
+                putVector(r.get("vertexB"), x->getVertex(1));
+                r.get("cylinderRadius").m_reals[0] = x->getCylinderRadius();
+                r.get("radius").m_reals[0] = x->getRadius();
+            });
+        if (auto* x = dynamic_cast<const hkpConvexVerticesShape*>(s))
+            return record(s, "hkpConvexVerticesShape", [&](R& r) {
+                hkArray<hkVector4> vertices;
+                x->getOriginalVertices(vertices);
+                putVectors(r.get("vertices"), vertices);
+                putVectors(r.get("planeEquations"), x->getPlaneEquations());
+                r.get("radius").m_reals[0] = x->getRadius();
+            });
+        if (auto* x = dynamic_cast<const hkpPlaneShape*>(s))
+            return record(s, "hkpPlaneShape", [&](R& r) {
+                putVector(r.get("plane"), x->getPlane());
+                putVector(r.get("aabbCenter"), x->getAabbCenter());
+                putVector(r.get("aabbHalfExtents"), x->getAabbHalfExtents());
+            });
+        if (auto* x = dynamic_cast<const hkpConvexTranslateShape*>(s))
+            return wrapper(s, "hkpConvexTranslateShape", x->getChildShape(),
+                           [&](R& r) { putVector(r.get("translation"), x->getTranslation()); });
+        if (auto* x = dynamic_cast<const hkpConvexTransformShape*>(s))
+            return wrapper(s, "hkpConvexTransformShape", x->getChildShape(),
+                           [&](R& r) { putTransform(r.get("transform"), x->getTransform()); });
+        if (auto* x = dynamic_cast<const hkpTransformShape*>(s))
+            return wrapper(s, "hkpTransformShape", x->getChildShape(),
+                           [&](R& r) { putTransform(r.get("transform"), x->getTransform()); });
         if (auto* x = dynamic_cast<const hkpListShape*>(s)) {
             const size_t i = remember(s, dynamic_cast<const hkpConvexListShape*>(s) ? "hkpConvexListShape" : "hkpListShape");
             std::vector<int> children;
@@ -284,14 +373,13 @@ private:
             at(i).get("childShapes").m_objects = children;
             return static_cast<int>(i);
         }
-        if (auto* x = dynamic_cast<const hkpSimpleMeshShape*>(s)) {
-            const size_t i = remember(s, "hkpSimpleMeshShape");
-            putVectors(at(i).get("vertices"), x->m_vertices);
-            for (const auto& t : x->m_triangles)
-                at(i).get("triangles").m_ints.insert(at(i).get("triangles").m_ints.end(), {t.m_a, t.m_b, t.m_c});
-            at(i).get("radius").m_reals[0] = x->m_radius;
-            return static_cast<int>(i);
-        }
+        if (auto* x = dynamic_cast<const hkpSimpleMeshShape*>(s))
+            return record(s, "hkpSimpleMeshShape", [&](R& r) {
+                putVectors(r.get("vertices"), x->m_vertices);
+                for (const auto& t : x->m_triangles)
+                    r.get("triangles").m_ints.insert(r.get("triangles").m_ints.end(), {t.m_a, t.m_b, t.m_c});
+                r.get("radius").m_reals[0] = x->m_radius;
+            });
         if (auto* x = dynamic_cast<const hkpMoppBvTreeShape*>(s)) {
             const size_t i = remember(s, "hkpMoppBvTreeShape");
             const int child = shape(x->getShapeCollection());
@@ -332,57 +420,17 @@ private:
             for (const auto& [name, value] : values)
                 at(i).get(name).m_reals[0] = value;
         };
-        const auto vectors = [&](size_t i, std::initializer_list<std::pair<const char*, const hkVector4*>> values) {
-            for (const auto& [name, value] : values)
-                putVector(at(i).get(name), *value);
-        };
-        if (auto* x = dynamic_cast<const hkpBallAndSocketConstraintData*>(d)) {
-            const size_t i = remember(d, "hkpBallAndSocketConstraintData");
-            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}});
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpHingeConstraintData*>(d)) {
-            const size_t i = remember(d, "hkpHingeConstraintData");
-            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"axisA", &x->m_axisA}, {"axisB", &x->m_axisB}});
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpLimitedHingeConstraintData*>(d)) {
-            const size_t i = remember(d, "hkpLimitedHingeConstraintData");
-            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"axisA", &x->m_axisA}, {"axisB", &x->m_axisB},
-                        {"perpAxisA", &x->m_perpA}, {"perpAxisB", &x->m_perpB}});
-            reals(i, {{"minAngle", x->m_minAngle}, {"maxAngle", x->m_maxAngle}, {"maxFrictionTorque", x->m_maxFrictionTorque}});
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpStiffSpringConstraintData*>(d)) {
-            const size_t i = remember(d, "hkpStiffSpringConstraintData");
-            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}});
-            reals(i, {{"springLength", x->m_restLength}});
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpPrismaticConstraintData*>(d)) {
-            const size_t i = remember(d, "hkpPrismaticConstraintData");
-            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"axisA", &x->m_axisA}, {"axisB", &x->m_axisB},
-                        {"perpAxisA", &x->m_perpA}, {"perpAxisB", &x->m_perpB}});
-            reals(i, {{"minLimit", x->m_minLimit}, {"maxLimit", x->m_maxLimit}, {"maxFrictionForce", x->m_maxFriction}});
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpPulleyConstraintData*>(d)) {
-            const size_t i = remember(d, "hkpPulleyConstraintData");
-            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"pulleyPivotA", &x->m_pulleyPivotA},
-                        {"pulleyPivotB", &x->m_pulleyPivotB}});
-            reals(i, {{"leverageRatio", x->m_leverageRatio}, {"ropeLength", x->m_ropeLength}});
-            return static_cast<int>(i);
-        }
-        if (auto* x = dynamic_cast<const hkpRagdollConstraintData*>(d)) {
-            const size_t i = remember(d, "hkpRagdollConstraintData");
-            vectors(i, {{"pivotA", &x->m_pivotA}, {"pivotB", &x->m_pivotB}, {"planeAxisA", &x->m_planeA},
-                        {"planeAxisB", &x->m_planeB}, {"twistAxisA", &x->m_twistA}, {"twistAxisB", &x->m_twistB},
-                        {"coneAxisA", &x->m_coneAxisA}});
-            reals(i, {{"coneAngle", x->m_coneAngle}, {"planeMinAngle", x->m_planeMin}, {"planeMaxAngle", x->m_planeMax},
-                      {"twistMinAngle", x->m_twistMin}, {"twistMaxAngle", x->m_twistMax},
-                      {"maxFrictionTorque", x->m_maxFrictionTorque}, {"angularLimitsTauFactor", x->m_limitTauFactor}});
-            return static_cast<int>(i);
-        }
+        for (const JointClass& joint : kJointClasses)
+            if (joint.m_is(d)) {
+                const size_t i = remember(d, joint.m_name);
+                // The fields are only read here.
+                const JointFields f = joint.m_fields(const_cast<hkpConstraintData&>(*d));
+                for (const auto& [member, from] : f.m_vectors)
+                    putVector(at(i).get(member), *from);
+                for (const auto& [member, from] : f.m_reals)
+                    at(i).get(member).m_reals[0] = *from;
+                return static_cast<int>(i);
+            }
         if (auto* x = dynamic_cast<const hkpBreakableConstraintData*>(d)) {
             const size_t i = remember(d, "hkpBreakableConstraintData");
             const int wrapped = constraintData(x->getWrappedConstraintData());
@@ -724,65 +772,16 @@ private:
 
     hkReferencedObject* constraintData(const hkPackfileRecord& r, const std::string& cls)
     {
-        const auto vectors = [&](std::initializer_list<std::pair<const char*, hkVector4*>> values) {
-            for (const auto& [member, to] : values)
-                *to = vec(r, member);
-        };
-        if (cls == "hkpBallAndSocketConstraintData") {
-            auto* d = new hkpBallAndSocketConstraintData;
-            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}});
-            return d;
-        }
-        if (cls == "hkpHingeConstraintData") {
-            auto* d = new hkpHingeConstraintData;
-            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"axisA", &d->m_axisA}, {"axisB", &d->m_axisB}});
-            return d;
-        }
-        if (cls == "hkpLimitedHingeConstraintData") {
-            auto* d = new hkpLimitedHingeConstraintData;
-            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"axisA", &d->m_axisA}, {"axisB", &d->m_axisB},
-                     {"perpAxisA", &d->m_perpA}, {"perpAxisB", &d->m_perpB}});
-            d->m_minAngle = real(r, "minAngle");
-            d->m_maxAngle = real(r, "maxAngle");
-            d->m_maxFrictionTorque = real(r, "maxFrictionTorque");
-            return d;
-        }
-        if (cls == "hkpStiffSpringConstraintData") {
-            auto* d = new hkpStiffSpringConstraintData;
-            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}});
-            d->m_restLength = real(r, "springLength");
-            return d;
-        }
-        if (cls == "hkpPrismaticConstraintData") {
-            auto* d = new hkpPrismaticConstraintData;
-            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"axisA", &d->m_axisA}, {"axisB", &d->m_axisB},
-                     {"perpAxisA", &d->m_perpA}, {"perpAxisB", &d->m_perpB}});
-            d->m_minLimit = real(r, "minLimit");
-            d->m_maxLimit = real(r, "maxLimit");
-            d->m_maxFriction = real(r, "maxFrictionForce");
-            return d;
-        }
-        if (cls == "hkpPulleyConstraintData") {
-            auto* d = new hkpPulleyConstraintData;
-            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"pulleyPivotA", &d->m_pulleyPivotA},
-                     {"pulleyPivotB", &d->m_pulleyPivotB}});
-            d->m_leverageRatio = real(r, "leverageRatio");
-            d->m_ropeLength = real(r, "ropeLength");
-            return d;
-        }
-        if (cls == "hkpRagdollConstraintData") {
-            auto* d = new hkpRagdollConstraintData;
-            vectors({{"pivotA", &d->m_pivotA}, {"pivotB", &d->m_pivotB}, {"planeAxisA", &d->m_planeA}, {"planeAxisB", &d->m_planeB},
-                     {"twistAxisA", &d->m_twistA}, {"twistAxisB", &d->m_twistB}, {"coneAxisA", &d->m_coneAxisA}});
-            d->m_coneAngle = real(r, "coneAngle");
-            d->m_planeMin = real(r, "planeMinAngle");
-            d->m_planeMax = real(r, "planeMaxAngle");
-            d->m_twistMin = real(r, "twistMinAngle");
-            d->m_twistMax = real(r, "twistMaxAngle");
-            d->m_maxFrictionTorque = real(r, "maxFrictionTorque");
-            d->m_limitTauFactor = real(r, "angularLimitsTauFactor");
-            return d;
-        }
+        for (const JointClass& joint : kJointClasses)
+            if (cls == joint.m_name) {
+                hkpConstraintData* d = joint.m_make();
+                const JointFields f = joint.m_fields(*d);
+                for (const auto& [member, to] : f.m_vectors)
+                    *to = vec(r, member);
+                for (const auto& [member, to] : f.m_reals)
+                    *to = real(r, member);
+                return d;
+            }
         if (cls == "hkpBreakableConstraintData" || cls == "hkpMalleableConstraintData") {
             auto* wrapped = child<hkpConstraintData>(r, "constraintData");
             if (!wrapped)
