@@ -5,6 +5,8 @@
 #include "engine/root/ToolModes.h"
 
 #include "animation/core/AnimationAsset.h"
+#include "animation/core/ChoreSetGroupParser.h"
+#include "animation/core/ChoreSetParser.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -217,6 +219,21 @@ void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool)
 
 namespace {
 
+// A chore-set (group) file is a stored definition when the definition
+// reader makes one of it; otherwise it is XML that its own reader parses.
+template <class Parser>
+void* LoadChoreSetFile(AssetCatalogItem* item, uint32_t flags)
+{
+    if (void* stored = MorvekLoadDefinitionAsset(item, flags))
+        return stored;
+    void* bytes = ReadItemBytes(item, flags);
+    if (bytes == nullptr)
+        return nullptr;
+    item->mData = bytes;
+    Parser parser;
+    return parser.ParseAssetToDef(item);   // releases the bytes
+}
+
 constexpr const char* kCookedModelFile = "temp.gto";
 
 // The platform a cook stores for: the first of platform 3, 2 and 1 the flags name.
@@ -327,10 +344,12 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::UnicodeText, MorvekLoadUnicodeText);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::UnicodeText, MorvekUnloadUnicodeText);
     for (const AssetCallbackSlot slot : {AssetCallbackSlot::Definition, AssetCallbackSlot::ChoreSet,
-                                         AssetCallbackSlot::ChoreSetGroup}) {
-        AssetCatalog::SetLoadCallback(slot, MorvekLoadDefinitionAsset);
+                                         AssetCallbackSlot::ChoreSetGroup})
         AssetCatalog::SetUnloadCallback(slot, MorvekUnloadDefinitionAsset);
-    }
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Definition, MorvekLoadDefinitionAsset);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::ChoreSet, LoadChoreSetFile<Morvek::Animation::ChoreSetParser>);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::ChoreSetGroup,
+                                  LoadChoreSetFile<Morvek::Animation::ChoreSetGroupParser>);
     AssetCatalog::SetDefinitionPostLoadCallback(AssetLoadedNotification);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Animation, Morvek::Animation::LoadAnimationAsset);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Animation, Morvek::Animation::UnloadAnimationAsset);

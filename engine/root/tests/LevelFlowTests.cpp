@@ -10,6 +10,13 @@
 #include "engine/root/LevelFlow.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
+#include "animation/core/AnimationDefCallbacks.h"
+#include "animation/core/BlockEvent.h"
+#include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetGroupParser.h"
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "tests/support/AnimWriter.h"
+#include "tests/support/ChoreSetWriter.h"
 #include "engine/world/EdlRegistry.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
@@ -387,6 +394,62 @@ TEST_F(LevelFlowTest, UnloadingTheWorldForgetsItsCinematics)
     MorvekUnloadWorld(false);
     EXPECT_EQ(Morvek::EdlRegistry::Instance().GetEdlCount(), 0);
     EXPECT_EQ(Morvek::EdlRegistry::Instance().currentEdl, -1);
+}
+
+TEST_F(LevelFlowTest, AChoreSetGroupOfTheLevelPackLoadsThroughItsHandlersAndGoesWithTheWorld)
+{
+    using namespace Morvek::Animation;
+    namespace W = ChoreSetWrite;
+    RegisterChoreSetSchema();
+    RegisterAnimationDefCallbacks();
+    AnimWrite::Clip clip;
+    std::string error;
+    ASSERT_TRUE(AnimWrite::ParseDescription("name walk\n"
+                                            "track root[0] 0x8311\n"
+                                            "times 0 30\n"
+                                            "key 0 0 0  0 0 0 1\n"
+                                            "key 1 0 0  0 0 0 1\n",
+                                            &clip, &error))
+        << error;
+    const char* clipPath = "Plenk/Anims/walk.anim";
+    const char* setPath = "Plenk/Anims/hero.choreset.xml";
+    const char* groupPath = "Plenk/Anims/hero.choresetgroup.xml";
+    const std::string text = W::Write(W::ChoreSet(
+        {W::Chore("Locomotion", {W::Block("walk", {}, {W::AnimData(clipPath),
+                                                       W::Event({{"Type", "FadeOut"}, {"Frame", "6"}, {"AnimID", clipPath}})})})}));
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "")});
+    WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>"),
+                       LevelPackAsset{clipPath, ASSET_TYPE_ANIMATION,
+                                      AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip),
+                                                                AnimWrite::Container::PackedPadded, true),
+                                      0, 0},
+                       Asset(setPath, ASSET_TYPE_CHORE_SET, text),
+                       Asset(groupPath, ASSET_TYPE_CHORE_SET_GROUP, W::Write(W::ChoreSetGroup({{{"Path", setPath}}})))});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    MakeEngine();
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+
+    ASSERT_TRUE(LoadChoreSetsByName(groupPath));
+    ChoreSet* hero = ChoreSet::FindLoaded(ChoreSet::GetLoadedChoreSets(), NameCrc(groupPath));
+    ASSERT_NE(hero, nullptr);
+    Block* walk = hero->FindBlock(NameCrc("Locomotion"), NameCrc("walk"));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(walk->IsBound());
+    EXPECT_NE(walk->GetAnimClip(0), nullptr);
+    ASSERT_NE(walk->GetFadeOutEvent(), nullptr);
+    EXPECT_NEAR(walk->GetFadeOutEvent()->Block()->mEventU, 0.8f, 1e-4f);
+    AssetCatalogItem* file = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(setPath, false), ASSET_TYPE_CHORE_SET);
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(file->mData, nullptr);
+    EXPECT_EQ(file->mLockCount.load(), 1);
+
+    MorvekUnloadWorld(false);
+    EXPECT_TRUE(ChoreSet::GetLoadedChoreSets().empty());
+    file = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(setPath, false), ASSET_TYPE_CHORE_SET);
+    EXPECT_TRUE(file == nullptr || file->mData == nullptr);
+    AssetCatalogItem* group = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(groupPath, false), ASSET_TYPE_CHORE_SET_GROUP);
+    EXPECT_TRUE(group == nullptr || group->mData == nullptr);
 }
 
 TEST_F(LevelFlowTest, StartUpTriesEveryInputMapButDownloadedOnesAndLeavesThemUnloaded)
