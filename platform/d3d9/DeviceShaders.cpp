@@ -302,8 +302,8 @@ void IDirect3DDevice_Mac::BindPrograms()
         if (mPixelShader && mPixelShader->IsTranslated()) {
             pixelHandled = true;
             uint32_t flags = 0;
-            // A GLSL program without a GLSL vertex shader takes its inputs from the fixed pipeline.
-            if (mPixelShader->IsGLSL() && !(mVertexShader && mVertexShader->IsGLSL()))
+            // Without a vertex shader (for GLSL, without a GLSL one) the inputs come from the fixed pipeline.
+            if (!mVertexShader || (mPixelShader->IsGLSL() && !mVertexShader->IsGLSL()))
                 flags |= kQELFlagFixedVertices;
             for (int sampler = 0; sampler < mTextureImageUnits && sampler < 16; ++sampler)
                 if (flippedSampler[sampler] && (mPixelShader->SamplerTypeMask() & QEL::SamplerTypeMask(sampler)))

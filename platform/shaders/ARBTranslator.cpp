@@ -364,6 +364,9 @@ void Translator::Declaration()
                 QEL::ShaderTranslationError(StringPrintf("DCL: Input 'texcoord%d' exceeds MAX_STAGES", index));
             NoteGenericSlot(index, false);
             declarations_ += StringPrintf("ATTRIB v%d = fragment.texcoord[%d];\n", n, index);
+        } else if (flags_ & kQELFlagFixedVertices) {
+            // The fixed pipeline carries no value of this usage: it reads zero.
+            declarations_ += StringPrintf("PARAM v%d = {0, 0, 0, 0}; # %s%d\n", n, usageName, index);
         } else if (const int slot = QEL::GenericVaryingSlot(usage, index); slot >= 0) {
             NoteGenericSlot(slot, true);
             declarations_ += StringPrintf("ATTRIB v%d = fragment.texcoord[%d]; # %s%d\n", n, slot, usageName, index);

@@ -20,7 +20,8 @@ typedef uint64_t QELSamplerTypeKey;
 
 // Bits 0-3 of a vertex shader: its first vertex texture unit; bit 0 of a
 // pixel shader: the fixed pipeline makes its vertices (no vertex shader
-// writes its inputs); 0x10 linear fog; 0x20 rectangle
+// writes its inputs, and inputs of other usages than colour, fog and
+// texture coordinates read zero); 0x10 linear fog; 0x20 rectangle
 // textures take normalised coordinates; 0x40 << i sampler i is a render
 // target; 0x400000 << s the ps 1.0 - 1.3 tex of stage s (0-3) is projected,
 // by its third coordinate when 0x4000000 << s is set too, else by its fourth;

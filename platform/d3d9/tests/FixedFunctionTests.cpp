@@ -735,6 +735,8 @@ TEST_F(FixedFunctionTest, APixelShaderAfterPretransformedVerticesReadsTheirColou
         {{"tangent0", input("dcl_tangent0"), {{32, 32, c0}}, 1}, true},
         {{"binormal0", input("dcl_binormal0"), {{32, 32, c0}}, 1}, true},
         {{"position1", input("dcl_position1"), {{32, 32, c0}}, 1}, true},
+        {{"normal0's w", shaded("ps_3_0\ndef c0, 0.25, 0.5, 0.75, 1\ndcl_normal0 v3\nadd oC0, v3.w, c0"), {{32, 32, c0}}, 1}, true},
+        {{"tangent0's w", shaded("ps_3_0\ndef c0, 0.25, 0.5, 0.75, 1\ndcl_tangent0 v3\nadd oC0, v3.w, c0"), {{32, 32, c0}}, 1}, true},
         {{"blendweight0", input("dcl_blendweight0"), {{32, 32, c0}}, 1}, false},
         {{"blendindices0", input("dcl_blendindices0"), {{32, 32, c0}}, 1}, false},
         {{"ps 2.0 t0 is the vertex's", shaded("ps_2_0\ndcl t0\nmov oC0, t0"), {{32, 32, D3DCOLOR_XRGB(128, 64, 0)}}, 2}, true},
