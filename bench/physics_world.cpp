@@ -1,9 +1,10 @@
 // 1,000 boxes dropped in a 10 by 10 by 10 block onto a fixed floor, with a
 // contact listener on the world, stepped at 60 Hz from the drop until they
 // settle (each run starts a fresh world; set-up is not timed). Read
-// time per iteration as the time of one engine world step, deliver_share as
-// the part of it spent delivering the step's contacts to the listener and
-// sort_share as the part spent sorting them (the engine delivers unsorted).
+// ms_per_step as the time of one engine world step and deliver_share as the
+// part of it spent delivering the step's contacts to the listener; the run
+// with argument 0 leaves the contacts unsorted, so the two runs' difference
+// in ms_per_step is the time spent sorting them.
 #include "physics/CollisionListeners.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -65,6 +66,7 @@ void BM_WorldStepSettlingBoxes(benchmark::State& state)
         manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
         auto* world = new MorvekPhysicsWorld_Havok;
         world->InitDefault();
+        manager->SetSortCollisionEvents(state.range(0) != 0);
         auto* listener = new TimingListener;
         world->AddCollisionListener(listener);
         world->AddEntity(Box(hkpMotion::MOTION_FIXED, 0.0f, -50.0f, 0.0f, 50.0f));
@@ -91,9 +93,10 @@ void BM_WorldStepSettlingBoxes(benchmark::State& state)
     }
     state.counters["ms_per_step"] = steps ? 1000.0 * stepSeconds / double(steps) : 0.0;
     state.counters["deliver_share"] = stepSeconds > 0.0 ? deliverSeconds / stepSeconds : 0.0;
-    state.counters["sort_share"] = 0.0;
     state.counters["contacts_per_step"] = steps ? double(contacts) / double(steps) : 0.0;
 }
-BENCHMARK(BM_WorldStepSettlingBoxes)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Argument 1 sorts each step's contacts before delivering them, 0 does not:
+// the difference between the two is the sorting's share of a step.
+BENCHMARK(BM_WorldStepSettlingBoxes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -110,6 +112,7 @@ MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
         if (filter->GetWorld() == this)
             RemoveCollisionFilter(filter);
 
+    m_stepWorkers.reset();
     if (m_world)
         m_world->removeReference();
     if (m_filterList)
@@ -122,16 +125,88 @@ bool MorvekPhysicsWorld_Havok::InitDefault()
     return Create(false, false, 1);  // the platform reports one processor
 }
 
-bool MorvekPhysicsWorld_Havok::Create(bool highQualityLoadedBodies, bool, int)
+// Threads that each run their share of a multithreaded step. Every thread
+// has its own kit thread memory for as long as it lives.
+class MorvekPhysicsWorld_Havok::StepWorkers {
+public:
+    StepWorkers(hkpWorld* world, int count) : m_world(world)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { Run(); });
+    }
+    ~StepWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    StepWorkers(const StepWorkers&) = delete;
+    StepWorkers& operator=(const StepWorkers&) = delete;
+
+    // Every worker runs its share once; returns when all have.
+    void RunStep()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_pending = int(m_threads.size());
+        ++m_generation;
+        m_wake.notify_all();
+        m_done.wait(hold, [this] { return m_pending == 0; });
+    }
+    int GetReadyThreads() const { return m_ready.load(); }
+
+private:
+    void Run()
+    {
+        MorvekPhysicsExternalThread_Havok kitThread;
+        if (kitThread.Init(MorvekPhysicsManager_Havok::kExternalThreadStack))
+            ++m_ready;
+        int seen = 0;
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_wake.wait(hold, [&] { return m_quit || m_generation != seen; });
+            if (m_quit)
+                break;
+            seen = m_generation;
+            hold.unlock();
+            m_world->stepProcessMt();
+            hold.lock();
+            if (--m_pending == 0)
+                m_done.notify_all();
+        }
+    }
+
+    hkpWorld* m_world;
+    std::vector<std::thread> m_threads;
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_done;
+    int m_generation = 0;
+    int m_pending = 0;
+    bool m_quit = false;
+    std::atomic<int> m_ready{0};
+};
+
+int MorvekPhysicsWorld_Havok::GetStepThreadCount() const
+{
+    return m_stepWorkers ? m_stepWorkers->GetReadyThreads() + 1 : 1;
+}
+
+bool MorvekPhysicsWorld_Havok::Create(bool highQualityLoadedBodies, bool multithreaded, int threadCount)
 {
     if (m_world)
         return false;
+    multithreaded = multithreaded && threadCount > 1;
     if (highQualityLoadedBodies)
         m_loadedBodyQuality = 5;
     m_stepInfo = StepInfo{};
 
     hkpWorldCinfo info;
-    info.m_simulationType = hkpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;
+    info.m_simulationType =
+        multithreaded ? hkpWorldCinfo::SIMULATION_TYPE_MULTITHREADED : hkpWorldCinfo::SIMULATION_TYPE_CONTINUOUS;
+    info.m_processActionsInSingleThread = true;
     info.m_contactRestingVelocity = 3.40282e38f;
     info.setupSolverInfo(hkpWorldCinfo::SOLVER_TYPE_8ITERS_HARD);
     info.setBroadPhaseWorldSize(m_worldSize);
@@ -144,6 +219,8 @@ bool MorvekPhysicsWorld_Havok::Create(bool highQualityLoadedBodies, bool, int)
     m_filterList = new hkpCollisionFilterList;
     m_world->setCollisionFilter(m_filterList);
     hkpAgentRegisterUtil::registerAllAgents(m_world->getCollisionDispatcher());
+    if (multithreaded)
+        m_stepWorkers = std::make_unique<StepWorkers>(m_world, threadCount - 1);  // the calling thread is one
     return true;
 }
 
@@ -157,9 +234,13 @@ void MorvekPhysicsWorld_Havok::SetTimeStep(float dt)
     m_stepInfo.inverseStep = 1.0f / dt;
 }
 
-bool MorvekPhysicsWorld_Havok::SetWorkerMemory(void*, size_t)
+bool MorvekPhysicsWorld_Havok::SetWorkerMemory(void* block, size_t size)
 {
-    return false;  // no worker threads in a single-threaded world
+    if (m_stepWorkers == nullptr || block == nullptr || size == 0)
+        return false;  // no worker threads in a single-threaded world
+    m_workerMemory = block;
+    m_workerMemorySize = size;
+    return true;
 }
 
 void MorvekPhysicsWorld_Havok::FrameSetup(float) {}
@@ -171,7 +252,15 @@ void MorvekPhysicsWorld_Havok::Step(float dt, bool)
         return;
     SetTimeStep(dt);
     if (m_world && dt > 0.0f) {
-        m_world->stepDeltaTime(dt);
+        // The kit's solver gathers its islands afresh every step, so small
+        // islands need no merging beforehand.
+        if (m_stepWorkers) {
+            m_world->initMtStep(dt);
+            m_stepWorkers->RunStep();
+            m_world->finishMtStep();
+        } else {
+            m_world->stepDeltaTime(dt);
+        }
         DeliverContactEvents();
     }
     ApplyQueuedImpulses();

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,7 +47,10 @@ public:
 
     // Builds the kit world: single-threaded on this platform.
     virtual bool InitDefault();
+    // A multithreaded world of more than one thread steps with threadCount - 1
+    // workers of its own beside the calling thread, each with its kit thread memory.
     virtual bool Create(bool highQualityLoadedBodies, bool multithreaded, int threadCount);
+    int GetStepThreadCount() const;  // the threads that take part in a step, the caller's included
     virtual void SetTimeStep(float dt);  // 0 changes nothing
     // Stack memory for the worker threads of a multithreaded world; a
     // single-threaded world has none and refuses it.
@@ -299,4 +303,6 @@ private:
     size_t m_workerMemorySize = 0;
     size_t m_loadedAssets = 0;
     std::recursive_mutex m_queryLock;  // one cast at a time: they share the filters
+    class StepWorkers;
+    std::unique_ptr<StepWorkers> m_stepWorkers;
 };

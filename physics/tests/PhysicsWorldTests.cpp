@@ -4,6 +4,9 @@
 
 #include "hkpWorld.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Records the contacts it hears and how many impulses were waiting then.
@@ -216,6 +219,39 @@ TEST_F(PhysicsFixture, TheWorldIsBuiltWithTheEngineSettingsAndFoundByItsKitWorld
     world->Unlock();
     world->Unlock();
     EXPECT_EQ(MorvekPhysicsWorld_Havok::GetLockDepth(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsFixture, ATwoThreadWorldStepsWithAWorkerOfItsOwnAndEndsItWithTheWorld)
+{
+    auto* twoThreads = new MorvekPhysicsWorld_Havok;
+    ASSERT_TRUE(twoThreads->Create(false, true, 2));
+    // The worker takes its kit thread memory as it starts.
+    for (int i = 0; i < 2000 && twoThreads->GetStepThreadCount() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(twoThreads->GetStepThreadCount(), 2);
+    std::vector<unsigned char> workerMemory(4096);
+    EXPECT_TRUE(twoThreads->SetWorkerMemory(workerMemory.data(), workerMemory.size()));
+    EXPECT_FALSE(world->SetWorkerMemory(workerMemory.data(), workerMemory.size()));  // single-threaded
+    EXPECT_EQ(world->GetStepThreadCount(), 1);
+
+    // Both worlds drop a box alike.
+    MorvekPhysicsEntity_Havok* boxes[2] = {Cube(hkpMotion::MOTION_DYNAMIC, 2.0f), Cube(hkpMotion::MOTION_DYNAMIC, 2.0f)};
+    ASSERT_TRUE(world->AddEntity(boxes[0]));
+    ASSERT_TRUE(twoThreads->AddEntity(boxes[1]));
+    for (MorvekPhysicsEntity_Havok* box : boxes)
+        box->GetRigidBody()->activate();
+    for (int i = 0; i < 30; ++i) {
+        world->Step(1.0f / 60.0f, true);
+        twoThreads->Step(1.0f / 60.0f, true);
+    }
+    EXPECT_LT(boxes[1]->GetRigidBody()->getPosition()(1), 2.0f);
+    EXPECT_EQ(boxes[1]->GetRigidBody()->getPosition()(1), boxes[0]->GetRigidBody()->getPosition()(1));
+    delete twoThreads;  // joins its worker
+    EXPECT_EQ(boxes[1]->GetWorld(), nullptr);
 }
 
 } // namespace

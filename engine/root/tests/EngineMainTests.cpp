@@ -334,6 +334,7 @@ TEST_F(EngineEntryTest, EachEngineStepsARealPhysicsWorldAndLeavesNoKitObjectBehi
         EXPECT_TRUE(registry.worlds.empty());
         EXPECT_TRUE(registry.collisionFilters.empty());
         EXPECT_TRUE(registry.contactListeners.empty());
+        EXPECT_TRUE(registry.volumes.empty());
         EXPECT_EQ(MorvekPhysicsManager_Havok::Get(), nullptr);
         EXPECT_FALSE(hkBaseSystem::isInitialized());
     }
