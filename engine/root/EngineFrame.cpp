@@ -153,6 +153,9 @@ void SubmitFrame(MorvekEngine* engine)
     GameVisibilitySystem::ProcessQueues();
     if (gfx) {
         gfx->NextFrameId();
+        // The frame draws the highlights and the target the game code gave until now.
+        gfx->latchedTargetInstance = gfx->targetInstance;
+        gfx->LatchInstanceList();
         gfx->renderInProgress = true;
     }
     GetDisplayFrameState().paletteBufferIndex = 0;

@@ -217,6 +217,8 @@ std::vector<ShaderCoded> Materials()
         {"FsFxShadowBlur", {{"gBlurStep", 0, "0 0 0 0"}}, {"gColorSampler", "gDepthSampler"}, kShadowBlurRows},
         {"FsFxShadowBlurVertical", {{"gBlurStep", 0, "0 0 0 0"}}, {"gColorSampler", "gDepthSampler"}, kShadowBlurRows},
         {"RenderShadow", {{"gColour", 0, "1 1 1 1"}}, {}, colour, false},
+        // The highlights: placed geometry in the highlight's colour.
+        {"Targeting", {{"TargetColor", 0, "1 1 1 1"}}, {}, colour, false},
     };
 }
 
@@ -228,7 +230,7 @@ const char* const kColourMaterials[] = {
     "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
     "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
     "DecalBlastProjected3", "DecalBlastProjected4", "DecalBlastVolume", "DecalProjected1", "DecalProjected2",
-    "DecalProjected3", "DecalProjected4", "DecalVolume", "FontTahoma14", "IBL_SHEvaluate", "TexColAlphaW", "Targeting",
+    "DecalProjected3", "DecalProjected4", "DecalVolume", "FontTahoma14", "IBL_SHEvaluate", "TexColAlphaW",
 };
 
 std::string PropertyXml(const std::string& name, const std::string& type, const std::string& value,

@@ -215,7 +215,8 @@ void FrameContext::ComposeAndDrawUi()
             uiView->visibilityFlag = 0;
             SetActiveView(uiView, 0, 0);
             SetViewport(uiView);
-            DrawBin(bins[p], uiView, DrawListSort::kScene);
+            if (!gpMorvekGfx || gpMorvekGfx->hudEnabled)
+                DrawBin(bins[p], uiView, DrawListSort::kScene);
         }
     }
     if (View* full = viewSlots[kFullscreenUIViewSlot]) {

@@ -223,7 +223,8 @@ public:
     void RenderReflection(View* view);
     void RenderOpaque(View* view);
     void RenderSkyQuad(bool withQuery);
-    void SetHighlightColour(AssetCatalogItem* material);
+    void SetHighlightColour(const VintraMath::Vec4& colour);   // the targeting material's "TargetColor"
+    void DrawHighlights(View* view);   // the highlight list's and the target instance's items the view sees
     void RenderHalfResAlpha(View* view);
     void CopyToPreRefract();
     void RenderRefraction(View* view);

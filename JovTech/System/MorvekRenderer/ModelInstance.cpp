@@ -267,7 +267,7 @@ void ModelInstance::DrawMaskedItems(ModelInstance* instance, uint32_t mask, Asse
     const uint32_t end = std::min<uint32_t>(h->lodStart[h->currentLod + 1], h->itemCount);
     for (uint32_t i = h->lodStart[h->currentLod]; i < end; ++i) {
         RenderItemHeader* ih = h->itemHeaders[i];
-        if (!(ih->drawMask & mask))
+        if (!(ih->viewId & mask))
             continue;
         if (value != 0)
             ih->itemValue = value;

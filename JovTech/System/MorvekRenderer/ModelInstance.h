@@ -40,8 +40,8 @@ public:
     static void Hide(ModelInstance* instance);
     // Sets or clears the rewire flag (0x800) of every item's material; items whose material cannot be locked are skipped.
     static void SetItemMaterialsFlag(ModelInstance* instance, bool on);
-    // Draws, lit and with the given material, the items of the shown level whose draw mask shares a bit with
-    // mask; a non-zero value first becomes each drawn item's item value.
+    // Draws, lit and with the given material, the items of the shown level whose visibility bits share a bit
+    // with mask (a view's bit: the items it sees); a non-zero value first becomes each drawn item's item value.
     static void DrawMaskedItems(ModelInstance* instance, uint32_t mask, AssetCatalogItem* material, uint32_t value);
     static void UpdateSectorMembership(ModelInstance* instance, bool alsoItems);
     static void SetBonePalette(ModelInstance* instance, void* palette);

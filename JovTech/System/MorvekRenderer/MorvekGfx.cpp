@@ -2,6 +2,7 @@
 
 #include "JovTech/System/MorvekRenderer/ClothRenderer.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
@@ -209,6 +210,22 @@ void MorvekGfx::RefreshRenderSettings(const char* name, float, float)
         fx::GetWindSettings().Apply(0.0f);
     if (gpMorvekRenderer)
         gpMorvekRenderer->GetFrameContext().RefreshHdrConstants();
+}
+
+void SetHudEnabled(bool on)
+{
+    if (gpMorvekGfx)
+        gpMorvekGfx->hudEnabled = on;
+}
+
+void SetPositionDistortionEnabled(bool on)
+{
+    GetDisplayFrameState().positionDistortion = on;
+}
+
+void ClearTargets(uint32_t flags, float red, float green, float blue, float alpha, float depth, float stencil)
+{
+    Device::Instance()->Clear(flags, red, green, blue, alpha, depth, stencil);
 }
 
 void RefreshRenderSettings(const char* name, float value, float time)

@@ -198,7 +198,9 @@ public:
     bool blurComposite = false;          // the half-resolution composite blurs
     bool debugColours = false;           // magenta scene clear, debug reflection clear
     int debugFillMode = 0;               // 1 wireframe, 2 point, else solid
-    VintraMath::Vec4 targetColour{1, 1, 1, 1};   // the targeting highlight's colour
+    VintraMath::Vec4 targetColour{1, 1, 1, 1};   // the targeting highlight's colour on the target instance
+    VintraMath::Vec4 highlightColour{0, 0, 0, 0}; // its colour on the highlight list, set by whoever fills the list
+    bool hudEnabled = true;                       // the players' UI is drawn (SetHudEnabled)
     float sceneWidth = 0, sceneHeight = 0;       // the scene's size, given every frame
     AssetCatalogItem* sceneDepthTexture = nullptr;
 
@@ -235,6 +237,16 @@ extern MorvekGfx* gpMorvekGfx; // the renderer front object; null until the engi
 
 // The front object's settings refresh (nothing without a front object).
 void RefreshRenderSettings(const char* name, float value, float time);
+
+// Front-object switches (nothing without a front object): the players' UI,
+// and the displays' position distortion.
+void SetHudEnabled(bool on);
+void SetPositionDistortionEnabled(bool on);
+
+// Clears the device's current targets (kClearTarget, kClearDepth and
+// kClearStencil of the flags) to the colour, depth and stencil value; the
+// loading and movie screens clear with it around their own drawing.
+void ClearTargets(uint32_t flags, float red, float green, float blue, float alpha, float depth, float stencil);
 
 // The drawing services on the front object (nothing without one).
 void DrawMaterialQuad(const char* name, AssetCatalogItem* texture, const VintraMath::Vec4 corners[4],

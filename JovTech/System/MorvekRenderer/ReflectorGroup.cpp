@@ -119,7 +119,7 @@ ReflectorGroup* FindNearestReflectorGroup(const VintraMath::Vec4& eye, uint32_t 
     for (ReflectorGroup& g : gGroups) {
         uint32_t seen = 0;
         for (const RenderItemHeader* h : g.headers)
-            seen |= h->drawMask & viewMask;
+            seen |= h->viewId & viewMask;
         if (!seen)
             continue;
         float nearest = 0.0f;

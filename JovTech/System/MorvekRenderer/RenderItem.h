@@ -116,7 +116,6 @@ struct alignas(16) RenderItemHeader {
     float sortBias = 0.0f;                   // material's sort bias plus the instance's sort offset
     RenderItem* renderItem = nullptr;        // the paired item
 
-    uint32_t drawMask = 0;
     uint32_t itemFlags = 0;                  // RenderItemFlags
     uint32_t itemFlags2 = 0;
     uint32_t itemValue = 0;

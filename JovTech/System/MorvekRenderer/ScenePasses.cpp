@@ -11,6 +11,7 @@
 #include "JovTech/System/MorvekRenderer/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
@@ -436,19 +437,43 @@ void FrameContext::RenderSkyQuad(bool withQuery)
     skyQuerySecond = record.lastUseFrame;
 }
 
-void FrameContext::SetHighlightColour(AssetCatalogItem* material)
+void FrameContext::SetHighlightColour(const VintraMath::Vec4& colour)
 {
-    if (!gpMorvekGfx || !material)
+    AssetCatalogItem* const material = gpMorvekGfx ? gpMorvekGfx->targetingMaterial : nullptr;
+    if (!material)
         return;
     static AssetCatalogItem* cellOwner = nullptr;
     static VintraMath::Vec4* cell = nullptr;
-    gpMorvekGfx->targetingMaterial = material;
     if (cellOwner != material) {
         cellOwner = material;
-        cell = SetMaterialVec4(material, "TargetColor", VintraMath::Vec4(1, 1, 1, 1));
+        cell = SetMaterialVec4(material, "TargetColor", colour);
     }
     if (cell)
-        *cell = gpMorvekGfx->targetColour;
+        *cell = colour;
+}
+
+void FrameContext::DrawHighlights(View* view)
+{
+    MorvekGfx* const gfx = gpMorvekGfx;
+    const VisibilityView* const record = GameVisibilitySystem::FindView(view);
+    AssetCatalogItem* const material = gfx ? gfx->targetingMaterial : nullptr;
+    if (!record || !material)
+        return;
+    // The items each instance shows in this view, drawn again with the
+    // targeting material: the highlight list both sides, the target instance
+    // with its own colour.
+    const int count = gfx->GetLatchedHighlightCount();
+    if (count > 0) {
+        State(D3DRS_CULLMODE, D3DCULL_NONE);
+        SetHighlightColour(gfx->highlightColour);
+        for (int i = 0; i < count; ++i)
+            ModelInstance::DrawMaskedItems(gfx->GetLatchedHighlight(i), record->viewBit, material, 0);
+        State(D3DRS_CULLMODE, D3DCULL_CW);
+    }
+    if (gfx->latchedTargetInstance) {
+        SetHighlightColour(gfx->targetColour);
+        ModelInstance::DrawMaskedItems(gfx->latchedTargetInstance, record->viewBit, material, 0);
+    }
 }
 
 void FrameContext::RenderOpaque(View* view)
@@ -473,6 +498,7 @@ void FrameContext::RenderOpaque(View* view)
     State(D3DRS_ALPHABLENDENABLE, 1);
     State(D3DRS_ZWRITEENABLE, 0);
     State(D3DRS_ZFUNC, D3DCMP_GREATEREQUAL);
+    DrawHighlights(view);
     if (!gfx || !gfx->halfResolution) {
         State(D3DRS_CULLMODE, D3DCULL_NONE);
         State(D3DRS_CULLMODE, D3DCULL_CW);

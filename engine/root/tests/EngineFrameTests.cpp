@@ -5,6 +5,9 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+
 #include "input/PlatformWrapperDX.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +238,36 @@ TEST(GameStateTest, TransitionsFollowTheTable)
         EXPECT_EQ(gEngineTimeMode, c.allowed ? c.mode : int(kTimeThrottled));
     }
     MorvekResetEngineTime();
+}
+
+} // namespace
+
+namespace {
+
+// The render submission latches the highlight list and the target instance
+// that game code gave until then; what it gives later waits for the next
+// frame's submission.
+TEST_F(EngineFrameTest, TheRenderSubmissionLatchesTheHighlightsAndTheTarget)
+{
+    MorvekGfx gfx;
+    struct Installed {   // the process-wide front object for the test's length, whatever ends it
+        explicit Installed(MorvekGfx* front) { gpMorvekGfx = front; }
+        ~Installed() { gpMorvekGfx = nullptr; }
+    } installed(&gfx);
+    ModelInstance highlighted, target;
+    ASSERT_TRUE(gfx.AddModelInstance(&highlighted));
+    gfx.targetInstance = &target;
+    ASSERT_TRUE(RunFrameAt(2.0));
+    ASSERT_EQ(gfx.GetLatchedHighlightCount(), 1);
+    EXPECT_EQ(gfx.GetLatchedHighlight(0), &highlighted);
+    EXPECT_EQ(gfx.latchedTargetInstance, &target);
+
+    gfx.RemoveModelInstance(&highlighted);
+    gfx.targetInstance = nullptr;
+    EXPECT_EQ(gfx.GetLatchedHighlightCount(), 1) << "until the next submission";
+    ASSERT_TRUE(RunFrameAt(3.0));
+    EXPECT_EQ(gfx.GetLatchedHighlightCount(), 0);
+    EXPECT_EQ(gfx.latchedTargetInstance, nullptr);
 }
 
 } // namespace

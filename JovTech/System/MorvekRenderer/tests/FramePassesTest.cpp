@@ -8,6 +8,8 @@
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Light.h"
 #include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
@@ -561,6 +563,54 @@ TEST_F(FramePasses, TheFullScreenUisThirdLayerDrawsInCreationOrder)
     InitRenderItemPool();
 }
 
+// The HUD switch: with it off the players' UI layer is not drawn, the
+// full-screen UI still is.
+TEST_F(FramePasses, TheHudSwitchHidesThePlayersUiAlone)
+{
+    Start(64, 64, 1);
+    InitRenderItemPool();
+    QuadDrawer drawer;
+    SetSceneItemDrawer(&drawer);
+    RenderItem* hud = AllocRenderItem(0x200400);    // player 0's UI
+    RenderItem* menu = AllocRenderItem(0x10000);    // the full-screen UI
+    ASSERT_TRUE(hud && menu);
+    const float camera[4] = {0, 0, 0, 1};
+    const struct {
+        bool on;
+        std::vector<RenderItem*> drawn;
+    } cases[] = {{true, {hud, menu}}, {false, {menu}}, {true, {hud, menu}}};
+    for (const auto& c : cases) {
+        SetHudEnabled(c.on);
+        drawer.lit.clear();
+        SubmitRenderItemHeader(hud->header);
+        SubmitRenderItemHeader(menu->header);
+        RunSortTask(camera);
+        frame->ComposeAndDrawUi();
+        std::vector<RenderItem*> drawn;
+        for (const auto& d : drawer.lit)
+            drawn.push_back(d.item);
+        EXPECT_EQ(drawn, c.drawn) << "HUD " << (c.on ? "on" : "off");
+        ClearSubmittedList();
+    }
+    ClearDrawLists();
+    InitRenderItemPool();
+}
+
+// ClearTargets clears what the device draws into now.
+TEST_F(FramePasses, ClearTargetsClearsTheCurrentTarget)
+{
+    Start(64, 64, 1);
+    TextureResource* target = frame->targets.toneMapped;
+    ASSERT_NE(target, nullptr);
+    Device* device = Device::Instance();
+    device->BeginRenderPass(&target, 1, 0, nullptr, 0u, nullptr, 0.0f, 0.0f, 0, 0, -1);
+    ClearTargets(kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    device->EndRenderPass();
+    const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(device->GetDeviceInterface(), target);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[pixels.size() / 2] & 0x00FFFFFFu, 0x0000FF00u);
+}
+
 TEST_F(FramePasses, PassConstantsBindToMaterialPropertiesByTheirNames)
 {
     Start(64, 64, 1);
@@ -967,7 +1017,6 @@ TEST_F(FramePasses, EachPassDrawsTheItemsTheVisibilitySystemFoundInItsView)
     mesh.boundsMax = VintraMath::Vec4(5, 0, 5, 0);
     mesh.instanceBounds[0] = VintraMath::Vec4(0, 0, 0, 1);
     mesh.instanceBounds[1] = VintraMath::Vec4(5, 0, 5, 0);
-    mirror->header->drawMask = 0x1;
     ASSERT_NE(AddReflectorMesh(mesh, VintraMath::Mat44::Identity(), nullptr, mirror->header), nullptr);
 
     View* scene = frame->viewSlots[kSceneViewSlot];
@@ -1153,6 +1202,95 @@ TEST_F(DemoShaderPasses, TheDepthPrePassWritesEachPixelsDepth)
     EXPECT_EQ(depthAt(2, 40), 0);
     EXPECT_EQ(depthAt(32, 10), 0);
     EXPECT_EQ(depthAt(32, 52), 0);
+    InitRenderItemPool();
+}
+
+// The opaque pass draws the items of the highlight list and of the target
+// instance again with the targeting material, in the highlight list's
+// colour and in the target's colour, where the scene view sees them; an item
+// the view does not see, or an instance on neither list, keeps its own lit
+// colour.
+TEST_F(DemoShaderPasses, HighlightsDrawInTheirColoursWhereTheViewSeesTheItems)
+{
+    Start(64, 64, 1);
+    AssetCatalogItem* obelisk = LoadDemoShaders();
+    ASSERT_NE(obelisk, nullptr);
+    ASSERT_NE(gfx->targetingMaterial, nullptr);
+    AssetCatalogItem* copy = GetMaterialOverride("Shared\\ShaderCoded\\FsFxCopy.material", "TestSceneCopy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(SetMaterialTexture(copy, "gSamplerInput", frame->TargetItem("[Scene]")), nullptr);
+    WireMaterial(copy);
+    MaterialRegistry::Instance().WirePendingMaterials();
+    InitRenderItemPool();
+
+    // A 2 x 2 square 6 units in front of the camera, filling the middle of the picture.
+    RenderItem* item = AllocRenderItem(kListOpaque);
+    ASSERT_NE(item, nullptr);
+    VintraMath::Mat44 world = VintraMath::Mat44::Identity();
+    world.m[3][2] = -6.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeQuad(item, obelisk, world));
+    SubmitRenderItemHeader(item->header);
+    const float eye[4] = {0, 0, 0, 1}, target[3] = {0, 0, -1}, up[3] = {0, 1, 0};
+    View* scene = SortAndLook(eye, target, up, 2.0f, 20.0f);
+    ASSERT_NE(scene, nullptr);
+    GameVisibilitySystem::ResetViews();
+    ASSERT_TRUE(GameVisibilitySystem::AddView(scene, true, true, false, 0x1, false, 1.0f, 0, 0, 0));
+    const VisibilityView* record = GameVisibilitySystem::FindView(scene);
+    ASSERT_NE(record, nullptr);
+
+    // The instance whose one level shows the square.
+    ModelInstance instance;
+    ModelInstanceHeader header;
+    RenderItemHeader* items[1] = {item->header};
+    header.itemHeaders = items;
+    header.itemCount = 1;
+    header.lodStart[1] = 1;
+    instance.header = &header;
+    gfx->highlightColour = VintraMath::Vec4(0, 1, 0, 1);
+    gfx->targetColour = VintraMath::Vec4(1, 0, 0, 1);
+
+    const uint32_t kLit = 0xFFFFFFFFu;   // the square's own lit colour, whatever it is
+    const struct {
+        const char* what;
+        bool listed, target, seen;
+        uint32_t colour;
+    } cases[] = {
+        {"on neither list", false, false, true, kLit},
+        {"highlighted", true, false, true, 0x00FF00u},
+        {"the target", false, true, true, 0xFF0000u},
+        {"highlighted, not seen", true, true, false, kLit},
+    };
+    uint32_t lit = 0;
+    for (const auto& c : cases) {
+        gfx->ResetInstanceLists();
+        if (c.listed) {
+            ASSERT_TRUE(gfx->AddModelInstance(&instance));
+        }
+        gfx->targetInstance = c.target ? &instance : nullptr;
+        gfx->latchedTargetInstance = gfx->targetInstance;
+        gfx->LatchInstanceList();
+        item->header->viewId = c.seen ? record->viewBit : 0u;
+        SetActiveView(scene, 0, 1);
+        frame->RenderDepthPrepass(scene);
+        frame->RenderOpaque(scene);
+        frame->DrawQuad("SceneCopy", frame->targets.toneMapped, *frame->FindQuad("FullUVQuad"), copy);
+        const std::vector<uint32_t> pixels =
+            renderer_test::ReadTargetPixels(Device::Instance()->GetDeviceInterface(), frame->targets.toneMapped);
+        ASSERT_EQ(pixels.size(), 64u * 64u);
+        const uint32_t centre = pixels[32 * 64 + 32] & 0xFFFFFFu;
+        if (c.colour != kLit) {
+            EXPECT_EQ(centre, c.colour) << c.what;
+            continue;
+        }
+        if (lit == 0)
+            lit = centre;
+        EXPECT_EQ(centre, lit) << c.what;
+        EXPECT_NE(centre, 0x00FF00u) << c.what;
+        EXPECT_NE(centre, 0xFF0000u) << c.what;
+    }
+    instance.header = nullptr;
+    gfx->ResetInstanceLists();
+    GameVisibilitySystem::ResetViews();
     InitRenderItemPool();
 }
 

@@ -31,7 +31,7 @@ protected:
     void TearDown() override { ClearReflectorGroups(); }
 
     // A floor mesh at height y around x, facing up (or down).
-    ReflectorGroup* AddFloor(float y, float x = 0.0f, float normalY = 1.0f, uint32_t drawMask = 1,
+    ReflectorGroup* AddFloor(float y, float x = 0.0f, float normalY = 1.0f, uint32_t viewBits = 1,
                              ModelInstance* instance = reinterpret_cast<ModelInstance*>(0x10))
     {
         ReflectorMesh mesh;
@@ -42,7 +42,7 @@ protected:
         mesh.instanceBounds[0] = VintraMath::Vec4(0, 0, 0, 1);
         mesh.instanceBounds[1] = VintraMath::Vec4(1, 0, 1, 0);
         RenderItem* item = AllocRenderItem(0x1);
-        item->header->drawMask = drawMask;
+        item->header->viewId = viewBits;
         VintraMath::Mat44 world;
         world.m[3][0] = x;
         world.m[3][1] = y;
@@ -383,7 +383,7 @@ TEST_F(ReflectorMeshesTest, MaskedDrawsTakeTheShownLevelsMatchingItemsAndAGivenV
     ModelInstanceHeader* h = instance->header;
     const uint32_t masks[4] = {0x1, 0x2, 0x1, 0x3};   // items 0, 1 of level 0; 2, 3 of level 1
     for (uint32_t i = 0; i < 4; ++i) {
-        h->itemHeaders[i]->drawMask = masks[i];
+        h->itemHeaders[i]->viewId = masks[i];
         h->itemHeaders[i]->itemValue = 7;
     }
     auto values = [&] {
