@@ -1123,13 +1123,46 @@ protected:
         SetSceneItemDrawer(&m_drawer);
         return LoadAndWireMaterial("Shared/Models/obelisk.material");
     }
-    // The item becomes the unit quad, (x, y) placed at (x, y, 0) through the world matrix, drawn with the material.
-    static void MakeQuad(RenderItem* item, AssetCatalogItem* material, const VintraMath::Mat44& world)
+    // The item becomes the unit quad, (x, y) placed at (x, y, 0) through the world matrix, drawn with the
+    // material; false when it cannot.
+    static bool MakeQuad(RenderItem* item, AssetCatalogItem* material, const VintraMath::Mat44& world)
     {
-        ASSERT_TRUE(RenderItem::SetupScreenQuadNdc(item, 64, 64, 0, 0, 0, 0, 0.0f, false));
+        if (!RenderItem::SetupScreenQuadNdc(item, 64, 64, 0, 0, 0, 0, 0.0f, false))
+            return false;
         RenderItem::SetMaterial(item, material);
         item->cullMode = D3DCULL_NONE;
         item->header->world = world;
+        return true;
+    }
+    // A new opaque item made the unit quad through the world matrix and
+    // submitted, and player 0's scene view at the origin looking down -z,
+    // clipping at 2 and 20 units; the view, or null with a failure.
+    View* SquareInFront(AssetCatalogItem* material, const VintraMath::Mat44& world, RenderItem** item)
+    {
+        *item = AllocRenderItem(kListOpaque);
+        if (!*item || !MakeQuad(*item, material, world)) {
+            ADD_FAILURE() << "no square";
+            return nullptr;
+        }
+        SubmitRenderItemHeader((*item)->header);
+        const float eye[4] = {0, 0, 0, 1}, target[3] = {0, 0, -1}, up[3] = {0, 1, 0};
+        return SortAndLook(eye, target, up, 2.0f, 20.0f);
+    }
+    // A copy of the named target, drawn by ReadThrough into the 8-bit "[TMout]".
+    AssetCatalogItem* TargetCopy(const char* instance, const char* target)
+    {
+        AssetCatalogItem* copy = GetMaterialOverride("Shared\\ShaderCoded\\FsFxCopy.material", instance);
+        if (!copy || !SetMaterialTexture(copy, "gSamplerInput", frame->TargetItem(target)))
+            return nullptr;
+        WireMaterial(copy);
+        MaterialRegistry::Instance().WirePendingMaterials();
+        return copy;
+    }
+    // The copied target's pixels, from the top row.
+    std::vector<uint32_t> ReadThrough(AssetCatalogItem* copy)
+    {
+        frame->DrawQuad("TargetCopy", frame->targets.toneMapped, *frame->FindQuad("FullUVQuad"), copy);
+        return renderer_test::ReadTargetPixels(Device::Instance()->GetDeviceInterface(), frame->targets.toneMapped);
     }
 
 private:
@@ -1146,32 +1179,23 @@ TEST_F(DemoShaderPasses, TheDepthPrePassWritesEachPixelsDepth)
     Start(64, 64, 1);
     AssetCatalogItem* obelisk = LoadDemoShaders();
     ASSERT_NE(obelisk, nullptr);
-    AssetCatalogItem* copy = GetMaterialOverride("Shared\\ShaderCoded\\FsFxCopy.material", "TestDepthCopy");
+    // "[DepthTex]" holds floats: copied into the 8-bit "[TMout]" to be read back.
+    AssetCatalogItem* copy = TargetCopy("TestDepthCopy", "[DepthTex]");
     ASSERT_NE(copy, nullptr);
-    ASSERT_NE(SetMaterialTexture(copy, "gSamplerInput", frame->TargetItem("[DepthTex]")), nullptr);
-    WireMaterial(copy);
-    MaterialRegistry::Instance().WirePendingMaterials();
     InitRenderItemPool();
 
     // A 2 × 2 square leaning back from 4 to 8 units in front of the camera:
     // the unit quad's (x, y) lands on (x, y, -6 - 2y).
-    RenderItem* item = AllocRenderItem(kListOpaque);
-    ASSERT_NE(item, nullptr);
     VintraMath::Mat44 world = VintraMath::Mat44::Identity();
     world.m[1][2] = -2.0f;
     world.m[3][2] = -6.0f;
-    ASSERT_NO_FATAL_FAILURE(MakeQuad(item, obelisk, world));
-    SubmitRenderItemHeader(item->header);
-    const float eye[4] = {0, 0, 0, 1}, target[3] = {0, 0, -1}, up[3] = {0, 1, 0};
-    View* scene = SortAndLook(eye, target, up, 2.0f, 20.0f);
+    RenderItem* item = nullptr;
+    View* scene = SquareInFront(obelisk, world, &item);
     ASSERT_NE(scene, nullptr);
 
     SetActiveView(scene, 0, 1);
     frame->RenderDepthPrepass(scene);
-    // "[DepthTex]" holds floats: copied into the 8-bit "[TMout]" to be read back.
-    frame->DrawQuad("DepthCopy", frame->targets.toneMapped, *frame->FindQuad("FullUVQuad"), copy);
-    const std::vector<uint32_t> pixels =
-        renderer_test::ReadTargetPixels(Device::Instance()->GetDeviceInterface(), frame->targets.toneMapped);
+    const std::vector<uint32_t> pixels = ReadThrough(copy);
     ASSERT_EQ(pixels.size(), 64u * 64u);
     auto depthAt = [&pixels](int column, int row) { return int((pixels[size_t(row) * 64 + size_t(column)] >> 16) & 0xFF); };
 
@@ -1216,22 +1240,15 @@ TEST_F(DemoShaderPasses, HighlightsDrawInTheirColoursWhereTheViewSeesTheItems)
     AssetCatalogItem* obelisk = LoadDemoShaders();
     ASSERT_NE(obelisk, nullptr);
     ASSERT_NE(gfx->targetingMaterial, nullptr);
-    AssetCatalogItem* copy = GetMaterialOverride("Shared\\ShaderCoded\\FsFxCopy.material", "TestSceneCopy");
+    AssetCatalogItem* copy = TargetCopy("TestSceneCopy", "[Scene]");
     ASSERT_NE(copy, nullptr);
-    ASSERT_NE(SetMaterialTexture(copy, "gSamplerInput", frame->TargetItem("[Scene]")), nullptr);
-    WireMaterial(copy);
-    MaterialRegistry::Instance().WirePendingMaterials();
     InitRenderItemPool();
 
     // A 2 x 2 square 6 units in front of the camera, filling the middle of the picture.
-    RenderItem* item = AllocRenderItem(kListOpaque);
-    ASSERT_NE(item, nullptr);
     VintraMath::Mat44 world = VintraMath::Mat44::Identity();
     world.m[3][2] = -6.0f;
-    ASSERT_NO_FATAL_FAILURE(MakeQuad(item, obelisk, world));
-    SubmitRenderItemHeader(item->header);
-    const float eye[4] = {0, 0, 0, 1}, target[3] = {0, 0, -1}, up[3] = {0, 1, 0};
-    View* scene = SortAndLook(eye, target, up, 2.0f, 20.0f);
+    RenderItem* item = nullptr;
+    View* scene = SquareInFront(obelisk, world, &item);
     ASSERT_NE(scene, nullptr);
     GameVisibilitySystem::ResetViews();
     ASSERT_TRUE(GameVisibilitySystem::AddView(scene, true, true, false, 0x1, false, 1.0f, 0, 0, 0));
@@ -1273,9 +1290,7 @@ TEST_F(DemoShaderPasses, HighlightsDrawInTheirColoursWhereTheViewSeesTheItems)
         SetActiveView(scene, 0, 1);
         frame->RenderDepthPrepass(scene);
         frame->RenderOpaque(scene);
-        frame->DrawQuad("SceneCopy", frame->targets.toneMapped, *frame->FindQuad("FullUVQuad"), copy);
-        const std::vector<uint32_t> pixels =
-            renderer_test::ReadTargetPixels(Device::Instance()->GetDeviceInterface(), frame->targets.toneMapped);
+        const std::vector<uint32_t> pixels = ReadThrough(copy);
         ASSERT_EQ(pixels.size(), 64u * 64u);
         const uint32_t centre = pixels[32 * 64 + 32] & 0xFFFFFFu;
         if (c.colour != kLit) {
@@ -1316,8 +1331,8 @@ TEST_F(DemoShaderPasses, TheCastersShadowFallsOnTheFloor)
         m.m[3][1] = height;
         return m;
     };
-    ASSERT_NO_FATAL_FAILURE(MakeQuad(caster, obelisk, level(1.0f, 0.5f)));
-    ASSERT_NO_FATAL_FAILURE(MakeQuad(floor, obelisk, level(0.0f, 20.0f)));
+    ASSERT_TRUE(MakeQuad(caster, obelisk, level(1.0f, 0.5f)));
+    ASSERT_TRUE(MakeQuad(floor, obelisk, level(0.0f, 20.0f)));
     caster->header->flags |= GetDrawListSpec(0).mask;   // the material gave it the opaque lists alone
     {
         SCOPED_TRACE("black clear");
