@@ -156,6 +156,56 @@ const hkpShape* CopyOf(const hkpShape* shape, const float scale[3], bool underTr
             copy->m_triangles.pushBack(t);
         return copy;
     }
+    case HK_SHAPE_EXTENDED_MESH: {
+        const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
+        auto* copy = new hkpStorageExtendedMeshShape(hkConvexShapeDefaultRadius, 12);
+        for (int p = 0; p < mesh->getNumTrianglesSubparts(); ++p) {
+            hkpExtendedMeshShape::TrianglesSubpart part = mesh->getTrianglesSubpartAt(p);
+            std::vector<float> vertices;
+            for (int i = 0; i < part.m_numVertices; ++i) {
+                hkVector4 v;
+                mesh->getPartVertex(p, i, v);
+                for (int k = 0; k < 3; ++k)
+                    vertices.push_back(underTransform ? v(k) : v(k) * scale[k]);
+                vertices.push_back(0.0f);
+            }
+            std::vector<int32_t> indices;
+            for (int t = 0; t < part.m_numTriangleShapes; ++t) {
+                for (int k = 0; k < 3; ++k)
+                    indices.push_back(mesh->getTriangleIndex(p, t, k));
+                indices.push_back(0);
+            }
+            part.m_vertexBase = vertices.data();
+            part.m_vertexStriding = 16;
+            part.m_indexBase = indices.data();
+            part.m_indexStriding = 16;
+            part.m_stridingType = hkpExtendedMeshShape::INDICES_INT32;
+            part.m_triangleOffset = -1;
+            copy->addTrianglesSubpart(part);  // keeps its own copy of both arrays
+        }
+        for (int p = 0; p < mesh->getNumShapesSubparts(); ++p) {
+            const hkpExtendedMeshShape::ShapesSubpart& source = mesh->getShapesSubpartAt(p);
+            hkpExtendedMeshShape::ShapesSubpart part;
+            part.m_transform = source.m_transform;
+            part.m_transform.setTranslation(Scaled(source.m_transform.getTranslation(), scale, 0.0f));
+            bool complete = true;
+            for (const hkpShape* child : source.m_childShapes) {
+                const hkpShape* childCopy = CreateScaledShape(child, scale, underTransform);
+                complete = complete && childCopy != nullptr;
+                if (childCopy)
+                    part.m_childShapes.pushBack(childCopy);
+            }
+            if (complete)
+                copy->addShapesSubpart(part);  // takes its own references
+            for (const hkpShape* childCopy : part.m_childShapes)
+                childCopy->removeReference();
+            if (!complete) {
+                copy->removeReference();
+                return nullptr;
+            }
+        }
+        return copy;
+    }
     case HK_SHAPE_LIST:
     case HK_SHAPE_CONVEX_LIST: {
         const auto* list = static_cast<const hkpListShape*>(shape);

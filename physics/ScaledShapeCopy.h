@@ -16,10 +16,10 @@ VintraMath::Mat44 HavokTransformToMat44(const hkTransform& t);
 hkTransform Mat44ToHavokTransform(const VintraMath::Mat44& m);
 
 // A new shape (one reference, the caller's) copying the tree with the scale
-// applied, or null for a shape class the copier does not know (planes and
-// parted meshes among them), and for a wrapper or list over one. Hulls and
-// simple meshes scale their points, except under a transform wrapper, whose
-// translation scales instead. Spheres,
+// applied, or null for a shape class the copier does not know (planes among
+// them), and for a wrapper, list or mesh part over one. Hulls and meshes
+// scale their points, except under a transform wrapper, whose translation
+// scales instead; a parted mesh keeps its own copy of every part. Spheres,
 // cylinders and capsules keep their size under a scale that is not uniform
 // (differences of sign count as uniform); boxes take each axis, a half
 // extent left at nothing becoming 0.01. Under a transform wrapper the

@@ -1,8 +1,10 @@
 // The physics manager: its frame clock, listener lists, shut-down order,
 // kit messages and each thread's kit state.
+#include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
 #include "hkMemory.h"
+#include "hkpPhantom.h"
 
 #include <cstring>
 #include <string>
@@ -27,6 +29,9 @@ struct LoggedFilter : RenCollisionFilter {
 };
 struct LoggedListener : MorvekCollisionListener {
     ~LoggedListener() override { gDestroyed.push_back("listener"); }
+};
+struct LoggedVolume : MorvekPhysicsCollisionVolume_Havok {
+    ~LoggedVolume() override { gDestroyed.push_back("volume"); }
 };
 
 TEST_F(PhysicsFixture, FrameTimeOfZeroChangesNothingAndTenSecondsResetTheClock)
@@ -73,7 +78,7 @@ TEST_F(PhysicsFixture, ListenersAddedTwiceAreKeptOnceAndRemovedTrueThenFalse)
     EXPECT_FALSE(manager->RemoveCollisionListenerListener(&collisionListener));
 }
 
-TEST(PhysicsManagerShutdown, DestroysConstraintsEntitiesListenersFiltersThenWorlds)
+TEST(PhysicsManagerShutdown, DestroysVolumesConstraintsEntitiesListenersFiltersThenWorlds)
 {
     gDestroyed.clear();
     std::vector<unsigned char> stack(1 << 16);
@@ -89,6 +94,9 @@ TEST(PhysicsManagerShutdown, DestroysConstraintsEntitiesListenersFiltersThenWorl
     EXPECT_TRUE(first->AddCollisionFilter(filter));
     EXPECT_TRUE(second->AddCollisionListener(listener));
     new LoggedConstraint;
+    auto* volume = new LoggedVolume;
+    volume->SetPhantom(new hkpAabbPhantom(hkAabb{hkVector4(-1, -1, -1), hkVector4(1, 1, 1)}));
+    EXPECT_TRUE(second->AddCollisionVolume(volume));
     for (MorvekPhysicsWorld_Havok* world : {first, second}) {
         hkpRigidBodyCinfo info;
         info.m_shape = new hkpSphereShape(0.5f);
@@ -105,8 +113,8 @@ TEST(PhysicsManagerShutdown, DestroysConstraintsEntitiesListenersFiltersThenWorl
     EXPECT_EQ(counts[3], 1);
 
     delete manager;
-    EXPECT_EQ(gDestroyed, (std::vector<std::string>{"constraint", "entity", "entity", "listener", "filter", "world",
-                                                    "world"}));
+    EXPECT_EQ(gDestroyed, (std::vector<std::string>{"volume", "constraint", "entity", "entity", "listener", "filter",
+                                                    "world", "world"}));
     EXPECT_TRUE(MorvekPhysicsRegistry::Get().entities.empty());
     EXPECT_TRUE(MorvekPhysicsRegistry::Get().worlds.empty());
     EXPECT_FALSE(hkBaseSystem::isInitialized());

@@ -177,6 +177,47 @@ TEST(ScaledShapeCopy, HullsScaleTheirPointsExceptUnderATransformAndListsAndMeshe
         s->removeReference();
 }
 
+TEST(ScaledShapeCopy, APartedMeshCopiesEveryPartWithItsOwnArraysScaled)
+{
+    std::vector<float> points = {0, 0, 0, 1, 0, 0, 0, 0, 1};  // 12-byte strides
+    const uint16_t indices[3] = {0, 1, 2};
+    hkpExtendedMeshShape::TrianglesSubpart triangles;
+    triangles.m_vertexBase = points.data();
+    triangles.m_vertexStriding = 12;
+    triangles.m_numVertices = 3;
+    triangles.m_indexBase = indices;
+    triangles.m_stridingType = hkpExtendedMeshShape::INDICES_INT16;
+    triangles.m_indexStriding = 6;
+    triangles.m_numTriangleShapes = 1;
+    auto* mesh = new hkpExtendedMeshShape(0.2f);
+    mesh->addTrianglesSubpart(triangles);
+    hkpExtendedMeshShape::ShapesSubpart shapes;
+    auto* ball = new hkpSphereShape(0.5f);
+    shapes.m_childShapes.pushBack(ball);
+    shapes.m_transform.setIdentity();
+    shapes.m_transform.setTranslation(hkVector4(0, 2, 0));
+    mesh->addShapesSubpart(shapes);
+    ball->removeReference();
+
+    const float scale[3] = {2, 2, 2};
+    const hkpShape* copy = CreateScaledShape(mesh, scale);
+    ASSERT_NE(copy, nullptr);
+    points.assign(points.size(), 99.0f);  // the copy keeps its own vertices
+    const auto* copied = static_cast<const hkpExtendedMeshShape*>(copy);
+    ASSERT_EQ(copied->getNumTrianglesSubparts(), 1);
+    hkVector4 corner;
+    copied->getTriangleVertex(0, 0, 1, corner);
+    EXPECT_EQ(corner(0), 2.0f);
+    EXPECT_EQ(copied->getTriangleIndex(0, 0, 2), 2);
+    EXPECT_EQ(copied->getRadius(), hkConvexShapeDefaultRadius);
+    ASSERT_EQ(copied->getNumShapesSubparts(), 1);
+    const hkpExtendedMeshShape::ShapesSubpart& part = copied->getShapesSubpartAt(0);
+    EXPECT_EQ(part.m_transform.getTranslation()(1), 4.0f);
+    EXPECT_EQ(static_cast<const hkpSphereShape*>(part.m_childShapes[0])->getRadius(), 1.0f);
+    copy->removeReference();
+    mesh->removeReference();
+}
+
 TEST(ScaledShapeCopy, ScaledBodyKeepsItsMassAndPlaceAroundTheBiggerShape)
 {
     auto* box = new hkpBoxShape(hkVector4(0.5f, 0.5f, 0.5f), 0.0f);
