@@ -36,18 +36,29 @@
 //   hkpConvexListShape          childShapes (convex)
 //   hkpSimpleMeshShape          vertices, triangles (index triples), radius
 //   hkpMoppBvTreeShape          child (a shape collection); the tree is built anew on loading
+//   hkpBvShape                  boundingVolumeShape, childShape
 //   hkpConstraintInstance       entityA, entityB (null: the world), data, name, priority
 //   hkpBallAndSocketConstraintData   pivotA, pivotB
 //   hkpHingeConstraintData           pivotA, pivotB, axisA, axisB
-//   hkpLimitedHingeConstraintData    pivots, axes, perpAxisA, perpAxisB, minAngle, maxAngle, maxFrictionTorque
+//   hkpLimitedHingeConstraintData    pivots, axes, perpAxisA, perpAxisB, minAngle, maxAngle, maxFrictionTorque,
+//                                    motor, targetAngle
 //   hkpStiffSpringConstraintData     pivotA, pivotB, springLength
 //   hkpPrismaticConstraintData       pivots, axes, perpendicular axes, minLimit, maxLimit, maxFrictionForce
 //   hkpPulleyConstraintData          pivotA, pivotB, pulleyPivotA, pulleyPivotB, leverageRatio, ropeLength
 //   hkpRagdollConstraintData         pivots, plane and twist axes, coneAxisA, coneAngle, plane and twist
-//                                    limits, maxFrictionTorque, angularLimitsTauFactor
+//                                    limits, maxFrictionTorque, angularLimitsTauFactor, target (3 columns),
+//                                    twistMotor, planeMotor, coneMotor
 //   hkpBreakableConstraintData       constraintData, threshold, removeWhenBroken
 //   hkpMalleableConstraintData       constraintData, strength
-// Motors, actions and phantoms have no packfile form.
+//   hkpConstraintChainInstance       chainedEntities, data (chain data), name
+//   hkpBallSocketChainData           infos (pivotInA, pivotInB), tau, damping, cfm, maxErrorDistance
+//   hkpPoweredChainData              infos (pivotInA, pivotInB, aTc, motorX, motorY, motorZ), tau, damping,
+//                                    cfmLinAdd, cfmAngAdd
+//   hkpVelocityConstraintMotor       minForce, maxForce, tau, velocityTarget, useVelocityTargetFromConstraintTargets
+//   hkpPositionConstraintMotor       minForce, maxForce, tau, damping, proportionalRecoveryVelocity,
+//                                    constantRecoveryVelocity
+//   hkpSpringDamperConstraintMotor   minForce, maxForce, springConstant, springDamping
+// Generic constraints, actions and phantoms have no packfile form.
 #pragma once
 
 #include "hkBase.h"

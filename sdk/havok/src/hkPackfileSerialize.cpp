@@ -66,94 +66,172 @@ hkArray<hkVector4> vectorsOf(const hkPackfileValue& v)
     return out;
 }
 
-// ---------------------------------------------------------------- joint fields
+// ---------------------------------------------------------------- field bindings
 
-// The members of a joint's data bound to its fields, for both directions.
-struct JointFields {
+// The members of a joint's data or a motor bound to its fields, for both directions.
+struct Fields {
     std::vector<std::pair<const char*, hkVector4*>> m_vectors;
     std::vector<std::pair<const char*, hkReal*>> m_reals;
+    std::vector<std::pair<const char*, bool*>> m_bools;
 };
 
 template <class D>
-JointFields jointFields(D& d);
+Fields fieldsOf(D& d);
 
 template <>
-JointFields jointFields(hkpBallAndSocketConstraintData& d)
+Fields fieldsOf(hkpBallAndSocketConstraintData& d)
 {
-    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}}, {}};
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}}, {}, {}};
 }
 
 template <>
-JointFields jointFields(hkpHingeConstraintData& d)
+Fields fieldsOf(hkpHingeConstraintData& d)
 {
-    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB}}, {}};
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB}}, {}, {}};
 }
 
 template <>
-JointFields jointFields(hkpLimitedHingeConstraintData& d)
-{
-    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB},
-             {"perpAxisA", &d.m_perpA}, {"perpAxisB", &d.m_perpB}},
-            {{"minAngle", &d.m_minAngle}, {"maxAngle", &d.m_maxAngle}, {"maxFrictionTorque", &d.m_maxFrictionTorque}}};
-}
-
-template <>
-JointFields jointFields(hkpStiffSpringConstraintData& d)
-{
-    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}}, {{"springLength", &d.m_restLength}}};
-}
-
-template <>
-JointFields jointFields(hkpPrismaticConstraintData& d)
+Fields fieldsOf(hkpLimitedHingeConstraintData& d)
 {
     return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB},
              {"perpAxisA", &d.m_perpA}, {"perpAxisB", &d.m_perpB}},
-            {{"minLimit", &d.m_minLimit}, {"maxLimit", &d.m_maxLimit}, {"maxFrictionForce", &d.m_maxFriction}}};
+            {{"minAngle", &d.m_minAngle}, {"maxAngle", &d.m_maxAngle}, {"maxFrictionTorque", &d.m_maxFrictionTorque},
+             {"targetAngle", &d.m_targetAngle}},
+            {}};
 }
 
 template <>
-JointFields jointFields(hkpPulleyConstraintData& d)
+Fields fieldsOf(hkpStiffSpringConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}}, {{"springLength", &d.m_restLength}}, {}};
+}
+
+template <>
+Fields fieldsOf(hkpPrismaticConstraintData& d)
+{
+    return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"axisA", &d.m_axisA}, {"axisB", &d.m_axisB},
+             {"perpAxisA", &d.m_perpA}, {"perpAxisB", &d.m_perpB}},
+            {{"minLimit", &d.m_minLimit}, {"maxLimit", &d.m_maxLimit}, {"maxFrictionForce", &d.m_maxFriction}},
+            {}};
+}
+
+template <>
+Fields fieldsOf(hkpPulleyConstraintData& d)
 {
     return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"pulleyPivotA", &d.m_pulleyPivotA},
              {"pulleyPivotB", &d.m_pulleyPivotB}},
-            {{"leverageRatio", &d.m_leverageRatio}, {"ropeLength", &d.m_ropeLength}}};
+            {{"leverageRatio", &d.m_leverageRatio}, {"ropeLength", &d.m_ropeLength}},
+            {}};
 }
 
 template <>
-JointFields jointFields(hkpRagdollConstraintData& d)
+Fields fieldsOf(hkpRagdollConstraintData& d)
 {
     return {{{"pivotA", &d.m_pivotA}, {"pivotB", &d.m_pivotB}, {"planeAxisA", &d.m_planeA}, {"planeAxisB", &d.m_planeB},
              {"twistAxisA", &d.m_twistA}, {"twistAxisB", &d.m_twistB}, {"coneAxisA", &d.m_coneAxisA}},
             {{"coneAngle", &d.m_coneAngle}, {"planeMinAngle", &d.m_planeMin}, {"planeMaxAngle", &d.m_planeMax},
              {"twistMinAngle", &d.m_twistMin}, {"twistMaxAngle", &d.m_twistMax}, {"maxFrictionTorque", &d.m_maxFrictionTorque},
-             {"angularLimitsTauFactor", &d.m_limitTauFactor}}};
+             {"angularLimitsTauFactor", &d.m_limitTauFactor}},
+            {}};
 }
 
-// A joint data class: its name, how to recognise, make and bind one.
-struct JointClass {
-    const char* m_name;
-    bool (*m_is)(const hkpConstraintData*);
-    hkpConstraintData* (*m_make)();
-    JointFields (*m_fields)(hkpConstraintData&);
-};
-
-template <class D>
-JointClass jointClass(const char* name)
+template <>
+Fields fieldsOf(hkpVelocityConstraintMotor& m)
 {
-    return {name, [](const hkpConstraintData* d) { return dynamic_cast<const D*>(d) != nullptr; },
-            []() -> hkpConstraintData* { return new D; },
-            [](hkpConstraintData& d) { return jointFields(static_cast<D&>(d)); }};
+    return {{},
+            {{"minForce", &m.m_minForce}, {"maxForce", &m.m_maxForce}, {"tau", &m.m_tau}, {"velocityTarget", &m.m_velocityTarget}},
+            {{"useVelocityTargetFromConstraintTargets", &m.m_useVelocityTargetFromConstraintTargets}}};
 }
 
-const JointClass kJointClasses[] = {
-    jointClass<hkpBallAndSocketConstraintData>("hkpBallAndSocketConstraintData"),
-    jointClass<hkpHingeConstraintData>("hkpHingeConstraintData"),
-    jointClass<hkpLimitedHingeConstraintData>("hkpLimitedHingeConstraintData"),
-    jointClass<hkpStiffSpringConstraintData>("hkpStiffSpringConstraintData"),
-    jointClass<hkpPrismaticConstraintData>("hkpPrismaticConstraintData"),
-    jointClass<hkpPulleyConstraintData>("hkpPulleyConstraintData"),
-    jointClass<hkpRagdollConstraintData>("hkpRagdollConstraintData"),
+template <>
+Fields fieldsOf(hkpPositionConstraintMotor& m)
+{
+    return {{},
+            {{"minForce", &m.m_minForce}, {"maxForce", &m.m_maxForce}, {"tau", &m.m_tau}, {"damping", &m.m_damping},
+             {"proportionalRecoveryVelocity", &m.m_proportionalRecoveryVelocity},
+             {"constantRecoveryVelocity", &m.m_constantRecoveryVelocity}},
+            {}};
+}
+
+template <>
+Fields fieldsOf(hkpSpringDamperConstraintMotor& m)
+{
+    return {{},
+            {{"minForce", &m.m_minForce}, {"maxForce", &m.m_maxForce}, {"springConstant", &m.m_springConstant},
+             {"springDamping", &m.m_springDamping}},
+            {}};
+}
+
+// A class whose members are all bound fields: its name, how to recognise, make and bind one.
+template <class Base>
+struct FieldClass {
+    const char* m_name;
+    bool (*m_is)(const Base*);
+    Base* (*m_make)();
+    Fields (*m_fields)(Base&);
 };
+
+template <class Base, class D>
+FieldClass<Base> fieldClass(const char* name)
+{
+    return {name, [](const Base* b) { return dynamic_cast<const D*>(b) != nullptr; }, []() -> Base* { return new D; },
+            [](Base& b) { return fieldsOf(static_cast<D&>(b)); }};
+}
+
+const FieldClass<hkpConstraintData> kJointClasses[] = {
+    fieldClass<hkpConstraintData, hkpBallAndSocketConstraintData>("hkpBallAndSocketConstraintData"),
+    fieldClass<hkpConstraintData, hkpHingeConstraintData>("hkpHingeConstraintData"),
+    fieldClass<hkpConstraintData, hkpLimitedHingeConstraintData>("hkpLimitedHingeConstraintData"),
+    fieldClass<hkpConstraintData, hkpStiffSpringConstraintData>("hkpStiffSpringConstraintData"),
+    fieldClass<hkpConstraintData, hkpPrismaticConstraintData>("hkpPrismaticConstraintData"),
+    fieldClass<hkpConstraintData, hkpPulleyConstraintData>("hkpPulleyConstraintData"),
+    fieldClass<hkpConstraintData, hkpRagdollConstraintData>("hkpRagdollConstraintData"),
+};
+
+const FieldClass<hkpConstraintMotor> kMotorClasses[] = {
+    fieldClass<hkpConstraintMotor, hkpVelocityConstraintMotor>("hkpVelocityConstraintMotor"),
+    fieldClass<hkpConstraintMotor, hkpPositionConstraintMotor>("hkpPositionConstraintMotor"),
+    fieldClass<hkpConstraintMotor, hkpSpringDamperConstraintMotor>("hkpSpringDamperConstraintMotor"),
+};
+
+void putFields(hkPackfileRecord& r, const Fields& f)
+{
+    for (const auto& [member, from] : f.m_vectors)
+        putVector(r.get(member), *from);
+    for (const auto& [member, from] : f.m_reals)
+        r.get(member).m_reals[0] = *from;
+    for (const auto& [member, from] : f.m_bools)
+        r.get(member).m_ints[0] = *from ? 1 : 0;
+}
+
+void takeFields(const hkPackfileRecord& r, const Fields& f)
+{
+    for (const auto& [member, to] : f.m_vectors)
+        *to = vectorOf(r.get(member));
+    for (const auto& [member, to] : f.m_reals)
+        *to = r.get(member).m_reals[0];
+    for (const auto& [member, to] : f.m_bools)
+        *to = r.get(member).m_ints[0] != 0;
+}
+
+// A record whose class's members are all bound fields, for an object of one of the classes.
+template <class Base, size_t N>
+const FieldClass<Base>* fieldClassOf(const FieldClass<Base> (&classes)[N], const Base* object)
+{
+    for (const FieldClass<Base>& c : classes)
+        if (c.m_is(object))
+            return &c;
+    return nullptr;
+}
+
+template <class Base, size_t N>
+const FieldClass<Base>* fieldClassNamed(const FieldClass<Base> (&classes)[N], const std::string& name)
+{
+    for (const FieldClass<Base>& c : classes)
+        if (name == c.m_name)
+            return &c;
+    return nullptr;
+}
 
 // ---------------------------------------------------------------- kit objects to records
 
@@ -380,6 +458,14 @@ private:
                     r.get("triangles").m_ints.insert(r.get("triangles").m_ints.end(), {t.m_a, t.m_b, t.m_c});
                 r.get("radius").m_reals[0] = x->m_radius;
             });
+        if (auto* x = dynamic_cast<const hkpBvShape*>(s)) {
+            const int bounds = shape(x->getBoundingVolumeShape());
+            const int child = shape(x->getChildShape());
+            return record(s, "hkpBvShape", [&](R& r) {
+                r.get("boundingVolumeShape").m_objects[0] = bounds;
+                r.get("childShape").m_objects[0] = child;
+            });
+        }
         if (auto* x = dynamic_cast<const hkpMoppBvTreeShape*>(s)) {
             const size_t i = remember(s, "hkpMoppBvTreeShape");
             const int child = shape(x->getShapeCollection());
@@ -394,9 +480,19 @@ private:
     {
         if (int i = known(c); i >= 0)
             return i;
-        if (dynamic_cast<const hkpConstraintChainInstance*>(c)) {
-            fail("constraint chains have no packfile form");
-            return -1;
+        if (auto* chain = dynamic_cast<const hkpConstraintChainInstance*>(c)) {
+            const size_t i = remember(c, "hkpConstraintChainInstance");
+            std::vector<int> bodies;
+            for (const hkpEntity* e : chain->getChainedEntities()) {
+                auto* b = dynamic_cast<const hkpRigidBody*>(e);
+                bodies.push_back(b ? body(b) : -1);
+            }
+            const int data = constraintData(chain->getData());
+            at(i).get("chainedEntities").m_objects = bodies;
+            at(i).get("data").m_objects[0] = data;
+            if (c->getName())
+                at(i).get("name").m_strings = {c->getName()};
+            return static_cast<int>(i);
         }
         const size_t i = remember(c, "hkpConstraintInstance");
         const int a = c->getRigidBodyA() ? body(c->getRigidBodyA()) : -1;
@@ -412,6 +508,22 @@ private:
         return static_cast<int>(i);
     }
 
+    int motor(const hkpConstraintMotor* m)
+    {
+        if (!m)
+            return -1;
+        if (int i = known(m); i >= 0)
+            return i;
+        const FieldClass<hkpConstraintMotor>* c = fieldClassOf(kMotorClasses, m);
+        if (!c) {
+            fail("a motor of type " + std::to_string(m->getType()) + " has no packfile form");
+            return -1;
+        }
+        const size_t i = remember(m, c->m_name);
+        putFields(at(i), c->m_fields(const_cast<hkpConstraintMotor&>(*m)));  // only read
+        return static_cast<int>(i);
+    }
+
     int constraintData(const hkpConstraintData* d)
     {
         if (int i = known(d); i >= 0)
@@ -420,17 +532,59 @@ private:
             for (const auto& [name, value] : values)
                 at(i).get(name).m_reals[0] = value;
         };
-        for (const JointClass& joint : kJointClasses)
-            if (joint.m_is(d)) {
-                const size_t i = remember(d, joint.m_name);
-                // The fields are only read here.
-                const JointFields f = joint.m_fields(const_cast<hkpConstraintData&>(*d));
-                for (const auto& [member, from] : f.m_vectors)
-                    putVector(at(i).get(member), *from);
-                for (const auto& [member, from] : f.m_reals)
-                    at(i).get(member).m_reals[0] = *from;
-                return static_cast<int>(i);
+        if (const FieldClass<hkpConstraintData>* joint = fieldClassOf(kJointClasses, d)) {
+            // Motors first: describing them adds records.
+            int motors[3] = {-1, -1, -1};
+            hkRotation target;
+            if (auto* hinge = dynamic_cast<const hkpLimitedHingeConstraintData*>(d))
+                motors[0] = motor(hinge->getMotor());
+            if (auto* ragdoll = dynamic_cast<const hkpRagdollConstraintData*>(d)) {
+                for (int k = 0; k < 3; ++k)
+                    motors[k] = motor(ragdoll->getMotor(k));
+                target = ragdoll->getTarget();
             }
+            const size_t i = remember(d, joint->m_name);
+            // The fields are only read here.
+            putFields(at(i), joint->m_fields(const_cast<hkpConstraintData&>(*d)));
+            if (dynamic_cast<const hkpLimitedHingeConstraintData*>(d))
+                at(i).get("motor").m_objects[0] = motors[0];
+            if (dynamic_cast<const hkpRagdollConstraintData*>(d)) {
+                const char* names[] = {"twistMotor", "planeMotor", "coneMotor"};
+                for (int k = 0; k < 3; ++k) {
+                    at(i).get(names[k]).m_objects[0] = motors[k];
+                    putVector(at(i).get("target"), target.getColumn(k), 4u * size_t(k));
+                }
+            }
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpBallSocketChainData*>(d)) {
+            const size_t i = remember(d, "hkpBallSocketChainData");
+            for (const auto& link : x->m_infos) {
+                hkPackfileRecord& info = at(i).get("infos").m_structs.emplace_back(
+                    hkPackfileReflection::findClass("hkpBallSocketChainDataConstraintInfo"));
+                putVector(info.get("pivotInA"), link.m_pivotInA);
+                putVector(info.get("pivotInB"), link.m_pivotInB);
+            }
+            reals(i, {{"tau", x->m_tau}, {"damping", x->m_damping}, {"cfm", x->m_cfm}, {"maxErrorDistance", x->m_maxErrorDistance}});
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpPoweredChainData*>(d)) {
+            std::vector<hkPackfileRecord> infos;
+            for (const auto& link : x->m_infos) {
+                hkPackfileRecord info(hkPackfileReflection::findClass("hkpPoweredChainDataConstraintInfo"));
+                putVector(info.get("pivotInA"), link.m_pivotInA);
+                putVector(info.get("pivotInB"), link.m_pivotInB);
+                putVector(info.get("aTc"), link.m_aTc.m_vec);
+                const char* names[] = {"motorX", "motorY", "motorZ"};
+                for (int k = 0; k < 3; ++k)
+                    info.get(names[k]).m_objects[0] = motor(link.m_motors[k]);
+                infos.push_back(std::move(info));
+            }
+            const size_t i = remember(d, "hkpPoweredChainData");
+            at(i).get("infos").m_structs = std::move(infos);
+            reals(i, {{"tau", x->m_tau}, {"damping", x->m_damping}, {"cfmLinAdd", x->m_cfmLinAdd}, {"cfmAngAdd", x->m_cfmAngAdd}});
+            return static_cast<int>(i);
+        }
         if (auto* x = dynamic_cast<const hkpBreakableConstraintData*>(d)) {
             const size_t i = remember(d, "hkpBreakableConstraintData");
             const int wrapped = constraintData(x->getWrappedConstraintData());
@@ -633,6 +787,33 @@ private:
             return body(r);
         if (r.m_class->isA("hkpShape"))
             return shape(r, cls);
+        if (const FieldClass<hkpConstraintMotor>* motor = fieldClassNamed(kMotorClasses, cls)) {
+            hkpConstraintMotor* m = motor->m_make();
+            takeFields(r, motor->m_fields(*m));
+            return m;
+        }
+        if (cls == "hkpConstraintChainInstance") {
+            auto* data = child<hkpConstraintChainData>(r, "data");
+            if (!data)
+                return nullptr;
+            const size_t n = r.get("chainedEntities").m_objects.size();
+            if (n != size_t(data->getNumLinks()) + 1) {
+                fail("a chain of " + std::to_string(data->getNumLinks()) + " links holds " + std::to_string(n) + " bodies");
+                return nullptr;
+            }
+            std::vector<hkpRigidBody*> bodies;
+            for (size_t k = 0; k < n; ++k) {
+                auto* b = child<hkpRigidBody>(r, "chainedEntities", k);
+                if (!b)
+                    return nullptr;
+                bodies.push_back(b);
+            }
+            auto* chain = new hkpConstraintChainInstance(data);
+            for (hkpRigidBody* b : bodies)
+                chain->addEntity(b);
+            chain->setName(name(r));
+            return chain;
+        }
         if (cls == "hkpConstraintInstance") {
             auto* a = child<hkpRigidBody>(r, "entityA");
             auto* data = a ? child<hkpConstraintData>(r, "data") : nullptr;
@@ -756,6 +937,11 @@ private:
                 mesh->m_triangles.pushBack({indices[k], indices[k + 1], indices[k + 2]});
             return mesh;
         }
+        if (cls == "hkpBvShape") {
+            auto* bounds = child<hkpShape>(r, "boundingVolumeShape");
+            auto* c = bounds ? child<hkpShape>(r, "childShape") : nullptr;
+            return c ? new hkpBvShape(bounds, c) : nullptr;
+        }
         if (cls == "hkpMoppBvTreeShape") {
             auto* collection = child<hkpShapeCollection>(r, "child");
             if (!collection)
@@ -772,16 +958,57 @@ private:
 
     hkReferencedObject* constraintData(const hkPackfileRecord& r, const std::string& cls)
     {
-        for (const JointClass& joint : kJointClasses)
-            if (cls == joint.m_name) {
-                hkpConstraintData* d = joint.m_make();
-                const JointFields f = joint.m_fields(*d);
-                for (const auto& [member, to] : f.m_vectors)
-                    *to = vec(r, member);
-                for (const auto& [member, to] : f.m_reals)
-                    *to = real(r, member);
-                return d;
+        if (const FieldClass<hkpConstraintData>* joint = fieldClassNamed(kJointClasses, cls)) {
+            // Motors first, so a failure leaves nothing half made.
+            const char* motorNames[] = {"motor", "twistMotor", "planeMotor", "coneMotor"};
+            hkpConstraintMotor* motors[4] = {nullptr, nullptr, nullptr, nullptr};
+            for (int k = 0; k < 4; ++k)
+                if (r.m_class->findMember(motorNames[k]) >= 0 && r.get(motorNames[k]).m_objects[0] >= 0
+                    && !(motors[k] = child<hkpConstraintMotor>(r, motorNames[k])))
+                    return nullptr;
+            hkpConstraintData* d = joint->m_make();
+            takeFields(r, joint->m_fields(*d));
+            if (auto* hinge = dynamic_cast<hkpLimitedHingeConstraintData*>(d))
+                hinge->setMotor(motors[0]);
+            if (auto* ragdoll = dynamic_cast<hkpRagdollConstraintData*>(d)) {
+                hkRotation target;
+                for (int k = 0; k < 3; ++k) {
+                    target.getColumn(k) = vectorOf(r.get("target"), 4u * size_t(k));
+                    ragdoll->setMotor(k, motors[k + 1]);
+                }
+                ragdoll->setTarget(target);
             }
+            return d;
+        }
+        if (cls == "hkpBallSocketChainData") {
+            auto* d = new hkpBallSocketChainData;
+            for (const hkPackfileRecord& link : r.get("infos").m_structs)
+                d->addConstraintInfoInBodySpace(vec(link, "pivotInA"), vec(link, "pivotInB"));
+            d->m_tau = real(r, "tau");
+            d->m_damping = real(r, "damping");
+            d->m_cfm = real(r, "cfm");
+            d->m_maxErrorDistance = real(r, "maxErrorDistance");
+            return d;
+        }
+        if (cls == "hkpPoweredChainData") {
+            auto* d = new hkpPoweredChainData;
+            for (const hkPackfileRecord& link : r.get("infos").m_structs) {
+                hkpConstraintMotor* motors[3];
+                for (int k = 0; k < 3; ++k)
+                    if (!(motors[k] = child<hkpConstraintMotor>(link, k == 0 ? "motorX" : k == 1 ? "motorY" : "motorZ"))) {
+                        d->removeReference();
+                        return nullptr;
+                    }
+                const hkVector4 q = vec(link, "aTc");
+                d->addConstraintInfoInBodySpace(vec(link, "pivotInA"), vec(link, "pivotInB"), hkQuaternion(q(0), q(1), q(2), q(3)),
+                                                motors[0], motors[1], motors[2]);
+            }
+            d->m_tau = real(r, "tau");
+            d->m_damping = real(r, "damping");
+            d->m_cfmLinAdd = real(r, "cfmLinAdd");
+            d->m_cfmAngAdd = real(r, "cfmAngAdd");
+            return d;
+        }
         if (cls == "hkpBreakableConstraintData" || cls == "hkpMalleableConstraintData") {
             auto* wrapped = child<hkpConstraintData>(r, "constraintData");
             if (!wrapped)

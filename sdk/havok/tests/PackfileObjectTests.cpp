@@ -5,6 +5,7 @@
 #include "hkPackfileSerialize.h"
 #include "hkXmlPackfile.h"
 #include "hkpConstraintInstance.h"
+#include "hkpGenericConstraintData.h"
 #include "hkpJointConstraints.h"
 #include "hkpShapeUtilities.h"
 #include "hkpWorld.h"
@@ -232,6 +233,9 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
     const hkpShape* plane = new hkpPlaneShape(hkVector4(0, 1, 0, 0), hkVector4(0, 0, 0), hkVector4(9, 1, 9));
     addBody(new hkpTransformShape(plane, hkTransform(hkQuaternion::getIdentity(), hkVector4(0, -3, 0))), hkpMotion::MOTION_FIXED);
     plane->removeReference();
+    const hkpShape* bounds = new hkpSphereShape(3.0f);
+    addBody(new hkpBvShape(bounds, capsule), hkpMotion::MOTION_DYNAMIC);
+    bounds->removeReference();
     for (const hkpShape* s : list)
         s->removeReference();
     mesh->removeReference();
@@ -245,7 +249,20 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
     static_cast<hkpStiffSpringConstraintData*>(datas[2])->setInBodySpace(hkVector4(0, 1, 0), hkVector4(0, -1, 0), 2.5f);
     static_cast<hkpPrismaticConstraintData*>(datas[3])->setMaxLinearLimit(3.0f);
     static_cast<hkpPulleyConstraintData*>(datas[4])->setLeverageRatio(2.0f);
-    static_cast<hkpRagdollConstraintData*>(datas[5])->setAsymmetricConeAngle(-0.2f, 0.9f);
+    auto* ragdoll = static_cast<hkpRagdollConstraintData*>(datas[5]);
+    ragdoll->setAsymmetricConeAngle(-0.2f, 0.9f);
+    ragdoll->setTarget(hkRotation(hkQuaternion(hkVector4(0, 0, 1), 0.4f)));
+    auto* position = new hkpPositionConstraintMotor;
+    position->m_tau = 0.6f;
+    auto* velocity = new hkpVelocityConstraintMotor(1.5f, 30.0f);
+    velocity->m_useVelocityTargetFromConstraintTargets = true;
+    auto* spring = new hkpSpringDamperConstraintMotor(200.0f, 5.0f, 80.0f);
+    ragdoll->setMotor(0, spring);
+    ragdoll->setMotor(2, velocity);  // the plane axis keeps no motor
+    auto* hinge = new hkpLimitedHingeConstraintData;
+    hinge->setMotor(position);
+    hinge->m_targetAngle = 0.7f;
+    datas.push_back(hinge);
     auto* breakable = new hkpBreakableConstraintData(datas[0]);
     breakable->setThreshold(40.0f);
     breakable->setRemoveWhenBroken(true);
@@ -259,6 +276,24 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
         c->removeReference();
         d->removeReference();
     }
+    // Chains of the two moving bodies.
+    auto* links = new hkpBallSocketChainData;
+    links->addConstraintInfoInBodySpace(hkVector4(0, 1, 0), hkVector4(0, -1, 0));
+    links->m_cfm = 0.01f;
+    auto* powered = new hkpPoweredChainData;
+    powered->addConstraintInfoInBodySpace(hkVector4(1, 0, 0), hkVector4(-1, 0, 0), hkQuaternion(hkVector4(0, 1, 0), 0.2f),
+                                          spring, velocity, position);
+    for (hkpConstraintChainData* chainData : std::initializer_list<hkpConstraintChainData*>{links, powered}) {
+        auto* chain = new hkpConstraintChainInstance(chainData);
+        chain->addEntity(a);
+        chain->addEntity(b);
+        chain->setName("chain");
+        system->addConstraint(chain);
+        chain->removeReference();
+        chainData->removeReference();
+    }
+    for (hkpConstraintMotor* m : std::initializer_list<hkpConstraintMotor*>{position, velocity, spring})
+        m->removeReference();
     auto* data = new hkpPhysicsData;
     data->addPhysicsSystem(system);
     system->removeReference();
@@ -302,6 +337,14 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
         ASSERT_EQ(tree->getType(), HK_SHAPE_MOPP);
         ASSERT_NE(tree->getMoppCode(), nullptr);
         EXPECT_EQ(tree->getMoppCode()->getNumTriangles(), 2);
+        // Motors shared by several joints stay one motor.
+        const auto& joints = s->getConstraints();
+        const auto* chainData = static_cast<const hkpPoweredChainData*>(joints.back()->getData());
+        const auto* readHinge = dynamic_cast<const hkpLimitedHingeConstraintData*>(joints[6]->getData());
+        ASSERT_NE(readHinge, nullptr);
+        ASSERT_EQ(chainData->m_infos.size(), 1u);
+        EXPECT_EQ(chainData->m_infos[0].m_motors[2], readHinge->getMotor());
+        EXPECT_EQ(static_cast<const hkpConstraintChainInstance*>(joints.back())->getChainedEntities().size(), 2u);
     }
 }
 
@@ -468,6 +511,18 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
              d.m_objects[size_t(ball)].get("shape").m_objects[0] = static_cast<int>(d.m_objects.size()) - 1;
          },
          "deep"},
+        {"chain with fewer bodies than its links need",
+         [&](hkPackfileDocument& d) {
+             hkPackfileRecord links(hkPackfileReflection::findClass("hkpBallSocketChainData"));
+             links.get("infos").m_structs.resize(2, hkPackfileRecord(hkPackfileReflection::findClass("hkpBallSocketChainDataConstraintInfo")));
+             hkPackfileRecord chain(hkPackfileReflection::findClass("hkpConstraintChainInstance"));
+             chain.get("chainedEntities").m_objects = {ball, ball + 2};
+             chain.get("data").m_objects[0] = static_cast<int>(d.m_objects.size());
+             d.m_objects.push_back(links);
+             d.m_objects[size_t(index("hkpPhysicsSystem"))].get("constraints").m_objects.push_back(static_cast<int>(d.m_objects.size()));
+             d.m_objects.push_back(chain);
+         },
+         "a chain of 2 links holds 2 bodies"},
         {"mesh triangle past its vertices",
          [&](hkPackfileDocument& d) {
              hkPackfileRecord mesh(hkPackfileReflection::findClass("hkpSimpleMeshShape"));
@@ -601,18 +656,19 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
 TEST(PackfileObjects, WritersRefuseObjectsWithoutAPackfileForm)
 {
     Room room;
-    auto* chainData = new hkpBallSocketChainData;
-    auto* chain = new hkpConstraintChainInstance(chainData);
-    chainData->removeReference();
-    room.data->getPhysicsSystems()[0]->addConstraint(chain);
-    chain->removeReference();
+    auto* generic = new hkpGenericConstraintData;
+    auto* instance = new hkpConstraintInstance(room.ball, room.door, generic);
+    generic->removeReference();
+    room.data->getPhysicsSystems()[0]->addConstraint(instance);
+    instance->removeReference();
     static const hkClass rootClass("hkRootLevelContainer");
     static const hkClass dataClass("hkpPhysicsData");
     for (hkPackfileWriter* writer : std::initializer_list<hkPackfileWriter*>{new hkBinaryPackfileWriter, new hkXmlPackfileWriter}) {
         std::ostringstream out;
         writer->setContents(&room.root, rootClass);
         EXPECT_EQ(writer->save(out, {}), HK_FAILURE);
-        EXPECT_NE(writer->getMessage().find("chains have no packfile form"), std::string::npos) << writer->getMessage();
+        EXPECT_NE(writer->getMessage().find("constraint data of type 10 has no packfile form"), std::string::npos)
+            << writer->getMessage();
         writer->setContents(room.data, dataClass);
         EXPECT_EQ(writer->save(out, {}), HK_FAILURE);
         EXPECT_NE(writer->getMessage().find("not a root-level container"), std::string::npos) << writer->getMessage();

@@ -4,6 +4,7 @@
 #include "tests/support/HkxWriter.h"
 
 #include "hkpConstraintInstance.h"
+#include "hkpGenericConstraintData.h"
 #include "hkpJointConstraints.h"
 #include "hkpRigidBody.h"
 
@@ -188,11 +189,14 @@ TEST_F(HkxWriterTest, AFailedWriteLeavesTheOldFileWhole)
     HkxWriter::Scene bad;
     auto* lone = new hkpPhysicsSystem;
     bad.root.add("Lone System", "hkpPhysicsSystem", lone);
-    auto* unwritable = new hkpBallSocketChainData;
-    auto* chain = new hkpConstraintChainInstance(unwritable);
+    hkpRigidBody* body = good.root.getNamedVariants().empty() ? nullptr
+        : static_cast<hkpPhysicsData*>(good.root.findObjectByType("hkpPhysicsData"))->findRigidBodyByName("a");
+    ASSERT_NE(body, nullptr);
+    auto* unwritable = new hkpGenericConstraintData;
+    auto* joint = new hkpConstraintInstance(body, nullptr, unwritable);
     unwritable->removeReference();
-    lone->addConstraint(chain);
-    chain->removeReference();
+    lone->addConstraint(joint);
+    joint->removeReference();
     lone->removeReference();
     EXPECT_FALSE(HkxWriter::Write(bad.root, path.string(), HkxWriter::Format::kBinary, error));
     EXPECT_NE(error.find("no packfile form"), std::string::npos) << error;
