@@ -1,6 +1,7 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 
 #include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
@@ -267,6 +268,8 @@ bool MorvekPhysicsManager_Havok::Shutdown()
 {
     MorvekPhysicsRegistry& registry = MorvekPhysicsRegistry::Get();
     DestroyAll(registry.volumes);
+    MorvekPhysicsCharacterCollisionListener_Havok::DestroyAllListeners();
+    MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
     DestroyAll(registry.constraints);
     DestroyAll(registry.entities);
     DestroyAll(registry.contactListeners);
@@ -312,7 +315,7 @@ void MorvekPhysicsManager_Havok::GetObjectCounts(int32_t out[kStatCount])
     out[1] = int32_t(registry.constraints.size());
     out[2] = int32_t(registry.collisionFilters.size());
     out[3] = int32_t(registry.contactListeners.size());
-    out[4] = 0;  // character contact listeners
+    out[4] = int32_t(MorvekPhysicsCharacterCollisionListener_Havok::Count());
     for (int i = 0; i < 4; ++i)
         out[5 + i] = gStepCounters[i];
 }

@@ -66,10 +66,21 @@ public:
     virtual bool AddEntityListenerEntry(MorvekCollisionListener*) { return false; }
     virtual bool RemoveEntityListenerEntry(MorvekCollisionListener*) { return false; }
 
+    // How characters treat the body: whether they may step up onto it, are
+    // held up by it when stepping down, and may stand on it at all.
+    enum SupportBits : uint32_t { kNoStepUp = 0x1, kStepDownAlwaysSupported = 0x2, kNoCharacterSupport = 0x4 };
+    void EnableStepUp(bool enable) { SetSupportBit(kNoStepUp, !enable); }
+    void EnableStepDownAlwaysSupported(bool enable) { SetSupportBit(kStepDownAlwaysSupported, enable); }
+    void EnableCharacterSupport(bool enable) { SetSupportBit(kNoCharacterSupport, !enable); }
+    uint32_t GetSupportBits() const { return m_supportBits; }
+
     uint32_t owner = 0;  // handle of the owning entity, set by whoever creates the body
 
 private:
+    void SetSupportBit(uint32_t bit, bool on) { m_supportBits = on ? (m_supportBits | bit) : (m_supportBits & ~bit); }
+
     MorvekPhysicsManager_Havok* m_manager;
+    uint32_t m_supportBits = 0;
     VintraMath::Mat44 m_transform;
     int* m_typeCounts = nullptr;
 };
@@ -195,6 +206,7 @@ public:
 
     bool AddEntityListenerEntry(MorvekCollisionListener* entry) override;
     bool RemoveEntityListenerEntry(MorvekCollisionListener* entry) override;
+    const std::vector<MorvekCollisionListener*>& GetListenerEntries() const { return m_listenerEntries; }
     // Set when an animated body part touched this body during the step.
     bool IsTouchedByAnimation() const { return m_touchedByAnimation; }
     void SetTouchedByAnimation(bool touched) { m_touchedByAnimation = touched; }

@@ -1,6 +1,7 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsConstraint_Havok.h"
@@ -99,6 +100,9 @@ MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
     for (MorvekPhysicsEntity_Base* base : entities)
         if (auto* entity = dynamic_cast<MorvekPhysicsEntity_Havok*>(base); entity && entity->GetWorld() == this)
             RemoveEntity(entity);
+    for (MorvekPhysicsCharacter_Havok* character : std::vector(MorvekPhysicsCharacter_Havok::Registry()))
+        if (character->GetWorld() == this)
+            RemoveCharacter(character);
     for (MorvekPhysicsCollisionVolume_Base* base : registry.volumes)
         if (auto* volume = dynamic_cast<MorvekPhysicsCollisionVolume_Havok*>(base); volume && volume->GetWorld() == this)
             RemoveCollisionVolume(volume);

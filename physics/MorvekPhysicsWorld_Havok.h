@@ -22,6 +22,7 @@ class MorvekPhysicsCollisionFilter_Havok;
 class MorvekCollisionListener;
 class MorvekPhysicsEntity_Havok;
 class MorvekPhysicsConstraint_Havok;
+class MorvekPhysicsCharacter_Havok;
 class hkpWorld;
 class hkpRigidBody;
 class hkpCollisionFilterList;
@@ -143,6 +144,12 @@ public:
     // both in one; removal is refused for a constraint of another world.
     virtual bool AddConstraint(MorvekPhysicsConstraint_Havok* constraint);
     virtual bool RemoveConstraint(MorvekPhysicsConstraint_Havok* constraint);
+
+    // A character's phantom joins the kit world (false when it is in already)
+    // and the character refreshes its support; removal is refused for a
+    // phantom in another world (MorvekPhysicsWorldCharacters.cpp).
+    virtual bool AddCharacter(MorvekPhysicsCharacter_Havok* character);
+    virtual bool RemoveCharacter(MorvekPhysicsCharacter_Havok* character);
 
     virtual bool AddEntity(MorvekPhysicsEntity_Havok* entity);
     virtual bool RemoveEntity(MorvekPhysicsEntity_Havok* entity);

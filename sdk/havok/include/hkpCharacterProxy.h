@@ -166,6 +166,14 @@ public:
                                       hkReal timeTravelled) const;
     int findSurface(const hkpRootCdPoint& hit) const;  // the manifold point of the same surface, -1 for a new surface
     void applySurfaceInteractions(const hkStepInfo& stepInfo, const hkVector4& gravity);
+    // A surface nearer than keepDistance moves out towards the character, at
+    // most at the penetration recovery speed, and the plane is put at the character.
+    void addPenetrationRecovery(hkpSurfaceConstraintInfo& surface, hkReal invDeltaTime) const;
+    // The first hit of a converted cast collector on a surface the manifold
+    // lacks, -1 for none; and the share of the move that stops keepDistance
+    // short of that hit's surface, in [0, 1].
+    int firstNewSurface(const hkpAllCdPointCollector& castCollector) const;
+    hkReal shareBeforeHit(const hkpRootCdPoint& hit, const hkVector4& move) const;
     // Sorts a cast collector's hits by fraction and turns each fraction into the
     // distance to its surface along the displacement; the fraction moves to the
     // contact position's fourth word.

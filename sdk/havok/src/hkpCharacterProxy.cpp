@@ -26,6 +26,8 @@ hkpRigidBody* rigidBodyOf(const hkpCollidable* collidable)
     return static_cast<hkpRigidBody*>(collidable->getOwner());
 }
 
+constexpr hkReal kGrazing = 1e-3f;
+
 hkReal slopeCosine(hkReal maxSlope)
 {
     return std::cos(maxSlope);
@@ -256,6 +258,32 @@ void hkpCharacterProxy::extractSurfaceConstraintInfo(const hkpRootCdPoint& hit, 
     surface.m_priority = 0;
 }
 
+int hkpCharacterProxy::firstNewSurface(const hkpAllCdPointCollector& castCollector) const
+{
+    const hkArray<hkpRootCdPoint>& hits = castCollector.getHits();
+    for (int i = 0; i < hits.getSize(); ++i)
+        if (findSurface(hits[i]) < 0)
+            return i;
+    return -1;
+}
+
+hkReal hkpCharacterProxy::shareBeforeHit(const hkpRootCdPoint& hit, const hkVector4& move) const
+{
+    const hkReal fraction = hit.m_contact.getPosition()(3);
+    const hkReal closing = -move.dot3(hit.m_contact.getNormal());
+    return std::clamp(closing > 0 ? fraction - m_keepDistance / closing : 0.0f, 0.0f, 1.0f);
+}
+
+void hkpCharacterProxy::addPenetrationRecovery(hkpSurfaceConstraintInfo& c, hkReal invDeltaTime) const
+{
+    if (c.m_plane(3) >= 0)
+        return;
+    const hkReal out = std::min(-c.m_plane(3) * invDeltaTime, m_penetrationRecoverySpeed);
+    c.m_velocity.setAddMul4(c.m_velocity, c.m_plane, out);
+    c.m_velocity(3) = 0.0f;
+    c.m_plane(3) = 0.0f;
+}
+
 void hkpCharacterProxy::applySurfaceInteractions(const hkStepInfo& stepInfo, const hkVector4& gravity)
 {
     for (int i = 0; i < m_manifold.getSize(); ++i) {
@@ -371,7 +399,8 @@ void hkpCharacterProxy::checkSupportWithCollector(const hkVector4& direction, hk
     int held = 0;
     bool walkable = false;
     for (size_t i = 0; i < probe.size(); ++i) {
-        if (!interactions[i].m_touched)
+        // a surface the probe only grazes (a wall beside a downward probe) holds nothing back
+        if (!interactions[i].m_touched || probe[i].m_plane.dot3(dir) > -kGrazing)
             continue;
         ++held;
         normal.add4(probe[i].m_plane);
@@ -431,15 +460,8 @@ void hkpCharacterProxy::integrateWithCollectors(const hkStepInfo& stepInfo, cons
             extractSurfaceConstraintInfo(m_manifold[i], constraints[static_cast<size_t>(i)],
                                          stepInfo.m_deltaTime - remaining);
 
-        // a surface nearer than keepDistance pushes the character back out, at most at the recovery speed
-        for (hkpSurfaceConstraintInfo& c : constraints) {
-            if (c.m_plane(3) >= 0)
-                continue;
-            const hkReal out = std::min(-c.m_plane(3) * stepInfo.m_invDeltaTime, m_penetrationRecoverySpeed);
-            c.m_velocity.setAddMul4(c.m_velocity, c.m_plane, out);
-            c.m_velocity(3) = 0.0f;
-            c.m_plane(3) = 0.0f;
-        }
+        for (hkpSurfaceConstraintInfo& c : constraints)
+            addPenetrationRecovery(c, stepInfo.m_invDeltaTime);
 
         hkpSimplexSolverInput input;
         input.m_position.setZero4();
@@ -471,17 +493,12 @@ void hkpCharacterProxy::integrateWithCollectors(const hkStepInfo& stepInfo, cons
             m_shapePhantom->setPositionAndLinearCast(position, makeCastInput(end), castCollector, nullptr);
             convertFractionToDistance(castCollector, move);
             hkArray<hkpRootCdPoint>& hits = castCollector.getHits();
-            int first = 0;
-            while (first < hits.getSize() && findSurface(hits[first]) >= 0)
-                ++first;
-            if (first < hits.getSize()) {
+            const int first = firstNewSurface(castCollector);
+            if (first >= 0) {
                 const hkpRootCdPoint hit = hits[first];
                 notify(m_listeners, [&](hkpCharacterProxyListener& l) { l.contactPointAddedCallback(hit); });
                 m_manifold.pushBack(hit);
-                const hkReal fraction = hit.m_contact.getPosition()(3);
-                const hkReal closing = -move.dot3(hit.m_contact.getNormal());
-                hkReal e = closing > 0 ? fraction - m_keepDistance / closing : 0.0f;
-                e = std::clamp(e, 0.0f, 1.0f);
+                const hkReal e = shareBeforeHit(hit, move);
                 position.setAddMul4(position, move, e);
                 remaining -= e * output.m_deltaTime;
                 blocked = true;

@@ -1,0 +1,82 @@
+// Rooms for walking characters, built in code: fixed boxes for floors,
+// walls, ceilings, ledges and ramps, and characters standing in them.
+#pragma once
+
+#include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+
+#include "hkpConvexShapes.h"
+#include "hkpRigidBody.h"
+#include "hkpShapeUtilities.h"
+
+#include <cmath>
+
+namespace CharacterRoom {
+
+// A box of the half extents centred at (x, y, z), turned about z by the angle
+// (radians), fixed unless a motion type is given; already in the world.
+inline MorvekPhysicsEntity_Havok* Box(MorvekPhysicsWorld_Havok& world, float x, float y, float z, float hx, float hy, float hz,
+                                      float turnAboutZ = 0.0f, hkpMotion::MotionType type = hkpMotion::MOTION_FIXED)
+{
+    hkpRigidBodyCinfo info;
+    auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
+    info.m_shape = shape;
+    info.m_position = hkVector4(x, y, z);
+    info.m_rotation = hkQuaternion(hkVector4(0.0f, 0.0f, 1.0f), turnAboutZ);
+    info.m_motionType = type;
+    if (type == hkpMotion::MOTION_DYNAMIC)
+        hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, 1.0f, info);
+    auto* body = new hkpRigidBody(info);
+    shape->removeReference();
+    auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
+    if (type == hkpMotion::MOTION_FIXED)
+        entity->SetTypeFlags(MorvekCollisionFlags::kStatic);
+    else if (type == hkpMotion::MOTION_KEYFRAMED)
+        entity->SetTypeFlags(MorvekCollisionFlags::kKeyframed);
+    world.AddEntity(entity);
+    return entity;
+}
+
+// A floor whose top is at y = 0 over |x|, |z| < 20. The room gets the game's
+// collision filter with it, so type and collision words decide what meets
+// what (the manager's shut-down destroys the filter).
+inline MorvekPhysicsEntity_Havok* Floor(MorvekPhysicsWorld_Havok& world)
+{
+    auto* filter = new RenCollisionFilter;
+    filter->Initialize();
+    world.AddCollisionFilter(filter);
+    return Box(world, 0.0f, -0.5f, 0.0f, 20.0f, 0.5f, 20.0f);
+}
+
+// A ledge of the height whose near face is at x = nearX, running to +x.
+inline MorvekPhysicsEntity_Havok* Ledge(MorvekPhysicsWorld_Havok& world, float nearX, float height)
+{
+    return Box(world, nearX + 5.0f, height * 0.5f, 0.0f, 5.0f, height * 0.5f, 5.0f);
+}
+
+// A ramp rising towards +x at the angle, its surface through (x, 0, 0) at its middle.
+inline MorvekPhysicsEntity_Havok* Ramp(MorvekPhysicsWorld_Havok& world, float x, float degrees)
+{
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float half = 0.5f;  // thickness
+    return Box(world, x + half * std::sin(a), -half * std::cos(a), 0.0f, 6.0f, half, 5.0f, a);
+}
+
+// A default character (1.6 high, radius 0.48) standing with its base at the point.
+inline MorvekPhysicsCharacter_Havok* Walker(MorvekPhysicsWorld_Havok& world, float x, float y, float z)
+{
+    auto* character = new MorvekPhysicsCharacter_Havok;
+    character->CreateCapsule(nullptr, VintraMath::Vec4(x, y, z, 0.0f), &world);
+    character->RefreshSupportInfo();
+    return character;
+}
+
+inline VintraMath::Vec4 PositionOf(const MorvekPhysicsCharacter_Base& character)
+{
+    VintraMath::Vec4 p;
+    character.GetPosition(p);
+    return p;
+}
+
+} // namespace CharacterRoom
