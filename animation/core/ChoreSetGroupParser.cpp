@@ -8,7 +8,6 @@
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 
-#include <climits>
 #include <cstring>
 #include <strings.h>
 
@@ -73,16 +72,7 @@ bool BaseParser::Run(const char* buffer, size_t length, StartFn root)
     mStartHandlers.clear();
     mEndHandlers.clear();
     Push(root, nullptr);
-    if (mParser)
-        XML_ParserFree(mParser);
-    mParser = XMLParserCreate();
-    if (mParser == nullptr || length > size_t(INT_MAX))
-        return false;
-    XML_SetUserData(mParser, this);
-    XML_SetElementHandler(mParser, &BaseParser::OnStartElement, &BaseParser::OnEndElement);
-    const bool ok = XML_Parse(mParser, buffer, int(length), 1) == XML_STATUS_OK;
-    XML_ParserFree(mParser);
-    mParser = nullptr;
+    const bool ok = XMLParseDocument(mParser, this, &BaseParser::OnStartElement, &BaseParser::OnEndElement, buffer, length);
     mStartHandlers.clear();
     mEndHandlers.clear();
     return ok;
@@ -110,19 +100,27 @@ void XMLCALL BaseParser::OnEndElement(void* user, const XML_Char* name)
 
 bool ChoreSetGroupParser::Parse(const char* buffer, size_t length) { return Run(buffer, length, &RootHandler); }
 
-Def::Definition* ChoreSetGroupParser::ParseAssetToDef(AssetCatalogItem* item)
+Def::Definition* ParseItemToDefinition(AssetCatalogItem* item,
+                                       std::function<Def::Definition*(const void*, size_t, const char*)> const& read)
 {
     if (item == nullptr)
         return nullptr;
     uint32_t size = 0;
     void* bytes = item->mData ? item->mData : AssetCatalog::ReadAssetData(item, kAssetLoadFromPacks, &size);
     size = bytes ? item->mSize : 0;
-    Def::Definition* record = ParseBytesToDef(bytes, size, item->mName);
+    Def::Definition* record = read(bytes, size, item->mName);
     if (bytes)
         AssetCatalog::FreeAssetData(bytes);
     item->mData = record;
     item->mSize = 0;
     return record;
+}
+
+Def::Definition* ChoreSetGroupParser::ParseAssetToDef(AssetCatalogItem* item)
+{
+    return ParseItemToDefinition(item, [this](const void* bytes, size_t size, const char* name) {
+        return ParseBytesToDef(bytes, size, name);
+    });
 }
 
 Def::Definition* ChoreSetGroupParser::ParseBytesToDef(const void* bytes, size_t size, const char* fileName)

@@ -10,12 +10,18 @@
 #include <expat.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct AssetCatalogItem;
 
 namespace Morvek::Animation {
+
+// Hands the item's raw bytes (read from its pack when it holds none yet) to
+// read, releases them and makes read's definition the item's data.
+Def::Definition* ParseItemToDefinition(AssetCatalogItem* item,
+                                       std::function<Def::Definition*(const void*, size_t, const char*)> const& read);
 
 // An event-driven XML reader over plain functions: the start handler on
 // top sees each element and pushes exactly one (children, end) pair; the end

@@ -6,6 +6,7 @@
 #include "animation/core/BlockModifier.h"
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetGroupParser.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/ParamMaps.h"
 #include "animation/core/ParamRegistry.h"
@@ -183,17 +184,9 @@ uint32_t ChoreSetParser::AnimationCrc(const char* name)
 
 Def::Definition* ChoreSetParser::ParseAssetToDef(AssetCatalogItem* item)
 {
-    if (item == nullptr)
-        return nullptr;
-    uint32_t size = 0;
-    void* bytes = item->mData ? item->mData : AssetCatalog::ReadAssetData(item, kAssetLoadFromPacks, &size);
-    size = bytes ? item->mSize : 0;
-    Def::Definition* record = ParseBytesToDef(bytes, size, item->mName);
-    if (bytes)
-        AssetCatalog::FreeAssetData(bytes);
-    item->mData = record;
-    item->mSize = 0;
-    return record;
+    return ParseItemToDefinition(item, [this](const void* bytes, size_t size, const char* name) {
+        return ParseBytesToDef(bytes, size, name);
+    });
 }
 
 Def::Definition* ChoreSetParser::ParseBytesToDef(const void* bytes, size_t size, const char* fileName)
@@ -239,16 +232,8 @@ bool ChoreSetParser::Parse(const char* buffer, size_t length)
     mStartHandlers.clear();
     mEndHandlers.clear();
     Push(&ChoreSetParser::RootHandler, nullptr);
-    if (mParser)
-        XML_ParserFree(mParser);
-    mParser = XMLParserCreate();
-    if (mParser == nullptr || length > size_t(INT_MAX))
-        return false;
-    XML_SetUserData(mParser, this);
-    XML_SetElementHandler(mParser, &ChoreSetParser::OnStartElement, &ChoreSetParser::OnEndElement);
-    const bool ok = XML_Parse(mParser, buffer, int(length), 1) == XML_STATUS_OK;
-    XML_ParserFree(mParser);
-    mParser = nullptr;
+    const bool ok = XMLParseDocument(mParser, this, &ChoreSetParser::OnStartElement, &ChoreSetParser::OnEndElement,
+                                     buffer, length);
     DiscardPending();   // what a document cut short left open
     mStartHandlers.clear();
     mEndHandlers.clear();

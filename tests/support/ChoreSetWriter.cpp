@@ -1,30 +1,16 @@
 #include "tests/support/ChoreSetWriter.h"
+#include "tests/support/XmlEscape.h"
 
 namespace ChoreSetWrite {
 
 namespace {
-
-std::string Escaped(std::string const& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 void WriteElement(Element const& e, int depth, std::string& out)
 {
     out.append(size_t(depth) * 2, ' ');
     out += "<" + e.name;
     for (auto const& [name, value] : e.attributes)
-        out += " " + name + "=\"" + Escaped(value) + "\"";
+        out += " " + name + "=\"" + TestXml::Escape(value) + "\"";
     if (e.children.empty()) {
         out += "/>\n";
         return;

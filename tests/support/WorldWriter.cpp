@@ -1,4 +1,5 @@
 #include "tests/support/WorldWriter.h"
+#include "tests/support/XmlEscape.h"
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -9,24 +10,9 @@ namespace WorldWriter {
 
 namespace {
 
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string Element(const std::string& name, const std::string& text)
 {
-    return "<" + name + ">" + Escape(text) + "</" + name + ">";
+    return "<" + name + ">" + TestXml::Escape(text) + "</" + name + ">";
 }
 
 // The block element of a definition type, with its version when it has one.

@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 
 #include <atomic>
+#include <climits>
 
 namespace {
 
@@ -43,3 +44,19 @@ const XML_Memory_Handling_Suite kSuite = {ParserMalloc, ParserRealloc, ParserFre
 XML_Parser XMLParserCreate() { return XML_ParserCreate_MM(nullptr, &kSuite, nullptr); }
 
 int64_t XMLParserLiveAllocations() { return gLiveBlocks.load(std::memory_order_relaxed); }
+
+bool XMLParseDocument(XML_Parser& slot, void* user, XML_StartElementHandler start, XML_EndElementHandler end,
+                      const char* buffer, size_t length)
+{
+    if (slot)
+        XML_ParserFree(slot);
+    slot = length <= size_t(INT_MAX) ? XMLParserCreate() : nullptr;
+    if (slot == nullptr)
+        return false;
+    XML_SetUserData(slot, user);
+    XML_SetElementHandler(slot, start, end);
+    const bool ok = XML_Parse(slot, buffer, int(length), 1) == XML_STATUS_OK;
+    XML_ParserFree(slot);
+    slot = nullptr;
+    return ok;
+}
