@@ -664,3 +664,67 @@ TEST_F(ChoreSetGroupTest, AGroupLoadsItsFilesInOrderIntoTheirSets)
 
 } // namespace
 } // namespace ChoreSetTest
+
+namespace ChoreSetTest {
+namespace {
+
+TEST_F(ChoreSetGroupTest, DamagedGroupFilesFailSoftly)
+{
+    const std::string megabyte(1u << 20, 'p');
+    const std::string good = W::Write(W::ChoreSetGroup({{{"Path", "a.choreset.xml"}},
+                                                        {{"Path", "b.choreset.xml"}, {"Autoload", "false"}}}));
+    for (size_t cut : W::TagOffsets(good)) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(ReadGroup(good.substr(0, cut)), nullptr);
+    }
+    std::vector<W::Attributes> many(20000, W::Attributes{{"Path", "a.choreset.xml"}});
+    std::string deep = "<CHORESETGROUP>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<CHORESET Path=\"x\">";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</CHORESET>";
+    deep += "</CHORESETGROUP>";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t entries;
+    } const cases[] = {
+        {"a 1 MB path", W::Write(W::ChoreSetGroup({{{"Path", megabyte}, {"LoadCondition", megabyte}, {"Autoload", "false"}}})), 1},
+        {"twenty thousand entries", W::Write(W::ChoreSetGroup(many)), 20000},
+        {"deep nesting", deep, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Def::Definition* record = ReadGroup(c.text);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(Entries(record).size(), c.entries);
+        Def::DefinitionDelete(record);
+    }
+
+    // A path no catalog name can be made of loads nothing.
+    Def::Definition* group = ReadGroup(W::Write(W::ChoreSetGroup({{{"Path", megabyte}}})));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PublishGroup("hero.choresetgroup.xml", group));
+    EXPECT_TRUE(LoadChoreSetsByName("hero.choresetgroup.xml"));
+    EXPECT_TRUE(ChoreSet::GetLoadedChoreSets().empty());
+}
+
+TEST_F(ChoreSetReaderTest, CyclicGroupsOfALoadedFileFindNoBlockAndHoldNoConnection)
+{
+    Def::Definition* file = Read(W::ChoreSet(
+        {W::Chore("A", {W::Group("g", {"h"}), W::Group("h", {"g"}), W::Block("stand", {}, {W::AnimData("clip_1s")})}),
+         W::Connection({{"StartChore", "A"}, {"StartBlock", "g"}, {"EndChore", "A"}, {"EndBlock", "stand"},
+                        {"Correspondences", "0 0"}})}));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(int(File(file)->mBlockConnectionsCount), 1);
+    ASSERT_NO_FATAL_FAILURE(Publish("cyclic.choreset.xml", file));
+    ASSERT_TRUE(Load("cyclic.choreset.xml", "hero"));
+    ChoreSet* hero = Loaded("hero");
+    EXPECT_EQ(hero->FindBlock(NameCrc("A"), NameCrc("g")), nullptr);
+    Block* stand = hero->FindBlock(NameCrc("A"), NameCrc("stand"));
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(int(stand->Def()->mConnectionsCount), 0);   // its start never resolved: dropped
+}
+
+} // namespace
+} // namespace ChoreSetTest
