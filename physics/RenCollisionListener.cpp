@@ -65,6 +65,17 @@ int RenScriptCollisionListener::Reset()
     return 0;
 }
 
+namespace {
+
+RenScriptCollisionListener::Notifier gNotifier = nullptr;
+
+} // namespace
+
+void RenScriptCollisionListener::SetNotifier(Notifier notifier)
+{
+    gNotifier = notifier;
+}
+
 void RenScriptCollisionListener::ContactCallback(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult&,
                                                  unsigned key)
 {
@@ -74,6 +85,8 @@ void RenScriptCollisionListener::ContactCallback(const MorvekPhysics::CollisionD
     std::copy(std::begin(data.position), std::end(data.position), std::begin(point));
     bodyKey = key;
     collided = true;
+    if (gNotifier && GetOwner() && speed >= minimumSpeed && (onlyWith == 0 || onlyWith == collider))
+        gNotifier(GetOwner()->renID, point, speed, collider, colliderEntity);
 }
 
 bool PhysicsComp::AddCollisionListener(RenCollisionListener* listener)

@@ -49,9 +49,16 @@ private:
 };
 
 // Keeps the last contact for scripts: who touched the entity, how fast,
-// where and through which body.
+// where and through which body. A contact at the minimum speed or faster,
+// with the only-with entity when one is set, is also announced to the owning
+// entity through the notifier the engine installs.
 class RenScriptCollisionListener : public RenCollisionListener {
 public:
+    // The owner to tell, the contact point and speed, and who touched it.
+    using Notifier = void (*)(uint32_t owner, const float point[3], float speed, uint32_t collider,
+                              MorvekPhysicsEntity_Base* colliderEntity);
+    static void SetNotifier(Notifier notifier);
+
     RenScriptCollisionListener() { Reset(); }
 
     void ContactCallback(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult& result,

@@ -14,6 +14,7 @@
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MorvekEngineInputHandler.h"
@@ -97,6 +98,7 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
+#include "physics/RenCollisionListener.h"
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/ShellCore.h"
@@ -492,6 +494,22 @@ void MorvekApplyStartupOptions(MorvekEngine* engine, const EngineStartupOptions&
     engine->idleTimeLimit = options.idleTimeLimit;
 }
 
+namespace {
+
+// A script collision listener's contact, told to its entity when the entity
+// takes messages; the entity that touched it is the sender.
+void NotifyScriptCollision(uint32_t owner, const float point[3], float speed, uint32_t collider,
+                           MorvekPhysicsEntity_Base* colliderEntity)
+{
+    if (gpGameMessageMgr == nullptr || gpGameMessageMgr->FindMessageComp(owner) == nullptr)
+        return;
+    gpGameMessageMgr->SendMessage(
+        MsgNotifyCollision(VintraMath::Vec4(point[0], point[1], point[2], 0.0f), speed, collider, colliderEntity), owner,
+        collider);
+}
+
+} // namespace
+
 void MorvekCreatePhysics(bool flag)
 {
     MorvekEngine* engine = gpMorvekEngine;
@@ -517,6 +535,7 @@ void MorvekCreatePhysics(bool flag)
     engine->soundCollisionListener = new SoundCollisionListener;
     engine->soundCollisionListener->Init();
     engine->physicsWorld->AddCollisionListener(engine->soundCollisionListener);
+    Morvek::RenScriptCollisionListener::SetNotifier(NotifyScriptCollision);
 }
 
 void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& options, int, int)

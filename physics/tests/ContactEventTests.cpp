@@ -388,4 +388,46 @@ TEST_F(RenListenerTest, TheComponentOwnsItsScriptListenerAndDeletesItsListenersW
     EXPECT_TRUE(keys.empty());
 }
 
+struct Announcement {
+    uint32_t owner;
+    float speed;
+    uint32_t collider;
+};
+std::vector<Announcement> gAnnounced;
+
+void RecordAnnouncement(uint32_t owner, const float*, float speed, uint32_t collider, MorvekPhysicsEntity_Base*)
+{
+    gAnnounced.push_back({owner, speed, collider});
+}
+
+TEST_F(RenListenerTest, TheScriptListenerAnnouncesContactsAtItsSpeedAndWithItsEntityOnly)
+{
+    Morvek::RenScriptCollisionListener::SetNotifier(RecordAnnouncement);
+    auto* script = new Morvek::RenScriptCollisionListener;
+    comp->SetScriptCollisionListener(script);
+    struct Case {
+        const char* what;
+        float minimumSpeed;
+        uint32_t onlyWith;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"any contact", 0.0f, 0, true},
+        {"slower than the minimum", 100.0f, 0, false},
+        {"with another entity only", 0.0f, 5, false},
+    };
+    for (const Case& c : cases) {
+        gAnnounced.clear();
+        script->minimumSpeed = c.minimumSpeed;
+        script->onlyWith = c.onlyWith;
+        StepOnce();
+        EXPECT_TRUE(script->collided) << c.what;  // kept either way
+        EXPECT_EQ(!gAnnounced.empty(), c.announced) << c.what;
+        if (!gAnnounced.empty()) {
+            EXPECT_EQ(gAnnounced[0].owner, 7u) << c.what;
+        }
+    }
+    Morvek::RenScriptCollisionListener::SetNotifier(nullptr);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/WorldUpdate.h"
 #include "engine/root/tests/EngineTestSupport.h"
@@ -32,6 +33,8 @@
 #include "game/player/PlayerManager.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/RenCollisionListener.h"
 
 #include "hkMemory.h"
 #include "platform/shell/GameDisplay.h"
@@ -338,6 +341,42 @@ TEST_F(EngineEntryTest, EachEngineStepsARealPhysicsWorldAndLeavesNoKitObjectBehi
         EXPECT_EQ(MorvekPhysicsManager_Havok::Get(), nullptr);
         EXPECT_FALSE(hkBaseSystem::isInitialized());
     }
+}
+
+TEST_F(EngineEntryTest, AScriptCollisionListenerSendsItsEntityACollisionMessage)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    MorvekPhysics::BoxShapeDesc floorBox;
+    floorBox.halfExtents = {5, 5, 5};
+    MorvekPhysicsEntity_Base* floor = engine->physicsWorld->CreateBoxBody(true, floorBox, VintraMath::Vec4(0, -5, 0));
+    floor->owner = 41;
+    MorvekPhysics::BoxShapeDesc crateBox;
+    crateBox.halfExtents = {0.5f, 0.5f, 0.5f};
+    auto* crate = static_cast<MorvekPhysicsEntity_Havok*>(
+        engine->physicsWorld->CreateBoxBody(false, crateBox, VintraMath::Vec4(0, 0.6f, 0)));
+    crate->owner = 42;
+    {
+        Morvek::PhysicsComp comp(42);
+        comp.bodies.push_back({crate, 0, -1, 1});
+        comp.SetScriptCollisionListener(new Morvek::RenScriptCollisionListener);
+        static RenID gotCollider;
+        gotCollider = 0;
+        gpGameMessageMgr->GetOrCreateMessageComp(42)->RegisterHandler(
+            MsgNotifyCollision::Type(), [](const GameMessage& m, RenID, RenID) {
+                gotCollider = static_cast<const MsgNotifyCollision&>(m).Get().collidingRen;
+                return true;
+            });
+        for (int i = 0; i < 30 && gotCollider == 0; ++i)
+            engine->physicsWorld->Step(1.0f / 60.0f, true);
+        EXPECT_EQ(gotCollider, 41u);
+        EXPECT_TRUE(comp.GetScriptCollisionListener()->collided);
+        gpGameMessageMgr->DestroyMessageComp(42);
+    }  // the component takes the crate with it
+    delete floor;
+    MorvekEngineShutdown();
+    MorvekDestroyManagers();
 }
 
 TEST_F(EngineEntryTest, ImageBasedLightingIsSetUpOnlyWhenTheOptionsAskForIt)
