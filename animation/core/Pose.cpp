@@ -17,7 +17,7 @@ using VintraMath::Vec4;
 namespace {
 
 
-// The bone array of a skeleton's current level, 16-byte aligned.
+// A bone array, 16-byte aligned.
 TQPair* AllocateBones(int count)
 {
     void* p = jov_alloc(16, sizeof(TQPair) * size_t(count > 0 ? count : 1), 18, "Animation::Pose::mBones", __FILE__,
@@ -31,7 +31,8 @@ TQPair* AllocateBones(int count)
 
 Pose::Pose(Skeleton* skeleton) : mRoot(kIdentityTransform), mBones(nullptr), mOwnsBones(true), mSkeleton(skeleton)
 {
-    mBones = AllocateBones(GetBoneCount());
+    // Room for every main bone, so the pose stays valid when a larger level of detail is chosen.
+    mBones = AllocateBones(skeleton ? skeleton->GetBoneCount() : 0);
 }
 
 Pose::Pose(Skeleton* skeleton, TQPair* bones) : mBones(bones), mOwnsBones(false), mSkeleton(skeleton) {}

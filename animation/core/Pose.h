@@ -19,7 +19,7 @@ class Pose {
 public:
     MORVEK_ANIM_HEAP_ALLOCATED("Animation::Pose")
 
-    explicit Pose(Skeleton* skeleton);                        // owns a new, uninitialised bone array
+    explicit Pose(Skeleton* skeleton);                        // owns a new, uninitialised array for every main bone
     Pose(Skeleton* skeleton, VintraMath::TQPair* bones);      // borrows the array (may be null); root untouched
     ~Pose();
     Pose(Pose const&) = delete;
