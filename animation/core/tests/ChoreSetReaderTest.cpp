@@ -4,6 +4,7 @@
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/ParamMaps.h"
+#include "animation/core/ParamSetter.h"
 #include "animation/core/TimewarpCurve.h"
 
 #include <cfloat>
@@ -724,6 +725,108 @@ TEST_F(ChoreSetReaderTest, CyclicGroupsOfALoadedFileFindNoBlockAndHoldNoConnecti
     Block* stand = hero->FindBlock(NameCrc("A"), NameCrc("stand"));
     ASSERT_NE(stand, nullptr);
     EXPECT_EQ(int(stand->Def()->mConnectionsCount), 0);   // its start never resolved: dropped
+}
+
+} // namespace
+} // namespace ChoreSetTest
+
+namespace ChoreSetTest {
+namespace {
+
+class PlainSetter : public ParamSetter {
+public:
+    using ParamSetter::ParamSetter;
+    explicit PlainSetter(int32_t whenActive) : ParamSetter(whenActive, "DT_RANIM_PARAM_SETTER") {}
+    void Update(BlockNode&, PlaybackUpdateContext&) override {}
+};
+
+class PlainSetterCreator : public ParamSetterCreator {
+public:
+    ParamSetter* Create(const char* const*, int32_t whenActive, Block&) override { return new PlainSetter(whenActive); }
+};
+
+class ChoreSetBlockElementTest : public ChoreSetReaderFixture {
+protected:
+    void SetUp() override
+    {
+        ChoreSetReaderFixture::SetUp();
+        // The block deletes the setter it holds through the type's callbacks.
+        Def::RegisterDefCallbacks<DefRAnimParamSetter, PlainSetter>("DT_RANIM_PARAM_SETTER");
+        RegisterParamSetterCreator(NameCrc("Plain"), new PlainSetterCreator);
+    }
+    void TearDown() override
+    {
+        GetParamSetterCreators().clear();
+        ChoreSetReaderFixture::TearDown();
+    }
+    // Block "b" of chore "C" with one clip, the attributes and the elements.
+    Block* ReadBlock(Attributes attributes, std::vector<Element> elements)
+    {
+        elements.insert(elements.begin(), W::AnimData("clip_1s"));
+        Def::Definition* file = ReadChore({W::Block("b", std::move(attributes), std::move(elements))});
+        return file ? FileBlock(file, "C", "b") : nullptr;
+    }
+};
+
+TEST_F(ChoreSetBlockElementTest, SettersMapsComputersAndTransitionsFillTheirFields)
+{
+    Block* b = ReadBlock({{"Param", "SpeedAngle"}, {"Overlay", "Plenk/Anims/upper.animoverlay.xml"}},
+                         {W::ParamSetter({{"Type", "Plain"}, {"DefaultWhenActive", "IfNotFadingOut"}}),
+                          W::ParamMap({{"Type", "3DGrid"}, {"Indices", "2 1"}, {"Extrapolation", "0.1 0.2 0.3"},
+                                       {"Dim0Stride", "4"}, {"Dim1Stride", "2"}}),
+                          W::ParamComputer({{"Type", "TurnAngle"}, {"Indices", "1"}, {"Data", "TurnLeft"}}),
+                          W::ParamComputer({{"Type", "TurnAngle"}, {"Data", "TurnRight"}}),   // two indices: none
+                          W::Modifier({{"Type", "IK"}}),
+                          W::Modifier({{"Type", "Sculpt"}}),
+                          W::AutoLayer({{"ChoreName", "Face"}, {"BlockName", "blink"}}),
+                          W::Make("BLOCKCONNECTER", {{"OutBlockName", "rest"}})});
+    ASSERT_NE(b, nullptr);
+    DefRAnimBlock const* d = b->Def();
+    EXPECT_EQ(d->mOverlayKey, int32_t(AssetCatalog::AssetNameCrc("Plenk/Anims/upper.animoverlay.xml", false)));
+    ASSERT_NE(b->GetParamSetter(), nullptr);
+    EXPECT_EQ(b->GetParamSetterMode(), kDefIfNotFadingOut);
+    auto* grid = dynamic_cast<ParamMapGrid3D*>(b->GetParamMap());
+    ASSERT_NE(grid, nullptr);
+    DefRAnimParamMapGrid3D const* g = grid->GridBlock();
+    EXPECT_EQ(g->mParamType, d->mParamType);
+    ASSERT_EQ(int(g->mParamIdxsCount), 3);
+    EXPECT_EQ(g->mParamIdxs[0], 0);   // fewer than three indices: 0, 1, 2
+    EXPECT_EQ(g->mParamIdxs[2], 2);
+    EXPECT_FLOAT_EQ(g->mExtrap[2], 0.3f);
+    EXPECT_EQ(g->mDim0Stride, 4);
+    ASSERT_EQ(int(d->mParamComputersCount), 1);
+    auto const* turn = static_cast<DefRAnimParamCompTurnAngle const*>(d->mParamComputers[0].mBlock);
+    EXPECT_EQ(turn->mTurnType, kTurnLeft);
+    ASSERT_EQ(int(d->mModifiersCount), 1);   // no creator for "Sculpt"
+    auto const* ik = static_cast<DefRAnimBlockModifier const*>(d->mModifiers[0].mBlock);
+    EXPECT_EQ(ik->mWhenActive, 0);
+    EXPECT_EQ(ik->mNodePlacement, 3);   // above the overlay the block has
+    EXPECT_FALSE(ik->mPreventDuplicates);
+    EXPECT_EQ(d->mAutoLayerName.mChoreCrc, int32_t(NameCrc("Face")));
+    ASSERT_EQ(int(d->mAutoTransitionCount), 1);
+    auto const* out = static_cast<DefRAnimAutoTransitionFromU const*>(d->mAutoTransition[0].mBlock);
+    EXPECT_EQ(out->mOutName.mChoreCrc, int32_t(NameCrc("C")));
+    EXPECT_EQ(out->mOutName.mBlockCrc, int32_t(NameCrc("rest")));
+}
+
+TEST_F(ChoreSetBlockElementTest, ElementsThatNameNothingUsableLeaveTheBlockAsItWas)
+{
+    Block* b = ReadBlock({{"Param", "Nothing"}, {"TransitionType", "Sideways"}, {"TimeAlignEnds", "maybe"}},
+                         {W::ParamSetter({{"Type", "Unknown"}}), W::ParamMap({{"Type", "4DGrid"}}),
+                          W::ParamComputer({{"Type", "fixed"}, {"Indices", "0"}}), W::AutoLayer({{"BlockName", ""}}),
+                          W::Event({{"Type", "Thunder"}, {"OnBegin", "true"}})});
+    ASSERT_NE(b, nullptr);
+    DefRAnimBlock const* d = b->Def();
+    EXPECT_EQ(d->mParamType, 0);
+    EXPECT_EQ(d->mDefaultTransitionType, 0);
+    EXPECT_EQ(b->GetParamSetter(), nullptr);
+    EXPECT_EQ(b->GetParamMap(), nullptr);
+    EXPECT_EQ(int(d->mParamComputersCount), 0);
+    EXPECT_EQ(d->mAutoLayerName.mBlockCrc, 0);
+    EXPECT_EQ(b->GetEventCount(), 0);   // no factory makes "Thunder"
+    const TimewarpTable curve = CurveOf(b);
+    ASSERT_TRUE(curve.IsValid());
+    EXPECT_EQ(curve.count, 2);   // the ends stay aligned
 }
 
 } // namespace
