@@ -268,8 +268,8 @@ bool MorvekPhysicsManager_Havok::Shutdown()
 {
     MorvekPhysicsRegistry& registry = MorvekPhysicsRegistry::Get();
     DestroyAll(registry.volumes);
-    MorvekPhysicsCharacterCollisionListener_Havok::DestroyAllListeners();
     MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
+    MorvekPhysicsCharacterCollisionListener_Havok::DestroyAllListeners();
     DestroyAll(registry.constraints);
     DestroyAll(registry.entities);
     DestroyAll(registry.contactListeners);

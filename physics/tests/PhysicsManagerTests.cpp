@@ -3,6 +3,8 @@
 #include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+
 #include "hkMemory.h"
 #include "hkpPhantom.h"
 
@@ -32,6 +34,13 @@ struct LoggedListener : MorvekCollisionListener {
 };
 struct LoggedVolume : MorvekPhysicsCollisionVolume_Havok {
     ~LoggedVolume() override { gDestroyed.push_back("volume"); }
+};
+struct LoggedCharacter : MorvekPhysicsCharacter_Havok {
+    ~LoggedCharacter() override { gDestroyed.push_back("character"); }
+};
+struct LoggedCharacterListener : MorvekPhysicsCharacterCollisionListener_Havok {
+    ~LoggedCharacterListener() override { gDestroyed.push_back("character listener"); }
+    void OnCharacterCollision(const MorvekPhysics::CollisionData&, MorvekPhysics::CollisionResult&) override {}
 };
 
 TEST_F(PhysicsFixture, FrameTimeOfZeroChangesNothingAndTenSecondsResetTheClock)
@@ -78,7 +87,7 @@ TEST_F(PhysicsFixture, ListenersAddedTwiceAreKeptOnceAndRemovedTrueThenFalse)
     EXPECT_FALSE(manager->RemoveCollisionListenerListener(&collisionListener));
 }
 
-TEST(PhysicsManagerShutdown, DestroysVolumesConstraintsEntitiesListenersFiltersThenWorlds)
+TEST(PhysicsManagerShutdown, DestroysVolumesCharactersConstraintsEntitiesListenersFiltersThenWorlds)
 {
     gDestroyed.clear();
     std::vector<unsigned char> stack(1 << 16);
@@ -97,6 +106,11 @@ TEST(PhysicsManagerShutdown, DestroysVolumesConstraintsEntitiesListenersFiltersT
     auto* volume = new LoggedVolume;
     volume->SetPhantom(new hkpAabbPhantom(hkAabb{hkVector4(-1, -1, -1), hkVector4(1, 1, 1)}));
     EXPECT_TRUE(second->AddCollisionVolume(volume));
+    auto* character = new LoggedCharacter;
+    character->CreateCapsule(nullptr, VintraMath::Vec4(), first);
+    auto* characterListener = new LoggedCharacterListener;
+    characterListener->Init();
+    EXPECT_TRUE(character->AddCharacterListener(characterListener));
     for (MorvekPhysicsWorld_Havok* world : {first, second}) {
         hkpRigidBodyCinfo info;
         info.m_shape = new hkpSphereShape(0.5f);
@@ -111,10 +125,12 @@ TEST(PhysicsManagerShutdown, DestroysVolumesConstraintsEntitiesListenersFiltersT
     EXPECT_EQ(counts[1], 1);
     EXPECT_EQ(counts[2], 1);
     EXPECT_EQ(counts[3], 1);
+    EXPECT_EQ(counts[4], 1);  // character contact listeners
 
     delete manager;
-    EXPECT_EQ(gDestroyed, (std::vector<std::string>{"volume", "constraint", "entity", "entity", "listener", "filter",
-                                                    "world", "world"}));
+    EXPECT_EQ(gDestroyed, (std::vector<std::string>{"volume", "character", "character listener", "constraint", "entity",
+                                                    "entity", "listener", "filter", "world", "world"}));
+    EXPECT_TRUE(MorvekPhysicsCharacter_Havok::Registry().empty());
     EXPECT_TRUE(MorvekPhysicsRegistry::Get().entities.empty());
     EXPECT_TRUE(MorvekPhysicsRegistry::Get().worlds.empty());
     EXPECT_FALSE(hkBaseSystem::isInitialized());
