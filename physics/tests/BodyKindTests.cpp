@@ -349,6 +349,18 @@ TEST_F(BodyKindTest, ClonesScaleOnlyWhenTheScaleIsNotOneAndKeepTheBodysWords)
         EXPECT_NEAR(clone->GetRigidBody()->getMass(), ball->GetRigidBody()->getMass(), 1e-5f) << c.what;
         delete clone;
     }
+    // A box shows a scale that is not uniform: just past a thousandth scales.
+    MorvekPhysicsEntity_Havok* crate = Kit(world->CreateBoxBody(false, BoxShapeDesc{Mat44(), 0, {0.5f, 0.5f, 0.5f}}, Vec4(0, 9, 0)));
+    for (auto [x, expected] : {std::pair{1.0005f, 0.5f}, std::pair{1.002f, 0.501f}}) {
+        const float scale[3] = {x, 1.0f, 1.0f};
+        MorvekPhysicsEntity_Havok* clone = crate->CloneScaled(scale);
+        BoxShapeDesc box;
+        ASSERT_TRUE(clone->GetBoxInfo(box));
+        EXPECT_NEAR(box.halfExtents.x, expected, 1e-6f) << x;
+        EXPECT_EQ(box.halfExtents.y, 0.5f) << x;
+        delete clone;
+    }
+
     // A shape the copier does not know gives an unscaled clone, not a body over nothing.
     PlaneShapeDesc plane;
     plane.normal = {0, 1, 0};

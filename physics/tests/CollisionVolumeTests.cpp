@@ -194,4 +194,31 @@ TEST_F(CollisionVolumeTest, VolumesLeaveTheirWorldWithItAndShutDownWithTheManage
     EXPECT_TRUE(MorvekPhysicsRegistry::Get().volumes.empty());
 }
 
+// Notes the collidables that start and stop overlapping.
+struct OverlapLog : hkpPhantomOverlapListener {
+    int added = 0, removed = 0;
+    void collidableAddedCallback(const hkpCollidableAddedEvent&) override { ++added; }
+    void collidableRemovedCallback(const hkpCollidableRemovedEvent&) override { ++removed; }
+};
+
+TEST_F(CollisionVolumeTest, AVolumeListenerHearsBodiesComeAndGoUntilRemoved)
+{
+    MorvekPhysicsCollisionVolume_Base* volume = SphereVolume(1.0f);
+    OverlapLog log;
+    MorvekPhysicsVolumeListener listener;
+    listener.kitListener = &log;
+    ASSERT_TRUE(volume->AddVolumeListener(&listener));
+    EXPECT_EQ(listener.volume, volume);
+    MorvekPhysicsEntity_Havok* body = BodyAt(0.5f);
+    EXPECT_EQ(log.added, 1);
+    ASSERT_TRUE(world->RemoveEntity(body));
+    EXPECT_EQ(log.removed, 1);
+    ASSERT_TRUE(volume->RemoveVolumeListener(&listener));
+    EXPECT_EQ(listener.volume, nullptr);
+    ASSERT_TRUE(world->AddEntity(body));
+    EXPECT_EQ(log.added, 1);
+    MorvekPhysicsVolumeListener empty;
+    EXPECT_FALSE(volume->AddVolumeListener(&empty));
+}
+
 } // namespace
