@@ -5,6 +5,8 @@
 
 #include "physics/MorvekPhysicsObjects.h"
 
+class MorvekPhysicsCharacter_Base;
+
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -61,6 +63,7 @@ public:
     uint32_t collisionFlags = 0xFFFFFFFFu;
     int typeCounts[kCollisionTypeCount] = {};
     int ignoredRefreshCount = 0;
+    MorvekPhysicsCharacter_Base* character = nullptr;       // the walking entity's character, not owned here
     std::vector<RenCollisionListener*> collisionListeners;  // in the order added
     RenScriptCollisionListener* scriptListener = nullptr;
 };

@@ -29,6 +29,11 @@ void RenCollisionListener::Bind(PhysicsComp* component)
             entry.body->AddEntityListenerEntry(listener.get());
         m_bodyListeners.push_back(std::move(listener));
     }
+    if (component->character) {
+        m_characterListener = std::make_unique<RenCharacterCapsuleListener>(this);
+        m_characterListener->Init();
+        component->character->AddCharacterListener(m_characterListener.get());
+    }
 }
 
 void RenCollisionListener::Unbind()
@@ -39,6 +44,9 @@ void RenCollisionListener::Unbind()
                 if (entry.body)
                     entry.body->RemoveEntityListenerEntry(listener.get());  // only its own body lets go
     m_bodyListeners.clear();
+    if (m_characterListener && m_characterListener->character)
+        m_characterListener->character->RemoveCharacterListener(m_characterListener.get());
+    m_characterListener.reset();
     m_owner = nullptr;
 }
 

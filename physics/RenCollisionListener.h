@@ -4,6 +4,7 @@
 #pragma once
 
 #include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,9 +44,24 @@ public:
     };
     const std::vector<std::unique_ptr<RenPhysicsBodyListener>>& GetBodyListeners() const { return m_bodyListeners; }
 
+    // Hears the component's character for the entity's listener, as body key 0.
+    class RenCharacterCapsuleListener : public MorvekPhysicsCharacterCollisionListener_Havok {
+    public:
+        explicit RenCharacterCapsuleListener(RenCollisionListener* owner) : m_owner(owner) {}
+        void OnCharacterCollision(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult& result) override
+        {
+            m_owner->ContactCallback(data, result, 0);
+        }
+
+    private:
+        RenCollisionListener* m_owner;
+    };
+    RenCharacterCapsuleListener* GetCharacterListener() const { return m_characterListener.get(); }
+
 private:
     PhysicsComp* m_owner = nullptr;
     std::vector<std::unique_ptr<RenPhysicsBodyListener>> m_bodyListeners;
+    std::unique_ptr<RenCharacterCapsuleListener> m_characterListener;
 };
 
 // Keeps the last contact for scripts: who touched the entity, how fast,

@@ -3,6 +3,7 @@
 // the listeners of single bodies and of an entity's physics component.
 #include "physics/PhysicsComp.h"
 #include "physics/RenCollisionListener.h"
+#include "physics/tests/CharacterRoom.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
 #include "hkpWorld.h"
@@ -428,6 +429,35 @@ TEST_F(RenListenerTest, TheScriptListenerAnnouncesContactsAtItsSpeedAndWithItsEn
         }
     }
     Morvek::RenScriptCollisionListener::SetNotifier(nullptr);
+}
+
+TEST_F(PhysicsFixture, AnEntitysListenerHearsItsCharacterAsBodyKeyZero)
+{
+    CharacterRoom::Floor(*world);
+    CharacterRoom::Box(*world, 1.0f, 0.41f, 0.0f, 0.4f, 0.4f, 0.4f, 0.0f, hkpMotion::MOTION_DYNAMIC);
+    MorvekPhysicsCharacter_Havok* walker = CharacterRoom::Walker(*world, 0.1f, MorvekPhysicsCharacter_Havok::kKeepDistance, 0.0f);
+    Morvek::PhysicsComp comp(9);
+    comp.character = walker;
+    std::vector<unsigned> keys;
+    KeyedListener listener;
+    listener.keys = &keys;
+    ASSERT_TRUE(comp.AddCollisionListener(&listener));
+    ASSERT_NE(listener.GetCharacterListener(), nullptr);
+    EXPECT_EQ(listener.GetCharacterListener()->character, walker);
+
+    for (int i = 0; i < 5 && keys.empty(); ++i) {
+        walker->SetLinearVelocity(VintraMath::Vec4(3, 0, 0, 0));
+        walker->Update(1.0f / 30.0f, nullptr);
+    }
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0], 0u);
+
+    EXPECT_TRUE(comp.RemoveCollisionListener(&listener));
+    EXPECT_EQ(listener.GetCharacterListener(), nullptr);
+    keys.clear();
+    walker->SetLinearVelocity(VintraMath::Vec4(3, 0, 0, 0));
+    walker->Update(1.0f / 30.0f, nullptr);
+    EXPECT_TRUE(keys.empty());
 }
 
 } // namespace
