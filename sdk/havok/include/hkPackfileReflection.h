@@ -36,6 +36,9 @@
 //   hkpConvexListShape          childShapes (convex)
 //   hkpSimpleMeshShape          vertices, triangles (index triples), radius
 //   hkpMoppBvTreeShape          child (a shape collection); the tree is built anew on loading
+//   hkpStorageExtendedMeshShape trianglesSubparts (vertices, indices as triples, flipAlternateTriangles,
+//                               extrusion), shapesSubparts (childShapes, transform), radius,
+//                               numBitsForSubpartIndex; any extended mesh is written in this form
 //   hkpBvShape                  boundingVolumeShape, childShape
 //   hkpConstraintInstance       entityA, entityB (null: the world), data, name, priority
 //   hkpBallAndSocketConstraintData   pivotA, pivotB

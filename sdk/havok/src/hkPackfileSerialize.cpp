@@ -458,6 +458,36 @@ private:
                     r.get("triangles").m_ints.insert(r.get("triangles").m_ints.end(), {t.m_a, t.m_b, t.m_c});
                 r.get("radius").m_reals[0] = x->m_radius;
             });
+        if (auto* x = dynamic_cast<const hkpExtendedMeshShape*>(s)) {
+            // Shape parts' children first: describing them adds records.
+            std::vector<hkPackfileRecord> shapeParts;
+            for (int p = 0; p < x->getNumShapesSubparts(); ++p) {
+                const hkpExtendedMeshShape::ShapesSubpart& part = x->getShapesSubpartAt(p);
+                hkPackfileRecord r(hkPackfileReflection::findClass("hkpStorageExtendedMeshShapeShapesSubpart"));
+                for (const hkpShape* c : part.m_childShapes)
+                    r.get("childShapes").m_objects.push_back(shape(c));
+                putTransform(r.get("transform"), part.m_transform);
+                shapeParts.push_back(std::move(r));
+            }
+            return record(s, "hkpStorageExtendedMeshShape", [&](R& r) {
+                for (int p = 0; p < x->getNumTrianglesSubparts(); ++p) {
+                    const hkpExtendedMeshShape::TrianglesSubpart& part = x->getTrianglesSubpartAt(p);
+                    hkPackfileRecord& t = r.get("trianglesSubparts").m_structs.emplace_back(
+                        hkPackfileReflection::findClass("hkpStorageExtendedMeshShapeTrianglesSubpart"));
+                    hkArray<hkVector4> vertices;
+                    for (int v = 0; v < part.m_numVertices; ++v)
+                        x->getPartVertex(p, v, vertices.expandOne());
+                    putVectors(t.get("vertices"), vertices);
+                    for (int k = 0; k < 3 * part.m_numTriangleShapes; ++k)
+                        t.get("indices").m_ints.push_back(x->getTriangleIndex(p, k / 3, k % 3));
+                    t.get("flipAlternateTriangles").m_ints[0] = part.m_flipAlternateTriangles ? 1 : 0;
+                    putVector(t.get("extrusion"), part.m_extrusion);
+                }
+                r.get("shapesSubparts").m_structs = std::move(shapeParts);
+                r.get("radius").m_reals[0] = x->getRadius();
+                r.get("numBitsForSubpartIndex").m_ints[0] = x->getNumBitsForSubpartIndex();
+            });
+        }
         if (auto* x = dynamic_cast<const hkpBvShape*>(s)) {
             const int bounds = shape(x->getBoundingVolumeShape());
             const int child = shape(x->getChildShape());
@@ -937,6 +967,8 @@ private:
                 mesh->m_triangles.pushBack({indices[k], indices[k + 1], indices[k + 2]});
             return mesh;
         }
+        if (cls == "hkpStorageExtendedMeshShape")
+            return extendedMesh(r);
         if (cls == "hkpBvShape") {
             auto* bounds = child<hkpShape>(r, "boundingVolumeShape");
             auto* c = bounds ? child<hkpShape>(r, "childShape") : nullptr;
@@ -954,6 +986,57 @@ private:
         }
         fail("class \"" + cls + "\" cannot be made");
         return nullptr;
+    }
+
+    // Every part's indices must name its own vertices; the mesh keeps its own copy of both.
+    hkReferencedObject* extendedMesh(const hkPackfileRecord& r)
+    {
+        const int bits = r.get("numBitsForSubpartIndex").m_ints[0];
+        if (bits < 1 || bits > 31) {
+            fail("an extended mesh has " + std::to_string(bits) + " bits for its part index");
+            return nullptr;
+        }
+        std::vector<hkpExtendedMeshShape::ShapesSubpart> shapeParts;
+        for (const hkPackfileRecord& part : r.get("shapesSubparts").m_structs) {
+            hkpExtendedMeshShape::ShapesSubpart& made = shapeParts.emplace_back();
+            for (size_t k = 0; k < part.get("childShapes").m_objects.size(); ++k) {
+                auto* c = child<hkpConvexShape>(part, "childShapes", k);
+                if (!c)
+                    return nullptr;
+                made.m_childShapes.pushBack(c);
+            }
+            made.m_transform = transformOf(part.get("transform"));
+        }
+        for (const hkPackfileRecord& part : r.get("trianglesSubparts").m_structs) {
+            const size_t vertices = part.get("vertices").m_reals.size() / 4;
+            const std::vector<hkInt32>& indices = part.get("indices").m_ints;
+            if (indices.size() % 3) {
+                fail("an extended mesh part's indices are not whole triples");
+                return nullptr;
+            }
+            for (hkInt32 index : indices)
+                if (index < 0 || size_t(index) >= vertices) {
+                    fail("an extended mesh part names vertex " + std::to_string(index) + " of " + std::to_string(vertices));
+                    return nullptr;
+                }
+        }
+        auto* mesh = new hkpStorageExtendedMeshShape(real(r, "radius"), bits);
+        for (const hkPackfileRecord& part : r.get("trianglesSubparts").m_structs) {
+            hkpExtendedMeshShape::TrianglesSubpart made;
+            made.m_vertexBase = part.get("vertices").m_reals.data();
+            made.m_vertexStriding = 16;
+            made.m_numVertices = static_cast<int>(part.get("vertices").m_reals.size() / 4);
+            made.m_indexBase = part.get("indices").m_ints.data();
+            made.m_stridingType = hkpExtendedMeshShape::INDICES_INT32;
+            made.m_indexStriding = 12;
+            made.m_numTriangleShapes = static_cast<int>(part.get("indices").m_ints.size() / 3);
+            made.m_flipAlternateTriangles = part.get("flipAlternateTriangles").m_ints[0] != 0;
+            made.m_extrusion = vec(part, "extrusion");
+            mesh->addTrianglesSubpart(made);  // copied: the record's arrays are not kept
+        }
+        for (const auto& part : shapeParts)
+            mesh->addShapesSubpart(part);
+        return mesh;
     }
 
     hkReferencedObject* constraintData(const hkPackfileRecord& r, const std::string& cls)

@@ -233,6 +233,29 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
     const hkpShape* plane = new hkpPlaneShape(hkVector4(0, 1, 0, 0), hkVector4(0, 0, 0), hkVector4(9, 1, 9));
     addBody(new hkpTransformShape(plane, hkTransform(hkQuaternion::getIdentity(), hkVector4(0, -3, 0))), hkpMotion::MOTION_FIXED);
     plane->removeReference();
+    // An extended mesh over arrays of its caller, with 16-bit indices, and a part of convex shapes.
+    const float partVertices[] = {0, 0, 0, 9, 1, 0, 0, 9, 0, 1, 1, 9};  // x y z and a spare float each
+    const uint16_t partIndices[] = {0, 1, 2, 1, 3, 2};
+    auto* parted = new hkpExtendedMeshShape(0.01f, 10);
+    hkpExtendedMeshShape::TrianglesSubpart triangles;
+    triangles.m_vertexBase = partVertices;
+    triangles.m_numVertices = 4;
+    triangles.m_vertexStriding = 12;
+    triangles.m_indexBase = partIndices;
+    triangles.m_stridingType = hkpExtendedMeshShape::INDICES_INT16;
+    triangles.m_indexStriding = 6;
+    triangles.m_numTriangleShapes = 2;
+    triangles.m_flipAlternateTriangles = true;
+    parted->addTrianglesSubpart(triangles);
+    hkpExtendedMeshShape::ShapesSubpart shapesPart;
+    shapesPart.m_childShapes.pushBack(sphere);
+    shapesPart.m_transform.setTranslation(hkVector4(0, 0, 4));
+    parted->addShapesSubpart(shapesPart);
+    hkpMoppCode* partedCode = hkpMoppUtility::buildCode(parted, hkpMoppCompilerInput());
+    addBody(new hkpMoppBvTreeShape(parted, partedCode), hkpMotion::MOTION_FIXED);
+    parted->removeReference();
+    if (partedCode)
+        partedCode->removeReference();
     const hkpShape* bounds = new hkpSphereShape(3.0f);
     addBody(new hkpBvShape(bounds, capsule), hkpMotion::MOTION_DYNAMIC);
     bounds->removeReference();
@@ -523,6 +546,24 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
              d.m_objects.push_back(chain);
          },
          "a chain of 2 links holds 2 bodies"},
+        {"extended mesh part index past its vertices",
+         [&](hkPackfileDocument& d) {
+             hkPackfileRecord mesh(hkPackfileReflection::findClass("hkpStorageExtendedMeshShape"));
+             mesh.get("numBitsForSubpartIndex").m_ints[0] = 12;
+             hkPackfileRecord& part = mesh.get("trianglesSubparts").m_structs.emplace_back(
+                 hkPackfileReflection::findClass("hkpStorageExtendedMeshShapeTrianglesSubpart"));
+             part.get("vertices").m_reals.assign(8, 0.0f);
+             part.get("indices").m_ints = {0, 1, 2};
+             d.m_objects[size_t(ball)].get("shape").m_objects[0] = static_cast<int>(d.m_objects.size());
+             d.m_objects.push_back(mesh);
+         },
+         "names vertex 2 of 2"},
+        {"extended mesh with no bits for its part index",
+         [&](hkPackfileDocument& d) {
+             d.m_objects[size_t(ball)].get("shape").m_objects[0] = static_cast<int>(d.m_objects.size());
+             d.m_objects.emplace_back(hkPackfileReflection::findClass("hkpStorageExtendedMeshShape"));
+         },
+         "0 bits"},
         {"mesh triangle past its vertices",
          [&](hkPackfileDocument& d) {
              hkPackfileRecord mesh(hkPackfileReflection::findClass("hkpSimpleMeshShape"));
