@@ -61,7 +61,12 @@
 //   hkpPositionConstraintMotor       minForce, maxForce, tau, damping, proportionalRecoveryVelocity,
 //                                    constantRecoveryVelocity
 //   hkpSpringDamperConstraintMotor   minForce, maxForce, springConstant, springDamping
-// Generic constraints, actions and phantoms have no packfile form.
+//   hkpGenericConstraintData         pivotA, pivotB, linearAxes (direction, frame, id, constrained, limited, min,
+//                                    max, friction, strength), angularBasisA, angularBasisB, angularAxes (three:
+//                                    constrained, limited, min, max, friction, strength), coneAxis, coneAngle,
+//                                    coneStrength, twistAxis, twistPlaneAxis, twistMin, twistMax, twistStrength,
+//                                    schemeEnded
+// Actions and phantoms have no packfile form.
 #pragma once
 
 #include "hkBase.h"

@@ -27,6 +27,7 @@ const hkPackfileEnumItem kQualityTypes[] = {{-1, "HK_COLLIDABLE_QUALITY_INVALID"
                                             {5, "HK_COLLIDABLE_QUALITY_BULLET"},   {0, nullptr}};
 const hkPackfileEnumItem kDeactivatorTypes[] = {
     {0, "DEACTIVATOR_INVALID"}, {1, "DEACTIVATOR_NEVER"}, {2, "DEACTIVATOR_SPATIAL"}, {0, nullptr}};
+const hkPackfileEnumItem kFrames[] = {{0, "FRAME_A"}, {1, "FRAME_B"}, {2, "FRAME_WORLD"}, {0, nullptr}};
 const hkPackfileEnumItem kPriorities[] = {{0, "PRIORITY_INVALID"}, {1, "PRIORITY_PSI"}, {2, "PRIORITY_TOI"}, {0, nullptr}};
 
 hkPackfileMember vec(const char* name, int count = 1) { return {name, T::VECTOR4, nullptr, count}; }
@@ -124,6 +125,17 @@ std::vector<hkPackfileClassInfo> buildClasses()
           real("twistMaxAngle"), real("maxFrictionTorque"), real("angularLimitsTauFactor"), vec("target", 3),
           object("twistMotor", "hkpConstraintMotor"), object("planeMotor", "hkpConstraintMotor"),
           object("coneMotor", "hkpConstraintMotor")}},
+        {"hkpGenericConstraintDataLinearAxis", 0, nullptr, true,
+         {vec("direction"), {"frame", T::ENUM, nullptr, 1, kFrames}, {"id", T::INT32}, {"constrained", T::BOOL},
+          {"limited", T::BOOL}, real("min"), real("max"), real("friction"), real("strength")}},
+        {"hkpGenericConstraintDataAngularAxis", 0, nullptr, true,
+         {{"constrained", T::BOOL}, {"limited", T::BOOL}, real("min"), real("max"), real("friction"), real("strength")}},
+        {"hkpGenericConstraintData", 0, "hkpConstraintData", false,
+         {pivots[0], pivots[1], {"linearAxes", T::STRUCT_ARRAY, "hkpGenericConstraintDataLinearAxis"},
+          vec("angularBasisA", 3), vec("angularBasisB", 3),
+          {"angularAxes", T::STRUCT_ARRAY, "hkpGenericConstraintDataAngularAxis"}, {"coneAxis", T::INT32},
+          real("coneAngle"), real("coneStrength"), {"twistAxis", T::INT32}, {"twistPlaneAxis", T::INT32},
+          real("twistMin"), real("twistMax"), real("twistStrength"), {"schemeEnded", T::BOOL}}},
         {"hkpBreakableConstraintData", 0, "hkpConstraintData", false,
          {object("constraintData", "hkpConstraintData"), real("threshold"), {"removeWhenBroken", T::BOOL}}},
         {"hkpMalleableConstraintData", 0, "hkpConstraintData", false,

@@ -7,6 +7,7 @@
 #include "hkXmlPackfile.h"
 #include "hkpCompoundShapes.h"
 #include "hkpConstraintInstance.h"
+#include "hkpGenericConstraintData.h"
 #include "hkpJointConstraints.h"
 #include "hkpMeshShapes.h"
 #include "hkpPlaneShape.h"
@@ -231,6 +232,29 @@ const FieldClass<Base>* fieldClassNamed(const FieldClass<Base> (&classes)[N], co
         if (name == c.m_name)
             return &c;
     return nullptr;
+}
+
+// A generic constraint's axis state and its record, both ways.
+void putAxisState(hkPackfileRecord& r, const hkpGenericConstraintData::AxisState& a)
+{
+    r.get("constrained").m_ints[0] = a.constrained ? 1 : 0;
+    r.get("limited").m_ints[0] = a.limited ? 1 : 0;
+    r.get("min").m_reals[0] = a.min;
+    r.get("max").m_reals[0] = a.max;
+    r.get("friction").m_reals[0] = a.friction;
+    r.get("strength").m_reals[0] = a.strength;
+}
+
+hkpGenericConstraintData::AxisState axisStateOf(const hkPackfileRecord& r)
+{
+    hkpGenericConstraintData::AxisState a;
+    a.constrained = r.get("constrained").m_ints[0] != 0;
+    a.limited = r.get("limited").m_ints[0] != 0;
+    a.min = r.get("min").m_reals[0];
+    a.max = r.get("max").m_reals[0];
+    a.friction = r.get("friction").m_reals[0];
+    a.strength = r.get("strength").m_reals[0];
+    return a;
 }
 
 // ---------------------------------------------------------------- kit objects to records
@@ -585,6 +609,34 @@ private:
                     putVector(at(i).get("target"), target.getColumn(k), 4u * size_t(k));
                 }
             }
+            return static_cast<int>(i);
+        }
+        if (auto* x = dynamic_cast<const hkpGenericConstraintData*>(d)) {
+            const size_t i = remember(d, "hkpGenericConstraintData");
+            hkPackfileRecord& r = at(i);
+            putVector(r.get("pivotA"), x->m_pivotA);
+            putVector(r.get("pivotB"), x->m_pivotB);
+            for (size_t k = 0; k < x->m_linearAxes.size() && k < x->m_linearStates.size(); ++k) {
+                hkPackfileRecord& axis = r.get("linearAxes").m_structs.emplace_back(
+                    hkPackfileReflection::findClass("hkpGenericConstraintDataLinearAxis"));
+                putVector(axis.get("direction"), x->m_linearAxes[k].direction);
+                axis.get("frame").m_ints[0] = x->m_linearAxes[k].frame;
+                axis.get("id").m_ints[0] = x->m_linearAxes[k].id;
+                putAxisState(axis, x->m_linearStates[k]);
+            }
+            for (int k = 0; k < 3; ++k) {
+                putVector(r.get("angularBasisA"), x->m_angularBasisA.getColumn(k), 4u * size_t(k));
+                putVector(r.get("angularBasisB"), x->m_angularBasisB.getColumn(k), 4u * size_t(k));
+                putAxisState(r.get("angularAxes").m_structs.emplace_back(
+                                 hkPackfileReflection::findClass("hkpGenericConstraintDataAngularAxis")),
+                             x->m_angularStates[k]);
+            }
+            r.get("coneAxis").m_ints[0] = x->m_coneAxis;
+            r.get("twistAxis").m_ints[0] = x->m_twistAxis;
+            r.get("twistPlaneAxis").m_ints[0] = x->m_twistPlaneAxis;
+            reals(i, {{"coneAngle", x->m_coneAngle}, {"coneStrength", x->m_coneStrength}, {"twistMin", x->m_twistMin},
+                      {"twistMax", x->m_twistMax}, {"twistStrength", x->m_twistStrength}});
+            at(i).get("schemeEnded").m_ints[0] = x->m_schemeEnded ? 1 : 0;
             return static_cast<int>(i);
         }
         if (auto* x = dynamic_cast<const hkpBallSocketChainData*>(d)) {
@@ -1061,6 +1113,48 @@ private:
                 }
                 ragdoll->setTarget(target);
             }
+            return d;
+        }
+        if (cls == "hkpGenericConstraintData") {
+            // Axis numbers index the angular bases: -1 (none) to 2.
+            for (const char* member : {"coneAxis", "twistAxis", "twistPlaneAxis"})
+                if (r.get(member).m_ints[0] < -1 || r.get(member).m_ints[0] > 2) {
+                    fail(std::string("hkpGenericConstraintData::") + member + " names axis " + std::to_string(r.get(member).m_ints[0]));
+                    return nullptr;
+                }
+            const auto& angular = r.get("angularAxes").m_structs;
+            if (angular.size() != 3) {
+                fail("a generic constraint has " + std::to_string(angular.size()) + " angular axes, not 3");
+                return nullptr;
+            }
+            auto* d = new hkpGenericConstraintData;
+            d->m_pivotA = vec(r, "pivotA");
+            d->m_pivotB = vec(r, "pivotB");
+            for (const hkPackfileRecord& axis : r.get("linearAxes").m_structs) {
+                const int frame = axis.get("frame").m_ints[0];
+                if (frame < 0 || frame > 2) {
+                    d->removeReference();
+                    fail("a generic constraint's linear axis has frame " + std::to_string(frame));
+                    return nullptr;
+                }
+                d->m_linearAxes.push_back({vec(axis, "direction"), static_cast<hkpGenericConstraintData::Frame>(frame),
+                                           axis.get("id").m_ints[0]});
+                d->m_linearStates.push_back(axisStateOf(axis));
+            }
+            for (int k = 0; k < 3; ++k) {
+                d->m_angularBasisA.getColumn(k) = vectorOf(r.get("angularBasisA"), 4u * size_t(k));
+                d->m_angularBasisB.getColumn(k) = vectorOf(r.get("angularBasisB"), 4u * size_t(k));
+                d->m_angularStates[k] = axisStateOf(angular[size_t(k)]);
+            }
+            d->m_coneAxis = r.get("coneAxis").m_ints[0];
+            d->m_coneAngle = real(r, "coneAngle");
+            d->m_coneStrength = real(r, "coneStrength");
+            d->m_twistAxis = r.get("twistAxis").m_ints[0];
+            d->m_twistPlaneAxis = r.get("twistPlaneAxis").m_ints[0];
+            d->m_twistMin = real(r, "twistMin");
+            d->m_twistMax = real(r, "twistMax");
+            d->m_twistStrength = real(r, "twistStrength");
+            d->m_schemeEnded = r.get("schemeEnded").m_ints[0] != 0;
             return d;
         }
         if (cls == "hkpBallSocketChainData") {

@@ -6,6 +6,7 @@
 #include "hkXmlPackfile.h"
 #include "hkpConstraintInstance.h"
 #include "hkpGenericConstraintData.h"
+#include "hkpSpringAction.h"
 #include "hkpJointConstraints.h"
 #include "hkpShapeUtilities.h"
 #include "hkpWorld.h"
@@ -282,6 +283,20 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
     auto* spring = new hkpSpringDamperConstraintMotor(200.0f, 5.0f, 80.0f);
     ragdoll->setMotor(0, spring);
     ragdoll->setMotor(2, velocity);  // the plane axis keeps no motor
+    auto* generic = new hkpGenericConstraintData;
+    hkpConstraintConstructionKit kit;
+    kit.begin(generic);
+    kit.setPivotA(hkVector4(0, 1, 0));
+    kit.setLinearDofWorld(hkVector4(0, 1, 0), 4);
+    kit.constrainAllLinearDof();
+    kit.setLinearLimit(4, -0.5f, 0.5f);
+    kit.setAngularBasisA(hkRotation(hkQuaternion(hkVector4(1, 0, 0), 0.3f)));
+    kit.setStrength(0.25f);
+    kit.setConeLimit(0, 0.6f);
+    kit.setTwistLimit(0, 1, -0.2f, 0.3f);
+    kit.setAngularFriction(2, 3.0f);
+    kit.end();
+    datas.push_back(generic);
     auto* hinge = new hkpLimitedHingeConstraintData;
     hinge->setMotor(position);
     hinge->m_targetAngle = 0.7f;
@@ -363,7 +378,7 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
         // Motors shared by several joints stay one motor.
         const auto& joints = s->getConstraints();
         const auto* chainData = static_cast<const hkpPoweredChainData*>(joints.back()->getData());
-        const auto* readHinge = dynamic_cast<const hkpLimitedHingeConstraintData*>(joints[6]->getData());
+        const auto* readHinge = dynamic_cast<const hkpLimitedHingeConstraintData*>(joints[7]->getData());
         ASSERT_NE(readHinge, nullptr);
         ASSERT_EQ(chainData->m_infos.size(), 1u);
         EXPECT_EQ(chainData->m_infos[0].m_motors[2], readHinge->getMotor());
@@ -546,6 +561,23 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
              d.m_objects.push_back(chain);
          },
          "a chain of 2 links holds 2 bodies"},
+        {"generic constraint naming a fourth angular axis",
+         [&](hkPackfileDocument& d) {
+             hkPackfileRecord generic(hkPackfileReflection::findClass("hkpGenericConstraintData"));
+             generic.get("angularAxes").m_structs.resize(3, hkPackfileRecord(hkPackfileReflection::findClass("hkpGenericConstraintDataAngularAxis")));
+             generic.get("coneAxis").m_ints[0] = 3;
+             d.m_objects[size_t(index("hkpConstraintInstance"))].get("data").m_objects[0] = static_cast<int>(d.m_objects.size());
+             d.m_objects.push_back(generic);
+         },
+         "coneAxis names axis 3"},
+        {"generic constraint with two angular axes",
+         [&](hkPackfileDocument& d) {
+             hkPackfileRecord generic(hkPackfileReflection::findClass("hkpGenericConstraintData"));
+             generic.get("angularAxes").m_structs.resize(2, hkPackfileRecord(hkPackfileReflection::findClass("hkpGenericConstraintDataAngularAxis")));
+             d.m_objects[size_t(index("hkpConstraintInstance"))].get("data").m_objects[0] = static_cast<int>(d.m_objects.size());
+             d.m_objects.push_back(generic);
+         },
+         "2 angular axes, not 3"},
         {"extended mesh part index past its vertices",
          [&](hkPackfileDocument& d) {
              hkPackfileRecord mesh(hkPackfileReflection::findClass("hkpStorageExtendedMeshShape"));
@@ -697,18 +729,16 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
 TEST(PackfileObjects, WritersRefuseObjectsWithoutAPackfileForm)
 {
     Room room;
-    auto* generic = new hkpGenericConstraintData;
-    auto* instance = new hkpConstraintInstance(room.ball, room.door, generic);
-    generic->removeReference();
-    room.data->getPhysicsSystems()[0]->addConstraint(instance);
-    instance->removeReference();
+    auto* spring = new hkpSpringAction(room.ball, room.door);
+    room.data->getPhysicsSystems()[0]->addAction(spring);
+    spring->removeReference();
     static const hkClass rootClass("hkRootLevelContainer");
     static const hkClass dataClass("hkpPhysicsData");
     for (hkPackfileWriter* writer : std::initializer_list<hkPackfileWriter*>{new hkBinaryPackfileWriter, new hkXmlPackfileWriter}) {
         std::ostringstream out;
         writer->setContents(&room.root, rootClass);
         EXPECT_EQ(writer->save(out, {}), HK_FAILURE);
-        EXPECT_NE(writer->getMessage().find("constraint data of type 10 has no packfile form"), std::string::npos)
+        EXPECT_NE(writer->getMessage().find("actions or phantoms, which have no packfile form"), std::string::npos)
             << writer->getMessage();
         writer->setContents(room.data, dataClass);
         EXPECT_EQ(writer->save(out, {}), HK_FAILURE);

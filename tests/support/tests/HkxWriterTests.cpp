@@ -4,7 +4,7 @@
 #include "tests/support/HkxWriter.h"
 
 #include "hkpConstraintInstance.h"
-#include "hkpGenericConstraintData.h"
+#include "hkpSpringAction.h"
 #include "hkpJointConstraints.h"
 #include "hkpRigidBody.h"
 
@@ -192,11 +192,9 @@ TEST_F(HkxWriterTest, AFailedWriteLeavesTheOldFileWhole)
     hkpRigidBody* body = good.root.getNamedVariants().empty() ? nullptr
         : static_cast<hkpPhysicsData*>(good.root.findObjectByType("hkpPhysicsData"))->findRigidBodyByName("a");
     ASSERT_NE(body, nullptr);
-    auto* unwritable = new hkpGenericConstraintData;
-    auto* joint = new hkpConstraintInstance(body, nullptr, unwritable);
+    auto* unwritable = new hkpSpringAction(body, nullptr);
+    lone->addAction(unwritable);
     unwritable->removeReference();
-    lone->addConstraint(joint);
-    joint->removeReference();
     lone->removeReference();
     EXPECT_FALSE(HkxWriter::Write(bad.root, path.string(), HkxWriter::Format::kBinary, error));
     EXPECT_NE(error.find("no packfile form"), std::string::npos) << error;
