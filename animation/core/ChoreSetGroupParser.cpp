@@ -8,6 +8,7 @@
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -72,7 +73,11 @@ bool BaseParser::Run(const char* buffer, size_t length, StartFn root)
     mStartHandlers.clear();
     mEndHandlers.clear();
     Push(root, nullptr);
-    const bool ok = XMLParseDocument(mParser, this, &BaseParser::OnStartElement, &BaseParser::OnEndElement, buffer, length);
+    std::string error;
+    const bool ok = XMLParseDocument(mParser, this, &BaseParser::OnStartElement, &BaseParser::OnEndElement, buffer,
+                                     length, &error);
+    if (!ok && !mFileName.empty())
+        std::fprintf(stderr, "chore-set group file \"%s\" is refused: %s\n", mFileName.c_str(), error.c_str());
     mStartHandlers.clear();
     mEndHandlers.clear();
     return ok;

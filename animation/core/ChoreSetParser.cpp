@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -232,8 +233,11 @@ bool ChoreSetParser::Parse(const char* buffer, size_t length)
     mStartHandlers.clear();
     mEndHandlers.clear();
     Push(&ChoreSetParser::RootHandler, nullptr);
+    std::string error;
     const bool ok = XMLParseDocument(mParser, this, &ChoreSetParser::OnStartElement, &ChoreSetParser::OnEndElement,
-                                     buffer, length);
+                                     buffer, length, &error);
+    if (!ok && !mFileName.empty())
+        std::fprintf(stderr, "chore-set file \"%s\" is refused: %s\n", mFileName.c_str(), error.c_str());
     DiscardPending();   // what a document cut short left open
     mStartHandlers.clear();
     mEndHandlers.clear();

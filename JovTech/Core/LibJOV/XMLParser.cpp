@@ -46,16 +46,22 @@ XML_Parser XMLParserCreate() { return XML_ParserCreate_MM(nullptr, &kSuite, null
 int64_t XMLParserLiveAllocations() { return gLiveBlocks.load(std::memory_order_relaxed); }
 
 bool XMLParseDocument(XML_Parser& slot, void* user, XML_StartElementHandler start, XML_EndElementHandler end,
-                      const char* buffer, size_t length)
+                      const char* buffer, size_t length, std::string* error)
 {
     if (slot)
         XML_ParserFree(slot);
     slot = length <= size_t(INT_MAX) ? XMLParserCreate() : nullptr;
-    if (slot == nullptr)
+    if (slot == nullptr) {
+        if (error)
+            *error = "the document cannot be parsed";
         return false;
+    }
     XML_SetUserData(slot, user);
     XML_SetElementHandler(slot, start, end);
     const bool ok = XML_Parse(slot, buffer, int(length), 1) == XML_STATUS_OK;
+    if (!ok && error)
+        *error = std::string(XML_ErrorString(XML_GetErrorCode(slot))) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(slot));
     XML_ParserFree(slot);
     slot = nullptr;
     return ok;

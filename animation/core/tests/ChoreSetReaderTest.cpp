@@ -528,6 +528,11 @@ TEST_F(ChoreSetReaderTest, DamagedDocumentsFailSoftly)
         Def::Definition* file = Read(c.text);
         EXPECT_EQ(file != nullptr, c.reads);
     }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Read("<CHORESET>\n<CHOREDATA Name=\"A\"></CHORESET>"), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"test.choreset.xml\""), std::string::npos) << said;
+    EXPECT_NE(said.find("line 2"), std::string::npos) << said;
 }
 
 } // namespace
