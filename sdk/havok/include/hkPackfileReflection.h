@@ -17,7 +17,7 @@
 //   hkRootLevelContainer        namedVariants: array of hkRootLevelContainerNamedVariant
 //   hkRootLevelContainerNamedVariant (embedded) name, className: strings; variant: object
 //   hkpPhysicsData              systems: array of hkpPhysicsSystem
-//   hkpPhysicsSystem            rigidBodies, constraints: arrays; name: string; userData: int; active: bool
+//   hkpPhysicsSystem            rigidBodies, constraints, actions: arrays; name: string; userData: int; active: bool
 //   hkpRigidBody                name, shape, collisionFilterInfo, then the construction info: position,
 //                               rotation (x y z w), linearVelocity, angularVelocity, inertiaTensor (3 columns),
 //                               centerOfMass, mass, linearDamping, angularDamping, friction, restitution,
@@ -66,7 +66,9 @@
 //                                    constrained, limited, min, max, friction, strength), coneAxis, coneAngle,
 //                                    coneStrength, twistAxis, twistPlaneAxis, twistMin, twistMax, twistStrength,
 //                                    schemeEnded
-// Actions and phantoms have no packfile form.
+//   hkpSpringAction                  entityA, entityB, positionAinA, positionBinB, restLength, strength, damping,
+//                                    onCompression, onExtension
+// Other actions and phantoms have no packfile form.
 #pragma once
 
 #include "hkBase.h"

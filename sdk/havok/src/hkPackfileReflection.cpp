@@ -63,6 +63,7 @@ std::vector<hkPackfileClassInfo> buildClasses()
         {"hkpPhysicsSystem", 0, nullptr, false,
          {{"rigidBodies", T::OBJECT_ARRAY, "hkpRigidBody"},
           {"constraints", T::OBJECT_ARRAY, "hkpConstraintInstance"},
+          {"actions", T::OBJECT_ARRAY, "hkpAction"},
           {"name", T::CSTRING},
           {"userData", T::INT32},
           {"active", T::BOOL}}},
@@ -154,6 +155,11 @@ std::vector<hkPackfileClassInfo> buildClasses()
         {"hkpPoweredChainData", 0, "hkpConstraintChainData", false,
          {{"infos", T::STRUCT_ARRAY, "hkpPoweredChainDataConstraintInfo"}, real("tau"), real("damping"), real("cfmLinAdd"),
           real("cfmAngAdd")}},
+
+        {"hkpAction", 0, nullptr, false, {}},
+        {"hkpSpringAction", 0, "hkpAction", false,
+         {object("entityA", "hkpRigidBody"), object("entityB", "hkpRigidBody"), vec("positionAinA"), vec("positionBinB"),
+          real("restLength"), real("strength"), real("damping"), {"onCompression", T::BOOL}, {"onExtension", T::BOOL}}},
 
         {"hkpConstraintMotor", 0, nullptr, false, {}},
         {"hkpVelocityConstraintMotor", 0, "hkpConstraintMotor", false,

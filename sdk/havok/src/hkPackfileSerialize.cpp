@@ -12,6 +12,7 @@
 #include "hkpMeshShapes.h"
 #include "hkpPlaneShape.h"
 #include "hkpRigidBody.h"
+#include "hkpSpringAction.h"
 
 #include <cmath>
 #include <cstring>
@@ -346,16 +347,19 @@ private:
         if (int i = known(s); i >= 0)
             return i;
         const size_t i = remember(s, "hkpPhysicsSystem");
-        if (!s->getActions().empty() || !s->getPhantoms().empty())
-            fail("system \"" + s->getName() + "\" holds actions or phantoms, which have no packfile form");
-        std::vector<int> bodies, constraints;
+        if (!s->getPhantoms().empty())
+            fail("system \"" + s->getName() + "\" holds phantoms, which have no packfile form");
+        std::vector<int> bodies, constraints, actions;
         for (const hkpRigidBody* b : s->getRigidBodies())
             bodies.push_back(body(b));
         for (const hkpConstraintInstance* c : s->getConstraints())
             constraints.push_back(constraint(c));
+        for (const hkpAction* a : s->getActions())
+            actions.push_back(action(a));
         hkPackfileRecord& r = at(i);
         r.get("rigidBodies").m_objects = bodies;
         r.get("constraints").m_objects = constraints;
+        r.get("actions").m_objects = actions;
         if (!s->getName().empty())
             r.get("name").m_strings = {s->getName()};
         r.get("userData").m_ints[0] = static_cast<hkInt32>(s->getUserData());
@@ -559,6 +563,38 @@ private:
         if (c->getName())
             r.get("name").m_strings = {c->getName()};
         r.get("priority").m_ints[0] = c->getPriority();
+        return static_cast<int>(i);
+    }
+
+    int action(const hkpAction* a)
+    {
+        if (int i = known(a); i >= 0)
+            return i;
+        auto* spring = dynamic_cast<const hkpSpringAction*>(a);
+        if (!spring) {
+            fail("an action of its own kind has no packfile form");
+            return -1;
+        }
+        hkpEntity* entities[2] = {nullptr, nullptr};
+        spring->getEntities(entities);
+        auto* a0 = dynamic_cast<const hkpRigidBody*>(entities[0]);
+        auto* a1 = dynamic_cast<const hkpRigidBody*>(entities[1]);
+        if (!a0 || !a1) {
+            fail("a spring action without two bodies has no packfile form");
+            return -1;
+        }
+        const int bodies[2] = {body(a0), body(a1)};
+        const size_t i = remember(a, "hkpSpringAction");
+        hkPackfileRecord& r = at(i);
+        r.get("entityA").m_objects[0] = bodies[0];
+        r.get("entityB").m_objects[0] = bodies[1];
+        putVector(r.get("positionAinA"), spring->getPositionAinA());
+        putVector(r.get("positionBinB"), spring->getPositionBinB());
+        r.get("restLength").m_reals[0] = spring->getRestLength();
+        r.get("strength").m_reals[0] = spring->getStrength();
+        r.get("damping").m_reals[0] = spring->getDamping();
+        r.get("onCompression").m_ints[0] = spring->getOnCompression() ? 1 : 0;
+        r.get("onExtension").m_ints[0] = spring->getOnExtension() ? 1 : 0;
         return static_cast<int>(i);
     }
 
@@ -855,6 +891,11 @@ private:
                     s->addConstraint(c);
                 else
                     ok = false;
+            for (size_t k = 0; ok && k < r.get("actions").m_objects.size(); ++k)
+                if (auto* a = child<hkpAction>(r, "actions", k))
+                    s->addAction(a);
+                else
+                    ok = false;
             if (!ok) {
                 s->removeReference();
                 return nullptr;
@@ -873,6 +914,21 @@ private:
             hkpConstraintMotor* m = motor->m_make();
             takeFields(r, motor->m_fields(*m));
             return m;
+        }
+        if (cls == "hkpSpringAction") {
+            // Both bodies, or the spring does nothing.
+            auto* a = child<hkpRigidBody>(r, "entityA");
+            auto* b = a ? child<hkpRigidBody>(r, "entityB") : nullptr;
+            if (!b || !nonNegative(r, {"restLength", "strength", "damping"}))
+                return nullptr;
+            auto* spring = new hkpSpringAction(a, b);
+            spring->setPositionsInBodySpace(vec(r, "positionAinA"), vec(r, "positionBinB"));
+            spring->setRestLength(real(r, "restLength"));
+            spring->setStrength(real(r, "strength"));
+            spring->setDamping(real(r, "damping"));
+            spring->setOnCompression(r.get("onCompression").m_ints[0] != 0);
+            spring->setOnExtension(r.get("onExtension").m_ints[0] != 0);
+            return spring;
         }
         if (cls == "hkpConstraintChainInstance") {
             auto* data = child<hkpConstraintChainData>(r, "data");

@@ -332,6 +332,12 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
     }
     for (hkpConstraintMotor* m : std::initializer_list<hkpConstraintMotor*>{position, velocity, spring})
         m->removeReference();
+    auto* springAction = new hkpSpringAction(a, b);
+    springAction->setPositionsInBodySpace(hkVector4(0, 0.5f, 0), hkVector4(0, -0.5f, 0));
+    springAction->setStrength(55.0f);
+    springAction->setOnCompression(false);
+    system->addAction(springAction);
+    springAction->removeReference();
     auto* data = new hkpPhysicsData;
     data->addPhysicsSystem(system);
     system->removeReference();
@@ -383,6 +389,11 @@ TEST(PackfileObjects, EveryShapeAndConstraintKindReadsBackMemberEqual)
         ASSERT_EQ(chainData->m_infos.size(), 1u);
         EXPECT_EQ(chainData->m_infos[0].m_motors[2], readHinge->getMotor());
         EXPECT_EQ(static_cast<const hkpConstraintChainInstance*>(joints.back())->getChainedEntities().size(), 2u);
+        ASSERT_EQ(s->getActions().size(), 1u);
+        hkpEntity* springBodies[2];
+        s->getActions()[0]->getEntities(springBodies);
+        EXPECT_EQ(springBodies[0], s->getRigidBodies()[0]);
+        EXPECT_EQ(springBodies[1], s->getRigidBodies()[1]);
     }
 }
 
@@ -729,7 +740,7 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
 TEST(PackfileObjects, WritersRefuseObjectsWithoutAPackfileForm)
 {
     Room room;
-    auto* spring = new hkpSpringAction(room.ball, room.door);
+    auto* spring = new hkpSpringAction(room.ball, nullptr);
     room.data->getPhysicsSystems()[0]->addAction(spring);
     spring->removeReference();
     static const hkClass rootClass("hkRootLevelContainer");
@@ -738,7 +749,7 @@ TEST(PackfileObjects, WritersRefuseObjectsWithoutAPackfileForm)
         std::ostringstream out;
         writer->setContents(&room.root, rootClass);
         EXPECT_EQ(writer->save(out, {}), HK_FAILURE);
-        EXPECT_NE(writer->getMessage().find("actions or phantoms, which have no packfile form"), std::string::npos)
+        EXPECT_NE(writer->getMessage().find("spring action without two bodies has no packfile form"), std::string::npos)
             << writer->getMessage();
         writer->setContents(room.data, dataClass);
         EXPECT_EQ(writer->save(out, {}), HK_FAILURE);
