@@ -306,4 +306,70 @@ TEST_F(PlaybackManagerTest, DummyNodesTakeLayersAndProceduralNodesStop)
     EXPECT_EQ(Manager().GetActiveBlock(), a);
 }
 
+// Fifty characters, each blending between two three-clip blocks at speeds
+// of its own: updated with task lists run on workers, and without.
+TEST_F(PlaybackManagerTest, ManagersUpdatedThroughTaskListsOnWorkersGiveTheDirectPoses)
+{
+    static SpeedParams prototype;   // the registry keeps it for the process
+    RegisterParams(GetParamRegistry(), "SpeedParams", "Speed", &prototype);
+    const int32_t kind = int32_t(prototype.GetTypeId());
+    Block* walk = MappedBlock("walk", 1.0f, kind);
+    Block* run = MappedBlock("run", 4.0f, kind);
+    constexpr int kCharacters = 50;
+    std::vector<std::unique_ptr<PlaybackManager>> direct, tasked;
+    for (int i = 0; i < 2 * kCharacters; ++i) {
+        auto m = std::make_unique<PlaybackManager>();
+        m->RebuildTree();
+        ASSERT_TRUE(m->SetChoreSet(kSetName));
+        m->SetSkeleton(mChain.skeleton.get(), nullptr);
+        SpeedParams speed;
+        speed.SetValue(0, 1.0f + 0.06f * float(i % kCharacters));
+        ASSERT_TRUE(m->TransitionToBlock(walk, &speed, 0.0f).IsValid());
+        (i < kCharacters ? direct : tasked).push_back(std::move(m));
+    }
+    jov::TaskBuilder words(1u << 16);
+    for (int frame = 0; frame < 6; ++frame) {
+        if (frame == 2) {
+            for (int i = 0; i < 2 * kCharacters; ++i) {
+                SpeedParams speed;
+                speed.SetValue(0, 3.5f - 0.05f * float(i % kCharacters));
+                PlaybackManager& m = *(i < kCharacters ? direct : tasked)[size_t(i % kCharacters)];
+                ASSERT_TRUE(m.TransitionToBlock(run, &speed, 0.25f).IsValid());
+            }
+        }
+        for (auto& m : direct) {
+            m->BeginFrame(0.1f);
+            m->Update(nullptr);
+            ASSERT_TRUE(m->IsUpdateDone());
+        }
+        for (auto& m : tasked)
+            m->BeginFrame(0.1f);
+        for (int round = 0; round < 10; ++round) {
+            jov::TaskList list(1024);
+            PlaybackTaskList tasks{&words, &list};
+            for (auto& m : tasked)
+                if (!m->IsUpdateDone())
+                    m->Update(round == 9 ? nullptr : &tasks);
+            TaskTest::DrainOnWorkers(list, 4);
+            words.Rewind();
+        }
+        for (int i = 0; i < kCharacters; ++i) {
+            ASSERT_TRUE(tasked[size_t(i)]->IsUpdateDone()) << i;
+            Pose const& a = *direct[size_t(i)]->GetPose();
+            Pose const& b = *tasked[size_t(i)]->GetPose();
+            for (int bone = 0; bone < kBones; ++bone)
+                ASSERT_TRUE(SameTransform(*a.GetBoneTQ(bone), *b.GetBoneTQ(bone), 1e-6f)) << i << " bone " << bone;
+            ASSERT_TRUE(SameTransform(direct[size_t(i)]->GetRootMotionTransform(),
+                                      tasked[size_t(i)]->GetRootMotionTransform(), 1e-6f))
+                << i;
+            const VintraMath::Vec4 ta = direct[size_t(i)]->GetController().GetBoneModelTranslation(3);
+            const VintraMath::Vec4 tb = tasked[size_t(i)]->GetController().GetBoneModelTranslation(3);
+            ASSERT_NEAR(ta.y, tb.y, 1e-5f) << i;
+        }
+    }
+    // The characters blend at weights of their own.
+    EXPECT_FALSE(direct[0]->GetActiveBlockController()->GetBlendSet() ==
+                 direct[kCharacters - 1]->GetActiveBlockController()->GetBlendSet());
+}
+
 } // namespace

@@ -6,6 +6,9 @@
 
 #include "animation/core/BlockController.h"
 #include "animation/core/ModifierNodes.h"
+#include "animation/core/ParamMaps.h"
+#include "animation/core/ParamRegistry.h"
+#include "animation/core/Params.h"
 #include "animation/core/PlaybackManager.h"
 #include "animation/core/Pose.h"
 #include "animation/core/SourceNodes.h"
@@ -108,6 +111,39 @@ protected:
         const std::string clip = std::string(name) + "_clip";
         WriteClip(clip.c_str(), 1.0, k, rootMove);
         return MakeBlock(name, {clip.c_str()}, {1.0f}, loopCount, overlayKey);
+    }
+    // A block of three clips (poses k, k + 1, k + 2, roots moving 1, 2 and 4
+    // units along x per second) blended along one speed parameter placed at
+    // 1, 2 and 4; `kind` is a registered parameter kind of at least one value.
+    Block* MappedBlock(const char* name, float k, int32_t kind)
+    {
+        std::vector<std::string> names;
+        const float speeds[] = {1.0f, 2.0f, 4.0f};
+        for (int i = 0; i < 3; ++i) {
+            names.push_back(std::string(name) + "_" + std::to_string(i));
+            WriteClip(names.back().c_str(), 1.0, k + float(i), Vec4(speeds[i], 0, 0));
+        }
+        auto* block = new Block("DT_RANIM_BLOCK");
+        block->SetName(name);
+        std::vector<DefRAnimAnimInfo> infos(3);
+        for (int i = 0; i < 3; ++i) {
+            infos[size_t(i)].mAnimID = int32_t(NameCrc(names[size_t(i)].c_str()));
+            infos[size_t(i)].mLengthOverride = -1.0f;
+            infos[size_t(i)].mTranslationScale = 1.0f;
+        }
+        block->SetAnimInfos(infos.data(), 3);
+        const float points[] = {0, 0, 0, 1, 1, 1};
+        block->SetTimewarpCurve(new TimewarpCurve(3, points, 2, "DT_RANIM_TIMEWARP_CURVE"));
+        block->Def()->mLoopCount = -1;
+        block->Def()->mParamType = kind;
+        auto* map = new ParamMapGrid1D(kind, 0, 0.0f);
+        block->SetParamMap(map);
+        const int dimension = 0;
+        ParamComputer* computer = new ParamCompFixed(kind, &dimension, 1, speeds, 3);
+        block->SetParamComputers(&computer, 1);
+        mChore->AddBlock(block);
+        block->Bind();
+        return block;
     }
     // An overlay definition of full-weight local bones, published under the
     // name until the test ends; its key.
