@@ -297,6 +297,44 @@ TEST_F(PlaybackTreeTest, TheFactorySplicesOnlyOutOfBlocksThatEnd)
     }
 }
 
+TEST_F(PlaybackTreeTest, AConnectedStartKeepsBothBlocksInPhase)
+{
+    Block* ends = SimpleBlock("ends", 1.0f, 1);
+    Block* loops = SimpleBlock("loops", 1.0f, -1);
+    Block* target = SimpleBlock("target", 2.0f, 1);
+    Block* unconnected = SimpleBlock("unconnected", 3.0f, 1);
+    // Source U 0..1 lines up with target U 0..0.5.
+    const float points[] = {0.0f, 0.0f, 1.0f, 0.5f};
+    for (Block* from : {ends, loops}) {
+        const DefRAnimFullBlockNameCrc start{int32_t(Crc(kChoreName)), from->Def()->mNameCrc};
+        from->AddConnection(new BlockConnection(start, DefRAnimFullBlockNameCrc{int32_t(Crc(kChoreName)), int32_t(Crc("target"))},
+                                                new BlockRegistration(2, points, 2, "DT_RANIM_BLOCK_REGISTRATION"),
+                                                "DT_RANIM_BLOCK_CONNECTION"));
+    }
+    PlaybackNodeFactory factory;
+    auto node = [&](Block* b) {
+        return std::unique_ptr<BlockNode>(factory.CreateBlockController(nullptr, *b, mChain.skeleton.get(), nullptr, -1.0f));
+    };
+    auto finite = node(ends), looping = node(loops), into = node(target), other = node(unconnected);
+    struct Case {
+        BlockNode* source;
+        BlockNode* to;
+        float time;
+        float start;
+    };
+    const Case cases[] = {
+        {finite.get(), into.get(), 0.5f, 0.25f},
+        {finite.get(), into.get(), 2.0f, 0.5f},     // past the map's end of a block that ends: the last sample
+        {finite.get(), into.get(), -0.5f, 0.0f},
+        {looping.get(), into.get(), 1.5f, 0.25f},   // a looping source wraps into the map first
+        {finite.get(), other.get(), 0.5f, 0.0f},    // no connection
+    };
+    for (Case const& c : cases)
+        EXPECT_NEAR(PlaybackNode::ComputeConnectedStartTime(*c.source, *c.to, c.time), c.start, 1e-5f) << c.time;
+    finite->GetController().SetStartTime(0.5f);
+    EXPECT_NEAR(PlaybackNode::ComputeConnectedStartTime(*finite, *into, -1.0f), 0.25f, 1e-5f);   // the source's own U
+}
+
 TEST_F(PlaybackTreeTest, DeferredDeletionEmptiesTheSlotAndDeletesTheNodeBeforeAtTheNext)
 {
     int deleted = 0;
