@@ -7,6 +7,7 @@
 
 #include "JovTech/Core/LibJOV/JovProfile.h"
 
+#include "hkDebugDisplay.h"
 #include "hkMemory.h"
 
 #include <algorithm>
@@ -213,8 +214,15 @@ bool MorvekPhysicsManager_Havok::Init(void* stackBuffer, size_t stackSize, bool 
     RegisterThreadMemory(stackBuffer, stackSize);
     threadMemory->removeReference();
 
-    // No visual debugger server is built here; the switch is kept.
+    m_physicsContext = new hkpPhysicsContext;
+    hkpPhysicsContext::registerAllPhysicsProcesses();
     m_visualDebugger = visualDebugger;
+    if (visualDebugger) {
+        hkArray<hkProcessContext*> contexts;
+        contexts.pushBack(m_physicsContext);
+        m_debugger = new hkVisualDebugger(contexts);
+        m_debugger->serve(kVisualDebuggerPort);
+    }
     for (int id : kQuietMessageIds)
         reporter->setEnabled(id, false);
     return true;
@@ -248,9 +256,17 @@ bool MorvekPhysicsManager_Havok::SetFrameTime(float seconds)
     return true;
 }
 
-bool MorvekPhysicsManager_Havok::UpdateVisualDebugger(MorvekPhysicsWorld_Base*, const float*, const float*,
-                                                      const float*, float, float, float)
+bool MorvekPhysicsManager_Havok::UpdateVisualDebugger(MorvekPhysicsWorld_Base*, const float* cameraFrom,
+                                                      const float* cameraTo, const float* cameraUp, float nearPlane,
+                                                      float farPlane, float fov)
 {
+    if (cameraFrom && cameraTo && cameraUp)
+        hkDebugDisplay::getInstance().updateCamera(hkVector4(cameraFrom[0], cameraFrom[1], cameraFrom[2]),
+                                                   hkVector4(cameraTo[0], cameraTo[1], cameraTo[2]),
+                                                   hkVector4(cameraUp[0], cameraUp[1], cameraUp[2]), nearPlane, farPlane,
+                                                   fov, "Game Camera");
+    if (m_debugger)
+        m_debugger->step(0.0f);
     return true;
 }
 
@@ -275,6 +291,15 @@ bool MorvekPhysicsManager_Havok::Shutdown()
     DestroyAll(registry.contactListeners);
     DestroyAll(registry.collisionFilters);
     DestroyAll(registry.worlds);
+    if (m_debugger) {
+        m_debugger->shutdown();
+        m_debugger->removeReference();
+        m_debugger = nullptr;
+    }
+    if (m_physicsContext) {
+        m_physicsContext->removeReference();
+        m_physicsContext = nullptr;
+    }
     if (m_initialized) {
         if (hkThreadMemory* threadMemory = hkThreadMemory::getInstance())
             threadMemory->setStackArea(nullptr, 0);

@@ -13,6 +13,8 @@
 #include <vector>
 
 class hkThreadMemory;
+class hkpPhysicsContext;
+class hkVisualDebugger;
 
 // Kit messages: switched-off ids are ignored; asserts and errors capture a
 // stack trace and answer true. The text is formatted, never past its buffer.
@@ -52,6 +54,7 @@ public:
     static constexpr float kGarbageInterval = 10.0f;  // seconds of frame time between memory tidies
     static constexpr int kStatCount = 9;
     static constexpr int kExternalThreadStack = 16000;
+    static constexpr int kVisualDebuggerPort = 25001;
 
     MorvekPhysicsManager_Havok();
     ~MorvekPhysicsManager_Havok() override;
@@ -99,6 +102,10 @@ public:
     size_t GetMemorySize() const;  // the calling thread's kit stack area
     bool IsInitialized() const { return m_initialized; }
     bool WantsVisualDebugger() const { return m_visualDebugger; }
+    // The worlds the kit's viewers look at (every world with a kit world is
+    // in it), and the visual debugger serving them when one was asked for.
+    hkpPhysicsContext* GetPhysicsContext() const { return m_physicsContext; }
+    hkVisualDebugger* GetVisualDebugger() const { return m_debugger; }
     size_t GetEntityListenerCount() const { return m_entityListeners.size(); }
     size_t GetConstraintListenerCount() const { return m_constraintListeners.size(); }
     const std::vector<MorvekPhysicsCollisionListenerListener*>& GetCollisionListenerListeners() const
@@ -112,6 +119,8 @@ public:
 private:
     bool m_initialized = false;
     bool m_visualDebugger = false;
+    hkpPhysicsContext* m_physicsContext = nullptr;
+    hkVisualDebugger* m_debugger = nullptr;
     bool m_sortCollisionEvents = true;
     float m_accumulatedTime = 0.0f;
     int m_garbageCollections = 0;

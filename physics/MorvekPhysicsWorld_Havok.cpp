@@ -10,6 +10,7 @@
 #include "physics/ScaledShapeCopy.h"
 #include "physics/ShapeBuilding.h"
 
+#include "hkDebugDisplay.h"
 #include "hkError.h"
 #include "hkpCollisionFilter.h"
 #include "hkpCollisionListener.h"
@@ -117,6 +118,8 @@ MorvekPhysicsWorld_Havok::~MorvekPhysicsWorld_Havok()
             RemoveCollisionFilter(filter);
 
     m_stepWorkers.reset();
+    if (m_world && m_manager && m_manager == MorvekPhysicsManager_Havok::Get() && m_manager->GetPhysicsContext())
+        m_manager->GetPhysicsContext()->removeWorld(m_world);
     if (m_world)
         m_world->removeReference();
     if (m_filterList)
@@ -193,16 +196,16 @@ private:
     std::atomic<int> m_ready{0};
 };
 
-int MorvekPhysicsWorld_Havok::GetStepThreadCount() const
+int MorvekPhysicsWorld_Havok::GetWorkerThreadCount() const
 {
-    return m_stepWorkers ? m_stepWorkers->GetReadyThreads() + 1 : 1;
+    return m_stepWorkers ? m_stepWorkers->GetReadyThreads() : 0;
 }
 
 bool MorvekPhysicsWorld_Havok::Create(bool highQualityLoadedBodies, bool multithreaded, int threadCount)
 {
     if (m_world)
         return false;
-    multithreaded = multithreaded && threadCount > 1;
+    multithreaded = multithreaded && threadCount > 0;
     if (highQualityLoadedBodies)
         m_loadedBodyQuality = 5;
     m_stepInfo = StepInfo{};
@@ -222,9 +225,11 @@ bool MorvekPhysicsWorld_Havok::Create(bool highQualityLoadedBodies, bool multith
     m_world = new hkpWorld(info, 50500);
     m_filterList = new hkpCollisionFilterList;
     m_world->setCollisionFilter(m_filterList);
+    if (m_manager && m_manager->GetPhysicsContext())
+        m_manager->GetPhysicsContext()->addWorld(m_world);
     hkpAgentRegisterUtil::registerAllAgents(m_world->getCollisionDispatcher());
     if (multithreaded)
-        m_stepWorkers = std::make_unique<StepWorkers>(m_world, threadCount - 1);  // the calling thread is one
+        m_stepWorkers = std::make_unique<StepWorkers>(m_world, std::min(threadCount, kMaxStepWorkers));
     return true;
 }
 

@@ -42,16 +42,17 @@ public:
     static constexpr int kMaxCollisionListeners = 31;  // of 32 places
     static constexpr int kMaxContactEvents = 2048;
     static constexpr int kMaxBatch = 128;
+    static constexpr int kMaxStepWorkers = 4;
 
     MorvekPhysicsWorld_Havok();
     ~MorvekPhysicsWorld_Havok() override;
 
     // Builds the kit world: single-threaded on this platform.
     virtual bool InitDefault();
-    // A multithreaded world of more than one thread steps with threadCount - 1
-    // workers of its own beside the calling thread, each with its kit thread memory.
+    // A multithreaded world steps with min(threadCount, 4) workers of its own
+    // beside the calling thread, each with its kit thread memory.
     virtual bool Create(bool highQualityLoadedBodies, bool multithreaded, int threadCount);
-    int GetStepThreadCount() const;  // the threads that take part in a step, the caller's included
+    int GetWorkerThreadCount() const;  // the workers ready to take part in a step
     virtual void SetTimeStep(float dt);  // 0 changes nothing
     // Stack memory for the worker threads of a multithreaded world; a
     // single-threaded world has none and refuses it.

@@ -5,6 +5,7 @@
 
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 
+#include "hkDebugDisplay.h"
 #include "hkMemory.h"
 #include "hkpPhantom.h"
 
@@ -224,6 +225,58 @@ TEST(PhysicsExternalThread, RefusesBeforeTheKitIsUp)
     MorvekPhysicsExternalThread_Havok thread;
     EXPECT_FALSE(thread.Init(16000));
     EXPECT_TRUE(thread.Quit());
+}
+
+} // namespace
+
+namespace {
+
+// Notes the camera updates the kit's display handlers receive.
+struct CameraLog : hkDebugDisplayHandler {
+    std::vector<std::string> names;
+    float eyeX = 0.0f;
+    hkResult addGeometry(const hkArray<hkDisplayGeometry*>&, const hkTransform&, hkUlong, int, hkUlong) override { return HK_SUCCESS; }
+    hkResult setGeometryColor(int, hkUlong, int) override { return HK_SUCCESS; }
+    hkResult removeGeometry(hkUlong, int, hkUlong) override { return HK_SUCCESS; }
+    hkResult updateCamera(const hkVector4& from, const hkVector4&, const hkVector4&, hkReal, hkReal, hkReal,
+                          const char* name) override
+    {
+        names.emplace_back(name);
+        eyeX = from(0);
+        return HK_SUCCESS;
+    }
+    hkResult displayLine(const hkVector4&, const hkVector4&, int, int) override { return HK_SUCCESS; }
+};
+
+TEST(PhysicsVisualDebugger, ServesTheWorldsOfThePhysicsContextAndTellsDisplaysTheCamera)
+{
+    std::vector<unsigned char> stack(1 << 16);
+    for (const bool wanted : {false, true}) {
+        auto manager = std::make_unique<MorvekPhysicsManager_Havok>();
+        ASSERT_TRUE(manager->Init(stack.data(), stack.size(), wanted, nullptr, nullptr));
+        ASSERT_NE(manager->GetPhysicsContext(), nullptr);
+        EXPECT_EQ(manager->GetVisualDebugger() != nullptr, wanted);
+        auto* world = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(world->InitDefault());
+        EXPECT_GE(manager->GetPhysicsContext()->findWorld(world->GetHavokWorld()), 0);
+
+        CameraLog log;
+        hkDebugDisplay::getInstance().addDebugDisplayHandler(&log);
+        const float eye[3] = {1, 2, 3}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+        EXPECT_TRUE(manager->UpdateVisualDebugger(world, eye, target, up, 0.1f, 100.0f, 1.0f));
+        EXPECT_TRUE(manager->UpdateVisualDebugger(world, nullptr, target, up, 0.1f, 100.0f, 1.0f));  // no camera
+        hkDebugDisplay::getInstance().removeDebugDisplayHandler(&log);
+        EXPECT_EQ(log.names, std::vector<std::string>{"Game Camera"});
+        EXPECT_EQ(log.eyeX, 1.0f);
+        if (wanted) {
+            EXPECT_EQ(manager->GetVisualDebugger()->getPort(), MorvekPhysicsManager_Havok::kVisualDebuggerPort);
+            EXPECT_EQ(manager->GetVisualDebugger()->getFrameCount(), 2);
+        }
+        hkpWorld* kitWorld = world->GetHavokWorld();
+        delete world;
+        EXPECT_LT(manager->GetPhysicsContext()->findWorld(kitWorld), 0);
+        manager.reset();
+    }
 }
 
 } // namespace

@@ -225,18 +225,18 @@ TEST_F(PhysicsFixture, TheWorldIsBuiltWithTheEngineSettingsAndFoundByItsKitWorld
 
 namespace {
 
-TEST_F(PhysicsFixture, ATwoThreadWorldStepsWithAWorkerOfItsOwnAndEndsItWithTheWorld)
+TEST_F(PhysicsFixture, ATwoThreadWorldStepsWithWorkersOfItsOwnAndEndsThemWithTheWorld)
 {
     auto* twoThreads = new MorvekPhysicsWorld_Havok;
     ASSERT_TRUE(twoThreads->Create(false, true, 2));
-    // The worker takes its kit thread memory as it starts.
-    for (int i = 0; i < 2000 && twoThreads->GetStepThreadCount() < 2; ++i)
+    // The workers take their kit thread memory as they start.
+    for (int i = 0; i < 2000 && twoThreads->GetWorkerThreadCount() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(twoThreads->GetStepThreadCount(), 2);
+    EXPECT_EQ(twoThreads->GetWorkerThreadCount(), 2);
     std::vector<unsigned char> workerMemory(4096);
     EXPECT_TRUE(twoThreads->SetWorkerMemory(workerMemory.data(), workerMemory.size()));
     EXPECT_FALSE(world->SetWorkerMemory(workerMemory.data(), workerMemory.size()));  // single-threaded
-    EXPECT_EQ(world->GetStepThreadCount(), 1);
+    EXPECT_EQ(world->GetWorkerThreadCount(), 0);
 
     // Both worlds drop a box alike.
     MorvekPhysicsEntity_Havok* boxes[2] = {Cube(hkpMotion::MOTION_DYNAMIC, 2.0f), Cube(hkpMotion::MOTION_DYNAMIC, 2.0f)};
@@ -250,7 +250,7 @@ TEST_F(PhysicsFixture, ATwoThreadWorldStepsWithAWorkerOfItsOwnAndEndsItWithTheWo
     }
     EXPECT_LT(boxes[1]->GetRigidBody()->getPosition()(1), 2.0f);
     EXPECT_EQ(boxes[1]->GetRigidBody()->getPosition()(1), boxes[0]->GetRigidBody()->getPosition()(1));
-    delete twoThreads;  // joins its worker
+    delete twoThreads;  // joins its workers
     EXPECT_EQ(boxes[1]->GetWorld(), nullptr);
 }
 
