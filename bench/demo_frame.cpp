@@ -1,11 +1,11 @@
 // The frame the run command shows: the game's plug-in object, the engine
 // with its whole manager set and the training room of demo/ loaded as the
-// game's entry does it, drawn off-screen (llvmpipe under Mesa) at 1024 x 768
-// with shadows on. Each iteration is one engine frame, presented; the
-// counters split its CPU time between the main thread ("main_ms") and the
-// rest of the process ("driver_ms": the GL driver's rasteriser threads, and
-// the engine's workers), in milliseconds per frame. The loading screen's
-// frames after the load are run before the timing starts.
+// game's entry does it (once for the process), drawn off-screen (llvmpipe
+// under Mesa) at 1024 x 768 with shadows on. Each iteration is one engine
+// frame, presented; the counters split its CPU time between the main thread
+// ("main_ms") and the rest of the process ("driver_ms": the GL driver's
+// rasteriser threads, and the engine's workers), in milliseconds per frame.
+// The loading screen's frames after the load run before the timing starts.
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineStartup.h"
@@ -34,37 +34,60 @@ double Seconds(clockid_t clock)
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+void TearDown()
+{
+    MorvekUnloadWorld(false);
+    MorvekEngineShutdown();
+    MorvekDestroyManagers();
+    MorvekResetEngineTime();
+}
+
+// The engine with the training room loaded, made once for the process (an
+// engine is created once per run), the loading screen's frames and the
+// first frames' set-up behind it; null when the room did not load.
+MorvekEngine* LoadedEngine()
+{
+    static MorvekEngine* engine = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        std::filesystem::current_path(QO_DEMO_DIR);
+        setenv("MORVEK_ROOT", QO_DEMO_DIR, 1);
+        // The renderer settings the shell's start-up gives the device: no auxiliary buffers, software allowed.
+        QEL::gRendererAuxBufferCount = 0;
+        QEL::gRendererHardwareOnly = false;
+        Morvek::SetGameHooksFactory(GameHooks::QuorvaneGame::Create);
+        if (Morvek::GameHooksFactory factory = Morvek::GetGameHooksFactory())
+            Morvek::gpGameHooks = factory();
+        if (Morvek::gpGameHooks)
+            Morvek::gpGameHooks->CreateGameSystems();
+
+        Morvek::EngineStartupOptions options;
+        options.rootPath.assign(1, '.');
+        options.width = 1024;
+        options.height = 768;
+        options.shadowsEnabled = true;
+        options.noAudio = true;
+        MorvekInitPlatformAndAssets(&options);
+        MorvekEngine* made = MorvekCreateEngine(options, 0, 0);
+        // Before the process's static objects go, as the game's entry does it.
+        std::atexit(TearDown);
+        if (!MorvekLoadWorld("trainingroom_kestrines", false))
+            return static_cast<MorvekEngine*>(nullptr);
+        made->fixedFrameRate = 0.0f;   // every frame steps: nothing waits for the 30 Hz tick
+        for (int i = 0; i < 120; ++i)
+            MorvekEngineFrame(made);
+        return made;
+    }();
+    return engine;
+}
+
 void DemoFrame(benchmark::State& state)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    std::filesystem::current_path(QO_DEMO_DIR);
-    setenv("MORVEK_ROOT", QO_DEMO_DIR, 1);
-    // The renderer settings the shell's start-up gives the device: no auxiliary buffers, software allowed.
-    QEL::gRendererAuxBufferCount = 0;
-    QEL::gRendererHardwareOnly = false;
-    Morvek::SetGameHooksFactory(GameHooks::QuorvaneGame::Create);
-    if (Morvek::GameHooksFactory factory = Morvek::GetGameHooksFactory())
-        Morvek::gpGameHooks = factory();
-    if (Morvek::gpGameHooks)
-        Morvek::gpGameHooks->CreateGameSystems();
-
-    Morvek::EngineStartupOptions options;
-    options.rootPath.assign(1, '.');
-    options.width = 1024;
-    options.height = 768;
-    options.shadowsEnabled = true;
-    options.noAudio = true;
-    MorvekInitPlatformAndAssets(&options);
-    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
-    if (!MorvekLoadWorld("trainingroom_kestrines", false)) {
+    MorvekEngine* const engine = LoadedEngine();
+    if (!engine) {
         state.SkipWithError("the training room did not load (is the demo data built?)");
         return;
     }
-    engine->fixedFrameRate = 0.0f;   // every frame steps: nothing waits for the 30 Hz tick
-    for (int i = 0; i < 120; ++i)    // the loading screen's frames, and the first frames' set-up
-        MorvekEngineFrame(engine);
-
     const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID), process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state)
         MorvekEngineFrame(engine);
@@ -73,11 +96,6 @@ void DemoFrame(benchmark::State& state)
     const double frames = double(state.iterations());
     state.counters["main_ms"] = benchmark::Counter(1000.0 * thread / frames);
     state.counters["driver_ms"] = benchmark::Counter(1000.0 * (process - thread) / frames);
-
-    MorvekUnloadWorld(false);
-    MorvekEngineShutdown();
-    MorvekDestroyManagers();
-    MorvekResetEngineTime();
 }
 BENCHMARK(DemoFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
