@@ -69,14 +69,14 @@ MorvekEngine* LoadedEngine()
         options.noAudio = true;
         MorvekInitPlatformAndAssets(&options);
         MorvekEngine* made = MorvekCreateEngine(options, 0, 0);
-        // Before the process's static objects go, as the game's entry does it.
-        std::atexit(TearDown);
-        if (!MorvekLoadWorld("trainingroom_kestrines", false))
-            return static_cast<MorvekEngine*>(nullptr);
+        const bool loaded = MorvekLoadWorld("trainingroom_kestrines", false);
         made->fixedFrameRate = 0.0f;   // every frame steps: nothing waits for the 30 Hz tick
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; loaded && i < 120; ++i)
             MorvekEngineFrame(made);
-        return made;
+        // The engine goes before the static objects its start and its frames
+        // made, as at the end of the game's entry.
+        std::atexit(TearDown);
+        return loaded ? made : nullptr;
     }();
     return engine;
 }

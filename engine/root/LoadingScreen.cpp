@@ -224,7 +224,7 @@ void MorvekDrawLoadingFrame(MorvekEngine*)
         gfx->NextFrameId();
     }
     const bool inScene = device->BeginScene();
-    device->Clear(Morvek::kClearTarget, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    Morvek::ClearTargets(Morvek::kClearTarget, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     platform.RenderMovieFrame(nullptr);
     SaveLoadingSnapshot(platform);
