@@ -1,9 +1,13 @@
 #include "animation/core/PlaybackTree.h"
 
+#include "animation/core/BlockModifier.h"
+#include "animation/core/CorrectionNodes.h"
+
 #include "animation/core/BlockController.h"
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/Controller.h"
+#include "animation/core/CorrectionNodes.h"
 #include "animation/core/Pose.h"
 #include "animation/core/Skeleton.h"
 #include "animation/core/SourceNodes.h"
@@ -263,7 +267,27 @@ TransitionNode* PlaybackNodeFactory::CreateTransitionSpliceNode(PlaybackNode* fr
     return new TransitionSpliceNode(from, to);
 }
 
-ModifierNode* PlaybackNodeFactory::CreateModifierNode(PlaybackNode*, BlockModifier const*) { return nullptr; }
+ModifierNode* PlaybackNodeFactory::CreateModifierNode(PlaybackNode* child, BlockModifier const* modifier)
+{
+    if (modifier == nullptr)
+        return nullptr;
+    if (modifier->IsOfType(AnimTypes::BlockModifierIK)) {
+        auto* node = new IKNode(child);
+        node->SetModifier(static_cast<BlockModifierIK const*>(modifier));
+        return node;
+    }
+    if (modifier->IsOfType(AnimTypes::BlockModifierOverrideTransform)) {
+        auto* node = new OverrideTransformNode(child);
+        node->SetModifier(static_cast<BlockModifierOverrideTransform const*>(modifier));
+        return node;
+    }
+    if (modifier->IsOfType(AnimTypes::BlockModifierTrackTarget)) {
+        auto* node = new TrackTargetNode(child);
+        node->SetModifier(static_cast<BlockModifierTrackTarget const*>(modifier));
+        return node;
+    }
+    return nullptr;
+}
 
 FadeNode* PlaybackNodeFactory::CreateFadeNode(PlaybackNode* child, float duration, bool fadeIn)
 {
