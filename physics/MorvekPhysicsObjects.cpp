@@ -282,6 +282,16 @@ MorvekPhysicsEntity_Havok::~MorvekPhysicsEntity_Havok()
     if (m_world)
         m_world->RemoveEntity(this);
     SetRigidBody(nullptr);
+    SetLoadedData(nullptr);  // after the body: its names may point into the data
+}
+
+void MorvekPhysicsEntity_Havok::SetLoadedData(hkReferencedObject* data)
+{
+    if (data)
+        data->addReference();
+    if (m_loadedData)
+        m_loadedData->removeReference();
+    m_loadedData = data;
 }
 
 bool MorvekPhysicsEntity_Havok::AddEntityListenerEntry(MorvekCollisionListener* entry)

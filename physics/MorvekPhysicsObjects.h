@@ -88,6 +88,7 @@ private:
 class hkpRigidBody;
 class hkpShape;
 class MorvekPhysicsEntity_Havok;
+class hkReferencedObject;
 namespace MorvekPhysics {
 struct SphereShapeDesc;
 struct BoxShapeDesc;
@@ -213,6 +214,10 @@ public:
 
     MorvekPhysicsWorld_Havok* GetWorld() const { return m_world; }
     void SetWorld(MorvekPhysicsWorld_Havok* world) { m_world = world; }
+    // Loaded physics data the body came from, one reference held; none for made ones.
+    void SetLoadedData(hkReferencedObject* data);
+    hkReferencedObject* GetLoadedData() const { return m_loadedData; }
+    int GetCreationMotionType() const { return m_creationMotionType; }
     bool IsActive() const { return m_active; }
     void SetActive(bool active) { m_active = active; }
     bool HasChanged() const { return m_changed; }
@@ -228,6 +233,7 @@ private:
 
     uint32_t m_collisionMaterial = 0;
     hkpRigidBody* m_body = nullptr;
+    hkReferencedObject* m_loadedData = nullptr;
     MorvekPhysicsWorld_Havok* m_world = nullptr;
     bool m_active = false;
     bool m_changed = false;

@@ -35,10 +35,6 @@ thread_local bool mbInCollisionFilterTLS_t = false;
 std::mutex gImpulseLock;  // shared by the impulse queues of every world
 
 // The kit's record of a loaded physics asset: its bytes.
-struct PhysicsAsset {
-    std::vector<uint8_t> bytes;
-};
-
 MorvekPhysicsEntity_Base* EntityOf(const hkpCollidable* collidable)
 {
     if (collidable == nullptr)
@@ -704,20 +700,21 @@ void MorvekPhysicsWorld_Havok::GetV4WorldExtents(float out[4]) const
     std::copy(std::begin(m_extents), std::end(m_extents), out);
 }
 
-void* MorvekPhysicsWorld_Havok::LoadAsset(const void* data, size_t size)
+void* MorvekPhysicsWorld_Havok::LoadAsset(const void* data, size_t size, const char* name)
 {
     if (data == nullptr || size == 0)
         return nullptr;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    ++m_loadedAssets;
-    return new PhysicsAsset{std::vector<uint8_t>(bytes, bytes + size)};
+    LoadedPackfile* packfile = LoadPackfileFromMemory(data, size, name ? name : "", nullptr);
+    if (packfile)
+        ++m_loadedAssets;
+    return packfile;
 }
 
 void MorvekPhysicsWorld_Havok::ReleaseAsset(void* asset)
 {
     if (asset == nullptr)
         return;
-    delete static_cast<PhysicsAsset*>(asset);
+    ReleasePackfile(static_cast<LoadedPackfile*>(asset));
     --m_loadedAssets;
 }
 

@@ -32,6 +32,8 @@ struct hkpContactProcessEvent;
 class hkpRayHitCollector;
 class hkpCdPointCollector;
 struct hkpWorldRayCastInput;
+class hkPackfileData;
+class hkRootLevelContainer;
 
 class MorvekPhysicsWorld_Havok : public MorvekPhysicsWorld_Base {
 public:
@@ -196,9 +198,35 @@ public:
     bool ClipCastToWorld(hkVector4& from, hkVector4& to, const hkVector4& shrink,
                          const MorvekPhysicsCollisionVolume_Base* volume) const;
 
-    // A physics asset made from its packed bytes (the kit keeps its own copy);
-    // null for no bytes. Released through ReleaseAsset.
-    virtual void* LoadAsset(const void* data, size_t size);
+    // A loaded physics packfile: the loaded objects (kept alive while bodies
+    // or joints made from them exist) and the root container, null when the
+    // file did not parse.
+    struct LoadedPackfile {
+        hkPackfileData* data = nullptr;
+        hkRootLevelContainer* root = nullptr;
+    };
+    static constexpr size_t kPackfileNameSize = 2048;
+
+    // Opens "Mac/" and the name first, then the name with ".hkx" and ".hk.xml"
+    // swapped; the reader follows the extension of the file opened. Null when
+    // neither opens, for an empty name and for a name that does not fit.
+    static LoadedPackfile* LoadPackfile(const char* name);
+    // From bytes: the name only chooses the reader (".hk.xml" for XML).
+    static LoadedPackfile* LoadPackfileFromMemory(const void* data, size_t size, const char* name, uint8_t* flag);
+    static void ReleasePackfile(LoadedPackfile* packfile);
+    // Adds copies of every system of a packfile (named, else the physics
+    // asset of the key) to this world: each body becomes an entity, each
+    // joint a constraint, appended to the lists when given. A rig's bodies
+    // are behaviour bodies. False when no physics data was found.
+    bool AddLoadedPhysicsData(uint32_t assetKey, const char* name, std::vector<MorvekPhysicsEntity_Havok*>* entities,
+                              std::vector<MorvekPhysicsConstraint_Havok*>* constraints, bool rig);
+    // Writes a copy of a packfile: XML for kind 1 from an XML source, else
+    // binary; with a scale every body is replaced by its scaled copy.
+    static bool SavePackfile(const char* source, const char* destination, int kind, const float* scale);
+
+    // A physics asset made from its packed bytes, read by the name's
+    // extension; null for no bytes. Released through ReleaseAsset.
+    virtual void* LoadAsset(const void* data, size_t size, const char* name = nullptr);
     virtual void ReleaseAsset(void* asset);
     size_t GetLoadedAssetCount() const { return m_loadedAssets; }
 

@@ -1,6 +1,9 @@
 // The physics component of an entity: its bodies (the first one counts as the
-// entity's body), the capsule or physics file it was set up from, and the
-// per-type body counters its bodies report to.
+// entity's body), the capsule or physics file it was set up from, its
+// rigid-body settings, the two entities it may be told to pass through, the
+// cleanup timer of broken pieces and the per-type body counters its bodies
+// report to. Components live in the physics manager's pool and in one list of
+// live components the frame passes walk.
 #pragma once
 
 #include "physics/MorvekPhysicsObjects.h"
@@ -12,8 +15,11 @@ class MorvekPhysicsCharacter_Base;
 #include <cstdint>
 #include <vector>
 
+class MorvekPhysicsEntity_Havok;
+
 namespace Morvek {
 
+struct Ren;
 class RenCollisionListener;
 class RenScriptCollisionListener;
 
@@ -27,22 +33,160 @@ struct RenRigidBodyStruct {
     int32_t state = 1;
 };
 
-constexpr int kCollisionTypeCount = 8;
+constexpr int kCollisionTypeCount = 8;  // dynamic, keyframed and fixed bodies, then room to spare
+
+// The component's flag word.
+namespace PhysicsCompFlags {
+constexpr uint32_t kGravityDisabled = 0x1;
+constexpr uint32_t kImpedesNavigation = 0x2;
+constexpr uint32_t kPushes = 0x4;
+constexpr uint32_t kLocationSyncPending = 0x100;
+constexpr uint32_t kCleanupEnabled = 0x200;
+constexpr uint32_t kTogglesNavigationCollision = 0x400;
+constexpr uint32_t kNavigationCollisionShift = 11;  // two bits: 1 while the bodies collide with navigation
+constexpr uint32_t kNavigationCollisionMask = 0x1800;
+constexpr uint32_t kMotionStateShift = 13;  // four bits: the character's motion state
+constexpr uint32_t kMotionStateMask = 0x1E000;
+constexpr uint32_t kDebugDraw = 0x20000;
+constexpr uint32_t kTypesAndFlagsDraw = 0x40000;
+constexpr uint32_t kAttributesDraw = 0x80000;
+constexpr uint32_t kComponentFieldMask = 0x7FF;  // what SetCollisionFlags and TestCollisionFlags reach
+} // namespace PhysicsCompFlags
+
+// The character's motion states.
+enum PhysicsMotionState : uint32_t {
+    kMotionProxyOnly = 0,
+    kMotionMayGoDynamic = 1,
+    kMotionDynamic = 2,
+    kMotionKeyframedRecovery = 3,
+};
+
+// Categories of an ignored entity: the component's bodies, its character.
+constexpr uint8_t kMyEntities = 1;
+constexpr uint8_t kMyCharacters = 2;
 
 class PhysicsComp {
 public:
-    explicit PhysicsComp(uint32_t ren) : renID(ren) {}
-    ~PhysicsComp();  // the component's bodies go with it
+    // Links the component at the head of the live list; record may be null
+    // for a component no entity holds.
+    explicit PhysicsComp(uint32_t ren, Ren* record = nullptr);
+    ~PhysicsComp();  // leaves the list and its entity; the component's bodies go with it
     PhysicsComp(const PhysicsComp&) = delete;
     PhysicsComp& operator=(const PhysicsComp&) = delete;
+
+    static PhysicsComp* ListHead();  // the newest live component; walk on with next
+    static int LiveCount();
 
     MorvekPhysicsEntity_Base* FirstBody() const { return bodies.empty() ? nullptr : bodies.front().body; }
     void SetCapsule(float height, float radius) { capsuleHeight = height, capsuleRadius = radius; }
     void SetPhysicsFile(uint32_t key) { physicsFile = key; }
     void SetFloorOffset(float offset) { floorOffset = offset; }
     void SetScale(const VintraMath::Vec4& s) { scale = s; }
-    virtual void RefreshIgnoredRens() { ++ignoredRefreshCount; }
-    void SetAllCollisionFlags(uint32_t flags) { collisionFlags = flags; }  // 0: no collision
+    // Asks the world's filters about every body again with the ignored
+    // entities as they are now.
+    void RefreshIgnoredRens();
+    // Every body's collision word; 0: no collision.
+    void SetAllCollisionFlags(uint32_t flags);
+    void ModifyCollisionFlags(bool add, uint32_t flags);
+    uint32_t GetCombinedTypeFlags() const;
+    uint32_t GetCombinedCollisionFlags() const;
+    bool HasTypeFlags(uint32_t mask) const;
+    bool IsCollisionEnabled(uint32_t flags) const;  // some body has all of them
+    void SetBodyTypeFlags(uint32_t flags);
+
+    // The component's own flag bits 0 to 10; other bits are out of reach.
+    void SetCollisionFlags(uint32_t mask, bool on);
+    bool TestCollisionFlags(uint32_t mask) const { return (flags & mask & PhysicsCompFlags::kComponentFieldMask) != 0; }
+    bool TogglesNavigationCollision() const { return (flags & PhysicsCompFlags::kTogglesNavigationCollision) != 0; }
+    uint32_t GetMotionState() const { return (flags & PhysicsCompFlags::kMotionStateMask) >> PhysicsCompFlags::kMotionStateShift; }
+    void SetMotionState(uint32_t state);
+    uint32_t GetNavigationCollisionState() const
+    {
+        return (flags & PhysicsCompFlags::kNavigationCollisionMask) >> PhysicsCompFlags::kNavigationCollisionShift;
+    }
+
+    // What kinds of bodies the component has.
+    bool HasCharacter() const { return false; }
+    bool HasPhysics() const { return HasCharacter() || typeCounts[0] != 0; }
+    bool IsCharacterOrHasFixedBody() const { return HasCharacter() || typeCounts[2] != 0; }
+    bool IsCharacterOrHasKeyframedBody() const { return HasCharacter() || typeCounts[1] != 0; }
+    bool IsCharacterOrAllFixed() const { return HasCharacter() || size_t(typeCounts[2]) == bodies.size(); }
+    bool IsCharacterOrAllDynamic() const { return HasCharacter() || size_t(typeCounts[0]) == bodies.size(); }
+
+    // Motion types of every body: false for characters, else true when every
+    // switch succeeded (the walk stops at the first refusal).
+    bool MakeAllKeyframed();
+    bool MakeAllFixed();
+    bool MakeAllDynamic();
+
+    // The first body's velocity: a zero velocity gives direction and speed
+    // 0, no body the direction (0, 0, 1) at speed 0.
+    void GetVelocityDirectionAndSpeed(VintraMath::Vec4& direction, float& speed) const;
+    VintraMath::Vec4 GetVelocity() const;
+    void GetAngularVelocityAxisAndSpeed(VintraMath::Vec4& axis, float& speed) const;
+    void SetVelocity(const VintraMath::Vec4& velocity, float scale);  // every body
+    void SetAngularVelocityAll(const VintraMath::Vec4& velocity, float scale);
+    void StopAllBodies();
+    int GetTotalMass(float& mass) const;  // the number of bodies
+    // The merged box of every body; false (the box untouched) without bodies.
+    bool GetAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const;
+    bool IsPrimaryBodyActive() const;
+    void Activate();
+    void Deactivate();
+    // Forces and impulses on every body while the entity is in the world; a
+    // direction with a NaN component is dropped.
+    void ApplyVuror(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
+    void ApplyImpulse(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
+    void SetPrimaryBodyMass(float m);
+    float GetFriction() const;
+    void SetFriction(float f);
+    float GetRestitution() const;
+    void SetRestitution(float r);
+    void SetMaxLinearVelocityAll(float v);
+    void SetMaxAngularVelocityAll(float v);
+    void SetLinearDampingAll(float d);
+    void SetAngularDampingAll(float d);
+
+    // Two entities the component passes through: adding takes the first slot
+    // that is empty or holds the entity (false for 0 and when both hold
+    // others); each add needs a removal unless the removal is forced.
+    bool AddIgnoredRen(uint32_t ren, uint8_t categories);
+    bool RemoveIgnoredRen(uint32_t ren, bool force);
+    void ClearIgnoredRens();
+    bool IsCollisionWithRenAllowed(uint32_t ren, uint8_t categories) const;
+
+    // Bodies that toggle navigation collision leave it at speed 3 and above
+    // and take it again below; a NaN speed changes nothing.
+    void UpdateNavigationCollision(float speed);
+    void SetNavigationCollisionToggle(bool on, int mode);
+
+    // Cleanup of broken pieces: the timer runs only while the cleanup time is
+    // above 0; starting it arms the end time, stopping it notes when the
+    // piece began to move again.
+    void SetCleanupTime(float t);
+    void SetCleanupMaxVelocity(float v) { cleanupMaxVelocity = v; }
+    void SetCleanupFadeOutTime(float t) { fadeOutTime = t; }
+    void StartCleanupTimer(bool on);
+
+    // Debug switches; each switch on or off moves the manager's count.
+    void SetDebugDraw(bool on);
+    void SetTypesAndFlagsDraw(bool on);
+    void SetAttributesDraw(bool on);
+
+    // The first body that drives the entity takes the location's matrix.
+    void SetTransformFromLocation();
+
+    // The frame passes (run by the manager over the live list). The move
+    // pass runs the cleanup timer, puts resting bodies to sleep while the
+    // manager settles, caches the velocity and switches navigation
+    // collision; the update pass copies the first body's place to the
+    // location and slows bodies that animated parts touched.
+    void MoveComp(float dt, bool settling);
+    void UpdateComp(float dt);
+    void UpdateCleanup(float dt);
+    void SettleBodies();
+    void SyncLocation();
+    void ClampTouchedBodies();
 
     // Contact listeners of the component's bodies. Adding binds the listener
     // (false when it is here already or bound to another component);
@@ -54,18 +198,46 @@ public:
     RenScriptCollisionListener* GetScriptCollisionListener() const { return scriptListener; }
     bool RemoveAllCollisionListeners();  // unbinds and deletes every listener
 
+    struct IgnoredRen {
+        uint32_t ren = 0;
+        uint16_t count = 0;
+        uint8_t categories = 0;
+    };
+
+    Ren* record;
     uint32_t renID;
-    std::vector<RenRigidBodyStruct> bodies;
-    float capsuleHeight = -1.0f, capsuleRadius = -1.0f;
-    uint32_t physicsFile = 0;
-    float floorOffset = 0.0f;
+    uint32_t flags = 0;
+    VintraMath::Vec4 moveOffset{0, 0, 0, 0};
+    VintraMath::Vec4 cachedVelocity{0, 0, 0, 0};
     VintraMath::Vec4 scale{1, 1, 1, 0};
-    uint32_t collisionFlags = 0xFFFFFFFFu;
-    int typeCounts[kCollisionTypeCount] = {};
-    int ignoredRefreshCount = 0;
+    PhysicsComp* previous = nullptr;
+    PhysicsComp* next = nullptr;
+    int typeCounts[kCollisionTypeCount] = {};  // dynamic, keyframed, fixed
+    uint32_t physicsFile = 0;                  // key of the physics packfile asset, 0 none
+    float mass = -1.0f, friction = -1.0f, restitution = -1.0f, angularDamping = -1.0f;
+    float capsuleHeight = 1.8f, capsuleRadius = 0.48f, floorOffset = 0.0f;
+    float spineHeight = -1.0f;
+    float recoveryTime = 5.0f, recoveryTimeLeft = 0.0f;
+    float pushedDamping = 0.0f, pushedMaxSpeed = 0.0f;
+    float cleanupTime = -1.0f, cleanupMaxVelocity = 0.1f;
+    float endTime = 0.0f, startTime = 0.0f, movingSince = 0.0f;  // game times; movingSince -1: resting, armed
+    float fadeElapsed = 0.0f, fadeOutTime = 0.0f;
     MorvekPhysicsCharacter_Base* character = nullptr;       // the walking entity's character, not owned here
+    std::vector<RenRigidBodyStruct> bodies;
     std::vector<RenCollisionListener*> collisionListeners;  // in the order added
     RenScriptCollisionListener* scriptListener = nullptr;
+    IgnoredRen ignored[2];
+    int ignoredRefreshCount = 0;  // how often the bodies were refiltered for the ignored entities
+
+private:
+    void Refilter();
+    void SwitchDebugBit(uint32_t bit, bool on);
+    template <class Fn>
+    void ForEachKitBody(Fn fn) const;
+    MorvekPhysicsEntity_Havok* FirstKitBody() const;
+    bool InWorld() const;
+    bool Suspended() const;
+    Ren* LiveRecord() const;
 };
 
 } // namespace Morvek

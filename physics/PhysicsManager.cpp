@@ -3,39 +3,74 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/RenCollisionListener.h"
 
+#include "engine/entity/Ren.h"
+
 #include "hkpWorld.h"
+
+#include <new>
 
 namespace Morvek {
 
 PhysicsManager* gpPhysicsManager = nullptr;
 
-PhysicsComp::~PhysicsComp()
+PhysicsManager::PhysicsManager()
+    : mPool(kPoolSize, sizeof(PhysicsComp), 16, 6, JOVPoolAllocator::kAllocFromHeap, "PhysicsComp Pool")
 {
-    RemoveAllCollisionListeners();
-    for (RenRigidBodyStruct& entry : bodies)
-        delete entry.body;
 }
 
-PhysicsManager::PhysicsManager() = default;
-PhysicsManager::~PhysicsManager() = default;
+PhysicsManager::~PhysicsManager() { DestroyAllComps(); }
 
-void PhysicsManager::MoveAll(float) {}
+void PhysicsManager::MoveAll(float dt)
+{
+    if (dt == 0.0f)
+        return;
+    if (settleCounter > 0)
+        --settleCounter;
+    const bool settling = settleCounter > 0;
+    // The next link is read first: a component may leave the list in its own step.
+    for (PhysicsComp* comp = PhysicsComp::ListHead(); comp != nullptr;) {
+        PhysicsComp* following = comp->next;
+        comp->MoveComp(dt, settling);
+        comp = following;
+    }
+}
+
+void PhysicsManager::UpdateAll(float dt)
+{
+    if (dt == 0.0f)
+        return;
+    for (PhysicsComp* comp = PhysicsComp::ListHead(); comp != nullptr;) {
+        PhysicsComp* following = comp->next;
+        comp->UpdateComp(dt);
+        comp = following;
+    }
+}
 void PhysicsManager::FirstFrame() {}
 
 PhysicsComp* PhysicsManager::GetOrCreatePhysicsComp(uint32_t ren)
 {
-    if (ren == 0)
+    Ren* record = RenGetRecord(ren);
+    if (record == nullptr)
         return nullptr;
-    std::unique_ptr<PhysicsComp>& slot = mComps[ren];
-    if (!slot)
-        slot = std::make_unique<PhysicsComp>(ren);
-    return slot.get();
+    if (record->physics)
+        return record->physics;
+    void* slot = mPool.Alloc();
+    if (slot == nullptr)
+        return nullptr;
+    record->flags2 |= kRenHasPhysics;
+    record->physics = ::new (slot) PhysicsComp(ren, record);
+    return record->physics;
 }
 
 PhysicsComp* PhysicsManager::FindPhysicsComp(uint32_t ren) const
 {
-    const auto it = mComps.find(ren);
-    return it == mComps.end() ? nullptr : it->second.get();
+    const Ren* record = RenGetRecord(ren);
+    return record ? record->physics : nullptr;
+}
+
+PhysicsComp* PhysicsManager::GetPhysicsCompOfEntity(const MorvekPhysicsEntity_Base* entity) const
+{
+    return entity ? FindPhysicsComp(entity->owner) : nullptr;
 }
 
 void PhysicsManager::InitPhysicsComp(uint32_t) {}
@@ -45,14 +80,29 @@ PhysicsComp* PhysicsManager::RefreshPhysicsComp(uint32_t ren)
     return FindPhysicsComp(ren);
 }
 
+void PhysicsManager::FreeComp(PhysicsComp* comp)
+{
+    comp->~PhysicsComp();
+    mPool.Free(comp);
+}
+
 void PhysicsManager::DestroyComp(uint32_t ren)
 {
-    mComps.erase(ren);
+    if (PhysicsComp* comp = FindPhysicsComp(ren))
+        FreeComp(comp);
 }
 
 void PhysicsManager::DestroyAllComps()
 {
-    mComps.clear();
+    // Components this manager's pool did not hand out (one made on its own)
+    // are left to their owners.
+    for (PhysicsComp* comp = PhysicsComp::ListHead(); comp != nullptr;) {
+        PhysicsComp* following = comp->next;
+        if (comp->record != nullptr)
+            FreeComp(comp);
+        comp = following;
+    }
+    ResetSettleCounter();
 }
 
 namespace {

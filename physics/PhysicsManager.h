@@ -1,15 +1,14 @@
-// Physics components of entities: their creation, set-up from the entity's
-// rigid-body attributes, their move step and the work of the first frame
-// after a world load.
+// Physics components of entities: their pool, their creation, set-up from
+// the entity's rigid-body attributes, their frame passes and the work of the
+// first frame after a world load.
 #pragma once
 
 #include "physics/PhysicsComp.h"
 
+#include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
-#include <map>
-#include <memory>
 
 namespace Morvek {
 
@@ -31,26 +30,48 @@ struct PhysicsDebugView {
 
 class PhysicsManager {
 public:
+    static constexpr uint32_t kPoolSize = 7500;
+    static constexpr int kSettleFrames = 30;
+
     PhysicsManager();
-    virtual ~PhysicsManager();
+    virtual ~PhysicsManager();  // frees every component still live
+    PhysicsManager(const PhysicsManager&) = delete;
+    PhysicsManager& operator=(const PhysicsManager&) = delete;
 
+    // The frame passes; a frame time of 0 runs neither.
     virtual void MoveAll(float dt);
+    virtual void UpdateAll(float dt);
     virtual void FirstFrame();
+    void ResetSettleCounter() { settleCounter = kSettleFrames; }
 
-    virtual PhysicsComp* GetOrCreatePhysicsComp(uint32_t ren);  // created on first use
+    // The entity's component, made on first use from the pool; null for 0
+    // and for a handle whose entity is gone. A component lives in the
+    // entity's record, so a new entity in a reused slot gets a new one.
+    virtual PhysicsComp* GetOrCreatePhysicsComp(uint32_t ren);
     PhysicsComp* FindPhysicsComp(uint32_t ren) const;             // null when the entity has none
+    PhysicsComp* GetPhysicsCompOfEntity(const MorvekPhysicsEntity_Base* entity) const;  // by the body's owner
     virtual void InitPhysicsComp(uint32_t ren);                   // binds the component to its siblings
     // Re-reads the entity's rigid-body attributes; the component, or null when it has none.
     virtual PhysicsComp* RefreshPhysicsComp(uint32_t ren);
     virtual void DestroyComp(uint32_t ren);
-    virtual void DestroyAllComps();
+    virtual void DestroyAllComps();  // every live component; the settle counter starts again
     // Draws the outline of every shape of the physics worlds through the line
     // callback, grey for bodies that do not move under forces, white for
     // awake bodies and green for sleeping ones; nothing without a world.
     virtual void DrawDebug(const PhysicsDebugDraw& draw, const PhysicsDebugView& view);
 
+    // The game clock the cleanup timers read; null reads 0.
+    void SetGameClock(const float* clock) { mGameClock = clock; }
+    float GameTime() const { return mGameClock ? *mGameClock : 0.0f; }
+
+    int settleCounter = kSettleFrames;
+    int debugDrawCount = 0;  // components with a debug switch on
+
 private:
-    std::map<uint32_t, std::unique_ptr<PhysicsComp>> mComps;
+    void FreeComp(PhysicsComp* comp);
+
+    JOVPoolAllocator mPool;
+    const float* mGameClock = nullptr;
 };
 
 extern PhysicsManager* gpPhysicsManager; // the process-wide manager; null until the engine creates it

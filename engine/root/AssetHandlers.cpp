@@ -143,7 +143,7 @@ void* MorvekLoadPhysicsAsset(AssetCatalogItem* item, uint32_t flags)
     void* packed = ReadItemBytes(item, kAssetLoadFromPacks);
     if (packed == nullptr)
         return nullptr;
-    void* asset = engine->physicsWorld->LoadAsset(packed, item->mSize);
+    void* asset = engine->physicsWorld->LoadAsset(packed, item->mSize, item->mName);
     jov_free(packed);
     return asset;
 }

@@ -687,6 +687,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpLocationManager>();
     Create<&gpGameManager>();
     Create<&gpPhysicsManager>();
+    gpPhysicsManager->SetGameClock(&gEngineGameTime);
     Create<&gpScriptManager>();
     Create<&gpVolumeManager>();
     Create<&gpDMMAffectorManager>();

@@ -356,6 +356,8 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
         gpDMMManager->PreStep();
     MorvekPhysicsStep(engine, dt);
     MorvekDestructionStep(engine, dt);
+    if (gpPhysicsManager)
+        gpPhysicsManager->UpdateAll(dt);
     if (engine->physicsManager)
         engine->physicsManager->FrameUpdate(dt);
     MorvekUpdateCameras(engine);

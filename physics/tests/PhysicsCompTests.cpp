@@ -1,0 +1,391 @@
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/PhysicsTestSupport.h"
+
+#include "engine/entity/Ren.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace MorvekCollisionFlags;
+using Morvek::PhysicsComp;
+using Morvek::PhysicsCompFlags::kImpedesNavigation;
+
+// A physics world, the entity table and a component manager over them.
+class PhysicsCompTest : public PhysicsFixture {
+protected:
+    void SetUp() override
+    {
+        PhysicsFixture::SetUp();
+        Morvek::RenInitTable(false);
+        comps = std::make_unique<Morvek::PhysicsManager>();
+        Morvek::gpPhysicsManager = comps.get();
+        comps->SetGameClock(&clock);
+    }
+    void TearDown() override
+    {
+        comps.reset();
+        Morvek::gpPhysicsManager = nullptr;
+        Morvek::RenDisposeTable();
+        PhysicsFixture::TearDown();
+    }
+    uint32_t NewRen(const char* name) { return Morvek::RenCreate(name, 0)->renID; }
+    // A component with one dynamic box in the world, counted by the component.
+    PhysicsComp* CompWithBox(const char* name, float y = 5.0f)
+    {
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen(name));
+        MorvekPhysicsEntity_Havok* body = Cube(hkpMotion::MOTION_DYNAMIC, y);
+        EXPECT_TRUE(world->AddEntity(body));
+        body->owner = comp->renID;
+        body->SetCollisionTypeCountData(comp->typeCounts);
+        comp->bodies.push_back({body, 1u, -1, 1});
+        return comp;
+    }
+
+    float clock = 0.0f;
+    std::unique_ptr<Morvek::PhysicsManager> comps;
+};
+
+TEST_F(PhysicsCompTest, OneComponentPerLiveHandleAndANewOneWhenTheSlotIsReused)
+{
+    EXPECT_EQ(comps->GetOrCreatePhysicsComp(0), nullptr);
+    const uint32_t first = NewRen("crate");
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(first);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comps->GetOrCreatePhysicsComp(first), comp);
+    EXPECT_EQ(comps->FindPhysicsComp(first), comp);
+    EXPECT_NE(Morvek::RenGetRecord(first)->flags2 & Morvek::kRenHasPhysics, 0u);
+    EXPECT_EQ(PhysicsComp::ListHead(), comp);
+
+    comps->DestroyComp(first);
+    EXPECT_EQ(comps->FindPhysicsComp(first), nullptr);
+    EXPECT_EQ(PhysicsComp::LiveCount(), 0);
+    Morvek::RenDestroy(first);
+    EXPECT_EQ(comps->GetOrCreatePhysicsComp(first), nullptr);  // stale handle
+
+    const uint32_t second = NewRen("barrel");
+    ASSERT_EQ(second & 0xFFFF, first & 0xFFFF);  // the same slot, a new handle
+    PhysicsComp* fresh = comps->GetOrCreatePhysicsComp(second);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->renID, second);
+    EXPECT_EQ(comps->FindPhysicsComp(first), nullptr);
+}
+
+TEST_F(PhysicsCompTest, TheLiveListHoldsEveryComponentUntilAllAreDestroyed)
+{
+    PhysicsComp* a = comps->GetOrCreatePhysicsComp(NewRen("a"));
+    PhysicsComp* b = comps->GetOrCreatePhysicsComp(NewRen("b"));
+    PhysicsComp* c = comps->GetOrCreatePhysicsComp(NewRen("c"));
+    EXPECT_EQ(PhysicsComp::ListHead(), c);
+    EXPECT_EQ(c->next, b);
+    EXPECT_EQ(b->next, a);
+    comps->DestroyComp(b->renID);  // from the middle
+    EXPECT_EQ(c->next, a);
+    EXPECT_EQ(a->previous, c);
+    comps->settleCounter = 3;
+    comps->DestroyAllComps();
+    EXPECT_EQ(PhysicsComp::ListHead(), nullptr);
+    EXPECT_EQ(PhysicsComp::LiveCount(), 0);
+    EXPECT_EQ(comps->settleCounter, Morvek::PhysicsManager::kSettleFrames);
+}
+
+TEST_F(PhysicsCompTest, ABodyFindsItsComponentThroughItsOwner)
+{
+    PhysicsComp* comp = CompWithBox("crate");
+    EXPECT_EQ(comps->GetPhysicsCompOfEntity(comp->FirstBody()), comp);
+    const uint32_t ren = comp->renID;
+    MorvekPhysicsEntity_Havok* loose = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    loose->owner = ren;
+    comps->DestroyComp(ren);
+    Morvek::RenDestroy(ren);
+    EXPECT_EQ(comps->GetPhysicsCompOfEntity(loose), nullptr);
+    delete loose;
+}
+
+TEST_F(PhysicsCompTest, TwoIgnoredEntitiesAtMostEachCountedByItsAdds)
+{
+    PhysicsComp* comp = CompWithBox("crate");
+    const int refreshes = comp->ignoredRefreshCount;
+    EXPECT_FALSE(comp->AddIgnoredRen(0, Morvek::kMyEntities));
+    EXPECT_TRUE(comp->AddIgnoredRen(100, Morvek::kMyEntities));
+    EXPECT_TRUE(comp->AddIgnoredRen(100, Morvek::kMyCharacters));
+    EXPECT_TRUE(comp->AddIgnoredRen(200, Morvek::kMyEntities));
+    EXPECT_FALSE(comp->AddIgnoredRen(300, Morvek::kMyEntities));
+    EXPECT_EQ(comp->ignoredRefreshCount, refreshes + 3);
+
+    EXPECT_FALSE(comp->IsCollisionWithRenAllowed(100, Morvek::kMyCharacters));
+    EXPECT_FALSE(comp->IsCollisionWithRenAllowed(200, Morvek::kMyEntities));
+    EXPECT_TRUE(comp->IsCollisionWithRenAllowed(200, Morvek::kMyCharacters));
+    EXPECT_TRUE(comp->IsCollisionWithRenAllowed(300, Morvek::kMyEntities | Morvek::kMyCharacters));
+
+    comp->RemoveIgnoredRen(100, false);  // added twice: still ignored
+    EXPECT_FALSE(comp->IsCollisionWithRenAllowed(100, Morvek::kMyEntities));
+    comp->RemoveIgnoredRen(100, false);
+    EXPECT_TRUE(comp->IsCollisionWithRenAllowed(100, Morvek::kMyEntities));
+    EXPECT_TRUE(comp->AddIgnoredRen(300, Morvek::kMyEntities));  // the freed slot
+
+    comp->AddIgnoredRen(200, Morvek::kMyEntities);
+    comp->RemoveIgnoredRen(200, true);  // forced: one removal empties it
+    EXPECT_TRUE(comp->IsCollisionWithRenAllowed(200, Morvek::kMyEntities));
+    comp->ClearIgnoredRens();
+    EXPECT_TRUE(comp->IsCollisionWithRenAllowed(300, Morvek::kMyEntities));
+}
+
+TEST_F(PhysicsCompTest, CollisionFlagsReachOnlyTheElevenComponentBits)
+{
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("crate"));
+    comp->SetMotionState(Morvek::kMotionMayGoDynamic);
+    const uint32_t before = comp->flags;
+    comp->SetCollisionFlags(0x1000, true);
+    EXPECT_EQ(comp->flags, before);
+    EXPECT_FALSE(comp->TestCollisionFlags(0x1000));
+    comp->SetCollisionFlags(Morvek::PhysicsCompFlags::kGravityDisabled | 0x2000, true);
+    EXPECT_TRUE(comp->TestCollisionFlags(Morvek::PhysicsCompFlags::kGravityDisabled));
+    EXPECT_EQ(comp->GetMotionState(), Morvek::kMotionMayGoDynamic);
+    comp->SetCollisionFlags(0xFFFFFFFFu, false);
+    EXPECT_EQ(comp->flags, before);
+}
+
+TEST_F(PhysicsCompTest, ANavigationTogglingBodyLeavesNavigationAtThreeAndReturnsBelow)
+{
+    PhysicsComp* comp = CompWithBox("crate");
+    auto* body = static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody());
+    comp->UpdateNavigationCollision(0.0f);  // not toggling: nothing
+    EXPECT_EQ(comp->GetNavigationCollisionState(), 0u);
+
+    comp->SetNavigationCollisionToggle(true, 1);  // enters at once
+    EXPECT_EQ(comp->GetNavigationCollisionState(), 1u);
+    EXPECT_TRUE(comp->TestCollisionFlags(kImpedesNavigation));
+    EXPECT_EQ(body->GetTypeFlags() & (kNavigation | kPlayerNavigation), kNavigation | kPlayerNavigation);
+    EXPECT_EQ(body->GetCollisionFlags() & kKeyframedBodyPart, 0u);
+
+    struct Step {
+        float speed;
+        uint32_t state;
+    };
+    const Step steps[] = {{2.99f, 1}, {std::numeric_limits<float>::quiet_NaN(), 1}, {3.0f, 0}, {5.0f, 0}, {2.99f, 1}};
+    for (const Step& step : steps) {
+        comp->UpdateNavigationCollision(step.speed);
+        EXPECT_EQ(comp->GetNavigationCollisionState(), step.state) << step.speed;
+        EXPECT_EQ(comp->TestCollisionFlags(kImpedesNavigation), step.state == 1) << step.speed;
+        EXPECT_EQ((body->GetTypeFlags() & kNavigation) != 0, step.state == 1) << step.speed;
+        EXPECT_EQ((body->GetCollisionFlags() & kKeyframedBodyPart) != 0, step.state == 0) << step.speed;
+    }
+    comp->SetNavigationCollisionToggle(false, 0);  // leaves, then stops toggling
+    EXPECT_EQ(comp->GetNavigationCollisionState(), 0u);
+    EXPECT_FALSE(comp->TogglesNavigationCollision());
+}
+
+TEST_F(PhysicsCompTest, VelocityOfAZeroSpeedHasNoDirectionAndNoBodyKeepsUp)
+{
+    PhysicsComp* empty = comps->GetOrCreatePhysicsComp(NewRen("empty"));
+    VintraMath::Vec4 direction;
+    float speed = -1.0f;
+    empty->GetVelocityDirectionAndSpeed(direction, speed);
+    EXPECT_EQ(direction.z, 1.0f);
+    EXPECT_EQ(speed, 0.0f);
+    EXPECT_TRUE(empty->MakeAllDynamic());  // no bodies: nothing refused
+
+    PhysicsComp* comp = CompWithBox("crate");
+    comp->GetVelocityDirectionAndSpeed(direction, speed);
+    EXPECT_EQ(direction.x, 0.0f);
+    EXPECT_EQ(direction.z, 0.0f);
+    EXPECT_EQ(speed, 0.0f);
+    comp->SetVelocity(VintraMath::Vec4(0, 3, 4, 0), 2.0f);
+    comp->GetVelocityDirectionAndSpeed(direction, speed);
+    EXPECT_NEAR(speed, 10.0f, 1e-4f);
+    EXPECT_NEAR(direction.y, 0.6f, 1e-5f);
+    EXPECT_NEAR(comp->GetVelocity().z, 8.0f, 1e-4f);
+}
+
+TEST_F(PhysicsCompTest, BodySwitchesCountTheirKindsAndStopAtTheFirstRefusal)
+{
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("door"));
+    // A body made fixed first: it never becomes dynamic, and the walk stops there.
+    MorvekPhysicsEntity_Havok* frame = Cube(hkpMotion::MOTION_FIXED, 0.0f);
+    ASSERT_TRUE(world->AddEntity(frame));
+    frame->SetCollisionTypeCountData(comp->typeCounts);
+    comp->bodies.push_back({frame, 1u, -1, 1});
+    MorvekPhysicsEntity_Havok* leaf = Cube(hkpMotion::MOTION_DYNAMIC, 3.0f);
+    ASSERT_TRUE(world->AddEntity(leaf));
+    leaf->SetCollisionTypeCountData(comp->typeCounts);
+    comp->bodies.push_back({leaf, 2u, -1, 1});
+    EXPECT_TRUE(comp->HasPhysics());
+    EXPECT_TRUE(comp->IsCharacterOrHasFixedBody());
+    EXPECT_FALSE(comp->IsCharacterOrAllDynamic());
+
+    EXPECT_TRUE(comp->MakeAllKeyframed());
+    EXPECT_EQ(comp->typeCounts[1], 2);
+    EXPECT_FALSE(comp->HasPhysics());
+    EXPECT_FALSE(comp->MakeAllDynamic());
+    EXPECT_TRUE(leaf->IsKeyframed());  // not reached
+    EXPECT_TRUE(comp->MakeAllFixed());
+    EXPECT_TRUE(comp->IsCharacterOrAllFixed());
+    EXPECT_EQ(comp->typeCounts[0] + comp->typeCounts[1] + comp->typeCounts[2], 2);
+}
+
+TEST_F(PhysicsCompTest, ForcesReachBodiesOnlyInTheWorldAndNeverWithANaN)
+{
+    PhysicsComp* comp = CompWithBox("crate");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    comp->ApplyImpulse(VintraMath::Vec4(nan, 0, 0, 0), 5.0f, VintraMath::Vec4(0, 5, 0, 1));
+    EXPECT_EQ(comp->GetVelocity().x, 0.0f);
+    Morvek::RenRemoveFromWorld(comp->record);
+    comp->ApplyImpulse(VintraMath::Vec4(1, 0, 0, 0), 5.0f, VintraMath::Vec4(0, 5, 0, 1));
+    EXPECT_EQ(comp->GetVelocity().x, 0.0f);
+    Morvek::RenAddToWorld(comp->record, VintraMath::Vec4(0, 5, 0, 1));
+    comp->ApplyImpulse(VintraMath::Vec4(1, 0, 0, 0), 5.0f, VintraMath::Vec4(0, 5, 0, 1));
+    EXPECT_GT(comp->GetVelocity().x, 0.0f);
+}
+
+TEST_F(PhysicsCompTest, CleanupTimerRunsOnlyWithATimeAndDebugSwitchesCountOnce)
+{
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("piece"));
+    clock = 4.0f;
+    comp->StartCleanupTimer(true);  // no cleanup time: nothing
+    EXPECT_EQ(comp->movingSince, 0.0f);
+    comp->SetCleanupTime(2.5f);
+    EXPECT_TRUE(comp->TestCollisionFlags(Morvek::PhysicsCompFlags::kCleanupEnabled));
+    comp->StartCleanupTimer(true);
+    EXPECT_EQ(comp->endTime, 6.5f);
+    EXPECT_EQ(comp->movingSince, -1.0f);
+    clock = 5.0f;
+    comp->StartCleanupTimer(false);
+    EXPECT_EQ(comp->movingSince, 5.0f);
+    comp->SetCleanupTime(0.0f);
+    EXPECT_FALSE(comp->TestCollisionFlags(Morvek::PhysicsCompFlags::kCleanupEnabled));
+
+    comp->SetDebugDraw(true);
+    comp->SetDebugDraw(true);
+    comp->SetAttributesDraw(true);
+    EXPECT_EQ(comps->debugDrawCount, 2);
+    comps->DestroyComp(comp->renID);  // switches off what it had on
+    EXPECT_EQ(comps->debugDrawCount, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The frame passes over components with boxes resting on a floor.
+class PhysicsPassTest : public PhysicsCompTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsCompTest::SetUp();
+        floor = Cube(hkpMotion::MOTION_FIXED, -5.0f, 5.0f);
+        ASSERT_TRUE(world->AddEntity(floor));
+    }
+    static float Speed(const MorvekPhysicsEntity_Base* body)
+    {
+        return static_cast<const MorvekPhysicsEntity_Havok*>(body)->GetRigidBody()->getLinearVelocity().length3();
+    }
+
+    MorvekPhysicsEntity_Havok* floor = nullptr;
+};
+
+TEST_F(PhysicsPassTest, AFrameTimeOfZeroRunsNeitherPass)
+{
+    PhysicsComp* comp = CompWithBox("crate");
+    comp->SetVelocity(VintraMath::Vec4(2, 0, 0, 0), 1.0f);
+    static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody())->SetTouchedByAnimation(true);
+    comps->ResetSettleCounter();
+    comps->MoveAll(0.0f);
+    comps->UpdateAll(0.0f);
+    EXPECT_EQ(comps->settleCounter, Morvek::PhysicsManager::kSettleFrames);
+    EXPECT_EQ(comp->cachedVelocity.x, 0.0f);
+    EXPECT_NEAR(Speed(comp->FirstBody()), 2.0f, 1e-5f);  // not clamped
+
+    comps->MoveAll(1.0f / 60.0f);
+    EXPECT_EQ(comps->settleCounter, Morvek::PhysicsManager::kSettleFrames - 1);
+    EXPECT_NEAR(comp->cachedVelocity.x, 2.0f, 1e-5f);
+}
+
+TEST_F(PhysicsPassTest, ATouchedCrateLeavesTheStepAtOneInItsDirection)
+{
+    PhysicsComp* comp = CompWithBox("crate");
+    PhysicsComp* other = CompWithBox("barrel", 20.0f);
+    auto* touched = static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody());
+    comp->SetVelocity(VintraMath::Vec4(3, 0, 4, 0), 1.0f);
+    comp->SetAngularVelocityAll(VintraMath::Vec4(0, 2, 0, 0), 1.0f);
+    other->SetVelocity(VintraMath::Vec4(5, 0, 0, 0), 1.0f);
+    touched->SetTouchedByAnimation(true);
+    comps->UpdateAll(1.0f / 60.0f);
+    const hkVector4& v = touched->GetRigidBody()->getLinearVelocity();
+    EXPECT_NEAR(v(0), 0.6f, 1e-5f);
+    EXPECT_NEAR(v(2), 0.8f, 1e-5f);
+    EXPECT_NEAR(touched->GetRigidBody()->getAngularVelocity().length3(), 0.2f, 1e-5f);
+    EXPECT_FALSE(touched->IsTouchedByAnimation());
+    EXPECT_NEAR(Speed(other->FirstBody()), 5.0f, 1e-5f);  // untouched
+}
+
+TEST_F(PhysicsPassTest, AfterAResetARestingStackSleepsUnlessOneBoxMoves)
+{
+    for (const float slow : {0.0f, 0.01f}) {
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("stack"));
+        for (int i = 0; i < 3; ++i) {
+            MorvekPhysicsEntity_Havok* box = Cube(hkpMotion::MOTION_DYNAMIC, 0.5f + float(i), 0.5f, 10.0f);
+            ASSERT_TRUE(world->AddEntity(box));
+            box->GetRigidBody()->activate();
+            box->SetCollisionTypeCountData(comp->typeCounts);
+            comp->bodies.push_back({box, uint32_t(i), -1, 1});
+        }
+        static_cast<MorvekPhysicsEntity_Havok*>(comp->bodies[2].body)->GetRigidBody()->setLinearVelocity(hkVector4(slow, 0, 0));
+        comps->ResetSettleCounter();
+        comps->MoveAll(1.0f / 60.0f);
+        for (const Morvek::RenRigidBodyStruct& entry : comp->bodies)
+            EXPECT_EQ(static_cast<MorvekPhysicsEntity_Havok*>(entry.body)->GetRigidBody()->isActive(), slow != 0.0f) << slow;
+        comps->DestroyComp(comp->renID);
+    }
+}
+
+TEST_F(PhysicsPassTest, AFadeOutOfZeroDestroysOnTheFirstPassAfterTheEndTime)
+{
+    PhysicsComp* comp = CompWithBox("piece", 0.5f);
+    const uint32_t ren = comp->renID;
+    comp->SetCleanupTime(1.0f);
+    comp->SetCleanupMaxVelocity(-1.0f);  // only the timer arms it
+    clock = 10.0f;
+    comp->StartCleanupTimer(true);
+    clock = 10.5f;
+    comps->MoveAll(0.5f);
+    EXPECT_EQ(Morvek::RenGetRecord(ren)->flags & Morvek::kRenFlagDestroyDeferred, 0u);
+    clock = 11.0f;
+    comps->MoveAll(0.5f);
+    const Morvek::Ren* record = Morvek::RenGetRecord(ren);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->flags & Morvek::kRenFlagDestroyDeferred, 0u);
+    EXPECT_EQ(record->flags & Morvek::kRenFlagInWorld, 0u);
+    EXPECT_EQ(record->flags & Morvek::kRenFlagVisible, 0u);
+    EXPECT_EQ(comp->movingSince, 11.0f);
+}
+
+TEST_F(PhysicsPassTest, ACleanupWaitsForThePieceToRestAndFadesOverItsTime)
+{
+    PhysicsComp* comp = CompWithBox("piece", 0.5f);
+    const uint32_t ren = comp->renID;
+    comp->SetCleanupTime(1.0f);
+    comp->SetCleanupMaxVelocity(0.1f);
+    comp->SetCleanupFadeOutTime(1.0f);
+    comp->SetVelocity(VintraMath::Vec4(1, 0, 0, 0), 1.0f);
+    clock = 1.0f;
+    comps->MoveAll(0.5f);  // moving: disarmed
+    EXPECT_EQ(comp->movingSince, 0.0f);
+    comp->StopAllBodies();
+    clock = 2.0f;
+    comps->MoveAll(0.5f);  // at rest: armed until 3
+    EXPECT_EQ(comp->movingSince, -1.0f);
+    EXPECT_EQ(comp->endTime, 3.0f);
+    clock = 3.0f;
+    comps->MoveAll(0.5f);  // fading: half way
+    EXPECT_EQ(comp->fadeElapsed, 0.5f);
+    EXPECT_EQ(Morvek::RenGetRecord(ren)->flags & Morvek::kRenFlagDestroyDeferred, 0u);
+    comps->MoveAll(0.5f);
+    comps->MoveAll(0.5f);
+    EXPECT_NE(Morvek::RenGetRecord(ren)->flags & Morvek::kRenFlagDestroyDeferred, 0u);
+}
+
+} // namespace
