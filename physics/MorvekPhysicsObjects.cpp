@@ -74,24 +74,7 @@ void CountTypeChange(int* counters, uint32_t from, uint32_t to)
 }
 
 // Holds an entity's world lock for a scope; an entity in no world takes none.
-class EntityLock {
-public:
-    explicit EntityLock(MorvekPhysicsWorld_Havok* world) : m_world(world)
-    {
-        if (m_world)
-            m_world->Lock();
-    }
-    ~EntityLock()
-    {
-        if (m_world)
-            m_world->Unlock();
-    }
-    EntityLock(const EntityLock&) = delete;
-    EntityLock& operator=(const EntityLock&) = delete;
-
-private:
-    MorvekPhysicsWorld_Havok* m_world;
-};
+using EntityLock = MorvekPhysicsWorldLock;
 
 constexpr uint32_t kMotionBits = MorvekCollisionFlags::kStatic | MorvekCollisionFlags::kDynamic |
                                  MorvekCollisionFlags::kKeyframed;

@@ -44,18 +44,24 @@ MorvekPhysicsEntity_Base* EntityOf(const hkpCollidable* collidable)
 }
 
 // Holds the kit world's lock for a scope.
-class WorldLock {
+class WorldLock : public MorvekPhysicsWorldLock {
 public:
-    explicit WorldLock(MorvekPhysicsWorld_Havok& world) : m_world(world) { m_world.Lock(); }
-    ~WorldLock() { m_world.Unlock(); }
-    WorldLock(const WorldLock&) = delete;
-    WorldLock& operator=(const WorldLock&) = delete;
-
-private:
-    MorvekPhysicsWorld_Havok& m_world;
+    explicit WorldLock(MorvekPhysicsWorld_Havok& world) : MorvekPhysicsWorldLock(&world) {}
 };
 
 } // namespace
+
+MorvekPhysicsWorldLock::MorvekPhysicsWorldLock(MorvekPhysicsWorld_Havok* world) : m_world(world)
+{
+    if (m_world)
+        m_world->Lock();
+}
+
+MorvekPhysicsWorldLock::~MorvekPhysicsWorldLock()
+{
+    if (m_world)
+        m_world->Unlock();
+}
 
 void MorvekPhysicsWorld_Havok::ContactQueueWatch::EntityDestroyed(MorvekPhysicsEntity_Base* entity)
 {

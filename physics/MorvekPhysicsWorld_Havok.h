@@ -35,6 +35,18 @@ struct hkpWorldRayCastInput;
 class hkPackfileData;
 class hkRootLevelContainer;
 
+// Holds a world's lock for a scope; no world takes none.
+class MorvekPhysicsWorldLock {
+public:
+    explicit MorvekPhysicsWorldLock(MorvekPhysicsWorld_Havok* world);
+    ~MorvekPhysicsWorldLock();
+    MorvekPhysicsWorldLock(const MorvekPhysicsWorldLock&) = delete;
+    MorvekPhysicsWorldLock& operator=(const MorvekPhysicsWorldLock&) = delete;
+
+private:
+    MorvekPhysicsWorld_Havok* m_world;
+};
+
 class MorvekPhysicsWorld_Havok : public MorvekPhysicsWorld_Base {
 public:
     using StepCallback = void (*)(float dt);

@@ -23,23 +23,9 @@ PhysicsComp* gListHead = nullptr;
 int gLiveCount = 0;
 
 // Holds a body's world lock for a scope; a body in no world takes none.
-class BodyLock {
+class BodyLock : public MorvekPhysicsWorldLock {
 public:
-    explicit BodyLock(const MorvekPhysicsEntity_Havok* body) : m_world(body ? body->GetWorld() : nullptr)
-    {
-        if (m_world)
-            m_world->Lock();
-    }
-    ~BodyLock()
-    {
-        if (m_world)
-            m_world->Unlock();
-    }
-    BodyLock(const BodyLock&) = delete;
-    BodyLock& operator=(const BodyLock&) = delete;
-
-private:
-    MorvekPhysicsWorld_Havok* m_world;
+    explicit BodyLock(const MorvekPhysicsEntity_Havok* body) : MorvekPhysicsWorldLock(body ? body->GetWorld() : nullptr) {}
 };
 
 hkVector4 Kit(const VintraMath::Vec4& v) { return hkVector4(v.x, v.y, v.z); }
@@ -86,14 +72,6 @@ PhysicsComp::~PhysicsComp()
 
 PhysicsComp* PhysicsComp::ListHead() { return gListHead; }
 int PhysicsComp::LiveCount() { return gLiveCount; }
-
-template <class Fn>
-void PhysicsComp::ForEachKitBody(Fn fn) const
-{
-    for (const RenRigidBodyStruct& entry : bodies)
-        if (auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(entry.body))
-            fn(*body);
-}
 
 MorvekPhysicsEntity_Havok* PhysicsComp::FirstKitBody() const { return dynamic_cast<MorvekPhysicsEntity_Havok*>(FirstBody()); }
 

@@ -15,11 +15,10 @@ class MorvekPhysicsCharacter_Base;
 #include <cstdint>
 #include <vector>
 
-class MorvekPhysicsEntity_Havok;
-
 namespace Morvek {
 
 struct Ren;
+class PhysicsManager;
 class RenCollisionListener;
 class RenScriptCollisionListener;
 
@@ -176,6 +175,21 @@ public:
     // The first body that drives the entity takes the location's matrix.
     void SetTransformFromLocation();
 
+    // Set-up. Reads the rigid-body attributes of the entity onto every body
+    // (each only when the entity's own attributes hold it).
+    void ReadRigidBodyAttributes();
+    // Deletes the bodies and makes them again from the physics asset, scaled
+    // by the component's scale (a scale within 1e-5 of 1 counts as none);
+    // scaled bodies are shared through the scaled-body cache.
+    void RecreateBodies();
+    void CreateBodiesFromAsset();
+    bool CreateBodiesFromPackfile(uint32_t assetKey);
+    bool UseCachedScaledBodies();
+    void AddScaledBodyCache();
+    bool IsScaled() const;
+    static void ClearScaledBodyCache();
+    static size_t ScaledBodyCacheSize();
+
     // The frame passes (run by the manager over the live list). The move
     // pass runs the cleanup timer, puts resting bodies to sleep while the
     // manager settles, caches the velocity and switches navigation
@@ -206,6 +220,7 @@ public:
 
     Ren* record;
     uint32_t renID;
+    const PhysicsManager* manager = nullptr;  // whose pool the component came from; null for none
     uint32_t flags = 0;
     VintraMath::Vec4 moveOffset{0, 0, 0, 0};
     VintraMath::Vec4 cachedVelocity{0, 0, 0, 0};
@@ -223,6 +238,7 @@ public:
     float endTime = 0.0f, startTime = 0.0f, movingSince = 0.0f;  // game times; movingSince -1: resting, armed
     float fadeElapsed = 0.0f, fadeOutTime = 0.0f;
     MorvekPhysicsCharacter_Base* character = nullptr;       // the walking entity's character, not owned here
+    bool locationMobile = false;  // the location was made to follow its sectors for the bodies' sake
     std::vector<RenRigidBodyStruct> bodies;
     std::vector<RenCollisionListener*> collisionListeners;  // in the order added
     RenScriptCollisionListener* scriptListener = nullptr;
@@ -239,5 +255,13 @@ private:
     bool Suspended() const;
     Ren* LiveRecord() const;
 };
+
+template <class Fn>
+void PhysicsComp::ForEachKitBody(Fn fn) const
+{
+    for (const RenRigidBodyStruct& entry : bodies)
+        if (auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(entry.body))
+            fn(*body);
+}
 
 } // namespace Morvek

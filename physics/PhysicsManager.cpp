@@ -18,7 +18,11 @@ PhysicsManager::PhysicsManager()
 {
 }
 
-PhysicsManager::~PhysicsManager() { DestroyAllComps(); }
+PhysicsManager::~PhysicsManager()
+{
+    DestroyAllComps();
+    PhysicsComp::ClearScaledBodyCache();
+}
 
 void PhysicsManager::MoveAll(float dt)
 {
@@ -59,6 +63,7 @@ PhysicsComp* PhysicsManager::GetOrCreatePhysicsComp(uint32_t ren)
         return nullptr;
     record->flags2 |= kRenHasPhysics;
     record->physics = ::new (slot) PhysicsComp(ren, record);
+    record->physics->manager = this;
     return record->physics;
 }
 
@@ -73,11 +78,18 @@ PhysicsComp* PhysicsManager::GetPhysicsCompOfEntity(const MorvekPhysicsEntity_Ba
     return entity ? FindPhysicsComp(entity->owner) : nullptr;
 }
 
-void PhysicsManager::InitPhysicsComp(uint32_t) {}
+void PhysicsManager::InitPhysicsComp(uint32_t ren)
+{
+    if (PhysicsComp* comp = RefreshPhysicsComp(ren))
+        comp->SetTransformFromLocation();
+}
 
 PhysicsComp* PhysicsManager::RefreshPhysicsComp(uint32_t ren)
 {
-    return FindPhysicsComp(ren);
+    PhysicsComp* comp = FindPhysicsComp(ren);
+    if (comp)
+        comp->ReadRigidBodyAttributes();
+    return comp;
 }
 
 void PhysicsManager::FreeComp(PhysicsComp* comp)
@@ -88,17 +100,17 @@ void PhysicsManager::FreeComp(PhysicsComp* comp)
 
 void PhysicsManager::DestroyComp(uint32_t ren)
 {
-    if (PhysicsComp* comp = FindPhysicsComp(ren))
+    if (PhysicsComp* comp = FindPhysicsComp(ren); comp && comp->manager == this)
         FreeComp(comp);
 }
 
 void PhysicsManager::DestroyAllComps()
 {
-    // Components this manager's pool did not hand out (one made on its own)
-    // are left to their owners.
+    // Components this manager's pool did not hand out (one made on its own,
+    // or another manager's) are left to their owners.
     for (PhysicsComp* comp = PhysicsComp::ListHead(); comp != nullptr;) {
         PhysicsComp* following = comp->next;
-        if (comp->record != nullptr)
+        if (comp->manager == this)
             FreeComp(comp);
         comp = following;
     }

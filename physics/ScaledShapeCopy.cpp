@@ -288,6 +288,7 @@ hkpRigidBody* CreateScaledRigidBody(const hkpRigidBody* body, const float scale[
         hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, body->getMass(), info);
     auto* copy = new hkpRigidBody(info);
     shape->removeReference();
+    copy->setName(body->getName());  // the name's text belongs to whoever owns the original's
     return copy;
 }
 

@@ -306,6 +306,11 @@ void BindEngineRenHooks()
     display.frameTime = &gEngineFrameTime;
     display.queueAddModelInstance = &GameVisibilitySystem::QueueAddModelInstance;
     display.queueRemoveModelInstance = &GameVisibilitySystem::QueueRemoveModelInstance;
+    // A new model instance brings the entity's bodies from its physics asset.
+    display.releaseRigidBodies = [](Ren* ren) {
+        if (ren->physics)
+            ren->physics->RecreateBodies();
+    };
     BindRendererDisplayHooks(display);
     BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();

@@ -4,9 +4,12 @@
 #include "physics/tests/PhysicsTestSupport.h"
 
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenAttribs.h"
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -386,6 +389,163 @@ TEST_F(PhysicsPassTest, ACleanupWaitsForThePieceToRestAndFadesOverItsTime)
     comps->MoveAll(0.5f);
     comps->MoveAll(0.5f);
     EXPECT_NE(Morvek::RenGetRecord(ren)->flags & Morvek::kRenFlagDestroyDeferred, 0u);
+}
+
+} // namespace
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "tests/support/HkxWriter.h"
+
+#include <filesystem>
+
+namespace {
+
+// The rigid-body attribute tags the tests set, registered once.
+void RegisterRigidBodyTags()
+{
+    using namespace Def;
+    static AttribTagSpec specs[] = {
+        {NameCrc("rbTestKey"), "rbTestKey", DT_BOOL, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {NameCrc("rb_angular_damping"), "rb_angular_damping", DT_FLOAT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {NameCrc("rb_restitution"), "rb_restitution", DT_FLOAT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {NameCrc("rb_friction"), "rb_friction", DT_FLOAT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {NameCrc("breakPieceCleanupTime"), "breakPieceCleanupTime", DT_FLOAT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {NameCrc("rb_navigationCollisionOnly"), "rb_navigationCollisionOnly", DT_BOOL, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {NameCrc("rb_projectileCollisionOnly"), "rb_projectileCollisionOnly", DT_BOOL, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static AttribTagGroup group{NameCrc("rbTestGroup"), "rbTestGroup", "Rigid body tests", NameCrc("rbTestKey"), {0, 0, 0, 0},
+                                specs, 0, nullptr, nullptr, nullptr};
+    static const bool registered = (RegisterAttribTagGroup(&group), true);
+    (void)registered;
+}
+
+// Components set up from a physics asset held by the catalog.
+class PhysicsSetupTest : public PhysicsCompTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsCompTest::SetUp();
+        RegisterRigidBodyTags();
+        path = std::filesystem::temp_directory_path() / ("setup-test-" + std::to_string(::getpid()) + ".hkx");
+        HkxWriter::Scene scene;
+        std::string error;
+        ASSERT_TRUE(HkxWriter::Describe("body lid box 0.5 0.5 0.5 mass 3\n", scene, error)) << error;
+        ASSERT_TRUE(HkxWriter::Write(scene.root, path.string(), HkxWriter::Format::kBinary, error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        packfile = MorvekPhysicsWorld_Havok::LoadPackfileFromMemory(bytes.data(), bytes.size(), "box.hkx", nullptr);
+        ASSERT_NE(packfile, nullptr);
+        RegisterBuiltinAssetTypes();
+        AssetCatalog::Init(nullptr, "no-such/AssetPaths.txt", "no-such-catalog.txt", false, false);
+        item = AssetCatalog::GetOrAddItem(kAsset, ASSET_TYPE_PHYSICS, 0, packfile, 0);
+        ASSERT_NE(item, nullptr);
+    }
+    void TearDown() override
+    {
+        comps.reset();
+        PhysicsComp::ClearScaledBodyCache();
+        if (item) {
+            item->mData = nullptr;  // the test's own
+            AssetCatalog::RemoveItem(kAsset, ASSET_TYPE_PHYSICS);
+        }
+        AssetCatalog::Shutdown();
+        MorvekPhysicsWorld_Havok::ReleasePackfile(packfile);
+        std::filesystem::remove(path);
+        PhysicsCompTest::TearDown();
+    }
+    PhysicsComp* Scaled(const VintraMath::Vec4& scale)
+    {
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("box"));
+        comp->SetPhysicsFile(kAsset);
+        comp->SetScale(scale);
+        comp->RecreateBodies();
+        return comp;
+    }
+    static float HalfExtentX(const PhysicsComp* comp)
+    {
+        MorvekPhysics::BoxShapeDesc box;
+        EXPECT_TRUE(static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody())->GetBoxInfo(box));
+        return box.halfExtents.x;
+    }
+
+    static constexpr uint32_t kAsset = 0x5e7a0001u;
+    std::filesystem::path path;
+    MorvekPhysicsWorld_Havok::LoadedPackfile* packfile = nullptr;
+    AssetCatalogItem* item = nullptr;
+};
+
+TEST_F(PhysicsSetupTest, BodiesComeFromTheAssetScaledOnlyBeyondATinyScale)
+{
+    struct Case {
+        VintraMath::Vec4 scale;
+        bool scaled;
+    };
+    const Case cases[] = {{{1, 1, 1, 0}, false}, {{1, 1, 1.000005f, 0}, false}, {{1, 1, 1.0001f, 0}, true}, {{3, 1, 1, 0}, true}};
+    for (const Case& c : cases) {
+        PhysicsComp::ClearScaledBodyCache();
+        PhysicsComp* comp = Scaled(c.scale);
+        EXPECT_EQ(comp->IsScaled(), c.scaled) << c.scale.z;
+        ASSERT_EQ(comp->bodies.size(), 1u);
+        EXPECT_EQ(comp->bodies[0].nameKey, NameCrc("lid")) << NameCrc("[none]");
+        EXPECT_EQ(comp->bodies[0].body->owner, comp->renID);
+        EXPECT_EQ(comp->typeCounts[0], 1);
+        EXPECT_EQ(comp->mass, 3.0f);
+        EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), c.scaled ? 1u : 0u);
+        EXPECT_NEAR(HalfExtentX(comp), 0.5f * c.scale.x, 1e-4f);
+        comp->RecreateBodies();  // again: the old bodies go
+        EXPECT_EQ(comp->bodies.size(), 1u);
+        EXPECT_EQ(comp->typeCounts[0], 1);
+    }
+    PhysicsComp* none = comps->GetOrCreatePhysicsComp(NewRen("none"));
+    none->RecreateBodies();  // no asset: no bodies
+    EXPECT_TRUE(none->bodies.empty());
+}
+
+TEST_F(PhysicsSetupTest, ACachedBodyTwoLongServesScalesWithinAFifthOfAPercent)
+{
+    PhysicsComp* first = Scaled({2, 2, 2, 0});  // a box 2 long on every axis
+    ASSERT_EQ(PhysicsComp::ScaledBodyCacheSize(), 1u);
+    PhysicsComp* close = Scaled({2, 2, 2.004f, 0});
+    EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), 1u);  // served from the cache
+    ASSERT_EQ(close->bodies.size(), 1u);
+    EXPECT_NEAR(HalfExtentX(close), 1.0f, 1e-4f);
+    EXPECT_NE(close->FirstBody(), first->FirstBody());
+    EXPECT_EQ(static_cast<MorvekPhysicsEntity_Havok*>(close->FirstBody())->GetWorld(), world);
+    Scaled({2, 2, 2.006f, 0});
+    EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), 2u);  // too far: a new entry
+}
+
+TEST_F(PhysicsSetupTest, RigidBodyAttributesAreClampedAndTheExclusiveKindsWin)
+{
+    PhysicsComp* plain = Scaled({1, 1, 1, 0});
+    PhysicsComp* set = Scaled({1, 1, 1, 0});
+    Morvek::RenAttribSetFloat(set->renID, NameCrc("rb_angular_damping"), 0.01f);
+    Morvek::RenAttribSetFloat(set->renID, NameCrc("rb_restitution"), 3.0f);
+    Morvek::RenAttribSetFloat(set->renID, NameCrc("rb_friction"), 0.25f);
+    Morvek::RenAttribSetBoolean(set->renID, NameCrc("rb_navigationCollisionOnly"), true);
+    Morvek::RenAttribSetBoolean(set->renID, NameCrc("rb_projectileCollisionOnly"), true);
+    Morvek::RenAttribSetFloat(set->renID, NameCrc("breakPieceCleanupTime"), 4.0f);
+    plain->ReadRigidBodyAttributes();
+    set->ReadRigidBodyAttributes();
+
+    const auto* plainBody = static_cast<MorvekPhysicsEntity_Havok*>(plain->FirstBody());
+    const auto* setBody = static_cast<MorvekPhysicsEntity_Havok*>(set->FirstBody());
+    EXPECT_EQ(plainBody->GetTypeFlags() & (kLineOfSight | kProjectile), kLineOfSight | kProjectile);
+    EXPECT_EQ(plainBody->GetCollisionFlags(), kAll);
+    EXPECT_FLOAT_EQ(plainBody->GetRigidBody()->getAngularDamping(), 0.05f);  // the kit's own
+
+    EXPECT_FLOAT_EQ(set->angularDamping, 0.05f);
+    EXPECT_FLOAT_EQ(setBody->GetRigidBody()->getAngularDamping(), 0.05f);
+    EXPECT_FLOAT_EQ(setBody->GetRestitution(), 1.0f);
+    EXPECT_FLOAT_EQ(setBody->GetFriction(), 0.25f);
+    EXPECT_EQ(setBody->GetTypeFlags(), kProjectile);
+    EXPECT_EQ(setBody->GetCollisionFlags(), 0x208u);
+    EXPECT_TRUE(set->TestCollisionFlags(Morvek::PhysicsCompFlags::kCleanupEnabled));
 }
 
 } // namespace

@@ -1,0 +1,320 @@
+// Physics components set up from their entity's attributes and physics
+// asset, and the cache of scaled bodies shared between entities.
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/ScaledShapeCopy.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+
+#include "hkpRigidBody.h"
+#include "hkpShape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace Morvek {
+
+namespace {
+
+// Scaled bodies of one physics asset at one scale, in no world, kept for the
+// run: entities scaled within the tolerance on every axis take copies.
+struct ScaledPhysicsBodyCache {
+    uint32_t assetKey = 0;
+    std::vector<RenRigidBodyStruct> bodies;
+    float scale[3] = {1, 1, 1};
+    float tolerance[3] = {1, 1, 1};
+
+    ScaledPhysicsBodyCache() = default;
+    ScaledPhysicsBodyCache(const ScaledPhysicsBodyCache&) = delete;
+    ScaledPhysicsBodyCache& operator=(const ScaledPhysicsBodyCache&) = delete;
+    ~ScaledPhysicsBodyCache()
+    {
+        for (RenRigidBodyStruct& entry : bodies)
+            delete entry.body;
+    }
+};
+
+std::vector<std::unique_ptr<ScaledPhysicsBodyCache>>& ScaledCache()
+{
+    static std::vector<std::unique_ptr<ScaledPhysicsBodyCache>> cache;
+    return cache;
+}
+
+constexpr float kUnscaledTolerance = 1e-5f;
+constexpr float kCacheSizeSlack = 0.01f;  // a size change below this reuses a cached body
+constexpr float kMinimumAngularDamping = 0.05f;
+
+MorvekPhysicsWorld_Havok* CurrentWorld()
+{
+    const auto& worlds = MorvekPhysicsRegistry::Get().worlds;
+    return worlds.empty() ? nullptr : worlds.front();
+}
+
+// A copy of the entity's body (scaled when a scale is given) with its words
+// and its share of the loaded data; null when the shape cannot be scaled.
+MorvekPhysicsEntity_Havok* CopyEntity(const MorvekPhysicsEntity_Havok& source, const float* scale)
+{
+    const hkpRigidBody* body = source.GetRigidBody();
+    if (body == nullptr)
+        return nullptr;
+    hkpRigidBody* copy = scale ? MorvekPhysics::CreateScaledRigidBody(body, scale) : body->clone();
+    if (copy == nullptr)
+        return nullptr;
+    auto* entity = new MorvekPhysicsEntity_Havok(nullptr, copy);
+    entity->SetLoadedData(source.GetLoadedData());
+    entity->SetTypeFlags(source.GetTypeFlags());
+    entity->SetCollisionFlags(source.GetCollisionFlags(), false);
+    entity->SetCollisionMaterial(source.GetCollisionMaterial());
+    return entity;
+}
+
+// Own attributes only: the value is read with the usual fallbacks once the
+// entity's own map holds the tag.
+struct OwnAttribs {
+    Ren* ren;
+    bool Has(const char* name) const { return ren && Def::AttribMapContains(ren->attribs, NameCrc(name)); }
+    float Float(const char* name, float absent) const { return Has(name) ? RenRecordAttribGetFloat(ren, NameCrc(name)) : absent; }
+    bool Bool(const char* name) const { return RenRecordAttribGetBoolean(ren, NameCrc(name)); }
+};
+
+} // namespace
+
+void PhysicsComp::ClearScaledBodyCache() { ScaledCache().clear(); }
+size_t PhysicsComp::ScaledBodyCacheSize() { return ScaledCache().size(); }
+
+bool PhysicsComp::IsScaled() const
+{
+    return std::fabs(scale.x - 1.0f) >= kUnscaledTolerance || std::fabs(scale.y - 1.0f) >= kUnscaledTolerance ||
+           std::fabs(scale.z - 1.0f) >= kUnscaledTolerance;
+}
+
+void PhysicsComp::RecreateBodies()
+{
+    for (RenRigidBodyStruct& entry : bodies)
+        delete entry.body;  // leaves its world and its counters
+    bodies.clear();
+    CreateBodiesFromAsset();
+}
+
+void PhysicsComp::CreateBodiesFromAsset()
+{
+    if (!IsScaled()) {
+        if (bodies.empty() && physicsFile != 0)
+            CreateBodiesFromPackfile(physicsFile);
+        return;
+    }
+    if (UseCachedScaledBodies() || !bodies.empty() || physicsFile == 0)
+        return;
+    if (CreateBodiesFromPackfile(physicsFile))
+        AddScaledBodyCache();
+}
+
+bool PhysicsComp::CreateBodiesFromPackfile(uint32_t assetKey)
+{
+    MorvekPhysicsWorld_Havok* world = CurrentWorld();
+    std::vector<MorvekPhysicsEntity_Havok*> loaded;
+    if (world == nullptr || !world->AddLoadedPhysicsData(assetKey, nullptr, &loaded, nullptr, false))
+        return false;
+    const bool scaled = IsScaled();
+    const float factors[3] = {scale.x, scale.y, scale.z};
+    mass = -1.0f;
+    for (MorvekPhysicsEntity_Havok* entity : loaded) {
+        if (scaled) {
+            if (MorvekPhysicsEntity_Havok* copy = CopyEntity(*entity, factors)) {
+                delete entity;
+                entity = copy;
+                world->AddEntity(entity);
+            }
+        }
+        const char* name = entity->GetRigidBody() ? entity->GetRigidBody()->getName() : nullptr;
+        bodies.push_back({entity, NameCrc(name && name[0] ? name : "[none]"), -1, 1});
+        entity->SetCollisionTypeCountData(typeCounts);
+        entity->owner = renID;
+        if (entity->GetRigidBody())
+            mass = std::max(mass, float(entity->GetRigidBody()->getMass()));
+    }
+    return true;
+}
+
+bool PhysicsComp::UseCachedScaledBodies()
+{
+    const float wanted[3] = {scale.x, scale.y, scale.z};
+    for (const auto& cache : ScaledCache()) {
+        if (cache->assetKey != physicsFile)
+            continue;
+        bool close = true;
+        for (int axis = 0; axis < 3; ++axis)
+            close = close && std::fabs(wanted[axis] - cache->scale[axis]) < cache->tolerance[axis];
+        if (!close)
+            continue;
+        MorvekPhysicsWorld_Havok* world = CurrentWorld();
+        for (const RenRigidBodyStruct& cached : cache->bodies) {
+            auto* source = dynamic_cast<MorvekPhysicsEntity_Havok*>(cached.body);
+            MorvekPhysicsEntity_Havok* copy = source ? CopyEntity(*source, nullptr) : nullptr;
+            if (copy == nullptr)
+                continue;
+            if (world)
+                world->AddEntity(copy);
+            bodies.push_back({copy, cached.nameKey, -1, 1});
+            copy->SetCollisionTypeCountData(typeCounts);
+            copy->owner = renID;
+        }
+        return true;
+    }
+    return false;
+}
+
+void PhysicsComp::AddScaledBodyCache()
+{
+    if (bodies.empty())
+        return;
+    auto cache = std::make_unique<ScaledPhysicsBodyCache>();
+    cache->assetKey = physicsFile;
+    cache->scale[0] = scale.x, cache->scale[1] = scale.y, cache->scale[2] = scale.z;
+    bool first = true;
+    float lo[3] = {}, hi[3] = {};
+    for (const RenRigidBodyStruct& entry : bodies) {
+        auto* source = dynamic_cast<MorvekPhysicsEntity_Havok*>(entry.body);
+        MorvekPhysicsEntity_Havok* copy = source ? CopyEntity(*source, nullptr) : nullptr;
+        if (copy == nullptr)
+            continue;
+        const hkpRigidBody* body = copy->GetRigidBody();
+        if (body->getShape()) {
+            hkAabb box;
+            body->getShape()->getAabb(body->getTransform(), 0.0f, box);
+            for (int axis = 0; axis < 3; ++axis) {
+                lo[axis] = first ? box.m_min(axis) : std::min(lo[axis], float(box.m_min(axis)));
+                hi[axis] = first ? box.m_max(axis) : std::max(hi[axis], float(box.m_max(axis)));
+            }
+            first = false;
+        }
+        cache->bodies.push_back({copy, entry.nameKey, -1, 1});
+    }
+    for (int axis = 0; axis < 3 && !first; ++axis) {
+        const float extent = hi[axis] - lo[axis];
+        if (extent != 0.0f)
+            cache->tolerance[axis] = 1.0f - (extent - kCacheSizeSlack) / extent;
+    }
+    ScaledCache().push_back(std::move(cache));
+}
+
+void PhysicsComp::ReadRigidBodyAttributes()
+{
+    using namespace MorvekCollisionFlags;
+    Ren* ren = LiveRecord();
+    const OwnAttribs own{ren};
+    if (own.Has("rb_mass"))
+        mass = own.Float("rb_mass", -1.0f);
+    if (own.Has("rb_friction"))
+        friction = own.Float("rb_friction", -1.0f);
+    if (own.Has("rb_restitution"))
+        restitution = own.Float("rb_restitution", -1.0f);
+    const float linearDamping = own.Float("rb_linear_damping", -1.0f);
+    if (own.Has("rb_angular_damping"))
+        angularDamping = std::max(own.Float("rb_angular_damping", -1.0f), kMinimumAngularDamping);
+    const float maxLinear = own.Float("rb_max_linear_velocity", -1.0f);
+    const float maxAngular = own.Float("rb_max_angular_velocity", -1.0f);
+
+    if (own.Has("rb_impedeNavigation"))
+        flags = own.Bool("rb_impedeNavigation") ? (flags | PhysicsCompFlags::kImpedesNavigation)
+                                                : (flags & ~PhysicsCompFlags::kImpedesNavigation);
+    if (own.Has("rb_toggleNavigationCollision"))
+        flags = own.Bool("rb_toggleNavigationCollision") ? (flags | PhysicsCompFlags::kTogglesNavigationCollision)
+                                                         : (flags & ~PhysicsCompFlags::kTogglesNavigationCollision);
+    const bool keyframed = own.Has("rb_keyframedCollision") && own.Bool("rb_keyframedCollision");
+    // Camera collision: by the entity's setting when it has one, else by the body's kind.
+    constexpr uint32_t kCameraSettingKey = 0x88880EDDu;
+    constexpr uint32_t kNoCameraKey = 0x29EE0D47u;
+    const bool cameraSetting = ren && (Def::AttribMapContains(ren->attribs, kCameraSettingKey) ||
+                                       RenRecordAttribGetBoolean(ren, kCameraSettingKey));
+
+    ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
+        if (mass >= 0.0f)
+            body.SetMass(mass);
+        if (friction >= 0.0f)
+            body.SetFriction(friction);
+        if (restitution >= 0.0f)
+            body.SetRestitution(std::min(restitution, 1.0f));
+        if (hkpRigidBody* kit = body.GetRigidBody()) {
+            MorvekPhysicsWorldLock hold(body.GetWorld());
+            if (linearDamping >= 0.0f)
+                kit->setLinearDamping(linearDamping);
+            if (angularDamping >= 0.0f)
+                kit->setAngularDamping(angularDamping);
+        }
+        if (maxLinear >= 0.0f)
+            body.SetMaxLinearVelocity(maxLinear);
+        if (maxAngular >= 0.0f)
+            body.SetMaxAngularVelocity(maxAngular);
+
+        uint32_t type = body.GetTypeFlags();
+        uint32_t collision = body.GetCollisionFlags();
+        const auto navigation = [&](const char* name, uint32_t bits) {
+            if (!own.Has(name))
+                return;
+            if (own.Bool(name))
+                type |= bits, collision &= ~kKeyframedBodyPart;
+            else
+                type &= ~bits, collision |= kKeyframedBodyPart;
+        };
+        navigation("rb_navigationCollision", kPlayerNavigation | kNavigation);
+        navigation("rb_stickyNavigationCollision", kStickyNavigation);
+        if (cameraSetting)
+            type = RenRecordAttribGetBoolean(ren, NameCrc("rb_cameraCollision")) ? (type | kCamera) : (type & ~kCamera);
+        else
+            type = (type & (kStatic | kKeyframed)) ? (type | kCamera) : (type & ~kCamera);
+        const auto query = [&](const char* name, uint32_t bit) {
+            type = (!own.Has(name) || own.Bool(name)) ? (type | bit) : (type & ~bit);
+        };
+        query("rb_lineOfSightCollision", kLineOfSight);
+        query("rb_projectileCollision", kProjectile);
+        navigation("rb_playerNavigationCollision", kPlayerNavigation);
+
+        // Exclusive kinds: the later ones win.
+        const auto only = [&](const char* name, uint32_t onlyType, int32_t onlyCollision) {
+            if (own.Has(name) && own.Bool(name)) {
+                type = onlyType;
+                if (onlyCollision >= 0)
+                    collision = uint32_t(onlyCollision);
+            }
+        };
+        only("rb_navigationCollisionOnly", kNavigation, 0x208);
+        only("rb_playerNavigationCollisionOnly", kPlayerNavigation, 0x208);
+        only("rb_playerAllCollisionOnly", kPlayerNavigation, 0x228);
+        only("rb_characterAllCollisionOnly", kPlayerNavigation | kNavigation, 0x238);
+        only("rb_cameraCollisionOnly", kCamera, -1);
+        if (ren && RenRecordAttribGetBoolean(ren, kNoCameraKey))
+            type &= ~kCamera;
+        only("rb_lineOfSightCollisionOnly", kLineOfSight, -1);
+        only("rb_projectileCollisionOnly", kProjectile, -1);
+        body.SetTypeFlags(type);
+        body.SetCollisionFlags(collision, true);
+    });
+    if (keyframed)
+        MakeAllKeyframed();
+
+    if (own.Has("breakPieceCleanupTime"))
+        SetCleanupTime(own.Float("breakPieceCleanupTime", -1.0f));
+    if (own.Has("breakPieceCleanupMaxVelocity"))
+        cleanupMaxVelocity = own.Float("breakPieceCleanupMaxVelocity", 0.1f);
+    if (own.Has("breakPieceCleanupFadeOutTime"))
+        fadeOutTime = own.Float("breakPieceCleanupFadeOutTime", 0.0f);
+    SetScriptCollisionListener(nullptr);
+
+    // Moving bodies carry their entity between sectors.
+    if (ren && ren->location && (HasCharacter() || typeCounts[0] != 0) && !locationMobile) {
+        ren->location->SetSectorMobile(true);
+        locationMobile = true;
+    }
+    spineHeight = -1.0f;  // no bind pose to read it from
+}
+
+} // namespace Morvek
