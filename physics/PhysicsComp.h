@@ -13,6 +13,7 @@ class MorvekPhysicsCharacter_Base;
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Morvek {
@@ -189,6 +190,32 @@ public:
     bool IsScaled() const;
     static void ClearScaledBodyCache();
     static size_t ScaledBodyCacheSize();
+
+    // The level's scaled physics assets. The list file
+    // ("LevelPacks/ScaledPhysics_<level>.csv") names each asset and scale the
+    // cache held when it was written; loading it writes the scaled packfiles
+    // that are missing. The level's ".spbcache" beside its world file holds
+    // the same entries in binary.
+    struct ConversionScaleInfo {
+        uint32_t assetKey = 0;
+        float scale[3] = {1, 1, 1};
+    };
+    struct ScaledCacheRecord {
+        uint32_t assetKey = 0;
+        float scale[3] = {1, 1, 1};
+        float tolerance[3] = {1, 1, 1};
+        uint32_t scaledKey = 0;
+    };
+    // The entries of a list's text; lines that are too long or do not parse
+    // are skipped.
+    static std::vector<ConversionScaleInfo> ParseScaledPhysicsList(const char* text, size_t size);
+    static int LoadScaledPhysicsList(const char* level);  // the scaled packfiles written
+    static bool WriteScaledPhysicsList(const char* level, const char* worldFile);
+    // False (nothing read) when the file is missing or its count does not
+    // match its size.
+    static bool ReadScaledBodyCacheFile(const char* path, std::vector<ScaledCacheRecord>& out);
+    static std::string ScaledPackfileName(const char* assetName, const float scale[3]);
+    static std::vector<ScaledCacheRecord> ScaledBodyCacheRecords();  // the cache's entries, scaled keys 0
 
     // The frame passes (run by the manager over the live list). The move
     // pass runs the cleanup timer, puts resting bodies to sleep while the

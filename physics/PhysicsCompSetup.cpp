@@ -90,6 +90,19 @@ struct OwnAttribs {
 void PhysicsComp::ClearScaledBodyCache() { ScaledCache().clear(); }
 size_t PhysicsComp::ScaledBodyCacheSize() { return ScaledCache().size(); }
 
+std::vector<PhysicsComp::ScaledCacheRecord> PhysicsComp::ScaledBodyCacheRecords()
+{
+    std::vector<ScaledCacheRecord> records;
+    for (const auto& cache : ScaledCache()) {
+        ScaledCacheRecord record;
+        record.assetKey = cache->assetKey;
+        std::copy(cache->scale, cache->scale + 3, record.scale);
+        std::copy(cache->tolerance, cache->tolerance + 3, record.tolerance);
+        records.push_back(record);
+    }
+    return records;
+}
+
 bool PhysicsComp::IsScaled() const
 {
     return std::fabs(scale.x - 1.0f) >= kUnscaledTolerance || std::fabs(scale.y - 1.0f) >= kUnscaledTolerance ||

@@ -442,8 +442,9 @@ protected:
         ASSERT_NE(packfile, nullptr);
         RegisterBuiltinAssetTypes();
         AssetCatalog::Init(nullptr, "no-such/AssetPaths.txt", "no-such-catalog.txt", false, false);
-        item = AssetCatalog::GetOrAddItem(kAsset, ASSET_TYPE_PHYSICS, 0, packfile, 0);
+        item = AssetCatalog::AddItem(kAsset, ASSET_TYPE_PHYSICS, 0, "Plenk/Physics/box.hkx", nullptr, nullptr);
         ASSERT_NE(item, nullptr);
+        item->mData = packfile;
     }
     void TearDown() override
     {
@@ -546,6 +547,86 @@ TEST_F(PhysicsSetupTest, RigidBodyAttributesAreClampedAndTheExclusiveKindsWin)
     EXPECT_EQ(setBody->GetTypeFlags(), kProjectile);
     EXPECT_EQ(setBody->GetCollisionFlags(), 0x208u);
     EXPECT_TRUE(set->TestCollisionFlags(Morvek::PhysicsCompFlags::kCleanupEnabled));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScaledPhysicsList, LinesParseWithBoundedFieldsAndTooLongOnesAreSkipped)
+{
+    const std::string longName(5000, 'x');
+    const std::string text = "// Scaled physics assets for level room\r\n"
+                             "info:,3,items\r\n"
+                             " asset:, 1a2b , crate.hkx , Plenk/Physics/crate.hkx , 2.000000 , 1.000000 , 0.500000 , crate_SCL_1.hkx \r\n"
+                             " asset:, ff , " + longName + " , " + longName + " , 1 , 1 , 1 , x \r\n"
+                             " asset:, 10 , a , b , 3 , 3 \r\n"  // too few fields
+                             " asset:, 20 , " + std::string(300, 'y') + " , b , 3 , 3 , 3 , z\r\n"  // a field wider than its room
+                             " asset:, 30 , a , b , 4 , 5 , 6 , z\r\n"
+                             " asset:, 40 , a , b , 7 , 7 , 7 , unterminated";
+    const auto entries = PhysicsComp::ParseScaledPhysicsList(text.data(), text.size());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].assetKey, 0x1a2bu);
+    EXPECT_EQ(entries[0].scale[0], 2.0f);
+    EXPECT_EQ(entries[0].scale[2], 0.5f);
+    EXPECT_EQ(entries[1].assetKey, 0x30u);
+    EXPECT_EQ(entries[1].scale[1], 5.0f);
+    EXPECT_TRUE(PhysicsComp::ParseScaledPhysicsList(nullptr, 10).empty());
+}
+
+TEST(ScaledPhysicsList, ACacheFileWhoseCountDoesNotMatchItsSizeIsNotRead)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("cache-test-" + std::to_string(::getpid()) + ".spbcache");
+    const auto write = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+    std::vector<PhysicsComp::ScaledCacheRecord> records;
+
+    write(std::string("\x40\x42\x0f\x00", 4) + std::string(8, '\0'));  // a million entries in 12 bytes
+    EXPECT_FALSE(PhysicsComp::ReadScaledBodyCacheFile(path.string().c_str(), records));
+    EXPECT_TRUE(records.empty());
+    write(std::string("\x01\x00", 2));  // shorter than its count
+    EXPECT_FALSE(PhysicsComp::ReadScaledBodyCacheFile(path.string().c_str(), records));
+
+    std::string one("\x01\x00\x00\x00", 4);
+    const uint32_t words[8] = {0x1234, 0x40000000u, 0x3f800000u, 0x3f000000u, 0x3c23d70au, 0x3c23d70au, 0x3c23d70au, 0x99};
+    one.append(reinterpret_cast<const char*>(words), sizeof(words));
+    write(one);
+    ASSERT_TRUE(PhysicsComp::ReadScaledBodyCacheFile(path.string().c_str(), records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].assetKey, 0x1234u);
+    EXPECT_EQ(records[0].scale[0], 2.0f);
+    EXPECT_EQ(records[0].scale[2], 0.5f);
+    EXPECT_NEAR(records[0].tolerance[1], 0.01f, 1e-6f);
+    EXPECT_EQ(records[0].scaledKey, 0x99u);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(PhysicsComp::ReadScaledBodyCacheFile(path.string().c_str(), records));
+}
+
+TEST_F(PhysicsSetupTest, TheScaledListAndCacheWrittenFromTheCacheReadBack)
+{
+    const auto previous = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / ("list-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "LevelPacks");
+    std::filesystem::current_path(dir);
+    Scaled({2, 2, 2, 0});
+    Scaled({1, 3, 1, 0});
+    ASSERT_TRUE(PhysicsComp::WriteScaledPhysicsList("room", "room.world.xml"));
+    std::ifstream in("LevelPacks/ScaledPhysics_room.csv", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto entries = PhysicsComp::ParseScaledPhysicsList(text.data(), text.size());
+    std::vector<PhysicsComp::ScaledCacheRecord> records;
+    const bool read = PhysicsComp::ReadScaledBodyCacheFile("room.spbcache", records);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_NE(text.find("info:,2,items\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" , box.hkx , Plenk/Physics/box.hkx , 1.000000 , 3.000000 , 1.000000 , box_SCL_"), std::string::npos) << text;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].assetKey, kAsset);
+    EXPECT_EQ(entries[1].scale[1], 3.0f);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NEAR(records[0].tolerance[0], 0.01f / 2.1f, 1e-5f);  // a box 2 long and its convex radius
+    EXPECT_EQ(records[1].scale[1], 3.0f);
 }
 
 } // namespace
