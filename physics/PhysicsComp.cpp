@@ -1,5 +1,6 @@
 #include "physics/PhysicsComp.h"
 
+#include "physics/MorvekPhysicsCharacter.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
@@ -65,6 +66,7 @@ PhysicsComp::~PhysicsComp()
             entry.body->ResetCollisionTypeCountData();
         delete entry.body;
     }
+    delete character;
     SetDebugDraw(false);
     SetTypesAndFlagsDraw(false);
     SetAttributesDraw(false);
@@ -491,6 +493,54 @@ void PhysicsComp::SetNavigationCollisionToggle(bool on, int mode)
         UpdateNavigationCollision(3.0f);
     if (!on)
         flags &= ~PhysicsCompFlags::kTogglesNavigationCollision;
+}
+
+bool PhysicsComp::GoDynamic()
+{
+    using namespace MorvekCollisionFlags;
+    const uint32_t state = GetMotionState();
+    const Ren* live = LiveRecord();
+    MorvekPhysicsEntity_Havok* body = FirstKitBody();
+    if (live == nullptr || (live->flags & kRenFlagInWorld) == 0 || (live->flags & kRenFlagSuspended) != 0 ||
+        state == kMotionProxyOnly || state == kMotionDynamic || body == nullptr || character == nullptr)
+        return false;
+    character->SetCollisionFlags(0);
+    body->MakeDynamic();
+    body->SetMass(mass > 0.0f ? mass : 200.0f);
+    if (friction >= 0.0f)
+        body->SetFriction(friction);
+    if (restitution >= 0.0f)
+        body->SetRestitution(restitution);
+    if (hkpRigidBody* kit = body->GetRigidBody()) {
+        BodyLock hold(body);
+        kit->setAngularDamping(angularDamping >= 0.0f ? angularDamping : 0.3f);
+    }
+    body->SetTypeFlags((body->GetTypeFlags() & ~kKeyframedBodyPart) | kVurizize);
+    body->SetCollisionFlags(0x813FF, true);
+    bodies.front().state = 1;
+    if (body->GetWorld() == nullptr) {
+        const auto& worlds = MorvekPhysicsRegistry::Get().worlds;
+        if (!worlds.empty())
+            worlds.front()->AddEntity(body);
+    }
+    SetMotionState(kMotionDynamic);
+    return true;
+}
+
+bool PhysicsComp::BeginKeyframedRecovery(float time)
+{
+    using namespace MorvekCollisionFlags;
+    MorvekPhysicsEntity_Havok* body = FirstKitBody();
+    if (body == nullptr || character == nullptr || GetMotionState() != kMotionDynamic)
+        return false;
+    character->SetCollisionFlags(0x1C020D);
+    body->MakeKeyframed();
+    body->SetTypeFlags((body->GetTypeFlags() & ~kVurizize) | kKeyframedBodyPart);
+    body->SetCollisionFlags(0x37A, true);
+    bodies.front().state = 2;
+    SetMotionState(kMotionKeyframedRecovery);
+    recoveryTime = recoveryTimeLeft = time;
+    return true;
 }
 
 void PhysicsComp::SetCleanupTime(float t)

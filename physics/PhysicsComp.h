@@ -6,6 +6,7 @@
 // live components the frame passes walk.
 #pragma once
 
+#include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsObjects.h"
 
 class MorvekPhysicsCharacter_Base;
@@ -106,12 +107,18 @@ public:
     }
 
     // What kinds of bodies the component has.
-    bool HasCharacter() const { return false; }
+    bool HasCharacter() const { return character != nullptr; }
     bool HasPhysics() const { return HasCharacter() || typeCounts[0] != 0; }
     bool IsCharacterOrHasFixedBody() const { return HasCharacter() || typeCounts[2] != 0; }
     bool IsCharacterOrHasKeyframedBody() const { return HasCharacter() || typeCounts[1] != 0; }
     bool IsCharacterOrAllFixed() const { return HasCharacter() || size_t(typeCounts[2]) == bodies.size(); }
     bool IsCharacterOrAllDynamic() const { return HasCharacter() || size_t(typeCounts[0]) == bodies.size(); }
+
+    // A character hands its motion to its first body (thrown, knocked over):
+    // only in the world, unsuspended, with a body, in motion state 1 or 3.
+    bool GoDynamic();
+    // The first body goes back under animation over the time; only while dynamic.
+    bool BeginKeyframedRecovery(float time);
 
     // Motion types of every body: false for characters, else true when every
     // switch succeeded (the walk stops at the first refusal).
@@ -217,6 +224,31 @@ public:
     static std::string ScaledPackfileName(const char* assetName, const float scale[3]);
     static std::vector<ScaledCacheRecord> ScaledBodyCacheRecords();  // the cache's entries, scaled keys 0
 
+    // What holds the entity up. While a physical behaviour drives it, a ray
+    // from its ragdoll's spine down by the spine height finds its support;
+    // otherwise a ray from its position down by 1. Destroying the supporting
+    // body forgets it at once.
+    struct VurizizeSupportInfo : MorvekPhysicsEntityListener {
+        ~VurizizeSupportInfo() override;
+        void EntityDestroyed(MorvekPhysicsEntity_Base* entity) override;
+        void Register();    // hears of destroyed bodies
+        void Unregister();
+
+        uint32_t supportingRen = 0;
+        MorvekPhysicsEntity_Base* supportingEntity = nullptr;
+        MorvekPhysicsPhantomObject* supportingCharacter = nullptr;
+        VintraMath::Vec4 point{0, 0, 0, 0};
+        bool supported = false;
+        bool registered = false;
+    };
+    void RefreshVurizizeSupportInfo();
+    bool GetVurizizeSupportInfo(VintraMath::Vec4* point, MorvekPhysicsEntity_Base** entity,
+                                MorvekPhysicsPhantomObject** character) const;
+    bool IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, MorvekPhysicsEntity_Base** entity,
+                     MorvekPhysicsPhantomObject** character) const;
+    uint32_t GetBodyIdForEntity(const MorvekPhysicsEntity_Base* entity) const;  // 0 unless the body stands for a bone
+    MorvekPhysicsEntity_Base* GetEntityForBodyId(uint32_t key) const;
+
     // The frame passes (run by the manager over the live list). The move
     // pass runs the cleanup timer, puts resting bodies to sleep while the
     // manager settles, caches the velocity and switches navigation
@@ -266,10 +298,12 @@ public:
     float fadeElapsed = 0.0f, fadeOutTime = 0.0f;
     MorvekPhysicsCharacter_Base* character = nullptr;       // the walking entity's character, not owned here
     bool locationMobile = false;  // the location was made to follow its sectors for the bodies' sake
+    MorvekPhysicsCharacter_Base* character = nullptr;  // owned; null unless the entity walks
     std::vector<RenRigidBodyStruct> bodies;
     std::vector<RenCollisionListener*> collisionListeners;  // in the order added
     RenScriptCollisionListener* scriptListener = nullptr;
     IgnoredRen ignored[2];
+    VurizizeSupportInfo support;
     int ignoredRefreshCount = 0;  // how often the bodies were refiltered for the ignored entities
 
 private:

@@ -64,6 +64,10 @@ public:
     void SetGameClock(const float* clock) { mGameClock = clock; }
     float GameTime() const { return mGameClock ? *mGameClock : 0.0f; }
 
+    // Where the ragdoll's spine part of an entity is, from the animation
+    // layer; false when the entity has none.
+    bool (*spinePosition)(uint32_t ren, VintraMath::Vec4& out) = nullptr;
+
     int settleCounter = kSettleFrames;
     int debugDrawCount = 0;  // components with a debug switch on
 

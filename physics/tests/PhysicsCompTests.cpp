@@ -1,12 +1,24 @@
+#include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/RenAttribs.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "tests/support/HkxWriter.h"
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <unistd.h>
@@ -393,15 +405,6 @@ TEST_F(PhysicsPassTest, ACleanupWaitsForThePieceToRestAndFadesOverItsTime)
 
 } // namespace
 
-#include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/Core/LibJOV/defs/AttribMap.h"
-#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
-#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
-#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
-#include "tests/support/HkxWriter.h"
-
-#include <filesystem>
 
 namespace {
 
@@ -627,6 +630,132 @@ TEST_F(PhysicsSetupTest, TheScaledListAndCacheWrittenFromTheCacheReadBack)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_NEAR(records[0].tolerance[0], 0.01f / 2.1f, 1e-5f);  // a box 2 long and its convex radius
     EXPECT_EQ(records[1].scale[1], 3.0f);
+}
+
+} // namespace
+
+namespace {
+
+bool gSpineKnown = true;
+VintraMath::Vec4 gSpine;
+bool FakeSpine(uint32_t, VintraMath::Vec4& out)
+{
+    out = gSpine;
+    return gSpineKnown;
+}
+
+// Support below a ragdoll's spine (the animation layer's part position
+// stands in as a fake) and below a body-only entity.
+class PhysicsSupportTest : public PhysicsPassTest {
+protected:
+    void SetUp() override
+    {
+        PhysicsPassTest::SetUp();
+        comps->spinePosition = &FakeSpine;
+        gSpineKnown = true;
+    }
+};
+
+TEST_F(PhysicsSupportTest, ARagdollSpineWithinItsHeightOfTheFloorIsSupported)
+{
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("ragdoll"));
+    comp->spineHeight = 1.05f;
+    struct Case {
+        float spine;
+        bool supported;
+    };
+    for (const Case& c : {Case{0.9f, true}, Case{1.1f, false}, Case{0.5f, true}}) {
+        gSpine = VintraMath::Vec4(0, c.spine, 0, 1);
+        comp->RefreshVurizizeSupportInfo();
+        VintraMath::Vec4 point;
+        MorvekPhysicsEntity_Base* entity = nullptr;
+        EXPECT_EQ(comp->GetVurizizeSupportInfo(&point, &entity, nullptr), c.supported) << c.spine;
+        if (c.supported) {
+            EXPECT_EQ(entity, floor) << c.spine;
+            EXPECT_NEAR(point.y, 0.0f, 1e-3f) << c.spine;
+        }
+    }
+    EXPECT_TRUE(comp->support.registered);
+    gSpineKnown = false;  // no spine part: no support
+    comp->RefreshVurizizeSupportInfo();
+    EXPECT_FALSE(comp->GetVurizizeSupportInfo(nullptr, nullptr, nullptr));
+}
+
+TEST_F(PhysicsSupportTest, DestroyingTheSupportingBodyForgetsItAtOnce)
+{
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("ragdoll"));
+    comp->spineHeight = 1.05f;
+    MorvekPhysicsEntity_Havok* plank = Cube(hkpMotion::MOTION_FIXED, 2.0f, 0.5f, 20.0f);
+    ASSERT_TRUE(world->AddEntity(plank));
+    gSpine = VintraMath::Vec4(20, 3.0f, 0, 1);
+    comp->RefreshVurizizeSupportInfo();
+    MorvekPhysicsEntity_Base* entity = nullptr;
+    ASSERT_TRUE(comp->GetVurizizeSupportInfo(nullptr, &entity, nullptr));
+    EXPECT_EQ(entity, plank);
+    delete plank;
+    comp->GetVurizizeSupportInfo(nullptr, &entity, nullptr);
+    EXPECT_EQ(entity, nullptr);
+}
+
+TEST_F(PhysicsSupportTest, BodyKeysMapOnlyBonesAndAnEntityIsSupportedWithinOneUnit)
+{
+    PhysicsComp* comp = CompWithBox("crate", 20.0f);
+    comp->bodies[0].nameKey = 77;
+    EXPECT_EQ(comp->GetEntityForBodyId(77), comp->FirstBody());
+    EXPECT_EQ(comp->GetEntityForBodyId(78), nullptr);
+    EXPECT_EQ(comp->GetBodyIdForEntity(comp->FirstBody()), 0u);  // no bone
+    comp->bodies[0].boneIndex = 3;
+    EXPECT_EQ(comp->GetBodyIdForEntity(comp->FirstBody()), 77u);
+
+    Morvek::LocationManager locations;
+    Morvek::LocationComp* place = locations.GetOrCreateLocationComp(comp->renID);
+    ASSERT_NE(place, nullptr);
+    for (const auto& [height, supported] : {std::pair{0.5f, true}, std::pair{1.5f, false}}) {
+        place->SetPosition(VintraMath::Vec4(0, height, 0, 1), false);
+        MorvekPhysicsEntity_Base* entity = nullptr;
+        uint32_t ren = 99;
+        EXPECT_EQ(comp->IsSupported(nullptr, &ren, &entity, nullptr), supported) << height;
+        EXPECT_EQ(entity, supported ? floor : nullptr) << height;
+        EXPECT_EQ(ren, 0u);
+    }
+    locations.DestroyComp(comp->renID);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsCompTest, ACharacterGoesDynamicOnceAndOnlyWhenItMay)
+{
+    PhysicsComp* comp = CompWithBox("guard");
+    comp->MakeAllKeyframed();
+    auto* proxy = new MorvekPhysicsCharacter_Havok;
+    ASSERT_TRUE(proxy->CreateCapsule(nullptr, VintraMath::Vec4(5, 1, 0, 0), world));
+    comp->character = proxy;
+    auto* body = static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody());
+
+    EXPECT_FALSE(comp->GoDynamic());  // state 0: the proxy only
+    EXPECT_FALSE(comp->BeginKeyframedRecovery(1.0f));
+    comp->SetMotionState(Morvek::kMotionMayGoDynamic);
+    Morvek::RenSetSuspended(comp->renID, true);
+    EXPECT_FALSE(comp->GoDynamic());
+    Morvek::RenSetSuspended(comp->renID, false);
+    EXPECT_TRUE(comp->GoDynamic());
+    EXPECT_FALSE(comp->GoDynamic());  // dynamic already
+    EXPECT_EQ(comp->GetMotionState(), Morvek::kMotionDynamic);
+    EXPECT_EQ(proxy->GetCollisionFlags(), 0u);
+    EXPECT_TRUE(body->IsDynamic());
+    EXPECT_FLOAT_EQ(body->GetRigidBody()->getMass(), 200.0f);
+    EXPECT_FLOAT_EQ(body->GetRigidBody()->getAngularDamping(), 0.3f);
+    EXPECT_NE(body->GetTypeFlags() & kVurizize, 0u);
+    EXPECT_EQ(body->GetCollisionFlags(), 0x813FFu);
+
+    EXPECT_TRUE(comp->BeginKeyframedRecovery(2.0f));
+    EXPECT_EQ(comp->GetMotionState(), Morvek::kMotionKeyframedRecovery);
+    EXPECT_EQ(comp->bodies[0].state, 2);
+    EXPECT_EQ(body->GetCollisionFlags(), 0x37Au);
+    EXPECT_EQ(proxy->GetCollisionFlags(), 0x1C020Du);
+    EXPECT_EQ(comp->recoveryTimeLeft, 2.0f);
 }
 
 } // namespace

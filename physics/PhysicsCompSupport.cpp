@@ -1,0 +1,145 @@
+// What holds up an entity: the support found below the spine of a ragdoll a
+// physical behaviour drives, the support of a body-only entity, and the
+// mapping between the entity's bodies and their name keys.
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+
+namespace Morvek {
+
+namespace {
+
+constexpr uint32_t kSupportRayWord = 0x11BF;
+constexpr uint32_t kSupportRayMask = 0x180005;        // fixed, keyframed and navigation surfaces
+constexpr uint32_t kPlayerSupportRayMask = 0x1C0005;  // and the player's own navigation
+
+MorvekPhysicsWorld_Havok* SupportWorld()
+{
+    const auto& worlds = MorvekPhysicsRegistry::Get().worlds;
+    return worlds.empty() ? nullptr : worlds.front();
+}
+
+// A closest-hit ray straight down from the point, the entity itself not hit.
+bool CastDown(uint32_t ren, const VintraMath::Vec4& from, float depth, bool player, MorvekPhysics::CastHit& hit)
+{
+    MorvekPhysicsWorld_Havok* world = SupportWorld();
+    if (world == nullptr)
+        return false;
+    const float start[4] = {from.x, from.y, from.z, 1.0f};
+    const float end[4] = {from.x, from.y - depth, from.z, 1.0f};
+    MorvekPhysics::CastInput input;
+    input.SetupInput(start, end, nullptr, kSupportRayWord, player ? kPlayerSupportRayMask : kSupportRayMask, false,
+                     "support");
+    input.ignoredRens[0] = ren;
+    input.ignoredRenCount = 1;
+    return world->CastRayClosest(input, hit, nullptr);
+}
+
+} // namespace
+
+PhysicsComp::VurizizeSupportInfo::~VurizizeSupportInfo() { Unregister(); }
+
+void PhysicsComp::VurizizeSupportInfo::EntityDestroyed(MorvekPhysicsEntity_Base* entity)
+{
+    if (entity == supportingEntity)
+        supportingEntity = nullptr;
+}
+
+void PhysicsComp::VurizizeSupportInfo::Register()
+{
+    if (registered)
+        return;
+    if (MorvekPhysicsManager_Havok* physics = MorvekPhysicsManager_Havok::Get()) {
+        physics->AddEntityListener(this);
+        registered = true;
+    }
+}
+
+void PhysicsComp::VurizizeSupportInfo::Unregister()
+{
+    if (!registered)
+        return;
+    if (MorvekPhysicsManager_Havok* physics = MorvekPhysicsManager_Havok::Get())
+        physics->RemoveEntityListener(this);
+    registered = false;
+}
+
+void PhysicsComp::RefreshVurizizeSupportInfo()
+{
+    if (!InWorld())
+        return;
+    support.Register();
+    support.supported = false;
+    VintraMath::Vec4 spine;
+    const PhysicsManager* owner = manager ? manager : gpPhysicsManager;
+    if (owner == nullptr || owner->spinePosition == nullptr || !owner->spinePosition(renID, spine) || !(spineHeight > 0.0f))
+        return;
+    MorvekPhysics::CastHit hit;
+    if (!CastDown(renID, spine, spineHeight, false, hit))
+        return;
+    support.supported = true;
+    if (hit.entity && hit.entity->owner != kNoRen)
+        support.supportingRen = hit.entity->owner;
+    support.supportingEntity = hit.entity;
+    support.supportingCharacter = hit.character;
+    support.point = hit.position;
+}
+
+bool PhysicsComp::GetVurizizeSupportInfo(VintraMath::Vec4* point, MorvekPhysicsEntity_Base** entity,
+                                         MorvekPhysicsPhantomObject** character) const
+{
+    if (point)
+        *point = support.point;
+    if (entity)
+        *entity = support.supportingEntity;
+    if (character)
+        *character = support.supportingCharacter;
+    return support.supported;
+}
+
+bool PhysicsComp::IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, MorvekPhysicsEntity_Base** entity,
+                              MorvekPhysicsPhantomObject** character) const
+{
+    if (supportingRen)
+        *supportingRen = kNoRen;
+    if (!InWorld())
+        return false;
+    const Ren* live = LiveRecord();
+    const LocationComp* place = live ? live->location : nullptr;
+    if (place == nullptr)
+        return false;
+    MorvekPhysics::CastHit hit;
+    if (!CastDown(renID, place->Position(), 1.0f, false, hit))
+        return false;
+    if (point)
+        *point = hit.position;
+    if (entity)
+        *entity = hit.entity;
+    if (character)
+        *character = hit.character;
+    if (supportingRen && hit.entity)
+        *supportingRen = hit.entity->owner;
+    return true;
+}
+
+uint32_t PhysicsComp::GetBodyIdForEntity(const MorvekPhysicsEntity_Base* entity) const
+{
+    for (const RenRigidBodyStruct& entry : bodies)
+        if (entry.body == entity && entry.boneIndex >= 0)
+            return entry.nameKey;
+    return 0;
+}
+
+MorvekPhysicsEntity_Base* PhysicsComp::GetEntityForBodyId(uint32_t key) const
+{
+    for (const RenRigidBodyStruct& entry : bodies)
+        if (entry.nameKey == key)
+            return entry.body;
+    return nullptr;
+}
+
+} // namespace Morvek
