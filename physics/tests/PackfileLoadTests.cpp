@@ -73,6 +73,7 @@ protected:
         data->addPhysicsSystem(system);
         system->removeReference();
         root.add("Physics Data", "hkpPhysicsData", data);
+        data->removeReference();
         std::string error;
         ASSERT_TRUE(HkxWriter::Write(root, path, HkxWriter::Format::kBinary, error)) << error;
     }
