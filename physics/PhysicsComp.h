@@ -296,7 +296,6 @@ public:
     float cleanupTime = -1.0f, cleanupMaxVelocity = 0.1f;
     float endTime = 0.0f, startTime = 0.0f, movingSince = 0.0f;  // game times; movingSince -1: resting, armed
     float fadeElapsed = 0.0f, fadeOutTime = 0.0f;
-    MorvekPhysicsCharacter_Base* character = nullptr;       // the walking entity's character, not owned here
     bool locationMobile = false;  // the location was made to follow its sectors for the bodies' sake
     MorvekPhysicsCharacter_Base* character = nullptr;  // owned; null unless the entity walks
     std::vector<RenRigidBodyStruct> bodies;
