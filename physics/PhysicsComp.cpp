@@ -495,6 +495,29 @@ void PhysicsComp::SetNavigationCollisionToggle(bool on, int mode)
         flags &= ~PhysicsCompFlags::kTogglesNavigationCollision;
 }
 
+void PhysicsComp::OnAddedToWorld(const VintraMath::Vec4* position)
+{
+    Ren* live = LiveRecord();
+    if (position && live && live->location)
+        live->location->SetPosition(*position, false);
+    const auto& worlds = MorvekPhysicsRegistry::Get().worlds;
+    if (!worlds.empty())
+        ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
+            if (body.GetWorld() == nullptr)
+                worlds.front()->AddEntity(&body);
+        });
+    ModifyCollisionFlags(true, MorvekCollisionFlags::kAll);
+}
+
+void PhysicsComp::OnRemovedFromWorld()
+{
+    ModifyCollisionFlags(false, MorvekCollisionFlags::kAll);
+    ForEachKitBody([](MorvekPhysicsEntity_Havok& body) {
+        if (MorvekPhysicsWorld_Havok* world = body.GetWorld())
+            world->RemoveEntity(&body);
+    });
+}
+
 bool PhysicsComp::GoDynamic()
 {
     using namespace MorvekCollisionFlags;

@@ -182,6 +182,11 @@ public:
 
     // The first body that drives the entity takes the location's matrix.
     void SetTransformFromLocation();
+    // The entity enters the world (at the position when given): its bodies
+    // join the current world and collide with everything again; leaving, they
+    // stop colliding and leave their world.
+    void OnAddedToWorld(const VintraMath::Vec4* position);
+    void OnRemovedFromWorld();
 
     // Set-up. Reads the rigid-body attributes of the entity onto every body
     // (each only when the entity's own attributes hold it).

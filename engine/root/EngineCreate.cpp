@@ -365,6 +365,15 @@ void BindEngineRenHooks()
         if (gpGameHooks)
             gpGameHooks->DestroyComp(ren);
     });
+    // An entity's bodies are in the physics world while it is in the game's.
+    GetRenHooks().addPhysicsToWorld = [](Ren* ren, const VintraMath::Vec4& position) {
+        if (ren->physics)
+            ren->physics->OnAddedToWorld(&position);
+    };
+    GetRenHooks().removePhysicsFromWorld = [](Ren* ren) {
+        if (ren->physics)
+            ren->physics->OnRemovedFromWorld();
+    };
     GetRenHooks().gameDestroyAllRens = [] {
         if (gpGameHooks)
             gpGameHooks->DestroyAllRens();

@@ -759,3 +759,30 @@ TEST_F(PhysicsCompTest, ACharacterGoesDynamicOnceAndOnlyWhenItMay)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsCompTest, BodiesLeaveTheWorldWithTheirEntityAndComeBackColliding)
+{
+    PhysicsComp* comp = CompWithBox("crate");
+    auto* body = static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody());
+    body->SetCollisionFlags(0x4208, false);
+    comp->OnRemovedFromWorld();
+    EXPECT_EQ(body->GetWorld(), nullptr);
+    EXPECT_EQ(body->GetCollisionFlags(), 0x4000u);  // kAll's bits taken away
+    comp->OnRemovedFromWorld();  // out already: nothing more
+
+    Morvek::LocationManager locations;
+    Morvek::LocationComp* place = locations.GetOrCreateLocationComp(comp->renID);
+    ASSERT_NE(place, nullptr);
+    const VintraMath::Vec4 there(3, 4, 5, 1);
+    comp->OnAddedToWorld(&there);
+    EXPECT_EQ(body->GetWorld(), world);
+    EXPECT_EQ(body->GetCollisionFlags(), 0x4000u | kAll);
+    EXPECT_EQ(place->Position().y, 4.0f);
+    comp->OnAddedToWorld(nullptr);  // in already: still one body in the world
+    EXPECT_EQ(body->GetWorld(), world);
+    locations.DestroyComp(comp->renID);
+}
+
+} // namespace
