@@ -181,10 +181,11 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
     // units from the doorway, beyond its blend distance of 4: the colour is
     // the annex's (0.45, 0.3, 0.15) alone, not the hall's (0.2, 0.35, 0.5),
     // the world's (0.05, 0.05, 0.1) or a mix. The training room turns HDR
-    // off, so the colour reaches the picture through the 8-bit motion-blur
+    // on, and the annex's exposure makes the tone map scale the scene by
+    // 1.25 (without the tone map the colour would be the annex's itself);
+    // then the colour reaches the picture through the 8-bit motion-blur
     // accumulation (all of the current frame) and the colour adjustment at
-    // its neutral levels: it differs from the annex's by the 8-bit rounding
-    // alone.
+    // its neutral levels, which leave it but for rounding.
     const Rgb clear = picture.At(2, 2);
     for (const auto& [x, y] : {std::pair{picture.width / 2, 2}, {picture.width - 3, 2}}) {
         const Rgb c = picture.At(x, y);
@@ -192,10 +193,10 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
         EXPECT_EQ(c.g, clear.g);
         EXPECT_EQ(c.b, clear.b);
     }
-    const float annex[3] = {0.45f, 0.3f, 0.15f};
+    const float annex[3] = {0.45f, 0.3f, 0.15f}, toneMapScale = 1.25f;
     const int got[3] = {clear.r, clear.g, clear.b};
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(got[i], annex[i] * 255.0f, 2.0f) << "channel " << i << " of the clear colour " << clear.r << " "
+        EXPECT_NEAR(got[i], annex[i] * toneMapScale * 255.0f, 2.0f) << "channel " << i << " of the clear colour " << clear.r << " "
                                                     << clear.g << " " << clear.b;
 
     // The obelisk stands at (0, 0, -4.5), turned 45 degrees: its front edge
