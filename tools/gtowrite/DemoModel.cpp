@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace demo {
 
@@ -21,6 +22,35 @@ V3 Normal(V3 a, V3 b, V3 c)
     return {n.x / length, n.y / length, n.z / length};
 }
 
+// An empty mesh of one stream: position, normal and texture coordinate,
+// 32 bytes a vertex.
+GtoModel::Mesh FlatShadedMesh(uint32_t materialCrc)
+{
+    GtoModel::Mesh mesh;
+    mesh.materialCrc = materialCrc;
+    mesh.elements = {{0, 0, 2, 1, 0}, {0, 12, 2, 8, 0}, {0, 24, 1, 32, 0}};
+    GtoModel::Stream stream;
+    stream.stride = 32;
+    mesh.streams.push_back(stream);
+    return mesh;
+}
+
+// Appends a vertex to the mesh's stream; its index.
+uint16_t AddVertex(GtoModel::Mesh& mesh, V3 p, V3 n, float u, float v)
+{
+    GtoModel::Stream& stream = mesh.streams[0];
+    GtoModel::AppendFloats(stream.data, {p.x, p.y, p.z, n.x, n.y, n.z, u, v});
+    mesh.vertexCount = mesh.numVertexIndices = ++stream.vertexCount;
+    return uint16_t(stream.vertexCount - 1);
+}
+
+// Appends the triangles, whose corners are vertex indices, and counts them.
+void AddTriangles(GtoModel::Mesh& mesh, std::initializer_list<uint16_t> corners)
+{
+    mesh.indices.insert(mesh.indices.end(), corners);
+    mesh.numPrimitives = int32_t(mesh.indices.size() / 3);
+}
+
 }  // namespace
 
 GtoModel::Model Obelisk(uint32_t materialCrc)
@@ -31,16 +61,8 @@ GtoModel::Model Obelisk(uint32_t materialCrc)
     const V3 upper[4] = {{-h, top, -h}, {h, top, -h}, {h, top, h}, {-h, top, h}};
     const V3 apex{0, tip, 0};
 
-    GtoModel::Mesh mesh;
-    mesh.materialCrc = materialCrc;
-    mesh.elements = {{0, 0, 2, 1, 0}, {0, 12, 2, 8, 0}, {0, 24, 1, 32, 0}};
-    GtoModel::Stream stream;
-    stream.stride = 32;
-    int vertices = 0;
-    const auto vertex = [&](V3 p, V3 n, float u, float v) {
-        GtoModel::AppendFloats(stream.data, {p.x, p.y, p.z, n.x, n.y, n.z, u, v});
-        return uint16_t(vertices++);
-    };
+    GtoModel::Mesh mesh = FlatShadedMesh(materialCrc);
+    const auto vertex = [&](V3 p, V3 n, float u, float v) { return AddVertex(mesh, p, n, u, v); };
     // Faces wound counter-clockwise seen from outside in the right-handed world,
     // so (b - a) x (c - a) points out: the renderer culls clockwise faces.
     for (int s = 0; s < 4; ++s) {
@@ -48,19 +70,14 @@ GtoModel::Model Obelisk(uint32_t materialCrc)
         const V3 n = Normal(base[s], upper[s], upper[t]);
         const uint16_t a = vertex(base[s], n, 0, 1), b = vertex(upper[s], n, 0, 0), c = vertex(upper[t], n, 1, 0),
                        d = vertex(base[t], n, 1, 1);
-        mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, d});
+        AddTriangles(mesh, {a, b, c, a, c, d});
     }
     for (int s = 0; s < 4; ++s) {
         const int t = (s + 1) % 4;
         const V3 n = Normal(upper[s], apex, upper[t]);
         const uint16_t a = vertex(upper[s], n, 0, 1), b = vertex(apex, n, 0.5f, 0), c = vertex(upper[t], n, 1, 1);
-        mesh.indices.insert(mesh.indices.end(), {a, b, c});
+        AddTriangles(mesh, {a, b, c});
     }
-    stream.vertexCount = vertices;
-    mesh.vertexCount = vertices;
-    mesh.numVertexIndices = vertices;
-    mesh.numPrimitives = int32_t(mesh.indices.size() / 3);
-    mesh.streams.push_back(stream);
     mesh.bboxCenter[1] = tip / 2;
     mesh.bboxExtents[0] = mesh.bboxExtents[2] = h;
     mesh.bboxExtents[1] = tip / 2;
@@ -85,12 +102,7 @@ struct Box {
 // normals), wound counter-clockwise seen from outside like the obelisk's.
 GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc)
 {
-    GtoModel::Mesh mesh;
-    mesh.materialCrc = materialCrc;
-    mesh.elements = {{0, 0, 2, 1, 0}, {0, 12, 2, 8, 0}, {0, 24, 1, 32, 0}};
-    GtoModel::Stream stream;
-    stream.stride = 32;
-    int vertices = 0;
+    GtoModel::Mesh mesh = FlatShadedMesh(materialCrc);
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     for (const Box& box : boxes) {
         for (int k = 0; k < 3; ++k) {
@@ -108,8 +120,9 @@ GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc)
                                              {box.hi[b], box.lo[c]},
                                              {box.hi[b], box.hi[c]},
                                              {box.lo[b], box.hi[c]}};
-                const uint16_t first = uint16_t(vertices);
-                for (const auto& corner : corners) {
+                uint16_t first = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const auto& corner = corners[k];
                     float p[3];
                     p[axis] = side ? box.hi[axis] : box.lo[axis];
                     p[b] = corner[0];
@@ -117,19 +130,16 @@ GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc)
                     // Floors take x and z, walls their length and the height (down the texture).
                     const float u = axis == 0 ? p[2] : p[0];
                     const float v = axis == 1 ? p[2] : -p[1];
-                    GtoModel::AppendFloats(stream.data, {p[0], p[1], p[2], n[0], n[1], n[2], u * 0.5f, v * 0.5f});
-                    ++vertices;
+                    const uint16_t index =
+                        AddVertex(mesh, {p[0], p[1], p[2]}, {n[0], n[1], n[2]}, u * 0.5f, v * 0.5f);
+                    if (k == 0)
+                        first = index;
                 }
-                mesh.indices.insert(mesh.indices.end(), {first, uint16_t(first + 1), uint16_t(first + 2), first,
-                                                         uint16_t(first + 2), uint16_t(first + 3)});
+                AddTriangles(mesh, {first, uint16_t(first + 1), uint16_t(first + 2), first, uint16_t(first + 2),
+                                    uint16_t(first + 3)});
             }
         }
     }
-    stream.vertexCount = vertices;
-    mesh.vertexCount = vertices;
-    mesh.numVertexIndices = vertices;
-    mesh.numPrimitives = int32_t(mesh.indices.size() / 3);
-    mesh.streams.push_back(stream);
     for (int k = 0; k < 3; ++k) {
         mesh.bboxCenter[k] = (lo[k] + hi[k]) / 2;
         mesh.bboxExtents[k] = (hi[k] - lo[k]) / 2;
