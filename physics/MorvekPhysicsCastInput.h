@@ -17,6 +17,7 @@ namespace MorvekPhysics {
 namespace CastFlags {
 constexpr uint32_t kCastWordOnly = 0x1;   // only the cast's collision word decides, not the target's
 constexpr uint32_t kStartHits = 0x2;      // linear casts also report what touches the start position
+constexpr uint32_t kWorldHitOnly = 0x4;   // the collision system's swept casts ignore destructible objects
 } // namespace CastFlags
 
 // A segment, what the cast counts as and may hit, and what it passes through.
@@ -49,6 +50,12 @@ struct CastInput {
     void SetupInput(const float fromPoint[4], const float toPoint[4], MorvekPhysicsEntity_Base* swept, uint32_t type,
                     uint32_t collision, bool castWordOnly, const char* name = nullptr);
     void SetFromTo(const float fromPoint[4], const float toPoint[4], const char* name = nullptr);
+
+    // Adds a live Ren to the ignored Rens (a full list drops it) and, when
+    // asked, every Ren attached below it that has physics. A Ren already
+    // ignored is not visited again, so attachment cycles end.
+    static void IgnoreRen(uint32_t ren, CastInput& input, bool withAttachments);
+    static void IgnoreAttachedRens(uint32_t ren, CastInput& input);
 };
 
 // One hit. For a ray the position and contact point are the hit point; for a

@@ -208,7 +208,9 @@ bool MorvekPhysicsCollisionFilter_Havok::IsPairEnabled(const hkpCollidable& a, c
     MorvekPhysicsWorld_Havok::SScopedIsInCollisionFilter inFilter;
     Side sa = Describe(a);
     Side sb = Describe(b);
-    if (sa.body && sb.body && sa.body->isFixedOrKeyframed() && sb.body->isFixedOrKeyframed())
+    // A body swept by a linear cast meets fixed bodies whatever its own motion.
+    const bool sweptPair = m_cast.linear && m_cast.entity && (sa.entity == m_cast.entity || sb.entity == m_cast.entity);
+    if (!sweptPair && sa.body && sb.body && sa.body->isFixedOrKeyframed() && sb.body->isFixedOrKeyframed())
         return false;
     if ((sa.character && sb.body && sa.character->associatedBody == sb.body) ||
         (sb.character && sa.body && sb.character->associatedBody == sa.body))

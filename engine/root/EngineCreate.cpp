@@ -2,6 +2,7 @@
 
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineAllocation.h"
@@ -94,6 +95,7 @@
 #include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
 #include "physics/CollisionListeners.h"
+#include "physics/CollisionSystem.h"
 #include "physics/CommandQueue.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -430,6 +432,8 @@ MorvekEngine::~MorvekEngine()
     delete collisionFilter;
     delete soundCollisionListener;
     delete attackerCollisionListener;
+    if (CollisionSystem::GetWorld() == physicsWorld)
+        CollisionSystem::SetWorld(nullptr);
     delete physicsWorld;
     delete physicsManager;
     jov_free(physicsMemory);
@@ -522,6 +526,32 @@ void NotifyScriptCollision(uint32_t owner, const float point[3], float speed, ui
         collider);
 }
 
+Morvek::Ren* CollisionRenOfEntity(const MorvekPhysicsEntity_Base* entity) { return Morvek::RenFromPhysicsEntity(entity); }
+Morvek::Ren* CollisionRenOfCharacter(const MorvekPhysicsPhantomObject* character)
+{
+    return Morvek::GetRenFromPhysicsEntity(character);
+}
+Morvek::Ren* CollisionRenOfHandle(uint32_t ren) { return Morvek::RenGetRecord(ren); }
+Morvek::Ren* CollisionRenOfSlot(uint32_t slot)
+{
+    Morvek::RenTable& table = Morvek::GetRenTable();
+    return table.records && slot < table.capacity ? &table.records[slot] : nullptr;
+}
+
+// The collision system asks the entity table for the Rens of what its casts
+// hit and counts deferred answers' lifetimes in game time.
+void ConnectCollisionSystem(MorvekEngine* engine)
+{
+    CollisionSystem::Hooks hooks;
+    hooks.renOfEntity = CollisionRenOfEntity;
+    hooks.renOfCharacter = CollisionRenOfCharacter;
+    hooks.renOfHandle = CollisionRenOfHandle;
+    hooks.renOfSlot = CollisionRenOfSlot;
+    hooks.gameTime = &gEngineGameTime;
+    CollisionSystem::SetHooks(hooks);
+    CollisionSystem::SetWorld(engine->physicsWorld);
+}
+
 } // namespace
 
 void MorvekCreatePhysics(bool flag)
@@ -550,6 +580,7 @@ void MorvekCreatePhysics(bool flag)
     engine->soundCollisionListener->Init();
     engine->physicsWorld->AddCollisionListener(engine->soundCollisionListener);
     Morvek::RenScriptCollisionListener::SetNotifier(NotifyScriptCollision);
+    ConnectCollisionSystem(engine);
 }
 
 void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& options, int, int)
