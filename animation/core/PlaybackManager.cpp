@@ -3,6 +3,7 @@
 #include "animation/core/BlockController.h"
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/ChoreSet.h"
+#include "animation/core/IKSolver.h"
 #include "animation/core/Pose.h"
 #include "animation/core/Skeleton.h"
 #include "animation/core/SourceNodes.h"
@@ -57,7 +58,7 @@ void PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreato
 
 // --- manager -------------------------------------------------------------------------------
 
-PlaybackManager::PlaybackManager(ChoreSet* choreSet) : mChoreSet(choreSet) {}
+PlaybackManager::PlaybackManager(ChoreSet* choreSet) : mChoreSet(choreSet), mIKSolver(new IKSolver()) {}
 
 PlaybackManager::~PlaybackManager()
 {
@@ -66,6 +67,7 @@ PlaybackManager::~PlaybackManager()
             delete listener;
     mListeners.clear();
     delete mTree;
+    delete mIKSolver;
     delete mSelectionContext;
     delete mNodeFactory;
     mController.Release();
@@ -109,6 +111,7 @@ void PlaybackManager::RebuildTree()
     mTree = new PlaybackTree(mController, *GetNodeFactory());
     mTree->SetChoreSet(mChoreSet);
     mTree->SetBlockSelectionContext(GetBlockSelectionContext());
+    mTree->SetIKSolver(mIKSolver);
     if (mSkeleton)
         mTree->AllocatePoses(2);
 }

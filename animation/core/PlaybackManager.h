@@ -103,6 +103,7 @@ public:
     ChoreSet* GetChoreSet() const { return mChoreSet; }
     Controller& GetController() { return mController; }
     PlaybackTree* GetTree() const { return mTree; }
+    IKSolver* GetIKSolver() const { return mIKSolver; }
     PlaybackNodeFactory* GetNodeFactory();
     BlockSelectionContext* GetBlockSelectionContext();
 
@@ -141,6 +142,7 @@ protected:
     VintraMath::TQPair mRootMotion{};
     PlaybackNodeFactory* mNodeFactory = nullptr;
     PlaybackTree* mTree = nullptr;
+    IKSolver* mIKSolver = nullptr;   // owned; shared with the tree's nodes
     int32_t mConstraintMode = 2;
     BlockSelectionContext* mSelectionContext = nullptr;
     std::vector<PlaybackManagerListener*> mListeners;

@@ -6,6 +6,7 @@
 #include "animation/core/PlaybackTree.h"
 #include "animation/core/Pose.h"
 #include "animation/core/VecOps.h"
+#include "animation/core/tests/PlaybackTestSupport.h"
 #include "animation/core/tests/PoseTestSupport.h"
 
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
@@ -379,6 +380,116 @@ TEST_F(TrackTargetNodeTest, AimingTurnsTheBoneTowardTheTargetAndDegenerateAimCha
     TQPair const bone = *h.leg.pose.GetBoneTQ(1);
     EXPECT_TRUE(std::isfinite(bone.q.w) && std::isfinite(bone.t.x));
     ExpectSameTransform(bone, Move(0, 2, 0), 1e-6f);
+}
+
+// --- in a playing tree ----------------------------------------------------------------------
+
+// Reaches for a fixed goal and records the chain around each application.
+class RecordingIKNode : public IKNode {
+public:
+    using IKNode::IKNode;
+    int32_t HasSecondaryTarget(BlockModifierIK const*, TQPair& goal) override
+    {
+        goal = TQPair(Vec4(0.3f, 2.5f, 0.4f), Quat());
+        return kPositionOnly;
+    }
+    void ApplyModifier(PlaybackUpdateContext& context) override
+    {
+        Application a;
+        for (int b = 0; b < 4; ++b)
+            a.before[b] = *mPose->GetBoneTQ(b);
+        IKNode::ApplyModifier(context);
+        for (int b = 0; b < 4; ++b)
+            a.after[b] = *mPose->GetBoneTQ(b);
+        for (int k = 0; k < 3; ++k)
+            a.correction[k] = GetCorrection(0, k);
+        a.weight = GetLastWeight();
+        BlockNode* block = GetBlockNode();
+        a.blendingOut = block && block->IsUnderActiveTransition(this);
+        a.outgoing = block ? block->GetOutgoingWeight(this) : 1.0f;
+        applications.push_back(a);
+    }
+    struct Application {
+        TQPair before[4], after[4], correction[3];
+        float weight = 0, outgoing = 1;
+        bool blendingOut = false;
+    };
+    std::vector<Application> applications;
+};
+
+class RecordingFactory : public PlaybackNodeFactory {
+public:
+    ModifierNode* CreateModifierNode(PlaybackNode* child, BlockModifier const* modifier) override
+    {
+        auto* node = new RecordingIKNode(child);
+        node->SetModifier(static_cast<BlockModifierIK const*>(modifier));
+        return node;
+    }
+};
+
+class RecordingCreator : public PlaybackManagerInterfaceCreator {
+public:
+    PlaybackNodeFactory* CreatePlaybackNodeFactory(PlaybackManager&) override { return new RecordingFactory(); }
+};
+
+class IKNodePlaybackTest : public PlaybackTest::PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreator::Instance(), new RecordingCreator());
+    }
+    void TearDown() override
+    {
+        PlaybackFixture::TearDown();
+        PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreator::Instance(),
+                                                     new PlaybackManagerInterfaceCreator());
+    }
+    RecordingIKNode* Node()
+    {
+        for (PlaybackTreeIterator it(Manager().GetTree()->GetRoot()); !it.AtEnd(); it.Next())
+            if (auto* n = dynamic_cast<RecordingIKNode*>(it.Current()))
+                return n;
+        return nullptr;
+    }
+};
+
+TEST_F(IKNodePlaybackTest, BlendingOutAppliesTheLastCorrectionScaledByTheOutgoingWeight)
+{
+    Block* a = SimpleBlock("a", 1.0f, -1);
+    Block* b = SimpleBlock("b", 2.0f, -1);
+    auto* modifier = new BlockModifierIK(kModifierAlways, kDefBlockModifierAboveBlock);
+    modifier->IKBlock()->mEndEffector = int32_t(Crc(3));
+    BlockModifier* list[] = {modifier};
+    a->SetModifiers(list, 1);
+    Play(a);
+    RecordingIKNode* node = Node();
+    ASSERT_NE(node, nullptr);
+    Frame(0.1f);
+    Frame(0.1f);
+    ASSERT_EQ(node->applications.size(), 2u);
+    EXPECT_FALSE(node->applications.back().blendingOut);
+    TQPair const* held = node->applications.back().correction;
+    TQPair const correction[3] = {held[0], held[1], held[2]};
+    EXPECT_GT(Length(correction[2].t) + std::fabs(1.0f - std::fabs(correction[1].q.w)), 1e-3f);
+
+    Play(b, 0.4f);
+    for (int f = 0; f < 3; ++f)
+        Frame(0.1f);
+    int blended = 0;
+    for (auto const& app : node->applications) {
+        if (!app.blendingOut)
+            continue;
+        ++blended;
+        EXPECT_FLOAT_EQ(app.weight, app.outgoing);
+        EXPECT_GT(app.weight, 0.0f);
+        EXPECT_LT(app.weight, 1.0f);
+        for (int k = 0; k < 3; ++k) {
+            TQPair const expected = Compose(app.before[k + 1], Damped(correction[k], 1.0f - app.weight));
+            ExpectSameTransform(app.after[k + 1], expected, 1e-5f);
+        }
+    }
+    EXPECT_GE(blended, 2);
 }
 
 } // namespace
