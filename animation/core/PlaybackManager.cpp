@@ -3,6 +3,7 @@
 #include "animation/core/BlockController.h"
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/ChoreSet.h"
+#include "animation/core/ConstraintSolver.h"
 #include "animation/core/IKSolver.h"
 #include "animation/core/Pose.h"
 #include "animation/core/Skeleton.h"
@@ -28,6 +29,11 @@ PlaybackNodeFactory* PlaybackManagerInterfaceCreator::CreatePlaybackNodeFactory(
 BlockSelectionContext* PlaybackManagerInterfaceCreator::CreateBlockSelectionContext(PlaybackManager&)
 {
     return new BlockSelectionContext();
+}
+
+ConstraintSolver* PlaybackManagerInterfaceCreator::CreateConstraintSolver(PlaybackManager& manager)
+{
+    return new ConstraintSolver(manager.GetIKSolver());
 }
 
 PlaybackManagerInterfaceCreator** PlaybackManagerInterfaceCreator::Instance()
@@ -67,6 +73,7 @@ PlaybackManager::~PlaybackManager()
             delete listener;
     mListeners.clear();
     delete mTree;
+    delete mConstraintSolver;
     delete mIKSolver;
     delete mSelectionContext;
     delete mNodeFactory;
@@ -112,6 +119,8 @@ void PlaybackManager::RebuildTree()
     mTree->SetChoreSet(mChoreSet);
     mTree->SetBlockSelectionContext(GetBlockSelectionContext());
     mTree->SetIKSolver(mIKSolver);
+    delete mConstraintSolver;
+    mConstraintSolver = (*PlaybackManagerInterfaceCreator::Instance())->CreateConstraintSolver(*this);
     if (mSkeleton)
         mTree->AllocatePoses(2);
 }
@@ -122,6 +131,13 @@ void PlaybackManager::SetSkeleton(Skeleton* skeleton, const TQPair* inverseBindT
     mController.Init(skeleton, inverseBindTransforms);
     if (mTree)
         mTree->AllocatePoses(2);
+}
+
+void PlaybackManager::SetConstraintMode(int32_t mode)
+{
+    mConstraintMode = mode;
+    if (mode == 0 && mConstraintSolver)
+        mConstraintSolver->Clear();
 }
 
 void PlaybackManager::SetLevelOfDetail(int lod)
@@ -172,6 +188,8 @@ void PlaybackManager::GetRootMotion(PlaybackTaskList* tasks)
             TQPair moved;
             VintraMath::ComposeRigidTransforms(moved, mRootMotion, *pose->GetBoneTQ(0));
             mRootMotion = moved;
+            if (mConstraintMode != 0 && mConstraintSolver && mTree)
+                mConstraintSolver->Solve(mConstraintMode, mTimeStep, *pose, mTree->GetRoot());
         }
         const bool handOut = tasks && tasks->builder && tasks->list;
         mController.ComputeModelSpace(handOut ? tasks->builder : nullptr, handOut ? tasks->list : nullptr);

@@ -17,6 +17,7 @@
 
 namespace Morvek::Animation {
 
+class ConstraintSolver;
 class PlaybackManager;
 
 // Names a started block while its node is in the tree; equal by serial number.
@@ -46,6 +47,8 @@ public:
     virtual ~PlaybackManagerInterfaceCreator() = default;
     virtual PlaybackNodeFactory* CreatePlaybackNodeFactory(PlaybackManager& manager);
     virtual BlockSelectionContext* CreateBlockSelectionContext(PlaybackManager& manager);
+    // An engine solver bound to the manager's IK solver.
+    virtual ConstraintSolver* CreateConstraintSolver(PlaybackManager& manager);
 
     // The process-wide creator's slot, holding an engine creator from first use.
     static PlaybackManagerInterfaceCreator** Instance();
@@ -91,7 +94,9 @@ public:
 
     void SetSkeleton(Skeleton* skeleton, const VintraMath::TQPair* inverseBindTransforms);
     void SetLevelOfDetail(int lod);
-    void SetConstraintMode(int32_t mode) { mConstraintMode = mode; }
+    // 0 off (and the solver forgets its slots), 1 plants without the pose
+    // corrections, 2 full.
+    void SetConstraintMode(int32_t mode);
     int32_t GetConstraintMode() const { return mConstraintMode; }
 
     void BeginFrame(float timeStep);
@@ -104,6 +109,7 @@ public:
     Controller& GetController() { return mController; }
     PlaybackTree* GetTree() const { return mTree; }
     IKSolver* GetIKSolver() const { return mIKSolver; }
+    ConstraintSolver* GetConstraintSolver() const { return mConstraintSolver; }
     PlaybackNodeFactory* GetNodeFactory();
     BlockSelectionContext* GetBlockSelectionContext();
 
@@ -143,6 +149,7 @@ protected:
     PlaybackNodeFactory* mNodeFactory = nullptr;
     PlaybackTree* mTree = nullptr;
     IKSolver* mIKSolver = nullptr;   // owned; shared with the tree's nodes
+    ConstraintSolver* mConstraintSolver = nullptr;   // owned; made with the tree
     int32_t mConstraintMode = 2;
     BlockSelectionContext* mSelectionContext = nullptr;
     std::vector<PlaybackManagerListener*> mListeners;

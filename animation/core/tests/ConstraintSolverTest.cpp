@@ -1,0 +1,201 @@
+#include "animation/core/ConstraintSolver.h"
+
+#include "animation/core/BlockEvent.h"
+#include "animation/core/Constraint.h"
+#include "animation/core/IKSolver.h"
+#include "animation/core/VecOps.h"
+#include "animation/core/tests/PlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace PlaybackTest {
+namespace {
+
+using namespace Morvek::Animation::VecOps;
+
+class ConstraintSolverTest : public PlaybackFixture {
+protected:
+    // A plant of the foot (bone 3) over [begin, end] of the block, its point
+    // at the target in the character's space.
+    PlantConstraint* AddPlant(Block* block, float begin, float end, Vec4 target, bool ground = false)
+    {
+        PlantConstraint* plant = ground ? new GroundPlantConstraint() : new PlantConstraint("DT_RANIM_PLANT_CONSTRAINT");
+        plant->PlantBlock()->mBone = int32_t(NameCrc("bone3"));
+        plant->PlantBlock()->mEndEffector = int32_t(NameCrc("bone3"));
+        auto* b = new BlockEvent("DT_RANIM_BLOCK_EVENT");
+        auto* e = new BlockEvent("DT_RANIM_BLOCK_EVENT");
+        b->SetEventU(begin);
+        e->SetEventU(end);
+        BlockEvent::PairWindow(*b, *e);
+        EXPECT_TRUE(plant->SetWindowEvents(b, e));
+        const void* clip = block->GetAnimClip(0);
+        float const position[3] = {target.x, target.y, target.z};
+        plant->SetPositions(position, nullptr, &clip, 1);
+        Constraint* list[] = {plant};
+        block->SetConstraints(list, 1);
+        plant->SetAnimations({clip});
+        return plant;
+    }
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        mChain.skeleton->SetHingeAxis(3, Vec4(0, 0, -1));  // the chain's knee bends about −z
+    }
+    ConstraintSolver& Solver() { return *Manager().GetConstraintSolver(); }
+    int Entries() { return Solver().GetSlotCount() > 0 ? Solver().GetSlot(0)->entryCount : 0; }
+    TQPair FootModel()
+    {
+        TQPair out;
+        Manager().GetPose()->GetBoneModelSpace(3, out);
+        return out;
+    }
+};
+
+TEST_F(ConstraintSolverTest, AWindowIsGatheredWithinTheLookAheadOnly)
+{
+    Block* a = SimpleBlock("a", 1.0f, 1);
+    AddPlant(a, 0.5f, 0.8f, Vec4(0.5f, 0, 0));
+    Play(a);
+    Frame(0.2f);  // the window opens 0.3 s ahead
+    EXPECT_EQ(Entries(), 0);
+    Frame(0.1f);  // 0.2 s ahead
+    ASSERT_EQ(Solver().GetSlotCount(), 1);
+    EXPECT_EQ(Entries(), 1);
+    EXPECT_NEAR(Solver().GetSlot(0)->TimeLeft(), 0.2f, 1e-4f);
+    EXPECT_EQ(Solver().GetSlot(0)->effectorBone, 3);
+}
+
+TEST_F(ConstraintSolverTest, FollowingModeLeavesThePoseAndFullModeBendsTheLegOntoTheTarget)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        Manager().ClearNodes(true);
+        std::string const name = "walk" + std::to_string(mode);
+        Block* a = SimpleBlock(name.c_str(), 1.0f, 1);
+        Vec4 const target(0.4f, 1.5f, 0.2f);
+        AddPlant(a, 0.3f, 0.9f, target);
+        Manager().SetConstraintMode(mode);
+        Play(a);
+        for (int f = 0; f < 4; ++f)  // to 0.4 s: inside the window
+            Frame(0.1f);
+        ASSERT_EQ(Entries(), 1);
+        for (int b = 1; b < kBones; ++b) {
+            bool const same = SameTransform(*Manager().GetPose()->GetBoneTQ(b), ClipBone(1.0f, b), 1e-4f);
+            EXPECT_EQ(same, mode == 1) << b;
+        }
+        if (mode == 2) {
+            Vec4 const foot(FootModel().t.x, FootModel().t.y, FootModel().t.z);
+            TQPair root;
+            Manager().GetPose()->GetBoneModelSpace(0, root);
+            Vec4 wanted;
+            root.MultiplyVec(target, wanted);
+            EXPECT_NEAR(Length(Sub(foot, Vec4(wanted.x, wanted.y, wanted.z))), 0.0f, 1e-3f);
+        }
+    }
+}
+
+TEST_F(ConstraintSolverTest, TheLegBendsOverTheFadeInAndReturnsSmoothlyWhenThePlantEnds)
+{
+    Block* a = SimpleBlock("a", 1.0f, 1);
+    Vec4 const target(0.4f, 1.5f, 0.2f);
+    AddPlant(a, 0.5f, 0.6f, target);
+    Play(a);
+    Frame(0.25f);  // 0.25 s ahead: the limb becomes active with nothing applied yet
+    float previous = 1e9f;
+    for (int f = 0; f < 5; ++f) {  // 0.3 .. 0.5: closer each frame, on the target at the opening
+        Frame(0.05f);
+        TQPair root;
+        Manager().GetPose()->GetBoneModelSpace(0, root);
+        Vec4 wanted;
+        root.MultiplyVec(target, wanted);
+        float const gap = Length(Sub(Vec4(FootModel().t.x, FootModel().t.y, FootModel().t.z), Vec4(wanted.x, wanted.y, wanted.z)));
+        EXPECT_LT(gap, previous) << f;
+        previous = gap;
+    }
+    EXPECT_LT(previous, 1e-3f);
+
+    // Past the window: the correction fades out over 0.25 s, ever less of it.
+    Frame(0.15f);
+    LimbCorrection const& limb = Solver().GetLimb(0);
+    EXPECT_FALSE(limb.active);
+    EXPECT_TRUE(limb.fader.IsActive());
+    float weight = limb.fader.GetWeight();
+    EXPECT_LT(weight, 1.0f);
+    for (int f = 0; f < 4; ++f) {
+        Frame(0.05f);
+        EXPECT_LE(limb.fader.GetWeight(), weight) << f;
+        weight = limb.fader.GetWeight();
+    }
+    EXPECT_FALSE(limb.fader.IsActive());
+    Frame(0.05f);
+    for (int b = 1; b < kBones; ++b)
+        EXPECT_TRUE(SameTransform(*Manager().GetPose()->GetBoneTQ(b), ClipBone(1.0f, b), 1e-4f)) << b;
+}
+
+TEST_F(ConstraintSolverTest, AGroundPlantOnFlatGroundGetsAPlaneAtHeightZero)
+{
+    Block* a = SimpleBlock("a", 1.0f, 1);
+    AddPlant(a, 0.2f, 0.8f, Vec4(0.4f, 1.5f, 0.2f), true);
+    Play(a);
+    Frame(0.1f);
+    ASSERT_EQ(Entries(), 1);
+    GroundRecord const& g = Solver().GetSlot(0)->ground;
+    EXPECT_EQ(g.mode, GroundRecord::kPlane);
+    EXPECT_EQ(g.point.y, 0.0f);
+    EXPECT_EQ(g.normal.y, 1.0f);
+    // The target lies on the ground.
+    EXPECT_NEAR(Solver().GetSlot(0)->entries[0].worldTarget.y, 0.0f, 1e-5f);
+}
+
+TEST_F(ConstraintSolverTest, HipsMoveOnlyWhenTheSkeletonHasTheCenterOfGravityBone)
+{
+    for (bool hips : {false, true}) {
+        SCOPED_TRACE(hips);
+        Manager().ClearNodes(true);
+        Manager().SetConstraintMode(0);
+        Manager().SetConstraintMode(2);
+        if (hips)
+            Solver().SetCenterOfGravityBone(NameCrc("bone1"));
+        std::string const name = std::string("far") + (hips ? "1" : "0");
+        Block* a = SimpleBlock(name.c_str(), 1.0f, 1);
+        AddPlant(a, 0.1f, 0.9f, Vec4(0.0f, -3.0f, 0.0f));  // far below the leg's reach
+        Play(a);
+        for (int f = 0; f < 3; ++f)
+            Frame(0.1f);
+        ASSERT_EQ(Entries(), 1);
+        Vec4 const offset = Solver().GetHipsOffset();
+        if (!hips) {
+            EXPECT_EQ(Length(offset), 0.0f);
+            continue;
+        }
+        EXPECT_GT(Length(offset), 0.5f);
+        EXPECT_LE(Length(offset), 2.1f + 1e-4f);
+        EXPECT_LT(offset.y, 0.0f);
+    }
+}
+
+TEST(Fader, FadesFollowTheSmoothCurveAndHoldTheirEndValue)
+{
+    Fader out;
+    out.FadeOut(0.25f);
+    Fader in;
+    in.FadeIn(0.25f);
+    for (int f = 1; f <= 5; ++f) {
+        out.Advance(0.05f);
+        in.Advance(0.05f);
+        float const s = std::min(1.0f, 0.05f * float(f) / 0.25f);
+        float const smooth = s * s * (3.0f - 2.0f * s);
+        EXPECT_NEAR(out.GetWeight(), 1.0f - smooth, 1e-5f) << f;
+        EXPECT_NEAR(in.GetWeight(), smooth, 1e-5f) << f;
+    }
+    out.Advance(0.05f);
+    in.Advance(0.05f);
+    EXPECT_FALSE(out.IsActive());
+    EXPECT_EQ(out.GetWeight(), 0.0f);
+    EXPECT_EQ(in.GetWeight(), 1.0f);
+}
+
+} // namespace
+} // namespace PlaybackTest
