@@ -1,40 +1,133 @@
 #include "animation/gamelayer/AnimationManager.h"
 
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/ChoreManager.h"
+
+#include "JovTech/System/MorvekRenderer/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+
 namespace Morvek {
 
 AnimationManager* gpAnimationManager = nullptr;
 
 AnimationManager::AnimationManager() = default;
-AnimationManager::~AnimationManager() = default;
+
+AnimationManager::~AnimationManager() { DestroyAll(); }
 
 void AnimationManager::PreThink() {}
-void AnimationManager::ThinkAll(float) {}
-void AnimationManager::MoveAll(float) {}
-void AnimationManager::ReactAll(float) {}
 void AnimationManager::InitPostWorldLoad() {}
 // The behaviour assets come with the physical-behaviour glue.
 void AnimationManager::PreloadBehaviorAssets(const BehaviorData&) {}
 void AnimationManager::Update(float) {}
 
+// Each pass steps on from the owner it just served, so components added or
+// removed by the code it calls neither end the walk early nor run twice.
+void AnimationManager::ThinkAll(float dt)
+{
+    if (dt == 0.0f)
+        return;
+    for (size_t i = 0; i < mComps.size();) {
+        AnimationComp* comp = mComps[i];
+        const RenID owner = comp->owner;
+        comp->ThinkStep(dt);
+        i = mComps.indexAfter(owner);
+    }
+}
+
+void AnimationManager::MoveAll(float dt)
+{
+    if (dt == 0.0f)
+        return;
+    for (size_t i = 0; i < mComps.size();) {
+        AnimationComp* comp = mComps[i];
+        const RenID owner = comp->owner;
+        if (comp->PrepareMoveStep())
+            comp->MoveStep(0, dt);
+        i = mComps.indexAfter(owner);
+    }
+}
+
+void AnimationManager::ReactAll(float dt)
+{
+    if (dt == 0.0f)
+        return;
+    for (size_t i = 0; i < mComps.size();) {
+        AnimationComp* comp = mComps[i];
+        const RenID owner = comp->owner;
+        if (comp->BeginReactStep())
+            comp->ReactStep(0);
+        i = mComps.indexAfter(owner);
+    }
+}
+
+void AnimationManager::SyncSkeletonLods()
+{
+    for (AnimationComp* comp : mComps) {
+        ChoreManager* chores = comp->choreManager;
+        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        Ren* ren = RenGetRecord(comp->owner);
+        DisplayComp* display = ren ? ren->display : nullptr;
+        ModelInstance* instance = display ? display->GetModelInstance() : nullptr;
+        if (!skeleton || !instance)
+            continue;
+        instance->currentSkeletonLevel = uint8_t(skeleton->GetCurrentLevel());
+        const int requested = instance->requestedSkeletonLevel;
+        if (requested < 0)
+            continue;
+        if (requested == skeleton->GetCurrentLevel())
+            instance->requestedSkeletonLevel = -1;
+        else
+            chores->SetLevelOfDetail(requested);   // a level the skeleton lacks stays pending
+    }
+}
+
 void AnimationManager::CreateAnimationComp(RenID ren, uint32_t)
 {
-    if (ren != kNoRen)
-        mComps.insert(ren);
+    if (ren == kNoRen || mComps.find(ren))
+        return;
+    if (Ren* record = RenGetRecord(ren))
+        record->flags2 |= kRenHasAnimation;
+    mComps.insert(new AnimationComp(ren));
 }
 
-bool AnimationManager::HasAnimationComp(RenID ren) const
+void AnimationManager::InitAnimationComp(RenID ren)
 {
-    return mComps.count(ren) != 0;
+    if (AnimationComp* comp = mComps.find(ren))
+        comp->BindSiblingComps();
 }
 
-void AnimationManager::DestroyComp(RenID ren)
+bool AnimationManager::HasAnimationComp(RenID ren) const { return mComps.find(ren) != nullptr; }
+
+AnimationComp* AnimationManager::GetAnimationComp(RenID ren) const
 {
-    mComps.erase(ren);
+    return const_cast<SortedCompPtrList<AnimationComp>&>(mComps).find(ren);
 }
 
-void AnimationManager::DestroyAllComps()
+void AnimationManager::DestroyAnimationComp(RenID ren)
 {
-    mComps.clear();
+    AnimationComp* comp = mComps.find(ren);
+    if (!comp)
+        return;
+    comp->RemoveKeyframedBodies();
+    comp->ReleaseOwnedObjects();
+    mComps.erase(comp);
+    delete comp;
+}
+
+void AnimationManager::DestroyAll()
+{
+    while (!mComps.empty())
+        DestroyAnimationComp(mComps[mComps.size() - 1]->owner);
+}
+
+void AnimationManager::DestroyComp(RenID ren) { DestroyAnimationComp(ren); }
+
+void AnimationManager::DestroyAllComps() { DestroyAll(); }
+
+ChoreManager* AnimationManager::GetChoreManager(RenID ren)
+{
+    AnimationComp* comp = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    return comp ? comp->choreManager : nullptr;
 }
 
 } // namespace Morvek

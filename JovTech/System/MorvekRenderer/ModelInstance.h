@@ -82,6 +82,8 @@ public:
     uint32_t spareWord2 = 0;
     uint32_t stencilValue = 255;       // sector stencil of the draws in the main view; 255 or more: none
     uint32_t primedFrame = 0;          // frame id of its last depth priming
+    int8_t requestedSkeletonLevel = -1;  // the skeleton level the renderer asks for; -1 none
+    uint8_t currentSkeletonLevel = 0;    // the animation skeleton's level, copied each frame
 };
 
 struct ModelInstancePool {

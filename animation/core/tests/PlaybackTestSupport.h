@@ -84,7 +84,7 @@ protected:
     Block* MakeBlock(const char* name, std::vector<const char*> const& clips, std::vector<float> const& lengths,
                      int32_t loopCount = 1, uint32_t overlayKey = 0)
     {
-        auto* block = new Block("DT_RANIM_BLOCK");
+        Block* block = NewBlock();
         block->SetName(name);
         block->SetOverlayKey(int32_t(overlayKey));
         std::vector<DefRAnimAnimInfo> infos;
@@ -105,6 +105,8 @@ protected:
         block->Bind();
         return block;
     }
+    // The block MakeBlock fills; a game layer's fixture gives its own class.
+    virtual Block* NewBlock() { return new Block("DT_RANIM_BLOCK"); }
     // A block "name" over a new one-second clip of pose k.
     Block* SimpleBlock(const char* name, float k, int32_t loopCount = 1, Vec4 rootMove = Vec4(), uint32_t overlayKey = 0)
     {

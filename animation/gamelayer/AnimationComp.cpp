@@ -1,0 +1,374 @@
+#include "animation/gamelayer/AnimationComp.h"
+
+#include "animation/core/BlockController.h"
+#include "animation/core/PoseTasks.h"
+#include "animation/core/Skeleton.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Morvek {
+
+using Animation::PlaybackHandle;
+using VintraMath::Mat44;
+using VintraMath::TQPair;
+using VintraMath::Vec4;
+
+AnimationCompServices& GetAnimationCompServices()
+{
+    static AnimationCompServices services;
+    return services;
+}
+
+uint32_t AnimationComp::RandomAnimationCrc()
+{
+    static const uint32_t crc = NameCrc("RANDOM_ANIMATION_CRC");
+    return crc;
+}
+
+uint32_t AnimationComp::LocomotionChoreCrc()
+{
+    static const uint32_t crc = NameCrc("LOCOMOTION_CHORE_CRC");
+    return crc;
+}
+
+uint32_t AnimationComp::ReactionChoreCrc()
+{
+    static const uint32_t crc = NameCrc("REACTION_CHORE_CRC");
+    return crc;
+}
+
+AnimationComp::AnimationComp(RenID ownerId) : owner(ownerId), renRecord(RenGetRecord(ownerId))
+{
+    const char* resource = nullptr;
+    if (renRecord && renRecord->actorItem)
+        resource = RenAttribGetString(owner, NameCrc("sebble_components_chore_resource"));
+    else
+        resource = RenAttribGetString(owner, NameCrc("animation_resource"));
+    if (resource && resource[0] != '\0')
+        choreManager = ChoreManager::Create(owner, resource);
+}
+
+AnimationComp::~AnimationComp() { ReleaseOwnedObjects(); }
+
+void AnimationComp::BindSiblingComps()
+{
+    KeyframedBodyEntry const* entries = nullptr;
+    const int count = GetAnimationCompServices().bodyList ? GetAnimationCompServices().bodyList(owner, &entries) : 0;
+    hasKeyframedBodies = false;
+    for (int i = 0; i < count && entries; ++i)
+        if (entries[i].boneCrc != 0 && entries[i].word == 0 && entries[i].boneIndex >= 0)
+            hasKeyframedBodies = true;
+    if (renRecord && renRecord->location)
+        renRecord->location->SetSectorMobile(true);
+}
+
+void AnimationComp::ReleaseOwnedObjects()
+{
+    if (choreManager) {
+        choreManager->ClearNodes(true);
+        delete choreManager;
+        choreManager = nullptr;
+    }
+}
+
+// --- playing chores --------------------------------------------------------------------------
+
+PlaybackHandle AnimationComp::PlayChoreBlockOnHandle(PlaybackHandle const& under, uint32_t chore, uint32_t block,
+                                                     Animation::Params const* params, bool flag)
+{
+    PlaybackHandle result{};
+    if (chore == 0 || !choreManager)
+        return result;
+    if (chore == LocomotionChoreCrc())
+        return ChoreManager::LocomotionHandle();
+    if (chore == ReactionChoreCrc())
+        return ChoreManager::ReactionHandle();
+    if (block == 0 || block == RandomAnimationCrc()) {
+        result = block == 0 ? choreManager->PlayChore(chore, params, flag)
+                            : choreManager->PlayRandomBlock(chore, params, flag);
+        if (under.IsValid())
+            choreManager->FadeOutHandle(under, false);
+        return result;
+    }
+    Animation::Block* found = choreManager->FindBlock(chore, block);
+    if (!found)
+        return result;
+    if (!under.IsValid())
+        return choreManager->TransitionToChoreBlock(chore, block, params, flag);
+    return choreManager->PlayChoreBlockOnNode(under, chore, block, -1.0f, params);
+}
+
+PlaybackHandle AnimationComp::PlayChoreBlockWithParams(uint32_t chore, uint32_t block, Animation::Params const* params,
+                                                       bool flag)
+{
+    return PlayChoreBlockOnHandle(PlaybackHandle{}, chore, block, params, flag);
+}
+
+PlaybackHandle AnimationComp::PlayChoreBlock(uint32_t chore, uint32_t block, bool flag)
+{
+    return PlayChoreBlockWithParams(chore, block, nullptr, flag);
+}
+
+PlaybackHandle AnimationComp::PlayChore(uint32_t chore, bool flag) { return PlayChoreBlock(chore, 0, flag); }
+
+PlaybackHandle AnimationComp::PlayChoreRandomBlock(uint32_t chore, bool flag)
+{
+    return PlayChoreBlock(chore, RandomAnimationCrc(), flag);
+}
+
+float AnimationComp::GetCurrentAnimTotalTime() const
+{
+    if (!renRecord || !choreManager)
+        return -1.0f;
+    Animation::Block const* block = choreManager->GetActiveBlock();
+    return block ? block->GetAnimLength(0) : -1.0f;
+}
+
+// --- the frame ---------------------------------------------------------------------------------
+
+bool AnimationComp::OwnerFlag(uint32_t flag) const
+{
+    Ren* ren = RenGetRecord(owner);
+    return ren && (ren->flags & flag) != 0;
+}
+
+void AnimationComp::ThinkStep(float dt) { componentAge += dt; }
+
+bool AnimationComp::PrepareMoveStep()
+{
+    moveStepState = kMoveIdle;
+    if (!OwnerFlag(kRenFlagInWorld))
+        return false;
+    if (OwnerFlag(kRenFlagSuspended)) {
+        if (keyframedBodiesInWorld)
+            RemoveKeyframedBodies();
+        return false;
+    }
+    if (!choreManager)
+        return false;
+    moveStepState = kMoveBegin;
+    return true;
+}
+
+void AnimationComp::MoveStep(int, float dt)
+{
+    AnimationCompServices const& services = GetAnimationCompServices();
+    while (moveStepState != kMoveIdle) {
+        switch (moveStepState) {
+        case kMoveBegin:
+            choreManager->StartUpdate(dt);
+            moveStepState = kMoveAdvance;
+            break;
+        case kMoveAdvance:
+            choreManager->Step(nullptr);
+            moveStepState = kMoveRoot;
+            break;
+        case kMoveRoot:
+            ApplyRootRotation();
+            DriveKeyframedBodies(dt);
+            moveStepState = kMoveVelocities;
+            break;
+        default:
+            if (services.setBodyVelocities)
+                for (int i = 0; i < keyframedBodyCount; ++i)
+                    services.setBodyVelocities(keyframedBodies[i].body, keyframedBodies[i].linear,
+                                               keyframedBodies[i].angular);
+            moveStepState = kMoveIdle;
+            break;
+        }
+    }
+}
+
+void AnimationComp::ApplyRootRotation()
+{
+    Ren* ren = RenGetRecord(owner);
+    if (!ren || !ren->location || !choreManager)
+        return;
+    TQPair current;
+    current.FromMatrix(ren->location->matrix);
+    TQPair turned;
+    VintraMath::ComposeRigidTransforms(turned, current, TQPair(Vec4(), choreManager->GetRootDelta().q));
+    VintraMath::Quat q = turned.q;
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length <= 0.0f)
+        return;
+    q = VintraMath::Quat(q.x / length, q.y / length, q.z / length, q.w / length);
+    ren->location->SetRotationFromQuat(q);
+}
+
+TQPair AnimationComp::BoneModelSpace(int bone) const
+{
+    Animation::Controller& controller = choreManager->GetController();
+    TQPair* model = controller.GetModel();
+    if (!model)
+        return TQPair();
+    Animation::Skeleton* skeleton = controller.GetSkeleton();
+    const int count = skeleton ? skeleton->GetCurrentMainCount() : controller.GetBoneCount();
+    return model[bone >= 0 && bone < count ? bone : 0];
+}
+
+void AnimationComp::GetBoneWorldMatrix(int bone, TQPair const& root, Mat44& out) const
+{
+    TQPair world;
+    VintraMath::ComposeRigidTransforms(world, root, BoneModelSpace(bone));
+    VintraMath::QuatToMat44(&out.m[0][0], &world.q.x);
+    out.m[3][0] = world.t.x;
+    out.m[3][1] = world.t.y;
+    out.m[3][2] = world.t.z;
+    out.m[3][3] = 1.0f;
+}
+
+void AnimationComp::DriveKeyframedBodies(float dt)
+{
+    keyframedBodyCount = 0;
+    directlyMovedBodies = 0;
+    if (!hasKeyframedBodies)
+        return;
+    if (!OwnerFlag(kRenFlagInWorld)) {
+        if (keyframedBodiesInWorld)
+            RemoveKeyframedBodies();
+        return;
+    }
+    if (OwnerFlag(kRenFlagSuspended))
+        return;
+    AnimationCompServices const& services = GetAnimationCompServices();
+    KeyframedBodyEntry const* entries = nullptr;
+    const int count = services.bodyList ? services.bodyList(owner, &entries) : 0;
+    if (readdKeyframedBodies || (count > 0 && !choreManager->IsBehaviorDriving())) {
+        Ren* ren = RenGetRecord(owner);
+        keyframeRootTransform = TQPair();
+        if (ren && ren->location)
+            keyframeRootTransform.FromMatrix(ren->location->matrix);
+        if (count > kMaxBodyList)
+            return;   // a list this long is left alone for the frame
+        void* added[kMaxBodyList];
+        int addedCount = 0;
+        for (int i = 0; i < count; ++i) {
+            KeyframedBodyEntry const& entry = entries[i];
+            if (entry.boneCrc == 0 || entry.word != 0 || entry.boneIndex < 0)
+                continue;
+            const bool inWorld = services.bodyInPhysicsWorld && services.bodyInPhysicsWorld(entry.body);
+            if (keyframedBodiesInWorld && inWorld) {
+                if (keyframedBodyCount < kMaxVelocityBodies) {
+                    KeyframedBody& stored = keyframedBodies[keyframedBodyCount++];
+                    stored.body = entry.body;
+                    stored.target = BoneModelSpace(entry.boneIndex);
+                } else {
+                    Mat44 world;
+                    GetBoneWorldMatrix(entry.boneIndex, keyframeRootTransform, world);
+                    if (services.moveBodyToKeyframe)
+                        services.moveBodyToKeyframe(entry.body, world, dt);
+                    ++directlyMovedBodies;
+                }
+            } else {
+                Mat44 world;
+                GetBoneWorldMatrix(entry.boneIndex, keyframeRootTransform, world);
+                if (services.placeBody)
+                    services.placeBody(entry.body, world);
+                added[addedCount++] = entry.body;
+            }
+        }
+        if (addedCount > 0) {
+            if (services.addBodies)
+                services.addBodies(added, addedCount);
+            keyframedBodiesInWorld = true;
+        }
+    }
+    readdKeyframedBodies = false;
+    if (keyframedBodyCount == 0)
+        return;
+    TQPair current[kMaxVelocityBodies];
+    TQPair target[kMaxVelocityBodies];
+    Vec4 offsets[kMaxVelocityBodies] = {};
+    Vec4 linear[kMaxVelocityBodies];
+    Vec4 angular[kMaxVelocityBodies];
+    for (int i = 0; i < keyframedBodyCount; ++i) {
+        current[i] = TQPair();
+        if (services.getBodyTransform)
+            services.getBodyTransform(keyframedBodies[i].body, current[i]);
+        keyframedBodies[i].current = current[i];
+        target[i] = keyframedBodies[i].target;
+    }
+    Animation::Task::ComputeBoneVelocities(current, target, keyframeRootTransform, offsets, keyframedBodyCount, dt,
+                                           linear, angular);
+    for (int i = 0; i < keyframedBodyCount; ++i) {
+        keyframedBodies[i].linear = linear[i];
+        keyframedBodies[i].angular = angular[i];
+    }
+}
+
+void AnimationComp::RemoveKeyframedBodies()
+{
+    AnimationCompServices const& services = GetAnimationCompServices();
+    KeyframedBodyEntry const* entries = nullptr;
+    const int count = services.bodyList ? services.bodyList(owner, &entries) : 0;
+    if (hasKeyframedBodies && count <= kMaxBodyList) {
+        void* bodies[kMaxBodyList];
+        for (int i = 0; i < count; ++i) {
+            bodies[i] = entries[i].body;
+            if (services.setBodyVelocities)
+                services.setBodyVelocities(entries[i].body, Vec4(), Vec4());
+        }
+        if (count > 0 && services.removeBodies)
+            services.removeBodies(bodies, count);
+    }
+    keyframedBodiesInWorld = false;
+    readdKeyframedBodies = false;
+}
+
+bool AnimationComp::BeginReactStep()
+{
+    reactStepState = kReactBegin;
+    return true;
+}
+
+void AnimationComp::ReactStep(int)
+{
+    if (!choreManager) {
+        reactStepState = kReactIdle;
+        return;
+    }
+    AnimationCompServices const& services = GetAnimationCompServices();
+    while (reactStepState != kReactIdle) {
+        switch (reactStepState) {
+        case kReactBegin:
+            choreManager->ResetConstraintUpdate();
+            reactStepState = (!OwnerFlag(kRenFlagInWorld) || OwnerFlag(kRenFlagSuspended)) ? kReactBehaviorPose
+                                                                                          : kReactConstraints;
+            break;
+        case kReactConstraints:
+            choreManager->UpdateConstraints();
+            reactStepState = kReactBehaviorPose;
+            break;
+        case kReactBehaviorPose:
+            reactStepState = kReactJiggleSetUp;
+            break;
+        case kReactJiggleSetUp:
+            jiggleStepsDone = 0;
+            jiggleStepCount = services.hasJiggle && services.hasJiggle(owner) ? 1 : 0;
+            reactStepState = jiggleStepCount > 0 ? kReactJiggle : kReactFinalPose;
+            break;
+        case kReactJiggle:
+            for (; jiggleStepsDone < jiggleStepCount; ++jiggleStepsDone)
+                if (services.runJiggle)
+                    services.runJiggle(owner);
+            reactStepState = kReactFinalPose;
+            break;
+        case kReactFinalPose:
+            choreManager->GetController().PublishSkinning();
+            reactStepState = kReactDone;
+            break;
+        default:
+            reactStepState = kReactIdle;
+            break;
+        }
+    }
+}
+
+} // namespace Morvek

@@ -1,0 +1,542 @@
+#include "animation/gamelayer/ChoreManager.h"
+
+#include "animation/core/BlockController.h"
+#include "animation/core/ChoreSet.h"
+#include "animation/core/Pose.h"
+#include "animation/core/Skeleton.h"
+#include "animation/core/SourceNodes.h"
+#include "animation/core/TransitionNodes.h"
+#include "animation/gamelayer/GameAnimBlock.h"
+
+#include "engine/entity/LocationComp.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/DerivedRotations.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Morvek {
+
+using Animation::Block;
+using Animation::BlockController;
+using Animation::BlockNode;
+using Animation::Chore;
+using Animation::Params;
+using Animation::PlaybackHandle;
+using Animation::PlaybackNode;
+using Animation::PlaybackTreeIterator;
+using VintraMath::TQPair;
+using VintraMath::Vec4;
+
+namespace {
+
+constexpr int kRandomDraws = 15;
+
+uint32_t BlockFlags(Block const& block) { return uint32_t(block.Def()->mFlags); }
+
+bool HasAutoTransition(Block const& block) { return block.Def()->mAutoTransitionCount != 0; }
+
+bool IsGameBlock(Block const& block) { return block.BlockClass() == NameCrc("GameRegular"); }
+
+uint32_t BlockName(Block const& block) { return uint32_t(block.Def()->mNameCrc); }
+
+bool SameBlock(Block const& a, Block const& b)
+{
+    return &a == &b || (a.GetChoreName() == b.GetChoreName() && BlockName(a) == BlockName(b));
+}
+
+PlaybackHandle NewPseudoHandle(const char* choreName)
+{
+    PlaybackHandle handle;
+    handle.mSerial = BlockController::NextSerial();
+    handle.mChoreCrc = NameCrc(choreName);
+    return handle;
+}
+
+} // namespace
+
+ChoreManagerServices& GetChoreManagerServices()
+{
+    static ChoreManagerServices services;
+    return services;
+}
+
+PlaybackHandle const& ChoreManager::LocomotionHandle()
+{
+    static const PlaybackHandle handle = NewPseudoHandle("LOCOMOTION_CHORE_CRC");
+    return handle;
+}
+
+PlaybackHandle const& ChoreManager::ReactionHandle()
+{
+    static const PlaybackHandle handle = NewPseudoHandle("REACTION_CHORE_CRC");
+    return handle;
+}
+
+ChoreManager* ChoreManager::Create(RenID owner, const char* choreSetName)
+{
+    auto* manager = new ChoreManager(owner, choreSetName);
+    manager->RebuildTree();
+    return manager;
+}
+
+ChoreManager::ChoreManager(RenID owner, const char* choreSetName) : PlaybackManager(nullptr), mOwner(owner)
+{
+    ChoreManager::SetChoreSet(choreSetName ? choreSetName : "");
+}
+
+ChoreManager::~ChoreManager()
+{
+    // The tree's nodes hold the skeleton; they go before it does.
+    PlaybackManager::ClearNodes(true);
+    delete mTree;
+    mTree = nullptr;
+    delete mBoundSkeleton;
+}
+
+bool ChoreManager::SetChoreSet(const char* name)
+{
+    if (mChoreSet && mTree)
+        for (PlaybackTreeIterator it(mTree->GetRoot()); !it.AtEnd(); it.Next())
+            if (it.Current()->Is(Animation::AnimTypes::BlockNode))
+                static_cast<BlockNode*>(it.Current())->MarkFadingOut();
+    const bool found = PlaybackManager::SetChoreSet(name);
+    mChoreSetHasConstraints = false;
+    if (mChoreSet)
+        for (int c = 0; c < mChoreSet->GetChoreCount() && !mChoreSetHasConstraints; ++c)
+            if (Chore* chore = mChoreSet->GetChore(c))
+                for (int b = 0; b < chore->GetBlockCount(); ++b)
+                    if (Block* block = chore->GetBlock(b); block && block->Def()->mConstraintsCount > 0)
+                        mChoreSetHasConstraints = true;
+    return found;
+}
+
+void ChoreManager::ClearNodes(bool fast)
+{
+    PlaybackManager::ClearNodes(fast);
+    mLastActiveControllerId = 0;
+}
+
+void ChoreManager::RebuildTree()
+{
+    PlaybackManager::RebuildTree();
+    LocomotionHandle();
+    ReactionHandle();
+}
+
+// --- skeleton binding ----------------------------------------------------------------------
+
+bool ChoreManager::BindModelSkeleton(ModelInstance* instance)
+{
+    mBindMessage.clear();
+    Model* model = instance ? instance->lodModels[0] : nullptr;
+    const Skeleton* data = model ? model->skeleton : nullptr;
+    if (!data || data->boneCount <= 0 || !data->boneParents || !data->boneCrcs || !data->basePose)
+        return false;
+
+    // Poses are built parents first: a bone whose parent does not come before
+    // it (or lies outside the skeleton) would be posed from garbage.
+    for (int i = 0; i < data->boneCount; ++i) {
+        const int parent = data->boneParents[i];
+        if (parent == -1 || (parent >= 0 && parent < i))
+            continue;
+        char line[1024];
+        std::snprintf(line, sizeof line,
+                      "Bone %d (%s) in skeleton for %s has an invalid parent (%d; %s); this will crash the game.\n", i,
+                      "<disabled>", model->name ? model->name : "", parent, "<disabled>");
+        mBindMessage += line;
+    }
+    if (!mBindMessage.empty()) {
+        std::fputs(mBindMessage.c_str(), stderr);
+        return false;
+    }
+
+    GameAnimModelDataRegistry& registry = GameAnimModelDataRegistry::GetInstance();
+    GameAnimModelDataRegistry::Entry entry = registry.Find(model->crc);
+    if (!entry)
+        entry = registry.AddModel(*model);
+    if (!entry)
+        return false;
+
+    PlaybackManager::ClearNodes(true);
+    SetSkeleton(nullptr, nullptr);
+    delete mBoundSkeleton;
+    mBoundSkeleton = new Animation::Skeleton(data->boneParents, data->boneCrcs, entry->GetBindPose(), data->boneCount,
+                                             entry->GetBoneMap(), entry->GetLocatorBones(), entry->GetLocatorCrcs(),
+                                             entry->GetLocatorTransforms(), entry->mLocatorCount,
+                                             entry->GetLocatorMap());
+    mModelData = entry;
+    SetSkeleton(mBoundSkeleton, entry->GetInverseBindPose());
+    for (int level = 1; level < int(kMaxLods); ++level) {
+        const Model* lower = instance->lodModels[level];
+        if (!lower || !lower->skeleton)
+            break;
+        mBoundSkeleton->AddLevelOfDetail(lower->skeleton->boneCount);
+    }
+    return true;
+}
+
+// --- requests ------------------------------------------------------------------------------
+
+Chore* ChoreManager::FindChore(uint32_t choreCrc) const
+{
+    return mChoreSet ? mChoreSet->FindChore(choreCrc) : nullptr;
+}
+
+Block* ChoreManager::FindBlock(uint32_t choreCrc, uint32_t blockCrc) const
+{
+    Chore* chore = FindChore(choreCrc);
+    return chore ? chore->FindBlock(blockCrc) : nullptr;
+}
+
+Block const* ChoreManager::ResolveChoreBlock(uint32_t choreCrc, uint32_t blockCrc, Params const* params)
+{
+    Chore* chore = FindChore(choreCrc);
+    if (!chore)
+        return nullptr;
+    static const uint32_t unspecified = NameCrc("CBLK_UNSPECIFIED");
+    if (blockCrc == unspecified && chore->GetBlockCount() > 0)
+        blockCrc = BlockName(*chore->GetBlock(0));
+    return SelectBlock(choreCrc, blockCrc, GetActiveBlockController(), params);
+}
+
+PlaybackHandle ChoreManager::TransitionToChoreBlock(uint32_t choreCrc, uint32_t blockCrc, Params const* params,
+                                                    bool instant)
+{
+    Block const* block = ResolveChoreBlock(choreCrc, blockCrc, params);
+    return block ? PlayBlock(block, params, instant) : PlaybackHandle{};
+}
+
+PlaybackHandle ChoreManager::PlayChore(uint32_t choreCrc, Params const* params, bool instant)
+{
+    Chore* chore = FindChore(choreCrc);
+    Block* first = chore ? chore->GetBlock(0) : nullptr;
+    return first ? PlayBlock(first, params, instant) : PlaybackHandle{};
+}
+
+PlaybackHandle ChoreManager::PlayRandomBlock(int* outIndex, uint32_t choreCrc, Params const* params, bool instant,
+                                             int avoid)
+{
+    Chore* chore = FindChore(choreCrc);
+    const int n = chore ? chore->GetBlockCount() : 0;
+    if (n <= 0)
+        return PlaybackHandle{};   // nothing to draw from
+    int index = 0;
+    for (int draw = 0; draw < kRandomDraws; ++draw) {
+        index = int(VintraMath::RandomFloat() * float(n) - 0.000001f);
+        index = index < 0 ? 0 : (index >= n ? n - 1 : index);
+        if (n <= 1 || index != avoid)
+            break;
+    }
+    if (n > 1 && index == avoid)
+        index = index + 1 < n ? index + 1 : index - 1;
+    if (outIndex)
+        *outIndex = index;
+    return PlayBlock(chore->GetBlock(index), params, instant);
+}
+
+PlaybackHandle ChoreManager::PlayRandomBlock(uint32_t choreCrc, Params const* params, bool instant)
+{
+    int index = 0;
+    return PlayRandomBlock(&index, choreCrc, params, instant, -1);
+}
+
+PlaybackHandle ChoreManager::PlayBlock(Block const* block, Params const* params, bool instant)
+{
+    if (!block)
+        return PlaybackHandle{};
+    const float duration = instant ? 0.0f : -1.0f;
+    const DefRAnimBlock* def = block->Def();
+    if (def->mOverlayKey == 0) {
+        BlockController* active = GetActiveBlockController();
+        if (active && SameBlock(active->GetBlock(), *block) && !(BlockFlags(*block) & kBlockRestartable) &&
+            !mActiveBlockFinished)
+            return PlaybackHandle{};
+        PlaybackHandle handle = TransitionToBlock(block, params, duration);
+        mActiveBlockFinished = false;
+        if (handle.mSerial != 0)
+            if (BlockController* controller = GetNodeController(handle.mSerial))
+                ApplyPlaybackRate(*controller);
+        return handle;
+    }
+    if (def->mAutoLayerName.mChoreCrc != 0 && def->mAutoLayerName.mBlockCrc != 0) {
+        // The auto layer plays as the primary block and the requested one over it.
+        Block* layer = mChoreSet ? mChoreSet->FindBlock(uint32_t(def->mAutoLayerName.mChoreCrc),
+                                                        uint32_t(def->mAutoLayerName.mBlockCrc))
+                                 : nullptr;
+        if (!layer)
+            return PlaybackHandle{};
+        PlaybackHandle base = TransitionToBlock(layer, params, duration);
+        mActiveBlockFinished = false;
+        if (base.mSerial == 0)
+            return PlaybackHandle{};
+        if (BlockController* controller = GetNodeController(base.mSerial))
+            ApplyPlaybackRate(*controller);
+        PlaybackHandle over = TransitionToBlockWithParams(block, 1, mTree->GetRoot(), 0.0f, params);
+        if (over.mSerial == 0)
+            return PlaybackHandle{};
+        if (BlockController* controller = GetNodeController(over.mSerial))
+            ApplyPlaybackRate(*controller);
+        return base;
+    }
+    PlaybackHandle handle = TransitionToBlockWithParams(block, 1, mTree ? mTree->GetRoot() : nullptr, duration, params);
+    if (handle.mSerial != 0)
+        if (BlockController* controller = GetNodeController(handle.mSerial))
+            ApplyPlaybackRate(*controller);
+    return handle;
+}
+
+bool ChoreManager::FadeOutHandle(PlaybackHandle const& handle, bool immediate)
+{
+    return FadeOutNode(handle, immediate ? 0.0f : -1.0f);
+}
+
+void ChoreManager::ApplyPlaybackRate(BlockController& controller)
+{
+    Block const& block = controller.GetBlock();
+    if (!IsGameBlock(block))
+        return;
+    const float constantTime = static_cast<GameAnimBlock const&>(block).GameBlock()->mConstantTime;
+    if (constantTime > 0.0f)
+        controller.SetRate(controller.GetWarpedDuration() / constantTime);
+}
+
+// --- queries -------------------------------------------------------------------------------
+
+bool ChoreManager::HasActiveBlock() { return !mActiveBlockFinished && GetActiveBlockController() != nullptr; }
+
+bool ChoreManager::IsActiveBlockFinite()
+{
+    BlockController* controller = GetActiveBlockController();
+    return controller && !mActiveBlockFinished && !controller->GetBlock().LoopsForever();
+}
+
+bool ChoreManager::CanActiveBlockEnd()
+{
+    BlockController* controller = GetActiveBlockController();
+    return controller && !mActiveBlockFinished &&
+           ((BlockFlags(controller->GetBlock()) & kBlockDontInterrupt) || !controller->GetBlock().LoopsForever());
+}
+
+bool ChoreManager::IsActiveBlock(uint32_t choreCrc, uint32_t blockCrc)
+{
+    BlockController* controller = GetActiveBlockController();
+    return controller && !mActiveBlockFinished && controller->GetBlock().GetChoreName() == choreCrc &&
+           BlockName(controller->GetBlock()) == blockCrc;
+}
+
+bool ChoreManager::NodeIsFadingOut(PlaybackNode const* node) const
+{
+    for (PlaybackNode const* child = node; child && child->GetParent(); child = child->GetParent()) {
+        PlaybackNode const* parent = child->GetParent();
+        if (parent->Is(Animation::AnimTypes::TransitionNode) &&
+            static_cast<Animation::TransitionNode const*>(parent)->GetSource() == child &&
+            static_cast<Animation::TransitionNode const*>(parent)->IsActive())
+            return true;
+    }
+    return false;
+}
+
+bool ChoreManager::IsChoreBlockPlaying(uint32_t choreCrc, uint32_t blockCrc)
+{
+    if (!mTree)
+        return false;
+    BlockNode* active = GetActiveBlockNode();
+    for (PlaybackTreeIterator it(mTree->GetRoot()); !it.AtEnd(); it.Next()) {
+        if (!it.Current()->Is(Animation::AnimTypes::BlockNode))
+            continue;
+        auto* node = static_cast<BlockNode*>(it.Current());
+        if (node->GetBlock().GetChoreName() != choreCrc || BlockName(node->GetBlock()) != blockCrc)
+            continue;
+        return node == active ? !mActiveBlockFinished : !NodeIsFadingOut(node);
+    }
+    return false;
+}
+
+bool ChoreManager::IsChoreActive(uint32_t choreCrc)
+{
+    if (!mTree)
+        return false;
+    BlockNode* active = GetActiveBlockNode();
+    for (PlaybackTreeIterator it(mTree->GetRoot()); !it.AtEnd(); it.Next()) {
+        if (!it.Current()->Is(Animation::AnimTypes::BlockNode))
+            continue;
+        auto* node = static_cast<BlockNode*>(it.Current());
+        if (node->GetBlock().GetChoreName() != choreCrc)
+            continue;
+        if (node == active ? !mActiveBlockFinished : !NodeIsFadingOut(node))
+            return true;
+    }
+    return false;
+}
+
+bool ChoreManager::IsBlockPlaying(int32_t id)
+{
+    BlockController* activeController = GetActiveBlockController();
+    if (activeController && activeController->GetPlayingId() == id)
+        return !mActiveBlockFinished;
+    BlockNode* node = FindBlockNode(id);
+    if (!node)
+        return false;
+    bool playing = true;
+    Block const& block = node->GetBlock();
+    if (block.Def()->mLoopCount > 0 && !HasAutoTransition(block))
+        playing = block.ComputeDuration(node->GetController().GetBlendSet()) <
+                  node->GetController().GetWarpedDuration();
+    return !NodeIsFadingOut(node) && playing;
+}
+
+// --- the frame -----------------------------------------------------------------------------
+
+bool ChoreManager::OwnerWorldTransform(TQPair& out) const
+{
+    if (auto hook = GetChoreManagerServices().worldTransform)
+        return hook(mOwner, out);
+    Ren* ren = RenGetRecord(mOwner);
+    if (!ren || !ren->location)
+        return false;
+    out.FromMatrix(ren->location->matrix);
+    return true;
+}
+
+void ChoreManager::StartUpdate(float dt)
+{
+    if (mFreezeAnimation) {
+        mUpdateState = kDone;
+        return;
+    }
+    BeginFrame(dt);
+}
+
+void ChoreManager::BeginUpdate(Animation::PlaybackTaskList*)
+{
+    TQPair root;
+    OwnerWorldTransform(root);
+    if (mTree)
+        mTree->GetPosePool().SetRootTransform(root);
+    mPrepared = true;
+}
+
+bool ChoreManager::AnyBlockDrivesRoot() const
+{
+    if (!mTree)
+        return false;
+    for (PlaybackTreeIterator it(mTree->GetRoot()); !it.AtEnd(); it.Next())
+        if (it.Current()->Is(Animation::AnimTypes::BlockNode) &&
+            (BlockFlags(static_cast<BlockNode*>(it.Current())->GetBlock()) & kBlockDriveRoot))
+            return true;
+    return false;
+}
+
+void ChoreManager::GetRootMotion(Animation::PlaybackTaskList* tasks)
+{
+    if (mFinishPending != 0) {
+        mFinishPending = 0;
+        mUpdateFinished = true;
+        return;
+    }
+    mActiveLeafCache = nullptr;
+    if (BlockNode* node = GetActiveBlockNode()) {
+        BlockController& controller = node->GetController();
+        const int32_t id = controller.GetPlayingId();
+        if (id != 0 && id != mLastActiveControllerId) {
+            const bool wanted = !(BlockFlags(node->GetBlock()) & kBlockNoCollision);
+            if (wanted != mCollisionEnabled)
+                SetCollisionEnabled(wanted);
+        }
+        mLastActiveControllerId = id;
+        Block const& block = node->GetBlock();
+        if (!mActiveBlockFinished && !(BlockFlags(block) & kBlockIgnoreFadeOut) && !block.LoopsForever() &&
+            !HasAutoTransition(block)) {
+            controller.UpdateBlendWeights();
+            if (block.ComputeDuration(controller.GetBlendSet()) >= controller.GetWarpedDuration())
+                OnBlockFinished(controller);
+        }
+    } else {
+        mLastActiveControllerId = 0;
+    }
+
+    ApplyRootMotion(mTimeStep);
+    for (Animation::PlaybackManagerListener* listener : mListeners)
+        if (listener)
+            listener->OnUpdateFinished(*this, mTimeStep);
+
+    Animation::Pose* pose = GetPose();
+    if (pose && pose->GetBones() && pose->GetBoneCount() > 0) {
+        TQPair composed;
+        VintraMath::ComposeRigidTransforms(composed, pose->GetRootTransform(), *pose->GetBoneTQ(0));
+        *pose->GetBoneTQ(0) = TQPair();
+        pose->SetRootTransform(composed);
+    }
+    const bool handOut = tasks && tasks->builder && tasks->list;
+    mController.ComputeModelSpace(handOut ? tasks->builder : nullptr, handOut ? tasks->list : nullptr);
+    if (handOut) {
+        mFinishPending = 1;
+        return;
+    }
+    mUpdateFinished = true;
+}
+
+void ChoreManager::ApplyRootMotion(float dt)
+{
+    if (std::fabs(dt) < 1e-8f) {
+        mRootDelta = TQPair();
+        return;
+    }
+    Animation::Pose* pose = GetPose();
+    if (!pose || !pose->GetBones() || pose->GetBoneCount() <= 0) {
+        mRootDelta = TQPair();
+        return;
+    }
+    mRootDelta = *pose->GetBoneTQ(0);
+    const bool horizontal = !AnyBlockDrivesRoot();
+    if (horizontal) {
+        mRootDelta.t.y = 0.0f;
+        const float up[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+        float turn[4];
+        VintraMath::QuatFromAxisAndVectors(turn, &mRootDelta.q.x, up);
+        mRootDelta.q = VintraMath::Quat(turn[0], turn[1], turn[2], turn[3]);
+    }
+    TQPair world;
+    OwnerWorldTransform(world);
+    TQPair rotation(Vec4(), world.q);
+    float moved[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    rotation.MultiplyVec(&mRootDelta.t.x, moved);
+    const Vec4 velocity(moved[0] / dt, moved[1] / dt, moved[2] / dt, 0.0f);
+    if (auto hook = GetChoreManagerServices().setAnimationVelocity)
+        hook(mOwner, velocity, horizontal);
+}
+
+void ChoreManager::OnBlockFinished(BlockController& controller)
+{
+    mActiveBlockFinished = true;
+    ChoreManagerServices const& services = GetChoreManagerServices();
+    if (services.sendBrainMessage)
+        services.sendBrainMessage(mOwner, kBlockFinishedMessage, controller.GetPlayingId());
+    static const uint32_t finished = NameCrc("_Animation Finished");
+    if (services.routeEvent)
+        services.routeEvent(finished, mOwner);
+}
+
+void ChoreManager::UpdateConstraints()
+{
+    // The constraint solver joins here once it exists; until then the pass
+    // only walks its states.
+    mConstraintUpdateState = 3;
+}
+
+void ChoreManager::SetCollisionEnabled(bool on)
+{
+    if (on == mCollisionEnabled)
+        return;
+    if (!mBehaviorDriving)
+        if (auto hook = GetChoreManagerServices().setCollisionFlags)
+            hook(mOwner, on);
+    mCollisionEnabled = on;
+}
+
+} // namespace Morvek

@@ -1,0 +1,140 @@
+#pragma once
+// Morvek::ChoreManager: one animated entity's playback. It binds the entity's
+// model skeleton, plays chore blocks by name (first, random, named, with the
+// restart rule and the constant-time rate), tells the entity's character the
+// root motion as a velocity, and reports a finished block once to the AI
+// and the visual scripts.
+
+#include "animation/core/ChoreSet.h"
+#include "animation/core/PlaybackManager.h"
+#include "animation/gamelayer/GameAnimModelDataRegistry.h"
+
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/TQPair.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Morvek {
+
+class ModelInstance;
+
+// Block flags the game reads from a block's mFlags.
+enum GameBlockFlags : uint32_t {
+    kBlockUpdateParamsPerFrame = 0x200000,
+    kBlockIgnoreFadeOut = 0x800000,
+    kBlockRateFromActiveAbility = 0x1000000,
+    kBlockRestartable = 0x2000000,
+    kBlockOnlyUseParamSetter = 0x4000000,
+    kBlockDriveRoot = 0x10000000,
+    kBlockNoCollision = 0x20000000,
+    kBlockDontInterrupt = 0x40000000,
+};
+
+// What playback asks of the rest of the game about its entity. Each slot may
+// be empty; the engine fills them when it starts, tests with recorders.
+struct ChoreManagerServices {
+    // The entity's world transform; false leaves out untouched. Unset: the location component's matrix.
+    bool (*worldTransform)(RenID owner, VintraMath::TQPair& out) = nullptr;
+    // The character's velocity from animation, with whether it is kept level.
+    void (*setAnimationVelocity)(RenID owner, VintraMath::Vec4 const& velocity, bool horizontal) = nullptr;
+    // The visual scripts' event router: the event with the entity as data and sender.
+    void (*routeEvent)(uint32_t eventCrc, RenID owner) = nullptr;
+    // The AI brain's message entry.
+    void (*sendBrainMessage)(RenID owner, uint32_t message, int32_t argument) = nullptr;
+    // The physics component's collision flags 0x13FF on or off.
+    void (*setCollisionFlags)(RenID owner, bool on) = nullptr;
+};
+ChoreManagerServices& GetChoreManagerServices();
+
+class ChoreManager : public Animation::PlaybackManager {
+public:
+    static constexpr uint32_t kBlockFinishedMessage = 0x69F2E0A2;
+    static constexpr int kMaxMinimalBones = 150;
+
+    static ChoreManager* Create(RenID owner, const char* choreSetName);   // tree rebuilt
+    ChoreManager(RenID owner, const char* choreSetName);
+    ~ChoreManager() override;
+
+    bool SetChoreSet(const char* name) override;
+    Animation::PlaybackHandle TransitionToChoreBlock(uint32_t choreCrc, uint32_t blockCrc,
+                                                     Animation::Params const* params, bool instant) override;
+    void ClearNodes(bool fast) override;
+    void RebuildTree() override;
+    void BeginUpdate(Animation::PlaybackTaskList* tasks) override;
+    void GetRootMotion(Animation::PlaybackTaskList* tasks) override;
+    virtual bool FadeOutHandle(Animation::PlaybackHandle const& handle, bool immediate);
+
+    // Builds the skeleton from the instance's first level's model through the
+    // shared registry and binds it. A skeleton with a bone whose parent does
+    // not come before it is refused: the message says which, nothing is bound.
+    bool BindModelSkeleton(ModelInstance* instance);
+    Animation::Skeleton* GetSkeleton() const { return mBoundSkeleton; }
+    std::string const& GetLastBindMessage() const { return mBindMessage; }
+
+    // Requests.
+    Animation::PlaybackHandle PlayChore(uint32_t choreCrc, Animation::Params const* params, bool instant);
+    Animation::PlaybackHandle PlayRandomBlock(int* outIndex, uint32_t choreCrc, Animation::Params const* params,
+                                              bool instant, int avoid);
+    Animation::PlaybackHandle PlayRandomBlock(uint32_t choreCrc, Animation::Params const* params, bool instant);
+    Animation::PlaybackHandle PlayBlock(Animation::Block const* block, Animation::Params const* params, bool instant);
+
+    // Lookups and queries.
+    Animation::Chore* FindChore(uint32_t choreCrc) const;
+    Animation::Block* FindBlock(uint32_t choreCrc, uint32_t blockCrc) const;
+    Animation::Block const* ResolveChoreBlock(uint32_t choreCrc, uint32_t blockCrc, Animation::Params const* params);
+    bool HasActiveBlock();
+    bool IsActiveBlockFinite();
+    bool CanActiveBlockEnd();
+    bool IsActiveBlock(uint32_t choreCrc, uint32_t blockCrc);
+    bool IsChoreBlockPlaying(uint32_t choreCrc, uint32_t blockCrc);
+    bool IsChoreActive(uint32_t choreCrc);
+    bool IsBlockPlaying(int32_t id);
+    bool IsActiveBlockFinished() const { return mActiveBlockFinished; }
+
+    // The frame, driven by the animation component.
+    void StartUpdate(float dt);
+    void Step(Animation::PlaybackTaskList* tasks) { Update(tasks); }
+    void ResetConstraintUpdate() { mConstraintUpdateState = 0; }
+    void UpdateConstraints();
+    int32_t GetConstraintUpdateState() const { return mConstraintUpdateState; }
+    void Think() {}
+
+    RenID GetOwner() const { return mOwner; }
+    VintraMath::TQPair const& GetRootDelta() const { return mRootDelta; }
+    bool IsBehaviorDriving() const { return mBehaviorDriving; }
+    void SetBehaviorDriving(bool on) { mBehaviorDriving = on; }
+    bool GetFreezeAnimation() const { return mFreezeAnimation; }
+    void SetFreezeAnimation(bool on) { mFreezeAnimation = on; }
+    bool ChoreSetHasConstraints() const { return mChoreSetHasConstraints; }
+    void SetCollisionEnabled(bool on);
+    bool IsCollisionEnabled() const { return mCollisionEnabled; }
+
+    static Animation::PlaybackHandle const& LocomotionHandle();
+    static Animation::PlaybackHandle const& ReactionHandle();
+
+private:
+    void ApplyRootMotion(float dt);
+    void ApplyPlaybackRate(Animation::BlockController& controller);
+    void OnBlockFinished(Animation::BlockController& controller);
+    bool OwnerWorldTransform(VintraMath::TQPair& out) const;
+    bool AnyBlockDrivesRoot() const;
+    bool NodeIsFadingOut(Animation::PlaybackNode const* node) const;
+
+    RenID mOwner;
+    bool mCollisionEnabled = false;
+    Animation::Skeleton* mBoundSkeleton = nullptr;
+    GameAnimModelDataRegistry::Entry mModelData;   // the shared arrays the skeleton borrows
+    std::string mBindMessage;
+    bool mActiveBlockFinished = true;
+    int32_t mLastActiveControllerId = 0;
+    bool mBehaviorDriving = false;
+    bool mFreezeAnimation = false;
+    VintraMath::TQPair mRootDelta;
+    int32_t mFinishPending = 0;
+    int32_t mConstraintUpdateState = 0;
+    bool mChoreSetHasConstraints = false;
+};
+
+} // namespace Morvek

@@ -1,0 +1,527 @@
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+
+#include "animation/core/BlockConnection.h"
+#include "animation/core/tests/PlaybackTestSupport.h"
+#include "animation/gamelayer/GameAnimBlock.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/gamelayer/GameAnimModelDataRegistry.h"
+
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/System/MorvekRenderer/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace PlaybackTest;
+using Morvek::ChoreManager;
+using Morvek::GameAnimModelDataRegistry;
+
+// A model held in memory: its skeleton data points into the vectors here.
+struct TestModel {
+    explicit TestModel(std::vector<int> parentsIn, uint32_t key = 0x5EED) : parents(std::move(parentsIn))
+    {
+        const size_t n = parents.size();
+        matrices.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            matrices[i] = VintraMath::Mat44();
+            matrices[i].m[3][1] = float(i + 1);   // each bone one step further along y than its parent's
+            crcs.push_back(NameCrc(PoseTest::BoneName(int(i)).c_str()));
+        }
+        skeleton = new Morvek::Skeleton();
+        skeleton->basePose = matrices.data();
+        skeleton->boneCrcs = crcs.data();
+        skeleton->boneParents = parents.data();
+        skeleton->boneCount = int(n);
+        model = std::make_unique<Morvek::Model>();
+        model->crc = key;
+        model->skeleton = skeleton;
+        model->name = name.data();
+        instance = std::make_unique<Morvek::ModelInstance>();
+        instance->lodModels[0] = model.get();
+    }
+    ~TestModel()
+    {
+        skeleton->basePose = nullptr;
+        skeleton->boneCrcs = nullptr;
+        skeleton->boneParents = nullptr;
+        delete skeleton;
+        model->skeleton = nullptr;
+        model->name = nullptr;
+        model->locators = nullptr;
+    }
+    void SetLocators(std::vector<std::array<float, 12>>& records)
+    {
+        model->locators = reinterpret_cast<uint8_t*>(records.data());
+        model->locatorCount = int(records.size());
+    }
+
+    std::vector<int> parents;
+    std::vector<VintraMath::Mat44> matrices;
+    std::vector<uint32_t> crcs;
+    std::string name = "column";
+    Morvek::Skeleton* skeleton;
+    std::unique_ptr<Morvek::Model> model;
+    std::unique_ptr<Morvek::ModelInstance> instance;
+};
+
+std::array<float, 12> Locator(int bone, const char* name, float x)
+{
+    std::array<float, 12> r{};
+    r[0] = x;
+    r[6] = 1.0f;
+    const int32_t b = bone;
+    const uint32_t crc = NameCrc(name);
+    std::memcpy(&r[10], &b, 4);
+    std::memcpy(&r[11], &crc, 4);
+    return r;
+}
+
+TEST(GameAnimModelDataRegistryTest, LocatorsSortByBoneKeepingFileOrderAndMapToTheirSortedIndex)
+{
+    TestModel model({-1, 0, 1, 2, 3, 4});
+    std::vector<std::array<float, 12>> records{Locator(5, "a", 1.0f), Locator(1, "b", 2.0f), Locator(5, "c", 3.0f)};
+    model.SetLocators(records);
+    GameAnimModelDataRegistry registry;
+    auto entry = registry.AddModel(*model.model);
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->mLocatorCount, 3);
+    const int bones[] = {1, 5, 5};
+    const char* names[] = {"b", "a", "c"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(entry->GetLocatorBones()[k], bones[k]) << k;
+        EXPECT_EQ(entry->GetLocatorCrcs()[k], NameCrc(names[k])) << k;
+        EXPECT_EQ(entry->GetLocatorMap()->Find(NameCrc(names[k])), k) << k;
+    }
+    EXPECT_FLOAT_EQ(entry->GetLocatorTransforms()[0].t.x, 2.0f);
+    // Model space: bone 3 sits at 1 + 2 + 3 + 4 along y; its inverse takes it back.
+    EXPECT_NEAR(entry->GetInverseBindPose()[3].t.y, -10.0f, 1e-5f);
+    EXPECT_NEAR(entry->GetInverseBindPose()[0].t.y, -1.0f, 1e-6f);   // the root: its plain inverse
+    EXPECT_EQ(entry->GetBoneMap()->Find(NameCrc(PoseTest::BoneName(4).c_str())), 4);
+}
+
+TEST(GameAnimModelDataRegistryTest, ARegisteredKeyIsReplacedAndClearLeavesHoldersTheirShare)
+{
+    TestModel model({-1, 0});
+    GameAnimModelDataRegistry registry;
+    auto first = registry.AddModel(*model.model);
+    auto second = registry.AddModel(*model.model);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(registry.Find(0x5EED), second);
+    registry.Clear();
+    EXPECT_EQ(registry.Find(0x5EED), nullptr);
+    EXPECT_EQ(registry.Size(), 0u);
+    EXPECT_NEAR(second->GetBindPose()[1].t.y, 2.0f, 1e-6f);   // still readable by its holder
+    EXPECT_EQ(second->GetLocatorMap(), nullptr);
+}
+
+
+// What playback told the rest of the game.
+struct Recorded {
+    std::vector<uint32_t> events;
+    std::vector<VintraMath::Vec4> velocities;
+    std::vector<bool> horizontal;
+    VintraMath::TQPair world;
+};
+Recorded* gRecorded = nullptr;
+
+class ChoreManagerTest : public PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        RegisterSchemaGameAnim();
+        Morvek::RegisterGameAnimationDefCallbacks();
+        gRecorded = &mRecorded;
+        auto& services = Morvek::GetChoreManagerServices();
+        services = {};
+        services.worldTransform = [](Morvek::RenID, VintraMath::TQPair& out) {
+            out = gRecorded->world;
+            return true;
+        };
+        services.setAnimationVelocity = [](Morvek::RenID, Vec4 const& v, bool horizontal) {
+            gRecorded->velocities.push_back(v);
+            gRecorded->horizontal.push_back(horizontal);
+        };
+        services.routeEvent = [](uint32_t crc, Morvek::RenID) { gRecorded->events.push_back(crc); };
+    }
+    void TearDown() override
+    {
+        mChores.reset();
+        Morvek::GetChoreManagerServices() = {};
+        GameAnimModelDataRegistry::GetInstance().Clear();
+        gRecorded = nullptr;
+        PlaybackFixture::TearDown();
+    }
+    Block* NewBlock() override { return new Morvek::GameAnimBlock("DT_RANIM_GAME_BLOCK"); }
+
+    ChoreManager& Chores()
+    {
+        if (!mChores) {
+            mChores.reset(ChoreManager::Create(7, kSetName));
+            EXPECT_TRUE(mChores->BindModelSkeleton(mModel.instance.get()));
+        }
+        return *mChores;
+    }
+    void Step(float dt)
+    {
+        Chores().StartUpdate(dt);
+        Chores().Step(nullptr);
+        ASSERT_TRUE(Chores().IsUpdateDone());
+    }
+    int Finished() const
+    {
+        int n = 0;
+        for (uint32_t crc : mRecorded.events)
+            n += crc == NameCrc("_Animation Finished") ? 1 : 0;
+        return n;
+    }
+
+    Recorded mRecorded;
+    TestModel mModel{{-1, 0, 1, 2}};
+    std::unique_ptr<ChoreManager> mChores;
+};
+
+TEST_F(ChoreManagerTest, ABlockThatReachesItsEndIsReportedFinishedOnce)
+{
+    SimpleBlock("a", 1.0f);
+    ASSERT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());
+    EXPECT_TRUE(Chores().HasActiveBlock());
+    for (int i = 0; i < 30; ++i)
+        Step(0.1f);
+    EXPECT_EQ(Finished(), 1);
+    EXPECT_TRUE(Chores().IsActiveBlockFinished());
+    EXPECT_FALSE(Chores().HasActiveBlock());
+}
+
+TEST_F(ChoreManagerTest, EndlessIgnoredFadeOutAndAutoTransitionBlocksNeverFinish)
+{
+    struct Case {
+        const char* name;
+        int32_t loops;
+        uint32_t flags;
+        bool autoTransition;
+    };
+    for (Case const& c : {Case{"endless", -1, 0u, false}, Case{"ignored", 1, Morvek::kBlockIgnoreFadeOut, false},
+                          Case{"auto", 1, 0u, true}}) {
+        SCOPED_TRACE(c.name);
+        Block* block = SimpleBlock(c.name, 1.0f, c.loops);
+        block->Def()->mFlags = int32_t(c.flags);
+        if (c.autoTransition)
+            block->SetAutoTransition(new AutoTransition("DT_RANIM_AUTO_TRANSITION"));
+        ASSERT_TRUE(Chores().TransitionToChoreBlock(Crc(kChoreName), Crc(c.name), nullptr, true).IsValid());
+        for (int i = 0; i < 30; ++i)
+            Step(0.1f);
+        EXPECT_EQ(Finished(), 0);
+    }
+}
+
+TEST_F(ChoreManagerTest, RootMotionStaysLevelUnlessABlockDrivesTheRoot)
+{
+    for (bool drives : {false, true}) {
+        SCOPED_TRACE(drives);
+        mChores.reset();
+        mRecorded.velocities.clear();
+        mRecorded.horizontal.clear();
+        const std::string name = drives ? "driven" : "level";
+        Block* block = SimpleBlock(name.c_str(), 1.0f, -1, Vec4(1.0f, 2.0f, 0.0f));
+        block->Def()->mFlags = int32_t(drives ? Morvek::kBlockDriveRoot : 0u);
+        ASSERT_TRUE(Chores().TransitionToChoreBlock(Crc(kChoreName), Crc(name.c_str()), nullptr, true).IsValid());
+        Step(0.1f);
+        Step(0.1f);
+        ASSERT_EQ(mRecorded.velocities.size(), 2u);
+        EXPECT_EQ(bool(mRecorded.horizontal.back()), !drives);
+        EXPECT_NEAR(mRecorded.velocities.back().x, 1.0f, 1e-3f);
+        EXPECT_NEAR(mRecorded.velocities.back().y, drives ? 2.0f : 0.0f, 1e-3f);
+        VintraMath::TQPair const& delta = Chores().GetRootDelta();
+        EXPECT_NEAR(std::fabs(delta.q.w), 1.0f, 1e-5f);   // untilted
+    }
+}
+
+TEST_F(ChoreManagerTest, AStepBelowTheThresholdHandsNoVelocity)
+{
+    SimpleBlock("a", 1.0f, -1, Vec4(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());
+    Step(1e-9f);
+    EXPECT_TRUE(mRecorded.velocities.empty());
+    EXPECT_TRUE(SameTransform(Chores().GetRootDelta(), Identity()));
+}
+
+TEST_F(ChoreManagerTest, AnUnfinishedActiveBlockIsNotRestartedUnlessRestartable)
+{
+    Block* block = SimpleBlock("a", 1.0f);
+    const PlaybackHandle first = Chores().PlayChore(Crc(kChoreName), nullptr, true);
+    ASSERT_TRUE(first.IsValid());
+    Step(0.1f);
+    const PlaybackHandle again = Chores().PlayChore(Crc(kChoreName), nullptr, true);
+    EXPECT_EQ(again.mSerial, 0);
+    EXPECT_EQ(again.mChoreCrc, 0u);
+    EXPECT_EQ(again.mBlockCrc, 0u);
+    EXPECT_EQ(Chores().GetActiveBlockController()->GetPlayingId(), first.mSerial);
+
+    block->Def()->mFlags = int32_t(Morvek::kBlockRestartable);
+    const PlaybackHandle restarted = Chores().PlayChore(Crc(kChoreName), nullptr, true);
+    EXPECT_TRUE(restarted.IsValid());
+    EXPECT_NE(restarted, first);
+
+    block->Def()->mFlags = 0;
+    for (int i = 0; i < 30; ++i)
+        Step(0.1f);
+    ASSERT_TRUE(Chores().IsActiveBlockFinished());
+    EXPECT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());   // a finished block starts again
+}
+
+TEST_F(ChoreManagerTest, AConstantTimeSetsThePlaybackRate)
+{
+    Block* block = SimpleBlock("a", 1.0f);
+    static_cast<Morvek::GameAnimBlock*>(block)->GameBlock()->mConstantTime = 2.0f;
+    ASSERT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());
+    for (int i = 0; i < 5; ++i)
+        Step(0.1f);
+    EXPECT_NEAR(Chores().GetActiveBlockController()->GetU(), 0.25f, 1e-4f);   // 0.5 s at half speed
+}
+
+TEST_F(ChoreManagerTest, RandomBlocksAvoidTheGivenIndexAndAnEmptyChoreGivesNothing)
+{
+    EXPECT_FALSE(Chores().PlayRandomBlock(Crc(kChoreName), nullptr, true).IsValid());   // no blocks yet
+    SimpleBlock("a", 1.0f, -1);
+    int index = -1;
+    EXPECT_TRUE(Chores().PlayRandomBlock(&index, Crc(kChoreName), nullptr, true, 0).IsValid());
+    EXPECT_EQ(index, 0);
+    SimpleBlock("b", 2.0f, -1);
+    for (int i = 0; i < 20; ++i) {
+        Chores().PlayRandomBlock(&index, Crc(kChoreName), nullptr, true, 0);
+        EXPECT_EQ(index, 1);
+    }
+    EXPECT_FALSE(Chores().PlayChore(Crc("missing"), nullptr, true).IsValid());
+}
+
+TEST_F(ChoreManagerTest, ASkeletonWithAParentAfterItsChildIsRefused)
+{
+    TestModel broken({-1, 0, 1, 5, 2, 3});
+    ChoreManager chores(7, kSetName);
+    chores.RebuildTree();
+    EXPECT_FALSE(chores.BindModelSkeleton(broken.instance.get()));
+    EXPECT_NE(chores.GetLastBindMessage().find("Bone 3 (<disabled>) in skeleton for column has an invalid parent (5;"),
+              std::string::npos);
+    EXPECT_EQ(chores.GetSkeleton(), nullptr);
+    EXPECT_EQ(GameAnimModelDataRegistry::GetInstance().Find(0x5EED), nullptr);
+    SimpleBlock("a", 1.0f);
+    chores.PlayChore(Crc(kChoreName), nullptr, true);
+    chores.StartUpdate(0.1f);
+    chores.Step(nullptr);   // nothing bound: nothing is posed
+    EXPECT_EQ(chores.GetPose(), nullptr);
+}
+
+TEST_F(ChoreManagerTest, SkeletonsOfOneModelShareTheRegistryEntryAcrossAClear)
+{
+    ChoreManager& first = Chores();
+    ASSERT_NE(first.GetSkeleton(), nullptr);
+    ChoreManager second(8, kSetName);
+    second.RebuildTree();
+    ASSERT_TRUE(second.BindModelSkeleton(mModel.instance.get()));
+    EXPECT_EQ(second.GetSkeleton()->GetBindPose(), first.GetSkeleton()->GetBindPose());
+    GameAnimModelDataRegistry::GetInstance().Clear();
+    SimpleBlock("a", 1.0f, -1);
+    first.PlayChore(Crc(kChoreName), nullptr, true);
+    Step(0.1f);   // the skeleton's arrays are still there (the sanitizer build checks)
+    EXPECT_NEAR(first.GetSkeleton()->GetBindPose()[2].t.y, 3.0f, 1e-6f);
+}
+
+// The manager over entities of the table; physics is a recorder.
+struct BodyRecord {
+    std::vector<Morvek::KeyframedBodyEntry> list;
+    std::vector<Morvek::RenID> asked;
+    int velocitySets = 0;
+    int moved = 0;
+    int added = 0;
+    int placed = 0;
+};
+BodyRecord* gBodies = nullptr;
+
+class AnimationManagerTest : public ChoreManagerTest {
+protected:
+    void SetUp() override
+    {
+        ChoreManagerTest::SetUp();
+        RegisterSchemaActor();   // the entity attributes
+        Morvek::RenInitTable(false);
+        gBodies = &mBodies;
+        auto& services = Morvek::GetAnimationCompServices();
+        services = {};
+        services.bodyList = [](Morvek::RenID owner, Morvek::KeyframedBodyEntry const** out) {
+            gBodies->asked.push_back(owner);
+            *out = gBodies->list.data();
+            return int(gBodies->list.size());
+        };
+        services.bodyInPhysicsWorld = [](void*) { return true; };
+        services.setBodyVelocities = [](void*, Vec4 const&, Vec4 const&) { ++gBodies->velocitySets; };
+        services.moveBodyToKeyframe = [](void*, VintraMath::Mat44 const&, float) { ++gBodies->moved; };
+        services.placeBody = [](void*, VintraMath::Mat44 const&) { ++gBodies->placed; };
+        services.addBodies = [](void* const*, int count) { gBodies->added += count; };
+        Morvek::gpAnimationManager = &mManager;
+    }
+    void TearDown() override
+    {
+        mManager.DestroyAll();
+        Morvek::gpAnimationManager = nullptr;
+        Morvek::GetAnimationCompServices() = {};
+        gBodies = nullptr;
+        Morvek::RenDisposeTable();
+        ChoreManagerTest::TearDown();
+    }
+    // An entity in the world naming the chore set (or nothing) in "animation_resource".
+    Morvek::RenID Entity(const char* choreSet)
+    {
+        Morvek::Ren* ren = Morvek::RenCreate("animated", 0);
+        EXPECT_NE(ren, nullptr);
+        Morvek::RenAttribSetString(ren->renID, NameCrc("animation_resource"), choreSet);
+        const char* named = Morvek::RenAttribGetString(ren->renID, NameCrc("animation_resource"));
+        EXPECT_STREQ(named ? named : "(null)", choreSet);
+        mManager.CreateAnimationComp(ren->renID, 0);
+        return ren->renID;
+    }
+
+    Morvek::AnimationManager mManager;
+    BodyRecord mBodies;
+};
+
+TEST_F(AnimationManagerTest, AZeroStepTouchesNoComponentAndAnyOtherStepRunsThePasses)
+{
+    const Morvek::RenID id = Entity("");
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ASSERT_NE(comp, nullptr);
+    struct Case {
+        float dt;
+        bool runs;
+    };
+    for (Case c : {Case{0.0f, false}, Case{-0.25f, true}, Case{std::nanf(""), true}, Case{0.1f, true}}) {
+        SCOPED_TRACE(c.dt);
+        comp->componentAge = 1.0f;
+        comp->reactStepState = Morvek::AnimationComp::kReactJiggle;
+        comp->moveStepState = Morvek::AnimationComp::kMoveRoot;
+        mManager.ThinkAll(c.dt);
+        mManager.MoveAll(c.dt);
+        mManager.ReactAll(c.dt);
+        EXPECT_EQ(comp->componentAge == 1.0f, !c.runs);
+        EXPECT_EQ(comp->reactStepState, c.runs ? Morvek::AnimationComp::kReactIdle : Morvek::AnimationComp::kReactJiggle);
+        EXPECT_EQ(comp->moveStepState, c.runs ? Morvek::AnimationComp::kMoveIdle : Morvek::AnimationComp::kMoveRoot);
+    }
+}
+
+TEST_F(AnimationManagerTest, OneComponentPerEntityAndDestroyAllGoesFromTheHighestEntityDown)
+{
+    const Morvek::RenID a = Entity("");
+    const Morvek::RenID b = Entity("");
+    const Morvek::RenID c = Entity("");
+    mManager.CreateAnimationComp(b, 0);
+    EXPECT_EQ(mManager.Count(), 3u);
+    EXPECT_NE(Morvek::RenGetRecord(b)->flags2 & Morvek::kRenHasAnimation, 0u);
+    mManager.InitAnimationComp(a);
+    mBodies.asked.clear();
+    mManager.DestroyAll();
+    std::vector<Morvek::RenID> expected{a, b, c};
+    std::sort(expected.rbegin(), expected.rend());
+    EXPECT_EQ(mBodies.asked, expected);
+    EXPECT_EQ(mManager.Count(), 0u);
+    mManager.DestroyAll();   // empty: nothing happens
+    EXPECT_EQ(Morvek::AnimationManager::GetChoreManager(a), nullptr);
+}
+
+TEST_F(AnimationManagerTest, TheChoreSetNameDecidesWhetherAChoreManagerExists)
+{
+    SimpleBlock("a", 1.0f);
+    const Morvek::RenID none = Entity("");
+    const Morvek::RenID named = Entity(kSetName);
+    EXPECT_EQ(mManager.GetAnimationComp(none)->choreManager, nullptr);
+    EXPECT_FLOAT_EQ(mManager.GetAnimationComp(none)->GetCurrentAnimTotalTime(), -1.0f);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(named);
+    ASSERT_NE(comp->choreManager, nullptr);
+    EXPECT_EQ(Morvek::AnimationManager::GetChoreManager(named), comp->choreManager);
+    EXPECT_FLOAT_EQ(comp->GetCurrentAnimTotalTime(), -1.0f);
+    ASSERT_TRUE(comp->choreManager->BindModelSkeleton(mModel.instance.get()));
+    EXPECT_TRUE(comp->PlayChore(Crc(kChoreName), true).IsValid());
+    EXPECT_FLOAT_EQ(comp->GetCurrentAnimTotalTime(), 1.0f);
+    EXPECT_FALSE(comp->PlayChore(0, true).IsValid());
+    EXPECT_EQ(comp->PlayChore(Morvek::AnimationComp::LocomotionChoreCrc(), true), ChoreManager::LocomotionHandle());
+}
+
+TEST_F(AnimationManagerTest, BodiesPastTwentyFiveMoveDirectlyAndALongListIsLeftAlone)
+{
+    SimpleBlock("a", 1.0f, -1);
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ASSERT_TRUE(comp->choreManager->BindModelSkeleton(mModel.instance.get()));
+    comp->PlayChore(Crc(kChoreName), true);
+    std::vector<int> bodies(200);
+    for (int i = 0; i < 30; ++i)
+        mBodies.list.push_back({&bodies[size_t(i)], NameCrc("bone"), i % kBones, 0});
+    mBodies.list.push_back({&bodies[30], 0, 0, 0});   // not bone-driven
+    mManager.InitAnimationComp(id);
+    ASSERT_TRUE(comp->hasKeyframedBodies);
+
+    mManager.MoveAll(0.1f);   // first frame: every body placed at its bone and added in one batch
+    EXPECT_EQ(mBodies.placed, 30);
+    EXPECT_EQ(mBodies.added, 30);
+    EXPECT_TRUE(comp->keyframedBodiesInWorld);
+
+    mManager.MoveAll(0.1f);
+    EXPECT_EQ(comp->keyframedBodyCount, 25);
+    EXPECT_EQ(mBodies.velocitySets, 25);
+    EXPECT_EQ(mBodies.moved, 5);
+
+    while (mBodies.list.size() < 129)
+        mBodies.list.push_back({&bodies[mBodies.list.size()], NameCrc("bone"), 1, 0});
+    mBodies.velocitySets = mBodies.moved = 0;
+    mManager.MoveAll(0.1f);
+    EXPECT_EQ(comp->keyframedBodyCount, 0);
+    EXPECT_EQ(mBodies.velocitySets + mBodies.moved, 0);
+}
+
+TEST_F(AnimationManagerTest, ASkeletonLevelRequestTakesEffectOrStaysPendingWhenOutOfRange)
+{
+    TestModel lower({-1, 0}, 0x10D1);
+    mModel.instance->lodModels[1] = lower.model.get();
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ASSERT_TRUE(comp->choreManager->BindModelSkeleton(mModel.instance.get()));
+    ASSERT_EQ(comp->choreManager->GetSkeleton()->GetLevelCount(), 2);
+    Morvek::DisplayManager displays;
+    auto* display = new Morvek::DisplayComp(displays, id, 0);
+    Morvek::RenGetRecord(id)->display = display;
+    display->modelInstance = mModel.instance.get();
+
+    mModel.instance->requestedSkeletonLevel = 4;
+    mManager.SyncSkeletonLods();
+    mManager.SyncSkeletonLods();
+    EXPECT_EQ(mModel.instance->requestedSkeletonLevel, 4);
+    EXPECT_EQ(comp->choreManager->GetSkeleton()->GetCurrentLevel(), 0);
+
+    mModel.instance->requestedSkeletonLevel = 1;
+    mManager.SyncSkeletonLods();
+    EXPECT_EQ(comp->choreManager->GetSkeleton()->GetCurrentLevel(), 1);
+    EXPECT_EQ(mModel.instance->requestedSkeletonLevel, 1);   // seen one frame later
+    mManager.SyncSkeletonLods();
+    EXPECT_EQ(mModel.instance->requestedSkeletonLevel, -1);
+    EXPECT_EQ(mModel.instance->currentSkeletonLevel, 1);
+
+    display->modelInstance = nullptr;
+    mModel.instance->lodModels[1] = nullptr;
+    delete display;
+}
+
+} // namespace
