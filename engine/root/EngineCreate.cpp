@@ -4,9 +4,11 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/ManagersRegistry.h"
+#include "engine/entity/RenFind.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineAllocation.h"
 #include "engine/root/EngineServices.h"
+#include "engine/root/GameComp.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/TrackedPhysics.h"
 #include "JovTech/System/MorvekRenderer/TransitionManager.h"
@@ -43,6 +45,8 @@
 #include "JovTech/System/MorvekRenderer/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
+#include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
@@ -52,6 +56,7 @@
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/SplineAnimManager.h"
@@ -286,6 +291,46 @@ void BindSectorLocationHooks()
     };
 }
 
+// Scripts name actors by their entity names and start chores on them.
+void InstallAnimationScriptSource()
+{
+    MorvekLua::SetRenNameResolver([](const char* name, uint32_t folder) -> RenID {
+        Ren* found[kRenFindAllMax];
+        return name && RenFindAll(found, NameCrc(name), folder) == 1 ? found[0]->renID : kNoRen;
+    });
+    MorvekLua::AnimationScriptSource source;
+    source.startBlock = [](RenID ren, uint32_t chore, const uint32_t* block, bool flag, int32_t* handleWord) {
+        AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+        if (!comp || !comp->choreManager || !comp->choreManager->FindChore(chore))
+            return -1;
+        const Animation::PlaybackHandle handle =
+            block ? comp->PlayChoreBlockWithParams(chore, *block, nullptr, flag) : comp->PlayChore(chore, flag);
+        if (handle == Animation::PlaybackHandle{})
+            return 0;
+        *handleWord = handle.mSerial;
+        return 1;
+    };
+    MorvekLua::SetAnimationScriptSource(source);
+}
+
+// Animation reaches the models it poses, the visual scripts and the trigger
+// volumes through hooks; what is bound here is the engine's own.
+void BindAnimationHooks(DisplayHooks& display)
+{
+    display.hasSkeletonBinding = [](RenID ren) { return AnimationManager::GetChoreManager(ren) != nullptr; };
+    display.bindModelInstance = [](RenID ren, ModelInstance* instance) {
+        if (ChoreManager* chores = AnimationManager::GetChoreManager(ren))
+            chores->BindModelSkeleton(instance);
+    };
+    GetGameCompHooks().hasAnimationComp = [](RenID ren) {
+        return gpAnimationManager != nullptr && gpAnimationManager->HasAnimationComp(ren);
+    };
+    GetChoreManagerServices().routeEvent = [](uint32_t eventCrc, RenID owner) {
+        if (gpMcGuffinSystem)
+            gpMcGuffinSystem->RouteEvent(eventCrc, reinterpret_cast<void*>(uintptr_t(owner)), owner);
+    };
+}
+
 void BindEngineRenHooks()
 {
     using S = RenDestroyStep;
@@ -314,6 +359,7 @@ void BindEngineRenHooks()
             ren->physics->RecreateBodies();
     };
     BindRendererDisplayHooks(display);
+    BindAnimationHooks(display);
     BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
@@ -810,6 +856,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     MorvekLua::SetKeepScriptDebugInfo(engine->keepScriptDebugInfo);
     MorvekLua::SetLogSink(WriteScriptTrace);
     fx::InstallEnvironmentScriptParameters();
+    InstallAnimationScriptSource();
     if (!MorvekLua::GetState())
         MorvekLua::Init();
     if (gpGameHooks)

@@ -371,6 +371,9 @@ void MorvekEngineFrame(MorvekEngine* engine)
 
     const bool firstFrameAfterLoad = !engine->firstFrameDone;
     PresentPreviousFrame(engine);
+    // The renderer's skeleton-level requests take effect before the next world update.
+    if (gpAnimationManager && gEngineGameState != kGameStateLoading && gEngineGameState != kGameStateStart)
+        gpAnimationManager->SyncSkeletonLods();
     SubmitFrame(engine);
     if (gpMorvekRenderer)
         gpMorvekRenderer->ClearSubmissionFlags();

@@ -93,9 +93,6 @@ void GameComp::UpdateVolumeParticipation()
     if (player || ai)
         enable = true;
     SetVolumeParticipation(enable);
-    if (!volumeHeader)
-        return;
-    volumeHeader->mask = player ? kVolumeMaskPlayer : ai ? kVolumeMaskAI : kVolumeMaskUnanimated;
 }
 
 void GameComp::SetVolumeParticipation(bool enable)
@@ -114,6 +111,12 @@ void GameComp::SetVolumeParticipation(bool enable)
     for (RenID& volume : volumeHeader->volumes)
         volume = 0;
     volumeHeader->owner = renID;
+    // Players and AI characters have groups of their own; any other entity
+    // counts as a prop only while no animation component is bound to it.
+    const bool player = gHooks.isPlayer && gHooks.isPlayer(renID);
+    const bool ai = gHooks.hasAI && gHooks.hasAI(renID);
+    const bool animated = gHooks.hasAnimationComp && gHooks.hasAnimationComp(renID);
+    volumeHeader->mask = player ? kVolumeMaskPlayer : ai ? kVolumeMaskAI : animated ? 0 : kVolumeMaskUnanimated;
 }
 
 void GameComp::Think(float)

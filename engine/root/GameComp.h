@@ -28,6 +28,7 @@ constexpr int32_t kVolumeMaskUnanimated = 0x4000;
 struct GameCompHooks {
     bool (*hasAI)(RenID ren) = nullptr;
     bool (*isPlayer)(RenID ren) = nullptr;
+    bool (*hasAnimationComp)(RenID ren) = nullptr;   // the entity has an animation component bound
     void (*aiNotifyHit)(RenID ren, const GameDamage& damage) = nullptr;
     void (*aiNotifyDeath)(RenID ren, RenID attacker) = nullptr;
     void (*aiNotifyRevive)(RenID ren) = nullptr;

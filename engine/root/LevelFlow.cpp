@@ -37,6 +37,7 @@
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/core/ChoreSet.h"
+#include "animation/gamelayer/GameAnimModelDataRegistry.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "game/ai/AIManager.h"
@@ -305,6 +306,7 @@ void MorvekUnloadWorld(bool reload)
         }
     }
     Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());   // the world's entities played them
+    GameAnimModelDataRegistry::GetInstance().Clear();   // skeletons still alive keep their own share
     if (!reload && gpMoveSetManager)
         gpMoveSetManager->ClearMoveSets();
 

@@ -401,4 +401,18 @@ TEST_F(GameCompTest, DestroyingAnEntityInsideVolumesSendsOneExitPairEach)
                                                    "other " + std::to_string(owner), "other " + std::to_string(volumes[1])}));
 }
 
+TEST_F(GameCompTest, AnEntityThatIsNeitherPlayerNorAIIsAPropForVolumesOnlyWithoutAnAnimationComponent)
+{
+    static bool animated = false;
+    GetGameCompHooks().hasAnimationComp = [](RenID) { return animated; };
+    for (bool withComponent : {false, true}) {
+        SCOPED_TRACE(withComponent);
+        animated = withComponent;
+        GameComp* comp = MakeVictim();
+        comp->SetVolumeParticipation(true);
+        ASSERT_NE(comp->VolumeHeader(), nullptr);
+        EXPECT_EQ(comp->VolumeHeader()->mask, withComponent ? 0 : kVolumeMaskUnanimated);
+    }
+}
+
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// What the script module "animation" asks of the animation system, which the
+// script engine does not link: the engine installs the source before the
+// modules are registered (MorvekLua::Init).
+
+#include "engine/entity/Ren.h"
+
+#include <cstdint>
+
+namespace MorvekLua {
+
+struct AnimationScriptSource {
+    // Plays the chore (its block when one is given) on the entity. −1: the
+    // entity, its component or the chore is missing; 0: nothing started;
+    // 1: started, with the handle's first word.
+    int (*startBlock)(Morvek::RenID ren, uint32_t chore, const uint32_t* block, bool flag, int32_t* handleWord) = nullptr;
+};
+
+// Takes effect at the next registration of the modules.
+void SetAnimationScriptSource(const AnimationScriptSource& source);
+
+} // namespace MorvekLua
