@@ -9,6 +9,10 @@
 #include "animation/gamelayer/GameAnimBlock.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/DerivedRotations.h"
@@ -16,6 +20,7 @@
 #include "JovTech/System/MorvekRenderer/Model.h"
 #include "JovTech/System/MorvekRenderer/ModelInstance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +40,7 @@ using VintraMath::Vec4;
 namespace {
 
 constexpr int kRandomDraws = 15;
+constexpr uint32_t kMinimalBoneListAttribute = 0xAFAE0BC3;   // the entity's minimal bone list asset
 
 uint32_t BlockFlags(Block const& block) { return uint32_t(block.Def()->mFlags); }
 
@@ -177,7 +183,39 @@ bool ChoreManager::BindModelSkeleton(ModelInstance* instance)
             break;
         mBoundSkeleton->AddLevelOfDetail(lower->skeleton->boneCount);
     }
+    LoadMinimalBoneList();
     return true;
+}
+
+void ChoreManager::LoadMinimalBoneList()
+{
+    mMinimalBones.Clear();
+    const uint32_t key = RenAttribGetAssetKey(mOwner, kMinimalBoneListAttribute);
+    if (key == 0)
+        return;
+    AssetCatalogItem* item = AssetCatalog::GetAsset(key, ASSET_TYPE_MINIMAL_BONE_LIST, false);
+    AutoLockAsset pin(item, kAutoLockNone);
+    LoadMinimalBoneList(item ? static_cast<MinimalBoneListDef const*>(item->mData) : nullptr);
+}
+
+void ChoreManager::LoadMinimalBoneList(MinimalBoneListDef const* list)
+{
+    mMinimalBones.Clear();
+    if (!list || !list->mBones || !mBoundSkeleton)
+        return;
+    uint8_t indices[Animation::kMaxSkeletonBones];
+    int count = 0;
+    for (uint32_t i = 0; i < list->mBonesCount && count < Animation::kMaxSkeletonBones; ++i) {
+        const char* name = list->mBones[i];
+        const int bone = name ? mBoundSkeleton->FindBoneIndex(NameCrc(name), true) : -1;
+        if (bone >= 0 && bone <= 255)
+            indices[count++] = uint8_t(bone);
+    }
+    if (count == 0)
+        return;
+    std::sort(indices, indices + count);
+    count = int(std::unique(indices, indices + count) - indices);
+    mMinimalBones.Assign(indices, count);
 }
 
 // --- requests ------------------------------------------------------------------------------

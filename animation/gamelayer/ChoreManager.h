@@ -5,6 +5,7 @@
 // root motion as a velocity, and reports a finished block once to the AI
 // and the visual scripts.
 
+#include "animation/core/BoneIndexSet.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/PlaybackManager.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
@@ -12,6 +13,7 @@
 #include "engine/entity/Ren.h"
 
 #include "JovTech/Core/LibJOV/math/TQPair.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -72,6 +74,12 @@ public:
     bool BindModelSkeleton(ModelInstance* instance);
     Animation::Skeleton* GetSkeleton() const { return mBoundSkeleton; }
     std::string const& GetLastBindMessage() const { return mBindMessage; }
+    // The bones an entity out of view still evaluates: from the entity's
+    // minimal bone list asset, or from the list given. Names the skeleton lacks
+    // are skipped and the first 150 bones found are kept.
+    void LoadMinimalBoneList();
+    void LoadMinimalBoneList(MinimalBoneListDef const* list);
+    Animation::BoneIndexSet const& GetMinimalBones() const { return mMinimalBones; }
 
     // Requests.
     Animation::PlaybackHandle PlayChore(uint32_t choreCrc, Animation::Params const* params, bool instant);
@@ -127,6 +135,7 @@ private:
     Animation::Skeleton* mBoundSkeleton = nullptr;
     GameAnimModelDataRegistry::Entry mModelData;   // the shared arrays the skeleton borrows
     std::string mBindMessage;
+    Animation::BoneIndexSet mMinimalBones;
     bool mActiveBlockFinished = true;
     int32_t mLastActiveControllerId = 0;
     bool mBehaviorDriving = false;

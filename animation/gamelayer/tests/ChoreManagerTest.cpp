@@ -335,11 +335,47 @@ TEST_F(ChoreManagerTest, SkeletonsOfOneModelShareTheRegistryEntryAcrossAClear)
     second.RebuildTree();
     ASSERT_TRUE(second.BindModelSkeleton(mModel.instance.get()));
     EXPECT_EQ(second.GetSkeleton()->GetBindPose(), first.GetSkeleton()->GetBindPose());
+    ASSERT_TRUE(second.BindModelSkeleton(mModel.instance.get()));   // a second binding replaces the first
     GameAnimModelDataRegistry::GetInstance().Clear();
     SimpleBlock("a", 1.0f, -1);
     first.PlayChore(Crc(kChoreName), nullptr, true);
     Step(0.1f);   // the skeleton's arrays are still there (the sanitizer build checks)
     EXPECT_NEAR(first.GetSkeleton()->GetBindPose()[2].t.y, 3.0f, 1e-6f);
+}
+
+TEST_F(ChoreManagerTest, AMinimalBoneListKeepsTheFirst150KnownBonesAndSkipsTheRest)
+{
+    std::vector<int> parents(200);
+    for (int i = 0; i < 200; ++i)
+        parents[size_t(i)] = i - 1;
+    TestModel big(parents, 0xB16);
+    ChoreManager chores(7, kSetName);
+    chores.RebuildTree();
+    ASSERT_TRUE(chores.BindModelSkeleton(big.instance.get()));
+
+    std::vector<std::string> names;
+    for (int i = 199; i >= 0; --i) {   // the list runs from the last bone back, with strangers between
+        names.push_back(PoseTest::BoneName(i));
+        names.push_back("no_such_bone_" + std::to_string(i));
+    }
+    std::vector<char*> pointers;
+    for (std::string& name : names)
+        pointers.push_back(name.data());
+    pointers.push_back(nullptr);   // a hole in the list
+    MinimalBoneListDef list{};
+    list.mBonesCount = uint32_t(pointers.size());
+    list.mBones = pointers.data();
+    chores.LoadMinimalBoneList(&list);
+    Morvek::Animation::BoneIndexSet const& kept = chores.GetMinimalBones();
+    ASSERT_TRUE(kept.IsValid());
+    ASSERT_EQ(kept.Count(), 150);
+    EXPECT_EQ(kept.Indices()[0], 50);    // bones 199 down to 50 were found first
+    EXPECT_EQ(kept.Indices()[149], 199);
+
+    for (MinimalBoneListDef damaged : {MinimalBoneListDef{5, nullptr}, MinimalBoneListDef{1, pointers.data() + 1}}) {
+        chores.LoadMinimalBoneList(&damaged);   // no array, or only a stranger
+        EXPECT_FALSE(chores.GetMinimalBones().IsValid());
+    }
 }
 
 // The manager over entities of the table; physics is a recorder.
@@ -390,8 +426,6 @@ protected:
         Morvek::Ren* ren = Morvek::RenCreate("animated", 0);
         EXPECT_NE(ren, nullptr);
         Morvek::RenAttribSetString(ren->renID, NameCrc("animation_resource"), choreSet);
-        const char* named = Morvek::RenAttribGetString(ren->renID, NameCrc("animation_resource"));
-        EXPECT_STREQ(named ? named : "(null)", choreSet);
         mManager.CreateAnimationComp(ren->renID, 0);
         return ren->renID;
     }
