@@ -24,6 +24,7 @@ protected:
         PlantConstraint* plant = ground ? new GroundPlantConstraint() : new PlantConstraint("DT_RANIM_PLANT_CONSTRAINT");
         plant->PlantBlock()->mBone = int32_t(NameCrc("bone3"));
         plant->PlantBlock()->mEndEffector = int32_t(NameCrc("bone3"));
+        plant->PlantBlock()->mRootBone = int32_t(NameCrc("bone0"));
         auto* b = new BlockEvent("DT_RANIM_BLOCK_EVENT");
         auto* e = new BlockEvent("DT_RANIM_BLOCK_EVENT");
         b->SetEventU(begin);
@@ -173,6 +174,113 @@ TEST_F(ConstraintSolverTest, HipsMoveOnlyWhenTheSkeletonHasTheCenterOfGravityBon
         EXPECT_GT(Length(offset), 0.5f);
         EXPECT_LE(Length(offset), 2.1f + 1e-4f);
         EXPECT_LT(offset.y, 0.0f);
+    }
+}
+
+TEST_F(ConstraintSolverTest, APlantedFootCarriesAcrossAForcedConnectionAndRestartsAcrossADisallowedOne)
+{
+    struct Case {
+        int32_t mergeType;
+        bool continues;
+    };
+    Case const cases[] = {{0, true}, {1, false}};
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.mergeType);
+        std::string const from = "from" + std::to_string(n), to = "to" + std::to_string(n);
+        ++n;
+        Manager().ClearNodes(true);
+        Manager().SetConstraintMode(0);
+        Manager().SetConstraintMode(2);
+        Block* a = SimpleBlock(from.c_str(), 1.0f, 1);
+        Block* b = SimpleBlock(to.c_str(), 1.0f, 1);
+        AddPlant(a, 0.5f, 1.0f, Vec4(0.4f, 1.5f, 0.2f));
+        AddPlant(b, 0.6f, 1.0f, Vec4(0.4f, 1.5f, 0.2f));  // the connection starts it in phase
+        float const points[] = {0.0f, 0.0f, 1.0f, 1.0f};
+        auto* connection = new BlockConnection(
+            DefRAnimFullBlockNameCrc{int32_t(Crc(kChoreName)), int32_t(Crc(from.c_str()))},
+            DefRAnimFullBlockNameCrc{int32_t(Crc(kChoreName)), int32_t(Crc(to.c_str()))},
+            new BlockRegistration(2, points, 2, "DT_RANIM_BLOCK_REGISTRATION"), "DT_RANIM_BLOCK_CONNECTION");
+        connection->SetConstraintMergeType(c.mergeType);
+        a->AddConnection(connection);
+        Play(a);
+        for (int f = 0; f < 7; ++f)  // planted since 0.5
+            Frame(0.1f);
+        ASSERT_EQ(Entries(), 1);
+        ConstraintEntry const before = Solver().GetSlot(0)->entries[0];
+        EXPECT_TRUE(before.planted);
+        PlaybackHandle const next = Play(b, 0.2f);
+        Frame(0.1f);
+        ASSERT_EQ(Entries(), 1);
+        ConstraintEntry const& after = Solver().GetSlot(0)->entries[0];
+        EXPECT_EQ(after.playingId, next.mSerial != 0 ? Manager().FindBlockNode(next.mSerial)->GetController().GetPlayingId()
+                                                     : -1);
+        EXPECT_EQ(after.state == ConstraintEntry::kEstablished, c.continues);
+        EXPECT_EQ(after.timePlanted > before.timePlanted, c.continues);
+    }
+}
+
+TEST_F(ConstraintSolverTest, AFootUnderAnOverlayHoldingItGetsNoEntry)
+{
+    struct Case {
+        std::vector<int> overlayBones;
+        int entries;
+    };
+    Case const cases[] = {{{2, 3}, 0}, {{1}, 1}};
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(n);
+        std::string const base = "base" + std::to_string(n), layer = "layer" + std::to_string(n);
+        ++n;
+        Manager().ClearNodes(true);
+        Manager().SetConstraintMode(0);
+        Manager().SetConstraintMode(2);
+        Block* a = SimpleBlock(base.c_str(), 1.0f, -1);
+        AddPlant(a, 0.1f, 0.9f, Vec4(0.4f, 1.5f, 0.2f));
+        uint32_t const key = PublishOverlay(("overlay" + layer).c_str(), c.overlayBones);
+        Block* l = SimpleBlock(layer.c_str(), 2.0f, -1, Vec4(), key);
+        Play(a);
+        ASSERT_TRUE(Manager().TransitionToBlockWithParams(l, 1, Manager().GetTree()->GetRoot(), 0.0f, nullptr).IsValid());
+        for (int f = 0; f < 3; ++f)
+            Frame(0.1f);
+        EXPECT_EQ(Entries(), c.entries);
+    }
+}
+
+TEST_F(ConstraintSolverTest, APlantedFootStaysPutInTheWorldWhileTheCharacterMoves)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> lengths;  // one clip each, the curve running each over its length
+    };
+    Case const cases[] = {{"one clip", {1.0f}}, {"two clips of their own lengths", {1.0f, 1.6f}}};
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Manager().ClearNodes(true);
+        Manager().SetConstraintMode(0);
+        Manager().SetConstraintMode(2);
+        std::vector<std::string> names;
+        std::vector<const char*> clips;
+        for (size_t i = 0; i < c.lengths.size(); ++i) {
+            names.push_back("walk" + std::to_string(n) + "_" + std::to_string(i));
+            WriteClip(names.back().c_str(), c.lengths[i], 1.0f, Vec4(1.2f * c.lengths[i], 0, 0));
+        }
+        for (std::string const& s : names)
+            clips.push_back(s.c_str());
+        std::string const name = "walk" + std::to_string(n++);
+        Block* a = MakeBlock(name.c_str(), clips, c.lengths, 1);
+        AddPlant(a, 0.3f, 0.8f, Vec4(0.4f, 1.5f, 0.2f));
+        Play(a);
+        for (int f = 0; f < 8; ++f)  // to 0.32 of the curve at the latest: inside the window
+            Frame(0.04f);
+        ASSERT_EQ(Entries(), 1);
+        ASSERT_TRUE(Solver().GetSlot(0)->entries[0].planted);
+        Vec4 const start = FootModel().t;
+        for (int f = 0; f < 8; ++f) {
+            Frame(0.04f);
+            EXPECT_NEAR(Length(Sub(FootModel().t, start)), 0.0f, 1e-3f) << f;
+        }
     }
 }
 
