@@ -52,6 +52,11 @@ Quat Twist(Quat const& q, Vec4 const& axis)
     return out;
 }
 
+// The queries every correction node answers from its (first) modifier.
+int32_t PlacementOf(BlockModifier const* m) { return m ? m->Block()->mNodePlacement : kDefBlockModifierUnknownPlacement; }
+bool PreventsDuplicates(BlockModifier const* m) { return m && m->Block()->mPreventDuplicates; }
+bool SameEffect(BlockModifier const* a, BlockModifier const* b) { return a && b && a->IsEquivalentTo(b); }
+
 } // namespace
 
 // --- IK node -------------------------------------------------------------------------------
@@ -88,21 +93,13 @@ std::string IKNode::GetDebugString() const
     return s;
 }
 
-int32_t IKNode::GetNodePlacement() const
-{
-    return mModifierCount > 0 ? mModifiers[0]->Block()->mNodePlacement : kDefBlockModifierUnknownPlacement;
-}
+int32_t IKNode::GetNodePlacement() const { return PlacementOf(mModifiers[0]); }
 
-bool IKNode::PreventDuplicates() const { return mModifierCount > 0 && mModifiers[0]->Block()->mPreventDuplicates; }
+bool IKNode::PreventDuplicates() const { return PreventsDuplicates(mModifiers[0]); }
 
 bool IKNode::IsEquivalentTo(ModifierNode const* other) const
 {
-    if (other == nullptr || !other->Is(AnimTypes::IKNode))
-        return false;
-    auto const* o = static_cast<IKNode const*>(other);
-    if (mModifierCount == 0 || o->mModifierCount == 0)
-        return false;
-    return mModifiers[0]->IsEquivalentTo(o->mModifiers[0]);
+    return other && other->Is(AnimTypes::IKNode) && SameEffect(mModifiers[0], static_cast<IKNode const*>(other)->mModifiers[0]);
 }
 
 void IKNode::ResolveBones(Pose const& pose)
@@ -315,19 +312,13 @@ void OverrideTransformNode::BindToBlockController(BlockNode const* blockNode)
     TrackBone(true);
 }
 
-int32_t OverrideTransformNode::GetNodePlacement() const
-{
-    return mModifier ? mModifier->Block()->mNodePlacement : kDefBlockModifierUnknownPlacement;
-}
+int32_t OverrideTransformNode::GetNodePlacement() const { return PlacementOf(mModifier); }
 
-bool OverrideTransformNode::PreventDuplicates() const { return mModifier && mModifier->Block()->mPreventDuplicates; }
+bool OverrideTransformNode::PreventDuplicates() const { return PreventsDuplicates(mModifier); }
 
 bool OverrideTransformNode::IsEquivalentTo(ModifierNode const* other) const
 {
-    if (other == nullptr || !other->Is(AnimTypes::OverrideTransformNode))
-        return false;
-    auto const* o = static_cast<OverrideTransformNode const*>(other);
-    return mModifier && o->mModifier && mModifier->IsEquivalentTo(o->mModifier);
+    return other && other->Is(AnimTypes::OverrideTransformNode) && SameEffect(mModifier, static_cast<OverrideTransformNode const*>(other)->mModifier);
 }
 
 TQPair OverrideTransformNode::ComputeDelta(Pose const& pose, int bone) const
@@ -449,19 +440,13 @@ void TrackTargetNode::SetModifier(BlockModifierTrackTarget const* modifier)
     mStoredDelta = TQPair();
 }
 
-int32_t TrackTargetNode::GetNodePlacement() const
-{
-    return mModifier ? mModifier->Block()->mNodePlacement : kDefBlockModifierUnknownPlacement;
-}
+int32_t TrackTargetNode::GetNodePlacement() const { return PlacementOf(mModifier); }
 
-bool TrackTargetNode::PreventDuplicates() const { return mModifier && mModifier->Block()->mPreventDuplicates; }
+bool TrackTargetNode::PreventDuplicates() const { return PreventsDuplicates(mModifier); }
 
 bool TrackTargetNode::IsEquivalentTo(ModifierNode const* other) const
 {
-    if (other == nullptr || !other->Is(AnimTypes::TrackTargetNode))
-        return false;
-    auto const* o = static_cast<TrackTargetNode const*>(other);
-    return mModifier && o->mModifier && mModifier->IsEquivalentTo(o->mModifier);
+    return other && other->Is(AnimTypes::TrackTargetNode) && SameEffect(mModifier, static_cast<TrackTargetNode const*>(other)->mModifier);
 }
 
 void TrackTargetNode::ApplyTranslation(TQPair const& target, TQPair& bone, TQPair& slave)

@@ -243,17 +243,18 @@ int IKSolver::ComputeRootOffset(TQPair const* goals, TQPair const* limbRoots, fl
     bool found = false;
     Vec4 best;
     float bestKey = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        float const len = Length(v[i]);
-        if (len * len < kTinyLengthSq)
-            continue;
-        Vec4 const p = Scale(v[i], (len - reaches[i]) / len);
-        float const key = (len - reaches[i]) * (len - reaches[i]);
+    // Keeps p when it brings every goal into reach and beats the best so far.
+    auto consider = [&](Vec4 const& p, float key) {
         if (AllInReach(p, v, reaches, count) && (!found || key < bestKey)) {
             found = true;
             best = p;
             bestKey = key;
         }
+    };
+    for (int i = 0; i < count; ++i) {
+        float const len = Length(v[i]);
+        if (len * len >= kTinyLengthSq)
+            consider(Scale(v[i], (len - reaches[i]) / len), (len - reaches[i]) * (len - reaches[i]));
     }
     if (found) {
         out = ClampRootMovement(best);
@@ -266,12 +267,7 @@ int IKSolver::ComputeRootOffset(TQPair const* goals, TQPair const* limbRoots, fl
             if (!IntersectSpheres(v[i], reaches[i], v[j], reaches[j], circle))
                 continue;
             Vec4 const p = NearestCirclePointToOrigin(circle);
-            float const key = LengthSq(p);
-            if (AllInReach(p, v, reaches, count) && (!found || key < bestKey)) {
-                found = true;
-                best = p;
-                bestKey = key;
-            }
+            consider(p, LengthSq(p));
         }
     if (found) {
         out = ClampRootMovement(best);
@@ -284,14 +280,8 @@ int IKSolver::ComputeRootOffset(TQPair const* goals, TQPair const* limbRoots, fl
                 Vec4 const c[3] = {v[i], v[j], v[k]};
                 float const r[3] = {reaches[i], reaches[j], reaches[k]};
                 Vec4 p;
-                if (!IntersectThreeSpheres(c, r, p))
-                    continue;
-                float const key = LengthSq(p);
-                if (AllInReach(p, v, reaches, count) && (!found || key < bestKey)) {
-                    found = true;
-                    best = p;
-                    bestKey = key;
-                }
+                if (IntersectThreeSpheres(c, r, p))
+                    consider(p, LengthSq(p));
             }
     if (found) {
         out = ClampRootMovement(best);
