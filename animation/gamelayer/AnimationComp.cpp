@@ -339,8 +339,12 @@ void AnimationComp::ReactStep(int)
         switch (reactStepState) {
         case kReactBegin:
             choreManager->ResetConstraintUpdate();
-            reactStepState = (!OwnerFlag(kRenFlagInWorld) || OwnerFlag(kRenFlagSuspended)) ? kReactBehaviorPose
-                                                                                          : kReactConstraints;
+            if (!OwnerFlag(kRenFlagInWorld) || OwnerFlag(kRenFlagSuspended)) {
+                choreManager->ResetConstraintSolver();
+                reactStepState = kReactBehaviorPose;
+            } else {
+                reactStepState = kReactConstraints;
+            }
             break;
         case kReactConstraints:
             choreManager->UpdateConstraints();

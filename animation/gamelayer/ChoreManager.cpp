@@ -2,6 +2,7 @@
 
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSet.h"
+#include "animation/core/ConstraintSolver.h"
 #include "animation/core/Pose.h"
 #include "animation/core/Skeleton.h"
 #include "animation/core/SourceNodes.h"
@@ -560,11 +561,36 @@ void ChoreManager::OnBlockFinished(BlockController& controller)
         services.routeEvent(finished, mOwner);
 }
 
+bool& ChoreManager::ConstraintSolvingEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
 void ChoreManager::UpdateConstraints()
 {
-    // The constraint solver joins here once it exists; until then the pass
-    // only walks its states.
+    if (mConstraintUpdateState != 0) {
+        mConstraintUpdateState = 3;
+        return;
+    }
     mConstraintUpdateState = 3;
+    Animation::Pose* pose = GetPose();
+    if (mFreezeAnimation || !mController.GetSkeleton() || !mChoreSet || !pose || !mTree)
+        return;
+    if (!ConstraintSolvingEnabled() || !mChoreSetHasConstraints || !mConstraintSolver || mConstraintMode == 0)
+        return;
+    // The solver works in the world: the pose's root is where the entity stands.
+    TQPair world;
+    OwnerWorldTransform(world);
+    pose->SetRootTransform(world);
+    mConstraintSolver->Solve(mConstraintMode, mTimeStep, *pose, mTree->GetRoot());
+    mController.ComputeModelSpace();
+}
+
+void ChoreManager::ResetConstraintSolver()
+{
+    if (mConstraintSolver)
+        mConstraintSolver->ResetAll();
 }
 
 void ChoreManager::SetCollisionEnabled(bool on)

@@ -105,7 +105,11 @@ public:
     void StartUpdate(float dt);
     void Step(Animation::PlaybackTaskList* tasks) { Update(tasks); }
     void ResetConstraintUpdate() { mConstraintUpdateState = 0; }
+    // The constraint pass on the evaluated pose, when the engine allows it,
+    // the chore set has constraints and the constraint mode is not 0.
     void UpdateConstraints();
+    void ResetConstraintSolver();   // the entity was teleported or left the world
+    static bool& ConstraintSolvingEnabled();   // the engine's option; on by default
     int32_t GetConstraintUpdateState() const { return mConstraintUpdateState; }
     void Think() {}
 

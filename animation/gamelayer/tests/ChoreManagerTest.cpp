@@ -2,6 +2,8 @@
 #include "animation/gamelayer/ChoreManager.h"
 
 #include "animation/core/BlockConnection.h"
+#include "animation/core/Constraint.h"
+#include "animation/core/ConstraintSolver.h"
 #include "animation/core/tests/PlaybackTestSupport.h"
 #include "animation/gamelayer/GameAnimBlock.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
@@ -376,6 +378,58 @@ TEST_F(ChoreManagerTest, AMinimalBoneListKeepsTheFirst150KnownBonesAndSkipsTheRe
         chores.LoadMinimalBoneList(&damaged);   // no array, or only a stranger
         EXPECT_FALSE(chores.GetMinimalBones().IsValid());
     }
+}
+
+int gSolves = 0;
+
+class CountingSolver : public ConstraintSolver {
+public:
+    using ConstraintSolver::ConstraintSolver;
+    void Solve(int32_t, float, Pose&, PlaybackNode*) override { ++gSolves; }
+};
+
+class CountingCreator : public PlaybackManagerInterfaceCreator {
+public:
+    ConstraintSolver* CreateConstraintSolver(PlaybackManager& manager) override
+    {
+        return new CountingSolver(manager.GetIKSolver());
+    }
+};
+
+TEST_F(ChoreManagerTest, TheConstraintPassSolvesOnlyForASetWithConstraintsThatIsNotFrozenOrSwitchedOff)
+{
+    PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreator::Instance(), new CountingCreator());
+    struct Case {
+        const char* name;
+        bool constraints;
+        bool frozen;
+        int32_t mode;
+        int solves;
+    };
+    for (Case c : {Case{"without", false, false, 2, 0}, Case{"with", true, false, 2, 1}, Case{"frozen", true, true, 2, 0},
+                   Case{"off", true, false, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        mChores.reset();
+        Block* block = SimpleBlock(c.name, 1.0f, -1);
+        Constraint* plant = new PlantConstraint("DT_RANIM_PLANT_CONSTRAINT");
+        if (c.constraints)
+            block->SetConstraints(&plant, 1);
+        else
+            delete plant;
+        EXPECT_EQ(Chores().ChoreSetHasConstraints(), std::string(c.name) != "without");   // blocks stay in the chore
+        Chores().TransitionToChoreBlock(Crc(kChoreName), Crc(c.name), nullptr, true);
+        Chores().SetConstraintMode(c.mode);
+        Chores().SetFreezeAnimation(c.frozen);
+        gSolves = 0;
+        Step(0.1f);
+        Chores().ResetConstraintUpdate();
+        Chores().UpdateConstraints();
+        Chores().UpdateConstraints();   // once per frame
+        EXPECT_EQ(gSolves, c.solves);
+        EXPECT_EQ(Chores().GetConstraintUpdateState(), 3);
+    }
+    PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreator::Instance(),
+                                                 new PlaybackManagerInterfaceCreator());
 }
 
 // The manager over entities of the table; physics is a recorder.
