@@ -38,6 +38,7 @@
 #include "JovTech/System/MorvekRenderer/EnvironmentParameters.h"
 #include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/LightSubmit.h"
+#include "JovTech/System/MorvekRenderer/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/RenderGlobals.h"
@@ -319,8 +320,9 @@ void BindAnimationHooks(DisplayHooks& display)
 {
     display.hasSkeletonBinding = [](RenID ren) { return AnimationManager::GetChoreManager(ren) != nullptr; };
     display.bindModelInstance = [](RenID ren, ModelInstance* instance) {
-        if (ChoreManager* chores = AnimationManager::GetChoreManager(ren))
-            chores->BindModelSkeleton(instance);
+        // The model draws from the skinning transforms the chore manager publishes.
+        if (ChoreManager* chores = AnimationManager::GetChoreManager(ren); chores && chores->BindModelSkeleton(instance))
+            ModelInstance::SetBonePalette(instance, chores->GetController().GetSkinningBuffers());
     };
     GetGameCompHooks().hasAnimationComp = [](RenID ren) {
         return gpAnimationManager != nullptr && gpAnimationManager->HasAnimationComp(ren);
