@@ -474,14 +474,19 @@ TEST_F(IKNodePlaybackTest, BlendingOutAppliesTheLastCorrectionScaledByTheOutgoin
     EXPECT_GT(Length(correction[2].t) + std::fabs(1.0f - std::fabs(correction[1].q.w)), 1e-3f);
 
     Play(b, 0.4f);
-    for (int f = 0; f < 3; ++f)
-        Frame(0.1f);
+    // The blend is smooth: 3s² − 2s³ = 0.75 at s = 0.673648, leaving a
+    // quarter of the outgoing block.
+    Frame(0.4f * 0.673648f);
+    Frame(0.05f);
+    Frame(0.05f);
     int blended = 0;
+    bool quarter = false;
     for (auto const& app : node->applications) {
         if (!app.blendingOut)
             continue;
         ++blended;
         EXPECT_FLOAT_EQ(app.weight, app.outgoing);
+        quarter = quarter || std::fabs(app.weight - 0.25f) < 1e-4f;
         EXPECT_GT(app.weight, 0.0f);
         EXPECT_LT(app.weight, 1.0f);
         for (int k = 0; k < 3; ++k) {
@@ -490,6 +495,7 @@ TEST_F(IKNodePlaybackTest, BlendingOutAppliesTheLastCorrectionScaledByTheOutgoin
         }
     }
     EXPECT_GE(blended, 2);
+    EXPECT_TRUE(quarter);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,17 @@ TEST_F(PivotConstraintDetectorTest, OneAnimationWritesFixedEventsAndTheEndsOnBeg
     EXPECT_NE(texts[1].find("WindowEnd=\"True\" OnEnd=\"True\" />"), std::string::npos) << texts[1];
     EXPECT_EQ(texts[0].substr(texts[0].size() - 15), "\t</CONSTRAINT>\n");
     EXPECT_EQ(texts[0].find("EndEffector"), std::string::npos);
+
+    // The trace output gets the texts one after another.
+    std::FILE* trace = std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    PivotConstraintDetector::TraceConstraints(texts, trace);
+    std::rewind(trace);
+    std::string written;
+    for (int ch; (ch = std::fgetc(trace)) != EOF;)
+        written.push_back(char(ch));
+    std::fclose(trace);
+    EXPECT_EQ(written, texts[0] + texts[1] + texts[2] + texts[3]);
 }
 
 TEST_F(PivotConstraintDetectorTest, SeveralAnimationsWriteVariableEventsWithOneEntryEach)
