@@ -31,6 +31,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/locomotion/NavManager.h"
 #include "game/player/PlayerManager.h"
+#include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
@@ -204,6 +205,30 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     MorvekEngineShutdown();
     EXPECT_EQ(gpMorvekEngine, nullptr);
     EXPECT_FALSE(TonvelIsStarted());
+}
+
+// The engine's collision system casts in the engine's world, answers queued
+// queries when a frame's render submission begins and lets go of the world
+// (and its cast sphere) at shut-down.
+TEST_F(EngineEntryTest, TheCollisionSystemCastsInTheEnginesWorldUntilShutDown)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    ASSERT_EQ(CollisionSystem::GetWorld(), engine->physicsWorld);
+    EXPECT_EQ(CollisionSystem::GetHooks().gameTime, &gEngineGameTime);
+    MorvekPhysics::CastInput input;
+    const float from[4] = {0.0f, 5.0f, 0.0f, 1.0f};
+    const float to[4] = {0.0f, -5.0f, 0.0f, 1.0f};
+    input.SetFromTo(from, to, "engine test");
+    const CollisionSystem::QueryHandle handle = CollisionSystem::QueueSphereCast(input, 0.5f, "engine test");
+    CollisionSystem::Get()->BeginFrame();
+    EXPECT_TRUE(CollisionSystem::IsQueryDone(&handle));
+    EXPECT_NE(CollisionSystem::GetCastSphere(), nullptr);
+    EXPECT_TRUE(CollisionSystem::CancelQuery(&handle));
+    MorvekEngineShutdown();
+    EXPECT_EQ(CollisionSystem::GetWorld(), nullptr);
+    EXPECT_EQ(CollisionSystem::GetCastSphere(), nullptr);
 }
 
 TEST_F(EngineEntryTest, AFailedScriptCallRaisesTheEnginesScriptErrorIndicator)
