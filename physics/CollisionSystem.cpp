@@ -300,8 +300,9 @@ bool CollisionSystem::RayCastClosestBatch(CastInput* const* inputs, CollisionRes
         ExtendBox(lo, hi, inputs[i]->from);
         ExtendBox(lo, hi, inputs[i]->to);
     }
-    if (gWorld)
-        gWorld->Lock();
+    // Each cast takes the world's query lock and then the world lock, so the
+    // batch holds neither across its casts: holding the world lock here would
+    // take the two in the opposite order.
     hkpBroadPhaseAabbCache* buffer = gWorld && count > 0 ? gWorld->AllocQueryBuffer(lo, hi) : nullptr;
     for (int i = 0; i < count; ++i) {
         hkpBroadPhaseAabbCache* const own = inputs[i]->queryBuffer;
@@ -309,11 +310,8 @@ bool CollisionSystem::RayCastClosestBatch(CastInput* const* inputs, CollisionRes
         hits[i] = RayCastClosest(*inputs[i], *out[i]) ? 1 : 0;
         inputs[i]->queryBuffer = own;
     }
-    if (gWorld) {
-        if (buffer)
-            gWorld->FreeQueryBuffer(buffer);
-        gWorld->Unlock();
-    }
+    if (buffer)
+        gWorld->FreeQueryBuffer(buffer);
     return true;
 }
 
@@ -554,9 +552,8 @@ void AnswerSphereChain(DeferredTable& table, const int* members, int count)
         ExtendBox(lo, hi, table.inputs[members[i]].from);
         ExtendBox(lo, hi, table.inputs[members[i]].to);
     }
+    // As in the ray batch, the world lock is left to each cast.
     MorvekPhysicsWorld_Havok* world = CollisionSystem::GetWorld();
-    if (world)
-        world->Lock();
     hkpBroadPhaseAabbCache* buffer = world ? world->AllocQueryBuffer(lo, hi) : nullptr;
     for (int i = 0; i < count; ++i) {
         DeferredSlot& slot = table.slots[members[i]];
@@ -569,11 +566,8 @@ void AnswerSphereChain(DeferredTable& table, const int* members, int count)
         input.queryBuffer = nullptr;
         input.sweptEntity = nullptr;
     }
-    if (world) {
-        if (buffer)
-            world->FreeQueryBuffer(buffer);
-        world->Unlock();
-    }
+    if (buffer)
+        world->FreeQueryBuffer(buffer);
 }
 
 } // namespace
