@@ -3,6 +3,8 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 
 #include "hkpCollidable.h"
 #include "hkpRigidBody.h"
@@ -101,4 +103,48 @@ void MorvekCollisionListener::contactProcessCallback(hkpContactProcessEvent& eve
     }
     world->QueueContactEvent(this, event.m_collidableA, event.m_collidableB, best->m_contact.getPosition(),
                              best->m_contact.getNormal(), bestValue);
+}
+
+namespace {
+
+// Whether the component ignores the entity for the side of the given kind.
+bool Ignores(const Morvek::PhysicsComp& comp, uint32_t ren, uint8_t kind)
+{
+    for (const Morvek::PhysicsComp::IgnoredRen& entry : comp.ignored)
+        if (entry.ren == ren && (entry.categories & kind))
+            return true;
+    return false;
+}
+
+bool EntitiesMayMeet(uint32_t first, uint8_t firstKind, uint32_t second, uint8_t secondKind)
+{
+    const Morvek::PhysicsManager* manager = Morvek::gpPhysicsManager;
+    if (first == 0 || second == 0 || manager == nullptr)
+        return true;
+    const Morvek::PhysicsComp* a = manager->FindPhysicsComp(first);
+    const Morvek::PhysicsComp* b = manager->FindPhysicsComp(second);
+    if (a == nullptr || b == nullptr)
+        return true;
+    return !Ignores(*a, second, firstKind) && !Ignores(*b, first, secondKind);
+}
+
+} // namespace
+
+bool RenCollisionFilter::ShouldCollide(MorvekPhysicsEntity_Havok* a, MorvekPhysicsEntity_Havok* b)
+{
+    return !a || !b || EntitiesMayMeet(a->owner, Morvek::kMyEntities, b->owner, Morvek::kMyEntities);
+}
+
+bool RenCollisionFilter::ShouldCollide(MorvekPhysicsEntity_Havok* body, MorvekPhysicsPhantomObject* character)
+{
+    if (!body || !character)
+        return true;
+    if (body->owner != 0 && body->owner == character->owner)
+        return false;
+    return EntitiesMayMeet(body->owner, Morvek::kMyEntities, character->owner, Morvek::kMyCharacters);
+}
+
+bool RenCollisionFilter::ShouldCollide(MorvekPhysicsPhantomObject* a, MorvekPhysicsPhantomObject* b)
+{
+    return !a || !b || EntitiesMayMeet(a->owner, Morvek::kMyCharacters, b->owner, Morvek::kMyCharacters);
 }

@@ -92,5 +92,14 @@ private:
 class AttackerCollisionListener : public MorvekCollisionListener {};
 class SoundCollisionListener : public MorvekCollisionListener {};
 
-// The game's collision filter.
-class RenCollisionFilter : public MorvekPhysicsCollisionFilter_Havok {};
+// The game's collision filter: an entity's bodies never meet its own
+// character, and an entity whose physics component ignores another entity
+// (for its bodies, its character or both) never meets that entity's bodies
+// and character. Sides of no live entity, or of one without a physics
+// component, meet everything the words allow.
+class RenCollisionFilter : public MorvekPhysicsCollisionFilter_Havok {
+public:
+    bool ShouldCollide(MorvekPhysicsEntity_Havok* a, MorvekPhysicsEntity_Havok* b) override;
+    bool ShouldCollide(MorvekPhysicsEntity_Havok* body, MorvekPhysicsPhantomObject* character) override;
+    bool ShouldCollide(MorvekPhysicsPhantomObject* a, MorvekPhysicsPhantomObject* b) override;
+};

@@ -1,3 +1,4 @@
+#include "physics/CollisionListeners.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
@@ -117,6 +118,48 @@ TEST_F(PhysicsCompTest, ABodyFindsItsComponentThroughItsOwner)
     comps->DestroyComp(ren);
     Morvek::RenDestroy(ren);
     EXPECT_EQ(comps->GetPhysicsCompOfEntity(loose), nullptr);
+    delete loose;
+}
+
+TEST_F(PhysicsCompTest, TheGamesFilterKeepsAnEntitysBodyFromItsCharacterAndHonoursIgnoredEntities)
+{
+    PhysicsComp* first = CompWithBox("walker");
+    PhysicsComp* second = CompWithBox("crate", 8.0f);
+    auto* firstBody = dynamic_cast<MorvekPhysicsEntity_Havok*>(first->FirstBody());
+    auto* secondBody = dynamic_cast<MorvekPhysicsEntity_Havok*>(second->FirstBody());
+    MorvekPhysicsPhantomObject firstCharacter, secondCharacter, nobodysCharacter;
+    firstCharacter.owner = first->renID;
+    secondCharacter.owner = second->renID;
+    MorvekPhysicsEntity_Havok* loose = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    RenCollisionFilter filter;
+
+    EXPECT_FALSE(filter.ShouldCollide(firstBody, &firstCharacter));
+    EXPECT_TRUE(filter.ShouldCollide(secondBody, &firstCharacter));
+    EXPECT_TRUE(filter.ShouldCollide(loose, &nobodysCharacter));  // no entity on either side
+    EXPECT_TRUE(filter.ShouldCollide(firstBody, secondBody));
+
+    // The walker ignores the crate for its bodies only.
+    ASSERT_TRUE(first->AddIgnoredRen(second->renID, Morvek::kMyEntities));
+    EXPECT_FALSE(filter.ShouldCollide(firstBody, secondBody));
+    EXPECT_FALSE(filter.ShouldCollide(secondBody, firstBody));
+    EXPECT_TRUE(filter.ShouldCollide(secondBody, &firstCharacter));
+    EXPECT_TRUE(filter.ShouldCollide(&firstCharacter, &secondCharacter));
+    EXPECT_TRUE(filter.ShouldCollide(firstBody, loose));
+
+    // And then for its character too.
+    ASSERT_TRUE(first->AddIgnoredRen(second->renID, Morvek::kMyCharacters));
+    EXPECT_FALSE(filter.ShouldCollide(secondBody, &firstCharacter));
+    EXPECT_FALSE(filter.ShouldCollide(&secondCharacter, &firstCharacter));
+    EXPECT_FALSE(filter.ShouldCollide(firstBody, &secondCharacter));  // still for its bodies
+
+    // A destroyed entity's component no longer decides anything.
+    const uint32_t secondRen = second->renID;
+    second->bodies.clear();
+    comps->DestroyComp(secondRen);
+    Morvek::RenDestroy(secondRen);
+    EXPECT_TRUE(filter.ShouldCollide(secondBody, &firstCharacter));
+    world->RemoveEntity(secondBody);
+    delete secondBody;
     delete loose;
 }
 
