@@ -104,6 +104,9 @@ HRESULT IDirect3DDevice_Mac::SetStreamSource(UINT stream, IDirect3DVertexBuffer9
     if (stream >= kStreams)
         return D3DERR_INVALIDCALL;
     auto* mac = buffer ? static_cast<IDirect3DVertexBuffer_Mac*>(buffer) : nullptr;
+    // The device keeps no reference: only its own buffers tell it when they go.
+    if (mac && mac->Device() != this)
+        return D3DERR_INVALIDCALL;
     Stream& s = mStreams[stream];
     if (s.buffer != mac || s.offset != offset || s.stride != stride)
         mArraysDirty = true;
@@ -157,7 +160,10 @@ UINT IDirect3DDevice_Mac::InstanceCount() const
 
 HRESULT IDirect3DDevice_Mac::SetIndices(IDirect3DIndexBuffer9* buffer)
 {
-    mIndices = buffer ? static_cast<IDirect3DIndexBuffer_Mac*>(buffer) : nullptr;
+    auto* mac = buffer ? static_cast<IDirect3DIndexBuffer_Mac*>(buffer) : nullptr;
+    if (mac && mac->Device() != this)
+        return D3DERR_INVALIDCALL;
+    mIndices = mac;
     return D3D_OK;
 }
 
@@ -203,7 +209,10 @@ HRESULT IDirect3DDevice_Mac::CreateVertexDeclaration(const D3DVERTEXELEMENT9* el
 
 HRESULT IDirect3DDevice_Mac::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
-    mDeclaration = declaration ? static_cast<IDirect3DVertexDeclaration_Mac*>(declaration) : nullptr;
+    auto* mac = declaration ? static_cast<IDirect3DVertexDeclaration_Mac*>(declaration) : nullptr;
+    if (mac && mac->Device() != this)
+        return D3DERR_INVALIDCALL;
+    mDeclaration = mac;
     if (mDeclaration)
         mFVF = 0;
     return D3D_OK;

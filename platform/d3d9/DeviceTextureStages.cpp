@@ -159,6 +159,9 @@ HRESULT IDirect3DDevice_Mac::SetTexture(DWORD sampler, IDirect3DBaseTexture9* te
     if (row < 0)
         return D3DERR_INVALIDCALL;
     auto* mac = texture ? dynamic_cast<IDirect3DBaseTexture_Mac*>(texture) : nullptr;
+    // The device keeps no reference: only its own textures tell it when they go.
+    if (texture && (!mac || mac->Device() != this))
+        return D3DERR_INVALIDCALL;
     if (row >= 16) {
         mTextures[row] = mac;
         return D3D_OK;

@@ -18,6 +18,12 @@ View* GetActiveView()
     return gActiveView;
 }
 
+void ForgetActiveView(const View* view)
+{
+    if (view && gActiveView == view)
+        gActiveView = nullptr;
+}
+
 uint32_t GetCurrentViewId()
 {
     return gViewId;

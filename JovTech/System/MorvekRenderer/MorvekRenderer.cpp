@@ -33,6 +33,10 @@ MorvekRenderer::~MorvekRenderer()
         gpMorvekRenderer = nullptr;   // nothing may walk the views freed here
     for (View* view : m_viewList)
         delete view;
+    // The immediate-mode buffers belong to the device this renderer drew
+    // with; a later renderer starts its own.
+    if (m_dynamicDrawStarted)
+        ShutdownDynamicDraw();
     // The binder frees the records; their surfaces go back here.
     for (DepthBuffer* surface : m_depthSurfaces)
         surface->Release();
@@ -61,7 +65,7 @@ void MorvekRenderer::Init(int players, bool split, int dynamicDrawSize, bool res
     m_frame.playerCount = players;
     m_frame.splitOrientation = split;
     m_frame.ResetLayout();
-    InitDynamicDraw(dynamicDrawSize > 0 ? uint32_t(dynamicDrawSize) : kDefaultDynamicDrawSize);
+    m_dynamicDrawStarted = InitDynamicDraw(dynamicDrawSize > 0 ? uint32_t(dynamicDrawSize) : kDefaultDynamicDrawSize);
 }
 
 void MorvekRenderer::Think(float dt)

@@ -78,6 +78,7 @@ private:
     int m_players = 1;
     bool m_split = false;
     int m_dynamicDrawSize = 0;
+    bool m_dynamicDrawStarted = false;   // Init started the immediate-mode buffers; they end with the renderer
     std::map<uint32_t, View*> m_viewMap;
     std::vector<View*> m_viewList;
     std::vector<DepthBuffer*> m_depthSurfaces;   // bound ones, whose surfaces go back with the renderer

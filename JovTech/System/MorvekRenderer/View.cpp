@@ -1,6 +1,7 @@
 #include "JovTech/System/MorvekRenderer/View.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/MorvekRenderer/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Sector.h"
 
 #include <cfloat>
@@ -11,6 +12,11 @@ View::View(const char* viewName) : name(viewName ? viewName : ""), nameCrc(NameC
 {
     for (float& v : mainViewPosition)
         v = FLT_MAX;
+}
+
+View::~View()
+{
+    ForgetActiveView(this);
 }
 
 void View::SetViewport(float x, float y, float width, float height)

@@ -15,6 +15,9 @@ class Sector;
 class alignas(16) View {
 public:
     explicit View(const char* viewName);
+    ~View();                                    // stops being the active view if it is
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
 
     void SetViewport(float x, float y, float width, float height);
     void SyncVisibilitySector() { visibilitySector = currentSector; }

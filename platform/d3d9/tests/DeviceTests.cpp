@@ -476,6 +476,47 @@ TEST_F(Direct3DTest, ASurfaceKeptPastItsDeviceIsDetached)
     EXPECT_EQ(back->Release(), 0u);
 }
 
+TEST_F(Direct3DTest, ResourcesOfAnotherDeviceAreRefusedAsSourcesIndicesAndTextures)
+{
+    // The device keeps no reference to what is bound; a resource tells only
+    // its own device when it is released, so binding another device's would
+    // leave this one pointing at freed memory.
+    IDirect3DDevice9* first = MakeDevice();
+    ASSERT_NE(first, nullptr);
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(first->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+    ASSERT_EQ(first->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+    ASSERT_EQ(first->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    IDirect3DDevice9* second = MakeDevice();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->SetStreamSource(0, vertices, 0, 16), D3DERR_INVALIDCALL);
+    EXPECT_EQ(second->SetIndices(indices), D3DERR_INVALIDCALL);
+    EXPECT_EQ(second->SetTexture(0, texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(vertices->Release(), 0u);
+    EXPECT_EQ(indices->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(first->Release(), 0u);
+
+    IDirect3DVertexBuffer9* bound = nullptr;
+    UINT offset = 1, stride = 1;
+    ASSERT_EQ(second->GetStreamSource(0, &bound, &offset, &stride), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+    IDirect3DIndexBuffer9* boundIndices = nullptr;
+    ASSERT_EQ(second->GetIndices(&boundIndices), D3D_OK);
+    EXPECT_EQ(boundIndices, nullptr);
+    IDirect3DBaseTexture9* boundTexture = nullptr;
+    ASSERT_EQ(second->GetTexture(0, &boundTexture), D3D_OK);
+    EXPECT_EQ(boundTexture, nullptr);
+
+    // Its own resources bind as before.
+    ASSERT_EQ(second->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+    EXPECT_EQ(second->SetStreamSource(0, vertices, 0, 16), D3D_OK);
+    EXPECT_EQ(vertices->Release(), 0u);
+    EXPECT_EQ(second->Release(), 0u);
+}
+
 namespace {
 
 // The smallest object tied to a device: what shaders, declarations and

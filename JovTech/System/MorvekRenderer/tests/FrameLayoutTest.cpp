@@ -347,6 +347,20 @@ TEST_F(FrameLayout, ActivatingTheMainViewMeasuresHowFarItsCameraMoved)
         EXPECT_NEAR(current.eye[i], secondEye[i], 1e-5f) << i;
 }
 
+TEST(ActiveViewLifetime, ADestroyedViewStopsBeingActiveAndAnotherViewsEndChangesNothing)
+{
+    // Immediate drawing sets the active view's viewport: a view freed while
+    // active (an image-based-lighting set-up released, say) must not stay
+    // behind as the active one.
+    auto kept = std::make_unique<View>("kept");
+    auto other = std::make_unique<View>("other");
+    SetActiveView(kept.get(), 0, 0);
+    other.reset();
+    EXPECT_EQ(GetActiveView(), kept.get());
+    kept.reset();
+    EXPECT_EQ(GetActiveView(), nullptr);
+}
+
 TEST_F(FrameLayout, FrontObjectInitBuildsTheLayoutOnce)
 {
     DeviceSettings device;
