@@ -169,9 +169,15 @@ void MorvekPhysicsEntity_Havok::ChangeMaterial(Change change)
         change();
         return;
     }
+    // Put back as it was: a moving body stays awake rather than stopping in
+    // the air because its material changed.
+    const bool awake = m_body && m_body->isActive();
     world->RemoveEntity(this);
     change();
-    world->AddEntity(this);
+    if (world->AddEntity(this) && awake && m_body->isDynamic()) {
+        EntityLock hold(world);
+        m_body->activate();
+    }
 }
 
 bool MorvekPhysicsEntity_Havok::SetMass(float mass)

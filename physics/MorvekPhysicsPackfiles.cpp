@@ -212,10 +212,17 @@ bool MorvekPhysicsWorld_Havok::AddLoadedPhysicsData(uint32_t assetKey, const cha
             constraint->SetLoadedData(packfile->data);
             joints.push_back(constraint);
         }
+        // A system saved active goes into the world awake, its moving bodies
+        // falling from where they are placed; one saved inactive sleeps until
+        // something touches it.
+        const bool awake = copy->isActive();
         copy->removeAll();
         copy->removeReference();
         for (MorvekPhysicsEntity_Havok* entity : made) {
-            AddEntity(entity);
+            if (AddEntity(entity) && awake && entity->IsDynamic()) {
+                MorvekPhysicsWorldLock hold(this);
+                entity->GetRigidBody()->activate();
+            }
             if (entities)
                 entities->push_back(entity);
         }

@@ -379,6 +379,17 @@ void BindEngineRenHooks()
         if (gpAudioEventManager)
             gpAudioEventManager->DestroyAllComps();
     });
+    // An entity placed or moved by the game takes its bodies along; the moves
+    // that come from the bodies themselves do not notify the physics.
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Physics)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
+        if (ren->physics)
+            ren->physics->SetTransformFromLocation();
+    };
+    // A moved model is drawn at its new place, lit by the zone it is in now.
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Display)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
+        if (ren->display)
+            ren->display->UpdateMobileSectors();
+    };
     GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (gpVolumeManager)
             gpVolumeManager->UpdateCompBroadphase(ren->renID);

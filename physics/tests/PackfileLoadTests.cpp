@@ -173,6 +173,40 @@ TEST_F(PackfileTest, TheSameAssetAddedTwiceGivesTwoIndependentSets)
     }
 }
 
+// A system saved active enters the world awake: its dropped box keeps the
+// speed it was saved with and falls; the same box in a system saved asleep
+// stays where it is until something wakes it.
+TEST_F(PackfileTest, AnActiveSystemsBodiesFallAndAnAsleepOnesWait)
+{
+    struct Case {
+        const char* system;
+        bool falls;
+    };
+    for (const Case& c : {Case{"system crate", true}, Case{"system crate asleep", false}}) {
+        SCOPED_TRACE(c.system);
+        HkxWriter::Scene scene;
+        std::string error;
+        ASSERT_TRUE(HkxWriter::Describe(std::string(c.system) + "\nbody crate box 0.25 0.25 0.25 at 0 3 0 velocity 0 -1 0 mass 12\n",
+                                        scene, error))
+            << error;
+        ASSERT_TRUE(HkxWriter::Write(scene.root, "Mac/crate.hkx", HkxWriter::Format::kBinary, error)) << error;
+        std::vector<MorvekPhysicsEntity_Havok*> loaded;
+        ASSERT_TRUE(world->AddLoadedPhysicsData(0, "crate.hkx", &loaded, nullptr, false));
+        ASSERT_EQ(loaded.size(), 1u);
+        hkpRigidBody* body = loaded[0]->GetRigidBody();
+        EXPECT_EQ(body->isActive(), c.falls);
+        EXPECT_FLOAT_EQ(body->getLinearVelocity()(1), -1.0f);
+        for (int i = 0; i < 30; ++i)
+            world->Step(1.0f / 30.0f, true);
+        const float y = body->getPosition()(1);
+        if (c.falls)
+            EXPECT_LT(y, 3.0f - 1.0f - 0.5f * 9.8f * 0.8f) << "a second's fall from 1 m/s under gravity";
+        else
+            EXPECT_FLOAT_EQ(y, 3.0f);
+        delete loaded[0];
+    }
+}
+
 TEST_F(PackfileTest, AThinBoxThatSpinsFastIsHeldToFourUnlessItIsNotThin)
 {
     struct Case {

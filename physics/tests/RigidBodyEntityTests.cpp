@@ -151,6 +151,20 @@ TEST_F(PhysicsFixture, AMaterialChangeReaddsAFreeBodyAndChangesAHeldOneInPlace)
 
     EXPECT_TRUE(free->SetRestitution(0.1f));
     EXPECT_EQ(freeRemovals.removed, 2);
+
+    // Put back, a body keeps its state: a sleeping one sleeps on, a falling
+    // one falls on.
+    EXPECT_FALSE(free->GetRigidBody()->isActive());
+    EXPECT_TRUE(free->SetMass(4.0f));
+    EXPECT_FALSE(free->GetRigidBody()->isActive());
+    free->GetRigidBody()->activate();
+    world->Step(1.0f / 30.0f, true);
+    const float before = free->GetRigidBody()->getPosition()(1);
+    EXPECT_TRUE(free->SetMass(8.0f));
+    EXPECT_TRUE(free->SetFriction(0.5f));
+    EXPECT_TRUE(free->GetRigidBody()->isActive());
+    world->Step(1.0f / 30.0f, true);
+    EXPECT_LT(free->GetRigidBody()->getPosition()(1), before);
     free->GetRigidBody()->removeEntityListener(&freeRemovals);
     held->GetRigidBody()->removeEntityListener(&heldRemovals);
 }

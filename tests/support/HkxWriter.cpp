@@ -84,10 +84,14 @@ public:
         if (!in.word(keyword))
             return true;
         if (keyword == "system") {
-            std::string name;
-            if (!in.word(name) || !in.done())
-                return fail("system takes one name");
+            std::string name, state;
+            if (!in.word(name))
+                return fail("system takes a name");
+            const bool asleep = in.word(state);
+            if ((asleep && state != "asleep") || !in.done())
+                return fail("system takes a name and at most \"asleep\"");
             startSystem(name);
+            m_system->setActive(!asleep);
             return true;
         }
         if (keyword == "body")
@@ -174,7 +178,9 @@ private:
                 ok = in.vector(axis) && in.number(angle) && axis.normalize3() == HK_SUCCESS;
                 if (ok)
                     info.m_rotation.setAxisAngle(axis, angle * kDegrees);
-            } else if (setting == "mass")
+            } else if (setting == "velocity")
+                ok = in.vector(info.m_linearVelocity);
+            else if (setting == "mass")
                 ok = in.number(mass) && mass > 0;
             else if (setting == "friction")
                 ok = in.number(info.m_friction) && info.m_friction >= 0;

@@ -3,11 +3,12 @@
 //
 // The description is read line by line; '#' starts a comment. Lengths are
 // metres, angles degrees, and every place is in world space.
-//   system <name>                       starts a physics system; bodies before any go into one named "system"
+//   system <name> [asleep]              starts a physics system; bodies before any go into one named "system".
+//                                       A system is active (its moving bodies start awake) unless asleep.
 //   body <name> <shape> [settings]      a rigid body
 //     shapes:   sphere <r> | box <hx> <hy> <hz> | capsule <ax ay az> <bx by bz> <r>
 //               | cylinder <ax ay az> <bx by bz> <r> | plane <nx ny nz> <hx hy hz> (through the body's origin)
-//     settings: at <x y z> | turn <ax ay az> <angle> | mass <m> | motion fixed|keyframed|dynamic|thinbox
+//     settings: at <x y z> | turn <ax ay az> <angle> | velocity <x y z> | mass <m> | motion fixed|keyframed|dynamic|thinbox
 //               | friction <f> | restitution <r> | filter <32-bit word, decimal or 0x hexadecimal>
 //     A body is dynamic with mass 1 unless told otherwise; a moving body's
 //     inertia comes from its shape's volume. Boxes and cylinders get the
