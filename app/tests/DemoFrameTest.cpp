@@ -102,15 +102,19 @@ protected:
     // Runs the program until it has saved its frame (or gives up after two
     // minutes), then asks it to quit as the system does. The option names
     // which frames count: "QO_FRAME_SNAPSHOT" the world's, "QO_LOADING_SNAPSHOT"
-    // the loading screen's with its movie up. What the program writes to
-    // standard error is kept in `errors`.
-    bool RunUntilSnapshot(const fs::path& snapshot, int frame, const std::string& option = "QO_FRAME_SNAPSHOT")
+    // the loading screen's with its movie up; `more` adds settings
+    // ("NAME=value") of the option. What the program writes to standard
+    // error is kept in `errors`.
+    bool RunUntilSnapshot(const fs::path& snapshot, int frame, const std::string& option = "QO_FRAME_SNAPSHOT",
+                          const std::vector<std::string>& more = {})
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
         env.push_back(option + "=" + snapshot.string());
         env.push_back(option + "_FRAME=" + std::to_string(frame));
+        for (const std::string& setting : more)
+            env.push_back(option + "_" + setting);
         env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -241,6 +245,55 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
         EXPECT_TRUE(differs(bright)) << p.what << " shows the floor";
     }
     EXPECT_TRUE(differs(dark)) << shadowed.what << " shows the floor";
+}
+
+// The crate starts with its base 2 above the floor slab right of the
+// obelisk, seen through the doorway, and falls onto it: after 3 s of game
+// time it rests there, and the picture shows its box where it lies, not
+// where it started.
+TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
+{
+    const fs::path snapshot = root / "crate.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=crate"}))
+        << "the program saved no frame";
+    const size_t line = errors.find("snapshot: entity crate at ");
+    ASSERT_NE(line, std::string::npos) << errors;
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(errors.c_str() + line, "snapshot: entity crate at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+    EXPECT_GE(seconds, 3.0f);
+
+    // The slab, 1.6 square, stands at (1, 0, -6.5) with its top at 0.2; the
+    // crate, 0.5 on a side, has its origin at its centre.
+    const float slabTop = 0.2f, half = 0.25f;
+    EXPECT_NEAR(y, slabTop + half, 0.01f) << "the crate rests on the slab";
+    EXPECT_LT(std::fabs(x - 1.0f), 0.8f - half) << "the crate lies wholly on the slab";
+    EXPECT_LT(std::fabs(z + 6.5f), 0.8f - half) << "the crate lies wholly on the slab";
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    // The crate's warm wood against the bricks behind it (more blue for
+    // their red) and the grey slab and floor.
+    const auto wood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 3; };
+    const float front = z + half;   // the face toward the camera
+    for (const float dy : {-0.15f, 0.0f, 0.15f})
+        for (const float dx : {-0.15f, 0.0f, 0.15f}) {
+            int px = 0, py = 0;
+            Project(x + dx, y + dy, front, picture, &px, &py);
+            ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
+            const Rgb c = picture.At(px, py);
+            EXPECT_TRUE(wood(c)) << "the crate's face at (" << dx << ", " << dy << "): " << c.r << " " << c.g << " " << c.b;
+        }
+    struct Away {
+        const char* what;
+        float x, y, z;
+    };
+    for (const Away& a : {Away{"above it", x, y + 0.4f, z}, Away{"where it started", 1.0f, 2.45f, -6.5f},
+                          Away{"beside it on the slab", x - 0.4f, slabTop, z + half}}) {
+        int px = 0, py = 0;
+        Project(a.x, a.y, a.z, picture, &px, &py);
+        const Rgb c = picture.At(px, py);
+        EXPECT_FALSE(wood(c)) << a.what << ": " << c.r << " " << c.g << " " << c.b;
+    }
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the

@@ -1,6 +1,8 @@
 #include "engine/root/EngineFrame.h"
 
 #include "engine/entity/LightManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenFind.h"
 #include "engine/entity/PhantomPool.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/CampaignState.h"
@@ -16,6 +18,7 @@
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Device.h"
 #include "JovTech/System/MorvekRenderer/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/DrawBatch.h"
@@ -219,10 +222,14 @@ void SubmitFrame(MorvekEngine* engine)
 
 // Developer option: with QO_FRAME_SNAPSHOT naming a file, the composed
 // picture of the QO_FRAME_SNAPSHOT_FRAME-th world frame (60 when not given)
-// is saved there as a BMP file, once per run.
+// is saved there as a BMP file, once per run. With QO_FRAME_SNAPSHOT_TIME
+// the picture also waits until that many seconds of game time have passed
+// in the world, and QO_FRAME_SNAPSHOT_ENTITY names an entity whose
+// position is written to standard error when the picture is saved.
 void SaveFrameSnapshot(MorvekEngine* engine)
 {
     static int worldFrames = 0;
+    static float worldStart = -1.0f;
     static bool done = false;
     if (done || engine->loadingScreenUp || gEngineGameState != kGameStateWorld)
         return;
@@ -231,11 +238,24 @@ void SaveFrameSnapshot(MorvekEngine* engine)
         done = true;
         return;
     }
+    if (worldStart < 0.0f)
+        worldStart = gEngineGameTime;
     const char* frameText = std::getenv("QO_FRAME_SNAPSHOT_FRAME");
     const long wanted = frameText && *frameText ? std::strtol(frameText, nullptr, 10) : 60;
-    if (++worldFrames < (wanted > 0 ? wanted : 1))
+    const char* timeText = std::getenv("QO_FRAME_SNAPSHOT_TIME");
+    const float wantedTime = timeText && *timeText ? std::strtof(timeText, nullptr) : 0.0f;
+    if (++worldFrames < (wanted > 0 ? wanted : 1) || gEngineGameTime - worldStart < wantedTime)
         return;
     done = true;
+    if (const char* name = std::getenv("QO_FRAME_SNAPSHOT_ENTITY"); name && *name) {
+        const Ren* ren = RenFindByNameAndPath(NameCrc(name), 0);
+        const VintraMath::Vec4* position = ren ? RenGetPosition(ren->renID) : nullptr;
+        if (position)
+            std::fprintf(stderr, "snapshot: entity %s at %.4f %.4f %.4f after %.3f s\n", name, double(position->x),
+                         double(position->y), double(position->z), double(gEngineGameTime - worldStart));
+        else
+            std::fprintf(stderr, "snapshot: no entity %s\n", name);
+    }
     SaveBackBufferSnapshot(path, "world frame " + std::to_string(worldFrames));
 }
 

@@ -206,6 +206,27 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
     return model;
 }
 
+GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
+{
+    GtoModel::Model model;
+    Box box;
+    if (kind == BoxKind::Crate) {
+        model.name = "crate";
+        model.crc = 0x0B311503;
+        box = {{-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f}};
+    } else {
+        model.name = "slab";
+        model.crc = 0x0B311504;
+        box = {{-0.8f, 0, -0.8f}, {0.8f, 0.2f, 0.8f}};
+    }
+    model.meshes.push_back(BoxMesh({box}, materialCrc));
+    for (int k = 0; k < 3; ++k) {
+        model.bboxCenter[k] = model.meshes[0].bboxCenter[k];
+        model.bboxExtents[k] = model.meshes[0].bboxExtents[k];
+    }
+    return model;
+}
+
 std::vector<uint32_t> FloorTiles(int size)
 {
     // Two by two tiles a texture, joints two texels wide at the tiles' edges.

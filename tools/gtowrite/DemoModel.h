@@ -14,6 +14,8 @@ namespace demo {
 constexpr const char* kObeliskMaterial = "Shared/Models/obelisk.material";
 constexpr const char* kFloorMaterial = "Shared/Models/floor.material";
 constexpr const char* kWallMaterial = "Shared/Models/wall.material";
+constexpr const char* kCrateMaterial = "Shared/Models/crate.material";
+constexpr const char* kSlabMaterial = "Shared/Models/slab.material";
 
 GtoModel::Model Obelisk(uint32_t materialCrc);
 
@@ -25,6 +27,12 @@ GtoModel::Model Obelisk(uint32_t materialCrc);
 // wall mesh; texture coordinates follow the world, one unit a half texture.
 enum class Room { Hall, Annex };
 GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMaterialCrc);
+
+// Single boxes: the crate, 0.5 on a side and centred on its origin like
+// the body in Shared/Physics/crate.hkdesc, and the floor slab it falls onto,
+// 1.6 square and 0.2 high, standing on its origin.
+enum class BoxKind { Crate, Slab };
+GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 
 // The rooms' textures, A8R8G8B8 texels from the top row: stone floor tiles
 // with dark joints, and brick courses. `size` is the side in texels.

@@ -4,6 +4,7 @@
 //                                         the demo obelisk; by default layout 3, this
 //                                         machine's byte order, gzip-compressed
 //   gtowrite room <hall|annex> <out.gto>  one of the training room's rooms (layout 3, gzip-compressed)
+//   gtowrite box <crate|slab> <out.gto>   the falling crate or the floor slab it lands on (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
 //   gtowrite pattern <tiles|bricks> <out.dds>
 //                                         a room's 128 x 128 texture with its mip levels
@@ -30,6 +31,7 @@ int Usage()
 {
     std::cerr << "usage: gtowrite model <out.gto> [--version 2|3] [--other-order] [--plain]\n"
                  "       gtowrite room <hall|annex> <out.gto>\n"
+                 "       gtowrite box <crate|slab> <out.gto>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
                  "       gtowrite pattern <tiles|bricks> <out.dds>\n"
                  "       gtowrite font <out.r2f> <out.dds>\n";
@@ -127,7 +129,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string what = argv[1];
     const std::string out = argv[2];
-    if (what != "room" && what != "pattern")
+    if (what != "room" && what != "pattern" && what != "box")
         MakeParent(out);
     std::vector<uint8_t> bytes;
     if (what == "model") {
@@ -151,6 +153,14 @@ int main(int argc, char** argv)
             return Usage();
         const GtoModel::Model model = demo::RoomModel(room == "hall" ? demo::Room::Hall : demo::Room::Annex,
                                                       NameCrc(demo::kFloorMaterial), NameCrc(demo::kWallMaterial));
+        return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
+    } else if (what == "box" && argc == 4) {
+        const std::string kind = argv[2];
+        if (kind != "crate" && kind != "slab")
+            return Usage();
+        const bool crate = kind == "crate";
+        const GtoModel::Model model = demo::BoxModel(crate ? demo::BoxKind::Crate : demo::BoxKind::Slab,
+                                                     NameCrc(crate ? demo::kCrateMaterial : demo::kSlabMaterial));
         return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
     } else if (what == "pattern" && argc == 4) {
         const std::string pattern = argv[2];
