@@ -148,3 +148,22 @@ bool RenCollisionFilter::ShouldCollide(MorvekPhysicsPhantomObject* a, MorvekPhys
 {
     return !a || !b || EntitiesMayMeet(a->owner, Morvek::kMyCharacters, b->owner, Morvek::kMyCharacters);
 }
+
+namespace {
+std::atomic<AttackerCollisionListener::Handoff> gAttackerHandoff{nullptr};
+} // namespace
+
+void AttackerCollisionListener::SetHandoff(Handoff handoff) { gAttackerHandoff = handoff; }
+
+void AttackerCollisionListener::ContactCallback(const MorvekPhysics::CollisionData& data)
+{
+    const Handoff handoff = gAttackerHandoff;
+    if (handoff == nullptr || data.ownEntity == nullptr || data.otherEntity == nullptr)
+        return;
+    const auto* own = dynamic_cast<const MorvekPhysicsEntity_Havok*>(data.ownEntity);
+    const auto* other = dynamic_cast<const MorvekPhysicsEntity_Havok*>(data.otherEntity);
+    const uint32_t types = (own ? own->GetTypeFlags() : 0u) | (other ? other->GetTypeFlags() : 0u);
+    if (types & MorvekCollisionFlags::kKeyframedBodyPart)
+        return;
+    handoff(data.ownEntity->owner, data.otherEntity->owner);
+}

@@ -89,7 +89,16 @@ private:
     bool m_enabled = true;
 };
 
-class AttackerCollisionListener : public MorvekCollisionListener {};
+// Hands a recent attacker on between two entities whose bodies touch (a
+// character knocked into another by an attack passes the blame on). Bodies
+// of animated body parts take no part.
+class AttackerCollisionListener : public MorvekCollisionListener {
+public:
+    using Handoff = void (*)(uint32_t first, uint32_t second);
+    static void SetHandoff(Handoff handoff);  // null: contacts hand nothing on
+
+    void ContactCallback(const MorvekPhysics::CollisionData& data) override;
+};
 class SoundCollisionListener : public MorvekCollisionListener {};
 
 // The game's collision filter: an entity's bodies never meet its own

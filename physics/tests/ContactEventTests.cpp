@@ -461,3 +461,46 @@ TEST_F(PhysicsFixture, AnEntitysListenerHearsItsCharacterAsBodyKeyZero)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, uint32_t>> gHandedOn;
+void RecordHandoff(uint32_t first, uint32_t second) { gHandedOn.emplace_back(first, second); }
+
+TEST_F(ContactEventTest, TouchingEntitiesHandTheirAttackerOnUnlessABodyPartIsAnimated)
+{
+    struct Case {
+        const char* what;
+        uint32_t moverType;
+        bool handedOn;
+    };
+    const Case cases[] = {
+        {"two plain bodies", MorvekCollisionFlags::kDynamic, true},
+        {"an animated body part", MorvekCollisionFlags::kDynamic | MorvekCollisionFlags::kKeyframedBodyPart, false},
+    };
+    AttackerCollisionListener::SetHandoff(RecordHandoff);
+    auto* listener = new AttackerCollisionListener;
+    ASSERT_TRUE(world->AddCollisionListener(listener));
+    mover->owner = 7;
+    wall->owner = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gHandedOn.clear();
+        mover->SetTypeFlags(c.moverType);
+        Report(listener, mover, wall, {{hkVector4(0.0f, 0.0f, 0.0f), hkVector4(0.0f, 1.0f, 0.0f)}});
+        StepOnce();
+        ASSERT_EQ(gHandedOn.size(), c.handedOn ? 1u : 0u);
+        if (c.handedOn) {
+            const std::pair<uint32_t, uint32_t> both{gHandedOn[0].first, gHandedOn[0].second};
+            EXPECT_TRUE(both == std::make_pair(7u, 9u) || both == std::make_pair(9u, 7u));
+        }
+    }
+    AttackerCollisionListener::SetHandoff(nullptr);
+    gHandedOn.clear();
+    Report(listener, mover, wall, {{hkVector4(0.0f, 0.0f, 0.0f), hkVector4(0.0f, 1.0f, 0.0f)}});
+    mover->SetTypeFlags(MorvekCollisionFlags::kDynamic);
+    StepOnce();
+    EXPECT_TRUE(gHandedOn.empty());
+}
+
+} // namespace
