@@ -1,21 +1,31 @@
-// The game's event components (scripted events placed in a level).
+// The event components of characters: one EventComp per character Ren,
+// created by actor load and bound to its move set once all components exist.
 #pragma once
 
 #include "engine/entity/Ren.h"
 
 #include <cstdint>
+#include <map>
 
 namespace Morvek {
+
+class EventComp;
 
 class EventManager {
 public:
     EventManager();
     virtual ~EventManager();
 
-
     // The entity's event component (actor load): created, then bound to its siblings.
-    virtual void CreateEventComp(RenID) {}
-    virtual void InitEventComp(RenID) {}
+    virtual void CreateEventComp(RenID ren);   // keeps an existing one
+    virtual void InitEventComp(RenID ren);     // nothing when the Ren has none
+    EventComp* GetEventComp(RenID ren) const;
+    void DestroyEventComp(RenID ren);
+    void DestroyAll();
+    void UnbindMoveSets();   // the move sets went away before the components
+
+private:
+    std::map<RenID, EventComp*> mComps;
 };
 
 extern EventManager* gpEventManager; // the process-wide manager; null until the engine creates it

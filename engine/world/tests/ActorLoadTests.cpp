@@ -23,7 +23,10 @@
 #include "game/ai/AIManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/VoiceManager.h"
 #include "game/locomotion/MobilityManager.h"
@@ -32,6 +35,9 @@
 #include "JovTech/System/MorvekRenderer/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
+
+#include "tests/support/MoveSetWriter.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +59,7 @@ void Log(const std::string& what) { gLog.push_back(what); }
 const char kActorSchemas[] = R"(<MorvekDefs>
   <AttribGroup id="ATTRIB_GROUP_ACTOR_TEST" name="Actor Test" class1="ATTRIB_CLASS_ACTOR" class2="ATTRIB_CLASS_MARKER">
     <String name="sebble_components_chore_resource" flags="REN"/>
+    <Asset name="sebble_components_moveset_resource" asset="ASSET_TYPE_MOVESET" flags="REN"/>
     <Int name="voice_def_asset" flags="REN"/>
     <Int name="boneblur_asset" flags="REN"/>
     <Int name="max_visible_at_once" flags="REN"/>
@@ -238,6 +245,40 @@ TEST_F(ActorLoadTest, AnAIActorReachesItsManagersInTheirFixedOrder)
     const Vec4* p = Morvek::RenRecordGetPosition(ren);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->y, 2.0f);
+}
+
+TEST_F(ActorLoadTest, ACharacterNamingAMoveSetGetsItsStateMachineAndEventComponent)
+{
+    RegisterSchemaMoveset();
+    const char* g = "ATTRIB_GROUP_ACTOR_TEST";
+    const std::string moveSet = MoveSetWrite::Path("guard");
+    MoveSetWrite::MacroState idle("Idle");
+    idle.onEnter = {{"Out_IsReady"}};
+    OpenRoom({ActorFile("guard", "AI", "<mkeyGTOModel>Plenk/Models/guard.gto</mkeyGTOModel>",
+                        {{g, "sebble_components_chore_resource", "walk"}, {g, "sebble_components_moveset_resource", moveSet}}),
+              ActorFile("rock", "AI", "<mkeyGTOModel>Plenk/Models/guard.gto</mkeyGTOModel>",
+                        {{g, "sebble_components_chore_resource", "walk"}}),
+              {moveSet, MoveSetWrite::Write({"Idle", {idle}})}});
+    Morvek::MoveSetManager moveSets;
+    Morvek::EventManager events;
+    Morvek::gpMoveSetManager = &moveSets;
+    Morvek::gpEventManager = &events;
+    Morvek::Ren* guard = Spawn("guard");
+    Morvek::Ren* rock = Spawn("rock");
+    ASSERT_TRUE(guard && rock);
+    Morvek::MoveSetComp* comp = moveSets.GetMoveSetStateMachine(guard->renID);
+    Morvek::EventComp* eventComp = events.GetEventComp(guard->renID);
+    ASSERT_TRUE(comp && eventComp);
+    EXPECT_EQ(eventComp->moveSet, comp);
+    EXPECT_EQ(comp->GetCurrentStateId(0), NameCrc("Idle"));
+    EXPECT_TRUE(Morvek::TestSignal(comp->Layer(0).outSignals, Morvek::kOut_Gravity));   // the default signals
+    EXPECT_TRUE(Morvek::TestSignal(comp->Layer(0).outSignals, 68));                     // Out_IsReady, on entering Idle
+    EXPECT_EQ(moveSets.GetMoveSetStateMachine(rock->renID), nullptr);
+    EXPECT_EQ(events.GetEventComp(rock->renID), nullptr);
+    moveSets.ClearMoveSets();
+    EXPECT_EQ(eventComp->moveSet, nullptr);
+    Morvek::gpMoveSetManager = nullptr;
+    Morvek::gpEventManager = &event;
 }
 
 TEST_F(ActorLoadTest, ABaseChainIsAppliedDeepestFirstThenTheActorThenTheMarker)

@@ -1,0 +1,80 @@
+// A character's handle on its move-set signals: writes in-signals (with
+// their keep masks) into the layers of its move set, keeps reference counts
+// for the animation-window signals, holds the damage severity thresholds
+// and turns hits and blocks into signals. It owns no signal storage.
+#pragma once
+
+#include "engine/entity/Ren.h"
+#include "game/locomotion/MoveSetSignals.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+class MoveSetComp;
+class MoveSetStateMachine;
+struct GameDamage;
+
+// Damage types the hit signals know (the low 16 bits of a damage's type word).
+enum DamageType : uint16_t {
+    kNone = 0, kFlinch = 1, kLight = 2, kMedium = 3, kHeavy = 4, kKnockdown = 5, kToxic = 6, kPoisonGas = 7,
+    kElectric = 8, kElectricImmobilise = 9, kElectricHeavy = 10, kLauncher = 11, kJugglerLight = 12,
+    kJugglerMedium = 13, kJugglerHeavy = 14, kGrapple = 15, kGrappleLightning = 16, kGround = 19, kExplosive = 26,
+    kTrap = 27, kFlinchFullBody = 28, kKnockdownFar = 29, kPulse = 31, kQuessinLight = 32, kQuessinKnockdown = 33,
+};
+
+constexpr uint32_t kDamageWantsHitReaction = 0x10000;
+constexpr uint32_t kDamageBlocked = 0x200000;
+constexpr uint32_t kDamageVazidBlocked = 0x400000;
+
+class EventComp {
+public:
+    static constexpr int kFirstCounted = kWindow_GlaiveRequired;
+    static constexpr int kLastCounted = kWindow_LastCounted;
+    static constexpr int kCountedSignals = kLastCounted - kFirstCounted + 1;   // 40
+    static constexpr int kThresholdCount = 6;
+
+    // Signal modes of SetEvent.
+    enum Mode : int {
+        kHeld = 0,                 // kept at frame end and across transitions
+        kOneFrame = 1,             // cleared at frame end
+        kUntilTransition = 2,      // cleared by the layer's next transition
+    };
+
+    explicit EventComp(RenID owner);
+
+    void Init();          // binds the move set, resets the signals, reads the thresholds
+    void ResetEvents();   // the default signals; window counts are kept
+    void Bind(MoveSetComp* comp) { moveSet = comp; }
+
+    // Writers; the cover and overlay layers are written only while active.
+    void SetEvent(int signal, bool value, int mode);           // main layer, mirrored on the overlay
+    void SetOverlayEvent(int signal, bool value);
+    void SetCoverEvent(int signal, bool value, int mode);
+    void SetCoverValue(int signal, bool value);
+    void SetCoverOutSignal(int signal, bool value);
+    bool SetCountedFlag(int signal, bool on);                  // false for a signal that is not counted
+    void SetSignalAndNotifyAI(int signal, bool on);
+    void SetDamageTypeSignals(int mainSignal, int overlaySignal);
+    void SetWeaponSuppressed(bool on);
+
+    // Damage and blocks.
+    void OnDamage(const GameDamage& damage);
+    void FlagDamageSeverity(float amount);
+    bool IsHitReactionAllowed(int level) const;
+    void BlockDone(const GameDamage& damage);
+    void BlockMelee(const GameDamage& damage);
+    void FlagMeleeCountered(const GameDamage& damage);
+    void CheckRangedTargetInReach(float range);
+
+    int WindowCount(int signal) const;   // 0 for a signal that is not counted
+    MoveSetStateMachine* Layer(int index) const;   // null when unbound or inactive
+
+    RenID owner;
+    MoveSetComp* moveSet = nullptr;
+    int32_t windowCounts[kCountedSignals] = {};
+    float severityBase = 0.0f;
+    float severityThresholds[kThresholdCount] = {};
+};
+
+} // namespace Morvek

@@ -1,0 +1,249 @@
+// The event component: counted window signals, hit-reaction lock-outs,
+// damage severity bands, damage and block signals, and the default signals
+// a reset writes.
+
+#include "game/locomotion/tests/MoveSetTestSupport.h"
+
+#include "engine/root/GameDamage.h"
+
+#include <gtest/gtest.h>
+
+using namespace MoveSetTest;
+using Morvek::EventComp;
+using Morvek::GameDamage;
+using Morvek::RenID;
+
+namespace {
+
+class EventCompTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        Open({{"main", {"Idle", {{"Idle"}, {"Walk"}}}}, {"overlay", {"OIdle", {{"OIdle"}}}}});
+    }
+    // A character with a main layer, and an overlay layer when asked for.
+    EventComp& Make(RenID ren, bool overlay = true)
+    {
+        Character(ren, "main", "", overlay ? "overlay" : "");
+        return *events.GetEventComp(ren);
+    }
+    Morvek::MoveSetStateMachine& Layer(RenID ren, int layer) { return manager.GetMoveSetStateMachine(ren)->Layer(layer); }
+    bool In(RenID ren, int layer, int signal) { return Morvek::TestSignal(Layer(ren, layer).inSignals, signal); }
+    // Every damage-type and overlay damage-type in-signal cleared.
+    void ClearDamageSignals(RenID ren)
+    {
+        for (int layer : {0, 2})
+            for (int s = Morvek::kIn_DamageType_Set; s <= Morvek::kIn_DamageType_Poison_Gas; ++s)
+                Morvek::WriteSignal(Layer(ren, layer).inSignals, s, false);
+        for (int s = Morvek::kInOverlay_DamageType_Flinch; s <= Morvek::kInOverlay_DamageType_Grapple_Lightning; ++s)
+            Morvek::WriteSignal(Layer(ren, 2).inSignals, s, false);
+    }
+    static GameDamage Hit(uint16_t type, uint32_t flags = Morvek::kDamageWantsHitReaction)
+    {
+        GameDamage d;
+        d.typeWord = type | flags;
+        return d;
+    }
+};
+
+TEST_F(EventCompTest, OverlappingWindowsStayOpenUntilTheLastCloses)
+{
+    EventComp& e = Make(1);
+    const int medium = Morvek::kWindow_NoHitReactToMediumDamage;
+    EXPECT_TRUE(e.SetCountedFlag(medium, true));
+    EXPECT_TRUE(e.SetCountedFlag(medium, true));
+    EXPECT_TRUE(e.SetCountedFlag(medium, false));
+    EXPECT_TRUE(In(1, 0, medium));
+    EXPECT_FALSE(e.IsHitReactionAllowed(3));
+    EXPECT_FALSE(e.IsHitReactionAllowed(2));
+    EXPECT_FALSE(e.IsHitReactionAllowed(1));
+    EXPECT_TRUE(e.IsHitReactionAllowed(4));
+    EXPECT_TRUE(e.SetCountedFlag(medium, false));
+    EXPECT_FALSE(In(1, 0, medium));
+    EXPECT_TRUE(e.IsHitReactionAllowed(3));
+    // An unmatched close clears the bit and leaves the count at 0.
+    Morvek::WriteSignal(Layer(1, 0).inSignals, medium, true);
+    EXPECT_TRUE(e.SetCountedFlag(medium, false));
+    EXPECT_EQ(e.WindowCount(medium), 0);
+    EXPECT_FALSE(In(1, 0, medium));
+    EXPECT_TRUE(e.SetCountedFlag(medium, true));
+    EXPECT_TRUE(In(1, 0, medium));
+}
+
+TEST_F(EventCompTest, OnlyTheWindowSignalsAreCounted)
+{
+    EventComp& e = Make(1);
+    for (int signal : {Morvek::kWindow_GlaiveRequired - 1, Morvek::kWindow_LastCounted + 1, -1, 100000}) {
+        EXPECT_FALSE(e.SetCountedFlag(signal, true)) << signal;
+        EXPECT_EQ(e.WindowCount(signal), 0) << signal;
+    }
+    EXPECT_FALSE(In(1, 0, Morvek::kWindow_GlaiveRequired - 1));
+    for (int signal : {int(Morvek::kWindow_GlaiveRequired), int(Morvek::kWindow_LastCounted)}) {
+        EXPECT_TRUE(e.SetCountedFlag(signal, true)) << signal;
+        EXPECT_EQ(e.WindowCount(signal), 1) << signal;
+    }
+    for (int c : e.windowCounts)
+        EXPECT_GE(c, 0);
+}
+
+TEST_F(EventCompTest, HitsGiveTheirDamageSignalsUnlessAWindowOrABlockForbidsThem)
+{
+    EventComp& e = Make(1);
+    e.SetCountedFlag(Morvek::kWindow_NoHitReactToMediumDamage, true);
+    struct Case {
+        const char* what;
+        GameDamage damage;
+        int mainSignal;    // 0: no damage signals at all
+        int overlaySignal;
+    } const cases[] = {
+        {"heavy through a medium window", Hit(Morvek::kHeavy), Morvek::kIn_DamageType_Heavy, Morvek::kInOverlay_DamageType_Heavy},
+        {"light inside a medium window", Hit(Morvek::kLight), 0, 0},
+        {"explosive reacts as heavy", Hit(Morvek::kExplosive), Morvek::kIn_DamageType_Heavy, Morvek::kInOverlay_DamageType_Heavy},
+        {"knockdown far", Hit(Morvek::kKnockdownFar), Morvek::kIn_DamageType_KnockdownFar,
+         Morvek::kInOverlay_DamageType_KnockdownFar},
+        {"launcher without the attribute reacts as heavy", Hit(Morvek::kLauncher), Morvek::kIn_DamageType_Heavy,
+         Morvek::kInOverlay_DamageType_Heavy},
+        {"a blocked heavy hit", Hit(Morvek::kHeavy, Morvek::kDamageWantsHitReaction | Morvek::kDamageBlocked), 0, 0},
+        {"a vazid-blocked heavy hit", Hit(Morvek::kHeavy, Morvek::kDamageWantsHitReaction | Morvek::kDamageVazidBlocked), 0, 0},
+        {"a hit that wants no reaction", Hit(Morvek::kHeavy, 0), 0, 0},
+        {"a type without signals", Hit(20), 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearDamageSignals(1);
+        e.OnDamage(c.damage);
+        EXPECT_EQ(In(1, 0, Morvek::kIn_DamageType_Set), c.mainSignal != 0) << c.what;
+        for (int s = Morvek::kIn_DamageType_Flinch; s <= Morvek::kIn_DamageType_Poison_Gas; ++s)
+            EXPECT_EQ(In(1, 0, s), s == c.mainSignal) << c.what << " main " << s;
+        for (int s = Morvek::kInOverlay_DamageType_Flinch; s <= Morvek::kInOverlay_DamageType_Grapple_Lightning; ++s)
+            EXPECT_EQ(In(1, 2, s), s == c.overlaySignal) << c.what << " overlay " << s;
+    }
+}
+
+TEST_F(EventCompTest, AHitCopiesTheHitReactOverlayOutSignalsToTheOverlayLayer)
+{
+    EventComp& e = Make(1);
+    Morvek::WriteSignal(Layer(1, 0).outSignals, Morvek::kOut_HitReactOverlay_InAir, true);
+    Morvek::WriteSignal(Layer(1, 2).inSignals, Morvek::kInOverlay_HitReact_OnGround, true);
+    e.OnDamage(Hit(Morvek::kFlinch));
+    EXPECT_TRUE(In(1, 2, Morvek::kInOverlay_HitReact_InAir));
+    EXPECT_FALSE(In(1, 2, Morvek::kInOverlay_HitReact_OnGround));
+    // Without an overlay layer only the main layer is written.
+    EventComp& solo = Make(2, false);
+    solo.OnDamage(Hit(Morvek::kFlinch));
+    EXPECT_TRUE(In(2, 0, Morvek::kIn_DamageType_Flinch));
+    EXPECT_FALSE(In(2, 2, Morvek::kInOverlay_DamageType_Flinch));
+}
+
+TEST_F(EventCompTest, SeverityBandsAreHalfOpenAtEachThreshold)
+{
+    EventComp& e = Make(1);
+    const float t[EventComp::kThresholdCount] = {10, 20, 30, 40, 50, 60};
+    std::copy(std::begin(t), std::end(t), e.severityThresholds);
+    struct Case {
+        float amount;
+        int signal;
+    } const cases[] = {
+        {0.0f, Morvek::kIn_DamageType_Flinch},      {9.99f, Morvek::kIn_DamageType_Flinch},
+        {10.0f, Morvek::kIn_DamageType_Light},      {20.0f, Morvek::kIn_DamageType_Medium},
+        {30.0f, Morvek::kIn_DamageType_Heavy},      {40.0f, Morvek::kIn_DamageType_Knockdown},
+        {50.0f, Morvek::kIn_DamageType_KnockdownFar}, {60.0f, Morvek::kIn_VurorApplied},
+        {1e9f, Morvek::kIn_VurorApplied},
+    };
+    const int bands[] = {Morvek::kIn_DamageType_Flinch, Morvek::kIn_DamageType_Light, Morvek::kIn_DamageType_Medium,
+                         Morvek::kIn_DamageType_Heavy, Morvek::kIn_DamageType_Knockdown, Morvek::kIn_DamageType_KnockdownFar,
+                         Morvek::kIn_VurorApplied};
+    for (const Case& c : cases) {
+        for (int s : bands)
+            Morvek::WriteSignal(Layer(1, 0).inSignals, s, false);
+        e.FlagDamageSeverity(c.amount);
+        for (int s : bands)
+            EXPECT_EQ(In(1, 0, s), s == c.signal) << c.amount << " " << s;
+    }
+}
+
+TEST_F(EventCompTest, ABlockSetsItsBlockTypeAndClearsTheOthers)
+{
+    EventComp& e = Make(1);
+    const int kinds[] = {Morvek::kIn_BlockType_Flinch, Morvek::kIn_BlockType_Light, Morvek::kIn_BlockType_Medium,
+                         Morvek::kIn_BlockType_Heavy, Morvek::kIn_BlockType_Knockdown, Morvek::kIn_BlockType_Launcher};
+    for (int s : kinds)
+        Morvek::WriteSignal(Layer(1, 0).inSignals, s, true);
+    Morvek::WriteSignal(Layer(1, 0).inSignals, Morvek::kIn_BlockType_KnockdownFar, true);
+    GameDamage blocked = Hit(Morvek::kHeavy, Morvek::kDamageBlocked);
+    blocked.extraValue[0] = 5;
+    e.BlockDone(blocked);
+    for (int s : kinds)
+        EXPECT_EQ(In(1, 0, s), s == Morvek::kIn_BlockType_Knockdown) << s;
+    EXPECT_TRUE(In(1, 0, Morvek::kIn_BlockType_KnockdownFar));
+    // Not blocked: nothing changes.
+    GameDamage open = Hit(Morvek::kHeavy);
+    open.extraValue[0] = 6;
+    e.BlockDone(open);
+    EXPECT_TRUE(In(1, 0, Morvek::kIn_BlockType_Knockdown));
+    e.BlockMelee(blocked);
+    EXPECT_TRUE(In(1, 0, Morvek::kIn_MeleeBlock));
+    e.FlagMeleeCountered(blocked);
+    EXPECT_TRUE(In(1, 0, Morvek::kIn_WasMeleeCountered));
+}
+
+TEST_F(EventCompTest, ResetEventsWritesTheDefaultSignalsAndKeepsTheWindows)
+{
+    EventComp& e = Make(1);
+    Morvek::MoveSetStateMachine& main = Layer(1, 0);
+    e.SetCountedFlag(Morvek::kWindow_GlaiveNotAllowed, true);
+    e.SetEvent(Morvek::kIn_Supported, false, EventComp::kOneFrame);
+    e.SetEvent(Morvek::kIn_JumpPressed, true, EventComp::kHeld);
+    Morvek::WriteSignal(main.outSignals, Morvek::kOut_Airborne, true);
+    Morvek::WriteSignal(main.outSignals, Morvek::kOut_Gravity, false);
+    e.ResetEvents();
+
+    struct Case {
+        int signal;
+        bool value;
+        bool keepAtFrameEnd;
+        bool keepAcrossTransition;
+    } const cases[] = {
+        {Morvek::kIn_Supported, true, true, true},
+        {Morvek::kIn_JumpPressed, false, false, true},
+        {Morvek::kIn_PerformGrapple, false, true, false},
+        {Morvek::kIn_DamageType_Heavy, false, false, true},
+        {InSignal("In_InCombat"), false, true, true},
+    };
+    for (const Case& c : cases) {
+        for (int layer : {0, 2}) {
+            EXPECT_EQ(In(1, layer, c.signal), c.value) << c.signal << " layer " << layer;
+            EXPECT_EQ(Morvek::TestSignal(Layer(1, layer).endOfFrameMask, c.signal), c.keepAtFrameEnd) << c.signal;
+            EXPECT_EQ(Morvek::TestSignal(Layer(1, layer).transitionMask, c.signal), c.keepAcrossTransition) << c.signal;
+        }
+    }
+    EXPECT_EQ(e.WindowCount(Morvek::kWindow_GlaiveNotAllowed), 1);
+    EXPECT_TRUE(In(1, 0, Morvek::kWindow_GlaiveNotAllowed));
+    for (int out : {Morvek::kOut_TurnWindowOpen, Morvek::kOut_MoveWindowOpen, Morvek::kOut_Gravity})
+        EXPECT_TRUE(Morvek::TestSignal(main.outSignals, out)) << out;
+    EXPECT_FALSE(Morvek::TestSignal(main.outSignals, Morvek::kOut_Airborne));
+    // The three set out-signals are the only ones the defaults leave set.
+    int set = 0;
+    for (int out = 0; out < Morvek::kMoveSetOutSignalCount; ++out)
+        set += Morvek::TestSignal(main.outSignals, out) ? 1 : 0;
+    EXPECT_EQ(set, 3);
+}
+
+TEST_F(EventCompTest, CoverAndOverlayWritersSkipInactiveLayers)
+{
+    EventComp& e = Make(1, false);
+    const int signal = InSignal("In_InCombat");
+    e.SetCoverEvent(signal, true, EventComp::kHeld);
+    e.SetCoverValue(signal, true);
+    e.SetCoverOutSignal(Morvek::kOut_Airborne, true);
+    e.SetOverlayEvent(signal, true);
+    EXPECT_FALSE(In(1, 1, signal));
+    EXPECT_FALSE(In(1, 2, signal));
+    EXPECT_FALSE(Morvek::TestSignal(Layer(1, 1).outSignals, Morvek::kOut_Airborne));
+    // Out-of-range signals are refused, not written past the arrays.
+    e.SetEvent(Morvek::kMoveSetInSignalCount + 40, true, EventComp::kHeld);
+    e.SetEvent(-3, true, EventComp::kHeld);
+    EXPECT_FALSE(In(1, 0, 0));
+}
+
+} // namespace
