@@ -37,7 +37,6 @@
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 
 #include "tests/support/MoveSetWriter.h"
-#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +248,7 @@ TEST_F(ActorLoadTest, AnAIActorReachesItsManagersInTheirFixedOrder)
 
 TEST_F(ActorLoadTest, ACharacterNamingAMoveSetGetsItsStateMachineAndEventComponent)
 {
-    RegisterSchemaMoveset();
+    WorldTest::RegisterMoveSetSchema();
     const char* g = "ATTRIB_GROUP_ACTOR_TEST";
     const std::string moveSet = MoveSetWrite::Path("guard");
     MoveSetWrite::MacroState idle("Idle");

@@ -13,6 +13,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/XMLInput.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -108,6 +109,14 @@ void RegisterSchemas()
         Def::DynamicDefUserData::Link(s);
         s = next;
     }
+}
+
+void RegisterMoveSetSchema()
+{
+    RegisterSchemaMoveset();
+    const DEF_ASSET* record = FindDefAsset(uint32_t(ASSET_TYPE_MOVESET));
+    if (!record || record->mDefType == 0)
+        SetBuiltinAssetDefinitionType(uint32_t(ASSET_TYPE_MOVESET), Def::DefTypeFromName("DT_MOVE_SET"));
 }
 
 void WorldFixture::SetUp()

@@ -17,6 +17,9 @@ namespace WorldTest {
 // Registers the engine's definition types and the test's data schemas, once per process.
 void RegisterSchemas();
 void ReadSchemaText(const char* text, const char* name);  // a data schema of a test
+// The game layer's move-set definitions. The asset registry may be full by
+// the time they come, so the built-in move-set record is pointed at their type.
+void RegisterMoveSetSchema();
 // A name whose name CRC is the given value: the stem, a counter and four
 // bytes chosen for it. Data schemas name some attributes only by CRC; tests
 // register such attributes under a name like this. Empty when none is found.

@@ -2,7 +2,6 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
-#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include <algorithm>
 
@@ -71,7 +70,7 @@ int RecordingBody::Count(const std::string& entry) const { return int(std::count
 void Fixture::SetUp()
 {
     WorldFixture::SetUp();
-    RegisterSchemaMoveset();
+    WorldTest::RegisterMoveSetSchema();
     previousBody = Morvek::SetMoveSetBody(&body);
     Morvek::gpMoveSetManager = &manager;
     Morvek::gpEventManager = &events;
