@@ -366,6 +366,22 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
+    SetRenDestroyStep(S::MoveSetManager, [](RenID ren) {
+        if (gpMoveSetManager)
+            gpMoveSetManager->DestroyMoveSetStateMachine(ren);
+    });
+    SetRenDestroyAllStep(A::MoveSetManager, [](bool) {
+        if (gpMoveSetManager)
+            gpMoveSetManager->DestroyAll();
+    });
+    SetRenDestroyStep(S::EventManager, [](RenID ren) {
+        if (gpEventManager)
+            gpEventManager->DestroyEventComp(ren);
+    });
+    SetRenDestroyAllStep(A::EventManager, [](bool) {
+        if (gpEventManager)
+            gpEventManager->DestroyAll();
+    });
     SetRenDestroyAllStep(A::SiteManager, [](bool) {
         if (gpSiteManager)
             gpSiteManager->DestroyAllComps();
