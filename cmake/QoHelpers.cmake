@@ -23,6 +23,29 @@ if(QO_SANITIZE)
   list(APPEND QO_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
 endif()
 
+# Targets whose files still share names at file scope (helpers, constants and
+# types of the same name in anonymous namespaces, or a using-directive that
+# makes another file's names ambiguous); they build file by file until the
+# names differ.
+set(QO_UNITY_EXCLUDED
+  anim_core anim_core_tests
+  engine_entity engine_root engine_tests engine_world engine_world_tests
+  game_schemas game_systems
+  jov_assets jov_defs jov_math_plain_tests jov_math_tests jov_schemas jov_schemas_tests
+  morvek_matsys_device_tests morvek_physics morvek_renderer morvek_renderer_tests
+  platform_d3d9 platform_d3d9_tests platform_shaders_tests platform_shell_tests
+  platform_wrapper_device_tests platform_wrapper_tests
+  qo_havok qo_havok_tests qo_macos_app qo_macos_windows)
+
+# Unity batches for a target of ours (QO_UNITY).
+function(qo_apply_unity target)
+  if(QO_UNITY AND NOT target IN_LIST QO_UNITY_EXCLUDED)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${QO_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 function(qo_apply_warnings target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${QO_WARNING_FLAGS}>
@@ -34,6 +57,7 @@ function(qo_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   qo_apply_warnings(${name})
+  qo_apply_unity(${name})
   # Our headers are included by their path from the top of the tree
   # ("JovTech/Core/LibJOV/NameCrc.h"); INCLUDE_DIRS adds folders of headers
   # that stand for a system interface (<windows.h>, <CoreFoundation/...>).
@@ -51,6 +75,11 @@ function(qo_add_test name)
   cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qo_apply_warnings(${name})
+  qo_apply_unity(${name})
+  if(QO_TEST_OPTIMIZATION)
+    target_compile_options(${name} PRIVATE
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QO_TEST_OPTIMIZATION}>)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # The environment goes in through env(1) as the tests' launcher: a list

@@ -4,6 +4,19 @@ option(QO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" 
 option(QO_TSAN "Build with ThreadSanitizer (not together with QO_SANITIZE)" OFF)
 option(QO_BUILD_BENCHMARKS "Build the Google Benchmark programs under bench/" ON)
 option(QO_WERROR "Treat warnings as errors" OFF)
+# Unity builds: each library and test program compiles its sources in batches
+# of QO_UNITY_BATCH_SIZE files, one translation unit a batch, so the headers
+# they share are parsed and their inline code generated once a batch instead
+# of once a file. Names at file scope (anonymous namespaces, static helpers)
+# must therefore differ between the files of one target; -DQO_UNITY=OFF builds
+# every file on its own again.
+option(QO_UNITY "Compile the sources of each target in batches (unity build)" ON)
+set(QO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds")
+# Test programs' own sources are mostly test macros: in optimised builds they
+# are compiled with this level instead of the build type's, which costs about
+# half as much to compile; the libraries they test keep the build type's.
+set(QO_TEST_OPTIMIZATION -Og CACHE STRING
+  "Optimisation flag for test programs' own sources in optimised builds (empty: the build type's)")
 
 if(QO_SANITIZE AND QO_TSAN)
   message(FATAL_ERROR "QO_SANITIZE and QO_TSAN cannot be combined")
