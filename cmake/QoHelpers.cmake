@@ -43,6 +43,11 @@ function(qo_apply_unity target)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${QO_UNITY_BATCH_SIZE})
+    # The compiler reports a class deriving from a type in an anonymous
+    # namespace only outside the main file, as if it were in a header; in a
+    # batch every source but the first looks like that (a test fixture in an
+    # anonymous namespace, for one).
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
