@@ -43,7 +43,15 @@ uint32_t ChainWord(uint32_t value, uint32_t crc)
 bool RegisterDefAsset(DEF_ASSET* record)
 {
     DefAssetRegistryState& r = Registry();
-    if (record == nullptr || r.count >= kMaxAssetTypes)
+    if (record == nullptr)
+        return false;
+    // A record registered again keeps its place (schemas may be registered
+    // more than once); it answers id lookups again as the latest.
+    if (record->mRegistryIndex >= 0 && record->mRegistryIndex < r.count && r.records[record->mRegistryIndex] == record) {
+        r.byId.insertKey(record->mAssetType, record);
+        return true;
+    }
+    if (r.count >= kMaxAssetTypes)
         return false;
     record->mRegistryIndex = r.count;
     r.records[r.count++] = record;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-bool RegisterDefAsset(DEF_ASSET* record);          // false when the registry is full
+bool RegisterDefAsset(DEF_ASSET* record);          // false when the registry is full; a record registered again keeps its place
 void ResetDefAssetRegistry();
 const DEF_ASSET* FindDefAsset(uint32_t typeId);    // null for an unknown id
 bool IsDefinitionAssetType(uint32_t typeId);       // the record exists and has a definition type

@@ -76,6 +76,26 @@ TEST_F(AssetTypeRegistry, LaterRecordWithTheSameIdAnswersIdLookups)
     EXPECT_EQ(FindDefAssetTypeByName("ASSET_TYPE_NOPE"), -1);
 }
 
+TEST_F(AssetTypeRegistry, ARecordRegisteredAgainKeepsItsPlaceSoRepeatedSchemasNeverFillTheRegistry)
+{
+    static DEF_ASSET first{};
+    static DEF_ASSET second{};
+    first.mAssetType = second.mAssetType = 0x0BADF00D;
+    first.mAssetName = "First";
+    second.mAssetName = "Second";
+    const int before = DefAssetRegistryCount();
+    ASSERT_TRUE(RegisterDefAsset(&first));
+    ASSERT_TRUE(RegisterDefAsset(&second));
+    EXPECT_EQ(FindDefAsset(0x0BADF00D), &second);
+    // Registering the first again takes no new place and makes it the latest.
+    for (int i = 0; i < 2 * kMaxAssetTypes; ++i)
+        ASSERT_TRUE(RegisterDefAsset(&first)) << i;
+    EXPECT_EQ(DefAssetRegistryCount(), before + 2);
+    EXPECT_EQ(DefAssetRegistryAt(before), &first);
+    EXPECT_EQ(first.mRegistryIndex, before);
+    EXPECT_EQ(FindDefAsset(0x0BADF00D), &first);
+}
+
 TEST_F(AssetTypeRegistry, TypeFromNameUsesTheLastTwoExtensionsThenTheLast)
 {
     EXPECT_EQ(GetAssetTypeFromName("a/b.camera.xml"), int64_t{ASSET_TYPE_CAMERA});
