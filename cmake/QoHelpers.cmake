@@ -48,6 +48,10 @@ function(qo_apply_unity target)
     # batch every source but the first looks like that (a test fixture in an
     # anonymous namespace, for one).
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    # A batch includes its sources by their full path, so __FILE__ would name
+    # the checkout and no other checkout could reuse the compiler cache's
+    # results; it names the source by its path in the tree instead.
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
   endif()
 endfunction()
 
