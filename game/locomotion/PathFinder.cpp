@@ -272,6 +272,23 @@ bool PathFinderImpl::AStarNearGoal(Search& s)
     return false;
 }
 
+const NavComp* PathFinderImpl::BestWalkStep(const Search& s, const NavComp& node, const Vec4& u, float minScore) const
+{
+    const NavComp* kept = nullptr;
+    float bestScore = minScore;
+    for (const NavLink& link : node.links) {
+        const NavComp& to = *link.to;
+        if (!LinkOpen(s, link) || to.entryCost > 0.0f || s.request.clearance > to.radius || (to.flags & s.mask))
+            continue;
+        const float score = Dot3(u, Sub3(to.position, node.position)) / link.length;
+        if (score > bestScore) {
+            bestScore = score;
+            kept = &to;
+        }
+    }
+    return kept;
+}
+
 bool PathFinderImpl::WalkToward(Search& s)
 {
     const PathRequest& r = s.request;
@@ -291,18 +308,7 @@ bool PathFinderImpl::WalkToward(Search& s)
             s.goal = current;
             return true;
         }
-        const NavComp* kept = nullptr;
-        float bestScore = 0.0f;
-        for (const NavLink& link : node.links) {
-            const NavComp& to = *link.to;
-            if (!LinkOpen(s, link) || to.entryCost > 0.0f || r.clearance > to.radius || (to.flags & s.mask))
-                continue;
-            const float score = Dot3(u, Sub3(to.position, node.position)) / link.length;
-            if (score > bestScore) {
-                bestScore = score;
-                kept = &to;
-            }
-        }
+        const NavComp* kept = BestWalkStep(s, node, u, 0.0f);
         previous = current;
         current = s.Index(kept);
         if (current < 0) {
@@ -326,18 +332,7 @@ bool PathFinderImpl::WalkAway(Search& s)
             s.goal = current;
             return true;
         }
-        const NavComp* kept = nullptr;
-        float bestScore = kFleeCos;
-        for (const NavLink& link : node.links) {
-            const NavComp& to = *link.to;
-            if (!LinkOpen(s, link) || to.entryCost > 0.0f || r.clearance > to.radius || (to.flags & s.mask))
-                continue;
-            const float score = Dot3(u, Sub3(to.position, node.position)) / link.length;
-            if (score > bestScore) {
-                bestScore = score;
-                kept = &to;
-            }
-        }
+        const NavComp* kept = BestWalkStep(s, node, u, kFleeCos);
         previous = current;
         current = s.Index(kept);
         if (current < 0) {

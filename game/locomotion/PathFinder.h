@@ -106,6 +106,10 @@ private:
     bool WalkAway(Search& s);
     bool BuildPath(Search& s);
     bool LinkOpen(const Search& s, const NavLink& link) const;  // not blocked, or blocked links allowed
+    // The walkable neighbour of a walk step (open link, no entry cost, wide
+    // enough, not masked) lying furthest along u per unit of link length and
+    // scoring above minScore; null when there is none.
+    const NavComp* BestWalkStep(const Search& s, const NavComp& node, const VintraMath::Vec4& u, float minScore) const;
 
     int stamp = 0;
     jov::vectorAligned<ScratchPad> pads;
