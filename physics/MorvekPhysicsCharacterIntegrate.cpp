@@ -94,6 +94,11 @@ void Morvek_hkpCharacterProxy::NotifyNewestFirst(Call&& call)
             call(*listener);
 }
 
+void Morvek_hkpCharacterProxy::notifyContactPointAdded(const hkpRootCdPoint& hit)
+{
+    NotifyNewestFirst([&](hkpCharacterProxyListener& l) { l.contactPointAddedCallback(hit); });
+}
+
 bool Morvek_hkpCharacterProxy::integrateWithCollectors(const hkStepInfo& step, const hkVector4& gravity,
                                                        Morvek_hkCharacterPointCollector& castCollector,
                                                        Morvek_hkCharacterPointCollector& startPointCollector,
@@ -196,19 +201,8 @@ bool Morvek_hkpCharacterProxy::integrateWithCollectors(const hkStepInfo& step, c
             end(3) = 0.0f;
             castCollector.ClearHits();
             m_shapePhantom->setPositionAndLinearCast(position, makeCastInput(end), castCollector, nullptr);
-            if (castCollector.hasHit()) {
-                convertFractionToDistance(castCollector, move);
-                const int first = firstNewSurface(castCollector);
-                if (first >= 0) {
-                    const hkpRootCdPoint hit = castCollector.getHits()[first];
-                    NotifyNewestFirst([&](hkpCharacterProxyListener& l) { l.contactPointAddedCallback(hit); });
-                    m_manifold.pushBack(hit);
-                    const float e = shareBeforeHit(hit, move);
-                    position.setAddMul4(position, move, e);
-                    remaining -= e * output.m_deltaTime;
-                    blocked = true;
-                }
-            }
+            if (castCollector.hasHit())
+                blocked = stopAtNewSurface(castCollector, move, position, remaining, output.m_deltaTime);
         }
         if (!blocked) {
             position.add4(move);

@@ -85,6 +85,7 @@ public:
 private:
     template <class Call>
     void NotifyNewestFirst(Call&& call);
+    void notifyContactPointAdded(const hkpRootCdPoint& hit) override;  // newest listener first, as the engine's step tells them
 
     int m_lastPassCount = 0;
     int m_validatingCasts = 0;

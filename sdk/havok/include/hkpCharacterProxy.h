@@ -174,6 +174,15 @@ public:
     // short of that hit's surface, in [0, 1].
     int firstNewSurface(const hkpAllCdPointCollector& castCollector) const;
     hkReal shareBeforeHit(const hkpRootCdPoint& hit, const hkVector4& move) const;
+    // Stops a move swept into castCollector at the first surface the manifold
+    // lacks: the listeners hear of the hit, it joins the manifold, and position
+    // advances keepDistance short of it, remaining losing that share of
+    // moveTime. False, with nothing changed, when no new surface was hit.
+    bool stopAtNewSurface(hkpAllCdPointCollector& castCollector, const hkVector4& move, hkVector4& position,
+                          hkReal& remaining, hkReal moveTime);
+    // Tells the listeners of a contact point the integrate step added, in the
+    // order they were added.
+    virtual void notifyContactPointAdded(const hkpRootCdPoint& hit);
     // Sorts a cast collector's hits by fraction and turns each fraction into the
     // distance to its surface along the displacement; the fraction moves to the
     // contact position's fourth word.

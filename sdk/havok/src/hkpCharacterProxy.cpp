@@ -173,6 +173,27 @@ hkpLinearCastInput hkpCharacterProxy::makeCastInput(const hkVector4& target) con
     return input;
 }
 
+bool hkpCharacterProxy::stopAtNewSurface(hkpAllCdPointCollector& castCollector, const hkVector4& move,
+                                         hkVector4& position, hkReal& remaining, hkReal moveTime)
+{
+    convertFractionToDistance(castCollector, move);
+    const int first = firstNewSurface(castCollector);
+    if (first < 0)
+        return false;
+    const hkpRootCdPoint hit = castCollector.getHits()[first];
+    notifyContactPointAdded(hit);
+    m_manifold.pushBack(hit);
+    const hkReal e = shareBeforeHit(hit, move);
+    position.setAddMul4(position, move, e);
+    remaining -= e * moveTime;
+    return true;
+}
+
+void hkpCharacterProxy::notifyContactPointAdded(const hkpRootCdPoint& hit)
+{
+    notify(m_listeners, [&](hkpCharacterProxyListener& l) { l.contactPointAddedCallback(hit); });
+}
+
 void hkpCharacterProxy::convertFractionToDistance(hkpAllCdPointCollector& castCollector, const hkVector4& displacement)
 {
     castCollector.sortHits();
@@ -491,18 +512,7 @@ void hkpCharacterProxy::integrateWithCollectors(const hkStepInfo& stepInfo, cons
             end(3) = 0.0f;
             castCollector.reset();
             m_shapePhantom->setPositionAndLinearCast(position, makeCastInput(end), castCollector, nullptr);
-            convertFractionToDistance(castCollector, move);
-            hkArray<hkpRootCdPoint>& hits = castCollector.getHits();
-            const int first = firstNewSurface(castCollector);
-            if (first >= 0) {
-                const hkpRootCdPoint hit = hits[first];
-                notify(m_listeners, [&](hkpCharacterProxyListener& l) { l.contactPointAddedCallback(hit); });
-                m_manifold.pushBack(hit);
-                const hkReal e = shareBeforeHit(hit, move);
-                position.setAddMul4(position, move, e);
-                remaining -= e * output.m_deltaTime;
-                blocked = true;
-            }
+            blocked = stopAtNewSurface(castCollector, move, position, remaining, output.m_deltaTime);
         }
         if (!blocked) {
             position.add4(move);
