@@ -5,6 +5,12 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineAllocation.h"
+#include "engine/root/EngineTime.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/ScaledShapeCopy.h"
+
+#include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/VolumeManager.h"
@@ -33,6 +39,7 @@ GameManager::GameManager()
 GameManager::~GameManager()
 {
     DestroyAllGameComps();
+    DropBoxPhantom();
 }
 
 void* GameManager::operator new(size_t size) { return EngineAllocate(size, "Morvek::GameManager"); }
@@ -272,6 +279,111 @@ CampaignState* GameManager::GetCampaignState()
 {
     static CampaignState campaign;
     return &campaign;
+}
+
+} // namespace Morvek
+
+namespace Morvek {
+
+void GameManager::DropBoxPhantom()
+{
+    // The manager's shut-down may have destroyed it with the rest of the kit's objects.
+    if (mBoxPhantom && MorvekPhysicsRegistry::Contains(MorvekPhysicsRegistry::Get().entities, mBoxPhantom))
+        delete mBoxPhantom;
+    mBoxPhantom = nullptr;
+    mBoxPhantomWorld = nullptr;
+}
+
+bool GameManager::PlaceBoxPhantom(const VintraMath::Mat44& start, const VintraMath::Vec4& halfExtents,
+                                  const VintraMath::Mat44& end)
+{
+    MorvekPhysicsWorld_Havok* world = CollisionSystem::GetWorld();
+    if (mBoxPhantom &&
+        (mBoxPhantomWorld != world || !MorvekPhysicsRegistry::Contains(MorvekPhysicsRegistry::Get().entities, mBoxPhantom)))
+        DropBoxPhantom();
+    if (world == nullptr)
+        return false;
+    auto* box = dynamic_cast<MorvekPhysicsEntity_Havok*>(mBoxPhantom);
+    if (box == nullptr) {
+        MorvekPhysics::BoxShapeDesc shape;
+        shape.halfExtents = {halfExtents.x, halfExtents.y, halfExtents.z};
+        mBoxPhantom = world->CreateBoxBody(false, shape, VintraMath::Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        mBoxPhantomWorld = world;
+        mBoxPhantomExtents = halfExtents;
+        box = dynamic_cast<MorvekPhysicsEntity_Havok*>(mBoxPhantom);
+        if (box == nullptr) {
+            DropBoxPhantom();
+            return false;
+        }
+        // Like the collision system's cast sphere: keyframed, with empty
+        // words, so nothing touches it and no other query finds it.
+        box->MakeKeyframed();
+        box->SetTypeFlags(0);
+        box->SetCollisionFlags(0, false);
+        if (box->GetWorld() == nullptr)
+            world->AddEntity(box);
+    } else if (halfExtents.x != mBoxPhantomExtents.x || halfExtents.y != mBoxPhantomExtents.y ||
+               halfExtents.z != mBoxPhantomExtents.z) {
+        // A sweep of another size must not sweep the box of the last one.
+        box->SetBoxHalfExtents(halfExtents);
+        mBoxPhantomExtents = halfExtents;
+    }
+    VintraMath::Mat44 placed = start;
+    for (int i = 0; i < 3; ++i)
+        placed.m[3][i] = end.m[3][i];
+    placed.m[3][3] = 1.0f;
+    if (hkpRigidBody* body = box->GetRigidBody()) {
+        MorvekPhysicsWorldLock hold(box->GetWorld());
+        body->setTransform(MorvekPhysics::Mat44ToHavokTransform(placed));
+    }
+    box->SetTransform(placed);
+    return true;
+}
+
+int GameManager::GetListOfRensIntersectingBox(MorvekPhysics::CastInput& input, const VintraMath::Mat44& start,
+                                              const VintraMath::Vec4& halfExtents, const VintraMath::Mat44& end, void*,
+                                              GameDamage* hits, int maxHits, uint32_t collisionFlags,
+                                              bool includeWithoutGameComp)
+{
+    if (hits == nullptr || maxHits <= 0 || !PlaceBoxPhantom(start, halfExtents, end))
+        return 0;
+
+    const VintraMath::Vec4 from(start.m[3][0], start.m[3][1], start.m[3][2], 1.0f);
+    const VintraMath::Vec4 to(end.m[3][0], end.m[3][1], end.m[3][2], 1.0f);
+    const float d[3] = {to.x - from.x, to.y - from.y, to.z - from.z};
+    const float lengthSquared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    VintraMath::Vec4 direction(0.0f, 1.0f, 0.0f, 1.0f);
+    if (lengthSquared >= 1.0f / 8388608.0f) {
+        const float inverse = 1.0f / std::sqrt(lengthSquared);
+        direction = VintraMath::Vec4(d[0] * inverse, d[1] * inverse, d[2] * inverse, 0.0f);
+    }
+
+    const float fromPoint[4] = {from.x, from.y, from.z, 1.0f};
+    const float toPoint[4] = {to.x, to.y, to.z, 1.0f};
+    input.SetupInput(fromPoint, toPoint, mBoxPhantom, 0x11BF, collisionFlags, false, "GetListOfRensIntersectingBox");
+    mBoxResults.resize(kBoxSweepMaxResults);
+    for (CollisionSystem::CollisionResult& r : mBoxResults)
+        r.Reset();
+    const unsigned found = CollisionSystem::ShapeCastAll(input, mBoxResults.data(), kBoxSweepMaxResults);
+    input.sweptEntity = nullptr;
+
+    int written = 0;
+    for (unsigned i = 0; i < found && written < maxHits; ++i) {
+        const CollisionSystem::CollisionResult& r = mBoxResults[i];
+        const RenID ren = r.ren ? r.ren->renID : kNoRen;
+        if (ren == kNoRen || !RenIsValid(ren))
+            continue;
+        bool seen = false;
+        for (int k = 0; k < written && !seen; ++k)
+            seen = hits[k].hit.entity == ren;
+        if (seen)
+            continue;
+        if (!includeWithoutGameComp && FindGameComp(ren) == nullptr)
+            continue;
+        GameDamage& hit = hits[written++];
+        hit.InitHitInfo(r.contactPoint, direction, ren, r.normal, r.entity);
+    }
+    return written;
 }
 
 } // namespace Morvek

@@ -7,10 +7,17 @@
 #include "engine/entity/SortedCompPtrList.h"
 #include "engine/root/GameComp.h"
 
+#include "physics/CollisionSystem.h"
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+
 #include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class MorvekPhysicsWorld_Havok;
 
 namespace Morvek {
 
@@ -20,6 +27,7 @@ constexpr int kMaxPendingDamage = 256;
 constexpr uint32_t kGameCompPoolSize = 600;
 constexpr uint32_t kVolumeHeaderPoolSize = 4096;
 constexpr int kRadialDamageMaxVictims = 50;
+constexpr int kBoxSweepMaxResults = 256;
 
 class GameManager {
 public:
@@ -54,6 +62,15 @@ public:
     int GetAllInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<GameComp>& out, int maximum);
     int GetAllAreaEffectInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<GameComp>& out,
                                  int maximum);
+    // The entities a box touches when swept from the start matrix's place to
+    // the end matrix's (turned as the start matrix), each once, in the order
+    // the sweep meets them; entities without a game component count only when
+    // included. Writes at most maxHits hit locations; the number written.
+    int GetListOfRensIntersectingBox(MorvekPhysics::CastInput& input, const VintraMath::Mat44& start,
+                                     const VintraMath::Vec4& halfExtents, const VintraMath::Mat44& end, void* unused,
+                                     GameDamage* hits, int maxHits, uint32_t collisionFlags,
+                                     bool includeWithoutGameComp);
+    MorvekPhysicsEntity_Base* GetBoxSweepPhantom() const { return mBoxPhantom; }  // null before the first sweep
 
     GameCompVolumeHeader* AcquireVolumeHeader();   // null when all 4096 are in use
     void ReleaseVolumeHeader(GameCompVolumeHeader* header);
@@ -70,6 +87,9 @@ private:
     };
 
     void FreeGameComp(GameComp* comp);
+    bool PlaceBoxPhantom(const VintraMath::Mat44& start, const VintraMath::Vec4& halfExtents,
+                         const VintraMath::Mat44& end);
+    void DropBoxPhantom();
 
     SortedCompPtrList<GameComp> mComps;
     SortedCompPtrList<GameComp> mAreaEffectComps;
@@ -79,6 +99,10 @@ private:
     JOVPoolAllocator mCompPool;
     JOVPoolAllocator mVolumeHeaderPool;
     uint8_t mVolumeHeaderInUse[kVolumeHeaderPoolSize] = {};
+    MorvekPhysicsEntity_Base* mBoxPhantom = nullptr;     // the box of the box sweeps, made at the first
+    MorvekPhysicsWorld_Havok* mBoxPhantomWorld = nullptr;
+    VintraMath::Vec4 mBoxPhantomExtents;
+    std::vector<CollisionSystem::CollisionResult> mBoxResults;    // room for kBoxSweepMaxResults, kept between sweeps
 };
 
 extern GameManager* gpGameManager; // null until the engine creates it
