@@ -5,6 +5,7 @@
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
 #include "game/schemas/CampaignSchema.h"
+#include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
@@ -28,14 +29,17 @@ void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration: the move sets,
 // the character effects (with the effect markers) and the move-set signals,
-// then the game's own schemas (campaign, spawn markers).
+// then the game's own schemas (collision materials, campaign, spawn markers,
+// shoe types).
 void QuorvaneGame::RegisterGameDefTypes()
 {
+    Morvek::RegisterCollisionMaterialSchema();
     RegisterSchemaMoveset();
     RegisterSchemaCharcterVfx();
     RegisterSchemaMovesetSignals();
     Morvek::RegisterCampaignSchema();
     Morvek::RegisterSpawnerSchema();
+    Morvek::RegisterShoeTypeSchema();
 }
 void QuorvaneGame::LoadGameSchemas() {}
 void QuorvaneGame::RegisterGameStrings() {}

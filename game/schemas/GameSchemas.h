@@ -4,8 +4,10 @@
 
 namespace Morvek {
 
+void RegisterCollisionMaterialSchema();  // "CollisionMaterial": "Default" 0, the others their name CRCs
 void RegisterCameraShakeSchema();
 void RegisterCampaignSchema();
 void RegisterSpawnerSchema();
+void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
 
 } // namespace Morvek

@@ -87,4 +87,33 @@ TEST_F(GameSchemas, EarlierRegistrationsWin)
     EXPECT_EQ(second.mDef, 0u);
 }
 
+TEST_F(GameSchemas, SurfaceMapsNameMaterialsAndShoesByNameCrc)
+{
+    Morvek::RegisterCollisionMaterialSchema();
+    Morvek::RegisterShoeTypeSchema();
+    struct Case {
+        const char* map;
+        const char* name;
+        int32_t value;
+        int entries;
+    } const cases[] = {
+        {"CollisionMaterial", "Default", 0, 56},
+        {"CollisionMaterial", "Dirt", int32_t(NameCrc("Dirt")), 56},
+        {"CollisionMaterial", "Glaive", int32_t(NameCrc("Glaive")), 56},
+        {"ShoeType", "Orsek_Male", int32_t(NameCrc("Orsek_Male")), 28},
+    };
+    for (const Case& c : cases) {
+        const SymbolMap* map = FindSymbolMap(c.map);
+        ASSERT_NE(map, nullptr) << c.map;
+        int32_t value = -1;
+        EXPECT_TRUE(SymbolMapValueOfName(map, c.name, &value)) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+        EXPECT_STREQ(SymbolMapNameOfValue(map, c.value), c.name);
+        int count = 0;
+        while (map[count].mName)
+            ++count;
+        EXPECT_EQ(count, c.entries) << c.map;
+    }
+}
+
 } // namespace
