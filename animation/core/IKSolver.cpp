@@ -151,7 +151,7 @@ void IKSolver::SolveLimb(TQPair const joints[3], TQPair const& goal, Vec4 const*
     TQPair const G = Compose(rootInverse, goal);
 
     // Bend the hinge so that the end joint lies at the goal's distance.
-    Vec4 const a = Rotate(J[1].q, axis);
+    Vec4 a = Rotate(J[1].q, axis);
     Vec4 const A = Sub(J[0].t, J[1].t);
     Vec4 const B = Sub(J[2].t, J[1].t);
     Vec4 const Ap = Reject(A, a);
@@ -166,8 +166,17 @@ void IKSolver::SolveLimb(TQPair const joints[3], TQPair const& goal, Vec4 const*
             return 0.5f * kPi - std::asin(x);
         };
         float current = angle(Length(Sub(J[2].t, J[0].t)));
-        if (Dot(Cross(Ap, Bp), a) < 0.0f)
-            current = 2.0f * kPi - current;
+        if (Dot(Cross(Ap, Bp), a) < 0.0f) {
+            // Bent against the axis. Within the damping range of straight it
+            // is an over-extended hinge that the step brings back; bent
+            // further, the limb's axis points the other way round, and the
+            // hinge bends about the reversed axis rather than through
+            // straight (where the damping would hold it short of the goal).
+            if (current < mHingeDampingThreshold)
+                a = Scale(a, -1.0f);
+            else
+                current = 2.0f * kPi - current;
+        }
         float const desired = angle(Length(Sub(G.t, J[0].t)));
         float const step = HingeStep(current, desired);
         if (step != 0.0f) {

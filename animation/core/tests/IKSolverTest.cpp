@@ -178,6 +178,47 @@ TEST(IKSolver, OwnHingeAxisReplacesTheDefault)
         EXPECT_TRUE(Finite(t));
 }
 
+TEST(IKSolver, KneeBendsTheWayItIsBentWhicheverWayItsAxisPoints)
+{
+    // The leg's knee is bent toward +z; about −x that is a bend of the hinge,
+    // about +x the same pose reads as bent far past straight. Either way a
+    // goal in reach is reached with the knee still forward. A knee only a
+    // little past straight is over-extended: it comes back to bend about its
+    // axis (damped on the way, so not all the way to the goal).
+    struct Case {
+        char const* what;
+        Vec4 axis;
+        TQPair joints[3];
+        TQPair goal;
+        bool reached;
+    };
+    Leg const leg;
+    // The knee 0.1 behind the hip–ankle line: bent back by about 11°.
+    TQPair const overStraight[3] = {Move(0, 2, 0), Move(0, 1, -0.1f), Move(0, 0, 0)};
+    Case const cases[] = {
+        {"axis as bent, nearer", Vec4(-1, 0, 0), {leg.joints[0], leg.joints[1], leg.joints[2]}, Move(0, 0.6f, 0.2f), true},
+        {"axis reversed, nearer", Vec4(1, 0, 0), {leg.joints[0], leg.joints[1], leg.joints[2]}, Move(0, 0.6f, 0.2f), true},
+        {"axis reversed, further", Vec4(1, 0, 0), {leg.joints[0], leg.joints[1], leg.joints[2]}, Move(0.1f, 0.2f, 0.1f), true},
+        {"just past straight, nearer", Vec4(-1, 0, 0), {overStraight[0], overStraight[1], overStraight[2]},
+         Move(0, 0.5f, 0), false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        IKSolver ik;
+        ik.SetMaxLimbStretch(0.0f);
+        TQPair out[3];
+        ik.SolveLimb(c.joints, c.goal, &c.axis, out);
+        for (auto const& t : out)
+            ASSERT_TRUE(Finite(t));
+        if (c.reached)
+            ExpectNear(out[2], c.goal, 1e-4f);
+        Vec4 const line = Sub(out[2].t, out[0].t);
+        Vec4 const knee = Sub(out[1].t, out[0].t);
+        Vec4 const off = Sub(knee, Scale(line, Dot(knee, line) / LengthSq(line)));
+        EXPECT_GT(off.z, 0.05f);  // the knee forward of the hip–ankle line
+    }
+}
+
 struct RootCase {
     char const* what;
     std::vector<Vec4> goals;
