@@ -229,6 +229,23 @@ std::vector<std::string> PivotConstraintDetector::DetectFootplants(Block const& 
     return all;
 }
 
+std::vector<std::string> PivotConstraintDetector::DetectClipFootplants(uint32_t animCrc, Skeleton const& skeleton) const
+{
+    const void* clip = FindClip(animCrc);
+    float const duration = clip ? TrackSetData(clip).GetDuration() : 0.0f;
+    if (!(duration > 0.0f))
+        return {};
+    Block block("DT_RANIM_BLOCK");
+    DefRAnimAnimInfo info{};
+    info.mAnimID = int32_t(animCrc);
+    info.mLengthOverride = -1.0f;
+    info.mTranslationScale = 1.0f;
+    block.SetAnimInfos(&info, 1);
+    float const keys[2] = {0.0f, duration};
+    block.SetTimewarpCurve(new TimewarpCurve(1, keys, 2, "DT_RANIM_TIMEWARP_CURVE"));
+    return DetectFootplants(block, skeleton);
+}
+
 void PivotConstraintDetector::TraceConstraints(std::vector<std::string> const& texts, std::FILE* out)
 {
     if (out == nullptr)

@@ -36,6 +36,9 @@ public:
                                                 const char* endEffectorName, VintraMath::Vec4 const& offset) const;
     // The texts of the four built-in foot points, in order.
     std::vector<std::string> DetectFootplants(Block const& block, Skeleton const& skeleton) const;
+    // The same over a block of one clip timed from 0 to its duration; none
+    // for a missing clip.
+    std::vector<std::string> DetectClipFootplants(uint32_t animCrc, Skeleton const& skeleton) const;
     // Writes the texts to the trace output, one after another.
     static void TraceConstraints(std::vector<std::string> const& texts, std::FILE* out = stderr);
 

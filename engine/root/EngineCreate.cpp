@@ -56,6 +56,7 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "animation/core/PivotConstraintDetector.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
@@ -310,6 +311,28 @@ void InstallAnimationScriptSource()
             return 0;
         *handleWord = handle.mSerial;
         return 1;
+    };
+    // Foot-plant detection is a development aid: it proposes constraints on
+    // the trace output and changes nothing.
+    source.detectBlockFootplants = [](RenID ren, uint32_t chore, uint32_t block, float height, float speed,
+                                      float distance) {
+        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        Animation::Block* found = skeleton ? chores->FindBlock(chore, block) : nullptr;
+        if (!found)
+            return;
+        Animation::PivotConstraintDetector detector;
+        detector.SetThresholds(height, speed, distance);
+        Animation::PivotConstraintDetector::TraceConstraints(detector.DetectFootplants(*found, *skeleton));
+    };
+    source.detectAnimFootplants = [](RenID ren, uint32_t animation, float height, float speed, float distance) {
+        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        if (!skeleton)
+            return;
+        Animation::PivotConstraintDetector detector;
+        detector.SetThresholds(height, speed, distance);
+        Animation::PivotConstraintDetector::TraceConstraints(detector.DetectClipFootplants(animation, *skeleton));
     };
     MorvekLua::SetAnimationScriptSource(source);
 }

@@ -171,6 +171,17 @@ TEST_F(PivotConstraintDetectorTest, OneAnimationWritesFixedEventsAndTheEndsOnBeg
     EXPECT_EQ(written, texts[0] + texts[1] + texts[2] + texts[3]);
 }
 
+TEST_F(PivotConstraintDetectorTest, OneClipIsDetectedOverABlockOfItAloneTimedToItsDuration)
+{
+    WalkClip("walk2", 2.0);
+    auto block = BlockOf({{"walk2", 2.0f}});
+    std::vector<std::string> const texts = mDetector.DetectClipFootplants(NameCrc("walk2"), mLeg.skeleton);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts, mDetector.DetectFootplants(*block, mLeg.skeleton));
+    EXPECT_NE(texts[1].find("WindowBegin=\"True\" Timing=\"Fixed\" Frame=\"42.000\""), std::string::npos) << texts[1];
+    EXPECT_TRUE(mDetector.DetectClipFootplants(NameCrc("absent"), mLeg.skeleton).empty());
+}
+
 TEST_F(PivotConstraintDetectorTest, SeveralAnimationsWriteVariableEventsWithOneEntryEach)
 {
     WalkClip("walk", 1.0);

@@ -7,6 +7,8 @@
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
 #include <lauxlib.h>
 
 namespace MorvekLua {
@@ -35,6 +37,36 @@ int StartBlock(lua_State* L)
     return 2;
 }
 
+// The detection thresholds a script leaves out keep the detector's defaults.
+constexpr lua_Number kDefaultHeight = 0.04f, kDefaultSpeed = 0.04f, kDefaultDistance = 0.005f;
+
+// animation.DetectBlockFootplants(ren, chore, block [, height, speed, distance])
+int DetectBlockFootplants(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    const uint32_t chore = NameCrc(luaL_checkstring(L, 2));
+    const uint32_t block = NameCrc(luaL_checkstring(L, 3));
+    const float height = float(luaL_optnumber(L, 4, kDefaultHeight));
+    const float speed = float(luaL_optnumber(L, 5, kDefaultSpeed));
+    const float distance = float(luaL_optnumber(L, 6, kDefaultDistance));
+    if (gSource.detectBlockFootplants)
+        gSource.detectBlockFootplants(ren, chore, block, height, speed, distance);
+    return 0;
+}
+
+// animation.DetectAnimFootplants(ren, animation [, height, speed, distance])
+int DetectAnimFootplants(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    const uint32_t animation = NameCrc(luaL_checkstring(L, 2));
+    const float height = float(luaL_optnumber(L, 3, kDefaultHeight));
+    const float speed = float(luaL_optnumber(L, 4, kDefaultSpeed));
+    const float distance = float(luaL_optnumber(L, 5, kDefaultDistance));
+    if (gSource.detectAnimFootplants)
+        gSource.detectAnimFootplants(ren, animation, height, speed, distance);
+    return 0;
+}
+
 } // namespace
 
 void SetAnimationScriptSource(const AnimationScriptSource& source) { gSource = source; }
@@ -47,5 +79,11 @@ void RegisterAnimationScriptModule()
     MorvekLua::AddFunctionInternal("animation", "StartBlock", MorvekLua::StartBlock,
                                    "Plays a chore's block on an entity: true and the playback id, false and 0 when "
                                    "nothing started, nothing when the entity has no such chore.");
+    MorvekLua::AddFunctionInternal("animation", "DetectBlockFootplants", MorvekLua::DetectBlockFootplants,
+                                   "Proposes foot-plant constraints for a block of the entity's chore set and writes "
+                                   "them to the trace output: ren, chore, block, height, speed, distance.");
+    MorvekLua::AddFunctionInternal("animation", "DetectAnimFootplants", MorvekLua::DetectAnimFootplants,
+                                   "Proposes foot-plant constraints for one animation on the entity's skeleton and "
+                                   "writes them to the trace output: ren, animation, height, speed, distance.");
     MorvekLua::RunFileIfPresent("animation");
 }

@@ -14,6 +14,14 @@ struct AnimationScriptSource {
     // entity, its component or the chore is missing; 0: nothing started;
     // 1: started, with the handle's first word.
     int (*startBlock)(Morvek::RenID ren, uint32_t chore, const uint32_t* block, bool flag, int32_t* handleWord) = nullptr;
+    // Foot-plant detection with the entity's skeleton, on a block of its chore
+    // set or on a block of one animation, with the height, speed and distance
+    // thresholds; the proposed constraints go to the trace output. Nothing
+    // happens without the entity, its skeleton, the block or the animation.
+    void (*detectBlockFootplants)(Morvek::RenID ren, uint32_t chore, uint32_t block, float height, float speed,
+                                  float distance) = nullptr;
+    void (*detectAnimFootplants)(Morvek::RenID ren, uint32_t animation, float height, float speed,
+                                 float distance) = nullptr;
 };
 
 // Takes effect at the next registration of the modules.

@@ -21,6 +21,16 @@ struct StartRecord {
 };
 StartRecord gStart;
 
+// What the foot-plant detection was asked, by the entry point it came through.
+struct DetectRecord {
+    int calls = 0;
+    const char* entry = "";
+    Morvek::RenID ren = 0;
+    uint32_t first = 0, second = 0;  // chore and block, or the animation
+    float height = 0, speed = 0, distance = 0;
+};
+DetectRecord gDetect;
+
 class AnimationModuleTest : public ScriptHostTest {
 protected:
     void SetUp() override
@@ -40,13 +50,21 @@ protected:
             *word = 4242;
             return gStart.answer;
         };
+        source.detectBlockFootplants = [](Morvek::RenID ren, uint32_t chore, uint32_t block, float h, float s, float d) {
+            gDetect = {gDetect.calls + 1, "block", ren, chore, block, h, s, d};
+        };
+        source.detectAnimFootplants = [](Morvek::RenID ren, uint32_t anim, float h, float s, float d) {
+            gDetect = {gDetect.calls + 1, "anim", ren, anim, 0, h, s, d};
+        };
         MorvekLua::SetAnimationScriptSource(source);
+        gDetect = {};
         StartHost({});
     }
     void TearDown() override
     {
         MorvekLua::SetAnimationScriptSource({});
         MorvekLua::SetRenNameResolver(nullptr);
+        gDetect = {};
         ScriptHostTest::TearDown();
     }
 };
@@ -81,6 +99,50 @@ TEST_F(AnimationModuleTest, StartBlockRefusesAChoreThatIsNeitherANameNorAnId)
 {
     EXPECT_FALSE(Run("animation.StartBlock('swinger', {})"));
     EXPECT_TRUE(TraceHas("string or int expected for chore name or id."));
+}
+
+TEST_F(AnimationModuleTest, FootplantDetectionTakesTheActorNamesAndThresholdsAndReturnsNothing)
+{
+    struct Case {
+        const char* call;
+        const char* entry;
+        uint32_t first, second;
+        float height, speed, distance;
+    };
+    Case const cases[] = {
+        {"animation.DetectBlockFootplants('swinger', 'walk', 'loop', 0.05, 0.06, 0.01)", "block", NameCrc("walk"),
+         NameCrc("loop"), 0.05f, 0.06f, 0.01f},
+        {"animation.DetectAnimFootplants('swinger', 'walk_fwd', 0.02, 0.03, 0.004)", "anim", NameCrc("walk_fwd"), 0,
+         0.02f, 0.03f, 0.004f},
+        // Thresholds left out keep the detector's own.
+        {"animation.DetectAnimFootplants('swinger', 'walk_fwd')", "anim", NameCrc("walk_fwd"), 0, 0.04f, 0.04f, 0.005f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.call);
+        gDetect = {};
+        ASSERT_TRUE(Run(std::string("result = select('#', ") + c.call + ")"));
+        EXPECT_EQ(Eval("result"), "0");
+        ASSERT_EQ(gDetect.calls, 1);
+        EXPECT_STREQ(gDetect.entry, c.entry);
+        EXPECT_EQ(gDetect.ren, 0x10005u);
+        EXPECT_EQ(gDetect.first, c.first);
+        EXPECT_EQ(gDetect.second, c.second);
+        EXPECT_FLOAT_EQ(gDetect.height, c.height);
+        EXPECT_FLOAT_EQ(gDetect.speed, c.speed);
+        EXPECT_FLOAT_EQ(gDetect.distance, c.distance);
+    }
+}
+
+TEST_F(AnimationModuleTest, FootplantDetectionRaisesABadArgumentErrorForAMissingName)
+{
+    for (const char* call : {"animation.DetectBlockFootplants('swinger', 'walk')",
+                             "animation.DetectAnimFootplants('swinger')"}) {
+        SCOPED_TRACE(call);
+        gDetect = {};
+        EXPECT_FALSE(Run(call));
+        EXPECT_TRUE(TraceHas("bad argument"));
+        EXPECT_EQ(gDetect.calls, 0);
+    }
 }
 
 } // namespace
