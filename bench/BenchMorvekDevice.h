@@ -2,7 +2,7 @@
 // A benchmark program's renderer device (Morvek::Device) on a 64 x 64
 // window, on llvmpipe through SDL's off-screen driver, with vertex colours
 // unlit, unculled and without depth. Null when no device could be made.
-#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "platform/shell/RendererSettings.h"
 
 #include <cstdlib>

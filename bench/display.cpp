@@ -5,12 +5,12 @@
 // submit tasks. "Steady" frames find nothing moved; "Moved" frames re-place
 // every instance. Times are per frame.
 
-#include "JovTech/System/MorvekRenderer/DisplayManager.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenHooks.h"
 

@@ -4,9 +4,9 @@
 // and the sweep order of the alpha list, as the frame renderer runs them.
 // Times are per frame.
 
-#include "JovTech/System/MorvekRenderer/DrawListSort.h"
-#include "JovTech/System/MorvekRenderer/DrawLists.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/DrawListSort.h"
+#include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 
 #include <benchmark/benchmark.h>
 

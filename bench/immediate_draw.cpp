@@ -5,12 +5,12 @@
 // batching alone) and once with the primitive drawn and the GPU waited for.
 // Items per second are quads per second.
 #include "bench/BenchMorvekDevice.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/DrawBatch.h"
-#include "JovTech/System/MorvekRenderer/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // tests of visibility against a 90° camera, over 4,096 boxes scattered in
 // and around its view. Rates are evaluations or tests per second.
 
-#include "JovTech/System/MorvekRenderer/CameraMath.h"
-#include "JovTech/System/MorvekRenderer/Frustum.h"
-#include "JovTech/System/MorvekRenderer/IBL.h"
+#include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
+#include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
+#include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "tests/support/IblProbeWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // uncompressed file.
 
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
-#include "JovTech/System/MorvekRenderer/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
 
 #include "tests/support/GtoModelFiles.h"
 

@@ -6,9 +6,9 @@
 // Items per second are draws per second (compare bench_d3d9_device's
 // DrawsFromAVertexBuffer, the layer's own draws after two state changes).
 #include "bench/BenchMorvekDevice.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/DevicePasses.h"
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,11 +6,11 @@
 // visible list and light assignment. Items per millisecond are reported as
 // the "items" rate (per second, divide by 1,000).
 
-#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
-#include "JovTech/System/MorvekRenderer/Light.h"
+#include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
+#include "JovTech/System/MorvekRenderer/Scene/Light.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
-#include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 #include <benchmark/benchmark.h>
 

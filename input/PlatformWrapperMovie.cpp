@@ -8,7 +8,7 @@
 #include "input/MorvekInputHandler.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/movie/Bink.h"

@@ -3,8 +3,8 @@
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/ChoreManager.h"
 
-#include "JovTech/System/MorvekRenderer/DisplayComp.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 
 namespace Morvek {
 

@@ -18,8 +18,8 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/DerivedRotations.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
 
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
 #include "JovTech/Core/LibJOV/JovTask.h"
-#include "JovTech/System/MorvekRenderer/Light.h"
+#include "JovTech/System/MorvekRenderer/Scene/Light.h"
 
 #include <cstdint>
 #include <memory>

@@ -15,10 +15,10 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
-#include "JovTech/System/MorvekRenderer/DebugFont.h"
-#include "JovTech/System/MorvekRenderer/DeviceContextAssets.h"
+#include "JovTech/System/MorvekRenderer/Frame/DebugFont.h"
+#include "JovTech/System/MorvekRenderer/Device/DeviceContextAssets.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
-#include "JovTech/System/MorvekRenderer/TextureAssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/TextureAssetTypes.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 

@@ -13,7 +13,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"

@@ -7,7 +7,7 @@
 #include "engine/root/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 
 #include <algorithm>

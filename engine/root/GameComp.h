@@ -8,7 +8,7 @@
 #include "engine/root/GameDamage.h"
 #include "engine/root/GameMeter.h"
 
-#include "JovTech/System/MorvekRenderer/VolumeTask.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeTask.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"

@@ -13,7 +13,7 @@
 #include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include <cmath>
 #include <new>

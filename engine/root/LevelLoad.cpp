@@ -15,7 +15,7 @@
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/PopulateWorld.h"
 #include "engine/entity/LocationComp.h"
-#include "JovTech/System/MorvekRenderer/SectorMask.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
 #include "input/MorvekInput.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 
@@ -28,7 +28,7 @@
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"

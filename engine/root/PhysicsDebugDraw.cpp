@@ -3,8 +3,8 @@
 #include "engine/root/GameManager.h"
 #include "engine/root/MorvekEngine.h"
 
-#include "JovTech/System/MorvekRenderer/DrawBatch.h"
-#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "game/camera/GameCamera.h"

@@ -1,11 +1,11 @@
 #include "engine/world/WorldSectors.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
-#include "JovTech/System/MorvekRenderer/SectorLoadGroups.h"
-#include "JovTech/System/MorvekRenderer/SectorMask.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMapConstructor.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorLoadGroups.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMapConstructor.h"
 
 #include <memory>
 

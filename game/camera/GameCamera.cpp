@@ -1,6 +1,6 @@
 #include "game/camera/GameCamera.h"
 
-#include "JovTech/System/MorvekRenderer/CameraMath.h"
+#include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 
 namespace Morvek {
 

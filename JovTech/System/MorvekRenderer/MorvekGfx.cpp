@@ -1,16 +1,16 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
-#include "JovTech/System/MorvekRenderer/ClothRenderer.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/DisplayManager.h"
-#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
-#include "JovTech/System/MorvekRenderer/IBL.h"
+#include "JovTech/System/MorvekRenderer/Scene/ClothRenderer.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
+#include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
-#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
-#include "JovTech/System/MorvekRenderer/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Device/OcclusionQueryStore.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
 
 #include <algorithm>
 #include <cstring>

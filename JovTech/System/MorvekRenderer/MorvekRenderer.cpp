@@ -1,16 +1,16 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
-#include "JovTech/System/MorvekRenderer/ActiveView.h"
-#include "JovTech/System/MorvekRenderer/DevicePasses.h"
-#include "JovTech/System/MorvekRenderer/DrawBatch.h"
-#include "JovTech/System/MorvekRenderer/IBL.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
-#include "JovTech/System/MorvekRenderer/ScenePasses.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
-#include "JovTech/System/MorvekRenderer/TransitionManager.h"
-#include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/Scene/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 
 #include "JovTech/Core/LibJOV/Binder.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
-#include "JovTech/System/MorvekRenderer/Camera.h"
-#include "JovTech/System/MorvekRenderer/FrameContext.h"
-#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
-#include "JovTech/System/MorvekRenderer/RenderTargets.h"
+#include "JovTech/System/MorvekRenderer/Scene/Camera.h"
+#include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
+#include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 
 #include <cstdint>
 #include <map>

@@ -8,7 +8,7 @@
 
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
-#include "JovTech/System/MorvekRenderer/MorphFactors.h"
+#include "JovTech/System/MorvekRenderer/Scene/MorphFactors.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
-#include "JovTech/System/MorvekRenderer/DisplayComp.h"
-#include "JovTech/System/MorvekRenderer/DisplayManager.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 
 #include <gtest/gtest.h>
 

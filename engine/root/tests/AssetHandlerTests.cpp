@@ -10,7 +10,7 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 
 #include "tests/support/AnimWriter.h"

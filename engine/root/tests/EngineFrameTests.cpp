@@ -5,7 +5,7 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include "input/PlatformWrapperDX.h"

@@ -12,7 +12,7 @@
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"

@@ -32,7 +32,7 @@
 #include "game/locomotion/MobilityManager.h"
 #include "game/player/PlayerManager.h"
 #include "physics/PhysicsManager.h"
-#include "JovTech/System/MorvekRenderer/IBL.h"
+#include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 

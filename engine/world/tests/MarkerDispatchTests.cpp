@@ -13,7 +13,7 @@
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/effects/VfxManager.h"
 

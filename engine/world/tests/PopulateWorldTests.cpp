@@ -16,13 +16,13 @@
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
-#include "JovTech/System/MorvekRenderer/FrameContext.h"
-#include "JovTech/System/MorvekRenderer/IBL.h"
+#include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/SpawnerManager.h"
 

@@ -2,7 +2,7 @@
 // and one exit each, with the messages, the visual-script event and the
 // cinematic hook in that order; dead entities leave every volume; group
 // masks filter; plane volumes are crossed, or entered after a teleport.
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"

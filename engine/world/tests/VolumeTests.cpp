@@ -1,6 +1,6 @@
 // Trigger volumes: extents, point tests of each shape, group masks, world
 // bounds with a local offset, snapping, and the pool's limit.
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"

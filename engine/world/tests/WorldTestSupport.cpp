@@ -18,8 +18,8 @@
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
-#include "JovTech/System/MorvekRenderer/VolumeManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/effects/VfxManager.h"
 

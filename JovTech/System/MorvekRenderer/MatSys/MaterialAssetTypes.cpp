@@ -4,7 +4,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/System/MorvekRenderer/DeviceContextAssets.h"
+#include "JovTech/System/MorvekRenderer/Device/DeviceContextAssets.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"

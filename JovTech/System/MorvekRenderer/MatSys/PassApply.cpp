@@ -1,8 +1,8 @@
 #include "JovTech/System/MorvekRenderer/MatSys/PassApply.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderFlags.h"
-#include "JovTech/System/MorvekRenderer/ShaderCache.h"
+#include "JovTech/System/MorvekRenderer/Device/ShaderCache.h"
 
 #include <cstddef>
 #include <cstdint>

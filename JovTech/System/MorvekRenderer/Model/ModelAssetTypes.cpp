@@ -3,9 +3,9 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/System/MorvekRenderer/DeviceContextAssets.h"
+#include "JovTech/System/MorvekRenderer/Device/DeviceContextAssets.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
-#include "JovTech/System/MorvekRenderer/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
 
 #include <climits>
 

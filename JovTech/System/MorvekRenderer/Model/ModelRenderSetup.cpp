@@ -1,8 +1,8 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelRenderSetup.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 
 namespace Morvek {

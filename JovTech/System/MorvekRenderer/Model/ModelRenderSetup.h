@@ -3,7 +3,7 @@
 // resources per mesh, the materials the meshes name marked as referenced,
 // and the bind-pose world matrices of a skinned model.
 
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 
 namespace Morvek {
 

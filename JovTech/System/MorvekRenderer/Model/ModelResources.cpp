@@ -1,7 +1,7 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // built from arrays, per-bone bounds of skinned meshes, and the release of
 // meshes, models, skeletons and destruction data.
 
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 
 namespace Morvek {
 

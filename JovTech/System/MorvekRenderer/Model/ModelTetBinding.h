@@ -6,7 +6,7 @@
 // that the vertex shader finds the deformed corners in a texture (eight
 // tetrahedra per row, four texels each).
 
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 
 namespace Morvek {
 

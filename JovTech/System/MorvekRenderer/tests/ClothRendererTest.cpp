@@ -2,14 +2,14 @@
 // mesh's cloth data, the ring the draw callback uploads them into (appended
 // within a frame, started again by a new frame, once per item and frame),
 // and a simulation step's moved vertex in the read-back pixels.
-#include "JovTech/System/MorvekRenderer/ClothRenderer.h"
+#include "JovTech/System/MorvekRenderer/Scene/ClothRenderer.h"
 
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include <OpenGL/gl.h>

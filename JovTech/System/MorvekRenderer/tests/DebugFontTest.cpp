@@ -1,7 +1,7 @@
 // Bitmap text: the font file checked and read in place, texts measured,
 // laid out one quad per character with the gradient colours, aligned on a
 // point, and refused batches.
-#include "JovTech/System/MorvekRenderer/DebugFont.h"
+#include "JovTech/System/MorvekRenderer/Frame/DebugFont.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"

@@ -1,6 +1,6 @@
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
 
-#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Render passes on the device: a render-target texture with a depth buffer
 // cleared and drawn into from buffer records, the targets put back after the
 // pass, occlusion queries that count the drawn pixels, and cube-face targets.
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/DevicePasses.h"
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 

@@ -3,7 +3,7 @@
 // before it makes its device, and a windowed Morvek::Device made through a
 // recording Direct3D object, so that tests read the calls the device made.
 
-#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "tests/support/RecordingDevice.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // their revert list, scenes, lost devices and resets, clears, presents,
 // occlusion queries, the shader-variation asset type and the GL context
 // handed between threads.
-#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

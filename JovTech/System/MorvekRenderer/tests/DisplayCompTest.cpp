@@ -4,7 +4,7 @@
 #include "DisplayTestSupport.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
-#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "engine/entity/RenAttribs.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
-#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 
 #include <gtest/gtest.h>
 

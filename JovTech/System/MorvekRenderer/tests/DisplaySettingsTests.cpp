@@ -2,8 +2,8 @@
 // adapters, modes and format answers are table rows, the windowed and
 // full-screen picks, the present parameters filled from the choice, the
 // profiling adapter, and the device window's resize handling.
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/DisplaySettings.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/DisplaySettings.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include "platform/win32/WinUserApi.h"

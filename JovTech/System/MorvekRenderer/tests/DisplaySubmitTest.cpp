@@ -3,7 +3,7 @@
 // headers, which entities they skip, and the layer requests drained first.
 #include "DisplayTestSupport.h"
 
-#include "JovTech/System/MorvekRenderer/DisplaySubmit.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplaySubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The render-item pool, the sort task's nine lists and the list orderings.
-#include "JovTech/System/MorvekRenderer/DrawListSort.h"
+#include "JovTech/System/MorvekRenderer/Scene/DrawListSort.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Mattrib.h"
-#include "JovTech/System/MorvekRenderer/DrawLists.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // the layer-0 base values that the sector blend records, the fall-backs when
 // a parameter has no base value or its record is missing, and the ramps and
 // held values that scripts start.
-#include "JovTech/System/MorvekRenderer/EnvironmentParameters.h"
+#include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
-#include "JovTech/System/MorvekRenderer/SectorEnvironment.h"
-#include "JovTech/System/MorvekRenderer/TransitionManager.h"
-#include "JovTech/System/MorvekRenderer/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorEnvironment.h"
+#include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 

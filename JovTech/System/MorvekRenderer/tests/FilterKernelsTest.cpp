@@ -1,4 +1,4 @@
-#include "JovTech/System/MorvekRenderer/FilterKernels.h"
+#include "JovTech/System/MorvekRenderer/Frame/FilterKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "JovTech/System/MorvekRenderer/Frustum.h"
+#include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
 
-#include "JovTech/System/MorvekRenderer/CameraMath.h"
+#include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 
 #include <gtest/gtest.h>
 

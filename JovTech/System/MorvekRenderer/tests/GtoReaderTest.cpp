@@ -1,4 +1,4 @@
-#include "JovTech/System/MorvekRenderer/GtoReader.h"
+#include "JovTech/System/MorvekRenderer/Model/GtoReader.h"
 
 #include "tests/support/GtoWriter.h"
 

@@ -1,4 +1,4 @@
-#include "JovTech/System/MorvekRenderer/GtoSchemaReader.h"
+#include "JovTech/System/MorvekRenderer/Model/GtoSchemaReader.h"
 
 #include "tests/support/GtoWriter.h"
 

@@ -1,7 +1,7 @@
-#include "JovTech/System/MorvekRenderer/IBL.h"
+#include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 
-#include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "tests/support/IblProbeWriter.h"
 
 #include <gtest/gtest.h>

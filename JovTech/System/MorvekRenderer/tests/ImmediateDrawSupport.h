@@ -5,13 +5,13 @@
 // matrix as the fixed-function projection.
 #pragma once
 
-#include "JovTech/System/MorvekRenderer/DrawBatch.h"
-#include "JovTech/System/MorvekRenderer/DrawLists.h"
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include <gtest/gtest.h>

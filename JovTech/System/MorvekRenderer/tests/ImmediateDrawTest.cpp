@@ -3,15 +3,15 @@
 // openings, the render items flushed batches become, the quad, line, circle
 // and sprite writers, per-batch material values, and pixels read back from
 // primitives drawn the way the frame draws them.
-#include "JovTech/System/MorvekRenderer/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 
-#include "JovTech/System/MorvekRenderer/DrawLists.h"
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
-#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/tests/ImmediateDrawSupport.h"
 
 #include <gtest/gtest.h>

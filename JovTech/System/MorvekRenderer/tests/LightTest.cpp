@@ -1,4 +1,4 @@
-#include "JovTech/System/MorvekRenderer/Light.h"
+#include "JovTech/System/MorvekRenderer/Scene/Light.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"

@@ -1,11 +1,11 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelRenderSetup.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
-#include "JovTech/System/MorvekRenderer/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
-#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Scene/ReflectorGroup.h"
 
 #include <OpenGL/gl.h>
 

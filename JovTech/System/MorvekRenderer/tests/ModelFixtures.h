@@ -2,7 +2,7 @@
 // Model files the model tests share, and a text form of a loaded model that
 // shows every field and every byte, for comparing two loads.
 
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 
 #include "tests/support/GtoModelFiles.h"
 

@@ -1,12 +1,12 @@
 // Model instances: header stacks, render items per mesh and LOD, and the
 // transforms the header passes to its render items.
 #include "JovTech/Core/LibJOV/math/Random.h"
-#include "JovTech/System/MorvekRenderer/GameVisibilitySystem.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
-#include "JovTech/System/MorvekRenderer/Sector.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 
 #include <gtest/gtest.h>
 

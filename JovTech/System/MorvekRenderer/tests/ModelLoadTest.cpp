@@ -1,4 +1,4 @@
-#include "JovTech/System/MorvekRenderer/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
 
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"

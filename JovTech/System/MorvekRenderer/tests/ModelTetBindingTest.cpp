@@ -2,7 +2,7 @@
 
 #include "JovTech/Core/LibJOV/math/Barycentric.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
-#include "JovTech/System/MorvekRenderer/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 
 #include <gtest/gtest.h>

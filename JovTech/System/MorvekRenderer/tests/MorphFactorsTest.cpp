@@ -1,10 +1,10 @@
 // Morph factors from pose-space locators: translation slots, groups measured
 // along a bone axis in the current pose, the render phases' morphing bit,
 // and what goes to the vertex constants.
-#include "JovTech/System/MorvekRenderer/MorphFactors.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Scene/MorphFactors.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include <algorithm>

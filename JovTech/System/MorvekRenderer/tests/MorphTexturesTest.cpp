@@ -1,4 +1,4 @@
-#include "JovTech/System/MorvekRenderer/MorphTextures.h"
+#include "JovTech/System/MorvekRenderer/Scene/MorphTextures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The occlusion query store: how many slots it makes, how slots are kept,
 // given up and refused, and, on the real device, a hidden draw turning into
 // result 1 on its second answered frame while a visible one stays 0.
-#include "JovTech/System/MorvekRenderer/OcclusionQueryStore.h"
-#include "JovTech/System/MorvekRenderer/DevicePasses.h"
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Device/OcclusionQueryStore.h"
+#include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
 #include <OpenGL/gl.h>

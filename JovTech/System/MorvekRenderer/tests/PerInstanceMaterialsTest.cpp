@@ -1,13 +1,13 @@
 // Per-instance material values as property patches of one render item, and
 // the default materials of meshes that name none.
-#include "JovTech/System/MorvekRenderer/PerInstanceMaterials.h"
+#include "JovTech/System/MorvekRenderer/Scene/PerInstanceMaterials.h"
 
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
-#include "JovTech/System/MorvekRenderer/MaterialService.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/ModelInstanceHeader.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Reflector groups: plane matching, the nearest group of a view and the
 // mirrored camera; the registration of an instance's reflective meshes, and
 // the instance operations over its items' materials.
-#include "JovTech/System/MorvekRenderer/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/Scene/ReflectorGroup.h"
 
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
-#include "JovTech/System/MorvekRenderer/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
-#include "JovTech/System/MorvekRenderer/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/RenderItem.h"
-#include "JovTech/System/MorvekRenderer/VertexElement.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Device/VertexElement.h"
 #include "platform/d3d9/D3DXMath.h"
 
 #include <gtest/gtest.h>

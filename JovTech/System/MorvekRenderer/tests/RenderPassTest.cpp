@@ -1,5 +1,5 @@
-#include "JovTech/System/MorvekRenderer/RenderPass.h"
-#include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderPass.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 

@@ -1,13 +1,13 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
-#include "JovTech/System/MorvekRenderer/ActiveView.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
-#include "JovTech/System/MorvekRenderer/DevicePasses.h"
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/View.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 #include "platform/shell/RendererSettings.h"
 

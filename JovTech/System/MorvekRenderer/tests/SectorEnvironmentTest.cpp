@@ -1,16 +1,16 @@
 // The sector environment blend: neighbours through near portals, their
 // weights and blend factors, the values set in layer 0 of the transition
 // manager, the fade multipliers and the forced-visible countdown.
-#include "JovTech/System/MorvekRenderer/SectorEnvironment.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorEnvironment.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
-#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMapConstructor.h"
-#include "JovTech/System/MorvekRenderer/TransitionManager.h"
-#include "JovTech/System/MorvekRenderer/View.h"
-#include "JovTech/System/MorvekRenderer/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMapConstructor.h"
+#include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
+#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
 #include "SectorWorld.h"
 
 #include <memory>

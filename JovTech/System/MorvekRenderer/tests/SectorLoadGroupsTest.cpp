@@ -1,7 +1,7 @@
 // Sector load groups along the route from a start sector to an end sector,
 // and the files of the level-pack build.
 
-#include "JovTech/System/MorvekRenderer/SectorLoadGroups.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorLoadGroups.h"
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

@@ -1,6 +1,6 @@
 // Locating points and moves in the sectors of a corridor A | B | C with doors at x = 10 and x = 20.
 
-#include "JovTech/System/MorvekRenderer/SectorLocate.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The sector and portal tables, member lists and the sector lock.
 
-#include "JovTech/System/MorvekRenderer/Sector.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

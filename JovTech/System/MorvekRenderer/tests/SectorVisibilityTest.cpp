@@ -1,8 +1,8 @@
 // The portal visibility walk over the corridor A | B | C (doors at x = 10 and
 // x = 20, 4 wide and 6 high), and the sector lock shared with other threads.
 
-#include "JovTech/System/MorvekRenderer/Camera.h"
-#include "JovTech/System/MorvekRenderer/SectorVisibility.h"
+#include "JovTech/System/MorvekRenderer/Scene/Camera.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVisibility.h"
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

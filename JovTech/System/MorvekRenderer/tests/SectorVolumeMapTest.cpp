@@ -1,9 +1,9 @@
 // Building the sector volume map and asking it which sectors lie at a point.
 
-#include "JovTech/System/MorvekRenderer/SectorLocate.h"
-#include "JovTech/System/MorvekRenderer/SectorMask.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMap.h"
-#include "JovTech/System/MorvekRenderer/SectorVolumeMapConstructor.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMapConstructor.h"
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include "JovTech/Core/LibJOV/math/Quat.h"

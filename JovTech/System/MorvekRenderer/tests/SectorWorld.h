@@ -3,7 +3,7 @@
 // named sectors in order; portal pairs added by name. Every test starts and
 // ends with empty tables.
 
-#include "JovTech/System/MorvekRenderer/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Shadow set-up of a view: which lights get slots, the cascade splits and
 // fits, the atlas shares and slot mappings, the channel masks, and the
 // guards for lights and slices that cannot be fitted.
-#include "JovTech/System/MorvekRenderer/ShadowSetup.h"
+#include "JovTech/System/MorvekRenderer/Frame/ShadowSetup.h"
 
-#include "JovTech/System/MorvekRenderer/Camera.h"
-#include "JovTech/System/MorvekRenderer/Light.h"
+#include "JovTech/System/MorvekRenderer/Scene/Camera.h"
+#include "JovTech/System/MorvekRenderer/Scene/Light.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // or by distance, and removal of finished transitioners while walking
 // backwards.
 #include "engine/root/fx/LinearTimeCurve4.h"
-#include "JovTech/System/MorvekRenderer/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 

@@ -1,9 +1,9 @@
 // The wind block: gusts (random, requested, triggered), the push spring, and
 // the three fields effects evaluate.
-#include "JovTech/System/MorvekRenderer/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
-#include "JovTech/System/MorvekRenderer/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 
 #include <gtest/gtest.h>
 

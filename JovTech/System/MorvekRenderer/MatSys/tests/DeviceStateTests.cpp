@@ -3,7 +3,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/System/MorvekRenderer/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 

@@ -12,7 +12,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
-#include "JovTech/System/MorvekRenderer/ShaderCache.h"
+#include "JovTech/System/MorvekRenderer/Device/ShaderCache.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "tests/support/ShaderAssembler.h"
 #include "tools/shaderpack/VariationPackWriter.h"

@@ -2,7 +2,7 @@
 // override, and property values handed out to write through.
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
 
-#include "JovTech/System/MorvekRenderer/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <gtest/gtest.h>

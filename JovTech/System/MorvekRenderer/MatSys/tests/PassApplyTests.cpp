@@ -3,7 +3,7 @@
 // quad drawn with a wired material, compared by its read-back pixels.
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysDeviceTest.h"
 
-#include "JovTech/System/MorvekRenderer/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/PassApply.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "platform/d3d9/D3DXTextureLoading.h"

@@ -5,7 +5,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
-#include "JovTech/System/MorvekRenderer/ShaderCache.h"
+#include "JovTech/System/MorvekRenderer/Device/ShaderCache.h"
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysDeviceTest.h"
 #include "platform/d3d9/D3DXShaderComment.h"
 #include "tests/support/ShaderAssembler.h"
