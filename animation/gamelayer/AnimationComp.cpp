@@ -122,6 +122,51 @@ PlaybackHandle AnimationComp::PlayChoreRandomBlock(uint32_t chore, bool flag)
     return PlayChoreBlock(chore, RandomAnimationCrc(), flag);
 }
 
+PlaybackHandle AnimationComp::PlayChoreFromPlayback(PlaybackHandle const& previous, uint32_t chore, uint32_t block)
+{
+    return PlayChoreBlockOnHandle(previous, chore, block, nullptr, false);
+}
+
+AnimationComp::BlockKind AnimationComp::IsOverlayBlock(uint32_t chore, uint32_t block) const
+{
+    Animation::Chore* const found = choreManager ? choreManager->FindChore(chore) : nullptr;
+    if (!found)
+        return kUnknownBlock;
+    if (block == RandomAnimationCrc()) {
+        const int count = found->GetBlockCount();
+        int overlays = 0;
+        for (int i = 0; i < count; ++i) {
+            Animation::Block const* b = found->GetBlock(i);
+            overlays += b && b->Def()->mOverlayKey != 0 ? 1 : 0;
+        }
+        if (count == 0 || (overlays != 0 && overlays != count))
+            return kUnknownBlock;
+        return overlays == count ? kOverlayBlock : kFullBody;
+    }
+    Animation::Block const* const b = block == 0 ? found->GetBlock(0) : found->FindBlock(block);
+    if (!b)
+        return kUnknownBlock;
+    DefRAnimBlock const* const def = b->Def();
+    if (def->mOverlayKey == 0)
+        return kFullBody;
+    return def->mAutoLayerName.mChoreCrc != 0 && def->mAutoLayerName.mBlockCrc != 0 ? kFullBody : kOverlayBlock;
+}
+
+uint32_t AnimationComp::GetChoreId(uint32_t chore, uint32_t block) const
+{
+    Animation::Chore* const found = choreManager && chore != 0 ? choreManager->FindChore(chore) : nullptr;
+    if (!found)
+        return 0;
+    // A random block stands for the whole chore; any other names one block.
+    if (block == RandomAnimationCrc())
+        return chore;
+    Animation::Block const* const b = block == 0 ? found->GetBlock(0) : found->FindBlock(block);
+    if (!b)
+        return 0;
+    const uint32_t id = chore ^ (uint32_t(b->Def()->mNameCrc) * 0x9E3779B1u);
+    return id != 0 ? id : 1;
+}
+
 float AnimationComp::GetCurrentAnimTotalTime() const
 {
     if (!renRecord || !choreManager)

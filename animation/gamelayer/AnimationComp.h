@@ -17,6 +17,8 @@
 
 namespace Morvek {
 
+class MoveSetComp;
+
 // One entry of the physics component's body list: a body that follows the
 // bone when boneCrc is set, boneIndex is 0 or more and word is 0.
 struct KeyframedBodyEntry {
@@ -70,7 +72,21 @@ public:
     Animation::PlaybackHandle PlayChoreBlock(uint32_t chore, uint32_t block, bool flag);
     Animation::PlaybackHandle PlayChore(uint32_t chore, bool flag);
     Animation::PlaybackHandle PlayChoreRandomBlock(uint32_t chore, bool flag);
+    // Plays the chore block continuing from a running playback (which fades
+    // out under it); the invalid handle when the chore or block is unknown.
+    Animation::PlaybackHandle PlayChoreFromPlayback(Animation::PlaybackHandle const& previous, uint32_t chore,
+                                                    uint32_t block);
     float GetCurrentAnimTotalTime() const;   // −1 without a chore manager or an active block
+
+    // How the chore block plays: kFullBody, kOverlayBlock, or kUnknownBlock
+    // for an unknown chore or block (and for a random block of a chore whose
+    // blocks disagree). A block with an overlay that names both halves of an
+    // auto layer plays as that layer, so it counts as full-body.
+    enum BlockKind : int { kFullBody = 0, kOverlayBlock = 1, kUnknownBlock = 2 };
+    BlockKind IsOverlayBlock(uint32_t chore, uint32_t block) const;
+    // A non-zero id of the chore block the pair names, the same for every
+    // pair that names that block; 0 when the chore or the block is unknown.
+    uint32_t GetChoreId(uint32_t chore, uint32_t block) const;
 
     // The frame.
     void ThinkStep(float dt);
@@ -82,6 +98,7 @@ public:
     RenID owner;
     Ren* renRecord;
     ChoreManager* choreManager = nullptr;
+    MoveSetComp* moveSetComp = nullptr;   // the character's move set, kept by the move-set manager
     int32_t moveStepState = kMoveIdle;
     int32_t reactStepState = kReactIdle;
     int32_t jiggleStepCount = 0;

@@ -612,4 +612,58 @@ TEST_F(AnimationManagerTest, ASkeletonLevelRequestTakesEffectOrStaysPendingWhenO
     delete display;
 }
 
+TEST_F(AnimationManagerTest, ChoreBlocksAreClassedAsOverlaysByTheirOverlayUnlessTheyPlayAsAnAutoLayer)
+{
+    using Kind = Morvek::AnimationComp::BlockKind;
+    const uint32_t overlay = PublishOverlay("arm_overlay", {2, 3});
+    SimpleBlock("full", 1.0f);
+    SimpleBlock("over", 2.0f, 1, Vec4(), overlay);
+    Block* layered = SimpleBlock("layered", 3.0f, 1, Vec4(), overlay);
+    layered->Def()->mAutoLayerName.mChoreCrc = int32_t(Crc(kChoreName));
+    layered->Def()->mAutoLayerName.mBlockCrc = int32_t(Crc("full"));
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    const uint32_t random = Morvek::AnimationComp::RandomAnimationCrc();
+    struct Case {
+        uint32_t chore, block;
+        Kind kind;
+    } const cases[] = {
+        {Crc(kChoreName), Crc("full"), Kind::kFullBody},
+        {Crc(kChoreName), Crc("over"), Kind::kOverlayBlock},
+        {Crc(kChoreName), Crc("layered"), Kind::kFullBody},
+        {Crc(kChoreName), 0, Kind::kFullBody},                // the first block
+        {Crc(kChoreName), random, Kind::kUnknownBlock},       // blocks that disagree
+        {Crc(kChoreName), Crc("missing"), Kind::kUnknownBlock},
+        {Crc("no chore"), Crc("full"), Kind::kUnknownBlock},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(comp->IsOverlayBlock(c.chore, c.block), c.kind) << c.chore << " " << c.block;
+
+    // One id per chore block, however the pair names it.
+    const uint32_t full = comp->GetChoreId(Crc(kChoreName), Crc("full"));
+    EXPECT_NE(full, 0u);
+    EXPECT_EQ(comp->GetChoreId(Crc(kChoreName), 0), full);
+    EXPECT_NE(comp->GetChoreId(Crc(kChoreName), Crc("over")), full);
+    EXPECT_NE(comp->GetChoreId(Crc(kChoreName), Crc("over")), 0u);
+    EXPECT_EQ(comp->GetChoreId(Crc(kChoreName), Crc("missing")), 0u);
+    EXPECT_EQ(comp->GetChoreId(Crc("no chore"), 0), 0u);
+}
+
+TEST_F(AnimationManagerTest, AChoreContinuedFromAPlaybackStartsUnderItAndUnknownChoresStartNothing)
+{
+    SimpleBlock("a", 1.0f, -1);
+    SimpleBlock("b", 2.0f, -1);
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ASSERT_TRUE(comp->choreManager->BindModelSkeleton(mModel.instance.get()));
+    const PlaybackHandle first = comp->PlayChoreBlock(Crc(kChoreName), Crc("a"), false);
+    ASSERT_TRUE(first.IsValid());
+    const PlaybackHandle next = comp->PlayChoreFromPlayback(first, Crc(kChoreName), Crc("b"));
+    ASSERT_TRUE(next.IsValid());
+    EXPECT_NE(next, first);
+    EXPECT_TRUE(comp->choreManager->IsChoreBlockPlaying(Crc(kChoreName), Crc("b")));
+    EXPECT_FALSE(comp->PlayChoreFromPlayback(next, Crc(kChoreName), Crc("missing")).IsValid());
+    EXPECT_FALSE(comp->PlayChoreFromPlayback(next, Crc("no chore"), Crc("a")).IsValid());
+}
+
 } // namespace
