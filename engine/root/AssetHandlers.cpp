@@ -7,6 +7,7 @@
 #include "animation/core/AnimationAsset.h"
 #include "animation/core/ChoreSetGroupParser.h"
 #include "animation/core/ChoreSetParser.h"
+#include "game/locomotion/MoveSetStateMachine.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -103,12 +104,17 @@ void UnloadCinematic(AssetCatalogItem* item, uint32_t, bool)
         FreeItemData(item);
 }
 
-// The asset-loaded notification after a definition load: the game sees
-// every kind but the effects it keeps to itself.
+// The asset-loaded notification after a definition load: move sets go to
+// the engine's move-set list, the game sees every other kind but the
+// effects it keeps to itself.
 void* AssetLoadedNotification(AssetCatalogItem* item, uint32_t flags)
 {
     if ((flags & kAssetLoadFromPacks) == 0 || item->mAssetType == ASSET_TYPE_VISUALFX)
         return item->mData;
+    if (item->mAssetType == ASSET_TYPE_MOVESET) {
+        Morvek::MoveSetStateMachine::MoveSetManager::Instance().NoteLoaded(item->mNameCrc);
+        return item->mData;
+    }
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->OnAssetLoaded(item, flags);
     return item->mData;

@@ -40,6 +40,7 @@
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/VoiceManager.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/player/PlayerManager.h"
@@ -163,6 +164,9 @@ void CreateMoveSet(RenID ren)
                                    RenAttribGetAssetKey(ren, t.moveSetOverlay)};
     if (resources[0] == 0)
         return;
+    // Move sets play their chores on the character's animation component
+    // unless a body of another kind was put in place first.
+    AnimationMoveSetBody::InstallIfNone();
     if (gpMoveSetManager)
         gpMoveSetManager->CreateStateMachine(ren, resources);
     if (gpEventManager)

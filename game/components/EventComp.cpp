@@ -1,5 +1,8 @@
 #include "game/components/EventComp.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/GameDamage.h"
 #include "game/locomotion/MoveSetComp.h"
@@ -51,7 +54,12 @@ EventComp::EventComp(RenID owner) : owner(owner) {}
 
 void EventComp::Init()
 {
-    moveSet = gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(owner) : nullptr;
+    // The animation component holds a character's move set; a Ren without
+    // one (a character made outside actor load) is looked up directly.
+    if (AnimationComp* const animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(owner) : nullptr)
+        moveSet = animation->moveSetComp;
+    else
+        moveSet = gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(owner) : nullptr;
     ResetEvents();
     severityBase = RenAttribGetFloat(owner, kSeverityBaseAttrib);
     for (int i = 0; i < kThresholdCount; ++i)

@@ -1,5 +1,8 @@
 #include "game/locomotion/MoveSetManager.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/locomotion/MoveSetComp.h"
@@ -7,6 +10,18 @@
 namespace Morvek {
 
 MoveSetManager* gpMoveSetManager = nullptr;
+
+namespace {
+
+// The character's animation component keeps its move set for the
+// character's other components.
+void ShowToAnimation(RenID ren, MoveSetComp* comp)
+{
+    if (AnimationComp* const animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr)
+        animation->moveSetComp = comp;
+}
+
+} // namespace
 
 MoveSetManager::MoveSetManager() = default;
 MoveSetManager::~MoveSetManager()
@@ -46,6 +61,7 @@ MoveSetComp* MoveSetManager::CreateMoveSetStateMachine(RenID ren)
     MoveSetComp*& comp = mComps[ren];
     if (!comp)
         comp = new MoveSetComp(ren);
+    ShowToAnimation(ren, comp);
     return comp;
 }
 
@@ -63,6 +79,7 @@ void MoveSetManager::DestroyMoveSetStateMachine(RenID ren)
     if (gpEventManager)
         if (EventComp* const events = gpEventManager->GetEventComp(ren))
             events->Bind(nullptr);
+    ShowToAnimation(ren, nullptr);
     delete it->second;
     mComps.erase(it);
 }
@@ -71,8 +88,10 @@ void MoveSetManager::DestroyAll()
 {
     if (gpEventManager)
         gpEventManager->UnbindMoveSets();
-    for (auto& [ren, comp] : mComps)
+    for (auto& [ren, comp] : mComps) {
+        ShowToAnimation(ren, nullptr);
         delete comp;
+    }
     mComps.clear();
 }
 

@@ -159,6 +159,33 @@ MoveSetStateMachine::MoveSet* MoveSetStateMachine::MoveSetManager::FindMoveSet(A
 
 void MoveSetStateMachine::MoveSetManager::AddMoveSet(AssetCatalogItem* item)
 {
+    AddNoted();
+    Build(item);
+}
+
+void MoveSetStateMachine::MoveSetManager::NoteLoaded(uint32_t assetKey)
+{
+    if (std::find(mNoted.begin(), mNoted.end(), assetKey) == mNoted.end())
+        mNoted.push_back(assetKey);
+}
+
+void MoveSetStateMachine::MoveSetManager::AddNoted()
+{
+    const std::vector<uint32_t> noted = std::move(mNoted);
+    mNoted.clear();
+    for (const uint32_t key : noted) {
+        AssetCatalogItem* const item = AssetCatalog::FindItem(key, uint32_t(ASSET_TYPE_MOVESET));
+        if (!item)
+            continue;
+        const ::MoveSet* def = nullptr;
+        AutoLockDefAsset lock(key, int(ASSET_TYPE_MOVESET), &def, kAutoLockNone);
+        if (def && def->strStartStateName && def->strStartStateName[0] != '\0')
+            Build(item);
+    }
+}
+
+void MoveSetStateMachine::MoveSetManager::Build(AssetCatalogItem* item)
+{
     if (FindMoveSet(item))
         return;
     auto moveSet = std::make_unique<MoveSet>();
@@ -176,7 +203,11 @@ void MoveSetStateMachine::MoveSetManager::AddMoveSet(AssetCatalogItem* item)
     mMoveSets.push_back(std::move(moveSet));
 }
 
-void MoveSetStateMachine::MoveSetManager::Clear() { mMoveSets.clear(); }
+void MoveSetStateMachine::MoveSetManager::Clear()
+{
+    mMoveSets.clear();
+    mNoted.clear();
+}
 
 // --- one layer -----------------------------------------------------------------
 
@@ -331,10 +362,12 @@ void MoveSetStateMachine::PlayLocomotionIfFree()
 
 void MoveSetStateMachine::EnterNode(const MacroStateNode& node)
 {
+    mAbilityFailedOnEnter = false;
     if (node.chores.empty() && node.reactions.empty() && HasCurrentAbility()) {
         const bool onRight = mComp && TestSignal(mComp->Layer(0).inSignals, kIn_RangedTargetOnRight);
         MoveSetBody* const body = GetMoveSetBody();
         const bool started = body && body->ExecuteAbility(mOwner, mCurrentAbility, onRight);
+        mAbilityFailedOnEnter = !started;
         if (!started && mEvents)
             mEvents->SetEvent(kIn_AbilityFailed, true, -1);
     }
@@ -402,6 +435,10 @@ void MoveSetStateMachine::Think(float dt)
             mEvents->SetOverlayEvent(kInOverlay_HitReact_MainMovesetChangedState, true);
         transitionHappened = true;
         ApplyLayerSignalMasks(false);
+        // The failure of the new state's ability belongs to that state: the
+        // mask of the change it came with does not take it away.
+        if (mAbilityFailedOnEnter && mEvents)
+            mEvents->SetEvent(kIn_AbilityFailed, true, -1);
         if (!next->sameFrameChange || std::find(entered.begin(), entered.end(), next) != entered.end())
             break;
         entered.push_back(next);

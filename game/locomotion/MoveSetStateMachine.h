@@ -96,13 +96,21 @@ public:
     class MoveSetManager {
     public:
         static MoveSetManager& Instance();
-        void AddMoveSet(AssetCatalogItem* item);      // builds it once
+        void AddMoveSet(AssetCatalogItem* item);      // builds it once, after the loaded ones noted
         MoveSet* FindMoveSet(AssetCatalogItem* item); // null when absent
+        // A move-set file finished loading: it is built with the next
+        // AddMoveSet (while its load is still under way its definition
+        // cannot be pinned), when it has a start state by then.
+        void NoteLoaded(uint32_t assetKey);
         void Clear();                                 // only together with the comps that point in
         size_t Count() const { return mMoveSets.size(); }
 
     private:
+        void AddNoted();
+        void Build(AssetCatalogItem* item);
+
         std::vector<std::unique_ptr<MoveSet>> mMoveSets;   // stable addresses
+        std::vector<uint32_t> mNoted;                      // asset keys
     };
 
     static constexpr int kMaxHandedOver = 3;
@@ -176,6 +184,7 @@ private:
     AbilityAssetKey mCurrentAbility;
     RenID mOwner = 0;
     int mBodyMode = 1;
+    bool mAbilityFailedOnEnter = false;   // the last state entered could not start its ability
     int mLayerIndex = 0;
     EventComp* mEvents = nullptr;
     class MoveSetComp* mComp = nullptr;   // the comp holding this layer

@@ -3,6 +3,8 @@
 
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
 #include <gtest/gtest.h>
 
 using namespace MoveSetTest;
@@ -166,6 +168,32 @@ TEST_F(MoveSetDefinitionTest, AMissingAssetLeavesTheLayerInactive)
     EXPECT_EQ(comp->GetCurrentStateId(1), 0u);
     comp->Think(0.1f);   // inactive layers are skipped
     EXPECT_EQ(comp->GetCurrentStateId(2), 0u);
+}
+
+TEST_F(MoveSetDefinitionTest, AMoveSetLoadedFromThePackIsBuiltWithTheNextOneAddedUnlessItNamesNoStartState)
+{
+    Open({{"loaded", {"Idle", {{"Idle"}}}}, {"blank", {"", {{"Idle"}}}}, {"bound", {"Idle", {{"Idle"}}}}});
+    auto& list = MoveSetStateMachine::MoveSetManager::Instance();
+    AssetCatalogItem* loaded = AssetCatalog::FindItem(Key(MoveSetWrite::Path("loaded")), uint32_t(ASSET_TYPE_MOVESET));
+    AssetCatalogItem* blank = AssetCatalog::FindItem(Key(MoveSetWrite::Path("blank")), uint32_t(ASSET_TYPE_MOVESET));
+    ASSERT_TRUE(loaded && blank);
+    for (AssetCatalogItem* item : {loaded, blank}) {
+        const ::MoveSet* def = nullptr;
+        AutoLockDefAsset lock(item->mNameCrc, int(ASSET_TYPE_MOVESET), &def, kAutoLockNone);
+        ASSERT_NE(def, nullptr);
+    }
+    EXPECT_EQ(list.Count(), 0u);   // nothing is built while a file loads
+    Morvek::MoveSetComp* comp = Character(1, "bound");
+    ASSERT_TRUE(comp);
+    const MoveSetStateMachine::MoveSet* m = list.FindMoveSet(loaded);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->startStateId, Crc("Idle"));
+    EXPECT_EQ(list.FindMoveSet(blank), nullptr);
+    EXPECT_EQ(list.Count(), 2u);
+    Character(2, "loaded");   // binding finds the one built
+    EXPECT_EQ(list.Count(), 2u);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 } // namespace
