@@ -1,6 +1,7 @@
 #include "animation/gamelayer/AnimationComp.h"
 
 #include "animation/core/BlockController.h"
+#include "animation/core/Params.h"
 #include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace Morvek {
 
@@ -167,6 +169,34 @@ uint32_t AnimationComp::GetChoreId(uint32_t chore, uint32_t block) const
     return id != 0 ? id : 1;
 }
 
+void AnimationComp::FillBlockParams(uint32_t chore, uint32_t block, Animation::Params& params)
+{
+    Animation::Block const* const found = choreManager ? choreManager->FindBlock(chore, block) : nullptr;
+    if (found && found->Def()->mParamSetterCount > 0 && found->GetParamSetter())
+        return;
+    if (auto fill = GetAnimationCompServices().fillBlockParams)
+        fill(owner, chore, block, params);
+}
+
+void AnimationComp::RefreshActiveBlockParams(int32_t serial)
+{
+    Animation::BlockController* const controller = choreManager ? choreManager->GetNodeController(serial) : nullptr;
+    if (!controller || !controller->GetParams())
+        return;
+    Animation::Block const& block = controller->GetBlock();
+    const uint32_t flags = uint32_t(block.Def()->mFlags);
+    if (flags & kBlockOnlyUseParamSetter)
+        return;
+    if (!(flags & kBlockUpdateParamsPerFrame) &&
+        (!(controller->GetWarpedDuration() < frameTime) || block.Def()->mOverlayKey == 0))
+        return;
+    std::unique_ptr<Animation::Params> params(controller->GetParams()->Copy());
+    if (!params)
+        return;
+    FillBlockParams(block.GetChoreName(), uint32_t(block.Def()->mNameCrc), *params);
+    controller->SetParams(*params);
+}
+
 float AnimationComp::GetCurrentAnimTotalTime() const
 {
     if (!renRecord || !choreManager)
@@ -183,7 +213,11 @@ bool AnimationComp::OwnerFlag(uint32_t flag) const
     return ren && (ren->flags & flag) != 0;
 }
 
-void AnimationComp::ThinkStep(float dt) { componentAge += dt; }
+void AnimationComp::ThinkStep(float dt)
+{
+    componentAge += dt;
+    frameTime = dt;
+}
 
 bool AnimationComp::PrepareMoveStep()
 {

@@ -40,6 +40,8 @@ struct AnimationCompServices {
     void (*removeBodies)(void* const* bodies, int count) = nullptr;
     bool (*hasJiggle)(RenID owner) = nullptr;
     void (*runJiggle)(RenID owner) = nullptr;
+    // The entity's player or AI controller fills a block's parameters.
+    void (*fillBlockParams)(RenID owner, uint32_t chore, uint32_t block, Animation::Params& params) = nullptr;
 };
 AnimationCompServices& GetAnimationCompServices();
 
@@ -87,6 +89,13 @@ public:
     // A non-zero id of the chore block the pair names, the same for every
     // pair that names that block; 0 when the chore or the block is unknown.
     uint32_t GetChoreId(uint32_t chore, uint32_t block) const;
+    // The controller fills the parameters of a block without a runtime parameter setter.
+    void FillBlockParams(uint32_t chore, uint32_t block, Animation::Params& params);
+    // Gives the playback of the node id fresh parameters from the controller:
+    // every frame for a block that asks for it, else only an overlay block in
+    // the frame it reaches its end; never for a block that only takes its
+    // parameter setter's.
+    void RefreshActiveBlockParams(int32_t serial);
 
     // The frame.
     void ThinkStep(float dt);
@@ -114,6 +123,7 @@ public:
     VintraMath::TQPair keyframeRootTransform;
     int32_t keyframedBodyCount = 0;
     float componentAge = 0.0f;
+    float frameTime = 0.0f;   // the last think step's
     bool hasKeyframedBodies = false;
     bool keyframedBodiesInWorld = false;
     bool readdKeyframedBodies = false;

@@ -94,9 +94,12 @@ bool AnimationMoveSetBody::HasActiveBlock(RenID owner)
     return chores && chores->HasActiveBlock();
 }
 
-// A playback's parameters are filled by the character's player or AI
-// controller; the chore manager keeps the values it was started with.
-void AnimationMoveSetBody::RefreshPlayback(RenID, const ChorePlaybackHandle&) {}
+void AnimationMoveSetBody::RefreshPlayback(RenID owner, const ChorePlaybackHandle& handle)
+{
+    AnimationComp* const comp = Animation(owner);
+    if (comp && handle.IsValid())
+        comp->RefreshActiveBlockParams(int32_t(handle.words[0]));
+}
 
 void AnimationMoveSetBody::StopPlayback(RenID owner, const ChorePlaybackHandle& handle)
 {

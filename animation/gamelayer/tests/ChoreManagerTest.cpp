@@ -666,4 +666,57 @@ TEST_F(AnimationManagerTest, AChoreContinuedFromAPlaybackStartsUnderItAndUnknown
     EXPECT_FALSE(comp->PlayChoreFromPlayback(next, Crc("no chore"), Crc("a")).IsValid());
 }
 
+int gFills = 0;
+
+TEST_F(AnimationManagerTest, APlaybackTakesFreshParametersEachFrameOnlyWhenItsBlockAsksOrAnOverlayIsEnding)
+{
+    static SpeedParams prototype;
+    if (!FindParamRegistryEntryByName(GetParamRegistry(), "SpeedParams"))
+        RegisterParams(GetParamRegistry(), "SpeedParams", "Speed", &prototype);
+    const int32_t kind = int32_t(prototype.GetTypeId());
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool overlay;
+        float frameTime;
+        bool filled;
+    } const cases[] = {
+        {"everyFrame", Morvek::kBlockUpdateParamsPerFrame, false, 0.1f, true},
+        {"plain", 0, false, 0.1f, false},
+        {"setterOnly", Morvek::kBlockUpdateParamsPerFrame | Morvek::kBlockOnlyUseParamSetter, false, 0.1f, false},
+        {"overlayMidway", 0, true, 0.1f, false},
+        {"overlayEnding", 0, true, 5.0f, true},   // the frame outlasts what is left of the block
+    };
+    for (const Case& c : cases) {
+        Block* block = MappedBlock(c.name, 1.0f, kind);
+        block->Def()->mLoopCount = 1;
+        block->Def()->mFlags = int32_t(c.flags);
+        block->Def()->mOverlayKey = c.overlay ? int32_t(Crc("arm_overlay")) : 0;
+    }
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ASSERT_TRUE(comp->choreManager->BindModelSkeleton(mModel.instance.get()));
+    auto& services = Morvek::GetAnimationCompServices();
+    services.fillBlockParams = [](Morvek::RenID, uint32_t, uint32_t, Params& params) {
+        ++gFills;
+        params.SetValue(0, 3.0f);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedParams speed;
+        speed.SetValue(0, 1.0f);
+        const PlaybackHandle handle = comp->PlayChoreBlockWithParams(Crc(kChoreName), Crc(c.name), &speed, true);
+        ASSERT_TRUE(handle.IsValid());
+        BlockController* controller = comp->choreManager->GetNodeController(handle.mSerial);
+        ASSERT_TRUE(controller && controller->GetParams());
+        gFills = 0;
+        comp->ThinkStep(c.frameTime);
+        comp->RefreshActiveBlockParams(handle.mSerial);
+        EXPECT_EQ(gFills, c.filled ? 1 : 0);
+        EXPECT_EQ(controller->GetParams()->GetValue(0), c.filled ? 3.0f : 1.0f);
+    }
+    comp->RefreshActiveBlockParams(0);   // no playback: nothing
+    services.fillBlockParams = nullptr;
+}
+
 } // namespace
