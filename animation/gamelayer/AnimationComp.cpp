@@ -1,6 +1,7 @@
 #include "animation/gamelayer/AnimationComp.h"
 
 #include "animation/core/BlockController.h"
+#include "animation/core/ChoreSetGroupParser.h"
 #include "animation/core/Params.h"
 #include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
@@ -52,8 +53,15 @@ AnimationComp::AnimationComp(RenID ownerId) : owner(ownerId), renRecord(RenGetRe
         resource = RenAttribGetString(owner, NameCrc("sebble_components_chore_resource"));
     else
         resource = RenAttribGetString(owner, NameCrc("animation_resource"));
+    LoadChoreSetResource(resource);
     if (resource && resource[0] != '\0')
         choreManager = ChoreManager::Create(owner, resource);
+}
+
+void AnimationComp::LoadChoreSetResource(const char* name)
+{
+    if (name && name[0] != '\0')
+        Animation::LoadChoreSetsByName(name);
 }
 
 AnimationComp::~AnimationComp() { ReleaseOwnedObjects(); }

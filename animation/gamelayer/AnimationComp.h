@@ -59,6 +59,10 @@ public:
     static uint32_t LocomotionChoreCrc();
     static uint32_t ReactionChoreCrc();
 
+    // Loads the chore set (or, for a ".choresetgroup.xml" name, every set of the
+    // group) the name stands for; a set already loaded adds nothing.
+    static void LoadChoreSetResource(const char* name);
+
     explicit AnimationComp(RenID owner);   // with a chore manager when the entity names a chore set
     virtual ~AnimationComp();
     AnimationComp(AnimationComp const&) = delete;

@@ -296,6 +296,67 @@ TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
     }
 }
 
+// The column left of the obelisk and behind it, seen through the doorway,
+// is a skinned model of three blocks whose chore the world's script starts
+// on the first frame: its upper block swings 30 degrees to the left at
+// 0.5 s and to the right at 1.5 s, about its joint 1.6 above the floor,
+// while the blocks below it stand still.
+TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
+{
+    const float columnX = -1.0f, front = -6.5f + 0.15f;   // the column's axis and its face toward the camera
+    const auto green = [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; };
+    struct Moment {
+        const char* time;
+        float seconds;
+        int leans;   // -1 to the left, 1 to the right
+    };
+    for (const Moment& m : {Moment{"0.5", 0.5f, -1}, Moment{"1.5", 1.5f, 1}}) {
+        SCOPED_TRACE(m.time);
+        const fs::path snapshot = root / (std::string("column-") + m.time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {std::string("TIME=") + m.time, "ENTITY=column"}))
+            << "the program saved no frame";
+        // The world's script and its start on the first frame ran without an error.
+        const size_t started = errors.find("script: init: script host started");
+        ASSERT_NE(started, std::string::npos) << errors;
+        EXPECT_EQ(errors.find("script: ", started + 1), std::string::npos) << errors;
+        const size_t line = errors.find("snapshot: entity column at ");
+        ASSERT_NE(line, std::string::npos) << errors;
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(errors.c_str() + line, "snapshot: entity column at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+        EXPECT_NEAR(x, columnX, 1e-3f);
+        // A frame step is at most a quarter of a second: the block leans at
+        // least half-way by then.
+        EXPECT_GE(seconds, m.seconds);
+        EXPECT_LE(seconds, m.seconds + 0.25f);
+
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        for (const float height : {0.4f, 1.2f}) {
+            int px = 0, py = 0;
+            Project(columnX, height, front, picture, &px, &py);
+            ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
+            const Rgb c = picture.At(px, py);
+            EXPECT_TRUE(green(c)) << "the block standing at " << height << ": " << c.r << " " << c.g << " " << c.b;
+        }
+        // Across the picture at 2.1, half-way up the upper block, its
+        // pixels lie to the side it leans to: their middle more than two
+        // pixels off the axis (at 30 degrees it is a dozen).
+        int axis = 0, row = 0, from = 0, to = 0, ignored = 0;
+        Project(columnX, 2.1f, front, picture, &axis, &row);
+        Project(columnX - 0.8f, 2.1f, front, picture, &from, &ignored);
+        Project(columnX + 0.8f, 2.1f, front, picture, &to, &ignored);
+        ASSERT_TRUE(from >= 0 && to < picture.width && row >= 0 && row < picture.height);
+        int count = 0, sum = 0;
+        for (int px = from; px <= to; ++px)
+            if (green(picture.At(px, row))) {
+                ++count;
+                sum += px - axis;
+            }
+        ASSERT_GT(count, 3) << "the upper block at 2.1";
+        EXPECT_GT(sum * m.leans, 2 * count) << "the upper block's middle is " << double(sum) / count << " pixels from the axis";
+    }
+}
+
 // The demo's loading movie is the build's test pattern, stretched over the
 // window: red on the left half, green on the upper half, a little blue.
 TEST_F(DemoFrame, TheLoadingScreenShowsTheLoadingMoviesFrames)

@@ -85,6 +85,8 @@ File ModelFile(const Model& model)
                                    Floats("BBoxCenter", {mesh.bboxCenter[0], mesh.bboxCenter[1], mesh.bboxCenter[2]}, 3),
                                    Floats("BBoxExtents", {mesh.bboxExtents[0], mesh.bboxExtents[1], mesh.bboxExtents[2]}, 3),
                                    Ints("NumBones", {mesh.numBones})};
+        if (!mesh.bonePalette.empty())
+            info.push_back(Bytes("BonePalette", mesh.bonePalette));
         if (mesh.lightmapUVIndex)
             info.push_back(Ints("LightmapUVIndex", {*mesh.lightmapUVIndex}));
         file.objects.push_back(Object{"mesh" + std::to_string(i), "RenderMesh", {Component{"MeshInfo", info}}});

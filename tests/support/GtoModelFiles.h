@@ -43,6 +43,7 @@ struct Mesh {
     int32_t minVertexIndex = 0;
     int32_t numVertexIndices = 0;
     int32_t numBones = 0;
+    std::vector<uint8_t> bonePalette;   // the skeleton bone of each palette entry; empty: none written
     std::optional<int32_t> lightmapUVIndex;
     float bboxCenter[3] = {0, 0, 0};
     float bboxExtents[3] = {1, 1, 1};

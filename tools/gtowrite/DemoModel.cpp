@@ -1,5 +1,7 @@
 #include "tools/gtowrite/DemoModel.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -224,6 +226,56 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
         model.bboxCenter[k] = model.meshes[0].bboxCenter[k];
         model.bboxExtents[k] = model.meshes[0].bboxExtents[k];
     }
+    return model;
+}
+
+GtoModel::Model SkinnedColumn(uint32_t materialCrc)
+{
+    constexpr int kBones = 3;
+    constexpr float h = 0.15f, length = kColumnBoneLength;
+    std::vector<Box> blocks;
+    for (int b = 0; b < kBones; ++b)
+        blocks.push_back({{-h, b * length, -h}, {h, (b + 1) * length, h}});
+    GtoModel::Mesh flat = BoxMesh(blocks, materialCrc);
+
+    // The same vertices with the bone of the block they came from: BoxMesh
+    // makes 24 a box, in the boxes' order.
+    constexpr int kFlatStride = 32, kStride = 40, kVerticesPerBox = 24;
+    GtoModel::Mesh mesh = flat;
+    mesh.elements.push_back({0, 32, 8, 2, 0});   // blend weight, UBYTE4N
+    mesh.elements.push_back({0, 36, 5, 4, 0});   // blend indices, UBYTE4
+    GtoModel::Stream& stream = mesh.streams[0];
+    stream.stride = kStride;
+    stream.data.clear();
+    const std::vector<uint8_t>& from = flat.streams[0].data;
+    for (int v = 0; v < flat.streams[0].vertexCount; ++v) {
+        stream.data.insert(stream.data.end(), from.begin() + v * kFlatStride, from.begin() + (v + 1) * kFlatStride);
+        GtoModel::AppendBytes(stream.data, {255, 0, 0, 0});
+        GtoModel::AppendBytes(stream.data, {uint8_t(v / kVerticesPerBox), 0, 0, 0});
+    }
+    mesh.numBones = kBones;
+    mesh.bonePalette = {0, 1, 2};
+
+    GtoModel::Skeleton skeleton;
+    for (int b = 0; b < kBones; ++b) {
+        // Each bone's place in its parent's frame: the root at the origin,
+        // the others one block higher.
+        const float y = b == 0 ? 0.0f : length;
+        skeleton.basePose.insert(skeleton.basePose.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1});
+        skeleton.parents.push_back(b - 1);
+        skeleton.crcs.push_back(int32_t(NameCrc(kColumnBones[b])));
+        skeleton.names.push_back(kColumnBones[b]);
+    }
+
+    GtoModel::Model model;
+    model.name = "column";
+    model.crc = 0x0B311505;
+    model.skeleton = skeleton;
+    // The bounds leave room for the upper block's swing.
+    model.bboxCenter[1] = mesh.bboxCenter[1];
+    model.bboxExtents[0] = model.bboxExtents[2] = 2 * length;
+    model.bboxExtents[1] = mesh.bboxExtents[1];
+    model.meshes.push_back(mesh);
     return model;
 }
 

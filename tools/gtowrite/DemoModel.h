@@ -16,6 +16,7 @@ constexpr const char* kFloorMaterial = "Shared/Models/floor.material";
 constexpr const char* kWallMaterial = "Shared/Models/wall.material";
 constexpr const char* kCrateMaterial = "Shared/Models/crate.material";
 constexpr const char* kSlabMaterial = "Shared/Models/slab.material";
+constexpr const char* kColumnMaterial = "Shared/Models/column.material";
 
 GtoModel::Model Obelisk(uint32_t materialCrc);
 
@@ -33,6 +34,15 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
 // 1.6 square and 0.2 high, standing on its origin.
 enum class BoxKind { Crate, Slab };
 GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
+
+// A skinned column of three bones standing on its origin: "column_base",
+// "column_middle" and "column_upper", each 0.8 above its parent, and a
+// block 0.3 square and 0.8 high on each bone, every vertex following its
+// block's bone alone. Its vertices add a blend weight (four normalised bytes)
+// and a blend index (four bytes) to the flat-shaded layout.
+constexpr const char* kColumnBones[3] = {"column_base", "column_middle", "column_upper"};
+constexpr float kColumnBoneLength = 0.8f;
+GtoModel::Model SkinnedColumn(uint32_t materialCrc);
 
 // The rooms' textures, A8R8G8B8 texels from the top row: stone floor tiles
 // with dark joints, and brick courses. `size` is the side in texels.

@@ -157,6 +157,42 @@ const char* const kDepthVertex =
     " mov oPos, r0\n"
     " mov oT0.xy, r0.zw";
 
+// Skinning: the vertex's one bone (its first blend index) moves the position
+// into r3 and the normal into r4 with the bone's 4 x 3 matrix, three
+// registers of gBones from c12 on (rows of the transposed matrix, the
+// translation in w). The demo's skinned models bind each vertex to one bone.
+const char* const kSkinnedPrefix =
+    "vs_2_0\n"
+    " def c8, 0.5, -0.5, 0, 0\n"
+    " def c9, 3, 1, 0, 0\n"
+    " dcl_position v0\n"
+    " dcl_normal v1\n"
+    " dcl_texcoord0 v2\n"
+    " dcl_blendindices v3\n"
+    " mul r2.x, v3.x, c9.x\n"
+    " mova a0.x, r2.x\n"
+    " dp4 r3.x, v0, c[a0.x + 12]\n"
+    " dp4 r3.y, v0, c[a0.x + 13]\n"
+    " dp4 r3.z, v0, c[a0.x + 14]\n"
+    " mov r3.w, c9.y\n"
+    " dp3 r4.x, v1, c[a0.x + 12]\n"
+    " dp3 r4.y, v1, c[a0.x + 13]\n"
+    " dp3 r4.z, v1, c[a0.x + 14]\n"
+    " m4x4 r0, r3, c0\n"
+    " mov oPos, r0\n";
+
+// kWorldVertex for a skinned item: its 's' variation.
+const std::string kSkinnedWorldVertex = std::string(kSkinnedPrefix) +
+                                        " m4x3 oT1.xyz, r3, c4\n"
+                                        " m3x3 oT2.xyz, r4, c4\n"
+                                        " mov oT0.xy, v2\n"
+                                        " mul r1.xy, r0, c8\n"
+                                        " mad oT3.xy, r0.w, c8.x, r1\n"
+                                        " mov oT3.zw, r0.w";
+
+// kDepthVertex for a skinned item drawn depth-only: its 's' and 'z' variation.
+const std::string kSkinnedDepthVertex = std::string(kSkinnedPrefix) + " mov oT0.xy, r0.zw";
+
 // The depth the device tests, z / w, divided per pixel (interpolated z / w
 // would be wrong across a surface in perspective), in every channel: the
 // depth pre-pass keeps red in "[DepthTex]", the shadow passes in
@@ -176,13 +212,22 @@ const std::vector<Constant> kLitConstants = {{"gTint", 0, 1},
                                              {"gSpotLightAtten", 13, 8},
                                              {"gSpotLightShadMask", 21, 8}};
 
+constexpr uint16_t kSkinnedBones = 8;   // palette entries the skinned shaders take
+const std::vector<Constant> kSkinnedTransforms = {
+    {"gLocalToProjection", 0, 4}, {"gLocalToWorld", 4, 4}, {"gBones", 12, 3 * kSkinnedBones}};
+
 const std::vector<Pack>& Packs()
 {
     static const Shader depthVertex{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}};
     static const Shader depthOnly{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}, "U1z1"};
     static const std::vector<Pack> packs = {
         {"Default", {{'v', kLitVertex, kTransforms}, depthOnly, {'p', kTintPixel, {{"gTint", 0, 1}}}}},
-        {"Lit", {{'v', kWorldVertex, kTransforms}, depthOnly, {'p', kLitPixel, kLitConstants, "U1", {"gSamShadowMap"}}}},
+        {"Lit",
+         {{'v', kWorldVertex, kTransforms},
+          depthOnly,
+          {'v', kSkinnedWorldVertex, kSkinnedTransforms, "U1s1"},
+          {'v', kSkinnedDepthVertex, kSkinnedTransforms, "U1s1z1"},
+          {'p', kLitPixel, kLitConstants, "U1", {"gSamShadowMap"}}}},
         {"LitTextured",
          {{'v', kWorldVertex, kTransforms}, depthOnly,
           {'p', kLitTexturedPixel, kLitConstants, "U1", {"gSamShadowMap", "gSamDiffuse"}}}},

@@ -10,9 +10,25 @@ function morvek.Reset()
     morvek.time = 0
 end
 
--- Once a frame, with the frame's time step in seconds.
+-- Once a frame, with the frame's time step in seconds. The starts a world's
+-- script left for its first frame run once, in the order they were left.
 function morvek.Update(step)
     morvek.time = morvek.time + step
+    local starts = morvek.world.firstFrame
+    if starts then
+        morvek.world.firstFrame = nil
+        for _, start in ipairs(starts) do
+            start()
+        end
+    end
+end
+
+-- A world's script, which runs before the world's entities exist, leaves
+-- what needs them to the world's first frame.
+function morvek.AtFirstFrame(start)
+    local starts = morvek.world.firstFrame or {}
+    starts[#starts + 1] = start
+    morvek.world.firstFrame = starts
 end
 
 -- The player was set up again from its last checkpoint.
