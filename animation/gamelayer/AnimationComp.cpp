@@ -2,9 +2,11 @@
 
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSetGroupParser.h"
+#include "animation/core/ParamSetter.h"
 #include "animation/core/Params.h"
 #include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
+#include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
@@ -109,9 +111,45 @@ PlaybackHandle AnimationComp::PlayChoreBlockOnHandle(PlaybackHandle const& under
     Animation::Block* found = choreManager->FindBlock(chore, block);
     if (!found)
         return result;
-    if (!under.IsValid())
-        return choreManager->TransitionToChoreBlock(chore, block, params, flag);
-    return choreManager->PlayChoreBlockOnNode(under, chore, block, -1.0f, params);
+    const auto play = [&](Animation::Params const* with, bool playFlag) {
+        if (!under.IsValid())
+            return choreManager->TransitionToChoreBlock(chore, block, with, playFlag);
+        return choreManager->PlayChoreBlockOnNode(under, chore, block, -1.0f, with);
+    };
+    if (params)
+        return play(params, flag);
+    // Without parameters the block's setter says what they are, or the
+    // entity fills a block of the block's kind.
+    if (Animation::ParamSetter* setter = found->GetParamSetter()) {
+        GameAnimStaticUpdateContext context(owner);
+        const std::unique_ptr<Animation::Params> computed(setter->ComputeStaticParams(*found, context));
+        return play(computed.get(), false);
+    }
+    const std::unique_ptr<Animation::Params> filled(NewParamsOfKind(uint32_t(found->Def()->mParamType)));
+    if (filled)
+        FillBlockParams(chore, block, *filled);
+    return play(filled.get(), flag);
+}
+
+Animation::Params* AnimationComp::NewParamsOfKind(uint32_t kind)
+{
+    if (kind == 0)
+        return nullptr;
+    if (kind == Animation::AnimTypes::AimParams.Id())
+        return new Animation::AimParams();
+    if (kind == Animation::AnimTypes::AngleParams.Id())
+        return new Animation::AngleParams();
+    if (kind == Animation::AnimTypes::AngleHitReactionParams.Id())
+        return new Animation::AngleHitReactionParams();
+    if (kind == Animation::AnimTypes::LungeParams.Id())
+        return new Animation::LungeParams();
+    if (kind == Animation::AnimTypes::LungeHitReactionParams.Id())
+        return new Animation::LungeHitReactionParams();
+    if (kind == Animation::AnimTypes::SmoothLocomoteParams.Id())
+        return new Animation::SmoothLocomoteParams();
+    if (kind == Animation::AnimTypes::SpeedParams.Id())
+        return new Animation::SpeedParams();
+    return nullptr;
 }
 
 PlaybackHandle AnimationComp::PlayChoreBlockWithParams(uint32_t chore, uint32_t block, Animation::Params const* params,

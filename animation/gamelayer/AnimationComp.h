@@ -83,6 +83,10 @@ public:
     Animation::PlaybackHandle PlayChoreFromPlayback(Animation::PlaybackHandle const& previous, uint32_t chore,
                                                     uint32_t block);
     float GetCurrentAnimTotalTime() const;   // −1 without a chore manager or an active block
+    // A zeroed parameter block of a block's parameter kind (aim, angle, angle
+    // hit reaction, lunge, lunge hit reaction, smooth locomote or speed);
+    // null for any other kind.
+    static Animation::Params* NewParamsOfKind(uint32_t kind);
 
     // How the chore block plays: kFullBody, kOverlayBlock, or kUnknownBlock
     // for an unknown chore or block (and for a random block of a chore whose

@@ -56,6 +56,7 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "animation/core/Params.h"
 #include "animation/core/PivotConstraintDetector.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
@@ -124,6 +125,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -293,6 +295,25 @@ void BindSectorLocationHooks()
     };
 }
 
+// The parameter block a script's table describes; null for none.
+std::unique_ptr<Animation::Params> ScriptParams(const MorvekLua::ScriptBlockParams* table)
+{
+    using Kind = MorvekLua::ScriptBlockParams::Kind;
+    std::unique_ptr<Animation::Params> params;
+    switch (table ? table->kind : Kind::kNone) {
+    case Kind::kNone: return nullptr;
+    case Kind::kAngle: params.reset(new Animation::AngleParams()); break;
+    case Kind::kSpeed: params.reset(new Animation::SpeedParams()); break;
+    case Kind::kSpeedTurnAngle: params.reset(new Animation::SpeedTurnAngleParams()); break;
+    case Kind::kSmoothLocomote: params.reset(new Animation::SmoothLocomoteParams()); break;
+    case Kind::kLunge: params.reset(new Animation::LungeParams()); break;
+    case Kind::kStrafe: params.reset(new Animation::StrafeParams()); break;
+    }
+    for (int i = 0; params && i < table->count; ++i)
+        params->SetValue(i, table->values[i]);
+    return params;
+}
+
 // Scripts name actors by their entity names and start chores on them.
 void InstallAnimationScriptSource()
 {
@@ -301,12 +322,15 @@ void InstallAnimationScriptSource()
         return name && RenFindAll(found, NameCrc(name), folder) == 1 ? found[0]->renID : kNoRen;
     });
     MorvekLua::AnimationScriptSource source;
-    source.startBlock = [](RenID ren, uint32_t chore, const uint32_t* block, bool flag, int32_t* handleWord) {
+    source.startBlock = [](RenID ren, uint32_t chore, const uint32_t* block, const MorvekLua::ScriptBlockParams* table,
+                           bool flag, int32_t* handleWord) {
         AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
         if (!comp || !comp->choreManager || !comp->choreManager->FindChore(chore))
             return -1;
+        // The parameters go with a named block only.
+        const std::unique_ptr<Animation::Params> params = ScriptParams(table);
         const Animation::PlaybackHandle handle =
-            block ? comp->PlayChoreBlockWithParams(chore, *block, nullptr, flag) : comp->PlayChore(chore, flag);
+            block ? comp->PlayChoreBlockWithParams(chore, *block, params.get(), flag) : comp->PlayChore(chore, flag);
         if (handle == Animation::PlaybackHandle{})
             return 0;
         *handleWord = handle.mSerial;

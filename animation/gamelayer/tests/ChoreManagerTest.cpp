@@ -4,10 +4,14 @@
 #include "animation/core/BlockConnection.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/ConstraintSolver.h"
+#include "animation/core/ParamRegistry.h"
+#include "animation/core/ParamSetter.h"
+#include "animation/core/Params.h"
 #include "animation/core/tests/PlaybackTestSupport.h"
 #include "animation/gamelayer/GameAnimBlock.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
+#include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
 #include "engine/entity/RenAttribs.h"
 
@@ -717,6 +721,77 @@ TEST_F(AnimationManagerTest, APlaybackTakesFreshParametersEachFrameOnlyWhenItsBl
     }
     comp->RefreshActiveBlockParams(0);   // no playback: nothing
     services.fillBlockParams = nullptr;
+}
+
+// A setter that starts every block at a speed of 3 and notes the entity.
+class FixedSpeedSetter : public Morvek::Animation::ParamSetter {
+public:
+    using ParamSetter::ParamSetter;
+    FixedSpeedSetter() : ParamSetter(0, "DT_RANIM_PARAM_SETTER") {}
+    void Update(Morvek::Animation::BlockNode&, Morvek::Animation::PlaybackUpdateContext&) override {}
+    Morvek::Animation::Params* ComputeStaticParams(Morvek::Animation::Block const&,
+                                                   Morvek::Animation::StaticUpdateContext& context) override
+    {
+        if (context.IsOfType(Morvek::AnimTypes::GameAnimStaticUpdateContext))
+            asked = static_cast<Morvek::GameAnimStaticUpdateContext&>(context).mOwner;
+        auto* params = new Morvek::Animation::SpeedParams();
+        params->SetValue(0, 3.0f);
+        return params;
+    }
+    static inline Morvek::RenID asked = 0;
+};
+
+std::vector<uint32_t>* gFilled = nullptr;
+
+TEST_F(AnimationManagerTest, ABlockStartedWithoutParametersTakesItsSettersOrTheEntitysValues)
+{
+    static Morvek::Animation::SpeedParams prototype;   // the registry keeps it for the process
+    Morvek::Animation::RegisterParams(Morvek::Animation::GetParamRegistry(), "SpeedParams", "Speed", &prototype);
+    const int32_t kind = int32_t(prototype.GetTypeId());
+    MappedBlock("filled", 0.0f, kind);
+    MappedBlock("given", 0.0f, kind);
+    Block* set = MappedBlock("set", 0.0f, kind);
+    Def::RegisterDefCallbacks<DefRAnimParamSetter, FixedSpeedSetter>("DT_RANIM_PARAM_SETTER");
+    set->SetParamSetter(new FixedSpeedSetter());
+    std::vector<uint32_t> filled;
+    gFilled = &filled;
+    Morvek::GetAnimationCompServices().fillBlockParams = [](Morvek::RenID, uint32_t, uint32_t block,
+                                                            Morvek::Animation::Params& params) {
+        gFilled->push_back(block);
+        params.SetValue(0, 2.0f);
+    };
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ASSERT_TRUE(comp->choreManager->BindModelSkeleton(mModel.instance.get()));
+    Morvek::Animation::SpeedParams four;
+    four.SetValue(0, 4.0f);
+    struct Case {
+        const char* block;
+        Morvek::Animation::Params const* given;
+        float speed;
+        bool filled;
+    };
+    for (const Case& c : {Case{"filled", nullptr, 2.0f, true}, Case{"set", nullptr, 3.0f, false},
+                          Case{"given", &four, 4.0f, false}}) {
+        SCOPED_TRACE(c.block);
+        filled.clear();
+        ASSERT_TRUE(comp->PlayChoreBlockWithParams(Crc(kChoreName), Crc(c.block), c.given, true).IsValid());
+        comp->choreManager->StartUpdate(0.1f);
+        comp->choreManager->Step(nullptr);
+        Morvek::Animation::BlockController const* controller = comp->choreManager->GetActiveBlockController();
+        ASSERT_NE(controller, nullptr);
+        ASSERT_NE(controller->GetParams(), nullptr);
+        EXPECT_FLOAT_EQ(controller->GetParams()->GetValue(0), c.speed);
+        EXPECT_EQ(filled, c.filled ? std::vector<uint32_t>{Crc(c.block)} : std::vector<uint32_t>{});
+    }
+    EXPECT_EQ(FixedSpeedSetter::asked, id);
+    EXPECT_EQ(Morvek::AnimationComp::NewParamsOfKind(0), nullptr);
+    EXPECT_EQ(Morvek::AnimationComp::NewParamsOfKind(Morvek::Animation::AnimTypes::StrafeParams.Id()), nullptr);
+    std::unique_ptr<Morvek::Animation::Params> lunge(
+        Morvek::AnimationComp::NewParamsOfKind(Morvek::Animation::AnimTypes::LungeHitReactionParams.Id()));
+    ASSERT_NE(lunge, nullptr);
+    EXPECT_EQ(lunge->GetCount(), 2);
+    gFilled = nullptr;
 }
 
 } // namespace

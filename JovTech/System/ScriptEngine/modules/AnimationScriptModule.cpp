@@ -16,6 +16,22 @@ namespace {
 
 AnimationScriptSource gSource;
 
+struct ParamsTable {
+    const char* metatable;
+    ScriptBlockParams::Kind kind;
+    const char* fields[4];
+};
+
+// In the order a table's metatable is matched.
+constexpr ParamsTable kParamsTables[] = {
+    {"_AngleParams", ScriptBlockParams::kAngle, {"angle"}},
+    {"_SpeedParams", ScriptBlockParams::kSpeed, {"speed"}},
+    {"_SpeedTurnAngleParams", ScriptBlockParams::kSpeedTurnAngle, {"speed", "turnAngle", "targetDirX", "targetDirZ"}},
+    {"_SmoothLocomoteParams", ScriptBlockParams::kSmoothLocomote, {"speed", "curvature"}},
+    {"_LungeParams", ScriptBlockParams::kLunge, {"angle", "distance"}},
+    {"_StrafeParams", ScriptBlockParams::kStrafe, {"speed", "relativeTravelDirection"}},
+};
+
 // animation.StartBlock(ren, chore [, block [, params [, flag]]]): true and the
 // handle's word when the block started, false and 0 when it did not, nothing
 // when the entity cannot play the chore.
@@ -27,9 +43,13 @@ int StartBlock(lua_State* L)
         return luaL_argerror(L, 2, "string or int expected for chore name or id.");
     uint32_t block = 0;
     const bool hasBlock = !lua_isnoneornil(L, 3) && ToNameCrc(L, 3, &block, nullptr);
+    ScriptBlockParams params;
+    const bool hasParams = ToBlockParams(L, 4, &params);
     const bool flag = lua_isboolean(L, 5) && lua_toboolean(L, 5);
     int32_t word = 0;
-    const int result = gSource.startBlock ? gSource.startBlock(ren, chore, hasBlock ? &block : nullptr, flag, &word) : -1;
+    const int result = gSource.startBlock ? gSource.startBlock(ren, chore, hasBlock ? &block : nullptr,
+                                                               hasParams ? &params : nullptr, flag, &word)
+                                          : -1;
     if (result < 0)
         return 0;
     lua_pushboolean(L, result > 0);
@@ -68,6 +88,35 @@ int DetectAnimFootplants(lua_State* L)
 }
 
 } // namespace
+
+bool ToBlockParams(lua_State* L, int index, ScriptBlockParams* out)
+{
+    *out = {};
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index))
+        return false;
+    const int metatable = lua_gettop(L);
+    bool found = false;
+    for (const ParamsTable& table : kParamsTables) {
+        lua_getglobal(L, table.metatable);
+        found = lua_rawequal(L, -1, metatable) != 0;
+        lua_pop(L, 1);
+        if (!found)
+            continue;
+        out->kind = table.kind;
+        for (const char* field : table.fields) {
+            if (field == nullptr)
+                break;
+            lua_getfield(L, index, field);
+            out->values[out->count++] = float(lua_tonumber(L, -1));   // a missing field reads 0
+            lua_pop(L, 1);
+        }
+        break;
+    }
+    lua_pop(L, 1);
+    return found;
+}
 
 void SetAnimationScriptSource(const AnimationScriptSource& source) { gSource = source; }
 

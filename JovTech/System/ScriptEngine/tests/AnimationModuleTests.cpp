@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +18,8 @@ struct StartRecord {
     bool hasBlock = false;
     uint32_t block = 0;
     bool flag = false;
+    bool hasParams = false;
+    MorvekLua::ScriptBlockParams params;
     int answer = 1;
 };
 StartRecord gStart;
@@ -41,8 +44,11 @@ protected:
             return std::string(name) == "swinger" ? 0x10005 : 0;
         });
         MorvekLua::AnimationScriptSource source;
-        source.startBlock = [](Morvek::RenID ren, uint32_t chore, const uint32_t* block, bool flag, int32_t* word) {
+        source.startBlock = [](Morvek::RenID ren, uint32_t chore, const uint32_t* block,
+                               const MorvekLua::ScriptBlockParams* params, bool flag, int32_t* word) {
             gStart.ren = ren;
+            gStart.hasParams = params != nullptr;
+            gStart.params = params ? *params : MorvekLua::ScriptBlockParams{};
             gStart.chore = chore;
             gStart.hasBlock = block != nullptr;
             gStart.block = block ? *block : 0;
@@ -93,6 +99,41 @@ TEST_F(AnimationModuleTest, StartBlockNamesTheActorAndChoreAndReportsWhatStarted
     EXPECT_TRUE(gStart.hasBlock);
     EXPECT_EQ(gStart.block, NameCrc("loop"));
     EXPECT_TRUE(gStart.flag);
+}
+
+TEST_F(AnimationModuleTest, StartBlockReadsAParameterTableByTheFirstGlobalItsMetatableIs)
+{
+    using P = MorvekLua::ScriptBlockParams;
+    ASSERT_TRUE(Run("_AngleParams = {} _SpeedParams = {} _SpeedTurnAngleParams = {} _SmoothLocomoteParams = {}\n"
+                    "_LungeParams = {} _StrafeParams = {}\n"
+                    "_LungeAlias = _LungeParams"));
+    struct Case {
+        const char* table;
+        P::Kind kind;
+        std::vector<float> values;
+    };
+    for (const Case& c : {Case{"setmetatable({speed = 2.5}, _SpeedParams)", P::kSpeed, {2.5f}},
+                          Case{"setmetatable({angle = -1}, _AngleParams)", P::kAngle, {-1.0f}},
+                          Case{"setmetatable({speed = 1, turnAngle = 2, targetDirX = 3, targetDirZ = 4}, _SpeedTurnAngleParams)",
+                               P::kSpeedTurnAngle, {1, 2, 3, 4}},
+                          Case{"setmetatable({curvature = 0.5}, _SmoothLocomoteParams)", P::kSmoothLocomote, {0, 0.5f}},
+                          Case{"setmetatable({angle = 1, distance = 3}, _LungeAlias)", P::kLunge, {1, 3}},
+                          Case{"setmetatable({speed = 4, relativeTravelDirection = 'x'}, _StrafeParams)", P::kStrafe, {4, 0}},
+                          Case{"{speed = 2}", P::kNone, {}},
+                          Case{"setmetatable({speed = 2}, {})", P::kNone, {}},
+                          Case{"7", P::kNone, {}}}) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(Run(std::string("animation.StartBlock('swinger', 'swing', 'loop', ") + c.table + ", false)"));
+        EXPECT_EQ(gStart.hasParams, c.kind != P::kNone);
+        EXPECT_EQ(gStart.params.kind, c.kind);
+        ASSERT_EQ(gStart.params.count, int(c.values.size()));
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_FLOAT_EQ(gStart.params.values[i], c.values[i]) << i;
+    }
+    // Without the globals no table names parameters.
+    ASSERT_TRUE(Run("local t = setmetatable({speed = 2}, _SpeedParams) _SpeedParams = nil\n"
+                    "animation.StartBlock('swinger', 'swing', 'loop', t)"));
+    EXPECT_FALSE(gStart.hasParams);
 }
 
 TEST_F(AnimationModuleTest, StartBlockRefusesAChoreThatIsNeitherANameNorAnId)
