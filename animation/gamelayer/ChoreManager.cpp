@@ -3,6 +3,7 @@
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/ConstraintSolver.h"
+#include "animation/core/IKSolver.h"
 #include "animation/core/Pose.h"
 #include "animation/core/Skeleton.h"
 #include "animation/core/SourceNodes.h"
@@ -18,8 +19,10 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/DerivedRotations.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,8 +187,40 @@ bool ChoreManager::BindModelSkeleton(ModelInstance* instance)
             break;
         mBoundSkeleton->AddLevelOfDetail(lower->skeleton->boneCount);
     }
+    ApplyIkAttributes();
     LoadMinimalBoneList();
     return true;
+}
+
+void ChoreManager::ApplyIkAttributes()
+{
+    // Every value is written at each binding: the entity's own, its actor's or the attribute's default.
+    if (!mBoundSkeleton || !RenGetRecord(mOwner))
+        return;
+    const Def::DefTypeHandle listType = Def::DefTypeFromName("DT_ACTOR_IK_HINGE_AXIS_LIST");
+    const auto* list = listType ? reinterpret_cast<ActorIKHingeAxisListDef const*>(
+                                      RenAttribGet(mOwner, NameCrc("ik_hinge_axis_list"), listType))
+                                : nullptr;
+    for (uint32_t i = 0; list && list->mList && i < list->mListCount; ++i) {
+        ActorIKHingeAxisDef const& entry = list->mList[i];
+        const int bone = entry.mEndEffectorName ? mBoundSkeleton->FindBoneIndexByName(entry.mEndEffectorName) : -1;
+        if (bone >= 0)
+            mBoundSkeleton->SetHingeAxis(bone, Vec4(entry.mHingeAxis.x, entry.mHingeAxis.y, entry.mHingeAxis.z));
+    }
+    const auto value = [this](const char* name) { return RenAttribGetFloat(mOwner, NameCrc(name)); };
+    if (Animation::ConstraintSolver* solver = GetConstraintSolver()) {
+        solver->SetEffectorOrientFadeInTime(value("ik_ee_orient_fade_in_time"));
+        solver->SetEffectorOrientFadeOutTime(value("ik_ee_orient_fade_out_time"));
+        solver->SetPoseAdjustFadeInTime(value("ik_pose_adjust_fade_in_time"));
+        solver->SetPoseAdjustFadeOutTime(value("ik_pose_adjust_fade_out_time"));
+        solver->SetCenterOfGravityBone(NameCrc(RenAttribGetString(mOwner, NameCrc("ik_center_of_gravity_name"))));
+    }
+    if (Animation::IKSolver* ik = GetIKSolver()) {
+        ik->SetLimbRootTwistFactor(value("ik_limb_root_twist_factor"));
+        ik->SetHingeDampingThresholdDegrees(value("ik_hinge_damping_threshold"));
+        ik->SetMaxLimbStretch(value("ik_max_limb_stretch"));
+        ik->SetMaxRootMovement(value("ik_max_root_movement"));
+    }
 }
 
 void ChoreManager::LoadMinimalBoneList()
@@ -455,9 +490,53 @@ void ChoreManager::BeginUpdate(Animation::PlaybackTaskList*)
 {
     TQPair root;
     OwnerWorldTransform(root);
-    if (mTree)
+    if (mTree) {
         mTree->GetPosePool().SetRootTransform(root);
+        if (mMinimalBones.IsValid() && mMinimalBones.Count() > 0 && !IsInView())
+            mTree->SetBoneMask(mMinimalBones);
+        else
+            mTree->ClearBoneMask();
+    }
     mPrepared = true;
+}
+
+bool ChoreManager::IsInView() const
+{
+    Ren* ren = RenGetRecord(mOwner);
+    ChoreManagerServices const& services = GetChoreManagerServices();
+    Vec4 eye;
+    if (!ren || !services.cameraEye || !services.cameraEye(eye) || !ren->display)
+        return true;
+    ModelInstance const* instance = ren->display->GetModelInstance();
+    ModelInstanceHeader const* header = instance ? instance->header : nullptr;
+    Vec4 const* position = RenGetPosition(mOwner);
+    if (!header || !position)
+        return true;
+    // Within the distance at which the last level of detail takes over the
+    // entity counts as seen whatever the frustum says.
+    const float lastLevel = header->lodCount >= 2 ? header->lodDistances[std::min<int>(header->lodCount, 5) - 2] : 0.0f;
+    const float dx = position->x - eye.x, dy = position->y - eye.y, dz = position->z - eye.z;
+    if (dx * dx + dy * dy + dz * dz < lastLevel)
+        return true;
+    if (!services.sphereInView)
+        return true;
+    Vec4 centre = header->boundsCentre;
+    if ((header->lodFlags & kLodStaticPosition) == 0) {
+        const VintraMath::Mat44& m = header->world;
+        const Vec4 c = centre;
+        centre = Vec4(c.x * m.m[0][0] + c.y * m.m[1][0] + c.z * m.m[2][0] + m.m[3][0],
+                      c.x * m.m[0][1] + c.y * m.m[1][1] + c.z * m.m[2][1] + m.m[3][1],
+                      c.x * m.m[0][2] + c.y * m.m[1][2] + c.z * m.m[2][2] + m.m[3][2]);
+    }
+    const Vec4& extent = header->boundsHalfExtent;
+    const Vec4& scale = header->scale;
+    const float largestScale = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    float radius = std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z) * largestScale;
+    if (Vec4 const* previous = RenRecordGetPreviousPosition(ren)) {
+        const float mx = position->x - previous->x, my = position->y - previous->y, mz = position->z - previous->z;
+        radius += std::sqrt(mx * mx + my * my + mz * mz);
+    }
+    return services.sphereInView(VintraMath::Sphere(centre.x, centre.y, centre.z, radius));
 }
 
 bool ChoreManager::AnyBlockDrivesRoot() const

@@ -12,6 +12,7 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Sphere.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -47,6 +48,10 @@ struct ChoreManagerServices {
     void (*sendBrainMessage)(RenID owner, uint32_t message, int32_t argument) = nullptr;
     // The physics component's collision flags 0x13FF on or off.
     void (*setCollisionFlags)(RenID owner, bool on) = nullptr;
+    // The active game camera's eye; false when there is none.
+    bool (*cameraEye)(VintraMath::Vec4& out) = nullptr;
+    // Whether a world-space sphere touches the active game camera's frustum.
+    bool (*sphereInView)(VintraMath::Sphere const& sphere) = nullptr;
 };
 ChoreManagerServices& GetChoreManagerServices();
 
@@ -73,6 +78,9 @@ public:
     // not come before it is refused: the message says which, nothing is bound.
     bool BindModelSkeleton(ModelInstance* instance);
     Animation::Skeleton* GetSkeleton() const { return mBoundSkeleton; }
+    // The entity's IK attributes to the bound skeleton's hinge axes, the
+    // constraint solver and the IK solver; nothing for an owner without a record.
+    void ApplyIkAttributes();
     std::string const& GetLastBindMessage() const { return mBindMessage; }
     // The bones an entity out of view still evaluates: from the entity's
     // minimal bone list asset, or from the list given. Names the skeleton lacks
@@ -80,6 +88,12 @@ public:
     void LoadMinimalBoneList();
     void LoadMinimalBoneList(MinimalBoneListDef const* list);
     Animation::BoneIndexSet const& GetMinimalBones() const { return mMinimalBones; }
+    // Whether the entity may be seen: without a record, a camera or a display
+    // it counts as seen; near the camera (within its model's last level of
+    // detail) it is; otherwise when its model's bounding sphere, grown by the
+    // distance it moved this frame, touches the camera's frustum. An entity
+    // out of view evaluates only its minimal bones.
+    bool IsInView() const;
 
     // Requests.
     Animation::PlaybackHandle PlayChore(uint32_t choreCrc, Animation::Params const* params, bool instant);

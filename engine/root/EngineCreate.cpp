@@ -36,6 +36,7 @@
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
+#include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
 #include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/Visibility/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
@@ -377,6 +378,19 @@ void BindAnimationHooks(DisplayHooks& display)
     GetChoreManagerServices().routeEvent = [](uint32_t eventCrc, RenID owner) {
         if (gpMcGuffinSystem)
             gpMcGuffinSystem->RouteEvent(eventCrc, reinterpret_cast<void*>(uintptr_t(owner)), owner);
+    };
+    // Entities out of the active game camera's view evaluate only their minimal bones.
+    GetChoreManagerServices().cameraEye = [](VintraMath::Vec4& out) {
+        GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
+        if (!camera)
+            return false;
+        const VintraMath::V4 eye = camera->GetEye();
+        out = VintraMath::Vec4(eye[0], eye[1], eye[2]);
+        return true;
+    };
+    GetChoreManagerServices().sphereInView = [](VintraMath::Sphere const& sphere) {
+        GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
+        return !camera || SphereInFrustum(sphere, camera->camera.frustumPlanes) != 0;
     };
 }
 

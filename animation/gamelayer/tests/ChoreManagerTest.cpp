@@ -4,6 +4,7 @@
 #include "animation/core/BlockConnection.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/ConstraintSolver.h"
+#include "animation/core/IKSolver.h"
 #include "animation/core/ParamRegistry.h"
 #include "animation/core/ParamSetter.h"
 #include "animation/core/Params.h"
@@ -13,6 +14,7 @@
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
 #include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
@@ -20,6 +22,7 @@
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -792,6 +795,141 @@ TEST_F(AnimationManagerTest, ABlockStartedWithoutParametersTakesItsSettersOrTheE
     ASSERT_NE(lunge, nullptr);
     EXPECT_EQ(lunge->GetCount(), 2);
     gFilled = nullptr;
+}
+
+struct ViewRecord {
+    bool camera = true;
+    bool sphereSeen = true;
+    VintraMath::Sphere asked;
+    int sphereTests = 0;
+};
+ViewRecord* gView = nullptr;
+
+TEST_F(AnimationManagerTest, AnEntityOutOfViewEvaluatesOnlyItsMinimalBones)
+{
+    SimpleBlock("a", 1.0f, -1);
+    Morvek::LocationManager locations;
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::LocationComp* location = locations.GetOrCreateLocationComp(id);
+    ASSERT_NE(location, nullptr);
+    location->SetPosition(Vec4(10.0f, 0.0f, 0.0f), false);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ChoreManager& chores = *comp->choreManager;
+    ASSERT_TRUE(chores.BindModelSkeleton(mModel.instance.get()));
+    ASSERT_TRUE(chores.PlayChore(Crc(kChoreName), nullptr, true).IsValid());
+    std::vector<char*> names{const_cast<char*>("bone1"), const_cast<char*>("bone3")};
+    MinimalBoneListDef list{uint32_t(names.size()), names.data()};
+
+    Morvek::DisplayManager displays;
+    auto* display = new Morvek::DisplayComp(displays, id, 0);
+    Morvek::RenGetRecord(id)->display = display;
+    display->modelInstance = mModel.instance.get();
+    Morvek::ModelInstanceHeader header;
+    header.boundsCentre = Vec4(0.0f, 1.0f, 0.0f);
+    header.boundsHalfExtent = Vec4(0.0f, 3.0f, 4.0f);   // a radius of 5
+    header.scale = Vec4(2.0f, 2.0f, 2.0f);
+    header.world.m[3][0] = 10.0f;                       // the model stands at the entity
+    header.lodCount = 3;
+    header.lodDistances[1] = 25.0f;                     // the last level takes over at 5
+    mModel.instance->header = &header;
+
+    ViewRecord view;
+    gView = &view;
+    auto& services = Morvek::GetChoreManagerServices();
+    services.cameraEye = [](Vec4& eye) {
+        eye = Vec4(0.0f, 0.0f, 0.0f);
+        return gView->camera;
+    };
+    services.sphereInView = [](VintraMath::Sphere const& sphere) {
+        gView->asked = sphere;
+        ++gView->sphereTests;
+        return gView->sphereSeen;
+    };
+    const auto masked = [&] {
+        chores.StartUpdate(0.1f);
+        chores.Step(nullptr);
+        return chores.GetTree()->GetContext().mRequestedBones.IsValid();
+    };
+    struct Case {
+        const char* what;
+        bool list, camera, seen;
+        float x;
+        bool inView;
+    };
+    for (const Case& c : {Case{"no list", false, true, false, 10.0f, false},
+                          Case{"no camera", true, false, false, 10.0f, true},
+                          Case{"outside the frustum", true, true, false, 10.0f, false},
+                          Case{"inside the frustum", true, true, true, 10.0f, true},
+                          Case{"near the camera", true, true, false, 4.0f, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.list)
+            chores.LoadMinimalBoneList(&list);
+        else
+            chores.LoadMinimalBoneList(nullptr);
+        view.camera = c.camera;
+        view.sphereSeen = c.seen;
+        view.sphereTests = 0;
+        location->SetPosition(Vec4(c.x, 0.0f, 0.0f), false);
+        location->prevPosition = Vec4(c.x - 1.0f, 0.0f, 0.0f);   // it moved 1 this frame
+        EXPECT_EQ(chores.IsInView(), c.inView);
+        EXPECT_EQ(masked(), c.list && !c.inView);
+        if (c.list && !c.inView) {
+            ASSERT_EQ(chores.GetTree()->GetContext().mRequestedBones.Count(), 2);
+            EXPECT_EQ(chores.GetTree()->GetContext().mRequestedBones.Indices()[1], 3);
+        }
+    }
+    // The sphere: the model's centre in the world, its radius scaled and
+    // grown by the frame's move.
+    EXPECT_NEAR(view.asked.center.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(view.asked.center.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(view.asked.GetRadius(), 5.0f * 2.0f + 1.0f, 1e-4f);
+
+    mModel.instance->header = nullptr;
+    display->modelInstance = nullptr;
+    Morvek::RenGetRecord(id)->display = nullptr;
+    delete display;
+    services.cameraEye = nullptr;
+    services.sphereInView = nullptr;
+    gView = nullptr;
+}
+
+TEST_F(AnimationManagerTest, BindingASkeletonAppliesTheEntitysIkAttributes)
+{
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ChoreManager& chores = *comp->choreManager;
+    Morvek::RenAttribSetFloat(id, NameCrc("ik_max_limb_stretch"), 0.3f);
+    Morvek::RenAttribSetFloat(id, NameCrc("ik_hinge_damping_threshold"), 90.0f);
+    char bone[] = "bone2", stranger[] = "no_such_bone";
+    ActorIKHingeAxisDef axes[2] = {};
+    axes[0].mEndEffectorName = bone;
+    axes[0].mHingeAxis = DefSchemaVector{0.0f, 0.0f, 1.0f, 0.0f};
+    axes[1].mEndEffectorName = stranger;
+    axes[1].mHingeAxis = DefSchemaVector{1.0f, 0.0f, 0.0f, 0.0f};
+    ActorIKHingeAxisListDef list{2, axes};
+    const Def::DefTypeHandle listType = Def::DefTypeFromName("DT_ACTOR_IK_HINGE_AXIS_LIST");
+    ASSERT_NE(listType, Def::DefTypeHandle(0));
+    Morvek::RenAttribSetValue(id, NameCrc("ik_hinge_axis_list"), listType, Def::DefValue(reinterpret_cast<uintptr_t>(&list)));
+
+    ASSERT_TRUE(chores.BindModelSkeleton(mModel.instance.get()));
+    Morvek::Animation::IKSolver const* ik = chores.GetIKSolver();
+    ASSERT_NE(ik, nullptr);
+    EXPECT_FLOAT_EQ(ik->GetMaxLimbStretch(), 0.3f);                       // the entity's own
+    EXPECT_NEAR(ik->GetHingeDampingThreshold(), 90.0f * 0.017453292f, 1e-6f);
+    EXPECT_FLOAT_EQ(ik->GetMaxRootMovement(), 2.1f);                      // the attribute's default
+    EXPECT_FLOAT_EQ(ik->GetLimbRootTwistFactor(), 1.0f);
+    VintraMath::Vec4 const* axis = chores.GetSkeleton()->FindHingeAxis(2);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_FLOAT_EQ(axis->z, 1.0f);
+    for (int other : {0, 1, 3})
+        EXPECT_EQ(chores.GetSkeleton()->FindHingeAxis(other), nullptr) << other;
+
+    // An owner without a record keeps the solver as it was.
+    ChoreManager orphan(0, kSetName);
+    orphan.RebuildTree();
+    orphan.GetIKSolver()->SetMaxLimbStretch(0.7f);
+    ASSERT_TRUE(orphan.BindModelSkeleton(mModel.instance.get()));
+    EXPECT_FLOAT_EQ(orphan.GetIKSolver()->GetMaxLimbStretch(), 0.7f);
 }
 
 } // namespace
