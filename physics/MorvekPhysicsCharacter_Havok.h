@@ -167,6 +167,8 @@ public:
 
     void SetMaxStepUpHeight(float height) { m_maxStepUpHeight = height; }    // off while not above 0
     void SetMaxStepDownHeight(float height) { m_maxStepDownHeight = height; }
+    float GetMaxStepUpHeight() const { return m_maxStepUpHeight; }
+    float GetMaxStepDownHeight() const { return m_maxStepDownHeight; }
     void SetMaxSlope(float radians);
     void SetCharacterMass(float mass);
     void SetCharacterStrength(float strength);

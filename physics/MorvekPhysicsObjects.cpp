@@ -951,6 +951,21 @@ hkQuaternion QuaternionOf(const hkRotation& r)
 
 } // namespace
 
+bool MorvekPhysicsEntity_Havok::MoveToKeyframe(const VintraMath::Mat44& target, float time)
+{
+    if (m_body == nullptr)
+        return false;
+    VintraMath::Mat44 m = target;
+    VintraMath::Mat33OrthoNormalize(&m.m[0][0]);
+    const hkTransform goal = MorvekPhysics::Mat44ToHavokTransform(m);
+    MorvekPhysicsWorldLock hold(m_world);
+    hkpKeyFrameUtility::applyHardKeyFrame(goal.getTranslation(), QuaternionOf(goal.getRotation()),
+                                          time > 0.0f ? 1.0f / time : 60.0f, m_body);
+    if (m_world)
+        m_body->activate();
+    return true;
+}
+
 void MorvekPhysicsEntity_Havok::RebuildShapeFromGeometry(int count, const MorvekPhysics::ShapeRebuild* records,
                                                          MorvekPhysicsWorld_Havok* world, float step)
 {

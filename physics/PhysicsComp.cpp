@@ -1,6 +1,7 @@
 #include "physics/PhysicsComp.h"
 
-#include "physics/MorvekPhysicsCharacter.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+#include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
@@ -67,6 +68,11 @@ PhysicsComp::~PhysicsComp()
         delete entry.body;
     }
     delete character;
+    character = nullptr;
+    delete phantom;
+    phantom = nullptr;
+    characterShapeKeys.clear();
+    support.Unregister();
     SetDebugDraw(false);
     SetTypesAndFlagsDraw(false);
     SetAttributesDraw(false);
@@ -74,6 +80,18 @@ PhysicsComp::~PhysicsComp()
 
 PhysicsComp* PhysicsComp::ListHead() { return gListHead; }
 int PhysicsComp::LiveCount() { return gLiveCount; }
+
+const PhysicsCompHooks* PhysicsComp::Hooks() const
+{
+    const PhysicsManager* owner = manager ? manager : gpPhysicsManager;
+    return owner ? &owner->hooks : nullptr;
+}
+
+bool PhysicsComp::Asks(bool (*PhysicsCompHooks::*hook)(uint32_t)) const
+{
+    const PhysicsCompHooks* hooks = Hooks();
+    return hooks && hooks->*hook && (hooks->*hook)(renID);
+}
 
 MorvekPhysicsEntity_Havok* PhysicsComp::FirstKitBody() const { return dynamic_cast<MorvekPhysicsEntity_Havok*>(FirstBody()); }
 
@@ -110,34 +128,61 @@ void PhysicsComp::SetMotionState(uint32_t state)
 
 void PhysicsComp::Refilter()
 {
+    if (MorvekPhysicsCharacter_Havok* proxy = KitCharacter())
+        proxy->UpdateCollisionFilter();
     ForEachKitBody([](MorvekPhysicsEntity_Havok& body) { body.RefreshCollisionFilter(); });
     ++ignoredRefreshCount;
 }
 
 void PhysicsComp::RefreshIgnoredRens() { Refilter(); }
 
+// A character with bodies splits a word: the proxy keeps what walking meets
+// (fixed and keyframed surfaces, characters, volumes, navigation), its bodies
+// what a ragdoll meets (moving bodies, characters, behaviour bodies, volumes).
+constexpr uint32_t kCharacterShare = 0x1C020D;
+constexpr uint32_t kCharacterBodyShare = 0x37A;
+
 void PhysicsComp::SetAllCollisionFlags(uint32_t collision)
 {
-    ForEachKitBody([collision](MorvekPhysicsEntity_Havok& body) { body.SetCollisionFlags(collision, true); });
+    uint32_t bodyWord = collision;
+    if (character) {
+        if (bodies.empty()) {
+            character->SetCollisionFlags(collision);
+            return;
+        }
+        character->SetCollisionFlags(collision & kCharacterShare);
+        bodyWord = collision & kCharacterBodyShare;
+    }
+    ForEachKitBody([bodyWord](MorvekPhysicsEntity_Havok& body) { body.SetCollisionFlags(bodyWord, true); });
 }
 
 void PhysicsComp::ModifyCollisionFlags(bool add, uint32_t collision)
 {
-    ForEachKitBody([add, collision](MorvekPhysicsEntity_Havok& body) {
-        add ? body.AddCollisionFlags(collision) : body.RemoveCollisionFlags(collision);
+    uint32_t bodyWord = collision;
+    if (character) {
+        const uint32_t proxyWord = bodies.empty() ? collision : (collision & kCharacterShare);
+        add ? character->AddCollisionFlags(proxyWord) : character->RemoveCollisionFlags(proxyWord);
+        if (bodies.empty())
+            return;
+        bodyWord = collision & kCharacterBodyShare;
+    }
+    ForEachKitBody([add, bodyWord](MorvekPhysicsEntity_Havok& body) {
+        add ? body.AddCollisionFlags(bodyWord) : body.RemoveCollisionFlags(bodyWord);
     });
+    if (character && (collision == MorvekCollisionFlags::kAll || collision == 0x11BF))
+        ApplyBodyCollisionAttributes();
 }
 
 uint32_t PhysicsComp::GetCombinedTypeFlags() const
 {
-    uint32_t combined = 0;
+    uint32_t combined = character ? character->GetTypeFlags() : 0u;
     ForEachKitBody([&combined](MorvekPhysicsEntity_Havok& body) { combined |= body.GetTypeFlags(); });
     return combined;
 }
 
 uint32_t PhysicsComp::GetCombinedCollisionFlags() const
 {
-    uint32_t combined = 0;
+    uint32_t combined = character ? character->GetCollisionFlags() : 0u;
     ForEachKitBody([&combined](MorvekPhysicsEntity_Havok& body) { combined |= body.GetCollisionFlags(); });
     return combined;
 }
@@ -148,11 +193,13 @@ bool PhysicsComp::IsCollisionEnabled(uint32_t collision) const
 {
     bool any = false;
     ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) { any = any || (body.GetCollisionFlags() & collision) == collision; });
-    return any;
+    return any || (character && character->HasCollisionFlags(collision));
 }
 
 void PhysicsComp::SetBodyTypeFlags(uint32_t type)
 {
+    if (character)
+        return;
     ForEachKitBody([type](MorvekPhysicsEntity_Havok& body) { body.SetTypeFlags(type); });
 }
 
@@ -190,13 +237,16 @@ void PhysicsComp::GetVelocityDirectionAndSpeed(VintraMath::Vec4& direction, floa
 {
     direction = VintraMath::Vec4(0, 0, 1, 0);
     speed = 0.0f;
-    const MorvekPhysicsEntity_Havok* body = FirstKitBody();
-    if (body == nullptr || body->GetRigidBody() == nullptr)
-        return;
     VintraMath::Vec4 v;
-    {
+    const MorvekPhysicsEntity_Havok* body = FirstKitBody();
+    if (character && GetMotionState() <= kMotionMayGoDynamic) {
+        if (!character->GetLinearVelocity(v))
+            return;
+    } else if (body && body->GetRigidBody()) {
         BodyLock hold(body);
         v = Vec(body->GetRigidBody()->getLinearVelocity());
+    } else {
+        return;
     }
     if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) {
         direction = VintraMath::Vec4(0, 0, 0, 0);
@@ -270,6 +320,8 @@ int PhysicsComp::GetTotalMass(float& total) const
 
 bool PhysicsComp::GetAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const
 {
+    if (character && GetMotionState() <= kMotionMayGoDynamic)
+        return character->GetWorldAabb(minimum, maximum);
     bool first = true;
     ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
         const hkpRigidBody* kit = body.GetRigidBody();
@@ -501,11 +553,17 @@ void PhysicsComp::OnAddedToWorld(const VintraMath::Vec4* position)
     if (position && live && live->location)
         live->location->SetPosition(*position, false);
     const auto& worlds = MorvekPhysicsRegistry::Get().worlds;
-    if (!worlds.empty())
+    if (!worlds.empty()) {
+        MorvekPhysicsWorld_Havok* world = worlds.front();
         ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
             if (body.GetWorld() == nullptr)
-                worlds.front()->AddEntity(&body);
+                world->AddEntity(&body);
         });
+        if (MorvekPhysicsCharacter_Havok* proxy = KitCharacter(); proxy && proxy->GetWorld() == nullptr)
+            world->AddCharacter(proxy);
+        if (auto* volume = dynamic_cast<MorvekPhysicsCollisionVolume_Havok*>(phantom); volume && volume->GetWorld() == nullptr)
+            world->AddCollisionVolume(volume);
+    }
     ModifyCollisionFlags(true, MorvekCollisionFlags::kAll);
 }
 
@@ -516,6 +574,10 @@ void PhysicsComp::OnRemovedFromWorld()
         if (MorvekPhysicsWorld_Havok* world = body.GetWorld())
             world->RemoveEntity(&body);
     });
+    if (MorvekPhysicsCharacter_Havok* proxy = KitCharacter(); proxy && proxy->GetWorld())
+        proxy->GetWorld()->RemoveCharacter(proxy);
+    if (auto* volume = dynamic_cast<MorvekPhysicsCollisionVolume_Havok*>(phantom); volume && volume->GetWorld())
+        volume->GetWorld()->RemoveCollisionVolume(volume);
 }
 
 bool PhysicsComp::GoDynamic()
@@ -605,10 +667,14 @@ void PhysicsComp::SetTransformFromLocation()
 {
     const Ren* live = LiveRecord();
     const LocationComp* place = live ? live->location : nullptr;
-    if (bodies.empty() || place == nullptr)
+    if ((bodies.empty() && character == nullptr) || place == nullptr)
         return;
     const VintraMath::Mat44& matrix = place->matrix;
     flags |= PhysicsCompFlags::kLocationSyncPending;
+    if (character && GetMotionState() <= kMotionMayGoDynamic) {
+        character->SetTransform(matrix);
+        return;
+    }
     for (RenRigidBodyStruct& entry : bodies) {
         if (entry.body == nullptr || entry.state != 1)
             continue;
@@ -629,6 +695,8 @@ void PhysicsComp::MoveComp(float dt, bool settling)
         UpdateCleanup(dt);
     if (settling)
         SettleBodies();
+    if (character)
+        UpdateCharacter(dt);
     float speed = 0.0f;
     if (!HasCharacter() && typeCounts[2] == 0) {
         VintraMath::Vec4 direction;
@@ -695,7 +763,15 @@ void PhysicsComp::SyncLocation()
     Ren* live = LiveRecord();
     LocationComp* place = live ? live->location : nullptr;
     MorvekPhysicsEntity_Havok* body = FirstKitBody();
-    if (!HasCharacter() && body && body->GetRigidBody() && place && bodies.front().state == 1) {
+    if (character && place) {
+        VintraMath::Mat44 transform;
+        const bool animated = Asks(&PhysicsCompHooks::hasAnimation);
+        const bool physicsControl = Asks(&PhysicsCompHooks::underPhysicsControl);
+        if (ComputeTransformFromBody(transform))
+            place->SetMatrix(transform, false);
+        else if ((!animated || physicsControl) && character->GetTransform(transform))
+            place->SetMatrix(transform, false);
+    } else if (!HasCharacter() && body && body->GetRigidBody() && place && bodies.front().state == 1) {
         bool awake = false;
         hkTransform transform;
         {
@@ -736,6 +812,12 @@ void PhysicsComp::UpdateComp(float)
     if (Suspended())
         return;
     SyncLocation();
+    if (phantom) {
+        const Ren* live = LiveRecord();
+        const VintraMath::Vec4 at = live && live->location ? live->location->Position() : VintraMath::Vec4(0, 0, 0, 1);
+        const float h = phantomHalfSize;
+        phantom->SetAabb(VintraMath::Vec4(at.x - h, at.y - h, at.z - h, 0.0f), VintraMath::Vec4(at.x + h, at.y + h, at.z + h, 0.0f));
+    }
     ClampTouchedBodies();
 }
 

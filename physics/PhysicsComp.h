@@ -10,10 +10,14 @@
 #include "physics/MorvekPhysicsObjects.h"
 
 class MorvekPhysicsCharacter_Base;
+class MorvekPhysicsCharacter_Havok;
+class MorvekPhysicsCollisionVolume_Base;
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ namespace Morvek {
 
 struct Ren;
 class PhysicsManager;
+struct PhysicsCompHooks;
 class RenCollisionListener;
 class RenScriptCollisionListener;
 
@@ -33,6 +38,23 @@ struct RenRigidBodyStruct {
     int32_t boneIndex = -1;
     int32_t state = 1;
 };
+
+// How hard a body's impacts hurt: the largest damage, then the speeds from
+// which the high, medium and low multipliers apply.
+struct CollisionDamageParams {
+    float maxDamage = 100.0f;
+    float highSpeed = 8.0f, highMultiplier = 1.0f;
+    float mediumSpeed = 7.0f, mediumMultiplier = 0.5f;
+    float lowSpeed = 6.0f, lowMultiplier = 0.25f;
+};
+// The entity's own record (new, the caller's) when it has the collision
+// damage group, overriding the defaults above by its own attributes; false
+// and null without the group.
+bool ReadCollisionDamageParams(CollisionDamageParams*& out, uint32_t ren);
+// For entities without a record: the global defaults of the "cd_default…"
+// tags (0 for an unregistered tag), read once.
+const CollisionDamageParams& GetStaticCollisionDamageDefaults();
+const CollisionDamageParams& GetDynamicCollisionDamageDefaults();
 
 constexpr int kCollisionTypeCount = 8;  // dynamic, keyframed and fixed bodies, then room to spare
 
@@ -94,6 +116,11 @@ public:
     bool HasTypeFlags(uint32_t mask) const;
     bool IsCollisionEnabled(uint32_t flags) const;  // some body has all of them
     void SetBodyTypeFlags(uint32_t flags);
+    // The character's body settings: "character_bodyNavigationCollision"
+    // makes the bodies navigation surfaces (no stepping up onto them) and
+    // keeps the proxy off characters; the projectile and line-of-sight
+    // settings make the bodies visible to those queries.
+    void ApplyBodyCollisionAttributes();
 
     // The component's own flag bits 0 to 10; other bits are out of reach.
     void SetCollisionFlags(uint32_t mask, bool on);
@@ -179,6 +206,51 @@ public:
     void SetDebugDraw(bool on);
     void SetTypesAndFlagsDraw(bool on);
     void SetAttributesDraw(bool on);
+
+    // Characters. The proxy is made once: from the shapes the entity's
+    // "character_shapeData" names when they load, else a capsule of the
+    // component's radius and height standing at the transform's position
+    // (raised by the vertical offset). It collides with everything, the
+    // entity's playback goes under physics control, and a box volume twice
+    // the proxy's size on every side follows it.
+    void CreateCharacter(const VintraMath::Mat44& transform);
+    // The shapes a "CharacterShapes" XML asset lists, each "Shape" naming a
+    // packfile asset in "data"; false when the asset is missing or malformed
+    // (no shape is worn then). Shapes that do not load keep key 0.
+    bool LoadCharacterShapes(const char* assetName, const VintraMath::Mat44& transform);
+    bool SetCharacterShape(uint32_t nameKey, bool force);  // false without a character or for an unknown key
+    // 0 or more: the character pushes bodies with the strength; below: it does not.
+    void SetPushStrength(float strength);
+    float GetMaxStepUpHeight() const;    // -1 without a character
+    float GetMaxStepDownHeight() const;
+    void SetMaxStepUpHeight(float height);
+    void SetMaxStepDownHeight(float height);
+    // The proxy's capsule only; the component's stored sizes stay.
+    void SetCapsuleRadius(float radius);
+    void SetCapsuleHeight(float height);
+    void SetAlignToSupportNormal(bool align);
+    void SetAdditionalMoveOffset(const VintraMath::Vec4& offset) { moveOffset = offset; }
+    void SetPushedMaxSpeed(float speed) { pushedMaxSpeed = speed; }
+    float GetPushedMaxSpeed() const { return pushedMaxSpeed; }
+    float GetPushedDamping() const { return pushedDamping; }
+    MorvekPhysicsCharacter_Havok* KitCharacter() const;
+    // The animation layer's hooks of the component's manager (else the
+    // process-wide one); null without a manager.
+    const PhysicsCompHooks* Hooks() const;
+    bool Asks(bool (*PhysicsCompHooks::*hook)(uint32_t)) const;  // the hook's answer for the entity; false when unbound
+
+    // The character's share of the move pass: animation moves it
+    // kinematically, the proxy walks it under physics control, a thrown body
+    // carries it, a recovering body is steered back to the bone, and a
+    // ragdoll a behaviour poses is followed.
+    void UpdateCharacter(float dt);
+    // The first driving body's transform moved so that the body's bone lands
+    // on it; false without such a body or bone.
+    bool ComputeTransformFromBody(VintraMath::Mat44& out) const;
+    void UpdateKeyframedRecovery(float dt);
+    // The entity stands under its ragdoll's spine (on its lowest part), turned
+    // with the spine when orient is set.
+    void FollowBehaviorBody(bool orient);
 
     // The first body that drives the entity takes the location's matrix.
     void SetTransformFromLocation();
@@ -303,6 +375,10 @@ public:
     float fadeElapsed = 0.0f, fadeOutTime = 0.0f;
     bool locationMobile = false;  // the location was made to follow its sectors for the bodies' sake
     MorvekPhysicsCharacter_Base* character = nullptr;  // owned; null unless the entity walks
+    MorvekPhysicsCollisionVolume_Base* phantom = nullptr;  // owned box around the character
+    float phantomHalfSize = 0.0f;
+    std::vector<uint32_t> characterShapeKeys;
+    std::unique_ptr<CollisionDamageParams> collisionDamage;  // null: the global defaults apply  // per proxy shape, 0 for one that did not load
     std::vector<RenRigidBodyStruct> bodies;
     std::vector<RenCollisionListener*> collisionListeners;  // in the order added
     RenScriptCollisionListener* scriptListener = nullptr;

@@ -1,6 +1,8 @@
 // Physics components set up from their entity's attributes and physics
 // asset, and the cache of scaled bodies shared between entities.
+#include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsCollisionVolume.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -11,6 +13,10 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/XMLParser.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 
 #include "hkpRigidBody.h"
@@ -18,7 +24,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace Morvek {
 
@@ -83,7 +92,146 @@ struct OwnAttribs {
     bool Has(const char* name) const { return ren && Def::AttribMapContains(ren->attribs, NameCrc(name)); }
     float Float(const char* name, float absent) const { return Has(name) ? RenRecordAttribGetFloat(ren, NameCrc(name)) : absent; }
     bool Bool(const char* name) const { return RenRecordAttribGetBoolean(ren, NameCrc(name)); }
+    const char* String(const char* name) const { return Has(name) ? RenRecordAttribGetString(ren, NameCrc(name)) : nullptr; }
 };
+
+VintraMath::Vec4 TranslationOf(const VintraMath::Mat44& m) { return VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f); }
+
+// The shapes of a "CharacterShapes" document: each "Shape" element's name
+// key and the packfile asset its "data" names, in document order.
+struct CharacterShapesLoadingInfo {
+    struct CharacterShapeInfo {
+        uint32_t nameKey = 0;
+        std::string data;
+    };
+    std::vector<CharacterShapeInfo> shapes;
+    XML_Parser parser = nullptr;
+
+    static void Start(void* user, const XML_Char* element, const XML_Char** attributes)
+    {
+        auto* info = static_cast<CharacterShapesLoadingInfo*>(user);
+        if (std::strcmp(element, "Shape") != 0)
+            return;  // the "CharacterShapes" root and anything else
+        CharacterShapeInfo shape;
+        for (int i = 0; attributes[i] && attributes[i + 1]; i += 2) {
+            if (std::strcmp(attributes[i], "name") == 0)
+                shape.nameKey = NameCrc(attributes[i + 1]);
+            else if (std::strcmp(attributes[i], "data") == 0)
+                shape.data = attributes[i + 1];
+        }
+        info->shapes.push_back(std::move(shape));
+    }
+    static void End(void*, const XML_Char*) {}
+};
+
+} // namespace
+
+MorvekPhysicsCharacter_Havok* PhysicsComp::KitCharacter() const { return dynamic_cast<MorvekPhysicsCharacter_Havok*>(character); }
+
+void PhysicsComp::CreateCharacter(const VintraMath::Mat44& transform)
+{
+    using namespace MorvekCollisionFlags;
+    if (character)
+        return;
+    MorvekPhysicsWorld_Havok* world = CurrentWorld();
+    auto* proxy = new MorvekPhysicsCharacter_Havok;
+    character = proxy;
+    Ren* ren = LiveRecord();
+    const OwnAttribs own{ren};
+    const char* shapeData = own.String("character_shapeData");
+    if (!(shapeData && shapeData[0] && LoadCharacterShapes(shapeData, transform))) {
+        MorvekPhysics::CapsuleShapeDesc capsule;
+        capsule.radius = capsuleRadius;
+        capsule.end1.y = capsuleRadius + floorOffset;
+        capsule.end2.y = capsuleHeight - capsuleRadius + floorOffset;
+        proxy->CreateCapsule(&capsule, TranslationOf(transform), world);
+    }
+    proxy->owner = renID;
+    SetAllCollisionFlags(kAll);
+    ModifyCollisionFlags(true, kNavigation | kStickyNavigation);
+    if (const PhysicsCompHooks* hooks = Hooks(); hooks && hooks->setPhysicsControl && Asks(&PhysicsCompHooks::hasAnimation))
+        hooks->setPhysicsControl(renID, true);
+
+    SetPushStrength(own.Float("characterNavigation_pushStrength", 0.0f));
+    if (own.Has("characterNavigation_downMass"))
+        proxy->SetCharacterMass(std::max(own.Float("characterNavigation_downMass", 0.0f), 0.0f));
+    if (own.Has("characterNavigation_maxSlope"))
+        proxy->SetMaxSlope(own.Float("characterNavigation_maxSlope", 0.0f) * 0.017453292f);
+    if (own.Has("characterNavigation_maxStepUpHeight"))
+        proxy->SetMaxStepUpHeight(own.Float("characterNavigation_maxStepUpHeight", -1.0f));
+    if (own.Has("characterNavigation_maxStepDownHeight"))
+        proxy->SetMaxStepDownHeight(own.Float("characterNavigation_maxStepDownHeight", -1.0f));
+    if (own.Has("character_canGoDynamic"))
+        SetMotionState(own.Bool("character_canGoDynamic") ? kMotionMayGoDynamic : kMotionProxyOnly);
+    if (own.Has("characterNavigation_pushedDamping"))
+        pushedDamping = own.Float("characterNavigation_pushedDamping", 0.0f);
+    if (own.Has("characterNavigation_pushedMaxSpeed"))
+        pushedMaxSpeed = own.Float("characterNavigation_pushedMaxSpeed", 0.0f);
+
+    // The volume the character's surroundings are looked for in.
+    VintraMath::Vec4 lo, hi;
+    float size = 0.0f;
+    if (proxy->GetWorldAabb(lo, hi))
+        size = 2.0f * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    phantomHalfSize = size;
+    const VintraMath::Vec4 centre = ren && ren->location ? ren->location->Position() : VintraMath::Vec4(0, 0, 0, 1);
+    if (world && phantom == nullptr) {
+        phantom = world->CreateAabbVolume(VintraMath::Vec4(centre.x - size, centre.y - size, centre.z - size, 0.0f),
+                                          VintraMath::Vec4(centre.x + size, centre.y + size, centre.z + size, 0.0f));
+        const bool player = Asks(&PhysicsCompHooks::isPlayer);
+        if (phantom) {
+            phantom->owner = renID;
+            phantom->AddCollisionFlags(player ? (kPlayerNavigation | kNavigation | kStickyNavigation)
+                                              : (kNavigation | kStickyNavigation));
+        }
+    }
+}
+
+bool PhysicsComp::LoadCharacterShapes(const char* assetName, const VintraMath::Mat44& transform)
+{
+    if (assetName == nullptr || assetName[0] == '\0')
+        return false;
+    AssetCatalogItem* item = nullptr;
+    void* data = nullptr;
+    uint32_t size = 0;
+    if (!AssetCatalog::LockAssetData(AssetCatalog::AssetNameCrc(assetName, false), ASSET_TYPE_XML, &item, &data, &size))
+        return false;
+    CharacterShapesLoadingInfo info;
+    std::string error;
+    const bool parsed = XMLParseDocument(info.parser, &info, &CharacterShapesLoadingInfo::Start,
+                                         &CharacterShapesLoadingInfo::End, static_cast<const char*>(data), size, &error);
+    AssetCatalog::UnlockAsset(item);
+    if (!parsed) {
+        std::fprintf(stderr, "%s of %s\n", error.c_str(), assetName);
+        return false;
+    }
+    MorvekPhysicsWorld_Havok* world = CurrentWorld();
+    characterShapeKeys.assign(info.shapes.size(), 0u);
+    std::vector<MorvekPhysicsEntity_Base*> kept;
+    for (size_t i = 0; i < info.shapes.size(); ++i) {
+        const uint32_t key = AssetCatalog::AssetNameCrc(info.shapes[i].data.c_str(), false);
+        std::vector<MorvekPhysicsEntity_Havok*> loaded;
+        if (world == nullptr || info.shapes[i].data.empty() ||
+            !AssetCatalog::FindItem(key, ASSET_TYPE_PHYSICS) ||
+            !world->AddLoadedPhysicsData(key, nullptr, &loaded, nullptr, false) || loaded.empty())
+            continue;
+        world->RemoveEntity(loaded.front());
+        kept.push_back(loaded.front());
+        for (size_t extra = 1; extra < loaded.size(); ++extra)
+            delete loaded[extra];
+        characterShapeKeys[i] = info.shapes[i].nameKey;
+    }
+    if (kept.empty())
+        return true;
+    auto* proxy = KitCharacter();
+    if (proxy)
+        proxy->CreateFromShape(kept, TranslationOf(transform), world);
+    for (MorvekPhysicsEntity_Base* entity : kept)
+        delete entity;
+    return true;
+}
+
+namespace {
 
 } // namespace
 
@@ -290,6 +438,12 @@ void PhysicsComp::ReadRigidBodyAttributes()
         query("rb_lineOfSightCollision", kLineOfSight);
         query("rb_projectileCollision", kProjectile);
         navigation("rb_playerNavigationCollision", kPlayerNavigation);
+        if (own.Has("rb_disableStepUp"))
+            body.EnableStepUp(!own.Bool("rb_disableStepUp"));
+        if (own.Has("rb_disableCharacterSupport"))
+            body.EnableCharacterSupport(!own.Bool("rb_disableCharacterSupport"));
+        if (own.Has("rb_characterStepDownVurorSupported"))
+            body.EnableStepDownAlwaysSupported(own.Bool("rb_characterStepDownVurorSupported"));
 
         // Exclusive kinds: the later ones win.
         const auto only = [&](const char* name, uint32_t onlyType, int32_t onlyCollision) {
@@ -320,6 +474,9 @@ void PhysicsComp::ReadRigidBodyAttributes()
         cleanupMaxVelocity = own.Float("breakPieceCleanupMaxVelocity", 0.1f);
     if (own.Has("breakPieceCleanupFadeOutTime"))
         fadeOutTime = own.Float("breakPieceCleanupFadeOutTime", 0.0f);
+    CollisionDamageParams* damage = nullptr;
+    ReadCollisionDamageParams(damage, renID);
+    collisionDamage.reset(damage);
     SetScriptCollisionListener(nullptr);
 
     // Moving bodies carry their entity between sectors.
@@ -327,7 +484,91 @@ void PhysicsComp::ReadRigidBodyAttributes()
         ren->location->SetSectorMobile(true);
         locationMobile = true;
     }
-    spineHeight = -1.0f;  // no bind pose to read it from
+    spineHeight = -1.0f;
+    const PhysicsCompHooks* hooks = Hooks();
+    float bindHeight = 0.0f;
+    if (hooks && hooks->spineBindHeight && hooks->spineBindHeight(renID, bindHeight))
+        spineHeight = bindHeight + 0.15f;
+}
+
+void PhysicsComp::ApplyBodyCollisionAttributes()
+{
+    using namespace MorvekCollisionFlags;
+    Ren* ren = LiveRecord();
+    if (ren == nullptr)
+        return;
+    const bool navigation = RenRecordAttribGetBoolean(ren, NameCrc("character_bodyNavigationCollision"));
+    const bool projectile = RenRecordAttribGetBoolean(ren, NameCrc("character_bodyProjectileCollision"));
+    const bool lineOfSight = RenRecordAttribGetBoolean(ren, NameCrc("character_bodyLineOfSightCollision"));
+    if (character)
+        navigation ? character->RemoveCollisionFlags(kCharacter) : character->AddCollisionFlags(kCharacter);
+    ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
+        uint32_t type = body.GetTypeFlags();
+        if (navigation) {
+            body.EnableStepUp(false);
+            type |= kNavigation | kStickyNavigation;
+        } else {
+            type &= ~(kNavigation | kStickyNavigation);
+        }
+        type = projectile ? (type | kProjectile) : (type & ~kProjectile);
+        type = lineOfSight ? (type | kLineOfSight) : (type & ~kLineOfSight);
+        body.SetTypeFlags(type);
+    });
+}
+
+namespace {
+
+// A global default of a collision-damage tag; 0 for a tag nobody registered.
+float TagDefault(const char* name)
+{
+    const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(NameCrc(name));
+    return spec ? Def::DefValueFloat(spec->mDefaultValue) : 0.0f;
+}
+
+CollisionDamageParams DefaultsOfKind(const char* kind)
+{
+    static const char* const kFields[] = {"MaxDamage",        "HighSpeed", "HighMultiplier", "MediumSpeed",
+                                          "MediumMultiplier", "LowSpeed",  "LowMultiplier"};
+    CollisionDamageParams params;
+    float* values[] = {&params.maxDamage,        &params.highSpeed, &params.highMultiplier, &params.mediumSpeed,
+                       &params.mediumMultiplier, &params.lowSpeed,  &params.lowMultiplier};
+    for (size_t i = 0; i < std::size(kFields); ++i)
+        *values[i] = TagDefault((std::string("cd_default") + kind + kFields[i]).c_str());
+    return params;
+}
+
+struct CollisionDamageDefaults {
+    CollisionDamageParams staticDefaults = DefaultsOfKind("Static");
+    CollisionDamageParams dynamicDefaults = DefaultsOfKind("Dynamic");
+};
+
+const CollisionDamageDefaults& DamageDefaults()
+{
+    static const CollisionDamageDefaults defaults;
+    return defaults;
+}
+
+} // namespace
+
+const CollisionDamageParams& GetStaticCollisionDamageDefaults() { return DamageDefaults().staticDefaults; }
+const CollisionDamageParams& GetDynamicCollisionDamageDefaults() { return DamageDefaults().dynamicDefaults; }
+
+bool ReadCollisionDamageParams(CollisionDamageParams*& out, uint32_t renID)
+{
+    DamageDefaults();
+    out = nullptr;
+    Ren* ren = RenGetRecord(renID);
+    if (ren == nullptr || !RenRecordHasAttribOfClass(ren, NameCrc("ATTRIB_GROUP_ACTOR_COLLISION_DAMAGE")))
+        return false;
+    out = new CollisionDamageParams;
+    const OwnAttribs own{ren};
+    const std::pair<const char*, float*> fields[] = {
+        {"cd_maxDamage", &out->maxDamage},         {"cd_highSpeed", &out->highSpeed}, {"cd_highMultiplier", &out->highMultiplier},
+        {"cd_mediumSpeed", &out->mediumSpeed},     {"cd_mediumMultiplier", &out->mediumMultiplier},
+        {"cd_lowSpeed", &out->lowSpeed},           {"cd_lowMultiplier", &out->lowMultiplier}};
+    for (const auto& [name, field] : fields)
+        *field = own.Float(name, *field);
+    return true;
 }
 
 } // namespace Morvek

@@ -1,6 +1,7 @@
 // What holds up an entity: the support found below the spine of a ragdoll a
 // physical behaviour drives, the support of a body-only entity, and the
 // mapping between the entity's bodies and their name keys.
+#include "physics/MorvekPhysicsCharacter.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
@@ -37,6 +38,14 @@ bool CastDown(uint32_t ren, const VintraMath::Vec4& from, float depth, bool play
     input.ignoredRens[0] = ren;
     input.ignoredRenCount = 1;
     return world->CastRayClosest(input, hit, nullptr);
+}
+
+// The entity of a body or, without one, of a character.
+uint32_t RenOfSupport(const MorvekPhysicsEntity_Base* entity, const MorvekPhysicsPhantomObject* character)
+{
+    if (entity)
+        return entity->owner;
+    return character ? character->owner : kNoRen;
 }
 
 } // namespace
@@ -79,7 +88,7 @@ void PhysicsComp::RefreshVurizizeSupportInfo()
     if (owner == nullptr || owner->spinePosition == nullptr || !owner->spinePosition(renID, spine) || !(spineHeight > 0.0f))
         return;
     MorvekPhysics::CastHit hit;
-    if (!CastDown(renID, spine, spineHeight, false, hit))
+    if (!CastDown(renID, spine, spineHeight, Asks(&PhysicsCompHooks::isPlayer), hit))
         return;
     support.supported = true;
     if (hit.entity && hit.entity->owner != kNoRen)
@@ -108,6 +117,32 @@ bool PhysicsComp::IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, 
         *supportingRen = kNoRen;
     if (!InWorld())
         return false;
+    if (Asks(&PhysicsCompHooks::hasAnimation) && Asks(&PhysicsCompHooks::behaviorDriving)) {
+        MorvekPhysicsEntity_Base* under = nullptr;
+        MorvekPhysicsPhantomObject* walker = nullptr;
+        const bool supported = GetVurizizeSupportInfo(point, &under, &walker);
+        if (entity)
+            *entity = under;
+        if (character)
+            *character = walker;
+        if (supportingRen)
+            *supportingRen = RenOfSupport(under, walker);
+        return supported;
+    }
+    if (this->character) {
+        MorvekPhysicsEntity_Base* under = nullptr;
+        MorvekPhysicsCharacter_Base* walker = nullptr;
+        const bool supported = this->character->GetSupportInfo(nullptr, &under, &walker, nullptr, nullptr);
+        if (point)
+            this->character->GetPosition(*point);  // the proxy stands on its support
+        if (entity)
+            *entity = under;
+        if (character)
+            *character = walker;
+        if (supportingRen)
+            *supportingRen = RenOfSupport(under, walker);
+        return supported;
+    }
     const Ren* live = LiveRecord();
     const LocationComp* place = live ? live->location : nullptr;
     if (place == nullptr)
@@ -121,13 +156,15 @@ bool PhysicsComp::IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, 
         *entity = hit.entity;
     if (character)
         *character = hit.character;
-    if (supportingRen && hit.entity)
-        *supportingRen = hit.entity->owner;
+    if (supportingRen)
+        *supportingRen = RenOfSupport(hit.entity, hit.character);
     return true;
 }
 
 uint32_t PhysicsComp::GetBodyIdForEntity(const MorvekPhysicsEntity_Base* entity) const
 {
+    if (Asks(&PhysicsCompHooks::behaviorDriving))
+        return 0;
     for (const RenRigidBodyStruct& entry : bodies)
         if (entry.body == entity && entry.boneIndex >= 0)
             return entry.nameKey;
@@ -136,6 +173,8 @@ uint32_t PhysicsComp::GetBodyIdForEntity(const MorvekPhysicsEntity_Base* entity)
 
 MorvekPhysicsEntity_Base* PhysicsComp::GetEntityForBodyId(uint32_t key) const
 {
+    if (Asks(&PhysicsCompHooks::behaviorDriving))
+        return nullptr;
     for (const RenRigidBodyStruct& entry : bodies)
         if (entry.nameKey == key)
             return entry.body;

@@ -6,6 +6,7 @@
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -26,6 +27,27 @@ struct PhysicsDebugDraw {
 struct PhysicsDebugView {
     VintraMath::Vec4 eye, target, up;
     float nearPlane = 0.0f, farPlane = 0.0f, fieldOfView = 0.0f;
+};
+
+// What the components ask of the animation, behaviour and character layers
+// about their entity. The engine binds them; an empty slot answers no (and
+// leaves its output alone).
+struct PhysicsCompHooks {
+    bool (*hasAnimation)(uint32_t ren) = nullptr;
+    // The entity's playback hands its place to physics (its character walks
+    // by the proxy); switching on also gives the bodies every collision back.
+    bool (*underPhysicsControl)(uint32_t ren) = nullptr;
+    void (*setPhysicsControl)(uint32_t ren, bool on) = nullptr;
+    bool (*behaviorDriving)(uint32_t ren) = nullptr;     // a physical behaviour poses the entity's ragdoll
+    bool (*followBehaviorBody)(uint32_t ren) = nullptr;  // and asks the entity to follow its body
+    // This frame's root-motion velocity from the character component, whose
+    // motion-delta accumulator starts again; false without one.
+    bool (*takeRootMotionVelocity)(uint32_t ren, VintraMath::Vec4& out) = nullptr;
+    bool (*boneModelMatrix)(uint32_t ren, int bone, VintraMath::Mat44& out) = nullptr;  // the bone in model space
+    bool (*spineBindHeight)(uint32_t ren, float& out) = nullptr;  // of "Spine[0]" in the bind pose
+    // The ragdoll's spine part in the world and the lowest height of its valid parts.
+    bool (*ragdollSpine)(uint32_t ren, VintraMath::Mat44& spine, float& lowestPart) = nullptr;
+    bool (*isPlayer)(uint32_t ren) = nullptr;
 };
 
 class PhysicsManager {
@@ -67,6 +89,7 @@ public:
     // Where the ragdoll's spine part of an entity is, from the animation
     // layer; false when the entity has none.
     bool (*spinePosition)(uint32_t ren, VintraMath::Vec4& out) = nullptr;
+    PhysicsCompHooks hooks;
 
     int settleCounter = kSettleFrames;
     int debugDrawCount = 0;  // components with a debug switch on

@@ -1,0 +1,503 @@
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+#include "physics/MorvekPhysicsCollisionVolume.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/VurizizeCollision.h"
+#include "physics/tests/CharacterRoom.h"
+#include "physics/tests/PhysicsTestSupport.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "tests/support/HkxWriter.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace MorvekCollisionFlags;
+using Morvek::PhysicsComp;
+
+// What the animation layer answers the character tests; every test starts
+// from an entity without animation.
+struct AnimationAnswers {
+    bool animated = false;
+    bool physicsControl = false;
+    bool behaviorDriving = false;
+    bool followBody = false;
+    VintraMath::Vec4 rootVelocity{0, 0, 0, 0};
+    bool hasBone = false;
+    VintraMath::Mat44 bone;
+    bool hasSpine = false;
+    VintraMath::Mat44 spine;
+    float lowestPart = 0.0f;
+    float spineBind = 0.0f;
+    bool hasSpineBind = false;
+    int physicsControlCalls = 0;
+};
+AnimationAnswers gAnswers;
+
+void BindAnswers(Morvek::PhysicsCompHooks& hooks)
+{
+    hooks.hasAnimation = [](uint32_t) { return gAnswers.animated; };
+    hooks.underPhysicsControl = [](uint32_t) { return gAnswers.physicsControl; };
+    hooks.setPhysicsControl = [](uint32_t, bool on) {
+        gAnswers.physicsControl = on;
+        ++gAnswers.physicsControlCalls;
+    };
+    hooks.behaviorDriving = [](uint32_t) { return gAnswers.behaviorDriving; };
+    hooks.followBehaviorBody = [](uint32_t) { return gAnswers.followBody; };
+    hooks.takeRootMotionVelocity = [](uint32_t, VintraMath::Vec4& out) {
+        out = gAnswers.rootVelocity;
+        return true;
+    };
+    hooks.boneModelMatrix = [](uint32_t, int, VintraMath::Mat44& out) {
+        out = gAnswers.bone;
+        return gAnswers.hasBone;
+    };
+    hooks.ragdollSpine = [](uint32_t, VintraMath::Mat44& spine, float& lowest) {
+        spine = gAnswers.spine;
+        lowest = gAnswers.lowestPart;
+        return gAnswers.hasSpine;
+    };
+    hooks.spineBindHeight = [](uint32_t, float& out) {
+        out = gAnswers.spineBind;
+        return gAnswers.hasSpineBind;
+    };
+}
+
+VintraMath::Mat44 Translation(float x, float y, float z)
+{
+    VintraMath::Mat44 m;
+    m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
+    return m;
+}
+
+// Characters standing on a floor whose top is at y = 0, with the entity
+// table, locations and a component manager whose animation answers come
+// from gAnswers.
+class CharacterCompTest : public PhysicsFixture {
+protected:
+    void SetUp() override
+    {
+        PhysicsFixture::SetUp();
+        gAnswers = AnimationAnswers();
+        Morvek::RenInitTable(false);
+        comps = std::make_unique<Morvek::PhysicsManager>();
+        Morvek::gpPhysicsManager = comps.get();
+        BindAnswers(comps->hooks);
+        floor = CharacterRoom::Floor(*world);
+    }
+    void TearDown() override
+    {
+        comps.reset();
+        Morvek::gpPhysicsManager = nullptr;
+        for (uint32_t ren : rens)
+            locations.DestroyComp(ren);
+        Morvek::RenDisposeTable();
+        PhysicsFixture::TearDown();
+    }
+    PhysicsComp* Walker(const char* name, float x, float y, float z)
+    {
+        const uint32_t ren = Morvek::RenCreate(name, 0)->renID;
+        rens.push_back(ren);
+        Morvek::LocationComp* place = locations.GetOrCreateLocationComp(ren);
+        place->SetPosition(VintraMath::Vec4(x, y, z, 1), false);
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(ren);
+        comp->CreateCharacter(place->matrix);
+        return comp;
+    }
+    Morvek::LocationComp* PlaceOf(const PhysicsComp* comp) { return Morvek::RenGetRecord(comp->renID)->location; }
+    // A keyframed box of the component standing for bone 0.
+    MorvekPhysicsEntity_Havok* AddBoneBody(PhysicsComp* comp, float y)
+    {
+        MorvekPhysicsEntity_Havok* body = Cube(hkpMotion::MOTION_KEYFRAMED, y, 0.3f, 8.0f);
+        body->SetTypeFlags(kKeyframed | kKeyframedBodyPart);
+        EXPECT_TRUE(world->AddEntity(body));
+        body->owner = comp->renID;
+        body->SetCollisionTypeCountData(comp->typeCounts);
+        comp->bodies.push_back({body, NameCrc("pelvis"), 0, 0});
+        return body;
+    }
+
+    std::unique_ptr<Morvek::PhysicsManager> comps;
+    Morvek::LocationManager locations;
+    std::vector<uint32_t> rens;
+    MorvekPhysicsEntity_Havok* floor = nullptr;
+};
+
+TEST_F(CharacterCompTest, ACharacterGetsACapsuleOfItsSizeThatMeetsEverythingAndAVolumeTwiceItsSize)
+{
+    gAnswers.animated = true;
+    PhysicsComp* comp = Walker("guard", 1, 0, 2);
+    ASSERT_TRUE(comp->HasCharacter());
+    MorvekPhysicsCharacter_Base* proxy = comp->character;
+    EXPECT_EQ(proxy->owner, comp->renID);
+    VintraMath::Vec4 lo, hi;
+    ASSERT_TRUE(proxy->GetWorldAabb(lo, hi));
+    EXPECT_NEAR(hi.y - lo.y, 1.8f, 0.02f);  // the component's height
+    EXPECT_NEAR(hi.x - lo.x, 0.96f, 0.02f);
+    EXPECT_EQ(proxy->GetCollisionFlags(), kAll | kNavigation | kStickyNavigation);
+    EXPECT_EQ(gAnswers.physicsControlCalls, 1);  // playback went under physics control
+    EXPECT_TRUE(gAnswers.physicsControl);
+
+    ASSERT_NE(comp->phantom, nullptr);
+    EXPECT_NEAR(comp->phantomHalfSize, 2.0f * (hi.y - lo.y), 1e-4f);
+    EXPECT_EQ(comp->phantom->GetCollisionFlags() & (kPlayerNavigation | kNavigation | kStickyNavigation),
+              kNavigation | kStickyNavigation);
+    VintraMath::Vec4 boxLo, boxHi;
+    ASSERT_TRUE(comp->phantom->GetAabb(boxLo, boxHi));
+    EXPECT_NEAR(boxLo.x, 1.0f - comp->phantomHalfSize, 1e-3f);
+    EXPECT_NEAR(boxHi.z, 2.0f + comp->phantomHalfSize, 1e-3f);
+
+    comp->CreateCharacter(VintraMath::Mat44());  // made once only
+    EXPECT_EQ(comp->character, proxy);
+    EXPECT_EQ(gAnswers.physicsControlCalls, 1);
+
+    // Leaving the world takes the proxy and the volume along; coming back brings them.
+    auto* kitProxy = comp->KitCharacter();
+    comp->OnRemovedFromWorld();
+    EXPECT_EQ(kitProxy->GetWorld(), nullptr);
+    EXPECT_EQ(static_cast<MorvekPhysicsCollisionVolume_Havok*>(comp->phantom)->GetWorld(), nullptr);
+    comp->OnAddedToWorld(nullptr);
+    EXPECT_EQ(kitProxy->GetWorld(), world);
+    EXPECT_EQ(static_cast<MorvekPhysicsCollisionVolume_Havok*>(comp->phantom)->GetWorld(), world);
+}
+
+TEST_F(CharacterCompTest, CharacterSettingsReachOnlyAProxy)
+{
+    const uint32_t ren = Morvek::RenCreate("crate", 0)->renID;
+    PhysicsComp* crate = comps->GetOrCreatePhysicsComp(ren);
+    EXPECT_EQ(crate->GetMaxStepUpHeight(), -1.0f);
+    EXPECT_EQ(crate->GetMaxStepDownHeight(), -1.0f);
+    crate->SetPushStrength(2.0f);
+    EXPECT_FALSE(crate->TestCollisionFlags(Morvek::PhysicsCompFlags::kPushes));
+    EXPECT_FALSE(crate->SetCharacterShape(NameCrc("stand"), false));
+
+    PhysicsComp* comp = Walker("guard", 0, 0, 0);
+    EXPECT_TRUE(comp->TestCollisionFlags(Morvek::PhysicsCompFlags::kPushes));  // strength 0 pushes
+    comp->SetPushStrength(-1.0f);
+    EXPECT_FALSE(comp->TestCollisionFlags(Morvek::PhysicsCompFlags::kPushes));
+    comp->SetPushStrength(3.0f);
+    EXPECT_TRUE(comp->TestCollisionFlags(Morvek::PhysicsCompFlags::kPushes));
+    comp->SetMaxStepUpHeight(0.4f);
+    comp->SetMaxStepDownHeight(0.6f);
+    EXPECT_EQ(comp->GetMaxStepUpHeight(), 0.4f);
+    EXPECT_EQ(comp->GetMaxStepDownHeight(), 0.6f);
+    EXPECT_FALSE(comp->SetCharacterShape(NameCrc("stand"), false));  // a capsule has no named shapes
+}
+
+TEST_F(CharacterCompTest, ACharacterWithABodySplitsTheCollisionWordBetweenProxyAndBody)
+{
+    PhysicsComp* comp = Walker("guard", 0, 0, 0);
+    MorvekPhysicsEntity_Havok* body = AddBoneBody(comp, 1.0f);
+    comp->SetAllCollisionFlags(kAll | kNavigation | kPlayerNavigation);
+    EXPECT_EQ(comp->character->GetCollisionFlags(), (kAll | kNavigation | kPlayerNavigation) & 0x1C020Du);
+    EXPECT_EQ(body->GetCollisionFlags(), kAll & 0x37Au);
+    comp->ModifyCollisionFlags(false, kCharacter);
+    EXPECT_FALSE(comp->character->HasCollisionFlags(kCharacter));
+    EXPECT_EQ(body->GetCollisionFlags() & kCharacter, 0u);
+    EXPECT_NE(comp->GetCombinedTypeFlags() & kCharacter, 0u);  // the proxy's own type counts
+    comp->SetBodyTypeFlags(kStatic);  // not for characters
+    EXPECT_NE(body->GetTypeFlags(), kStatic);
+}
+
+TEST_F(CharacterCompTest, WithoutAnimationTheProxyWalksByTheMoveOffsetAndTheEntityFollows)
+{
+    PhysicsComp* comp = Walker("walker", 0, 0, 0);
+    comp->SetAdditionalMoveOffset(VintraMath::Vec4(0.05f, 0, 0, 0));  // 3 m/s at 60 frames a second
+    for (int frame = 0; frame < 30; ++frame) {
+        comps->MoveAll(1.0f / 60.0f);
+        world->Step(1.0f / 60.0f, false);
+        comps->UpdateAll(1.0f / 60.0f);
+    }
+    VintraMath::Vec4 at;
+    ASSERT_TRUE(comp->character->GetPosition(at));
+    EXPECT_NEAR(at.x, 1.5f, 0.1f);
+    EXPECT_NEAR(at.y, 0.0f, 0.05f);  // still on the floor
+    EXPECT_NEAR(PlaceOf(comp)->Position().x, at.x, 1e-4f);
+    VintraMath::Vec4 lo, hi;
+    ASSERT_TRUE(comp->phantom->GetAabb(lo, hi));
+    EXPECT_NEAR((lo.x + hi.x) * 0.5f, at.x, 1e-3f);  // the volume went along
+    VintraMath::Vec4 direction;
+    float speed = 0.0f;
+    comp->GetVelocityDirectionAndSpeed(direction, speed);
+    EXPECT_NEAR(speed, 3.0f, 0.3f);  // the proxy's velocity, not a body's
+}
+
+TEST_F(CharacterCompTest, AnimationPlacesTheEntityUntilPhysicsTakesItsPlace)
+{
+    PhysicsComp* comp = Walker("dancer", 0, 0, 0);
+    gAnswers.animated = true;
+    gAnswers.physicsControl = false;
+    gAnswers.rootVelocity = VintraMath::Vec4(2, 0, 0, 0);
+    comp->SetAdditionalMoveOffset(VintraMath::Vec4(0, 0, 0.25f, 0));
+    comps->MoveAll(0.5f);
+    EXPECT_NEAR(PlaceOf(comp)->Position().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(PlaceOf(comp)->Position().z, 0.25f, 1e-5f);
+    VintraMath::Vec4 at;
+    comp->character->GetPosition(at);
+    EXPECT_NEAR(at.x, 0.0f, 1e-4f);  // the proxy was not stepped
+
+    gAnswers.physicsControl = true;  // the proxy walks now, the location follows it
+    comp->SetAdditionalMoveOffset(VintraMath::Vec4(0, 0, 0, 0));
+    for (int frame = 0; frame < 30; ++frame) {
+        comps->MoveAll(1.0f / 60.0f);
+        world->Step(1.0f / 60.0f, false);
+        comps->UpdateAll(1.0f / 60.0f);
+    }
+    comp->character->GetPosition(at);
+    EXPECT_NEAR(at.x, 1.0f, 0.1f);  // half a second at 2 m/s
+    EXPECT_NEAR(PlaceOf(comp)->Position().x, at.x, 1e-4f);
+}
+
+TEST_F(CharacterCompTest, AThrownBodyCarriesTheProxyAndRecoveryHandsTheBodyBackToTheBone)
+{
+    gAnswers.animated = true;
+    PhysicsComp* comp = Walker("guard", 8, 0, 0);
+    MorvekPhysicsEntity_Havok* body = AddBoneBody(comp, 4.0f);
+    gAnswers.hasBone = true;
+    gAnswers.bone = Translation(0, 1, 0);  // the bone sits 1 above the entity's origin
+    VintraMath::Mat44 out;
+    EXPECT_FALSE(comp->ComputeTransformFromBody(out));  // the body does not drive yet
+    comp->SetMotionState(Morvek::kMotionMayGoDynamic);
+    ASSERT_TRUE(comp->GoDynamic());
+    ASSERT_TRUE(comp->ComputeTransformFromBody(out));
+    EXPECT_NEAR(out.m[3][1], 3.0f, 1e-4f);  // the body at 4, the bone undone
+
+    comps->MoveAll(1.0f / 60.0f);
+    VintraMath::Vec4 at;
+    comp->character->GetPosition(at);
+    EXPECT_NEAR(at.y, 3.0f, 1e-3f);  // the proxy was teleported under the body
+    comps->UpdateAll(1.0f / 60.0f);
+    EXPECT_NEAR(PlaceOf(comp)->Position().y, 3.0f, 1e-3f);
+
+    ASSERT_TRUE(comp->character->Teleport(VintraMath::Vec4(8, 2, 0, 0)));  // the proxy landed lower
+    ASSERT_TRUE(comp->BeginKeyframedRecovery(0.5f));
+    comps->MoveAll(0.25f);
+    EXPECT_EQ(comp->GetMotionState(), Morvek::kMotionKeyframedRecovery);
+    EXPECT_GT(body->GetRigidBody()->getLinearVelocity().length3(), 0.0f);  // steered toward the bone
+    comps->MoveAll(0.25f);
+    EXPECT_EQ(comp->GetMotionState(), Morvek::kMotionMayGoDynamic);
+    EXPECT_EQ(comp->bodies[0].state, 0);  // the body no longer drives the entity
+    EXPECT_FALSE(comp->ComputeTransformFromBody(out));
+}
+
+TEST_F(CharacterCompTest, ARagdollABehaviourPosesIsFollowedAndFindsItsSupport)
+{
+    PhysicsComp* comp = Walker("ragdoll", 0, 0, 0);
+    comp->SetFloorOffset(0.05f);
+    MorvekPhysicsEntity_Havok* body = AddBoneBody(comp, 6.0f);
+    comp->bodies[0].state = 1;
+    gAnswers.animated = true;
+    gAnswers.behaviorDriving = true;
+    gAnswers.followBody = true;
+    gAnswers.hasSpine = true;
+    gAnswers.spine = Translation(2, 0.9f, 3);
+    // The spine lies on its side: its Z axis points up, its X axis along +x.
+    gAnswers.spine.m[1][1] = 0, gAnswers.spine.m[1][2] = -1;
+    gAnswers.spine.m[2][1] = 1, gAnswers.spine.m[2][2] = 0;
+    gAnswers.lowestPart = 0.1f;
+    comp->spineHeight = 1.05f;
+    comps->spinePosition = [](uint32_t, VintraMath::Vec4& out) {
+        out = VintraMath::Vec4(gAnswers.spine.m[3][0], gAnswers.spine.m[3][1], gAnswers.spine.m[3][2], 1);
+        return true;
+    };
+
+    comps->MoveAll(1.0f / 60.0f);
+    const Morvek::LocationComp* place = PlaceOf(comp);
+    EXPECT_NEAR(place->Position().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(place->Position().y, 0.05f, 1e-5f);  // the lowest part less the offset
+    EXPECT_NEAR(place->Position().z, 3.0f, 1e-5f);
+    EXPECT_NEAR(place->GetHeadingDegrees(), 90.0f, 0.01f);  // facing along the spine's level axis (+x)
+    VintraMath::Vec4 v;
+    comp->character->GetLinearVelocity(v);
+    EXPECT_EQ(v.x, 0.0f);
+
+    MorvekPhysicsEntity_Base* under = nullptr;
+    uint32_t supportRen = 99;
+    EXPECT_TRUE(comp->IsSupported(nullptr, &supportRen, &under, nullptr));  // the ray below the spine
+    EXPECT_EQ(under, floor);
+    EXPECT_EQ(supportRen, 0u);
+    EXPECT_EQ(comp->GetBodyIdForEntity(body), 0u);  // no body mapping while posed
+    EXPECT_EQ(comp->GetEntityForBodyId(NameCrc("pelvis")), nullptr);
+
+    gAnswers.spine.m[3][1] = 1.1f;  // 0.2 higher: out of reach
+    comps->MoveAll(1.0f / 60.0f);
+    EXPECT_FALSE(comp->IsSupported(nullptr, nullptr, nullptr, nullptr));
+
+    // The behaviour lets go: the proxy answers for its support again.
+    gAnswers.behaviorDriving = false;
+    gAnswers.physicsControl = true;
+    comps->MoveAll(1.0f / 60.0f);
+    EXPECT_FALSE(comp->support.registered);
+    EXPECT_EQ(comp->GetEntityForBodyId(NameCrc("pelvis")), body);
+}
+
+TEST_F(CharacterCompTest, TheSpineHeightComesFromTheBindPose)
+{
+    const uint32_t ren = Morvek::RenCreate("ragdoll", 0)->renID;
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(ren);
+    comp->ReadRigidBodyAttributes();
+    EXPECT_EQ(comp->spineHeight, -1.0f);  // no spine bone
+    gAnswers.hasSpineBind = true;
+    gAnswers.spineBind = 0.9f;
+    comp->ReadRigidBodyAttributes();
+    EXPECT_FLOAT_EQ(comp->spineHeight, 1.05f);
+}
+
+// Character shapes from an XML asset whose shapes name packfile assets.
+class CharacterShapesTest : public CharacterCompTest {
+protected:
+    void SetUp() override
+    {
+        CharacterCompTest::SetUp();
+        path = std::filesystem::temp_directory_path() / ("shapes-test-" + std::to_string(::getpid()) + ".hkx");
+        HkxWriter::Scene scene;
+        std::string error;
+        ASSERT_TRUE(HkxWriter::Describe("body crouch box 0.4 0.5 0.4 mass 3\n", scene, error)) << error;
+        ASSERT_TRUE(HkxWriter::Write(scene.root, path.string(), HkxWriter::Format::kBinary, error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        packfile = MorvekPhysicsWorld_Havok::LoadPackfileFromMemory(bytes.data(), bytes.size(), "box.hkx", nullptr);
+        ASSERT_NE(packfile, nullptr);
+        RegisterBuiltinAssetTypes();
+        AssetCatalog::Init(nullptr, "no-such/AssetPaths.txt", "no-such-catalog.txt", false, false);
+        shapeKey = AssetCatalog::AssetNameCrc("Plenk/Physics/crouch.hkx", false);
+        AssetCatalogItem* shape = AssetCatalog::AddItem(shapeKey, ASSET_TYPE_PHYSICS, 0, "Plenk/Physics/crouch.hkx", nullptr, nullptr);
+        ASSERT_NE(shape, nullptr);
+        shape->mData = packfile;
+    }
+    void TearDown() override
+    {
+        comps.reset();
+        if (AssetCatalogItem* shape = AssetCatalog::FindItem(shapeKey, ASSET_TYPE_PHYSICS)) {
+            shape->mData = nullptr;  // the test's own
+            AssetCatalog::RemoveItem(shapeKey, ASSET_TYPE_PHYSICS);
+        }
+        if (xmlKey) {
+            if (AssetCatalogItem* xml = AssetCatalog::FindItem(xmlKey, ASSET_TYPE_XML))
+                xml->mData = nullptr;
+            AssetCatalog::RemoveItem(xmlKey, ASSET_TYPE_XML);
+        }
+        AssetCatalog::Shutdown();
+        MorvekPhysicsWorld_Havok::ReleasePackfile(packfile);
+        std::filesystem::remove(path);
+        CharacterCompTest::TearDown();
+    }
+    void AddShapesAsset(const std::string& text)
+    {
+        xmlText = text;
+        xmlKey = AssetCatalog::AssetNameCrc("Plenk/Shapes/guard.xml", false);
+        AssetCatalogItem* xml = AssetCatalog::AddItem(xmlKey, ASSET_TYPE_XML, 0, "Plenk/Shapes/guard.xml", nullptr, nullptr);
+        ASSERT_NE(xml, nullptr);
+        xml->mData = xmlText.data();
+        xml->mSize = uint32_t(xmlText.size());
+    }
+    PhysicsComp* Bare()
+    {
+        const uint32_t ren = Morvek::RenCreate("guard", 0)->renID;
+        rens.push_back(ren);
+        locations.GetOrCreateLocationComp(ren);
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(ren);
+        comp->character = new MorvekPhysicsCharacter_Havok;
+        return comp;
+    }
+
+    std::filesystem::path path;
+    MorvekPhysicsWorld_Havok::LoadedPackfile* packfile = nullptr;
+    uint32_t shapeKey = 0, xmlKey = 0;
+    std::string xmlText;
+};
+
+TEST_F(CharacterShapesTest, ShapesThatLoadAreWornByNameAndOthersKeepNoKey)
+{
+    AddShapesAsset("<CharacterShapes>\n"
+                   "  <Shape name=\"crouch\" data=\"Plenk/Physics/crouch.hkx\"/>\n"
+                   "  <Shape name=\"missing\" data=\"Plenk/Physics/none.hkx\"/>\n"
+                   "  <Other name=\"skipped\"/>\n"
+                   "  <Shape name=\"kneel\" data=\"Plenk/Physics/crouch.hkx\"/>\n"
+                   "</CharacterShapes>\n");
+    PhysicsComp* comp = Bare();
+    ASSERT_TRUE(comp->LoadCharacterShapes("Plenk/Shapes/guard.xml", Translation(0, 0, 0)));
+    ASSERT_EQ(comp->characterShapeKeys.size(), 3u);
+    EXPECT_EQ(comp->characterShapeKeys[0], NameCrc("crouch"));
+    EXPECT_EQ(comp->characterShapeKeys[1], 0u);
+    EXPECT_EQ(comp->characterShapeKeys[2], NameCrc("kneel"));
+    ASSERT_EQ(comp->KitCharacter()->GetShapeCount(), 2u);
+    EXPECT_TRUE(comp->SetCharacterShape(NameCrc("kneel"), true));  // the proxy's second shape
+    EXPECT_FALSE(comp->SetCharacterShape(NameCrc("missing"), true));
+    EXPECT_FALSE(comp->SetCharacterShape(0, true));
+}
+
+TEST_F(CharacterShapesTest, AMissingOrBrokenShapesAssetLoadsNothing)
+{
+    PhysicsComp* missing = Bare();
+    EXPECT_FALSE(missing->LoadCharacterShapes("Plenk/Shapes/guard.xml", Translation(0, 0, 0)));
+    EXPECT_FALSE(missing->LoadCharacterShapes("", Translation(0, 0, 0)));
+    AddShapesAsset("<CharacterShapes><Shape name=\"crouch\" data=\"Plenk/Physics/crouch.hkx\">\n</Oops>");
+    PhysicsComp* broken = Bare();
+    EXPECT_FALSE(broken->LoadCharacterShapes("Plenk/Shapes/guard.xml", Translation(0, 0, 0)));
+    EXPECT_TRUE(broken->characterShapeKeys.empty());
+    EXPECT_EQ(broken->KitCharacter()->GetShapeCount(), 0u);
+}
+
+TEST(VurizizeCollisionTest, ContactsReachTheAgentsReceiversInOrderAndNothingWithoutAnAgent)
+{
+    VurizizeCollisionListener listener;
+    MorvekPhysics::CollisionData data;
+    data.speed = 4.5f;
+    data.position[0] = 1, data.position[1] = 2, data.position[2] = 3;
+    MorvekPhysicsEntity_Havok other, own;
+    other.owner = 0x10005;
+    own.owner = 0x20007;
+    data.otherEntity = &other;
+    data.ownEntity = &own;
+    listener.ContactCallback(data);  // no agent: nothing to reach
+
+    VurizizeAgent agent;
+    std::vector<std::string> heard;
+    agent.receivers.push_back([&](int message, const VurizizeParamOverrides& p, const MorvekPhysics::CollisionData& d) {
+        EXPECT_EQ(message, 13);
+        EXPECT_EQ(p.b[0], 42);
+        EXPECT_EQ(p.a[0], 4.5f);
+        EXPECT_EQ(p.vectors[0].y, 2.0f);
+        EXPECT_EQ(p.c[0], 0x10005u);
+        EXPECT_EQ(p.c[1], 0x20007u);
+        EXPECT_EQ(&d, &data);
+        heard.push_back("first");
+    });
+    agent.receivers.push_back([&](int, const VurizizeParamOverrides&, const MorvekPhysics::CollisionData&) { heard.push_back("second"); });
+    listener.agent = &agent;
+    listener.value = 42;
+    listener.ContactCallback(data);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+}
+
+class VurizizeFilterTest : public PhysicsFixture {};
+
+TEST_F(VurizizeFilterTest, TheBehaviourFilterJoinsTheWorldsListAndLeavesItWhenDestroyed)
+{
+    auto* filter = new VurizizeCollisionFilter;
+    EXPECT_EQ(filter->GetHavokCollisionFilter(), nullptr);
+    EXPECT_TRUE(filter->Initialize());
+    ASSERT_NE(filter->GetHavokCollisionFilter(), nullptr);
+    EXPECT_TRUE(world->AddCollisionFilter(filter));
+    EXPECT_EQ(world->GetCollisionFilters().size(), 1u);
+    EXPECT_FALSE(filter->EnableStaticsOnlyRayCollision());
+    EXPECT_FALSE(filter->DisablePhantomRayCollision());
+    delete filter;
+    EXPECT_TRUE(world->GetCollisionFilters().empty());
+}
+
+} // namespace
