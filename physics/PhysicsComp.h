@@ -55,6 +55,7 @@ bool ReadCollisionDamageParams(CollisionDamageParams*& out, uint32_t ren);
 // tags (0 for an unregistered tag), read once.
 const CollisionDamageParams& GetStaticCollisionDamageDefaults();
 const CollisionDamageParams& GetDynamicCollisionDamageDefaults();
+void ReloadCollisionDamageDefaults();  // the next use reads the tags again (their schemas changed)
 
 constexpr int kCollisionTypeCount = 8;  // dynamic, keyframed and fixed bodies, then room to spare
 

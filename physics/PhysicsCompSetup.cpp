@@ -538,13 +538,19 @@ CollisionDamageParams DefaultsOfKind(const char* kind)
 }
 
 struct CollisionDamageDefaults {
-    CollisionDamageParams staticDefaults = DefaultsOfKind("Static");
-    CollisionDamageParams dynamicDefaults = DefaultsOfKind("Dynamic");
+    CollisionDamageParams staticDefaults;
+    CollisionDamageParams dynamicDefaults;
+    bool loaded = false;
 };
 
-const CollisionDamageDefaults& DamageDefaults()
+CollisionDamageDefaults& DamageDefaults()
 {
-    static const CollisionDamageDefaults defaults;
+    static CollisionDamageDefaults defaults;
+    if (!defaults.loaded) {
+        defaults.staticDefaults = DefaultsOfKind("Static");
+        defaults.dynamicDefaults = DefaultsOfKind("Dynamic");
+        defaults.loaded = true;
+    }
     return defaults;
 }
 
@@ -552,6 +558,7 @@ const CollisionDamageDefaults& DamageDefaults()
 
 const CollisionDamageParams& GetStaticCollisionDamageDefaults() { return DamageDefaults().staticDefaults; }
 const CollisionDamageParams& GetDynamicCollisionDamageDefaults() { return DamageDefaults().dynamicDefaults; }
+void ReloadCollisionDamageDefaults() { DamageDefaults().loaded = false; }
 
 bool ReadCollisionDamageParams(CollisionDamageParams*& out, uint32_t renID)
 {

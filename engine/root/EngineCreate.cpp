@@ -59,6 +59,7 @@
 #include "JovTech/System/UI/RegionManager.h"
 #include "animation/core/Params.h"
 #include "animation/core/PivotConstraintDetector.h"
+#include "animation/core/Skeleton.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
@@ -391,6 +392,59 @@ void BindAnimationHooks(DisplayHooks& display)
     GetChoreManagerServices().sphereInView = [](VintraMath::Sphere const& sphere) {
         GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
         return !camera || SphereInFrustum(sphere, camera->camera.frustumPlanes) != 0;
+    };
+}
+
+// What a physics component asks of its entity's animation: the chore
+// manager's physics control and behaviour state, the bones of its skeleton,
+// and whether the entity is a local player.
+void BindPhysicsCompHooks(PhysicsCompHooks& hooks)
+{
+    hooks.hasAnimation = [](uint32_t ren) { return gpAnimationManager != nullptr && gpAnimationManager->HasAnimationComp(ren); };
+    hooks.underPhysicsControl = [](uint32_t ren) {
+        const ChoreManager* chores = AnimationManager::GetChoreManager(ren);
+        return chores != nullptr && chores->IsCollisionEnabled();
+    };
+    hooks.setPhysicsControl = [](uint32_t ren, bool on) {
+        if (ChoreManager* chores = AnimationManager::GetChoreManager(ren))
+            chores->SetCollisionEnabled(on);
+    };
+    hooks.behaviorDriving = [](uint32_t ren) {
+        const ChoreManager* chores = AnimationManager::GetChoreManager(ren);
+        return chores != nullptr && chores->IsBehaviorDriving();
+    };
+    hooks.boneModelMatrix = [](uint32_t ren, int bone, VintraMath::Mat44& out) {
+        ChoreManager* chores = AnimationManager::GetChoreManager(ren);
+        const Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        if (skeleton == nullptr || bone < 0 || bone >= skeleton->GetBoneCount())
+            return false;
+        chores->GetController().GetBoneModelSpaceMatrix(bone, out);
+        return true;
+    };
+    hooks.spineBindHeight = [](uint32_t ren, float& out) {
+        const ChoreManager* chores = AnimationManager::GetChoreManager(ren);
+        const Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        const int bone = skeleton ? skeleton->FindBoneIndexByName("Spine[0]") : -1;
+        if (bone < 0)
+            return false;
+        VintraMath::TQPair bind;
+        skeleton->GetBindBoneModelSpace(bone, bind);
+        out = bind.t.y;
+        return true;
+    };
+    hooks.isPlayer = [](uint32_t ren) { return gpPlayerManager != nullptr && gpPlayerManager->GetPlayerComp(ren) != nullptr; };
+    // Playback switching physics control on gives the entity's place to its
+    // bodies and lets them collide with everything, ignoring no one; off,
+    // they stop colliding.
+    GetChoreManagerServices().setCollisionFlags = [](RenID owner, bool on) {
+        const Ren* ren = RenGetRecord(owner);
+        if (ren == nullptr || ren->physics == nullptr)
+            return;
+        if (on) {
+            ren->physics->ClearIgnoredRens();
+            ren->physics->SetTransformFromLocation();
+        }
+        ren->physics->ModifyCollisionFlags(on, MorvekCollisionFlags::kAll);
     };
 }
 
@@ -869,6 +923,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpGameManager>();
     Create<&gpPhysicsManager>();
     gpPhysicsManager->SetGameClock(&gEngineGameTime);
+    BindPhysicsCompHooks(gpPhysicsManager->hooks);
     Create<&gpScriptManager>();
     Create<&gpVolumeManager>();
     Create<&gpDMMAffectorManager>();

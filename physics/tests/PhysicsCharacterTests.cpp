@@ -9,14 +9,17 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "tests/support/HkxWriter.h"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -354,6 +357,97 @@ TEST_F(CharacterCompTest, TheSpineHeightComesFromTheBindPose)
     gAnswers.spineBind = 0.9f;
     comp->ReadRigidBodyAttributes();
     EXPECT_FLOAT_EQ(comp->spineHeight, 1.05f);
+}
+
+// The body and collision-damage tags these tests set, registered once; the
+// damage tags form the collision damage group.
+void RegisterCharacterBodyTags()
+{
+    using namespace Def;
+    const auto boolTag = [](const char* name) {
+        return AttribTagSpec{NameCrc(name), name, DT_BOOL, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr};
+    };
+    const auto floatTag = [](const char* name, float fallback) {
+        return AttribTagSpec{NameCrc(name), name, DT_FLOAT, DefValue(std::bit_cast<uint32_t>(fallback)), kDefNoAssetType, 0,
+                             nullptr, nullptr, nullptr, nullptr};
+    };
+    static AttribTagSpec bodySpecs[] = {boolTag("characterBodyTestKey"),
+                                        boolTag("rb_disableStepUp"),
+                                        boolTag("rb_disableCharacterSupport"),
+                                        boolTag("rb_characterStepDownVurorSupported"),
+                                        boolTag("character_bodyNavigationCollision"),
+                                        boolTag("character_bodyProjectileCollision"),
+                                        boolTag("character_bodyLineOfSightCollision"),
+                                        floatTag("cd_defaultStaticMaxDamage", 80.0f),
+                                        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static AttribTagSpec damageSpecs[] = {floatTag("cd_maxDamage", 100.0f), floatTag("cd_lowSpeed", 6.0f),
+                                          {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static AttribTagGroup bodyGroup{NameCrc("characterBodyTests"), "characterBodyTests", "Character body tests",
+                                    NameCrc("characterBodyTestKey"), {0, 0, 0, 0}, bodySpecs, 0, nullptr, nullptr, nullptr};
+    static AttribTagGroup damageGroup{NameCrc("characterDamageTests"), "characterDamageTests", "Collision damage tests",
+                                      NameCrc("cd_maxDamage"), {NameCrc("ATTRIB_GROUP_ACTOR_COLLISION_DAMAGE"), 0, 0, 0},
+                                      damageSpecs, 0, nullptr, nullptr, nullptr};
+    static const bool registered = (RegisterAttribTagGroup(&bodyGroup), RegisterAttribTagGroup(&damageGroup), true);
+    (void)registered;
+}
+
+TEST_F(CharacterCompTest, BodySwitchesAndTheCharactersBodySettingsReachEveryBody)
+{
+    RegisterCharacterBodyTags();
+    PhysicsComp* comp = Walker("guard", 0, 0, 0);
+    MorvekPhysicsEntity_Havok* body = AddBoneBody(comp, 1.0f);
+    const uint32_t ren = comp->renID;
+    Morvek::RenAttribSetBoolean(ren, NameCrc("rb_disableStepUp"), true);
+    Morvek::RenAttribSetBoolean(ren, NameCrc("rb_disableCharacterSupport"), true);
+    Morvek::RenAttribSetBoolean(ren, NameCrc("rb_characterStepDownVurorSupported"), true);
+    comp->ReadRigidBodyAttributes();
+    using Bits = MorvekPhysicsEntity_Base::SupportBits;
+    EXPECT_EQ(body->GetSupportBits(), Bits::kNoStepUp | Bits::kNoCharacterSupport | Bits::kStepDownAlwaysSupported);
+    Morvek::RenAttribSetBoolean(ren, NameCrc("rb_disableStepUp"), false);
+    Morvek::RenAttribSetBoolean(ren, NameCrc("rb_characterStepDownVurorSupported"), false);
+    comp->ReadRigidBodyAttributes();
+    EXPECT_EQ(body->GetSupportBits(), uint32_t(Bits::kNoCharacterSupport));
+
+    // Giving the character every collision back applies its body settings.
+    Morvek::RenAttribSetBoolean(ren, NameCrc("character_bodyNavigationCollision"), true);
+    Morvek::RenAttribSetBoolean(ren, NameCrc("character_bodyProjectileCollision"), true);
+    body->SetTypeFlags(body->GetTypeFlags() | kLineOfSight);
+    comp->ModifyCollisionFlags(true, kAll);
+    EXPECT_EQ(body->GetTypeFlags() & (kNavigation | kStickyNavigation | kProjectile | kLineOfSight),
+              kNavigation | kStickyNavigation | kProjectile);
+    EXPECT_NE(body->GetSupportBits() & Bits::kNoStepUp, 0u);
+    EXPECT_FALSE(comp->character->HasCollisionFlags(kCharacter));
+    Morvek::RenAttribSetBoolean(ren, NameCrc("character_bodyNavigationCollision"), false);
+    comp->ModifyCollisionFlags(true, 0x11BF);
+    EXPECT_EQ(body->GetTypeFlags() & (kNavigation | kStickyNavigation), 0u);
+    EXPECT_TRUE(comp->character->HasCollisionFlags(kCharacter));
+    comp->ModifyCollisionFlags(true, kDynamic);  // any other word leaves the settings alone
+    EXPECT_TRUE(comp->character->HasCollisionFlags(kCharacter));
+}
+
+TEST_F(CharacterCompTest, CollisionDamageComesFromTheEntitysGroupOverTheDefaults)
+{
+    RegisterCharacterBodyTags();
+    const uint32_t plain = Morvek::RenCreate("plain", 0)->renID;
+    Morvek::CollisionDamageParams* params = reinterpret_cast<Morvek::CollisionDamageParams*>(1);
+    EXPECT_FALSE(Morvek::ReadCollisionDamageParams(params, plain));
+    EXPECT_EQ(params, nullptr);
+    const uint32_t crate = Morvek::RenCreate("crate", 0)->renID;
+    Morvek::RenAttribSetFloat(crate, NameCrc("cd_lowSpeed"), 2.5f);
+    ASSERT_TRUE(Morvek::ReadCollisionDamageParams(params, crate));
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->lowSpeed, 2.5f);
+    EXPECT_EQ(params->maxDamage, 100.0f);  // not its own: the record's default
+    EXPECT_EQ(params->highSpeed, 8.0f);
+    EXPECT_EQ(params->lowMultiplier, 0.25f);
+    delete params;
+    Morvek::ReloadCollisionDamageDefaults();  // an earlier test may have read them before the tags existed
+    EXPECT_EQ(Morvek::GetStaticCollisionDamageDefaults().maxDamage, 80.0f);
+    EXPECT_EQ(Morvek::GetStaticCollisionDamageDefaults().highSpeed, 0.0f);  // nobody registered the tag
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(crate);
+    comp->ReadRigidBodyAttributes();
+    ASSERT_NE(comp->collisionDamage, nullptr);
+    EXPECT_EQ(comp->collisionDamage->lowSpeed, 2.5f);
 }
 
 // Character shapes from an XML asset whose shapes name packfile assets.
