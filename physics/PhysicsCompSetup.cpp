@@ -479,6 +479,8 @@ void PhysicsComp::ReadRigidBodyAttributes()
     collisionDamage.reset(damage);
     SetScriptCollisionListener(nullptr);
 
+    if (const PhysicsCompHooks* hooks = Hooks(); hooks && hooks->offerToNavigation)
+        hooks->offerToNavigation(renID);
     // Moving bodies carry their entity between sectors.
     if (ren && ren->location && (HasCharacter() || typeCounts[0] != 0) && !locationMobile) {
         ren->location->SetSectorMobile(true);

@@ -3,11 +3,14 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/RenCollisionListener.h"
 
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 
 #include "hkpWorld.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace Morvek {
 
@@ -76,6 +79,42 @@ PhysicsComp* PhysicsManager::FindPhysicsComp(uint32_t ren) const
 PhysicsComp* PhysicsManager::GetPhysicsCompOfEntity(const MorvekPhysicsEntity_Base* entity) const
 {
     return entity ? FindPhysicsComp(entity->owner) : nullptr;
+}
+
+int PhysicsManager::GatherCompsInRadius(const VintraMath::Vec4& centre, float radius, void* sector,
+                                        CompsInRadius<PhysicsComp>& out, int maxResults, bool useSectors) const
+{
+    constexpr int kMaxSectorCells = 50;
+    constexpr int kMaxMembers = 4096;
+    out.Reset(radius, centre, maxResults);
+    if (!(radius > 0.0f) || maxResults <= 0)
+        return 0;
+    const LocationHooks& hooks = GetLocationHooks();
+    if ((sector || useSectors) && hooks.sectorsNear && hooks.sectorEntities) {
+        void* start = sector ? sector : (hooks.sectorAtPoint ? hooks.sectorAtPoint(centre) : nullptr);
+        void* cells[kMaxSectorCells];
+        const int cellCount = start ? hooks.sectorsNear(start, centre, radius, cells, kMaxSectorCells) : 0;
+        if (cellCount > 0) {
+            std::vector<RenID> members(kMaxMembers);
+            for (int c = 0; c < cellCount && out.count < out.maxResults; ++c) {
+                const int n = std::min(hooks.sectorEntities(cells[c], members.data(), kMaxMembers), kMaxMembers);
+                for (int i = 0; i < n && out.count < out.maxResults; ++i) {
+                    const Ren* ren = RenGetRecord(members[size_t(i)]);
+                    const PhysicsComp* comp = ren ? ren->physics : nullptr;
+                    bool already = comp == nullptr;  // an entity in two cells counts once
+                    for (int k = 0; k < out.count && !already; ++k)
+                        already = out.comps[k] == comp;
+                    if (!already)
+                        out.AddComp(comp);
+                }
+            }
+            return out.count;
+        }
+    }
+    out.Reset(radius, centre, maxResults);
+    for (const PhysicsComp* comp = PhysicsComp::ListHead(); comp && out.count < out.maxResults; comp = comp->next)
+        out.AddComp(comp);
+    return out.count;
 }
 
 void PhysicsManager::InitPhysicsComp(uint32_t ren)

@@ -5,6 +5,8 @@
 
 #include "physics/PhysicsComp.h"
 
+#include "engine/entity/CompsInRadius.h"
+
 #include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -48,6 +50,9 @@ struct PhysicsCompHooks {
     // The ragdoll's spine part in the world and the lowest height of its valid parts.
     bool (*ragdollSpine)(uint32_t ren, VintraMath::Mat44& spine, float& lowestPart) = nullptr;
     bool (*isPlayer)(uint32_t ren) = nullptr;
+    // The navigation manager decides from the entity's bounds, mass and
+    // attributes whether it becomes an obstacle.
+    void (*offerToNavigation)(uint32_t ren) = nullptr;
 };
 
 class PhysicsManager {
@@ -72,6 +77,13 @@ public:
     virtual PhysicsComp* GetOrCreatePhysicsComp(uint32_t ren);
     PhysicsComp* FindPhysicsComp(uint32_t ren) const;             // null when the entity has none
     PhysicsComp* GetPhysicsCompOfEntity(const MorvekPhysicsEntity_Base* entity) const;  // by the body's owner
+    // The components of entities in the world within the radius, at most
+    // maxResults, into out (reset first). With a sector, or with useSectors
+    // from the sector at the centre, only entities of at most 50 sectors
+    // reached through portals are offered, each once; without any, every
+    // live component in list order. 0 for a radius or maximum not above 0.
+    int GatherCompsInRadius(const VintraMath::Vec4& centre, float radius, void* sector, CompsInRadius<PhysicsComp>& out,
+                            int maxResults, bool useSectors) const;
     virtual void InitPhysicsComp(uint32_t ren);                   // binds the component to its siblings
     // Re-reads the entity's rigid-body attributes; the component, or null when it has none.
     virtual PhysicsComp* RefreshPhysicsComp(uint32_t ren);
@@ -99,6 +111,11 @@ private:
 
     JOVPoolAllocator mPool;
     const float* mGameClock = nullptr;
+};
+
+template <>
+struct SortedCompOwner<PhysicsComp> {
+    static RenID Get(const PhysicsComp* comp) { return comp->renID; }
 };
 
 extern PhysicsManager* gpPhysicsManager; // the process-wide manager; null until the engine creates it

@@ -124,10 +124,14 @@ int PhysicsComp::LoadScaledPhysicsList(const char* level)
         if (error)
             continue;
         const auto scaledTime = std::filesystem::last_write_time(scaled, error);
-        if (!error && scaledTime >= sourceTime)
-            continue;  // up to date
-        if (MorvekPhysicsWorld_Havok::SavePackfile(source, scaled.c_str(), 2, entry.scale))
-            ++written;
+        const bool upToDate = !error && scaledTime >= sourceTime;
+        if (!upToDate && !MorvekPhysicsWorld_Havok::SavePackfile(source, scaled.c_str(), 2, entry.scale))
+            continue;
+        written += upToDate ? 0 : 1;
+        // The catalog serves the scaled file under its own name from now on.
+        const uint32_t scaledKey = AssetCatalog::AssetNameCrc(scaled.c_str(), false);
+        if (AssetCatalog::FindItem(scaledKey, ASSET_TYPE_PHYSICS) == nullptr)
+            AssetCatalog::AddItem(scaledKey, ASSET_TYPE_PHYSICS, 0, scaled.c_str(), nullptr, nullptr);
     }
     return written;
 }

@@ -45,6 +45,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/powers/TargetingManager.h"
 #include "physics/CollisionSystem.h"
+#include "physics/PhysicsComp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -354,6 +355,7 @@ bool MorvekLoadWorld(const char* name, bool reload)
         if (AssetCatalogItem* world = AssetCatalog::FindItem(NameCrc(level), ASSET_TYPE_WORLD)) {
             if (AssetCatalog::LockAsset(world)) {
                 gWorldItem = world;
+                Morvek::PhysicsComp::LoadScaledPhysicsList(level);  // scaled packfiles the level's list names
                 Morvek::PopulateWorld(world->mNameCrc);
             } else {
                 std::fprintf(stderr, "level \"%s\": its world definition cannot be loaded\n", level);

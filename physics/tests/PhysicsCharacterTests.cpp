@@ -25,6 +25,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +49,7 @@ struct AnimationAnswers {
     float spineBind = 0.0f;
     bool hasSpineBind = false;
     int physicsControlCalls = 0;
+    std::vector<uint32_t> offered;  // entities offered to the navigation manager
 };
 AnimationAnswers gAnswers;
 
@@ -73,6 +76,7 @@ void BindAnswers(Morvek::PhysicsCompHooks& hooks)
         lowest = gAnswers.lowestPart;
         return gAnswers.hasSpine;
     };
+    hooks.offerToNavigation = [](uint32_t ren) { gAnswers.offered.push_back(ren); };
     hooks.spineBindHeight = [](uint32_t, float& out) {
         out = gAnswers.spineBind;
         return gAnswers.hasSpineBind;
@@ -357,6 +361,62 @@ TEST_F(CharacterCompTest, TheSpineHeightComesFromTheBindPose)
     gAnswers.spineBind = 0.9f;
     comp->ReadRigidBodyAttributes();
     EXPECT_FLOAT_EQ(comp->spineHeight, 1.05f);
+    EXPECT_EQ(gAnswers.offered, (std::vector<uint32_t>{ren, ren}));  // offered as an obstacle each time
+}
+
+// Two sector cells for the gathering test: the second lists what the first
+// does and more, and the entity listed in both counts once.
+std::vector<uint32_t> gCellMembers[2];
+int gCellsAsked = 0;
+
+TEST_F(CharacterCompTest, GatheringFindsComponentsInTheRadiusThroughSectorsOrTheList)
+{
+    uint32_t ids[4] = {};
+    const float xs[4] = {1.0f, 3.0f, 10.0f, 2.0f};
+    for (int i = 0; i < 4; ++i) {
+        ids[i] = Morvek::RenCreate(("thing" + std::to_string(i)).c_str(), 0)->renID;
+        rens.push_back(ids[i]);
+        locations.GetOrCreateLocationComp(ids[i])->SetPosition(VintraMath::Vec4(xs[i], 0, 0, 1), false);
+        if (i < 3)
+            comps->GetOrCreatePhysicsComp(ids[i]);  // the fourth has no physics
+    }
+    auto found = std::make_unique<Morvek::CompsInRadius<PhysicsComp>>();
+    const VintraMath::Vec4 origin(0, 0, 0, 1);
+    EXPECT_EQ(comps->GatherCompsInRadius(origin, 5.0f, nullptr, *found, 10, false), 2);
+    EXPECT_EQ(comps->GatherCompsInRadius(origin, 5.0f, nullptr, *found, 1, false), 1);
+    EXPECT_EQ(comps->GatherCompsInRadius(origin, 0.0f, nullptr, *found, 10, false), 0);
+    EXPECT_EQ(comps->GatherCompsInRadius(origin, 5.0f, nullptr, *found, 0, false), 0);
+    Morvek::RenRemoveFromWorld(Morvek::RenGetRecord(ids[0]));
+    EXPECT_EQ(comps->GatherCompsInRadius(origin, 5.0f, nullptr, *found, 10, false), 1);  // only entities in the world
+    Morvek::RenGetRecord(ids[0])->flags |= Morvek::kRenFlagInWorld;
+
+    const Morvek::LocationHooks saved = Morvek::GetLocationHooks();
+    Morvek::LocationHooks& hooks = Morvek::GetLocationHooks();
+    gCellMembers[0] = {ids[1]};
+    gCellMembers[1] = {ids[1], ids[2], ids[3]};
+    gCellsAsked = 0;
+    static int cellTag[2];
+    hooks.sectorsNear = [](void*, const VintraMath::Vec4&, float, void** out, int max) {
+        EXPECT_EQ(max, 50);
+        out[0] = &cellTag[0];
+        out[1] = &cellTag[1];
+        return 2;
+    };
+    hooks.sectorEntities = [](void* sector, Morvek::RenID* out, int max) {
+        ++gCellsAsked;
+        const auto& members = gCellMembers[sector == &cellTag[0] ? 0 : 1];
+        const int n = std::min(int(members.size()), max);
+        std::copy(members.begin(), members.begin() + n, out);
+        return n;
+    };
+    hooks.sectorAtPoint = [](const VintraMath::Vec4&) -> void* { return nullptr; };
+    int start = 0;
+    EXPECT_EQ(comps->GatherCompsInRadius(origin, 5.0f, &start, *found, 10, false), 1);  // x = 3 once; x = 1 is in no cell
+    EXPECT_EQ(found->comps[0], comps->FindPhysicsComp(ids[1]));
+    EXPECT_EQ(gCellsAsked, 2);
+    // No sector at the centre: every listed component is offered.
+    EXPECT_EQ(comps->GatherCompsInRadius(origin, 5.0f, nullptr, *found, 10, true), 2);
+    hooks = saved;
 }
 
 // The body and collision-damage tags these tests set, registered once; the

@@ -675,6 +675,35 @@ TEST_F(PhysicsSetupTest, TheScaledListAndCacheWrittenFromTheCacheReadBack)
     EXPECT_EQ(records[1].scale[1], 3.0f);
 }
 
+TEST_F(PhysicsSetupTest, TheScaledListWritesMissingScaledPackfilesAndTheCatalogServesThem)
+{
+    const auto previous = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / ("scaled-load-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "LevelPacks");
+    std::filesystem::create_directories(dir / "Plenk/Physics");
+    std::filesystem::copy_file(path, dir / "Plenk/Physics/box.hkx");
+    std::filesystem::current_path(dir);
+    Scaled({2, 2, 2, 0});
+    const float two[3] = {2, 2, 2};
+    const std::string scaled = PhysicsComp::ScaledPackfileName("Plenk/Physics/box.hkx", two);
+    const bool listed = PhysicsComp::WriteScaledPhysicsList("room", "room.world.xml");
+    const int firstRun = PhysicsComp::LoadScaledPhysicsList("room");
+    const bool fileWritten = std::filesystem::exists(scaled);
+    const int secondRun = PhysicsComp::LoadScaledPhysicsList("room");  // up to date now
+    const int noList = PhysicsComp::LoadScaledPhysicsList("hall");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(firstRun, 1);
+    EXPECT_TRUE(fileWritten) << scaled;
+    EXPECT_EQ(secondRun, 0);
+    EXPECT_EQ(noList, 0);
+    const uint32_t key = AssetCatalog::AssetNameCrc(scaled.c_str(), false);
+    EXPECT_NE(AssetCatalog::FindItem(key, ASSET_TYPE_PHYSICS), nullptr);
+    AssetCatalog::RemoveItem(key, ASSET_TYPE_PHYSICS);
+}
+
 } // namespace
 
 namespace {
