@@ -32,6 +32,7 @@ set(QO_UNITY_EXCLUDED
   engine_entity engine_root engine_tests engine_world engine_world_tests
   game_schemas game_systems
   jov_assets jov_defs jov_math_plain_tests jov_math_tests jov_schemas jov_schemas_tests
+  morvek_device morvek_display morvek_environment morvek_frame morvek_matsys morvek_model morvek_scene morvek_visibility
   morvek_matsys_device_tests morvek_physics morvek_renderer morvek_renderer_tests physics_tests
   platform_d3d9 platform_d3d9_tests platform_shaders_tests platform_shell_tests
   platform_wrapper_device_tests platform_wrapper_tests

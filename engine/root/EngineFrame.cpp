@@ -27,7 +27,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Environment/SectorEnvironment.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"

@@ -10,7 +10,8 @@
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,10 @@ namespace Morvek {
 
 MorvekGfx* gpMorvekGfx = nullptr;
 
-MorvekGfx::MorvekGfx() : occlusionCulling(OcclusionQueryStore::OcclusionSwitchOn()) {}
+MorvekGfx::MorvekGfx()
+{
+    SetGfxStateLookup([]() -> GfxState* { return gpMorvekGfx; });
+}
 
 MorvekGfx::~MorvekGfx()
 {
@@ -141,41 +145,22 @@ uint32_t MorvekGfx::NextFrameId()
     return id;
 }
 
-bool MorvekGfx::AddModelInstance(ModelInstance* instance)
+void MorvekGfx::RebuildShadowPasses()
 {
-    if (!instance || m_highlightCount >= kMaxHighlights)
-        return false;
-    if (std::find(m_highlights, m_highlights + m_highlightCount, instance) != m_highlights + m_highlightCount)
-        return true;
-    m_highlights[m_highlightCount++] = instance;
-    return true;
-}
-
-void MorvekGfx::RemoveModelInstance(ModelInstance* instance)
-{
-    if (!instance)
+    MorvekRenderer* const renderer = gpMorvekRenderer;
+    if (!renderer)
         return;
-    ModelInstance** const end = m_highlights + m_highlightCount;
-    ModelInstance** const it = std::find(m_highlights, end, instance);
-    if (it == end)
-        return;
-    --m_highlightCount;
-    *it = m_highlights[m_highlightCount];
-    m_highlights[m_highlightCount] = nullptr;
+    FrameContext& frame = renderer->GetFrameContext();
+    frame.CreatePostMaterials();
+    if (frame.shadows.enabled)
+        frame.CreateShadowMaterials();
+    frame.CreateShadowViews();
+    frame.shadows.targetsReady = true;
 }
 
-void MorvekGfx::LatchInstanceList()
+AssetCatalogItem* MorvekGfx::LoadAndWireMaterialGlobal(const char* name)
 {
-    m_latchedCount = m_highlightCount;
-    std::copy(m_highlights, m_highlights + kMaxHighlights, m_latched);
-}
-
-void MorvekGfx::ResetInstanceLists()
-{
-    targetInstance = latchedTargetInstance = nullptr;
-    m_highlightCount = m_latchedCount = 0;
-    std::fill(std::begin(m_highlights), std::end(m_highlights), nullptr);
-    std::fill(std::begin(m_latched), std::end(m_latched), nullptr);
+    return LoadAndWireMaterial(name);
 }
 
 void MorvekGfx::BeginFrame()

@@ -5,6 +5,7 @@
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "platform/d3d9/D3DXMath.h"
 
 #include <cstdint>
@@ -15,11 +16,8 @@ struct AssetCatalogItem;
 
 namespace Morvek {
 
-class ModelInstance;
 class OcclusionQueryStore;
-struct ImmediatePrimitive;
 struct PropertyPatch;
-struct TextureResource;
 
 // Flags of the immediate-mode quads.
 enum : uint32_t {
@@ -39,7 +37,7 @@ struct DeviceSettings {
     int scratchSize = 0;
 };
 
-class MorvekGfx {
+class MorvekGfx : public GfxState {
 public:
     static constexpr int kMaxBackBuffer = 16384;
 
@@ -67,13 +65,6 @@ public:
     void RebuildShadowPasses();          // after the materials: the shadow views, then shadow targets ready
     AssetCatalogItem* GetColOpaqueMaterial();   // the default set's, else an override of "ColOpaque.material"
     AssetCatalogItem* GetColAlphaMaterial();    // the default set's, else an override of "ColAlpha.material"
-    // The position and mask textures of a model's morph targets, entered in
-    // the catalog under their names; scale gets the texel-to-coordinate
-    // factors (1/512, 1/position rows, 1/512, 1/mask rows).
-    void CreateMorphTextures(const char* positionName, const char* maskName, uint32_t positionFloatCount,
-                             const float* positions, AssetCatalogItem** positionItem, TextureResource** positionTexture,
-                             uint32_t maskByteCount, const uint8_t* masks, AssetCatalogItem** maskItem,
-                             TextureResource** maskTexture, VintraMath::Vec4* scale);
     // Immediate-mode and debug drawing (ImmediateDraw.cpp). Each service
     // opens an immediate batch; when none can be had it draws nothing.
     void DrawMaterialQuad(const char* name, AssetCatalogItem* texture, const VintraMath::Vec4 corners[4],
@@ -95,11 +86,6 @@ public:
     // A material value (at most 16 bytes) the next immediate batch draws with.
     PropertyPatch* OverrideDynamicDrawMaterialProperty(void* destination, const void* source, uint32_t length);
     void EnsureImmediateMaterials();
-    // The two steps that turn a flushed batch into its render item.
-    void PrepareBatchRenderItem(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits,
-                                PropertyPatch* overrides, bool screenSpace);
-    bool SetBatchDrawParams(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits,
-                            PropertyPatch* overrides, const float* bounds);
     void ResetDynamicOverrides() { m_dynamicOverrideCount = 0; } // the render submission hands the nodes out again
     size_t GetDynamicOverridePoolSize() const { return m_overridePool.size(); }
     PropertyPatch* GetDynamicOverrides() const { return m_dynamicOverrides; }
@@ -115,94 +101,9 @@ public:
 
     bool HasDevice() const { return m_hasDevice; }
     const DeviceSettings& GetDeviceSettings() const { return m_device; }
-    uint32_t GetFrameId() const { return m_frameId; }
     bool IsFrameOpen() const { return m_frameOpen; }
     bool IsInitialised() const { return m_initialised; }
-    OcclusionQueryStore* GetQueryStore() const { return m_queryStore; }   // made by Init
     void SetQueryStore(OcclusionQueryStore* store);   // takes it over (a device made outside CreateDevice); the old one is released and freed
-
-    // The instances drawn with the targeting highlight, at most 256, and
-    // the copy of them the translucent pass draws.
-    static constexpr int kMaxHighlights = 256;
-    bool AddModelInstance(ModelInstance* instance);     // false for null or a full list; true when listed
-    void RemoveModelInstance(ModelInstance* instance);  // the last entry takes the removed one's place
-    void LatchInstanceList();
-    void ResetInstanceLists();                          // both lists and both target instances
-    int GetHighlightCount() const { return m_highlightCount; }
-    ModelInstance* GetHighlight(int i) const { return m_highlights[i]; }
-    int GetLatchedHighlightCount() const { return m_latchedCount; }
-    ModelInstance* GetLatchedHighlight(int i) const { return m_latched[i]; }
-    bool GetOptionA() const { return optionA; }   // camera projections scaled to the depth range
-    bool GetOptionB() const { return optionB; }   // read by the model render-item building
-
-    // The device's back buffer (set when the device is made) and whether it is wider than 1.3666666 : 1.
-    int backBufferWidth = 0, backBufferHeight = 0;
-    bool wideScreen = false;
-
-    float nearPlane = 0.15f, farPlane = 1000.0f;
-    float fieldOfView = 45.0f, aspectRatio = 4.0f / 3.0f;
-    int loadCounter = 0;
-    bool mirror = false;
-    bool environmentTransitions = true; // the switch that turns environment transitions off
-    int windowX = 100, windowY = 100;
-    bool viewportOverride = false;
-    int viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;
-    int renderLevel = 0;
-    float overrideSet[4] = {-1, -1, -1, -1};
-    bool passSwitchA = true, passSwitchB = true, passSwitchC = true;
-    float scaleValue = 2.0f;
-    float effectValues[3] = {1, 1, 1};
-    int sampleCount = 1;
-    bool supportsMultisample = false;
-    int debugFontSize = 0;
-    float debugFontColour[4] = {1, 1, 1, 1};
-    bool renderInProgress = false;
-    bool skipNextRender = false;
-    // What a world sets: occlusion culling, and the lights a draw may take
-    // (a forced count of 0 or more keeps the world from changing it).
-    bool occlusionCulling = false;       // from "OcclusionCulling" (default 0) at construction
-    bool bakedLighting = false;          // actors placed only as probe sources load while it is on
-    int maxLightCount = 8;
-    int forcedLightCount = -1;
-    bool optionB = true, optionA = false;
-    uint32_t frameCounter = 0;           // the render globals' counter NextFrameId advances
-    int playerCount = 1;                 // player views of the screen layout
-    bool splitLayout = false;            // players stacked in rows first
-    bool iblEnabled = true;              // Init sets up image-based lighting; engine creation copies the start-up switch
-    int dynamicDrawSize = 2097152;     // bytes of each of the two immediate-mode vertex buffers
-    bool multiPass = false;              // the frame renders passCount passes
-    int passCount = 1;
-    bool screenDrawing = false;          // a loading or movie screen draws the frames
-    bool sceneViewDrawing = false;       // set while the frame draws a player's scene view
-    ModelInstance* targetInstance = nullptr;
-    ModelInstance* latchedTargetInstance = nullptr;
-    AssetCatalogItem* targetingMaterial = nullptr;   // "Shared\ShaderCoded\Targeting.material"
-    AssetCatalogItem* movieMaterial = nullptr;       // the movie screens' colour conversion
-    AssetCatalogItem* colAlphaMaterial = nullptr;    // debug colour materials
-    AssetCatalogItem* colOpaqueMaterial = nullptr;
-
-    // Read by the material system: trimming of render states that a
-    // material's flags already imply, and the render phase (2 while a player
-    // view is drawn).
-    bool clothSwitch = false;            // meshes with cloth data may draw as simulated cloth
-    bool stateTrimming = true;
-    int renderPhase = 0;                 // none until a pass sets its own
-    uint32_t maxAnisotropy = 4;          // applied to every texture stage by UpdateFrame
-
-    // Read by the frame's passes.
-    bool clearAlways = false;            // the opaque pass clears even with occlusion culling on
-    bool halfResolution = false;         // translucency at half resolution (cleared every frame)
-    bool autoHalfResolution = false;     // the frame-time heuristic may switch half resolution
-    float halfResLoadThresholdA = 100.0f, halfResLoadThresholdB = 100.0f, halfResAverageThresholdB = 35.0f;
-    int halfResPeriodA = 1, halfResPeriodB = 1;
-    bool blurComposite = false;          // the half-resolution composite blurs
-    bool debugColours = false;           // magenta scene clear, debug reflection clear
-    int debugFillMode = 0;               // 1 wireframe, 2 point, else solid
-    VintraMath::Vec4 targetColour{1, 1, 1, 1};   // the targeting highlight's colour on the target instance
-    VintraMath::Vec4 highlightColour{0, 0, 0, 0}; // its colour on the highlight list, set by whoever fills the list
-    bool hudEnabled = true;                       // the players' UI is drawn (SetHudEnabled)
-    float sceneWidth = 0, sceneHeight = 0;       // the scene's size, given every frame
-    AssetCatalogItem* sceneDepthTexture = nullptr;
 
 private:
     void ReleaseFrameObjects();   // what Init made: the IBL set-up and the query store
@@ -210,14 +111,8 @@ private:
     bool m_hasDevice = false;
     bool m_frameOpen = false;
     bool m_initialised = false;
-    OcclusionQueryStore* m_queryStore = nullptr;
     AssetCatalogItem* m_colAlphaOverride = nullptr;
     AssetCatalogItem* m_colOpaqueOverride = nullptr;
-    int m_highlightCount = 0;
-    ModelInstance* m_highlights[kMaxHighlights] = {};
-    int m_latchedCount = 0;
-    ModelInstance* m_latched[kMaxHighlights] = {};
-    uint32_t m_frameId = 0;
     DeviceSettings m_device;
     // Immediate-mode drawing.
     AssetCatalogItem* m_immediateTexture = nullptr;      // "TexColAlphaOverride"

@@ -11,6 +11,8 @@
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
+#include "JovTech/System/MorvekRenderer/Frame/FrameVisibility.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 
 #include <algorithm>
 
@@ -25,7 +27,10 @@ MorvekRenderer* MorvekRenderer::Create()
     return gpMorvekRenderer;
 }
 
-MorvekRenderer::MorvekRenderer() : m_frame(this) {}
+MorvekRenderer::MorvekRenderer()
+{
+    SetRendererCoreLookup([]() -> RendererCore* { return gpMorvekRenderer; });
+}
 
 MorvekRenderer::~MorvekRenderer()
 {
@@ -40,16 +45,6 @@ MorvekRenderer::~MorvekRenderer()
     // The binder frees the records; their surfaces go back here.
     for (DepthBuffer* surface : m_depthSurfaces)
         surface->Release();
-}
-
-void MorvekRenderer::BindDepthSurface(const char* name, DepthBuffer* surface)
-{
-    if (DepthBuffer* old = depthBinder.LookupBinding(name); old && old != surface) {
-        old->Release();
-        m_depthSurfaces.erase(std::remove(m_depthSurfaces.begin(), m_depthSurfaces.end(), old), m_depthSurfaces.end());
-    }
-    depthBinder.AddBinding(name, surface);
-    m_depthSurfaces.push_back(surface);
 }
 
 void MorvekRenderer::Init(int players, bool split, int dynamicDrawSize, bool resetRenderItems)
@@ -120,7 +115,7 @@ void MorvekRenderer::RenderFrame(float dt)
                 frame.shadows.Update();
             GameVisibilitySystem::ResetViews();
             frame.PrepareViews();
-            GameVisibilitySystem::RegisterPlayerViews(frame);
+            RegisterPlayerViews(frame);
             GameVisibilitySystem::Update();
             for (int player = 0; player < frame.playerCount; ++player)
                 frame.RenderPlayer(player, dt);
@@ -149,14 +144,14 @@ void MorvekRenderer::RefreshViewSectors()
 {
     for (View* view : m_viewList)
         if (view)
-            view->LocateSector();
+            LocateViewSector(*view);
 }
 
 void MorvekRenderer::LocatePlayerViewSectors()
 {
     for (int player = 0; player < m_frame.playerCount && player < kMaxPlayers; ++player)
         if (View* view = m_frame.viewSlots[kSceneViewSlot + player])
-            view->LocateSector();
+            LocateViewSector(*view);
     // The environment blend runs before any view of this frame is active: it
     // measures portal distances from the current camera, so that is the main
     // view's, the one whose sector it blends from.
@@ -176,39 +171,6 @@ void ResetVisibilitySectors()
 {
     ResetSectors();
     RefreshViewSectors();
-}
-
-void MorvekRenderer::RegisterView(View* view)
-{
-    if (!view)
-        return;
-    m_viewMap[view->nameCrc] = view;
-    m_viewList.push_back(view);
-}
-
-View* MorvekRenderer::LookupView(uint32_t nameCrc) const
-{
-    auto it = m_viewMap.find(nameCrc);
-    return it == m_viewMap.end() ? nullptr : it->second;
-}
-
-View* MorvekRenderer::GetPlayerView(int slot) const
-{
-    return slot >= 0 && slot < kViewSlotCount ? m_frame.viewSlots[slot] : nullptr;
-}
-
-CameraRecord& GetCurrentCameraRecord()
-{
-    static CameraRecord record;
-    return record;
-}
-
-void GetScreenViewport(int* x, int* y, int* width, int* height)
-{
-    *x = 0;
-    *y = 0;
-    *width = gpMorvekGfx ? gpMorvekGfx->backBufferWidth : 0;
-    *height = gpMorvekGfx ? gpMorvekGfx->backBufferHeight : 0;
 }
 
 } // namespace Morvek

@@ -2,7 +2,7 @@
 
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
-#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Device/ModelMesh.h"
 
 namespace Morvek {
 

@@ -6,12 +6,12 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayInternal.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawCallback.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
@@ -73,8 +73,8 @@ void DisplayComp::DestroyModelInstance()
     ForgetSavedListFlags(instance);
     if (hooks.removeInstanceDecals)
         hooks.removeInstanceDecals(instance);
-    if (gpMorvekGfx)
-        gpMorvekGfx->RemoveModelInstance(instance);
+    if (GetGfxState())
+        GetGfxState()->RemoveModelInstance(instance);
     if (hooks.queueRemoveModelInstance)
         hooks.queueRemoveModelInstance(instance);
     else

@@ -10,12 +10,13 @@
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Scene/MorphTextures.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayInternal.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
@@ -432,13 +433,13 @@ void DisplayComp::SetupMorphData()
         if (!model->skeleton)
             return;
         if (!model->morphTextureItems[0] && model->morphPosCount > 0 && model->morphMaskCount > 0 &&
-            model->morphPositions && model->morphMask && gpMorvekGfx) {
+            model->morphPositions && model->morphMask && GetGfxState()) {
             char positionName[32];
             char maskName[32];
             std::snprintf(positionName, sizeof positionName, "mPdat_%d", int32_t(model->crc));
             std::snprintf(maskName, sizeof maskName, "mMdat_%d", int32_t(model->crc));
             AssetCatalog::LockCatalog(true);
-            gpMorvekGfx->CreateMorphTextures(positionName, maskName, uint32_t(model->morphPosCount),
+            CreateMorphTextures(positionName, maskName, uint32_t(model->morphPosCount),
                                              model->morphPositions, &model->morphTextureItems[0],
                                              &model->morphTextures[0], uint32_t(model->morphMaskCount),
                                              model->morphMask, &model->morphTextureItems[1], &model->morphTextures[1],

@@ -6,14 +6,14 @@
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayInternal.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Scene/WindSettings.h"
 #include "engine/entity/LocationComp.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ SubmitStore& Store()
 
 uint32_t CurrentFrameId()
 {
-    return gpMorvekGfx ? gpMorvekGfx->GetFrameId() : 0;
+    return GetGfxState() ? GetGfxState()->GetFrameId() : 0;
 }
 
 bool RenPasses(const Ren* ren)

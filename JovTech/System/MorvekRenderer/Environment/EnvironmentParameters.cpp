@@ -1,9 +1,11 @@
 #include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
 
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 
 #include <iterator>
 
@@ -27,7 +29,7 @@ float* Address(Vec4* value) { return value ? static_cast<float*>(*value) : nullp
 
 FrameContext* Frame()
 {
-    return gpMorvekRenderer ? &gpMorvekRenderer->GetFrameContext() : nullptr;
+    return GetRendererCore() ? &GetRendererCore()->GetFrameContext() : nullptr;
 }
 
 // The slot functions, one per record that holds live values; only the
@@ -68,7 +70,7 @@ float* FrameValue(int)
 template <auto Field>
 float* RendererValue(int)
 {
-    return gpMorvekRenderer ? Address(gpMorvekRenderer->*Field) : nullptr;
+    return GetRendererCore() ? Address(GetRendererCore()->*Field) : nullptr;
 }
 
 template <auto Field>
@@ -122,8 +124,8 @@ constexpr EnvironmentParameter kParameters[] = {
     {"HdrBloomAmount", kFloat, kSector, Setting<&FrameSettings::bloomAmount>},
     {"HdrBloomThreshold", kFloat, kSector, Setting<&FrameSettings::bloomThreshold>},
     {"HdrBloomDistance", kFloat, kSector, Setting<&FrameSettings::bloomDistance>},
-    {"FarClip", kFloat, kSector, RendererValue<&MorvekRenderer::farClip>},
-    {"NearClip", kFloat, kSector, RendererValue<&MorvekRenderer::nearClip>},
+    {"FarClip", kFloat, kSector, RendererValue<&RendererCore::farClip>},
+    {"NearClip", kFloat, kSector, RendererValue<&RendererCore::nearClip>},
     {"ClearColor", kVector, kSector, FrameValue<&FrameContext::clearColour>},
     // Colour adjustment, in the order of a sector's adjust-layers block.
     {"AdjustLevelsInMinRGB", kVector, kSector, Adjust<&Adj::levelsInFrom>},

@@ -1,11 +1,12 @@
 #include "JovTech/System/MorvekRenderer/Environment/SectorEnvironment.h"
 
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,7 +235,7 @@ float RoundHalfUp(float x)
 void UpdateSectorEnvironment(float step)
 {
     CountDownForcedVisible(step);
-    MorvekGfx* const gfx = gpMorvekGfx;
+    GfxState* const gfx = GetGfxState();
     if (gfx && !gfx->environmentTransitions)
         return;
 
@@ -261,9 +262,9 @@ void UpdateSectorEnvironment(float step)
 
     const SectorDef& homeDef = SettingsOf(*home);
     fx::TransitionManager* const manager = fx::gpTransitionManager;
-    if (manager && gpMorvekRenderer) {
+    if (manager && GetRendererCore()) {
         const SettingBlend blend(homeDef, neighbours);
-        MorvekRenderer& renderer = *gpMorvekRenderer;
+        RendererCore& renderer = *GetRendererCore();
         FrameContext& frame = renderer.GetFrameContext();
         FrameSettings& s = frame.settings;
         DepthOfFieldSettings& dof = s.depthOfField[0];

@@ -1,6 +1,6 @@
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <cmath>
 
@@ -152,7 +152,7 @@ void TransitionManager::ClearBaseValues(int layer)
 
 void TransitionManager::Update(float step, const VintraMath::V4& position, int layer)
 {
-    if (gpMorvekGfx && !gpMorvekGfx->environmentTransitions)
+    if (GetGfxState() && !GetGfxState()->environmentTransitions)
         return;
     if (!ValidLayer(layer))
         return;

@@ -4,6 +4,8 @@
 // the frame's screen quads and one player's whole chain of passes.
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawListSort.h"
@@ -11,12 +13,11 @@
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
+#include "JovTech/System/MorvekRenderer/Frame/ViewActivation.h"
 
 #include <cmath>
 #include <algorithm>
@@ -109,7 +110,7 @@ void FrameContext::RenderDepthOfField()
         index ^= 1;
         ++blurPassesRun;
     }
-    const bool multiPass = gpMorvekGfx && gpMorvekGfx->multiPass && gMultiPassCamera.passCount >= 2;
+    const bool multiPass = GetGfxState() && GetGfxState()->multiPass && gMultiPassCamera.passCount >= 2;
     if (post.edgeDetect)
     {
         const float sensitivity = edgeDetect == 1 && !multiPass ? 256.0f : 0.0f;
@@ -143,7 +144,7 @@ void FrameContext::AccumulateMotionBlur(int player, TextureResource* source, flo
         return;
     MotionBlurAccumulation& pair = motionBlur[player];
     const ScreenQuad* quad = FindQuad("FullUVQuad");
-    const bool multiPass = gpMorvekGfx && gpMorvekGfx->multiPass;
+    const bool multiPass = GetGfxState() && GetGfxState()->multiPass;
     const float amount =
         MotionBlurCurrentFrameAmount(settings, gMultiPassCamera.passIndex, multiPass ? gMultiPassCamera.passCount : 1, dt);
     if (post.motionBlurAmount)
@@ -168,7 +169,7 @@ void FrameContext::ComposeAndDrawUi()
     IDirect3DDevice9* d3d = device->GetDeviceInterface();
     if (!d3d)
         return;
-    MorvekGfx* gfx = gpMorvekGfx;
+    GfxState* gfx = GetGfxState();
     std::vector<RenderItemHeader*> bins[kUiBinCount];
     const LatchedDrawList ui = LatchDrawList(8);
     for (int32_t i = 0; i < ui.count; ++i) {
@@ -215,7 +216,7 @@ void FrameContext::ComposeAndDrawUi()
             uiView->visibilityFlag = 0;
             SetActiveView(uiView, 0, 0);
             SetViewport(uiView);
-            if (!gpMorvekGfx || gpMorvekGfx->hudEnabled)
+            if (!GetGfxState() || GetGfxState()->hudEnabled)
                 DrawBin(bins[p], uiView, DrawListSort::kScene);
         }
     }
@@ -238,7 +239,7 @@ void FrameContext::DrawLoadingScreenItems()
     std::vector<RenderItem*> first;
     std::vector<RenderItemHeader*> second;   // layered: drawn in sort order
     const RenderItemPoolStats stats = GetRenderItemPoolStats();
-    const uint32_t frame = gpMorvekGfx ? gpMorvekGfx->GetFrameId() : 0;
+    const uint32_t frame = GetGfxState() ? GetGfxState()->GetFrameId() : 0;
     for (uint32_t i = 0; i < stats.highWater; ++i) {
         RenderItemHeader* header = GetRenderItemHeader(i);
         if (!header || !header->renderItem || (header->itemFlags & (kItemHidden | kItemNotCurrentLod)) || header->frameId != frame)
@@ -324,7 +325,7 @@ void FrameContext::RenderPlayer(int player, float dt)
     if (!scene)
         return;
     Device* device = Device::Instance();
-    MorvekGfx* gfx = gpMorvekGfx;
+    GfxState* gfx = GetGfxState();
     GetRenderGlobals().Update(player, scene->camera.cameraToWorld);
     m_renderer->RenderShadowMaps(player);
     View* reflection = viewSlots[kReflectionViewSlot + player];

@@ -3,10 +3,12 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 #include <climits>
 #include <cmath>

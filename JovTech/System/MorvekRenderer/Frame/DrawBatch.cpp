@@ -1,13 +1,12 @@
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
@@ -24,6 +23,7 @@ namespace {
 constexpr uint32_t kNoBuffer = ~0u;
 constexpr uint32_t kItemNoSpotLights = 0x800;      // second header flag word: the material takes no spot lights
 constexpr uint32_t kRenderItemScreenSpace = 0x20;
+constexpr uint32_t kItemImmediate = 0x1;           // header item flags: an immediate-mode item
 
 struct DrawState {
     bool initialised = false;
@@ -129,7 +129,7 @@ bool Mergeable(const DrawBatch& b, uint32_t primitiveType, uint32_t formatFlags,
 bool PrimitiveFromPool(ImmediatePrimitive** out)
 {
     const uint32_t viewId = GetCurrentViewId();
-    const uint32_t frameId = gpMorvekGfx ? gpMorvekGfx->GetFrameId() : 0;
+    const uint32_t frameId = GetGfxState() ? GetGfxState()->GetFrameId() : 0;
     if (viewId != gDraw.primitiveViewId || frameId != gDraw.primitiveFrameId) {
         gDraw.primitiveViewId = viewId;
         gDraw.primitiveFrameId = frameId;
@@ -145,6 +145,62 @@ void SetViewport(float width, float height)
 {
     if (View* view = GetActiveView())
         view->SetViewport(0, 0, width, height);
+}
+
+// The two steps that turn a flushed batch into its render item.
+void PrepareBatchRenderItem(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits, bool screenSpace)
+{
+    // Pool items are reset when the pool is made again: the slot then takes a new one.
+    if (!slot->renderItem || slot->renderItem->immediate != slot) {
+        slot->renderItem = AllocRenderItem(0);
+        if (!slot->renderItem)
+            return;
+        slot->renderItem->immediate = slot;
+    }
+    if (drawListBits == 0) {
+        const Material* m = MaterialOf(material);
+        const uint32_t materialFlags = m ? m->flags : 0;
+        if (materialFlags & kMaterialRefractive)
+            drawListBits = 0x100;
+        else if (materialFlags & kMaterialDecal)
+            drawListBits = 0x800000;
+        else if (screenSpace)
+            drawListBits = 0x400;
+        else if (materialFlags & kMaterialAlpha)
+            drawListBits = 0x10;
+        else
+            drawListBits = 0x1;
+    }
+    RenderItem* item = slot->renderItem;
+    item->header->flags = drawListBits;
+    item->flags &= ~kRenderItemScreenSpace;
+    item->header->itemFlags = (item->header->itemFlags | kItemImmediate) & ~(kItemFree | kItemHidden);
+}
+
+bool SetBatchDrawParams(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits, PropertyPatch* overrides,
+                        const float* bounds)
+{
+    RenderItem* item = slot->renderItem;
+    if (!item)
+        return false;
+    RenderItemHeader* header = item->header;
+    if (drawListBits)
+        header->flags = drawListBits;
+    const char* name = TakePendingBatchName();
+    item->debugName = name ? name : "dynamic draw";
+    item->instance = nullptr;
+    delete item->drawCallback;
+    item->drawCallback = nullptr;
+    header->mesh = nullptr;
+    item->patches = overrides;
+    for (int k = 0; k < 3; ++k) {
+        (&header->boundCentre.x)[k] = bounds ? bounds[k] : slot->boundCentre[k];
+        (&header->halfExtents.x)[k] = bounds ? bounds[4 + k] : slot->halfExtents[k];
+    }
+    item->material = material;
+    header->frameId = GetGfxState()->GetFrameId();
+    header->viewId = GetCurrentViewId();
+    return true;
 }
 
 } // namespace
@@ -342,7 +398,7 @@ void FlushDrawBatch(uint32_t handle)
 
     Material* material = MaterialOf(b.material);
     ImmediatePrimitive* record = nullptr;
-    if (!material || !gpMorvekGfx || !PrimitiveFromPool(&record)) {
+    if (!material || !GetGfxState() || !PrimitiveFromPool(&record)) {
         ++gDraw.batchesDropped;
         return;
     }
@@ -364,7 +420,7 @@ void FlushDrawBatch(uint32_t handle)
         projection = GetCurrentCameraRecord().viewProjection;
     }
 
-    gpMorvekGfx->PrepareBatchRenderItem(record, b.material, b.flags, b.overrides, b.screenSpace);
+    PrepareBatchRenderItem(record, b.material, b.flags, b.screenSpace);
     record->primitiveType = MapPrimitiveType(b.primitiveType == kPrimitiveQuadList ? 4 : b.primitiveType);
     record->startVertex = b.startOffset / b.stride;
     record->primitiveCount = b.primitiveCount;
@@ -393,7 +449,7 @@ void FlushDrawBatch(uint32_t handle)
     }
 
     SetPendingBatchName(b.name);
-    if (gpMorvekGfx->SetBatchDrawParams(record, b.material, b.flags, b.overrides, b.boundOverride))
+    if (SetBatchDrawParams(record, b.material, b.flags, b.overrides, b.boundOverride))
         SubmitRenderItemHeader(header);
     if (b.screenSpace)
         SetViewport(backWidth, backHeight);

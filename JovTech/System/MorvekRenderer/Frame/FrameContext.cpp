@@ -3,12 +3,13 @@
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/Frame/FilterKernels.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
@@ -38,7 +39,7 @@ PlayerScreenDimensions::PlayerScreenDimensions(int w, int h)
         texelOffsets[i] = texelOffsetFactor * 0.25f / float(sizes[i]);
 }
 
-FrameContext::FrameContext(MorvekRenderer* renderer) : m_renderer(renderer)
+FrameContext::FrameContext(RendererCore* renderer) : m_renderer(renderer)
 {
     SetDefaults();
 }
@@ -67,12 +68,12 @@ void FrameContext::ResetLayout()
 
 int FrameContext::GetBackBufferWidth() const
 {
-    return gpMorvekGfx ? gpMorvekGfx->backBufferWidth : 0;
+    return GetGfxState() ? GetGfxState()->backBufferWidth : 0;
 }
 
 int FrameContext::GetBackBufferHeight() const
 {
-    return gpMorvekGfx ? gpMorvekGfx->backBufferHeight : 0;
+    return GetGfxState() ? GetGfxState()->backBufferHeight : 0;
 }
 
 bool FrameContext::GetPlayerCell(int player, int* x, int* y, int* width, int* height) const
@@ -409,7 +410,7 @@ void FrameContext::CreateTargets()
         int const side = 1 << (2 * i);
         colour(StringSprintf("[gapTexToneMap%d]", i), side, side, kFormatHalf4, kNoDescriptor, false);
     }
-    int const accumulationFormat = gpMorvekGfx && gpMorvekGfx->multiPass ? kFormatHalf4 : kFormatA8R8G8B8;
+    int const accumulationFormat = GetGfxState() && GetGfxState()->multiPass ? kFormatHalf4 : kFormatA8R8G8B8;
     for (int p = 0; p < playerCount; ++p) {
         motionBlur[p].writeIndex = 0;
         motionBlur[p].targets[0] =

@@ -16,7 +16,7 @@ namespace Morvek {
 
 struct Camera;
 struct MultiPassCamera;
-class MorvekRenderer;
+class RendererCore;
 class View;
 struct DepthBuffer;
 struct TextureResource;
@@ -190,7 +190,7 @@ struct PostMaterials {
 
 class FrameContext {
 public:
-    explicit FrameContext(MorvekRenderer* renderer);
+    explicit FrameContext(RendererCore* renderer);
 
     void SetDefaults();                              // the frame settings' defaults and transparent black clear
     void ResetClearColour();                         // scene clear colour (0, 0, 0, 0)
@@ -310,7 +310,7 @@ private:
     DepthBuffer* MakeDepthSurface(const char* name, int width, int height);
     TextureResource* BoundTexture(const char* name) const;
 
-    MorvekRenderer* m_renderer;
+    RendererCore* m_renderer;
 };
 
 } // namespace Morvek

@@ -6,12 +6,13 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/Frame/FilterKernels.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 
@@ -378,7 +379,7 @@ void FrameContext::RefreshHdrConstants()
 
 void FrameContext::UpdateAutoHalfResolution()
 {
-    MorvekGfx* gfx = gpMorvekGfx;
+    GfxState* gfx = GetGfxState();
     loadA = 0;
     if (!gfx || !gfx->autoHalfResolution)
         return;
@@ -406,7 +407,7 @@ void FrameContext::UpdateAutoHalfResolution()
 
 void FrameContext::RefreshFrameSettings(float)
 {
-    MorvekGfx* gfx = gpMorvekGfx;
+    GfxState* gfx = GetGfxState();
     UpdateAutoHalfResolution();
     // The half-resolution translucency stays off: the switch is cleared
     // before anything reads it.

@@ -6,6 +6,9 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/Camera.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
@@ -18,8 +21,6 @@
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderFlags.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Device/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/Scene/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
@@ -159,8 +160,8 @@ ScreenQuad BuildNdcQuad(int targetWidth, int targetHeight, int width, int height
 
 ScreenQuad BuildPixelQuad(int width, int height, int x, int y, float depth, bool mirror)
 {
-    const int bw = gpMorvekGfx ? gpMorvekGfx->backBufferWidth : width;
-    const int bh = gpMorvekGfx ? gpMorvekGfx->backBufferHeight : height;
+    const int bw = GetGfxState() ? GetGfxState()->backBufferWidth : width;
+    const int bh = GetGfxState() ? GetGfxState()->backBufferHeight : height;
     return BuildNdcQuad(bw, bh, width > 0 ? width : 1, height > 0 ? height : 1, x, y, depth, mirror);
 }
 
@@ -246,7 +247,7 @@ void View::SetCamera(const Camera& source)
 
 View* LookupView(uint32_t nameCrc)
 {
-    return gpMorvekRenderer ? gpMorvekRenderer->LookupView(nameCrc) : nullptr;
+    return GetRendererCore() ? GetRendererCore()->LookupView(nameCrc) : nullptr;
 }
 
 // --- the passes -----------------------------------------------------------------
@@ -378,8 +379,8 @@ void FrameContext::RenderDepthPrepass(View* view)
     State(D3DRS_COLORWRITEENABLE, 1u);
     BeginPass(targets.depthTex, targets.sceneDepth, kClearTarget | kClearDepth, nullptr);
     SetViewport(view);
-    if (gpMorvekGfx)
-        gpMorvekGfx->renderPhase = 1;
+    if (GetGfxState())
+        GetGfxState()->renderPhase = 1;
     if (SceneItemDrawer* drawer = gItemDrawer) {
         const LatchedDrawList list = LatchDrawList(3);
         for (int32_t i = 0; i < list.count; ++i) {
@@ -388,8 +389,8 @@ void FrameContext::RenderDepthPrepass(View* view)
                 drawer->DrawPlain(header->renderItem);
         }
     }
-    if (gpMorvekGfx)
-        gpMorvekGfx->renderPhase = 0;
+    if (GetGfxState())
+        GetGfxState()->renderPhase = 0;
     device->EndRenderPass();
 }
 
@@ -418,7 +419,7 @@ void FrameContext::RenderSkyQuad(bool withQuery)
     State(D3DRS_ALPHATESTENABLE, 0);
     State(D3DRS_CULLMODE, D3DCULL_NONE);
     const ScreenQuad* quad = FindQuad("SkyboxOccludedQuad");
-    OcclusionQueryStore* store = gpMorvekGfx ? gpMorvekGfx->GetQueryStore() : nullptr;
+    OcclusionQueryStore* store = GetGfxState() ? GetGfxState()->GetQueryStore() : nullptr;
     if (!withQuery || !store) {
         if (quad)
             DrawMaterialQuad(post.skyboxTriTest, *quad);
@@ -439,7 +440,7 @@ void FrameContext::RenderSkyQuad(bool withQuery)
 
 void FrameContext::SetHighlightColour(const VintraMath::Vec4& colour)
 {
-    AssetCatalogItem* const material = gpMorvekGfx ? gpMorvekGfx->targetingMaterial : nullptr;
+    AssetCatalogItem* const material = GetGfxState() ? GetGfxState()->targetingMaterial : nullptr;
     if (!material)
         return;
     static AssetCatalogItem* cellOwner = nullptr;
@@ -454,7 +455,7 @@ void FrameContext::SetHighlightColour(const VintraMath::Vec4& colour)
 
 void FrameContext::DrawHighlights(View* view)
 {
-    MorvekGfx* const gfx = gpMorvekGfx;
+    GfxState* const gfx = GetGfxState();
     const VisibilityView* const record = GameVisibilitySystem::FindView(view);
     AssetCatalogItem* const material = gfx ? gfx->targetingMaterial : nullptr;
     if (!record || !material)
@@ -481,7 +482,7 @@ void FrameContext::RenderOpaque(View* view)
     Device* device = ActiveDevice();
     if (!device)
         return;
-    MorvekGfx* gfx = gpMorvekGfx;
+    GfxState* gfx = GetGfxState();
     SetPassDefaultRenderStates();
     const bool clear = !gfx || !gfx->occlusionCulling || gfx->clearAlways;
     BeginPass(targets.scene, targets.sceneDepth, clear ? uint32_t(kClearTarget) : 0u, sceneClearColour);
@@ -512,7 +513,7 @@ void FrameContext::RenderOpaque(View* view)
 void FrameContext::RenderHalfResAlpha(View* view)
 {
     Device* device = ActiveDevice();
-    MorvekGfx* gfx = gpMorvekGfx;
+    GfxState* gfx = GetGfxState();
     if (!device || !gfx || !gfx->halfResolution || !view)
         return;
     const ScreenQuad* quad = FindQuad("FullUVQuad");

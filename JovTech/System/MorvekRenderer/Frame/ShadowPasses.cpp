@@ -4,17 +4,18 @@
 // that compares the scene depth with the map, blurred across and down into
 // "[ShadowMaskBlurred]", which lit items sample.
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
+#include "JovTech/System/MorvekRenderer/Frame/ViewActivation.h"
 
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -213,7 +214,7 @@ void FrameContext::RenderShadowMask(int player)
 
 void FrameContext::UpdateShadows()
 {
-    if (gpMorvekGfx && gpMorvekGfx->screenDrawing)
+    if (GetGfxState() && GetGfxState()->screenDrawing)
         return;
     shadows.Update();
 }
@@ -241,20 +242,7 @@ void FrameContext::CreateShadowViews()
     }
 }
 
-void MorvekGfx::RebuildShadowPasses()
-{
-    MorvekRenderer* const renderer = gpMorvekRenderer;
-    if (!renderer)
-        return;
-    FrameContext& frame = renderer->GetFrameContext();
-    frame.CreatePostMaterials();
-    if (frame.shadows.enabled)
-        frame.CreateShadowMaterials();
-    frame.CreateShadowViews();
-    frame.shadows.targetsReady = true;
-}
-
-void MorvekRenderer::RenderShadowMaps(int player)
+void RendererCore::RenderShadowMaps(int player)
 {
     if (player < 0 || player >= kMaxPlayers)
         return;
@@ -262,7 +250,7 @@ void MorvekRenderer::RenderShadowMaps(int player)
     const int slots = std::min(shadows.totalSlotCount, kShadowSlots);
     if (!shadows.enabled || !shadows.targetsReady || slots <= 0 || !m_frame.shadowViews[player][0])
         return;
-    MorvekGfx* const gfx = gpMorvekGfx;
+    GfxState* const gfx = GetGfxState();
     Device* const device = Device::Instance();
     const bool multiPass = gfx && gfx->multiPass;
     if (gfx)

@@ -1,12 +1,13 @@
 #include "JovTech/System/MorvekRenderer/Frame/ShadowSetup.h"
 
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/Camera.h"
 #include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 #include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
 #include "JovTech/System/MorvekRenderer/Scene/Light.h"
 #include "JovTech/System/MorvekRenderer/Visibility/LightSubmit.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
@@ -210,7 +211,7 @@ void ShadowSetup::Update()
             pullDistances[c] = pull, pushDistances[c] = push;
         appliedCascadeCount = splitLimit;
     }
-    MorvekRenderer* const renderer = gpMorvekRenderer;
+    RendererCore* const renderer = GetRendererCore();
     if (!renderer)
         return;
     FrameContext& frame = renderer->GetFrameContext();
@@ -365,7 +366,7 @@ bool ShadowSetup::SelectLights(int view, Light* const* candidates, int count)
     }
 
     if (cascadeCount >= 1) {
-        MorvekGfx* const gfx = gpMorvekGfx;
+        GfxState* const gfx = GetGfxState();
         const float nearDistance = gfx && gfx->multiPass ? std::max(GetShadowNear(), 0.01f) : 0.1f;
         ComputeSplits(nearDistance, LightShadowDistance(*main), view);
         const Mat44& projectionMatrix = camera->projection;
@@ -460,7 +461,7 @@ void ShadowSetup::LayoutAtlas(int view)
     for (int j = 0; j < used; ++j)
         shares[j] = sum > 0.0f ? shares[j] / sum : 1.0f / float(used);   // all quantised to 0: equal shares
 
-    MorvekGfx* const gfx = gpMorvekGfx;
+    GfxState* const gfx = GetGfxState();
     const bool multiPass = gfx && gfx->multiPass;
     if (multiPass)
         shares[0] = shares[1] = shares[2] = 1.0f / 3.0f;

@@ -4,7 +4,6 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,18 +71,8 @@ AssetCatalogItem* LoadMaterialResident(const char* name)
     return item;
 }
 
-AssetCatalogItem* MorvekGfx::LoadAndWireMaterialGlobal(const char* name)
-{
-    AssetCatalogItem* item = LoadMaterialResident(name);
-    if (Material* material = MaterialOf(item))
-        material->Wire();
-    return item;
-}
-
 AssetCatalogItem* LoadAndWireMaterial(const char* name)
 {
-    if (gpMorvekGfx != nullptr)
-        return gpMorvekGfx->LoadAndWireMaterialGlobal(name);
     AssetCatalogItem* item = LoadMaterialResident(name);
     if (Material* material = MaterialOf(item))
         material->Wire();

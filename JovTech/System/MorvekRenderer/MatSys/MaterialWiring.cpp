@@ -4,10 +4,10 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialWiring.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <cstring>
 #include <strings.h>
@@ -40,7 +40,7 @@ bool Is(const char* a, const char* b)
 
 bool StateTrimming()
 {
-    return gpMorvekGfx == nullptr || gpMorvekGfx->stateTrimming;
+    return GetGfxState() == nullptr || GetGfxState()->stateTrimming;
 }
 
 // True when the material's flags already give the state its value, so that

@@ -1,11 +1,11 @@
 #include "JovTech/System/MorvekRenderer/MatSys/PassApply.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,7 +116,7 @@ const TextureResource* TextureOf(const ItemLock& lock)
 
 uint32_t RenderPhase()
 {
-    return gpMorvekGfx != nullptr ? uint32_t(gpMorvekGfx->renderPhase) : 0;
+    return GetGfxState() != nullptr ? uint32_t(GetGfxState()->renderPhase) : 0;
 }
 
 void BindPixelTexture(IDirect3DDevice9* device, const Mattrib& a, int sampler)

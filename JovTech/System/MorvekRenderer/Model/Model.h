@@ -13,6 +13,7 @@
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/ModelMesh.h"
 #include "JovTech/System/MorvekRenderer/Device/VertexElement.h"
 
 #include <cstddef>
@@ -26,42 +27,6 @@ namespace Morvek {
 class DMMComp;    // a destruction component (destruction system)
 class DMMObject;  // a destruction-kit object (destruction system)
 class VertexFormat;
-
-constexpr uint32_t kMeshLayoutCompleted = 0x40;  // ModelMesh::flags: stream 0 was given the uniform layout
-
-struct ModelMesh {
-    VintraMath::Vec4 boundsCenter;
-    VintraMath::Vec4 boundsExtents;
-    uint32_t materialCrc;
-    int index;                     // position in the model's array
-    int weightCount;
-    int boneCount;
-    uint8_t* bonePalette;          // array new
-    VintraMath::Vec4* boneBounds;  // per bone a centre and a half-extent; jov_alloc
-    uint32_t flags;
-    int vertexCount;
-    int primitiveCount;
-    int primitiveType;             // 5 (triangle strip) when the file gives none
-    int vertexFormat;              // the file's format number
-    int vertexElementCount;
-    int lightmapTexCoordIndex;     // -1 when the file gives none
-    uint32_t submeshNameCrc;
-    uint32_t uniqueSubmeshNameCrc;
-    VertexElement** vertexElements;  // vertexElementCount entries, array new; each element new
-    VertexFormat* vertexDeclaration; // from the device's format cache
-    int vertexBufferCount;
-    VertexBuffer** vertexBuffers;  // vertexBufferCount entries, array new
-    int* sharedStreams;            // vertexBufferCount entries, array new; -1: the slot's own data,
-                                   // else the mesh whose buffer in the same slot this one uses
-    uint32_t* streamDataBytes;     // vertexBufferCount entries, array new: the byte size of each CPU copy
-    IndexBuffer* indexBuffer;
-    int hasMorphs;
-    int clothRender;
-    uint8_t flagByte;
-    uint32_t deviceOwned;          // 1 for meshes built from arrays
-
-    ModelMesh();
-};
 
 struct Skeleton {
     VintraMath::Mat44* basePose;    // boneCount matrices, jov_alloc category 5; relative to the parent

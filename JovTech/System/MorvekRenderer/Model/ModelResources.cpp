@@ -43,15 +43,6 @@ bool VertexElementBytes(const VertexBuffer* vb, uint32_t dataBytes, const Vertex
     return true;
 }
 
-ModelMesh::ModelMesh()
-    : materialCrc(0), index(0), weightCount(0), boneCount(0), bonePalette(nullptr), boneBounds(nullptr), flags(0),
-      vertexCount(0), primitiveCount(0), primitiveType(5), vertexFormat(0), vertexElementCount(0),
-      lightmapTexCoordIndex(-1), submeshNameCrc(0), uniqueSubmeshNameCrc(0), vertexElements(nullptr),
-      vertexDeclaration(nullptr), vertexBufferCount(0), vertexBuffers(nullptr), sharedStreams(nullptr),
-      streamDataBytes(nullptr), indexBuffer(nullptr), hasMorphs(0), clothRender(0), flagByte(0), deviceOwned(0)
-{
-}
-
 Skeleton::Skeleton()
     : basePose(nullptr), bindWorld(nullptr), boneCrcs(nullptr), boneParents(nullptr), boneCount(0),
       facialWrinkleWidth(0), facialWrinkleData(nullptr)

@@ -1,6 +1,10 @@
-// Making a view the one the frame draws: the renderer's active view, the
-// visibility system's view and the renderer core's current camera.
+// The view the frame draws now and the current camera: the active view, its
+// id, and the camera record the frame's passes read. Making a view active,
+// with the visibility system's part, is the frame's (ViewActivation.h).
 #pragma once
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
 
@@ -8,20 +12,28 @@ namespace Morvek {
 
 class View;
 
-// Squared distance within which the main view's camera counts as not moved.
-constexpr float kMainViewStillDistanceSqr = 25.0f;
+// The camera the renderer draws the current view with.
+struct CameraRecord {
+    VintraMath::Mat44 view, projection, viewProjection;
+    VintraMath::Mat44 cameraToWorld;     // rows: X, Y, Z (the viewing axis), then the eye
+    VintraMath::V4 eye{0, 0, 0, 1};
+};
+CameraRecord& GetCurrentCameraRecord();
 
-// Activates the view and returns the mode handed to the visibility system:
-// for the renderer's main view 2 when useDistance is set and its camera
-// moved at most 5 units since the last activation, else 1; 0 for any other view.
-int SetActiveView(View* view, uint8_t activation, uint8_t useDistance);
+// The view becomes the active one under a new view id; nothing else.
+void SetActiveViewRecord(View* view);
 View* GetActiveView();   // null until a view is activated, and after the active view is destroyed
 // Called by a view being destroyed: if it is the active view, no view is active.
 void ForgetActiveView(const View* view);
 uint32_t GetCurrentViewId(); // changes with every activation; 0 before the first
 
 // Hands the view camera's view and camera-to-world matrices, and the eye they
-// place, to the renderer core's current camera (GetCurrentCameraRecord).
+// place, to the current camera record.
 void SetCurrentCameraRecord(const View& view);
+
+// The renderer's main view (its first player's scene view), or null without
+// a renderer. The frame installs the lookup it answers with.
+View* GetMainView();
+void SetMainViewLookup(View* (*lookup)());
 
 } // namespace Morvek

@@ -1,8 +1,8 @@
 #include "JovTech/System/MorvekRenderer/Scene/Camera.h"
 
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 #include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <cmath>
 
@@ -82,7 +82,7 @@ void Camera::SetProjectionMatrix(Mat44 const& m)
 void Camera::SetProjection(Mat44 const& m, float nearZ, float farZ)
 {
     Mat44 scaled = m;
-    if (gpMorvekGfx && gpMorvekGfx->GetOptionA()) {
+    if (GetGfxState() && GetGfxState()->GetOptionA()) {
         float const s = 16777215.0f / farZ;
         for (auto& row : scaled.m)
             for (float& e : row)

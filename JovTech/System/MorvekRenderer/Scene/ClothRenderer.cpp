@@ -1,10 +1,10 @@
 #include "JovTech/System/MorvekRenderer/Scene/ClothRenderer.h"
 
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "platform/shell/GameInternal.h"
@@ -83,7 +83,7 @@ bool& ClothCinematicSwitch()
 
 bool IsSimulatedClothMesh(const Model* model, int meshIndex)
 {
-    if (!gpMorvekGfx || !gpMorvekGfx->clothSwitch || !model || meshIndex < 0 || meshIndex >= model->meshCount)
+    if (!GetGfxState() || !GetGfxState()->clothSwitch || !model || meshIndex < 0 || meshIndex >= model->meshCount)
         return false;
     const ModelMesh& mesh = model->meshes[meshIndex];
     if (mesh.clothRender == 0)
@@ -216,7 +216,7 @@ void ClothRendererDrawCallback::operator()(TessellationParameters&, VertexShader
     if (!ring || d->byteLength > ring->capacity)
         return;
 
-    const uint32_t frame = gpMorvekGfx ? gpMorvekGfx->GetFrameId() : 0;
+    const uint32_t frame = GetGfxState() ? GetGfxState()->GetFrameId() : 0;
     if (d->uploadFrame != frame) {
         void* bytes = nullptr;
         // Within a frame uploads are appended; the first of a frame, or one

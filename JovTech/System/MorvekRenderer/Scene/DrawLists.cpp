@@ -3,7 +3,8 @@
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 #include <algorithm>
@@ -172,10 +173,8 @@ uint32_t GetSubmittedCount()
 void RunSortTask()
 {
     float camera[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (gpMorvekRenderer) {
-        if (const View* view = gpMorvekRenderer->GetMainView())
-            std::memcpy(camera, view->camera.cameraToWorld.m[3], sizeof camera);
-    }
+    if (const View* view = GetMainView())
+        std::memcpy(camera, view->camera.cameraToWorld.m[3], sizeof camera);
     RunSortTask(camera);
 }
 

@@ -2,10 +2,10 @@
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Scene/ClothRenderer.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/Scene/ReflectorGroup.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 
@@ -206,7 +206,7 @@ bool ModelInstance::BuildRenderItems(ModelInstance* instance, uint32_t itemValue
             if (IsSimulatedClothMesh(model, m)) {
                 ih->itemFlags |= kItemCloth;
                 item->drawCallback = new ClothRendererDrawCallback(item);
-            } else if (mesh.clothRender && gpMorvekGfx && gpMorvekGfx->clothSwitch) {
+            } else if (mesh.clothRender && GetGfxState() && GetGfxState()->clothSwitch) {
                 ih->itemFlags |= kItemClothData;
             }
             items.push_back(item);

@@ -4,7 +4,6 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
 #include <cstring>
 
@@ -70,11 +69,10 @@ void WriteMorphMasks(uint8_t* level, int pitch, const uint8_t* masks, uint32_t b
     }
 }
 
-void MorvekGfx::CreateMorphTextures(const char* positionName, const char* maskName, uint32_t positionFloatCount,
-                                    const float* positions, AssetCatalogItem** positionItem,
-                                    TextureResource** positionTexture, uint32_t maskByteCount, const uint8_t* masks,
-                                    AssetCatalogItem** maskItem, TextureResource** maskTexture,
-                                    VintraMath::Vec4* scale)
+void CreateMorphTextures(const char* positionName, const char* maskName, uint32_t positionFloatCount,
+                         const float* positions, AssetCatalogItem** positionItem, TextureResource** positionTexture,
+                         uint32_t maskByteCount, const uint8_t* masks, AssetCatalogItem** maskItem,
+                         TextureResource** maskTexture, VintraMath::Vec4* scale)
 {
     const uint32_t positionRows = MorphRowCount(4 * positionFloatCount);
     const uint32_t maskRows = MorphRowCount(4 * maskByteCount);

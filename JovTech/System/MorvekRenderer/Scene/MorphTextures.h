@@ -3,10 +3,16 @@
 // Both are 512 texels of four 32-bit floats wide (8,192 bytes of data a row).
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstddef>
 #include <cstdint>
 
+struct AssetCatalogItem;
+
 namespace Morvek {
+
+struct TextureResource;
 
 constexpr int kMorphTextureWidth = 512;
 constexpr uint32_t kMorphRowBytes = kMorphTextureWidth * 16;
@@ -20,5 +26,13 @@ void WriteMorphPositions(uint8_t* level, int pitch, const float* positions, uint
 // b3, b0 divided by 255; a last group of fewer than four bytes counts the
 // missing ones as 0.
 void WriteMorphMasks(uint8_t* level, int pitch, const uint8_t* masks, uint32_t byteCount);
+
+// The position and mask textures of a model's morph targets, entered in the
+// catalog under their names; scale gets the texel-to-coordinate factors
+// (1/512, 1/position rows, 1/512, 1/mask rows).
+void CreateMorphTextures(const char* positionName, const char* maskName, uint32_t positionFloatCount,
+                         const float* positions, AssetCatalogItem** positionItem, TextureResource** positionTexture,
+                         uint32_t maskByteCount, const uint8_t* masks, AssetCatalogItem** maskItem,
+                         TextureResource** maskTexture, VintraMath::Vec4* scale);
 
 } // namespace Morvek

@@ -228,6 +228,10 @@ RenderItemHeader* GetRenderItemHeader(uint32_t index);
 
 class View;
 void SetViewVertexConstants(const View* view); // fog, time and the view camera in their fixed vertex registers
+// Which of an item's four per-view fade bytes a view draws with (0-3). The
+// visibility system installs the lookup when it takes its first view; until
+// then every view reads slot 0.
+void SetViewFadeSlotLookup(uint32_t (*lookup)(const View* view));
 
 struct RenderItemPoolStats {
     uint32_t highWater;                      // one more than the highest index ever handed out

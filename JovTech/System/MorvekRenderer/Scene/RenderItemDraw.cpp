@@ -10,11 +10,11 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawCallback.h"
-#include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/PassApply.h"
@@ -24,12 +24,10 @@
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/Scene/MorphFactors.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItemLighting.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Scene/WindSettings.h"
 
 #include <cstring>
 
@@ -52,7 +50,8 @@ constexpr uint32_t kStencilOff = 255;
 
 int Phase()
 {
-    return gpMorvekGfx ? gpMorvekGfx->renderPhase : 1;
+    const GfxState* const gfx = GetGfxState();
+    return gfx ? gfx->renderPhase : 1;
 }
 
 
@@ -77,17 +76,18 @@ const View* CurrentView()
     return GetActiveView();
 }
 
+uint32_t (*gViewFadeSlot)(const View*) = nullptr;
+
 // The fade byte the current view wrote into the item (its visibility record's slot; slot 0 without one).
 uint32_t ViewFade(const RenderItemHeader& h)
 {
-    const VisibilityView* record = GameVisibilitySystem::FindView(CurrentView());
-    return h.displayBytes[record ? record->fadeSlot & 3 : 0];
+    return h.displayBytes[gViewFadeSlot ? gViewFadeSlot(CurrentView()) & 3 : 0];
 }
 
 bool IsMainView()
 {
     const View* view = CurrentView();
-    return view && gpMorvekRenderer && view == gpMorvekRenderer->GetMainView();
+    return view && view == GetMainView();
 }
 
 // The model stencil value of the item's instance; none (255) without one.
@@ -274,6 +274,11 @@ void SetWindConstants(Device* device, VertexShaderVariation* vertex)
 
 } // namespace
 
+void SetViewFadeSlotLookup(uint32_t (*lookup)(const View* view))
+{
+    gViewFadeSlot = lookup;
+}
+
 void SetViewVertexConstants(const View* view)
 {
     Device* device = Device::Instance();
@@ -373,7 +378,7 @@ void RenderItem::SetupSkinningMatrices(RenderItem* item, VertexShaderVariation* 
     inputs.factorRegister = vertex->registers[VEC_gMorphFactors];
     inputs.scaleRegister = vertex->registers[VEC_gMorphTextureScaleFactors];
     inputs.renderPhase = Phase();
-    inputs.phase3DepthWrite = gpMorvekGfx && gpMorvekGfx->multiPass;
+    inputs.phase3DepthWrite = GetGfxState() && GetGfxState()->multiPass;
     SetupMorphFactors(item, inputs, d3d);
 }
 
@@ -397,7 +402,7 @@ void RenderItem::DrawDrawRoutine(RenderItem* item, DrawRoutine*, VertexShaderVar
             device->SetRevertableRenderState(D3DRS_ALPHATESTENABLE, 1);
             device->SetRevertableRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
             device->SetRevertableRenderState(D3DRS_ALPHAREF, 255);
-            device->SetRevertableRenderState(D3DRS_ZWRITEENABLE, gpMorvekGfx && gpMorvekGfx->multiPass ? 1 : 0);
+            device->SetRevertableRenderState(D3DRS_ZWRITEENABLE, GetGfxState() && GetGfxState()->multiPass ? 1 : 0);
         } else {
             device->SetRevertableRenderState(D3DRS_ALPHABLENDENABLE, 0);
             device->SetRevertableRenderState(D3DRS_ALPHATESTENABLE, 0);
@@ -430,8 +435,9 @@ void RenderItem::DrawWithLighting(RenderItem* item, AssetCatalogItem* overrideMa
     RenderItemHeader& h = *item->header;
     Device* device = Device::Instance();
     const int phase = Phase();
-    OcclusionQueryStore* store = gpMorvekGfx ? gpMorvekGfx->GetQueryStore() : nullptr;
-    if (phase == kPhaseOpaque && gpMorvekGfx && gpMorvekGfx->occlusionCulling && !item->drawCallback && store &&
+    const GfxState* const gfx = GetGfxState();
+    OcclusionQueryStore* store = gfx ? gfx->GetQueryStore() : nullptr;
+    if (phase == kPhaseOpaque && gfx && gfx->occlusionCulling && !item->drawCallback && store &&
         item->occlusion.slot < store->SlotsPerSet() && store->Result(item->occlusion))
         return;
     if (phase == kPhaseTranslucent && h.alpha != 0xFF)
@@ -618,8 +624,9 @@ void RenderItem::DrawPlain(RenderItem* item)
         device->SetRevertableRenderState(D3DRS_CULLMODE, item->cullMode);
     }
 
-    OcclusionQueryStore* store = gpMorvekGfx ? gpMorvekGfx->GetQueryStore() : nullptr;
-    if (phase == kPhaseDepthPass && gpMorvekGfx && gpMorvekGfx->occlusionCulling && store && !item->drawCallback &&
+    const GfxState* const gfx = GetGfxState();
+    OcclusionQueryStore* store = gfx ? gfx->GetQueryStore() : nullptr;
+    if (phase == kPhaseDepthPass && gfx && gfx->occlusionCulling && store && !item->drawCallback &&
         !alphaTested) {
         store->UpdateSlot(item->occlusion);
         if (store->Result(item->occlusion))
@@ -637,21 +644,22 @@ void RenderItem::DrawPlain(RenderItem* item)
 void RenderItem::DepthPrimeInstance(RenderItem* item)
 {
     ModelInstance* instance = item->instance;
-    if (!instance || (item->header->itemFlags & kItemSkinned) == 0 || !instance->header || !gpMorvekGfx)
+    GfxState* const gfx = GetGfxState();
+    if (!instance || (item->header->itemFlags & kItemSkinned) == 0 || !instance->header || !gfx)
         return;
-    const uint32_t frame = gpMorvekGfx->GetFrameId();
+    const uint32_t frame = gfx->GetFrameId();
     if (instance->primedFrame == frame)
         return;
     Device* device = Device::Instance();
-    const int savedPhase = gpMorvekGfx->renderPhase;
-    gpMorvekGfx->renderPhase = kPhaseDepthOnly;
+    const int savedPhase = gfx->renderPhase;
+    gfx->renderPhase = kPhaseDepthOnly;
     const uint32_t zEnable = device->GetCurrentRenderState(D3DRS_ZENABLE);
     const uint32_t zWrite = device->GetCurrentRenderState(D3DRS_ZWRITEENABLE);
     const uint32_t colourWrite = device->GetCurrentRenderState(D3DRS_COLORWRITEENABLE);
     device->SetDefaultRenderState(D3DRS_ZENABLE, 1);
     device->SetDefaultRenderState(D3DRS_ZWRITEENABLE, 1);
     device->SetDefaultRenderState(D3DRS_COLORWRITEENABLE, 0);
-    gpMorvekGfx->renderPhase = kPhasePriming;
+    gfx->renderPhase = kPhasePriming;
     ModelInstanceHeader* ih = instance->header;
     const uint32_t level = ih->currentLod;
     if (level < ih->lodCount && level < kMaxLods && ih->itemHeaders) {
@@ -662,7 +670,7 @@ void RenderItem::DepthPrimeInstance(RenderItem* item)
     device->SetDefaultRenderState(D3DRS_ZENABLE, zEnable ? 1 : 0);
     device->SetDefaultRenderState(D3DRS_ZWRITEENABLE, zWrite ? 1 : 0);
     device->SetDefaultRenderState(D3DRS_COLORWRITEENABLE, colourWrite);
-    gpMorvekGfx->renderPhase = savedPhase;
+    gfx->renderPhase = savedPhase;
     instance->primedFrame = frame;
 }
 

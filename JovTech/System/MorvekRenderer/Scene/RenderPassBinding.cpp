@@ -5,9 +5,9 @@
 
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 
 #include <cstdio>
@@ -81,8 +81,8 @@ void RenderPass::BindMaterials()
     if (!renderItem) {
         renderItem = AllocRenderItem(kQuadItemBits);
         if (renderItem) {
-            const float bw = gpMorvekGfx ? float(gpMorvekGfx->backBufferWidth) : 0.0f;
-            const float bh = gpMorvekGfx ? float(gpMorvekGfx->backBufferHeight) : 0.0f;
+            const float bw = GetGfxState() ? float(GetGfxState()->backBufferWidth) : 0.0f;
+            const float bh = GetGfxState() ? float(GetGfxState()->backBufferHeight) : 0.0f;
             if (width == -1 || height == -1)
                 RenderItem::SetupScreenQuadNdc(renderItem, bw, bh, 0, 0, 0, 0, 0.5f, false);
             else

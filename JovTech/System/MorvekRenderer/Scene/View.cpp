@@ -2,7 +2,6 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
-#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 
 #include <cfloat>
 
@@ -25,15 +24,6 @@ void View::SetViewport(float x, float y, float width, float height)
     viewport[1] = y;
     viewport[2] = width;
     viewport[3] = height;
-}
-
-Sector* View::LocateSector()
-{
-    const float* eye = camera.cameraToWorld.m[3];
-    const VintraMath::Vec4 position(eye[0], eye[1], eye[2], 1.0f);
-    currentSector = Sector::UpdateForMove(nullptr, position, position, 0.0f);
-    SyncVisibilitySector();
-    return currentSector;
 }
 
 } // namespace Morvek

@@ -22,9 +22,6 @@ public:
     void SetViewport(float x, float y, float width, float height);
     void SyncVisibilitySector() { visibilitySector = currentSector; }
     void SetCamera(const Camera& source);       // the camera record copied, then the visibility sector synced
-    // The sector holding the camera's eye, searched in all sectors (null in
-    // none); it becomes the current and the visibility sector.
-    Sector* LocateSector();
     // The shadow depth and w rows of a shadow slot's light, for its casters' draws.
     void SetWorldToProjShadowZOrig(const VintraMath::Vec4& row) { worldToProjShadowZOrig = row; }
     void SetWorldToProjShadowWOrig(const VintraMath::Vec4& row) { worldToProjShadowWOrig = row; }

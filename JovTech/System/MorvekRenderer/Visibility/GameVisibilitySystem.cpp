@@ -4,16 +4,14 @@
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
-#include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/Scene/Light.h"
 #include "JovTech/System/MorvekRenderer/Visibility/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
-#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
-#include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVisibility.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
@@ -30,29 +28,7 @@ namespace Morvek {
 namespace {
 
 constexpr uint32_t kTaskListEntries = 16;
-constexpr uint32_t kPlayerPassMask = 0x800313;
-constexpr uint32_t kPlayerZeroPassMask = 0x1800313;
-constexpr uint32_t kPlayerUiPassMask = 0x200400;      // player 0's UI layers
-constexpr uint32_t kFullscreenUiPassMask = 0x1C000;   // the three full-screen UI layers
-constexpr uint32_t kUiFadeSlot = 3;
-constexpr uint32_t kShadowCasterPassMask = kListDynamicShadow;
-constexpr uint32_t kShadowFadeSlot = 1;
-constexpr uint32_t kReflectionPassMask = kListReflected | kListAlphaReflected;
-constexpr uint32_t kReflectionFadeSlot = 2;
 
-class VisibilityItemDrawer : public SceneItemDrawer {
-public:
-    bool IsVisibleInView(const RenderItemHeader* header, const View* view) override
-    {
-        const VisibilityView* record = GameVisibilitySystem::FindView(view);
-        return header && record && (header->viewId & record->viewBit) != 0;
-    }
-    void DrawWithLighting(RenderItem* item, AssetCatalogItem* overrideMaterial) override
-    {
-        RenderItem::DrawWithLighting(item, overrideMaterial);
-    }
-    void DrawPlain(RenderItem* item) override { RenderItem::DrawPlain(item); }
-};
 constexpr uint32_t kTaskBuilderWords = 1024;
 
 struct VisibilityState {
@@ -121,9 +97,17 @@ const VisibilityConfig& Config()
     return s.config;
 }
 
+// The fade slot of the view's record this frame; 0 for a view without one.
+uint32_t FadeSlotOfView(const View* view)
+{
+    const VisibilityView* record = GameVisibilitySystem::FindView(view);
+    return record ? record->fadeSlot & 3 : 0;
+}
+
 uint32_t CurrentFrame()
 {
-    return gpMorvekGfx ? gpMorvekGfx->GetFrameId() : 0;
+    const GfxState* const gfx = GetGfxState();
+    return gfx ? gfx->GetFrameId() : 0;
 }
 
 // Runs the two jobs of one kind on the calling thread, through the task system.
@@ -372,6 +356,7 @@ bool GameVisibilitySystem::AddView(const View* view, bool keepAsMainMask, bool f
     VisibilityState& s = State();
     if (!view || s.viewCount >= kMaxVisibilityViews)
         return false;
+    SetViewFadeSlotLookup(FadeSlotOfView);
     VisibilityView& r = s.views[s.viewCount];
     r = VisibilityView{};
     r.view = view;
@@ -397,7 +382,7 @@ bool GameVisibilitySystem::AddView(const View* view, bool keepAsMainMask, bool f
     if (lowestLod || shadowView)
         r.lowestLod = 1;
     else
-        r.mainView = gpMorvekRenderer && view == gpMorvekRenderer->GetMainView();
+        r.mainView = view == GetMainView();
     r.fadeSlot = fadeSlot & 3;
     r.fadeClearBits = fadeClearBits;
     r.fadeSetBits = fadeSetBits;
@@ -411,33 +396,6 @@ bool GameVisibilitySystem::AddView(const View* view, bool keepAsMainMask, bool f
     r.reflectorFlags = 0;
     ++s.viewCount;
     return true;
-}
-
-void GameVisibilitySystem::RegisterPlayerViews(const FrameContext& frame)
-{
-    const RenderGlobals& scene = GetRenderGlobals();
-    const bool reflections = frame.settings.reflectionsEnabled && !frame.settings.simpleSceneRender;
-    for (int player = 0; player < frame.playerCount && player < kMaxPlayers; ++player) {
-        if (const View* view = frame.viewSlots[kSceneViewSlot + player])
-            AddView(view, true, true, false, player == 0 ? kPlayerZeroPassMask : kPlayerPassMask, false, 1.0f, 0,
-                    kListOpaque, kListAlpha);
-        // The shadow slots see the casters from their lights; the two
-        // nearer slots also find the casters wholly inside them.
-        if (frame.shadows.enabled)
-            for (int slot = 0; slot < kShadowSlots; ++slot)
-                if (const View* view = frame.shadowViews[player][slot])
-                    AddView(view, false, true, false, kShadowCasterPassMask, slot < 2, scene.shadowFadeMultiplier,
-                            kShadowFadeSlot, 0, 0);
-        if (reflections)
-            if (const View* view = frame.viewSlots[kReflectionViewSlot + player])
-                AddView(view, false, true, true, kReflectionPassMask, false, scene.reflectionFadeMultiplier,
-                        kReflectionFadeSlot, kListReflected, kListAlphaReflected);
-    }
-    // After the players, the UI of player 0 and the full-screen UI layers.
-    if (const View* ui = frame.viewSlots[kUIViewSlot])
-        AddView(ui, false, false, false, kPlayerUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
-    if (const View* full = frame.viewSlots[kFullscreenUIViewSlot])
-        AddView(full, false, false, false, kFullscreenUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
 }
 
 void GameVisibilitySystem::Update()
@@ -568,12 +526,6 @@ const LodChangeEntry* LodChanges(uint32_t* count)
 {
     *count = State().lodChangeCount;
     return State().lodChanges;
-}
-
-SceneItemDrawer* GetVisibilityItemDrawer()
-{
-    static VisibilityItemDrawer drawer;
-    return &drawer;
 }
 
 void ResetRenderItemFrameFlags()

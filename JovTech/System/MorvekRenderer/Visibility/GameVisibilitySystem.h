@@ -14,9 +14,7 @@
 
 namespace Morvek {
 
-class FrameContext;
 class ModelInstance;
-class SceneItemDrawer;
 class View;
 struct Light;
 struct ModelInstanceHeader;
@@ -73,10 +71,6 @@ public:
     static bool AddView(const View* view, bool keepAsMainMask, bool fadeView, bool lowestLod, uint32_t passMask,
                         bool secondTest, float drawDistanceScale, uint32_t fadeSlot, uint32_t fadeClearBits,
                         uint32_t fadeSetBits);
-    // The views of the frame's players: each scene view with its fades, player 0's also drawing the
-    // 0x1000000 list, its three shadow slot views while shadows are on and its reflection view while
-    // reflections are; then player 0's UI view and the full-screen UI view.
-    static void RegisterPlayerViews(const FrameContext& frame);
     static void Update();                    // visibility, levels of detail, the draw-list sort and light assignment
     // The view becomes the one drawn: with applyLod its levels of detail are applied (mode 1 jump, 2 cross-fade).
     static void ActivateView(const View* view, uint8_t applyLod, uint8_t unused, int mode);
@@ -122,10 +116,6 @@ public:
     static void SetConfig(const VisibilityConfig& config); // instead of the configuration store (tests)
     static void SetSkipFrames(bool skip);                  // frames of a movie or a world load: nothing is decided
 };
-
-// How the scene passes draw the items this system decided on: visible in a
-// view when its bit of the view's record is set; drawn lit or plain.
-SceneItemDrawer* GetVisibilityItemDrawer();
 
 // The frame's per-item bookkeeping.
 void ResetRenderItemFrameFlags();          // every item's light counts 0 and its lights assigned anew

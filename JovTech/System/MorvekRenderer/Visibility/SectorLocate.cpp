@@ -2,6 +2,7 @@
 
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 namespace Morvek {
 
@@ -133,6 +134,15 @@ int GatherSectorsAroundPoint(const Vec4& point, float radius, Sector** out, int 
         return 0;
     Sector* sector = FindSectorAtPoint(point, radius);
     return sector == nullptr ? 0 : sector->FindThroughPortals(point, radius, out, capacity);
+}
+
+Sector* LocateViewSector(View& view)
+{
+    const float* eye = view.camera.cameraToWorld.m[3];
+    const VintraMath::Vec4 position(eye[0], eye[1], eye[2], 1.0f);
+    view.currentSector = Sector::UpdateForMove(nullptr, position, position, 0.0f);
+    view.SyncVisibilitySector();
+    return view.currentSector;
 }
 
 } // namespace Morvek

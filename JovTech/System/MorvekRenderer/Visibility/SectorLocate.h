@@ -11,6 +11,7 @@ namespace Morvek {
 
 class Portal;
 class Sector;
+class View;
 
 // The first portal of the pair whose centre is nearest (ties: the lower index); -1 and 0 with no portals.
 int FindNearestPortal(const VintraMath::Vec4& point, float* outDistanceSqr);
@@ -21,6 +22,9 @@ Sector* FindSectorAtPoint(const VintraMath::Vec4& point, float radius);
 // finds no sector leaves the entity where it is.
 Sector* MoveEntityForPosition(RenID ren, Sector* current, const VintraMath::Vec4& oldPos,
                               const VintraMath::Vec4& newPos);
+// The sector holding the view camera's eye, searched in all sectors (null in
+// none); it becomes the view's current and visibility sector.
+Sector* LocateViewSector(View& view);
 // The sector at the point and the neighbours whose portals lie within radius; 0 while sectors are disabled.
 int GatherSectorsAroundPoint(const VintraMath::Vec4& point, float radius, Sector** out, int capacity);
 

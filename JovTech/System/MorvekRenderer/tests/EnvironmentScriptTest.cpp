@@ -11,7 +11,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Environment/SectorEnvironment.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 

@@ -8,8 +8,10 @@
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "JovTech/System/MorvekRenderer/Frame/ViewActivation.h"
+#include "JovTech/System/MorvekRenderer/Frame/FrameVisibility.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -195,7 +197,7 @@ TEST_F(FrameLayout, TheFrameRegistersEachPlayersViewsThenTheUiViews)
             expected.push_back(row);
         }
         GameVisibilitySystem::ResetViews();
-        GameVisibilitySystem::RegisterPlayerViews(frame);
+        RegisterPlayerViews(frame);
         ASSERT_EQ(GameVisibilitySystem::GetViewCount(), expected.size());
         for (uint32_t i = 0; i < expected.size(); ++i) {
             const VisibilityView* record = GameVisibilitySystem::GetView(i);

@@ -29,6 +29,8 @@
 #include "JovTech/System/MorvekRenderer/Frame/ShadowSetup.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "JovTech/System/MorvekRenderer/Frame/ViewActivation.h"
+#include "JovTech/System/MorvekRenderer/Frame/FrameVisibility.h"
 #include "platform/shell/RendererSettings.h"
 #include "tools/shaderpack/PostShaders.h"
 

@@ -15,13 +15,14 @@
 #include "JovTech/System/MorvekRenderer/Scene/MorphFactors.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/Device/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItemLighting.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
+#include "JovTech/System/MorvekRenderer/Frame/ViewActivation.h"
 
 #include <OpenGL/gl.h>
 

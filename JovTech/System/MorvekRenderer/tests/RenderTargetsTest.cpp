@@ -9,6 +9,8 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "JovTech/System/MorvekRenderer/Frame/ViewActivation.h"
+#include "JovTech/System/MorvekRenderer/Scene/MorphTextures.h"
 #include "platform/shell/RendererSettings.h"
 
 #include <OpenGL/gl.h>
@@ -321,7 +323,7 @@ TEST_F(RenderTargets, MorphTexturesHoldTheirRowsUnderTheirNames)
     TextureResource* positionTexture = nullptr;
     TextureResource* maskTexture = nullptr;
     VintraMath::Vec4 scale;
-    gfx->CreateMorphTextures("mPdat_0", "mMdat_0", uint32_t(positions.size()), positions.data(), &positionItem,
+    CreateMorphTextures("mPdat_0", "mMdat_0", uint32_t(positions.size()), positions.data(), &positionItem,
                              &positionTexture, uint32_t(masks.size()), masks.data(), &maskItem, &maskTexture, &scale);
     ASSERT_NE(positionTexture, nullptr);
     ASSERT_NE(maskTexture, nullptr);
@@ -356,7 +358,7 @@ TEST_F(RenderTargets, MorphTexturesHoldTheirRowsUnderTheirNames)
     TextureResource* noMask = nullptr;
     TextureResource* small = nullptr;
     AssetCatalogItem* smallItem = nullptr;
-    gfx->CreateMorphTextures("mPdat_1", "mMdat_1", 1000, positions.data(), &smallItem, &small, 0, nullptr, &noItem,
+    CreateMorphTextures("mPdat_1", "mMdat_1", 1000, positions.data(), &smallItem, &small, 0, nullptr, &noItem,
                              &noMask, &scale);
     EXPECT_EQ(small->height, 1u);
     EXPECT_EQ(noMask, nullptr);

@@ -10,7 +10,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMapConstructor.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 #include "SectorWorld.h"
 
 #include <memory>

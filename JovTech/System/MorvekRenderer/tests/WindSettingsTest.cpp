@@ -1,6 +1,6 @@
 // The wind block: gusts (random, requested, triggered), the push spring, and
 // the three fields effects evaluate.
-#include "JovTech/System/MorvekRenderer/Environment/WindSettings.h"
+#include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"

@@ -29,10 +29,6 @@ constexpr uint32_t kOverrideValueBytes = 16;
 constexpr int kCirclePoints = 20;
 constexpr uint32_t kPrimitiveLineList = 2, kPrimitiveLineStrip = 3, kPrimitiveTriangleFan = 6;
 
-// Header and item flags the batch steps set.
-constexpr uint32_t kItemImmediate = 0x1;      // header item flags: an immediate-mode item
-constexpr uint32_t kRenderItemScreenSpace = 0x20;
-
 // Point k of the unit circle in the plane y = 0, the angle advanced by one
 // step per point in single precision.
 const VintraMath::Vec4* UnitCircle()
@@ -244,62 +240,6 @@ void MorvekGfx::DrawDebugCircleTransformed(const char* name, float radius, const
         DrawVertex(p, edge);
     DrawVertex(points[0], edge);
     DrawEnd(true, batch);
-}
-
-void MorvekGfx::PrepareBatchRenderItem(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits,
-                                       PropertyPatch*, bool screenSpace)
-{
-    // Pool items are reset when the pool is made again: the slot then takes a new one.
-    if (!slot->renderItem || slot->renderItem->immediate != slot) {
-        slot->renderItem = AllocRenderItem(0);
-        if (!slot->renderItem)
-            return;
-        slot->renderItem->immediate = slot;
-    }
-    if (drawListBits == 0) {
-        const Material* m = MaterialOf(material);
-        const uint32_t materialFlags = m ? m->flags : 0;
-        if (materialFlags & kMaterialRefractive)
-            drawListBits = 0x100;
-        else if (materialFlags & kMaterialDecal)
-            drawListBits = 0x800000;
-        else if (screenSpace)
-            drawListBits = 0x400;
-        else if (materialFlags & kMaterialAlpha)
-            drawListBits = 0x10;
-        else
-            drawListBits = 0x1;
-    }
-    RenderItem* item = slot->renderItem;
-    item->header->flags = drawListBits;
-    item->flags &= ~kRenderItemScreenSpace;
-    item->header->itemFlags = (item->header->itemFlags | kItemImmediate) & ~(kItemFree | kItemHidden);
-}
-
-bool MorvekGfx::SetBatchDrawParams(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits,
-                                   PropertyPatch* overrides, const float* bounds)
-{
-    RenderItem* item = slot->renderItem;
-    if (!item)
-        return false;
-    RenderItemHeader* header = item->header;
-    if (drawListBits)
-        header->flags = drawListBits;
-    const char* name = TakePendingBatchName();
-    item->debugName = name ? name : "dynamic draw";
-    item->instance = nullptr;
-    delete item->drawCallback;
-    item->drawCallback = nullptr;
-    header->mesh = nullptr;
-    item->patches = overrides;
-    for (int k = 0; k < 3; ++k) {
-        (&header->boundCentre.x)[k] = bounds ? bounds[k] : slot->boundCentre[k];
-        (&header->halfExtents.x)[k] = bounds ? bounds[4 + k] : slot->halfExtents[k];
-    }
-    item->material = material;
-    header->frameId = GetFrameId();
-    header->viewId = GetCurrentViewId();
-    return true;
 }
 
 void DrawMaterialQuad(const char* name, AssetCatalogItem* texture, const VintraMath::Vec4 corners[4],

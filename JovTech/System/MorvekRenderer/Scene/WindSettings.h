@@ -1,7 +1,7 @@
 // The game's wind: two travelling waves, random gusts, a push wave sent out
 // from a point, and a field around the viewer. One global block; its setting
 // fields are written by the transition manager (the sector blend gives their
-// base values, scripts ramp them), the render submission sets the viewer and
+// base values through SectorWind.h, scripts ramp them), the render submission sets the viewer and
 // steps it once per frame, and effects evaluate it at any point.
 #pragma once
 
@@ -95,35 +95,5 @@ WindSettings& GetWindSettings();      // initialised on the first call
 VintraMath::Vec4 EvaluateWind(const WindSettings& wind, const VintraMath::Vec4& point);        // the two waves
 VintraMath::Vec4 EvaluatePlayerWind(const WindSettings& wind, const VintraMath::Vec4& point);  // zero at the viewer
 VintraMath::Vec4 EvaluatePushWind(const WindSettings& wind, const VintraMath::Vec4& point);    // zero at the origin
-
-// Base values (layer of the transition manager) of the wind settings.
-void SetSectorWaveYScale(float value, int layer);
-void SetSectorWaveLength1(float value, int layer);
-void SetSectorWaveDir1(float value, int layer);
-void SetSectorWaveSpeed1(float value, int layer);
-void SetSectorWaveStrength1(float value, int layer);
-void SetSectorWaveTilt1(float value, int layer);
-void SetSectorWaveLength2(float value, int layer);
-void SetSectorWaveDir2(float value, int layer);
-void SetSectorWaveSpeed2(float value, int layer);
-void SetSectorWaveStrength2(float value, int layer);
-void SetSectorWaveTilt2(float value, int layer);
-void SetSectorGustLikelyHood(float value, int layer);
-void SetSectorGustStrengthVariety(float value, int layer);
-void SetSectorGustDurationVariety(float value, int layer);
-void SetSectorGustSpeedVariety(float value, int layer);
-void SetSectorGustDuration(float value, int layer);
-void SetSectorGustStrength(float value, int layer);
-void SetSectorGustSpeed(float value, int layer);
-void SetSectorGustTilt(float value, int layer);
-void SetSectorPlayerRadius(float value, int layer);
-void SetSectorPlayerStrength(float value, int layer);
-void SetSectorPlayerHeightOffset(float value, int layer);
-void SetSectorPushRadius(float value, int layer);
-void SetSectorPushStrength(float value, int layer);
-void SetSectorPushVertFlatness(float value, int layer);
-void SetSectorPushVertStrength(float value, int layer);
-void SetSectorPushSpringBackSpeed(float value, int layer);
-void SetSectorPushSpringFriction(float value, int layer);
 
 } // namespace Morvek::fx
