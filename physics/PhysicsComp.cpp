@@ -318,10 +318,8 @@ int PhysicsComp::GetTotalMass(float& total) const
     return int(bodies.size());
 }
 
-bool PhysicsComp::GetAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const
+bool PhysicsComp::MergeBodyBoxes(bool local, VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const
 {
-    if (character && GetMotionState() <= kMotionMayGoDynamic)
-        return character->GetWorldAabb(minimum, maximum);
     bool first = true;
     ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
         const hkpRigidBody* kit = body.GetRigidBody();
@@ -330,7 +328,9 @@ bool PhysicsComp::GetAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) 
         hkAabb box;
         {
             BodyLock hold(&body);
-            kit->getShape()->getAabb(kit->getTransform(), 0.0f, box);
+            hkTransform own;
+            own.setIdentity();
+            kit->getShape()->getAabb(local ? own : kit->getTransform(), 0.0f, box);
         }
         for (int c = 0; c < 3; ++c) {
             float& lo = (&minimum.x)[c];
@@ -341,6 +341,47 @@ bool PhysicsComp::GetAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) 
         first = false;
     });
     return !first;
+}
+
+bool PhysicsComp::GetAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const
+{
+    if (character && GetMotionState() <= kMotionMayGoDynamic)
+        return character->GetWorldAabb(minimum, maximum);
+    return MergeBodyBoxes(false, minimum, maximum);
+}
+
+bool PhysicsComp::GetLocalAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const
+{
+    if (character && GetMotionState() <= kMotionMayGoDynamic) {
+        // The walking character's box about its own position.
+        VintraMath::Mat44 place;
+        if (!character->GetWorldAabb(minimum, maximum) || !character->GetTransform(place))
+            return false;
+        for (int c = 0; c < 3; ++c) {
+            (&minimum.x)[c] -= place.m[3][c];
+            (&maximum.x)[c] -= place.m[3][c];
+        }
+        return true;
+    }
+    return MergeBodyBoxes(true, minimum, maximum);
+}
+
+float PhysicsComp::GetBoundingRadius() const
+{
+    VintraMath::Vec4 lo, hi;
+    if (!GetAabb(lo, hi))
+        return 0.0f;
+    const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+    return 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool PhysicsComp::GetBoundsCenter(VintraMath::Vec4& out) const
+{
+    VintraMath::Vec4 lo, hi;
+    if (!GetAabb(lo, hi))
+        return false;
+    out = VintraMath::Vec4(lo.x + 0.5f * (hi.x - lo.x), lo.y + 0.5f * (hi.y - lo.y), lo.z + 0.5f * (hi.z - lo.z), 1.0f);
+    return true;
 }
 
 bool PhysicsComp::IsPrimaryBodyActive() const
@@ -396,6 +437,127 @@ void PhysicsComp::ApplyImpulse(const VintraMath::Vec4& direction, float magnitud
             kit->applyPointImpulse(impulse, Kit(point));
         }
     });
+}
+
+void PhysicsComp::ApplyTorque(const VintraMath::Vec4& axis, float magnitude)
+{
+    if (!InWorld())
+        return;
+    const hkVector4 torque(axis.x * magnitude, axis.y * magnitude, axis.z * magnitude);
+    ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
+        if (hkpRigidBody* kit = body.GetRigidBody(); kit && kit->isDynamic()) {
+            BodyLock hold(&body);
+            kit->applyTorque(1.0f / 60.0f, torque);
+        }
+    });
+}
+
+bool PhysicsComp::MoveAllToKeyframe(const VintraMath::Mat44& transform, float time)
+{
+    if (character)
+        return false;
+    ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) { body.MoveToKeyframe(transform, time); });
+    return !bodies.empty();
+}
+
+hkpRigidBody* PhysicsComp::GetPrimaryBodyHavokObject() const
+{
+    const MorvekPhysicsEntity_Havok* body = character ? nullptr : FirstKitBody();
+    return body ? body->GetRigidBody() : nullptr;
+}
+
+bool PhysicsComp::GetPrimaryBodyCenterOfMass(VintraMath::Vec4& out) const
+{
+    const MorvekPhysicsEntity_Havok* body = FirstKitBody();
+    if (body == nullptr || body->GetRigidBody() == nullptr)
+        return false;
+    BodyLock hold(body);
+    hkVector4 centre;
+    body->GetRigidBody()->getCenterOfMassInWorld(centre);
+    out = Vec(centre);
+    out.w = 1.0f;
+    return true;
+}
+
+bool PhysicsComp::GetPointVelocity(const VintraMath::Vec4& point, VintraMath::Vec4& out) const
+{
+    const MorvekPhysicsEntity_Havok* body = FirstKitBody();
+    if (body == nullptr || body->GetRigidBody() == nullptr)
+        return false;
+    BodyLock hold(body);
+    hkVector4 v;
+    body->GetRigidBody()->getPointVelocity(Kit(point), v);
+    out = Vec(v);
+    return true;
+}
+
+namespace {
+
+VintraMath::Mat44 FromKit(const hkMatrix3& m)
+{
+    VintraMath::Mat44 out = VintraMath::Mat44::Identity();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            out.m[row][col] = m(row, col);
+    return out;
+}
+
+hkMatrix3 ToKit(const VintraMath::Mat44& m)
+{
+    hkMatrix3 out;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            out(row, col) = m.m[row][col];
+    return out;
+}
+
+VintraMath::Mat44 Zero()
+{
+    VintraMath::Mat44 out = VintraMath::Mat44::Identity();
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            out.m[row][col] = 0.0f;
+    return out;
+}
+
+} // namespace
+
+VintraMath::Mat44 PhysicsComp::GetPrimaryBodyInertiaLocal() const
+{
+    const MorvekPhysicsEntity_Havok* body = FirstKitBody();
+    if (body == nullptr || body->GetRigidBody() == nullptr)
+        return Zero();
+    BodyLock hold(body);
+    hkMatrix3 inertia;
+    body->GetRigidBody()->getInertiaLocal(inertia);
+    return FromKit(inertia);
+}
+
+void PhysicsComp::SetPrimaryBodyInertiaLocal(const VintraMath::Mat44& inertia)
+{
+    if (MorvekPhysicsEntity_Havok* body = FirstKitBody(); body && body->GetRigidBody()) {
+        BodyLock hold(body);
+        body->GetRigidBody()->setInertiaLocal(ToKit(inertia));
+    }
+}
+
+VintraMath::Mat44 PhysicsComp::GetPrimaryBodyInertiaInvLocal() const
+{
+    const MorvekPhysicsEntity_Havok* body = FirstKitBody();
+    if (body == nullptr || body->GetRigidBody() == nullptr)
+        return VintraMath::Mat44::Identity();
+    BodyLock hold(body);
+    hkMatrix3 inverse;
+    body->GetRigidBody()->getInertiaInvLocal(inverse);
+    return FromKit(inverse);
+}
+
+void PhysicsComp::SetPrimaryBodyInertiaInvLocal(const VintraMath::Mat44& inertiaInv)
+{
+    if (MorvekPhysicsEntity_Havok* body = FirstKitBody(); body && body->GetRigidBody()) {
+        BodyLock hold(body);
+        body->GetRigidBody()->setInertiaInvLocal(ToKit(inertiaInv));
+    }
 }
 
 void PhysicsComp::SetPrimaryBodyMass(float m)

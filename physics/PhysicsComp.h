@@ -163,8 +163,15 @@ public:
     void SetAngularVelocityAll(const VintraMath::Vec4& velocity, float scale);
     void StopAllBodies();
     int GetTotalMass(float& mass) const;  // the number of bodies
-    // The merged box of every body; false (the box untouched) without bodies.
+    // The merged box of every body (the character's while it walks); false
+    // (the box untouched) without bodies. The local box merges each body's
+    // box in its own frame.
     bool GetAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const;
+    bool GetLocalAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const;
+    float GetBoundingRadius() const;  // half the world box's diagonal, 0 without one
+    // The centre of the walking character, else of the world box; false
+    // (out untouched) without either.
+    bool GetBoundsCenter(VintraMath::Vec4& out) const;
     bool IsPrimaryBodyActive() const;
     void Activate();
     void Deactivate();
@@ -172,6 +179,22 @@ public:
     // direction with a NaN component is dropped.
     void ApplyVuror(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
     void ApplyImpulse(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
+    void ApplyTorque(const VintraMath::Vec4& axis, float magnitude);  // over one 60th of a second
+    // Drives every body toward the transform over the time; false for
+    // characters and without bodies.
+    bool MoveAllToKeyframe(const VintraMath::Mat44& transform, float time);
+    // The first body: its kit object (null for characters and without
+    // bodies), its centre of mass and the velocity of a world point on it
+    // (false, out untouched, without a body), and its inertia in its own
+    // frame (setters do nothing without a body; getters answer 0, and the
+    // inverse the identity).
+    hkpRigidBody* GetPrimaryBodyHavokObject() const;
+    bool GetPrimaryBodyCenterOfMass(VintraMath::Vec4& out) const;
+    bool GetPointVelocity(const VintraMath::Vec4& point, VintraMath::Vec4& out) const;
+    VintraMath::Mat44 GetPrimaryBodyInertiaLocal() const;
+    void SetPrimaryBodyInertiaLocal(const VintraMath::Mat44& inertia);
+    VintraMath::Mat44 GetPrimaryBodyInertiaInvLocal() const;
+    void SetPrimaryBodyInertiaInvLocal(const VintraMath::Mat44& inertiaInv);
     void SetPrimaryBodyMass(float m);
     float GetFriction() const;
     void SetFriction(float f);
@@ -207,6 +230,10 @@ public:
     void SetDebugDraw(bool on);
     void SetTypesAndFlagsDraw(bool on);
     void SetAttributesDraw(bool on);
+    void ToggleDebugDraw() { SetDebugDraw((flags & PhysicsCompFlags::kDebugDraw) == 0); }
+    void ToggleTypesAndFlagsDraw() { SetTypesAndFlagsDraw((flags & PhysicsCompFlags::kTypesAndFlagsDraw) == 0); }
+    void ToggleAttributesDraw() { SetAttributesDraw((flags & PhysicsCompFlags::kAttributesDraw) == 0); }
+    void SetShape() {}  // shapes come from the physics asset; kept for scripts that still call it
 
     // Characters. The proxy is made once: from the shapes the entity's
     // "character_shapeData" names when they load, else a capsule of the
@@ -395,6 +422,7 @@ private:
     MorvekPhysicsEntity_Havok* FirstKitBody() const;
     bool InWorld() const;
     bool Suspended() const;
+    bool MergeBodyBoxes(bool local, VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const;
     Ren* LiveRecord() const;
 };
 

@@ -272,6 +272,10 @@ void PhysicsComp::CreateBodiesFromAsset()
             CreateBodiesFromPackfile(physicsFile);
         return;
     }
+    // The catalog keeps a scaled asset out of speculative preloads: its
+    // bodies come from the cache or a scaled copy.
+    if (AssetCatalogItem* item = physicsFile ? AssetCatalog::FindItem(physicsFile, ASSET_TYPE_PHYSICS) : nullptr)
+        item->mFlags |= kAssetItemNoSpeculative;
     if (UseCachedScaledBodies() || !bodies.empty() || physicsFile == 0)
         return;
     if (CreateBodiesFromPackfile(physicsFile))

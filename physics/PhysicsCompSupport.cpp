@@ -83,10 +83,13 @@ void PhysicsComp::RefreshVurizizeSupportInfo()
         return;
     support.Register();
     support.supported = false;
-    VintraMath::Vec4 spine;
-    const PhysicsManager* owner = manager ? manager : gpPhysicsManager;
-    if (owner == nullptr || owner->spinePosition == nullptr || !owner->spinePosition(renID, spine) || !(spineHeight > 0.0f))
+    const PhysicsCompHooks* hooks = Hooks();
+    VintraMath::Mat44 spinePart;
+    float lowest = 0.0f;
+    if (hooks == nullptr || hooks->ragdollSpine == nullptr || !hooks->ragdollSpine(renID, spinePart, lowest) ||
+        !(spineHeight > 0.0f))
         return;
+    const VintraMath::Vec4 spine(spinePart.m[3][0], spinePart.m[3][1], spinePart.m[3][2], 1.0f);
     MorvekPhysics::CastHit hit;
     if (!CastDown(renID, spine, spineHeight, Asks(&PhysicsCompHooks::isPlayer), hit))
         return;

@@ -143,7 +143,7 @@ void PhysicsManager::DestroyComp(uint32_t ren)
         FreeComp(comp);
 }
 
-void PhysicsManager::DestroyAllComps()
+void PhysicsManager::DestroyAllComps(bool alsoScaledCache)
 {
     // Components this manager's pool did not hand out (one made on its own,
     // or another manager's) are left to their owners.
@@ -154,6 +154,8 @@ void PhysicsManager::DestroyAllComps()
         comp = following;
     }
     ResetSettleCounter();
+    if (alsoScaledCache)
+        PhysicsComp::ClearScaledBodyCache();
 }
 
 namespace {

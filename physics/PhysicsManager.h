@@ -88,7 +88,10 @@ public:
     // Re-reads the entity's rigid-body attributes; the component, or null when it has none.
     virtual PhysicsComp* RefreshPhysicsComp(uint32_t ren);
     virtual void DestroyComp(uint32_t ren);
-    virtual void DestroyAllComps();  // every live component; the settle counter starts again
+    // Every live component; the settle counter starts again, and with
+    // alsoScaledCache the scaled-body cache is emptied too (a world unload
+    // that keeps no physics data).
+    virtual void DestroyAllComps(bool alsoScaledCache = false);
     // Draws the outline of every shape of the physics worlds through the line
     // callback, grey for bodies that do not move under forces, white for
     // awake bodies and green for sleeping ones; nothing without a world.
@@ -98,9 +101,6 @@ public:
     void SetGameClock(const float* clock) { mGameClock = clock; }
     float GameTime() const { return mGameClock ? *mGameClock : 0.0f; }
 
-    // Where the ragdoll's spine part of an entity is, from the animation
-    // layer; false when the entity has none.
-    bool (*spinePosition)(uint32_t ren, VintraMath::Vec4& out) = nullptr;
     PhysicsCompHooks hooks;
 
     int settleCounter = kSettleFrames;

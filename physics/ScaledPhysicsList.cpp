@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -119,14 +118,9 @@ int PhysicsComp::LoadScaledPhysicsList(const char* level)
         if (source == nullptr || source[0] == '\0')
             continue;  // the key names no physics asset
         const std::string scaled = ScaledPackfileName(source, entry.scale);
-        std::error_code error;
-        const auto sourceTime = std::filesystem::last_write_time(source, error);
-        if (error)
-            continue;
-        const auto scaledTime = std::filesystem::last_write_time(scaled, error);
-        const bool upToDate = !error && scaledTime >= sourceTime;
+        const bool upToDate = !AssetCatalog::IsSourceNewer(source, scaled.c_str());
         if (!upToDate && !MorvekPhysicsWorld_Havok::SavePackfile(source, scaled.c_str(), 2, entry.scale))
-            continue;
+            continue;  // the source is missing or does not load
         written += upToDate ? 0 : 1;
         // The catalog serves the scaled file under its own name from now on.
         const uint32_t scaledKey = AssetCatalog::AssetNameCrc(scaled.c_str(), false);
@@ -170,7 +164,16 @@ bool PhysicsComp::WriteScaledPhysicsList(const char* level, const char* worldFil
         return false;
     cacheOut.write(cache.data(), std::streamsize(cache.size()));
     listOut.write(list.data(), std::streamsize(list.size()));
-    return bool(cacheOut) && bool(listOut);
+    cacheOut.close();
+    listOut.close();
+    if (!cacheOut || !listOut)
+        return false;
+    // The catalog serves the level's cache under its file name from now on.
+    const std::string cachePath = CachePath(worldFile);
+    const uint32_t cacheKey = AssetCatalog::AssetNameCrc(cachePath.c_str(), false);
+    if (AssetCatalog::FindItem(cacheKey, ASSET_TYPE_SCALED_PHYSICS_CACHE) == nullptr)
+        AssetCatalog::AddItem(cacheKey, ASSET_TYPE_SCALED_PHYSICS_CACHE, 0, cachePath.c_str(), nullptr, nullptr);
+    return true;
 }
 
 bool PhysicsComp::ReadScaledBodyCacheFile(const char* path, std::vector<ScaledCacheRecord>& out)

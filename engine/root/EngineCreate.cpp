@@ -477,7 +477,15 @@ void BindEngineRenHooks()
     };
     BindRendererDisplayHooks(display);
     BindAnimationHooks(display);
-    BindComponentRemoval<&gpPhysicsManager, S::PhysicsManager, A::PhysicsManager>();
+    // A world unload that keeps no physics data also lets the scaled bodies go.
+    SetRenDestroyStep(S::PhysicsManager, [](RenID ren) {
+        if (gpPhysicsManager)
+            gpPhysicsManager->DestroyComp(ren);
+    });
+    SetRenDestroyAllStep(A::PhysicsManager, [](bool retainPhysicsData) {
+        if (gpPhysicsManager)
+            gpPhysicsManager->DestroyAllComps(!retainPhysicsData);
+    });
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();

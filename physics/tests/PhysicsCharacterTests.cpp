@@ -316,10 +316,6 @@ TEST_F(CharacterCompTest, ARagdollABehaviourPosesIsFollowedAndFindsItsSupport)
     gAnswers.spine.m[2][1] = 1, gAnswers.spine.m[2][2] = 0;
     gAnswers.lowestPart = 0.1f;
     comp->spineHeight = 1.05f;
-    comps->spinePosition = [](uint32_t, VintraMath::Vec4& out) {
-        out = VintraMath::Vec4(gAnswers.spine.m[3][0], gAnswers.spine.m[3][1], gAnswers.spine.m[3][2], 1);
-        return true;
-    };
 
     comps->MoveAll(1.0f / 60.0f);
     const Morvek::LocationComp* place = PlaceOf(comp);

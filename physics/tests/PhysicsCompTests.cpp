@@ -285,6 +285,69 @@ TEST_F(PhysicsCompTest, BodySwitchesCountTheirKindsAndStopAtTheFirstRefusal)
     EXPECT_EQ(comp->typeCounts[0] + comp->typeCounts[1] + comp->typeCounts[2], 2);
 }
 
+TEST_F(PhysicsCompTest, BoundsMergeEveryBodyAndTheFirstBodyAnswersForTheComponent)
+{
+    PhysicsComp* empty = comps->GetOrCreatePhysicsComp(NewRen("empty"));
+    VintraMath::Vec4 lo(7, 7, 7, 0), hi(7, 7, 7, 0), centre(7, 7, 7, 0);
+    EXPECT_FALSE(empty->GetAabb(lo, hi));
+    EXPECT_FALSE(empty->GetBoundsCenter(centre));
+    EXPECT_EQ(lo.x + hi.x + centre.x, 21.0f);  // untouched
+    EXPECT_EQ(empty->GetBoundingRadius(), 0.0f);
+    EXPECT_EQ(empty->GetPrimaryBodyHavokObject(), nullptr);
+    EXPECT_FALSE(empty->MoveAllToKeyframe(VintraMath::Mat44(), 1.0f));
+    const VintraMath::Mat44 inverse = empty->GetPrimaryBodyInertiaInvLocal();
+    const VintraMath::Mat44 inertia = empty->GetPrimaryBodyInertiaLocal();
+    EXPECT_EQ(inverse.m[1][1], 1.0f);
+    EXPECT_EQ(inertia.m[1][1], 0.0f);
+
+    // Two unit cubes, at heights 5 and 8 (half extent 0.5).
+    PhysicsComp* comp = CompWithBox("pair", 5.0f);
+    MorvekPhysicsEntity_Havok* upper = Cube(hkpMotion::MOTION_DYNAMIC, 8.0f);
+    ASSERT_TRUE(world->AddEntity(upper));
+    upper->SetCollisionTypeCountData(comp->typeCounts);
+    comp->bodies.push_back({upper, 2u, -1, 1});
+    ASSERT_TRUE(comp->GetAabb(lo, hi));
+    EXPECT_NEAR(lo.y, 4.5f, 1e-5f);
+    EXPECT_NEAR(hi.y, 8.5f, 1e-5f);
+    ASSERT_TRUE(comp->GetLocalAabb(lo, hi));  // each in its own frame: one cube about the origin
+    EXPECT_NEAR(lo.y, -0.5f, 1e-5f);
+    EXPECT_NEAR(hi.y, 0.5f, 1e-5f);
+    ASSERT_TRUE(comp->GetBoundsCenter(centre));
+    EXPECT_NEAR(centre.y, 6.5f, 1e-5f);
+    EXPECT_NEAR(comp->GetBoundingRadius(), 0.5f * std::sqrt(1.0f + 16.0f + 1.0f), 1e-4f);
+
+    auto* first = static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody());
+    EXPECT_EQ(comp->GetPrimaryBodyHavokObject(), first->GetRigidBody());
+    ASSERT_TRUE(comp->GetPrimaryBodyCenterOfMass(centre));
+    EXPECT_NEAR(centre.y, 5.0f, 1e-5f);
+    VintraMath::Mat44 tensor = comp->GetPrimaryBodyInertiaLocal();
+    tensor.m[0][0] *= 2.0f;
+    comp->SetPrimaryBodyInertiaLocal(tensor);
+    EXPECT_NEAR(comp->GetPrimaryBodyInertiaInvLocal().m[0][0], 1.0f / tensor.m[0][0], 1e-4f);
+
+    // A spin about y: a point one unit out along x moves along -z.
+    comp->SetAngularVelocityAll(VintraMath::Vec4(0, 2, 0, 0), 1.0f);
+    VintraMath::Vec4 v;
+    ASSERT_TRUE(comp->GetPointVelocity(VintraMath::Vec4(1, 5, 0, 1), v));
+    EXPECT_NEAR(v.z, -2.0f, 1e-4f);
+    comp->SetAngularVelocityAll(VintraMath::Vec4(0, 0, 0, 0), 1.0f);
+    Morvek::RenRemoveFromWorld(comp->record);
+    comp->ApplyTorque(VintraMath::Vec4(0, 1, 0, 0), 50.0f);  // out of the world: nothing
+    float speed = 0.0f;
+    comp->GetAngularVelocityAxisAndSpeed(v, speed);
+    EXPECT_EQ(speed, 0.0f);
+    Morvek::RenAddToWorld(comp->record, VintraMath::Vec4(0, 5, 0, 1));
+    comp->ApplyTorque(VintraMath::Vec4(0, 1, 0, 0), 50.0f);
+    comp->GetAngularVelocityAxisAndSpeed(v, speed);
+    EXPECT_GT(speed, 0.0f);
+    EXPECT_NEAR(v.y, 1.0f, 1e-4f);
+
+    VintraMath::Mat44 goal;
+    goal.m[3][0] = 3.0f, goal.m[3][1] = 5.0f;
+    EXPECT_TRUE(comp->MoveAllToKeyframe(goal, 0.5f));
+    EXPECT_NEAR(first->GetRigidBody()->getLinearVelocity()(0), 6.0f, 1e-3f);  // 3 m over half a second
+}
+
 TEST_F(PhysicsCompTest, ForcesReachBodiesOnlyInTheWorldAndNeverWithANaN)
 {
     PhysicsComp* comp = CompWithBox("crate");
@@ -320,6 +383,11 @@ TEST_F(PhysicsCompTest, CleanupTimerRunsOnlyWithATimeAndDebugSwitchesCountOnce)
     comp->SetDebugDraw(true);
     comp->SetAttributesDraw(true);
     EXPECT_EQ(comps->debugDrawCount, 2);
+    comp->ToggleTypesAndFlagsDraw();
+    comp->ToggleDebugDraw();
+    EXPECT_EQ(comps->debugDrawCount, 2);
+    EXPECT_EQ(comp->flags & Morvek::PhysicsCompFlags::kDebugDraw, 0u);
+    comp->ToggleDebugDraw();
     comps->DestroyComp(comp->renID);  // switches off what it had on
     EXPECT_EQ(comps->debugDrawCount, 0);
 }
@@ -543,6 +611,7 @@ TEST_F(PhysicsSetupTest, BodiesComeFromTheAssetScaledOnlyBeyondATinyScale)
         EXPECT_EQ(comp->typeCounts[0], 1);
         EXPECT_EQ(comp->mass, 3.0f);
         EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), c.scaled ? 1u : 0u);
+        EXPECT_EQ(item->HasFlag(kAssetItemNoSpeculative), c.scaled);  // the unscaled cases come first
         EXPECT_NEAR(HalfExtentX(comp), 0.5f * c.scale.x, 1e-4f);
         comp->RecreateBodies();  // again: the old bodies go
         EXPECT_EQ(comp->bodies.size(), 1u);
@@ -670,6 +739,9 @@ TEST_F(PhysicsSetupTest, TheScaledListAndCacheWrittenFromTheCacheReadBack)
     EXPECT_EQ(entries[1].assetKey, kAsset);
     EXPECT_EQ(entries[1].scale[1], 3.0f);
     ASSERT_TRUE(read);
+    const uint32_t cacheKey = AssetCatalog::AssetNameCrc("room.spbcache", false);
+    EXPECT_NE(AssetCatalog::FindItem(cacheKey, ASSET_TYPE_SCALED_PHYSICS_CACHE), nullptr);
+    AssetCatalog::RemoveItem(cacheKey, ASSET_TYPE_SCALED_PHYSICS_CACHE);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_NEAR(records[0].tolerance[0], 0.01f / 2.1f, 1e-5f);  // a box 2 long and its convex radius
     EXPECT_EQ(records[1].scale[1], 3.0f);
@@ -687,6 +759,9 @@ TEST_F(PhysicsSetupTest, TheScaledListWritesMissingScaledPackfilesAndTheCatalogS
     const float two[3] = {2, 2, 2};
     const std::string scaled = PhysicsComp::ScaledPackfileName("Plenk/Physics/box.hkx", two);
     const bool listed = PhysicsComp::WriteScaledPhysicsList("room", "room.world.xml");
+    // An entry whose key names no physics asset is passed over.
+    std::ofstream("LevelPacks/ScaledPhysics_room.csv", std::ios::app)
+        << " asset:, 5e7a0999 , gone.hkx , Plenk/Physics/gone.hkx , 2.000000 , 2.000000 , 2.000000 , gone_SCL_1.hkx \r\n";
     const int firstRun = PhysicsComp::LoadScaledPhysicsList("room");
     const bool fileWritten = std::filesystem::exists(scaled);
     const int secondRun = PhysicsComp::LoadScaledPhysicsList("room");  // up to date now
@@ -695,7 +770,7 @@ TEST_F(PhysicsSetupTest, TheScaledListWritesMissingScaledPackfilesAndTheCatalogS
     std::filesystem::remove_all(dir);
 
     ASSERT_TRUE(listed);
-    EXPECT_EQ(firstRun, 1);
+    EXPECT_EQ(firstRun, 1);  // the box only
     EXPECT_TRUE(fileWritten) << scaled;
     EXPECT_EQ(secondRun, 0);
     EXPECT_EQ(noList, 0);
@@ -710,9 +785,11 @@ namespace {
 
 bool gSpineKnown = true;
 VintraMath::Vec4 gSpine;
-bool FakeSpine(uint32_t, VintraMath::Vec4& out)
+bool FakeSpine(uint32_t, VintraMath::Mat44& out, float& lowest)
 {
-    out = gSpine;
+    out = VintraMath::Mat44();
+    out.m[3][0] = gSpine.x, out.m[3][1] = gSpine.y, out.m[3][2] = gSpine.z;
+    lowest = gSpine.y;
     return gSpineKnown;
 }
 
@@ -723,7 +800,7 @@ protected:
     void SetUp() override
     {
         PhysicsPassTest::SetUp();
-        comps->spinePosition = &FakeSpine;
+        comps->hooks.ragdollSpine = &FakeSpine;
         gSpineKnown = true;
     }
 };
