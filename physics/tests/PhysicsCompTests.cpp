@@ -634,6 +634,11 @@ TEST_F(PhysicsSetupTest, ACachedBodyTwoLongServesScalesWithinAFifthOfAPercent)
     EXPECT_EQ(static_cast<MorvekPhysicsEntity_Havok*>(close->FirstBody())->GetWorld(), world);
     Scaled({2, 2, 2.006f, 0});
     EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), 2u);  // too far: a new entry
+
+    comps->DestroyAllComps(false);  // a reload keeps the scaled bodies
+    EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), 2u);
+    comps->DestroyAllComps(true);
+    EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), 0u);
 }
 
 TEST_F(PhysicsSetupTest, RigidBodyAttributesAreClampedAndTheExclusiveKindsWin)
