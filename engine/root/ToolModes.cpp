@@ -11,6 +11,10 @@
 #include "engine/entity/Ren.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "game/player/PlayerManager.h"
+#include "physics/PhysicsComp.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include <algorithm>
 
 #include <cstdio>
@@ -83,6 +87,28 @@ bool MorvekBuildLevelPack(const char* packName, const char* root, const char* li
     return true;
 }
 
+namespace {
+
+// The level's scaled physics data for its pack: when this run made scaled
+// bodies, the list of them and the level's binary cache beside its world
+// file (an empty cache never replaces a list an earlier build wrote); then
+// the scaled packfiles the list names that are missing or older than their
+// source.
+void WriteScaledPhysicsData(const std::string& name, const char* level)
+{
+    if (Morvek::PhysicsComp::ScaledBodyCacheSize() != 0) {
+        const AssetCatalogItem* world =
+            level && *level ? AssetCatalog::FindItem(NameCrc(level), ASSET_TYPE_WORLD) : nullptr;
+        const std::string worldFile = world && world->mName ? world->mName : name + ".world.xml";
+        if (!Morvek::PhysicsComp::WriteScaledPhysicsList(name.c_str(), worldFile.c_str()))
+            std::fprintf(stderr, "cargo-data build of \"%s\": its scaled physics list could not be written\n",
+                         name.c_str());
+    }
+    Morvek::PhysicsComp::LoadScaledPhysicsList(name.c_str());
+}
+
+} // namespace
+
 std::string MorvekToolStartLevel(MorvekEngine* engine, const Morvek::EngineStartupOptions& options, const char* level)
 {
     const bool named = level && *level;
@@ -131,6 +157,7 @@ void MorvekToolModesAfterWorldLoad(MorvekEngine* engine, const char* level)
     const std::string name = level && *level ? FlatName(level) : MorvekToolLevelName(engine, level);
     AssetCatalogState* catalog = AssetCatalog::State();
     if (engine->cargoBuildMode) {
+        WriteScaledPhysicsData(name, level);
         // The cargo data opens and closes with the level's name, so a pack
         // made with it reads as consistent.
         if (catalog) {

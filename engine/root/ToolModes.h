@@ -33,7 +33,8 @@ void MorvekGroupLevelAssets(MorvekEngine* engine);
 // World load, before the level's packs open: the pack and catalog builds
 // load everything; the pack build records the level's cargo data.
 void MorvekToolModesBeginWorldLoad(MorvekEngine* engine, const char* level);
-// The cargo-data and catalog builds write their files and end the process;
+// The cargo-data and catalog builds write their files and end the process
+// (the cargo-data build first writes the level's scaled physics data);
 // nothing happens with both switches off.
 void MorvekToolModesAfterWorldLoad(MorvekEngine* engine, const char* level);
 // The pack build, on the first rendered frame after the world load (or once

@@ -14,6 +14,8 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "physics/PhysicsComp.h"
+#include "tests/support/HkxWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,33 @@ TEST_F(ToolModeTest, CargoBuildWithoutALevelBuildsGpAndEndsWithZero)
     ASSERT_FALSE(cargo.empty());
     const auto* lead = reinterpret_cast<const uint8_t*>(cargo.data());
     EXPECT_TRUE(LevelPackLeadIsConsistent(lead, cargo.size(), "gp"));
+}
+
+// The cargo-data build writes the scaled packfiles the level's scaled-physics
+// list names, from their source packfiles, before it ends.
+TEST_F(ToolModeTest, CargoBuildWritesTheScaledPackfilesOfTheLevelsList)
+{
+    HkxWriter::Scene scene;
+    std::string error;
+    ASSERT_TRUE(HkxWriter::Describe("body lid box 0.5 0.5 0.5 mass 3\n", scene, error)) << error;
+    fs::create_directories("Plenk/Physics");
+    ASSERT_TRUE(HkxWriter::Write(scene.root, "Plenk/Physics/box.hkx", HkxWriter::Format::kBinary, error)) << error;
+    StartCatalog();
+    const char* source = "Plenk/Physics/box.hkx";
+    const uint32_t key = AssetCatalog::AssetNameCrc(source, false);
+    ASSERT_NE(AssetCatalog::AddItem(key, ASSET_TYPE_PHYSICS, 0, source, nullptr, nullptr), nullptr);
+    char line[256];
+    std::snprintf(line, sizeof line, " asset:, %x , box.hkx , %s , 2.000000 , 2.000000 , 2.000000 , box_SCL.hkx \r\n", key,
+                  source);
+    WriteFile("LevelPacks/ScaledPhysics_gp.csv", line);
+    const float twice[3] = {2, 2, 2};
+    const std::string scaled = Morvek::PhysicsComp::ScaledPackfileName(source, twice);
+
+    MorvekEngine* engine = MakeEngine();
+    engine->cargoBuildMode = true;
+    EXPECT_EXIT(MorvekLoadWorld("gp", false), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::exists(scaled)) << scaled;
+    EXPECT_FALSE(ReadBytes(MorvekCargoDataFile("gp")).empty());
 }
 
 TEST_F(ToolModeTest, CatalogBuildWritesTheLevelsAssetListAndEndsWithZero)
