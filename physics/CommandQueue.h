@@ -1,37 +1,61 @@
-// The deferred-command queue: commands posted during the frame run together
-// after the move pass, sorted by priority (higher first; equal priorities in
-// the order they were posted).
+// The deferred-command queue: work that must not run where it is asked for
+// (inside an animation event callback, say) is added as a command and runs
+// at a fixed point of the frame. A flush sorts the commands by their four
+// keys, ascending (priority, sub-priority, time, order; equal keys in the
+// order they were added), runs each and deletes it. One queue per process;
+// any thread may add, and a command run by a flush may add more on the
+// flushing thread, which run last in that same flush.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
+#include <list>
+#include <mutex>
 
 namespace Morvek {
 
+class QueuedCommand {
+public:
+    // The name is only kept as its name CRC.
+    QueuedCommand(uint32_t priority, uint32_t subPriority, float time, uint32_t order, const char* name);
+    virtual ~QueuedCommand() = default;
+    QueuedCommand(QueuedCommand const&) = delete;
+    QueuedCommand& operator=(QueuedCommand const&) = delete;
+
+    virtual void Execute() = 0;
+
+    // True when this command runs before the other; times that do not
+    // compare (NaN) count as equal.
+    bool RunsBefore(QueuedCommand const& other) const;
+
+    uint32_t priority;
+    uint32_t subPriority;
+    float time;
+    uint32_t order;
+    uint32_t nameCrc;
+};
+
 class CommandQueue {
 public:
-    using Command = std::function<void()>;
+    static CommandQueue& Get();   // the process's queue, made on first use
 
-    static CommandQueue& Get();
+    CommandQueue() = default;
+    virtual ~CommandQueue();      // commands still queued are not deleted
+    CommandQueue(CommandQueue const&) = delete;
+    CommandQueue& operator=(CommandQueue const&) = delete;
 
-    void Init(const char* name);
-    void Post(int priority, Command command);
-    void Flush();          // runs and removes every queued command; commands posted while it runs wait for the next flush
-    void Clear();
-    size_t GetCount() const { return m_commands.size(); }
-    const std::string& GetName() const { return m_name; }
+    void Init();                              // once, before the first command; the queue works without it too
+    void AddCommand(QueuedCommand* command);  // the queue owns it from here on; null is ignored
+    void Flush();                             // runs and deletes every command in command order
+    void Discard();                           // deletes every command without running it
+    size_t GetCount() const;
 
 private:
-    struct Entry {
-        int priority;
-        uint64_t order;
-        Command command;
-    };
-    std::string m_name;
-    std::vector<Entry> m_commands;
-    uint64_t m_nextOrder = 0;
+    void SortPending();
+    void Drain(bool execute);
+
+    mutable std::recursive_mutex mLock;
+    std::list<QueuedCommand*> mPending;
 };
 
 } // namespace Morvek

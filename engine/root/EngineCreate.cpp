@@ -906,7 +906,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->cameras.controller = new QVCameraController;
     ApplyProjectionForViews(engine, options);
 
-    CommandQueue::Get().Init("CommandQueue");
+    CommandQueue::Get().Init();
 
     Create<&gpAIManager>();
     Create<&gpCharacterManager>();

@@ -268,7 +268,7 @@ void MorvekUnloadWorld(bool reload)
     PhantomPoolClear();
     if (GetRenTable().records)
         RenDestroyAll(reload);
-    CommandQueue::Get().Clear();   // nothing deferred reaches the next world
+    CommandQueue::Get().Discard();   // nothing deferred reaches the next world
 
     if (gpVfxManager)
         gpVfxManager->WorldUnLoad();

@@ -60,6 +60,13 @@ namespace {
 using Log = std::vector<std::string>;
 Log gSteps;
 
+// A deferred command that records its step when it runs.
+struct StepCommand : Morvek::QueuedCommand {
+    explicit StepCommand(const char* step) : QueuedCommand(0, 0, 0.0f, 0, step), step(step) {}
+    void Execute() override { gSteps.emplace_back(step); }
+    const char* step;
+};
+
 template <class Base>
 struct PostLoadRecorder : Base {
     explicit PostLoadRecorder(const char* name) : name(name) {}
@@ -360,7 +367,7 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(MorvekLoadWorld("room", false));
-        Morvek::CommandQueue::Get().Post(0, [] { gSteps.emplace_back("a command of the old world"); });
+        Morvek::CommandQueue::Get().AddCommand(new StepCommand("a command of the old world"));
         GetVisualEffectMgr()->prepared[7] = true;
         GetVisualEffectMgr()->placedEffects[7] = 1;
         engine->cameras.trackedRens.push_back(42);

@@ -66,6 +66,13 @@ namespace {
 Log gLog;
 void Note(const char* call) { gLog.emplace_back(call); }
 
+// A deferred command that notes its name when it runs.
+struct NoteCommand : QueuedCommand {
+    NoteCommand(uint32_t priority, const char* call) : QueuedCommand(priority, 0, 0.0f, 0, call), call(call) {}
+    void Execute() override { Note(call); }
+    const char* call;
+};
+
 struct RecVisualScripts : McGuffinSystem { void Update(float) override { Note("VisualScripts.Update"); } };
 struct RecGameMessages : GameMessageMgr { void PumpAllDelayedMessages() override { Note("Messages.Pump"); } };
 struct RecAnimation : AnimationManager {
@@ -242,7 +249,7 @@ protected:
         gpManagersRegistry = nullptr;
         delete engine;
         gpMorvekEngine = nullptr;
-        CommandQueue::Get().Clear();
+        CommandQueue::Get().Discard();
         MorvekResetEngineTime();
         gLog.clear();
     }
@@ -337,16 +344,16 @@ TEST_F(WorldUpdateTest, MoveAndReactPassesCallTheManagersInTheirFixedOrders)
 
 TEST_F(WorldUpdateTest, WorldUpdateRunsThePassesAndStepsBetweenThem)
 {
-    CommandQueue::Get().Post(0, [] { Note("Command.Low"); });
-    CommandQueue::Get().Post(5, [] { Note("Command.High"); });
+    CommandQueue::Get().AddCommand(new NoteCommand(5, "Command.Late"));
+    CommandQueue::Get().AddCommand(new NoteCommand(0, "Command.Early"));
     MorvekWorldUpdate(engine, 1.0f / 60.0f);
     const auto at = [](const char* call) { return std::find(gLog.begin(), gLog.end(), call) - gLog.begin(); };
     EXPECT_LT(at("Profile.Think"), at("World.FrameSetup"));      // think pass, then the physics set-up
     EXPECT_LT(at("World.FrameSetup"), at("Behavior.Step"));
     EXPECT_LT(at("Behavior.Step"), at("Player.Move"));           // then the move pass
-    EXPECT_LT(at("Finishing.Move"), at("Command.High"));         // the command queue by priority
-    EXPECT_LT(at("Command.High"), at("Command.Low"));
-    EXPECT_LT(at("Command.Low"), at("DMM.PreStep"));
+    EXPECT_LT(at("Finishing.Move"), at("Command.Early"));        // the command queue, lower priority first
+    EXPECT_LT(at("Command.Early"), at("Command.Late"));
+    EXPECT_LT(at("Command.Late"), at("DMM.PreStep"));
     EXPECT_LT(at("DMM.PreStep"), at("World.Step"));
     EXPECT_LT(at("World.Step"), at("Behavior.PostStep"));
     EXPECT_LT(at("Behavior.PostStep"), at("DMM.Simulate"));
