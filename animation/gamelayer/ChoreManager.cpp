@@ -9,6 +9,8 @@
 #include "animation/core/SourceNodes.h"
 #include "animation/core/TransitionNodes.h"
 #include "animation/gamelayer/GameAnimBlock.h"
+#include "animation/gamelayer/GameAnimBlockController.h"
+#include "animation/gamelayer/GameAnimServices.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
@@ -94,7 +96,8 @@ ChoreManager* ChoreManager::Create(RenID owner, const char* choreSetName)
     return manager;
 }
 
-ChoreManager::ChoreManager(RenID owner, const char* choreSetName) : PlaybackManager(nullptr), mOwner(owner)
+ChoreManager::ChoreManager(RenID owner, const char* choreSetName)
+    : PlaybackManager(nullptr), mOwner(owner), mEventCallback(owner)
 {
     ChoreManager::SetChoreSet(choreSetName ? choreSetName : "");
 }
@@ -110,10 +113,17 @@ ChoreManager::~ChoreManager()
 
 bool ChoreManager::SetChoreSet(const char* name)
 {
+    bool ended = false;
     if (mChoreSet && mTree)
         for (PlaybackTreeIterator it(mTree->GetRoot()); !it.AtEnd(); it.Next())
-            if (it.Current()->Is(Animation::AnimTypes::BlockNode))
+            if (it.Current()->Is(Animation::AnimTypes::BlockNode)) {
                 static_cast<BlockNode*>(it.Current())->MarkFadingOut();
+                ended = true;
+            }
+    // The events queued so far (the end events just fired among them) still
+    // point into the chore set that is about to go.
+    if (ended)
+        CommandQueue::Get().Flush();
     const bool found = PlaybackManager::SetChoreSet(name);
     mChoreSetHasConstraints = false;
     if (mChoreSet)
@@ -128,6 +138,7 @@ bool ChoreManager::SetChoreSet(const char* name)
 void ChoreManager::ClearNodes(bool fast)
 {
     PlaybackManager::ClearNodes(fast);
+    CommandQueue::Get().Flush();
     mLastActiveControllerId = 0;
 }
 
@@ -633,7 +644,10 @@ void ChoreManager::OnBlockFinished(BlockController& controller)
 {
     mActiveBlockFinished = true;
     ChoreManagerServices const& services = GetChoreManagerServices();
-    if (services.sendBrainMessage)
+    // Only the AI's own chore blocks, which it marked when it started them, are reported to it.
+    GameAnimBlockController const* game = AsGameController(&controller);
+    auto hasAI = GetGameAnimServices().hasAIComp;
+    if (services.sendBrainMessage && game && game->GetNotifyAIWhenFinished() && hasAI && hasAI(mOwner))
         services.sendBrainMessage(mOwner, kBlockFinishedMessage, controller.GetPlayingId());
     static const uint32_t finished = NameCrc("_Animation Finished");
     if (services.routeEvent)

@@ -8,7 +8,9 @@
 #include "animation/core/BoneIndexSet.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/PlaybackManager.h"
+#include "animation/gamelayer/GameAnimBlock.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
+#include "animation/gamelayer/GameBlockEventDispatch.h"
 
 #include "engine/entity/Ren.h"
 
@@ -23,17 +25,6 @@ namespace Morvek {
 
 class ModelInstance;
 
-// Block flags the game reads from a block's mFlags.
-enum GameBlockFlags : uint32_t {
-    kBlockUpdateParamsPerFrame = 0x200000,
-    kBlockIgnoreFadeOut = 0x800000,
-    kBlockRateFromActiveAbility = 0x1000000,
-    kBlockRestartable = 0x2000000,
-    kBlockOnlyUseParamSetter = 0x4000000,
-    kBlockDriveRoot = 0x10000000,
-    kBlockNoCollision = 0x20000000,
-    kBlockDontInterrupt = 0x40000000,
-};
 
 // What playback asks of the rest of the game about its entity. Each slot may
 // be empty; the engine fills them when it starts, tests with recorders.
@@ -128,6 +119,8 @@ public:
     void Think() {}
 
     RenID GetOwner() const { return mOwner; }
+    // Given to every block controller of this manager's tree (through the node factory).
+    GameBlockEventCallback* GetEventCallback() { return &mEventCallback; }
     VintraMath::TQPair const& GetRootDelta() const { return mRootDelta; }
     bool IsBehaviorDriving() const { return mBehaviorDriving; }
     void SetBehaviorDriving(bool on) { mBehaviorDriving = on; }
@@ -149,6 +142,7 @@ private:
     bool NodeIsFadingOut(Animation::PlaybackNode const* node) const;
 
     RenID mOwner;
+    GameBlockEventCallback mEventCallback;
     bool mCollisionEnabled = false;
     Animation::Skeleton* mBoundSkeleton = nullptr;
     GameAnimModelDataRegistry::Entry mModelData;   // the shared arrays the skeleton borrows

@@ -6,7 +6,7 @@
 
 #include "animation/core/AnimationAsset.h"
 #include "animation/core/ChoreSetGroupParser.h"
-#include "animation/core/ChoreSetParser.h"
+#include "animation/gamelayer/GameChoreSetParser.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
@@ -353,7 +353,7 @@ void MorvekInstallAssetHandlers()
                                          AssetCallbackSlot::ChoreSetGroup})
         AssetCatalog::SetUnloadCallback(slot, MorvekUnloadDefinitionAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Definition, MorvekLoadDefinitionAsset);
-    AssetCatalog::SetLoadCallback(AssetCallbackSlot::ChoreSet, LoadChoreSetFile<Morvek::Animation::ChoreSetParser>);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::ChoreSet, LoadChoreSetFile<Morvek::GameChoreSetParser>);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::ChoreSetGroup,
                                   LoadChoreSetFile<Morvek::Animation::ChoreSetGroupParser>);
     AssetCatalog::SetDefinitionPostLoadCallback(AssetLoadedNotification);

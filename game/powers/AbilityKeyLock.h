@@ -2,17 +2,14 @@
 // ability group) and the scoped lock of the ability definition it names.
 #pragma once
 
+#include "engine/entity/AbilityData.h"
+
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 
 #include <cstdint>
 #include <optional>
 
 struct Ability;
-
-struct AbilityAssetKey {
-    uint32_t assetKey = 0;    // an ability asset or an ability-group asset; 0 none
-    int32_t groupIndex = -1;  // the group entry, -1 when the key names an ability asset
-};
 
 // Pins the asset (or group) for its own lifetime; the definition is null
 // when the reference is empty, missing, or its entry is past the group's end.
