@@ -1,7 +1,7 @@
 #include "game/hooks/QuorvaneGame.h"
 
-#include "animation/gamelayer/GameAnimDefCallbacks.h"
-#include "animation/gamelayer/GameAnimParamSetters.h"
+#include "game/hooks/QuorvaneAnimHooks.h"
+
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -46,11 +46,7 @@ void QuorvaneGame::RegisterGameStrings() {}
 void QuorvaneGame::PreCreateEngine() {}
 void QuorvaneGame::PostCreateEngine() {}
 void QuorvaneGame::RegisterScriptModules() {}
-void QuorvaneGame::LoadAnimSystemOptions()
-{
-    Morvek::RegisterGameAnimationDefCallbacks();
-    Morvek::RegisterGameAnimParamSetterCallbacks();
-}
+void QuorvaneGame::LoadAnimSystemOptions() { StartAnimationSystem(nullptr); }
 void QuorvaneGame::PreLoadWorld() {}
 void QuorvaneGame::PostLoadWorld() {}
 void QuorvaneGame::PreUnloadWorld() {}

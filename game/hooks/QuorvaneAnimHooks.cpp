@@ -1,0 +1,124 @@
+#include "game/hooks/QuorvaneAnimHooks.h"
+
+#include "animation/core/AnimSystemOptions.h"
+#include "animation/core/BlockEvent.h"
+#include "animation/core/BlockModifier.h"
+#include "animation/core/ParamRegistry.h"
+#include "animation/core/Params.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/gamelayer/GameAnimParamSetters.h"
+#include "animation/gamelayer/GameAnimServices.h"
+#include "animation/gamelayer/GameBlockEventFactory.h"
+#include "animation/gamelayer/GameBlockEvents.h"
+#include "engine/world/AbilityRef.h"
+#include "game/ai/AIManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+
+#include <cstdio>
+
+namespace GameHooks {
+
+namespace {
+
+namespace Anim = Morvek::Animation;
+
+// The options stay locked for the rest of the run.
+DefAnimSystemOptionsDef* gOptions = nullptr;
+
+void LoadOptions()
+{
+    const uint32_t key = AssetCatalog::AssetNameCrc(kAnimSystemOptionsAsset, false);
+    if (!AssetCatalog::FindAsset(key, ASSET_TYPE_ANIM_SYSTEM_OPTIONS, false)) {
+        std::fprintf(stderr, "The animation options %s are missing; the defaults stay.\n", kAnimSystemOptionsAsset);
+        return;
+    }
+    if (!gOptions)
+        AutoLockDefAsset::LockAsset(key, ASSET_TYPE_ANIM_SYSTEM_OPTIONS, &gOptions);
+    if (gOptions)
+        Anim::GetAnimSystemOptions().SetFromDefinition(*gOptions);
+}
+
+// The game component's handlers arrive with the game's components; until
+// then each caller finds no handler and answers false.
+void RegisterGameCallers()
+{
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventCue, new GameQuorvaneCompCaller("Cue", nullptr));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventSet, new GameQuorvaneCompCaller("Set", nullptr));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventClear, new GameQuorvaneCompCaller("Clear", nullptr));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventWindowBegin, new GameQuorvaneCompCaller("WindowBegin", nullptr));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventWindowEnd, new GameQuorvaneCompCaller("WindowEnd", nullptr));
+}
+
+template <class Kind>
+void RegisterKind(const char* name, const char* values)
+{
+    static Kind prototype;   // the registry keeps the first one it is given for the whole run
+    Anim::RegisterParams(Anim::GetParamRegistry(), name, values, &prototype);
+}
+
+void RegisterParamKinds()
+{
+    RegisterKind<Anim::SmoothLocomoteParams>("SmoothLocomoteParams", "Speed, Angle");
+    RegisterKind<Anim::StrafeParams>("StrafeParams", "Speed, Angle");
+    RegisterKind<Anim::SpeedParams>("SpeedParams", "Speed");
+    RegisterKind<Anim::AngleParams>("AngleParams", "Angle");
+    RegisterKind<Anim::SpeedAngleParams>("SpeedAngleParams", "Speed, Angle");
+    RegisterKind<Anim::AimParams>("AimParams", "Yaw, Pitch");
+    RegisterKind<Anim::LungeParams>("LungeParams", "Distance, Angle");
+    RegisterKind<Anim::TurnAngleParams>("TurnAngleParams", "Angle, Turn, Speed");
+    RegisterKind<Anim::SpeedTurnAngleParams>("SpeedTurnAngleParams", "Speed, Turn, Angle, Rate");
+    RegisterKind<Anim::Pos3DParams>("Pos3DParams", "X, Y, Z");
+    RegisterKind<Anim::Pos3DSphericalParams>("Pos3DSphericalParams", "R, Theta, Phi");
+    RegisterKind<Anim::AngleHitReactionParams>("AngleHitReactionParams", "Angle");
+    RegisterKind<Anim::LungeHitReactionParams>("LungeHitReactionParams", "Distance, Angle");
+}
+
+AbilityAssetKey ResolveOptionalAbility(AbilityAssetKey const& ability, uint32_t a, uint32_t b, uint32_t c)
+{
+    const Ability* definition = nullptr;
+    AutoLockAbilityKeyDef pin(ability, &definition);
+    return definition ? Morvek::AbilityRef::FromOptionalAttributes(definition, a, b, c) : AbilityAssetKey();
+}
+
+void InstallServices()
+{
+    Morvek::GameAnimServices& services = Morvek::GetGameAnimServices();
+    services.resolveOptionalAbility = ResolveOptionalAbility;
+    services.hasAIComp = [](Morvek::RenID owner) { return Morvek::gpAIManager && Morvek::gpAIManager->HasAIComp(owner); };
+}
+
+} // namespace
+
+void StartAnimationSystem(void (*trace)(const char* step))
+{
+    const auto step = [trace](const char* name) {
+        if (trace)
+            trace(name);
+    };
+    LoadOptions();
+    step("options");
+    Morvek::RegisterGameBlockEventCallers(Morvek::GameBlockEventHandlers{});
+    step("block-event callers");
+    RegisterGameCallers();
+    step("game callers");
+    RegisterParamKinds();
+    step("parameter kinds");
+    Anim::RegisterCreator(NameCrc("IK"), new Anim::BlockModifierCreatorIK);
+    Anim::RegisterCreator(NameCrc("TrackTarget"), new Anim::BlockModifierCreatorTrackTarget);
+    Anim::RegisterCreator(NameCrc("OverrideTransform"), new Anim::BlockModifierCreatorOverrideTransform);
+    step("block-modifier creators");
+    Anim::PlaybackManagerInterfaceCreator::SetInstance(Anim::PlaybackManagerInterfaceCreator::Instance(),
+                                                       new GameQuorvanePlaybackManagerInterfaceCreator);
+    step("interface creator");
+    Anim::BlockEventFactoryRegistry::Instance().Register(new Morvek::GameBlockEventFactory, 1);
+    step("block-event factory");
+    InstallServices();
+    Morvek::RegisterGameAnimationDefCallbacks();
+    Morvek::RegisterGameAnimParamSetterCallbacks();
+    step("definition callbacks");
+}
+
+} // namespace GameHooks
