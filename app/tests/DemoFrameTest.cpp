@@ -319,6 +319,7 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
         const size_t started = errors.find("script: init: script host started");
         ASSERT_NE(started, std::string::npos) << errors;
         EXPECT_EQ(errors.find("script: ", started + 1), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("animation options"), std::string::npos) << "the options file is in the global pack";
         const size_t line = errors.find("snapshot: entity column at ");
         ASSERT_NE(line, std::string::npos) << errors;
         float x = 0, y = 0, z = 0, seconds = 0;

@@ -1,5 +1,10 @@
 #include "engine/root/GameComp.h"
 
+#include "animation/gamelayer/GameBlockEvents.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/player/PlayerComp.h"
+#include "game/player/PlayerManager.h"
+
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/GameManager.h"
@@ -304,5 +309,56 @@ void GameComp::QueueDamage(const GameDamage& damage)
     if (gpGameManager)
         gpGameManager->AddPendingDamage(renID, record);
 }
+
+} // namespace Morvek
+
+namespace Morvek {
+
+bool GameComp::OnAudioEvent(const GameAudioEvent& event)
+{
+    const char* cue = event.EventBlock()->mCueName;
+    pendingSoundCue = cue && cue[0] ? NameCrc(cue) : 0u;
+    if (const VintraMath::Vec4* position = RenGetPosition(renID))
+        pendingSoundPosition = *position;
+    pendingSoundVolume = 1.0f;
+    pendingSound = 1;
+    return false;
+}
+
+bool GameComp::OnRumbleEvent(const GameRumbleEvent& event)
+{
+    const DefRAnimGameRumbleEvent* d = event.EventBlock();
+    // Data marks a rumble some other system plays.
+    if (d->mData != 0 || !gpPlayerManager || !gpMorvekEngine)
+        return true;
+    const PlayerComp* player = gpPlayerManager->GetPlayerComp(renID);
+    if (player && player->GetPlayerIndex() >= 0)
+        gpMorvekEngine->SetControllerVibration(player->GetPlayerIndex(), d->mMotor, d->mPeakIntensity, d->mTimePeaked);
+    return true;
+}
+
+bool GameComp::OnAttachEvent(const GameAttachEvent&) { return true; }
+
+namespace {
+
+template <class Event, bool (GameComp::*Handler)(const Event&)>
+bool CallHandler(void* comp, GameBlockEvent const& event, uint32_t)
+{
+    const Event* typed = Event::Cast(&event);
+    return typed ? (static_cast<GameComp*>(comp)->*Handler)(*typed) : false;
+}
+
+} // namespace
+
+GameBlockEventHandlers GetGameCompBlockEventHandlers()
+{
+    GameBlockEventHandlers handlers;
+    handlers.audio = CallHandler<GameAudioEvent, &GameComp::OnAudioEvent>;
+    handlers.rumble = CallHandler<GameRumbleEvent, &GameComp::OnRumbleEvent>;
+    handlers.attach = CallHandler<GameAttachEvent, &GameComp::OnAttachEvent>;
+    return handlers;
+}
+
+void* FindGameCompForEvents(RenID owner) { return gpGameManager ? gpGameManager->FindGameComp(owner) : nullptr; }
 
 } // namespace Morvek

@@ -4,6 +4,7 @@
 // The game manager owns the components and updates them every frame.
 #pragma once
 
+#include "animation/gamelayer/GameBlockEventDispatch.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/GameDamage.h"
 #include "engine/root/GameMeter.h"
@@ -37,7 +38,14 @@ struct GameCompHooks {
     void (*volumeTrigger)(uint32_t eventCrc, RenID volume, RenID entity) = nullptr;
 };
 GameCompHooks& GetGameCompHooks();
+// The game component's audio, rumble and attach handlers for the block-event callers.
+GameBlockEventHandlers GetGameCompBlockEventHandlers();
+void* FindGameCompForEvents(RenID owner);   // the entity's game component, null when it has none
 void ResetGameCompHooks();
+
+class GameAudioEvent;
+class GameRumbleEvent;
+class GameAttachEvent;
 
 class GameComp {
 public:
@@ -77,6 +85,11 @@ public:
     void QueueDamage(const GameDamage& damage);   // applied at the next game-manager update
     void UpdateVolumeParticipation();
     void SetVolumeParticipation(bool enable);
+
+    // Block events of the entity's playback, as the command queue runs them.
+    bool OnAudioEvent(const GameAudioEvent& event);    // the cue becomes the pending one-shot sound here; false
+    bool OnRumbleEvent(const GameRumbleEvent& event);  // a player's controller vibrates unless the event has data; true
+    bool OnAttachEvent(const GameAttachEvent& event);  // nothing that lasts; true
 
     RenID Owner() const { return renID; }
     int Kind() const { return kind; }

@@ -10,6 +10,7 @@
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameBlockEventFactory.h"
 #include "animation/gamelayer/GameBlockEvents.h"
+#include "engine/root/GameComp.h"
 #include "engine/world/AbilityRef.h"
 #include "game/ai/AIManager.h"
 
@@ -87,6 +88,7 @@ void InstallServices()
 {
     Morvek::GameAnimServices& services = Morvek::GetGameAnimServices();
     services.resolveOptionalAbility = ResolveOptionalAbility;
+    services.findGameComp = Morvek::FindGameCompForEvents;
     services.hasAIComp = [](Morvek::RenID owner) { return Morvek::gpAIManager && Morvek::gpAIManager->HasAIComp(owner); };
 }
 
@@ -100,7 +102,7 @@ void StartAnimationSystem(void (*trace)(const char* step))
     };
     LoadOptions();
     step("options");
-    Morvek::RegisterGameBlockEventCallers(Morvek::GameBlockEventHandlers{});
+    Morvek::RegisterGameBlockEventCallers(Morvek::GetGameCompBlockEventHandlers());
     step("block-event callers");
     RegisterGameCallers();
     step("game callers");

@@ -1,4 +1,7 @@
 // Health meters, damage intake and its messages, queued and radial damage.
+#include "animation/gamelayer/GameAnimServices.h"
+#include "animation/gamelayer/GameBlockEventDispatch.h"
+#include "animation/gamelayer/GameBlockEvents.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
@@ -7,6 +10,15 @@
 #include "engine/root/GameManager.h"
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/player/PlayerManager.h"
+#include "input/MorvekInput.h"
+#include "physics/CommandQueue.h"
+
+#include "JovTech/Core/LibJOV/defs/DefPath.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +425,106 @@ TEST_F(GameCompTest, AnEntityThatIsNeitherPlayerNorAIIsAPropForVolumesOnlyWithou
         ASSERT_NE(comp->VolumeHeader(), nullptr);
         EXPECT_EQ(comp->VolumeHeader()->mask, withComponent ? 0 : kVolumeMaskUnanimated);
     }
+}
+
+// Block events reach the entity's game component through the callers when the queue runs.
+class GameCompEventTest : public GameCompTest {
+protected:
+    struct Vibrations : MorvekInput {
+        uint32_t Rumble(int motor, float intensity, float, int controller) override
+        {
+            calls.push_back({motor, intensity, controller});
+            return 0;
+        }
+        struct Call {
+            int motor;
+            float intensity;
+            int controller;
+        };
+        std::vector<Call> calls;
+    };
+    void SetUp() override
+    {
+        GameCompTest::SetUp();
+        Def::ClearDefSchemas();
+        RegisterChoreSetSchema();
+        RegisterSchemaGameAnim();
+        mServices = GetGameAnimServices();
+        GetGameAnimServices().findGameComp = FindGameCompForEvents;
+        RegisterGameBlockEventCallers(GetGameCompBlockEventHandlers());
+        mSavedState = gEngineGameState;
+        gEngineGameState = kGameStateWorld;
+        gpMorvekEngine = new MorvekEngine;
+        gpMorvekEngine->input = &mInput;
+        gpPlayerManager = new PlayerManager;
+    }
+    void TearDown() override
+    {
+        CommandQueue::Get().Discard();
+        for (uint32_t kind : {kEventMcGuffin, kEventAudio, kEventRumble, kEventAttach, kEventClothStateAccelMultiplier,
+                              kEventClothStateSelfCollision, kEventClothStateBodyRepulsion,
+                              kEventClothParamBindingTweakValue})
+            GetGameBlockEventCallerMap().erase(kind);
+        delete gpPlayerManager;
+        gpPlayerManager = nullptr;
+        gpMorvekEngine->input = nullptr;
+        delete gpMorvekEngine;
+        gpMorvekEngine = nullptr;
+        gEngineGameState = mSavedState;
+        GetGameAnimServices() = mServices;
+        Def::ClearDefSchemas();
+        GameCompTest::TearDown();
+    }
+    // The event fired by the entity's playback, run when the queue flushes.
+    static void Fire(RenID owner, GameBlockEvent const& event)
+    {
+        auto* item = new GeneralBlockedEventItem(owner, 1, 0.0f, 0, event.GetName());
+        item->context = GameBlockEventContext{owner, &event, 1};
+        item->kind = event.GetKind();
+        CommandQueue::Get().AddCommand(item);
+    }
+
+    Vibrations mInput;
+    GameAnimServices mServices;
+    int mSavedState = 0;
+};
+
+TEST_F(GameCompEventTest, ARumbleWithoutDataShakesThePlayersPadAndOneWithDataIsSilent)
+{
+    GameComp* comp = MakeVictim();
+    gpPlayerManager->GetOrCreateComp(comp->Owner(), 0);
+    GameRumbleEvent silent("DT_RANIM_GAME_RUMBLE_EVENT");
+    silent.EventBlock()->mData = 1;
+    GameRumbleEvent rumble("DT_RANIM_GAME_RUMBLE_EVENT");
+    rumble.EventBlock()->mMotor = 1;
+    rumble.EventBlock()->mPeakIntensity = 0.5f;
+    Fire(comp->Owner(), silent);
+    CommandQueue::Get().Flush();
+    EXPECT_TRUE(mInput.calls.empty());
+    Fire(comp->Owner(), rumble);
+    CommandQueue::Get().Flush();
+    ASSERT_EQ(mInput.calls.size(), 1u);
+    EXPECT_EQ(mInput.calls[0].motor, 1);
+    EXPECT_FLOAT_EQ(mInput.calls[0].intensity, 0.5f);
+    EXPECT_EQ(mInput.calls[0].controller, 0);
+
+    GameComp* stranger = MakeVictim();   // no player component: nothing to shake
+    Fire(stranger->Owner(), rumble);
+    CommandQueue::Get().Flush();
+    EXPECT_EQ(mInput.calls.size(), 1u);
+}
+
+TEST_F(GameCompEventTest, AnAudioEventLeavesAPendingCueAtTheEntity)
+{
+    GameComp* comp = MakeVictim(VintraMath::Vec4(1, 2, 3, 1));
+    GameAudioEvent audio("DT_RANIM_GAME_AUDIO_EVENT");
+    Def::DefSetValueByPath(audio.mDefBlock, audio.mDefType, "mCueName", Def::DT_STRING, Def::DefPtrValue("Swoosh"));
+    Fire(comp->Owner(), audio);
+    CommandQueue::Get().Flush();
+    EXPECT_EQ(comp->pendingSound, 1);
+    EXPECT_EQ(comp->pendingSoundCue, NameCrc("Swoosh"));
+    EXPECT_FLOAT_EQ(comp->pendingSoundVolume, 1.0f);
+    EXPECT_FLOAT_EQ(comp->pendingSoundPosition.y, 2.0f);
 }
 
 } // namespace

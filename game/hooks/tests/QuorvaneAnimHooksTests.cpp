@@ -1,0 +1,113 @@
+#include "game/hooks/QuorvaneAnimHooks.h"
+#include "game/hooks/QuorvaneGame.h"
+
+#include "animation/core/AnimSystemOptions.h"
+#include "animation/core/BlockEvent.h"
+#include "animation/core/BlockModifier.h"
+#include "animation/core/ParamRegistry.h"
+#include "animation/core/PlaybackManager.h"
+#include "animation/gamelayer/GameAnimServices.h"
+#include "animation/gamelayer/GameBlockEventFactory.h"
+#include "animation/gamelayer/GameBlockEvents.h"
+#include "engine/root/AssetHandlers.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/world/EngineAssetTypes.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/DefCallbacks.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace Anim = Morvek::Animation;
+
+std::vector<std::string> gSteps;
+
+// The demo's global pack open in the catalog, as the program opens it before the engine starts animation.
+class AnimationStartTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mOldDir = std::filesystem::current_path();
+        std::filesystem::current_path(QO_DEMO_DIR);
+        Morvek::RegisterEngineAssetTypes();
+        RegisterBuiltinAssetTypes();
+        MorvekRegisterDefTypes();
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        MorvekInstallAssetHandlers();
+        ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+        gSteps.clear();
+        mServices = Morvek::GetGameAnimServices();
+    }
+    void TearDown() override
+    {
+        Morvek::GetGameAnimServices() = mServices;
+        Anim::BlockEventFactoryRegistry::Instance().Clear();
+        Anim::GetCreators().clear();
+        Anim::PlaybackManagerInterfaceCreator::SetInstance(Anim::PlaybackManagerInterfaceCreator::Instance(),
+                                                           new Anim::PlaybackManagerInterfaceCreator);
+        for (uint32_t kind : {Morvek::kEventMcGuffin, Morvek::kEventAudio, Morvek::kEventRumble, Morvek::kEventAttach,
+                              Morvek::kEventCue, Morvek::kEventSet, Morvek::kEventClear, Morvek::kEventWindowBegin,
+                              Morvek::kEventWindowEnd, Morvek::kEventClothStateAccelMultiplier,
+                              Morvek::kEventClothStateSelfCollision, Morvek::kEventClothStateBodyRepulsion,
+                              Morvek::kEventClothParamBindingTweakValue})
+            Morvek::GetGameBlockEventCallerMap().erase(kind);
+        AssetCatalog::Shutdown();
+        ResetDefAssetRegistry();
+        std::filesystem::current_path(mOldDir);
+    }
+    std::filesystem::path mOldDir;
+    Morvek::GameAnimServices mServices;
+};
+
+TEST_F(AnimationStartTest, TheHookLoadsTheDemosOptionsAndRegistersEverythingInItsOrder)
+{
+    GameHooks::StartAnimationSystem([](const char* step) { gSteps.emplace_back(step); });
+    EXPECT_EQ(gSteps, (std::vector<std::string>{"options", "block-event callers", "game callers", "parameter kinds",
+                                                 "block-modifier creators", "interface creator", "block-event factory",
+                                                 "definition callbacks"}));
+
+    // The options file came from the global pack and stays locked.
+    const uint32_t options = AssetCatalog::AssetNameCrc(GameHooks::kAnimSystemOptionsAsset, false);
+    AssetCatalogItem* item = AssetCatalog::FindItem(options, ASSET_TYPE_ANIM_SYSTEM_OPTIONS);
+    ASSERT_NE(item, nullptr);
+    EXPECT_GT(item->mLockCount.load(), 0);
+    EXPECT_FLOAT_EQ(Anim::GetAnimSystemOptions().mFrameRate, 30.0f);
+
+    EXPECT_EQ(Morvek::GetGameBlockEventCallerMap().size(), 13u);
+    for (const char* kind : {"SmoothLocomoteParams", "StrafeParams", "SpeedParams", "AngleParams", "SpeedAngleParams",
+                             "AimParams", "LungeParams", "TurnAngleParams", "SpeedTurnAngleParams", "Pos3DParams",
+                             "Pos3DSphericalParams", "AngleHitReactionParams", "LungeHitReactionParams"})
+        EXPECT_NE(Anim::FindParamRegistryEntryByName(Anim::GetParamRegistry(), kind), nullptr) << kind;
+    for (const char* creator : {"IK", "TrackTarget", "OverrideTransform"})
+        EXPECT_EQ(Anim::GetCreators().count(NameCrc(creator)), 1u) << creator;
+    EXPECT_NE(dynamic_cast<GameHooks::GameQuorvanePlaybackManagerInterfaceCreator*>(
+                  *Anim::PlaybackManagerInterfaceCreator::Instance()),
+              nullptr);
+    auto const& factories = Anim::BlockEventFactoryRegistry::Instance().Factories();
+    ASSERT_EQ(factories.size(), 1u);
+    EXPECT_NE(dynamic_cast<Morvek::GameBlockEventFactory*>(factories[0].factory.get()), nullptr);
+    EXPECT_EQ(factories[0].priority, 1);
+    EXPECT_NE(Morvek::GetGameAnimServices().resolveOptionalAbility, nullptr);
+}
+
+TEST_F(AnimationStartTest, ThePlugInsHookIsTheStartUp)
+{
+    std::unique_ptr<Morvek::GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+    hooks->LoadAnimSystemOptions();
+    EXPECT_EQ(Morvek::GetGameBlockEventCallerMap().size(), 13u);
+    EXPECT_EQ(Anim::BlockEventFactoryRegistry::Instance().Factories().size(), 1u);
+}
+
+} // namespace
