@@ -81,7 +81,15 @@ uint32_t GameChoreSetParser::ParseBlockFlags(const char* text)
     }
 }
 
-Animation::Block* GameChoreSetParser::CreateBlock() { return new GameAnimBlock("DT_RANIM_GAME_BLOCK"); }
+Animation::Block* GameChoreSetParser::CreateBlock()
+{
+    auto* block = new GameAnimBlock("DT_RANIM_GAME_BLOCK");
+    if (block->mDefBlock)
+        return block;
+    // Without the game's block type the file still reads, as core blocks.
+    delete block;
+    return ChoreSetParser::CreateBlock();
+}
 
 void GameChoreSetParser::StartBlockElement(const char** attributes)
 {
