@@ -6,6 +6,7 @@
 #include "animation/core/Params.h"
 #include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
 #include "engine/entity/LocationComp.h"
@@ -263,6 +264,9 @@ void AnimationComp::ThinkStep(float dt)
 {
     componentAge += dt;
     frameTime = dt;
+    // Entities carried on bones follow this frame's animation in the react pass.
+    if (gpAttachmentManager)
+        gpAttachmentManager->MarkDirty(RenGetRecord(owner));
 }
 
 bool AnimationComp::PrepareMoveStep()

@@ -26,6 +26,7 @@ class DisplayComp;
 constexpr uint32_t kRenFlagVisible = 0x2;
 constexpr uint32_t kRenFlagCreated = 0x4;         // set at creation, read by nothing here
 constexpr uint32_t kRenFlagInWorld = 0x8;
+constexpr uint32_t kRenFlagAttached = 0x10;        // hangs on another entity's attach point
 constexpr uint32_t kRenFlagSuspended = 0x40;
 constexpr uint32_t kRenFlagDestroyDeferred = 0x100;
 constexpr uint32_t kRenFlagGroupMember = 0x1000;

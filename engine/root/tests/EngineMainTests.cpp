@@ -1,6 +1,9 @@
 // The game's entry and engine creation, inside a test bundle: the order of
 // the game's hooks, the manager set, the exit codes, the quit message, and
 // the main loop while the application is inactive.
+#include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
@@ -16,6 +19,7 @@
 #include "engine/root/GameMessages.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/WorldUpdate.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
@@ -266,6 +270,53 @@ TEST_F(EngineEntryTest, TheFirstWorldUpdateCreatesTheTwoDefaultLightsOnce)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Calls{"[DefaultDirLight1]", "[DefaultDirLight2]"}));
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+}
+
+// The engine's frame re-places attached entities in its react pass, down a
+// three-level hierarchy; destroying the owner takes them along, and hiding it
+// hides what it carries, which the display finds through the bound hook.
+TEST_F(EngineEntryTest, AttachedEntitiesFollowTheirOwnerInTheFrameAndGoWithIt)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(gpAttachmentManager, nullptr);
+    ASSERT_NE(gpAttacheeManager, nullptr);
+    auto place = [](const char* name, float x) {
+        Ren* ren = RenCreate(name, 0);
+        LocationComp* location = gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        location->matrix.m[3][0] = x;
+        return ren;
+    };
+    Ren* knight = place("knight", 0);
+    Ren* sword = place("sword", 1);
+    Ren* gem = place("gem", 2);
+    RenAttachRen(knight, sword);
+    ASSERT_TRUE(gpAttachmentManager->GetOrCreateComp(sword->renID)->AttachRen(gem->renID));
+    EXPECT_EQ(gpAttachmentManager->GetParent(gem->renID), sword->renID);
+
+    knight->location->SetPosition(VintraMath::Vec4(0, 0, 5));
+    MorvekWorldUpdate(engine, 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(sword->location->Position().z, 5.0f);
+    EXPECT_FLOAT_EQ(gem->location->Position().z, 5.0f);
+    EXPECT_FLOAT_EQ(gem->location->Position().x, 2.0f);
+
+    RenID carried[4];
+    ASSERT_EQ(GetDisplayHooks().attachedRens(knight->renID, carried, 4), 1);
+    EXPECT_EQ(carried[0], sword->renID);
+    RenSetVisible(knight->renID, false, true);
+    EXPECT_EQ(sword->flags & kRenFlagVisible, 0u);
+    EXPECT_EQ(gem->flags & kRenFlagVisible, 0u);
+
+    const RenID swordId = sword->renID, gemId = gem->renID;
+    RenDestroy(knight->renID);
+    EXPECT_FALSE(RenIsValid(swordId));
+    EXPECT_FALSE(RenIsValid(gemId));
+    EXPECT_EQ(gpAttacheeManager->Count(), 0u);
     RenDestroyAll(false);
     MorvekEngineShutdown();
 }

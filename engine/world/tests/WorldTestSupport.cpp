@@ -20,6 +20,7 @@
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+#include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/effects/VfxManager.h"
 
@@ -133,6 +134,7 @@ void WorldFixture::SetUp()
     Morvek::gpLocationManager = new Morvek::LocationManager;
     Morvek::gpVolumeManager = new Morvek::VolumeManager;
     Morvek::gpAttachmentManager = new Morvek::AttachmentManager;
+    Morvek::gpAttacheeManager = new Morvek::AttacheeManager;
     Morvek::gpVfxManager = new Morvek::VfxManager;
     Morvek::gpLightManager = new Morvek::LightManager;
     gpMorvekEngine = new MorvekEngine;
@@ -158,6 +160,8 @@ void WorldFixture::TearDown()
     Morvek::gpVfxManager = nullptr;
     delete Morvek::gpAttachmentManager;
     Morvek::gpAttachmentManager = nullptr;
+    delete Morvek::gpAttacheeManager;
+    Morvek::gpAttacheeManager = nullptr;
     delete Morvek::gpVolumeManager;
     Morvek::gpVolumeManager = nullptr;
     delete Morvek::gpLocationManager;
