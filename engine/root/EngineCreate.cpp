@@ -44,6 +44,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
@@ -448,6 +449,100 @@ void BindPhysicsCompHooks(PhysicsCompHooks& hooks)
     };
 }
 
+// Attachments: the entity operations reach the attached entities through
+// the owner's component, moved owners are queued for the react pass, a child
+// takes its sectors from its owner, and points follow model locators and
+// keyframe their Ren's bodies.
+AttachmentComp* AttachmentOf(const Ren* ren)
+{
+    return gpAttachmentManager && ren ? gpAttachmentManager->FindComp(ren->renID) : nullptr;
+}
+
+void BindAttachmentHooks(DisplayHooks& display)
+{
+    RenSubsystemHooks& ren = GetRenHooks();
+    ren.detachAllAttached = [](Ren* owner) {
+        if (AttachmentComp* comp = AttachmentOf(owner))
+            comp->ReleaseAll();
+    };
+    ren.setAttachedVisible = [](Ren* owner, bool visible) {
+        if (AttachmentComp* comp = AttachmentOf(owner))
+            comp->SetVisibleOnAttached(visible, true);
+    };
+    ren.setAttachedAlpha = [](Ren* owner, float alpha) {
+        if (AttachmentComp* comp = AttachmentOf(owner))
+            comp->SetAlphaFadeOnAttached(alpha, true);
+    };
+    ren.readdAttachments = [](Ren* owner) {
+        if (AttachmentComp* comp = AttachmentOf(owner))
+            comp->AddAttachedToWorld();
+    };
+    ren.releaseAttachments = [](Ren* owner) {
+        if (AttachmentComp* comp = AttachmentOf(owner)) {
+            comp->StopAudioOnAttached();
+            comp->StopEffectsOnAttached();
+            comp->RemoveAttachedFromWorld();
+        }
+    };
+    ren.attachRen = [](Ren* parent, Ren* child) {
+        if (AttachmentComp* comp = gpAttachmentManager ? gpAttachmentManager->GetOrCreateComp(parent->renID) : nullptr)
+            comp->AttachRen(child->renID);
+    };
+    LocationHooks& location = GetLocationHooks();
+    location.attachmentOwnerMoved = [](Ren* owner) {
+        if (gpAttachmentManager)
+            gpAttachmentManager->MarkDirty(owner);
+    };
+    location.propagateSectorToAttached = [](Ren* owner) {
+        if (AttachmentComp* comp = AttachmentOf(owner))
+            comp->PropagateSectorToAttached(owner->renID);
+    };
+    location.findAttachedByName = [](Ren* owner, uint32_t nameCrc) {
+        const AttachmentComp* comp = AttachmentOf(owner);
+        return comp ? comp->FindAttachedRenByName(nameCrc) : kNoRen;
+    };
+    display.attachedRens = [](RenID owner, RenID* out, int capacity) {
+        return gpAttachmentManager ? gpAttachmentManager->AttachedRens(owner, out, capacity) : 0;
+    };
+    AttachmentServices& services = GetAttachmentServices();
+    services.frameTime = &gEngineFrameTime;
+    services.findLocator = [](RenID owner, uint32_t nameCrc, VintraMath::Mat44& matrix, int& bone) {
+        const Ren* record = RenGetRecord(owner);
+        DisplayLocator locator;
+        if (record == nullptr || record->display == nullptr || !record->display->FindAttachPoint(locator, nameCrc))
+            return false;
+        DisplayComp::GetAttachPointMatrix(matrix, &locator);
+        bone = locator.bone;
+        return true;
+    };
+    services.physicsHasCharacter = [](Ren* child) { return child->physics->HasCharacter(); };
+    services.physicsMakeAllKeyframed = [](Ren* child) { child->physics->MakeAllKeyframed(); };
+    services.physicsMakeAllDynamic = [](Ren* child) { child->physics->MakeAllDynamic(); };
+    services.physicsAddIgnoredRen = [](Ren* child, RenID other, uint8_t categories) {
+        child->physics->AddIgnoredRen(other, categories);
+    };
+    services.physicsRemoveIgnoredRen = [](Ren* child, RenID other) { child->physics->RemoveIgnoredRen(other, false); };
+}
+
+// Splines follow their entity's moves, find the load groups of the sectors
+// along them and free their visual-script nodes with the definition system.
+void BindSplineHooks()
+{
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Spline)] = [](Ren* ren, const VintraMath::Mat44&,
+                                                                       LocationComp* location) {
+        if (SplineComp* spline = gpSplineManager ? gpSplineManager->FindComp(ren->renID) : nullptr)
+            spline->FollowLocation(location->matrix);
+    };
+    SplineServices& services = GetSplineServices();
+    services.loadGroupAtPoint = [](const VintraMath::Vec4& point) {
+        const Sector* sector = FindSectorAtPoint(point, 0.0f);
+        return sector ? int(sector->loadGroup) : -1;
+    };
+    services.freeMcGuffinNode = [](void* node) {
+        Def::DefinitionFreeBlock(node, Def::DefTypeFromName("DT_MCGUFFIN_NODE"), true);
+    };
+}
+
 void BindEngineRenHooks()
 {
     using S = RenDestroyStep;
@@ -477,6 +572,8 @@ void BindEngineRenHooks()
     };
     BindRendererDisplayHooks(display);
     BindAnimationHooks(display);
+    BindAttachmentHooks(display);
+    BindSplineHooks();
     // A world unload that keeps no physics data also lets the scaled bodies go.
     SetRenDestroyStep(S::PhysicsManager, [](RenID ren) {
         if (gpPhysicsManager)
@@ -1068,6 +1165,8 @@ void MorvekDestroyManagers()
     gpMorvekGfx = nullptr;
     MorvekLua::Shutdown();
     ResetRenHooks();
+    ResetAttachmentServices();
+    ResetSplineServices();
 }
 
 void MorvekEngineShutdown()

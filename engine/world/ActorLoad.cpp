@@ -208,7 +208,7 @@ void InitComponents(RenID ren)
     if (gpMeshJiggleManager)
         gpMeshJiggleManager->InitMeshJiggleComp(ren);
     if (gpSplineManager)
-        gpSplineManager->InitComp(ren);
+        gpSplineManager->RefreshComp(ren);
     if (gpBoneBlurManager)
         gpBoneBlurManager->InitComp(ren);
     if (gpRewardManager)
@@ -452,7 +452,7 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
     if (markerAttribs && Def::AttribMapHasTagInGroup(*markerAttribs, t.curvesGroup) && gpSplineManager) {
         if (SplineComp* spline = gpSplineManager->GetOrCreateComp(id)) {
             spline->LoadCurves(markerAttribs, marker, position, rotation, scale);
-            spline->takesEntityMatrix = false;
+            spline->mFollowsRen = false;
         }
     }
     if (RenHasAttribOfClass(id, t.triggerVolumesGroup) && gpGameManager)

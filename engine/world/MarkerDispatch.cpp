@@ -105,13 +105,13 @@ constexpr uint32_t kAffectorNodesLockedTag = 0x527A170A;
 constexpr uint32_t kSitePurposeTag = 0xD44ECF95;
 
 // Attribute groups of a transform marker.
-void ApplyTransformMarkerGroups(const AttribSet& set, Ren* ren, const XformDef* xform, const MarkerTransform& world,
+void ApplyTransformMarkerGroups(const AttribSet& set, Ren* ren, const MarkerSpec* marker, const MarkerTransform& world,
                                 const Ren* parent)
 {
     if (set.Contains(NameCrc("ATTRIB_GROUP_BEZIER_TCURVES")) && gpSplineManager) {
         if (SplineComp* spline = gpSplineManager->GetOrCreateComp(ren->renID)) {
-            spline->LoadCurves(&set.map, xform, world.position, world.rotation, world.scale);
-            spline->takesEntityMatrix = false;
+            spline->LoadCurves(&set.map, marker, world.position, world.rotation, world.scale);
+            spline->mFollowsRen = false;
         }
     }
     if (set.Contains(NameCrc("ATTRIB_GROUP_VISUALFX")) && gpVfxManager) {
@@ -161,7 +161,7 @@ void AddSplineEventNodes(const MarkerSpec* marker, const Ren* ren)
     for (uint32_t i = 0; i < marker->mpEventPointsCount; ++i) {
         const DefEventPoint& event = marker->mpEventPoints[i];
         if (void* node = gpMcGuffinSystem->CreateNodeForEvent(&event, event.mEventFunction, event.mEventParams))
-            spline->nodes.push_back(SplineMcGuffinNode{event.time, node});
+            spline->mMcGuffinNodes.push_back(SplineMcGuffinNode{event.time, node});
     }
 }
 
@@ -342,7 +342,7 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
             ren = RenGetRecord(CreateXformRen(marker->mMarkerName, xform, world.position, world.rotation, world.scale, path));
             if (ren) {
                 RenCopyAttribsById(ren->renID, &set.map);
-                ApplyTransformMarkerGroups(set, ren, xform, world, objectParent);
+                ApplyTransformMarkerGroups(set, ren, marker, world, objectParent);
                 if (objectParent && gpAttachmentManager) {
                     if (xform->mBoneName && *xform->mBoneName)
                         gpAttachmentManager->AttachToBonePoint(objectParent->renID, NameCrc(xform->mBoneName),

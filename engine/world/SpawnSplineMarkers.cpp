@@ -152,8 +152,8 @@ RenID CreateScriptedSplineFromMarker(const char* name, const AttribSet* set, con
     SplineComp* spline = gpSplineManager ? gpSplineManager->GetOrCreateComp(ren->renID) : nullptr;
     if (spline) {
         spline->LoadCurves(set ? &set->map : nullptr, nullptr, worldPosition, worldRotation, worldScale);
-        spline->takesEntityMatrix = false;
-        spline->length = marker ? marker->mCurveLength : 0.0f;
+        spline->mFollowsRen = false;
+        spline->mLength = marker ? marker->mCurveLength : 0.0f;
     }
     if (!marker)
         return ren->renID;
@@ -161,7 +161,7 @@ RenID CreateScriptedSplineFromMarker(const char* name, const AttribSet* set, con
     for (uint32_t i = 0; spline && gpMcGuffinSystem && marker->mpSplineEventPoints && i < marker->mpSplineEventPointsCount; ++i) {
         const SplineDefEventPoint& event = marker->mpSplineEventPoints[i];
         if (void* node = gpMcGuffinSystem->CreateNodeForEvent(&event, event.mEventFunction, event.mEventParams))
-            spline->nodes.push_back(SplineMcGuffinNode{event.time, node});
+            spline->mMcGuffinNodes.push_back(SplineMcGuffinNode{event.time, node});
     }
     return ren->renID;
 }

@@ -14,6 +14,7 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "animation/gamelayer/SplineManager.h"
+#include "engine/entity/LocationComp.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/AudioEventManager.h"
@@ -158,12 +159,20 @@ TEST_F(MarkerGroupTest, TransformGroupsGiveASplineAnAffectorAimedAtTheParentAndA
     EXPECT_EQ(lookout->purpose, "Snipe");
     EXPECT_EQ(lookout->purposeCrc, NameCrc("Snipe"));
 
-    const Morvek::SplineComp* spline = Morvek::gpSplineManager->FindComp(Find("r/main/curve")->renID);
+    Morvek::SplineComp* spline = Morvek::gpSplineManager->FindComp(Find("r/main/curve")->renID);
     ASSERT_NE(spline, nullptr);
-    EXPECT_TRUE(spline->curvesLoaded);
-    EXPECT_FALSE(spline->takesEntityMatrix);
-    ASSERT_EQ(spline->nodes.size(), 1u);  // only the block function made a node
-    EXPECT_EQ(spline->nodes[0].time, 1.5f);
+    EXPECT_FALSE(spline->mFollowsRen);
+    // No curve field: constant curves at the marker's place over the range [0, 0].
+    EXPECT_EQ(spline->mTMin, 0.0f);
+    EXPECT_EQ(spline->mTMax, 0.0f);
+    const VintraMath::Vec4 at = spline->EvaluatePosition(2.0f);
+    const VintraMath::Vec4* where = Morvek::RenGetPosition(Find("r/main/curve")->renID);
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(at.x, where->x);
+    EXPECT_EQ(at.y, where->y);
+    EXPECT_EQ(at.z, where->z);
+    ASSERT_EQ(spline->mMcGuffinNodes.size(), 1u);  // only the block function made a node
+    EXPECT_EQ(spline->mMcGuffinNodes[0].time, 1.5f);
     EXPECT_EQ(nodes.parametersSeen, std::vector<std::string>{"volley"});
     EXPECT_EQ(Morvek::gpSplineManager->FindComp(Find("r/main/plain")->renID), nullptr);
 }

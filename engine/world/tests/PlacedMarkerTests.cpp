@@ -121,6 +121,15 @@ TEST_F(PlacedMarkerTest, ControlPointsGoFirstLastThenTheRest)
     for (const auto& p : comp->controlPoints)
         times.push_back(p.time);
     EXPECT_EQ(times, (std::vector<float>{0, 3, 1, 2}));
+    // The knots make the path: it runs through every control point over their times.
+    Morvek::SplineComp* path = splines.FindComp(Find("r/main/path")->renID);
+    EXPECT_EQ(path->mTMin, 0.0f);
+    EXPECT_EQ(path->mTMax, 3.0f);
+    for (int t = 0; t < 4; ++t) {
+        const VintraMath::Vec4 at = path->EvaluatePosition(float(t));
+        EXPECT_NEAR(at.x, float(t), 1e-5f);
+        EXPECT_NEAR(at.y, 0.0f, 1e-5f);
+    }
     const Morvek::SplineComp* dot = splines.FindComp(Find("r/main/dot")->renID);
     ASSERT_NE(dot, nullptr);
     ASSERT_EQ(dot->controlPoints.size(), 2u);

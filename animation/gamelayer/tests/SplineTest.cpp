@@ -1,0 +1,279 @@
+// Spline components: curves from curve definitions (whole and damaged), the
+// time range and its refresh, placement by the owner, closest points and
+// named frame ranges.
+
+#include "animation/gamelayer/SplineManager.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/tests/LocationTestSupport.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+using namespace Morvek;
+using VintraMath::Mat44;
+using VintraMath::Quat;
+using VintraMath::Vec4;
+
+namespace {
+
+const char* const kCurveNames[SplineComp::kCurveCount] = {
+    "positionTCurveX",    "positionTCurveY",    "positionTCurveZ",    "orientationTCurveX", "orientationTCurveY",
+    "orientationTCurveZ", "scaleTCurveX",       "scaleTCurveY",       "scaleTCurveZ"};
+
+BezierTCurveSep Key(float t, float v)
+{
+    BezierTCurveSep sep{};
+    sep.mTime = t;
+    sep.mValue = sep.mValue11 = v;
+    sep.mValue0 = sep.mValue2 = -1.0e30f;  // handles not given
+    sep.mLeftShape = sep.mRightShape = 2;    // linear
+    return sep;
+}
+
+class SplineTest : public LocationFixture {
+protected:
+    void SetUp() override
+    {
+        LocationFixture::SetUp();
+        ResetSplineServices();
+        // The curve attributes, registered for these tests only; the map
+        // shares the test's curve records.
+        for (int c = 0; c < SplineComp::kCurveCount; ++c)
+            tags[c] = Def::AttribTagSpec{NameCrc(kCurveNames[c]), kCurveNames[c], Def::DT_INT, 0, Def::kDefNoAssetType,
+                                         0, nullptr, nullptr, nullptr, nullptr};
+        tags[SplineComp::kCurveCount] = Def::AttribTagSpec{};
+        group = Def::AttribTagGroup{NameCrc("ATTRIB_GROUP_BEZIER_TCURVES"), "ATTRIB_GROUP_BEZIER_TCURVES", "Curves", 0,
+                                    {0, 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
+        Def::RegisterAttribTagGroup(&group);
+        Def::DefInitAttribMap(attribs);
+        gpSplineManager = new SplineManager;
+    }
+    void TearDown() override
+    {
+        delete gpSplineManager;
+        gpSplineManager = nullptr;
+        Def::DefAttribMapClear(attribs);
+        Def::ClearAttribTagRegistries();
+        ResetSplineServices();
+        LocationFixture::TearDown();
+    }
+    void SetCurve(int channel, BezierTCurve& curve)
+    {
+        Def::AttribMapSetShallow(attribs, NameCrc(kCurveNames[channel]), Def::DT_INT, Def::DefPtrValue(&curve));
+    }
+    SplineComp* Make(float x = 0, float y = 0, float z = 0)
+    {
+        return gpSplineManager->GetOrCreateComp(Place("spline", x, y, z)->renID);
+    }
+    static void ExpectNear(const Vec4& v, float x, float y, float z)
+    {
+        EXPECT_NEAR(v.x, x, 1e-4f);
+        EXPECT_NEAR(v.y, y, 1e-4f);
+        EXPECT_NEAR(v.z, z, 1e-4f);
+    }
+
+    Def::AttribTagSpec tags[SplineComp::kCurveCount + 1];
+    Def::AttribTagGroup group;
+    Def::AttribMap attribs;
+};
+
+TEST_F(SplineTest, CurvesComeFromTheirDefinitionsAndDamagedOnesGiveConstantOrEmptyCurves)
+{
+    BezierTCurveSep one[] = {Key(2, 7)};
+    BezierTCurveSep unsorted[] = {Key(2, 20), Key(0, 0), Key(1, 10)};
+    BezierTCurveSep notANumber[] = {Key(NAN, 5), Key(1, 4)};
+    struct Row {
+        const char* what;
+        BezierTCurve curve;      // on position x; the other channels have no definition
+        float tMin, tMax;
+        std::vector<std::pair<float, float>> values;  // x at t
+    } rows[] = {
+        {"one key is constant", {1, one, 0, 0}, 0, 2, {{0, 7}, {2, 7}, {9, 7}}},
+        {"unsorted keys", {3, unsorted, 0, 0}, 0, 2, {{0, 0}, {1, 10}, {2, 20}}},
+        {"a count without its array", {5, nullptr, 0, 0}, 0, 0, {{0, 0}, {3, 0}}},
+        {"no keys", {0, nullptr, 0, 0}, 0, 0, {{0, 0}}},
+        {"a key without a time", {2, notANumber, 0, 0}, 0, 1, {{1, 4}, {5, 4}}},
+        {"extrapolation modes out of range", {3, unsorted, 77, -3}, 0, 2, {{1, 10}}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetCurve(SplineComp::kPositionX, row.curve);
+        SplineComp* spline = Make();
+        spline->LoadCurves(&attribs, nullptr, Vec4(1, 2, 3), Quat(), Vec4(1, 1, 1));
+        EXPECT_EQ(spline->mTMin, row.tMin);
+        EXPECT_NEAR(spline->mTMax, row.tMax, 1e-30f);  // an empty curve's end is the smallest normal float
+        for (const auto& [t, x] : row.values)
+            ExpectNear(spline->EvaluatePosition(t), x, 2, 3);  // y and z: constants at the position
+        for (float t : {-7.5f, 3.25f, 40.0f})
+            EXPECT_TRUE(std::isfinite(spline->EvaluatePosition(t).x));
+    }
+
+    // One key on every curve: constant, and the range is that key's time.
+    BezierTCurve all{1, one, 0, 0};
+    for (int c = 0; c < SplineComp::kCurveCount; ++c)
+        SetCurve(c, all);
+    SplineComp* spline = Make();
+    spline->LoadCurves(&attribs, nullptr, Vec4(), Quat(), Vec4(1, 1, 1));
+    EXPECT_EQ(spline->mTMin, 2.0f);
+    EXPECT_EQ(spline->mTMax, 2.0f);
+    ExpectNear(spline->EvaluatePosition(-5), 7, 7, 7);
+    ExpectNear(spline->GetTangent(2), 0, 1, 0);  // a path that does not move points up
+
+    // Without any definition the spline sits at the given place over [0, 0].
+    Def::DefAttribMapClear(attribs);
+    SplineComp* plain = Make();
+    plain->LoadCurves(&attribs, nullptr, Vec4(4, 5, 6), Quat(), Vec4(1, 1, 1));
+    EXPECT_EQ(plain->mTMin, 0.0f);
+    EXPECT_EQ(plain->mTMax, 0.0f);
+    ExpectNear(plain->EvaluatePosition(3), 4, 5, 6);
+}
+
+TEST_F(SplineTest, KnotsOutsideTheRangeWaitForARefresh)
+{
+    SplineComp* spline = Make();
+    spline->InsertKnot(0, Vec4(0, 0, 0));
+    spline->InsertKnot(1, Vec4(2, 0, 0));
+    EXPECT_EQ(spline->mTMin, 0.0f);
+    EXPECT_EQ(spline->mTMax, 1.0f);
+    ExpectNear(spline->EvaluatePosition(0.5f), 1, 0, 0);
+    ExpectNear(spline->GetTangent(0.5f), 1, 0, 0);
+
+    spline->InsertKnotAtChannel(5, SplineComp::kPositionX, 9);
+    VintraMath::CurveBase::Sep early;
+    early.mTime = -1, early.mValue = early.mValue11 = 3;
+    spline->InsertSepAtChannel(SplineComp::kPositionY, early);
+    spline->InsertKnotAtChannel(7, SplineComp::kOrientationX, 1);  // not a position channel: nothing
+    EXPECT_EQ(spline->mTMin, 0.0f);
+    EXPECT_EQ(spline->mTMax, 1.0f);
+    spline->Refresh();
+    EXPECT_EQ(spline->mTMin, -1.0f);
+    EXPECT_EQ(spline->mTMax, 5.0f);
+    spline->Clear();  // the range stays until it is recomputed
+    EXPECT_EQ(spline->mTMax, 5.0f);
+}
+
+TEST_F(SplineTest, TheSplineFollowsItsOwnerUnlessFrozenOrPlacedOnItsOwn)
+{
+    struct Row {
+        const char* what;
+        bool followsRen, frozen;
+        float xAfterMove, xAfterRefresh;
+    } rows[] = {
+        {"following", true, false, 11, 11},
+        {"frozen", true, true, 1, 11},
+        {"placed on its own", false, false, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SplineComp* spline = Make();
+        spline->InsertKnot(0, Vec4(1, 0, 0));
+        spline->mFollowsRen = row.followsRen;
+        spline->mFrozen = row.frozen;
+        Ren* owner = RenGetRecord(spline->renID);
+        EXPECT_NE(owner->flags2 & kRenHasSpline, 0u);
+        Mat44 moved = owner->location->matrix;
+        moved.m[3][0] = 10;
+        owner->location->SetMatrix(moved);
+        spline->FollowLocation(owner->location->matrix);  // what the location's notification calls
+        EXPECT_NEAR(spline->EvaluatePosition(0).x, row.xAfterMove, 1e-5f);
+        spline->Refresh();
+        EXPECT_NEAR(spline->EvaluatePosition(0).x, row.xAfterRefresh, 1e-5f);
+    }
+}
+
+TEST_F(SplineTest, ClosestPointsSampleUniformlyAndAlwaysEnd)
+{
+    SplineComp* spline = Make();
+    spline->InsertKnot(0, Vec4(0, 0, 0));
+    spline->InsertKnot(1, Vec4(1, 0, 0));
+    struct Row {
+        float x;
+        int samples;
+        float t;
+    } rows[] = {
+        {0.3f, 4, 0.25f}, {0.6f, 4, 0.5f}, {0.99f, 4, 0.75f},  // t = 1 is never sampled
+        {0.9f, 0, 0.0f},  {0.9f, -1, 0.0f}, {0.9f, -1000, 0.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.samples);
+        Vec4 closest(-1, -1, -1);
+        float t = -1;
+        ASSERT_TRUE(spline->FindClosestPoint(Vec4(row.x, 1, 0), row.samples, closest, t));
+        EXPECT_FLOAT_EQ(t, row.t);
+        ExpectNear(closest, row.t, 0, 0);
+    }
+    SplineComp* dot = Make();
+    dot->InsertKnot(2, Vec4(1, 1, 1));
+    Vec4 untouched(-1, -1, -1);
+    float t = -1;
+    EXPECT_FALSE(dot->FindClosestPoint(Vec4(), 10, untouched, t));
+    EXPECT_EQ(t, -1.0f);
+    EXPECT_EQ(untouched.x, -1.0f);
+}
+
+TEST_F(SplineTest, NamedFramesPlayTheirRangeAndUnknownNamesTheWholeSpline)
+{
+    NamedFrameRange ranges[] = {{const_cast<char*>("intro"), 15, 45}, {const_cast<char*>("outro"), 60, 90}};
+    MarkerSpec marker{};
+    marker.mFrameRangesCount = 2;
+    marker.mFrameRanges = ranges;
+    marker.mOrientation = {0, 90, 0, 0};
+    marker.mPosition = {5, 0, 0, 1};
+    BezierTCurveSep keys[] = {Key(0, 0), Key(4, 8)};
+    BezierTCurve curve{2, keys, 0, 0};
+    SetCurve(SplineComp::kPositionX, curve);
+    SplineComp* spline = Make();
+    spline->LoadCurves(&attribs, &marker, Vec4(1, 2, 3), Quat(), Vec4(1, 1, 1));
+    float start = 0, end = 0;
+    spline->FindNamedFrame(NameCrc("outro"), start, end);
+    EXPECT_FLOAT_EQ(start, 2.0f);
+    EXPECT_FLOAT_EQ(end, 3.0f);
+    spline->FindNamedFrame(NameCrc("missing"), start, end);
+    EXPECT_EQ(start, 0.0f);
+    EXPECT_EQ(end, 4.0f);
+    // The marker's matrix, and the inverse placement of the channels no curve animates.
+    EXPECT_FLOAT_EQ(spline->mMarkerMatrix.m[3][0], 5.0f);
+    EXPECT_FLOAT_EQ(spline->mStaticInverse.m[3][0], 0.0f);  // x is animated
+    EXPECT_FLOAT_EQ(spline->mStaticInverse.m[3][1], -2.0f);
+    EXPECT_FLOAT_EQ(spline->mStaticInverse.m[3][2], -3.0f);
+}
+
+TEST_F(SplineTest, LoadGroupsAlongTheSplineComeFromTwentySamples)
+{
+    static std::vector<float> seen;
+    seen.clear();
+    GetSplineServices().loadGroupAtPoint = [](const Vec4& p) {
+        seen.push_back(p.x);
+        return p.x < 10 ? 3 : p.x < 19 ? 40 : -1;  // 40 is no load group
+    };
+    SplineComp* spline = Make();
+    spline->InsertKnot(0, Vec4(0, 0, 0));
+    spline->InsertKnot(20, Vec4(20, 0, 0));
+    EXPECT_EQ(spline->GetLoadGroupsAlongSpline(), 1u << 3);
+    ASSERT_EQ(seen.size(), 20u);
+    EXPECT_FLOAT_EQ(seen.back(), 19.0f);
+}
+
+TEST_F(SplineTest, ThePoolFallsBackToTheHeapAndDestroyingKeepsTheBit)
+{
+    std::vector<RenID> owners;
+    for (uint32_t i = 0; i <= SplineManager::kPoolSize; ++i)
+        owners.push_back(Make()->renID);
+    EXPECT_EQ(gpSplineManager->Count(), SplineManager::kPoolSize + 1);
+    EXPECT_EQ(gpSplineManager->RefreshComp(Place("none", 0, 0, 0)->renID), nullptr);
+    gpSplineManager->DestroyComp(owners.back());
+    EXPECT_EQ(gpSplineManager->FindComp(owners.back()), nullptr);
+    EXPECT_NE(RenGetRecord(owners.back())->flags2 & kRenHasSpline, 0u);
+    gpSplineManager->DestroyAllComps();
+    EXPECT_EQ(gpSplineManager->Count(), 0u);
+}
+
+} // namespace
