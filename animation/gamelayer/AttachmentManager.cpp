@@ -21,7 +21,7 @@ AttachmentManager* gpAttachmentManager = nullptr;
 
 namespace {
 
-AttachmentServices gServices;
+AttachmentServices gAttachmentServices;
 
 // The attachment attributes of a child, computed once.
 struct AttachmentTags {
@@ -30,7 +30,7 @@ struct AttachmentTags {
     uint32_t keyframed = NameCrc("attachment_keyframed");
     uint32_t parentCollision = NameCrc("attachment_parentcollision");
 };
-const AttachmentTags& Tags()
+const AttachmentTags& AttachmentAttribTags()
 {
     static const AttachmentTags tags;
     return tags;
@@ -74,7 +74,7 @@ jov_mutex_t& CreationLock()
     return *mutex;
 }
 
-float FrameTime() { return gServices.frameTime ? *gServices.frameTime : 0.0f; }
+float AttachmentFrameTime() { return gAttachmentServices.frameTime ? *gAttachmentServices.frameTime : 0.0f; }
 
 AttacheeComp* FindAttachee(RenID ren) { return gpAttacheeManager ? gpAttacheeManager->FindComp(ren) : nullptr; }
 
@@ -100,19 +100,6 @@ bool IsSelfOrAncestor(RenID ren, RenID owner)
     return at != kNoRen;  // a walk that did not end is treated as a cycle
 }
 
-// v / |v| over x, y and z; w kept.
-VintraMath::Vec4 Normalized3(const VintraMath::Vec4& v)
-{
-    const float s = v.x * v.x + v.y * v.y + v.z * v.z;
-    const float r = VintraMath::RecipSqrt(s);
-    return VintraMath::Vec4(v.x * r, v.y * r, v.z * r, v.w);
-}
-
-VintraMath::Vec4 Cross3(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
-{
-    return VintraMath::Vec4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
-
 VintraMath::Vec4 TransformPoint(const VintraMath::Mat44& m, const VintraMath::Vec4& p)
 {
     VintraMath::Vec4 out;
@@ -133,8 +120,8 @@ VintraMath::Vec4 TransformDirection(const VintraMath::Mat44& m, const float* d)
 
 } // namespace
 
-AttachmentServices& GetAttachmentServices() { return gServices; }
-void ResetAttachmentServices() { gServices = AttachmentServices{}; }
+AttachmentServices& GetAttachmentServices() { return gAttachmentServices; }
+void ResetAttachmentServices() { gAttachmentServices = AttachmentServices{}; }
 
 // --- points ------------------------------------------------------------------
 
@@ -148,12 +135,12 @@ void AttachPoint::Init(RenID owner, uint32_t bone, const VintraMath::Mat44& offs
     if (RenIsValid(owner)) {
         VintraMath::Mat44 locator;
         int locatorBone = -1;
-        if (gServices.findLocator && gServices.findLocator(owner, boneCrc, locator, locatorBone)) {
+        if (gAttachmentServices.findLocator && gAttachmentServices.findLocator(owner, boneCrc, locator, locatorBone)) {
             VintraMath::Mat44Mul(offset, offsetMatrix, locator);
             boneIndex = locatorBone;
             return;
         }
-        if (gServices.hasDestructible && gServices.hasDestructible(owner)) {
+        if (gAttachmentServices.hasDestructible && gAttachmentServices.hasDestructible(owner)) {
             flags |= kDMMBindingPending;
             void* block = jov_alloc_heap(16, sizeof(DMMData), 2, "AttachPoint::DMMData", __FILE__, __LINE__);
             dmmData = ::new (block) DMMData{};
@@ -242,8 +229,8 @@ void AttachPoint::Update(const VintraMath::Mat44& ownerWorld, RenID owner)
         flags &= ~kDMMBindingPending;
     }
     const VintraMath::Mat44 world = PlacementMatrix(ownerWorld, owner);
-    if (child->physics && (flags & kDriveByPhysics) && gServices.physicsMoveAllToKeyframe)
-        gServices.physicsMoveAllToKeyframe(child, world, FrameTime());
+    if (child->physics && (flags & kDriveByPhysics) && gAttachmentServices.physicsMoveAllToKeyframe)
+        gAttachmentServices.physicsMoveAllToKeyframe(child, world, AttachmentFrameTime());
     else if (child->location)
         child->location->SetMatrix(world, true);
 }
@@ -265,23 +252,23 @@ bool AttachPoint::BindAttachee(RenID child, RenID owner)
 
     bool simulate = true, parentCollision = false, keyframed = true;
     // The group is present when the map holds it or any attribute of it.
-    if (Def::AttribMapContains(ren->attribs, Tags().group) || Def::AttribMapHasTagInGroup(ren->attribs, Tags().group)) {
-        simulate = Def::AttribMapGetBool(ren->attribs, Tags().simulate);
-        parentCollision = Def::AttribMapGetBool(ren->attribs, Tags().parentCollision);
-        keyframed = Def::AttribMapGetBool(ren->attribs, Tags().keyframed);
+    if (Def::AttribMapContains(ren->attribs, AttachmentAttribTags().group) || Def::AttribMapHasTagInGroup(ren->attribs, AttachmentAttribTags().group)) {
+        simulate = Def::AttribMapGetBool(ren->attribs, AttachmentAttribTags().simulate);
+        parentCollision = Def::AttribMapGetBool(ren->attribs, AttachmentAttribTags().parentCollision);
+        keyframed = Def::AttribMapGetBool(ren->attribs, AttachmentAttribTags().keyframed);
     }
     if (ren->physics) {
-        if (!(gServices.physicsHasCharacter && gServices.physicsHasCharacter(ren))) {
+        if (!(gAttachmentServices.physicsHasCharacter && gAttachmentServices.physicsHasCharacter(ren))) {
             if (keyframed) {
                 flags |= kMadeKeyframed;
-                if (gServices.physicsMakeAllKeyframed)
-                    gServices.physicsMakeAllKeyframed(ren);
+                if (gAttachmentServices.physicsMakeAllKeyframed)
+                    gAttachmentServices.physicsMakeAllKeyframed(ren);
             }
             if (simulate)
                 flags |= kDriveByPhysics;
         }
-        if (!parentCollision && gServices.physicsAddIgnoredRen)
-            gServices.physicsAddIgnoredRen(ren, owner, kIgnoreAllCategories);
+        if (!parentCollision && gAttachmentServices.physicsAddIgnoredRen)
+            gAttachmentServices.physicsAddIgnoredRen(ren, owner, kIgnoreAllCategories);
     }
     attachee->SetParent(owner);
     return true;
@@ -298,11 +285,11 @@ bool AttachPoint::UnbindAttachee()
         attachee->ClearParent();
     }
     if (ren->physics) {
-        const bool character = gServices.physicsHasCharacter && gServices.physicsHasCharacter(ren);
-        if (!character && (flags & kMadeKeyframed) && gServices.physicsMakeAllDynamic)
-            gServices.physicsMakeAllDynamic(ren);
-        if (gServices.physicsRemoveIgnoredRen)
-            gServices.physicsRemoveIgnoredRen(ren, parent);
+        const bool character = gAttachmentServices.physicsHasCharacter && gAttachmentServices.physicsHasCharacter(ren);
+        if (!character && (flags & kMadeKeyframed) && gAttachmentServices.physicsMakeAllDynamic)
+            gAttachmentServices.physicsMakeAllDynamic(ren);
+        if (gAttachmentServices.physicsRemoveIgnoredRen)
+            gAttachmentServices.physicsRemoveIgnoredRen(ren, parent);
     }
     ren->flags &= ~kRenFlagAttached;
     return true;
@@ -330,7 +317,7 @@ void AttachPoint::DestroyAttached()
 
 void AttachPoint::BindToDMM(RenID owner, const VintraMath::Vec4& position, const VintraMath::Quat& rotation)
 {
-    if (!RenIsValid(owner) || !(gServices.hasDestructible && gServices.hasDestructible(owner)) || dmmData == nullptr)
+    if (!RenIsValid(owner) || !(gAttachmentServices.hasDestructible && gAttachmentServices.hasDestructible(owner)) || dmmData == nullptr)
         return;
     VintraMath::Mat44 world;
     if (!OwnerWorld(owner, world))
@@ -344,13 +331,13 @@ void AttachPoint::BindToDMM(RenID owner, const VintraMath::Vec4& position, const
     points[1] = VintraMath::Vec4(points[0].x + x.x, points[0].y + x.y, points[0].z + x.z, 1.0f);
     points[2] = VintraMath::Vec4(points[0].x + y.x, points[0].y + y.y, points[0].z + y.z, 1.0f);
 
-    int node = gServices.dmmFindContainingNode ? gServices.dmmFindContainingNode(owner, points[0]) : -1;
-    if (node == -1 && gServices.dmmFindNearestNode)
-        node = gServices.dmmFindNearestNode(owner, points[0]);
-    if (node == -1 || gServices.dmmComputeNodeWeights == nullptr)
+    int node = gAttachmentServices.dmmFindContainingNode ? gAttachmentServices.dmmFindContainingNode(owner, points[0]) : -1;
+    if (node == -1 && gAttachmentServices.dmmFindNearestNode)
+        node = gAttachmentServices.dmmFindNearestNode(owner, points[0]);
+    if (node == -1 || gAttachmentServices.dmmComputeNodeWeights == nullptr)
         return;
     dmmNode = node;
-    gServices.dmmComputeNodeWeights(owner, node, points, dmmData->weights);
+    gAttachmentServices.dmmComputeNodeWeights(owner, node, points, dmmData->weights);
 }
 
 VintraMath::Mat44 AttachPoint::ComputeDMMMatrix(RenID owner) const
@@ -359,17 +346,22 @@ VintraMath::Mat44 AttachPoint::ComputeDMMMatrix(RenID owner) const
     // its own frame, as a degenerate mesh does.
     VintraMath::Mat44 world;
     VintraMath::Vec4 p[3];
-    bool ok = dmmData != nullptr && OwnerWorld(owner, world) && gServices.dmmEvaluateNodePoint != nullptr &&
-              gServices.hasDestructible && gServices.hasDestructible(owner);
+    bool ok = dmmData != nullptr && OwnerWorld(owner, world) && gAttachmentServices.dmmEvaluateNodePoint != nullptr &&
+              gAttachmentServices.hasDestructible && gAttachmentServices.hasDestructible(owner);
     for (int i = 0; ok && i < 3; ++i)
-        ok = gServices.dmmEvaluateNodePoint(owner, dmmNode, dmmData->weights[i], p[i]);
+        ok = gAttachmentServices.dmmEvaluateNodePoint(owner, dmmNode, dmmData->weights[i], p[i]);
     if (!ok)
         return VintraMath::Mat44();
 
-    const VintraMath::Vec4 x = Normalized3(VintraMath::Vec4(p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z, 0.0f));
-    const VintraMath::Vec4 b = Normalized3(VintraMath::Vec4(p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z, 0.0f));
-    const VintraMath::Vec4 z = Normalized3(Cross3(x, b));
-    const VintraMath::Vec4 y = Normalized3(Cross3(z, x));
+    VintraMath::Vec4 x, b, z, y;
+    VintraMath::Vec3Sub(x, p[1], p[0]);
+    VintraMath::Vec3Normalize(x, x);
+    VintraMath::Vec3Sub(b, p[2], p[0]);
+    VintraMath::Vec3Normalize(b, b);
+    VintraMath::Vec3Cross(z, x, b);
+    VintraMath::Vec3Normalize(z, z);
+    VintraMath::Vec3Cross(y, z, x);
+    VintraMath::Vec3Normalize(y, y);
     VintraMath::Mat44 frame(VintraMath::V4(x.x, x.y, x.z, 0.0f), VintraMath::V4(y.x, y.y, y.z, 0.0f),
                             VintraMath::V4(z.x, z.y, z.z, 0.0f), VintraMath::V4(p[0].x, p[0].y, p[0].z, 1.0f));
     VintraMath::Mat44 inverse, result;
@@ -519,7 +511,7 @@ RenID AttachmentComp::FindAttachedWeapon(uint32_t pointCrc) const
 {
     for (const AttachPoint& point : points)
         if (point.nameCrc == pointCrc && (point.flags & AttachPoint::kReleased) == 0 && RenIsValid(point.attached) &&
-            gServices.hasWeapon && gServices.hasWeapon(point.attached))
+            gAttachmentServices.hasWeapon && gAttachmentServices.hasWeapon(point.attached))
             return point.attached;
     return kNoRen;
 }
@@ -620,8 +612,8 @@ void AttachmentComp::SetVisibleOnAttached(bool visible, bool recursive)
     for (size_t i = 0; i < points.size(); ++i) {
         const RenID child = points[i].attached;
         RenSetVisible(child, visible, recursive);
-        if (RenIsValid(child) && gServices.setMeleeWeaponVisible)
-            gServices.setMeleeWeaponVisible(child, visible);
+        if (RenIsValid(child) && gAttachmentServices.setMeleeWeaponVisible)
+            gAttachmentServices.setMeleeWeaponVisible(child, visible);
     }
 }
 
@@ -643,10 +635,10 @@ void ForEachHeldRen(Comp& comp, void (*fn)(RenID))
 
 } // namespace
 
-void AttachmentComp::StopAudioOnAttached() { ForEachHeldRen(*this, gServices.stopAudioOnRen); }
-void AttachmentComp::ResetEffectHooksOnAttached() { ForEachHeldRen(*this, gServices.resetEffectHooksOnRen); }
-void AttachmentComp::SoftStopEffectsOnAttached() { ForEachHeldRen(*this, gServices.softStopEffectsOnRen); }
-void AttachmentComp::StopEffectsOnAttached() { ForEachHeldRen(*this, gServices.killEffectsOnRen); }
+void AttachmentComp::StopAudioOnAttached() { ForEachHeldRen(*this, gAttachmentServices.stopAudioOnRen); }
+void AttachmentComp::ResetEffectHooksOnAttached() { ForEachHeldRen(*this, gAttachmentServices.resetEffectHooksOnRen); }
+void AttachmentComp::SoftStopEffectsOnAttached() { ForEachHeldRen(*this, gAttachmentServices.softStopEffectsOnRen); }
+void AttachmentComp::StopEffectsOnAttached() { ForEachHeldRen(*this, gAttachmentServices.killEffectsOnRen); }
 
 // --- the manager -------------------------------------------------------------
 

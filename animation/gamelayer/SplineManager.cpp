@@ -16,7 +16,7 @@ SplineManager* gpSplineManager = nullptr;
 
 namespace {
 
-SplineServices gServices;
+SplineServices gSplineServices;
 
 constexpr float kNotGiven = -1.0e30f;  // a key field that holds it was not given
 constexpr float kFramesPerSecond = 30.0f;
@@ -72,16 +72,6 @@ void BuildCurve(const BezierTCurve* def, VintraMath::CurveBase& curve, float def
     curve.SetWrapModes(Mode(def->mPreExtrap), Mode(def->mPostExtrap));
 }
 
-// v / |v| over x, y and z; a vanishing vector gives (0, 1, 0).
-VintraMath::Vec4 Normalized3(const VintraMath::Vec4& v)
-{
-    const float s = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(s > 0.0f))
-        return VintraMath::Vec4(0.0f, 1.0f, 0.0f, 0.0f);
-    const float r = VintraMath::RecipSqrt(s);
-    return VintraMath::Vec4(v.x * r, v.y * r, v.z * r, 0.0f);
-}
-
 // c.x · row0 + c.y · row1 + c.z · row2 (+ row3 for points), all four lanes.
 VintraMath::Vec4 ByRows(const VintraMath::Mat44& m, float x, float y, float z, bool point)
 {
@@ -93,16 +83,16 @@ VintraMath::Vec4 ByRows(const VintraMath::Mat44& m, float x, float y, float z, b
 
 } // namespace
 
-SplineServices& GetSplineServices() { return gServices; }
-void ResetSplineServices() { gServices = SplineServices{}; }
+SplineServices& GetSplineServices() { return gSplineServices; }
+void ResetSplineServices() { gSplineServices = SplineServices{}; }
 
 // --- the component -----------------------------------------------------------
 
 SplineComp::~SplineComp()
 {
     for (const SplineMcGuffinNode& node : mMcGuffinNodes)
-        if (node.node && gServices.freeMcGuffinNode)
-            gServices.freeMcGuffinNode(node.node);
+        if (node.node && gSplineServices.freeMcGuffinNode)
+            gSplineServices.freeMcGuffinNode(node.node);
     mMcGuffinNodes.clear();
     for (VintraMath::CurveBase& curve : mCurves)
         curve.FreeKeys();
@@ -214,8 +204,11 @@ VintraMath::Vec4 SplineComp::GetTangent(float t)
     for (int attempt = 0; attempt < 8; ++attempt, h *= 2.0f) {
         const VintraMath::Vec4 to = EvaluatePosition(t + h);
         const VintraMath::Vec4 d(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f);
-        if (d.x * d.x + d.y * d.y + d.z * d.z >= 1e-4f)
-            return Normalized3(d);
+        if (VintraMath::Vec3MagSqr(d) >= 1e-4f) {
+            VintraMath::Vec4 unit;
+            VintraMath::Vec3Normalize(unit, d);
+            return unit;
+        }
     }
     return VintraMath::Vec4(0.0f, 1.0f, 0.0f, 0.0f);
 }
@@ -262,11 +255,11 @@ void SplineComp::FindNamedFrame(uint32_t nameCrc, float& start, float& end) cons
 uint32_t SplineComp::GetLoadGroupsAlongSpline()
 {
     uint32_t groups = 0;
-    if (gServices.loadGroupAtPoint == nullptr)
+    if (gSplineServices.loadGroupAtPoint == nullptr)
         return groups;
     const float step = (mTMax - mTMin) / float(kLoadGroupSamples);
     for (int k = 0; k < kLoadGroupSamples; ++k) {
-        const int group = gServices.loadGroupAtPoint(EvaluatePosition(mTMin + float(k) * step));
+        const int group = gSplineServices.loadGroupAtPoint(EvaluatePosition(mTMin + float(k) * step));
         if (group >= 0 && group < 32)
             groups |= 1u << group;
     }

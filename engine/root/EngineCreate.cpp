@@ -543,6 +543,50 @@ void BindSplineHooks()
     };
 }
 
+// Spline animation: the physics of the moved entity, its end message and the
+// detach messages that stop it, the visible sectors and the player.
+void BindSplineAnimHooks()
+{
+    SplineAnimServices& services = GetSplineAnimServices();
+    services.frameTime = &gEngineFrameTime;
+    services.physicsCanKeyframe = [](Ren* ren) { return ren->physics->HasPhysics() || ren->physics->IsCharacterOrHasFixedBody(); };
+    services.physicsMakeAllKeyframed = [](Ren* ren) { ren->physics->MakeAllKeyframed(); };
+    services.physicsMakeAllDynamic = [](Ren* ren) { ren->physics->MakeAllDynamic(); };
+    services.physicsSetVelocity = [](Ren* ren, const VintraMath::Vec4& direction, float speed) {
+        ren->physics->SetVelocity(direction, speed);
+    };
+    services.physicsSetAngularVelocityAll = [](Ren* ren, const VintraMath::Vec4& axis, float speed) {
+        ren->physics->SetAngularVelocityAll(axis, speed);
+    };
+    services.physicsGetAngularVelocity = [](Ren* ren, VintraMath::Vec4& axis, float& speed) {
+        ren->physics->GetAngularVelocityAxisAndSpeed(axis, speed);
+    };
+    services.playerPosition = [](VintraMath::Vec4& out) {
+        const VintraMath::Vec4* at = gpPlayerManager ? RenGetPosition(gpPlayerManager->GetPlayerRen(0)) : nullptr;
+        if (at)
+            out = *at;
+        return at != nullptr;
+    };
+    services.inSight = [](const LocationComp* location) {
+        return location->sectors.sectors == 0 || (location->sectors.sectors & GetSectorSystem().visibleMask[0]) != 0;
+    };
+    services.registerDetachHandlers = [](RenID ren) {
+        MessageComp* messages = gpGameMessageMgr ? gpGameMessageMgr->GetOrCreateMessageComp(ren) : nullptr;
+        if (messages == nullptr)
+            return false;
+        for (const char* type : {"MsgNotifyVurorPush", "MsgNotifyVurorGrip", "MsgNotifyVurorLightning",
+                                 "MsgNotifyDMMFracture", "MsgNotifyDMMHitFracture"})
+            messages->RegisterHandler(NameCrc(type), [](const GameMessage&, RenID, RenID receiver) {
+                return gpSplineAnimManager ? gpSplineAnimManager->OnDetachMessage(receiver) : true;
+            });
+        return true;
+    };
+    services.sendSplineEnd = [](RenID ren, int32_t track, int32_t behavior) {
+        if (gpGameMessageMgr)
+            gpGameMessageMgr->SendMessage(MsgNotifySplineEnd(track, behavior), ren, ren);
+    };
+}
+
 void BindEngineRenHooks()
 {
     using S = RenDestroyStep;
@@ -574,6 +618,7 @@ void BindEngineRenHooks()
     BindAnimationHooks(display);
     BindAttachmentHooks(display);
     BindSplineHooks();
+    BindSplineAnimHooks();
     // A world unload that keeps no physics data also lets the scaled bodies go.
     SetRenDestroyStep(S::PhysicsManager, [](RenID ren) {
         if (gpPhysicsManager)
@@ -1167,6 +1212,7 @@ void MorvekDestroyManagers()
     ResetRenHooks();
     ResetAttachmentServices();
     ResetSplineServices();
+    ResetSplineAnimServices();
 }
 
 void MorvekEngineShutdown()

@@ -130,6 +130,18 @@ void MsgNotifyOnGrab::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaBool(L, "isConstraining", Get().isConstraining, tableIndex);
 }
 
+MsgNotifySplineEnd::MsgNotifySplineEnd(int32_t track, int32_t behavior)
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
+{
+    InitPayload(Fields{track, behavior});
+}
+
+void MsgNotifySplineEnd::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaInt(L, "track", Get().track, tableIndex);
+    MorvekLua::PushLuaInt(L, "behavior", Get().behavior, tableIndex);
+}
+
 MsgNotifyCollision::MsgNotifyCollision(const VintraMath::Vec4& point, float speed, RenID colliding,
                                        void* physicsEntity)
     : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
@@ -161,6 +173,7 @@ MessageTypeName gCineWatchEnded{0, "MsgNotifyCineWatchEnded"};
     MsgNotifyGenMessage::Type();
     MsgNotifyOnGrab::Type();
     MsgNotifyCollision::Type();
+    MsgNotifySplineEnd::Type();
     MsgNotifyBreak::Type();
     MsgNotifyAIRecycled::Type();
     MsgNotifyAISpawned::Type();

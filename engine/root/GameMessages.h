@@ -92,6 +92,20 @@ public:
     const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
+// A spline animation track reached the end of its range.
+class MsgNotifySplineEnd : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifySplineEnd)
+    struct Fields {
+        int32_t track;     // 0-3
+        int32_t behavior;  // the track's end behaviour when it ended
+    };
+    MsgNotifySplineEnd(int32_t track, int32_t behavior);
+    GameMessage* Clone() const override { return new MsgNotifySplineEnd(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
 class MsgNotifyBreak : public SimpleGameMessage<MsgNotifyBreak, MessageGroup::Breakables> {
 public:
     MORVEK_MESSAGE_TYPE(MsgNotifyBreak)

@@ -3,6 +3,8 @@
 // the main loop while the application is inactive.
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/SplineAnimManager.h"
+#include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
@@ -317,6 +319,51 @@ TEST_F(EngineEntryTest, AttachedEntitiesFollowTheirOwnerInTheFrameAndGoWithIt)
     EXPECT_FALSE(RenIsValid(swordId));
     EXPECT_FALSE(RenIsValid(gemId));
     EXPECT_EQ(gpAttacheeManager->Count(), 0u);
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+}
+
+// An entity plays along a spline in the engine's think pass and is told at
+// its end through its message component; a spline that follows its entity
+// moves with it through the location's notification.
+TEST_F(EngineEntryTest, AnEntityPlaysAlongASplineInTheFrameAndIsToldAtItsEnd)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(gpSplineAnimManager, nullptr);
+    auto place = [](const char* name) {
+        Ren* ren = RenCreate(name, 0);
+        gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        return ren;
+    };
+    Ren* path = place("path");
+    SplineComp* spline = gpSplineManager->GetOrCreateComp(path->renID);
+    spline->InsertKnot(0, VintraMath::Vec4(0, 0, 0));
+    spline->InsertKnot(0.05f, VintraMath::Vec4(1, 0, 0));
+    Ren* cart = place("cart");
+    SplineAnimComp* anim = gpSplineAnimManager->GetOrCreateComp(cart->renID);
+    static std::vector<std::pair<int32_t, int32_t>> ends;
+    ends.clear();
+    gpGameMessageMgr->FindMessageComp(cart->renID)->RegisterHandler(
+        MsgNotifySplineEnd::Type(), [](const GameMessage& message, RenID, RenID) {
+            const auto& end = static_cast<const MsgNotifySplineEnd&>(message).Get();
+            ends.emplace_back(end.track, end.behavior);
+            return true;
+        });
+    anim->SetTrackSpline(0, path->renID);
+    anim->SetController(&SplineAnimComp::LocationController);
+    anim->Play(0, 0);
+    gEngineFrameTime = 1.0f / 30.0f;  // the frame's step, as the engine frame sets it
+    for (int frame = 0; frame < 4; ++frame)
+        MorvekWorldUpdate(engine, gEngineFrameTime);
+    EXPECT_GT(cart->location->Position().x, 0.5f);
+    EXPECT_EQ(ends, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+
+    path->location->SetPosition(VintraMath::Vec4(0, 3, 0));  // the spline follows its entity
+    EXPECT_FLOAT_EQ(spline->EvaluatePosition(0).y, 3.0f);
     RenDestroyAll(false);
     MorvekEngineShutdown();
 }
