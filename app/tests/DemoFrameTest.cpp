@@ -385,6 +385,9 @@ TEST_F(DemoFrame, TheLoadingScreenShowsTheLoadingMoviesFrames)
         EXPECT_EQ(c.g > 180, q.green) << q.what << ": " << c.r << " " << c.g << " " << c.b;
         EXPECT_EQ(c.g < 70, !q.green) << q.what << ": " << c.r << " " << c.g << " " << c.b;
     }
+    // The loading icon's emblem stands bright over the movie's dark lower right.
+    const Rgb emblem = picture.At(int(picture.width * 0.844f), int(picture.height * 0.78f));
+    EXPECT_GT(std::min({emblem.r, emblem.g, emblem.b}), 150) << emblem.r << " " << emblem.g << " " << emblem.b;
 }
 
 } // namespace

@@ -969,7 +969,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     }
 
     // While a movie plays, its service step updates the loading screen's text.
-    PlatformWrapperDX::Instance().SetAssetCallbacks(MorvekLoadingScreenText, nullptr, MorvekLoadingScreenSkipRefused);
+    PlatformWrapperDX::Instance().SetAssetCallbacks(MorvekLoadingScreenText, MorvekDrawLoadingIcon, MorvekLoadingScreenSkipRefused);
     engine->inputHandler = new MorvekEngineInputHandler;
     engine->input = new MorvekInput;
     MorvekInput& input = *engine->input;

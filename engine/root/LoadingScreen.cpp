@@ -11,7 +11,10 @@
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/FrameSnapshot.h"
+#include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/input/PlatformMutexLock.h"
 
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -118,6 +122,114 @@ void MorvekLoadingScreenSkipRefused()
 
 uint32_t MorvekLoadingScreenTextId() { return gText.textId; }
 float MorvekLoadingScreenFade() { return gText.fade; }
+
+int MorvekLoadingIconAlpha(float fade)
+{
+    return int(255.0f * (0.9f * std::min(fade / 0.8f, 1.0f)));
+}
+
+namespace {
+
+constexpr float kTwoPi = 6.2831853f;
+constexpr float kHalfPi = 1.5707963f;
+// The loading-screen items the renderer draws over the movie, in layers:
+// a higher bias is drawn first, so the emblem comes out on top.
+constexpr uint32_t kLoadingLayeredItems = 0x400000;
+constexpr float kEmblemDrawOrder = -11.0f;
+
+struct IconLayer {
+    float angle, speed, phase, phaseSpeed, amplitude, alphaScale;
+};
+
+// Drawn by the one thread that draws loading frames.
+struct IconState {
+    bool started = false;
+    Clock::time_point last{};
+    AssetCatalogItem* emblem = nullptr;
+    AssetCatalogItem* rings = nullptr;
+    IconLayer layers[6];
+};
+IconState gIcon;
+
+constexpr IconLayer kIconLayers[6] = {
+    {0.0f, -0.01f, 0.0f, 1.11f, 0.21f, 0.03f}, {1.0f, 0.31f, 0.1f, 1.33f, 0.11f, 0.2f},
+    {2.0f, 0.371f, 0.2f, 1.37f, 0.13f, 0.4f},  {3.0f, -0.311f, 0.3f, 1.73f, 0.17f, 0.5f},
+    {2.0f, 0.371f, 0.4f, 0.7f, 0.22f, 0.4f},   {3.0f, -0.111f, 0.5f, 2.31f, 0.09f, 0.5f},
+};
+
+const D3DXVECTOR2 kIconTexCoords[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+
+// One screen-space textured quad whose corners are fractions of the screen.
+void DrawIconQuad(const char* name, AssetCatalogItem* material, const float (&corners)[4][2],
+                  const D3DXVECTOR2 (&texCoords)[4], int alpha, float bias)
+{
+    const Morvek::Device* device = Morvek::Device::Instance();
+    const float width = float(device->GetRequestedWidth()), height = float(device->GetRequestedHeight());
+    const uint32_t batch = Morvek::DrawBegin(name, Morvek::kPrimitiveQuadList, Morvek::kDrawFormatTextured, 4, 1, material,
+                                             true, nullptr, kLoadingLayeredItems, nullptr, bias, false, ~0u, 0);
+    if (batch == 0)
+        return;
+    VintraMath::Vec4 p[4];
+    for (int k = 0; k < 4; ++k)
+        p[k] = VintraMath::Vec4(corners[k][0] * width, corners[k][1] * height, 0.0f);
+    const uint32_t colour = Morvek::PackColour(VintraMath::Vec4(1, 1, 1, float(std::clamp(alpha, 0, 255)) / 255.0f));
+    const uint32_t colours[4] = {colour, colour, colour, colour};
+    Morvek::DrawQuad(p, texCoords, colours);
+    Morvek::DrawEnd(false, batch);
+}
+
+} // namespace
+
+void MorvekDrawLoadingIcon()
+{
+    const int alpha = MorvekLoadingIconAlpha(gText.fade);
+    if (!gIcon.emblem) {
+        gIcon.emblem = Morvek::LoadMaterial("Shared\\ShaderCoded\\LoadingIcon.material");
+        gIcon.rings = Morvek::LoadMaterial("Shared\\ShaderCoded\\LoadingIconBG.material");
+    }
+    // The icon needs its emblem's material; the rings are drawn when theirs is there too.
+    if (gIcon.emblem) {
+        const Clock::time_point now = Clock::now();
+        float dt = 0.0f;
+        if (!gIcon.started) {
+            std::copy(std::begin(kIconLayers), std::end(kIconLayers), gIcon.layers);
+            gIcon.started = true;
+        } else {
+            dt = std::max(0.0f, std::chrono::duration<float>(now - gIcon.last).count());
+        }
+        gIcon.last = now;
+        for (int i = 0; i < 6; ++i) {
+            IconLayer& layer = gIcon.layers[i];
+            layer.angle = std::fmod(layer.angle + dt * layer.speed, kTwoPi);
+            if (layer.angle < 0.0f)
+                layer.angle += kTwoPi;
+            layer.phase += dt * layer.phaseSpeed;
+            const float j = float(i), phase = layer.phase;
+            const float n = 1.0f - layer.amplitude * std::cos(-0.77f * phase * j + 1.11f * j) *
+                                       std::sin(1.11f * j - 0.177f * phase * j);
+            // Corner k lies at angle + k quarter turns; with y down the screen
+            // they run clockwise, so they are written from the last back to
+            // the first to face the viewer as the emblem does.
+            float corners[4][2];
+            D3DXVECTOR2 texCoords[4];
+            for (int k = 0; k < 4; ++k) {
+                const float theta = layer.angle + float(k) * kHalfPi;
+                const int at = (4 - k) % 4;
+                corners[at][0] = 0.9f + 0.1f * n * std::cos(theta);
+                corners[at][1] = 0.84f + 0.17777778f * n * std::sin(theta);
+                texCoords[at] = kIconTexCoords[k];
+            }
+            if (gIcon.rings)
+                DrawIconQuad("loadiconBG", gIcon.rings, corners, texCoords, int(float(alpha) * layer.alphaScale), 0.0f);
+        }
+        const float halfWidth = 0.11f * 0.5f, halfHeight = 0.19555557f * 0.5f;
+        const float emblem[4][2] = {{0.844f - halfWidth, 0.78f - halfHeight},
+                                    {0.844f - halfWidth, 0.78f + halfHeight},
+                                    {0.844f + halfWidth, 0.78f + halfHeight},
+                                    {0.844f + halfWidth, 0.78f - halfHeight}};
+        DrawIconQuad("loadiconOrsek", gIcon.emblem, emblem, kIconTexCoords, alpha, kEmblemDrawOrder);
+    }
+}
 
 namespace {
 
@@ -227,6 +339,11 @@ void MorvekDrawLoadingFrame(MorvekEngine*)
     Morvek::ClearTargets(Morvek::kClearTarget, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     platform.RenderMovieFrame(nullptr);
+    // What the movie's drawn callback submitted (the loading icon) goes over the movie.
+    Morvek::DrawFlush();
+    if (Morvek::gpMorvekRenderer)
+        Morvek::gpMorvekRenderer->GetFrameContext().DrawLoadingScreenItems();
+    Morvek::DrawReset();
     SaveLoadingSnapshot(platform);
     if (gfx)
         gfx->EndFrame();

@@ -28,6 +28,10 @@ void MorvekLoadingScreenText(float fadeFloor, bool loadingMode);
 void MorvekLoadingScreenSkipRefused();                     // the icon shows at full strength again
 uint32_t MorvekLoadingScreenTextId();                      // the string id CRC shown, 0 for none
 float MorvekLoadingScreenFade();
+// The loading icon (six turning rings and the emblem, bottom right) as
+// loading-screen items; the movie layer calls it after each movie frame.
+void MorvekDrawLoadingIcon();
+int MorvekLoadingIconAlpha(float fade);                    // the emblem's alpha, 0 to 229: full from fade 0.8 on
 
 // The one presentation job (loading screen or full-screen movie) and the
 // flags the frame drawing reads; set by the job's worker, read anywhere.

@@ -238,6 +238,16 @@ TEST(LoadingScreenText, TheFirstTextIsTheLoadingLineAndTheFadeKeepsItsFloor)
     EXPECT_EQ(MorvekLoadingScreenTextId(), 0u);
 }
 
+TEST(LoadingScreenText, TheIconFadesInUntilTheFadeReachesFourFifthsAndNeverPassesNinetyPercent)
+{
+    struct Case {
+        float fade;
+        int alpha;
+    } const cases[] = {{0.0f, 0}, {0.4f, 114}, {0.8f, 229}, {0.9f, 229}, {1.5f, 229}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MorvekLoadingIconAlpha(c.fade), c.alpha) << c.fade;
+}
+
 // The loading screen's worker plays a story movie queued before the load,
 // then loops the loading movie until the load is done; the movie then stays
 // for 30 more frames (it has been up for more than 60 already).

@@ -193,6 +193,7 @@ bool SetBatchDrawParams(ImmediatePrimitive* slot, AssetCatalogItem* material, ui
     item->drawCallback = nullptr;
     header->mesh = nullptr;
     item->patches = overrides;
+    header->itemFlags &= ~kItemOwnProjection;
     for (int k = 0; k < 3; ++k) {
         (&header->boundCentre.x)[k] = bounds ? bounds[k] : slot->boundCentre[k];
         (&header->halfExtents.x)[k] = bounds ? bounds[4 + k] : slot->halfExtents[k];
@@ -449,8 +450,13 @@ void FlushDrawBatch(uint32_t handle)
     }
 
     SetPendingBatchName(b.name);
-    if (SetBatchDrawParams(record, b.material, b.flags, b.overrides, b.boundOverride))
+    if (SetBatchDrawParams(record, b.material, b.flags, b.overrides, b.boundOverride)) {
+        // A screen-space batch is drawn with the projection made above from
+        // the back buffer's size, whichever view is current when it draws.
+        if (b.screenSpace)
+            header->itemFlags |= kItemOwnProjection;
         SubmitRenderItemHeader(header);
+    }
     if (b.screenSpace)
         SetViewport(backWidth, backHeight);
 }

@@ -218,6 +218,9 @@ TEST_F(ImmediateDrawTest, TheRenderItemTakesItsListsNameBiasAndSpotLightFlagFrom
         const RenderItemHeader& header = *primitive.renderItem->header;
         EXPECT_EQ(header.flags, c.lists) << c.materialFlags;
         EXPECT_EQ((header.itemFlags2 & 0x800) != 0, c.noSpotLights) << c.materialFlags;
+        // A screen-space batch keeps the projection it was flushed with; a
+        // world-space one takes the view's when it draws.
+        EXPECT_EQ((header.itemFlags & kItemOwnProjection) != 0, c.screenSpace) << c.materialFlags;
         EXPECT_FLOAT_EQ(header.sortBias, 0.75f);
         EXPECT_EQ(header.lightGroupMask[0], 0x3u);
         EXPECT_EQ(header.lightGroupMask[1], 0x4u);
