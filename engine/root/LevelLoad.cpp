@@ -368,6 +368,15 @@ bool MorvekLoadWorld(const char* name, bool reload)
         Morvek::gpGameHooks->PostLoadWorld();
 
     if (catalog) {
+        // The packs' loads end: the level's, the global one's, then each
+        // extra pack opened for this world, each bringing in the entries it
+        // always loads (move sets among them, which the move-set list notes).
+        AssetCatalog::PreloadPackEntries(catalog, AssetCatalog::LevelPack(catalog), false);
+        AssetCatalog::PreloadPackEntries(catalog, AssetCatalog::GlobalPack(catalog), false);
+        for (const std::string& pack : openedExtraPacks)
+            if (ExtraPackNode* node = AssetCatalog::FindLoadedPack(pack.c_str()))
+                AssetCatalog::PreloadPackEntries(catalog, &node->descriptor, false);
+        AssetCatalog::PinResidentModels(catalog);
         AssetCatalog::UnloadAssetsOfType(ASSET_TYPE_MOVESET, false);
         AssetCatalog::UnloadAssetsOfType(ASSET_TYPE_MARKER_SET, false);
         AssetCatalog::UnloadStreamedAssets();

@@ -15,6 +15,8 @@
 #include "animation/core/ChoreSet.h"
 #include "animation/core/ChoreSetGroupParser.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "tests/support/AnimWriter.h"
 #include "tests/support/ChoreSetWriter.h"
 #include "engine/world/EdlRegistry.h"
@@ -457,6 +459,38 @@ TEST_F(LevelFlowTest, AChoreSetGroupOfTheLevelPackLoadsThroughItsHandlersAndGoes
     EXPECT_TRUE(file == nullptr || file->mData == nullptr);
     AssetCatalogItem* group = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(groupPath, false), ASSET_TYPE_CHORE_SET_GROUP);
     EXPECT_TRUE(group == nullptr || group->mData == nullptr);
+}
+
+// Each pack's load ends with the entries it always loads, move sets among
+// them, read once and let go with the load's other move sets: the level's,
+// the global pack's and an extra pack's opened for this world.
+TEST_F(LevelFlowTest, AWorldLoadReadsThePacksMoveSetsAndLetsThemGo)
+{
+    const auto moveSet = [](const char* start) {
+        return std::string("<?xml version=\"1.0\"?>\n<MoveSet><strStartStateName>") + start +
+               "</strStartStateName><tMacroStates><E><strStateName>" + start + "</strStateName></E></tMacroStates></MoveSet>\n";
+    };
+    const char* const paths[] = {"Plenk/Movesets/room.moveset.xml", "Shared/Movesets/common.moveset.xml",
+                                 "Plenk/Movesets/costume.moveset.xml"};
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, ""), Asset(paths[1], ASSET_TYPE_MOVESET, moveSet("Idle"))});
+    WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>"),
+                       Asset(paths[0], ASSET_TYPE_MOVESET, moveSet("Stand"))});
+    WritePack("costume", {Asset(paths[2], ASSET_TYPE_MOVESET, moveSet("Pose"))});
+    RegisterSchemaMoveset();
+    SetBuiltinAssetDefinitionType(uint32_t(ASSET_TYPE_MOVESET), Def::DefTypeFromName("DT_MOVE_SET"));
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+    MakeEngine();
+    MorvekRegisterExtraPack("costume", false);
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    for (const char* path : paths) {
+        const AssetCatalogItem* item = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(path, false), ASSET_TYPE_MOVESET);
+        ASSERT_NE(item, nullptr) << path;
+        EXPECT_TRUE(item->HasFlag(kAssetItemHasHadData)) << path;
+        EXPECT_EQ(item->mData, nullptr) << path;
+    }
+    MorvekUnloadWorld(false);
 }
 
 TEST_F(LevelFlowTest, StartUpTriesEveryInputMapButDownloadedOnesAndLeavesThemUnloaded)
