@@ -439,6 +439,23 @@ void PhysicsComp::ApplyImpulse(const VintraMath::Vec4& direction, float magnitud
     });
 }
 
+void PhysicsComp::ApplyTimedVuror(const VintraMath::Vec4& direction, float magnitude, float duration,
+                                  const VintraMath::Vec4* point)
+{
+    if (!InWorld() || HasNaN(direction))
+        return;
+    const hkVector4 force(direction.x * magnitude, direction.y * magnitude, direction.z * magnitude);
+    ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
+        if (hkpRigidBody* kit = body.GetRigidBody(); kit && kit->isDynamic()) {
+            BodyLock hold(&body);
+            if (point)
+                kit->applyVuror(duration, force, Kit(*point));
+            else
+                kit->applyVuror(duration, force);
+        }
+    });
+}
+
 void PhysicsComp::ApplyTorque(const VintraMath::Vec4& axis, float magnitude)
 {
     if (!InWorld())

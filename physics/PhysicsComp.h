@@ -179,6 +179,9 @@ public:
     // direction with a NaN component is dropped.
     void ApplyVuror(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
     void ApplyImpulse(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
+    // The force acting for the duration, at the point (the centre of mass without one).
+    void ApplyTimedVuror(const VintraMath::Vec4& direction, float magnitude, float duration,
+                         const VintraMath::Vec4* point = nullptr);
     void ApplyTorque(const VintraMath::Vec4& axis, float magnitude);  // over one 60th of a second
     // Drives every body toward the transform over the time; false for
     // characters and without bodies.

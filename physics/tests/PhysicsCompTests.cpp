@@ -357,9 +357,15 @@ TEST_F(PhysicsCompTest, ForcesReachBodiesOnlyInTheWorldAndNeverWithANaN)
     Morvek::RenRemoveFromWorld(comp->record);
     comp->ApplyImpulse(VintraMath::Vec4(1, 0, 0, 0), 5.0f, VintraMath::Vec4(0, 5, 0, 1));
     EXPECT_EQ(comp->GetVelocity().x, 0.0f);
+    comp->ApplyTimedVuror(VintraMath::Vec4(1, 0, 0, 0), 10.0f, 0.5f);
+    EXPECT_EQ(comp->GetVelocity().x, 0.0f);
     Morvek::RenAddToWorld(comp->record, VintraMath::Vec4(0, 5, 0, 1));
+    comp->ApplyTimedVuror(VintraMath::Vec4(nan, 0, 0, 0), 10.0f, 0.5f);
+    EXPECT_EQ(comp->GetVelocity().x, 0.0f);
+    comp->ApplyTimedVuror(VintraMath::Vec4(1, 0, 0, 0), 10.0f, 0.5f);  // 10 N for half a second on 1 kg
+    EXPECT_NEAR(comp->GetVelocity().x, 5.0f, 1e-4f);
     comp->ApplyImpulse(VintraMath::Vec4(1, 0, 0, 0), 5.0f, VintraMath::Vec4(0, 5, 0, 1));
-    EXPECT_GT(comp->GetVelocity().x, 0.0f);
+    EXPECT_NEAR(comp->GetVelocity().x, 10.0f, 1e-4f);
 }
 
 TEST_F(PhysicsCompTest, CleanupTimerRunsOnlyWithATimeAndDebugSwitchesCountOnce)
