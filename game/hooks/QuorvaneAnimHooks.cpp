@@ -26,9 +26,6 @@ namespace {
 
 namespace Anim = Morvek::Animation;
 
-// The options stay locked for the rest of the run.
-DefAnimSystemOptionsDef* gOptions = nullptr;
-
 void LoadOptions()
 {
     const uint32_t key = AssetCatalog::AssetNameCrc(kAnimSystemOptionsAsset, false);
@@ -36,10 +33,12 @@ void LoadOptions()
         std::fprintf(stderr, "The animation options %s are missing; the defaults stay.\n", kAnimSystemOptionsAsset);
         return;
     }
-    if (!gOptions)
-        AutoLockDefAsset::LockAsset(key, ASSET_TYPE_ANIM_SYSTEM_OPTIONS, &gOptions);
-    if (gOptions)
-        Anim::GetAnimSystemOptions().SetFromDefinition(*gOptions);
+    // Locked for the rest of the run, and locked again by every start: a
+    // pointer kept from an earlier catalog would point at freed memory.
+    DefAnimSystemOptionsDef* options = nullptr;
+    AutoLockDefAsset::LockAsset(key, ASSET_TYPE_ANIM_SYSTEM_OPTIONS, &options);
+    if (options)
+        Anim::GetAnimSystemOptions().SetFromDefinition(*options);
 }
 
 // The game component's handlers arrive with the game's components; until

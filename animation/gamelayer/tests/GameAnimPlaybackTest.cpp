@@ -389,6 +389,33 @@ TEST_F(GameAnimPlaybackTest, AFiniteOverlayBlockFadesOnceNearItsEndAndALoopingOn
     options.mDefaultFadeOutOffset = fadeOutOffset;
 }
 
+TEST_F(GameAnimPlaybackTest, ABlockStartedByAnotherTakesItsAbilityDataAndMark)
+{
+    Block* a = SimpleBlock("a", 1.0f, -1);
+    SimpleBlock("b", 2.0f, -1);
+    a->SetAutoTransition(new AutoTransitionFromU(
+        DefRAnimFullBlockNameCrc{int32_t(Crc(kChoreName)), int32_t(Crc("b"))}, "DT_RANIM_AUTO_TRANSITION_FROM_U"));
+    mFakes.hasAI = true;
+    mFakes.aiAbility = {0xAB1, -1};
+    mFakes.aiData.target = 42;
+    Animation::PlaybackHandle handle = Chores().TransitionToChoreBlock(Crc(kChoreName), Crc("a"), nullptr, true);
+    ASSERT_TRUE(handle.IsValid());
+    Controller(handle)->SetNotifyAIWhenFinished(true);
+    mFakes.aiAbility = {0xBAD, -1};   // what the AI does now does not reach the started block
+    mFakes.aiData.target = 99;
+    Step(0.5f);
+    Step(0.3f);
+    Step(0.01f);
+    Animation::BlockNode* next = Chores().FindBlockNode(handle.mSerial);   // the playing id follows the new block
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(&next->GetBlock(), mChore->FindBlock(Crc("b")));
+    GameAnimBlockController* started = Morvek::AsGameController(&next->GetController());
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->GetAbility(), (AbilityAssetKey{0xAB1, -1}));
+    EXPECT_EQ(started->GetAbilityData()->target, 42u);
+    EXPECT_TRUE(started->GetNotifyAIWhenFinished());
+}
+
 // --- dispatch ------------------------------------------------------------------------------
 
 TEST_F(GameAnimPlaybackTest, AWrittenCueEventReachesTheGameComponentAtTheFlush)
