@@ -8,6 +8,7 @@
 #include "animation/core/IKSolver.h"
 #include "animation/core/ModifierNodes.h"
 #include "animation/core/Pose.h"
+#include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
 #include "animation/core/SourceNodes.h"
 #include "animation/core/TimewarpCurve.h"
@@ -63,6 +64,33 @@ bool MaskedByOverlay(PlaybackNode const* node, int bone)
 }
 
 Vec4 Translation(TQPair const& t) { return Vec4(t.t.x, t.t.y, t.t.z); }
+
+// The bone in the frame of another (the root bone's own frame for 0) at a
+// position of the block, both measured below the root bone.
+TQPair BlockBoneIn(int bone, int frame, float position, Block const& block, BlendSet const& weights,
+                   Skeleton const& skeleton)
+{
+    TQPair b;
+    BlendBoneRelative(b, bone, 0, position, block, weights, skeleton);
+    NormalizeRotation(b.q);
+    if (frame <= 0)
+        return b;
+    TQPair f;
+    BlendBoneRelative(f, frame, 0, position, block, weights, skeleton);
+    NormalizeRotation(f.q);
+    return Compose(Inverse(f), b);
+}
+
+// Adds a transform near the identity to a running mean; q and −q turn alike,
+// so each rotation joins on the identity's side.
+void AddToMean(TQPair& sum, TQPair t, float weight)
+{
+    if (t.q.w < 0.0f)
+        t.q = Quat(-t.q.x, -t.q.y, -t.q.z, -t.q.w);
+    sum.AddScaled(t, weight);
+}
+
+TQPair ZeroSum() { return TQPair(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 0)); }
 
 } // namespace
 
@@ -608,7 +636,8 @@ void ConstraintSolver::SetGroundFrame(ConstraintSlot& slot, TQPair const& frame,
     }
 }
 
-Vec4 ConstraintSolver::PlantedPoint(ConstraintEntry const& entry, Pose const& pose, TQPair const& effector) const
+Vec4 ConstraintSolver::PlantedPoint(ConstraintSlot const& slot, ConstraintEntry const& entry, Pose const& pose,
+                                    TQPair const& effector, float lookAhead) const
 {
     DefRAnimPlantConstraint const* d = entry.constraint->PlantBlock();
     Skeleton const* skeleton = pose.GetSkeleton();
@@ -617,10 +646,16 @@ Vec4 ConstraintSolver::PlantedPoint(ConstraintEntry const& entry, Pose const& po
     int const bone = skeleton->FindBoneIndex(uint32_t(d->mBone));
     if (bone >= 0) {
         pose.GetBoneRelative(bone, effectorBone, fromEffector);
+        if (lookAhead > 0.0f)
+            fromEffector = Compose(fromEffector, PredictedChange(slot, pose, bone, effectorBone, lookAhead));
     } else {
         int const point = skeleton->FindSecondaryBoneIndex(uint32_t(d->mBone));
         if (point >= 0) {
-            pose.GetBoneRelative(skeleton->GetSecondaryParents()[point], effectorBone, fromEffector);
+            // A skeleton point moves with its parent bone.
+            int const parent = skeleton->GetSecondaryParents()[point];
+            pose.GetBoneRelative(parent, effectorBone, fromEffector);
+            if (lookAhead > 0.0f)
+                fromEffector = Compose(fromEffector, PredictedChange(slot, pose, parent, effectorBone, lookAhead));
             fromEffector = Compose(fromEffector, skeleton->GetSecondaryTransforms()[point]);
         }
     }
@@ -629,15 +664,65 @@ Vec4 ConstraintSolver::PlantedPoint(ConstraintEntry const& entry, Pose const& po
     return Vec4(out.x, out.y, out.z);
 }
 
+TQPair ConstraintSolver::PredictedChange(ConstraintSlot const& slot, Pose const& pose, int bone, int frame,
+                                         float time) const
+{
+    if (!(time > 0.0f) || slot.entryCount == 0 || bone < 0 || bone >= pose.GetBoneCount())
+        return TQPair();
+    Skeleton const& skeleton = *pose.GetSkeleton();
+    TQPair sum = ZeroSum();
+    for (int i = 0; i < slot.entryCount; ++i) {
+        ConstraintEntry const& e = slot.entries[i];
+        TimewarpCurve const* curve = GetBlockCurve(*e.block);
+        TQPair change;
+        if (curve) {
+            BlockController const& controller = e.node->GetController();
+            BlendSet const& weights = controller.GetBlendSet();
+            float const from = controller.GetU();
+            float to = from;
+            int wraps = 0;
+            AdvanceBlockPosition(*curve, weights, from, time, e.block->LoopsForever(), to, wraps);
+            change = Compose(Inverse(BlockBoneIn(bone, frame, from, *e.block, weights, skeleton)),
+                             BlockBoneIn(bone, frame, to, *e.block, weights, skeleton));
+        }
+        AddToMean(sum, change, 1.0f / float(slot.entryCount));
+    }
+    NormalizeRotation(sum.q);
+    return sum;
+}
+
+TQPair ConstraintSolver::PredictedRootMotion(ConstraintSlot const& slot, float time) const
+{
+    if (!(time > 0.0f) || slot.entryCount == 0)
+        return TQPair();
+    TQPair sum = ZeroSum();
+    for (int i = 0; i < slot.entryCount; ++i) {
+        ConstraintEntry const& e = slot.entries[i];
+        BlockController const& controller = e.node->GetController();
+        TQPair motion;
+        BlockRootMotion(motion, *e.block, controller.GetBlendSet(), controller.GetU(), time);
+        AddToMean(sum, motion, 1.0f / float(slot.entryCount));
+    }
+    NormalizeRotation(sum.q);
+    return sum;
+}
+
 void ConstraintSolver::ComputeEffectorGoal(ConstraintSlot& slot, Pose const& pose, TQPair& T)
 {
     slot.orientCorrection = Quat();
     if (slot.entryCount == 0)
         return;
+    // With prediction the goal is where the effector will be when the plant
+    // arrives, moved so that the point it will plant then lands on the target.
+    bool const predict = GetAnimSystemOptions().mUseIKPrediction;
+    float const x = predict ? std::max(slot.TimeLeft(), 0.0f) : 0.0f;
+    if (x > 0.0f)
+        T = Compose(T, PredictedChange(slot, pose, slot.effectorBone, 0, x));
     if (slot.entryCount == 2) {
         float const h = std::fabs(slot.entries[0].TimeLeft() - slot.entries[1].TimeLeft());
-        Vec4 const p0 = PlantedPoint(slot.entries[0], pose, T);
-        Vec4 const p1 = PlantedPoint(slot.entries[1], pose, T);
+        float const both = predict ? x + h : 0.0f;
+        Vec4 const p0 = PlantedPoint(slot, slot.entries[0], pose, T, both);
+        Vec4 const p1 = PlantedPoint(slot, slot.entries[1], pose, T, both);
         Quat q;
         VintraMath::QuatFromTwoVectors(&q, Sub(p1, p0), Sub(slot.entries[1].modelTarget, slot.entries[0].modelTarget));
         float const blend = slot.orientBlendTime > 0.0f ? std::clamp(h / slot.orientBlendTime, 0.0f, 1.0f) : 1.0f;
@@ -646,7 +731,7 @@ void ConstraintSolver::ComputeEffectorGoal(ConstraintSlot& slot, Pose const& pos
         T = Compose(TQPair(Vec4(), q), T);
         slot.orientCorrection = q;
     }
-    Vec4 const p0 = PlantedPoint(slot.entries[0], pose, T);
+    Vec4 const p0 = PlantedPoint(slot, slot.entries[0], pose, T, x);
     T.t = Add(Vec4(T.t.x, T.t.y, T.t.z), Sub(slot.entries[0].modelTarget, p0));
 }
 
@@ -685,8 +770,8 @@ void ConstraintSolver::UpdateSlot(ConstraintSlot& slot, Pose const& pose, float 
         // Keep the two targets as far apart as the points are on the bind pose.
         Skeleton const* skeleton = pose.GetSkeleton();
         Pose bind(const_cast<Skeleton*>(skeleton), const_cast<TQPair*>(skeleton->GetBindPose()));
-        Vec4 const a = PlantedPoint(slot.entries[0], bind, TQPair());
-        Vec4 const b = PlantedPoint(slot.entries[1], bind, TQPair());
+        Vec4 const a = PlantedPoint(slot, slot.entries[0], bind, TQPair());
+        Vec4 const b = PlantedPoint(slot, slot.entries[1], bind, TQPair());
         float const d = Length(Sub(b, a));
         Vec4 const apart = Sub(slot.entries[1].modelTarget, slot.entries[0].modelTarget);
         float const len = Length(apart);
@@ -727,15 +812,20 @@ void ConstraintSolver::UpdateSlot(ConstraintSlot& slot, Pose const& pose, float 
     slot.entryReplaced = false;
 }
 
+TQPair ConstraintSolver::LiftedGoal(ConstraintSlot const& slot, TQPair goal) const
+{
+    float const k = std::clamp(slot.TimeLeft() / slot.approachTime, 0.0f, 1.0f);
+    if (slot.liftEnd > slot.liftStart)
+        goal.t.y += k * (slot.liftEnd - slot.liftStart) * 2.0f;
+    return goal;
+}
+
 TQPair ConstraintSolver::BlendedGoal(ConstraintSlot const& slot) const
 {
     if (slot.entryCount == 0)
         return slot.animatedEffector;
     float const k = std::clamp(slot.TimeLeft() / slot.approachTime, 0.0f, 1.0f);
-    TQPair goal = Lerp(slot.goalEffector, slot.animatedEffector, k);
-    if (slot.liftEnd > slot.liftStart)
-        goal.t.y += k * (slot.liftEnd - slot.liftStart) * 2.0f;
-    return goal;
+    return LiftedGoal(slot, Lerp(slot.goalEffector, slot.animatedEffector, k));
 }
 
 void ConstraintSolver::FadeLimbResidual(LimbCorrection& limb, Pose& pose, float dt)
@@ -770,11 +860,21 @@ void ConstraintSolver::SolveLimb(LimbCorrection& limb, Pose& pose)
     if (!limb.active)
         limb.startTimeLeft = slot->TimeLeft();
     TQPair const R = ModelOf(pose, 0);
-    TQPair const G = Compose(Inverse(R), BlendedGoal(*slot));
     TQPair J[3];
     J[0] = RelativeToRoot(pose, limb.chain[0]);
     J[1] = Compose(J[0], *pose.GetBoneTQ(limb.chain[1]));
     J[2] = Compose(J[1], *pose.GetBoneTQ(limb.chain[2]));
+    TQPair G;
+    if (GetAnimSystemOptions().mUseIKPrediction) {
+        // Solve the limb as it will be when the plant arrives, in the root's
+        // frame of then; the deltas apply to the pose of now.
+        float const tl = std::max(slot->TimeLeft(), 0.0f);
+        G = Compose(Inverse(Compose(R, PredictedRootMotion(*slot, tl))), LiftedGoal(*slot, slot->goalEffector));
+        for (int k = 0; k < 3; ++k)
+            J[k] = Compose(J[k], PredictedChange(*slot, pose, limb.chain[k], 0, tl));
+    } else {
+        G = Compose(Inverse(R), BlendedGoal(*slot));
+    }
     TQPair S[3];
     mIK->SolveLimb(J, G, pose.GetSkeleton()->FindHingeAxis(limb.chain[2]), S);
     TQPair L[3] = {S[0], Compose(Inverse(S[0]), S[1]), Compose(Inverse(S[1]), S[2])};
@@ -813,6 +913,7 @@ void ConstraintSolver::AdjustHips(float dt, Pose& pose)
             mHips.tracked[t] = mHips.tracked[--mHips.trackedCount];
     }
     TQPair const R = ModelOf(pose, 0);
+    bool const predict = GetAnimSystemOptions().mUseIKPrediction;
     auto limbRootOf = [&](ConstraintSlot const& slot) {
         int const hinge = ParentOf(pose, slot.effectorBone);
         TQPair root = slot.animatedEffector;
@@ -848,8 +949,16 @@ void ConstraintSolver::AdjustHips(float dt, Pose& pose)
         ConstraintSlot const& slot = mSlots[s];
         if (slot.entryCount == 0)
             continue;
-        goals[k] = BlendedGoal(slot);
-        roots[k] = limbRootOf(slot);
+        int const limbRoot = ParentOf(pose, ParentOf(pose, slot.effectorBone));
+        if (predict && limbRoot >= 0) {
+            float const tl = std::max(slot.TimeLeft(), 0.0f);
+            goals[k] = slot.goalEffector;
+            roots[k] = Compose(Compose(R, PredictedRootMotion(slot, tl)),
+                               Compose(RelativeToRoot(pose, limbRoot), PredictedChange(slot, pose, limbRoot, 0, tl)));
+        } else {
+            goals[k] = BlendedGoal(slot);
+            roots[k] = limbRootOf(slot);
+        }
         reaches[k] = 0.0f;
         for (int t = 0; t < mHips.trackedCount; ++t)
             if (mHips.tracked[t].effectorCrc == slot.effectorCrc) {

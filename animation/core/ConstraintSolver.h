@@ -183,8 +183,17 @@ private:
     void ReleaseMaskedSlots();
     void UpdateSlot(ConstraintSlot& slot, Pose const& pose, float dt);
     void ComputeModelTarget(ConstraintSlot& slot, ConstraintEntry& entry, Pose const& pose);
-    VintraMath::Vec4 PlantedPoint(ConstraintEntry const& entry, Pose const& pose,
-                                  VintraMath::TQPair const& effector) const;
+    // With a positive look-ahead the point is where the slot's blocks carry it
+    // over that many seconds.
+    VintraMath::Vec4 PlantedPoint(ConstraintSlot const& slot, ConstraintEntry const& entry, Pose const& pose,
+                                  VintraMath::TQPair const& effector, float lookAhead = 0.0f) const;
+    // How a bone moves in the frame of another (or of the root bone, for 0)
+    // over the next seconds as the slot's blocks play, the entries' blocks
+    // weighted alike; the identity for no time.
+    VintraMath::TQPair PredictedChange(ConstraintSlot const& slot, Pose const& pose, int bone, int frame,
+                                       float time) const;
+    VintraMath::TQPair PredictedRootMotion(ConstraintSlot const& slot, float time) const;  // likewise
+    VintraMath::TQPair LiftedGoal(ConstraintSlot const& slot, VintraMath::TQPair goal) const;
     void ComputeEffectorGoal(ConstraintSlot& slot, Pose const& pose, VintraMath::TQPair& T);
     VintraMath::TQPair BlendedGoal(ConstraintSlot const& slot) const;
     void SetUpLimb(LimbCorrection& limb, ConstraintSlot& slot, Pose const& pose);

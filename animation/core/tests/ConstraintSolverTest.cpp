@@ -1,5 +1,6 @@
 #include "animation/core/ConstraintSolver.h"
 
+#include "animation/core/AnimSystemOptions.h"
 #include "animation/core/BlockEvent.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/IKSolver.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace PlaybackTest {
 namespace {
@@ -43,7 +46,28 @@ protected:
     {
         PlaybackFixture::SetUp();
         mChain.skeleton->SetHingeAxis(3, Vec4(0, 0, -1));  // the chain's knee bends about −z
+        mPrediction = GetAnimSystemOptions().mUseIKPrediction;
     }
+    void TearDown() override
+    {
+        GetAnimSystemOptions().mUseIKPrediction = mPrediction;
+        PlaybackFixture::TearDown();
+    }
+    // Starts the block afresh in the mode, with prediction on or off.
+    void Restart(int mode, bool prediction)
+    {
+        GetAnimSystemOptions().mUseIKPrediction = prediction;
+        Manager().ClearNodes(true);
+        Manager().SetConstraintMode(0);
+        Manager().SetConstraintMode(mode);
+    }
+    TQPair RootModel()
+    {
+        TQPair out;
+        Manager().GetPose()->GetBoneModelSpace(0, out);
+        return out;
+    }
+    bool mPrediction = true;
     ConstraintSolver& Solver() { return *Manager().GetConstraintSolver(); }
     int Entries() { return Solver().GetSlotCount() > 0 ? Solver().GetSlot(0)->entryCount : 0; }
     TQPair FootModel()
@@ -177,6 +201,31 @@ TEST_F(ConstraintSolverTest, HipsMoveOnlyWhenTheSkeletonHasTheCenterOfGravityBon
     }
 }
 
+TEST_F(ConstraintSolverTest, TheHipsOffsetIsTheMeanOverTheLastQuarterSecond)
+{
+    Restart(2, true);
+    Solver().SetCenterOfGravityBone(NameCrc("bone1"));
+    Block* a = SimpleBlock("reach", 1.0f, 1);
+    AddPlant(a, 0.1f, 0.5f, Vec4(0.0f, -3.0f, 0.0f));  // far below the leg's reach
+    Play(a);
+    float const dt = 0.0625f;  // exact, so the quarter second holds five samples
+    for (int f = 0; f < 6; ++f)  // to 0.375: the same offset each frame
+        Frame(dt);
+    Vec4 const held = Solver().GetHipsOffset();
+    ASSERT_GT(Length(held), 0.5f);
+    // Once the plant is over each frame adds no offset, and the mean of the
+    // last quarter second falls by a fifth a frame.
+    std::vector<float> left;
+    for (int f = 0; f < 8; ++f) {
+        Frame(dt);
+        left.push_back(Length(Solver().GetHipsOffset()) / Length(held));
+    }
+    auto const fall = std::find_if(left.begin(), left.end(), [](float x) { return x < 0.99f; });
+    ASSERT_LT(fall - left.begin(), 3);
+    for (int n = 0; n < 5; ++n)
+        EXPECT_NEAR(fall[n], float(4 - n) / 5.0f, 0.02f) << n;
+}
+
 TEST_F(ConstraintSolverTest, APlantedFootCarriesAcrossAForcedConnectionAndRestartsAcrossADisallowedOne)
 {
     struct Case {
@@ -281,6 +330,58 @@ TEST_F(ConstraintSolverTest, APlantedFootStaysPutInTheWorldWhileTheCharacterMove
             Frame(0.04f);
             EXPECT_NEAR(Length(Sub(FootModel().t, start)), 0.0f, 1e-3f) << f;
         }
+    }
+}
+
+TEST_F(ConstraintSolverTest, WithPredictionTheGoalTakesTheTurnTheFootWillHaveWhenThePlantArrives)
+{
+    struct Case {
+        bool prediction;
+        float footAt;  // where in the clip the goal's turn is the foot's
+    };
+    for (Case const& c : {Case{false, 0.3f}, Case{true, 0.5f}}) {
+        SCOPED_TRACE(c.prediction);
+        Restart(1, c.prediction);
+        std::string const name = std::string("turning") + (c.prediction ? "1" : "0"), clip = name + "_clip";
+        WriteClip(clip.c_str(), 1.0, 1.0f, Vec4(), AxisAngle(Vec4(1, 0, 0), 0.8f));  // the foot turns over the clip
+        Block* a = MakeBlock(name.c_str(), {clip.c_str()}, {1.0f});
+        Vec4 const target(0.4f, 1.5f, 0.2f);
+        AddPlant(a, 0.5f, 0.8f, target);
+        Play(a);
+        Frame(0.3f);  // the window opens 0.2 s ahead
+        ASSERT_EQ(Entries(), 1);
+        TQPair const goal = Solver().GetSlot(0)->goalEffector;
+        Vec4 wanted;
+        RootModel().MultiplyVec(target, wanted);
+        EXPECT_NEAR(Length(Sub(goal.t, wanted)), 0.0f, 1e-4f);  // the planted point on the target either way
+        if (c.footAt > 0.3f)
+            Frame(c.footAt - 0.3f);  // following mode leaves the foot as animated
+        EXPECT_TRUE(SameTransform(TQPair(Vec4(), goal.q), TQPair(Vec4(), FootModel().q), 1e-3f));
+    }
+}
+
+TEST_F(ConstraintSolverTest, AMovingCharactersFootLandsOnItsTargetAsTheWindowOpensWithOrWithoutPrediction)
+{
+    for (bool prediction : {false, true}) {
+        SCOPED_TRACE(prediction);
+        Restart(2, prediction);
+        std::string const name = std::string("stride") + (prediction ? "1" : "0"), clip = name + "_clip";
+        WriteClip(clip.c_str(), 1.0, 1.0f, Vec4(1.2f, 0, 0), AxisAngle(Vec4(1, 0, 0), 0.4f));
+        Block* a = MakeBlock(name.c_str(), {clip.c_str()}, {1.0f});
+        AddPlant(a, 0.5f, 0.7f, Vec4(0.4f, 1.5f, 0.2f));
+        Play(a);
+        Frame(0.25f);
+        std::vector<float> gaps;
+        for (int f = 0; f < 5; ++f) {  // 0.3 .. 0.5
+            Frame(0.05f);
+            ASSERT_EQ(Entries(), 1);
+            gaps.push_back(Length(Sub(FootModel().t, Solver().GetSlot(0)->entries[0].worldTarget)));
+        }
+        EXPECT_GT(gaps.front(), 0.05f);
+        EXPECT_LT(gaps.back(), 1e-3f);
+        Vec4 const planted = FootModel().t;
+        Frame(0.05f);
+        EXPECT_NEAR(Length(Sub(FootModel().t, planted)), 0.0f, 1e-3f);  // and stays there in the world
     }
 }
 

@@ -13,6 +13,7 @@
 #include "animation/core/Pose.h"
 #include "animation/core/SourceNodes.h"
 #include "animation/core/TransitionNodes.h"
+#include "animation/core/VecOps.h"
 #include "animation/core/tests/ChoreSetTestSupport.h"
 
 #include <memory>
@@ -64,14 +65,16 @@ protected:
     }
 
     // A clip of the seconds holding every bone at ClipBone(k); its root moves
-    // by `rootMove` over the clip.
-    void WriteClip(const char* name, double seconds, float k, Vec4 rootMove = Vec4())
+    // by `rootMove` over the clip, and its last bone turns by `lastTurn`.
+    void WriteClip(const char* name, double seconds, float k, Vec4 rootMove = Vec4(), Quat lastTurn = Quat())
     {
         std::vector<AnimWrite::Track> tracks;
         for (int b = 0; b < kBones; ++b) {
             TQPair end = ClipBone(k, b);
             if (b == 0)
                 end.t = Vec4(end.t.x + rootMove.x, end.t.y + rootMove.y, end.t.z + rootMove.z, 0.0f);
+            if (b == kBones - 1)
+                end.q = VecOps::Mul(end.q, lastTurn);
             tracks.push_back(PoseTest::RawTrack(mChain.crcs[size_t(b)], {0.0, seconds}, {ClipBone(k, b), end}));
         }
         AnimWrite::Clip clip;
