@@ -57,6 +57,7 @@ public:
     void SetEventCallback(BlockEventCallback* callback);  // null: the shared do-nothing one
     void SetEventsEnabled(bool enabled) { mEventsEnabled = enabled; }
     void SetRate(float rate) { mRate = rate; }
+    float GetRate() const { return mRate; }
 
     // True when the update is complete; false when work went to the task
     // list (or cursors were made through it) and the caller must drain the

@@ -388,6 +388,11 @@ void ChoreManager::ApplyPlaybackRate(BlockController& controller)
     const float constantTime = static_cast<GameAnimBlock const&>(block).GameBlock()->mConstantTime;
     if (constantTime > 0.0f)
         controller.SetRate(controller.GetWarpedDuration() / constantTime);
+    if ((BlockFlags(block) & kBlockRateFromActiveAbility) && GetGameAnimServices().activeAbilityRate) {
+        const float abilityRate = GetGameAnimServices().activeAbilityRate(mOwner);
+        if (abilityRate > 0.0f)
+            controller.SetRate(controller.GetRate() * abilityRate);
+    }
 }
 
 // --- queries -------------------------------------------------------------------------------

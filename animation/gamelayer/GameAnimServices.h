@@ -38,6 +38,9 @@ struct GameAnimServices {
     bool (*hasAIComp)(RenID owner) = nullptr;
     // The owner's AI component: its current ability and ability data; false when it has none.
     bool (*getAIAbility)(RenID owner, AbilityAssetKey& ability, AbilityData& data) = nullptr;
+    // The rate attribute (name CRC 0x0FA708BC) of the definition of the AI's
+    // current ability; 0 without an AI component, an ability or the attribute.
+    float (*activeAbilityRate)(RenID owner) = nullptr;
     // The AI component's event handler; does nothing for an owner without one.
     void (*sendAIEvent)(RenID owner, uint32_t eventCrc, int32_t data) = nullptr;
     // The ability the optional attribute tags (a, b, c) of the ability's definition name; empty when none.

@@ -12,6 +12,7 @@
 #include "animation/gamelayer/GameAnimBlock.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
+#include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
 #include "engine/entity/LocationManager.h"
@@ -294,14 +295,37 @@ TEST_F(ChoreManagerTest, AnUnfinishedActiveBlockIsNotRestartedUnlessRestartable)
     EXPECT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());   // a finished block starts again
 }
 
-TEST_F(ChoreManagerTest, AConstantTimeSetsThePlaybackRate)
+float gAbilityRate = 0.0f;
+
+TEST_F(ChoreManagerTest, TheRateComesFromTheConstantTimeAndTheActiveAbility)
 {
+    struct Case {
+        float constantTime;
+        bool fromAbility;   // kRateFromActiveAbility
+        float abilityRate;  // the AI's; 0 without one
+        float rate;
+    };
+    const Case cases[] = {
+        {2.0f, false, 0.0f, 0.5f},   // two seconds over a one-second block
+        {0.0f, true, 1.5f, 1.5f},  {2.0f, true, 1.5f, 0.75f}, {0.0f, true, 0.0f, 1.0f},
+        {0.0f, false, 1.5f, 1.0f},
+    };
+    struct Restore {
+        ~Restore() { Morvek::GetGameAnimServices().activeAbilityRate = nullptr; }
+    } restore;
+    Morvek::GetGameAnimServices().activeAbilityRate = [](Morvek::RenID) { return gAbilityRate; };
     Block* block = SimpleBlock("a", 1.0f);
-    static_cast<Morvek::GameAnimBlock*>(block)->GameBlock()->mConstantTime = 2.0f;
-    ASSERT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());
-    for (int i = 0; i < 5; ++i)
-        Step(0.1f);
-    EXPECT_NEAR(Chores().GetActiveBlockController()->GetU(), 0.25f, 1e-4f);   // 0.5 s at half speed
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.constantTime << " " << c.fromAbility << " " << c.abilityRate);
+        static_cast<Morvek::GameAnimBlock*>(block)->GameBlock()->mConstantTime = c.constantTime;
+        const uint32_t fromAbility = c.fromAbility ? uint32_t(Morvek::kBlockRateFromActiveAbility) : 0u;
+        block->Def()->mFlags = int32_t(Morvek::kBlockRestartable | fromAbility);
+        gAbilityRate = c.abilityRate;
+        ASSERT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());
+        for (int i = 0; i < 3; ++i)
+            Step(0.1f);
+        EXPECT_NEAR(Chores().GetActiveBlockController()->GetU(), 0.3f * c.rate, 1e-4f);
+    }
 }
 
 TEST_F(ChoreManagerTest, RandomBlocksAvoidTheGivenIndexAndAnEmptyChoreGivesNothing)
