@@ -33,6 +33,8 @@ set(QO_UNITY_EXCLUDED
   game_schemas game_systems
   jov_assets jov_defs jov_math_plain_tests jov_math_tests jov_schemas jov_schemas_tests
   morvek_device morvek_display morvek_environment morvek_frame morvek_matsys morvek_model morvek_scene morvek_visibility
+  morvek_device_tests morvek_display_tests morvek_environment_tests morvek_frame_tests morvek_model_tests
+  morvek_renderer_test_support morvek_scene_tests morvek_visibility_tests
   morvek_matsys_device_tests morvek_physics morvek_renderer morvek_renderer_tests physics_tests
   platform_d3d9 platform_d3d9_tests platform_shaders_tests platform_shell_tests
   platform_wrapper_device_tests platform_wrapper_tests

@@ -1,7 +1,7 @@
 // Display components: their lifecycle in the manager, the model instance
 // with its levels of detail and shared bone order, tessellation options,
 // body-part choice, fade distances and the fog transition.
-#include "DisplayTestSupport.h"
+#include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"

@@ -2,7 +2,7 @@
 // assignments and overrides on every level, baked-lighting settings read
 // from the marker's and the actor's maps and applied per render item, and
 // mirrored culling.
-#include "DisplayTestSupport.h"
+#include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"

@@ -1,7 +1,7 @@
 // The per-frame submit of display components: what the main-thread list
 // path and the task path write into the model-instance and render-item
 // headers, which entities they skip, and the layer requests drained first.
-#include "DisplayTestSupport.h"
+#include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/Display/DisplaySubmit.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"

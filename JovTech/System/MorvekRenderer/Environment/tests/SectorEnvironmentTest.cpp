@@ -11,7 +11,7 @@
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
-#include "SectorWorld.h"
+#include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include <memory>
 
