@@ -1,6 +1,10 @@
 // The renderer's front object: the device it draws with, the window's place,
 // the frame sequence (begin, end, frame id) and the settings the engine
 // copies in at start-up.
+//
+// The front object sits above every layer of the renderer (the folders
+// beside it); the layers read its settings through GfxState
+// (Device/GfxState.h), which the front object installs itself as.
 #pragma once
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"

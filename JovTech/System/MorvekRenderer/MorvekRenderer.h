@@ -1,6 +1,8 @@
-// The per-frame renderer: the one renderer object of the process with its
-// frame context, the registry of named views, the sky fade and the frame it
-// renders.
+// The per-frame renderer: the one renderer object of the process. Its core
+// (Frame/RendererCore.h: the frame context, the named views, the bound
+// targets) is what the layers below reach; on top of it the renderer sets
+// up the screen layout, runs the sky fade and renders the frame with the
+// visibility system and the environment.
 #pragma once
 
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"

@@ -1,4 +1,10 @@
 #pragma once
+// Layer Device/ (library morvek_device): the lowest layer of the renderer:
+// the Direct3D device and everything that talks to it directly (passes, GPU
+// resources, display settings, the shader cache, occlusion queries, the
+// frame snapshot), and GfxState, the front object's settings the layers
+// read. It uses no other layer.
+//
 // Morvek::Device: the renderer's one wrapper around the Direct3D 9 device.
 // It owns the device and its window, keeps the render-state tables through
 // which materials set states that are undone after each draw, begins and

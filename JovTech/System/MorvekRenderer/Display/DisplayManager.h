@@ -1,3 +1,7 @@
+// Layer Display/ (library morvek_display): display components, the engine
+// components that own model instances, and their per-frame submission into
+// the scene's render items.
+//
 // Morvek::DisplayManager: every display component of the running world, in
 // one doubly linked list (newest first), the fog transition it runs, the
 // script layer's deferred hide and unhide requests, and the per-frame submit

@@ -1,3 +1,8 @@
+// Layer Environment/ (library morvek_environment): the environment above
+// the frame: transitions, the sector environment blend and the environment
+// parameters scripts ramp, written into the frame's and the scene's
+// settings.
+//
 // The per-frame environment of the camera's sector: its settings (depth of
 // field, motion blur, fog, clear colour, exposure and bloom, clip planes,
 // colour adjust layers and wind) blended with those of the neighbours whose

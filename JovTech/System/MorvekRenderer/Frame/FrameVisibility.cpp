@@ -40,31 +40,31 @@ public:
 
 void RegisterPlayerViews(const FrameContext& frame)
 {
+    using System = GameVisibilitySystem;
     const RenderGlobals& scene = GetRenderGlobals();
     const bool reflections = frame.settings.reflectionsEnabled && !frame.settings.simpleSceneRender;
     for (int player = 0; player < frame.playerCount && player < kMaxPlayers; ++player) {
         if (const View* view = frame.viewSlots[kSceneViewSlot + player])
-            GameVisibilitySystem::AddView(view, true, true, false, player == 0 ? kPlayerZeroPassMask : kPlayerPassMask, false, 1.0f, 0,
-                    kListOpaque, kListAlpha);
+            System::AddView(view, true, true, false, player == 0 ? kPlayerZeroPassMask : kPlayerPassMask, false, 1.0f, 0,
+                            kListOpaque, kListAlpha);
         // The shadow slots see the casters from their lights; the two
         // nearer slots also find the casters wholly inside them.
         if (frame.shadows.enabled)
             for (int slot = 0; slot < kShadowSlots; ++slot)
                 if (const View* view = frame.shadowViews[player][slot])
-                    GameVisibilitySystem::AddView(view, false, true, false, kShadowCasterPassMask, slot < 2, scene.shadowFadeMultiplier,
-                            kShadowFadeSlot, 0, 0);
+                    System::AddView(view, false, true, false, kShadowCasterPassMask, slot < 2, scene.shadowFadeMultiplier,
+                                    kShadowFadeSlot, 0, 0);
         if (reflections)
             if (const View* view = frame.viewSlots[kReflectionViewSlot + player])
-                GameVisibilitySystem::AddView(view, false, true, true, kReflectionPassMask, false, scene.reflectionFadeMultiplier,
-                        kReflectionFadeSlot, kListReflected, kListAlphaReflected);
+                System::AddView(view, false, true, true, kReflectionPassMask, false, scene.reflectionFadeMultiplier,
+                                kReflectionFadeSlot, kListReflected, kListAlphaReflected);
     }
     // After the players, the UI of player 0 and the full-screen UI layers.
     if (const View* ui = frame.viewSlots[kUIViewSlot])
-        GameVisibilitySystem::AddView(ui, false, false, false, kPlayerUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
+        System::AddView(ui, false, false, false, kPlayerUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
     if (const View* full = frame.viewSlots[kFullscreenUIViewSlot])
-        GameVisibilitySystem::AddView(full, false, false, false, kFullscreenUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
+        System::AddView(full, false, false, false, kFullscreenUiPassMask, false, 1.0f, kUiFadeSlot, 0, 0);
 }
-
 
 SceneItemDrawer* GetVisibilityItemDrawer()
 {

@@ -1,3 +1,7 @@
+// Layer Frame/ (library morvek_frame): the frame: the renderer core with
+// its frame context, view activation, the scene and shadow passes,
+// post-process, composition, render targets and the immediate batches.
+//
 // Morvek::RendererCore: the renderer's frame-level core, what the frame and
 // the layers above it reach the renderer through: the frame context, the
 // registry of named views, the render targets and depth surfaces bound by

@@ -1,3 +1,7 @@
+// Layer MatSys/ (library morvek_matsys): the material system: materials,
+// their attributes and passes, shader flags and variations, wiring, and the
+// materials service; it draws through the device layer only.
+//
 // Materials, their passes and the shared routines that turn a material's
 // properties into render states and shader inputs.
 #pragma once

@@ -1,4 +1,8 @@
 #pragma once
+// Layer Model/ (library morvek_model): models: reading Gto files, the model
+// schema, loading and the device resources of models; it uses the device
+// and material layers.
+//
 // Morvek::Model: a loaded model file. The model-wide values (bounds, CRC,
 // name, vertex count, shapes, locators, morph data, destruction data), a
 // skeleton, and the meshes, each with its vertex layout, vertex buffers and

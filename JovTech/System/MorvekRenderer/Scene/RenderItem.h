@@ -1,3 +1,8 @@
+// Layer Scene/ (library morvek_scene): what a frame draws and how one item
+// is drawn: cameras, views and the active view, lights, render items, model
+// instances, draw lists, morphs, reflectors, cloth, wind and image-based
+// lighting; it knows nothing of visibility, the frame or the front object.
+//
 // Morvek::RenderItem and Morvek::RenderItemHeader: one draw of one mesh, and
 // the fixed pool of 65,536 of them that every drawable of a frame comes
 // from. Item i and header i of the pool belong together: the item's first

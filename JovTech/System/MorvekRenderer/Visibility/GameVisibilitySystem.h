@@ -1,3 +1,8 @@
+// Layer Visibility/ (library morvek_visibility): which items each view
+// sees: sectors and portals, the game visibility system and its task, LOD
+// switching, trigger volumes and light selection; it works on the scene
+// layer's records.
+//
 // Morvek::GameVisibilitySystem: decides each frame what every registered
 // view draws. Views register a record each (at most 16 a frame); Update runs
 // the visibility task program three times — item visibility, level of detail
