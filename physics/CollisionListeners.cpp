@@ -1,10 +1,14 @@
 #include "physics/CollisionListeners.h"
 
+#include "physics/CollisionTagger.h"
+
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
+
+#include "engine/entity/Ren.h"
 
 #include "hkpCollidable.h"
 #include "hkpRigidBody.h"
@@ -166,4 +170,42 @@ void AttackerCollisionListener::ContactCallback(const MorvekPhysics::CollisionDa
     if (types & MorvekCollisionFlags::kKeyframedBodyPart)
         return;
     handoff(data.ownEntity->owner, data.otherEntity->owner);
+}
+
+void SoundCollisionListener::ContactCallback(const MorvekPhysics::CollisionData& data)
+{
+    // The contact's first body is the other side, its second this listener's.
+    const MorvekPhysicsEntity_Base* first = data.otherEntity;
+    const MorvekPhysicsEntity_Base* second = data.ownEntity;
+    if (first == nullptr || second == nullptr || data.kind != MorvekPhysics::kContactImpact)
+        return;
+    const Morvek::Ren* a = Morvek::RenGetRecord(first->owner);
+    const Morvek::Ren* b = Morvek::RenGetRecord(second->owner);
+    if (a == nullptr || b == nullptr || a == b)
+        return;
+    const float strength = CollisionTagger::kContactSpeedScale * data.speed;
+    if (!(strength > CollisionTagger::kMinContactStrength))
+        return;
+    CollisionTagger::HitRecord hit;
+    hit.position = VintraMath::Vec4(data.position[0], data.position[1], data.position[2], 1.0f);
+    hit.normal = VintraMath::Vec4(data.normal[0], data.normal[1], data.normal[2]);
+    hit.set = true;
+    CollisionTagger& tagger = CollisionTagger::Get();
+    const CollisionTagger::Services& services = CollisionTagger::GetServices();
+    const auto driving = [&services](uint32_t ren) { return services.behaviourDriving && services.behaviourDriving(ren); };
+    const auto part = [&services](uint32_t ren, const MorvekPhysicsEntity_Base* body) {
+        return services.physicalPart ? services.physicalPart(ren, body) : 0u;
+    };
+    if (driving(a->renID)) {
+        hit.bone = part(a->renID, first);
+        hit.hitRen = b->renID;
+        tagger.QueueBodyfallSound(a->renID, hit, strength * data.otherMass, data.word2);
+    } else if (driving(b->renID)) {
+        hit.bone = part(b->renID, second);
+        hit.hitRen = a->renID;
+        tagger.QueueBodyfallSound(b->renID, hit, strength * data.ownMass, data.word1);
+    } else {
+        hit.hitRen = b->renID;
+        tagger.ContactResponseForRen(a->renID, hit, strength, data.word1, data.word2);
+    }
 }

@@ -99,7 +99,13 @@ public:
 
     void ContactCallback(const MorvekPhysics::CollisionData& data) override;
 };
-class SoundCollisionListener : public MorvekCollisionListener {};
+// Turns contacts between two entities into the collision tagger's
+// responses: a body-fall sound for an entity whose physical behaviour
+// drives its animation, else the contact's decal, sound and effects.
+class SoundCollisionListener : public MorvekCollisionListener {
+public:
+    void ContactCallback(const MorvekPhysics::CollisionData& data) override;
+};
 
 // The game's collision filter: an entity's bodies never meet its own
 // character, and an entity whose physics component ignores another entity

@@ -1,5 +1,7 @@
 #include "physics/CollisionSystem.h"
 
+#include "physics/CollisionTagger.h"
+
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Base.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -753,3 +755,10 @@ void CollisionSystem::Install(CollisionSystem* system)
 CollisionSystem::~CollisionSystem() = default;
 void CollisionSystem::BeginFrame() { ProcessDeferredQueries(); }
 void CollisionSystem::DeliverDeferredResults() {}
+void CollisionSystem::InitPostWorldLoad() { Morvek::CollisionRenPool::Get().Fill(); }
+
+void CollisionSystem::WorldUnLoad()
+{
+    Morvek::CollisionRenPool::Get().Reset();
+    CollisionTagger::Get().Unload();
+}

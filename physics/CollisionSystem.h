@@ -145,8 +145,8 @@ public:
     static void Install(CollisionSystem* system);
 
     virtual ~CollisionSystem();
-    virtual void InitPostWorldLoad() {}
-    virtual void WorldUnLoad() {}
+    virtual void InitPostWorldLoad();  // the effect carriers of the new world
+    virtual void WorldUnLoad();        // the response matrices go; the carriers are forgotten
     virtual void BeginFrame();  // answers the deferred queries
     virtual void DeliverDeferredResults();
 };

@@ -105,10 +105,12 @@
 #include "game/reactions/PhysicalBehaviorSystem.h"
 #include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
+#include "engine/root/CollisionResponseServices.h"
 #include "physics/CollisionListeners.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CommandQueue.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
 #include "physics/RenCollisionListener.h"
@@ -866,10 +868,14 @@ void NotifyScriptCollision(uint32_t owner, const float point[3], float speed, ui
         collider);
 }
 
-Morvek::Ren* CollisionRenOfEntity(const MorvekPhysicsEntity_Base* entity) { return Morvek::RenFromPhysicsEntity(entity); }
+// Bodies and character proxies carry their entity's handle; a stale one finds nothing.
+Morvek::Ren* CollisionRenOfEntity(const MorvekPhysicsEntity_Base* entity)
+{
+    return entity ? Morvek::RenGetRecord(entity->owner) : nullptr;
+}
 Morvek::Ren* CollisionRenOfCharacter(const MorvekPhysicsPhantomObject* character)
 {
-    return Morvek::GetRenFromPhysicsEntity(character);
+    return character ? Morvek::RenGetRecord(character->owner) : nullptr;
 }
 Morvek::Ren* CollisionRenOfHandle(uint32_t ren) { return Morvek::RenGetRecord(ren); }
 Morvek::Ren* CollisionRenOfSlot(uint32_t slot)
@@ -890,6 +896,7 @@ void ConnectCollisionSystem(MorvekEngine* engine)
     hooks.gameTime = &gEngineGameTime;
     CollisionSystem::SetHooks(hooks);
     CollisionSystem::SetWorld(engine->physicsWorld);
+    ConnectCollisionTagger();
 }
 
 } // namespace

@@ -45,6 +45,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/powers/TargetingManager.h"
 #include "physics/CollisionSystem.h"
+#include "physics/CollisionTagger.h"
 #include "physics/PhysicsComp.h"
 
 #include <algorithm>
@@ -334,6 +335,7 @@ bool MorvekLoadWorld(const char* name, bool reload)
     Zoned("MorvekLoadWorld() /", [sound] {
         Zoned("MorvekLoadWorld() / GetVisualEffectMgr()->Init", [sound] { GetVisualEffectMgr()->Init(sound); });
         Zoned("MorvekLoadWorld() / LightningSystemInitialize", [] { LightningSystemInitialize(); });
+        Zoned("MorvekLoadWorld() / LoadResponseMatrix", [] { CollisionTagger::Get().LoadResponseMatrices(); });
     });
 
     if (*level && !reload && !(engine && engine->noAudio)) {

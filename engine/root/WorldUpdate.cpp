@@ -50,6 +50,7 @@
 #include "game/reactions/PhysicalBehaviorSystem.h"
 #include "input/MorvekInput.h"
 #include "physics/CollisionSystem.h"
+#include "physics/CollisionTagger.h"
 #include "physics/CommandQueue.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -363,6 +364,7 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
     MorvekUpdateCameras(engine);
     MorvekReactPass(engine, dt);
     CollisionSystem::Get()->DeliverDeferredResults();
+    CollisionTagger::Get().Update();
 
     if (engine->createDefaultLights) {
         engine->createDefaultLights = false;

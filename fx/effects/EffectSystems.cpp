@@ -32,10 +32,34 @@ void Manager::PrepareEffect(uint32_t assetId)
     prepared[assetId] = true;
 }
 
+namespace {
+
+// The records of started effects and placed decals keep the latest ones.
+constexpr size_t kRecordedLimit = 256;
+
+template <class T>
+void KeepRoomForOne(std::vector<T>& records)
+{
+    if (records.size() >= kRecordedLimit)
+        records.erase(records.begin());
+}
+
+} // namespace
+
 void Manager::DestroyAll()
 {
     prepared.clear();
     placedEffects.clear();
+    started.clear();
+}
+
+EffectSharedData* Manager::Trigger(uint32_t key, const VintraMath::Mat44& world, void*, float)
+{
+    if (key == 0)
+        return nullptr;
+    KeepRoomForOne(started);
+    started.push_back(std::make_unique<EffectSharedData>(key, world));
+    return started.back().get();
 }
 
 uint32_t StringToVfxName(const char* name)
@@ -92,6 +116,57 @@ DecalMgr* DecalMgr::Get()
 {
     static DecalMgr decals;
     return &decals;
+}
+
+void DecalMgr::SetNumberOfDecalMaterialsHint(int count)
+{
+    if (count <= 0)
+        return;
+    materialsHint = count;
+    groups.reserve(size_t(count));
+    volumePools.reserve(size_t(count));
+    materials.reserve(size_t(count) * 3);
+}
+
+void DecalMgr::RegisterMaterial(DecalKind kind, uint32_t material, int value, const uint32_t textures[3])
+{
+    RegisteredMaterial record;
+    record.kind = kind;
+    record.material = material;
+    record.value = value;
+    for (int i = 0; i < 3; ++i)
+        record.textures[i] = textures[i];
+    materials.push_back(record);
+}
+
+void DecalMgr::AddQuadDecal(uint32_t key, float halfWidth, float halfLength, const VintraMath::Vec4& position,
+                            const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag)
+{
+    KeepRoomForOne(placed);
+    placed.push_back(PlacedDecal{kQuadDecal, key, halfWidth, halfLength, position, direction, normal, flag, 0});
+    ++quadCount;
+}
+
+void DecalMgr::AddVolumeDecal(uint32_t key, float size, float length, const VintraMath::Vec4& position,
+                              const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag)
+{
+    KeepRoomForOne(placed);
+    placed.push_back(PlacedDecal{kVolumeDecal, key, size, length, position, direction, normal, flag, 0});
+}
+
+void DecalMgr::AddProjectedDecal(uint32_t owner, uint32_t key, float size, float length,
+                                 const VintraMath::Vec4& position, const VintraMath::Vec4& direction,
+                                 const VintraMath::Vec4& normal, bool flag)
+{
+    KeepRoomForOne(placed);
+    placed.push_back(PlacedDecal{kProjectedDecal, key, size, length, position, direction, normal, flag, owner});
+}
+
+void DecalMgr::ForgetPlaced()
+{
+    placed.clear();
+    materials.clear();
+    materialsHint = 0;
 }
 
 void DecalMgr::Update(float) {}

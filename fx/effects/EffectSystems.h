@@ -7,10 +7,22 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace Morvek::fx {
+
+// One started effect: its key, where it was started and its offset matrix.
+class EffectSharedData {
+public:
+    EffectSharedData(uint32_t key_, const VintraMath::Mat44& world_) : key(key_), world(world_) {}
+    void SetOffset(const VintraMath::Mat44& m) { offset = m; }
+
+    uint32_t key;
+    VintraMath::Mat44 world;
+    VintraMath::Mat44 offset;  // identity until set
+};
 
 // The running visual effects (particle systems).
 class Manager {
@@ -30,10 +42,15 @@ public:
     // Loads an effect asset ahead of its first trigger, so that starting it
     // costs no load; nothing for an id the catalog does not know.
     virtual void PrepareEffect(uint32_t assetId);
-    virtual void DestroyAll();           // every effect of the world: the prepared and placed records go
+    virtual void DestroyAll();           // every effect of the world: the prepared, placed and started records go
+    // Starts an effect at a world matrix (parent and lifetime as the effect
+    // asks when null and negative); null for no key. Started effects are
+    // recorded until the world's effects go.
+    virtual EffectSharedData* Trigger(uint32_t key, const VintraMath::Mat44& world, void* parent, float lifetime);
 
     std::map<uint32_t, bool> prepared;     // asset ids already prepared in this world
     std::map<uint32_t, int> placedEffects; // effects markers placed in the world, by asset key
+    std::vector<std::unique_ptr<EffectSharedData>> started;  // effects triggered in this world, in order
 
 private:
     bool m_initialised = false;
@@ -83,7 +100,35 @@ public:
         uint32_t entryCount = 0;
     };
 
+    // A decal placed this world, as the manager was asked for it.
+    enum DecalKind : int { kQuadDecal = 0, kVolumeDecal = 1, kProjectedDecal = 2 };
+    struct PlacedDecal {
+        DecalKind kind = kQuadDecal;
+        uint32_t key = 0;
+        float size = 0.0f, length = 0.0f;  // half sizes for quad decals
+        VintraMath::Vec4 position, direction, normal;  // a projected decal's in its model's frame
+        bool flag = false;
+        uint32_t owner = 0;  // the entity whose model a projected decal lies on
+    };
+    // A decal material as registered: its kind, material and three textures.
+    struct RegisteredMaterial {
+        DecalKind kind = kQuadDecal;
+        uint32_t material = 0;
+        int value = 0;  // the projected materials' registration value
+        uint32_t textures[3] = {};
+    };
+
     static DecalMgr* Get();
+    // Reserves room for that many materials in the per-material tables; no content changes.
+    void SetNumberOfDecalMaterialsHint(int count);
+    void RegisterMaterial(DecalKind kind, uint32_t material, int value, const uint32_t textures[3]);
+    void AddQuadDecal(uint32_t key, float halfWidth, float halfLength, const VintraMath::Vec4& position,
+                      const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
+    void AddVolumeDecal(uint32_t key, float size, float length, const VintraMath::Vec4& position,
+                        const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
+    void AddProjectedDecal(uint32_t owner, uint32_t key, float size, float length, const VintraMath::Vec4& position,
+                           const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
+    void ForgetPlaced();  // the placed decals and registered materials of a world that goes
     void Update(float dt);
     void SubmitAll();
     void ResetCounts();        // every group's, quad, projected and pool count to 0; storage kept
@@ -93,6 +138,9 @@ public:
     uint32_t quadCount = 0;
     ProjectedGroup projected[kProjectedGroups];
     std::vector<std::pair<uint32_t, VolumePool*>> volumePools;   // key, pool (owned)
+    int materialsHint = 0;
+    std::vector<PlacedDecal> placed;
+    std::vector<RegisteredMaterial> materials;
 };
 
 // The asset key of an effect name: NameCrc of the name with ".vfx"
@@ -143,6 +191,11 @@ public:
     TrailEffect* FreeListHead() const { return freeList; }
     void AddHead(TrailEffect* head);              // listed: updated and drawn with the chain behind it
     const std::vector<TrailEffect*>& Heads() const { return m_heads; }
+
+    // The one hit callback: a weapon trail touched a surface (the contact
+    // result of the collision system, and the trail's velocity).
+    using HitCallback = void (*)(const void* contact, const VintraMath::Vec4& velocity);
+    HitCallback hitCallback = nullptr;
 
     TrailEffect* freeList = nullptr;
 

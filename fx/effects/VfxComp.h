@@ -8,6 +8,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Morvek {
 
@@ -18,6 +19,10 @@ public:
     void SetMainEffect(uint32_t effectKey, const VintraMath::Vec4& scale, bool on);
     // The first trigger is due at now + delay + r × variance, r uniform in [-1, 1).
     void SetHookDelay(float delay, float variance);
+    void StartHook(uint32_t effect);  // the hook is wanted; started by the next update
+    void StopAll();                   // every hook effect stops softly
+
+    std::vector<uint32_t> hooks;      // wanted hook effects, in the order they were started
 
     RenID renID;
     uint32_t mainEffect = 0;

@@ -31,6 +31,14 @@ void VfxComp::SetHookDelay(float time, float variance)
     firstTrigger = now + double(time) + double(RandomSigned() * variance);
 }
 
+void VfxComp::StartHook(uint32_t effect)
+{
+    if (effect != 0)
+        hooks.push_back(effect);
+}
+
+void VfxComp::StopAll() { hooks.clear(); }
+
 VfxManager::VfxManager() = default;
 VfxManager::~VfxManager() = default;
 

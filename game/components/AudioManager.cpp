@@ -21,4 +21,13 @@ void AudioManager::Set3DMinDistance(RenID, float) {}
 void AudioManager::HookVolumeMixerPreset(RenID, RenID) {}
 void AudioManager::RegisterMixerPresetVolume(RenID) {}
 
+void AudioManager::LookupAudioCue(uint32_t cue) { lookedUpCues.push_back(cue); }
+
+void AudioManager::PlayOneShotAtPosition(int category, uint32_t cue, const VintraMath::Vec4& position, float weight)
+{
+    if (oneShots.size() >= kRecordedOneShots)
+        oneShots.erase(oneShots.begin());  // the latest are kept
+    oneShots.push_back(OneShot{category, cue, position, weight});
+}
+
 } // namespace Morvek

@@ -3,7 +3,10 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace Morvek {
 
@@ -24,6 +27,21 @@ public:
     virtual void Set3DMinDistance(RenID ren, float distance);
     virtual void HookVolumeMixerPreset(RenID volume, RenID audio);  // the volume's enter and exit drive the source
     virtual void RegisterMixerPresetVolume(RenID volume);
+
+    // One-shot cues: preloading a cue, and playing one at a world position
+    // when the category's budget admits it. Until the game's sound system
+    // comes, the requests are recorded.
+    struct OneShot {
+        int category = 0;
+        uint32_t cue = 0;
+        VintraMath::Vec4 position;
+        float weight = 0.0f;
+    };
+    virtual void LookupAudioCue(uint32_t cue);
+    virtual void PlayOneShotAtPosition(int category, uint32_t cue, const VintraMath::Vec4& position, float weight);
+    std::vector<uint32_t> lookedUpCues;
+    static constexpr size_t kRecordedOneShots = 256;
+    std::vector<OneShot> oneShots;
 };
 
 extern AudioManager* gpAudioManager; // the process-wide manager; null until the engine creates it

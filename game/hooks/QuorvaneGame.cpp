@@ -7,6 +7,7 @@
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
+#include "physics/CollisionTagger.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
@@ -48,7 +49,8 @@ void QuorvaneGame::PostCreateEngine() {}
 void QuorvaneGame::RegisterScriptModules() {}
 void QuorvaneGame::LoadAnimSystemOptions() { StartAnimationSystem(nullptr); }
 void QuorvaneGame::PreLoadWorld() {}
-void QuorvaneGame::PostLoadWorld() {}
+// The sound matrices come with the first world after an unload.
+void QuorvaneGame::PostLoadWorld() { CollisionTagger::Get().LoadSoundMatrices(); }
 void QuorvaneGame::PreUnloadWorld() {}
 void QuorvaneGame::PostUnloadWorld() {}
 void QuorvaneGame::OnAssetLoaded(AssetCatalogItem*, unsigned) {}

@@ -38,6 +38,9 @@
 #include "game/locomotion/NavManager.h"
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
+#include "physics/CollisionTagger.h"
+#include "fx/effects/EffectSystems.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
@@ -235,6 +238,34 @@ TEST_F(EngineEntryTest, TheCollisionSystemCastsInTheEnginesWorldUntilShutDown)
     MorvekEngineShutdown();
     EXPECT_EQ(CollisionSystem::GetWorld(), nullptr);
     EXPECT_EQ(CollisionSystem::GetCastSphere(), nullptr);
+}
+
+// The engine connects the collision tagger to its effect records, and the
+// world update spawns the hit effects the frame's contacts queued.
+TEST_F(EngineEntryTest, AWorldUpdateSpawnsTheHitEffectsTheTaggerQueued)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(CollisionTagger::GetServices().triggerEffect, nullptr);
+    GetVisualEffectMgr()->DestroyAll();
+    VfxResponseElement element{};
+    element.mVfx = 0x5EED;
+    CollisionTagger::HitRecord hit;
+    hit.position = VintraMath::Vec4(1.0f, 2.0f, 3.0f);
+    hit.normal = VintraMath::Vec4(0.0f, 1.0f, 0.0f);
+    hit.set = true;
+    CollisionTagger::Get().QueueVfxHit(&element, 0, hit, 1.0f);
+    MorvekWorldUpdate(engine, 1.0f / 30.0f);
+    EXPECT_EQ(CollisionTagger::Get().QueuedVfxHitCount(), 0);
+    ASSERT_EQ(GetVisualEffectMgr()->started.size(), 1u);
+    EXPECT_EQ(GetVisualEffectMgr()->started[0]->key, 0x5EEDu);
+    EXPECT_EQ(GetVisualEffectMgr()->started[0]->world.m[3][2], 3.0f);
+    GetVisualEffectMgr()->DestroyAll();
+    MorvekEngineShutdown();
+    CollisionTagger::SetServices(CollisionTagger::Services());
 }
 
 TEST_F(EngineEntryTest, AFailedScriptCallRaisesTheEnginesScriptErrorIndicator)
