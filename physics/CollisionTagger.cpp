@@ -101,31 +101,30 @@ const T* Pick(const T* list, uint32_t count)
 void CollisionTagger::SetServices(const Services& services) { gServices = services; }
 const CollisionTagger::Services& CollisionTagger::GetServices() { return gServices; }
 
-uint32_t CollisionTagger::SourceLayerKey()
+namespace {
+
+// The fixed material keys, hashed once.
+struct MaterialKeys {
+    uint32_t sourceLayer = NameCrc("source_layer");
+    uint32_t destLayer = NameCrc("dest_layer");
+    uint32_t defaultMaterial = NameCrc("Default");
+    uint32_t dirt = NameCrc("Dirt");
+    uint32_t glaive = NameCrc("Glaive");
+};
+
+const MaterialKeys& Keys()
 {
-    static const uint32_t key = NameCrc("source_layer");
-    return key;
+    static const MaterialKeys keys;
+    return keys;
 }
-uint32_t CollisionTagger::DestLayerKey()
-{
-    static const uint32_t key = NameCrc("dest_layer");
-    return key;
-}
-uint32_t CollisionTagger::DefaultMaterial()
-{
-    static const uint32_t key = NameCrc("Default");
-    return key;
-}
-uint32_t CollisionTagger::DirtMaterial()
-{
-    static const uint32_t key = NameCrc("Dirt");
-    return key;
-}
-uint32_t CollisionTagger::GlaiveMaterial()
-{
-    static const uint32_t key = NameCrc("Glaive");
-    return key;
-}
+
+} // namespace
+
+uint32_t CollisionTagger::SourceLayerKey() { return Keys().sourceLayer; }
+uint32_t CollisionTagger::DestLayerKey() { return Keys().destLayer; }
+uint32_t CollisionTagger::DefaultMaterial() { return Keys().defaultMaterial; }
+uint32_t CollisionTagger::DirtMaterial() { return Keys().dirt; }
+uint32_t CollisionTagger::GlaiveMaterial() { return Keys().glaive; }
 
 // ---------------------------------------------------------------------------
 // Decal and effect tables
