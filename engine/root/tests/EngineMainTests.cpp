@@ -45,6 +45,7 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
 #include "physics/RenCollisionListener.h"
+#include "physics/tests/PhysicsTestSupport.h"
 
 #include "hkMemory.h"
 #include "platform/shell/GameDisplay.h"
@@ -223,6 +224,8 @@ TEST_F(EngineEntryTest, TheCollisionSystemCastsInTheEnginesWorldUntilShutDown)
 {
     EngineStartupOptions options = SmallOptions();
     options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
     MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
     ASSERT_EQ(CollisionSystem::GetWorld(), engine->physicsWorld);
     EXPECT_EQ(CollisionSystem::GetHooks().gameTime, &gEngineGameTime);
@@ -230,11 +233,24 @@ TEST_F(EngineEntryTest, TheCollisionSystemCastsInTheEnginesWorldUntilShutDown)
     const float from[4] = {0.0f, 5.0f, 0.0f, 1.0f};
     const float to[4] = {0.0f, -5.0f, 0.0f, 1.0f};
     input.SetFromTo(from, to, "engine test");
+    // A hit reports the entity that owns the body.
+    Ren* slab = RenCreate("slab", 0);
+    ASSERT_NE(slab, nullptr);
+    MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, 0.0f);
+    body->SetTypeFlags(MorvekCollisionFlags::kStatic);
+    body->owner = slab->renID;
+    ASSERT_TRUE(engine->physicsWorld->AddEntity(body));
+    CollisionSystem::CollisionResult hit;
+    ASSERT_TRUE(CollisionSystem::RayCastClosest(input, hit));
+    EXPECT_EQ(hit.ren, slab);
     const CollisionSystem::QueryHandle handle = CollisionSystem::QueueSphereCast(input, 0.5f, "engine test");
     CollisionSystem::Get()->BeginFrame();
     EXPECT_TRUE(CollisionSystem::IsQueryDone(&handle));
     EXPECT_NE(CollisionSystem::GetCastSphere(), nullptr);
     EXPECT_TRUE(CollisionSystem::CancelQuery(&handle));
+    engine->physicsWorld->RemoveEntity(body);
+    delete body;
+    RenDestroy(slab->renID);
     MorvekEngineShutdown();
     EXPECT_EQ(CollisionSystem::GetWorld(), nullptr);
     EXPECT_EQ(CollisionSystem::GetCastSphere(), nullptr);
