@@ -134,7 +134,10 @@ int TaggerBoneWorldMatrix(uint32_t ren, uint32_t bone, Mat44& out)
     return 1;
 }
 
-bool TaggerHasAttachments(uint32_t ren) { return Morvek::gpAttachmentManager && Morvek::RenGetRecord(ren); }
+bool TaggerHasAttachments(uint32_t ren)
+{
+    return Morvek::gpAttachmentManager && Morvek::gpAttachmentManager->FindComp(ren) != nullptr;
+}
 
 void TaggerAttach(uint32_t ren, uint32_t carrier, uint32_t bone, const Vec4& offset)
 {
@@ -143,8 +146,8 @@ void TaggerAttach(uint32_t ren, uint32_t carrier, uint32_t bone, const Vec4& off
 
 void TaggerDetach(uint32_t ren, uint32_t carrier)
 {
-    if (Morvek::gpAttachmentManager && Morvek::gpAttachmentManager->GetParent(carrier) == ren)
-        Morvek::gpAttachmentManager->DestroyComp(carrier);
+    if (Morvek::AttachmentComp* comp = Morvek::gpAttachmentManager ? Morvek::gpAttachmentManager->FindComp(ren) : nullptr)
+        comp->DetachRen(carrier);
 }
 
 // The trail manager hands on the collision system's results it found.

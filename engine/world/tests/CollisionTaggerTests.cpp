@@ -155,6 +155,7 @@ protected:
         Mat44 m = Mat44::Identity();
         m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z;
         Morvek::gpLocationManager->InitFromMatrix(ren->renID, m);
+        Morvek::gpAttachmentManager->CreateComp(ren->renID);
         return ren->renID;
     }
 
