@@ -7,8 +7,15 @@
 
 namespace Morvek {
 
+namespace {
+bool sGameCallbacksRegistered = false;
+}
+
+bool GameAnimationDefCallbacksRegistered() { return sGameCallbacksRegistered; }
+
 void RegisterGameAnimationDefCallbacks()
 {
+    sGameCallbacksRegistered = true;
     using Def::RegisterDefCallbacks;
     Animation::RegisterAnimationDefCallbacks();
     Def::RegisterDefParentCallbacks<DefRAnimGameBlock, GameAnimBlock>("DT_RANIM_GAME_BLOCK");

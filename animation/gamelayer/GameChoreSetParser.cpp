@@ -1,6 +1,7 @@
 #include "animation/gamelayer/GameChoreSetParser.h"
 
 #include "animation/gamelayer/GameAnimBlock.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "animation/gamelayer/GameBlockEvents.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -83,6 +84,11 @@ uint32_t GameChoreSetParser::ParseBlockFlags(const char* text)
 
 Animation::Block* GameChoreSetParser::CreateBlock()
 {
+    // A game block is freed with its definition only through the game's
+    // callbacks: a reader running before the game's start-up (a tool, an
+    // engine without the game) reads core blocks instead of leaking them.
+    if (!GameAnimationDefCallbacksRegistered())
+        return ChoreSetParser::CreateBlock();
     auto* block = new GameAnimBlock("DT_RANIM_GAME_BLOCK");
     if (block->mDefBlock)
         return block;
