@@ -527,8 +527,8 @@ namespace {
 // A global default of a collision-damage tag; 0 for a tag nobody registered.
 float TagDefault(const char* name)
 {
-    const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(NameCrc(name));
-    return spec ? Def::DefValueFloat(spec->mDefaultValue) : 0.0f;
+    const Def::AttribTagSpec* tag = Def::FindAttribTagSpec(NameCrc(name));
+    return tag ? Def::DefValueFloat(tag->mDefaultValue) : 0.0f;
 }
 
 CollisionDamageParams DefaultsOfKind(const char* kind)
