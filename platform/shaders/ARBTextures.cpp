@@ -153,11 +153,16 @@ void Translator::TexLookup(uint32_t instruction)
     // depth (Direct3D's z, which the device stores unchanged) lies at or in
     // front of what the texture holds: 1 or 0 in every component.
     AddTemporary("rSHD");
-    Body(TexLine(biased ? "TXB" : projected ? "TXP" : "TEX", "rSHD", coordinate, sampler, type));
-    if (projected)
-        Body(StringPrintf("RCP rSHD.w, %s.w;\nMUL rSHD.w, %s.z, rSHD.w;\n", coordinate.c_str(), coordinate.c_str()));
-    else
+    if (projected) {
+        // The division by w is written out and the lookup is a plain TEX:
+        // llvmpipe's TXP of a depth texture reads outside the texture now and
+        // then (a crash that depends on where the heap put it).
+        Body(StringPrintf("RCP rSHD.w, %s.w;\nMUL rSHD.xyz, %s, rSHD.w;\nMOV rSHD.w, rSHD.z;\n", coordinate.c_str(), coordinate.c_str()));
+        Body(TexLine("TEX", "rSHD.x", "rSHD", sampler, type));
+    } else {
+        Body(TexLine(biased ? "TXB" : "TEX", "rSHD", coordinate, sampler, type));
         Body(StringPrintf("MOV rSHD.w, %s.z;\n", coordinate.c_str()));
+    }
     Body(StringPrintf("SGE %s, rSHD.x, rSHD.w;\n", destination.c_str()));
 }
 

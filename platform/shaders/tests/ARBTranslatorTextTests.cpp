@@ -202,6 +202,8 @@ TEST(ARBTextures, LookupsAndCoordinateFixups)
             "MUL TXC1, T0, texDims1;\nTEX r0, TXC1, texture[1], RECT;\n"},
         {"ps_2_0\ndcl t0\ntexldb r0, t0, s0\nmov oC0, r0", 0, QEL::SetSamplerType(0, 5, 0),
             "TXB rSHD, T0, texture[0], 2D;\nMOV rSHD.w, T0.z;\nSGE r0, rSHD.x, rSHD.w;\n"},
+        {"ps_2_0\ndcl t0\ntexldp r0, t0, s0\nmov oC0, r0", 0, QEL::SetSamplerType(0, 5, 0),
+            "RCP rSHD.w, T0.w;\nMUL rSHD.xyz, T0, rSHD.w;\nMOV rSHD.w, rSHD.z;\nTEX rSHD.x, rSHD, texture[0], 2D;\nSGE r0, rSHD.x, rSHD.w;\n"},
         {"ps_1_4\ntexld r2, t1.xyzz\nmov r0, r2", 0, QEL::AllSamplerTypesMask(), "TEX r2, T1, texture[2], 2D;\n"},
         {"ps_1_1\ntex t0\nmov r0, t0", 0, QEL::AllSamplerTypesMask(), "TEX t0, T0, texture[0], 2D;\n"},
         {"ps_1_1\ntexcoord t1\nmov r0, t1", 0, QEL::AllSamplerTypesMask(), "MOV_SAT t1, T1;\n"},
