@@ -81,6 +81,21 @@ void ReleaseList(AssetCatalogItem* item)
 
 bool IsSet(const char* name) { return name != nullptr && name[0] != '\0'; }
 
+// Calls fn(row, source, destination) for each row of a sound list whose
+// source is named and whose two material names pass the content filter.
+template <class Row, class Fn>
+void ForEachPassingRow(const Row* rows, uint32_t count, Fn&& fn)
+{
+    for (uint32_t i = 0; rows != nullptr && i < count; ++i) {
+        if (!IsSet(rows[i].mSourceName))
+            continue;
+        const uint32_t source = NameCrc(rows[i].mSourceName);
+        const uint32_t destination = NameCrc(rows[i].mDestinationName);
+        if (Passes(source) && Passes(destination))
+            fn(rows[i], source, destination);
+    }
+}
+
 // One element of a list, picked with the game's shared random seed.
 template <class T>
 const T* Pick(const T* list, uint32_t count)
@@ -195,14 +210,8 @@ void CollisionTagger::CollisionSoundMatrix::Load()
         static_cast<const SoundResponseList*>(LockList(m_fileName, ASSET_TYPE_COLLISIONTAGGER_SOUNDMATRIX, &item));
     if (list == nullptr)
         return;
-    for (uint32_t i = 0; i < list->mSoundResponseDefCount && list->mSoundResponseDef; ++i) {
-        const SoundResponse& row = list->mSoundResponseDef[i];
-        if (!IsSet(row.mSourceName))
-            continue;
-        const uint32_t source = NameCrc(row.mSourceName);
-        const uint32_t destination = NameCrc(row.mDestinationName);
-        if (!Passes(source) || !Passes(destination))
-            continue;
+    ForEachPassingRow(list->mSoundResponseDef, list->mSoundResponseDefCount,
+                      [this](const SoundResponse& row, uint32_t source, uint32_t destination) {
         m_responses[{source, destination}] = ResponseSet{row.mSound, row.mLightSound, row.mMediumSound, row.mHeavySound};
         if (row.mSound != 0) {
             LookupCue(row.mSound);
@@ -211,7 +220,7 @@ void CollisionTagger::CollisionSoundMatrix::Load()
             LookupCue(row.mMediumSound);
             LookupCue(row.mHeavySound);
         }
-    }
+    });
     m_bodyPartWeights.clear();
     for (uint32_t i = 0; i < list->mBodyPartDefCount && list->mBodyPartDef; ++i)
         m_bodyPartWeights[list->mBodyPartDef[i].mPartName] = list->mBodyPartDef[i].mPartWeight;
@@ -312,14 +321,8 @@ void CollisionTagger::FootstepSoundMatrix::Load()
         LockList(m_fileName, ASSET_TYPE_COLLISIONTAGGER_FOOTSOUNDMATRIX, &item));
     if (list == nullptr)
         return;
-    for (uint32_t i = 0; i < list->mSoundResponseDefCount && list->mSoundResponseDef; ++i) {
-        const FootSoundResponse& row = list->mSoundResponseDef[i];
-        if (!IsSet(row.mSourceName))
-            continue;
-        const uint32_t source = NameCrc(row.mSourceName);
-        const uint32_t destination = NameCrc(row.mDestinationName);
-        if (!Passes(source) || !Passes(destination))
-            continue;
+    ForEachPassingRow(list->mSoundResponseDef, list->mSoundResponseDefCount,
+                      [this](const FootSoundResponse& row, uint32_t source, uint32_t destination) {
         const char* const cues[6] = {row.mSound,      row.mScuffSound, row.mLandSound,
                                      row.mSlideSound, row.mHeavySound, row.mLightSound};
         for (int index = 0; index < 6; ++index) {
@@ -327,7 +330,7 @@ void CollisionTagger::FootstepSoundMatrix::Load()
             m_cues[{source, destination, index}] = cue;
             LookupCue(cue);
         }
-    }
+    });
     ReleaseList(item);
 }
 
