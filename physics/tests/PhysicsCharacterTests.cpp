@@ -513,13 +513,7 @@ protected:
     {
         CharacterCompTest::SetUp();
         path = std::filesystem::temp_directory_path() / ("shapes-test-" + std::to_string(::getpid()) + ".hkx");
-        HkxWriter::Scene scene;
-        std::string error;
-        ASSERT_TRUE(HkxWriter::Describe("body crouch box 0.4 0.5 0.4 mass 3\n", scene, error)) << error;
-        ASSERT_TRUE(HkxWriter::Write(scene.root, path.string(), HkxWriter::Format::kBinary, error)) << error;
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        packfile = MorvekPhysicsWorld_Havok::LoadPackfileFromMemory(bytes.data(), bytes.size(), "box.hkx", nullptr);
+        packfile = LoadDescribedPackfile("body crouch box 0.4 0.5 0.4 mass 3\n", path);
         ASSERT_NE(packfile, nullptr);
         RegisterBuiltinAssetTypes();
         AssetCatalog::Init(nullptr, "no-such/AssetPaths.txt", "no-such-catalog.txt", false, false);

@@ -552,13 +552,7 @@ protected:
         PhysicsCompTest::SetUp();
         RegisterRigidBodyTags();
         path = std::filesystem::temp_directory_path() / ("setup-test-" + std::to_string(::getpid()) + ".hkx");
-        HkxWriter::Scene scene;
-        std::string error;
-        ASSERT_TRUE(HkxWriter::Describe("body lid box 0.5 0.5 0.5 mass 3\n", scene, error)) << error;
-        ASSERT_TRUE(HkxWriter::Write(scene.root, path.string(), HkxWriter::Format::kBinary, error)) << error;
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        packfile = MorvekPhysicsWorld_Havok::LoadPackfileFromMemory(bytes.data(), bytes.size(), "box.hkx", nullptr);
+        packfile = LoadDescribedPackfile("body lid box 0.5 0.5 0.5 mass 3\n", path);
         ASSERT_NE(packfile, nullptr);
         RegisterBuiltinAssetTypes();
         AssetCatalog::Init(nullptr, "no-such/AssetPaths.txt", "no-such-catalog.txt", false, false);

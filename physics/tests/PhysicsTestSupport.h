@@ -10,9 +10,15 @@
 #include "hkpRigidBody.h"
 #include "hkpShapeUtilities.h"
 
+#include "tests/support/HkxWriter.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 class PhysicsFixture : public ::testing::Test {
@@ -53,3 +59,25 @@ protected:
     std::unique_ptr<MorvekPhysicsManager_Havok> manager;
     MorvekPhysicsWorld_Havok* world = nullptr;
 };
+
+// The packfile of the described bodies, written as a binary file at the
+// path (which the caller removes) and read back from memory as the catalog
+// hands it over; null, with a test failure, when either step fails. The
+// caller releases it.
+inline MorvekPhysicsWorld_Havok::LoadedPackfile* LoadDescribedPackfile(const std::string& description,
+                                                                       const std::filesystem::path& path)
+{
+    HkxWriter::Scene scene;
+    std::string error;
+    if (!HkxWriter::Describe(description, scene, error) ||
+        !HkxWriter::Write(scene.root, path.string(), HkxWriter::Format::kBinary, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* packfile = MorvekPhysicsWorld_Havok::LoadPackfileFromMemory(bytes.data(), bytes.size(),
+                                                                       path.filename().c_str(), nullptr);
+    EXPECT_NE(packfile, nullptr) << path;
+    return packfile;
+}
