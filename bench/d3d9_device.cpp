@@ -4,7 +4,8 @@
 // present of a 64 x 64 back buffer, alone (llvmpipe rasterises on threads of
 // its own) and waited for with glFinish; and frames of 1,000 small triangles,
 // each drawn after a state change, from a vertex buffer and through
-// DrawPrimitiveUP (transformed and pre-transformed vertices).
+// DrawPrimitiveUP (transformed and pre-transformed vertices); and an
+// off-screen target paired with the window's depth buffer and back.
 #include "bench/BenchDevice.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -98,6 +99,33 @@ void ClearAndPresent64(benchmark::State& state, bool waitForFinish)
 }
 BENCHMARK_CAPTURE(ClearAndPresent64, submit, false);
 BENCHMARK_CAPTURE(ClearAndPresent64, finish, true);
+
+// An off-screen target paired with the window's depth buffer and back again,
+// as a frame does for each of its off-screen passes: the depth rows go into
+// the target's stand-in buffer and back each time.
+void OffscreenTargetWithTheWindowsDepth(benchmark::State& state)
+{
+    IDirect3DDevice9* device = TheDevice();
+    IDirect3DTexture9* texture = nullptr;
+    if (!device || device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr) != D3D_OK) {
+        state.SkipWithError("no device or target");
+        return;
+    }
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    texture->GetSurfaceLevel(0, &target);
+    device->GetRenderTarget(0, &back);
+    for (auto _ : state) {
+        device->SetRenderTarget(0, target);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->SetRenderTarget(0, back);
+    }
+    glFinish();
+    back->Release();
+    target->Release();
+    texture->Release();
+}
+BENCHMARK(OffscreenTargetWithTheWindowsDepth);
 
 // Frames of small triangles: every draw follows a change of the texture
 // factor and of blending, so the draw cannot reuse the last one's state.
