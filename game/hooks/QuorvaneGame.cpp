@@ -35,6 +35,7 @@ void QuorvaneGame::PreLoadDefinitions() {}
 void QuorvaneGame::RegisterGameDefTypes()
 {
     Morvek::RegisterCollisionMaterialSchema();
+    Morvek::RegisterRAnimPlenkSchema();
     RegisterSchemaMoveset();
     RegisterSchemaCharcterVfx();
     RegisterSchemaMovesetSignals();

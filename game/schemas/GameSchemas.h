@@ -6,6 +6,7 @@ namespace Morvek {
 
 void RegisterCollisionMaterialSchema();  // "CollisionMaterial": "Default" 0, the others their name CRCs
 void RegisterCameraShakeSchema();
+void RegisterRAnimPlenkSchema();         // the game's ten parameter-setter types and their keyword maps
 void RegisterCampaignSchema();
 void RegisterSpawnerSchema();
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names

@@ -4,6 +4,8 @@
 
 #include "game/schemas/SpawnerSchema.h"
 
+#include "game/schemas/DerivedSchemaFields.h"
+
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
 
@@ -17,7 +19,6 @@ namespace {
 
 using namespace Def;
 
-constexpr uint32_t kFromBaseType = 0x20000;   // field flag of the fields a derived type repeats from its base
 constexpr uint32_t kMarkerTypeFlags = 0x4;
 
 DEF_MAP_FIELD Field(const char* name, DefTypeHandle type, size_t offset, DefValue def = 0)
@@ -78,12 +79,7 @@ std::vector<DEF_MAP_FIELD> AISpawnerFields()
 std::vector<DEF_MAP_FIELD> SpawnFields(DEF_MAP* marker, DEF_MAP* aiSpawner)
 {
     std::vector<DEF_MAP_FIELD> fields;
-    for (const DEF_MAP_FIELD* f = marker->mFields; f && f->mOffset != -1; ++f) {
-        DEF_MAP_FIELD copy = *f;
-        copy.mOffset += int32_t(offsetof(SpawnDef, marker));
-        copy.mFieldFlags |= kFromBaseType;
-        fields.push_back(copy);
-    }
+    AppendBaseFields(fields, marker, int32_t(offsetof(SpawnDef, marker)));
     fields.push_back(DefGenField("mType", DT_INT, offsetof(SpawnDef, mType), 3, DEF_FIELD_ENUM,
                                  reinterpret_cast<uintptr_t>(FindSymbolMap("SpawnType"))));
     fields.push_back(Field("mAISpawnDef", DefHandle(aiSpawner), offsetof(SpawnDef, mAISpawnDef)));
