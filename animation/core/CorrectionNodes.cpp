@@ -24,13 +24,6 @@ namespace {
 
 constexpr float kTinyLengthSq = 1.1920929e-7f;
 
-TQPair FromDef(DefRAnimTQPair const& d)
-{
-    return TQPair(Vec4(d.mPos.x, d.mPos.y, d.mPos.z), Quat(d.mQuat.x, d.mQuat.y, d.mQuat.z, d.mQuat.w));
-}
-
-Vec4 FromDef(DefSchemaVector const& v) { return Vec4(v.x, v.y, v.z); }
-
 const char* BoneName(uint32_t crc, const char* fallback)
 {
     const char* name = CrcToNameString(crc);

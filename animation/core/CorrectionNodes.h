@@ -131,6 +131,7 @@ public:
     }
     void ClearExplicitTarget() { mUseExplicitTarget = false; }
     VintraMath::TQPair const& GetStoredDelta() const { return mStoredDelta; }
+    BlockModifierTrackTarget const* GetModifier() const { return mModifier; }
 
 private:
     VintraMath::TQPair ComputeDelta(Pose const& pose);

@@ -4,6 +4,7 @@
 
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <cmath>
 
@@ -73,5 +74,12 @@ inline Quat AxisAngle(Vec4 const& axis, float angle)
     VintraMath::AxisAngleToQuat(q, axis, angle);
     return q;
 }
+
+// Definition records to math values (a vector's fourth float is dropped).
+inline TQPair FromDef(DefRAnimTQPair const& d)
+{
+    return TQPair(Vec4(d.mPos.x, d.mPos.y, d.mPos.z), Quat(d.mQuat.x, d.mQuat.y, d.mQuat.z, d.mQuat.w));
+}
+inline Vec4 FromDef(DefSchemaVector const& v) { return Vec4(v.x, v.y, v.z); }
 
 } // namespace Morvek::Animation::VecOps

@@ -31,4 +31,10 @@ bool GameAnimIsLiveEntity(RenID entity)
     return entity != 0 && RenIsValid(entity);
 }
 
+float GameAnimFrameTime()
+{
+    const float* step = GetGameAnimServices().frameTime;
+    return step ? *step : 0.0f;
+}
+
 } // namespace Morvek

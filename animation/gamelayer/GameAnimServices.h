@@ -13,6 +13,8 @@ struct McGuffinNodeDef;
 
 namespace Morvek {
 
+class GameAnimWorld;
+
 // One function of the visual-script function table: its name and one
 // letter per parameter (A/a asset, B/b bool, E/e R/r S/s string, F/f float,
 // I/i U/u int).
@@ -57,11 +59,18 @@ struct GameAnimServices {
     // The player character: whether the entity is it, and its "Combat" or "Nav" descriptor.
     bool (*isPlayer)(RenID entity) = nullptr;
     uint32_t (*styleDescriptor)(RenID player) = nullptr;
+
+    // What the parameter setters and the game's modifier nodes read of the
+    // game's components (GameAnimWorld.h); null: every component is absent.
+    GameAnimWorld* world = nullptr;
+    // The engine's frame step in seconds; null: 0.
+    const float* frameTime = nullptr;
 };
 
 GameAnimServices& GetGameAnimServices();
 
 // The entity is alive: the service when there is one, else the entity table.
 bool GameAnimIsLiveEntity(RenID entity);
+float GameAnimFrameTime();   // the engine's frame step, 0 without one
 
 } // namespace Morvek

@@ -11,6 +11,9 @@
 #include "animation/gamelayer/GameBlockEventFactory.h"
 #include "animation/gamelayer/GameBlockEvents.h"
 #include "animation/gamelayer/GameChoreSetParser.h"
+#include "animation/gamelayer/GameAnimParamSetters.h"
+#include "animation/gamelayer/tests/FakeGameAnimWorld.h"
+#include "animation/core/ParamRegistry.h"
 #include "physics/CommandQueue.h"
 #include "tests/support/ChoreSetWriter.h"
 
@@ -486,6 +489,42 @@ TEST_F(GameAnimPlaybackTest, ADestroyedOwnerHearsNothingAndALaterCallerReplacesT
     EXPECT_EQ(secondCalls, 1);
     Morvek::GetGameBlockEventCallerMap().erase(Morvek::kEventCue);
     EXPECT_EQ(secondDeleted, 1);
+}
+
+// --- parameter setters ---------------------------------------------------------------------
+
+TEST_F(GameAnimPlaybackTest, AChoreSetsAimSetterDrivesItsPlayingBlockAndKeepsTheFirstYaw)
+{
+    static Animation::AimParams prototype;
+    Animation::RegisterParams(Animation::GetParamRegistry(), "AimParams", "Yaw, Pitch", &prototype);
+    Morvek::RegisterGameAnimParamSetterCreators();
+    GameAnimWorldTest::FakeWorld world;
+    GetGameAnimServices().world = &world;
+    GetGameAnimServices().frameTime = &world.frameTime;
+    world.frameTime = 0.1f;
+    mFakes.hasAI = true;
+    world.hasAIAim = true;
+    world.aiAim = Vec4(3, 0, 0);   // a quarter turn to the side
+    WriteClip("aim_clip", 1.0, 1.0f);
+    LoadWritten({W::Block("aim", {{"Param", "Aim"}},
+                          {W::AnimData("aim_clip"),
+                           W::ParamSetter({{"Type", "aimai"}, {"DefaultWhenActive", "Always"}, {"AimRoot", "bone1"},
+                                           {"KeepYawFromFirstUpdate", "true"}})})});
+    Animation::PlaybackHandle handle =
+        Chores("written").TransitionToChoreBlock(NameCrc("Hits"), NameCrc("aim"), nullptr, true);
+    ASSERT_TRUE(handle.IsValid());
+    Step(0.1f);
+    Animation::Params const* params = Controller(handle)->GetParams();
+    ASSERT_NE(params, nullptr);
+    EXPECT_NEAR(params->GetValue(0), 1.5707964f, 1e-5f);
+    EXPECT_NEAR(params->GetValue(1), 0.0f, 1e-5f);
+
+    world.aiAim = Vec4(0, 3, 3);   // ahead and up: yaw 0, pitch −π/4 wanted
+    Step(0.1f);
+    params = Controller(handle)->GetParams();
+    EXPECT_NEAR(params->GetValue(0), 1.5707964f, 1e-5f) << "the yaw of the first update stays";
+    EXPECT_NEAR(params->GetValue(1), -0.7853982f, 1e-4f) << "the pitch follows";
+    Animation::GetParamSetterCreators().clear();
 }
 
 } // namespace
