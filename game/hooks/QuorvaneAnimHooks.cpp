@@ -6,10 +6,13 @@
 #include "animation/core/ParamRegistry.h"
 #include "animation/core/Params.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/GameAnimParamSetters.h"
+#include "animation/gamelayer/GameAnimPlaybackNodeFactoryPlenk.h"
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameBlockEventFactory.h"
 #include "animation/gamelayer/GameBlockEvents.h"
+#include "engine/root/EngineTime.h"
 #include "engine/root/GameComp.h"
 #include "engine/world/AbilityRef.h"
 #include "game/ai/AIManager.h"
@@ -89,9 +92,18 @@ void InstallServices()
     services.resolveOptionalAbility = ResolveOptionalAbility;
     services.findGameComp = Morvek::FindGameCompForEvents;
     services.hasAIComp = [](Morvek::RenID owner) { return Morvek::gpAIManager && Morvek::gpAIManager->HasAIComp(owner); };
+    services.frameTime = &gEngineFrameTime;
 }
 
 } // namespace
+
+Morvek::Animation::PlaybackNodeFactory*
+GameQuorvanePlaybackManagerInterfaceCreator::CreatePlaybackNodeFactory(Morvek::Animation::PlaybackManager& manager)
+{
+    auto* chores = dynamic_cast<Morvek::ChoreManager*>(&manager);
+    return new Morvek::GameAnimPlaybackNodeFactoryPlenk(chores ? chores->GetOwner() : 0,
+                                                        chores ? chores->GetEventCallback() : nullptr);
+}
 
 void StartAnimationSystem(void (*trace)(const char* step))
 {
@@ -107,6 +119,8 @@ void StartAnimationSystem(void (*trace)(const char* step))
     step("game callers");
     RegisterParamKinds();
     step("parameter kinds");
+    Morvek::RegisterGameAnimParamSetterCreators();
+    step("parameter-setter creators");
     Anim::RegisterCreator(NameCrc("IK"), new Anim::BlockModifierCreatorIK);
     Anim::RegisterCreator(NameCrc("TrackTarget"), new Anim::BlockModifierCreatorTrackTarget);
     Anim::RegisterCreator(NameCrc("OverrideTransform"), new Anim::BlockModifierCreatorOverrideTransform);

@@ -14,11 +14,15 @@ public:
     using GameCompCaller::GameCompCaller;
 };
 
-class GameQuorvanePlaybackManagerInterfaceCreator : public Morvek::GameAnimPlaybackManagerInterfaceCreator {};
+// Each playback manager gets the game's Plenk node factory.
+class GameQuorvanePlaybackManagerInterfaceCreator : public Morvek::GameAnimPlaybackManagerInterfaceCreator {
+public:
+    Morvek::Animation::PlaybackNodeFactory* CreatePlaybackNodeFactory(Morvek::Animation::PlaybackManager& manager) override;
+};
 
 // The animation system's start-up, in this order: the options asset, the
 // block-event callers (the layer's, then the game's five), the thirteen
-// parameter kinds, the block-modifier creators and the playback-manager
+// parameter kinds, the twelve parameter-setter creators, the block-modifier creators and the playback-manager
 // interface creator, the block-event factory, and last the definition
 // callbacks. Each step says its name to `trace` when one is given.
 void StartAnimationSystem(void (*trace)(const char* step));

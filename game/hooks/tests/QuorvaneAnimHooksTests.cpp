@@ -5,7 +5,11 @@
 #include "animation/core/BlockEvent.h"
 #include "animation/core/BlockModifier.h"
 #include "animation/core/ParamRegistry.h"
+#include "animation/core/ParamSetter.h"
 #include "animation/core/PlaybackManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimParamSetters.h"
+#include "animation/gamelayer/GameAnimPlaybackNodeFactoryPlenk.h"
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameBlockEventFactory.h"
 #include "animation/gamelayer/GameBlockEvents.h"
@@ -55,6 +59,7 @@ protected:
         Morvek::GetGameAnimServices() = mServices;
         Anim::BlockEventFactoryRegistry::Instance().Clear();
         Anim::GetCreators().clear();
+        Anim::GetParamSetterCreators().clear();
         Anim::PlaybackManagerInterfaceCreator::SetInstance(Anim::PlaybackManagerInterfaceCreator::Instance(),
                                                            new Anim::PlaybackManagerInterfaceCreator);
         for (uint32_t kind : {Morvek::kEventMcGuffin, Morvek::kEventAudio, Morvek::kEventRumble, Morvek::kEventAttach,
@@ -75,8 +80,8 @@ TEST_F(AnimationStartTest, TheHookLoadsTheDemosOptionsAndRegistersEverythingInIt
 {
     GameHooks::StartAnimationSystem([](const char* step) { gSteps.emplace_back(step); });
     EXPECT_EQ(gSteps, (std::vector<std::string>{"options", "block-event callers", "game callers", "parameter kinds",
-                                                 "block-modifier creators", "interface creator", "block-event factory",
-                                                 "definition callbacks"}));
+                                                 "parameter-setter creators", "block-modifier creators",
+                                                 "interface creator", "block-event factory", "definition callbacks"}));
 
     // The options file came from the global pack and stays locked.
     const uint32_t options = AssetCatalog::AssetNameCrc(GameHooks::kAnimSystemOptionsAsset, false);
@@ -92,6 +97,10 @@ TEST_F(AnimationStartTest, TheHookLoadsTheDemosOptionsAndRegistersEverythingInIt
         EXPECT_NE(Anim::FindParamRegistryEntryByName(Anim::GetParamRegistry(), kind), nullptr) << kind;
     for (const char* creator : {"IK", "TrackTarget", "OverrideTransform"})
         EXPECT_EQ(Anim::GetCreators().count(NameCrc(creator)), 1u) << creator;
+    for (const char* setter : {"AimAI", "LookAtAI", "AimPlenkGrip", "AimPlenkPlayer", "AimPlenkTarget", "ReachPlenkPlayer",
+                               "AnglePlenkPlayer", "AnglePlenkVurorLock", "AnglePlenkHitReact", "AnglePlenkTeleport",
+                               "SpeedDirectionPlenkPlayer", "SpeedDirectionPlenkScripted"})
+        EXPECT_NE(Anim::FindParamSetterCreator(NameCrc(setter)), nullptr) << setter;
     EXPECT_NE(dynamic_cast<GameHooks::GameQuorvanePlaybackManagerInterfaceCreator*>(
                   *Anim::PlaybackManagerInterfaceCreator::Instance()),
               nullptr);
@@ -108,6 +117,28 @@ TEST_F(AnimationStartTest, ThePlugInsHookIsTheStartUp)
     hooks->LoadAnimSystemOptions();
     EXPECT_EQ(Morvek::GetGameBlockEventCallerMap().size(), 13u);
     EXPECT_EQ(Anim::BlockEventFactoryRegistry::Instance().Factories().size(), 1u);
+}
+
+TEST_F(AnimationStartTest, TheGamesSetterTypesAndPlenkFactoryArriveThroughTheHooks)
+{
+    std::unique_ptr<Morvek::GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+    hooks->RegisterGameDefTypes();
+    hooks->LoadAnimSystemOptions();
+    // A block of a Plenk setter type gets its setter, with the type's start-up values.
+    const Def::DefTypeHandle type = Def::DefTypeFromName("DT_RANIM_PLENK_AIM_TARGET");
+    ASSERT_NE(type, 0u);
+    void* block = Def::DefinitionNewBlock(type, true);
+    auto* setter = dynamic_cast<Morvek::GameAnimParamSetter_AimPlenkTarget*>(Def::DefBlockObject(block));
+    ASSERT_NE(setter, nullptr);
+    EXPECT_EQ(setter->TargetBlock()->mPredictiveTargetingFrame, -1.0f);
+    EXPECT_EQ(setter->TargetBlock()->mBlendOrientAnglePerFrame, 360.0f);
+    Def::DefinitionFreeBlock(block, type, true);
+    // Each playback manager gets the Plenk factory.
+    std::unique_ptr<Morvek::ChoreManager> chores(Morvek::ChoreManager::Create(5, nullptr));
+    ASSERT_NE(chores, nullptr);
+    auto* plenk = dynamic_cast<Morvek::GameAnimPlaybackNodeFactoryPlenk*>(chores->GetNodeFactory());
+    ASSERT_NE(plenk, nullptr);
+    EXPECT_EQ(plenk->GetOwner(), 5u);
 }
 
 } // namespace
