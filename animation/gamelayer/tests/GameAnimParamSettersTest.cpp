@@ -74,6 +74,7 @@ TEST(GameAnimParamSetters, CreateCallbacksMakeTheSetterOfTheirType)
 #include "game/schemas/GameSchemas.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
@@ -519,6 +520,15 @@ TEST_F(SetterTest, LoadedPlenkBlocksGetTheirSetterWithTheirStartUpValues)
     EXPECT_EQ(target->mAim.mMaxYawChangePerSecond, 0.0f);
     EXPECT_NE(dynamic_cast<GameAnimParamSetter_AimPlenkTarget*>(Def::DefBlockObject(block)), nullptr);
     Def::DefinitionFreeBlock(block, Def::DefTypeFromName("DT_RANIM_PLENK_AIM_TARGET"), true);
+    // A definition file names the keyword and reaches the base's fields.
+    Def::Definition* def = Def::ConvertXmlTextToDefinition(
+        "<RAnimPlenkAimPlayer><mTargetType>Projectile</mTargetType><mAimRootBone>7</mAimRootBone></RAnimPlenkAimPlayer>",
+        Def::DefTypeFromName("DT_RANIM_PLENK_AIM_PLAYER"));
+    ASSERT_NE(def, nullptr);
+    auto const* player = static_cast<DefRAnimPlenkAimPlayer const*>(def->mData);
+    EXPECT_EQ(player->mTargetType, kDefPlayerProjectile);
+    EXPECT_EQ(player->mAim.mAimRootBone, 7);
+    Def::DefinitionDelete(def);
     const Def::SymbolMap* rules = Def::FindSymbolMap("DefRAnimPlenkAnglePlayerRuleType");
     ASSERT_NE(rules, nullptr);
     EXPECT_STREQ(Def::SymbolMapNameOfValue(rules, 2), "Left Stick Dir");
