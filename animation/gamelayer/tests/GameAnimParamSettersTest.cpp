@@ -64,9 +64,11 @@ TEST(GameAnimParamSetters, CreateCallbacksMakeTheSetterOfTheirType)
 
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSet.h"
+#include "animation/core/ModifierNodes.h"
 #include "animation/core/ParamRegistry.h"
 #include "animation/core/Params.h"
 #include "animation/core/PlaybackTree.h"
+#include "animation/core/SourceNodes.h"
 #include "animation/gamelayer/GameAnimBlockController.h"
 #include "animation/gamelayer/GameAnimPlaybackNodes.h"
 #include "animation/gamelayer/GameAnimStaticUpdateContext.h"
@@ -341,6 +343,30 @@ TEST_F(SetterTest, ReachBaseDrivesThePointAheadWithoutTargetAndNothingWithoutRoo
     Update(setter, played);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(played.Value(i), 0.0f) << i;
+}
+
+TEST_F(SetterTest, ALayerWithoutAPoseOfItsOwnWorksFromTheTreesRootTransform)
+{
+    // The tree: root → overlay (base: a dummy, layer: the setter's block), no poses at all.
+    GameAnimParamSetter_ReachPlenkPlayer setter(Anim::kDefAlways);
+    const char* attributes[] = {"ReachRoot", "Spine[0]", "TargetType", "Projectile", nullptr, nullptr};
+    setter.ReadAttributes(attributes, nullptr);
+    mWorld.playerRen = kOwner;
+    mWorld.player.projectileReachPos = Vec4(0, 0, 6);
+    PlayedBlock played(Anim::AnimTypes::Pos3DParams.Id());
+    Anim::DummyNode root(0);
+    Anim::DummyNode base(0);
+    root.SetChild(0, &base);
+    Anim::OverlayNode overlay(&root, 0, played.node, 0);
+    Anim::PosePool pool;
+    pool.SetRootTransform(VintraMath::TQPair(Vec4(0, 0, 5), VintraMath::Quat()));
+    mContext.mPosePool = &pool;
+    Update(setter, played);
+    EXPECT_FLOAT_EQ(played.Value(0), 0.0f);
+    EXPECT_FLOAT_EQ(played.Value(1), 0.0f);
+    EXPECT_FLOAT_EQ(played.Value(2), 1.0f);
+    overlay.SetChild(1, nullptr);
+    mContext.mPosePool = nullptr;
 }
 
 TEST_F(SetterTest, ASpeedSetterLeavesAnAngleBlockAlone)
