@@ -337,6 +337,51 @@ bool MorvekPhysicsEntity_Havok::IsDynamic() const { return (m_typeFlags & Morvek
 bool MorvekPhysicsEntity_Havok::IsFixed() const { return (m_typeFlags & MorvekCollisionFlags::kStatic) != 0; }
 bool MorvekPhysicsEntity_Havok::IsKeyframed() const { return (m_typeFlags & MorvekCollisionFlags::kKeyframed) != 0; }
 
+void MorvekPhysicsEntity_Havok::GetTransform(VintraMath::Mat44& out) const
+{
+    if (m_body == nullptr) {
+        MorvekPhysicsEntity_Base::GetTransform(out);
+        return;
+    }
+    MorvekPhysicsWorldLock hold(m_world);
+    out = MorvekPhysics::HavokTransformToMat44(m_body->getTransform());
+}
+
+namespace {
+VintraMath::Vec4 Vec3Of(const hkVector4& v) { return VintraMath::Vec4(v(0), v(1), v(2), 0.0f); }
+} // namespace
+
+VintraMath::Vec4 MorvekPhysicsEntity_Havok::GetLinearVelocity() const
+{
+    if (m_body == nullptr)
+        return VintraMath::Vec4(0, 0, 0, 0);
+    MorvekPhysicsWorldLock hold(m_world);
+    return Vec3Of(m_body->getLinearVelocity());
+}
+
+VintraMath::Vec4 MorvekPhysicsEntity_Havok::GetAngularVelocity() const
+{
+    if (m_body == nullptr)
+        return VintraMath::Vec4(0, 0, 0, 0);
+    MorvekPhysicsWorldLock hold(m_world);
+    return Vec3Of(m_body->getAngularVelocity());
+}
+
+VintraMath::Vec4 MorvekPhysicsEntity_Havok::GetCenterOfMassWorld() const
+{
+    if (m_body == nullptr) {
+        VintraMath::Mat44 m;
+        MorvekPhysicsEntity_Base::GetTransform(m);
+        return VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
+    }
+    MorvekPhysicsWorldLock hold(m_world);
+    hkVector4 centre;
+    m_body->getCenterOfMassInWorld(centre);
+    VintraMath::Vec4 out = Vec3Of(centre);
+    out.w = 1.0f;
+    return out;
+}
+
 bool MorvekPhysicsEntity_Havok::SetCollisionFlags(uint32_t flags, bool refresh)
 {
     if (flags != m_collisionFlags) {

@@ -134,6 +134,12 @@ public:
     bool IsDynamic() const;
     bool IsFixed() const;
     bool IsKeyframed() const;
+    // Where the kit body is and how it moves now (the stored transform and
+    // zero velocities for an entity without a kit body).
+    void GetTransform(VintraMath::Mat44& out) const override;
+    VintraMath::Vec4 GetLinearVelocity() const;
+    VintraMath::Vec4 GetAngularVelocity() const;
+    VintraMath::Vec4 GetCenterOfMassWorld() const;  // the transform's translation without a kit body
     uint32_t GetTypeFlags() const { return m_typeFlags; }
     void SetTypeFlags(uint32_t flags);  // moves the body between its bound counters
     // Binds the owner's counters (dynamic, keyframed, fixed bodies) and counts

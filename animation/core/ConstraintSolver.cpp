@@ -575,13 +575,8 @@ void ConstraintSolver::ApplyToPose(Pose& pose)
         if (!ground)
             continue;
         Vec4 sum;
-        for (int i = 0; i < slot.entryCount; ++i) {
-            ConstraintEntry const& e = slot.entries[i];
-            BlockController const& controller = e.node->GetController();
-            TimewarpCurve const* curve = GetBlockCurve(*e.block);
-            if (curve)
-                sum = Add(sum, Translation(e.constraint->ComputeTarget(controller.GetU(), *curve, controller.GetBlendSet())));
-        }
+        for (int i = 0; i < slot.entryCount; ++i)
+            sum = Add(sum, EntryPosition(slot, i));
         Vec4 world;
         R.MultiplyVec(Scale(sum, 1.0f / float(slot.entryCount)), world);
         slot.ground.frame = TQPair();
@@ -591,13 +586,20 @@ void ConstraintSolver::ApplyToPose(Pose& pose)
     }
 }
 
+Vec4 ConstraintSolver::EntryPosition(ConstraintSlot const& slot, int i)
+{
+    if (i < 0 || i >= slot.entryCount)
+        return Vec4();
+    ConstraintEntry const& e = slot.entries[i];
+    BlockController const& controller = e.node->GetController();
+    TimewarpCurve const* curve = GetBlockCurve(*e.block);
+    return curve ? Translation(e.constraint->ComputeTarget(controller.GetU(), *curve, controller.GetBlendSet())) : Vec4();
+}
+
 void ConstraintSolver::ComputeModelTarget(ConstraintSlot& slot, ConstraintEntry& entry, Pose const& pose)
 {
     TQPair const R = ModelOf(pose, 0);
-    BlockController const& controller = entry.node->GetController();
-    TimewarpCurve const* curve = GetBlockCurve(*entry.block);
-    Vec4 m = curve ? Translation(entry.constraint->ComputeTarget(controller.GetU(), *curve, controller.GetBlendSet()))
-                   : Vec4();
+    Vec4 m = EntryPosition(slot, int(&entry - slot.entries));
     GroundRecord const& g = slot.ground;
     if (g.mode != GroundRecord::kNone) {
         TQPair const toModel = Compose(Inverse(R), g.frame);

@@ -161,6 +161,9 @@ public:
     }
     // Moves the slot's ground frame and its entries' world targets with it.
     void SetGroundFrame(ConstraintSlot& slot, VintraMath::TQPair const& frame, Pose const& pose);
+    // Where the entry's block puts its planted point now, relative to the root bone.
+    static VintraMath::Vec4 EntryPosition(ConstraintSlot const& slot, int i);
+    static bool IsEntryActive(ConstraintEntry const& entry) { return entry.TimeLeft() < 0.0001f; }
     LimbCorrection const& GetLimb(int i) const { return mLimbs[i]; }
     VintraMath::Vec4 GetHipsOffset() const;  // the mean of the hips history
 

@@ -3,6 +3,7 @@
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/ConstraintSolver.h"
+#include "animation/gamelayer/GameAnimConstraintSolver.h"
 #include "animation/core/IKSolver.h"
 #include "animation/core/Pose.h"
 #include "animation/core/Skeleton.h"
@@ -681,6 +682,11 @@ void ChoreManager::UpdateConstraints()
     TQPair world;
     OwnerWorldTransform(world);
     pose->SetRootTransform(world);
+    if (auto* game = dynamic_cast<GameAnimConstraintSolver*>(mConstraintSolver)) {
+        TQPair root;
+        pose->GetBoneModelSpace(0, root);
+        game->SetFrameTransforms(world, root, mTimeStep);
+    }
     mConstraintSolver->Solve(mConstraintMode, mTimeStep, *pose, mTree->GetRoot());
     mController.ComputeModelSpace();
 }

@@ -1,5 +1,7 @@
 #include "animation/gamelayer/GameAnimPlaybackNodeFactory.h"
 
+#include "animation/gamelayer/GameAnimConstraintSolver.h"
+
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/GameAnimBlockController.h"
 #include "animation/gamelayer/GameAnimPlaybackNodes.h"
@@ -64,6 +66,13 @@ GameAnimPlaybackManagerInterfaceCreator::CreateBlockSelectionContext(Animation::
 {
     auto* chores = dynamic_cast<ChoreManager*>(&manager);
     return new GameBlockSelectionContext(chores ? chores->GetOwner() : 0);
+}
+
+Animation::ConstraintSolver*
+GameAnimPlaybackManagerInterfaceCreator::CreateConstraintSolver(Animation::PlaybackManager& manager)
+{
+    auto* chores = dynamic_cast<ChoreManager*>(&manager);
+    return new GameAnimConstraintSolver(manager.GetIKSolver(), chores ? chores->GetOwner() : 0);
 }
 
 } // namespace Morvek

@@ -46,13 +46,14 @@ private:
     Animation::BlockEventCallback* mCallback;
 };
 
-// Makes a game playback manager's node factory and selection context, bound
-// to the chore manager's entity and its block-event callback (none for a
-// manager that is not a chore manager).
+// Makes a game playback manager's node factory, constraint solver and
+// selection context, bound to the chore manager's entity and its block-event
+// callback (none for a manager that is not a chore manager).
 class GameAnimPlaybackManagerInterfaceCreator : public Animation::PlaybackManagerInterfaceCreator {
 public:
     Animation::PlaybackNodeFactory* CreatePlaybackNodeFactory(Animation::PlaybackManager& manager) override;
     Animation::BlockSelectionContext* CreateBlockSelectionContext(Animation::PlaybackManager& manager) override;
+    Animation::ConstraintSolver* CreateConstraintSolver(Animation::PlaybackManager& manager) override;
 };
 
 } // namespace Morvek

@@ -14,16 +14,18 @@
 
 namespace CharacterRoom {
 
-// A box of the half extents centred at (x, y, z), turned about z by the angle
-// (radians), fixed unless a motion type is given; already in the world.
-inline MorvekPhysicsEntity_Havok* Box(MorvekPhysicsWorld_Havok& world, float x, float y, float z, float hx, float hy, float hz,
-                                      float turnAboutZ = 0.0f, hkpMotion::MotionType type = hkpMotion::MOTION_FIXED)
+// A box of the half extents centred at (x, y, z), turned about the unit axis
+// by the angle (radians), fixed unless a motion type is given; already in the
+// world.
+inline MorvekPhysicsEntity_Havok* TurnedBox(MorvekPhysicsWorld_Havok& world, float x, float y, float z, float hx, float hy,
+                                            float hz, const hkVector4& axis, float angle,
+                                            hkpMotion::MotionType type = hkpMotion::MOTION_FIXED)
 {
     hkpRigidBodyCinfo info;
     auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
     info.m_shape = shape;
     info.m_position = hkVector4(x, y, z);
-    info.m_rotation = hkQuaternion(hkVector4(0.0f, 0.0f, 1.0f), turnAboutZ);
+    info.m_rotation = hkQuaternion(axis, angle);
     info.m_motionType = type;
     if (type == hkpMotion::MOTION_DYNAMIC)
         hkpInertiaTensorComputer::setShapeVolumeMassProperties(shape, 1.0f, info);
@@ -36,6 +38,13 @@ inline MorvekPhysicsEntity_Havok* Box(MorvekPhysicsWorld_Havok& world, float x, 
         entity->SetTypeFlags(MorvekCollisionFlags::kKeyframed);
     world.AddEntity(entity);
     return entity;
+}
+
+// The same box turned about z.
+inline MorvekPhysicsEntity_Havok* Box(MorvekPhysicsWorld_Havok& world, float x, float y, float z, float hx, float hy, float hz,
+                                      float turnAboutZ = 0.0f, hkpMotion::MotionType type = hkpMotion::MOTION_FIXED)
+{
+    return TurnedBox(world, x, y, z, hx, hy, hz, hkVector4(0.0f, 0.0f, 1.0f), turnAboutZ, type);
 }
 
 // A floor whose top is at y = 0 over |x|, |z| < 20. The room gets the game's

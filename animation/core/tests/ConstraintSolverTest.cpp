@@ -20,28 +20,6 @@ using namespace Morvek::Animation::VecOps;
 
 class ConstraintSolverTest : public PlaybackFixture {
 protected:
-    // A plant of the foot (bone 3) over [begin, end] of the block, its point
-    // at the target in the character's space.
-    PlantConstraint* AddPlant(Block* block, float begin, float end, Vec4 target, bool ground = false)
-    {
-        PlantConstraint* plant = ground ? new GroundPlantConstraint() : new PlantConstraint("DT_RANIM_PLANT_CONSTRAINT");
-        plant->PlantBlock()->mBone = int32_t(NameCrc("bone3"));
-        plant->PlantBlock()->mEndEffector = int32_t(NameCrc("bone3"));
-        plant->PlantBlock()->mRootBone = int32_t(NameCrc("bone0"));
-        auto* b = new BlockEvent("DT_RANIM_BLOCK_EVENT");
-        auto* e = new BlockEvent("DT_RANIM_BLOCK_EVENT");
-        b->SetEventU(begin);
-        e->SetEventU(end);
-        BlockEvent::PairWindow(*b, *e);
-        EXPECT_TRUE(plant->SetWindowEvents(b, e));
-        const void* clip = block->GetAnimClip(0);
-        float const position[3] = {target.x, target.y, target.z};
-        plant->SetPositions(position, nullptr, &clip, 1);
-        Constraint* list[] = {plant};
-        block->SetConstraints(list, 1);
-        plant->SetAnimations({clip});
-        return plant;
-    }
     void SetUp() override
     {
         PlaybackFixture::SetUp();

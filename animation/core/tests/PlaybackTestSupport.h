@@ -5,6 +5,8 @@
 // exactly) except the root, which may move at a constant speed.
 
 #include "animation/core/BlockController.h"
+#include "animation/core/BlockEvent.h"
+#include "animation/core/Constraint.h"
 #include "animation/core/ModifierNodes.h"
 #include "animation/core/ParamMaps.h"
 #include "animation/core/ParamRegistry.h"
@@ -107,6 +109,36 @@ protected:
         mChore->AddBlock(block);
         block->Bind();
         return block;
+    }
+    // A plant of the bone (the foot, bone 3, by default) over [begin, end]
+    // of the block, its point at the target in the character's space; the
+    // block is not given it.
+    PlantConstraint* MakePlant(Block* block, float begin, float end, Vec4 target, bool ground = false, int bone = 3)
+    {
+        PlantConstraint* plant = ground ? new GroundPlantConstraint() : new PlantConstraint("DT_RANIM_PLANT_CONSTRAINT");
+        std::string const name = "bone" + std::to_string(bone);
+        plant->PlantBlock()->mBone = int32_t(NameCrc(name.c_str()));
+        plant->PlantBlock()->mEndEffector = int32_t(NameCrc(name.c_str()));
+        plant->PlantBlock()->mRootBone = int32_t(NameCrc("bone0"));
+        auto* b = new BlockEvent("DT_RANIM_BLOCK_EVENT");
+        auto* e = new BlockEvent("DT_RANIM_BLOCK_EVENT");
+        b->SetEventU(begin);
+        e->SetEventU(end);
+        BlockEvent::PairWindow(*b, *e);
+        EXPECT_TRUE(plant->SetWindowEvents(b, e));
+        const void* clip = block->GetAnimClip(0);
+        float const position[3] = {target.x, target.y, target.z};
+        plant->SetPositions(position, nullptr, &clip, 1);
+        plant->SetAnimations({clip});
+        return plant;
+    }
+    // The block's only constraint: a plant as MakePlant makes it.
+    PlantConstraint* AddPlant(Block* block, float begin, float end, Vec4 target, bool ground = false)
+    {
+        PlantConstraint* plant = MakePlant(block, begin, end, target, ground);
+        Constraint* list[] = {plant};
+        block->SetConstraints(list, 1);
+        return plant;
     }
     // The block MakeBlock fills; a game layer's fixture gives its own class.
     virtual Block* NewBlock() { return new Block("DT_RANIM_BLOCK"); }
