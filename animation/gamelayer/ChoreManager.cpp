@@ -3,6 +3,7 @@
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/ConstraintSolver.h"
+#include "animation/gamelayer/AnimPhysicsQueries.h"
 #include "animation/gamelayer/GameAnimConstraintSolver.h"
 #include "animation/core/IKSolver.h"
 #include "animation/core/Pose.h"
@@ -98,7 +99,7 @@ ChoreManager* ChoreManager::Create(RenID owner, const char* choreSetName)
 }
 
 ChoreManager::ChoreManager(RenID owner, const char* choreSetName)
-    : PlaybackManager(nullptr), mOwner(owner), mEventCallback(owner)
+    : PlaybackManager(nullptr), mOwner(owner), mEventCallback(owner), mLimbCollider(owner)
 {
     ChoreManager::SetChoreSet(choreSetName ? choreSetName : "");
 }
@@ -695,6 +696,27 @@ void ChoreManager::ResetConstraintSolver()
 {
     if (mConstraintSolver)
         mConstraintSolver->ResetAll();
+}
+
+ChoreLimbCollider* ChoreManager::GetLimbCollider()
+{
+    if (mLimbColliderBound)
+        return &mLimbCollider;
+    mLimbColliderBound = true;
+    Animation::Skeleton const* skeleton = mController.GetSkeleton();
+    int const hips = skeleton ? skeleton->FindBoneIndex(NameCrc("Hips[0]")) : -1;
+    if (hips < 0)
+        return &mLimbCollider;
+    int limbs[4];
+    int count = 0;
+    for (const char* name : {"lFoot[0]", "rFoot[0]", "lHand[0]", "rHand[0]"})
+        if (int const bone = skeleton->FindBoneIndex(NameCrc(name)); bone >= 0)
+            limbs[count++] = bone;
+    MorvekPhysicsCharacter_Base* proxy = nullptr;
+    MorvekPhysicsEntity_Base* skipped = nullptr;
+    FindOwnerPhysics(mOwner, proxy, skipped);
+    mLimbCollider.Setup(mOwner, skeleton, hips, limbs, count, proxy, skipped);
+    return &mLimbCollider;
 }
 
 void ChoreManager::SetCollisionEnabled(bool on)

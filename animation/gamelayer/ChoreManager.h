@@ -8,6 +8,7 @@
 #include "animation/core/BoneIndexSet.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/PlaybackManager.h"
+#include "animation/gamelayer/ChoreLimbCollider.h"
 #include "animation/gamelayer/GameAnimBlock.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
 #include "animation/gamelayer/GameBlockEventDispatch.h"
@@ -130,6 +131,12 @@ public:
     void SetCollisionEnabled(bool on);
     bool IsCollisionEnabled() const { return mCollisionEnabled; }
 
+    // The collider of the feet and hands, set up on first use with the limbs
+    // of "lFoot[0]", "rFoot[0]", "lHand[0]" and "rHand[0]" the skeleton has and
+    // the bodies of the entity's physics component; without "Hips[0]" (or
+    // without physics) it stays not set up and corrects nothing.
+    ChoreLimbCollider* GetLimbCollider();
+
     static Animation::PlaybackHandle const& LocomotionHandle();
     static Animation::PlaybackHandle const& ReactionHandle();
 
@@ -156,6 +163,8 @@ private:
     int32_t mFinishPending = 0;
     int32_t mConstraintUpdateState = 0;
     bool mChoreSetHasConstraints = false;
+    ChoreLimbCollider mLimbCollider;
+    bool mLimbColliderBound = false;
 };
 
 } // namespace Morvek

@@ -1,5 +1,7 @@
 #include "animation/gamelayer/GameAnimConstraintSolver.h"
 
+#include "animation/gamelayer/AnimPhysicsQueries.h"
+
 #include "animation/core/AnimTypeInfo.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/Pose.h"
@@ -8,7 +10,6 @@
 
 #include "engine/entity/LocationComp.h"
 
-#include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCharacter.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
@@ -63,11 +64,7 @@ GameAnimConstraintSolver::GameAnimConstraintSolver(Animation::IKSolver* ik, RenI
 void GameAnimConstraintSolver::ResolvePhysics()
 {
     mPhysicsResolved = true;
-    Ren* ren = mOwner ? RenGetRecord(mOwner) : nullptr;
-    if (!ren || ren->renID != mOwner || !ren->physics)
-        return;
-    mProxy = ren->physics->character;
-    mSkippedObject = mProxy ? mProxy->GetAssociatedEntity() : nullptr;
+    FindOwnerPhysics(mOwner, mProxy, mSkippedObject);
 }
 
 bool GameAnimConstraintSolver::OwnerInWorld() const
@@ -90,30 +87,14 @@ void GameAnimConstraintSolver::Solve(int32_t mode, float dt, Pose& pose, Animati
     ConstraintSolver::Solve(mode, dt, pose, root);
 }
 
-bool GameAnimConstraintSolver::CastRay(Vec4 const& from, Vec4 const& to, const char* name, Vec4& point, Vec4& normal,
-                                       RenID& ren, MorvekPhysicsEntity_Base*& body) const
+bool GameAnimConstraintSolver::CastRay(Vec4 const& from, Vec4 const& to, const char* name, AnimRayHit& hit) const
 {
     uint32_t type = kDefaultTypeWord, collision = kDefaultCollisionWord;
     if (mProxy) {
         type = mProxy->GetTypeFlags();
         collision = mProxy->GetCollisionFlags() & ~0x8u;
     }
-    float const a[4] = {from.x, from.y, from.z, 1.0f};
-    float const b[4] = {to.x, to.y, to.z, 1.0f};
-    MorvekPhysics::CastInput input;
-    input.SetupInput(a, b, nullptr, type, collision, false, name);
-    if (mSkippedObject)
-        input.ignoredEntities[input.ignoredEntityCount++] = mSkippedObject;
-    MorvekPhysics::CastInput::IgnoreRen(mOwner, input, false);
-    CollisionSystem::CollisionResult result;
-    result.Reset();
-    if (!CollisionSystem::RayCastClosest(input, result) || !result.ren || !result.entity)
-        return false;
-    point = Vec4(result.position.x, result.position.y, result.position.z);
-    normal = Vec4(result.normal.x, result.normal.y, result.normal.z);
-    ren = result.ren->renID;
-    body = result.entity;
-    return true;
+    return AnimRayCast(from, to, type, collision, mSkippedObject, mOwner, name, hit);
 }
 
 GameAnimConstraintSolver::SupportRecord* GameAnimConstraintSolver::FindSupport(uint32_t slotKey)
@@ -170,30 +151,27 @@ void GameAnimConstraintSolver::CalcGroundPlane(Pose const& pose, ConstraintSlot&
     root.MultiplyVec(Scale(sum, slot.entryCount > 0 ? 1.0f / float(slot.entryCount) : 0.0f), p);
     p.w = 0.0f;
     Vec4 const up(0.0f, kCastHalfLength, 0.0f);
-    Vec4 point, normal;
-    RenID ren = 0;
-    MorvekPhysicsEntity_Base* body = nullptr;
-    if (!CastRay(Add(p, up), Sub(p, up), "CalcGroundPlane", point, normal, ren, body) ||
-        std::fabs(normal.y) < mMinGroundCosine) {
+    AnimRayHit hit;
+    if (!CastRay(Add(p, up), Sub(p, up), "CalcGroundPlane", hit) || std::fabs(hit.normal.y) < mMinGroundCosine) {
         slot.ground.mode = GroundRecord::kNone;
         return;
     }
-    record.supportEntity = ren;
-    record.supportBody = body;
-    record.current = BodyTransform(body);
+    record.supportEntity = hit.ren;
+    record.supportBody = hit.body;
+    record.current = BodyTransform(hit.body);
     record.previous = record.current;
     // Slots planted on one body move with it alike.
     for (int i = 0; i < mSupportCount; ++i)
-        if (&mSupports[i] != &record && mSupports[i].supportEntity == ren) {
+        if (&mSupports[i] != &record && mSupports[i].supportEntity == hit.ren) {
             record.previous = mSupports[i].previous;
             break;
         }
     record.motion = Compose(record.current, Inverse(record.previous));
     GroundRecord ground;
     ground.frame = record.current;
-    record.current.MultiplyVecByInverse(point, ground.point);
+    record.current.MultiplyVecByInverse(hit.point, ground.point);
     ground.point.w = 0.0f;
-    ground.normal = Rotate(Conjugate(record.current.q), normal);
+    ground.normal = Rotate(Conjugate(record.current.q), hit.normal);
     ground.mode = GroundRecord::kPlane;
     slot.SetGroundRecord(ground);
 }
@@ -225,11 +203,9 @@ void GameAnimConstraintSolver::CalcCurrEEHeight(Pose const& pose, ConstraintSlot
     pose.GetBonePositionRelative(bone, 0, r);
     Vec4 const at(w.x, w.y, w.z);
     Vec4 const up(0.0f, kCastHalfLength, 0.0f);
-    Vec4 point, normal;
-    RenID ren = 0;
-    MorvekPhysicsEntity_Base* body = nullptr;
-    if (CastRay(Add(at, up), Sub(at, up), "CalcCurrEEHeight", point, normal, ren, body))
-        slot.SetHeightLift(w.y - point.y, r.y);
+    AnimRayHit hit;
+    if (CastRay(Add(at, up), Sub(at, up), "CalcCurrEEHeight", hit))
+        slot.SetHeightLift(w.y - hit.point.y, r.y);
     else
         slot.SetHeightLift(r.y, r.y);
 }

@@ -21,6 +21,8 @@ class MorvekPhysicsEntity_Base;
 
 namespace Morvek {
 
+struct AnimRayHit;
+
 class GameAnimConstraintSolver : public Animation::ConstraintSolver {
 public:
     static constexpr int kMaxSupports = 4;
@@ -70,10 +72,9 @@ public:
 
 private:
     void ResolvePhysics();
-    // A closest-hit ray of this solver's casts; a hit counts only with an
-    // entity record and a body.
-    bool CastRay(VintraMath::Vec4 const& from, VintraMath::Vec4 const& to, const char* name,
-                 VintraMath::Vec4& point, VintraMath::Vec4& normal, RenID& ren, MorvekPhysicsEntity_Base*& body) const;
+    // A ray with the proxy's words (bit 0x8 cleared from its collision word),
+    // past the skipped object and the owner.
+    bool CastRay(VintraMath::Vec4 const& from, VintraMath::Vec4 const& to, const char* name, AnimRayHit& hit) const;
     MorvekPhysicsEntity_Base* MovingSupport() const;  // the proxy's support when it is of the moving kind
     bool OwnerInWorld() const;
     static bool IsGroundSlot(Animation::ConstraintSlot const& slot);

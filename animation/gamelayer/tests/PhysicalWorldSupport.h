@@ -15,6 +15,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 
+#include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
 
 #include <cmath>
@@ -25,7 +26,9 @@ namespace PhysicalWorldSupport {
 
 using VintraMath::Vec4;
 
-enum Motion { kMotionFixed, kMotionKeyframed, kMotionDynamic };
+// Dynamic bodies are also navigation surfaces, so that ground casts see
+// them, unless only dynamic.
+enum Motion { kMotionFixed, kMotionKeyframed, kMotionDynamic, kMotionDynamicOnly };
 constexpr uint32_t kMovingSupportType = 0x100000;
 
 class World {
@@ -98,7 +101,8 @@ public:
             CharacterRoom::Box(*world, centre.x, centre.y, centre.z, half.x, half.y, half.z, turnAboutZ, type);
         uint32_t flags = motion == kMotionFixed       ? MorvekCollisionFlags::kStatic
                          : motion == kMotionKeyframed ? MorvekCollisionFlags::kKeyframed
-                                                      : MorvekCollisionFlags::kDynamic | MorvekCollisionFlags::kNavigation;
+                         : motion == kMotionDynamic   ? MorvekCollisionFlags::kDynamic | MorvekCollisionFlags::kNavigation
+                                                      : MorvekCollisionFlags::kDynamic;
         body->SetTypeFlags(flags | (moving ? kMovingSupportType : 0u));
         body->owner = owner;
         mBodies.push_back(body);
@@ -142,6 +146,31 @@ public:
         comp->character = walker;
         mComps.push_back(comp);
         return comp;
+    }
+
+    // The entity gets a physics component without a character; its bodies
+    // are added with BoneBody.
+    Morvek::PhysicsComp* GiveBodies(Morvek::RenID ren)
+    {
+        Morvek::Ren* record = Morvek::RenGetRecord(ren);
+        auto* comp = new Morvek::PhysicsComp(ren, record);
+        record->physics = comp;
+        mComps.push_back(comp);
+        return comp;
+    }
+    // A keyframed body of the shape (whose reference it takes) in no world,
+    // standing for the bone in the component's list; the component owns it.
+    static MorvekPhysicsEntity_Havok* BoneBody(Morvek::PhysicsComp* comp, int bone, hkpShape* shape)
+    {
+        hkpRigidBodyCinfo info;
+        info.m_shape = shape;
+        info.m_motionType = hkpMotion::MOTION_KEYFRAMED;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
+        entity->owner = comp->renID;
+        comp->bodies.push_back({entity, 0u, bone, 0});
+        return entity;
     }
 
     // The normal a ray straight down from the point reports, whatever it hits.
