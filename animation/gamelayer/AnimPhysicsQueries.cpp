@@ -2,6 +2,7 @@
 
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCharacter.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
 
 namespace Morvek {
@@ -16,6 +17,28 @@ bool FindOwnerPhysics(RenID owner, MorvekPhysicsCharacter_Base*& proxy, MorvekPh
     proxy = ren->physics->character;
     skipped = proxy ? proxy->GetAssociatedEntity() : nullptr;
     return true;
+}
+
+VintraMath::TQPair BodyTransform(MorvekPhysicsEntity_Base const* body)
+{
+    VintraMath::Mat44 m;
+    body->GetTransform(m);
+    VintraMath::TQPair out;
+    out.FromMatrix(m);
+    out.t.w = 0.0f;
+    return out;
+}
+
+VintraMath::Vec4 BodyLinearVelocity(MorvekPhysicsEntity_Base const* body)
+{
+    auto const* kit = dynamic_cast<MorvekPhysicsEntity_Havok const*>(body);
+    return kit ? kit->GetLinearVelocity() : VintraMath::Vec4(0, 0, 0, 0);
+}
+
+VintraMath::Vec4 BodyAngularVelocity(MorvekPhysicsEntity_Base const* body)
+{
+    auto const* kit = dynamic_cast<MorvekPhysicsEntity_Havok const*>(body);
+    return kit ? kit->GetAngularVelocity() : VintraMath::Vec4(0, 0, 0, 0);
 }
 
 bool AnimRayCast(VintraMath::Vec4 const& from, VintraMath::Vec4 const& to, uint32_t typeWord, uint32_t collisionWord,

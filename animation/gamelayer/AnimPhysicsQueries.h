@@ -5,6 +5,7 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -18,6 +19,11 @@ namespace Morvek {
 // the entity's own animation pass through; both null for a stale handle or
 // an entity without a physics component. False when there is no component.
 bool FindOwnerPhysics(RenID owner, MorvekPhysicsCharacter_Base*& proxy, MorvekPhysicsEntity_Base*& skipped);
+
+// A body's world transform, and its velocities (zero for a body the kit does not move).
+VintraMath::TQPair BodyTransform(MorvekPhysicsEntity_Base const* body);
+VintraMath::Vec4 BodyLinearVelocity(MorvekPhysicsEntity_Base const* body);
+VintraMath::Vec4 BodyAngularVelocity(MorvekPhysicsEntity_Base const* body);
 
 struct AnimRayHit {
     VintraMath::Vec4 point;

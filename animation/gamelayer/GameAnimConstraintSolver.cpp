@@ -30,22 +30,12 @@ using Animation::Pose;
 
 namespace {
 
-TQPair BodyTransform(MorvekPhysicsEntity_Base const* body)
-{
-    VintraMath::Mat44 m;
-    body->GetTransform(m);
-    TQPair out;
-    out.FromMatrix(m);
-    out.t.w = 0.0f;
-    return out;
-}
-
-MorvekPhysicsEntity_Havok const* KitBody(MorvekPhysicsEntity_Base const* body)
+MorvekPhysicsEntity_Havok const* KitBodyOf(MorvekPhysicsEntity_Base const* body)
 {
     return dynamic_cast<MorvekPhysicsEntity_Havok const*>(body);
 }
 
-Vec4 Level(Vec4 v) { return Vec4(v.x, 0.0f, v.z); }
+Vec4 DropY(Vec4 v) { return Vec4(v.x, 0.0f, v.z); }
 
 void ResetRecord(GameAnimConstraintSolver::SupportRecord& record)
 {
@@ -180,7 +170,7 @@ void GameAnimConstraintSolver::FollowSupport(Pose const& pose, ConstraintSlot& s
 {
     Ren const* ren = record.supportEntity ? RenGetRecord(record.supportEntity) : nullptr;
     if (ren && (ren->flags & kRenFlagInWorld) && record.supportBody) {
-        MorvekPhysicsEntity_Havok const* body = KitBody(record.supportBody);
+        MorvekPhysicsEntity_Havok const* body = KitBodyOf(record.supportBody);
         if (body && (body->IsDynamic() || body->IsKeyframed())) {
             record.previous = record.current;
             record.current = BodyTransform(record.supportBody);
@@ -216,7 +206,7 @@ MorvekPhysicsEntity_Base* GameAnimConstraintSolver::MovingSupport() const
         return nullptr;
     MorvekPhysicsEntity_Base* support = nullptr;
     mProxy->GetSupportInfo(nullptr, &support, nullptr, nullptr, nullptr);
-    MorvekPhysicsEntity_Havok const* body = KitBody(support);
+    MorvekPhysicsEntity_Havok const* body = KitBodyOf(support);
     return body && (body->GetTypeFlags() & kMovingSupportType) ? support : nullptr;
 }
 
@@ -255,7 +245,7 @@ void GameAnimConstraintSolver::AdjustSlots(Pose& pose)
 
     // A spinning support throws every plant off.
     if (MorvekPhysicsEntity_Base* support = MovingSupport()) {
-        float const spin = Length(KitBody(support)->GetAngularVelocity());
+        float const spin = Length(KitBodyOf(support)->GetAngularVelocity());
         if (spin != 0.0f)  // a NaN counts as spinning
             ResetAll();
     }
@@ -263,8 +253,8 @@ void GameAnimConstraintSolver::AdjustSlots(Pose& pose)
     // The character slides away from where its animation puts it.
     Ren const* ren = RenGetRecord(mOwner);
     if (ren && ren->location) {
-        Vec4 const d = Level(Sub(mCarriedRoot.t, mEntityTransform.t));
-        Vec4 const e = Level(Sub(ren->location->Position(), mCarriedRoot.t));
+        Vec4 const d = DropY(Sub(mCarriedRoot.t, mEntityTransform.t));
+        Vec4 const e = DropY(Sub(ren->location->Position(), mCarriedRoot.t));
         float const lengthE = Length(e);
         if (Dot(d, e) < mSlideDotLimit && lengthE > mSlideRatio * Length(d) && lengthE > mSlideMinimum)
             for (int s = 0; s < GetSlotCount(); ++s)
@@ -312,7 +302,7 @@ void GameAnimConstraintSolver::SetFrameTransforms(TQPair const& entity, TQPair c
     MorvekPhysicsEntity_Base* support = MovingSupport();
     if (!support)
         return;
-    MorvekPhysicsEntity_Havok const* body = KitBody(support);
+    MorvekPhysicsEntity_Havok const* body = KitBodyOf(support);
     Vec4 const v = body->GetLinearVelocity();
     mCarriedRoot.t = Add(Vec4(mCarriedRoot.t.x, mCarriedRoot.t.y, mCarriedRoot.t.z), Scale(v, dt));
     Vec4 const w = body->GetAngularVelocity();

@@ -8,6 +8,7 @@
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
+#include "JovTech/Core/LibJOV/math/VectorConstants.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Trig.h"
 
@@ -26,7 +27,7 @@ namespace Anim = Animation;
 namespace {
 
 constexpr float kTiny = 1.1920929e-7f;   // 2^-23
-constexpr float kHalfPi = 1.5707964f;
+using VintraMath::kHalfPi;
 
 Vec4 Horizontal(Vec4 const& v) { return Vec4(v.x, 0.0f, v.z); }
 

@@ -4,6 +4,7 @@
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameAnimWorld.h"
 
+#include "JovTech/Core/LibJOV/math/VectorConstants.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefWrapper.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
@@ -37,7 +38,7 @@ using namespace Animation::VecOps;
 namespace {
 
 constexpr float kTinyLengthSq = 1.1920929e-7f;
-constexpr float kHalfPi = 1.5707964f;
+using VintraMath::kHalfPi;
 
 struct TextValue {
     const char* text;
