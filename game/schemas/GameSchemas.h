@@ -2,7 +2,13 @@
 // Registration routines of the game's definition schemas, called once at
 // start-up by the game's registration hook before any schema file is read.
 
+#include <cstdint>
+
 namespace Morvek {
+
+// The character's 44 stats, known by their attribute CRCs only.
+constexpr int kCharacterStatCount = 44;
+extern const uint32_t kCharacterStatCrcs[kCharacterStatCount];
 
 void RegisterCollisionMaterialSchema();  // "CollisionMaterial": "Default" 0, the others their name CRCs
 void RegisterCameraShakeSchema();
@@ -10,5 +16,6 @@ void RegisterRAnimPlenkSchema();         // the game's ten parameter-setter type
 void RegisterCampaignSchema();
 void RegisterSpawnerSchema();
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
+void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
 
 } // namespace Morvek

@@ -93,7 +93,10 @@ void RegisterAttribTagGroup(AttribTagGroup* group)
     Registries& r = Tags();
     r.groups.insertKey(group->mTagGroup, group);
     for (AttribTagSpec* tagSpec = group->mTagSpecs; tagSpec && tagSpec->mTag != 0; ++tagSpec) {
-        if (tagSpec->mTag != NameCrc(tagSpec->mTagName) || AttribTagExists(tagSpec->mTag))
+        // A tag without a name is known only by its CRC: data keyed by the
+        // CRC reaches it, text that names tags never does.
+        const bool named = tagSpec->mTagName != nullptr;
+        if ((named && tagSpec->mTag != NameCrc(tagSpec->mTagName)) || AttribTagExists(tagSpec->mTag))
             continue;
         r.specs.insertKey(tagSpec->mTag, tagSpec);
         tagSpec->mGroup = group;

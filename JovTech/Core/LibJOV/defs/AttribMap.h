@@ -29,7 +29,7 @@ struct AttribTagGroup;
 
 struct AttribTagSpec {
     uint32_t mTag;                   // NameCrc(mTagName); 0 ends a group's list
-    const char* mTagName;
+    const char* mTagName;            // null for a tag known only by its CRC
     DefTypeHandle mhDefinitionType;
     DefValue mDefaultValue;          // number, string, or default block (null: none)
     uint32_t mAssetType;             // ASSET tags: kDefNoAssetType none, 0 any

@@ -189,7 +189,7 @@ uint32_t HashGroup(const AttribTagGroup* g)
         if (s->mFieldFlags & (DEF_FIELD_RUNTIME | DEF_FIELD_AUTHOR))
             continue;
         c.Number(s->mTag);
-        c.Text(s->mTagName);
+        c.Text(s->mTagName ? s->mTagName : "");
         c.Type(s->mhDefinitionType);
         c.Number(s->mAssetType);
         c.Number(s->mFieldFlags);

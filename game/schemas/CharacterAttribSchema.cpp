@@ -1,0 +1,99 @@
+// The attribute tags of characters that the character and game components
+// read: energy, grapple, damage and block switches, and the tags the data
+// carries only by their CRCs (the 44 stats, the shield, the front test and
+// the credited-object switch).
+
+#include "game/schemas/GameSchemas.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <bit>
+#include <vector>
+
+namespace Morvek {
+
+namespace {
+
+using namespace Def;
+
+constexpr uint32_t kInstanceTag = 0x1;
+
+AttribTagSpec Tag(uint32_t crc, const char* name, DefTypeHandle type, DefValue fallback)
+{
+    return AttribTagSpec{crc, name, type, fallback, kDefNoAssetType, kInstanceTag, nullptr, nullptr, nullptr, nullptr};
+}
+AttribTagSpec Named(const char* name, DefTypeHandle type, DefValue fallback = 0)
+{
+    return Tag(NameCrc(name), name, type, fallback);
+}
+AttribTagSpec NamedFloat(const char* name, float fallback) { return Named(name, DT_FLOAT, std::bit_cast<uint32_t>(fallback)); }
+
+} // namespace
+
+const uint32_t kCharacterStatCrcs[kCharacterStatCount] = {
+    0x73b5fe4b, 0xb55b0252, 0xf49fce7e, 0x4c85f411, 0xc38ed4a1, 0xb7ec1544, 0x3418c3c6, 0x866edcf1, 0xb9b3d387,
+    0xb9783b7b, 0x1982b2f0, 0xd4e65cfd, 0xc83cf9d4, 0x7026c3bb, 0xcfb5174b, 0x4777bfcc, 0x7635a7a8, 0x2dacd777,
+    0x1e68aa1f, 0xd365d215, 0xcb219002, 0xe268b7ad, 0xda0ab6aa, 0x09210614, 0xa5cbb127, 0x33684356, 0x9bb3bcb7,
+    0xe895f4cf, 0x73f48599, 0x4479b2f7, 0x77316e70, 0xc2bf5d33, 0xb3bf295a, 0xd3947b9b, 0x8f75d477, 0x450fc485,
+    0xeeb10b5f, 0xe814397f, 0xa9fde645, 0x80cb82d5, 0xffab6dea, 0x34ca523f, 0x018918cb, 0x252595d3,
+};
+
+namespace {
+
+std::vector<AttribTagSpec> Specs()
+{
+    std::vector<AttribTagSpec> specs = {
+        Named("character_attribs", DT_BOOL),
+        Named("Orsek_Stat_UseEnergy", DT_BOOL),
+        NamedFloat("Orsek_Stat_MaxEnergy", 0.0f),
+        NamedFloat("Orsek_Stat_MinEnergy", 0.0f),
+        NamedFloat("Orsek_Stat_NegEnergyRegenTimer", 0.0f),
+        NamedFloat("Orsek_Stat_RegenHiatusTimer", 0.0f),
+        NamedFloat("Orsek_Stat_EnergyRegen", 0.0f),
+        NamedFloat("Orsek_Grapple_Max_Angle_Between", 0.0f),
+        NamedFloat("Orsek_AirGrapple_MaxDistance", 0.0f),
+        NamedFloat("Orsek_Default_SlowMotion_Scale", 1.0f),
+        Named("Orsek_CanDie", DT_BOOL),
+        Named("Dravn_Shield", DT_BOOL),
+        Named("Play_Vuror_Block_VFX_At_Root", DT_BOOL),
+        Tag(0x0a4756ab, nullptr, DT_BOOL, 0),                            // has a shield
+        Tag(0x23ac6cea, nullptr, DT_BOOL, 0),                            // is a shield
+        Tag(0x6d13dc1a, nullptr, DT_FLOAT, 0),                           // shield radius
+        Tag(0x4cbdf26f, nullptr, DT_INT, 0),                             // collision damage credited per object
+        Tag(0xbf62d706, nullptr, DT_FLOAT, 0),                           // front angle
+        Tag(0xcf6a811a, nullptr, DT_BOOL, 0),                            // front reach enabled
+        Tag(0xc26461ad, nullptr, DT_FLOAT, 0),                           // front reach distance
+        Tag(0x24aad900, nullptr, DT_FLOAT, 0),                           // attack slot release delay
+        Tag(0xa8c1a5ea, nullptr, DT_BOOL, 0),                            // blocks grapples
+        Tag(0x65390e54, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)),   // lightning-shield factor
+        Tag(0xab03d043, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)),  // drop scale
+        Tag(0x6dd28359, nullptr, DT_BOOL, 0),                            // no health bar
+    };
+    // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
+    for (int i = 0; i < kCharacterStatCount; ++i)
+        specs.push_back(Tag(kCharacterStatCrcs[i], nullptr, DT_INT, DefValue(i <= 1 ? 0 : 100)));
+    specs.push_back(AttribTagSpec{0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr});
+    return specs;
+}
+
+} // namespace
+
+void RegisterCharacterAttribSchema()
+{
+    static std::vector<AttribTagSpec> specs = Specs();
+    static AttribTagGroup group{NameCrc("ATTRIB_GROUP_ACTOR_CHARACTER"),
+                                "ATTRIB_GROUP_ACTOR_CHARACTER",
+                                "Character",
+                                NameCrc("character_attribs"),
+                                {NameCrc("ATTRIB_CLASS_ACTOR"), NameCrc("ATTRIB_CLASS_MARKER"), 0, 0},
+                                specs.data(),
+                                0,
+                                nullptr,
+                                nullptr,
+                                nullptr};
+    RegisterAttribTagGroup(&group);
+}
+
+} // namespace Morvek
