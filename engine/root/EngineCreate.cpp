@@ -641,6 +641,14 @@ void BindEngineRenHooks()
         if (gpMoveSetManager)
             gpMoveSetManager->DestroyAll();
     });
+    SetRenDestroyStep(S::CharacterManager, [](RenID ren) {
+        if (gpCharacterManager)
+            gpCharacterManager->DestroyCharacterComp(ren);
+    });
+    SetRenDestroyAllStep(A::CharacterManager, [](bool) {
+        if (gpCharacterManager)
+            gpCharacterManager->DestroyAll();
+    });
     SetRenDestroyStep(S::EventManager, [](RenID ren) {
         if (gpEventManager)
             gpEventManager->DestroyEventComp(ren);

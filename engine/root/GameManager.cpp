@@ -26,10 +26,24 @@ namespace {
 
 constexpr float kTinyLengthSq = 1.0f / 8388608.0f;  // 2^-23
 
+GameCompFactory gCompFactory = nullptr;
+
+static_assert(sizeof(GameComp) <= kGameCompSlotSize, "the engine's component must fit a pool slot");
+
 } // namespace
 
+bool SetGameCompFactory(GameCompFactory factory, size_t compSize)
+{
+    if (factory && compSize > kGameCompSlotSize)
+        return false;
+    gCompFactory = factory;
+    return true;
+}
+
+GameCompFactory GetGameCompFactory() { return gCompFactory; }
+
 GameManager::GameManager()
-    : mCompPool(kGameCompPoolSize, sizeof(GameComp), 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap,
+    : mCompPool(kGameCompPoolSize, kGameCompSlotSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap,
                 "GameComp Pool"),
       mVolumeHeaderPool(kVolumeHeaderPoolSize, sizeof(GameCompVolumeHeader), 16, jov::kStaticDataHeap,
                         JOVPoolAllocator::kReturnNullQuiet, "GameComp Volume Header Pool")
@@ -52,7 +66,7 @@ GameComp* GameManager::GetOrCreateGameComp(RenID ren)
     void* slot = mCompPool.Alloc();
     if (!slot)
         return nullptr;
-    GameComp* comp = new (slot) GameComp(ren, 1);
+    GameComp* comp = gCompFactory ? gCompFactory(slot, ren) : new (slot) GameComp(ren, 1);
     if (Ren* record = RenGetRecord(ren))
         record->flags2 |= kRenHasGame;
     mComps.insert(comp);

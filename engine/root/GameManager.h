@@ -28,6 +28,17 @@ constexpr uint32_t kGameCompPoolSize = 600;
 constexpr uint32_t kVolumeHeaderPoolSize = 4096;
 constexpr int kRadialDamageMaxVictims = 50;
 constexpr int kBoxSweepMaxResults = 256;
+// Every pool slot has room for the game's own component class, which the
+// engine does not know; the game checks its class fits when it installs it.
+constexpr size_t kGameCompSlotSize = 768;
+
+// Builds the game's component class in a pool slot for the entity. Without
+// one the pool builds the engine's own component, of kind 1.
+using GameCompFactory = GameComp* (*)(void* slot, RenID owner);
+// Installed by the game at start-up (null: the engine's own component);
+// a factory whose class does not fit a slot is refused (false).
+bool SetGameCompFactory(GameCompFactory factory, size_t compSize);
+GameCompFactory GetGameCompFactory();
 
 class GameManager {
 public:

@@ -156,7 +156,7 @@ void MorvekThinkPass(MorvekEngine* engine, float dt)
     if (gpVurorGripManager)
         gpVurorGripManager->ThinkAll();
     if (gpCharacterManager)
-        gpCharacterManager->ThinkAll();
+        gpCharacterManager->ThinkAll(dt);
     if (gpPlayerDravnPersistanceManager)
         gpPlayerDravnPersistanceManager->ThinkAll();
     if (gpNavManager)

@@ -1,9 +1,16 @@
-// The characters' components: their per-frame think, move and react steps.
+// The characters' components: one CharacterComp per character Ren, created
+// by actor load and initialised once all its components exist; their
+// per-frame think, move and react steps and radius queries over them.
 #pragma once
 
+#include "engine/entity/CompsInRadius.h"
 #include "engine/entity/Ren.h"
+#include "game/components/CharacterComp.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <map>
 
 namespace Morvek {
 
@@ -12,19 +19,38 @@ struct NavCompCache;
 class CharacterManager {
 public:
     CharacterManager();
-    virtual ~CharacterManager();
+    virtual ~CharacterManager();   // destroys every component
 
-    virtual void ThinkAll();
+    virtual void ThinkAll(float dt);   // nothing for a frame time of 0
     virtual void MoveAll();
     virtual void ReactAll();
 
-    // The entity's character component (actor load): created, then bound to its siblings.
-    virtual void CreateCharacterComp(RenID) {}
-    virtual void InitCharacterComp(RenID) {}
+    // The entity's character component (actor load): created (an existing
+    // one is kept), then bound to its siblings.
+    virtual void CreateCharacterComp(RenID ren);
+    virtual void InitCharacterComp(RenID ren);
+    CharacterComp* GetCharacterComp(RenID ren) const;   // null when the Ren has none
+    bool DestroyCharacterComp(RenID ren);               // false when it had none
+    void DestroyAll();
+    size_t Count() const { return mComps.size(); }
+
+    // Characters in the world within the radius, at most max of them.
+    int GetCharactersInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<CharacterComp>& out,
+                              int max) const;
+    // The same, without fromRen and only those whose social relation from it is relation.
+    int GetCharactersOfRelationInRadius(const VintraMath::Vec4& centre, RenID fromRen, float radius, int relation,
+                                        CompsInRadius<CharacterComp>& out, int max) const;
+
     // The node the character last stood on, kept by its character component; null without one.
     virtual NavCompCache* GetNavCompCache(RenID) { return nullptr; }
+
+private:
+    std::map<RenID, CharacterComp*> mComps;
 };
 
 extern CharacterManager* gpCharacterManager; // the process-wide manager; null until the engine creates it
+
+// The Ren's character component through the process-wide manager; null without one.
+CharacterComp* FindCharacterComp(RenID ren);
 
 } // namespace Morvek

@@ -16,6 +16,7 @@
 #include "engine/root/GameComp.h"
 #include "engine/world/AbilityRef.h"
 #include "game/ai/AIManager.h"
+#include "game/components/GameQuorvaneComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -44,15 +45,16 @@ void LoadOptions()
         Anim::GetAnimSystemOptions().SetFromDefinition(*options);
 }
 
-// The game component's handlers arrive with the game's components; until
-// then each caller finds no handler and answers false.
 void RegisterGameCallers()
 {
-    Morvek::RegisterGameBlockEventCaller(Morvek::kEventCue, new GameQuorvaneCompCaller("Cue", nullptr));
-    Morvek::RegisterGameBlockEventCaller(Morvek::kEventSet, new GameQuorvaneCompCaller("Set", nullptr));
-    Morvek::RegisterGameBlockEventCaller(Morvek::kEventClear, new GameQuorvaneCompCaller("Clear", nullptr));
-    Morvek::RegisterGameBlockEventCaller(Morvek::kEventWindowBegin, new GameQuorvaneCompCaller("WindowBegin", nullptr));
-    Morvek::RegisterGameBlockEventCaller(Morvek::kEventWindowEnd, new GameQuorvaneCompCaller("WindowEnd", nullptr));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventCue, new GameQuorvaneCompCaller("Cue", Morvek::GameQuorvaneCueHandler));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventSet, new GameQuorvaneCompCaller("Set", Morvek::GameQuorvaneSetHandler));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventClear,
+                                         new GameQuorvaneCompCaller("Clear", Morvek::GameQuorvaneClearHandler));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventWindowBegin,
+                                         new GameQuorvaneCompCaller("WindowBegin", Morvek::GameQuorvaneWindowBeginHandler));
+    Morvek::RegisterGameBlockEventCaller(Morvek::kEventWindowEnd,
+                                         new GameQuorvaneCompCaller("WindowEnd", Morvek::GameQuorvaneWindowEndHandler));
 }
 
 template <class Kind>
@@ -96,6 +98,8 @@ void InstallServices()
 }
 
 } // namespace
+
+void* GameQuorvaneCompCaller::FindComp(Morvek::RenID owner) const { return Morvek::FindGameQuorvaneCompForEvents(owner); }
 
 Morvek::Animation::PlaybackNodeFactory*
 GameQuorvanePlaybackManagerInterfaceCreator::CreatePlaybackNodeFactory(Morvek::Animation::PlaybackManager& manager)

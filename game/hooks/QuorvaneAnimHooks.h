@@ -8,10 +8,14 @@
 
 namespace GameHooks {
 
-// Finds the owner's game component and calls one of its handlers.
+// Finds the owner's game component of the game's own kind and calls one of
+// its handlers; an owner without one reports false.
 class GameQuorvaneCompCaller : public Morvek::GameCompCaller {
 public:
     using GameCompCaller::GameCompCaller;
+
+protected:
+    void* FindComp(Morvek::RenID owner) const override;
 };
 
 // Each playback manager gets the game's Plenk node factory.

@@ -4,6 +4,7 @@
 
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
@@ -24,8 +25,13 @@ Morvek::PlenkPrefsDef* gGamePrefs = nullptr;  // locked for the rest of the run
 } // namespace
 
 // The game's systems arrive with their own subsystems; until then each hook
-// has nothing of the game's to do.
-int QuorvaneGame::CreateGameSystems() { return 0; }
+// has nothing of the game's to do. The game's component class is in place
+// before the engine makes any component.
+int QuorvaneGame::CreateGameSystems()
+{
+    Morvek::InstallGameQuorvaneComp();
+    return 0;
+}
 void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration: the move sets,
@@ -42,6 +48,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterCampaignSchema();
     Morvek::RegisterSpawnerSchema();
     Morvek::RegisterShoeTypeSchema();
+    Morvek::RegisterCharacterAttribSchema();
 }
 void QuorvaneGame::LoadGameSchemas() {}
 void QuorvaneGame::RegisterGameStrings() {}

@@ -90,7 +90,7 @@ struct RecPlayer : PlayerManager {
 };
 struct RecGrip : VurorGripManager { void ThinkAll() override { Note("Grip.Think"); } };
 struct RecCharacter : CharacterManager {
-    void ThinkAll() override { Note("Character.Think"); }
+    void ThinkAll(float) override { Note("Character.Think"); }
     void MoveAll() override { Note("Character.Move"); }
     void ReactAll() override { Note("Character.React"); }
 };

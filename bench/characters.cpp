@@ -1,0 +1,90 @@
+// One frame of 500 characters' game and character components: the game
+// manager's think (pending damage, then every component) and move, and the
+// character manager's think, move and react. Every character regenerates
+// energy; every tenth one takes a hit each frame and every fiftieth holds
+// a damage window of collision credit open.
+
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "game/components/CharacterManager.h"
+#include "game/components/GameQuorvaneComp.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kCharacters = 500;
+
+void BM_CharacterPasses500(benchmark::State& state)
+{
+    using namespace Morvek;
+    RegisterCharacterAttribSchema();
+    RenInitTable(false);
+    MorvekResetEngineTime();
+    InstallGameQuorvaneComp();
+    gpLocationManager = new LocationManager;
+    gpGameMessageMgr = new GameMessageMgr;
+    gpGameManager = new GameManager;
+    gpCharacterManager = new CharacterManager;
+    std::vector<RenID> crowd;
+    for (int i = 0; i < kCharacters; ++i) {
+        Ren* ren = RenCreate("character", 0);
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id);
+        RenRecordSetPosition(ren, VintraMath::Vec4(float(i % 25), 0.0f, float(i / 25), 1.0f));
+        RenAttribSetBoolean(id, NameCrc("Orsek_Stat_UseEnergy"), true);
+        RenAttribSetFloat(id, NameCrc("Orsek_Stat_MaxEnergy"), 100.0f);
+        RenAttribSetFloat(id, NameCrc("Orsek_Stat_EnergyRegen"), 5.0f);
+        gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->CreateCharacterComp(id);
+        gpGameManager->InitCrossComp(id);
+        gpCharacterManager->InitCharacterComp(id);
+        crowd.push_back(id);
+    }
+    const float dt = 1.0f / 30.0f;
+    int frame = 0;
+    for (auto _ : state) {
+        for (int i = frame % 10; i < kCharacters; i += 10) {
+            GameQuorvaneComp* game = GetGameQuorvaneComp(crowd[size_t(i)]);
+            GameDamage hit;
+            hit.amount = 0.01f;
+            hit.attacker = crowd[size_t((i + 1) % kCharacters)];
+            game->TakeDamage(hit, true);
+            game->SetHealth(100.0f);
+            gpCharacterManager->GetCharacterComp(crowd[size_t(i)])->ConsumeEnergy(1.0f, false);
+        }
+        for (int i = frame % 50; i < kCharacters; i += 50)
+            gpCharacterManager->GetCharacterComp(crowd[size_t(i)])
+                ->AccumulateCollisionDamage(1.0f, 21, 0.5f, crowd[size_t((i + 3) % kCharacters)], 0);
+        gEngineGameTime += dt;
+        gpGameManager->ThinkAll(dt);
+        gpGameManager->MoveAll();
+        gpCharacterManager->ThinkAll(dt);
+        gpCharacterManager->MoveAll();
+        gpCharacterManager->ReactAll();
+        ++frame;
+    }
+    delete gpCharacterManager;
+    gpCharacterManager = nullptr;
+    delete gpGameManager;
+    gpGameManager = nullptr;
+    delete gpGameMessageMgr;
+    gpGameMessageMgr = nullptr;
+    delete gpLocationManager;
+    gpLocationManager = nullptr;
+    SetGameCompFactory(nullptr, 0);
+    RenDisposeTable();
+}
+
+} // namespace
+
+BENCHMARK(BM_CharacterPasses500)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,280 @@
+// The per-character store the rest of the game reads every frame: the vazid
+// energy meter and its regeneration pauses, the character's shield Ren, the
+// 44 cached stats, the power and talent multipliers, the melee attackers
+// around it, the grapple partner, selection tags, the zone side, the
+// collision damage it caused and its per-frame motion delta.
+#pragma once
+
+#include "engine/entity/AbilityData.h"
+#include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
+#include "engine/root/GameMeter.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Morvek {
+
+class EventComp;
+class MoveSetStateMachine;
+class GameQuorvaneComp;
+struct GameDamage;
+
+constexpr int kMaxAttackers = 4;
+constexpr int kMaxCollisionDamageRens = 7;
+constexpr uint32_t kShieldFullCollisionFlags = 570;
+constexpr uint32_t kShieldPartialCollisionFlags = 568;
+constexpr uint32_t kShieldBodyTypeFlags = 4;
+
+// A game-clock window: open while now < end; "armed" while third < 0.
+struct CharacterTimer {
+    float end = 0.0f;
+    float start = 0.0f;
+    float third = -1.0f;
+};
+
+struct CharacterMotionDelta {
+    VintraMath::Vec4 translation;
+    VintraMath::Vec4 steeringTranslation;
+    VintraMath::Vec4 thirdTranslation;
+    VintraMath::Vec4 velocity;
+    RenID owner = 0;
+    uint8_t integrate = 1;
+    uint8_t ignoreSteering = 0;
+    uint8_t disabled = 0;
+
+    void Reset();                                            // the three translations to zero
+    void AddTranslation(const VintraMath::Vec4& v);
+    void AddSteeringTranslation(const VintraMath::Vec4& v);
+    void SetThirdTranslation(const VintraMath::Vec4& v, bool integrateIt);
+    void SetIgnoreSteering(bool ignore) { ignoreSteering = ignore ? 1 : 0; }
+    VintraMath::Vec4 GetVelocity() const { return velocity; }
+    VintraMath::Vec4 GetTranslation() const;                 // zero while disabled
+    VintraMath::Vec4 GetTotalTranslation() const;            // all three; zero while disabled
+    VintraMath::Vec4 GetIntegratedTranslation() const;       // steering unless ignored, third without its height while integrating
+    void Restart();                                          // integrated translation becomes the velocity
+};
+
+struct CollisionStorage {
+    RenID ren = 0;
+    float amount = 0.0f;
+};
+
+// A melee attacker holding a slot around the character.
+struct AttackerSlot {
+    VintraMath::Vec4 position;
+    RenID attacker = 0;
+    int32_t tagIndex = 0;   // into the attack-side tags: 0 None, 1 LeftUp, 2 LeftDown, 3 RightUp, 4 RightDown
+};
+
+// The vazid-lock windows of a character: the counted window and the power it offers.
+struct VurorLockState {
+    RenID owner = 0;
+    uint32_t lockPower = 0;   // name CRC of the power, 0 none
+
+    void BeginWindow(EventComp* events, uint32_t windowCrc);
+    void EndWindow(EventComp* events);
+};
+
+// Power multipliers in field order.
+enum PowerMultiplier : int {
+    kLightningManaCost, kLightningStunDuration, kLightningDamage, kLightningMaxDistance, kLightningAbilityFactor,
+    kLightningMaxTargets, kLightningMaxHorizontalAngle, kLightningMaxVerticalAngle, kLightningMinDuration,
+    kPushManaCost, kPushSecondManaCost, kPushDamage, kPushArea, kPushAbilityFactor, kPushSecondAbilityValue,
+    kCorruptionInfectionArea, kCorruptionDuration, kCorruptionDamage,
+    kMaelstromArea, kMaelstromDuration, kMaelstromDamage,
+    kLightningShieldDamageReduction,
+    kRepulseArea, kRepulseDamage, kRepulseMinForce, kRepulseMaxForce,
+    kGlaiveThrowSpeed, kGlaiveThrowDamage,
+    kPowerMultiplierCount,
+};
+
+enum TalentMultiplier : int {
+    kTalentReducedEnergyCost, kTalentEnergyRegen, kTalentHealthDrop, kTalentReducedDamage, kTalentReducedChargeTime,
+    kTalentGlaiveDamage, kTalentGlaiveDamageBonus,
+    kTalentMultiplierCount,
+};
+
+// Powers of the player's rank arrays.
+enum PowerRank : int {
+    kRankLightning, kRankPush, kRankStorm, kRankCorruption, kRankMaelstrom, kRankLightningShield, kRankRepulse,
+    kRankGlaiveThrow, kRankGrip,
+};
+
+class CharacterComp {
+public:
+    explicit CharacterComp(RenID owner);
+    virtual ~CharacterComp();
+    CharacterComp(const CharacterComp&) = delete;
+    CharacterComp& operator=(const CharacterComp&) = delete;
+
+    static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
+    static void operator delete(void* block);
+
+    virtual void Init();            // after every component of the Ren exists
+    virtual void Think(float dt);
+    virtual void Move() {}          // the action set's moves
+    virtual void React() {}         // the action set's reactions
+    void Reset();
+
+    // Energy.
+    float GetMaxEnergy() const;
+    float GetMinEnergy() const;
+    bool CanAffordEnergy(float amount) const;
+    bool ConsumeEnergy(float amount, bool requireAffordable);
+    void AddEnergy(float amount);
+    void RefillEnergyAndDropShield();
+
+    // Shield.
+    void EnableShield(float radius, float absorb);
+    void DisableShield();
+    bool IsShieldActive() const;
+    bool IsFullShieldActive() const;
+
+    // Ranks (the player's; 1 for anyone else) and multipliers.
+    int GetPowerRank(int power) const;
+    int GetVurorLightningRank() const { return GetPowerRank(kRankLightning); }
+    int GetVurorPushRank() const { return GetPowerRank(kRankPush); }
+    int GetVurorStormRank() const { return GetPowerRank(kRankStorm); }
+    int GetVurorCorruptionRank() const { return GetPowerRank(kRankCorruption); }
+    int GetMaelstromRank() const { return GetPowerRank(kRankMaelstrom); }
+    int GetLightningShieldRank() const { return GetPowerRank(kRankLightningShield); }
+    int GetVurorRepulseRank() const { return GetPowerRank(kRankRepulse); }
+    int GetGlaiveThrowRank() const { return GetPowerRank(kRankGlaiveThrow); }
+    int GetVurorGripRank() const { return GetPowerRank(kRankGrip); }
+    void SetPowerRank(int power, int rank);   // the player's record; nothing for anyone else
+    void SetVurorRanks(int rank);             // every power but storm's place in the order below
+    void SetPowerMultiplier(int which, float value) { powerMultipliers[which] = value; }
+    float ApplyPowerMultiplier(int which, float value) const { return value * powerMultipliers[which]; }
+    float GetLightningDamage(float value) const;
+    float GetPushDamage(float value, bool withAbilityFactor) const;
+    uint32_t GetLightningMaxTargets(float value) const;   // saturated to the unsigned range
+    void SetTalentMultiplier(int which, float value) { talentMultipliers[which] = value; }
+    float ApplyTalentMultiplier(int which, float value) const { return value * talentMultipliers[which]; }
+    float GetGlaiveDamage(float value) const;
+    void SetResurrectChance(float chance) { resurrectChance = chance; }
+    float GetResurrectChance(float value) const { return value * resurrectChance; }
+
+    // Selection tags.
+    void AllocateSelectionTags(int capacity);
+    void ClearSelectionTags() { selectionTagCount = 0; }
+    bool AddSelectionTag(uint32_t crc);       // false beyond the allocated capacity
+    uint32_t GetSelectionTag() const { return selectionTag; }
+
+    int GetAttackClass() const { return attackClass; }
+    void SetAttackClass(int value) { attackClass = value; }
+    void SetVurorApplyDirection(const VintraMath::Vec4& direction);
+    void SetResurrectPoint(const VintraMath::Mat44& matrix);
+    void SetDeathAbility(const AbilityAssetKey& key) { deathAbility = key; }
+    void ClearDeathAbility() { deathAbility = AbilityAssetKey(); }
+    bool IsInSameZone(RenID other) const;
+    RenID GetTargetRen() const;   // the player's aim target or the AI's target; 0
+    void ClearProtectedMeleeIDs();
+    void TrackStateTimer(float value, bool restart);
+
+    // Collision damage this character caused, credited to a player.
+    bool AccumulateCollisionDamage(float amount, int kind, float window, RenID damagedRen, RenID creditRen);
+    bool FlushCollisionDamage();
+
+    // Blocking (the damage path's block decision), attacker slots, grapple.
+    bool TryBlock(GameDamage& damage);                      // true: the hit is absorbed
+    void BlockCounter(RenID owner, RenID attacker, GameDamage& damage);
+    bool IsBlocking(const GameDamage& damage) const;
+    bool BlockWithEnergy(float factor, GameDamage& damage);
+    void ReserveAttackSlot();                               // on the attacker
+    void ReleaseAttackSlot();                               // on the attacker
+    void AddAttacker(RenID attacker, const VintraMath::Vec4& position, uint32_t tag);
+    void RemoveAttacker(RenID attacker);
+    void ClearAttackers();
+    int ChooseFrontAttacker() const;                        // slot index or -1
+    uint32_t GetFrontAttackerTag();
+    bool GetFrontAttackerPosition(VintraMath::Vec4& out) const;
+    int GetFrontAttackerInReach() const;
+    void UpdateAttackedSignals();
+    void FillSelectionTags();                               // before each animation block choice
+    void GrappleTest();
+    void ReleaseGrapplePartner();
+
+    // The main move-set layer of the owner; null without an event component or move set.
+    MoveSetStateMachine* MainLayer() const;
+    bool HasOut(int signal) const;
+    bool HasIn(int signal) const;
+    void SetIn(int signal, bool on) const;   // a direct bit write
+
+    VintraMath::Vec4 resurrectPosition;
+    VintraMath::Vec4 resurrectDirection;
+    VintraMath::Vec4 vurorApplyDirection;
+    RenID owner;
+    float attributeRangeSq = 0.0f;
+    float attributeValue = 0.0f;
+    float grappleCosLimit = 0.0f;
+    RenID grapplePartner = 0;
+    RenID grappledBy = 0;
+    int32_t zoneSide = 0;
+    int32_t reservedIndex = -1;
+    float resetTime = 0.0f;
+    RenID shieldRen = 0;
+    float shieldAbsorb = 1.0f;
+    uint32_t* selectionTags = nullptr;
+    int32_t selectionTagCapacity = 0;
+    int32_t selectionTagCount = 0;
+    CharacterMotionDelta motion;
+    uint32_t selectionTag = 0;
+    std::vector<CollisionStorage> collisionDamageByRen;
+    float collisionDamageByKind[4] = {};
+    float negEnergyRegenDelay = 0.0f;
+    float energyRegenDelay = 0.0f;
+    float energyRegenRate = 0.0f;
+    CharacterTimer collisionDamageWindow;
+    RenID collisionCreditRen = 0;
+    AttackerSlot attackers[kMaxAttackers];
+    int32_t attackerCount = 0;
+    int32_t lastAttackerSlot = -1;
+    CharacterTimer slotReleaseTimer;
+    RenID gripper = 0;
+    RenID counteredRen = 0;
+    float damageScale = 1.0f;
+    float powerMultipliers[kPowerMultiplierCount];
+    float talentMultipliers[kTalentMultiplierCount];
+    float resurrectChance = 0.0f;
+    int32_t resurrectMode = 0;   // 0 nothing, 1 a point recorded, 2 refused by a kill
+    float energyRegenPause = 0.0f;
+    int32_t attackClass = 0;
+    EventComp* eventComp = nullptr;
+    struct StateTimer {
+        VintraMath::Vec4 position;
+        RenID ren = 0;
+        float value = 0.0f;
+        float secondValue = 0.0f;
+        float elapsed = 0.0f;
+        uint8_t restart = 0;
+    } stateTimer;
+    GameMeter energy;
+    AbilityAssetKey deathAbility;
+    float bodyCollisionFactor = 1.0f;
+    VurorLockState vurorLock;
+    int32_t stats[kCharacterStatCount] = {};
+
+private:
+    void CreateShieldRen();
+    void AttachShield();
+    void ReadStats();
+    void ReadRegenAttributes();
+};
+
+// One of the character's 44 stats: its character component's cached copy,
+// else the attribute's value.
+float RenGetStat(RenID ren, int index);
+// The attack-side tags by index.
+uint32_t AttackSideTag(int index);   // 0 None, 1 LeftUp, 2 LeftDown, 3 RightUp, 4 RightDown
+
+template <>
+struct SortedCompOwner<CharacterComp> {
+    static RenID Get(const CharacterComp* comp) { return comp->owner; }
+};
+
+} // namespace Morvek

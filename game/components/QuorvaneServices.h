@@ -1,0 +1,150 @@
+// What the character and game components ask of the game's later systems:
+// the player's controls and progression, the AI, abilities, effects, voices,
+// social standing, melee weapons and the HUD. A slot left empty is skipped,
+// or answers the neutral value its comment gives; the game fills the slots
+// as those systems arrive, tests with recorders.
+#pragma once
+
+#include "engine/entity/AbilityData.h"
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+struct GameDamage;
+
+// Factors of the player's progression record.
+enum class PlayerFactor : int {
+    kEnergyCost,       // on every energy spend
+    kEnergyRegen,      // on energy regeneration
+    kOutgoingDamage,   // the attacking player's factor of the stat scaling
+    kIncomingDamage,   // the victim player's factor of the stat scaling
+    kDamageDealt,      // reported to the reward tracker with the amount
+    kCritical,         // damage of source kind 1
+    kElectric,         // electric damage of source kinds 1, 2, 4 and 9
+    kLifeDrain,        // share of the damage dealt given back as health; 0 while drain is off
+};
+
+// What the player's reward tracker hears.
+enum class PlayerReward : int {
+    kObjectHit,        // a hit by a thrown object
+    kFall,             // a victim killed by falling
+    kCollisionDamage,  // collision damage of a kind through an object
+    kDamageSource,     // the damage's source kind
+    kDamageDealt,      // the amount dealt
+    kKill,
+    kPoints,           // vazid points with a reason
+    kCollisionReport,  // one window's collision damage (per entity, or per kind with no entity)
+};
+
+// Switches of the player's controls that animation events change.
+enum class PlayerSwitch : int {
+    kMoveWindowOpen,
+    kMeleeTargetUpdating,
+    kStickDrivenMeleeTargeting,
+    kOpenForMeleeCounter,   // the enemies around hear of it (the value is unused)
+    kStopHeadLookAt,        // the value is unused
+};
+
+// What animation events tell an AI.
+enum class AIEvent : int {
+    kUpdateWeaponShown,
+    kUpdateWeaponHidden,
+    kRestartEventTimer,
+    kCoverPointSetPosition,
+    kUseTurretSetStartPosition,
+    kStartDazed,
+    kClearWeaponHitLists,
+};
+
+// Operations on a character's melee weapons.
+enum class WeaponOp : int {
+    kSeriouslyNotAllowed,   // each weapon (at most 6)
+    kRequired,              // each weapon; ignored by a seriously-not-allowed one while true
+    kActiveTrail,           // the active weapon's trail, when it has one
+    kSecondTrail,           // the other weapon of a two-weapon character
+    kClearHitList,          // the player's held weapon
+    kOwnerDeath,            // each weapon hears its owner's death state
+};
+
+// Damage factors of the game's preferences, per difficulty 0 to 3.
+struct QuorvaneDamagePrefs {
+    float victimPlayerFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float attackerPlayerFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float friendHealFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};   // social relation 1
+    float enemyHealFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float aiThreatFactor = 1.0f;
+};
+
+struct QuorvaneServices {
+    // The player.
+    float (*playerFactor)(RenID player, PlayerFactor factor) = nullptr;   // 1 when empty (kLifeDrain 0)
+    int (*playerRank)(RenID player, int power) = nullptr;                 // the rank byte of power 0 to 8; 1 when empty
+    void (*setPlayerRank)(RenID player, int power, int rank) = nullptr;   // not silent
+    int (*difficulty)() = nullptr;                                        // 0 when empty
+    bool (*playerIsBlocking)(RenID player) = nullptr;
+    float (*playerTimedBlockThreshold)(RenID player) = nullptr;           // 0 when empty
+    RenID (*playerAimTarget)(RenID player) = nullptr;                     // the explicit target first; 0 when empty
+    void (*playerSetExplicitTarget)(RenID player, RenID target) = nullptr;
+    VintraMath::Vec4 (*playerAimPoint)(RenID player) = nullptr;           // the owner's position when empty
+    uint32_t (*playerSelectionTag)(RenID player) = nullptr;               // 0 when empty
+    void (*playerHitReaction)(RenID player, const GameDamage& damage) = nullptr;
+    void (*playerDeath)(RenID player) = nullptr;
+    void (*playerSwitch)(RenID player, PlayerSwitch what, bool on) = nullptr;
+    void (*playerReward)(RenID player, PlayerReward what, RenID victim, float amount, int kind, RenID object) = nullptr;
+
+    // The AI.
+    RenID (*aiTarget)(RenID ai) = nullptr;                                    // 0 when empty
+    bool (*aiIsBlocking)(RenID ai, const GameDamage& damage) = nullptr;       // its vazid block or its block test
+    bool (*aiTimedBlock)(RenID ai, const GameDamage& damage) = nullptr;
+    void (*aiBlockReaction)(RenID ai, bool timed) = nullptr;
+    bool (*aiCounterTakesHit)(RenID ai, const GameDamage& damage) = nullptr;  // false when it has no counter handler
+    void (*aiClearCounter)(RenID ai) = nullptr;
+    bool (*aiInvulnerable)(RenID ai) = nullptr;
+    bool (*aiSuppressesReactions)(RenID ai) = nullptr;
+    void (*aiClearUntouched)(RenID ai) = nullptr;
+    void (*aiLosesHealth)(RenID ai) = nullptr;                                 // the "SelfLosesHealth" perception event
+    void (*aiAddThreat)(RenID ai, RenID on, float threat) = nullptr;
+    void (*aiAttackedBy)(RenID ai, RenID attacker) = nullptr;
+    void (*aiEvent)(RenID ai, AIEvent what, bool on) = nullptr;
+
+    // Abilities: executes one from the owner; false when refused.
+    bool (*executeAbility)(RenID owner, const AbilityAssetKey& ability, AbilityData& data, bool aimOnly,
+                           bool targetOnRight) = nullptr;
+    RenID (*projectileOwner)(RenID projectile) = nullptr;   // 0 for a Ren that is no projectile
+
+    // Effects.
+    void (*startEffect)(RenID ren, uint32_t effect) = nullptr;
+    void (*stopEffect)(RenID ren, uint32_t effect) = nullptr;
+    void (*triggerEffect)(uint32_t effect, const VintraMath::Vec4& position) = nullptr;
+    void (*stopAllEffects)(RenID ren) = nullptr;
+
+    // Voices, social standing, weapons, the HUD.
+    void (*playVoice)(RenID ren, int event) = nullptr;
+    int (*faction)(RenID ren) = nullptr;                                 // -1 for none; -1 when empty
+    float (*factionDamageFactor)(int attacker, int victim) = nullptr;   // 1 when empty
+    int (*relation)(RenID from, RenID to) = nullptr;                    // 2 neutral when empty; 4 enemy
+    RenID (*lastAttacker)(RenID ren) = nullptr;                         // 0 when empty
+    void (*setLastAttacker)(RenID victim, RenID attacker, int sourceKind) = nullptr;
+    void (*enemyTypeTuning)(RenID ren, bool untargetable) = nullptr;    // type 0 while untargetable, else its own
+    void (*weaponOp)(RenID owner, WeaponOp op, bool on) = nullptr;
+    void (*showHitMarker)(RenID victim) = nullptr;
+
+    float (*random)() = nullptr;   // a draw in [0, 1); the process's generator when empty
+
+    QuorvaneDamagePrefs prefs;
+};
+
+QuorvaneServices& GetQuorvaneServices();
+void ResetQuorvaneServices();
+
+// Helpers over the slots with their neutral answers.
+bool IsPlayerRen(RenID ren);   // a local player's character
+bool IsAIRen(RenID ren);       // the entity has an AI component
+float PlayerFactorOf(RenID ren, PlayerFactor factor);   // 1 (kLifeDrain 0) for others and when empty
+float RandomDraw();
+
+} // namespace Morvek
