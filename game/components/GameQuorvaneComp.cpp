@@ -1,5 +1,6 @@
 #include "game/components/GameQuorvaneComp.h"
 
+#include "game/components/AudioManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/EventComp.h"
@@ -174,8 +175,10 @@ void GameQuorvaneComp::BindSiblingComps()
 void GameQuorvaneComp::Think(float step)
 {
     if (pendingSound) {
-        // The audio system takes the cue when it exists; the request is spent either way.
+        // The request is spent whether or not there is an audio system to take it.
         pendingSound = 0;
+        if (gpAudioManager && pendingSoundCue)
+            gpAudioManager->PlayOneShotAtPosition(0, pendingSoundCue, pendingSoundPosition, pendingSoundVolume);
     }
     GameComp::Think(step);
     ExpireShields();

@@ -21,6 +21,7 @@
 #include "animation/gamelayer/GameBlockEvents.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/MorvekEngine.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 
@@ -31,7 +32,6 @@ namespace Morvek {
 namespace {
 
 constexpr uint32_t kShieldRadiusAttrib = 0x6d13dc1a;
-constexpr uint32_t kCollisionCharacter = 0x8;   // kCharacter of the collision word
 
 uint32_t Crc(const char* name) { return NameCrc(name); }
 
@@ -390,7 +390,8 @@ void GameQuorvaneComp::ApplyWindow(uint32_t nameCrc, bool begin, float value, ui
                                                                         : nullptr;
         if (physics) {
             const uint32_t flags = physics->GetCombinedCollisionFlags();
-            physics->SetAllCollisionFlags(begin ? flags & ~kCollisionCharacter : flags | kCollisionCharacter);
+            physics->SetAllCollisionFlags(begin ? flags & ~MorvekCollisionFlags::kCharacter
+                                                      : flags | MorvekCollisionFlags::kCharacter);
         }
     } else if (nameCrc == Crc("OpenForMeleeCounter")) {
         events->SetCountedFlag(kWindow_OpenForMeleeCounter, begin);

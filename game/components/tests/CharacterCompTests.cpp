@@ -6,6 +6,7 @@
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
 #include "game/ai/AIManager.h"
+#include "game/components/AudioManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -20,6 +21,12 @@
 #include "engine/entity/LocationComp.h"
 #include "game/hooks/QuorvaneAnimHooks.h"
 #include "physics/CommandQueue.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
@@ -761,4 +768,92 @@ TEST_F(CharacterEventDispatchTest, CuesSetsAndClearsReachTheGameComponentThrough
     gpGameManager->GetOrCreateGameComp(plain);
     EXPECT_FALSE(Answer(plain, Event("CUE", "Invulnerable_On")));
     EXPECT_FALSE(Answer(RenCreate("bare", 0)->renID, Event("CUE", "Invulnerable_On")));
+}
+
+// The same characters in a physics world, with a physics component each.
+class CharacterPhysicsTest : public CharacterTest {
+protected:
+    void SetUp() override
+    {
+        CharacterTest::SetUp();
+        mKit = std::make_unique<MorvekPhysicsManager_Havok>();
+        mStack.resize(1 << 20);
+        ASSERT_TRUE(mKit->Init(mStack.data(), mStack.size(), false, nullptr, nullptr));
+        mWorld = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(mWorld->InitDefault());
+        gpPhysicsManager = &mComps;
+    }
+    void TearDown() override
+    {
+        CharacterTest::TearDown();
+        mComps.DestroyAllComps(true);
+        gpPhysicsManager = nullptr;
+        mKit.reset();   // the world and every body left
+    }
+    // The entity's physics component with one sphere body in the world, colliding with everything.
+    PhysicsComp* WithBody(RenID ren)
+    {
+        PhysicsComp* comp = mComps.GetOrCreatePhysicsComp(ren);
+        MorvekPhysics::SphereShapeDesc sphere;
+        sphere.radius = 0.5f;
+        MorvekPhysicsEntity_Base* body = mWorld->CreateSphereBody(false, sphere, VintraMath::Vec4(0, 1, 0, 1));
+        body->owner = ren;
+        comp->bodies.push_back({body, 1u, -1, 1});
+        body->SetCollisionTypeCountData(comp->typeCounts);
+        comp->SetAllCollisionFlags(MorvekCollisionFlags::kAll);
+        return comp;
+    }
+
+    std::vector<unsigned char> mStack;
+    std::unique_ptr<MorvekPhysicsManager_Havok> mKit;
+    MorvekPhysicsWorld_Havok* mWorld = nullptr;
+    PhysicsManager mComps;
+};
+
+TEST_F(CharacterPhysicsTest, AHalfShieldCollidesWithFlags568AndAFullOneWith570)
+{
+    const RenID id = Make("bearer", {}, VintraMath::Vec4(0, 0, 0, 1), "main", {0x0a4756ab});
+    CharacterComp& c = Char(id);
+    ASSERT_NE(c.shieldRen, 0u);
+    PhysicsComp* shield = mComps.FindPhysicsComp(c.shieldRen);
+    ASSERT_NE(shield, nullptr);
+    ASSERT_NE(shield->FirstBody(), nullptr);
+    EXPECT_EQ(shield->GetCombinedTypeFlags() & kShieldBodyTypeFlags, kShieldBodyTypeFlags);
+    c.EnableShield(1.5f, 0.5f);
+    EXPECT_EQ(shield->GetCombinedCollisionFlags(), kShieldPartialCollisionFlags);
+    c.DisableShield();
+    c.EnableShield(1.5f, 1.0f);
+    EXPECT_EQ(shield->GetCombinedCollisionFlags(), kShieldFullCollisionFlags);
+}
+
+TEST_F(CharacterPhysicsTest, TheFirstEndOfOverlappingCollisionWindowsRestoresCharacterCollisions)
+{
+    const RenID id = Make("dodger");
+    PhysicsComp* physics = WithBody(id);
+    GameQuorvaneComp& g = Game(id);
+    const uint32_t window = NameCrc("DisableCharacterCollision");
+    g.ApplyWindow(window, true, 0.0f, 0);
+    g.ApplyWindow(window, true, 0.0f, 0);
+    EXPECT_EQ(physics->GetCombinedCollisionFlags() & MorvekCollisionFlags::kCharacter, 0u);
+    g.ApplyWindow(window, false, 0.0f, 0);
+    EXPECT_NE(physics->GetCombinedCollisionFlags() & MorvekCollisionFlags::kCharacter, 0u);
+    EXPECT_TRUE(In(id, kWindow_DisableCharacterCollision));   // the count still holds one
+}
+
+TEST_F(CharacterTest, AnAudioEventsCuePlaysOnceAtTheNextThink)
+{
+    AudioManager audio;
+    gpAudioManager = &audio;
+    const RenID id = Make("singer", {}, VintraMath::Vec4(1, 2, 3, 1));
+    GameQuorvaneComp& g = Game(id);
+    g.pendingSoundCue = NameCrc("cue");
+    g.pendingSoundPosition = VintraMath::Vec4(1, 2, 3, 1);
+    g.pendingSoundVolume = 1.0f;
+    g.pendingSound = 1;
+    gpGameManager->ThinkAll(0.1f);
+    gpGameManager->ThinkAll(0.1f);
+    gpAudioManager = nullptr;
+    ASSERT_EQ(audio.oneShots.size(), 1u);
+    EXPECT_EQ(audio.oneShots[0].cue, NameCrc("cue"));
+    EXPECT_EQ(audio.oneShots[0].position.z, 3.0f);
 }
