@@ -99,8 +99,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // Runs the program until it has saved its frame (or gives up after two
-    // minutes), then asks it to quit as the system does. The option names
+    // Runs the program until it has saved its frame (or gives up shortly
+    // before the test's time limit), then asks it to quit as the system does. The option names
     // which frames count: "QO_FRAME_SNAPSHOT" the world's, "QO_LOADING_SNAPSHOT"
     // the loading screen's with its movie up; `more` adds settings
     // ("NAME=value") of the option. What the program writes to standard
@@ -131,7 +131,15 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        // The run waits for the program as long as the test's own time limit
+        // allows (5 and 10 minutes): a sanitized program on a loaded machine
+        // takes minutes to reach a few seconds of game time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        constexpr auto kPatience = std::chrono::seconds(540);
+#else
+        constexpr auto kPatience = std::chrono::seconds(270);
+#endif
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         int status = 0;
         bool exited = false;
         while (!fs::exists(snapshot) && std::chrono::steady_clock::now() < deadline) {
