@@ -346,20 +346,6 @@ int CharacterComp::GetFrontAttackerInReach() const
     return dx * dx + dy * dy + dz * dz <= reach * reach ? attackers[i].tagIndex : 0;
 }
 
-void CharacterComp::FillSelectionTags()
-{
-    ClearSelectionTags();
-    if (const uint32_t front = GetFrontAttackerTag())
-        AddSelectionTag(front);
-    if (IsPlayerRen(owner)) {
-        if (const CharacterComp* partner = FindCharacterComp(grapplePartner); partner && partner->selectionTag)
-            AddSelectionTag(partner->selectionTag);
-        const QuorvaneServices& services = GetQuorvaneServices();
-        if (const uint32_t own = services.playerSelectionTag ? services.playerSelectionTag(owner) : 0u)
-            AddSelectionTag(own);
-    }
-}
-
 // Grapple.
 
 void CharacterComp::GrappleTest()

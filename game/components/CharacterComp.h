@@ -195,7 +195,6 @@ public:
     bool GetFrontAttackerPosition(VintraMath::Vec4& out) const;
     int GetFrontAttackerInReach() const;
     void UpdateAttackedSignals();
-    void FillSelectionTags();                               // before each animation block choice
     void GrappleTest();
     void ReleaseGrapplePartner();
 

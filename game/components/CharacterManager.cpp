@@ -2,6 +2,8 @@
 
 #include "game/components/QuorvaneServices.h"
 
+#include "animation/gamelayer/GameAnimServices.h"
+
 namespace Morvek {
 
 CharacterManager* gpCharacterManager = nullptr;
@@ -10,6 +12,33 @@ CharacterManager::CharacterManager() = default;
 CharacterManager::~CharacterManager() { DestroyAll(); }
 
 CharacterComp* FindCharacterComp(RenID ren) { return gpCharacterManager ? gpCharacterManager->GetCharacterComp(ren) : nullptr; }
+
+void BindCharacterAnimServices()
+{
+    GameAnimServices& services = GetGameAnimServices();
+    services.characterIdList = [](RenID owner, uint32_t** storage, int32_t** count, int32_t* capacity) {
+        CharacterComp* comp = FindCharacterComp(owner);
+        if (!comp || !comp->selectionTags)
+            return false;
+        *storage = comp->selectionTags;
+        *count = &comp->selectionTagCount;
+        *capacity = comp->selectionTagCapacity;
+        return true;
+    };
+    services.hasCharacter = [](RenID ren) { return FindCharacterComp(ren) != nullptr; };
+    services.quadrantDescriptor = [](RenID owner) {
+        CharacterComp* comp = FindCharacterComp(owner);
+        return comp ? comp->GetFrontAttackerTag() : 0u;
+    };
+    services.engagedOpponent = [](RenID owner) {
+        const CharacterComp* comp = FindCharacterComp(owner);
+        return comp ? comp->grapplePartner : RenID(0);
+    };
+    services.characterDescriptor = [](RenID ren) {
+        const CharacterComp* comp = FindCharacterComp(ren);
+        return comp ? comp->selectionTag : 0u;
+    };
+}
 
 void CharacterManager::CreateCharacterComp(RenID ren)
 {

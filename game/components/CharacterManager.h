@@ -53,4 +53,9 @@ extern CharacterManager* gpCharacterManager; // the process-wide manager; null u
 // The Ren's character component through the process-wide manager; null without one.
 CharacterComp* FindCharacterComp(RenID ren);
 
+// Gives the animation layer's block selection the characters' selection
+// tags: the list of the character's component, the side of its front
+// attacker, its grapple partner and that partner's own tag.
+void BindCharacterAnimServices();
+
 } // namespace Morvek

@@ -90,7 +90,6 @@ struct QuorvaneServices {
     RenID (*playerAimTarget)(RenID player) = nullptr;                     // the explicit target first; 0 when empty
     void (*playerSetExplicitTarget)(RenID player, RenID target) = nullptr;
     VintraMath::Vec4 (*playerAimPoint)(RenID player) = nullptr;           // the owner's position when empty
-    uint32_t (*playerSelectionTag)(RenID player) = nullptr;               // 0 when empty
     void (*playerHitReaction)(RenID player, const GameDamage& damage) = nullptr;
     void (*playerDeath)(RenID player) = nullptr;
     void (*playerSwitch)(RenID player, PlayerSwitch what, bool on) = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/root/GameComp.h"
 #include "engine/world/AbilityRef.h"
 #include "game/ai/AIManager.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/GameQuorvaneComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -95,6 +96,7 @@ void InstallServices()
     services.findGameComp = Morvek::FindGameCompForEvents;
     services.hasAIComp = [](Morvek::RenID owner) { return Morvek::gpAIManager && Morvek::gpAIManager->HasAIComp(owner); };
     services.frameTime = &gEngineFrameTime;
+    Morvek::BindCharacterAnimServices();
 }
 
 } // namespace

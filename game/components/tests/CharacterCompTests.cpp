@@ -14,7 +14,9 @@
 #include "game/player/PlayerManager.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "animation/gamelayer/GameAnimBlockController.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameBlockEventDispatch.h"
 #include "animation/gamelayer/GameBlockEventFactory.h"
 #include "animation/gamelayer/GameBlockEvents.h"
@@ -856,4 +858,29 @@ TEST_F(CharacterTest, AnAudioEventsCuePlaysOnceAtTheNextThink)
     ASSERT_EQ(audio.oneShots.size(), 1u);
     EXPECT_EQ(audio.oneShots[0].cue, NameCrc("cue"));
     EXPECT_EQ(audio.oneShots[0].position.z, 3.0f);
+}
+
+TEST_F(CharacterTest, BlockSelectionAsksForTheFrontAttackersSideAndTheGrapplePartnersTag)
+{
+    const GameAnimServices saved = GetGameAnimServices();
+    BindCharacterAnimServices();
+    GetGameAnimServices().isPlayer = [](RenID ren) { return RenIsLocalPlayer(ren); };
+    record.playerBlocking = true;
+    const RenID player = MakePlayer("player");
+    RenAttribSetFloat(player, 0xbf62d706, 10.0f);
+    const RenID partner = MakeAI("partner", VintraMath::Vec4(0, 0, 2, 1));
+    Char(partner).selectionTag = NameCrc("Brute");
+    Char(player).grapplePartner = partner;
+    Char(player).AllocateSelectionTags(3);
+    Char(player).AddAttacker(partner, VintraMath::Vec4(0, 0, 2, 1), AttackSideTag(1));   // from its left: our right
+    GameBlockSelectionContext context(player);
+    context.Init(nullptr, nullptr, nullptr);
+    ASSERT_EQ(context.mRequiredDescriptorCount, 2);
+    EXPECT_EQ(context.mRequiredDescriptors[0], NameCrc("RightUp"));
+    EXPECT_EQ(context.mRequiredDescriptors[1], NameCrc("Brute"));
+    // A character without an allocated list asks for nothing.
+    GameBlockSelectionContext other(partner);
+    other.Init(nullptr, nullptr, nullptr);
+    EXPECT_EQ(other.mRequiredDescriptorCount, 0);
+    GetGameAnimServices() = saved;
 }

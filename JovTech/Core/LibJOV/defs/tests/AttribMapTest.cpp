@@ -31,7 +31,8 @@ protected:
         tags[7] = AttribTagSpec{};
         group = AttribTagGroup{NameCrc("Stats"), "Stats", "Stats", 0, {NameCrc("Actor"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
         otherTags[0] = tagSpec("Colour", DT_INT, 0);
-        otherTags[1] = AttribTagSpec{};
+        otherTags[1] = AttribTagSpec{kCrcOnly, nullptr, DT_INT, DefIntValue(7), kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr};
+        otherTags[2] = AttribTagSpec{};
         other = AttribTagGroup{NameCrc("Look"), "Look", "Look", 0, {NameCrc("Actor"), 0, 0, 0}, otherTags, 0, nullptr, nullptr, nullptr};
         RegisterAttribTagGroup(&group);
         RegisterAttribTagGroup(&other);
@@ -47,7 +48,8 @@ protected:
     uint32_t T(const char* name) { return NameCrc(name); }
 
     AttribTagSpec tags[8];
-    AttribTagSpec otherTags[2];
+    static constexpr uint32_t kCrcOnly = 0x0a4756ab;   // a tag the data names only by its CRC
+    AttribTagSpec otherTags[3];
     AttribTagGroup group{};
     AttribTagGroup other{};
     AttribMap map{};
@@ -67,6 +69,15 @@ TEST_F(AttribMaps, RegistrationSkipsMisnamedAndRepeatedTags)
     EXPECT_EQ(FindAttribTagSpec(0), nullptr);
     EXPECT_EQ(FindAttribTagSpec(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(FindAttribTagGroup(T("Look")), &other);
+}
+
+TEST_F(AttribMaps, ATagWithoutANameIsKnownByItsCrc)
+{
+    ASSERT_TRUE(AttribTagExists(kCrcOnly));
+    EXPECT_EQ(otherTags[1].mGroup, &other);
+    EXPECT_EQ(AttribMapGetInt(map, kCrcOnly), 7);
+    AttribMapSetInt(map, kCrcOnly, 3);
+    EXPECT_EQ(AttribMapGetInt(map, kCrcOnly), 3);
 }
 
 TEST_F(AttribMaps, MissingTagsReadAsDefaults)
