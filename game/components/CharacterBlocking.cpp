@@ -195,7 +195,8 @@ void CharacterComp::BlockCounter(RenID, RenID attacker, GameDamage& damage)
         SetIn(kIn_BlockCounterLightning, true);
         if (attackerEvents)
             SetInOf(attacker, kIn_LightningEnemyProjectile);
-        // Sending the projectile back is the projectile system's.
+        if (IsPlayerRen(owner) && damage.source && GetQuorvaneServices().reflectProjectile)
+            GetQuorvaneServices().reflectProjectile(owner, damage.source);
         break;
     default: break;
     }

@@ -151,6 +151,18 @@ void VurorLockState::BeginWindow(EventComp* events, uint32_t windowCrc)
     lockPower = windowCrc == push ? NameCrc("Push") : windowCrc == lightning ? NameCrc("Lightning") : 0u;
 }
 
+void VurorLockState::StartOnTarget()
+{
+    const CharacterComp* self = FindCharacterComp(owner);
+    const RenID target = self ? self->GetTargetRen() : 0;
+    const CharacterComp* other = FindCharacterComp(target);
+    EventComp* events = gpEventManager ? gpEventManager->GetEventComp(target) : nullptr;
+    if (!other || !events || events->WindowCount(kWindow_VurorLock) <= 0)
+        return;
+    if (GetQuorvaneServices().startVurorLock)
+        GetQuorvaneServices().startVurorLock(owner, target, other->vurorLock.lockPower);
+}
+
 void VurorLockState::EndWindow(EventComp* events)
 {
     if (events)

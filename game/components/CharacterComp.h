@@ -78,6 +78,9 @@ struct VurorLockState {
 
     void BeginWindow(EventComp* events, uint32_t windowCrc);
     void EndWindow(EventComp* events);
+    // Against the owner's target (the player's explicit target or the AI's)
+    // while the target holds a vazid-lock window open.
+    void StartOnTarget();
 };
 
 // Power multipliers in field order.

@@ -275,6 +275,17 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
         const uint16_t kind = DamageSourceKind(damage);
         if (kind == 1)
             amount *= PlayerFactorOf(damage.attacker, PlayerFactor::kCritical);
+        AbilityAssetKey chanceAbility;
+        float chance = 0.0f;
+        if ((kind == 1 || kind == 2) && services.playerChanceAbility && services.executeAbility &&
+            services.playerChanceAbility(damage.attacker, chanceAbility, chance) && !chanceAbility.IsEmpty() &&
+            RandomDraw() <= chance) {
+            AbilityData data;
+            data.target = owner;
+            services.executeAbility(damage.attacker, chanceAbility, data, false, false);
+            if (GetGameQuorvaneComp(owner) != this)
+                return 0.0f;   // the ability ended the victim
+        }
         if ((kind == 1 || kind == 2 || kind == 4 || kind == 9) && (type == 8 || type == 10))
             amount *= PlayerFactorOf(damage.attacker, PlayerFactor::kElectric);
     }

@@ -162,9 +162,12 @@ bool GameQuorvaneComp::OnAnimCue(uint32_t nameCrc, uint32_t nodeId)
         health.flags &= ~kMeterInvulnerable;
     } else if (nameCrc == Crc("PreAbilityAim") || nameCrc == Crc("Ability")) {
         ExecuteCueAbility(nameCrc, nodeId);
+    } else if (nameCrc == Crc("VurorLockStart")) {
+        if (character)
+            character->vurorLock.StartOnTarget();
     }
-    // "VurorLockStart" and "TriggerNextFinishingMoveNextStage" belong to the
-    // vazid lock and the finishing moves, which take them up when they arrive.
+    // "TriggerNextFinishingMoveNextStage" belongs to the finishing moves,
+    // which take it up when they arrive.
     return true;
 }
 

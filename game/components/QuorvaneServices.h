@@ -94,6 +94,12 @@ struct QuorvaneServices {
     void (*playerDeath)(RenID player) = nullptr;
     void (*playerSwitch)(RenID player, PlayerSwitch what, bool on) = nullptr;
     void (*playerReward)(RenID player, PlayerReward what, RenID victim, float amount, int kind, RenID object) = nullptr;
+    // The ability a player's hit may set off and the chance it does; false when it has none.
+    bool (*playerChanceAbility)(RenID player, AbilityAssetKey& ability, float& chance) = nullptr;
+    // Sends a projectile back when it is one whose reflect flag is set.
+    void (*reflectProjectile)(RenID player, RenID projectile) = nullptr;
+    // Starts a vazid lock of the owner against the target with the target's lock power.
+    void (*startVurorLock)(RenID owner, RenID target, uint32_t power) = nullptr;
 
     // The AI.
     RenID (*aiTarget)(RenID ai) = nullptr;                                    // 0 when empty

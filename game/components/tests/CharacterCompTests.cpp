@@ -884,3 +884,50 @@ TEST_F(CharacterTest, BlockSelectionAsksForTheFrontAttackersSideAndTheGrapplePar
     EXPECT_EQ(other.mRequiredDescriptorCount, 0);
     GetGameAnimServices() = saved;
 }
+
+TEST_F(CharacterTest, APlayersHitSetsOffItsChanceAbilityOnlyWhenTheDrawFallsWithinTheChance)
+{
+    QuorvaneServices& s = GetQuorvaneServices();
+    s.playerChanceAbility = [](RenID, AbilityAssetKey& ability, float& chance) {
+        ability = AbilityAssetKey{77, -1};
+        chance = 0.5f;
+        return true;
+    };
+    static float draw = 0.0f;
+    s.random = [] { return draw; };
+    const RenID player = MakePlayer("player");
+    const RenID enemy = Make("enemy");
+    RenAttribSetBoolean(enemy, NameCrc("Orsek_CanDie"), true);
+    struct Case {
+        uint16_t sourceKind;
+        float draw;
+        int calls;
+    };
+    for (const Case& c : {Case{1, 0.5f, 1}, Case{2, 0.2f, 1}, Case{2, 0.6f, 0}, Case{3, 0.0f, 0}}) {
+        record.abilityCalls = 0;
+        draw = c.draw;
+        GameDamage hit = Hit(1, kLight, player);
+        DamageSourceKind(hit) = c.sourceKind;
+        Game(enemy).TakeDamage(hit, true);
+        EXPECT_EQ(record.abilityCalls, c.calls) << c.sourceKind << " " << c.draw;
+    }
+}
+
+TEST_F(CharacterTest, AVazidLockStartsOnlyAgainstATargetHoldingItsWindowOpen)
+{
+    static std::vector<uint32_t> started;
+    started.clear();
+    GetQuorvaneServices().startVurorLock = [](RenID, RenID, uint32_t power) { started.push_back(power); };
+    const RenID attacker = MakeAI("attacker");
+    const RenID target = MakeAI("target");
+    record.aiTargets[attacker] = target;
+    Game(attacker).OnAnimCue(NameCrc("VurorLockStart"), 0);
+    EXPECT_TRUE(started.empty());
+    Game(target).ApplyWindow(NameCrc("VurorLockWindow_Push"), true, 0.0f, 0);
+    Game(attacker).OnAnimCue(NameCrc("VurorLockStart"), 0);
+    EXPECT_EQ(started, (std::vector<uint32_t>{NameCrc("Push")}));
+    Game(target).ApplyWindow(NameCrc("VurorLockWindow_Push"), false, 0.0f, 0);
+    EXPECT_EQ(Char(target).vurorLock.lockPower, 0u);
+    Game(attacker).OnAnimCue(NameCrc("VurorLockStart"), 0);
+    EXPECT_EQ(started.size(), 1u);
+}
