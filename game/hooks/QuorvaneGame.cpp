@@ -6,6 +6,7 @@
 #include "engine/root/GameManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/schemas/CampaignSchema.h"
+#include "game/schemas/GlaiveDefSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
 #include "physics/CollisionTagger.h"
@@ -36,8 +37,8 @@ void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration: the move sets,
 // the character effects (with the effect markers) and the move-set signals,
-// then the game's own schemas (collision materials, campaign, spawn markers,
-// shoe types).
+// then the game's own schemas (collision materials, campaign, melee weapon
+// looks, spawn markers, shoe types).
 void QuorvaneGame::RegisterGameDefTypes()
 {
     Morvek::RegisterCollisionMaterialSchema();
@@ -46,6 +47,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     RegisterSchemaCharcterVfx();
     RegisterSchemaMovesetSignals();
     Morvek::RegisterCampaignSchema();
+    Morvek::RegisterGlaiveDefSchema();
     Morvek::RegisterSpawnerSchema();
     Morvek::RegisterShoeTypeSchema();
     Morvek::RegisterCharacterAttribSchema();

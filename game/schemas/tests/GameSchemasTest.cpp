@@ -6,6 +6,7 @@
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "game/schemas/CameraShakeSchema.h"
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/GlaiveDefSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,42 @@ TEST_F(GameSchemas, SurfaceMapsNameMaterialsAndShoesByNameCrc)
             ++count;
         EXPECT_EQ(count, c.entries) << c.map;
     }
+}
+
+TEST_F(GameSchemas, AGlaiveLookReadsItsEffectsAndLightsAndLeftOutFieldsStayEmpty)
+{
+    Morvek::RegisterGlaiveDefSchema();
+    const DEF_ASSET* asset = FindDefAsset(NameCrc("ASSET_TYPE_GLAIVEDEF"));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->mAssetName, "Glaive Def");
+    EXPECT_STREQ(asset->mAssetExtension, ".glaivedef.xml");
+    EXPECT_EQ(asset->mAssetFlags, 4u);
+    const DefTypeHandle look = DefTypeFromName("DT_EMBERBRAND");
+    ASSERT_NE(look, 0u);
+    EXPECT_EQ(asset->mDefType, look);
+
+    Definition* def = ConvertXmlTextToDefinition(
+        "<Emberbrand><mFXOn>Plenk/FX/blade_on.vfx</mFXOn><mLightEnabledColor>0.2 0.4 1 1</mLightEnabledColor>"
+        "<mLightLocatorName>tip</mLightLocatorName><mLightEnabledOuterRadius>3.5</mLightEnabledOuterRadius></Emberbrand>",
+        look);
+    ASSERT_NE(def, nullptr);
+    const auto* block = static_cast<const Morvek::EmberbrandDef*>(def->mData);
+    EXPECT_NE(block->mFXOn, 0u);
+    EXPECT_EQ(block->mFXOff, 0u);
+    EXPECT_EQ(block->mTrailEffect, 0u);
+    EXPECT_EQ(block->mLightEnabledColor.y, 0.4f);
+    EXPECT_EQ(block->mLightEnabledColor.z, 1.0f);
+    EXPECT_STREQ(block->mLightLocatorName, "tip");
+    EXPECT_EQ(block->mLightEnabledOuterRadius, 3.5f);
+    EXPECT_EQ(block->mLightDisabledColor.x, 0.0f);
+    EXPECT_EQ(block->mLightDisabledInnerRadius, 0.0f);
+    DefinitionDelete(def);
+
+    // A look with nothing in it is still a look.
+    def = ConvertXmlTextToDefinition("<Emberbrand/>", look);
+    ASSERT_NE(def, nullptr);
+    EXPECT_STREQ(static_cast<const Morvek::EmberbrandDef*>(def->mData)->mLightLocatorName, "");
+    DefinitionDelete(def);
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The melee weapon's look ("DT_EMBERBRAND", a ".glaivedef.xml" asset): the
+// effects that run while the blade is lit and when it goes out, the trails
+// the weapon draws, and its light while lit and unlit.
+
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+struct alignas(16) EmberbrandDef {
+    uint32_t mFXOn;                           // "ASSET_TYPE_VISUALFX": runs while the blade is lit
+    uint32_t mFXOff;                          // "ASSET_TYPE_VISUALFX": started when the blade goes out
+    uint32_t mFXAncillary;                    // "ASSET_TYPE_VISUALFX": runs with mFXOn
+    uint32_t mTrailEffect;                    // "ASSET_TYPE_MOTIONTRAIL": the weapon's trails
+    DefSchemaVector mLightEnabledColor;
+    char* mLightLocatorName;                  // the attached Ren that places the light; empty for the default
+    float mLightEnabledOuterRadius;
+    float mLightEnabledInnerRadius;
+    DefSchemaVector mLightEnabledAmbientFalloff;
+    DefSchemaVector mLightDisabledColor;
+    float mLightDisabledOuterRadius;
+    float mLightDisabledInnerRadius;
+    DefSchemaVector mLightDisabledAmbientFalloff;
+};
+
+void RegisterGlaiveDefSchema();  // "ASSET_TYPE_GLAIVEDEF" and "DT_EMBERBRAND"
+
+} // namespace Morvek
