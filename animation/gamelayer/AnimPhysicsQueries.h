@@ -22,6 +22,7 @@ bool FindOwnerPhysics(RenID owner, MorvekPhysicsCharacter_Base*& proxy, MorvekPh
 
 // A body's world transform, and its velocities (zero for a body the kit does not move).
 VintraMath::TQPair BodyTransform(MorvekPhysicsEntity_Base const* body);
+inline VintraMath::Vec4 BodyPosition(MorvekPhysicsEntity_Base const* body) { return BodyTransform(body).t; }
 VintraMath::Vec4 BodyLinearVelocity(MorvekPhysicsEntity_Base const* body);
 VintraMath::Vec4 BodyAngularVelocity(MorvekPhysicsEntity_Base const* body);
 

@@ -1,5 +1,8 @@
 #include "animation/gamelayer/AnimationComp.h"
 
+#include "animation/gamelayer/RenBehaviorScriptListener.h"
+#include "physics/MorvekPhysicsObjects.h"
+
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSetGroupParser.h"
 #include "animation/core/ParamSetter.h"
@@ -59,6 +62,9 @@ AnimationComp::AnimationComp(RenID ownerId) : owner(ownerId), renRecord(RenGetRe
     LoadChoreSetResource(resource);
     if (resource && resource[0] != '\0')
         choreManager = ChoreManager::Create(owner, resource);
+    float const now = GetAnimationCompServices().gameTime ? *GetAnimationCompServices().gameTime : 0.0f;
+    for (int hand = 0; hand < 2; ++hand)
+        refillTime[hand] = refilledAt[hand] = now;
 }
 
 void AnimationComp::LoadChoreSetResource(const char* name)
@@ -67,7 +73,13 @@ void AnimationComp::LoadChoreSetResource(const char* name)
         Animation::LoadChoreSetsByName(name);
 }
 
-AnimationComp::~AnimationComp() { ReleaseOwnedObjects(); }
+AnimationComp::~AnimationComp()
+{
+    StopPhysicalCharacter(true, false);
+    ReleaseOwnedObjects();
+    if (scriptListener)
+        scriptListener->comp = nullptr;
+}
 
 void AnimationComp::BindSiblingComps()
 {
@@ -77,12 +89,19 @@ void AnimationComp::BindSiblingComps()
     for (int i = 0; i < count && entries; ++i)
         if (entries[i].boneCrc != 0 && entries[i].word == 0 && entries[i].boneIndex >= 0)
             hasKeyframedBodies = true;
+    CreateBehaviorCharacter();
     if (renRecord && renRecord->location)
         renRecord->location->SetSectorMobile(true);
 }
 
 void AnimationComp::ReleaseOwnedObjects()
 {
+    for (MorvekPhysicsConstraint_Base*& constraint : grabConstraints) {
+        delete constraint;
+        constraint = nullptr;
+    }
+    delete behaviorCharacter;
+    behaviorCharacter = nullptr;
     if (choreManager) {
         choreManager->ClearNodes(true);
         delete choreManager;
@@ -264,6 +283,13 @@ void AnimationComp::ThinkStep(float dt)
 {
     componentAge += dt;
     frameTime = dt;
+    if (behaviorCharacter && choreManager) {
+        UpdateGrabStrengths(dt);
+        // A body that stays deformed for a second is given back to animation.
+        if (behaviorCharacter->GetDeformationTime() >= 1.0f)
+            StopPhysicalCharacter(true, false);
+    }
+    UpdateBlendToAnimation(dt);
     // Entities carried on bones follow this frame's animation in the react pass.
     if (gpAttachmentManager)
         gpAttachmentManager->MarkDirty(RenGetRecord(owner));

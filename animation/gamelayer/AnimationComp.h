@@ -7,6 +7,9 @@
 
 #include "animation/gamelayer/ChoreManager.h"
 
+#include <BehaviorData.h>
+#include <BehaviorSklMgr.h>
+
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 
@@ -15,9 +18,13 @@
 
 #include <cstdint>
 
+class MorvekPhysicsConstraint_Base;
+class MorvekPhysicsEntity_Base;
+
 namespace Morvek {
 
 class MoveSetComp;
+struct RenBehaviorScriptListener;
 
 // One entry of the physics component's body list: a body that follows the
 // bone when boneCrc is set, boneIndex is 0 or more and word is 0.
@@ -42,6 +49,32 @@ struct AnimationCompServices {
     void (*runJiggle)(RenID owner) = nullptr;
     // The entity's player or AI controller fills a block's parameters.
     void (*fillBlockParams)(RenID owner, uint32_t chore, uint32_t block, Animation::Params& params) = nullptr;
+
+    // Physical behaviours. The engine's game clock (none: 0).
+    float const* gameTime = nullptr;
+    // A named event to a script listener's entity, with no data.
+    void (*sendNamedEvent)(const char* name, RenID target, const char* sender) = nullptr;
+    // A bit of the entity's event-state word; false (value untouched) without an event component.
+    bool (*eventBit)(RenID entity, int bit, bool& value) = nullptr;
+    void (*setEventBit)(RenID entity, int bit) = nullptr;
+    bool (*isDead)(RenID entity) = nullptr;
+    RenID (*linkedCharacter)(RenID entity) = nullptr;  // whom the character component links the entity to
+    // The climbable edges nearest the point within the radius, at most max; their count.
+    struct Edge {
+        VintraMath::Vec4 start, end;
+        RenID owner = 0;
+        void const* destructibleInfo = nullptr;  // the edge's destructible-object info, null for none
+    };
+    int (*findEdges)(VintraMath::Vec4 const& centre, float radius, Edge* out, int max) = nullptr;
+    // The body of a destructible object for an edge's info; null when there is none.
+    MorvekPhysicsEntity_Base* (*destructibleBody)(RenID owner, void const* info) = nullptr;
+    // The AI characters within the radius of the point, at most max; their count.
+    int (*aisInRadius)(VintraMath::Vec4 const& centre, float radius, RenID* out, int max) = nullptr;
+    // The AI component's depth of the ground check under a lying body; false without an AI component.
+    bool (*groundCheckDepth)(RenID entity, float& depth) = nullptr;
+    void (*requestStop)(RenID entity) = nullptr;  // the mobility component stops
+    // A grab notice to the entity from the owner.
+    void (*sendOnGrab)(RenID to, RenID from, bool isLeftHand, bool isConstraining) = nullptr;
 };
 AnimationCompServices& GetAnimationCompServices();
 
@@ -139,7 +172,156 @@ public:
 
     void RemoveKeyframedBodies();
 
+    // --- physical behaviours ---------------------------------------------------------------
+    // Events the behaviour kit reports to the component.
+    enum BehaviorEvent : int {
+        kEventUnknown = 0, kEventCollision = 13, kEventConstrainLeftHand = 15, kEventConstrainRightHand = 16
+    };
+    class AnimBehaviorFeedback : public BehaviorFeedback {
+    public:
+        explicit AnimBehaviorFeedback(AnimationComp* comp) : mComp(comp) {}
+        void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& params,
+                             BehaviorContact const* contact) override;
+        bool received[BehaviorSklMgr::kEventCount] = {};
+
+    private:
+        AnimationComp* mComp;
+    };
+    class CollisionBehaviorFeedback : public BehaviorFeedback {
+    public:
+        explicit CollisionBehaviorFeedback(AnimationComp* comp) : mComp(comp) {}
+        void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& params,
+                             BehaviorContact const* contact) override;
+
+    private:
+        AnimationComp* mComp;
+    };
+
+    bool CreateBehaviorCharacter();
+    bool HasPhysicalCharacter() const { return behaviorCharacter != nullptr; }
+    bool IsBlendingToAnimation() const { return behaviorCharacter && blendState != 0; }
+    bool IsBehaviorBodyAvailable() const;
+    bool BehaviorsDrivePosition() const;
+    bool BehaviorsDriveRotation() const;
+    bool ConsumeBehaviorEvent(int index, bool clear);
+    int GetPhysicalPartCount() const;
+    MorvekPhysicsEntity_Base* GetPhysicalPart(int index) const;
+    MorvekPhysicsEntity_Base* FindPhysicalPartByBone(uint32_t boneCrc) const;
+    uint32_t GetPhysicalPartForEntity(MorvekPhysicsEntity_Base const* body) const;  // the part's descriptor
+    bool IsPhysicalPartEnabled(int index) const;
+    void AddBehaviorFeedback(BehaviorFeedback* receiver);
+    void RemoveBehaviorFeedback(BehaviorFeedback* receiver);
+    void SetScriptListener(RenBehaviorScriptListener* listener);
+
+    bool StartBehavior(uint32_t nameCrc, BehaviorData::ParameterOverrideData const* params, bool driving,
+                       bool exclusiveCollision);
+    bool StopBehavior(uint32_t nameCrc);
+    void StopAllBehaviors();
+    bool StopPhysicalCharacter(bool restoreCollision, bool freezeAnimation);  // whether a body was active
+    bool ReturnFromBehaviorControl(BehaviorData::ParameterOverrideData const* blend, float duration,
+                                   BehaviorData::ParameterOverrideData const* behavior, bool throughBehavior);
+    void CancelBlendToAnimation();
+    void UpdateBlendToAnimation(float dt);
+    void SetStationaryTimers(float time, float minSpeed, float delay, bool onlyIfDisabled);
+    bool StationaryTimersExpired(float elapsed);
+    void ResetStationaryTimers();
+    bool IsBodyStationary();
+    // What the entity stands on does over a frame: its velocity (with the
+    // turn's share at the reference point) and its turn about y.
+    void GetSupportMotion(VintraMath::Vec4& velocity, VintraMath::Mat44& rotation) const;
+    void ForwardBehaviorEventToScript(int index, BehaviorData::ParameterOverrideData const& params);
+
+    // Get-ups.
+    enum GetupPosition : int32_t {
+        kGetupNone = 0, kGetupFront = 1, kGetupBack = 2, kGetupLeft = 3, kGetupRight = 4, kGetupUpright = 5,
+        kGetupSlidingFront = 6, kGetupSlidingBack = 7, kGetupAirborneUpright = 8, kGetupAirborneUpsideDown = 9
+    };
+    int32_t DetermineGetupPosition();
+    int32_t DetermineAirbornePosition() const;
+    bool IsLyingDown() const;
+    bool IsBodyStraight() const;
+    Animation::PlaybackHandle BeginGetup(int32_t position, uint32_t chore, bool chooseRandom, uint32_t block,
+                                         float blendFraction);
+
+    // Hands: grabs and the overlay slots.
+    enum Limb : int32_t { kLeftHand = 0, kRightHand = 1, kLeftFoot = 2, kRightFoot = 3, kNoLimb = 5 };
+    enum OverlaySlot : int { kSlotLeftHand = 0, kSlotRightHand = 1, kSlotFace = 2 };
+    static constexpr float kNothingFound = 3.4028235e38f;
+    bool PlaySlotChore(int slot, uint32_t chore, uint32_t block);
+    void StopSlotChore(int slot);
+    bool GrabWithHand(int hand, MorvekPhysicsEntity_Base* held, VintraMath::Vec4 const& heldPivot,
+                      VintraMath::Vec4 const& handPivot, float strength);
+    bool GrabPointWithHand(int hand, VintraMath::Vec4 const& point, VintraMath::Vec4 const& handPivot, float strength);
+    bool GrabWithLeftHand(MorvekPhysicsEntity_Base* held, VintraMath::Vec4 const& heldPivot,
+                          VintraMath::Vec4 const& handPivot, float strength)
+    {
+        return GrabWithHand(kLeftHand, held, heldPivot, handPivot, strength);
+    }
+    bool GrabWithRightHand(MorvekPhysicsEntity_Base* held, VintraMath::Vec4 const& heldPivot,
+                           VintraMath::Vec4 const& handPivot, float strength)
+    {
+        return GrabWithHand(kRightHand, held, heldPivot, handPivot, strength);
+    }
+    void ReleaseLeftHandGrab() { ReleaseHandGrab(kLeftHand); }
+    void ReleaseRightHandGrab() { ReleaseHandGrab(kRightHand); }
+    void ReleaseHandGrab(int hand);
+    bool ReleaseGrabIfBroken(int hand);
+    void ReleaseAllGrabs();
+    MorvekPhysicsEntity_Base* GetHandHeldEntity(int hand);
+    void SetGrabStrength(float strength);
+    void UpdateGrabStrengths(float dt);
+    static float ClosestPointOnSegment(VintraMath::Vec4 const& a, VintraMath::Vec4 const& b, VintraMath::Vec4 const& p,
+                                       VintraMath::Vec4& out);
+    struct GrabTarget {
+        RenID owner = 0;
+        VintraMath::Vec4 start, end, point;
+        MorvekPhysicsEntity_Base* body = nullptr;
+        uint32_t word = 0;
+        void const* destructibleInfo = nullptr;
+    };
+    float FindNearestLedge(MorvekPhysicsEntity_Base* hand, float radius, GrabTarget& out) const;
+    float FindNearestGrabLimb(int hand, MorvekPhysicsEntity_Base* handPart, float radius, GrabTarget& out);
+    float FindNearestGrabTarget(int hand, MorvekPhysicsEntity_Base* handPart, float radius, GrabTarget& out);
+    bool UpdateHandGrab(int hand, float radius, float reach, bool& grabbed, float strength, bool& found,
+                        VintraMath::Vec4& grabPoint, bool grabNow);
+
+    MorvekPhysicsConstraint_Base* grabConstraints[2] = {};  // left, right
+    float grabStrength[2] = {10.0f, 10.0f};
+    float grabStrengthRate[2] = {-0.5f, -0.5f};
+    float maxGrabStrength = 10.0f;
+    bool grabStrengthChanges = true;
+    float refillTime[2] = {};
+    float refilledAt[2] = {};
+    int32_t partnerLimb[2] = {kNoLimb, kNoLimb};
+    RenID limbPartners[4] = {};
+    VintraMath::Vec4 grabTargetStart, grabTargetEnd;
+    uint32_t grabTargetWord = 0;
+    float collisionGraceTime = 0.2f;
+    float lastHitImpulse = 0.0f;
+    VintraMath::Vec4 lastHitPosition;
+    bool behaviorDriving = false;
+    BehaviorSklMgr* behaviorCharacter = nullptr;
+    int32_t blendState = 0;
+    float blendTimer = 0.0f, blendDelay = 0.0f, blendDuration = 0.0f;
+    BehaviorData::ParameterOverrideData blendParams;
+    bool blendParamsGiven = false;
+    bool blendThroughBehavior = false;
+    float stationaryTimer = 0.0f, stationaryTime = 1.0f, minAverageSpeed = 0.5f, checkDelay = 0.0f,
+          checkDelayTimer = 0.0f;
+    AnimBehaviorFeedback animFeedback{this};
+    CollisionBehaviorFeedback collisionFeedback{this};
+    bool collisionFeedbackEnabled = true;
+    bool hardHitVoicePending = false;
+    RenBehaviorScriptListener* scriptListener = nullptr;
+    Animation::PlaybackHandle overlaySlots[3] = {};
+    uint32_t ragdollPhysicsAsset = 0;
+    uint32_t savedCollisionFlags = 0;
+
 private:
+    // The ball-and-socket joint of the hand's part (by bone name) to the held
+    // body or, without one, to the world point; false when the hand may not grab.
+    bool MakeGrabConstraint(int hand, const char* partName, MorvekPhysicsEntity_Base* held,
+                            VintraMath::Vec4 const& heldPivot, VintraMath::Vec4 const& handPivot, float strength);
     void ApplyRootRotation();
     void DriveKeyframedBodies(float dt);
     void GetBoneWorldMatrix(int bone, VintraMath::TQPair const& root, VintraMath::Mat44& out) const;

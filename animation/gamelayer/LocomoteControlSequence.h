@@ -6,6 +6,7 @@
 // it turned around. Entries older than the window, and the oldest past the
 // capacity, are dropped as new ones come in.
 
+#include <cstddef>
 #include <deque>
 
 namespace Morvek {

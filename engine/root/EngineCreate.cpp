@@ -379,6 +379,9 @@ void BindAnimationHooks(DisplayHooks& display)
     GetGameCompHooks().hasAnimationComp = [](RenID ren) {
         return gpAnimationManager != nullptr && gpAnimationManager->HasAnimationComp(ren);
     };
+    // Hand grabs refill on the game clock; a dead body's behaviours collide as one.
+    GetAnimationCompServices().gameTime = &gEngineGameTime;
+    GetAnimationCompServices().isDead = [](RenID ren) { return gpGameManager != nullptr && gpGameManager->IsRenDead(ren); };
     GetChoreManagerServices().routeEvent = [](uint32_t eventCrc, RenID owner) {
         if (gpMcGuffinSystem)
             gpMcGuffinSystem->RouteEvent(eventCrc, reinterpret_cast<void*>(uintptr_t(owner)), owner);
