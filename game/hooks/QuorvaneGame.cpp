@@ -38,7 +38,7 @@ void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration: the move sets,
 // the character effects (with the effect markers) and the move-set signals,
 // then the game's own schemas (collision materials, campaign, melee weapon
-// looks, spawn markers, shoe types).
+// looks, locomotion, spawn markers, shoe types).
 void QuorvaneGame::RegisterGameDefTypes()
 {
     Morvek::RegisterCollisionMaterialSchema();
@@ -48,6 +48,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     RegisterSchemaMovesetSignals();
     Morvek::RegisterCampaignSchema();
     Morvek::RegisterGlaiveDefSchema();
+    Morvek::RegisterLocomotionSchema();
     Morvek::RegisterSpawnerSchema();
     Morvek::RegisterShoeTypeSchema();
     Morvek::RegisterCharacterAttribSchema();

@@ -14,6 +14,7 @@ void RegisterCollisionMaterialSchema();  // "CollisionMaterial": "Default" 0, th
 void RegisterCameraShakeSchema();
 void RegisterRAnimPlenkSchema();         // the game's ten parameter-setter types and their keyword maps
 void RegisterCampaignSchema();
+void RegisterLocomotionSchema();        // "ASSET_TYPE_LOCOMOTION": the locomotion definitions and their contexts
 void RegisterSpawnerSchema();
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs

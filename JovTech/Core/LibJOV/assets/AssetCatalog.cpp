@@ -761,6 +761,7 @@ bool AssetCatalog::BindFailureAsset(AssetCatalogItem* item, const char*)
     item->mBaseNameCrc = failure->mBaseNameCrc;
     item->mFolderCrc = failure->mFolderCrc;
     item->mSize = failure->mSize;
+    item->mPackId = failure->mPackId;   // read from the pack the failure asset is in
     item->mName = failure->mName;
     item->mOwnsName = false;
     item->mBaseNameOffset = failure->mBaseNameOffset;
