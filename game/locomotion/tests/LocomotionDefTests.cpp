@@ -8,12 +8,14 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "engine/world/tests/WorldTestSupport.h"
-#include "game/schemas/GameSchemas.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "game/hooks/QuorvaneGame.h"
 #include "tests/support/LocomotionWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -30,7 +32,9 @@ protected:
     void SetUp() override
     {
         WorldFixture::SetUp();
-        Morvek::RegisterLocomotionSchema();
+        // The game's registration hook brings the locomotion schema.
+        std::unique_ptr<Morvek::GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+        hooks->RegisterGameDefTypes();
     }
 
     // Writes the definitions (name, file) and the failure asset, and opens the pack.
@@ -52,6 +56,15 @@ TEST_F(LocomotionDefTest, ADefinitionLoadsThroughTheCatalogWithItsStartUpValues)
     Locomotion empty;
     empty.contexts = {{"Nav", {}}};
     Open({{"sample", LocomotionWrite::NavAndCombat()}, {"empty", empty}});
+
+    const DEF_ASSET* asset = FindDefAsset(NameCrc("ASSET_TYPE_LOCOMOTION"));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(NameCrc("ASSET_TYPE_LOCOMOTION"), 0x2EE7FBD6u);
+    EXPECT_STREQ(asset->mAssetExtension, ".locomotion.xml");
+    EXPECT_EQ(asset->mAssetFlags, 0x100u);   // flags 0, and preloadable once a pack opened
+    EXPECT_STREQ(asset->mFailurePath, kFailurePath);
+    EXPECT_EQ(asset->mDefType, Def::DefTypeFromName("DT_LOCOMOTION"));
+    EXPECT_NE(Def::DefTypeFromName("DT_LOCOMOTION_CONTEXT"), 0u);
 
     Morvek::LocomotionDefHolder holder;
     ASSERT_TRUE(holder.Acquire(KeyOf("empty")));
