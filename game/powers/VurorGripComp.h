@@ -1,0 +1,173 @@
+// A gripping character's hold on up to twenty objects and characters: the
+// slots with their states and parameters, and the slot operations that the
+// abilities, the player's steering, AI and scripts call. Each change tells
+// the gripped Ren through its move-set signals and a grip message.
+#pragma once
+
+#include "engine/entity/Ren.h"
+#include "engine/root/GameMessage.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Morvek {
+
+class EventComp;
+
+// One grip slot. A plain record: reactions receive a copy (CopyGripParams).
+struct VurorGripParams {
+    enum State : int32_t {
+        kReserved = 0,
+        kEnded = 1,
+        kLiftStart = 2,
+        kLifting = 3,
+        kHolding = 4,
+        kMoving = 5,
+        kChoking = 6,
+        kDropped = 7,
+        kThrown = 8,
+        kThrownAtTargetFirstFrame = 9,
+        kThrownAtTarget = 10,
+        kImpaled = 12,
+        kFrozen = 15,
+    };
+
+    VurorGripParams() { Invalidate(); }
+    void Invalidate();   // a free slot; the hold drive, choke values and choke ability are kept
+
+    int32_t state = 0;
+    RenID ren = 0;                 // 0: a free slot
+    int32_t leader = -1;           // the slot this one follows; -1 none
+    float timeInState = 0.0f;
+    // Lift: liftHeight, liftMaxTime, liftVuror, (unused), liftCounterVurorScaler,
+    // liftLinearDamping, liftAngularDamping, liftMaxLinearVelocity, liftMaxAngularVelocity.
+    float lift[9] = {};
+    VintraMath::Vec4 moveScale;
+    float moveDirection[3] = {};
+    float moveDamping[3] = {};
+    float gravitateOffset = 1.0f;
+    float translateVuror = 0.0f, translateCounterVurorScaler = 0.0f, translateLinearDamping = 0.0f,
+          translateAngularDamping = 0.0f, translateMaxAngularVelocity = 0.0f, translateMaxLinearVelocity = 0.0f;
+    float holdLinearDamping = 0.0f, holdAngularDamping = 0.0f, holdMaxLinearVelocity = 0.0f,
+          holdMaxAngularVelocity = 0.0f;
+    bool aimAtTarget = false;
+    float maxFlightTime = 0.0f;
+    float throwValues[2] = {};     // carried for the abilities and reactions
+    bool useGivenDirection = false;
+    float throwRequestDirection[3] = {};
+    float throwSpeed = 0.0f;
+    float guidanceTime = 0.0f;
+    RenID throwTarget = 0;
+    float impale[3] = {};          // impaleDuration first
+    uint32_t chokeDamageAbility = 0;   // asset key of the ability shaping the choke damage; 0 none
+    float chokeDamageMin = 0.0f, chokeDamageMax = 0.0f;
+    float crushVuror = 0.0f, crushVurorGrowth = 0.0f;
+    float victimEnergyDrain = 0.0f, ownerEnergyGain = 0.0f;
+    float liftTarget[3] = {};
+    float linkOffset[3] = {};
+    bool quickGrip = false;
+    float quickGripTime = 0.0f;
+    float verticalBand = -1.0f;    // -1: no band
+    float minDistance = -1.0f;     // -1: no ring
+    float maxDistance = -1.0f;
+    bool emptyGrip = false;        // the slot grips nothing
+    bool noReleaseReaction = false;
+    uint32_t throwAbility = 0;     // asset key of the throw-at-target search's ability; 0 none
+    RenID autoTarget = 0;
+    float retargetTimer = 0.0f;
+    bool restoreNavigationToggle = false;
+};
+
+// What a throw asks of a slot.
+struct VurorGripThrowRequest {
+    bool aimAtTarget = false;
+    float maxFlightTime = 0.0f;
+    float values[2] = {};
+    bool useGivenDirection = false;
+    VintraMath::Vec4 direction;
+    float speed = 0.0f;
+    float guidanceTime = 0.0f;
+    RenID target = 0;
+};
+
+// Tells a gripped Ren (or the parent it hangs on) what the grip did to it.
+class MsgNotifyVurorGrip : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyVurorGrip)
+    struct Fields {
+        uint32_t type;     // name CRC of "Lift", "QuickGrip", "Drop", "Throw", "Invalidate" or "Replace"
+        RenID locator;     // the gripped Ren when the message went to its parent; else 0
+    };
+    MsgNotifyVurorGrip(uint32_t type, RenID locator);
+    GameMessage* Clone() const override { return new MsgNotifyVurorGrip(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+class VurorGripComp {
+public:
+    static constexpr int kSlotCount = 20;
+
+    explicit VurorGripComp(RenID owner);
+    ~VurorGripComp();
+    VurorGripComp(const VurorGripComp&) = delete;
+    VurorGripComp& operator=(const VurorGripComp&) = delete;
+
+    static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
+    static void operator delete(void* block);
+
+    void Init();   // binds the owner's event component and clears the choke state
+
+    static bool IsSlotIndex(int slot) { return slot >= 0 && slot < kSlotCount; }
+    VurorGripParams* Slot(int slot) { return IsSlotIndex(slot) ? &slots[slot] : nullptr; }   // null out of range
+
+    int FindGrippedSlot(RenID ren) const;                  // -1 none; Ren 0 finds the first free slot
+    int FindOrAllocateSlot(RenID ren, bool makeFocus);     // -1 when every slot holds another Ren
+    bool LinkSlots(int leader, int follower, const float offset[3]);   // false for a bad or equal pair
+    void ChangeSlotState(int slot, int state);             // a quick grip refuses state 5
+    void StartGrip(int slot, const float liftParams[9]);
+    void HoldSlot(int slot);
+    void ReleaseSlot(int slot);
+    void ThrowSlot(int slot, const VurorGripThrowRequest& request);   // a release without a usable direction
+    void ImpaleSlot(int slot, const float values[3]);      // the followers are dropped
+    void InvalidateSlot(int slot);
+    void ReleaseAll();                                     // every active slot and every empty grip
+    bool ReplaceSlotRen(RenID ren, int slot);              // false for a bad index
+    bool CopyGripParams(RenID ren, VurorGripParams& out) const;   // false (nothing copied) when not held
+    const float* GetThrowDirection() const { return throwDirection; }
+    bool HasGrippedObjectInWorld() const;
+    void ComputeThrowDirection(const float direction[3], RenID target);
+    void QueueLastInputDirForThrow() { queuedThrowDirection = lastInputDirection; }
+    void RecordInputDirection(const VintraMath::Vec4& direction) { lastInputDirection = direction; }
+    const VintraMath::Vec4& GetLastInputDirection() const { return lastInputDirection; }
+    void ClearOwnerAimFlags();
+
+    RenID owner;
+    VintraMath::Vec4 lastInputDirection;    // zero once the stick has rested 0.15 s
+    VintraMath::Vec4 queuedThrowDirection;
+    float throwDirection[3] = {};
+    float stickIdleTime = 0.0f;
+    EventComp* ownerEvents = nullptr;
+    int32_t currentSlot = -1;
+    bool chokeMode = false;
+    bool victimDefeated = false;
+    RenID focus = 0;
+    float chokeTimerEnd = 0.0f, chokeTimerStart = 0.0f;
+    int32_t chokeTimerMarker = -1;
+    bool settled = false;
+    RenID anchorRen = 0;   // the focus of a grip without an object
+    VurorGripParams slots[kSlotCount];
+
+private:
+    enum class Op { kStart, kHold, kRelease, kThrow, kImpale, kInvalidate };
+    // The operation on the slot, then on each follower in index order and on
+    // theirs; `seen` keeps a linked loop from running a slot twice.
+    void Run(int slot, Op op, const void* arg, uint32_t& seen);
+    void RunOne(int slot, Op op, const void* arg);
+    void SendGripMessage(int slot, const char* type);
+    void RestoreNavigation(int slot);
+};
+
+} // namespace Morvek

@@ -1,0 +1,389 @@
+// The grip component's slots: allocation, links, states and the signals and
+// messages the gripped Ren receives, throws, releases and bad slot indices;
+// and the manager's look-ups.
+
+#include "game/locomotion/tests/MoveSetTestSupport.h"
+
+#include "game/components/QuorvaneServices.h"
+#include "game/powers/VurorGripManager.h"
+
+#include "animation/gamelayer/AttacheeManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace MoveSetTest;
+using Morvek::GameMessage;
+using Morvek::MsgNotifyVurorGrip;
+using Morvek::Ren;
+using Morvek::RenCreate;
+using Morvek::RenDestroy;
+using Morvek::RenIsValid;
+using Morvek::VurorGripComp;
+using Morvek::VurorGripParams;
+using Morvek::VurorGripThrowRequest;
+using Morvek::gpAttacheeManager;
+using Morvek::gpGameMessageMgr;
+using Morvek::gpLocationManager;
+using Morvek::gpVurorGripManager;
+
+namespace {
+
+struct Heard {
+    RenID receiver;
+    uint32_t type;
+    RenID locator;
+};
+std::vector<Heard>* gHeard = nullptr;
+
+class GripTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        Open({{"main", {"Idle", {{"Idle"}}}}});
+        gHeard = &heard;
+        Morvek::ResetQuorvaneServices();
+        gpGameMessageMgr = new Morvek::GameMessageMgr;
+        gpVurorGripManager = new Morvek::VurorGripManager;
+        owner = Make("gripper");
+        grip = gpVurorGripManager->CreateVurorGripComp(owner);
+        gpVurorGripManager->InitVurorGripComp(owner);
+    }
+    void TearDown() override
+    {
+        delete gpVurorGripManager;
+        gpVurorGripManager = nullptr;
+        delete gpGameMessageMgr;
+        gpGameMessageMgr = nullptr;
+        gHeard = nullptr;
+        Morvek::ResetQuorvaneServices();
+        Fixture::TearDown();
+    }
+
+    // A character with a move set, a position and a message component that records grip messages.
+    RenID Make(const char* name, const VintraMath::Vec4& position = VintraMath::Vec4(0, 0, 0, 1))
+    {
+        Ren* ren = RenCreate(name, 0);
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id);
+        Morvek::RenRecordSetPosition(ren, position);
+        Character(id, "main");
+        Listen(id);
+        return id;
+    }
+    void Listen(RenID id)
+    {
+        gpGameMessageMgr->GetOrCreateMessageComp(id)->RegisterHandler(
+            MsgNotifyVurorGrip::Type(), [](const GameMessage& m, RenID, RenID receiver) {
+                const auto& f = static_cast<const MsgNotifyVurorGrip&>(m).Get();
+                gHeard->push_back({receiver, f.type, f.locator});
+                return true;
+            });
+    }
+    int Count(const char* type) const
+    {
+        int n = 0;
+        for (const Heard& h : heard)
+            n += h.type == NameCrc(type);
+        return n;
+    }
+    bool In(RenID ren, int signal) { return Morvek::TestSignal(manager.GetMoveSetStateMachine(ren)->Layer(0).inSignals, signal); }
+    int Grab(RenID ren)
+    {
+        const int slot = grip->FindOrAllocateSlot(ren, true);
+        grip->StartGrip(slot, kLift);
+        return slot;
+    }
+
+    static constexpr float kLift[9] = {2, 1, 50, 0, 1, 0.5f, 0.5f, 4, 4};
+    static constexpr float kOffset[3] = {0, 1, 0};
+    RenID owner = 0;
+    VurorGripComp* grip = nullptr;
+    std::vector<Heard> heard;
+};
+
+TEST_F(GripTest, SlotsAreFoundAllocatedAndResetForAHeldRen)
+{
+    EXPECT_EQ(grip->FindGrippedSlot(0), 0);
+    const RenID a = Make("a"), b = Make("b");
+    EXPECT_EQ(Grab(a), 0);
+    grip->slots[0].quickGrip = true;
+    grip->slots[0].throwTarget = b;
+    ASSERT_EQ(grip->slots[0].state, VurorGripParams::kLiftStart);
+    EXPECT_EQ(grip->FindOrAllocateSlot(a, false), 0);
+    EXPECT_EQ(grip->slots[0].state, VurorGripParams::kReserved);
+    EXPECT_FALSE(grip->slots[0].quickGrip);
+    EXPECT_EQ(grip->slots[0].throwTarget, 0u);
+    EXPECT_EQ(grip->slots[0].ren, a);
+    EXPECT_EQ(grip->FindOrAllocateSlot(b, false), 1);
+    EXPECT_EQ(grip->focus, a);
+
+    // A full grip answers -1 and leaves every slot as it was.
+    for (int i = 2; i < VurorGripComp::kSlotCount; ++i)
+        grip->slots[i].ren = RenCreate("filler", 0)->renID;
+    const RenID late = Make("late");
+    EXPECT_EQ(grip->FindOrAllocateSlot(late, true), -1);
+    EXPECT_EQ(grip->FindGrippedSlot(0), -1);
+    EXPECT_EQ(grip->focus, a);
+}
+
+TEST_F(GripTest, LinksNeedTwoDifferentSlotsInRange)
+{
+    struct Case {
+        int leader, follower;
+        bool linked;
+    };
+    for (const Case c : {Case{3, 3, false}, Case{2, 20, false}, Case{-1, 0, false}, Case{0, 1000, false},
+                         Case{19, 0, true}, Case{0, 1, true}}) {
+        const int before = VurorGripComp::IsSlotIndex(c.follower) ? grip->slots[c.follower].leader : -2;
+        EXPECT_EQ(grip->LinkSlots(c.leader, c.follower, kOffset), c.linked) << c.leader << "," << c.follower;
+        if (VurorGripComp::IsSlotIndex(c.follower)) {
+            EXPECT_EQ(grip->slots[c.follower].leader, c.linked ? c.leader : before);
+        }
+    }
+    EXPECT_EQ(grip->slots[1].linkOffset[1], 1.0f);
+}
+
+TEST_F(GripTest, EachStateWritesTheGrippedCharactersSignals)
+{
+    const RenID a = Make("a");
+    const int slot = Grab(a);
+    EXPECT_TRUE(In(a, Morvek::kIn_VurorGripLift));
+    EXPECT_EQ(Count("Lift"), 1);
+    struct Case {
+        int state;
+        int set;
+        std::vector<int> clear;
+    };
+    const std::vector<Case> cases = {
+        {VurorGripParams::kHolding, Morvek::kIn_VurorGripHold, {Morvek::kIn_VurorGripLift, Morvek::kIn_VurorGripTranslate}},
+        {VurorGripParams::kMoving, Morvek::kIn_VurorGripTranslate, {Morvek::kIn_VurorGripHold, Morvek::kIn_VurorGripLift}},
+        {VurorGripParams::kChoking, Morvek::kIn_VurorGripChoke, {Morvek::kIn_VurorGripTranslate}},
+        {VurorGripParams::kThrown, Morvek::kIn_VurorGripThrow, {Morvek::kIn_VurorGripHold}},
+        {VurorGripParams::kImpaled, Morvek::kIn_VurorGripImpale, {Morvek::kIn_VurorGripThrow, Morvek::kIn_OutOfControl}},
+        {VurorGripParams::kDropped, 0, {Morvek::kIn_VurorGripImpale, Morvek::kIn_VurorGripThrow}},
+    };
+    for (const Case& c : cases) {
+        grip->ChangeSlotState(slot, c.state);
+        EXPECT_EQ(grip->slots[slot].state, c.state);
+        if (c.set) {
+            EXPECT_TRUE(In(a, c.set)) << c.state;
+        }
+        for (int s : c.clear)
+            EXPECT_FALSE(In(a, s)) << c.state << " " << s;
+    }
+    // No state clears the choke signal; the states 0, 1 and 15 change no signal.
+    EXPECT_TRUE(In(a, Morvek::kIn_VurorGripChoke));
+    grip->ChangeSlotState(slot, VurorGripParams::kHolding);
+    grip->ChangeSlotState(slot, VurorGripParams::kFrozen);
+    EXPECT_TRUE(In(a, Morvek::kIn_VurorGripHold));
+}
+
+TEST_F(GripTest, AQuickGripIsHeldButNeverMoved)
+{
+    const RenID a = Make("a");
+    const int slot = grip->FindOrAllocateSlot(a, true);
+    grip->slots[slot].quickGrip = true;
+    grip->StartGrip(slot, kLift);
+    EXPECT_EQ(Count("QuickGrip"), 1);
+    EXPECT_EQ(Count("Lift"), 0);
+    grip->ChangeSlotState(slot, VurorGripParams::kMoving);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kLiftStart);
+    grip->slots[slot].timeInState = 0.4f;
+    grip->HoldSlot(slot);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kHolding);
+    EXPECT_EQ(grip->slots[slot].timeInState, 0.4f);   // a quick grip keeps its clock
+}
+
+TEST_F(GripTest, FollowersShareTheirLeadersFate)
+{
+    const RenID a = Make("a"), b = Make("b"), c = Make("c"), d = Make("d");
+    const int sa = grip->FindOrAllocateSlot(a, true), sb = grip->FindOrAllocateSlot(b, false);
+    const int sc = grip->FindOrAllocateSlot(c, false), sd = grip->FindOrAllocateSlot(d, false);
+    ASSERT_TRUE(grip->LinkSlots(sa, sb, kOffset));
+    ASSERT_TRUE(grip->LinkSlots(sb, sc, kOffset));
+    grip->StartGrip(sa, kLift);
+    for (int s : {sa, sb, sc})
+        EXPECT_EQ(grip->slots[s].lift[2], 50.0f);
+    EXPECT_EQ(grip->slots[sd].state, VurorGripParams::kReserved);
+
+    grip->ReleaseSlot(sa);
+    for (int s : {sa, sb, sc})
+        EXPECT_EQ(grip->slots[s].state, VurorGripParams::kDropped) << s;
+    EXPECT_EQ(grip->slots[sd].state, VurorGripParams::kReserved);
+    EXPECT_EQ(Count("Drop"), 3);
+
+    // An impaled leader drops its followers; a loop of links ends.
+    grip->StartGrip(sa, kLift);
+    ASSERT_TRUE(grip->LinkSlots(sc, sa, kOffset));
+    const float impale[3] = {1.5f, 0, 0};
+    grip->ImpaleSlot(sa, impale);
+    EXPECT_EQ(grip->slots[sa].state, VurorGripParams::kImpaled);
+    EXPECT_EQ(grip->slots[sa].impale[0], 1.5f);
+    EXPECT_EQ(grip->slots[sb].state, VurorGripParams::kDropped);
+    EXPECT_EQ(grip->slots[sc].state, VurorGripParams::kDropped);
+    grip->InvalidateSlot(sb);
+    EXPECT_EQ(grip->slots[sa].state, VurorGripParams::kEnded);
+    EXPECT_EQ(Count("Invalidate"), 3);
+}
+
+TEST_F(GripTest, AThrowWithoutADirectionIsADrop)
+{
+    const RenID a = Make("a");
+    const int slot = Grab(a);
+    VurorGripThrowRequest request;
+    request.speed = 10;
+    grip->ThrowSlot(slot, request);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kDropped);
+    EXPECT_EQ(Count("Drop"), 1);
+    EXPECT_EQ(Count("Throw"), 0);
+    EXPECT_FALSE(In(a, Morvek::kIn_VurorGripThrow));
+}
+
+TEST_F(GripTest, ThrowsGoTheQueuedWayOrAtTheAutoTarget)
+{
+    const RenID a = Make("a", VintraMath::Vec4(0, 0, 0, 1));
+    const RenID target = Make("target", VintraMath::Vec4(0, 0, 10, 1));
+    int slot = Grab(a);
+    grip->RecordInputDirection(VintraMath::Vec4(3, 0, 4));
+    grip->QueueLastInputDirForThrow();
+    VurorGripThrowRequest request;
+    grip->ThrowSlot(slot, request);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kThrown);
+    EXPECT_FLOAT_EQ(grip->GetThrowDirection()[0], 0.6f);
+    EXPECT_FLOAT_EQ(grip->GetThrowDirection()[2], 0.8f);
+    EXPECT_EQ(Count("Throw"), 1);
+    EXPECT_TRUE(In(a, Morvek::kIn_VurorGripThrow));
+
+    slot = Grab(a);
+    grip->slots[slot].autoTarget = target;
+    request.aimAtTarget = true;
+    request.useGivenDirection = true;
+    request.direction = VintraMath::Vec4(1, 0, 0);
+    grip->ThrowSlot(slot, request);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kThrownAtTargetFirstFrame);
+    EXPECT_EQ(grip->slots[slot].throwTarget, target);
+    EXPECT_FLOAT_EQ(grip->GetThrowDirection()[2], 1.0f);   // from the focus to the target
+    EXPECT_FLOAT_EQ(grip->GetThrowDirection()[0], 0.0f);
+
+    // A target that is gone throws freely along the given direction.
+    slot = Grab(a);
+    request.target = Make("gone");
+    RenDestroy(request.target);
+    grip->ThrowSlot(slot, request);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kThrown);
+    EXPECT_FLOAT_EQ(grip->GetThrowDirection()[0], 1.0f);
+}
+
+TEST_F(GripTest, ReleaseAllDropsActiveSlotsAndEmptyGrips)
+{
+    const RenID a = Make("a"), b = Make("b");
+    const int sa = Grab(a), sb = Grab(b);
+    grip->InvalidateSlot(sb);
+    const int empty = grip->FindOrAllocateSlot(0, false);
+    grip->slots[empty].emptyGrip = true;
+    grip->ReleaseAll();
+    EXPECT_EQ(grip->slots[sa].state, VurorGripParams::kDropped);
+    EXPECT_EQ(grip->slots[sb].state, VurorGripParams::kEnded);
+    EXPECT_EQ(grip->slots[empty].state, VurorGripParams::kDropped);
+
+    // And an empty grip alone.
+    grip->slots[sa].Invalidate();
+    grip->slots[sb].Invalidate();
+    grip->slots[empty].state = VurorGripParams::kHolding;
+    grip->ReleaseAll();
+    EXPECT_EQ(grip->slots[empty].state, VurorGripParams::kDropped);
+}
+
+TEST_F(GripTest, AHangingRensMessagesGoToItsParent)
+{
+    const RenID parent = Make("parent");
+    Ren* limb = RenCreate("limb", 0);
+    gpAttacheeManager->GetOrCreateComp(limb->renID)->SetParent(parent);
+    Grab(limb->renID);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].receiver, parent);
+    EXPECT_EQ(heard[0].locator, limb->renID);
+    EXPECT_EQ(heard[0].type, NameCrc("Lift"));
+
+    // "Replace" goes to the new Ren itself.
+    const RenID fresh = Make("fresh");
+    EXPECT_TRUE(grip->ReplaceSlotRen(fresh, 0));
+    EXPECT_EQ(heard.back().receiver, fresh);
+    EXPECT_EQ(heard.back().locator, 0u);
+    EXPECT_EQ(grip->focus, fresh);
+}
+
+TEST_F(GripTest, CopiesAndWorldPresenceFollowTheSlots)
+{
+    const RenID a = Make("a");
+    VurorGripParams copy;
+    EXPECT_FALSE(grip->CopyGripParams(a, copy));
+    EXPECT_FALSE(grip->HasGrippedObjectInWorld());
+    const int slot = Grab(a);
+    grip->slots[slot].quickGripTime = 0.7f;
+    ASSERT_TRUE(grip->CopyGripParams(a, copy));
+    EXPECT_EQ(copy.quickGripTime, 0.7f);
+    EXPECT_EQ(copy.ren, a);
+    EXPECT_TRUE(grip->HasGrippedObjectInWorld());
+    grip->InvalidateSlot(slot);
+    EXPECT_FALSE(grip->HasGrippedObjectInWorld());
+}
+
+TEST_F(GripTest, SlotIndicesOutOfRangeAreRefused)
+{
+    const RenID a = Make("a");
+    Grab(a);
+    VurorGripThrowRequest request;
+    request.useGivenDirection = true;
+    request.direction = VintraMath::Vec4(0, 0, 1);
+    const float values[3] = {1, 2, 3};
+    for (int bad : {-1, 20, 1000}) {
+        grip->ChangeSlotState(bad, VurorGripParams::kHolding);
+        grip->StartGrip(bad, kLift);
+        grip->HoldSlot(bad);
+        grip->ReleaseSlot(bad);
+        grip->ThrowSlot(bad, request);
+        grip->ImpaleSlot(bad, values);
+        grip->InvalidateSlot(bad);
+        EXPECT_FALSE(grip->ReplaceSlotRen(a, bad));
+        EXPECT_FALSE(grip->LinkSlots(bad, 0, kOffset));
+        EXPECT_FALSE(grip->LinkSlots(0, bad, kOffset));
+        EXPECT_EQ(grip->Slot(bad), nullptr);
+    }
+    EXPECT_EQ(grip->slots[0].state, VurorGripParams::kLiftStart);
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(GripTest, TheManagerFindsGrippersAndReplacesHeldRens)
+{
+    const RenID other = Make("other");
+    VurorGripComp* second = gpVurorGripManager->CreateVurorGripComp(other);
+    EXPECT_EQ(gpVurorGripManager->CreateVurorGripComp(other), second);
+    EXPECT_EQ(gpVurorGripManager->CreateVurorGripComp(0), nullptr);
+    EXPECT_EQ(Morvek::FindVurorGripComp(owner), grip);
+    const RenID a = Make("a"), b = Make("b");
+    second->FindOrAllocateSlot(a, true);
+    EXPECT_EQ(gpVurorGripManager->FindGripperOf(a), second);
+    EXPECT_EQ(gpVurorGripManager->FindGripperOf(b), nullptr);
+    EXPECT_EQ(gpVurorGripManager->FindGripperOf(0), nullptr);
+    gpVurorGripManager->ReplaceGripped(a, b);
+    EXPECT_EQ(second->slots[0].ren, b);
+    EXPECT_EQ(grip->slots[0].ren, 0u);   // Ren 0 names no held object
+
+    const RenID anchor = second->anchorRen;
+    EXPECT_TRUE(RenIsValid(anchor));
+    gpVurorGripManager->DestroyComp(other);
+    EXPECT_EQ(Morvek::FindVurorGripComp(other), nullptr);
+    EXPECT_FALSE(RenIsValid(anchor));
+    EXPECT_EQ(gpVurorGripManager->Count(), 1u);
+}
+
+} // namespace
