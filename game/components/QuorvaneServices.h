@@ -89,6 +89,8 @@ struct QuorvaneServices {
     float (*playerTimedBlockThreshold)(RenID player) = nullptr;           // 0 when empty
     RenID (*playerAimTarget)(RenID player) = nullptr;                     // the explicit target first; 0 when empty
     void (*playerSetExplicitTarget)(RenID player, RenID target) = nullptr;
+    // The two values of a player's stick; false for a Ren that is no player (and when empty).
+    bool (*playerStick)(RenID player, float& x, float& y) = nullptr;
     VintraMath::Vec4 (*playerAimPoint)(RenID player) = nullptr;           // the owner's position when empty
     void (*playerHitReaction)(RenID player, const GameDamage& damage) = nullptr;
     void (*playerDeath)(RenID player) = nullptr;

@@ -144,6 +144,11 @@ public:
     const VintraMath::Vec4& GetLastInputDirection() const { return lastInputDirection; }
     void ClearOwnerAimFlags();
 
+    // The frame: the stick-idle timer, then every occupied slot one step through its state.
+    void Think();
+    void MoveGrippedObject(int slot, const VintraMath::Vec4& scale, const VintraMath::Vec4& direction);
+    void AimThrow(const float input[3]);   // zero clears; sets the owner's throw-direction signal
+
     RenID owner;
     VintraMath::Vec4 lastInputDirection;    // zero once the stick has rested 0.15 s
     VintraMath::Vec4 queuedThrowDirection;
@@ -166,6 +171,12 @@ private:
     // theirs; `seen` keeps a linked loop from running a slot twice.
     void Run(int slot, Op op, const void* arg, uint32_t& seen);
     void RunOne(int slot, Op op, const void* arg);
+    void ThinkSlot(int slot, float dt);
+    void CleanUpSlot(int slot);
+    void LiftCharacter(int slot);
+    void HoldCharacter(int slot);
+    void MoveCharacter(int slot);
+    bool ChokeExpired(int slot);   // the choke timer ran out: the slot drops
     void SendGripMessage(int slot, const char* type);
     void RestoreNavigation(int slot);
 };

@@ -15,6 +15,8 @@ void VurorGripManager::ThinkAll()
 {
     if (gEngineFrameTime == 0.0f)
         return;
+    for (auto& [ren, comp] : mComps)
+        comp->Think();
 }
 
 VurorGripComp* VurorGripManager::CreateVurorGripComp(RenID ren)

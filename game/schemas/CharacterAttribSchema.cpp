@@ -70,6 +70,10 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x65390e54, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)),   // lightning-shield factor
         Tag(0xab03d043, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)),  // drop scale
         Tag(0x6dd28359, nullptr, DT_BOOL, 0),                            // no health bar
+        Tag(0x2966eddc, nullptr, DT_FLOAT, 0),                           // grip steering: farthest reach
+        Tag(0x4b73efeb, nullptr, DT_FLOAT, 0),                           // grip steering: highest
+        Tag(0x33b8eb5e, nullptr, DT_FLOAT, 0),                           // grip steering: lowest
+        Tag(0xb915fd36, nullptr, DT_FLOAT, 0),                           // grip steering: clearance
     };
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)

@@ -6,8 +6,16 @@
 
 #include "game/components/QuorvaneServices.h"
 #include "game/powers/VurorGripManager.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "game/components/CharacterManager.h"
+#include "game/locomotion/MoveSetStateMachine.h"
 
 #include "animation/gamelayer/AttacheeManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/root/GameMessageMgr.h"
@@ -15,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,10 +57,14 @@ protected:
     {
         Fixture::SetUp();
         Open({{"main", {"Idle", {{"Idle"}}}}});
+        Morvek::RegisterCharacterAttribSchema();
         gHeard = &heard;
         Morvek::ResetQuorvaneServices();
         gpGameMessageMgr = new Morvek::GameMessageMgr;
         gpVurorGripManager = new Morvek::VurorGripManager;
+        Morvek::gpCharacterManager = new Morvek::CharacterManager;
+        Morvek::gpGameManager = new Morvek::GameManager;
+        MorvekResetEngineTime();
         owner = Make("gripper");
         grip = gpVurorGripManager->CreateVurorGripComp(owner);
         gpVurorGripManager->InitVurorGripComp(owner);
@@ -60,6 +73,11 @@ protected:
     {
         delete gpVurorGripManager;
         gpVurorGripManager = nullptr;
+        delete Morvek::gpCharacterManager;
+        Morvek::gpCharacterManager = nullptr;
+        delete Morvek::gpGameManager;
+        Morvek::gpGameManager = nullptr;
+        MorvekResetEngineTime();
         delete gpGameMessageMgr;
         gpGameMessageMgr = nullptr;
         gHeard = nullptr;
@@ -95,6 +113,25 @@ protected:
         return n;
     }
     bool In(RenID ren, int signal) { return Morvek::TestSignal(manager.GetMoveSetStateMachine(ren)->Layer(0).inSignals, signal); }
+    // A character the grip treats as one, showing its gripped pose when asked.
+    RenID MakeCharacter(const char* name, bool inGrippedPose, const VintraMath::Vec4& at = VintraMath::Vec4(0, 0, 3, 1))
+    {
+        const RenID id = Make(name, at);
+        Morvek::gpCharacterManager->CreateCharacterComp(id);
+        Morvek::WriteSignal(manager.GetMoveSetStateMachine(id)->Layer(0).outSignals, Morvek::kOut_IsVurorGripped,
+                            inGrippedPose);
+        return id;
+    }
+    // Frames of the manager's think pass with the given game step.
+    void Think(int frames, float dt = 0.1f)
+    {
+        for (int i = 0; i < frames; ++i) {
+            gEngineFrameTime = dt;
+            gEngineRealFrameTime = dt;
+            gEngineGameTime += dt;
+            gpVurorGripManager->ThinkAll();
+        }
+    }
     int Grab(RenID ren)
     {
         const int slot = grip->FindOrAllocateSlot(ren, true);
@@ -384,6 +421,222 @@ TEST_F(GripTest, TheManagerFindsGrippersAndReplacesHeldRens)
     EXPECT_EQ(Morvek::FindVurorGripComp(other), nullptr);
     EXPECT_FALSE(RenIsValid(anchor));
     EXPECT_EQ(gpVurorGripManager->Count(), 1u);
+}
+
+TEST_F(GripTest, ALiftedCharacterPassesThroughLiftingInItsFirstFrame)
+{
+    const RenID a = MakeCharacter("a", true), b = MakeCharacter("b", true);
+    const int sa = Grab(a);
+    const int sb = grip->FindOrAllocateSlot(b, false);
+    ASSERT_TRUE(grip->LinkSlots(sa, sb, kOffset));
+    grip->StartGrip(sb, kLift);
+    Think(1);
+    EXPECT_EQ(grip->slots[sa].state, VurorGripParams::kLifting);
+    EXPECT_EQ(grip->slots[sb].state, VurorGripParams::kHolding);   // a follower holds at once
+    EXPECT_FLOAT_EQ(grip->slots[sa].liftTarget[1], 2.0f);          // aim height + liftHeight
+    EXPECT_EQ(Morvek::FindCharacterComp(a)->gripper, owner);
+    EXPECT_TRUE(In(a, Morvek::kIn_VurorGripped));
+    Think(10);   // liftMaxTime 1 passed
+    EXPECT_EQ(grip->slots[sa].state, VurorGripParams::kHolding);
+
+    // A frame time of 0 thinks nothing.
+    gEngineFrameTime = 0.0f;
+    grip->slots[sa].timeInState = 0.0f;
+    gpVurorGripManager->ThinkAll();
+    EXPECT_EQ(grip->slots[sa].timeInState, 0.0f);
+}
+
+TEST_F(GripTest, AQuickGripDropsAfterItsTimeUnlessChoking)
+{
+    for (const bool choking : {false, true}) {
+        const RenID a = MakeCharacter(choking ? "choked" : "quick", true);
+        const int slot = grip->FindOrAllocateSlot(a, true);
+        grip->slots[slot].quickGrip = true;
+        grip->slots[slot].quickGripTime = 0.25f;
+        grip->chokeMode = choking;
+        grip->chokeTimerEnd = gEngineGameTime + 100.0f;
+        grip->StartGrip(slot, kLift);
+        heard.clear();
+        Think(2);
+        EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kLifting) << choking;
+        Think(1);   // 0.3 s: dropped and ended in the same frame
+        if (!choking) {
+            EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kEnded);
+            EXPECT_EQ(Count("Invalidate"), 1);
+            Think(1);
+            EXPECT_EQ(grip->slots[slot].ren, 0u);
+            EXPECT_TRUE(In(a, Morvek::kIn_OutOfControl));
+            EXPECT_FALSE(In(a, Morvek::kIn_VurorGripped));
+        } else {
+            EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kLifting);
+        }
+        grip->slots[slot].Invalidate();
+    }
+}
+
+TEST_F(GripTest, LeavingTheGrippedPoseDropsWithoutAReleaseReaction)
+{
+    const RenID a = MakeCharacter("a", false);
+    const int slot = Grab(a);
+    Think(2, 0.05f);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kLifting);   // 0.10 s: still within the grace
+    Think(1, 0.05f);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kDropped);
+    EXPECT_TRUE(grip->slots[slot].noReleaseReaction);
+    Think(2, 0.05f);
+    EXPECT_EQ(grip->slots[slot].ren, 0u);
+    EXPECT_FALSE(In(a, Morvek::kIn_OutOfControl));
+}
+
+TEST_F(GripTest, AChokedCharacterWithoutHealthDefeatsTheGrip)
+{
+    const RenID a = MakeCharacter("a", true);
+    Morvek::gpGameManager->GetOrCreateGameComp(a)->health.SetMax(10.0f);
+    Morvek::gpGameManager->FindGameComp(a)->SetHealth(5.0f);
+    const int slot = Grab(a);
+    grip->HoldSlot(slot);
+    grip->chokeMode = true;
+    grip->chokeTimerEnd = gEngineGameTime + 100.0f;
+    Think(2);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kChoking);
+    EXPECT_TRUE(In(a, Morvek::kIn_VurorGripChoke));
+    EXPECT_FALSE(grip->victimDefeated);
+    Morvek::gpGameManager->FindGameComp(a)->SetHealth(0.0f);
+    Think(1);
+    EXPECT_TRUE(grip->victimDefeated);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kEnded);
+
+    // The choke timer running out drops the slot and ends the choke.
+    const RenID b = MakeCharacter("b", true);
+    Morvek::gpGameManager->GetOrCreateGameComp(b)->health.SetMax(10.0f);
+    Morvek::gpGameManager->FindGameComp(b)->SetHealth(5.0f);
+    const int sb = Grab(b);
+    grip->HoldSlot(sb);
+    grip->chokeMode = true;
+    grip->chokeTimerEnd = gEngineGameTime + 0.25f;
+    Think(4);
+    EXPECT_FALSE(grip->chokeMode);
+    EXPECT_NE(grip->slots[sb].state, VurorGripParams::kChoking);
+}
+
+TEST_F(GripTest, AMovedCharacterStaysOnTheRingAndInTheBand)
+{
+    const RenID a = MakeCharacter("a", true, VintraMath::Vec4(0, 0, 3, 1));
+    const int slot = Grab(a);
+    VurorGripParams& s = grip->slots[slot];
+    s.minDistance = 2.0f;
+    s.maxDistance = 4.0f;
+    s.verticalBand = 1.0f;
+    grip->ChangeSlotState(slot, VurorGripParams::kMoving);
+    struct Case {
+        VintraMath::Vec4 direction;
+        float x, y, z;
+    };
+    for (const Case& c : {Case{VintraMath::Vec4(0, 0, 1), 0, 0, 4}, Case{VintraMath::Vec4(0, 0, -1), 0, 0, -4},
+                          Case{VintraMath::Vec4(0, 1, 0), 0, 1, 3}, Case{VintraMath::Vec4(1, 0, 0), 4, 0, 0}}) {
+        for (int i = 0; i < 3; ++i)
+            s.moveDirection[i] = (&c.direction.x)[i];
+        s.moveScale = VintraMath::Vec4(10, 10, 10);
+        s.state = VurorGripParams::kMoving;
+        s.timeInState = 0.0f;
+        Think(1);
+        EXPECT_EQ(s.state, VurorGripParams::kMoving);
+        const float length = std::sqrt(s.liftTarget[0] * s.liftTarget[0] + s.liftTarget[2] * s.liftTarget[2]);
+        EXPECT_NEAR(s.liftTarget[1], c.y, 1e-4f);
+        if (c.x != 0.0f) {
+            // Sideways by 10 from (0, 3): on the ring at 4, along the way out.
+            EXPECT_NEAR(length, 4.0f, 1e-4f);
+            EXPECT_GT(s.liftTarget[0], 0.0f);
+        } else {
+            EXPECT_NEAR(s.liftTarget[2], c.z, 1e-4f);
+        }
+    }
+}
+
+TEST_F(GripTest, SteeringAnObjectStopsAtTheOwnersReach)
+{
+    const RenID a = MakeCharacter("a", true, VintraMath::Vec4(0, 0, 3, 1));
+    Morvek::RenAttribSetFloat(owner, 0x2966eddc, 5.0f);    // reach
+    Morvek::RenAttribSetFloat(owner, 0x4b73efeb, 3.0f);    // highest
+    Morvek::RenAttribSetFloat(owner, 0x33b8eb5e, -1.0f);   // lowest
+    Morvek::RenAttribSetFloat(owner, 0xb915fd36, 0.5f);    // clearance
+    ASSERT_EQ(Morvek::RenAttribGetFloat(owner, 0x2966eddc), 5.0f);
+    const int slot = Grab(a);
+    grip->MoveGrippedObject(slot, VintraMath::Vec4(1, 1, 1), VintraMath::Vec4(0, 0, 0));
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kLiftStart);   // a zero direction only stores it
+
+    // Outward by 4 from 3: clamped at 5.
+    grip->MoveGrippedObject(slot, VintraMath::Vec4(4, 4, 4), VintraMath::Vec4(0, 0, 1));
+    VurorGripParams& s = grip->slots[slot];
+    EXPECT_EQ(s.state, VurorGripParams::kMoving);
+    EXPECT_NEAR(s.moveDirection[2], 1.0f, 1e-5f);
+    EXPECT_NEAR(s.moveScale.z, 2.0f / std::sqrt(3.0f), 1e-4f);   // the scale's way, the 2 left to go
+    EXPECT_NEAR(VintraMath::Vec3Mag(grip->GetLastInputDirection()), 1.0f, 1e-5f);
+
+    // Inward by 2 from 3, past radius + clearance (1.5): held at 1.5.
+    grip->MoveGrippedObject(slot, VintraMath::Vec4(2, 2, 2), VintraMath::Vec4(0, 0, -1));
+    EXPECT_NEAR(s.moveDirection[2], -1.0f, 1e-5f);
+    EXPECT_NEAR(VintraMath::Vec3Mag(&s.moveScale.x), 1.5f, 1e-4f);
+
+    // Sideways only: no horizontal clamp.
+    grip->MoveGrippedObject(slot, VintraMath::Vec4(1, 1, 1), VintraMath::Vec4(1, 0, 0));
+    EXPECT_FLOAT_EQ(s.moveDirection[0], 1.0f);
+    EXPECT_FLOAT_EQ(s.moveScale.x, 1.0f);
+}
+
+TEST_F(GripTest, AimingAThrowPicksTheStrictlyLargestAxis)
+{
+    const RenID a = MakeCharacter("a", true);
+    grip->currentSlot = Grab(a);
+    auto thrownWays = [&] {
+        std::vector<int> set;
+        for (int s = Morvek::kIn_GripAtkThrowUp; s <= Morvek::kIn_GripAtkThrowRight; ++s)
+            if (In(owner, s))
+                set.push_back(s);
+        return set;
+    };
+    const float out[3] = {0, 0, 1}, diagonal[3] = {1, 1, 0}, zero[3] = {};
+    grip->AimThrow(out);
+    EXPECT_EQ(thrownWays(), std::vector<int>{Morvek::kIn_GripAtkThrowOut});
+    EXPECT_TRUE(In(owner, Morvek::kIn_GripAtkReleased));
+    grip->AimThrow(diagonal);
+    EXPECT_TRUE(thrownWays().empty());
+    grip->AimThrow(zero);
+    EXPECT_TRUE(thrownWays().empty());
+}
+
+TEST_F(GripTest, AStickAtRestForgetsTheLastDirection)
+{
+    static bool resting;
+    resting = true;
+    Morvek::GetQuorvaneServices().playerStick = [](RenID, float& x, float& y) {
+        x = resting ? 0.01f : 0.8f;
+        y = 0.0f;
+        return true;
+    };
+    grip->RecordInputDirection(VintraMath::Vec4(1, 0, 0));
+    Think(1);
+    EXPECT_EQ(grip->GetLastInputDirection().x, 1.0f);
+    Think(1);   // 0.2 s of rest
+    EXPECT_EQ(grip->GetLastInputDirection().x, 0.0f);
+
+    grip->RecordInputDirection(VintraMath::Vec4(1, 0, 0));
+    resting = false;
+    Think(3);
+    resting = true;
+    Think(1);
+    EXPECT_EQ(grip->GetLastInputDirection().x, 1.0f);   // the timer restarted when the stick moved
+}
+
+TEST_F(GripTest, AGrippedRenThatIsDestroyedFreesItsSlot)
+{
+    const RenID a = MakeCharacter("a", true);
+    const int slot = Grab(a);
+    heard.clear();
+    RenDestroy(a);
+    Think(1);
+    EXPECT_EQ(grip->slots[slot].ren, 0u);
+    EXPECT_TRUE(heard.empty());
 }
 
 } // namespace

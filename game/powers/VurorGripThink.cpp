@@ -1,0 +1,446 @@
+// The grip's frame: the stick-idle timer and every occupied slot carried one
+// step through its state, by kind of gripped Ren; the player's steering of a
+// held object and the throw aim that tells the owner's move set the way.
+
+#include "game/powers/VurorGripComp.h"
+
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
+#include "game/components/EventComp.h"
+#include "game/components/EventManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/locomotion/MoveSetStateMachine.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Morvek {
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr uint32_t kRenFlagGripped = 0x20;  // the entity's flag that the grip clears every frame it holds it
+constexpr float kStickRest = 0.05f;         // stick values at most this count as resting
+constexpr float kStickIdleClear = 0.15f;    // seconds of rest after which the last direction is forgotten
+constexpr float kPoseGrace = 0.13f;         // seconds a lifted character may take to reach its gripped pose
+constexpr float kQuickGripNear = 0.5f;      // a quick grip this close to its lift target holds
+
+// The owner's steering limits.
+constexpr uint32_t kMoveMaxDistanceAttrib = 0x2966eddc;
+constexpr uint32_t kMoveMaxHeightAttrib = 0x4b73efeb;
+constexpr uint32_t kMoveMinHeightAttrib = 0x33b8eb5e;
+constexpr uint32_t kMoveClearanceAttrib = 0xb915fd36;
+
+enum class Kind { kCharacter, kBody, kOther };
+
+PhysicsComp* PhysicsOf(RenID ren) { return gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(ren) : nullptr; }
+EventComp* EventsOf(RenID ren) { return gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr; }
+
+// A character is driven by its own animation, not by the grip's forces.
+Kind KindOf(RenID ren)
+{
+    const PhysicsComp* physics = PhysicsOf(ren);
+    if (FindCharacterComp(ren) || (physics && physics->HasCharacter()))
+        return Kind::kCharacter;
+    return physics ? Kind::kBody : Kind::kOther;
+}
+
+VintraMath::Vec4 AimOf(RenID ren)
+{
+    VintraMath::Vec4 aim;
+    if (const Ren* record = RenGetRecord(ren)) {
+        if (const VintraMath::Vec4* position = RenRecordGetPosition(record))
+            aim = *position;
+        RenGetAimPosition(record, aim, nullptr, nullptr);
+    }
+    return aim;
+}
+
+// The character's move set shows the out-signal on its main layer.
+bool ShowsOut(const EventComp* events, int signal)
+{
+    const MoveSetStateMachine* main = events ? events->Layer(0) : nullptr;
+    return main && TestSignal(main->outSignals, signal);
+}
+
+} // namespace
+
+void VurorGripComp::Think()
+{
+    const float dt = gEngineFrameTime;
+    if (currentSlot != -1 && (!IsSlotIndex(currentSlot) || !RenIsValid(slots[currentSlot].ren))) {
+        if (IsSlotIndex(currentSlot))
+            slots[currentSlot].ren = 0;
+    }
+
+    // The stick's rest, in real time.
+    float stickX = 0.0f, stickY = 0.0f;
+    const QuorvaneServices& services = GetQuorvaneServices();
+    if (services.playerStick && services.playerStick(owner, stickX, stickY)) {
+        if (std::fabs(stickX) <= kStickRest && std::fabs(stickY) <= kStickRest) {
+            stickIdleTime += gEngineRealFrameTime;
+            if (stickIdleTime > kStickIdleClear)
+                lastInputDirection = VintraMath::Vec4();
+        } else {
+            stickIdleTime = 0.0f;
+        }
+    }
+
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slots[i].ren != 0)
+            ThinkSlot(i, dt);
+}
+
+void VurorGripComp::ThinkSlot(int slot, float dt)
+{
+    VurorGripParams& s = slots[slot];
+    Ren* record = RenGetRecord(s.ren);
+    if (!record) {
+        // A destroyed Ren ends its slot without messages and frees it, so a
+        // grip never fills up with handles that name nothing.
+        ChangeSlotState(slot, VurorGripParams::kEnded);
+        s.Invalidate();
+        return;
+    }
+    record->flags &= ~kRenFlagGripped;
+
+    PhysicsComp* physics = PhysicsOf(s.ren);
+    if (!(record->flags & kRenFlagInWorld)) {
+        for (int i = 0; i < kSlotCount; ++i)
+            if (i != slot && slots[i].ren != 0 && slots[i].leader == slot)
+                ReleaseSlot(i);
+        ChangeSlotState(slot, VurorGripParams::kEnded);
+    }
+    if (physics)
+        physics->StartCleanupTimer(false);
+    EventComp* events = EventsOf(s.ren);
+    if (events)
+        events->SetEvent(kIn_VurorGripped, true, EventComp::kHeld);
+
+    s.timeInState += dt;
+    if (s.quickGrip && s.timeInState > s.quickGripTime && !chokeMode)
+        ChangeSlotState(slot, VurorGripParams::kDropped);
+    if (s.state != VurorGripParams::kHolding)
+        settled = false;
+
+    const Kind kind = KindOf(s.ren);
+    switch (s.state) {
+    case VurorGripParams::kEnded:
+        CleanUpSlot(slot);
+        break;
+    case VurorGripParams::kLiftStart: {
+        if (kind == Kind::kCharacter) {
+            if (CharacterComp* character = FindCharacterComp(s.ren))
+                character->gripper = owner;
+        }
+        const VintraMath::Vec4 aim = AimOf(s.ren);
+        s.liftTarget[0] = aim.x;
+        s.liftTarget[1] = aim.y + s.lift[0];
+        s.liftTarget[2] = aim.z;
+        ChangeSlotState(slot, VurorGripParams::kLifting);
+        if (kind == Kind::kCharacter)
+            LiftCharacter(slot);
+        else if (kind == Kind::kOther)
+            ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
+        break;
+    }
+    case VurorGripParams::kLifting:
+        if (kind == Kind::kCharacter)
+            LiftCharacter(slot);
+        else if (kind == Kind::kOther)
+            ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
+        break;
+    case VurorGripParams::kHolding:
+    case VurorGripParams::kMoving:
+        if (chokeMode)
+            ChangeSlotState(slot, VurorGripParams::kChoking);
+        else if (kind == Kind::kCharacter)
+            s.state == VurorGripParams::kHolding ? HoldCharacter(slot) : MoveCharacter(slot);
+        break;
+    case VurorGripParams::kChoking:
+        if (ChokeExpired(slot) || kind != Kind::kCharacter)
+            break;
+        if (CharacterComp* victim = FindCharacterComp(s.ren))
+            victim->ConsumeEnergy(s.victimEnergyDrain * dt, true);
+        if (CharacterComp* gripper = FindCharacterComp(owner))
+            gripper->AddEnergy(s.ownerEnergyGain * dt);
+        if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(s.ren) : nullptr; game && game->GetHealth() <= 0.0f) {
+            victimDefeated = true;
+            ChangeSlotState(slot, VurorGripParams::kEnded);
+            break;
+        }
+        victimDefeated = false;
+        HoldCharacter(slot);
+        break;
+    case VurorGripParams::kDropped:
+        if (kind == Kind::kCharacter && !s.noReleaseReaction && events)
+            events->SetEvent(kIn_OutOfControl, true, EventComp::kHeld);
+        InvalidateSlot(slot);
+        break;
+    case VurorGripParams::kThrown:
+        if (kind == Kind::kCharacter)
+            ChangeSlotState(slot, VurorGripParams::kEnded);
+        else
+            InvalidateSlot(slot);
+        break;
+    case VurorGripParams::kThrownAtTargetFirstFrame:
+        if (kind == Kind::kCharacter)
+            ChangeSlotState(slot, VurorGripParams::kThrownAtTarget);
+        [[fallthrough]];
+    case VurorGripParams::kThrownAtTarget:
+        if (kind == Kind::kOther)
+            InvalidateSlot(slot);
+        else if (s.timeInState >= s.maxFlightTime)
+            ChangeSlotState(slot, VurorGripParams::kDropped);
+        break;
+    case VurorGripParams::kImpaled:
+        if (kind == Kind::kCharacter && s.timeInState >= s.impale[0])
+            ChangeSlotState(slot, VurorGripParams::kDropped);
+        break;
+    default:   // reserved and frozen: nothing to do
+        break;
+    }
+}
+
+bool VurorGripComp::ChokeExpired(int slot)
+{
+    if (gEngineGameTime < chokeTimerEnd || chokeTimerMarker >= 0)
+        return false;
+    chokeMode = false;
+    chokeTimerEnd = chokeTimerStart = gEngineGameTime;
+    chokeTimerMarker = -1;
+    ChangeSlotState(slot, VurorGripParams::kDropped);
+    return true;
+}
+
+void VurorGripComp::LiftCharacter(int slot)
+{
+    VurorGripParams& s = slots[slot];
+    if (s.leader != -1) {
+        ChangeSlotState(slot, VurorGripParams::kHolding);
+        return;
+    }
+    const VintraMath::Vec4 aim = AimOf(s.ren);
+    s.liftTarget[0] = aim.x;
+    s.liftTarget[2] = aim.z;
+    const EventComp* events = EventsOf(s.ren);
+    if (events && s.timeInState > kPoseGrace && !ShowsOut(events, kOut_IsVurorGripped)) {
+        ChangeSlotState(slot, VurorGripParams::kDropped);
+        s.noReleaseReaction = true;
+        return;
+    }
+    s.noReleaseReaction = false;
+    const float d = VintraMath::Vec3Dist(aim, s.liftTarget);
+    if ((d < kQuickGripNear && s.quickGrip) || s.timeInState > s.lift[1])
+        ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
+}
+
+void VurorGripComp::HoldCharacter(int slot)
+{
+    VurorGripParams& s = slots[slot];
+    if (const EventComp* events = EventsOf(s.ren); events && !ShowsOut(events, kOut_IsVurorGripped)) {
+        ChangeSlotState(slot, VurorGripParams::kDropped);
+        s.noReleaseReaction = true;
+        return;
+    }
+    s.noReleaseReaction = false;
+    const RenID anchor = IsSlotIndex(s.leader) ? slots[s.leader].ren : s.ren;
+    const VintraMath::Vec4 aim = AimOf(anchor);
+    for (int i = 0; i < 3; ++i)
+        s.liftTarget[i] = (&aim.x)[i] + (anchor == s.ren ? 0.0f : s.linkOffset[i]);
+}
+
+void VurorGripComp::MoveCharacter(int slot)
+{
+    VurorGripParams& s = slots[slot];
+    if (const EventComp* events = EventsOf(s.ren); events && !ShowsOut(events, kOut_IsVurorGripped)) {
+        ChangeSlotState(slot, VurorGripParams::kDropped);
+        s.noReleaseReaction = true;
+        return;
+    }
+    s.noReleaseReaction = false;
+    if (IsSlotIndex(s.leader)) {
+        const VintraMath::Vec4 aim = AimOf(slots[s.leader].ren);
+        for (int i = 0; i < 3; ++i)
+            s.liftTarget[i] = (&aim.x)[i] + s.linkOffset[i];
+        return;
+    }
+    if (s.quickGrip) {
+        ChangeSlotState(slot, VurorGripParams::kHolding);
+        return;
+    }
+    const VintraMath::Vec4 p = AimOf(s.ren);
+    const float* dir = s.moveDirection;
+    s.liftTarget[0] = p.x + dir[0] * s.gravitateOffset * s.moveScale.x;
+    s.liftTarget[2] = p.z + dir[2] * s.gravitateOffset * s.moveScale.z;
+    s.liftTarget[1] = dir[1] != 0.0f ? p.y + dir[1] * s.gravitateOffset * s.moveScale.y : p.y;
+
+    const VintraMath::Vec4 q = AimOf(owner);
+    if (s.minDistance >= 0.0f) {
+        const float hx = s.liftTarget[0] - q.x, hz = s.liftTarget[2] - q.z;
+        const float length = std::sqrt(hx * hx + hz * hz);
+        float ring = -1.0f;
+        if (length < s.minDistance && length > kEpsilon)
+            ring = s.minDistance;
+        else if (length > s.maxDistance && length > kEpsilon)
+            ring = s.maxDistance;
+        if (ring >= 0.0f) {
+            s.liftTarget[0] = q.x + hx / length * ring;
+            s.liftTarget[2] = q.z + hz / length * ring;
+        }
+    }
+    if (s.verticalBand >= 0.0f)
+        s.liftTarget[1] = std::clamp(s.liftTarget[1], q.y - s.verticalBand, q.y + s.verticalBand);
+}
+
+void VurorGripComp::CleanUpSlot(int slot)
+{
+    VurorGripParams& s = slots[slot];
+    EventComp* events = EventsOf(s.ren);
+    if (CharacterComp* character = FindCharacterComp(s.ren)) {
+        if (character->gripper == owner)
+            character->gripper = 0;
+        if (!s.noReleaseReaction && events)
+            events->SetEvent(kIn_OutOfControl, true, EventComp::kHeld);
+    }
+    if (events)
+        for (int signal : {kIn_VurorGripped, kIn_VurorGripLift, kIn_VurorGripHold, kIn_VurorGripTranslate,
+                           kIn_VurorGripThrow})
+            events->SetEvent(signal, false, EventComp::kHeld);
+    s.Invalidate();
+
+    if (ShowsOut(ownerEvents, kOut_GrippingObject) || ShowsOut(ownerEvents, kOut_ChokingObject)) {
+        bool held = false;
+        for (const VurorGripParams& other : slots) {
+            const Ren* ren = RenGetRecord(other.ren);
+            if (other.state != VurorGripParams::kEnded && ren && (ren->flags & kRenFlagInWorld)) {
+                held = true;
+                break;
+            }
+        }
+        if (!held || victimDefeated) {
+            ownerEvents->SetEvent(kIn_GripAtkLostTarget, true, EventComp::kHeld);
+            ClearOwnerAimFlags();
+        }
+    }
+    const float zero[3] = {};
+    AimThrow(zero);
+}
+
+void VurorGripComp::MoveGrippedObject(int slot, const VintraMath::Vec4& scale, const VintraMath::Vec4& direction)
+{
+    VurorGripParams* s = Slot(slot);
+    if (!s)
+        return;
+    s->timeInState = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        s->moveDirection[i] = (&direction.x)[i];
+    if (VintraMath::Vec3Mag(direction) < kEpsilon)
+        return;
+    if (!RenIsValid(s->ren)) {
+        InvalidateSlot(slot);
+        return;
+    }
+    s->moveScale = scale;
+    const PhysicsComp* physics = PhysicsOf(s->ren);
+    const float radius = physics ? physics->GetBoundingRadius() : 1.0f;
+    const float maxDistance = RenAttribGetFloat(owner, kMoveMaxDistanceAttrib);
+    const float maxHeight = RenAttribGetFloat(owner, kMoveMaxHeightAttrib);
+    const float minHeight = RenAttribGetFloat(owner, kMoveMinHeightAttrib);
+    const float clearance = RenAttribGetFloat(owner, kMoveClearanceAttrib);
+
+    const VintraMath::Vec4 object = AimOf(s->ren);
+    const VintraMath::Vec4 from = AimOf(owner);
+    float rel[3];
+    for (int i = 0; i < 3; ++i) {
+        const float scaled = i == 1 && s->moveDirection[1] == 0.0f ? 0.0f : s->moveDirection[i] * (&s->moveScale.x)[i];
+        rel[i] = (&object.x)[i] + scaled + s->linkOffset[i] - (&from.x)[i];
+    }
+    bool clamped = false;
+    if (rel[1] > maxHeight) {
+        rel[1] = maxHeight;
+        clamped = true;
+    } else if (rel[1] < minHeight) {
+        rel[1] = minHeight;
+        clamped = true;
+    }
+    float length = std::sqrt(rel[0] * rel[0] + rel[2] * rel[2]);
+    const float outward = rel[0] * s->moveDirection[0] + rel[2] * s->moveDirection[2];
+    if (length > maxDistance && outward > 0.0f) {
+        length = maxDistance;
+        clamped = true;
+    } else if (radius + clearance > length && outward < 0.0f) {
+        length = radius + clearance;
+        clamped = true;
+    }
+    if (clamped) {
+        const float horizontal = std::sqrt(rel[0] * rel[0] + rel[2] * rel[2]);
+        const float ux = horizontal > kEpsilon ? rel[0] / horizontal : 0.0f;
+        const float uz = horizontal > kEpsilon ? rel[2] / horizontal : 0.0f;
+        const float target[3] = {from.x + ux * length, from.y + rel[1], from.z + uz * length};
+        float toTarget[3];
+        VintraMath::Vec3Sub(toTarget, target, object);
+        const float distance = VintraMath::Vec3Mag(toTarget);
+        VintraMath::Vec3NormalizeSafe(s->moveDirection, toTarget);
+        float unitScale[3];
+        VintraMath::Vec3NormalizeSafe(unitScale, scale);
+        VintraMath::Vec3Scale(&s->moveScale.x, unitScale, distance);
+    }
+    RecordInputDirection(direction);
+    for (float& damping : s->moveDamping)
+        damping = s->translateLinearDamping;
+    ChangeSlotState(slot, VurorGripParams::kMoving);
+    for (int i = 0; i < kSlotCount; ++i)
+        if (i != slot && slots[i].ren != 0 && slots[i].leader == slot)
+            MoveGrippedObject(i, scale, direction);
+}
+
+void VurorGripComp::AimThrow(const float input[3])
+{
+    if (ownerEvents) {
+        ownerEvents->SetEvent(kIn_GripAtkHolding, false, EventComp::kHeld);
+        ownerEvents->SetEvent(kIn_GripAtkReleased, true, EventComp::kHeld);
+        for (int s = kIn_GrippingFocusObject; s <= kIn_GrippingSelectionObject; ++s)
+            ownerEvents->SetEvent(s, false, EventComp::kHeld);
+    }
+    for (int i = 0; i < kSlotCount; ++i)
+        if (slots[i].emptyGrip) {
+            ChangeSlotState(i, VurorGripParams::kEnded);
+            slots[i].emptyGrip = false;
+        }
+    ClearOwnerAimFlags();
+    if (!IsSlotIndex(currentSlot) || slots[currentSlot].ren == 0 || VintraMath::Vec3Mag(input) <= kEpsilon)
+        return;
+    QueueLastInputDirForThrow();
+    float local[3] = {input[0], input[1], input[2]};
+    if (const LocationComp* location = RenGetMatrix(owner)) {
+        VintraMath::Mat44 inverse;
+        VintraMath::Mat44InvertOrtho(inverse, location->matrix);
+        VintraMath::Mat33MulVec3(local, &inverse.m[0][0], input);
+    }
+    if (!ownerEvents)
+        return;
+    // The axis strictly larger in magnitude than the other two picks the signal.
+    static constexpr int kSignals[3][2] = {{kIn_GripAtkThrowLeft, kIn_GripAtkThrowRight},
+                                           {kIn_GripAtkThrowUp, kIn_GripAtkThrowDown},
+                                           {kIn_GripAtkThrowOut, kIn_GripAtkThrowIn}};
+    for (int axis = 0; axis < 3; ++axis) {
+        const float a = std::fabs(local[axis]);
+        if (a > std::fabs(local[(axis + 1) % 3]) && a > std::fabs(local[(axis + 2) % 3])) {
+            ownerEvents->SetEvent(kSignals[axis][local[axis] > 0.0f ? 0 : 1], true, EventComp::kHeld);
+            return;
+        }
+    }
+}
+
+} // namespace Morvek
