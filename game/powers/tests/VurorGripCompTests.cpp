@@ -12,6 +12,7 @@
 #include "game/locomotion/MoveSetStateMachine.h"
 
 #include "animation/gamelayer/AttacheeManager.h"
+#include "engine/world/ActorSpawn.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameComp.h"
@@ -637,6 +638,66 @@ TEST_F(GripTest, AGrippedRenThatIsDestroyedFreesItsSlot)
     Think(1);
     EXPECT_EQ(grip->slots[slot].ren, 0u);
     EXPECT_TRUE(heard.empty());
+}
+
+} // namespace
+
+// Actor load gives an AI actor allowed to grip its grip component, bound to
+// its event component, and leaves other actors without one.
+namespace {
+
+const char kGripSchemas[] = R"(<MorvekDefs>
+  <AttribGroup id="ATTRIB_GROUP_GRIP_TEST" name="Grip test" class1="ATTRIB_CLASS_ACTOR">
+    <Bool name="VurorGrip_CanGrip" flags="REN"/>
+  </AttribGroup>
+</MorvekDefs>)";
+
+class GripActorTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        WorldTest::ReadSchemaText(kGripSchemas, "grip test schemas");
+        gpVurorGripManager = new Morvek::VurorGripManager;
+        Morvek::gpEventManager = &events;
+    }
+    void TearDown() override
+    {
+        delete gpVurorGripManager;
+        gpVurorGripManager = nullptr;
+        events.DestroyAll();
+        Morvek::gpEventManager = nullptr;
+        WorldFixture::TearDown();
+    }
+    static std::pair<std::string, std::string> Actor(const std::string& name, bool canGrip)
+    {
+        return {"Plenk/Actors/" + name + ".actor.xml",
+                std::string("<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs>"
+                            "<ATTRIB_GROUP_GRIP_TEST><VurorGrip_CanGrip>") +
+                    (canGrip ? "1" : "0") + "</VurorGrip_CanGrip></ATTRIB_GROUP_GRIP_TEST></mAttribs></Actor>\n"};
+    }
+    static Ren* Spawn(const std::string& name)
+    {
+        return Morvek::SpawnActor(name.c_str(), "room", Key("Plenk/Actors/" + name + ".actor.xml"),
+                                  VintraMath::Vec4(1, 2, 3), VintraMath::Quat(), VintraMath::Vec4(1, 1, 1));
+    }
+    Morvek::EventManager events;
+};
+
+TEST_F(GripActorTest, OnlyActorsAllowedToGripGetAGripComponent)
+{
+    OpenRoom({Actor("gripper", true), Actor("grunt", false)});
+    Ren* gripper = Spawn("gripper");
+    Ren* grunt = Spawn("grunt");
+    ASSERT_NE(gripper, nullptr);
+    ASSERT_NE(grunt, nullptr);
+    VurorGripComp* comp = Morvek::FindVurorGripComp(gripper->renID);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->owner, gripper->renID);
+    EXPECT_TRUE(RenIsValid(comp->anchorRen));
+    EXPECT_EQ(comp->ownerEvents, events.GetEventComp(gripper->renID));
+    EXPECT_EQ(Morvek::FindVurorGripComp(grunt->renID), nullptr);
+    EXPECT_EQ(gpVurorGripManager->Count(), 1u);
 }
 
 } // namespace
