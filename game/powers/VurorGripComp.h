@@ -174,6 +174,8 @@ private:
     void ThinkSlot(int slot, float dt);
     void CleanUpSlot(int slot);
     void LiftCharacter(int slot);
+    bool LeftGrippedPose(int slot);   // dropped: the character left its gripped pose
+    bool FollowLeader(int slot);      // false without a leader
     void HoldCharacter(int slot);
     void MoveCharacter(int slot);
     bool ChokeExpired(int slot);   // the choke timer ran out: the slot drops

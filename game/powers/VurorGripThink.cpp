@@ -245,36 +245,46 @@ void VurorGripComp::LiftCharacter(int slot)
         ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
 }
 
-void VurorGripComp::HoldCharacter(int slot)
+// A held or moved character out of its gripped pose is let go without a release reaction.
+bool VurorGripComp::LeftGrippedPose(int slot)
 {
     VurorGripParams& s = slots[slot];
     if (const EventComp* events = EventsOf(s.ren); events && !ShowsOut(events, kOut_IsVurorGripped)) {
         ChangeSlotState(slot, VurorGripParams::kDropped);
         s.noReleaseReaction = true;
-        return;
+        return true;
     }
     s.noReleaseReaction = false;
-    const RenID anchor = IsSlotIndex(s.leader) ? slots[s.leader].ren : s.ren;
-    const VintraMath::Vec4 aim = AimOf(anchor);
+    return false;
+}
+
+// A follower's target is its leader's aim position and its link offset; false without a leader.
+bool VurorGripComp::FollowLeader(int slot)
+{
+    VurorGripParams& s = slots[slot];
+    if (!IsSlotIndex(s.leader))
+        return false;
+    const VintraMath::Vec4 aim = AimOf(slots[s.leader].ren);
     for (int i = 0; i < 3; ++i)
-        s.liftTarget[i] = (&aim.x)[i] + (anchor == s.ren ? 0.0f : s.linkOffset[i]);
+        s.liftTarget[i] = (&aim.x)[i] + s.linkOffset[i];
+    return true;
+}
+
+void VurorGripComp::HoldCharacter(int slot)
+{
+    if (LeftGrippedPose(slot) || FollowLeader(slot))
+        return;
+    VurorGripParams& s = slots[slot];
+    const VintraMath::Vec4 aim = AimOf(s.ren);
+    for (int i = 0; i < 3; ++i)
+        s.liftTarget[i] = (&aim.x)[i];
 }
 
 void VurorGripComp::MoveCharacter(int slot)
 {
+    if (LeftGrippedPose(slot) || FollowLeader(slot))
+        return;
     VurorGripParams& s = slots[slot];
-    if (const EventComp* events = EventsOf(s.ren); events && !ShowsOut(events, kOut_IsVurorGripped)) {
-        ChangeSlotState(slot, VurorGripParams::kDropped);
-        s.noReleaseReaction = true;
-        return;
-    }
-    s.noReleaseReaction = false;
-    if (IsSlotIndex(s.leader)) {
-        const VintraMath::Vec4 aim = AimOf(slots[s.leader].ren);
-        for (int i = 0; i < 3; ++i)
-            s.liftTarget[i] = (&aim.x)[i] + s.linkOffset[i];
-        return;
-    }
     if (s.quickGrip) {
         ChangeSlotState(slot, VurorGripParams::kHolding);
         return;
