@@ -175,7 +175,7 @@ void VurorLockState::EndWindow(EventComp* events)
 void* CharacterComp::operator new(size_t size) { return EngineAllocate(size, "Morvek::CharacterComp"); }
 void CharacterComp::operator delete(void* block) { EngineFree(block); }
 
-CharacterComp::CharacterComp(RenID owner_) : owner(owner_)
+CharacterComp::CharacterComp(RenID owner_) : owner(owner_), actionResources(owner_)
 {
     motion.owner = owner;
     motion.Reset();
@@ -189,6 +189,9 @@ CharacterComp::CharacterComp(RenID owner_) : owner(owner_)
 
 CharacterComp::~CharacterComp()
 {
+    // The actions go before the resources they read.
+    actions.DestroyAll();
+    actionResources.DeleteAll();
     shieldRen = 0;
     delete[] selectionTags;
 }
@@ -442,6 +445,7 @@ void CharacterComp::Think(float dt)
         GrappleTest();
     if (HasOut(kOut_GrappleEnd))
         ReleaseGrapplePartner();
+    actions.ThinkAll(dt);
 }
 
 // Ranks and multipliers.

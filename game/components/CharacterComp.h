@@ -9,6 +9,8 @@
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 #include "engine/root/GameMeter.h"
+#include "game/locomotion/ActionResource.h"
+#include "game/locomotion/CharacterActionSet.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -120,9 +122,13 @@ public:
 
     virtual void Init();            // after every component of the Ren exists
     virtual void Think(float dt);
-    virtual void Move() {}          // the action set's moves
-    virtual void React() {}         // the action set's reactions
+    virtual void Move() { actions.MoveAll(); }
+    virtual void React() { actions.ReactAll(); }
     void Reset();
+
+    // The character's actions and the resources they read.
+    CharacterActionSet& GetActions() { return actions; }
+    ActionResourceList& GetActionResources() { return actionResources; }
 
     // Energy.
     float GetMaxEnergy() const;
@@ -260,6 +266,8 @@ public:
     float bodyCollisionFactor = 1.0f;
     VurorLockState vurorLock;
     int32_t stats[kCharacterStatCount] = {};
+    CharacterActionSet actions;
+    ActionResourceList actionResources;
 
 private:
     void CreateShieldRen();
