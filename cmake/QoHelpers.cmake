@@ -31,7 +31,6 @@ set(QO_UNITY_EXCLUDED
   anim_core anim_core_tests
   engine_entity engine_root engine_tests engine_world engine_world_tests
   game_schemas game_systems
-  jov_assets jov_defs jov_math_plain_tests jov_math_tests jov_schemas jov_schemas_tests
   morvek_device morvek_display morvek_environment morvek_frame morvek_matsys morvek_model morvek_scene morvek_visibility
   morvek_device_tests morvek_display_tests morvek_environment_tests morvek_frame_tests morvek_model_tests
   morvek_renderer_test_support morvek_scene_tests morvek_visibility_tests

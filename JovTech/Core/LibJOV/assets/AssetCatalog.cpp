@@ -27,7 +27,6 @@ using namespace AssetCatalogDetail;
 
 namespace {
 
-constexpr jov::AllocCategory kCatalogCategory = 14;
 constexpr const char* kUnknownAssetName = "(unknown asset)";
 constexpr const char* kWavStub = "This is a temporary stub";
 
@@ -89,14 +88,6 @@ const char* TypeName(uint32_t type)
 {
     const DEF_ASSET* d = FindDefAsset(type);
     return d != nullptr ? d->mAssetTypeName : CrcToName(type);
-}
-
-size_t BaseNameOffset(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    const char* back = std::strrchr(path, '\\');
-    const char* last = slash > back ? slash : back;
-    return last == nullptr ? 0 : static_cast<size_t>(last - path + 1);
 }
 
 void SetItemKeys(AssetCatalogItem* item, const char* path)
@@ -207,6 +198,14 @@ AssetCatalogItem* FailurePlaceholder(uint32_t nameCrc, uint32_t type, const char
 // --- shared helpers -------------------------------------------------------
 
 namespace AssetCatalogDetail {
+
+size_t BaseNameOffset(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    const char* last = slash > back ? slash : back;
+    return last == nullptr ? 0 : static_cast<size_t>(last - path + 1);
+}
 
 std::map<uint32_t, AssetCatalogItem*>* MapForType(AssetCatalogState* state, uint32_t type)
 {

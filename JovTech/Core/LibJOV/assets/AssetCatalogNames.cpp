@@ -10,9 +10,9 @@
 #include <strings.h>
 #include <unistd.h>
 
-namespace {
+using AssetCatalogDetail::kCatalogCategory;
 
-constexpr jov::AllocCategory kCatalogCategory = 14;
+namespace {
 
 // The current directory with '/' separators and a trailing '/'.
 std::string CurrentDirectoryPrefix()

@@ -17,7 +17,6 @@ using namespace AssetCatalogDetail;
 
 namespace {
 
-constexpr jov::AllocCategory kCatalogCategory = 14;
 std::atomic<int> gPackReads{0};
 
 // Raises the pack-read counter for a scope.
@@ -28,15 +27,6 @@ public:
     PackReadScope(const PackReadScope&) = delete;
     PackReadScope& operator=(const PackReadScope&) = delete;
 };
-
-size_t BaseNameOffset(const char* path)
-{
-    size_t offset = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i)
-        if (path[i] == '/' || path[i] == '\\')
-            offset = i + 1;
-    return offset;
-}
 
 // Places `n` bytes in the streaming window; 0 when there is no room.
 uint32_t PlaceInWindow(StreamingWindow& w, uint32_t n)

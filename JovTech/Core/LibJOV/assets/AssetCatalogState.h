@@ -2,6 +2,7 @@
 // The catalog's own state: one instance behind AssetCatalog, shared by the
 // catalog's source files and the tests that look inside it.
 
+#include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetFiles.h"
 #include "JovTech/Core/LibJOV/assets/AssetLoadGroups.h"
@@ -103,6 +104,7 @@ struct AssetCatalogState {
 
 // Helpers shared by the catalog's source files.
 namespace AssetCatalogDetail {
+constexpr jov::AllocCategory kCatalogCategory = 14;  // the catalog's allocations
 std::map<uint32_t, AssetCatalogItem*>* MapForType(AssetCatalogState* state, uint32_t type);  // null: unknown type
 void Diagnostic(const char* format, ...);    // kept as the last diagnostic
 void PackError(const std::string& message);  // bad packs: also printed on standard error
@@ -110,4 +112,5 @@ void RemoveItemKeys(AssetCatalogState* state, AssetCatalogItem* item);
 void FreeItem(AssetCatalogItem* item);  // also drops it from every pack that bound it
 std::vector<AssetPackDescriptor*> AllPacks(AssetCatalogState* state);  // global, level and extra packs
 const char* CatalogFileName();  // named at Init; appended to, never read
+size_t BaseNameOffset(const char* path);  // just past the last '/' or '\\'; 0 without one
 }  // namespace AssetCatalogDetail

@@ -10,8 +10,6 @@ namespace Def {
 
 namespace {
 
-constexpr uint32_t kNoTag = 0xFFFFFFFFu;
-
 struct Registries {
     Hashtable<const AttribTagSpec*, 256> specs;
     Hashtable<AttribTagGroup*, 256> groups;
@@ -106,7 +104,7 @@ void RegisterAttribTagGroup(AttribTagGroup* group)
 const AttribTagSpec* FindAttribTagSpec(uint32_t tag)
 {
     const AttribTagSpec* tagSpec = nullptr;
-    if (tag == 0 || tag == kNoTag || !Tags().specs.findKey(tag, tagSpec))
+    if (tag == 0 || tag == kNoAttribTag || !Tags().specs.findKey(tag, tagSpec))
         return nullptr;
     return tagSpec;
 }
@@ -116,7 +114,7 @@ bool AttribTagExists(uint32_t tag) { return FindAttribTagSpec(tag) != nullptr; }
 uint32_t GetAttribTagId(const char* name)
 {
     const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(name));
-    return tagSpec ? tagSpec->mTag : kNoTag;
+    return tagSpec ? tagSpec->mTag : kNoAttribTag;
 }
 
 DefTypeHandle GetAttribTagDefType(uint32_t tag)
@@ -190,7 +188,7 @@ bool AttribMapContains(const AttribMap& map, uint32_t tag) { return AttribMapFin
 
 uint32_t AttribMapTagAt(const AttribMap& map, int index)
 {
-    return index >= 0 && index < map.mCount ? map.mTagValues[index].mTag : kNoTag;
+    return index >= 0 && index < map.mCount ? map.mTagValues[index].mTag : kNoAttribTag;
 }
 
 DefValue AttribMapGetValue(const AttribMap& map, uint32_t tag)

@@ -13,6 +13,7 @@
 namespace Def {
 
 constexpr uint32_t kAttribValueOwned = 0x1;  // the entry's value is released with it
+constexpr uint32_t kNoAttribTag = 0xFFFFFFFFu; // no tag: unregistered names, fields without one
 
 struct AttribTagValuePair {
     uint32_t mTag;

@@ -13,7 +13,6 @@ namespace Def {
 namespace {
 
 constexpr jov::AllocCategory kDefCategory = 5;
-constexpr uint32_t kNoTag = 0xFFFFFFFFu;
 bool gOwnsMemory = true;
 
 char* At(void* block, size_t offset) { return static_cast<char*>(block) + offset; }
@@ -123,7 +122,7 @@ void DeepCopyField(void* destination, const void* source, const DEF_MAP_FIELD* f
         return;
     case DT_TAG_VALUE: {
         const uint32_t tag = DefLoad<uint32_t>(DefFieldAuxPtr(src, field));
-        if (tag == kNoTag)
+        if (tag == kNoAttribTag)
             return;
         const DefTypeHandle tagKind = GetAttribTagDefType(tag);
         const DefValue value = DefLoad<DefValue>(DefFieldPtr(src, field));
@@ -215,7 +214,7 @@ void ReleaseField(void* block, const DEF_MAP_FIELD* field)
     case DT_STRING: ReleaseValue(DefFieldPtr(block, field), DT_STRING, field->mDefaultValue); return;
     case DT_TAG_VALUE: {
         const uint32_t tag = DefLoad<uint32_t>(DefFieldAuxPtr(block, field));
-        if (tag == kNoTag)
+        if (tag == kNoAttribTag)
             return;
         AttribTagValueRelease(tag, DefLoad<DefValue>(DefFieldPtr(block, field)));
         DefStore<DefValue>(DefFieldPtr(block, field), 0);
@@ -294,7 +293,7 @@ void DefDeepCopyString(char** slot, const char* text)
 void DefSetStringField(char** slot, uint32_t tag, const DEF_MAP_FIELD* field, const char* text)
 {
     char* old = *slot;
-    const DefValue def = tag != kNoTag ? GetAttribTagDefault(tag) : (field ? field->mDefaultValue : 0);
+    const DefValue def = tag != kNoAttribTag ? GetAttribTagDefault(tag) : (field ? field->mDefaultValue : 0);
     DefDeepCopyString(slot, text);  // before the old text goes, which may be the same text
     if (old && DefPtrValue(old) != def)
         DefFreeUnlessFolded(old);

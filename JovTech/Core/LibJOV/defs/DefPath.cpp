@@ -14,8 +14,6 @@ namespace Def {
 
 namespace {
 
-constexpr uint32_t kNoTag = 0xFFFFFFFFu;
-
 // The first segment of a path and the rest after its '/'. A segment that
 // does not fit the buffer names nothing.
 struct Segment {
@@ -119,7 +117,7 @@ bool InAttribMap(AttribMap* map, const char* rest, FieldHandle& h)
             return false;
     } else {
         tag = GetAttribTagId(seg.text);
-        if (tag == kNoTag)
+        if (tag == kNoAttribTag)
             return false;
     }
     const AttribTagSpec* tagSpec = FindAttribTagSpec(tag);
@@ -338,7 +336,7 @@ bool DefSetValueByPath(void* block, DefTypeHandle type, const char* path, DefTyp
     case DT_CRC:
     case DT_FLOAT: DefStore<uint32_t>(h.mData, uint32_t(value)); return true;
     case DT_STRING:
-        DefSetStringField(static_cast<char**>(h.mData), kNoTag, h.mField, reinterpret_cast<const char*>(value));
+        DefSetStringField(static_cast<char**>(h.mData), kNoAttribTag, h.mField, reinterpret_cast<const char*>(value));
         return true;
     case DT_BOOL: DefStore<uint8_t>(h.mData, value != 0 ? 1 : 0); return true;
     case DT_SHORT: DefStore<uint16_t>(h.mData, uint16_t(value)); return true;

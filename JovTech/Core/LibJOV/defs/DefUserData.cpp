@@ -23,7 +23,8 @@ std::string& TaggingText()
     return text;
 }
 
-char* CopyText(const char* text)
+// A copy made with jov_alloc, owned by the user-data record that keeps it.
+char* CopyUserText(const char* text)
 {
     const size_t n = std::strlen(text) + 1;
     auto* copy = static_cast<char*>(jov_alloc(16, n, 0, "DefUserData", __FILE__, __LINE__));
@@ -59,7 +60,7 @@ DynamicDefUserData* ParseSchema(XMLInput& in)
         }
         UserTag tag{};
         tag.type = type;
-        tag.name = CopyText(tagName);
+        tag.name = CopyUserText(tagName);
         UserTagParseValue(&tag, value);
         schema->AddTag(tag);
     }
@@ -72,7 +73,7 @@ DynamicDefUserData* ParseSchema(XMLInput& in)
 
 } // namespace
 
-DynamicDefUserData::DynamicDefUserData(const char* name) : mName(CopyText(name)) {}
+DynamicDefUserData::DynamicDefUserData(const char* name) : mName(CopyUserText(name)) {}
 
 DynamicDefUserData::~DynamicDefUserData()
 {
@@ -166,7 +167,7 @@ void UserTagParseValue(UserTag* tag, const char* text)
         std::memcpy(tag->value, f, 4 * sizeof(float));
         break;
     case DT_STRING: {
-        char* copy = CopyText(text);
+        char* copy = CopyUserText(text);
         std::memcpy(tag->value, &copy, sizeof copy);
         break;
     }

@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,8 +20,6 @@
 namespace Def {
 
 namespace {
-
-constexpr uint32_t kNoTag = 0xFFFFFFFFu;
 
 // Zeroed memory for one block or item while it is assembled, aligned to 16.
 class Temp {
@@ -96,8 +95,6 @@ bool Fail(XMLInput& in)
     return false;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool ReadBlock(void* block, DefTypeHandle type, const char* elementName, XMLInput& in, DefAssetNames* names);
 bool ReadFields(void* block, DefTypeHandle type, XMLInput& in, DefAssetNames* names);
 
@@ -119,7 +116,7 @@ bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
     char text[256];
     if (!in.ReadText(text, int(sizeof text)) || !text[0])
         return Fail(in);
-    if (IsDigit(text[0])) {
+    if (std::isdigit(static_cast<unsigned char>(text[0]))) {
         DefStore<int32_t>(destination, int32_t(std::strtol(text, nullptr, 10)));
         return true;
     }
@@ -270,7 +267,7 @@ bool ReadAttribMap(AttribMap* map, const char* elementName, XMLInput& in, DefAss
             entries.push_back(AttribTagValuePair{own, 0, 1});
         while (in.IsToken(kXMLStartTag)) {
             const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(in.TokenName()));
-            if (!tagSpec || tagSpec->mTag == kNoTag || tagSpec->mTag == own) {
+            if (!tagSpec || tagSpec->mTag == kNoAttribTag || tagSpec->mTag == own) {
                 if (!in.SkipElement())
                     return false;
                 continue;
@@ -348,7 +345,7 @@ bool ReadVariableArray(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAss
         // Pairs of unknown tags are dropped, the others keep their order.
         uint32_t kept = 0;
         for (uint32_t i = 0; i < count; ++i)
-            if (DefLoad<uint32_t>(bytes.data() + i * size) != kNoTag)
+            if (DefLoad<uint32_t>(bytes.data() + i * size) != kNoAttribTag)
                 std::memmove(bytes.data() + size_t(kept++) * size, bytes.data() + i * size, size);
         count = kept;
     }
@@ -428,8 +425,8 @@ bool ReadTagValueField(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAss
     const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(name));
     void* aux = DefFieldAuxPtr(block, f);
     DefValue value = 0;
-    if (!tagSpec || tagSpec->mTag == kNoTag) {
-        DefStore<uint32_t>(aux, kNoTag);
+    if (!tagSpec || tagSpec->mTag == kNoAttribTag) {
+        DefStore<uint32_t>(aux, kNoAttribTag);
         DefStore<uint32_t>(static_cast<char*>(aux) + 4, 0);
         DefStore<DefValue>(DefFieldPtr(block, f), 0);
         in.SkipRestOfElement();
@@ -568,7 +565,7 @@ void CreateWalk(void* block, DefTypeHandle type, int depth = 0)
         }
         case DT_TAG_VALUE: {
             const uint32_t tag = DefLoad<uint32_t>(DefFieldAuxPtr(block, f));
-            const DefTypeHandle tagKind = tag != kNoTag ? GetAttribTagDefType(tag) : 0;
+            const DefTypeHandle tagKind = tag != kNoAttribTag ? GetAttribTagDefType(tag) : 0;
             if (DefIsStructure(tagKind))
                 CreateWalk(DefLoad<void*>(DefFieldPtr(block, f)), tagKind, depth + 1);
             break;

@@ -21,7 +21,7 @@ using namespace Def;
 // Stands in for the game layer's units that the engine's order relies on.
 const SymbolMap kShoeTypes[] = {{int32_t(0x630FEB92u), "Orsek_Male", nullptr}, {0, nullptr, nullptr}};
 
-void GameLayerStep()
+void ShoeTypeGameLayerStep()
 {
     RegisterSymbolMap("ShoeType", kShoeTypes);
     RegisterSchemaMoveset();
@@ -50,7 +50,7 @@ protected:
     static void RegisterAll()
     {
         EngineSchemaSteps steps;
-        steps.mGameLayer = &GameLayerStep;
+        steps.mGameLayer = &ShoeTypeGameLayerStep;
         SetAnimationSteps(steps);
         RegisterEngineSchemas(steps);
     }

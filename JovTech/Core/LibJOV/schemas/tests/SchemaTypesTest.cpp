@@ -22,7 +22,7 @@ using namespace Def;
 
 const SymbolMap kCollisionMaterials[] = {{0, "Default", nullptr}, {0, nullptr, nullptr}};
 
-void GameLayerStep()
+void CollisionMaterialGameLayerStep()
 {
     RegisterSymbolMap("CollisionMaterial", kCollisionMaterials);
     RegisterSchemaMoveset();
@@ -38,7 +38,7 @@ protected:
         std::string error;
         ASSERT_TRUE(defgen::ReadSchemaData(SchemaDataFiles(), data, error)) << error;
         EngineSchemaSteps steps;
-        steps.mGameLayer = &GameLayerStep;
+        steps.mGameLayer = &CollisionMaterialGameLayerStep;
         SetAnimationSteps(steps);
         RegisterEngineSchemas(steps);
     }
