@@ -37,7 +37,7 @@ set(QO_UNITY_EXCLUDED
   morvek_matsys_device_tests morvek_physics morvek_renderer morvek_renderer_tests physics_tests
   platform_d3d9 platform_d3d9_tests platform_shaders_tests platform_shell_tests
   platform_wrapper_device_tests platform_wrapper_tests
-  qo_havok qo_havok_tests qo_macos_app qo_macos_windows)
+  qo_havok qo_havok_tests)
 
 # Unity batches for a target of ours (QO_UNITY).
 function(qo_apply_unity target)

@@ -35,7 +35,7 @@ struct Domain {
     bool dirty = false;
 };
 
-std::mutex gMutex;
+std::mutex gPreferencesMutex;
 long gWriteFault = -1;
 
 // Released at process exit (unsaved changes are dropped, as the callers
@@ -135,7 +135,7 @@ CFPropertyListRef CopyValue(CFStringRef key, CFStringRef applicationID)
 {
     if (!key)
         return nullptr;
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPreferencesMutex);
     Domain& domain = DomainFor(ApplicationName(applicationID));
     CFTypeRef value = CFDictionaryGetValue(domain.values, key);
     return value ? CFRetain(value) : nullptr;
@@ -173,13 +173,13 @@ std::string PreferencesFile(const std::string& applicationID) { return Preferenc
 
 void SetPreferencesWriteFault(long bytes)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPreferencesMutex);
     gWriteFault = bytes;
 }
 
 void ForgetLoadedPreferences()
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPreferencesMutex);
     for (auto& [name, domain] : Domains())
         CFRelease(domain.values);
     Domains().clear();
@@ -215,7 +215,7 @@ void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFString
         std::fprintf(stderr, "preferences: refusing %s: not a value the preferences file can hold\n", MacStandIn::UTF8Of(key).c_str());
         return;
     }
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPreferencesMutex);
     Domain& domain = DomainFor(ApplicationName(applicationID));
     if (value)
         CFDictionarySetValue(domain.values, key, value);
@@ -226,7 +226,7 @@ void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFString
 
 Boolean CFPreferencesAppSynchronize(CFStringRef applicationID)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gPreferencesMutex);
     const std::string name = ApplicationName(applicationID);
     Domain& domain = DomainFor(name);
     if (!domain.dirty) {

@@ -39,7 +39,7 @@ struct Display {
     std::vector<CGGammaValue> gamma[3]; // red, green, blue; empty: the identity ramp
 };
 
-std::recursive_mutex gMutex;
+std::recursive_mutex gDisplaysMutex;
 
 CFNumberRef Int(int value) { return CFNumberCreate(nullptr, kCFNumberIntType, &value); }
 
@@ -155,7 +155,7 @@ CGError List(CGDisplayCount maxDisplays, CGDirectDisplayID* displays, CGDisplayC
 {
     if (!count)
         return kCGErrorIllegalArgument;
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const auto& all = Displays();
     if (!displays) {
         *count = static_cast<CGDisplayCount>(all.size());
@@ -174,7 +174,7 @@ CGError List(CGDisplayCount maxDisplays, CGDirectDisplayID* displays, CGDisplayC
 CFDictionaryRef BestMode(CGDirectDisplayID id, size_t depth, size_t width, size_t height, double refresh,
                          CFStringRef property, boolean_t* exactMatch)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     if (exactMatch)
         *exactMatch = false;
     Display* display = Find(id);
@@ -215,7 +215,7 @@ CFDictionaryRef BestMode(CGDirectDisplayID id, size_t depth, size_t width, size_
 
 CGDirectDisplayID CGMainDisplayID()
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     return Displays().front().id;
 }
 
@@ -231,7 +231,7 @@ CGError CGGetOnlineDisplayList(CGDisplayCount maxDisplays, CGDirectDisplayID* di
 
 CGRect CGDisplayBounds(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const Display* display = Find(id);
     if (!display)
         return CGRectMake(0, 0, 0, 0);
@@ -244,7 +244,7 @@ size_t CGDisplayPixelsHigh(CGDirectDisplayID id) { return static_cast<size_t>(CG
 
 size_t CGDisplayBitsPerPixel(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const Display* display = Find(id);
     return display ? static_cast<size_t>(display->modes[display->current].depth) : 0;
 }
@@ -255,13 +255,13 @@ boolean_t CGDisplayIsMain(CGDirectDisplayID id) { return id == CGMainDisplayID()
 
 boolean_t CGDisplayIsActive(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     return Find(id) != nullptr;
 }
 
 CGOpenGLDisplayMask CGDisplayIDToOpenGLDisplayMask(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const auto& all = Displays();
     for (size_t i = 0; i < all.size() && i < 32; ++i) {
         if (all[i].id == id)
@@ -272,14 +272,14 @@ CGOpenGLDisplayMask CGDisplayIDToOpenGLDisplayMask(CGDirectDisplayID id)
 
 CFArrayRef CGDisplayAvailableModes(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const Display* display = Find(id);
     return display ? display->modeDictionaries : nullptr;
 }
 
 CFDictionaryRef CGDisplayCurrentMode(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const Display* display = Find(id);
     return display ? static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(display->modeDictionaries, static_cast<CFIndex>(display->current)))
                    : nullptr;
@@ -305,7 +305,7 @@ CFDictionaryRef CGDisplayBestModeForParametersAndRefreshRateWithProperty(CGDirec
 
 CGError CGDisplaySwitchToMode(CGDirectDisplayID id, CFDictionaryRef mode)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     Display* display = Find(id);
     if (!display || !mode)
         return kCGErrorIllegalArgument;
@@ -320,7 +320,7 @@ CGError CGDisplaySwitchToMode(CGDirectDisplayID id, CFDictionaryRef mode)
 
 CGError CGDisplayCapture(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     Display* display = Find(id);
     if (!display)
         return kCGErrorIllegalArgument;
@@ -330,7 +330,7 @@ CGError CGDisplayCapture(CGDirectDisplayID id)
 
 CGError CGDisplayRelease(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     Display* display = Find(id);
     if (!display)
         return kCGErrorIllegalArgument;
@@ -340,7 +340,7 @@ CGError CGDisplayRelease(CGDirectDisplayID id)
 
 CGError CGCaptureAllDisplays()
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     for (Display& display : Displays())
         display.captured = true;
     return kCGErrorSuccess;
@@ -348,7 +348,7 @@ CGError CGCaptureAllDisplays()
 
 CGError CGReleaseAllDisplays()
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     for (Display& display : Displays())
         display.captured = false;
     return kCGErrorSuccess;
@@ -356,7 +356,7 @@ CGError CGReleaseAllDisplays()
 
 boolean_t CGDisplayIsCaptured(CGDirectDisplayID id)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const Display* display = Find(id);
     return display && display->captured;
 }
@@ -373,7 +373,7 @@ Display* FindGammaDisplay(CGDirectDisplayID id)
 CGError CGGetDisplayTransferByTable(CGDirectDisplayID id, CGTableCount capacity, CGGammaValue* red, CGGammaValue* green,
                                     CGGammaValue* blue, CGTableCount* sampleCount)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     const Display* display = FindGammaDisplay(id);
     if (!display || !sampleCount)
         return kCGErrorIllegalArgument;
@@ -392,7 +392,7 @@ CGError CGGetDisplayTransferByTable(CGDirectDisplayID id, CGTableCount capacity,
 CGError CGSetDisplayTransferByTable(CGDirectDisplayID id, CGTableCount tableSize, const CGGammaValue* red,
                                     const CGGammaValue* green, const CGGammaValue* blue)
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     Display* display = FindGammaDisplay(id);
     if (!display || !red || !green || !blue || tableSize < 2)
         return kCGErrorIllegalArgument;
@@ -404,7 +404,7 @@ CGError CGSetDisplayTransferByTable(CGDirectDisplayID id, CGTableCount tableSize
 
 void CGDisplayRestoreColorSyncSettings()
 {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    std::lock_guard<std::recursive_mutex> lock(gDisplaysMutex);
     for (Display& display : Displays()) {
         for (auto& channel : display.gamma)
             channel.clear();

@@ -210,6 +210,13 @@ void DisposeEventTarget(EventTargetRef target)
 
 void SetUserFocusTarget(EventTargetRef target) { gFocusTarget = target; }
 
+EventRef NewEventNow(UInt32 eventClass, UInt32 kind)
+{
+    EventRef event = nullptr;
+    CreateEvent(nullptr, eventClass, kind, GetCurrentEventTime(), kEventAttributeNone, &event);
+    return event;
+}
+
 void AddSDLEventTranslator(SDLEventTranslator translator) { Translators().push_back(translator); }
 
 void PumpSDLEvents()

@@ -248,7 +248,7 @@ void DrawWindow(WindowRef window, bool front, std::vector<MacStandIn::DialogClic
     View& view = gViews[window];
     if (!record || !Prepare(window, view))
         return;
-    Rect bounds;
+    Rect bounds{};
     GetWindowBounds(window, kWindowContentRgn, &bounds);
     const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
     ImGuiIO& io = ImGui::GetIO();

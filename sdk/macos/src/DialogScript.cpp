@@ -6,6 +6,7 @@
 #include <Carbon/Events.h>
 
 #include "sdk/macos/src/AlertBox.h"
+#include "sdk/macos/src/EventTargets.h"
 #include "sdk/macos/src/FileBytes.h"
 
 #include <cctype>
@@ -136,16 +137,9 @@ UInt32 ModifierOf(const std::string& name)
     return 0;
 }
 
-EventRef NewEvent(UInt32 eventClass, UInt32 kind)
-{
-    EventRef event = nullptr;
-    CreateEvent(nullptr, eventClass, kind, GetCurrentEventTime(), kEventAttributeNone, &event);
-    return event;
-}
-
 void DispatchKey(WindowRef front, UInt32 kind, UInt32 code, UInt32 modifiers)
 {
-    EventRef event = NewEvent(kEventClassKeyboard, kind);
+    EventRef event = MacStandIn::NewEventNow(kEventClassKeyboard, kind);
     if (kind != kEventRawKeyModifiersChanged) {
         SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof code, &code);
         const char character = 0;
@@ -163,7 +157,7 @@ void DispatchMouse(WindowRef front, WindowRef window, UInt32 kind, EventMouseBut
     // By default the middle of the window's bottom edge: on the window, on no control.
     const HIPoint local = at ? *at : HIPoint {static_cast<float>(bounds.right - bounds.left) / 2, static_cast<float>(bounds.bottom - bounds.top) - 1};
     const HIPoint global {local.x + bounds.left, local.y + bounds.top};
-    EventRef event = NewEvent(kEventClassMouse, kind);
+    EventRef event = MacStandIn::NewEventNow(kEventClassMouse, kind);
     SetEventParameter(event, kEventParamMouseButton, typeMouseButton, sizeof button, &button);
     SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof global, &global);
     SetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, sizeof local, &local);

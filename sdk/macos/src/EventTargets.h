@@ -15,6 +15,9 @@ EventTargetRef CreateEventTarget(EventTargetRef parent);
 void DisposeEventTarget(EventTargetRef target); // removes its handlers too
 void SetUserFocusTarget(EventTargetRef target); // null: the application target
 
+// A new event of this class and kind stamped with the current event time (null if it cannot be made).
+EventRef NewEventNow(UInt32 eventClass, UInt32 kind);
+
 // Translators see every SDL event the event loop pumps, in the order they
 // were added; one that returns true has consumed the event. The loop itself
 // turns SDL_QUIT into the 'quit' Apple event and window focus changes into

@@ -21,16 +21,16 @@ namespace {
 enum Entry : io_object_t { kNone = 0, kRoot, kCpus, kCpu0, kPci, kCard, kDisplay };
 
 // Iterators are small lists handed out by number.
-std::mutex gMutex;
+std::mutex gRegistryMutex;
 std::map<io_iterator_t, std::vector<io_object_t>> gIterators;
 io_iterator_t gNextIterator = 0x1000;
 const MacStandIn::IODeviceRegistry* gDevices = nullptr;
 
-// The device registry is asked with gMutex released: it has a lock of its own
+// The device registry is asked with gRegistryMutex released: it has a lock of its own
 // and calls the iterator functions below while holding it.
 const MacStandIn::IODeviceRegistry* DeviceRegistry()
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
     return gDevices;
 }
 
@@ -115,7 +115,7 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t, CFDictionaryRef matching
         if ((!name.empty() && name == Name(entry)) || (!className.empty() && IOObjectConformsTo(entry, className.c_str())))
             found.push_back(entry);
     }
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
     *existing = gNextIterator++;
     gIterators[*existing] = found;
     return KERN_SUCCESS;
@@ -123,7 +123,7 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t, CFDictionaryRef matching
 
 io_object_t IOIteratorNext(io_iterator_t iterator)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
     const auto it = gIterators.find(iterator);
     if (it == gIterators.end() || it->second.empty())
         return IO_OBJECT_NULL;
@@ -136,7 +136,7 @@ kern_return_t IOObjectRelease(io_object_t object)
 {
     const MacStandIn::IODeviceRegistry* devices = nullptr;
     {
-        std::lock_guard<std::mutex> lock(gMutex);
+        std::lock_guard<std::mutex> lock(gRegistryMutex);
         gIterators.erase(object);
         devices = gDevices;
     }
@@ -230,7 +230,7 @@ namespace MacStandIn {
 
 io_iterator_t NewIOIterator(const std::vector<io_object_t>& objects)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
     const io_iterator_t iterator = gNextIterator++;
     gIterators[iterator] = objects;
     return iterator;
@@ -238,21 +238,21 @@ io_iterator_t NewIOIterator(const std::vector<io_object_t>& objects)
 
 void AppendToIOIterator(io_iterator_t iterator, io_object_t object)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
     if (const auto it = gIterators.find(iterator); it != gIterators.end())
         it->second.push_back(object);
 }
 
 void RemoveFromIOIterators(io_object_t object)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
     for (auto& [iterator, objects] : gIterators)
         objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
 }
 
 void SetIODeviceRegistry(const IODeviceRegistry* devices)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gRegistryMutex);
     gDevices = devices;
 }
 

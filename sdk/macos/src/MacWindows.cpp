@@ -70,18 +70,11 @@ void ApplyContentBounds(WindowRef window, const Rect& bounds)
     SetPortBoundsSize(window->port, static_cast<SInt16>(bounds.right - bounds.left), static_cast<SInt16>(bounds.bottom - bounds.top));
 }
 
-EventRef NewEvent(UInt32 eventClass, UInt32 kind)
-{
-    EventRef event = nullptr;
-    CreateEvent(nullptr, eventClass, kind, GetCurrentEventTime(), kEventAttributeNone, &event);
-    return event;
-}
-
 // Window events go to the window's handlers first; what they leave
 // unhandled is queued for the application's loop.
 OSStatus DeliverWindowEvent(WindowRef window, UInt32 kind)
 {
-    EventRef event = NewEvent(kEventClassWindow, kind);
+    EventRef event = MacStandIn::NewEventNow(kEventClassWindow, kind);
     SetEventParameter(event, kEventParamDirectObject, typeWindowRef, sizeof window, &window);
     OSStatus result = SendEventToEventTarget(event, window->target);
     if (result == eventNotHandledErr)
@@ -145,11 +138,11 @@ void TranslateKey(const SDL_KeyboardEvent& key)
         if (key.repeat)
             return;
         SyncModifierKeys(modifiers);
-        event = NewEvent(kEventClassKeyboard, kEventRawKeyModifiersChanged);
+        event = MacStandIn::NewEventNow(kEventClassKeyboard, kEventRawKeyModifiersChanged);
     } else {
         MacStandIn::SetModifiers(modifiers);
         MacStandIn::SetKeyDown(code, down);
-        event = NewEvent(kEventClassKeyboard, static_cast<UInt32>(!down ? kEventRawKeyUp : key.repeat ? kEventRawKeyRepeat : kEventRawKeyDown));
+        event = MacStandIn::NewEventNow(kEventClassKeyboard, static_cast<UInt32>(!down ? kEventRawKeyUp : key.repeat ? kEventRawKeyRepeat : kEventRawKeyDown));
         UInt32 state = 0;
         const UInt32 translated = KeyTranslate(reinterpret_cast<const void*>(GetScriptManagerVariable(smKCHRCache)),
                                                static_cast<UInt16>(code | (modifiers & (shiftKey | alphaLock | optionKey))), &state);
@@ -209,7 +202,7 @@ void TranslateMouse(const SDL_Event& e)
     switch (e.type) {
     case SDL_MOUSEMOTION: {
         const HIPoint where = GlobalPoint(e.motion.windowID, e.motion.x, e.motion.y, &window);
-        EventRef event = NewEvent(kEventClassMouse, gButtons ? UInt32(kEventMouseDragged) : UInt32(kEventMouseMoved));
+        EventRef event = MacStandIn::NewEventNow(kEventClassMouse, gButtons ? UInt32(kEventMouseDragged) : UInt32(kEventMouseMoved));
         const HIPoint delta {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
         SetEventParameter(event, kEventParamMouseDelta, typeHIPoint, sizeof delta, &delta);
         AddMouseCommon(event, where, window);
@@ -222,7 +215,7 @@ void TranslateMouse(const SDL_Event& e)
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         if (button >= 1 && button <= 32)
             gButtons = down ? (gButtons | 1u << (button - 1)) : (gButtons & ~(1u << (button - 1)));
-        EventRef event = NewEvent(kEventClassMouse, down ? UInt32(kEventMouseDown) : UInt32(kEventMouseUp));
+        EventRef event = MacStandIn::NewEventNow(kEventClassMouse, down ? UInt32(kEventMouseDown) : UInt32(kEventMouseUp));
         SetEventParameter(event, kEventParamMouseButton, typeMouseButton, sizeof button, &button);
         const UInt32 clicks = std::max<UInt32>(1, e.button.clicks);
         SetEventParameter(event, kEventParamClickCount, typeUInt32, sizeof clicks, &clicks);
@@ -239,7 +232,7 @@ void TranslateMouse(const SDL_Event& e)
         SInt32 delta = vertical ? e.wheel.y : e.wheel.x;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
             delta = -delta;
-        EventRef event = NewEvent(kEventClassMouse, kEventMouseWheelMoved);
+        EventRef event = MacStandIn::NewEventNow(kEventClassMouse, kEventMouseWheelMoved);
         SetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, sizeof axis, &axis);
         SetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, sizeof delta, &delta);
         AddMouseCommon(event, where, window);
@@ -531,7 +524,7 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* 
         wanted.top = Clamp16(wanted.top + kTitleBarHeight);
     // The window's handlers may change the bounds while they change.
     const Rect original = window->content;
-    EventRef event = NewEvent(kEventClassWindow, kEventWindowBoundsChanging);
+    EventRef event = MacStandIn::NewEventNow(kEventClassWindow, kEventWindowBoundsChanging);
     SetEventParameter(event, kEventParamDirectObject, typeWindowRef, sizeof window, &window);
     const UInt32 attributes = 0;
     SetEventParameter(event, kEventParamAttributes, typeUInt32, sizeof attributes, &attributes);

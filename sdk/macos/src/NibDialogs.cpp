@@ -662,7 +662,7 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent)
     parentRecord->sheet = sheet;
     sheetRecord->sheetParent = parent;
     // A sheet hangs from the top of its parent's content, centred.
-    Rect parentBounds, bounds;
+    Rect parentBounds{}, bounds{};
     GetWindowBounds(parent, kWindowContentRgn, &parentBounds);
     GetWindowBounds(sheet, kWindowContentRgn, &bounds);
     const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;

@@ -2,6 +2,7 @@
 // by our QuickTime stand-in's decoder.
 #pragma once
 
+#include "Carbon/QuickDraw.h" // k32BGRAPixelFormat, shared with GWorlds
 #include "CoreServices/MacTypes.h"
 
 #include <cstddef>
@@ -25,7 +26,6 @@ enum : CVReturn {
 // '2vuy' packed 4:2:2 U,Y0,V,Y1; 'y420' planar 4:2:0 (Y, then Cb, then Cr planes).
 enum : OSType {
     k24RGBPixelFormat = 0x00000018,
-    k32BGRAPixelFormat = 0x42475241, // 'BGRA'
     k2vuyPixelFormat = 0x32767579,   // '2vuy'
     kYUV420PixelFormat = 0x79343230, // 'y420'
 };
