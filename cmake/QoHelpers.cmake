@@ -35,8 +35,6 @@ set(QO_UNITY_EXCLUDED
   morvek_device_tests morvek_display_tests morvek_environment_tests morvek_frame_tests morvek_model_tests
   morvek_renderer_test_support morvek_scene_tests morvek_visibility_tests
   morvek_matsys_device_tests morvek_physics morvek_renderer morvek_renderer_tests physics_tests
-  platform_d3d9 platform_d3d9_tests platform_shaders_tests platform_shell_tests
-  platform_wrapper_device_tests platform_wrapper_tests
   qo_havok qo_havok_tests)
 
 # Unity batches for a target of ours (QO_UNITY).

@@ -17,7 +17,6 @@
 
 namespace {
 
-UINT Halved(UINT v) { return std::max(1u, v / 2); }
 bool PowerOfTwo(UINT v) { return (v & (v - 1)) == 0; }
 UINT NextPowerOfTwo(UINT v)
 {
@@ -119,10 +118,10 @@ HRESULT LoadFaceLevels(const FileLevels& file, const BYTE** data, UINT skip, UIN
                 surface->Release();
                 ++*loaded;
             }
-            width = Halved(width), height = Halved(height);
+            width = QEL::HalvedEdge(width), height = QEL::HalvedEdge(height);
         }
         *data += LevelBytes(file, i);
-        fileWidth = Halved(fileWidth), fileHeight = Halved(fileHeight);
+        fileWidth = QEL::HalvedEdge(fileWidth), fileHeight = QEL::HalvedEdge(fileHeight);
     }
     return result;
 }
@@ -250,10 +249,10 @@ HRESULT CreateVolumeFromFile(IDirect3DDevice9* device, FileLevels& file, UINT wi
                                                   filter, colorKey);
                 volume->Release();
             }
-            volWidth = Halved(volWidth), volHeight = Halved(volHeight), volDepth = Halved(volDepth);
+            volWidth = QEL::HalvedEdge(volWidth), volHeight = QEL::HalvedEdge(volHeight), volDepth = QEL::HalvedEdge(volDepth);
         }
         data += LevelBytes(file, i);
-        fileWidth = Halved(fileWidth), fileHeight = Halved(fileHeight), fileDepth = Halved(fileDepth);
+        fileWidth = QEL::HalvedEdge(fileWidth), fileHeight = QEL::HalvedEdge(fileHeight), fileDepth = QEL::HalvedEdge(fileDepth);
     }
     return HandOver(made, result, levels, levels, 0, volumeTexture); // volumes get no filtered levels
 }

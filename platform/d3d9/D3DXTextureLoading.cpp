@@ -121,7 +121,6 @@ bool RectInside(const RECT& r, UINT width, UINT height)
            static_cast<UINT>(r.bottom) <= height;
 }
 
-UINT Halved(UINT v) { return std::max(1u, v / 2); }
 
 } // namespace
 
@@ -280,7 +279,7 @@ HRESULT FilterCompressed(IDirect3DTexture9* texture, const D3DSURFACE_DESC& desc
         const QEL::ImageBytes pixels = QEL::DecodeDXT(desc.Format, static_cast<const BYTE*>(above.pBits), width, height,
                                                       static_cast<uint32_t>(above.Pitch));
         texture->UnlockRect(level);
-        const UINT halfWidth = Halved(width), halfHeight = Halved(height);
+        const UINT halfWidth = QEL::HalvedEdge(width), halfHeight = QEL::HalvedEdge(height);
         std::unique_ptr<BYTE[]> half(new BYTE[size_t{halfWidth} * halfHeight * 4]);
         QEL::BoxFilterHalve(4, {pixels.get(), width * 4}, {half.get(), halfWidth * 4}, width, height);
         result = texture->LockRect(level + 1, &below, nullptr, 0);

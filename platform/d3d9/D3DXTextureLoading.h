@@ -9,6 +9,11 @@
 constexpr UINT D3DX_DEFAULT = 0xFFFFFFFF;
 constexpr UINT D3DX_DEFAULT_NONPOW2 = 0xFFFFFFFE;
 constexpr UINT D3DX_FROM_FILE = 0xFFFFFFFD;
+namespace QEL {
+// The edge of the mip level below one of this edge: half, never below 1.
+inline UINT HalvedEdge(UINT edge) { return edge > 1 ? edge / 2 : 1; }
+} // namespace QEL
+
 constexpr DWORD D3DX_FILTER_NONE = 1, D3DX_FILTER_POINT = 2, D3DX_FILTER_LINEAR = 3, D3DX_FILTER_TRIANGLE = 4, D3DX_FILTER_BOX = 5;
 
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEENTRY* destPalette, const RECT* destRect,

@@ -10,8 +10,6 @@
 
 namespace {
 
-float FloatOf(DWORD value) { return std::bit_cast<float>(value); }
-
 uint32_t Packed(const D3DCOLORVALUE& c)
 {
     const auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -281,8 +279,8 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
     case D3DRS_POINTSIZE_MIN:
     case D3DRS_POINTSIZE_MAX: {
         // The size between the minimum and the maximum, and never past what GL rasterises.
-        const float maximum = std::min(FloatOf(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), std::max(caps.maxPointSize, 1.0f));
-        const float size = std::clamp(FloatOf(mRenderStates.Get(D3DRS_POINTSIZE)), FloatOf(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), maximum);
+        const float maximum = std::min(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), std::max(caps.maxPointSize, 1.0f));
+        const float size = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE)), QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), maximum);
         glPointSize(std::max(size, 1.0f));
         break;
     }
@@ -307,7 +305,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         break;
     case D3DRS_SLOPESCALEDEPTHBIAS:
         if (v != 0 || mRenderStates.Get(D3DRS_DEPTHBIAS) != 0)
-            ApplyPolygonOffset(true, FloatOf(v), s.polygonOffsetUnits);
+            ApplyPolygonOffset(true, QEL::StateFloat(v), s.polygonOffsetUnits);
         else
             ApplyPolygonOffset(false, s.polygonOffsetFactor, s.polygonOffsetUnits);
         break;
@@ -315,7 +313,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         if (v == 0 && mRenderStates.Get(D3DRS_SLOPESCALEDEPTHBIAS) == 0)
             ApplyPolygonOffset(false, s.polygonOffsetFactor, s.polygonOffsetUnits);
         else
-            ApplyPolygonOffset(true, s.polygonOffsetFactor, -FloatOf(v));
+            ApplyPolygonOffset(true, s.polygonOffsetFactor, -QEL::StateFloat(v));
         break;
     default: break; // stored only: read where they matter (lighting before draws, scissor by Clear)
     }

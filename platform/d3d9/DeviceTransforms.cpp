@@ -15,8 +15,6 @@
 
 namespace {
 
-float FloatOf(DWORD value) { return std::bit_cast<float>(value); }
-
 void Identity(D3DMATRIX* m)
 {
     *m = D3DMATRIX{};
@@ -410,14 +408,14 @@ void IDirect3DDevice_Mac::ApplyFog()
             QEL::ColourOf(colour, rgba);
             glFogfv(GL_FOG_COLOR, rgba);
         }
-        float start = coordinateFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGSTART));
+        float start = coordinateFog ? 1.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGSTART));
         if (start < 0 && !mAdapterRecord.glCaps.negativeFogStart)
             start = 0;
-        const float end = coordinateFog ? 0.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
+        const float end = coordinateFog ? 0.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGEND));
         setFloat(&s.fogStart, GL_FOG_START, start);
         setFloat(&s.fogEnd, GL_FOG_END, end);
         if (mode != D3DFOG_LINEAR)
-            setFloat(&s.fogDensity, GL_FOG_DENSITY, FloatOf(mRenderStates.Get(D3DRS_FOGDENSITY)));
+            setFloat(&s.fogDensity, GL_FOG_DENSITY, QEL::StateFloat(mRenderStates.Get(D3DRS_FOGDENSITY)));
         const unsigned glMode = mode == D3DFOG_EXP2 ? GL_EXP2 : mode == D3DFOG_EXP ? GL_EXP : GL_LINEAR;
         if (s.fogMode != glMode) {
             s.fogMode = glMode;
@@ -426,7 +424,7 @@ void IDirect3DDevice_Mac::ApplyFog()
     } else {
         mCache.SetCapability(GL_FOG, &s.fog, false);
         if (pixelShaderFog) {
-            const float start = coordinateFog ? 1.0f : FloatOf(mRenderStates.Get(D3DRS_FOGEND));
+            const float start = coordinateFog ? 1.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGEND));
             setFloat(&s.fogStart, GL_FOG_START, start);
             setFloat(&s.fogEnd, GL_FOG_END, start + 1);
         }

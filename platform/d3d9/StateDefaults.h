@@ -6,6 +6,7 @@
 #include "platform/d3d9/d3d9types.h"
 
 #include <array>
+#include <bit>
 #include <map>
 #include <vector>
 
@@ -32,6 +33,9 @@ inline void RenderStateTable::Set(DWORD state, DWORD value)
     else
         mOther[state] = value;
 }
+
+// A render or sampler state that holds a float holds its bits.
+inline float StateFloat(DWORD value) { return std::bit_cast<float>(value); }
 
 constexpr int kTextureStageValues = 33; // indexed by D3DTEXTURESTAGESTATETYPE; 0 unused
 constexpr int kSamplerValues = 14;      // indexed by D3DSAMPLERSTATETYPE; 0 unused

@@ -9,12 +9,34 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace d3d9_test {
+
+constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+// Vertices of the flexible formats most drawing tests use:
+// D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DFVF_XYZRHW | D3DFVF_DIFFUSE and
+// D3DFVF_XYZRHW | D3DFVF_TEX1.
+struct XyzColour {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+struct RhwColour {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+};
+struct RhwTex {
+    float x, y, z, rhw;
+    float u, v;
+};
+
+// The bits of a float as a render or sampler state holds them.
+inline DWORD FloatBits(float value) { return std::bit_cast<DWORD>(value); }
 
 // One row of a read-back table: what to draw on a cleared 64 x 64 back
 // buffer, and the colours expected at named pixels (alpha ignored).

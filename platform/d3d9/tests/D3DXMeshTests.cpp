@@ -14,10 +14,7 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-struct RhwColour {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-};
+using d3d9_test::RhwColour;
 
 class MeshTest : public d3d9_test::DrawingDeviceTest {
 protected:

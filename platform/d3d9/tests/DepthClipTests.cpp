@@ -15,16 +15,13 @@ using d3d9_test::ReadBackCase;
 
 namespace {
 
-constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+using d3d9_test::kBlack;
+using d3d9_test::kBlue;
+using d3d9_test::kGreen;
+using d3d9_test::kRed;
 
-struct XyzColour {
-    float x, y, z;
-    D3DCOLOR colour;
-};
-struct RhwColour {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-};
+using d3d9_test::XyzColour;
+using d3d9_test::RhwColour;
 
 // How a quad reaches the rasteriser.
 enum class Input { Transformed, Pretransformed, VertexShaderGLSL, VertexShaderARB };

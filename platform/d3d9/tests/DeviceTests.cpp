@@ -34,7 +34,7 @@ GLfloat Float(GLenum name)
     return value;
 }
 
-DWORD Bits(float value) { return std::bit_cast<DWORD>(value); }
+using d3d9_test::FloatBits;
 
 using Pixel = std::array<uint8_t, 4>;
 
@@ -122,7 +122,7 @@ TEST_F(Direct3DTest, RenderStatesReachGLAsTheTableSays)
         {"source blend keeps the old factor for BLENDFACTOR",
          {{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR}},
          [] { EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA); }},
-        {"depth bias", {{D3DRS_DEPTHBIAS, Bits(0.001f)}}, [] {
+        {"depth bias", {{D3DRS_DEPTHBIAS, FloatBits(0.001f)}}, [] {
              EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
              EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), -1.0f);
              EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_UNITS), -0.001f);
@@ -213,7 +213,7 @@ TEST_F(Direct3DTest, RedundantRenderStatesMakeNoGLCall)
         {D3DRS_ZENABLE, TRUE},          {D3DRS_ZWRITEENABLE, FALSE},          {D3DRS_CULLMODE, D3DCULL_CW},
         {D3DRS_ALPHABLENDENABLE, TRUE}, {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},  {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
         {D3DRS_ZFUNC, D3DCMP_LESS},     {D3DRS_FILLMODE, D3DFILL_WIREFRAME},  {D3DRS_COLORWRITEENABLE, 0x7},
-        {D3DRS_BLENDOP, D3DBLENDOP_MAX}, {D3DRS_DEPTHBIAS, Bits(0.5f)},       {D3DRS_SHADEMODE, D3DSHADE_FLAT},
+        {D3DRS_BLENDOP, D3DBLENDOP_MAX}, {D3DRS_DEPTHBIAS, FloatBits(0.5f)},       {D3DRS_SHADEMODE, D3DSHADE_FLAT},
         {D3DRS_STENCILENABLE, TRUE},    {D3DRS_STENCILREF, 3},                {D3DRS_ALPHAREF, 128},
         {D3DRS_AMBIENT, 0xFF102030},    {D3DRS_SCISSORTESTENABLE, TRUE},      {D3DRS_TWOSIDEDSTENCILMODE, TRUE},
     };

@@ -25,12 +25,9 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-DWORD Bits(float value) { return std::bit_cast<DWORD>(value); }
+using d3d9_test::FloatBits;
 
-struct XyzColour {
-    float x, y, z;
-    D3DCOLOR colour;
-};
+using d3d9_test::XyzColour;
 struct XyzNormal {
     float x, y, z, nx, ny, nz;
 };
@@ -39,10 +36,7 @@ struct XyzTex {
     D3DCOLOR colour;
     float u, v;
 };
-struct RhwColour {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-};
+using d3d9_test::RhwColour;
 
 // Covers the whole target with identity transforms.
 constexpr float kBig[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
@@ -427,8 +421,8 @@ TEST_F(DrawTest, FixedFunctionDrawsGiveTheExpectedPixels)
              d->SetRenderState(D3DRS_FOGENABLE, TRUE);
              d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
              d->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
-             d->SetRenderState(D3DRS_FOGSTART, Bits(0.0f));
-             d->SetRenderState(D3DRS_FOGEND, Bits(1.0f));
+             d->SetRenderState(D3DRS_FOGSTART, FloatBits(0.0f));
+             d->SetRenderState(D3DRS_FOGEND, FloatBits(1.0f));
              const auto v = BigTriangle(D3DCOLOR_XRGB(255, 0, 0));
              d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
              EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(XyzColour)), D3D_OK);

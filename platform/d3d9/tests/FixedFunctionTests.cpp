@@ -21,7 +21,10 @@ using d3d9_test::ReadBackCase;
 
 namespace {
 
-constexpr D3DCOLOR kBlack = 0xFF000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+using d3d9_test::kBlack;
+using d3d9_test::kBlue;
+using d3d9_test::kGreen;
+using d3d9_test::kRed;
 
 std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
 {
@@ -30,18 +33,12 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
     return bytes;
 }
 
-struct RhwColour {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-};
+using d3d9_test::RhwColour;
 struct RhwColours {
     float x, y, z, rhw;
     D3DCOLOR diffuse, specular;
 };
-struct RhwTex {
-    float x, y, z, rhw;
-    float u, v;
-};
+using d3d9_test::RhwTex;
 struct XyzNormalColour {
     float x, y, z, nx, ny, nz;
     D3DCOLOR colour;

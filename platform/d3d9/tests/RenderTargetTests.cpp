@@ -15,16 +15,13 @@ using d3d9_test::ScopedPref;
 
 namespace {
 
-struct RhwColour {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-};
-struct RhwTex {
-    float x, y, z, rhw;
-    float u, v;
-};
+using d3d9_test::RhwColour;
+using d3d9_test::RhwTex;
 
-constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+using d3d9_test::kBlue;
+using d3d9_test::kGreen;
+using d3d9_test::kRed;
+using d3d9_test::kWhite;
 
 class RenderTargetTest : public d3d9_test::DrawingDeviceTest {
 protected:

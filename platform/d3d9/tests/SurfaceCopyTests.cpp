@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+using d3d9_test::kBlue;
+using d3d9_test::kGreen;
+using d3d9_test::kRed;
+using d3d9_test::kWhite;
 constexpr UINT kSide = 64;
 
 // The kinds of surface a program can hand StretchRect and ColorFill.

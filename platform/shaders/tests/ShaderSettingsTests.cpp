@@ -1,5 +1,8 @@
 #include "platform/shaders/ShaderSettings.h"
 
+// The render tests built with this file call GL 2 functions: the headers
+// declare them only when asked before their first inclusion.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
