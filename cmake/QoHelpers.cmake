@@ -31,10 +31,7 @@ set(QO_UNITY_EXCLUDED
   anim_core anim_core_tests
   engine_entity engine_root engine_tests engine_world engine_world_tests
   game_schemas game_systems
-  morvek_device morvek_display morvek_environment morvek_frame morvek_matsys morvek_model morvek_scene morvek_visibility
-  morvek_device_tests morvek_display_tests morvek_environment_tests morvek_frame_tests morvek_model_tests
-  morvek_renderer_test_support morvek_scene_tests morvek_visibility_tests
-  morvek_matsys_device_tests morvek_physics morvek_renderer morvek_renderer_tests physics_tests
+  morvek_physics physics_tests
   qo_havok qo_havok_tests)
 
 # Unity batches for a target of ours (QO_UNITY).

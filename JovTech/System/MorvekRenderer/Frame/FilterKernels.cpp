@@ -29,14 +29,12 @@ void NormalizeAndScale(Vec4* weights, int count, float sum, float scale, bool no
     }
 }
 
-Vec4 Splat(float value) { return Vec4(value, value, value, value); }
-
 // Writes the tap at (i, j) texels with its Gaussian weight; returns the weight.
 float WriteTap(Vec4* offsets, Vec4* weights, int tap, int i, int j, float du, float dv, float sigma)
 {
     const float w = GaussianWeight(float(i), float(j), sigma);
     offsets[tap] = Vec4(float(i) * du, float(j) * dv, 0.0f, 0.0f);
-    weights[tap] = Splat(w);
+    weights[tap] = SplatVec4(w);
     return w;
 }
 
@@ -78,16 +76,16 @@ Vec4* GaussKernelLine(bool horizontal, int size, int capacity, Vec4* offsets, Ve
     const float step = 1.0f / float(size);
     float sum = GaussianWeight(0.0f, 0.0f, sigma);
     offsets[0] = Vec4(0.0f, 0.0f, 0.0f, 0.0f);
-    weights[0] = Splat(sum);
+    weights[0] = SplatVec4(sum);
     int tap = 1;
     for (int k = 1; 2 * k <= capacity - 1; ++k) {
         const float d = float(k) * step;
         const float ahead = GaussianWeight(float(k), 0.0f, sigma);
         const float behind = GaussianWeight(float(-k), 0.0f, sigma);
         offsets[tap] = horizontal ? Vec4(d, 0.0f, 0.0f, 0.0f) : Vec4(0.0f, d, 0.0f, 0.0f);
-        weights[tap++] = Splat(ahead);
+        weights[tap++] = SplatVec4(ahead);
         offsets[tap] = horizontal ? Vec4(-d, 0.0f, 0.0f, 0.0f) : Vec4(0.0f, -d, 0.0f, 0.0f);
-        weights[tap++] = Splat(behind);
+        weights[tap++] = SplatVec4(behind);
         sum += ahead;
         sum += behind;
     }

@@ -14,6 +14,9 @@
 
 namespace Morvek {
 
+// One value in all four lanes, as a weight or a shader constant.
+inline VintraMath::Vec4 SplatVec4(float value) { return VintraMath::Vec4(value, value, value, value); }
+
 // exp((x² + y²) / (−2σ²)) / sqrt(2πσ²), in single precision.
 float GaussianWeight(float x, float y, float sigma);
 

@@ -194,11 +194,6 @@ void AddInput(RenderPass* pass, int kind, AssetCatalogItem* texture, const char*
     pass->inputs.push_back(input);
 }
 
-VintraMath::Vec4 Splat(float v)
-{
-    return VintraMath::Vec4(v, v, v, v);
-}
-
 } // namespace
 
 void FrameContext::BuildUiPasses()
@@ -255,14 +250,14 @@ void FrameContext::BuildSceneViewPasses(const char* viewName, const char*, int p
         auto* pass = new RenderPass;
         pass->name.set(passName);
         RenderPass::SubPass& sub = AddSubPass(pass, material);
-        AddConstant(sub, "gDepthOfFieldFarBlurDistance", Splat(dof.farBlurDistance));
-        AddConstant(sub, "gDepthOfFieldFarBlurAmount", Splat(dof.farBlurAmount));
-        AddConstant(sub, "gDepthOfFieldNearBlurDistance", Splat(dof.nearBlurDistance));
+        AddConstant(sub, "gDepthOfFieldFarBlurDistance", SplatVec4(dof.farBlurDistance));
+        AddConstant(sub, "gDepthOfFieldFarBlurAmount", SplatVec4(dof.farBlurAmount));
+        AddConstant(sub, "gDepthOfFieldNearBlurDistance", SplatVec4(dof.nearBlurDistance));
         if (fast)
-            AddConstant(sub, "gEdgeDetectSensitivity", Splat(256.0f));
-        AddConstant(sub, "gDepthOfFieldNearBlurAmount", Splat(dof.nearBlurAmount));
-        AddConstant(sub, "gDepthOfFieldFarBlurPlane", Splat(dof.farBlurDistance + dof.farBlurPlane));
-        AddConstant(sub, "gDepthOfFieldNearBlurPlane", Splat(dof.nearBlurDistance - dof.nearBlurPlane));
+            AddConstant(sub, "gEdgeDetectSensitivity", SplatVec4(256.0f));
+        AddConstant(sub, "gDepthOfFieldNearBlurAmount", SplatVec4(dof.nearBlurAmount));
+        AddConstant(sub, "gDepthOfFieldFarBlurPlane", SplatVec4(dof.farBlurDistance + dof.farBlurPlane));
+        AddConstant(sub, "gDepthOfFieldNearBlurPlane", SplatVec4(dof.nearBlurDistance - dof.nearBlurPlane));
         if (!fast)
             for (int i = 0; i < 6; ++i) {
                 std::snprintf(name, sizeof name, "gFilterTaps[%d]", i);

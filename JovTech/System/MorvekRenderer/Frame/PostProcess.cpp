@@ -28,11 +28,6 @@ using VintraMath::Vec4;
 
 bool gExposureAdapted = false;   // set on the first HDR frame: later frames lag
 
-Vec4 Splat(float v)
-{
-    return Vec4(v, v, v, v);
-}
-
 // An instance of the shader-coded base under the instance name, kept and
 // marked in use; null when the catalog has no such base.
 AssetCatalogItem* Instance(const char* base, const char* name)
@@ -233,9 +228,9 @@ void FrameContext::CreatePostMaterials()
         Texture(dofMaterials[m], "gSamplerDepthChannel", depth);
         post.dofBlurImage[m] = Texture(dofMaterials[m], "gSamplerBlurImage", TargetItem("[TMblur2]"));
         for (int c = 0; c < 6; ++c)
-            post.dofCells[m][c] = Vector(dofMaterials[m], kDofCells[c], Splat(initial[c]));
+            post.dofCells[m][c] = Vector(dofMaterials[m], kDofCells[c], SplatVec4(initial[c]));
     }
-    post.edgeDetect = Vector(post.dof, "gEdgeDetectSensitivity", Splat(256.0f));
+    post.edgeDetect = Vector(post.dof, "gEdgeDetectSensitivity", SplatVec4(256.0f));
 
     post.depthDownSample = Instance("FsFxDepthDownSample", "DepthDownSample");
     Texture(post.depthDownSample, "gDepthInput", depth);
@@ -252,13 +247,13 @@ void FrameContext::CreatePostMaterials()
     post.motionBlur = Instance("FsFxMotionBlur360", "MotionBlur");
     post.motionBlurInput = Texture(post.motionBlur, "gSamplerInput", scene);
     post.motionBlurAccumulator = Texture(post.motionBlur, "gSamplerAccumulator", nullptr);
-    post.motionBlurAmount = Vector(post.motionBlur, "gAmountOfCurrentFrame", Splat(1.0f / 60.0f));
+    post.motionBlurAmount = Vector(post.motionBlur, "gAmountOfCurrentFrame", SplatVec4(1.0f / 60.0f));
     post.motionBlurDeformDirection = Vector(post.motionBlur, "gDeformDirection", Vec4(0, 0, 0, 1));
-    post.motionBlurDeformScale = Vector(post.motionBlur, "gDeformScale", Splat(0.95f));
+    post.motionBlurDeformScale = Vector(post.motionBlur, "gDeformScale", SplatVec4(0.95f));
     post.motionBlurCenterPoint = Vector(post.motionBlur, "gDeformCenterPoint", Vec4(0.5f, 0.5f, 0.5f, 1));
-    post.motionBlurStartFade = Vector(post.motionBlur, "gStartFade", Splat(0));
-    post.motionBlurEndFade = Vector(post.motionBlur, "gEndFade", Splat(0));
-    post.motionBlurGreyScaleAmount = Vector(post.motionBlur, "gGreyScaleAmt", Splat(0));
+    post.motionBlurStartFade = Vector(post.motionBlur, "gStartFade", SplatVec4(0));
+    post.motionBlurEndFade = Vector(post.motionBlur, "gEndFade", SplatVec4(0));
+    post.motionBlurGreyScaleAmount = Vector(post.motionBlur, "gGreyScaleAmt", SplatVec4(0));
 
     post.frameBackDrop = Instance("FSFXFrameBackDrop", "FSFXFrameBackDropA");
     Texture(post.frameBackDrop, "gFrameCopy", scene);
@@ -312,7 +307,7 @@ void FrameContext::CreateHdrMaterials()
     Texture(post.hdrStage[4], "gSamSrcAutoTex0", TargetItem("[gapTexToneMap1]"));
     Texture(post.hdrStage[4], "gSamSrcAutoTex1", TargetItem("[oldAdapLum]"));
     Array(post.hdrStage[4], "g_avSampleOffsets", offsets, 4);
-    post.exposureLag = Vector(post.hdrStage[4], "gHDRAutoExposureLag", Splat(settings.exposureLag));
+    post.exposureLag = Vector(post.hdrStage[4], "gHDRAutoExposureLag", SplatVec4(settings.exposureLag));
     Texture(post.hdrStage[5], "gSamplerInput", TargetItem("[gapTexToneMap0]"));
 
     Vec4 tapOffsets[11], tapWeights[11];
@@ -322,7 +317,7 @@ void FrameContext::CreateHdrMaterials()
         Texture(stage, "gSamplerInput", TargetItem(b == 0 ? "[hdrTexScaled]" : "[gapTexBloomHz]"));
         post.bloomOffsets[b] = Array(stage, "g_avSampleOffsets", tapOffsets, 11);
         post.bloomWeights[b] = Array(stage, "g_avSampleWeights", tapWeights, 11);
-        post.bloomThreshold[b] = Vector(stage, "mBloomThreshold", Splat(b == 0 ? settings.bloomThreshold : 0.001f));
+        post.bloomThreshold[b] = Vector(stage, "mBloomThreshold", SplatVec4(b == 0 ? settings.bloomThreshold : 0.001f));
         if (b == 1)
             Vector(stage, "g_scaleAndOffset", Vec4(1, 1, 0, 0));
     }
@@ -335,7 +330,7 @@ void FrameContext::CreateHdrMaterials()
         Texture(toneMaps[m], "gSamSrcAutoTex2", TargetItem("[gapTexToneMap0]"));
         Texture(toneMaps[m], "mLightningTex", TargetItem("[LightningTex]"));
         for (int c = 0; c < 12; ++c)
-            post.toneMapCells[m][c] = Vector(toneMaps[m], kToneMapCells[c], Splat(0));
+            post.toneMapCells[m][c] = Vector(toneMaps[m], kToneMapCells[c], SplatVec4(0));
     }
 }
 
@@ -351,12 +346,12 @@ void FrameContext::RefreshHdrConstants()
     hdr.inverseGamma = 1.0f / hdr.gamma;
     hdr.bloomScale = Vec4(settings.bloomAmount, settings.bloomAmount, settings.bloomAmount, 0);
 
-    const Vec4 values[12] = {Splat(settings.bloomOffsetX),        Splat(settings.bloomOffsetY),
-                             hdr.bloomScale,                      Splat(hdr.kneeLow),
-                             Splat(hdr.kneeFactor),               Splat(hdr.exposureScale),
-                             Splat(settings.autoExposureRangeMin), Splat(settings.autoExposureRangeMax),
-                             Splat(hdr.clampMinScale),            Splat(hdr.clampMaxScale),
-                             Splat(hdr.greyTarget),               Splat(hdr.inverseGamma)};
+    const Vec4 values[12] = {SplatVec4(settings.bloomOffsetX),        SplatVec4(settings.bloomOffsetY),
+                             hdr.bloomScale,                      SplatVec4(hdr.kneeLow),
+                             SplatVec4(hdr.kneeFactor),               SplatVec4(hdr.exposureScale),
+                             SplatVec4(settings.autoExposureRangeMin), SplatVec4(settings.autoExposureRangeMax),
+                             SplatVec4(hdr.clampMinScale),            SplatVec4(hdr.clampMaxScale),
+                             SplatVec4(hdr.greyTarget),               SplatVec4(hdr.inverseGamma)};
     for (int m = 0; m < 2; ++m) {
         bool complete = true;
         for (int c = 0; c < 12; ++c)
@@ -452,7 +447,7 @@ void FrameContext::RefreshFrameSettings(float)
         }
         for (int m = 0; m < 2; ++m)
             for (int c = 0; c < 6; ++c)
-                *post.dofCells[m][c] = Splat(values[c]);
+                *post.dofCells[m][c] = SplatVec4(values[c]);
     }
 }
 
@@ -465,11 +460,11 @@ void FrameContext::RunHdrChain(int, const PlayerScreenDimensions& dimensions)
         if (post.bloomOffsets[b] && post.bloomWeights[b] && post.bloomThreshold[b]) {
             std::copy(offsets, offsets + 11, post.bloomOffsets[b]);
             std::copy(weights, weights + 11, post.bloomWeights[b]);
-            *post.bloomThreshold[b] = Splat(b == 0 ? settings.bloomThreshold : 0.001f);
+            *post.bloomThreshold[b] = SplatVec4(b == 0 ? settings.bloomThreshold : 0.001f);
         }
     }
     if (post.exposureLag)
-        *post.exposureLag = Splat(gExposureAdapted ? settings.exposureLag : 1.0f);
+        *post.exposureLag = SplatVec4(gExposureAdapted ? settings.exposureLag : 1.0f);
     gExposureAdapted = true;
 
     static const char* const kStageNames[9] = {"DownSample4x4",  "SampleLumInitial", "DownSample4x4SLum1",

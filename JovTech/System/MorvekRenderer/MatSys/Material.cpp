@@ -7,19 +7,11 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 
-#include <strings.h>
-
 namespace Morvek {
 
 namespace {
 
-constexpr jov::GameHeapID kGameHeap = 1;
 constexpr const char* kRoutineSource = "JovTech/System/MorvekRenderer/MatSys/MsRoutines";
-
-bool SameName(const char* a, const char* b)
-{
-    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
-}
 
 } // namespace
 
@@ -38,8 +30,8 @@ ItemLock::~ItemLock()
 // --- pools -----------------------------------------------------------------
 
 MaterialPools::MaterialPools()
-    : mMaterials(700, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, ""),
-      mPasses(700, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, "")
+    : mMaterials(700, 4, kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, ""),
+      mPasses(700, 4, kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, "")
 {
 }
 
@@ -90,10 +82,10 @@ void MaterialPools::FreePass(Pass* pass)
 }
 
 RoutinePools::RoutinePools()
-    : mVertex(500, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource),
-      mPixel(2500, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource),
-      mDraw(300, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource),
-      mState(300, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource)
+    : mVertex(500, 4, kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource),
+      mPixel(2500, 4, kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource),
+      mDraw(300, 4, kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource),
+      mState(300, 4, kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kRoutineSource)
 {
 }
 
@@ -204,7 +196,7 @@ Material::~Material()
 Mattrib* Material::GetProperty(const char* name_) const
 {
     for (Mattrib* a : properties)
-        if (SameName(a->name, name_))
+        if (SameNameNoCase(a->name, name_))
             return a;
     return nullptr;
 }

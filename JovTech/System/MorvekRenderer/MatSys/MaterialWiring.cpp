@@ -10,7 +10,6 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialWiring.h"
 
 #include <cstring>
-#include <strings.h>
 #include <type_traits>
 
 namespace Morvek {
@@ -33,11 +32,6 @@ const RenderStateName kRenderStateNames[] = {
     {"MIRRORONCECLAMPLEGACY", 5},
 };
 
-bool Is(const char* a, const char* b)
-{
-    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
-}
-
 bool StateTrimming()
 {
     return GetGfxState() == nullptr || GetGfxState()->stateTrimming;
@@ -53,18 +47,18 @@ bool Implied(const Material& m, const char* state, const Mattrib& a)
     const bool alpha = (m.flags & kMaterialAlpha) != 0;
     const bool alphaTest = (m.flags & kMaterialAlphaTest) != 0;
     if (!(m.flags & kMaterialRefractive)) {
-        if (alpha && (Is(state, "ALPHABLENDENABLE") || (Is(state, "SRCBLEND") && value == 5) ||
-                      (Is(state, "DESTBLEND") && value == 6)))
+        if (alpha && (SameNameNoCase(state, "ALPHABLENDENABLE") || (SameNameNoCase(state, "SRCBLEND") && value == 5) ||
+                      (SameNameNoCase(state, "DESTBLEND") && value == 6)))
             return true;
-        if (!alpha && (Is(state, "ALPHABLENDENABLE") || Is(state, "SRCBLEND") || Is(state, "DESTBLEND")))
+        if (!alpha && (SameNameNoCase(state, "ALPHABLENDENABLE") || SameNameNoCase(state, "SRCBLEND") || SameNameNoCase(state, "DESTBLEND")))
             return true;
     }
-    if (alphaTest && ((Is(state, "ALPHAREF") && value == 0) || (Is(state, "ALPHAFUNC") && value == 7)))
+    if (alphaTest && ((SameNameNoCase(state, "ALPHAREF") && value == 0) || (SameNameNoCase(state, "ALPHAFUNC") && value == 7)))
         return true;
-    if (!alphaTest && (Is(state, "ALPHAREF") || Is(state, "ALPHATESTENABLE") || Is(state, "ALPHAFUNC")))
+    if (!alphaTest && (SameNameNoCase(state, "ALPHAREF") || SameNameNoCase(state, "ALPHATESTENABLE") || SameNameNoCase(state, "ALPHAFUNC")))
         return true;
-    return (Is(state, "CULLMODE") && value == 2) || (Is(state, "BLENDOP") && value == 1) ||
-           (Is(state, "ZWRITEENABLE") && a.type == MATTRIB_BOOL && value != 0);
+    return (SameNameNoCase(state, "CULLMODE") && value == 2) || (SameNameNoCase(state, "BLENDOP") && value == 1) ||
+           (SameNameNoCase(state, "ZWRITEENABLE") && a.type == MATTRIB_BOOL && value != 0);
 }
 
 // States bound so far in one binding, stored or trimmed: the first attribute
@@ -110,7 +104,7 @@ void BindState(Material* material, Pass* pass, Mattrib* a, BoundStates& bound)
 bool HasName(const std::vector<Mattrib*>& list, const char* name)
 {
     for (const Mattrib* a : list)
-        if (Is(a->name, name))
+        if (SameNameNoCase(a->name, name))
             return true;
     return false;
 }
@@ -120,7 +114,7 @@ bool HasName(const std::vector<Mattrib*>& list, const char* name)
 const RenderStateName* FindRenderState(const char* name)
 {
     for (const RenderStateName& row : kRenderStateNames)
-        if (Is(row.name, name))
+        if (SameNameNoCase(row.name, name))
             return &row;
     return nullptr;
 }

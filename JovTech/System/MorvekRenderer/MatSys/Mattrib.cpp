@@ -10,7 +10,6 @@
 namespace {
 
 constexpr jov::AllocCategory kMattribCategory = 3;
-constexpr jov::GameHeapID kGameHeap = 1;
 constexpr const char* kPoolSource = "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry";
 
 template <class T>
@@ -151,7 +150,7 @@ void* Mattrib::SetExtraData(void* record)
 }
 
 Mattrib::MattribPool::MattribPool()
-    : mPool(10000, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource)
+    : mPool(10000, 4, Morvek::kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource)
 {
 }
 
@@ -180,12 +179,12 @@ void Mattrib::MattribPool::FreeMattrib(Mattrib* attribute)
 }
 
 MattribDataPools::MattribDataPools()
-    : mat44(160, 16, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
-      vec4(1650, 16, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
-      bools(1650, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
-      ints(1200, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
-      floats(2000, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
-      textures(1650, 4, kGameHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource)
+    : mat44(160, 16, Morvek::kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
+      vec4(1650, 16, Morvek::kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
+      bools(1650, 4, Morvek::kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
+      ints(1200, 4, Morvek::kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
+      floats(2000, 4, Morvek::kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource),
+      textures(1650, 4, Morvek::kMaterialHeap, JOVPoolAllocator::kAllocFromHeap, kPoolSource)
 {
 }
 

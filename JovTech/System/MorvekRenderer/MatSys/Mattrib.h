@@ -69,6 +69,9 @@ struct MattribBitList {
 
 namespace Morvek {
 
+// The heap the pools of materials, passes, routines and attributes draw from.
+constexpr jov::GameHeapID kMaterialHeap = 1;
+
 // Sampler settings of a texture attribute whose material file asked for
 // other than the default sampling.
 struct SamplerOverride {

@@ -15,15 +15,10 @@ namespace Morvek {
 
 namespace {
 
-bool Is(const char* a, const char* b)
-{
-    return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
-}
-
 const char* Attribute(const XML_Char** attributes, const char* name)
 {
     for (int i = 0; attributes != nullptr && attributes[i] != nullptr; i += 2)
-        if (Is(attributes[i], name))
+        if (SameNameNoCase(attributes[i], name))
             return attributes[i + 1];
     return nullptr;
 }
@@ -56,13 +51,13 @@ UiData* EnumUiData(const char* name)
 
 uint32_t FilterValue(const char* text, uint32_t fallback)
 {
-    if (Is(text, "point"))
+    if (SameNameNoCase(text, "point"))
         return 1;
-    if (Is(text, "linear"))
+    if (SameNameNoCase(text, "linear"))
         return 2;
-    if (Is(text, "none"))
+    if (SameNameNoCase(text, "none"))
         return 0;
-    if (Is(text, "anisotropic"))
+    if (SameNameNoCase(text, "anisotropic"))
         return 3;
     return fallback;
 }
@@ -83,27 +78,27 @@ struct ParseContext {
 
 void CountElement(void* user, const XML_Char* element, const XML_Char**)
 {
-    if (Is(element, "property"))
+    if (SameNameNoCase(element, "property"))
         ++static_cast<ParseContext*>(user)->propertyCount;
 }
 
 void EndElement(void* user, const XML_Char* element)
 {
-    if (Is(element, "routine"))
+    if (SameNameNoCase(element, "routine"))
         static_cast<ParseContext*>(user)->routine = nullptr;
 }
 
 void ApplySamplerSettings(ParseContext& c, Mattrib* property, const XML_Char** attributes)
 {
     SamplerOverride settings;
-    if (Is(Attribute(attributes, "addressu"), "clamp"))
+    if (SameNameNoCase(Attribute(attributes, "addressu"), "clamp"))
         settings.addressU = 3;
-    if (Is(Attribute(attributes, "addressv"), "clamp"))
+    if (SameNameNoCase(Attribute(attributes, "addressv"), "clamp"))
         settings.addressV = 3;
     settings.minFilter = FilterValue(Attribute(attributes, "minfilter"), settings.minFilter);
     settings.magFilter = FilterValue(Attribute(attributes, "magfilter"), settings.magFilter);
     settings.mipFilter = FilterValue(Attribute(attributes, "mipfilter"), settings.mipFilter);
-    if (Is(Attribute(attributes, "degamma"), "true")) {
+    if (SameNameNoCase(Attribute(attributes, "degamma"), "true")) {
         settings.degamma = true;
         c.material->flags |= kMaterialDegamma;
     }
@@ -126,8 +121,8 @@ void OnInput(ParseContext& c, const XML_Char** attributes)
     const char* constant = Attribute(attributes, "constant");
     const char* variable = Attribute(attributes, "variable");
     if (name != nullptr && type != nullptr && constant != nullptr) {
-        if (Is(type, "string")) {
-            if (Is(name, "ShaderFile") && c.drawRoutine != nullptr)
+        if (SameNameNoCase(type, "string")) {
+            if (SameNameNoCase(name, "ShaderFile") && c.drawRoutine != nullptr)
                 c.drawRoutine->SetShaderFile(constant);
             return;
         }
@@ -153,7 +148,7 @@ void OnInput(ParseContext& c, const XML_Char** attributes)
 void BuildElement(void* user, const XML_Char* element, const XML_Char** attributes)
 {
     ParseContext& c = *static_cast<ParseContext*>(user);
-    if (Is(element, "materialDefinition")) {
+    if (SameNameNoCase(element, "materialDefinition")) {
         if (c.material != nullptr)
             return; // one material per file: later definitions are ignored
         c.material = MaterialPools::Instance().AllocMaterial(false);
@@ -167,7 +162,7 @@ void BuildElement(void* user, const XML_Char* element, const XML_Char** attribut
     }
     if (c.material == nullptr)
         return;
-    if (Is(element, "property")) {
+    if (SameNameNoCase(element, "property")) {
         Mattrib* property =
             c.registry->BuildProperty(c.material, c.material->properties, Attribute(attributes, "name"),
                                       Attribute(attributes, "type"), Attribute(attributes, "default"),
@@ -176,28 +171,28 @@ void BuildElement(void* user, const XML_Char* element, const XML_Char** attribut
             return;
         ApplySamplerSettings(c, property, attributes);
         TranslateIntProperty(property);
-    } else if (Is(element, "technique")) {
+    } else if (SameNameNoCase(element, "technique")) {
         const char* platform = Attribute(attributes, "platform");
         c.platform = platform != nullptr ? platform : "";
-    } else if (Is(element, "pass")) {
-        c.pass = Is(c.platform.c_str(), "hlsl") ? Material::AddPass(c.material) : nullptr;
+    } else if (SameNameNoCase(element, "pass")) {
+        c.pass = SameNameNoCase(c.platform.c_str(), "hlsl") ? Material::AddPass(c.material) : nullptr;
         c.routine = nullptr;
-    } else if (Is(element, "routine")) {
+    } else if (SameNameNoCase(element, "routine")) {
         const char* name = Attribute(attributes, "name");
         if (c.pass == nullptr)
             return;
-        if (Is(name, "SetRenderState") && c.pass->stateRoutine == nullptr) {
+        if (SameNameNoCase(name, "SetRenderState") && c.pass->stateRoutine == nullptr) {
             c.stateRoutine = RoutinePools::Instance().AllocStateRoutine();
             c.madeStates.push_back(c.stateRoutine);
             c.pass->stateRoutine = c.stateRoutine;
             c.routine = c.stateRoutine;
-        } else if (Is(name, "Draw") && c.pass->drawRoutine == nullptr) {
+        } else if (SameNameNoCase(name, "Draw") && c.pass->drawRoutine == nullptr) {
             c.drawRoutine = RoutinePools::Instance().AllocDrawRoutine();
             c.madeDraws.push_back(c.drawRoutine);
             c.pass->drawRoutine = c.drawRoutine;
             c.routine = c.drawRoutine;
         }
-    } else if (Is(element, "input")) {
+    } else if (SameNameNoCase(element, "input")) {
         OnInput(c, attributes);
     }
 }
@@ -271,6 +266,8 @@ void ApplyPropertyRules(Material* material)
 }
 
 } // namespace
+
+bool SameNameNoCase(const char* a, const char* b) { return a != nullptr && b != nullptr && strcasecmp(a, b) == 0; }
 
 MaterialRegistry::MaterialRegistry()
 {
@@ -382,26 +379,26 @@ Mattrib* MaterialRegistry::BuildProperty(Material* material, std::vector<Mattrib
     Mattrib::MattribPool& pool = Mattrib::MattribPool::Instance();
     const int count = arraySizeText != nullptr ? std::atoi(arraySizeText) : 0;
     Mattrib* made = nullptr;
-    if (Is(type, "bool")) {
-        const bool value = Is(text, "true") || (text != nullptr && std::strcmp(text, "1") == 0);
+    if (SameNameNoCase(type, "bool")) {
+        const bool value = SameNameNoCase(text, "true") || (text != nullptr && std::strcmp(text, "1") == 0);
         if (!DiffersFromDefaultMattribs(name, MATTRIB_BOOL, &value))
             return nullptr;
         made = pool.AllocMattrib<bool>(MATTRIB_BOOL, name, &value, 1, nullptr, true);
-    } else if (Is(type, "int") || Is(type, "enum")) {
+    } else if (SameNameNoCase(type, "int") || SameNameNoCase(type, "enum")) {
         const int value = std::atoi(text != nullptr ? text : "0");
         if (!DiffersFromDefaultMattribs(name, MATTRIB_INT, &value))
             return nullptr;
         UiData* ui = nullptr;
-        if (Is(type, "enum")) {
+        if (SameNameNoCase(type, "enum")) {
             ui = EnumUiData(name);
             if (auto* e = dynamic_cast<EnumData*>(ui))
                 e->selected = value;
         }
         made = pool.AllocMattrib<int>(MATTRIB_INT, name, &value, 1, ui, true);
-    } else if (Is(type, "float")) {
+    } else if (SameNameNoCase(type, "float")) {
         const float value = float(std::atof(text != nullptr ? text : "0"));
         made = pool.AllocMattrib<float>(MATTRIB_FLOAT, name, &value, 1, nullptr, true);
-    } else if (Is(type, "xyz") || Is(type, "rgba")) {
+    } else if (SameNameNoCase(type, "xyz") || SameNameNoCase(type, "rgba")) {
         VintraMath::Vec4 v(0, 0, 0, 1);
         char numbers[256];
         std::snprintf(numbers, sizeof numbers, "%s", text != nullptr ? text : "");
@@ -424,7 +421,7 @@ Mattrib* MaterialRegistry::BuildProperty(Material* material, std::vector<Mattrib
         } else {
             Mattrib* array = nullptr;
             for (Mattrib* a : list)
-                if (Is(a->name, baseName))
+                if (SameNameNoCase(a->name, baseName))
                     array = a;
             if (array == nullptr) {
                 array = pool.AllocMattrib<VintraMath::Vec4>(MATTRIB_VEC4_ARRAY, baseName, nullptr,
@@ -436,7 +433,7 @@ Mattrib* MaterialRegistry::BuildProperty(Material* material, std::vector<Mattrib
                 array->Value<VintraMath::Vec4>()[index] = v;
             return array;
         }
-    } else if (Is(type, "texture")) {
+    } else if (SameNameNoCase(type, "texture")) {
         AssetCatalogItem* item =
             AssetCatalog::FindAsset(NameCrc(text != nullptr ? text : "[NoTextureSet]"), kTextureAssetType, false);
         made = pool.AllocMattrib<AssetCatalogItem*>(MATTRIB_TEXTURE, name, &item, 1, nullptr, true);
@@ -469,7 +466,7 @@ void MaterialRegistry::TranslateStateValue(const char* name, int& value)
         return;
     auto isAny = [name](std::initializer_list<const char*> names) {
         for (const char* n : names)
-            if (Is(name, n))
+            if (SameNameNoCase(name, n))
                 return true;
         return false;
     };

@@ -20,6 +20,9 @@ struct AssetCatalogItem;
 
 namespace Morvek {
 
+// Names in material files compare with ASCII case ignored; null matches nothing.
+bool SameNameNoCase(const char* a, const char* b);
+
 class MaterialRegistry {
 public:
     static constexpr uint32_t kWireQueueSize = 1024;

@@ -1,6 +1,7 @@
 #include "JovTech/System/MorvekRenderer/Model/GtoSchemaMorvek.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,9 +11,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr jov::AllocCategory kModelCategory = 3;
 constexpr jov::AllocCategory kDestructionCategory = 7;
-constexpr jov::AllocCategory kSkeletonCategory = 5;
 
 // More meshes, elements, streams or materials than a model file can
 // describe: each needs records of its own in the file.

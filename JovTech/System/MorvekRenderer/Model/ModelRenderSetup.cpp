@@ -7,12 +7,6 @@
 
 namespace Morvek {
 
-namespace {
-
-constexpr jov::AllocCategory kSkeletonCategory = 5;
-
-}  // namespace
-
 void ComputeBindPoseWorldMatrices(Skeleton* skeleton)
 {
     if (skeleton == nullptr || skeleton->boneCount <= 0 || skeleton->basePose == nullptr)

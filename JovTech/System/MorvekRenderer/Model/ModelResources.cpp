@@ -13,8 +13,6 @@ namespace Morvek {
 
 namespace {
 
-constexpr jov::AllocCategory kModelCategory = 3;
-
 template <class T>
 void FreeJov(T*& p)
 {

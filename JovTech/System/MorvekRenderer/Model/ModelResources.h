@@ -15,6 +15,10 @@ class Device;
 // model whose mesh claims more is refused when it loads.
 constexpr int kMaxMeshBones = 64;
 
+// Allocation categories of models and of their skeletons.
+constexpr jov::AllocCategory kModelCategory = 3;
+constexpr jov::AllocCategory kSkeletonCategory = 5;
+
 Model* NewModel();              // allocated (16-byte aligned, category 3) and constructed
 void DeleteModel(Model* model); // ReleaseModel, destruction and the free; null is ignored
 

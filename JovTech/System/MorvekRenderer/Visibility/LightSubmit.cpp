@@ -12,8 +12,8 @@ namespace Morvek {
 
 namespace {
 
-constexpr uint32_t kTaskListEntries = 8;
-constexpr uint32_t kTaskBuilderWords = 64;
+constexpr uint32_t kLightTaskListEntries = 8;
+constexpr uint32_t kLightTaskBuilderWords = 64;
 
 struct SubmitState {
     LightBatch batches[kLightBatches];
@@ -23,7 +23,7 @@ struct SubmitState {
     jov::TaskBuilder* builder = nullptr;
 };
 
-SubmitState& State()
+SubmitState& LightSubmitState()
 {
     static SubmitState* state = new SubmitState();
     return *state;
@@ -97,7 +97,7 @@ void LightSubmitTask::Main(uintptr_t* parameters)
 
 void SubmitLights(Light* const* lights, uint32_t count)
 {
-    SubmitState& s = State();
+    SubmitState& s = LightSubmitState();
     s.frameLightCount = 0;
     for (uint32_t b = 0; b < kLightBatches; ++b) {
         LightBatch& batch = s.batches[b];
@@ -111,8 +111,8 @@ void SubmitLights(Light* const* lights, uint32_t count)
         }
     }
     if (!s.taskList) {
-        s.taskList = new jov::TaskList(kTaskListEntries);
-        s.builder = new jov::TaskBuilder(kTaskBuilderWords);
+        s.taskList = new jov::TaskList(kLightTaskListEntries);
+        s.builder = new jov::TaskBuilder(kLightTaskBuilderWords);
     }
     const bool workers = jov::Scheduler::IsCreated();
     s.taskList->Reset();
@@ -143,9 +143,9 @@ void SubmitLights(Light* const* lights, uint32_t count)
                 s.frameLights[s.frameLightCount++] = batch.output[i];
 }
 
-Light* const* GetFrameLights() { return State().frameLights; }
-uint32_t GetFrameLightCount() { return State().frameLightCount; }
-void ClearFrameLights() { State().frameLightCount = 0; }
-const LightBatch& GetLightBatch(uint32_t index) { return State().batches[index < kLightBatches ? index : 0]; }
+Light* const* GetFrameLights() { return LightSubmitState().frameLights; }
+uint32_t GetFrameLightCount() { return LightSubmitState().frameLightCount; }
+void ClearFrameLights() { LightSubmitState().frameLightCount = 0; }
+const LightBatch& GetLightBatch(uint32_t index) { return LightSubmitState().batches[index < kLightBatches ? index : 0]; }
 
 } // namespace Morvek

@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint32_t kWindowRecords = 16;
 constexpr uint32_t kWindowSlots = 3;       // slots 1 to 3 take turns
-constexpr uint32_t kTaskListEntries = 16;
-constexpr uint32_t kTaskBuilderWords = 16;
+constexpr uint32_t kVolumeTaskListEntries = 16;
+constexpr uint32_t kVolumeTaskBuilderWords = 16;
 
 static_assert(sizeof(VolumeComp) % 16 == 0, "pool slots are the records side by side");
 static_assert(kVolumeStateRecords % kWindowRecords == 0);
@@ -116,8 +116,8 @@ void VolumeManager::RunVolumeTask()
 {
     if (!mTaskHeader) {
         mTaskHeader = std::make_unique<VolumeTaskHeader>();
-        mTaskList.reset(new jov::TaskList(kTaskListEntries));
-        mTaskBuilder = std::make_unique<jov::TaskBuilder>(kTaskBuilderWords);
+        mTaskList.reset(new jov::TaskList(kVolumeTaskListEntries));
+        mTaskBuilder = std::make_unique<jov::TaskBuilder>(kVolumeTaskBuilderWords);
     }
     VolumeTaskHeader& header = *mTaskHeader;
     const VolumeEventHooks& hooks = GetVolumeEventHooks();

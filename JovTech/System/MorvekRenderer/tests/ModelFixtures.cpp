@@ -1,5 +1,7 @@
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
 
+#include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -220,5 +222,7 @@ std::string Describe(const Morvek::Model* model)
         out << "anim " << a->frameCount << " " << a->tetsPerFrame << " " << a->firstFrame << " " << a->lastFrame << "\n";
     return out.str();
 }
+
+void ModelDeleter::operator()(Morvek::Model* model) const { Morvek::DeleteModel(model); }
 
 }  // namespace ModelFixtures

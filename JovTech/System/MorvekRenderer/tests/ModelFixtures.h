@@ -6,6 +6,7 @@
 
 #include "tests/support/GtoModelFiles.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ GtoModel::Model SkinnedTwoBones();   // a quad skinned to two bones, the second 
 GtoModel::Model TwoStreams();        // stream 0: position, normal, uv0, tangent (stride 44); stream 1: a float4
 GtoModel::Model SharedStreams();     // three meshes; mesh 1 and 2 use mesh 0's stream 0
 GtoModel::Model Tetrahedral();       // a unit tetrahedron mesh of two tetrahedra and a breakable triangle
+
+// A loaded model that goes with DeleteModel.
+struct ModelDeleter {
+    void operator()(Morvek::Model* model) const;
+};
+using ModelPtr = std::unique_ptr<Morvek::Model, ModelDeleter>;
 
 std::vector<uint8_t> Bytes(const GtoModel::Model& model, const GtoWrite::Options& options = {});
 

@@ -182,7 +182,7 @@ TEST_F(OcclusionStoreTest, NoPixelsBecomeHiddenOnTheSecondAnsweredFrame)
     }
 }
 
-struct Vertex {
+struct ColouredVertex {
     float x, y, z;
     uint32_t colour;
 };
@@ -194,7 +194,7 @@ protected:
         OcclusionStoreTest::SetUp();
         format.CreateFromFlags(kFormatPosition3 | kFormatColour, &stride);
         // A full-screen occluder near the eye, a triangle behind it and one in front.
-        const Vertex vertices[12] = {
+        const ColouredVertex vertices[12] = {
             {-1, -1, 0.2f, 0xFF00FF00}, {-1, 1, 0.2f, 0xFF00FF00}, {1, -1, 0.2f, 0xFF00FF00},
             {1, -1, 0.2f, 0xFF00FF00},  {-1, 1, 0.2f, 0xFF00FF00}, {1, 1, 0.2f, 0xFF00FF00},
             {-1, -1, 0.5f, 0xFFFF0000}, {-1, 1, 0.5f, 0xFFFF0000}, {1, -1, 0.5f, 0xFFFF0000},

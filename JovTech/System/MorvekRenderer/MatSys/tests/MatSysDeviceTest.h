@@ -12,6 +12,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
+#include "JovTech/System/MorvekRenderer/MatSys/tests/MaterialText.h"
 #include "JovTech/System/MorvekRenderer/Device/ShaderCache.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "tests/support/ShaderAssembler.h"
@@ -39,12 +40,6 @@ inline std::vector<uint32_t> Build(const char* rows, const Constants& constants,
     std::string error;
     EXPECT_TRUE(assembler.Assemble(rows, &tokens, &error)) << error;
     return tokens;
-}
-
-inline std::string Property(const std::string& name, const std::string& type, const std::string& value,
-                            const std::string& extra = "")
-{
-    return "<property name=\"" + name + "\" type=\"" + type + "\" default=\"" + value + "\" " + extra + "/>";
 }
 
 // A defining material with a draw routine on the shader file that maps the

@@ -1,5 +1,5 @@
 // What the material-system tests share: a catalog in a temporary data root
-// with the material and shader-pack handlers, and material text helpers.
+// with the material and shader-pack handlers (MaterialText.h has the text helpers).
 #pragma once
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -7,6 +7,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MatSys/tests/MaterialText.h"
 
 #include <string>
 
@@ -38,20 +39,5 @@ protected:
         return AssetCatalog::GetOrAddItem(NameCrc(name), Morvek::kMaterialAssetType, 0, material, sizeof(Morvek::Material));
     }
 };
-
-// A material file: a definition element around the given body.
-inline std::string MaterialText(const std::string& name, const std::string& body, const std::string& definition = "")
-{
-    std::string head = "<materialDefinition name=\"" + name + "\"";
-    if (!definition.empty())
-        head += " definition=\"" + definition + "\"";
-    return head + ">" + body + "</materialDefinition>";
-}
-
-inline std::string Property(const std::string& name, const std::string& type, const std::string& value,
-                            const std::string& extra = "")
-{
-    return "<property name=\"" + name + "\" type=\"" + type + "\" default=\"" + value + "\" " + extra + "/>";
-}
 
 } // namespace matsys_test

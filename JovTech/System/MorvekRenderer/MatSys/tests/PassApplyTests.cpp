@@ -21,8 +21,8 @@ using namespace matsys_test;
 using Morvek::Material;
 using Pixel = std::array<uint8_t, 4>;
 
-const char* const kVertexRows = "vs_2_0\n dcl_position v0\n dcl_texcoord0 v1\n mov oPos, v0\n mov oT0, v1";
-const char* const kPixelRows = "ps_2_0\n dcl t0\n dcl_2d s0\n texld r0, t0, s0\n mul r0, r0, c0\n mov oC0, r0";
+const char* const kTexturedVertexRows = "vs_2_0\n dcl_position v0\n dcl_texcoord0 v1\n mov oPos, v0\n mov oT0, v1";
+const char* const kModulatedTexturePixelRows = "ps_2_0\n dcl t0\n dcl_2d s0\n texld r0, t0, s0\n mul r0, r0, c0\n mov oC0, r0";
 
 class PassApplyTest : public MatSysDeviceTest {
 protected:
@@ -62,8 +62,8 @@ protected:
     Material* WiredMaterial(const std::string& name, const std::string& properties)
     {
         if (mPacks.empty())
-            AddPack("Shared/Shaders/Quad", {{'v', "U1", Build(kVertexRows, {{"gLocalToProjection", 8}})},
-                                             {'p', "U1", Build(kPixelRows, {{"gFade", 0}}, {{"gBase", 0}})}});
+            AddPack("Shared/Shaders/Quad", {{'v', "U1", Build(kTexturedVertexRows, {{"gLocalToProjection", 8}})},
+                                             {'p', "U1", Build(kModulatedTexturePixelRows, {{"gFade", 0}}, {{"gBase", 0}})}});
         Material* m = Load(LitMaterial(name, properties, {"gFade", "gBase"}, "Shared/Shaders/Quad.fx"));
         EXPECT_NE(m, nullptr);
         if (m != nullptr)

@@ -76,7 +76,7 @@ GtoWrite::File EveryType()
     return file;
 }
 
-std::string TempFolder()
+std::string NewTempFolder()
 {
     char pattern[] = "/tmp/gto_reader_XXXXXX";
     const char* made = mkdtemp(pattern);
@@ -95,7 +95,7 @@ TEST(GtoReader, ByteOrderVersionAndSourceTwinsGiveIdenticalCallbacksAndData)
     RecordingReader reference;
     ASSERT_TRUE(ReadMemory(reference, GtoWrite::Write(EveryType())));
     ASSERT_FALSE(reference.Swapped());
-    const std::string folder = TempFolder();
+    const std::string folder = NewTempFolder();
 
     struct Twin {
         const char* label;
@@ -280,7 +280,7 @@ TEST(GtoReader, DamagedFilesFailWithTheirErrorAndMessage)
 
 TEST(GtoReader, FileFailuresNameTheirCause)
 {
-    const std::string folder = TempFolder();
+    const std::string folder = NewTempFolder();
     const std::vector<uint8_t> zipped = GtoWrite::Write(EveryType(), {3, false, true, 0x29F});
     ASSERT_TRUE(GtoWrite::WriteBytes(folder + "/cut.gto", std::vector<uint8_t>(zipped.begin(), zipped.end() - 20)));
     const std::vector<uint8_t> plain = GtoWrite::Write(EveryType());

@@ -19,12 +19,9 @@ using renderer_test::Pixel;
 
 namespace {
 
-struct ModelDeleter {
-    void operator()(Model* m) const { DeleteModel(m); }
-};
-using ModelPtr = std::unique_ptr<Model, ModelDeleter>;
+using ModelFixtures::ModelPtr;
 
-ModelPtr Load(const GtoModel::Model& fixture)
+ModelPtr LoadDeviceModel(const GtoModel::Model& fixture)
 {
     const std::vector<uint8_t> bytes = ModelFixtures::Bytes(fixture);
     return ModelPtr(LoadModelMemory(bytes.data(), int(bytes.size()), "device.gto"));
@@ -67,7 +64,7 @@ void ExpectNear(const VintraMath::Mat44& a, const VintraMath::Mat44& b)
 
 TEST_F(DeviceTest, LoadedMeshesGetTheirBuffersAndACachedFormat)
 {
-    const ModelPtr model = Load(ModelFixtures::OneMesh());
+    const ModelPtr model = LoadDeviceModel(ModelFixtures::OneMesh());
     ASSERT_NE(model, nullptr);
     const ModelMesh& mesh = model->meshes[0];
     ASSERT_NE(mesh.vertexDeclaration, nullptr);
@@ -82,7 +79,7 @@ TEST_F(DeviceTest, LoadedMeshesGetTheirBuffersAndACachedFormat)
 
     // The same layout in a second model shares the cached format.
     const uint32_t formats = device->GetVertexFormatCount();
-    const ModelPtr again = Load(ModelFixtures::OneMesh());
+    const ModelPtr again = LoadDeviceModel(ModelFixtures::OneMesh());
     EXPECT_EQ(again->meshes[0].vertexDeclaration, mesh.vertexDeclaration);
     EXPECT_EQ(device->GetVertexFormatCount(), formats);
 
@@ -96,7 +93,7 @@ TEST_F(DeviceTest, LoadedMeshesGetTheirBuffersAndACachedFormat)
 
 TEST_F(DeviceTest, SharedStreamsUseTheOwnersBufferAndAreFreedOnce)
 {
-    ModelPtr model = Load(ModelFixtures::SharedStreams());
+    ModelPtr model = LoadDeviceModel(ModelFixtures::SharedStreams());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->meshes[1].vertexBuffers[0], model->meshes[0].vertexBuffers[0]);
     EXPECT_EQ(model->meshes[2].vertexBuffers[0], model->meshes[0].vertexBuffers[0]);
@@ -111,7 +108,7 @@ TEST_F(DeviceTest, StridesFollowTheElementsOnlyForOneOrTwoStreams)
     GtoModel::Model two = ModelFixtures::OneMesh();
     two.meshes[0].streams[0].stride = 40;  // padding the elements do not describe
     two.meshes[0].streams[0].data.assign(120, 0);
-    const ModelPtr padded = Load(two);
+    const ModelPtr padded = LoadDeviceModel(two);
     EXPECT_EQ(padded->meshes[0].vertexBuffers[0]->stride, 32u);
 
     GtoModel::Model three = ModelFixtures::OneMesh();
@@ -124,7 +121,7 @@ TEST_F(DeviceTest, StridesFollowTheElementsOnlyForOneOrTwoStreams)
         three.meshes[0].streams.push_back(extra);
         three.meshes[0].elements.push_back({int16_t(s), 0, 0, 2, 0});
     }
-    const ModelPtr three_ = Load(three);
+    const ModelPtr three_ = LoadDeviceModel(three);
     EXPECT_EQ(three_->meshes[0].vertexBuffers[1]->stride, 20u);
     EXPECT_EQ(three_->meshes[0].vertexBuffers[2]->stride, 20u);
 }
@@ -148,7 +145,7 @@ TEST_F(DeviceTest, MeshesWhoseDataDoesNotFitGetNoBuffers)
         GtoModel::Model fixture = ModelFixtures::SharedStreams();
         c.damage(fixture);
         testing::internal::CaptureStderr();
-        const ModelPtr model = Load(fixture);
+        const ModelPtr model = LoadDeviceModel(fixture);
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(model, nullptr);  // the load itself does not fail
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
@@ -159,7 +156,7 @@ TEST_F(DeviceTest, MeshesWhoseDataDoesNotFitGetNoBuffers)
 
 TEST_F(DeviceTest, BindPoseWorldMatricesAreTheChainProducts)
 {
-    const ModelPtr model = Load(ModelFixtures::SkinnedTwoBones());
+    const ModelPtr model = LoadDeviceModel(ModelFixtures::SkinnedTwoBones());
     ASSERT_NE(model->skeleton->bindWorld, nullptr);
     ExpectNear(model->skeleton->bindWorld[1], RotZ(0, 0, 2, 0));
 
@@ -173,7 +170,7 @@ TEST_F(DeviceTest, BindPoseWorldMatricesAreTheChainProducts)
     fixture.skeleton->parents = {-1, 0, 1, -1, 4};
     fixture.skeleton->crcs.clear();
     fixture.skeleton->names.clear();
-    const ModelPtr chain = Load(fixture);
+    const ModelPtr chain = LoadDeviceModel(fixture);
     const VintraMath::Mat44* world = chain->skeleton->bindWorld;
     ASSERT_NE(world, nullptr);
     ExpectNear(world[0], base[0]);  // not its own square
@@ -199,7 +196,7 @@ TEST_F(DeviceTest, BoneBoundsCoverTheWeightedVertices)
     }
     // Vertex 0 meets bone 1 first with weight 0: it starts bone 1's bounds.
     mesh.streams[0].data[16 + 1] = 1;
-    const ModelPtr model = Load(fixture);
+    const ModelPtr model = LoadDeviceModel(fixture);
     ComputeBoneBounds(model.get(), 0, 1, 0);
     const VintraMath::Vec4* b = model->meshes[0].boneBounds;
     ASSERT_NE(b, nullptr);
@@ -227,7 +224,7 @@ TEST(ModelResources, FindVertexElementMatchesUsageAndIndex)
 
 TEST_F(DeviceTest, ALoadedModelDrawsItsSilhouette)
 {
-    const ModelPtr model = Load(ModelFixtures::OneMesh());
+    const ModelPtr model = LoadDeviceModel(ModelFixtures::OneMesh());
     const ModelMesh& mesh = model->meshes[0];
     IDirect3DDevice9* d3d = device->GetDeviceInterface();
     device->Clear(kClearTarget | kClearDepth, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f);

@@ -15,10 +15,7 @@ using namespace ModelFixtures;
 
 namespace {
 
-struct ModelDeleter {
-    void operator()(Model* m) const { DeleteModel(m); }
-};
-using ModelPtr = std::unique_ptr<Model, ModelDeleter>;
+using ModelFixtures::ModelPtr;
 
 ModelPtr LoadBytes(const std::vector<uint8_t>& bytes, const char* name = "fixture.gto")
 {

@@ -14,10 +14,7 @@ using namespace Morvek;
 
 namespace {
 
-struct ModelDeleter {
-    void operator()(Model* m) const { DeleteModel(m); }
-};
-using ModelPtr = std::unique_ptr<Model, ModelDeleter>;
+using ModelFixtures::ModelPtr;
 
 const float kTetVertices[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};  // A B C D E
 const int kOnSharedFace = 0, kInSecond = 1, kOutside = 2;
@@ -72,7 +69,7 @@ GtoModel::Model Breakable(bool secondStream, int meshes = 1)
     return model;
 }
 
-ModelPtr Load(const GtoModel::Model& fixture)
+ModelPtr LoadBreakable(const GtoModel::Model& fixture)
 {
     const std::vector<uint8_t> bytes = ModelFixtures::Bytes(fixture);
     return ModelPtr(LoadModelMemory(bytes.data(), int(bytes.size()), "breakable.gto"));
@@ -110,7 +107,7 @@ TEST(ModelTetBinding, PackedCoordinatesNameColumnAndRow)
 
 TEST(ModelTetBinding, VerticesBecomeWeightsOfTheirTetrahedron)
 {
-    const ModelPtr model = Load(Breakable(true));
+    const ModelPtr model = LoadBreakable(Breakable(true));
     ASSERT_TRUE(EmbedMeshesInTetMesh(model.get(), -1, nullptr, nullptr));
     // The two-stream mesh was given the uniform stream-0 layout when it loaded.
     const ModelMesh& mesh = model->meshes[0];
@@ -145,7 +142,7 @@ TEST(ModelTetBinding, VerticesBecomeWeightsOfTheirTetrahedron)
 
 TEST(ModelTetBinding, MeshesSharingVerticesAreRewrittenOnce)
 {
-    const ModelPtr model = Load(Breakable(false, 2));
+    const ModelPtr model = LoadBreakable(Breakable(false, 2));
     ASSERT_TRUE(EmbedMeshesInTetMesh(model.get(), -1, nullptr, nullptr));
     const VertexBuffer* s0 = model->meshes[0].vertexBuffers[0];
     const VintraMath::V4 w = Weights(1, 0.5f, 0.5f, 0.5f);
@@ -185,7 +182,7 @@ TEST(ModelTetBinding, BadTetrahedraOrSlotsRefuseTheBinding)
         SCOPED_TRACE(c.label);
         GtoModel::Model fixture = Breakable(false);
         c.damage(fixture);
-        const ModelPtr model = Load(fixture);
+        const ModelPtr model = LoadBreakable(fixture);
         const std::vector<uint8_t> before(model->meshes[0].vertexBuffers[0]->cpuData,
                                           model->meshes[0].vertexBuffers[0]->cpuData + 3 * 36);
         testing::internal::CaptureStderr();
@@ -202,7 +199,7 @@ TEST(ModelTetBinding, VisibleSlotsChooseTheTetrahedron)
     fixture.tetrahedra->visibleIndices = {0};
     float slot = 1.7f;  // truncated to 1
     std::memcpy(&fixture.meshes[0].streams[0].data[32], &slot, 4);
-    const ModelPtr model = Load(fixture);
+    const ModelPtr model = LoadBreakable(fixture);
     ASSERT_TRUE(EmbedMeshesInTetMesh(model.get(), 0, nullptr, nullptr));
     EXPECT_FLOAT_EQ(FloatAt(model->meshes[0].vertexBuffers[0], 0, 32), 9.5f);
     const VintraMath::V4 w = Weights(1, kPoints[0][0], kPoints[0][1], kPoints[0][2]);
