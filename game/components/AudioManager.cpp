@@ -20,6 +20,7 @@ void AudioManager::Set3DMaxDistance(RenID, float) {}
 void AudioManager::Set3DMinDistance(RenID, float) {}
 void AudioManager::HookVolumeMixerPreset(RenID, RenID) {}
 void AudioManager::RegisterMixerPresetVolume(RenID) {}
+bool AudioManager::IsAmbienceIdle() { return true; }
 
 void AudioManager::LookupAudioCue(uint32_t cue) { lookedUpCues.push_back(cue); }
 

@@ -27,6 +27,8 @@ public:
     virtual void Set3DMinDistance(RenID ren, float distance);
     virtual void HookVolumeMixerPreset(RenID volume, RenID audio);  // the volume's enter and exit drive the source
     virtual void RegisterMixerPresetVolume(RenID volume);
+    // True when no ambience cue is pending and neither ambience hook is in use.
+    virtual bool IsAmbienceIdle();
 
     // One-shot cues: preloading a cue, and playing one at a world position
     // when the category's budget admits it. Until the game's sound system
