@@ -1,12 +1,261 @@
 #include "game/components/RangedWeaponManager.h"
 
+#include "game/components/AudioManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/powers/AbilityKeyLock.h"
+#include "game/powers/ProjectileManager.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/root/EngineTime.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace Morvek {
 
 RangedWeaponManager* gpRangedWeaponManager = nullptr;
 
-RangedWeaponManager::RangedWeaponManager() = default;
-RangedWeaponManager::~RangedWeaponManager() = default;
+namespace {
 
-void RangedWeaponManager::ReactAll() {}
+using VintraMath::Vec4;
+
+constexpr float kTinySquare = 1.1920929e-07f;
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr int kInstantHitKind = 17;   // "PROJECTILE_TYPE_INSTANT_HIT"
+
+float Now() { return gEngineGameTime; }
+
+float AttribFloat(const Ability* def, const char* name) { return Def::AttribMapGetFloat(def->mAbilityAttribs, NameCrc(name)); }
+int AttribInt(const Ability* def, const char* name) { return Def::AttribMapGetInt(def->mAbilityAttribs, NameCrc(name)); }
+bool AttribBool(const Ability* def, const char* name) { return Def::AttribMapGetBool(def->mAbilityAttribs, NameCrc(name)); }
+uint32_t AttribAsset(const Ability* def, const char* name)
+{
+    return uint32_t(Def::AttribMapGetValue(def->mAbilityAttribs, NameCrc(name)));
+}
+
+float Dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec4 Scaled(const Vec4& a, float s) { return Vec4(a.x * s, a.y * s, a.z * s, 0.0f); }
+Vec4 Sum(const Vec4& a, const Vec4& b) { return Vec4(a.x + b.x, a.y + b.y, a.z + b.z, 0.0f); }
+Vec4 Diff(const Vec4& a, const Vec4& b) { return Vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+Vec4 Normalised(const Vec4& a)
+{
+    const float length = std::sqrt(Dot3(a, a));
+    return length > 0.0f ? Scaled(a, 1.0f / length) : a;
+}
+
+Vec4 PositionOf(RenID ren)
+{
+    const Vec4* p = RenGetPosition(ren);
+    return p ? *p : Vec4(0, 0, 0, 1);
+}
+
+RenID Launch(int kind, const Vec4& start, const Vec4& direction, float speed, float second, RenID attacker, RenID target,
+             const AbilityAssetKey& ability, RenID weapon)
+{
+    return gpProjectileManager
+               ? gpProjectileManager->Launch(kind, start, direction, speed, second, attacker, target, ability, weapon)
+               : 0;
+}
+
+} // namespace
+
+Vec4 ClampDirection(const Vec4& direction, const Vec4& axis, float maximum)
+{
+    Vec4 d = direction;
+    const Vec4 off = Diff(direction, axis);
+    const float distance = std::sqrt(Dot3(off, off));
+    if (distance > maximum)
+        d = Sum(axis, Scaled(off, maximum / distance));
+    return Normalised(d);
+}
+
+void RangedWeaponComp::Init(RenID weaponRen)
+{
+    *this = RangedWeaponComp{};
+    weapon = weaponRen;
+    fireTimer.Restart(Now(), 0.0f);
+    aimTimer.Restart(Now(), 0.0f);
+}
+
+bool RangedWeaponComp::StartFiringAbility(const AbilityAssetKey& ability)
+{
+    StopFiring();
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef pin(ability, &def);
+    return def && StartFiringWith(ability, def);
+}
+
+bool RangedWeaponComp::StartFiringWith(const AbilityAssetKey& key, const Ability* def)
+{
+    firingAbility = key;
+    const float delayMin = AttribFloat(def, "FireDelayMin");
+    const float delayMax = AttribFloat(def, "FireDelayMax");
+    if (!(delayMin >= 0.0f) || delayMax < 0.0f || delayMin > delayMax) {
+        StopFiring();
+        return false;
+    }
+    aimEffectIdle = AttribAsset(def, "AimEffectIdle");
+    const float duration = AttribFloat(def, "AimDuration");
+    aimDuration = duration > 0.0f ? duration : aimDuration;
+    const float delay = delayMin + (delayMax - delayMin) * RandomDraw();
+    fireTimer.Restart(Now(), delay);
+    StartFiring(def);
+    return true;
+}
+
+void RangedWeaponComp::RefreshBurst(const Ability* def)
+{
+    const int base = AttribInt(def, "BurstCount");
+    const int variance = AttribInt(def, "BurstVariance");
+    if (base == burstBase && variance == burstVariance)
+        return;
+    burstBase = base;
+    burstVariance = variance;
+    burstSize = base;
+    if (base <= 0) {
+        shotsLeft = kBurstsOff;
+        return;
+    }
+    const float r1 = RandomDraw();
+    const float r2 = RandomDraw();
+    const int k = int(r1 * float(variance + 1) - 0.000001f);
+    const bool down = int(r2 * 2.0f - 0.000001f) != 0;
+    burstSize = std::max(1, down ? base - k : base + k);
+    shotsLeft = std::min(shotsLeft, burstSize);
+}
+
+bool RangedWeaponComp::StartFiring(const Ability* def)
+{
+    RefreshBurst(def);
+    if (shotsLeft != 0 || burstSize < 0)
+        return false;
+    shotsLeft = std::max(burstSize, 0);
+    return true;
+}
+
+void RangedWeaponComp::UpdateFiring(const Ability* def)
+{
+    if (firingAbility.IsEmpty() || !def) {
+        StopFiring();
+        return;
+    }
+    if (StartFiring(def))
+        return;
+    const float now = Now();
+    // While the aim line rests on something other than the target, the shot waits.
+    const RenID target = GetQuorvaneServices().aiTarget ? GetQuorvaneServices().aiTarget(owner) : 0;
+    if (aimEffectIdle != 0 && !flashStarted && aimHit != target) {
+        fireTimer.Restart(now, aimDuration);
+        aimTimer.Restart(now, aimDuration);
+    }
+    if ((now >= fireTimer.expiry && fireTimer.Running()) || (now >= aimTimer.expiry && aimTimer.Running())) {
+        ++shotsReleased;
+        StopFiring();
+    }
+}
+
+void RangedWeaponComp::StopFiring()
+{
+    const float now = Now();
+    firingAbility = AbilityAssetKey{};
+    aimEffectIdle = 0;
+    fireTimer.Restart(now, 0.0f);
+    aimTimer.Restart(now, 10000.0f);
+    flashStarted = false;
+}
+
+void RangedWeaponComp::StopAll()
+{
+    StopFiring();
+    currentBeamLength = 0.0f;
+}
+
+void RangedWeaponComp::Fire(RenID attacker, RenID target, const Vec4& targetPoint, const Ability* p,
+                            const AbilityAssetKey& qKey, const Ability* q)
+{
+    if (!p || !q || (shotsLeft == 0 && burstSize >= 0))
+        return;
+    // Each projectile ability names its own cue; one without a cue keeps the last.
+    if (const uint32_t cue = AttribAsset(q, "FireCue"))
+        fireCue = cue;
+    const Vec4 origin = PositionOf(weapon);
+    Vec4 direction = Diff(targetPoint, origin);
+    direction = Dot3(direction, direction) < kTinySquare ? Vec4(0, 0, 1, 0) : Normalised(direction);
+    if (burstSize >= 1)
+        --shotsLeft;
+    const float speed = AttribFloat(q, "ProjectileSpeed");
+    const float second = AttribFloat(q, "ProjectileSecondValue");
+    const int kind = AttribInt(p, "ProjectileKind");
+    if (AttribBool(p, "InstantHitShot")) {
+        Launch(kInstantHitKind, aimPoint, Vec4(0, 1, 0, 0), 1.0f, 0.0f, owner, aimHit, qKey, weapon);
+    } else if (AttribBool(p, "SpreadShot")) {
+        const int count = AttribInt(p, "SpreadCount");
+        const float t = std::tan(AttribFloat(p, "SpreadAngle") * kDegreesToRadians);
+        Vec4 right = Vec4(-direction.z, 0.0f, direction.x, 0.0f);
+        right = Dot3(right, right) < kTinySquare ? Vec4(0, 0, 1, 0) : Normalised(right);
+        const Vec4 up(direction.y * right.z - direction.z * right.y, direction.z * right.x - direction.x * right.z,
+                      direction.x * right.y - direction.y * right.x, 0.0f);
+        for (int i = 0; i < count; ++i) {
+            float x = 0.0f, y = 0.0f;
+            do {
+                x = RandomDraw() * 2.0f - 1.0f;
+                y = RandomDraw() * 2.0f - 1.0f;
+            } while (x * x + y * y > 1.0f);
+            const Vec4 along = Sum(direction, Sum(Scaled(right, t * x), Scaled(up, t * y)));
+            Launch(kind, origin, along, speed, second, attacker, 0, qKey, weapon);
+        }
+    } else {
+        const RenID tracked = AttribBool(q, "ProjectileTracksTarget") ? target : 0;
+        Launch(kind, origin, direction, speed, second, attacker, tracked, qKey, weapon);
+    }
+    if (fireCue != 0 && gpAudioManager)
+        gpAudioManager->PlayOneShotAtPosition(0, fireCue, origin, 1.0f);
+}
+
+void RangedWeaponComp::GrowBeam(float dt)
+{
+    currentBeamLength += std::min(3.0f * dt, 1.0f) * (beamLength - currentBeamLength);
+}
+
+// Manager
+
+RangedWeaponManager::RangedWeaponManager() = default;
+RangedWeaponManager::~RangedWeaponManager() { DestroyAll(); }
+
+RangedWeaponComp* RangedWeaponManager::CreateRangedWeaponComp(RenID ren)
+{
+    auto& slot = mComps[ren];
+    if (!slot) {
+        slot = std::make_unique<RangedWeaponComp>();
+        slot->Init(ren);
+    }
+    return slot.get();
+}
+
+RangedWeaponComp* RangedWeaponManager::GetRangedWeaponComp(RenID ren) const
+{
+    const auto it = mComps.find(ren);
+    return it == mComps.end() ? nullptr : it->second.get();
+}
+
+void RangedWeaponManager::DestroyRangedWeaponComp(RenID ren) { mComps.erase(ren); }
+void RangedWeaponManager::DestroyAll() { mComps.clear(); }
+
+void RangedWeaponManager::ReactAll()
+{
+    if (gEngineFrameTime == 0.0f)
+        return;
+    for (auto& [ren, comp] : mComps) {
+        const Ability* def = nullptr;
+        AutoLockAbilityKeyDef pin(comp->firingAbility, &def);
+        if (!comp->firingAbility.IsEmpty())
+            comp->UpdateFiring(def);
+        comp->GrowBeam(gEngineFrameTime);
+    }
+}
 
 } // namespace Morvek

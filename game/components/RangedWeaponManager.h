@@ -1,9 +1,77 @@
-// Ranged weapons carried by characters.
+// Ranged weapons carried by characters: the AI hands a weapon a firing
+// ability; the weapon turns it into a random delay and bursts of shots, and
+// launches one aimed projectile, a spread of them, or an instant hit, with
+// the fire cue of the projectile ability. Beam guns grow their beam towards
+// its full length.
 #pragma once
 
+#include "engine/entity/AbilityData.h"
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstdint>
+#include <map>
+#include <memory>
+
+struct Ability;
 
 namespace Morvek {
+
+// Expiry and start in game seconds; a paused remainder of -1 while it runs.
+struct WeaponTimer {
+    float expiry = 0.0f;
+    float start = 0.0f;
+    float paused = -1.0f;
+
+    void Restart(float now, float length) { expiry = now + length, start = now, paused = -1.0f; }
+    bool Running() const { return paused < 0.0f; }
+};
+
+constexpr int kBurstsOff = 10000000;   // shots left while bursts are off
+
+class RangedWeaponComp {
+public:
+    void Init(RenID weapon);
+    void SetOwnerRen(RenID ownerRen) { owner = ownerRen; }
+
+    // The firing ability's delay, aim and burst; false when its delays are
+    // refused (min above max, a negative or not-a-number min, a negative max).
+    bool StartFiringAbility(const AbilityAssetKey& ability);
+    bool StartFiringWith(const AbilityAssetKey& key, const Ability* def);
+    bool StartFiring(const Ability* def);     // false while a burst runs or bursts are off
+    void RefreshBurst(const Ability* def);    // draws a new burst size when the ability's burst values changed
+    void UpdateFiring(const Ability* def);    // releases the shot when its time comes and the aim is on the target
+    void StopFiring();
+    void StopAll();
+
+    // Launches the shot of fire ability p with projectile ability q.
+    void Fire(RenID attacker, RenID target, const VintraMath::Vec4& targetPoint, const Ability* p,
+              const AbilityAssetKey& qKey, const Ability* q);
+    void GrowBeam(float dt);                  // the current length moves min(3 dt, 1) of the way to the full length
+
+    VintraMath::Vec4 aimPoint{0, 0, 0, 1};
+    RenID weapon = 0;
+    WeaponTimer fireTimer;
+    WeaponTimer aimTimer;
+    float aimDuration = 10000.0f;
+    AbilityAssetKey firingAbility;
+    float beamLength = 0.0f;
+    float currentBeamLength = 0.0f;
+    int burstSize = -1;
+    int burstBase = -1;
+    int burstVariance = 0;
+    int shotsLeft = kBurstsOff;
+    RenID owner = 0;
+    uint32_t aimEffectIdle = 0;
+    uint32_t fireCue = 0;
+    RenID aimHit = 0;
+    bool flashStarted = false;
+    int shotsReleased = 0;
+};
+
+// Clamps the direction to within maximum of the axis, then normalises it.
+VintraMath::Vec4 ClampDirection(const VintraMath::Vec4& direction, const VintraMath::Vec4& axis, float maximum);
 
 class RangedWeaponManager {
 public:
@@ -11,6 +79,14 @@ public:
     virtual ~RangedWeaponManager();
 
     virtual void ReactAll();
+
+    RangedWeaponComp* CreateRangedWeaponComp(RenID ren);   // the existing one, or a new one
+    RangedWeaponComp* GetRangedWeaponComp(RenID ren) const;
+    void DestroyRangedWeaponComp(RenID ren);
+    void DestroyAll();
+
+private:
+    std::map<RenID, std::unique_ptr<RangedWeaponComp>> mComps;
 };
 
 extern RangedWeaponManager* gpRangedWeaponManager; // the process-wide manager; null until the engine creates it

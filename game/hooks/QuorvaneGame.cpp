@@ -38,7 +38,8 @@ void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration: the move sets,
 // the character effects (with the effect markers) and the move-set signals,
 // then the game's own schemas (collision materials, campaign, melee weapon
-// looks, locomotion, spawn markers, shoe types).
+// looks, locomotion, spawn markers, shoe types, character and ranged-weapon
+// attributes).
 void QuorvaneGame::RegisterGameDefTypes()
 {
     Morvek::RegisterCollisionMaterialSchema();
@@ -52,6 +53,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterSpawnerSchema();
     Morvek::RegisterShoeTypeSchema();
     Morvek::RegisterCharacterAttribSchema();
+    Morvek::RegisterRangedWeaponAttribSchema();
 }
 void QuorvaneGame::LoadGameSchemas() {}
 void QuorvaneGame::RegisterGameStrings() {}

@@ -14,4 +14,12 @@ void ProjectileManager::MoveAll(float) {}
 void ProjectileManager::DestroyComp(RenID) {}
 void ProjectileManager::DestroyAllComps() {}
 
+// The projectile pools come with the projectiles themselves: until then no
+// kind has one.
+RenID ProjectileManager::Launch(int, const VintraMath::Vec4&, const VintraMath::Vec4&, float, float, RenID, RenID,
+                                const AbilityAssetKey&, RenID)
+{
+    return 0;
+}
+
 } // namespace Morvek

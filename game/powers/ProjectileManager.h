@@ -1,7 +1,10 @@
 // Projectiles in flight.
 #pragma once
 
+#include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
 
@@ -16,6 +19,11 @@ public:
     virtual void MoveAll(float dt);
     virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
     virtual void DestroyAllComps();       // drops every component (world unload)
+
+    // Launches a projectile of the kind from its pool along the direction;
+    // the projectile Ren, 0 when the kind has no pool.
+    virtual RenID Launch(int kind, const VintraMath::Vec4& start, const VintraMath::Vec4& direction, float speed,
+                         float secondValue, RenID attacker, RenID target, const AbilityAssetKey& ability, RenID weapon);
 };
 
 extern ProjectileManager* gpProjectileManager; // the process-wide manager; null until the engine creates it

@@ -18,5 +18,6 @@ void RegisterLocomotionSchema();        // "ASSET_TYPE_LOCOMOTION": the locomoti
 void RegisterSpawnerSchema();
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
+void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
 
 } // namespace Morvek
