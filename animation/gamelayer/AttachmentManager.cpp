@@ -3,6 +3,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/ChoreManager.h"
+#include "animation/core/Skeleton.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
