@@ -4,6 +4,7 @@
 // and the overlay slots that pose the hands.
 #include "animation/gamelayer/AnimationComp.h"
 
+#include "animation/core/Skeleton.h"
 #include "animation/core/VecOps.h"
 #include "animation/gamelayer/AnimPhysicsQueries.h"
 #include "animation/gamelayer/AnimationManager.h"

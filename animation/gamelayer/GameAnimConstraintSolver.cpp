@@ -3,6 +3,7 @@
 #include "animation/gamelayer/AnimPhysicsQueries.h"
 
 #include "animation/core/AnimTypeInfo.h"
+#include "animation/core/BlockController.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/Pose.h"
 #include "animation/core/SourceNodes.h"
