@@ -30,6 +30,7 @@ enum MoveSetInSignal : int {
     kIn_ConnectFrame = 7,
     kIn_ConnectFrame2 = 8,
     kIn_Supported = 9,
+    kIn_CombatLocomotion = 16,      // the combat locomotion context is in use
     kIn_JumpPressed = 17,
     kIn_GripAtkHolding = 40,
     kIn_GripAtkReleased = 43,
@@ -59,6 +60,9 @@ enum MoveSetInSignal : int {
     kIn_VurorApplied = 130,
     kIn_HasHitPreviousTarget = 150,
     kIn_AdvanceNotificationOfMeleeHit = 195,
+    kIn_LocomotionIdle = 202,       // the locomotion's movement events: exactly one is set
+    kIn_LocomotionMoving = 203,
+    kIn_LocomotionRunning = 204,    // above 90 % of full speed
     kIn_MoveWindowOpen = 206,
     kIn_ReloadWeapon = 207,
     kIn_ReloadFullBody = 208,
