@@ -1,8 +1,9 @@
 #include "engine/root/CameraSystemSelector.h"
 
+#include "engine/entity/LocationManager.h"
 #include "engine/root/EngineStartupOptions.h"
-#include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
+#include "game/camera/QVGameCamera.h"
 
 namespace Morvek {
 
@@ -16,11 +17,19 @@ CameraSystemSelector::~CameraSystemSelector()
 bool CameraSystemSelector::Create(const EngineStartupOptions& options)
 {
     Destroy();
-    GameCamera* camera = new GameCamera;
+    GameCamera* camera = new QVGameCamera;
     camera->twoPlayers = options.twoPlayers;
-    if (options.cameraAltStart)
-        camera->SetAltMode(0.0f, 0.4f, true);
+    camera->SetPlayerIndex(0);
+    if (options.cameraAltStart) {   // the fly camera from the start
+        camera->SetFlyFlag(true, nullptr);
+        camera->SetupCamera(GameCamera::PosParams(kImmediate, 0.4f, GameCamera::kFly));
+    }
     m_cameras[0] = m_own = camera;
+    // A teleported Ren that the camera follows makes it cut.
+    GetLocationHooks().teleported[size_t(LocationTeleportStep::CameraSystem)] = [](Ren* ren, LocationComp*, int) {
+        if (GameCamera* active = GetActiveGameCamera())
+            active->NotifyTeleported(ren->renID);
+    };
     return camera->twoPlayers;
 }
 

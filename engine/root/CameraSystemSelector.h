@@ -18,9 +18,10 @@ public:
     CameraSystemSelector();
     ~CameraSystemSelector();
 
-    // Makes the game camera as the first camera, with the two-player flag
-    // from the options and, with cameraAltStart, the alternate mode
-    // {0, 0.4, true}. Returns the two-player flag.
+    // Makes the game's camera (player 0) as the first camera, with the
+    // two-player flag from the options; with cameraAltStart it starts flying
+    // (its fly flag set, then an immediate fly request). Binds the teleport
+    // hand-off. Returns the two-player flag.
     bool Create(const EngineStartupOptions& options);
     void Destroy();
 

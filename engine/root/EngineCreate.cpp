@@ -215,7 +215,7 @@ void ApplyProjectionForViews(MorvekEngine* engine, const EngineStartupOptions& o
     }
     if (GameCamera* camera = engine->GetActiveCamera()) {
         const MorvekGfx* gfx = gpMorvekGfx;
-        camera->camera.SetPerspective(engine->fieldOfView, engine->aspectRatio, gfx ? gfx->nearPlane : 0.15f,
+        camera->mCamera.SetPerspective(engine->fieldOfView, engine->aspectRatio, gfx ? gfx->nearPlane : 0.15f,
                                       gfx ? gfx->farPlane : 1000.0f, false);
     }
 }
@@ -397,7 +397,7 @@ void BindAnimationHooks(DisplayHooks& display)
     };
     GetChoreManagerServices().sphereInView = [](VintraMath::Sphere const& sphere) {
         GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
-        return !camera || SphereInFrustum(sphere, camera->camera.frustumPlanes) != 0;
+        return !camera || SphereInFrustum(sphere, camera->mCamera.frustumPlanes) != 0;
     };
 }
 

@@ -74,7 +74,7 @@ void MorvekEngine::SetAspectRatio(float value)
 {
     aspectRatio = value;
     if (Morvek::GameCamera* camera = GetActiveCamera())
-        camera->camera.SetPerspective(fieldOfView, value, camera->camera.nearPlane, camera->camera.farPlane, false);
+        camera->mCamera.SetPerspective(fieldOfView, value, camera->mCamera.nearPlane, camera->mCamera.farPlane, false);
 }
 
 Morvek::LightComp* MorvekEngine::CreateLight(const Morvek::LightDesc& desc, bool)
@@ -123,7 +123,7 @@ void MorvekUpdateCameras(MorvekEngine* engine)
     if (engine->cameras.controller)
         engine->cameras.controller->Update(gEngineFrameTime);
     if (Morvek::GameCamera* camera = engine->GetActiveCamera())
-        camera->Update(gEngineFrameTime);
+        camera->Update(gEngineBoundedFrameTime);
 }
 
 Morvek::GameCamera* MorvekGetPlayerCamera(int player)
@@ -158,7 +158,7 @@ void MorvekAssignViewCameras(MorvekEngine* engine)
         for (int view = 0; view < assigned; ++view)
             if (Morvek::View* scene = Morvek::gpMorvekRenderer->GetPlayerView(view))
                 if (const Morvek::GameCamera* camera = cameras.GetCamera(view))
-                    scene->SetCamera(camera->camera);
+                    scene->SetCamera(camera->mCamera);
 }
 
 void MorvekUpdateAudioListener(MorvekEngine* engine)

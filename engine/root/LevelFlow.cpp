@@ -19,6 +19,7 @@
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
+#include "game/camera/GameCamera.h"
 #include "game/reactions/BehaviorData.h"
 #include "game/schemas/CampaignSchema.h"
 #include "input/MorvekInput.h"
@@ -282,8 +283,11 @@ void MorvekUnloadWorld(bool reload)
     ResetVisibilitySectors();  // the world's sectors, portals and volume map go, and no view keeps one
     if (gpNavManager)
         gpNavManager->Unload();
-    if (engine)
+    if (engine) {
         engine->cameras.trackedRens.clear();   // the entities were the world's
+        if (GameCamera* camera = engine->cameras.GetGameCamera())
+            camera->ResetForWorldUnload();
+    }
     MorvekReleaseWorldDefinition();
     if (gpGameHooks)
         gpGameHooks->PostUnloadWorld();

@@ -82,7 +82,7 @@ void UpdateMainProjection(MorvekEngine* engine)
     gfx->fieldOfView = engine->fieldOfView;
     gfx->aspectRatio = engine->aspectRatio;
     if (GameCamera* camera = engine->GetActiveCamera())
-        camera->camera.SetPerspective(engine->fieldOfView, engine->aspectRatio, gfx->nearPlane, gfx->farPlane, false);
+        camera->mCamera.SetPerspective(engine->fieldOfView, engine->aspectRatio, gfx->nearPlane, gfx->farPlane, false);
     engine->cachedNearPlane = gfx->nearPlane;
     engine->cachedFarPlane = gfx->farPlane;
     engine->cachedFieldOfView = engine->fieldOfView;

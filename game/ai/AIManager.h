@@ -3,6 +3,8 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -31,6 +33,18 @@ public:
         return false;
     }
     virtual void DisableAllBrains(const char* reason) { (void)reason; }  // the world is going: no brain thinks on
+
+    // The AIs within radius of centre (at most max) that ask the camera to
+    // pull back: each one's pull-back value and its steering cursor.
+    struct CameraPullBack {
+        float value = 0.0f;
+        VintraMath::Vec4 cursor;
+    };
+    virtual int GetCameraPullBacks(const VintraMath::Vec4& centre, float radius, CameraPullBack* out, int max) const
+    {
+        (void)centre, (void)radius, (void)out, (void)max;
+        return 0;
+    }
 };
 
 extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it

@@ -1,51 +1,241 @@
-// The game camera: where the player's view is, its projection, its mode and
-// its per-frame update.
+// Morvek::GameCamera: the game camera's base. Once a frame it decides where
+// the player's view is (eye), what it looks at (target), which way is up and
+// how wide it sees, by its current position mode and the interpolation from
+// the last set-up, and fills the render record the scene views draw with.
+// The game derives its own camera (QVGameCamera) with its modes 12 to 32.
 #pragma once
 
-#include "JovTech/Core/LibJOV/math/V4.h"
-#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "game/camera/CameraModeStates.h"
+#include "game/camera/CameraOrbitMode.h"
+#include "game/camera/CameraTransition.h"
+#include "game/camera/GameCameraSharedVariables.h"
+#include "game/camera/GameTimer.h"
 
-#include <cmath>
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/V4.h"
+#include "JovTech/System/MorvekRenderer/Scene/Camera.h"
+
+#include <cstdint>
 
 namespace Morvek {
 
+struct DefCameraParameters;
+class Sector;
+
 class GameCamera {
 public:
+    // Position modes 0 to 10 are the base's; the game's camera adds 12 to 32.
+    enum PosMode : int {
+        kSmartFollow = 0,
+        kFly = 1,
+        kFixed = 2,
+        kSpline = 3,
+        kSplineFollowTarget = 4,
+        kMaya = 5,
+        kGravity = 7,
+        kCineCamera = 8,
+        kScripted = 9,
+        kManual = 10,
+    };
+
+    // A set-up request: the head, then words whose meaning depends on the mode
+    // (a Ren for smart follow, eye and target pointers for fixed and manual,
+    // the set-up words of spline, gravity and framing).
+    struct PosParams {
+        int interpolation = kImmediate;   // a PositionInterpolationMode
+        float time = 0.0f;                // seconds
+        int mode = kFly;
+        uintptr_t words[4] = {};
+
+        PosParams() = default;
+        PosParams(int interp, float seconds, int posMode) : interpolation(interp), time(seconds), mode(posMode) {}
+        static PosParams Follow(int interp, float seconds, RenID ren);   // kSmartFollow
+        static PosParams Manual(int interp, float seconds, const VintraMath::Vec4* eye, const VintraMath::Vec4* target);
+        static PosParams Fixed(int interp, float seconds, const VintraMath::Vec4* eye, const VintraMath::Vec4* target);
+    };
+
+    // The request of kScripted.
+    struct ScriptedPosParams : PosParams {
+        VintraMath::Vec4 up{0, 1, 0, 0};
+        const VintraMath::Vec4* eyePosition = nullptr;
+        RenID eyeRen = kNoRen;
+        const VintraMath::Vec4* lookDirection = nullptr;
+        const VintraMath::Vec4* targetPosition = nullptr;
+        RenID targetRen = kNoRen;
+        bool autoUp = true;
+
+        ScriptedPosParams() : PosParams(kTimeLerp, 0.4f, kScripted) {}
+    };
+
+    static constexpr unsigned kCameraCastFlags = 0x1004000;
+    static constexpr uint32_t kCameraCastFilter = 0x11BF;
+
     GameCamera();
     virtual ~GameCamera();
+    GameCamera(const GameCamera&) = delete;
+    GameCamera& operator=(const GameCamera&) = delete;
 
-    // The frame's update ends with the view output: the render record takes
-    // the look-at of eye, target and up and the camera's field of view.
-    virtual void Update(float dt);
-    void UpdateView();
-    VintraMath::V4 GetEye() const { return m_eye; }
-    VintraMath::V4 GetTarget() const { return m_target; }
-    VintraMath::V4 GetUp() const { return m_up; }
-    VintraMath::V4 GetFwd() const;                   // unit vector from the eye to the target
-    void SetEye(const VintraMath::V4& eye) { m_eye = eye; }
-    void SetTarget(const VintraMath::V4& target) { m_target = target; }
-    int GetModeType() const { return m_modeType; }
-    float GetFov() const { return m_fov; }           // vertical, degrees
-    void SetFov(float degrees) { m_fov = degrees; }
-    void SetModeType(int type) { m_modeType = type; }
+    // The game's own operations (the derived camera supplies them).
+    virtual void AddInfluence(RenID ren, bool timed, float time) = 0;
+    virtual void RemoveInfluence(RenID ren) = 0;
+    virtual void RemoveAllInfluences() = 0;
+    virtual void SetMinFov(float degrees) = 0;
+    virtual void SetMaxFov(float degrees) = 0;
+    virtual void PushCamera() = 0;
+    virtual void PopCamera() = 0;
+    virtual void AddDebugMenus() {}
+    virtual void SetupCamera(const PosParams& request);   // starts the interpolation and enters the mode
+    virtual const char* GetModeName(int mode) const;      // "Undefined" for a number without a mode
+    // Asked while smart follow starts during an interpolation, before the mode
+    // changes: they describe the mode being left.
+    virtual bool ShouldInheritView() const { return mePosMode == kFixed || mePosMode == kSpline; }
+    virtual bool ShouldInheritOrbit() const { return mePosMode <= kManual; }
+    virtual bool ShouldInheritPitch() const { return mePosMode <= kManual; }
+    virtual void PreUpdate() {}
+    virtual void UpdateMode(float dt);                     // the mode's eye and target, then ApplyPosition
+    virtual void ComputeUpVector(VintraMath::Vec4& up);   // from eye, target and the shared roll
+    virtual void DebugDraw() {}
 
-    // The alternate start mode and its three parameters.
-    void SetAltMode(float a, float b, bool c);
-    bool IsAltMode() const { return m_altMode; }
+    // The frame: the mode, collisions, shakes and the view output, with the
+    // engine's bounded step.
+    void Update(float dt);
+
+    // Accessors. The vector forms copy x, y, z and leave out.w as it was.
+    void GetEye(VintraMath::Vec4& out) const { CopyXYZ(out, mEye); }
+    void GetTarget(VintraMath::Vec4& out) const { CopyXYZ(out, mTarget); }
+    void GetUp(VintraMath::Vec4& out) const { CopyXYZ(out, mUp); }
+    void GetFwd(VintraMath::Vec4& out) const;    // unit eye-to-target; (0, 0, 1) when they coincide
+    void GetSide(VintraMath::Vec4& out) const;   // fwd × up, normalised
+    VintraMath::V4 GetEye() const { return VintraMath::V4(mEye.x, mEye.y, mEye.z, 1.0f); }
+    VintraMath::V4 GetTarget() const { return VintraMath::V4(mTarget.x, mTarget.y, mTarget.z, 1.0f); }
+    VintraMath::V4 GetUp() const { return VintraMath::V4(mUp.x, mUp.y, mUp.z, 0.0f); }
+    VintraMath::V4 GetFwd() const;
+    VintraMath::Vec4* GetEyePtr() { return &mEye; }
+    VintraMath::Vec4* GetTargetPtr() { return &mTarget; }
+    VintraMath::Vec4* GetUpPtr() { return &mUp; }
+    unsigned GetCameraCastFlags() const { return kCameraCastFlags; }
+    void GetLookAtMatrix(VintraMath::Mat44& out) const;
+    int GetModeType() const { return mePosMode; }
+    float GetFov() const { return mfFov; }              // the frame's final field of view
+    GameCameraSharedVariables& Shared() { return mShared; }
+    const GameCameraSharedVariables& Shared() const { return mShared; }
+    RenID GetLocator() const { return mLocatorRen; }
+    int GetPlayerIndex() const { return miPlayerIndex; }
+
+    // Direct placement, for callers that move the camera themselves.
+    void SetEye(const VintraMath::Vec4& eye) { CopyXYZ(mEye, eye); }
+    void SetTarget(const VintraMath::Vec4& target) { CopyXYZ(mTarget, target); }
+    void SetFov(float degrees) { mfFov = degrees; }
+    void SetModeType(int mode) { mePosMode = mode; }
+    void SetPlayerIndex(int index) { miPlayerIndex = index; }
+    void SetModeLocked(bool locked) { mbModeLocked = locked; }
+
+    void SetAutoUp(bool on) { mbAutoUp = on; }
+    void SetProjectionMode(int mode) { meProjection = mode; }   // 0 perspective, 1 orthographic
+    void SetFocusRen(RenID ren) { mFocusRen = ren; }
+    void SetCollisionRadius(float radius) { mfCollisionRadius = radius; }
+    void SetResolveCollisions(bool on) { mbResolveCollisions = on; }
+    void SetShakeEnabled(bool on) { mbShakeEnabled = on; }
+    void SetMinimumPlayerTransparency(const DefCameraParameters* def);
+    // Copies the camera-parameters definition of that asset name into the
+    // fly and smart-follow states and the presets; false, changing nothing,
+    // when neither the definition nor its failure asset is there.
+    bool ApplyCameraParameters(const unsigned* assetNameCrc);
+    void SetFlyFlag(bool on, const VintraMath::Vec4* offset);   // offset: target := eye + offset
+    void NotifyTeleported(RenID ren);                           // the follow Ren makes the camera cut
+    void FocusFit() {}
+    void ResetForWorldUnload();                                 // mode 1, shared variables reset; eye and target kept
+
+    // Requests and interpolation.
+    void BeginBlend(int interpolation, float time);
+    void ApplyPosition(const VintraMath::Vec4& eye, const VintraMath::Vec4& target, float dt);
+    void SetTargetPosition(const VintraMath::Vec4& target, float dt, bool smooth);
+    void SetEyePosition(const VintraMath::Vec4& eye, float dt, bool smooth);
+    bool BlendPoint(GameTimer& timer, const VintraMath::Vec4& from, const VintraMath::Vec4& to,
+                    VintraMath::Vec4* out) const;             // true when the timer is done (out := to)
+    void OffsetBlendStart(const VintraMath::Vec4& delta);    // a running blend moves along
+    void SetFromMatrix(const VintraMath::Mat44& m);           // row 3 eye, row 1 up, row 2 forward
+    // Drives the transition record while the interpolation is kTransition.
+    void UpdateTransition(int interpolation, float duration, const VintraMath::Vec4& eye,
+                          const VintraMath::Vec4& target, float fov);
+
+    // The view output.
+    virtual void UpdateView();             // render record, locator and sector
+    void UpdateCameraSector();
+    virtual void UpdateLocatorEffects();
+    Sector* GetCameraSector() const { return mCameraSector; }
+    void SetWitnessView(bool on) { mbWitnessView = on; }
 
     bool twoPlayers = false;
-    Camera camera;                                   // the render record the views copy
 
-private:
-    // A new camera flies at (0, 3, 10) looking at the origin.
-    VintraMath::V4 m_eye{0, 3, 10, 1};
-    VintraMath::V4 m_target{0, 0, 0, 1};
-    VintraMath::V4 m_up{0, 1, 0, 0};
-    float m_fov = 43.0f;
-    int m_modeType = 1;
-    bool m_altMode = false;
-    float m_altParams[2] = {};
-    bool m_altFlag = false;
+    // The render camera record the scene view draws with.
+    Camera mCamera;
+
+protected:
+    static void CopyXYZ(VintraMath::Vec4& out, const VintraMath::Vec4& in) { out.x = in.x, out.y = in.y, out.z = in.z; }
+
+    // Steps of Update that the game's camera or a test may watch; each does
+    // its own part of the frame.
+    virtual void UpdateLocatorRen();            // makes the locator Ren again when it is gone
+    virtual void ReadManualInput();             // the free-camera axes of the camera's player
+    virtual void UpdateFadedRensFrame() {}
+    virtual void UpdateCameraStack(float) {}
+    virtual void MeasureSpeed(float) {}
+    virtual void CopyTargetAndAngles();         // the target Ren's position, the angles as previous angles
+    virtual void ResolveCameraCollisions(float, const VintraMath::Vec4&, const VintraMath::Vec4&) {}
+    virtual void HandleFadedRens() {}
+    virtual void UpdateShakes(float) {}
+
+public:
+    GameCameraSharedVariables mShared;
+    CameraGravityState mGravityState;
+    CameraSpeed mFlyState;
+    CameraOrbitMode mSmartFollowState;
+    CameraFixedState mFixedState;
+    CameraSplineState mSplineState;
+    CameraMayaState mMayaState;
+    CameraScriptedState mScriptedState;
+    CameraFramingState mFramingRens;
+    CameraTransition mTransition;
+    PositionInterpolator mPositionInterpolator;
+    OrbitInterpolator mOrbitInterpolator;
+    ScalarInterpolator mScalarInterpolator;
+    bool mbDebugDraw = false;
+    bool mbInvertUpDown = false;
+    bool mbFlyCamToggle = false, mbFixedCamToggle = false;
+    VintraMath::Vec4 mBlendStartEye, mBlendStartTarget;
+    bool mbShakeEnabled = true;
+    float mfDefaultFov = 43.0f;
+    VintraMath::Vec4 mEye{0, 3, 10, 1};
+    VintraMath::Vec4 mTarget{0, 0, 0, 1};
+    VintraMath::Vec4 mUp{0, 1, 0, 0};
+    bool mbAutoUp = true;
+    int mePosMode = kFly;
+    bool mbModeLocked = false;
+    float mfDefaultPositionQuadraticSpeed = 0.6f, mfDefaultPositionLinearSpeed = 0.0f,
+          mfDefaultTargetQuadraticSpeed = 0.6f, mfDefaultTargetLinearSpeed = 0.0f, mfDefaultMaxTargetSpeed = 5.0f;
+    int miPlayerIndex = 0;
+    bool mbResolveCollisions = false;
+    VintraMath::Vec4 mPrevEye{0, 3, 10, 1};
+    float mfBlendStartFov = 43.0f;
+    float mfFov = 43.0f;
+    float mfSpeed = 0.0f;
+    RenID mFocusRen = kNoRen;
+    GameTimer mEyeBlendTimer, mTargetBlendTimer;
+    int meProjection = 0;
+    float mOrthoBounds[6] = {-160.0f, 160.0f, -90.0f, 90.0f, -500.0f, 500.0f};
+    float mfMinimumPlayerTransparency = 0.0f;   // the faded-Ren record's first value
+    float mfCollisionRadius = 0.4f;
+    int miShakeCount = 0;
+    VintraMath::Vec4 mShakeOffset, mShakeRotation;   // rotation in radians about x, y, z
+    float mfShakeFov = 0.0f;
+    RenID mLocatorRen = kNoRen;
+    bool mbWitnessView = false;                 // "Debug With Witness"
+    Sector* mCameraSector = nullptr;            // the visibility sector the view is in
+    VintraMath::Mat44 mLocatorEffectMatrix;     // offset of the effects hooked to the locator
 };
+
+// The engine's current game camera (null before the camera system exists).
+GameCamera* GetActiveGameCamera();
 
 } // namespace Morvek

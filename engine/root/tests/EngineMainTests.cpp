@@ -209,8 +209,8 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_TRUE(TonvelIsStarted());
     EXPECT_STREQ(TonvelGetMixerPreset(), "Silence");
     EXPECT_EQ(gpMorvekGfx->backBufferWidth, 640);
-    EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.fieldOfView, 45.0f);
-    EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.aspectRatio, 640.0f / 480.0f);
+    EXPECT_FLOAT_EQ(engine->GetActiveCamera()->mCamera.fieldOfView, 45.0f);
+    EXPECT_FLOAT_EQ(engine->GetActiveCamera()->mCamera.aspectRatio, 640.0f / 480.0f);
 
     MorvekEngineShutdown();
     EXPECT_EQ(gpMorvekEngine, nullptr);
@@ -581,7 +581,7 @@ TEST_F(EngineEntryTest, ViewsChooseTheFieldOfViewAndAspect)
         options.splitLayout = c.split;
         MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
         EXPECT_FLOAT_EQ(engine->fieldOfView, c.fov) << c.views << " views";
-        EXPECT_FLOAT_EQ(engine->GetActiveCamera()->camera.aspectRatio, c.aspect) << c.views << " views, split " << c.split;
+        EXPECT_FLOAT_EQ(engine->GetActiveCamera()->mCamera.aspectRatio, c.aspect) << c.views << " views, split " << c.split;
         MorvekEngineShutdown();
     }
 }

@@ -13,7 +13,7 @@
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
-#include "game/camera/GameCamera.h"
+#include "game/camera/QVGameCamera.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "JovTech/System/UI/KivraManager.h"
@@ -156,7 +156,7 @@ protected:
         Morvek::gpPlayerManager->GetOrCreateComp(ren->renID, index)->camera = camera;
         return ren->renID;
     }
-    Morvek::GameCamera first, second;
+    Morvek::QVGameCamera first, second;
 };
 
 TEST_F(PlayerViews, ViewsTakeThePlayersCamerasInPlayerOrderUpToTheViewCount)
