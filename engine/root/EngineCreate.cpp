@@ -636,6 +636,21 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
+    SetRenDestroyStep(S::MeleeWeaponManager, [](RenID ren) {
+        if (gpMeleeWeaponManager)
+            gpMeleeWeaponManager->DestroyMeleeWeaponComp(ren);
+    });
+    SetRenDestroyAllStep(A::MeleeWeaponManager, [](bool) {
+        if (gpMeleeWeaponManager)
+            gpMeleeWeaponManager->DestroyAll();
+    });
+    // Hiding a character hides the blades that hang on it; showing it lights them again.
+    display.setMeleeWeaponHidden = [](RenID ren, bool hidden) {
+        return gpMeleeWeaponManager && gpMeleeWeaponManager->SetWeaponHidden(ren, hidden);
+    };
+    GetAttachmentServices().setMeleeWeaponVisible = [](RenID ren, bool visible) {
+        return gpMeleeWeaponManager && gpMeleeWeaponManager->SetWeaponHidden(ren, !visible);
+    };
     SetRenDestroyStep(S::MoveSetManager, [](RenID ren) {
         if (gpMoveSetManager)
             gpMoveSetManager->DestroyMoveSetStateMachine(ren);

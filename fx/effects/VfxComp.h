@@ -20,9 +20,13 @@ public:
     // The first trigger is due at now + delay + r × variance, r uniform in [-1, 1).
     void SetHookDelay(float delay, float variance);
     void StartHook(uint32_t effect);  // the hook is wanted; started by the next update
+    void StopHook(uint32_t effect);   // no longer wanted; its effect dies out by itself
+    void KillHook(uint32_t effect);   // no longer wanted; its effect goes at once
+    bool IsHookWanted(uint32_t effect) const;
     void StopAll();                   // every hook effect stops softly
 
     std::vector<uint32_t> hooks;      // wanted hook effects, in the order they were started
+    std::vector<uint32_t> dyingHooks; // stopped softly, their effects still dying out
 
     RenID renID;
     uint32_t mainEffect = 0;

@@ -1,5 +1,6 @@
 #include "fx/effects/VfxManager.h"
 
+#include <algorithm>
 #include <random>
 
 namespace Morvek {
@@ -35,6 +36,28 @@ void VfxComp::StartHook(uint32_t effect)
 {
     if (effect != 0)
         hooks.push_back(effect);
+}
+
+void VfxComp::StopHook(uint32_t effect)
+{
+    const auto it = std::find(hooks.begin(), hooks.end(), effect);
+    if (effect == 0 || it == hooks.end())
+        return;
+    hooks.erase(it);
+    dyingHooks.push_back(effect);
+}
+
+void VfxComp::KillHook(uint32_t effect)
+{
+    if (effect == 0)
+        return;
+    std::erase(hooks, effect);
+    std::erase(dyingHooks, effect);
+}
+
+bool VfxComp::IsHookWanted(uint32_t effect) const
+{
+    return effect != 0 && std::find(hooks.begin(), hooks.end(), effect) != hooks.end();
 }
 
 void VfxComp::StopAll() { hooks.clear(); }

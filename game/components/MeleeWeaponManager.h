@@ -1,17 +1,191 @@
-// Melee weapons carried by characters: their react step and render submission.
+// Melee weapons carried by characters. Each weapon is a Ren of its own with
+// a MeleeWeaponComp. While the wielder's attack window opens a contact flag,
+// the component sweeps a box along that part of the blade from last frame's
+// pose to this frame's and hands each Ren it meets, once per window, to the
+// swing's damage ability. The component also decides whether the blade is
+// lit (requests of scripts, abilities, cinematics and the wielder's state),
+// and switches the look's effects, the blade's cues and its trails.
 #pragma once
+
+#include "engine/entity/AbilityData.h"
+#include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
 
+class TrailEffect;
+
 namespace Morvek {
+
+struct EmberbrandDef;
+struct GameDamage;
+
+class MeleeWeaponComp {
+public:
+    struct BladeTrace {
+        VintraMath::Mat44 pose;             // rows 0 to 2 the box's axes, row 3 its centre, world space
+        VintraMath::Mat44 previousPose;
+        VintraMath::Vec4 extents{0, 0, 0, 0};           // half-extents along the box's axes
+        VintraMath::Vec4 previousExtents{0, 0, 0, 0};
+        uint32_t baseBone = 0;              // name CRC of the bone the box starts at
+        uint32_t extentBone = 0;            // name CRC of the bone whose local translation spans the box
+        bool wasActive = false;
+    };
+
+    // Which effects of the look a change of the blade starts, stops or kills.
+    enum class LookMode { kLit, kExtinguished, kCleared };
+
+    // The blade's cues, each on a cue hook of its own.
+    enum CueSlot { kHumCue, kIgniteCue, kExtinguishCue, kLoopCue, kCueSlots };
+
+    static constexpr int kTraceCount = 3;
+    static constexpr uint32_t kMaxHits = 124;
+    static constexpr int kMaxHitLocations = 256;
+
+    MeleeWeaponComp() = default;
+    ~MeleeWeaponComp();                 // DestroyLight
+    MeleeWeaponComp(const MeleeWeaponComp&) = delete;
+    MeleeWeaponComp& operator=(const MeleeWeaponComp&) = delete;
+
+    void Init(RenID weaponRen, bool fullEffectsFlag);
+    // Blade flags, point test, damage ability, hit list and traces back to
+    // their start; the bones, Rens, volumes and looks stay.
+    void Reset();
+    void SetOwnerRen(RenID ren) { wielder = ren; }
+
+    // The hit list of the current window, shared with the thrown-weapon abilities.
+    void ClearHitList() { hitCount = 0; }
+    bool AddToHitList(RenID ren);              // false when 124 are listed
+    bool IsInHitList(RenID ren) const;
+    int CountHitCharacters() const;            // listed Rens that have a character component
+    static void GetThrownBladeExtents(VintraMath::Vec4& out);
+    bool IsHeld() const;                       // the weapon hangs on a parent
+
+    // The per-frame steps.
+    bool IsTraceActive(int i) const;           // the wielder's contact window i is open
+    void UpdateTracePose(BladeTrace& trace);
+    static void RestartTraceSweep(BladeTrace& trace);
+    bool DetectHits(BladeTrace& trace);        // true when something was met
+    bool OnBladeHit(const GameDamage& hitLocation, RenID wielderRen);   // true when the hit counted
+    void React();
+
+    // Blade state.
+    void UpdateBladeState(bool instant);       // instant only from Hide and Unhide
+    void Ignite(bool sounds, bool instant);
+    void Extinguish(bool sounds, bool instant);
+    void SetForcedOn(bool on);
+    void SetLoopCueBlocked(bool on);
+    void SetNotAllowed(bool on);
+    void SetNotAllowedLocked(bool on);         // also refuses later SetRequired (true) while on
+    void SetRequired(bool on);
+    void ExtendBlade();
+    void RetractBlade();
+    void SetSuppressed(bool on);               // takes effect at the next react pass
+    void Hide();
+    void Unhide();
+    void SetLoopCue(uint32_t cue) { loopCue = cue; }
+    void RemoveLook();                         // kills the look's effects; the blade is out
+    void StartHumLoops();                      // a weapon without full effects hums from when it is equipped
+
+    // Trails: the weapon's trail of a trail list, or the component's own.
+    bool StartTrail(uint32_t trailList, float length);   // false when the weapon has no trail
+    void StopTrail(uint32_t trailList);
+    void StartColorTrail(float length);
+    void StopColorTrail();
+    static int TrailPointCount(float length, int sampleRate);   // 2 to 247, at most 62 × the rate
+
+    // Cinematics decide the blade alone while they use it.
+    void StartCinematicUse(uint32_t lookAsset, bool startExtended);
+    void EndCinematicUse();
+
+    const EmberbrandDef* GetLookDef() const;   // cinematic, then override, then the weapon's own look
+    static void SetLookEffects(RenID weaponRen, const EmberbrandDef* look, LookMode mode);
+    void DestroyLight();                       // the light Ren and the override look go
+
+    BladeTrace traces[kTraceCount];
+    RenID weapon = 0;
+    RenID wielder = 0;
+    RenID light = 0;
+    AbilityAssetKey damageAbility;             // run on each hit by an AI wielder
+    TrailEffect* trail = nullptr;              // the weapon's own trail, found at Init
+    RenID hitList[kMaxHits] = {};
+    uint32_t hitCount = 0;
+    float humVolume = 0.0f, igniteVolume = 0.0f, extinguishVolume = 0.0f;
+    uint32_t cinematicLookAsset = 0;
+    const EmberbrandDef* cinematicLook = nullptr;   // locked in the catalog while held
+    EmberbrandDef* overrideLook = nullptr;          // owned
+    uint32_t loopCue = 0;
+    uint32_t cueHooks[kCueSlots] = {};              // cue-hook handles, 0 none
+    bool fullEffects = false;
+    bool pointTest = false;
+
+    // Blade flags.
+    bool lit = false;
+    bool forcedOn = false;
+    bool loopBlocked = false;
+    bool loopPlaying = false;
+    bool required = false;
+    bool notAllowed = false;
+    bool requiredLocked = false;
+    bool hidden = false;
+    bool suppressed = false;
+    bool suppressedPending = false;
+    bool outOfControl = false;
+    bool cinematic = false;
+    bool cinematicExtended = false;
+
+private:
+    bool PlayCue(CueSlot slot, uint32_t cue, float volume);
+    void StopCue(CueSlot slot);
+    void FadeOutCue(CueSlot slot);
+    bool AudioQuiet() const;
+    TrailEffect* FindTrail(uint32_t trailList) const;
+    void RebuildTrails(const EmberbrandDef* look) const;
+    void ReleaseCinematicLook();
+    bool HasBladeFlagsClear() const;
+};
+
+template <>
+struct SortedCompOwner<MeleeWeaponComp> {
+    static RenID Get(const MeleeWeaponComp* comp) { return comp->weapon; }
+};
 
 class MeleeWeaponManager {
 public:
+    static constexpr int kEffectRens = 10;
+    static constexpr int kMaxWeaponsPerRen = 6;
+
     MeleeWeaponManager();
     virtual ~MeleeWeaponManager();
 
-    virtual void ReactAll();
-    virtual void SubmitAll(int pass); // 0 the pre-pass, 1 the main pass
+    virtual void ReactAll();                   // nothing while the frame step is 0
+    virtual void SubmitAll(int pass);          // 0 the pre-pass, 1 the main pass
+
+    MeleeWeaponComp* CreateMeleeWeaponComp(RenID weapon, bool fullEffects);   // the existing one, or a new one
+    MeleeWeaponComp* GetMeleeWeaponComp(RenID weapon) const;
+    // The weapon Ren named "MeleeWeapon_<actor>_<owner>" (or
+    // "MeleeWeapon_NoAsset_<owner>" as a bare Ren) with its component,
+    // effects and attachments; 0 when no Ren could be made.
+    RenID SpawnMeleeWeapon(uint32_t actorAsset, uint32_t ownerNameCrc, bool fullEffects);
+    void DestroyMeleeWeaponComp(RenID weapon);
+    void DestroyAll();
+
+    // A player's held weapon, else an AI's weapon in its current slot.
+    MeleeWeaponComp* GetActiveMeleeWeapon(RenID ren) const;
+    int GetMeleeWeapons(RenID ren, MeleeWeaponComp** out, int n) const;
+    MeleeWeaponComp* GetOtherMeleeWeapon(RenID ren) const;
+    void SetWeaponsSuppressed(RenID ren, bool on);
+    // Hides or shows the Ren's blade when it is a melee weapon; false otherwise.
+    bool SetWeaponHidden(RenID weapon, bool hidden);
+
+    size_t Count() const { return mComps.size(); }
+
+private:
+    SortedCompPtrList<MeleeWeaponComp> mComps;
+    RenID mEffectRens[kEffectRens] = {};
 };
 
 extern MeleeWeaponManager* gpMeleeWeaponManager; // the process-wide manager; null until the engine creates it

@@ -94,6 +94,7 @@ struct QuorvaneServices {
     VintraMath::Vec4 (*playerAimPoint)(RenID player) = nullptr;           // the owner's position when empty
     void (*playerHitReaction)(RenID player, const GameDamage& damage) = nullptr;
     void (*playerDeath)(RenID player) = nullptr;
+    RenID (*playerHeldWeapon)(RenID player) = nullptr;                    // the melee weapon in hand; 0 when empty
     void (*playerSwitch)(RenID player, PlayerSwitch what, bool on) = nullptr;
     void (*playerReward)(RenID player, PlayerReward what, RenID victim, float amount, int kind, RenID object) = nullptr;
     // The ability a player's hit may set off and the chance it does; false when it has none.
@@ -118,11 +119,14 @@ struct QuorvaneServices {
     void (*aiAddThreat)(RenID ai, RenID on, float threat) = nullptr;
     void (*aiAttackedBy)(RenID ai, RenID attacker) = nullptr;
     void (*aiEvent)(RenID ai, AIEvent what, bool on) = nullptr;
+    RenID (*aiMeleeWeapon)(RenID ai, int slot) = nullptr;   // the weapon set's melee weapon (slot -1: current); 0 none
 
     // Abilities: executes one from the owner; false when refused.
     bool (*executeAbility)(RenID owner, const AbilityAssetKey& ability, AbilityData& data, bool aimOnly,
                            bool targetOnRight) = nullptr;
     RenID (*projectileOwner)(RenID projectile) = nullptr;   // 0 for a Ren that is no projectile
+    // The ability's social filter lets it act on the target for the source; true when empty.
+    bool (*abilityPassesSocialFilter)(const AbilityAssetKey& ability, RenID target, RenID source) = nullptr;
 
     // Effects.
     void (*startEffect)(RenID ren, uint32_t effect) = nullptr;

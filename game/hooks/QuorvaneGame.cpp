@@ -38,8 +38,8 @@ void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration: the move sets,
 // the character effects (with the effect markers) and the move-set signals,
 // then the game's own schemas (collision materials, campaign, melee weapon
-// looks, locomotion, spawn markers, shoe types, character and ranged-weapon
-// attributes).
+// looks, locomotion, spawn markers, shoe types, character, ranged-weapon
+// and melee-weapon attributes).
 void QuorvaneGame::RegisterGameDefTypes()
 {
     Morvek::RegisterCollisionMaterialSchema();
@@ -54,6 +54,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterShoeTypeSchema();
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
+    Morvek::RegisterMeleeWeaponAttribSchema();
 }
 void QuorvaneGame::LoadGameSchemas() {}
 void QuorvaneGame::RegisterGameStrings() {}

@@ -19,5 +19,6 @@ void RegisterSpawnerSchema();
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
+void RegisterMeleeWeaponAttribSchema();  // melee weapons' look, cues and volumes, and their targets' rebuff switch
 
 } // namespace Morvek

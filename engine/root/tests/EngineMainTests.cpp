@@ -35,6 +35,7 @@
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/ai/AIManager.h"
 #include "game/camera/GameCamera.h"
+#include "game/components/MeleeWeaponManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
@@ -715,6 +716,41 @@ TEST_F(EngineEntryTest, AnInactiveApplicationStopsAudioRunsTenFramesAndThenSleep
     delete engine;
     gpMorvekEngine = nullptr;
     ScriptedClock::Uninstall();
+}
+
+// The engine binds its melee weapons: a blade hanging on a carrier goes out
+// while the display manager hides the carrier and lights again when it is
+// shown, and destroying the weapon Ren takes its component along.
+TEST_F(EngineEntryTest, TheDisplayManagerHidesTheBladesOfAHiddenCarrier)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(gpMeleeWeaponManager, nullptr);
+    Ren* carrier = RenCreate("carrier", 0);
+    ASSERT_NE(carrier, nullptr);
+    const RenID weapon = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("carrier"), true);
+    ASSERT_NE(weapon, 0u);
+    ASSERT_TRUE(gpAttachmentManager->GetOrCreateComp(carrier->renID)->AttachRen(weapon));
+    MeleeWeaponComp* blade = gpMeleeWeaponManager->GetMeleeWeaponComp(weapon);
+    ASSERT_NE(blade, nullptr);
+    blade->SetOwnerRen(carrier->renID);
+    blade->SetRequired(true);
+    ASSERT_TRUE(blade->lit);
+
+    gpDisplayManager->MaskRenItems(carrier->renID, 0x20000, true);
+    EXPECT_TRUE(blade->hidden);
+    EXPECT_FALSE(blade->lit);
+    gpDisplayManager->RestoreRenItems(carrier->renID, true);
+    EXPECT_FALSE(blade->hidden);
+    EXPECT_TRUE(blade->lit);
+
+    RenDestroy(weapon);
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeaponComp(weapon), nullptr);
+    RenDestroy(carrier->renID);
+    MorvekEngineShutdown();
 }
 
 } // namespace

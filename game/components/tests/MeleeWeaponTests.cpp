@@ -1,0 +1,616 @@
+// Melee weapons over real characters, move sets and a physics world: the
+// blade box swept through targets during contact windows, the hit list of a
+// window, the targets a blade may not hurt, the point test, and the blade's
+// state with its look's effects, cues and trails.
+
+#include "game/locomotion/tests/MoveSetTestSupport.h"
+
+#include "game/ai/AIManager.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
+#include "game/components/GameQuorvaneComp.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/GameSchemas.h"
+#include "game/schemas/GlaiveDefSchema.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameDamage.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/TrailEffect.h"
+#include "fx/effects/VfxManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/tests/PhysicsTestSupport.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace MoveSetTest;
+using namespace Morvek;
+using VintraMath::Vec4;
+
+namespace {
+
+struct Hit {
+    RenID owner, target;
+    uint32_t ability;
+};
+
+struct Record {
+    std::set<RenID> ais;
+    std::map<RenID, RenID> held;            // player -> weapon
+    std::map<RenID, std::vector<RenID>> slots;   // AI -> weapons by slot
+    std::map<RenID, int> currentSlot;
+    std::vector<Hit> hits;
+};
+Record* gRecord = nullptr;
+
+class FakeAI : public AIManager {
+public:
+    bool HasAIComp(RenID ren) const override { return gRecord && gRecord->ais.count(ren) != 0; }
+};
+
+// Cue hooks that remember what each played, stopped and faded.
+class RecordingCueHooks : public CueHookManager {
+public:
+    class Hook : public CueHook {
+    public:
+        void Play(const Vec4*, bool) override { owner->log.push_back("play " + std::to_string(cueDef)); }
+        void Stop(bool destroy) override
+        {
+            if (cueDef != 0)
+                owner->log.push_back("stop " + std::to_string(cueDef));
+            CueHook::Stop(destroy);
+        }
+        void FadeOut(float time, int a, int b) override
+        {
+            owner->log.push_back("fade " + std::to_string(cueDef) + " " + std::to_string(time) + " " +
+                                 std::to_string(a) + " " + std::to_string(b));
+        }
+        RecordingCueHooks* owner = nullptr;
+    };
+    RecordingCueHooks()
+    {
+        for (Hook& h : hooks)
+            h.owner = this;
+    }
+    uint32_t AcquireHook(uint32_t) override { return used < hooks.size() ? uint32_t(++used) : 0; }
+    CueHook* GetHook(uint32_t handle) override { return handle >= 1 && handle <= used ? &hooks[handle - 1] : nullptr; }
+
+    std::array<Hook, 16> hooks;
+    size_t used = 0;
+    std::vector<std::string> log;
+};
+
+constexpr const char* kSlash = "Plenk/Abilities/slash.ability.xml";
+constexpr const char* kLook = "Plenk/Weapons/blue.glaivedef.xml";
+constexpr const char* kCinematicLook = "Plenk/Weapons/gold.glaivedef.xml";
+
+class MeleeTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        RegisterGlaiveDefSchema();
+        RegisterMeleeWeaponAttribSchema();
+        MoveSetWrite::MacroState swing("Swing");
+        swing.abilities = {{kSlash}};
+        OpenRoom({{MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}})},
+                  {MoveSetWrite::Path("swinger"), MoveSetWrite::Write({"Swing", {swing}})},
+                  {kLook, "<Emberbrand><mFXOn>Plenk/FX/blue_on.vfx</mFXOn><mFXOff>Plenk/FX/blue_off.vfx</mFXOff>"
+                          "<mFXAncillary>Plenk/FX/blue_glow.vfx</mFXAncillary></Emberbrand>"},
+                  {kCinematicLook, "<Emberbrand><mFXOn>Plenk/FX/gold_on.vfx</mFXOn></Emberbrand>"}});
+        RegisterCharacterAttribSchema();
+        MorvekResetEngineTime();
+        gEngineFrameTime = 1.0f / 30.0f;
+        gRecord = &record;
+        ResetQuorvaneServices();
+        ResetGameCompHooks();
+        InstallGameQuorvaneComp();
+        gpGameMessageMgr = new GameMessageMgr;
+        gpGameManager = new GameManager;
+        gpCharacterManager = new CharacterManager;
+        gpPlayerManager = new PlayerManager;
+        gpAIManager = new FakeAI;
+        gpMeleeWeaponManager = new MeleeWeaponManager;
+        gpCueHookManager = &cues;
+        QuorvaneServices& s = GetQuorvaneServices();
+        s.playerHeldWeapon = [](RenID player) { return gRecord->held[player]; };
+        s.aiMeleeWeapon = [](RenID ai, int slot) {
+            const std::vector<RenID>& weapons = gRecord->slots[ai];
+            if (slot < 0)
+                slot = gRecord->currentSlot[ai];
+            return slot < int(weapons.size()) ? weapons[size_t(slot)] : RenID(0);
+        };
+        s.executeAbility = [](RenID owner, const AbilityAssetKey& ability, AbilityData& data, bool, bool) {
+            gRecord->hits.push_back(Hit{owner, data.target, ability.assetKey});
+            return true;
+        };
+
+        physics = std::make_unique<MorvekPhysicsManager_Havok>();
+        physicsStack.resize(1 << 20);
+        ASSERT_TRUE(physics->Init(physicsStack.data(), physicsStack.size(), false, nullptr, nullptr));
+        world = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(world->InitDefault());
+        CollisionSystem::Hooks hooks;
+        hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* entity) {
+            return entity ? RenGetRecord(entity->owner) : nullptr;
+        };
+        hooks.renOfHandle = [](uint32_t ren) { return RenGetRecord(ren); };
+        CollisionSystem::SetHooks(hooks);
+        CollisionSystem::SetWorld(world);
+    }
+    void TearDown() override
+    {
+        delete gpMeleeWeaponManager;
+        gpMeleeWeaponManager = nullptr;
+        delete gpCharacterManager;
+        gpCharacterManager = nullptr;
+        delete gpGameManager;   // the sweep box goes with it, before the world
+        gpGameManager = nullptr;
+        delete gpGameMessageMgr;
+        gpGameMessageMgr = nullptr;
+        delete gpPlayerManager;
+        gpPlayerManager = nullptr;
+        delete gpAIManager;
+        gpAIManager = nullptr;
+        gpCueHookManager = nullptr;
+        TrailEffectManager::DestroyAll();
+        CollisionSystem::SetWorld(nullptr);
+        CollisionSystem::SetHooks(CollisionSystem::Hooks());
+        physics.reset();
+        world = nullptr;
+        SetGameCompFactory(nullptr, 0);
+        ResetGameCompHooks();
+        ResetQuorvaneServices();
+        MorvekResetEngineTime();
+        gRecord = nullptr;
+        Fixture::TearDown();
+    }
+
+    // A character with its move set, game and character components.
+    RenID Make(const char* name, const Vec4& position = Vec4(0, 0, 0, 1), const char* moveSet = "main")
+    {
+        Ren* ren = RenCreate(name, 0);
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id);
+        RenRecordSetPosition(ren, position);
+        Character(id, moveSet);
+        gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->CreateCharacterComp(id);
+        gpGameManager->InitCrossComp(id);
+        gpCharacterManager->InitCharacterComp(id);
+        return id;
+    }
+    // A player swinging a held weapon; the swing's state runs the slash.
+    RenID MakeWielder(MeleeWeaponComp** weaponOut, bool fullEffects = true)
+    {
+        const RenID player = Make("hero", Vec4(0, 0, -3, 1), "swinger");
+        gpPlayerManager->GetOrCreateComp(player, 0);
+        const RenID weapon = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("hero"), fullEffects);
+        MeleeWeaponComp* comp = gpMeleeWeaponManager->GetMeleeWeaponComp(weapon);
+        comp->SetOwnerRen(player);
+        record.held[player] = weapon;
+        *weaponOut = comp;
+        return player;
+    }
+    // A target whose body is a fixed cube of half extent 0.25 at (x, -1.2):
+    // a bladeless wielder's unit box at the origin, lowered 0.1 each frame
+    // from its raised previous pose, sweeps into its top.
+    RenID MakeTarget(const char* name, float x)
+    {
+        const RenID id = Make(name, Vec4(x, -1.2f, 0, 1));
+        MorvekPhysicsEntity_Havok* cube = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, -1.2f, 0.25f, x);
+        cube->SetTypeFlags(MorvekCollisionFlags::kStatic);
+        cube->owner = id;
+        EXPECT_TRUE(world->AddEntity(cube));
+        return id;
+    }
+    void Window(RenID wielder, int trace, bool open)
+    {
+        events.GetEventComp(wielder)->SetCountedFlag(kIn_MeleeContactWindowA + trace, open);
+    }
+    int HitsOn(RenID target) const
+    {
+        int n = 0;
+        for (const Hit& h : record.hits)
+            n += h.target == target;
+        return n;
+    }
+
+    Record record;
+    RecordingCueHooks cues;
+    std::vector<unsigned char> physicsStack;
+    std::unique_ptr<MorvekPhysicsManager_Havok> physics;
+    MorvekPhysicsWorld_Havok* world = nullptr;
+};
+
+// The blade box and the hit list.
+
+TEST_F(MeleeTest, ATargetInTheBladeIsDamagedOnceAWindowWhateverTracesAndFramesTouchIt)
+{
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    const RenID grunt = MakeTarget("grunt", 0.0f);
+    MakeTarget("far", 6.0f);
+
+    Window(hero, 0, true);
+    Window(hero, 1, true);
+    for (int frame = 0; frame < 4; ++frame)
+        gpMeleeWeaponManager->ReactAll();
+    ASSERT_EQ(HitsOn(grunt), 1);
+    EXPECT_EQ(record.hits[0].owner, hero);
+    EXPECT_EQ(record.hits[0].ability, Key(kSlash));
+    EXPECT_EQ(record.hits.size(), 1u);
+    EXPECT_TRUE(weapon->IsInHitList(grunt));
+    EXPECT_EQ(weapon->CountHitCharacters(), 1);
+
+    // Closing a window keeps the list; opening one again empties it.
+    Window(hero, 0, false);
+    Window(hero, 1, false);
+    gpMeleeWeaponManager->ReactAll();
+    EXPECT_FALSE(weapon->traces[0].wasActive);
+    EXPECT_TRUE(weapon->IsInHitList(grunt));
+    Window(hero, 2, true);
+    gpMeleeWeaponManager->ReactAll();   // the window's first frame sweeps no distance
+    EXPECT_FALSE(weapon->IsInHitList(grunt));
+    gpMeleeWeaponManager->ReactAll();
+    EXPECT_EQ(HitsOn(grunt), 2);
+    EXPECT_TRUE(weapon->traces[2].wasActive);
+}
+
+TEST_F(MeleeTest, AFrameOfTimeStepZeroRunsNoTraceAndNoStateUpdate)
+{
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    const RenID grunt = MakeTarget("grunt", 0.0f);
+    Window(hero, 0, true);
+    weapon->SetRequired(true);
+    weapon->SetSuppressed(true);
+    gEngineFrameTime = 0.0f;
+    gpMeleeWeaponManager->ReactAll();
+    EXPECT_EQ(HitsOn(grunt), 0);
+    EXPECT_FALSE(weapon->traces[0].wasActive);
+    EXPECT_TRUE(weapon->suppressedPending);
+    EXPECT_TRUE(weapon->lit);
+    gEngineFrameTime = 1.0f / 30.0f;
+    gpMeleeWeaponManager->ReactAll();
+    EXPECT_TRUE(weapon->traces[0].wasActive);
+    EXPECT_FALSE(weapon->lit);   // suppression took effect at this react pass
+    gpMeleeWeaponManager->ReactAll();
+    EXPECT_EQ(HitsOn(grunt), 1);
+}
+
+TEST_F(MeleeTest, TargetsTheBladeMayNotHurtAreListedButNotDamaged)
+{
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    const RenID proof = MakeTarget("proof", 0.0f);
+    RenAttribSetBoolean(proof, NameCrc("MeleeProof"), true);
+    const RenID locked = MakeTarget("locked", 0.6f);
+    GetGameQuorvaneComp(locked)->health.flags |= 0x2;
+    const RenID invulnerable = MakeTarget("invulnerable", -0.6f);
+    GetGameQuorvaneComp(invulnerable)->health.flags |= 0x20;
+
+    Window(hero, 0, true);
+    for (int frame = 0; frame < 3; ++frame)
+        gpMeleeWeaponManager->ReactAll();
+    EXPECT_TRUE(record.hits.empty());
+    for (RenID r : {proof, locked, invulnerable})
+        EXPECT_TRUE(weapon->IsInHitList(r));
+    // The rebuff reaches the wielder once, though the proof target stays in the blade.
+    MoveSetStateMachine& main = manager.GetMoveSetStateMachine(hero)->Layer(0);
+    EXPECT_TRUE(TestSignal(main.inSignals, kIn_WasMeleeCountered));
+    WriteSignal(main.inSignals, kIn_WasMeleeCountered, false);
+    gpMeleeWeaponManager->ReactAll();
+    EXPECT_FALSE(TestSignal(main.inSignals, kIn_WasMeleeCountered));
+}
+
+TEST_F(MeleeTest, WielderAndTargetInDifferentAreaVolumesCannotHitEachOther)
+{
+    const struct {
+        int wielderSide, targetSide;
+        bool hit;
+    } cases[] = {{1, 2, false}, {2, 1, false}, {1, 1, true}, {0, 2, true}, {1, 0, true}};
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    const RenID grunt = MakeTarget("grunt", 0.0f);
+    for (const auto& c : cases) {
+        record.hits.clear();
+        weapon->ClearHitList();
+        FindCharacterComp(hero)->zoneSide = c.wielderSide;
+        FindCharacterComp(grunt)->zoneSide = c.targetSide;
+        GameDamage at;
+        at.InitHitInfo(Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0), grunt, Vec4(-1, 0, 0, 0), nullptr);
+        EXPECT_EQ(weapon->OnBladeHit(at, hero), c.hit) << c.wielderSide << " " << c.targetSide;
+        EXPECT_EQ(HitsOn(grunt), c.hit ? 1 : 0);
+        EXPECT_EQ(weapon->IsInHitList(grunt), c.hit);
+    }
+}
+
+TEST_F(MeleeTest, AFullHitListRefusesTheRenItCannotHoldInsteadOfHittingItEveryFrame)
+{
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    const RenID grunt = Make("grunt");
+    for (uint32_t i = 0; i < MeleeWeaponComp::kMaxHits; ++i)
+        EXPECT_TRUE(weapon->AddToHitList(RenID(0x70000 + i)));
+    EXPECT_FALSE(weapon->AddToHitList(grunt));
+    EXPECT_EQ(weapon->hitCount, MeleeWeaponComp::kMaxHits);
+    GameDamage at;
+    at.InitHitInfo(Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0), grunt, Vec4(-1, 0, 0, 0), nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(weapon->OnBladeHit(at, hero));
+    EXPECT_EQ(HitsOn(grunt), 0);
+}
+
+TEST_F(MeleeTest, AnAIWielderWithoutADamageAbilityListsTheTargetAndRunsNothing)
+{
+    const RenID ai = Make("ai");
+    record.ais.insert(ai);
+    const RenID weapon = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("ai"), false);
+    record.slots[ai] = {weapon};
+    MeleeWeaponComp* comp = gpMeleeWeaponManager->GetMeleeWeaponComp(weapon);
+    comp->SetOwnerRen(ai);
+    const RenID grunt = Make("grunt");
+    GameDamage at;
+    at.InitHitInfo(Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0), grunt, Vec4(-1, 0, 0, 0), nullptr);
+    EXPECT_FALSE(comp->OnBladeHit(at, ai));
+    EXPECT_TRUE(comp->IsInHitList(grunt));
+    EXPECT_TRUE(record.hits.empty());
+}
+
+TEST_F(MeleeTest, ThePointTestCountsACharacterOnABoxFaceAsInside)
+{
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    const RenID onFace = Make("onFace", Vec4(1, 0, 0, 1));
+    const RenID outside = Make("outside", Vec4(0, 1.01f, 0, 1));
+    const RenID centre = Make("centre", Vec4(0, 0, 0, 1));
+    weapon->pointTest = true;
+    MeleeWeaponComp::BladeTrace& trace = weapon->traces[0];
+    trace.pose = VintraMath::Mat44();
+    trace.extents = Vec4(1, 1, 1, 0);
+    EXPECT_TRUE(weapon->DetectHits(trace));
+    EXPECT_EQ(HitsOn(onFace), 1);
+    EXPECT_EQ(HitsOn(centre), 1);
+    EXPECT_EQ(HitsOn(outside), 0);
+    EXPECT_EQ(HitsOn(hero), 0);
+    // Listed characters are not collected again.
+    EXPECT_FALSE(weapon->DetectHits(trace));
+    EXPECT_EQ(record.hits.size(), 2u);
+}
+
+TEST_F(MeleeTest, PlayersAndAIsFindTheirWeapons)
+{
+    MeleeWeaponComp* held = nullptr;
+    const RenID hero = MakeWielder(&held);
+    MeleeWeaponComp* out[4] = {};
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeapons(hero, out, 0), 0);
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeapons(hero, nullptr, 4), 0);
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeapons(hero, out, 4), 1);
+    EXPECT_EQ(out[0], held);
+    EXPECT_EQ(gpMeleeWeaponManager->GetActiveMeleeWeapon(hero), held);
+    // A held Ren without a component still gives one entry.
+    record.held[hero] = Make("stick");
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeapons(hero, out, 4), 1);
+    EXPECT_EQ(out[0], nullptr);
+
+    const RenID ai = Make("twin");
+    record.ais.insert(ai);
+    const RenID left = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("twin"), false);
+    const RenID right = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("twin"), false);
+    EXPECT_NE(left, right);
+    record.slots[ai] = {left, right};
+    record.currentSlot[ai] = 1;
+    MeleeWeaponComp* const l = gpMeleeWeaponManager->GetMeleeWeaponComp(left);
+    MeleeWeaponComp* const r = gpMeleeWeaponManager->GetMeleeWeaponComp(right);
+    EXPECT_EQ(gpMeleeWeaponManager->GetActiveMeleeWeapon(ai), r);
+    EXPECT_EQ(gpMeleeWeaponManager->GetOtherMeleeWeapon(ai), l);
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeapons(ai, out, 4), 2);
+    gpMeleeWeaponManager->SetWeaponsSuppressed(ai, true);
+    EXPECT_TRUE(l->suppressedPending && r->suppressedPending);
+
+    EXPECT_EQ(gpMeleeWeaponManager->CreateMeleeWeaponComp(left, true), l);   // one component per Ren
+    gpMeleeWeaponManager->DestroyMeleeWeaponComp(left);
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeaponComp(left), nullptr);
+    EXPECT_EQ(gpMeleeWeaponManager->GetOtherMeleeWeapon(ai), nullptr);
+}
+
+TEST_F(MeleeTest, AWeaponWithoutAnActorIsABareRenWithEffectsAndAttachments)
+{
+    const RenID weapon = gpMeleeWeaponManager->SpawnMeleeWeapon(Key("Plenk/Actors/missing.actor.xml"), NameCrc("hero"),
+                                                                true);
+    ASSERT_NE(weapon, 0u);
+    MeleeWeaponComp* comp = gpMeleeWeaponManager->GetMeleeWeaponComp(weapon);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_TRUE(comp->fullEffects);
+    EXPECT_EQ(comp->wielder, 0u);
+    EXPECT_NE(gpVfxManager->FindComp(weapon), nullptr);
+    EXPECT_NE(RenGetPosition(weapon), nullptr);
+    EXPECT_EQ(comp->traces[1].baseBone, NameCrc("collision[1]"));
+    EXPECT_EQ(comp->traces[2].extentBone, NameCrc("collisionExtent[2]"));
+    Vec4 thrown;
+    MeleeWeaponComp::GetThrownBladeExtents(thrown);
+    EXPECT_EQ(thrown.y, 0.5f);
+}
+
+// Blade state, look and cues.
+
+class BladeTest : public MeleeTest {
+protected:
+    void SetUp() override
+    {
+        MeleeTest::SetUp();
+        hero = MakeWielder(&blade);
+        const RenID weapon = blade->weapon;
+        RenAttribSetValue(weapon, NameCrc("MeleeLookDef"), Def::DT_ASSET, Key(kLook));
+        RenAttribSetValue(weapon, NameCrc("MeleeIgniteCue"), Def::DT_ASSET, kIgnite);
+        RenAttribSetValue(weapon, NameCrc("MeleeHumCue"), Def::DT_ASSET, kHum);
+        RenAttribSetValue(weapon, NameCrc("MeleeExtinguishCue"), Def::DT_ASSET, kOut);
+        effects = gpVfxManager->FindComp(weapon);
+        ASSERT_NE(effects, nullptr);
+        look = blade->GetLookDef();
+        ASSERT_NE(look, nullptr);
+        ASSERT_NE(look->mFXOn, 0u);
+    }
+    void TearDown() override
+    {
+        gEngineAudioOff = false;
+        MeleeTest::TearDown();
+    }
+    bool Wanted(uint32_t effect) const { return effects->IsHookWanted(effect); }
+    static std::string Play(uint32_t cue) { return "play " + std::to_string(cue); }
+
+    static constexpr uint32_t kIgnite = 0x1001, kHum = 0x1002, kOut = 0x1003;
+    RenID hero = 0;
+    MeleeWeaponComp* blade = nullptr;
+    VfxComp* effects = nullptr;
+    const EmberbrandDef* look = nullptr;
+};
+
+TEST_F(BladeTest, LightingAndPuttingOutTheBladeSwitchTheLookAndPlayItsCues)
+{
+    blade->SetRequired(true);
+    EXPECT_TRUE(blade->lit);
+    EXPECT_TRUE(Wanted(look->mFXOn));
+    EXPECT_TRUE(Wanted(look->mFXAncillary));
+    EXPECT_EQ(cues.log, (std::vector<std::string>{Play(kIgnite), Play(kHum)}));
+    cues.log.clear();
+
+    blade->SetRequired(false);   // nothing asks for it and nothing forbids it: it stays lit
+    EXPECT_TRUE(blade->lit);
+    blade->SetNotAllowed(true);
+    EXPECT_FALSE(blade->lit);
+    EXPECT_FALSE(Wanted(look->mFXOn));
+    EXPECT_TRUE(Wanted(look->mFXOff));
+    EXPECT_FALSE(Wanted(look->mFXAncillary));
+    EXPECT_EQ(effects->dyingHooks, std::vector<uint32_t>{look->mFXAncillary});   // stopped softly, not killed
+    ASSERT_EQ(cues.log.size(), 2u);
+    EXPECT_EQ(cues.log[0], Play(kOut));
+    EXPECT_EQ(cues.log[1], "fade " + std::to_string(kHum) + " " + std::to_string(0.1f) + " 1 3");
+
+    // With the engine's audio off the blade changes silently.
+    cues.log.clear();
+    gEngineAudioOff = true;
+    blade->SetNotAllowed(false);
+    blade->SetRequired(true);
+    blade->SetNotAllowed(true);
+    EXPECT_FALSE(blade->lit);
+    EXPECT_TRUE(cues.log.empty());
+}
+
+TEST_F(BladeTest, AHiddenBladeWaitsForUnhideAndThenLightsWithoutASound)
+{
+    blade->Hide();
+    blade->SetRequired(true);
+    EXPECT_FALSE(blade->lit);
+    EXPECT_FALSE(Wanted(look->mFXOn));
+    blade->Unhide();
+    EXPECT_TRUE(blade->lit);
+    EXPECT_TRUE(Wanted(look->mFXOn));
+    EXPECT_TRUE(Wanted(look->mFXAncillary));
+    EXPECT_TRUE(cues.log.empty());
+    // Hiding again puts it out at once, effects killed and the hum faded.
+    blade->Hide();
+    EXPECT_FALSE(blade->lit);
+    EXPECT_FALSE(Wanted(look->mFXOn));
+    EXPECT_TRUE(effects->dyingHooks.empty());
+}
+
+TEST_F(BladeTest, NotAllowedLockedWinsOverRequiredAndForcedOnWinsOutsideCinematics)
+{
+    blade->SetRequired(true);
+    blade->SetNotAllowedLocked(true);
+    EXPECT_FALSE(blade->lit);
+    EXPECT_FALSE(blade->required);
+    blade->SetRequired(true);
+    EXPECT_FALSE(blade->required);
+    blade->SetRequired(false);   // still accepted
+    EXPECT_FALSE(blade->required);
+
+    // Forced on wins over not allowed, suppression and losing control.
+    MoveSetStateMachine& main = manager.GetMoveSetStateMachine(hero)->Layer(0);
+    WriteSignal(main.outSignals, kOut_OutOfControl, true);
+    blade->SetSuppressed(true);
+    gpMeleeWeaponManager->ReactAll();
+    EXPECT_TRUE(blade->outOfControl);
+    EXPECT_FALSE(blade->lit);
+    blade->SetForcedOn(true);
+    EXPECT_TRUE(blade->lit);
+
+    // A cinematic decides alone and clears forced on.
+    blade->StartCinematicUse(0, false);
+    EXPECT_FALSE(blade->forcedOn);
+    EXPECT_FALSE(blade->lit);
+    blade->ExtendBlade();
+    EXPECT_TRUE(blade->lit);
+    blade->EndCinematicUse();
+    EXPECT_FALSE(blade->cinematic);
+    EXPECT_FALSE(blade->lit);   // not allowed, suppressed and out of control again
+}
+
+TEST_F(BladeTest, TheLoopCuePlaysWhileForcedOnUnlessBlocked)
+{
+    blade->SetLoopCue(0x2001);
+    blade->SetForcedOn(true);
+    EXPECT_TRUE(blade->loopPlaying);
+    EXPECT_EQ(cues.log.back(), Play(0x2001));
+    blade->SetLoopCueBlocked(true);
+    EXPECT_FALSE(blade->loopPlaying);
+    EXPECT_EQ(cues.log.back(), "stop " + std::to_string(0x2001));
+}
+
+TEST_F(BladeTest, ACinematicLookIsHeldOnceAndLetGoAtTheEnd)
+{
+    AssetCatalogItem* gold = AssetCatalog::FindAsset(Key(kCinematicLook), ASSET_TYPE_GLAIVEDEF, false);
+    ASSERT_NE(gold, nullptr);
+    const int32_t before = gold->mLockCount;
+    blade->StartCinematicUse(Key(kCinematicLook), true);
+    ASSERT_NE(blade->cinematicLook, nullptr);
+    EXPECT_EQ(blade->GetLookDef(), blade->cinematicLook);
+    EXPECT_TRUE(blade->lit);
+    EXPECT_TRUE(Wanted(blade->cinematicLook->mFXOn));
+    // A second start while in cinematic use lets the first lock go.
+    blade->StartCinematicUse(Key(kCinematicLook), true);
+    EXPECT_EQ(gold->mLockCount, before + 1);
+    blade->EndCinematicUse();
+    EXPECT_EQ(gold->mLockCount, before);
+    EXPECT_EQ(blade->cinematicLook, nullptr);
+    EXPECT_EQ(blade->GetLookDef(), look);
+    // A look that is not in the catalog still starts cinematic use.
+    blade->StartCinematicUse(Key("Plenk/Weapons/none.glaivedef.xml"), true);
+    EXPECT_TRUE(blade->cinematic);
+    EXPECT_EQ(blade->cinematicLook, nullptr);
+    blade->EndCinematicUse();
+}
+
+TEST_F(BladeTest, TrailLengthsKeepTwoTo247PointsAndAtMost62SecondsOfSamples)
+{
+    const struct {
+        float length;
+        int rate, points;
+    } cases[] = {{0.01f, 30, 2}, {1.0f, 30, 30}, {1000.0f, 30, 247}, {1.0e30f, 30, 247}, {1000.0f, 2, 124}, {0.5f, 8, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MeleeWeaponComp::TrailPointCount(c.length, c.rate), c.points) << c.length << " " << c.rate;
+    // A weapon without a trail starts none.
+    EXPECT_FALSE(blade->StartTrail(Key("Plenk/Trails/blade.trail.xml"), 1.0f));
+}
+
+} // namespace
