@@ -799,7 +799,7 @@ MeleeWeaponComp* MeleeWeaponManager::GetMeleeWeaponComp(RenID weapon) const
     return const_cast<SortedCompPtrList<MeleeWeaponComp>&>(mComps).find(weapon);
 }
 
-RenID MeleeWeaponManager::SpawnMeleeWeapon(uint32_t actorAsset, uint32_t ownerNameCrc, bool fullEffects)
+RenID SpawnWeaponRen(const char* prefix, uint32_t actorAsset, uint32_t ownerNameCrc)
 {
     const char* ownerName = CrcToName(ownerNameCrc);
     char base[1024];
@@ -807,21 +807,26 @@ RenID MeleeWeaponManager::SpawnMeleeWeapon(uint32_t actorAsset, uint32_t ownerNa
     Ren* ren = nullptr;
     if (actorAsset != 0 && AssetCatalog::FindAsset(actorAsset, ASSET_TYPE_ACTOR, true)) {
         const char* assetName = AssetCatalog::LookupAssetBaseName(actorAsset, ASSET_TYPE_ACTOR);
-        std::snprintf(base, sizeof(base), "MeleeWeapon_%s_%s", assetName ? assetName : "", ownerName);
+        std::snprintf(base, sizeof(base), "%s_%s_%s", prefix, assetName ? assetName : "", ownerName);
         if (RenMakeUniqueName(name, base))
             ren = SpawnActor(name, nullptr, actorAsset, Vec4(0, 0, 0, 1), VintraMath::Quat(0, 0, 0, 1),
                              Vec4(1, 1, 1, 1));
     } else {
-        std::snprintf(base, sizeof(base), "MeleeWeapon_NoAsset_%s", ownerName);
+        std::snprintf(base, sizeof(base), "%s_NoAsset_%s", prefix, ownerName);
         if (RenMakeUniqueName(name, base)) {
             ren = RenCreate(name, 0);
             if (ren && gpLocationManager)
                 gpLocationManager->GetOrCreateLocationComp(ren->renID);
         }
     }
-    if (!ren)
+    return ren ? ren->renID : 0;
+}
+
+RenID MeleeWeaponManager::SpawnMeleeWeapon(uint32_t actorAsset, uint32_t ownerNameCrc, bool fullEffects)
+{
+    const RenID id = SpawnWeaponRen("MeleeWeapon", actorAsset, ownerNameCrc);
+    if (id == 0)
         return 0;
-    const RenID id = ren->renID;
     CreateMeleeWeaponComp(id, fullEffects);
     if (gpVfxManager)
         gpVfxManager->GetOrCreateComp(id);

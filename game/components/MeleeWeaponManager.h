@@ -188,6 +188,11 @@ private:
     RenID mEffectRens[kEffectRens] = {};
 };
 
+// A weapon Ren named "<prefix>_<actor>_<owner>" spawned from the actor at the
+// origin, or, without the actor in the catalog, a bare Ren
+// "<prefix>_NoAsset_<owner>" with a location; 0 when none could be made.
+RenID SpawnWeaponRen(const char* prefix, uint32_t actorAsset, uint32_t ownerNameCrc);
+
 extern MeleeWeaponManager* gpMeleeWeaponManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

@@ -1,11 +1,17 @@
 #include "game/components/RangedWeaponManager.h"
 
 #include "game/components/AudioManager.h"
+#include "game/components/EventComp.h"
+#include "game/components/EventManager.h"
+#include "game/components/MeleeWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/ProjectileManager.h"
 
+#include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/world/AbilityRef.h"
+#include "fx/effects/VfxManager.h"
 #include "engine/root/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -47,12 +53,6 @@ Vec4 Normalised(const Vec4& a)
     return length > 0.0f ? Scaled(a, 1.0f / length) : a;
 }
 
-Vec4 PositionOf(RenID ren)
-{
-    const Vec4* p = RenGetPosition(ren);
-    return p ? *p : Vec4(0, 0, 0, 1);
-}
-
 RenID Launch(int kind, const Vec4& start, const Vec4& direction, float speed, float second, RenID attacker, RenID target,
              const AbilityAssetKey& ability, RenID weapon)
 {
@@ -81,6 +81,38 @@ void RangedWeaponComp::Init(RenID weaponRen)
     aimTimer.Restart(Now(), 0.0f);
 }
 
+RenID RangedWeaponComp::FindMuzzleRen(RenID weaponRen, RenID ownerRen, uint32_t locator)
+{
+    if (locator == 0 || !gpAttachmentManager)
+        return 0;
+    for (RenID host : {weaponRen, ownerRen})
+        if (const AttachmentComp* attachments = gpAttachmentManager->FindComp(host))
+            if (const RenID found = attachments->FindAttachedRenByName(locator))
+                return found;
+    return 0;
+}
+
+VintraMath::Mat44 RangedWeaponComp::GetMuzzleMatrix(RenID weaponRen, RenID ownerRen, uint32_t locator, bool useWeapon)
+{
+    // The owner's bone stands in for a missing muzzle only where the
+    // animation hands out bone matrices; until then the owner's own matrix does.
+    RenID from = FindMuzzleRen(weaponRen, ownerRen, locator);
+    if (from == 0)
+        from = useWeapon ? weaponRen : ownerRen;
+    const Ren* record = RenGetRecord(from);
+    return record && record->location ? record->location->matrix : VintraMath::Mat44();
+}
+
+void RangedWeaponComp::SetMuzzle(uint32_t locator, bool useWeapon, uint32_t bone)
+{
+    muzzleLocator = locator;
+    useWeaponForMuzzle = useWeapon;
+    muzzleBone = bone;
+    muzzleRen = FindMuzzleRen(weapon, owner, locator);
+    if (muzzleRen != 0 && gpVfxManager)
+        gpVfxManager->GetOrCreateComp(muzzleRen);
+}
+
 bool RangedWeaponComp::StartFiringAbility(const AbilityAssetKey& ability)
 {
     StopFiring();
@@ -99,12 +131,31 @@ bool RangedWeaponComp::StartFiringWith(const AbilityAssetKey& key, const Ability
         return false;
     }
     aimEffectIdle = AttribAsset(def, "AimEffectIdle");
+    SetupMuzzleFlash(def);
     const float duration = AttribFloat(def, "AimDuration");
     aimDuration = duration > 0.0f ? duration : aimDuration;
     const float delay = delayMin + (delayMax - delayMin) * RandomDraw();
     fireTimer.Restart(Now(), delay);
     StartFiring(def);
     return true;
+}
+
+// The flash comes from the firing ability's linked ability B, else its linked ability A.
+void RangedWeaponComp::SetupMuzzleFlash(const Ability* def)
+{
+    muzzleFlash = 0;
+    muzzleFlashLead = 0.0f;
+    AbilityAssetKey linked = AbilityDefGetLinkedAbilityB(def);
+    if (linked.IsEmpty())
+        linked = AbilityDefGetLinkedAbilityA(def);
+    const Ability* flashDef = nullptr;
+    AutoLockAbilityKeyDef pin(linked, &flashDef);
+    if (!flashDef)
+        return;
+    muzzleFlashLead = AttribFloat(flashDef, "MuzzleFlashLead");
+    muzzleFlash = AttribAsset(flashDef, "MuzzleFlashEffect");
+    if (muzzleFlashLead < 0.0f || muzzleRen == 0)
+        muzzleFlash = 0;
 }
 
 void RangedWeaponComp::RefreshBurst(const Ability* def)
@@ -153,9 +204,36 @@ void RangedWeaponComp::UpdateFiring(const Ability* def)
         aimTimer.Restart(now, aimDuration);
     }
     if ((now >= fireTimer.expiry && fireTimer.Running()) || (now >= aimTimer.expiry && aimTimer.Running())) {
-        ++shotsReleased;
+        ReleaseShot(def);
         StopFiring();
     }
+}
+
+// The animation of the linked ability's start event runs the ability that fires.
+void RangedWeaponComp::ReleaseShot(const Ability* def)
+{
+    ++shotsReleased;
+    const Ability* linked = nullptr;
+    AutoLockAbilityKeyDef pin(AbilityDefGetLinkedAbilityB(def), &linked);
+    EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr;
+    if (linked && events)
+        events->SetEvent(linked->mStartEvent.strMoveSetSignal, true, EventComp::kOneFrame);
+}
+
+void RangedWeaponComp::Think(float dt)
+{
+    if (firingAbility.IsEmpty() || muzzleFlash == 0 || flashStarted)
+        return;
+    VfxComp* effects = gpVfxManager ? gpVfxManager->FindComp(muzzleRen) : nullptr;
+    if (effects && muzzleFlashLead > fireTimer.expiry - Now() - dt) {
+        flashStarted = true;
+        effects->StartHook(muzzleFlash);
+    }
+}
+
+void RangedWeaponComp::Holster()
+{
+    projectile = 0;
 }
 
 void RangedWeaponComp::StopFiring()
@@ -166,6 +244,10 @@ void RangedWeaponComp::StopFiring()
     fireTimer.Restart(now, 0.0f);
     aimTimer.Restart(now, 10000.0f);
     flashStarted = false;
+    if (VfxComp* effects = muzzleFlash != 0 && gpVfxManager ? gpVfxManager->FindComp(muzzleRen) : nullptr)
+        effects->KillHook(muzzleFlash);
+    muzzleFlash = 0;
+    muzzleFlashLead = 0.0f;
 }
 
 void RangedWeaponComp::StopAll()
@@ -179,12 +261,26 @@ void RangedWeaponComp::Fire(RenID attacker, RenID target, const Vec4& targetPoin
 {
     if (!p || !q || (shotsLeft == 0 && burstSize >= 0))
         return;
-    // Each projectile ability names its own cue; one without a cue keeps the last.
-    if (const uint32_t cue = AttribAsset(q, "FireCue"))
-        fireCue = cue;
-    const Vec4 origin = PositionOf(weapon);
+    // Each projectile ability names its own cue, or none: a cue is never
+    // carried over from an earlier ability.
+    fireCue = AttribAsset(q, "FireCue");
+    const VintraMath::Mat44 muzzle = GetMuzzleMatrix(weapon, owner, muzzleLocator, useWeaponForMuzzle);
+    const Vec4 origin(muzzle.m[3][0], muzzle.m[3][1], muzzle.m[3][2], 1.0f);
     Vec4 direction = Diff(targetPoint, origin);
-    direction = Dot3(direction, direction) < kTinySquare ? Vec4(0, 0, 1, 0) : Normalised(direction);
+    if (Dot3(direction, direction) < kTinySquare) {
+        const Ren* record = RenGetRecord(target);
+        direction = record && record->location ? Vec4(record->location->matrix.m[2][0], record->location->matrix.m[2][1],
+                                                      record->location->matrix.m[2][2], 0.0f)
+                                               : Vec4(0, 0, 1, 0);
+    } else {
+        direction = Normalised(direction);
+    }
+    if (AttribBool(q, "AimAlongMuzzleZ"))
+        direction = ClampDirection(direction, Vec4(muzzle.m[2][0], muzzle.m[2][1], muzzle.m[2][2], 0.0f),
+                                   AttribFloat(q, "AimDeviationMax"));
+    else if (AttribBool(q, "AimAlongMuzzleY"))
+        direction = ClampDirection(direction, Vec4(muzzle.m[1][0], muzzle.m[1][1], muzzle.m[1][2], 0.0f),
+                                   AttribFloat(q, "AimDeviationMax"));
     if (burstSize >= 1)
         --shotsLeft;
     const float speed = AttribFloat(q, "ProjectileSpeed");
@@ -216,6 +312,18 @@ void RangedWeaponComp::Fire(RenID attacker, RenID target, const Vec4& targetPoin
         gpAudioManager->PlayOneShotAtPosition(0, fireCue, origin, 1.0f);
 }
 
+void RangedWeaponComp::FireWithAbility(const AbilityAssetKey& ability, RenID target, const Vec4& targetPoint)
+{
+    const Ability* p = nullptr;
+    AutoLockAbilityKeyDef pinFire(ability, &p);
+    if (!p)
+        return;
+    const AbilityAssetKey qKey = AbilityDefGetLinkedAbilityA(p);
+    const Ability* q = nullptr;
+    AutoLockAbilityKeyDef pinProjectile(qKey, &q);
+    Fire(owner, target, targetPoint, p, qKey, q);
+}
+
 void RangedWeaponComp::GrowBeam(float dt)
 {
     currentBeamLength += std::min(3.0f * dt, 1.0f) * (beamLength - currentBeamLength);
@@ -236,6 +344,14 @@ RangedWeaponComp* RangedWeaponManager::CreateRangedWeaponComp(RenID ren)
     return slot.get();
 }
 
+RenID RangedWeaponManager::SpawnRangedWeapon(uint32_t actorAsset, uint32_t ownerNameCrc)
+{
+    const RenID id = SpawnWeaponRen("RangedWeapon", actorAsset, ownerNameCrc);
+    if (id != 0)
+        CreateRangedWeaponComp(id);
+    return id;
+}
+
 RangedWeaponComp* RangedWeaponManager::GetRangedWeaponComp(RenID ren) const
 {
     const auto it = mComps.find(ren);
@@ -252,8 +368,10 @@ void RangedWeaponManager::ReactAll()
     for (auto& [ren, comp] : mComps) {
         const Ability* def = nullptr;
         AutoLockAbilityKeyDef pin(comp->firingAbility, &def);
-        if (!comp->firingAbility.IsEmpty())
+        if (!comp->firingAbility.IsEmpty()) {
             comp->UpdateFiring(def);
+            comp->Think(gEngineFrameTime);
+        }
         comp->GrowBeam(gEngineFrameTime);
     }
 }

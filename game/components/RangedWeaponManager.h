@@ -8,6 +8,7 @@
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -35,19 +36,32 @@ public:
     void Init(RenID weapon);
     void SetOwnerRen(RenID ownerRen) { owner = ownerRen; }
 
+    // The muzzle: an attached Ren of the locator's name on the weapon or the
+    // owner; without one the weapon's matrix (use weapon) or the owner's.
+    void SetMuzzle(uint32_t locator, bool useWeapon, uint32_t bone);
+    static RenID FindMuzzleRen(RenID weaponRen, RenID ownerRen, uint32_t locator);   // 0 for none
+    static VintraMath::Mat44 GetMuzzleMatrix(RenID weaponRen, RenID ownerRen, uint32_t locator, bool useWeapon);
+
     // The firing ability's delay, aim and burst; false when its delays are
     // refused (min above max, a negative or not-a-number min, a negative max).
     bool StartFiringAbility(const AbilityAssetKey& ability);
     bool StartFiringWith(const AbilityAssetKey& key, const Ability* def);
     bool StartFiring(const Ability* def);     // false while a burst runs or bursts are off
     void RefreshBurst(const Ability* def);    // draws a new burst size when the ability's burst values changed
+    void SetupMuzzleFlash(const Ability* def);
     void UpdateFiring(const Ability* def);    // releases the shot when its time comes and the aim is on the target
     void StopFiring();
     void StopAll();
+    void ReleaseShot(const Ability* def);     // the linked ability's start event on the owner
+    void Think(float dt);                     // the muzzle flash just before the shot
+    void SetProjectile(RenID projectileRen) { projectile = projectileRen; }
+    void Holster();                           // forgets the continuous projectile
 
     // Launches the shot of fire ability p with projectile ability q.
     void Fire(RenID attacker, RenID target, const VintraMath::Vec4& targetPoint, const Ability* p,
               const AbilityAssetKey& qKey, const Ability* q);
+    // Fire with the ability and its linked projectile ability, from the owner.
+    void FireWithAbility(const AbilityAssetKey& ability, RenID target, const VintraMath::Vec4& targetPoint);
     void GrowBeam(float dt);                  // the current length moves min(3 dt, 1) of the way to the full length
 
     VintraMath::Vec4 aimPoint{0, 0, 0, 1};
@@ -63,8 +77,15 @@ public:
     int burstVariance = 0;
     int shotsLeft = kBurstsOff;
     RenID owner = 0;
+    bool useWeaponForMuzzle = false;
+    uint32_t muzzleBone = 0;
+    uint32_t muzzleLocator = 0;
+    RenID muzzleRen = 0;                      // the Ren whose effects show the flash; 0 none
+    uint32_t muzzleFlash = 0;
+    float muzzleFlashLead = 0.0f;
+    RenID projectile = 0;
     uint32_t aimEffectIdle = 0;
-    uint32_t fireCue = 0;
+    uint32_t fireCue = 0;                     // the last projectile ability's cue
     RenID aimHit = 0;
     bool flashStarted = false;
     int shotsReleased = 0;
@@ -81,6 +102,9 @@ public:
     virtual void ReactAll();
 
     RangedWeaponComp* CreateRangedWeaponComp(RenID ren);   // the existing one, or a new one
+    // The weapon Ren "RangedWeapon_<actor>_<owner>" (a bare
+    // "RangedWeapon_NoAsset_<owner>" without the actor) with its component; 0 when none was made.
+    RenID SpawnRangedWeapon(uint32_t actorAsset, uint32_t ownerNameCrc);
     RangedWeaponComp* GetRangedWeaponComp(RenID ren) const;
     void DestroyRangedWeaponComp(RenID ren);
     void DestroyAll();

@@ -228,11 +228,35 @@ TEST_F(RangedTest, EachProjectileAbilityPlaysItsOwnFireCue)
     Def::AttribMapSetAsset(first->mAbilityAttribs, NameCrc("FireCue"), NameCrc("pew"));
     Ability* second = Make({});
     Def::AttribMapSetAsset(second->mAbilityAttribs, NameCrc("FireCue"), NameCrc("boom"));
+    const Ability* silent = Make({});
     comp.Fire(1, 0, Vec4(0, 0, 10, 1), p, Key(2), first);
     comp.Fire(1, 0, Vec4(0, 0, 10, 1), p, Key(3), second);
-    ASSERT_EQ(audio.oneShots.size(), 2u);
+    comp.Fire(1, 0, Vec4(0, 0, 10, 1), p, Key(4), silent);   // no cue of its own: none plays
+    comp.Fire(1, 0, Vec4(0, 0, 10, 1), p, Key(2), first);
+    ASSERT_EQ(audio.oneShots.size(), 3u);
     EXPECT_EQ(audio.oneShots[0].cue, NameCrc("pew"));
     EXPECT_EQ(audio.oneShots[1].cue, NameCrc("boom"));
+    EXPECT_EQ(audio.oneShots[2].cue, NameCrc("pew"));
+}
+
+TEST_F(RangedTest, AShotAimedAlongTheMuzzleStaysWithinItsDeviation)
+{
+    const Ability* p = Make({}, {{"BurstCount", 0}, {"ProjectileKind", 2}});
+    Ability* alongZ = Make({{"AimDeviationMax", 0.1f}});
+    Def::AttribMapSetBool(alongZ->mAbilityAttribs, NameCrc("AimAlongMuzzleZ"), 1);
+    Ability* alongY = Make({{"AimDeviationMax", 0.1f}});
+    Def::AttribMapSetBool(alongY->mAbilityAttribs, NameCrc("AimAlongMuzzleY"), 1);
+    const Ability* free = Make({});
+    // Without a muzzle Ren the weapon stands at the origin facing +z.
+    for (const Ability* q : {static_cast<const Ability*>(alongZ), static_cast<const Ability*>(alongY), free})
+        comp.Fire(1, 0, Vec4(10, 0, 0, 1), p, Key(2), q);
+    ASSERT_EQ(projectiles.shots.size(), 3u);
+    EXPECT_GT(projectiles.shots[0].direction.z, 0.99f);
+    EXPECT_GT(projectiles.shots[1].direction.y, 0.99f);
+    EXPECT_FLOAT_EQ(projectiles.shots[2].direction.x, 1.0f);
+    for (const Shot& s : projectiles.shots)
+        EXPECT_NEAR(s.direction.x * s.direction.x + s.direction.y * s.direction.y + s.direction.z * s.direction.z,
+                    1.0f, 1e-5f);
 }
 
 TEST_F(RangedTest, AnInstantHitLandsAtTheAimPointOnWhatTheAimLineHits)
