@@ -15,6 +15,7 @@
 namespace Morvek {
 
 class EventComp;
+class PhysicsComp;
 
 // One grip slot. A plain record: reactions receive a copy (CopyGripParams).
 struct VurorGripParams {
@@ -92,6 +93,19 @@ struct VurorGripThrowRequest {
     RenID target = 0;
 };
 
+// One frame's push on a gripped body, filled by the state handlers.
+struct VurorGripDriveRequest {
+    float target[3] = {};          // the world point the body is pulled toward
+    float pullVuror = 0.0f;        // 0: no pull, the body only floats
+    float linearDamping = 0.0f;    // carried from the slot; the drive does not read it
+    float angularDecay = 0.0f;     // angular speed removed per second
+    float maxAngularSpeed = 0.0f;
+    float maxLinearSpeed = 0.0f;
+    float counterVurorScaler = 0.0f;   // weight of the approach-angle term of the pull
+    float axisDecay[3] = {};       // linear speed removed per second, per world axis
+    float distanceDivisor = 1.0f;  // never 0
+};
+
 // Tells a gripped Ren (or the parent it hangs on) what the grip did to it.
 class MsgNotifyVurorGrip : public GameMessage {
 public:
@@ -149,6 +163,26 @@ public:
     void MoveGrippedObject(int slot, const VintraMath::Vec4& scale, const VintraMath::Vec4& direction);
     void AimThrow(const float input[3]);   // zero clears; sets the owner's throw-direction signal
 
+    // The drive of gripped bodies: damping and speed caps until the body
+    // settles, gravity cancelled, and a pull toward the request's target.
+    void DriveGrippedObject(PhysicsComp& physics, const VurorGripDriveRequest& request);
+    static float GetGrippedMass(const PhysicsComp& physics);   // a ragdoll's parts, else the bodies
+    void ComputeLiftTarget(int slot, const float origin[3], float out[3]) const;   // where a move heads
+    // A body thrown without a target leaves the slot and flies on, pushed
+    // along the throw for its guidance time while it keeps its course.
+    void LaunchThrownObject(int slot, PhysicsComp& physics);
+    void ForgetGuidedRen(RenID ren);   // the Ren's guided flights end
+
+    // The flight guidance of thrown bodies, one entry per slot index.
+    struct Guidance {
+        RenID ren[kSlotCount] = {};     // 0: a free entry
+        VintraMath::Vec4 direction[kSlotCount];
+        float impulse[kSlotCount] = {};
+        float timeLeft[kSlotCount] = {};
+        float delayLeft[kSlotCount] = {};   // the push runs unchecked until it is spent
+        float speedAdded[kSlotCount] = {};
+    };
+
     RenID owner;
     VintraMath::Vec4 lastInputDirection;    // zero once the stick has rested 0.15 s
     VintraMath::Vec4 queuedThrowDirection;
@@ -164,6 +198,7 @@ public:
     bool settled = false;
     RenID anchorRen = 0;   // the focus of a grip without an object
     VurorGripParams slots[kSlotCount];
+    Guidance guidance;
 
 private:
     enum class Op { kStart, kHold, kRelease, kThrow, kImpale, kInvalidate };
@@ -179,6 +214,14 @@ private:
     void HoldCharacter(int slot);
     void MoveCharacter(int slot);
     bool ChokeExpired(int slot);   // the choke timer ran out: the slot drops
+    static VintraMath::Vec4 AimOf(RenID ren);   // the point to aim at on the Ren; zero without one
+    void LiftBody(int slot, PhysicsComp& physics);
+    void HeldTarget(int slot, float out[3]) const;
+    void HoldBody(int slot, PhysicsComp& physics);
+    void MoveBody(int slot, PhysicsComp& physics);
+    void FlyAtTarget(int slot, PhysicsComp& physics);
+    void FaceThrow(int slot);   // a throw away from the camera drops the focus
+    void GuideThrownBodies(float dt);
     void SendGripMessage(int slot, const char* type);
     void RestoreNavigation(int slot);
 };

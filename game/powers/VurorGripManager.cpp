@@ -63,6 +63,12 @@ void VurorGripManager::ReplaceGripped(RenID oldRen, RenID newRen)
             comp->ReplaceSlotRen(newRen, slot);
 }
 
+void VurorGripManager::ForgetGuidedRen(RenID ren)
+{
+    for (const auto& [owner, comp] : mComps)
+        comp->ForgetGuidedRen(ren);
+}
+
 void VurorGripManager::DestroyComp(RenID ren)
 {
     const auto it = mComps.find(ren);

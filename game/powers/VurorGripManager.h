@@ -28,6 +28,7 @@ public:
     VurorGripComp* GetVurorGripComp(RenID ren) const;  // null when the Ren has none
     VurorGripComp* FindGripperOf(RenID ren) const;     // the first component holding the Ren; null none
     void ReplaceGripped(RenID oldRen, RenID newRen);   // in every component that holds oldRen
+    void ForgetGuidedRen(RenID ren);                   // its guided flights end in every component
     size_t Count() const { return mComps.size(); }
 
 private:

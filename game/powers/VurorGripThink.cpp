@@ -55,7 +55,16 @@ Kind KindOf(RenID ren)
     return physics ? Kind::kBody : Kind::kOther;
 }
 
-VintraMath::Vec4 AimOf(RenID ren)
+// The character's move set shows the out-signal on its main layer.
+bool ShowsOut(const EventComp* events, int signal)
+{
+    const MoveSetStateMachine* main = events ? events->Layer(0) : nullptr;
+    return main && TestSignal(main->outSignals, signal);
+}
+
+} // namespace
+
+VintraMath::Vec4 VurorGripComp::AimOf(RenID ren)
 {
     VintraMath::Vec4 aim;
     if (const Ren* record = RenGetRecord(ren)) {
@@ -65,15 +74,6 @@ VintraMath::Vec4 AimOf(RenID ren)
     }
     return aim;
 }
-
-// The character's move set shows the out-signal on its main layer.
-bool ShowsOut(const EventComp* events, int signal)
-{
-    const MoveSetStateMachine* main = events ? events->Layer(0) : nullptr;
-    return main && TestSignal(main->outSignals, signal);
-}
-
-} // namespace
 
 void VurorGripComp::Think()
 {
@@ -99,6 +99,7 @@ void VurorGripComp::Think()
     for (int i = 0; i < kSlotCount; ++i)
         if (slots[i].ren != 0)
             ThinkSlot(i, dt);
+    GuideThrownBodies(dt);
 }
 
 void VurorGripComp::ThinkSlot(int slot, float dt)
@@ -134,6 +135,7 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
         settled = false;
 
     const Kind kind = KindOf(s.ren);
+    PhysicsComp* body = kind == Kind::kBody ? physics : nullptr;
     switch (s.state) {
     case VurorGripParams::kEnded:
         CleanUpSlot(slot);
@@ -150,14 +152,18 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
         ChangeSlotState(slot, VurorGripParams::kLifting);
         if (kind == Kind::kCharacter)
             LiftCharacter(slot);
-        else if (kind == Kind::kOther)
+        else if (body)
+            LiftBody(slot, *body);
+        else
             ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
         break;
     }
     case VurorGripParams::kLifting:
         if (kind == Kind::kCharacter)
             LiftCharacter(slot);
-        else if (kind == Kind::kOther)
+        else if (body)
+            LiftBody(slot, *body);
+        else
             ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
         break;
     case VurorGripParams::kHolding:
@@ -166,9 +172,17 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
             ChangeSlotState(slot, VurorGripParams::kChoking);
         else if (kind == Kind::kCharacter)
             s.state == VurorGripParams::kHolding ? HoldCharacter(slot) : MoveCharacter(slot);
+        else if (body)
+            s.state == VurorGripParams::kHolding ? HoldBody(slot, *body) : MoveBody(slot, *body);
         break;
     case VurorGripParams::kChoking:
-        if (ChokeExpired(slot) || kind != Kind::kCharacter)
+        if (ChokeExpired(slot))
+            break;
+        if (body) {
+            HoldBody(slot, *body);
+            break;
+        }
+        if (kind != Kind::kCharacter)
             break;
         if (CharacterComp* victim = FindCharacterComp(s.ren))
             victim->ConsumeEnergy(s.victimEnergyDrain * dt, true);
@@ -188,26 +202,43 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
         InvalidateSlot(slot);
         break;
     case VurorGripParams::kThrown:
-        if (kind == Kind::kCharacter)
+        if (kind == Kind::kCharacter) {
+            FaceThrow(slot);
             ChangeSlotState(slot, VurorGripParams::kEnded);
-        else
+        } else if (body) {
+            LaunchThrownObject(slot, *body);
+        } else {
             InvalidateSlot(slot);
+        }
         break;
     case VurorGripParams::kThrownAtTargetFirstFrame:
-        if (kind == Kind::kCharacter)
+        if (kind == Kind::kCharacter) {
+            FaceThrow(slot);
             ChangeSlotState(slot, VurorGripParams::kThrownAtTarget);
+        } else if (body) {
+            FaceThrow(slot);
+        }
         [[fallthrough]];
     case VurorGripParams::kThrownAtTarget:
-        if (kind == Kind::kOther)
+        if (body) {
+            FlyAtTarget(slot, *body);
+        } else if (kind == Kind::kOther) {
             InvalidateSlot(slot);
-        else if (s.timeInState >= s.maxFlightTime)
-            ChangeSlotState(slot, VurorGripParams::kDropped);
+        } else {
+            if (s.timeInState >= s.maxFlightTime)
+                ChangeSlotState(slot, VurorGripParams::kDropped);
+            FaceThrow(slot);
+        }
         break;
     case VurorGripParams::kImpaled:
         if (kind == Kind::kCharacter && s.timeInState >= s.impale[0])
             ChangeSlotState(slot, VurorGripParams::kDropped);
         break;
-    default:   // reserved and frozen: nothing to do
+    case VurorGripParams::kFrozen:
+        if (body)
+            body->SetVelocity(VintraMath::Vec4(0, 0, 0, 0), 0.0f);
+        break;
+    default:   // reserved: nothing to do
         break;
     }
 }
@@ -372,10 +403,8 @@ void VurorGripComp::MoveGrippedObject(int slot, const VintraMath::Vec4& scale, c
     const VintraMath::Vec4 object = AimOf(s->ren);
     const VintraMath::Vec4 from = AimOf(owner);
     float rel[3];
-    for (int i = 0; i < 3; ++i) {
-        const float scaled = i == 1 && s->moveDirection[1] == 0.0f ? 0.0f : s->moveDirection[i] * (&s->moveScale.x)[i];
-        rel[i] = (&object.x)[i] + scaled + s->linkOffset[i] - (&from.x)[i];
-    }
+    ComputeLiftTarget(slot, &object.x, rel);
+    VintraMath::Vec3Sub(rel, rel, from);
     bool clamped = false;
     if (rel[1] > maxHeight) {
         rel[1] = maxHeight;

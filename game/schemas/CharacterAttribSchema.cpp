@@ -74,6 +74,7 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x4b73efeb, nullptr, DT_FLOAT, 0),                           // grip steering: highest
         Tag(0x33b8eb5e, nullptr, DT_FLOAT, 0),                           // grip steering: lowest
         Tag(0xb915fd36, nullptr, DT_FLOAT, 0),                           // grip steering: clearance
+        Tag(0x34afea8e, nullptr, DT_FLOAT, 0),                           // grip pull factor of a gripped body
     };
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)

@@ -1,0 +1,146 @@
+// The grip tests' world: a gripping character with its grip component, the
+// managers the grip reaches, characters that record the grip messages they
+// hear, and frames of the manager's think pass.
+#pragma once
+
+#include "game/locomotion/tests/MoveSetTestSupport.h"
+
+#include "game/components/QuorvaneServices.h"
+#include "game/powers/VurorGripManager.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "game/components/CharacterManager.h"
+#include "game/locomotion/MoveSetStateMachine.h"
+
+#include "animation/gamelayer/AttacheeManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace GripTestSupport {
+
+using namespace MoveSetTest;
+using Morvek::GameMessage;
+using Morvek::MsgNotifyVurorGrip;
+using Morvek::Ren;
+using Morvek::RenCreate;
+using Morvek::VurorGripComp;
+using Morvek::VurorGripParams;
+using Morvek::gpGameMessageMgr;
+using Morvek::gpLocationManager;
+using Morvek::gpVurorGripManager;
+
+struct Heard {
+    RenID receiver;
+    uint32_t type;
+    RenID locator;
+};
+inline std::vector<Heard>* gHeard = nullptr;
+
+class GripTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        Open({{"main", {"Idle", {{"Idle"}}}}});
+        Morvek::RegisterCharacterAttribSchema();
+        gHeard = &heard;
+        Morvek::ResetQuorvaneServices();
+        gpGameMessageMgr = new Morvek::GameMessageMgr;
+        gpVurorGripManager = new Morvek::VurorGripManager;
+        Morvek::gpCharacterManager = new Morvek::CharacterManager;
+        Morvek::gpGameManager = new Morvek::GameManager;
+        MorvekResetEngineTime();
+        owner = Make("gripper");
+        grip = gpVurorGripManager->CreateVurorGripComp(owner);
+        gpVurorGripManager->InitVurorGripComp(owner);
+    }
+    void TearDown() override
+    {
+        delete gpVurorGripManager;
+        gpVurorGripManager = nullptr;
+        delete Morvek::gpCharacterManager;
+        Morvek::gpCharacterManager = nullptr;
+        delete Morvek::gpGameManager;
+        Morvek::gpGameManager = nullptr;
+        MorvekResetEngineTime();
+        delete gpGameMessageMgr;
+        gpGameMessageMgr = nullptr;
+        gHeard = nullptr;
+        Morvek::ResetQuorvaneServices();
+        Fixture::TearDown();
+    }
+
+    // A character with a move set, a position and a message component that records grip messages.
+    RenID Make(const char* name, const VintraMath::Vec4& position = VintraMath::Vec4(0, 0, 0, 1))
+    {
+        Ren* ren = RenCreate(name, 0);
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id);
+        Morvek::RenRecordSetPosition(ren, position);
+        Character(id, "main");
+        Listen(id);
+        return id;
+    }
+    void Listen(RenID id)
+    {
+        gpGameMessageMgr->GetOrCreateMessageComp(id)->RegisterHandler(
+            MsgNotifyVurorGrip::Type(), [](const GameMessage& m, RenID, RenID receiver) {
+                const auto& f = static_cast<const MsgNotifyVurorGrip&>(m).Get();
+                gHeard->push_back({receiver, f.type, f.locator});
+                return true;
+            });
+    }
+    int Count(const char* type) const
+    {
+        int n = 0;
+        for (const Heard& h : heard)
+            n += h.type == NameCrc(type);
+        return n;
+    }
+    bool In(RenID ren, int signal) { return Morvek::TestSignal(manager.GetMoveSetStateMachine(ren)->Layer(0).inSignals, signal); }
+    // A character the grip treats as one, showing its gripped pose when asked.
+    RenID MakeCharacter(const char* name, bool inGrippedPose, const VintraMath::Vec4& at = VintraMath::Vec4(0, 0, 3, 1))
+    {
+        const RenID id = Make(name, at);
+        Morvek::gpCharacterManager->CreateCharacterComp(id);
+        Morvek::WriteSignal(manager.GetMoveSetStateMachine(id)->Layer(0).outSignals, Morvek::kOut_IsVurorGripped,
+                            inGrippedPose);
+        return id;
+    }
+    // Frames of the manager's think pass with the given game step.
+    void Think(int frames, float dt = 0.1f)
+    {
+        for (int i = 0; i < frames; ++i) {
+            gEngineFrameTime = dt;
+            gEngineRealFrameTime = dt;
+            gEngineGameTime += dt;
+            gpVurorGripManager->ThinkAll();
+        }
+    }
+    int Grab(RenID ren)
+    {
+        const int slot = grip->FindOrAllocateSlot(ren, true);
+        grip->StartGrip(slot, kLift);
+        return slot;
+    }
+
+    static constexpr float kLift[9] = {2, 1, 50, 0, 1, 0.5f, 0.5f, 4, 4};
+    static constexpr float kOffset[3] = {0, 1, 0};
+    RenID owner = 0;
+    VurorGripComp* grip = nullptr;
+    std::vector<Heard> heard;
+};
+
+} // namespace GripTestSupport

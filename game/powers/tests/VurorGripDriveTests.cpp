@@ -1,0 +1,343 @@
+// Gripped bodies under real physics, stepped at the game's fixed 30th of a
+// second: crates of 10 and 200 kg on a floor are lifted, held, capped,
+// steered beside their leader, thrown at targets and guided in free flight.
+
+#include "game/powers/tests/GripTestSupport.h"
+
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/CharacterRoom.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using GripTestSupport::GripTest;
+using Morvek::PhysicsComp;
+using Morvek::VurorGripDriveRequest;
+using Morvek::VurorGripParams;
+using Morvek::VurorGripThrowRequest;
+
+constexpr float kStep = 1.0f / 30.0f;
+constexpr uint32_t kPullFactorAttrib = 0x34afea8e;
+constexpr uint32_t kThrowPercentAttrib = 0xb9b3d387;
+
+class GripBodyTest : public GripTest {
+protected:
+    void SetUp() override
+    {
+        GripTest::SetUp();
+        kit = std::make_unique<MorvekPhysicsManager_Havok>();
+        stack.resize(1 << 20);
+        ASSERT_TRUE(kit->Init(stack.data(), stack.size(), false, nullptr, nullptr));
+        world = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(world->InitDefault());
+        CharacterRoom::Floor(*world);
+        comps = std::make_unique<Morvek::PhysicsManager>();
+        Morvek::gpPhysicsManager = comps.get();
+    }
+    void TearDown() override
+    {
+        comps.reset();
+        Morvek::gpPhysicsManager = nullptr;
+        kit.reset();   // the world and its bodies go with it
+        GripTest::TearDown();
+    }
+
+    // A crate of the mass, one unit on a side, whose pull factor is its mass.
+    PhysicsComp* Crate(const char* name, float mass, const VintraMath::Vec4& at)
+    {
+        const RenID id = Make(name, at);
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(id);
+        MorvekPhysicsEntity_Havok* body =
+            CharacterRoom::Box(*world, at.x, at.y, at.z, 0.5f, 0.5f, 0.5f, 0.0f, hkpMotion::MOTION_DYNAMIC);
+        body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
+        body->SetMass(mass);
+        body->owner = id;
+        body->SetCollisionTypeCountData(comp->typeCounts);
+        comp->bodies.push_back({body, 1u, -1, 1});
+        Morvek::RenAttribSetFloat(id, kPullFactorAttrib, mass);
+        Morvek::RenAttribSetInt(id, kThrowPercentAttrib, 100);
+        return comp;
+    }
+    // Frames of the game: the grip thinks, the world steps, the entities follow their bodies.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Think(1, kStep);
+            world->Step(kStep, false);
+            comps->UpdateAll(kStep);
+        }
+    }
+    static VintraMath::Vec4 At(const PhysicsComp* comp) { return *Morvek::RenGetPosition(comp->renID); }
+    void SetGravity(float y)
+    {
+        const float g[3] = {0.0f, y, 0.0f};
+        world->SetGravity(g);
+    }
+
+    std::vector<unsigned char> stack;
+    std::unique_ptr<MorvekPhysicsManager_Havok> kit;
+    MorvekPhysicsWorld_Havok* world = nullptr;
+    std::unique_ptr<Morvek::PhysicsManager> comps;
+};
+
+// liftHeight, liftMaxTime, liftVuror, -, counter scaler, linear damping,
+// angular damping, then the caps taken crosswise (angular, linear).
+constexpr float kCrateLift[9] = {2.0f, 10.0f, 20.0f, 0.0f, 1.0f, 1.0f, 1.0f, 4.0f, 4.0f};
+
+TEST_F(GripBodyTest, ALiftedCrateReachesItsHoldAndSettlesThere)
+{
+    for (const float mass : {10.0f, 200.0f}) {
+        SCOPED_TRACE(mass);
+        PhysicsComp* crate = Crate("crate", mass, VintraMath::Vec4(0, 0.5f, 3, 1));
+        Frames(10);   // resting on the floor
+        const int slot = grip->FindOrAllocateSlot(crate->renID, true);
+        VurorGripParams& s = grip->slots[slot];
+        s.holdLinearDamping = 20.0f;
+        s.holdAngularDamping = 20.0f;
+        s.holdMaxLinearVelocity = 4.0f;
+        s.holdMaxAngularVelocity = 4.0f;
+        grip->StartGrip(slot, kCrateLift);
+        const float targetHeight = At(crate).y + 2.0f;
+
+        int frames = 0;
+        while (s.state != VurorGripParams::kHolding && frames < 150) {
+            Frames(1);
+            ++frames;
+        }
+        ASSERT_EQ(s.state, VurorGripParams::kHolding);
+        EXPECT_LT(frames, 60);   // by its nearness, long before liftMaxTime
+        EXPECT_NEAR(s.liftTarget[1], targetHeight, 1e-4f);
+        EXPECT_LT(std::fabs(At(crate).y - targetHeight), 0.5f + 4.0f * kStep);
+
+        Frames(30);
+        EXPECT_TRUE(grip->settled);
+        const float settledAt = At(crate).y;
+        EXPECT_NEAR(settledAt, targetHeight, 1.0f);
+        Frames(60);   // gravity stays cancelled: the crate floats where it came to rest
+        EXPECT_NEAR(At(crate).y, settledAt, 0.05f);
+        EXPECT_EQ(s.state, VurorGripParams::kHolding);
+
+        grip->ReleaseSlot(slot);
+        Frames(45);
+        EXPECT_LT(At(crate).y, 0.6f);   // back on the floor
+        EXPECT_EQ(s.ren, 0u);
+        comps->DestroyComp(crate->renID);
+    }
+}
+
+// One drive of a moving crate: the speed is capped, each axis decays toward
+// zero and never past it, and a crate left at rest settles.
+TEST_F(GripBodyTest, TheDriveCapsSpeedsAndDecaysEachAxisWithoutReversingIt)
+{
+    struct Case {
+        VintraMath::Vec4 velocity;
+        float maxLinearSpeed;
+        float decay[3];   // per second
+        VintraMath::Vec4 expected;
+        bool settles;
+    };
+    const Case cases[] = {
+        {{10, 0, 0, 0}, 4.0f, {0, 0, 0}, {4, 0, 0, 0}, false},
+        {{0, 6, 8, 0}, 5.0f, {0, 0, 0}, {0, 3, 4, 0}, false},
+        {{3, -0.5f, 0, 0}, 10.0f, {0, 30, 0}, {3, 0, 0, 0}, false},    // 1 off -0.5: 0, not +0.5
+        {{2, -2, 0, 0}, 10.0f, {15, 15, 0}, {1.5f, -1.5f, 0, 0}, false},
+        {{0.2f, 0, 0, 0}, 10.0f, {30, 30, 30}, {0, 0, 0, 0}, true},
+    };
+    PhysicsComp* crate = Crate("crate", 10.0f, VintraMath::Vec4(0, 3, 0, 1));
+    gEngineFrameTime = kStep;
+    for (const Case& c : cases) {
+        grip->settled = false;
+        crate->SetVelocity(c.velocity, 1.0f);
+        VurorGripDriveRequest m;
+        m.maxLinearSpeed = c.maxLinearSpeed;
+        m.maxAngularSpeed = 1.0f;
+        for (int i = 0; i < 3; ++i)
+            m.axisDecay[i] = c.decay[i];
+        grip->DriveGrippedObject(*crate, m);
+        // The anti-gravity push has been added on top of the set velocity.
+        const VintraMath::Vec4 v = crate->GetVelocity();
+        EXPECT_NEAR(v.x, c.expected.x, 1e-4f) << c.velocity.x;
+        EXPECT_NEAR(v.y - 9.8f * kStep, c.expected.y, 0.05f) << c.velocity.y;
+        EXPECT_NEAR(v.z, c.expected.z, 1e-4f) << c.velocity.z;
+        EXPECT_EQ(grip->settled, c.settles);
+    }
+    // Settled: the velocity is no longer touched.
+    crate->SetVelocity(VintraMath::Vec4(10, 0, 0, 0), 1.0f);
+    VurorGripDriveRequest m;
+    m.maxLinearSpeed = 1.0f;
+    grip->DriveGrippedObject(*crate, m);
+    EXPECT_NEAR(crate->GetVelocity().x, 10.0f, 1e-4f);
+}
+
+TEST_F(GripBodyTest, AFollowerCloseToItsLeaderIsNotDrivenWhileMoving)
+{
+    SetGravity(0.0f);
+    PhysicsComp* leader = Crate("leader", 10.0f, VintraMath::Vec4(0, 3, 4, 1));
+    PhysicsComp* near = Crate("near", 10.0f, VintraMath::Vec4(1.2f, 3, 4, 1));    // inside 1.5 radii (1.3)
+    PhysicsComp* far = Crate("far", 10.0f, VintraMath::Vec4(-4.0f, 3, 4, 1));
+    const int lead = grip->FindOrAllocateSlot(leader->renID, true);
+    const int a = grip->FindOrAllocateSlot(near->renID, false);
+    const int b = grip->FindOrAllocateSlot(far->renID, false);
+    const float offset[3] = {1, 0, 0};
+    ASSERT_TRUE(grip->LinkSlots(lead, a, offset));
+    ASSERT_TRUE(grip->LinkSlots(lead, b, offset));
+    grip->slots[lead].translateVuror = 5.0f;
+    grip->slots[lead].translateMaxLinearVelocity = 3.0f;
+    grip->StartGrip(lead, kCrateLift);
+    grip->HoldSlot(lead);
+    grip->MoveGrippedObject(lead, VintraMath::Vec4(2, 2, 2), VintraMath::Vec4(0, 0, 1));
+    ASSERT_EQ(grip->slots[a].state, VurorGripParams::kMoving);
+    ASSERT_EQ(grip->slots[b].state, VurorGripParams::kMoving);
+
+    near->SetVelocity(VintraMath::Vec4(0, 0, 0.5f, 0), 1.0f);
+    far->SetVelocity(VintraMath::Vec4(0, 0, 0.5f, 0), 1.0f);
+    Think(1, kStep);
+    EXPECT_FLOAT_EQ(near->GetVelocity().z, 0.5f);   // left alone
+    const VintraMath::Vec4 pulled = far->GetVelocity();
+    EXPECT_GT(pulled.x, 0.0f);                       // toward the leader
+    EXPECT_LE(VintraMath::Vec3Mag(pulled), 3.0f + 0.5f);
+}
+
+TEST_F(GripBodyTest, ACrateThrownAtATargetIsPulledAlongAndDropsWithinReach)
+{
+    SetGravity(0.0f);
+    PhysicsComp* crate = Crate("crate", 10.0f, VintraMath::Vec4(0, 3, 0, 1));
+    PhysicsComp* target = Crate("target", 10.0f, VintraMath::Vec4(0, 3, 12, 1));
+    const int slot = grip->FindOrAllocateSlot(crate->renID, true);
+    grip->StartGrip(slot, kCrateLift);
+    grip->HoldSlot(slot);
+    VurorGripThrowRequest request;
+    request.useGivenDirection = true;
+    request.direction = VintraMath::Vec4(0, 0, 1);
+    request.speed = 20.0f;
+    request.maxFlightTime = 5.0f;
+    request.target = target->renID;
+    grip->ThrowSlot(slot, request);
+    ASSERT_EQ(grip->slots[slot].state, VurorGripParams::kThrownAtTargetFirstFrame);
+
+    Frames(1);
+    EXPECT_GT(crate->GetVelocity().z, 0.0f);   // pulled toward the target
+    int frames = 1;
+    while (grip->slots[slot].ren != 0 && frames < 150) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(grip->slots[slot].ren, 0u);
+    EXPECT_LT(frames, 150);
+
+    // Within three units and out of reach: no pull, the crate keeps its velocity.
+    PhysicsComp* close = Crate("close", 10.0f, VintraMath::Vec4(20, 3, 0, 1));
+    PhysicsComp* mark = Crate("mark", 10.0f, VintraMath::Vec4(20, 3, 2.5f, 1));
+    const int second = grip->FindOrAllocateSlot(close->renID, true);
+    grip->StartGrip(second, kCrateLift);
+    grip->HoldSlot(second);
+    request.target = mark->renID;
+    grip->ThrowSlot(second, request);
+    close->SetVelocity(VintraMath::Vec4(0, 0.25f, 0, 0), 1.0f);
+    Think(1, kStep);
+    EXPECT_EQ(grip->slots[second].state, VurorGripParams::kThrownAtTargetFirstFrame);
+    EXPECT_FLOAT_EQ(close->GetVelocity().y, 0.25f);
+    EXPECT_FLOAT_EQ(close->GetVelocity().z, 0.0f);
+
+    // Closer than the two radii together: dropped.
+    Morvek::RenRecordSetPosition(Morvek::RenGetRecord(mark->renID), VintraMath::Vec4(20, 3, 1.2f, 1));
+    Think(1, kStep);
+    EXPECT_EQ(grip->slots[second].state, VurorGripParams::kDropped);
+}
+
+// A crate thrown with no target flies on, pushed along the throw: unchecked
+// for the first quarter of its guidance time, then only while it keeps its
+// course within 15 degrees and three quarters of the speed the push gave it.
+TEST_F(GripBodyTest, GuidanceHoldsWhileTheThrownCrateKeepsItsCourseAndSpeed)
+{
+    SetGravity(0.0f);
+    struct Case {
+        const char* what;
+        float turnDegrees;   // of the velocity, after the unchecked time
+        float speedShare;    // of the velocity kept
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"on course", 0.0f, 1.0f, true},
+        {"hit 20 degrees aside", 20.0f, 1.0f, false},
+        {"slowed to two thirds", 0.0f, 0.66f, false},
+        {"turned 10 degrees", 10.0f, 1.0f, true},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsComp* crate = Crate("thrown", 10.0f, VintraMath::Vec4(x, 3, 0, 1));
+        x += 10.0f;
+        const int slot = grip->FindOrAllocateSlot(crate->renID, true);
+        grip->StartGrip(slot, kCrateLift);
+        grip->HoldSlot(slot);
+        VurorGripThrowRequest request;
+        request.useGivenDirection = true;
+        request.direction = VintraMath::Vec4(0, 0, 1);
+        request.speed = 12.0f;
+        request.guidanceTime = 2.0f;
+        grip->ThrowSlot(slot, request);
+        Frames(1);
+        ASSERT_EQ(grip->guidance.ren[slot], crate->renID);
+        EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kEnded);
+
+        // Stopped dead inside the unchecked half second: the push goes on.
+        crate->SetVelocity(VintraMath::Vec4(0, 0, 0, 0), 1.0f);
+        Frames(10);
+        EXPECT_EQ(grip->guidance.ren[slot], crate->renID);
+        Frames(10);   // past the half second, now checked
+        ASSERT_EQ(grip->guidance.ren[slot], crate->renID);
+
+        const VintraMath::Vec4 v = crate->GetVelocity();
+        const float a = c.turnDegrees * 0.017453292f;
+        crate->SetVelocity(VintraMath::Vec4(std::sin(a) * v.z * c.speedShare, 0, std::cos(a) * v.z * c.speedShare, 0),
+                           1.0f);
+        Frames(1);
+        EXPECT_EQ(grip->guidance.ren[slot] != 0, c.keeps);
+        const float speed = VintraMath::Vec3Mag(crate->GetVelocity());
+        Frames(40);   // the two seconds run out
+        EXPECT_EQ(grip->guidance.ren[slot], 0u);
+        if (c.keeps) {
+            EXPECT_GT(VintraMath::Vec3Mag(crate->GetVelocity()), speed);
+        }
+    }
+}
+
+TEST_F(GripBodyTest, AThrowFromTheSameSlotReplacesItsGuidanceAndAGoneCrateIsForgotten)
+{
+    SetGravity(0.0f);
+    PhysicsComp* first = Crate("first", 10.0f, VintraMath::Vec4(0, 3, 0, 1));
+    PhysicsComp* second = Crate("second", 10.0f, VintraMath::Vec4(5, 3, 0, 1));
+    PhysicsComp* other = Crate("other", 10.0f, VintraMath::Vec4(10, 3, 0, 1));
+    VurorGripThrowRequest request;
+    request.useGivenDirection = true;
+    request.direction = VintraMath::Vec4(1, 0, 0);
+    request.speed = 10.0f;
+    request.guidanceTime = 3.0f;
+    auto toss = [&](PhysicsComp* crate) {
+        const int slot = grip->FindOrAllocateSlot(crate->renID, true);
+        grip->StartGrip(slot, kCrateLift);
+        grip->HoldSlot(slot);
+        grip->ThrowSlot(slot, request);
+        return slot;
+    };
+    const int a = toss(first);
+    Frames(2);   // launched, and the slot freed
+    const int again = toss(second);
+    const int b = toss(other);
+    EXPECT_EQ(again, a);
+    Frames(1);
+    EXPECT_EQ(grip->guidance.ren[a], second->renID);   // the newer flight replaced the older
+    EXPECT_EQ(grip->guidance.ren[b], other->renID);
+    gpVurorGripManager->ForgetGuidedRen(other->renID);
+    EXPECT_EQ(grip->guidance.ren[b], 0u);
+    EXPECT_EQ(grip->guidance.ren[a], second->renID);
+}
+
+} // namespace
