@@ -73,6 +73,23 @@ protected:
             comps->UpdateAll(kStep);
         }
     }
+    // The crate gripped and held, its slot.
+    int Hold(const PhysicsComp* crate)
+    {
+        const int slot = grip->FindOrAllocateSlot(crate->renID, true);
+        grip->StartGrip(slot, kLift);
+        grip->HoldSlot(slot);
+        return slot;
+    }
+    // A throw along the direction at the speed.
+    static VurorGripThrowRequest Throw(const VintraMath::Vec4& direction, float speed)
+    {
+        VurorGripThrowRequest request;
+        request.useGivenDirection = true;
+        request.direction = direction;
+        request.speed = speed;
+        return request;
+    }
     static VintraMath::Vec4 At(const PhysicsComp* comp) { return *Morvek::RenGetPosition(comp->renID); }
     void SetGravity(float y)
     {
@@ -209,13 +226,8 @@ TEST_F(GripBodyTest, ACrateThrownAtATargetIsPulledAlongAndDropsWithinReach)
     SetGravity(0.0f);
     PhysicsComp* crate = Crate("crate", 10.0f, VintraMath::Vec4(0, 3, 0, 1));
     PhysicsComp* target = Crate("target", 10.0f, VintraMath::Vec4(0, 3, 12, 1));
-    const int slot = grip->FindOrAllocateSlot(crate->renID, true);
-    grip->StartGrip(slot, kCrateLift);
-    grip->HoldSlot(slot);
-    VurorGripThrowRequest request;
-    request.useGivenDirection = true;
-    request.direction = VintraMath::Vec4(0, 0, 1);
-    request.speed = 20.0f;
+    const int slot = Hold(crate);
+    VurorGripThrowRequest request = Throw(VintraMath::Vec4(0, 0, 1), 20.0f);
     request.maxFlightTime = 5.0f;
     request.target = target->renID;
     grip->ThrowSlot(slot, request);
@@ -234,9 +246,7 @@ TEST_F(GripBodyTest, ACrateThrownAtATargetIsPulledAlongAndDropsWithinReach)
     // Within three units and out of reach: no pull, the crate keeps its velocity.
     PhysicsComp* close = Crate("close", 10.0f, VintraMath::Vec4(20, 3, 0, 1));
     PhysicsComp* mark = Crate("mark", 10.0f, VintraMath::Vec4(20, 3, 2.5f, 1));
-    const int second = grip->FindOrAllocateSlot(close->renID, true);
-    grip->StartGrip(second, kCrateLift);
-    grip->HoldSlot(second);
+    const int second = Hold(close);
     request.target = mark->renID;
     grip->ThrowSlot(second, request);
     close->SetVelocity(VintraMath::Vec4(0, 0.25f, 0, 0), 1.0f);
@@ -274,13 +284,8 @@ TEST_F(GripBodyTest, GuidanceHoldsWhileTheThrownCrateKeepsItsCourseAndSpeed)
         SCOPED_TRACE(c.what);
         PhysicsComp* crate = Crate("thrown", 10.0f, VintraMath::Vec4(x, 3, 0, 1));
         x += 10.0f;
-        const int slot = grip->FindOrAllocateSlot(crate->renID, true);
-        grip->StartGrip(slot, kCrateLift);
-        grip->HoldSlot(slot);
-        VurorGripThrowRequest request;
-        request.useGivenDirection = true;
-        request.direction = VintraMath::Vec4(0, 0, 1);
-        request.speed = 12.0f;
+        const int slot = Hold(crate);
+        VurorGripThrowRequest request = Throw(VintraMath::Vec4(0, 0, 1), 12.0f);
         request.guidanceTime = 2.0f;
         grip->ThrowSlot(slot, request);
         Frames(1);
@@ -315,15 +320,10 @@ TEST_F(GripBodyTest, AThrowFromTheSameSlotReplacesItsGuidanceAndAGoneCrateIsForg
     PhysicsComp* first = Crate("first", 10.0f, VintraMath::Vec4(0, 3, 0, 1));
     PhysicsComp* second = Crate("second", 10.0f, VintraMath::Vec4(5, 3, 0, 1));
     PhysicsComp* other = Crate("other", 10.0f, VintraMath::Vec4(10, 3, 0, 1));
-    VurorGripThrowRequest request;
-    request.useGivenDirection = true;
-    request.direction = VintraMath::Vec4(1, 0, 0);
-    request.speed = 10.0f;
+    VurorGripThrowRequest request = Throw(VintraMath::Vec4(1, 0, 0), 10.0f);
     request.guidanceTime = 3.0f;
     auto toss = [&](PhysicsComp* crate) {
-        const int slot = grip->FindOrAllocateSlot(crate->renID, true);
-        grip->StartGrip(slot, kCrateLift);
-        grip->HoldSlot(slot);
+        const int slot = Hold(crate);
         grip->ThrowSlot(slot, request);
         return slot;
     };
