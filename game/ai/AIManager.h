@@ -25,6 +25,14 @@ public:
     virtual void CreateAIComp(RenID, uint32_t actorKey) { (void)actorKey; }
     virtual void InitAIComp(RenID) {}
     virtual bool HasAIComp(RenID) const { return false; }
+    // The Rens of AI components in the world within the radius of the
+    // centre, at most `maximum`, into out; the count (0 for a radius not
+    // above 0 or a maximum below 1). The sector is not used.
+    virtual int GetAIsInRadius(const VintraMath::Vec4& centre, float radius, void* sector, RenID* out, int maximum) const
+    {
+        (void)centre, (void)radius, (void)sector, (void)out, (void)maximum;
+        return 0;
+    }
     virtual void SetupAbilities(RenID) {}  // once the entity's abilities are known
     // True when the entity's AI is leashed to a live tether entity: that entity's position and the leash radius.
     virtual bool GetLeash(RenID, VintraMath::Vec4* tetherPosition, float* innerRadius) const

@@ -92,6 +92,11 @@ public:
     void AwardVurorPoints(int points, const char* reason);
     void UpdateNoHitReactionEffect();
     static void PreloadStatusBarTextures();
+    // The Ren a thrown object (origin) should fly at along the direction,
+    // within the range: in a cone of the half-angle (radians) when coneAngle
+    // is 0 or more, else in the pyramid of the two half-angles; 0 for none.
+    static RenID FindThrowTarget(RenID thrower, RenID origin, const float direction[3], float range, float coneAngle,
+                                 float horizontalAngle, float verticalAngle);
 
     // The health bar's look from the eye's distance; false when not drawn.
     static bool HealthBarLook(float distance, float* alpha, float* size);

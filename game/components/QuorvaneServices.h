@@ -79,6 +79,13 @@ struct QuorvaneDamagePrefs {
     float aiThreatFactor = 1.0f;
 };
 
+// The weights of the automatic throw-target choice in the game's preferences.
+struct QuorvaneTargetPrefs {
+    float autoTargetDistInfluence = 1.0f;
+    float autoTargetAngleInfluence = 1.0f;
+    float autoTargetPriorityInfluence = 1.0f;
+};
+
 struct QuorvaneServices {
     // The player.
     float (*playerFactor)(RenID player, PlayerFactor factor) = nullptr;   // 1 when empty (kLifeDrain 0)
@@ -103,6 +110,9 @@ struct QuorvaneServices {
     void (*reflectProjectile)(RenID player, RenID projectile) = nullptr;
     // Starts a vazid lock of the owner against the target with the target's lock power.
     void (*startVurorLock)(RenID owner, RenID target, uint32_t power) = nullptr;
+    RenID (*playerHeldMeleeWeapon)(RenID player) = nullptr;               // 0 when empty
+    // The scale of a throw's speed for the gripped Ren of the mass; 1 when empty.
+    float (*playerThrowSpeedScale)(RenID player, RenID gripped, float mass) = nullptr;
 
     // The AI.
     RenID (*aiTarget)(RenID ai) = nullptr;                                    // 0 when empty
@@ -148,6 +158,7 @@ struct QuorvaneServices {
     float (*random)() = nullptr;   // a draw in [0, 1); the process's generator when empty
 
     QuorvaneDamagePrefs prefs;
+    QuorvaneTargetPrefs targetPrefs;
 };
 
 QuorvaneServices& GetQuorvaneServices();

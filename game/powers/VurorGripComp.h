@@ -106,6 +106,13 @@ struct VurorGripDriveRequest {
     float distanceDivisor = 1.0f;  // never 0
 };
 
+// The throw-at-target search of a slot's throw ability.
+struct VurorGripThrowSearch {
+    float range = 0.0f;
+    float horizontalAngle = 0.0f;   // the targeting pyramid's half-angles, radians
+    float verticalAngle = 0.0f;
+};
+
 // Tells a gripped Ren (or the parent it hangs on) what the grip did to it.
 class MsgNotifyVurorGrip : public GameMessage {
 public:
@@ -172,6 +179,13 @@ public:
     // along the throw for its guidance time while it keeps its course.
     void LaunchThrownObject(int slot, PhysicsComp& physics);
     void ForgetGuidedRen(RenID ren);   // the Ren's guided flights end
+
+    // The slot's automatic throw target follows the stick: a candidate in the
+    // stick's way with a clear line from the object, kept or replaced by the
+    // angle between it and the current one.
+    void UpdateThrowAtTargetSystem(int slot);
+    bool ReadThrowSearch(int slot, VurorGripThrowSearch& out) const;   // false without both ability definitions
+    void ChooseThrowTarget(int slot, const VurorGripThrowSearch& search);   // one frame's choice
 
     // The flight guidance of thrown bodies, one entry per slot index.
     struct Guidance {

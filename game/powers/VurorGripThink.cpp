@@ -131,6 +131,7 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     s.timeInState += dt;
     if (s.quickGrip && s.timeInState > s.quickGripTime && !chokeMode)
         ChangeSlotState(slot, VurorGripParams::kDropped);
+    UpdateThrowAtTargetSystem(slot);
     if (s.state != VurorGripParams::kHolding)
         settled = false;
 

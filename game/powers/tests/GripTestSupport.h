@@ -5,7 +5,9 @@
 
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
+#include "game/ai/AIManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -24,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -141,6 +145,83 @@ protected:
     RenID owner = 0;
     VurorGripComp* grip = nullptr;
     std::vector<Heard> heard;
+};
+
+// Social standing of Rens for the throw-target search: comps in the grid,
+// comps listed outside it, and comps only reachable through their AI.
+class FakeSocial : public Morvek::SocialManager {
+public:
+    Morvek::SocialComp& Add(std::deque<Morvek::SocialComp>& where, RenID ren, float weight = 1.0f, float offset = 0.0f)
+    {
+        return where.emplace_back(Morvek::SocialComp{ren, weight, offset, 0.0f});
+    }
+    // Only the AIs' comps are asked for by their Ren.
+    Morvek::SocialComp* GetSocialComp(RenID ren) override
+    {
+        for (Morvek::SocialComp& c : ofAIs)
+            if (c.renID == ren)
+                return &c;
+        return nullptr;
+    }
+    int GetGridSocialCompsInRadius(const VintraMath::Vec4& centre, float radius, void*,
+                                   Morvek::CompsInRadius<Morvek::SocialComp>& out, int maximum) override
+    {
+        return Gather(grid, centre, radius, out, maximum);
+    }
+    int GetListedSocialCompsInRadius(const VintraMath::Vec4& centre, float radius, void*,
+                                     Morvek::CompsInRadius<Morvek::SocialComp>& out, int maximum) override
+    {
+        return Gather(listed, centre, radius, out, maximum);
+    }
+
+    std::deque<Morvek::SocialComp> grid, listed, ofAIs;
+    int queries = 0;
+
+private:
+    int Gather(const std::deque<Morvek::SocialComp>& from, const VintraMath::Vec4& centre, float radius,
+               Morvek::CompsInRadius<Morvek::SocialComp>& out, int maximum)
+    {
+        ++queries;
+        out.Reset(radius, centre, maximum);
+        for (const Morvek::SocialComp& c : from)
+            if (out.count < out.maxResults)
+                out.AddCompUsingAdditionalRadius(&c, c.targetRadius);
+        return out.count;
+    }
+};
+
+// AIs the search finds, every one of them wherever it stands.
+class FakeAIs : public Morvek::AIManager {
+public:
+    bool HasAIComp(RenID ren) const override { return std::find(ais.begin(), ais.end(), ren) != ais.end(); }
+    int GetAIsInRadius(const VintraMath::Vec4&, float, void*, RenID* out, int maximum) const override
+    {
+        ++queries;
+        const int n = std::min(int(ais.size()), maximum);
+        std::copy(ais.begin(), ais.begin() + n, out);
+        return n;
+    }
+    std::vector<RenID> ais;
+    mutable int queries = 0;
+};
+
+// The grip with the social system and the AIs the search asks.
+class GripTargetTest : public GripTest {
+protected:
+    void SetUp() override
+    {
+        GripTest::SetUp();
+        Morvek::gpSocialManager = &social;
+        Morvek::gpAIManager = &ai;
+    }
+    void TearDown() override
+    {
+        Morvek::gpSocialManager = nullptr;
+        Morvek::gpAIManager = nullptr;
+        GripTest::TearDown();
+    }
+    FakeSocial social;
+    FakeAIs ai;
 };
 
 } // namespace GripTestSupport

@@ -4,6 +4,7 @@
 
 #include "game/powers/tests/GripTestSupport.h"
 
+#include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using GripTestSupport::GripTest;
+using GripTestSupport::GripTargetTest;
 using Morvek::PhysicsComp;
 using Morvek::VurorGripDriveRequest;
 using Morvek::VurorGripParams;
@@ -26,11 +27,11 @@ constexpr float kStep = 1.0f / 30.0f;
 constexpr uint32_t kPullFactorAttrib = 0x34afea8e;
 constexpr uint32_t kThrowPercentAttrib = 0xb9b3d387;
 
-class GripBodyTest : public GripTest {
+class GripBodyTest : public GripTargetTest {
 protected:
     void SetUp() override
     {
-        GripTest::SetUp();
+        GripTargetTest::SetUp();
         kit = std::make_unique<MorvekPhysicsManager_Havok>();
         stack.resize(1 << 20);
         ASSERT_TRUE(kit->Init(stack.data(), stack.size(), false, nullptr, nullptr));
@@ -39,13 +40,15 @@ protected:
         CharacterRoom::Floor(*world);
         comps = std::make_unique<Morvek::PhysicsManager>();
         Morvek::gpPhysicsManager = comps.get();
+        CollisionSystem::SetWorld(world);
     }
     void TearDown() override
     {
+        CollisionSystem::SetWorld(nullptr);
         comps.reset();
         Morvek::gpPhysicsManager = nullptr;
         kit.reset();   // the world and its bodies go with it
-        GripTest::TearDown();
+        GripTargetTest::TearDown();
     }
 
     // A crate of the mass, one unit on a side, whose pull factor is its mass.
@@ -338,6 +341,27 @@ TEST_F(GripBodyTest, AThrowFromTheSameSlotReplacesItsGuidanceAndAGoneCrateIsForg
     gpVurorGripManager->ForgetGuidedRen(other->renID);
     EXPECT_EQ(grip->guidance.ren[b], 0u);
     EXPECT_EQ(grip->guidance.ren[a], second->renID);
+}
+
+// The automatic choice looks for a clear line from the held object: a
+// candidate behind a static wall is not taken.
+TEST_F(GripBodyTest, ACandidateBehindAWallIsNotChosen)
+{
+    PhysicsComp* crate = Crate("crate", 10.0f, VintraMath::Vec4(0, 3, 0, 1));
+    const int slot = Hold(crate);
+    const RenID hidden = Make("hidden", VintraMath::Vec4(0, 3, 10, 1));
+    const RenID open = Make("open", VintraMath::Vec4(8, 3, 6, 1));
+    social.Add(social.grid, hidden);
+    social.Add(social.grid, open);
+    CharacterRoom::Box(*world, 0, 3, 5, 2, 2, 0.25f);   // a wall across the way to "hidden"
+    const Morvek::VurorGripThrowSearch search{20.0f, 30.0f * 0.017453292f, 30.0f * 0.017453292f};
+
+    grip->RecordInputDirection(VintraMath::Vec4(0, 0, 1));
+    grip->ChooseThrowTarget(slot, search);
+    EXPECT_EQ(grip->slots[slot].autoTarget, 0u);
+    grip->RecordInputDirection(VintraMath::Vec4(0.8f, 0, 0.6f));
+    grip->ChooseThrowTarget(slot, search);
+    EXPECT_EQ(grip->slots[slot].autoTarget, open);
 }
 
 } // namespace
