@@ -53,6 +53,9 @@ public:
         (void)centre, (void)radius, (void)out, (void)max;
         return 0;
     }
+    // The AI's brain hears a named event (a name CRC, no data); nothing without an AI.
+    virtual void HandleBrainEvent(RenID ai, uint32_t eventCrc) { (void)ai, (void)eventCrc; }
+    virtual void OnGripped(RenID ai, bool gripped) { (void)ai, (void)gripped; }   // a grip took hold of the AI
 };
 
 extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it

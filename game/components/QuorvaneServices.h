@@ -113,6 +113,7 @@ struct QuorvaneServices {
     RenID (*playerHeldMeleeWeapon)(RenID player) = nullptr;               // 0 when empty
     // The scale of a throw's speed for the gripped Ren of the mass; 1 when empty.
     float (*playerThrowSpeedScale)(RenID player, RenID gripped, float mass) = nullptr;
+    void (*tryStartPayoffCamera)(RenID player, RenID target) = nullptr;   // may follow a thrown enemy
 
     // The AI.
     RenID (*aiTarget)(RenID ai) = nullptr;                                    // 0 when empty
@@ -137,6 +138,9 @@ struct QuorvaneServices {
     RenID (*projectileOwner)(RenID projectile) = nullptr;   // 0 for a Ren that is no projectile
     // The ability's social filter lets it act on the target for the source; true when empty.
     bool (*abilityPassesSocialFilter)(const AbilityAssetKey& ability, RenID target, RenID source) = nullptr;
+    // Fills a damage record from the ability's definition and applies it to
+    // the victim; when empty the record is applied to the victim as it is.
+    void (*setupAbilityDamage)(RenID victim, const AbilityAssetKey& ability, GameDamage& damage) = nullptr;
 
     // Effects.
     void (*startEffect)(RenID ren, uint32_t effect) = nullptr;

@@ -1,5 +1,6 @@
 #include "game/powers/VurorGripComp.h"
 
+#include "game/ai/AIManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -271,6 +272,8 @@ void VurorGripComp::RunOne(int slot, Op op, const void* arg)
             s.lift[i] = lift[i];
         ChangeSlotState(slot, VurorGripParams::kLiftStart);
         SendGripMessage(slot, s.quickGrip ? "QuickGrip" : "Lift");
+        if (gpAIManager && gpAIManager->HasAIComp(s.ren))
+            gpAIManager->OnGripped(s.ren, true);
         break;
     }
     case Op::kHold:
@@ -323,6 +326,10 @@ void VurorGripComp::RunOne(int slot, Op op, const void* arg)
         s.timeInState = 0.0f;
         ChangeSlotState(slot, VurorGripParams::kEnded);
         SendGripMessage(slot, "Invalidate");
+        if (gpAIManager && gpAIManager->HasAIComp(s.ren)) {
+            static const uint32_t released = NameCrc("AIGetReleasedFromGrip");
+            gpAIManager->HandleBrainEvent(s.ren, released);
+        }
         RestoreNavigation(slot);
         break;
     }
@@ -415,6 +422,16 @@ void VurorGripComp::ComputeThrowDirection(const float direction[3], RenID target
         }
     }
     VintraMath::Vec3NormalizeSafe(throwDirection, direction);
+}
+
+ElectricChargedCollisionListener* VurorGripComp::AllocateChargedListener()
+{
+    for (ElectricChargedCollisionListener& listener : chargedListeners)
+        if (!listener.inUse) {
+            listener.inUse = true;
+            return &listener;
+        }
+    return nullptr;
 }
 
 void VurorGripComp::ClearOwnerAimFlags()

@@ -4,6 +4,8 @@
 // the gripped Ren through its move-set signals and a grip message.
 #pragma once
 
+#include "game/powers/ElectricChargedCollisionListener.h"
+
 #include "engine/entity/Ren.h"
 #include "engine/root/GameMessage.h"
 
@@ -169,6 +171,10 @@ public:
     void Think();
     void MoveGrippedObject(int slot, const VintraMath::Vec4& scale, const VintraMath::Vec4& direction);
     void AimThrow(const float input[3]);   // zero clears; sets the owner's throw-direction signal
+    // One frame of a choke's damage to the slot's Ren, drawn between the slot's
+    // least and greatest damage per second, as a heavy hit from the owner.
+    void ApplyChokeDamage(int slot, const float position[3], const float direction[3]);
+    ElectricChargedCollisionListener* AllocateChargedListener();   // null when all five are in use
 
     // The drive of gripped bodies: damping and speed caps until the body
     // settles, gravity cancelled, and a pull toward the request's target.
@@ -213,6 +219,8 @@ public:
     RenID anchorRen = 0;   // the focus of a grip without an object
     VurorGripParams slots[kSlotCount];
     Guidance guidance;
+    static constexpr int kChargedListenerCount = 5;
+    ElectricChargedCollisionListener chargedListeners[kChargedListenerCount];
 
 private:
     enum class Op { kStart, kHold, kRelease, kThrow, kImpale, kInvalidate };
@@ -234,7 +242,9 @@ private:
     void HoldBody(int slot, PhysicsComp& physics);
     void MoveBody(int slot, PhysicsComp& physics);
     void FlyAtTarget(int slot, PhysicsComp& physics);
-    void FaceThrow(int slot);   // a throw away from the camera drops the focus
+    // A throw toward the camera drops the focus; one away from it may start the
+    // player's payoff camera on a thrown character.
+    void FaceThrow(int slot, bool payoff = false);
     void GuideThrownBodies(float dt);
     void SendGripMessage(int slot, const char* type);
     void RestoreNavigation(int slot);

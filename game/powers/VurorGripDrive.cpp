@@ -14,6 +14,7 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
+#include "game/components/QuorvaneServices.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
@@ -240,15 +241,18 @@ void VurorGripComp::MoveBody(int slot, PhysicsComp& physics)
     DriveGrippedObject(physics, m);
 }
 
-void VurorGripComp::FaceThrow(int slot)
+void VurorGripComp::FaceThrow(int slot, bool payoff)
 {
     const GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
     if (!camera)
         return;
     const VintraMath::V4 forward = camera->GetFwd();
     const float* d = slots[slot].throwRequestDirection;
-    if (forward[0] * d[0] + forward[1] * d[1] + forward[2] * d[2] <= 0.0f)
-        focus = 0;
+    const bool away = forward[0] * d[0] + forward[1] * d[1] + forward[2] * d[2] > 0.0f;
+    if (!away)
+        focus = 0;   // a throw toward the camera no longer holds the view on the object
+    else if (payoff && IsPlayerRen(owner) && GetQuorvaneServices().tryStartPayoffCamera)
+        GetQuorvaneServices().tryStartPayoffCamera(owner, slots[slot].ren);
 }
 
 void VurorGripComp::FlyAtTarget(int slot, PhysicsComp& physics)
@@ -288,10 +292,14 @@ void VurorGripComp::LaunchThrownObject(int slot, PhysicsComp& physics)
     VurorGripParams& s = slots[slot];
     FaceThrow(slot);
     const float mass = GetGrippedMass(physics);
+    const QuorvaneServices& services = GetQuorvaneServices();
+    const float scale = IsPlayerRen(owner) && services.playerThrowSpeedScale
+                            ? services.playerThrowSpeedScale(owner, physics.renID, mass)
+                            : 1.0f;
     guidance.ren[slot] = physics.renID;
     guidance.direction[slot] =
         VintraMath::Vec4(s.throwRequestDirection[0], s.throwRequestDirection[1], s.throwRequestDirection[2], 0.0f);
-    guidance.impulse[slot] = mass * s.throwSpeed;
+    guidance.impulse[slot] = mass * s.throwSpeed * scale;
     guidance.timeLeft[slot] = s.guidanceTime;
     guidance.delayLeft[slot] = kGuidanceUnchecked * s.guidanceTime;
     guidance.speedAdded[slot] = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "game/powers/VurorGripComp.h"
 
+#include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/EventComp.h"
@@ -15,10 +16,15 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "engine/root/GameComp.h"
+#include "engine/root/GameDamage.h"
 #include "engine/root/GameManager.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 
 #include <algorithm>
@@ -41,6 +47,10 @@ constexpr uint32_t kMoveMaxHeightAttrib = 0x4b73efeb;
 constexpr uint32_t kMoveMinHeightAttrib = 0x33b8eb5e;
 constexpr uint32_t kMoveClearanceAttrib = 0xb915fd36;
 
+constexpr uint16_t kChokeDamageType = 4;   // a heavy hit
+constexpr float kUp[3] = {0.0f, 1.0f, 0.0f};
+constexpr uint32_t kGrippedBrainEvent = 0xf7ecd6dd;   // an AI hears it every frame it is held
+
 enum class Kind { kCharacter, kBody, kOther };
 
 PhysicsComp* PhysicsOf(RenID ren) { return gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(ren) : nullptr; }
@@ -53,6 +63,18 @@ Kind KindOf(RenID ren)
     if (FindCharacterComp(ren) || (physics && physics->HasCharacter()))
         return Kind::kCharacter;
     return physics ? Kind::kBody : Kind::kOther;
+}
+
+// Where the physical part of the bone stands; the Ren's aim position without one.
+VintraMath::Vec4 PartOrAim(RenID ren, const char* bone, const VintraMath::Vec4& aim)
+{
+    const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    const MorvekPhysicsEntity_Base* part = animation ? animation->FindPhysicalPartByBone(NameCrc(bone)) : nullptr;
+    if (!part)
+        return aim;
+    VintraMath::Mat44 m;
+    part->GetTransform(m);
+    return VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
 }
 
 // The character's move set shows the out-signal on its main layer.
@@ -125,8 +147,11 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     if (physics)
         physics->StartCleanupTimer(false);
     EventComp* events = EventsOf(s.ren);
-    if (events)
+    if (events) {
         events->SetEvent(kIn_VurorGripped, true, EventComp::kHeld);
+        if (gpAIManager && gpAIManager->HasAIComp(s.ren))
+            gpAIManager->HandleBrainEvent(s.ren, kGrippedBrainEvent);
+    }
 
     s.timeInState += dt;
     if (s.quickGrip && s.timeInState > s.quickGripTime && !chokeMode)
@@ -181,6 +206,8 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
             break;
         if (body) {
             HoldBody(slot, *body);
+            const VintraMath::Vec4 aim = AimOf(s.ren);
+            ApplyChokeDamage(slot, &aim.x, kUp);
             break;
         }
         if (kind != Kind::kCharacter)
@@ -189,6 +216,11 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
             victim->ConsumeEnergy(s.victimEnergyDrain * dt, true);
         if (CharacterComp* gripper = FindCharacterComp(owner))
             gripper->AddEnergy(s.ownerEnergyGain * dt);
+        {
+            const VintraMath::Vec4* at = RenGetPosition(s.ren);
+            const VintraMath::Vec4 neck = PartOrAim(s.ren, "Neck[0]", at ? *at : AimOf(s.ren));
+            ApplyChokeDamage(slot, &neck.x, kUp);
+        }
         if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(s.ren) : nullptr; game && game->GetHealth() <= 0.0f) {
             victimDefeated = true;
             ChangeSlotState(slot, VurorGripParams::kEnded);
@@ -204,7 +236,7 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
         break;
     case VurorGripParams::kThrown:
         if (kind == Kind::kCharacter) {
-            FaceThrow(slot);
+            FaceThrow(slot, true);
             ChangeSlotState(slot, VurorGripParams::kEnded);
         } else if (body) {
             LaunchThrownObject(slot, *body);
@@ -214,7 +246,7 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
         break;
     case VurorGripParams::kThrownAtTargetFirstFrame:
         if (kind == Kind::kCharacter) {
-            FaceThrow(slot);
+            FaceThrow(slot, true);
             ChangeSlotState(slot, VurorGripParams::kThrownAtTarget);
         } else if (body) {
             FaceThrow(slot);
@@ -242,6 +274,29 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     default:   // reserved: nothing to do
         break;
     }
+}
+
+void VurorGripComp::ApplyChokeDamage(int slot, const float position[3], const float direction[3])
+{
+    const VurorGripParams* s = Slot(slot);
+    if (!s || !RenIsValid(s->ren))
+        return;
+    const float r = RandomDraw();
+    GameDamage damage;
+    damage.amount = (s->chokeDamageMin + r * (s->chokeDamageMax - s->chokeDamageMin)) * gEngineFrameTime;
+    damage.SetDamageType(kChokeDamageType);
+    damage.attacker = owner;
+    damage.SetHitInfoFromDirection(VintraMath::Vec4(position[0], position[1], position[2], 1.0f),
+                                   VintraMath::Vec4(direction[0], direction[1], direction[2], 0.0f), s->ren);
+    const QuorvaneServices& services = GetQuorvaneServices();
+    if (services.setupAbilityDamage) {
+        services.setupAbilityDamage(s->ren, AbilityAssetKey{s->chokeDamageAbility, -1}, damage);
+        return;
+    }
+    // Without the abilities the record is the whole hit; a choke that does no harm sends none.
+    if (damage.amount > 0.0f)
+        if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(s->ren) : nullptr)
+            game->TakeDamage(damage, true);
 }
 
 bool VurorGripComp::ChokeExpired(int slot)
@@ -307,9 +362,9 @@ void VurorGripComp::HoldCharacter(int slot)
     if (LeftGrippedPose(slot) || FollowLeader(slot))
         return;
     VurorGripParams& s = slots[slot];
-    const VintraMath::Vec4 aim = AimOf(s.ren);
+    const VintraMath::Vec4 spine = PartOrAim(s.ren, "spine[3]", AimOf(s.ren));
     for (int i = 0; i < 3; ++i)
-        s.liftTarget[i] = (&aim.x)[i];
+        s.liftTarget[i] = (&spine.x)[i];
 }
 
 void VurorGripComp::MoveCharacter(int slot)
@@ -321,7 +376,7 @@ void VurorGripComp::MoveCharacter(int slot)
         ChangeSlotState(slot, VurorGripParams::kHolding);
         return;
     }
-    const VintraMath::Vec4 p = AimOf(s.ren);
+    const VintraMath::Vec4 p = PartOrAim(s.ren, "spine[3]", AimOf(s.ren));
     const float* dir = s.moveDirection;
     s.liftTarget[0] = p.x + dir[0] * s.gravitateOffset * s.moveScale.x;
     s.liftTarget[2] = p.z + dir[2] * s.gravitateOffset * s.moveScale.z;

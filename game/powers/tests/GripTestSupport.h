@@ -190,7 +190,8 @@ private:
     }
 };
 
-// AIs the search finds, every one of them wherever it stands.
+// AIs the search finds, every one of them wherever it stands, and what
+// their brains hear.
 class FakeAIs : public Morvek::AIManager {
 public:
     bool HasAIComp(RenID ren) const override { return std::find(ais.begin(), ais.end(), ren) != ais.end(); }
@@ -201,8 +202,16 @@ public:
         std::copy(ais.begin(), ais.begin() + n, out);
         return n;
     }
+    void HandleBrainEvent(RenID ren, uint32_t eventCrc) override { events.emplace_back(ren, eventCrc); }
+    void OnGripped(RenID ren, bool on) override { gripped.emplace_back(ren, on); }
+    int EventCount(RenID ren, uint32_t eventCrc) const
+    {
+        return int(std::count(events.begin(), events.end(), std::pair<RenID, uint32_t>(ren, eventCrc)));
+    }
     std::vector<RenID> ais;
     mutable int queries = 0;
+    std::vector<std::pair<RenID, uint32_t>> events;   // brain events heard
+    std::vector<std::pair<RenID, bool>> gripped;
 };
 
 // The grip with the social system and the AIs the search asks.

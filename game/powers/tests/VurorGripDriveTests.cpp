@@ -4,6 +4,8 @@
 
 #include "game/powers/tests/GripTestSupport.h"
 
+#include "game/player/PlayerManager.h"
+
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/PhysicsComp.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using GripTestSupport::GripTargetTest;
+using Morvek::VurorGripComp;
 using Morvek::PhysicsComp;
 using Morvek::VurorGripDriveRequest;
 using Morvek::VurorGripParams;
@@ -63,6 +66,7 @@ protected:
         body->owner = id;
         body->SetCollisionTypeCountData(comp->typeCounts);
         comp->bodies.push_back({body, 1u, -1, 1});
+        comp->Activate();
         Morvek::RenAttribSetFloat(id, kPullFactorAttrib, mass);
         Morvek::RenAttribSetInt(id, kThrowPercentAttrib, 100);
         return comp;
@@ -362,6 +366,66 @@ TEST_F(GripBodyTest, ACandidateBehindAWallIsNotChosen)
     grip->RecordInputDirection(VintraMath::Vec4(0.8f, 0, 0.6f));
     grip->ChooseThrowTarget(slot, search);
     EXPECT_EQ(grip->slots[slot].autoTarget, open);
+}
+
+// A charged crate hears its contacts; five listeners to a grip, each freed by
+// its reset.
+TEST_F(GripBodyTest, AChargedCrateRecordsWhereItHitsUnlessItsGripperIsHoldingIt)
+{
+    Morvek::ElectricChargedCollisionListener* taken[VurorGripComp::kChargedListenerCount];
+    for (auto*& listener : taken) {
+        listener = grip->AllocateChargedListener();
+        ASSERT_NE(listener, nullptr);
+    }
+    EXPECT_EQ(grip->AllocateChargedListener(), nullptr);
+    taken[1]->Reset();
+    EXPECT_EQ(grip->AllocateChargedListener(), taken[1]);
+
+    Crate("below", 10.0f, VintraMath::Vec4(0, 0.5f, 0, 1));
+    PhysicsComp* charged = Crate("charged", 10.0f, VintraMath::Vec4(0, 2.5f, 0, 1));
+    Morvek::ElectricChargedCollisionListener& listener = *taken[0];
+    listener.gripper = owner;
+    ASSERT_TRUE(charged->AddCollisionListener(&listener));
+    Frames(30);   // it falls onto the crate below
+    EXPECT_TRUE(listener.hit);
+    EXPECT_NEAR(listener.contactPoint[1], 1.0f, 0.2f);
+
+    // Held in the gripper's current slot while the gripper holds: its own contacts do not count.
+    listener.hit = false;
+    grip->currentSlot = grip->FindOrAllocateSlot(charged->renID, true);
+    grip->ownerEvents->SetEvent(Morvek::kIn_GripAtkHolding, true, Morvek::EventComp::kHeld);
+    MorvekPhysics::CollisionData contact;
+    contact.position[1] = 7.0f;
+    MorvekPhysics::CollisionResult result;
+    listener.ContactCallback(contact, result, 1);
+    EXPECT_FALSE(listener.hit);
+    grip->ownerEvents->SetEvent(Morvek::kIn_GripAtkHolding, false, Morvek::EventComp::kHeld);
+    listener.ContactCallback(contact, result, 1);
+    EXPECT_TRUE(listener.hit);
+    EXPECT_EQ(listener.contactPoint[1], 7.0f);
+    EXPECT_TRUE(charged->RemoveCollisionListener(&listener));
+    listener.hit = false;
+    listener.ContactCallback(contact, result, 1);   // bound to nothing: deaf
+    EXPECT_FALSE(listener.hit);
+}
+
+// A player's throw is scaled by the player's throw scale for the object's mass.
+TEST_F(GripBodyTest, APlayersFreeThrowIsScaledForTheObjectsMass)
+{
+    SetGravity(0.0f);
+    Morvek::PlayerManager players;
+    Morvek::gpPlayerManager = &players;
+    players.GetOrCreateComp(owner, 0);
+    Morvek::GetQuorvaneServices().playerThrowSpeedScale = [](RenID, RenID, float mass) { return mass / 5.0f; };
+    PhysicsComp* crate = Crate("crate", 10.0f, VintraMath::Vec4(0, 3, 0, 1));
+    const int slot = Hold(crate);
+    VurorGripThrowRequest request = Throw(VintraMath::Vec4(1, 0, 0), 10.0f);
+    request.guidanceTime = 1.0f;
+    grip->ThrowSlot(slot, request);
+    Think(1, kStep);
+    EXPECT_FLOAT_EQ(grip->guidance.impulse[slot], 10.0f * 10.0f * 2.0f);
+    players.DestroyAllComps();
+    Morvek::gpPlayerManager = nullptr;
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+// What the grip tells the rest of the game: a choke's damage records, the
+// grip hooks and brain events of gripped AIs.
+
+#include "game/powers/tests/GripTestSupport.h"
+
+#include "engine/root/GameDamage.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using GripTestSupport::GripTargetTest;
+using Morvek::GameDamage;
+using Morvek::VurorGripParams;
+
+struct Applied {
+    RenID victim;
+    AbilityAssetKey ability;
+    GameDamage damage;
+};
+std::vector<Applied>* gApplied = nullptr;
+
+class GripHooksTest : public GripTargetTest {
+protected:
+    void SetUp() override
+    {
+        GripTargetTest::SetUp();
+        gApplied = &applied;
+    }
+    void TearDown() override
+    {
+        gApplied = nullptr;
+        GripTargetTest::TearDown();
+    }
+    // A character with health, choked in a held slot for a long while.
+    int Choke(RenID victim, float minimum, float maximum)
+    {
+        Morvek::gpGameManager->GetOrCreateGameComp(victim)->health.SetMax(10.0f);
+        Morvek::gpGameManager->FindGameComp(victim)->SetHealth(10.0f);
+        const int slot = Grab(victim);
+        grip->HoldSlot(slot);
+        grip->slots[slot].chokeDamageMin = minimum;
+        grip->slots[slot].chokeDamageMax = maximum;
+        grip->slots[slot].chokeDamageAbility = 0x1234;
+        grip->chokeMode = true;
+        grip->chokeTimerEnd = gEngineGameTime + 100.0f;
+        return slot;
+    }
+    float Health(RenID ren) const { return Morvek::gpGameManager->FindGameComp(ren)->GetHealth(); }
+    std::vector<Applied> applied;
+};
+
+TEST_F(GripHooksTest, AChokeHurtsItsVictimAsAHeavyHitFromTheGripper)
+{
+    Morvek::GetQuorvaneServices().random = [] { return 0.5f; };
+    Morvek::GetQuorvaneServices().setupAbilityDamage = [](RenID victim, const AbilityAssetKey& ability, GameDamage& d) {
+        gApplied->push_back({victim, ability, d});
+    };
+    const RenID victim = MakeCharacter("victim", true);
+    Choke(victim, 10.0f, 30.0f);
+    Think(1);   // held: to choking
+    ASSERT_TRUE(applied.empty());
+    Think(1);
+    ASSERT_EQ(applied.size(), 1u);
+    const Applied& a = applied.front();
+    EXPECT_EQ(a.victim, victim);
+    EXPECT_EQ(a.ability.assetKey, 0x1234u);
+    EXPECT_NEAR(a.damage.amount, 20.0f * 0.1f, 1e-5f);   // halfway between the two, for the frame
+    EXPECT_EQ(a.damage.DamageType(), 4);
+    EXPECT_EQ(a.damage.attacker, owner);
+    EXPECT_EQ(a.damage.GetHitRen(), victim);
+    EXPECT_FLOAT_EQ(a.damage.GetHitDirection().y, 1.0f);
+    EXPECT_EQ(Health(victim), 10.0f);   // the abilities apply it, not the grip
+
+    // Without the abilities the record is applied as it stands.
+    Morvek::GetQuorvaneServices().setupAbilityDamage = nullptr;
+    Think(1);
+    EXPECT_NEAR(Health(victim), 8.0f, 1e-4f);
+}
+
+TEST_F(GripHooksTest, AGrippedAIHearsItsGripEveryFrameAndItsRelease)
+{
+    const RenID enemy = MakeCharacter("enemy", true);
+    ai.ais.push_back(enemy);
+    const RenID plain = MakeCharacter("plain", true);
+    const int slot = Grab(enemy);
+    Grab(plain);
+    ASSERT_EQ(ai.gripped.size(), 1u);
+    EXPECT_EQ(ai.gripped.front(), std::make_pair(enemy, true));
+    Think(3);
+    EXPECT_EQ(ai.EventCount(enemy, 0xf7ecd6dd), 3);
+    grip->ReleaseSlot(slot);
+    Think(1);   // dropped: ended
+    EXPECT_EQ(ai.EventCount(enemy, NameCrc("AIGetReleasedFromGrip")), 1);
+    for (const auto& [ren, event] : ai.events)
+        EXPECT_EQ(ren, enemy);
+}
+
+} // namespace
