@@ -108,10 +108,14 @@ float VurorGripComp::GetGrippedMass(const PhysicsComp& physics)
 
 void VurorGripComp::ComputeLiftTarget(int slot, const float origin[3], float out[3]) const
 {
+    std::copy(origin, origin + 3, out);
+    if (!IsSlotIndex(slot))
+        return;
     const VurorGripParams& s = slots[slot];
-    out[0] = origin[0] + s.moveDirection[0] * s.moveScale.x;
-    out[1] = s.moveDirection[1] != 0.0f ? origin[1] + s.moveDirection[1] * s.moveScale.y : origin[1];
-    out[2] = origin[2] + s.moveDirection[2] * s.moveScale.z;
+    out[0] += s.moveDirection[0] * s.moveScale.x;
+    if (s.moveDirection[1] != 0.0f)
+        out[1] += s.moveDirection[1] * s.moveScale.y;
+    out[2] += s.moveDirection[2] * s.moveScale.z;
     for (int i = 0; i < 3; ++i)
         out[i] += s.linkOffset[i];
 }
@@ -289,6 +293,8 @@ void VurorGripComp::FlyAtTarget(int slot, PhysicsComp& physics)
 
 void VurorGripComp::LaunchThrownObject(int slot, PhysicsComp& physics)
 {
+    if (!IsSlotIndex(slot))
+        return;
     VurorGripParams& s = slots[slot];
     FaceThrow(slot);
     const float mass = GetGrippedMass(physics);

@@ -5,6 +5,7 @@
 #include "game/powers/tests/GripTestSupport.h"
 
 #include "engine/world/ActorSpawn.h"
+#include "physics/PhysicsComp.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,19 @@ TEST_F(GripTest, SlotIndicesOutOfRangeAreRefused)
         EXPECT_FALSE(grip->LinkSlots(bad, 0, kOffset));
         EXPECT_FALSE(grip->LinkSlots(0, bad, kOffset));
         EXPECT_EQ(grip->Slot(bad), nullptr);
+        grip->MoveGrippedObject(bad, VintraMath::Vec4(1, 1, 1), VintraMath::Vec4(0, 0, 1));
+        grip->UpdateThrowAtTargetSystem(bad);
+        grip->ChooseThrowTarget(bad, Morvek::VurorGripThrowSearch{10.0f, 0.5f, 0.5f});
+        Morvek::VurorGripThrowSearch search;
+        EXPECT_FALSE(grip->ReadThrowSearch(bad, search));
+        grip->ApplyChokeDamage(bad, values, values);
+        float target[3];
+        grip->ComputeLiftTarget(bad, values, target);
+        EXPECT_EQ(target[2], 3.0f);
+        Morvek::PhysicsComp loose(a);
+        grip->LaunchThrownObject(bad, loose);
     }
+    EXPECT_EQ(grip->guidance.ren[0], 0u);
     EXPECT_EQ(grip->slots[0].state, VurorGripParams::kLiftStart);
     EXPECT_EQ(heard.size(), 1u);
 }
