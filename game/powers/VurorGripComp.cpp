@@ -1,6 +1,7 @@
 #include "game/powers/VurorGripComp.h"
 
 #include "game/ai/AIManager.h"
+#include "game/components/AudioManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -74,6 +75,18 @@ const StateSignals* SignalsOfState(int state)
     case VurorGripParams::kImpaled: return &kImpale;
     default: return nullptr;   // 0, 1 and 15 change no signal
     }
+}
+
+// The gripped Ren's cues for taking hold and letting go.
+uint32_t GripCueAttrib()
+{
+    static const uint32_t crc = NameCrc("audio_event_vurorgrip_on_Grip");
+    return crc;
+}
+uint32_t ReleaseCueAttrib()
+{
+    static const uint32_t crc = NameCrc("audio_event_vurorgrip_on_Release");
+    return crc;
 }
 
 uint32_t TypeCrc(const char* word)
@@ -239,6 +252,15 @@ void VurorGripComp::SendGripMessage(int slot, const char* type)
         gpGameMessageMgr->SendMessage(MsgNotifyVurorGrip(TypeCrc(type), locator), receiver, owner);
 }
 
+// The gripped Ren's own cue for a moment of the grip, started on its sound
+// component; nothing when it names none.
+void VurorGripComp::PlayGripCue(int slot, uint32_t attribute)
+{
+    const uint32_t cue = RenAttribGetAsset(slots[slot].ren, attribute);
+    if (cue != 0 && gpAudioManager)
+        gpAudioManager->SetCue(slots[slot].ren, cue, true);
+}
+
 void VurorGripComp::RestoreNavigation(int slot)
 {
     if (!slots[slot].restoreNavigationToggle)
@@ -271,6 +293,7 @@ void VurorGripComp::RunOne(int slot, Op op, const void* arg)
         for (int i = 0; i < 9; ++i)
             s.lift[i] = lift[i];
         ChangeSlotState(slot, VurorGripParams::kLiftStart);
+        PlayGripCue(slot, GripCueAttrib());
         SendGripMessage(slot, s.quickGrip ? "QuickGrip" : "Lift");
         if (gpAIManager && gpAIManager->HasAIComp(s.ren))
             gpAIManager->OnGripped(s.ren, true);
@@ -284,6 +307,7 @@ void VurorGripComp::RunOne(int slot, Op op, const void* arg)
     case Op::kRelease:
         s.timeInState = 0.0f;
         ChangeSlotState(slot, VurorGripParams::kDropped);
+        PlayGripCue(slot, ReleaseCueAttrib());
         SendGripMessage(slot, "Drop");
         RestoreNavigation(slot);
         break;

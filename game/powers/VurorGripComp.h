@@ -247,6 +247,7 @@ private:
     void FaceThrow(int slot, bool payoff = false);
     void GuideThrownBodies(float dt);
     void SendGripMessage(int slot, const char* type);
+    void PlayGripCue(int slot, uint32_t attribute);   // the gripped Ren's cue under the attribute
     void RestoreNavigation(int slot);
 };
 

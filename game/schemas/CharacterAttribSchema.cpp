@@ -75,6 +75,8 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x33b8eb5e, nullptr, DT_FLOAT, 0),                           // grip steering: lowest
         Tag(0xb915fd36, nullptr, DT_FLOAT, 0),                           // grip steering: clearance
         Tag(0x34afea8e, nullptr, DT_FLOAT, 0),                           // grip pull factor of a gripped body
+        Named("audio_event_vurorgrip_on_Grip", DT_ASSET),
+        Named("audio_event_vurorgrip_on_Release", DT_ASSET),
     };
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)

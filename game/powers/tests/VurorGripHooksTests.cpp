@@ -1,7 +1,9 @@
 // What the grip tells the rest of the game: a choke's damage records, the
-// grip hooks and brain events of gripped AIs.
+// grip hooks and brain events of gripped AIs, and the gripped Ren's cues.
 
 #include "game/powers/tests/GripTestSupport.h"
+
+#include "game/components/AudioManager.h"
 
 #include "engine/root/GameDamage.h"
 
@@ -96,6 +98,39 @@ TEST_F(GripHooksTest, AGrippedAIHearsItsGripEveryFrameAndItsRelease)
     EXPECT_EQ(ai.EventCount(enemy, NameCrc("AIGetReleasedFromGrip")), 1);
     for (const auto& [ren, event] : ai.events)
         EXPECT_EQ(ren, enemy);
+}
+
+// Records the cues started on entities.
+class CueRecorder : public Morvek::AudioManager {
+public:
+    void SetCue(RenID ren, uint32_t cue, bool play) override { started.push_back({ren, cue, play}); }
+    struct Started {
+        RenID ren;
+        uint32_t cue;
+        bool play;
+    };
+    std::vector<Started> started;
+};
+
+TEST_F(GripHooksTest, AGrippedRenPlaysItsOwnCuesWhenTakenAndLetGo)
+{
+    CueRecorder audio;
+    Morvek::gpAudioManager = &audio;
+    const RenID crate = Make("crate");
+    Morvek::RenAttribSetInt(crate, NameCrc("audio_event_vurorgrip_on_Grip"), 0x6172);
+    Morvek::RenAttribSetInt(crate, NameCrc("audio_event_vurorgrip_on_Release"), 0x6173);
+    const RenID silent = Make("silent");
+    Grab(crate);
+    Grab(silent);
+    ASSERT_EQ(audio.started.size(), 1u);
+    EXPECT_EQ(audio.started[0].ren, crate);
+    EXPECT_EQ(audio.started[0].cue, 0x6172u);
+    EXPECT_TRUE(audio.started[0].play);
+    grip->ReleaseAll();
+    ASSERT_EQ(audio.started.size(), 2u);
+    EXPECT_EQ(audio.started[1].ren, crate);
+    EXPECT_EQ(audio.started[1].cue, 0x6173u);
+    Morvek::gpAudioManager = nullptr;
 }
 
 } // namespace
