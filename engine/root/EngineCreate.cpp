@@ -659,6 +659,14 @@ void BindEngineRenHooks()
         if (gpMoveSetManager)
             gpMoveSetManager->DestroyAll();
     });
+    SetRenDestroyStep(S::ScriptManager, [](RenID ren) {
+        if (gpScriptManager)
+            gpScriptManager->DestroyScriptComp(ren);
+    });
+    SetRenDestroyAllStep(A::ScriptManager, [](bool) {
+        if (gpScriptManager)
+            gpScriptManager->DestroyAll();
+    });
     SetRenDestroyStep(S::CharacterManager, [](RenID ren) {
         if (gpCharacterManager)
             gpCharacterManager->DestroyCharacterComp(ren);

@@ -358,6 +358,9 @@ bool MorvekLoadWorld(const char* name, bool reload)
             if (AssetCatalog::LockAsset(world)) {
                 gWorldItem = world;
                 Morvek::PhysicsComp::LoadScaledPhysicsList(level);  // scaled packfiles the level's list names
+                // Scripts attached while the world fills start after it is complete.
+                if (Morvek::gpScriptManager)
+                    Morvek::gpScriptManager->SetDeferredAttach();
                 Morvek::PopulateWorld(world->mNameCrc);
             } else {
                 std::fprintf(stderr, "level \"%s\": its world definition cannot be loaded\n", level);

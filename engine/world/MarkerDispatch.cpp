@@ -264,7 +264,7 @@ void AttachMarkerScript(const AttribSet& set, Ren* ren)
             gpScriptManager->AttachScript(ren->renID, script);
     }
     if (gpScriptManager)
-        gpScriptManager->StartScripts(ren->renID);
+        gpScriptManager->CallCodeScriptHook(ren->renID);
 }
 
 void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, const char* path, uint32_t key, Ren* parent,

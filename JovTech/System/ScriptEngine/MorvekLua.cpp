@@ -8,6 +8,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/ScriptEngine/EngineScriptModules.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/ScriptClock.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
@@ -483,6 +484,29 @@ void Reset()
     PCall(L, 0, 0);
     lua_settop(L, top);
     lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+void SendMsg(const char* name, Morvek::RenID owner, Morvek::RenID target, float time)
+{
+    if (name == nullptr)
+        return;
+    if (lua_State* L = gState) {
+        StateLock lock("SendMsg");
+        const int top = lua_gettop(L);
+        PushModuleField(L, "morvek", "SendMsg");  // missing: calling nil fails like any script error
+        lua_newtable(L);
+        const int table = lua_gettop(L);
+        lua_pushstring(L, name);
+        lua_setfield(L, table, "name");
+        PushLuaRenID(L, "owner", owner, table);
+        PushLuaRenID(L, "target", target, table);
+        PushLuaFloat(L, "time", time, table);
+        lua_pushrenid(L, target);
+        PCall(L, 2, 0);
+        lua_settop(L, top);
+    }
+    if (Morvek::gpMcGuffinSystem)
+        Morvek::gpMcGuffinSystem->RouteEvent(NameCrc(name), nullptr, owner);
 }
 
 void NotifyResetFromCheckpoint(Morvek::RenID player)

@@ -35,3 +35,14 @@ end
 function morvek.NotifyResetFromCheckpoint(player)
     morvek.world.checkpointPlayer = player
 end
+
+-- A message for the scripts of an entity (target), or for all of them
+-- (target nil): each listener the world's scripts left hears it.
+function morvek.SendMsg(message, target)
+    local listeners = morvek.world.messageListeners
+    if listeners then
+        for _, listener in ipairs(listeners) do
+            listener(message, target)
+        end
+    end
+end
