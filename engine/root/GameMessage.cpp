@@ -118,6 +118,17 @@ void MsgNotifyGenMessage::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
 }
 
+MsgNotifyDMMHitFracture::MsgNotifyDMMHitFracture(const VintraMath::Vec4& hitPosition)
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Breakables))
+{
+    InitPayload(Fields{hitPosition});
+}
+
+void MsgNotifyDMMHitFracture::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaVector(L, "hitPosition", Get().hitPosition, tableIndex);
+}
+
 MsgNotifyOnGrab::MsgNotifyOnGrab(bool isLeftHand, bool isConstraining)
     : GameMessage(Type(), MessageGroupCrc(MessageGroup::Vurizize))
 {
@@ -175,6 +186,8 @@ MessageTypeName gCineWatchEnded{0, "MsgNotifyCineWatchEnded"};
     MsgNotifyCollision::Type();
     MsgNotifySplineEnd::Type();
     MsgNotifyBreak::Type();
+    MsgNotifyDMMFracture::Type();
+    MsgNotifyDMMHitFracture::Type();
     MsgNotifyAIRecycled::Type();
     MsgNotifyAISpawned::Type();
     MsgNotifyEnterVolume::Type();

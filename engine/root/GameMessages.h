@@ -92,6 +92,25 @@ public:
     const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
+// A destructible object fractured.
+class MsgNotifyDMMFracture : public SimpleGameMessage<MsgNotifyDMMFracture, MessageGroup::Breakables> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyDMMFracture)
+};
+
+// A hit fractured a destructible object, at the hit position.
+class MsgNotifyDMMHitFracture : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyDMMHitFracture)
+    struct Fields {
+        VintraMath::Vec4 hitPosition;
+    };
+    explicit MsgNotifyDMMHitFracture(const VintraMath::Vec4& hitPosition);
+    GameMessage* Clone() const override { return new MsgNotifyDMMHitFracture(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
 // A spline animation track reached the end of its range.
 class MsgNotifySplineEnd : public GameMessage {
 public:

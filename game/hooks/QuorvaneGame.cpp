@@ -4,7 +4,10 @@
 
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
+#include "game/codescripts/CodeScriptNames.h"
+#include "game/codescripts/CodeScripts.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/ScriptManager.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
 #include "game/schemas/GameSchemas.h"
@@ -55,6 +58,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
+    Morvek::RegisterCodeScriptAttribSchema();
 }
 void QuorvaneGame::LoadGameSchemas() {}
 void QuorvaneGame::RegisterGameStrings() {}
@@ -62,7 +66,12 @@ void QuorvaneGame::PreCreateEngine() {}
 void QuorvaneGame::PostCreateEngine() {}
 void QuorvaneGame::RegisterScriptModules() {}
 void QuorvaneGame::LoadAnimSystemOptions() { StartAnimationSystem(nullptr); }
-void QuorvaneGame::PreLoadWorld() {}
+void QuorvaneGame::PreLoadWorld()
+{
+    // Entities the world makes get the code scripts their attributes ask for.
+    if (Morvek::gpScriptManager)
+        Morvek::gpScriptManager->SetCodeScriptHook(&Morvek::AttachCodeScripts);
+}
 // The sound matrices come with the first world after an unload.
 void QuorvaneGame::PostLoadWorld() { CollisionTagger::Get().LoadSoundMatrices(); }
 void QuorvaneGame::PreUnloadWorld() {}
