@@ -920,4 +920,45 @@ bool MeleeWeaponManager::SetWeaponHidden(RenID weapon, bool hidden)
     return true;
 }
 
+void BindMeleeWeaponServices()
+{
+    GetQuorvaneServices().weaponOp = [](RenID owner, WeaponOp op, bool on) {
+        MeleeWeaponManager* const manager = gpMeleeWeaponManager;
+        if (!manager)
+            return;
+        switch (op) {
+        case WeaponOp::kSeriouslyNotAllowed:
+        case WeaponOp::kRequired: {
+            MeleeWeaponComp* weapons[MeleeWeaponManager::kMaxWeaponsPerRen] = {};
+            const int count = manager->GetMeleeWeapons(owner, weapons, MeleeWeaponManager::kMaxWeaponsPerRen);
+            for (int i = 0; i < count; ++i) {
+                if (!weapons[i])
+                    continue;
+                if (op == WeaponOp::kSeriouslyNotAllowed)
+                    weapons[i]->SetNotAllowedLocked(on);
+                else
+                    weapons[i]->SetRequired(on);
+            }
+            break;
+        }
+        case WeaponOp::kActiveTrail:
+        case WeaponOp::kSecondTrail: {
+            MeleeWeaponComp* weapon = op == WeaponOp::kActiveTrail ? manager->GetActiveMeleeWeapon(owner)
+                                                                    : manager->GetOtherMeleeWeapon(owner);
+            if (weapon && on)
+                weapon->StartColorTrail(0.0f);
+            else if (weapon)
+                weapon->StopColorTrail();
+            break;
+        }
+        case WeaponOp::kClearHitList:
+            if (MeleeWeaponComp* weapon = manager->GetActiveMeleeWeapon(owner))
+                weapon->ClearHitList();
+            break;
+        case WeaponOp::kOwnerDeath:
+            break;   // the owner's reactions put its weapons away
+        }
+    };
+}
+
 } // namespace Morvek

@@ -193,6 +193,10 @@ private:
 // "<prefix>_NoAsset_<owner>" with a location; 0 when none could be made.
 RenID SpawnWeaponRen(const char* prefix, uint32_t actorAsset, uint32_t ownerNameCrc);
 
+// The game components' weapon operations (blade windows, trails, hit lists)
+// reach the characters' melee weapons through the process-wide manager.
+void BindMeleeWeaponServices();
+
 extern MeleeWeaponManager* gpMeleeWeaponManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

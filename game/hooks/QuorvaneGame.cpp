@@ -7,6 +7,7 @@
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/MeleeWeaponManager.h"
 #include "game/components/ScriptManager.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
@@ -30,10 +31,12 @@ Morvek::PlenkPrefsDef* gGamePrefs = nullptr;  // locked for the rest of the run
 
 // The game's systems arrive with their own subsystems; until then each hook
 // has nothing of the game's to do. The game's component class is in place
-// before the engine makes any component.
+// before the engine makes any component, and its weapon operations reach
+// the melee weapons.
 int QuorvaneGame::CreateGameSystems()
 {
     Morvek::InstallGameQuorvaneComp();
+    Morvek::BindMeleeWeaponServices();
     return 0;
 }
 void QuorvaneGame::OnPlatformReady() {}

@@ -613,4 +613,23 @@ TEST_F(BladeTest, TrailLengthsKeepTwoTo247PointsAndAtMost62SecondsOfSamples)
     EXPECT_FALSE(blade->StartTrail(Key("Plenk/Trails/blade.trail.xml"), 1.0f));
 }
 
+TEST_F(BladeTest, TheGameComponentsWindowsReachTheBladeThroughTheWeaponOperations)
+{
+    BindMeleeWeaponServices();
+    GameQuorvaneComp& game = *GetGameQuorvaneComp(hero);
+    game.ApplyWindow(NameCrc("GlaiveRequired"), true, 0.0f, 0);
+    EXPECT_TRUE(blade->lit);
+    game.ApplyWindow(NameCrc("GlaiveSeriouslyNotAllowed"), true, 0.0f, 0);
+    EXPECT_FALSE(blade->lit);
+    game.ApplyWindow(NameCrc("GlaiveRequired"), true, 0.0f, 0);   // refused while seriously not allowed
+    EXPECT_FALSE(blade->required);
+    game.ApplyWindow(NameCrc("GlaiveSeriouslyNotAllowed"), false, 0.0f, 0);
+    game.ApplyWindow(NameCrc("GlaiveRequired"), true, 0.0f, 0);
+    EXPECT_TRUE(blade->lit);
+
+    blade->AddToHitList(hero + 1);
+    FindCharacterComp(hero)->ClearProtectedMeleeIDs();
+    EXPECT_EQ(blade->hitCount, 0u);
+}
+
 } // namespace
