@@ -101,6 +101,7 @@ public:
 constexpr const char* kSlash = "Plenk/Abilities/slash.ability.xml";
 constexpr const char* kLook = "Plenk/Weapons/blue.glaivedef.xml";
 constexpr const char* kCinematicLook = "Plenk/Weapons/gold.glaivedef.xml";
+constexpr const char* kSwordActor = "Plenk/Actors/sword.actor.xml";
 
 class MeleeTest : public Fixture {
 protected:
@@ -115,7 +116,10 @@ protected:
                   {MoveSetWrite::Path("swinger"), MoveSetWrite::Write({"Swing", {swing}})},
                   {kLook, "<Emberbrand><mFXOn>Plenk/FX/blue_on.vfx</mFXOn><mFXOff>Plenk/FX/blue_off.vfx</mFXOff>"
                           "<mFXAncillary>Plenk/FX/blue_glow.vfx</mFXAncillary></Emberbrand>"},
-                  {kCinematicLook, "<Emberbrand><mFXOn>Plenk/FX/gold_on.vfx</mFXOn></Emberbrand>"}});
+                  {kCinematicLook, "<Emberbrand><mFXOn>Plenk/FX/gold_on.vfx</mFXOn></Emberbrand>"},
+                  {kSwordActor, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mAttribs><ATTRIB_GROUP_ACTOR_MELEE_WEAPON>"
+                                "<MeleeHumVolume>0.25</MeleeHumVolume><MeleeLookDef>Plenk/Weapons/blue.glaivedef.xml"
+                                "</MeleeLookDef></ATTRIB_GROUP_ACTOR_MELEE_WEAPON></mAttribs></Actor>\n"}});
         RegisterCharacterAttribSchema();
         MorvekResetEngineTime();
         gEngineFrameTime = 1.0f / 30.0f;
@@ -449,6 +453,24 @@ TEST_F(MeleeTest, AWeaponWithoutAnActorIsABareRenWithEffectsAndAttachments)
     Vec4 thrown;
     MeleeWeaponComp::GetThrownBladeExtents(thrown);
     EXPECT_EQ(thrown.y, 0.5f);
+}
+
+TEST_F(MeleeTest, AWeaponSpawnedFromItsActorTakesItsVolumesAndLookFromTheActor)
+{
+    const RenID weapon = gpMeleeWeaponManager->SpawnMeleeWeapon(Key(kSwordActor), NameCrc("hero"), true);
+    ASSERT_NE(weapon, 0u);
+    const Ren* record = RenGetRecord(weapon);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->actorItem, nullptr);   // made by actor load, not a bare Ren
+    MeleeWeaponComp* comp = gpMeleeWeaponManager->GetMeleeWeaponComp(weapon);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_FLOAT_EQ(comp->humVolume, 0.25f);
+    EXPECT_FLOAT_EQ(comp->igniteVolume, 1.0f);   // the attribute's default
+    const EmberbrandDef* look = comp->GetLookDef();
+    ASSERT_NE(look, nullptr);
+    EXPECT_NE(look->mFXOn, 0u);
+    EXPECT_NE(gpVfxManager->FindComp(weapon), nullptr);
+    RenDestroy(weapon);
 }
 
 // Blade state, look and cues.
