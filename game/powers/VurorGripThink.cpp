@@ -48,6 +48,7 @@ constexpr uint32_t kMoveMinHeightAttrib = 0x33b8eb5e;
 constexpr uint32_t kMoveClearanceAttrib = 0xb915fd36;
 
 constexpr uint16_t kChokeDamageType = 4;   // a heavy hit
+constexpr int kGripAttackSourceKind = 5;   // the social record's kind of an attack by the grip
 constexpr float kUp[3] = {0.0f, 1.0f, 0.0f};
 constexpr uint32_t kGrippedBrainEvent = 0xf7ecd6dd;   // an AI hears it every frame it is held
 
@@ -146,6 +147,9 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     }
     if (physics)
         physics->StartCleanupTimer(false);
+    // The gripped Ren counts the owner as its latest attacker, by the grip.
+    if (const QuorvaneServices& services = GetQuorvaneServices(); services.setLastAttacker)
+        services.setLastAttacker(s.ren, owner, kGripAttackSourceKind);
     EventComp* events = EventsOf(s.ren);
     if (events) {
         events->SetEvent(kIn_VurorGripped, true, EventComp::kHeld);

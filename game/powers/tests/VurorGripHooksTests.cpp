@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -82,6 +83,8 @@ TEST_F(GripHooksTest, AChokeHurtsItsVictimAsAHeavyHitFromTheGripper)
     EXPECT_NEAR(Health(victim), 8.0f, 1e-4f);
 }
 
+// Every frame a gripped AI's brain hears it is held, and every gripped Ren's
+// social record names the gripper as its latest attacker.
 TEST_F(GripHooksTest, AGrippedAIHearsItsGripEveryFrameAndItsRelease)
 {
     const RenID enemy = MakeCharacter("enemy", true);
@@ -91,8 +94,16 @@ TEST_F(GripHooksTest, AGrippedAIHearsItsGripEveryFrameAndItsRelease)
     Grab(plain);
     ASSERT_EQ(ai.gripped.size(), 1u);
     EXPECT_EQ(ai.gripped.front(), std::make_pair(enemy, true));
+    static std::vector<std::pair<RenID, RenID>> attacked;
+    attacked.clear();
+    Morvek::GetQuorvaneServices().setLastAttacker = [](RenID victim, RenID attacker, int kind) {
+        EXPECT_EQ(kind, 5);
+        attacked.emplace_back(victim, attacker);
+    };
     Think(3);
     EXPECT_EQ(ai.EventCount(enemy, 0xf7ecd6dd), 3);
+    EXPECT_EQ(std::count(attacked.begin(), attacked.end(), std::make_pair(enemy, owner)), 3);
+    EXPECT_EQ(std::count(attacked.begin(), attacked.end(), std::make_pair(plain, owner)), 3);
     grip->ReleaseSlot(slot);
     Think(1);   // dropped: ended
     EXPECT_EQ(ai.EventCount(enemy, NameCrc("AIGetReleasedFromGrip")), 1);
