@@ -1,7 +1,7 @@
 // The attribute tags of characters that the character and game components
 // read: energy, grapple, damage and block switches, and the tags the data
-// carries only by their CRCs (the 44 stats, the shield, the front test and
-// the credited-object switch).
+// carries only by their CRCs (the 44 stats, the shield, the front test, the
+// credited-object switch, the locomotion definition and the full-speed switch).
 
 #include "game/schemas/GameSchemas.h"
 
@@ -77,6 +77,9 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x34afea8e, nullptr, DT_FLOAT, 0),                           // grip pull factor of a gripped body
         Named("audio_event_vurorgrip_on_Grip", DT_ASSET),
         Named("audio_event_vurorgrip_on_Release", DT_ASSET),
+        Tag(0xe1f55d36, nullptr, DT_BOOL, 0),                            // an AI always wants full speed
+        AttribTagSpec{0x1b610301, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION"), kInstanceTag,   // locomotion definition
+                      nullptr, nullptr, nullptr, nullptr},
     };
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)

@@ -4,6 +4,7 @@
 
 #include "game/locomotion/ActionInputs.h"
 #include "game/locomotion/ActionResource.h"
+#include "game/locomotion/tests/RecordingActionInputs.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -23,56 +24,8 @@ namespace {
 using namespace Morvek;
 using VintraMath::Vec4;
 
-class FakePlayer : public PlayerMovementInput {
-public:
-    float GetDesiredSpeed() const override { return speed; }
-    void GetLeftStickDir2D(Vec4& out) const override { out = stick; }
-    float GetLeftStickMagnitude() const override { return deflection; }
-    void GetDesiredFacingDir(Vec4& out) const override { out = facing; }
-    bool IsStrafeMode() const override { return strafing; }
-    RenID GetLockOnTarget() const override { return target; }
-
-    float speed = 0.0f;
-    Vec4 stick;
-    float deflection = 0.0f;
-    Vec4 facing;
-    bool strafing = false;
-    RenID target = 0;
-};
-
-class FakeMobility : public AIMovementInput {
-public:
-    float GetDesiredSpeed() const override { return speed; }
-    bool IsMoving() const override { return moving; }
-    Vec4 GetFacingDirection() const override { return facing; }
-    Vec4 GetSteeringForward() const override { return steering; }
-    bool IsFlying() const override { return flying; }
-    bool IsNearFinalDestination() const override { return nearFinal; }
-    Vec4 PopDestination() override
-    {
-        ++pops;
-        return destination;
-    }
-    bool IsDestinationListDone() const override { return done; }
-    bool ForcesWalk() const override { return walk; }
-    bool IsMovingSlowly() const override { return slow; }
-    bool IsStuck() const override { return stuck; }
-    RenID GetControllingRen() const override { return controller; }
-
-    float speed = 0.0f;
-    bool moving = false;
-    Vec4 facing;
-    Vec4 steering;
-    bool flying = false;
-    bool nearFinal = false;
-    Vec4 destination;
-    int pops = 0;
-    bool done = false;
-    bool walk = false;
-    bool slow = false;
-    bool stuck = false;
-    RenID controller = 0;
-};
+using FakePlayer = ActionInputFakes::RecordingPlayerInput;
+using FakeMobility = ActionInputFakes::RecordingMobility;
 
 class ActionResourceTest : public WorldTest::WorldFixture {
 protected:
