@@ -6,6 +6,7 @@
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
+#include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 
@@ -267,6 +268,18 @@ void CharacterComp::Init()
     const float range = RenAttribGetFloat(owner, kRangeAttrib);
     attributeRangeSq = range * range;
     attributeValue = RenAttribGetFloat(owner, kValueAttrib);
+    // The player's movement: its resources, the selector and its locomotion.
+    if (IsPlayerRen(owner))
+        SetupPlayerActions(owner);
+}
+
+void CharacterComp::OverrideLocomotionMaxSpeed(float speed)
+{
+    ActionBase* action = actions.GetAction(kActionSlotDirectLocomotion);
+    if (action == nullptr)
+        action = actions.GetAction(kActionSlotDirectLocomotionAI);
+    if (auto* locomotion = dynamic_cast<ActionDirectLocomotionBase*>(action))
+        locomotion->SetOverrideMaxSpeed(speed);
 }
 
 // The shield is a Ren of its own with a sphere body, out of the world until enabled.

@@ -129,6 +129,9 @@ public:
     // The character's actions and the resources they read.
     CharacterActionSet& GetActions() { return actions; }
     ActionResourceList& GetActionResources() { return actionResources; }
+    // The player's locomotion when it has one, else the AI's, takes the
+    // maximum speed (-1 removes the override); nothing without either.
+    void OverrideLocomotionMaxSpeed(float speed);
 
     // Energy.
     float GetMaxEnergy() const;
