@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCastInput.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -14,7 +16,18 @@ struct GameCameraSharedVariables;
 
 class CameraOrbitMode {
 public:
-    CameraOrbitMode() = default;
+    static constexpr int kCastSlots = 10;        // 0-6 the contour fan, 7 and 8 the ground rays, 9 speed reduction
+    static constexpr int kContourRays = 7;
+    static constexpr int kGroundRayToward = 7, kGroundRayAway = 8, kSpeedReductionSlot = 9;
+    static constexpr int kSpeedDirections = 8;
+    enum ViewCast { kLookAheadCast, kTargetToEyeCast, kLookAheadToEyeCast, kCameraDistanceCast, kViewCasts };
+
+    CameraOrbitMode();
+
+    // Once a frame in smart follow: eye and look-at are written only while
+    // the follow Ren is live. Casts are queued here and read next update.
+    void Update_SmartFollow(float dt, VintraMath::Vec4& eye, VintraMath::Vec4& lookAt, GameCamera& camera,
+                            GameCameraSharedVariables& shared);
 
     // Entering smart follow: the reset, then the start, which is false (and
     // changes only the follow Ren) when the Ren is not live. eye is the
@@ -25,6 +38,28 @@ public:
     void SetOrbit(float degrees, GameCameraSharedVariables& shared);   // the stay-behind timer restarts
     void SetPitch(float degrees, GameCameraSharedVariables& shared);
     void ResetStayBehindTimer(bool skipDelay) { mfStayBehindTimer = skipDelay ? mfStayBehindDelay : 0.0f; }
+
+    // The steps of the update, each its own part of the behaviour.
+    void UpdateExtraPitchFromSlopesAndJumpingAndTitans(GameCamera& camera, GameCameraSharedVariables& shared);
+    void UpdateStayBehindWeight(float dt, const VintraMath::Vec4& lookAt, const GameCameraSharedVariables& shared);
+    void SmartFollowAdjustments(const VintraMath::Vec4& lookAt, GameCamera& camera, GameCameraSharedVariables& shared,
+                                float dt);
+    // The distance stage: the camera distance from the contour fan and the
+    // camera-distance cast (r0 its result, desired the desired distance, eye
+    // the eye candidate).
+    bool FetchContourResults();
+    void ResolveDistanceFromProbes(const CollisionSystem::DeferredResult& r0, float desired,
+                                   const VintraMath::Vec4& eye, float dt, bool ok, GameCameraSharedVariables& shared);
+    void LimitDistanceByViewCast(float& limit, float& rate, const CollisionSystem::DeferredResult& r0,
+                                 const VintraMath::Vec4& eye, float desired, const GameCameraSharedVariables& shared) const;
+    void FetchSpeedReductionResult();
+    void Contour360RayCasts(const VintraMath::Vec4& lookAt, const MorvekPhysics::CastInput& cast,
+                            const GameCameraSharedVariables& shared);
+    void SpeedReductionRayCast(const VintraMath::Vec4& lookAt, const MorvekPhysics::CastInput& cast,
+                               const GameCameraSharedVariables& shared);
+    void CancelProbes();       // view casts, contour fan and speed reduction: cancelled, handles none
+    void SubmitCastSlots();    // the queued slots as one ray chain
+    float SweepDirection() const { return mfSweepDirection; }   // no controller: the remembered one
 
     float mfRecentreRate = 0.5f;        // "Auto Center Speed": fraction of the gap closed per update
     float mfRecentreGap = 1000.0f;      // 1000: not measured yet
@@ -53,6 +88,16 @@ public:
     VintraMath::Vec4 mLastEye;
     bool mbLastEyeValid = false;
     VintraMath::Vec4 mFocusPoint{0, 0, 0, 1};
+
+    CollisionSystem::QueryHandle mViewCasts[kViewCasts];
+    CollisionSystem::QueryHandle mSlotHandles[kCastSlots];
+    MorvekPhysics::CastInput mSlotInputs[kCastSlots];
+    bool mSlotQueued[kCastSlots] = {};
+    float mContourDistances[2][kContourRays] = {};   // the positive sweep direction, then the negative
+    float mContourAngles[2][kContourRays] = {};
+    CollisionSystem::DeferredResult mContourResults[kContourRays];
+    bool mBlocked[kSpeedDirections] = {};
+    int miSpeedIndex = 0;
 };
 
 } // namespace Morvek

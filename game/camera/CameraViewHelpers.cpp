@@ -1,10 +1,10 @@
 #include "game/camera/CameraViewHelpers.h"
 
 #include "game/ai/AIManager.h"
+#include "game/camera/CameraGeometry.h"
 #include "game/camera/GameCamera.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/math/Angles.h"
 
@@ -101,8 +101,7 @@ bool IsRenInView(const GameCamera& camera, RenID ren, float cosLimit)
 
 float ConvertToGameFOV(float horizontalDeg)
 {
-    const float aspect = gpMorvekEngine && gpMorvekEngine->aspectRatio > 0.0f ? gpMorvekEngine->aspectRatio : 4.0f / 3.0f;
-    return 2.0f * std::atan(std::tan(horizontalDeg * 0.5f * 0.017453292f) / aspect) * kRadToDeg;
+    return 2.0f * std::atan(std::tan(horizontalDeg * 0.5f * 0.017453292f) / EngineAspectRatio()) * kRadToDeg;
 }
 
 } // namespace Morvek

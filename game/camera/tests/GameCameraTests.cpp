@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -980,6 +982,322 @@ TEST_F(Transition, TheCameraHoldsItsViewUntilTheChecksAreInThenBlends)
     camera.ApplyPosition(kNewEye, kLookAt, 1.0f / 30.0f);
     ExpectXYZ(camera.mEye, 0, 0, 10, 1e-4f);
     EXPECT_EQ(camera.mShared.meInterpolation, Morvek::kImmediate);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Camera casts and framing geometry.
+
+TEST_F(CameraWorld, ARenWithoutHipsOrPhysicsIsFramedAtItsAimPositionWithTheGivenWeight)
+{
+    const RenID ren = MakeRen("plain", {2, 1, -3, 1});
+    Vec4 aim, point(9, 9, 9, 9);
+    Morvek::RenGetAimPosition(Morvek::RenGetRecord(ren), aim, nullptr, nullptr);
+    Morvek::GetRenCameraPoint(point, ren, 0.7f);
+    ExpectXYZ(point, aim.x, aim.y, aim.z);
+    EXPECT_EQ(point.w, 0.7f);
+
+    Morvek::RenDestroy(ren);
+    Morvek::GetRenCameraPoint(point, ren, 0.2f);   // a dead Ren writes nothing
+    EXPECT_EQ(point.w, 0.7f);
+
+    const Vec4 points[] = {{-1, 0, 2, 5}, {3, 4, 0, 1}, {1, -2, 6, 0}};
+    Vec4 centre(0, 0, 0, 8);
+    Morvek::GetPointsCentre(centre, points, 0);
+    ExpectXYZ(centre, 0, 0, 0);
+    Morvek::GetPointsCentre(centre, points, 3);
+    ExpectXYZ(centre, 1, 1, 3);
+    EXPECT_EQ(centre.w, 8.0f);
+}
+
+TEST(CameraFraming, FitFovCentresTheTargetAndSizesTheFieldOfView)
+{
+    const Vec4 eye(0, 0, 0, 1);
+    const struct {
+        const char* what;
+        std::vector<Vec4> spheres;
+        float fov;          // expected; the cap is 60
+        Vec4 target;        // expected
+    } rows[] = {
+        {"centred and fitting", {{0, 0, -10, 1}}, 2.0f * std::atan(1.0f / 9.0f) * 57.295776f, {0, 0, -7.5f, 1}},
+        {"two side by side", {{-2, 0, -10, 1}, {2, 0, -10, 1}}, -1.0f, {0, 0, -7.5f, 1}},
+        {"reaching the eye's plane", {{0, 0, -0.5f, 1}}, 60.0f, {0, 0, -7.5f, 1}},
+    };
+    for (const auto& row : rows) {
+        Vec4 target(0, 0, -10, 1);
+        const float fov = Morvek::FitFov(target, 60.0f, eye, row.spheres.data(), int(row.spheres.size()), 0, 0.0f);
+        if (row.fov >= 0.0f) {
+            EXPECT_NEAR(fov, row.fov, 1e-3f) << row.what;
+        }
+        EXPECT_LT(fov, 60.0001f) << row.what;
+        ExpectXYZ(target, row.target.x, row.target.y, row.target.z, 1e-3f);
+    }
+}
+
+TEST(CameraFraming, FitFovAtItsCapSteersTowardTheFirstSpheres)
+{
+    const Vec4 eye(0, 0, 0, 1);
+    const Vec4 spheres[] = {{8, 0, -10, 1}, {-30, 0, -10, 1}};   // far apart: no field of view holds both
+    Vec4 target(0, 0, -10, 1);
+    const float fov = Morvek::FitFov(target, 40.0f, eye, spheres, 2, 1, 0.5f);
+    EXPECT_FLOAT_EQ(fov, 40.0f);
+    Vec4 steered(0, 0, -10, 1);
+    Morvek::FitFov(steered, 40.0f, eye, spheres, 2, 0, 0.5f);
+    EXPECT_GT(target.x, steered.x);   // the first sphere, on the right, pulled the view its way
+}
+
+TEST(CameraFraming, KeepSphereInViewTurnsOnlyForASphereOutside)
+{
+    const Vec4 eye(0, 0, 0, 1);
+    VintraMath::Mat44 camera;
+    Vec4 target(0, 0, -10, 1);
+    Morvek::MakeLookAtMatrix(camera, eye, target, {0, 1, 0, 0});
+    Morvek::KeepSphereInView(camera, target, 60.0f, 16.0f / 9.0f, {1, 1, -10, 0.5f}, 0.2f);
+    ExpectXYZ(target, 0, 0, -10, 1e-4f);
+
+    Morvek::KeepSphereInView(camera, target, 30.0f, 1.0f, {0, 0, 10, 0.5f}, 0.0f);   // behind: the view turns
+    EXPECT_GT(std::fabs(target.x), 1.0f);
+    EXPECT_NEAR(VintraMath::Vec3Mag(target), 10.0f, 1e-3f);
+    EXPECT_NEAR(camera.m[2][0] * target.x + camera.m[2][2] * target.z, 10.0f, 1e-3f);   // the matrix looks there
+}
+
+TEST(CameraFraming, CentreTargetOnSpheresKeepsTheDistance)
+{
+    Vec4 target(0, 0, -10, 1);
+    const Vec4 spheres[] = {{4, 0, -20, 1}};
+    Morvek::CentreTargetOnSpheres(target, {0, 0, 0, 1}, spheres, 1);
+    EXPECT_NEAR(VintraMath::Vec3Mag(target), 10.0f, 1e-3f);
+    EXPECT_NEAR(target.x / target.z, 4.0f / -20.0f, 1e-3f);
+}
+
+TEST(CameraFraming, ForwardRoomIsZeroWithoutSpheresAndForOneTouchingTheNearPlane)
+{
+    VintraMath::Mat44 camera, projection;
+    Morvek::MakeLookAtMatrix(camera, {0, 0, 0, 1}, {0, 0, -1, 1}, {0, 1, 0, 0});
+    // A projection with clip depth -1 on the near plane, whose planes the frustum takes in its order.
+    const float nearZ = 0.5f, farZ = 100.0f, f = 1.0f / std::tan(30.0f * 0.017453292f);
+    projection.m[0][0] = f, projection.m[1][1] = f;
+    projection.m[2][2] = (nearZ + farZ) / (nearZ - farZ), projection.m[2][3] = -1.0f;
+    projection.m[3][2] = 2.0f * nearZ * farZ / (nearZ - farZ), projection.m[3][3] = 0.0f;
+    const Vec4 touching(0, 0, -(nearZ + 0.1f), 0.1f);
+    EXPECT_EQ(Morvek::ForwardRoom(camera, projection, &touching, 0), 0.0f);
+    EXPECT_NEAR(Morvek::ForwardRoom(camera, projection, &touching, 1), 0.0f, 1e-4f);
+    const Vec4 further(0, 0, -(nearZ + 3.1f), 0.1f);
+    EXPECT_NEAR(Morvek::ForwardRoom(camera, projection, &further, 1), 3.0f, 1e-3f);
+
+    VintraMath::Mat44 view, expected;
+    Morvek::MakeViewMatrix(view, camera);
+    const float eye[3] = {0, 0, 0}, target[3] = {0, 0, -1}, up[3] = {0, 1, 0};
+    Morvek::BuildLookAt(&expected, eye, target, up);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(view.m[r][c], expected.m[r][c], 1e-6f) << r << c;
+}
+
+TEST_F(Transition, TheCameraSphereCastReportsTheNearestHitAndLeavesMissesAlone)
+{
+    WallAt(9.0f);   // faces at x = 6
+    float distance = -1.0f;
+    Vec4 point(7, 7, 7, 7);
+    EXPECT_TRUE(Morvek::CameraSystemSphereCastClosest(distance, point, {0, 0, 0, 1}, {20, 0, 0, 1}, nullptr, 0, 0.5f, 0));
+    EXPECT_NEAR(distance, 5.5f, 0.05f);
+    EXPECT_NEAR(point.x, 5.5f, 0.05f);
+    EXPECT_FALSE(Morvek::CameraSystemSphereCastClosest(distance, point, {0, 10, 0, 1}, {20, 10, 0, 1}, nullptr, 0,
+                                                       0.5f, 0));
+    EXPECT_NEAR(distance, 5.5f, 0.05f);   // untouched
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Smart follow.
+
+class SmartFollow : public CameraWorld {
+protected:
+    void SetUp() override
+    {
+        CameraWorld::SetUp();
+        CollisionSystem::ResetDeferredQueries();
+        follow = MakeRen("follow", {0, 0, 0, 1});
+        camera->SetupCamera(GameCamera::PosParams::Follow(Morvek::kImmediate, 0.0f, follow));
+        ASSERT_EQ(camera->GetModeType(), GameCamera::kSmartFollow);
+    }
+    void TearDown() override
+    {
+        CollisionSystem::ResetDeferredQueries();
+        CameraWorld::TearDown();
+    }
+    // One frame: last frame's queries answered, then the camera's update.
+    void Frame()
+    {
+        CollisionSystem::ProcessDeferredQueries();
+        gEngineGameTime += 1.0f / 30.0f;
+        camera->Update(1.0f / 30.0f);
+    }
+    Morvek::CameraOrbitMode& State() { return camera->mSmartFollowState; }
+    RenID follow = Morvek::kNoRen;
+};
+
+TEST_F(SmartFollow, TheLookAtPointClosesSmallGapsSlowlyAndLargeOnesAlmostFully)
+{
+    const struct {
+        Vec4 gap;       // look-at point minus the focus point
+        bool jumping;
+        float closed;   // fraction of the gap closed in one update
+    } rows[] = {{{-0.5f, 0, 0, 0}, false, 0.04f},
+                {{0, 0, -5, 0}, false, 1.0f - 6.0f / 31.0f},
+                {{0, -1, 0, 0}, true, 1.0f / 31.0f},
+                {{0, -1, 0, 0}, false, 1.0f / 7.0f}};
+    for (const auto& row : rows) {
+        Morvek::GameCameraSharedVariables& shared = camera->mShared;
+        shared.mLookAt = Vec4(row.gap.x, row.gap.y, row.gap.z, 1);
+        State().mbJumping = row.jumping;
+        Vec4 eye, lookAt;
+        State().Update_SmartFollow(1.0f / 30.0f, eye, lookAt, *camera, shared);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(lookAt[i], row.gap[i] * (1.0f - row.closed), 1e-5f) << i;
+        ExpectXYZ(shared.mLookAt, lookAt.x, lookAt.y, lookAt.z);
+    }
+}
+
+TEST_F(SmartFollow, LookingUpPullsTheCameraInTowardTwoPointFour)
+{
+    Morvek::GameCameraSharedVariables& shared = camera->mShared;
+    shared.mfIdealDistance = 6.0f;
+    shared.mfDistance = 6.0f;
+    Frame();   // queues the camera-distance cast
+    shared.mfPitch = 7.5f;
+    shared.mfDistance = 6.0f;
+    Frame();   // reads it: clear, so the distance eases 6 % toward the desired one
+    const float desired = 2.4f + 3.6f * std::pow(0.5f, 4.0f);
+    EXPECT_NEAR(desired, 2.625f, 1e-6f);
+    EXPECT_NEAR(shared.mfDistance, 6.0f + (desired - 6.0f) * 0.06f, 1e-4f);
+}
+
+TEST_F(SmartFollow, TheViewSwingsBehindOnlyAfterSteadyMovementLongerThanTheDelay)
+{
+    Morvek::CameraOrbitMode& state = State();
+    Morvek::GameCameraSharedVariables shared;
+    state.mfStayBehindDelay = 0.5f;
+    state.mfStayBehindTimer = 0.0f;
+    state.mfStayBehindWeight = 0.0f;
+    const float dt = 0.1f;
+    shared.mLastRequestedTarget = Vec4(0, 0, 0, 1);
+    for (int i = 0; i < 5; ++i) {   // 0.5 s of movement: not longer than the delay yet
+        state.UpdateStayBehindWeight(dt, {0.25f, 0, 0, 1}, shared);
+        EXPECT_EQ(state.mfStayBehindWeight, 0.0f) << i;
+    }
+    state.UpdateStayBehindWeight(dt, {0.25f, 0, 0, 1}, shared);
+    EXPECT_NEAR(state.mfStayBehindWeight, 0.4f, 1e-6f);
+
+    state.UpdateStayBehindWeight(dt, {0.019f, 0, 0, 1}, shared);   // less than 0.02 per update: the timer restarts
+    EXPECT_EQ(state.mfStayBehindTimer, 0.0f);
+    EXPECT_NEAR(state.mfStayBehindWeight, 0.24f, 1e-6f);
+    state.mbManualInput = true;   // the player's own turning holds the timer at 0
+    state.UpdateStayBehindWeight(dt, {0.25f, 0, 0, 1}, shared);
+    EXPECT_EQ(state.mfStayBehindTimer, 0.0f);
+}
+
+TEST_F(SmartFollow, TheContourFanStartsBehindTheOrbitAndSkipsOrbitsOnAMark)
+{
+    Morvek::CameraOrbitMode& state = State();
+    MorvekPhysics::CastInput cast;
+    const struct {
+        float orbit;
+        bool queued;
+        float first;
+    } rows[] = {{90.0f, false, 0}, {95.0f, true, 90.0f}, {-10.0f, true, 345.0f}, {0.0f, false, 0}};
+    for (const auto& row : rows) {
+        std::fill(std::begin(state.mSlotQueued), std::end(state.mSlotQueued), false);
+        camera->mShared.mfOrbit = row.orbit;
+        state.Contour360RayCasts({0, 1, 0, 1}, cast, camera->mShared);
+        EXPECT_EQ(state.mSlotQueued[0], row.queued) << row.orbit;
+        EXPECT_EQ(state.mSlotQueued[6], row.queued) << row.orbit;
+        if (row.queued) {
+            EXPECT_EQ(state.mContourAngles[0][0], row.first) << row.orbit;
+            EXPECT_EQ(std::fmod(state.mContourAngles[0][6], 360.0f), std::fmod(row.first + 90.0f, 360.0f)) << row.orbit;
+        }
+    }
+}
+
+TEST_F(SmartFollow, ABlockedContourRayLimitsTheRaysBeforeIt)
+{
+    Morvek::CameraOrbitMode& state = State();
+    Morvek::GameCameraSharedVariables& shared = camera->mShared;
+    for (int i = 0; i < 7; ++i) {
+        state.mContourAngles[0][i] = 90.0f + 15.0f * float(i);
+        state.mContourResults[i] = CollisionSystem::DeferredResult();
+    }
+    state.mbContourActive = false;
+    shared.mfOrbit = 95.0f;
+    shared.mfDistance = 6.0f;
+    CollisionSystem::DeferredResult clear;
+    state.ResolveDistanceFromProbes(clear, 6.0f, camera->mEye, 1.0f / 30.0f, true, shared);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(state.mContourDistances[0][i], 6.0f) << i;   // all clear: every ray at D
+
+    state.mContourResults[3].hit = true;
+    state.mContourResults[3].closest.distance = 2.0f;
+    state.ResolveDistanceFromProbes(clear, 6.0f, camera->mEye, 1.0f / 30.0f, true, shared);
+    EXPECT_NEAR(state.mContourDistances[0][2], 2.0f + 5.0f * 15.0f / 90.0f, 1e-4f);
+    EXPECT_NEAR(state.mContourDistances[0][1], 2.0f + 5.0f * 30.0f / 90.0f, 1e-4f);
+    EXPECT_NEAR(state.mContourDistances[0][2], 2.83f, 0.01f);
+    EXPECT_NEAR(state.mContourDistances[0][1], 3.67f, 0.01f);
+    EXPECT_EQ(state.mContourDistances[0][4], 6.0f);   // after it: untouched
+}
+
+TEST_F(SmartFollow, TheCameraDistanceCastPullsInFastAndLetsOutSlowly)
+{
+    Morvek::CameraOrbitMode& state = State();
+    Morvek::GameCameraSharedVariables& shared = camera->mShared;
+    state.mFocusPoint = Vec4(0, 1, 0, 1);
+    shared.mLastRequestedTarget = Vec4(0, 1, 20, 1);
+    shared.mfDistance = 6.0f;
+    CollisionSystem::DeferredResult blocked;
+    blocked.hit = true;
+    float limit = std::numeric_limits<float>::max(), rate = 0.06f;
+    state.LimitDistanceByViewCast(limit, rate, blocked, {1, 1, 0, 1}, 6.0f, shared);
+    EXPECT_NEAR(limit, 1.12f, 1e-5f);
+    EXPECT_EQ(rate, 0.75f);
+
+    CollisionSystem::DeferredResult clear;
+    limit = std::numeric_limits<float>::max(), rate = 0.75f;
+    state.LimitDistanceByViewCast(limit, rate, clear, {1, 1, 0, 1}, 6.0f, shared);
+    EXPECT_EQ(limit, 6.0f);
+    EXPECT_EQ(rate, 0.06f);
+}
+
+TEST_F(SmartFollow, EveryQueryIsReadInTheNextUpdateOrCancelled)
+{
+    for (int frame = 0; frame < 40; ++frame) {
+        camera->mShared.mfOrbit += 7.0f;   // on and off the 15-degree marks
+        State().mbManualInput = frame % 3 == 0;
+        Frame();
+        // At most the ten slot rays and four view casts of this update are held.
+        EXPECT_LE(CollisionSystem::PendingQueryCount(), 14) << frame;
+    }
+}
+
+TEST_F(SmartFollow, FollowTargetAndLocatorRensDestroyedBetweenFramesAreSkipped)
+{
+    const RenID target = MakeRen("target", {3, 0, 0, 1});
+    camera->mShared.mTargetRen = target;
+    Frame();
+    Morvek::RenDestroy(target);
+    Morvek::RenDestroy(camera->GetLocator());
+    Frame();
+    EXPECT_TRUE(Morvek::RenIsValid(camera->GetLocator()));
+    const Vec4 eye = camera->mEye;
+    Morvek::RenDestroy(follow);
+    Frame();
+    Frame();
+    ExpectXYZ(camera->mEye, eye.x, eye.y, eye.z);   // nothing to follow: the view stays
+    EXPECT_EQ(camera->GetModeType(), GameCamera::kSmartFollow);
 }
 
 } // namespace
