@@ -1,18 +1,96 @@
 // The game camera: one frame's update (a timed blend toward a moving eye and
-// target, with its locator and render record), and FitFov over 48 spheres.
+// target, with its locator and render record), the smart-follow update of a
+// camera following a Ren around a walled room (its 14 casts queued each frame
+// and answered between frames; only the camera's update is timed), and
+// FitFov over 48 spheres.
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/EngineTime.h"
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/QVGameCamera.h"
+#include "physics/CollisionListeners.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+
+#include "hkpConvexShapes.h"
+#include "hkpRigidBody.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
+
+MorvekPhysicsEntity_Havok* FixedBox(float x, float y, float z, float hx, float hy, float hz)
+{
+    auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
+    hkpRigidBodyCinfo info;
+    info.m_shape = shape;
+    info.m_position = hkVector4(x, y, z);
+    info.m_motionType = hkpMotion::MOTION_FIXED;
+    auto* body = new hkpRigidBody(info);
+    shape->removeReference();
+    auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
+    entity->SetTypeFlags(MorvekCollisionFlags::kStatic);
+    return entity;
+}
+
+void BM_SmartFollowUpdate(benchmark::State& state)
+{
+    using namespace Morvek;
+    std::vector<unsigned char> stack(1 << 20);
+    auto manager = std::make_unique<MorvekPhysicsManager_Havok>();
+    manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
+    auto* world = new MorvekPhysicsWorld_Havok;
+    world->InitDefault();
+    auto* filter = new RenCollisionFilter;
+    filter->Initialize();
+    world->AddCollisionFilter(filter);
+    // The room: a floor, four walls and a ledge.
+    world->AddEntity(FixedBox(0, -0.5f, 0, 12, 0.5f, 12));
+    world->AddEntity(FixedBox(12, 3, 0, 0.5f, 3, 12));
+    world->AddEntity(FixedBox(-12, 3, 0, 0.5f, 3, 12));
+    world->AddEntity(FixedBox(0, 3, 12, 12, 3, 0.5f));
+    world->AddEntity(FixedBox(0, 3, -12, 12, 3, 0.5f));
+    world->AddEntity(FixedBox(6, 1, 6, 2, 1, 2));
+    CollisionSystem::SetWorld(world);
+    CollisionSystem::ResetDeferredQueries();
+    RenInitTable(false);
+    gpLocationManager = new LocationManager;
+    gEngineGameTime = 0.0f;
+    {
+        QVGameCamera camera;
+        Ren* ren = RenCreate("follow", 0);
+        LocationComp* location = gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        location->SetPosition(VintraMath::Vec4(0, 0, 0, 1), false);
+        camera.SetupCamera(GameCamera::PosParams::Follow(kImmediate, 0.0f, ren->renID));
+        int frame = 0;
+        for (auto _ : state) {
+            const float a = float(++frame) * 0.02f;
+            location->SetPosition(VintraMath::Vec4(9 * std::cos(a), 0, 9 * std::sin(a), 1), false);
+            location->SetRotationEulerDegrees(-a * 57.29578f, 0, 0, false);
+            CollisionSystem::ProcessDeferredQueries();
+            gEngineGameTime += 1.0f / 30.0f;
+            const auto start = std::chrono::steady_clock::now();
+            camera.Update(1.0f / 30.0f);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            benchmark::DoNotOptimize(camera.mCamera.viewProjection);
+        }
+    }
+    CollisionSystem::ResetDeferredQueries();
+    CollisionSystem::SetWorld(nullptr);
+    delete gpLocationManager;
+    gpLocationManager = nullptr;
+    RenDisposeTable();
+    gEngineGameTime = 0.0f;
+    manager.reset();
+}
+BENCHMARK(BM_SmartFollowUpdate)->UseManualTime();
 
 void BM_CameraUpdate(benchmark::State& state)
 {
