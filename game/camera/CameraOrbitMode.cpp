@@ -8,9 +8,6 @@
 
 #include "JovTech/Core/LibJOV/math/Angles.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace Morvek {
 
 void CameraOrbitMode::ResetForFollow(RenID ren, GameCamera& camera, GameCameraSharedVariables& shared)
@@ -27,13 +24,7 @@ void CameraOrbitMode::ResetForFollow(RenID ren, GameCamera& camera, GameCameraSh
     VintraMath::Vec3Set(shared.mLookAt, position->x, position->y + shared.mTargetOffset.y, position->z);
     mAnchor = shared.mLookAt;
     shared.mfDistance = shared.mfIdealDistance;
-    CancelProbes();
-    for (auto& row : mContourDistances)
-        std::fill(std::begin(row), std::end(row), 0.0f);
-    for (auto& row : mContourAngles)
-        std::fill(std::begin(row), std::end(row), 0.0f);
-    std::fill(std::begin(mBlocked), std::end(mBlocked), false);
-    miSpeedIndex = 0;
+    ResetProbes();
 }
 
 bool CameraOrbitMode::StartFollow(RenID ren, VintraMath::Vec4& eye, GameCamera& camera,

@@ -58,6 +58,7 @@ public:
     void SpeedReductionRayCast(const VintraMath::Vec4& lookAt, const MorvekPhysics::CastInput& cast,
                                const GameCameraSharedVariables& shared);
     void CancelProbes();       // view casts, contour fan and speed reduction: cancelled, handles none
+    void ResetProbes();        // CancelProbes, and the contour tables and blocked flags start again
     void SubmitCastSlots();    // the queued slots as one ray chain
     float SweepDirection() const { return mfSweepDirection; }   // no controller: the remembered one
 

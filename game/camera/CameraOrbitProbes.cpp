@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace Morvek {
@@ -50,6 +51,17 @@ void CameraOrbitMode::CancelProbes()
     }
     CollisionSystem::CancelQuery(&mSlotHandles[kSpeedReductionSlot]);
     mSlotHandles[kSpeedReductionSlot] = CollisionSystem::QueryHandle();
+}
+
+void CameraOrbitMode::ResetProbes()
+{
+    CancelProbes();
+    for (auto& row : mContourDistances)
+        std::fill(std::begin(row), std::end(row), 0.0f);
+    for (auto& row : mContourAngles)
+        std::fill(std::begin(row), std::end(row), 0.0f);
+    std::fill(std::begin(mBlocked), std::end(mBlocked), false);
+    miSpeedIndex = 0;
 }
 
 void CameraOrbitMode::SubmitCastSlots()

@@ -270,13 +270,7 @@ void CameraOrbitMode::SmartFollowAdjustments(const Vec4& t, GameCamera& camera, 
         mbRecentring = false;
         VintraMath::Vec3Set(m, 0.0f, 0.0f, 0.0f);
         mfOrbitVelocity = 0.0f;
-        CancelProbes();
-        for (auto& row : mContourDistances)
-            std::fill(std::begin(row), std::end(row), 0.0f);
-        for (auto& row : mContourAngles)
-            std::fill(std::begin(row), std::end(row), 0.0f);
-        std::fill(std::begin(mBlocked), std::end(mBlocked), false);
-        miSpeedIndex = 0;
+        ResetProbes();
         mAnchor = t;
         mPlatformDisplacement = Vec4();
         mPlatformRen = kNoRen;

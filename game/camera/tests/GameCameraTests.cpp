@@ -741,14 +741,13 @@ protected:
     }
     void TearDown() override
     {
+        WorldTest::WorldFixture::TearDown();   // the catalog unloads its definitions through the registry
         ResetDefAssetRegistry();
-        WorldTest::WorldFixture::TearDown();
     }
     static std::string File(const std::string& fields) { return "<CameraParameters>" + fields + "</CameraParameters>"; }
 };
 
 constexpr char kFollow[] = "Shared/Cameras/follow.camera.xml";
-constexpr char kOdd[] = "Shared/Cameras/odd.camera.xml";
 const std::string kFollowFields =
     "<fFlyMoveSpeed>4</fFlyMoveSpeed><fFlyStrafeSpeed>3</fFlyStrafeSpeed><fFlyTurboMaxSpeedCap>9</fFlyTurboMaxSpeedCap>"
     "<fDontStayBehindTime>1.5</fDontStayBehindTime><fFOV>60</fFOV><fNearFOV>40</fNearFOV>"
@@ -785,22 +784,27 @@ TEST_F(CameraParametersFile, AFileFillsTheFlyAndSmartFollowStatesAndThePresets)
 TEST_F(CameraParametersFile, AnOverrideOrAMissingValueDecidesWhatChanges)
 {
     const struct {
+        const char* path;
         const char* fields;
         float override, distance, fov;
     } rows[] = {
-        {"<fIdealDistance>7</fIdealDistance><fFOV>60</fFOV>", 2.5f, 2.5f, 60.0f},   // the override wins
-        {"<fIdealDistance>7</fIdealDistance><fFOV>60</fFOV>", -1.0f, 7.0f, 60.0f},  // -1 does not
-        {"<fIdealDistance>7</fIdealDistance><fFOV>0</fFOV>", -1.0f, 7.0f, 43.0f},   // fov 0 keeps the old one
-        {"<fIdealDistance>nan</fIdealDistance><fFOV>60</fFOV>", -1.0f, 6.0f, 60.0f},  // not a number: kept
+        {"Shared/Cameras/a.camera.xml", "<fIdealDistance>7</fIdealDistance><fFOV>60</fFOV>", 2.5f, 2.5f, 60.0f},   // the override wins
+        {"Shared/Cameras/a.camera.xml", "", -1.0f, 7.0f, 60.0f},                                                 // -1 does not
+        {"Shared/Cameras/b.camera.xml", "<fIdealDistance>7</fIdealDistance><fFOV>0</fFOV>", -1.0f, 7.0f, 43.0f},  // fov 0 keeps the old one
+        {"Shared/Cameras/c.camera.xml", "<fIdealDistance>nan</fIdealDistance><fFOV>60</fFOV>", -1.0f, 6.0f, 60.0f},  // not a number: kept
     };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& row : rows)
+        if (row.fields[0])
+            files.emplace_back(row.path, File(row.fields));
+    OpenRoom(files);
     for (const auto& row : rows) {
-        OpenRoom({{kOdd, File(row.fields)}});
         QVGameCamera camera;
         camera.mShared.mfDistanceOverride = row.override;
-        const unsigned key = Key(kOdd);
-        ASSERT_TRUE(camera.ApplyCameraParameters(&key)) << row.fields;
-        EXPECT_EQ(camera.mShared.mfIdealDistance, row.distance) << row.fields;
-        EXPECT_EQ(camera.mfDefaultFov, row.fov) << row.fields;
+        const unsigned key = Key(row.path);
+        ASSERT_TRUE(camera.ApplyCameraParameters(&key)) << row.path;
+        EXPECT_EQ(camera.mShared.mfIdealDistance, row.distance) << row.path << " " << row.override;
+        EXPECT_EQ(camera.mfDefaultFov, row.fov) << row.path;
     }
 }
 
@@ -818,17 +822,17 @@ TEST_F(CameraParametersFile, WithoutTheDefinitionOrItsFailureAssetNothingChanges
 
 TEST_F(CameraParametersFile, AnAspectRatioOfTheFileReachesTheEngineAndZeroKeepsIt)
 {
-    MorvekEngine engine;
-    gpMorvekEngine = &engine;
-    engine.aspectRatio = 1.5f;
-    for (const auto& [fields, aspect] : {std::pair{"<fAspect>0</fAspect>", 1.5f}, std::pair{"<fAspect>2</fAspect>", 2.0f}}) {
-        OpenRoom({{kOdd, File(fields)}});
+    OpenRoom({{"Shared/Cameras/zero.camera.xml", File("<fAspect>0</fAspect>")},
+              {"Shared/Cameras/wide.camera.xml", File("<fAspect>2</fAspect>")}});
+    ASSERT_NE(gpMorvekEngine, nullptr);
+    gpMorvekEngine->aspectRatio = 1.5f;
+    for (const auto& [path, aspect] : {std::pair{"Shared/Cameras/zero.camera.xml", 1.5f},
+                                       std::pair{"Shared/Cameras/wide.camera.xml", 2.0f}}) {
         QVGameCamera camera;
-        const unsigned key = Key(kOdd);
+        const unsigned key = Key(path);
         ASSERT_TRUE(camera.ApplyCameraParameters(&key));
-        EXPECT_EQ(engine.aspectRatio, aspect) << fields;
+        EXPECT_EQ(gpMorvekEngine->aspectRatio, aspect) << path;
     }
-    gpMorvekEngine = nullptr;
 }
 
 } // namespace
