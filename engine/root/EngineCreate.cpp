@@ -689,10 +689,14 @@ void BindEngineRenHooks()
     });
     // An entity's audio-event registration goes with its audio.
     SetRenDestroyStep(S::AudioManager, [](RenID ren) {
+        if (gpAudioManager)
+            gpAudioManager->DestroyAudioComp(ren);
         if (gpAudioEventManager)
             gpAudioEventManager->DestroyComp(ren);
     });
     SetRenDestroyAllStep(A::AudioManager, [](bool) {
+        if (gpAudioManager)
+            gpAudioManager->DestroyAll();
         if (gpAudioEventManager)
             gpAudioEventManager->DestroyAllComps();
     });
@@ -1123,6 +1127,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpContentFilter>();
     gpContentFilter->option = options.contentFilterOption;
     Create<&gpAudioManager>();
+    AudioManager::BindEngineHooks();
     Create<&gpAudioEventManager>();
     Create<&gpCueHookManager>();
     Create<&gpPlaneManager>();

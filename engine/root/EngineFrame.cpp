@@ -380,13 +380,13 @@ void MorvekEngineFrame(MorvekEngine* engine)
         --engine->loadCountdown;
         MorvekFinishAsyncUIWork(engine);
         if (gpAudioManager)
-            gpAudioManager->PlayQueuedSounds();
+            gpAudioManager->FlushListenerQueue();
         if (engine->screenEffects)
             engine->screenEffects->FadeIn(1.0f, 1.0f / 30.0f);
     } else {
         MorvekFinishAsyncUIWork(engine);
         if (gpAudioManager)
-            gpAudioManager->PlayQueuedSounds();
+            gpAudioManager->FlushListenerQueue();
     }
 
     const bool firstFrameAfterLoad = !engine->firstFrameDone;

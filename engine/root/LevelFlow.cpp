@@ -42,6 +42,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "game/ai/AIManager.h"
+#include "game/components/AudioManager.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/locomotion/NavManager.h"
 #include "physics/CollisionSystem.h"
@@ -315,6 +316,8 @@ void MorvekUnloadWorld(bool reload)
         gpMoveSetManager->ClearMoveSets();
 
     MorvekLua::Reset();  // scripts forget the world, then a full collection
+    if (gpAudioManager)
+        gpAudioManager->ResetForUnload();
     if (gpCueHookManager) {
         gpCueHookManager->WorldUnLoad();
         gpCueHookManager->PostWorldUnLoad();

@@ -1,34 +1,835 @@
 #include "game/components/AudioManager.h"
 
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/LevelLoad.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/camera/GameCamera.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 namespace Morvek {
 
 AudioManager* gpAudioManager = nullptr;
 
+namespace {
+
+// Moving-entity sounds: a cue stops 0.05 s after its entity came to rest and
+// the entry goes after 10 s at rest.
+constexpr float kStillMove = 0.000375f;
+constexpr float kStartMove = 0.0005f;
+constexpr float kStopAfter = 0.05f;
+constexpr float kForgetAfter = 10.0f;
+constexpr int kGameStatePausedMenu = 6;
+// Ambience takes handle hooks at this priority; the first hook is kept for it while it streams.
+constexpr uint32_t kAmbiencePriority = 100;
+constexpr uint32_t kStreamingReserve = 100;
+
+bool AudioOn() { return !gEngineAudioOff && TonvelIsStarted(); }
+
+bool InWorld(RenID ren)
+{
+    const Ren* record = RenGetRecord(ren);
+    return record && (record->flags & kRenFlagInWorld) != 0;
+}
+
+VintraMath::Vec4 PositionOf(RenID ren)
+{
+    const VintraMath::Vec4* p = RenGetPosition(ren);
+    return p ? *p : VintraMath::Vec4(0, 0, 0, 1);
+}
+
+float Distance(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The active camera's eye; without an engine camera, where the audio system
+// last heard from.
+VintraMath::Vec4 CameraEye()
+{
+    if (gpMorvekEngine)
+        if (const GameCamera* camera = gpMorvekEngine->GetActiveCamera())
+            return VintraMath::Vec4(camera->GetEye());
+    const TonvelListener& listener = TonvelGetListener();
+    return VintraMath::Vec4(listener.position[0], listener.position[1], listener.position[2], 1.0f);
+}
+
+uint32_t DefaultPresetCrc()
+{
+    static const uint32_t crc = NameCrc("Default");
+    return crc;
+}
+
+uint32_t SilencePresetCrc()
+{
+    static const uint32_t crc = NameCrc("Silence");
+    return crc;
+}
+
+bool CueAssetExists(uint32_t cue)
+{
+    const AssetCatalogItem* item = cue ? AssetCatalog::FindItem(cue, ASSET_TYPE_CUE) : nullptr;
+    return item && !item->HasFlag(kAssetItemFailureAsset);
+}
+
+void StopHook(CueHook& hook)
+{
+    hook.Stop(true);
+    hook.pending = false;
+    hook.culled = false;
+}
+
+} // namespace
+
+// AudioComp
+
+AudioComp::AudioComp(RenID ren) : renID(ren), lastPosition(PositionOf(ren))
+{
+    for (CueHook& hook : hooks) {
+        hook.Reset();
+        hook.SetMode(kCueHookPlainPlay);
+    }
+}
+
+AudioComp::~AudioComp()
+{
+    for (CueHook& hook : hooks)
+        hook.Stop(true);
+}
+
+int AudioComp::FindHook(uint32_t cue) const
+{
+    if (cue == 0)
+        return 0;
+    for (int i = 0; i < kHooks; ++i)
+        if (hooks[i].cueDef == cue)
+            return i;
+    return -1;
+}
+
+CueHook* AudioComp::LiveHook(uint32_t cue)
+{
+    const int i = FindHook(cue);
+    return i >= 0 && hooks[i].IsLive() ? &hooks[i] : nullptr;
+}
+
+int AudioComp::FindOrAssignHook(uint32_t cue)
+{
+    const int found = FindHook(cue);
+    if (found >= 0)
+        return found;
+    for (int i = 0; i < kHooks; ++i) {
+        CueHook& hook = hooks[i];
+        const bool busy = hook.cueDef != 0 && (hook.IsPlaying() || hook.pending || hook.culled);
+        if (busy)
+            continue;
+        hook.Stop(true);
+        hook.Reset();
+        hook.SetCueDef(cue);
+        return i;
+    }
+    return -1;
+}
+
+void AudioComp::StartCue(uint32_t cue, bool restart, int value)
+{
+    if (cue == 0 && hooks[0].cueDef == 0)
+        return;
+    const int i = FindOrAssignHook(cue);
+    if (i < 0)
+        return;
+    CueHook& hook = hooks[i];
+    hook.pending = true;
+    values[i] = value;
+    if (restart && AudioOn()) {
+        hook.DestroyCue(true);
+        hook.CreateCue();
+    }
+}
+
+void AudioComp::StopCue(uint32_t cue)
+{
+    const int i = FindHook(cue);
+    if (i >= 0)
+        StopHook(hooks[i]);
+}
+
+void AudioComp::FadeOutCue(uint32_t cue, float time, int, int)
+{
+    const int i = FindHook(cue);
+    if (i < 0)
+        return;
+    CueHook& hook = hooks[i];
+    if (hook.IsPlaying())
+        TonvelCue_Fade(hook.cue, kTonvelSilentDb, time, kTonvelAfterFadeStop);
+    else if (hook.IsLive())
+        hook.Stop(true);
+    hook.pending = false;
+}
+
+void AudioComp::PlayWithFadeIn(uint32_t cue, float volume, float time, int a, int b)
+{
+    const int i = FindHook(cue);
+    if (i < 0 || (cue == 0 && (hooks[0].cueDef == 0 || hooks[0].IsPlaying())))
+        return;
+    const VintraMath::Vec4 position = PositionOf(renID);
+    hooks[i].PlayWithFadeIn(&position, volume, time, a, b);
+}
+
+void AudioComp::SetCueVolume(float volume, uint32_t cue)
+{
+    const int i = FindHook(cue);
+    if (i < 0)
+        return;
+    hooks[i].SetVolume(volume);
+    if (hooks[i].IsLive())
+        TonvelCue_SetVolume(hooks[i].cue, volume);
+}
+
+void AudioComp::Pause(uint32_t cue)
+{
+    if (CueHook* hook = LiveHook(cue))
+        TonvelCue_Pause(hook->cue, true);
+}
+
+void AudioComp::SetMinDistance(float distance, uint32_t cue)
+{
+    if (CueHook* hook = LiveHook(cue))
+        TonvelCue_Set3DMinDistance(hook->cue, distance);
+}
+
+void AudioComp::SetMaxDistance(float distance, uint32_t cue)
+{
+    if (CueHook* hook = LiveHook(cue))
+        TonvelCue_Set3DMaxDistance(hook->cue, distance);
+}
+
+float AudioComp::GetCueDuration(uint32_t cue)
+{
+    if (!AudioOn())
+        return 0.0f;
+    if (CueHook* hook = LiveHook(cue))
+        return hook->GetDuration();
+    const int i = FindHook(cue);
+    const uint32_t name = i >= 0 ? hooks[i].cueDef : cue;
+    const TonvelCueHandle temporary = TonvelCue_Create(name);
+    if (temporary == 0)
+        return FLT_MAX;
+    float seconds = FLT_MAX;
+    TonvelCue_GetDuration(temporary, &seconds);
+    TonvelDestroyCue(temporary);
+    return seconds;
+}
+
+bool AudioComp::Is3D(uint32_t cue)
+{
+    if (!AudioOn())
+        return false;
+    const int i = FindHook(cue);
+    if (i >= 0)
+        return hooks[i].IsThreeD();
+    TonvelCueDesc desc;
+    TonvelFindCueDesc(cue, &desc);
+    return desc.threeD;
+}
+
+void AudioComp::SetDefaultCue(uint32_t cue, int value)
+{
+    if (!AudioOn() || !CueAssetExists(cue))
+        return;
+    StopHook(hooks[0]);
+    hooks[0].Reset();
+    hooks[0].SetCueDef(cue);
+    values[0] = value;
+    defaultCue = cue;
+    defaultValue = value;
+}
+
+void AudioComp::SetCue(uint32_t cue, bool play)
+{
+    SetDefaultCue(cue, 0);
+    if (play && defaultCue == cue && cue != 0)
+        StartCue(0, false, 0);
+}
+
+void AudioComp::StopAll(bool recursive)
+{
+    for (CueHook& hook : hooks)
+        StopHook(hook);
+    if (defaultCue != 0) {
+        hooks[0].Reset();
+        hooks[0].SetCueDef(defaultCue);
+        values[0] = defaultValue;
+    }
+    if (!gpAttachmentManager)
+        return;
+    if (recursive) {
+        if (AttachmentComp* attachments = gpAttachmentManager->FindComp(renID))
+            attachments->StopAudioOnAttached();
+        return;
+    }
+    RenID attached[32];
+    const int count = gpAttachmentManager->AttachedRens(renID, attached, 32);
+    for (int i = 0; i < count; ++i)
+        if (gpAudioManager)
+            if (AudioComp* comp = gpAudioManager->FindAudioComp(attached[i]))
+                for (CueHook& hook : comp->hooks)
+                    StopHook(hook);
+}
+
+void AudioComp::Update3D()
+{
+    const VintraMath::Vec4 position = PositionOf(renID);
+    const float at[3] = {position.x, position.y, position.z};
+    const float moved[3] = {position.x - lastPosition.x, position.y - lastPosition.y, position.z - lastPosition.z};
+    for (CueHook& hook : hooks)
+        if (hook.IsLive() && hook.IsThreeD())
+            TonvelCue_Set3DPositionAndVelocity(hook.cue, at, moved);
+    lastPosition = position;
+    velocityCountdown = kRecountFrames;
+}
+
+void AudioComp::Update(bool paused)
+{
+    bool measured = false;
+    const VintraMath::Vec4 position = PositionOf(renID);
+    for (CueHook& hook : hooks) {
+        hook.TickStopCountdown();
+        const bool playing = hook.IsPlaying();
+        if (!playing && !hook.pending && !hook.culled)
+            continue;
+        bool outOfRange = false;
+        if (hook.IsThreeD()) {
+            if (!measured) {
+                measured = true;
+                if (distanceCountdown == 0) {
+                    listenerDistance = Distance(position, CameraEye());
+                    distanceCountdown = kRecountFrames;
+                } else {
+                    --distanceCountdown;
+                }
+            }
+            outOfRange = hook.IsBeyondMaxDistance(listenerDistance);
+        }
+        if (playing) {
+            if (outOfRange) {
+                const bool streamed = hook.UsesStream();
+                hook.Stop(true);
+                hook.culled = streamed;  // a streamed cue resumes when it comes back in range
+            } else if (velocityCountdown > 0 && --velocityCountdown == 0 && hook.IsThreeD()) {
+                const float at[3] = {position.x, position.y, position.z};
+                const float still[3] = {0, 0, 0};
+                TonvelCue_Set3DPositionAndVelocity(hook.cue, at, still);
+            }
+        } else if (hook.pending) {
+            if (outOfRange) {
+                const bool streamed = hook.UsesStream();
+                hook.Stop(true);
+                hook.culled = streamed;
+                hook.pending = false;
+            } else if (!paused) {
+                hook.Play(&position, false);
+            }
+        } else if (outOfRange) {
+            hook.Stop(true);
+        } else if (!paused) {
+            hook.Play(&position, false);
+            hook.culled = false;
+        }
+    }
+}
+
+// AudioManager
+
 AudioManager::AudioManager() = default;
-AudioManager::~AudioManager() = default;
 
-void AudioManager::ThinkAll(float) {}
-void AudioManager::InitPostWorldLoad() {}
-void AudioManager::PlayQueuedSounds() {}
+AudioManager::~AudioManager() { DestroyAll(); }
 
-// Audio components come with the game's sound system: until then no entity
-// gets one, so no cue is set and no volume is hooked.
-bool AudioManager::GetOrCreateAudioComp(RenID) { return false; }
-void AudioManager::SetCue(RenID, uint32_t, bool) {}
-bool AudioManager::Is3D(RenID) { return false; }
-void AudioManager::Set3DMaxDistance(RenID, float) {}
-void AudioManager::Set3DMinDistance(RenID, float) {}
+void AudioManager::BindEngineHooks()
+{
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Audio)] = [](Ren* ren, const VintraMath::Mat44&,
+                                                                      LocationComp*) {
+        if (gpAudioManager)
+            if (AudioComp* comp = gpAudioManager->FindAudioComp(ren->renID))
+                comp->Update3D();
+    };
+    GetAttachmentServices().stopAudioOnRen = [](RenID ren) {
+        if (gpAudioManager)
+            gpAudioManager->StopAllOnRenRecursive(ren);
+    };
+}
+
+AudioComp* AudioManager::FindAudioComp(RenID ren) const { return const_cast<AudioComp*>(mComps.find(ren)); }
+
+AudioComp* AudioManager::GetOrCreateAudioComp(RenID ren)
+{
+    if (AudioComp* comp = FindAudioComp(ren))
+        return comp;
+    Ren* record = RenGetRecord(ren);
+    if (!record || gEngineAudioOff)
+        return nullptr;
+    AudioComp* comp = new AudioComp(ren);
+    mComps.insert(comp);
+    record->flags2 |= kRenHasAudio;
+    return comp;
+}
+
+void AudioManager::DestroyAudioComp(RenID ren)
+{
+    AudioComp* comp = FindAudioComp(ren);
+    if (!comp)
+        return;
+    comp->StopAll(true);
+    mComps.erase(comp);
+    delete comp;
+    mMoving.erase(std::remove_if(mMoving.begin(), mMoving.end(), [ren](const MovingRenSound& s) { return s.ren == ren; }),
+                  mMoving.end());
+}
+
+void AudioManager::DestroyAll()
+{
+    for (AudioComp* comp : mComps)
+        delete comp;
+    mComps.clear();
+    mMoving.clear();
+}
+
+void AudioManager::SetCue(RenID ren, uint32_t cueCrc, bool play)
+{
+    if (AudioComp* comp = FindAudioComp(ren))
+        comp->SetCue(cueCrc, play);
+}
+
+bool AudioManager::Is3D(RenID ren)
+{
+    AudioComp* comp = FindAudioComp(ren);
+    return comp && comp->Is3D(0);
+}
+
+void AudioManager::Set3DMaxDistance(RenID ren, float distance)
+{
+    if (AudioComp* comp = FindAudioComp(ren))
+        comp->SetMaxDistance(distance, 0);
+}
+
+void AudioManager::Set3DMinDistance(RenID ren, float distance)
+{
+    if (AudioComp* comp = FindAudioComp(ren))
+        comp->SetMinDistance(distance, 0);
+}
+
+// The sound planes and their volume messages come with the plane manager.
 void AudioManager::HookVolumeMixerPreset(RenID, RenID) {}
 void AudioManager::RegisterMixerPresetVolume(RenID) {}
-bool AudioManager::IsAmbienceIdle() { return true; }
 
-void AudioManager::LookupAudioCue(uint32_t cue) { lookedUpCues.push_back(cue); }
+bool AudioManager::PlayCueOnRen(uint32_t cue, RenID ren, float volume, int value)
+{
+    if (!RenGetRecord(ren))
+        return false;
+    AudioComp* comp = GetOrCreateAudioComp(ren);
+    if (!comp)
+        return false;
+    if (comp->FindOrAssignHook(cue) >= 0)
+        comp->SetCueVolume(volume, cue);
+    comp->StartCue(cue, false, value);
+    return true;
+}
+
+bool AudioManager::StopCueOnRen(uint32_t cue, RenID ren)
+{
+    AudioComp* comp = FindAudioComp(ren);
+    if (!comp)
+        return false;
+    comp->StopCue(cue);
+    return true;
+}
+
+void AudioManager::FadeOutCueOnRen(RenID ren, uint32_t cue, float time, int a, int b)
+{
+    if (AudioComp* comp = GetOrCreateAudioComp(ren))
+        comp->FadeOutCue(cue, time, a, b);
+}
+
+void AudioManager::PlayWithFadeInOnRen(RenID ren, uint32_t cue, float volume, float time, int a, int b)
+{
+    if (AudioComp* comp = GetOrCreateAudioComp(ren))
+        comp->PlayWithFadeIn(cue, volume, time, a, b);
+}
+
+void AudioManager::StopAllOnRen(RenID ren)
+{
+    if (AudioComp* comp = FindAudioComp(ren)) {
+        comp->StopAll(false);
+        return;
+    }
+    if (gpAttachmentManager)
+        if (AttachmentComp* attachments = gpAttachmentManager->FindComp(ren))
+            attachments->StopAudioOnAttached();
+}
+
+void AudioManager::StopAllOnRenRecursive(RenID ren)
+{
+    if (AudioComp* comp = FindAudioComp(ren)) {
+        comp->StopAll(true);
+        return;
+    }
+    if (gpAttachmentManager)
+        if (AttachmentComp* attachments = gpAttachmentManager->FindComp(ren))
+            attachments->StopAudioOnAttached();
+}
+
+void AudioManager::AddMovingRenSound(uint32_t cue, RenID ren)
+{
+    for (const MovingRenSound& s : mMoving)
+        if (s.cue == cue && s.ren == ren)
+            return;
+    MovingRenSound s;
+    s.lastPosition = PositionOf(ren);
+    s.ren = ren;
+    s.cue = cue;
+    mMoving.push_back(s);
+}
+
+bool AudioManager::PlayCueAtPosition(uint32_t cue, const VintraMath::Vec4& position, float volume)
+{
+    if (cue == 0 || !AudioOn())
+        return false;
+    CueHook temporary;
+    temporary.Reset();
+    temporary.SetCueDef(cue);
+    temporary.CreateCue();
+    if (temporary.IsLive() && temporary.UsesStream()) {
+        temporary.Stop(true);
+        return false;
+    }
+    temporary.SetVolume(volume);
+    temporary.Play(&position, true);
+    // The instance plays on by itself and is destroyed when it ends.
+    return true;
+}
+
+bool AudioManager::PlayCueAtListener(uint32_t cue, float volume)
+{
+    if (mListener.size() < kListenerQueue)
+        mListener.push_back(ListenerCue{cue, volume, CameraEye()});
+    return true;
+}
+
+void AudioManager::FlushListenerQueue()
+{
+    // Playing never queues, but the walk goes by index all the same.
+    for (size_t i = 0; i < mListener.size(); ++i)
+        PlayCueAtPosition(mListener[i].cue, mListener[i].position, mListener[i].volume);
+    mListener.clear();
+}
 
 void AudioManager::PlayOneShotAtPosition(int category, uint32_t cue, const VintraMath::Vec4& position, float weight)
 {
     if (oneShots.size() >= kRecordedOneShots)
         oneShots.erase(oneShots.begin());  // the latest are kept
     oneShots.push_back(OneShot{category, cue, position, weight});
+    PlayCueAtPosition(cue, position, weight);
+}
+
+uint32_t AudioManager::GetAudioCueCrc(const char* name) const
+{
+    if (!name || !AudioOn())
+        return 0;
+    const uint32_t crc = AssetCatalog::AssetNameCrc(name, false);
+    return CueAssetExists(crc) ? crc : 0;
+}
+
+AssetCatalogItem* AudioManager::LookupAudioCue(uint32_t cue)
+{
+    lookedUpCues.push_back(cue);
+    if (!AudioOn() || cue == 0)
+        return nullptr;
+    return AssetCatalog::FindItem(cue, ASSET_TYPE_CUE);
+}
+
+void AudioManager::ActivateMixerPreset(uint32_t preset, float weight)
+{
+    int slot = 0;
+    while (slot < kPresetSlots && mPresets[slot] != 0)
+        ++slot;
+    if (slot == kPresetSlots) {
+        // The first half of the stack stays; the second half makes room at its end.
+        std::copy(mPresets + 9, mPresets + kPresetSlots, mPresets + 8);
+        slot = kPresetSlots - 1;
+    }
+    mPresets[slot] = preset;
+    if (mPresetCountdown == 0)
+        TonvelActivateMixerPreset(preset, weight);
+}
+
+void AudioManager::ActivateSilence() { ActivateMixerPreset(SilencePresetCrc(), 1.0f); }
+
+CueHook* AudioManager::AmbienceHook(int slot) const
+{
+    return mAmbienceHooks[slot] != 0 && gpCueHookManager ? gpCueHookManager->GetHook(mAmbienceHooks[slot]) : nullptr;
+}
+
+bool AudioManager::IsAmbienceIdle()
+{
+    for (const PendingCue& p : mPending)
+        if (p.cue != 0)
+            return false;
+    for (int i = 0; i < 2; ++i)
+        if (const CueHook* hook = AmbienceHook(i))
+            if (hook->IsPlaying() || hook->pending)
+                return false;
+    return true;
+}
+
+void AudioManager::PlayAmbience(const char* name, bool keep)
+{
+    if (!name)
+        return;
+    if (!mPaused && !keep) {
+        const uint32_t crc = NameCrc(name);
+        for (const RecentRequest& r : mRecent)
+            if (r.crc == crc)
+                return;
+        for (RecentRequest& r : mRecent)
+            if (r.crc == 0) {
+                r = RecentRequest{crc, kRecentAmbienceFrames};
+                break;
+            }
+    }
+    const uint32_t cue = GetAudioCueCrc(name);
+    if (cue == 0)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        CueHook* hook = AmbienceHook(i);
+        if (hook && hook->pending && hook->cueDef == cue) {
+            hook->SetVolume(0.0f);
+            if (!keep)
+                hook->Play(nullptr, false);
+            return;
+        }
+    }
+    for (PendingCue& p : mPending)
+        if (p.cue == 0) {
+            p = PendingCue{cue, keep};
+            break;
+        }
+    UpdateAmbience();
+}
+
+void AudioManager::UpdateAmbience()
+{
+    if (mPaused || !gpCueHookManager)
+        return;
+    for (uint32_t& handle : mAmbienceHooks) {
+        CueHook* hook = handle ? gpCueHookManager->GetHook(handle) : nullptr;
+        if (!hook || (!hook->IsPlaying() && !hook->pending))
+            handle = 0;
+    }
+    bool any = false;
+    bool streams = false;
+    for (const PendingCue& p : mPending) {
+        if (p.cue == 0)
+            continue;
+        any = true;
+        TonvelCueDesc desc;
+        TonvelFindCueDesc(p.cue, &desc);
+        streams = streams || desc.streamed;
+    }
+    if (any) {
+        for (PendingCue& p : mPending) {
+            if (p.cue == 0)
+                continue;
+            uint32_t* slot = mAmbienceHooks[0] == 0 ? &mAmbienceHooks[0] : mAmbienceHooks[1] == 0 ? &mAmbienceHooks[1] : nullptr;
+            if (!slot)
+                break;
+            const uint32_t handle = gpCueHookManager->AcquireHook(kAmbiencePriority);
+            CueHook* hook = handle ? gpCueHookManager->GetHook(handle) : nullptr;
+            if (!hook)
+                break;
+            *slot = handle;
+            hook->SetCueDef(p.cue);
+            if (p.fade) {
+                hook->Play(nullptr, false);
+                hook->pending = true;
+            } else {
+                hook->SetVolume(0.0f);
+                hook->Play(nullptr, false);
+            }
+            p = PendingCue{};
+        }
+        // The cues still waiting move to the front, in order.
+        std::stable_partition(std::begin(mPending), std::end(mPending), [](const PendingCue& p) { return p.cue != 0; });
+    }
+    for (int i = 0; i < 2; ++i)
+        if (const CueHook* hook = AmbienceHook(i)) {
+            TonvelCueDesc desc;
+            TonvelFindCueDesc(hook->cueDef, &desc);
+            streams = streams || desc.streamed;
+        }
+    gpCueHookManager->SetStreamingReserve(streams ? kStreamingReserve : 0);
+}
+
+void AudioManager::StopAmbience()
+{
+    for (uint32_t& handle : mAmbienceHooks) {
+        if (CueHook* hook = handle && gpCueHookManager ? gpCueHookManager->GetHook(handle) : nullptr) {
+            hook->Stop(true);
+            hook->Reset();
+        }
+        handle = 0;
+    }
+}
+
+void AudioManager::SetGameState(int state)
+{
+    if (!mPaused)
+        mGameState = state;
+}
+
+bool AudioManager::IsAmbienceCue(TonvelCueHandle cue) const
+{
+    for (int i = 0; i < 2; ++i)
+        if (const CueHook* hook = AmbienceHook(i))
+            if (hook->cue == cue)
+                return true;
+    return false;
+}
+
+void AudioManager::PauseAllCues()
+{
+    std::vector<TonvelCueHandle> live;
+    TonvelForEachCue([&](TonvelCueHandle h, const TonvelCueState& s) {
+        if (s.playing && !s.paused)
+            live.push_back(h);
+    });
+    const float time = mGameState == kGameStatePausedMenu ? 0.1f : 0.25f;
+    const bool ambienceStays = mGameState == 1 || mGameState == 5;
+    for (TonvelCueHandle h : live)
+        if (!(ambienceStays && IsAmbienceCue(h)))
+            TonvelCue_Fade(h, kTonvelSilentDb, time, kTonvelAfterFadePause);
+}
+
+void AudioManager::ResumeAllCues()
+{
+    std::vector<TonvelCueHandle> live;
+    TonvelForEachCue([&](TonvelCueHandle h, const TonvelCueState&) { live.push_back(h); });
+    for (TonvelCueHandle h : live) {
+        TonvelCue_Pause(h, false);
+        TonvelCue_Fade(h, 0.0f, IsAmbienceCue(h) ? 0.01f : 0.25f, kTonvelAfterFadeKeepPlaying);
+    }
+}
+
+void AudioManager::InitPostWorldLoad()
+{
+    const uint32_t world = NameCrc(MorvekGetCurrentLevelName());
+    if (world != mWorldCrc) {
+        mWorldCrc = world;
+        std::fill(std::begin(mPresets), std::end(mPresets), 0u);
+        mPresets[0] = DefaultPresetCrc();
+    }
+    mPresetCountdown = 2;
+}
+
+void AudioManager::ResetForUnload()
+{
+    std::fill(std::begin(mRecent), std::end(mRecent), RecentRequest{});
+    std::fill(std::begin(mPending), std::end(mPending), PendingCue{});
+    mAmbienceHooks[0] = mAmbienceHooks[1] = 0;
+    mPresetCountdown = 0;
+    TonvelActivateMixerPreset(DefaultPresetCrc(), 0.0f);
+}
+
+void AudioManager::ThinkAll(float dt)
+{
+    const bool worldPaused = gEngineTimeMode == kTimePaused;
+    if (worldPaused && AudioOn()) {
+        if (!mPaused) {
+            mPaused = true;
+            PauseAllCues();
+        }
+    } else if (mPaused && !worldPaused) {
+        mPaused = false;
+        ResumeAllCues();
+        mGameState = 0;
+    }
+
+    UpdateAmbience();
+    if (gpCueHookManager)
+        gpCueHookManager->Update(dt);
+
+    // A component's update never adds or removes one.
+    for (size_t i = 0; i < mComps.size(); ++i)
+        mComps[i]->Update(mPaused);
+
+    if (mPaused)
+        return;
+
+    if (mPresetCountdown > 0 && --mPresetCountdown == 0)
+        for (int i = 0; i < kPresetSlots && mPresets[i] != 0; ++i)
+            TonvelActivateMixerPreset(mPresets[i], 1.0f);
+
+    for (RecentRequest& r : mRecent)
+        if (r.crc != 0 && --r.frames <= 0)
+            r = RecentRequest{};
+
+    TonvelSetUserGain("Master_SFX", sfxGain);
+    TonvelSetUserGain("Music", musicGain);
+    TonvelSetUserGain("Speech", speechGain);
+
+    UpdateMovingRenSounds(dt);
+}
+
+void AudioManager::UpdateMovingRenSounds(float dt)
+{
+    for (size_t i = 0; i < mMoving.size();) {
+        MovingRenSound& s = mMoving[i];
+        if (!InWorld(s.ren)) {
+            s = mMoving.back();
+            mMoving.pop_back();
+            continue;
+        }
+        const VintraMath::Vec4 position = PositionOf(s.ren);
+        const float moved = Distance(position, s.lastPosition);
+        s.lastPosition = position;
+        AudioComp* comp = FindAudioComp(s.ren);
+        if (s.moving) {
+            if (moved < kStillMove) {
+                s.timer += dt;
+                if (s.timer > kStopAfter) {
+                    if (comp)
+                        comp->StopCue(s.cue);
+                    s.moving = false;
+                }
+            }
+        } else if (moved > kStartMove) {
+            if (AudioComp* started = comp ? comp : GetOrCreateAudioComp(s.ren))
+                started->StartCue(s.cue, false, 0);
+            s.moving = true;
+            s.timer = 0.0f;
+        } else {
+            s.timer += dt;
+            if (s.timer > kForgetAfter) {
+                if (comp)
+                    comp->StopCue(s.cue);
+                s = mMoving.back();
+                mMoving.pop_back();
+                continue;
+            }
+        }
+        ++i;
+    }
 }
 
 } // namespace Morvek

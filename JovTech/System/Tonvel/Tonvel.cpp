@@ -1,5 +1,7 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 
+#include "JovTech/System/Tonvel/TonvelCue.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -50,7 +52,11 @@ bool TonvelActivateMixerPreset(const char* name)
 }
 
 void TonvelSetVerbosity(int level) { State().verbosity = level; }
-void TonvelUpdate(float) {}
+void TonvelUpdate(float dt)
+{
+    if (State().started && State().engineRunning)
+        TonvelAdvanceCues(dt);
+}
 
 void TonvelUpdate(float dt, const float position[3], const float forward[3], const float up[3])
 {
@@ -94,6 +100,7 @@ const char* TonvelGetMixerPreset() { return State().preset.c_str(); }
 
 void TonvelShutdown()
 {
+    TonvelDestroyAllCues();
     State() = TonvelState();
 }
 
