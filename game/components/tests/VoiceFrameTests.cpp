@@ -1,0 +1,121 @@
+// Voice lines in the running world: an AI actor whose definition names a
+// voice set is loaded by the actor loader, and the engine's world update
+// plays its idle line on a priority cue hook of the audio system; the line
+// ends with the audio system's frame and is said again.
+
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "game/components/AudioManager.h"
+#include "game/components/VoiceManager.h"
+
+#include "engine/root/EngineServices.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/root/WorldUpdate.h"
+#include "engine/world/ActorSpawn.h"
+
+#include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Morvek;
+
+namespace {
+
+class VoiceFrameTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        MorvekResetEngineTime();
+        ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+        gpCueHookManager = new CueHookManager;
+        gpAudioManager = new AudioManager;
+        gpVoiceManager = new VoiceManager;
+    }
+    void TearDown() override
+    {
+        RenDestroyAll(false);
+        delete gpVoiceManager;
+        gpVoiceManager = nullptr;
+        delete gpAudioManager;
+        gpAudioManager = nullptr;
+        delete gpCueHookManager;
+        gpCueHookManager = nullptr;
+        TonvelShutdown();
+        TonvelForgetCueDescs();
+        MorvekResetEngineTime();
+        WorldFixture::TearDown();
+    }
+
+    // One frame of the engine: the world update, then the audio system's
+    // frame at the listener.
+    static void Frame(float dt)
+    {
+        gEngineFrameTime = dt;
+        gEngineGameTime += dt;
+        MorvekWorldUpdate(gpMorvekEngine, dt);
+        MorvekUpdateAudioListener(gpMorvekEngine);
+    }
+    static int PlayingInstances(uint32_t cue)
+    {
+        int n = 0;
+        TonvelForEachCue([&](TonvelCueHandle, const TonvelCueState& s) { n += s.cueCrc == cue && s.playing; });
+        return n;
+    }
+};
+
+TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterItEnds)
+{
+    const std::string cuePath = "Sounds/mutter.cue.xml";
+    OpenRoom({
+        {"Plenk/Voices/guard.voice.xml",
+         "<Voice><mpVoiceItems><E><mVoiceEvent>Idle</mVoiceEvent><mToSelfCueName>" + cuePath +
+             "</mToSelfCueName></E></mpVoiceItems></Voice>"},
+        {cuePath, "<Cue/>"},
+        {"Plenk/Actors/guard.actor.xml",
+         "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs><ATTRIB_GROUP_ACTOR_MISC>"
+         "<voice_def_asset>Plenk/Voices/guard.voice.xml</voice_def_asset></ATTRIB_GROUP_ACTOR_MISC></mAttribs>"
+         "</Actor>\n"},
+    });
+    const uint32_t cue = Key(cuePath);
+    TonvelCueDesc line;
+    line.duration = 0.5f;
+    TonvelDescribeCue(cue, line);
+
+    Ren* guard = SpawnActor("guard", "room", Key("Plenk/Actors/guard.actor.xml"), VintraMath::Vec4(1, 0, 2, 1),
+                            VintraMath::Quat(), VintraMath::Vec4(1, 1, 1, 0));
+    ASSERT_NE(guard, nullptr);
+    VoiceComp* voice = gpVoiceManager->GetVoiceComp(guard->renID);
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(voice->hasIdle);
+
+    Frame(0.1f);
+    EXPECT_EQ(PlayingInstances(cue), 1);
+    EXPECT_TRUE(voice->playing);
+    EXPECT_EQ(voice->lastCue, cue);
+    TonvelCueState state;
+    ASSERT_TRUE(TonvelCueGetState(voice->currentCue, &state));
+    EXPECT_EQ(state.position[0], 1.0f);
+    EXPECT_EQ(state.position[2], 2.0f);
+
+    // The line lasts half a second; the idle line is tried every 31st update.
+    int said = 1;
+    bool ended = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        const uint32_t before = voice->currentCue;
+        Frame(0.1f);
+        ended = ended || !voice->playing;
+        if (voice->currentCue != before && voice->currentCue != 0)
+            ++said;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(said, 2);
+}
+
+} // namespace
