@@ -2,6 +2,7 @@
 
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenPresence.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/LevelLoad.h"
@@ -36,18 +37,6 @@ constexpr uint32_t kAmbiencePriority = 100;
 constexpr uint32_t kStreamingReserve = 100;
 
 bool AudioOn() { return !gEngineAudioOff && TonvelIsStarted(); }
-
-bool InWorld(RenID ren)
-{
-    const Ren* record = RenGetRecord(ren);
-    return record && (record->flags & kRenFlagInWorld) != 0;
-}
-
-VintraMath::Vec4 PositionOf(RenID ren)
-{
-    const VintraMath::Vec4* p = RenGetPosition(ren);
-    return p ? *p : VintraMath::Vec4(0, 0, 0, 1);
-}
 
 float Distance(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
 {
@@ -95,7 +84,7 @@ void StopHook(CueHook& hook)
 
 // AudioComp
 
-AudioComp::AudioComp(RenID ren) : renID(ren), lastPosition(PositionOf(ren))
+AudioComp::AudioComp(RenID ren) : renID(ren), lastPosition(RenGetPositionOrOrigin(ren))
 {
     for (CueHook& hook : hooks) {
         hook.Reset();
@@ -184,7 +173,7 @@ void AudioComp::PlayWithFadeIn(uint32_t cue, float volume, float time, int a, in
     const int i = FindHook(cue);
     if (i < 0 || (cue == 0 && (hooks[0].cueDef == 0 || hooks[0].IsPlaying())))
         return;
-    const VintraMath::Vec4 position = PositionOf(renID);
+    const VintraMath::Vec4 position = RenGetPositionOrOrigin(renID);
     hooks[i].PlayWithFadeIn(&position, volume, time, a, b);
 }
 
@@ -291,7 +280,7 @@ void AudioComp::StopAll(bool recursive)
 
 void AudioComp::Update3D()
 {
-    const VintraMath::Vec4 position = PositionOf(renID);
+    const VintraMath::Vec4 position = RenGetPositionOrOrigin(renID);
     const float at[3] = {position.x, position.y, position.z};
     const float moved[3] = {position.x - lastPosition.x, position.y - lastPosition.y, position.z - lastPosition.z};
     for (CueHook& hook : hooks)
@@ -303,8 +292,10 @@ void AudioComp::Update3D()
 
 void AudioComp::Update(bool paused)
 {
+    if (!AudioOn())
+        return;
     bool measured = false;
-    const VintraMath::Vec4 position = PositionOf(renID);
+    const VintraMath::Vec4 position = RenGetPositionOrOrigin(renID);
     for (CueHook& hook : hooks) {
         hook.TickStopCountdown();
         const bool playing = hook.IsPlaying();
@@ -378,7 +369,7 @@ AudioComp* AudioManager::GetOrCreateAudioComp(RenID ren)
     if (AudioComp* comp = FindAudioComp(ren))
         return comp;
     Ren* record = RenGetRecord(ren);
-    if (!record || gEngineAudioOff)
+    if (!record)
         return nullptr;
     AudioComp* comp = new AudioComp(ren);
     mComps.insert(comp);
@@ -496,7 +487,7 @@ void AudioManager::AddMovingRenSound(uint32_t cue, RenID ren)
         if (s.cue == cue && s.ren == ren)
             return;
     MovingRenSound s;
-    s.lastPosition = PositionOf(ren);
+    s.lastPosition = RenGetPositionOrOrigin(ren);
     s.ren = ren;
     s.cue = cue;
     mMoving.push_back(s);
@@ -795,12 +786,12 @@ void AudioManager::UpdateMovingRenSounds(float dt)
 {
     for (size_t i = 0; i < mMoving.size();) {
         MovingRenSound& s = mMoving[i];
-        if (!InWorld(s.ren)) {
+        if (!RenIsInWorld(s.ren)) {
             s = mMoving.back();
             mMoving.pop_back();
             continue;
         }
-        const VintraMath::Vec4 position = PositionOf(s.ren);
+        const VintraMath::Vec4 position = RenGetPositionOrOrigin(s.ren);
         const float moved = Distance(position, s.lastPosition);
         s.lastPosition = position;
         AudioComp* comp = FindAudioComp(s.ren);

@@ -96,7 +96,7 @@ public:
     void ResetForUnload();
 
     // Components.
-    virtual AudioComp* GetOrCreateAudioComp(RenID ren);      // null while audio is off or for a dead Ren
+    virtual AudioComp* GetOrCreateAudioComp(RenID ren);      // null for a dead Ren
     AudioComp* FindAudioComp(RenID ren) const;
     void DestroyAudioComp(RenID ren);
     void DestroyAll();

@@ -6,6 +6,7 @@
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenPresence.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
@@ -36,18 +37,6 @@ constexpr uint32_t kDamageLineQuietFlags = 0x02 | 0x10 | 0x20;
 float Now() { return gEngineGameTime; }
 
 bool AudioOff() { return gEngineAudioOff || gpCueHookManager == nullptr; }
-
-bool InWorld(RenID ren)
-{
-    const Ren* record = RenGetRecord(ren);
-    return record && (record->flags & kRenFlagInWorld) != 0;
-}
-
-VintraMath::Vec4 PositionOf(RenID ren)
-{
-    const VintraMath::Vec4* p = RenGetPosition(ren);
-    return p ? *p : VintraMath::Vec4(0, 0, 0, 1);
-}
 
 const GameComp* GameCompOf(RenID ren) { return gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr; }
 
@@ -128,8 +117,8 @@ bool VoiceComp::PlayEvent(int event, int priority)
         candidates[count++] = item->mToSelfCueName;
     if (item->mToAllyCueName != 0 && gpCharacterManager) {
         CompsInRadius<CharacterComp> allies;
-        if (gpCharacterManager->GetCharactersOfRelationInRadius(PositionOf(owner), owner, kAllyRadius, kRelationAllies,
-                                                                allies, 1) > 0)
+        const VintraMath::Vec4 at = RenGetPositionOrOrigin(owner);
+        if (gpCharacterManager->GetCharactersOfRelationInRadius(at, owner, kAllyRadius, kRelationAllies, allies, 1) > 0)
             candidates[count++] = item->mToAllyCueName;
     }
     if (count == 0)
@@ -157,7 +146,7 @@ bool VoiceComp::PlayVoiceCue(uint32_t cue, int priority)
     hook->Reset();
     hook->SetCueDef(cue);
     hook->CreateCue();
-    const VintraMath::Vec4 position = PositionOf(owner);
+    const VintraMath::Vec4 position = RenGetPositionOrOrigin(owner);
     hook->Play(&position, false);
     currentCue = hook->cue;
     playing = true;
@@ -168,9 +157,9 @@ bool VoiceComp::PlayVoiceCue(uint32_t cue, int priority)
 
 void VoiceComp::Update()
 {
-    if (!InWorld(owner))
+    if (!RenIsInWorld(owner))
         return;
-    const VintraMath::Vec4 position = PositionOf(owner);
+    const VintraMath::Vec4 position = RenGetPositionOrOrigin(owner);
     if (currentCue != 0) {
         CueHookManager* cues = gpCueHookManager;
         const bool ended = !cues || !cues->CueIsValid(currentCue) || !cues->CueIsPlaying(currentCue);
@@ -225,7 +214,7 @@ void VoiceComp::PlayContinuous(int event)
     if (!item)
         return;
     continuousHook.SetCueDef(item->mToSelfCueName);
-    const VintraMath::Vec4 position = PositionOf(owner);
+    const VintraMath::Vec4 position = RenGetPositionOrOrigin(owner);
     continuousHook.PlayWithFadeIn(&position, 0.0f, kContinuousFade, 1, 3);
 }
 

@@ -314,18 +314,20 @@ TEST_F(AudioTest, AWorldPauseFadesCuesOutAndTheEndOfItBringsThemBack)
     EXPECT_TRUE(state.playing);
 }
 
-TEST_F(AudioTest, WithoutAudioNoComponentIsMadeAndNothingPlays)
+TEST_F(AudioTest, WithoutAudioNothingPlays)
 {
     const RenID ren = Make("speaker");
     gEngineAudioOff = true;
-    EXPECT_EQ(gpAudioManager->GetOrCreateAudioComp(ren), nullptr);
-    EXPECT_FALSE(gpAudioManager->PlayCueOnRen(Cue("a"), ren, 0.0f, 0));
+    EXPECT_TRUE(gpAudioManager->PlayCueOnRen(Cue("a"), ren, 0.0f, 0));
+    Frames(2);
+    EXPECT_EQ(TonvelLiveCueCount(), 0u);
+    EXPECT_FALSE(gpAudioManager->Is3D(ren));
     gEngineAudioOff = false;
     TonvelShutdown();
     AudioComp* comp = gpAudioManager->GetOrCreateAudioComp(ren);
     ASSERT_NE(comp, nullptr);
-    comp->SetDefaultCue(Cue("a"), 0);   // the system is down: nothing is bound
-    EXPECT_EQ(comp->GetDefaultCue(), 0u);
+    comp->SetDefaultCue(Cue("b"), 0);   // the system is down: nothing is bound
+    EXPECT_EQ(comp->defaultCue, 0u);
     EXPECT_EQ(comp->GetCueDuration(Cue("a")), 0.0f);
     gpAudioManager->PlayCueOnRen(Cue("a"), ren, 0.0f, 0);
     Frames(2);
