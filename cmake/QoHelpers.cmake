@@ -30,9 +30,7 @@ endif()
 set(QO_UNITY_EXCLUDED
   anim_core anim_core_tests
   engine_entity engine_root engine_tests engine_world engine_world_tests
-  game_schemas game_systems
-  morvek_physics physics_tests
-  qo_havok qo_havok_tests)
+  game_schemas game_systems)
 
 # Unity batches for a target of ours (QO_UNITY).
 function(qo_apply_unity target)

@@ -5,6 +5,8 @@
 // that report contacts and let game code decide a push's impulse.
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 
+#include "physics/CharacterStepSupport.h"
+
 #include "hkpWorld.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr float kTiny = 1.1920929e-7f;  // 2^-23
+using MorvekPhysics::CharacterStep::kTiny;
 constexpr float kSameMove = 0.001f;
 constexpr float kFlatPlane = 0.01f;
 constexpr int kExtraConstraints = 10;
@@ -23,12 +25,7 @@ bool IsVolumePhantom(const hkpCollidable* collidable)
            collidable->getCollisionFilterInfo() == kVolumePhantomFilterInfo;
 }
 
-hkpRigidBody* RigidBodyOf(const hkpCollidable* collidable)
-{
-    if (collidable == nullptr || collidable->getType() != hkpCollidable::TYPE_ENTITY)
-        return nullptr;
-    return static_cast<hkpRigidBody*>(collidable->getOwner());
-}
+using MorvekPhysics::CharacterStep::RigidBodyOf;
 
 bool Within(const hkVector4& a, const hkVector4& b, float tolerance)
 {

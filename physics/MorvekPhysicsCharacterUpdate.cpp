@@ -4,6 +4,7 @@
 // fixed and keyframed bodies.
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 
+#include "physics/CharacterStepSupport.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/ScaledShapeCopy.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr float kTiny = 1.1920929e-7f;  // 2^-23
+using MorvekPhysics::CharacterStep::kTiny;
 constexpr float kStepProbeHeight = 2.5f;
 constexpr float kMovingPlatform = 0.001f * 0.001f;
 constexpr float kStandingNormal = 0.05f;
@@ -40,12 +41,7 @@ hkVector4 Cross(const hkVector4& a, const hkVector4& b)
     return out;
 }
 
-hkpRigidBody* RigidBodyOf(const hkpCollidable* collidable)
-{
-    if (collidable == nullptr || collidable->getType() != hkpCollidable::TYPE_ENTITY)
-        return nullptr;
-    return static_cast<hkpRigidBody*>(collidable->getOwner());
-}
+using MorvekPhysics::CharacterStep::RigidBodyOf;
 
 const hkpPhantom* PhantomOf(const hkpCollidable* collidable)
 {

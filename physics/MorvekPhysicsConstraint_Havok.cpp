@@ -35,12 +35,6 @@ MorvekPhysicsEntity_Base* EntityOfBody(const hkpEntity* body)
     return MorvekPhysicsEntity_Havok::FromRigidBody(dynamic_cast<const hkpRigidBody*>(body));
 }
 
-hkpRigidBody* BodyOf(MorvekPhysicsEntity_Base* entity)
-{
-    auto* havok = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
-    return havok ? havok->GetRigidBody() : nullptr;
-}
-
 // Switches one kit message off for a scope, as it was before afterwards.
 class QuietMessage {
 public:
@@ -232,8 +226,8 @@ MorvekPhysicsConstraint_Base* MorvekPhysicsConstraint_Havok::CloneForEntities(Mo
     if (m_instance == nullptr)
         return nullptr;
     QuietMessage quiet(kCloneWarningId);
-    hkpRigidBody* bodyA = BodyOf(entityA);
-    hkpRigidBody* bodyB = BodyOf(entityB);
+    hkpRigidBody* bodyA = MorvekPhysicsEntity_Havok::BodyOf(entityA);
+    hkpRigidBody* bodyB = MorvekPhysicsEntity_Havok::BodyOf(entityB);
     hkpWorld* kitWorld = bodyA ? bodyA->getWorld() : nullptr;
     if (kitWorld == nullptr && bodyB)
         kitWorld = bodyB->getWorld();

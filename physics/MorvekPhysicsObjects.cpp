@@ -333,6 +333,12 @@ MorvekPhysicsEntity_Havok* MorvekPhysicsEntity_Havok::FromRigidBody(const hkpRig
     return body ? reinterpret_cast<MorvekPhysicsEntity_Havok*>(body->getUserData()) : nullptr;
 }
 
+hkpRigidBody* MorvekPhysicsEntity_Havok::BodyOf(MorvekPhysicsEntity_Base* entity)
+{
+    auto* havok = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
+    return havok ? havok->GetRigidBody() : nullptr;
+}
+
 bool MorvekPhysicsEntity_Havok::IsDynamic() const { return (m_typeFlags & MorvekCollisionFlags::kDynamic) != 0; }
 bool MorvekPhysicsEntity_Havok::IsFixed() const { return (m_typeFlags & MorvekCollisionFlags::kStatic) != 0; }
 bool MorvekPhysicsEntity_Havok::IsKeyframed() const { return (m_typeFlags & MorvekCollisionFlags::kKeyframed) != 0; }

@@ -129,6 +129,7 @@ public:
     hkpRigidBody* GetRigidBody() const { return m_body; }
     void SetRigidBody(hkpRigidBody* body);  // takes the caller's reference; the body's user data names this entity
     static MorvekPhysicsEntity_Havok* FromRigidBody(const hkpRigidBody* body);
+    static hkpRigidBody* BodyOf(MorvekPhysicsEntity_Base* entity);  // null for none or an entity of another kind
     // The type word says what the body is, the collision word what it may
     // touch (the bits of MorvekCollisionFlags).
     bool IsDynamic() const;

@@ -33,12 +33,6 @@ bool IsZeroAxis(const Vec3& v)
     return std::fabs(v.x) <= kZeroAxis && std::fabs(v.y) <= kZeroAxis && std::fabs(v.z) <= kZeroAxis;
 }
 
-hkpRigidBody* BodyOf(MorvekPhysicsEntity_Base* entity)
-{
-    auto* havok = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
-    return havok ? havok->GetRigidBody() : nullptr;
-}
-
 // The bodies a two-body joint holds, in the kit's order. With entity A none,
 // B takes the first place and every A/B pair of the record swaps with it.
 struct Sides {
@@ -56,8 +50,8 @@ struct Sides {
 bool ResolveSides(const hkpWorld* world, MorvekPhysicsEntity_Base* entityA, MorvekPhysicsEntity_Base* entityB,
                   Sides& out)
 {
-    hkpRigidBody* a = BodyOf(entityA);
-    hkpRigidBody* b = BodyOf(entityB);
+    hkpRigidBody* a = MorvekPhysicsEntity_Havok::BodyOf(entityA);
+    hkpRigidBody* b = MorvekPhysicsEntity_Havok::BodyOf(entityB);
     if ((entityA && !a) || (entityB && !b))
         return false;
     if ((a && a->getWorld() != world) || (b && b->getWorld() != world))
@@ -316,7 +310,7 @@ MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Havok::CreateBallSocketChain(
     if (!m_world || info.elements.empty())
         return nullptr;
     for (const auto& element : info.elements)
-        if (!BodyOf(element.entity))
+        if (!MorvekPhysicsEntity_Havok::BodyOf(element.entity))
             return nullptr;
     auto* constraint = new MorvekPhysicsConstraint_Havok(m_manager);
     auto* data = new hkpBallSocketChainData;
@@ -330,10 +324,10 @@ MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Havok::CreateBallSocketChain(
         data->m_maxErrorDistance = info.maxErrorDistance;
     auto* chain = new hkpConstraintChainInstance(data);
     data->removeReference();
-    chain->addEntity(BodyOf(info.elements[0].entity));
+    chain->addEntity(MorvekPhysicsEntity_Havok::BodyOf(info.elements[0].entity));
     for (size_t i = 1; i < info.elements.size(); ++i) {
         data->addConstraintInfoInBodySpace(Kit(info.elements[i].pivotInPrevious), Kit(info.elements[i].pivotInThis));
-        chain->addEntity(BodyOf(info.elements[i].entity));
+        chain->addEntity(MorvekPhysicsEntity_Havok::BodyOf(info.elements[i].entity));
     }
     return Instantiate(*this, constraint, chain);
 }
@@ -344,13 +338,13 @@ MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Havok::CreatePoweredChain(
     if (!m_world || elements.empty())
         return nullptr;
     for (const auto& element : elements)
-        if (!BodyOf(element.entity))
+        if (!MorvekPhysicsEntity_Havok::BodyOf(element.entity))
             return nullptr;
     auto* constraint = new MorvekPhysicsConstraint_Havok(m_manager);
     auto* data = new hkpPoweredChainData;
     auto* chain = new hkpConstraintChainInstance(data);
     data->removeReference();
-    chain->addEntity(BodyOf(elements[0].entity));
+    chain->addEntity(MorvekPhysicsEntity_Havok::BodyOf(elements[0].entity));
     for (size_t i = 1; i < elements.size(); ++i) {
         const MorvekPhysics::PoweredChainConstraintInfoElement& e = elements[i];
         hkpConstraintMotor* motors[3];
@@ -367,7 +361,7 @@ MorvekPhysicsConstraint_Base* MorvekPhysicsWorld_Havok::CreatePoweredChain(
                                            motors[0], motors[1], motors[2]);
         for (hkpConstraintMotor* motor : motors)
             motor->removeReference();
-        chain->addEntity(BodyOf(e.entity));
+        chain->addEntity(MorvekPhysicsEntity_Havok::BodyOf(e.entity));
     }
     return Instantiate(*this, constraint, chain);
 }

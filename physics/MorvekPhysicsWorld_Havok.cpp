@@ -355,12 +355,6 @@ float MassOf(const hkpRigidBody* body)
                : 0.0f;
 }
 
-const hkpRigidBody* BodyOf(MorvekPhysicsEntity_Base* entity)
-{
-    const auto* kit = dynamic_cast<MorvekPhysicsEntity_Havok*>(entity);
-    return kit ? kit->GetRigidBody() : nullptr;
-}
-
 bool IsKitMotion(MorvekPhysicsEntity_Havok* entity, hkpMotion::MotionType type)
 {
     return entity && entity->GetRigidBody() && entity->GetRigidBody()->getMotionType() == type;
@@ -404,8 +398,8 @@ void MorvekPhysicsWorld_Havok::DeliverContactEvent(const QueuedContact& contact)
     }
     data.otherEntity = other;
     data.ownEntity = own;
-    data.otherMass = MassOf(BodyOf(other));
-    data.ownMass = MassOf(BodyOf(own));
+    data.otherMass = MassOf(MorvekPhysicsEntity_Havok::BodyOf(other));
+    data.ownMass = MassOf(MorvekPhysicsEntity_Havok::BodyOf(own));
     data.speed = std::fabs(contact.speed);
     CopyVector(data.position, contact.position, 1.0f);
     CopyVector(data.normal, contact.normal, sign);
@@ -417,7 +411,8 @@ void MorvekPhysicsWorld_Havok::DeliverContactEvent(const QueuedContact& contact)
         else if (own->IsTouchedByAnimation() && IsKitMotion(other, hkpMotion::MOTION_DYNAMIC))
             other->SetTouchedByAnimation(true);
     }
-    data.kind = MorvekPhysics::ClassifyContact(BodyOf(first), BodyOf(second), contact.position, contact.normal);
+    data.kind = MorvekPhysics::ClassifyContact(MorvekPhysicsEntity_Havok::BodyOf(first),
+                                               MorvekPhysicsEntity_Havok::BodyOf(second), contact.position, contact.normal);
     listener->ContactCallback(data);
 }
 

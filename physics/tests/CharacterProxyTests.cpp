@@ -7,10 +7,9 @@
 
 namespace {
 
+using CharacterRoom::kStand;
 using CharacterRoom::PositionOf;
 using VintraMath::Vec4;
-
-constexpr float kStand = MorvekPhysicsCharacter_Havok::kKeepDistance;
 
 class CharacterProxyTest : public PhysicsFixture {
 protected:

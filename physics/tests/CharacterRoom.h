@@ -14,6 +14,9 @@
 
 namespace CharacterRoom {
 
+// How far above its floor a standing character rests.
+inline constexpr float kStand = MorvekPhysicsCharacter_Havok::kKeepDistance;
+
 // A box of the half extents centred at (x, y, z), turned about the unit axis
 // by the angle (radians), fixed unless a motion type is given; already in the
 // world.

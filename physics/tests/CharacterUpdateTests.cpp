@@ -12,10 +12,10 @@
 
 namespace {
 
+using CharacterRoom::kStand;
 using CharacterRoom::PositionOf;
 using VintraMath::Vec4;
 
-constexpr float kStand = MorvekPhysicsCharacter_Havok::kKeepDistance;
 constexpr float kDt = 1.0f / 30.0f;
 constexpr float kPi = 3.14159265f;
 

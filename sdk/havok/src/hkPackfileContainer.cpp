@@ -2,6 +2,8 @@
 // checked, front-to-back reading.
 #include "hkPackfileContainer.h"
 
+#include "PackfileMessage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -72,11 +74,7 @@ bool skipBytes(std::istream& in, size_t n)
     return true;
 }
 
-void setMessage(std::string* message, const std::string& text)
-{
-    if (message)
-        *message = text;
-}
+using hkPackfileDetail::setMessage;
 
 // The offsets of one section header, relative to the section's data.
 struct SectionOffsets {

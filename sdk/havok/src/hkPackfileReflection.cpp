@@ -4,6 +4,7 @@
 
 #include "hkPackfileContainer.h"
 #include "hkXmlPackfile.h"
+#include "PackfileMessage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -204,11 +205,7 @@ hkUint32 memberSize(const hkPackfileMember& m)
 
 bool isArray(T t) { return t == T::INT32_ARRAY || t == T::VECTOR4_ARRAY || t == T::OBJECT_ARRAY || t == T::STRUCT_ARRAY; }
 
-void setMessage(std::string* message, const std::string& text)
-{
-    if (message)
-        *message = text;
-}
+using hkPackfileDetail::setMessage;
 
 std::string memberName(const hkPackfileClassInfo* cls, const hkPackfileMember& m)
 {

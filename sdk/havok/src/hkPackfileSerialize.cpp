@@ -13,6 +13,7 @@
 #include "hkpPlaneShape.h"
 #include "hkpRigidBody.h"
 #include "hkpSpringAction.h"
+#include "PackfileMessage.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,11 +21,7 @@
 
 namespace {
 
-void setMessage(std::string* message, const std::string& text)
-{
-    if (message)
-        *message = text;
-}
+using hkPackfileDetail::setMessage;
 
 void putVector(hkPackfileValue& v, const hkVector4& x, size_t at = 0)
 {

@@ -2,6 +2,8 @@
 // checked reader for the packfile's own elements.
 #include "hkXmlPackfile.h"
 
+#include "PackfileMessage.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,7 @@
 
 namespace {
 
-void setMessage(std::string* message, const std::string& text)
-{
-    if (message)
-        *message = text;
-}
+using hkPackfileDetail::setMessage;
 
 std::string formatId(int id)
 {
