@@ -1,5 +1,7 @@
 #include "animation/core/BlockModifier.h"
 
+#include "animation/core/ChoreSetText.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
 
@@ -12,7 +14,7 @@ namespace Morvek::Animation {
 
 namespace {
 
-bool Is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+using ChoreSetText::Is;
 
 // Three numbers separated by white space; missing ones read as 0.
 void ReadThree(const char* text, float* out)

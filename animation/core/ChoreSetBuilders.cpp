@@ -5,6 +5,7 @@
 #include "animation/core/BlockSampling.h"
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetText.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/ParamMaps.h"
 #include "animation/core/ParamRegistry.h"
@@ -49,7 +50,7 @@ std::vector<DefRAnimAnimInfo> AnimsOf(Block const& block)
     return std::vector<DefRAnimAnimInfo>(d->mAnimInfos, d->mAnimInfos + d->mAnimInfosCount);
 }
 
-uint32_t CrcOrZero(std::string const& name) { return name.empty() ? 0u : NameCrc(name.c_str()); }
+using ChoreSetText::CrcOrZero;
 
 } // namespace
 

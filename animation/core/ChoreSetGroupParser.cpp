@@ -1,6 +1,7 @@
 #include "animation/core/ChoreSetGroupParser.h"
 
 #include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetText.h"
 
 #include "JovTech/Core/LibJOV/XMLParser.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -16,7 +17,7 @@ namespace Morvek::Animation {
 
 namespace {
 
-bool Is(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+using ChoreSetText::Is;
 
 const char* Attribute(const char** attributes, const char* name)
 {

@@ -7,6 +7,7 @@
 #include "animation/core/BlockSelecter.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/ChoreSetGroupParser.h"
+#include "animation/core/ChoreSetText.h"
 #include "animation/core/Constraint.h"
 #include "animation/core/ParamMaps.h"
 #include "animation/core/ParamRegistry.h"
@@ -36,7 +37,7 @@ namespace {
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 constexpr const char* kFailureAnimation = "ma_failureasset";
 
-bool Is(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+using ChoreSetText::Is;
 bool IsTrueOrOne(const char* v) { return Is(v, "true") || Is(v, "1"); }
 
 // Walks an attribute list's (name, value) pairs in document order.
@@ -56,7 +57,7 @@ int ParseInt(const char* text)
     return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
 }
 
-uint32_t CrcOrZero(std::string const& name) { return name.empty() ? 0u : NameCrc(name.c_str()); }
+using ChoreSetText::CrcOrZero;
 
 // The kind id of the registered parameter block called `name`; 0 for none.
 int32_t ParamKindNamed(std::string const& name)

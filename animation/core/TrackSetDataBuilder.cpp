@@ -16,7 +16,7 @@ using VintraMath::Vec4;
 namespace {
 
 constexpr float kTimeEpsilon = 0.0001f;
-const TQPair kIdentity(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
+const TQPair kIdentityKey(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1));
 
 inline void StoreF32(uint8_t* p, float f) { StoreU32LE(p, std::bit_cast<uint32_t>(f)); }
 
@@ -83,14 +83,14 @@ bool TrackSetDataBuilder::CopyFromClip(TrackSetData const& clip, CopyRanges cons
         const int keys = clip.GetTrackKeyCount(i);
         auto sampleAt = [&](float t) {
             TQPair s;
-            SampleTrackKeysAtTime(s, format, times, data, keys, t, kIdentity);
+            SampleTrackKeysAtTime(s, format, times, data, keys, t, kIdentityKey);
             return s;
         };
         auto add = [&](float t, TQPair const& k) { AddKey(bone, t, k.t, k.q); };
         if (!ranges) {
             for (int k = 0; k < keys; ++k) {
-                TQPair key = kIdentity;
-                DecodeKey(key, format, data, k, kIdentity);
+                TQPair key = kIdentityKey;
+                DecodeKey(key, format, data, k, kIdentityKey);
                 add(GetKeyTime(format, times, k), key);
             }
             continue;
@@ -104,8 +104,8 @@ bool TrackSetDataBuilder::CopyFromClip(TrackSetData const& clip, CopyRanges cons
                 continue;
             const float t = (tk - s0) * scale + d0;
             if (std::fabs(t - d0) > kTimeEpsilon && std::fabs(t - d1) > kTimeEpsilon) {
-                TQPair key = kIdentity;
-                DecodeKey(key, format, data, k, kIdentity);
+                TQPair key = kIdentityKey;
+                DecodeKey(key, format, data, k, kIdentityKey);
                 add(t, key);
             }
         }

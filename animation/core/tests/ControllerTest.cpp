@@ -23,7 +23,7 @@ using namespace Morvek::Animation;
 using namespace PoseTest;
 using VintraMath::Mat44;
 
-const float kHalfPi = 1.5707964f;
+using PoseTest::kHalfPi;
 
 static_assert(sizeof(Morvek::BonePoseEntry) == sizeof(TQPair), "a skinning row is a palette entry");
 

@@ -22,7 +22,7 @@ namespace {
 using namespace Morvek::Animation;
 using namespace PoseTest;
 
-const float kHalfPi = 1.5707964f;
+using PoseTest::kHalfPi;
 
 // Overlay bone elements as a definition holds them.
 struct Elements {

@@ -174,13 +174,6 @@ TEST_F(PlaybackManagerTest, OverlaysOrderByPriorityAroundAnExistingOne)
     EXPECT_EQ(Manager().GetActiveBlock(), base);
 }
 
-// A modifier node that does nothing, for trees that hold one.
-class PlainModifier : public ModifierNode {
-public:
-    using ModifierNode::ModifierNode;
-    std::string GetDebugString() const override { return "plain"; }
-};
-
 TEST_F(PlaybackManagerTest, PlayChoreBlockGoesBetweenAModifierAndItsBlock)
 {
     Block* base = SimpleBlock("base", 1.0f, -1);

@@ -13,12 +13,6 @@ using namespace PlaybackTest;
 
 // --- small nodes for shaping trees ---------------------------------------------------------
 
-class PlainModifier : public ModifierNode {
-public:
-    using ModifierNode::ModifierNode;
-    std::string GetDebugString() const override { return "plain"; }
-};
-
 // A transition whose activation the test sets.
 class SwitchTransition : public TransitionNode {
 public:

@@ -39,6 +39,13 @@ constexpr const char* kChoreName = "moves";
 
 inline uint32_t Crc(const char* name) { return NameCrc(name); }
 
+// A modifier node that does nothing, for trees that hold one.
+class PlainModifier : public ModifierNode {
+public:
+    using ModifierNode::ModifierNode;
+    std::string GetDebugString() const override { return "plain"; }
+};
+
 // Bone i of clip "pose k": a turn of 0.3·k·i about z and a step of k along y.
 inline TQPair ClipBone(float k, int bone)
 {

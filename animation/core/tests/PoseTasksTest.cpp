@@ -16,7 +16,7 @@ using namespace Morvek::Animation;
 using namespace PoseTest;
 
 constexpr float kTol = 1e-5f;
-const float kHalfPi = 1.5707964f;
+using PoseTest::kHalfPi;
 
 TEST(FadeWeightTest, FadesFollowASmoothstepAndRestAtTheirEnds)
 {

@@ -28,7 +28,7 @@ using namespace Def;
 using namespace Morvek::Animation;
 using namespace PoseTest;
 
-const float kHalfPi = 1.5707964f;
+using PoseTest::kHalfPi;
 
 TEST(PoseTest, TheRootPlacesEveryBoneAndRelativeReadOutsLeaveItOut)
 {

@@ -21,6 +21,8 @@ using VintraMath::Quat;
 using VintraMath::TQPair;
 using VintraMath::Vec4;
 
+inline const float kHalfPi = 1.5707964f;
+
 inline TQPair Identity() { return TQPair(Vec4(0, 0, 0, 0), Quat(0, 0, 0, 1)); }
 inline TQPair Move(float x, float y, float z) { return TQPair(Vec4(x, y, z, 0), Quat(0, 0, 0, 1)); }
 // A turn of the angle (radians) about z.

@@ -18,7 +18,7 @@ namespace {
 using namespace Def;
 using namespace Morvek::Animation;
 
-constexpr float kTol = 1e-5f;
+constexpr float kTimeTol = 1e-5f;
 
 class TimewarpCurveTest : public ::testing::Test {
 protected:
@@ -50,39 +50,39 @@ TEST_F(TimewarpCurveTest, EvaluatesAndInvertsTheColumnClampedToTheEnds)
     struct Case { float position, value; } const evaluate[] = {{0.5f, 0.5f}, {1.5f, 2.0f}, {-1.0f, 0.0f}, {7.0f, 3.0f},
                                                                {0.0f, 0.0f}, {2.0f, 3.0f}, {1.0f, 1.0f}};
     for (auto const& c : evaluate)
-        EXPECT_NEAR(curve->Evaluate(0, c.position), c.value, kTol) << c.position;
+        EXPECT_NEAR(curve->Evaluate(0, c.position), c.value, kTimeTol) << c.position;
     struct Inverse { float value, position; int segment; float fraction; } const inverse[] = {
         {2.0f, 1.5f, 1, 0.5f}, {3.0f, 2.0f, 1, 1.0f}, {-5.0f, 0.0f, 0, 0.0f}, {0.5f, 0.5f, 0, 0.5f}, {1.0f, 1.0f, 1, 0.0f}};
     for (auto const& c : inverse) {
-        EXPECT_NEAR(curve->PositionOfValue(0, c.value), c.position, kTol) << c.value;
+        EXPECT_NEAR(curve->PositionOfValue(0, c.value), c.position, kTimeTol) << c.value;
         int segment = -7;
         float fraction = -7;
         curve->FindSegment(0, c.value, segment, fraction);
         EXPECT_EQ(segment, c.segment) << c.value;
-        EXPECT_NEAR(fraction, c.fraction, kTol) << c.value;
+        EXPECT_NEAR(fraction, c.fraction, kTimeTol) << c.value;
     }
 }
 
 TEST_F(TimewarpCurveTest, ReadsEachColumnOfAWiderTableAndReplacesItsTable)
 {
     auto curve = Make({0, 10, 1, 20, 3, 40}, 2);
-    EXPECT_NEAR(curve->Evaluate(1, 1.5f), 30.0f, kTol);
-    EXPECT_NEAR(curve->PositionOfValue(1, 15.0f), 0.5f, kTol);
+    EXPECT_NEAR(curve->Evaluate(1, 1.5f), 30.0f, kTimeTol);
+    EXPECT_NEAR(curve->PositionOfValue(1, 15.0f), 0.5f, kTimeTol);
     EXPECT_EQ(curve->Evaluate(2, 0.5f), 0.0f);  // no such column
     const float replacement[] = {5, 6};
     ASSERT_TRUE(curve->SetControlPoints(replacement, 2, 1));
     EXPECT_EQ(curve->Block()->mTimewarpBaseCount, 1u);
-    EXPECT_NEAR(curve->Evaluate(0, 0.5f), 5.5f, kTol);
+    EXPECT_NEAR(curve->Evaluate(0, 0.5f), 5.5f, kTimeTol);
     EXPECT_FALSE(curve->SetControlPoints(nullptr, 2, 1));
     EXPECT_FALSE(curve->SetControlPoints(replacement, 0, 1));
-    EXPECT_NEAR(curve->Evaluate(0, 0.5f), 5.5f, kTol);  // a refused table keeps the old one
+    EXPECT_NEAR(curve->Evaluate(0, 0.5f), 5.5f, kTimeTol);  // a refused table keeps the old one
 }
 
 TEST_F(TimewarpCurveTest, AdvancesAcrossSegmentsAtEachSegmentsRate)
 {
     auto curve = Make({0, 1, 3}, 1);
-    EXPECT_NEAR(curve->GetTable().Rate(kOneColumn, 0), 1.0f, kTol);
-    EXPECT_NEAR(curve->GetTable().Rate(kOneColumn, 1), 0.5f, kTol);
+    EXPECT_NEAR(curve->GetTable().Rate(kOneColumn, 0), 1.0f, kTimeTol);
+    EXPECT_NEAR(curve->GetTable().Rate(kOneColumn, 1), 0.5f, kTimeTol);
     struct Case { float from, step, position, remaining; } const cases[] = {
         {0.5f, 0.25f, 0.75f, 0.0f},
         {0.5f, 1.0f, 1.25f, 0.0f},     // half the step to row 1, the other half at half the rate
@@ -98,8 +98,8 @@ TEST_F(TimewarpCurveTest, AdvancesAcrossSegmentsAtEachSegmentsRate)
     };
     for (auto const& c : cases) {
         const TimewarpAdvance a = curve->Advance(kOneColumn, c.from, c.step);
-        EXPECT_NEAR(a.position, c.position, kTol) << c.from << " by " << c.step;
-        EXPECT_NEAR(a.remaining, c.remaining, kTol) << c.from << " by " << c.step;
+        EXPECT_NEAR(a.position, c.position, kTimeTol) << c.from << " by " << c.step;
+        EXPECT_NEAR(a.remaining, c.remaining, kTimeTol) << c.from << " by " << c.step;
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(TimewarpCurveTest, LoopingAdvanceCountsEveryWrap)
     };
     for (auto const& c : cases) {
         int wraps = -1;
-        EXPECT_NEAR(curve->AdvanceLooping(kOneColumn, c.from, c.step, c.loop, wraps), c.position, kTol)
+        EXPECT_NEAR(curve->AdvanceLooping(kOneColumn, c.from, c.step, c.loop, wraps), c.position, kTimeTol)
             << c.from << " by " << c.step;
         EXPECT_EQ(wraps, c.wraps) << c.from << " by " << c.step;
     }
@@ -126,18 +126,18 @@ TEST_F(TimewarpCurveTest, LoopingAdvanceCountsEveryWrap)
 TEST_F(TimewarpCurveTest, TimesToTheEndsAddEverySegmentAhead)
 {
     auto curve = Make({0, 1, 3}, 1);
-    EXPECT_NEAR(curve->TimeToEnd(kOneColumn, 0.5f), 2.5f, kTol);
-    EXPECT_NEAR(curve->TimeFromStart(kOneColumn, 1.5f), 2.0f, kTol);
-    EXPECT_NEAR(curve->TimeToEnd(kOneColumn, -4.0f), 3.0f, kTol);
-    EXPECT_NEAR(curve->TimeFromStart(kOneColumn, 9.0f), 3.0f, kTol);
+    EXPECT_NEAR(curve->TimeToEnd(kOneColumn, 0.5f), 2.5f, kTimeTol);
+    EXPECT_NEAR(curve->TimeFromStart(kOneColumn, 1.5f), 2.0f, kTimeTol);
+    EXPECT_NEAR(curve->TimeToEnd(kOneColumn, -4.0f), 3.0f, kTimeTol);
+    EXPECT_NEAR(curve->TimeFromStart(kOneColumn, 9.0f), 3.0f, kTimeTol);
     // Two animations, one twice as long: each weighted half, segment 0 is
     // crossed at 0.5 / 1 + 0.5 / 2 = 0.75 rows per second.
     auto two = Make({0, 0, 1, 2}, 2);
     const int32_t columns[] = {0, 1};
     const float weights[] = {0.5f, 0.5f};
     const TimewarpWeights both{columns, weights, 2};
-    EXPECT_NEAR(two->TimeToEnd(both, 0.0f), 1.0f / 0.75f, kTol);
-    EXPECT_NEAR(two->Advance(both, 0.0f, 0.5f).position, 0.375f, kTol);
+    EXPECT_NEAR(two->TimeToEnd(both, 0.0f), 1.0f / 0.75f, kTimeTol);
+    EXPECT_NEAR(two->Advance(both, 0.0f, 0.5f).position, 0.375f, kTimeTol);
 }
 
 TEST_F(TimewarpCurveTest, OneControlPointNeitherMovesNorTakesTime)
@@ -161,9 +161,9 @@ TEST_F(TimewarpCurveTest, SegmentsWhoseColumnsStandStillAreCrossedInNoTime)
 {
     auto flat = Make({0, 1, 1, 3}, 1);
     const TimewarpAdvance a = flat->Advance(kOneColumn, 0.5f, 1.0f);
-    EXPECT_NEAR(a.position, 2.25f, kTol);  // 0.5 s to row 1, row 2 at once, then 0.5 s at half the rate
+    EXPECT_NEAR(a.position, 2.25f, kTimeTol);  // 0.5 s to row 1, row 2 at once, then 0.5 s at half the rate
     EXPECT_EQ(a.remaining, 0.0f);
-    EXPECT_NEAR(flat->TimeToEnd(kOneColumn, 0.0f), 3.0f, kTol);
+    EXPECT_NEAR(flat->TimeToEnd(kOneColumn, 0.0f), 3.0f, kTimeTol);
     EXPECT_TRUE(std::isfinite(flat->TimeFromStart(kOneColumn, 1.5f)));
 
     auto still = Make({2, 2, 2}, 1);
