@@ -28,7 +28,6 @@ endif()
 # makes another file's names ambiguous); they build file by file until the
 # names differ.
 set(QO_UNITY_EXCLUDED
-  engine_entity engine_root engine_tests engine_world engine_world_tests
   game_schemas game_systems)
 
 # Unity batches for a target of ours (QO_UNITY).

@@ -5,6 +5,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
+#include "JovTech/Core/LibJOV/math/VectorConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,6 @@ LightRendererHooks gRendererHooks;
 int gLightSerial = 0;
 uint32_t gEffectSeed = 0;
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr uint32_t kMovementFlags = 0x3F00;  // effects bits 8–13: position or direction animated
 constexpr uint32_t kTaskListEntries = 32;
 constexpr uint32_t kTaskBuilderWords = 320;
@@ -179,7 +178,7 @@ void LightCompSharedCode::UpdateAnimation(LightCompData& data, LightData& lightD
             l.w = d.w;
             d = l;
         }
-        const float a = fx.swayDegrees * kDegreesToRadians;
+        const float a = fx.swayDegrees * VintraMath::kDegToRad;
         for (int axis = 0; axis < 3; ++axis) {
             const float rate = fx.turnRate[axis];
             if (rate == 0.0f)
@@ -187,7 +186,7 @@ void LightCompSharedCode::UpdateAnimation(LightCompData& data, LightData& lightD
             if (turn == 1)
                 RotateAbout(d, axis, rate * time);
             else if (turn == 2)
-                RotateAbout(d, axis, std::sin(std::fmod(rate * time, kTwoPi)) * a);
+                RotateAbout(d, axis, std::sin(std::fmod(rate * time, VintraMath::kTwoPi)) * a);
         }
         if (local) {
             VintraMath::Vec4 w;

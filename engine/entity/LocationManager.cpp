@@ -5,6 +5,7 @@
 #include "engine/entity/RenHooks.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/VectorConstants.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,8 +36,6 @@ LocationHooks DefaultLocationHooks()
 
 LocationHooks gLocationHooks = DefaultLocationHooks();
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
 constexpr uint32_t kAimOffsetTags[3] = {0x041B8B73, 0xC8B18BED, 0x463E8C0E};
 constexpr uint32_t kAimPointTags[kAimPointCount] = {0x79FF1308, 0x0EF8239E, 0x97F17224, 0xE0F642B2, 0x7E92D711};
 constexpr float kAimPointRangeSq = 100.0f;  // aim points are used within 10 units
@@ -127,7 +126,7 @@ void LocationComp::SetRotationFromQuat(const VintraMath::Quat& q, bool notify)
 void LocationComp::SetRotationAxisAngle(const VintraMath::Vec4& axis, float degrees, bool notify)
 {
     VintraMath::Quat q;
-    VintraMath::AxisAngleToQuat(q, axis, degrees * kDegreesToRadians);
+    VintraMath::AxisAngleToQuat(q, axis, degrees * VintraMath::kDegToRad);
     SetRotationFromQuat(q, notify);
 }
 
@@ -143,11 +142,11 @@ void LocationComp::SetRotationEuler(float a, float b, float c, bool notify)
 
 void LocationComp::SetRotationEulerDegrees(float a, float b, float c, bool notify)
 {
-    SetRotationEuler(a * kDegreesToRadians, b * kDegreesToRadians, c * kDegreesToRadians, notify);
+    SetRotationEuler(a * VintraMath::kDegToRad, b * VintraMath::kDegToRad, c * VintraMath::kDegToRad, notify);
 }
 
 float LocationComp::GetHeading() const { return std::atan2(matrix.m[2][0], matrix.m[2][2]); }
-float LocationComp::GetHeadingDegrees() const { return GetHeading() * kRadiansToDegrees; }
+float LocationComp::GetHeadingDegrees() const { return GetHeading() * VintraMath::kRadToDeg; }
 
 void LocationComp::UpdatePrevPosition() { TranslationOf(this, prevPosition); }
 

@@ -63,8 +63,8 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-Log gLog;
-void Note(const char* call) { gLog.emplace_back(call); }
+Log gUpdateLog;
+void Note(const char* call) { gUpdateLog.emplace_back(call); }
 
 // A deferred command that notes its name when it runs.
 struct NoteCommand : QueuedCommand {
@@ -132,7 +132,7 @@ struct RecSocial : SocialManager {
 struct RecCover : CoverPointManager { void ThinkAll() override { Note("Cover.Think"); } };
 struct RecKivra : KivraManager {
     void ThinkAll() override { Note("UI.Think"); }
-    bool RunLuaScript(const char*, const char* chunk) override { gLog.push_back(std::string("UI.Script ") + chunk); return true; }
+    bool RunLuaScript(const char*, const char* chunk) override { gUpdateLog.push_back(std::string("UI.Script ") + chunk); return true; }
 };
 struct RecDMM : DMMManager {
     void Think() override { Note("DMM.Think"); }
@@ -188,7 +188,7 @@ protected:
     {
         MorvekResetEngineTime();
         gEngineGameState = kGameStateWorld;
-        gLog.clear();
+        gUpdateLog.clear();
         engine = new MorvekEngine;
         gpMorvekEngine = engine;
         world = new RecWorld;
@@ -251,7 +251,7 @@ protected:
         gpMorvekEngine = nullptr;
         CommandQueue::Get().Discard();
         MorvekResetEngineTime();
-        gLog.clear();
+        gUpdateLog.clear();
     }
 
     template <typename T, typename R>
@@ -270,7 +270,7 @@ protected:
     {
         Log part;
         bool in = false;
-        for (const std::string& call : gLog) {
+        for (const std::string& call : gUpdateLog) {
             in = in || call == first;
             if (in)
                 part.push_back(call);
@@ -299,7 +299,7 @@ TEST_F(WorldUpdateTest, ThinkPassCallsTheManagersInItsFixedOrder)
         "DMM.Think", "DMMAnim.Think", "Voice.Think", "Reward.Think", "Objective.Think", "Finishing.Think",
         "Profile.Think",
     };
-    EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(gUpdateLog, expected);
 }
 
 TEST_F(WorldUpdateTest, OutsideTheWorldTheHudIsHiddenOnceAndFullScreenEffectsRest)
@@ -307,8 +307,8 @@ TEST_F(WorldUpdateTest, OutsideTheWorldTheHudIsHiddenOnceAndFullScreenEffectsRes
     gEngineGameState = kGameStatePresentation;
     MorvekThinkPass(engine, 1.0f / 30.0f);
     MorvekThinkPass(engine, 1.0f / 30.0f);
-    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "FullScreen.Update"), 0);
-    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "UI.Script hudFader"), 1);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "FullScreen.Update"), 0);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "UI.Script hudFader"), 1);
     EXPECT_TRUE(engine->hudHidden);
 }
 
@@ -327,17 +327,17 @@ TEST_F(WorldUpdateTest, HudFollowsAScreenFadeAndIsShownAgainAfterIt)
     MorvekUpdateHudFader(engine);                 // shows the HUD
     MorvekUpdateHudFader(engine);
     engine->screenEffects = nullptr;
-    EXPECT_EQ(gLog, (Log{"UI.Script hudFader", "UI.ShowHud"}));
+    EXPECT_EQ(gUpdateLog, (Log{"UI.Script hudFader", "UI.ShowHud"}));
 }
 
 TEST_F(WorldUpdateTest, MoveAndReactPassesCallTheManagersInTheirFixedOrders)
 {
     MorvekMovePass(engine, 1.0f / 30.0f);
-    EXPECT_EQ(gLog, (Log{"Registry.Move", "Player.Move", "AI.Move", "Animation.Move", "Game.Move", "Character.Move", "Player.Move2",
+    EXPECT_EQ(gUpdateLog, (Log{"Registry.Move", "Player.Move", "AI.Move", "Animation.Move", "Game.Move", "Character.Move", "Player.Move2",
                          "Social.Move", "Player.Move3", "Physics.Move", "Projectile.Move", "Finishing.Move"}));
-    gLog.clear();
+    gUpdateLog.clear();
     MorvekReactPass(engine, 1.0f / 30.0f);
-    EXPECT_EQ(gLog, (Log{"Animation.React", "Behavior.React", "Player.React", "AI.React", "Game.Volumes", "Character.React",
+    EXPECT_EQ(gUpdateLog, (Log{"Animation.React", "Behavior.React", "Player.React", "AI.React", "Game.Volumes", "Character.React",
                          "Social.React", "Attachment.React", "DMM.React", "Volume.React", "Jiggle.React", "Melee.React",
                          "Ranged.React", "Registry.React", "Vfx.Update"}));
 }
@@ -347,7 +347,7 @@ TEST_F(WorldUpdateTest, WorldUpdateRunsThePassesAndStepsBetweenThem)
     CommandQueue::Get().AddCommand(new NoteCommand(5, "Command.Late"));
     CommandQueue::Get().AddCommand(new NoteCommand(0, "Command.Early"));
     MorvekWorldUpdate(engine, 1.0f / 60.0f);
-    const auto at = [](const char* call) { return std::find(gLog.begin(), gLog.end(), call) - gLog.begin(); };
+    const auto at = [](const char* call) { return std::find(gUpdateLog.begin(), gUpdateLog.end(), call) - gUpdateLog.begin(); };
     EXPECT_LT(at("Profile.Think"), at("World.FrameSetup"));      // think pass, then the physics set-up
     EXPECT_LT(at("World.FrameSetup"), at("Behavior.Step"));
     EXPECT_LT(at("Behavior.Step"), at("Player.Move"));           // then the move pass
@@ -392,17 +392,17 @@ TEST_F(WorldUpdateTest, BehavioursHearEachWorldStepAndPostStepOncePerFrame)
     engine->physicsStep = 1.0f / 30.0f;  // two sub-steps
     MorvekPhysicsStep(engine, 1.0f / 30.0f);
     engine->physicsWorld = world;
-    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "Behavior.WorldStep"), 2);
-    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "Behavior.PostStep"), 1);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "Behavior.WorldStep"), 2);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "Behavior.PostStep"), 1);
 }
 
 TEST_F(WorldUpdateTest, APausedStepRunsEveryPassButNoPhysics)
 {
     MorvekWorldUpdate(engine, 0.0f);
     for (const char* call : {"Player.Think", "Player.Move", "Player.React"})
-        EXPECT_NE(std::find(gLog.begin(), gLog.end(), call), gLog.end()) << call;
+        EXPECT_NE(std::find(gUpdateLog.begin(), gUpdateLog.end(), call), gUpdateLog.end()) << call;
     for (const char* call : {"World.Step", "Behavior.Step", "Behavior.PostStep", "Behavior.React"})
-        EXPECT_EQ(std::find(gLog.begin(), gLog.end(), call), gLog.end()) << call;
+        EXPECT_EQ(std::find(gUpdateLog.begin(), gUpdateLog.end(), call), gUpdateLog.end()) << call;
 }
 
 TEST_F(WorldUpdateTest, DestructionIsSkippedWhileTheScratchBufferIsTaken)
@@ -410,9 +410,9 @@ TEST_F(WorldUpdateTest, DestructionIsSkippedWhileTheScratchBufferIsTaken)
     ASSERT_NE(JovAcquireLoadBuffer(4194304), nullptr);
     MorvekDestructionStep(engine, 1.0f / 30.0f);
     JovReleaseLoadBuffer();
-    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "DMM.Simulate"), 0);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "DMM.Simulate"), 0);
     MorvekDestructionStep(engine, 1.0f / 30.0f);
-    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "DMM.Simulate"), 1);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "DMM.Simulate"), 1);
 }
 
 TEST_F(WorldUpdateTest, AStallResetsTheIdleTimer)

@@ -47,7 +47,7 @@ std::string EventName(uint32_t crc)
     return crc == NameCrc("inside") ? "inside" : crc == NameCrc("outside") ? "outside" : "?";
 }
 
-struct RecordingScripts : McGuffinSystem {
+struct EventRecordingScripts : McGuffinSystem {
     void RouteEvent(uint32_t eventCrc, void* data, RenID sender) override
     {
         gLog.push_back("script " + EventName(eventCrc) + " " + Name(RenID(reinterpret_cast<uintptr_t>(data))) +
@@ -70,7 +70,7 @@ protected:
         gpGameMessageMgr = new GameMessageMgr;
         gpGameManager = new GameManager;
         gpVolumeManager = new VolumeManager;
-        gpMcGuffinSystem = new RecordingScripts;
+        gpMcGuffinSystem = new EventRecordingScripts;
         SetRenDestroyStep(RenDestroyStep::GameManager, [](RenID ren) { gpGameManager->DestroyGameComp(ren); });
         SetRenDestroyStep(RenDestroyStep::GameMessageMgr, [](RenID ren) { gpGameMessageMgr->DestroyMessageComp(ren); });
         BindGameCompVolumeEvents();
