@@ -33,6 +33,12 @@ protected:
         // The block deletes a setter it holds through the type's callbacks.
         Def::RegisterDefCallbacks<DefRAnimParamSetter, CountingSetter>("DT_RANIM_PARAM_SETTER");
     }
+    void TearDown() override
+    {
+        mBlock.reset();  // frees its setter through the callbacks
+        ForgetParamSetterCallbacks<CountingSetter>();
+        BlockFixture::TearDown();
+    }
 };
 
 TEST_F(ParamSetterTest, ABlockHoldsOneSetterWhoseModeItReports)

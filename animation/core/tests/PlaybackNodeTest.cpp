@@ -384,6 +384,11 @@ protected:
         BlockNodeTest::SetUp();
         Def::RegisterDefCallbacks<DefRAnimParamSetter, RecordingSetter>("DT_RANIM_PARAM_SETTER");
     }
+    void TearDown() override
+    {
+        BlockNodeTest::TearDown();
+        BlockTest::ForgetParamSetterCallbacks<RecordingSetter>();
+    }
     RecordingSetter* AddSetter(Block* block, int32_t mode)
     {
         auto* setter = new RecordingSetter(mode);
