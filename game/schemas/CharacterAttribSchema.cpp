@@ -4,6 +4,7 @@
 // credited-object switch, the locomotion definition and the full-speed switch).
 
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/AttribTagSpecs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -17,18 +18,7 @@ namespace Morvek {
 namespace {
 
 using namespace Def;
-
-constexpr uint32_t kInstanceTag = 0x1;
-
-AttribTagSpec Tag(uint32_t crc, const char* name, DefTypeHandle type, DefValue fallback)
-{
-    return AttribTagSpec{crc, name, type, fallback, kDefNoAssetType, kInstanceTag, nullptr, nullptr, nullptr, nullptr};
-}
-AttribTagSpec Named(const char* name, DefTypeHandle type, DefValue fallback = 0)
-{
-    return Tag(NameCrc(name), name, type, fallback);
-}
-AttribTagSpec NamedFloat(const char* name, float fallback) { return Named(name, DT_FLOAT, std::bit_cast<uint32_t>(fallback)); }
+using namespace AttribTags;
 
 } // namespace
 
@@ -78,13 +68,12 @@ std::vector<AttribTagSpec> Specs()
         Named("audio_event_vurorgrip_on_Grip", DT_ASSET),
         Named("audio_event_vurorgrip_on_Release", DT_ASSET),
         Tag(0xe1f55d36, nullptr, DT_BOOL, 0),                            // an AI always wants full speed
-        AttribTagSpec{0x1b610301, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION"), kInstanceTag,   // locomotion definition
-                      nullptr, nullptr, nullptr, nullptr},
+        Tag(0x1b610301, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION")),  // locomotion definition
     };
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)
         specs.push_back(Tag(kCharacterStatCrcs[i], nullptr, DT_INT, DefValue(i <= 1 ? 0 : 100)));
-    specs.push_back(AttribTagSpec{0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr});
+    specs.push_back(EndOfGroup());
     return specs;
 }
 
@@ -93,16 +82,8 @@ std::vector<AttribTagSpec> Specs()
 void RegisterCharacterAttribSchema()
 {
     static std::vector<AttribTagSpec> specs = Specs();
-    static AttribTagGroup group{NameCrc("ATTRIB_GROUP_ACTOR_CHARACTER"),
-                                "ATTRIB_GROUP_ACTOR_CHARACTER",
-                                "Character",
-                                NameCrc("character_attribs"),
-                                {NameCrc("ATTRIB_CLASS_ACTOR"), NameCrc("ATTRIB_CLASS_MARKER"), 0, 0},
-                                specs.data(),
-                                0,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+    static AttribTagGroup group = AttribTags::SwitchedGroup("ATTRIB_GROUP_ACTOR_CHARACTER", "Character", "character_attribs",
+                                                            {"ATTRIB_CLASS_ACTOR", "ATTRIB_CLASS_MARKER"}, specs.data());
     RegisterAttribTagGroup(&group);
 }
 

@@ -3,6 +3,7 @@
 // rebuff every blade.
 
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/AttribTagSpecs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
@@ -18,12 +19,7 @@ namespace {
 
 using namespace Def;
 
-constexpr uint32_t kInstanceTag = 0x1;
-
-AttribTagSpec Named(const char* name, DefTypeHandle type, DefValue fallback = 0, uint32_t assetType = kDefNoAssetType)
-{
-    return AttribTagSpec{NameCrc(name), name, type, fallback, assetType, kInstanceTag, nullptr, nullptr, nullptr, nullptr};
-}
+using namespace AttribTags;
 
 std::vector<AttribTagSpec> Specs()
 {
@@ -39,7 +35,7 @@ std::vector<AttribTagSpec> Specs()
         Named("MeleeExtinguishVolume", DT_FLOAT, fullVolume),
         Named("MeleeProof", DT_BOOL),
     };
-    specs.push_back(AttribTagSpec{0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr});
+    specs.push_back(EndOfGroup());
     return specs;
 }
 
@@ -48,16 +44,8 @@ std::vector<AttribTagSpec> Specs()
 void RegisterMeleeWeaponAttribSchema()
 {
     static std::vector<AttribTagSpec> specs = Specs();
-    static AttribTagGroup group{NameCrc("ATTRIB_GROUP_ACTOR_MELEE_WEAPON"),
-                                "ATTRIB_GROUP_ACTOR_MELEE_WEAPON",
-                                "Melee Weapon",
-                                NameCrc("melee_weapon_attribs"),
-                                {NameCrc("ATTRIB_CLASS_ACTOR"), NameCrc("ATTRIB_CLASS_MARKER"), 0, 0},
-                                specs.data(),
-                                0,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+    static AttribTagGroup group = AttribTags::SwitchedGroup("ATTRIB_GROUP_ACTOR_MELEE_WEAPON", "Melee Weapon", "melee_weapon_attribs",
+                                                            {"ATTRIB_CLASS_ACTOR", "ATTRIB_CLASS_MARKER"}, specs.data());
     RegisterAttribTagGroup(&group);
 }
 

@@ -3,6 +3,7 @@
 // instant hits and spreads, and the projectile's launch.
 
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/AttribTagSpecs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -16,12 +17,7 @@ namespace {
 
 using namespace Def;
 
-constexpr uint32_t kInstanceTag = 0x1;
-
-AttribTagSpec Named(const char* name, DefTypeHandle type)
-{
-    return AttribTagSpec{NameCrc(name), name, type, 0, kDefNoAssetType, kInstanceTag, nullptr, nullptr, nullptr, nullptr};
-}
+using namespace AttribTags;
 
 std::vector<AttribTagSpec> Specs()
 {
@@ -40,7 +36,7 @@ std::vector<AttribTagSpec> Specs()
         Named("ProjectileTracksTarget", DT_BOOL), Named("FireCue", DT_ASSET),
         Named("MuzzleEffectStop", DT_ASSET), Named("MuzzleEffectStart", DT_ASSET),
     };
-    specs.push_back(AttribTagSpec{0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr});
+    specs.push_back(EndOfGroup());
     return specs;
 }
 
@@ -49,16 +45,8 @@ std::vector<AttribTagSpec> Specs()
 void RegisterRangedWeaponAttribSchema()
 {
     static std::vector<AttribTagSpec> specs = Specs();
-    static AttribTagGroup group{NameCrc("ATTRIB_GROUP_ABILITY_RANGED_WEAPON"),
-                                "ATTRIB_GROUP_ABILITY_RANGED_WEAPON",
-                                "Ranged Weapon",
-                                NameCrc("ranged_weapon_attribs"),
-                                {NameCrc("ATTRIB_CLASS_ABILITY"), 0, 0, 0},
-                                specs.data(),
-                                0,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+    static AttribTagGroup group = AttribTags::SwitchedGroup("ATTRIB_GROUP_ABILITY_RANGED_WEAPON", "Ranged Weapon", "ranged_weapon_attribs",
+                                                            {"ATTRIB_CLASS_ABILITY"}, specs.data());
     RegisterAttribTagGroup(&group);
 }
 
