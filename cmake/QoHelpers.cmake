@@ -28,7 +28,7 @@ endif()
 # makes another file's names ambiguous); they build file by file until the
 # names differ.
 set(QO_UNITY_EXCLUDED
-  game_schemas game_systems)
+  game_schemas)
 
 # Unity batches for a target of ours (QO_UNITY).
 function(qo_apply_unity target)

@@ -26,9 +26,9 @@ namespace {
 
 using VintraMath::Vec4;
 
-constexpr float kRadToDeg = 57.295776f;
+using VintraMath::kRadToDeg;
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kLargest = std::numeric_limits<float>::max();
+using VintraMath::kLargest;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr int kMaxFitSpheres = 48;
 constexpr int kMaxCentreSpheres = 16;

@@ -19,7 +19,7 @@ namespace {
 
 using VintraMath::Vec4;
 
-constexpr float kLargest = std::numeric_limits<float>::max();
+using VintraMath::kLargest;
 
 // The template set up for one probe: the camera's filter and flags, option
 // bits 0 and 2 clear.

@@ -27,7 +27,7 @@ namespace {
 using VintraMath::Vec4;
 
 constexpr float kSmall = 1.1920929e-7f;
-constexpr float kRadToDeg = 57.295776f;
+using VintraMath::kRadToDeg;
 
 // Keeps an integrated orbit within -180..180.
 float NormaliseOrbit(float x)

@@ -15,7 +15,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr float kRadToDeg = 57.295776f;
+using VintraMath::kRadToDeg;
 constexpr float kPullBackRadius = 18.0f;
 constexpr int kMaxPullBacks = 64;
 

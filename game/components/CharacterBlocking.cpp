@@ -4,6 +4,7 @@
 #include "game/components/CharacterComp.h"
 
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -29,9 +30,8 @@ constexpr uint32_t kFrontAngleAttrib = 0xbf62d706;
 constexpr uint32_t kFrontReachEnabledAttrib = 0xcf6a811a;
 constexpr uint32_t kFrontReachDistanceAttrib = 0xc26461ad;
 // The front test compares this product with cosines, as the data is tuned to it.
-constexpr float kDegreesToRadians = 0.017453292f;
+using VintraMath::kDegToRad;
 
-EventComp* EventsOf(RenID ren) { return gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr; }
 
 void SetInOf(RenID ren, int signal)
 {
@@ -294,7 +294,7 @@ int CharacterComp::ChooseFrontAttacker() const
         return -1;
     const VintraMath::Vec4 p = location->Position();
     const float fx = location->matrix.m[2][0], fz = location->matrix.m[2][2];
-    float best = RenAttribGetFloat(owner, kFrontAngleAttrib) * kDegreesToRadians;
+    float best = RenAttribGetFloat(owner, kFrontAngleAttrib) * kDegToRad;
     int result = -1;
     for (int i = 0; i < attackerCount; ++i) {
         if (!FindCharacterComp(attackers[i].attacker))

@@ -1,6 +1,7 @@
 #include "game/components/CharacterComp.h"
 
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -44,13 +45,12 @@ constexpr uint32_t kShieldMarkerAttrib = 0x23ac6cea;
 constexpr uint32_t kSelectionTagAttrib = 0xf2866799;
 constexpr uint32_t kShieldEffectAttrib = 0xfaad5761;
 constexpr uint32_t kCreditedObjectAttrib = 0x4cbdf26f;
-constexpr float kDegreesToRadians = 0.017453292f;
+using VintraMath::kDegToRad;
 constexpr int kShieldIgnoreKind = 3;
 constexpr int kCollisionStatic = 21;
 constexpr int kCollisionUnknown = 25;
 constexpr int kShieldEnemyType = 8;
 
-float Now() { return gEngineGameTime; }
 
 bool UsesEnergy(RenID ren) { return RenAttribGetBoolean(ren, NameCrc("Orsek_Stat_UseEnergy")); }
 
@@ -257,7 +257,7 @@ void CharacterComp::Init()
         CreateShieldRen();
     if (shieldRen)
         AttachShield();
-    grappleCosLimit = std::cos(RenAttribGetFloat(owner, NameCrc("Orsek_Grapple_Max_Angle_Between")) * kDegreesToRadians);
+    grappleCosLimit = std::cos(RenAttribGetFloat(owner, NameCrc("Orsek_Grapple_Max_Angle_Between")) * kDegToRad);
     if (const char* tag = RenAttribGetString(owner, kSelectionTagAttrib); tag && tag[0])
         selectionTag = NameCrc(tag);
     slotReleaseTimer.third = Now();

@@ -3,6 +3,7 @@
 #include "game/components/AudioManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -26,7 +27,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+using VintraMath::kEpsilon;
 constexpr uint32_t kLightningShieldFactorAttrib = 0x65390e54;
 constexpr uint32_t kNoHitReactionEffectAttrib = 0x5115a0fd;
 constexpr uint32_t kNoHealthBarAttrib = 0x6dd28359;
@@ -41,7 +42,6 @@ constexpr float kHealthBarFullSizeRange = 8.0f;
 ResistanceShieldLookup gShieldLookup = nullptr;
 bool gReflecting = false;   // a reflected hit is not reflected again
 
-float Now() { return gEngineGameTime; }
 
 bool IsCollisionType(uint16_t type) { return type >= kDamageCollisionStatic && type <= kDamageCollisionUnknown; }
 

@@ -2,10 +2,12 @@
 
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/Vec3Ops.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/schemas/GlaiveDefSchema.h"
@@ -64,17 +66,7 @@ constexpr int kMaxTrailSeconds = 62;
 constexpr int kContactWindows[MeleeWeaponComp::kTraceCount] = {kIn_MeleeContactWindowA, kIn_MeleeContactWindowB,
                                                                  kIn_MeleeContactWindowC};
 
-float Dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec4 Row(const Mat44& m, int r) { return Vec4(m.m[r][0], m.m[r][1], m.m[r][2], 0.0f); }
-
-Vec4 Normalised(const Vec4& v)
-{
-    const float lengthSquared = Dot3(v, v);
-    if (lengthSquared <= 0.0f)
-        return v;
-    const float inverse = 1.0f / std::sqrt(lengthSquared);
-    return Vec4(v.x * inverse, v.y * inverse, v.z * inverse, 0.0f);
-}
 
 bool RenInWorld(RenID ren)
 {
@@ -94,7 +86,6 @@ Vec4 PositionOf(RenID ren)
     return p ? *p : Vec4(0, 0, 0, 1);
 }
 
-EventComp* EventsOf(RenID ren) { return gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr; }
 
 // Locked until ReleaseCinematicLook unlocks it; null (and nothing locked) when absent.
 const EmberbrandDef* LockLook(uint32_t key)

@@ -1,10 +1,12 @@
 #include "game/components/RangedWeaponManager.h"
 
 #include "game/components/AudioManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/Vec3Ops.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/ProjectileManager.h"
 
@@ -29,11 +31,10 @@ namespace {
 
 using VintraMath::Vec4;
 
-constexpr float kTinySquare = 1.1920929e-07f;
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kTinyAimSquare = 1.1920929e-07f;
+using VintraMath::kDegToRad;
 constexpr int kInstantHitKind = 17;   // "PROJECTILE_TYPE_INSTANT_HIT"
 
-float Now() { return gEngineGameTime; }
 
 float AttribFloat(const Ability* def, const char* name) { return Def::AttribMapGetFloat(def->mAbilityAttribs, NameCrc(name)); }
 int AttribInt(const Ability* def, const char* name) { return Def::AttribMapGetInt(def->mAbilityAttribs, NameCrc(name)); }
@@ -43,15 +44,9 @@ uint32_t AttribAsset(const Ability* def, const char* name)
     return uint32_t(Def::AttribMapGetValue(def->mAbilityAttribs, NameCrc(name)));
 }
 
-float Dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec4 Scaled(const Vec4& a, float s) { return Vec4(a.x * s, a.y * s, a.z * s, 0.0f); }
 Vec4 Sum(const Vec4& a, const Vec4& b) { return Vec4(a.x + b.x, a.y + b.y, a.z + b.z, 0.0f); }
 Vec4 Diff(const Vec4& a, const Vec4& b) { return Vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
-Vec4 Normalised(const Vec4& a)
-{
-    const float length = std::sqrt(Dot3(a, a));
-    return length > 0.0f ? Scaled(a, 1.0f / length) : a;
-}
 
 RenID Launch(int kind, const Vec4& start, const Vec4& direction, float speed, float second, RenID attacker, RenID target,
              const AbilityAssetKey& ability, RenID weapon)
@@ -267,7 +262,7 @@ void RangedWeaponComp::Fire(RenID attacker, RenID target, const Vec4& targetPoin
     const VintraMath::Mat44 muzzle = GetMuzzleMatrix(weapon, owner, muzzleLocator, useWeaponForMuzzle);
     const Vec4 origin(muzzle.m[3][0], muzzle.m[3][1], muzzle.m[3][2], 1.0f);
     Vec4 direction = Diff(targetPoint, origin);
-    if (Dot3(direction, direction) < kTinySquare) {
+    if (Dot3(direction, direction) < kTinyAimSquare) {
         const Ren* record = RenGetRecord(target);
         direction = record && record->location ? Vec4(record->location->matrix.m[2][0], record->location->matrix.m[2][1],
                                                       record->location->matrix.m[2][2], 0.0f)
@@ -290,9 +285,9 @@ void RangedWeaponComp::Fire(RenID attacker, RenID target, const Vec4& targetPoin
         Launch(kInstantHitKind, aimPoint, Vec4(0, 1, 0, 0), 1.0f, 0.0f, owner, aimHit, qKey, weapon);
     } else if (AttribBool(p, "SpreadShot")) {
         const int count = AttribInt(p, "SpreadCount");
-        const float t = std::tan(AttribFloat(p, "SpreadAngle") * kDegreesToRadians);
+        const float t = std::tan(AttribFloat(p, "SpreadAngle") * kDegToRad);
         Vec4 right = Vec4(-direction.z, 0.0f, direction.x, 0.0f);
-        right = Dot3(right, right) < kTinySquare ? Vec4(0, 0, 1, 0) : Normalised(right);
+        right = Dot3(right, right) < kTinyAimSquare ? Vec4(0, 0, 1, 0) : Normalised(right);
         const Vec4 up(direction.y * right.z - direction.z * right.y, direction.z * right.x - direction.x * right.z,
                       direction.x * right.y - direction.y * right.x, 0.0f);
         for (int i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include "game/components/AudioManager.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerManager.h"
 
@@ -34,7 +35,6 @@ constexpr float kLowHealth = 0.5f;
 // The health flags under which a character does not cry out at light or heavy damage.
 constexpr uint32_t kDamageLineQuietFlags = 0x02 | 0x10 | 0x20;
 
-float Now() { return gEngineGameTime; }
 
 bool AudioOff() { return gEngineAudioOff || gpCueHookManager == nullptr; }
 

@@ -6,6 +6,7 @@
 #include "engine/entity/RenFind.h"
 #include "engine/root/EngineTime.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/Vec3Ops.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -29,12 +30,6 @@ constexpr float kTreeMinExtent = 10.0f;
 constexpr uint32_t kTreeMinCount = 4;
 constexpr float kNavCacheSeconds = 0.2f;
 constexpr float kMaxEntryCost = 20.0f;
-
-float Distance3(const Vec4& a, const Vec4& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 float DistanceSq3(const Vec4& a, const Vec4& b)
 {

@@ -1,6 +1,7 @@
 #include "game/locomotion/PathFinder.h"
 
 #include "game/ai/AIManager.h"
+#include "game/components/Vec3Ops.h"
 #include "game/locomotion/NavManager.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -19,7 +20,7 @@ PathFinder* gpPathFinder = nullptr;
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+using VintraMath::kEpsilon;
 constexpr float kEndpointReach = 13.0f;  // how far from its node a start or goal may be
 constexpr int kWalkSteps = 10;
 constexpr float kWalkAheadCos = 0.5f;    // a direct walk's links stay within 60° of the goal line
@@ -29,10 +30,8 @@ constexpr int kOpenSetReserve = 256;
 constexpr size_t kScratchReserve = 100;
 constexpr size_t kShortestChainLimit = 100;
 
-float Dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec4 Sub3(const Vec4& a, const Vec4& b) { return Vec4(a.x - b.x, a.y - b.y, a.z - b.z); }
 float LengthSq3(const Vec4& a) { return Dot3(a, a); }
-float Distance3(const Vec4& a, const Vec4& b) { return std::sqrt(LengthSq3(Sub3(a, b))); }
 Vec4 Normalised3(const Vec4& a)
 {
     const float s = 1.0f / std::sqrt(LengthSq3(a));

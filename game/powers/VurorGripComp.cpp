@@ -2,6 +2,7 @@
 
 #include "game/ai/AIManager.h"
 #include "game/components/AudioManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -30,12 +31,11 @@ namespace {
 constexpr uint32_t kThrowSpeedPercentAttrib = 0xb9b3d387;
 constexpr float kNoDirection = 1.1920929e-7f;
 
-PhysicsComp* PhysicsOf(RenID ren)
+PhysicsComp* LivePhysicsOf(RenID ren)
 {
     return gpPhysicsManager && RenIsValid(ren) ? gpPhysicsManager->FindPhysicsComp(ren) : nullptr;
 }
 
-EventComp* EventsOf(RenID ren) { return gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr; }
 
 // The In-signals each slot state sets and clears on the gripped Ren.
 struct StateSignals {
@@ -200,7 +200,7 @@ int VurorGripComp::FindOrAllocateSlot(RenID ren, bool makeFocus)
     s.state = VurorGripParams::kReserved;
     if (makeFocus)
         focus = ren;
-    if (PhysicsComp* physics = PhysicsOf(ren)) {
+    if (PhysicsComp* physics = LivePhysicsOf(ren)) {
         s.restoreNavigationToggle = physics->TogglesNavigationCollision();
         physics->SetNavigationCollisionToggle(false, 0);
     }
@@ -265,7 +265,7 @@ void VurorGripComp::RestoreNavigation(int slot)
 {
     if (!slots[slot].restoreNavigationToggle)
         return;
-    if (PhysicsComp* physics = PhysicsOf(slots[slot].ren))
+    if (PhysicsComp* physics = LivePhysicsOf(slots[slot].ren))
         physics->SetNavigationCollisionToggle(true, -1);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -29,7 +30,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+using VintraMath::kEpsilon;
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kPullFactorAttrib = 0x34afea8e;   // the body's own share of the pull
 // A force without a point acts on each body's centre for the kit's 60th of a
@@ -43,7 +44,6 @@ constexpr float kGuidanceUnchecked = 0.25f;   // share of the guidance time with
 constexpr float kCourseCos = 0.9659258f;      // cos 15 degrees: further off course ends the guidance
 constexpr float kSpeedKept = 0.75f;           // less than this share of the added speed left ends it
 
-PhysicsComp* PhysicsOf(RenID ren) { return gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(ren) : nullptr; }
 
 // The drive's values from a slot: lift and hold take their caps crosswise.
 VurorGripDriveRequest LiftRequest(const VurorGripParams& p)

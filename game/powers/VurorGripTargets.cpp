@@ -24,7 +24,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+using VintraMath::kEpsilon;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kDegrees = 0.017453292f;
 constexpr float kKeepAngle = 0.0872665f;     // 5 degrees: a candidate this close to the choice keeps it

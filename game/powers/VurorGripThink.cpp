@@ -7,6 +7,7 @@
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -34,7 +35,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+using VintraMath::kEpsilon;
 constexpr uint32_t kRenFlagGripped = 0x20;  // the entity's flag that the grip clears every frame it holds it
 constexpr float kStickRest = 0.05f;         // stick values at most this count as resting
 constexpr float kStickIdleClear = 0.15f;    // seconds of rest after which the last direction is forgotten
@@ -54,8 +55,6 @@ constexpr uint32_t kGrippedBrainEvent = 0xf7ecd6dd;   // an AI hears it every fr
 
 enum class Kind { kCharacter, kBody, kOther };
 
-PhysicsComp* PhysicsOf(RenID ren) { return gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(ren) : nullptr; }
-EventComp* EventsOf(RenID ren) { return gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr; }
 
 // A character is driven by its own animation, not by the grip's forces.
 Kind KindOf(RenID ren)
