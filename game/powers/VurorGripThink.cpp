@@ -165,6 +165,15 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
 
     const Kind kind = KindOf(s.ren);
     PhysicsComp* body = kind == Kind::kBody ? physics : nullptr;
+    // One lifting step: characters and bodies rise, anything else is lifted at once.
+    const auto liftStep = [&] {
+        if (kind == Kind::kCharacter)
+            LiftCharacter(slot);
+        else if (body)
+            LiftBody(slot, *body);
+        else
+            ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
+    };
     switch (s.state) {
     case VurorGripParams::kEnded:
         CleanUpSlot(slot);
@@ -179,21 +188,11 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
         s.liftTarget[1] = aim.y + s.lift[0];
         s.liftTarget[2] = aim.z;
         ChangeSlotState(slot, VurorGripParams::kLifting);
-        if (kind == Kind::kCharacter)
-            LiftCharacter(slot);
-        else if (body)
-            LiftBody(slot, *body);
-        else
-            ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
+        liftStep();
         break;
     }
     case VurorGripParams::kLifting:
-        if (kind == Kind::kCharacter)
-            LiftCharacter(slot);
-        else if (body)
-            LiftBody(slot, *body);
-        else
-            ChangeSlotState(slot, chokeMode ? VurorGripParams::kChoking : VurorGripParams::kHolding);
+        liftStep();
         break;
     case VurorGripParams::kHolding:
     case VurorGripParams::kMoving:

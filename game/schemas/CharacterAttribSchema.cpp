@@ -4,7 +4,7 @@
 // credited-object switch, the locomotion definition and the full-speed switch).
 
 #include "game/schemas/GameSchemas.h"
-#include "game/schemas/AttribTagSpecs.h"
+#include "game/schemas/AttribTagBuilders.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"

@@ -3,7 +3,7 @@
 // rebuff every blade.
 
 #include "game/schemas/GameSchemas.h"
-#include "game/schemas/AttribTagSpecs.h"
+#include "game/schemas/AttribTagBuilders.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"

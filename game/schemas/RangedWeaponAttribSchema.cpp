@@ -3,7 +3,7 @@
 // instant hits and spreads, and the projectile's launch.
 
 #include "game/schemas/GameSchemas.h"
-#include "game/schemas/AttribTagSpecs.h"
+#include "game/schemas/AttribTagBuilders.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"

@@ -35,12 +35,12 @@ inline Def::AttribTagSpec NamedFloat(const char* name, float fallback)
 
 inline Def::AttribTagSpec EndOfGroup() { return Def::AttribTagSpec{0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}; }
 
-// A group keyed by its switch tag; `specs` ends with EndOfGroup() and must
+// A group keyed by its switch tag; `tags` ends with EndOfGroup() and must
 // outlive the registration, as the group itself must.
 inline Def::AttribTagGroup SwitchedGroup(const char* groupId, const char* label, const char* switchName,
-                                         std::initializer_list<const char*> classes, Def::AttribTagSpec* specs)
+                                         std::initializer_list<const char*> classes, Def::AttribTagSpec* tags)
 {
-    Def::AttribTagGroup group{NameCrc(groupId), groupId, label, NameCrc(switchName), {0, 0, 0, 0}, specs, 0,
+    Def::AttribTagGroup group{NameCrc(groupId), groupId, label, NameCrc(switchName), {0, 0, 0, 0}, tags, 0,
                               nullptr, nullptr, nullptr};
     int slot = 0;
     for (const char* tagClass : classes)
