@@ -23,6 +23,7 @@
 #include "input/PlatformWrapperDX.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 const char* const kMorvekBuiltinSchemas[20] = {
@@ -91,16 +92,20 @@ void MorvekLoadDefSchemas()
 {
     if (gSchemasLoaded)
         return;
-    // The compiled-in schemas cover these; a file present on disk adds to
-    // them, and one that is present but unreadable is reported.
-    for (const char* schema : kMorvekBuiltinSchemas) {
-        const std::string packed = std::string(schema) + ".z";
-        if (JovFileExists(packed.c_str()) && !Def::ReadDefSchemaFile(schema))
-            std::fprintf(stderr, "schema \"%s\" cannot be read: %s\n", schema, Def::DefSchemaLastError());
-    }
+    // The compiled-in schemas cover these; a file present on disk adds to them.
+    MorvekReadSchemaFiles(kMorvekBuiltinSchemas, int(std::size(kMorvekBuiltinSchemas)));
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->LoadGameSchemas();
     gSchemasLoaded = true;
+}
+
+void MorvekReadSchemaFiles(const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string packed = std::string(names[i]) + ".z";
+        if (JovFileExists(packed.c_str()) && !Def::ReadDefSchemaFile(names[i]))
+            std::fprintf(stderr, "schema \"%s\" cannot be read: %s\n", names[i], Def::DefSchemaLastError());
+    }
 }
 
 bool MorvekCacheRequestAllowed()

@@ -10,6 +10,7 @@ struct EngineStartupOptions;
 void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options);  // options may be null
 void MorvekRegisterDefTypes();      // once per process; later calls do nothing
 void MorvekLoadDefSchemas();        // once per process; later calls do nothing
+void MorvekReadSchemaFiles(const char* const* names, int count);  // in order: each present file read, a missing one skipped, an unreadable one reported
 bool MorvekCacheRequestAllowed();   // false while packs are read, a load runs or a movie or loading screen shows
 
 // The built-in schema files read by MorvekLoadDefSchemas, in order.

@@ -19,8 +19,8 @@ void GameSpecificHooks::DestroyAllRens() {}
 void GameSpecificHooks::DestroyComp(RenID) {}
 void GameSpecificHooks::ParseStartupOptions(const EngineStartupOptions*) {}
 void GameSpecificHooks::LoadGamePrefs() {}
-const char* GameSpecificHooks::AssetPathsFile() const { return "AssetPaths.txt"; }
-const char* GameSpecificHooks::AssetCatalogFile() const { return "AssetCatalog.txt"; }
+const char* GameSpecificHooks::AssetPathsFile() const { return "Shared/AssetPaths.txt"; }
+const char* GameSpecificHooks::AssetCatalogFile() const { return "AssetCatalog_Generic.txt"; }
 GamePlugInInterface* GameSpecificHooks::GetGamePlugIn() { return nullptr; }
 void GameSpecificHooks::SetRegressionTestCodeId(int id) { m_regressionTestCodeId = id; }
 int GameSpecificHooks::GetRegressionTestCodeId() { return m_regressionTestCodeId; }

@@ -6,6 +6,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
 
 #include <cstddef>
@@ -60,13 +61,166 @@ DEF_MAP_FIELD gCampaignFields[] = {
 DEF_MAP gCampaign = DefGenType("DT_PLENK_CAMPAIGN", "PlenkCampaign", sizeof(PlenkCampaignDef), gCampaignFields,
                                ASSET_TYPE_PLENK_CAMPAIGN);
 
+// The requirement kinds of achievements: value, short name, flag name.
+const SymbolMap kRequirementTypes[] = {
+    {0, "None", "EREQUIREMENTTYPES_NONE"},
+    {1, "Automatons", "EREQUIREMENTTYPES_AUTOMATONS"},
+    {2, "Dominions", "EREQUIREMENTTYPES_DOMINIONS"},
+    {3, "Velkfighters", "EREQUIREMENTTYPES_VELKFIGHTERS"},
+    {4, "Morricks", "EREQUIREMENTTYPES_MORRICKS"},
+    {5, "Gorvaths", "EREQUIREMENTTYPES_GORVATHS"},
+    {6, "Grahls", "EREQUIREMENTTYPES_GRAHLS"},
+    {7, "Strakkel", "EREQUIREMENTTYPES_STRAKKEL"},
+    {8, "Kestrines", "EREQUIREMENTTYPES_KESTRINES"},
+    {9, "ExplodableObjects", "EREQUIREMENTTYPES_EXPLODABLEOBJECTS"},
+    {10, "Vuror_None", "EREQUIREMENTTYPES_VUROR_NONE"},
+    {11, "Glaive", "EREQUIREMENTTYPES_GLAIVE"},
+    {12, "Glaive Throw", "EREQUIREMENTTYPES_GLAIVE_THROW"},
+    {13, "Push", "EREQUIREMENTTYPES_PUSH"},
+    {14, "Lightning", "EREQUIREMENTTYPES_LIGHTNING"},
+    {15, "Grip", "EREQUIREMENTTYPES_GRIP"},
+    {16, "Repulse", "EREQUIREMENTTYPES_REPULSE"},
+    {17, "Storm", "EREQUIREMENTTYPES_STORM"},
+    {18, "Corrupt", "EREQUIREMENTTYPES_CORRUPT"},
+    {19, "Maelstrom", "EREQUIREMENTTYPES_MAELSTROM"},
+    {20, "Lightning Shield", "EREQUIREMENTTYPES_LIGHTNING_SHIELD"},
+    {21, "Grapple", "EREQUIREMENTTYPES_GRAPPLE"},
+    {22, "Juggle", "EREQUIREMENTTYPES_JUGGLE"},
+    {0, nullptr, nullptr}};
+
+const SymbolMap kCostumeInventoryUsageFlags[] = {{kCostumeInventoryNone, "CostumeInventoryNone", "CostumeInventoryNone"},
+                                                 {kCostumeInventorySingleplayer, "CostumeInventorySingleplayer", "CostumeInventorySingleplayer"},
+                                                 {kCostumeInventoryMultiplayer, "CostumeInventoryMultiplayer", "CostumeInventoryMultiplayer"},
+                                                 {0, nullptr, nullptr}};
+
+DEF_MAP_FIELD Float(const char* name, size_t offset, float value) { return DefGenField(name, DT_FLOAT, offset, DefFloatValue(value)); }
+DEF_MAP_FIELD String(const char* name, size_t offset) { return DefGenField(name, DT_STRING, offset, Text(kDefEmptyString)); }
+
+DEF_MAP_FIELD gAchievementFields[] = {
+    String("mName", offsetof(AchievementUnlockablesDef, mName)),
+    String("mHashName", offsetof(AchievementUnlockablesDef, mHashName)),
+    String("mAchievementType", offsetof(AchievementUnlockablesDef, mAchievementType)),
+    Float("mRequirementAmount", offsetof(AchievementUnlockablesDef, mRequirementAmount), 0.0f),
+    DefGenField("mRequirementType", DT_INT, offsetof(AchievementUnlockablesDef, mRequirementType), 0, DEF_FIELD_ENUM,
+                reinterpret_cast<uintptr_t>(kRequirementTypes)),
+    String("mLocalizedTitle", offsetof(AchievementUnlockablesDef, mLocalizedTitle)),
+    String("mLocalizedDesc", offsetof(AchievementUnlockablesDef, mLocalizedDesc)),
+    DefGenEndField()};
+DEF_MAP gAchievement = DefGenType("DT_UNLOCKABLE_ACHIEVEMENTS", "AchievementUnlockables", sizeof(AchievementUnlockablesDef),
+                                  gAchievementFields);
+
+DEF_MAP_FIELD gVurorPointsFields[] = {
+    String("mName", offsetof(VurorPointsDef, mName)),
+    Float("mVurorPoints", offsetof(VurorPointsDef, mVurorPoints), 0.0f),
+    String("mLocalizedTitle", offsetof(VurorPointsDef, mLocalizedTitle)),
+    String("mLocalizedDesc", offsetof(VurorPointsDef, mLocalizedDesc)),
+    DefGenEndField()};
+DEF_MAP gVurorPoints = DefGenType("DT_VUROR_POINTS", "VurorPoints", sizeof(VurorPointsDef), gVurorPointsFields);
+
+DEF_MAP_FIELD gCostumeFields[] = {
+    String("mName", offsetof(CostumeDef, mName)),
+    DefGenField("mAllowedInventory", DT_INT, offsetof(CostumeDef, mAllowedInventory), 0, DEF_FIELD_FLAGS,
+                reinterpret_cast<uintptr_t>(kCostumeInventoryUsageFlags)),
+    DefGenField("mInventoryDefault", DT_INT, offsetof(CostumeDef, mInventoryDefault), 0, DEF_FIELD_FLAGS,
+                reinterpret_cast<uintptr_t>(kCostumeInventoryUsageFlags)),
+    DefGenField("mUseCostumeInventorySlot", DT_INT, offsetof(CostumeDef, mUseCostumeInventorySlot), DefIntValue(-1)),
+    DefGenEndField()};
+DEF_MAP gCostume = DefGenType("DT_COSTUME", "Costume", sizeof(CostumeDef), gCostumeFields);
+
+const DefSchemaVector kTargetingLightColor = {0.2f, 0.125f, 0.25f, 0.0f};
+
 DEF_MAP_FIELD MakeCampaignKey()
 {
     DEF_MAP_FIELD f = DefGenField("mDefaultCampaign", DT_ASSET, offsetof(PlenkPrefsDef, mDefaultCampaign));
     f.mAssetType = ASSET_TYPE_PLENK_CAMPAIGN;
     return f;
 }
-DEF_MAP_FIELD gPrefsFields[] = {MakeCampaignKey(), DefGenEndField()};
+
+DEF_MAP_FIELD Table(const char* name, size_t offset, size_t countOffset, const DEF_MAP* element)
+{
+    return DefGenField(name, DT_VARIABLE_ARRAY, offset, 0, 0, 0, countOffset, DefHandle(element));
+}
+
+DEF_MAP_FIELD gPrefsFields[] = {
+    MakeCampaignKey(),
+    Float("mfAutoTargetDistInfluence", offsetof(PlenkPrefsDef, mfAutoTargetDistInfluence), 1.0f),
+    Float("mfAutoTargetAngleInfluence", offsetof(PlenkPrefsDef, mfAutoTargetAngleInfluence), 1.0f),
+    Float("mfAutoTargetPriorityInfluence", offsetof(PlenkPrefsDef, mfAutoTargetPriorityInfluence), 1.0f),
+    Float("mfAutoTargetPriorityFriendWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityFriendWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityPlayerWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityPlayerWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityEnemyWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityEnemyWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityMultiplayerWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityMultiplayerWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityPropLowWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityPropLowWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityPropMedWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityPropMedWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityPropHighWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityPropHighWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityDMMWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityDMMWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityBossWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityBossWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityTitanWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityTitanWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityVelkfighterWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityVelkfighterWeightOffset), 0.0f),
+    Float("mfAutoTargetPriorityCriticalPathObjectWeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityCriticalPathObjectWeightOffset), -1.0f),
+    Float("mfAutoTargetPriorityAux0WeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityAux0WeightOffset), 1.0f),
+    Float("mfAutoTargetPriorityAux1WeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityAux1WeightOffset), 1.0f),
+    Float("mfAutoTargetPriorityAux2WeightOffset", offsetof(PlenkPrefsDef, mfAutoTargetPriorityAux2WeightOffset), 1.0f),
+    Float("mfTargetPriorityFriendWeight", offsetof(PlenkPrefsDef, mfTargetPriorityFriendWeight), 1.0f),
+    Float("mfTargetPriorityPlayerWeight", offsetof(PlenkPrefsDef, mfTargetPriorityPlayerWeight), 1.0f),
+    Float("mfTargetPriorityEnemyWeight", offsetof(PlenkPrefsDef, mfTargetPriorityEnemyWeight), 1.0f),
+    Float("mfTargetPriorityMultiplayerWeight", offsetof(PlenkPrefsDef, mfTargetPriorityMultiplayerWeight), 1.0f),
+    Float("mfTargetPriorityPropLowWeight", offsetof(PlenkPrefsDef, mfTargetPriorityPropLowWeight), 1.0f),
+    Float("mfTargetPriorityPropMedWeight", offsetof(PlenkPrefsDef, mfTargetPriorityPropMedWeight), 1.0f),
+    Float("mfTargetPriorityPropHighWeight", offsetof(PlenkPrefsDef, mfTargetPriorityPropHighWeight), 1.0f),
+    Float("mfTargetPriorityDMMWeight", offsetof(PlenkPrefsDef, mfTargetPriorityDMMWeight), 1.0f),
+    Float("mfTargetPriorityBoss", offsetof(PlenkPrefsDef, mfTargetPriorityBoss), 1.0f),
+    Float("mfTargetPriorityTitanWeight", offsetof(PlenkPrefsDef, mfTargetPriorityTitanWeight), 1.0f),
+    Float("mfTargetPriorityVelkfighterWeight", offsetof(PlenkPrefsDef, mfTargetPriorityVelkfighterWeight), 1.0f),
+    Float("mfTargetPriorityCriticalPathObjectWeight", offsetof(PlenkPrefsDef, mfTargetPriorityCriticalPathObjectWeight), 1.0f),
+    Float("mfTargetPriorityAux0Weight", offsetof(PlenkPrefsDef, mfTargetPriorityAux0Weight), 1.0f),
+    Float("mfTargetPriorityAux1Weight", offsetof(PlenkPrefsDef, mfTargetPriorityAux1Weight), 1.0f),
+    Float("mfTargetPriorityAux2Weight", offsetof(PlenkPrefsDef, mfTargetPriorityAux2Weight), 1.0f),
+    Float("mfGripTranslateDeadZone", offsetof(PlenkPrefsDef, mfGripTranslateDeadZone), 0.5f),
+    Float("mfGripFocusLowTime", offsetof(PlenkPrefsDef, mfGripFocusLowTime), 0.5f),
+    Float("mfGripFocusMedTime", offsetof(PlenkPrefsDef, mfGripFocusMedTime), 1.0f),
+    Float("mfGripFocusHighTime", offsetof(PlenkPrefsDef, mfGripFocusHighTime), 1.5f),
+    Float("mfCameraRigFovCorrectionScale", offsetof(PlenkPrefsDef, mfCameraRigFovCorrectionScale), 0.56667f),
+    Float("mfStickTapTimeOut", offsetof(PlenkPrefsDef, mfStickTapTimeOut), 0.2f),
+    Float("mfStickTapMagMinThreshold", offsetof(PlenkPrefsDef, mfStickTapMagMinThreshold), 0.45f),
+    Float("mfStickTapMagMaxThreshold", offsetof(PlenkPrefsDef, mfStickTapMagMaxThreshold), 0.95f),
+    Float("mfStickTapAngleThreshold", offsetof(PlenkPrefsDef, mfStickTapAngleThreshold), 30.0f),
+    DefGenField("mTargetingLightColor", DT_RGBA, offsetof(PlenkPrefsDef, mTargetingLightColor), DefPtrValue(&kTargetingLightColor)),
+    Float("mTargetingLightIntensity", offsetof(PlenkPrefsDef, mTargetingLightIntensity), 0.5f),
+    Float("mTargetingLightInnerRadius", offsetof(PlenkPrefsDef, mTargetingLightInnerRadius), 1.0f),
+    Float("mTargetingLightOuterRadius", offsetof(PlenkPrefsDef, mTargetingLightOuterRadius), 3.0f),
+    Float("mTargetingLightAmbientFalloff", offsetof(PlenkPrefsDef, mTargetingLightAmbientFalloff), 0.8f),
+    Float("mfRampInTime", offsetof(PlenkPrefsDef, mfRampInTime), 0.1f),
+    Float("mfPeakIntensity", offsetof(PlenkPrefsDef, mfPeakIntensity), 40.0f),
+    Float("mfRampDownTime", offsetof(PlenkPrefsDef, mfRampDownTime), 0.4f),
+    Float("mfTargetIntensity", offsetof(PlenkPrefsDef, mfTargetIntensity), 0.7f),
+    Float("mfPulseRate", offsetof(PlenkPrefsDef, mfPulseRate), 20.0f),
+    Float("mfPulseIntensityMag", offsetof(PlenkPrefsDef, mfPulseIntensityMag), 0.4f),
+    Float("mEasyModeDmgInputMult", offsetof(PlenkPrefsDef, mEasyModeDmgInputMult), 0.5f),
+    Float("mEasyModeDmgOutputMult", offsetof(PlenkPrefsDef, mEasyModeDmgOutputMult), 1.5f),
+    Float("mNormalModeDmgInputMult", offsetof(PlenkPrefsDef, mNormalModeDmgInputMult), 1.0f),
+    Float("mNormalModeDmgOutputMult", offsetof(PlenkPrefsDef, mNormalModeDmgOutputMult), 1.0f),
+    Float("mHardModeDmgInputMult", offsetof(PlenkPrefsDef, mHardModeDmgInputMult), 1.5f),
+    Float("mHardModeDmgOutputMult", offsetof(PlenkPrefsDef, mHardModeDmgOutputMult), 0.5f),
+    Float("mVeryHardModeDmgInputMult", offsetof(PlenkPrefsDef, mVeryHardModeDmgInputMult), 3.0f),
+    Float("mVeryHardModeDmgOutputMult", offsetof(PlenkPrefsDef, mVeryHardModeDmgOutputMult), 0.5f),
+    Float("mEasyModeHealEffectPlayerAlliesMult", offsetof(PlenkPrefsDef, mEasyModeHealEffectPlayerAlliesMult), 1.0f),
+    Float("mEasyModeHealEffectPlayerEnemiesMult", offsetof(PlenkPrefsDef, mEasyModeHealEffectPlayerEnemiesMult), 1.0f),
+    Float("mNormalModeHealEffectPlayerAlliesMult", offsetof(PlenkPrefsDef, mNormalModeHealEffectPlayerAlliesMult), 1.0f),
+    Float("mNormalModeHealEffectPlayerEnemiesMult", offsetof(PlenkPrefsDef, mNormalModeHealEffectPlayerEnemiesMult), 1.0f),
+    Float("mHardModeHealEffectPlayerAlliesMult", offsetof(PlenkPrefsDef, mHardModeHealEffectPlayerAlliesMult), 1.0f),
+    Float("mHardModeHealEffectPlayerEnemiesMult", offsetof(PlenkPrefsDef, mHardModeHealEffectPlayerEnemiesMult), 1.0f),
+    Float("mVeryHardModeHealEffectPlayerAlliesMult", offsetof(PlenkPrefsDef, mVeryHardModeHealEffectPlayerAlliesMult), 1.0f),
+    Float("mVeryHardModeHealEffectPlayerEnemiesMult", offsetof(PlenkPrefsDef, mVeryHardModeHealEffectPlayerEnemiesMult), 1.0f),
+    Table("mAchievements", offsetof(PlenkPrefsDef, mAchievements), offsetof(PlenkPrefsDef, mAchievementsCount), &gAchievement),
+    Table("mVurorPointsCategory", offsetof(PlenkPrefsDef, mVurorPointsCategory), offsetof(PlenkPrefsDef, mVurorPointsCategoryCount),
+          &gVurorPoints),
+    Table("mCostumes", offsetof(PlenkPrefsDef, mCostumes), offsetof(PlenkPrefsDef, mCostumesCount), &gCostume),
+    String("mDefaultCostume", offsetof(PlenkPrefsDef, mDefaultCostume)),
+    Float("mHateDecayLifetime", offsetof(PlenkPrefsDef, mHateDecayLifetime), 5.0f),
+    Float("mHateToDamageRatio", offsetof(PlenkPrefsDef, mHateToDamageRatio), 1.0f),
+    Float("mfSameTargetHateBias", offsetof(PlenkPrefsDef, mfSameTargetHateBias), 50.0f),
+    DefGenEndField()};
 DEF_MAP gPrefs = DefGenType("DT_PLENK_PREFS", "PlenkPrefs", sizeof(PlenkPrefsDef), gPrefsFields, ASSET_TYPE_PLENK_PREFS);
 
 DEF_ASSET gCampaignAsset = {ASSET_TYPE_PLENK_CAMPAIGN, "ASSET_TYPE_PLENK_CAMPAIGN", "PlenkCampaign", 0, ".plenkcampaign.xml",
@@ -75,10 +229,28 @@ DEF_ASSET gPrefsAsset = {ASSET_TYPE_PLENK_PREFS, "ASSET_TYPE_PLENK_PREFS", "Plen
                          DefHandle(&gPrefs), nullptr, nullptr, -1, 0, 0, 0};
 
 DEF_ASSET* const kAssets[] = {&gCampaignAsset, &gPrefsAsset, nullptr};
-const DefSchemaSymbols kSymbols[] = {{"LevelStateType", kLevelStateTypes}, {nullptr, nullptr}};
-DEF_MAP* const kTypes[] = {&gLevelState, &gStateMachine, &gCampaign, &gPrefs, nullptr};
+const DefSchemaSymbols kSymbols[] = {{"LevelStateType", kLevelStateTypes},
+                                     {"eRequirementTypes", kRequirementTypes},
+                                     {"CostumeInventoryUsageFlags", kCostumeInventoryUsageFlags},
+                                     {nullptr, nullptr}};
+DEF_MAP* const kTypes[] = {&gLevelState, &gStateMachine, &gCampaign, &gAchievement, &gVurorPoints, &gCostume, &gPrefs, nullptr};
 
 } // namespace
+
+namespace {
+const PlenkPrefsDef* gLoadedPrefs = nullptr;
+}
+
+const PlenkPrefsDef* GetGamePrefs()
+{
+    if (gLoadedPrefs)
+        return gLoadedPrefs;
+    // Made once from the schema's own record, so it holds exactly the schema's defaults.
+    static const PlenkPrefsDef* const defaults = static_cast<PlenkPrefsDef*>(DefinitionNewBlock(DefHandle(&gPrefs), false));
+    return defaults;
+}
+
+void SetLoadedGamePrefs(const PlenkPrefsDef* prefs) { gLoadedPrefs = prefs; }
 
 void RegisterCampaignSchema()
 {
