@@ -3,67 +3,141 @@
 #include "game/hooks/QuorvaneAnimHooks.h"
 
 #include "engine/root/CampaignState.h"
+#include "engine/root/EngineStartup.h"
+#include "engine/root/LevelFlow.h"
+#include "engine/root/LevelLoad.h"
 #include "engine/root/GameManager.h"
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/ScriptManager.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
+#include "input/PlatformWrapperDX.h"
 #include "physics/CollisionTagger.h"
+#include "simulation/destruction/DMMManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/System/Tonvel/MusicManager.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefUserData.h"
+
+#include <iterator>
+#include <string>
 
 namespace GameHooks {
 
 namespace {
 
 constexpr const char* kGamePrefsAsset = "Plenk/runtime/prefs/GameQV08Prefs.plenkprefs.xml";
-Morvek::PlenkPrefsDef* gGamePrefs = nullptr;  // locked for the rest of the run
+constexpr const char* kLoadingMovie = "FMV-LoadScreen.wmv";
+constexpr const char* kMoveSetCameraMap = "Plenk\\runtime\\camera\\movesetmap.qvcamera.xml";
+
+// The record of the current profile, made when it has none yet; null
+// without the progression manager.
+Morvek::PlayerDravnPersistance* CurrentProfileRecord()
+{
+    return Morvek::gpPlayerDravnPersistanceManager ? Morvek::gpPlayerDravnPersistanceManager->FindOrCreateByProfile(0)
+                                                   : nullptr;
+}
+
+int CurrentCampaignIndex() { return Morvek::GameManager::GetCampaignState()->GetCurrentIndex(); }
 
 } // namespace
 
-// The game's systems arrive with their own subsystems; until then each hook
-// has nothing of the game's to do. The game's component class is in place
-// before the engine makes any component, and its weapon operations reach
-// the melee weapons.
+// The game's component class is in place before the engine makes any
+// component, and its weapon operations reach the melee weapons.
 int QuorvaneGame::CreateGameSystems()
 {
     Morvek::InstallGameQuorvaneComp();
     Morvek::BindMeleeWeaponServices();
-    return 0;
+    return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
-// The game layer's step of the engine's schema registration: the move sets,
-// the character effects (with the effect markers) and the move-set signals,
-// then the game's own schemas (collision materials, campaign, melee weapon
-// looks, locomotion, spawn markers, shoe types, character, ranged-weapon
-// and melee-weapon attributes).
+// The game layer's step of the engine's schema registration, in the order
+// the game's records depend on one another. The campaign schema carries the
+// game preferences (with the requirement kinds) and the level states; the
+// character, weapon and code-script attribute groups stand with the powers'.
+// The engine calls this once per process; a record registered again keeps
+// its place, so a second call changes nothing.
 void QuorvaneGame::RegisterGameDefTypes()
 {
     Morvek::RegisterCollisionMaterialSchema();
+    Morvek::RegisterCameraShakeSchema();
     Morvek::RegisterRAnimPlenkSchema();
     RegisterSchemaMoveset();
-    RegisterSchemaCharcterVfx();
-    RegisterSchemaMovesetSignals();
     Morvek::RegisterCampaignSchema();
     Morvek::RegisterGlaiveDefSchema();
-    Morvek::RegisterLocomotionSchema();
-    Morvek::RegisterSpawnerSchema();
-    Morvek::RegisterShoeTypeSchema();
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
+    Morvek::RegisterLocomotionSchema();
+    Morvek::RegisterSpawnerSchema();
+    RegisterSchemaCharcterVfx();
+    RegisterSchemaMovesetSignals();
+    Morvek::RegisterShoeTypeSchema();
 }
-void QuorvaneGame::LoadGameSchemas() {}
+
+const char* const kGameSchemaFiles[14] = {
+    "Plenk/Assets/DefSchemas/Ability.schema.xml",       "Plenk/Assets/DefSchemas/Checkpoint.schema.xml",
+    "Plenk/Assets/DefSchemas/CodeScripts.schema.xml",   "Plenk/Assets/DefSchemas/FinishingMove.schema.xml",
+    "Plenk/Assets/DefSchemas/VurorResistance.schema.xml", "Plenk/Assets/DefSchemas/LuaScripts.schema.xml",
+    "Plenk/Assets/DefSchemas/Mount.schema.xml",         "Plenk/Assets/DefSchemas/Objective.schema.xml",
+    "Plenk/Assets/DefSchemas/PayoffCam.schema.xml",     "Plenk/Assets/DefSchemas/Reward.schema.xml",
+    "Plenk/Assets/DefSchemas/PlenkActor.schema.xml",    "Plenk/Assets/DefSchemas/Weapon.schema.xml",
+    "Plenk/Assets/DefSchemas/VurorPoints.schema.xml",   "Plenk/Assets/DefSchemas/GlaiveGem.schema.xml",
+};
+
+namespace {
+
+// The flags a designer may put on a volume or an edge, all off by default.
+const char* const kVolumeFlags[] = {"Player", "NPC", "Prop"};
+const char* const kEdgeFlags[] = {"BasicEdge",  "GetupEdge",  "Climbable", "Hangable",  "Narrow",     "WallInterior",
+                                  "WallEntrance", "WallExterior", "Stairs",   "Ladder",    "Jumpable",   "Lashpable",
+                                  "LowCeiling", "Slippery",   "Teeter",    "Inert",     "Scripted_0", "Scripted_1",
+                                  "Scripted_2", "DeathFall",  "Player"};
+
+template <size_t N>
+void LinkFlagSchema(const char* path, const char* name, const char* const (&flags)[N])
+{
+    std::string text = std::string("<DefUserDataSchema name=\"") + name + "\">";
+    for (const char* flag : flags)
+        text += std::string("<Data name=\"") + flag + "\" type=\"DT_BOOL\" value=\"0\"/>";
+    text += "</DefUserDataSchema>";
+    for (Def::DefUserDataSchema* schema = Def::ParseUserDataSchemas(path, text.c_str()); schema;) {
+        Def::DefUserDataSchema* next = schema->next;
+        Def::DynamicDefUserData::Link(schema);
+        schema = next;
+    }
+}
+
+} // namespace
+
+// The volume and edge flags are built here; the game's schema files add to
+// the definitions. Linked schemas stay for the process, so this runs once.
+void QuorvaneGame::LoadGameSchemas()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    LinkFlagSchema("Plenk/Assets/Schemas/VolumeFlags.schema.xml", "VolumeFlags", kVolumeFlags);
+    LinkFlagSchema("Plenk/Assets/Schemas/EdgeFlags.schema.xml", "EdgeFlags", kEdgeFlags);
+    MorvekReadSchemaFiles(kGameSchemaFiles, int(std::size(kGameSchemaFiles)));
+}
+
 void QuorvaneGame::RegisterGameStrings() {}
 void QuorvaneGame::PreCreateEngine() {}
 void QuorvaneGame::PostCreateEngine() {}
@@ -75,9 +149,25 @@ void QuorvaneGame::PreLoadWorld()
     if (Morvek::gpScriptManager)
         Morvek::gpScriptManager->SetCodeScriptHook(&Morvek::AttachCodeScripts);
 }
-// The sound matrices come with the first world after an unload.
-void QuorvaneGame::PostLoadWorld() { CollisionTagger::Get().LoadSoundMatrices(); }
-void QuorvaneGame::PreUnloadWorld() {}
+// The level's bookkeeping: the progression record learns the level, the
+// collision sound matrices, the destruction sound table and the music come
+// with the world.
+void QuorvaneGame::PostLoadWorld()
+{
+    const char* world = MorvekGetCurrentLevelName();
+    if (Morvek::PlayerDravnPersistance* record = CurrentProfileRecord())
+        record->SetCurrentCampaignLevel(NameCrc(world), CurrentCampaignIndex());
+    CollisionTagger::Get().LoadSoundMatrices();
+    if (Morvek::gpDMMManager && !Morvek::gpDMMManager->LoadSoundTable((std::string(world) + ".DMMSoundtable.xml").c_str()))
+        Morvek::gpDMMManager->LoadSoundTable("table.DMMSoundtable.xml");
+    if (Morvek::gpMusicManager)
+        Morvek::gpMusicManager->LoadMusicSet("music.music.xml");
+}
+void QuorvaneGame::PreUnloadWorld()
+{
+    if (Morvek::gpDMMManager)
+        Morvek::gpDMMManager->ClearLevelSoundTables();
+}
 void QuorvaneGame::PostUnloadWorld() {}
 void QuorvaneGame::OnAssetLoaded(AssetCatalogItem*, unsigned) {}
 void QuorvaneGame::PreFrame() {}
@@ -86,23 +176,83 @@ void QuorvaneGame::ReservedHook19() {}
 void QuorvaneGame::DestroyGameSystems() {}
 void QuorvaneGame::PreLevelTransition() {}
 void QuorvaneGame::PostLevelTransition() {}
+
+
+// A front-end presentation is no world: it has no results.
+void QuorvaneGame::WrapUpLevel(const char* levelName)
+{
+    if (!levelName || MorvekIsPresentationName(levelName))
+        return;
+    if (Morvek::PlayerDravnPersistance* record = CurrentProfileRecord())
+        record->ProcessEndOfLevelResults(NameCrc(levelName));
+}
+
+// The record follows the level about to load; a costume the installed
+// content no longer carries gives way to the one chosen for the level.
+void QuorvaneGame::NotifyCurrentLevel(const char* levelName)
+{
+    if (!levelName || MorvekIsPresentationName(levelName))
+        return;
+    Morvek::PlayerDravnPersistance* record = CurrentProfileRecord();
+    if (!record)
+        return;
+    record->SetCurrentCampaignLevel(NameCrc(levelName), CurrentCampaignIndex());
+    AssetCatalogState* catalog = AssetCatalog::State();
+    const char* costume = record->GetCostume();
+    const bool carried = catalog && catalog->external && *costume &&
+                         AssetCatalog::FindExternalPack(catalog->external, costume) != nullptr;
+    if (!carried)
+        record->SetCostume(record->GetCostumeForLevel(levelName));
+}
+
+// The projectiles, then the melee weapons, then the AI's memory of who
+// was around.
+void QuorvaneGame::DestroyAllRens()
+{
+    if (Morvek::gpProjectileManager)
+        Morvek::gpProjectileManager->DestroyAllComps();
+    if (Morvek::gpMeleeWeaponManager)
+        Morvek::gpMeleeWeaponManager->DestroyAll();
+}
+
+void QuorvaneGame::DestroyComp(Morvek::RenID ren)
+{
+    if (Morvek::gpProjectileManager)
+        Morvek::gpProjectileManager->DestroyComp(ren);
+    if (Morvek::gpMeleeWeaponManager)
+        Morvek::gpMeleeWeaponManager->DestroyMeleeWeaponComp(ren);
+}
 int QuorvaneGame::CountActiveAIComps() { return 0; }
 
-// The game's preferences name the campaign a game starts; the campaign
-// state loads it and selects its first state machine.
+// The game's global tuning. Its readers take the record without testing
+// it: without the file (or when it cannot be read) they get the schema's
+// defaults and no campaign starts. The loading movie, the multiplayer data
+// and the move sets' camera set-up are wanted either way.
 void QuorvaneGame::LoadGamePrefs()
 {
     const uint32_t key = AssetCatalog::AssetNameCrc(kGamePrefsAsset, false);
-    if (!AssetCatalog::FindAsset(key, ASSET_TYPE_PLENK_PREFS, false))
-        return;
-    AutoLockDefAsset::LockAsset(key, ASSET_TYPE_PLENK_PREFS, &gGamePrefs);
-    if (!gGamePrefs || gGamePrefs->mDefaultCampaign == 0)
-        return;
-    AssetCatalog::PreloadAsset(gGamePrefs->mDefaultCampaign, ASSET_TYPE_PLENK_CAMPAIGN);
-    Morvek::CampaignState* campaign = Morvek::GameManager::GetCampaignState();
-    campaign->SetDefaultCampaign(gGamePrefs->mDefaultCampaign);
-    campaign->SelectCampaign(nullptr);
+    if (AssetCatalog::FindAsset(key, ASSET_TYPE_PLENK_PREFS, false)) {
+        const Morvek::PlenkPrefsDef* prefs = nullptr;
+        AutoLockDefAsset::LockAsset(key, ASSET_TYPE_PLENK_PREFS, &prefs);
+        Morvek::SetLoadedGamePrefs(prefs);
+        if (prefs && prefs->mDefaultCampaign != 0) {
+            AssetCatalog::PreloadAsset(prefs->mDefaultCampaign, ASSET_TYPE_PLENK_CAMPAIGN);
+            Morvek::CampaignState* campaign = Morvek::GameManager::GetCampaignState();
+            campaign->SetDefaultCampaign(prefs->mDefaultCampaign);
+            campaign->SelectCampaign(nullptr);
+        }
+    }
+    PlatformWrapperDX::Instance().CacheLoadingMovie_Blocking(kLoadingMovie);
+    for (const uint32_t type : {uint32_t(ASSET_TYPE_MPMODEDESC), uint32_t(ASSET_TYPE_MPENCOUNTERDECK)}) {
+        uint32_t cursor = 0;
+        while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, type))
+            AssetCatalog::PreloadAsset(item->mNameCrc, type);
+    }
+    AssetCatalog::PreloadAssetByName(kMoveSetCameraMap);
 }
+
+const char* QuorvaneGame::AssetPathsFile() const { return "Plenk/AssetPaths.txt"; }
+const char* QuorvaneGame::AssetCatalogFile() const { return "AssetCatalog_Plenk.txt"; }
 
 Morvek::GameSpecificHooks* QuorvaneGame::Create()
 {

@@ -1,4 +1,6 @@
-// The game's plug-in object: how this game parameterises the engine.
+// The game's plug-in object: how this game parameterises the engine. It
+// keeps no state of its own; every hook forwards to the game's managers,
+// registrations and progression records.
 #pragma once
 
 #include "engine/root/GameSpecificHooks.h"
@@ -10,8 +12,8 @@ public:
     int CreateGameSystems() override;
     void OnPlatformReady() override;
     void PreLoadDefinitions() override;
-    void RegisterGameDefTypes() override;
-    void LoadGameSchemas() override;
+    void RegisterGameDefTypes() override;   // a second call changes nothing
+    void LoadGameSchemas() override;        // once per process; later calls do nothing
     void RegisterGameStrings() override;
     void PreCreateEngine() override;
     void PostCreateEngine() override;
@@ -28,10 +30,19 @@ public:
     void DestroyGameSystems() override;
     void PreLevelTransition() override;
     void PostLevelTransition() override;
-    int CountActiveAIComps() override;
+    void WrapUpLevel(const char* levelName) override;
+    void NotifyCurrentLevel(const char* levelName) override;
+    void DestroyAllRens() override;
+    void DestroyComp(Morvek::RenID ren) override;
     void LoadGamePrefs() override;
+    const char* AssetPathsFile() const override;    // "Plenk/AssetPaths.txt"
+    const char* AssetCatalogFile() const override;  // "AssetCatalog_Plenk.txt"
+    int CountActiveAIComps() override;
 
     static Morvek::GameSpecificHooks* Create(); // the factory the program installs
 };
+
+// The game schema files LoadGameSchemas reads, in order.
+extern const char* const kGameSchemaFiles[14];
 
 } // namespace GameHooks

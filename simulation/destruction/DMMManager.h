@@ -32,6 +32,11 @@ public:
     // The entity's destruction object; false when none was made.
     virtual bool CreateDestructionObject(RenID, const float* scale) { (void)scale; return false; }
     virtual bool HasAffectorRecord(RenID) const { return false; }
+
+    // The level's sound table by file name; false when there is none of
+    // that name. The tables go again when the world unloads.
+    virtual bool LoadSoundTable(const char* name) { (void)name; return false; }
+    virtual void ClearLevelSoundTables() {}
 };
 
 extern DMMManager* gpDMMManager; // the process-wide manager; null until the engine creates it

@@ -10,6 +10,7 @@ public:
     MusicManager();
     virtual ~MusicManager();
 
+    virtual bool LoadMusicSet(const char* name) { (void)name; return false; }  // the level's music set; false without it
 
     // Switches the engine copies in at creation.
     bool option = false;

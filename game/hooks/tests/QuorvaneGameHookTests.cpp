@@ -1,0 +1,183 @@
+// The plug-in's per-level and per-entity hooks: the progression record's
+// level bookkeeping and costume, presentations left alone, the destruction
+// sound tables and music of a level, and the game's components removed with
+// their entities.
+#include "game/hooks/QuorvaneGame.h"
+
+#include "engine/root/CampaignState.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/LevelLoad.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/powers/ProjectileManager.h"
+#include "game/schemas/CampaignSchema.h"
+#include "simulation/destruction/DMMManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/Tonvel/MusicManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Morvek;
+using Calls = std::vector<std::string>;
+
+Calls gCalls;
+
+class RecordingRecord : public PlayerDravnPersistance {
+public:
+    void SetCurrentCampaignLevel(uint32_t crc, int32_t index) override
+    {
+        gCalls.push_back("level " + std::to_string(crc) + " " + std::to_string(index));
+        PlayerDravnPersistance::SetCurrentCampaignLevel(crc, index);
+    }
+    void ProcessEndOfLevelResults(uint32_t crc) override { gCalls.push_back("results " + std::to_string(crc)); }
+};
+
+class RecordingProgression : public PlayerDravnPersistanceManager {
+protected:
+    std::unique_ptr<PlayerDravnPersistance> CreateRecord() override { return std::make_unique<RecordingRecord>(); }
+};
+
+class RecordingDMM : public DMMManager {
+public:
+    std::vector<std::string> present;   // the tables that exist
+    bool LoadSoundTable(const char* name) override
+    {
+        gCalls.push_back(std::string("table ") + name);
+        for (const std::string& p : present)
+            if (p == name)
+                return true;
+        return false;
+    }
+    void ClearLevelSoundTables() override { gCalls.push_back("clear tables"); }
+};
+
+class RecordingMusic : public MusicManager {
+public:
+    bool LoadMusicSet(const char* name) override { return gCalls.push_back(std::string("music ") + name), true; }
+};
+
+class RecordingProjectiles : public ProjectileManager {
+public:
+    void DestroyComp(RenID ren) override
+    {
+        // The melee weapon is still there when the projectile goes.
+        const bool melee = gpMeleeWeaponManager && gpMeleeWeaponManager->GetMeleeWeaponComp(ren);
+        gCalls.push_back(std::string("projectile ") + (melee ? "before melee" : "after melee"));
+    }
+    void DestroyAllComps() override { gCalls.push_back("all projectiles"); }
+};
+
+std::string Crc(const char* name) { return std::to_string(NameCrc(name)); }
+// The record's level entry: the level's CRC and the campaign's current index.
+std::string Level(const char* name)
+{
+    return "level " + Crc(name) + " " + std::to_string(GameManager::GetCampaignState()->GetCurrentIndex());
+}
+
+class GameHookTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        gCalls.clear();
+        gpPlayerDravnPersistanceManager = &progression;
+        GameManager::GetCampaignState()->Clear();
+    }
+    void TearDown() override
+    {
+        gpPlayerDravnPersistanceManager = nullptr;
+        gpDMMManager = nullptr;
+        gpMusicManager = nullptr;
+        gpProjectileManager = nullptr;
+        delete gpMeleeWeaponManager;
+        gpMeleeWeaponManager = nullptr;
+        SetLoadedGamePrefs(nullptr);
+        MorvekSetCurrentLevelName("");
+        WorldFixture::TearDown();
+    }
+    RecordingProgression progression;
+    GameHooks::QuorvaneGame game;
+};
+
+TEST_F(GameHookTest, PresentationsInAnyCaseHaveNoResultsAndLeaveTheRecordAlone)
+{
+    for (const char* name : {"qv_frontend.XNI", "menu.xni", "Intro.Xni"}) {
+        game.WrapUpLevel(name);
+        game.NotifyCurrentLevel(name);
+    }
+    EXPECT_EQ(gCalls, Calls{});
+    game.WrapUpLevel("bridge");
+    game.NotifyCurrentLevel("bridge");
+    EXPECT_EQ(gCalls, (Calls{"results " + Crc("bridge"), Level("bridge")}));
+    EXPECT_EQ(progression.FindByProfile(0), progression.FindOrCreateByProfile(0));   // one record, of profile 0
+}
+
+TEST_F(GameHookTest, AnUncarriedCostumeGivesWayToTheOneForTheLevel)
+{
+    PlenkPrefsDef prefs = *GetGamePrefs();
+    prefs.mDefaultCostume = const_cast<char*>("Ashen");
+    SetLoadedGamePrefs(&prefs);
+    PlayerDravnPersistance* record = progression.FindOrCreateByProfile(0);
+    record->SetCostume("Gilded");   // no installed content carries it
+    game.NotifyCurrentLevel("bridge");
+    EXPECT_STREQ(record->GetCostume(), "Ashen");
+    EXPECT_EQ(record->GetCurrentLevelCrc(), NameCrc("bridge"));
+}
+
+TEST_F(GameHookTest, WithoutTheProgressionManagerTheLevelHooksDoNothing)
+{
+    gpPlayerDravnPersistanceManager = nullptr;
+    game.WrapUpLevel("bridge");
+    game.NotifyCurrentLevel("bridge");
+    game.PostLoadWorld();
+    EXPECT_EQ(gCalls, Calls{});
+}
+
+TEST_F(GameHookTest, AWorldLoadRecordsTheLevelAndLoadsItsSoundTableElseTheSharedOneAndItsMusic)
+{
+    RecordingDMM dmm;
+    RecordingMusic music;
+    gpDMMManager = &dmm;
+    gpMusicManager = &music;
+    MorvekSetCurrentLevelName("bridge");
+    game.PostLoadWorld();
+    EXPECT_EQ(gCalls, (Calls{Level("bridge"), "table bridge.DMMSoundtable.xml",
+                             "table table.DMMSoundtable.xml", "music music.music.xml"}));
+    gCalls.clear();
+    dmm.present = {"bridge.DMMSoundtable.xml"};
+    game.PostLoadWorld();
+    EXPECT_EQ(gCalls, (Calls{Level("bridge"), "table bridge.DMMSoundtable.xml", "music music.music.xml"}));
+    gCalls.clear();
+    game.PreUnloadWorld();
+    EXPECT_EQ(gCalls, Calls{"clear tables"});
+}
+
+TEST_F(GameHookTest, AnEntitysProjectileGoesBeforeItsMeleeWeaponAndAnUnloadTakesThemAll)
+{
+    RecordingProjectiles projectiles;
+    gpProjectileManager = &projectiles;
+    gpMeleeWeaponManager = new MeleeWeaponManager;
+    Ren* blade = RenCreate("blade", 0);
+    Ren* other = RenCreate("other", 0);
+    ASSERT_NE(blade, nullptr);
+    ASSERT_NE(other, nullptr);
+    gpMeleeWeaponManager->CreateMeleeWeaponComp(blade->renID, false);
+    gpMeleeWeaponManager->CreateMeleeWeaponComp(other->renID, false);
+    game.DestroyComp(blade->renID);
+    EXPECT_EQ(gCalls, Calls{"projectile before melee"});
+    EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeaponComp(blade->renID), nullptr);
+    EXPECT_NE(gpMeleeWeaponManager->GetMeleeWeaponComp(other->renID), nullptr);
+    game.DestroyAllRens();
+    EXPECT_EQ(gCalls, (Calls{"projectile before melee", "all projectiles"}));
+    EXPECT_EQ(gpMeleeWeaponManager->Count(), 0u);
+}
+
+} // namespace
