@@ -138,7 +138,6 @@ void QuorvaneGame::LoadGameSchemas()
     MorvekReadSchemaFiles(kGameSchemaFiles, int(std::size(kGameSchemaFiles)));
 }
 
-void QuorvaneGame::RegisterGameStrings() {}
 void QuorvaneGame::PreCreateEngine() {}
 void QuorvaneGame::PostCreateEngine() {}
 void QuorvaneGame::RegisterScriptModules() {}

@@ -1,5 +1,7 @@
 #include "JovTech/System/UI/RegionManager.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -20,6 +22,25 @@ void RegionManager::SetLanguage(const char* code)
     m_language[length] = '\0';
 }
 void RegionManager::LoadStringTables() {}
+
+bool RegionManager::AddString(const char* id, const wchar_t* text)
+{
+    if (!id || !text)
+        return false;
+    return m_strings.emplace(NameCrc(id), text).second;
+}
+
+const wchar_t* RegionManager::GetString(uint32_t idCrc) const
+{
+    const auto found = m_strings.find(idCrc);
+    return found == m_strings.end() ? nullptr : found->second.c_str();
+}
+
+void RegionManager::AddStringTable(const char* assetName, int kind)
+{
+    if (assetName)
+        m_tables.push_back({assetName, kind});
+}
 
 int RegionManager::ExpandLanguageTokens(char* out, size_t size, const char* text, bool noLanguage) const
 {

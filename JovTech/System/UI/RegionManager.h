@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Morvek {
 
@@ -21,8 +24,22 @@ public:
     // noLanguage), and disappears for any other language. The length written.
     int ExpandLanguageTokens(char* out, size_t size, const char* text, bool noLanguage) const;
 
+    // Built-in texts by id: false (and the first text kept) when the id's
+    // name CRC is present already.
+    bool AddString(const char* id, const wchar_t* text);
+    const wchar_t* GetString(uint32_t idCrc) const;  // null when absent
+    // The string-table files LoadStringTables reads, in the order added.
+    struct StringTable {
+        std::string assetName;
+        int kind = 0;
+    };
+    void AddStringTable(const char* assetName, int kind);
+    const std::vector<StringTable>& GetStringTables() const { return m_tables; }
+
 private:
     char m_language[11] = {};
+    std::unordered_map<uint32_t, std::wstring> m_strings;
+    std::vector<StringTable> m_tables;
 };
 
 extern RegionManager* gpRegionManager; // the process-wide manager; null until the engine creates it

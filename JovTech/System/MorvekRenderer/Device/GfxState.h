@@ -48,6 +48,7 @@ public:
     float fieldOfView = 45.0f, aspectRatio = 4.0f / 3.0f;
     int loadCounter = 0;
     bool mirror = false;
+    int32_t platformKind = 1;           // what the device renders for: 2 and 3 are the consoles, anything else the desktop
     bool environmentTransitions = true; // the switch that turns environment transitions off
     int windowX = 100, windowY = 100;
     bool viewportOverride = false;
