@@ -36,6 +36,7 @@ public:
     bool HasScripts() const { return mHasScripts; }
     bool IsRunning() const { return mRunning; }
     size_t CodeScriptCount() const { return mCodeScripts.size(); }
+    CodeScript* CodeScriptAt(size_t i) const { return i < mCodeScripts.size() ? mCodeScripts[i] : nullptr; }  // attach order
     bool IsActive() const;            // no location sectors, or at least one active sector
 
     Ren* ren;          // the owner's record
