@@ -6,6 +6,7 @@
 #include "engine/root/EngineStartup.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/LevelLoad.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/root/GameManager.h"
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
@@ -26,12 +27,15 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
 
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -161,6 +165,13 @@ void QuorvaneGame::PostLoadWorld()
         Morvek::gpDMMManager->LoadSoundTable("table.DMMSoundtable.xml");
     if (Morvek::gpMusicManager)
         Morvek::gpMusicManager->LoadMusicSet("music.music.xml");
+    // A level pack being built takes these along whether the level names them or not.
+    if (gpMorvekEngine && gpMorvekEngine->packBuildMode) {
+        AssetCatalog::PreloadAssetByName("glaiveglow1.dds");
+        AssetCatalog::PreloadAssetByName("default.bodyCollisionDamage.xml");
+    }
+    if (Morvek::gpProjectileManager)
+        Morvek::gpProjectileManager->PostLoadWorld();
 }
 void QuorvaneGame::PreUnloadWorld()
 {
@@ -168,7 +179,24 @@ void QuorvaneGame::PreUnloadWorld()
         Morvek::gpDMMManager->ClearLevelSoundTables();
 }
 void QuorvaneGame::PostUnloadWorld() {}
-void QuorvaneGame::OnAssetLoaded(AssetCatalogItem*, unsigned) {}
+// Every ability definition a pack brings, alone or in a group, readies
+// its projectiles.
+void QuorvaneGame::OnAssetLoaded(AssetCatalogItem* item, unsigned flags)
+{
+    if (!item || (flags & kAssetLoadFromPacks) == 0 || !item->mData || !Morvek::gpProjectileManager)
+        return;
+    void* definition = nullptr;
+    std::memcpy(&definition, item->mData, sizeof definition);
+    if (!definition)
+        return;
+    if (item->mAssetType == ASSET_TYPE_ABILITY) {
+        Morvek::gpProjectileManager->PrepareAbility(static_cast<const Ability*>(definition));
+    } else if (item->mAssetType == ASSET_TYPE_ABILITY_GROUP) {
+        const auto* group = static_cast<const AbilityGroup*>(definition);
+        for (uint32_t i = 0; group->mAbilities && i < group->mAbilitiesCount; ++i)
+            Morvek::gpProjectileManager->PrepareAbility(&group->mAbilities[i]);
+    }
+}
 void QuorvaneGame::PreFrame() {}
 void QuorvaneGame::PostFrame() {}
 void QuorvaneGame::ReservedHook19() {}

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct Ability;
+
 namespace Morvek {
 
 class ProjectileManager {
@@ -19,6 +21,9 @@ public:
     virtual void MoveAll(float dt);
     virtual void DestroyComp(RenID ren);  // drops the entity's component, if it has one
     virtual void DestroyAllComps();       // drops every component (world unload)
+    // A loaded ability definition: the pool its projectiles come from is made ready.
+    virtual void PrepareAbility(const Ability* definition) { (void)definition; }
+    virtual void PostLoadWorld() {}       // after the game's own post-load steps
 
     // Launches a projectile of the kind from its pool along the direction;
     // the projectile Ren, 0 when the kind has no pool.

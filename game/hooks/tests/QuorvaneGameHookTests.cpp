@@ -7,6 +7,7 @@
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/LevelLoad.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
@@ -15,6 +16,10 @@
 #include "simulation/destruction/DMMManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +78,8 @@ public:
         gCalls.push_back(std::string("projectile ") + (melee ? "before melee" : "after melee"));
     }
     void DestroyAllComps() override { gCalls.push_back("all projectiles"); }
+    void PostLoadWorld() override { gCalls.push_back("projectiles after load"); }
+    void PrepareAbility(const Ability* definition) override { gCalls.push_back(std::string("ready ") + definition->strName); }
 };
 
 std::string Crc(const char* name) { return std::to_string(NameCrc(name)); }
@@ -158,6 +165,31 @@ TEST_F(GameHookTest, AWorldLoadRecordsTheLevelAndLoadsItsSoundTableElseTheShared
     gCalls.clear();
     game.PreUnloadWorld();
     EXPECT_EQ(gCalls, Calls{"clear tables"});
+
+    RecordingProjectiles projectiles;
+    gpProjectileManager = &projectiles;
+    gCalls.clear();
+    game.PostLoadWorld();
+    ASSERT_FALSE(gCalls.empty());
+    EXPECT_EQ(gCalls.back(), "projectiles after load");
+}
+
+TEST_F(GameHookTest, ALevelPackBuildTakesTheGlaiveGlowAndTheBodyDamageAlong)
+{
+    OpenRoom({{"Shared/Textures/glaiveglow1.dds", "not a texture"},
+              {"Shared/Tuning/default.bodyCollisionDamage.xml", "<BodyCollisionDamage/>"}});
+    const auto preloaded = [](const char* path) {
+        uint32_t crc = 0, type = 0;
+        AssetCatalog::ParseAssetName(path, &crc, &type, false);
+        const AssetCatalogItem* item = AssetCatalog::FindItem(crc, type);
+        return item && (item->mFlags & kAssetItemHasHadData) != 0;
+    };
+    game.PostLoadWorld();   // an ordinary run leaves them
+    EXPECT_FALSE(preloaded("glaiveglow1.dds"));
+    gpMorvekEngine->packBuildMode = true;
+    game.PostLoadWorld();
+    EXPECT_TRUE(preloaded("glaiveglow1.dds"));
+    EXPECT_TRUE(preloaded("default.bodyCollisionDamage.xml"));
 }
 
 TEST_F(GameHookTest, AnEntitysProjectileGoesBeforeItsMeleeWeaponAndAnUnloadTakesThemAll)
@@ -178,6 +210,49 @@ TEST_F(GameHookTest, AnEntitysProjectileGoesBeforeItsMeleeWeaponAndAnUnloadTakes
     game.DestroyAllRens();
     EXPECT_EQ(gCalls, (Calls{"projectile before melee", "all projectiles"}));
     EXPECT_EQ(gpMeleeWeaponManager->Count(), 0u);
+}
+
+// A loaded item whose data's first word points at its definition, as the
+// definition loader leaves it.
+struct LoadedItem {
+    LoadedItem(uint32_t type, void* definition) : word(definition)
+    {
+        item.mAssetType = type;
+        item.mData = &word;
+    }
+    void* word;
+    AssetCatalogItem item;
+};
+
+TEST_F(GameHookTest, LoadedAbilitiesAloneOrInAGroupReadyTheirProjectilesOnlyWhenLoadedFromPacks)
+{
+    RecordingProjectiles projectiles;
+    gpProjectileManager = &projectiles;
+    Ability alone{};
+    alone.strName = const_cast<char*>("Spark");
+    Ability members[3]{};
+    const char* const names[] = {"Lunge", "Sweep", "Hurl"};
+    for (int i = 0; i < 3; ++i)
+        members[i].strName = const_cast<char*>(names[i]);
+    AbilityGroup group{};
+    group.mAbilitiesCount = 3;
+    group.mAbilities = members;
+    LoadedItem single(ASSET_TYPE_ABILITY, &alone);
+    LoadedItem grouped(ASSET_TYPE_ABILITY_GROUP, &group);
+    LoadedItem other(ASSET_TYPE_ACTOR, &alone);
+    LoadedItem empty(ASSET_TYPE_ABILITY, nullptr);
+
+    for (unsigned flags : {0u, 2u, 0x20u}) {   // bit 0 clear: not loaded from the packs
+        game.OnAssetLoaded(&single.item, flags);
+        game.OnAssetLoaded(&grouped.item, flags);
+    }
+    EXPECT_EQ(gCalls, Calls{});
+    game.OnAssetLoaded(&single.item, 1);
+    game.OnAssetLoaded(&grouped.item, 3);
+    game.OnAssetLoaded(&other.item, 1);
+    game.OnAssetLoaded(&empty.item, 1);
+    game.OnAssetLoaded(nullptr, 1);
+    EXPECT_EQ(gCalls, (Calls{"ready Spark", "ready Lunge", "ready Sweep", "ready Hurl"}));
 }
 
 } // namespace
