@@ -25,6 +25,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -214,8 +215,21 @@ void QuorvaneGame::WrapUpLevel(const char* levelName)
         record->ProcessEndOfLevelResults(NameCrc(levelName));
 }
 
+namespace {
+
+// The installed content pack that carries the costume, or null.
+const ExternalAssetPack* CostumePack(const char* costume)
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    return catalog && catalog->external && costume && *costume ? AssetCatalog::FindExternalPack(catalog->external, costume)
+                                                                : nullptr;
+}
+
+} // namespace
+
 // The record follows the level about to load; a costume the installed
-// content no longer carries gives way to the one chosen for the level.
+// content no longer carries gives way to the one chosen for the level, and
+// the pack that carries the costume comes with the next world.
 void QuorvaneGame::NotifyCurrentLevel(const char* levelName)
 {
     if (!levelName || MorvekIsPresentationName(levelName))
@@ -224,12 +238,10 @@ void QuorvaneGame::NotifyCurrentLevel(const char* levelName)
     if (!record)
         return;
     record->SetCurrentCampaignLevel(NameCrc(levelName), CurrentCampaignIndex());
-    AssetCatalogState* catalog = AssetCatalog::State();
-    const char* costume = record->GetCostume();
-    const bool carried = catalog && catalog->external && *costume &&
-                         AssetCatalog::FindExternalPack(catalog->external, costume) != nullptr;
-    if (!carried)
+    if (!CostumePack(record->GetCostume()))
         record->SetCostume(record->GetCostumeForLevel(levelName));
+    if (CostumePack(record->GetCostume()))
+        MorvekRegisterExtraPackByName(record->GetCostume());
 }
 
 // The projectiles, then the melee weapons, then the AI's memory of who

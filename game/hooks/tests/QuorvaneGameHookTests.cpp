@@ -108,6 +108,7 @@ protected:
         gpMeleeWeaponManager = nullptr;
         SetLoadedGamePrefs(nullptr);
         MorvekSetCurrentLevelName("");
+        MorvekClearLevelLists();
         WorldFixture::TearDown();
     }
     RecordingProgression progression;
@@ -136,7 +137,19 @@ TEST_F(GameHookTest, AnUncarriedCostumeGivesWayToTheOneForTheLevel)
     record->SetCostume("Gilded");   // no installed content carries it
     game.NotifyCurrentLevel("bridge");
     EXPECT_STREQ(record->GetCostume(), "Ashen");
+    EXPECT_TRUE(MorvekExtraPacks().empty());
     EXPECT_EQ(record->GetCurrentLevelCrc(), NameCrc("bridge"));
+}
+
+TEST_F(GameHookTest, ACarriedCostumeStaysAndItsPackComesWithTheNextWorld)
+{
+    WriteFile("ExternalPackList.txt", "Gilded gilded 0x1\n");
+    OpenRoom({{"Plenk/runtime/camera/movesetmap.qvcamera.xml", "<QVCameraParameters/>"}});
+    PlayerDravnPersistance* record = progression.FindOrCreateByProfile(0);
+    record->SetCostume("Gilded");
+    game.NotifyCurrentLevel("bridge");
+    EXPECT_STREQ(record->GetCostume(), "Gilded");
+    EXPECT_EQ(MorvekExtraPacks(), std::vector<std::string>{"Gilded"});
 }
 
 TEST_F(GameHookTest, WithoutTheProgressionManagerTheLevelHooksDoNothing)
