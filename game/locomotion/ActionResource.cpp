@@ -12,6 +12,7 @@
 #include "game/locomotion/ActionInputs.h"
 #include "game/locomotion/ActionMobilityControl.h"
 #include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/LocomotionPathFinder.h"
 #include "game/locomotion/MoveSetComp.h"
 
 #include "JovTech/Core/LibJOV/math/VectorConstants.h"
@@ -156,7 +157,7 @@ VintraMath::Vec4 ActionResourceDestinationPoint::GetPoint() const
 {
     AIMovementInput* mobility = FindAIMovementInput(sourceRen);
     if (mobility == nullptr || !mobility->IsNearFinalDestination())
-        return VintraMath::Vec4{-10000.0f, -10000.0f, -10000.0f, -10000.0f};
+        return kUnsetPoint;
     return mobility->PopDestination();
 }
 
