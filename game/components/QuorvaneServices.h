@@ -118,6 +118,8 @@ struct QuorvaneServices {
     // The AI.
     RenID (*aiTarget)(RenID ai) = nullptr;                                    // 0 when empty
     int (*aiMobilityType)(RenID ai) = nullptr;   // 3 while its jump runs, else 0, 1 or 2 from its state; 0 when empty
+    bool (*aiCanFly)(RenID ai) = nullptr;        // the AI may fly; false when empty
+    RenID (*aiHeldRen)(RenID ai) = nullptr;      // the Ren the AI holds or rides; 0 when empty
     bool (*aiIsBlocking)(RenID ai, const GameDamage& damage) = nullptr;       // its vazid block or its block test
     bool (*aiTimedBlock)(RenID ai, const GameDamage& damage) = nullptr;
     void (*aiBlockReaction)(RenID ai, bool timed) = nullptr;

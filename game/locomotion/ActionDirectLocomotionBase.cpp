@@ -1,7 +1,5 @@
 #include "game/locomotion/ActionDirectLocomotionBase.h"
 
-#include "animation/core/ChoreSet.h"
-#include "animation/core/Params.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
@@ -9,6 +7,7 @@
 #include "engine/root/EngineAllocation.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/locomotion/ActionChores.h"
 
 #include "JovTech/Core/LibJOV/math/Angles.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -37,30 +36,23 @@ ChoreManager* ActionDirectLocomotionBase::GetChoreManager()
 Animation::PlaybackHandle ActionDirectLocomotionBase::PlayAnim(const LocomotionAnimRef& anim, const Animation::Params* params,
                                                                bool instant)
 {
-    ChoreManager* chores = anim.IsConfigured() ? GetChoreManager() : nullptr;
-    if (chores == nullptr)
+    if (!anim.IsConfigured())
         return {};
-    const Animation::Block* block = chores->FindBlock(anim.choreCrc, anim.blockCrc);
-    if (params && (block == nullptr || uint32_t(block->Def()->mParamType) != params->GetTypeId()))
-        params = nullptr;
-    return chores->TransitionToChoreBlock(anim.choreCrc, anim.blockCrc, params, instant);
+    return GetActionChores().Play(ownerRen, anim.choreCrc, anim.blockCrc, params, instant);
 }
 
 bool ActionDirectLocomotionBase::IsBlockPlaying(const Animation::PlaybackHandle& handle)
 {
-    ChoreManager* chores = handle.IsValid() ? GetChoreManager() : nullptr;
-    return chores && chores->IsBlockPlaying(handle.mSerial);
+    return GetActionChores().IsPlaying(ownerRen, handle);
 }
 
-bool ActionDirectLocomotionBase::IsChoreConfigured(uint32_t choreCrc)
-{
-    ChoreManager* chores = GetChoreManager();
-    return chores && chores->FindChore(choreCrc) != nullptr;
-}
+bool ActionDirectLocomotionBase::IsChoreConfigured(uint32_t choreCrc) { return GetActionChores().HasChore(ownerRen, choreCrc); }
 
-VintraMath::Vec4 ActionDirectLocomotionBase::GetForward() const
+VintraMath::Vec4 ActionDirectLocomotionBase::GetForward() const { return ForwardOf(ownerRen); }
+
+VintraMath::Vec4 ActionDirectLocomotionBase::ForwardOf(RenID ren)
 {
-    const LocationComp* location = RenGetMatrix(ownerRen);
+    const LocationComp* location = RenGetMatrix(ren);
     if (location == nullptr)
         return {};
     const float* z = location->matrix.Row(2);
@@ -90,9 +82,11 @@ VintraMath::Vec4 ActionDirectLocomotionBase::RotateAboutUp(const VintraMath::Vec
     return VintraMath::Vec4{m.m[2][0], m.m[2][1], m.m[2][2], v.w};
 }
 
-void ActionDirectLocomotionBase::RotateRen(float angle) const
+void ActionDirectLocomotionBase::RotateRen(float angle) const { RotateRenAboutUp(ownerRen, angle); }
+
+void ActionDirectLocomotionBase::RotateRenAboutUp(RenID ren, float angle)
 {
-    LocationComp* location = RenGetMatrix(ownerRen);
+    LocationComp* location = RenGetMatrix(ren);
     if (angle == 0.0f || location == nullptr)
         return;
     VintraMath::Mat44 m = location->matrix;

@@ -44,13 +44,18 @@ public:
     const DefLocomotion* GetDefinition() const { return definition.Get(); }
     // A vector turned about the vertical as RotateRen turns the forward.
     static VintraMath::Vec4 RotateAboutUp(const VintraMath::Vec4& v, float angle);
+    // A character's forward (the third row of its world matrix; zero without
+    // one), and its world matrix turned about (0, 1, 0) and re-orthonormalised.
+    static VintraMath::Vec4 ForwardOf(RenID ren);
+    static void RotateRenAboutUp(RenID ren, float angle);
 
 protected:
     // The character's chore manager, cached once found (not while the
     // owner's handle is stale); null without one.
     ChoreManager* GetChoreManager();
-    // Starts the pair's block, with the parameters only when the block takes
-    // their kind; the handle is invalid when nothing started.
+    // Starts the pair's block through the installed chore player, with the
+    // parameters only when the block takes their kind; the handle is invalid
+    // when nothing started.
     Animation::PlaybackHandle PlayAnim(const LocomotionAnimRef& anim, const Animation::Params* params, bool instant = false);
     bool IsBlockPlaying(const Animation::PlaybackHandle& handle);   // false for an invalid handle or without a chore manager
     bool IsChoreConfigured(uint32_t choreCrc);                      // the chore is in the character's chore set

@@ -69,6 +69,9 @@ std::vector<AttribTagSpec> Specs()
         Named("audio_event_vurorgrip_on_Release", DT_ASSET),
         Tag(0xe1f55d36, nullptr, DT_BOOL, 0),                            // an AI always wants full speed
         Tag(0x1b610301, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION")),  // locomotion definition
+        NamedFloat("Orsek_GravityScale", 1.0f),
+        NamedFloat("Orsek_VurorJump_MaxVelocity", 0.0f),
+        Tag(0x6b73ac16, nullptr, DT_BOOL, 0),                            // an AI's jump prefers the high arc
     };
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)
