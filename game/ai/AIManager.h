@@ -23,7 +23,7 @@ public:
 
     // The entity's AI component (actor load), which keeps the actor's asset key; then its binding.
     virtual void CreateAIComp(RenID, uint32_t actorKey) { (void)actorKey; }
-    virtual void InitAIComp(RenID) {}
+    virtual void InitAIComp(RenID ren);   // an AI that is no player gets its movement actions first
     virtual bool HasAIComp(RenID) const { return false; }
     // The Rens of AI components in the world within the radius of the
     // centre, at most `maximum`, into out; the count (0 for a radius not

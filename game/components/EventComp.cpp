@@ -151,6 +151,15 @@ void EventComp::SetDamageTypeSignals(int mainSignal, int overlaySignal)
 
 void EventComp::SetWeaponSuppressed(bool on) { SetCountedFlag(kWindow_GlaiveNotAllowed, on); }
 
+void EventComp::SetMobilityType(bool strafing)
+{
+    MoveSetStateMachine* main = Layer(MoveSetComp::kMainLayer);
+    if (main == nullptr)
+        return;
+    WriteSignal(main->inSignals, kIn_StrafeMobility, strafing);
+    WriteSignal(main->inSignals, kIn_NormalMobility, !strafing);
+}
+
 bool EventComp::IsHitReactionAllowed(int level) const
 {
     // A window that forbids reactions to one level forbids every weaker one.

@@ -57,6 +57,7 @@ public:
     void SetSignalAndNotifyAI(int signal, bool on);
     void SetDamageTypeSignals(int mainSignal, int overlaySignal);
     void SetWeaponSuppressed(bool on);
+    void SetMobilityType(bool strafing);   // the value bits of 331 (strafing) and 332 (not), nothing else
 
     // Damage and blocks.
     void OnDamage(const GameDamage& damage);

@@ -10,6 +10,7 @@
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/ActionChores.h"
 #include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/LocomotionStates.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 #include "physics/CollisionSystem.h"
@@ -36,8 +37,6 @@ const uint32_t kSleep = NameCrc("Sleep");
 const uint32_t kGravityScaleAttrib = NameCrc("Orsek_GravityScale");
 const uint32_t kMaxVelocityAttrib = NameCrc("Orsek_VurorJump_MaxVelocity");
 
-constexpr int kStay = -1;
-constexpr int kJumpEvent = 135;              // set while a jump runs
 constexpr float kTurnRate = 9.0f;            // radians per second while turning to jump
 constexpr float kAimedTolerance = 0.01f;     // radians
 constexpr int kSpeedSteps = 10;
@@ -48,13 +47,12 @@ constexpr uint32_t kTrajectoryCastFilter = 4541;
 constexpr uint32_t kTrajectoryCastFlags = 0x400137;
 constexpr float kShortDirection = 1.1920929e-7f;
 
-int Next(uint32_t state) { return int(state); }
 
-struct AnimFields {
+struct JumpAnimFields {
     const char* DefLocomotion::*chore;
     const char* DefLocomotion::*block;
 };
-constexpr AnimFields kAnimFields[ActionAIJump::kAnimCount] = {
+constexpr JumpAnimFields kJumpAnimFields[ActionAIJump::kAnimCount] = {
     {&DefLocomotion::mJumpForwardLaunchChore, &DefLocomotion::mJumpForwardLaunchBlock},
     {&DefLocomotion::mJumpForwardUpChore, &DefLocomotion::mJumpForwardUpBlock},
     {&DefLocomotion::mJumpForwardFallChore, &DefLocomotion::mJumpForwardFallBlock},
@@ -66,6 +64,9 @@ constexpr AnimFields kAnimFields[ActionAIJump::kAnimCount] = {
 };
 
 uint32_t FieldCrc(const char* text) { return text ? LocomotionAnimCrc(text) : 0; }
+
+using LocomotionStates::kStay;
+using LocomotionStates::Next;
 
 } // namespace
 
@@ -91,7 +92,7 @@ ActionAIJump::ActionAIJump(RenID ownerRen) : ActionBase(ownerRen)
     definition.Acquire(RenAttribGetAssetKey(ownerRen, kLocomotionAttribCrc));
     if (const DefLocomotion* def = definition.Get())
         for (int i = 0; i < kAnimCount; ++i)
-            anims[i] = LocomotionAnimRef{FieldCrc(def->*kAnimFields[i].chore), FieldCrc(def->*kAnimFields[i].block)};
+            anims[i] = LocomotionAnimRef{FieldCrc(def->*kJumpAnimFields[i].chore), FieldCrc(def->*kJumpAnimFields[i].block)};
 }
 
 ActionAIJump::~ActionAIJump() = default;
@@ -153,7 +154,7 @@ float ActionAIJump::Gravity() const
 
 int ActionAIJump::EnterSleep(Data&)
 {
-    WriteSignal(false, kJumpEvent, false);
+    WriteSignal(false, kIn_AIJumping, false);
     WriteSignal(true, kOut_Airborne, false);
     WriteSignal(true, kOut_DisableStepDownHeight, false);
     WriteSignal(true, kOut_DisableStepUpHeight, false);
@@ -168,7 +169,7 @@ int ActionAIJump::EnterStartJump(Data&)
     launchTime = -1.0f;
     fallStarted = false;
     backward = false;
-    WriteSignal(false, kJumpEvent, true);
+    WriteSignal(false, kIn_AIJumping, true);
     WriteSignal(true, kOut_Airborne, true);
     WriteSignal(true, kOut_DisableStepDownHeight, true);
     WriteSignal(true, kOut_DisableStepUpHeight, true);

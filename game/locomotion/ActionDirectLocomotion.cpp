@@ -11,6 +11,7 @@
 #include "game/locomotion/ActionMobilityControl.h"
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/LocomotionStates.h"
 #include "game/locomotion/MoveSetSignals.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -26,19 +27,8 @@ namespace {
 using VintraMath::kEpsilon;
 using VintraMath::Vec4;
 
-const uint32_t kNormalNav = NameCrc("NormalNav");
-const uint32_t kNormalNavToIdle = NameCrc("NormalNavToIdle");
-const uint32_t kNormalNavIdle = NameCrc("NormalNavIdle");
-const uint32_t kNormalNavIdleToNormalNav = NameCrc("NormalNavIdleToNormalNav");
-const uint32_t kNormalNavStepTurnAbort = NameCrc("NormalNavStepTurnAbort");
-const uint32_t kIdleTurn = NameCrc("IdleTurn");
-const uint32_t kSharpTurn180 = NameCrc("SharpTurn180");
-const uint32_t kStrafeNormalNav = NameCrc("StrafeNormalNav");
-const uint32_t kStrafeNormalNavToIdle = NameCrc("StrafeNormalNavToIdle");
-const uint32_t kStrafeIdle = NameCrc("StrafeIdle");
-const uint32_t kStrafeIdleToNormalNav = NameCrc("StrafeIdleToNormalNav");
+using namespace LocomotionStates;
 
-constexpr int kStay = -1;
 constexpr float kOneDegree = 0.017453292f;
 constexpr float kFiveDegrees = 0.08726646f;
 constexpr float kStepHistoryWindow = 0.266f;   // seconds of input a step turn looks back
@@ -49,15 +39,10 @@ constexpr float kReversalMinSpeed = 0.05f;
 constexpr float kStepReversalCosine = 0.707f;
 constexpr float kSteadyTolerance = 0.05f;
 
-int Next(uint32_t state) { return int(state); }
 bool IsZero(const Vec4& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 // Context fields of each pair, in the order of the Anim enum.
-struct AnimFields {
-    const char* LocomotionContext::*chore;
-    const char* LocomotionContext::*block;
-};
-constexpr AnimFields kAnimFields[ActionDirectLocomotion::kAnimCount] = {
+constexpr LocomotionContextAnimFields kAnimFields[ActionDirectLocomotion::kAnimCount] = {
     {&LocomotionContext::mDirectNormalNavChore, &LocomotionContext::mDirectNormalNavBlock},
     {&LocomotionContext::mDirectSharpTurn180Chore, &LocomotionContext::mDirectSharpTurn180Block},
     {&LocomotionContext::mDirectStrafeNormalNavChore, &LocomotionContext::mDirectStrafeNormalNavBlock},

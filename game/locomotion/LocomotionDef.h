@@ -33,6 +33,12 @@ private:
 // The first context of the list with that name CRC, or null.
 const LocomotionContext* FindLocomotionContext(const DefLocomotion* def, uint32_t nameCrc);
 
+// The chore and block fields of one animation pair of a context.
+struct LocomotionContextAnimFields {
+    const char* LocomotionContext::*chore;
+    const char* LocomotionContext::*block;
+};
+
 // A chore or block field's name CRC; empty text gives 0, "not configured".
 inline uint32_t LocomotionAnimCrc(const char* text) { return NameCrc(text); }
 

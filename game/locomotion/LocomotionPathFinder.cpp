@@ -21,7 +21,6 @@ constexpr float kSteerRampFraction = 0.3f;
 constexpr float kFullSteerTurn = 1.3089969f;   // 75 degrees
 
 bool SamePosition(const Vec4& a, const Vec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-float Distance(const Vec4& a, const Vec4& b) { return VintraMath::Vec3Dist(a, b); }
 float PlanarTurn(const Vec4& from, const Vec4& corner, const Vec4& to)
 {
     return VintraMath::SignedAngle2D(corner.x - from.x, corner.z - from.z, to.x - corner.x, to.z - corner.z);
@@ -52,7 +51,7 @@ float LocomotionPathFinder::GetCurveLength(const Vec4& p0, const Vec4& p1, const
     Vec4 previous = p0;
     for (int i = 1; i <= 5; ++i) {
         const Vec4 next = EvalCurve(p0, p1, p2, float(i) * 0.2f);
-        length += Distance(previous, next);
+        length += VintraMath::Vec3Dist(previous, next);
         previous = next;
     }
     return length;
@@ -79,7 +78,7 @@ void LocomotionPathFinder::AddDestination(const Vec4& pos, const Vec4& dest, flo
         auto line = std::make_unique<ActionPoint>();
         line->start = pos;
         line->corner = dest;
-        line->length = Distance(pos, dest);
+        line->length = VintraMath::Vec3Dist(pos, dest);
         line->arrivalHeading = heading;
         actionPoints.push_back(std::move(line));
         return;
@@ -88,14 +87,14 @@ void LocomotionPathFinder::AddDestination(const Vec4& pos, const Vec4& dest, flo
     const Vec4 e = last.corner;
     if (SamePosition(dest, e))
         return;
-    const float u = Distance(e, dest);
+    const float u = VintraMath::Vec3Dist(e, dest);
     const float b = last.length;
     const float cut = std::min(u, b) * (1.0f - fraction);
     // A last line of no length has no point before its corner to cut at.
     const Vec4 c0 = b > 0.0f ? EvalLine(last.start, last.corner, (b - cut) / b) : last.corner;
     const Vec4 c2 = EvalLine(e, dest, cut / u);
     last.corner = c0;
-    last.length = Distance(last.start, c0);
+    last.length = VintraMath::Vec3Dist(last.start, c0);
     last.arrivalHeading = heading;
 
     auto curve = std::make_unique<ActionPoint>();
@@ -112,7 +111,7 @@ void LocomotionPathFinder::AddDestination(const Vec4& pos, const Vec4& dest, flo
     line->start = c2;
     line->corner = dest;
     line->arrivalHeading = heading;
-    line->length = Distance(c2, dest);
+    line->length = VintraMath::Vec3Dist(c2, dest);
     actionPoints.push_back(std::move(line));
 }
 
@@ -127,11 +126,11 @@ Vec4 LocomotionPathFinder::AdvanceAlongPath(float speed, float& heading, bool pe
     float len = p.length;
     if (flatten) {
         p0.y = p1.y = p2.y = pos.y;
-        len = p.isCurve ? GetCurveLength(p0, p1, p2) : Distance(p0, p1);
+        len = p.isCurve ? GetCurveLength(p0, p1, p2) : VintraMath::Vec3Dist(p0, p1);
     }
     // A line's progress is always measured from the character.
     if (!p.isCurve)
-        p.progress = Distance(pos, p0);
+        p.progress = VintraMath::Vec3Dist(pos, p0);
     const float prev = p.progress;
     p.progress = std::min(std::max(prev + gEngineFrameTime * speed, 0.0f), len);
     float t = len != 0.0f ? p.progress / len : 0.0f;
@@ -172,7 +171,7 @@ void LocomotionPathFinder::RestartFrontPoint(const Vec4& pos, bool dropCurve)
         p.turnAngle = PlanarTurn(p.start, p.corner, p.curveEnd);
         p.length = GetCurveLength(p.start, p.corner, p.curveEnd);
     } else {
-        p.length = Distance(p.start, p.corner);
+        p.length = VintraMath::Vec3Dist(p.start, p.corner);
     }
 }
 
@@ -181,7 +180,7 @@ void LocomotionPathFinder::PopReachedPoint()
     if (actionPoints.empty())
         return;
     const ActionPoint& p = *actionPoints.front();
-    if (Distance(OwnerPosition(), p.End()) < kReachedDistance || p.reached)
+    if (VintraMath::Vec3Dist(OwnerPosition(), p.End()) < kReachedDistance || p.reached)
         PopFront();
 }
 

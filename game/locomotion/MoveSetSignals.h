@@ -58,6 +58,7 @@ enum MoveSetInSignal : int {
     kIn_VurorGripChoke = 122,
     kIn_OutOfControl = 127,
     kIn_VurorApplied = 130,
+    kIn_AIJumping = 135,            // set while an AI's jump runs
     kIn_HasHitPreviousTarget = 150,
     kIn_AdvanceNotificationOfMeleeHit = 195,
     kIn_LocomotionIdle = 202,       // the locomotion's movement events: exactly one is set
@@ -105,6 +106,8 @@ enum MoveSetInSignal : int {
     kIn_BlockIncomingAttack = 266,
     kIn_BlockAnotherIncomingAttack = 267,
     kIn_StopHoldingBlockIncomingPose = 269,
+    kIn_StrafeMobility = 331,       // the AI's locomotion strafes (and 332 does not)
+    kIn_NormalMobility = 332,
     kIn_ReadyToBlendIntoElectricHitReaction = 336,
     kInOverlay_DamageType_Flinch = 518,
     kInOverlay_DamageType_Flinch_FullBody = 519,
