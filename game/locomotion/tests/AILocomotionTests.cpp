@@ -28,6 +28,8 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameComp.h"
 #include "engine/root/GameManager.h"
+#include "engine/world/MarkerCreators.h"
+#include "engine/world/MarkerDispatch.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
@@ -35,6 +37,7 @@
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "tests/support/LocomotionWriter.h"
+#include "tests/support/WorldWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -621,6 +624,73 @@ TEST_F(AILocomotionTest, StrafingFromIdleStopsThroughTheStopBlockIntoStrafeIdle)
     Frame(true);
     EXPECT_EQ(State(), Id("NormalNav"));
     EXPECT_FALSE(Loco()->IsStrafeMode());
+}
+
+// An AI actor placed in a written world: actor load reaches the AI
+// manager's start-up, which builds the AI's actions.
+class AIActorLoadTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        ResetQuorvaneServices();
+        std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+        hooks->RegisterGameDefTypes();
+        gpCharacterManager = new CharacterManager;
+        gpEventManager = new EventManager;
+        gpAIManager = &aiManager;
+        InstallMarkerCreators();
+    }
+    void TearDown() override
+    {
+        delete gpCharacterManager;
+        gpCharacterManager = nullptr;
+        delete gpEventManager;
+        gpEventManager = nullptr;
+        gpAIManager = nullptr;
+        ResetMarkerCreators();
+        ResetQuorvaneServices();
+        WorldFixture::TearDown();
+    }
+
+    RecordingAIManager aiManager;
+};
+
+TEST_F(AIActorLoadTest, AnAIActorOfAWrittenWorldHasItsActionsWithTheLocomotionAwakeAndTheJumpAsleep)
+{
+    const std::string actor = "Plenk/Actors/guard.actor.xml";
+    WorldWriter::Marker guard;
+    guard.type = "DT_ACTOR_MARKER", guard.name = "guard", guard.position = {3, 0, 4};
+    guard.fields = {{"mkeyActor", actor}};
+    WorldWriter::MarkerSet set;
+    set.markers = {guard};
+    LoadMainSet(set, {{actor, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType></Actor>\n"}});
+    const Ren* ren = Find("r/main/guard");
+    ASSERT_NE(ren, nullptr);
+    const RenID id = ren->renID;
+    ASSERT_TRUE(aiManager.HasAIComp(id));
+
+    const CharacterActionSet* set8 = GetCharacterActions(id);
+    ASSERT_NE(set8, nullptr);
+    EXPECT_EQ(set8->GetSize(), kActionSlotCount);
+    const ActionMobilityControl* selector = GetActionMobilityControl(id);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->GetActionSlot(0), kActionSlotDirectLocomotionAI);
+    EXPECT_EQ(selector->GetActionSlot(1), kActionSlotDirectLocomotionAI);
+    EXPECT_EQ(selector->GetActionSlot(3), kActionSlotAIJump);
+    EXPECT_EQ(selector->GetMobilityType(), 0);
+    ASSERT_NE(GetAILocomotion(id), nullptr);
+    ASSERT_NE(GetAIJump(id), nullptr);
+    EXPECT_FALSE(GetAILocomotion(id)->IsAsleep());
+    EXPECT_TRUE(GetAIJump(id)->IsAsleep());
+    EXPECT_NE(GetCharacterActionResources(id)->FindResource(kActionResourceDestinationPoint), nullptr);
+
+    // Its first frame keeps it so: nothing asks for another mobility type.
+    gEngineFrameTime = kFrame;
+    gpCharacterManager->ThinkAll(kFrame);
+    EXPECT_FALSE(GetAILocomotion(id)->IsAsleep());
+    EXPECT_TRUE(GetAIJump(id)->IsAsleep());
+    EXPECT_EQ(GetAILocomotion(id)->GetCurrentState(), Id("NormalNavIdle"));
 }
 
 } // namespace ai_locomotion_test
