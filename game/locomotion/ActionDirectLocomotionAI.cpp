@@ -392,6 +392,12 @@ void ActionDirectLocomotionAI::ClearAnimation()
     playback = Animation::PlaybackHandle{};
 }
 
+void ActionDirectLocomotionAI::PlayConfigured(int anim)
+{
+    if (Configured(anim))
+        PlayAnimPair(anims[anim]);
+}
+
 void ActionDirectLocomotionAI::PlayAngle(int anim, float angle)
 {
     Animation::AngleParams params;
@@ -745,8 +751,7 @@ int ActionDirectLocomotionAI::UpdateStrafeNormalNav(Data&)
 int ActionDirectLocomotionAI::EnterNormalNavToIdle(Data&)
 {
     referenceSpeed = 0.0f;
-    if (Configured(kAnimNormalNavToIdle))
-        PlayAnimPair(anims[kAnimNormalNavToIdle]);
+    PlayConfigured(kAnimNormalNavToIdle);
     return kStay;
 }
 
@@ -760,8 +765,7 @@ int ActionDirectLocomotionAI::UpdateNormalNavToIdle(Data&)
 int ActionDirectLocomotionAI::EnterStrafeNormalNavToIdle(Data&)
 {
     referenceSpeed = 0.0f;
-    if (Configured(kAnimStrafeNavToIdle))
-        PlayAnimPair(anims[kAnimStrafeNavToIdle]);
+    PlayConfigured(kAnimStrafeNavToIdle);
     return kStay;
 }
 
@@ -789,8 +793,8 @@ int ActionDirectLocomotionAI::EnterNormalNavIdle(Data&)
     if (idleBaseChore != 0 && idleVariationChore != 0) {
         idleBaseLoops = 1 + int(5.0f * RandomDraw() - 0.000001f);
         lastIdleBaseIndex = PlayRandomIdleBlock(idleBaseChore, lastIdleBaseIndex);
-    } else if (Configured(kAnimNormalNavIdle)) {
-        PlayAnimPair(anims[kAnimNormalNavIdle]);
+    } else {
+        PlayConfigured(kAnimNormalNavIdle);
     }
     referenceSpeed = 0.0f;
     return kStay;
@@ -841,8 +845,7 @@ int ActionDirectLocomotionAI::UpdateNormalNavIdle(Data&)
 
 int ActionDirectLocomotionAI::EnterStrafeIdle(Data&)
 {
-    if (Configured(kAnimStrafeIdle))
-        PlayAnimPair(anims[kAnimStrafeIdle]);
+    PlayConfigured(kAnimStrafeIdle);
     referenceSpeed = 0.0f;
     return kStay;
 }

@@ -148,6 +148,7 @@ private:
     void LeaveStrafeMode();
     void Force(uint32_t state);
     void PlayAnimPair(const LocomotionAnimRef& pair, const Animation::Params* params = nullptr);
+    void PlayConfigured(int anim);   // nothing for an unconfigured pair
     int PlayRandomIdleBlock(uint32_t choreCrc, int avoid);   // the index played; -1 for chore 0
     void ClearAnimation();
     bool Configured(int anim) const { return anims[anim].IsConfigured(); }
