@@ -17,6 +17,10 @@ float Pick(float context, float fallback) { return context > -1.0f ? context : f
 bool LocomotionDefHolder::Acquire(uint32_t key)
 {
     Release();
+    // A character naming no definition has none: key 0 is no asset's name,
+    // and a failure stand-in made under it would never leave the catalog.
+    if (key == 0)
+        return false;
     // The lock is kept, not dropped at once: the definition must stay loaded
     // while the action reads its contexts.
     const DefLocomotion* def = nullptr;

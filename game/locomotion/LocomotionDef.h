@@ -21,7 +21,7 @@ constexpr uint32_t kLocomotionAttribCrc = 0x1B610301;
 // Holds a locomotion definition locked for as long as it is held.
 class LocomotionDefHolder {
 public:
-    bool Acquire(uint32_t key);                           // true when a definition (or the failure asset) is held
+    bool Acquire(uint32_t key);                           // true when a definition (or the failure asset) is held; false for key 0
     void Release();
     const DefLocomotion* Get() const { return mDef; }     // null while none is held
 

@@ -664,6 +664,7 @@ TEST_F(AIActorLoadTest, AnAIActorOfAWrittenWorldHasItsActionsWithTheLocomotionAw
     guard.fields = {{"mkeyActor", actor}};
     WorldWriter::MarkerSet set;
     set.markers = {guard};
+    // The actor names no locomotion definition: its actions hold none.
     LoadMainSet(set, {{actor, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType></Actor>\n"}});
     const Ren* ren = Find("r/main/guard");
     ASSERT_NE(ren, nullptr);
@@ -684,6 +685,7 @@ TEST_F(AIActorLoadTest, AnAIActorOfAWrittenWorldHasItsActionsWithTheLocomotionAw
     EXPECT_FALSE(GetAILocomotion(id)->IsAsleep());
     EXPECT_TRUE(GetAIJump(id)->IsAsleep());
     EXPECT_NE(GetCharacterActionResources(id)->FindResource(kActionResourceDestinationPoint), nullptr);
+    EXPECT_EQ(GetAILocomotion(id)->GetDefinition(), nullptr);
 
     // Its first frame keeps it so: nothing asks for another mobility type.
     gEngineFrameTime = kFrame;
