@@ -19,6 +19,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/AudioEventManager.h"
+#include "game/components/AudioManager.h"
 #include "game/components/ObjectiveManager.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SiteManager.h"
@@ -402,6 +403,8 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
             ren->markerType = marker->mMarkerType;
             if (gpAudioEventManager)
                 gpAudioEventManager->RegisterRen(ren->renID);
+            if (gpAudioManager)
+                gpAudioManager->RegisterAudioEvents(ren->renID);
             GetEntityKindTable()[ren->renID] = set.Contains(SectorVolumeGroupCrc()) ? "Sector Volume"
                                                                                     : MarkerTypeDisplayName(marker->mMarkerType);
             if (set.Contains(NameCrc("ATTRIB_GROUP_OBJECTIVE")) && gpObjectiveManager)

@@ -13,7 +13,10 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/System/Tonvel/MusicManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -35,6 +38,9 @@ constexpr int kGameStatePausedMenu = 6;
 // Ambience takes handle hooks at this priority; the first hook is kept for it while it streams.
 constexpr uint32_t kAmbiencePriority = 100;
 constexpr uint32_t kStreamingReserve = 100;
+// The music's fades: a linear envelope without a knee.
+constexpr int kMusicFadeLinear = 1;
+constexpr int kMusicKneeNone = 3;
 
 bool AudioOn() { return !gEngineAudioOff && TonvelIsStarted(); }
 
@@ -511,6 +517,46 @@ bool AudioManager::PlayCueAtPosition(uint32_t cue, const VintraMath::Vec4& posit
     return true;
 }
 
+void AudioManager::RegisterAudioEvents(RenID ren)
+{
+    static const uint32_t group = NameCrc("ATTRIB_GROUP_AUDIO_EVENT");
+    Ren* record = RenGetRecord(ren);
+    if (!record || !Def::AttribMapHasTagInGroup(record->attribs, group) || !GetOrCreateAudioComp(ren))
+        return;
+    const Def::AttribMap& attribs = record->attribs;
+    for (int i = 0; i < attribs.mCount; ++i) {
+        const uint32_t tag = Def::AttribMapTagAt(attribs, i);
+        const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(tag);
+        if (!spec || spec->mAssetType != ASSET_TYPE_CUE)
+            continue;
+        if (const uint32_t cue = uint32_t(Def::AttribMapGetInt(attribs, tag)))
+            AssetCatalog::PreloadAsset(cue, ASSET_TYPE_CUE);
+    }
+}
+
+void AudioManager::PlayCueOnHook(int key, uint32_t cue, const VintraMath::Vec4& position, float volume)
+{
+    if (!gpCueHookManager)
+        return;
+    bool reused = false;
+    CueHook* hook = gpCueHookManager->AcquireGeneralHook(key, cue, &reused);
+    if (!hook)
+        return;
+    if (!reused)
+        hook->SetVolume(volume);
+    hook->Play(&position, true);
+}
+
+bool AudioManager::PlayCueIfAudible(int key, uint32_t cue, const VintraMath::Vec4& position, int value)
+{
+    if (cue == 0 || !AudioOn() || !gpCueHookManager)
+        return false;
+    if (!gpCueHookManager->Admit(key, Distance(position, CameraEye()), float(value)))
+        return false;
+    PlayCueOnHook(key, cue, position, 0.0f);
+    return true;
+}
+
 bool AudioManager::PlayCueAtListener(uint32_t cue, float volume)
 {
     if (mListener.size() < kListenerQueue)
@@ -550,6 +596,12 @@ AssetCatalogItem* AudioManager::LookupAudioCue(uint32_t cue)
     return AssetCatalog::FindItem(cue, ASSET_TYPE_CUE);
 }
 
+float AudioManager::GetDurationFromWavName(uint32_t wave) const
+{
+    float seconds = 0.0f;
+    return AudioOn() && TonvelGetDurationFromWavName(wave, &seconds) ? seconds : 0.0f;
+}
+
 void AudioManager::ActivateMixerPreset(uint32_t preset, float weight)
 {
     int slot = 0;
@@ -565,7 +617,12 @@ void AudioManager::ActivateMixerPreset(uint32_t preset, float weight)
         TonvelActivateMixerPreset(preset, weight);
 }
 
-void AudioManager::ActivateSilence() { ActivateMixerPreset(SilencePresetCrc(), 1.0f); }
+void AudioManager::ActivateSilence()
+{
+    ActivateMixerPreset(SilencePresetCrc(), 1.0f);
+    if (gpMusicManager)
+        gpMusicManager->StopAllMusic(kMusicFadeLinear, kMusicKneeNone, MusicManager::kShortestFade);
+}
 
 CueHook* AudioManager::AmbienceHook(int slot) const
 {
@@ -707,9 +764,14 @@ void AudioManager::PauseAllCues()
     });
     const float time = mGameState == kGameStatePausedMenu ? 0.1f : 0.25f;
     const bool ambienceStays = mGameState == 1 || mGameState == 5;
-    for (TonvelCueHandle h : live)
-        if (!(ambienceStays && IsAmbienceCue(h)))
-            TonvelCue_Fade(h, kTonvelSilentDb, time, kTonvelAfterFadePause);
+    const bool musicStays = ambienceStays || mGameState == 4;
+    for (TonvelCueHandle h : live) {
+        if (ambienceStays && IsAmbienceCue(h))
+            continue;
+        if (musicStays && gpMusicManager && gpMusicManager->IsMusicCue(h))
+            continue;
+        TonvelCue_Fade(h, kTonvelSilentDb, time, kTonvelAfterFadePause);
+    }
 }
 
 void AudioManager::ResumeAllCues()
@@ -718,7 +780,8 @@ void AudioManager::ResumeAllCues()
     TonvelForEachCue([&](TonvelCueHandle h, const TonvelCueState&) { live.push_back(h); });
     for (TonvelCueHandle h : live) {
         TonvelCue_Pause(h, false);
-        TonvelCue_Fade(h, 0.0f, IsAmbienceCue(h) ? 0.01f : 0.25f, kTonvelAfterFadeKeepPlaying);
+        const bool quick = IsAmbienceCue(h) || (gpMusicManager && gpMusicManager->IsMusicCue(h));
+        TonvelCue_Fade(h, 0.0f, quick ? 0.01f : 0.25f, kTonvelAfterFadeKeepPlaying);
     }
 }
 
@@ -739,6 +802,8 @@ void AudioManager::ResetForUnload()
     std::fill(std::begin(mPending), std::end(mPending), PendingCue{});
     mAmbienceHooks[0] = mAmbienceHooks[1] = 0;
     mPresetCountdown = 0;
+    if (gpMusicManager)
+        gpMusicManager->Reset();
     TonvelActivateMixerPreset(DefaultPresetCrc(), 0.0f);
 }
 

@@ -120,10 +120,21 @@ public:
     void AddMovingRenSound(uint32_t cue, RenID ren);        // once per pair
     const std::vector<MovingRenSound>& MovingRenSounds() const { return mMoving; }
 
+    // An entity whose attributes name its audio events gets a component, and
+    // every cue its attributes name is preloaded.
+    void RegisterAudioEvents(RenID ren);
+
     // One-shot cues.
     bool PlayCueAtPosition(uint32_t cue, const VintraMath::Vec4& position, float volume);  // a streamed cue is refused
     bool PlayCueAtListener(uint32_t cue, float volume);     // queued for the frame's end; the 257th is dropped
     void FlushListenerQueue();
+    // A general hook of the culling category (the key) plays the cue at the
+    // position; a hook taken anew gets the volume, a reused one keeps its own.
+    void PlayCueOnHook(int key, uint32_t cue, const VintraMath::Vec4& position, float volume);
+    // Plays the cue on a hook of the category when the category's limiter
+    // admits a sound at the position's distance from the camera, with the
+    // value as its weight.
+    bool PlayCueIfAudible(int key, uint32_t cue, const VintraMath::Vec4& position, int value);
     size_t ListenerQueueSize() const { return mListener.size(); }
     // The collision system's sounds of a category with its weight: recorded
     // and played at the position with the weight as volume.
@@ -140,11 +151,12 @@ public:
     // Cue assets.
     uint32_t GetAudioCueCrc(const char* name) const;        // 0 for no name, audio off, or a missing or disabled cue
     virtual AssetCatalogItem* LookupAudioCue(uint32_t cue); // null while audio is off
+    float GetDurationFromWavName(uint32_t wave) const;      // seconds; 0 while audio is off or for an unknown wave
     std::vector<uint32_t> lookedUpCues;
 
     // Mixer presets: a stack of 16 applied together.
     void ActivateMixerPreset(uint32_t preset, float weight);
-    void ActivateSilence();
+    void ActivateSilence();                                 // the "Silence" preset, and the music stops
     uint32_t PresetSlot(int slot) const { return mPresets[slot]; }
 
     // Ambience.

@@ -1,6 +1,11 @@
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
 #include <algorithm>
 
@@ -32,10 +37,32 @@ float ListenerDistanceSqr(const VintraMath::Vec4& position)
 
 // CueHook
 
-CueHook::~CueHook() = default;
+CueHook::~CueHook() { ReleaseDefinition(); }
+
+// The pin is kept by name, not by catalog item: a level pack that closes
+// takes its items with it, and a hook never touches one that has gone.
+void CueHook::PinDefinition()
+{
+    if (pinnedCue != 0 || cueDef == 0 || !AudioOn())
+        return;
+    AssetCatalogItem* item = AssetCatalog::FindItem(cueDef, ASSET_TYPE_CUE);
+    if (!item || item->HasFlag(kAssetItemFailureAsset) || !AssetCatalog::LockAssetInternal(item, false))
+        return;
+    pinnedCue = cueDef;
+    TonvelReadCueDefinition(cueDef, item->mData, item->mSize);
+}
+
+void CueHook::ReleaseDefinition()
+{
+    if (pinnedCue == 0)
+        return;
+    AssetCatalog::UnlockAsset(pinnedCue, ASSET_TYPE_CUE);
+    pinnedCue = 0;
+}
 
 void CueHook::Reset()
 {
+    ReleaseDefinition();
     cueDef = 0;
     cue = 0;
     volume = 0.0f;
@@ -49,9 +76,12 @@ void CueHook::Reset()
 
 void CueHook::SetCueDef(uint32_t cueCrc)
 {
+    if (cueCrc != pinnedCue)
+        ReleaseDefinition();
     cueDef = cueCrc;
     if (cue == 0)
         state = cueCrc != 0 ? kCueHookBound : kCueHookEmpty;
+    PinDefinition();
 }
 
 void CueHook::CreateCue()
@@ -79,9 +109,11 @@ void CueHook::Play(const VintraMath::Vec4* position, bool cull)
         return;
     }
     if (cull && position) {
-        const TonvelCueDesc desc = DescOf(*this);
+        PinDefinition();
+        TonvelCueDesc desc;
+        const bool defined = TonvelFindCueDesc(cueDef, &desc);
         const float range = desc.maxDistance > 0.0f ? desc.maxDistance : kCueDefaultMaxDistance;
-        if (ListenerDistanceSqr(*position) > range * range) {
+        if ((!defined || desc.priority < kCueCullPriority) && ListenerDistanceSqr(*position) > range * range) {
             Stop(true);
             Reset();
             return;
@@ -118,7 +150,33 @@ void CueHook::PlayWithFadeIn(const VintraMath::Vec4* position, float v, float ti
     TonvelCue_Fade(cue, 0.0f, time, kTonvelAfterFadeKeepPlaying);
 }
 
-void CueHook::Stop(bool destroy) { DestroyCue(destroy); }
+void CueHook::Stop(bool destroy)
+{
+    ReleaseDefinition();
+    DestroyCue(destroy);
+}
+
+void CueHook::Move(CueHook& source)
+{
+    if (&source == this)
+        return;
+    Stop(true);
+    Reset();
+    cueDef = source.cueDef;
+    cue = source.cue;
+    volume = source.volume;
+    state = source.state;
+    flags = source.flags;
+    priority = source.priority;
+    mode = source.mode;
+    stopCountdown = source.stopCountdown;
+    pending = source.pending;
+    creationFailed = source.creationFailed;
+    culled = source.culled;
+    pinnedCue = source.pinnedCue;  // the lock moves with the cue
+    source.pinnedCue = 0;
+    source.Reset();
+}
 
 void CueHook::DestroyCue(bool destroy)
 {
@@ -173,6 +231,8 @@ bool CueHook::IsBeyondMaxDistance(float distance) const
 
 bool CueHook::UsesStream() const { return DescOf(*this).streamed; }
 
+bool CueHook::IsLooping() const { return DescOf(*this).looping; }
+
 float CueHook::GetDuration() const
 {
     float seconds = 0.0f;
@@ -195,16 +255,31 @@ void CueHook::TickStopCountdown()
 
 // CueHookManager
 
-CueHookManager::CueHookManager() { std::fill(std::begin(mSerials), std::end(mSerials), uint16_t(1)); }
+CueHookManager::CueHookManager()
+{
+    std::fill(std::begin(mSerials), std::end(mSerials), uint16_t(1));
+    for (CueHook& hook : mGeneral)
+        hook.SetMode(kCueHookPlainPlay);
+}
 
 CueHookManager::~CueHookManager()
 {
+    for (CueHook& hook : mGeneral) {
+        hook.Stop(true);
+        hook.Reset();
+    }
     for (CueHook& hook : mHooks)
         hook.Stop(true);
 }
 
 void CueHookManager::ResetAll()
 {
+    for (uint32_t i = 0; i < kGeneralHooks; ++i) {
+        mGeneral[i].Stop(true);
+        mGeneral[i].Reset();
+        mStamps[i] = 0;
+        mProtection[i] = 0;
+    }
     for (uint32_t i = 0; i < kHandleHooks; ++i) {
         mHooks[i].Stop(true);
         mHooks[i].Reset();
@@ -214,10 +289,92 @@ void CueHookManager::ResetAll()
     }
 }
 
-void CueHookManager::Update(float)
+void CueHookManager::Update(float dt)
 {
+    for (Category& c : mCategories)
+        c.level *= c.decayTime > 0.0f ? std::max(0.0f, 1.0f - dt / c.decayTime) : 0.0f;
+    for (uint32_t i = 0; i < kGeneralHooks; ++i) {
+        mGeneral[i].TickStopCountdown();
+        if (mProtection[i] > 0)
+            --mProtection[i];
+    }
     for (CueHook& hook : mHooks)
         hook.TickStopCountdown();
+}
+
+CueHook* CueHookManager::AcquireGeneralHook(int category, uint32_t cueCrc, bool* reused)
+{
+    if (reused)
+        *reused = false;
+    if (!AudioOn() || category < 0 || category >= kCategories)
+        return nullptr;
+    const Category& c = mCategories[category];
+    ++mUseCounter;
+    // The first hook is the fallback; a looping one there counts as the
+    // newest, so an older hook that does not loop is taken before it.
+    uint32_t candidate = c.first;
+    uint32_t candidateStamp = mGeneral[c.first].IsLooping() && mStamps[c.first] != 0 ? UINT32_MAX : mStamps[c.first];
+    for (uint32_t i = c.first; i < c.first + c.count; ++i) {
+        CueHook& hook = mGeneral[i];
+        if (mProtection[i] == 0 && cueCrc != 0 && hook.cueDef == cueCrc && (hook.IsFinished() || hook.stopCountdown != 0)) {
+            hook.stopCountdown = 0;
+            mStamps[i] = mUseCounter;
+            mProtection[i] = kProtectionFrames;
+            if (reused)
+                *reused = true;
+            return &hook;
+        }
+        if (candidateStamp == 0)
+            continue;  // a silent hook is already chosen
+        if (mStamps[i] < candidateStamp && !hook.IsLooping()) {
+            candidate = i;
+            candidateStamp = mStamps[i];
+        }
+        if (!hook.IsPlaying()) {
+            candidate = i;
+            candidateStamp = 0;
+        }
+    }
+    CueHook& hook = mGeneral[candidate];
+    mStamps[candidate] = mUseCounter;
+    mProtection[candidate] = kProtectionFrames;
+    hook.Stop(true);
+    hook.Reset();
+    hook.SetCueDef(cueCrc);
+    hook.CreateCue();
+    return &hook;
+}
+
+CueHook* CueHookManager::GeneralHook(uint32_t index) { return index < kGeneralHooks ? &mGeneral[index] : nullptr; }
+
+bool CueHookManager::Admit(int category, float distance, float weight)
+{
+    if (!AudioOn() || category < 0 || category >= kCategories)
+        return false;
+    Category& c = mCategories[category];
+    const float headroom = distance == 0.0f ? 2.0f : std::max(c.referenceDistance - distance, 2.0f);
+    if (headroom <= c.level * c.levelScale)
+        return false;
+    c.level += weight;
+    return true;
+}
+
+void CueHookManager::SetGroupParameter(int category, int parameter, float value)
+{
+    if (category < 0 || category >= kCategories)
+        return;
+    Category& c = mCategories[category];
+    switch (parameter) {
+    case kDecayTime: c.decayTime = value; break;
+    case kLevelScale: c.levelScale = value; break;
+    case kReferenceDistance: c.referenceDistance = value; break;
+    default: break;
+    }
+}
+
+float CueHookManager::CategoryLevel(int category) const
+{
+    return category >= 0 && category < kCategories ? mCategories[category].level : 0.0f;
 }
 
 uint32_t CueHookManager::AcquireHook(uint32_t priority)

@@ -1,7 +1,10 @@
 // Sound cues hooked to game events: a cue hook holds one cue instance (its
-// cue definition, the instance's handle, volume, play mode and flags) and
-// creates the instance on demand; the manager hands out twenty priority
-// hooks, addressed by handle, to the game's voices and ambience.
+// cue definition, the instance's handle, volume, play mode and flags),
+// keeps the cue's catalog asset locked while it is bound and creates the
+// instance on demand; the manager hands out a hundred general hooks in
+// three culling categories, with a limiter of how many sounds start near
+// the listener, and twenty priority hooks, addressed by handle, to the
+// game's voices and ambience.
 #pragma once
 
 #include "JovTech/System/Tonvel/TonvelCue.h"
@@ -25,32 +28,43 @@ constexpr uint32_t kCueHookPlainPlay = 2;
 
 // The distance beyond which a cue whose definition gives none is out of range.
 constexpr float kCueDefaultMaxDistance = 30.0f;
+// Cues of this priority or above play wherever they are.
+constexpr int kCueCullPriority = 70;
 
 // One cue instance. Every operation does nothing while the audio system is
 // not running.
 class CueHook {
 public:
-    virtual ~CueHook();
+    CueHook() = default;
+    virtual ~CueHook();                                       // lets the cue's asset go; the instance plays on
+    CueHook(const CueHook&) = delete;
+    CueHook& operator=(const CueHook&) = delete;
 
     virtual void Reset();                                     // no cue, state 1, flags off; the mode stays
-    virtual void SetCueDef(uint32_t cueCrc);                  // binds a cue definition
+    // Binds a cue definition and locks its catalog asset, when the catalog
+    // holds one, until the hook is stopped, reset or bound again; the cue is
+    // described to the audio system from its definition.
+    virtual void SetCueDef(uint32_t cueCrc);
     virtual void CreateCue();                                 // creates the instance and applies the volume
     // Creates the instance when none is live and starts it at the position;
     // with cull, a cue beyond its range from the listener is dropped instead.
     virtual void Play(const VintraMath::Vec4* position, bool cull);
     // Starts at the silent fade volume and fades to the volume over the time.
     virtual void PlayWithFadeIn(const VintraMath::Vec4* position, float volume, float time, int a, int b);
-    virtual void Stop(bool destroy);                          // without destroy a live instance plays on by itself
+    virtual void Stop(bool destroy);                          // lets the asset go; without destroy a live instance plays on by itself
     virtual void FadeOut(float time, int a, int b);           // a hook that does not play is cleared at once
     virtual bool IsPlaying() const;
     virtual void SetVolume(float v) { volume = v; }
 
+    void Move(CueHook& source);                               // stops this hook and takes the source's cue; the source is cleared
     void DestroyCue(bool destroy);                            // forgets the instance; the name stays
     bool IsLive() const;                                      // the handle names a live instance
     bool IsFinished() const;                                  // live and not playing
     bool IsThreeD() const;                                    // from the live instance, else the definition
     bool IsBeyondMaxDistance(float distance) const;           // beyond the definition's range, or 30
     bool UsesStream() const;
+    bool IsLooping() const;                                   // from the definition
+    bool IsPinned() const { return pinnedCue != 0; }          // the cue's asset is locked by this hook
     float GetDuration() const;                                // 0 without a live instance
     void SetMode(uint32_t m) { mode = m; }
     void FinishSequenceOrStop();
@@ -67,11 +81,24 @@ public:
     bool pending = false;
     bool creationFailed = false;
     bool culled = false;
+
+private:
+    void PinDefinition();
+    void ReleaseDefinition();
+
+    uint32_t pinnedCue = 0;  // the catalog asset this hook keeps locked, by name CRC
 };
 
 class CueHookManager {
 public:
     static constexpr uint32_t kHandleHooks = 20;
+    static constexpr uint32_t kGeneralHooks = 100;
+    static constexpr int kCategories = 3;
+    static constexpr uint32_t kProtectionFrames = 10;
+    // Culling-category parameters (SetGroupParameter).
+    static constexpr int kDecayTime = 0;
+    static constexpr int kLevelScale = 1;
+    static constexpr int kReferenceDistance = 2;
 
     CueHookManager();
     virtual ~CueHookManager();
@@ -81,7 +108,23 @@ public:
     virtual void PostWorldUnLoad() {}
     virtual void DestroyCueHooks() { ResetAll(); }
     void ResetAll();
-    void Update(float dt);                                    // the frame: stop countdowns run down
+    void Update(float dt);                                    // the frame: stop countdowns, protection and levels run down
+
+    // A general hook of a culling category (0 owns hooks 0-9, 1 hooks 10-19,
+    // 2 hooks 20-99) bound to the cue: a hook of the category that holds the
+    // same cue and has finished, or waits out a deferred stop, is reused
+    // unless it was taken in the last ten frames; otherwise the first silent
+    // hook, or else the least recently taken one that does not loop, is
+    // stopped and bound. Null for a category outside 0 to 2 or audio off.
+    CueHook* AcquireGeneralHook(int category, uint32_t cueCrc, bool* reused);
+    CueHook* GeneralHook(uint32_t index);                     // null above 99
+    // The sound-density limiter: a sound at the distance from the listener
+    // starts while the category's headroom (its reference distance less the
+    // distance, at least 2) exceeds its level times its scale; an admitted
+    // sound adds its weight to the level, which decays over the frames.
+    bool Admit(int category, float distance, float weight);
+    void SetGroupParameter(int category, int parameter, float value);  // ignored outside the ranges
+    float CategoryLevel(int category) const;                  // 0 outside 0 to 2
 
     // A priority hook, stopped and reset, as a handle (serial << 16 | index);
     // 0 when none can be had. A hook that neither plays nor waits to play is
@@ -101,6 +144,22 @@ public:
     virtual void DestroyCue(TonvelCueHandle cue);
 
 private:
+    struct Category {
+        uint32_t first;
+        uint32_t count;
+        float level;
+        float decayTime;
+        float levelScale;
+        float referenceDistance;
+    };
+
+    CueHook mGeneral[kGeneralHooks];
+    uint32_t mStamps[kGeneralHooks] = {};
+    uint32_t mProtection[kGeneralHooks] = {};
+    Category mCategories[kCategories] = {{0, 10, 0.0f, 0.5f, 0.3f, 40.0f},
+                                         {10, 10, 0.0f, 1.0f, 0.2f, 40.0f},
+                                         {20, 80, 0.0f, 0.5f, 0.3f, 40.0f}};
+    uint32_t mUseCounter = 0;
     CueHook mHooks[kHandleHooks];
     uint16_t mSerials[kHandleHooks];
     uint32_t mPriorities[kHandleHooks] = {};

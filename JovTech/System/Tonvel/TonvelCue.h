@@ -26,6 +26,7 @@ struct TonvelCueDesc {
     bool looping = false;
     float duration = 1.0f;      // seconds; 0 plays until stopped
     uint32_t channels = 1;      // the most channels of its waves
+    int priority = 0;           // below 70 a positioned play is culled by range
 };
 
 constexpr float kDefaultCueSeconds = 1.0f;

@@ -44,6 +44,9 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "simulation/destruction/DMMManager.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
+#include "JovTech/System/Tonvel/TonvelCue.h"
+#include "game/components/AudioManager.h"
+#include "engine/root/WorldUpdate.h"
 #include "platform/win32/ShellSupport.h"
 #include "game/schemas/CampaignSchema.h"
 #include "engine/root/CampaignState.h"
@@ -689,6 +692,75 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
     EXPECT_EQ(sectors.sectors.size(), 0u);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(clear[i], 0.0f) << "the world's clear colour goes with it, channel " << i;
+    delete Morvek::gpMorvekRenderer;
+    Morvek::gpMorvekRenderer = nullptr;
+    delete Morvek::gpMorvekGfx;
+    Morvek::gpMorvekGfx = nullptr;
+    delete Morvek::gpLightManager;
+    Morvek::gpLightManager = nullptr;
+    delete Morvek::gpVolumeManager;
+    Morvek::gpVolumeManager = nullptr;
+    delete Morvek::gpLocationManager;
+    Morvek::gpLocationManager = nullptr;
+    Morvek::RenDisposeTable();
+}
+
+// The demo's training room is heard: its obelisk's audio source binds the
+// hum's cue definition and the frame's think pass starts the looping 3-D
+// cue at the source.
+TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
+{
+    std::filesystem::current_path(QO_DEMO_DIR);
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    MakeEngine()->noAudio = false;
+    ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    Morvek::CueHookManager cueHooks;
+    Morvek::AudioManager audio;
+    Morvek::gpCueHookManager = &cueHooks;
+    Morvek::gpAudioManager = &audio;
+    Morvek::RenInitTable(false);
+    Morvek::gpLocationManager = new Morvek::LocationManager;
+    Morvek::gpVolumeManager = new Morvek::VolumeManager;
+    Morvek::gpLightManager = new Morvek::LightManager;
+    Morvek::gpMorvekGfx = new Morvek::MorvekGfx;
+    Morvek::MorvekRenderer::Create();
+    ASSERT_TRUE(Def::ReadDefSchemaFile("Shared/Assets/DefSchemas/Volume.schema.xml")) << Def::DefSchemaLastError();
+    ASSERT_TRUE(MorvekLoadWorld("trainingroom_kestrines", false));
+
+    const Morvek::Ren* source = Morvek::RenFind("room/main/obelisk_hum", 0, true);
+    ASSERT_NE(source, nullptr);
+    const uint32_t hum = NameCrc("Shared/Sounds/obelisk_hum.cue.xml");
+    Morvek::AudioComp* comp = audio.FindAudioComp(source->renID);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->GetDefaultCue(), hum);
+    const AssetCatalogItem* item = AssetCatalog::FindItem(hum, ASSET_TYPE_CUE);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->mLockCount.load(), 1);
+
+    MorvekThinkPass(gpMorvekEngine, 1.0f / 30.0f);
+    Morvek::TonvelCueState state;
+    ASSERT_TRUE(Morvek::TonvelCueGetState(comp->hooks[0].cue, &state));
+    EXPECT_EQ(state.cueCrc, hum);
+    EXPECT_TRUE(state.playing);
+    EXPECT_TRUE(state.desc.threeD);
+    EXPECT_TRUE(state.desc.looping);
+    EXPECT_EQ(state.maxDistance, 20.0f);
+    EXPECT_EQ(state.position[1], 1.5f);
+    EXPECT_EQ(state.position[2], -4.5f);
+
+    // The world's unload destroys its entities first (the engine binds that
+    // step when it is made): the cue stops and its asset is let go before
+    // the level's pack closes.
+    audio.DestroyAll();
+    EXPECT_EQ(Morvek::TonvelLiveCueCount(), 0u);
+    EXPECT_EQ(item->mLockCount.load(), 0);
+    MorvekUnloadWorld(false);
+    EXPECT_EQ(AssetCatalog::FindItem(hum, ASSET_TYPE_CUE), nullptr);
+    Morvek::gpAudioManager = nullptr;
+    Morvek::gpCueHookManager = nullptr;
+    Morvek::TonvelShutdown();
+    Morvek::TonvelForgetCueDescs();
     delete Morvek::gpMorvekRenderer;
     Morvek::gpMorvekRenderer = nullptr;
     delete Morvek::gpMorvekGfx;

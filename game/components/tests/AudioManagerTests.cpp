@@ -11,9 +11,16 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/root/EngineTime.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
+#include "JovTech/System/Tonvel/MusicManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +45,16 @@ protected:
         std::vector<std::pair<std::string, std::string>> files;
         for (const char* c : {"a", "b", "c", "d", "hum", "stream", "plain", "amb", "amb2", "far"})
             files.emplace_back(Path(c), "<Cue/>");
+        // Cues with definitions: a looping 3-D drone heard up to 12 that
+        // plays a three-second wave, and one that leaves every field open.
+        files.emplace_back(Path("drone"),
+                           "<TonvelCue><mSamples><E><mWav>Waves/drone</mWav></E></mSamples>"
+                           "<mNodes><E><mNodeType>Sample</mNodeType></E><E><mInputs><E>0</E></mInputs>"
+                           "<mNodeType>Loop</mNodeType></E></mNodes><mPriority>40</mPriority>"
+                           "<minDistance>2</minDistance><maxDistance>12</maxDistance></TonvelCue>");
+        files.emplace_back(Path("knock"), "<TonvelCue><mSamples><E><mWav>Waves/knock</mWav></E></mSamples>"
+                                          "<mNodes><E/></mNodes></TonvelCue>");
+        files.emplace_back(Path("broken"), "<TonvelCue><maxDistance>12");
         OpenRoom(files);
         Listen(VintraMath::Vec4(0, 0, 0, 1));
     }
@@ -49,6 +66,7 @@ protected:
         gpCueHookManager = nullptr;
         TonvelShutdown();
         TonvelForgetCueDescs();
+        TonvelForgetWaveDescs();
         MorvekResetEngineTime();
         WorldFixture::TearDown();
     }
@@ -90,6 +108,11 @@ protected:
                 ++n;
         });
         return n;
+    }
+    static int32_t Locks(const char* name)
+    {
+        const AssetCatalogItem* item = AssetCatalog::FindItem(Cue(name), ASSET_TYPE_CUE);
+        return item ? item->mLockCount.load() : -1;
     }
 };
 
@@ -386,6 +409,232 @@ TEST_F(AudioTest, PriorityHooksTakeOverOnlyLowerPrioritiesAndStaleHandlesFindNot
     hooks.SetStreamingReserve(100);
     EXPECT_EQ(hooks.AcquireHook(3) & 0xFFFF, 1u);
     EXPECT_EQ(hooks.AcquireHook(100) & 0xFFFF, 0u);
+}
+
+// A hook keeps its cue's asset locked while it is bound: stopping,
+// rebinding or dropping the hook lets it go, and a one-shot keeps none.
+TEST_F(AudioTest, AHookLocksItsCuesAssetWhileBoundAndNoOneShotKeepsALock)
+{
+    {
+        CueHook hook;
+        hook.SetCueDef(Cue("a"));
+        EXPECT_TRUE(hook.IsPinned());
+        EXPECT_EQ(Locks("a"), 1);
+        hook.SetCueDef(Cue("b"));
+        EXPECT_EQ(Locks("a"), 0);
+        EXPECT_EQ(Locks("b"), 1);
+        hook.Stop(true);
+        EXPECT_EQ(Locks("b"), 0);
+        hook.SetCueDef(Key("Sounds/none.cue.xml"));   // nothing in the catalog: nothing to lock
+        EXPECT_FALSE(hook.IsPinned());
+        hook.SetCueDef(Cue("c"));
+    }
+    EXPECT_EQ(Locks("c"), 0);
+
+    EXPECT_TRUE(gpAudioManager->PlayCueAtPosition(Cue("d"), VintraMath::Vec4(1, 0, 0, 1), 0.0f));
+    EXPECT_EQ(Live(Cue("d"), true), 1);
+    EXPECT_EQ(Locks("d"), 0);
+
+    const RenID ren = Make("speaker");
+    gpAudioManager->PlayCueOnRen(Cue("hum"), ren, 0.0f, 0);
+    EXPECT_EQ(Locks("hum"), 1);
+    gpAudioManager->DestroyAudioComp(ren);
+    EXPECT_EQ(Locks("hum"), 0);
+}
+
+// Definitions describe their cues when a hook binds them; bytes that are
+// no definition describe nothing.
+TEST_F(AudioTest, ACueDefinitionGivesItsRangeLoopAndLengthAndOpenFieldsTheirDefaults)
+{
+    TonvelDescribeWave(NameCrc("Waves/knock"), TonvelWaveDesc{3.0f, 2, false});
+    const struct {
+        const char* cue;
+        bool described;
+        bool looping;
+        float minDistance, maxDistance, duration;
+        int priority;
+        uint32_t channels;
+    } cases[] = {
+        {"drone", true, true, 2.0f, 12.0f, 0.0f, 40, 1},
+        {"knock", true, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 3.0f, kTonvelCueDefaultPriority, 2},
+        {"broken", false, false, 1.0f, 0.0f, kDefaultCueSeconds, 0, 1},
+        {"a", false, false, 1.0f, 0.0f, kDefaultCueSeconds, 0, 1},
+    };
+    for (const auto& c : cases) {
+        CueHook hook;
+        hook.SetCueDef(Cue(c.cue));
+        TonvelCueDesc desc;
+        EXPECT_EQ(TonvelFindCueDesc(Cue(c.cue), &desc), c.described) << c.cue;
+        EXPECT_EQ(desc.threeD, c.described) << c.cue;
+        EXPECT_EQ(desc.looping, c.looping) << c.cue;
+        EXPECT_EQ(desc.minDistance, c.minDistance) << c.cue;
+        EXPECT_EQ(desc.maxDistance, c.maxDistance) << c.cue;
+        EXPECT_EQ(desc.duration, c.duration) << c.cue;
+        EXPECT_EQ(desc.priority, c.priority) << c.cue;
+        EXPECT_EQ(desc.channels, c.channels) << c.cue;
+    }
+
+    // The drone's range culls it beyond 12; the knock's priority of 80 plays anywhere.
+    EXPECT_TRUE(gpAudioManager->PlayCueAtPosition(Cue("drone"), VintraMath::Vec4(20, 0, 0, 1), 0.0f));
+    EXPECT_EQ(Live(Cue("drone")), 0);
+    EXPECT_TRUE(gpAudioManager->PlayCueAtPosition(Cue("knock"), VintraMath::Vec4(500, 0, 0, 1), 0.0f));
+    EXPECT_EQ(Live(Cue("knock"), true), 1);
+
+    // Wave lengths come from what the banks describe, none while audio is off.
+    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("Waves/knock")), 3.0f);
+    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("Waves/none")), 0.0f);
+    gEngineAudioOff = true;
+    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("Waves/knock")), 0.0f);
+    gEngineAudioOff = false;
+}
+
+// A hundred general hooks in three categories: a hook that finished its cue
+// is reused once its ten frames of protection are over; otherwise a silent
+// hook, or else the least recently taken one that does not loop.
+TEST_F(AudioTest, GeneralHooksAreReusedAfterTheirProtectionAndTakenOverOldestFirst)
+{
+    CueHookManager& hooks = *gpCueHookManager;
+    bool reused = true;
+    CueHook* first = hooks.AcquireGeneralHook(0, Cue("a"), &reused);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(reused);
+    first->Play(nullptr, false);
+    CueHook* second = hooks.AcquireGeneralHook(0, Cue("a"), &reused);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(reused);
+
+    TonvelCue_Stop(first->cue);   // finished, but still protected: taken as a silent hook, not reused
+    EXPECT_EQ(hooks.AcquireGeneralHook(0, Cue("a"), &reused), first);
+    EXPECT_FALSE(reused);
+    first->Play(nullptr, false);
+    TonvelCue_Stop(first->cue);
+    for (int i = 0; i < int(CueHookManager::kProtectionFrames); ++i)
+        hooks.Update(kFrame);
+    EXPECT_EQ(hooks.AcquireGeneralHook(0, Cue("a"), &reused), first);
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(hooks.AcquireGeneralHook(3, Cue("a"), &reused), nullptr);
+    EXPECT_EQ(hooks.AcquireGeneralHook(-1, Cue("a"), &reused), nullptr);
+
+    // Category 2 all busy: the oldest hook that does not loop goes.
+    hooks.ResetAll();
+    TonvelDescribeCue(Cue("b"), TonvelCueDesc{false, 1.0f, 0.0f, false, true, 0.0f, 1, 0});
+    std::vector<CueHook*> taken;
+    for (int i = 0; i < 80; ++i) {
+        CueHook* hook = hooks.AcquireGeneralHook(2, Cue(i < 2 ? "b" : "c"), &reused);
+        ASSERT_NE(hook, nullptr);
+        hook->Play(nullptr, false);
+        taken.push_back(hook);
+    }
+    EXPECT_EQ(hooks.AcquireGeneralHook(2, Cue("d"), &reused), taken[2]);   // 0 and 1 loop
+    EXPECT_EQ(hooks.GeneralHook(20), taken[0]);
+    EXPECT_EQ(hooks.GeneralHook(100), nullptr);
+}
+
+// The limiter: headroom is the reference distance less the distance, at
+// least 2, and a sound is admitted while it exceeds level times scale.
+TEST_F(AudioTest, TheLimiterRefusesASoundWhoseHeadroomTheLevelHasUsedAndForgetsOverTime)
+{
+    CueHookManager& hooks = *gpCueHookManager;
+    EXPECT_TRUE(hooks.Admit(0, 38.0f, 10.0f));    // level 0: admitted, level 10
+    EXPECT_FALSE(hooks.Admit(0, 38.0f, 1.0f));    // headroom 2 against 10 x 0.3
+    EXPECT_TRUE(hooks.Admit(0, 5.0f, 1.0f));      // headroom 35
+    EXPECT_EQ(hooks.CategoryLevel(0), 11.0f);
+    EXPECT_TRUE(hooks.Admit(1, 0.0f, 5.0f));      // another category has its own level
+    hooks.Update(0.25f);                           // category 0 decays over 0.5 s
+    EXPECT_FLOAT_EQ(hooks.CategoryLevel(0), 5.5f);
+    EXPECT_FLOAT_EQ(hooks.CategoryLevel(1), 3.75f);
+    hooks.SetGroupParameter(0, CueHookManager::kLevelScale, 0.1f);
+    EXPECT_TRUE(hooks.Admit(0, 38.0f, 0.0f));     // 5.5 x 0.1 is below 2
+    EXPECT_FALSE(hooks.Admit(5, 0.0f, 0.0f));
+
+    // Through the audio manager: the distance is the camera's, the value the weight.
+    Listen(VintraMath::Vec4(0, 0, 0, 1));
+    const VintraMath::Vec4 near(1, 0, 0, 1);
+    EXPECT_TRUE(gpAudioManager->PlayCueIfAudible(2, Cue("a"), near, 200));
+    EXPECT_EQ(Live(Cue("a"), true), 1);
+    EXPECT_FALSE(gpAudioManager->PlayCueIfAudible(2, Cue("b"), near, 1));   // 200 x 0.3 uses the headroom of 39
+    EXPECT_EQ(Live(Cue("b")), 0);
+    gEngineAudioOff = true;
+    EXPECT_FALSE(gpAudioManager->PlayCueIfAudible(1, Cue("b"), near, 1));
+    gEngineAudioOff = false;
+
+    // A hook taken anew gets the volume; one reused keeps its own.
+    gpAudioManager->PlayCueOnHook(0, Cue("c"), near, -6.0f);
+    CueHook* hook = hooks.GeneralHook(0);
+    ASSERT_EQ(hook->cueDef, Cue("c"));
+    EXPECT_EQ(hook->volume, -6.0f);
+    TonvelCue_Stop(hook->cue);
+    for (int i = 0; i < int(CueHookManager::kProtectionFrames); ++i)
+        hooks.Update(kFrame);
+    gpAudioManager->PlayCueOnHook(0, Cue("c"), near, -20.0f);
+    EXPECT_EQ(hook->volume, -6.0f);
+    EXPECT_TRUE(hook->IsPlaying());
+}
+
+// "Silence" stops the music: the playing slot hands its track to its fading
+// copy, which fades out and stops; music keeps playing through a pause in
+// the game states that keep it.
+TEST_F(AudioTest, SilenceFadesTheMusicOutAndAPauseInStateFourKeepsItPlaying)
+{
+    MusicManager music;
+    gpMusicManager = &music;
+    music.PlayMusic(0, Cue("hum"), 1, 3, 0.0f, 0.0f);
+    CueHook* slot = music.Slot(0);
+    ASSERT_TRUE(slot->IsPlaying());
+    const TonvelCueHandle track = slot->cue;
+    EXPECT_TRUE(music.IsMusicCue(track));
+
+    gpAudioManager->SetGameState(4);
+    gEngineTimeMode = kTimePaused;
+    Frames(1);
+    TonvelUpdate(0.5f);
+    TonvelCueState state;
+    ASSERT_TRUE(TonvelCueGetState(track, &state));
+    EXPECT_FALSE(state.paused);
+    gEngineTimeMode = kTimeRunning;
+    Frames(1);
+
+    gpAudioManager->ActivateSilence();
+    EXPECT_EQ(TonvelLastMixerPresetCrc(), NameCrc("Silence"));
+    EXPECT_EQ(slot->cue, 0u);
+    EXPECT_TRUE(music.IsMusicCue(track));   // fading out on the copy
+    TonvelUpdate(MusicManager::kShortestFade + 0.01f);
+    ASSERT_TRUE(TonvelCueGetState(track, &state));
+    EXPECT_FALSE(state.playing);
+    EXPECT_EQ(Locks("hum"), 1);             // the copy holds the track's asset until it is cleared
+    music.Reset();
+    EXPECT_EQ(Locks("hum"), 0);
+    gpMusicManager = nullptr;
+}
+
+// An entity whose attributes name audio events gets its component, and the
+// cues its attributes name are loaded ahead.
+TEST_F(AudioTest, AnEntityWithAudioEventsGetsAComponentAndItsCuesPreloaded)
+{
+    static bool schemaRead = false;
+    if (!schemaRead) {
+        schemaRead = true;
+        WorldTest::ReadSchemaText(R"(<MorvekDefs>
+  <AttribGroup id="ATTRIB_GROUP_AUDIO_EVENT" name="Audio Events" class1="ATTRIB_CLASS_MARKER">
+    <String name="audio_event_land" flags="REN"/>
+    <Asset name="audio_event_land_cue" asset="ASSET_TYPE_CUE" flags="REN"/>
+  </AttribGroup>
+</MorvekDefs>)", "audio event schema");
+    }
+    const RenID loud = Make("loud");
+    const RenID quiet = Make("quiet");
+    Def::AttribMapSetString(RenGetRecord(loud)->attribs, NameCrc("audio_event_land"), "thud");
+    Def::AttribMapSetAsset(RenGetRecord(loud)->attribs, NameCrc("audio_event_land_cue"), Cue("knock"));
+    ASSERT_EQ(AssetCatalog::FindItem(Cue("knock"), ASSET_TYPE_CUE)->mData, nullptr);
+
+    gpAudioManager->RegisterAudioEvents(loud);
+    gpAudioManager->RegisterAudioEvents(quiet);
+    gpAudioManager->RegisterAudioEvents(kNoRen);
+    EXPECT_NE(gpAudioManager->FindAudioComp(loud), nullptr);
+    EXPECT_EQ(gpAudioManager->FindAudioComp(quiet), nullptr);
+    EXPECT_EQ(gpAudioManager->CompCount(), 1u);
+    EXPECT_NE(AssetCatalog::FindItem(Cue("knock"), ASSET_TYPE_CUE)->mData, nullptr);
+    EXPECT_EQ(AssetCatalog::FindItem(Cue("a"), ASSET_TYPE_CUE)->mData, nullptr);
 }
 
 } // namespace
