@@ -10,6 +10,7 @@
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 #include "game/powers/AbilityKeyLock.h"
+#include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
 
 #include "animation/core/Controller.h"
@@ -24,6 +25,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
+#include "engine/root/CampaignState.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameDamage.h"
 #include "engine/root/GameManager.h"
@@ -39,6 +41,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include <algorithm>
@@ -120,8 +123,7 @@ void MeleeWeaponComp::Init(RenID weaponRen, bool fullEffectsFlag)
     igniteVolume = RenAttribGetFloat(weapon, NameCrc("MeleeIgniteVolume"));
     extinguishVolume = RenAttribGetFloat(weapon, NameCrc("MeleeExtinguishVolume"));
     ReleaseCinematicLook();
-    delete overrideLook;
-    overrideLook = nullptr;
+    FreeOverrideLook();
     light = 0;
     static const char* const kBases[kTraceCount] = {"collision[0]", "collision[1]", "collision[2]"};
     static const char* const kExtents[kTraceCount] = {"collisionExtent[0]", "collisionExtent[1]",
@@ -584,11 +586,36 @@ void MeleeWeaponComp::DestroyLight()
     if (light != 0 && RenIsValid(light))
         RenDestroy(light);
     light = 0;
-    delete overrideLook;
-    overrideLook = nullptr;
+    FreeOverrideLook();
     ReleaseCinematicLook();
     for (CueSlot slot : {kHumCue, kIgniteCue, kExtinguishCue, kLoopCue})
         StopCue(slot);
+}
+
+void MeleeWeaponComp::FreeOverrideLook()
+{
+    if (overrideLook)
+        Def::DefinitionFreeBlock(overrideLook, EmberbrandDefType(), false);
+    overrideLook = nullptr;
+}
+
+bool MeleeWeaponComp::EquipColorGem(int index)
+{
+    if (!fullEffects)
+        return false;
+    const PlenkCampaignDef* campaign = nullptr;
+    AutoLockDefAsset pin(GameManager::GetCampaignState()->GetCampaign(), ASSET_TYPE_PLENK_CAMPAIGN, &campaign,
+                         kAutoLockNone);
+    if (!campaign || index < 0 || uint32_t(index) >= campaign->mGlaiveColorGemsCount)
+        return false;
+    if (lit)
+        Extinguish(false, true);
+    FreeOverrideLook();
+    overrideLook = static_cast<EmberbrandDef*>(
+        Def::DefinitionNewDeepCopyBlock(&campaign->mGlaiveColorGems[index].mColor, EmberbrandDefType(), false));
+    if (overrideLook && trail)
+        RebuildTrails(overrideLook);
+    return true;
 }
 
 // Component: cinematics.

@@ -99,11 +99,17 @@ public:
 
     // Cinematics decide the blade alone while they use it.
     void StartCinematicUse(uint32_t lookAsset, bool startExtended);
+    // The look of the campaign's colour gem of that index (it comes from
+    // saves and scripts); false, and nothing changed, for an index outside
+    // the campaign's list or a weapon without full effects. The blade goes
+    // out until the next blade-state update lights it.
+    bool EquipColorGem(int index);
     void EndCinematicUse();
 
     const EmberbrandDef* GetLookDef() const;   // cinematic, then override, then the weapon's own look
     static void SetLookEffects(RenID weaponRen, const EmberbrandDef* look, LookMode mode);
     void DestroyLight();                       // the light Ren and the override look go
+    void FreeOverrideLook();
 
     BladeTrace traces[kTraceCount];
     RenID weapon = 0;
@@ -116,7 +122,7 @@ public:
     float humVolume = 0.0f, igniteVolume = 0.0f, extinguishVolume = 0.0f;
     uint32_t cinematicLookAsset = 0;
     const EmberbrandDef* cinematicLook = nullptr;   // locked in the catalog while held
-    EmberbrandDef* overrideLook = nullptr;          // owned
+    EmberbrandDef* overrideLook = nullptr;          // owned: a deep copy of a colour gem's look
     uint32_t loopCue = 0;
     uint32_t cueHooks[kCueSlots] = {};              // cue-hook handles, 0 none
     bool fullEffects = false;

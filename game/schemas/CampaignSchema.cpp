@@ -57,6 +57,8 @@ DEF_MAP_FIELD gCampaignFields[] = {
     DefGenField("mLocalizedDesc", DT_STRING, offsetof(PlenkCampaignDef, mLocalizedDesc), Text(kDefEmptyString)),
     DefGenField("mCampaignStateMachines", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mCampaignStateMachines), 0, 0, 0,
                 offsetof(PlenkCampaignDef, mCampaignStateMachinesCount), DefHandle(&gStateMachine)),
+    DefGenField("mGlaiveColorGems", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mGlaiveColorGems), 0, 0, 0,
+                offsetof(PlenkCampaignDef, mGlaiveColorGemsCount), ColorGemDefType()),
     DefGenEndField()};
 DEF_MAP gCampaign = DefGenType("DT_PLENK_CAMPAIGN", "PlenkCampaign", sizeof(PlenkCampaignDef), gCampaignFields,
                                ASSET_TYPE_PLENK_CAMPAIGN);

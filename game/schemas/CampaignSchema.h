@@ -1,8 +1,11 @@
 #pragma once
 // The campaign and game-preference schemas' records: a campaign is a list
 // of state machines, each an ordered list of level states (front end,
-// levels, movies, wrap-up screens); the game's preferences name the
-// campaign a new game starts and hold the game's global tuning.
+// levels, movies, wrap-up screens) and the blade's colour gems; the game's
+// preferences name the campaign a new game starts and hold the game's
+// global tuning.
+
+#include "game/schemas/GlaiveDefSchema.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -44,6 +47,8 @@ struct PlenkCampaignDef {
     char* mLocalizedDesc;
     uint32_t mCampaignStateMachinesCount;
     CampaignStateMachineDef* mCampaignStateMachines;
+    uint32_t mGlaiveColorGemsCount;
+    ColorGemDef* mGlaiveColorGems;
 };
 
 // An achievement of the game preferences: kills of one kind counted towards a platform award.

@@ -43,11 +43,22 @@ DEF_MAP_FIELD gFields[] = {
     DefGenEndField()};
 DEF_MAP gEmberbrand = DefGenType("DT_EMBERBRAND", "Emberbrand", sizeof(EmberbrandDef), gFields, ASSET_TYPE_GLAIVEDEF);
 
+DEF_MAP_FIELD gGemFields[] = {
+    DefGenField("mName", DT_STRING, offsetof(ColorGemDef, mName), DefPtrValue(kDefEmptyString)),
+    DefGenField("mColor", DefHandle(&gEmberbrand), offsetof(ColorGemDef, mColor)),
+    DefGenField("mLocalizedTitle", DT_STRING, offsetof(ColorGemDef, mLocalizedTitle), DefPtrValue(kDefEmptyString)),
+    DefGenField("mLocalizedDesc", DT_STRING, offsetof(ColorGemDef, mLocalizedDesc), DefPtrValue(kDefEmptyString)),
+    DefGenField("mBackgroundTexture", DT_STRING, offsetof(ColorGemDef, mBackgroundTexture), DefPtrValue(kDefEmptyString)),
+    DefGenField("mColorTexture", DT_STRING, offsetof(ColorGemDef, mColorTexture), DefPtrValue(kDefEmptyString)),
+    DefGenField("mStyle", DT_INT, offsetof(ColorGemDef, mStyle)),
+    DefGenEndField()};
+DEF_MAP gColorGem = DefGenType("DT_COLORGEM", "ColorGem", sizeof(ColorGemDef), gGemFields);
+
 DEF_ASSET gGlaiveAsset = {ASSET_TYPE_GLAIVEDEF, "ASSET_TYPE_GLAIVEDEF", "Glaive Def", 4, ".glaivedef.xml",
                           nullptr, DefHandle(&gEmberbrand), nullptr, nullptr, -1, 0, 0, 0};
 
 DEF_ASSET* const kAssets[] = {&gGlaiveAsset, nullptr};
-DEF_MAP* const kTypes[] = {&gEmberbrand, nullptr};
+DEF_MAP* const kTypes[] = {&gEmberbrand, &gColorGem, nullptr};
 
 } // namespace
 
@@ -59,5 +70,8 @@ void RegisterGlaiveDefSchema()
     schema.mTypes = kTypes;
     RegisterGeneratedSchema(schema);
 }
+
+DefTypeHandle EmberbrandDefType() { return DefHandle(&gEmberbrand); }
+DefTypeHandle ColorGemDefType() { return DefHandle(&gColorGem); }
 
 } // namespace Morvek

@@ -3,6 +3,7 @@
 // effects that run while the blade is lit and when it goes out, the trails
 // the weapon draws, and its light while lit and unlit.
 
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <cstdint>
@@ -25,6 +26,20 @@ struct alignas(16) EmberbrandDef {
     DefSchemaVector mLightDisabledAmbientFalloff;
 };
 
-void RegisterGlaiveDefSchema();  // "ASSET_TYPE_GLAIVEDEF" and "DT_EMBERBRAND"
+// A colour gem ("DT_COLORGEM"): a look the player's blade can take, listed
+// by the campaign.
+struct ColorGemDef {
+    char* mName;
+    EmberbrandDef mColor;
+    char* mLocalizedTitle;
+    char* mLocalizedDesc;
+    char* mBackgroundTexture;
+    char* mColorTexture;
+    int32_t mStyle;
+};
+
+void RegisterGlaiveDefSchema();  // "ASSET_TYPE_GLAIVEDEF", "DT_EMBERBRAND" and "DT_COLORGEM"
+Def::DefTypeHandle EmberbrandDefType();
+Def::DefTypeHandle ColorGemDefType();
 
 } // namespace Morvek

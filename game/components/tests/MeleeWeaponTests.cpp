@@ -12,12 +12,14 @@
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerManager.h"
+#include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/GlaiveDefSchema.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/root/CampaignState.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameDamage.h"
 #include "engine/root/GameManager.h"
@@ -102,6 +104,11 @@ constexpr const char* kSlash = "Plenk/Abilities/slash.ability.xml";
 constexpr const char* kLook = "Plenk/Weapons/blue.glaivedef.xml";
 constexpr const char* kCinematicLook = "Plenk/Weapons/gold.glaivedef.xml";
 constexpr const char* kSwordActor = "Plenk/Actors/sword.actor.xml";
+constexpr const char* kGemCampaign = "Plenk/Campaigns/gems.plenkcampaign.xml";
+constexpr const char* kPlainCampaign = "Plenk/Campaigns/plain.plenkcampaign.xml";
+constexpr const char* kCampaignStates = "<PlenkCampaign><mCampaignStateMachines><E><mCampaignName>front</mCampaignName>"
+                                        "<mCampaignLevelStates><E><mType>LevelStateType_Level</mType><mName>room</mName>"
+                                        "</E></mCampaignLevelStates></E></mCampaignStateMachines>";
 
 class MeleeTest : public Fixture {
 protected:
@@ -109,6 +116,7 @@ protected:
     {
         Fixture::SetUp();
         RegisterGlaiveDefSchema();
+        RegisterCampaignSchema();
         RegisterMeleeWeaponAttribSchema();
         MoveSetWrite::MacroState swing("Swing");
         swing.abilities = {{kSlash}};
@@ -117,6 +125,12 @@ protected:
                   {kLook, "<Emberbrand><mFXOn>Plenk/FX/blue_on.vfx</mFXOn><mFXOff>Plenk/FX/blue_off.vfx</mFXOff>"
                           "<mFXAncillary>Plenk/FX/blue_glow.vfx</mFXAncillary></Emberbrand>"},
                   {kCinematicLook, "<Emberbrand><mFXOn>Plenk/FX/gold_on.vfx</mFXOn></Emberbrand>"},
+                  {kGemCampaign, std::string(kCampaignStates) +
+                                     "<mGlaiveColorGems><E><mName>Ruby</mName><mColor><mFXOn>Plenk/FX/ruby_on.vfx</mFXOn>"
+                                     "<mLightLocatorName>tip</mLightLocatorName></mColor></E>"
+                                     "<E><mName>Jade</mName><mColor><mFXOn>Plenk/FX/jade_on.vfx</mFXOn></mColor>"
+                                     "<mStyle>2</mStyle></E></mGlaiveColorGems></PlenkCampaign>"},
+                  {kPlainCampaign, std::string(kCampaignStates) + "</PlenkCampaign>"},
                   {kSwordActor, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mAttribs><ATTRIB_GROUP_ACTOR_MELEE_WEAPON>"
                                 "<MeleeHumVolume>0.25</MeleeHumVolume><MeleeLookDef>Plenk/Weapons/blue.glaivedef.xml"
                                 "</MeleeLookDef></ATTRIB_GROUP_ACTOR_MELEE_WEAPON></mAttribs></Actor>\n"}});
@@ -554,6 +568,47 @@ TEST_F(BladeTest, AHiddenBladeWaitsForUnhideAndThenLightsWithoutASound)
     EXPECT_FALSE(blade->lit);
     EXPECT_FALSE(Wanted(look->mFXOn));
     EXPECT_TRUE(effects->dyingHooks.empty());
+}
+
+// Colour gems come from the current campaign: an index from a save or a
+// script outside its list is refused and changes nothing; a gem's look is
+// the blade's own copy, and the blade is out until its state lights it.
+TEST_F(BladeTest, AColourGemOfTheCampaignGivesTheBladeItsLookAndABadIndexIsRefused)
+{
+    CampaignState& campaign = *GameManager::GetCampaignState();
+    ASSERT_TRUE(campaign.LoadCampaign(Key(kGemCampaign)));
+    blade->SetRequired(true);
+    ASSERT_TRUE(blade->lit);
+    for (const int bad : {2, -1, 1000})
+        EXPECT_FALSE(blade->EquipColorGem(bad)) << bad;
+    EXPECT_TRUE(blade->lit);
+    EXPECT_EQ(blade->GetLookDef(), look);
+
+    ASSERT_TRUE(blade->EquipColorGem(0));
+    EXPECT_FALSE(blade->lit);
+    const EmberbrandDef* ruby = blade->GetLookDef();
+    ASSERT_NE(ruby, look);
+    EXPECT_EQ(ruby->mFXOn, Key("Plenk/FX/ruby_on.vfx"));
+    EXPECT_STREQ(ruby->mLightLocatorName, "tip");
+    blade->UpdateBladeState(false);
+    EXPECT_TRUE(blade->lit);
+    EXPECT_TRUE(Wanted(ruby->mFXOn));
+    ASSERT_TRUE(blade->EquipColorGem(1));   // the ruby copy goes
+    EXPECT_EQ(blade->GetLookDef()->mFXOn, Key("Plenk/FX/jade_on.vfx"));
+
+    // A campaign without gems, or none at all, refuses every index.
+    ASSERT_TRUE(campaign.LoadCampaign(Key(kPlainCampaign)));
+    EXPECT_FALSE(blade->EquipColorGem(0));
+    campaign.LoadCampaign(0);
+    EXPECT_FALSE(blade->EquipColorGem(0));
+    EXPECT_EQ(blade->GetLookDef()->mFXOn, Key("Plenk/FX/jade_on.vfx"));
+
+    // An enemy's weapon without full effects takes no gem.
+    ASSERT_TRUE(campaign.LoadCampaign(Key(kGemCampaign)));
+    blade->fullEffects = false;
+    EXPECT_FALSE(blade->EquipColorGem(0));
+    blade->fullEffects = true;
+    campaign.LoadCampaign(0);
 }
 
 TEST_F(BladeTest, NotAllowedLockedWinsOverRequiredAndForcedOnWinsOutsideCinematics)
