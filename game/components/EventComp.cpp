@@ -4,7 +4,9 @@
 #include "animation/gamelayer/AnimationManager.h"
 
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenPresence.h"
 #include "engine/root/GameDamage.h"
+#include "game/components/QuorvaneServices.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 
@@ -282,9 +284,21 @@ void EventComp::FlagMeleeCountered(const GameDamage& damage)
 // owner reloads.
 void EventComp::CheckRangedTargetInReach(float range)
 {
-    (void)range;
-    if (MoveSetStateMachine* const main = Layer(MoveSetComp::kMainLayer))
-        WriteSignal(main->inSignals, kIn_ReloadWeapon, true);
+    MoveSetStateMachine* const main = Layer(MoveSetComp::kMainLayer);
+    if (!main)
+        return;
+    WriteSignal(main->inSignals, kIn_ReloadWeapon, true);
+    const QuorvaneServices& services = GetQuorvaneServices();
+    const RenID target = services.aiTarget ? services.aiTarget(owner) : 0;
+    const Ren* self = RenGetRecord(owner);
+    const Ren* aimed = target != 0 ? RenGetRecord(target) : nullptr;
+    bool inReach = false;
+    if (self && aimed) {
+        const VintraMath::Vec4 from = RenGetPositionOrOrigin(owner), to = RenGetPositionOrOrigin(target);
+        const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        inReach = dx * dx + dy * dy + dz * dz <= range * range;
+    }
+    WriteSignal(main->inSignals, kIn_ReloadFullBody, !inReach);
 }
 
 } // namespace Morvek

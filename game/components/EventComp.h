@@ -66,6 +66,8 @@ public:
     void BlockDone(const GameDamage& damage);
     void BlockMelee(const GameDamage& damage);
     void FlagMeleeCountered(const GameDamage& damage);
+    // The ranged weapon's burst starts: the firing event, and the
+    // out-of-range event unless the AI's target lies within the range.
     void CheckRangedTargetInReach(float range);
 
     int WindowCount(int signal) const;   // 0 for a signal that is not counted

@@ -180,6 +180,8 @@ bool RangedWeaponComp::StartFiring(const Ability* def)
     if (shotsLeft != 0 || burstSize < 0)
         return false;
     shotsLeft = std::max(burstSize, 0);
+    if (EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr)
+        events->CheckRangedTargetInReach(AttribFloat(def, "FireRange"));
     return true;
 }
 
@@ -226,9 +228,38 @@ void RangedWeaponComp::Think(float dt)
     }
 }
 
+void RangedWeaponComp::StopProjectile()
+{
+    if (projectile != 0 && gpProjectileManager)
+        gpProjectileManager->Deactivate(projectile);
+    projectile = 0;
+}
+
 void RangedWeaponComp::Holster()
 {
+    if (projectile != 0 && RenIsValid(projectile))
+        StopProjectile();
     projectile = 0;
+}
+
+void RangedWeaponComp::StartMuzzleEffects()
+{
+    VfxComp* effects = gpVfxManager ? gpVfxManager->FindComp(muzzleRen) : nullptr;
+    if (!effects)
+        return;
+    if (muzzleEffectStop != 0)
+        effects->StopHook(muzzleEffectStop);
+    if (muzzleEffectStart != 0)
+        effects->StartHook(muzzleEffectStart);
+}
+
+void RangedWeaponComp::RestartMuzzleEffect()
+{
+    VfxComp* effects = gpVfxManager ? gpVfxManager->FindComp(muzzleRen) : nullptr;
+    if (!effects || muzzleEffectStop == 0)
+        return;
+    effects->StopHook(muzzleEffectStop);
+    effects->StartHook(muzzleEffectStop);
 }
 
 void RangedWeaponComp::StopFiring()
@@ -256,6 +287,9 @@ void RangedWeaponComp::Fire(RenID attacker, RenID target, const Vec4& targetPoin
 {
     if (!p || !q || (shotsLeft == 0 && burstSize >= 0))
         return;
+    projectileAbility = qKey;
+    muzzleEffectStop = AttribAsset(q, "MuzzleEffectStop");
+    muzzleEffectStart = AttribAsset(q, "MuzzleEffectStart");
     // Each projectile ability names its own cue, or none: a cue is never
     // carried over from an earlier ability.
     fireCue = AttribAsset(q, "FireCue");

@@ -55,7 +55,13 @@ public:
     void ReleaseShot(const Ability* def);     // the linked ability's start event on the owner
     void Think(float dt);                     // the muzzle flash just before the shot
     void SetProjectile(RenID projectileRen) { projectile = projectileRen; }
-    void Holster();                           // forgets the continuous projectile
+    void StopProjectile();                    // the continuous projectile's flight ends and it is forgotten
+    void Holster();                           // the continuous projectile stops
+    // The projectile ability of the last shot switches the muzzle's effects:
+    // its stop effect goes and its start effect starts; a restart stops and
+    // starts the stop effect again.
+    void StartMuzzleEffects();
+    void RestartMuzzleEffect();
 
     // Launches the shot of fire ability p with projectile ability q.
     void Fire(RenID attacker, RenID target, const VintraMath::Vec4& targetPoint, const Ability* p,
@@ -84,6 +90,9 @@ public:
     uint32_t muzzleFlash = 0;
     float muzzleFlashLead = 0.0f;
     RenID projectile = 0;
+    AbilityAssetKey projectileAbility;        // the projectile ability of the last shot
+    uint32_t muzzleEffectStop = 0;            // and its muzzle effects
+    uint32_t muzzleEffectStart = 0;
     uint32_t aimEffectIdle = 0;
     uint32_t fireCue = 0;                     // the last projectile ability's cue
     RenID aimHit = 0;

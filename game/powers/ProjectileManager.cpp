@@ -13,6 +13,7 @@ void ProjectileManager::MoveAll(float) {}
 // No component of this kind is made yet, so there is nothing to drop.
 void ProjectileManager::DestroyComp(RenID) {}
 void ProjectileManager::DestroyAllComps() {}
+bool ProjectileManager::Deactivate(RenID) { return false; }
 
 // The projectile pools come with the projectiles themselves: until then no
 // kind has one.

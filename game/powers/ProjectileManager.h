@@ -24,6 +24,7 @@ public:
     // A loaded ability definition: the pool its projectiles come from is made ready.
     virtual void PrepareAbility(const Ability* definition) { (void)definition; }
     virtual void PostLoadWorld() {}       // after the game's own post-load steps
+    virtual bool Deactivate(RenID projectile);   // ends the projectile's flight; false for a Ren that is none
 
     // Launches a projectile of the kind from its pool along the direction;
     // the projectile Ren, 0 when the kind has no pool.

@@ -4,7 +4,9 @@
 
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
+#include "engine/entity/LocationManager.h"
 #include "engine/root/GameDamage.h"
+#include "game/components/QuorvaneServices.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,33 @@ TEST_F(EventCompTest, CoverAndOverlayWritersSkipInactiveLayers)
     e.SetEvent(Morvek::kMoveSetInSignalCount + 40, true, EventComp::kHeld);
     e.SetEvent(-3, true, EventComp::kHeld);
     EXPECT_FALSE(In(1, 0, 0));
+}
+
+// A ranged weapon's burst: the firing event, and the out-of-range event
+// unless the AI's target lies within the firing range.
+TEST_F(EventCompTest, ABurstSetsTheFiringEventAndOutOfRangeByTheTargetsDistance)
+{
+    static Morvek::RenID target = 0;
+    const Morvek::RenID shooter = Morvek::RenCreate("shooter", 0)->renID;
+    const Morvek::RenID aimed = Morvek::RenCreate("aimed", 0)->renID;
+    for (const Morvek::RenID ren : {shooter, aimed})
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren);
+    Morvek::RenRecordSetPosition(Morvek::RenGetRecord(aimed), VintraMath::Vec4(0, 0, 8, 1));
+    EventComp& e = Make(shooter);
+    Morvek::GetQuorvaneServices().aiTarget = [](Morvek::RenID) { return target; };
+    const struct {
+        Morvek::RenID target;
+        float range;
+        bool outOfRange;
+    } cases[] = {{aimed, 10.0f, false}, {aimed, 8.0f, false}, {aimed, 5.0f, true}, {0, 100.0f, true}};
+    for (const auto& c : cases) {
+        target = c.target;
+        Morvek::WriteSignal(Layer(shooter, 0).inSignals, Morvek::kIn_ReloadWeapon, false);
+        e.CheckRangedTargetInReach(c.range);
+        EXPECT_TRUE(In(shooter, 0, Morvek::kIn_ReloadWeapon)) << c.range;
+        EXPECT_EQ(In(shooter, 0, Morvek::kIn_ReloadFullBody), c.outOfRange) << c.range;
+    }
+    Morvek::ResetQuorvaneServices();
 }
 
 } // namespace

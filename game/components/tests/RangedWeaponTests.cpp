@@ -8,6 +8,9 @@
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "fx/effects/VfxComp.h"
+#include "fx/effects/VfxManager.h"
+
 #include "engine/root/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -34,6 +37,12 @@ struct Shot {
 
 class RecordingProjectiles : public ProjectileManager {
 public:
+    bool Deactivate(RenID projectile) override
+    {
+        deactivated.push_back(projectile);
+        return true;
+    }
+    std::vector<RenID> deactivated;
     RenID Launch(int kind, const Vec4& start, const Vec4& direction, float, float, RenID, RenID target,
                  const AbilityAssetKey&, RenID) override
     {
@@ -295,6 +304,49 @@ TEST_F(RangedTest, AFrameOfNoTimeRunsNoWeapon)
     EXPECT_FLOAT_EQ(c->currentBeamLength, 3.0f);
     manager.DestroyRangedWeaponComp(8);
     EXPECT_EQ(manager.GetRangedWeaponComp(8), nullptr);
+}
+
+TEST_F(RangedTest, StoppingTheProjectileEndsItsFlightOnceAndHolsteringStopsOnlyALiveOne)
+{
+    comp.SetProjectile(21);
+    comp.StopProjectile();
+    comp.StopProjectile();
+    EXPECT_EQ(projectiles.deactivated, std::vector<RenID>{21});
+    EXPECT_EQ(comp.projectile, 0u);
+    comp.SetProjectile(22);   // no such entity: holstering just forgets it
+    comp.Holster();
+    EXPECT_EQ(projectiles.deactivated.size(), 1u);
+    EXPECT_EQ(comp.projectile, 0u);
+}
+
+// The last shot's projectile ability switches the muzzle's effects.
+TEST_F(RangedTest, TheProjectileAbilitySwitchesAndRestartsTheMuzzleEffects)
+{
+    RenInitTable(false);
+    VfxManager effects;
+    gpVfxManager = &effects;
+    const RenID muzzle = RenCreate("muzzle", 0)->renID;
+    comp.muzzleRen = muzzle;
+    VfxComp* vfx = effects.GetOrCreateComp(muzzle);
+    ASSERT_NE(vfx, nullptr);
+
+    const Ability* p = Make({}, {{"BurstCount", 0}});
+    Ability* q = Make({});
+    Def::AttribMapSetAsset(q->mAbilityAttribs, NameCrc("MuzzleEffectStop"), NameCrc("smoke"));
+    Def::AttribMapSetAsset(q->mAbilityAttribs, NameCrc("MuzzleEffectStart"), NameCrc("glow"));
+    comp.RestartMuzzleEffect();   // no shot yet: nothing to switch
+    EXPECT_TRUE(vfx->hooks.empty());
+    comp.Fire(1, 0, Vec4(0, 0, 10, 1), p, Key(2), q);
+    vfx->StartHook(NameCrc("smoke"));
+    comp.StartMuzzleEffects();
+    EXPECT_FALSE(vfx->IsHookWanted(NameCrc("smoke")));
+    EXPECT_TRUE(vfx->IsHookWanted(NameCrc("glow")));
+    comp.RestartMuzzleEffect();
+    EXPECT_TRUE(vfx->IsHookWanted(NameCrc("smoke")));
+
+    gpVfxManager = nullptr;
+    RenDestroyAll(false);
+    RenDisposeTable();
 }
 
 } // namespace
