@@ -5,6 +5,8 @@
 #include "engine/entity/RenPresence.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/root/EngineTime.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
@@ -14,7 +16,9 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
+#include "JovTech/System/Tonvel/PlaneManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 
@@ -427,8 +431,42 @@ void AudioManager::Set3DMinDistance(RenID ren, float distance)
         comp->SetMinDistance(distance, 0);
 }
 
-// The sound planes and their volume messages come with the plane manager.
-void AudioManager::HookVolumeMixerPreset(RenID, RenID) {}
+namespace {
+
+// Something entered or left a volume that controls audio sources: an
+// ordinary volume starts or stops its sources' default cues. Crossing a
+// plane-shaped volume switches presets and music, which comes with the
+// planes' side tests.
+bool OnSourceVolume(const GameMessage& message, RenID, RenID volume)
+{
+    const VolumeComp* shape = gpVolumeManager ? gpVolumeManager->Find(volume) : nullptr;
+    if (!gpAudioManager || !gpPlaneManager || (shape && shape->shapeType == kVolumeShapePlane))
+        return true;
+    const bool enter = message.nameCrc == MsgNotifyEnterVolume::Type();
+    for (const RenID source : gpPlaneManager->SourcesOf(volume))
+        if (AudioComp* comp = gpAudioManager->FindAudioComp(source)) {
+            if (enter)
+                comp->StartCue(0, false, 0);
+            else
+                comp->StopCue(0);
+        }
+    return true;
+}
+
+} // namespace
+
+void AudioManager::HookVolumeMixerPreset(RenID volume, RenID audio)
+{
+    if (!gpPlaneManager || !RenGetRecord(volume))
+        return;
+    if (audio != kNoRen)
+        gpPlaneManager->AddSource(volume, audio);
+    if (MessageComp* messages = gpGameMessageMgr ? gpGameMessageMgr->GetOrCreateMessageComp(volume) : nullptr) {
+        messages->RegisterHandler(MsgNotifyEnterVolume::Type(), OnSourceVolume);
+        messages->RegisterHandler(MsgNotifyExitVolume::Type(), OnSourceVolume);
+    }
+}
+
 void AudioManager::RegisterMixerPresetVolume(RenID) {}
 
 bool AudioManager::PlayCueOnRen(uint32_t cue, RenID ren, float volume, int value)
@@ -804,6 +842,8 @@ void AudioManager::ResetForUnload()
     mPresetCountdown = 0;
     if (gpMusicManager)
         gpMusicManager->Reset();
+    if (gpPlaneManager)
+        gpPlaneManager->Reset();
     TonvelActivateMixerPreset(DefaultPresetCrc(), 0.0f);
 }
 

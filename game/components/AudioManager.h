@@ -102,7 +102,9 @@ public:
     void DestroyAll();
     size_t CompCount() const { return mComps.size(); }
 
-    // The actor loader's audio sources: the default cue, its distances and the volumes that switch presets.
+    // The actor loader's audio sources: the default cue, its distances and
+    // the volumes that control them (an ordinary volume starts the source's
+    // cue when something enters it and stops it when it leaves).
     virtual void SetCue(RenID ren, uint32_t cueCrc, bool play);
     virtual bool Is3D(RenID ren);
     virtual void Set3DMaxDistance(RenID ren, float distance);

@@ -10,6 +10,8 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/root/EngineTime.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -18,6 +20,7 @@
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
+#include "JovTech/System/Tonvel/PlaneManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
@@ -635,6 +638,42 @@ TEST_F(AudioTest, AnEntityWithAudioEventsGetsAComponentAndItsCuesPreloaded)
     EXPECT_EQ(gpAudioManager->CompCount(), 1u);
     EXPECT_NE(AssetCatalog::FindItem(Cue("knock"), ASSET_TYPE_CUE)->mData, nullptr);
     EXPECT_EQ(AssetCatalog::FindItem(Cue("a"), ASSET_TYPE_CUE)->mData, nullptr);
+}
+
+// An ordinary volume hooked to an audio source starts the source's cue when
+// something enters it and stops it when that leaves; a world unload forgets
+// the volumes.
+TEST_F(AudioTest, EnteringAVolumeStartsItsSourcesCueAndLeavingStopsIt)
+{
+    GameMessageMgr messages;
+    PlaneManager planes;
+    gpGameMessageMgr = &messages;
+    gpPlaneManager = &planes;
+    const RenID volume = Make("room_volume");
+    const RenID source = Make("fountain");
+    const RenID walker = Make("walker");
+    gpAudioManager->GetOrCreateAudioComp(source)->SetDefaultCue(Cue("hum"), 0);
+    gpAudioManager->HookVolumeMixerPreset(volume, source);
+    gpAudioManager->HookVolumeMixerPreset(volume, source);
+    EXPECT_EQ(planes.SourcesOf(volume), std::vector<uint32_t>{source});
+    Frames(1);
+    EXPECT_EQ(Live(Cue("hum")), 0);
+
+    messages.SendMessage(MsgNotifyEnterVolume(), volume, walker);
+    Frames(1);
+    EXPECT_EQ(Live(Cue("hum"), true), 1);
+    messages.SendMessage(MsgNotifyExitVolume(), volume, walker);
+    EXPECT_EQ(Live(Cue("hum")), 0);
+    messages.SendMessage(MsgNotifyEnterVolume(), volume, walker);   // entering again starts it again
+    Frames(1);
+    EXPECT_EQ(Live(Cue("hum"), true), 1);
+
+    gpAudioManager->ResetForUnload();
+    EXPECT_TRUE(planes.SourcesOf(volume).empty());
+    gpAudioManager->HookVolumeMixerPreset(kNoRen, source);   // no such volume: nothing is kept
+    EXPECT_TRUE(planes.SourcesOf(kNoRen).empty());
+    gpPlaneManager = nullptr;
+    gpGameMessageMgr = nullptr;
 }
 
 } // namespace
