@@ -135,6 +135,35 @@ protected:
         gpMorvekEngine->noAudio = true;
         return gpMorvekEngine;
     }
+    // The demo's data tree with its catalog, an engine and the managers a
+    // world population draws on; CloseDemo lets the managers go.
+    MorvekEngine* OpenDemo()
+    {
+        std::filesystem::current_path(QO_DEMO_DIR);
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        MorvekInstallAssetHandlers();
+        MorvekEngine* engine = MakeEngine();
+        Morvek::RenInitTable(false);
+        Morvek::gpLocationManager = new Morvek::LocationManager;
+        Morvek::gpVolumeManager = new Morvek::VolumeManager;
+        Morvek::gpLightManager = new Morvek::LightManager;
+        Morvek::gpMorvekGfx = new Morvek::MorvekGfx;
+        return engine;
+    }
+    static void CloseDemo()
+    {
+        delete Morvek::gpMorvekRenderer;
+        Morvek::gpMorvekRenderer = nullptr;
+        delete Morvek::gpMorvekGfx;
+        Morvek::gpMorvekGfx = nullptr;
+        delete Morvek::gpLightManager;
+        Morvek::gpLightManager = nullptr;
+        delete Morvek::gpVolumeManager;
+        Morvek::gpVolumeManager = nullptr;
+        delete Morvek::gpLocationManager;
+        Morvek::gpLocationManager = nullptr;
+        Morvek::RenDisposeTable();
+    }
     StateHooks hooks;
 };
 
@@ -644,15 +673,7 @@ TEST_F(LevelFlowTest, ANameTheCatalogDoesNotKnowIsLoadedAsAWorld)
 // world, written at build time, populates two rooms joined by a doorway.
 TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTheirOwn)
 {
-    std::filesystem::current_path(QO_DEMO_DIR);
-    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
-    MorvekInstallAssetHandlers();
-    MakeEngine();
-    Morvek::RenInitTable(false);
-    Morvek::gpLocationManager = new Morvek::LocationManager;
-    Morvek::gpVolumeManager = new Morvek::VolumeManager;
-    Morvek::gpLightManager = new Morvek::LightManager;
-    Morvek::gpMorvekGfx = new Morvek::MorvekGfx;
+    OpenDemo();
     Morvek::gpMorvekGfx->occlusionCulling = true;
     Morvek::MorvekRenderer::Create();
     // The data's schemas are read once per process; this test may not be the first.
@@ -692,17 +713,7 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
     EXPECT_EQ(sectors.sectors.size(), 0u);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(clear[i], 0.0f) << "the world's clear colour goes with it, channel " << i;
-    delete Morvek::gpMorvekRenderer;
-    Morvek::gpMorvekRenderer = nullptr;
-    delete Morvek::gpMorvekGfx;
-    Morvek::gpMorvekGfx = nullptr;
-    delete Morvek::gpLightManager;
-    Morvek::gpLightManager = nullptr;
-    delete Morvek::gpVolumeManager;
-    Morvek::gpVolumeManager = nullptr;
-    delete Morvek::gpLocationManager;
-    Morvek::gpLocationManager = nullptr;
-    Morvek::RenDisposeTable();
+    CloseDemo();
 }
 
 // The demo's training room is heard: its obelisk's audio source binds the
@@ -710,20 +721,12 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
 // cue at the source.
 TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
 {
-    std::filesystem::current_path(QO_DEMO_DIR);
-    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
-    MorvekInstallAssetHandlers();
-    MakeEngine()->noAudio = false;
+    OpenDemo()->noAudio = false;
     ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
     Morvek::CueHookManager cueHooks;
     Morvek::AudioManager audio;
     Morvek::gpCueHookManager = &cueHooks;
     Morvek::gpAudioManager = &audio;
-    Morvek::RenInitTable(false);
-    Morvek::gpLocationManager = new Morvek::LocationManager;
-    Morvek::gpVolumeManager = new Morvek::VolumeManager;
-    Morvek::gpLightManager = new Morvek::LightManager;
-    Morvek::gpMorvekGfx = new Morvek::MorvekGfx;
     Morvek::MorvekRenderer::Create();
     ASSERT_TRUE(Def::ReadDefSchemaFile("Shared/Assets/DefSchemas/Volume.schema.xml")) << Def::DefSchemaLastError();
     ASSERT_TRUE(MorvekLoadWorld("trainingroom_kestrines", false));
@@ -761,17 +764,7 @@ TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
     Morvek::gpCueHookManager = nullptr;
     Morvek::TonvelShutdown();
     Morvek::TonvelForgetCueDescs();
-    delete Morvek::gpMorvekRenderer;
-    Morvek::gpMorvekRenderer = nullptr;
-    delete Morvek::gpMorvekGfx;
-    Morvek::gpMorvekGfx = nullptr;
-    delete Morvek::gpLightManager;
-    Morvek::gpLightManager = nullptr;
-    delete Morvek::gpVolumeManager;
-    Morvek::gpVolumeManager = nullptr;
-    delete Morvek::gpLocationManager;
-    Morvek::gpLocationManager = nullptr;
-    Morvek::RenDisposeTable();
+    CloseDemo();
 }
 
 // The start level comes from the campaign the game's preferences name.
