@@ -269,7 +269,7 @@ bool CampaignState::StartCampaignLevel(int index, bool playIntro, bool playOutro
         QueueMovie(entry.introMovie);
 
     if (gpPlayerManager)
-        std::snprintf(gpPlayerManager->playerName, sizeof gpPlayerManager->playerName, "%s", "Player");
+        gpPlayerManager->SetPlayerName("Player", false);
 
     m_currentIndex = index;
     entry.flags |= 1;

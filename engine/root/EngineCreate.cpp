@@ -1228,10 +1228,10 @@ MorvekEngine* MorvekCreateEngine(const EngineStartupOptions& options, int device
     JOVMultiprocInit(MorvekPhysicsWorkerThreadStart, MorvekPhysicsWorkerThreadEnd);
     JOVMultiprocSetEnabled(true);
 
-    gpPlayerManager->playerCount = options.playerCount;
+    gpPlayerManager->mPlayerCount = options.playerCount;
     if (options.playerName[0] != '\0')
-        std::snprintf(gpPlayerManager->playerName, sizeof gpPlayerManager->playerName, "%s", options.playerName);
-    gpPlayerManager->option = options.playerManagerOption;
+        gpPlayerManager->SetPlayerName(options.playerName, true);
+    gpPlayerManager->SetNoAutoSpawn(options.playerManagerOption);
     MorvekBindPlayerSpawnHooks(*gpPlayerManager);
 
     if (gpGameHooks)

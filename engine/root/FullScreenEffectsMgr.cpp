@@ -31,7 +31,7 @@ void FullScreenEffectsMgr::operator delete(void* block) { Morvek::EngineFree(blo
 void FullScreenEffectsMgr::StartTimeHold(const TimeHoldRequest& request)
 {
     const Morvek::PlayerManager* players = Morvek::gpPlayerManager;
-    if (players && (players->blocking || players->playerCount > 1))
+    if (players && (players->blocking || players->mPlayerCount > 1))
         return;
     if (holdElapsed < hold.duration)
         return;

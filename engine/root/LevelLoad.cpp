@@ -203,14 +203,10 @@ const char* MorvekGetCurrentLevelName() { return gCurrentLevelName.c_str(); }
 
 namespace {
 
-// The player's entity at its start: the start's position and rotation.
-Morvek::RenID SpawnPlayerActor(uint32_t actorKey, Morvek::RenID start)
+// The player's entity, made from the actor at the place given.
+Morvek::RenID SpawnPlayerActor(uint32_t actorKey, const VintraMath::TQPair& at)
 {
-    VintraMath::TQPair placement(VintraMath::Vec4(0, 0, 0), VintraMath::Quat::Identity());
-    if (const Morvek::Ren* ren = Morvek::RenGetRecord(start); ren && ren->location)
-        placement.FromMatrix(ren->location->matrix);
-    const Morvek::Ren* player =
-        Morvek::SpawnActor("Player", nullptr, actorKey, placement.t, placement.q, VintraMath::Vec4(1, 1, 1));
+    const Morvek::Ren* player = Morvek::SpawnActor("Player", nullptr, actorKey, at.t, at.q, VintraMath::Vec4(1, 1, 1));
     return player ? player->id : Morvek::kNoRen;
 }
 
@@ -220,12 +216,20 @@ void PushPlayerInputMap(const char* map, int controller)
         gpMorvekEngine->input->PushInputMap(map, controller);
 }
 
+void RemovePlayerInputMap(const char* map, int controller)
+{
+    if (gpMorvekEngine && gpMorvekEngine->input)
+        gpMorvekEngine->input->RemoveInputMap(map, controller);
+}
+
 } // namespace
 
 void MorvekBindPlayerSpawnHooks(Morvek::PlayerManager& players)
 {
     players.spawnHooks.spawnActor = SpawnPlayerActor;
     players.spawnHooks.pushInputMap = PushPlayerInputMap;
+    players.spawnHooks.removeInputMap = RemovePlayerInputMap;
+    players.spawnHooks.gameCamera = [] { return gpMorvekEngine ? gpMorvekEngine->cameras.GetGameCamera() : nullptr; };
     players.spawnHooks.evaluateVolumes = [](Morvek::RenID ren) {
         if (Morvek::gpVolumeManager)
             Morvek::gpVolumeManager->ProcessRenVolumeEvents(ren, 1);
@@ -267,7 +271,7 @@ void MorvekPostLoadWorldSteps()
     if (gpPlayerManager)
         Zoned("MorvekPostLoadWorldSteps->GetPlayerMgr()->InitPostWorldLoad()", [] {
             gpPlayerManager->SpawnPlayer(gpMorvekEngine && gpMorvekEngine->packBuildMode);
-            gpPlayerManager->SortTeleportSpawners();
+            gpPlayerManager->SortTeleportPoints();
             gpPlayerManager->InitPostWorldLoad();
         });
     if (gpKivraManager)

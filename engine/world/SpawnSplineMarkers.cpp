@@ -72,7 +72,7 @@ Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& w
             if (SpawnerComp* spawner = gpSpawnerManager->CreatePlayerSpawner(ren->renID, copy())) {
                 spawner->spawnGroup = group;
                 if (gpPlayerManager)
-                    gpPlayerManager->AddPlayerSpawner(spawner, 2);
+                    gpPlayerManager->AddStartPoint(spawner, false);
             }
         }
         return ren;
@@ -86,12 +86,12 @@ Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& w
                 spawner->ownActor = true;
             const AssetCatalogItem* item = AssetCatalog::FindItem(key, ASSET_TYPE_ACTOR);
             if (item && gpPlayerManager)
-                gpPlayerManager->SetPlayerName(item->BaseName(), 1);
+                gpPlayerManager->SetPlayerName(item->BaseName(), true);
         }
         if (spawner)
             spawner->spawnGroup = group;
         if (gpPlayerManager)
-            gpPlayerManager->AddPlayerSpawner(spawner, 1);
+            gpPlayerManager->AddStartPoint(spawner, true);
         return ren;
     }
     case SPAWN_AI:
@@ -102,7 +102,7 @@ Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& w
         if ((ren = CreateSpawnerEntity(name, folder, worldPosition, worldRotation, false)) != nullptr) {
             SpawnerComp* spawner = gpSpawnerManager->CreateTeleportSpawner(ren->renID, copy());
             if (gpPlayerManager && spawner)
-                gpPlayerManager->AddTeleportSpawner(spawner);
+                gpPlayerManager->AddTeleportPoint(spawner);
         }
         return ren;
     case SPAWN_MPENCOUNTER: {

@@ -23,6 +23,7 @@ public:
     void StopHook(uint32_t effect);   // no longer wanted; its effect dies out by itself
     void KillHook(uint32_t effect);   // no longer wanted; its effect goes at once
     bool IsHookWanted(uint32_t effect) const;
+    bool IsHookRunning(uint32_t effect) const;   // wanted or still dying out; 0 asks about any effect
     void StopAll();                   // every hook effect stops softly
 
     std::vector<uint32_t> hooks;      // wanted hook effects, in the order they were started

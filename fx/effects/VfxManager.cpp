@@ -60,6 +60,14 @@ bool VfxComp::IsHookWanted(uint32_t effect) const
     return effect != 0 && std::find(hooks.begin(), hooks.end(), effect) != hooks.end();
 }
 
+bool VfxComp::IsHookRunning(uint32_t effect) const
+{
+    const auto running = [effect](const std::vector<uint32_t>& list) {
+        return effect == 0 ? !list.empty() : std::find(list.begin(), list.end(), effect) != list.end();
+    };
+    return running(hooks) || running(dyingHooks);
+}
+
 void VfxComp::StopAll() { hooks.clear(); }
 
 VfxManager::VfxManager() = default;

@@ -37,6 +37,7 @@ public:
     }
     virtual void InitSocialComp(RenID) {}
     virtual SocialComp* GetSocialComp(RenID) { return nullptr; }   // null when the Ren has none
+    virtual void SetFaction(RenID, uint32_t factionCrc, const char* faction) { (void)factionCrc, (void)faction; }
 
     // Social components near the centre (each reached by the radius grown by
     // its targetRadius), at most `maximum`, into out (reset first); the

@@ -1,8 +1,14 @@
-// The local players: their components, per-frame steps, names and counts.
+// Morvek::PlayerManager: the owner of every player component. It maps
+// entities to their components, runs the player passes at the engine's
+// points of the frame, keeps the level's player starts and teleport points,
+// spawns the player after a world load, carries out costume changes and
+// keeps two groups of effect entities for the powers.
 #pragma once
 
 #include "engine/entity/SortedCompPtrList.h"
 #include "game/player/PlayerComp.h"
+
+#include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,77 +17,126 @@ namespace Morvek {
 
 class SpawnerComp;
 
+template <>
+struct SortedCompOwner<PlayerComp> {
+    static RenID Get(const PlayerComp* comp) { return comp->mOwner; }
+};
+
 class PlayerManager {
 public:
+    static constexpr int kEffectRensPerGroup = 10;
+    static constexpr size_t kPlayerNameLength = 32;
+    static constexpr size_t kCostumeNameLength = 255;
+
     PlayerManager();
     virtual ~PlayerManager();
 
-    virtual void ThinkAll();
-    virtual void MoveAll();
-    virtual void MoveAll2(); // before the social system's move
-    virtual void MoveAll3(); // after it
-    virtual void ReactAll();
+    // The passes, each over every component in ascending RenID order.
+    virtual void ThinkAll();                          // Think
+    virtual void MoveAll();                           // UpdateControl, early in the move pass
+    virtual void MoveAll2();                          // MoveCharacter, after the character manager's move
+    virtual void MoveAll3();                          // UpdateTargeting, after the social system's move
+    virtual void ReactAll();                          // React
+    virtual void DrawOverlays(bool allPlayers);       // Submit, from the render-submit step
+    virtual void EndFrame();                          // the pending costume change
+    // Every component's InitPostWorldLoad, then the twenty effect entities:
+    // group 1's ten, then group 2's.
     virtual void InitPostWorldLoad();
-    virtual void EndFrame(); // end-of-frame work
-    virtual void DrawOverlays(bool allPlayers) { (void)allPlayers; }  // each player's immediate drawing over the frame
 
-    // The entity's player component, made with that player index when it has
-    // none (null for no entity); an existing one keeps its index.
+    // The entity's component (actor load): the existing one, else a new
+    // PlayerDravn with no controller. Null for the handle 0.
+    virtual PlayerComp* CreatePlayerComp(RenID ren);
+    virtual PlayerComp* InitPlayerComp(RenID ren);    // runs the component's Init; null when it has none
+    // CreatePlayerComp, then SetPlayerController with the index: a player
+    // made outside actor load.
     PlayerComp* GetOrCreateComp(RenID ren, int playerIndex);
-    PlayerComp* GetPlayerComp(RenID ren) const;   // null when the entity has none
-    RenID GetPlayerRen(int index) const;           // the entity of that local player, 0 for none
-    void DestroyComp(RenID ren);
-    void DestroyAllComps();
+    PlayerComp* GetPlayerComp(RenID ren) const;       // null when the entity has none
+    RenID GetPlayerRen(int index) const;              // the owner of the first component on that controller; 0 for none
+    Ren* GetPlayerRenRecord(int index) const;         // its entity record; null for none
+    int32_t CountLocalPlayers() const;
+    void DestroyComp(RenID ren);                      // Shutdown, then deleted
+    void DestroyAll();                                // every component; the starts and teleport points are forgotten
+    void DestroyAllComps() { DestroyAll(); }          // the world-unload step's name for it, as every manager has
+    // Puts the entity's component on the controller and takes the
+    // controller from every other component that had it; false when the
+    // entity has no component.
+    bool SetPlayerController(RenID ren, int index);
 
-    // Switches the engine copies in at creation.
-    int playerCount = 1;
-    bool blocking = false;   // while set, hits do not hold time
-    char playerName[33] = {};
-    bool option = false;     // no automatic spawn of the player
+    void SetPlayerName(const char* name, bool set);   // at most 32 characters kept; null ignored
+    void SetNoAutoSpawn(bool noAutoSpawn);            // true also sets the player count to 0
+    // Asks for player `index`'s entity to be replaced by the actor
+    // "<costume>.actor.xml" at the end of the frame.
+    void RequestCostumeChange(int index, const char* costume);
 
-    // The player name (at most 33 characters) and its value.
-    virtual void SetPlayerName(const char* name, int value);
-    // Mode 0: nothing; 1: a single-player spawner, kept; 2: a multiplayer spawn point.
-    virtual void AddPlayerSpawner(SpawnerComp* spawner, int mode);
-    virtual void AddTeleportSpawner(SpawnerComp* spawner);  // kept unless null
-    void RegisterMultiplayerSpawnPoint(int group, RenID spawner);
-    const std::vector<RenID>& PlayerSpawners() const { return mPlayerSpawners; }    // the spawners' entities
-    const std::vector<RenID>& TeleportSpawners() const { return mTeleportSpawners; }
-    int playerNameValue = 0;
+    // Start points from world population. Single-player starts are kept in
+    // population order; the others go to the multiplayer game.
+    void AddStartPoint(SpawnerComp* spawner, bool singlePlayer);
+    void AddTeleportPoint(SpawnerComp* spawner);      // kept unless null
+    int32_t TeleportPointCount() const { return int32_t(mTeleportPoints.size()); }
+    // The teleport point `*index` names, the index brought into range first
+    // (-1 is the last); without teleport points the single-player starts
+    // serve. Null, and the index unchanged, when there are neither.
+    SpawnerComp* GetTeleportPoint(int32_t* index) const;
+    SpawnerComp* FindPlayerStart() const;             // the first single-player start, else the first teleport point
+    // The spawners' entities (a spawner destroyed meanwhile is skipped by the lookups).
+    const std::vector<RenID>& SinglePlayerStarts() const { return mSinglePlayerStarts; }
+    const std::vector<RenID>& TeleportPoints() const { return mTeleportPoints; }
 
     // The world's post-load steps, in this order: spawn the player at its
     // start, sort the teleport points by name, then InitPostWorldLoad.
-    // No spawn with option (no auto-spawn) set, multiplayer, more than one player, or in the
-    // level-pack build unless a start named its own actor. Without a start
-    // the input map "noplayers" goes on controller 0 (and, when players
-    // exist, the player count becomes 0). The player's entity when one was
-    // made, else 0.
+    // No spawn with auto-spawn off, in multiplayer, for more than one
+    // player, or in the level-pack build unless a start named its own actor.
+    // The spawned player takes controller 0, its progression record and the
+    // faction "Player"; the trigger volumes are evaluated for it at once
+    // (also after a failed spawn). Without a start the input map
+    // "noplayers" goes on controller 0 (and, when players exist, the player
+    // count becomes 0). The player's entity when one was made, else 0.
     virtual RenID SpawnPlayer(bool packBuildMode);
-    void SortTeleportSpawners();                       // by the names of their markers, ignoring case
-    RenID FindPlayerStart() const;                     // the first single-player start, else the first teleport point; 0 for none
+    void SortTeleportPoints();                        // by the names of their markers, ignoring case
 
-    // What spawning needs of the engine, which binds it.
+    RenID GetFreeEffectRen1() const;                  // the first of group 1 with no effect running; 0 for none
+    RenID GetFreeEffectRen2() const;
+    const RenID* EffectRens(int group) const { return mEffectRens[group == 2 ? 1 : 0]; }
+
+    // What the manager needs of the engine, which binds it.
     struct SpawnHooks {
-        RenID (*spawnActor)(uint32_t actorKey, RenID start) = nullptr;   // the entity "Player" at the start; 0 when none
+        // The entity "Player" made from the actor at that place; 0 when none.
+        RenID (*spawnActor)(uint32_t actorKey, const VintraMath::TQPair& at) = nullptr;
         void (*pushInputMap)(const char* map, int controller) = nullptr;
+        void (*removeInputMap)(const char* map, int controller) = nullptr;
         void (*evaluateVolumes)(RenID ren) = nullptr;                    // the trigger volumes, at once, for a new entity
+        GameCamera* (*gameCamera)() = nullptr;                           // the camera system's camera, which player 0 takes
+        const char* (*multiplayerActorName)(int player) = nullptr;       // of a multiplayer world; null for none
     };
     SpawnHooks spawnHooks;
-    bool multiplayer = false;
 
-    // The entity's player component (actor load): created as the next local
-    // player (the first player actor is player 0), then bound to its siblings.
-    virtual void CreatePlayerComp(RenID ren);
-    virtual void InitPlayerComp(RenID) {}
+    int32_t mPlayerCount = 1;                         // the players the start-up options ask for
+    bool mMultiplayerFlag = false;
+    bool mPlayerNameSet = false;                      // mPlayerActorName set and not yet used by a start
+    char mPlayerActorName[kPlayerNameLength + 1] = "Player";
+    bool mNoAutoSpawn = false;
+    bool blocking = false;                            // while set, hits do not hold time
+    bool mCostumeChangePending = false;
+    int32_t mCostumeChangePlayer = 0;
+    char mCostumeName[kCostumeNameLength + 1] = {};
+
+protected:
+    PlayerComp* AdoptComp(PlayerComp* comp);          // enters a new component of an entity that has none
 
 private:
-    SortedCompPtrList<PlayerComp> mComps;
-    std::vector<RenID> mPlayerSpawners;
-    std::vector<RenID> mTeleportSpawners;
+    template <class Step>
+    void ForEachComp(Step step);
+    RenID FreeEffectRen(int group) const;
+    void ChangeCostume();
+
+    SortedCompPtrList<PlayerComp> mPlayers;
+    std::vector<RenID> mSinglePlayerStarts;
+    std::vector<RenID> mTeleportPoints;
+    RenID mEffectRens[2][kEffectRensPerGroup] = {};
 };
 
 extern PlayerManager* gpPlayerManager; // the process-wide manager; null until the engine creates it
 
-bool RenIsLocalPlayer(RenID ren);  // the entity is a local player's character (it has a player index)
+bool RenIsLocalPlayer(RenID ren);  // the entity has a player component (every one is local)
 
 } // namespace Morvek

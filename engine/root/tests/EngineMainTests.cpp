@@ -191,7 +191,7 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_EQ(gpDMMManager->mode, 2);
     EXPECT_EQ(gpDMMManager->proxyCount, 512);
     EXPECT_TRUE(gpAIManager->option);
-    EXPECT_STREQ(gpPlayerManager->playerName, "Kestrine");
+    EXPECT_STREQ(gpPlayerManager->mPlayerActorName, "Kestrine");
     EXPECT_EQ(GetLocationHooks().frameTime, &gEngineFrameTime);      // velocities over the frame's step
     EXPECT_EQ(GetLightRendererHooks().gameTime, &gEngineGameTime);   // light effects on the game clock
     // Lights changed wholesale reset every render item's per-frame state in the next frame.

@@ -211,22 +211,35 @@ TEST_F(PlayerViews, TheLocalPlayerPositionIsPlayerZerosOrTheOrigin)
     expectAt(0, 0, 0);
 }
 
-// Actor load makes player components in the order the player actors come:
-// each takes the next free local index, and a second call keeps the first.
-TEST_F(PlayerViews, PlayerActorsBecomeTheNextLocalPlayers)
+// Actor load makes player components with no controller (a second call
+// keeps the first); binding one to controller 0 makes it player 0, whose
+// camera is the camera system's, and a destroyed player leaves the place
+// free for the next.
+TEST_F(PlayerViews, PlayerActorsTakeAControllerOnlyWhenBound)
 {
     const Morvek::RenID a = Morvek::RenCreate("a", 0)->renID, b = Morvek::RenCreate("b", 0)->renID;
-    Morvek::gpPlayerManager->CreatePlayerComp(a);
+    Morvek::PlayerComp* first = Morvek::gpPlayerManager->CreatePlayerComp(a);
     Morvek::gpPlayerManager->CreatePlayerComp(b);
-    Morvek::gpPlayerManager->CreatePlayerComp(a);
+    EXPECT_EQ(Morvek::gpPlayerManager->CreatePlayerComp(a), first);
+    EXPECT_EQ(first->GetPlayerIndex(), -1);
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), 0u);
+    EXPECT_TRUE(Morvek::RenIsLocalPlayer(a));   // a player component is a local player's
+
+    MorvekBindPlayerSpawnHooks(*Morvek::gpPlayerManager);
+    gpMorvekEngine = engine.get();
+    EXPECT_TRUE(Morvek::gpPlayerManager->SetPlayerController(a, 0));
+    gpMorvekEngine = nullptr;
     EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), a);
-    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(1), b);
-    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerComp(a)->GetPlayerIndex(), 0);
-    Morvek::RenDestroy(a);   // player 0's place is free again
+    EXPECT_EQ(first->camera, engine->cameras.GetGameCamera());
+    MorvekAssignViewCameras(engine.get());
+    EXPECT_EQ(engine->GetCamera(0), engine->cameras.GetGameCamera());
+
+    Morvek::RenDestroy(a);
     EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerComp(a), nullptr);
-    const Morvek::RenID c = Morvek::RenCreate("c", 0)->renID;
-    Morvek::gpPlayerManager->CreatePlayerComp(c);
-    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), c);
+    EXPECT_FALSE(Morvek::RenIsLocalPlayer(a));
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), 0u);
+    EXPECT_TRUE(Morvek::gpPlayerManager->SetPlayerController(b, 0));
+    EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), b);
 }
 
 TEST_F(PlayerViews, TheAudioFrameHearsFromBetweenPlayerAndCameraFacingTheCamerasWay)

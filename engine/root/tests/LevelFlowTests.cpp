@@ -809,7 +809,7 @@ TEST_F(LevelFlowTest, ACampaignDefinitionGivesTheStartLevelAndAnOverlongOneIsRef
 // The player manager's post-load steps: the player is spawned at the first
 // start, or controller 0 is told there are no players.
 struct SpawnRecord {
-    std::vector<std::pair<uint32_t, Morvek::RenID>> spawns;
+    std::vector<std::pair<uint32_t, VintraMath::Vec4>> spawns;   // actor and place
     std::vector<std::pair<std::string, int>> maps;
 };
 SpawnRecord gSpawns;
@@ -822,8 +822,8 @@ TEST_F(LevelFlowTest, AfterALoadThePlayerSpawnsAtItsStartOrControllerZeroHearsTh
     Morvek::gpSpawnerManager = &spawners;
     Morvek::PlayerManager players;
     Morvek::gpPlayerManager = &players;
-    players.spawnHooks.spawnActor = [](uint32_t key, Morvek::RenID start) {
-        gSpawns.spawns.emplace_back(key, start);
+    players.spawnHooks.spawnActor = [](uint32_t key, const VintraMath::TQPair& at) {
+        gSpawns.spawns.emplace_back(key, at.t);
         return Morvek::RenID(0x1234);
     };
     players.spawnHooks.pushInputMap = [](const char* map, int controller) { gSpawns.maps.emplace_back(map, controller); };
@@ -836,28 +836,30 @@ TEST_F(LevelFlowTest, AfterALoadThePlayerSpawnsAtItsStartOrControllerZeroHearsTh
     Morvek::Ren* teleport = Morvek::RenCreate("teleport", 0);
     Morvek::Ren* start = Morvek::RenCreate("start", 0);
     ASSERT_TRUE(teleport && start);
-    players.AddTeleportSpawner(spawners.CreateTeleportSpawner(teleport->id, nullptr));
-    EXPECT_EQ(players.FindPlayerStart(), teleport->id);  // a teleport point serves without a start
-    players.AddPlayerSpawner(spawners.CreatePlayerSpawner(start->id, nullptr), 1);
-    players.SetPlayerName("hero.actor.xml", 1);
+    Morvek::gpLocationManager->GetOrCreateLocationComp(start->id)->SetPosition(VintraMath::Vec4(2, 0, -3), false);
+    players.AddTeleportPoint(spawners.CreateTeleportSpawner(teleport->id, nullptr));
+    EXPECT_EQ(players.FindPlayerStart()->renID, teleport->id);  // a teleport point serves without a start
+    players.AddStartPoint(spawners.CreatePlayerSpawner(start->id, nullptr), true);
+    players.SetPlayerName("hero.actor.xml", true);
     gSpawns = {};
     MorvekPostLoadWorldSteps();
     EXPECT_TRUE(gSpawns.maps.empty());
     ASSERT_EQ(gSpawns.spawns.size(), 1u);
     EXPECT_EQ(gSpawns.spawns[0].first, AssetCatalog::AssetNameCrc("hero.actor.xml", false));
-    EXPECT_EQ(gSpawns.spawns[0].second, start->id);
+    EXPECT_EQ(gSpawns.spawns[0].second.x, 2.0f);   // at the start, not the teleport point
+    EXPECT_EQ(gSpawns.spawns[0].second.z, -3.0f);
 
     // No spawn when auto-spawn is off, for two players, or with no actor name.
     for (const int setting : {0, 1, 2}) {
-        players.option = setting == 0;
-        players.playerCount = setting == 1 ? 2 : 1;
-        players.SetPlayerName(setting == 2 ? "" : "hero.actor.xml", 1);
+        players.mNoAutoSpawn = setting == 0;
+        players.mPlayerCount = setting == 1 ? 2 : 1;
+        players.SetPlayerName(setting == 2 ? "" : "hero.actor.xml", true);
         gSpawns = {};
         MorvekPostLoadWorldSteps();
         EXPECT_TRUE(gSpawns.spawns.empty()) << setting;
     }
 
-    players.DestroyAllComps();
+    players.DestroyAll();
     spawners.DestroyAllComps();
     Morvek::gpSpawnerManager = nullptr;
     delete Morvek::gpLocationManager;

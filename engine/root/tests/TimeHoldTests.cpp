@@ -71,7 +71,7 @@ TEST_F(TimeHoldTest, HoldIsRefusedWhileThePlayersBlockIt)
     effects->StartTimeHold({1, 1.0f});
     EXPECT_FALSE(effects->IsHolding());
     gpPlayerManager->blocking = false;
-    gpPlayerManager->playerCount = 2;
+    gpPlayerManager->mPlayerCount = 2;
     effects->StartTimeHold({1, 1.0f});
     EXPECT_FALSE(effects->IsHolding());
 }

@@ -118,7 +118,10 @@ struct RecordingAI : Morvek::AIManager {
 QO_RECORDER(VoiceManager, Voice, "voice")
 QO_RECORDER(MobilityManager, Mobility, "mobility")
 QO_RECORDER(CharacterManager, Character, "character")
-QO_RECORDER(PlayerManager, Player, "player")
+struct RecordingPlayerManager : Morvek::PlayerManager {
+    Morvek::PlayerComp* CreatePlayerComp(RenID) override { return Log("player create"), nullptr; }
+    Morvek::PlayerComp* InitPlayerComp(RenID) override { return Log("player init"), nullptr; }
+};
 QO_RECORDER(EventManager, Event, "event")
 #undef QO_RECORDER
 struct RecordingBoneBlur : Morvek::BoneBlurManager {

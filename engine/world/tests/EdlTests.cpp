@@ -479,12 +479,10 @@ TEST_F(EdlLoadTest, TheInstalledHookStartsTheLocalPlayersCinematic)
     Reg().GetEdl(edl)->triggerEntities = {40};
     gpPlayerManager = new PlayerManager;
     gpPlayerManager->GetOrCreateComp(41, 0);
-    gpPlayerManager->GetOrCreateComp(42, -1);  // a player component of no local player
     InstallCinematicTriggerHook();
     const auto hook = GetGameCompHooks().volumeTrigger;
     ASSERT_NE(hook, nullptr);
-    hook(NameCrc("inside"), 40, 42);
-    hook(NameCrc("inside"), 40, 43);
+    hook(NameCrc("inside"), 40, 43);   // an entity without a player component
     EXPECT_EQ(Eval("#runs"), "0");
     hook(NameCrc("inside"), 40, 41);
     EXPECT_EQ(Eval("runs[1]"), "Cine/Gate.edl.xml");

@@ -310,13 +310,13 @@ TEST_F(SpawnMarkerTest, EachSpawnKindMakesItsSpawnerWithItsOwnCopyOfTheMarker)
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(start->ownActor);
     EXPECT_EQ(start->spawnGroup, 4);
-    EXPECT_STREQ(players.playerName, "hero.actor.xml");
-    EXPECT_EQ(players.playerNameValue, 1);
-    EXPECT_EQ(players.PlayerSpawners(), std::vector<Morvek::RenID>{Find("r/main/start")->renID});
+    EXPECT_STREQ(players.mPlayerActorName, "hero.actor.xml");
+    EXPECT_TRUE(players.mPlayerNameSet);
+    EXPECT_EQ(players.SinglePlayerStarts(), std::vector<Morvek::RenID>{Find("r/main/start")->renID});
 
     const Morvek::SpawnerComp* door = SpawnerOf("r/main/door");
     ASSERT_NE(door, nullptr);
-    EXPECT_EQ(players.TeleportSpawners(), std::vector<Morvek::RenID>{door->renID});
+    EXPECT_EQ(players.TeleportPoints(), std::vector<Morvek::RenID>{door->renID});
 
     EXPECT_EQ(Find("r/main/sparks"), nullptr);   // an effect spawn makes nothing
     EXPECT_EQ(Find("r/main/arena"), nullptr);    // an encounter spawn without a multiplayer game: nothing
@@ -339,7 +339,7 @@ TEST_F(SpawnMarkerTest, MultiplayerSpawnsReachTheMultiplayerScriptAndEncountersI
     const Morvek::SpawnerComp* red = SpawnerOf("r/main/red");
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->spawnGroup, 3);
-    EXPECT_TRUE(players.PlayerSpawners().empty());   // kept by the script, not the player manager
+    EXPECT_TRUE(players.SinglePlayerStarts().empty());   // kept by the script, not the player manager
     int count = 0, group = 0;
     ASSERT_TRUE(MorvekLua::EvalCmd("return spawnCount", &count));
     ASSERT_TRUE(MorvekLua::EvalCmd("return spawnGroup", &group));
@@ -369,9 +369,16 @@ TEST_F(SpawnMarkerTest, TeleportPointsAreSortedByNameIgnoringCase)
                    Spawn("Beta", "Teleport", {3, 0, 0})};
     Load(set);
     const auto id = [&](const char* path) { return Find(path)->renID; };
-    ASSERT_EQ(players.TeleportSpawners(), (std::vector<Morvek::RenID>{id("r/main/Gamma"), id("r/main/alpha"), id("r/main/Beta")}));
-    players.SortTeleportSpawners();
-    EXPECT_EQ(players.TeleportSpawners(), (std::vector<Morvek::RenID>{id("r/main/alpha"), id("r/main/Beta"), id("r/main/Gamma")}));
+    ASSERT_EQ(players.TeleportPoints(), (std::vector<Morvek::RenID>{id("r/main/Gamma"), id("r/main/alpha"), id("r/main/Beta")}));
+    // Without a single-player start the player spawns at the first teleport
+    // point the world made, before the points are sorted.
+    static float spawnedAt = 0;
+    players.spawnHooks.spawnActor = [](uint32_t, const VintraMath::TQPair& at) { return spawnedAt = at.t.x, Morvek::RenID(0); };
+    players.SetPlayerName("hero.actor.xml", true);
+    players.SpawnPlayer(false);
+    EXPECT_EQ(spawnedAt, 1.0f);   // Gamma's
+    players.SortTeleportPoints();
+    EXPECT_EQ(players.TeleportPoints(), (std::vector<Morvek::RenID>{id("r/main/alpha"), id("r/main/Beta"), id("r/main/Gamma")}));
 }
 
 } // namespace

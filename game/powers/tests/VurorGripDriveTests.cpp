@@ -424,7 +424,7 @@ TEST_F(GripBodyTest, APlayersFreeThrowIsScaledForTheObjectsMass)
     grip->ThrowSlot(slot, request);
     Think(1, kStep);
     EXPECT_FLOAT_EQ(grip->guidance.impulse[slot], 10.0f * 10.0f * 2.0f);
-    players.DestroyAllComps();
+    players.DestroyAll();
     Morvek::gpPlayerManager = nullptr;
 }
 

@@ -1,0 +1,390 @@
+// The player manager: controllers claimed by one component at a time,
+// teleport points and starts, the player name and the auto-spawn switch, the
+// effect entities of the powers, the passes in RenID order, and, through the
+// engine's own actor spawning, the spawned player and the costume change.
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenHooks.h"
+#include "engine/root/LevelLoad.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "fx/effects/VfxComp.h"
+#include "fx/effects/VfxManager.h"
+#include "game/components/SocialManager.h"
+#include "game/components/SpawnerManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::PlayerComp;
+using Morvek::PlayerManager;
+using Morvek::RenID;
+using VintraMath::Vec4;
+
+std::vector<std::string> gLog;
+
+void NoteMap(const char* what, const char* map, int controller)
+{
+    gLog.push_back(std::string(what) + " " + map + " " + std::to_string(controller));
+}
+
+// Who is asked for a faction: the entity, the name's CRC and the name.
+struct RecordingSocial : Morvek::SocialManager {
+    // Entities named "Player" have a social component while `players` is set.
+    Morvek::SocialComp* GetSocialComp(RenID ren) override
+    {
+        return players && Morvek::RenIsValid(ren) && Morvek::RenGetNameCrc(ren) == NameCrc("Player") ? &comp : nullptr;
+    }
+    void SetFaction(RenID ren, uint32_t crc, const char* faction) override
+    {
+        factions.push_back({ren, crc, faction});
+    }
+    struct Faction {
+        RenID ren;
+        uint32_t crc;
+        std::string name;
+    };
+    bool players = true;
+    Morvek::SocialComp comp;
+    std::vector<Faction> factions;
+};
+
+// A world with locations, volumes and effects (the world fixture's), the
+// spawners, a player manager whose input-map calls are recorded, and the
+// social system.
+class PlayerManagerTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        gLog.clear();
+        Morvek::gpSpawnerManager = &spawners;
+        Morvek::gpSocialManager = &social;
+        Morvek::gpPlayerManager = new PlayerManager;
+        Morvek::SetRenDestroyStep(Morvek::RenDestroyStep::PlayerManager,
+                                  [](RenID ren) { Morvek::gpPlayerManager->DestroyComp(ren); });
+        Players().spawnHooks.pushInputMap = [](const char* map, int controller) { NoteMap("push", map, controller); };
+        Players().spawnHooks.removeInputMap = [](const char* map, int controller) { NoteMap("remove", map, controller); };
+    }
+    void TearDown() override
+    {
+        delete Morvek::gpPlayerManager;
+        Morvek::gpPlayerManager = nullptr;
+        Morvek::ResetRenHooks();
+        Morvek::RenDestroyAll(false);
+        spawners.DestroyAllComps();
+        Morvek::gpSpawnerManager = nullptr;
+        Morvek::gpSocialManager = nullptr;
+        WorldFixture::TearDown();
+    }
+    static PlayerManager& Players() { return *Morvek::gpPlayerManager; }
+    static RenID MakeRen(const char* name, const Vec4& position = Vec4(0, 0, 0))
+    {
+        Morvek::Ren* ren = Morvek::RenCreate(name, 0);
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID)->SetPosition(position, false);
+        return ren->renID;
+    }
+    RenID Teleport(const char* name, const Vec4& position)
+    {
+        const RenID ren = MakeRen(name, position);
+        Players().AddTeleportPoint(spawners.CreateTeleportSpawner(ren, nullptr));
+        return ren;
+    }
+    RenID Start(const char* name, const Vec4& position)
+    {
+        const RenID ren = MakeRen(name, position);
+        Players().AddStartPoint(spawners.CreatePlayerSpawner(ren, nullptr), true);
+        return ren;
+    }
+
+    Morvek::SpawnerManager spawners;
+    RecordingSocial social;
+};
+
+TEST_F(PlayerManagerTest, AControllerBelongsToOneComponentAndTheDefaultMapFollowsIt)
+{
+    const RenID a = MakeRen("a"), b = MakeRen("b"), stranger = MakeRen("stranger");
+    PlayerComp* first = Players().CreatePlayerComp(a);
+    PlayerComp* second = Players().CreatePlayerComp(b);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetPlayerIndex(), -1);
+    EXPECT_EQ(first->mPlayerKind, Morvek::kPlayerKindDravn);
+    EXPECT_NE(Morvek::GetPlayerDravn(first), nullptr);
+
+    struct Step {
+        RenID ren;
+        int index;
+        std::vector<std::string> maps;
+        int a, b;   // the indices afterwards
+    };
+    const Step steps[] = {
+        {a, 0, {"push default 0"}, 0, -1},
+        {b, 0, {"push default 0", "remove default 0"}, -1, 0},   // a gives controller 0 up
+        {b, 1, {"remove default 0", "push default 1"}, -1, 1},
+        {a, 1, {"push default 1", "remove default 1"}, 1, -1},
+    };
+    for (const Step& s : steps) {
+        gLog.clear();
+        EXPECT_TRUE(Players().SetPlayerController(s.ren, s.index));
+        EXPECT_EQ(gLog, s.maps) << s.ren << " to " << s.index;
+        EXPECT_EQ(first->GetPlayerIndex(), s.a);
+        EXPECT_EQ(second->GetPlayerIndex(), s.b);
+    }
+    EXPECT_FALSE(Players().SetPlayerController(stranger, 0));
+    EXPECT_EQ(Players().GetPlayerRen(1), a);
+    EXPECT_EQ(Players().GetPlayerRenRecord(1), Morvek::RenGetRecord(a));
+    EXPECT_EQ(Players().GetPlayerRen(0), 0u);
+    EXPECT_EQ(Players().CountLocalPlayers(), 2);
+    EXPECT_TRUE(Morvek::RenIsLocalPlayer(b));   // a component, even without a controller
+    EXPECT_FALSE(Morvek::RenIsLocalPlayer(stranger));
+}
+
+TEST_F(PlayerManagerTest, TeleportPointIndicesWrapAndTheStartsServeWithoutThem)
+{
+    int32_t index = 4;
+    EXPECT_EQ(Players().GetTeleportPoint(&index), nullptr);   // neither
+    EXPECT_EQ(index, 4);
+    const RenID start = Start("start", Vec4(9, 0, 0));
+    index = 5;
+    ASSERT_NE(Players().GetTeleportPoint(&index), nullptr);
+    EXPECT_EQ(Players().GetTeleportPoint(&index)->renID, start);
+    EXPECT_EQ(index, 0);
+
+    const RenID points[] = {Teleport("t0", Vec4(1, 0, 0)), Teleport("t1", Vec4(2, 0, 0)), Teleport("t2", Vec4(3, 0, 0))};
+    EXPECT_EQ(Players().TeleportPointCount(), 3);
+    struct Case {
+        int32_t in, out;
+    };
+    for (const Case c : {Case{7, 1}, Case{-1, 2}, Case{0, 0}, Case{3, 0}, Case{-4, 2}, Case{-3, 0}}) {
+        index = c.in;
+        const Morvek::SpawnerComp* point = Players().GetTeleportPoint(&index);
+        ASSERT_NE(point, nullptr) << c.in;
+        EXPECT_EQ(index, c.out) << c.in;
+        EXPECT_EQ(point->renID, points[c.out]) << c.in;
+    }
+    EXPECT_EQ(Players().FindPlayerStart()->renID, start);   // the start before any teleport point
+}
+
+TEST_F(PlayerManagerTest, TheNameKeepsThirtyTwoCharactersAndNoAutoSpawnStopsTheSpawn)
+{
+    EXPECT_STREQ(Players().mPlayerActorName, "Player");
+    Players().SetPlayerName("abcdefghijklmnopqrstuvwxyz0123456789ABCD", true);   // 40
+    EXPECT_STREQ(Players().mPlayerActorName, "abcdefghijklmnopqrstuvwxyz012345");
+    EXPECT_TRUE(Players().mPlayerNameSet);
+    Players().SetPlayerName(nullptr, false);   // ignored
+    EXPECT_STREQ(Players().mPlayerActorName, "abcdefghijklmnopqrstuvwxyz012345");
+    EXPECT_TRUE(Players().mPlayerNameSet);
+
+    static int spawns = 0;
+    spawns = 0;
+    Players().spawnHooks.spawnActor = [](uint32_t, const VintraMath::TQPair&) { return ++spawns, RenID(0); };
+    Start("start", Vec4(0, 0, 0));
+    Players().SetPlayerName("hero.actor.xml", true);
+    Players().mPlayerCount = 2;
+    Players().SetNoAutoSpawn(true);
+    EXPECT_EQ(Players().mPlayerCount, 0);
+    EXPECT_EQ(Players().SpawnPlayer(false), 0u);
+    EXPECT_EQ(spawns, 0);
+    Players().SetNoAutoSpawn(false);
+    EXPECT_EQ(Players().mPlayerCount, 0);   // false leaves the count
+    Players().SpawnPlayer(false);
+    EXPECT_EQ(spawns, 1);
+    EXPECT_TRUE(gLog.empty());   // a start: no "noplayers"
+}
+
+TEST_F(PlayerManagerTest, TheEffectEntitiesComeInTwoGroupsAndAreFreeWhileNoEffectRuns)
+{
+    Players().InitPostWorldLoad();
+    const RenID* one = Players().EffectRens(1);
+    const RenID* two = Players().EffectRens(2);
+    for (int i = 0; i < PlayerManager::kEffectRensPerGroup; ++i) {
+        for (const RenID ren : {one[i], two[i]}) {
+            ASSERT_TRUE(Morvek::RenIsValid(ren)) << i;
+            EXPECT_NE(Morvek::RenGetRecord(ren)->location, nullptr);
+            EXPECT_NE(Morvek::gpVfxManager->FindComp(ren), nullptr);
+        }
+        EXPECT_LT(one[i], two[0]) << "group 1 is made first";
+        if (i > 0) {
+            EXPECT_LT(one[i - 1], one[i]);
+        }
+    }
+    EXPECT_EQ(Players().GetFreeEffectRen1(), one[0]);
+    for (int i = 0; i < PlayerManager::kEffectRensPerGroup; ++i)
+        Morvek::gpVfxManager->FindComp(one[i])->StartHook(0x1234);
+    EXPECT_EQ(Players().GetFreeEffectRen1(), 0u);
+    EXPECT_EQ(Players().GetFreeEffectRen2(), two[0]);
+    Morvek::VfxComp* fourth = Morvek::gpVfxManager->FindComp(one[3]);
+    fourth->StopHook(0x1234);   // still dying out
+    EXPECT_EQ(Players().GetFreeEffectRen1(), 0u);
+    fourth->KillHook(0x1234);
+    EXPECT_EQ(Players().GetFreeEffectRen1(), one[3]);
+    Morvek::RenDestroy(one[3]);   // gone with the world: not handed out
+    EXPECT_EQ(Players().GetFreeEffectRen1(), 0u);
+}
+
+// Components that note each step; one destroys its own entity in Think.
+struct RecordingComp : PlayerComp {
+    RecordingComp(RenID owner, std::string name) : PlayerComp(owner, 0), name(std::move(name)) {}
+    void Note(const char* step) { gLog.push_back(name + " " + step); }
+    void Think() override
+    {
+        Note("Think");
+        if (name == "b" && destroyInThink)
+            Morvek::RenDestroy(mOwner);
+    }
+    void UpdateControl() override { Note("UpdateControl"); }
+    void MoveCharacter() override { Note("MoveCharacter"); }
+    void UpdateTargeting() override { Note("UpdateTargeting"); }
+    void React() override { Note("React"); }
+    void Submit(bool all) override { Note(all ? "Submit(true)" : "Submit(false)"); }
+    void Shutdown() override { Note("Shutdown"); }
+    std::string name;
+    static inline bool destroyInThink = false;
+};
+struct RecordingPlayers : PlayerManager {
+    PlayerComp* Add(RenID ren, const char* name) { return AdoptComp(new RecordingComp(ren, name)); }
+};
+
+TEST_F(PlayerManagerTest, ThePassesReachEveryComponentInRenIDOrder)
+{
+    delete Morvek::gpPlayerManager;
+    auto* players = new RecordingPlayers;
+    Morvek::gpPlayerManager = players;
+    const RenID a = MakeRen("a"), b = MakeRen("b"), c = MakeRen("c");
+    players->Add(c, "c");
+    players->Add(a, "a");
+    players->Add(b, "b");
+    using Pass = void (*)(PlayerManager&);
+    const Pass passes[] = {[](PlayerManager& p) { p.ThinkAll(); }, [](PlayerManager& p) { p.MoveAll(); },
+                           [](PlayerManager& p) { p.MoveAll2(); }, [](PlayerManager& p) { p.MoveAll3(); },
+                           [](PlayerManager& p) { p.ReactAll(); }, [](PlayerManager& p) { p.DrawOverlays(true); }};
+    for (const Pass pass : passes)
+        pass(*players);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a Think", "b Think", "c Think", "a UpdateControl", "b UpdateControl",
+                                              "c UpdateControl", "a MoveCharacter", "b MoveCharacter", "c MoveCharacter",
+                                              "a UpdateTargeting", "b UpdateTargeting", "c UpdateTargeting", "a React",
+                                              "b React", "c React", "a Submit(true)", "b Submit(true)", "c Submit(true)"}));
+
+    // A component whose step destroys its entity: the walk goes on with the next.
+    gLog.clear();
+    RecordingComp::destroyInThink = true;
+    players->ThinkAll();
+    RecordingComp::destroyInThink = false;
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a Think", "b Think", "b Shutdown", "c Think"}));
+    EXPECT_EQ(players->GetPlayerComp(b), nullptr);
+    gLog.clear();
+    players->DestroyAll();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a Shutdown", "c Shutdown"}));
+}
+
+// The engine's own spawning: the actor becomes an entity through actor load.
+class PlayerSpawnTest : public PlayerManagerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerManagerTest::SetUp();
+        MorvekBindPlayerSpawnHooks(Players());
+        Players().spawnHooks.pushInputMap = [](const char* map, int controller) { NoteMap("push", map, controller); };
+        Players().spawnHooks.removeInputMap = [](const char* map, int controller) { NoteMap("remove", map, controller); };
+        Players().spawnHooks.evaluateVolumes = [](RenID ren) { gLog.push_back("volumes " + std::to_string(ren)); };
+    }
+    static std::pair<std::string, std::string> Actor(const std::string& name)
+    {
+        return {"Plenk/Actors/" + name + ".actor.xml",
+                "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>Player</mActorType></Actor>\n"};
+    }
+};
+
+TEST_F(PlayerSpawnTest, TheSpawnedPlayerTakesControllerZeroItsFactionAndItsVolumes)
+{
+    OpenRoom({Actor("hero")});
+    Start("start", Vec4(2, 0, -3));
+    Teleport("door", Vec4(7, 0, 0));
+    Players().SetPlayerName("hero.actor.xml", false);
+
+    const RenID player = Players().SpawnPlayer(false);
+    ASSERT_TRUE(Morvek::RenIsValid(player));
+    EXPECT_EQ(Morvek::RenGetNameCrc(player), NameCrc("Player"));
+    const Vec4 at = *Morvek::RenGetPosition(player);
+    EXPECT_EQ(at.x, 2.0f);
+    EXPECT_EQ(at.z, -3.0f);
+    PlayerComp* comp = Players().GetPlayerComp(player);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->GetPlayerIndex(), 0);
+    EXPECT_EQ(Players().GetPlayerRen(0), player);
+    EXPECT_EQ(comp->camera, gpMorvekEngine->cameras.GetGameCamera());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"push default 0", "volumes " + std::to_string(player)}));
+    ASSERT_EQ(social.factions.size(), 1u);
+    EXPECT_EQ(social.factions[0].ren, player);
+    EXPECT_EQ(social.factions[0].crc, NameCrc("Player"));
+    EXPECT_EQ(social.factions[0].name, "Player");
+
+    // A name that is no actor: no entity, but the volumes are still evaluated.
+    gLog.clear();
+    Players().SetPlayerName("nobody.actor.xml", false);
+    EXPECT_EQ(Players().SpawnPlayer(false), 0u);
+    EXPECT_EQ(gLog, std::vector<std::string>{"volumes 0"});
+}
+
+TEST_F(PlayerSpawnTest, OnlyASocialComponentIsGivenTheFaction)
+{
+    OpenRoom({Actor("hero")});
+    Start("start", Vec4(0, 0, 0));
+    Players().SetPlayerName("hero.actor.xml", false);
+    social.players = false;
+    ASSERT_NE(Players().SpawnPlayer(false), 0u);
+    EXPECT_TRUE(social.factions.empty());
+}
+
+TEST_F(PlayerSpawnTest, ACostumeChangeReplacesThePlayerInPlaceOnlyWhenTheActorCanBeHad)
+{
+    OpenRoom({Actor("hero")});
+    WritePack("knight.actor.xml", {Asset("Plenk/Actors/knight.actor.xml", ASSET_TYPE_ACTOR,
+                                         Actor("knight").second)});
+    Start("start", Vec4(0, 0, 0));
+    Players().SetPlayerName("hero.actor.xml", false);
+    const RenID hero = Players().SpawnPlayer(false);
+    ASSERT_TRUE(Morvek::RenIsValid(hero));
+    Morvek::LocationComp* location = Morvek::RenGetRecord(hero)->location;
+    location->SetRotationEulerDegrees(90.0f, 0.0f, 0.0f, false);
+    location->SetPosition(Vec4(1, 0, 2), false);
+    const VintraMath::Mat44 before = location->matrix;
+
+    Players().EndFrame();   // nothing asked
+    EXPECT_EQ(Players().GetPlayerRen(0), hero);
+    Players().RequestCostumeChange(0, "ghost");   // no such pack
+    Players().EndFrame();
+    EXPECT_FALSE(Players().mCostumeChangePending);
+    EXPECT_EQ(Players().GetPlayerRen(0), hero);
+    EXPECT_TRUE(Morvek::RenIsValid(hero));
+
+    Players().RequestCostumeChange(0, "knight");
+    Players().EndFrame();
+    EXPECT_FALSE(Morvek::RenIsValid(hero));
+    const RenID knight = Players().GetPlayerRen(0);
+    ASSERT_TRUE(Morvek::RenIsValid(knight));
+    EXPECT_EQ(Morvek::RenGetNameCrc(knight), NameCrc("Player"));
+    const VintraMath::Mat44& after = Morvek::RenGetRecord(knight)->location->matrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(after.m[r][c], before.m[r][c], 1e-5f) << r << " " << c;
+
+    // A player destroyed before the costume pass: nothing to replace.
+    Players().RequestCostumeChange(0, "knight");
+    Morvek::RenDestroy(knight);
+    Players().EndFrame();
+    EXPECT_EQ(Players().GetPlayerRen(0), 0u);
+}
+
+} // namespace
