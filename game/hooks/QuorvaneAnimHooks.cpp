@@ -42,8 +42,13 @@ void LoadOptions()
     // pointer kept from an earlier catalog would point at freed memory.
     DefAnimSystemOptionsDef* options = nullptr;
     AutoLockDefAsset::LockAsset(key, ASSET_TYPE_ANIM_SYSTEM_OPTIONS, &options);
-    if (options)
-        Anim::GetAnimSystemOptions().SetFromDefinition(*options);
+    if (!options)
+        return;
+    // The game never predicts IK, whatever the file says; without a file
+    // the system's own default stays.
+    Anim::AnimSystemOptions& system = Anim::GetAnimSystemOptions();
+    system.SetFromDefinition(*options);
+    system.mUseIKPrediction = false;
 }
 
 void RegisterGameCallers()
@@ -67,19 +72,19 @@ void RegisterKind(const char* name, const char* values)
 
 void RegisterParamKinds()
 {
-    RegisterKind<Anim::SmoothLocomoteParams>("SmoothLocomoteParams", "Speed, Angle");
-    RegisterKind<Anim::StrafeParams>("StrafeParams", "Speed, Angle");
+    RegisterKind<Anim::SmoothLocomoteParams>("SmoothLocomoteParams", "Speed, Curvature");
+    RegisterKind<Anim::StrafeParams>("StrafeParams", "Speed, Relative Travel Direction");
     RegisterKind<Anim::SpeedParams>("SpeedParams", "Speed");
-    RegisterKind<Anim::AngleParams>("AngleParams", "Angle");
-    RegisterKind<Anim::SpeedAngleParams>("SpeedAngleParams", "Speed, Angle");
     RegisterKind<Anim::AimParams>("AimParams", "Yaw, Pitch");
-    RegisterKind<Anim::LungeParams>("LungeParams", "Distance, Angle");
-    RegisterKind<Anim::TurnAngleParams>("TurnAngleParams", "Angle, Turn, Speed");
-    RegisterKind<Anim::SpeedTurnAngleParams>("SpeedTurnAngleParams", "Speed, Turn, Angle, Rate");
+    RegisterKind<Anim::LungeParams>("LungeParams", "Angle, Distance");
+    RegisterKind<Anim::LungeHitReactionParams>("LungeHitReactionParams", "Angle, Distance");
+    RegisterKind<Anim::AngleParams>("AngleParams", "Angle");
+    RegisterKind<Anim::AngleHitReactionParams>("AngleHitReactionParams", "Angle");
+    RegisterKind<Anim::TurnAngleParams>("TurnAngleParams", "Angle, Target Direction X, Target Direction Z");
+    RegisterKind<Anim::SpeedTurnAngleParams>("SpeedTurnAngleParams", "Speed, Angle, Target Direction X, Target Direction Z");
+    RegisterKind<Anim::SpeedAngleParams>("SpeedAngleParams", "Speed, Angle");
     RegisterKind<Anim::Pos3DParams>("Pos3DParams", "X, Y, Z");
     RegisterKind<Anim::Pos3DSphericalParams>("Pos3DSphericalParams", "R, Theta, Phi");
-    RegisterKind<Anim::AngleHitReactionParams>("AngleHitReactionParams", "Angle");
-    RegisterKind<Anim::LungeHitReactionParams>("LungeHitReactionParams", "Distance, Angle");
 }
 
 AbilityAssetKey ResolveOptionalAbility(AbilityAssetKey const& ability, uint32_t a, uint32_t b, uint32_t c)

@@ -6,13 +6,16 @@
 #include "animation/core/BlockModifier.h"
 #include "animation/core/ParamRegistry.h"
 #include "animation/core/ParamSetter.h"
+#include "animation/core/Params.h"
 #include "animation/core/PlaybackManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/GameAnimParamSetters.h"
 #include "animation/gamelayer/GameAnimPlaybackNodeFactoryPlenk.h"
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameBlockEventFactory.h"
+#include "animation/gamelayer/GameBlockEventDispatch.h"
 #include "animation/gamelayer/GameBlockEvents.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/world/EngineAssetTypes.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,6 +74,7 @@ protected:
             Morvek::GetGameBlockEventCallerMap().erase(kind);
         AssetCatalog::Shutdown();
         ResetDefAssetRegistry();
+        Anim::GetAnimSystemOptions() = Anim::AnimSystemOptions();
         std::filesystem::current_path(mOldDir);
     }
     std::filesystem::path mOldDir;
@@ -117,6 +122,104 @@ TEST_F(AnimationStartTest, ThePlugInsHookIsTheStartUp)
     hooks->LoadAnimSystemOptions();
     EXPECT_EQ(Morvek::GetGameBlockEventCallerMap().size(), 13u);
     EXPECT_EQ(Anim::BlockEventFactoryRegistry::Instance().Factories().size(), 1u);
+}
+
+// The demo's options file says to predict IK; the game turns it off. Without
+// the file the system's own default, on, stays.
+TEST_F(AnimationStartTest, IKPredictionIsOffOnlyTogetherWithTheFilesValues)
+{
+    Anim::GetAnimSystemOptions().mFrameRate = 12.0f;
+    GameHooks::StartAnimationSystem(nullptr);
+    EXPECT_FALSE(Anim::GetAnimSystemOptions().mUseIKPrediction);
+    EXPECT_FLOAT_EQ(Anim::GetAnimSystemOptions().mFrameRate, 30.0f);   // the file's values came with it
+
+    AssetCatalog::Shutdown();   // a catalog without the file
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    Anim::GetAnimSystemOptions() = Anim::AnimSystemOptions();
+    GameHooks::StartAnimationSystem(nullptr);
+    EXPECT_TRUE(Anim::GetAnimSystemOptions().mUseIKPrediction);
+}
+
+// The thirteen kinds come in their order with their component names; a kind
+// the registry already holds keeps the names it came with.
+TEST_F(AnimationStartTest, ParameterKindsComeInOrderAndAnEarlierKindKeepsItsNames)
+{
+    Anim::ParamRegistry& registry = Anim::GetParamRegistry();
+    const auto drop = [&registry](const char* name) {
+        std::erase_if(registry, [name](auto const& entry) { return entry.second.name == name; });
+    };
+    drop("SpeedParams");
+    static Anim::SpeedParams earlier;
+    Anim::RegisterParams(registry, "SpeedParams", "Velocity", &earlier);
+    GameHooks::StartAnimationSystem(nullptr);
+
+    struct Kind {
+        const char* name;
+        std::vector<std::string> components;
+    };
+    const Kind kinds[] = {
+        {"SmoothLocomoteParams", {"Speed", "Curvature"}},
+        {"StrafeParams", {"Speed", "Relative Travel Direction"}},
+        {"AimParams", {"Yaw", "Pitch"}},
+        {"LungeParams", {"Angle", "Distance"}},
+        {"LungeHitReactionParams", {"Angle", "Distance"}},
+        {"AngleParams", {"Angle"}},
+        {"AngleHitReactionParams", {"Angle"}},
+        {"TurnAngleParams", {"Angle", "Target Direction X", "Target Direction Z"}},
+        {"SpeedTurnAngleParams", {"Speed", "Angle", "Target Direction X", "Target Direction Z"}},
+        {"SpeedAngleParams", {"Speed", "Angle"}},
+        {"Pos3DParams", {"X", "Y", "Z"}},
+        {"Pos3DSphericalParams", {"R", "Theta", "Phi"}},
+    };
+    std::vector<std::string> order;
+    for (auto const& entry : registry)
+        order.push_back(entry.second.name);
+    std::vector<size_t> positions;
+    for (const Kind& kind : kinds) {
+        const Anim::ParamRegistryEntry* entry = Anim::FindParamRegistryEntryByName(registry, kind.name);
+        ASSERT_NE(entry, nullptr) << kind.name;
+        EXPECT_EQ(entry->valueNames, kind.components) << kind.name;
+        positions.push_back(size_t(std::find(order.begin(), order.end(), kind.name) - order.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    const Anim::ParamRegistryEntry* speed = Anim::FindParamRegistryEntryByName(registry, "SpeedParams");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->prototype, &earlier);
+    EXPECT_EQ(speed->valueNames, std::vector<std::string>{"Velocity"});
+    drop("SpeedParams");   // the next start registers the game's own again
+}
+
+// The game's factory goes before the first factory of its priority or lower.
+TEST_F(AnimationStartTest, TheBlockEventFactoryGoesAfterHigherAndBeforeEqualPriorities)
+{
+    struct Plain : Anim::BlockEventFactory {
+        Anim::BlockEvent* Create(const char**, const char*, int) override { return nullptr; }
+    };
+    auto& factories = Anim::BlockEventFactoryRegistry::Instance();
+    for (const int priority : {2, 1, 0})
+        factories.Register(new Plain, priority);
+    GameHooks::StartAnimationSystem(nullptr);
+    auto const& list = factories.Factories();
+    ASSERT_EQ(list.size(), 4u);
+    const int priorities[] = {2, 1, 1, 0};
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].priority, priorities[i]) << i;
+        EXPECT_EQ(dynamic_cast<Morvek::GameBlockEventFactory*>(list[i].factory.get()) != nullptr, i == 1) << i;
+    }
+}
+
+// An entity without the game's component answers no, and says so.
+TEST_F(AnimationStartTest, ACallerWithoutAGameComponentAnswersFalse)
+{
+    std::unique_ptr<Morvek::GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+    hooks->RegisterGameDefTypes();
+    const Morvek::GameBlockEvent event(Morvek::kEventCue, "DT_RANIM_GAME_BLOCK_EVENT");
+    GameHooks::GameQuorvaneCompCaller caller("Cue", Morvek::GameQuorvaneCueHandler);
+    for (const Morvek::RenID owner : {Morvek::RenID(0), Morvek::RenID(0x10005)}) {
+        bool answer = true;
+        caller(Morvek::GameBlockEventContext{owner, &event, 3}, &answer);
+        EXPECT_FALSE(answer) << owner;
+    }
 }
 
 TEST_F(AnimationStartTest, TheGamesSetterTypesAndPlenkFactoryArriveThroughTheHooks)
