@@ -3,7 +3,7 @@
 // option, shows the rooms' floors and walls, the obelisk lit from the
 // lights' side and its shadow on the floor, under the clear colour of the
 // sector the camera stands in; while the room loads, the loading screen
-// shows the loading movie's frames.
+// shows the loading movie's frames; the player stands at its start.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -363,6 +363,50 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
             }
         ASSERT_GT(count, 3) << "the upper block at 2.1";
         EXPECT_GT(sum * m.leans, 2 * count) << "the upper block's middle is " << double(sum) / count << " pixels from the axis";
+    }
+}
+
+// The hall's single-player start names the player actor: after the load the
+// player manager spawns "Player" there, behind the obelisk and to its right,
+// standing on the hall's floor and facing the camera, a violet figure of
+// boxes seen through the doorway. Its character capsule's outline (the
+// physics overlay) rings its head and feet, so the figure is sampled on its
+// trunk and legs, between the two.
+TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartStandingOnTheFloorInView)
+{
+    const fs::path snapshot = root / "player.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=Player"}))
+        << "the program saved no frame";
+    const size_t line = errors.find("snapshot: entity Player at ");
+    ASSERT_NE(line, std::string::npos) << errors;
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(errors.c_str() + line, "snapshot: entity Player at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+    EXPECT_NEAR(x, 0.9f, 1e-3f);
+    EXPECT_NEAR(z, -8.5f, 1e-3f);
+    EXPECT_NEAR(y, 0.0f, 0.05f) << "standing on the floor, not sunk into it or above it";
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
+    const float front = z + 0.1f;   // the legs' and trunk's faces toward the camera
+    struct Point {
+        const char* what;
+        float dx, height, dz;
+        bool figure;
+    };
+    const Point points[] = {
+        {"the trunk", 0.0f, 1.0f, 0.02f, true},
+        {"the left leg", 0.11f, 0.75f, 0.0f, true},
+        {"the right leg", -0.11f, 0.75f, 0.0f, true},
+        {"above the head", 0.0f, 2.1f, 0.0f, false},
+        {"beside the trunk", 0.6f, 1.0f, 0.0f, false},
+    };
+    for (const Point& p : points) {
+        int px = 0, py = 0;
+        Project(x + p.dx, y + p.height, front + p.dz, picture, &px, &py);
+        ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height) << p.what;
+        const Rgb c = picture.At(px, py);
+        EXPECT_EQ(violet(c), p.figure) << p.what << ": " << c.r << " " << c.g << " " << c.b;
     }
 }
 

@@ -229,17 +229,29 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
     return model;
 }
 
-GtoModel::Model SkinnedColumn(uint32_t materialCrc)
-{
-    constexpr int kBones = 3;
-    constexpr float h = 0.15f, length = kColumnBoneLength;
-    std::vector<Box> blocks;
-    for (int b = 0; b < kBones; ++b)
-        blocks.push_back({{-h, b * length, -h}, {h, (b + 1) * length, h}});
-    GtoModel::Mesh flat = BoxMesh(blocks, materialCrc);
+namespace {
 
-    // The same vertices with the bone of the block they came from: BoxMesh
-    // makes 24 a box, in the boxes' order.
+// A skinned model of boxes, each following one bone: the flat-shaded boxes
+// with a blend weight (four normalised bytes) and a blend index (four bytes)
+// added to every vertex, and the skeleton of the bones' places in their
+// parents' frames (translations only).
+struct SkinnedBox {
+    Box box;
+    int bone;
+};
+struct BonePlace {
+    const char* name;
+    int parent;
+    float x, y, z;
+};
+GtoModel::Model SkinnedBoxes(const std::vector<SkinnedBox>& boxes, const std::vector<BonePlace>& bones, uint32_t materialCrc)
+{
+    std::vector<Box> plain;
+    for (const SkinnedBox& b : boxes)
+        plain.push_back(b.box);
+    const GtoModel::Mesh flat = BoxMesh(plain, materialCrc);
+
+    // BoxMesh makes 24 vertices a box, in the boxes' order.
     constexpr int kFlatStride = 32, kStride = 40, kVerticesPerBox = 24;
     GtoModel::Mesh mesh = flat;
     mesh.elements.push_back({0, 32, 8, 2, 0});   // blend weight, UBYTE4N
@@ -247,35 +259,90 @@ GtoModel::Model SkinnedColumn(uint32_t materialCrc)
     GtoModel::Stream& stream = mesh.streams[0];
     stream.stride = kStride;
     stream.data.clear();
+    // The mesh's palette holds the bones its boxes follow, in the order they
+    // first come (the demo's skinned shaders take eight); a vertex's blend
+    // index is its bone's place in the palette.
+    mesh.bonePalette.clear();
+    std::vector<uint8_t> entryOf(bones.size(), 0);
+    for (const SkinnedBox& b : boxes)
+        if (std::find(mesh.bonePalette.begin(), mesh.bonePalette.end(), uint8_t(b.bone)) == mesh.bonePalette.end()) {
+            entryOf[size_t(b.bone)] = uint8_t(mesh.bonePalette.size());
+            mesh.bonePalette.push_back(uint8_t(b.bone));
+        }
+    mesh.numBones = int32_t(mesh.bonePalette.size());
     const std::vector<uint8_t>& from = flat.streams[0].data;
     for (int v = 0; v < flat.streams[0].vertexCount; ++v) {
         stream.data.insert(stream.data.end(), from.begin() + v * kFlatStride, from.begin() + (v + 1) * kFlatStride);
         GtoModel::AppendBytes(stream.data, {255, 0, 0, 0});
-        GtoModel::AppendBytes(stream.data, {uint8_t(v / kVerticesPerBox), 0, 0, 0});
+        GtoModel::AppendBytes(stream.data, {entryOf[size_t(boxes[size_t(v / kVerticesPerBox)].bone)], 0, 0, 0});
     }
-    mesh.numBones = kBones;
-    mesh.bonePalette = {0, 1, 2};
 
     GtoModel::Skeleton skeleton;
-    for (int b = 0; b < kBones; ++b) {
-        // Each bone's place in its parent's frame: the root at the origin,
-        // the others one block higher.
-        const float y = b == 0 ? 0.0f : length;
-        skeleton.basePose.insert(skeleton.basePose.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1});
-        skeleton.parents.push_back(b - 1);
-        skeleton.crcs.push_back(int32_t(NameCrc(kColumnBones[b])));
-        skeleton.names.push_back(kColumnBones[b]);
+    for (const BonePlace& bone : bones) {
+        skeleton.basePose.insert(skeleton.basePose.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bone.x, bone.y, bone.z, 1});
+        skeleton.parents.push_back(bone.parent);
+        skeleton.crcs.push_back(int32_t(NameCrc(bone.name)));
+        skeleton.names.push_back(bone.name);
     }
 
     GtoModel::Model model;
+    model.skeleton = skeleton;
+    for (int k = 0; k < 3; ++k) {
+        model.bboxCenter[k] = mesh.bboxCenter[k];
+        model.bboxExtents[k] = mesh.bboxExtents[k];
+    }
+    model.meshes.push_back(mesh);
+    return model;
+}
+
+}  // namespace
+
+GtoModel::Model SkinnedColumn(uint32_t materialCrc)
+{
+    constexpr float h = 0.15f, length = kColumnBoneLength;
+    std::vector<SkinnedBox> blocks;
+    std::vector<BonePlace> bones;
+    for (int b = 0; b < 3; ++b) {
+        blocks.push_back({{{-h, b * length, -h}, {h, (b + 1) * length, h}}, b});
+        // The root at the origin, the others one block above their parent.
+        bones.push_back({kColumnBones[b], b - 1, 0.0f, b == 0 ? 0.0f : length, 0.0f});
+    }
+    GtoModel::Model model = SkinnedBoxes(blocks, bones, materialCrc);
     model.name = "column";
     model.crc = 0x0B311505;
-    model.skeleton = skeleton;
     // The bounds leave room for the upper block's swing.
-    model.bboxCenter[1] = mesh.bboxCenter[1];
     model.bboxExtents[0] = model.bboxExtents[2] = 2 * length;
-    model.bboxExtents[1] = mesh.bboxExtents[1];
-    model.meshes.push_back(mesh);
+    return model;
+}
+
+GtoModel::Model SkinnedCharacter(uint32_t materialCrc)
+{
+    // Bone places in their parents' frames; the figure faces +z with its
+    // left side toward +x.
+    const std::vector<BonePlace> bones = {
+        {kCharacterBones[0], -1, 0, 0, 0},           // root[0], on the ground
+        {kCharacterBones[1], 0, 0, 0.95f, 0},        // hips[0]
+        {kCharacterBones[2], 1, 0, 0.1f, 0},         // Spine[0]
+        {kCharacterBones[3], 2, 0, 0.3f, 0},         // Spine[2]
+        {kCharacterBones[4], 3, 0, 0.15f, 0},        // neck[0]
+        {kCharacterBones[5], 4, 0, 0.08f, 0},        // neck[2]
+        {kCharacterBones[6], 3, 0.22f, 0.1f, 0},     // lShoulder[0]
+        {kCharacterBones[7], 6, 0.05f, -0.6f, 0},    // lHand[0]
+        {kCharacterBones[8], 3, -0.27f, -0.5f, 0},   // rHand[0]
+        {kCharacterBones[9], 1, 0.12f, -0.88f, 0},   // lFoot[0]
+        {kCharacterBones[10], 1, -0.12f, -0.88f, 0}, // rFoot[0]
+    };
+    const std::vector<SkinnedBox> boxes = {
+        {{{0.03f, 0, -0.1f}, {0.2f, 0.92f, 0.1f}}, 9},             // left leg
+        {{{-0.2f, 0, -0.1f}, {-0.03f, 0.92f, 0.1f}}, 10},          // right leg
+        {{{-0.2f, 0.9f, -0.12f}, {0.2f, 1.48f, 0.12f}}, 2},        // trunk
+        {{{-0.11f, 1.52f, -0.11f}, {0.11f, 1.78f, 0.11f}}, 5},     // head
+        {{{0.21f, 0.82f, -0.06f}, {0.33f, 1.46f, 0.06f}}, 7},      // left arm
+        {{{-0.33f, 0.82f, -0.06f}, {-0.21f, 1.46f, 0.06f}}, 8},    // right arm
+    };
+    GtoModel::Model model = SkinnedBoxes(boxes, bones, materialCrc);
+    model.name = "character";
+    model.crc = 0x0B311506;
     return model;
 }
 

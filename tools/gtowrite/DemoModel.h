@@ -17,6 +17,7 @@ constexpr const char* kWallMaterial = "Shared/Models/wall.material";
 constexpr const char* kCrateMaterial = "Shared/Models/crate.material";
 constexpr const char* kSlabMaterial = "Shared/Models/slab.material";
 constexpr const char* kColumnMaterial = "Shared/Models/column.material";
+constexpr const char* kCharacterMaterial = "Shared/Models/character.material";
 
 GtoModel::Model Obelisk(uint32_t materialCrc);
 
@@ -43,6 +44,17 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 constexpr const char* kColumnBones[3] = {"column_base", "column_middle", "column_upper"};
 constexpr float kColumnBoneLength = 0.8f;
 GtoModel::Model SkinnedColumn(uint32_t materialCrc);
+
+// The player character: a skinned figure 1.78 high standing on its origin
+// and facing +z, on a skeleton of the bones the player code names. Six
+// boxes, each following one bone: the legs their feet, the trunk the lower
+// spine, the head the upper neck, the arms the left shoulder and the right
+// hand. Vertices as the column's.
+constexpr int kCharacterBoneCount = 11;
+constexpr const char* kCharacterBones[kCharacterBoneCount] = {
+    "root[0]", "hips[0]", "Spine[0]", "Spine[2]", "neck[0]", "neck[2]",
+    "lShoulder[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]"};
+GtoModel::Model SkinnedCharacter(uint32_t materialCrc);
 
 // The rooms' textures, A8R8G8B8 texels from the top row: stone floor tiles
 // with dark joints, and brick courses. `size` is the side in texels.

@@ -6,6 +6,7 @@
 //   gtowrite room <hall|annex> <out.gto>  one of the training room's rooms (layout 3, gzip-compressed)
 //   gtowrite box <crate|slab> <out.gto>   the falling crate or the floor slab it lands on (layout 3, gzip-compressed)
 //   gtowrite skinned <out.gto>            the swinging column: three bones, a block on each (layout 3, gzip-compressed)
+//   gtowrite character <out.gto>          the player character: boxes on the player's skeleton (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
 //   gtowrite pattern <tiles|bricks> <out.dds>
 //                                         a room's 128 x 128 texture with its mip levels
@@ -34,6 +35,7 @@ int Usage()
                  "       gtowrite room <hall|annex> <out.gto>\n"
                  "       gtowrite box <crate|slab> <out.gto>\n"
                  "       gtowrite skinned <out.gto>\n"
+                 "       gtowrite character <out.gto>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
                  "       gtowrite pattern <tiles|bricks> <out.dds>\n"
                  "       gtowrite font <out.r2f> <out.dds>\n";
@@ -166,6 +168,9 @@ int main(int argc, char** argv)
         return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
     } else if (what == "skinned" && argc == 3) {
         const GtoModel::Model model = demo::SkinnedColumn(NameCrc(demo::kColumnMaterial));
+        bytes = GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F});
+    } else if (what == "character" && argc == 3) {
+        const GtoModel::Model model = demo::SkinnedCharacter(NameCrc(demo::kCharacterMaterial));
         bytes = GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F});
     } else if (what == "pattern" && argc == 4) {
         const std::string pattern = argv[2];

@@ -23,6 +23,7 @@
 //   attrib <GROUP> <tag> <value>          an attribute
 // A file is written whole or not at all: each goes through a temporary file.
 
+#include "game/schemas/SpawnerSchema.h"
 #include "tests/support/WorldWriter.h"
 
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
@@ -103,7 +104,10 @@ int main(int argc, char** argv)
     std::ifstream description(argv[3]);
     if (!description)
         return Fail(argv[3], "cannot be read");
-    RegisterEngineSchemas(EngineSchemaSteps{});
+    // The game's spawn markers are written under their own element name.
+    EngineSchemaSteps steps;
+    steps.mGameLayer = [] { Morvek::RegisterSpawnerSchema(); };
+    RegisterEngineSchemas(steps);
 
     std::vector<Output> outputs;
     std::vector<WW::Field>* fields = nullptr;
