@@ -159,6 +159,16 @@ protected:
         return fs::exists(snapshot);
     }
 
+    // Where the run's standard error says the snapshot option found the
+    // entity, and after how many seconds of game time.
+    bool EntityAt(const std::string& name, float* x, float* y, float* z, float* seconds) const
+    {
+        const std::string prefix = "snapshot: entity " + name + " at ";
+        const size_t line = errors.find(prefix);
+        return line != std::string::npos &&
+               std::sscanf(errors.c_str() + line + prefix.size(), "%f %f %f after %f s", x, y, z, seconds) == 4;
+    }
+
     fs::path root;
     std::string errors;
 };
@@ -264,10 +274,8 @@ TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
     const fs::path snapshot = root / "crate.bmp";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=crate"}))
         << "the program saved no frame";
-    const size_t line = errors.find("snapshot: entity crate at ");
-    ASSERT_NE(line, std::string::npos) << errors;
     float x = 0, y = 0, z = 0, seconds = 0;
-    ASSERT_EQ(std::sscanf(errors.c_str() + line, "snapshot: entity crate at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+    ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
     EXPECT_GE(seconds, 3.0f);
 
     // The slab, 1.6 square, stands at (1, 0, -6.5) with its top at 0.2; the
@@ -328,10 +336,8 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
         ASSERT_NE(started, std::string::npos) << errors;
         EXPECT_EQ(errors.find("script: ", started + 1), std::string::npos) << errors;
         EXPECT_EQ(errors.find("animation options"), std::string::npos) << "the options file is in the global pack";
-        const size_t line = errors.find("snapshot: entity column at ");
-        ASSERT_NE(line, std::string::npos) << errors;
         float x = 0, y = 0, z = 0, seconds = 0;
-        ASSERT_EQ(std::sscanf(errors.c_str() + line, "snapshot: entity column at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+        ASSERT_TRUE(EntityAt("column", &x, &y, &z, &seconds)) << errors;
         EXPECT_NEAR(x, columnX, 1e-3f);
         // A frame step is at most a quarter of a second: the block leans at
         // least half-way by then.
@@ -377,10 +383,8 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartStandingOnTheFloorInView)
     const fs::path snapshot = root / "player.bmp";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=Player"}))
         << "the program saved no frame";
-    const size_t line = errors.find("snapshot: entity Player at ");
-    ASSERT_NE(line, std::string::npos) << errors;
     float x = 0, y = 0, z = 0, seconds = 0;
-    ASSERT_EQ(std::sscanf(errors.c_str() + line, "snapshot: entity Player at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+    ASSERT_TRUE(EntityAt("Player", &x, &y, &z, &seconds)) << errors;
     EXPECT_NEAR(x, 0.9f, 1e-3f);
     EXPECT_NEAR(z, -8.5f, 1e-3f);
     EXPECT_NEAR(y, 0.0f, 0.05f) << "standing on the floor, not sunk into it or above it";
