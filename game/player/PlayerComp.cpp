@@ -31,6 +31,15 @@ void PlayerComp::Init()
         location->SetSectorMobile(true);
 }
 
+// Every controller a player takes gets one more "default" map; the stack
+// stays as it was before the player came when the player goes.
+void PlayerComp::Shutdown()
+{
+    const PlayerManager::SpawnHooks* hooks = gpPlayerManager ? &gpPlayerManager->spawnHooks : nullptr;
+    if (mPlayerIndex >= 0 && hooks && hooks->removeInputMap)
+        hooks->removeInputMap("default", mPlayerIndex);
+}
+
 void PlayerComp::SetPlayerIndex(int32_t index)
 {
     const PlayerManager::SpawnHooks* hooks = gpPlayerManager ? &gpPlayerManager->spawnHooks : nullptr;

@@ -25,7 +25,7 @@ public:
     PlayerComp(const PlayerComp&) = delete;
     PlayerComp& operator=(const PlayerComp&) = delete;
 
-    virtual void Shutdown() {}                           // before the manager deletes the component
+    virtual void Shutdown();                             // before the manager deletes it: gives its controller's map back
     virtual void Init();                                 // the actor is set up: physics character, collision, sector
     virtual void Reset() {}
     virtual void InitPostWorldLoad() {}

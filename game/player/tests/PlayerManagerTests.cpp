@@ -148,6 +148,12 @@ TEST_F(PlayerManagerTest, AControllerBelongsToOneComponentAndTheDefaultMapFollow
     EXPECT_EQ(Players().CountLocalPlayers(), 2);
     EXPECT_TRUE(Morvek::RenIsLocalPlayer(b));   // a component, even without a controller
     EXPECT_FALSE(Morvek::RenIsLocalPlayer(stranger));
+
+    // A player that goes gives its controller's map back; one without a controller has none to give.
+    gLog.clear();
+    Morvek::RenDestroy(a);
+    Morvek::RenDestroy(b);
+    EXPECT_EQ(gLog, std::vector<std::string>{"remove default 1"});
 }
 
 TEST_F(PlayerManagerTest, TeleportPointIndicesWrapAndTheStartsServeWithoutThem)
