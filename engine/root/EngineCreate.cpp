@@ -636,6 +636,8 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
+    BindComponentRemoval<&gpCheckpointManager, S::CheckpointManager, A::CheckpointManager>();
+    BindComponentRemoval<&gpRewardManager, S::RewardManager, A::RewardManager>();
     SetRenDestroyStep(S::MeleeWeaponManager, [](RenID ren) {
         if (gpMeleeWeaponManager)
             gpMeleeWeaponManager->DestroyMeleeWeaponComp(ren);
@@ -682,6 +684,10 @@ void BindEngineRenHooks()
     SetRenDestroyAllStep(A::EventManager, [](bool) {
         if (gpEventManager)
             gpEventManager->DestroyAll();
+    });
+    SetRenDestroyStep(S::ObjectiveManager, [](RenID ren) {
+        if (gpObjectiveManager)
+            gpObjectiveManager->DestroyComp(ren);
     });
     SetRenDestroyAllStep(A::SiteManager, [](bool) {
         if (gpSiteManager)

@@ -70,6 +70,18 @@ enum class WeaponOp : int {
     kOwnerDeath,            // each weapon hears its owner's death state
 };
 
+// The checkpoint fields of a progression record: 128 visited sector ids
+// packed from the front (0 empty), the first sector entered, the last
+// checkpoint's name and path keys and the music playing when it was reached.
+struct CheckpointProgress {
+    static constexpr int kSectorSlots = 128;
+    uint32_t* sectors = nullptr;   // kSectorSlots entries
+    uint32_t* firstSector = nullptr;
+    uint32_t* checkpointName = nullptr;
+    uint32_t* checkpointPath = nullptr;
+    int32_t* musicTransition = nullptr;
+};
+
 // Damage factors of the game's preferences, per difficulty 0 to 3.
 struct QuorvaneDamagePrefs {
     float victimPlayerFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -84,6 +96,17 @@ struct QuorvaneTargetPrefs {
     float autoTargetDistInfluence = 1.0f;
     float autoTargetAngleInfluence = 1.0f;
     float autoTargetPriorityInfluence = 1.0f;
+};
+
+// The objective highlight's curve and colour in the game's preferences.
+struct QuorvaneObjectivePrefs {
+    float rampInTime = 0.5f;          // mfRampInTime
+    float peakIntensity = 1.0f;       // mfPeakIntensity
+    float rampDownTime = 1.5f;        // mfRampDownTime: seconds from the start at which the settle ends
+    float targetIntensity = 0.5f;     // mfTargetIntensity
+    float pulseRate = 4.0f;           // mfPulseRate, radians per second
+    float pulseIntensityMag = 0.2f;   // mfPulseIntensityMag
+    VintraMath::Vec4 targetingLightColor{1, 1, 1, 1};   // mTargetingLightColor
 };
 
 struct QuorvaneServices {
@@ -163,8 +186,25 @@ struct QuorvaneServices {
 
     float (*random)() = nullptr;   // a draw in [0, 1); the process's generator when empty
 
+    // Profile 0's progression record (the one player 0 is bound to), the
+    // per-level statistics, the save data and the HUD's messages.
+    int (*unlockActivationCount)(uint32_t package) = nullptr;        // 0 when empty
+    bool (*unlockPackage)(uint32_t package) = nullptr;               // true when unlocked now; false when empty
+    void (*addProgressCounter)(int counter, int amount) = nullptr;   // clamped at 9999, with its lifetime twin
+    bool (*checkpointProgress)(CheckpointProgress& out) = nullptr;   // false without player 0 or its record
+    int (*levelStat)(int kind, uint32_t levelCrc) = nullptr;         // 0 when empty
+    void (*addLevelStat)(int kind, int amount, uint32_t levelCrc) = nullptr;
+    void (*checkAwards)(uint32_t eventCrc, int count) = nullptr;     // the awards table's check
+    int (*currentSaveSlot)() = nullptr;                              // -1 for none; -1 when empty
+    void (*commitSinglePlayerProgress)(int slot) = nullptr;          // the record's persistent part into slot 0 to 7
+    void (*triggerAutoSave)() = nullptr;                             // "triggerAutoSave" on the user interface
+    void (*rewardMessage)(const char* text) = nullptr;
+    void (*secondaryObjectiveMessage)(const char* textId) = nullptr;
+    int (*currentMusicTransition)() = nullptr;                       // 0 for none; 0 when empty
+
     QuorvaneDamagePrefs prefs;
     QuorvaneTargetPrefs targetPrefs;
+    QuorvaneObjectivePrefs objectivePrefs;
 };
 
 QuorvaneServices& GetQuorvaneServices();

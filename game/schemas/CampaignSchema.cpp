@@ -52,11 +52,20 @@ DEF_MAP_FIELD gStateMachineFields[] = {
 DEF_MAP gStateMachine =
     DefGenType("DT_CAMPAIGN_STATE_MACHINE", "CampaignStateMachine", sizeof(CampaignStateMachineDef), gStateMachineFields);
 
+DEF_MAP_FIELD gSingleplayerLevelFields[] = {
+    DefGenField("mName", DT_STRING, offsetof(SingleplayerLevelDef, mName), Text(kDefEmptyString)),
+    DefGenField("mTotalLumicubes", DT_INT, offsetof(SingleplayerLevelDef, mTotalLumicubes)),
+    DefGenEndField()};
+DEF_MAP gSingleplayerLevel =
+    DefGenType("DT_SINGLEPLAYERLEVEL", "SingleplayerLevel", sizeof(SingleplayerLevelDef), gSingleplayerLevelFields);
+
 DEF_MAP_FIELD gCampaignFields[] = {
     DefGenField("mLocalizedTitle", DT_STRING, offsetof(PlenkCampaignDef, mLocalizedTitle), Text(kDefEmptyString)),
     DefGenField("mLocalizedDesc", DT_STRING, offsetof(PlenkCampaignDef, mLocalizedDesc), Text(kDefEmptyString)),
     DefGenField("mCampaignStateMachines", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mCampaignStateMachines), 0, 0, 0,
                 offsetof(PlenkCampaignDef, mCampaignStateMachinesCount), DefHandle(&gStateMachine)),
+    DefGenField("mSingleplayerLevels", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mSingleplayerLevels), 0, 0, 0,
+                offsetof(PlenkCampaignDef, mSingleplayerLevelsCount), DefHandle(&gSingleplayerLevel)),
     DefGenField("mGlaiveColorGems", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mGlaiveColorGems), 0, 0, 0,
                 offsetof(PlenkCampaignDef, mGlaiveColorGemsCount), ColorGemDefType()),
     DefGenEndField()};
@@ -235,7 +244,7 @@ const DefSchemaSymbols kSymbols[] = {{"LevelStateType", kLevelStateTypes},
                                      {"eRequirementTypes", kRequirementTypes},
                                      {"CostumeInventoryUsageFlags", kCostumeInventoryUsageFlags},
                                      {nullptr, nullptr}};
-DEF_MAP* const kTypes[] = {&gLevelState, &gStateMachine, &gCampaign, &gAchievement, &gVurorPoints, &gCostume, &gPrefs, nullptr};
+DEF_MAP* const kTypes[] = {&gLevelState, &gStateMachine, &gSingleplayerLevel, &gCampaign, &gAchievement, &gVurorPoints, &gCostume, &gPrefs, nullptr};
 
 } // namespace
 

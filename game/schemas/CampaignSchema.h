@@ -42,11 +42,19 @@ struct CampaignStateMachineDef {
     CampaignLevelStateDef* mCampaignLevelStates;
 };
 
+// A single-player level of the campaign; the fields this build reads.
+struct SingleplayerLevelDef {
+    char* mName;
+    int32_t mTotalLumicubes;   // the collectibles placed in the level
+};
+
 struct PlenkCampaignDef {
     char* mLocalizedTitle;
     char* mLocalizedDesc;
     uint32_t mCampaignStateMachinesCount;
     CampaignStateMachineDef* mCampaignStateMachines;
+    uint32_t mSingleplayerLevelsCount;
+    SingleplayerLevelDef* mSingleplayerLevels;
     uint32_t mGlaiveColorGemsCount;
     ColorGemDef* mGlaiveColorGems;
 };

@@ -156,8 +156,9 @@ TEST_F(MarkerGroupTest, TransformGroupsGiveASplineAnAffectorAimedAtTheParentAndA
 
     const Morvek::SiteComp* lookout = Morvek::gpSiteManager->FindComp(Find("r/main/lookout")->renID);
     ASSERT_NE(lookout, nullptr);
-    EXPECT_EQ(lookout->purpose, "Snipe");
+    EXPECT_STREQ(lookout->purpose, "Snipe");
     EXPECT_EQ(lookout->purposeCrc, NameCrc("Snipe"));
+    EXPECT_EQ(Morvek::gpSiteManager->GetClosestSite(NameCrc("Snipe"), VintraMath::Vec4(0, 0, 0, 1)), lookout);
 
     Morvek::SplineComp* spline = Morvek::gpSplineManager->FindComp(Find("r/main/curve")->renID);
     ASSERT_NE(spline, nullptr);

@@ -25,6 +25,7 @@
 #include "fx/effects/VfxManager.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace WorldTest {
@@ -57,6 +58,13 @@ void ReadSchemaText(const char* text, const char* name)
     in.Open(text, std::strlen(text), name);
     uint32_t hash = 0;
     EXPECT_TRUE(Def::ReadDefSchema(in, &hash, false)) << Def::DefSchemaLastError();
+}
+
+void ReadSchemaTextOnce(const char* text, const char* name)
+{
+    static std::set<const char*> read;
+    if (read.insert(text).second)
+        ReadSchemaText(text, name);
 }
 
 std::string NameWithCrc(const std::string& stem, uint32_t crc)
@@ -206,6 +214,14 @@ uint32_t WorldFixture::Key(const std::string& path)
 Morvek::Ren* WorldFixture::Find(const char* path)
 {
     return Morvek::RenFind(path, 0, true);
+}
+
+Morvek::RenID WorldFixture::MakeAt(const char* name, const VintraMath::Vec4& at)
+{
+    Morvek::Ren* ren = Morvek::RenCreate(name, 0);
+    Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID);
+    Morvek::RenRecordSetPosition(ren, at);
+    return ren->renID;
 }
 
 VintraMath::Vec4 WorldFixture::PositionOf(const Morvek::Ren* ren)

@@ -17,6 +17,7 @@ namespace WorldTest {
 // Registers the engine's definition types and the test's data schemas, once per process.
 void RegisterSchemas();
 void ReadSchemaText(const char* text, const char* name);  // a data schema of a test
+void ReadSchemaTextOnce(const char* text, const char* name);  // the same, once per process for each text
 // The game layer's move-set definitions. The asset registry may be full by
 // the time they come, so the built-in move-set record is pointed at their type.
 void RegisterMoveSetSchema();
@@ -36,6 +37,7 @@ protected:
     void LoadMainSet(const WorldWriter::MarkerSet& set, std::vector<std::pair<std::string, std::string>> files = {});
     static uint32_t Key(const std::string& path);  // the asset key of a path
     static Morvek::Ren* Find(const char* path);     // an entity by its full path
+    static Morvek::RenID MakeAt(const char* name, const VintraMath::Vec4& at);   // an entity with a location there
     static VintraMath::Vec4 PositionOf(const Morvek::Ren* ren);
 };
 
