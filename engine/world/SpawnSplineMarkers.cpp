@@ -111,8 +111,8 @@ Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& w
         VintraMath::Mat44 matrix;
         VintraMath::QuatToMat44_UA(matrix, worldRotation);
         matrix.m[3][0] = worldPosition.x, matrix.m[3][1] = worldPosition.y, matrix.m[3][2] = worldPosition.z;
-        gpMpEncounterMgr->AddSpawn(matrix, IntField(encounter.find("mMPEncounterType"), 1), group,
-                                   IntField(encounter.find("mIsEnabled"), 1) != 0);
+        gpMpEncounterMgr->AddSpawnPoint(matrix, IntField(encounter.find("mMPEncounterType"), 1), group,
+                                        IntField(encounter.find("mIsEnabled"), 1) != 0);
         return nullptr;
     }
     default:

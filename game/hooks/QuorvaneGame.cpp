@@ -90,6 +90,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterLocomotionSchema();
     Morvek::RegisterSpawnerSchema();
+    Morvek::RegisterMultiplayerSchema();
     RegisterSchemaCharcterVfx();
     RegisterSchemaMovesetSignals();
     Morvek::RegisterShoeTypeSchema();

@@ -5,6 +5,7 @@
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/SocialManager.h"
+#include "game/components/MpGameMgr.h"
 #include "game/components/SpawnerManager.h"
 #include "game/player/PlayerDravn.h"
 
@@ -13,11 +14,6 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
-#include "JovTech/System/ScriptEngine/MorvekLua.h"
-#include "JovTech/System/ScriptEngine/ScriptValues.h"
-
-#include <lua.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
@@ -201,25 +197,16 @@ void PlayerManager::RequestCostumeChange(int index, const char* costume)
 
 namespace {
 
-// The multiplayer script keeps the spawn points: Mp.RegisterSpawnPoint(group,
-// the spawner's world matrix). Nothing when no script defines it.
+// The multiplayer game keeps the spawn points (its script's
+// Mp.RegisterSpawnPoint gets the group and the spawner's world matrix).
 void RegisterMultiplayerSpawnPoint(int group, RenID spawner)
 {
-    lua_State* L = MorvekLua::GetState();
-    if (!L)
+    if (!gpMpGameMgr)
         return;
     VintraMath::Mat44 world;
     if (const LocationComp* location = RenGetMatrix(spawner))
         world = location->matrix;
-    MorvekLua::StateLock lock("RegisterSpawnPoint");
-    const int top = lua_gettop(L);
-    MorvekLua::PushModuleField(L, "Mp", "RegisterSpawnPoint");
-    if (lua_isfunction(L, -1)) {
-        lua_pushnumber(L, lua_Number(group));
-        MorvekLua::PushMatrixUserdata(L, &world.m[0][0]);
-        MorvekLua::PCall(L, 2, 0);
-    }
-    lua_settop(L, top);
+    gpMpGameMgr->RegisterSpawnPoint(group, world);
 }
 
 // Where an entity stands and how it is turned; the origin for none.

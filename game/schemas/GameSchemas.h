@@ -16,6 +16,7 @@ void RegisterRAnimPlenkSchema();         // the game's ten parameter-setter type
 void RegisterCampaignSchema();
 void RegisterLocomotionSchema();        // "ASSET_TYPE_LOCOMOTION": the locomotion definitions and their contexts
 void RegisterSpawnerSchema();
+void RegisterMultiplayerSchema();      // the encounter cards, decks, game modes and match options
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons

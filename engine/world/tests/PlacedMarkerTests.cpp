@@ -20,6 +20,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/TrailEffect.h"
 #include "game/components/MpEncounterMgr.h"
+#include "game/components/MpGameMgr.h"
 #include "game/components/SpawnerManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/SpawnerSchema.h"
@@ -249,6 +250,7 @@ protected:
         Morvek::gpSpawnerManager = nullptr;
         Morvek::gpPlayerManager = nullptr;
         Morvek::gpMpEncounterMgr = nullptr;
+        Morvek::gpMpGameMgr = nullptr;
         MorvekLua::Shutdown();
         PlacedMarkerTest::TearDown();
     }
@@ -325,7 +327,9 @@ TEST_F(SpawnMarkerTest, EachSpawnKindMakesItsSpawnerWithItsOwnCopyOfTheMarker)
 TEST_F(SpawnMarkerTest, MultiplayerSpawnsReachTheMultiplayerScriptAndEncountersItsManager)
 {
     Morvek::MpEncounterMgr encounters;
+    Morvek::MpGameMgr game;
     Morvek::gpMpEncounterMgr = &encounters;
+    Morvek::gpMpGameMgr = &game;   // the game keeps the spawn points through it
     MorvekLua::Init();
     MorvekLua::RunScript("_Matrix = {}\n"   // the matrix type's metatable, as the math module gives it
                          "Mp = {}\n"

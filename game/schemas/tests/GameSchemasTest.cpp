@@ -7,8 +7,11 @@
 #include "game/schemas/CameraShakeSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/GlaiveDefSchema.h"
+#include "game/schemas/MultiplayerSchema.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -154,3 +157,63 @@ TEST_F(GameSchemas, AGlaiveLookReadsItsEffectsAndLightsAndLeftOutFieldsStayEmpty
 }
 
 } // namespace
+
+TEST_F(GameSchemas, MultiplayerRegistersItsFourAssetTypesAndReadsOversizedData)
+{
+    Morvek::RegisterMultiplayerSchema();
+    struct Case {
+        const char* asset;
+        const char* type;
+        const char* extension;
+    } const cases[] = {
+        {"ASSET_TYPE_MPENCOUNTER", "DT_MPENCOUNTER", ".mpenc.xml"},
+        {"ASSET_TYPE_MPENCOUNTERDECK", "DT_MPENCOUNTERDECK", ".mpdec.xml"},
+        {"ASSET_TYPE_MPMODEDESC", "DT_MPMODEDESC", ".mpmode.xml"},
+        {"ASSET_TYPE_MPOPTIONS", "DT_MPOPTIONS", ".mpoptions.xml"},
+    };
+    for (const Case& c : cases) {
+        const DEF_ASSET* asset = FindDefAsset(NameCrc(c.asset));
+        ASSERT_NE(asset, nullptr) << c.asset;
+        EXPECT_STREQ(asset->mAssetExtension, c.extension);
+        EXPECT_EQ(asset->mAssetFlags, 2u);
+        EXPECT_EQ(asset->mDefType, DefTypeFromName(c.type));
+    }
+    for (const char* t : {"DT_MPGAMEOPTIONS", "DT_MPGAMEOPTS_CHOICE", "DT_MPGAMEASSETS", "DT_MPENCOUNTERINSTANCE"})
+        EXPECT_NE(DefTypeFromName(t), 0u) << t;
+
+    // Negative counts are read as they stand; the encounter manager judges them.
+    Definition* options = ConvertXmlTextToDefinition(
+        "<MpOptionsDef><mMpEncounterMaxEnergyPoints>-3</mMpEncounterMaxEnergyPoints>"
+        "<mMpEncounterEnergyProgressForPoint>-10</mMpEncounterEnergyProgressForPoint></MpOptionsDef>",
+        DefTypeFromName("DT_MPOPTIONS"));
+    ASSERT_NE(options, nullptr);
+    const auto* o = static_cast<const Morvek::MpOptionsDef*>(options->mData);
+    EXPECT_EQ(o->mMpEncounterMaxEnergyPoints, -3);
+    EXPECT_EQ(o->mMpEncounterEnergyProgressForPoint, -10);
+    EXPECT_STREQ(o->mMpCharacterPlayerThree, "multiPlayerPlayer");
+    DefinitionDelete(options);
+
+    std::string deckXml = "<MpEncounterDeckDef><mMpEncounters>";
+    for (int i = 0; i < 30; ++i)
+        deckXml += "<MpEncounterInstanceDef><mMpEncounter>Plenk/Multiplayer/e" + std::to_string(i) +
+                   ".mpenc.xml</mMpEncounter></MpEncounterInstanceDef>";
+    deckXml += "</mMpEncounters></MpEncounterDeckDef>";
+    Definition* deck = ConvertXmlTextToDefinition(deckXml.c_str(), DefTypeFromName("DT_MPENCOUNTERDECK"));
+    ASSERT_NE(deck, nullptr);
+    const auto* d = static_cast<const Morvek::MpEncounterDeckDef*>(deck->mData);
+    ASSERT_EQ(d->mMpEncountersCount, 30u);
+    EXPECT_NE(d->mMpEncounters[29].mMpEncounter, 0u);
+    DefinitionDelete(deck);
+
+    const std::string name(300, 'n');
+    Definition* encounter = ConvertXmlTextToDefinition(
+        ("<MpEncounterDef><strName>" + name + "</strName><strScriptName>" + name +
+         "</strScriptName><energyCost>2</energyCost></MpEncounterDef>")
+            .c_str(),
+        DefTypeFromName("DT_MPENCOUNTER"));
+    ASSERT_NE(encounter, nullptr);
+    const auto* e = static_cast<const Morvek::MpEncounterDef*>(encounter->mData);
+    EXPECT_EQ(std::string(e->strScriptName), name);
+    EXPECT_EQ(e->energyCost, 2);
+    DefinitionDelete(encounter);
+}

@@ -260,6 +260,14 @@ public:
         *out = static_cast<T*>(Lock(nameCrc, type, &item));
     }
 
+    // Locks until the caller unlocks *item (AssetCatalog::UnlockAsset); null,
+    // and *item null, when the asset cannot be had.
+    template <class T>
+    static T const* LockHeld(unsigned int nameCrc, int type, AssetCatalogItem** item)
+    {
+        return static_cast<T const*>(Lock(nameCrc, type, item));
+    }
+
 private:
     static void* Lock(unsigned int nameCrc, int type, AssetCatalogItem** item);  // the definition pointer
 };

@@ -1,0 +1,239 @@
+#include "game/components/MpGameMgr.h"
+
+#include "game/components/MpEncounterMgr.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/MultiplayerSchema.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace Morvek {
+
+MpGameMgr* gpMpGameMgr = nullptr;
+
+namespace {
+
+constexpr const char* kOptionsAsset = "options.mpoptions.xml";
+
+// Pushes Mp.GameType[name] when it is a function; false (stack unchanged) otherwise.
+bool PushGameTypeFunction(lua_State* L, const char* name)
+{
+    MorvekLua::PushModuleField(L, "Mp", "GameType");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_getfield(L, -1, name);
+    lua_remove(L, -2);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+// Calls Mp.GameType[name] with what push leaves on the stack; with a string
+// result it goes to out. Under the script-state lock, the stack restored.
+template <class Push>
+bool CallGameType(const char* name, int argumentCount, Push push, std::string* out = nullptr)
+{
+    lua_State* L = MorvekLua::GetState();
+    if (!L)
+        return false;
+    MorvekLua::StateLock lock(name);
+    const int top = lua_gettop(L);
+    bool answered = false;
+    if (PushGameTypeFunction(L, name)) {
+        push(L);
+        if (MorvekLua::PCall(L, argumentCount, out ? 1 : 0) && out && lua_type(L, -1) == LUA_TSTRING) {
+            *out = lua_tostring(L, -1);
+            answered = true;
+        }
+    }
+    lua_settop(L, top);
+    return answered;
+}
+
+} // namespace
+
+MpGameMgr::MpGameMgr()
+{
+    for (std::string& name : mActorNames)
+        name = kDefaultActorName;
+}
+
+MpGameMgr::~MpGameMgr()
+{
+    ReleaseModes();
+    if (mOptionsItem)
+        AssetCatalog::UnlockAsset(mOptionsItem);
+}
+
+void MpGameMgr::ReleaseModes()
+{
+    for (HeldMode& mode : mModes)
+        if (mode.item)
+            AssetCatalog::UnlockAsset(mode.item);
+    mModes.clear();
+}
+
+void MpGameMgr::LoadMpOptions()
+{
+    if (mOptionsItem)
+        AssetCatalog::UnlockAsset(mOptionsItem);
+    mOptionsItem = nullptr;
+    mOptions = AutoLockDefAsset::LockHeld<MpOptionsDef>(AssetCatalog::AssetNameCrc(kOptionsAsset, false),
+                                                        ASSET_TYPE_MPOPTIONS, &mOptionsItem);
+    if (!mOptions) {
+        if (mOptionsItem)
+            AssetCatalog::UnlockAsset(mOptionsItem);
+        mOptionsItem = nullptr;
+        return;
+    }
+    const char* const names[kPlayers] = {mOptions->mMpCharacterPlayerOne, mOptions->mMpCharacterPlayerTwo,
+                                         mOptions->mMpCharacterPlayerThree, mOptions->mMpCharacterPlayerFour};
+    for (int i = 0; i < kPlayers; ++i)
+        mActorNames[i] = names[i] ? names[i] : "";
+    if (gpMpEncounterMgr)
+        gpMpEncounterMgr->InitFromOptions(mOptions);
+}
+
+void MpGameMgr::LoadGameModes()
+{
+    uint32_t cursor = 0;
+    while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_MPMODEDESC)) {
+        const uint32_t key = item->mNameCrc;
+        if (std::any_of(mModes.begin(), mModes.end(), [key](const HeldMode& m) { return m.key == key; }))
+            continue;
+        HeldMode mode;
+        mode.key = key;
+        mode.def = AutoLockDefAsset::LockHeld<MpGameModeDef>(key, ASSET_TYPE_MPMODEDESC, &mode.item);
+        if (mode.def)
+            mModes.push_back(mode);
+        else if (mode.item)
+            AssetCatalog::UnlockAsset(mode.item);
+    }
+    std::fill(std::begin(optionValues), std::end(optionValues), -1);
+    currentMode = 0;
+}
+
+void MpGameMgr::StartMatch()
+{
+    if (currentMode == 0) {
+        LoadGameModes();
+        for (const HeldMode& mode : mModes)
+            if (mode.def->strName && strcasecmp(mode.def->strName, "melee") == 0) {
+                currentMode = mode.key;
+                break;
+            }
+    }
+    const auto mode = std::find_if(mModes.begin(), mModes.end(), [this](const HeldMode& m) { return m.key == currentMode; });
+    if (mode != mModes.end() && mode->def->strScriptName && mode->def->strScriptName[0] != '\0')
+        MorvekLua::RunFile(mode->def->strScriptName);
+    for (int i = 0; i < kOptionCount; ++i)
+        if (optionValues[i] >= 0)
+            SetOption(i, optionValues[i]);
+    BeginMatch(gpPlayerManager ? gpPlayerManager->playerCount : 0);
+    if (gpMpEncounterMgr)
+        gpMpEncounterMgr->DealCards();
+}
+
+void MpGameMgr::EndMatch()
+{
+    if (gpMpEncounterMgr)
+        gpMpEncounterMgr->Reset();
+    lua_State* L = MorvekLua::GetState();
+    if (!L)
+        return;
+    MorvekLua::StateLock lock("MpGameMgr::EndMatch");
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "Mp");
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "GameType");
+    }
+    lua_settop(L, top);
+}
+
+const char* MpGameMgr::GetPlayerActorName(int player) const
+{
+    if (player < 0 || player >= kPlayers || mActorNames[player].empty())
+        return nullptr;
+    return mActorNames[player].c_str();
+}
+
+void MpGameMgr::RegisterSpawnPoint(int group, const VintraMath::Mat44& transform)
+{
+    lua_State* L = MorvekLua::GetState();
+    if (!L)
+        return;
+    MorvekLua::StateLock lock("RegisterSpawnPoint");
+    const int top = lua_gettop(L);
+    MorvekLua::PushModuleField(L, "Mp", "RegisterSpawnPoint");
+    if (lua_isfunction(L, -1)) {
+        lua_pushnumber(L, lua_Number(group));
+        MorvekLua::PushMatrixUserdata(L, &transform.m[0][0]);
+        MorvekLua::PCall(L, 2, 0);
+    }
+    lua_settop(L, top);
+}
+
+void MpGameMgr::SetOption(int option, int value)
+{
+    CallGameType("SetOption", 2, [&](lua_State* L) {
+        lua_pushnumber(L, lua_Number(option + 1));
+        lua_pushnumber(L, lua_Number(value + 1));
+    });
+}
+
+void MpGameMgr::BeginMatch(int playerCount)
+{
+    CallGameType("BeginMatch", 1, [&](lua_State* L) { lua_pushnumber(L, lua_Number(playerCount)); });
+}
+
+void MpGameMgr::Update(float dt)
+{
+    CallGameType("Update", 1, [&](lua_State* L) { lua_pushnumber(L, lua_Number(dt)); });
+}
+
+void MpGameMgr::NotifyDeadPlayer(RenID ren, int value)
+{
+    CallGameType("NotifyDeath", 3, [&](lua_State* L) {
+        MorvekLua::lua_pushrenid(L, ren);
+        lua_pushnumber(L, lua_Number(value));
+        MorvekLua::lua_pushrenid(L, ren);
+    });
+}
+
+bool MpGameMgr::GetStatusString(std::string& out)
+{
+    return CallGameType("GetStatusString", 0, [](lua_State*) {}, &out);
+}
+
+bool MpGameMgr::GetScoreString(int player, std::string& out)
+{
+    return CallGameType("GetScoreString", 1, [&](lua_State* L) { lua_pushnumber(L, lua_Number(player)); }, &out);
+}
+
+void CreateMpGameMgr()
+{
+    if (!gpMpGameMgr)
+        gpMpGameMgr = new MpGameMgr;
+    if (!gpMpEncounterMgr)
+        gpMpEncounterMgr = new MpEncounterMgr;
+}
+
+void DestroyMpGameMgr()
+{
+    delete gpMpEncounterMgr;
+    gpMpEncounterMgr = nullptr;
+    delete gpMpGameMgr;
+    gpMpGameMgr = nullptr;
+}
+
+} // namespace Morvek
