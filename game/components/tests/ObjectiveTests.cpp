@@ -56,6 +56,7 @@ protected:
     {
         for (DisplayComp* d : shown)
             d->modelInstance = nullptr;   // the stand-in instances are not the pool's
+        display.DestroyAllComps();        // while their entities still exist
         RenDestroyAll(false);
         gpObjectiveManager = nullptr;
         gpDisplayManager = nullptr;
