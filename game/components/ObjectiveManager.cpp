@@ -1,6 +1,6 @@
 #include "game/components/ObjectiveManager.h"
 
-#include "game/components/QuorvaneServices.h"
+#include "game/schemas/CampaignSchema.h"
 
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
@@ -44,13 +44,13 @@ void ObjectiveComp::Init()
     flags &= ~kHighlightShowing;
     markerKind = RenAttribGetInt(renID, tags.markerKind);
     // Copied once: later changes of the preferences leave this marker alone.
-    const QuorvaneObjectivePrefs& prefs = GetQuorvaneServices().objectivePrefs;
-    rampInTime = prefs.rampInTime;
-    peakIntensity = prefs.peakIntensity;
-    rampDownEnd = prefs.rampDownTime;
-    settleIntensity = prefs.targetIntensity;
-    pulseRate = prefs.pulseRate;
-    pulseMagnitude = prefs.pulseIntensityMag;
+    const PlenkPrefsDef* prefs = GetGamePrefs();
+    rampInTime = prefs->mfRampInTime;
+    peakIntensity = prefs->mfPeakIntensity;
+    rampDownEnd = prefs->mfRampDownTime;
+    settleIntensity = prefs->mfTargetIntensity;
+    pulseRate = prefs->mfPulseRate;
+    pulseMagnitude = prefs->mfPulseIntensityMag;
 }
 
 void ObjectiveComp::Think(float dt)
@@ -88,7 +88,7 @@ void ObjectiveComp::Think(float dt)
         }
     }
     if ((flags & kHighlightShowing) && gfx) {
-        const VintraMath::Vec4& colour = GetQuorvaneServices().objectivePrefs.targetingLightColor;
+        const DefSchemaVector& colour = GetGamePrefs()->mTargetingLightColor;
         gfx->highlightColour = VintraMath::Vec4(colour.x * intensity, colour.y * intensity, colour.z * intensity,
                                                 colour.w * intensity);
     }

@@ -98,17 +98,6 @@ struct QuorvaneTargetPrefs {
     float autoTargetPriorityInfluence = 1.0f;
 };
 
-// The objective highlight's curve and colour in the game's preferences.
-struct QuorvaneObjectivePrefs {
-    float rampInTime = 0.5f;          // mfRampInTime
-    float peakIntensity = 1.0f;       // mfPeakIntensity
-    float rampDownTime = 1.5f;        // mfRampDownTime: seconds from the start at which the settle ends
-    float targetIntensity = 0.5f;     // mfTargetIntensity
-    float pulseRate = 4.0f;           // mfPulseRate, radians per second
-    float pulseIntensityMag = 0.2f;   // mfPulseIntensityMag
-    VintraMath::Vec4 targetingLightColor{1, 1, 1, 1};   // mTargetingLightColor
-};
-
 struct QuorvaneServices {
     // The player.
     float (*playerFactor)(RenID player, PlayerFactor factor) = nullptr;   // 1 when empty (kLifeDrain 0)
@@ -204,7 +193,6 @@ struct QuorvaneServices {
 
     QuorvaneDamagePrefs prefs;
     QuorvaneTargetPrefs targetPrefs;
-    QuorvaneObjectivePrefs objectivePrefs;
 };
 
 QuorvaneServices& GetQuorvaneServices();

@@ -3,7 +3,8 @@
 // query, and objectives made from a written world's markers.
 
 #include "game/components/ObjectiveManager.h"
-#include "game/components/QuorvaneServices.h"
+#include "game/schemas/CampaignSchema.h"
+#include "game/schemas/GameSchemas.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -45,7 +46,9 @@ protected:
     {
         WorldFixture::SetUp();
         WorldTest::ReadSchemaTextOnce(kObjectiveSchema, "objective schema");
-        ResetQuorvaneServices();
+        RegisterCampaignSchema();
+        prefs = *GetGamePrefs();
+        SetLoadedGamePrefs(&prefs);
         MorvekResetEngineTime();
         gGfx = &gfx;
         SetGfxStateLookup([]() -> GfxState* { return gGfx; });
@@ -62,7 +65,7 @@ protected:
         gpDisplayManager = nullptr;
         SetGfxStateLookup(nullptr);
         gGfx = nullptr;
-        ResetQuorvaneServices();
+        SetLoadedGamePrefs(nullptr);
         MorvekResetEngineTime();
         WorldFixture::TearDown();
     }
@@ -87,6 +90,7 @@ protected:
         objectives.ThinkAll();
     }
 
+    PlenkPrefsDef prefs;   // the game's preferences as the tests set them
     TestGfx gfx;
     ObjectiveManager objectives;
     DisplayManager display;
@@ -96,8 +100,7 @@ protected:
 
 TEST_F(ObjectiveTest, TheRampClimbsDtPlusThreeTenThousandthsAFrameSoThePeakComesAfterAboutOneSecond)
 {
-    QuorvaneObjectivePrefs& prefs = GetQuorvaneServices().objectivePrefs;
-    prefs.rampInTime = 0.5f, prefs.peakIntensity = 1.0f, prefs.rampDownTime = 10.0f, prefs.targetIntensity = 0.2f;
+    prefs.mfRampInTime = 0.5f, prefs.mfPeakIntensity = 1.0f, prefs.mfRampDownTime = 10.0f, prefs.mfTargetIntensity = 0.2f;
     ObjectiveComp* comp = Highlighted(Make("door"));
     ASSERT_NE(comp, nullptr);
     float previous = 0.0f;
@@ -114,7 +117,7 @@ TEST_F(ObjectiveTest, TheRampClimbsDtPlusThreeTenThousandthsAFrameSoThePeakComes
     EXPECT_LT(comp->intensity, previous);                            // the settle begins
 
     // A ramp-in long enough to reach the peak shows where it would lie.
-    prefs.rampInTime = 2.0f;
+    prefs.mfRampInTime = 2.0f;
     ObjectiveComp* slow = Highlighted(Make("gate"));
     int frames = 0;
     while (slow->intensity < 1.0f && frames < 600) {
@@ -127,7 +130,8 @@ TEST_F(ObjectiveTest, TheRampClimbsDtPlusThreeTenThousandthsAFrameSoThePeakComes
 
 TEST_F(ObjectiveTest, SwitchedOffDuringTheRampItFadesAtSixPerSecondAndLeavesTheRendererBelowZero)
 {
-    GetQuorvaneServices().objectivePrefs.targetingLightColor = Vec4(1, 0.5f, 0.25f, 1);
+    prefs.mfRampInTime = 0.5f, prefs.mfPeakIntensity = 1.0f, prefs.mfRampDownTime = 10.0f;
+    prefs.mTargetingLightColor = DefSchemaVector{1, 0.5f, 0.25f, 1};
     const RenID door = Make("door");
     ObjectiveComp* comp = Highlighted(door);
     Frame();
@@ -183,11 +187,11 @@ TEST_F(ObjectiveTest, InitReadsTheAttributesAndCopiesTheCurveOnce)
     ASSERT_NE(comp, nullptr);
     EXPECT_EQ(comp->flags, 0u);
     comp->flags = ObjectiveComp::kClearedAtInit | ObjectiveComp::kHighlightShowing;
-    GetQuorvaneServices().objectivePrefs.peakIntensity = 0.75f;
+    prefs.mfPeakIntensity = 0.75f;
     EXPECT_EQ(objectives.InitObjectiveComp(door), comp);
     EXPECT_EQ(comp->flags, ObjectiveComp::kTrackable | ObjectiveComp::kHiddenFromMap);
     EXPECT_EQ(comp->markerKind, 3);
-    GetQuorvaneServices().objectivePrefs.peakIntensity = 0.25f;
+    prefs.mfPeakIntensity = 0.25f;
     EXPECT_EQ(comp->peakIntensity, 0.75f);
     EXPECT_EQ(objectives.CreateObjectiveComp(door), comp);
     EXPECT_EQ(objectives.InitObjectiveComp(Make("other")), nullptr);
