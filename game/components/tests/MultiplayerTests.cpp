@@ -234,13 +234,19 @@ TEST_F(MultiplayerTest, ACardIsRefusedWithoutCanTriggerOrWhenItAnswersAnythingBu
     EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
     EXPECT_EQ(MorvekLua::ToRenID(L, -1), ren[0]);
     lua_pop(L, 1);
+}
 
-    // Enough energy is needed too.
-    MorvekLua::RunScript("MakeEncounter('Swarm')", "mp test");
+TEST_F(MultiplayerTest, ACardNeedsItsEnergyAndASlotThatHoldsOne)
+{
     Room({{"Swarm", "Swarm", 9}}, {"Swarm"}, kRules);
+    Players(1);
     Encounters().DealCards();
-    EXPECT_FALSE(Encounters().TryPlayCard(0, 0));
+    Encounters().Update();
+    EXPECT_TRUE(Encounters().Player(0).hand[0].canTrigger);
+    EXPECT_FALSE(Encounters().TryPlayCard(0, 0));   // 3 points of the 9 it costs
     EXPECT_FALSE(Encounters().TryPlayCard(0, 3));   // an empty slot
+    EXPECT_FALSE(Encounters().TryPlayCard(0, 4));   // no such slot
+    EXPECT_EQ(Int("return #triggered"), 0);
 }
 
 TEST_F(MultiplayerTest, AScriptNameThatIsNoLuaNameIsRefusedAndRunsNothing)
