@@ -117,7 +117,7 @@ void MpEncounterMgr::ClearPlayers()
 
 int MpEncounterMgr::MatchPlayers()
 {
-    const int count = gpPlayerManager ? gpPlayerManager->playerCount : 0;
+    const int count = gpPlayerManager ? gpPlayerManager->mPlayerCount : 0;
     return std::clamp(count, 0, kPlayers);
 }
 

@@ -138,7 +138,7 @@ void MpGameMgr::StartMatch()
     for (int i = 0; i < kOptionCount; ++i)
         if (optionValues[i] >= 0)
             SetOption(i, optionValues[i]);
-    BeginMatch(gpPlayerManager ? gpPlayerManager->playerCount : 0);
+    BeginMatch(gpPlayerManager ? gpPlayerManager->mPlayerCount : 0);
     if (gpMpEncounterMgr)
         gpMpEncounterMgr->DealCards();
 }

@@ -106,7 +106,7 @@ const std::unordered_map<uint32_t, std::vector<uint32_t>>& PackageTable()
 
 bool IsMultiplayerGame()
 {
-    return gpPlayerManager && (gpPlayerManager->multiplayer || gpPlayerManager->playerCount > 1);
+    return gpPlayerManager && (gpPlayerManager->mMultiplayerFlag || gpPlayerManager->mPlayerCount > 1);
 }
 
 int UnlockActivationCount(uint32_t package)

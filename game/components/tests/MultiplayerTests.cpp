@@ -96,7 +96,7 @@ protected:
     }
     void Players(int count)
     {
-        players.playerCount = count;
+        players.mPlayerCount = count;
         for (int i = 0; i < count; ++i)
             players.GetOrCreateComp(ren[i], i);
     }

@@ -165,7 +165,7 @@ TEST_F(RewardTest, APlayerExactlyAtTheRadiusCollectsAndOnlyTheFirstOfTwoInRangeD
 {
     const RenID near = Player(0, Vec4(0, 0, 2, 1));     // exactly at the radius
     const RenID second = Player(1, Vec4(0, 0, -1, 1));  // inside too
-    players.playerCount = 1;                            // one local game with two player components
+    players.mPlayerCount = 1;                            // one local game with two player components
     const RenID cube = Pickup("cube", Vec4(0, 0, 0, 1), "COMBO_SPHERE_NIMBARA_ACT2");
     RewardComp* comp = rewards.InitRewardComp(cube);
     ASSERT_NE(comp, nullptr);
@@ -212,14 +212,14 @@ TEST_F(RewardTest, AnUnlockedPackageKeepsItsPickupOutUnlessItMayBeCollectedAgain
 
     // In a multiplayer game nothing is taken out at initialisation.
     const RenID mp = Pickup("mp", Vec4(9, 0, 0, 1), "POWER_GEM_ENERGY");
-    players.multiplayer = true;
+    players.mMultiplayerFlag = true;
     rewards.InitRewardComp(mp);
     EXPECT_TRUE(RenIsInWorld(mp));
 }
 
 TEST_F(RewardTest, InMultiplayerARespawningPickupReturnsAfterItsDelay)
 {
-    players.multiplayer = true;
+    players.mMultiplayerFlag = true;
     Player(0, Vec4(0, 0, 0, 1));
     const RenID cube = Pickup("cube", Vec4(0, 0, 0, 1), "COLOR_GEM_BLACK");
     RenAttribSetBoolean(cube, GetRewardAttribTags().respawns, true);
