@@ -2,6 +2,7 @@
 
 #include "game/components/AudioManager.h"
 #include "game/components/CharacterComp.h"
+#include "game/components/CharacterDamageCollisionListener.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
@@ -10,6 +11,8 @@
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 #include "game/player/PlayerManager.h"
+
+#include "animation/gamelayer/AnimationManager.h"
 
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
@@ -170,6 +173,18 @@ void GameQuorvaneComp::BindSiblingComps()
 {
     GameComp::BindSiblingComps();
     characterComp = FindCharacterComp(renID);
+    BindBodyDamageListener();
+}
+
+void GameQuorvaneComp::BindBodyDamageListener()
+{
+    bodyDamageListener.reset();
+    const PhysicsComp* physics = RenIsValid(renID) ? PhysicsOf(renID) : nullptr;
+    if (!physics || !physics->HasCharacter() || !gpAnimationManager || !gpAnimationManager->GetAnimationComp(renID))
+        return;
+    bodyDamageListener = std::make_unique<CharacterDamageCollisionListener>(renID);
+    bodyDamageListener->LoadDamageTable(RenAttribGetAssetKey(renID, NameCrc("body_collision_damage_asset")));
+    bodyDamageListener->SetDamageWhenAnimated(RenAttribGetBoolean(renID, NameCrc("character_BodyCollisionDamageWhenAnimated")));
 }
 
 void GameQuorvaneComp::Think(float step)
@@ -401,6 +416,8 @@ void GameQuorvaneComp::NotifyDeath(RenID killer)
     RemoveAllShields();
     DeathDrops(OwnerOfProjectile(killer));
     GameComp::NotifyDeath(killer);
+    if (bodyDamageListener)
+        bodyDamageListener->SetEnabled(false);
     if (services.playVoice)
         services.playVoice(owner, 4);
     if (IsPlayerRen(owner) && services.playerDeath)
@@ -417,6 +434,8 @@ void GameQuorvaneComp::Revive()
 {
     RemoveAllShields();
     GameComp::Revive();
+    if (bodyDamageListener)
+        bodyDamageListener->SetEnabled(true);
 }
 
 bool GameQuorvaneComp::CanDeathCull() const

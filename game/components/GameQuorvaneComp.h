@@ -11,6 +11,7 @@
 #include "engine/root/GameComp.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct ResistanceShield;
@@ -18,6 +19,7 @@ struct ResistanceShield;
 namespace Morvek {
 
 class CharacterComp;
+class CharacterDamageCollisionListener;
 class EventComp;
 class GameBlockEvent;
 
@@ -28,6 +30,8 @@ constexpr uint32_t kMeterIgnoresLightHits = 0x10;   // a player ignores damage t
 // Damage types of the damage path beyond the hit-signal ones.
 constexpr uint16_t kDamageFallingDeath = 20;
 constexpr uint16_t kDamageCollisionStatic = 21;
+constexpr uint16_t kDamageCollisionDynamic = 22;
+constexpr uint16_t kDamageCollisionCharacter = 23;
 constexpr uint16_t kDamageCollisionUnknown = 25;
 constexpr uint32_t kDamageMelee = 0x40000;
 constexpr uint32_t kDamageBlockable = 0x80000;
@@ -113,11 +117,15 @@ public:
     std::vector<Shield> shields;
     std::vector<int32_t> baseStats;
     CharacterComp* characterComp = nullptr;
+    // Damage from bodies that strike the character; made at binding for an
+    // animated character with a physics character, off while it is dead.
+    std::unique_ptr<CharacterDamageCollisionListener> bodyDamageListener;
     uint8_t drawStatusBar = 1;
     uint8_t deathPrevented = 0;
 
 private:
     EventComp* Events() const;
+    void BindBodyDamageListener();
     void DeactivateEntry(Shield& shield);
     void RecomputeStats();
     void ExpireShields();

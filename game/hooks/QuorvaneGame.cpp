@@ -88,12 +88,14 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
+    Morvek::RegisterFinishingMoveSchema();
     Morvek::RegisterLocomotionSchema();
     Morvek::RegisterSpawnerSchema();
     Morvek::RegisterMultiplayerSchema();
     RegisterSchemaCharcterVfx();
     RegisterSchemaMovesetSignals();
     Morvek::RegisterShoeTypeSchema();
+    Morvek::RegisterBodyCollisionDamageSchema();
 }
 
 const char* const kGameSchemaFiles[14] = {

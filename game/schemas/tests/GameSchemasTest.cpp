@@ -4,7 +4,9 @@
 #include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "game/schemas/BodyCollisionDamageSchema.h"
 #include "game/schemas/CameraShakeSchema.h"
+#include "game/schemas/FinishingMoveSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/GlaiveDefSchema.h"
 #include "game/schemas/MultiplayerSchema.h"
@@ -216,4 +218,80 @@ TEST_F(GameSchemas, MultiplayerRegistersItsFourAssetTypesAndReadsOversizedData)
     EXPECT_EQ(std::string(e->strScriptName), name);
     EXPECT_EQ(e->energyCost, 2);
     DefinitionDelete(encounter);
+}
+
+TEST_F(GameSchemas, AFinishingMoveReadsItsStagesButtonsAndStartUpValues)
+{
+    Morvek::RegisterFinishingMoveSchema();
+    const DEF_ASSET* asset = FindDefAsset(NameCrc("ASSET_TYPE_FINISHINGMOVE"));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->mAssetExtension, ".finishingmove.xml");
+    EXPECT_EQ(asset->mAssetFlags, 1u);
+    const DefTypeHandle move = DefTypeFromName("DT_FINISHINGMOVE");
+    ASSERT_NE(move, 0u);
+    EXPECT_EQ(asset->mDefType, move);
+    EXPECT_EQ(FindSymbolMap("MiniGameButton"), nullptr);   // the mini-game schema's to register
+
+    Definition* def = ConvertXmlTextToDefinition(
+        "<FinishingMove><strStartStageName>Grab</strStartStageName><tStage><FinishingMoveStageDef><strStageName>Grab</strStageName>"
+        "<tPointAwardTable><FinishingMovePointDef><nPoints>30</nPoints></FinishingMovePointDef></tPointAwardTable>"
+        "<tConditionalButtonMatch><ConditinonalButtonMatchDef><fWindowCloseTime>1.5</fWindowCloseTime>"
+        "<tButtonMatchState><ButtonMatchStateDef><eButton>PushButton</eButton><strNextStageName>Kill</strNextStageName>"
+        "</ButtonMatchStateDef></tButtonMatchState><tButtonMashState><ButtonMashStateDef><eButton>7</eButton></ButtonMashStateDef>"
+        "</tButtonMashState></ConditinonalButtonMatchDef></tConditionalButtonMatch></FinishingMoveStageDef>"
+        "<FinishingMoveStageDef><strStageName>Kill</strStageName><bKillMaster>1</bKillMaster></FinishingMoveStageDef></tStage>"
+        "</FinishingMove>",
+        move);
+    ASSERT_NE(def, nullptr);
+    const auto* block = static_cast<const Morvek::DefFinishingMove*>(def->mData);
+    EXPECT_STREQ(block->strStartStageName, "Grab");
+    EXPECT_STREQ(block->strEndScriptName, "");
+    EXPECT_EQ(block->fTriggerAtLifePct, 20.0f);
+    EXPECT_EQ(block->fDazeTime, 10.0f);
+    EXPECT_EQ(block->fMaxTriggerZoneDistance, 5.0f);
+    EXPECT_EQ(block->fTriggerZoneAngle, 180.0f);
+    EXPECT_EQ(block->keyAnimCameraActor, 0u);
+    ASSERT_EQ(block->mStageCount, 2u);
+    const Morvek::FinishingMoveStageDef& grab = block->tStage[0];
+    ASSERT_EQ(grab.mPointCount, 1u);
+    EXPECT_EQ(grab.tPointAwardTable[0].nPoints, 30);
+    ASSERT_EQ(grab.mButtonMatchCount, 1u);
+    const Morvek::ConditinonalButtonMatchDef& match = grab.tConditionalButtonMatch[0];
+    EXPECT_EQ(match.fWindowOpenTime, 0.0f);
+    EXPECT_EQ(match.fWindowCloseTime, 1.5f);
+    ASSERT_EQ(match.mMatchCount, 1u);
+    EXPECT_EQ(match.tButtonMatchState[0].eButton, Morvek::kPushButton);
+    EXPECT_STREQ(match.tButtonMatchState[0].strNextStageName, "Kill");
+    ASSERT_EQ(match.mMashCount, 1u);
+    EXPECT_EQ(match.tButtonMashState[0].eButton, Morvek::kBlockButton);
+    EXPECT_EQ(match.tButtonMashState[0].fGainRate, 0.1f);
+    EXPECT_TRUE(block->tStage[1].bKillMaster);
+    EXPECT_EQ(block->tStage[1].mButtonMatchCount, 0u);
+    DefinitionDelete(def);
+}
+
+TEST_F(GameSchemas, ABodyCollisionDamageDefinitionHasItsFailureAssetAndStartUpValues)
+{
+    Morvek::RegisterBodyCollisionDamageSchema();
+    const DEF_ASSET* asset = FindDefAsset(NameCrc("ASSET_TYPE_BODY_COLLISION_DAMAGE"));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->mAssetExtension, ".bodyCollisionDamage.xml");
+    EXPECT_EQ(asset->mAssetFlags, 4u);
+    EXPECT_STREQ(asset->mFailurePath, "Shared/Assets/FailureAssets/FailureAsset.bodyCollisionDamage.xml");
+    const DefTypeHandle damage = DefTypeFromName("DT_BODY_COLLISION_DAMAGE");
+    EXPECT_EQ(asset->mDefType, damage);
+    Definition* def = ConvertXmlTextToDefinition(
+        "<BodyCollisionDamage><CollisionGroups><CollisionGroupDef><HighSpeedDamageMultiplier>2</HighSpeedDamageMultiplier>"
+        "<Bones><E>Neck[0]</E><E>Neck[2]</E></Bones></CollisionGroupDef></CollisionGroups></BodyCollisionDamage>",
+        damage);
+    ASSERT_NE(def, nullptr);
+    const auto* block = static_cast<const Morvek::DefBodyCollisionDamage*>(def->mData);
+    EXPECT_EQ(block->damageCap, -1.0f);
+    EXPECT_EQ(block->damageCapDrainRate, 0.0f);
+    ASSERT_EQ(block->mGroupCount, 1u);
+    EXPECT_EQ(block->CollisionGroups[0].LowSpeedDamageMultiplier, 1.0f);
+    EXPECT_EQ(block->CollisionGroups[0].HighSpeedDamageMultiplier, 2.0f);
+    ASSERT_EQ(block->CollisionGroups[0].mBoneCount, 2u);
+    EXPECT_STREQ(block->CollisionGroups[0].Bones[1], "Neck[2]");
+    DefinitionDelete(def);
 }

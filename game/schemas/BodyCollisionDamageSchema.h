@@ -1,0 +1,29 @@
+#pragma once
+// The body-collision damage schema's records: how hard a character's body
+// parts are hurt when something strikes them. Each collision group lists
+// bones and the multipliers of the low, medium and high impact speeds; the
+// damage cap (below 0: none) limits the damage taken in quick succession
+// and drains at its rate per second.
+
+#include <cstdint>
+
+namespace Morvek {
+
+// "DT_COLLISION_GROUP"
+struct CollisionGroupDef {
+    float LowSpeedDamageMultiplier;
+    float MediumSpeedDamageMultiplier;
+    float HighSpeedDamageMultiplier;
+    uint32_t mBoneCount;
+    const char** Bones;
+};
+
+// "DT_BODY_COLLISION_DAMAGE"
+struct DefBodyCollisionDamage {
+    uint32_t mGroupCount;
+    CollisionGroupDef* CollisionGroups;
+    float damageCap;
+    float damageCapDrainRate;
+};
+
+} // namespace Morvek
