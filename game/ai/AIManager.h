@@ -1,13 +1,28 @@
 // AI components: their think, move and react steps.
 #pragma once
 
+#include "engine/entity/CompsInRadius.h"
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "game/components/CharacterManager.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace Morvek {
+
+// What the target choice reads of an AI: its Ren and the positions its
+// perception keeps (at most eight, each beginning with a world position).
+struct AITargetSeeker {
+    RenID ren = 0;
+    const VintraMath::Vec4* positions = nullptr;
+    int positionCount = 0;
+};
 
 class AIManager {
 public:
@@ -56,7 +71,62 @@ public:
     // The AI's brain hears a named event (a name CRC, no data); nothing without an AI.
     virtual void HandleBrainEvent(RenID ai, uint32_t eventCrc) { (void)ai, (void)eventCrc; }
     virtual void OnGripped(RenID ai, bool gripped) { (void)ai, (void)gripped; }   // a grip took hold of the AI
+
+    // The AI's target among the enemy characters in the world when it has
+    // no forced one: the filter scores each (only a score above 0 admits
+    // it); the one with the smallest distance per score wins unless one
+    // whose character value per distance beats every score. 0 for none.
+    // The current target is not read.
+    template <class FOVFilter>
+    static RenID GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenID current);
 };
+
+template <class FOVFilter>
+RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenID)
+{
+    const VintraMath::Vec4* centre = RenGetPosition(ai.ren);
+    if (centre == nullptr || gpCharacterManager == nullptr)
+        return 0;
+    auto found = std::make_unique<CompsInRadius<CharacterComp>>();
+    const int n = gpCharacterManager->GetCharactersOfRelationInRadius(*centre, ai.ren, FLT_MAX, 4, *found, 100);
+    RenID nearest = 0, valued = 0;
+    float nearestRatio = FLT_MAX, valuedValue = 0.0f, bestScore = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const CharacterComp& character = *found->comps[i];
+        const RenID target = character.owner;
+        // A target must be in the world and shown.
+        const Ren* record = RenGetRecord(target);
+        if (record == nullptr || (record->flags & (kRenFlagVisible | kRenFlagInWorld)) != (kRenFlagVisible | kRenFlagInWorld))
+            continue;
+        const float score = filter(character);
+        if (!(score > 0.0f))
+            continue;
+        // With a choice, places the AI keeps in mind (within 3.0) are left alone.
+        if (n > 1) {
+            const VintraMath::Vec4* position = RenGetPosition(target);
+            bool near = false;
+            for (int p = 0; position && p < ai.positionCount && p < 8 && !near; ++p) {
+                const float dx = position->x - ai.positions[p].x, dy = position->y - ai.positions[p].y,
+                            dz = position->z - ai.positions[p].z;
+                near = dx * dx + dy * dy + dz * dz < 9.0f;
+            }
+            if (near)
+                continue;
+        }
+        bestScore = std::max(bestScore, score);
+        const float d = std::sqrt(found->distSq[i].x);
+        if (d / score < nearestRatio) {
+            nearest = target;
+            nearestRatio = d / score;
+        }
+        // A candidate standing on the AI has no value per distance; it competes by distance alone.
+        if (d > 0.0f && character.attributeValue / d > valuedValue) {
+            valued = target;
+            valuedValue = character.attributeValue / d;
+        }
+    }
+    return valuedValue > bestScore ? valued : nearest;
+}
 
 extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it
 
