@@ -689,6 +689,10 @@ void BindEngineRenHooks()
         if (gpObjectiveManager)
             gpObjectiveManager->DestroyComp(ren);
     });
+    SetRenDestroyStep(S::FinishingMoveManager, [](RenID ren) {
+        if (gpFinishingMoveManager)
+            gpFinishingMoveManager->DestroyFinishingMoveComp(ren);
+    });
     SetRenDestroyAllStep(A::SiteManager, [](bool) {
         if (gpSiteManager)
             gpSiteManager->DestroyAllComps();

@@ -16,6 +16,7 @@
 #include "physics/MorvekPhysicsObjects.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/VectorConstants.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 
 #include <algorithm>
@@ -27,12 +28,12 @@ namespace {
 
 using VintraMath::Vec4;
 
-constexpr uint32_t kContactEffectAttrib = 0x5EFA370F;   // the effect played where the body was struck
-constexpr float kSmallestStep = 1.1920929e-07f;
-constexpr int kBehaviorCollisionEvent = 13;
-const uint32_t kDamageAssetType = NameCrc("ASSET_TYPE_BODY_COLLISION_DAMAGE");
+constexpr uint32_t kStruckEffectAttrib = 0x5EFA370F;   // the effect played where the body was struck
+using VintraMath::kEpsilon;
+constexpr int kBehaviourCollisionEvent = 13;
+const uint32_t kBodyDamageAssetType = NameCrc("ASSET_TYPE_BODY_COLLISION_DAMAGE");
 
-CollisionGroup Group(std::initializer_list<const char*> bones, float multiplier)
+CollisionGroup BuiltInGroup(std::initializer_list<const char*> bones, float multiplier)
 {
     CollisionGroup group;
     for (const char* bone : bones)
@@ -42,21 +43,21 @@ CollisionGroup Group(std::initializer_list<const char*> bones, float multiplier)
 }
 
 // The owner of a body or a character; 0 when it has none or it is gone.
-RenID LiveOwner(uint32_t owner) { return owner && RenIsValid(owner) ? owner : 0; }
+RenID LiveOwnerOf(uint32_t owner) { return owner && RenIsValid(owner) ? owner : 0; }
 
-bool IsCharacterRen(RenID ren)
+bool HasCharacterComponent(RenID ren)
 {
     return IsAIRen(ren) || (gpPlayerManager && gpPlayerManager->GetPlayerComp(ren) != nullptr);
 }
 
 // What a body is (its type word and motion); nothing for a body of another kind.
-struct BodyKind {
+struct StrikingBodyKind {
     uint32_t type = 0;
     bool dynamic = false, fixed = false, keyframed = false;
 };
-BodyKind KindOf(const MorvekPhysicsEntity_Base* entity)
+StrikingBodyKind BodyKindOf(const MorvekPhysicsEntity_Base* entity)
 {
-    BodyKind kind;
+    StrikingBodyKind kind;
     if (const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(entity)) {
         kind.type = body->GetTypeFlags();
         kind.dynamic = body->IsDynamic();
@@ -66,9 +67,9 @@ BodyKind KindOf(const MorvekPhysicsEntity_Base* entity)
     return kind;
 }
 
-Vec4 UnitOr(const Vec4& v, const Vec4& fallback)
+Vec4 UnitOrFallback(const Vec4& v, const Vec4& fallback)
 {
-    return Dot3(v, v) < kSmallestStep ? fallback : Normalised(v);
+    return Dot3(v, v) < kEpsilon ? fallback : Normalised(v);
 }
 
 } // namespace
@@ -102,14 +103,14 @@ bool CharacterDamageCollisionListener::DefaultCollisionDamageForSpeed(float& amo
 const std::vector<CollisionGroup>& CharacterDamageCollisionListener::BuiltInGroups()
 {
     static const std::vector<CollisionGroup> groups = {
-        Group({"lUpperArm[0]", "lLowerArm[0]", "lHand[0]", "lMiddle[0]", "rUpperArm[0]", "rLowerArm[0]", "rHand[0]", "rMiddle[0]",
+        BuiltInGroup({"lUpperArm[0]", "lLowerArm[0]", "lHand[0]", "lMiddle[0]", "rUpperArm[0]", "rLowerArm[0]", "rHand[0]", "rMiddle[0]",
                "lShoulder[0]", "rShoulder[0]", "lThumb[0]", "lIndex[0]", "lRing[0]", "rThumb[0]", "rIndex[0]", "rRing[0]"},
               0.5f),
-        Group({"lUpperLeg[0]", "lLowerLeg[0]", "lFoot[0]", "lFoot[1]", "rUpperLeg[0]", "rLowerLeg[0]", "rFoot[0]", "rFoot[1]",
+        BuiltInGroup({"lUpperLeg[0]", "lLowerLeg[0]", "lFoot[0]", "lFoot[1]", "rUpperLeg[0]", "rLowerLeg[0]", "rFoot[0]", "rFoot[1]",
                "TailBase[0]", "Tail[0]", "Tail[1]", "Tail[2]", "Tail[3]"},
               0.5f),
-        Group({"Hips[0]", "Spine[0]", "Spine[1]", "Spine[2]", "Spine[3]", "Body[0]"}, 0.75f),
-        Group({"Neck[0]", "Neck[2]"}, 1.0f),
+        BuiltInGroup({"Hips[0]", "Spine[0]", "Spine[1]", "Spine[2]", "Spine[3]", "Body[0]"}, 0.75f),
+        BuiltInGroup({"Neck[0]", "Neck[2]"}, 1.0f),
     };
     return groups;
 }
@@ -140,7 +141,7 @@ int CharacterDamageCollisionListener::LoadDamageTable(uint32_t assetKey)
 {
     static const uint32_t kDefaultKey = AssetCatalog::AssetNameCrc("default.bodyCollisionDamage.xml", false);
     const DefBodyCollisionDamage* def = nullptr;
-    AutoLockDefAsset lock(assetKey ? assetKey : kDefaultKey, int(kDamageAssetType), &def, kAutoLockNone);
+    AutoLockDefAsset lock(assetKey ? assetKey : kDefaultKey, int(kBodyDamageAssetType), &def, kAutoLockNone);
     if (def == nullptr)
         return 0;
     std::vector<CollisionGroup> groups;
@@ -169,9 +170,9 @@ void CharacterDamageCollisionListener::OnContact(const MorvekPhysics::CollisionD
 {
     RenID striker = 0;
     if (contact.otherEntity)
-        striker = LiveOwner(contact.otherEntity->owner);
+        striker = LiveOwnerOf(contact.otherEntity->owner);
     else if (contact.otherCharacter)
-        striker = LiveOwner(contact.otherCharacter->owner);
+        striker = LiveOwnerOf(contact.otherCharacter->owner);
     Vec4 direction(1, 0, 0, 1);
     if (const PhysicsComp* physics = striker ? PhysicsOf(striker) : nullptr)
         direction = physics->cachedVelocity;
@@ -198,12 +199,12 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
     using namespace MorvekCollisionFlags;
     if (!mEnabled || bodyKey == 0 || striker == nullptr)
         return 0.0f;
-    const RenID strikerRen = LiveOwner(striker->owner);
+    const RenID strikerRen = LiveOwnerOf(striker->owner);
     if (strikerRen == 0 || strikerRen == mOwner)
         return 0.0f;
     // Bodies that follow the animation hurt only when the owner asks for it.
-    const BodyKind kind = KindOf(striker);
-    if (!mDamageWhenAnimated && ((kind.type & kKeyframedBodyPart) || (KindOf(struck).type & kKeyframedBodyPart)))
+    const StrikingBodyKind kind = BodyKindOf(striker);
+    if (!mDamageWhenAnimated && ((kind.type & kKeyframedBodyPart) || (BodyKindOf(struck).type & kKeyframedBodyPart)))
         return 0.0f;
 
     // The striker's speed table: its physics component's own, else the default of its kind.
@@ -254,13 +255,13 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
         amount *= character->bodyCollisionFactor;
 
     const Vec4 position(contact.position[0], contact.position[1], contact.position[2], 1.0f);
-    if (const uint32_t effect = RenAttribGetAssetKey(mOwner, kContactEffectAttrib); effect && GetQuorvaneServices().triggerEffect)
+    if (const uint32_t effect = RenAttribGetAssetKey(mOwner, kStruckEffectAttrib); effect && GetQuorvaneServices().triggerEffect)
         GetQuorvaneServices().triggerEffect(effect, position);
 
     GameDamage damage;
     damage.amount = amount;
     uint16_t type = kDamageCollisionUnknown;
-    if (IsCharacterRen(strikerRen))
+    if (HasCharacterComponent(strikerRen))
         type = kDamageCollisionCharacter;
     else if (kind.fixed)
         type = kDamageCollisionStatic;
@@ -273,8 +274,8 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
     damage.source = strikerRen;
 
     if (GameQuorvaneComp* game = GetGameQuorvaneComp(mOwner)) {
-        const Vec4 unitNormal = UnitOr(normal, Vec4(0, 1, 0, 0));
-        damage.SetHitInfo(position, UnitOr(direction, unitNormal), strikerRen, unitNormal);
+        const Vec4 unitNormal = UnitOrFallback(normal, Vec4(0, 1, 0, 0));
+        damage.SetHitInfo(position, UnitOrFallback(direction, unitNormal), strikerRen, unitNormal);
         game->QueueDamage(damage);
     }
     return amount;
@@ -283,7 +284,7 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
 void CharacterDamageCollisionListener::CharacterDamageBehaviorFeedback::OnBehaviorEvent(
     int index, BehaviorData::ParameterOverrideData const& params, BehaviorContact const* contact)
 {
-    if (index != kBehaviorCollisionEvent)
+    if (index != kBehaviourCollisionEvent)
         return;
     // The report carries where the body was struck and by what; the struck
     // bone is its first parameter of bank B.

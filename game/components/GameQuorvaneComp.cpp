@@ -7,6 +7,7 @@
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
@@ -324,6 +325,9 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
         if (amount < 0.0f)
             amount = 0.0f;
     }
+    // A dazed victim of a finishing move stays dazed while it is hit.
+    if (FinishingMoveComp* finishing = FindFinishingMoveComp(owner); finishing && finishing->state == FinishingMoveComp::kDazed)
+        finishing->ResetDazeTime();
     // 14. The AI's own invulnerability.
     if (IsAIRen(owner)) {
         if (services.aiInvulnerable && services.aiInvulnerable(owner))
@@ -557,13 +561,15 @@ void GameQuorvaneComp::FallToDeath(RenID volume)
 
 void GameQuorvaneComp::AwardVurorPoints(int points, const char* reason)
 {
-    if (!IsPlayerRen(renID) || !GetQuorvaneServices().playerReward)
+    if (!IsPlayerRen(renID))
         return;
     // Halved toward zero and doubled back: an odd negative value loses one.
     if (points < 0)
         points = (points / 2) * 2;
-    (void)reason;
-    Reward(renID, PlayerReward::kPoints, renID, float(points), 0, 0);
+    if (GetQuorvaneServices().playerAwardPoints)
+        GetQuorvaneServices().playerAwardPoints(renID, points, reason);
+    else
+        Reward(renID, PlayerReward::kPoints, renID, float(points), 0, 0);
 }
 
 void GameQuorvaneComp::UpdateNoHitReactionEffect()

@@ -7,6 +7,7 @@
 #include "game/components/CharacterManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
@@ -165,9 +166,10 @@ bool GameQuorvaneComp::OnAnimCue(uint32_t nameCrc, uint32_t nodeId)
     } else if (nameCrc == Crc("VurorLockStart")) {
         if (character)
             character->vurorLock.StartOnTarget();
+    } else if (nameCrc == Crc("TriggerNextFinishingMoveNextStage")) {
+        if (FinishingMoveComp* finishing = FindFinishingMoveComp(owner))
+            finishing->OnAdvanceEvent();
     }
-    // "TriggerNextFinishingMoveNextStage" belongs to the finishing moves,
-    // which take it up when they arrive.
     return true;
 }
 
@@ -446,9 +448,11 @@ void GameQuorvaneComp::ApplyWindow(uint32_t nameCrc, bool begin, float value, ui
             else
                 character->vurorLock.EndWindow(events);
         }
+    } else if (nameCrc == Crc("FinishingMoveWindow")) {
+        if (FinishingMoveComp* finishing = FindFinishingMoveComp(owner))
+            finishing->OnWindow(begin);
     }
-    // "FinishingMoveWindow" and "BoneBlurEffect" belong to the finishing moves
-    // and the bone blur, which take them up when they arrive.
+    // "BoneBlurEffect" belongs to the bone blur, which takes it up when it arrives.
 }
 
 // The block-event callers' handlers.

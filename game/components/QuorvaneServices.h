@@ -116,6 +116,8 @@ struct QuorvaneServices {
     RenID (*playerHeldWeapon)(RenID player) = nullptr;                    // the melee weapon in hand; 0 when empty
     void (*playerSwitch)(RenID player, PlayerSwitch what, bool on) = nullptr;
     void (*playerReward)(RenID player, PlayerReward what, RenID victim, float amount, int kind, RenID object) = nullptr;
+    // Vazid points with the reason the HUD shows; when empty they go to playerReward as kPoints without it.
+    void (*playerAwardPoints)(RenID player, int points, const char* reason) = nullptr;
     // The ability a player's hit may set off and the chance it does; false when it has none.
     bool (*playerChanceAbility)(RenID player, AbilityAssetKey& ability, float& chance) = nullptr;
     // Sends a projectile back when it is one whose reflect flag is set.

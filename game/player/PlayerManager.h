@@ -54,6 +54,7 @@ public:
     RenID GetPlayerRen(int index) const;              // the owner of the first component on that controller; 0 for none
     Ren* GetPlayerRenRecord(int index) const;         // its entity record; null for none
     int32_t CountLocalPlayers() const;
+    const SortedCompPtrList<PlayerComp>& Comps() const { return mPlayers; }   // in ascending RenID order
     void DestroyComp(RenID ren);                      // Shutdown, then deleted
     void DestroyAll();                                // every component; the starts and teleport points are forgotten
     void DestroyAllComps() { DestroyAll(); }          // the world-unload step's name for it, as every manager has

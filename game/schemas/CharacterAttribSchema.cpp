@@ -1,7 +1,8 @@
 // The attribute tags of characters that the character and game components
 // read: energy, grapple, damage and block switches, and the tags the data
 // carries only by their CRCs (the 44 stats, the shield, the front test, the
-// credited-object switch, the locomotion definition and the full-speed switch).
+// credited-object switch, the locomotion definition and the full-speed switch),
+// the finishing-move switches and the body-collision damage settings.
 
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/AttribTagBuilders.h"
@@ -72,6 +73,10 @@ std::vector<AttribTagSpec> Specs()
         NamedFloat("Orsek_GravityScale", 1.0f),
         NamedFloat("Orsek_VurorJump_MaxVelocity", 0.0f),
         Tag(0x6b73ac16, nullptr, DT_BOOL, 0),                            // an AI's jump prefers the high arc
+        Named("executes_finisher", DT_BOOL),
+        Named("finishing_move_execution_data", DT_ASSET, 0, NameCrc("ASSET_TYPE_FINISHINGMOVE")),
+        Named("body_collision_damage_asset", DT_ASSET, 0, NameCrc("ASSET_TYPE_BODY_COLLISION_DAMAGE")),
+        Named("character_BodyCollisionDamageWhenAnimated", DT_BOOL),
     };
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)

@@ -4,6 +4,7 @@
 // and the listener a character's game component binds to its physics.
 
 #include "game/components/CharacterDamageCollisionListener.h"
+#include "game/components/tests/GameManagersRig.h"
 
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
@@ -68,42 +69,12 @@ protected:
     {
         WorldFixture::SetUp();
         RegisterBodyCollisionDamageSchema();
-        RegisterCharacterAttribSchema();
-        havok = std::make_unique<MorvekPhysicsManager_Havok>();
-        stack.resize(1 << 20);
-        ASSERT_TRUE(havok->Init(stack.data(), stack.size(), false, nullptr, nullptr));
-        world = new MorvekPhysicsWorld_Havok;
-        ASSERT_TRUE(world->InitDefault());
-        MorvekResetEngineTime();
-        ResetQuorvaneServices();
-        ResetGameCompHooks();
-        InstallGameQuorvaneComp();
-        gpGameMessageMgr = new GameMessageMgr;
-        gpGameManager = new GameManager;
-        gpCharacterManager = new CharacterManager;
-        gpPlayerManager = new PlayerManager;
-        gpAnimationManager = new AnimationManager;
-        gpPhysicsManager = new PhysicsManager;
+        rig.Start();
+        world = rig.world;
     }
     void TearDown() override
     {
-        delete gpGameManager;   // the listeners leave the physics components first
-        gpGameManager = nullptr;
-        delete gpPhysicsManager;
-        gpPhysicsManager = nullptr;
-        delete gpAnimationManager;
-        gpAnimationManager = nullptr;
-        delete gpCharacterManager;
-        gpCharacterManager = nullptr;
-        delete gpPlayerManager;
-        gpPlayerManager = nullptr;
-        delete gpGameMessageMgr;
-        gpGameMessageMgr = nullptr;
-        SetGameCompFactory(nullptr, 0);
-        ResetGameCompHooks();
-        ResetQuorvaneServices();
-        havok.reset();
-        world = nullptr;
+        rig.Stop();
         WorldFixture::TearDown();
     }
 
@@ -150,8 +121,7 @@ protected:
         return GetGameQuorvaneComp(ren)->GetHealth();
     }
 
-    std::vector<unsigned char> stack;
-    std::unique_ptr<MorvekPhysicsManager_Havok> havok;
+    GameTest::GameManagersRig rig;
     MorvekPhysicsWorld_Havok* world = nullptr;
 };
 

@@ -1,0 +1,503 @@
+// Finishing moves over definitions read from ".finishingmove.xml" files: the
+// stages built from a definition (and the ones refused), the trigger zone,
+// pairing and the daze, the start and its placement, the button tests of the
+// stages, the points they award and the end of the move.
+
+#include "game/locomotion/tests/MoveSetTestSupport.h"
+
+#include "game/components/FinishingMoveManager.h"
+#include "game/components/tests/GameManagersRig.h"
+#include "game/hooks/QuorvaneGame.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "physics/PhysicsComp.h"
+#include "physics/tests/CharacterRoom.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Morvek;
+
+namespace {
+
+// What the systems around a finishing move were asked.
+struct Record {
+    std::vector<std::string> log;
+    int matchState[3] = {};
+    int mashState = 0;
+    std::vector<std::string> points;
+};
+Record* gRecord = nullptr;
+
+void Log(const std::string& entry) { gRecord->log.push_back(entry); }
+
+void BindRecorders()
+{
+    FinishingMoveServices& s = GetFinishingMoveServices();
+    s.setPlayerInFinishingMove = [](RenID, bool on) { Log(on ? "in move" : "out of move"); };
+    s.pushMiniGameInput = [](RenID) {
+        Log("push input");
+        return true;
+    };
+    s.popMiniGameInput = [](RenID) { Log("pop input"); };
+    s.startButtonMatch = [](RenID, int slot, int button, float timeOut, bool fail) {
+        Log("match " + std::to_string(slot) + " button " + std::to_string(button) + " for " + std::to_string(int(timeOut * 10)) +
+            (fail ? " strict" : ""));
+    };
+    s.buttonMatchState = [](RenID, int slot) { return gRecord->matchState[slot]; };
+    s.startButtonMash = [](RenID, int button, float, float, float gain, float, float, bool, bool) {
+        Log("mash button " + std::to_string(button) + " gain " + std::to_string(int(gain * 100)));
+    };
+    s.buttonMashState = [](RenID) { return gRecord->mashState; };
+    s.runScript = [](const char* name) { Log(std::string("script ") + name); };
+    s.setClothPause = [](bool on) { Log(on ? "cloth paused" : "cloth resumed"); };
+    s.endCameraScriptControl = [] { Log("camera back"); };
+    GetQuorvaneServices().playerAwardPoints = [](RenID, int points, const char* reason) {
+        gRecord->points.push_back(std::to_string(points) + " " + reason);
+    };
+}
+
+struct Stage {
+    std::string name, next;
+    std::vector<int> points;
+    std::vector<std::pair<int, std::string>> matches;   // button, next stage
+    std::vector<std::pair<int, std::string>> mashes;
+    float open = 0.0f, close = 1.0f;
+    bool kill = false;
+};
+
+struct Move {
+    std::string start = "Grab";
+    float trigger = 0.25f, daze = 7.5f, minDistance = 1.0f, maxDistance = 4.0f, angle = 60.0f, offset = 1.5f;
+    bool autoStart = false;
+    std::vector<Stage> stages;
+};
+
+std::string Path(const std::string& name) { return "Plenk/Assets/FinishingMoves/" + name + ".finishingmove.xml"; }
+
+std::string Write(const Move& m)
+{
+    auto f = [](float v) { return std::to_string(v); };
+    std::string x = "<FinishingMove><strStartStageName>" + m.start + "</strStartStageName><strEndScriptName>end.lua</strEndScriptName>";
+    x += "<fSlaveOffsetDist>" + f(m.offset) + "</fSlaveOffsetDist><fTriggerAtLifePct>" + f(m.trigger) + "</fTriggerAtLifePct>";
+    x += "<fDazeTime>" + f(m.daze) + "</fDazeTime><bAutoStart>" + (m.autoStart ? "1" : "0") + "</bAutoStart>";
+    x += "<fMinTriggerZoneDistance>" + f(m.minDistance) + "</fMinTriggerZoneDistance><fMaxTriggerZoneDistance>" + f(m.maxDistance) +
+         "</fMaxTriggerZoneDistance><fTriggerZoneAngle>" + f(m.angle) + "</fTriggerZoneAngle><tStage>";
+    for (const Stage& s : m.stages) {
+        x += "<FinishingMoveStageDef><strStageName>" + s.name + "</strStageName><tPointAwardTable>";
+        for (int p : s.points)
+            x += "<FinishingMovePointDef><nPoints>" + std::to_string(p) + "</nPoints></FinishingMovePointDef>";
+        x += "</tPointAwardTable><strDefaultNextStageName>" + s.next + "</strDefaultNextStageName>";
+        x += "<strMasterChoreName>Finisher</strMasterChoreName><strMasterBlockName>" + s.name + "Victim</strMasterBlockName>";
+        x += "<bKillMaster>" + std::string(s.kill ? "1" : "0") + "</bKillMaster>";
+        if (!s.matches.empty() || !s.mashes.empty()) {
+            x += "<tConditionalButtonMatch><ConditinonalButtonMatchDef><fWindowOpenTime>" + f(s.open) + "</fWindowOpenTime>";
+            x += "<fWindowCloseTime>" + f(s.close) + "</fWindowCloseTime><bFailMissmatch>1</bFailMissmatch><tButtonMatchState>";
+            for (const auto& [button, next] : s.matches)
+                x += "<ButtonMatchStateDef><eButton>" + std::to_string(button) + "</eButton><strNextStageName>" + next +
+                     "</strNextStageName></ButtonMatchStateDef>";
+            x += "</tButtonMatchState><tButtonMashState>";
+            for (const auto& [button, next] : s.mashes)
+                x += "<ButtonMashStateDef><eButton>" + std::to_string(button) + "</eButton><fGainRate>0.5</fGainRate><strNextStageName>" +
+                     next + "</strNextStageName></ButtonMashStateDef>";
+            x += "</tButtonMashState></ConditinonalButtonMatchDef></tConditionalButtonMatch>";
+        }
+        x += "</FinishingMoveStageDef>";
+    }
+    return x + "</tStage></FinishingMove>";
+}
+
+// Grab offers three buttons; Loop repeats itself until the glaive button is
+// matched; Kill ends the move with the victim's death.
+Move Boss()
+{
+    Move m;
+    m.stages = {{"Grab", "Kill", {100}, {{3, "Loop"}, {4, "Kill"}, {1, "Loop"}}, {}, 0.5f, 2.0f},
+                {"Loop", "Loop", {10, 20, 30}, {{2, "Loop"}}, {}, 0.0f, 1.0f},
+                {"Kill", "", {}, {}, {}, 0.0f, 1.0f, true}};
+    return m;
+}
+
+class FinishingMoveTest : public MoveSetTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+        hooks->RegisterGameDefTypes();
+        rig.Start();
+        GetGameCompHooks().isPlayer = RenIsLocalPlayer;
+        gpFinishingMoveManager = new FinishingMoveManager;
+        gRecord = &record;
+        ResetFinishingMoveServices();
+        BindRecorders();
+        CharacterRoom::Box(*rig.world, 0, -0.5f, 0, 20, 0.5f, 20);
+    }
+    void TearDown() override
+    {
+        delete gpFinishingMoveManager;
+        gpFinishingMoveManager = nullptr;
+        ResetFinishingMoveServices();
+        gRecord = nullptr;
+        rig.Stop();
+        Fixture::TearDown();
+    }
+
+    void OpenMoves(const std::map<std::string, Move>& moves)
+    {
+        std::vector<std::pair<std::string, std::string>> files = {{MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}})}};
+        for (const auto& [name, move] : moves)
+            files.emplace_back(Path(name), Write(move));
+        OpenRoom(files);
+    }
+    // A character standing at the place, facing +z, with health 100 and its
+    // finishing-move component.
+    RenID Make(const char* name, const VintraMath::Vec4& at, const std::string& move = "", bool player = false)
+    {
+        Ren* ren = RenCreate(name, 0);
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id)->SetPosition(at, false);
+        if (!move.empty())
+            RenAttribSetValue(id, NameCrc("finishing_move_execution_data"), Def::DT_ASSET, Key(Path(move)));
+        if (player) {
+            RenAttribSetBoolean(id, NameCrc("executes_finisher"), true);
+            gpPlayerManager->GetOrCreateComp(id, 0);
+        }
+        Character(id, "main");
+        gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        gpAnimationManager->CreateAnimationComp(id, 0);
+        gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->CreateCharacterComp(id);
+        gpFinishingMoveManager->CreateFinishingMoveComp(id);
+        gpGameManager->InitCrossComp(id);
+        gpCharacterManager->InitCharacterComp(id);
+        gpFinishingMoveManager->InitFinishingMoveComp(id);
+        GetGameQuorvaneComp(id)->SetMaxHealth(100.0f);
+        GetGameQuorvaneComp(id)->RefillHealth();
+        return id;
+    }
+    static FinishingMoveComp& Comp(RenID ren) { return *gpFinishingMoveManager->GetFinishingMoveComp(ren); }
+    MoveSetStateMachine& Main(RenID ren) { return manager.GetMoveSetStateMachine(ren)->Layer(0); }
+    void SetOut(RenID ren, int signal) { WriteSignal(Main(ren).outSignals, signal, true); }
+    bool In(RenID ren, int signal) { return TestSignal(Main(ren).inSignals, signal); }
+    void Frame(float dt)
+    {
+        gEngineFrameTime = dt;
+        gpFinishingMoveManager->ThinkAll();
+        gpFinishingMoveManager->MoveAll();
+    }
+    // The boss at the origin at its trigger health and the hero in front of it, paired.
+    void Pair(const std::string& move = "boss")
+    {
+        boss = Make("boss", VintraMath::Vec4(0, 0.05f, 0, 1), move);
+        hero = Make("hero", VintraMath::Vec4(0, 0.05f, 2, 1), "", true);
+        GetGameQuorvaneComp(boss)->SetHealth(25.0f);
+        Frame(0.1f);
+    }
+    // Paired, started by the glaive button and both move sets ready.
+    void Start(const std::string& move = "boss")
+    {
+        Pair(move);
+        events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
+        Frame(0.1f);
+        SetOut(boss, kOut_FinishingMoveReady);
+        SetOut(hero, kOut_FinishingMoveReady);
+        Frame(0.0f);
+        record.log.clear();
+    }
+
+    GameTest::GameManagersRig rig;
+    Record record;
+    RenID boss = 0, hero = 0;
+};
+
+TEST_F(FinishingMoveTest, DefinitionsWithAStageThatIsNotThereAreRefused)
+{
+    Move dangling = Boss();
+    dangling.start = "Nowhere";
+    Move badNext = Boss();
+    badNext.stages[0].next = "Ghost";
+    Move badMatch = Boss();
+    badMatch.stages[0].matches[1].second = "Ghost";
+    Move badMash = Boss();
+    badMash.stages[1].matches.clear();
+    badMash.stages[1].mashes = {{6, "Ghost"}};
+    Move five = Boss();
+    five.stages[0].matches = {{1, "Kill"}, {2, "Kill"}, {3, "Loop"}, {4, "Kill"}, {5, "Kill"}};
+    Move noPoints = Boss();
+    noPoints.stages[0].points.clear();
+    OpenMoves({{"boss", Boss()}, {"dangling", dangling}, {"badNext", badNext}, {"badMatch", badMatch}, {"badMash", badMash},
+               {"five", five}, {"noPoints", noPoints}});
+    struct Case {
+        const char* move;
+        bool finishable;
+    } const cases[] = {{"boss", true},      {"dangling", false}, {"badNext", false}, {"badMatch", false},
+                       {"badMash", false},  {"five", true},      {"noPoints", true}};
+    for (const Case& c : cases) {
+        const RenID id = Make(c.move, VintraMath::Vec4(0, 0.05f, 0, 1), c.move);
+        EXPECT_EQ(Comp(id).hasFinisherData, c.finishable) << c.move;
+        EXPECT_EQ(Comp(id).finisher != nullptr, c.finishable) << c.move;
+    }
+    const FinishingMoveComp& boss = Comp(Make("another", VintraMath::Vec4(0, 0, 0, 1), "boss"));
+    const FinisherData& data = *boss.finisher;
+    EXPECT_EQ(data.startStage, 0);
+    ASSERT_EQ(data.stages.size(), 3u);
+    EXPECT_EQ(data.stages[0].defaultNext, 2);
+    EXPECT_EQ(data.stages[1].defaultNext, 1);
+    EXPECT_EQ(data.stages[2].defaultNext, -1);
+    ASSERT_EQ(data.stages[0].buttons.matches.size(), 3u);
+    EXPECT_EQ(data.stages[0].buttons.matches[1].next, 2);
+    EXPECT_EQ(data.stages[0].crcs[kMasterBlock], NameCrc("GrabVictim"));
+    EXPECT_EQ(data.stages[0].crcs[kCameraChore], 0u);   // no camera rig
+    EXPECT_TRUE(data.stages[2].killMaster);
+    EXPECT_EQ(data.stages[1].points, (std::vector<int32_t>{10, 20, 30}));
+    EXPECT_EQ(boss.triggerLifeFraction, 0.25f);
+    EXPECT_FLOAT_EQ(boss.halfAngle, 60.0f * 0.017453292f);
+    EXPECT_EQ(boss.maxDistanceSq, 16.0f);
+}
+
+TEST_F(FinishingMoveTest, TheTriggerZoneIsABandInFrontOfTheVictim)
+{
+    Move wide = Boss();
+    wide.angle = -100.0f;   // acts as 100
+    wide.minDistance = 0.0f;
+    Move narrow = wide;
+    narrow.angle = 60.0f;
+    OpenMoves({{"boss", Boss()}, {"wide", wide}, {"narrow", narrow}});
+    const FinishingMoveComp& boss = Comp(Make("boss", VintraMath::Vec4(0, 0, 0, 1), "boss"));
+    const FinishingMoveComp& open = Comp(Make("open", VintraMath::Vec4(10, 0, 0, 1), "wide"));
+    const FinishingMoveComp& tight = Comp(Make("tight", VintraMath::Vec4(-10, 0, 0, 1), "narrow"));
+    struct Case {
+        const FinishingMoveComp* victim;
+        VintraMath::Vec4 player;
+        bool inside;
+    } const cases[] = {
+        // Straight above counts as a quarter turn off the forward axis: inside 100 degrees, not 60.
+        {&boss, {0, 3.0f, 2, 1}, true},   {&boss, {0, -3.0f, 2, 1}, true}, {&boss, {0, 3.01f, 2, 1}, false},
+        {&boss, {0, 0, 1, 1}, true},      {&boss, {0, 0, 4, 1}, true},     {&boss, {0, 0, 4.01f, 1}, false},
+        {&boss, {0, 0, 0.99f, 1}, false}, {&boss, {1.5f, 0, 2, 1}, true},  {&boss, {2.5f, 0, 1, 1}, false},
+        {&boss, {0, 0, -2, 1}, false},    {&open, {10, 2, 0, 1}, true},    {&open, {10, 0, -2, 1}, false},
+        {&open, {12, 0, 0, 1}, true},     {&tight, {-10, 2, 0, 1}, false}, {&tight, {-10, 0, 2, 1}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.victim->TestTriggerZone(c.player), c.inside) << c.player.x << " " << c.player.y << " " << c.player.z;
+}
+
+TEST_F(FinishingMoveTest, AVictimAtItsTriggerHealthIsPairedDazedAndReleasedWhenTheDazeRunsOut)
+{
+    OpenMoves({{"boss", Boss()}});
+    boss = Make("boss", VintraMath::Vec4(0, 0.05f, 0, 1), "boss");
+    hero = Make("hero", VintraMath::Vec4(0, 0.05f, 2, 1), "", true);
+    GameQuorvaneComp& game = *GetGameQuorvaneComp(boss);
+    game.SetHealth(25.01f);
+    Frame(0.1f);
+    EXPECT_EQ(Comp(boss).state, FinishingMoveComp::kIdle);
+    game.SetHealth(25.0f);   // exactly the trigger fraction
+    Frame(0.1f);
+    ASSERT_EQ(Comp(boss).state, FinishingMoveComp::kDazed);
+    EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kExecutorWaiting);
+    EXPECT_EQ(Comp(boss).partner, hero);
+    EXPECT_EQ(Comp(hero).partner, boss);
+    EXPECT_EQ(Comp(boss).dazeTimer, 5.0f);
+    Frame(1.0f);
+    EXPECT_TRUE(In(boss, kIn_FinishingMoveDaze));
+    EXPECT_FLOAT_EQ(Comp(boss).dazeTimer, 4.0f);
+
+    // Every hit while dazed sets the definition's daze time again.
+    GameDamage hit;
+    hit.amount = 5.0f;
+    game.TakeDamage(hit, false);
+    EXPECT_EQ(Comp(boss).dazeTimer, 7.5f);
+    EXPECT_EQ(game.GetHealth(), 20.0f);
+    Frame(7.6f);
+    EXPECT_EQ(Comp(boss).state, FinishingMoveComp::kIdle);
+    EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kIdle);
+    EXPECT_EQ(Comp(boss).partner, 0u);
+    EXPECT_EQ(game.GetHealth(), 26.0f);   // the trigger fraction plus 1
+
+    // At zero health a victim is not finishable.
+    game.SetHealth(0.0f);
+    Frame(0.1f);
+    EXPECT_EQ(Comp(boss).state, FinishingMoveComp::kIdle);
+}
+
+TEST_F(FinishingMoveTest, APlayerWhoWalksOutOfTheZoneReleasesThePair)
+{
+    OpenMoves({{"boss", Boss()}});
+    Pair();
+    ASSERT_EQ(Comp(boss).state, FinishingMoveComp::kDazed);
+    RenGetMatrix(hero)->SetPosition(VintraMath::Vec4(0, 0.05f, 6, 1), false);
+    Frame(0.1f);
+    EXPECT_EQ(Comp(boss).state, FinishingMoveComp::kIdle);
+    EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kIdle);
+}
+
+TEST_F(FinishingMoveTest, TheGlaiveButtonStartsTheMoveOnceBothMoveSetsAreReady)
+{
+    OpenMoves({{"boss", Boss()}});
+    Pair();
+    events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
+    Frame(0.1f);
+    EXPECT_EQ(Comp(boss).state, FinishingMoveComp::kVictimExecuting);
+    EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kExecutorExecuting);
+    EXPECT_FALSE(In(hero, kIn_EmberbrandAtkPressed));
+    Frame(0.1f);
+    EXPECT_TRUE(In(boss, kIn_ReadyFinishingMove));
+    EXPECT_FALSE(Comp(boss).running);   // waiting for both move sets
+    SetOut(boss, kOut_FinishingMoveReady);
+    SetOut(hero, kOut_FinishingMoveReady);
+    Frame(0.0f);
+    ASSERT_TRUE(Comp(boss).running);
+    EXPECT_TRUE(Comp(hero).running);
+    EXPECT_TRUE(In(hero, kIn_ExecuteFinishingMove));
+    EXPECT_EQ(Comp(boss).currentStage, 0);
+    EXPECT_NE(GetGameQuorvaneComp(boss)->health.flags & kMeterLockDecrease, 0u);
+    EXPECT_NE(GetGameQuorvaneComp(hero)->health.flags & kMeterLockDecrease, 0u);
+    EXPECT_EQ(record.log, (std::vector<std::string>{"cloth paused", "in move", "push input"}));
+    // The executor stands the offset in front of the victim, facing it.
+    const VintraMath::Mat44& m = RenGetMatrix(hero)->matrix;
+    EXPECT_FLOAT_EQ(m.m[3][2], 1.5f);
+    EXPECT_FLOAT_EQ(m.m[2][2], -1.0f);
+    EXPECT_FLOAT_EQ(m.m[0][0], -1.0f);
+}
+
+TEST_F(FinishingMoveTest, AnAutoStartingMoveNeedsNoButton)
+{
+    Move automatic = Boss();
+    automatic.autoStart = true;
+    OpenMoves({{"auto", automatic}});
+    Pair("auto");
+    Frame(0.1f);
+    EXPECT_EQ(Comp(boss).state, FinishingMoveComp::kVictimExecuting);
+}
+
+TEST_F(FinishingMoveTest, ThreeButtonsUseTheThreeTestSlotsAndThePassedOneChoosesTheNextStage)
+{
+    OpenMoves({{"boss", Boss()}});
+    Start();
+    FinishingMoveComp& victim = Comp(boss);
+    Frame(0.4f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kNoPrompt);   // the window opens at 0.5
+    EXPECT_TRUE(record.log.empty());
+    Frame(0.2f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kSeveralButtons);
+    EXPECT_EQ(record.log, (std::vector<std::string>{"match 0 button 3 for 15 strict", "match 1 button 4 for 15 strict",
+                                                    "match 2 button 1 for 15 strict"}));
+    Frame(0.1f);
+    EXPECT_EQ(record.log.size(), 3u);   // started once
+    record.matchState[2] = 2;
+    Frame(0.1f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kSucceeded);
+    EXPECT_EQ(victim.matchedIndex, 2);
+    EXPECT_EQ(record.points, (std::vector<std::string>{"100 HUD_FINISHINGMOVE_PERFECT"}));
+    victim.OnAdvanceEvent();
+    Frame(0.1f);
+    EXPECT_EQ(victim.currentStage, 1);   // button 1 leads to Loop
+    EXPECT_TRUE(victim.stageChanged);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kNoPrompt);
+}
+
+TEST_F(FinishingMoveTest, PointsFollowTheMissesAndAreAwardedOncePerExecution)
+{
+    OpenMoves({{"boss", Boss()}});
+    Start();
+    FinishingMoveComp& victim = Comp(boss);
+    record.matchState[0] = 2;   // Grab's first button: on to Loop
+    Frame(0.6f);
+    Frame(0.1f);
+    victim.OnAdvanceEvent();
+    Frame(0.1f);
+    ASSERT_EQ(victim.currentStage, 1);
+    record.matchState[0] = 0;
+    record.points.clear();
+    // Loop is left twice by default, then matched: its third entry.
+    for (int pass = 0; pass < 2; ++pass) {
+        victim.ClearStageChanged();
+        Frame(0.1f);
+        EXPECT_EQ(Comp(hero).prompt, 4) << pass;   // the glaive button's glyph
+        victim.OnAdvanceEvent();
+        Frame(0.1f);
+        EXPECT_EQ(victim.currentStage, 1);
+    }
+    EXPECT_EQ(victim.finisher->stages[1].missCount, 2);
+    victim.ClearStageChanged();
+    Frame(0.1f);
+    record.matchState[0] = 2;
+    Frame(0.1f);
+    EXPECT_EQ(record.points, (std::vector<std::string>{"30 HUD_FINISHINGMOVE_SUCCESS"}));
+    // Matched again on the next pass: nothing more.
+    victim.OnAdvanceEvent();
+    Frame(0.1f);
+    victim.ClearStageChanged();
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kSucceeded);
+    EXPECT_EQ(record.points.size(), 1u);
+}
+
+TEST_F(FinishingMoveTest, OnlyThreeOfFiveButtonsAreStarted)
+{
+    Move five = Boss();
+    five.stages[0].matches = {{1, "Kill"}, {2, "Kill"}, {3, "Loop"}, {4, "Kill"}, {2, "Loop"}};
+    OpenMoves({{"five", five}});
+    Start("five");
+    Frame(0.6f);
+    EXPECT_EQ(record.log, (std::vector<std::string>{"match 0 button 1 for 15 strict", "match 1 button 2 for 15 strict",
+                                                    "match 2 button 3 for 15 strict"}));
+}
+
+TEST_F(FinishingMoveTest, AMashStageStartsTheMashWithItsGain)
+{
+    Move mash = Boss();
+    mash.stages[0].matches.clear();
+    mash.stages[0].mashes = {{3, "Kill"}, {4, "Loop"}};
+    OpenMoves({{"mash", mash}});
+    Start("mash");
+    Frame(0.6f);
+    EXPECT_EQ(Comp(hero).prompt, 5);   // the push button's glyph
+    EXPECT_EQ(record.log, (std::vector<std::string>{"mash button 3 gain 50"}));
+    EXPECT_EQ(Comp(hero).miniGameKind, 2);
+    record.mashState = 2;
+    Frame(0.1f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kSucceeded);
+    Comp(boss).OnAdvanceEvent();
+    Frame(0.1f);
+    EXPECT_EQ(Comp(boss).currentStage, 2);
+}
+
+TEST_F(FinishingMoveTest, TheLastStageKillsTheVictimAndTheEndReleasesBoth)
+{
+    OpenMoves({{"boss", Boss()}});
+    Start();
+    FinishingMoveComp& victim = Comp(boss);
+    record.matchState[1] = 2;   // the lightning button: on to Kill
+    Frame(0.6f);
+    Frame(0.1f);
+    victim.OnAdvanceEvent();
+    Frame(0.1f);
+    ASSERT_EQ(victim.currentStage, 2);
+    EXPECT_TRUE(victim.lastStage);
+    victim.OnAdvanceEvent();   // the last stage has nowhere to go
+    Frame(0.1f);
+    EXPECT_EQ(victim.currentStage, 2);
+    record.log.clear();
+    victim.EndFinishingMove();
+    EXPECT_EQ(GetGameQuorvaneComp(boss)->GetHealth(), 0.0f);
+    EXPECT_EQ(GetGameQuorvaneComp(boss)->health.flags & kMeterLockDecrease, 0u);
+    EXPECT_EQ(GetGameQuorvaneComp(hero)->health.flags & kMeterLockDecrease, 0u);
+    EXPECT_EQ(victim.state, FinishingMoveComp::kIdle);
+    EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kIdle);
+    EXPECT_FALSE(Comp(hero).running);
+    EXPECT_EQ(record.log, (std::vector<std::string>{"camera back", "script end.lua", "cloth resumed", "out of move", "pop input"}));
+}
+
+} // namespace
