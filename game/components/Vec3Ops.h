@@ -10,6 +10,17 @@ namespace Morvek {
 
 inline float Dot3(const VintraMath::Vec4& a, const VintraMath::Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+inline VintraMath::Vec4 Sub3(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
+{
+    return VintraMath::Vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
+
+// a + b·s; a's w kept.
+inline VintraMath::Vec4 AddScaled3(const VintraMath::Vec4& a, const VintraMath::Vec4& b, float s)
+{
+    return VintraMath::Vec4(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w);
+}
+
 inline float Distance3(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

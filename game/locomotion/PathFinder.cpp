@@ -30,7 +30,6 @@ constexpr int kOpenSetReserve = 256;
 constexpr size_t kScratchReserve = 100;
 constexpr size_t kShortestChainLimit = 100;
 
-Vec4 Sub3(const Vec4& a, const Vec4& b) { return Vec4(a.x - b.x, a.y - b.y, a.z - b.z); }
 float LengthSq3(const Vec4& a) { return Dot3(a, a); }
 Vec4 Normalised3(const Vec4& a)
 {
