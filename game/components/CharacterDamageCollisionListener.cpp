@@ -119,8 +119,9 @@ const std::vector<CollisionGroup>& CharacterDamageCollisionListener::BuiltInGrou
 
 CharacterDamageCollisionListener::CharacterDamageCollisionListener(RenID owner) : mOwner(owner)
 {
+    mContactListener = new CharacterDamageAnimatedListener(this);
     if (PhysicsComp* physics = PhysicsOf(owner))
-        physics->AddCollisionListener(&mContactListener);
+        physics->AddCollisionListener(mContactListener);
     if (AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(owner) : nullptr) {
         animation->AddBehaviorFeedback(&mFeedback);
         mFeedbackBound = true;
@@ -130,8 +131,10 @@ CharacterDamageCollisionListener::CharacterDamageCollisionListener(RenID owner) 
 CharacterDamageCollisionListener::~CharacterDamageCollisionListener()
 {
     // The contact listener leaves whatever component it is bound to as it goes.
-    if (PhysicsComp* physics = RenIsValid(mOwner) ? PhysicsOf(mOwner) : nullptr)
-        physics->RemoveCollisionListener(&mContactListener);
+    if (mContactListener) {
+        mContactListener->Detach();
+        delete mContactListener;
+    }
     if (mFeedbackBound)
         if (AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(mOwner) : nullptr)
             animation->RemoveBehaviorFeedback(&mFeedback);

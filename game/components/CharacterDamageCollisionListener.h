@@ -32,14 +32,23 @@ struct CollisionGroup {
 class CharacterDamageCollisionListener {
 public:
     // Hears the owner's bodies' contacts for the listener.
+    // The physics component deletes the listeners it holds when it goes
+    // first; the listener then tells its owner so that it is not deleted twice.
     class CharacterDamageAnimatedListener : public RenCollisionListener {
     public:
         explicit CharacterDamageAnimatedListener(CharacterDamageCollisionListener* owner) : mOwner(owner) {}
+        ~CharacterDamageAnimatedListener() override
+        {
+            if (mOwner)
+                mOwner->mContactListener = nullptr;
+        }
         void ContactCallback(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult& result,
                              unsigned bodyKey) override
         {
-            mOwner->OnContact(data, result, bodyKey);
+            if (mOwner)
+                mOwner->OnContact(data, result, bodyKey);
         }
+        void Detach() { mOwner = nullptr; }
 
     private:
         CharacterDamageCollisionListener* mOwner;
@@ -99,12 +108,13 @@ public:
 
     const std::vector<CollisionGroup>& Groups() const { return mHasTable ? mGroups : BuiltInGroups(); }
     RenID Owner() const { return mOwner; }
+    const RenCollisionListener* ContactListener() const { return mContactListener; }
     float DamageCap() const { return mDamageCap; }
     float AccumulatedDamage() const { return mAccumulated; }
     float DrainRate() const { return mDrainRate; }
 
 private:
-    CharacterDamageAnimatedListener mContactListener{this};
+    CharacterDamageAnimatedListener* mContactListener = nullptr;   // owned while no physics component deleted it
     CharacterDamageBehaviorFeedback mFeedback{this};
     bool mEnabled = true;
     bool mDamageWhenAnimated = false;

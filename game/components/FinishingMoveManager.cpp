@@ -284,8 +284,10 @@ void FinishingMoveComp::Think(float dt)
             return;
         for (const PlayerComp* player : gpPlayerManager->Comps()) {
             const Vec4* position = RenGetPosition(player->Owner());
-            if (position && TestTriggerZone(*position) && PairWith(player->Owner()))
+            if (position && TestTriggerZone(*position)) {
+                PairWith(player->Owner());   // the first player in the zone, whether or not it is ready
                 return;
+            }
         }
         return;
     }

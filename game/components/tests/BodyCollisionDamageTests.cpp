@@ -302,6 +302,12 @@ TEST_F(BodyDamageTest, TheBoundListenerHearsTheCharactersBodiesUntilDeathAndAgai
     EXPECT_FALSE(game.bodyDamageListener->IsEnabled());
     game.Revive();
     EXPECT_TRUE(game.bodyDamageListener->IsEnabled());
+    EXPECT_EQ(game.bodyDamageListener->ContactListener(), contacts);
+
+    // The physics component may go first: it takes the contact listener with it.
+    gpPhysicsManager->DestroyComp(guard);
+    EXPECT_EQ(game.bodyDamageListener->ContactListener(), nullptr);
+    gpGameManager->DestroyGameComp(guard);
 
     // Without a physics character a game component binds no listener.
     const RenID prop = RenCreate("prop", 0)->renID;
