@@ -29,6 +29,7 @@ constexpr uint32_t kRenFlagInWorld = 0x8;
 constexpr uint32_t kRenFlagAttached = 0x10;        // hangs on another entity's attach point
 constexpr uint32_t kRenFlagSuspended = 0x40;
 constexpr uint32_t kRenFlagDestroyDeferred = 0x100;
+constexpr uint32_t kRenFlagPooled = 0x800;          // waits out of the world in a spawner's reuse pool
 constexpr uint32_t kRenFlagGroupMember = 0x1000;
 constexpr uint32_t kRenFlagsAtCreation = kRenFlagVisible | kRenFlagCreated | kRenFlagInWorld;
 

@@ -596,6 +596,22 @@ void BindEngineRenHooks()
 {
     using S = RenDestroyStep;
     using A = RenDestroyAllStep;
+    SetRenDestroyStep(S::AIManager, [](RenID ren) {
+        if (gpAIManager)
+            gpAIManager->DestroyAIComp(ren);
+    });
+    SetRenDestroyAllStep(A::AIManager, [](bool) {
+        if (gpAIManager)
+            gpAIManager->DestroyAll();
+    });
+    SetRenDestroyStep(S::SocialManager, [](RenID ren) {
+        if (gpSocialManager)
+            gpSocialManager->DestroySocialComp(ren);
+    });
+    SetRenDestroyAllStep(A::SocialManager, [](bool) {
+        if (gpSocialManager)
+            gpSocialManager->DestroyAll();
+    });
     BindComponentRemoval<&gpAttachmentManager, S::AttachmentManager, A::AttachmentManager>();
     BindComponentRemoval<&gpAttacheeManager, S::AttacheeManager, A::AttacheeManager>();
     BindComponentRemoval<&gpAnimationManager, S::AnimationManager, A::AnimationManager>();

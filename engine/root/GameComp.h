@@ -36,6 +36,7 @@ struct GameCompHooks {
     void (*creditKill)(RenID attacker, int kind) = nullptr;   // the player killed something
     // A trigger volume's "inside" or "outside" event reaches the cinematics.
     void (*volumeTrigger)(uint32_t eventCrc, RenID volume, RenID entity) = nullptr;
+    RenID (*recentAttackerOf)(RenID ren) = nullptr;   // who attacked the entity in the last moments; 0 none
 };
 GameCompHooks& GetGameCompHooks();
 // The game component's audio, rumble and attach handlers for the block-event callers.

@@ -178,7 +178,9 @@ void GameManager::DoRadialDamage(const VintraMath::Vec4& centre, float radius, R
     CompsInRadius<GameComp> found;
     const int count = GetAllInRadius(centre, radius, found, kRadialDamageMaxVictims);
     GameDamage damage;
-    damage.attacker = source;
+    // What the source set off is credited to whoever last attacked the source.
+    const RenID recent = GetGameCompHooks().recentAttackerOf ? GetGameCompHooks().recentAttackerOf(source) : kNoRen;
+    damage.attacker = recent != kNoRen ? recent : source;
     // Deliveries may end components and reuse their slots: the victims are
     // named by their owners before any is hit, and found again at each hit.
     RenID victims[kRadialDamageMaxVictims];

@@ -1,23 +1,347 @@
 #include "game/ai/AIManager.h"
 
+#include "game/ai/AIBrain.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/locomotion/ActionBase.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
+#include "game/powers/AbilityManager.h"
+
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/MorvekEngine.h"
+#include "fx/effects/ScreenEffectMgr.h"
+#include "engine/entity/LocationComp.h"
+#include "physics/PhysicsComp.h"
+
+#include <new>
 
 namespace Morvek {
 
 AIManager* gpAIManager = nullptr;
 
-AIManager::AIManager() = default;
-AIManager::~AIManager() = default;
+AIManager::AIManager()
+    : mCompPool(kAIPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AIComp pool"),
+      mBrainPool(kAIPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AIBrain pool")
+{
+    // The ability manager lives for the rest of the process.
+    if (!AbilityManager::Get())
+        AbilityManager::Set(new AbilityManager);
+}
 
-void AIManager::ThinkAll(float) {}
-void AIManager::MoveAll(float) {}
-void AIManager::ReactAll() {}
+AIManager::~AIManager() { DestroyAll(); }
+
+template <class Fn>
+void AIManager::ForEach(Fn&& fn)
+{
+    for (size_t i = 0; i < mComps.size(); ++i)
+        fn(mComps[i]);
+}
+
+AIComp* AIManager::GetOrCreateAIComp(RenID ren)
+{
+    if (!RenIsValid(ren))
+        return nullptr;
+    if (AIComp* comp = mComps.find(ren))
+        return comp;
+    void* slot = mCompPool.JOVPoolAllocator::Alloc();
+    if (!slot)
+        return nullptr;
+    AIComp* comp = ::new (slot) AIComp(ren);
+    mComps.insert(comp);
+    return comp;
+}
 
 void AIManager::InitAIComp(RenID ren)
 {
     if (HasAIComp(ren) && !IsPlayerRen(ren))
         SetupAIActions(ren);
+    if (AIComp* comp = mComps.find(ren))
+        comp->Init();
+}
+
+void AIManager::FreeComp(AIComp* comp)
+{
+    if (comp->brain && !comp->HasBossBrain()) {
+        FreeBrain(comp->brain);
+        comp->brain = nullptr;
+    }
+    mCompPool.Free(comp);
+}
+
+void AIManager::DestroyAIComp(RenID ren)
+{
+    AIComp* comp = mComps.find(ren);
+    if (!comp)
+        return;
+    // Entries of a destroyed AI would keep slots of the table taken for good.
+    for (int i = mGroupCount - 1; i >= 0; --i) {
+        if (mGroups[i].member == ren)
+            mGroups[i] = mGroups[--mGroupCount];
+    }
+    mComps.erase(comp);
+    FreeComp(comp);
+}
+
+void AIManager::DestroyAll()
+{
+    while (!mComps.empty()) {
+        AIComp* comp = mComps[0];
+        mComps.erase(comp);
+        FreeComp(comp);
+    }
+    mComps.clear();
+    if (AbilityManager* abilities = AbilityManager::Get())
+        abilities->Clear();
+    mGroupCount = 0;
+}
+
+AIBrain* AIManager::CreateBrain(RenID ren)
+{
+    void* slot = mBrainPool.JOVPoolAllocator::Alloc();
+    return slot ? ::new (slot) AIBrain(ren) : nullptr;
+}
+
+void AIManager::FreeBrain(AIBrain* brain) { mBrainPool.Free(brain); }
+
+void AIManager::SetAIGroup(int group, RenID ren)
+{
+    AIComp* comp = mComps.find(ren);
+    if (!comp)
+        return;
+    if (comp->groupId != 0)
+        RemoveFromAIGroup(int(comp->groupId), ren);
+    comp->groupId = uint32_t(group);
+    if (group != 0 && mGroupCount < kAIGroupTableSize)
+        mGroups[mGroupCount++] = {ren, uint32_t(group)};
+}
+
+void AIManager::RemoveFromAIGroup(int group, RenID ren)
+{
+    for (int i = 0; i < mGroupCount; ++i) {
+        if (mGroups[i].member == ren && mGroups[i].group == uint32_t(group)) {
+            mGroups[i] = mGroups[--mGroupCount];
+            return;
+        }
+    }
+}
+
+void AIManager::BroadcastToAIGroup(AIComp* ai, RenID source, const VintraMath::Vec4& position, uint32_t eventCrc)
+{
+    if (!ai)
+        return;
+    if (ai->groupId == 0) {
+        ai->HandlePerceptionEvent(source, position, eventCrc);
+        return;
+    }
+    const uint32_t group = ai->groupId;
+    for (int i = 0; i < mGroupCount; ++i) {
+        if (mGroups[i].group != group)
+            continue;
+        if (AIComp* member = mComps.find(mGroups[i].member))
+            member->HandlePerceptionEvent(source, position, eventCrc);
+    }
+}
+
+void AIManager::BroadcastPerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc)
+{
+    switch (eventCrc) {
+    case kPerceptionSelfLosesHealth:
+    case kPerceptionSelfSpotsEnemy:
+    case kPerceptionSelfDies:
+        BroadcastToAIGroup(mComps.find(source), source, position, eventCrc);
+        break;
+    case kPerceptionWitnessVurorPowerUsage: {
+        CompsInRadius<AIComp> found;
+        const int count = GetAIsInRadius(position, kWitnessRadius, found, kWitnessMaxAIs);
+        RenID witnesses[kWitnessMaxAIs];
+        for (int i = 0; i < count; ++i)
+            witnesses[i] = found.comps[i]->renID;
+        // A witness's reaction may end another witness.
+        for (int i = 0; i < count; ++i) {
+            if (AIComp* ai = mComps.find(witnesses[i]))
+                ai->HandlePerceptionEvent(source, position, eventCrc);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int AIManager::GetAIsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<AIComp>& result,
+                              int maximum) const
+{
+    result.Reset(radius, centre, maximum);
+    if (radius <= 0.0f || maximum < 1)
+        return 0;
+    const size_t count = mComps.size();
+    for (size_t i = 0; i < count && result.count < result.maxResults; ++i) {
+        const Ren* ren = RenGetRecord(mComps[i]->renID);
+        if (ren && (ren->flags & kRenFlagInWorld) != 0)
+            result.AddComp(mComps[i]);
+    }
+    return result.count;
+}
+
+int AIManager::GetAIsInRadius(const VintraMath::Vec4& centre, float radius, void*, RenID* out, int maximum) const
+{
+    CompsInRadius<AIComp> found;
+    const int count = GetAIsInRadius(centre, radius, found, maximum);
+    for (int i = 0; i < count; ++i)
+        out[i] = found.comps[i]->renID;
+    return count;
+}
+
+void AIManager::KillAll(bool includeBosses)
+{
+    ForEach([&](AIComp* ai) {
+        if (ai->IsPooled())
+            return;
+        GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ai->renID) : nullptr;
+        if (!game)
+            return;
+        if (!includeBosses && RenAttribGetInt(ai->renID, kAIBossTypeAttrib) == kAIBossTypeValue)
+            return;
+        game->Kill(kNoRen);
+    });
+}
+
+int AIManager::RecycleWave(uint32_t waveCrc)
+{
+    ForEach([&](AIComp* ai) {
+        if (!ai->IsPooled() && ai->waveCrc == waveCrc)
+            ai->Recycle();
+    });
+    return int(mComps.size());
+}
+
+void AIManager::SetAllBrainsDisabled(bool disable, bool sleepActions, bool collisionFlag, bool stopMoveSet)
+{
+    mBrainsDisabled = disable;
+    ForEach([&](AIComp* ai) {
+        if (ai->IsPooled())
+            return;
+        const Ren* ren = RenGetRecord(ai->renID);
+        if (ren && ren->physics)
+            ren->physics->SetCollisionFlags(0x1, collisionFlag);
+        ai->SetBrainDisabled(disable ? kAIBrainOff | kAIMoveSetOff : 0);
+        if (CharacterComp* character = FindCharacterComp(ai->renID)) {
+            if (ActionBase* first = character->GetActions().GetAction(0))
+                first->RequestSleep(sleepActions);
+        }
+        (void)stopMoveSet;   // the move set's animation stop comes with the AI's move-set control
+    });
+}
+
+void AIManager::InterruptAllBrains()
+{
+    ForEach([](AIComp* ai) {
+        if (!ai->IsPooled() && ai->brain)
+            ai->brain->HandleEvent(kBrainEventInterrupt, nullptr);
+    });
+}
+
+int AIManager::CountActiveAIComps() const
+{
+    int n = 0;
+    for (const AIComp* ai : mComps)
+        n += ai->active ? 1 : 0;
+    return n;
+}
+
+AIComp* AIManager::GetFirstAIComp(SortedCompPtrIterator<AIComp>& it) const
+{
+    it.list = &mComps.vector();
+    it.index = 0;
+    return mComps.empty() ? nullptr : mComps[0];
+}
+
+AIComp* AIManager::GetNextAIComp(SortedCompPtrIterator<AIComp>& it) const
+{
+    if (it.index < it.list->size())
+        ++it.index;
+    return it.index == it.list->size() ? nullptr : (*it.list)[it.index];
+}
+
+bool AIManager::GetLeash(RenID ren, VintraMath::Vec4* tetherPosition, float* innerRadius) const
+{
+    const AIComp* ai = mComps.find(ren);
+    if (!ai || !ai->tether.innerIsLeash)
+        return false;
+    const Ren* tether = RenGetRecord(ai->tether.ren);
+    if (!tether || !tether->location)
+        return false;
+    if (tetherPosition)
+        *tetherPosition = tether->location->Position();
+    if (innerRadius)
+        *innerRadius = ai->tether.innerRadius;
+    return true;
+}
+
+void AIManager::HandleBrainEvent(RenID ren, uint32_t eventCrc)
+{
+    AIComp* ai = mComps.find(ren);
+    if (ai && ai->brain)
+        ai->brain->HandleEvent(eventCrc, nullptr);
+}
+
+void AIManager::OnGripped(RenID ren, bool gripped)
+{
+    if (AIComp* ai = mComps.find(ren))
+        ai->gripped = gripped;
+}
+
+void AIManager::ThinkAll(float dt)
+{
+    if (dt == 0.0f)
+        return;
+    if (gpMorvekEngine && gpMorvekEngine->screenEffects && gpMorvekEngine->screenEffects->IsFading())
+        return;
+    ForEach([](AIComp* ai) { ai->Think(); });
+    if (AbilityManager* abilities = AbilityManager::Get())
+        abilities->Update();
+}
+
+void AIManager::MoveAll(float dt)
+{
+    if (dt == 0.0f)
+        return;
+    ForEach([](AIComp* ai) { ai->Move(); });
+}
+
+void AIManager::ReactAll()
+{
+    ForEach([](AIComp* ai) { ai->React(); });
+}
+
+} // namespace Morvek
+
+namespace Morvek {
+
+void BindAIServices()
+{
+    GameCompHooks& hooks = GetGameCompHooks();
+    hooks.hasAI = [](RenID ren) { return gpAIManager && gpAIManager->HasAIComp(ren); };
+    hooks.aiNotifyDeath = [](RenID ren, RenID) {
+        if (!gpAIManager)
+            return;
+        const VintraMath::Vec4* at = RenGetPosition(ren);
+        gpAIManager->BroadcastPerceptionEvent(ren, at ? *at : VintraMath::Vec4(), kPerceptionSelfDies);
+    };
+    QuorvaneServices& services = GetQuorvaneServices();
+    services.aiLosesHealth = [](RenID ren) {
+        if (!gpAIManager)
+            return;
+        const VintraMath::Vec4* at = RenGetPosition(ren);
+        gpAIManager->BroadcastPerceptionEvent(ren, at ? *at : VintraMath::Vec4(), kPerceptionSelfLosesHealth);
+    };
+    services.aiTarget = [](RenID ren) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai ? ai->target : RenID(0);
+    };
 }
 
 } // namespace Morvek

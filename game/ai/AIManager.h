@@ -1,11 +1,17 @@
-// AI components: their think, move and react steps.
+// Morvek::AIManager: every AI component of the world and the storage of
+// their brains; the AI groups that share what they perceive, the perception
+// events and who hears them, the AIs' think, move and react passes, radius
+// queries over the AIs, and the ability manager's per-frame drive.
 #pragma once
 
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
+#include "game/ai/AIComp.h"
 #include "game/components/CharacterManager.h"
 
+#include "JovTech/Core/LibJOV/JOVMemPool.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <algorithm>
@@ -24,38 +30,80 @@ struct AITargetSeeker {
     int positionCount = 0;
 };
 
+class AIBrain;
+
+constexpr int kAIPoolSize = 20;           // each pool; further elements come from the heap
+constexpr int kAIGroupTableSize = 50;
+
+// Perception events the manager passes on (name CRCs).
+constexpr uint32_t kPerceptionSelfLosesHealth = 0xA60BFDB4;
+constexpr uint32_t kPerceptionSelfSpotsEnemy = 0xB7F991A6;
+constexpr uint32_t kPerceptionSelfDies = 0x76E20B2E;
+constexpr uint32_t kPerceptionWitnessVurorPowerUsage = 0x8B48D6B6;
+constexpr float kWitnessRadius = 25.0f;
+constexpr int kWitnessMaxAIs = 32;
+constexpr uint32_t kBrainEventInterrupt = 0x6695E7E8;
+
 class AIManager {
 public:
-    AIManager();
-    virtual ~AIManager();
+    struct AIGroupEntry {
+        RenID member = 0;
+        uint32_t group = 0;
+    };
 
-    virtual void ThinkAll(float dt);
-    virtual void MoveAll(float dt);
+    AIManager();            // makes the process-wide ability manager when there is none
+    virtual ~AIManager();   // DestroyAll
+
+    virtual void ThinkAll(float dt);   // nothing for a step of 0 or during a fade-in; ends with the abilities' update
+    virtual void MoveAll(float dt);    // nothing for a step of 0
     virtual void ReactAll();
 
-    // Switches the engine copies in at creation.
+    // Switches the engine copies in at creation (the distance-suspend switch).
     bool option = false;
 
-    // The entity's AI component (actor load), which keeps the actor's asset key; then its binding.
-    virtual void CreateAIComp(RenID, uint32_t actorKey) { (void)actorKey; }
+    // The entity's AI component (actor load; the actor key is not kept), then its Init.
+    virtual void CreateAIComp(RenID ren, uint32_t actorKey) { (void)actorKey, GetOrCreateAIComp(ren); }
     virtual void InitAIComp(RenID ren);   // an AI that is no player gets its movement actions first
-    virtual bool HasAIComp(RenID) const { return false; }
-    // The Rens of AI components in the world within the radius of the
-    // centre, at most `maximum`, into out; the count (0 for a radius not
-    // above 0 or a maximum below 1). The sector is not used.
-    virtual int GetAIsInRadius(const VintraMath::Vec4& centre, float radius, void* sector, RenID* out, int maximum) const
-    {
-        (void)centre, (void)radius, (void)sector, (void)out, (void)maximum;
-        return 0;
-    }
+    virtual bool HasAIComp(RenID ren) const { return mComps.find(ren) != nullptr; }
+    AIComp* GetOrCreateAIComp(RenID ren);   // null for a stale handle
+    AIComp* GetAIComp(RenID ren) { return mComps.find(ren); }
+    const AIComp* GetAIComp(RenID ren) const { return mComps.find(ren); }
+    void DestroyAIComp(RenID ren);          // with its group-table entries
+    void DestroyAll();                      // every component and group entry; the abilities cleared
+    size_t AICompCount() const { return mComps.size(); }
+
+    AIBrain* CreateBrain(RenID ren);        // from the brain pool
+    void FreeBrain(AIBrain* brain);
+
+    // Groups: an AI is in at most one; the table holds 50 entries.
+    void SetAIGroup(int group, RenID ren);  // a full table leaves the AI its id but no entry
+    void RemoveFromAIGroup(int group, RenID ren);
+    void BroadcastToAIGroup(AIComp* ai, RenID source, const VintraMath::Vec4& position, uint32_t eventCrc);
+    void BroadcastPerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc);  // the four events; others reach nobody
+    int GroupEntryCount() const { return mGroupCount; }
+    const AIGroupEntry& GroupEntry(int i) const { return mGroups[i]; }
+
+    // The AI components in the world within the radius of the centre, at
+    // most `maximum`, into result (reset first); the count (0 for a radius
+    // not above 0 or a maximum below 1).
+    int GetAIsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<AIComp>& result, int maximum) const;
+    // The same as the Rens of the components; the sector is not used.
+    virtual int GetAIsInRadius(const VintraMath::Vec4& centre, float radius, void* sector, RenID* out, int maximum) const;
+
+    void KillAll(bool includeBosses);       // pooled AIs are never touched
+    int RecycleWave(uint32_t waveCrc);      // the list's size afterwards
+    void SetAllBrainsDisabled(bool disable, bool sleepActions, bool collisionFlag, bool stopMoveSet);
+    bool AreAllBrainsDisabled() const { return mBrainsDisabled; }
+    void InterruptAllBrains();
+    int CountActiveAIComps() const;
+    AIComp* GetFirstAIComp(SortedCompPtrIterator<AIComp>& it) const;
+    AIComp* GetNextAIComp(SortedCompPtrIterator<AIComp>& it) const;
+
     virtual void SetupAbilities(RenID) {}  // once the entity's abilities are known
     // True when the entity's AI is leashed to a live tether entity: that entity's position and the leash radius.
-    virtual bool GetLeash(RenID, VintraMath::Vec4* tetherPosition, float* innerRadius) const
-    {
-        (void)tetherPosition, (void)innerRadius;
-        return false;
-    }
-    virtual void DisableAllBrains(const char* reason) { (void)reason; }  // the world is going: no brain thinks on
+    virtual bool GetLeash(RenID ren, VintraMath::Vec4* tetherPosition, float* innerRadius) const;
+    // The world is going: every brain runs again, nothing asleep or held.
+    virtual void DisableAllBrains(const char* reason) { (void)reason, SetAllBrainsDisabled(false, false, false, false); }
 
     // The AIs within radius of centre (at most max) that ask the camera to
     // pull back: each one's pull-back value and its steering cursor.
@@ -69,8 +117,8 @@ public:
         return 0;
     }
     // The AI's brain hears a named event (a name CRC, no data); nothing without an AI.
-    virtual void HandleBrainEvent(RenID ai, uint32_t eventCrc) { (void)ai, (void)eventCrc; }
-    virtual void OnGripped(RenID ai, bool gripped) { (void)ai, (void)gripped; }   // a grip took hold of the AI
+    virtual void HandleBrainEvent(RenID ai, uint32_t eventCrc);
+    virtual void OnGripped(RenID ai, bool gripped);   // a grip took hold of the AI
 
     // The AI's target among the enemy characters in the world when it has
     // no forced one: the filter scores each (only a score above 0 admits
@@ -79,6 +127,20 @@ public:
     // The current target is not read.
     template <class FOVFilter>
     static RenID GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenID current);
+
+private:
+    // Calls fn on every component, by index, re-reading the size: a
+    // component removed by the call on it does not make the walk overrun.
+    template <class Fn>
+    void ForEach(Fn&& fn);
+    void FreeComp(AIComp* comp);
+
+    SortedCompPtrList<AIComp> mComps;
+    bool mBrainsDisabled = false;
+    JOVMemPool<AIComp> mCompPool;
+    JOVMemPool<AIBrain> mBrainPool;
+    AIGroupEntry mGroups[kAIGroupTableSize];
+    int mGroupCount = 0;
 };
 
 template <class FOVFilter>
@@ -129,5 +191,9 @@ RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenI
 }
 
 extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it
+
+// The game component's AI hooks (whether a Ren has an AI, its death) and the
+// game's AI service slots (health lost, current target) reach the manager.
+void BindAIServices();
 
 } // namespace Morvek

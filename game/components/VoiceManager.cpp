@@ -4,6 +4,7 @@
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationComp.h"
@@ -27,7 +28,6 @@ VoiceManager* gpVoiceManager = nullptr;
 namespace {
 
 constexpr float kAllyRadius = 50.0f;
-constexpr int kRelationAllies = 1;
 constexpr int32_t kIdleRepeatFrames = 30;
 constexpr float kContinuousFade = 3.0f;
 constexpr float kHighHealth = 0.6f;

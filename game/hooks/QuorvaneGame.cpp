@@ -10,9 +10,11 @@
 #include "engine/root/GameManager.h"
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
+#include "game/ai/AIManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/ScriptManager.h"
+#include "game/components/SocialManager.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -66,6 +68,8 @@ int QuorvaneGame::CreateGameSystems()
 {
     Morvek::InstallGameQuorvaneComp();
     Morvek::BindMeleeWeaponServices();
+    Morvek::BindAIServices();
+    Morvek::BindSocialServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}
@@ -73,7 +77,7 @@ void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration, in the order
 // the game's records depend on one another. The campaign schema carries the
 // game preferences (with the requirement kinds) and the level states; the
-// character, weapon and code-script attribute groups stand with the powers'.
+// character, AI, weapon and code-script attribute groups stand with the powers'.
 // The engine calls this once per process; a record registered again keeps
 // its place, so a second call changes nothing.
 void QuorvaneGame::RegisterGameDefTypes()
@@ -85,6 +89,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterCampaignSchema();
     Morvek::RegisterGlaiveDefSchema();
     Morvek::RegisterCharacterAttribSchema();
+    Morvek::RegisterAIAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();

@@ -20,8 +20,9 @@ void RegisterMultiplayerSchema();      // the encounter cards, decks, game modes
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
-void RegisterMeleeWeaponAttribSchema();
+void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC
+void RegisterMeleeWeaponAttribSchema();  // melee weapons' look, cues and volumes, and their targets' rebuff switch
 void RegisterFinishingMoveSchema();      // "ASSET_TYPE_FINISHINGMOVE": the staged finishing moves
-void RegisterBodyCollisionDamageSchema(); // "ASSET_TYPE_BODY_COLLISION_DAMAGE": bone groups and the damage cap  // melee weapons' look, cues and volumes, and their targets' rebuff switch
+void RegisterBodyCollisionDamageSchema(); // "ASSET_TYPE_BODY_COLLISION_DAMAGE": bone groups and the damage cap
 
 } // namespace Morvek

@@ -153,7 +153,10 @@ class FakeSocial : public Morvek::SocialManager {
 public:
     Morvek::SocialComp& Add(std::deque<Morvek::SocialComp>& where, RenID ren, float weight = 1.0f, float offset = 0.0f)
     {
-        return where.emplace_back(Morvek::SocialComp{ren, weight, offset, 0.0f});
+        Morvek::SocialComp& comp = where.emplace_back(ren);
+        comp.targetPriorityWeight = weight;
+        comp.autoTargetWeightOffset = offset;
+        return comp;
     }
     // Only the AIs' comps are asked for by their Ren.
     Morvek::SocialComp* GetSocialComp(RenID ren) override

@@ -1,0 +1,65 @@
+#include "game/ai/AIComp.h"
+
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIManager.h"
+
+#include "engine/entity/RenAttribs.h"
+
+namespace Morvek {
+
+AIComp::AIComp(RenID ren) : renID(ren)
+{
+    if (RenAttribGetInt(ren, kAIBossTypeAttrib) == kAIBossTypeValue) {
+        brain = new AIBrain(ren, eBrainBossOverwrite);
+        mBossBrain = true;
+    } else if (gpAIManager) {
+        brain = gpAIManager->CreateBrain(ren);
+    }
+}
+
+AIComp::~AIComp()
+{
+    if (mBossBrain)
+        delete brain;
+}
+
+void AIComp::Init()
+{
+    if (gpAIManager && gpAIManager->AreAllBrainsDisabled())
+        SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
+}
+
+void AIComp::Think()
+{
+    if (IsPooled())
+        return;
+    ++thinks;
+}
+
+void AIComp::Move() { ++moves; }
+void AIComp::React() { ++reacts; }
+
+void AIComp::HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc)
+{
+    perceived.push_back({source, position, eventCrc});
+}
+
+void AIComp::Recycle()
+{
+    ++recycles;
+    if (groupId != 0 && gpAIManager)
+        gpAIManager->RemoveFromAIGroup(int(groupId), renID);
+    groupId = 0;
+    spawner = 0;
+    active = false;
+}
+
+int AIComp::GetBrainType() const { return brain ? brain->GetBrainType() : eBrainNone; }
+
+bool AIComp::IsPooled() const
+{
+    const Ren* ren = RenGetRecord(renID);
+    return ren && (ren->flags & kRenFlagPooled) != 0;
+}
+
+} // namespace Morvek

@@ -1,0 +1,81 @@
+// Morvek::AIComp: one AI character's record. It holds the AI's brain, its
+// group, wave and spawner, its tether and its perception target, and takes
+// its share of the think, move and react passes. The passes and perception
+// events are counted and noted here until the behaviours that act on them
+// arrive.
+#pragma once
+
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Morvek {
+
+class AIBrain;
+
+constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute; 13 marks a boss
+constexpr int kAIBossTypeValue = 13;
+
+// Brain-disable flags (AIComp::SetBrainDisabled).
+constexpr int kAIBrainOff = 0x1;
+constexpr int kAIMoveSetOff = 0x2;
+
+struct AIPerceivedEvent {
+    RenID source = 0;
+    VintraMath::Vec4 position;
+    uint32_t eventCrc = 0;
+};
+
+// Where a spawned AI is leashed: the tether Ren and its two radii.
+struct AITether {
+    RenID ren = 0;
+    float innerRadius = 0.0f;
+    float outerRadius = 0.0f;
+    bool innerIsLeash = false;
+};
+
+class AIComp {
+public:
+    explicit AIComp(RenID ren);   // its brain: a boss's from the heap, any other's from the AI manager
+    AIComp(const AIComp&) = delete;
+    AIComp& operator=(const AIComp&) = delete;
+    virtual ~AIComp();            // deletes a boss brain; the AI manager frees a pooled one first
+
+    virtual void Init();          // brain disabled (3) when the AI manager's brains-disabled switch is set
+    virtual void Think();         // nothing for a pooled AI
+    virtual void Move();
+    virtual void React();
+    virtual void HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc);
+    // Back to its spawner's pool when alive, else out of the game: leaves
+    // group and spawner either way.
+    virtual void Recycle();
+
+    void SetBrainDisabled(int flags) { brainDisabled = flags; }
+    int GetBrainType() const;     // eBrainNone without a brain
+    bool IsPooled() const;        // the Ren waits in a spawner's reuse pool
+    bool HasBossBrain() const { return mBossBrain; }
+
+    RenID renID;
+    uint32_t groupId = 0;         // 0: no group
+    uint32_t waveCrc = 0;         // 0: no wave
+    RenID spawner = 0;            // the spawner Ren that made it, 0 none
+    bool active = false;          // spawned and not yet cleared by its spawner
+    bool gripped = false;         // a grip holds it
+    AIBrain* brain = nullptr;
+    int brainDisabled = 0;        // kAIBrainOff | kAIMoveSetOff
+    RenID target = 0;             // the perception's current target
+    bool targetHostile = false;   // the target choice is hostile
+    AITether tether;
+
+    // What the passes and perception did, in order.
+    int thinks = 0, moves = 0, reacts = 0, recycles = 0;
+    std::vector<AIPerceivedEvent> perceived;
+
+private:
+    bool mBossBrain = false;      // allocated on the heap, not from the brain pool
+};
+
+} // namespace Morvek

@@ -1,0 +1,236 @@
+// The AI manager over AI components of real entities: who hears which
+// perception event, the group table, radius queries, killing, recycling,
+// the brains-disabled switch and the frame passes.
+
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIManager.h"
+#include "game/powers/AbilityManager.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Morvek;
+
+namespace {
+
+class AIManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterAIAttribSchema();
+        RenInitTable(false);
+        gpLocationManager = new LocationManager;
+        gpGameManager = new GameManager;
+        gpAIManager = &ai;
+    }
+    void TearDown() override
+    {
+        ai.DestroyAll();
+        gpAIManager = nullptr;
+        delete gpGameManager;
+        gpGameManager = nullptr;
+        delete gpLocationManager;
+        gpLocationManager = nullptr;
+        RenDisposeTable();
+    }
+    RenID Make(const VintraMath::Vec4& at = VintraMath::Vec4(0, 0, 0, 1), bool boss = false)
+    {
+        const std::string name = "ai" + std::to_string(++made);
+        Ren* ren = RenCreate(name.c_str(), 0);
+        gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        RenRecordSetPosition(ren, at);
+        if (boss)
+            RenAttribSetInt(ren->renID, kAIBossTypeAttrib, kAIBossTypeValue);
+        ai.CreateAIComp(ren->renID, 0);
+        ai.InitAIComp(ren->renID);
+        return ren->renID;
+    }
+    AIComp& Comp(RenID ren) { return *ai.GetAIComp(ren); }
+    int Heard(RenID ren) { return int(Comp(ren).perceived.size()); }
+
+    AIManager ai;
+    int made = 0;
+};
+
+TEST_F(AIManagerTest, PerceptionEventsReachTheirReceiversOnly)
+{
+    const RenID a = Make(), b = Make(), loner = Make();
+    ai.SetAIGroup(7, a);
+    ai.SetAIGroup(7, b);
+    const VintraMath::Vec4 at(1, 2, 3, 1);
+
+    ai.BroadcastPerceptionEvent(a, at, 0x12345678);   // not one of the four
+    EXPECT_EQ(Heard(a) + Heard(b) + Heard(loner), 0);
+
+    for (uint32_t crc : {kPerceptionSelfLosesHealth, kPerceptionSelfSpotsEnemy, kPerceptionSelfDies})
+        ai.BroadcastPerceptionEvent(a, at, crc);
+    EXPECT_EQ(Heard(a), 3);
+    EXPECT_EQ(Heard(b), 3);
+    EXPECT_EQ(Heard(loner), 0);
+    EXPECT_EQ(Comp(b).perceived[2].eventCrc, kPerceptionSelfDies);
+    EXPECT_EQ(Comp(b).perceived[2].source, a);
+
+    ai.BroadcastPerceptionEvent(loner, at, kPerceptionSelfDies);   // group 0 hears alone
+    EXPECT_EQ(Heard(loner), 1);
+    EXPECT_EQ(Heard(a), 3);
+}
+
+TEST_F(AIManagerTest, WitnessesAreAtMost32AIsInTheWorldWithin25)
+{
+    std::vector<RenID> near;
+    for (int i = 0; i < 40; ++i)
+        near.push_back(Make(VintraMath::Vec4(float(i % 20), 0, 0, 1)));
+    const RenID far = Make(VintraMath::Vec4(25.5f, 0, 0, 1));
+    const RenID outside = Make(VintraMath::Vec4(1, 0, 0, 1));
+    RenRemoveFromWorld(RenGetRecord(outside));
+
+    ai.BroadcastPerceptionEvent(near[0], VintraMath::Vec4(0, 0, 0, 1), kPerceptionWitnessVurorPowerUsage);
+    int heard = 0;
+    for (RenID r : near)
+        heard += Heard(r);
+    EXPECT_EQ(heard, kWitnessMaxAIs);
+    EXPECT_EQ(Heard(far), 0);
+    EXPECT_EQ(Heard(outside), 0);
+}
+
+TEST_F(AIManagerTest, GroupTableKeepsOneEntryPerAIAndDropsTheEntriesOfDestroyedAIs)
+{
+    const RenID a = Make();
+    ai.SetAIGroup(3, a);
+    ai.SetAIGroup(3, a);
+    EXPECT_EQ(ai.GroupEntryCount(), 1);
+    ai.SetAIGroup(4, a);
+    ASSERT_EQ(ai.GroupEntryCount(), 1);
+    EXPECT_EQ(ai.GroupEntry(0).group, 4u);
+
+    // 50 entries fill the table; an AI that joins then keeps its id without an entry.
+    std::vector<RenID> members;
+    for (int i = 0; i < 49; ++i) {
+        members.push_back(Make());
+        ai.SetAIGroup(9, members.back());
+    }
+    ASSERT_EQ(ai.GroupEntryCount(), kAIGroupTableSize);
+    const RenID late = Make();
+    ai.SetAIGroup(9, late);
+    EXPECT_EQ(Comp(late).groupId, 9u);
+    EXPECT_EQ(ai.GroupEntryCount(), kAIGroupTableSize);
+    ai.BroadcastPerceptionEvent(late, VintraMath::Vec4(), kPerceptionSelfSpotsEnemy);   // the group hears, not it
+    EXPECT_EQ(Heard(late), 0);
+    EXPECT_EQ(Heard(members[0]), 1);
+    ai.BroadcastPerceptionEvent(members[0], VintraMath::Vec4(), kPerceptionSelfSpotsEnemy);
+    EXPECT_EQ(Heard(late), 0);
+
+    // Destroyed AIs give their slots back.
+    for (int i = 0; i < 10; ++i)
+        RenDestroy(members[size_t(i)]), ai.DestroyAIComp(members[size_t(i)]);
+    EXPECT_EQ(ai.GroupEntryCount(), kAIGroupTableSize - 10);
+    const RenID joiner = Make();
+    ai.SetAIGroup(9, joiner);
+    EXPECT_EQ(ai.GroupEntryCount(), kAIGroupTableSize - 9);
+}
+
+TEST_F(AIManagerTest, KillAllSparesBossesUnlessAskedAndNeverTouchesPooledAIs)
+{
+    const RenID soldier = Make(), boss = Make(VintraMath::Vec4(), true), pooled = Make();
+    RenGetRecord(pooled)->flags |= kRenFlagPooled;
+    for (RenID r : {soldier, boss, pooled}) {
+        GameComp* game = gpGameManager->GetOrCreateGameComp(r);
+        game->SetMaxHealth(10.0f);
+        game->SetHealth(10.0f);
+    }
+    EXPECT_EQ(Comp(boss).GetBrainType(), eBrainBossOverwrite);
+
+    ai.KillAll(false);
+    EXPECT_FALSE(gpGameManager->FindGameComp(soldier)->GetHealth() > 0.0f);
+    EXPECT_GT(gpGameManager->FindGameComp(boss)->GetHealth(), 0.0f);
+    ai.KillAll(true);
+    EXPECT_FALSE(gpGameManager->FindGameComp(boss)->GetHealth() > 0.0f);
+    EXPECT_GT(gpGameManager->FindGameComp(pooled)->GetHealth(), 0.0f);
+}
+
+TEST_F(AIManagerTest, FramePassesSkipAZeroStepButReactRunsAnyway)
+{
+    const RenID a = Make();
+    AbilityManager* abilities = AbilityManager::Get();
+    ASSERT_NE(abilities, nullptr);
+    const int updates = abilities->updates;
+
+    ai.ThinkAll(0.0f);
+    ai.MoveAll(0.0f);
+    ai.ReactAll();
+    EXPECT_EQ(Comp(a).thinks, 0);
+    EXPECT_EQ(Comp(a).moves, 0);
+    EXPECT_EQ(Comp(a).reacts, 1);
+    EXPECT_EQ(abilities->updates, updates);
+
+    ai.ThinkAll(0.016f);
+    ai.MoveAll(0.016f);
+    EXPECT_EQ(Comp(a).thinks, 1);
+    EXPECT_EQ(Comp(a).moves, 1);
+    EXPECT_EQ(abilities->updates, updates + 1);
+
+    RenGetRecord(a)->flags |= kRenFlagPooled;   // a pooled AI does not think
+    ai.ThinkAll(0.016f);
+    EXPECT_EQ(Comp(a).thinks, 1);
+}
+
+TEST_F(AIManagerTest, BrainsDisabledSwitchReachesLaterAIsAndSurvivesDestroyAll)
+{
+    const RenID a = Make();
+    ai.SetAllBrainsDisabled(true, true, true, true);
+    EXPECT_EQ(Comp(a).brainDisabled, kAIBrainOff | kAIMoveSetOff);
+    const RenID during = Make();
+    EXPECT_EQ(Comp(during).brainDisabled, kAIBrainOff | kAIMoveSetOff);
+    ai.DestroyAll();
+    EXPECT_TRUE(ai.AreAllBrainsDisabled());
+    ai.SetAllBrainsDisabled(false, false, false, false);
+    const RenID after = Make();
+    EXPECT_EQ(Comp(after).brainDisabled, 0);
+}
+
+TEST_F(AIManagerTest, RecycleWaveInterruptAndCountsWalkEveryAI)
+{
+    const RenID a = Make(), b = Make(), c = Make();
+    Comp(a).waveCrc = Comp(b).waveCrc = 0x55;
+    Comp(a).active = true;
+    RenGetRecord(b)->flags |= kRenFlagPooled;
+    EXPECT_EQ(ai.RecycleWave(0x55), 3);
+    EXPECT_EQ(Comp(a).recycles, 1);
+    EXPECT_EQ(Comp(b).recycles, 0);
+    EXPECT_FALSE(Comp(a).active);
+
+    ai.InterruptAllBrains();
+    EXPECT_EQ(Comp(c).brain->events.size(), 1u);
+    EXPECT_EQ(Comp(b).brain->events.size(), 0u);
+
+    Comp(c).active = true;
+    EXPECT_EQ(ai.CountActiveAIComps(), 1);
+
+    SortedCompPtrIterator<AIComp> it;
+    int walked = 0;
+    for (AIComp* comp = ai.GetFirstAIComp(it); comp; comp = ai.GetNextAIComp(it))
+        ++walked;
+    EXPECT_EQ(walked, 3);
+}
+
+TEST_F(AIManagerTest, RadiusQueryAnswersNothingForAnEmptyRadiusAndCountsAsRens)
+{
+    const RenID a = Make(VintraMath::Vec4(1, 0, 0, 1));
+    Make(VintraMath::Vec4(30, 0, 0, 1));
+    RenID out[4] = {};
+    EXPECT_EQ(ai.GetAIsInRadius(VintraMath::Vec4(0, 0, 0, 1), 0.0f, nullptr, out, 4), 0);
+    EXPECT_EQ(ai.GetAIsInRadius(VintraMath::Vec4(0, 0, 0, 1), 5.0f, nullptr, out, 0), 0);
+    ASSERT_EQ(ai.GetAIsInRadius(VintraMath::Vec4(0, 0, 0, 1), 5.0f, nullptr, out, 4), 1);
+    EXPECT_EQ(out[0], a);
+}
+
+} // namespace
