@@ -217,6 +217,9 @@ void GameComp::NotifyDeath(RenID attacker)
     if (gHooks.aiNotifyDeath && gHooks.hasAI && gHooks.hasAI(owner))
         gHooks.aiNotifyDeath(owner, attacker);
     Send(MsgNotifyOnDeath(), owner, attacker);
+    // A prop that breaks when it dies (the flag belongs to the prop-health attributes).
+    if (gHooks.breakRen && RenAttribGetBoolean(owner, NameCrc("prop_breakOnDeath")))
+        gHooks.breakRen(owner);
 }
 
 void GameComp::Revive()

@@ -37,6 +37,7 @@ struct GameCompHooks {
     // A trigger volume's "inside" or "outside" event reaches the cinematics.
     void (*volumeTrigger)(uint32_t eventCrc, RenID volume, RenID entity) = nullptr;
     RenID (*recentAttackerOf)(RenID ren) = nullptr;   // who attacked the entity in the last moments; 0 none
+    void (*breakRen)(RenID ren) = nullptr;            // asks the entity's breakable to break
 };
 GameCompHooks& GetGameCompHooks();
 // The game component's audio, rumble and attach handlers for the block-event callers.

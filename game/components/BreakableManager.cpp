@@ -1,46 +1,105 @@
 #include "game/components/BreakableManager.h"
 
-#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
-#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "engine/root/GameComp.h"
+
+#include <algorithm>
 
 namespace Morvek {
 
 BreakableManager* gpBreakableManager = nullptr;
 
 BreakableManager::BreakableManager() = default;
-BreakableManager::~BreakableManager() = default;
 
-void BreakableManager::ThinkAll() {}
-void BreakableManager::InitPostWorldLoad() {}
-void BreakableManager::SubmitAll(int) {}
+BreakableManager::~BreakableManager() { DestroyAllComps(); }
 
-void BreakableManager::CreateBreakableComp(RenID ren, const BreakableSettings& settings)
+void BreakableManager::CreateBreakableComp(RenID ren, const BreakableSettings& s)
 {
-    if (ren != kNoRen)
-        mComps[ren] = settings;
+    if (!RenIsValid(ren))
+        return;
+    BreakableComp* comp = mComps.find(ren);
+    if (!comp) {
+        comp = new BreakableComp(ren);
+        mComps.insert(comp);
+    }
+    comp->SetBreakVelocity(s.breakVelocity);
+    comp->SetMinMass(s.minMass);
+    comp->SetBreakEffect(s.breakEffect);
+    comp->SetBreakPrefab(s.breakPrefab);
+    comp->SetBreakSound(s.breakSound);
+    comp->SetReplacementName(s.replacement);
+    comp->SetCharacterContactBreak(s.breakOnContact, s.playerContactOnly ? kBreakLocalPlayer : kBreakAnyCharacter);
+    comp->SetCleanupTime(s.cleanupTime);
+    comp->SetCleanupMaxVelocity(s.cleanupMaxVelocity);
+    comp->SetGripContactBreak(s.breakOnGrippedObjectContact);
 }
 
-const BreakableSettings* BreakableManager::FindComp(RenID ren) const
+void BreakableManager::InitBreakableComp(RenID ren)
 {
-    const auto it = mComps.find(ren);
-    return it == mComps.end() ? nullptr : &it->second;
+    if (BreakableComp* comp = mComps.find(ren))
+        comp->Init();
 }
 
 void BreakableManager::PrepareForBuild(RenID ren)
 {
-    const BreakableSettings* settings = FindComp(ren);
-    if (settings && settings->breakPrefab != 0)
-        AssetCatalog::PreloadAsset(settings->breakPrefab, ASSET_TYPE_PREFAB);
+    if (BreakableComp* comp = mComps.find(ren))
+        comp->PreparePieces();
 }
 
 void BreakableManager::DestroyComp(RenID ren)
 {
-    mComps.erase(ren);
+    BreakableComp* comp = mComps.find(ren);
+    if (!comp)
+        return;
+    mComps.erase(comp);
+    comp->DestroyPieces();   // the entity itself is going: it is not put back
+    delete comp;
 }
 
 void BreakableManager::DestroyAllComps()
 {
+    // Destroying pieces may end breakables of this list.
+    while (!mComps.empty()) {
+        BreakableComp* comp = mComps[0];
+        mComps.erase(comp);
+        comp->DestroyPieces();
+        delete comp;
+    }
     mComps.clear();
+    mPending.clear();
+    // Nothing of an unloaded world's pieces may be found again.
+    ClearBreakablePrefabRecords();
+}
+
+void BreakableManager::QueueBreak(RenID ren)
+{
+    if (std::find(mPending.begin(), mPending.end(), ren) == mPending.end())
+        mPending.push_back(ren);
+}
+
+bool BreakableManager::Break(RenID ren)
+{
+    BreakableComp* comp = mComps.find(ren);
+    return comp && comp->Break();
+}
+
+void BreakableManager::ThinkAll()
+{
+    for (size_t i = 0; i < mComps.size(); ++i)
+        mComps[i]->Update();
+    // A break may create breakables or queue more; those wait for the next pass.
+    std::vector<RenID> pending;
+    pending.swap(mPending);
+    for (const RenID ren : pending)
+        if (BreakableComp* comp = mComps.find(ren))
+            comp->DoBreak();
+}
+
+void BindBreakableServices()
+{
+    GetGameCompHooks().breakRen = [](RenID ren) {
+        if (gpBreakableManager)
+            gpBreakableManager->Break(ren);
+    };
 }
 
 } // namespace Morvek

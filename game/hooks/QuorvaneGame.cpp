@@ -11,6 +11,7 @@
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
 #include "game/ai/AIManager.h"
+#include "game/components/BreakableManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/ScriptManager.h"
@@ -70,6 +71,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindMeleeWeaponServices();
     Morvek::BindAIServices();
     Morvek::BindSocialServices();
+    Morvek::BindBreakableServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}
