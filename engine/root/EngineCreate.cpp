@@ -654,6 +654,7 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
     BindComponentRemoval<&gpCheckpointManager, S::CheckpointManager, A::CheckpointManager>();
     BindComponentRemoval<&gpRewardManager, S::RewardManager, A::RewardManager>();
+    BindComponentRemoval<&gpSpawnerManager, S::SpawnerManager, A::SpawnerManager>();
     SetRenDestroyStep(S::MeleeWeaponManager, [](RenID ren) {
         if (gpMeleeWeaponManager)
             gpMeleeWeaponManager->DestroyMeleeWeaponComp(ren);

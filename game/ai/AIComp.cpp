@@ -2,6 +2,7 @@
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
+#include "game/components/SpawnerManager.h"
 
 #include "engine/entity/RenAttribs.h"
 
@@ -47,6 +48,8 @@ void AIComp::HandlePerceptionEvent(RenID source, const VintraMath::Vec4& positio
 void AIComp::Recycle()
 {
     ++recycles;
+    if (spawner != 0 && !IsPooled())
+        LeaveSpawner(*this, false);
     if (groupId != 0 && gpAIManager)
         gpAIManager->RemoveFromAIGroup(int(groupId), renID);
     groupId = 0;

@@ -4,6 +4,7 @@
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/SpawnerManager.h"
 #include "game/locomotion/ActionBase.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
 #include "game/powers/AbilityManager.h"
@@ -330,6 +331,14 @@ void BindAIServices()
             return;
         const VintraMath::Vec4* at = RenGetPosition(ren);
         gpAIManager->BroadcastPerceptionEvent(ren, at ? *at : VintraMath::Vec4(), kPerceptionSelfDies);
+        // A dead AI no longer counts for its spawner; it leaves its group.
+        if (AIComp* ai = gpAIManager->GetAIComp(ren); ai && ai->spawner != 0) {
+            LeaveSpawner(*ai, true);
+            if (ai->groupId != 0)
+                gpAIManager->RemoveFromAIGroup(int(ai->groupId), ren);
+            ai->groupId = 0;
+            ai->spawner = 0;
+        }
     };
     QuorvaneServices& services = GetQuorvaneServices();
     services.aiLosesHealth = [](RenID ren) {

@@ -1,17 +1,113 @@
 #include "game/components/SpawnerManager.h"
 
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIManager.h"
+#include "game/components/BreakableManager.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/components/ScriptManager.h"
+#include "game/components/SocialManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/SpawnerSchema.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/PathTable.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenFind.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
+#include "engine/world/ActorSpawn.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace Morvek {
 
 SpawnerManager* gpSpawnerManager = nullptr;
+
+namespace {
+
+constexpr uint32_t kBossCamAttrib = 0x47171271;
+constexpr float kTwoPi = 6.28318530718f;
+
+// The reuse pool, newest first, and the spawned AIs alive outside it.
+struct PoolEntry {
+    RenID ren = 0;
+    AssetCatalogItem* actor = nullptr;
+    float time = 0.0f;
+};
+struct SpawnPool {
+    PoolEntry entries[kSpawnPoolSize];
+    int count = 0;
+    int live = 0;
+    uint32_t liveLimit = kDefaultLiveLimit;
+    int nameCounter = 0;
+} gPool;
+
+void DropPoolEntry(int index)
+{
+    for (int i = index; i + 1 < gPool.count; ++i)
+        gPool.entries[i] = gPool.entries[i + 1];
+    --gPool.count;
+}
+
+VintraMath::Vec4 PositionOf(RenID ren)
+{
+    const VintraMath::Vec4* p = RenGetPosition(ren);
+    return p ? *p : VintraMath::Vec4(0, 0, 0, 1);
+}
+
+VintraMath::Quat RotationOf(RenID ren)
+{
+    VintraMath::TQPair placement;
+    placement.q = VintraMath::Quat(0, 0, 0, 1);
+    if (const Ren* record = RenGetRecord(ren); record && record->location)
+        placement.FromMatrix(record->location->matrix);
+    return placement.q;
+}
+
+bool HasText(const char* text) { return text && *text; }
+
+// The folder the spawner lives in, as text; "" at the root.
+void FolderOf(RenID ren, char* buffer)   // of PathTable::kPathTextSize
+{
+    buffer[0] = 0;
+    const Ren* record = RenGetRecord(ren);
+    if (record && record->pathKey && !GetPathTable().BuildPathText(buffer, record->pathKey))
+        buffer[0] = 0;
+}
+
+uint32_t FolderKeyOf(RenID ren)
+{
+    const Ren* record = RenGetRecord(ren);
+    return record ? record->pathKey : 0;
+}
+
+} // namespace
+
+// SpawnerComp
 
 SpawnerComp::~SpawnerComp()
 {
     if (spawnCopy)
         Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
 }
+
+const AISpawner* SpawnerComp::AIDefinition() const { return spawnCopy ? &Definition()->mAISpawnDef : nullptr; }
 
 void SpawnerComp::SpawnForBuild()
 {
@@ -21,16 +117,320 @@ void SpawnerComp::SpawnForBuild()
         RenDestroy(spawned);
 }
 
-SpawnerBuildHooks& GetSpawnerBuildHooks()
+void SpawnerComp::MakeSpawnName(char* out) const
 {
-    static SpawnerBuildHooks hooks;
-    return hooks;
+    const AISpawner* def = AIDefinition();
+    if (def && HasText(def->mSpawnedActorName)) {
+        std::snprintf(out, kSpawnNameSize, "%s", def->mSpawnedActorName);
+        return;
+    }
+    char base[kSpawnNameSize] = {};
+    const AssetCatalogItem* item = def ? AssetCatalog::FindItem(def->mSpawnActorKey, ASSET_TYPE_ACTOR) : nullptr;
+    if (item && item->mName) {
+        const char* start = item->mName;
+        for (const char* p = item->mName; *p; ++p)
+            if (*p == '/' || *p == '\\')
+                start = p + 1;
+        size_t n = 0;
+        while (start[n] && start[n] != '.' && n < kSpawnNameSize - 1)
+            ++n;
+        std::memcpy(base, start, n);
+    }
+    std::snprintf(out, kSpawnNameSize, "Spawn_%d_%s", gPool.nameCounter++, base);
 }
 
-SpawnerComp* GetAISpawnerComp(RenID ren)
+RenID SpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
+{
+    const float radius = GetSpawnRadius();
+    const float angle = RandomDraw() * kTwoPi, reach = std::sqrt(RandomDraw()) * radius;
+    const VintraMath::Vec4 at = PositionOf(renID);
+    const VintraMath::Vec4 position(at.x + reach * std::sin(angle), at.y, at.z + reach * std::cos(angle), 1.0f);
+    char folder[PathTable::kPathTextSize];
+    FolderOf(renID, folder);
+    Ren* ren = Morvek::SpawnActor(name, folder, actorKey, position, RotationOf(renID), VintraMath::Vec4(1, 1, 1, 0));
+    if (!ren)
+        return 0;
+    ++spawnedCount;
+    return ren->renID;
+}
+
+// AISpawnerComp
+
+float AISpawnerComp::GetSpawnRadius() const
+{
+    const AISpawner* def = AIDefinition();
+    return def ? def->mfRadius : 0.0f;
+}
+
+void AISpawnerComp::Reset()
+{
+    const AISpawner* def = AIDefinition();
+    timer.Start(0.0f, Now());
+    spawnedInWave = active = 0;
+    waveCrc = groupOverride = 0;
+    mindStateOverride = kNoMindStateOverride;
+    wavesLeft = def ? def->mnWaves : 0;
+    ClearSpawnPosition();
+    enabled = def && def->mbEnabled;
+    frameSpawnIndex = 0;
+    frameTime = -1.0f;
+}
+
+void AISpawnerComp::SetEnabled(bool on)
+{
+    enabled = on;
+    if (!on)
+        waveCrc = 0;
+}
+
+bool AISpawnerComp::IsFull() const
+{
+    const AISpawner* def = AIDefinition();
+    return !def || spawnedInWave >= def->mnMaxSpawnCount || active >= def->mnMaxActiveCount;
+}
+
+void AISpawnerComp::Exhaust()
+{
+    if (const AISpawner* def = AIDefinition())
+        spawnedInWave = def->mnMaxSpawnCount;
+    wavesLeft = 0;
+}
+
+bool AISpawnerComp::Think()
+{
+    const AISpawner* def = AIDefinition();
+    if (!def)
+        return false;
+    const float now = Now();
+    // The next wave starts once every AI of the last one is gone.
+    if (IsFull() && def->mnWaves > 0 && wavesLeft > 0 && active == 0) {
+        --wavesLeft;
+        timer.Start(0.0f, now);
+        spawnedInWave = active = 0;
+    }
+    if (!enabled)
+        return false;
+    bool spawned = false;
+    if (now >= timer.endTime && timer.pauseTime < 0.0f && spawnedInWave < def->mnMaxSpawnCount &&
+        active < def->mnMaxActiveCount) {
+        SpawnBatch();
+        timer.Start(def->mfFrequency, now);
+        spawned = true;
+    }
+    if (def->mbManuallyTriggered)
+        SetEnabled(false);
+    return spawned;
+}
+
+RenID AISpawnerComp::TakeFromPool()
+{
+    const AISpawner* def = AIDefinition();
+    const AssetCatalogItem* actor = AssetCatalog::FindItem(def->mSpawnActorKey, ASSET_TYPE_ACTOR);
+    const uint32_t nameCrc = HasText(def->mSpawnedActorName) ? NameCrc(def->mSpawnedActorName) : 0;
+    const float now = Now();
+    for (int i = 0; i < gPool.count; ++i) {
+        const PoolEntry entry = gPool.entries[i];
+        Ren* ren = RenGetRecord(entry.ren);
+        if (!ren || !actor || entry.actor != actor || !(entry.time < now - kPoolReuseDelay) ||
+            (nameCrc != 0 && ren->nameCrc != nameCrc))
+            continue;
+        ren->flags &= ~kRenFlagPooled;
+        DropPoolEntry(i);
+        VintraMath::Vec4 position;
+        GetPositionInRadius(position);
+        RenAddToWorld(ren, position);
+        RenRecordSetPosition(ren, position);
+        RenRecordSetRotation(ren, RotationOf(renID));
+        RenSetVisible(entry.ren, true, true);
+        if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(entry.ren) : nullptr)
+            game->Revive();
+        if (BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(entry.ren) : nullptr)
+            breakable->Restore();
+        return entry.ren;
+    }
+    return 0;
+}
+
+void AISpawnerComp::SpawnBatch()
+{
+    const AISpawner* def = AIDefinition();
+    if (!def || spawnedInWave >= def->mnMaxSpawnCount)
+        return;
+    int remaining = def->mnMaxSpawnCount - spawnedInWave;
+    for (int i = 0; i < def->mnInstances && remaining > 0; ++i, --remaining) {
+        if (gPool.live >= int(gPool.liveLimit))
+            return;
+        bool reused = true;
+        RenID spawned = TakeFromPool();
+        if (!spawned) {
+            reused = false;
+            // Room for one more: the oldest pooled Ren goes.
+            if (gPool.count + gPool.live > kSpawnMaxPooledAndLive - 1 && gPool.count > 0) {
+                RenDestroy(gPool.entries[gPool.count - 1].ren);
+                --gPool.count;
+            }
+            char name[kSpawnNameSize];
+            MakeSpawnName(name);
+            spawned = SpawnActor(name, def->mSpawnActorKey);
+            if (!spawned)
+                continue;
+        }
+        Prepare(spawned, reused);
+    }
+}
+
+void AISpawnerComp::Prepare(RenID spawned, bool reused)
+{
+    const AISpawner* def = AIDefinition();
+    if (HasText(def->mFactionName))
+        if (SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(spawned) : nullptr)
+            social->SetFaction(NameCrc(def->mFactionName));
+    if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(spawned) : nullptr) {
+        ai->spawner = renID;
+        ai->active = false;
+        ai->waveCrc = waveCrc;
+        if (gpSpawnerManager)
+            gpSpawnerManager->OnWaveAISpawned(waveCrc);
+        uint32_t group = 0;
+        if (groupOverride != 0) {
+            group = groupOverride;
+        } else if (def->mbHiveNameIsWaveName) {
+            group = waveCrc;
+        } else if (def->mbHiveNameIsFactionName) {
+            const SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(spawned) : nullptr;
+            group = social && social->faction >= 0 && HasText(def->mFactionName) ? NameCrc(def->mFactionName) : 0;
+        } else if (HasText(def->mHiveName)) {
+            group = NameCrc(def->mHiveName);
+        }
+        gpAIManager->SetAIGroup(int(group), spawned);
+        ai->tether = {renID, def->mfTetherInnerRadius, def->mfTetherOuterRadius, def->mbTetherInnerRadiusIsLeash != 0};
+        if (HasText(def->mTether)) {
+            Ren* tether = nullptr;
+            RenFindInPath(&tether, def->mTether, FolderKeyOf(renID), false);
+            if (tether)
+                ai->tether.ren = tether->renID;
+        }
+        if (ai->brain) {
+            ai->brain->SetMindState(mindStateOverride != kNoMindStateOverride ? mindStateOverride : def->mStartingMindState);
+            if (def->mbAttackPlayer || def->mbManualPermanentCombat)
+                ai->brain->combatHold = true;
+        }
+        if (def->mbAttackPlayer && gpPlayerManager) {
+            ai->target = gpPlayerManager->GetPlayerRen(0);
+            ai->targetHostile = ai->target != 0;
+        }
+    }
+    RenAttribSetBoolean(spawned, kBossCamAttrib, def->mbConsideredByBossCam != 0);
+    if (Ren* record = RenGetRecord(spawned); record && record->location)
+        record->location->NotifyTeleported(0);
+    ++spawnedInWave;
+    ++active;
+    ++gPool.live;
+    if (HasText(def->mScript) && gpScriptManager)
+        gpScriptManager->AttachScript(spawned, def->mScript);
+    (void)reused;
+    if (gpGameMessageMgr)
+        gpGameMessageMgr->SendMessage(MsgNotifyAISpawned(), renID, spawned);
+    if (def->mOnSpawnVisualFX && GetQuorvaneServices().startEffect)
+        GetQuorvaneServices().startEffect(spawned, def->mOnSpawnVisualFX);
+    // A Ren that appears inside a trigger plane is inside it at once.
+    if (gpVolumeManager)
+        gpVolumeManager->ProcessRenVolumeEvents(spawned, 1);
+}
+
+RenID AISpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
+{
+    if (actorKey == 0) {
+        SetEnabled(false);
+        return 0;
+    }
+    if (gpGameMessageMgr)
+        gpGameMessageMgr->GetOrCreateMessageComp(renID);
+    VintraMath::Vec4 position;
+    GetPositionInRadius(position);
+    char folder[PathTable::kPathTextSize];
+    FolderOf(renID, folder);
+    Ren* ren = Morvek::SpawnActor(name, folder, actorKey, position, RotationOf(renID), VintraMath::Vec4(1, 1, 1, 0));
+    if (!ren)
+        return 0;
+    ++spawnedCount;
+    return ren->renID;
+}
+
+bool AISpawnerComp::GetPositionInRadius(VintraMath::Vec4& out)
+{
+    const AISpawner* def = AIDefinition();
+    out = PositionOf(renID);
+    const Actor* actor = nullptr;
+    AutoLockDefAsset hold(def ? def->mSpawnActorKey : 0, ASSET_TYPE_ACTOR, &actor, kAutoLockNone);
+    if (!actor)
+        return false;
+    // Named spawn points first, one per AI of the wave.
+    if (spawnedInWave < int(def->mRXFormsCount)) {
+        Ren* point = nullptr;
+        RenFindInPath(&point, def->mRXForms[spawnedInWave], FolderKeyOf(renID), false);
+        if (point)
+            out = PositionOf(point->renID);
+        return true;
+    }
+    const float now = Now();
+    if (frameTime != now)
+        frameSpawnIndex = 0, frameTime = now;
+    int k = frameSpawnIndex++;
+    const VintraMath::Vec4 centre = HasSpawnPosition() ? positionOverride : PositionOf(renID);
+    // Rings of 1, 5, 9, ... slots, d apart.
+    const float d = (0.1f + actor->mCapsuleRadius) * 2.0f;
+    int ring = 0, slots = 1;
+    while (k >= slots) {
+        k -= slots;
+        ++ring;
+        slots = 1 + 4 * ring;
+    }
+    const float angle = kTwoPi * float(k) / float(slots);
+    out = VintraMath::Vec4(centre.x + d * float(ring) * std::sin(angle), centre.y, centre.z + d * float(ring) * std::cos(angle), 1.0f);
+    return true;
+}
+
+void AISpawnerComp::ReturnToPool(RenID ren)
+{
+    Ren* record = RenGetRecord(ren);
+    if (record && (record->flags & kRenFlagPooled) == 0) {
+        record->flags |= kRenFlagPooled;
+        if (gPool.count == kSpawnPoolSize) {
+            RenDestroy(gPool.entries[gPool.count - 1].ren);
+            --gPool.count;
+        }
+        for (int i = gPool.count; i > 0; --i)
+            gPool.entries[i] = gPool.entries[i - 1];
+        gPool.entries[0] = {ren, record->actorItem, Now()};
+        ++gPool.count;
+        gPool.live -= gPool.live > 0 ? 1 : 0;
+        RenRemoveFromWorld(record);
+        RenSetVisible(ren, false, true);
+    }
+    if (cinematic)
+        RenDestroyDeferred(renID);
+}
+
+RenID AISpawnerComp::SpawnNow()
+{
+    cinematic = true;
+    SpawnBatch();
+    if (!gpAIManager)
+        return 0;
+    SortedCompPtrIterator<AIComp> it;
+    for (AIComp* ai = gpAIManager->GetFirstAIComp(it); ai; ai = gpAIManager->GetNextAIComp(it))
+        if (ai->spawner == renID)
+            return ai->renID;
+    return 0;
+}
+
+// Lookups
+
+AISpawnerComp* GetAISpawnerComp(RenID ren)
 {
     SpawnerComp* spawner = gpSpawnerManager ? gpSpawnerManager->FindComp(ren) : nullptr;
-    return spawner && spawner->kind == kSpawnerAI ? spawner : nullptr;
+    return spawner && spawner->kind == kSpawnerAI ? static_cast<AISpawnerComp*>(spawner) : nullptr;
 }
 
 SpawnerComp* GetPlayerSpawnerComp(RenID ren)
@@ -39,56 +439,185 @@ SpawnerComp* GetPlayerSpawnerComp(RenID ren)
     return spawner && spawner->kind == kSpawnerPlayer ? spawner : nullptr;
 }
 
+SpawnerBuildHooks& GetSpawnerBuildHooks()
+{
+    static SpawnerBuildHooks hooks;
+    return hooks;
+}
+
+// SpawnerManager
+
 SpawnerManager::SpawnerManager() = default;
-SpawnerManager::~SpawnerManager() = default;
 
-void SpawnerManager::ThinkAll() {}
-void SpawnerManager::InitPostWorldLoad() {}
+SpawnerManager::~SpawnerManager() { DestroyAllComps(); }
 
-SpawnerComp* SpawnerManager::Create(RenID ren, int kind, void* spawnCopy)
+namespace {
+
+SpawnerComp* MakeSpawner(RenID ren, int kind, void* spawnCopy)
+{
+    if (kind == kSpawnerAI)
+        return new AISpawnerComp(ren, spawnCopy);
+    return new SpawnerComp(ren, kind, spawnCopy);
+}
+
+} // namespace
+
+SpawnerComp* SpawnerManager::CreatePlayerSpawner(RenID ren, void* spawnCopy)
 {
     if (ren == kNoRen)
         return nullptr;
-    std::unique_ptr<SpawnerComp>& slot = mComps[ren];
-    if (!slot)
-        slot = std::make_unique<SpawnerComp>(ren, kind, spawnCopy);
-    else if (spawnCopy)
-        Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
-    return slot.get();
+    if (SpawnerComp* existing = mComps.find(ren)) {
+        if (spawnCopy)
+            Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
+        return existing;
+    }
+    SpawnerComp* comp = MakeSpawner(ren, kSpawnerPlayer, spawnCopy);
+    mComps.insert(comp);
+    return comp;
 }
 
-SpawnerComp* SpawnerManager::CreatePlayerSpawner(RenID ren, void* spawnCopy) { return Create(ren, kSpawnerPlayer, spawnCopy); }
-SpawnerComp* SpawnerManager::CreateAISpawner(RenID ren, void* spawnCopy) { return Create(ren, kSpawnerAI, spawnCopy); }
-SpawnerComp* SpawnerManager::CreateTeleportSpawner(RenID ren, void* spawnCopy) { return Create(ren, kSpawnerTeleport, spawnCopy); }
-
-SpawnerComp* SpawnerManager::FindComp(RenID ren) const
+SpawnerComp* SpawnerManager::CreateAISpawner(RenID ren, void* spawnCopy)
 {
-    const auto it = mComps.find(ren);
-    return it == mComps.end() ? nullptr : it->second.get();
+    if (ren == kNoRen)
+        return nullptr;
+    if (SpawnerComp* existing = mComps.find(ren)) {
+        if (spawnCopy)
+            Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
+        return existing;
+    }
+    SpawnerComp* comp = MakeSpawner(ren, kSpawnerAI, spawnCopy);
+    mComps.insert(comp);
+    return comp;
 }
+
+SpawnerComp* SpawnerManager::CreateTeleportSpawner(RenID ren, void* spawnCopy)
+{
+    if (ren == kNoRen)
+        return nullptr;
+    if (SpawnerComp* existing = mComps.find(ren)) {
+        if (spawnCopy)
+            Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
+        return existing;
+    }
+    SpawnerComp* comp = MakeSpawner(ren, kSpawnerTeleport, spawnCopy);
+    mComps.insert(comp);
+    return comp;
+}
+
+SpawnerComp* SpawnerManager::FindComp(RenID ren) const { return const_cast<SortedCompPtrList<SpawnerComp>&>(mComps).find(ren); }
 
 void SpawnerManager::DestroyComp(RenID ren)
 {
-    mComps.erase(ren);
+    if (SpawnerComp* comp = mComps.find(ren)) {
+        mComps.erase(comp);
+        delete comp;
+    }
 }
 
 void SpawnerManager::DestroyAllComps()
 {
+    for (SpawnerComp* comp : mComps)
+        delete comp;
     mComps.clear();
+    gPool.count = 0;
+    gPool.live = 0;
+    Reset();
 }
 
-namespace {
-uint32_t gMaxActiveAISpawns = 25;
-} // namespace
-
-void SetMaxActiveAISpawns(uint32_t count)
+void SpawnerManager::ThinkAll()
 {
-    gMaxActiveAISpawns = count < 25 ? count : 25;
+    for (size_t i = 0; i < mComps.size(); ++i)
+        if (mComps[i]->Think())
+            return;
 }
 
-uint32_t GetMaxActiveAISpawns()
+void SpawnerManager::MakePooledReusable()
 {
-    return gMaxActiveAISpawns;
+    for (int i = 0; i < gPool.count; ++i)
+        gPool.entries[i].time = 0.0f;
+}
+
+void SpawnerManager::OnWaveAISpawned(uint32_t wave)
+{
+    if (wave != 0)
+        ++mWaves[wave].spawned;
+}
+
+void SpawnerManager::OnWaveAIGone(uint32_t wave, bool died)
+{
+    const auto it = mWaves.find(wave);
+    if (it == mWaves.end())
+        return;
+    if (died)
+        ++it->second.dead;
+    else
+        --it->second.spawned;
+}
+
+bool SpawnerManager::FindWaveInfo(uint32_t wave, WaveInfo& out) const
+{
+    const auto it = mWaves.find(wave);
+    if (wave == 0 || it == mWaves.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+int SpawnerManager::WavePopulation(uint32_t wave) const
+{
+    WaveInfo info;
+    return FindWaveInfo(wave, info) ? info.spawned : 0;
+}
+
+int SpawnerManager::LiveWavePopulation(uint32_t wave) const
+{
+    WaveInfo info;
+    return FindWaveInfo(wave, info) ? info.spawned - info.dead : 0;
+}
+
+int SpawnerManager::DeadWavePopulation(uint32_t wave) const
+{
+    WaveInfo info;
+    return FindWaveInfo(wave, info) ? info.dead : 0;
+}
+
+void SpawnerManager::ResetForRestart()
+{
+    if (gpAIManager) {
+        SortedCompPtrIterator<AIComp> it;
+        std::vector<RenID> ais;
+        for (AIComp* ai = gpAIManager->GetFirstAIComp(it); ai; ai = gpAIManager->GetNextAIComp(it))
+            ais.push_back(ai->renID);
+        for (RenID ren : ais)
+            if (AIComp* ai = gpAIManager->GetAIComp(ren))
+                ai->Recycle();
+    }
+    for (SpawnerComp* comp : mComps)
+        if (comp->kind == kSpawnerAI)
+            comp->Reset();
+    MakePooledReusable();
+}
+
+// The process-wide values
+
+void SetMaxActiveAISpawns(uint32_t count) { gPool.liveLimit = std::min<uint32_t>(count, kSpawnMaxPooledAndLive); }
+uint32_t GetMaxActiveAISpawns() { return gPool.liveLimit; }
+int SpawnPoolCount() { return gPool.count; }
+int SpawnLiveCount() { return gPool.live; }
+void ResetSpawnNameCounter(int value) { gPool.nameCounter = value; }
+
+void LeaveSpawner(AIComp& ai, bool died)
+{
+    AISpawnerComp* spawner = GetAISpawnerComp(ai.spawner);
+    if (gpSpawnerManager)
+        gpSpawnerManager->OnWaveAIGone(ai.waveCrc, died);
+    if (spawner) {
+        spawner->DecrementActiveCount();
+        if (!died) {
+            spawner->DecrementSpawnedCount();
+            spawner->ReturnToPool(ai.renID);
+        }
+    }
 }
 
 } // namespace Morvek

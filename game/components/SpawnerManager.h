@@ -1,43 +1,121 @@
 // The spawners that bring characters into the world: player, AI and
 // teleport spawners placed by spawn markers, each keeping its own copy of
-// the marker that placed it.
+// the marker that placed it. AI spawners produce waves of AI characters
+// under limits, placed on rings about the spawner, and take recycled AIs
+// back into a process-wide reuse pool that later spawns draw from first.
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
+#include "game/camera/GameTimer.h"
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cfloat>
 #include <cstdint>
 #include <map>
-#include <memory>
+
+struct AssetCatalogItem;
 
 namespace Morvek {
 
+struct SpawnDef;
+struct AISpawner;
+
 enum SpawnerKind : int { kSpawnerTeleport = 0, kSpawnerPlayer = 2, kSpawnerAI = 3 };
+
+constexpr int kSpawnPoolSize = 10;           // Rens waiting for reuse
+constexpr int kSpawnMaxPooledAndLive = 25;   // pooled and alive together
+constexpr uint32_t kDefaultLiveLimit = 20;   // until a world sets its own
+constexpr float kPoolReuseDelay = 0.5f;      // seconds a pooled Ren waits before reuse
+constexpr int kSpawnPlacementTries = 20;
+constexpr int kNoMindStateOverride = 4;
+constexpr size_t kSpawnNameSize = 64;
 
 class SpawnerComp {
 public:
     SpawnerComp(RenID ren, int kind, void* spawnCopy) : renID(ren), kind(kind), spawnCopy(spawnCopy) {}
-    ~SpawnerComp();  // frees the marker copy
+    virtual ~SpawnerComp();   // frees the marker copy
     SpawnerComp(const SpawnerComp&) = delete;
     SpawnerComp& operator=(const SpawnerComp&) = delete;
+
+    virtual bool Think() { return false; }                          // true when it spawned this frame
+    virtual RenID SpawnActor(const char* name, uint32_t actorKey);   // the new Ren, 0 on failure
+    virtual float GetSpawnRadius() const { return 1.0f; }
+    virtual void Reset() {}
+    virtual void SetEnabled(bool) {}
 
     // Spawns once so that an asset-gathering build loads what the spawned
     // actor needs; outside those builds the spawned entity goes again at once.
     void SpawnForBuild();
+    // "Spawn_<n>_<actor base name>" from a process-wide counter, or the
+    // definition's spawned-actor name when it has one; writes kSpawnNameSize bytes.
+    void MakeSpawnName(char* out) const;
+    const SpawnDef* Definition() const { return static_cast<const SpawnDef*>(spawnCopy); }
+    const AISpawner* AIDefinition() const;   // null without a marker copy
 
     RenID renID;
     int kind;
     void* spawnCopy;          // a "DT_SPAWN" block the spawner owns
     int spawnGroup = 0;
     bool ownActor = false;    // a single-player spawner that names its own actor
+    int spawnedCount = 0;     // every actor it created
+};
+
+class AISpawnerComp : public SpawnerComp {
+public:
+    AISpawnerComp(RenID ren, void* spawnCopy) : SpawnerComp(ren, kSpawnerAI, spawnCopy) { Reset(); }
+
+    bool Think() override;                 // at most one batch; the next wave once the last is gone
+    RenID SpawnActor(const char* name, uint32_t actorKey) override;
+    float GetSpawnRadius() const override;
+    void Reset() override;                 // timer due now, counts 0, waves and enabled from the definition
+    void SetEnabled(bool on) override;     // disabling forgets the wave
+
+    void SpawnBatch();
+    // The spawn point of the next AI: a named transform, else a ring slot
+    // about the spawner (or the override). True when the spot was free.
+    bool GetPositionInRadius(VintraMath::Vec4& out);
+    void ReturnToPool(RenID ren);
+    RenID SpawnNow();                      // one batch; the first AI this spawner owns, or 0
+    bool IsFull() const;
+    void DecrementSpawnedCount() { spawnedInWave -= spawnedInWave > 0 ? 1 : 0; }
+    void DecrementActiveCount() { active -= active > 0 ? 1 : 0; }
+    void Exhaust();
+    void SetSpawnPosition(const VintraMath::Vec4& at) { positionOverride = at; }
+    void ClearSpawnPosition() { positionOverride = VintraMath::Vec4(FLT_MAX, 0, 0, 0); }
+    bool HasSpawnPosition() const { return positionOverride.x != FLT_MAX; }
+
+    GameTimer timer;
+    int spawnedInWave = 0;
+    int active = 0;
+    int wavesLeft = 0;
+    bool enabled = false;
+    bool cinematic = false;
+    uint32_t waveCrc = 0;
+    uint32_t groupOverride = 0;
+    int mindStateOverride = kNoMindStateOverride;
+    VintraMath::Vec4 positionOverride{FLT_MAX, 0, 0, 0};
+    int frameSpawnIndex = 0;
+    float frameTime = -1.0f;
+
+private:
+    void Prepare(RenID spawned, bool reused);   // what a spawned Ren gets, in order
+    RenID TakeFromPool();                        // a pooled Ren of this actor, back in the world; 0 none
 };
 
 class SpawnerManager {
 public:
+    struct WaveInfo {
+        int spawned = 0;   // ever spawned for the wave, less those removed alive
+        int dead = 0;
+    };
+
     SpawnerManager();
     virtual ~SpawnerManager();
 
-    virtual void ThinkAll();
-    virtual void InitPostWorldLoad();
+    virtual void ThinkAll();              // stops at the first spawner that spawns
+    virtual void InitPostWorldLoad() {}
 
     // The spawner component of an entity made for a spawn marker; it takes
     // ownership of the marker copy. The existing component when there is one.
@@ -46,15 +124,27 @@ public:
     virtual SpawnerComp* CreateTeleportSpawner(RenID ren, void* spawnCopy);
     SpawnerComp* FindComp(RenID ren) const;
     virtual void DestroyComp(RenID ren);
-    virtual void DestroyAllComps();
+    virtual void DestroyAllComps();       // and the pool, the live count and the waves
+
+    void Reset() { mWaves.clear(); }      // the waves forgotten
+    void MakePooledReusable();            // every pooled Ren may be taken at once
+    void OnWaveAISpawned(uint32_t wave);
+    void OnWaveAIGone(uint32_t wave, bool died);
+    bool FindWaveInfo(uint32_t wave, WaveInfo& out) const;   // false for wave 0 and an unknown wave
+    // The wave queries of the visual scripts; an unknown wave answers 0 and stays unknown.
+    int WavePopulation(uint32_t wave) const;
+    int LiveWavePopulation(uint32_t wave) const;
+    int DeadWavePopulation(uint32_t wave) const;
+    // A campaign restart: every AI recycled, every AI spawner reset, the pool reusable.
+    void ResetForRestart();
 
 private:
-    SpawnerComp* Create(RenID ren, int kind, void* spawnCopy);
-    std::map<RenID, std::unique_ptr<SpawnerComp>> mComps;
+    SortedCompPtrList<SpawnerComp> mComps;
+    std::map<uint32_t, WaveInfo> mWaves;
 };
 
 // The entity's spawner when it is of that kind, else null.
-SpawnerComp* GetAISpawnerComp(RenID ren);
+AISpawnerComp* GetAISpawnerComp(RenID ren);
 SpawnerComp* GetPlayerSpawnerComp(RenID ren);
 
 // What spawning for a build needs of the engine; bound when the engine is made.
@@ -64,9 +154,18 @@ struct SpawnerBuildHooks {
 };
 SpawnerBuildHooks& GetSpawnerBuildHooks();
 
-// The number of spawned AI characters alive at once: at most 25.
+// The number of spawned AI characters alive at once (the live limit): at most 25.
 void SetMaxActiveAISpawns(uint32_t count);
 uint32_t GetMaxActiveAISpawns();
+// The reuse pool and the live count, shared by every AI spawner.
+int SpawnPoolCount();
+int SpawnLiveCount();
+void ResetSpawnNameCounter(int value);   // the next generated name's number
+
+class AIComp;
+// An AI leaving its spawner: its wave hears of it and its spawner counts it
+// out; one that leaves alive goes back to the reuse pool.
+void LeaveSpawner(AIComp& ai, bool died);
 
 extern SpawnerManager* gpSpawnerManager; // the process-wide manager; null until the engine creates it
 

@@ -1,0 +1,224 @@
+// AI spawners over actors of a test pack: waves that follow only when the
+// last is gone, the live limit and the reuse pool, ring placement, generated
+// names and the wave counts.
+
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "game/ai/AIManager.h"
+#include "game/components/SpawnerManager.h"
+#include "game/schemas/GameSchemas.h"
+#include "game/schemas/SpawnerSchema.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenFind.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+#include "game/components/QuorvaneServices.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::RenID;
+const char* const kSoldier = "Plenk/Actors/chars/soldier.actor.xml";
+
+class SpawnerTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        Morvek::RegisterAIAttribSchema();
+        MorvekResetEngineTime();
+        Morvek::gpAIManager = &ai;
+        Morvek::gpSpawnerManager = &spawners;
+        Morvek::gpGameManager = new Morvek::GameManager;
+        Morvek::ResetGameCompHooks();
+        Morvek::BindAIServices();
+        Morvek::SetMaxActiveAISpawns(Morvek::kDefaultLiveLimit);
+        // An AI (any AI type), 0.4 wide: ring slots 1.0 apart.
+        static const std::string aiType = WorldTest::NameWithCrc("ai_type_", 0x4BCCFBD7);
+        OpenRoom({{kSoldier, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType>"
+                             "<mCapsuleRadius>0.4</mCapsuleRadius><mAttribs><ATTRIB_GROUP_ACTOR_AI><" +
+                                 aiType + ">1</" + aiType + "></ATTRIB_GROUP_ACTOR_AI></mAttribs></Actor>\n"}});
+    }
+    void TearDown() override
+    {
+        spawners.DestroyAllComps();
+        Morvek::RenDestroyAll(false);
+        ai.DestroyAll();
+        delete Morvek::gpGameManager;
+        Morvek::gpGameManager = nullptr;
+        Morvek::ResetGameCompHooks();
+        Morvek::ResetQuorvaneServices();
+        Morvek::gpAIManager = nullptr;
+        Morvek::gpSpawnerManager = nullptr;
+        MorvekResetEngineTime();
+        WorldFixture::TearDown();
+    }
+    // An AI spawner at the origin: waves, then per-wave, alive and per-batch limits.
+    Morvek::AISpawnerComp* Spawner(int waves, int perWave, int alive, int perBatch, const char* name = "spawner")
+    {
+        Morvek::Ren* ren = Morvek::RenCreateInPath(name, "r");
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        Morvek::RenRecordSetPosition(ren, VintraMath::Vec4(0, 0, 0, 1));
+        auto* def = static_cast<Morvek::SpawnDef*>(Def::DefinitionNewBlock(Def::DefTypeFromName("DT_SPAWN"), false));
+        Morvek::AISpawner& a = def->mAISpawnDef;
+        a.mnWaves = waves, a.mnMaxSpawnCount = perWave, a.mnMaxActiveCount = alive, a.mnInstances = perBatch;
+        a.mSpawnActorKey = Key(kSoldier);
+        a.mbEnabled = 1;
+        a.mfFrequency = 0.0f;
+        a.mbHiveNameIsWaveName = 0;
+        auto* spawner = static_cast<Morvek::AISpawnerComp*>(spawners.CreateAISpawner(ren->renID, def));
+        spawner->Reset();
+        return spawner;
+    }
+    std::vector<RenID> SpawnedBy(const Morvek::AISpawnerComp* spawner)
+    {
+        std::vector<RenID> out;
+        Morvek::SortedCompPtrIterator<Morvek::AIComp> it;
+        for (Morvek::AIComp* c = ai.GetFirstAIComp(it); c; c = ai.GetNextAIComp(it))
+            if (c->spawner == spawner->renID)
+                out.push_back(c->renID);
+        return out;
+    }
+    void KillAll(const Morvek::AISpawnerComp* spawner)
+    {
+        for (RenID r : SpawnedBy(spawner)) {
+            Morvek::GameComp* game = Morvek::gpGameManager->GetOrCreateGameComp(r);
+            game->SetMaxHealth(1.0f);
+            game->SetHealth(1.0f);
+            game->Kill(0);
+        }
+    }
+
+    Morvek::AIManager ai;
+    Morvek::SpawnerManager spawners;
+};
+
+TEST_F(SpawnerTest, EachWaveFollowsOnlyOnceThePreviousIsGone)
+{
+    // (further waves, waves seen)
+    for (const auto& [waves, expected] : {std::pair{0, 1}, std::pair{2, 3}}) {
+        Morvek::AISpawnerComp* spawner = Spawner(waves, 2, 2, 2, waves == 0 ? "once" : "thrice");
+        int seen = 0;
+        for (int round = 0; round < 5; ++round) {
+            spawners.ThinkAll();
+            const size_t alive = SpawnedBy(spawner).size();
+            if (alive == 0)
+                break;
+            EXPECT_EQ(alive, 2u);
+            ++seen;
+            spawners.ThinkAll();   // full: nothing until they are gone
+            EXPECT_EQ(SpawnedBy(spawner).size(), 2u);
+            KillAll(spawner);   // the dead leave their spawner
+        }
+        EXPECT_EQ(seen, expected) << "further waves " << waves;
+        spawner->enabled = false;
+    }
+}
+
+TEST_F(SpawnerTest, TheLiveLimitHoldsAndOnePooledAIMakesRoomForOne)
+{
+    Morvek::AISpawnerComp* spawner = Spawner(0, 30, 30, 30);
+    spawners.ThinkAll();
+    std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 20u);
+    EXPECT_EQ(Morvek::SpawnLiveCount(), 20);
+    spawners.ThinkAll();
+    EXPECT_EQ(SpawnedBy(spawner).size(), 20u);
+
+    gEngineGameTime = 5.0f;   // pooled Rens wait half a second, unless made reusable
+    ai.GetAIComp(alive[0])->Recycle();
+    EXPECT_EQ(Morvek::SpawnPoolCount(), 1);
+    spawners.ThinkAll();
+    EXPECT_EQ(Morvek::SpawnPoolCount(), 1);   // not yet: a new one came instead
+    EXPECT_EQ(SpawnedBy(spawner).size(), 20u);
+    const RenID newest = SpawnedBy(spawner).back();
+    ai.GetAIComp(newest)->Recycle();
+    EXPECT_TRUE(Morvek::RenGetRecord(alive[0])->flags & Morvek::kRenFlagPooled);
+    spawners.MakePooledReusable();
+    spawners.ThinkAll();
+    const std::vector<RenID> now = SpawnedBy(spawner);
+    EXPECT_EQ(now.size(), 20u);
+    EXPECT_EQ(Morvek::SpawnPoolCount(), 1);   // the newest pooled came back
+    EXPECT_FALSE(Morvek::RenGetRecord(newest)->flags & Morvek::kRenFlagPooled);
+    EXPECT_TRUE(Morvek::RenGetRecord(alive[0])->flags & Morvek::kRenFlagPooled);
+}
+
+TEST_F(SpawnerTest, FiveAIsOfOneFrameStandOnTheFirstTwoRings)
+{
+    Morvek::AISpawnerComp* spawner = Spawner(0, 5, 5, 5);
+    spawners.ThinkAll();
+    const std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 5u);
+    std::vector<VintraMath::Vec4> at;
+    for (RenID r : alive)
+        at.push_back(*Morvek::RenGetPosition(r));
+    int centre = 0, ring = 0;
+    for (const VintraMath::Vec4& p : at) {
+        const float d = std::sqrt(p.x * p.x + p.z * p.z);
+        centre += d < 1e-4f;
+        ring += std::abs(d - 1.0f) < 1e-4f;
+    }
+    EXPECT_EQ(centre, 1);
+    EXPECT_EQ(ring, 4);
+}
+
+TEST_F(SpawnerTest, TheEleventhReturnDestroysTheOldestPooledAI)
+{
+    Morvek::AISpawnerComp* spawner = Spawner(0, 11, 11, 11);
+    spawners.ThinkAll();
+    const std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 11u);
+    for (RenID r : alive)
+        ai.GetAIComp(r)->Recycle();
+    EXPECT_EQ(Morvek::SpawnPoolCount(), Morvek::kSpawnPoolSize);
+    EXPECT_FALSE(Morvek::RenIsValid(alive[0]));
+    for (size_t i = 1; i < alive.size(); ++i)
+        EXPECT_TRUE(Morvek::RenIsValid(alive[i]));
+}
+
+TEST_F(SpawnerTest, GeneratedNamesCountOnFromTheProcessCounter)
+{
+    Morvek::ResetSpawnNameCounter(7);
+    Morvek::AISpawnerComp* spawner = Spawner(0, 2, 2, 1);
+    spawners.ThinkAll();
+    spawners.ThinkAll();
+    const std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 2u);
+    std::vector<uint32_t> names = {Morvek::RenGetNameCrc(alive[0]), Morvek::RenGetNameCrc(alive[1])};
+    std::sort(names.begin(), names.end());
+    std::vector<uint32_t> expected = {NameCrc("Spawn_7_soldier"), NameCrc("Spawn_8_soldier")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(SpawnerTest, AWaveQueryNeverMakesAWaveAndCountsFollowSpawnsAndDeaths)
+{
+    Morvek::SpawnerManager::WaveInfo info;
+    EXPECT_EQ(spawners.WavePopulation(0x77), 0);
+    EXPECT_FALSE(spawners.FindWaveInfo(0x77, info));
+    spawners.OnWaveAISpawned(0x77);   // a later spawn counts from nothing
+    spawners.OnWaveAISpawned(0x77);
+    spawners.OnWaveAIGone(0x77, true);
+    EXPECT_EQ(spawners.WavePopulation(0x77), 2);
+    EXPECT_EQ(spawners.LiveWavePopulation(0x77), 1);
+    EXPECT_EQ(spawners.DeadWavePopulation(0x77), 1);
+    spawners.OnWaveAIGone(0x77, false);   // removed alive: no longer counted
+    EXPECT_EQ(spawners.WavePopulation(0x77), 1);
+    spawners.OnWaveAISpawned(0);
+    EXPECT_FALSE(spawners.FindWaveInfo(0, info));
+}
+
+} // namespace
