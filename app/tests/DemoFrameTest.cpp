@@ -312,6 +312,30 @@ TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
     }
 }
 
+// The breakable crate drops with its base 4 above the hall's floor, behind
+// the falling crate and to its right, lands harder than its break velocity
+// and shatters into the four shards of its break prefab: after 3 s the
+// crate is out of the world and its shards rest on the floor about where it
+// landed.
+TEST_F(DemoFrame, TheBreakableCrateShattersIntoFourShardsOnLanding)
+{
+    const fs::path snapshot = root / "shards.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                 {"TIME=3", "ENTITY=breakable_crate,shard_a,shard_b,shard_c,shard_d"}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("snapshot: entity breakable_crate out of the world"), std::string::npos) << errors;
+    const float half = 0.1f;   // the shards are 0.2 on a side, their origins at their centres
+    for (const char* shard : {"shard_a", "shard_b", "shard_c", "shard_d"}) {
+        const std::string prefix = std::string("snapshot: entity ") + shard + " at ";
+        const size_t line = errors.find(prefix);
+        ASSERT_NE(line, std::string::npos) << shard << " was not found:\n" << errors;
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(errors.c_str() + line + prefix.size(), "%f %f %f after %f s", &x, &y, &z, &seconds), 4);
+        EXPECT_NEAR(y, half, 0.02f) << shard << " rests on the floor";
+        EXPECT_LT(std::hypot(x - 1.5f, z + 8.5f), 1.5f) << shard << " lies where the crate landed";
+    }
+}
+
 // The column left of the obelisk and behind it, seen through the doorway,
 // is a skinned model of three blocks whose chore the world's script starts
 // on the first frame: its upper block swings 30 degrees to the left at

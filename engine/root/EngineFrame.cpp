@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using namespace Morvek;
 
@@ -224,8 +225,9 @@ void SubmitFrame(MorvekEngine* engine)
 // picture of the QO_FRAME_SNAPSHOT_FRAME-th world frame (60 when not given)
 // is saved there as a BMP file, once per run. With QO_FRAME_SNAPSHOT_TIME
 // the picture also waits until that many seconds of game time have passed
-// in the world, and QO_FRAME_SNAPSHOT_ENTITY names an entity whose
-// position is written to standard error when the picture is saved.
+// in the world, and QO_FRAME_SNAPSHOT_ENTITY names entities (separated by
+// commas) whose positions are written to standard error when the picture is
+// saved, or that they are out of the world.
 void SaveFrameSnapshot(MorvekEngine* engine)
 {
     static int worldFrames = 0;
@@ -247,14 +249,25 @@ void SaveFrameSnapshot(MorvekEngine* engine)
     if (++worldFrames < (wanted > 0 ? wanted : 1) || gEngineGameTime - worldStart < wantedTime)
         return;
     done = true;
-    if (const char* name = std::getenv("QO_FRAME_SNAPSHOT_ENTITY"); name && *name) {
-        const Ren* ren = RenFindByNameAndPath(NameCrc(name), 0);
-        const VintraMath::Vec4* position = ren ? RenGetPosition(ren->renID) : nullptr;
-        if (position)
-            std::fprintf(stderr, "snapshot: entity %s at %.4f %.4f %.4f after %.3f s\n", name, double(position->x),
-                         double(position->y), double(position->z), double(gEngineGameTime - worldStart));
-        else
-            std::fprintf(stderr, "snapshot: no entity %s\n", name);
+    if (const char* names = std::getenv("QO_FRAME_SNAPSHOT_ENTITY"); names && *names) {
+        std::string list = names;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t comma = std::min(list.find(',', start), list.size());
+            const std::string name = list.substr(start, comma - start);
+            start = comma + 1;
+            if (name.empty())
+                continue;
+            const Ren* ren = RenFindByNameAndPath(NameCrc(name.c_str()), 0);
+            const VintraMath::Vec4* position = ren ? RenGetPosition(ren->renID) : nullptr;
+            if (ren && (ren->flags & kRenFlagInWorld) == 0)
+                std::fprintf(stderr, "snapshot: entity %s out of the world\n", name.c_str());
+            else if (position)
+                std::fprintf(stderr, "snapshot: entity %s at %.4f %.4f %.4f after %.3f s\n", name.c_str(),
+                             double(position->x), double(position->y), double(position->z),
+                             double(gEngineGameTime - worldStart));
+            else
+                std::fprintf(stderr, "snapshot: no entity %s\n", name.c_str());
+        }
     }
     SaveBackBufferSnapshot(path, "world frame " + std::to_string(worldFrames));
 }

@@ -113,6 +113,14 @@ std::string MarkerSetXml(const MarkerSet& set)
     return out + "</" + element + ">\n";
 }
 
+std::string PrefabXml(const std::vector<Marker>& markers)
+{
+    std::string out = "<?xml version=\"1.0\"?>\n<Prefab ver=\"1\"><mpMarkers>";
+    for (const Marker& m : markers)
+        out += MarkerXml(m);
+    return out + "</mpMarkers></Prefab>\n";
+}
+
 std::string RegionXml(const Region& region)
 {
     std::string element;

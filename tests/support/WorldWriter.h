@@ -74,6 +74,7 @@ std::string WorldXml(const World& world);
 std::string RegionXml(const Region& region);
 std::string MarkerSetXml(const MarkerSet& set);
 std::string MarkerXml(const Marker& marker);
+std::string PrefabXml(const std::vector<Marker>& markers);   // a prefab holding the markers
 
 std::string Text(Vec3 v);                         // "x y z"
 std::string Text(float r, float g, float b, float a);

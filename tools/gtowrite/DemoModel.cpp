@@ -216,10 +216,14 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
         model.name = "crate";
         model.crc = 0x0B311503;
         box = {{-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f}};
-    } else {
+    } else if (kind == BoxKind::Slab) {
         model.name = "slab";
         model.crc = 0x0B311504;
         box = {{-0.8f, 0, -0.8f}, {0.8f, 0.2f, 0.8f}};
+    } else {
+        model.name = "shard";   // a quarter of the crate: 0.2 on a side
+        model.crc = 0x0B311505;
+        box = {{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}};
     }
     model.meshes.push_back(BoxMesh({box}, materialCrc));
     for (int k = 0; k < 3; ++k) {

@@ -33,7 +33,7 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
 // Single boxes: the crate, 0.5 on a side and centred on its origin like
 // the body in Shared/Physics/crate.hkdesc, and the floor slab it falls onto,
 // 1.6 square and 0.2 high, standing on its origin.
-enum class BoxKind { Crate, Slab };
+enum class BoxKind { Crate, Slab, Shard };
 GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 
 // A skinned column of three bones standing on its origin: "column_base",

@@ -4,7 +4,8 @@
 //                                         the demo obelisk; by default layout 3, this
 //                                         machine's byte order, gzip-compressed
 //   gtowrite room <hall|annex> <out.gto>  one of the training room's rooms (layout 3, gzip-compressed)
-//   gtowrite box <crate|slab> <out.gto>   the falling crate or the floor slab it lands on (layout 3, gzip-compressed)
+//   gtowrite box <crate|slab|shard> <out.gto>   the falling crate, the floor slab it lands on, or a piece of the
+//                                         breakable crate (layout 3, gzip-compressed)
 //   gtowrite skinned <out.gto>            the swinging column: three bones, a block on each (layout 3, gzip-compressed)
 //   gtowrite character <out.gto>          the player character: boxes on the player's skeleton (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
@@ -33,7 +34,7 @@ int Usage()
 {
     std::cerr << "usage: gtowrite model <out.gto> [--version 2|3] [--other-order] [--plain]\n"
                  "       gtowrite room <hall|annex> <out.gto>\n"
-                 "       gtowrite box <crate|slab> <out.gto>\n"
+                 "       gtowrite box <crate|slab|shard> <out.gto>\n"
                  "       gtowrite skinned <out.gto>\n"
                  "       gtowrite character <out.gto>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
@@ -160,11 +161,11 @@ int main(int argc, char** argv)
         return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
     } else if (what == "box" && argc == 4) {
         const std::string kind = argv[2];
-        if (kind != "crate" && kind != "slab")
+        if (kind != "crate" && kind != "slab" && kind != "shard")
             return Usage();
-        const bool crate = kind == "crate";
-        const GtoModel::Model model = demo::BoxModel(crate ? demo::BoxKind::Crate : demo::BoxKind::Slab,
-                                                     NameCrc(crate ? demo::kCrateMaterial : demo::kSlabMaterial));
+        // The shards are of the crate's wood.
+        const demo::BoxKind box = kind == "crate" ? demo::BoxKind::Crate : kind == "slab" ? demo::BoxKind::Slab : demo::BoxKind::Shard;
+        const GtoModel::Model model = demo::BoxModel(box, NameCrc(box == demo::BoxKind::Slab ? demo::kSlabMaterial : demo::kCrateMaterial));
         return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
     } else if (what == "skinned" && argc == 3) {
         const GtoModel::Model model = demo::SkinnedColumn(NameCrc(demo::kColumnMaterial));

@@ -7,13 +7,14 @@
 //   world <file>                          the world definition, written to <root>/<file>
 //   region <file>                         a region
 //   markerset <file>                      a marker set
+//   prefab <file>                         a prefab: markers placed together, as a breakable's pieces
 // Inside the world:
 //   place <name> <region file> [x y z [rx ry rz]]     a region placement (radians)
 //   sector <name>                         a sector definition; field lines after it belong to it
 // Inside a region:
 //   place <name> <marker-set file> [x y z [rx ry rz]] a marker-set placement
 //   enabled <0|1>
-// Inside a marker set:
+// Inside a marker set or a prefab:
 //   marker <DT_TYPE> <name> [x y z [rx ry rz [sx sy sz]]]   a marker (degrees)
 //   nested <DT_TYPE> <name> [...]         a marker nested in the last marker
 //   type <symbol>                         the last marker's marker type
@@ -40,7 +41,7 @@ namespace {
 namespace WW = WorldWriter;
 
 struct Output {
-    enum Kind { kWorld, kRegion, kMarkerSet } kind;
+    enum Kind { kWorld, kRegion, kMarkerSet, kPrefab } kind;
     std::string file;
     WW::World world;
     WW::Region region;
@@ -123,9 +124,12 @@ int main(int argc, char** argv)
         if (!(in >> word))
             continue;
         Output* current = outputs.empty() ? nullptr : &outputs.back();
-        if (word == "world" || word == "region" || word == "markerset") {
+        if (word == "world" || word == "region" || word == "markerset" || word == "prefab") {
             Output o;
-            o.kind = word == "world" ? Output::kWorld : word == "region" ? Output::kRegion : Output::kMarkerSet;
+            o.kind = word == "world"       ? Output::kWorld
+                     : word == "region"    ? Output::kRegion
+                     : word == "markerset" ? Output::kMarkerSet
+                                           : Output::kPrefab;
             if (!(in >> o.file))
                 return Fail(where, "a file name is missing");
             outputs.push_back(o);
@@ -135,7 +139,7 @@ int main(int argc, char** argv)
             lastMarker = nullptr;
         } else if (!current) {
             return Fail(where, "\"" + word + "\" before any world, region or marker set");
-        } else if (word == "place" && current->kind != Output::kMarkerSet) {
+        } else if (word == "place" && (current->kind == Output::kWorld || current->kind == Output::kRegion)) {
             WW::Placement p;
             if (!(in >> p.name >> p.asset))
                 return Fail(where, "a placement needs a name and a file");
@@ -151,7 +155,8 @@ int main(int argc, char** argv)
             int on = 1;
             in >> on;
             current->region.enabled = on != 0;
-        } else if ((word == "marker" || word == "nested") && current->kind == Output::kMarkerSet) {
+        } else if ((word == "marker" || word == "nested") &&
+                   (current->kind == Output::kMarkerSet || current->kind == Output::kPrefab)) {
             WW::Marker m;
             if (!(in >> m.type >> m.name))
                 return Fail(where, "a marker needs a definition type and a name");
@@ -201,9 +206,10 @@ int main(int argc, char** argv)
         }
     }
     for (const Output& o : outputs) {
-        const std::string text = o.kind == Output::kWorld    ? WW::WorldXml(o.world)
-                                 : o.kind == Output::kRegion ? WW::RegionXml(o.region)
-                                                             : WW::MarkerSetXml(o.set);
+        const std::string text = o.kind == Output::kWorld       ? WW::WorldXml(o.world)
+                                 : o.kind == Output::kRegion    ? WW::RegionXml(o.region)
+                                 : o.kind == Output::kMarkerSet ? WW::MarkerSetXml(o.set)
+                                                                : WW::PrefabXml(o.set.markers);
         if (!WriteWhole(root / o.file, text))
             return Fail(o.file, "cannot be written");
     }

@@ -83,13 +83,7 @@ protected:
         m.type = "DT_XFORM", m.name = name, m.position = position;
         return m;
     }
-    static std::string PrefabXml(const std::vector<Marker>& markers)
-    {
-        std::string xml = "<?xml version=\"1.0\"?>\n<Prefab ver=\"1\"><mpMarkers>";
-        for (const Marker& m : markers)
-            xml += WW::MarkerXml(m);
-        return xml + "</mpMarkers></Prefab>\n";
-    }
+    static std::string PrefabXml(const std::vector<Marker>& markers) { return WW::PrefabXml(markers); }
     static Marker PrefabMarker(const char* name, const char* prefab, WW::Vec3 position = {}, WW::Vec3 orientation = {})
     {
         Marker m;

@@ -46,14 +46,13 @@ protected:
         Morvek::gpGameMessageMgr = new Morvek::GameMessageMgr;
         Morvek::BindBreakableServices();
         // The prefab: twelve pieces on a ring, more than a first guess of ten would hold.
-        std::string prefab = "<?xml version=\"1.0\"?>\n<Prefab ver=\"1\"><mpMarkers>";
+        std::vector<WW::Marker> pieces;
         for (int i = 0; i < 12; ++i) {
-            WW::Marker piece;
+            WW::Marker& piece = pieces.emplace_back();
             piece.type = "DT_XFORM", piece.name = "piece" + std::to_string(i);
             piece.position = {float(i % 4) * 0.3f, float(i / 4) * 0.3f, 0.0f};
-            prefab += WW::MarkerXml(piece);
         }
-        prefab += "</mpMarkers></Prefab>\n";
+        const std::string prefab = WW::PrefabXml(pieces);
         WW::Marker crate;
         crate.type = "DT_XFORM", crate.name = "crate", crate.position = {2, 1, 3};
         WW::MarkerSet set;
