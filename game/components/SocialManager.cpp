@@ -5,6 +5,8 @@
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/RangedWeaponManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/CampaignSchema.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -54,12 +56,6 @@ void FollowMove(Ren* ren, const VintraMath::Mat44& oldMatrix, LocationComp* loca
 
 } // namespace
 
-SocialPriorityWeights& GetSocialPriorityWeights()
-{
-    static SocialPriorityWeights weights;
-    return weights;
-}
-
 // SocialComp
 
 SocialComp::SocialComp(RenID ren) : renID(ren)
@@ -99,24 +95,41 @@ RenID SocialComp::GetRecentAttacker() const
 
 void SocialComp::ApplyTargetPriorityWeights(uint32_t priority)
 {
-    const SocialPriorityWeights& w = GetSocialPriorityWeights();
+    const PlenkPrefsDef* prefs = GetGamePrefs();
+    // The weight and offset of each class, from the game's preferences.
+    const auto take = [&](float weight, float offset) {
+        targetPriorityWeight = weight;
+        autoTargetWeightOffset = offset;
+    };
     switch (priority) {
-    case eTargetPriorityNone:
-    case eTargetPriorityPropNoPriority:
-        targetPriorityWeight = 0.0f;
-        return;
     case eTargetPriorityDead:
-        targetPriorityWeight = w.deadTargetable ? kDeadWeight : 0.0f;
+        // The dead are targetable (barely) only while there is no player.
+        targetPriorityWeight = gpPlayerManager && gpPlayerManager->GetPlayerRen(0) ? 0.0f : kDeadWeight;
         return;
-    default:
-        if (priority >= eTargetPriorityCount) {
-            targetPriorityWeight = 0.0f;
-            return;
-        }
-        // "Prop" shares the medium priority's weights.
-        const uint32_t from = priority == eTargetPriorityProp ? uint32_t(eTargetPriorityPropMedPriority) : priority;
-        targetPriorityWeight = w.weight[from];
-        autoTargetWeightOffset = w.offset[from];
+    case eTargetPriorityFriend: return take(prefs->mfTargetPriorityFriendWeight, prefs->mfAutoTargetPriorityFriendWeightOffset);
+    case eTargetPriorityPlayer: return take(prefs->mfTargetPriorityPlayerWeight, prefs->mfAutoTargetPriorityPlayerWeightOffset);
+    case eTargetPriorityProp:
+    case eTargetPriorityPropMedPriority:
+        return take(prefs->mfTargetPriorityPropMedWeight, prefs->mfAutoTargetPriorityPropMedWeightOffset);
+    case eTargetPriorityEnemy: return take(prefs->mfTargetPriorityEnemyWeight, prefs->mfAutoTargetPriorityEnemyWeightOffset);
+    case eTargetPriorityDMM: return take(prefs->mfTargetPriorityDMMWeight, prefs->mfAutoTargetPriorityDMMWeightOffset);
+    case eTargetPriorityMultiplayer:
+        return take(prefs->mfTargetPriorityMultiplayerWeight, prefs->mfAutoTargetPriorityMultiplayerWeightOffset);
+    case eTargetPriorityPropHighPriority:
+        return take(prefs->mfTargetPriorityPropHighWeight, prefs->mfAutoTargetPriorityPropHighWeightOffset);
+    case eTargetPriorityPropLowPriority:
+        return take(prefs->mfTargetPriorityPropLowWeight, prefs->mfAutoTargetPriorityPropLowWeightOffset);
+    case eTargetPriorityBoss: return take(prefs->mfTargetPriorityBoss, prefs->mfAutoTargetPriorityBossWeightOffset);
+    case eTargetPriorityTitan: return take(prefs->mfTargetPriorityTitanWeight, prefs->mfAutoTargetPriorityTitanWeightOffset);
+    case eTargetPriorityVelkfighter:
+        return take(prefs->mfTargetPriorityVelkfighterWeight, prefs->mfAutoTargetPriorityVelkfighterWeightOffset);
+    case eTargetPriorityCriticalPathObject:
+        return take(prefs->mfTargetPriorityCriticalPathObjectWeight, prefs->mfAutoTargetPriorityCriticalPathObjectWeightOffset);
+    case eTargetPriorityAux0: return take(prefs->mfTargetPriorityAux0Weight, prefs->mfAutoTargetPriorityAux0WeightOffset);
+    case eTargetPriorityAux1: return take(prefs->mfTargetPriorityAux1Weight, prefs->mfAutoTargetPriorityAux1WeightOffset);
+    case eTargetPriorityAux2: return take(prefs->mfTargetPriorityAux2Weight, prefs->mfAutoTargetPriorityAux2WeightOffset);
+    default:   // "None", "NoPriority" and anything else: untargetable, the offset kept
+        targetPriorityWeight = 0.0f;
         return;
     }
 }

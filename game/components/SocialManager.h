@@ -52,17 +52,6 @@ constexpr float kRecentAttackTime = 4.0f;        // seconds an attack counts as 
 constexpr float kMaxExtendedTargetableRange = 40.0f;
 constexpr float kSocialWorldMargin = 50.0f;      // added around the sectors' box
 
-// The weights each target priority gives, from the game's preferences: the
-// priority weight and the automatic targeting's weight offset. Classes the
-// preferences do not name ("None", "NoPriority") weigh 0.
-struct SocialPriorityWeights {
-    float weight[eTargetPriorityCount] = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
-                                          1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    float offset[eTargetPriorityCount] = {};
-    bool deadTargetable = false;   // "Dead" weighs 0.05 instead of 0
-};
-SocialPriorityWeights& GetSocialPriorityWeights();
-
 class SocialComp {
 public:
     explicit SocialComp(RenID ren = 0);

@@ -4,6 +4,7 @@
 
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
+#include "game/schemas/CampaignSchema.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -200,6 +201,30 @@ TEST_F(SocialTest, RelationQueryFindsOnlyTheWantedStanding)
     EXPECT_EQ(found.comps[0]->renID, rebel);
     ASSERT_EQ(social->GetSocialCompsInRadiusByRelation(VintraMath::Vec4(), player, 10.0f, kRelationNeutral, found, 10), 1);
     EXPECT_EQ(found.comps[0]->renID, crate);
+}
+
+TEST_F(SocialTest, TargetPrioritiesTakeTheirWeightsFromTheGamesPreferences)
+{
+    Morvek::PlenkPrefsDef prefs = *GetGamePrefs();
+    prefs.mfTargetPriorityEnemyWeight = 0.7f;
+    prefs.mfAutoTargetPriorityEnemyWeightOffset = 0.2f;
+    prefs.mfTargetPriorityPropMedWeight = 0.3f;
+    SetLoadedGamePrefs(&prefs);
+    SocialComp& c = Comp(Make());
+    // (priority, weight, offset)
+    struct Row {
+        uint32_t priority;
+        float weight, offset;
+    };
+    for (const Row& row : {Row{eTargetPriorityEnemy, 0.7f, 0.2f}, Row{eTargetPriorityProp, 0.3f, 0.0f},
+                           Row{eTargetPriorityPropMedPriority, 0.3f, 0.0f}, Row{eTargetPriorityDead, 0.05f, 0.0f},
+                           Row{eTargetPriorityNone, 0.0f, 0.0f}, Row{eTargetPriorityCount, 0.0f, 0.0f}}) {
+        c.autoTargetWeightOffset = 0.0f;
+        c.ApplyTargetPriorityWeights(row.priority);
+        EXPECT_FLOAT_EQ(c.targetPriorityWeight, row.weight) << row.priority;
+        EXPECT_FLOAT_EQ(c.autoTargetWeightOffset, row.offset) << row.priority;
+    }
+    SetLoadedGamePrefs(nullptr);
 }
 
 TEST_F(SocialTest, AnAttackerIsPassedOnOnlyWhenLaterAndDifferent)
