@@ -326,11 +326,8 @@ TEST_F(DemoFrame, TheBreakableCrateShattersIntoFourShardsOnLanding)
     EXPECT_NE(errors.find("snapshot: entity breakable_crate out of the world"), std::string::npos) << errors;
     const float half = 0.1f;   // the shards are 0.2 on a side, their origins at their centres
     for (const char* shard : {"shard_a", "shard_b", "shard_c", "shard_d"}) {
-        const std::string prefix = std::string("snapshot: entity ") + shard + " at ";
-        const size_t line = errors.find(prefix);
-        ASSERT_NE(line, std::string::npos) << shard << " was not found:\n" << errors;
         float x = 0, y = 0, z = 0, seconds = 0;
-        ASSERT_EQ(std::sscanf(errors.c_str() + line + prefix.size(), "%f %f %f after %f s", &x, &y, &z, &seconds), 4);
+        ASSERT_TRUE(EntityAt(shard, &x, &y, &z, &seconds)) << shard << " was not found:\n" << errors;
         EXPECT_NEAR(y, half, 0.02f) << shard << " rests on the floor";
         EXPECT_LT(std::hypot(x - 1.5f, z + 8.5f), 1.5f) << shard << " lies where the crate landed";
     }
