@@ -451,18 +451,9 @@ SpawnerManager::SpawnerManager() = default;
 
 SpawnerManager::~SpawnerManager() { DestroyAllComps(); }
 
-namespace {
-
-SpawnerComp* MakeSpawner(RenID ren, int kind, void* spawnCopy)
-{
-    if (kind == kSpawnerAI)
-        return new AISpawnerComp(ren, spawnCopy);
-    return new SpawnerComp(ren, kind, spawnCopy);
-}
-
-} // namespace
-
-SpawnerComp* SpawnerManager::CreatePlayerSpawner(RenID ren, void* spawnCopy)
+// An entity has one spawner: a second request keeps the first and frees the
+// copy it came with.
+SpawnerComp* SpawnerManager::CreateSpawner(RenID ren, int kind, void* spawnCopy)
 {
     if (ren == kNoRen)
         return nullptr;
@@ -471,38 +462,17 @@ SpawnerComp* SpawnerManager::CreatePlayerSpawner(RenID ren, void* spawnCopy)
             Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
         return existing;
     }
-    SpawnerComp* comp = MakeSpawner(ren, kSpawnerPlayer, spawnCopy);
+    SpawnerComp* comp = kind == kSpawnerAI ? new AISpawnerComp(ren, spawnCopy)
+                                           : new SpawnerComp(ren, kind, spawnCopy);
     mComps.insert(comp);
     return comp;
 }
 
-SpawnerComp* SpawnerManager::CreateAISpawner(RenID ren, void* spawnCopy)
-{
-    if (ren == kNoRen)
-        return nullptr;
-    if (SpawnerComp* existing = mComps.find(ren)) {
-        if (spawnCopy)
-            Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
-        return existing;
-    }
-    SpawnerComp* comp = MakeSpawner(ren, kSpawnerAI, spawnCopy);
-    mComps.insert(comp);
-    return comp;
-}
+SpawnerComp* SpawnerManager::CreatePlayerSpawner(RenID ren, void* spawnCopy) { return CreateSpawner(ren, kSpawnerPlayer, spawnCopy); }
 
-SpawnerComp* SpawnerManager::CreateTeleportSpawner(RenID ren, void* spawnCopy)
-{
-    if (ren == kNoRen)
-        return nullptr;
-    if (SpawnerComp* existing = mComps.find(ren)) {
-        if (spawnCopy)
-            Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
-        return existing;
-    }
-    SpawnerComp* comp = MakeSpawner(ren, kSpawnerTeleport, spawnCopy);
-    mComps.insert(comp);
-    return comp;
-}
+SpawnerComp* SpawnerManager::CreateAISpawner(RenID ren, void* spawnCopy) { return CreateSpawner(ren, kSpawnerAI, spawnCopy); }
+
+SpawnerComp* SpawnerManager::CreateTeleportSpawner(RenID ren, void* spawnCopy) { return CreateSpawner(ren, kSpawnerTeleport, spawnCopy); }
 
 SpawnerComp* SpawnerManager::FindComp(RenID ren) const { return const_cast<SortedCompPtrList<SpawnerComp>&>(mComps).find(ren); }
 

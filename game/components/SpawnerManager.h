@@ -139,6 +139,8 @@ public:
     void ResetForRestart();
 
 private:
+    SpawnerComp* CreateSpawner(RenID ren, int kind, void* spawnCopy);
+
     SortedCompPtrList<SpawnerComp> mComps;
     std::map<uint32_t, WaveInfo> mWaves;
 };
