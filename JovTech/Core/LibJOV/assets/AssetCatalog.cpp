@@ -696,6 +696,9 @@ bool AssetCatalog::LoadAsset(AssetCatalogItem* item, uint32_t flags)
     } else if (IsDefinitionAssetType(item->mAssetType)) {
         if (AssetLoadFn load = cb.load[static_cast<int>(AssetCallbackSlot::Definition)]) {
             data = load(item, flags);
+            // The loader may have freed the bytes it read into mData: the
+            // post-load step sees the definition it made.
+            item->mData = data;
             if (data != nullptr && cb.definitionPostLoad != nullptr)
                 cb.definitionPostLoad(item, flags);
         }
