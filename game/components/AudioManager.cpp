@@ -564,8 +564,8 @@ void AudioManager::RegisterAudioEvents(RenID ren)
     const Def::AttribMap& attribs = record->attribs;
     for (int i = 0; i < attribs.mCount; ++i) {
         const uint32_t tag = Def::AttribMapTagAt(attribs, i);
-        const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(tag);
-        if (!spec || spec->mAssetType != ASSET_TYPE_CUE)
+        const Def::AttribTagSpec* tagInfo = Def::FindAttribTagSpec(tag);
+        if (!tagInfo || tagInfo->mAssetType != ASSET_TYPE_CUE)
             continue;
         if (const uint32_t cue = uint32_t(Def::AttribMapGetInt(attribs, tag)))
             AssetCatalog::PreloadAsset(cue, ASSET_TYPE_CUE);

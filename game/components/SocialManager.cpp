@@ -313,8 +313,8 @@ void SocialManager::ResetFactions()
         mRelations[player][i].state = mRelations[i][player].state = kRelationEnemies;
     mRelations[player][player].state = kRelationAllies;
     mDefaultFaction = -1;
-    const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(kFactionTag);
-    const char* fallback = spec ? reinterpret_cast<const char*>(spec->mDefaultValue) : nullptr;
+    const Def::AttribTagSpec* tagInfo = Def::FindAttribTagSpec(kFactionTag);
+    const char* fallback = tagInfo ? reinterpret_cast<const char*>(tagInfo->mDefaultValue) : nullptr;
     if (fallback && *fallback) {
         mDefaultFaction = GetFactionIndex(NameCrc(fallback));
         if (mDefaultFaction >= 0 && mDefaultFaction != player)
