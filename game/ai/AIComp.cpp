@@ -3,6 +3,7 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
 #include "game/components/SpawnerManager.h"
+#include "game/locomotion/SteeringCursor.h"
 
 #include "engine/entity/RenAttribs.h"
 
@@ -28,7 +29,12 @@ void AIComp::Init()
 {
     if (gpAIManager && gpAIManager->AreAllBrainsDisabled())
         SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
+    mayFly = RenAttribGetBoolean(renID, kAIMayFlyAttrib);
+    mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
+    largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
 }
+
+void AIComp::StartJumpTo(const VintraMath::Vec4& point, int, int) { jumpTargets.push_back(point); }
 
 void AIComp::Think()
 {

@@ -18,6 +18,9 @@ class AIBrain;
 
 constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute; 13 marks a boss
 constexpr int kAIBossTypeValue = 13;
+constexpr uint32_t kAIMayFlyAttrib = 0x70696F72;     // Boolean attribute
+constexpr uint32_t kAIMayJumpAttrib = 0xA29FD899;    // Boolean attribute
+constexpr float kAILargeMoverRadius = 1.9f;          // a mover radius above this makes a large mover
 
 // Brain-disable flags (AIComp::SetBrainDisabled).
 constexpr int kAIBrainOff = 0x1;
@@ -58,6 +61,13 @@ public:
     bool IsPooled() const;        // the Ren waits in a spawner's reuse pool
     bool HasBossBrain() const { return mBossBrain; }
 
+    // Movement: flight and jumps the AI may make, and the moves it was asked for.
+    void SetIsFlying(bool on) { flying = on; }
+    bool IsFlying() const { return flying; }
+    bool CanJump() const { return mayJump; }
+    void StartJumpTo(const VintraMath::Vec4& point, int force, int allowBackward);  // noted in jumpTargets
+    void NotifyCoverMoveEnded(bool ended) { coverMovesEnded += ended ? 1 : 0; }
+
     RenID renID;
     uint32_t groupId = 0;         // 0: no group
     uint32_t waveCrc = 0;         // 0: no wave
@@ -69,6 +79,12 @@ public:
     RenID target = 0;             // the perception's current target
     bool targetHostile = false;   // the target choice is hostile
     AITether tether;
+    bool mayFly = false;          // read at Init
+    bool mayJump = false;         // read at Init
+    bool flying = false;
+    bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
+    std::vector<VintraMath::Vec4> jumpTargets;
+    int coverMovesEnded = 0;
 
     // What the passes and perception did, in order.
     int thinks = 0, moves = 0, reacts = 0, recycles = 0;

@@ -27,6 +27,12 @@ constexpr uint32_t kDamageWantsHitReaction = 0x10000;
 constexpr uint32_t kDamageBlocked = 0x200000;
 constexpr uint32_t kDamageVazidBlocked = 0x400000;
 
+// Movement state flags (EventComp::mobilityFlags).
+constexpr uint32_t kEventJumping = 0x1;        // an AI jump runs (set by the jump; mobility only reads it)
+constexpr uint32_t kEventAvoidExempt = 0x2;    // other movers do not avoid this one
+constexpr uint32_t kEventFlying = 0x4;         // the two flight flags StartFlying sets
+constexpr uint32_t kEventFlightStarted = 0x8;
+
 class EventComp {
 public:
     static constexpr int kFirstCounted = kWindow_GlaiveRequired;
@@ -78,6 +84,7 @@ public:
     int32_t windowCounts[kCountedSignals] = {};
     float severityBase = 0.0f;
     float severityThresholds[kThresholdCount] = {};
+    uint32_t mobilityFlags = 0;   // kEventJumping | kEventAvoidExempt | kEventFlying | kEventFlightStarted
 };
 
 } // namespace Morvek
