@@ -149,7 +149,8 @@ void SteeringPath::Update(const SteeringCursor& cursor, float passDistance)
         const float length = std::sqrt(Dot3(a, a));
         if (length > pd)
             a = Vec4(a.x * pd / length, a.y * pd / length, a.z * pd / length, 0.0f);
-        if (Dot3(a, Sub3(n, c)) <= 0.0f)
+        // A turn sharper than a right angle is not rounded; a right angle is.
+        if (Dot3(a, Sub3(n, c)) < 0.0f)
             return;
         currentPoint = AddScaled3(n, a, 1.0f - s / pd);
         return;
