@@ -72,8 +72,9 @@ protected:
                               Morvek::kEventClothStateSelfCollision, Morvek::kEventClothStateBodyRepulsion,
                               Morvek::kEventClothParamBindingTweakValue})
             Morvek::GetGameBlockEventCallerMap().erase(kind);
+        // The definition types and their asset records are registered once
+        // per process, as in the program: they stay for the next test.
         AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
         Anim::GetAnimSystemOptions() = Anim::AnimSystemOptions();
         std::filesystem::current_path(mOldDir);
     }
