@@ -1,33 +1,252 @@
 // The progression record of one player profile: what the campaign
-// remembers about the hero between levels. This holds the parts the game
-// plug-in keeps up to date: the current campaign level and the costume.
+// remembers about the hero between levels and between runs. Its persistent
+// part is one save slot of 33,440 bytes, moved in and out field by field in
+// little-endian order; beside it an in-memory part binds the record to a
+// profile and to the player entity and caches the equipped power gem.
 #pragma once
 
+#include "engine/entity/AbilityData.h"
+#include "engine/entity/Ren.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace Morvek {
 
+struct PlenkCampaignDef;
+
+constexpr size_t kProgressionSlotSize = 33440;
+constexpr size_t kDataTrackingBlockSize = 27036;
+constexpr int kNumRanks = 21;                 // nine power ranks, then twelve talent ranks
+constexpr int kNumPowerRanks = 9;
+constexpr int kNumComboLocks = 64;
+constexpr int kNumCheckpointSectors = 128;
+constexpr int kNumDataBankFlags = 128;
+constexpr int kMaxUnlockedPackages = 512;
+constexpr int kMaxObjectiveSteps = 15;
+constexpr int kCostumeNameSize = 128;
+constexpr int kObjectiveTextSize = 64;
+constexpr int kNumSphereKinds = 3;            // vazid, talent, combo
+constexpr int32_t kMaxSpheres = 9999;
+constexpr uint8_t kMaxPlayerLevel = 99;
+constexpr uint8_t kMaxDifficulty = 3;
+constexpr int32_t kNumSaveSlots = 8;
+
+// Bits of a data-bank flag byte.
+constexpr uint8_t kDataBankUnlocked = 0x01;
+constexpr uint8_t kDataBankNew = 0x02;
+
+// One entry of the unlock-package activation table; hash 0 is a free pair.
+struct UnlockedPackage {
+    uint32_t mHash;
+    int32_t mActivationCount;
+};
+
+// The persistent part, in slot order. Plain values only, so that every
+// offset below is the slot's; the reserved bytes are kept as read.
+struct PlayerDravnPersistentData {
+    float mPlayTime;
+    uint32_t mOwnedColorGems;                 // bit i: colour gem i of the campaign
+    uint32_t mOwnedPowerGems;                 // bit s: the power gem of use slot s
+    int32_t mEquippedColorGem;                // index into the campaign's colour gems
+    int32_t mEquippedPowerGem;                // use slot; -1 none
+    char mCostume[kCostumeNameSize];
+    float mVurorPoints;
+    float mVurorPointsTotal;
+    int32_t mSpheres[kNumSphereKinds];        // 0..9999
+    int32_t mSpheresTotal[kNumSphereKinds];
+    uint32_t mCheckpointSectors[kNumCheckpointSectors];  // packed from the front; 0 empty
+    uint32_t mCampaignCrc;
+    uint32_t mLevelStateCrc;
+    uint8_t mReserved02BC[4];
+    uint32_t mCheckpointRenName;              // 0: no checkpoint reached
+    uint32_t mCheckpointRenPath;
+    int32_t mLevelStateIndex;
+    uint32_t mUnlockedLevels;
+    uint32_t mUnlockedTrainingLevels;
+    uint8_t mReserved02D4[4];
+    uint32_t mTutorialStatus;
+    char mSecondaryObjective[kObjectiveTextSize];
+    char mSecondaryObjectiveStepText[kObjectiveTextSize];
+    int32_t mSecondaryObjectiveStep;
+    char mPrimaryObjective[kObjectiveTextSize];
+    char mPrimaryObjectiveSteps[kMaxObjectiveSteps][kObjectiveTextSize];
+    uint8_t mReserved0760[64];
+    int32_t mPrimaryObjectiveStep;
+    int32_t mNumPrimaryObjectiveSteps;        // 0..15
+    int32_t mNumSecondaryObjectiveSteps;      // 0..15
+    int32_t mSaveSlot;                        // -1..7
+    uint8_t mUseProfileRanks;
+    uint8_t mProfileRanks[kNumRanks];
+    uint8_t mReserved07C6[10];
+    uint8_t mProfileComboLocks[kNumComboLocks];
+    uint8_t mDataTracking[kDataTrackingBlockSize];  // the data tracker's statistics
+    uint8_t mDifficulty;                      // 0..3
+    uint8_t mLowestDifficulty;
+    uint8_t mLevel;                           // 1..99
+    uint8_t mRanks[kNumRanks];
+    uint8_t mDataBankFlags[kNumDataBankFlags];
+    uint8_t mReserved7244[12];
+    uint8_t mComboLocks[kNumComboLocks];
+    UnlockedPackage mUnlockedPackages[kMaxUnlockedPackages];
+    int32_t mNumUnlockedPackages;             // 0..512
+    int32_t mCheckpointMusicTransition;
+    uint8_t mUltimateGood;
+    uint8_t mReserved8299;
+    uint8_t mDoUpgradeTutorial;
+    uint8_t mReserved829B[5];
+};
+
+static_assert(sizeof(PlayerDravnPersistentData) == kProgressionSlotSize);
+static_assert(offsetof(PlayerDravnPersistentData, mCostume) == 0x0014);
+static_assert(offsetof(PlayerDravnPersistentData, mVurorPoints) == 0x0094);
+static_assert(offsetof(PlayerDravnPersistentData, mSpheres) == 0x009C);
+static_assert(offsetof(PlayerDravnPersistentData, mSpheresTotal) == 0x00A8);
+static_assert(offsetof(PlayerDravnPersistentData, mCheckpointSectors) == 0x00B4);
+static_assert(offsetof(PlayerDravnPersistentData, mCampaignCrc) == 0x02B4);
+static_assert(offsetof(PlayerDravnPersistentData, mCheckpointRenName) == 0x02C0);
+static_assert(offsetof(PlayerDravnPersistentData, mLevelStateIndex) == 0x02C8);
+static_assert(offsetof(PlayerDravnPersistentData, mTutorialStatus) == 0x02D8);
+static_assert(offsetof(PlayerDravnPersistentData, mSecondaryObjective) == 0x02DC);
+static_assert(offsetof(PlayerDravnPersistentData, mSecondaryObjectiveStep) == 0x035C);
+static_assert(offsetof(PlayerDravnPersistentData, mPrimaryObjective) == 0x0360);
+static_assert(offsetof(PlayerDravnPersistentData, mPrimaryObjectiveSteps) == 0x03A0);
+static_assert(offsetof(PlayerDravnPersistentData, mPrimaryObjectiveStep) == 0x07A0);
+static_assert(offsetof(PlayerDravnPersistentData, mSaveSlot) == 0x07AC);
+static_assert(offsetof(PlayerDravnPersistentData, mUseProfileRanks) == 0x07B0);
+static_assert(offsetof(PlayerDravnPersistentData, mProfileComboLocks) == 0x07D0);
+static_assert(offsetof(PlayerDravnPersistentData, mDataTracking) == 0x0810);
+static_assert(offsetof(PlayerDravnPersistentData, mDifficulty) == 0x71AC);
+static_assert(offsetof(PlayerDravnPersistentData, mLevel) == 0x71AE);
+static_assert(offsetof(PlayerDravnPersistentData, mRanks) == 0x71AF);
+static_assert(offsetof(PlayerDravnPersistentData, mDataBankFlags) == 0x71C4);
+static_assert(offsetof(PlayerDravnPersistentData, mComboLocks) == 0x7250);
+static_assert(offsetof(PlayerDravnPersistentData, mUnlockedPackages) == 0x7290);
+static_assert(offsetof(PlayerDravnPersistentData, mNumUnlockedPackages) == 0x8290);
+static_assert(offsetof(PlayerDravnPersistentData, mCheckpointMusicTransition) == 0x8294);
+static_assert(offsetof(PlayerDravnPersistentData, mUltimateGood) == 0x8298);
+static_assert(offsetof(PlayerDravnPersistentData, mDoUpgradeTutorial) == 0x829A);
+
 class PlayerDravnPersistance {
 public:
+    PlayerDravnPersistance();                  // a reset record bound to no entity
     virtual ~PlayerDravnPersistance() = default;
 
+    void Reset(RenID ren);                     // a new profile's values; binds ren without setting the bound flag
+
+    // The save slot: kProgressionSlotSize bytes. ReadSlot brings every
+    // count, text and bounded value into range (values already in range
+    // keep their bytes); false, and nothing changed, for null bytes.
+    void WriteSlot(uint8_t* out) const;
+    bool ReadSlot(const uint8_t* bytes);
+    static void BringIntoRange(PlayerDravnPersistentData& data);
+
+    // The persistent part, for the owners that read and write its fields
+    // directly (objectives, checkpoints, save code, data tracker).
+    PlayerDravnPersistentData& Data() { return mData; }
+    const PlayerDravnPersistentData& Data() const { return mData; }
+
+    // Campaign level and costume (kept up to date by the game plug-in).
     virtual void SetCurrentCampaignLevel(uint32_t levelStateCrc, int32_t index);
     virtual void ProcessEndOfLevelResults(uint32_t levelCrc);            // the level's results and awards
     virtual const char* GetCostumeForLevel(const char* levelName) const;  // the game preferences' default costume
+    uint32_t GetCurrentLevelCrc() const { return mData.mLevelStateCrc; }
+    int32_t GetCurrentLevelIndex() const { return mData.mLevelStateIndex; }
 
-    uint32_t GetCurrentLevelCrc() const { return mCurrentLevelCrc; }
-    int32_t GetCurrentLevelIndex() const { return mCurrentLevelIndex; }
-    const char* GetCostume() const { return mCostume.c_str(); }
-    void SetCostume(const char* name) { mCostume = name ? name : ""; }
+    uint8_t GetDifficulty() const { return mData.mDifficulty; }
+    uint8_t SetDifficulty(uint8_t difficulty);                   // lowers the lowest difficulty with it; answers difficulty
+    uint8_t GetLowestDifficulty() const { return mData.mLowestDifficulty; }
+    uint8_t GetLevel() const { return mData.mLevel; }
+    float GetPlayTime() const { return mData.mPlayTime; }
+    void AddPlayTime(float seconds) { mData.mPlayTime += seconds; }
+
+    void AddStatPoints(int32_t count, int kind);       // spheres capped at 9999; the total is not
+    void SubtractStatPoints(int32_t count, int kind);  // never below 0
+    void SetStatPoints(int32_t count, int kind);       // clamped to 0..9999
+    int32_t GetStatPoints(int kind) const;             // 0 for a kind outside 0..2
+    int32_t GetStatPointsTotal(int kind) const;
+
+    const char* GetCostume() const { return mData.mCostume; }
+    void SetCostume(const char* name);                 // at most 127 characters, always terminated
+    uint32_t GetCostumeAssetKey(const char** name) const;  // 0 (and *name null) when the catalog has no such asset
+
+    int32_t GetEquippedColorGem() const { return mData.mEquippedColorGem; }
+    int32_t GetEquippedPowerGem() const { return mData.mEquippedPowerGem; }
+    bool IsColorGemOwned(uint32_t bit) const { return (mData.mOwnedColorGems >> (bit & 31)) & 1u; }
+    bool IsPowerGemOwned(uint32_t bit) const { return (mData.mOwnedPowerGems >> (bit & 31)) & 1u; }
+    void SetColorGemOwned(uint32_t bit, bool on) { SetBit(mData.mOwnedColorGems, bit, on); }
+    void SetPowerGemOwned(uint32_t bit, bool on) { SetBit(mData.mOwnedPowerGems, bit, on); }
+    bool EquipPowerGem(int32_t slot);                  // false (nothing changed) when no gem of the campaign uses the slot
+
+    bool GetTutorialStatus(uint32_t mask) const { return (mask & mData.mTutorialStatus) != 0; }
+    void SetTutorialStatus(uint32_t mask, bool on);
+    bool IsLevelUnlocked(uint32_t index) const { return (mData.mUnlockedLevels >> (index & 31)) & 1u; }
+    bool IsTrainingLevelUnlocked(uint32_t index) const { return (mData.mUnlockedTrainingLevels >> (index & 31)) & 1u; }
+    uint32_t GetCampaignCrc() const { return mData.mCampaignCrc; }
+    uint32_t GetLevelStateCrc() const { return mData.mLevelStateCrc; }
+    bool MarkDataBankEntry(int32_t index);             // true when the entry was locked and is now unlocked and new
+    int32_t GetUnlockActivationCount(uint32_t hash) const;  // 0 when the hash has no pair
+
+    void ClearObjectives();                            // the primary objective and its step texts
+    void ClearSecondaryObjective();
+    void ClearCheckpoint();                            // sectors and the checkpoint entity
+
+    // The last checkpoint reached: the entity's name and path hashes (name
+    // 0: none), the sectors it recorded and the music transition of then.
+    bool HasCheckpoint() const { return mData.mCheckpointRenName != 0; }
+    uint32_t GetCheckpointRenName() const { return mData.mCheckpointRenName; }
+    uint32_t GetCheckpointRenPath() const { return mData.mCheckpointRenPath; }
+    const uint32_t* GetCheckpointSectors() const { return mData.mCheckpointSectors; }  // kNumCheckpointSectors entries
+    int32_t GetCheckpointMusicTransition() const { return mData.mCheckpointMusicTransition; }
+    void SetCheckpointMusicTransition(int32_t transition) { mData.mCheckpointMusicTransition = transition; }
+
+    bool IsMarkedUltimateGood() const { return mData.mUltimateGood != 0; }
+    bool IsMarkedUltimateEvil() const { return mData.mUltimateGood == 0; }
+    void MarkUltimateGood() { mData.mUltimateGood = 1; }
+    void MarkUltimateEvil() { mData.mUltimateGood = 0; }
+
+    // The active rank set and combo locks: the profile's while
+    // mUseProfileRanks is set, else the player's own.
+    uint8_t* GetActiveRanks() { return mData.mUseProfileRanks ? mData.mProfileRanks : mData.mRanks; }
+    const uint8_t* GetActiveRanks() const { return mData.mUseProfileRanks ? mData.mProfileRanks : mData.mRanks; }
+    uint8_t* GetActiveComboLocks() { return mData.mUseProfileRanks ? mData.mProfileComboLocks : mData.mComboLocks; }
+
+    uint8_t* GetDataTrackingBlock() { return mData.mDataTracking; }  // kDataTrackingBlockSize bytes
+
+    // Binding to a profile and to the player entity.
     int32_t GetProfileKey() const { return mProfileKey; }
-    void SetProfileKey(int32_t key) { mProfileKey = key; }
+    void SetProfileKey(int32_t key);                   // a key other than -1 sets the bound flag
+    RenID GetBoundRen() const { return mBoundRen; }
+    void BindRen(RenID ren);                           // a nonzero entity sets the bound flag
+    bool IsBound() const { return mBound; }
+    void ClearBound() { mBound = false; }              // the player let go of the record (shut-down)
+
+    // The equipped power gem's effects, and the last vazid-point award.
+    float GetGemGlaiveDamageMult() const { return mGemGlaiveDamageMult; }
+    float GetGemAutoBlockMult() const { return mGemAutoBlockMult; }
+    float GetGemLightningDamageMult() const { return mGemLightningDamageMult; }
+    float GetGemVurorEnergyCostMult() const { return mGemVurorEnergyCostMult; }
+    float GetGemAbilityChance() const { return mGemAbilityChance; }
+    const AbilityAssetKey& GetGemAbility() const { return mGemAbility; }
+    float GetLastVurorAward() const { return mLastVurorAward; }
+    void SetLastVurorAward(float amount) { mLastVurorAward = amount; }
 
 private:
-    int32_t mProfileKey = -1;     // -1: owned by no profile
-    uint32_t mCurrentLevelCrc = 0;
-    int32_t mCurrentLevelIndex = -1;
-    std::string mCostume;
+    static void SetBit(uint32_t& mask, uint32_t bit, bool on);
+    void ResetGemEffects();
+
+    PlayerDravnPersistentData mData;
+
+    int32_t mProfileKey = -1;                  // -1: owned by no profile
+    RenID mBoundRen = kNoRen;
+    bool mBound = false;
+    float mLastVurorAward = 0.0f;
+    float mGemGlaiveDamageMult = 1.0f;
+    float mGemAutoBlockMult = 1.0f;
+    float mGemLightningDamageMult = 1.0f;
+    float mGemVurorEnergyCostMult = 1.0f;
+    float mGemAbilityChance = 0.0f;
+    AbilityAssetKey mGemAbility;
 };
 
 } // namespace Morvek

@@ -1,13 +1,74 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 
+#include "engine/root/CampaignState.h"
+#include "engine/root/GameManager.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/CampaignSchema.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/PackBytes.h"
+
+#include <cstring>
+
 namespace Morvek {
 
 PlayerDravnPersistanceManager* gpPlayerDravnPersistanceManager = nullptr;
 
+namespace {
+
+// Level blocks inside the data-tracking block: a name CRC (0: free) leads each.
+constexpr size_t kLevelBlocksOffset = 1212;
+constexpr size_t kLevelBlockSize = 1696;
+constexpr int kNumLevelBlocks = 15;
+
+uint8_t* LevelBlock(PlayerDravnPersistentData& data, int index)
+{
+    return data.mDataTracking + kLevelBlocksOffset + size_t(index) * kLevelBlockSize;
+}
+
+uint32_t LevelBlockCrc(PlayerDravnPersistentData& data, int index) { return LoadU32LE(LevelBlock(data, index)); }
+
+// The player controller of the record's entity lets go of its record.
+void DetachController(const PlayerDravnPersistance& record)
+{
+    if (record.GetBoundRen() == kNoRen || !gpPlayerManager)
+        return;
+    if (PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->GetPlayerComp(record.GetBoundRen())))
+        if (dravn->Persistance() == &record)
+            dravn->InitFromPersistance(nullptr);
+}
+
+} // namespace
+
 PlayerDravnPersistanceManager::PlayerDravnPersistanceManager() = default;
-PlayerDravnPersistanceManager::~PlayerDravnPersistanceManager() = default;
+
+PlayerDravnPersistanceManager::~PlayerDravnPersistanceManager()
+{
+    for (const std::unique_ptr<PlayerDravnPersistance>& record : mRecords)
+        DetachController(*record);
+}
 
 void PlayerDravnPersistanceManager::ThinkAll() {}
+
+std::unique_ptr<PlayerDravnPersistance> PlayerDravnPersistanceManager::NewRecord()
+{
+    return std::make_unique<PlayerDravnPersistance>();
+}
+
+PlayerDravnPersistance* PlayerDravnPersistanceManager::CreateRecord()
+{
+    std::unique_ptr<PlayerDravnPersistance> record = NewRecord();
+    if (!record)
+        return nullptr;
+    mRecords.push_back(std::move(record));
+    return mRecords.back().get();
+}
+
+PlayerDravnPersistance* PlayerDravnPersistanceManager::GetRecord(int index) const
+{
+    return index >= 0 && index < int(mRecords.size()) ? mRecords[size_t(index)].get() : nullptr;
+}
 
 PlayerDravnPersistance* PlayerDravnPersistanceManager::FindByProfile(int32_t key) const
 {
@@ -17,21 +78,112 @@ PlayerDravnPersistance* PlayerDravnPersistanceManager::FindByProfile(int32_t key
     return nullptr;
 }
 
+PlayerDravnPersistance* PlayerDravnPersistanceManager::FindByProfileUnbound(int32_t key) const
+{
+    for (const std::unique_ptr<PlayerDravnPersistance>& record : mRecords)
+        if (record->GetProfileKey() == key && !record->IsBound())
+            return record.get();
+    return nullptr;
+}
+
 PlayerDravnPersistance* PlayerDravnPersistanceManager::FindOrCreateByProfile(int32_t key)
 {
     if (PlayerDravnPersistance* record = FindByProfile(key))
         return record;
-    std::unique_ptr<PlayerDravnPersistance> record = CreateRecord();
+    PlayerDravnPersistance* record = CreateRecord();
+    if (record)
+        record->SetProfileKey(key);
+    return record;
+}
+
+PlayerDravnPersistance* PlayerDravnPersistanceManager::FindByRen(RenID ren) const
+{
+    for (const std::unique_ptr<PlayerDravnPersistance>& record : mRecords)
+        if (record->GetBoundRen() == ren)
+            return record.get();
+    return nullptr;
+}
+
+PlayerDravnPersistance* PlayerDravnPersistanceManager::FindOrAssignByRen(RenID ren)
+{
+    PlayerDravnPersistance* record = FindByRen(ren);
+    if (!record && ren != kNoRen)
+        record = FindByRen(kNoRen);
+    if (!record)
+        record = CreateRecord();
+    if (record)
+        record->BindRen(ren);
+    return record;
+}
+
+PlayerDravnPersistance* PlayerDravnPersistanceManager::LoadFromSlot(int32_t key, const uint8_t* slot)
+{
+    if (!slot)
+        return nullptr;
+    PlayerDravnPersistance* record = FindOrCreateByProfile(key);
     if (!record)
         return nullptr;
     record->SetProfileKey(key);
-    mRecords.push_back(std::move(record));
-    return mRecords.back().get();
+    record->BindRen(kNoRen);
+    record->ReadSlot(slot);
+    PruneLoadedSlot(record->Data());
+    return record;
 }
 
-std::unique_ptr<PlayerDravnPersistance> PlayerDravnPersistanceManager::CreateRecord()
+void PlayerDravnPersistanceManager::ReleaseProfile(int32_t key)
 {
-    return std::make_unique<PlayerDravnPersistance>();
+    PlayerDravnPersistance* record = FindByProfile(key);
+    if (!record)
+        return;
+    DetachController(*record);
+    record->BindRen(kNoRen);
+    record->SetProfileKey(-1);
+}
+
+void PlayerDravnPersistanceManager::PruneLoadedSlot(PlayerDravnPersistentData& data)
+{
+    const CampaignState* campaign = GameManager::GetCampaignState();
+    uint32_t currentLevel = 0;
+    bool removed = false;
+    for (int i = 0; i < kMaxCampaignEntries; ++i) {
+        const CampaignLevelEntry* entry = campaign->Entry(i);
+        if (!entry)
+            break;
+        if ((entry->kind != kLevelStateLevel && entry->kind != kLevelStateTrainingRoom) || entry->name.empty())
+            continue;
+        const uint32_t crc = NameCrc(entry->name.c_str());
+        if (crc == data.mLevelStateCrc)
+            currentLevel = crc;
+        if (entry->kind != kLevelStateTrainingRoom)
+            continue;
+        for (int b = 0; b < kNumLevelBlocks; ++b)
+            if (LevelBlockCrc(data, b) == crc) {
+                std::memset(LevelBlock(data, b), 0, kLevelBlockSize);
+                removed = true;
+            }
+    }
+
+    int kept = 0;
+    for (int b = 0; b < kNumLevelBlocks; ++b) {
+        if (LevelBlockCrc(data, b) == 0)
+            continue;
+        if (b != kept)
+            std::memcpy(LevelBlock(data, kept), LevelBlock(data, b), kLevelBlockSize);
+        ++kept;
+    }
+    bool currentSurvives = false;
+    for (int b = kept; b < kNumLevelBlocks; ++b)
+        std::memset(LevelBlock(data, b), 0, kLevelBlockSize);
+    for (int b = 0; b < kept; ++b)
+        currentSurvives = currentSurvives || (currentLevel != 0 && LevelBlockCrc(data, b) == currentLevel);
+
+    if (removed && !currentSurvives) {
+        std::memset(data.mCheckpointSectors, 0, sizeof data.mCheckpointSectors);
+        data.mCheckpointRenName = 0;
+        data.mCheckpointRenPath = 0;
+        data.mSecondaryObjective[0] = '\0';
+        data.mSecondaryObjectiveStepText[0] = '\0';
+    }
 }
 
 } // namespace Morvek

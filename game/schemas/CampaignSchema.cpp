@@ -44,30 +44,114 @@ DEF_MAP_FIELD gLevelStateFields[] = {
     DefGenEndField()};
 DEF_MAP gLevelState = DefGenType("DT_CAMPAIGN_LEVEL_STATE", "CampaignLevelState", sizeof(CampaignLevelStateDef), gLevelStateFields);
 
+DEF_MAP_FIELD AssetLink(const char* name, size_t offset, uint32_t assetType)
+{
+    DEF_MAP_FIELD f = DefGenField(name, DT_ASSET, offset);
+    f.mAssetType = assetType;
+    return f;
+}
+
 DEF_MAP_FIELD gStateMachineFields[] = {
     DefGenField("mCampaignName", DT_STRING, offsetof(CampaignStateMachineDef, mCampaignName), Text(kDefEmptyString)),
+    DefGenField("mCampaignThumbnailName", DT_STRING, offsetof(CampaignStateMachineDef, mCampaignThumbnailName), Text(kDefEmptyString)),
+    AssetLink("mCampaignThumbnailAsset", offsetof(CampaignStateMachineDef, mCampaignThumbnailAsset), 0),
     DefGenField("mCampaignLevelStates", DT_VARIABLE_ARRAY, offsetof(CampaignStateMachineDef, mCampaignLevelStates), 0, 0, 0,
                 offsetof(CampaignStateMachineDef, mCampaignLevelStatesCount), DefHandle(&gLevelState)),
     DefGenEndField()};
 DEF_MAP gStateMachine =
     DefGenType("DT_CAMPAIGN_STATE_MACHINE", "CampaignStateMachine", sizeof(CampaignStateMachineDef), gStateMachineFields);
 
+DEF_MAP_FIELD Str(const char* name, size_t offset) { return DefGenField(name, DT_STRING, offset, Text(kDefEmptyString)); }
+DEF_MAP_FIELD Flag(const char* name, size_t offset, int value) { return DefGenField(name, DT_BOOL, offset, value); }
+DEF_MAP_FIELD Num(const char* name, size_t offset, int value) { return DefGenField(name, DT_INT, offset, DefIntValue(value)); }
+DEF_MAP_FIELD Real(const char* name, size_t offset, float value) { return DefGenField(name, DT_FLOAT, offset, DefFloatValue(value)); }
+DEF_MAP_FIELD List(const char* name, size_t offset, size_t countOffset, DefTypeHandle element)
+{
+    return DefGenField(name, DT_VARIABLE_ARRAY, offset, 0, 0, 0, countOffset, element);
+}
+
 DEF_MAP_FIELD gSingleplayerLevelFields[] = {
-    DefGenField("mName", DT_STRING, offsetof(SingleplayerLevelDef, mName), Text(kDefEmptyString)),
-    DefGenField("mTotalLumicubes", DT_INT, offsetof(SingleplayerLevelDef, mTotalLumicubes)),
+    Str("mName", offsetof(SingleplayerLevelDef, mName)),
+    Flag("mStartsPlayable", offsetof(SingleplayerLevelDef, mStartsPlayable), 0),
+    Flag("mReplayable", offsetof(SingleplayerLevelDef, mReplayable), 0),
+    Str("mLevelCostume", offsetof(SingleplayerLevelDef, mLevelCostume)),
+    Str("mNameNextLevel", offsetof(SingleplayerLevelDef, mNameNextLevel)),
+    Str("mCompleatedUnlockPackage", offsetof(SingleplayerLevelDef, mCompleatedUnlockPackage)),
+    Str("mAllObjectivesUnlockPackage", offsetof(SingleplayerLevelDef, mAllObjectivesUnlockPackage)),
+    Num("mTotalLumicubes", offsetof(SingleplayerLevelDef, mTotalLumicubes), 0),
+    Str("mAllLumicubesUnlockPackage", offsetof(SingleplayerLevelDef, mAllLumicubesUnlockPackage)),
+    Num("mPointsGoal", offsetof(SingleplayerLevelDef, mPointsGoal), 0),
+    Str("mPointsGoalUnlockPackage", offsetof(SingleplayerLevelDef, mPointsGoalUnlockPackage)),
+    Str("mLocalizedTitle", offsetof(SingleplayerLevelDef, mLocalizedTitle)),
+    Str("mLocalizedDesc", offsetof(SingleplayerLevelDef, mLocalizedDesc)),
+    Num("mSortPriority", offsetof(SingleplayerLevelDef, mSortPriority), 0),
+    AssetLink("mMissionThumbnailAsset", offsetof(SingleplayerLevelDef, mMissionThumbnailAsset), 0),
+    Str("mMissionThumbnailName", offsetof(SingleplayerLevelDef, mMissionThumbnailName)),
+    Str("mBoss", offsetof(SingleplayerLevelDef, mBoss)),
     DefGenEndField()};
 DEF_MAP gSingleplayerLevel =
     DefGenType("DT_SINGLEPLAYERLEVEL", "SingleplayerLevel", sizeof(SingleplayerLevelDef), gSingleplayerLevelFields);
 
+DEF_MAP_FIELD gTutorialLevelFields[] = {
+    Str("mName", offsetof(TutorialLevelDef, mName)),
+    Flag("mStartsPlayable", offsetof(TutorialLevelDef, mStartsPlayable), 0),
+    Flag("mReplayable", offsetof(TutorialLevelDef, mReplayable), 1),
+    Flag("mIsTutorial", offsetof(TutorialLevelDef, mIsTutorial), 0),
+    Str("mLevelCostume", offsetof(TutorialLevelDef, mLevelCostume)),
+    Str("mNameNextLevel", offsetof(TutorialLevelDef, mNameNextLevel)),
+    Str("mCompleatedUnlockPackage", offsetof(TutorialLevelDef, mCompleatedUnlockPackage)),
+    DefGenEndField()};
+DEF_MAP gTutorialLevel = DefGenType("DT_TUTORIALLEVEL", "TutorialLevel", sizeof(TutorialLevelDef), gTutorialLevelFields);
+
+DEF_MAP_FIELD gDatabankFields[] = {Str("mName", offsetof(DatabankUnlockablesDef, mName)),
+                                   Str("mEnemy", offsetof(DatabankUnlockablesDef, mEnemy)), DefGenEndField()};
+DEF_MAP gDatabank = DefGenType("DT_UNLOCKABLE_DATABANK", "DatabankUnlockables", sizeof(DatabankUnlockablesDef), gDatabankFields);
+
+DEF_MAP_FIELD gConceptArtFields[] = {Str("mName", offsetof(ConceptArtUnlockablesDef, mName)), DefGenEndField()};
+DEF_MAP gConceptArt =
+    DefGenType("DT_UNLOCKABLE_CONCEPTART", "ConceptArtUnlockables", sizeof(ConceptArtUnlockablesDef), gConceptArtFields);
+
+DEF_MAP_FIELD gCinematicFields[] = {Str("mName", offsetof(CinematicsUnlockablesDef, mName)),
+                                    Str("mFMV", offsetof(CinematicsUnlockablesDef, mFMV)), DefGenEndField()};
+DEF_MAP gCinematic =
+    DefGenType("DT_UNLOCKABLE_CINEMATICS", "CinematicsUnlockables", sizeof(CinematicsUnlockablesDef), gCinematicFields);
+
+DEF_MAP_FIELD gPowerGemFields[] = {
+    Str("mName", offsetof(PowerGemDef, mName)),
+    Num("mUseSlot", offsetof(PowerGemDef, mUseSlot), -1),
+    Flag("mInventoryDefault", offsetof(PowerGemDef, mInventoryDefault), 0),
+    Real("mGlaiveDmgMult", offsetof(PowerGemDef, mGlaiveDmgMult), 1.0f),
+    Real("mLightningDmgMult", offsetof(PowerGemDef, mLightningDmgMult), 1.0f),
+    Real("mAutoBlockMult", offsetof(PowerGemDef, mAutoBlockMult), 1.0f),
+    Real("mVurorEnergyCostMult", offsetof(PowerGemDef, mVurorEnergyCostMult), 1.0f),
+    Real("mAbilityChancePct", offsetof(PowerGemDef, mAbilityChancePct), 0.0f),
+    AssetLink("mAbilityGroup", offsetof(PowerGemDef, mAbilityGroup), ASSET_TYPE_ABILITY_GROUP),
+    Str("mAbilityName", offsetof(PowerGemDef, mAbilityName)),
+    DefGenEndField()};
+DEF_MAP gPowerGem = DefGenType("DT_POWERGEM", "PowerGem", sizeof(PowerGemDef), gPowerGemFields);
+
 DEF_MAP_FIELD gCampaignFields[] = {
-    DefGenField("mLocalizedTitle", DT_STRING, offsetof(PlenkCampaignDef, mLocalizedTitle), Text(kDefEmptyString)),
-    DefGenField("mLocalizedDesc", DT_STRING, offsetof(PlenkCampaignDef, mLocalizedDesc), Text(kDefEmptyString)),
-    DefGenField("mCampaignStateMachines", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mCampaignStateMachines), 0, 0, 0,
-                offsetof(PlenkCampaignDef, mCampaignStateMachinesCount), DefHandle(&gStateMachine)),
-    DefGenField("mSingleplayerLevels", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mSingleplayerLevels), 0, 0, 0,
-                offsetof(PlenkCampaignDef, mSingleplayerLevelsCount), DefHandle(&gSingleplayerLevel)),
-    DefGenField("mGlaiveColorGems", DT_VARIABLE_ARRAY, offsetof(PlenkCampaignDef, mGlaiveColorGems), 0, 0, 0,
-                offsetof(PlenkCampaignDef, mGlaiveColorGemsCount), ColorGemDefType()),
+    Str("mLocalizedTitle", offsetof(PlenkCampaignDef, mLocalizedTitle)),
+    Str("mLocalizedDesc", offsetof(PlenkCampaignDef, mLocalizedDesc)),
+    List("mCampaignStateMachines", offsetof(PlenkCampaignDef, mCampaignStateMachines),
+         offsetof(PlenkCampaignDef, mCampaignStateMachinesCount), DefHandle(&gStateMachine)),
+    AssetLink("mStartingRankProfile", offsetof(PlenkCampaignDef, mStartingRankProfile), 0),
+    AssetLink("mUnlockTableAsset", offsetof(PlenkCampaignDef, mUnlockTableAsset), ASSET_TYPE_UNLOCKTABLE),
+    List("mSingleplayerLevels", offsetof(PlenkCampaignDef, mSingleplayerLevels), offsetof(PlenkCampaignDef, mSingleplayerLevelsCount),
+         DefHandle(&gSingleplayerLevel)),
+    List("mDatabank", offsetof(PlenkCampaignDef, mDatabank), offsetof(PlenkCampaignDef, mDatabankCount), DefHandle(&gDatabank)),
+    List("mConceptArt", offsetof(PlenkCampaignDef, mConceptArt), offsetof(PlenkCampaignDef, mConceptArtCount),
+         DefHandle(&gConceptArt)),
+    List("mCinematic", offsetof(PlenkCampaignDef, mCinematic), offsetof(PlenkCampaignDef, mCinematicCount), DefHandle(&gCinematic)),
+    List("mTrailer", offsetof(PlenkCampaignDef, mTrailer), offsetof(PlenkCampaignDef, mTrailerCount), DefHandle(&gCinematic)),
+    List("mTutorialLevels", offsetof(PlenkCampaignDef, mTutorialLevels), offsetof(PlenkCampaignDef, mTutorialLevelsCount),
+         DefHandle(&gTutorialLevel)),
+    List("mGlaiveColorGems", offsetof(PlenkCampaignDef, mGlaiveColorGems), offsetof(PlenkCampaignDef, mGlaiveColorGemsCount),
+         ColorGemDefType()),
+    Str("mDefaultColorGem", offsetof(PlenkCampaignDef, mDefaultColorGem)),
+    List("mGlaivePowerGems", offsetof(PlenkCampaignDef, mGlaivePowerGems), offsetof(PlenkCampaignDef, mGlaivePowerGemsCount),
+         DefHandle(&gPowerGem)),
+    Str("mDefaultPowerGem", offsetof(PlenkCampaignDef, mDefaultPowerGem)),
     DefGenEndField()};
 DEF_MAP gCampaign = DefGenType("DT_PLENK_CAMPAIGN", "PlenkCampaign", sizeof(PlenkCampaignDef), gCampaignFields,
                                ASSET_TYPE_PLENK_CAMPAIGN);
@@ -244,7 +328,8 @@ const DefSchemaSymbols kSymbols[] = {{"LevelStateType", kLevelStateTypes},
                                      {"eRequirementTypes", kRequirementTypes},
                                      {"CostumeInventoryUsageFlags", kCostumeInventoryUsageFlags},
                                      {nullptr, nullptr}};
-DEF_MAP* const kTypes[] = {&gLevelState, &gStateMachine, &gSingleplayerLevel, &gCampaign, &gAchievement, &gVurorPoints, &gCostume, &gPrefs, nullptr};
+DEF_MAP* const kTypes[] = {&gLevelState, &gStateMachine, &gSingleplayerLevel, &gTutorialLevel, &gDatabank, &gConceptArt,
+                           &gCinematic, &gPowerGem, &gCampaign, &gAchievement, &gVurorPoints, &gCostume, &gPrefs, nullptr};
 
 } // namespace
 
@@ -262,6 +347,21 @@ const PlenkPrefsDef* GetGamePrefs()
 }
 
 void SetLoadedGamePrefs(const PlenkPrefsDef* prefs) { gLoadedPrefs = prefs; }
+
+const ColorGemDef* CampaignColorGem(const PlenkCampaignDef* campaign, int32_t index)
+{
+    if (!campaign || !campaign->mGlaiveColorGems || index < 0 || uint32_t(index) >= campaign->mGlaiveColorGemsCount)
+        return nullptr;
+    return &campaign->mGlaiveColorGems[index];
+}
+
+const PowerGemDef* CampaignPowerGemForSlot(const PlenkCampaignDef* campaign, int32_t useSlot)
+{
+    for (uint32_t i = 0; campaign && campaign->mGlaivePowerGems && i < campaign->mGlaivePowerGemsCount; ++i)
+        if (campaign->mGlaivePowerGems[i].mUseSlot == useSlot)
+            return &campaign->mGlaivePowerGems[i];
+    return nullptr;
+}
 
 void RegisterCampaignSchema()
 {

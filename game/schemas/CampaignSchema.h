@@ -38,14 +38,73 @@ struct CampaignLevelStateDef {
 
 struct CampaignStateMachineDef {
     char* mCampaignName;
+    char* mCampaignThumbnailName;
+    uint32_t mCampaignThumbnailAsset;
     uint32_t mCampaignLevelStatesCount;
     CampaignLevelStateDef* mCampaignLevelStates;
 };
 
-// A single-player level of the campaign; the fields this build reads.
+// A single-player level of the campaign: whether it starts playable, its
+// costume and next level, its goals and the unlock packages they award.
 struct SingleplayerLevelDef {
     char* mName;
+    uint8_t mStartsPlayable;
+    uint8_t mReplayable;
+    char* mLevelCostume;
+    char* mNameNextLevel;
+    char* mCompleatedUnlockPackage;
+    char* mAllObjectivesUnlockPackage;
     int32_t mTotalLumicubes;   // the collectibles placed in the level
+    char* mAllLumicubesUnlockPackage;
+    int32_t mPointsGoal;
+    char* mPointsGoalUnlockPackage;
+    char* mLocalizedTitle;
+    char* mLocalizedDesc;
+    int32_t mSortPriority;
+    uint32_t mMissionThumbnailAsset;
+    char* mMissionThumbnailName;
+    char* mBoss;
+};
+
+// A training room or lesson of the campaign.
+struct TutorialLevelDef {
+    char* mName;
+    uint8_t mStartsPlayable;
+    uint8_t mReplayable;       // true unless the file says otherwise
+    uint8_t mIsTutorial;       // a lesson rather than a challenge
+    char* mLevelCostume;
+    char* mNameNextLevel;
+    char* mCompleatedUnlockPackage;
+};
+
+struct DatabankUnlockablesDef {
+    char* mName;
+    char* mEnemy;              // the enemy kind whose defeat unlocks the entry
+};
+
+struct ConceptArtUnlockablesDef {
+    char* mName;
+};
+
+// A cinematic or trailer the menus can replay once unlocked.
+struct CinematicsUnlockablesDef {
+    char* mName;
+    char* mFMV;
+};
+
+// A power gem for the blade: the owned-gem bit it uses, whether a new
+// profile owns it, and what it changes while equipped.
+struct PowerGemDef {
+    char* mName;
+    int32_t mUseSlot;          // -1: none
+    uint8_t mInventoryDefault;
+    float mGlaiveDmgMult;
+    float mLightningDmgMult;
+    float mAutoBlockMult;
+    float mVurorEnergyCostMult;
+    float mAbilityChancePct;
+    uint32_t mAbilityGroup;    // asset key of an ability group; 0 none
+    char* mAbilityName;        // the entry of that group
 };
 
 struct PlenkCampaignDef {
@@ -53,11 +112,32 @@ struct PlenkCampaignDef {
     char* mLocalizedDesc;
     uint32_t mCampaignStateMachinesCount;
     CampaignStateMachineDef* mCampaignStateMachines;
+    uint32_t mStartingRankProfile;    // asset key of the rank profile a new record starts with; 0 none
+    uint32_t mUnlockTableAsset;       // asset key of the unlock table ("ASSET_TYPE_UNLOCKTABLE"); 0 none
     uint32_t mSingleplayerLevelsCount;
     SingleplayerLevelDef* mSingleplayerLevels;
+    uint32_t mDatabankCount;
+    DatabankUnlockablesDef* mDatabank;
+    uint32_t mConceptArtCount;
+    ConceptArtUnlockablesDef* mConceptArt;
+    uint32_t mCinematicCount;
+    CinematicsUnlockablesDef* mCinematic;
+    uint32_t mTrailerCount;
+    CinematicsUnlockablesDef* mTrailer;
+    uint32_t mTutorialLevelsCount;
+    TutorialLevelDef* mTutorialLevels;
     uint32_t mGlaiveColorGemsCount;
     ColorGemDef* mGlaiveColorGems;
+    char* mDefaultColorGem;
+    uint32_t mGlaivePowerGemsCount;
+    PowerGemDef* mGlaivePowerGems;
+    char* mDefaultPowerGem;
 };
+
+// Entries of the campaign's lists by index, checked: null for a null
+// campaign or an index outside the list.
+const ColorGemDef* CampaignColorGem(const PlenkCampaignDef* campaign, int32_t index);
+const PowerGemDef* CampaignPowerGemForSlot(const PlenkCampaignDef* campaign, int32_t useSlot);  // the first gem of that slot
 
 // An achievement of the game preferences: kills of one kind counted towards a platform award.
 struct AchievementUnlockablesDef {

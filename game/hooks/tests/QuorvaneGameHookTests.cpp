@@ -47,7 +47,7 @@ public:
 
 class RecordingProgression : public PlayerDravnPersistanceManager {
 protected:
-    std::unique_ptr<PlayerDravnPersistance> CreateRecord() override { return std::make_unique<RecordingRecord>(); }
+    std::unique_ptr<PlayerDravnPersistance> NewRecord() override { return std::make_unique<RecordingRecord>(); }
 };
 
 class RecordingDMM : public DMMManager {

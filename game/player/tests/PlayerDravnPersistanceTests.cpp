@@ -1,0 +1,397 @@
+// The progression record and its manager: the save slot's layout and byte
+// order, a new profile's values, the bounded accessors, finding and binding
+// records, and slots that are damaged or carry training-room statistics.
+#include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+
+#include "engine/root/LevelLoad.h"
+
+#include "JovTech/Core/LibJOV/assets/PackBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Morvek;
+using Slot = std::vector<uint8_t>;
+
+Slot Written(const PlayerDravnPersistance& record)
+{
+    Slot slot(kProgressionSlotSize, 0xCD);
+    record.WriteSlot(slot.data());
+    return slot;
+}
+
+TEST(ProgressionRecordSlot, FieldsLandAtTheirSlotOffsetsLittleEndian)
+{
+    PlayerDravnPersistance record;
+    PlayerDravnPersistentData& d = record.Data();
+    d.mPlayTime = 1.5f;
+    std::strcpy(d.mCostume, "cos");
+    d.mVurorPoints = 2.0f;
+    d.mSpheres[0] = 0x01020304;
+    d.mCheckpointSectors[0] = 0xA1B2C3D4;
+    d.mLevelStateIndex = -2;
+    d.mUseProfileRanks = 1;
+    d.mDataTracking[0] = 0x5A;
+    d.mLevel = 42;
+    d.mUnlockedPackages[0] = {0xCAFEF00D, 7};
+    d.mNumUnlockedPackages = 1;
+    d.mDoUpgradeTutorial = 1;
+    const Slot slot = Written(record);
+
+    const struct {
+        const char* field;
+        size_t offset;
+        uint32_t word;  // the little-endian word there
+    } rows[] = {
+        {"mPlayTime", 0x0000, 0x3FC00000},
+        {"mCostume", 0x0014, 0x00736F63},
+        {"mVurorPoints", 0x0094, 0x40000000},
+        {"mSpheres", 0x009C, 0x01020304},
+        {"mCheckpointSectors", 0x00B4, 0xA1B2C3D4},
+        {"mLevelStateIndex", 0x02C8, 0xFFFFFFFE},
+        {"mUnlockedPackages", 0x7290, 0xCAFEF00D},
+        {"mUnlockedPackages count", 0x7294, 7},
+        {"mNumUnlockedPackages", 0x8290, 1},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LoadU32LE(slot.data() + row.offset), row.word) << row.field;
+    EXPECT_EQ(slot[0x07B0], 1);      // mUseProfileRanks
+    EXPECT_EQ(slot[0x0810], 0x5A);   // the data-tracking block
+    EXPECT_EQ(slot[0x71AE], 42);     // mLevel
+    EXPECT_EQ(slot[0x829A], 1);      // mDoUpgradeTutorial
+    EXPECT_EQ(slot[0x71AC], 1);      // mDifficulty of a new record
+    EXPECT_EQ(slot[0x8298], 1);      // mUltimateGood of a new record
+}
+
+// A valid slot with every byte of the statistics and reserved areas used.
+Slot ValidSlot(uint32_t seed)
+{
+    PlayerDravnPersistance record;
+    Slot slot = Written(record);
+    std::mt19937 random(seed);
+    for (size_t i = 0x0810; i < 0x0810 + kDataTrackingBlockSize; ++i)
+        slot[i] = uint8_t(random());
+    for (size_t at : {0x02BCu, 0x0760u, 0x07C6u, 0x7244u, 0x8299u, 0x829Bu})
+        slot[at] = uint8_t(0xA0 + at % 7);
+    StoreU32LE(&slot[0x009C], 9999);        // spheres at the cap
+    StoreU32LE(&slot[0x07AC], 7);           // save slot 7
+    StoreU32LE(&slot[0x07A4], 15);          // primary steps
+    StoreU32LE(&slot[0x8290], 512);         // every pair in use
+    StoreU32LE(&slot[0x000C], 0x7FFFFFFF);  // an equipped colour gem no list has: checked at use, kept here
+    slot[0x71AC] = 3;                       // difficulty
+    slot[0x71AE] = 99;                      // level
+    std::memset(&slot[0x0014], 'a', 127);   // the longest costume
+    return slot;
+}
+
+TEST(ProgressionRecordSlot, AValidSlotRoundTripsByteForByte)
+{
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const Slot in = ValidSlot(seed);
+        PlayerDravnPersistance record;
+        ASSERT_TRUE(record.ReadSlot(in.data()));
+        EXPECT_EQ(Written(record), in) << "seed " << seed;
+    }
+}
+
+TEST(ProgressionRecordSlot, NullBytesChangeNothing)
+{
+    PlayerDravnPersistance record;
+    record.SetCostume("kept");
+    EXPECT_FALSE(record.ReadSlot(nullptr));
+    EXPECT_STREQ(record.GetCostume(), "kept");
+}
+
+TEST(ProgressionRecord, ANewRecordStartsAtLevelOneWithFreePairsAndNoPowerGem)
+{
+    PlayerDravnPersistance record;
+    EXPECT_EQ(record.GetLevel(), 1);
+    EXPECT_EQ(record.GetDifficulty(), 1);
+    EXPECT_EQ(record.GetLowestDifficulty(), 1);
+    EXPECT_EQ(record.GetEquippedPowerGem(), -1);
+    EXPECT_EQ(record.Data().mNumUnlockedPackages, 0);
+    for (const UnlockedPackage& pair : record.Data().mUnlockedPackages)
+        EXPECT_EQ(pair.mHash, 0u);
+    EXPECT_EQ(record.Data().mSaveSlot, -1);
+    EXPECT_TRUE(record.IsMarkedUltimateGood());
+    EXPECT_EQ(record.GetProfileKey(), -1);
+    EXPECT_EQ(record.GetBoundRen(), kNoRen);
+    EXPECT_FALSE(record.IsBound());
+    EXPECT_EQ(record.GetGemGlaiveDamageMult(), 1.0f);
+    EXPECT_EQ(record.GetGemAbilityChance(), 0.0f);
+}
+
+TEST(ProgressionRecord, PowerRanksStartAtTheDirectStartByte)
+{
+    const struct {
+        const char* level;
+        uint8_t power;
+    } rows[] = {{"", 0}, {"qv_frontend.xni", 0}, {"Nimbara_Act2", 1}};
+    for (const auto& row : rows) {
+        MorvekSetCurrentLevelName(row.level);
+        PlayerDravnPersistance record;
+        for (int i = 0; i < kNumRanks; ++i) {
+            const uint8_t expected = i < kNumPowerRanks ? row.power : 0;
+            EXPECT_EQ(record.Data().mRanks[i], expected) << row.level << " rank " << i;
+            EXPECT_EQ(record.Data().mProfileRanks[i], expected) << row.level << " rank " << i;
+        }
+    }
+    MorvekSetCurrentLevelName("");
+}
+
+TEST(ProgressionRecord, BoundedAccessors)
+{
+    PlayerDravnPersistance record;
+    record.SetStatPoints(9950, 1);
+    record.AddStatPoints(100, 1);
+    EXPECT_EQ(record.GetStatPoints(1), 9999);
+    EXPECT_EQ(record.GetStatPointsTotal(1), 100);
+    record.SetStatPoints(3, 2);
+    record.SubtractStatPoints(5, 2);
+    EXPECT_EQ(record.GetStatPoints(2), 0);
+    record.SetStatPoints(-7, 0);
+    EXPECT_EQ(record.GetStatPoints(0), 0);
+    record.SetStatPoints(12000, 0);
+    EXPECT_EQ(record.GetStatPoints(0), 9999);
+    record.AddStatPoints(5, 3);  // no such kind
+    EXPECT_EQ(record.GetStatPoints(3), 0);
+
+    EXPECT_EQ(record.SetDifficulty(0), 0);
+    EXPECT_EQ(record.GetLowestDifficulty(), 0);
+    record.SetDifficulty(3);
+    EXPECT_EQ(record.GetDifficulty(), 3);
+    EXPECT_EQ(record.GetLowestDifficulty(), 0);
+
+    record.SetCostume(std::string(200, 'c').c_str());
+    EXPECT_EQ(std::string(record.GetCostume()), std::string(127, 'c'));
+
+    EXPECT_EQ(record.GetUnlockActivationCount(0x1234), 0);
+    record.Data().mUnlockedPackages[3] = {0x1234, 2};
+    EXPECT_EQ(record.GetUnlockActivationCount(0x1234), 2);
+
+    EXPECT_TRUE(record.MarkDataBankEntry(5));
+    EXPECT_EQ(record.Data().mDataBankFlags[5], kDataBankUnlocked | kDataBankNew);
+    record.Data().mDataBankFlags[5] = kDataBankUnlocked;  // viewed
+    EXPECT_FALSE(record.MarkDataBankEntry(5));
+    EXPECT_EQ(record.Data().mDataBankFlags[5], kDataBankUnlocked);
+    EXPECT_FALSE(record.MarkDataBankEntry(128));
+    EXPECT_FALSE(record.MarkDataBankEntry(-1));
+
+    record.SetColorGemOwned(33, true);  // bit numbers wrap at 32
+    EXPECT_TRUE(record.IsColorGemOwned(1));
+    record.SetTutorialStatus(0x6, true);
+    EXPECT_TRUE(record.GetTutorialStatus(0x2));
+    record.SetTutorialStatus(0x2, false);
+    EXPECT_FALSE(record.GetTutorialStatus(0x2));
+    EXPECT_TRUE(record.GetTutorialStatus(0x4));
+}
+
+TEST(ProgressionRecord, ClearsTheObjectivesAndTheCheckpoint)
+{
+    PlayerDravnPersistance record;
+    PlayerDravnPersistentData& d = record.Data();
+    std::strcpy(d.mPrimaryObjective, "boss");
+    std::strcpy(d.mPrimaryObjectiveSteps[14], "last");
+    std::strcpy(d.mSecondaryObjective, "side");
+    std::strcpy(d.mSecondaryObjectiveStepText, "step");
+    d.mCheckpointSectors[127] = 9;
+    d.mCheckpointRenName = 1;
+    d.mCheckpointRenPath = 2;
+    d.mCheckpointMusicTransition = 4;
+    EXPECT_TRUE(record.HasCheckpoint());
+    record.ClearObjectives();
+    EXPECT_EQ(d.mPrimaryObjective[0], 0);
+    EXPECT_EQ(d.mPrimaryObjectiveSteps[14][0], 0);
+    EXPECT_STREQ(d.mSecondaryObjective, "side");
+    record.ClearSecondaryObjective();
+    EXPECT_EQ(d.mSecondaryObjectiveStepText[0], 0);
+    record.ClearCheckpoint();
+    EXPECT_FALSE(record.HasCheckpoint());
+    EXPECT_EQ(d.mCheckpointSectors[127], 0u);
+    EXPECT_EQ(d.mCheckpointRenPath, 0u);
+    EXPECT_EQ(record.GetCheckpointMusicTransition(), 4);
+}
+
+TEST(ProgressionRecord, BindingSetsTheBoundFlagThatOnlyShutdownClears)
+{
+    PlayerDravnPersistance record;
+    record.SetProfileKey(-1);
+    record.BindRen(kNoRen);
+    EXPECT_FALSE(record.IsBound());
+    record.SetProfileKey(0);
+    EXPECT_TRUE(record.IsBound());
+    record.SetProfileKey(-1);
+    EXPECT_TRUE(record.IsBound());
+    record.ClearBound();
+    record.BindRen(5);
+    EXPECT_TRUE(record.IsBound());
+    EXPECT_EQ(record.GetBoundRen(), 5u);
+}
+
+TEST(ProgressionRecordManager, FindOrAssignByRenTakesTheFirstRecordBoundToNoEntity)
+{
+    PlayerDravnPersistanceManager manager;
+    PlayerDravnPersistance* first = manager.FindOrAssignByRen(kNoRen);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(manager.GetRecordCount(), 1);
+    EXPECT_EQ(manager.FindOrAssignByRen(kNoRen), first);  // still bound to no entity
+    EXPECT_EQ(manager.FindOrAssignByRen(7), first);       // taken over rather than made
+    EXPECT_EQ(manager.GetRecordCount(), 1);
+    EXPECT_EQ(first->GetBoundRen(), 7u);
+    EXPECT_EQ(manager.FindByRen(7), first);
+    PlayerDravnPersistance* second = manager.FindOrAssignByRen(kNoRen);  // every record is bound: a new one
+    EXPECT_NE(second, first);
+    EXPECT_EQ(manager.GetRecordCount(), 2);
+    EXPECT_EQ(manager.FindOrAssignByRen(9), second);
+    EXPECT_EQ(manager.FindOrAssignByRen(7), first);
+    EXPECT_EQ(manager.FindByRen(8), nullptr);
+}
+
+TEST(ProgressionRecordManager, ProfilesFindTheirRecordsAndReleaseKeepsTheData)
+{
+    PlayerDravnPersistanceManager manager;
+    EXPECT_EQ(manager.FindByProfile(0), nullptr);
+    PlayerDravnPersistance* record = manager.FindOrCreateByProfile(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(manager.FindOrCreateByProfile(0), record);
+    EXPECT_EQ(record->GetProfileKey(), 0);
+    EXPECT_EQ(manager.FindByProfileUnbound(0), nullptr);  // a profile key sets the bound flag
+    record->ClearBound();
+    EXPECT_EQ(manager.FindByProfileUnbound(0), record);
+
+    record->BindRen(3);
+    record->SetStatPoints(40, 0);
+    manager.ReleaseProfile(0);
+    EXPECT_EQ(manager.FindByProfile(0), nullptr);
+    EXPECT_EQ(manager.FindByProfile(-1), record);
+    EXPECT_TRUE(record->IsBound());
+    EXPECT_EQ(record->GetBoundRen(), kNoRen);
+    EXPECT_EQ(record->GetStatPoints(0), 40);
+    manager.ReleaseProfile(5);  // no such profile: nothing happens
+    EXPECT_EQ(manager.GetRecordCount(), 1);
+}
+
+TEST(ProgressionRecordManager, LoadingASlotGivesTheProfilesRecordUnboundFromAnyEntity)
+{
+    PlayerDravnPersistanceManager manager;
+    EXPECT_EQ(manager.LoadFromSlot(0, nullptr), nullptr);
+    EXPECT_EQ(manager.GetRecordCount(), 0);
+    const Slot slot = ValidSlot(4);
+    const Slot before = slot;
+    PlayerDravnPersistance* record = manager.LoadFromSlot(2, slot.data());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetProfileKey(), 2);
+    EXPECT_EQ(record->GetBoundRen(), kNoRen);
+    EXPECT_EQ(Written(*record), slot);
+    EXPECT_EQ(slot, before);
+    EXPECT_EQ(manager.LoadFromSlot(2, slot.data()), record);
+}
+
+// Damaged slots: whatever the bytes, the record that takes them holds
+// terminated texts and counts and values inside their ranges.
+Slot Damaged(int kind, uint32_t seed)
+{
+    Slot slot = ValidSlot(seed);
+    switch (kind) {
+    case 0: std::fill(slot.begin(), slot.end(), 0xFF); break;
+    case 1:
+        for (size_t at : {0x009Cu, 0x00A0u, 0x00A4u, 0x035Cu, 0x07A0u, 0x07A4u, 0x07A8u, 0x07ACu, 0x8290u})
+            StoreU32LE(&slot[at], 100000);
+        break;
+    case 2:
+        for (size_t at = 0x0014; at < 0x0094; ++at)
+            slot[at] = 'x';
+        for (size_t at = 0x02DC; at < 0x0760; ++at)
+            slot[at] = 'y';
+        break;
+    default: {
+        std::mt19937 random(seed);
+        for (uint8_t& byte : slot)
+            byte = uint8_t(random());
+    }
+    }
+    return slot;
+}
+
+void ExpectInRange(const PlayerDravnPersistance& record, const std::string& what)
+{
+    const PlayerDravnPersistentData& d = record.Data();
+    EXPECT_LT(std::strlen(record.GetCostume()), size_t(kCostumeNameSize)) << what;
+    EXPECT_LT(std::strlen(d.mSecondaryObjective), size_t(kObjectiveTextSize)) << what;
+    EXPECT_LT(std::strlen(d.mSecondaryObjectiveStepText), size_t(kObjectiveTextSize)) << what;
+    EXPECT_LT(std::strlen(d.mPrimaryObjective), size_t(kObjectiveTextSize)) << what;
+    for (const auto& step : d.mPrimaryObjectiveSteps)
+        EXPECT_LT(strnlen(step, kObjectiveTextSize), size_t(kObjectiveTextSize)) << what;
+    for (int i = 0; i < kNumSphereKinds; ++i) {
+        EXPECT_GE(d.mSpheres[i], 0) << what;
+        EXPECT_LE(d.mSpheres[i], kMaxSpheres) << what;
+    }
+    EXPECT_GE(d.mNumUnlockedPackages, 0) << what;
+    EXPECT_LE(d.mNumUnlockedPackages, kMaxUnlockedPackages) << what;
+    for (int32_t count : {d.mNumPrimaryObjectiveSteps, d.mNumSecondaryObjectiveSteps, d.mPrimaryObjectiveStep,
+                          d.mSecondaryObjectiveStep}) {
+        EXPECT_GE(count, 0) << what;
+        EXPECT_LE(count, kMaxObjectiveSteps) << what;
+    }
+    EXPECT_GE(d.mLevel, 1) << what;
+    EXPECT_LE(d.mLevel, kMaxPlayerLevel) << what;
+    EXPECT_LE(d.mDifficulty, kMaxDifficulty) << what;
+    EXPECT_LE(d.mLowestDifficulty, kMaxDifficulty) << what;
+    EXPECT_GE(d.mSaveSlot, -1) << what;
+    EXPECT_LT(d.mSaveSlot, kNumSaveSlots) << what;
+}
+
+TEST(ProgressionRecordManager, DamagedSlotsLoadBindAndResetClean)
+{
+    const char* kinds[] = {"all 0xFF", "counts of 100,000", "texts without a terminator", "random bytes"};
+    for (int kind = 0; kind < 4; ++kind)
+        for (uint32_t seed : {11u, 12u, 13u}) {
+            const std::string what = std::string(kinds[kind]) + " seed " + std::to_string(seed);
+            PlayerDravnPersistanceManager manager;
+            const Slot slot = Damaged(kind, seed);
+            PlayerDravnPersistance* record = manager.LoadFromSlot(0, slot.data());
+            ASSERT_NE(record, nullptr) << what;
+            ExpectInRange(*record, what);
+            // The accessors read what the slot brought without leaving their bounds.
+            record->GetUnlockActivationCount(0xFFFFFFFF);
+            record->MarkDataBankEntry(127);
+            record->AddStatPoints(0x7FFFFFFF, 0);
+            EXPECT_LE(record->GetStatPoints(0), kMaxSpheres) << what;
+            EXPECT_EQ(manager.FindOrAssignByRen(21), record) << what;
+            // Written back and read again, the checked record stays as it is.
+            const Slot checked = Written(*record);
+            PlayerDravnPersistance again;
+            again.ReadSlot(checked.data());
+            EXPECT_EQ(Written(again), checked) << what;
+            record->Reset(kNoRen);
+            ExpectInRange(*record, what);
+            EXPECT_EQ(record->GetLevel(), 1) << what;
+        }
+}
+
+TEST(ProgressionRecordManager, OutOfRangeValuesComeBackToTheirNearestBound)
+{
+    Slot slot = ValidSlot(5);
+    StoreU32LE(&slot[0x009C], uint32_t(-4));  // spheres below 0
+    StoreU32LE(&slot[0x07AC], 8);             // no eighth save slot
+    StoreU32LE(&slot[0x8290], 100000);
+    slot[0x71AE] = 0;                          // level 0
+    slot[0x71AD] = 9;                          // lowest difficulty 9
+    PlayerDravnPersistance record;
+    record.ReadSlot(slot.data());
+    EXPECT_EQ(record.GetStatPoints(0), 0);
+    EXPECT_EQ(record.Data().mSaveSlot, -1);
+    EXPECT_EQ(record.Data().mNumUnlockedPackages, 512);
+    EXPECT_EQ(record.GetLevel(), 1);
+    EXPECT_EQ(record.GetLowestDifficulty(), 3);
+    EXPECT_EQ(record.Data().mCostume[126], 'a');  // a full-length text keeps its characters
+}
+
+} // namespace
