@@ -606,13 +606,13 @@ bool MeleeWeaponComp::EquipColorGem(int index)
     const PlenkCampaignDef* campaign = nullptr;
     AutoLockDefAsset pin(GameManager::GetCampaignState()->GetCampaign(), ASSET_TYPE_PLENK_CAMPAIGN, &campaign,
                          kAutoLockNone);
-    if (!campaign || index < 0 || uint32_t(index) >= campaign->mGlaiveColorGemsCount)
+    const ColorGemDef* gem = CampaignColorGem(campaign, index);
+    if (!gem)
         return false;
     if (lit)
         Extinguish(false, true);
     FreeOverrideLook();
-    overrideLook = static_cast<EmberbrandDef*>(
-        Def::DefinitionNewDeepCopyBlock(&campaign->mGlaiveColorGems[index].mColor, EmberbrandDefType(), false));
+    overrideLook = static_cast<EmberbrandDef*>(Def::DefinitionNewDeepCopyBlock(&gem->mColor, EmberbrandDefType(), false));
     if (overrideLook && trail)
         RebuildTrails(overrideLook);
     return true;

@@ -4,7 +4,16 @@
 #include "game/player/PlayerDravnPersistance.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 
+#include "engine/root/CampaignState.h"
+#include "engine/root/GameManager.h"
 #include "engine/root/LevelLoad.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/CampaignSchema.h"
+#include "game/schemas/GlaiveDefSchema.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
@@ -392,6 +401,203 @@ TEST(ProgressionRecordManager, OutOfRangeValuesComeBackToTheirNearestBound)
     EXPECT_EQ(record.GetLevel(), 1);
     EXPECT_EQ(record.GetLowestDifficulty(), 3);
     EXPECT_EQ(record.Data().mCostume[126], 'a');  // a full-length text keeps its characters
+}
+
+// A campaign with two colour gems, two power gems, a level and a training
+// room; the defaults are given per test.
+class ProgressionCampaignTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        RegisterGlaiveDefSchema();
+        RegisterCampaignSchema();
+    }
+    void TearDown() override
+    {
+        GameManager::GetCampaignState()->LoadCampaign(0);
+        GameManager::GetCampaignState()->Clear();
+        WorldFixture::TearDown();
+    }
+    void Campaign(const std::string& defaultColor, const std::string& defaultPower)
+    {
+        const std::string text =
+            "<?xml version=\"1.0\"?>\n<PlenkCampaign><mCampaignStateMachines><CampaignStateMachine>"
+            "<mCampaignName>Main</mCampaignName><mCampaignLevelStates>"
+            "<CampaignLevelState><mType>LevelStateType_UIScreen</mType><mName>boot.xni</mName></CampaignLevelState>"
+            "<CampaignLevelState><mType>LevelStateType_Level</mType><mName>Nimbara_Act2</mName></CampaignLevelState>"
+            "<CampaignLevelState><mType>LevelStateType_TrainingRoom</mType><mName>trainingroom_kestrines</mName>"
+            "</CampaignLevelState></mCampaignLevelStates></CampaignStateMachine></mCampaignStateMachines>"
+            "<mGlaiveColorGems><E><mName>Ruby</mName></E><E><mName>Jade</mName></E></mGlaiveColorGems>"
+            "<mDefaultColorGem>" + defaultColor + "</mDefaultColorGem>"
+            "<mGlaivePowerGems><E><mName>Spark</mName><mUseSlot>3</mUseSlot><mInventoryDefault>1</mInventoryDefault>"
+            "</E><E><mName>Ember</mName><mUseSlot>5</mUseSlot><mGlaiveDmgMult>2.5</mGlaiveDmgMult>"
+            "<mAutoBlockMult>0.5</mAutoBlockMult><mLightningDmgMult>1.5</mLightningDmgMult>"
+            "<mVurorEnergyCostMult>0.75</mVurorEnergyCostMult><mAbilityChancePct>20</mAbilityChancePct></E>"
+            "</mGlaivePowerGems><mDefaultPowerGem>" + defaultPower + "</mDefaultPowerGem></PlenkCampaign>\n";
+        OpenRoom({{"Plenk/campaign.plenkcampaign.xml", text}});
+        CampaignState* state = GameManager::GetCampaignState();
+        ASSERT_TRUE(state->LoadCampaign(Key("Plenk/campaign.plenkcampaign.xml")));
+        ASSERT_NE(state->SelectStateMachineForLevel("Main"), nullptr);
+    }
+};
+
+TEST_F(ProgressionCampaignTest, ANewRecordTakesTheCampaignsDefaultGems)
+{
+    const struct {
+        const char* color;
+        const char* power;
+        int32_t equippedColor;
+        int32_t equippedPower;
+        float glaiveMult;
+    } rows[] = {
+        {"jade", "EMBER", 1, 5, 2.5f},
+        {"Ruby", "", 0, -1, 1.0f},
+        {"Onyx", "Opal", 2, -1, 1.0f},  // no such colour gem: an index past the list, which names none
+    };
+    for (const auto& row : rows) {
+        Campaign(row.color, row.power);
+        PlayerDravnPersistance record;
+        EXPECT_EQ(record.GetEquippedColorGem(), row.equippedColor) << row.color;
+        EXPECT_EQ(record.GetEquippedPowerGem(), row.equippedPower) << row.power;
+        EXPECT_EQ(record.GetGemGlaiveDamageMult(), row.glaiveMult) << row.power;
+        EXPECT_EQ(record.Data().mOwnedPowerGems, 1u << 3) << "the gem a new profile owns";
+        EXPECT_EQ(record.Data().mOwnedColorGems, 0u);
+    }
+    Campaign("Onyx", "Opal");
+    const PlenkCampaignDef* campaign = nullptr;
+    AutoLockDefAsset lock(Key("Plenk/campaign.plenkcampaign.xml"), ASSET_TYPE_PLENK_CAMPAIGN, &campaign, kAutoLockNone);
+    ASSERT_NE(campaign, nullptr);
+    EXPECT_EQ(CampaignColorGem(campaign, 2), nullptr);
+    EXPECT_EQ(CampaignColorGem(campaign, -1), nullptr);
+    ASSERT_NE(CampaignColorGem(campaign, 1), nullptr);
+    EXPECT_STREQ(CampaignColorGem(campaign, 1)->mName, "Jade");
+}
+
+TEST_F(ProgressionCampaignTest, EquippingAPowerGemTakesItsEffectsAndAnUnusedSlotChangesNothing)
+{
+    Campaign("Ruby", "");
+    PlayerDravnPersistance record;
+    EXPECT_FALSE(record.EquipPowerGem(4));
+    EXPECT_EQ(record.GetEquippedPowerGem(), -1);
+    EXPECT_TRUE(record.EquipPowerGem(5));  // owned or not
+    EXPECT_EQ(record.GetEquippedPowerGem(), 5);
+    EXPECT_EQ(record.GetGemGlaiveDamageMult(), 2.5f);
+    EXPECT_EQ(record.GetGemAutoBlockMult(), 0.5f);
+    EXPECT_EQ(record.GetGemLightningDamageMult(), 1.5f);
+    EXPECT_EQ(record.GetGemVurorEnergyCostMult(), 0.75f);
+    EXPECT_EQ(record.GetGemAbilityChance(), 20.0f);
+    EXPECT_TRUE(record.GetGemAbility().IsEmpty());
+    EXPECT_FALSE(record.EquipPowerGem(-1));
+    EXPECT_EQ(record.GetEquippedPowerGem(), 5);
+}
+
+constexpr size_t kLevelBlocks = 0x0810 + 1212;
+constexpr size_t kLevelBlockBytes = 1696;
+
+uint32_t BlockCrc(const Slot& slot, int block) { return LoadU32LE(&slot[kLevelBlocks + size_t(block) * kLevelBlockBytes]); }
+
+// A slot whose statistics hold one level block per name (empty: a free
+// block), each block filled after its name with a byte of its index.
+Slot SlotWithLevels(const char* current, const std::vector<const char*>& blocks)
+{
+    Slot slot = Written(PlayerDravnPersistance());
+    StoreU32LE(&slot[0x02B8], NameCrc(current));
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        uint8_t* block = &slot[kLevelBlocks + b * kLevelBlockBytes];
+        StoreU32LE(block, NameCrc(blocks[b]));
+        std::memset(block + 4, int(0x10 + b), kLevelBlockBytes - 4);
+    }
+    StoreU32LE(&slot[0x00B4], 77);  // a checkpoint sector
+    StoreU32LE(&slot[0x02C0], 78);  // the checkpoint's name
+    StoreU32LE(&slot[0x02C4], 79);  // and path
+    slot[0x02DC] = 's';
+    slot[0x02DD] = 'o';
+    slot[0x031C] = 't';
+    return slot;
+}
+
+TEST_F(ProgressionCampaignTest, LoadingASlotDropsTrainingRoomStatisticsAndKeepsTheCheckpointWhileTheLevelSurvives)
+{
+    Campaign("Ruby", "");
+    const char* room = "trainingroom_kestrines";
+    const struct {
+        const char* name;
+        const char* current;
+        std::vector<const char*> blocks;
+        std::vector<const char*> kept;   // the names left, in order
+        std::vector<int> keptFill;       // the original index each kept block came from
+        bool checkpointKept;
+    } rows[] = {
+        {"the room leaves, the current level stays", "Nimbara_Act2", {room, "Nimbara_Act2", "", "Tarnwald"},
+         {"Nimbara_Act2", "Tarnwald"}, {1, 3}, true},
+        {"the current level is the room", room, {"Nimbara_Act2", room}, {"Nimbara_Act2"}, {0}, false},
+        {"the current level has no block", "Nimbara_Act2", {room, "Tarnwald"}, {"Tarnwald"}, {1}, false},
+        {"nothing removed", "Nimbara_Act2", {"", "Tarnwald"}, {"Tarnwald"}, {1}, true},
+        {"a current level the campaign does not list", "Elsewhere", {"Elsewhere", room}, {"Elsewhere"}, {0}, false},
+    };
+    for (const auto& row : rows) {
+        PlayerDravnPersistanceManager manager;
+        const Slot slot = SlotWithLevels(row.current, row.blocks);
+        PlayerDravnPersistance* record = manager.LoadFromSlot(0, slot.data());
+        ASSERT_NE(record, nullptr) << row.name;
+        const Slot loaded = Written(*record);
+        for (int b = 0; b < 15; ++b) {
+            const size_t at = kLevelBlocks + size_t(b) * kLevelBlockBytes;
+            if (b < int(row.kept.size())) {
+                EXPECT_EQ(BlockCrc(loaded, b), NameCrc(row.kept[size_t(b)])) << row.name << " block " << b;
+                EXPECT_EQ(loaded[at + kLevelBlockBytes - 1], 0x10 + row.keptFill[size_t(b)]) << row.name << " block " << b;
+            } else {
+                EXPECT_EQ(Slot(loaded.begin() + long(at), loaded.begin() + long(at + kLevelBlockBytes)), Slot(kLevelBlockBytes, 0))
+                    << row.name << " block " << b;
+            }
+        }
+        const PlayerDravnPersistentData& d = record->Data();
+        EXPECT_EQ(record->HasCheckpoint(), row.checkpointKept) << row.name;
+        EXPECT_EQ(d.mCheckpointSectors[0], row.checkpointKept ? 77u : 0u) << row.name;
+        EXPECT_EQ(d.mCheckpointRenPath, row.checkpointKept ? 79u : 0u) << row.name;
+        EXPECT_EQ(d.mSecondaryObjective[0], row.checkpointKept ? 's' : 0) << row.name;
+        EXPECT_EQ(d.mSecondaryObjective[1], 'o') << row.name;  // only the first character goes
+        EXPECT_EQ(d.mSecondaryObjectiveStepText[0], row.checkpointKept ? 't' : 0) << row.name;
+    }
+}
+
+// Through the player manager's own components: a released profile's record
+// and the destroyed manager's records leave the player controller.
+class ProgressionControllerTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        gpPlayerManager = &players;
+    }
+    void TearDown() override
+    {
+        players.DestroyAllComps();
+        gpPlayerManager = nullptr;
+        WorldFixture::TearDown();
+    }
+    PlayerManager players;
+};
+
+TEST_F(ProgressionControllerTest, ReleasingAProfileAndDestroyingTheManagerUnbindTheController)
+{
+    const RenID hero = MakeAt("hero", VintraMath::Vec4(0, 0, 0, 1));
+    PlayerDravn* dravn = GetPlayerDravn(players.GetOrCreateComp(hero, 0));
+    ASSERT_NE(dravn, nullptr);
+    {
+        PlayerDravnPersistanceManager manager;
+        PlayerDravnPersistance* record = manager.FindOrCreateByProfile(0);
+        record->BindRen(hero);
+        dravn->InitFromPersistance(record);
+        manager.ReleaseProfile(0);
+        EXPECT_EQ(dravn->Persistance(), nullptr);
+        EXPECT_EQ(record->GetBoundRen(), kNoRen);
+
+        dravn->InitFromPersistance(manager.FindOrAssignByRen(hero));
+        ASSERT_NE(dravn->Persistance(), nullptr);
+    }
+    EXPECT_EQ(dravn->Persistance(), nullptr);
 }
 
 } // namespace
