@@ -10,6 +10,7 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
 
@@ -242,6 +243,19 @@ TEST(ProgressionRecord, BindingSetsTheBoundFlagThatOnlyShutdownClears)
     record.BindRen(5);
     EXPECT_TRUE(record.IsBound());
     EXPECT_EQ(record.GetBoundRen(), 5u);
+}
+
+TEST(ProfileOptions, TheLookSensitivityStepsScaleToZeroToOne)
+{
+    const struct {
+        int32_t step;
+        float scale;
+    } rows[] = {{19, 1.0f}, {0, 0.0f}, {15, 15.0f / 19.0f}, {40, 1.0f}, {-3, 0.0f}};
+    ProfilePersistanceMgr profiles;
+    for (const auto& row : rows) {
+        profiles.Options().mLookSensitivity = row.step;
+        EXPECT_FLOAT_EQ(profiles.GetLookSensitivityScale(), row.scale) << row.step;
+    }
 }
 
 TEST(ProgressionRecordManager, FindOrAssignByRenTakesTheFirstRecordBoundToNoEntity)
