@@ -3,11 +3,17 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
 #include "game/components/SpawnerManager.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/SteeringCursor.h"
 
 #include "engine/entity/RenAttribs.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
 namespace Morvek {
+
+const uint32_t kAIFailToFindPathEvent = NameCrc("FailToFindPath");
 
 AIComp::AIComp(RenID ren) : renID(ren)
 {
@@ -32,6 +38,21 @@ void AIComp::Init()
     mayFly = RenAttribGetBoolean(renID, kAIMayFlyAttrib);
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
     largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
+    thirdMovement = RenAttribGetBoolean(renID, kAIThirdMovementAttrib);
+}
+
+void AIComp::SetIsFlying(bool on)
+{
+    flying = on;
+    if (MobilityComp* mobility = FindMobilityComp(renID))
+        mobility->applyGravity = !on;
+}
+
+void AIComp::NotifyMobilityStuck(const VintraMath::Vec4& position)
+{
+    stuckAt.push_back(position);
+    if (brain && !brain->HandleEvent(kAIFailToFindPathEvent, nullptr))
+        brain->HandleEvent(kAIMoverStuckEvent, nullptr);
 }
 
 void AIComp::StartJumpTo(const VintraMath::Vec4& point, int, int) { jumpTargets.push_back(point); }

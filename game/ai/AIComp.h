@@ -21,6 +21,9 @@ constexpr int kAIBossTypeValue = 13;
 constexpr uint32_t kAIMayFlyAttrib = 0x70696F72;     // Boolean attribute
 constexpr uint32_t kAIMayJumpAttrib = 0xA29FD899;    // Boolean attribute
 constexpr float kAILargeMoverRadius = 1.9f;          // a mover radius above this makes a large mover
+constexpr uint32_t kAIThirdMovementAttrib = 0xF2DF66BD;  // Boolean: its paths may cross nodes resting objects cover
+constexpr uint32_t kAIMoverStuckEvent = 0x5022A932;      // brain event: its mover gave up
+extern const uint32_t kAIFailToFindPathEvent;            // "FailToFindPath": a brain that handles it hears no more
 
 // Brain-disable flags (AIComp::SetBrainDisabled).
 constexpr int kAIBrainOff = 0x1;
@@ -62,11 +65,14 @@ public:
     bool HasBossBrain() const { return mBossBrain; }
 
     // Movement: flight and jumps the AI may make, and the moves it was asked for.
-    void SetIsFlying(bool on) { flying = on; }
+    void SetIsFlying(bool on);    // the mover's gravity step is off while flying
     bool IsFlying() const { return flying; }
     bool CanJump() const { return mayJump; }
     void StartJumpTo(const VintraMath::Vec4& point, int force, int allowBackward);  // noted in jumpTargets
     void NotifyCoverMoveEnded(bool ended) { coverMovesEnded += ended ? 1 : 0; }
+    // The mover gave up at a point (noted in stuckAt): unless the brain
+    // handles "FailToFindPath" itself, it hears that its mover is stuck.
+    void NotifyMobilityStuck(const VintraMath::Vec4& position);
 
     RenID renID;
     uint32_t groupId = 0;         // 0: no group
@@ -83,6 +89,8 @@ public:
     bool mayJump = false;         // read at Init
     bool flying = false;
     bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
+    bool thirdMovement = false;   // read at Init
+    std::vector<VintraMath::Vec4> stuckAt;
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;
 
