@@ -2,8 +2,6 @@
 
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
-#include "engine/root/LevelFlow.h"
-#include "engine/root/LevelLoad.h"
 #include "engine/world/AbilityRef.h"
 #include "game/schemas/CampaignSchema.h"
 #include "input/PlatformWrapperDX.h"
@@ -153,14 +151,6 @@ private:
 
 bool SameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
-// 1 when the game went straight into a world rather than through a screen
-// such as the front end: new records then start with their powers usable.
-uint8_t DirectStartByte()
-{
-    const char* level = MorvekGetCurrentLevelName();
-    return level && *level && !MorvekIsPresentationName(level) ? 1 : 0;
-}
-
 } // namespace
 
 PlayerDravnPersistance::PlayerDravnPersistance() { Reset(kNoRen); }
@@ -178,7 +168,10 @@ void PlayerDravnPersistance::Reset(RenID ren)
     SetDifficulty(uint8_t(std::clamp(PlatformWrapperDX::Instance().GetUserPrefDifficulty(0), 0, int(kMaxDifficulty))));
     mData.mSaveSlot = -1;
     mData.mUseProfileRanks = 0;
-    const uint8_t directStart = DirectStartByte();
+    // The engine marks the campaign started when its first level was a
+    // world rather than a screen such as the front end: the powers are then
+    // usable from the start.
+    const uint8_t directStart = GameManager::GetCampaignState()->IsStarted() ? 1 : 0;
     for (int i = 0; i < kNumPowerRanks; ++i)
         mData.mProfileRanks[i] = mData.mRanks[i] = directStart;
 

@@ -6,7 +6,6 @@
 
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
-#include "engine/root/LevelLoad.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
@@ -140,20 +139,36 @@ TEST(ProgressionRecord, ANewRecordStartsAtLevelOneWithFreePairsAndNoPowerGem)
 
 TEST(ProgressionRecord, PowerRanksStartAtTheDirectStartByte)
 {
-    const struct {
-        const char* level;
-        uint8_t power;
-    } rows[] = {{"", 0}, {"qv_frontend.xni", 0}, {"Nimbara_Act2", 1}};
-    for (const auto& row : rows) {
-        MorvekSetCurrentLevelName(row.level);
+    CampaignState* campaign = GameManager::GetCampaignState();
+    for (const uint8_t power : {0, 1}) {
+        campaign->Clear();
+        if (power)
+            campaign->MarkStarted();  // the first level was a world
         PlayerDravnPersistance record;
         for (int i = 0; i < kNumRanks; ++i) {
-            const uint8_t expected = i < kNumPowerRanks ? row.power : 0;
-            EXPECT_EQ(record.Data().mRanks[i], expected) << row.level << " rank " << i;
-            EXPECT_EQ(record.Data().mProfileRanks[i], expected) << row.level << " rank " << i;
+            const uint8_t expected = i < kNumPowerRanks ? power : 0;
+            EXPECT_EQ(record.Data().mRanks[i], expected) << "rank " << i;
+            EXPECT_EQ(record.Data().mProfileRanks[i], expected) << "rank " << i;
         }
     }
-    MorvekSetCurrentLevelName("");
+    campaign->Clear();
+}
+
+TEST(ProgressionRecord, ANewRecordWearsThePreferencesDefaultCostume)
+{
+    PlenkPrefsDef prefs = *GetGamePrefs();
+    const std::string longName(200, 'g');
+    const struct {
+        const char* costume;
+        std::string expected;
+    } rows[] = {{"Ashen", "Ashen"}, {longName.c_str(), std::string(127, 'g')}, {nullptr, ""}};
+    for (const auto& row : rows) {
+        prefs.mDefaultCostume = const_cast<char*>(row.costume);
+        SetLoadedGamePrefs(&prefs);
+        PlayerDravnPersistance record;
+        EXPECT_EQ(record.GetCostume(), row.expected);
+    }
+    SetLoadedGamePrefs(nullptr);
 }
 
 TEST(ProgressionRecord, BoundedAccessors)
@@ -504,6 +519,21 @@ TEST_F(ProgressionCampaignTest, EquippingAPowerGemTakesItsEffectsAndAnUnusedSlot
     EXPECT_TRUE(record.GetGemAbility().IsEmpty());
     EXPECT_FALSE(record.EquipPowerGem(-1));
     EXPECT_EQ(record.GetEquippedPowerGem(), 5);
+}
+
+TEST_F(ProgressionCampaignTest, TheCostumesAssetKeyIsTheCatalogsOrNone)
+{
+    Campaign("Ruby", "");
+    PlayerDravnPersistance record;
+    const char* name = "unset";
+    record.SetCostume("Plenk/campaign.plenkcampaign.xml");  // any asset the catalog holds
+    EXPECT_EQ(record.GetCostumeAssetKey(&name), Key("Plenk/campaign.plenkcampaign.xml"));
+    EXPECT_EQ(name, record.GetCostume());
+    record.SetCostume("Plenk/Costumes/missing.actor.xml");
+    EXPECT_EQ(record.GetCostumeAssetKey(&name), 0u);
+    EXPECT_EQ(name, nullptr);
+    record.SetCostume("");
+    EXPECT_EQ(record.GetCostumeAssetKey(nullptr), 0u);
 }
 
 constexpr size_t kLevelBlocks = 0x0810 + 1212;
