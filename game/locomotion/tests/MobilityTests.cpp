@@ -238,6 +238,24 @@ TEST_F(MobilityTest, ASpeedOfZeroOnlyTurnsAndStopsWithinTwoDegreesWithoutArrivin
     EXPECT_EQ(mcguffin.Count("MsgMobilityArrived"), 0);
 }
 
+// A facing that is not of unit length (a direction as a caller gave it)
+// still measures as an angle: the turn completes instead of meeting a NaN.
+TEST_F(MobilityTest, TheFacingErrorOfAnUnnormalisedFacingIsAnAngle)
+{
+    const RenID ren = Mover(Vec4(0, 0, 0, 1), false);
+    MobilityComp& comp = Comp(ren);
+    MobilityRequestParams params;
+    params.speed = 0.0f;
+    comp.RequestMoveToPosition(Vec4(0.1f, 0, 0, 1), params);
+    comp.RequestFaceDirection(Vec4(3, 0, 0, 0));
+    Frame();
+    EXPECT_NEAR(comp.GetFacingError(), 1.5707964f, 1e-4f);
+    EXPECT_EQ(comp.GetState(), kMobilityMoving);
+    comp.RequestFaceDirection(Vec4(0, 0, 3, 0));   // the way it already faces
+    Frame();
+    EXPECT_EQ(comp.GetState(), kMobilityStopped);
+}
+
 TEST_F(MobilityTest, TurningFromIdleEndsOnlyForATargetTurn)
 {
     const RenID ren = Mover(Vec4(0, 0, 0, 1), false);
