@@ -347,49 +347,42 @@ bool MobilityComp::RequestMoveToCover(RenID coverPoint, RenID faceRen, const Mob
     return true;
 }
 
-bool MobilityComp::ChangeFacingOnly(int slot)
+void MobilityComp::StartFacing(int slot, MobilityRequestKind kind, bool endsWhenAligned)
 {
-    if (!HasRequest())
-        return false;
-    if (request.facingBehaviour != slot) {
-        request.facingBehaviour = slot;
-        RestartFacingBehaviour();
+    // A running request only changes what it faces.
+    if (HasRequest()) {
+        if (request.facingBehaviour != slot) {
+            request.facingBehaviour = slot;
+            RestartFacingBehaviour();
+        }
+        return;
     }
-    return true;
+    request.Reset();
+    if (endsWhenAligned)
+        request.params.speed = 0.0f;   // a turn of speed 0 ends once aligned
+    request.facingBehaviour = slot;
+    BeginRequest(kind);
 }
 
 void MobilityComp::RequestFaceTarget(RenID target)
 {
     if (faceBehaviours[kSlotFaceRen])
         As<SteeringBehaviorFaceRen>(faceBehaviours[kSlotFaceRen])->target = target;
-    if (ChangeFacingOnly(kSlotFaceRen))
-        return;
-    request.Reset();
-    request.params.speed = 0.0f;   // the turn ends once aligned
-    request.facingBehaviour = kSlotFaceRen;
-    BeginRequest(MobilityRequestKind::kFaceTarget);
+    StartFacing(kSlotFaceRen, MobilityRequestKind::kFaceTarget, true);
 }
 
 void MobilityComp::RequestFacePosition(const Vec4& position)
 {
     if (faceBehaviours[kSlotFacePosition])
         As<SteeringBehaviorFacePosition>(faceBehaviours[kSlotFacePosition])->SetPosition(position);
-    if (ChangeFacingOnly(kSlotFacePosition))
-        return;
-    request.Reset();
-    request.facingBehaviour = kSlotFacePosition;
-    BeginRequest(MobilityRequestKind::kFacePosition);
+    StartFacing(kSlotFacePosition, MobilityRequestKind::kFacePosition, false);
 }
 
 void MobilityComp::RequestFaceDirection(const Vec4& direction)
 {
     if (faceBehaviours[kSlotFaceDirection])
         As<SteeringBehaviorFaceDirection>(faceBehaviours[kSlotFaceDirection])->SetDirection(direction);
-    if (ChangeFacingOnly(kSlotFaceDirection))
-        return;
-    request.Reset();
-    request.facingBehaviour = kSlotFaceDirection;
-    BeginRequest(MobilityRequestKind::kFaceDirection);
+    StartFacing(kSlotFaceDirection, MobilityRequestKind::kFaceDirection, false);
 }
 
 void MobilityComp::RequestStop()
@@ -552,10 +545,9 @@ bool MobilityComp::IsNearFinalDestination() const
         return true;
     const size_t n = steeringPath.points.size();
     // The first call after a reset moves the index (-1, taken unsigned) to the end of the list.
-    auto& index = const_cast<int&>(destinationIndex);
-    if (uint32_t(index) > n)
-        index = int(n);
-    const size_t i = size_t(index);
+    if (uint32_t(destinationIndex) > n)
+        destinationIndex = int(n);
+    const size_t i = size_t(destinationIndex);
     return i != 0 && n - i <= 2 && steeringPath.IsPlainPoint(i - 1);
 }
 

@@ -146,7 +146,7 @@ public:
     VintraMath::Vec4 avoidTarget;
     SteeringPath steeringPath;
     PathResult followPath;                    // the paths the path-following behaviours ask for
-    int destinationIndex = -1;                // into steeringPath.points for destination queries; -1 unset
+    mutable int destinationIndex = -1;        // into steeringPath.points for destination queries; -1 unset (queries move it)
     bool movementEnabled = true;
 
 private:
@@ -159,8 +159,8 @@ private:
     void StartRequest(const MobilityRequestParams& params);   // reset and the caller's parameters
     void FacePerFlags(const VintraMath::Vec4& goal);
     void FaceRenPerFlag(RenID ren);
-    // The facing shortcuts: true when a running request only changed its facing.
-    bool ChangeFacingOnly(int slot);
+    // The facing shortcuts: a running request only changes its facing; idle, a turn begins.
+    void StartFacing(int slot, MobilityRequestKind kind, bool endsWhenAligned);
     float SteerMovement(float speed, float dt);
     float SteerFacing(float speed, float dt);
     bool UpdateSupport();

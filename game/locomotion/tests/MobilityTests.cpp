@@ -280,6 +280,31 @@ TEST_F(MobilityTest, TurningFromIdleEndsOnlyForATargetTurn)
     EXPECT_EQ(mcguffin.Count("MsgMobilityArrived"), 0);
 }
 
+TEST_F(MobilityTest, AReviveStopsTheRequestAndKeepsAFlierOffGravity)
+{
+    struct Case {
+        bool mayFly, gravity;
+    };
+    int made = 0;
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        const RenID ren = Mover(Vec4(0, 0, 0, 1), true, ("ai" + std::to_string(++made)).c_str());
+        AIComp& ai = *gpAIManager->GetAIComp(ren);
+        ai.mayFly = c.mayFly;
+        MobilityComp& comp = Comp(ren);
+        comp.RequestMoveToPosition(Vec4(9, 0, 0, 1), MobilityRequestParams{});
+        comp.SetMovementEnabled(false);
+        comp.ResetAfterRevive();
+        EXPECT_EQ(comp.GetState(), kMobilityStopped) << made;
+        EXPECT_TRUE(comp.movementEnabled);
+        EXPECT_EQ(comp.applyGravity, c.gravity) << made;
+        // Flight switches the gravity step off and landing back on.
+        ai.SetIsFlying(true);
+        EXPECT_FALSE(comp.applyGravity);
+        ai.SetIsFlying(false);
+        EXPECT_TRUE(comp.applyGravity);
+    }
+}
+
 // The mover asks for speed along x every frame; the fixture moves the Ren
 // by the share of it given (1 is free, 0 against a wall).
 class MobilitySensorTest : public MobilityTest {
