@@ -120,6 +120,7 @@ public:
     uint8_t boundFlag = 0;
     uint8_t spareFlag = 1;
     uint8_t moving = 0;
+    uint8_t thinking = 1;         // cleared by scripts: the manager skips its Think
 };
 
 } // namespace Morvek

@@ -124,7 +124,7 @@ void GameManager::ThinkAll(float dt)
         GameComp* comp = mComps[i];
         const RenID owner = comp->renID;
         const Ren* record = RenGetRecord(owner);
-        if (!record || !(record->flags & kRenFlagSuspended))
+        if ((!record || !(record->flags & kRenFlagSuspended)) && comp->thinking)
             comp->Think(dt);
         i = mComps.indexAfter(owner);
     }

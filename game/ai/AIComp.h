@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "game/ai/AIScript.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -93,6 +94,7 @@ public:
     std::vector<VintraMath::Vec4> stuckAt;
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;
+    AIScriptSettings script;      // what scripts set and read back
 
     // What the passes and perception did, in order.
     int thinks = 0, moves = 0, reacts = 0, recycles = 0;

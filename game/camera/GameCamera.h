@@ -5,6 +5,7 @@
 // The game derives its own camera (QVGameCamera) with its modes 12 to 32.
 #pragma once
 
+#include "game/camera/CameraModeRequest.h"
 #include "game/camera/CameraModeStates.h"
 #include "game/camera/CameraOrbitMode.h"
 #include "game/camera/CameraTransition.h"
@@ -83,6 +84,17 @@ public:
     virtual void SetMaxFov(float degrees) = 0;
     virtual void PushCamera() = 0;
     virtual void PopCamera() = 0;
+    // What scripts ask of the camera; the game's modes answer them as they arrive.
+    virtual void ApplyModeRequest(const CameraModeRequest& request) { mScriptRequest = request; }
+    virtual bool Save(const char* fileName) { return (void)fileName, false; }
+    virtual bool Load(const char* fileName) { return (void)fileName, false; }
+    virtual void SetOrbitToLookAt(const VintraMath::Vec4& point) { (void)point; }
+    virtual void TriggerShakeCurve(const VintraMath::Vec4& origin, float scale, const CameraShakeCurve& curve,
+                                   uint32_t assetCrc)
+    {
+        (void)origin, (void)scale, (void)curve, (void)assetCrc;
+    }
+    int GetScriptMode() const { return mScriptRequest.modeId; }   // the last scripted mode asked for, 0 none
     virtual void AddDebugMenus() {}
     virtual void SetupCamera(const PosParams& request);   // starts the interpolation and enters the mode
     virtual const char* GetModeName(int mode) const;      // "Undefined" for a number without a mode
@@ -223,6 +235,9 @@ public:
     RenID mFocusRen = kNoRen;
     GameTimer mEyeBlendTimer, mTargetBlendTimer;
     int meProjection = 0;
+    float mfMinFov = 5.0f;                      // the scripts' field-of-view limits, degrees
+    float mfMaxFov = 175.0f;
+    CameraModeRequest mScriptRequest;          // the last scripted mode request
     float mOrthoBounds[6] = {-160.0f, 160.0f, -90.0f, 90.0f, -500.0f, 500.0f};
     float mfMinimumPlayerTransparency = 0.0f;   // the faded-Ren record's first value
     float mfCollisionRadius = 0.4f;

@@ -10,6 +10,7 @@
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/powers/VurorPowerNames.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
@@ -149,7 +150,9 @@ void VurorLockState::BeginWindow(EventComp* events, uint32_t windowCrc)
     static const uint32_t lightning = NameCrc("VurorLockWindow_Lightning");
     if (events)
         events->SetCountedFlag(kWindow_VurorLock, true);
-    lockPower = windowCrc == push ? NameCrc("Push") : windowCrc == lightning ? NameCrc("Lightning") : 0u;
+    lockPower = windowCrc == push        ? VurorLockTypeCrc(kLockTypePush)
+                : windowCrc == lightning ? VurorLockTypeCrc(kLockTypeLightning)
+                                         : 0u;
 }
 
 void VurorLockState::StartOnTarget()

@@ -255,6 +255,7 @@ public:
     int32_t resurrectMode = 0;   // 0 nothing, 1 a point recorded, 2 refused by a kill
     float energyRegenPause = 0.0f;
     int32_t attackClass = 0;
+    float animParamSetterControl = 0.0f;   // set by scripts, read by the animation parameter setters
     EventComp* eventComp = nullptr;
     struct StateTimer {
         VintraMath::Vec4 position;

@@ -22,6 +22,7 @@
 #include "game/schemas/GlaiveDefSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
+#include "game/scriptmodules/GameScriptModules.h"
 #include "input/PlatformWrapperDX.h"
 #include "physics/CollisionTagger.h"
 #include "simulation/destruction/DMMManager.h"
@@ -155,7 +156,8 @@ void QuorvaneGame::LoadGameSchemas()
 
 void QuorvaneGame::PreCreateEngine() {}
 void QuorvaneGame::PostCreateEngine() {}
-void QuorvaneGame::RegisterScriptModules() {}
+// The host's tables are up; the game's functions go into them.
+void QuorvaneGame::RegisterScriptModules() { Morvek::RegisterGameScriptModules(); }
 void QuorvaneGame::LoadAnimSystemOptions() { StartAnimationSystem(nullptr); }
 void QuorvaneGame::PreLoadWorld()
 {

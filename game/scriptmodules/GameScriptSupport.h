@@ -1,0 +1,58 @@
+// What the game's script functions share: a registration table, the
+// optional-argument readers, and the look-ups of a script's Ren (its
+// liveness and its game components). Script functions read entities with
+// MorvekLua::ToRenID and never raise for a missing entity or component:
+// they do nothing and give their neutral result.
+#pragma once
+
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <lua.h>
+
+#include <cstdint>
+#include <span>
+
+namespace Morvek {
+
+class GameComp;
+class GameQuorvaneComp;
+
+namespace GameScript {
+
+struct Function {
+    const char* name;
+    lua_CFunction function;
+    const char* documentation;   // null: "Not documented"
+};
+
+// Adds each function to the module's table, in order; the module must exist.
+void AddFunctions(const char* module, std::span<const Function> functions);
+
+// Optional arguments: a number (or a string that converts) is read, anything
+// else leaves the default; true when the argument was read.
+bool GetOptionalFloatArg(lua_State* L, int index, float* out, float fallback);
+bool GetOptionalIntArg(lua_State* L, int index, int* out, int fallback);
+bool GetOptionalBoolArg(lua_State* L, int index, bool* out, bool fallback);   // only a boolean is read
+// A string or a number (converted); the text lives on the Lua stack.
+bool GetOptionalStringArg(lua_State* L, int index, const char** out, const char* fallback);
+float GetOptionalNumberArg(lua_State* L, int index, float fallback);
+
+// A boolean argument read as scripts expect: nil and false are false.
+inline bool ToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+// An integer converted without checking: 0 when not a number.
+int ToOptInt(lua_State* L, int index);
+
+bool IsLiveRen(RenID ren);                      // non-zero and live in the Ren table
+GameComp* FindGameComp(RenID ren);              // null without the game manager or the component
+GameQuorvaneComp* FindGameQuorvaneComp(RenID ren);
+bool GetRenPosition(RenID ren, VintraMath::Vec4& out);   // false for a Ren without a location
+bool GetRenForward(RenID ren, VintraMath::Vec4& out);    // the third row of its world matrix
+const char* RenNameForTrace(RenID ren);         // never null
+
+void PushVec4(lua_State* L, const VintraMath::Vec4& v);
+VintraMath::Vec4 ReadVec4(lua_State* L, int index);      // raises for anything but a "_Vector"
+
+} // namespace GameScript
+} // namespace Morvek
