@@ -170,19 +170,27 @@ int EnableBodyCollisionDamage(lua_State* L)
     return 0;
 }
 
-int GetHealth(lua_State* L)
+// A meter's value or maximum; 0 without the meter.
+int PushMeter(lua_State* L, const GameMeter* meter, float (GameMeter::*read)() const)
 {
-    const GameComp* game = FindGameComp(ToRenID(L, 1));
-    lua_pushnumber(L, game ? game->health.GetValue() : 0.0f);
+    lua_pushnumber(L, meter ? (meter->*read)() : 0.0f);
     return 1;
 }
 
-int GetMaxHealth(lua_State* L)
+const GameMeter* HealthOf(lua_State* L)
 {
     const GameComp* game = FindGameComp(ToRenID(L, 1));
-    lua_pushnumber(L, game ? game->health.GetMax() : 0.0f);
-    return 1;
+    return game ? &game->health : nullptr;
 }
+
+const GameMeter* EnergyOf(lua_State* L)
+{
+    const CharacterComp* character = FindCharacterComp(ToRenID(L, 1));
+    return character ? &character->energy : nullptr;
+}
+
+int GetHealth(lua_State* L) { return PushMeter(L, HealthOf(L), &GameMeter::GetValue); }
+int GetMaxHealth(lua_State* L) { return PushMeter(L, HealthOf(L), &GameMeter::GetMax); }
 
 int GetHealthFraction(lua_State* L)
 {
@@ -345,19 +353,8 @@ int IsZeroGGripped(lua_State* L)
     return 1;
 }
 
-int GetEnergy(lua_State* L)
-{
-    const CharacterComp* character = FindCharacterComp(ToRenID(L, 1));
-    lua_pushnumber(L, character ? character->energy.GetValue() : 0.0f);
-    return 1;
-}
-
-int GetEnergyMax(lua_State* L)
-{
-    const CharacterComp* character = FindCharacterComp(ToRenID(L, 1));
-    lua_pushnumber(L, character ? character->energy.GetMax() : 0.0f);
-    return 1;
-}
+int GetEnergy(lua_State* L) { return PushMeter(L, EnergyOf(L), &GameMeter::GetValue); }
+int GetEnergyMax(lua_State* L) { return PushMeter(L, EnergyOf(L), &GameMeter::GetMax); }
 
 // The player's controller keeps no movement velocity of its own yet.
 int ResetPlayerMovementVelocity(lua_State*) { return 0; }

@@ -20,6 +20,7 @@
 
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
+#include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 
 #include <lauxlib.h>
 
@@ -32,13 +33,7 @@ namespace GameScriptTest {
 
 using Morvek::RenID;
 
-inline std::vector<std::string>& Trace()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void CaptureTrace(int, const char* text) { Trace().emplace_back(text); }
+inline std::vector<std::string>& Trace() { return TraceLines(); }
 
 class Fixture : public MoveSetTest::Fixture {
 protected:
@@ -136,24 +131,8 @@ protected:
         errorFlag = 0;
         return ok;
     }
-    // The value of a Lua expression as tostring gives it; "<error>" when it fails.
-    std::string Eval(const std::string& expression)
-    {
-        const int top = lua_gettop(L());
-        const std::string text = "return tostring(" + expression + ")";
-        std::string value = "<error>";
-        if (luaL_loadstring(L(), text.c_str()) == 0 && lua_pcall(L(), 0, 1, 0) == 0 && lua_isstring(L(), -1))
-            value = lua_tostring(L(), -1);
-        lua_settop(L(), top);
-        return value;
-    }
-    static bool TraceHas(const std::string& part)
-    {
-        for (const std::string& line : Trace())
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    static std::string Eval(const std::string& expression) { return EvalExpression(L(), expression); }
+    static bool TraceHas(const std::string& part) { return TraceHasLine(part); }
 
     GameTest::GameManagersRig rig;
     uint8_t errorFlag = 0;

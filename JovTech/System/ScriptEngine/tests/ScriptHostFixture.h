@@ -23,6 +23,27 @@ inline void CaptureTrace(int, const char* text)
     TraceLines().emplace_back(text);
 }
 
+// The value of a Lua expression on the state, as Lua's tostring gives it;
+// "<error>" when it fails. The stack is left as it was.
+inline std::string EvalExpression(lua_State* L, const std::string& expression)
+{
+    const int top = lua_gettop(L);
+    const std::string text = "return tostring(" + expression + ")";
+    std::string value = "<error>";
+    if (luaL_loadstring(L, text.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0 && lua_isstring(L, -1))
+        value = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return value;
+}
+
+inline bool TraceHasLine(const std::string& part)
+{
+    for (const std::string& line : TraceLines())
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 class ScriptHostTest : public CatalogTest {
 public:
     using Script = std::pair<std::string, std::string>;  // name, source
@@ -77,24 +98,9 @@ protected:
     }
 
     // The value of a Lua expression, as Lua's tostring gives it.
-    std::string Eval(const std::string& expression)
-    {
-        const int top = lua_gettop(L());
-        const std::string text = "return tostring(" + expression + ")";
-        std::string value = "<error>";
-        if (luaL_loadstring(L(), text.c_str()) == 0 && lua_pcall(L(), 0, 1, 0) == 0 && lua_isstring(L(), -1))
-            value = lua_tostring(L(), -1);
-        lua_settop(L(), top);
-        return value;
-    }
+    std::string Eval(const std::string& expression) { return EvalExpression(L(), expression); }
 
-    static bool TraceHas(const std::string& part)
-    {
-        for (const std::string& line : TraceLines())
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    static bool TraceHas(const std::string& part) { return TraceHasLine(part); }
 
     uint8_t mErrorFlag = 0;
     float mErrorTime = 0.0f;
