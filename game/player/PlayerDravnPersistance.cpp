@@ -202,7 +202,14 @@ void PlayerDravnPersistance::Reset(RenID ren)
     for (uint32_t i = 0; def && def->mGlaivePowerGems && i < def->mGlaivePowerGemsCount; ++i)
         if (def->mGlaivePowerGems[i].mInventoryDefault)
             SetPowerGemOwned(uint32_t(def->mGlaivePowerGems[i].mUseSlot), true);
+
+    if (def)
+        LoadRankProfile(def->mStartingRankProfile);
 }
+
+void PlayerDravnPersistance::LoadRankProfile(uint32_t) {}
+void PlayerDravnPersistance::LoadActorRankProfile() {}
+void PlayerDravnPersistance::ApplyRanksToPlayer() {}
 
 void PlayerDravnPersistance::ResetGemEffects()
 {

@@ -211,6 +211,12 @@ public:
     const uint8_t* GetActiveRanks() const { return mData.mUseProfileRanks ? mData.mProfileRanks : mData.mRanks; }
     uint8_t* GetActiveComboLocks() { return mData.mUseProfileRanks ? mData.mProfileComboLocks : mData.mComboLocks; }
 
+    // Rank profiles and the ranks' effects on the bound player; they change
+    // nothing until the ranks are built.
+    virtual void LoadRankProfile(uint32_t rankingKey);  // 0 does nothing
+    virtual void LoadActorRankProfile();                // the profile the bound entity names
+    virtual void ApplyRanksToPlayer();
+
     uint8_t* GetDataTrackingBlock() { return mData.mDataTracking; }  // kDataTrackingBlockSize bytes
 
     // Binding to a profile and to the player entity.

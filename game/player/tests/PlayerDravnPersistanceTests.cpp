@@ -14,6 +14,7 @@
 #include "game/schemas/GlaiveDefSchema.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
@@ -463,7 +464,8 @@ protected:
             "</E><E><mName>Ember</mName><mUseSlot>5</mUseSlot><mGlaiveDmgMult>2.5</mGlaiveDmgMult>"
             "<mAutoBlockMult>0.5</mAutoBlockMult><mLightningDmgMult>1.5</mLightningDmgMult>"
             "<mVurorEnergyCostMult>0.75</mVurorEnergyCostMult><mAbilityChancePct>20</mAbilityChancePct></E>"
-            "</mGlaivePowerGems><mDefaultPowerGem>" + defaultPower + "</mDefaultPowerGem></PlenkCampaign>\n";
+            "</mGlaivePowerGems><mDefaultPowerGem>" + defaultPower + "</mDefaultPowerGem>"
+            "<mStartingRankProfile>Plenk/Ranks/start.ranking.xml</mStartingRankProfile></PlenkCampaign>\n";
         OpenRoom({{"Plenk/campaign.plenkcampaign.xml", text}});
         CampaignState* state = GameManager::GetCampaignState();
         ASSERT_TRUE(state->LoadCampaign(Key("Plenk/campaign.plenkcampaign.xml")));
@@ -501,6 +503,25 @@ TEST_F(ProgressionCampaignTest, ANewRecordTakesTheCampaignsDefaultGems)
     EXPECT_EQ(CampaignColorGem(campaign, -1), nullptr);
     ASSERT_NE(CampaignColorGem(campaign, 1), nullptr);
     EXPECT_STREQ(CampaignColorGem(campaign, 1)->mName, "Jade");
+}
+
+class RankRecordingRecord : public PlayerDravnPersistance {
+public:
+    void LoadRankProfile(uint32_t key) override { profiles.push_back(key); }
+    std::vector<uint32_t> profiles;
+};
+
+TEST_F(ProgressionCampaignTest, AResetAppliesTheCampaignsStartingRankProfile)
+{
+    Campaign("Ruby", "");
+    RankRecordingRecord record;
+    record.profiles.clear();
+    record.Reset(kNoRen);
+    EXPECT_EQ(record.profiles, std::vector<uint32_t>{AssetCatalog::AssetNameCrc("Plenk/Ranks/start.ranking.xml", false)});
+    GameManager::GetCampaignState()->LoadCampaign(0);  // no campaign: nothing to apply
+    record.profiles.clear();
+    record.Reset(kNoRen);
+    EXPECT_TRUE(record.profiles.empty());
 }
 
 TEST_F(ProgressionCampaignTest, EquippingAPowerGemTakesItsEffectsAndAnUnusedSlotChangesNothing)
