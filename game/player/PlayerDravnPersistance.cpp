@@ -149,7 +149,8 @@ private:
     std::optional<AutoLockDefAsset> mLock;
 };
 
-bool SameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+// Names of the campaign's lists; an empty name matches nothing.
+bool SameName(const char* a, const char* b) { return a && b && *b && strcasecmp(a, b) == 0; }
 
 } // namespace
 
@@ -200,7 +201,7 @@ void PlayerDravnPersistance::Reset(RenID ren)
     mData.mOwnedColorGems = 0;
     mData.mOwnedPowerGems = 0;
     for (uint32_t i = 0; def && def->mGlaivePowerGems && i < def->mGlaivePowerGemsCount; ++i)
-        if (def->mGlaivePowerGems[i].mInventoryDefault)
+        if (def->mGlaivePowerGems[i].mInventoryDefault && def->mGlaivePowerGems[i].mUseSlot >= 0)
             SetPowerGemOwned(uint32_t(def->mGlaivePowerGems[i].mUseSlot), true);
 
     if (def)

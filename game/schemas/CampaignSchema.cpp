@@ -357,7 +357,7 @@ const ColorGemDef* CampaignColorGem(const PlenkCampaignDef* campaign, int32_t in
 
 const PowerGemDef* CampaignPowerGemForSlot(const PlenkCampaignDef* campaign, int32_t useSlot)
 {
-    for (uint32_t i = 0; campaign && campaign->mGlaivePowerGems && i < campaign->mGlaivePowerGemsCount; ++i)
+    for (uint32_t i = 0; useSlot >= 0 && campaign && campaign->mGlaivePowerGems && i < campaign->mGlaivePowerGemsCount; ++i)
         if (campaign->mGlaivePowerGems[i].mUseSlot == useSlot)
             return &campaign->mGlaivePowerGems[i];
     return nullptr;

@@ -137,7 +137,7 @@ struct PlenkCampaignDef {
 // Entries of the campaign's lists by index, checked: null for a null
 // campaign or an index outside the list.
 const ColorGemDef* CampaignColorGem(const PlenkCampaignDef* campaign, int32_t index);
-const PowerGemDef* CampaignPowerGemForSlot(const PlenkCampaignDef* campaign, int32_t useSlot);  // the first gem of that slot
+const PowerGemDef* CampaignPowerGemForSlot(const PlenkCampaignDef* campaign, int32_t useSlot);  // the first gem of that slot; null for -1
 
 // An achievement of the game preferences: kills of one kind counted towards a platform award.
 struct AchievementUnlockablesDef {

@@ -461,7 +461,7 @@ protected:
             "<mGlaiveColorGems><E><mName>Ruby</mName></E><E><mName>Jade</mName></E></mGlaiveColorGems>"
             "<mDefaultColorGem>" + defaultColor + "</mDefaultColorGem>"
             "<mGlaivePowerGems><E><mName>Spark</mName><mUseSlot>3</mUseSlot><mInventoryDefault>1</mInventoryDefault>"
-            "</E><E><mName>Ember</mName><mUseSlot>5</mUseSlot><mGlaiveDmgMult>2.5</mGlaiveDmgMult>"
+            "</E><E><mName>Unslotted</mName><mInventoryDefault>1</mInventoryDefault></E><E><mName>Ember</mName><mUseSlot>5</mUseSlot><mGlaiveDmgMult>2.5</mGlaiveDmgMult>"
             "<mAutoBlockMult>0.5</mAutoBlockMult><mLightningDmgMult>1.5</mLightningDmgMult>"
             "<mVurorEnergyCostMult>0.75</mVurorEnergyCostMult><mAbilityChancePct>20</mAbilityChancePct></E>"
             "</mGlaivePowerGems><mDefaultPowerGem>" + defaultPower + "</mDefaultPowerGem>"
@@ -483,7 +483,8 @@ TEST_F(ProgressionCampaignTest, ANewRecordTakesTheCampaignsDefaultGems)
         float glaiveMult;
     } rows[] = {
         {"jade", "EMBER", 1, 5, 2.5f},
-        {"Ruby", "", 0, -1, 1.0f},
+        {"Ruby", "", 0, -1, 1.0f},           // an empty default names no gem
+        {"Ruby", "Unslotted", 0, -1, 1.0f},  // a gem without a slot cannot be equipped
         {"Onyx", "Opal", 2, -1, 1.0f},  // no such colour gem: an index past the list, which names none
     };
     for (const auto& row : rows) {
@@ -538,8 +539,9 @@ TEST_F(ProgressionCampaignTest, EquippingAPowerGemTakesItsEffectsAndAnUnusedSlot
     EXPECT_EQ(record.GetGemVurorEnergyCostMult(), 0.75f);
     EXPECT_EQ(record.GetGemAbilityChance(), 20.0f);
     EXPECT_TRUE(record.GetGemAbility().IsEmpty());
-    EXPECT_FALSE(record.EquipPowerGem(-1));
+    EXPECT_FALSE(record.EquipPowerGem(-1));  // the slot of a gem that has none
     EXPECT_EQ(record.GetEquippedPowerGem(), 5);
+    EXPECT_EQ(record.GetGemGlaiveDamageMult(), 2.5f);
 }
 
 TEST_F(ProgressionCampaignTest, TheCostumesAssetKeyIsTheCatalogsOrNone)
