@@ -30,7 +30,7 @@ using namespace Animation::VecOps;
 namespace {
 
 constexpr float kNoInputSq = 1.1920929e-7f;   // a stick direction shorter than this is no input
-constexpr float kPi = 3.1415927f;
+using VintraMath::kPi;
 constexpr float kMeleeDropAngle = 0.34906584f;   // 20°: past it the feet are no longer planted
 
 // R's position when it is live and placed, else one unit ahead of the fallback.

@@ -11,7 +11,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using VintraMath::kPi;
 
 bool Valid(const CollisionSystem::QueryHandle& handle)
 {

@@ -14,7 +14,7 @@ namespace Morvek {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using VintraMath::kPi;
 
 const VintraMath::Vec4* PointerWord(uintptr_t word)
 {

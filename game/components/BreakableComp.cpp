@@ -1,5 +1,6 @@
 #include "game/components/BreakableComp.h"
 
+#include "engine/entity/RenPresence.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/ComponentLookups.h"
@@ -53,12 +54,6 @@ void SendBreakNotice(RenID ren)
 {
     if (gpGameMessageMgr)
         gpGameMessageMgr->SendDelayedMessage(MsgNotifyBreak(), ren, ren, 0.0f);
-}
-
-VintraMath::Vec4 PositionOf(RenID ren)
-{
-    const VintraMath::Vec4* p = RenGetPosition(ren);
-    return p ? *p : VintraMath::Vec4(0, 0, 0, 1);
 }
 
 VintraMath::Vec4 NormalizedOrUp(const VintraMath::Vec4& v)
@@ -257,7 +252,7 @@ void BreakableComp::DoBreak()
     Ren* ren = RenGetRecord(renID);
     if (broken || !ren)
         return;
-    const VintraMath::Vec4 position = PositionOf(renID);
+    const VintraMath::Vec4 position = RenGetPositionOrOrigin(renID);
     VintraMath::Vec4 direction(0, 1, 0, 0);
     float speed = 0.0f;
     if (ren->physics)
@@ -320,7 +315,7 @@ void BreakableComp::DoBreak()
                 float eject = 0.0f;
                 if (PieceHasEjectGroup(piece)) {
                     eject = RenAttribGetFloat(id, NameCrc("breakPieceEjectSpeed"));
-                    const VintraMath::Vec4 at = PositionOf(id);
+                    const VintraMath::Vec4 at = RenGetPositionOrOrigin(id);
                     const VintraMath::Vec4 away =
                         NormalizedOrUp(VintraMath::Vec4(at.x - position.x, at.y - position.y, at.z - position.z, 0));
                     out = NormalizedOrUp(
@@ -358,7 +353,7 @@ void BreakableComp::Restore()
 {
     DestroyPieces();
     if (Ren* ren = RenGetRecord(renID)) {
-        RenAddToWorld(ren, PositionOf(renID));
+        RenAddToWorld(ren, RenGetPositionOrOrigin(renID));
         RenSetVisible(renID, true, true);
     }
     broken = breaking = notifyOnly = notified = false;

@@ -3,6 +3,7 @@
 // slots around it and the grapple test.
 #include "game/components/CharacterComp.h"
 
+#include "engine/entity/RenPresence.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
@@ -50,12 +51,6 @@ void CopyIntoLastDamage(GameComp& game, const GameDamage& damage)
     const uint32_t kept = game.lastDamage.typeWord;
     game.lastDamage = damage;
     game.lastDamage.typeWord = kept;
-}
-
-VintraMath::Vec4 PositionOf(RenID ren)
-{
-    const VintraMath::Vec4* p = RenGetPosition(ren);
-    return p ? *p : VintraMath::Vec4(0, 0, 0, 1);
 }
 
 } // namespace
@@ -149,7 +144,7 @@ bool CharacterComp::TryBlock(GameDamage& damage)
         trigger(timed ? "MeleeTimedBlock_VFX" : "MeleeBlock_VFX", hitPosition);
     } else {
         trigger("Vuror_Block_VFX",
-                RenAttribGetBoolean(owner, NameCrc("Play_Vuror_Block_VFX_At_Root")) ? PositionOf(owner) : hitPosition);
+                RenAttribGetBoolean(owner, NameCrc("Play_Vuror_Block_VFX_At_Root")) ? RenGetPositionOrOrigin(owner) : hitPosition);
         damage.typeWord |= kDamageVazidBlocked;
     }
     damage.amount = 0.0f;
@@ -223,7 +218,7 @@ void CharacterComp::ReserveAttackSlot()
         tag = 1;
     else if (HasIn(kWindow_AttackUpperRight))
         tag = 3;
-    attacked->AddAttacker(owner, PositionOf(owner), AttackSideTag(tag));
+    attacked->AddAttacker(owner, RenGetPositionOrOrigin(owner), AttackSideTag(tag));
 }
 
 void CharacterComp::ReleaseAttackSlot()
@@ -340,8 +335,8 @@ int CharacterComp::GetFrontAttackerInReach() const
     const int i = ChooseFrontAttacker();
     if (i < 0)
         return 0;
-    const VintraMath::Vec4 a = PositionOf(attackers[i].attacker);
-    const VintraMath::Vec4 p = PositionOf(owner);
+    const VintraMath::Vec4 a = RenGetPositionOrOrigin(attackers[i].attacker);
+    const VintraMath::Vec4 p = RenGetPositionOrOrigin(owner);
     const float dx = a.x - p.x, dy = a.y - p.y, dz = a.z - p.z;
     const float reach = RenAttribGetFloat(owner, kFrontReachDistanceAttrib);
     return dx * dx + dy * dy + dz * dz <= reach * reach ? attackers[i].tagIndex : 0;
@@ -371,8 +366,8 @@ void CharacterComp::GrappleTest()
         return fail();
     if (!other->MainLayer() || !other->HasOut(kOut_ReadyToBeGrapple) || other->HasIn(kIn_GrappleStarted))
         return fail();
-    const VintraMath::Vec4 a = PositionOf(owner);
-    const VintraMath::Vec4 b = PositionOf(candidate);
+    const VintraMath::Vec4 a = RenGetPositionOrOrigin(owner);
+    const VintraMath::Vec4 b = RenGetPositionOrOrigin(candidate);
     float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     const float distSq = dx * dx + dy * dy + dz * dz;
     const float maxDistance = RenAttribGetFloat(owner, NameCrc("Orsek_AirGrapple_MaxDistance"));

@@ -1,5 +1,6 @@
 #include "game/components/MeleeWeaponManager.h"
 
+#include "engine/entity/RenPresence.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
@@ -82,13 +83,6 @@ bool RenSuspended(RenID ren)
     const Ren* record = RenGetRecord(ren);
     return record && (record->flags & kRenFlagSuspended) != 0;
 }
-
-Vec4 PositionOf(RenID ren)
-{
-    const Vec4* p = RenGetPosition(ren);
-    return p ? *p : Vec4(0, 0, 0, 1);
-}
-
 
 // Locked until ReleaseCinematicLook unlocks it; null (and nothing locked) when absent.
 const EmberbrandDef* LockLook(uint32_t key)
@@ -268,7 +262,7 @@ bool MeleeWeaponComp::DetectHits(BladeTrace& trace)
             const RenID ren = characters.comps[i]->owner;
             if (ren == wielder || !RenInWorld(ren) || IsInHitList(ren))
                 continue;
-            const Vec4 position = PositionOf(ren);
+            const Vec4 position = RenGetPositionOrOrigin(ren);
             const Vec4 d(position.x - centre.x, position.y - centre.y, position.z - centre.z, 0.0f);
             const float lx = Dot3(d, Row(trace.pose, 0));
             const float ly = Dot3(d, Row(trace.pose, 1));
@@ -332,8 +326,8 @@ bool MeleeWeaponComp::OnBladeHit(const GameDamage& hitLocation, RenID wielderRen
     if (ability.IsEmpty())
         return true;
 
-    const Vec4 from = PositionOf(wielderRen);
-    const Vec4 to = PositionOf(target);
+    const Vec4 from = RenGetPositionOrOrigin(wielderRen);
+    const Vec4 to = RenGetPositionOrOrigin(target);
     const Vec4 direction = Normalised(Vec4(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f));
     const GameDamage& incoming = hitLocation.GetHitInfoOrDefault();
     AbilityData data;
@@ -761,7 +755,7 @@ bool MeleeWeaponComp::PlayCue(CueSlot slot, uint32_t cue, float volume)
     hook->SetCueDef(cue);
     hook->SetVolume(volume);
     hook->CreateCue();
-    const Vec4 at = PositionOf(weapon);
+    const Vec4 at = RenGetPositionOrOrigin(weapon);
     hook->Play(&at, false);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "game/components/SpawnerManager.h"
 
+#include "engine/entity/RenPresence.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
 #include "game/components/BreakableManager.h"
@@ -63,12 +64,6 @@ void DropPoolEntry(int index)
     for (int i = index; i + 1 < gPool.count; ++i)
         gPool.entries[i] = gPool.entries[i + 1];
     --gPool.count;
-}
-
-VintraMath::Vec4 PositionOf(RenID ren)
-{
-    const VintraMath::Vec4* p = RenGetPosition(ren);
-    return p ? *p : VintraMath::Vec4(0, 0, 0, 1);
 }
 
 VintraMath::Quat RotationOf(RenID ren)
@@ -143,7 +138,7 @@ RenID SpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
 {
     const float radius = GetSpawnRadius();
     const float angle = RandomDraw() * kTwoPi, reach = std::sqrt(RandomDraw()) * radius;
-    const VintraMath::Vec4 at = PositionOf(renID);
+    const VintraMath::Vec4 at = RenGetPositionOrOrigin(renID);
     const VintraMath::Vec4 position(at.x + reach * std::sin(angle), at.y, at.z + reach * std::cos(angle), 1.0f);
     char folder[PathTable::kPathTextSize];
     FolderOf(renID, folder);
@@ -360,7 +355,7 @@ RenID AISpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
 bool AISpawnerComp::GetPositionInRadius(VintraMath::Vec4& out)
 {
     const AISpawner* def = AIDefinition();
-    out = PositionOf(renID);
+    out = RenGetPositionOrOrigin(renID);
     const Actor* actor = nullptr;
     AutoLockDefAsset hold(def ? def->mSpawnActorKey : 0, ASSET_TYPE_ACTOR, &actor, kAutoLockNone);
     if (!actor)
@@ -370,14 +365,14 @@ bool AISpawnerComp::GetPositionInRadius(VintraMath::Vec4& out)
         Ren* point = nullptr;
         RenFindInPath(&point, def->mRXForms[spawnedInWave], FolderKeyOf(renID), false);
         if (point)
-            out = PositionOf(point->renID);
+            out = RenGetPositionOrOrigin(point->renID);
         return true;
     }
     const float now = Now();
     if (frameTime != now)
         frameSpawnIndex = 0, frameTime = now;
     int k = frameSpawnIndex++;
-    const VintraMath::Vec4 centre = HasSpawnPosition() ? positionOverride : PositionOf(renID);
+    const VintraMath::Vec4 centre = HasSpawnPosition() ? positionOverride : RenGetPositionOrOrigin(renID);
     // Rings of 1, 5, 9, ... slots, d apart.
     const float d = (0.1f + actor->mCapsuleRadius) * 2.0f;
     int ring = 0, slots = 1;

@@ -31,7 +31,7 @@ namespace Morvek {
 namespace {
 
 using VintraMath::kEpsilon;
-constexpr float kPi = 3.14159265f;
+using VintraMath::kPi;
 constexpr uint32_t kPullFactorAttrib = 0x34afea8e;   // the body's own share of the pull
 // A force without a point acts on each body's centre for the kit's 60th of a
 // second, as the component's own forces do.

@@ -19,7 +19,7 @@ namespace {
 void FreeTwinAtOnce(Light* twin) { jov_free(twin); }
 void (*gReleaseTwin)(Light*) = &FreeTwinAtOnce;
 
-constexpr float kPi = 3.14159265358979f;
+using VintraMath::kPi;
 constexpr size_t kClearedHead = 144;  // position, direction, range, flags, mask, sector words, renderer area
 
 } // namespace

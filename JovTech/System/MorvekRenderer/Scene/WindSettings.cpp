@@ -11,7 +11,7 @@ using VintraMath::Vec4;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using VintraMath::kPi;
 
 // sin(u) with u first brought into [−π, π), then the odd Taylor terms up to u^13.
 float WaveSine(float u)
