@@ -1,6 +1,8 @@
 // The camera controller: moves the active game camera between its modes.
 #pragma once
 
+#include "engine/entity/Ren.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -11,7 +13,17 @@ public:
     virtual ~QVCameraController();
 
     virtual void Update(float dt);
-};
+    // The move-set camera map the player's camera set-up names (an asset-name CRC).
+    virtual void ApplyCameraParameters(uint32_t assetNameCrc) { moveSetCameraMap = assetNameCrc; }
+    // The strafe camera: the follow Ren kept in view with the target.
+    virtual void RequestStrafeCamera(RenID follow, RenID target, bool force)
+    {
+        strafeFollowRen = follow, strafeTargetRen = target, strafeForced = force;
+    }
 
+    uint32_t moveSetCameraMap = 0;
+    RenID strafeFollowRen = 0, strafeTargetRen = 0;
+    bool strafeForced = false;
+};
 
 } // namespace Morvek

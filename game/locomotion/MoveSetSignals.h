@@ -179,6 +179,12 @@ enum MoveSetInSignal : int {
     kWindow_LastCounted = 584,      // last of the counted window signals
     kIn_IgnoreSupported = 586,
     kIn_TurtlingDropShield = 632,
+    // The player character's controller reads these.
+    kIn_StopMoveDash = 95,
+    kIn_BlockPressed = 192,
+    kIn_BlockHolding = 193,
+    kIn_DoingEdgeGrab = 257,
+    kIn_WithinAutomaticStepDownHeight = 261,
 };
 
 // Out-signals the game's code names (values of "MovesetOutSignals").
@@ -221,6 +227,18 @@ enum MoveSetOutSignal : int {
     kOut_EnablePlayerHeadTracking = 143,
     kOut_NoFERegen = 144,
     kOut_IgnoreGrapplerIdentityChecks = 188,
+    // The player character's controller reads these.
+    kOut_Drift = 3,
+    kOut_Blocking = 64,
+    kOut_CircleStrafe = 78,
+    kOut_Vuror_PreservedControl_Mode = 79,
+    kOut_Prevent_PreservedControl_Mode = 80,
+    kOut_KeepCurrentTarget = 162,
+    kOut_VurorUpdateTargeting = 163,
+    kOut_DoingGripPush = 164,
+    kOut_DoingGripThrow = 165,
+    kOut_DoAimedAirGlaiveAtk_ChargeDown = 166,
+    kOut_StayFacingToRangedTargetWithinLimit = 177,
 };
 
 } // namespace Morvek

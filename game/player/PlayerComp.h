@@ -10,9 +10,32 @@
 
 #include <cstdint>
 
+namespace MorvekPhysics {
+struct CollisionData;
+struct CollisionResult;
+}
+
 namespace Morvek {
 
 class GameCamera;
+
+// What the player components read of the input layer. Each slot starts
+// bound to the engine's input object; tests put their own in.
+struct PlayerInputHooks {
+    float (*actionAxis)(uint32_t action, int controller) = nullptr;   // 0 without input
+    bool (*actionState)(uint32_t action, int controller) = nullptr;   // the button action is held
+    bool (*keyboardAndMouse)() = nullptr;                             // the player plays with keyboard and mouse
+    void (*mouseMotion)(float& x, float& y) = nullptr;                // this frame's mouse motion
+    float (*mouseLookScale)() = nullptr;
+    void (*setLookSensitivity)(float value) = nullptr;
+};
+PlayerInputHooks& GetPlayerInputHooks();
+void ResetPlayerInputHooks();   // back to the engine's input object
+
+// A stick value through a dead zone of k / (1 + k), rescaled so that a full
+// deflection still gives 1.
+float StickResponse(float value, float k);
+float MouseLookCurve(float motion);   // the frame's mouse motion as a stick value, before the look scale
 
 enum PlayerKind : int32_t {
     kPlayerKindDravn = 1,
@@ -46,6 +69,25 @@ public:
     void SetStoredCameraBasis(const VintraMath::Mat44& basis);   // replaces the live camera's basis until cleared
     void ClearStoredCameraBasis() { mUseStoredCameraBasis = false; }
     void ClearMoveInput();                              // the move stick's vectors and magnitude to 0
+
+    // The sticks in the world. A stick gives x to the right and y toward the
+    // player; the local vector is (x, 0, y), expressed through the camera's
+    // right, up and back axes. With follow aim (the move stick) "back"
+    // points from the owner's aim point to the camera's eye. Returns the
+    // stick's magnitude; at most 0.0001 gives 0 and zero directions.
+    float ComputeStickDirections(float x, float y, float flat[4], float world[4], float local[4], bool followAim) const;
+    // Held buttons overwrite the axes, in the order left, right, back, forward.
+    void ApplyDigitalOverrides(float& x, float& y, int controller, uint32_t left, uint32_t right, uint32_t back,
+                               uint32_t forward) const;
+    void UpdateCameraInput();                           // the camera stick (or the mouse) of mPlayerIndex
+    void UpdateMoveInput();                             // the move stick; none while player 0's camera flies
+    void TeleportToSpawnPoint(int32_t index);           // the level's teleport point, the index wrapped; nothing without one
+    void StepSpawnPoint(int32_t delta);                 // the next or previous point; the first before any teleport
+    // A contact of the owner's character that asks for an answer: a
+    // character touching a body that pushes answers with the contact's
+    // vectors; a character touching another character pushes it away.
+    void HandleContact(const MorvekPhysics::CollisionData& contact, MorvekPhysics::CollisionResult& result);
+    void PushTouchedRen(RenID touched);                 // the owner's speed, damped by what is touched, away from it
 
     RenID mOwner = 0;
     int32_t mPlayerKind = 0;

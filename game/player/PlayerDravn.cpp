@@ -1,16 +1,404 @@
 #include "game/player/PlayerDravn.h"
 
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
+#include "engine/root/EngineAllocation.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/camera/CameraParameters.h"
+#include "game/camera/QVCameraController.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/GameQuorvaneComp.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/locomotion/ActionDirectLocomotion.h"
+#include "game/locomotion/ActionMobilityControl.h"
+#include "game/locomotion/ActionResource.h"
+#include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/player/PlayerAimHelpers.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/powers/VurorGripManager.h"
+#include "physics/CollisionListeners.h"
+#include "physics/PhysicsComp.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Morvek {
 
-PlayerDravn::PlayerDravn(RenID owner) : PlayerComp(owner, kPlayerKindDravn) { Reset(); }
+using VintraMath::Vec4;
 
-void PlayerDravn::InitFromPersistance(PlayerDravnPersistance* record) { mPersistance = record; }
+namespace {
 
-void PlayerDravn::SetStoredAimPos(const VintraMath::Vec4& position)
+constexpr const char* kCameraFile = "Plenk\\runtime\\camera\\qv.camera.xml";
+constexpr const char* kOldCameraFile = "Plenk\\runtime\\camera\\qv_old.camera.xml";
+constexpr const char* kMultiplayerCameraPreload = "qv_multiplayer.camera.xml";
+constexpr uint32_t kWeaponCollisionExclude = 5119;
+
+float DravnAttrib(RenID ren, const char* name) { return RenAttribGetFloat(ren, NameCrc(name)); }
+
+void PreloadCameraFile(const char* name)
 {
-    const VintraMath::Vec4 origin = RenGetPositionOrOrigin(mOwner);
+    AssetCatalog::FindAsset(AssetCatalog::AssetNameCrc(name, false), ASSET_TYPE_CAMERA, true);
+}
+
+} // namespace
+
+// Which camera-parameters file the player's camera takes: the engine's
+// old-camera value, copied from its start-up options, picks the older file.
+float gEngineOldCameraValue = 0.0f;
+
+void* PlayerDravn::operator new(size_t size) { return EngineAllocate(size, "Morvek::PlayerDravn"); }
+void PlayerDravn::operator delete(void* block) { EngineFree(block); }
+
+PlayerDravn::PlayerDravn(RenID owner) : PlayerComp(owner, kPlayerKindDravn)
+{
+    mAutoBlocker.owner = owner;
+    const float now = gEngineGameTime;
+    for (GameTimer* timer : {&mAirborneTimer, &mDashTimer, &mDashCooldownTimer, &mDashAutoFaceTimer,
+                             &mLightningChargeTimer, &mOutOfControlTimer, &mPushCooldownTimer, &mPoisonGasTimer,
+                             &mFallWatchTimer, &mMiniGameTriggerTimer, &mRespawnTimer})
+        timer->Start(0.0f, now);
+    mRespawnTimer.pauseTime = 0.01f;   // stopped until a death
+    Reset();
+
+    PreloadCameraFile(kOldCameraFile);
+    PreloadCameraFile(kCameraFile);
+    PreloadCameraFile(kMultiplayerCameraPreload);
+    // Chosen once: a later change of the old-camera value changes nothing.
+    mCameraParamsCrc = AssetCatalog::AssetNameCrc(gEngineOldCameraValue != 0.0f ? kOldCameraFile : kCameraFile, false);
+
+    const DefCameraParameters* def = nullptr;
+    AutoLockDefAsset lock(mCameraParamsCrc, ASSET_TYPE_CAMERA, &def, kAutoLockNone);
+    if (def) {
+        if (GameCamera* camera = GetActiveGameCamera()) {
+            camera->SetMinimumPlayerTransparency(def);
+            mDeathTimeBeforeFadeOut = def->fDeathTimeBeforeFadeOut;
+            mDeathFadeOutTime = def->fDeathFadeOutTime;
+        }
+        mMaxOrbitSpeedDef = def->fRightStickMaxOrbitSpeed;
+        mMaxPitchSpeed = def->fRightStickMaxPitchSpeed;
+    }
+    float pitchLimit = 0.0f;
+    GetCameraSpeedLimits(mMaxOrbitSpeed, pitchLimit);
+    if (const uint32_t ability = RenAttribGetAsset(owner, NameCrc("Vuror_Rank_Up_Ability")))
+        AssetCatalog::FindAsset(ability, ASSET_TYPE_ABILITY, true);
+    RegisterPlayerMovementInput(owner, this);
+}
+
+PlayerDravn::~PlayerDravn()
+{
+    SetCameraFly();
+    if (FindPlayerMovementInput(mOwner) == this)
+        RegisterPlayerMovementInput(mOwner, nullptr);
+}
+
+void PlayerDravn::Init()
+{
+    mProgression = nullptr;
+    mAnimation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(mOwner) : nullptr;
+    mEvents = EventsOf(mOwner);
+    mPhysics = PhysicsOf(mOwner);
+    const LocationComp* location = RenGetMatrix(mOwner);
+    mWorldMatrix = location ? &location->matrix : nullptr;
+    mGameComp = GetGameQuorvaneComp(mOwner);
+
+    PlayerComp::Init();
+    mAutoBlocker.Init(mOwner);
+
+    // One listener at a time: an earlier one (a second Init) goes.
+    if (mContactListener) {
+        if (mPhysics)
+            mPhysics->RemoveCollisionListener(mContactListener);
+        delete mContactListener;
+        mContactListener = nullptr;
+    }
+    mContactListener = new PlayerDravnListener(this);
+    if (mPhysics)
+        mPhysics->AddCollisionListener(mContactListener);
+
+    mVurorGrip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(mOwner) : nullptr;
+
+    // The weapon in the right hand.
+    const uint32_t hilt = RenAttribGetAsset(mOwner, NameCrc("Orsek_Emberbrand_Hilt_Actor"));
+    if (hilt != 0 && gpMeleeWeaponManager && mWeaponRen == 0)
+        mWeaponRen = gpMeleeWeaponManager->SpawnMeleeWeapon(hilt, RenGetNameCrc(mOwner), true);
+    if (RenIsValid(mWeaponRen) && gpAttachmentManager && gpAttachmentManager->FindComp(mOwner)) {
+        if (PhysicsComp* weaponPhysics = PhysicsOf(mWeaponRen))
+            weaponPhysics->ModifyCollisionFlags(true, kWeaponCollisionExclude);
+        static const uint32_t rightHand = NameCrc("rHand");
+        if (AttachmentComp* attachments = gpAttachmentManager->FindComp(mOwner))
+            attachments->AttachToPointByName(rightHand, mWeaponRen);
+        mMeleeWeapon = gpMeleeWeaponManager->GetMeleeWeaponComp(mWeaponRen);
+        if (mMeleeWeapon)
+            mMeleeWeapon->SetOwnerRen(mOwner);
+    }
+
+    mCharacter = FindCharacterComp(mOwner);
+    if (mCharacter)
+        mCharacter->AllocateSelectionTags(3);
+
+    ResetSpawnState();
+    mLocomotion = nullptr;
+    mMobilityControl = nullptr;
+
+    StickSpeedCurve& curve = SpeedCurve();
+    curve.mIdleMag = DravnAttrib(mOwner, "Orsek_StickControl_Fast_IdleMag");
+    curve.mWalkMag = DravnAttrib(mOwner, "Orsek_StickControl_Fast_WalkMag");
+    curve.mJogMag = DravnAttrib(mOwner, "Orsek_StickControl_Fast_JogMag");
+    curve.mRunMag = DravnAttrib(mOwner, "Orsek_StickControl_Fast_RunMag");
+
+    if (const GameCamera* camera = GetActiveGameCamera()) {
+        VintraMath::Mat44 lookAt;
+        camera->GetLookAtMatrix(lookAt);
+        VintraMath::TQPair rotation;
+        rotation.FromMatrix(lookAt);
+        mPreservedCameraRotation = rotation.q;
+    }
+    constexpr float kDegToRad = 3.14159265f / 180.0f;
+    mMeleeFaceMaxAngle = DravnAttrib(mOwner, "Orsek_StayFaceToMeleeTarget_Max_Angle") * kDegToRad;
+    BuildMassScaleCurves();
+    mStuckTime = 0.0f;
+    mStuckTimeLimit = DravnAttrib(mOwner, "Orsek_GetOutOfJail_TimeOut");
+    mMiniGameStick[0] = mMiniGameStick[1] = 0.0f;
+    mGravityScale = DravnAttrib(mOwner, "Orsek_GravityScale");
+    mDisabledPowerIcons = 0;
+}
+
+void PlayerDravn::ResetSpawnState()
+{
+    mMoveVelocity = mMoveVelocity2 = mPlatformVelocity = mPreviousMove = Vec4();
+    for (float& v : mStoredAimPos)
+        v = 0.0f;
+    mStoredAimPosValid = false;
+    mDesiredSpeed = 0.0f;
+    mClosestTaunterCount = mNearTaunterCount = mFarTaunterCount = mPreferredShooterCount = 0;
+    const Vec4* position = RenGetPosition(mOwner);
+    mReferenceHeight = position ? position->y : 0.0f;
+    mDashDirection = Vec4();
+    mChargeValues[0] = mChargeValues[1] = 0.0f;
+    mMiniGameTriggerFlags[0] = mMiniGameTriggerFlags[1] = false;
+    mMiniGameTriggerFlags[2] = true;
+    mMiniGameTriggerTimer.Start(0.0f, gEngineGameTime);
+    mPushCooldownTimer.Start(0.0f, gEngineGameTime);
+    mGrappleChoreActive = false;
+    std::fill(std::begin(mStateFlags), std::end(mStateFlags), false);
+    std::fill(std::begin(mControlLatches), std::end(mControlLatches), false);
+}
+
+bool PlayerDravn::IsMultiplayer()
+{
+    return gpPlayerManager && (gpPlayerManager->mMultiplayerFlag || gpPlayerManager->Comps().size() > 1);
+}
+
+void PlayerDravn::SetPlayerIndex(int32_t index)
+{
+    const PlayerManager::SpawnHooks* hooks = gpPlayerManager ? &gpPlayerManager->spawnHooks : nullptr;
+    const char* modeMap = IsMultiplayer() ? "multiplayer" : "singleplayer";
+    if (mPlayerIndex >= 0 && hooks && hooks->removeInputMap) {
+        hooks->removeInputMap("orsek", mPlayerIndex);
+        hooks->removeInputMap(modeMap, mPlayerIndex);
+    }
+    PlayerComp::SetPlayerIndex(index);
+    if (index < 0)
+        return;
+    if (hooks && hooks->pushInputMap)
+        hooks->pushInputMap("orsek", index);
+    RequestCameraReset();
+    if (GameCamera* camera = GetActiveGameCamera())
+        camera->SetPlayerIndex(index);
+    if (hooks && hooks->pushInputMap)
+        hooks->pushInputMap(modeMap, index);
+}
+
+void PlayerDravn::InitFromPersistance(int32_t controller)
+{
+    SetPlayerIndex(controller);
+    PlayerDravnPersistanceManager* records = gpPlayerDravnPersistanceManager;
+    mProgression = records ? records->FindByProfile(controller < 0 ? -1 : 0) : nullptr;
+    if (!mProgression) {
+        mProgressionFound = false;
+        mProgression = records ? records->FindOrCreateByProfile(controller < 0 ? -1 : 0) : nullptr;
+    } else {
+        mProgressionFound = true;
+    }
+
+    if (mCharacter)
+        mCharacter->RefillEnergyAndDropShield();
+    if (mGameComp)
+        mGameComp->RefillHealth();
+
+    CharacterActionSet* actions = GetCharacterActions(mOwner);
+    if (!actions) {
+        mLocomotion = nullptr;
+        mMobilityControl = nullptr;
+        return;
+    }
+    AddPlayerActionResources(mOwner);
+    actions->Resize(8);
+    mMobilityControl = new ActionMobilityControl(mOwner);
+    actions->SetAction(0, mMobilityControl);
+    mLocomotion = new ActionDirectLocomotion(mOwner);
+    actions->SetAction(4, mLocomotion);
+    mMobilityControl->SetActionSlot(0, 4);
+    mMobilityControl->SetActionSlot(1, 4);
+    mMobilityControl->SetMobilityType(0);
+}
+
+void PlayerDravn::Shutdown()
+{
+    SetPlayerIndex(-1);
+    if (RenIsValid(mWeaponRen))
+        RenDestroy(mWeaponRen);
+    mWeaponRen = 0;
+    mMeleeWeapon = nullptr;
+    mContactListener = nullptr;   // the physics component keeps it, or the next Init deletes it
+    PlayerComp::Shutdown();
+}
+
+bool PlayerDravn::SignalOut(int signal) const { return mCharacter ? mCharacter->HasOut(signal) : false; }
+bool PlayerDravn::SignalIn(int signal) const { return mCharacter ? mCharacter->HasIn(signal) : false; }
+
+void PlayerDravn::MoveCharacter()
+{
+    if (gEngineFrameTime == 0.0f)
+        return;
+    if (SignalOut(kOut_Gravity) && !SignalIn(kIn_OutOfControl) && !IsSupported()) {
+        float gravity[3] = {0.0f, -9.8f, 0.0f};   // the physics world's default when there is none
+        if (gpMorvekEngine && gpMorvekEngine->physicsWorld)
+            gpMorvekEngine->physicsWorld->GetGravity(gravity);
+        mMoveVelocity.y += gravity[1] * mGravityScale;
+        if (SignalIn(kIn_DoingEdgeGrab)) {
+            mMoveVelocity = Vec4();
+        } else {
+            const float limit = DravnAttrib(mOwner, "Orsek_DownwardVelocity_Max");
+            mMoveVelocity.y = std::clamp(mMoveVelocity.y, -limit, limit);
+        }
+    }
+    if (mCharacter) {
+        mCharacter->motion.SetThirdTranslation(mMoveVelocity, false);
+        if (SignalOut(kOut_CircleStrafe)) {
+            Vec4 stick;
+            GetLeftStickDir2D(stick);
+            const float side = GetStickAngleFromFacing(mFaceDir2D.x, mFaceDir2D.z);
+            Vec4 velocity = mFaceDir2D;
+            GetCircleStrafeVelocity(velocity, mHorizontalSpeed, GetDistanceToTarget(), side);
+            mCharacter->motion.SetThirdTranslation(velocity, false);
+        }
+    }
+}
+
+int PlayerDravn::GetCurrentActionType() const
+{
+    const ActionMobilityControl* control = mMobilityControl ? mMobilityControl : GetActionMobilityControl(mOwner);
+    return control ? control->GetMobilityType() : 0;
+}
+
+void PlayerDravn::SetMobilityControlStrafe(int mode)
+{
+    if (ActionMobilityControl* control = mMobilityControl ? mMobilityControl : GetActionMobilityControl(mOwner))
+        control->SetMobilityType(mode == 1 ? 1 : 0);
+}
+
+bool PlayerDravn::IsBlocking() const
+{
+    if (SignalIn(kIn_Supported) && SignalOut(kOut_Blocking) && (SignalIn(kIn_BlockPressed) || SignalIn(kIn_BlockHolding)))
+        return true;
+    if (SignalIn(kIn_VurorGripped))
+        return SignalIn(kIn_BlockHolding);
+    return false;
+}
+
+bool PlayerDravn::IsDoingGripThrow() const { return SignalOut(kOut_DoingGripThrow); }
+bool PlayerDravn::IsDoingGripPush() const { return SignalOut(kOut_DoingGripPush); }
+bool PlayerDravn::IsSupportedOnFlat() const
+{
+    return SignalIn(kIn_Supported) && !SignalIn(kIn_WithinAutomaticStepDownHeight);
+}
+
+void PlayerDravn::SetSpeedLimit(float limit) { mSpeedLimit = std::clamp(limit, 0.0f, 1.0f); }
+
+void PlayerDravn::SetCameraSensitivity(float value)
+{
+    mCameraSensitivityPad = std::clamp(value, 0.0f, 1.0f);
+    if (GetPlayerInputHooks().setLookSensitivity)
+        GetPlayerInputHooks().setLookSensitivity(mCameraSensitivityPad);
+}
+
+int PlayerDravn::TriggerEncounter(int slot)
+{
+    (void)slot;
+    // The multiplayer encounter manager has no encounter activation yet: an
+    // encounter asked for in multiplayer starts nothing either.
+    return 0;
+}
+
+float PlayerDravn::GetDistanceToTarget() const
+{
+    const Vec4* a = RenGetPosition(mOwner);
+    const Vec4* b = RenGetPosition(mTargeting.mRangedTarget);
+    return a && b ? std::sqrt(VintraMath::Vec3DistSqr(*a, *b)) : 0.0f;
+}
+
+void PlayerDravn::AddAbilityTarget(RenID ren) { mAbilityTargets.push_back(ren); }
+
+bool PlayerDravn::TransformForAutoBlockReach(Vec4& point) const
+{
+    (void)point;
+    return true;
+}
+
+void PlayerDravn::OnPlayerKilled(RenID killer)
+{
+    mRespawnTimer.Start(mDeathTimeBeforeFadeOut + mDeathFadeOutTime, gEngineGameTime);
+    if (TryResurrect(killer))
+        mRespawnTimer.Start(DravnAttrib(mOwner, "Talent_Resurrection_Delay_Time"), gEngineGameTime);
+}
+
+bool PlayerDravn::TryResurrect(RenID killer)
+{
+    const Ren* record = RenGetRecord(killer);
+    if (record && (record->flags2 & kRenHasVolume)) {
+        if (mCharacter)
+            mCharacter->resurrectMode = 2;
+        return false;
+    }
+    const float r = DrawSharedRandomOneToTwo();
+    if (!mCharacter)
+        return false;
+    const float chance = mCharacter->GetResurrectChance(DravnAttrib(mOwner, "Orsek_Stat_ResurrectChance"));
+    if (r - 1.0f < chance && mCharacter->resurrectMode != 2) {
+        mCharacter->resurrectMode = 1;
+        if (mWorldMatrix)
+            mCharacter->SetResurrectPoint(*mWorldMatrix);
+        return true;
+    }
+    return false;
+}
+
+void PlayerDravn::StoreFacing()
+{
+    if (!mWorldMatrix)
+        return;
+    mFaceDir = Vec4(mWorldMatrix->m[2][0], mWorldMatrix->m[2][1], mWorldMatrix->m[2][2]);
+    mFaceDir2D = Vec4(mFaceDir.x, 0.0f, mFaceDir.z);
+}
+
+void PlayerDravn::SetStoredAimPos(const Vec4& position)
+{
+    const Vec4 origin = RenGetPositionOrOrigin(mOwner);
     mStoredAimPos[0] = position.x - origin.x;
     mStoredAimPos[1] = position.y - origin.y;
     mStoredAimPos[2] = position.z - origin.z;
@@ -23,9 +411,33 @@ void PlayerDravn::GetStoredAimPos(float out[4]) const
         out[i] = mStoredAimPos[i];
 }
 
+void PlayerDravnListener::ContactCallback(const MorvekPhysics::CollisionData& data,
+                                          MorvekPhysics::CollisionResult& result, unsigned)
+{
+    PlayerDravn* dravn = mOwner;
+    if (!dravn)
+        return;
+    dravn->mContactSeen = true;
+    dravn->mContactPoint = Vec4(data.position[0], data.position[1], data.position[2]);
+    dravn->mContactNormal = Vec4(data.normal[0], data.normal[1], data.normal[2]);
+    dravn->mContactVelocity = Vec4(data.characterVector1[0], data.characterVector1[1], data.characterVector1[2]);
+    const Ren* other = data.otherEntity ? RenFromPhysicsEntity(data.otherEntity) : nullptr;
+    dravn->mContactRens[0] = dravn->mOwner;
+    dravn->mContactRens[1] = other ? other->renID : 0;
+    dravn->mContactWithEntity = data.otherEntity != nullptr;
+    // Only a contact of the character proxy is answered.
+    if (data.ownCharacter)
+        dravn->HandleContact(data, result);
+}
+
 PlayerDravn* GetPlayerDravn(PlayerComp* comp)
 {
     return comp && comp->mPlayerKind == kPlayerKindDravn ? static_cast<PlayerDravn*>(comp) : nullptr;
+}
+
+PlayerDravn* GetPlayerDravn(RenID ren)
+{
+    return gpPlayerManager ? GetPlayerDravn(gpPlayerManager->GetPlayerComp(ren)) : nullptr;
 }
 
 } // namespace Morvek

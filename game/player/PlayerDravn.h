@@ -1,35 +1,251 @@
-// Morvek::PlayerDravn: the player character's component, the one kind of
-// player component this game makes. Until the character controller fills
-// its steps it runs the base's, and keeps the aim position it was given.
+// Morvek::PlayerDravn: the controller of the player's character, the one
+// kind of player component this game makes. It binds the character's
+// components, its weapon and its progression record, turns the sticks into
+// the speed and facing its locomotion reads, sets up and steers the game
+// camera, and answers the AI, abilities and cameras.
 #pragma once
 
+#include "game/camera/GameCamera.h"
+#include "game/camera/GameTimer.h"
+#include "game/locomotion/ActionInputs.h"
+#include "game/player/AutoBlocker.h"
 #include "game/player/PlayerComp.h"
+#include "physics/RenCollisionListener.h"
 
+#include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
 
 namespace Morvek {
 
+class ActionDirectLocomotion;
+class ActionMobilityControl;
+class AnimationComp;
+class CharacterComp;
+class EventComp;
+class GameQuorvaneComp;
+class MeleeWeaponComp;
+class PhysicsComp;
+class PlayerDravn;
 class PlayerDravnPersistance;
+class VurorGripComp;
 
-class PlayerDravn : public PlayerComp {
+// The player's targets as the targeting keeps them.
+struct PlayerDravnTargeting {
+    RenID mRangedTarget = 0;        // the aim and lock target
+    RenID mRangedTargetPoint = 0;   // its aim point
+    RenID mMeleeTarget = 0;
+    int32_t mCameraMode = 0;        // 1 the right stick steers, 2 strafing
+};
+
+// Up to five (x, y) keys in x order; between keys the value is linear,
+// beyond them the end keys' values hold.
+struct PiecewiseLinearCurve {
+    static constexpr int kMaxKeys = 5;
+    float x[kMaxKeys] = {}, y[kMaxKeys] = {};
+    int count = 0;
+    bool AddKey(float keyX, float keyY);   // false when full
+    float Evaluate(float at) const;        // 0 without keys
+};
+
+// The stick magnitudes of the speed bands, shared by every player.
+struct StickSpeedCurve {
+    float mMaxSpeed = 1.0f, mIdleMag = 0.08f, mWalkMag = 0.4f, mJogMag = 0.6f, mRunMag = 0.9f;
+};
+
+// The player's contact listener: it keeps the last contact for the think
+// pass and hands contacts that ask for an answer to the controller.
+class PlayerDravnListener : public RenCollisionListener {
 public:
-    explicit PlayerDravn(RenID owner);
+    explicit PlayerDravnListener(PlayerDravn* owner) : mOwner(owner) {}
+    void ContactCallback(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult& result,
+                         unsigned bodyKey) override;
+    PlayerDravn* mOwner;
+};
 
-    // Binds the component to its profile's progression record (null: none);
-    // the record it was given.
-    void InitFromPersistance(PlayerDravnPersistance* record);
-    PlayerDravnPersistance* Persistance() const { return mPersistance; }
+class PlayerDravn : public PlayerComp, public PlayerMovementInput {
+public:
+    // The move-set camera modes the camera reset blends out of differently.
+    enum CameraMode : int { kCameraVurorGrip = 16, kCameraGlaiveLock = 20, kCameraPayoffA = 22, kCameraPayoffB = 23,
+                            kCameraGrapple = 31 };
+    static constexpr int kStateFlagCount = 28, kControlLatchCount = 68;
+    static constexpr int kSupported = 5, kGripSteeringActive = 6;
+    static constexpr int kDashStarted = 8, kDashStarted2 = 9, kDashRelative = 10, kAirDashActive = 11,
+                         kMoveDashActive = 12, kAirDashClears = 15;
+
+    explicit PlayerDravn(RenID owner);
+    ~PlayerDravn() override;
+
+    static void* operator new(size_t size);   // the current heap, 16-byte aligned
+    static void operator delete(void* block);
+
+    // The base's passes.
+    void Shutdown() override;
+    void Init() override;
+    void MoveCharacter() override;
+    void Submit(bool) override {}
+    void SetPlayerIndex(int32_t index) override;
+
+    // Life cycle.
+    void ResetSpawnState();                              // at Init and at every respawn
+    // At spawn: the controller, the profile's progression record, the
+    // record's checkpoint, and the locomotion actions.
+    void InitFromPersistance(int32_t controller);
+    PlayerDravnPersistance* Persistance() const { return mProgression; }
+
+    // Camera (set-up and the right stick).
+    void ResetCamera(float blendTime);
+    void RequestCameraReset();                           // now, or once the fly camera lands
+    void UpdateCameraFromStick();
+    bool GetCameraSpeedLimits(float& orbitLimit, float& pitchLimit) const;   // the keyboard-and-mouse flag
+    void ResetCameraOrientation();                       // behind the followed Ren
+    void UpdatePreservedControl();
+    void EnterPreservedControlFromCamera();
+    void SetCameraFly();
+    // The smart-follow request a reset sends: a cut for a blend time of 0,
+    // else a blend whose time and kind depend on the mode it leaves.
+    static GameCamera::PosParams BuildFollowRequest(float blendTime, int currentMode, RenID player);
+    static double CameraStickResponse(double deflection, double sensitivity);   // 0..1 in, the curved value
+
+    // Movement.
+    static float EvaluateStickSpeed(const StickSpeedCurve& curve, float magnitude);
+    static StickSpeedCurve& SpeedCurve();               // the shared curve
+    float GetTurnSpeed() const;                          // radians per second
+    bool UpdateAirDrift();                               // true while drifting
+    float GetStickAngleFromFacing(float facingX, float facingZ) const;
+    void PrepareMoveDash(bool turnToStick, const VintraMath::Vec4& direction);
+    void BeginMoveDash();
+    void BeginAirDash();
+    void BeginAirDashToPoint(const VintraMath::Vec4& point, float time, float distance);
+    void AirDashToTarget();
+    void AimedAirGlaiveAttack();
+    void UpdatePlatformVelocity();
+    void BuildMassScaleCurves();
+    float GetPushMassScale(float mass) const;
+    float GetGripThrowMassScale(RenID thrown, float mass) const;
+    void UpdateFallWatch();
+
+    // The locomotion's view of the controls.
+    float GetDesiredSpeed() const override;
+    using PlayerComp::GetLeftStickDir2D;
+    void GetLeftStickDir2D(VintraMath::Vec4& out) const override;
+    float GetLeftStickMagnitude() const override { return mMoveMagnitude; }
+    void GetDesiredFacingDir(VintraMath::Vec4& out) const override;
+    bool IsStrafeMode() const override { return GetCurrentActionType() == 1; }
+    RenID GetLockOnTarget() const override { return mTargeting.mRangedTarget; }
+
+    // Accessors.
+    RenID GetAimTargetRen() const { return mTargeting.mRangedTarget ? mTargeting.mRangedTarget : mTargeting.mMeleeTarget; }
+    void SetAimTargetRen(RenID ren) { mTargeting.mRangedTarget = ren; }
+    int GetCurrentActionType() const;                    // 1 strafing at a lock-on target; 0 without an action
+    void SetMobilityControlStrafe(int mode);
+    bool IsBlocking() const;
+    bool IsDoingGripThrow() const;
+    bool IsDoingGripPush() const;
+    bool IsSupportedOnFlat() const;
+    void SetCinematicStyle(uint8_t style) { mCinematicStyle = style; }
+    void SetSpeedLimit(float limit);                     // clamped to 0..1
+    void SetUpwardVelocity(float speed) { mMoveVelocity.y = speed; }
+    void SetCameraSensitivity(float value);              // clamped to 0..1; the input layer's look sensitivity too
+    float GetCameraSensitivity() const { return mCameraSensitivityPad; }
+    void SetVurorProgressionReset() { mVurorProgressionReset = true; }
+    int TriggerEncounter(int slot);                      // slots 0 to 3; nothing in single player
+    int TriggerEncounter1() { return TriggerEncounter(0); }
+    int TriggerEncounter2() { return TriggerEncounter(1); }
+    int TriggerEncounter3() { return TriggerEncounter(2); }
+    int TriggerEncounter4() { return TriggerEncounter(3); }
+    float GetDistanceToTarget() const;                   // 0 without a ranged target
+    void AddAbilityTarget(RenID ren);
+    void SetAutoBlockDeflectFactor(float factor) { mAutoBlocker.SetBlockFactor(factor); }
+    bool TransformForAutoBlockReach(VintraMath::Vec4& point) const;
+    void OnPlayerKilled(RenID killer);
+    bool TryResurrect(RenID killer);
+    const VintraMath::Vec4& GetFaceDir2D() const { return mFaceDir2D; }
+    void StoreFacing();
 
     void SetStoredAimPos(const VintraMath::Vec4& position);   // kept as an offset from the owner
     void GetStoredAimPos(float out[4]) const;                 // the offset (x, y, z); the caller adds the owner's position
 
-    float mStoredAimPos[3] = {};
-    bool mStoredAimPosValid = false;
+    bool IsSupported() const { return mStateFlags[kSupported]; }
+    bool SignalOut(int signal) const;                    // false without an event component
+    bool SignalIn(int signal) const;
+    static bool IsMultiplayer();                         // the manager's flag, or more than one player
 
-private:
-    PlayerDravnPersistance* mPersistance = nullptr;
+    // Data, in the order of construction.
+    float mMiniGameStick[2] = {};
+    bool mSleeping = false;
+    PlayerDravnTargeting mTargeting;
+    MeleeWeaponComp* mMeleeWeapon = nullptr;
+    CharacterComp* mCharacter = nullptr;
+    PlayerDravnPersistance* mProgression = nullptr;
+    bool mProgressionFound = false;
+    bool mVurorProgressionReset = false;
+    AutoBlocker mAutoBlocker;
+    VintraMath::Vec4 mFaceDir2D{0, 0, 1, 0}, mFaceDir{0, 0, 1, 0};
+    RenID mBossMeterRen = 0;
+    bool mStrafeActive = false;
+    int32_t mStrafeRequests = 0;
+    GameTimer mAirborneTimer, mDashTimer, mDashCooldownTimer, mDashAutoFaceTimer, mLightningChargeTimer,
+        mOutOfControlTimer, mPushCooldownTimer, mPoisonGasTimer;
+    float mReactCountdown = 0.0f;
+    float mPositionWatchTime = 3.4028235e38f;
+    VintraMath::Vec4 mPositionWatchAnchor;
+    float mMeleeFaceMaxAngle = 3.1415927f;
+    GameTimer mFallWatchTimer;
+    VintraMath::Vec4 mFallStartPos;
+    float mStuckTime = 0.0f, mStuckTimeLimit = 0.0f;
+    float mStoredAimPos[4] = {};
+    bool mStoredAimPosValid = false;
+    bool mGlaiveLocksAvailable = true, mVurorLocksAvailable = true, mMiniLocksAvailable = true;
+    bool mMiniGameTriggerFlags[3] = {false, false, true};
+    GameTimer mMiniGameTriggerTimer;
+    VurorGripComp* mVurorGrip = nullptr;
+    float mMaxPitchSpeed = 0.0f, mPitchSpeed = 0.0f, mMaxOrbitSpeedDef = 0.0f, mOrbitSpeed = 0.0f, mMaxOrbitSpeed = 0.0f;
+    float mCameraSensitivityPad = 0.8f, mCameraSensitivityMouse = 11.0f / 19.0f;
+    bool mSpeedLimitEnabled = false;
+    float mSpeedLimit = 0.0f;
+    bool mStateFlags[kStateFlagCount] = {};
+    int32_t mStateWord = 0;
+    bool mControlLatches[kControlLatchCount] = {};
+    VintraMath::Vec4 mMoveVelocity, mMoveVelocity2, mPlatformVelocity, mPreviousMove;
+    float mDesiredSpeed = 0.0f, mHorizontalSpeed = 0.0f;
+    VintraMath::Vec4 mFrameDisplacement, mPreviousPosition;
+    float mGravityScale = 0.0f;
+    float mMaxDriftSpeed = 0.0f, mReferenceHeight = 0.0f, mAirTurnSpeed = 0.0f;
+    VintraMath::Vec4 mDashDirection;
+    VintraMath::Quat mPreservedCameraRotation = VintraMath::Quat::Identity();
+    float mLastLightningTapTime = 0.0f;
+    bool mCameraResetPending = false, mInputEnabled = true;
+    RenID mWeaponRen = 0;
+    GameTimer mRespawnTimer;
+    float mDeathTimeBeforeFadeOut = 2.5f, mDeathFadeOutTime = 2.5f;
+    uint8_t mDisabledPowerIcons = 0;
+    int32_t mMultiplayerCameraOverride = -1;
+    uint32_t mCameraParamsCrc = 0;
+    std::vector<RenID> mAbilityTargets;
+    int32_t mClosestTaunterCount = 0, mNearTaunterCount = 0, mFarTaunterCount = 0, mPreferredShooterCount = 0;
+    uint8_t mCinematicStyle = 0;
+    float mCinematicStyleTime = 0.0f;
+    float mChargeValues[2] = {};
+    AnimationComp* mAnimation = nullptr;
+    EventComp* mEvents = nullptr;
+    const VintraMath::Mat44* mWorldMatrix = nullptr;
+    PhysicsComp* mPhysics = nullptr;
+    GameQuorvaneComp* mGameComp = nullptr;
+    ActionDirectLocomotion* mLocomotion = nullptr;
+    ActionMobilityControl* mMobilityControl = nullptr;
+    PlayerDravnListener* mContactListener = nullptr;
+    bool mContactSeen = false, mContactWithEntity = false;
+    VintraMath::Vec4 mContactPoint, mContactNormal{0, 1, 0, 0}, mContactVelocity{0, 1, 0, 0};
+    RenID mContactRens[2] = {};
+    int32_t mContactSurface = 0;
+    PiecewiseLinearCurve mPushMassScale, mGripThrowMassScale;
+    bool mGrappleChoreActive = false;
 };
 
-PlayerDravn* GetPlayerDravn(PlayerComp* comp);   // null unless the component is a PlayerDravn
+// The player component of the entity when it is a PlayerDravn, else null.
+PlayerDravn* GetPlayerDravn(PlayerComp* comp);
+PlayerDravn* GetPlayerDravn(RenID ren);
 
 } // namespace Morvek

@@ -294,7 +294,7 @@ RenID PlayerManager::SpawnPlayer(bool packBuildMode)
         // comes with it.
         if (SetPlayerController(player, 0))
             if (PlayerDravn* dravn = GetPlayerDravn(GetPlayerComp(player)))
-                dravn->InitFromPersistance(nullptr);
+                dravn->InitFromPersistance(0);
         if (gpSocialManager && gpSocialManager->GetSocialComp(player))
             gpSocialManager->SetFaction(player, NameCrc("Player"), "Player");
     }

@@ -12,6 +12,9 @@
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
 #include <bit>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Morvek {
@@ -78,6 +81,42 @@ std::vector<AttribTagSpec> Specs()
         Named("body_collision_damage_asset", DT_ASSET, 0, NameCrc("ASSET_TYPE_BODY_COLLISION_DAMAGE")),
         Named("character_BodyCollisionDamageWhenAnimated", DT_BOOL),
     };
+    // The player character's controller.
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
+             {"Orsek_DownwardVelocity_Max", 30.0f}, {"Orsek_StickControl_Fast_IdleMag", 0.08f},
+             {"Orsek_StickControl_Fast_WalkMag", 0.4f}, {"Orsek_StickControl_Fast_JogMag", 0.6f},
+             {"Orsek_StickControl_Fast_RunMag", 0.9f}, {"Orsek_GripStepTurn_AngleLimit", 0.0f},
+             {"Orsek_StayFaceToMeleeTarget_Max_Angle", 180.0f}, {"Orsek_GetOutOfJail_TimeOut", 0.0f},
+             {"Orsek_Targeting_Locked_MinDistToTarget", 0.0f}, {"Orsek_MoveDash_TurnSpeed", 0.0f},
+             {"Orsek_TurnSpeed", 0.0f}, {"Orsek_Jump_Accel", 0.0f}, {"Orsek_Jump_Deaccel", 0.0f},
+             {"Orsek_MoveDash_AutoFace_Angle", 0.0f}, {"Orsek_MoveDash_AutoFace_Timer", 0.0f},
+             {"Orsek_MoveDash_Timer", 0.0f}, {"Orsek_MoveDash_Distance", 0.0f},
+             {"Orsek_MoveDash_Relative_Timer", 0.0f}, {"Orsek_MoveDash_Relative_Distance", 0.0f},
+             {"Orsek_VurorAirdash_Timer", 0.0f}, {"Orsek_VurorAirdash_Distance", 0.0f},
+             {"Orsek_AimedAirGlaiveAtk_Timer", 0.0f}, {"Orsek_AimedAirGlaiveAtk_MaxRange", 0.0f},
+             {"Orsek_AimedAirGlaiveAtk_OffsetDistFromTarget", 0.0f}, {"Orsek_AimedAirGlaiveAtk_ChargeDown_Angle", 0.0f},
+             {"Orsek_AimedAirGlaiveAtk_Dumbfire_Downward_Angle", 0.0f}, {"Orsek_Stat_ResurrectChance", 0.0f},
+             {"Talent_Resurrection_Delay_Time", 0.0f}})
+        specs.push_back(NamedFloat(name, value));
+    specs.push_back(Named("Orsek_AimedAirGlaiveAtk_Only_Dumbfire", DT_BOOL));
+    specs.push_back(Named("Orsek_Emberbrand_Hilt_Actor", DT_ASSET, 0, NameCrc("ASSET_TYPE_ACTOR")));
+    specs.push_back(Named("Vuror_Rank_Up_Ability", DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
+    // Mass-scale keys: a key whose x or y is below 0 is no key.
+    static const std::vector<std::string> massScaleNames = [] {   // the specs keep the texts
+        std::vector<std::string> names;
+        for (const char* curve : {"Push", "GripThrow"})
+            for (int k = 0; k < 5; ++k)
+                for (const char* axis : {"X", "Y"})
+                    names.push_back(std::string("Orsek_MassScale_") + curve + "_" + std::to_string(k) + "_" + axis);
+        return names;
+    }();
+    for (const std::string& name : massScaleNames)
+        specs.push_back(NamedFloat(name.c_str(), -1.0f));
+    specs.push_back(Tag(0x1E629CF6, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)));   // a thrown Ren's own mass scale
+    specs.push_back(Tag(0x79CD3E21, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)));    // the fall watch's time
+    specs.push_back(Tag(0xFD5FBAE3, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(10.0f)));   // the fall watch's height
+    specs.push_back(Tag(0x0CB8FDE6, nullptr, DT_FLOAT, 0));                                 // behaviour time limits
+    specs.push_back(Tag(0x49B99D23, nullptr, DT_FLOAT, 0));
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)
         specs.push_back(Tag(kCharacterStatCrcs[i], nullptr, DT_INT, DefValue(i <= 1 ? 0 : 100)));

@@ -1,0 +1,380 @@
+// The player controller's movement helpers: the speed and facing the
+// locomotion reads from the stick, the dashes, the platform's velocity, the
+// mass scales of pushes and grip throws, and the fall watch.
+#include "game/player/PlayerDravn.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/EngineTime.h"
+#include "game/ai/AIManager.h"
+#include "game/components/EventComp.h"
+#include "game/components/GameQuorvaneComp.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/player/PlayerAimHelpers.h"
+#include "physics/PhysicsComp.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace Morvek {
+
+using VintraMath::Vec4;
+
+namespace {
+
+constexpr float kMoveSmall = 1.1920929e-07f;
+constexpr float kMoveDegToRad = 3.14159265f / 180.0f;
+
+float MoveAttrib(RenID ren, const char* name) { return RenAttribGetFloat(ren, NameCrc(name)); }
+
+Vec4 ForwardOf(const VintraMath::Mat44* world)
+{
+    return world ? Vec4(world->m[2][0], world->m[2][1], world->m[2][2]) : Vec4(0, 0, 1);
+}
+
+Vec4 PositionOf(RenID ren)
+{
+    const Vec4* p = RenGetPosition(ren);
+    return p ? *p : Vec4(0, 0, 0, 1);
+}
+
+} // namespace
+
+bool PiecewiseLinearCurve::AddKey(float keyX, float keyY)
+{
+    if (count >= kMaxKeys)
+        return false;
+    int i = count;
+    while (i > 0 && x[i - 1] > keyX) {
+        x[i] = x[i - 1];
+        y[i] = y[i - 1];
+        --i;
+    }
+    x[i] = keyX;
+    y[i] = keyY;
+    ++count;
+    return true;
+}
+
+float PiecewiseLinearCurve::Evaluate(float at) const
+{
+    if (count == 0)
+        return 0.0f;
+    if (at <= x[0])
+        return y[0];
+    for (int i = 1; i < count; ++i)
+        if (at <= x[i]) {
+            const float span = x[i] - x[i - 1];
+            return span > 0.0f ? y[i - 1] + (y[i] - y[i - 1]) * (at - x[i - 1]) / span : y[i];
+        }
+    return y[count - 1];
+}
+
+StickSpeedCurve& PlayerDravn::SpeedCurve()
+{
+    static StickSpeedCurve curve;
+    return curve;
+}
+
+float PlayerDravn::EvaluateStickSpeed(const StickSpeedCurve& c, float magnitude)
+{
+    const float m = std::min(1.0f, magnitude);
+    float value = 0.0f;
+    if (m <= c.mIdleMag)
+        value = 0.0f;
+    else if (m <= c.mRunMag)
+        value = m;   // each band maps its magnitudes onto themselves
+    else if (c.mMaxSpeed > 2.0f)
+        value = (c.mMaxSpeed - 2.0f) * (m - c.mRunMag) / (1.0f - c.mRunMag) + 2.0f;
+    else
+        value = c.mMaxSpeed;
+    return std::min(c.mMaxSpeed, std::max(value, 0.0f));
+}
+
+float PlayerDravn::GetDesiredSpeed() const
+{
+    float s = EvaluateStickSpeed(SpeedCurve(), mMoveMagnitude);
+    if (mSpeedLimitEnabled)
+        s = std::min(std::max(s, 0.0f), mSpeedLimit);
+    if (GetCurrentActionType() == 1) {
+        Vec4 stick, facing;
+        GetLeftStickDir2D(stick);
+        GetDesiredFacingDir(facing);
+        const RenID target = mTargeting.mRangedTarget ? mTargeting.mRangedTarget : mTargeting.mMeleeTarget;
+        const Vec4* at = RenGetPosition(target);
+        const Vec4* self = RenGetPosition(mOwner);
+        if (at && self) {
+            const float minimum = MoveAttrib(mOwner, "Orsek_Targeting_Locked_MinDistToTarget");
+            if (VintraMath::Vec3DistSqr(*at, *self) < minimum * minimum && VintraMath::Vec3Dot(stick, facing) > 0.707f)
+                s = 0.0f;
+        }
+    }
+    return s;
+}
+
+void PlayerDravn::GetLeftStickDir2D(Vec4& out) const
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = mMoveInputFlat[i];
+}
+
+void PlayerDravn::GetDesiredFacingDir(Vec4& out) const
+{
+    const LocationComp* location = RenGetMatrix(mOwner);
+    const Vec4 forward = ForwardOf(location ? &location->matrix : nullptr);
+    if (GetCurrentActionType() == 1 && mTargeting.mRangedTarget != 0) {
+        Vec4 aim;
+        RenID point = mTargeting.mRangedTargetPoint;
+        RenGetAimPosition(RenGetRecord(mTargeting.mRangedTarget), aim, RenGetRecord(mOwner), &point);
+        float v[3];
+        VintraMath::Vec3Sub(v, aim, PositionOf(mOwner));
+        if (VintraMath::Vec3Mag(v) > 0.0f) {
+            VintraMath::Vec3Normalize(v, v);
+            out.x = v[0], out.y = v[1], out.z = v[2];
+            return;
+        }
+    }
+    out.x = forward.x, out.y = forward.y, out.z = forward.z;
+}
+
+float PlayerDravn::GetTurnSpeed() const
+{
+    if (mStateFlags[kMoveDashActive])
+        return MoveAttrib(mOwner, "Orsek_MoveDash_TurnSpeed") * kMoveDegToRad;
+    if (IsSupported())
+        return MoveAttrib(mOwner, "Orsek_TurnSpeed") * kMoveDegToRad;
+    return mAirTurnSpeed;
+}
+
+bool PlayerDravn::UpdateAirDrift()
+{
+    if (!SignalOut(kOut_Drift))
+        return false;
+    const float target = mMaxDriftSpeed * mMoveMagnitude;
+    const float step = (std::fabs(target) > kMoveSmall ? MoveAttrib(mOwner, "Orsek_Jump_Accel")
+                                                        : MoveAttrib(mOwner, "Orsek_Jump_Deaccel")) *
+                       gEngineFrameTime;
+    if (target > mDesiredSpeed)
+        mDesiredSpeed = std::min(std::max(mDesiredSpeed + step, -mMaxDriftSpeed), target);
+    else if (mDesiredSpeed > target)
+        mDesiredSpeed = std::min(std::max(mDesiredSpeed - step, target), mMaxDriftSpeed);
+    return true;
+}
+
+float PlayerDravn::GetStickAngleFromFacing(float a, float b) const
+{
+    const float c = mMoveInputFlat[0], e = mMoveInputFlat[2];
+    if (c * c + mMoveInputFlat[1] * mMoveInputFlat[1] + e * e == 0.0f)
+        return 0.0f;
+    return std::atan2(c * b - a * e, c * a + e * b);
+}
+
+void PlayerDravn::PrepareMoveDash(bool turnToStick, const Vec4& direction)
+{
+    const float r = GetStickAngleFromFacing(mFaceDir2D.x, mFaceDir2D.z);
+    if (turnToStick && r != 0.0f)
+        if (LocationComp* location = RenGetMatrix(mOwner))
+            location->SetRotationAxisAngle(Vec4(0, 1, 0), location->GetHeadingDegrees() + r / kMoveDegToRad);
+    mDashDirection = direction;
+    mMoveVelocity = Vec4();
+    mStateFlags[kDashStarted] = mStateFlags[kDashStarted2] = true;
+    const RenID target = mTargeting.mRangedTarget;
+    if (RenIsValid(target) && gpAIManager && gpAIManager->GetAIComp(target)) {
+        Vec4 aim;
+        RenID point = mTargeting.mRangedTargetPoint;
+        RenGetAimPosition(RenGetRecord(target), aim, RenGetRecord(mOwner), &point);
+        float v[3];
+        VintraMath::Vec3Sub(v, aim, PositionOf(mOwner));
+        if (VintraMath::Vec3NormalizeSafe(v, v)) {
+            const Vec4 forward = ForwardOf(mWorldMatrix);
+            const float cosine = std::clamp(VintraMath::Vec3Dot(v, forward), -1.0f, 1.0f);
+            if (std::acos(cosine) / kMoveDegToRad < MoveAttrib(mOwner, "Orsek_MoveDash_AutoFace_Angle"))
+                mDashAutoFaceTimer.Start(MoveAttrib(mOwner, "Orsek_MoveDash_AutoFace_Timer"), gEngineGameTime);
+        }
+    }
+    if (mStrafeActive && target != 0 && mEvents)
+        mEvents->SetEvent(kOut_StayFacingToRangedTargetWithinLimit, true, EventComp::kOneFrame);
+}
+
+void PlayerDravn::BeginMoveDash()
+{
+    if (mStateFlags[kMoveDashActive])
+        return;
+    const bool relative = mStateFlags[kDashRelative];
+    const float t = MoveAttrib(mOwner, relative ? "Orsek_MoveDash_Relative_Timer" : "Orsek_MoveDash_Timer");
+    const float l = MoveAttrib(mOwner, relative ? "Orsek_MoveDash_Relative_Distance" : "Orsek_MoveDash_Distance");
+    const float speed = t > 0.0f ? l / t : 0.0f;   // a dash of no time does not move
+    mDashTimer.Start(t, gEngineGameTime);
+    mMoveVelocity = Vec4(mDashDirection.x * speed, 0.0f, mDashDirection.z * speed);
+    mStateFlags[kMoveDashActive] = true;
+}
+
+void PlayerDravn::BeginAirDash()
+{
+    if (mStateFlags[kAirDashActive])
+        return;
+    const float t = MoveAttrib(mOwner, "Orsek_VurorAirdash_Timer");
+    const float l = MoveAttrib(mOwner, "Orsek_VurorAirdash_Distance");
+    const float speed = t > 0.0f ? l / t : 0.0f;
+    mDashTimer.Start(t, gEngineGameTime);
+    mMoveVelocity = Vec4(mDashDirection.x * speed, 0.0f, mDashDirection.z * speed);
+    mStateFlags[kAirDashActive] = true;
+    mStateFlags[kAirDashClears] = false;
+}
+
+void PlayerDravn::BeginAirDashToPoint(const Vec4& point, float time, float distance)
+{
+    if (mStateFlags[kAirDashActive])
+        return;
+    float d[3];
+    VintraMath::Vec3Sub(d, point, PositionOf(mOwner));
+    if (!VintraMath::Vec3NormalizeSafe(d, d)) {
+        const Vec4 forward = ForwardOf(mWorldMatrix);
+        d[0] = forward.x, d[1] = forward.y, d[2] = forward.z;
+    }
+    mDashDirection = Vec4(d[0], d[1], d[2]);
+    const float speed = time > 0.0f ? distance / time : 0.0f;
+    mMoveVelocity = Vec4(d[0] * speed, d[1] * speed, d[2] * speed);
+    mDashTimer.Start(time, gEngineGameTime);
+    mStateFlags[kAirDashActive] = true;
+    mStateFlags[kAirDashClears] = false;
+}
+
+void PlayerDravn::AirDashToTarget()
+{
+    if (mStateFlags[kAirDashActive] || !RenIsValid(mTargeting.mRangedTarget))
+        return;
+    const Vec4 target = PositionOf(mTargeting.mRangedTarget);
+    BeginAirDashToPoint(target, MoveAttrib(mOwner, "Orsek_VurorAirdash_Timer"),
+                        MoveAttrib(mOwner, "Orsek_VurorAirdash_Distance"));
+}
+
+void PlayerDravn::AimedAirGlaiveAttack()
+{
+    if (mStateFlags[kAirDashActive])
+        return;
+    const float t = MoveAttrib(mOwner, "Orsek_AimedAirGlaiveAtk_Timer");
+    const float range = MoveAttrib(mOwner, "Orsek_AimedAirGlaiveAtk_MaxRange");
+    const bool chargeDown = SignalOut(kOut_DoAimedAirGlaiveAtk_ChargeDown);
+    const Vec4 self = PositionOf(mOwner);
+    Vec4 p;
+    float d = range;
+    bool targeted = false;
+    if (!RenAttribGetBoolean(mOwner, NameCrc("Orsek_AimedAirGlaiveAtk_Only_Dumbfire")) && !chargeDown &&
+        mTargeting.mRangedTarget != 0) {
+        if (!RenIsValid(mTargeting.mRangedTarget))
+            return;
+        GetAimPoint(p, mTargeting.mRangedTarget, 0);
+        Vec4 minimum, maximum;
+        if (mPhysics && mPhysics->GetAabb(minimum, maximum))
+            p.y -= 0.5f * (maximum.y - minimum.y);
+        float u[3];
+        VintraMath::Vec3Sub(u, p, self);
+        VintraMath::Vec3NormalizeSafe(u, u);
+        const float offset = MoveAttrib(mOwner, "Orsek_AimedAirGlaiveAtk_OffsetDistFromTarget");
+        p.x += offset * u[0];
+        p.z += offset * u[2];
+        d = std::sqrt(VintraMath::Vec3DistSqr(p, self));
+        targeted = d <= range;
+    }
+    if (!targeted) {
+        const float angle = MoveAttrib(mOwner, chargeDown ? "Orsek_AimedAirGlaiveAtk_ChargeDown_Angle"
+                                                          : "Orsek_AimedAirGlaiveAtk_Dumbfire_Downward_Angle");
+        Vec4 w(0, 0, 1);
+        VintraMath::Vec3RotateX_UA(w, w, angle * kMoveDegToRad);
+        const LocationComp* location = RenGetMatrix(mOwner);
+        VintraMath::Vec3RotateY_UA(w, w, location ? location->GetHeading() : 0.0f);
+        p = Vec4(self.x + w.x * range, self.y + w.y * range, self.z + w.z * range, 1.0f);
+        d = range;
+    }
+    if (range >= d && range > 0.0f && t > 0.0f) {
+        const float speed = range / t;
+        BeginAirDashToPoint(p, d / speed, d);
+    }
+}
+
+void PlayerDravn::UpdatePlatformVelocity()
+{
+    // The platform the character stands on: the contact listener's last
+    // entity while the character is supported.
+    const RenID g = IsSupported() ? mContactRens[1] : 0;
+    const Ren* platform = RenGetRecord(g);
+    if (!platform || !platform->physics || platform->physics->HasCharacter())
+        return;
+    Vec4 axis;
+    float w = 0.0f;
+    platform->physics->GetAngularVelocityAxisAndSpeed(axis, w);
+    const float step = gEngineFrameTime;
+    if (w == 0.0f || !(step > 0.0f)) {
+        mPlatformVelocity = Vec4();
+        return;
+    }
+    Vec4 centre;
+    if (!platform->physics->GetPrimaryBodyCenterOfMass(centre))
+        centre = PositionOf(g);
+    float r[3];
+    VintraMath::Vec3Sub(r, PositionOf(mOwner), centre);
+    // r turned about the axis by w · step (Rodrigues).
+    const float angle = w * step, c = std::cos(angle), s = std::sin(angle);
+    float k[3] = {axis.x, axis.y, axis.z};
+    VintraMath::Vec3NormalizeSafe(k, k);
+    float kxr[3];
+    VintraMath::Vec3Cross(kxr, k, r);
+    const float kr = VintraMath::Vec3Dot(k, r);
+    for (int i = 0; i < 3; ++i) {
+        const float turned = r[i] * c + kxr[i] * s + k[i] * kr * (1.0f - c);
+        mPlatformVelocity[i] = (turned - r[i]) / step;
+    }
+}
+
+void PlayerDravn::BuildMassScaleCurves()
+{
+    mPushMassScale = PiecewiseLinearCurve();
+    mGripThrowMassScale = PiecewiseLinearCurve();
+    char xName[64], yName[64];
+    for (int k = 0; k < PiecewiseLinearCurve::kMaxKeys; ++k) {
+        std::snprintf(xName, sizeof xName, "Orsek_MassScale_Push_%d_X", k);
+        std::snprintf(yName, sizeof yName, "Orsek_MassScale_Push_%d_Y", k);
+        const float px = MoveAttrib(mOwner, xName), py = MoveAttrib(mOwner, yName);
+        if (px >= 0.0f && py >= 0.0f)
+            mPushMassScale.AddKey(px, py);
+        std::snprintf(xName, sizeof xName, "Orsek_MassScale_GripThrow_%d_X", k);
+        std::snprintf(yName, sizeof yName, "Orsek_MassScale_GripThrow_%d_Y", k);
+        const float gx = MoveAttrib(mOwner, xName), gy = MoveAttrib(mOwner, yName);
+        if (gx >= 0.0f && gy >= 0.0f)
+            mGripThrowMassScale.AddKey(gx, gy);
+    }
+}
+
+float PlayerDravn::GetPushMassScale(float mass) const
+{
+    return mPushMassScale.count > 0 ? mPushMassScale.Evaluate(mass) : 1.0f;
+}
+
+float PlayerDravn::GetGripThrowMassScale(RenID thrown, float mass) const
+{
+    const float own = RenAttribGetFloat(thrown, 0x1E629CF6u);
+    if (own >= 0.0f)
+        return own;
+    return mGripThrowMassScale.count > 0 ? mGripThrowMassScale.Evaluate(mass) : 1.0f;
+}
+
+void PlayerDravn::UpdateFallWatch()
+{
+    const float health = mGameComp ? mGameComp->GetHealth() : 0.0f;
+    const bool alive = mGameComp && !(health <= 0.0f);   // a NaN counts as alive
+    const Vec4 position = PositionOf(mOwner);
+    if (alive && (SignalOut(kOut_Airborne) || SignalOut(kOut_OutOfControl))) {
+        if (mFallWatchTimer.IsDone(gEngineGameTime) &&
+            std::fabs(position.y - mFallStartPos.y) > RenAttribGetFloat(mOwner, 0xFD5FBAE3u))
+            mGameComp->FallToDeath(0);
+        return;
+    }
+    mFallStartPos = position;
+    mFallWatchTimer.Start(RenAttribGetFloat(mOwner, 0x79CD3E21u), gEngineGameTime);
+}
+
+} // namespace Morvek

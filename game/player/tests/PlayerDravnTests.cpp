@@ -1,0 +1,712 @@
+// The player character's controller over real characters, move sets and the
+// engine's game camera: what it is made with, its input maps, its progression
+// and locomotion binding, its move pass, the camera set-up and right stick,
+// the sticks in the world, teleports and pushes, its movement helpers and
+// the shared aim helpers.
+#include "game/locomotion/tests/MoveSetTestSupport.h"
+
+#include "game/camera/CameraParameters.h"
+#include "game/camera/QVCameraController.h"
+#include "game/camera/QVGameCamera.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/SpawnerManager.h"
+#include "game/components/tests/GameManagersRig.h"
+#include "game/locomotion/ActionDirectLocomotion.h"
+#include "game/locomotion/ActionMobilityControl.h"
+#include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/player/PlayerAimHelpers.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenHooks.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/world/EngineAssetTypes.h"
+#include "physics/PhysicsComp.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Morvek {
+extern float gEngineOldCameraValue;
+}
+
+namespace {
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+constexpr float kPi = 3.14159265f;
+
+std::vector<std::string> gMaps;
+
+const char kCameraPath[] = "Plenk/runtime/camera/qv.camera.xml";
+const char kOldCameraPath[] = "Plenk/runtime/camera/qv_old.camera.xml";
+
+std::string CameraFile(bool smartFollow, float deathWait)
+{
+    return std::string("<CameraParameters><bSmartFollow>") + (smartFollow ? "1" : "0") +
+           "</bSmartFollow><fRightStickMaxOrbitSpeed>180</fRightStickMaxOrbitSpeed>"
+           "<fRightStickMaxPitchSpeed>90</fRightStickMaxPitchSpeed><fIdealPitch>-12</fIdealPitch>"
+           "<fIdealDistance>5</fIdealDistance><fDeathTimeBeforeFadeOut>" +
+           std::to_string(deathWait) + "</fDeathTimeBeforeFadeOut><fDeathFadeOutTime>1</fDeathFadeOutTime></CameraParameters>";
+}
+
+// A world with the game's managers, a physics world, the engine's cameras
+// and a player manager whose input maps are recorded; the level pack holds a
+// move set and the two player camera files.
+class PlayerDravnTest : public MoveSetTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ResetDefAssetRegistry();
+        RegisterEngineAssetTypes();
+        RegisterBuiltinAssetTypes();
+        rig.Start();
+        OpenRoom({{MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}})},
+                  {kCameraPath, CameraFile(true, 3.0f)},
+                  {kOldCameraPath, CameraFile(false, 4.0f)}});
+        gMaps.clear();
+        gpPlayerManager->spawnHooks.pushInputMap = [](const char* map, int c) { gMaps.push_back("push " + std::string(map) + " " + std::to_string(c)); };
+        gpPlayerManager->spawnHooks.removeInputMap = [](const char* map, int c) { gMaps.push_back("remove " + std::string(map) + " " + std::to_string(c)); };
+        SetRenDestroyStep(RenDestroyStep::PlayerManager, [](RenID ren) {
+            if (gpPlayerManager)
+                gpPlayerManager->DestroyComp(ren);
+        });
+        gpPlayerDravnPersistanceManager = &records;
+        engine = new MorvekEngine;
+        gpMorvekEngine = engine;
+        gpMorvekEngine->physicsWorld = rig.world;
+        gEngineGameTime = 10.0f;
+        gEngineFrameTime = gEngineBoundedFrameTime = 1.0f / 30.0f;
+        ResetPlayerInputHooks();
+        GetPlayerInputHooks().keyboardAndMouse = [] { return gMouse; };
+        GetPlayerInputHooks().actionAxis = [](uint32_t action, int) {
+            return action == NameCrc("MOVE_X_AXIS") ? gStick[0] : action == NameCrc("MOVE_Y_AXIS") ? gStick[1] : 0.0f;
+        };
+        GetPlayerInputHooks().actionState = [](uint32_t action, int) {
+            for (const std::string& held : gHeld)
+                if (NameCrc(held.c_str()) == action)
+                    return true;
+            return false;
+        };
+        gHeld.clear();
+        gStick[0] = gStick[1] = 0.0f;
+        gMouse = false;
+        gEngineOldCameraValue = 0.0f;
+    }
+    void TearDown() override
+    {
+        gpPlayerManager->DestroyAll();
+        engine->physicsWorld = nullptr;
+        engine->cameras.Destroy();
+        gpMorvekEngine = nullptr;
+        delete engine;
+        gpPlayerDravnPersistanceManager = nullptr;
+        ResetPlayerInputHooks();
+        ClearActionInputs();
+        rig.Stop();
+        Fixture::TearDown();
+        ResetDefAssetRegistry();
+        gEngineOldCameraValue = 0.0f;
+    }
+    void MakeCameras()
+    {
+        EngineStartupOptions options;
+        engine->cameras.Create(options);
+        engine->cameras.controller = controller = new QVCameraController;   // the camera system deletes it
+    }
+    // A player character: location, move set, game and character components.
+    RenID MakeCharacter(const char* name, const Vec4& at = Vec4(0, 0, 0, 1))
+    {
+        Ren* ren = RenCreate(name, 0);
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id);
+        RenRecordSetPosition(ren, at);
+        Character(id, "main");
+        gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->CreateCharacterComp(id);
+        gpGameManager->InitCrossComp(id);
+        gpCharacterManager->InitCharacterComp(id);
+        return id;
+    }
+    PlayerDravn* MakePlayer(const char* name = "hero", const Vec4& at = Vec4(0, 0, 0, 1))
+    {
+        const RenID id = MakeCharacter(name, at);
+        PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(id));
+        dravn->Init();
+        return dravn;
+    }
+    MoveSetStateMachine& Main(RenID ren) { return manager.GetMoveSetStateMachine(ren)->Layer(0); }
+    void SetOut(RenID ren, int signal, bool on) { WriteSignal(Main(ren).outSignals, signal, on); }
+    void SetIn(RenID ren, int signal, bool on) { WriteSignal(Main(ren).inSignals, signal, on); }
+    GameCamera& Camera() { return *engine->cameras.GetGameCamera(); }
+
+    static inline float gStick[2] = {};
+    static inline std::vector<std::string> gHeld;
+    static inline bool gMouse = false;
+
+    GameTest::GameManagersRig rig;
+    PlayerDravnPersistanceManager records;
+    MorvekEngine* engine = nullptr;
+    QVCameraController* controller = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Data model and life cycle.
+
+TEST_F(PlayerDravnTest, TheCameraFileIsChosenOnceAndTheDefaultsComeFromIt)
+{
+    // Without a game camera the death timing keeps its defaults.
+    PlayerDravn* first = MakePlayer("first");
+    EXPECT_EQ(first->mCameraParamsCrc, Key(kCameraPath));
+    EXPECT_EQ(first->mCameraSensitivityPad, 0.8f);
+    EXPECT_FLOAT_EQ(first->mCameraSensitivityMouse, 11.0f / 19.0f);
+    EXPECT_EQ(first->mDeathTimeBeforeFadeOut, 2.5f);
+    EXPECT_EQ(first->mDeathFadeOutTime, 2.5f);
+    EXPECT_EQ(first->mMaxOrbitSpeedDef, 180.0f);
+    EXPECT_EQ(first->mMaxPitchSpeed, 90.0f);
+    EXPECT_FLOAT_EQ(first->mMaxOrbitSpeed, 180.0f - 100.0f * 0.2f);   // the pad's sensitivity 0.8
+    gEngineOldCameraValue = 1.0f;
+    EXPECT_EQ(first->mCameraParamsCrc, Key(kCameraPath)) << "chosen at construction only";
+
+    MakeCameras();
+    PlayerDravn* second = MakePlayer("second");
+    EXPECT_EQ(second->mCameraParamsCrc, Key(kOldCameraPath));
+    EXPECT_EQ(second->mDeathTimeBeforeFadeOut, 4.0f) << "the camera definition's, with a camera";
+    EXPECT_EQ(second->mDeathFadeOutTime, 1.0f);
+    EXPECT_EQ(FindPlayerMovementInput(second->Owner()), second) << "the locomotion reads the controller";
+}
+
+TEST_F(PlayerDravnTest, InitBindsTheSiblingsAndReplacesAnEarlierContactListener)
+{
+    const RenID id = MakeCharacter("hero", Vec4(1, 2, 3, 1));
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(id);
+    ASSERT_NE(physics, nullptr);
+    RenAttribSetFloat(id, NameCrc("Orsek_GravityScale"), 2.0f);
+    RenAttribSetFloat(id, NameCrc("Orsek_StickControl_Fast_RunMag"), 0.85f);
+    PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(id));
+    dravn->Init();
+    EXPECT_EQ(dravn->mCharacter, FindCharacterComp(id));
+    EXPECT_NE(dravn->mEvents, nullptr);
+    EXPECT_EQ(dravn->mPhysics, physics);
+    EXPECT_EQ(dravn->mGravityScale, 2.0f);
+    EXPECT_EQ(dravn->mReferenceHeight, 2.0f) << "the per-spawn reset takes the current height";
+    EXPECT_EQ(PlayerDravn::SpeedCurve().mRunMag, 0.85f);
+    ASSERT_EQ(physics->collisionListeners.size(), 1u);
+    RenCollisionListener* firstListener = physics->collisionListeners[0];
+    EXPECT_EQ(firstListener, dravn->mContactListener);
+    EXPECT_EQ(dravn->mWeaponRen, 0u) << "no weapon attribute, no weapon";
+    EXPECT_EQ(dravn->mMeleeWeapon, nullptr);
+
+    dravn->mMoveVelocity = Vec4(1, 1, 1);
+    dravn->mStateFlags[3] = dravn->mControlLatches[60] = true;
+    dravn->mNearTaunterCount = 2;
+    dravn->Init();
+    ASSERT_EQ(physics->collisionListeners.size(), 1u) << "the earlier listener went";
+    EXPECT_EQ(physics->collisionListeners[0], dravn->mContactListener);
+    EXPECT_EQ(dravn->mMoveVelocity.x, 0.0f);
+    EXPECT_FALSE(dravn->mStateFlags[3]);
+    EXPECT_FALSE(dravn->mControlLatches[60]);
+    EXPECT_EQ(dravn->mNearTaunterCount, 0);
+    PlayerDravn::SpeedCurve() = StickSpeedCurve();
+}
+
+TEST_F(PlayerDravnTest, TheControllerTakesAndGivesBackItsInputMaps)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer();
+    gMaps.clear();
+    dravn->SetPlayerIndex(-1);   // already none: no map touched
+    EXPECT_TRUE(gMaps.empty());
+    dravn->SetPlayerIndex(0);
+    EXPECT_EQ(gMaps, (std::vector<std::string>{"push default 0", "push orsek 0", "push singleplayer 0"}));
+    gMaps.clear();
+    dravn->SetPlayerIndex(-1);
+    EXPECT_EQ(gMaps, (std::vector<std::string>{"remove orsek 0", "remove singleplayer 0", "remove default 0"}));
+
+    // A second player makes it multiplayer.
+    PlayerDravn* other = MakePlayer("other");
+    gMaps.clear();
+    other->SetPlayerIndex(1);
+    EXPECT_EQ(gMaps, (std::vector<std::string>{"push default 1", "push orsek 1", "push multiplayer 1"}));
+}
+
+TEST_F(PlayerDravnTest, SpawnBindsTheRecordAndMakesTheLocomotionActions)
+{
+    PlayerDravn* dravn = MakePlayer();
+    dravn->InitFromPersistance(0);
+    EXPECT_EQ(dravn->GetPlayerIndex(), 0);
+    ASSERT_NE(dravn->Persistance(), nullptr);
+    EXPECT_FALSE(dravn->mProgressionFound);
+    CharacterActionSet* actions = GetCharacterActions(dravn->Owner());
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->GetSize(), 8);
+    EXPECT_EQ(actions->GetAction(0), dravn->mMobilityControl);
+    EXPECT_EQ(actions->GetAction(4), dravn->mLocomotion);
+    ASSERT_NE(dravn->mMobilityControl, nullptr);
+    EXPECT_EQ(dravn->mMobilityControl->GetActionSlot(0), 4);
+    EXPECT_EQ(dravn->mMobilityControl->GetActionSlot(1), 4);
+    EXPECT_EQ(dravn->mMobilityControl->GetMobilityType(), 0);
+    EXPECT_EQ(dravn->GetCurrentActionType(), 0);
+
+    // The same profile's record is found again.
+    PlayerDravn* again = MakePlayer("again");
+    again->InitFromPersistance(0);
+    EXPECT_TRUE(again->mProgressionFound);
+    EXPECT_EQ(again->Persistance(), dravn->Persistance());
+}
+
+TEST_F(PlayerDravnTest, SmallOperationsKeepToTheirLimits)
+{
+    PlayerDravn* dravn = MakePlayer();
+    const struct {
+        float in, stored;
+    } limits[] = {{1.5f, 1.0f}, {-2.0f, 0.0f}, {0.25f, 0.25f}};
+    for (const auto& row : limits) {
+        dravn->SetSpeedLimit(row.in);
+        EXPECT_EQ(dravn->mSpeedLimit, row.stored) << row.in;
+        dravn->SetCameraSensitivity(row.in);
+        EXPECT_EQ(dravn->GetCameraSensitivity(), row.stored) << row.in;
+    }
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(dravn->TriggerEncounter(slot), 0);
+    EXPECT_EQ(GetPlayerDravn(dravn->Owner()), dravn);
+
+    struct OtherKind : PlayerComp {
+        explicit OtherKind(RenID ren) : PlayerComp(ren, 2) {}
+    } other(dravn->Owner());
+    EXPECT_EQ(GetPlayerDravn(static_cast<PlayerComp*>(&other)), nullptr);
+
+    // A volume's kill is final.
+    Ren* volume = RenCreate("deathfall", 0);
+    volume->flags2 |= kRenHasVolume;
+    EXPECT_FALSE(dravn->TryResurrect(volume->renID));
+    EXPECT_EQ(dravn->mCharacter->resurrectMode, 2);
+}
+
+TEST_F(PlayerDravnTest, TheMovePassFallsUnderGravityUpToTheLimitAndHoldsStillOnAnEdge)
+{
+    PlayerDravn* dravn = MakePlayer();
+    const RenID id = dravn->Owner();
+    RenAttribSetFloat(id, NameCrc("Orsek_DownwardVelocity_Max"), 12.0f);
+    dravn->mGravityScale = 0.5f;
+    float gravity[3] = {};
+    rig.world->GetGravity(gravity);
+
+    SetOut(id, kOut_Gravity, false);
+    dravn->MoveCharacter();
+    EXPECT_EQ(dravn->mMoveVelocity.y, 0.0f) << "no gravity without Out_Gravity";
+    SetOut(id, kOut_Gravity, true);
+    dravn->MoveCharacter();
+    EXPECT_FLOAT_EQ(dravn->mMoveVelocity.y, gravity[1] * 0.5f);
+    EXPECT_FLOAT_EQ(dravn->mCharacter->motion.thirdTranslation.y, gravity[1] * 0.5f);
+
+    dravn->mStateFlags[PlayerDravn::kSupported] = true;
+    dravn->MoveCharacter();
+    EXPECT_FLOAT_EQ(dravn->mMoveVelocity.y, gravity[1] * 0.5f) << "supported: no gravity";
+    dravn->mStateFlags[PlayerDravn::kSupported] = false;
+
+    dravn->mMoveVelocity.y = -11.0f;
+    dravn->MoveCharacter();
+    EXPECT_EQ(dravn->mMoveVelocity.y, -12.0f) << "held at the limit";
+
+    gEngineFrameTime = 0.0f;
+    dravn->MoveCharacter();
+    EXPECT_EQ(dravn->mMoveVelocity.y, -12.0f) << "a paused frame moves nothing";
+    gEngineFrameTime = 1.0f / 30.0f;
+
+    dravn->mMoveVelocity = Vec4(3, -2, 1);
+    SetIn(id, kIn_DoingEdgeGrab, true);
+    dravn->MoveCharacter();
+    EXPECT_EQ(dravn->mMoveVelocity.x, 0.0f);
+    EXPECT_EQ(dravn->mMoveVelocity.y, 0.0f);
+    EXPECT_EQ(dravn->mMoveVelocity.z, 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Camera set-up and the right stick.
+
+TEST_F(PlayerDravnTest, TheFollowRequestCutsAtZeroAndBlendsByTheModeItLeaves)
+{
+    const struct {
+        float t;
+        int mode;
+        int interpolation;
+        float time;
+    } rows[] = {
+        {0.0f, 0, kImmediate, 0.4f},   {0.0f, PlayerDravn::kCameraVurorGrip, kImmediate, 0.4f},
+        {0.3f, 0, kTimeLerp, 0.3f},    {0.3f, PlayerDravn::kCameraVurorGrip, kTimeLerp, 0.8f},
+        {0.3f, PlayerDravn::kCameraGrapple, kTimeLerp, 0.5f}, {0.3f, PlayerDravn::kCameraGlaiveLock, kTimeLerp, 0.5f},
+        {0.3f, PlayerDravn::kCameraPayoffA, kTransition, 0.3f}, {0.3f, PlayerDravn::kCameraPayoffB, kTransition, 0.3f},
+    };
+    for (const auto& row : rows) {
+        const GameCamera::PosParams p = PlayerDravn::BuildFollowRequest(row.t, row.mode, 7);
+        EXPECT_EQ(p.mode, GameCamera::kSmartFollow);
+        EXPECT_EQ(p.interpolation, row.interpolation) << row.t << " from " << row.mode;
+        EXPECT_FLOAT_EQ(p.time, row.time) << row.t << " from " << row.mode;
+        EXPECT_EQ(p.words[0], 7u);
+    }
+    EXPECT_EQ(PlayerDravn::BuildFollowRequest(std::nanf(""), 0, 7).interpolation, kTimeLerp);
+}
+
+TEST_F(PlayerDravnTest, TheResetFollowsThePlayerUnlessLockedOnOrFlying)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(2, 0, 5, 1));
+    dravn->SetPlayerIndex(0);   // the reset request at once
+    EXPECT_EQ(Camera().GetModeType(), GameCamera::kSmartFollow);
+    EXPECT_EQ(Camera().mShared.mFollowRen, dravn->Owner());
+    EXPECT_EQ(Camera().mfCollisionRadius, 0.05f);
+    EXPECT_EQ(controller->moveSetCameraMap, AssetCatalog::AssetNameCrc("Plenk/runtime/camera/movesetmap.qvcamera.xml", false));
+    EXPECT_FALSE(dravn->mCameraResetPending);
+
+    // With the fly state on the reset waits.
+    Camera().SetupCamera(GameCamera::PosParams(kImmediate, 0.4f, GameCamera::kFly));
+    Camera().mFlyState.mbEnabled = true;
+    dravn->RequestCameraReset();
+    EXPECT_TRUE(dravn->mCameraResetPending);
+    EXPECT_EQ(Camera().GetModeType(), GameCamera::kFly);
+    Camera().mFlyState.mbEnabled = false;
+
+    // Locked on: the strafe camera.
+    dravn->InitFromPersistance(0);
+    const RenID target = MakeCharacter("target", Vec4(0, 0, 9, 1));
+    dravn->SetAimTargetRen(target);
+    dravn->SetMobilityControlStrafe(1);
+    ASSERT_EQ(dravn->GetCurrentActionType(), 1);
+    dravn->ResetCamera(0.0f);
+    EXPECT_EQ(controller->strafeFollowRen, dravn->Owner());
+    EXPECT_EQ(controller->strafeTargetRen, target);
+    EXPECT_TRUE(controller->strafeForced);
+}
+
+TEST_F(PlayerDravnTest, TheResponseCurveAndTheSpeedLimitsFollowTheSensitivity)
+{
+    EXPECT_NEAR(PlayerDravn::CameraStickResponse(0.5, 0.5), 0.5, 1e-9);
+    EXPECT_NEAR(PlayerDravn::CameraStickResponse(0.5, 1.0), 0.9921875, 1e-6);
+    EXPECT_NEAR(PlayerDravn::CameraStickResponse(1.0, 0.7), 1.0, 1e-9);
+
+    PlayerDravn* dravn = MakePlayer();
+    dravn->mMaxOrbitSpeedDef = 180.0f;
+    dravn->mMaxPitchSpeed = 90.0f;
+    const struct {
+        float sensitivity, orbit, pitch;
+    } rows[] = {{1.0f, 180.0f, 90.0f}, {0.5f, 130.0f, 70.0f}, {0.2f, 100.0f, 58.0f}, {-50.0f, 10.0f, 10.0f}};
+    for (const auto& row : rows) {
+        dravn->mCameraSensitivityPad = row.sensitivity;
+        float orbit = 0.0f, pitch = 0.0f;
+        EXPECT_FALSE(dravn->GetCameraSpeedLimits(orbit, pitch));
+        EXPECT_FLOAT_EQ(orbit, row.orbit) << row.sensitivity;
+        EXPECT_FLOAT_EQ(pitch, row.pitch) << row.sensitivity;
+    }
+    gMouse = true;
+    dravn->mCameraSensitivityMouse = 1.0f;
+    float orbit = 0.0f, pitch = 0.0f;
+    EXPECT_TRUE(dravn->GetCameraSpeedLimits(orbit, pitch));
+    EXPECT_EQ(orbit, 180.0f);
+}
+
+TEST_F(PlayerDravnTest, TheOrbitSpeedEasesUpSlowlyDownFastAndSnapsToZero)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer();
+    dravn->SetPlayerIndex(0);
+    ASSERT_EQ(Camera().GetModeType(), GameCamera::kSmartFollow);
+    dravn->mMaxOrbitSpeed = 100.0f;
+    dravn->mCameraSensitivityPad = 0.5f;
+    dravn->mCameraInputLocal[0] = -1.0f;   // full left: orbit input +1
+    const float orbit = Camera().mShared.mfOrbit;
+    dravn->UpdateCameraFromStick();
+    EXPECT_FLOAT_EQ(dravn->mOrbitSpeed, 10.0f) << "10 % toward 100";
+    EXPECT_NEAR(Camera().mShared.mfOrbit, orbit - 10.0f / 30.0f, 1e-4f);
+    EXPECT_TRUE(dravn->mInputEnabled);
+    EXPECT_EQ(dravn->mTargeting.mCameraMode, 1);
+    dravn->mCameraInputLocal[0] = 0.0f;
+    dravn->UpdateCameraFromStick();
+    EXPECT_FLOAT_EQ(dravn->mOrbitSpeed, 5.0f) << "50 % toward 0";
+    dravn->mOrbitSpeed = 0.03f;
+    dravn->UpdateCameraFromStick();
+    EXPECT_EQ(dravn->mOrbitSpeed, 0.0f) << "below 0.02 it snaps";
+
+    // The fly mode only disables the input; strafing hands the camera over.
+    Camera().SetModeType(GameCamera::kFly);
+    dravn->mCameraInputLocal[0] = -1.0f;
+    dravn->UpdateCameraFromStick();
+    EXPECT_FALSE(dravn->mInputEnabled);
+    EXPECT_EQ(dravn->mOrbitSpeed, 0.0f);
+    Camera().SetModeType(GameCamera::kSmartFollow);
+    dravn->mStrafeActive = true;
+    dravn->UpdateCameraFromStick();
+    EXPECT_EQ(dravn->mTargeting.mCameraMode, 2);
+    EXPECT_EQ(dravn->mOrbitSpeed, 0.0f);
+    dravn->mStrafeActive = false;
+    dravn->UpdateCameraFromStick();
+    EXPECT_TRUE(dravn->mInputEnabled);
+}
+
+// ---------------------------------------------------------------------------
+// Sticks, teleports and pushes.
+
+TEST_F(PlayerDravnTest, TheSticksTurnIntoWorldDirectionsThroughTheCamera)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer();
+    Camera().SetEye(Vec4(0, 1, 0, 1));
+    Camera().SetTarget(Vec4(10, 1, 0, 1));   // looking along +x
+    float flat[4] = {}, world[4] = {}, local[4] = {};
+    const struct {
+        float x, y, fx, fz;
+    } rows[] = {{0, -1, 1, 0}, {1, 0, 0, 1}, {0, 1, -1, 0}, {-1, 0, 0, -1}};
+    for (const auto& row : rows) {
+        EXPECT_FLOAT_EQ(dravn->ComputeStickDirections(row.x, row.y, flat, world, local, false), 1.0f);
+        EXPECT_NEAR(flat[0], row.fx, 1e-5f) << row.x << " " << row.y;
+        EXPECT_NEAR(flat[2], row.fz, 1e-5f) << row.x << " " << row.y;
+        EXPECT_NEAR(world[0], row.fx, 1e-5f);
+        EXPECT_NEAR(world[2], row.fz, 1e-5f);
+    }
+    EXPECT_EQ(dravn->ComputeStickDirections(0.00005f, 0.00005f, flat, world, local, false), 0.0f);
+    EXPECT_EQ(flat[0], 0.0f);
+    EXPECT_EQ(world[2], 0.0f);
+    EXPECT_EQ(local[0], 0.00005f);
+    EXPECT_EQ(local[2], 0.00005f);
+
+    // Straight down with up along -z: forward runs along the camera's up on the ground.
+    Camera().SetEye(Vec4(0, 10, 0, 1));
+    Camera().SetTarget(Vec4(0, 0, 0, 1));
+    Camera().mUp = Vec4(0, 0, -1);
+    dravn->ComputeStickDirections(0, -1, flat, world, local, false);
+    EXPECT_NEAR(flat[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(flat[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(flat[2], -1.0f, 1e-5f);
+}
+
+TEST_F(PlayerDravnTest, HeldButtonsOverrideTheAxesAndTheMouseCurveIsMirrored)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer();
+    dravn->SetPlayerIndex(0);
+    gHeld = {"MOVE_LEFT", "MOVE_RIGHT"};
+    gStick[0] = -0.3f;
+    dravn->UpdateMoveInput();
+    EXPECT_EQ(dravn->mMoveInputLocal[0], 1.0f) << "right wins";
+    gHeld = {"MOVE_BACK", "MOVE_FORWARD"};
+    dravn->UpdateMoveInput();
+    EXPECT_EQ(dravn->mMoveInputLocal[2], -1.0f) << "forward wins";
+
+    const struct {
+        float m, v;
+    } curve[] = {{0, 0}, {5, 0.25f}, {10, 0.75f}, {-10, -0.75f}, {29.9f, 0.75f}, {30, 1.25f}, {-100, -1.5f},
+                 {250, 1.75f}, {-399, -1.75f}, {400, 2.0f}, {-1000, -2.0f}};
+    for (const auto& row : curve)
+        EXPECT_EQ(MouseLookCurve(row.m), row.v) << row.m;
+    EXPECT_FLOAT_EQ(StickResponse(0.05f, 0.1f), 0.0f);
+    EXPECT_FLOAT_EQ(StickResponse(-1.0f, 0.2f), -1.0f);
+    EXPECT_FLOAT_EQ(StickResponse(0.5f, 0.1f), 0.45f);
+}
+
+TEST_F(PlayerDravnTest, TeleportsStepThroughThePointsAndParentThePlayer)
+{
+    SpawnerManager spawners;
+    gpSpawnerManager = &spawners;
+    PlayerDravn* dravn = MakePlayer();
+    std::vector<RenID> points;
+    for (int i = 0; i < 3; ++i) {
+        const RenID point = WorldTest::WorldFixture::MakeAt(("point" + std::to_string(i)).c_str(),
+                                                            Vec4(float(i) * 10.0f, 0, 4, 1));
+        SpawnerComp* spawner = spawners.CreateTeleportSpawner(point, nullptr);
+        ASSERT_NE(spawner, nullptr);
+        gpPlayerManager->AddTeleportPoint(spawner);
+        points.push_back(point);
+    }
+    dravn->StepSpawnPoint(1);   // "TeleportNext" before any teleport
+    EXPECT_EQ(dravn->mSpawnPointIndex, 0);
+    EXPECT_EQ(RenGetPosition(dravn->Owner())->x, 0.0f);
+    EXPECT_EQ(engine->settleFrames, 3);
+    dravn->StepSpawnPoint(-1);  // "TeleportPrev" from 0 of three
+    EXPECT_EQ(dravn->mSpawnPointIndex, 2);
+    EXPECT_EQ(RenGetPosition(dravn->Owner())->x, 20.0f);
+    EXPECT_EQ(RenGetPosition(dravn->Owner())->z, 4.0f);
+    gpPlayerManager->DestroyAll();
+    gpSpawnerManager = nullptr;
+}
+
+TEST_F(PlayerDravnTest, APushMovesOthersAwayUnlessTheirDampingIsZero)
+{
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 0, 0, 1));
+    const RenID other = MakeCharacter("other", Vec4(2, 0, 0, 1));
+    PhysicsComp* own = gpPhysicsManager->GetOrCreatePhysicsComp(dravn->Owner());
+    PhysicsComp* touched = gpPhysicsManager->GetOrCreatePhysicsComp(other);
+    ASSERT_TRUE(own && touched);
+    own->CreateCharacter(RenGetRecord(dravn->Owner())->location->matrix);
+    touched->CreateCharacter(RenGetRecord(other)->location->matrix);
+    own->SetVelocity(Vec4(3, 0, 0), 1.0f);
+    touched->SetPushedMaxSpeed(10.0f);
+    touched->pushedDamping = 0.0f;
+    dravn->PushTouchedRen(other);
+    EXPECT_EQ(touched->GetVelocity().x, 0.0f) << "a damping of 0 is never pushed";
+    touched->pushedDamping = 0.5f;
+    dravn->PushTouchedRen(other);
+    Vec4 direction;
+    float speed = 0.0f;
+    own->GetVelocityDirectionAndSpeed(direction, speed);
+    EXPECT_NEAR(touched->GetVelocity().x, 0.5f * speed, 1e-4f);
+}
+
+// ---------------------------------------------------------------------------
+// Movement helpers.
+
+TEST_F(PlayerDravnTest, TheSpeedCurveKeepsTheBandsAndRisesPastTwoForALargerMaximum)
+{
+    StickSpeedCurve curve;
+    const struct {
+        float m, speed;
+    } rows[] = {{0.0f, 0.0f}, {0.08f, 0.0f}, {0.081f, 0.081f}, {0.5f, 0.5f}, {0.9f, 0.9f}, {0.95f, 1.0f}, {1.5f, 1.0f}};
+    for (const auto& row : rows)
+        EXPECT_FLOAT_EQ(PlayerDravn::EvaluateStickSpeed(curve, row.m), row.speed) << row.m;
+    curve.mMaxSpeed = 3.0f;
+    EXPECT_NEAR(PlayerDravn::EvaluateStickSpeed(curve, 0.9000001f), 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(PlayerDravn::EvaluateStickSpeed(curve, 0.95f), 2.5f);
+    EXPECT_FLOAT_EQ(PlayerDravn::EvaluateStickSpeed(curve, 1.0f), 3.0f);
+}
+
+TEST_F(PlayerDravnTest, ALockedOnPlayerDoesNotWalkIntoANearTarget)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 0, 0, 1));
+    dravn->InitFromPersistance(0);
+    const RenID target = MakeCharacter("target", Vec4(0, 0, 1, 1));
+    RenAttribSetFloat(dravn->Owner(), NameCrc("Orsek_Targeting_Locked_MinDistToTarget"), 2.0f);
+    dravn->SetAimTargetRen(target);
+    dravn->SetMobilityControlStrafe(1);
+    dravn->mMoveMagnitude = 0.5f;
+    dravn->mMoveInputFlat[0] = 0.0f, dravn->mMoveInputFlat[2] = 1.0f;   // toward the target
+    EXPECT_EQ(dravn->GetDesiredSpeed(), 0.0f);
+    dravn->mMoveInputFlat[2] = -1.0f;   // away
+    EXPECT_EQ(dravn->GetDesiredSpeed(), 0.5f);
+    dravn->SetMobilityControlStrafe(0);
+    dravn->mMoveInputFlat[2] = 1.0f;
+    EXPECT_EQ(dravn->GetDesiredSpeed(), 0.5f) << "not locked on";
+    // The locomotion's resource reads the same.
+    Vec4 facing;
+    FindPlayerMovementInput(dravn->Owner())->GetDesiredFacingDir(facing);
+    EXPECT_NEAR(facing.z, 1.0f, 1e-6f);
+}
+
+TEST_F(PlayerDravnTest, DashesStartOnceAndTheAimedAttackFliesFreeBeyondItsRange)
+{
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 5, 0, 1));
+    const RenID id = dravn->Owner();
+    RenAttribSetFloat(id, NameCrc("Orsek_MoveDash_Timer"), 0.5f);
+    RenAttribSetFloat(id, NameCrc("Orsek_MoveDash_Distance"), 4.0f);
+    dravn->mDashDirection = Vec4(1, 0, 0);
+    dravn->BeginMoveDash();
+    EXPECT_FLOAT_EQ(dravn->mMoveVelocity.x, 8.0f);
+    EXPECT_TRUE(dravn->mStateFlags[PlayerDravn::kMoveDashActive]);
+    dravn->mDashDirection = Vec4(0, 0, 1);
+    dravn->BeginMoveDash();
+    EXPECT_FLOAT_EQ(dravn->mMoveVelocity.x, 8.0f) << "the second start does nothing";
+    EXPECT_EQ(dravn->mMoveVelocity.z, 0.0f);
+
+    RenAttribSetFloat(id, NameCrc("Orsek_AimedAirGlaiveAtk_Timer"), 0.5f);
+    RenAttribSetFloat(id, NameCrc("Orsek_AimedAirGlaiveAtk_MaxRange"), 10.0f);
+    RenAttribSetFloat(id, NameCrc("Orsek_AimedAirGlaiveAtk_Dumbfire_Downward_Angle"), 90.0f);
+    const RenID far = MakeCharacter("far", Vec4(0, 5, 50, 1));
+    dravn->SetAimTargetRen(far);
+    dravn->AimedAirGlaiveAttack();
+    ASSERT_TRUE(dravn->mStateFlags[PlayerDravn::kAirDashActive]);
+    // Free form: 90 degrees about x turns +z straight down; full range at full time.
+    EXPECT_NEAR(dravn->mDashDirection.y, -1.0f, 1e-4f);
+    EXPECT_NEAR(dravn->mMoveVelocity.y, -20.0f, 1e-3f);
+    EXPECT_NEAR(dravn->mDashTimer.Duration(), 0.5f, 1e-6f);
+}
+
+TEST_F(PlayerDravnTest, MassCurvesAndTheFallWatch)
+{
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 20, 0, 1));
+    const RenID id = dravn->Owner();
+    for (const char* name : {"Push", "GripThrow"})
+        for (int k = 0; k < 5; ++k) {
+            RenAttribSetFloat(id, NameCrc(("Orsek_MassScale_" + std::string(name) + "_" + std::to_string(k) + "_X").c_str()), -1.0f);
+            RenAttribSetFloat(id, NameCrc(("Orsek_MassScale_" + std::string(name) + "_" + std::to_string(k) + "_Y").c_str()), -1.0f);
+        }
+    RenAttribSetFloat(id, NameCrc("Orsek_MassScale_Push_2_X"), 100.0f);
+    RenAttribSetFloat(id, NameCrc("Orsek_MassScale_Push_2_Y"), 0.5f);
+    RenAttribSetFloat(id, NameCrc("Orsek_MassScale_Push_0_X"), 0.0f);
+    RenAttribSetFloat(id, NameCrc("Orsek_MassScale_Push_0_Y"), 1.0f);
+    RenAttribSetFloat(id, NameCrc("Orsek_MassScale_Push_1_X"), 50.0f);   // its y is below 0: dropped
+    dravn->BuildMassScaleCurves();
+    EXPECT_EQ(dravn->mPushMassScale.count, 2);
+    EXPECT_FLOAT_EQ(dravn->GetPushMassScale(50.0f), 0.75f);
+    EXPECT_EQ(dravn->mGripThrowMassScale.count, 0);
+    EXPECT_EQ(dravn->GetGripThrowMassScale(id, 50.0f), 1.0f) << "no keys, no own scale";
+
+    // The fall watch: on the ground it re-anchors; airborne past the watch
+    // time a height change beyond the limit kills, upward too.
+    RenAttribSetFloat(id, 0x79CD3E21u, 1.0f);
+    RenAttribSetFloat(id, 0xFD5FBAE3u, 5.0f);
+    ASSERT_NE(dravn->mGameComp, nullptr);
+    dravn->mGameComp->SetHealth(100.0f);
+    dravn->UpdateFallWatch();
+    EXPECT_EQ(dravn->mFallStartPos.y, 20.0f);
+    SetOut(id, kOut_Airborne, true);
+    RenRecordSetPosition(RenGetRecord(id), Vec4(0, 27, 0, 1));
+    dravn->UpdateFallWatch();
+    EXPECT_GT(dravn->mGameComp->GetHealth(), 0.0f) << "within the watch time";
+    gEngineGameTime += 1.5f;
+    dravn->UpdateFallWatch();
+    EXPECT_EQ(dravn->mFallStartPos.y, 20.0f) << "not re-anchored while airborne";
+    EXPECT_LE(dravn->mGameComp->GetHealth(), 0.0f) << "7 up beyond the limit of 5 kills";
+}
+
+// ---------------------------------------------------------------------------
+// Shared aim helpers.
+
+TEST_F(PlayerDravnTest, AimPointsAnglesAndTheStrafeCircle)
+{
+    const RenID bare = WorldTest::WorldFixture::MakeAt("bare", Vec4(1, 2, 3, 1));
+    Vec4 out;
+    EXPECT_EQ(GetRenTargetPoint(out, bare), 100.0f);
+    EXPECT_EQ(out.y, 2.0f);
+    float radius = 0.0f;
+    EXPECT_FALSE(GetBoneWorldPosition(out, bare, NameCrc("Spine[0]"), &radius)) << "no such bone";
+    EXPECT_EQ(out.x, 1.0f);
+    EXPECT_TRUE(GetBoneWorldPosition(out, bare, 0, &radius));
+    EXPECT_FALSE(GetBoneWorldPosition(out, 0, 0, &radius));
+    EXPECT_EQ(radius, 1.0f);
+
+    EXPECT_NEAR(SignedAngleAboutUp(Vec4(0, 0, 1), Vec4(1, 0, 0)), kPi / 2, 1e-5f);
+    EXPECT_NEAR(SignedAngleAboutUp(Vec4(1, 0, 0), Vec4(0, 0, 1)), -kPi / 2, 1e-5f);
+
+    AimRequest request;
+    request.sourceRen = WorldTest::WorldFixture::MakeAt("source", Vec4(0, 0, 0, 1));
+    request.targetRen = WorldTest::WorldFixture::MakeAt("ahead", Vec4(0, 0, 5, 1));
+    float yaw = 1.0f, pitch = 1.0f;
+    ComputeAimAngles(yaw, pitch, request);
+    EXPECT_NEAR(yaw, 0.0f, 1e-6f);
+    EXPECT_NEAR(pitch, 0.0f, 1e-6f);
+    request.offset = Vec4(0, 5, 0);
+    ComputeAimAngles(yaw, pitch, request);
+    EXPECT_NEAR(pitch, -kPi / 4, 1e-5f) << "a target above pitches negative";
+
+    Vec4 d(3, 0, 4);
+    GetCircleStrafeVelocity(d, 2.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(d.x, 1.2f, 1e-5f);
+    EXPECT_NEAR(d.z, 1.6f, 1e-5f);
+    d = Vec4(1, 0, 0);
+    GetCircleStrafeVelocity(d, 1000.0f, 0.001f, 1.0f);
+    EXPECT_FALSE(std::isnan(d.x)) << "a step past the circle's diameter still gives a velocity";
+}
+
+} // namespace
