@@ -3,7 +3,8 @@
 // option, shows the rooms' floors and walls, the obelisk lit from the
 // lights' side and its shadow on the floor, under the clear colour of the
 // sector the camera stands in; while the room loads, the loading screen
-// shows the loading movie's frames; the player stands at its start.
+// shows the loading movie's frames; the player stands at its start with the
+// camera behind it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ Rgb MeanAround(const Picture& picture, int x, int y)
 TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadowOnTheFloor)
 {
     const fs::path snapshot = root / "frame.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 10)) << "the program saved no frame";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 10, "QO_FRAME_SNAPSHOT", {"NOPLAYER=1"})) << "the program saved no frame";
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
     ASSERT_GT(picture.width, 64);
@@ -272,7 +273,7 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
 TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
 {
     const fs::path snapshot = root / "crate.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=crate"}))
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=crate", "NOPLAYER=1"}))
         << "the program saved no frame";
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
@@ -321,7 +322,7 @@ TEST_F(DemoFrame, TheBreakableCrateShattersIntoFourShardsOnLanding)
 {
     const fs::path snapshot = root / "shards.bmp";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                 {"TIME=3", "ENTITY=breakable_crate,shard_a,shard_b,shard_c,shard_d"}))
+                                 {"TIME=3", "ENTITY=breakable_crate,shard_a,shard_b,shard_c,shard_d", "NOPLAYER=1"}))
         << "the program saved no frame";
     EXPECT_NE(errors.find("snapshot: entity breakable_crate out of the world"), std::string::npos) << errors;
     const float half = 0.1f;   // the shards are 0.2 on a side, their origins at their centres
@@ -350,7 +351,7 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
     for (const Moment& m : {Moment{"0.5", 0.5f, -1}, Moment{"1.5", 1.5f, 1}}) {
         SCOPED_TRACE(m.time);
         const fs::path snapshot = root / (std::string("column-") + m.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {std::string("TIME=") + m.time, "ENTITY=column"}))
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {std::string("TIME=") + m.time, "ENTITY=column", "NOPLAYER=1"}))
             << "the program saved no frame";
         // The world's script and its start on the first frame ran without an error.
         const size_t started = errors.find("script: init: script host started");
@@ -395,11 +396,12 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
 
 // The hall's single-player start names the player actor: after the load the
 // player manager spawns "Player" there, behind the obelisk and to its right,
-// standing on the hall's floor and facing the camera, a violet figure of
-// boxes seen through the doorway. Its character capsule's outline (the
-// physics overlay) rings its head and feet, so the figure is sampled on its
-// trunk and legs, between the two.
-TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartStandingOnTheFloorInView)
+// standing on the hall's floor, and its controller puts the game camera
+// behind it in smart follow, looking at its chest: the violet figure stands
+// in the middle of the picture, its trunk and legs below the middle. (The
+// other frames run without a player, through the snapshot's no-player
+// switch, and keep the camera's start view.)
+TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
 {
     const fs::path snapshot = root / "player.bmp";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=Player"}))
@@ -413,26 +415,20 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartStandingOnTheFloorInView)
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
     const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
-    const float front = z + 0.1f;   // the legs' and trunk's faces toward the camera
-    struct Point {
-        const char* what;
-        float dx, height, dz;
-        bool figure;
-    };
-    const Point points[] = {
-        {"the trunk", 0.0f, 1.0f, 0.02f, true},
-        {"the left leg", 0.11f, 0.75f, 0.0f, true},
-        {"the right leg", -0.11f, 0.75f, 0.0f, true},
-        {"above the head", 0.0f, 2.1f, 0.0f, false},
-        {"beside the trunk", 0.6f, 1.0f, 0.0f, false},
-    };
-    for (const Point& p : points) {
-        int px = 0, py = 0;
-        Project(x + p.dx, y + p.height, front + p.dz, picture, &px, &py);
-        ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height) << p.what;
-        const Rgb c = picture.At(px, py);
-        EXPECT_EQ(violet(c), p.figure) << p.what << ": " << c.r << " " << c.g << " " << c.b;
-    }
+    // Down the middle column, from the centre to three quarters of the way
+    // down, most of the figure's pixels lie; none at the top of the picture.
+    int below = 0, rows = 0;
+    for (int py = picture.height / 2; py < picture.height * 3 / 4; ++py, ++rows)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (violet(picture.At(picture.width / 2 + dx, py))) {
+                ++below;
+                break;
+            }
+    EXPECT_GT(below * 2, rows) << below << " of " << rows << " rows below the middle show the figure";
+    int above = 0;
+    for (int py = 0; py < picture.height / 8; ++py)
+        above += violet(picture.At(picture.width / 2, py)) ? 1 : 0;
+    EXPECT_EQ(above, 0) << "the figure does not reach the top of the picture";
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the

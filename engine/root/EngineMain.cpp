@@ -23,6 +23,9 @@
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
 
+#include <cstdlib>
+#include <cstring>
+
 using namespace Morvek;
 
 namespace {
@@ -124,6 +127,11 @@ int MorvekEngineMain()
     // The game draws its shadows; "LowDetail" turns them off with the post effects.
     options.shadowsEnabled = true;
     ApplyLowDetail(options);
+    // Developer option beside the frame snapshot: QO_FRAME_SNAPSHOT_NOPLAYER
+    // (any value but "0") runs the world without spawning the player, so the
+    // camera keeps its start view.
+    if (const char* noPlayer = std::getenv("QO_FRAME_SNAPSHOT_NOPLAYER"); noPlayer && *noPlayer && std::strcmp(noPlayer, "0") != 0)
+        options.playerManagerOption = true;
 
     MorvekInitPlatformAndAssets(&options);
 

@@ -1,4 +1,5 @@
 #include "engine/root/EngineTime.h"
+#include "engine/root/EngineSettleFrames.h"
 
 #include "JovTech/Core/LibJOV/JovTimer.h"
 #include "platform/win32/Synchronization.h"
@@ -17,6 +18,7 @@ uint64_t gEngineFrameCount2 = 0;
 int gEngineTimeMode = Morvek::kTimeRunning;
 int gEngineGameState = Morvek::kGameStateNone;
 bool gEngineAudioOff = false;
+int gEngineSettleFrames = 0;
 
 void MorvekResetEngineTime()
 {
@@ -30,6 +32,7 @@ void MorvekResetEngineTime()
     gEngineTimeMode = Morvek::kTimeRunning;
     gEngineGameState = Morvek::kGameStateNone;
     gEngineAudioOff = false;
+    gEngineSettleFrames = 0;
 }
 
 namespace Morvek {

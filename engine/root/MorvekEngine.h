@@ -136,7 +136,6 @@ public:
     float fixedFrameRate = 30.0f;
 
     int loadCountdown = 0;
-    int settleFrames = 0;             // frames the world asks to settle for after a teleport
     bool resumeFlag = false;
     bool loading = false;             // a world load runs
     bool moviePlaying = false;        // a full-screen movie plays

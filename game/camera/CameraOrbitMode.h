@@ -12,6 +12,7 @@
 namespace Morvek {
 
 class GameCamera;
+class PlayerDravn;
 struct GameCameraSharedVariables;
 
 class CameraOrbitMode {
@@ -53,6 +54,12 @@ public:
     void LimitDistanceByViewCast(float& limit, float& rate, const CollisionSystem::DeferredResult& r0,
                                  const VintraMath::Vec4& eye, float desired, const GameCameraSharedVariables& shared) const;
     void FetchSpeedReductionResult();
+    // The player's right-stick orbit cap near obstacles: lowered to 130 while
+    // a speed-reduction ray is blocked or the camera is pulled in, and moved
+    // at 35 per second per second while the stick turns the camera.
+    void ApplySpeedReduction(float desired, float dt, const GameCameraSharedVariables& shared);
+    float SweepDirectionNow(const GameCameraSharedVariables& shared) const;   // the stick's way, else the remembered one
+    static PlayerDravn* FollowController(const GameCameraSharedVariables& shared);   // null when the followed Ren has none
     void Contour360RayCasts(const VintraMath::Vec4& lookAt, const MorvekPhysics::CastInput& cast,
                             const GameCameraSharedVariables& shared);
     void SpeedReductionRayCast(const VintraMath::Vec4& lookAt, const MorvekPhysics::CastInput& cast,

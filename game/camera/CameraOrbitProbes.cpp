@@ -7,6 +7,7 @@
 #include "game/camera/CameraTransition.h"
 #include "game/camera/CameraViewHelpers.h"
 #include "game/camera/GameCamera.h"
+#include "game/player/PlayerDravn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,8 +101,7 @@ void CameraOrbitMode::ResolveDistanceFromProbes(const CollisionSystem::DeferredR
                                                 const Vec4& eye, float dt, bool ok,
                                                 GameCameraSharedVariables& shared)
 {
-    // Without a player character controller the sweep keeps its remembered direction.
-    const float dir = mfSweepDirection;
+    const float dir = SweepDirectionNow(shared);
     float contourDist = 0.0f;
     const bool useContour = dir * mfSweepDirection > 0.0f && ok;
     if (useContour) {
@@ -187,6 +187,34 @@ void CameraOrbitMode::LimitDistanceByViewCast(float& limit, float& rate, const C
     }
 }
 
+float CameraOrbitMode::SweepDirectionNow(const GameCameraSharedVariables& shared) const
+{
+    // The way the right stick turns the camera now; while it rests (or
+    // without a player character controller) the remembered one.
+    const PlayerDravn* player = FollowController(shared);
+    const float dir = player ? -player->mOrbitSpeed : 0.0f;
+    return std::fabs(dir) < 1.1920929e-7f ? mfSweepDirection : dir;
+}
+
+void CameraOrbitMode::ApplySpeedReduction(float desired, float dt, const GameCameraSharedVariables& shared)
+{
+    PlayerDravn* player = FollowController(shared);
+    if (!player)
+        return;
+    float cap = 0.0f, pitchLimit = 0.0f;
+    player->GetCameraSpeedLimits(cap, pitchLimit);
+    bool blocked = shared.mfDistance < desired - 0.1f;
+    for (const bool b : mBlocked)
+        blocked = blocked || b;
+    if (blocked)
+        cap = std::min(cap, 130.0f);
+    if (std::fabs(player->mOrbitSpeed) >= 1.1920929e-7f) {
+        const float most = 35.0f * std::fabs(dt);
+        cap = player->mMaxOrbitSpeed + std::clamp(cap - player->mMaxOrbitSpeed, -most, most);
+    }
+    player->mMaxOrbitSpeed = cap;
+}
+
 void CameraOrbitMode::FetchSpeedReductionResult()
 {
     mBlocked[miSpeedIndex] = false;
@@ -200,7 +228,7 @@ void CameraOrbitMode::FetchSpeedReductionResult()
 void CameraOrbitMode::Contour360RayCasts(const Vec4& t, const MorvekPhysics::CastInput& cast,
                                          const GameCameraSharedVariables& shared)
 {
-    const float dir = mfSweepDirection;
+    const float dir = SweepDirectionNow(shared);
     const float o = WrapDegreesPositive(shared.mfOrbit);
     float a = -1.0f;
     for (int mark = 0; mark < 360; mark += 15) {

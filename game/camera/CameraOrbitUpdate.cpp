@@ -12,6 +12,7 @@
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/root/MorvekEngine.h"
+#include "game/player/PlayerDravn.h"
 #include "input/MorvekInput.h"
 #include "physics/MorvekPhysicsObjects.h"
 
@@ -70,6 +71,11 @@ bool PhysicalNeck(RenID ren, Vec4& out)
 }
 
 } // namespace
+
+PlayerDravn* CameraOrbitMode::FollowController(const GameCameraSharedVariables& shared)
+{
+    return GetPlayerDravn(shared.mFollowRen);
+}
 
 void CameraOrbitMode::Update_SmartFollow(float dt, Vec4& eye, Vec4& lookAt, GameCamera& camera,
                                          GameCameraSharedVariables& shared)
@@ -151,8 +157,12 @@ void CameraOrbitMode::UpdateExtraPitchFromSlopesAndJumpingAndTitans(GameCamera& 
     const Vec4* p = RenGetPosition(shared.mFollowRen);
     if (!p)
         return;
-    // (Without a player character controller the ground reference stays
-    // where the follow started.)
+    // Without a player character controller the ground reference stays
+    // where the follow started.
+    if (const PlayerDravn* player = FollowController(shared); player && player->IsSupported()) {
+        mGroundReference = *p;
+        mGroundReference.y = std::min(shared.mLastRequestedTarget.y - shared.mTargetOffset.y, p->y) - 0.3f;
+    }
     const float dy = p->y - mGroundReference.y;
     if (dy < 0.0f) {
         const float hx = p->x - mGroundReference.x, hz = p->z - mGroundReference.z;
@@ -200,7 +210,8 @@ void CameraOrbitMode::UpdateStayBehindWeight(float dt, const Vec4& lookAt, const
     if (mfStayBehindWeight < kSmall)
         mfStayBehindWeight = 0.0f;
     mfStayBehindTimer += dt;
-    if (mbManualInput)
+    const PlayerDravn* player = FollowController(shared);
+    if (mbManualInput || (player && player->GetCurrentActionType() == 1))
         mfStayBehindTimer = 0.0f;
     const float m = VintraMath::Vec3DistSqr(lookAt, shared.mLastRequestedTarget);
     if (m >= 0.0004f) {
@@ -227,8 +238,37 @@ void CameraOrbitMode::SmartFollowAdjustments(const Vec4& t, GameCamera& camera, 
     if (x.x * x.x + x.z * x.z < kSmall)
         return;
     const Vec4 forward(world.m[2][0], world.m[2][1], world.m[2][2], 0.0f);
-    // Strafing and recentring are steps of the player character controller's
-    // Ren; a followed Ren without one skips them.
+    // Strafing and recentring: the orbit and pitch ease behind a player who
+    // strafes, or close the gap the auto-centre button measured. A followed
+    // Ren without a player character controller skips them.
+    if (PlayerDravn* player = FollowController(shared)) {
+        const bool strafing = player->GetCurrentActionType() == 1;
+        if (strafing || mbRecentring) {
+            if (strafing)
+                mbRecentring = false;
+            player->mOrbitSpeed = 0.0f;
+            mbContourActive = false;
+            const float rate = mbRecentring ? mfRecentreRate : 0.1f;
+            shared.mfPitch += (shared.mfIdealPitch - shared.mfPitch) * rate;
+            const float h = WrapDegreesPositive(std::atan2(x.z, x.x) * 57.295776f);
+            float g = ShortestAngleDeltaDegrees(WrapDegreesPositive(shared.mfOrbit), h);
+            if (mbRecentring) {
+                if (std::fabs(mfRecentreGap) > 180.0f)
+                    mfRecentreGap = ShortestAngleDeltaDegrees(WrapDegreesPositive(shared.mfOrbit), h);
+                shared.mfOrbit = NormaliseOrbit(h - mfRecentreGap);
+                g = mfRecentreGap;
+            }
+            shared.mfOrbit = NormaliseOrbit(shared.mfOrbit + g * rate);
+            if (mbRecentring) {
+                mfRecentreGap = ShortestAngleDeltaDegrees(WrapDegreesPositive(shared.mfOrbit), h);
+                if (std::fabs(mfRecentreGap) < 5.0f)
+                    mbRecentring = false;
+            }
+            mfStayBehindWeight = 0.0f;
+            mfOrbitVelocity = 0.0f;
+            mAnchor = shared.mLastRequestedTarget;
+        }
+    }
 
     // Stay-behind push: swing toward the Ren's back while behind it.
     const Vec4& e = camera.mEye;
@@ -321,6 +361,7 @@ void CameraOrbitMode::SmartFollowAdjustments(const Vec4& t, GameCamera& camera, 
             ResolveDistanceFromProbes(r0, desired, eyeCandidate, dt, ok, shared);
             if (CollisionSystem::IsQueryValid(&mSlotHandles[kSpeedReductionSlot]))
                 FetchSpeedReductionResult();
+            ApplySpeedReduction(desired, dt, shared);
         }
     }
 
@@ -353,6 +394,9 @@ void CameraOrbitMode::SmartFollowAdjustments(const Vec4& t, GameCamera& camera, 
     MorvekPhysics::CastInput cast;
     cast.flags |= 0x4u;
     MorvekPhysics::CastInput::IgnoreRen(shared.mFollowRen, cast, false);
+    // The sweep remembers the way the right stick last turned the camera.
+    if (const PlayerDravn* player = FollowController(shared); player && std::fabs(player->mOrbitSpeed) >= 0.02f)
+        mfSweepDirection = std::clamp(-100.0f * player->mOrbitSpeed, -1.0f, 1.0f);
     SpeedReductionRayCast(focus, cast, shared);
     if (!mbManualInput) {
         shared.mfOrbit = NormaliseOrbit(shared.mfOrbit + mfOrbitVelocity);

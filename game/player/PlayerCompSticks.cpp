@@ -3,6 +3,7 @@
 #include "game/player/PlayerComp.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/root/EngineSettleFrames.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
 #include "game/components/SpawnerManager.h"
@@ -283,8 +284,7 @@ void PlayerComp::TeleportToSpawnPoint(int32_t index)
         // The player takes over the point's sector membership.
         location->InheritSectors(point->renID);
     }
-    if (gpMorvekEngine)
-        gpMorvekEngine->settleFrames = 3;
+    gEngineSettleFrames = 3;
 }
 
 void PlayerComp::HandleContact(const MorvekPhysics::CollisionData& contact, MorvekPhysics::CollisionResult& result)

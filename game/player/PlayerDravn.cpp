@@ -206,11 +206,14 @@ bool PlayerDravn::IsMultiplayer()
 void PlayerDravn::SetPlayerIndex(int32_t index)
 {
     const PlayerManager::SpawnHooks* hooks = gpPlayerManager ? &gpPlayerManager->spawnHooks : nullptr;
-    const char* modeMap = IsMultiplayer() ? "multiplayer" : "singleplayer";
+    // The mode map that goes is the one that came: the player count may
+    // have changed since.
     if (mPlayerIndex >= 0 && hooks && hooks->removeInputMap) {
         hooks->removeInputMap("orsek", mPlayerIndex);
-        hooks->removeInputMap(modeMap, mPlayerIndex);
+        if (mModeInputMap)
+            hooks->removeInputMap(mModeInputMap, mPlayerIndex);
     }
+    mModeInputMap = nullptr;
     PlayerComp::SetPlayerIndex(index);
     if (index < 0)
         return;
@@ -219,8 +222,9 @@ void PlayerDravn::SetPlayerIndex(int32_t index)
     RequestCameraReset();
     if (GameCamera* camera = GetActiveGameCamera())
         camera->SetPlayerIndex(index);
+    mModeInputMap = IsMultiplayer() ? "multiplayer" : "singleplayer";
     if (hooks && hooks->pushInputMap)
-        hooks->pushInputMap(modeMap, index);
+        hooks->pushInputMap(mModeInputMap, index);
 }
 
 void PlayerDravn::InitFromPersistance(int32_t controller)

@@ -242,6 +242,7 @@ public:
     int32_t mContactSurface = 0;
     PiecewiseLinearCurve mPushMassScale, mGripThrowMassScale;
     bool mGrappleChoreActive = false;
+    const char* mModeInputMap = nullptr;   // "singleplayer" or "multiplayer" while pushed
 };
 
 // The player component of the entity when it is a PlayerDravn, else null.

@@ -18,14 +18,17 @@
 #include "game/player/PlayerAimHelpers.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/tests/SkinnedRenRig.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenHooks.h"
+#include "engine/root/EngineSettleFrames.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/EngineAssetTypes.h"
+#include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -74,6 +77,7 @@ protected:
         RegisterEngineAssetTypes();
         RegisterBuiltinAssetTypes();
         rig.Start();
+        CollisionSystem::ResetDeferredQueries();
         OpenRoom({{MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}})},
                   {kCameraPath, CameraFile(true, 3.0f)},
                   {kOldCameraPath, CameraFile(false, 4.0f)}});
@@ -116,6 +120,7 @@ protected:
         gpPlayerDravnPersistanceManager = nullptr;
         ResetPlayerInputHooks();
         ClearActionInputs();
+        CollisionSystem::ResetDeferredQueries();
         rig.Stop();
         Fixture::TearDown();
         ResetDefAssetRegistry();
@@ -236,11 +241,16 @@ TEST_F(PlayerDravnTest, TheControllerTakesAndGivesBackItsInputMaps)
     dravn->SetPlayerIndex(-1);
     EXPECT_EQ(gMaps, (std::vector<std::string>{"remove orsek 0", "remove singleplayer 0", "remove default 0"}));
 
-    // A second player makes it multiplayer.
+    // A second player makes it multiplayer; the first gives back the mode
+    // map it took, not the one the count would give now.
+    dravn->SetPlayerIndex(0);
     PlayerDravn* other = MakePlayer("other");
     gMaps.clear();
     other->SetPlayerIndex(1);
     EXPECT_EQ(gMaps, (std::vector<std::string>{"push default 1", "push orsek 1", "push multiplayer 1"}));
+    gMaps.clear();
+    dravn->SetPlayerIndex(-1);
+    EXPECT_EQ(gMaps, (std::vector<std::string>{"remove orsek 0", "remove singleplayer 0", "remove default 0"}));
 }
 
 TEST_F(PlayerDravnTest, SpawnBindsTheRecordAndMakesTheLocomotionActions)
@@ -457,6 +467,92 @@ TEST_F(PlayerDravnTest, TheOrbitSpeedEasesUpSlowlyDownFastAndSnapsToZero)
 }
 
 // ---------------------------------------------------------------------------
+// The smart-follow camera with the real controller.
+
+TEST_F(PlayerDravnTest, WhileThePlayerStrafesTheCameraEasesBehindAndRecentringEnds)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 0, 0, 1));
+    dravn->InitFromPersistance(0);   // the follow request: smart follow on the player
+    ASSERT_EQ(Camera().GetModeType(), GameCamera::kSmartFollow);
+    GameCameraSharedVariables& shared = Camera().mShared;
+    CameraOrbitMode& state = Camera().mSmartFollowState;
+    shared.mbCut = false;
+    shared.mfIdealPitch = -10.0f;
+    shared.mfPitch = 10.0f;
+    // The player's x axis is +x: its heading from that axis is 0.
+    shared.mfOrbit = 40.0f;
+    state.mbRecentring = true;
+    dravn->mOrbitSpeed = 50.0f;
+    dravn->SetMobilityControlStrafe(1);
+    state.SmartFollowAdjustments(Vec4(0, 1, 0, 1), Camera(), shared, 1.0f / 30.0f);
+    EXPECT_FALSE(state.mbRecentring);
+    EXPECT_EQ(dravn->mOrbitSpeed, 0.0f);
+    EXPECT_NEAR(shared.mfPitch, 8.0f, 1e-4f) << "10 % toward the ideal pitch";
+    EXPECT_NEAR(shared.mfOrbit, 36.0f, 1e-3f) << "10 % of the way behind";
+    EXPECT_EQ(state.mfStayBehindWeight, 0.0f);
+
+    // Strafing keeps the stay-behind timer at 0.
+    state.mfStayBehindTimer = 2.0f;
+    state.UpdateStayBehindWeight(0.1f, Vec4(0, 1, 0, 1), shared);
+    EXPECT_EQ(state.mfStayBehindTimer, 0.0f);
+}
+
+TEST_F(PlayerDravnTest, TheSweepFollowsTheRightSticksOrbitSpeed)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 0, 0, 1));
+    dravn->InitFromPersistance(0);
+    GameCameraSharedVariables& shared = Camera().mShared;
+    CameraOrbitMode& state = Camera().mSmartFollowState;
+    const struct {
+        float orbitSpeed, sweep;
+    } rows[] = {{0.005f, 1.0f}, {0.03f, -1.0f}, {0.01f, -1.0f}, {-0.03f, 1.0f}, {60.0f, -1.0f}};
+    state.mfSweepDirection = 1.0f;
+    for (const auto& row : rows) {
+        dravn->mOrbitSpeed = row.orbitSpeed;
+        state.SmartFollowAdjustments(Vec4(0, 1, 0, 1), Camera(), shared, 1.0f / 30.0f);
+        EXPECT_FLOAT_EQ(state.mfSweepDirection, row.sweep) << row.orbitSpeed;
+    }
+    dravn->mOrbitSpeed = 0.0f;
+    EXPECT_EQ(state.SweepDirectionNow(shared), -1.0f) << "the stick at rest: the remembered way";
+    dravn->mOrbitSpeed = 0.5f;
+    EXPECT_EQ(state.SweepDirectionNow(shared), -0.5f);
+}
+
+TEST_F(PlayerDravnTest, ABlockedRayCapsTheOrbitSpeedAtOneThirtyApproachedWhileTheStickTurns)
+{
+    MakeCameras();
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 0, 0, 1));
+    dravn->InitFromPersistance(0);
+    GameCameraSharedVariables& shared = Camera().mShared;
+    CameraOrbitMode& state = Camera().mSmartFollowState;
+    dravn->mMaxOrbitSpeedDef = 200.0f;
+    dravn->mCameraSensitivityPad = 1.0f;   // the orbit limit is 200
+    shared.mfDistance = 5.0f;
+    const struct {
+        bool blocked;
+        float distance, orbitSpeed, before, after;
+    } rows[] = {
+        {false, 5.0f, 0.0f, 200.0f, 200.0f},   // clear: the limit
+        {true, 5.0f, 0.0f, 200.0f, 130.0f},    // blocked, stick at rest: at once
+        {true, 5.0f, 40.0f, 200.0f, 196.5f},   // blocked, stick turning: 35 per second
+        {false, 4.0f, 40.0f, 126.0f, 129.5f},  // pulled in: capped, eased up toward it
+        {false, 4.0f, 0.0f, 150.0f, 130.0f},
+    };
+    for (const auto& row : rows) {
+        for (bool& b : state.mBlocked)
+            b = false;
+        state.mBlocked[5] = row.blocked;
+        shared.mfDistance = row.distance;
+        dravn->mOrbitSpeed = row.orbitSpeed;
+        dravn->mMaxOrbitSpeed = row.before;
+        state.ApplySpeedReduction(5.0f, 0.1f, shared);
+        EXPECT_FLOAT_EQ(dravn->mMaxOrbitSpeed, row.after) << row.blocked << " " << row.distance << " " << row.orbitSpeed;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Sticks, teleports and pushes.
 
 TEST_F(PlayerDravnTest, TheSticksTurnIntoWorldDirectionsThroughTheCamera)
@@ -533,7 +629,7 @@ TEST_F(PlayerDravnTest, TeleportsStepThroughThePointsAndParentThePlayer)
     dravn->StepSpawnPoint(1);   // "TeleportNext" before any teleport
     EXPECT_EQ(dravn->mSpawnPointIndex, 0);
     EXPECT_EQ(RenGetPosition(dravn->Owner())->x, 0.0f);
-    EXPECT_EQ(engine->settleFrames, 3);
+    EXPECT_EQ(gEngineSettleFrames, 3);
     dravn->StepSpawnPoint(-1);  // "TeleportPrev" from 0 of three
     EXPECT_EQ(dravn->mSpawnPointIndex, 2);
     EXPECT_EQ(RenGetPosition(dravn->Owner())->x, 20.0f);
@@ -672,6 +768,68 @@ TEST_F(PlayerDravnTest, MassCurvesAndTheFallWatch)
 
 // ---------------------------------------------------------------------------
 // Shared aim helpers.
+
+TEST_F(PlayerDravnTest, BonesOfSkinnedCharactersAndTheSpineCharactersAreAimedAt)
+{
+    PlayerTest::SkinnedRenRig skinned;
+    const RenID ren = skinned.Make("skinned", Vec4(2, 0, 3, 1), 90.0f);
+    ASSERT_NE(AnimationManager::GetChoreManager(ren), nullptr);
+    const VintraMath::Mat44& w = RenGetRecord(ren)->location->matrix;
+    const auto world = [&w](float x, float y, float z) {
+        return Vec4(x * w.m[0][0] + y * w.m[1][0] + z * w.m[2][0] + w.m[3][0],
+                    x * w.m[0][1] + y * w.m[1][1] + z * w.m[2][1] + w.m[3][1],
+                    x * w.m[0][2] + y * w.m[1][2] + z * w.m[2][2] + w.m[3][2], 1.0f);
+    };
+    const struct {
+        const char* bone;
+        float x, y, z;
+    } bones[] = {{"Spine[0]", 0, 1, 0}, {"rHand[0]", -0.6f, 1.4f, 0}, {"lIndex[2]", 0.7f, 1.4f, 0}};
+    for (const auto& row : bones) {
+        Vec4 out;
+        float radius = 0.0f;
+        ASSERT_TRUE(GetBoneWorldPosition(out, ren, NameCrc(row.bone), &radius)) << row.bone;
+        const Vec4 expected = world(row.x, row.y, row.z);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(out[i], expected[i], 1e-4f) << row.bone << " " << i;
+        EXPECT_EQ(radius, 0.2f);
+        VintraMath::Mat44 m;
+        ASSERT_TRUE(GetBoneWorldMatrix(m, ren, NameCrc(row.bone), nullptr));
+        EXPECT_NEAR(m.m[3][1], expected.y, 1e-4f);
+    }
+    EXPECT_EQ(GetRightHandBoneCrc(), NameCrc("rHand[0]"));
+    Vec4 out;
+    float radius = 0.0f;
+    EXPECT_FALSE(GetBoneWorldPosition(out, ren, NameCrc("Tail[9]"), &radius)) << "an unknown bone";
+    EXPECT_EQ(out.x, 2.0f);
+    EXPECT_EQ(radius, 100.0f);
+    EXPECT_TRUE(GetBoneWorldPosition(out, ren, 0, &radius)) << "no bone asked for";
+    VintraMath::Mat44 untouched;
+    untouched.m[3][0] = 42.0f;
+    EXPECT_FALSE(GetBoneWorldMatrix(untouched, ren, NameCrc("Tail[9]"), &radius));
+    EXPECT_EQ(untouched.m[3][0], 42.0f);
+    EXPECT_EQ(radius, 1.0f);
+
+    // A character (it has a player component) is aimed at at its spine.
+    EXPECT_EQ(GetAimPoint(out, ren, 0), 100.0f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-6f) << "not a character yet: its position";
+    gpPlayerManager->CreatePlayerComp(ren);
+    EXPECT_TRUE(IsCharacterRen(ren));
+    EXPECT_EQ(GetAimPoint(out, ren, 0), 100.0f) << "the radius of its target point";
+    EXPECT_NEAR(out.y, 1.0f, 1e-4f);
+
+    // Aim angles from the neck of a source facing +z.
+    AimRequest request;
+    request.sourceRen = skinned.Make("source", Vec4(0, 0, 0, 1));
+    request.sourceBone = NameCrc("Neck[2]");
+    request.targetRen = WorldTest::WorldFixture::MakeAt("mark", Vec4(0, 1.7f, 4, 1));
+    float yaw = 1.0f, pitch = 1.0f;
+    ComputeAimAngles(yaw, pitch, request);
+    EXPECT_NEAR(yaw, 0.0f, 1e-5f);
+    EXPECT_NEAR(pitch, 0.0f, 1e-5f) << "the mark is at the neck's height";
+    request.targetRen = WorldTest::WorldFixture::MakeAt("right", Vec4(-4, 1.7f, 0, 1));
+    ComputeAimAngles(yaw, pitch, request);
+    EXPECT_NEAR(std::fabs(yaw), kPi / 2, 1e-5f);
+}
 
 TEST_F(PlayerDravnTest, AimPointsAnglesAndTheStrafeCircle)
 {

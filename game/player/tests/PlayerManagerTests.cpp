@@ -128,11 +128,16 @@ TEST_F(PlayerManagerTest, AControllerBelongsToOneComponentAndTheDefaultMapFollow
         std::vector<std::string> maps;
         int a, b;   // the indices afterwards
     };
+    // Two player characters make a multiplayer game: each controller also
+    // carries the character's "orsek" map and the "multiplayer" one.
     const Step steps[] = {
-        {a, 0, {"push default 0"}, 0, -1},
-        {b, 0, {"push default 0", "remove default 0"}, -1, 0},   // a gives controller 0 up
-        {b, 1, {"remove default 0", "push default 1"}, -1, 1},
-        {a, 1, {"push default 1", "remove default 1"}, 1, -1},
+        {a, 0, {"push default 0", "push orsek 0", "push multiplayer 0"}, 0, -1},
+        {b, 0, {"push default 0", "push orsek 0", "push multiplayer 0", "remove orsek 0", "remove multiplayer 0",
+                "remove default 0"}, -1, 0},   // a gives controller 0 up
+        {b, 1, {"remove orsek 0", "remove multiplayer 0", "remove default 0", "push default 1", "push orsek 1",
+                "push multiplayer 1"}, -1, 1},
+        {a, 1, {"push default 1", "push orsek 1", "push multiplayer 1", "remove orsek 1", "remove multiplayer 1",
+                "remove default 1"}, 1, -1},
     };
     for (const Step& s : steps) {
         gLog.clear();
@@ -153,7 +158,7 @@ TEST_F(PlayerManagerTest, AControllerBelongsToOneComponentAndTheDefaultMapFollow
     gLog.clear();
     Morvek::RenDestroy(a);
     Morvek::RenDestroy(b);
-    EXPECT_EQ(gLog, std::vector<std::string>{"remove default 1"});
+    EXPECT_EQ(gLog, (std::vector<std::string>{"remove orsek 1", "remove multiplayer 1", "remove default 1"}));
 }
 
 TEST_F(PlayerManagerTest, TeleportPointIndicesWrapAndTheStartsServeWithoutThem)
@@ -330,7 +335,11 @@ TEST_F(PlayerSpawnTest, TheSpawnedPlayerTakesControllerZeroItsFactionAndItsVolum
     EXPECT_EQ(comp->GetPlayerIndex(), 0);
     EXPECT_EQ(Players().GetPlayerRen(0), player);
     EXPECT_EQ(comp->camera, gpMorvekEngine->cameras.GetGameCamera());
-    EXPECT_EQ(gLog, (std::vector<std::string>{"push default 0", "volumes " + std::to_string(player)}));
+    // The controller's maps, then once more as the progression binding sets
+    // the controller again.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"push default 0", "push orsek 0", "push singleplayer 0", "remove orsek 0",
+                                              "remove singleplayer 0", "remove default 0", "push default 0",
+                                              "push orsek 0", "push singleplayer 0", "volumes " + std::to_string(player)}));
     ASSERT_EQ(social.factions.size(), 1u);
     EXPECT_EQ(social.factions[0].ren, player);
     EXPECT_EQ(social.factions[0].crc, NameCrc("Player"));
