@@ -10,7 +10,9 @@
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/CameraParameters.h"
 #include "game/camera/QVCameraController.h"
+#include "engine/entity/RenFind.h"
 #include "game/components/CharacterComp.h"
+#include "game/components/CheckpointManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
@@ -22,6 +24,7 @@
 #include "game/player/PlayerAimHelpers.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/VurorGripManager.h"
 #include "physics/CollisionListeners.h"
 #include "physics/PhysicsComp.h"
@@ -29,12 +32,14 @@
 #include "physics/PhysicsManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/DerivedRotations.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Morvek {
 
@@ -231,18 +236,27 @@ void PlayerDravn::InitFromPersistance(int32_t controller)
 {
     SetPlayerIndex(controller);
     PlayerDravnPersistanceManager* records = gpPlayerDravnPersistanceManager;
-    mProgression = records ? records->FindByProfile(controller < 0 ? -1 : 0) : nullptr;
+    mProgression = records ? records->FindByProfileUnbound(controller < 0 ? -1 : 0) : nullptr;
     if (!mProgression) {
         mProgressionFound = false;
-        mProgression = records ? records->FindOrCreateByProfile(controller < 0 ? -1 : 0) : nullptr;
+        mProgression = records ? records->FindOrAssignByRen(mOwner) : nullptr;
     } else {
+        mProgression->BindRen(mOwner);
         mProgressionFound = true;
     }
+    // The profile's look sensitivity, a step of 0 to 19.
+    if (gpProfilePersistanceMgr)
+        SetCameraSensitivity(gpProfilePersistanceMgr->GetLookSensitivityScale());
+
+    if (mProgression && mProgression->HasCheckpoint())
+        PlaceAtCheckpoint();
 
     if (mCharacter)
         mCharacter->RefillEnergyAndDropShield();
     if (mGameComp)
         mGameComp->RefillHealth();
+    if (mProgression)
+        mProgression->EquipPowerGem(mProgression->GetEquippedPowerGem());
 
     CharacterActionSet* actions = GetCharacterActions(mOwner);
     if (!actions) {
@@ -261,8 +275,36 @@ void PlayerDravn::InitFromPersistance(int32_t controller)
     mMobilityControl->SetMobilityType(0);
 }
 
+void PlayerDravn::InitFromPersistance(PlayerDravnPersistance* record) { mProgression = record; }
+
+void PlayerDravn::PlaceAtCheckpoint()
+{
+    Ren* checkpoint = RenFindByNameAndPath(mProgression->GetCheckpointRenName(), mProgression->GetCheckpointRenPath());
+    const LocationComp* at = checkpoint ? checkpoint->location : nullptr;
+    Ren* owner = RenGetRecord(mOwner);
+    if (!at || !owner) {
+        std::fprintf(stderr, "player: the record's checkpoint %08X is not in the world; the player stays at its start\n",
+                     mProgression->GetCheckpointRenName());
+        return;
+    }
+    Vec4 forward(at->matrix.m[2][0], 0.0f, at->matrix.m[2][2]);
+    VintraMath::Mat44 m;
+    VintraMath::Mat44FromDirection(&m, &forward);
+    m.m[3][0] = at->matrix.m[3][0], m.m[3][1] = at->matrix.m[3][1], m.m[3][2] = at->matrix.m[3][2];
+    m.m[3][3] = 1.0f;
+    RenRecordSetMatrix(owner, m);
+    if (LocationComp* location = owner->location) {
+        location->NotifyTeleported(1);
+        location->InheritSectors(checkpoint->renID);
+    }
+    if (gpCheckpointManager)
+        gpCheckpointManager->SetLastCheckpoint(checkpoint->renID);
+}
+
 void PlayerDravn::Shutdown()
 {
+    if (mProgression)
+        mProgression->ClearBound();
     SetPlayerIndex(-1);
     if (RenIsValid(mWeaponRen))
         RenDestroy(mWeaponRen);

@@ -92,6 +92,8 @@ public:
     // At spawn: the controller, the profile's progression record, the
     // record's checkpoint, and the locomotion actions.
     void InitFromPersistance(int32_t controller);
+    void InitFromPersistance(PlayerDravnPersistance* record);   // takes the record as it is; null lets go of it
+    void PlaceAtCheckpoint();                            // at the bound record's checkpoint entity, turned as it is
     PlayerDravnPersistance* Persistance() const { return mProgression; }
 
     // Camera (set-up and the right stick).

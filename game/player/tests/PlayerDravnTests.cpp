@@ -18,6 +18,7 @@
 #include "game/player/PlayerAimHelpers.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
 #include "game/player/tests/SkinnedRenRig.h"
 
 #include "engine/entity/LocationComp.h"
@@ -255,11 +256,13 @@ TEST_F(PlayerDravnTest, TheControllerTakesAndGivesBackItsInputMaps)
 
 TEST_F(PlayerDravnTest, SpawnBindsTheRecordAndMakesTheLocomotionActions)
 {
+    // Without a profile's record: one assigned by the entity.
     PlayerDravn* dravn = MakePlayer();
     dravn->InitFromPersistance(0);
     EXPECT_EQ(dravn->GetPlayerIndex(), 0);
     ASSERT_NE(dravn->Persistance(), nullptr);
     EXPECT_FALSE(dravn->mProgressionFound);
+    EXPECT_EQ(dravn->Persistance()->GetBoundRen(), dravn->Owner());
     CharacterActionSet* actions = GetCharacterActions(dravn->Owner());
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->GetSize(), 8);
@@ -270,12 +273,43 @@ TEST_F(PlayerDravnTest, SpawnBindsTheRecordAndMakesTheLocomotionActions)
     EXPECT_EQ(dravn->mMobilityControl->GetActionSlot(1), 4);
     EXPECT_EQ(dravn->mMobilityControl->GetMobilityType(), 0);
     EXPECT_EQ(dravn->GetCurrentActionType(), 0);
+    dravn->Shutdown();
+    EXPECT_FALSE(dravn->Persistance()->IsBound()) << "shut-down lets go of the record";
 
-    // The same profile's record is found again.
-    PlayerDravn* again = MakePlayer("again");
-    again->InitFromPersistance(0);
-    EXPECT_TRUE(again->mProgressionFound);
-    EXPECT_EQ(again->Persistance(), dravn->Persistance());
+    // The profile's unbound record, its look sensitivity and its checkpoint.
+    ProfilePersistanceMgr profiles;
+    gpProfilePersistanceMgr = &profiles;
+    PlayerDravnPersistance* saved = records.FindOrCreateByProfile(0);
+    saved->ClearBound();
+    const RenID checkpoint = WorldTest::WorldFixture::MakeAt("checkpoint", Vec4(5, 0, 7, 1));
+    saved->Data().mCheckpointRenName = NameCrc("checkpoint");
+    saved->Data().mCheckpointRenPath = 0;
+    const struct {
+        int step;
+        float sensitivity;
+    } rows[] = {{19, 1.0f}, {0, 0.0f}};
+    for (const auto& row : rows) {
+        profiles.Options().mLookSensitivity = row.step;
+        saved->ClearBound();
+        PlayerDravn* hero = MakePlayer(("hero" + std::to_string(row.step)).c_str());
+        hero->InitFromPersistance(0);
+        EXPECT_EQ(hero->Persistance(), saved);
+        EXPECT_TRUE(hero->mProgressionFound);
+        EXPECT_EQ(saved->GetBoundRen(), hero->Owner());
+        EXPECT_EQ(hero->GetCameraSensitivity(), row.sensitivity) << row.step;
+        const Vec4* at = RenGetPosition(hero->Owner());
+        EXPECT_EQ(at->x, 5.0f);
+        EXPECT_EQ(at->z, 7.0f);
+    }
+    (void)checkpoint;
+    gpProfilePersistanceMgr = nullptr;
+
+    // Without an action set the locomotion pointers stay null.
+    const RenID bare = WorldTest::WorldFixture::MakeAt("bare", Vec4(0, 0, 0, 1));
+    PlayerDravn* plain = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(bare));
+    plain->InitFromPersistance(-1);
+    EXPECT_EQ(plain->mMobilityControl, nullptr);
+    EXPECT_EQ(plain->mLocomotion, nullptr);
 }
 
 TEST_F(PlayerDravnTest, SmallOperationsKeepToTheirLimits)
