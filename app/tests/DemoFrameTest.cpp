@@ -415,11 +415,13 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
     const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
-    // Down the middle column, from the centre to three quarters of the way
-    // down, most of the figure's pixels lie; none at the top of the picture.
+    // In a band down the middle (wide enough for both legs), from the centre
+    // to three quarters of the way down, most rows show the figure; the top
+    // of the picture shows none of it.
+    const int band = std::max(2, picture.width / 40);
     int below = 0, rows = 0;
     for (int py = picture.height / 2; py < picture.height * 3 / 4; ++py, ++rows)
-        for (int dx = -2; dx <= 2; ++dx)
+        for (int dx = -band; dx <= band; ++dx)
             if (violet(picture.At(picture.width / 2 + dx, py))) {
                 ++below;
                 break;

@@ -800,6 +800,22 @@ TEST_F(PlayerDravnTest, MassCurvesAndTheFallWatch)
     EXPECT_LE(dravn->mGameComp->GetHealth(), 0.0f) << "7 up beyond the limit of 5 kills";
 }
 
+TEST_F(PlayerDravnTest, APlatformThatDoesNotTurnGivesNoPlatformVelocity)
+{
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(3, 1, 0, 1));
+    const RenID platform = WorldTest::WorldFixture::MakeAt("platform", Vec4(0, 0, 0, 1));
+    ASSERT_NE(gpPhysicsManager->GetOrCreatePhysicsComp(platform), nullptr);
+    dravn->mPlatformVelocity = Vec4(9, 9, 9);
+    dravn->mContactRens[1] = platform;
+    dravn->UpdatePlatformVelocity();
+    EXPECT_EQ(dravn->mPlatformVelocity.x, 9.0f) << "not standing: the platform is not asked";
+    dravn->mStateFlags[PlayerDravn::kSupported] = true;
+    dravn->UpdatePlatformVelocity();
+    EXPECT_EQ(dravn->mPlatformVelocity.x, 0.0f);
+    EXPECT_EQ(dravn->mPlatformVelocity.y, 0.0f);
+    EXPECT_EQ(dravn->mPlatformVelocity.z, 0.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Shared aim helpers.
 
