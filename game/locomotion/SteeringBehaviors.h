@@ -24,7 +24,9 @@ enum SteeringMoveSlot : int {
     kSlotFollowPath = 0, kSlotChase = 1, kSlotArrive = 2, kSlotMoveToPosition = 3, kSlotEvade = 4,
     kSlotFleePosition = 5, kSlotWander = 6, kSlotOrbitRen = 7, kSlotMoveToCover = 8,
 };
-enum SteeringFaceSlot : int { kSlotFaceRen = 0, kSlotFacePosition = 1, kSlotFaceDirectionOfTravel = 2, kSlotFaceDirection = 3 };
+enum SteeringFaceSlot : int {
+    kSlotFaceRen = 0, kSlotFacePosition = 1, kSlotFaceDirectionOfTravel = 2, kSlotFaceDirection = 3,
+};
 
 class SteeringBehaviorBase {
 public:
@@ -34,7 +36,8 @@ public:
     SteeringBehaviorBase& operator=(const SteeringBehaviorBase&) = delete;
     virtual ~SteeringBehaviorBase();
 
-    virtual void Reset(const MobilityRequest& request, SteeringCursor& cursor, bool wasMoving);  // restarts the timer, zeroes output
+    // Restarts the timer and zeroes the output; when a request selects the behaviour.
+    virtual void Reset(const MobilityRequest& request, SteeringCursor& cursor, bool wasMoving);
     virtual void Rearm() {}   // every slot, when a request begins and when the component stops
     virtual void OnStop() {}  // once, when HasWork turns false
     virtual bool HasWork() { return true; }

@@ -9,6 +9,7 @@
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/ActionDirectLocomotionBase.h"
 #include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/SteeringCursor.h"
 
@@ -97,7 +98,10 @@ void SteeringPath::SetPoints(const jov::vectorAligned<PathPoint>& path, const Ve
         StartFlying(ownerRen);
 }
 
-float SteeringPath::PassPlaneDistance(const Vec4& p) const { return passPlane.a * p.x + passPlane.b * p.y + passPlane.c * p.z + passPlane.d; }
+float SteeringPath::PassPlaneDistance(const Vec4& p) const
+{
+    return passPlane.a * p.x + passPlane.b * p.y + passPlane.c * p.z + passPlane.d;
+}
 
 void SteeringPath::UpdatePassPlane(const Vec4& from)
 {
@@ -156,25 +160,26 @@ void SteeringPath::Update(const SteeringCursor& cursor, float passDistance)
         return;
     }
 
-    // Passed.
-    fromPoint = c;
-    points.pop_back();
-    if (points.empty()) {
+    // Passed: the point goes, and a jump node after it goes with it.
+    auto PassNext = [&] {
+        fromPoint = c;
+        points.pop_back();
+        if (!points.empty())
+            return false;
         currentPoint = c;
         finished = true;
+        return true;
+    };
+    if (PassNext())
         return;
-    }
     const NavComp* mNode = points.back().node;
     const bool flight = IsFlightNode(points.size() - 1);
     if (mNode != nullptr && (mNode->flags & kJump) != 0) {
-        fromPoint = c;
-        points.pop_back();
-        if (points.empty()) {
-            currentPoint = c;
-            finished = true;
+        if (PassNext())
             return;
-        }
         if (AIComp* ai = AICompOf(ownerRen)) {
+            if (cursor.mobility != nullptr)
+                cursor.mobility->ResetDestinationIndex();
             ai->StartJumpTo(points.back().position, 1, 0);
             fromPoint = points.back().position;
         }

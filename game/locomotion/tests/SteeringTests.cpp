@@ -334,7 +334,7 @@ TEST_F(SteeringTest, CorridorsBetweenNodesNarrowFromOneRadiusToTheOther)
         {Vec4(12, 0, 2.9f), 0.0f, false},
         {Vec4(-0.5f, 0, 0.5f), 0.0f, true}, // before a: within a's radius of a
         {Vec4(5, 50, 1.0f), 0.0f, true},    // heights do not matter
-        {Vec4(0, 0, 0), 1.5f, false},       // a margin above the radius
+        {Vec4(0, 0, 0.01f), 1.5f, false},   // a margin above the radius
     };
     for (const Case& c : cases)
         EXPECT_EQ(NavNodeSegmentContains(&a, &b, c.point, c.margin), c.inside) << c.point.x << "," << c.point.z;
