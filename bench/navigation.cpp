@@ -3,17 +3,12 @@
 // other (the direct walk gives up after ten links, so A* does the work),
 // and closest-node queries at points spread over the grid, without a hint.
 
-#include "engine/entity/PathTable.h"
+#include "bench/NavGridBench.h"
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/PathFinder.h"
 
-#include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
-
 #include <benchmark/benchmark.h>
 
-#include <deque>
-#include <string>
 #include <vector>
 
 namespace {
@@ -21,45 +16,9 @@ namespace {
 constexpr int kSide = 100;
 constexpr float kSpacing = 4.0f;
 
-std::string GridName(int column, int row)
-{
-    return "g_" + std::to_string(column) + "_" + std::to_string(row);
-}
-
 // The graph, built once and kept for every benchmark of the process.
-struct Grid {
-    std::deque<NavPointDef> markers;
-    std::deque<std::vector<std::string>> texts;
-    std::deque<std::vector<char*>> pointers;
-
-    Grid()
-    {
-        Morvek::gpNavManager = new Morvek::NavManager;
-        Morvek::gpNavManager->Start();
-        Morvek::gpNavManager->SetSkipLinkBuild(false);
-        const uint32_t folder = Morvek::GetPathTable().RegisterFolders("level", true);
-        for (int row = 0; row < kSide; ++row) {
-            for (int column = 0; column < kSide; ++column) {
-                NavPointDef& m = markers.emplace_back();
-                m = NavPointDef{};
-                m.mfRadius = 1.5f;
-                m.mfHeight = 2.0f;
-                std::vector<std::string>& links = texts.emplace_back();
-                if (column + 1 < kSide)
-                    links.push_back(GridName(column + 1, row));
-                if (row + 1 < kSide)
-                    links.push_back(GridName(column, row + 1));
-                std::vector<char*>& p = pointers.emplace_back();
-                for (std::string& link : links)
-                    p.push_back(link.data());
-                m.mpEdgesCount = uint32_t(p.size());
-                m.mpEdges = p.data();
-                Morvek::gpNavManager->AddNavComp(Morvek::kNoRen, NameCrc(GridName(column, row).c_str()), folder,
-                                                 VintraMath::Vec4(column * kSpacing, 0.0f, row * kSpacing), &m, 0);
-            }
-        }
-        Morvek::gpNavManager->InitPostWorldLoad();
-    }
+struct Grid : NavGridBench {
+    Grid() : NavGridBench("g", kSide, kSpacing, 1.5f) {}
 };
 
 Grid& TheGrid()
