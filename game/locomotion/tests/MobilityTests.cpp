@@ -280,6 +280,26 @@ TEST_F(MobilityTest, TurningFromIdleEndsOnlyForATargetTurn)
     EXPECT_EQ(mcguffin.Count("MsgMobilityArrived"), 0);
 }
 
+TEST_F(MobilityTest, WithMovementDisabledARequestRunsWithoutAMovementBehaviourUntilMovementComesBack)
+{
+    const RenID ren = Mover(Vec4(0, 0, 0, 1), false);
+    MobilityComp& comp = Comp(ren);
+    comp.SetMovementEnabled(false);
+    comp.RequestMoveToPosition(Vec4(0.1f, 0, 0, 1), MobilityRequestParams{});   // within reach, yet no arrival
+    EXPECT_EQ(comp.GetState(), kMobilityMoving);
+    EXPECT_EQ(comp.GetRequest().activeBehaviour, kNoBehaviour);
+    const Vec4 forward = comp.GetSteeringCursor().forward;
+    Frame(5);
+    EXPECT_EQ(comp.GetState(), kMobilityMoving);
+    EXPECT_EQ(mcguffin.Count("MsgMobilityArrived"), 0);
+    EXPECT_EQ(comp.GetSteeringCursor().forward.x, forward.x);
+    EXPECT_EQ(comp.GetSteeringCursor().forward.z, forward.z);
+    EXPECT_GT(comp.GetDesiredSpeed(), 0.0f);
+    comp.SetMovementEnabled(true);
+    EXPECT_EQ(comp.GetState(), kMobilityStopped);
+    EXPECT_EQ(comp.GetDesiredSpeed(), 0.0f);
+}
+
 TEST_F(MobilityTest, AReviveStopsTheRequestAndKeepsAFlierOffGravity)
 {
     struct Case {

@@ -1,0 +1,128 @@
+// A path request end to end over a built navigation graph: the script's
+// request reaches the mover, the follow-path behaviour finds its way round
+// a corner, the mover (carried along its steering cursor as the AI
+// locomotion carries a character) arrives once, and the arrival message
+// goes out.
+
+#include "game/locomotion/tests/NavTestSupport.h"
+
+#include "game/ai/AIManager.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
+#include "game/locomotion/PathFinder.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/root/EngineTime.h"
+
+#include <gtest/gtest.h>
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mobility_path_test {
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+class ArrivalCounter : public McGuffinSystem {
+public:
+    void RouteEvent(uint32_t eventCrc, void*, RenID sender) override
+    {
+        if (eventCrc == NameCrc("MsgMobilityArrived"))
+            arrivals.push_back(sender);
+    }
+    std::vector<RenID> arrivals;
+};
+
+class MobilityPathTest : public NavTest::NavFixture {
+protected:
+    void SetUp() override
+    {
+        NavFixture::SetUp();
+        RegisterAIAttribSchema();
+        MorvekResetEngineTime();
+        gpAIManager = &ai;
+        gpMobilityManager = &mobility;
+        gpPathFinder = &finder;
+        gpMcGuffinSystem = &counter;
+    }
+    void TearDown() override
+    {
+        MorvekLua::Shutdown();
+        mobility.DestroyAllComps();
+        gpMcGuffinSystem = nullptr;
+        gpPathFinder = nullptr;
+        gpMobilityManager = nullptr;
+        ai.DestroyAll();
+        gpAIManager = nullptr;
+        MorvekResetEngineTime();
+        NavFixture::TearDown();
+    }
+
+    AIManager ai;
+    MobilityManager mobility;
+    PathFinder finder;
+    ArrivalCounter counter;
+};
+
+TEST_F(MobilityPathTest, AScriptedPathRequestWalksAMoverRoundACornerToItsGoal)
+{
+    // An L of three rooms: the straight line from start to goal leaves the graph.
+    Add({"start", 0, 0, 0, {"corner"}, 1.0f});
+    Add({"corner", 0, 0, 6, {"goal"}, 1.0f});
+    Add({"goal", 6, 0, 6, {}, 1.0f});
+    Build();
+
+    Ren* record = RenCreate("walker", 0);
+    const RenID walker = record->renID;
+    gpLocationManager->GetOrCreateLocationComp(walker);
+    RenRecordSetPosition(record, Vec4(0, 0, 0, 1));
+    ai.CreateAIComp(walker, 0);
+    ai.InitAIComp(walker);
+    mobility.CreateMobilityComp(walker);
+    mobility.InitMobilityComp(walker);
+
+    MorvekLua::Init();
+    lua_State* L = MorvekLua::GetState();
+    MorvekLua::lua_pushrenid(L, walker);
+    lua_setglobal(L, "walker");
+    ASSERT_EQ(luaL_dostring(L, "assert(mobility.RequestPathToPosition(walker, {6, 0, 6}, 3))"), 0) << lua_tostring(L, -1);
+
+    MobilityComp& mover = *mobility.GetMobilityComp(walker);
+    float nearestToCorner = 100.0f, seconds = 0.0f;
+    while (seconds < 20.0f && mover.HasRequest()) {
+        gEngineFrameTime = kFrame;
+        gEngineGameTime += kFrame;
+        mobility.ThinkAll();
+        // The AI locomotion's part: the character goes along the cursor at its speed.
+        const SteeringCursor& cursor = mover.GetSteeringCursor();
+        Vec4 at = *RenGetPosition(walker);
+        at.x += cursor.forward.x * cursor.speed * kFrame;
+        at.z += cursor.forward.z * cursor.speed * kFrame;
+        RenRecordSetPosition(record, at);
+        nearestToCorner = std::min(nearestToCorner, std::hypot(at.x - 0.0f, at.z - 6.0f));
+        seconds += kFrame;
+    }
+    ASSERT_FALSE(mover.HasRequest()) << "still walking after 20 s";
+    EXPECT_EQ(mover.GetState(), kMobilityStopped);
+    const Vec4 end = *RenGetPosition(walker);
+    EXPECT_LT(std::hypot(end.x - 6.0f, end.z - 6.0f), 0.5f);
+    EXPECT_LT(nearestToCorner, 1.0f) << "it cut the corner";
+    EXPECT_LT(seconds, 7.0f);   // 12 units at 3 a second, with the turn
+    ASSERT_EQ(counter.arrivals.size(), 1u);
+    EXPECT_EQ(counter.arrivals[0], walker);
+    EXPECT_TRUE(gpAIManager->GetAIComp(walker)->stuckAt.empty());
+}
+
+} // namespace mobility_path_test
