@@ -83,6 +83,9 @@ public:
     void UpdateMoveInput();                             // the move stick; none while player 0's camera flies
     void TeleportToSpawnPoint(int32_t index);           // the level's teleport point, the index wrapped; nothing without one
     void StepSpawnPoint(int32_t delta);                 // the next or previous point; the first before any teleport
+    // The owner at the marker, turned along its forward axis on the ground,
+    // told it was teleported, in the marker's sectors; false without either.
+    bool PlaceAtMarker(RenID marker);
     // A contact of the owner's character that asks for an answer: a
     // character touching a body that pushes answers with the contact's
     // vectors; a character touching another character pushes it away.

@@ -268,11 +268,18 @@ void PlayerComp::TeleportToSpawnPoint(int32_t index)
     if (!gpPlayerManager)
         return;
     const SpawnerComp* point = gpPlayerManager->GetTeleportPoint(&index);
-    const LocationComp* at = point ? RenGetMatrix(point->renID) : nullptr;
-    Ren* owner = RenGetRecord(mOwner);
-    if (!at || !owner)
+    if (!point || !PlaceAtMarker(point->renID))
         return;
     mSpawnPointIndex = index;
+    gEngineSettleFrames = 3;
+}
+
+bool PlayerComp::PlaceAtMarker(RenID marker)
+{
+    const LocationComp* at = RenGetMatrix(marker);
+    Ren* owner = RenGetRecord(mOwner);
+    if (!at || !owner)
+        return false;
     Vec4 forward(at->matrix.m[2][0], 0.0f, at->matrix.m[2][2]);
     VintraMath::Mat44 m;
     VintraMath::Mat44FromDirection(&m, &forward);
@@ -281,10 +288,10 @@ void PlayerComp::TeleportToSpawnPoint(int32_t index)
     RenRecordSetMatrix(owner, m);
     if (LocationComp* location = owner->location) {
         location->NotifyTeleported(1);
-        // The player takes over the point's sector membership.
-        location->InheritSectors(point->renID);
+        // The player takes over the marker's sector membership.
+        location->InheritSectors(marker);
     }
-    gEngineSettleFrames = 3;
+    return true;
 }
 
 void PlayerComp::HandleContact(const MorvekPhysics::CollisionData& contact, MorvekPhysics::CollisionResult& result)

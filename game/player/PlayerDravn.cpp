@@ -280,22 +280,10 @@ void PlayerDravn::InitFromPersistance(PlayerDravnPersistance* record) { mProgres
 void PlayerDravn::PlaceAtCheckpoint()
 {
     Ren* checkpoint = RenFindByNameAndPath(mProgression->GetCheckpointRenName(), mProgression->GetCheckpointRenPath());
-    const LocationComp* at = checkpoint ? checkpoint->location : nullptr;
-    Ren* owner = RenGetRecord(mOwner);
-    if (!at || !owner) {
+    if (!checkpoint || !PlaceAtMarker(checkpoint->renID)) {
         std::fprintf(stderr, "player: the record's checkpoint %08X is not in the world; the player stays at its start\n",
                      mProgression->GetCheckpointRenName());
         return;
-    }
-    Vec4 forward(at->matrix.m[2][0], 0.0f, at->matrix.m[2][2]);
-    VintraMath::Mat44 m;
-    VintraMath::Mat44FromDirection(&m, &forward);
-    m.m[3][0] = at->matrix.m[3][0], m.m[3][1] = at->matrix.m[3][1], m.m[3][2] = at->matrix.m[3][2];
-    m.m[3][3] = 1.0f;
-    RenRecordSetMatrix(owner, m);
-    if (LocationComp* location = owner->location) {
-        location->NotifyTeleported(1);
-        location->InheritSectors(checkpoint->renID);
     }
     if (gpCheckpointManager)
         gpCheckpointManager->SetLastCheckpoint(checkpoint->renID);
