@@ -5,9 +5,12 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Morvek {
@@ -24,10 +27,25 @@ public:
     void KillHook(uint32_t effect);   // no longer wanted; its effect goes at once
     bool IsHookWanted(uint32_t effect) const;
     bool IsHookRunning(uint32_t effect) const;   // wanted or still dying out; 0 asks about any effect
+    bool FindActiveHook() const { return IsHookRunning(0); }
     void StopAll();                   // every hook effect stops softly
+    // The hook's scale, each of x, y, z raised to at least kMinHookScale;
+    // 0 and the main effect scale the main effect.
+    void SetHookScale(const VintraMath::Vec4& scale, uint32_t effect);
+    VintraMath::Vec4 GetHookScale(uint32_t effect) const;   // (1, 1, 1) for a hook never scaled
+    // Copies the matrix into the emitter nodes of that id of the hook's
+    // running effect; a hook that runs nothing takes nothing.
+    void SetHookNodeMatrix(const VintraMath::Mat44& matrix, uint32_t effect, uint32_t nodeId);
+    const VintraMath::Mat44* FindHookNodeMatrix(uint32_t effect, uint32_t nodeId) const;   // null when never set
+
+    static constexpr float kMinHookScale = 0.0001f;
 
     std::vector<uint32_t> hooks;      // wanted hook effects, in the order they were started
     std::vector<uint32_t> dyingHooks; // stopped softly, their effects still dying out
+    std::map<uint32_t, VintraMath::Vec4> hookScales;
+    // The emitter-node matrices of running effects, by (effect, node id);
+    // an effect's go with it when it is killed or dies out.
+    std::map<std::pair<uint32_t, uint32_t>, VintraMath::Mat44> nodeMatrices;
 
     RenID renID;
     uint32_t mainEffect = 0;
@@ -42,6 +60,9 @@ public:
     float distanceLOD = 0.0f, distanceLODFadeOutRange = 0.0f;
     bool preRollAtLoadOnly = false;
     uint64_t lightingGroupMask = 1;
+
+private:
+    void ForgetNodeMatrices(uint32_t effect);
 };
 
 } // namespace Morvek

@@ -1,5 +1,7 @@
 #include "fx/effects/VfxManager.h"
 
+#include "engine/entity/LocationManager.h"
+
 #include <algorithm>
 #include <random>
 
@@ -34,7 +36,9 @@ void VfxComp::SetHookDelay(float time, float variance)
 
 void VfxComp::StartHook(uint32_t effect)
 {
-    if (effect != 0)
+    // A hook is wanted or not: starting it twice keeps one entry, so one
+    // stop ends it.
+    if (effect != 0 && !IsHookWanted(effect))
         hooks.push_back(effect);
 }
 
@@ -45,6 +49,7 @@ void VfxComp::StopHook(uint32_t effect)
         return;
     hooks.erase(it);
     dyingHooks.push_back(effect);
+    ForgetNodeMatrices(effect);
 }
 
 void VfxComp::KillHook(uint32_t effect)
@@ -53,6 +58,7 @@ void VfxComp::KillHook(uint32_t effect)
         return;
     std::erase(hooks, effect);
     std::erase(dyingHooks, effect);
+    ForgetNodeMatrices(effect);
 }
 
 bool VfxComp::IsHookWanted(uint32_t effect) const
@@ -68,7 +74,46 @@ bool VfxComp::IsHookRunning(uint32_t effect) const
     return running(hooks) || running(dyingHooks);
 }
 
-void VfxComp::StopAll() { hooks.clear(); }
+void VfxComp::StopAll()
+{
+    hooks.clear();
+    nodeMatrices.clear();
+}
+
+void VfxComp::SetHookScale(const VintraMath::Vec4& scale, uint32_t effect)
+{
+    // A zero scale would make the effect's offset matrix singular.
+    const VintraMath::Vec4 kept(std::max(scale.x, kMinHookScale), std::max(scale.y, kMinHookScale),
+                                std::max(scale.z, kMinHookScale), scale.w);
+    const uint32_t key = effect != 0 ? effect : mainEffect;
+    hookScales[key] = kept;
+    if (key == mainEffect)
+        mainScale = VintraMath::Vec4(kept.x, kept.y, kept.z, mainScale.w);
+}
+
+VintraMath::Vec4 VfxComp::GetHookScale(uint32_t effect) const
+{
+    const auto it = hookScales.find(effect != 0 ? effect : mainEffect);
+    return it != hookScales.end() ? it->second : VintraMath::Vec4(1, 1, 1, 0);
+}
+
+void VfxComp::SetHookNodeMatrix(const VintraMath::Mat44& matrix, uint32_t effect, uint32_t nodeId)
+{
+    const uint32_t key = effect != 0 ? effect : mainEffect;
+    if (key != 0 && IsHookWanted(key))
+        nodeMatrices[{key, nodeId}] = matrix;
+}
+
+const VintraMath::Mat44* VfxComp::FindHookNodeMatrix(uint32_t effect, uint32_t nodeId) const
+{
+    const auto it = nodeMatrices.find({effect != 0 ? effect : mainEffect, nodeId});
+    return it != nodeMatrices.end() ? &it->second : nullptr;
+}
+
+void VfxComp::ForgetNodeMatrices(uint32_t effect)
+{
+    std::erase_if(nodeMatrices, [effect](const auto& entry) { return entry.first.first == effect; });
+}
 
 VfxManager::VfxManager() = default;
 VfxManager::~VfxManager() = default;
@@ -90,6 +135,37 @@ VfxComp* VfxManager::FindComp(RenID ren)
 {
     const auto it = mComps.find(ren);
     return it != mComps.end() ? it->second.get() : nullptr;
+}
+
+RenID VfxManager::SpawnEffectRen(uint32_t effect)
+{
+    Ren* ren = RenCreate(nullptr, 0);
+    if (!ren)
+        return 0;
+    const RenID id = ren->renID;
+    if (gpLocationManager)
+        gpLocationManager->GetOrCreateLocationComp(id);
+    if (VfxComp* comp = GetOrCreateComp(id))
+        comp->SetMainEffect(effect, VintraMath::Vec4(1, 1, 1, 1), false);
+    return id;
+}
+
+bool VfxManager::StartEffectOnRen(uint32_t effect, RenID ren)
+{
+    VfxComp* comp = ren != 0 ? GetOrCreateComp(ren) : nullptr;
+    if (!comp)
+        return false;
+    comp->StartHook(effect);
+    return true;
+}
+
+bool VfxManager::StopEffectOnRen(uint32_t effect, RenID ren)
+{
+    VfxComp* comp = FindComp(ren);
+    if (!comp)
+        return false;
+    comp->StopHook(effect);
+    return true;
 }
 
 void VfxManager::DestroyComp(RenID ren)

@@ -20,6 +20,11 @@ public:
 
     VfxComp* GetOrCreateComp(RenID ren);   // null for an entity that is gone
     VfxComp* FindComp(RenID ren);
+    // A new unnamed Ren with a location and a component whose main effect is
+    // the effect (0 allowed), not yet started; 0 when no Ren could be made.
+    RenID SpawnEffectRen(uint32_t effect);
+    bool StartEffectOnRen(uint32_t effect, RenID ren);   // false for 0 or a Ren that is gone
+    bool StopEffectOnRen(uint32_t effect, RenID ren);    // false when the Ren has no component
     void DestroyComp(RenID ren);
     void DestroyAllComps();
     virtual void WorldUnLoad() {}   // what the manager keeps of the world, once its entities are gone

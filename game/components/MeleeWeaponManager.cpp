@@ -867,6 +867,30 @@ void MeleeWeaponManager::DestroyAll()
     std::fill(std::begin(mEffectRens), std::end(mEffectRens), RenID(0));
 }
 
+void MeleeWeaponManager::SpawnEffectRens()
+{
+    for (RenID& slot : mEffectRens)
+        slot = gpVfxManager ? gpVfxManager->SpawnEffectRen(0) : 0;
+}
+
+VfxComp* MeleeWeaponManager::GetIdleEffectComp()
+{
+    if (!gpVfxManager)
+        return nullptr;
+    for (RenID& slot : mEffectRens) {
+        if (slot == 0)
+            continue;
+        VfxComp* comp = gpVfxManager->FindComp(slot);
+        if (!comp) {
+            slot = gpVfxManager->SpawnEffectRen(0);
+            continue;
+        }
+        if (!comp->FindActiveHook())
+            return comp;
+    }
+    return nullptr;
+}
+
 MeleeWeaponComp* MeleeWeaponManager::GetActiveMeleeWeapon(RenID ren) const
 {
     const QuorvaneServices& services = GetQuorvaneServices();

@@ -22,6 +22,7 @@ namespace Morvek {
 
 struct EmberbrandDef;
 struct GameDamage;
+class VfxComp;
 
 class MeleeWeaponComp {
 public:
@@ -186,6 +187,14 @@ public:
     void SetWeaponsSuppressed(RenID ren, bool on);
     // Hides or shows the Ren's blade when it is a melee weapon; false otherwise.
     bool SetWeaponHidden(RenID weapon, bool hidden);
+
+    // The pool of ten effect Rens the game components play short effects
+    // on: filled at every world load, emptied by DestroyAll.
+    void SpawnEffectRens();
+    // The first pooled Ren's component that runs no effect; a Ren that lost
+    // its component is replaced on the way. Null when all are busy.
+    VfxComp* GetIdleEffectComp();
+    RenID EffectRen(int i) const { return i >= 0 && i < kEffectRens ? mEffectRens[i] : 0; }
 
     size_t Count() const { return mComps.size(); }
 

@@ -164,6 +164,9 @@ void QuorvaneGame::PreLoadWorld()
     // Entities the world makes get the code scripts their attributes ask for.
     if (Morvek::gpScriptManager)
         Morvek::gpScriptManager->SetCodeScriptHook(&Morvek::AttachCodeScripts);
+    // The melee weapons' pool of effect Rens, made anew for each world.
+    if (Morvek::gpMeleeWeaponManager)
+        Morvek::gpMeleeWeaponManager->SpawnEffectRens();
 }
 // The level's bookkeeping: the progression record learns the level, the
 // collision sound matrices, the destruction sound table and the music come

@@ -469,6 +469,45 @@ TEST_F(MeleeTest, AWeaponWithoutAnActorIsABareRenWithEffectsAndAttachments)
     EXPECT_EQ(thrown.y, 0.5f);
 }
 
+TEST_F(MeleeTest, TheEffectPoolHandsOutIdleRensAndReplacesOnesThatLostTheirEffects)
+{
+    MeleeWeaponManager& manager = *gpMeleeWeaponManager;
+    EXPECT_EQ(manager.GetIdleEffectComp(), nullptr);   // nothing spawned yet
+    manager.SpawnEffectRens();
+    std::set<RenID> pooled;
+    for (int i = 0; i < MeleeWeaponManager::kEffectRens; ++i) {
+        ASSERT_TRUE(RenIsValid(manager.EffectRen(i)));
+        ASSERT_NE(RenGetPosition(manager.EffectRen(i)), nullptr);
+        pooled.insert(manager.EffectRen(i));
+    }
+    EXPECT_EQ(pooled.size(), size_t(MeleeWeaponManager::kEffectRens));
+    EXPECT_EQ(manager.EffectRen(-1), 0u);
+    EXPECT_EQ(manager.EffectRen(MeleeWeaponManager::kEffectRens), 0u);
+
+    // Busy Rens are passed over; the first idle one is handed out.
+    gpVfxManager->FindComp(manager.EffectRen(0))->StartHook(Key("Plenk/FX/spark.vfx"));
+    VfxComp* idle = manager.GetIdleEffectComp();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->renID, manager.EffectRen(1));
+
+    // A Ren whose component went is replaced by a new one, and the search goes on.
+    const RenID lost = manager.EffectRen(1);
+    gpVfxManager->DestroyComp(lost);
+    idle = manager.GetIdleEffectComp();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_NE(manager.EffectRen(1), lost);
+    EXPECT_NE(gpVfxManager->FindComp(manager.EffectRen(1)), nullptr);
+    EXPECT_EQ(idle->renID, manager.EffectRen(2));
+
+    for (int i = 0; i < MeleeWeaponManager::kEffectRens; ++i)
+        gpVfxManager->FindComp(manager.EffectRen(i))->StartHook(Key("Plenk/FX/spark.vfx"));
+    EXPECT_EQ(manager.GetIdleEffectComp(), nullptr);
+
+    manager.DestroyAll();
+    for (int i = 0; i < MeleeWeaponManager::kEffectRens; ++i)
+        EXPECT_EQ(manager.EffectRen(i), 0u);
+}
+
 TEST_F(MeleeTest, AWeaponSpawnedFromItsActorTakesItsVolumesAndLookFromTheActor)
 {
     const RenID weapon = gpMeleeWeaponManager->SpawnMeleeWeapon(Key(kSwordActor), NameCrc("hero"), true);

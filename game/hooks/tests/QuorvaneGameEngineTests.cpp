@@ -4,6 +4,8 @@
 #include "game/hooks/QuorvaneGame.h"
 
 #include "engine/entity/Ren.h"
+#include "fx/effects/VfxManager.h"
+#include "game/components/MeleeWeaponManager.h"
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineMain.h"
@@ -44,7 +46,11 @@ public:
     void RegisterScriptModules() override { Note("RegisterScriptModules"), QuorvaneGame::RegisterScriptModules(); }
     void LoadAnimSystemOptions() override { Note("LoadAnimSystemOptions"), QuorvaneGame::LoadAnimSystemOptions(); }
     void PreLoadWorld() override { Note("PreLoadWorld"), QuorvaneGame::PreLoadWorld(); }
-    void PostLoadWorld() override { Note("PostLoadWorld"), QuorvaneGame::PostLoadWorld(); }
+    void PostLoadWorld() override
+    {
+        Note("PostLoadWorld"), QuorvaneGame::PostLoadWorld();
+        pooledAtLoad.push_back(LivePooledEffectRens());
+    }
     void PreUnloadWorld() override { Note("PreUnloadWorld"), QuorvaneGame::PreUnloadWorld(); }
     void PostUnloadWorld() override { Note("PostUnloadWorld"), QuorvaneGame::PostUnloadWorld(); }
     void PreFrame() override { Note("PreFrame"), QuorvaneGame::PreFrame(); }
@@ -66,6 +72,7 @@ public:
     // third ends the run.
     void PostFrame() override
     {
+        pooledAtFrame.push_back(LivePooledEffectRens());
         Note("PostFrame");
         QuorvaneGame::PostFrame();
         if (--framesLeft == 2 && gpMorvekEngine) {
@@ -78,6 +85,15 @@ public:
     }
 
     void Note(const char* call) { calls.emplace_back(call); }
+    // The melee weapons' pooled effect Rens that exist and carry their effects.
+    static int LivePooledEffectRens()
+    {
+        int live = 0;
+        for (int i = 0; gpMeleeWeaponManager && gpVfxManager && i < MeleeWeaponManager::kEffectRens; ++i)
+            live += RenIsValid(gpMeleeWeaponManager->EffectRen(i)) && gpVfxManager->FindComp(gpMeleeWeaponManager->EffectRen(i));
+        return live;
+    }
+    std::vector<int> pooledAtLoad, pooledAtFrame;
     size_t At(const std::string& call) const { return size_t(std::find(calls.begin(), calls.end(), call) - calls.begin()); }
     size_t Count(const std::string& call) const { return size_t(std::count(calls.begin(), calls.end(), call)); }
 };
@@ -123,6 +139,9 @@ TEST(QuorvaneGameInTheEngine, TheEngineReachesTheHooksInItsOrderAndNeverDestroys
                         "PreFrame", "PreLevelTransition", "PostFrame", "PreUnloadWorld", "DestroyAllRens", "DestroyComp",
                         "PostUnloadWorld", "UnLoadManagers"}));
     EXPECT_EQ(gGameSystemsResult, 2);
+    // Each world load fills the melee weapons' effect pool, and it lasts its frames.
+    EXPECT_EQ(game.pooledAtLoad, (std::vector<int>{10, 10}));
+    EXPECT_EQ(game.pooledAtFrame, (std::vector<int>{10, 10, 10}));
     EXPECT_EQ(game.Count("DestroyGameSystems"), 0u);
 
     if (gpMorvekEngine)

@@ -1,0 +1,127 @@
+// Visual-effect components: hook scales and emitter-node matrices, starting
+// and stopping hooks on a Ren, and effect Rens made for effects alone.
+#include "fx/effects/VfxManager.h"
+
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
+
+#include <gtest/gtest.h>
+
+using namespace Morvek;
+using VintraMath::Mat44;
+using VintraMath::Vec4;
+
+namespace {
+
+constexpr uint32_t kGlow = 0x1111, kBeam = 0x2222;
+
+class VfxCompTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RenInitTable(false);
+        gpLocationManager = new LocationManager;
+        gpVfxManager = &manager;
+    }
+    void TearDown() override
+    {
+        manager.DestroyAllComps();
+        gpVfxManager = nullptr;
+        RenDestroyAll(false);
+        delete gpLocationManager;
+        gpLocationManager = nullptr;
+        RenDisposeTable();
+    }
+    VfxManager manager;
+};
+
+TEST_F(VfxCompTest, HookScalesAreRaisedToTheirMinimumAndZeroScalesTheMainEffect)
+{
+    VfxComp comp(1);
+    comp.SetMainEffect(kGlow, Vec4(1, 1, 1, 1), false);
+    const struct {
+        Vec4 asked, kept;
+    } cases[] = {
+        {Vec4(2, 3, 4, 0), Vec4(2, 3, 4, 0)},
+        {Vec4(0, 1, 0, 0), Vec4(VfxComp::kMinHookScale, 1, VfxComp::kMinHookScale, 0)},
+        {Vec4(-5, 0.00005f, 1, 0), Vec4(VfxComp::kMinHookScale, VfxComp::kMinHookScale, 1, 0)},
+    };
+    for (const auto& c : cases) {
+        comp.SetHookScale(c.asked, kBeam);
+        const Vec4 kept = comp.GetHookScale(kBeam);
+        EXPECT_FLOAT_EQ(kept.x, c.kept.x);
+        EXPECT_FLOAT_EQ(kept.y, c.kept.y);
+        EXPECT_FLOAT_EQ(kept.z, c.kept.z);
+    }
+    EXPECT_FLOAT_EQ(comp.GetHookScale(0x9999).z, 1.0f);   // never scaled
+
+    comp.SetHookScale(Vec4(1, 1, 7, 0), 0);
+    EXPECT_FLOAT_EQ(comp.GetHookScale(kGlow).z, 7.0f);
+    EXPECT_FLOAT_EQ(comp.mainScale.z, 7.0f);
+    EXPECT_FLOAT_EQ(comp.mainScale.w, 1.0f);
+}
+
+TEST_F(VfxCompTest, NodeMatricesReachOnlyARunningHookAndGoWithItsEffect)
+{
+    VfxComp comp(1);
+    Mat44 m;
+    m.m[3][0] = 5.0f;
+    comp.SetHookNodeMatrix(m, kBeam, 0xA);
+    EXPECT_EQ(comp.FindHookNodeMatrix(kBeam, 0xA), nullptr);   // nothing runs yet
+
+    comp.StartHook(kBeam);
+    comp.SetHookNodeMatrix(m, kBeam, 0xA);
+    ASSERT_NE(comp.FindHookNodeMatrix(kBeam, 0xA), nullptr);
+    EXPECT_FLOAT_EQ(comp.FindHookNodeMatrix(kBeam, 0xA)->m[3][0], 5.0f);
+    EXPECT_EQ(comp.FindHookNodeMatrix(kBeam, 0xB), nullptr);
+
+    comp.StopHook(kBeam);
+    EXPECT_EQ(comp.FindHookNodeMatrix(kBeam, 0xA), nullptr);
+    comp.StartHook(kBeam);
+    comp.SetHookNodeMatrix(m, kBeam, 0xA);
+    comp.KillHook(kBeam);
+    EXPECT_EQ(comp.FindHookNodeMatrix(kBeam, 0xA), nullptr);
+}
+
+TEST_F(VfxCompTest, AHookStartedTwiceEndsWithOneStop)
+{
+    VfxComp comp(1);
+    comp.StartHook(kGlow);
+    comp.StartHook(kGlow);
+    EXPECT_TRUE(comp.FindActiveHook());
+    comp.StopHook(kGlow);
+    EXPECT_FALSE(comp.IsHookWanted(kGlow));
+    comp.KillHook(kGlow);
+    EXPECT_FALSE(comp.FindActiveHook());
+}
+
+TEST_F(VfxCompTest, AnEffectRenHasALocationAndItsEffectWaitsToBeStarted)
+{
+    const RenID ren = manager.SpawnEffectRen(kGlow);
+    ASSERT_NE(ren, 0u);
+    ASSERT_NE(RenGetRecord(ren), nullptr);
+    EXPECT_NE(RenGetRecord(ren)->location, nullptr);
+    VfxComp* comp = manager.FindComp(ren);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->mainEffect, kGlow);
+    EXPECT_FALSE(comp->mainOn);
+    EXPECT_FALSE(comp->FindActiveHook());
+
+    const RenID bare = manager.SpawnEffectRen(0);
+    ASSERT_NE(bare, 0u);
+    EXPECT_NE(bare, ren);
+    EXPECT_EQ(manager.FindComp(bare)->mainEffect, 0u);
+
+    EXPECT_TRUE(manager.StartEffectOnRen(kBeam, ren));
+    EXPECT_TRUE(comp->IsHookWanted(kBeam));
+    EXPECT_TRUE(manager.StopEffectOnRen(kBeam, ren));
+    EXPECT_FALSE(comp->IsHookWanted(kBeam));
+
+    RenDestroy(bare);
+    EXPECT_FALSE(manager.StartEffectOnRen(kBeam, bare));   // gone
+    EXPECT_FALSE(manager.StartEffectOnRen(kBeam, 0));
+    const Ren* plain = RenCreate("plain", 0);
+    EXPECT_FALSE(manager.StopEffectOnRen(kBeam, plain->renID));   // no component
+}
+
+} // namespace
