@@ -68,6 +68,28 @@ void EventComp::Init()
         severityThresholds[i] = RenAttribGetFloat(owner, kSeverityThresholdAttribs[i]);
 }
 
+bool EventComp::TestState(int id) const
+{
+    if (id < 0 || id >= kStateCount)
+        return false;
+    if (id >= kMoveSetInSignalCount)
+        return TestSignal(stateWords, id - kMoveSetInSignalCount);
+    const MoveSetStateMachine* main = Layer(MoveSetComp::kMainLayer);
+    return main && TestSignal(main->inSignals, id);
+}
+
+void EventComp::SetState(int id, bool on)
+{
+    if (id < 0 || id >= kStateCount)
+        return;
+    if (id >= kMoveSetInSignalCount) {
+        WriteSignal(stateWords, id - kMoveSetInSignalCount, on);
+        return;
+    }
+    if (MoveSetStateMachine* main = Layer(MoveSetComp::kMainLayer))
+        WriteSignal(main->inSignals, id, on);
+}
+
 MoveSetStateMachine* EventComp::Layer(int index) const
 {
     if (!moveSet || index < 0 || index >= MoveSetComp::kLayerCount)

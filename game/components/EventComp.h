@@ -39,6 +39,10 @@ public:
     static constexpr int kLastCounted = kWindow_LastCounted;
     static constexpr int kCountedSignals = kLastCounted - kFirstCounted + 1;   // 40
     static constexpr int kThresholdCount = 6;
+    // Character states read as value bits beside the move-set signals.
+    static constexpr int kState_MayFireRanged = 2078;   // the character may fire its ranged weapon
+    static constexpr int kState_FiresBeam = 2079;       // the character fires a continuous beam
+    static constexpr int kStateCount = 2080;
 
     // Signal modes of SetEvent.
     enum Mode : int {
@@ -76,6 +80,12 @@ public:
     // out-of-range event unless the AI's target lies within the range.
     void CheckRangedTargetInReach(float range);
 
+    // A state below the in-signal count is the main layer's in-signal; the
+    // states above it are kept by the component. Out of range: false, and
+    // nothing is written.
+    bool TestState(int id) const;
+    void SetState(int id, bool on);
+
     int WindowCount(int signal) const;   // 0 for a signal that is not counted
     MoveSetStateMachine* Layer(int index) const;   // null when unbound or inactive
 
@@ -85,6 +95,7 @@ public:
     float severityBase = 0.0f;
     float severityThresholds[kThresholdCount] = {};
     uint32_t mobilityFlags = 0;   // kEventJumping | kEventAvoidExempt | kEventFlying | kEventFlightStarted
+    uint32_t stateWords[(kStateCount - kMoveSetInSignalCount + 31) / 32] = {};   // states from the in-signal count up
 };
 
 } // namespace Morvek

@@ -131,6 +131,9 @@ struct QuorvaneServices {
 
     // The AI.
     RenID (*aiTarget)(RenID ai) = nullptr;                                    // 0 when empty
+    // Where the AI aims its ranged weapon; its target's position when empty (its own without one).
+    VintraMath::Vec4 (*aiAimPoint)(RenID ai) = nullptr;
+    bool (*aiSecondaryTimerRunning)(RenID ai) = nullptr;   // not yet expired, or paused; false when empty
     int (*aiMobilityType)(RenID ai) = nullptr;   // 3 while its jump runs, else 0, 1 or 2 from its state; 0 when empty
     bool (*aiCanFly)(RenID ai) = nullptr;        // the AI may fly; false when empty
     RenID (*aiHeldRen)(RenID ai) = nullptr;      // the Ren the AI holds or rides; 0 when empty

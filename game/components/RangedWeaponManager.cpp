@@ -10,8 +10,14 @@
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/ProjectileManager.h"
 
+#include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenPresence.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
 #include "engine/world/AbilityRef.h"
 #include "fx/effects/VfxManager.h"
 #include "engine/root/EngineTime.h"
@@ -34,6 +40,14 @@ using VintraMath::Vec4;
 constexpr float kTinyAimSquare = 1.1920929e-07f;
 using VintraMath::kDegToRad;
 constexpr int kInstantHitKind = 17;   // "PROJECTILE_TYPE_INSTANT_HIT"
+constexpr float kAimCastRange = 150.0f;
+constexpr float kAimLineReach = 1.5f;        // the line runs this far past the aim point until it meets something
+constexpr float kStoppedAimDuration = 1000.0f;
+constexpr float kBeamClamp = 0.07f;          // how far the beam may turn from the muzzle's axis
+constexpr float kBeamCastRadius = 0.2f;
+constexpr uint32_t kBeamCastCollision = 0x810000;
+constexpr float kImpactPullBack = 0.5f;
+constexpr float kImpactScale = 1.2f;
 
 
 float AttribFloat(const Ability* def, const char* name) { return Def::AttribMapGetFloat(def->mAbilityAttribs, NameCrc(name)); }
@@ -44,9 +58,53 @@ uint32_t AttribAsset(const Ability* def, const char* name)
     return uint32_t(Def::AttribMapGetValue(def->mAbilityAttribs, NameCrc(name)));
 }
 
+uint32_t AttribName(const Ability* def, const char* name)
+{
+    const char* text = Def::AttribMapGetString(def->mAbilityAttribs, NameCrc(name));
+    return text && *text ? NameCrc(text) : 0;
+}
+
 Vec4 Scaled(const Vec4& a, float s) { return Vec4(a.x * s, a.y * s, a.z * s, 0.0f); }
 Vec4 Sum(const Vec4& a, const Vec4& b) { return Vec4(a.x + b.x, a.y + b.y, a.z + b.z, 0.0f); }
 Vec4 Diff(const Vec4& a, const Vec4& b) { return Vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+
+Vec4 Axis(const VintraMath::Mat44& m, int row) { return Vec4(m.m[row][0], m.m[row][1], m.m[row][2], 0.0f); }
+
+VfxComp* EffectsOf(RenID ren) { return gpVfxManager && ren != 0 ? gpVfxManager->FindComp(ren) : nullptr; }
+
+// A matrix whose z axis runs along the unit direction, its y axis as near
+// world up as it can be, at the position.
+VintraMath::Mat44 FacingMatrix(const Vec4& direction, const Vec4& position)
+{
+    Vec4 side(direction.z, 0.0f, -direction.x, 0.0f);   // world up × direction
+    side = Dot3(side, side) < kTinyAimSquare ? Vec4(1, 0, 0, 0) : Normalised(side);
+    const Vec4 up(direction.y * side.z - direction.z * side.y, direction.z * side.x - direction.x * side.z,
+                  direction.x * side.y - direction.y * side.x, 0.0f);
+    VintraMath::Mat44 m;
+    const Vec4 rows[4] = {side, up, direction, Vec4(position.x, position.y, position.z, 1.0f)};
+    for (int r = 0; r < 4; ++r) {
+        m.m[r][0] = rows[r].x, m.m[r][1] = rows[r].y, m.m[r][2] = rows[r].z;
+        m.m[r][3] = r == 3 ? 1.0f : 0.0f;
+    }
+    return m;
+}
+
+// The AI's aim point, else its target's position, else its own.
+Vec4 AimPointOf(RenID owner)
+{
+    const QuorvaneServices& services = GetQuorvaneServices();
+    if (services.aiAimPoint)
+        return services.aiAimPoint(owner);
+    const RenID target = services.aiTarget ? services.aiTarget(owner) : 0;
+    return RenGetPositionOrOrigin(target != 0 && RenIsValid(target) ? target : owner);
+}
+
+// The muzzle flash and the beam come from the firing ability's linked ability B, else its linked ability A.
+AbilityAssetKey FlashAndBeamAbility(const Ability* def)
+{
+    const AbilityAssetKey linked = AbilityDefGetLinkedAbilityB(def);
+    return linked.IsEmpty() ? AbilityDefGetLinkedAbilityA(def) : linked;
+}
 
 RenID Launch(int kind, const Vec4& start, const Vec4& direction, float speed, float second, RenID attacker, RenID target,
              const AbilityAssetKey& ability, RenID weapon)
@@ -125,10 +183,9 @@ bool RangedWeaponComp::StartFiringWith(const AbilityAssetKey& key, const Ability
         StopFiring();
         return false;
     }
-    aimEffectIdle = AttribAsset(def, "AimEffectIdle");
+    SetupAim(def);
     SetupMuzzleFlash(def);
-    const float duration = AttribFloat(def, "AimDuration");
-    aimDuration = duration > 0.0f ? duration : aimDuration;
+    SetupBeam(def);
     const float delay = delayMin + (delayMax - delayMin) * RandomDraw();
     fireTimer.Restart(Now(), delay);
     StartFiring(def);
@@ -140,17 +197,194 @@ void RangedWeaponComp::SetupMuzzleFlash(const Ability* def)
 {
     muzzleFlash = 0;
     muzzleFlashLead = 0.0f;
-    AbilityAssetKey linked = AbilityDefGetLinkedAbilityB(def);
-    if (linked.IsEmpty())
-        linked = AbilityDefGetLinkedAbilityA(def);
     const Ability* flashDef = nullptr;
-    AutoLockAbilityKeyDef pin(linked, &flashDef);
+    AutoLockAbilityKeyDef pin(FlashAndBeamAbility(def), &flashDef);
     if (!flashDef)
         return;
     muzzleFlashLead = AttribFloat(flashDef, "MuzzleFlashLead");
     muzzleFlash = AttribAsset(flashDef, "MuzzleFlashEffect");
     if (muzzleFlashLead < 0.0f || muzzleRen == 0)
         muzzleFlash = 0;
+}
+
+void RangedWeaponComp::SetupBeam(const Ability* def)
+{
+    beam = 0;
+    beamRunning = false;
+    const Ability* beamDef = nullptr;
+    AutoLockAbilityKeyDef pin(FlashAndBeamAbility(def), &beamDef);
+    if (!beamDef)
+        return;
+    beam = AttribAsset(beamDef, "BeamEffect");
+    beamLength = AttribFloat(beamDef, "BeamLength");
+    currentBeamLength = 0.0f;
+    if (!EffectsOf(muzzleRen))
+        beam = 0;
+}
+
+void RangedWeaponComp::SetupAim(const Ability* def)
+{
+    StopAimVfx();
+    aimEffects[kAimIdle] = AttribAsset(def, "AimEffectIdle");
+    aimEffects[kAimAiming] = AttribAsset(def, "AimEffectAiming");
+    aimEffects[kAimFiring] = AttribAsset(def, "AimEffectFiring");
+    // An ability without an aim phase keeps the long wait StopAimVfx left.
+    const float duration = AttribFloat(def, "AimDuration");
+    if (duration > 0.0f)
+        aimDuration = duration;
+    const uint32_t locator = AttribName(def, "AimLocator");
+    for (const RenID host : {weapon, owner}) {
+        const AttachmentComp* attachments =
+            locator != 0 && gpAttachmentManager ? gpAttachmentManager->FindComp(host) : nullptr;
+        if (const RenID found = attachments ? attachments->FindAttachedRenByName(locator) : 0) {
+            aimEffectRen = found;
+            aimEffectHost = host;
+            break;
+        }
+    }
+    if (aimEffects[kAimIdle] != 0 && aimEffectRen != 0 && gpVfxManager) {
+        gpVfxManager->StartEffectOnRen(aimEffects[kAimIdle], aimEffectRen);
+        UpdateAimVfx();
+    } else {
+        StopAimVfx();
+    }
+}
+
+void RangedWeaponComp::StopAimVfx()
+{
+    if (aimEffectRen != 0 && gpVfxManager)
+        for (const uint32_t look : aimEffects)
+            if (look != 0)
+                gpVfxManager->StopEffectOnRen(look, aimEffectRen);
+    std::fill(std::begin(aimEffects), std::end(aimEffects), 0u);
+    aimEffectRen = 0;
+    aimEffectHost = 0;
+    aimDuration = kStoppedAimDuration;
+}
+
+void RangedWeaponComp::UpdateAimVfx()
+{
+    VfxComp* effects = EffectsOf(aimEffectRen);
+    if (aimEffects[kAimIdle] == 0 || !effects || !gpAttachmentManager || !gpAttachmentManager->FindComp(aimEffectHost) ||
+        !IsAIRen(owner))
+        return;
+
+    // The look for the time left before the release; a look the ability
+    // does not name leaves the idle one.
+    const float remaining = aimTimer.expiry - Now();
+    int wanted = muzzleFlashLead > remaining ? kAimFiring : aimDuration > remaining ? kAimAiming : kAimIdle;
+    if (aimEffects[wanted] == 0)
+        wanted = kAimIdle;
+    const uint32_t look = aimEffects[wanted];
+    if (!effects->IsHookWanted(look)) {
+        for (const uint32_t other : aimEffects)
+            if (other != 0 && other != look)
+                effects->StopHook(other);
+        effects->StartHook(look);
+    }
+
+    const Vec4 aim = AimPointOf(owner);
+    const Vec4 origin = RenGetPositionOrOrigin(aimEffectRen);
+    const Vec4 toAim = Diff(aim, origin);
+    const AttacheeComp* attachee = gpAttacheeManager ? gpAttacheeManager->FindComp(aimEffectRen) : nullptr;
+    if (attachee && attachee->parent == aimEffectHost && attachee->GetAttachPoint()) {
+        if (LocationComp* location = RenGetMatrix(aimEffectRen)) {
+            const Vec4 along =
+                Dot3(toAim, toAim) < kTinyAimSquare ? Normalised(Axis(location->matrix, 2)) : Normalised(toAim);
+            location->SetMatrix(FacingMatrix(along, origin));
+        }
+    }
+
+    const Vec4 end = Sum(origin, Scaled(toAim, kAimLineReach));
+    const Vec4 span = Diff(end, origin);
+    float length = std::sqrt(Dot3(span, span));
+    aimPoint = Vec4(end.x, end.y, end.z, 1.0f);
+    aimHit = 0;
+    if (CollisionSystem::GetWorld()) {
+        MorvekPhysics::CastInput input;
+        input.range = kAimCastRange;
+        const Vec4 from(origin.x, origin.y, origin.z, 1.0f);
+        input.SetupInput(&from.x, &aimPoint.x, nullptr, MorvekCollisionFlags::kAllPhysical,
+                         MorvekCollisionFlags::kAllPhysical, false, "UpdateAimVfx");
+        MorvekPhysics::CastInput::IgnoreRen(owner, input, false);
+        CollisionSystem::CollisionResult hit;
+        hit.Reset();
+        if (CollisionSystem::RayCastClosest(input, hit) && hit.ren) {
+            length = hit.distance;
+            aimPoint = Vec4(hit.position.x, hit.position.y, hit.position.z, 1.0f);
+            aimHit = hit.ren->renID;
+        }
+    }
+    effects->SetHookScale(Vec4(1.0f, 1.0f, length, 0.0f), look);
+}
+
+void RangedWeaponComp::UpdateContinuousBeamVfx(float dt)
+{
+    VfxComp* effects = EffectsOf(muzzleRen);
+    if (!effects || beam == 0)
+        return;
+    const EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr;
+    const bool firing = events && events->TestState(EventComp::kState_FiresBeam);
+    if (!beamRunning) {
+        if (!firing)
+            return;
+        effects->StartHook(beam);
+        beamRunning = true;
+    } else if (!firing) {
+        effects->StopHook(beam);
+        beamRunning = false;
+        return;
+    }
+
+    const VintraMath::Mat44 muzzle = GetMuzzleMatrix(weapon, owner, muzzleLocator, useWeaponForMuzzle);
+    const Vec4 toAim = Diff(AimPointOf(owner), Axis(muzzle, 3));
+    Vec4 direction = Dot3(toAim, toAim) < kTinyAimSquare ? Axis(muzzle, 2) : Normalised(toAim);
+    direction = ClampDirection(direction, Axis(muzzle, 2), kBeamClamp);
+    const Vec4 at = RenGetPositionOrOrigin(muzzleRen);
+    if (LocationComp* location = RenGetMatrix(muzzleRen))
+        location->SetMatrix(FacingMatrix(direction, at));
+
+    MorvekPhysics::CastInput input;
+    const Vec4 from(at.x, at.y, at.z, 1.0f);
+    const Vec4 to = Sum(from, Scaled(direction, beamLength));
+    const Vec4 toPoint(to.x, to.y, to.z, 1.0f);
+    input.SetupInput(&from.x, &toPoint.x, nullptr, MorvekCollisionFlags::kAllPhysical, kBeamCastCollision, false,
+                     "UpdateContinuousBeamVFX");
+    MorvekPhysics::CastInput::IgnoreRen(owner, input, true);
+    CollisionSystem::CollisionResult hit;
+    hit.Reset();
+    const bool met = CollisionSystem::GetWorld() && CollisionSystem::SphereCastClosest(input, kBeamCastRadius, hit);
+
+    GrowBeam(dt);
+    effects->SetHookScale(Vec4(currentBeamLength, currentBeamLength, currentBeamLength, 0.0f), beam);
+    if (met)
+        PlaceImpactEffect(Sum(hit.position, Scaled(direction, kImpactPullBack)), kImpactScale);
+}
+
+void RangedWeaponComp::PlaceImpactEffect(const Vec4& point, float scale)
+{
+    if (VfxComp* effects = EffectsOf(muzzleRen)) {
+        VintraMath::Mat44 m;
+        for (int i = 0; i < 3; ++i)
+            m.m[i][i] = scale;
+        m.m[3][0] = point.x, m.m[3][1] = point.y, m.m[3][2] = point.z, m.m[3][3] = 1.0f;
+        effects->SetHookNodeMatrix(m, beam, kImpactNodes[impactNode]);
+    }
+    impactNode = (impactNode + 1) % 3;
+}
+
+bool RangedWeaponComp::OwnerCanFire(RenID ren)
+{
+    if (!RenIsValid(ren) || !RenIsInWorld(ren))
+        return false;
+    GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr;
+    if (!game)
+        return false;
+    const float health = game->GetHealth();
+    if (!(health > 0.0f) && !std::isnan(health))
+        return false;
+    const EventComp* events = gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr;
+    return events && events->TestState(EventComp::kState_MayFireRanged);
 }
 
 void RangedWeaponComp::RefreshBurst(const Ability* def)
@@ -182,12 +416,13 @@ bool RangedWeaponComp::StartFiring(const Ability* def)
     shotsLeft = std::max(burstSize, 0);
     if (EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr)
         events->CheckRangedTargetInReach(AttribFloat(def, "FireRange"));
+    StopAimVfx();
     return true;
 }
 
 void RangedWeaponComp::UpdateFiring(const Ability* def)
 {
-    if (firingAbility.IsEmpty() || !def) {
+    if (firingAbility.IsEmpty() || !def || !OwnerCanFire(owner)) {
         StopFiring();
         return;
     }
@@ -196,7 +431,7 @@ void RangedWeaponComp::UpdateFiring(const Ability* def)
     const float now = Now();
     // While the aim line rests on something other than the target, the shot waits.
     const RenID target = GetQuorvaneServices().aiTarget ? GetQuorvaneServices().aiTarget(owner) : 0;
-    if (aimEffectIdle != 0 && !flashStarted && aimHit != target) {
+    if (aimEffects[kAimIdle] != 0 && !flashStarted && aimHit != target) {
         fireTimer.Restart(now, aimDuration);
         aimTimer.Restart(now, aimDuration);
     }
@@ -219,13 +454,15 @@ void RangedWeaponComp::ReleaseShot(const Ability* def)
 
 void RangedWeaponComp::Think(float dt)
 {
-    if (firingAbility.IsEmpty() || muzzleFlash == 0 || flashStarted)
-        return;
-    VfxComp* effects = gpVfxManager ? gpVfxManager->FindComp(muzzleRen) : nullptr;
-    if (effects && muzzleFlashLead > fireTimer.expiry - Now() - dt) {
-        flashStarted = true;
-        effects->StartHook(muzzleFlash);
+    if (!firingAbility.IsEmpty()) {
+        VfxComp* effects = muzzleFlash != 0 && !flashStarted ? EffectsOf(muzzleRen) : nullptr;
+        if (effects && muzzleFlashLead > fireTimer.expiry - Now() - dt) {
+            flashStarted = true;
+            effects->StartHook(muzzleFlash);
+        }
+        UpdateAimVfx();
     }
+    UpdateContinuousBeamVfx(dt);
 }
 
 void RangedWeaponComp::StopProjectile()
@@ -240,6 +477,7 @@ void RangedWeaponComp::Holster()
     if (projectile != 0 && RenIsValid(projectile))
         StopProjectile();
     projectile = 0;
+    StopAimVfx();
 }
 
 void RangedWeaponComp::StartMuzzleEffects()
@@ -265,8 +503,8 @@ void RangedWeaponComp::RestartMuzzleEffect()
 void RangedWeaponComp::StopFiring()
 {
     const float now = Now();
+    StopAimVfx();
     firingAbility = AbilityAssetKey{};
-    aimEffectIdle = 0;
     fireTimer.Restart(now, 0.0f);
     aimTimer.Restart(now, 10000.0f);
     flashStarted = false;
@@ -279,6 +517,12 @@ void RangedWeaponComp::StopFiring()
 void RangedWeaponComp::StopAll()
 {
     StopFiring();
+    VfxComp* effects = EffectsOf(muzzleRen);
+    if (effects && beam != 0)
+        effects->StopHook(beam);
+    beam = 0;
+    beamRunning = false;
+    impactNode = 0;
     currentBeamLength = 0.0f;
 }
 
@@ -347,7 +591,14 @@ void RangedWeaponComp::FireWithAbility(const AbilityAssetKey& ability, RenID tar
     AutoLockAbilityKeyDef pinFire(ability, &p);
     if (!p)
         return;
-    const AbilityAssetKey qKey = AbilityDefGetLinkedAbilityA(p);
+    AbilityAssetKey qKey = AbilityDefGetLinkedAbilityA(p);
+    // While the AI's secondary timer runs, the projectile's own third linked ability flies instead.
+    const QuorvaneServices& services = GetQuorvaneServices();
+    if (services.aiSecondaryTimerRunning && services.aiSecondaryTimerRunning(owner)) {
+        const Ability* linked = nullptr;
+        AutoLockAbilityKeyDef pinLinked(qKey, &linked);
+        qKey = linked ? AbilityDefGetLinkedAbilityC(linked) : AbilityAssetKey{};
+    }
     const Ability* q = nullptr;
     AutoLockAbilityKeyDef pinProjectile(qKey, &q);
     Fire(owner, target, targetPoint, p, qKey, q);
@@ -397,11 +648,9 @@ void RangedWeaponManager::ReactAll()
     for (auto& [ren, comp] : mComps) {
         const Ability* def = nullptr;
         AutoLockAbilityKeyDef pin(comp->firingAbility, &def);
-        if (!comp->firingAbility.IsEmpty()) {
+        if (!comp->firingAbility.IsEmpty())
             comp->UpdateFiring(def);
-            comp->Think(gEngineFrameTime);
-        }
-        comp->GrowBeam(gEngineFrameTime);
+        comp->Think(gEngineFrameTime);
     }
 }
 

@@ -1,8 +1,9 @@
 // Ranged weapons carried by characters: the AI hands a weapon a firing
-// ability; the weapon turns it into a random delay and bursts of shots, and
-// launches one aimed projectile, a spread of them, or an instant hit, with
-// the fire cue of the projectile ability. Beam guns grow their beam towards
-// its full length.
+// ability; the weapon turns it into a random delay and bursts of shots, shows
+// an aim line whose look changes as the shot nears, and launches one aimed
+// projectile, a spread of them, or an instant hit, with the fire cue of the
+// projectile ability. Beam guns draw their beam while the owner fires one,
+// growing it towards its full length, and place its impact effect.
 #pragma once
 
 #include "engine/entity/AbilityData.h"
@@ -33,6 +34,8 @@ constexpr int kBurstsOff = 10000000;   // shots left while bursts are off
 
 class RangedWeaponComp {
 public:
+    enum AimLook { kAimIdle, kAimAiming, kAimFiring, kAimLooks };
+
     void Init(RenID weapon);
     void SetOwnerRen(RenID ownerRen) { owner = ownerRen; }
 
@@ -49,11 +52,21 @@ public:
     bool StartFiring(const Ability* def);     // false while a burst runs or bursts are off
     void RefreshBurst(const Ability* def);    // draws a new burst size when the ability's burst values changed
     void SetupMuzzleFlash(const Ability* def);
+    void SetupBeam(const Ability* def);       // the beam of the firing ability's linked definition
+    // The aim line's looks and the attached Ren that shows them; the line
+    // starts in its idle look when the ability has one.
+    void SetupAim(const Ability* def);
+    void UpdateAimVfx();                      // the look for the time left, the line's direction, length and hit
+    void StopAimVfx();                        // the looks stop and are forgotten; the aim duration becomes 1000
+    void UpdateContinuousBeamVfx(float dt);   // while the owner's beam state is set
+    void PlaceImpactEffect(const VintraMath::Vec4& point, float scale);   // the next of three impact nodes
+    // A live owner in the world whose event state lets it fire its ranged weapon.
+    static bool OwnerCanFire(RenID ren);
     void UpdateFiring(const Ability* def);    // releases the shot when its time comes and the aim is on the target
     void StopFiring();
     void StopAll();
     void ReleaseShot(const Ability* def);     // the linked ability's start event on the owner
-    void Think(float dt);                     // the muzzle flash just before the shot
+    void Think(float dt);                     // the muzzle flash just before the shot, the aim line, the beam
     void SetProjectile(RenID projectileRen) { projectile = projectileRen; }
     void StopProjectile();                    // the continuous projectile's flight ends and it is forgotten
     void Holster();                           // the continuous projectile stops
@@ -70,12 +83,16 @@ public:
     void FireWithAbility(const AbilityAssetKey& ability, RenID target, const VintraMath::Vec4& targetPoint);
     void GrowBeam(float dt);                  // the current length moves min(3 dt, 1) of the way to the full length
 
+    // The emitter nodes of the beam effect that take its impact, in turn.
+    static constexpr uint32_t kImpactNodes[3] = {0xA9CFD28A, 0xDEC8E21C, 0x47C1B3A6};
+
     VintraMath::Vec4 aimPoint{0, 0, 0, 1};
     RenID weapon = 0;
     WeaponTimer fireTimer;
     WeaponTimer aimTimer;
     float aimDuration = 10000.0f;
     AbilityAssetKey firingAbility;
+    uint32_t beam = 0;                        // the beam effect on the muzzle; 0 none
     float beamLength = 0.0f;
     float currentBeamLength = 0.0f;
     int burstSize = -1;
@@ -93,10 +110,14 @@ public:
     AbilityAssetKey projectileAbility;        // the projectile ability of the last shot
     uint32_t muzzleEffectStop = 0;            // and its muzzle effects
     uint32_t muzzleEffectStart = 0;
-    uint32_t aimEffectIdle = 0;
+    uint32_t aimEffects[kAimLooks] = {};      // idle, aiming and about-to-fire looks of the aim line
+    RenID aimEffectRen = 0;                   // the attached Ren that shows the aim line
+    RenID aimEffectHost = 0;                  // the weapon or the owner it hangs on
     uint32_t fireCue = 0;                     // the last projectile ability's cue
     RenID aimHit = 0;
+    int impactNode = 0;                       // 0, 1, 2 in turn
     bool flashStarted = false;
+    bool beamRunning = false;
     int shotsReleased = 0;
 };
 

@@ -1,6 +1,7 @@
 // The attributes of firing and projectile abilities that ranged weapons
 // read: the shot's delay and burst, the aim line, the muzzle flash and beam,
-// instant hits and spreads, and the projectile's launch.
+// instant hits and spreads, the projectile's launch, and the links between
+// the abilities.
 
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/AttribTagBuilders.h"
@@ -35,6 +36,15 @@ std::vector<AttribTagSpec> Specs()
         Named("ProjectileSpeed", DT_FLOAT), Named("ProjectileSecondValue", DT_FLOAT),
         Named("ProjectileTracksTarget", DT_BOOL), Named("FireCue", DT_ASSET),
         Named("MuzzleEffectStop", DT_ASSET), Named("MuzzleEffectStart", DT_ASSET),
+        // The linked abilities the weapons follow (the projectile, the
+        // release, the projectile's alternative), known by CRC alone: each
+        // an asset key, or a group key and the entry's name.
+        Tag(0x8FEB0980, nullptr, DT_INT), Tag(0x59D92767, nullptr, DT_INT),
+        Tag(0x0FE69059, nullptr, DT_STRING),
+        Tag(0xF3EBB038, nullptr, DT_INT), Tag(0xEF7C4D2E, nullptr, DT_INT),
+        Tag(0xC0A427DD, nullptr, DT_STRING),
+        Tag(0xD7363DE3, nullptr, DT_INT), Tag(0x35895A99, nullptr, DT_INT),
+        Tag(0x38F4B571, nullptr, DT_STRING),
     };
     specs.push_back(EndOfGroup());
     return specs;

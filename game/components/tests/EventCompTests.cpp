@@ -275,4 +275,27 @@ TEST_F(EventCompTest, ABurstSetsTheFiringEventAndOutOfRangeByTheTargetsDistance)
     Morvek::ResetQuorvaneServices();
 }
 
+TEST_F(EventCompTest, StatesAreMainLayerSignalsBelowTheSignalCountAndKeptByTheComponentAbove)
+{
+    const Morvek::RenID shooter = Morvek::RenCreate("shooter", 0)->renID;
+    EventComp& e = Make(shooter);
+    e.SetState(Morvek::kIn_LocomotionMoving, true);
+    EXPECT_TRUE(In(shooter, 0, Morvek::kIn_LocomotionMoving));
+    EXPECT_TRUE(e.TestState(Morvek::kIn_LocomotionMoving));
+
+    e.SetState(EventComp::kState_MayFireRanged, true);
+    EXPECT_TRUE(e.TestState(EventComp::kState_MayFireRanged));
+    EXPECT_FALSE(e.TestState(EventComp::kState_FiresBeam));
+    e.SetState(EventComp::kState_FiresBeam, true);
+    e.SetState(EventComp::kState_MayFireRanged, false);
+    EXPECT_FALSE(e.TestState(EventComp::kState_MayFireRanged));
+    EXPECT_TRUE(e.TestState(EventComp::kState_FiresBeam));
+
+    // Ids outside the states write nothing and read false.
+    for (const int id : {-1, EventComp::kStateCount, 100000}) {
+        e.SetState(id, true);
+        EXPECT_FALSE(e.TestState(id)) << id;
+    }
+}
+
 } // namespace

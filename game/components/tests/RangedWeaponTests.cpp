@@ -1,6 +1,5 @@
 // Ranged weapons over abilities whose attributes the tests set: the shot's
-// delay, bursts, the aim line holding the shot back, spreads, instant hits,
-// the fire cue and the beam's growth.
+// delay, bursts, spreads, instant hits, the fire cue and the beam's growth.
 
 #include "game/components/AudioManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -170,29 +169,6 @@ TEST_F(RangedTest, BurstsOfThreeWithVarianceOneAreTwoToFourAndZeroTurnsThemOff)
     EXPECT_EQ(comp.shotsLeft, kBurstsOff);
 }
 
-TEST_F(RangedTest, AnAimLineOffTheTargetPostponesTheShotUntilItIsOn)
-{
-    Ability* a = Make({{"FireDelayMin", 1}, {"FireDelayMax", 1}, {"AimDuration", 2}}, {{"BurstCount", 0}});
-    Def::AttribMapSetAsset(a->mAbilityAttribs, NameCrc("AimEffectIdle"), NameCrc("aim_idle"));
-    gTarget = 7;
-    ASSERT_TRUE(comp.StartFiringWith(Key(1), a));
-    comp.aimHit = 9;  // the line rests on something else
-    for (float t : {0.5f, 1.5f, 3.0f, 6.0f}) {
-        gEngineGameTime = t;
-        comp.UpdateFiring(a);
-        EXPECT_EQ(comp.shotsReleased, 0) << t;
-        EXPECT_FLOAT_EQ(comp.fireTimer.expiry, t + 2.0f);
-    }
-    comp.aimHit = 7;
-    gEngineGameTime = 7.0f;
-    comp.UpdateFiring(a);
-    EXPECT_EQ(comp.shotsReleased, 0);
-    gEngineGameTime = 8.0f;
-    comp.UpdateFiring(a);
-    EXPECT_EQ(comp.shotsReleased, 1);
-    EXPECT_TRUE(comp.firingAbility.IsEmpty());
-}
-
 TEST_F(RangedTest, TheBeamGrowsByThreeTimesTheFrameTimeAtMostAllTheWay)
 {
     comp.beamLength = 10.0f;
@@ -290,18 +266,13 @@ TEST_F(RangedTest, ADirectionIsClampedToItsAxisThenNormalised)
     EXPECT_NEAR(near.z, 1.0f, 1e-3f);
 }
 
-TEST_F(RangedTest, AFrameOfNoTimeRunsNoWeapon)
+// A frame of no time is covered with a running beam in RangedWeaponEffectTests.
+TEST_F(RangedTest, TheManagerKeepsOneComponentPerWeapon)
 {
     RangedWeaponManager manager;
     RangedWeaponComp* c = manager.CreateRangedWeaponComp(8);
     EXPECT_EQ(manager.CreateRangedWeaponComp(8), c);
-    c->beamLength = 10.0f;
-    gEngineFrameTime = 0.0f;
-    manager.ReactAll();
-    EXPECT_EQ(c->currentBeamLength, 0.0f);
-    gEngineFrameTime = 0.1f;
-    manager.ReactAll();
-    EXPECT_FLOAT_EQ(c->currentBeamLength, 3.0f);
+    EXPECT_EQ(manager.GetRangedWeaponComp(8), c);
     manager.DestroyRangedWeaponComp(8);
     EXPECT_EQ(manager.GetRangedWeaponComp(8), nullptr);
 }
