@@ -23,6 +23,8 @@
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/effects/VfxManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsObjects.h"
 
 #include <cstring>
 #include <set>
@@ -126,6 +128,19 @@ void RegisterMoveSetSchema()
     const DEF_ASSET* record = FindDefAsset(uint32_t(ASSET_TYPE_MOVESET));
     if (!record || record->mDefType == 0)
         SetBuiltinAssetDefinitionType(uint32_t(ASSET_TYPE_MOVESET), Def::DefTypeFromName("DT_MOVE_SET"));
+}
+
+void UseCollisionWorld(MorvekPhysicsWorld_Havok* world)
+{
+    CollisionSystem::Hooks hooks;
+    if (world) {
+        hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* entity) {
+            return entity ? Morvek::RenGetRecord(entity->owner) : nullptr;
+        };
+        hooks.renOfHandle = [](uint32_t ren) { return Morvek::RenGetRecord(ren); };
+    }
+    CollisionSystem::SetHooks(hooks);
+    CollisionSystem::SetWorld(world);
 }
 
 void WorldFixture::SetUp()

@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+class MorvekPhysicsWorld_Havok;
+
 namespace WorldTest {
+
+// Casts ask the world and find the Rens that own its bodies; null lets both go.
+void UseCollisionWorld(MorvekPhysicsWorld_Havok* world);
 
 // Registers the engine's definition types and the test's data schemas, once per process.
 void RegisterSchemas();

@@ -166,13 +166,7 @@ protected:
         ASSERT_TRUE(physics->Init(physicsStack.data(), physicsStack.size(), false, nullptr, nullptr));
         world = new MorvekPhysicsWorld_Havok;
         ASSERT_TRUE(world->InitDefault());
-        CollisionSystem::Hooks hooks;
-        hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* entity) {
-            return entity ? RenGetRecord(entity->owner) : nullptr;
-        };
-        hooks.renOfHandle = [](uint32_t ren) { return RenGetRecord(ren); };
-        CollisionSystem::SetHooks(hooks);
-        CollisionSystem::SetWorld(world);
+        WorldTest::UseCollisionWorld(world);
     }
     void TearDown() override
     {
@@ -190,8 +184,7 @@ protected:
         gpAIManager = nullptr;
         gpCueHookManager = nullptr;
         TrailEffectManager::DestroyAll();
-        CollisionSystem::SetWorld(nullptr);
-        CollisionSystem::SetHooks(CollisionSystem::Hooks());
+        WorldTest::UseCollisionWorld(nullptr);
         physics.reset();
         world = nullptr;
         SetGameCompFactory(nullptr, 0);

@@ -99,13 +99,7 @@ protected:
         ASSERT_TRUE(physics.Init(physicsStack.data(), physicsStack.size(), false, nullptr, nullptr));
         world = new MorvekPhysicsWorld_Havok;
         ASSERT_TRUE(world->InitDefault());
-        CollisionSystem::Hooks hooks;
-        hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* entity) {
-            return entity ? RenGetRecord(entity->owner) : nullptr;
-        };
-        hooks.renOfHandle = [](uint32_t ren) { return RenGetRecord(ren); };
-        CollisionSystem::SetHooks(hooks);
-        CollisionSystem::SetWorld(world);
+        WorldTest::UseCollisionWorld(world);
 
         // The gunner at the origin holds the gun; the aim line's Ren and the
         // muzzle hang on the gun.
@@ -134,8 +128,7 @@ protected:
     {
         locks.clear();
         manager.DestroyAll();
-        CollisionSystem::SetWorld(nullptr);
-        CollisionSystem::SetHooks(CollisionSystem::Hooks());
+        WorldTest::UseCollisionWorld(nullptr);
         gpProjectileManager = nullptr;
         delete gpAIManager;
         gpAIManager = nullptr;
