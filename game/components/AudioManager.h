@@ -114,7 +114,7 @@ public:
 
     // Cues on entities.
     bool PlayCueOnRen(uint32_t cue, RenID ren, float volume, int value);
-    bool StopCueOnRen(uint32_t cue, RenID ren);             // false without a component
+    virtual bool StopCueOnRen(uint32_t cue, RenID ren);     // false without a component
     void FadeOutCueOnRen(RenID ren, uint32_t cue, float time, int a, int b);
     void PlayWithFadeInOnRen(RenID ren, uint32_t cue, float volume, float time, int a, int b);
     void StopAllOnRen(RenID ren);
@@ -127,7 +127,7 @@ public:
     void RegisterAudioEvents(RenID ren);
 
     // One-shot cues.
-    bool PlayCueAtPosition(uint32_t cue, const VintraMath::Vec4& position, float volume);  // a streamed cue is refused
+    virtual bool PlayCueAtPosition(uint32_t cue, const VintraMath::Vec4& position, float volume);  // a streamed cue is refused
     bool PlayCueAtListener(uint32_t cue, float volume);     // queued for the frame's end; the 257th is dropped
     void FlushListenerQueue();
     // A general hook of the culling category (the key) plays the cue at the

@@ -16,6 +16,7 @@
 #include "engine/root/EngineAllocation.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameMessageMgr.h"
+#include "fx/effects/VfxManager.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -166,14 +167,28 @@ VurorGripComp::VurorGripComp(RenID owner_) : owner(owner_)
 
 VurorGripComp::~VurorGripComp()
 {
-    if (RenIsValid(anchorRen))
-        RenDestroy(anchorRen);
-    anchorRen = 0;
+    for (RenID* ren : {&anchorRen, &groundEffect, &enemyEffect, &handLocator}) {
+        if (RenIsValid(*ren))
+            RenDestroy(*ren);
+        *ren = 0;
+    }
 }
 
 void VurorGripComp::Init()
 {
+    static const uint32_t kHandEffectAttrib = NameCrc("VurorGrip_Hand_VFX");
+    static const uint32_t kGroundEffectAttrib = NameCrc("VurorGrip_Ground_VFX");
+    static const uint32_t kEnemyEffectAttrib = NameCrc("VurorGrip_Enemy_VFX");
+    handEffect = RenAttribGetAsset(owner, kHandEffectAttrib);
     ownerEvents = EventsOf(owner);
+    // An Init run again keeps the marker Rens it made before.
+    const auto spawnMarker = [this](RenID& marker, uint32_t attribute) {
+        const uint32_t effect = RenAttribGetAsset(owner, attribute);
+        if (effect != 0 && !RenIsValid(marker) && gpVfxManager)
+            marker = gpVfxManager->SpawnEffectRen(effect);
+    };
+    spawnMarker(groundEffect, kGroundEffectAttrib);
+    spawnMarker(enemyEffect, kEnemyEffectAttrib);
     victimDefeated = false;
     chokeMode = false;
 }

@@ -141,7 +141,9 @@ public:
     static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
     static void operator delete(void* block);
 
-    void Init();   // binds the owner's event component and clears the choke state
+    // Binds the owner's event component, clears the choke state, and makes
+    // the effect Rens of the owner's ground and enemy markers.
+    void Init();
 
     static bool IsSlotIndex(int slot) { return slot >= 0 && slot < kSlotCount; }
     VurorGripParams* Slot(int slot) { return IsSlotIndex(slot) ? &slots[slot] : nullptr; }   // null out of range
@@ -217,6 +219,13 @@ public:
     int32_t chokeTimerMarker = -1;
     bool settled = false;
     RenID anchorRen = 0;   // the focus of a grip without an object
+    // The grip's markers: the hand effect on the owner's hand locator, an
+    // effect on the ground under a lifted object and one on the held object.
+    uint32_t handEffect = 0;
+    RenID handLocator = 0;
+    RenID groundEffect = 0;
+    RenID enemyEffect = 0;
+    float groundHeight = 0.0f;
     VurorGripParams slots[kSlotCount];
     Guidance guidance;
     static constexpr int kChargedListenerCount = 5;
@@ -229,6 +238,7 @@ private:
     void Run(int slot, Op op, const void* arg, uint32_t& seen);
     void RunOne(int slot, Op op, const void* arg);
     void ThinkSlot(int slot, float dt);
+    void UpdateMarkers(int current);   // the ground, enemy and target markers for the current slot (-1 none)
     void CleanUpSlot(int slot);
     void LiftCharacter(int slot);
     bool LeftGrippedPose(int slot);   // dropped: the character left its gripped pose

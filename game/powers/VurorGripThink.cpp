@@ -14,6 +14,11 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 
+#include "game/components/AudioManager.h"
+#include "game/components/BreakableComp.h"
+#include "game/components/BreakableManager.h"
+
+#include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
@@ -25,6 +30,10 @@
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/MorvekPhysicsObjects.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "fx/effects/VfxManager.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 
@@ -52,6 +61,18 @@ constexpr uint16_t kChokeDamageType = 4;   // a heavy hit
 constexpr int kGripAttackSourceKind = 5;   // the social record's kind of an attack by the grip
 constexpr float kUp[3] = {0.0f, 1.0f, 0.0f};
 constexpr uint32_t kGrippedBrainEvent = 0xf7ecd6dd;   // an AI hears it every frame it is held
+constexpr float kGroundProbe = 10.0f;       // how far below a lifted object the ground is looked for
+constexpr float kGroundCastRange = 100.0f;
+
+VfxComp* EffectsOn(RenID ren) { return gpVfxManager && ren != 0 ? gpVfxManager->FindComp(ren) : nullptr; }
+
+// A marker Ren shows its main effect while it stands somewhere.
+void PlaceMarker(RenID marker, VfxComp& effects, const VintraMath::Vec4& at)
+{
+    RenRecordSetPosition(RenGetRecord(marker), VintraMath::Vec4(at.x, at.y, at.z, 1.0f));
+    if (!effects.IsHookWanted(effects.mainEffect))
+        effects.StartHook(effects.mainEffect);
+}
 
 enum class Kind { kCharacter, kBody, kOther };
 
@@ -118,10 +139,75 @@ void VurorGripComp::Think()
         }
     }
 
+    const int current = IsSlotIndex(currentSlot) && slots[currentSlot].ren != 0 ? currentSlot : -1;
+    UpdateMarkers(current);
+
     for (int i = 0; i < kSlotCount; ++i)
         if (slots[i].ren != 0)
             ThinkSlot(i, dt);
     GuideThrownBodies(dt);
+}
+
+void VurorGripComp::UpdateMarkers(int current)
+{
+    const VurorGripParams* held = current != -1 ? &slots[current] : nullptr;
+    const VintraMath::Vec4 aim = held ? AimOf(held->ren) : VintraMath::Vec4();
+
+    // The ground under the object, measured while it starts to rise; the hand
+    // effect starts on the owner's hand locator then.
+    if (VfxComp* ground = EffectsOn(groundEffect)) {
+        if (held) {
+            if (held->state == VurorGripParams::kLiftStart) {
+                if (CollisionSystem::GetWorld()) {
+                    MorvekPhysics::CastInput input;
+                    input.range = kGroundCastRange;
+                    const VintraMath::Vec4 from(aim.x, aim.y, aim.z, 1.0f);
+                    const VintraMath::Vec4 to(aim.x, aim.y - kGroundProbe, aim.z, 1.0f);
+                    input.SetupInput(&from.x, &to.x, nullptr, MorvekCollisionFlags::kAllPhysical,
+                                     MorvekCollisionFlags::kStatic, false, "Think");
+                    CollisionSystem::CollisionResult hit;
+                    hit.Reset();
+                    if (CollisionSystem::RayCastClosest(input, hit))
+                        groundHeight = hit.position.y;
+                }
+                if (handLocator == 0) {
+                    static const uint32_t kHandLocatorAttrib = NameCrc("VurorGrip_Hand_Locator");
+                    const char* name = RenAttribGetString(owner, kHandLocatorAttrib);
+                    const AttachmentComp* attachments =
+                        name && *name && gpAttachmentManager ? gpAttachmentManager->FindComp(owner) : nullptr;
+                    handLocator = attachments ? attachments->FindAttachedRenByName(NameCrc(name)) : 0;
+                }
+                if (gpVfxManager && handEffect != 0)
+                    gpVfxManager->StartEffectOnRen(handEffect, handLocator);
+            }
+            PlaceMarker(groundEffect, *ground, VintraMath::Vec4(aim.x, groundHeight, aim.z, 1.0f));
+        } else if (ground->IsHookWanted(ground->mainEffect)) {
+            ground->StopHook(ground->mainEffect);
+        }
+    }
+
+    // The held object's marker, with the grip's start and loop cues.
+    if (VfxComp* enemy = EffectsOn(enemyEffect)) {
+        static const uint32_t kStartCue = AssetCatalog::AssetNameCrc("frc_grip_st_01", false);
+        static const uint32_t kLoopCue = AssetCatalog::AssetNameCrc("frc_grip_lp_01", false);
+        if (held) {
+            if (!enemy->IsHookWanted(enemy->mainEffect) && gpAudioManager)
+                gpAudioManager->PlayCueAtPosition(kStartCue, aim, 1.0f);
+            PlaceMarker(enemyEffect, *enemy, aim);
+        } else if (enemy->IsHookWanted(enemy->mainEffect)) {
+            if (gpAudioManager)
+                gpAudioManager->StopCueOnRen(kLoopCue, enemyEffect);
+            enemy->StopHook(enemy->mainEffect);
+        }
+    }
+
+    // The hand locator marks the object's throw target while there is one.
+    if (VfxComp* marker = EffectsOn(handLocator)) {
+        if (held && RenIsValid(held->autoTarget))
+            PlaceMarker(handLocator, *marker, AimOf(held->autoTarget));
+        else if (marker->IsHookWanted(marker->mainEffect))
+            marker->StopHook(marker->mainEffect);
+    }
 }
 
 void VurorGripComp::ThinkSlot(int slot, float dt)
@@ -137,13 +223,22 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     }
     record->flags &= ~kRenFlagGripped;
 
-    PhysicsComp* physics = PhysicsOf(s.ren);
     if (!(record->flags & kRenFlagInWorld)) {
-        for (int i = 0; i < kSlotCount; ++i)
-            if (i != slot && slots[i].ren != 0 && slots[i].leader == slot)
-                ReleaseSlot(i);
-        ChangeSlotState(slot, VurorGripParams::kEnded);
+        // A broken object hands its slot to the Ren that replaced it.
+        const BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(s.ren) : nullptr;
+        Ren* replacement = breakable ? RenGetRecord(breakable->replacementPiece) : nullptr;
+        if (replacement) {
+            if (focus == s.ren)
+                focus = replacement->renID;
+            s.ren = replacement->renID;
+        } else {
+            for (int i = 0; i < kSlotCount; ++i)
+                if (i != slot && slots[i].ren != 0 && slots[i].leader == slot)
+                    ReleaseSlot(i);
+            ChangeSlotState(slot, VurorGripParams::kEnded);
+        }
     }
+    PhysicsComp* physics = PhysicsOf(s.ren);
     if (physics)
         physics->StartCleanupTimer(false);
     // The gripped Ren counts the owner as its latest attacker, by the grip.
@@ -162,6 +257,9 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     UpdateThrowAtTargetSystem(slot);
     if (s.state != VurorGripParams::kHolding)
         settled = false;
+    static const uint32_t kMoveCueAttrib = NameCrc("audio_event_vurorgrip_on_Move");
+    if (const uint32_t moveCue = RenAttribGetAsset(s.ren, kMoveCueAttrib); moveCue != 0 && gpAudioManager)
+        gpAudioManager->AddMovingRenSound(moveCue, s.ren);
 
     const Kind kind = KindOf(s.ren);
     PhysicsComp* body = kind == Kind::kBody ? physics : nullptr;
@@ -412,6 +510,8 @@ void VurorGripComp::CleanUpSlot(int slot)
         if (!s.noReleaseReaction && events)
             events->SetEvent(kIn_OutOfControl, true, EventComp::kHeld);
     }
+    if (gpVfxManager && handEffect != 0)
+        gpVfxManager->StopEffectOnRen(handEffect, handLocator);
     if (events)
         for (int signal : {kIn_VurorGripped, kIn_VurorGripLift, kIn_VurorGripHold, kIn_VurorGripTranslate,
                            kIn_VurorGripThrow})

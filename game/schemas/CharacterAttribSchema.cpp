@@ -71,6 +71,9 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x34afea8e, nullptr, DT_FLOAT, 0),                           // grip pull factor of a gripped body
         Named("audio_event_vurorgrip_on_Grip", DT_ASSET),
         Named("audio_event_vurorgrip_on_Release", DT_ASSET),
+        Named("audio_event_vurorgrip_on_Move", DT_ASSET),
+        Named("VurorGrip_Hand_VFX", DT_ASSET), Named("VurorGrip_Ground_VFX", DT_ASSET),
+        Named("VurorGrip_Enemy_VFX", DT_ASSET), Named("VurorGrip_Hand_Locator", DT_STRING),
         Tag(0xe1f55d36, nullptr, DT_BOOL, 0),                            // an AI always wants full speed
         Tag(0x1b610301, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION")),  // locomotion definition
         NamedFloat("Orsek_GravityScale", 1.0f),

@@ -1,10 +1,19 @@
 // Gripped bodies under real physics, stepped at the game's fixed 30th of a
 // second: crates of 10 and 200 kg on a floor are lifted, held, capped,
-// steered beside their leader, thrown at targets and guided in free flight.
+// steered beside their leader, thrown at targets and guided in free flight;
+// the grip's markers and sounds follow the held crate, and a crate that
+// breaks hands its slot to its replacement.
 
 #include "game/powers/tests/GripTestSupport.h"
 
+#include "game/components/AudioManager.h"
+#include "game/components/BreakableComp.h"
+#include "game/components/BreakableManager.h"
 #include "game/player/PlayerManager.h"
+
+#include "animation/gamelayer/AttachmentManager.h"
+#include "fx/effects/VfxManager.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
@@ -426,6 +435,114 @@ TEST_F(GripBodyTest, APlayersFreeThrowIsScaledForTheObjectsMass)
     EXPECT_FLOAT_EQ(grip->guidance.impulse[slot], 10.0f * 10.0f * 2.0f);
     players.DestroyAll();
     Morvek::gpPlayerManager = nullptr;
+}
+
+// Records the cues played at positions and stopped on entities.
+class MarkerCues : public Morvek::AudioManager {
+public:
+    bool PlayCueAtPosition(uint32_t cue, const VintraMath::Vec4& at, float) override
+    {
+        played.emplace_back(cue, at);
+        return true;
+    }
+    bool StopCueOnRen(uint32_t cue, RenID ren) override
+    {
+        stopped.emplace_back(cue, ren);
+        return true;
+    }
+    std::vector<std::pair<uint32_t, VintraMath::Vec4>> played;
+    std::vector<std::pair<uint32_t, RenID>> stopped;
+};
+
+TEST_F(GripBodyTest, TheMarkersStandAtTheHeldCrateItsGroundAndItsTargetAndGoWhenNothingIsHeld)
+{
+    MarkerCues audio;
+    Morvek::gpAudioManager = &audio;
+    const uint32_t groundFx = NameCrc("ground.vfx"), enemyFx = NameCrc("enemy.vfx"), handFx = NameCrc("hand.vfx");
+    const uint32_t targetFx = NameCrc("target.vfx"), moveCue = NameCrc("grip_move.cue");
+    Morvek::RenAttribSetInt(owner, NameCrc("VurorGrip_Ground_VFX"), int32_t(groundFx));
+    Morvek::RenAttribSetInt(owner, NameCrc("VurorGrip_Enemy_VFX"), int32_t(enemyFx));
+    Morvek::RenAttribSetInt(owner, NameCrc("VurorGrip_Hand_VFX"), int32_t(handFx));
+    Morvek::RenAttribSetString(owner, NameCrc("VurorGrip_Hand_Locator"), "hand");
+    const RenID hand = Make("hand", VintraMath::Vec4(0, 1.5f, 0, 1));
+    ASSERT_TRUE(Morvek::gpAttachmentManager->GetOrCreateComp(owner)->AttachRen(hand));
+    Morvek::gpVfxManager->GetOrCreateComp(hand)->SetMainEffect(targetFx, VintraMath::Vec4(1, 1, 1, 1), false);
+    grip->Init();
+    ASSERT_TRUE(Morvek::RenIsValid(grip->groundEffect));
+    ASSERT_TRUE(Morvek::RenIsValid(grip->enemyEffect));
+    const RenID ground = grip->groundEffect, enemy = grip->enemyEffect;
+    grip->Init();   // again: the same markers
+    EXPECT_EQ(grip->groundEffect, ground);
+    Morvek::VfxComp* groundVfx = Morvek::gpVfxManager->FindComp(ground);
+    Morvek::VfxComp* enemyVfx = Morvek::gpVfxManager->FindComp(enemy);
+    Morvek::VfxComp* handVfx = Morvek::gpVfxManager->FindComp(hand);
+    EXPECT_EQ(groundVfx->mainEffect, groundFx);
+    EXPECT_FALSE(groundVfx->FindActiveHook());
+
+    PhysicsComp* crate = Crate("crate", 10.0f, VintraMath::Vec4(1, 3, 3, 1));
+    Morvek::RenAttribSetInt(crate->renID, NameCrc("audio_event_vurorgrip_on_Move"), int32_t(moveCue));
+    const RenID target = Make("target", VintraMath::Vec4(5, 1, 5, 1));
+    grip->currentSlot = grip->FindOrAllocateSlot(crate->renID, true);
+    grip->StartGrip(grip->currentSlot, kCrateLift);
+    grip->slots[grip->currentSlot].autoTarget = target;
+    Think(1, kStep);
+
+    // The ground under the crate is the floor's top.
+    EXPECT_NEAR(grip->groundHeight, 0.0f, 1e-3f);
+    const VintraMath::Vec4 groundAt = *Morvek::RenGetPosition(ground);
+    EXPECT_FLOAT_EQ(groundAt.x, 1.0f);
+    EXPECT_NEAR(groundAt.y, 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(groundAt.z, 3.0f);
+    EXPECT_TRUE(groundVfx->IsHookWanted(groundFx));
+    EXPECT_TRUE(handVfx->IsHookWanted(handFx));
+    EXPECT_TRUE(enemyVfx->IsHookWanted(enemyFx));
+    EXPECT_FLOAT_EQ(Morvek::RenGetPosition(enemy)->y, 3.0f);
+    ASSERT_EQ(audio.played.size(), 1u);
+    EXPECT_EQ(audio.played[0].first, AssetCatalog::AssetNameCrc("frc_grip_st_01", false));
+    // The hand locator marks the throw target.
+    EXPECT_TRUE(handVfx->IsHookWanted(targetFx));
+    EXPECT_FLOAT_EQ(Morvek::RenGetPosition(hand)->x, 5.0f);
+    ASSERT_EQ(audio.MovingRenSounds().size(), 1u);
+
+    Think(3, kStep);   // lifting: the start cue is not played again
+    EXPECT_EQ(audio.played.size(), 1u);
+
+    grip->ReleaseSlot(grip->currentSlot);
+    Think(3, kStep);
+    EXPECT_FALSE(groundVfx->IsHookWanted(groundFx));
+    EXPECT_FALSE(enemyVfx->IsHookWanted(enemyFx));
+    EXPECT_FALSE(handVfx->IsHookWanted(handFx));
+    EXPECT_FALSE(handVfx->IsHookWanted(targetFx));
+    ASSERT_EQ(audio.stopped.size(), 1u);
+    EXPECT_EQ(audio.stopped[0].first, AssetCatalog::AssetNameCrc("frc_grip_lp_01", false));
+    EXPECT_EQ(audio.stopped[0].second, enemy);
+
+    Morvek::gpAudioManager = nullptr;
+    gpVurorGripManager->DestroyAllComps();   // the markers go with the grip
+    EXPECT_FALSE(Morvek::RenIsValid(ground));
+    EXPECT_FALSE(Morvek::RenIsValid(enemy));
+}
+
+TEST_F(GripBodyTest, ACrateThatBreaksHandsItsSlotToItsReplacementAndOneWithoutIsLetGo)
+{
+    Morvek::BreakableManager breakables;
+    Morvek::gpBreakableManager = &breakables;
+    PhysicsComp* crate = Crate("crate", 10.0f, VintraMath::Vec4(0, 3, 3, 1));
+    PhysicsComp* plain = Crate("plain", 10.0f, VintraMath::Vec4(3, 3, 3, 1));
+    PhysicsComp* shards = Crate("shards", 10.0f, VintraMath::Vec4(0, 3, 3, 1));
+    breakables.CreateBreakableComp(crate->renID, Morvek::BreakableSettings{});
+    breakables.GetBreakableComp(crate->renID)->replacementPiece = shards->renID;
+    const int other = Hold(plain);
+    const int slot = Hold(crate);   // the focus
+    Frames(2);
+    Morvek::RenRemoveFromWorld(Morvek::RenGetRecord(crate->renID));
+    Morvek::RenRemoveFromWorld(Morvek::RenGetRecord(plain->renID));
+    Frames(1);
+    EXPECT_EQ(grip->slots[slot].ren, shards->renID);
+    EXPECT_EQ(grip->focus, shards->renID);
+    EXPECT_EQ(grip->slots[slot].state, int(VurorGripParams::kHolding));
+    EXPECT_EQ(grip->slots[other].ren, 0u);   // let go and freed
+    Morvek::gpBreakableManager = nullptr;
 }
 
 } // namespace
