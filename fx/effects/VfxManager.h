@@ -37,4 +37,7 @@ private:
 
 extern VfxManager* gpVfxManager; // the process-wide manager; null until the engine creates it
 
+// The Ren's component through the process-wide manager; null without one.
+inline VfxComp* FindVfxComp(RenID ren) { return gpVfxManager && ren != 0 ? gpVfxManager->FindComp(ren) : nullptr; }
+
 } // namespace Morvek

@@ -98,8 +98,6 @@ const EmberbrandDef* LockLook(uint32_t key)
     return look;
 }
 
-VfxComp* EffectsOf(RenID ren) { return gpVfxManager ? gpVfxManager->FindComp(ren) : nullptr; }
-
 } // namespace
 
 // Component: lifetime and hit list.
@@ -418,7 +416,7 @@ void MeleeWeaponComp::Ignite(bool sounds, bool instant)
         return;
     const EmberbrandDef* look = GetLookDef();
     if (instant) {
-        if (VfxComp* effects = look ? EffectsOf(weapon) : nullptr) {
+        if (VfxComp* effects = look ? FindVfxComp(weapon) : nullptr) {
             effects->StartHook(look->mFXOn);
             effects->StartHook(look->mFXAncillary);
         }
@@ -444,7 +442,7 @@ void MeleeWeaponComp::Extinguish(bool sounds, bool instant)
             FadeOutCue(kHumCue);
         }
     } else if (look) {
-        if (VfxComp* effects = EffectsOf(weapon)) {
+        if (VfxComp* effects = FindVfxComp(weapon)) {
             effects->KillHook(look->mFXOn);
             effects->KillHook(look->mFXOff);
             effects->KillHook(look->mFXAncillary);
@@ -554,7 +552,7 @@ const EmberbrandDef* MeleeWeaponComp::GetLookDef() const
 
 void MeleeWeaponComp::SetLookEffects(RenID weaponRen, const EmberbrandDef* look, LookMode mode)
 {
-    VfxComp* effects = look ? EffectsOf(weaponRen) : nullptr;
+    VfxComp* effects = look ? FindVfxComp(weaponRen) : nullptr;
     if (!effects)
         return;
     switch (mode) {

@@ -49,7 +49,6 @@ constexpr uint32_t kBeamCastCollision = 0x810000;
 constexpr float kImpactPullBack = 0.5f;
 constexpr float kImpactScale = 1.2f;
 
-
 float AttribFloat(const Ability* def, const char* name) { return Def::AttribMapGetFloat(def->mAbilityAttribs, NameCrc(name)); }
 int AttribInt(const Ability* def, const char* name) { return Def::AttribMapGetInt(def->mAbilityAttribs, NameCrc(name)); }
 bool AttribBool(const Ability* def, const char* name) { return Def::AttribMapGetBool(def->mAbilityAttribs, NameCrc(name)); }
@@ -69,8 +68,6 @@ Vec4 Sum(const Vec4& a, const Vec4& b) { return Vec4(a.x + b.x, a.y + b.y, a.z +
 Vec4 Diff(const Vec4& a, const Vec4& b) { return Vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 
 Vec4 Axis(const VintraMath::Mat44& m, int row) { return Vec4(m.m[row][0], m.m[row][1], m.m[row][2], 0.0f); }
-
-VfxComp* EffectsOf(RenID ren) { return gpVfxManager && ren != 0 ? gpVfxManager->FindComp(ren) : nullptr; }
 
 // A matrix whose z axis runs along the unit direction, its y axis as near
 // world up as it can be, at the position.
@@ -218,7 +215,7 @@ void RangedWeaponComp::SetupBeam(const Ability* def)
     beam = AttribAsset(beamDef, "BeamEffect");
     beamLength = AttribFloat(beamDef, "BeamLength");
     currentBeamLength = 0.0f;
-    if (!EffectsOf(muzzleRen))
+    if (!FindVfxComp(muzzleRen))
         beam = 0;
 }
 
@@ -264,7 +261,7 @@ void RangedWeaponComp::StopAimVfx()
 
 void RangedWeaponComp::UpdateAimVfx()
 {
-    VfxComp* effects = EffectsOf(aimEffectRen);
+    VfxComp* effects = FindVfxComp(aimEffectRen);
     if (aimEffects[kAimIdle] == 0 || !effects || !gpAttachmentManager || !gpAttachmentManager->FindComp(aimEffectHost) ||
         !IsAIRen(owner))
         return;
@@ -320,7 +317,7 @@ void RangedWeaponComp::UpdateAimVfx()
 
 void RangedWeaponComp::UpdateContinuousBeamVfx(float dt)
 {
-    VfxComp* effects = EffectsOf(muzzleRen);
+    VfxComp* effects = FindVfxComp(muzzleRen);
     if (!effects || beam == 0)
         return;
     const EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr;
@@ -363,7 +360,7 @@ void RangedWeaponComp::UpdateContinuousBeamVfx(float dt)
 
 void RangedWeaponComp::PlaceImpactEffect(const Vec4& point, float scale)
 {
-    if (VfxComp* effects = EffectsOf(muzzleRen)) {
+    if (VfxComp* effects = FindVfxComp(muzzleRen)) {
         VintraMath::Mat44 m;
         for (int i = 0; i < 3; ++i)
             m.m[i][i] = scale;
@@ -455,7 +452,7 @@ void RangedWeaponComp::ReleaseShot(const Ability* def)
 void RangedWeaponComp::Think(float dt)
 {
     if (!firingAbility.IsEmpty()) {
-        VfxComp* effects = muzzleFlash != 0 && !flashStarted ? EffectsOf(muzzleRen) : nullptr;
+        VfxComp* effects = muzzleFlash != 0 && !flashStarted ? FindVfxComp(muzzleRen) : nullptr;
         if (effects && muzzleFlashLead > fireTimer.expiry - Now() - dt) {
             flashStarted = true;
             effects->StartHook(muzzleFlash);
@@ -517,7 +514,7 @@ void RangedWeaponComp::StopFiring()
 void RangedWeaponComp::StopAll()
 {
     StopFiring();
-    VfxComp* effects = EffectsOf(muzzleRen);
+    VfxComp* effects = FindVfxComp(muzzleRen);
     if (effects && beam != 0)
         effects->StopHook(beam);
     beam = 0;

@@ -64,8 +64,6 @@ constexpr uint32_t kGrippedBrainEvent = 0xf7ecd6dd;   // an AI hears it every fr
 constexpr float kGroundProbe = 10.0f;       // how far below a lifted object the ground is looked for
 constexpr float kGroundCastRange = 100.0f;
 
-VfxComp* EffectsOn(RenID ren) { return gpVfxManager && ren != 0 ? gpVfxManager->FindComp(ren) : nullptr; }
-
 // A marker Ren shows its main effect while it stands somewhere.
 void PlaceMarker(RenID marker, VfxComp& effects, const VintraMath::Vec4& at)
 {
@@ -75,7 +73,6 @@ void PlaceMarker(RenID marker, VfxComp& effects, const VintraMath::Vec4& at)
 }
 
 enum class Kind { kCharacter, kBody, kOther };
-
 
 // A character is driven by its own animation, not by the grip's forces.
 Kind KindOf(RenID ren)
@@ -155,7 +152,7 @@ void VurorGripComp::UpdateMarkers(int current)
 
     // The ground under the object, measured while it starts to rise; the hand
     // effect starts on the owner's hand locator then.
-    if (VfxComp* ground = EffectsOn(groundEffect)) {
+    if (VfxComp* ground = FindVfxComp(groundEffect)) {
         if (held) {
             if (held->state == VurorGripParams::kLiftStart) {
                 if (CollisionSystem::GetWorld()) {
@@ -187,7 +184,7 @@ void VurorGripComp::UpdateMarkers(int current)
     }
 
     // The held object's marker, with the grip's start and loop cues.
-    if (VfxComp* enemy = EffectsOn(enemyEffect)) {
+    if (VfxComp* enemy = FindVfxComp(enemyEffect)) {
         static const uint32_t kStartCue = AssetCatalog::AssetNameCrc("frc_grip_st_01", false);
         static const uint32_t kLoopCue = AssetCatalog::AssetNameCrc("frc_grip_lp_01", false);
         if (held) {
@@ -202,7 +199,7 @@ void VurorGripComp::UpdateMarkers(int current)
     }
 
     // The hand locator marks the object's throw target while there is one.
-    if (VfxComp* marker = EffectsOn(handLocator)) {
+    if (VfxComp* marker = FindVfxComp(handLocator)) {
         if (held && RenIsValid(held->autoTarget))
             PlaceMarker(handLocator, *marker, AimOf(held->autoTarget));
         else if (marker->IsHookWanted(marker->mainEffect))
