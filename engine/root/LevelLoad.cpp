@@ -37,6 +37,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
+#include "game/components/MpGameMgr.h"
 #include "game/components/RewardManager.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
@@ -233,6 +234,11 @@ void MorvekBindPlayerSpawnHooks(Morvek::PlayerManager& players)
     players.spawnHooks.evaluateVolumes = [](Morvek::RenID ren) {
         if (Morvek::gpVolumeManager)
             Morvek::gpVolumeManager->ProcessRenVolumeEvents(ren, 1);
+    };
+    // A multiplayer world (its name starts "mp_") plays the match's actors.
+    players.spawnHooks.multiplayerActorName = [](int player) -> const char* {
+        return JovCurrentWorldIsMultiplayer() && Morvek::gpMpGameMgr ? Morvek::gpMpGameMgr->GetPlayerActorName(player)
+                                                                      : nullptr;
     };
 }
 

@@ -17,6 +17,8 @@
 #include "engine/entity/LocationComp.h"
 #include "physics/PhysicsComp.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace Morvek {
@@ -251,6 +253,13 @@ int AIManager::CountActiveAIComps() const
     for (const AIComp* ai : mComps)
         n += ai->active ? 1 : 0;
     return n;
+}
+
+void AIManager::ClearSharedTables()
+{
+    std::fill(std::begin(recentEntries), std::end(recentEntries), RenID(0));
+    std::fill(std::begin(heldObjects), std::end(heldObjects), HeldObject{});
+    std::fill(std::begin(droppedObjects), std::end(droppedObjects), DroppedObject{});
 }
 
 AIComp* AIManager::GetFirstAIComp(SortedCompPtrIterator<AIComp>& it) const

@@ -96,6 +96,26 @@ public:
     bool AreAllBrainsDisabled() const { return mBrainsDisabled; }
     void InterruptAllBrains();
     int CountActiveAIComps() const;
+
+    // Tables every AI shares, which the AI behaviours fill: recently seen
+    // entities, the loose objects AIs hold floating and the objects they
+    // dropped (each with the game time of the drop; -1 for none). The world
+    // going clears them all.
+    static constexpr int kRecentEntries = 20;
+    static constexpr int kHeldObjects = 25;
+    static constexpr int kDroppedObjects = 30;
+    struct HeldObject {
+        RenID holder = 0;
+        RenID object = 0;
+    };
+    struct DroppedObject {
+        RenID object = 0;
+        float time = -1.0f;
+    };
+    RenID recentEntries[kRecentEntries] = {};
+    HeldObject heldObjects[kHeldObjects];
+    DroppedObject droppedObjects[kDroppedObjects];
+    void ClearSharedTables();
     AIComp* GetFirstAIComp(SortedCompPtrIterator<AIComp>& it) const;
     AIComp* GetNextAIComp(SortedCompPtrIterator<AIComp>& it) const;
 

@@ -444,7 +444,7 @@ void MpEncounterMgr::PreloadEncounterDecks()
 {
     uint32_t cursor = 0;
     while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_MPENCOUNTERDECK))
-        AssetCatalog::PreloadItem(item, false);
+        AssetCatalog::PreloadAsset(item->mNameCrc, ASSET_TYPE_MPENCOUNTERDECK);
 }
 
 } // namespace Morvek

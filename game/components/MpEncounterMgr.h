@@ -76,7 +76,7 @@ public:
     void PreCacheEncounter(uint32_t key);
     void PreCacheEncounterByName(const char* name);
     void PreCacheDeck();
-    void PreloadEncounterDecks();
+    static void PreloadEncounterDecks();
 
     const std::vector<Spawn>& Spawns(int type) const { return mSpawns[type]; }
     const PlayerState& Player(int player) const { return mPlayers[player]; }

@@ -2,6 +2,7 @@
 
 #include "game/components/MpEncounterMgr.h"
 #include "game/player/PlayerManager.h"
+#include "engine/world/ActorSpawn.h"
 #include "game/schemas/MultiplayerSchema.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -19,6 +20,43 @@ MpGameMgr* gpMpGameMgr = nullptr;
 namespace {
 
 constexpr const char* kOptionsAsset = "options.mpoptions.xml";
+constexpr const char* kMoveSetCameraMap = "Plenk\\runtime\\camera\\movesetmap.qvcamera.xml";
+
+// The catalog key of an asset name of the given type; 0 when the name is
+// empty, does not parse or names another type.
+uint32_t KeyOfName(const char* name, uint32_t type)
+{
+    uint32_t key = 0, parsed = 0;
+    if (!name || name[0] == '\0' || AssetCatalog::ParseAssetName(name, &key, &parsed, false) != 0 || parsed != type)
+        return 0;
+    return key;
+}
+
+// The catalog's game modes, each once (an asset may be listed more than once).
+std::vector<uint32_t> GameModeKeys()
+{
+    std::vector<uint32_t> keys;
+    uint32_t cursor = 0;
+    while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_MPMODEDESC))
+        if (std::find(keys.begin(), keys.end(), item->mNameCrc) == keys.end())
+            keys.push_back(item->mNameCrc);
+    return keys;
+}
+
+// The game mode's script and every asset it requires come with it.
+void PreloadModeScript(const MpGameModeDef* mode)
+{
+    if (mode && mode->strScriptName && mode->strScriptName[0] != '\0')
+        AssetCatalog::PreloadAsset(AssetCatalog::AssetNameCrc(mode->strScriptName, false), ASSET_TYPE_SCRIPT);
+}
+
+// One cached actor of each asset the mode requires, so that its packs stay.
+void CacheRequiredActors(const MpGameModeDef* mode)
+{
+    for (uint32_t i = 0; mode && mode->requiredAssets && i < mode->requiredAssetsCount; ++i)
+        SpawnCachedActor(mode->requiredAssets[i].mAssetId, "MpGameMode", VintraMath::Vec4(0, 0, 0),
+                         VintraMath::Quat::Identity());
+}
 
 // Pushes Mp.GameType[name] when it is a function; false (stack unchanged) otherwise.
 bool PushGameTypeFunction(lua_State* L, const char* name)
@@ -105,9 +143,7 @@ void MpGameMgr::LoadMpOptions()
 
 void MpGameMgr::LoadGameModes()
 {
-    uint32_t cursor = 0;
-    while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_MPMODEDESC)) {
-        const uint32_t key = item->mNameCrc;
+    for (const uint32_t key : GameModeKeys()) {
         if (std::any_of(mModes.begin(), mModes.end(), [key](const HeldMode& m) { return m.key == key; }))
             continue;
         HeldMode mode;
@@ -120,6 +156,62 @@ void MpGameMgr::LoadGameModes()
     }
     std::fill(std::begin(optionValues), std::end(optionValues), -1);
     currentMode = 0;
+}
+
+void MpGameMgr::PreloadGameModes()
+{
+    for (const uint32_t key : GameModeKeys()) {
+        AssetCatalog::PreloadAsset(key, ASSET_TYPE_MPMODEDESC);
+        const MpGameModeDef* mode = nullptr;
+        AutoLockDefAsset lock(key, ASSET_TYPE_MPMODEDESC, &mode, kAutoLockNone);
+        PreloadModeScript(mode);
+    }
+}
+
+void MpGameMgr::PreloadPlayerCharacters()
+{
+    for (const std::string& name : mActorNames)
+        if (const uint32_t key = KeyOfName(name.c_str(), ASSET_TYPE_ACTOR))
+            AssetCatalog::PreloadAsset(key, ASSET_TYPE_ACTOR);
+}
+
+void MpGameMgr::PreCacheGameMode(const char* name)
+{
+    const uint32_t key = KeyOfName(name, ASSET_TYPE_MPMODEDESC);
+    if (key == 0)
+        return;
+    AssetCatalog::PreloadAsset(key, ASSET_TYPE_MPMODEDESC);
+    const MpGameModeDef* mode = nullptr;
+    AutoLockDefAsset lock(key, ASSET_TYPE_MPMODEDESC, &mode, kAutoLockNone);
+    PreloadModeScript(mode);
+    CacheRequiredActors(mode);
+}
+
+void MpGameMgr::SpawnMatchActors()
+{
+    int nextPlayer = 0;
+    for (const std::string& name : matchActorNames) {
+        const uint32_t key = KeyOfName(name.c_str(), ASSET_TYPE_ACTOR);
+        if (key == 0)
+            continue;
+        const RenID ren = SpawnCachedActor(key, "MpMatch", VintraMath::Vec4(0, 0, 0), VintraMath::Quat::Identity());
+        if (RenIsValid(ren) && gpPlayerManager && gpPlayerManager->GetPlayerComp(ren))
+            gpPlayerManager->SetPlayerController(ren, nextPlayer++);
+    }
+    AssetCatalog::PreloadAssetByName(kMoveSetCameraMap);
+    for (const uint32_t key : GameModeKeys()) {
+        const MpGameModeDef* mode = nullptr;
+        AutoLockDefAsset lock(key, ASSET_TYPE_MPMODEDESC, &mode, kAutoLockNone);
+        CacheRequiredActors(mode);
+    }
+}
+
+void MpGameMgr::PostLoadWorld()
+{
+    SpawnMatchActors();
+    if (gpMpEncounterMgr)
+        gpMpEncounterMgr->PreCacheDeck();
+    StartMatch();
 }
 
 void MpGameMgr::StartMatch()
@@ -218,6 +310,11 @@ bool MpGameMgr::GetStatusString(std::string& out)
 bool MpGameMgr::GetScoreString(int player, std::string& out)
 {
     return CallGameType("GetScoreString", 1, [&](lua_State* L) { lua_pushnumber(L, lua_Number(player)); }, &out);
+}
+
+bool IsMultiplayerPlay()
+{
+    return gpPlayerManager && (gpPlayerManager->mMultiplayerFlag || uint32_t(gpPlayerManager->mPlayerCount) > 1u);
 }
 
 void CreateMpGameMgr()

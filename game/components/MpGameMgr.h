@@ -23,6 +23,7 @@ class MpGameMgr {
 public:
     static constexpr int kPlayers = 4;
     static constexpr int kOptionCount = 6;
+    static constexpr int kMatchActors = 16;
     static constexpr const char* kDefaultActorName = "multiPlayerPlayer";
 
     MpGameMgr();
@@ -35,6 +36,18 @@ public:
     void LoadMpOptions();
     const MpOptionsDef* Options() const { return mOptions; }
     void LoadGameModes();   // holds every game mode once; options unset, no current mode
+    static void PreloadGameModes();                // every game mode and its script
+    void PreloadPlayerCharacters();                // the four players' actors
+    // The mode (an asset name) and its script preloaded, and one cached
+    // actor of each asset it requires spawned.
+    void PreCacheGameMode(const char* name);
+    // After a world load: the match actors spawned (those with a player
+    // component take the next controllers), the move sets' camera set-up
+    // preloaded and every game mode's required actors cached.
+    void SpawnMatchActors();
+    // The world-load step of a multiplayer game: the match actors, the
+    // encounter deck cached, then the match started.
+    void PostLoadWorld();
     // After a world load: the mode ("melee" when none is chosen) and its
     // script, the chosen options, the rules' BeginMatch and the cards dealt.
     void StartMatch();
@@ -52,6 +65,7 @@ public:
 
     int optionValues[kOptionCount] = {-1, -1, -1, -1, -1, -1};   // -1 unset
     uint32_t currentMode = 0;                                     // catalog key; 0 for none
+    std::string matchActorNames[kMatchActors];                    // actors spawned for a match; empty for none
 
     struct HeldMode {
         uint32_t key = 0;
@@ -70,6 +84,10 @@ private:
 };
 
 extern MpGameMgr* gpMpGameMgr; // null until the game's early systems create it
+
+// Multiplayer play: the player manager's multiplayer switch is on or more
+// than one player is asked for. False without a player manager.
+bool IsMultiplayerPlay();
 
 void CreateMpGameMgr();    // the game manager and the encounter manager
 void DestroyMpGameMgr();   // both

@@ -2,6 +2,7 @@
 
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/MpGameMgr.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -104,11 +105,6 @@ const std::unordered_map<uint32_t, std::vector<uint32_t>>& PackageTable()
     return table;
 }
 
-bool IsMultiplayerGame()
-{
-    return gpPlayerManager && (gpPlayerManager->mMultiplayerFlag || gpPlayerManager->mPlayerCount > 1);
-}
-
 int UnlockActivationCount(uint32_t package)
 {
     const QuorvaneServices& services = GetQuorvaneServices();
@@ -201,7 +197,7 @@ void RewardComp::Init()
     rewardType = type && type[0] ? NameCrc(type) : 0;
     const float radius = RenAttribGetFloat(renID, tags.radius);
     pickupRadiusSq = radius * radius;
-    if (RenAttribGetBoolean(renID, tags.collectAgain) || unlockPackage == 0 || IsMultiplayerGame())
+    if (RenAttribGetBoolean(renID, tags.collectAgain) || unlockPackage == 0 || IsMultiplayerPlay())
         return;
     if (UnlockActivationCount(unlockPackage) != 0) {
         collected = true;
@@ -238,7 +234,7 @@ void RewardComp::Think(float dt)
         collected = false;
     }
     const RewardAttribTags& tags = GetRewardAttribTags();
-    if (IsMultiplayerGame() && RenAttribGetBoolean(renID, tags.respawns)) {
+    if (IsMultiplayerPlay() && RenAttribGetBoolean(renID, tags.respawns)) {
         respawnTimer += dt;
         if (respawnTimer >= RenAttribGetFloat(renID, tags.respawnDelay)) {
             respawnTimer = 0.0f;
@@ -265,7 +261,7 @@ void RewardComp::Pickup(RenID collector)
             character->energy.Refill();
     if (const char* text = RenAttribGetString(renID, tags.message); text && text[0] && services.rewardMessage)
         services.rewardMessage(text);
-    if (unlockPackage && !IsMultiplayerGame() && services.unlockPackage && services.unlockPackage(unlockPackage)) {
+    if (unlockPackage && !IsMultiplayerPlay() && services.unlockPackage && services.unlockPackage(unlockPackage)) {
         if (const uint32_t level = CurrentLevelCrc()) {
             AddLevelStat(kLevelStatPackagesCollected, 1, level);
             CheckAwards();

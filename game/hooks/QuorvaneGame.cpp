@@ -4,6 +4,7 @@
 
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineStartup.h"
+#include "engine/root/EngineTime.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
@@ -14,6 +15,8 @@
 #include "game/components/BreakableManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "game/components/MpEncounterMgr.h"
+#include "game/components/MpGameMgr.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
@@ -65,9 +68,11 @@ int CurrentCampaignIndex() { return Morvek::GameManager::GetCampaignState()->Get
 } // namespace
 
 // The game's component class is in place before the engine makes any
-// component, and its weapon operations reach the melee weapons.
+// component, and its weapon operations reach the melee weapons. The
+// multiplayer managers live until the process ends.
 int QuorvaneGame::CreateGameSystems()
 {
+    Morvek::CreateMpGameMgr();
     Morvek::InstallGameQuorvaneComp();
     Morvek::BindMeleeWeaponServices();
     Morvek::BindAIServices();
@@ -154,7 +159,13 @@ void QuorvaneGame::LoadGameSchemas()
     MorvekReadSchemaFiles(kGameSchemaFiles, int(std::size(kGameSchemaFiles)));
 }
 
-void QuorvaneGame::PreCreateEngine() {}
+// The match options name the players' actors and the encounters' energy rules.
+void QuorvaneGame::PreCreateEngine()
+{
+    if (Morvek::gpMpGameMgr &&
+        AssetCatalog::FindAsset(AssetCatalog::AssetNameCrc("options.mpoptions.xml", false), ASSET_TYPE_MPOPTIONS, false))
+        Morvek::gpMpGameMgr->LoadMpOptions();
+}
 void QuorvaneGame::PostCreateEngine() {}
 // The host's tables are up; the game's functions go into them.
 void QuorvaneGame::RegisterScriptModules() { Morvek::RegisterGameScriptModules(); }
@@ -182,15 +193,25 @@ void QuorvaneGame::PostLoadWorld()
     if (Morvek::gpMusicManager)
         Morvek::gpMusicManager->LoadMusicSet("music.music.xml");
     // A level pack being built takes these along whether the level names them or not.
+    const bool multiplayer = Morvek::IsMultiplayerPlay();
     if (gpMorvekEngine && gpMorvekEngine->packBuildMode) {
         AssetCatalog::PreloadAssetByName("glaiveglow1.dds");
         AssetCatalog::PreloadAssetByName("default.bodyCollisionDamage.xml");
+        if (multiplayer) {
+            Morvek::MpEncounterMgr::PreloadEncounterDecks();
+            if (Morvek::gpMpGameMgr)
+                Morvek::gpMpGameMgr->PreloadPlayerCharacters();
+        }
     }
+    if (multiplayer && Morvek::gpMpGameMgr)
+        Morvek::gpMpGameMgr->PostLoadWorld();
     if (Morvek::gpProjectileManager)
         Morvek::gpProjectileManager->PostLoadWorld();
 }
 void QuorvaneGame::PreUnloadWorld()
 {
+    if (Morvek::IsMultiplayerPlay() && Morvek::gpMpGameMgr)
+        Morvek::gpMpGameMgr->EndMatch();
     if (Morvek::gpDMMManager)
         Morvek::gpDMMManager->ClearLevelSoundTables();
 }
@@ -213,10 +234,19 @@ void QuorvaneGame::OnAssetLoaded(AssetCatalogItem* item, unsigned flags)
             Morvek::gpProjectileManager->PrepareAbility(&group->mAbilities[i]);
     }
 }
-void QuorvaneGame::PreFrame() {}
+// The rules first, then the encounter cards: a rule may hand out energy.
+void QuorvaneGame::PreFrame()
+{
+    if (!Morvek::IsMultiplayerPlay())
+        return;
+    if (Morvek::gpMpGameMgr)
+        Morvek::gpMpGameMgr->Update(gEngineFrameTime);
+    if (Morvek::gpMpEncounterMgr)
+        Morvek::gpMpEncounterMgr->Update();
+}
 void QuorvaneGame::PostFrame() {}
 void QuorvaneGame::ReservedHook19() {}
-void QuorvaneGame::DestroyGameSystems() {}
+void QuorvaneGame::DestroyGameSystems() { Morvek::DestroyMpGameMgr(); }
 void QuorvaneGame::PreLevelTransition() {}
 void QuorvaneGame::PostLevelTransition() {}
 
@@ -267,6 +297,8 @@ void QuorvaneGame::DestroyAllRens()
         Morvek::gpProjectileManager->DestroyAllComps();
     if (Morvek::gpMeleeWeaponManager)
         Morvek::gpMeleeWeaponManager->DestroyAll();
+    if (Morvek::gpAIManager)
+        Morvek::gpAIManager->ClearSharedTables();
 }
 
 void QuorvaneGame::DestroyComp(Morvek::RenID ren)
@@ -276,7 +308,7 @@ void QuorvaneGame::DestroyComp(Morvek::RenID ren)
     if (Morvek::gpMeleeWeaponManager)
         Morvek::gpMeleeWeaponManager->DestroyMeleeWeaponComp(ren);
 }
-int QuorvaneGame::CountActiveAIComps() { return 0; }
+int QuorvaneGame::CountActiveAIComps() { return Morvek::gpAIManager ? Morvek::gpAIManager->CountActiveAIComps() : 0; }
 
 // The game's global tuning. Its readers take the record without testing
 // it: without the file (or when it cannot be read) they get the schema's
@@ -297,11 +329,8 @@ void QuorvaneGame::LoadGamePrefs()
         }
     }
     PlatformWrapperDX::Instance().CacheLoadingMovie_Blocking(kLoadingMovie);
-    for (const uint32_t type : {uint32_t(ASSET_TYPE_MPMODEDESC), uint32_t(ASSET_TYPE_MPENCOUNTERDECK)}) {
-        uint32_t cursor = 0;
-        while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, type))
-            AssetCatalog::PreloadAsset(item->mNameCrc, type);
-    }
+    Morvek::MpGameMgr::PreloadGameModes();
+    Morvek::MpEncounterMgr::PreloadEncounterDecks();
     AssetCatalog::PreloadAssetByName(kMoveSetCameraMap);
 }
 

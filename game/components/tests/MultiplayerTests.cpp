@@ -11,6 +11,8 @@
 #include "engine/root/EngineTime.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
@@ -383,6 +385,62 @@ TEST_F(MultiplayerTest, TheRulesHearTheMatchThroughMpGameType)
     EXPECT_EQ(Int("return Mp.GameType == nil and 1 or 0"), 1);
     EXPECT_EQ(Encounters().Player(1).hand[0].def, nullptr);
     EXPECT_FALSE(gpMpGameMgr->GetStatusString(out));
+}
+
+// The entities made from the actor at that path.
+int EntitiesOf(const std::string& path)
+{
+    const uint32_t key = AssetCatalog::AssetNameCrc(path.c_str(), false);
+    const RenTable& table = GetRenTable();
+    int count = 0;
+    for (uint32_t slot = 0; slot < table.count; ++slot)
+        if (RenSlotIsLive(table, slot) && table.records[slot].actorItem &&
+            table.records[slot].actorItem->mNameCrc == key)
+            ++count;
+    return count;
+}
+
+TEST_F(MultiplayerTest, AWorldLoadSpawnsTheMatchActorsCachesTheModesActorsAndTheDeckThenStartsTheMatch)
+{
+    const char kPlayerActor[] = "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>Player</mActorType></Actor>\n";
+    OpenRoom({{"Plenk/Actors/red.actor.xml", kPlayerActor},
+              {"Plenk/Actors/blue.actor.xml", kPlayerActor},
+              {"Plenk/Actors/crate.actor.xml", "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"></Actor>\n"},
+              {EncounterPath("Swarm"), Encounter("Swarm", "Swarm", 1)},
+              {"Plenk/Multiplayer/cards.mpdec.xml", Deck({"Swarm"})},
+              {"Plenk/Multiplayer/melee.mpmode.xml",
+               "<?xml version=\"1.0\"?>\n<MpGameModeDef><strName>Melee</strName><requiredAssets><MpGameAssets>"
+               "<mAssetId>Plenk/Actors/crate.actor.xml</mAssetId></MpGameAssets></requiredAssets></MpGameModeDef>\n"}});
+    MorvekLua::RunScript("MakeEncounter(\"Swarm\")", "mp test");
+    players.mPlayerCount = 2;
+    MpGameMgr& game = *gpMpGameMgr;
+    game.matchActorNames[0] = "red.actor.xml";
+    game.matchActorNames[2] = "crate.actor.xml";   // no player component: no controller
+    game.matchActorNames[3] = "blue.actor.xml";
+    game.matchActorNames[5] = "nosuch.actor.xml";
+    game.matchActorNames[6] = "cards.mpdec.xml";   // not an actor
+
+    game.PostLoadWorld();
+    EXPECT_EQ(EntitiesOf("Plenk/Actors/red.actor.xml"), 1);
+    EXPECT_EQ(EntitiesOf("Plenk/Actors/blue.actor.xml"), 1);
+    EXPECT_EQ(EntitiesOf("Plenk/Actors/crate.actor.xml"), 2);   // the match's and the mode's
+    const Ren* red = RenGetRecord(players.GetPlayerRen(0));
+    const Ren* blue = RenGetRecord(players.GetPlayerRen(1));
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(red->actorItem->mNameCrc, Key("Plenk/Actors/red.actor.xml"));
+    EXPECT_EQ(blue->actorItem->mNameCrc, Key("Plenk/Actors/blue.actor.xml"));
+    EXPECT_EQ(Int("return cached or 0"), 1);                 // the deck's encounter cached its assets
+    EXPECT_EQ(game.currentMode, Key("Plenk/Multiplayer/melee.mpmode.xml"));
+    EXPECT_EQ(Int("return #calls"), 1);                      // BeginMatch
+    EXPECT_NE(Encounters().Player(1).hand[0].def, nullptr);  // the cards are dealt
+
+    // One mode cached by name; names that are no mode cache nothing.
+    game.PreCacheGameMode("Plenk/Multiplayer/melee.mpmode.xml");
+    game.PreCacheGameMode("Plenk/Actors/crate.actor.xml");
+    game.PreCacheGameMode("nosuch.mpmode.xml");
+    game.PreCacheGameMode(nullptr);
+    EXPECT_EQ(EntitiesOf("Plenk/Actors/crate.actor.xml"), 3);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/MorvekEngine.h"
+#include "game/components/MpEncounterMgr.h"
+#include "game/components/MpGameMgr.h"
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/RendererSettings.h"
@@ -143,10 +145,16 @@ TEST(QuorvaneGameInTheEngine, TheEngineReachesTheHooksInItsOrderAndNeverDestroys
     EXPECT_EQ(game.pooledAtLoad, (std::vector<int>{10, 10}));
     EXPECT_EQ(game.pooledAtFrame, (std::vector<int>{10, 10, 10}));
     EXPECT_EQ(game.Count("DestroyGameSystems"), 0u);
+    // The multiplayer managers outlive the engine; the test catalog has no
+    // match options, so the players' actors keep their default name.
+    ASSERT_NE(gpMpGameMgr, nullptr);
+    EXPECT_NE(gpMpEncounterMgr, nullptr);
+    EXPECT_STREQ(gpMpGameMgr->GetPlayerActorName(0), "multiPlayerPlayer");
 
     if (gpMorvekEngine)
         MorvekEngineShutdown();
     MorvekDestroyManagers();
+    DestroyMpGameMgr();
     SetGameHooksFactory(nullptr);
     gpGameHooks = nullptr;
     gGame = nullptr;

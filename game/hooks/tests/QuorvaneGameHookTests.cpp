@@ -9,6 +9,7 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "game/ai/AIManager.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/powers/ProjectileManager.h"
@@ -223,6 +224,37 @@ TEST_F(GameHookTest, AnEntitysProjectileGoesBeforeItsMeleeWeaponAndAnUnloadTakes
     game.DestroyAllRens();
     EXPECT_EQ(gCalls, (Calls{"projectile before melee", "all projectiles"}));
     EXPECT_EQ(gpMeleeWeaponManager->Count(), 0u);
+}
+
+TEST_F(GameHookTest, TheActiveAIsAreCountedAndAnUnloadClearsTheAIsSharedTables)
+{
+    EXPECT_EQ(game.CountActiveAIComps(), 0);   // no AI manager yet
+    AIManager ai;
+    gpAIManager = &ai;
+    for (const char* name : {"a", "b", "c"}) {
+        Ren* ren = RenCreate(name, 0);
+        ASSERT_NE(ren, nullptr);
+        AIComp* comp = ai.GetOrCreateAIComp(ren->renID);
+        ASSERT_NE(comp, nullptr);
+        comp->active = name[0] != 'b';
+    }
+    EXPECT_EQ(game.CountActiveAIComps(), 2);
+
+    ai.recentEntries[19] = 7;
+    ai.heldObjects[24] = {3, 4};
+    ai.droppedObjects[0] = {5, 12.5f};
+    ai.droppedObjects[29] = {6, 0.0f};
+    game.DestroyAllRens();
+    for (const RenID recent : ai.recentEntries)
+        EXPECT_EQ(recent, 0u);
+    for (const AIManager::HeldObject& held : ai.heldObjects)
+        EXPECT_EQ(held.holder + held.object, 0u);
+    for (const AIManager::DroppedObject& dropped : ai.droppedObjects) {
+        EXPECT_EQ(dropped.object, 0u);
+        EXPECT_EQ(dropped.time, -1.0f);
+    }
+    ai.DestroyAll();
+    gpAIManager = nullptr;
 }
 
 // A loaded item whose data's first word points at its definition, as the

@@ -13,8 +13,10 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
+#include "game/components/MpGameMgr.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
+#include "game/schemas/GameSchemas.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -350,6 +352,32 @@ TEST_F(PlayerSpawnTest, TheSpawnedPlayerTakesControllerZeroItsFactionAndItsVolum
     Players().SetPlayerName("nobody.actor.xml", false);
     EXPECT_EQ(Players().SpawnPlayer(false), 0u);
     EXPECT_EQ(gLog, std::vector<std::string>{"volumes 0"});
+}
+
+// A world whose name starts "mp_" plays the match's actor for player 0.
+TEST_F(PlayerSpawnTest, AMultiplayerWorldSpawnsTheMatchsActorForPlayerZero)
+{
+    Morvek::RegisterMultiplayerSchema();
+    OpenRoom({Actor("hero"), Actor("knight"),
+              {"options.mpoptions.xml", "<?xml version=\"1.0\"?>\n<MpOptionsDef><mMpCharacterPlayerOne>knight.actor.xml"
+                                        "</mMpCharacterPlayerOne></MpOptionsDef>\n"}});
+    Morvek::CreateMpGameMgr();
+    Morvek::gpMpGameMgr->LoadMpOptions();
+    Start("start", Vec4(0, 0, 0));
+    Players().SetPlayerName("hero.actor.xml", false);
+    const auto spawnedActor = [&](const char* world) {
+        SetCurrentWorldName(world);
+        const RenID player = Players().SpawnPlayer(false);
+        const Morvek::Ren* record = Morvek::RenGetRecord(player);
+        const uint32_t actor = record && record->actorItem ? record->actorItem->mNameCrc : 0;
+        Morvek::RenDestroy(player);
+        return actor;
+    };
+    EXPECT_EQ(spawnedActor("MP_arena"), Key("Plenk/Actors/knight.actor.xml"));
+    EXPECT_EQ(spawnedActor("hall"), Key("Plenk/Actors/hero.actor.xml"));
+    Morvek::DestroyMpGameMgr();   // without the manager a multiplayer world plays the player's own actor
+    EXPECT_EQ(spawnedActor("mp_arena"), Key("Plenk/Actors/hero.actor.xml"));
+    SetCurrentWorldName(nullptr);
 }
 
 TEST_F(PlayerSpawnTest, OnlyASocialComponentIsGivenTheFaction)
