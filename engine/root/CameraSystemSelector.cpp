@@ -55,4 +55,16 @@ void CameraSystemSelector::SetCamera(int view, GameCamera* camera)
         m_cameras[view] = camera;
 }
 
+void CameraSystemSelector::GetFullScreenCameraEye(VintraMath::Vec4& out) const
+{
+    if (m_own)
+        m_own->GetEye(out);
+}
+
+void CameraSystemSelector::GetSpecifiedCameraMatrix(VintraMath::Mat44& out, int playerIndex) const
+{
+    if (m_own && playerIndex == 0)
+        out = m_own->mCamera.GetViewMatrix();
+}
+
 } // namespace Morvek

@@ -242,6 +242,36 @@ TEST_F(PlayerViews, PlayerActorsTakeAControllerOnlyWhenBound)
     EXPECT_EQ(Morvek::gpPlayerManager->GetPlayerRen(0), b);
 }
 
+TEST_F(PlayerViews, TheSelectorGivesTheGameCamerasEyeAndOnlyPlayerZeroItsViewMatrix)
+{
+    Morvek::GameCamera* camera = engine->cameras.GetGameCamera();
+    camera->SetEye({1, 2, 3, 1});
+    VintraMath::Mat44 view;
+    view.m[3][0] = -4.0f;   // a view moved along x
+    camera->mCamera.SetViewMatrix(view);
+
+    VintraMath::Vec4 eye(0, 0, 0, 7);
+    engine->cameras.GetFullScreenCameraEye(eye);
+    EXPECT_EQ(eye.x, 1.0f);
+    EXPECT_EQ(eye.y, 2.0f);
+    EXPECT_EQ(eye.z, 3.0f);
+    EXPECT_EQ(eye.w, 7.0f);
+    VintraMath::Mat44 out;
+    out.m[0][0] = 9.0f;
+    engine->cameras.GetSpecifiedCameraMatrix(out, 1);   // no camera of its own: untouched
+    EXPECT_EQ(out.m[0][0], 9.0f);
+    engine->cameras.GetSpecifiedCameraMatrix(out, 0);
+    EXPECT_EQ(out.m[0][0], 1.0f);
+    EXPECT_EQ(out.m[3][0], -4.0f);
+
+    engine->cameras.Destroy();   // no camera: nothing is written
+    eye = VintraMath::Vec4(5, 5, 5, 5);
+    engine->cameras.GetFullScreenCameraEye(eye);
+    engine->cameras.GetSpecifiedCameraMatrix(out, 0);
+    EXPECT_EQ(eye.x, 5.0f);
+    EXPECT_EQ(out.m[3][0], -4.0f);
+}
+
 TEST_F(PlayerViews, TheAudioFrameHearsFromBetweenPlayerAndCameraFacingTheCamerasWay)
 {
     Morvek::GameCamera* camera = engine->cameras.GetGameCamera();
