@@ -43,6 +43,7 @@ constexpr uint32_t kPerceptionWitnessVurorPowerUsage = 0x8B48D6B6;
 constexpr float kWitnessRadius = 25.0f;
 constexpr int kWitnessMaxAIs = 32;
 constexpr uint32_t kBrainEventInterrupt = 0x6695E7E8;
+constexpr uint32_t kConsideredByBossCamAttrib = 0x47171271;   // an AI the boss cameras frame
 
 class AIManager {
 public:

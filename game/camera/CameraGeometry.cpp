@@ -7,6 +7,10 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
+#include "game/ai/AIManager.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "physics/CollisionSystem.h"
@@ -459,6 +463,38 @@ VintraMath::Vec4 GetSupportDisplacement(RenID ren)
     VintraMath::Vec4 d = GetSupportVelocity(ren);
     VintraMath::Vec3Scale(d, d, gEngineBoundedFrameTime);
     return d;
+}
+
+int GatherConsideredRens(VintraMath::Vec4* points, RenID* rens, int capacity, float weight,
+                         const VintraMath::Vec4& centre, float radiusSq, bool requireMark)
+{
+    if ((!points && !rens) || !gpAIManager)
+        return 0;
+    int taken = 0;
+    SortedCompPtrIterator<AIComp> it;
+    for (AIComp* ai = gpAIManager->GetFirstAIComp(it); ai && taken < capacity; ai = gpAIManager->GetNextAIComp(it)) {
+        const RenID ren = ai->renID;
+        const Ren* record = RenGetRecord(ren);
+        if (!record || !(record->flags & kRenFlagInWorld))
+            continue;
+        const VintraMath::Vec4* at = RenGetPosition(ren);
+        if (!at)
+            continue;
+        const float dx = at->x - centre.x, dy = at->y - centre.y, dz = at->z - centre.z;
+        if (!(dx * dx + dy * dy + dz * dz < radiusSq))
+            continue;
+        const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr;
+        if (!game || !(game->GetHealth() > 0.0f))
+            continue;
+        if (requireMark && !RenAttribGetBoolean(ren, kConsideredByBossCamAttrib))
+            continue;
+        if (points)
+            GetRenCameraPoint(points[taken], ren, weight);
+        if (rens)
+            rens[taken] = ren;
+        ++taken;
+    }
+    return taken;
 }
 
 } // namespace Morvek

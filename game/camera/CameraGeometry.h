@@ -38,6 +38,13 @@ bool GetBonePosition(const Ren* ren, uint32_t boneCrc, VintraMath::Vec4& out, bo
 // world, else its physics body's centre, else its aim position; a physics body
 // adds half its bounding radius to the weight. Nothing is written for a dead Ren.
 void GetRenCameraPoint(VintraMath::Vec4& out, RenID ren, float weight);
+// The AIs a camera frames, in the AI manager's order, at most `capacity`:
+// live, in the world, strictly within the squared radius of the centre and
+// with health left; with requireMark only those marked "considered by the
+// boss camera". Each one's camera point (with the weight) and Ren go to the
+// outputs that are not null; the count taken (0 when both are null).
+int GatherConsideredRens(VintraMath::Vec4* points, RenID* rens, int capacity, float weight,
+                         const VintraMath::Vec4& centre, float radiusSq, bool requireMark);
 
 // A record of the angular extent of one sphere: yaw and pitch, radians.
 struct AngularBound {

@@ -6,7 +6,10 @@
 #include "game/camera/QVGameCamera.h"
 
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenHooks.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/EngineTime.h"
@@ -14,6 +17,7 @@
 #include "engine/world/EngineAssetTypes.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/ai/AIManager.h"
+#include "game/schemas/GameSchemas.h"
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/tests/PhysicsTestSupport.h"
@@ -994,6 +998,65 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Camera casts and framing geometry.
+
+// The AIs a framing camera considers: alive, in the world, strictly inside
+// the radius and, when asked, marked for the boss cameras.
+TEST_F(CameraWorld, TheConsideredRensAreTheLivingAIsInTheWorldWithinTheRadius)
+{
+    Morvek::RegisterAIAttribSchema();   // the boss cameras' mark
+    Morvek::AIManager ais;
+    Morvek::gpAIManager = &ais;
+    Morvek::gpGameManager = new Morvek::GameManager;
+    struct AI {
+        const char* name;
+        Vec4 at;
+        float health;
+        bool inWorld;
+        bool marked;
+    };
+    const AI table[] = {
+        {"near marked", {1, 0, 0, 1}, 10, true, true},
+        {"near plain", {0, 0, 2, 1}, 10, true, false},
+        {"on the radius", {5, 0, 0, 1}, 10, true, true},   // 25 is not inside 25
+        {"dead", {1, 1, 0, 1}, 0, true, true},
+        {"out of the world", {0, 1, 1, 1}, 10, false, true},
+        {"far", {9, 0, 0, 1}, 10, true, true},
+    };
+    std::vector<RenID> made;
+    for (const AI& ai : table) {
+        const RenID ren = MakeRen(ai.name, ai.at);
+        ais.GetOrCreateAIComp(ren);
+        Morvek::GameComp* game = Morvek::gpGameManager->GetOrCreateGameComp(ren);
+        game->SetMaxHealth(100.0f);
+        game->SetHealth(ai.health);
+        Morvek::RenAttribSetBoolean(ren, Morvek::kConsideredByBossCamAttrib, ai.marked);
+        if (!ai.inWorld)
+            Morvek::RenRemoveFromWorld(Morvek::RenGetRecord(ren));
+        made.push_back(ren);
+    }
+    const Vec4 centre(0, 0, 0, 1);
+    Vec4 points[8];
+    RenID rens[8] = {};
+    EXPECT_EQ(Morvek::GatherConsideredRens(points, rens, 8, 0.3f, centre, 25.0f, false), 2);
+    EXPECT_EQ(rens[0], made[0]);
+    EXPECT_EQ(rens[1], made[1]);
+    Vec4 expected;
+    Morvek::GetRenCameraPoint(expected, made[1], 0.3f);
+    ExpectXYZ(points[1], expected.x, expected.y, expected.z);
+    EXPECT_EQ(points[1].w, 0.3f);
+
+    std::fill(std::begin(rens), std::end(rens), RenID(0));
+    EXPECT_EQ(Morvek::GatherConsideredRens(nullptr, rens, 8, 0.3f, centre, 25.0f, true), 1);   // the mark asked
+    EXPECT_EQ(rens[0], made[0]);
+    EXPECT_EQ(Morvek::GatherConsideredRens(points, nullptr, 1, 0.3f, centre, 100.0f, false), 1);   // the capacity
+    EXPECT_EQ(Morvek::GatherConsideredRens(nullptr, nullptr, 8, 0.3f, centre, 100.0f, false), 0);
+
+    ais.DestroyAll();
+    Morvek::gpAIManager = nullptr;
+    EXPECT_EQ(Morvek::GatherConsideredRens(points, rens, 8, 0.3f, centre, 100.0f, false), 0);   // no AI manager
+    delete Morvek::gpGameManager;
+    Morvek::gpGameManager = nullptr;
+}
 
 TEST_F(CameraWorld, ARenWithoutHipsOrPhysicsIsFramedAtItsAimPositionWithTheGivenWeight)
 {
