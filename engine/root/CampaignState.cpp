@@ -11,6 +11,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "game/schemas/CampaignSchema.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "game/components/SpawnerManager.h"
 #include "game/player/PlayerManager.h"
 
 #include <cstdio>
@@ -371,14 +372,30 @@ void CampaignState::AutoSaveTick()
         ++autoSavesRaised;
 }
 
-void CampaignState::NotifyGameReset(const std::vector<RenID>& entities, RenID sender)
+void CampaignState::NotifyGameReset(const std::vector<RenID>& entities, RenID sender, bool resetSpawners)
 {
-    SendToEach(MsgNotifyOnGameReset(), entities, sender);
+    for (const RenID ren : entities) {
+        SendToEach(MsgNotifyOnGameReset(), {ren}, sender);
+        if (!resetSpawners)
+            continue;
+        if (AISpawnerComp* spawner = GetAISpawnerComp(ren)) {
+            AISpawnerComp::RecycleAllAIs();
+            spawner->Reset();
+        }
+        if (gpSpawnerManager)
+            gpSpawnerManager->MakePooledReusable();
+    }
 }
 
 void CampaignState::NotifyKnockDown(const std::vector<RenID>& entities, RenID sender)
 {
-    SendToEach(MsgNotifyOnGameKnockDown(), entities, sender);
+    for (const RenID ren : entities) {
+        SendToEach(MsgNotifyOnGameKnockDown(), {ren}, sender);
+        if (AISpawnerComp* spawner = GetAISpawnerComp(ren)) {
+            AISpawnerComp::RecycleAllAIs();
+            spawner->Exhaust();
+        }
+    }
 }
 
 } // namespace Morvek

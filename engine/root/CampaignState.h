@@ -85,7 +85,10 @@ public:
     uint32_t GetCampaign() const { return m_campaign; }
 
     // Notices to entities.
-    static void NotifyGameReset(const std::vector<RenID>& entities, RenID sender);
+    // With resetSpawners, an AI spawner among them recycles every AI of the
+    // world and starts over, and every pooled AI may be reused at once.
+    static void NotifyGameReset(const std::vector<RenID>& entities, RenID sender, bool resetSpawners = false);
+    // An AI spawner among them recycles every AI of the world and spawns no more.
     static void NotifyKnockDown(const std::vector<RenID>& entities, RenID sender);
 
     void MarkStarted() { m_started = true; }

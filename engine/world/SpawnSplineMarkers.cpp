@@ -44,14 +44,6 @@ void AttachSplineScript(RenID ren, const char* script)
     gpScriptManager->AttachScript(ren, script);
 }
 
-Ren* CreateSpawnerEntity(const char* name, const char* folder, const Vec4& position, const Quat& rotation, bool message)
-{
-    Ren* ren = CreateLocatedRen(name, folder, false, position, rotation);
-    if (ren && message && gpGameMessageMgr)
-        gpGameMessageMgr->GetOrCreateMessageComp(ren->renID);
-    return ren;
-}
-
 } // namespace
 
 Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& worldPosition, const Quat& worldRotation,
@@ -68,8 +60,8 @@ Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& w
     Ren* ren = nullptr;
     switch (type) {
     case SPAWN_MULTIPLAYER:
-        if ((ren = CreateSpawnerEntity(name, folder, worldPosition, worldRotation, true)) != nullptr) {
-            if (SpawnerComp* spawner = gpSpawnerManager->CreatePlayerSpawner(ren->renID, copy())) {
+        if ((ren = CreatePlayerSpawnerRen(name, folder, worldPosition, worldRotation, copy())) != nullptr) {
+            if (SpawnerComp* spawner = gpSpawnerManager->FindComp(ren->renID)) {
                 spawner->spawnGroup = group;
                 if (gpPlayerManager)
                     gpPlayerManager->AddStartPoint(spawner, false);
@@ -77,9 +69,9 @@ Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& w
         }
         return ren;
     case SPAWN_SINGLE_PLAYER: {
-        if ((ren = CreateSpawnerEntity(name, folder, worldPosition, worldRotation, true)) == nullptr)
+        if ((ren = CreatePlayerSpawnerRen(name, folder, worldPosition, worldRotation, copy())) == nullptr)
             return nullptr;
-        SpawnerComp* spawner = gpSpawnerManager->CreatePlayerSpawner(ren->renID, copy());
+        SpawnerComp* spawner = gpSpawnerManager->FindComp(ren->renID);
         const Def::FieldHandle actorKey = block.find("mAISpawnDef").find("mSpawnActorKey");
         if (const uint32_t key = uint32_t(IntField(actorKey, 0))) {
             if (spawner)
@@ -95,12 +87,10 @@ Ren* CreateSpawnerFromMarker(const char* name, const void* marker, const Vec4& w
         return ren;
     }
     case SPAWN_AI:
-        if ((ren = CreateSpawnerEntity(name, folder, worldPosition, worldRotation, true)) != nullptr)
-            gpSpawnerManager->CreateAISpawner(ren->renID, copy());
-        return ren;
+        return CreateAISpawnerRen(name, folder, worldPosition, worldRotation, copy());
     case SPAWN_TELEPORT:
-        if ((ren = CreateSpawnerEntity(name, folder, worldPosition, worldRotation, false)) != nullptr) {
-            SpawnerComp* spawner = gpSpawnerManager->CreateTeleportSpawner(ren->renID, copy());
+        if ((ren = CreateSpawnerRen(name, folder, worldPosition, worldRotation, copy())) != nullptr) {
+            SpawnerComp* spawner = gpSpawnerManager->FindComp(ren->renID);
             if (gpPlayerManager && spawner)
                 gpPlayerManager->AddTeleportPoint(spawner);
         }

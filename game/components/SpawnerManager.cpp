@@ -20,6 +20,11 @@
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
 #include "engine/world/ActorSpawn.h"
+#include "engine/world/WorldMarkers.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCastInput.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -42,7 +47,6 @@ SpawnerManager* gpSpawnerManager = nullptr;
 
 namespace {
 
-constexpr uint32_t kBossCamAttrib = 0x47171271;
 constexpr float kTwoPi = 6.28318530718f;
 
 // The reuse pool, newest first, and the spawned AIs alive outside it.
@@ -84,6 +88,20 @@ void FolderOf(RenID ren, char* buffer)   // of PathTable::kPathTextSize
     const Ren* record = RenGetRecord(ren);
     if (record && record->pathKey && !GetPathTable().BuildPathText(buffer, record->pathKey))
         buffer[0] = 0;
+}
+
+// Room for a body of radius r standing at the point: a sphere of that
+// radius just above it meets nothing.
+bool SpotIsClear(const VintraMath::Vec4& at, float r)
+{
+    constexpr uint32_t kBlockingLayers = 0x8001BF;
+    const float centre[4] = {at.x, at.y + r + 0.1f, at.z, 1.0f};
+    const float above[4] = {at.x, at.y + r + 0.11f, at.z, 1.0f};
+    MorvekPhysics::CastInput input;
+    input.SetupInput(centre, above, nullptr, MorvekCollisionFlags::kAllPhysical, kBlockingLayers, false,
+                     "GetPositionInRadius");
+    CollisionSystem::CollisionResult hit;
+    return !CollisionSystem::SphereCastClosest(input, r, hit);
 }
 
 uint32_t FolderKeyOf(RenID ren)
@@ -132,6 +150,15 @@ void SpawnerComp::MakeSpawnName(char* out) const
         std::memcpy(base, start, n);
     }
     std::snprintf(out, kSpawnNameSize, "Spawn_%d_%s", gPool.nameCounter++, base);
+}
+
+RenID SpawnerComp::SpawnByAssetName(const char* name, const char* actorFile)
+{
+    uint32_t key = 0, type = ASSET_TYPE_ACTOR;
+    const int status = actorFile ? AssetCatalog::ParseAssetName(actorFile, &key, &type, false) : kAssetStatusNoExtension;
+    if (!actorFile || (status != kAssetStatusSuccess && status != kAssetStatusNoExtension) || type != ASSET_TYPE_ACTOR)
+        return 0;
+    return SpawnActor(name, key);
 }
 
 RenID SpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
@@ -315,7 +342,7 @@ void AISpawnerComp::Prepare(RenID spawned, bool reused)
             ai->targetHostile = ai->target != 0;
         }
     }
-    RenAttribSetBoolean(spawned, kBossCamAttrib, def->mbConsideredByBossCam != 0);
+    RenAttribSetBoolean(spawned, kConsideredByBossCamAttrib, def->mbConsideredByBossCam != 0);
     if (Ren* record = RenGetRecord(spawned); record && record->location)
         record->location->NotifyTeleported(0);
     ++spawnedInWave;
@@ -373,17 +400,35 @@ bool AISpawnerComp::GetPositionInRadius(VintraMath::Vec4& out)
         frameSpawnIndex = 0, frameTime = now;
     int k = frameSpawnIndex++;
     const VintraMath::Vec4 centre = HasSpawnPosition() ? positionOverride : RenGetPositionOrOrigin(renID);
+    const float r = actor->mCapsuleRadius;
     // Rings of 1, 5, 9, ... slots, d apart.
-    const float d = (0.1f + actor->mCapsuleRadius) * 2.0f;
-    int ring = 0, slots = 1;
-    while (k >= slots) {
-        k -= slots;
-        ++ring;
-        slots = 1 + 4 * ring;
+    const float d = (0.1f + r) * 2.0f;
+    // Without a physics world there is no ground to find and nothing to
+    // bump into: the first slot is the spot.
+    const bool physics = CollisionSystem::GetWorld() != nullptr;
+    const bool snap = physics && def->mbSnapToGround;
+    for (int attempt = 0; attempt < kSpawnPlacementTries; ++attempt) {
+        int ring = 0, slots = 1, j = k;
+        while (j >= slots) {
+            j -= slots;
+            ++ring;
+            slots = 1 + 4 * ring;
+        }
+        const float angle = kTwoPi * float(j) / float(slots);
+        const VintraMath::Vec4 point(centre.x + d * float(ring) * std::sin(angle), centre.y,
+                                     centre.z + d * float(ring) * std::cos(angle), 1.0f);
+        VintraMath::Vec4 ground = point;
+        if ((!snap || FindGround(ground, point)) && (!physics || SpotIsClear(ground, r))) {
+            out = ground;
+            return true;
+        }
+        k = j + 1;   // the next slot, counted again from the centre ring
     }
-    const float angle = kTwoPi * float(k) / float(slots);
-    out = VintraMath::Vec4(centre.x + d * float(ring) * std::sin(angle), centre.y, centre.z + d * float(ring) * std::cos(angle), 1.0f);
-    return true;
+    VintraMath::Vec4 ground;
+    out = RenGetPositionOrOrigin(renID);
+    if (snap && FindGround(ground, out))
+        out = ground;
+    return false;
 }
 
 void AISpawnerComp::ReturnToPool(RenID ren)
@@ -546,17 +591,23 @@ int SpawnerManager::DeadWavePopulation(uint32_t wave) const
     return FindWaveInfo(wave, info) ? info.dead : 0;
 }
 
+void AISpawnerComp::RecycleAllAIs()
+{
+    if (!gpAIManager)
+        return;
+    // Recycling may take a component out of the list: walk a copy of the handles.
+    SortedCompPtrIterator<AIComp> it;
+    std::vector<RenID> ais;
+    for (AIComp* ai = gpAIManager->GetFirstAIComp(it); ai; ai = gpAIManager->GetNextAIComp(it))
+        ais.push_back(ai->renID);
+    for (RenID ren : ais)
+        if (AIComp* ai = gpAIManager->GetAIComp(ren))
+            ai->Recycle();
+}
+
 void SpawnerManager::ResetForRestart()
 {
-    if (gpAIManager) {
-        SortedCompPtrIterator<AIComp> it;
-        std::vector<RenID> ais;
-        for (AIComp* ai = gpAIManager->GetFirstAIComp(it); ai; ai = gpAIManager->GetNextAIComp(it))
-            ais.push_back(ai->renID);
-        for (RenID ren : ais)
-            if (AIComp* ai = gpAIManager->GetAIComp(ren))
-                ai->Recycle();
-    }
+    AISpawnerComp::RecycleAllAIs();
     for (SpawnerComp* comp : mComps)
         if (comp->kind == kSpawnerAI)
             comp->Reset();
@@ -570,6 +621,109 @@ uint32_t GetMaxActiveAISpawns() { return gPool.liveLimit; }
 int SpawnPoolCount() { return gPool.count; }
 int SpawnLiveCount() { return gPool.live; }
 void ResetSpawnNameCounter(int value) { gPool.nameCounter = value; }
+
+namespace {
+
+Ren* CreateSpawnerRenOfKind(int kind, const char* name, const char* path, const VintraMath::Vec4& position,
+                            const VintraMath::Quat& rotation, void* spawnCopy)
+{
+    Ren* ren = gpSpawnerManager ? CreateLocatedRen(name, path, false, position, rotation) : nullptr;
+    if (!ren) {
+        if (spawnCopy)
+            Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
+        return nullptr;
+    }
+    if (kind != kSpawnerTeleport && gpGameMessageMgr)
+        gpGameMessageMgr->GetOrCreateMessageComp(ren->renID);
+    switch (kind) {
+    case kSpawnerPlayer: gpSpawnerManager->CreatePlayerSpawner(ren->renID, spawnCopy); break;
+    case kSpawnerAI: gpSpawnerManager->CreateAISpawner(ren->renID, spawnCopy); break;
+    default: gpSpawnerManager->CreateTeleportSpawner(ren->renID, spawnCopy); break;
+    }
+    return ren;
+}
+
+} // namespace
+
+Ren* CreateSpawnerRen(const char* name, const char* path, const VintraMath::Vec4& position,
+                      const VintraMath::Quat& rotation, void* spawnCopy)
+{
+    return CreateSpawnerRenOfKind(kSpawnerTeleport, name, path, position, rotation, spawnCopy);
+}
+
+Ren* CreatePlayerSpawnerRen(const char* name, const char* path, const VintraMath::Vec4& position,
+                            const VintraMath::Quat& rotation, void* spawnCopy)
+{
+    return CreateSpawnerRenOfKind(kSpawnerPlayer, name, path, position, rotation, spawnCopy);
+}
+
+Ren* CreateAISpawnerRen(const char* name, const char* path, const VintraMath::Vec4& position,
+                        const VintraMath::Quat& rotation, void* spawnCopy)
+{
+    Ren* ren = CreateSpawnerRenOfKind(kSpawnerAI, name, path, position, rotation, spawnCopy);
+    AISpawnerComp* spawner = ren ? GetAISpawnerComp(ren->renID) : nullptr;
+    if (!spawner)
+        return ren;
+    spawner->Reset();
+    const AISpawner* def = spawner->AIDefinition();
+    const Actor* actor = nullptr;
+    AutoLockDefAsset hold(def ? def->mSpawnActorKey : 0, ASSET_TYPE_ACTOR, &actor, kAutoLockNone);
+    if (actor && HasText(actor->mScript) && MorvekLua::ScriptExists(actor->mScript))
+        MorvekLua::RunFile(actor->mScript);
+    return ren;
+}
+
+RenID CinematicSingleSpawn(uint32_t actorKey, const char* name, const VintraMath::Vec4& position,
+                           const VintraMath::Quat& rotation)
+{
+    const Def::DefTypeHandle type = Def::DefTypeFromName("DT_SPAWN");
+    auto* def = type ? static_cast<SpawnDef*>(Def::DefinitionNewBlock(type, false)) : nullptr;
+    if (!def)
+        return 0;
+    AISpawner& ai = def->mAISpawnDef;
+    def->mType = kSpawnerAI;
+    ai.mbManuallyTriggered = 1;
+    ai.mfTetherInnerRadius = ai.mfTetherOuterRadius = 10000.0f;
+    ai.mbTetherInnerRadiusIsLeash = 0;
+    ai.mSpawnActorKey = actorKey;
+    Ren* ren = CreateAISpawnerRen("__CinematicSpawner", nullptr, position, rotation, def);
+    AISpawnerComp* spawner = ren ? GetAISpawnerComp(ren->renID) : nullptr;
+    if (!spawner)
+        return 0;
+    // The name is the caller's: the block holds it only while spawning.
+    char* const ownName = ai.mSpawnedActorName;
+    char cut[kSpawnNameSize] = {};
+    if (name)
+        std::snprintf(cut, sizeof cut, "%s", name);
+    if (cut[0])
+        ai.mSpawnedActorName = cut;
+    const RenID spawned = spawner->SpawnNow();
+    ai.mSpawnedActorName = ownName;
+    return spawned;
+}
+
+bool FindGround(VintraMath::Vec4& out, const VintraMath::Vec4& point)
+{
+    constexpr uint32_t kGroundLayers = 0x1BF;
+    constexpr float kReach = 3.0f, kProbeRadius = 0.48f;
+    out = point;
+    const float from[4] = {point.x, point.y + kReach, point.z, 1.0f};
+    const float to[4] = {point.x, point.y - kReach, point.z, 1.0f};
+    if (!CollisionSystem::GetWorld())
+        return false;
+    MorvekPhysics::CastInput sphere;
+    sphere.SetupInput(from, to, nullptr, MorvekCollisionFlags::kAllPhysical, kGroundLayers, false, "FindGround");
+    CollisionSystem::CollisionResult hit;
+    if (!CollisionSystem::SphereCastClosest(sphere, kProbeRadius, hit) || !hit.ren || !hit.ren->physics)
+        return false;
+    MorvekPhysics::CastInput ray;
+    ray.SetupInput(from, to, nullptr, MorvekCollisionFlags::kAllPhysical, kGroundLayers, false, "FindGround");
+    CollisionSystem::CollisionResult ground;
+    if (!CollisionSystem::RayCastClosest(ray, ground) || !(std::fabs(ground.normal.y - 1.0f) < 0.1f))
+        return false;
+    out = VintraMath::Vec4(ground.position.x, ground.position.y, ground.position.z, 1.0f);
+    return true;
+}
 
 void LeaveSpawner(AIComp& ai, bool died)
 {

@@ -51,6 +51,9 @@ public:
     // "Spawn_<n>_<actor base name>" from a process-wide counter, or the
     // definition's spawned-actor name when it has one; writes kSpawnNameSize bytes.
     void MakeSpawnName(char* out) const;
+    // SpawnActor with the actor an asset name gives ("knight.actor.xml"; a
+    // name without an extension is taken as it is); 0 for another type.
+    RenID SpawnByAssetName(const char* name, const char* actorFile);
     const SpawnDef* Definition() const { return static_cast<const SpawnDef*>(spawnCopy); }
     const AISpawner* AIDefinition() const;   // null without a marker copy
 
@@ -82,6 +85,9 @@ public:
     void DecrementSpawnedCount() { spawnedInWave -= spawnedInWave > 0 ? 1 : 0; }
     void DecrementActiveCount() { active -= active > 0 ? 1 : 0; }
     void Exhaust();
+    // Every AI of the world (not only this spawner's) recycled: living ones go
+    // back to their spawners' pools. A game reset or knock-down runs it first.
+    static void RecycleAllAIs();
     void SetSpawnPosition(const VintraMath::Vec4& at) { positionOverride = at; }
     void ClearSpawnPosition() { positionOverride = VintraMath::Vec4(FLT_MAX, 0, 0, 0); }
     bool HasSpawnPosition() const { return positionOverride.x != FLT_MAX; }
@@ -168,6 +174,29 @@ class AIComp;
 // An AI leaving its spawner: its wave hears of it and its spawner counts it
 // out; one that leaves alive goes back to the reuse pool.
 void LeaveSpawner(AIComp& ai, bool died);
+
+// Spawner entities made outside world population (the cinematic spawn,
+// abilities): a located entity in the folder with a spawner of the kind
+// that owns the "DT_SPAWN" copy. The player and AI kinds get a message
+// component; the AI spawner starts reset and runs its actor's script once.
+// Null when no entity can be made (the copy is freed).
+Ren* CreateSpawnerRen(const char* name, const char* path, const VintraMath::Vec4& position,
+                      const VintraMath::Quat& rotation, void* spawnCopy);
+Ren* CreatePlayerSpawnerRen(const char* name, const char* path, const VintraMath::Vec4& position,
+                            const VintraMath::Quat& rotation, void* spawnCopy);
+Ren* CreateAISpawnerRen(const char* name, const char* path, const VintraMath::Vec4& position,
+                        const VintraMath::Quat& rotation, void* spawnCopy);
+// One AI of the actor, named (the actor's name when null), made at once by a
+// manually triggered spawner "__CinematicSpawner" that goes with it; 0 when
+// nothing could be made.
+RenID CinematicSingleSpawn(uint32_t actorKey, const char* name, const VintraMath::Vec4& position,
+                           const VintraMath::Quat& rotation);
+
+// The ground below a point, searched 3 units up and down: a sphere cast must
+// meet an entity with physics and a ray must find a surface facing up
+// (within 0.1 of straight up). True with the ground point; false with the
+// point itself.
+bool FindGround(VintraMath::Vec4& out, const VintraMath::Vec4& point);
 
 extern SpawnerManager* gpSpawnerManager; // the process-wide manager; null until the engine creates it
 

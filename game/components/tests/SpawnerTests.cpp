@@ -12,10 +12,15 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
+#include "engine/root/CampaignState.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameComp.h"
 #include "engine/root/GameManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "physics/CollisionSystem.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/PhysicsTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
@@ -219,6 +224,143 @@ TEST_F(SpawnerTest, AWaveQueryNeverMakesAWaveAndCountsFollowSpawnsAndDeaths)
     EXPECT_EQ(spawners.WavePopulation(0x77), 1);
     spawners.OnWaveAISpawned(0);
     EXPECT_FALSE(spawners.FindWaveInfo(0, info));
+}
+
+TEST_F(SpawnerTest, AnActorIsSpawnedByItsAssetNameOnlyWhenTheNameIsAnActors)
+{
+    Morvek::AISpawnerComp* spawner = Spawner(0, 5, 5, 1);
+    const RenID made = spawner->SpawnByAssetName("byname", kSoldier);
+    ASSERT_TRUE(Morvek::RenIsValid(made));
+    EXPECT_EQ(Morvek::RenGetNameCrc(made), NameCrc("byname"));
+    EXPECT_EQ(spawner->SpawnByAssetName("other", "Plenk/Multiplayer/cards.mpdec.xml"), 0u);   // another type
+    EXPECT_EQ(spawner->SpawnByAssetName("none", "Plenk/Actors/chars/nobody.actor.xml"), 0u);  // no such actor
+    EXPECT_EQ(spawner->SpawnByAssetName("null", nullptr), 0u);
+    EXPECT_EQ(spawner->spawnedCount, 1);
+}
+
+// A game reset that resets spawners recycles every AI of the world and
+// starts the spawner over, its pooled AIs reusable at once; a knock-down
+// recycles them and the spawner spawns no more.
+TEST_F(SpawnerTest, AGameResetStartsTheSpawnerOverAndAKnockDownStopsIt)
+{
+    Morvek::AISpawnerComp* spawner = Spawner(0, 3, 3, 3);
+    spawners.ThinkAll();
+    ASSERT_EQ(SpawnedBy(spawner).size(), 3u);
+    EXPECT_TRUE(spawner->IsFull());
+
+    Morvek::CampaignState::NotifyGameReset({spawner->renID}, 0);   // the notice alone
+    EXPECT_EQ(Morvek::SpawnLiveCount(), 3);
+
+    gEngineGameTime = 5.0f;
+    Morvek::CampaignState::NotifyGameReset({spawner->renID}, 0, true);
+    EXPECT_EQ(Morvek::SpawnLiveCount(), 0);
+    EXPECT_EQ(Morvek::SpawnPoolCount(), 3);
+    EXPECT_FALSE(spawner->IsFull());
+    spawners.ThinkAll();   // the pooled come back at once
+    EXPECT_EQ(Morvek::SpawnPoolCount(), 0);
+    EXPECT_EQ(Morvek::SpawnLiveCount(), 3);
+
+    Morvek::CampaignState::NotifyKnockDown({spawner->renID}, 0);
+    EXPECT_EQ(Morvek::SpawnLiveCount(), 0);
+    spawners.MakePooledReusable();
+    spawners.ThinkAll();
+    EXPECT_EQ(Morvek::SpawnLiveCount(), 0);   // exhausted
+    EXPECT_EQ(Morvek::SpawnPoolCount(), 3);
+}
+
+TEST_F(SpawnerTest, ACinematicSpawnMakesOneNamedAIWhoseSpawnerGoesWithIt)
+{
+    const RenID made = Morvek::CinematicSingleSpawn(Key(kSoldier), "stand_in", VintraMath::Vec4(3, 0, -2, 1),
+                                                    VintraMath::Quat::Identity());
+    ASSERT_TRUE(Morvek::RenIsValid(made));
+    EXPECT_EQ(Morvek::RenGetNameCrc(made), NameCrc("stand_in"));
+    const VintraMath::Vec4 at = *Morvek::RenGetPosition(made);
+    EXPECT_EQ(at.x, 3.0f);
+    EXPECT_EQ(at.z, -2.0f);
+    Morvek::AIComp* comp = ai.GetAIComp(made);
+    ASSERT_NE(comp, nullptr);
+    const RenID spawnerRen = comp->spawner;
+    EXPECT_EQ(Morvek::RenGetNameCrc(spawnerRen), NameCrc("__CinematicSpawner"));
+    const Morvek::AISpawnerComp* spawner = Morvek::GetAISpawnerComp(spawnerRen);
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(comp->tether.innerRadius, 10000.0f);
+    const char* kept = spawner->AIDefinition()->mSpawnedActorName;
+    EXPECT_TRUE(!kept || std::string(kept).empty()) << kept;   // the caller's name is not kept
+
+    comp->Recycle();   // back to the pool: the cinematic spawner is done
+    Morvek::MorvekDestroyMarkedRens();
+    EXPECT_FALSE(Morvek::RenIsValid(spawnerRen));
+    EXPECT_EQ(Morvek::CinematicSingleSpawn(Key("Plenk/Actors/chars/nobody.actor.xml"), nullptr,
+                                           VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat::Identity()),
+              0u);
+}
+
+// Spawners over a physics world: AIs stand on the ground below their ring
+// slot, and a slot something occupies is passed over.
+class SpawnerGroundTest : public SpawnerTest {
+protected:
+    void SetUp() override
+    {
+        SpawnerTest::SetUp();
+        kit = std::make_unique<MorvekPhysicsManager_Havok>();
+        stack.resize(1 << 20);
+        ASSERT_TRUE(kit->Init(stack.data(), stack.size(), false, nullptr, nullptr));
+        world = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(world->InitDefault());
+        Morvek::gpPhysicsManager = new Morvek::PhysicsManager;
+        CollisionSystem::Hooks hooks;
+        hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* e) { return e ? Morvek::RenGetRecord(e->owner) : nullptr; };
+        CollisionSystem::SetHooks(hooks);
+        CollisionSystem::SetWorld(world);
+    }
+    void TearDown() override
+    {
+        CollisionSystem::SetWorld(nullptr);
+        CollisionSystem::SetHooks(CollisionSystem::Hooks());
+        SpawnerTest::TearDown();
+        delete Morvek::gpPhysicsManager;
+        Morvek::gpPhysicsManager = nullptr;
+        kit.reset();
+        world = nullptr;
+    }
+    // A fixed box of the half extent centred at (x, y, 0), of an entity with physics when owned.
+    MorvekPhysicsEntity_Havok* Box(float x, float y, float halfExtent, bool owned, uint32_t typeFlags)
+    {
+        MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, y, halfExtent, x);
+        body->SetTypeFlags(typeFlags);
+        EXPECT_TRUE(world->AddEntity(body));
+        if (owned) {
+            Morvek::Ren* ren = Morvek::RenCreate("ground", 0);
+            Morvek::PhysicsComp* comp = Morvek::gpPhysicsManager->GetOrCreatePhysicsComp(ren->renID);
+            body->owner = ren->renID;
+            comp->bodies.push_back({body, 1u, -1, 1});
+        }
+        return body;
+    }
+    std::unique_ptr<MorvekPhysicsManager_Havok> kit;
+    std::vector<char> stack;
+    MorvekPhysicsWorld_Havok* world = nullptr;
+};
+
+TEST_F(SpawnerGroundTest, AIsStandOnTheGroundBelowTheirSlotAndPassOverAnOccupiedOne)
+{
+    Box(0, -5, 5, true, MorvekCollisionFlags::kStatic);   // a floor with its top at y = 0
+    VintraMath::Vec4 ground;
+    EXPECT_TRUE(Morvek::FindGround(ground, VintraMath::Vec4(1, 2, 1, 1)));
+    EXPECT_NEAR(ground.y, 0.0f, 1e-3f);
+    EXPECT_FALSE(Morvek::FindGround(ground, VintraMath::Vec4(1, 4, 1, 1)));   // out of reach: the point itself
+    EXPECT_EQ(ground.y, 4.0f);
+
+    // Something standing in the centre slot that the ground search does not see.
+    Box(0, 0.9f, 0.3f, false, 0x800000);
+    Morvek::AISpawnerComp* spawner = Spawner(0, 1, 1, 1);
+    Morvek::RenRecordSetPosition(Morvek::RenGetRecord(spawner->renID), VintraMath::Vec4(0, 1.5f, 0, 1));
+    spawners.ThinkAll();
+    const std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 1u);
+    const VintraMath::Vec4 at = *Morvek::RenGetPosition(alive[0]);
+    EXPECT_NEAR(at.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(std::sqrt(at.x * at.x + at.z * at.z), 1.0f, 1e-3f);   // ring 1, not the centre
 }
 
 } // namespace
