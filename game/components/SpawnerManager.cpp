@@ -161,19 +161,46 @@ RenID SpawnerComp::SpawnByAssetName(const char* name, const char* actorFile)
     return SpawnActor(name, key);
 }
 
-RenID SpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
+VintraMath::Vec4 SpawnerComp::GetSpawnPosition() const
 {
     const float radius = GetSpawnRadius();
     const float angle = RandomDraw() * kTwoPi, reach = std::sqrt(RandomDraw()) * radius;
     const VintraMath::Vec4 at = RenGetPositionOrOrigin(renID);
-    const VintraMath::Vec4 position(at.x + reach * std::sin(angle), at.y, at.z + reach * std::cos(angle), 1.0f);
+    return VintraMath::Vec4(at.x + reach * std::sin(angle), at.y, at.z + reach * std::cos(angle), 1.0f);
+}
+
+namespace {
+
+RenID SpawnFromSpawner(SpawnerComp& spawner, const char* name, uint32_t actorKey, const VintraMath::Vec4& position)
+{
     char folder[PathTable::kPathTextSize];
-    FolderOf(renID, folder);
-    Ren* ren = Morvek::SpawnActor(name, folder, actorKey, position, RotationOf(renID), VintraMath::Vec4(1, 1, 1, 0));
+    FolderOf(spawner.renID, folder);
+    Ren* ren = Morvek::SpawnActor(name, folder, actorKey, position, RotationOf(spawner.renID), VintraMath::Vec4(1, 1, 1, 0));
     if (!ren)
         return 0;
-    ++spawnedCount;
+    ++spawner.spawnedCount;
     return ren->renID;
+}
+
+} // namespace
+
+RenID SpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
+{
+    return SpawnFromSpawner(*this, name, actorKey, GetSpawnPosition());
+}
+
+// PlayerSpawnerComp
+
+RenID PlayerSpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
+{
+    if (gpPlayerManager)
+        gpPlayerManager->mPlayerNameSet = false;
+    VintraMath::Vec4 position = GetSpawnPosition();
+    const AISpawner* def = AIDefinition();
+    VintraMath::Vec4 ground;
+    if (def && def->mbSnapToGround && FindGround(ground, position))
+        position = ground;
+    return SpawnFromSpawner(*this, name, actorKey, position);
 }
 
 // AISpawnerComp
@@ -370,13 +397,7 @@ RenID AISpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
         gpGameMessageMgr->GetOrCreateMessageComp(renID);
     VintraMath::Vec4 position;
     GetPositionInRadius(position);
-    char folder[PathTable::kPathTextSize];
-    FolderOf(renID, folder);
-    Ren* ren = Morvek::SpawnActor(name, folder, actorKey, position, RotationOf(renID), VintraMath::Vec4(1, 1, 1, 0));
-    if (!ren)
-        return 0;
-    ++spawnedCount;
-    return ren->renID;
+    return SpawnFromSpawner(*this, name, actorKey, position);
 }
 
 bool AISpawnerComp::GetPositionInRadius(VintraMath::Vec4& out)
@@ -473,10 +494,10 @@ AISpawnerComp* GetAISpawnerComp(RenID ren)
     return spawner && spawner->kind == kSpawnerAI ? static_cast<AISpawnerComp*>(spawner) : nullptr;
 }
 
-SpawnerComp* GetPlayerSpawnerComp(RenID ren)
+PlayerSpawnerComp* GetPlayerSpawnerComp(RenID ren)
 {
     SpawnerComp* spawner = gpSpawnerManager ? gpSpawnerManager->FindComp(ren) : nullptr;
-    return spawner && spawner->kind == kSpawnerPlayer ? spawner : nullptr;
+    return spawner && spawner->kind == kSpawnerPlayer ? static_cast<PlayerSpawnerComp*>(spawner) : nullptr;
 }
 
 SpawnerBuildHooks& GetSpawnerBuildHooks()
@@ -502,8 +523,9 @@ SpawnerComp* SpawnerManager::CreateSpawner(RenID ren, int kind, void* spawnCopy)
             Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);
         return existing;
     }
-    SpawnerComp* comp = kind == kSpawnerAI ? new AISpawnerComp(ren, spawnCopy)
-                                           : new SpawnerComp(ren, kind, spawnCopy);
+    SpawnerComp* comp = kind == kSpawnerAI       ? new AISpawnerComp(ren, spawnCopy)
+                        : kind == kSpawnerPlayer ? static_cast<SpawnerComp*>(new PlayerSpawnerComp(ren, spawnCopy))
+                                                 : new SpawnerComp(ren, kind, spawnCopy);
     mComps.insert(comp);
     return comp;
 }

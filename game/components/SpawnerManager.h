@@ -56,6 +56,8 @@ public:
     RenID SpawnByAssetName(const char* name, const char* actorFile);
     const SpawnDef* Definition() const { return static_cast<const SpawnDef*>(spawnCopy); }
     const AISpawner* AIDefinition() const;   // null without a marker copy
+    // A random point within GetSpawnRadius of the spawner, level with it.
+    VintraMath::Vec4 GetSpawnPosition() const;
 
     RenID renID;
     int kind;
@@ -63,6 +65,14 @@ public:
     int spawnGroup = 0;
     bool ownActor = false;    // a single-player spawner that names its own actor
     int spawnedCount = 0;     // every actor it created
+};
+
+// The spawner of a player start: the player stands on the ground below its
+// spawn point, and spawning uses up the player's pending actor choice.
+class PlayerSpawnerComp : public SpawnerComp {
+public:
+    PlayerSpawnerComp(RenID ren, void* spawnCopy) : SpawnerComp(ren, kSpawnerPlayer, spawnCopy) {}
+    RenID SpawnActor(const char* name, uint32_t actorKey) override;
 };
 
 class AISpawnerComp : public SpawnerComp {
@@ -153,7 +163,7 @@ private:
 
 // The entity's spawner when it is of that kind, else null.
 AISpawnerComp* GetAISpawnerComp(RenID ren);
-SpawnerComp* GetPlayerSpawnerComp(RenID ren);
+PlayerSpawnerComp* GetPlayerSpawnerComp(RenID ren);
 
 // What spawning for a build needs of the engine; bound when the engine is made.
 struct SpawnerBuildHooks {

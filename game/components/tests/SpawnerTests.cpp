@@ -17,6 +17,7 @@
 #include "engine/root/GameComp.h"
 #include "engine/root/GameManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -361,6 +362,28 @@ TEST_F(SpawnerGroundTest, AIsStandOnTheGroundBelowTheirSlotAndPassOverAnOccupied
     const VintraMath::Vec4 at = *Morvek::RenGetPosition(alive[0]);
     EXPECT_NEAR(at.y, 0.0f, 1e-3f);
     EXPECT_NEAR(std::sqrt(at.x * at.x + at.z * at.z), 1.0f, 1e-3f);   // ring 1, not the centre
+}
+
+TEST_F(SpawnerGroundTest, APlayerStartsOnTheGroundNearItsSpawnerAndUsesUpThePendingChoice)
+{
+    Box(0, -5, 5, true, MorvekCollisionFlags::kStatic);
+    Morvek::PlayerManager players;
+    Morvek::gpPlayerManager = &players;
+    players.mPlayerNameSet = true;
+    auto* def = static_cast<Morvek::SpawnDef*>(Def::DefinitionNewBlock(Def::DefTypeFromName("DT_SPAWN"), false));
+    def->mType = Morvek::kSpawnerPlayer;
+    Morvek::Ren* start = Morvek::CreatePlayerSpawnerRen("start", "r", VintraMath::Vec4(2, 1.5f, 0, 1),
+                                                         VintraMath::Quat::Identity(), def);
+    ASSERT_NE(start, nullptr);
+    Morvek::PlayerSpawnerComp* spawner = Morvek::GetPlayerSpawnerComp(start->renID);
+    ASSERT_NE(spawner, nullptr);
+    const RenID player = spawner->SpawnByAssetName("Player", kSoldier);
+    ASSERT_TRUE(Morvek::RenIsValid(player));
+    const VintraMath::Vec4 at = *Morvek::RenGetPosition(player);
+    EXPECT_NEAR(at.y, 0.0f, 1e-3f);
+    EXPECT_LE(std::hypot(at.x - 2.0f, at.z), 1.0f + 1e-4f);   // within the spawn radius
+    EXPECT_FALSE(players.mPlayerNameSet);
+    Morvek::gpPlayerManager = nullptr;
 }
 
 } // namespace
