@@ -9,6 +9,7 @@
 #include "engine/entity/SortedCompPtrList.h"
 #include "game/camera/GameTimer.h"
 
+#include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cfloat>
