@@ -130,9 +130,15 @@ void PlayerDravn::Init()
         delete mContactListener;
         mContactListener = nullptr;
     }
-    mContactListener = new PlayerDravnListener(this);
-    if (mPhysics)
-        mPhysics->AddCollisionListener(mContactListener);
+    // The physics component owns the listener once it holds it; without one
+    // there is nobody to hear contacts, and nothing is made.
+    if (mPhysics) {
+        mContactListener = new PlayerDravnListener(this);
+        if (!mPhysics->AddCollisionListener(mContactListener)) {
+            delete mContactListener;
+            mContactListener = nullptr;
+        }
+    }
 
     mVurorGrip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(mOwner) : nullptr;
 

@@ -90,8 +90,7 @@ protected:
                 gpPlayerManager->DestroyComp(ren);
         });
         gpPlayerDravnPersistanceManager = &records;
-        engine = new MorvekEngine;
-        gpMorvekEngine = engine;
+        engine = gpMorvekEngine;   // the world fixture's engine, deleted by its tear-down
         gpMorvekEngine->physicsWorld = rig.world;
         gEngineGameTime = 10.0f;
         gEngineFrameTime = gEngineBoundedFrameTime = 1.0f / 30.0f;
@@ -116,8 +115,6 @@ protected:
         gpPlayerManager->DestroyAll();
         engine->physicsWorld = nullptr;
         engine->cameras.Destroy();
-        gpMorvekEngine = nullptr;
-        delete engine;
         gpPlayerDravnPersistanceManager = nullptr;
         ResetPlayerInputHooks();
         ClearActionInputs();
