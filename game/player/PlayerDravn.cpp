@@ -204,7 +204,7 @@ void PlayerDravn::ResetSpawnState()
     mMiniGameTriggerFlags[2] = true;
     mMiniGameTriggerTimer.Start(0.0f, gEngineGameTime);
     mPushCooldownTimer.Start(0.0f, gEngineGameTime);
-    mGrappleChoreActive = false;
+    mGrappleChore = Animation::PlaybackHandle();
     std::fill(std::begin(mStateFlags), std::end(mStateFlags), false);
     std::fill(std::begin(mControlLatches), std::end(mControlLatches), false);
 }

@@ -5,9 +5,11 @@
 // camera, and answers the AI, abilities and cameras.
 #pragma once
 
+#include "animation/core/PlaybackManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/GameTimer.h"
 #include "game/locomotion/ActionInputs.h"
+#include "game/locomotion/MoveSetSignals.h"
 #include "game/player/AutoBlocker.h"
 #include "game/player/PlayerComp.h"
 #include "physics/RenCollisionListener.h"
@@ -30,6 +32,7 @@ class PhysicsComp;
 class PlayerDravn;
 class PlayerDravnPersistance;
 class VurorGripComp;
+struct GameDamage;
 
 // The player's targets as the targeting keeps them.
 struct PlayerDravnTargeting {
@@ -73,6 +76,16 @@ public:
     static constexpr int kSupported = 5, kGripSteeringActive = 6;
     static constexpr int kDashStarted = 8, kDashStarted2 = 9, kDashRelative = 10, kAirDashActive = 11,
                          kMoveDashActive = 12, kAirDashClears = 15;
+    // The movement update's names for the dash entries: the desired speed is
+    // taken from the velocity while a dash starts, and a start is pending.
+    static constexpr int kDashFromSpeed = kDashStarted, kDashPending = kDashStarted2, kVurorAirDashing = kAirDashActive,
+                         kMoveDashing = kMoveDashActive;
+    // The watch for new input after a throw.
+    static constexpr int kThrowWatchArmed = 17, kThrowMoveReleased = 18, kThrowCameraReleased = 19;
+    // Powers in the progression record's rank order, as the rank signals name them.
+    enum RankPower : int { kRankPowerLightning = 0, kRankPowerPush = 1, kRankPowerCorruption = 3, kRankPowerMaelstrom = 4,
+                           kRankPowerLightningShield = 5, kRankPowerRepulse = 6, kRankPowerGlaiveThrow = 7,
+                           kRankPowerGrip = 8 };
 
     explicit PlayerDravn(RenID owner);
     ~PlayerDravn() override;
@@ -95,6 +108,68 @@ public:
     void InitFromPersistance(PlayerDravnPersistance* record);   // takes the record as it is; null lets go of it
     void PlaceAtCheckpoint();                            // at the bound record's checkpoint entity, turned as it is
     PlayerDravnPersistance* Persistance() const { return mProgression; }
+
+    // The think pass (early in the engine's think pass): the sticks, the
+    // move set and its outputs, facing rules, timers and the play time.
+    void Think() override;
+    // In an open combo window the first attack pressed this frame queues
+    // its signal (clearing the other five) and sets the result signal.
+    void QueueCombo(int window, int glaive, int push, int lightning, int grip, int grappleBY, int grappleAX, int result);
+    // Rank signals 1 to r of the power set, r+1 to 5 cleared; r outside 0..5 changes nothing.
+    void RefreshPowerRankSignals(int firstRankSignal, int power);
+    void RefreshLightningRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorLightningRank1, kRankPowerLightning); }
+    void RefreshPushRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorPushRank1, kRankPowerPush); }
+    void RefreshCorruptionRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorCorruptRank1, kRankPowerCorruption); }
+    void RefreshMaelstromRankSignals() { RefreshPowerRankSignals(kIn_CanDoMaelstromRank1, kRankPowerMaelstrom); }
+    void RefreshLightningShieldRankSignals() { RefreshPowerRankSignals(kIn_CanDoLightningShieldRank1, kRankPowerLightningShield); }
+    void RefreshRepulseRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorRepulseRank1, kRankPowerRepulse); }
+    void RefreshGlaiveThrowRankSignals() { RefreshPowerRankSignals(kIn_CanDoGlaiveThrowRank1, kRankPowerGlaiveThrow); }
+    void RefreshGripRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorGripRank1, kRankPowerGrip); }
+    void ApplyContactDamage();                           // the last contact: damage from what was thrown at us
+    // Duties of the think pass that their own work fills; they do nothing yet.
+    void UpdateActivityLog() {}
+    void CheckLevelUp() {}
+    void UpdateVurorPointCollector() {}
+    void UpdateMiniGames() {}
+    void UpdateGlaiveLockDuel() {}
+    void UpdateGripEscape() {}
+    void UpdateCheckpointsAndRespawn() {}
+    void UpdateCheckpointSector() {}
+    void UpdateNearbyEnemies() {}
+    void UpdateActionPoints() {}
+
+    // Move-set outputs (from the think pass, once a frame with a game step).
+    void HandleMoveSetOutputs();
+    void SetMoveWindowOpen(bool open);                   // mirrors into In_ and Out_MoveWindowOpen on a change
+    void EnterCinematicStyleCombat();                    // only while the cinematic style is 0
+    void EnterCinematicStyleNeutral();
+    void OnDamaged(const GameDamage& damage);            // the game component: the player was hit
+    void VurorAirRecovery();                             // from physics back to animation
+    void HandleOutOfControl();
+    void UpdateLightningCharge();
+    void DoGripLift();                                   // classifies the ranged target about to be lifted
+
+    // Grip (new input after a throw, steering, turn steps and the hold aim).
+    void DetectNewControllerInput();                     // while Out_DoneThrowing
+    void SteerGrippedObject();                           // the grip axes in camera space
+    void UpdateQuickGripSignals();
+    void TurnToFaceAimTarget();                          // turn steps toward the ranged target
+    void UpdateGripHoldAim();                            // the arm at the target in "Hold" of "GripAtk"
+    int StopVurorGrip();                                 // the grip component's throw aim along the last steering
+    void GetGripThrowDirection(VintraMath::Vec4& out) const;
+
+    // Head tracking and grapple chores.
+    void StartHeadTracking();
+    void StopHeadTracking();
+    bool GetHeadTrackPoint(VintraMath::Vec4& out);       // always true; out is smoothed
+    void PlayGrappleChores();
+    // The chore and block the other Ren names in its two string attributes,
+    // else the defaults (a block attribute counts only with a chore attribute).
+    static void GetGrappleChoreNames(RenID other, uint32_t choreAttrib, uint32_t blockAttrib, uint32_t defaultChore,
+                                     uint32_t defaultBlock, uint32_t& chore, uint32_t& block);
+
+    // The movement update's velocity reset: ends dashes, zeroes the velocity and the motion delta.
+    void ResetMovementVelocity();
 
     // Camera (set-up and the right stick).
     void ResetCamera(float blendTime);
@@ -172,6 +247,9 @@ public:
     bool IsSupported() const { return mStateFlags[kSupported]; }
     bool SignalOut(int signal) const;                    // false without an event component
     bool SignalIn(int signal) const;
+    void SetIn(int signal, bool on);                     // the value bit of the main layer; nothing without a move set
+    void SetOut(int signal, bool on);
+    bool WindowOpen(int signal) const;                   // its counter is at least 1
     static bool IsMultiplayer();                         // the manager's flag, or more than one player
 
     // Data, in the order of construction.
@@ -243,7 +321,24 @@ public:
     RenID mContactRens[2] = {};
     int32_t mContactSurface = 0;
     PiecewiseLinearCurve mPushMassScale, mGripThrowMassScale;
-    bool mGrappleChoreActive = false;
+    // Grip turn steps, head tracking, grapple chores.
+    Animation::PlaybackHandle mGripStepChore;
+    float mGripStepTurnLimit = 0.0f;                     // radians
+    Animation::PlaybackHandle mHeadTrackChore;
+    bool mHeadTrackPrimed = false;
+    VintraMath::Vec4 mHeadTrackPoint;
+    Animation::PlaybackHandle mGrappleChore;
+    // New input after a throw: the sticks when the watch was armed.
+    VintraMath::Vec4 mThrowCameraSnapshot, mThrowMoveSnapshot;
+    // Move-set outputs.
+    bool mMoveWindowOpen = false, mOutOfControl = false, mAirRecoveryArmed = false, mBlockingSeen = false,
+         mLightningCharging = false;
+    float mDashPushDistance = 0.0f, mDashPushDuration = 0.0f;   // written by the dash-push ability
+    float mRunningGlaiveTime = 0.0f;                     // game seconds of running
+    // The root drive of the movement update, armed by the move-set outputs.
+    bool mRootDriveEnabled = false, mJumpStarted = false;
+    uint32_t mRootDriveChore[2] = {};                    // chore id, block id
+    float mRootDriveTime = 0.0f;
     const char* mModeInputMap = nullptr;   // "singleplayer" or "multiplayer" while pushed
 };
 

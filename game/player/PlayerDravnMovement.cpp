@@ -7,6 +7,7 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
 #include "game/ai/AIManager.h"
+#include "game/components/CharacterComp.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/locomotion/MoveSetSignals.h"
@@ -375,6 +376,15 @@ void PlayerDravn::UpdateFallWatch()
     }
     mFallStartPos = position;
     mFallWatchTimer.Start(RenAttribGetFloat(mOwner, 0x79CD3E21u), gEngineGameTime);
+}
+
+void PlayerDravn::ResetMovementVelocity()
+{
+    mStateFlags[kMoveDashing] = mStateFlags[kVurorAirDashing] = false;
+    mStateFlags[kDashFromSpeed] = mStateFlags[kDashPending] = mStateFlags[kDashRelative] = false;
+    mMoveVelocity = Vec4();
+    if (mCharacter)
+        mCharacter->motion.Reset();
 }
 
 } // namespace Morvek
