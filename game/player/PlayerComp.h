@@ -24,6 +24,8 @@ class GameCamera;
 struct PlayerInputHooks {
     float (*actionAxis)(uint32_t action, int controller) = nullptr;   // 0 without input
     bool (*actionState)(uint32_t action, int controller) = nullptr;   // the button action is held
+    bool (*actionDown)(uint32_t action, int controller) = nullptr;    // a "...Down" action is held
+    bool (*actionPressed)(uint32_t action, int controller) = nullptr; // a "...Pressed" action went down this frame
     bool (*keyboardAndMouse)() = nullptr;                             // the player plays with keyboard and mouse
     void (*mouseMotion)(float& x, float& y) = nullptr;                // this frame's mouse motion
     float (*mouseLookScale)() = nullptr;

@@ -43,6 +43,23 @@ bool EngineActionState(uint32_t action, int controller)
     return held;
 }
 
+// A query that reports an error leaves the control up.
+bool EngineActionDown(uint32_t action, int controller)
+{
+    bool held = false;
+    if (MorvekInput* input = StickEngineInput())
+        input->IsActionDown(&held, action, controller);
+    return held;
+}
+
+bool EngineActionPressed(uint32_t action, int controller)
+{
+    bool pressed = false;
+    if (MorvekInput* input = StickEngineInput())
+        input->WasActionPressed(&pressed, action, controller);
+    return pressed;
+}
+
 bool EngineKeyboardAndMouse()
 {
     const MorvekInput* input = StickEngineInput();
@@ -75,6 +92,8 @@ PlayerInputHooks StickEngineHooks()
     PlayerInputHooks hooks;
     hooks.actionAxis = EngineActionAxis;
     hooks.actionState = EngineActionState;
+    hooks.actionDown = EngineActionDown;
+    hooks.actionPressed = EngineActionPressed;
     hooks.keyboardAndMouse = EngineKeyboardAndMouse;
     hooks.mouseMotion = EngineMouseMotion;
     hooks.mouseLookScale = EngineMouseLookScale;

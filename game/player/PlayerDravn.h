@@ -12,6 +12,7 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/player/AutoBlocker.h"
 #include "game/player/PlayerComp.h"
+#include "animation/gamelayer/LocomoteControlSequence.h"
 #include "physics/RenCollisionListener.h"
 
 #include "JovTech/Core/LibJOV/math/Quat.h"
@@ -40,6 +41,8 @@ struct PlayerDravnTargeting {
     RenID mRangedTargetPoint = 0;   // its aim point
     RenID mMeleeTarget = 0;
     int32_t mCameraMode = 0;        // 1 the right stick steers, 2 strafing
+    GameTimer mLockTimeOutTimer{0.0f, 0.0f, 0.0f};   // a released lock-on ends when it runs out; stopped at first
+    GameTimer mLockLostTimer{0.0f, 0.0f, 0.0f};
 };
 
 // Up to five (x, y) keys in x order; between keys the value is linear,
@@ -86,6 +89,15 @@ public:
     enum RankPower : int { kRankPowerLightning = 0, kRankPowerPush = 1, kRankPowerCorruption = 3, kRankPowerMaelstrom = 4,
                            kRankPowerLightningShield = 5, kRankPowerRepulse = 6, kRankPowerGlaiveThrow = 7,
                            kRankPowerGrip = 8 };
+    // The twenty named controls, in the order they are read; each owns the
+    // pressed and held latches 2 × control and 2 × control + 1.
+    enum Control : int { kControlPush, kControlEmberbrand, kControlJump, kControlLightning, kControlBlock,
+                         kControlDash, kControlGrip, kControlAirDash, kControlRepulse, kControlGripAlt,
+                         kControlGlaiveThrow, kControlMaelstrom, kControlLightningShield, kControlMpEncOne,
+                         kControlMpEncTwo, kControlMpEncThree, kControlMpEncFour, kControlTargetLock,
+                         kControlGrappleBY, kControlGrappleAX, kControlCount };
+    // Direction codes of the stick relative to the facing.
+    enum Direction : int32_t { kDirectionCentered, kDirectionLeft, kDirectionRight, kDirectionForward, kDirectionBack };
 
     explicit PlayerDravn(RenID owner);
     ~PlayerDravn() override;
@@ -96,7 +108,9 @@ public:
     // The base's passes.
     void Shutdown() override;
     void Init() override;
+    void UpdateControl() override;                       // the move pass: controls, movement, grip steering, watchdog
     void MoveCharacter() override;
+    void React() override;                               // after physics: support, airborne timer, displacement
     void Submit(bool) override {}
     void SetPlayerIndex(int32_t index) override;
 
@@ -202,6 +216,27 @@ public:
     float GetPushMassScale(float mass) const;
     float GetGripThrowMassScale(RenID thrown, float mass) const;
     void UpdateFallWatch();
+
+    // Per-frame control.
+    void MapControllerInput();                           // the twenty controls' edges into signals, timers and calls
+    void SetStrafeMode(bool request);                    // one lock-on request more (true) or fewer (false)
+    void StartLockTimeOut();                             // a released lock-on ends after the time-out delay
+    void RequestSleep(bool sleep);                       // the actions and locomotion sleep, or wake in "Move"
+    // Lock-on steps of the targeting; they do nothing until it fills them.
+    void UpdateLockTargetStick() {}
+    void UpdateLockCycling() {}
+    void UpdateStickFlick() {}
+    void ChooseBestTargetForLockOn(bool aiOnly) { (void)aiOnly; }
+    void ResetLock() {}
+
+    // Movement update.
+    void UpdateMovement();                               // speed, root drive, drift, landing, jumps, turning, direction
+    void StopMoveDash();
+    void FinishVurorAirDash();
+    void UpdateVurorAirDash();
+    void UpdateMoveDash();
+    void SetAirborneCombosAvailable();
+    void OnTeleported(bool jumpToMove);                  // the location's teleport reset for the player's Ren
 
     // The locomotion's view of the controls.
     float GetDesiredSpeed() const override;
@@ -340,6 +375,24 @@ public:
     uint32_t mRootDriveChore[2] = {};                    // chore id, block id
     float mRootDriveTime = 0.0f;
     const char* mModeInputMap = nullptr;   // "singleplayer" or "multiplayer" while pushed
+
+    // Per-frame control: hold timers in seconds of real time.
+    float mJumpHoldTime = 0.0f, mEmberbrandHoldTime = 0.0f, mGlaiveThrowHoldTime = 0.0f, mDashHoldTime = 0.0f,
+          mPushHoldTime = 0.0f, mLightningHoldTime = 0.0f, mGripHoldTime = 0.0f, mRepulseHoldTime = 0.0f,
+          mMaelstromHoldTime = 0.0f, mLightningShieldHoldTime = 0.0f, mAirDashHoldTime = 0.0f, mBlockHoldTime = 0.0f;
+    bool mJumpButtonHeld = false;
+    LocomoteControlSequence mControlSequence{50, 0.5f};   // the sticks, speed and step of recent frames
+
+    // Movement update.
+    bool mStickCentered = false;
+    float mStickCenteredTime = 0.0f;                     // game seconds the stick has given no direction
+    int32_t mLastDirection = kDirectionCentered;
+    bool mCarriedByPlatform = false, mRootDriveIgnoreZ = false;
+    float mAirButtonTimeLimit = 0.0f;
+
+    // React pass: the last support query.
+    bool mSupportedCopy = false, mSupportSteep = false;
+    VintraMath::Vec4 mSupportNormal{0, 1, 0, 1};
 };
 
 // The player component of the entity when it is a PlayerDravn, else null.

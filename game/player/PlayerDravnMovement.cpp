@@ -386,5 +386,12 @@ void PlayerDravn::ResetMovementVelocity()
     if (mCharacter)
         mCharacter->motion.Reset();
 }
+void PlayerDravn::UpdateMovement() {}
+void PlayerDravn::StopMoveDash() {}
+void PlayerDravn::FinishVurorAirDash() {}
+void PlayerDravn::UpdateVurorAirDash() {}
+void PlayerDravn::UpdateMoveDash() {}
+void PlayerDravn::SetAirborneCombosAvailable() {}
+void PlayerDravn::OnTeleported(bool jumpToMove) { (void)jumpToMove; }
 
 } // namespace Morvek
