@@ -508,6 +508,13 @@ void ChoreManager::BeginUpdate(Animation::PlaybackTaskList*)
 {
     TQPair root;
     OwnerWorldTransform(root);
+    // The pose is placed where the character's own movement of this frame
+    // takes it; the root motion sampled below comes on top of that.
+    Vec4 moved;
+    if (auto translation = GetChoreManagerServices().physicalTranslation; translation && translation(mOwner, moved)) {
+        const float dt = GameAnimFrameTime();
+        root.t = Vec4(root.t.x + moved.x * dt, root.t.y + moved.y * dt, root.t.z + moved.z * dt, root.t.w);
+    }
     if (mTree) {
         mTree->GetPosePool().SetRootTransform(root);
         if (mMinimalBones.IsValid() && mMinimalBones.Count() > 0 && !IsInView())

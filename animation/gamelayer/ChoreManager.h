@@ -34,6 +34,9 @@ struct ChoreManagerServices {
     bool (*worldTransform)(RenID owner, VintraMath::TQPair& out) = nullptr;
     // The character's velocity from animation, with whether it is kept level.
     void (*setAnimationVelocity)(RenID owner, VintraMath::Vec4 const& velocity, bool horizontal) = nullptr;
+    // The character's physical translation accumulated this frame, in units
+    // per second; false for an entity that is no character.
+    bool (*physicalTranslation)(RenID owner, VintraMath::Vec4& out) = nullptr;
     // The visual scripts' event router: the event with the entity as data and sender.
     void (*routeEvent)(uint32_t eventCrc, RenID owner) = nullptr;
     // The AI brain's message entry.

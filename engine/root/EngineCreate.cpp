@@ -401,11 +401,38 @@ void BindAnimationHooks(DisplayHooks& display)
     };
 }
 
-// What a physics component asks of its entity's animation: the chore
-// manager's physics control and behaviour state, the bones of its skeleton,
-// and whether the entity is a local player.
-void BindPhysicsCompHooks(PhysicsCompHooks& hooks)
+} // namespace
+
+// A character's motion in the frame: its locomotion and powers add to the
+// motion delta in the think pass, playback places the pose by that movement
+// and hands the root motion's velocity to it, and the physics move pass
+// takes the delta's whole velocity and starts it again.
+void MorvekBindCharacterMotion(PhysicsCompHooks& hooks)
 {
+    GetChoreManagerServices().physicalTranslation = [](RenID owner, VintraMath::Vec4& out) {
+        CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(owner) : nullptr;
+        if (character == nullptr)
+            return false;
+        out = character->motion.GetTranslation();
+        return true;
+    };
+    GetChoreManagerServices().setAnimationVelocity = [](RenID owner, VintraMath::Vec4 const& velocity, bool horizontal) {
+        if (CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(owner) : nullptr)
+            character->motion.SetThirdTranslation(velocity, horizontal);
+    };
+    hooks.takeRootMotionVelocity = [](uint32_t ren, VintraMath::Vec4& out) {
+        CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(ren) : nullptr;
+        if (character == nullptr)
+            return false;
+        character->motion.Restart();
+        out = character->motion.GetVelocity();
+        return true;
+    };
+}
+
+void MorvekBindPhysicsCompHooks(PhysicsCompHooks& hooks)
+{
+    MorvekBindCharacterMotion(hooks);
     hooks.hasAnimation = [](uint32_t ren) { return gpAnimationManager != nullptr && gpAnimationManager->HasAnimationComp(ren); };
     hooks.underPhysicsControl = [](uint32_t ren) {
         const ChoreManager* chores = AnimationManager::GetChoreManager(ren);
@@ -453,6 +480,8 @@ void BindPhysicsCompHooks(PhysicsCompHooks& hooks)
         ren->physics->ModifyCollisionFlags(on, MorvekCollisionFlags::kAll);
     };
 }
+
+namespace {
 
 // Attachments: the entity operations reach the attached entities through
 // the owner's component, moved owners are queued for the react pass, a child
@@ -1145,7 +1174,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpGameManager>();
     Create<&gpPhysicsManager>();
     gpPhysicsManager->SetGameClock(&gEngineGameTime);
-    BindPhysicsCompHooks(gpPhysicsManager->hooks);
+    MorvekBindPhysicsCompHooks(gpPhysicsManager->hooks);
     Create<&gpScriptManager>();
     Create<&gpVolumeManager>();
     Create<&gpDMMAffectorManager>();

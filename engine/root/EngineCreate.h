@@ -6,6 +6,7 @@ class MorvekEngine;
 
 namespace Morvek {
 struct EngineStartupOptions;
+struct PhysicsCompHooks;
 }
 
 MorvekEngine* MorvekCreateEngine(const Morvek::EngineStartupOptions& options, int deviceArgA, int deviceArgB);
@@ -15,6 +16,12 @@ void MorvekReadEngineSettings(MorvekEngine* engine);   // "Plenk\EngineSettings\
 void MorvekCreatePhysics(bool flag);
 void MorvekPhysicsStepCallback(float dt);   // the physics world's step callback
 void MorvekRegisterEnginePlugIns();
+// What the physics components ask of their entities' animation and
+// characters; with it, a character's motion through the frame: playback
+// reads and feeds the character's motion delta, and the physics components
+// take its velocity.
+void MorvekBindPhysicsCompHooks(Morvek::PhysicsCompHooks& hooks);
+void MorvekBindCharacterMotion(Morvek::PhysicsCompHooks& hooks);
 void MorvekEngineShutdown();
 // Frees every manager the engine made and clears its pointer. The game's own
 // run ends the process instead; tests and tools that make the engine more

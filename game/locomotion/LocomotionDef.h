@@ -7,16 +7,13 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "game/schemas/GameSchemas.h"
 #include "game/schemas/LocomotionSchema.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace Morvek {
-
-// The character attribute (an asset link, read unresolved) that names a
-// character's locomotion definition.
-constexpr uint32_t kLocomotionAttribCrc = 0x1B610301;
 
 // Holds a locomotion definition locked for as long as it is held.
 class LocomotionDefHolder {

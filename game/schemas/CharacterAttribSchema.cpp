@@ -1,7 +1,8 @@
 // The attribute tags of characters that the character and game components
 // read: energy, grapple, damage and block switches, and the tags the data
 // carries only by their CRCs (the 44 stats, the shield, the front test, the
-// credited-object switch, the locomotion definition and the full-speed switch),
+// credited-object switch and the full-speed switch), the locomotion definition
+// and the flier's gravity switch under the names the data gives them,
 // the finishing-move switches and the body-collision damage settings.
 
 #include "game/schemas/GameSchemas.h"
@@ -75,7 +76,9 @@ std::vector<AttribTagSpec> Specs()
         Named("VurorGrip_Hand_VFX", DT_ASSET), Named("VurorGrip_Ground_VFX", DT_ASSET),
         Named("VurorGrip_Enemy_VFX", DT_ASSET), Named("VurorGrip_Hand_Locator", DT_STRING),
         Tag(0xe1f55d36, nullptr, DT_BOOL, 0),                            // an AI always wants full speed
-        Tag(0x1b610301, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION")),  // locomotion definition
+        // The data names these two by texts whose name CRCs are the keys the code reads.
+        Tag(kLocomotionAttribCrc, kLocomotionAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION")),
+        Tag(kGravityExemptAttrib, kGravityExemptAttribName, DT_BOOL, 0),   // a flier that still falls after a revive
         NamedFloat("Orsek_GravityScale", 1.0f),
         NamedFloat("Orsek_VurorJump_MaxVelocity", 0.0f),
         Tag(0x6b73ac16, nullptr, DT_BOOL, 0),                            // an AI's jump prefers the high arc

@@ -10,6 +10,13 @@ namespace Morvek {
 constexpr int kCharacterStatCount = 44;
 extern const uint32_t kCharacterStatCrcs[kCharacterStatCount];
 
+// Character attributes the code reads by CRC, and the texts the data names
+// them by (each text's name CRC is its key).
+constexpr uint32_t kLocomotionAttribCrc = 0x1B610301;   // the locomotion definition, an asset link read unresolved
+constexpr char kLocomotionAttribName[] = "locomotion_definition_epbqhkx";
+constexpr uint32_t kGravityExemptAttrib = 0x6E95D181;   // false: a flier is kept off gravity after a revive
+constexpr char kGravityExemptAttribName[] = "keeps_gravity_ehqfpzp";
+
 void RegisterCollisionMaterialSchema();  // "CollisionMaterial": "Default" 0, the others their name CRCs
 void RegisterCameraShakeSchema();
 void RegisterRAnimPlenkSchema();         // the game's ten parameter-setter types and their keyword maps

@@ -262,6 +262,41 @@ TEST_F(ChoreManagerTest, RootMotionStaysLevelUnlessABlockDrivesTheRoot)
     }
 }
 
+// The pose is placed ahead by the character's own movement of the frame:
+// its accumulated translation times the engine's frame step; an entity that
+// is no character, or no answer at all, leaves it at the entity.
+TEST_F(ChoreManagerTest, TheCharactersTranslationTimesTheFrameStepMovesThePosesRoot)
+{
+    static float frameStep = 0.25f;
+    Morvek::GetGameAnimServices().frameTime = &frameStep;
+    struct Case {
+        bool (*translation)(Morvek::RenID, Vec4&);
+        float expectedZ;
+    };
+    const Case cases[] = {
+        {nullptr, 0.0f},
+        {[](Morvek::RenID, Vec4&) { return false; }, 0.0f},
+        {[](Morvek::RenID, Vec4& out) {
+             out = Vec4(0.0f, 0.0f, 4.0f);
+             return true;
+         },
+         1.0f},
+    };
+    SimpleBlock("a", 1.0f, -1, Vec4(1.0f, 0.0f, 0.0f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedZ);
+        mChores.reset();
+        Morvek::GetChoreManagerServices().physicalTranslation = c.translation;
+        ASSERT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());
+        Step(0.1f);
+        auto* pose = Chores().GetPose();
+        ASSERT_NE(pose, nullptr);
+        EXPECT_NEAR(pose->GetRootTransform().t.z, c.expectedZ, 1e-4f);
+        EXPECT_NEAR(pose->GetRootTransform().t.x, 0.1f, 1e-3f);   // the root motion on top
+    }
+    Morvek::GetGameAnimServices().frameTime = nullptr;
+}
+
 TEST_F(ChoreManagerTest, AStepBelowTheThresholdHandsNoVelocity)
 {
     SimpleBlock("a", 1.0f, -1, Vec4(1.0f, 0.0f, 0.0f));

@@ -23,6 +23,7 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/EventManager.h"
+#include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerManager.h"
 #include "tests/support/AnimWriter.h"
 #include "tests/support/ChoreSetWriter.h"

@@ -1,5 +1,6 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
@@ -295,3 +296,29 @@ TEST_F(GameSchemas, ABodyCollisionDamageDefinitionHasItsFailureAssetAndStartUpVa
     EXPECT_STREQ(block->CollisionGroups[0].Bones[1], "Neck[2]");
     DefinitionDelete(def);
 }
+
+namespace {
+
+// The data names the locomotion definition and a flier's gravity switch by
+// texts whose name CRCs are the keys the code reads them by.
+TEST_F(GameSchemas, TheLocomotionDefinitionAndTheGravitySwitchHaveNamesTheDataCanUse)
+{
+    Morvek::RegisterCharacterAttribSchema();
+    struct Case {
+        const char* name;
+        uint32_t key;
+        DefTypeHandle type;
+    };
+    for (const Case& c : {Case{Morvek::kLocomotionAttribName, Morvek::kLocomotionAttribCrc, DT_ASSET},
+                          Case{Morvek::kGravityExemptAttribName, Morvek::kGravityExemptAttrib, DT_BOOL}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NameCrc(c.name), c.key);
+        EXPECT_EQ(GetAttribTagId(c.name), c.key);
+        EXPECT_EQ(GetAttribTagDefType(c.key), c.type);
+    }
+    const AttribTagSpec* locomotion = FindAttribTagSpec(Morvek::kLocomotionAttribCrc);
+    ASSERT_NE(locomotion, nullptr);
+    EXPECT_EQ(locomotion->mAssetType, NameCrc("ASSET_TYPE_LOCOMOTION"));
+}
+
+} // namespace
