@@ -596,12 +596,27 @@ void MobilityComp::Think()
     StopIfDead();
     if (!IsPlayer())
         sensor.Update();
+    // A push of the physics component this frame carries the steering along with the body.
+    if (const PhysicsComp* physics = entity->physics) {
+        const Vec4& pushed = physics->moveOffset;
+        if (pushed.x != 0.0f || pushed.y != 0.0f || pushed.z != 0.0f)
+            TranslateSteering(pushed);
+    }
     CheckArrival();
     terrain.Update();
     if (instance) {
         instance->timeInState += gEngineFrameTime;
         stateMachine.Advance(*instance, kNoState);
     }
+}
+
+void MobilityComp::TranslateSteering(const Vec4& displacement)
+{
+    cursor.Translate(displacement);
+    steeringPath.Translate(displacement);
+    for (SteeringBehaviorBase* behaviour : moveBehaviours)
+        if (behaviour)
+            behaviour->Translate(displacement);
 }
 
 void MobilityComp::StopIfDead()
@@ -634,11 +649,13 @@ bool MobilityComp::UpdateSupport()
 
     bool driven = false;
     const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ownerRen) : nullptr;
-    if (animation && animation->behaviorDriving)
-        if (const ChoreManager* chores = AnimationManager::GetChoreManager(ownerRen))
-            driven = chores->IsBehaviorDriving();
-    // While a physical behaviour drives the body, the ground and gravity are its business.
-    if (!driven) {
+    const ChoreManager* chores = animation ? AnimationManager::GetChoreManager(ownerRen) : nullptr;
+    if (animation && animation->behaviorDriving && chores)
+        driven = chores->IsBehaviorDriving();
+    // While a physical behaviour drives the body, or playback has not handed
+    // the body to physics, the ground and gravity are not the mover's business.
+    const bool physicsOff = chores != nullptr && !chores->IsCollisionEnabled();
+    if (!driven && !physicsOff) {
         CharacterComp* character = aiComp ? FindCharacterComp(ownerRen) : nullptr;
         if (supported) {
             fallTime = 0.0f;

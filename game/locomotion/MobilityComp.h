@@ -17,6 +17,7 @@
 #include "game/locomotion/StateMachine.h"
 #include "game/locomotion/SteeringCursor.h"
 #include "game/locomotion/SteeringPath.h"
+#include "game/schemas/GameSchemas.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -37,7 +38,6 @@ extern const uint32_t kMobilityMoving;
 extern const uint32_t kMobilityStuckWaiting;
 
 constexpr uint32_t kBrainEventArriveAtDestination = 0x8863224E;   // "ArriveAtDestination"
-constexpr uint32_t kGravityExemptAttrib = 0x6E95D181;             // false: a flier is kept off gravity after a revive
 constexpr float kFacingTolerance = 0.034906585f;                   // 2 degrees: a turn is complete
 
 class MobilityComp : public AIMovementInput {
@@ -164,6 +164,7 @@ private:
     float SteerMovement(float speed, float dt);
     float SteerFacing(float speed, float dt);
     bool UpdateSupport();
+    void TranslateSteering(const VintraMath::Vec4& displacement);   // the cursor and every movement behaviour's targets
     void StopIfDead();
     void CheckArrival();
     void RecoverFromLongStuck();

@@ -233,11 +233,9 @@ float SteeringBehaviorFollowPath::GetMaxSpeed()
            std::clamp(1.05f - path.legDeviationSq, 0.1f, 1.0f);
 }
 
-void SteeringBehaviorFollowPath::Translate(const Vec4& d)
-{
-    goalPosition = AddScaled3(goalPosition, d, 1.0f);
-    mobility->steeringPath.Translate(d);
-}
+// The steering path is the mover's, shared by every path-following slot:
+// the mover moves it once (MobilityComp::TranslateSteering).
+void SteeringBehaviorFollowPath::Translate(const Vec4& d) { goalPosition = AddScaled3(goalPosition, d, 1.0f); }
 
 SteeringBehaviorMoveToCover::SteeringBehaviorMoveToCover(RenID o, MobilityComp* m)
     : SteeringBehaviorFollowPath(o, m, "Move To Cover")

@@ -16,6 +16,8 @@
 #include "game/locomotion/NavComp.h"
 #include "game/locomotion/SteeringBehaviors.h"
 #include "game/schemas/GameSchemas.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
@@ -323,6 +325,32 @@ TEST_F(MobilityTest, AReviveStopsTheRequestAndKeepsAFlierOffGravity)
         ai.SetIsFlying(false);
         EXPECT_TRUE(comp.applyGravity);
     }
+}
+
+// A push the physics component carries for the frame moves the cursor and
+// the path the mover follows by the same amount; no push moves nothing.
+TEST_F(MobilityTest, APushOfThePhysicsComponentCarriesTheSteeringAlong)
+{
+    PhysicsManager physics;
+    gpPhysicsManager = &physics;
+    const RenID ren = Mover(Vec4(0, 0, 0, 1), false);
+    PhysicsComp* body = physics.GetOrCreatePhysicsComp(ren);
+    ASSERT_NE(body, nullptr);
+    MobilityComp& comp = Comp(ren);
+    comp.steeringPath.SetGoal(Vec4(5, 0, 0, 1));
+    for (const Vec4 push : {Vec4(0, 0, 0), Vec4(1, 0, 2)}) {
+        SCOPED_TRACE(push.z);
+        const Vec4 cursor = comp.cursor.position;
+        const Vec4 goal = comp.steeringPath.points.front().position;
+        body->SetAdditionalMoveOffset(push);
+        Frame();
+        EXPECT_FLOAT_EQ(comp.cursor.position.x, cursor.x + push.x);
+        EXPECT_FLOAT_EQ(comp.cursor.position.z, cursor.z + push.z);
+        EXPECT_FLOAT_EQ(comp.steeringPath.points.front().position.x, goal.x + push.x);
+        EXPECT_FLOAT_EQ(comp.steeringPath.points.front().position.z, goal.z + push.z);
+    }
+    mobility.DestroyAllComps();
+    gpPhysicsManager = nullptr;
 }
 
 // The mover asks for speed along x every frame; the fixture moves the Ren
