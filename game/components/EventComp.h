@@ -87,6 +87,13 @@ public:
     void SetState(int id, bool on);
 
     int WindowCount(int signal) const;   // 0 for a signal that is not counted
+
+    // Facing: turns about the world's up axis; the player's controller is
+    // told its facing changed.
+    void RotateOwner(float angle);                              // radians, positive from z toward x
+    void FaceLastAttacker(bool allowTurnAway);                  // the attacker of the last damage; away may turn the back
+    bool TurnTowardsRen(RenID target, RenID point, float maxAngle);   // false beyond the limit or without a target
+    void FaceRen(RenID target, RenID point) { TurnTowardsRen(target, point, 3.4028235e38f); }
     MoveSetStateMachine* Layer(int index) const;   // null when unbound or inactive
 
     RenID owner;

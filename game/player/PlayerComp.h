@@ -30,6 +30,7 @@ struct PlayerInputHooks {
     void (*mouseMotion)(float& x, float& y) = nullptr;                // this frame's mouse motion
     float (*mouseLookScale)() = nullptr;
     void (*setLookSensitivity)(float value) = nullptr;
+    bool (*actionReleased)(uint32_t action, int controller) = nullptr;   // went up this frame; false when unbound
 };
 PlayerInputHooks& GetPlayerInputHooks();
 void ResetPlayerInputHooks();   // back to the engine's input object

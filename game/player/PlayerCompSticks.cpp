@@ -87,6 +87,14 @@ void EngineSetLookSensitivity(float value)
         input->SetMouseSensitivity(value);
 }
 
+bool EngineActionReleased(uint32_t action, int controller)
+{
+    bool released = false;
+    if (MorvekInput* input = StickEngineInput())
+        input->WasActionReleased(&released, action, controller);
+    return released;
+}
+
 PlayerInputHooks StickEngineHooks()
 {
     PlayerInputHooks hooks;
@@ -98,6 +106,7 @@ PlayerInputHooks StickEngineHooks()
     hooks.mouseMotion = EngineMouseMotion;
     hooks.mouseLookScale = EngineMouseLookScale;
     hooks.setLookSensitivity = EngineSetLookSensitivity;
+    hooks.actionReleased = EngineActionReleased;
     return hooks;
 }
 

@@ -180,6 +180,7 @@ void PlayerDravn::Init()
     }
     constexpr float kDegToRad = 3.14159265f / 180.0f;
     mMeleeFaceMaxAngle = DravnAttrib(mOwner, "Orsek_StayFaceToMeleeTarget_Max_Angle") * kDegToRad;
+    mGripStepTurnLimit = DravnAttrib(mOwner, "Orsek_GripStepTurn_AngleLimit") * kDegToRad;
     BuildMassScaleCurves();
     mStuckTime = 0.0f;
     mStuckTimeLimit = DravnAttrib(mOwner, "Orsek_GetOutOfJail_TimeOut");
@@ -204,7 +205,12 @@ void PlayerDravn::ResetSpawnState()
     mMiniGameTriggerFlags[2] = true;
     mMiniGameTriggerTimer.Start(0.0f, gEngineGameTime);
     mPushCooldownTimer.Start(0.0f, gEngineGameTime);
-    mGrappleChore = Animation::PlaybackHandle();
+    mGrappleChore = mGripStepChore = mHeadTrackChore = Animation::PlaybackHandle();
+    mHeadTrackPrimed = false;
+    mMoveWindowOpen = mOutOfControl = mAirRecoveryArmed = mBlockingSeen = mLightningCharging = false;
+    mDashPushDistance = mDashPushDuration = mRunningGlaiveTime = 0.0f;
+    mRootDriveEnabled = mJumpStarted = false;
+    mCameraFocusRen = mOwner;
     std::fill(std::begin(mStateFlags), std::end(mStateFlags), false);
     std::fill(std::begin(mControlLatches), std::end(mControlLatches), false);
 }

@@ -140,7 +140,13 @@ public:
     void RefreshGlaiveThrowRankSignals() { RefreshPowerRankSignals(kIn_CanDoGlaiveThrowRank1, kRankPowerGlaiveThrow); }
     void RefreshGripRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorGripRank1, kRankPowerGrip); }
     void ApplyContactDamage();                           // the last contact: damage from what was thrown at us
+    void ApplyFacingRules();                             // the first facing the move set asks for
+    // Tests watch the pass go through its numbered steps.
+    using ThinkStepHook = void (*)(const PlayerDravn& player, int step);
+    static ThinkStepHook sThinkStepHook;
     // Duties of the think pass that their own work fills; they do nothing yet.
+    void TurnToMeleeTarget() {}
+    void ClearGrapple() {}                               // the glaive-lock opponent's grapple
     void UpdateActivityLog() {}
     void CheckLevelUp() {}
     void UpdateVurorPointCollector() {}
@@ -285,6 +291,7 @@ public:
     void SetIn(int signal, bool on);                     // the value bit of the main layer; nothing without a move set
     void SetOut(int signal, bool on);
     bool WindowOpen(int signal) const;                   // its counter is at least 1
+    void ThinkStep(int step) const;                      // tells the step hook
     static bool IsMultiplayer();                         // the manager's flag, or more than one player
 
     // Data, in the order of construction.
@@ -363,6 +370,7 @@ public:
     bool mHeadTrackPrimed = false;
     VintraMath::Vec4 mHeadTrackPoint;
     Animation::PlaybackHandle mGrappleChore;
+    RenID mCameraFocusRen = 0;                           // what is steered while steering, else the owner
     // New input after a throw: the sticks when the watch was armed.
     VintraMath::Vec4 mThrowCameraSnapshot, mThrowMoveSnapshot;
     // Move-set outputs.
@@ -370,6 +378,7 @@ public:
          mLightningCharging = false;
     float mDashPushDistance = 0.0f, mDashPushDuration = 0.0f;   // written by the dash-push ability
     float mRunningGlaiveTime = 0.0f;                     // game seconds of running
+    float mKeptStepDownHeight = -1.0f, mKeptStepUpHeight = -1.0f;   // the heights before the move set disabled them
     // The root drive of the movement update, armed by the move-set outputs.
     bool mRootDriveEnabled = false, mJumpStarted = false;
     uint32_t mRootDriveChore[2] = {};                    // chore id, block id

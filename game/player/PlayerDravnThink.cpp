@@ -3,19 +3,258 @@
 // facing the move set asks for and runs the player's timers.
 #include "game/player/PlayerDravn.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenPresence.h"
+#include "engine/root/EngineTime.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameDamage.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/entity/RenAttribs.h"
+#include "fx/effects/ScreenEffectMgr.h"
+#include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
+#include "game/components/CharacterDamageCollisionListener.h"
 #include "game/components/EventComp.h"
+#include "game/components/SocialManager.h"
+#include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/player/PlayerDravnPersistance.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Angles.h"
+
+#include <cmath>
 
 namespace Morvek {
 
-void PlayerDravn::Think() {}
+using VintraMath::Vec4;
 
-void PlayerDravn::QueueCombo(int, int, int, int, int, int, int, int) {}
+namespace {
 
-void PlayerDravn::RefreshPowerRankSignals(int, int) {}
+constexpr float kThinkSmall = 1.1920929e-7f;
 
-void PlayerDravn::ApplyContactDamage() {}
+// The six attacks a combo window queues, in the order they are tested.
+constexpr int kComboPresses[6] = {kIn_EmberbrandAtkPressed, kIn_PushAtkPressed, kIn_LightningAtkPressed,
+                                  kIn_GripAtkPressed, kIn_GrappleBYPressed, kIn_GrappleAXPressed};
+
+} // namespace
+
+PlayerDravn::ThinkStepHook PlayerDravn::sThinkStepHook = nullptr;
+
+void PlayerDravn::ThinkStep(int step) const
+{
+    if (sThinkStepHook)
+        sThinkStepHook(*this, step);
+}
+
+void PlayerDravn::Think()
+{
+    ThinkStep(1);
+    UpdateActivityLog();
+    if (mSleeping)
+        return;
+    if (gpMorvekEngine && gpMorvekEngine->screenEffects && gpMorvekEngine->screenEffects->IsFading())
+        return;
+    if (gpMorvekEngine && gpMorvekEngine->loadCountdown > 0)
+        return;
+    const float step = gEngineFrameTime;
+    if (step == 0.0f) {
+        ThinkStep(3);
+        UpdateCameraInput();
+        UpdateCameraFromStick();
+        return;
+    }
+    ThinkStep(4);
+    if (const Vec4* position = RenGetPosition(mOwner))
+        mPreviousPosition = *position;
+    ThinkStep(5);
+    CheckLevelUp();
+    UpdateVurorPointCollector();
+    UpdateMiniGames();
+    ThinkStep(6);
+    if (gpMorvekEngine && gpMorvekEngine->loadingScreenUp)
+        ClearMoveInput();
+    else
+        UpdateMoveInput();
+    UpdateCameraInput();
+    ThinkStep(7);
+    UpdatePreservedControl();
+    StoreFacing();
+    ThinkStep(8);
+    if (mContactSeen) {
+        ApplyContactDamage();
+        mContactSeen = false;
+    }
+    ThinkStep(9);
+    UpdateTargeting();
+    UpdateGripHoldAim();
+    UpdateCameraFromStick();
+    UpdateGlaiveLockDuel();
+    UpdateGripEscape();
+    ThinkStep(10);
+    // The move set is the animation component's; a character without one
+    // reaches it through its event component.
+    MoveSetComp* const moveSet = mAnimation && mAnimation->moveSetComp ? mAnimation->moveSetComp
+                                 : mEvents                              ? mEvents->moveSet
+                                                                        : nullptr;
+    if (moveSet) {
+        // The behaviour timer holds the pass while a physical behaviour's
+        // delay runs; it reports true once the delay has passed, or when
+        // none is set.
+        if (mAnimation && !mAnimation->StationaryTimersExpired(step))
+            return;
+        if (mAnimation && !SignalOut(kOut_IsVurorGripped) && mAnimation->IsBodyStationary() &&
+            mAnimation->DetermineGetupPosition() != AnimationComp::kGetupNone) {
+            SetIn(kIn_GetUp, true);
+            SetIn(kIn_OutOfControl, false);
+            SetIn(kIn_VurorGripThrow, false);
+        }
+        QueueCombo(kIn_ComboWindow, kIn_GlaiveComboQueued, kIn_PushComboQueued, kIn_LightningComboQueued,
+                   kIn_GripComboQueued, kIn_GrappleBYComboQueued, kIn_GrappleAXComboQueued, kIn_ComboQueued);
+        QueueCombo(kIn_ComboWindow2, kIn_GlaiveVariantComboQueued, kIn_PushComboQueued, kIn_LightningComboQueued,
+                   kIn_GripComboQueued, kIn_GrappleBYComboQueued, kIn_GrappleAXComboQueued, kIn_ComboQueued);
+        moveSet->Think(step);
+        HandleMoveSetOutputs();
+    }
+    ThinkStep(11);
+    mAutoBlocker.Update(step);
+    ThinkStep(12);
+    UpdateQuickGripSignals();
+    ThinkStep(13);
+    ApplyFacingRules();
+    ThinkStep(14);
+    UpdateCheckpointsAndRespawn();
+    ThinkStep(15);
+    UpdateCheckpointSector();
+    ThinkStep(16);
+    if (SignalIn(kIn_Running)) {
+        mRunningGlaiveTime += step;
+        SetIn(kIn_RunningGlaiveAtk_Available,
+              mRunningGlaiveTime > RenAttribGetFloat(mOwner, NameCrc("Orsek_RunningGlaiveStrike_Time_Running")));
+    } else {
+        mRunningGlaiveTime = 0.0f;
+        SetIn(kIn_RunningGlaiveAtk_Available, false);
+    }
+    ThinkStep(17);
+    const float now = gEngineGameTime;
+    if (mPoisonGasTimer.IsDone(now)) {
+        mPoisonGasTimer.pauseTime = now;
+        SetIn(kIn_PoisonGasTimerFinished, true);
+    }
+    ThinkStep(18);
+    UpdateNearbyEnemies();
+    UpdateActionPoints();
+    ThinkStep(19);
+    if (mPushCooldownTimer.IsDone(now)) {
+        mPushCooldownTimer.pauseTime = now;
+        SetIn(kIn_PushAtkAvailable, true);
+    }
+    ThinkStep(20);
+    if (mGrappleChore.IsValid() &&
+        !(mAnimation && mAnimation->choreManager && mAnimation->choreManager->IsBlockPlaying(mGrappleChore.mSerial))) {
+        mGrappleChore = Animation::PlaybackHandle();
+        SetIn(kIn_GrappleAnimFinished, true);
+    }
+    ThinkStep(21);
+    if (mProgression)
+        mProgression->AddPlayTime(gEngineRealFrameTime);
+}
+
+void PlayerDravn::ApplyFacingRules()
+{
+    EventComp* const events = mEvents;
+    if (!events)
+        return;
+    const RenID ranged = mTargeting.mRangedTarget, point = mTargeting.mRangedTargetPoint;
+    if (SignalOut(kOut_TurnToTarget)) {
+        events->FaceRen(ranged, point);
+        SetOut(kOut_TurnToTarget, false);
+    } else if (SignalOut(kOut_StayFacingToTarget)) {
+        events->FaceRen(ranged, point);
+    } else if (SignalOut(kOut_StayFacingToRangedTargetWithinLimit)) {
+        if (gpAIManager && gpAIManager->HasAIComp(ranged))
+            events->TurnTowardsRen(ranged, point, mMeleeFaceMaxAngle);
+    } else if (SignalOut(kOut_StayFacingToMeleeTarget)) {
+        events->TurnTowardsRen(mTargeting.mMeleeTarget, 0, mMeleeFaceMaxAngle);
+    } else if (SignalOut(kOut_StayFacingToRangedTarget)) {
+        events->FaceRen(ranged, point);
+    } else if (SignalOut(kOut_StayFacingToAttacker)) {
+        events->FaceLastAttacker(true);
+    }
+    if (SignalOut(kOut_TurnToMeleeTarget)) {
+        TurnToMeleeTarget();
+        SetOut(kOut_TurnToMeleeTarget, false);
+    }
+}
+
+void PlayerDravn::QueueCombo(int window, int glaive, int push, int lightning, int grip, int grappleBY, int grappleAX,
+                             int result)
+{
+    if (!WindowOpen(window))
+        return;
+    const int queued[6] = {glaive, push, lightning, grip, grappleBY, grappleAX};
+    for (int i = 0; i < 6; ++i) {
+        if (!SignalIn(kComboPresses[i]))
+            continue;
+        for (int j = 0; j < 6; ++j)
+            SetIn(queued[j], j == i);
+        SetIn(result, true);
+        return;
+    }
+}
+
+void PlayerDravn::RefreshPowerRankSignals(int firstRankSignal, int power)
+{
+    // A controller without a record still reads as rank 1.
+    const int rank = mProgression && power >= 0 && power < kNumPowerRanks ? mProgression->GetActiveRanks()[power] : 1;
+    if (rank < 0 || rank > 5)
+        return;
+    for (int i = 0; i < 5; ++i)
+        SetIn(firstRankSignal + i, i < rank);
+}
+
+void PlayerDravn::ApplyContactDamage()
+{
+    if (mStateFlags[kVurorAirDashing])
+        SetIn(kIn_FinishVurorAirDash, true);
+    const RenID contact = mContactRens[1];
+    if (!RenGetRecord(contact))
+        return;
+    SocialComp* const social = gpSocialManager ? gpSocialManager->GetSocialComp(contact) : nullptr;
+    PhysicsComp* const physics = gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(contact) : nullptr;
+    if (!social || !physics)
+        return;
+    const RenID attacker = social->GetRecentAttacker();
+    if (attacker == 0 || attacker == mOwner)
+        return;
+    const Vec4 velocity = physics->GetVelocity();
+    const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    if (speed < kThinkSmall)
+        return;
+    float amount = 0.0f;
+    CollisionDamageParams* own = nullptr;
+    bool hurts;
+    if (ReadCollisionDamageParams(own, contact)) {
+        hurts = CharacterDamageCollisionListener::CollisionDamageForSpeed(amount, *own, speed);
+        delete own;
+    } else {
+        hurts = CharacterDamageCollisionListener::DefaultCollisionDamageForSpeed(amount, true, speed);
+    }
+    if (!hurts)
+        return;
+    GameDamage damage;
+    damage.SetDamageType(4);
+    damage.attacker = attacker;
+    damage.amount = amount;
+    const Vec4 direction(velocity.x / speed, velocity.y / speed, velocity.z / speed, 0.0f);
+    damage.SetHitInfo(mContactPoint, direction, contact, mContactNormal);
+    if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(mOwner) : nullptr)
+        game->TakeDamage(damage, true);
+}
 
 void PlayerDravn::SetIn(int signal, bool on)
 {

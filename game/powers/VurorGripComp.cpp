@@ -131,7 +131,7 @@ void VurorGripParams::Invalidate()
     quickGrip = false;
     quickGripTime = 0.0f;
     verticalBand = minDistance = maxDistance = -1.0f;
-    emptyGrip = noReleaseReaction = false;
+    emptyGrip = noReleaseReaction = opened = false;
     throwAbility = 0;
     autoTarget = 0;
     retargetTimer = 0.0f;

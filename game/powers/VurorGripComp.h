@@ -76,7 +76,8 @@ struct VurorGripParams {
     float minDistance = -1.0f;     // -1: no ring
     float maxDistance = -1.0f;
     bool emptyGrip = false;        // the slot grips nothing
-    bool noReleaseReaction = false;
+    bool noReleaseReaction = false;   // a quiet release
+    bool opened = false;              // the grip ability opened the slot
     uint32_t throwAbility = 0;     // asset key of the throw-at-target search's ability; 0 none
     RenID autoTarget = 0;
     float retargetTimer = 0.0f;

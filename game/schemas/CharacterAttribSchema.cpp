@@ -107,6 +107,25 @@ std::vector<AttribTagSpec> Specs()
     specs.push_back(Named("Orsek_AimedAirGlaiveAtk_Only_Dumbfire", DT_BOOL));
     specs.push_back(Named("Orsek_Emberbrand_Hilt_Actor", DT_ASSET, 0, NameCrc("ASSET_TYPE_ACTOR")));
     specs.push_back(Named("Vuror_Rank_Up_Ability", DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
+    // The player's think pass, its move-set outputs and head tracking.
+    for (const char* name : {"Orsek_RunningGlaiveStrike_Time_Running", "Orsek_PoisonGas_Timer",
+                             "Orsek_OutOfControl_RecoveryTimer", "Orsek_CombatTimeOut", "VurorPush_CooldownTimer",
+                             "VurorLightning_HoldTimeTilCharge", "Orsek_HeadTracking_LerpRate"})
+        specs.push_back(NamedFloat(name, 0.0f));
+    specs.push_back(Named("Orsek_HeadTracking_Enabled", DT_BOOL));
+    // The character's own step heights; the move set may switch them off.
+    specs.push_back(NamedFloat("characterNavigation_maxStepDownHeight", -1.0f));
+    specs.push_back(NamedFloat("characterNavigation_maxStepUpHeight", -1.0f));
+    // What a grip target says of its lift: its weight class, whether it is
+    // never classed, whether it is a focus object.
+    specs.push_back(Named("weight_description", DT_INT));
+    specs.push_back(Named("VurorGrip_NoLiftClass", DT_BOOL));
+    specs.push_back(Named("VurorGrip_FocusObject", DT_INT));
+    // The chore and block a grapple partner names for the player's half.
+    for (const char* name : {"GrappleGround_PlayerChore", "GrappleGround_PlayerBlock", "GrappleLauncher_PlayerChore",
+                             "GrappleLauncher_PlayerBlock", "GrappleGround_HitReact_PlayerChore",
+                             "GrappleGround_HitReact_PlayerBlock"})
+        specs.push_back(Named(name, DT_STRING));
     // Mass-scale keys: a key whose x or y is below 0 is no key.
     static const std::vector<std::string> massScaleNames = [] {   // the specs keep the texts
         std::vector<std::string> names;

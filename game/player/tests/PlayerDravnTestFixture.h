@@ -1,0 +1,173 @@
+// The player controller's test world: the game's managers, a physics
+// world, the engine's cameras and a player manager whose input maps are
+// recorded, with helpers that make characters and players.
+#pragma once
+
+#include "game/locomotion/tests/MoveSetTestSupport.h"
+
+#include "game/camera/CameraParameters.h"
+#include "game/camera/QVCameraController.h"
+#include "game/camera/QVGameCamera.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/SpawnerManager.h"
+#include "game/components/tests/GameManagersRig.h"
+#include "game/locomotion/ActionDirectLocomotion.h"
+#include "game/locomotion/ActionMobilityControl.h"
+#include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/player/PlayerAimHelpers.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
+#include "game/player/tests/SkinnedRenRig.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenHooks.h"
+#include "engine/root/EngineSettleFrames.h"
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/world/EngineAssetTypes.h"
+#include "physics/CollisionSystem.h"
+#include "physics/PhysicsComp.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Morvek {
+extern float gEngineOldCameraValue;
+}
+
+namespace PlayerDravnTesting {
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+inline std::vector<std::string> gMaps;
+
+inline constexpr char kCameraPath[] = "Plenk/runtime/camera/qv.camera.xml";
+inline constexpr char kOldCameraPath[] = "Plenk/runtime/camera/qv_old.camera.xml";
+
+inline std::string CameraFile(bool smartFollow, float deathWait)
+{
+    return std::string("<CameraParameters><bSmartFollow>") + (smartFollow ? "1" : "0") +
+           "</bSmartFollow><fRightStickMaxOrbitSpeed>180</fRightStickMaxOrbitSpeed>"
+           "<fRightStickMaxPitchSpeed>90</fRightStickMaxPitchSpeed><fIdealPitch>-12</fIdealPitch>"
+           "<fIdealDistance>5</fIdealDistance><fDeathTimeBeforeFadeOut>" +
+           std::to_string(deathWait) + "</fDeathTimeBeforeFadeOut><fDeathFadeOutTime>1</fDeathFadeOutTime></CameraParameters>";
+}
+
+// A world with the game's managers, a physics world, the engine's cameras
+// and a player manager whose input maps are recorded; the level pack holds a
+// move set and the two player camera files.
+class PlayerDravnTest : public MoveSetTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ResetDefAssetRegistry();
+        RegisterEngineAssetTypes();
+        RegisterBuiltinAssetTypes();
+        RegisterMoreTypes();
+        rig.Start();
+        CollisionSystem::ResetDeferredQueries();
+        std::vector<std::pair<std::string, std::string>> files = {
+            {MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}})},
+            {kCameraPath, CameraFile(true, 3.0f)},
+            {kOldCameraPath, CameraFile(false, 4.0f)}};
+        files.insert(files.end(), extraFiles.begin(), extraFiles.end());
+        OpenRoom(files);
+        gMaps.clear();
+        gpPlayerManager->spawnHooks.pushInputMap = [](const char* map, int c) { gMaps.push_back("push " + std::string(map) + " " + std::to_string(c)); };
+        gpPlayerManager->spawnHooks.removeInputMap = [](const char* map, int c) { gMaps.push_back("remove " + std::string(map) + " " + std::to_string(c)); };
+        SetRenDestroyStep(RenDestroyStep::PlayerManager, [](RenID ren) {
+            if (gpPlayerManager)
+                gpPlayerManager->DestroyComp(ren);
+        });
+        gpPlayerDravnPersistanceManager = &records;
+        engine = gpMorvekEngine;   // the world fixture's engine, deleted by its tear-down
+        gpMorvekEngine->physicsWorld = rig.world;
+        gEngineGameTime = 10.0f;
+        gEngineFrameTime = gEngineBoundedFrameTime = 1.0f / 30.0f;
+        ResetPlayerInputHooks();
+        GetPlayerInputHooks().keyboardAndMouse = [] { return gMouse; };
+        GetPlayerInputHooks().actionAxis = [](uint32_t action, int) {
+            return action == NameCrc("MOVE_X_AXIS") ? gStick[0] : action == NameCrc("MOVE_Y_AXIS") ? gStick[1] : 0.0f;
+        };
+        GetPlayerInputHooks().actionState = [](uint32_t action, int) {
+            for (const std::string& held : gHeld)
+                if (NameCrc(held.c_str()) == action)
+                    return true;
+            return false;
+        };
+        gHeld.clear();
+        gStick[0] = gStick[1] = 0.0f;
+        gMouse = false;
+        gEngineOldCameraValue = 0.0f;
+    }
+    void TearDown() override
+    {
+        gpPlayerManager->DestroyAll();
+        engine->physicsWorld = nullptr;
+        engine->cameras.Destroy();
+        gpPlayerDravnPersistanceManager = nullptr;
+        ResetPlayerInputHooks();
+        ClearActionInputs();
+        CollisionSystem::ResetDeferredQueries();
+        rig.Stop();
+        Fixture::TearDown();
+        ResetDefAssetRegistry();
+        gEngineOldCameraValue = 0.0f;
+    }
+    void MakeCameras()
+    {
+        EngineStartupOptions options;
+        engine->cameras.Create(options);
+        engine->cameras.controller = controller = new QVCameraController;   // the camera system deletes it
+    }
+    // A player character: location, move set, game and character components.
+    RenID MakeCharacter(const char* name, const Vec4& at = Vec4(0, 0, 0, 1))
+    {
+        Ren* ren = RenCreate(name, 0);
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id);
+        RenRecordSetPosition(ren, at);
+        Character(id, "main");
+        gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->CreateCharacterComp(id);
+        gpGameManager->InitCrossComp(id);
+        gpCharacterManager->InitCharacterComp(id);
+        return id;
+    }
+    PlayerDravn* MakePlayer(const char* name = "hero", const Vec4& at = Vec4(0, 0, 0, 1))
+    {
+        const RenID id = MakeCharacter(name, at);
+        PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(id));
+        dravn->Init();
+        return dravn;
+    }
+    MoveSetStateMachine& Main(RenID ren) { return manager.GetMoveSetStateMachine(ren)->Layer(0); }
+    void SetOut(RenID ren, int signal, bool on) { WriteSignal(Main(ren).outSignals, signal, on); }
+    void SetIn(RenID ren, int signal, bool on) { WriteSignal(Main(ren).inSignals, signal, on); }
+    GameCamera& Camera() { return *engine->cameras.GetGameCamera(); }
+
+    static inline float gStick[2] = {};
+    static inline std::vector<std::string> gHeld;
+    static inline bool gMouse = false;
+
+    virtual void RegisterMoreTypes() {}                          // before the level pack opens
+    std::vector<std::pair<std::string, std::string>> extraFiles;   // more files for the level pack, set before SetUp
+    GameTest::GameManagersRig rig;
+    PlayerDravnPersistanceManager records;
+    MorvekEngine* engine = nullptr;
+    QVCameraController* controller = nullptr;
+};
+
+} // namespace PlayerDravnTesting

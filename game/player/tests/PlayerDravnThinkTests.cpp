@@ -1,0 +1,465 @@
+// The player controller's think pass and its answers to the move set: the
+// order of the pass, combo queueing, rank signals, facing rules and timers;
+// the move-set outputs (mirrored signals, dashes, the out-of-control watch,
+// the grip lift classes, step heights, the root drive, the cinematic style).
+#include "game/player/tests/PlayerDravnTestFixture.h"
+
+#include "animation/gamelayer/AnimationComp.h"
+#include "engine/root/EngineTime.h"
+#include "game/hooks/QuorvaneGame.h"
+#include "game/locomotion/ActionDirectLocomotion.h"
+#include "game/player/PlayerDravnPersistance.h"
+#include "game/powers/VurorGripManager.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+#include "physics/tests/CharacterRoom.h"
+#include "tests/support/LocomotionWriter.h"
+
+namespace {
+
+using namespace PlayerDravnTesting;
+
+std::vector<int> gSteps;
+
+// A player whose think pass is watched, with a grip component.
+class PlayerThinkTest : public PlayerDravnTest {
+protected:
+    PlayerThinkTest()
+    {
+        extraFiles = {{LocomotionWrite::Path("sample"), LocomotionWrite::Write(LocomotionWrite::NavAndCombat())}};
+    }
+    void RegisterMoreTypes() override
+    {
+        // The locomotion definitions' types.
+        std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+        hooks->RegisterGameDefTypes();
+    }
+    void SetUp() override
+    {
+        PlayerDravnTest::SetUp();
+        gpVurorGripManager = &grips;
+        gSteps.clear();
+        PlayerDravn::sThinkStepHook = [](const PlayerDravn&, int step) { gSteps.push_back(step); };
+    }
+    void TearDown() override
+    {
+        PlayerDravn::sThinkStepHook = nullptr;
+        PlayerDravnTest::TearDown();
+        grips.DestroyAllComps();
+        gpVurorGripManager = nullptr;
+    }
+    PlayerDravn* Player(const Vec4& at = Vec4(0, 0, 0, 1))
+    {
+        const RenID id = MakeCharacter("hero", at);
+        grips.CreateVurorGripComp(id);
+        grips.InitVurorGripComp(id);
+        PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(id));
+        dravn->Init();
+        return dravn;
+    }
+    bool In(const PlayerDravn* p, int signal) { return p->SignalIn(signal); }
+    bool Out(const PlayerDravn* p, int signal) { return p->SignalOut(signal); }
+    // A one-unit crate of the mass on the Ren.
+    void Crate(RenID id, float mass)
+    {
+        PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        const Vec4* at = RenGetPosition(id);
+        MorvekPhysicsEntity_Havok* body =
+            CharacterRoom::Box(*rig.world, at->x, at->y, at->z, 0.5f, 0.5f, 0.5f, 0.0f, hkpMotion::MOTION_DYNAMIC);
+        body->SetMass(mass);
+        body->owner = id;
+        comp->bodies.push_back({body, 1u, -1, 1});
+    }
+    static Vec4 Forward(RenID ren)
+    {
+        const LocationComp* location = RenGetMatrix(ren);
+        return Vec4(location->matrix.m[2][0], location->matrix.m[2][1], location->matrix.m[2][2]);
+    }
+
+    VurorGripManager grips;
+};
+
+// ---------------------------------------------------------------------------
+// The think pass.
+
+TEST_F(PlayerThinkTest, ThePassRunsItsStepsInOrderAndOnlyTheCameraWhilePaused)
+{
+    PlayerDravn* dravn = Player(Vec4(3, 0, 4, 1));
+    dravn->Think();
+    std::vector<int> all{1};
+    for (int step = 4; step <= 21; ++step)
+        all.push_back(step);
+    EXPECT_EQ(gSteps, all);
+    EXPECT_EQ(dravn->mPreviousPosition.x, 3.0f);
+
+    gSteps.clear();
+    gEngineFrameTime = 0.0f;
+    RenRecordSetPosition(RenGetRecord(dravn->Owner()), Vec4(9, 0, 9, 1));
+    dravn->Think();
+    EXPECT_EQ(gSteps, (std::vector<int>{1, 3})) << "paused: the camera stick and camera step only";
+    EXPECT_EQ(dravn->mPreviousPosition.x, 3.0f);
+
+    gSteps.clear();
+    gEngineFrameTime = 1.0f / 30.0f;
+    dravn->mSleeping = true;
+    dravn->Think();
+    EXPECT_EQ(gSteps, (std::vector<int>{1}));
+}
+
+TEST_F(PlayerThinkTest, ABehaviourLimitSkipsTheRestOfThePassPlayTimeIncluded)
+{
+    PlayerDravn* dravn = Player();
+    dravn->InitFromPersistance(0);
+    ASSERT_NE(dravn->Persistance(), nullptr);
+    AnimationComp animation(dravn->Owner());
+    animation.checkDelay = 1.0f;   // a physical behaviour's delay runs
+    dravn->mAnimation = &animation;
+    gEngineRealFrameTime = 0.5f;
+    const float played = dravn->Persistance()->GetPlayTime();
+    dravn->Think();
+    EXPECT_EQ(gSteps.back(), 10);
+    EXPECT_EQ(dravn->Persistance()->GetPlayTime(), played);
+
+    animation.checkDelay = 0.0f;   // no delay: the pass goes on
+    gSteps.clear();
+    dravn->Think();
+    EXPECT_EQ(gSteps.back(), 21);
+    EXPECT_EQ(dravn->Persistance()->GetPlayTime(), played + 0.5f);
+    dravn->mAnimation = nullptr;
+    gEngineRealFrameTime = 0.0f;
+}
+
+TEST_F(PlayerThinkTest, AComboWindowQueuesTheFirstAttackPressed)
+{
+    PlayerDravn* dravn = Player();
+    const int queued[6] = {kIn_GlaiveComboQueued, kIn_PushComboQueued, kIn_LightningComboQueued,
+                           kIn_GripComboQueued, kIn_GrappleBYComboQueued, kIn_GrappleAXComboQueued};
+    struct Row {
+        const char* what;
+        bool window;
+        std::vector<int> pressed;
+        int expected;   // the queued signal, -1 for none changed
+    };
+    const Row rows[] = {
+        {"closed window", false, {kIn_EmberbrandAtkPressed}, -1},
+        {"blade and push: the blade", true, {kIn_EmberbrandAtkPressed, kIn_PushAtkPressed}, kIn_GlaiveComboQueued},
+        {"push alone", true, {kIn_PushAtkPressed}, kIn_PushComboQueued},
+        {"grapple AX", true, {kIn_GrappleAXPressed}, kIn_GrappleAXComboQueued},
+        {"nothing pressed", true, {}, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int s : queued)
+            SetIn(dravn->Owner(), s, false);
+        SetIn(dravn->Owner(), kIn_ComboQueued, false);
+        SetIn(dravn->Owner(), kIn_LightningComboQueued, true);   // an earlier queue
+        for (int s : {kIn_EmberbrandAtkPressed, kIn_PushAtkPressed, kIn_GrappleAXPressed})
+            SetIn(dravn->Owner(), s, false);
+        for (int s : row.pressed)
+            SetIn(dravn->Owner(), s, true);
+        if (row.window)
+            dravn->mEvents->SetCountedFlag(kIn_ComboWindow, true);
+        dravn->QueueCombo(kIn_ComboWindow, kIn_GlaiveComboQueued, kIn_PushComboQueued, kIn_LightningComboQueued,
+                          kIn_GripComboQueued, kIn_GrappleBYComboQueued, kIn_GrappleAXComboQueued, kIn_ComboQueued);
+        if (row.window)
+            dravn->mEvents->SetCountedFlag(kIn_ComboWindow, false);
+        for (int s : queued)
+            EXPECT_EQ(In(dravn, s), row.expected == -1 ? s == kIn_LightningComboQueued : s == row.expected) << s;
+        EXPECT_EQ(In(dravn, kIn_ComboQueued), row.expected != -1);
+    }
+}
+
+TEST_F(PlayerThinkTest, RankSignalsFollowTheRecordsRank)
+{
+    PlayerDravn* dravn = Player();
+    const auto ranks = [&] {
+        std::vector<bool> on;
+        for (int i = 0; i < 5; ++i)
+            on.push_back(In(dravn, kIn_CanDoVurorPushRank1 + i));
+        return on;
+    };
+    dravn->RefreshPushRankSignals();
+    EXPECT_EQ(ranks(), (std::vector<bool>{true, false, false, false, false})) << "no record reads as rank 1";
+
+    dravn->InitFromPersistance(0);
+    uint8_t* stored = dravn->Persistance()->GetActiveRanks();
+    SetIn(dravn->Owner(), kIn_CanDoVurorPushRank5, true);
+    stored[PlayerDravn::kRankPowerPush] = 3;
+    dravn->RefreshPushRankSignals();
+    EXPECT_EQ(ranks(), (std::vector<bool>{true, true, true, false, false}));
+    stored[PlayerDravn::kRankPowerPush] = 7;
+    dravn->RefreshPushRankSignals();
+    EXPECT_EQ(ranks(), (std::vector<bool>{true, true, true, false, false})) << "a rank above 5 changes nothing";
+    stored[PlayerDravn::kRankPowerGrip] = 5;
+    dravn->RefreshGripRankSignals();
+    EXPECT_TRUE(In(dravn, kIn_CanDoVurorGripRank5));
+}
+
+TEST_F(PlayerThinkTest, FacingRulesTurnTowardTheTargetsTheMoveSetNames)
+{
+    PlayerDravn* dravn = Player();
+    const RenID side = MakeCharacter("side", Vec4(5, 0, 0, 1));   // 90 degrees to the right
+    dravn->mTargeting.mRangedTarget = side;
+    dravn->mMeleeFaceMaxAngle = 0.5f;
+
+    SetOut(dravn->Owner(), kOut_StayFacingToRangedTargetWithinLimit, true);
+    dravn->ApplyFacingRules();
+    EXPECT_NEAR(Forward(dravn->Owner()).z, 1.0f, 1e-4f) << "not an AI: no turn";
+    SetOut(dravn->Owner(), kOut_StayFacingToRangedTargetWithinLimit, false);
+
+    dravn->mTargeting.mMeleeTarget = side;
+    SetOut(dravn->Owner(), kOut_StayFacingToMeleeTarget, true);
+    dravn->ApplyFacingRules();
+    EXPECT_NEAR(Forward(dravn->Owner()).z, 1.0f, 1e-4f) << "beyond the angle limit";
+    SetOut(dravn->Owner(), kOut_StayFacingToMeleeTarget, false);
+
+    SetOut(dravn->Owner(), kOut_TurnToTarget, true);
+    SetOut(dravn->Owner(), kOut_TurnToMeleeTarget, true);
+    dravn->ApplyFacingRules();
+    EXPECT_NEAR(Forward(dravn->Owner()).x, 1.0f, 1e-4f);
+    EXPECT_NEAR(dravn->GetFaceDir2D().x, 1.0f, 1e-4f) << "the controller is told of the turn";
+    EXPECT_FALSE(Out(dravn, kOut_TurnToTarget));
+    EXPECT_FALSE(Out(dravn, kOut_TurnToMeleeTarget));
+}
+
+TEST_F(PlayerThinkTest, TimersOfThePassRaiseTheirSignals)
+{
+    PlayerDravn* dravn = Player();
+    RenAttribSetFloat(dravn->Owner(), NameCrc("Orsek_RunningGlaiveStrike_Time_Running"), 0.05f);
+    SetIn(dravn->Owner(), kIn_Running, true);
+    dravn->Think();
+    EXPECT_FALSE(In(dravn, kIn_RunningGlaiveAtk_Available)) << "one frame of running";
+    dravn->Think();
+    EXPECT_TRUE(In(dravn, kIn_RunningGlaiveAtk_Available));
+    SetIn(dravn->Owner(), kIn_Running, false);
+    dravn->Think();
+    EXPECT_FALSE(In(dravn, kIn_RunningGlaiveAtk_Available));
+    EXPECT_EQ(dravn->mRunningGlaiveTime, 0.0f);
+
+    // Cool-downs: each runs out once and stops.
+    SetIn(dravn->Owner(), kIn_PoisonGasTimerFinished, false);
+    dravn->mPoisonGasTimer.Start(0.5f, gEngineGameTime);
+    dravn->mPushCooldownTimer.Start(0.5f, gEngineGameTime);
+    dravn->Think();
+    EXPECT_FALSE(In(dravn, kIn_PoisonGasTimerFinished));
+    gEngineGameTime += 1.0f;
+    dravn->Think();
+    EXPECT_TRUE(In(dravn, kIn_PoisonGasTimerFinished));
+    EXPECT_TRUE(In(dravn, kIn_PushAtkAvailable));
+    SetIn(dravn->Owner(), kIn_PushAtkAvailable, false);
+    dravn->Think();
+    EXPECT_FALSE(In(dravn, kIn_PushAtkAvailable)) << "a stopped timer raises nothing again";
+}
+
+// ---------------------------------------------------------------------------
+// Move-set outputs.
+
+TEST_F(PlayerThinkTest, TheMoveWindowMirrorsIntoBothSignalsOnAChange)
+{
+    PlayerDravn* dravn = Player();
+    dravn->SetMoveWindowOpen(true);
+    EXPECT_TRUE(In(dravn, kIn_MoveWindowOpen));
+    EXPECT_TRUE(Out(dravn, kOut_MoveWindowOpen));
+    SetIn(dravn->Owner(), kIn_MoveWindowOpen, false);
+    dravn->SetMoveWindowOpen(true);
+    EXPECT_FALSE(In(dravn, kIn_MoveWindowOpen)) << "no change, nothing written";
+    dravn->SetMoveWindowOpen(false);
+    EXPECT_FALSE(Out(dravn, kOut_MoveWindowOpen));
+
+    SetOut(dravn->Owner(), kOut_MoveWindowOpen, true);
+    SetOut(dravn->Owner(), kOut_AllowDoubleJump, true);
+    SetOut(dravn->Owner(), kOut_Airborne, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(In(dravn, kIn_MoveWindowOpen));
+    EXPECT_TRUE(In(dravn, kIn_AllowDoubleJump));
+    EXPECT_TRUE(In(dravn, kIn_Airborne));
+}
+
+TEST_F(PlayerThinkTest, ADashStartsOnlyWhenNoStartIsPending)
+{
+    PlayerDravn* dravn = Player();
+    dravn->mFaceDir2D = Vec4(1, 0, 0);
+    SetOut(dravn->Owner(), kOut_StartDash, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(dravn->mStateFlags[PlayerDravn::kDashPending]);
+    EXPECT_EQ(dravn->mDashDirection.x, 1.0f);
+
+    dravn->mFaceDir2D = Vec4(0, 0, 1);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_EQ(dravn->mDashDirection.x, 1.0f) << "a pending start is not restarted";
+
+    // A dash push takes its speed from the ability's distance and time.
+    SetOut(dravn->Owner(), kOut_StartDash, false);
+    dravn->ResetMovementVelocity();
+    dravn->mDashDirection = Vec4(0, 0, 1);
+    dravn->mDashPushDistance = 6.0f;
+    dravn->mDashPushDuration = 2.0f;
+    SetOut(dravn->Owner(), kOut_StartDashVurorPush, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_EQ(dravn->mMoveVelocity.z, 3.0f);
+    EXPECT_TRUE(dravn->mStateFlags[PlayerDravn::kMoveDashing]);
+    SetIn(dravn->Owner(), kIn_StopDashVurorPush, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_EQ(dravn->mDashPushDuration, 0.0f);
+    EXPECT_EQ(dravn->mMoveVelocity.z, 0.0f);
+}
+
+TEST_F(PlayerThinkTest, AnOutOfControlCharacterThatStaysPutIsRecoveredAfterTenSeconds)
+{
+    struct Row {
+        const char* what;
+        float stepPerFrame;   // units moved each 0.5 s frame
+        bool recovered;
+    };
+    const Row rows[] = {{"stays within 4 units", 0.1f, true}, {"moves on", 5.0f, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PlayerDravn* dravn = Player();
+        gEngineFrameTime = 0.5f;
+        SetOut(dravn->Owner(), kOut_OutOfControl, true);
+        SetIn(dravn->Owner(), kIn_OutOfControl, true);
+        Vec4 at(0, 5, 0, 1);
+        for (int frame = 0; frame < 22; ++frame) {
+            at.x += row.stepPerFrame;
+            RenRecordSetPosition(RenGetRecord(dravn->Owner()), at);
+            dravn->HandleOutOfControl();
+        }
+        EXPECT_EQ(!In(dravn, kIn_OutOfControl), row.recovered);
+        gpPlayerManager->DestroyAll();
+        RenDestroy(dravn->Owner());
+        gEngineFrameTime = 1.0f / 30.0f;
+    }
+}
+
+TEST_F(PlayerThinkTest, StandingArmsTheAirRecoveryWindow)
+{
+    PlayerDravn* dravn = Player();
+    RenAttribSetFloat(dravn->Owner(), NameCrc("Orsek_OutOfControl_RecoveryTimer"), 1.0f);
+    SetOut(dravn->Owner(), kOut_OutOfControl, true);
+    dravn->HandleOutOfControl();
+    EXPECT_FALSE(In(dravn, kIn_WithinAirRecoveryTime)) << "a fall without having stood";
+
+    dravn->mStateFlags[PlayerDravn::kSupported] = true;
+    dravn->HandleOutOfControl();
+    EXPECT_TRUE(dravn->mAirRecoveryArmed);
+    dravn->mStateFlags[PlayerDravn::kSupported] = false;
+    dravn->HandleOutOfControl();
+    EXPECT_TRUE(In(dravn, kIn_WithinAirRecoveryTime));
+    gEngineGameTime += 2.0f;
+    dravn->HandleOutOfControl();
+    EXPECT_FALSE(In(dravn, kIn_WithinAirRecoveryTime)) << "the window closes when its timer runs out";
+    EXPECT_FALSE(dravn->mAirRecoveryArmed);
+}
+
+TEST_F(PlayerThinkTest, StepHeightsAreOffWhileDisabledAndTheAttributesAfter)
+{
+    PlayerDravn* dravn = Player();
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(dravn->Owner());
+    physics->character = new MorvekPhysicsCharacter_Havok;   // the component deletes it
+    physics->SetMaxStepDownHeight(0.3f);
+    physics->SetMaxStepUpHeight(0.2f);
+    dravn->mPhysics = physics;
+    RenAttribSetFloat(dravn->Owner(), NameCrc("characterNavigation_maxStepDownHeight"), 0.7f);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_FLOAT_EQ(physics->GetMaxStepDownHeight(), 0.7f) << "the attribute";
+    EXPECT_FLOAT_EQ(physics->GetMaxStepUpHeight(), 0.2f) << "no attribute, never disabled: as set up";
+
+    SetOut(dravn->Owner(), kOut_DisableStepDownHeight, true);
+    SetOut(dravn->Owner(), kOut_DisableStepUpHeight, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_EQ(physics->GetMaxStepDownHeight(), -1.0f);
+    EXPECT_EQ(physics->GetMaxStepUpHeight(), -1.0f);
+    SetOut(dravn->Owner(), kOut_DisableStepDownHeight, false);
+    SetOut(dravn->Owner(), kOut_DisableStepUpHeight, false);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_FLOAT_EQ(physics->GetMaxStepDownHeight(), 0.7f);
+    EXPECT_FLOAT_EQ(physics->GetMaxStepUpHeight(), 0.2f) << "a Ren without the attribute gets its height back";
+}
+
+TEST_F(PlayerThinkTest, TheRootDriveIsArmedOncePerPeriod)
+{
+    PlayerDravn* dravn = Player();
+    SetOut(dravn->Owner(), kOut_RootDrivingPosition, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(dravn->mRootDriveEnabled);
+    dravn->mRootDriveTime = 0.75f;   // the movement update has run on
+    dravn->HandleMoveSetOutputs();
+    EXPECT_EQ(dravn->mRootDriveTime, 0.75f) << "armed once";
+    SetOut(dravn->Owner(), kOut_RootDrivingPosition, false);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_FALSE(dravn->mRootDriveEnabled);
+    SetOut(dravn->Owner(), kOut_RootDrivingPosition, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_EQ(dravn->mRootDriveTime, 0.0f) << "a new period starts at 0";
+}
+
+TEST_F(PlayerThinkTest, CombatStyleSwitchesTheLocomotionAndBack)
+{
+    const RenID id = MakeCharacter("hero");
+    RenAttribSetValue(id, 0x1B610301, Def::DT_ASSET, Key(LocomotionWrite::Path("sample")));   // the locomotion definition
+    PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(id));
+    dravn->Init();
+    dravn->InitFromPersistance(0);
+    ASSERT_NE(dravn->mLocomotion, nullptr);
+    RenAttribSetFloat(dravn->Owner(), NameCrc("Orsek_CombatTimeOut"), 4.0f);
+    SetIn(dravn->Owner(), kIn_PushAtkPressed, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(In(dravn, kIn_InCombat));
+    EXPECT_EQ(dravn->mCinematicStyleTime, 4.0f);
+    EXPECT_EQ(dravn->mLocomotion->GetCurrentAnimContext(), NameCrc("Combat"));
+    dravn->EnterCinematicStyleNeutral();
+    EXPECT_FALSE(In(dravn, kIn_InCombat));
+    EXPECT_EQ(dravn->mLocomotion->GetCurrentAnimContext(), NameCrc("Nav"));
+
+    dravn->SetCinematicStyle(1);   // a cinematic holds the style
+    dravn->EnterCinematicStyleCombat();
+    EXPECT_FALSE(In(dravn, kIn_InCombat));
+}
+
+TEST_F(PlayerThinkTest, AGripLiftClassesItsTargetByWeightAndMass)
+{
+    PlayerDravn* dravn = Player();
+    struct Row {
+        const char* what;
+        int weight;
+        float mass;       // 0: no physics component
+        int expected;     // 0: no weight signal
+    };
+    const Row rows[] = {
+        {"lite by description, whatever the mass", 2, 500.0f, kIn_GrippingLiteObject},
+        {"heavy by description", 5, 50.0f, kIn_GrippingHeavyObject},
+        {"no physics: medium", 2, 0.0f, kIn_GrippingMediumObject},
+        {"description 1, mass 250: heavy", 1, 250.0f, kIn_GrippingHeavyObject},
+        {"description 1, mass 300: none", 1, 300.0f, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const RenID target = MakeCharacter("box", Vec4(0, 0, 3, 1));
+        RenAttribSetInt(target, NameCrc("weight_description"), row.weight);
+        if (row.mass > 0.0f)
+            Crate(target, row.mass);
+        dravn->mTargeting.mRangedTarget = target;
+        SetIn(dravn->Owner(), kIn_GrippingLiteObject, true);
+        dravn->DoGripLift();
+        for (int s : {kIn_GrippingLiteObject, kIn_GrippingMediumObject, kIn_GrippingHeavyObject})
+            EXPECT_EQ(In(dravn, s), s == row.expected) << s;
+        EXPECT_TRUE(In(dravn, kIn_GripAtkHolding));
+        RenDestroy(target);
+    }
+}
+
+TEST_F(PlayerThinkTest, AGripLiftNeverClassesAMissingOrForbiddenTarget)
+{
+    PlayerDravn* dravn = Player();
+    const RenID target = MakeCharacter("box", Vec4(0, 0, 3, 1));
+    RenAttribSetInt(target, NameCrc("weight_description"), 2);
+    RenAttribSetBoolean(target, NameCrc("VurorGrip_NoLiftClass"), true);
+    dravn->mTargeting.mRangedTarget = target;
+    dravn->DoGripLift();
+    EXPECT_FALSE(In(dravn, kIn_GrippingLiteObject));
+    EXPECT_FALSE(In(dravn, kIn_GripAtkHolding));
+    RenDestroy(target);
+    dravn->DoGripLift();   // destroyed between frames
+    EXPECT_FALSE(In(dravn, kIn_GripAtkHolding));
+}
+
+} // namespace
