@@ -120,6 +120,10 @@ void PlayerDravn::SteerGrippedObject()
         const float flat = std::sqrt(f.x * f.x + f.z * f.z);
         forward = flat > kGripSmall ? Vec4(f.x / flat, 0.0f, f.z / flat) : Vec4(0.0f, 0.0f, 1.0f);
         camera->GetSide(side);
+        // A camera looking straight along its up axis has no side of its
+        // own: take the one of the fallback forward.
+        if (!std::isfinite(side.x) || !std::isfinite(side.y) || !std::isfinite(side.z))
+            side = Vec4(-forward.z, 0.0f, forward.x);
     }
     const Vec4 v((forward.x * io + side.x * x) / 3.0f, (forward.y * io + side.y * x + ud) / 3.0f,
                  (forward.z * io + side.z * x) / 3.0f);

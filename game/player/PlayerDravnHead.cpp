@@ -80,17 +80,21 @@ bool PlayerDravn::GetHeadTrackPoint(Vec4& out)
     } else if (const Ren* targetRecord = RenGetRecord(target)) {
         RenID point = mTargeting.mRangedTargetPoint;   // a copy: the query may fill it in
         RenGetAimPosition(targetRecord, out, self, &point);
+        // Without a neck bone the Ren's own aim point and forward stand in.
+        Vec4 neckAt = aim, neckAxis = forward;
         VintraMath::Mat44 neck;
         if (GetBoneWorldMatrix(neck, mOwner, HeadNamesOnce().neck, nullptr)) {
-            Vec4 n(out.x - neck.m[3][0], out.y - neck.m[3][1], out.z - neck.m[3][2]);
-            const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-            if (length > 0.0f)
-                n = Vec4(n.x / length, n.y / length, n.z / length);
-            // The neck's axis with its height taken from the look direction.
-            const float c = n.x * neck.m[2][0] + n.y * n.y + n.z * neck.m[2][2];
-            if (c < 0.707f)   // a NaN keeps the target
-                out = ahead;
+            neckAt = Vec4(neck.m[3][0], neck.m[3][1], neck.m[3][2]);
+            neckAxis = Vec4(neck.m[2][0], neck.m[2][1], neck.m[2][2]);
         }
+        Vec4 n(out.x - neckAt.x, out.y - neckAt.y, out.z - neckAt.z);
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (length > 0.0f)
+            n = Vec4(n.x / length, n.y / length, n.z / length);
+        // The neck's axis with its height taken from the look direction.
+        const float c = n.x * neckAxis.x + n.y * n.y + n.z * neckAxis.z;
+        if (c < 0.707f)   // a NaN keeps the target
+            out = ahead;
     }
     if (!mHeadTrackPrimed) {
         mHeadTrackPoint = out;

@@ -50,6 +50,8 @@ namespace PlayerDravnTesting {
 using namespace Morvek;
 using VintraMath::Vec4;
 
+inline constexpr float kPi = 3.14159265f;
+
 inline std::vector<std::string> gMaps;
 
 inline constexpr char kCameraPath[] = "Plenk/runtime/camera/qv.camera.xml";

@@ -9,8 +9,6 @@ namespace {
 
 using namespace PlayerDravnTesting;
 
-constexpr float kPi = 3.14159265f;
-
 // ---------------------------------------------------------------------------
 // Data model and life cycle.
 
