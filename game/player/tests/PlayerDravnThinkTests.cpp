@@ -9,6 +9,7 @@
 #include "game/hooks/QuorvaneGame.h"
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/player/PlayerDravnPersistance.h"
+#include "game/components/SocialManager.h"
 #include "game/powers/VurorGripManager.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/tests/CharacterRoom.h"
@@ -248,6 +249,75 @@ TEST_F(PlayerThinkTest, TimersOfThePassRaiseTheirSignals)
     SetIn(dravn->Owner(), kIn_PushAtkAvailable, false);
     dravn->Think();
     EXPECT_FALSE(In(dravn, kIn_PushAtkAvailable)) << "a stopped timer raises nothing again";
+}
+
+// A Ren's own collision-damage record: its group, and the largest damage.
+void RegisterCollisionDamageTags()
+{
+    static Def::AttribTagSpec tags[] = {
+        {NameCrc("cd_maxDamage"), "cd_maxDamage", Def::DT_FLOAT, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        Def::AttribTagSpec{},
+    };
+    static Def::AttribTagGroup group{NameCrc("CollisionDamageTestTags"), "CollisionDamageTestTags", "CollisionDamageTestTags",
+                                     0, {NameCrc("ATTRIB_GROUP_ACTOR_COLLISION_DAMAGE"), 0, 0, 0}, tags, 0, nullptr,
+                                     nullptr, nullptr};
+    Def::RegisterAttribTagGroup(&group);
+}
+
+TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
+{
+    RegisterCollisionDamageTags();
+    SocialManager social;
+    gpSocialManager = &social;
+    PlayerDravn* dravn = Player();
+    const RenID thrower = MakeCharacter("thrower", Vec4(5, 0, 0, 1));
+    GameComp* game = gpGameManager->FindGameComp(dravn->Owner());
+    ASSERT_NE(game, nullptr);
+    struct Row {
+        const char* what;
+        bool attacked;
+        bool byPlayer;
+        float speed;
+        float damage;   // 0: none
+    };
+    // The record's thresholds: low 6 (x0.25), medium 7 (x0.5), high 8 (x1) of 40.
+    const Row rows[] = {
+        {"nobody threw it", false, false, 10.0f, 0.0f},
+        {"the player threw it", true, true, 10.0f, 0.0f},
+        {"below the low threshold", true, false, 5.0f, 0.0f},
+        {"above the low threshold", true, false, 6.5f, 10.0f},
+        {"above the high threshold", true, false, 9.0f, 40.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const RenID crate = MakeCharacter("crate", Vec4(0, 0, 2, 1));
+        RenAttribSetFloat(crate, NameCrc("cd_maxDamage"), 40.0f);
+        Crate(crate, 10.0f);
+        gpPhysicsManager->FindPhysicsComp(crate)->SetVelocity(Vec4(0, 0, -row.speed), 1.0f);
+        SocialComp* comp = social.GetOrCreateSocialComp(crate);
+        if (row.attacked)
+            comp->SetLastAttacker(row.byPlayer ? dravn->Owner() : thrower, 0);
+        game->lastDamage = GameDamage();
+        dravn->mContactRens[1] = crate;
+        dravn->mContactSeen = true;
+        dravn->Think();
+        EXPECT_FALSE(dravn->mContactSeen);
+        if (row.damage == 0.0f) {
+            EXPECT_EQ(game->lastDamage.attacker, 0u);
+        } else {
+            EXPECT_EQ(game->lastDamage.attacker, thrower);
+            EXPECT_FLOAT_EQ(game->lastDamage.amount, row.damage);
+            EXPECT_EQ(game->lastDamage.DamageType(), 4);
+            EXPECT_NEAR(game->lastDamage.GetHitDirection().z, -1.0f, 1e-4f);
+        }
+        social.DestroyAll();
+        RenDestroy(crate);
+    }
+    dravn->mContactRens[1] = thrower;
+    RenDestroy(thrower);   // destroyed between frames
+    dravn->mContactSeen = true;
+    dravn->Think();
+    gpSocialManager = nullptr;
 }
 
 // ---------------------------------------------------------------------------
