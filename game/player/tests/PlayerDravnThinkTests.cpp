@@ -394,8 +394,9 @@ TEST_F(PlayerThinkTest, AnOutOfControlCharacterThatStaysPutIsRecoveredAfterTenSe
             dravn->HandleOutOfControl();
         }
         EXPECT_EQ(!In(dravn, kIn_OutOfControl), row.recovered);
+        const RenID owner = dravn->Owner();
         gpPlayerManager->DestroyAll();
-        RenDestroy(dravn->Owner());
+        RenDestroy(owner);
         gEngineFrameTime = 1.0f / 30.0f;
     }
 }
