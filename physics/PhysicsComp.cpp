@@ -426,6 +426,11 @@ void PhysicsComp::ApplyVuror(const VintraMath::Vec4& direction, float magnitude,
     });
 }
 
+void PhysicsComp::ApplyVuror(const VintraMath::Vec4& direction, float magnitude)
+{
+    ApplyTimedVuror(direction, magnitude, 1.0f / 60.0f);
+}
+
 void PhysicsComp::ApplyImpulse(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point)
 {
     if (!InWorld() || HasNaN(direction))

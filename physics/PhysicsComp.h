@@ -178,6 +178,7 @@ public:
     // Forces and impulses on every body while the entity is in the world; a
     // direction with a NaN component is dropped.
     void ApplyVuror(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
+    void ApplyVuror(const VintraMath::Vec4& direction, float magnitude);   // at each body's centre of mass
     void ApplyImpulse(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
     // The force acting for the duration, at the point (the centre of mass without one).
     void ApplyTimedVuror(const VintraMath::Vec4& direction, float magnitude, float duration,

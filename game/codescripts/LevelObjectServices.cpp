@@ -3,6 +3,7 @@
 #include "game/ai/AIManager.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
+#include "game/components/EntityPhysics.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerManager.h"
 
@@ -97,14 +98,22 @@ bool LevelObjectServices::CameraShakeExists(uint32_t shake)
 void LevelObjectServices::TriggerShake(uint32_t, const VintraMath::Vec4&) {}
 bool LevelObjectServices::HasPlayerComp(RenID ren) { return gpPlayerManager && gpPlayerManager->GetPlayerComp(ren); }
 
-void LevelObjectServices::ExplodeRenVictim(const VintraMath::Vec4&, RenID, float, float, uint32_t, int, uint32_t) {}
+void LevelObjectServices::ExplodeRenVictim(const VintraMath::Vec4& centre, RenID source, float force, float radius,
+                                           uint32_t taggerType, int flag, uint32_t kind)
+{
+    // The blast's tagger word travels in the explosion's social-filter slot, as the object scripts hand it on.
+    MorvekLua::ExplodeRenVictim(centre, source, force, radius, int(taggerType), flag != 0, kind);
+}
 void LevelObjectServices::DoRadialDamage(const VintraMath::Vec4& centre, float radius, RenID attacker, float amount,
                                          int damageType, int flag)
 {
     if (gpGameManager)
         gpGameManager->DoRadialDamage(centre, radius, attacker, amount, uint16_t(damageType), flag != 0);
 }
-void LevelObjectServices::ApplyVurorToRen(RenID, const VintraMath::Vec4&, float, int) {}
+void LevelObjectServices::ApplyVurorToRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, int)
+{
+    Morvek::ApplyVurorToRen(ren, direction, magnitude, nullptr);
+}
 bool LevelObjectServices::HasGameComp(RenID ren) { return gpGameManager && gpGameManager->FindGameComp(ren); }
 void LevelObjectServices::TakeDamage(RenID ren, GameDamage& damage, bool notify)
 {

@@ -219,6 +219,11 @@ public:
     VintraMath::Vec4 resurrectPosition;
     VintraMath::Vec4 resurrectDirection;
     VintraMath::Vec4 vurorApplyDirection;
+    // A push on a behaviour-driven body: strength, a zero word, 0.2, then the
+    // name CRC of the bone it aims at.
+    float bodyVuror[3] = {};
+    uint32_t bodyVurorBone = 0;
+    uint8_t explosionGate = 0;   // explosions that ask for it hit only characters with this set
     RenID owner;
     float attributeRangeSq = 0.0f;
     float attributeValue = 0.0f;

@@ -157,6 +157,8 @@ struct QuorvaneServices {
     RenID (*projectileOwner)(RenID projectile) = nullptr;   // 0 for a Ren that is no projectile
     // The ability's social filter lets it act on the target for the source; true when empty.
     bool (*abilityPassesSocialFilter)(const AbilityAssetKey& ability, RenID target, RenID source) = nullptr;
+    // The target passes the social filter flags for the user; true when empty (and always for flags 0).
+    bool (*passesSocialFilter)(RenID user, RenID target, int flags) = nullptr;
     // Fills a damage record from the ability's definition and applies it to
     // the victim; when empty the record is applied to the victim as it is.
     void (*setupAbilityDamage)(RenID victim, const AbilityAssetKey& ability, GameDamage& damage) = nullptr;

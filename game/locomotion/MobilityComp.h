@@ -106,6 +106,7 @@ public:
     float GetFacingError() const;                 // radians between the Ren's forward and the desired facing
     bool IsGravityExempt() const;
     void DebugDraw();
+    void CreateSteeringBehaviors();           // the thirteen, once
     RenID GetOwner() const { return ownerRen; }
 
     // What the AI's action resources read.
@@ -152,7 +153,6 @@ public:
 private:
     using Data = const StateDataDefault;
     void RegisterStates();
-    void CreateSteeringBehaviors();           // the thirteen, once
     void BeginRequest(MobilityRequestKind kind);
     void SetRequestKind(MobilityRequestKind kind);
     void RestartFacingBehaviour();

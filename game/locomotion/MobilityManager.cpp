@@ -3,6 +3,8 @@
 #include "game/locomotion/MobilityComp.h"
 
 #include "engine/root/EngineTime.h"
+#include "engine/root/GameComp.h"
+#include "engine/root/GameManager.h"
 
 #include "JovTech/System/ScriptEngine/modules/MobilityScriptModule.h"
 
@@ -27,12 +29,97 @@ bool ScriptRequestPathToPosition(RenID ren, const float position[3], float speed
     return true;
 }
 
+bool ScriptRequestMoveToTarget(RenID ren, RenID target, float speed, uint32_t flags)
+{
+    MobilityComp* mover = FindMobilityComp(ren);
+    if (mover == nullptr)
+        return false;
+    MobilityRequestParams params{int(ren)};
+    params.speed = speed;
+    params.flags = flags;
+    params.arriveRadius = 4.0f;
+    mover->RequestMoveToTarget(target, params);
+    return true;
+}
+
+bool ScriptRequestOrbitTarget(RenID ren, RenID target, bool clockwise, float speed, uint32_t flags)
+{
+    MobilityComp* mover = FindMobilityComp(ren);
+    if (mover == nullptr)
+        return false;
+    MobilityRequestParams params{int(ren)};
+    params.speed = speed;
+    params.flags = flags;
+    mover->RequestOrbitTarget(target, clockwise, params);
+    return true;
+}
+
+bool ScriptRequestFaceTarget(RenID ren, RenID target)
+{
+    MobilityComp* mover = FindMobilityComp(ren);
+    if (mover)
+        mover->RequestFaceTarget(target);
+    return mover != nullptr;
+}
+
+bool ScriptCancelRequest(RenID ren)
+{
+    MobilityComp* mover = FindMobilityComp(ren);
+    if (mover)
+        mover->RequestStop();
+    return mover != nullptr;
+}
+
+bool ScriptIsStuck(RenID ren)
+{
+    const MobilityComp* mover = FindMobilityComp(ren);
+    return mover && mover->GetSensor().IsStuck();
+}
+
+bool ScriptEnableGravity(RenID ren, bool on)
+{
+    MobilityComp* mover = FindMobilityComp(ren);
+    if (mover)
+        mover->applyGravity = on;
+    return mover != nullptr;
+}
+
+bool ScriptDebugDraw(RenID ren)
+{
+    MobilityComp* mover = FindMobilityComp(ren);
+    if (mover)
+        mover->DebugDraw();
+    return mover != nullptr;
+}
+
+// A mover for a Ren that scripts move about: a game component is made and
+// bound when it has none, and the mover's steering behaviours exist at once.
+bool ScriptCreateComponent(RenID ren)
+{
+    MobilityComp* mover = gpMobilityManager ? gpMobilityManager->GetOrCreateMobilityComp(ren) : nullptr;
+    if (mover == nullptr)
+        return false;
+    if (gpGameManager && gpGameManager->FindGameComp(ren) == nullptr)
+        if (GameComp* game = gpGameManager->GetOrCreateGameComp(ren))
+            game->BindSiblingComps();
+    mover->CreateSteeringBehaviors();
+    return true;
+}
+
 } // namespace
 
 MobilityManager::MobilityManager()
 {
     MorvekLua::MobilityScriptSource source;
     source.requestPathToPosition = &ScriptRequestPathToPosition;
+    source.requestMoveToTarget = &ScriptRequestMoveToTarget;
+    source.requestOrbitTarget = &ScriptRequestOrbitTarget;
+    source.requestFaceTarget = &ScriptRequestFaceTarget;
+    source.cancelRequest = &ScriptCancelRequest;
+    source.isStuck = &ScriptIsStuck;
+    source.enableGravity = &ScriptEnableGravity;
+    source.debugDraw = &ScriptDebugDraw;
+    source.createComponent = &ScriptCreateComponent;
     MorvekLua::SetMobilityScriptSource(source);
 }
 

@@ -18,6 +18,12 @@ void RegisterGameScriptModules()
     RegisterCameraScriptFunctions();
     NoScriptFunctions();
     RegisterGameScriptModule();
+    RegisterMpScriptModule();
+    RegisterNavScriptModule();
+    RegisterPhysicsScriptExtensions();
+    RegisterPlayerScriptModule();
+    RegisterProjectileScriptModule();
+    LoadGameTweaks();
 }
 
 } // namespace Morvek

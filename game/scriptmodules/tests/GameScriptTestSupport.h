@@ -61,6 +61,19 @@ protected:
                        {"main", MoveSetWrite::MoveSet("Idle", {MoveSetWrite::MacroState("Idle")})}})
     {
         Open(sets);
+        StartOpenedHost();
+    }
+    // The same with more files (path, text) in the pack beside the one-state
+    // move set; scripts go under "Shared/Scripts/<name>.lua".
+    void StartHostWithFiles(std::vector<std::pair<std::string, std::string>> files)
+    {
+        files.emplace_back(MoveSetWrite::Path("main"),
+                           MoveSetWrite::Write(MoveSetWrite::MoveSet("Idle", {MoveSetWrite::MacroState("Idle")})));
+        OpenRoom(files);
+        StartOpenedHost();
+    }
+    void StartOpenedHost()
+    {
         MorvekLua::SetLogSink(CaptureTrace);
         MorvekLua::SetScriptErrorIndicator(&errorFlag, &errorTime);
         MorvekLua::Init();

@@ -34,6 +34,12 @@ void ReadPosition(lua_State* L, int index, float out[4])
     out[3] = 0.0f;
 }
 
+// Request flags: an optional integer, converted without checking (0 when not a number).
+uint32_t OptionalFlags(lua_State* L, int index)
+{
+    return lua_isnumber(L, index) ? uint32_t(lua_tointeger(L, index)) : 0u;
+}
+
 // mobility.RequestPathToPosition(ren, position, speed [, flags]): true when
 // the entity's mover took the request, false when it has none.
 int RequestPathToPosition(lua_State* L)
@@ -42,10 +48,77 @@ int RequestPathToPosition(lua_State* L)
     float position[4];
     ReadPosition(L, 2, position);
     const float speed = float(luaL_checknumber(L, 3));
-    const uint32_t flags = lua_isnoneornil(L, 4) ? 0u : uint32_t(luaL_checkinteger(L, 4));
+    const uint32_t flags = OptionalFlags(L, 4);
     const bool taken = gMobilitySource.requestPathToPosition && gMobilitySource.requestPathToPosition(ren, position, speed, flags);
     lua_pushboolean(L, taken);
     return 1;
+}
+
+int RequestMoveToTarget(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    const Morvek::RenID target = ToRenID(L, 2);
+    const float speed = float(luaL_checknumber(L, 3));
+    const uint32_t flags = OptionalFlags(L, 4);
+    lua_pushboolean(L, gMobilitySource.requestMoveToTarget && gMobilitySource.requestMoveToTarget(ren, target, speed, flags));
+    return 1;
+}
+
+int RequestOrbitTarget(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    const Morvek::RenID target = ToRenID(L, 2);
+    const bool clockwise = lua_toboolean(L, 3) != 0;
+    const float speed = float(luaL_checknumber(L, 4));
+    const uint32_t flags = OptionalFlags(L, 5);
+    lua_pushboolean(L, gMobilitySource.requestOrbitTarget &&
+                           gMobilitySource.requestOrbitTarget(ren, target, clockwise, speed, flags));
+    return 1;
+}
+
+int RequestFaceTarget(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    const Morvek::RenID target = ToRenID(L, 2);
+    if (gMobilitySource.requestFaceTarget)
+        gMobilitySource.requestFaceTarget(ren, target);
+    return 0;
+}
+
+int CancelRequest(lua_State* L)
+{
+    if (gMobilitySource.cancelRequest)
+        gMobilitySource.cancelRequest(ToRenID(L, 1));
+    return 0;
+}
+
+int IsStuck(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    lua_pushboolean(L, gMobilitySource.isStuck && gMobilitySource.isStuck(ren));
+    return 1;
+}
+
+int EnableGravity(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    if (gMobilitySource.enableGravity)
+        gMobilitySource.enableGravity(ren, lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int CreateComponent(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    lua_pushboolean(L, gMobilitySource.createComponent && gMobilitySource.createComponent(ren));
+    return 1;
+}
+
+int DebugDraw(lua_State* L)
+{
+    if (gMobilitySource.debugDraw)
+        gMobilitySource.debugDraw(ToRenID(L, 1));
+    return 0;
 }
 
 } // namespace
@@ -56,9 +129,21 @@ void SetMobilityScriptSource(const MobilityScriptSource& source) { gMobilitySour
 
 void RegisterMobilityScriptModule()
 {
-    MorvekLua::AddModule("mobility", nullptr);
-    MorvekLua::AddFunctionInternal("mobility", "RequestPathToPosition", MorvekLua::RequestPathToPosition,
-                                   "Asks an entity's mover to follow a path over the navigation graph to a position "
-                                   "at a speed, with optional request flags: true when it has a mobility component.");
-    MorvekLua::RunFileIfPresent("mobility");
+    using namespace MorvekLua;
+    AddModule("mobility", nullptr);
+    AddFunctionInternal("mobility", "IsStuck", IsStuck, "( ren ) = ( bool ) 'The mover's sensor finds it stuck'");
+    AddFunctionInternal("mobility", "EnableGravity", EnableGravity, "( ren, bEnable ) = nil 'Lets gravity act on the mover'");
+    AddFunctionInternal("mobility", "CancelRequest", CancelRequest, "( ren ) = nil 'Stops the mover's request'");
+    AddFunctionInternal("mobility", "RequestMoveToTarget", RequestMoveToTarget,
+                        "( ren, target, speed, [flags] ) = ( bool ) 'Moves to within 4 of a target'");
+    AddFunctionInternal("mobility", "RequestPathToPosition", RequestPathToPosition,
+                        "( ren, vPosition, speed, [flags] ) = ( bool ) 'Follows a path over the navigation graph "
+                        "to a position'");
+    AddFunctionInternal("mobility", "RequestOrbitTarget", RequestOrbitTarget,
+                        "( ren, target, bClockwise, speed, [flags] ) = ( bool ) 'Circles a target'");
+    AddFunctionInternal("mobility", "RequestFaceTarget", RequestFaceTarget, "( ren, target ) = nil 'Turns to face a target'");
+    AddFunctionInternal("mobility", "CreateComponent", CreateComponent,
+                        "( ren ) = ( bool ) 'Gives a Ren a mover (and a game component)'");
+    AddFunctionInternal("mobility", "DebugDraw", DebugDraw, "( ren ) = nil 'Draws the mover's state'");
+    RunFileIfPresent("mobility");
 }

@@ -1,0 +1,38 @@
+// Pushing an entity without knowing how it is simulated: a character whose
+// ragdoll a physical behaviour drives takes the push through its character
+// component, anything else through its physics component's bodies. The
+// explosion that scripts, abilities and exploding objects set off pushes
+// every body around its centre this way.
+#pragma once
+
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+// A force along the direction scaled by the magnitude, at the point (each
+// body's centre of mass when null). False for a stale handle or an entity
+// with neither a physical character nor a physics component.
+bool ApplyVurorToRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4* point);
+
+constexpr int kExplosionMaxVictims = 50;
+constexpr uint32_t kExplosionVictimBrainEvent = 0x6B4B0D66;
+
+} // namespace Morvek
+
+namespace MorvekLua {
+
+// An explosion at the centre: nothing unless force and radius are above 0.
+// The first 50 physics components within the radius, the skipped entity
+// left out, are pushed away from the centre by force × (radius − distance)
+// (straight up at the centre). A victim with an animation component must
+// pass the social filter for the skipped entity (and, with onlyFlagged,
+// have its character's explosion gate set); its brain and scripts hear of
+// it. Then the collision responses of the explosion type (0: none) play.
+void ExplodeRenVictim(const VintraMath::Vec4& centre, Morvek::RenID skipped, float force, float radius,
+                      int socialFlags, bool onlyFlagged, uint32_t explosionType);
+
+} // namespace MorvekLua
