@@ -82,6 +82,19 @@ namespace MorvekLua {
 
 using namespace Morvek;
 
+namespace {
+
+void TaggerResponse(uint32_t explosionType, const VintraMath::Vec4& centre, float radius)
+{
+    CollisionTagger::Get().HandleExplosionEvent(explosionType, centre, radius);
+}
+
+ExplosionResponse gExplosionResponse = TaggerResponse;
+
+} // namespace
+
+void SetExplosionResponse(ExplosionResponse response) { gExplosionResponse = response ? response : TaggerResponse; }
+
 void ExplodeRenVictim(const VintraMath::Vec4& centre, RenID skipped, float force, float radius, int socialFlags,
                       bool onlyFlagged, uint32_t explosionType)
 {
@@ -121,7 +134,7 @@ void ExplodeRenVictim(const VintraMath::Vec4& centre, RenID skipped, float force
         }
     }
     if (explosionType != 0)
-        CollisionTagger::Get().HandleExplosionEvent(explosionType, centre, radius);
+        gExplosionResponse(explosionType, centre, radius);
 }
 
 } // namespace MorvekLua

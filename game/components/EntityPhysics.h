@@ -35,4 +35,9 @@ namespace MorvekLua {
 void ExplodeRenVictim(const VintraMath::Vec4& centre, Morvek::RenID skipped, float force, float radius,
                       int socialFlags, bool onlyFlagged, uint32_t explosionType);
 
+// What plays an explosion's collision responses (decals, effects) by its
+// type; null restores the collision tagger's own. Tests record it.
+using ExplosionResponse = void (*)(uint32_t explosionType, const VintraMath::Vec4& centre, float radius);
+void SetExplosionResponse(ExplosionResponse response);
+
 } // namespace MorvekLua

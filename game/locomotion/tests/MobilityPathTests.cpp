@@ -125,4 +125,56 @@ TEST_F(MobilityPathTest, AScriptedPathRequestWalksAMoverRoundACornerToItsGoal)
     EXPECT_TRUE(gpAIManager->GetAIComp(walker)->stuckAt.empty());
 }
 
+TEST_F(MobilityPathTest, EveryScriptRequestReachesTheMoverOfTheRen)
+{
+    Add({"a", 0, 0, 0, {}, 1.0f});
+    Build();
+    auto make = [&](const char* name, const Vec4& at) {
+        Ren* record = RenCreate(name, 0);
+        gpLocationManager->GetOrCreateLocationComp(record->renID);
+        RenRecordSetPosition(record, at);
+        return record->renID;
+    };
+    const RenID walker = make("walker", Vec4(0, 0, 0, 1));
+    const RenID target = make("target", Vec4(5, 0, 0, 1));
+    const RenID rock = make("rock", Vec4(1, 0, 0, 1));
+    ai.CreateAIComp(walker, 0);
+    ai.InitAIComp(walker);
+    mobility.CreateMobilityComp(walker);
+    mobility.InitMobilityComp(walker);
+    MobilityComp& mover = *mobility.GetMobilityComp(walker);
+
+    MorvekLua::Init();
+    lua_State* L = MorvekLua::GetState();
+    for (const auto& [name, id] : {std::pair{"walker", walker}, std::pair{"target", target}, std::pair{"rock", rock}}) {
+        MorvekLua::lua_pushrenid(L, id);
+        lua_setglobal(L, name);
+    }
+    auto run = [&](const char* text) {
+        const int status = luaL_dostring(L, text);
+        EXPECT_EQ(status, 0) << text << ": " << (status ? lua_tostring(L, -1) : "");
+        lua_settop(L, 0);
+    };
+    run("assert(mobility.RequestMoveToTarget(walker, target, 2.5, 2))");
+    EXPECT_EQ(mover.GetRequest().kind, MobilityRequestKind::kMoveToTarget);
+    EXPECT_EQ(mover.GetRequest().params.arriveRadius, 4.0f);
+    EXPECT_EQ(mover.GetRequest().params.speed, 2.5f);
+    EXPECT_EQ(mover.GetRequest().params.flags, 2u);
+    run("mobility.CancelRequest(walker)");
+    EXPECT_FALSE(mover.HasRequest());
+    run("assert(mobility.RequestOrbitTarget(walker, target, true, 3))");
+    EXPECT_EQ(mover.GetRequest().kind, MobilityRequestKind::kOrbitTarget);
+    EXPECT_EQ(mover.GetRequest().params.arriveRadius, 0.316f);
+    run("mobility.CancelRequest(walker); mobility.RequestFaceTarget(walker, target)");
+    EXPECT_EQ(mover.GetRequest().kind, MobilityRequestKind::kFaceTarget);
+    run("assert(mobility.IsStuck(walker) == false); mobility.EnableGravity(walker, false)");
+    EXPECT_FALSE(mover.applyGravity);
+    // A Ren without a mover answers false and nothing happens, until scripts give it one.
+    run("assert(mobility.RequestMoveToTarget(rock, target, 1) == false)");
+    run("assert(mobility.CreateComponent(rock)); assert(mobility.RequestMoveToTarget(rock, target, 1))");
+    ASSERT_NE(mobility.GetMobilityComp(rock), nullptr);
+    EXPECT_EQ(mobility.GetMobilityComp(rock)->GetRequest().kind, MobilityRequestKind::kMoveToTarget);
+    run("assert(mobility.CreateComponent(nil) == false)");
+}
+
 } // namespace mobility_path_test

@@ -25,7 +25,7 @@ TEST_F(ArgumentTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
             {hero, v, v, v, 1, 2}, {hero, {targetID = other, aimDir = v}}, {big, {{big, big}, {'a', big}, 5}},
         }
         checked, bad = 0, {}
-        for _, m in ipairs({'ai', 'animation', 'camera', 'game'}) do
+        for _, m in ipairs({'ai', 'animation', 'camera', 'game', 'Mp', 'nav', 'player', 'projectile', 'mobility', 'physics'}) do
             local names = {}
             for name in pairs(_G[m]['?']) do table.insert(names, name) end
             table.sort(names)
@@ -49,7 +49,7 @@ TEST_F(ArgumentTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
     )";
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
-    EXPECT_GT(std::stoi(Eval("checked")), 17 * 200);
+    EXPECT_GT(std::stoi(Eval("checked")), 17 * 280);
 }
 
 } // namespace

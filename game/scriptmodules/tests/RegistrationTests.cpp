@@ -50,6 +50,12 @@ TEST_F(RegistrationTest, ThePlugInsHookFillsTheHostsTablesWithDocumentedFunction
         {"camera", "Save", ""},
         {"camera", "EndScriptControl", "(fViewPort) 'Ends script control over the specified viewport' "},
         {"game", "GetNumDamageTypes", nullptr},
+        {"player", "Jump", "( playerNumber = 0 ) = nil 'Presses jump for the player'"},
+        {"nav", "FindClosestNav", nullptr},
+        {"projectile", "Deactivate", "( ren ) = ( bool ) 'Ends a projectile's flight'"},
+        {"physics", "SimulateExplosionExcludingSelf", nullptr},
+        {"Mp", "GetMpActorName", "( playerSlot ) = ( sActor ) 'The actor of a player slot'"},
+        {"mobility", "RequestMoveToTarget", nullptr},
     };
     for (const Case& c : cases) {
         const std::string field = std::string(c.module) + "." + c.function;
@@ -87,6 +93,11 @@ TEST_F(RegistrationTest, ConstantContainersHoldTheirValues)
         {"game.miniGameTestState.kSucceeded", "2"},
         {"game.unlockPackageCatagoryFlags.kLevelReplay", "32"},
         {"game.difficultyLevel.kVeryHard", "3"},
+        {"player.Tutorial.TutorialVurorRepulse", "4194304"},
+        {"player.advancedIcons.kGlaiveThrow", "2"},
+        {"nav.disallowFlags.kDisabled_By_Script", "128"},
+        {"nav.disallowFlags.kSlow", "4096"},
+        {"projectile.Type.VurorPush", "2"},
     };
     for (const auto& [expression, value] : cases)
         EXPECT_EQ(Eval(expression), value) << expression;

@@ -1,0 +1,143 @@
+// Explosions from scripts and objects: bodies within the radius pushed away
+// from the centre by force × (radius − distance), the owner and every body
+// past the fiftieth left alone, characters filtered by the social filter and
+// told of the blast, and nothing at all for a force or radius of 0.
+#include "game/scriptmodules/tests/GameScriptTestSupport.h"
+
+#include "game/components/EntityPhysics.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/PhysicsTestSupport.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+using namespace GameScriptTest;
+using namespace Morvek;
+
+namespace {
+
+struct Response {
+    uint32_t type;
+    float radius;
+};
+std::vector<Response>& Responses()
+{
+    static std::vector<Response> responses;
+    return responses;
+}
+
+// The social filter refuses one Ren.
+RenID gStranger = kNoRen;
+bool RefuseStranger(RenID, RenID target, int) { return target != gStranger; }
+
+class ExplosionTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        StartHost();
+        MorvekLua::SetExplosionResponse([](uint32_t type, const VintraMath::Vec4&, float radius) {
+            Responses().push_back({type, radius});
+        });
+        // The messages the victims hear, as the script side of "morvek" passes them on.
+        ASSERT_TRUE(Run("heard = {} function morvek.SendMsg(m, target) table.insert(heard, m.name) end"));
+    }
+    void TearDown() override
+    {
+        MorvekLua::SetExplosionResponse(nullptr);
+        Responses().clear();
+        Fixture::TearDown();
+    }
+    // An entity at the position with one dynamic one-kilogram box.
+    RenID Crate(const char* name, const VintraMath::Vec4& at)
+    {
+        const RenID id = MakePlain(name, at);
+        PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_DYNAMIC, at.y, 0.5f, at.x);
+        EXPECT_TRUE(rig.world->AddEntity(body));
+        body->owner = id;
+        body->SetCollisionTypeCountData(comp->typeCounts);
+        comp->bodies.push_back({body, 1u, -1, 1});
+        return id;
+    }
+    static VintraMath::Vec4 Velocity(RenID ren) { return gpPhysicsManager->FindPhysicsComp(ren)->GetVelocity(); }
+    static int Heard() { return std::stoi(Eval("#heard")); }
+};
+
+TEST_F(ExplosionTest, ABodyIsPushedAwayFromTheCentreByForceTimesWhatIsLeftOfTheRadius)
+{
+    const RenID crate = Crate("crate", VintraMath::Vec4(2, 0, 0, 1));
+    const RenID top = Crate("top", VintraMath::Vec4(0, 0, 0, 1));
+    // Force 30, radius 4: at distance 2 a push of 60 for a 60th of a second on one kilogram.
+    MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), kNoRen, 30.0f, 4.0f, -1, false, 0);
+    EXPECT_NEAR(Velocity(crate).x, 1.0f, 1e-4f);
+    EXPECT_NEAR(Velocity(crate).y, 0.0f, 1e-4f);
+    EXPECT_NEAR(Velocity(top).y, 2.0f, 1e-4f);   // at the centre: straight up with force × radius
+    EXPECT_TRUE(Responses().empty());             // no explosion type, no responses
+    EXPECT_EQ(Heard(), 0);                        // no animation component, no message
+}
+
+TEST_F(ExplosionTest, AForceOrRadiusOfZeroDoesNothingNotEvenTheResponses)
+{
+    const RenID crate = Crate("crate", VintraMath::Vec4(1, 0, 0, 1));
+    for (const auto& [force, radius] : {std::pair{0.0f, 4.0f}, std::pair{30.0f, 0.0f}, std::pair{-1.0f, 4.0f}}) {
+        MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), kNoRen, force, radius, -1, false, NameCrc("Grenade"));
+        EXPECT_EQ(Velocity(crate).x, 0.0f) << force << " " << radius;
+    }
+    ASSERT_TRUE(Run("physics.SimulateExplosionExcludingSelf(Vector(0, 0, 0), nil, 30)"));   // no radius
+    EXPECT_EQ(Velocity(crate).x, 0.0f);
+    EXPECT_TRUE(Responses().empty());
+}
+
+TEST_F(ExplosionTest, TheOwnerAndEveryBodyPastTheFiftiethAreLeftAlone)
+{
+    // The gathering walks the newest bodies first: the first one made is the fifty-first.
+    const RenID first = Crate("first", VintraMath::Vec4(0, 0, 3, 1));
+    std::vector<RenID> others;
+    for (int i = 0; i < 50; ++i)
+        others.push_back(Crate(("c" + std::to_string(i)).c_str(), VintraMath::Vec4(float(i % 5), 0, float(i / 5) * 0.1f, 1)));
+    MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, -1, 0, 1), others[49], 10.0f, 20.0f, -1, false, 0);
+    EXPECT_EQ(Velocity(first).y, 0.0f);
+    EXPECT_EQ(Velocity(others[49]).y, 0.0f);   // the owner
+    for (int i = 0; i < 49; ++i)
+        EXPECT_GT(Velocity(others[size_t(i)]).y, 0.0f) << i;
+}
+
+TEST_F(ExplosionTest, ACharacterRefusedByTheSocialFilterGetsNeitherTheMessageNorThePush)
+{
+    GetQuorvaneServices().passesSocialFilter = RefuseStranger;
+    const RenID stranger = gStranger = Crate("stranger", VintraMath::Vec4(1, 0, 0, 1));
+    const RenID friendly = Crate("friendly", VintraMath::Vec4(-1, 0, 0, 1));
+    gpAnimationManager->CreateAnimationComp(stranger, 0);
+    gpAnimationManager->CreateAnimationComp(friendly, 0);
+
+    MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), kNoRen, 30.0f, 4.0f, 4, false, 0);
+    EXPECT_EQ(Velocity(stranger).x, 0.0f);
+    EXPECT_LT(Velocity(friendly).x, 0.0f);
+    EXPECT_EQ(Heard(), 1);
+    EXPECT_EQ(Eval("heard[1]"), "ExplodeRenVictim");
+
+    // Asking only for flagged characters leaves out one whose character has no flag.
+    gpCharacterManager->CreateCharacterComp(friendly);
+    MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), kNoRen, 30.0f, 4.0f, 4, true, 0);
+    EXPECT_EQ(Heard(), 1);
+    gpCharacterManager->GetCharacterComp(friendly)->explosionGate = 1;
+    MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), kNoRen, 30.0f, 4.0f, 4, true, 0);
+    EXPECT_EQ(Heard(), 2);
+}
+
+TEST_F(ExplosionTest, TheScriptsExplosionSparesItsOwnerAndIsAGrenadeUnlessNamed)
+{
+    const RenID owner = Crate("owner", VintraMath::Vec4(1, 0, 0, 1));
+    const RenID crate = Crate("crate", VintraMath::Vec4(-1, 0, 0, 1));
+    ASSERT_TRUE(Run("physics.SimulateExplosionExcludingSelf(Vector(0, 0, 0), owner, 30, 4)"));
+    EXPECT_EQ(Velocity(owner).x, 0.0f);
+    EXPECT_NEAR(Velocity(crate).x, -1.5f, 1e-4f);
+    ASSERT_TRUE(Run("physics.SimulateExplosionExcludingSelf(Vector(0, 0, 0), owner, 30, 4, 'Fire')"));
+    ASSERT_EQ(Responses().size(), 2u);
+    EXPECT_EQ(Responses()[0].type, NameCrc("Grenade"));
+    EXPECT_EQ(Responses()[0].radius, 4.0f);
+    EXPECT_EQ(Responses()[1].type, NameCrc("Fire"));
+}
+
+} // namespace
