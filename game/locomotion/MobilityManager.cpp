@@ -16,58 +16,57 @@ RenID SortedCompOwner<MobilityComp>::Get(const MobilityComp* comp) { return comp
 
 namespace {
 
-// The scripts' requests reach the process-wide manager's movers.
-bool ScriptRequestPathToPosition(RenID ren, const float position[3], float speed, uint32_t flags)
+// The scripts' requests reach the process-wide manager's movers: each is
+// false, and does nothing, for a Ren without one.
+template <class Fn>
+bool WithMover(RenID ren, Fn&& fn)
 {
     MobilityComp* mover = FindMobilityComp(ren);
-    if (mover == nullptr)
-        return false;
+    if (mover)
+        fn(*mover);
+    return mover != nullptr;
+}
+
+MobilityRequestParams ScriptParams(RenID ren, float speed, uint32_t flags)
+{
     MobilityRequestParams params{int(ren)};
     params.speed = speed;
     params.flags = flags;
-    mover->RequestPathToPosition(VintraMath::Vec4(position[0], position[1], position[2], 0.0f), 0.0f, params);
-    return true;
+    return params;
+}
+
+bool ScriptRequestPathToPosition(RenID ren, const float position[3], float speed, uint32_t flags)
+{
+    return WithMover(ren, [&](MobilityComp& mover) {
+        mover.RequestPathToPosition(VintraMath::Vec4(position[0], position[1], position[2], 0.0f), 0.0f,
+                                    ScriptParams(ren, speed, flags));
+    });
 }
 
 bool ScriptRequestMoveToTarget(RenID ren, RenID target, float speed, uint32_t flags)
 {
-    MobilityComp* mover = FindMobilityComp(ren);
-    if (mover == nullptr)
-        return false;
-    MobilityRequestParams params{int(ren)};
-    params.speed = speed;
-    params.flags = flags;
-    params.arriveRadius = 4.0f;
-    mover->RequestMoveToTarget(target, params);
-    return true;
+    return WithMover(ren, [&](MobilityComp& mover) {
+        MobilityRequestParams params = ScriptParams(ren, speed, flags);
+        params.arriveRadius = 4.0f;
+        mover.RequestMoveToTarget(target, params);
+    });
 }
 
 bool ScriptRequestOrbitTarget(RenID ren, RenID target, bool clockwise, float speed, uint32_t flags)
 {
-    MobilityComp* mover = FindMobilityComp(ren);
-    if (mover == nullptr)
-        return false;
-    MobilityRequestParams params{int(ren)};
-    params.speed = speed;
-    params.flags = flags;
-    mover->RequestOrbitTarget(target, clockwise, params);
-    return true;
+    return WithMover(ren, [&](MobilityComp& mover) {
+        mover.RequestOrbitTarget(target, clockwise, ScriptParams(ren, speed, flags));
+    });
 }
 
 bool ScriptRequestFaceTarget(RenID ren, RenID target)
 {
-    MobilityComp* mover = FindMobilityComp(ren);
-    if (mover)
-        mover->RequestFaceTarget(target);
-    return mover != nullptr;
+    return WithMover(ren, [&](MobilityComp& mover) { mover.RequestFaceTarget(target); });
 }
 
 bool ScriptCancelRequest(RenID ren)
 {
-    MobilityComp* mover = FindMobilityComp(ren);
-    if (mover)
-        mover->RequestStop();
-    return mover != nullptr;
+    return WithMover(ren, [](MobilityComp& mover) { mover.RequestStop(); });
 }
 
 bool ScriptIsStuck(RenID ren)
@@ -78,18 +77,12 @@ bool ScriptIsStuck(RenID ren)
 
 bool ScriptEnableGravity(RenID ren, bool on)
 {
-    MobilityComp* mover = FindMobilityComp(ren);
-    if (mover)
-        mover->applyGravity = on;
-    return mover != nullptr;
+    return WithMover(ren, [&](MobilityComp& mover) { mover.applyGravity = on; });
 }
 
 bool ScriptDebugDraw(RenID ren)
 {
-    MobilityComp* mover = FindMobilityComp(ren);
-    if (mover)
-        mover->DebugDraw();
-    return mover != nullptr;
+    return WithMover(ren, [](MobilityComp& mover) { mover.DebugDraw(); });
 }
 
 // A mover for a Ren that scripts move about: a game component is made and

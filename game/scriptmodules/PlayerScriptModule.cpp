@@ -24,9 +24,11 @@
 #include "engine/root/GameComp.h"
 #include "engine/root/GameMeter.h"
 #include "engine/world/AbilityRef.h"
+#include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
@@ -105,11 +107,14 @@ int SetInvincible(lua_State* L)
     return 0;
 }
 
+// What the character's physics finds it standing on.
 int SupportedBy(lua_State* L)
 {
-    // No character records the physics Ren it stands on yet.
-    (void)ToRenID(L, 1);
-    lua_pushnil(L);
+    const PhysicsComp* physics = PhysicsOf(ToRenID(L, 1));
+    uint32_t under = kNoRen;
+    if (physics && physics->HasCharacter())
+        physics->IsSupported(nullptr, &under, nullptr, nullptr);
+    MorvekLua::lua_pushrenid(L, under);
     return 1;
 }
 
@@ -142,6 +147,16 @@ int ExecuteAbilityFunction(lua_State* L)
     const QuorvaneServices& services = GetQuorvaneServices();
     if (ren != 0 && !ability.IsEmpty() && services.executeAbility)
         services.executeAbility(ren, ability, data, false, false);
+    return 0;
+}
+
+int ExecuteVurorRepulseRelease0(lua_State* L)
+{
+    // The repulse's projectile takes its speed and range from the linked
+    // ability's definition, which has no readable range yet: refused aloud.
+    luaL_checkstring(L, 2);
+    luaL_checkstring(L, 3);
+    MorvekLua::Log(0, "player.ExecuteVurorRepulseRelease0: ability ranges are not readable yet; nothing launched");
     return 0;
 }
 
@@ -384,6 +399,7 @@ constexpr Function kFunctions[] = {
     {"GlaiveSwing", GlaiveSwing, "( playerNumber = 0 ) = nil 'Swings the player's glaive'"},
     {"GlaiveThrow", GlaiveThrow, "( playerNumber = 0 ) = nil 'Throws the player's glaive'"},
     {"ExecuteAbilityFunction", ExecuteAbilityFunction, "( playerNumber = 0, sGroup, sName ) = nil 'Executes a group's ability from the player'"},
+    {"ExecuteVurorRepulseRelease0", ExecuteVurorRepulseRelease0, "( playerNumber = 0, sGroup, sName ) = nil 'Launches the repulse of the ability's linked ability'"},
     {"TeleportNext", TeleportNext, "( playerNumber = 0 ) = nil 'Moves the player to the next spawn point'"},
     {"TeleportPrev", TeleportPrev, "( playerNumber = 0 ) = nil 'Moves the player to the previous spawn point'"},
     {"LoadRankProfile", LoadRankProfile, "( playerNumber = 0, sRankProfile ) = nil 'Applies a rank profile to the player's progression'"},
