@@ -47,7 +47,8 @@ int SpawnType(const char* name)
     return -1;
 }
 
-// The player slot of a Ren with a player component; -1 without one.
+// The player slot of a Ren with a player component; -1 without one. Slots
+// outside 0 to 3 (a script's 0, say) name no player and change nothing.
 int PlayerIndexOf(RenID ren)
 {
     const PlayerComp* comp = gpPlayerManager && ren != 0 ? gpPlayerManager->GetPlayerComp(ren) : nullptr;
@@ -156,7 +157,7 @@ int SetPlayerController(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
     const int slot = ToOptInt(L, 2) - 1;
-    if (gpPlayerManager && ren != 0)
+    if (gpPlayerManager && ren != 0 && IsSlot(slot))
         gpPlayerManager->SetPlayerController(ren, slot);
     return 0;
 }
@@ -176,7 +177,8 @@ int FixupPlayerSpawn(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
     const int slot = ToOptInt(L, 2) - 1;
-    if (PlayerDravn* player = GetPlayerDravn(ren))
+    PlayerDravn* player = IsSlot(slot) ? GetPlayerDravn(ren) : nullptr;
+    if (player)
         player->InitFromPersistance(int32_t(slot));
     return 0;
 }

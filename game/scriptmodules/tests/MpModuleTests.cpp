@@ -96,6 +96,13 @@ TEST_F(MpModuleTest, PlayerSlotsCountFromOneAndNonPlayersHaveNoEncounterValues)
     ASSERT_TRUE(Run("Mp.AddEncounterEnergy(npc, 5); Mp.DiscardEncounterCard(npc, 9); Mp.EnableEncounterDeckDraw(npc, true)"));
     EXPECT_EQ(Eval("Mp.GetEnergyProgressPerPoint()"), "100");
     EXPECT_EQ(Eval("Mp.CacheEncounterAsset('Plenk/Actors/nobody.actor.xml')"), "nil");
+
+    const RenID hero = MakeCharacter("hero");
+    gpPlayerManager->CreatePlayerComp(hero);
+    ASSERT_TRUE(Run("Mp.SetPlayerController(hero, 0)"));   // slot 0 names no player
+    EXPECT_EQ(gpPlayerManager->GetPlayerRen(0), kNoRen);
+    ASSERT_TRUE(Run("Mp.SetPlayerController(hero, 2)"));
+    EXPECT_EQ(gpPlayerManager->GetPlayerRen(1), hero);
 }
 
 TEST_F(MpModuleTest, TheLibraryAndTheTweakCountRunOnceWhenRegistrationEnds)
