@@ -6,6 +6,7 @@
 #include "engine/entity/PhantomPool.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/CampaignState.h"
+#include "engine/root/EngineDevOptions.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/PhysicsDebugDraw.h"
 #include "engine/root/EngineTime.h"
@@ -49,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace Morvek;
 
@@ -223,32 +225,40 @@ void SubmitFrame(MorvekEngine* engine)
 
 // Developer option: with QO_FRAME_SNAPSHOT naming a file, the composed
 // picture of the QO_FRAME_SNAPSHOT_FRAME-th world frame (60 when not given)
-// is saved there as a BMP file, once per run. With QO_FRAME_SNAPSHOT_TIME
-// the picture also waits until that many seconds of game time have passed
-// in the world, and QO_FRAME_SNAPSHOT_ENTITY names entities (separated by
-// commas) whose positions are written to standard error when the picture is
-// saved, or that they are out of the world.
-void SaveFrameSnapshot(MorvekEngine* engine)
+// is saved there as a BMP file, once per run; a list of frames
+// ("60,150,300") saves one picture each, the frame's number added to the
+// name ("frame-60.bmp"). With QO_FRAME_SNAPSHOT_TIME the pictures also wait
+// until that many seconds of game time have passed in the world, and
+// QO_FRAME_SNAPSHOT_ENTITY names entities (separated by commas) whose
+// positions are written to standard error when a picture is saved, or that
+// they are out of the world.
+void SaveFrameSnapshot(int worldFrames, float worldSeconds)
 {
-    static int worldFrames = 0;
-    static float worldStart = -1.0f;
-    static bool done = false;
-    if (done || engine->loadingScreenUp || gEngineGameState != kGameStateWorld)
-        return;
-    const char* path = std::getenv("QO_FRAME_SNAPSHOT");
-    if (!path || !*path) {
-        done = true;
-        return;
+    static bool read = false, done = false;
+    static std::vector<long> frames;
+    static size_t next = 0;
+    static std::string path;
+    if (!read) {
+        read = true;
+        const char* named = std::getenv("QO_FRAME_SNAPSHOT");
+        done = !named || !*named;
+        path = named ? named : "";
+        const char* frameText = std::getenv("QO_FRAME_SNAPSHOT_FRAME");
+        std::string error;
+        if (!done && !(frameText && *frameText && ParseSnapshotFrames(frameText, &frames, &error))) {
+            if (!error.empty())
+                std::fprintf(stderr, "QO_FRAME_SNAPSHOT_FRAME: %s; the picture is of frame 60\n", error.c_str());
+            frames = {60};
+        }
     }
-    if (worldStart < 0.0f)
-        worldStart = gEngineGameTime;
-    const char* frameText = std::getenv("QO_FRAME_SNAPSHOT_FRAME");
-    const long wanted = frameText && *frameText ? std::strtol(frameText, nullptr, 10) : 60;
+    if (done)
+        return;
     const char* timeText = std::getenv("QO_FRAME_SNAPSHOT_TIME");
     const float wantedTime = timeText && *timeText ? std::strtof(timeText, nullptr) : 0.0f;
-    if (++worldFrames < (wanted > 0 ? wanted : 1) || gEngineGameTime - worldStart < wantedTime)
+    if (worldFrames < frames[next] || worldSeconds < wantedTime)
         return;
-    done = true;
+    const long frame = frames[next];
+    done = ++next == frames.size();
     if (const char* names = std::getenv("QO_FRAME_SNAPSHOT_ENTITY"); names && *names) {
         std::string list = names;
         for (size_t start = 0; start <= list.size();) {
@@ -263,13 +273,28 @@ void SaveFrameSnapshot(MorvekEngine* engine)
                 std::fprintf(stderr, "snapshot: entity %s out of the world\n", name.c_str());
             else if (position)
                 std::fprintf(stderr, "snapshot: entity %s at %.4f %.4f %.4f after %.3f s\n", name.c_str(),
-                             double(position->x), double(position->y), double(position->z),
-                             double(gEngineGameTime - worldStart));
+                             double(position->x), double(position->y), double(position->z), double(worldSeconds));
             else
                 std::fprintf(stderr, "snapshot: no entity %s\n", name.c_str());
         }
     }
-    SaveBackBufferSnapshot(path, "world frame " + std::to_string(worldFrames));
+    SaveBackBufferSnapshot(SnapshotPathForFrame(path, frame, frames.size() > 1),
+                           "world frame " + std::to_string(worldFrames));
+}
+
+// The developer options that follow the world's frames: the snapshots, the
+// input script and the player trace (EngineDevOptions.h).
+void WorldFrameDevOptions(MorvekEngine* engine)
+{
+    static int worldFrames = 0;
+    static float worldStart = -1.0f;
+    if (engine->loadingScreenUp || gEngineGameState != kGameStateWorld)
+        return;
+    if (worldStart < 0.0f)
+        worldStart = gEngineGameTime;
+    ++worldFrames;
+    SaveFrameSnapshot(worldFrames, gEngineGameTime - worldStart);
+    RunFrameDevOptions(engine, worldFrames);
 }
 
 void RenderFrame(MorvekEngine* engine, float dt)
@@ -299,7 +324,7 @@ void RenderFrame(MorvekEngine* engine, float dt)
     }
     gfx->ResetDynamicOverrides();
     gfx->EndFrame();
-    SaveFrameSnapshot(engine);
+    WorldFrameDevOptions(engine);
 }
 
 } // namespace

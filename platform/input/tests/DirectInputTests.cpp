@@ -156,6 +156,39 @@ TEST_F(DirectInput, KeyboardStateMarksSpaceWhileItIsDown)
     EXPECT_EQ(state[0x39], 0);
 }
 
+// Posted keyboard and mouse events go the way the user's own do: through
+// the event queue into the keyboard's state and the mouse's movement.
+TEST_F(DirectInput, PostedKeysAndMouseMovesArriveAsTheUsersOwn)
+{
+    Keyboard();
+    Mouse();
+    const auto pump = [] {
+        EventRef event = nullptr;
+        while (ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &event) == noErr)
+            ReleaseEvent(event);
+    };
+    BYTE state[256];
+    ASSERT_EQ(CGPostKeyboardEvent(0, 0x0D, true), kCGErrorSuccess);   // W
+    pump();
+    ASSERT_EQ(mKeyboard->GetDeviceState(256, state), S_OK);
+    EXPECT_EQ(state[0x11], 0x80);
+    ASSERT_EQ(CGPostKeyboardEvent(0, 0x0D, false), kCGErrorSuccess);
+    pump();
+    ASSERT_EQ(mKeyboard->GetDeviceState(256, state), S_OK);
+    EXPECT_EQ(state[0x11], 0);
+    EXPECT_EQ(CGPostKeyboardEvent(0, 0x7F, true), kCGErrorIllegalArgument) << "no key has that code";
+
+    Point at;
+    GetGlobalMouse(&at);
+    ASSERT_EQ(CGPostMouseEvent(CGPoint{double(at.h) + 300.0, double(at.v) - 20.0}, true, 1, false), kCGErrorSuccess);
+    pump();
+    DIMOUSESTATE2 moved {};
+    ASSERT_EQ(mMouse->GetDeviceState(sizeof moved, &moved), S_OK);
+    EXPECT_EQ(moved.lX, 300);
+    EXPECT_EQ(moved.lY, -20);
+    EXPECT_EQ(CGPostMouseEvent(CGPoint{0.0, 0.0}, true, 0, false), kCGErrorIllegalArgument);
+}
+
 TEST_F(DirectInput, ForegroundKeyboardIsLostWhileTheApplicationIsInactive)
 {
     Keyboard();

@@ -696,6 +696,89 @@ CGError CGAssociateMouseAndMouseCursorPosition(boolean_t connected)
 
 CGError CGSetLocalEventsSuppressionInterval(double) { return kCGErrorSuccess; }
 
+namespace {
+
+// The window posted events are addressed to: the one under the mouse, else the frontmost visible one.
+Uint32 PostedEventWindow()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        if (SDL_Window* focus = SDL_GetMouseFocus())
+            return SDL_GetWindowID(focus);
+    for (WindowRef window : gWindows)
+        if (window->visible && window->sdl)
+            return SDL_GetWindowID(window->sdl);
+    return 0;
+}
+
+bool PushPosted(SDL_Event& event)
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0 && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        return false;
+    return SDL_PushEvent(&event) == 1;
+}
+
+} // namespace
+
+CGError CGPostKeyboardEvent(CGCharCode, CGKeyCode virtualKey, boolean_t keyDown)
+{
+    int scancode = SDL_SCANCODE_UNKNOWN;
+    for (int s = 0; s < SDL_NUM_SCANCODES && scancode == SDL_SCANCODE_UNKNOWN; ++s)
+        if (MacStandIn::MacKeyCodeForSDLScancode(s) == virtualKey)
+            scancode = s;
+    if (scancode == SDL_SCANCODE_UNKNOWN || virtualKey == MacStandIn::kVKNone)
+        return kCGErrorIllegalArgument;
+    SDL_Event event {};
+    event.type = keyDown ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = PostedEventWindow();
+    event.key.state = keyDown ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    event.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+    return PushPosted(event) ? kCGErrorSuccess : kCGErrorFailure;
+}
+
+CGError CGPostMouseEvent(CGPoint where, boolean_t updateMouseCursorPosition, CGButtonCount buttonCount, boolean_t mouseButtonDown, ...)
+{
+    if (buttonCount < 1)
+        return kCGErrorIllegalArgument;
+    Point mouse;
+    GetGlobalMouse(&mouse);
+    const Uint32 windowId = PostedEventWindow();
+    long left = 0, top = 0;
+    for (WindowRef window : gWindows)
+        if (window->sdl && SDL_GetWindowID(window->sdl) == windowId) {
+            left = window->content.left;
+            top = window->content.top;
+        }
+    const Sint32 x = static_cast<Sint32>(where.x) - static_cast<Sint32>(left);
+    const Sint32 y = static_cast<Sint32>(where.y) - static_cast<Sint32>(top);
+    if (updateMouseCursorPosition && (static_cast<long>(where.x) != mouse.h || static_cast<long>(where.y) != mouse.v)) {
+        SDL_Event motion {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = windowId;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        motion.motion.xrel = static_cast<Sint32>(static_cast<long>(where.x) - mouse.h);
+        motion.motion.yrel = static_cast<Sint32>(static_cast<long>(where.y) - mouse.v);
+        if (!PushPosted(motion))
+            return kCGErrorFailure;
+    }
+    const bool wasDown = (gButtons & 1u) != 0;
+    if ((mouseButtonDown != 0) != wasDown) {
+        SDL_Event button {};
+        button.type = mouseButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.button.windowID = windowId;
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.state = mouseButtonDown ? SDL_PRESSED : SDL_RELEASED;
+        button.button.clicks = 1;
+        button.button.x = x;
+        button.button.y = y;
+        if (!PushPosted(button))
+            return kCGErrorFailure;
+    }
+    return kCGErrorSuccess;
+}
+
 boolean_t CGCursorIsVisible() { return MacStandIn::CurrentCursor().visible; }
 
 CGError CGDisplayHideCursor(CGDirectDisplayID)

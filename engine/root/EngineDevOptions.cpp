@@ -1,0 +1,257 @@
+#include "engine/root/EngineDevOptions.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/camera/GameCamera.h"
+#include "game/player/PlayerManager.h"
+
+#include <Carbon/Events.h>
+#include <CoreGraphics/CGRemoteOperation.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace Morvek {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A whole decimal number, optionally signed.
+bool ReadInt(const std::string& word, long* out)
+{
+    if (word.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (errno != 0 || end != word.c_str() + word.size() || value < -1000000 || value > 1000000)
+        return false;
+    *out = value;
+    return true;
+}
+
+bool ReadUpDown(const std::string& word, bool* down)
+{
+    const std::string w = Lower(word);
+    if (w != "down" && w != "up")
+        return false;
+    *down = w == "down";
+    return true;
+}
+
+} // namespace
+
+bool VirtualKeyOfName(const std::string& name, uint16_t* code)
+{
+    // The keyboard's virtual key codes, by the keys' names.
+    static const struct {
+        const char* name;
+        uint16_t code;
+    } kKeys[] = {
+        {"a", 0x00}, {"s", 0x01}, {"d", 0x02}, {"f", 0x03}, {"h", 0x04}, {"g", 0x05}, {"z", 0x06}, {"x", 0x07},
+        {"c", 0x08}, {"v", 0x09}, {"b", 0x0B}, {"q", 0x0C}, {"w", 0x0D}, {"e", 0x0E}, {"r", 0x0F}, {"y", 0x10},
+        {"t", 0x11}, {"1", 0x12}, {"2", 0x13}, {"3", 0x14}, {"4", 0x15}, {"6", 0x16}, {"5", 0x17}, {"9", 0x19},
+        {"7", 0x1A}, {"8", 0x1C}, {"0", 0x1D}, {"o", 0x1F}, {"u", 0x20}, {"i", 0x22}, {"p", 0x23}, {"l", 0x25},
+        {"j", 0x26}, {"k", 0x28}, {"n", 0x2D}, {"m", 0x2E}, {"return", 0x24}, {"tab", 0x30}, {"space", 0x31},
+        {"escape", 0x35}, {"command", 0x37}, {"shift", 0x38}, {"capslock", 0x39}, {"option", 0x3A},
+        {"control", 0x3B}, {"leftarrow", 0x7B}, {"rightarrow", 0x7C}, {"downarrow", 0x7D}, {"uparrow", 0x7E},
+    };
+    const std::string wanted = Lower(name);
+    for (const auto& key : kKeys)
+        if (wanted == key.name) {
+            *code = key.code;
+            return true;
+        }
+    return false;
+}
+
+bool ParseInputScript(const std::string& text, std::vector<InputScriptEvent>* out, std::string* error)
+{
+    out->clear();
+    std::string entry;
+    std::vector<std::string> entries;
+    for (const char c : text) {
+        if (c == ';' || c == '\n') {
+            entries.push_back(entry);
+            entry.clear();
+        } else {
+            entry += c;
+        }
+    }
+    entries.push_back(entry);
+    for (const std::string& e : entries) {
+        std::istringstream words(e);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        const auto fail = [&](const char* why) {
+            *error = "input script entry \"" + e + "\": " + why;
+            out->clear();
+            return false;
+        };
+        InputScriptEvent event;
+        long frame = 0;
+        if (!ReadInt(w[0], &frame) || frame < 1)
+            return fail("the frame is not a number of 1 or more");
+        event.frame = int(frame);
+        const std::string what = w.size() > 1 ? Lower(w[1]) : "";
+        if (what == "key") {
+            event.kind = InputScriptEvent::kKey;
+            if (w.size() != 4)
+                return fail("a key takes a name and down or up");
+            if (!VirtualKeyOfName(w[2], &event.keyCode))
+                return fail("no key has that name");
+            if (!ReadUpDown(w[3], &event.down))
+                return fail("a key goes down or up");
+        } else if (what == "mouse") {
+            event.kind = InputScriptEvent::kMouseMove;
+            long dx = 0, dy = 0;
+            if (w.size() != 4 || !ReadInt(w[2], &dx) || !ReadInt(w[3], &dy))
+                return fail("a mouse move takes two whole numbers of pixels");
+            event.dx = int(dx);
+            event.dy = int(dy);
+        } else if (what == "button") {
+            event.kind = InputScriptEvent::kButton;
+            if (w.size() != 3 || !ReadUpDown(w[2], &event.down))
+                return fail("the button goes down or up");
+        } else {
+            return fail("an entry is a key, a mouse move or the button");
+        }
+        out->push_back(event);
+    }
+    std::stable_sort(out->begin(), out->end(),
+                     [](const InputScriptEvent& a, const InputScriptEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+bool ParseSnapshotFrames(const std::string& text, std::vector<long>* out, std::string* error)
+{
+    out->clear();
+    std::string word;
+    std::istringstream list(text);
+    while (std::getline(list, word, ',')) {
+        word.erase(0, word.find_first_not_of(" \t"));
+        word.erase(word.find_last_not_of(" \t") + 1);
+        long frame = 0;
+        if (!ReadInt(word, &frame) || frame < 1) {
+            *error = "snapshot frame \"" + word + "\" is not a number of 1 or more";
+            out->clear();
+            return false;
+        }
+        out->push_back(frame);
+    }
+    if (out->empty()) {
+        *error = "no snapshot frame given";
+        return false;
+    }
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+    return true;
+}
+
+std::string SnapshotPathForFrame(const std::string& path, long frame, bool several)
+{
+    if (!several)
+        return path;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+    return path.substr(0, at) + "-" + std::to_string(frame) + path.substr(at);
+}
+
+std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
+{
+    char line[512];
+    int used = std::snprintf(line, sizeof line, "frame %d", worldFrame);
+    const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : 0;
+    const Ren* record = player ? RenGetRecord(player) : nullptr;
+    if (record && record->location) {
+        const VintraMath::Mat44& m = record->location->matrix;
+        used += std::snprintf(line + used, sizeof line - size_t(used), " player %.4f %.4f %.4f facing %.4f %.4f",
+                              double(m.m[3][0]), double(m.m[3][1]), double(m.m[3][2]), double(m.m[2][0]),
+                              double(m.m[2][2]));
+    } else {
+        used += std::snprintf(line + used, sizeof line - size_t(used), " noplayer");
+    }
+    const GameCamera* camera = engine ? engine->GetActiveCamera() : nullptr;
+    if (camera) {
+        const VintraMath::V4 eye = camera->GetEye(), target = camera->GetTarget();
+        std::snprintf(line + used, sizeof line - size_t(used), " eye %.4f %.4f %.4f target %.4f %.4f %.4f mode %d",
+                      double(eye[0]), double(eye[1]), double(eye[2]), double(target[0]), double(target[1]),
+                      double(target[2]), camera->GetModeType());
+    } else {
+        std::snprintf(line + used, sizeof line - size_t(used), " nocamera");
+    }
+    return line;
+}
+
+namespace {
+
+void PostScriptEvent(const InputScriptEvent& event)
+{
+    switch (event.kind) {
+    case InputScriptEvent::kKey: CGPostKeyboardEvent(0, event.keyCode, event.down); break;
+    case InputScriptEvent::kMouseMove:
+    case InputScriptEvent::kButton: {
+        static bool buttonDown = false;
+        Point at;
+        GetGlobalMouse(&at);
+        if (event.kind == InputScriptEvent::kButton)
+            buttonDown = event.down;
+        const CGPoint to{double(at.h) + (event.kind == InputScriptEvent::kMouseMove ? event.dx : 0),
+                         double(at.v) + (event.kind == InputScriptEvent::kMouseMove ? event.dy : 0)};
+        CGPostMouseEvent(to, event.kind == InputScriptEvent::kMouseMove, 1, buttonDown);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
+{
+    static bool scriptRead = false;
+    static std::vector<InputScriptEvent> script;
+    static size_t next = 0;
+    if (!scriptRead) {
+        scriptRead = true;
+        if (const char* text = std::getenv("QO_INPUT_SCRIPT"); text && *text) {
+            std::string error;
+            if (!ParseInputScript(text, &script, &error))
+                std::fprintf(stderr, "QO_INPUT_SCRIPT: %s; no event is posted\n", error.c_str());
+        }
+    }
+    // The events of the next frame go out now, so that its input reads them.
+    for (; next < script.size() && script[next].frame <= worldFrame + 1; ++next)
+        PostScriptEvent(script[next]);
+
+    static FILE* trace = nullptr;
+    static bool traceOpened = false;
+    if (!traceOpened) {
+        traceOpened = true;
+        if (const char* path = std::getenv("QO_PLAYER_TRACE"); path && *path) {
+            trace = std::fopen(path, "w");
+            if (!trace)
+                std::fprintf(stderr, "QO_PLAYER_TRACE: cannot write %s\n", path);
+        }
+    }
+    if (trace) {
+        std::fprintf(trace, "%s\n", PlayerTraceLine(engine, worldFrame).c_str());
+        std::fflush(trace);
+    }
+}
+
+} // namespace Morvek

@@ -1,0 +1,54 @@
+#pragma once
+// Developer options of the running program, read from the environment and
+// counted in world frames (frames drawn in the world, loading screen down,
+// the first being 1):
+//
+//   QO_INPUT_SCRIPT      key and mouse events posted through the system's
+//                        event queue at given world frames: entries
+//                        "<frame> key <name> down|up", "<frame> mouse <dx> <dy>"
+//                        and "<frame> button down|up", separated by ';' or
+//                        new lines. The events of frame N are posted when
+//                        frame N - 1 has been drawn, so frame N reads them.
+//   QO_PLAYER_TRACE      a file that gets one line per world frame: the local
+//                        player's position and facing, the game camera's eye,
+//                        target and position mode.
+//   QO_FRAME_SNAPSHOT_FRAME  beside QO_FRAME_SNAPSHOT (EngineFrame.cpp), one
+//                        frame or a comma-separated list of them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MorvekEngine;
+
+namespace Morvek {
+
+struct InputScriptEvent {
+    enum Kind { kKey, kMouseMove, kButton };
+    int frame = 0;
+    Kind kind = kKey;
+    uint16_t keyCode = 0;   // kKey: the virtual key code
+    bool down = false;      // kKey, kButton
+    int dx = 0, dy = 0;     // kMouseMove, in pixels
+};
+
+// The entries of a script in frame order (equal frames keep their order).
+// False, with a message naming the entry, for anything it does not read.
+bool ParseInputScript(const std::string& text, std::vector<InputScriptEvent>* out, std::string* error);
+// Frames of "60" or "60,150,300", ascending without repeats; false for a
+// frame below 1 or anything else.
+bool ParseSnapshotFrames(const std::string& text, std::vector<long>* out, std::string* error);
+// Where the picture of a frame goes: the path itself for a single frame,
+// else the path with "-<frame>" before its extension.
+std::string SnapshotPathForFrame(const std::string& path, long frame, bool several);
+// The virtual key code of a key's name ("W", "Space", "LeftArrow", ...), any case; false when unknown.
+bool VirtualKeyOfName(const std::string& name, uint16_t* code);
+
+// Posts every event of the script for the next world frame and writes the
+// trace line of the frame just drawn; the engine frame calls it once per
+// drawn world frame with that frame's number.
+void RunFrameDevOptions(MorvekEngine* engine, int worldFrame);
+// The line QO_PLAYER_TRACE writes for a world frame.
+std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame);
+
+} // namespace Morvek

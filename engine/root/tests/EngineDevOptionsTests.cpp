@@ -1,0 +1,120 @@
+// The developer options' own readings: the input script's entries, the
+// snapshot's frame list and the pictures' names, and the player trace's line.
+#include "engine/root/EngineDevOptions.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/player/PlayerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::InputScriptEvent;
+
+TEST(EngineDevOptions, AnInputScriptReadsKeysMouseMovesAndTheButtonInFrameOrder)
+{
+    std::vector<InputScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(Morvek::ParseInputScript("150 key W up; 60 key w down\n200 mouse 300 -4;  ;210 button down", &events, &error))
+        << error;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].frame, 60);
+    EXPECT_EQ(events[0].kind, InputScriptEvent::kKey);
+    EXPECT_EQ(events[0].keyCode, 0x0D);
+    EXPECT_TRUE(events[0].down);
+    EXPECT_EQ(events[1].frame, 150);
+    EXPECT_FALSE(events[1].down);
+    EXPECT_EQ(events[2].kind, InputScriptEvent::kMouseMove);
+    EXPECT_EQ(events[2].dx, 300);
+    EXPECT_EQ(events[2].dy, -4);
+    EXPECT_EQ(events[3].kind, InputScriptEvent::kButton);
+    EXPECT_TRUE(events[3].down);
+
+    // Anything it does not read refuses the whole script and names the entry.
+    for (const char* bad : {"0 key W down", "x key W down", "60 key Hyper down", "60 key W sideways", "60 key W",
+                            "60 mouse 3", "60 mouse 3.5 0", "60 button", "60 jump", "60 mouse 99999999 0"}) {
+        SCOPED_TRACE(bad);
+        error.clear();
+        EXPECT_FALSE(Morvek::ParseInputScript(std::string("10 key A down; ") + bad, &events, &error));
+        EXPECT_TRUE(events.empty());
+        EXPECT_NE(error.find(bad), std::string::npos) << error;
+    }
+    EXPECT_TRUE(Morvek::ParseInputScript("", &events, &error));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(EngineDevOptions, KeyNamesGiveTheKeyboardsVirtualKeyCodes)
+{
+    struct Case {
+        const char* name;
+        uint16_t code;
+    };
+    for (const Case& c : {Case{"A", 0x00}, Case{"s", 0x01}, Case{"D", 0x02}, Case{"W", 0x0D}, Case{"Space", 0x31},
+                          Case{"ESCAPE", 0x35}, Case{"LeftArrow", 0x7B}, Case{"uparrow", 0x7E}, Case{"1", 0x12}}) {
+        uint16_t code = 0xFFFF;
+        EXPECT_TRUE(Morvek::VirtualKeyOfName(c.name, &code)) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+    }
+    uint16_t code = 0;
+    EXPECT_FALSE(Morvek::VirtualKeyOfName("", &code));
+    EXPECT_FALSE(Morvek::VirtualKeyOfName("F13", &code));
+}
+
+TEST(EngineDevOptions, SnapshotFramesAreAListAndSeveralPicturesCarryTheirFramesInTheirNames)
+{
+    std::vector<long> frames;
+    std::string error;
+    ASSERT_TRUE(Morvek::ParseSnapshotFrames("60", &frames, &error));
+    EXPECT_EQ(frames, (std::vector<long>{60}));
+    ASSERT_TRUE(Morvek::ParseSnapshotFrames("300, 60,150,60", &frames, &error));
+    EXPECT_EQ(frames, (std::vector<long>{60, 150, 300}));
+    for (const char* bad : {"", "0", "-5", "60,,150", "sixty", "60;150"}) {
+        error.clear();
+        EXPECT_FALSE(Morvek::ParseSnapshotFrames(bad, &frames, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/frame.bmp", 60, false), "/tmp/frame.bmp");
+    EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/frame.bmp", 60, true), "/tmp/frame-60.bmp");
+    EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/a.b/frame", 7, true), "/tmp/a.b/frame-7");
+}
+
+// The trace names the frame, then the local player (or that there is none)
+// and the active camera (or that there is none).
+TEST(EngineDevOptions, TheTraceLineGivesThePlayersPlaceAndFacingAndTheCamera)
+{
+    EXPECT_EQ(Morvek::PlayerTraceLine(nullptr, 3), "frame 3 noplayer nocamera");
+
+    Morvek::RenInitTable(false);
+    Morvek::LocationManager locations;
+    Morvek::gpLocationManager = &locations;
+    Morvek::PlayerManager players;
+    Morvek::gpPlayerManager = &players;
+    Morvek::Ren* hero = Morvek::RenCreate("hero", 0);
+    Morvek::LocationComp* place = locations.GetOrCreateLocationComp(hero->renID);
+    place->SetRotationEulerDegrees(90.0f, 0.0f, 0.0f, false);
+    place->SetPosition(VintraMath::Vec4(1.5f, 0, -8, 1), false);
+    players.CreatePlayerComp(hero->renID)->mPlayerIndex = 0;
+    const std::string line = Morvek::PlayerTraceLine(nullptr, 12);
+    float x = 0, y = 0, z = 0, fx = 0, fz = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "frame 12 player %f %f %f facing %f %f nocamera", &x, &y, &z, &fx, &fz), 5) << line;
+    EXPECT_FLOAT_EQ(x, 1.5f);
+    EXPECT_FLOAT_EQ(z, -8.0f);
+    EXPECT_NEAR(std::fabs(fx), 1.0f, 1e-3f) << "a quarter turn faces along x";
+    EXPECT_NEAR(fz, 0.0f, 1e-3f);
+    players.DestroyAll();
+    Morvek::gpPlayerManager = nullptr;
+    locations.DestroyComp(hero->renID);
+    Morvek::gpLocationManager = nullptr;
+    Morvek::RenDisposeTable();
+}
+
+} // namespace
