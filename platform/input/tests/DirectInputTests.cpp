@@ -162,10 +162,13 @@ TEST_F(DirectInput, PostedKeysAndMouseMovesArriveAsTheUsersOwn)
 {
     Keyboard();
     Mouse();
+    // The application's loop: each queued event goes to its targets.
     const auto pump = [] {
         EventRef event = nullptr;
-        while (ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &event) == noErr)
+        while (ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &event) == noErr) {
+            SendEventToEventTarget(event, GetEventDispatcherTarget());
             ReleaseEvent(event);
+        }
     };
     BYTE state[256];
     ASSERT_EQ(CGPostKeyboardEvent(0, 0x0D, true), kCGErrorSuccess);   // W
