@@ -4,7 +4,7 @@
 // lights' side and its shadow on the floor, under the clear colour of the
 // sector the camera stands in; while the room loads, the loading screen
 // shows the loading movie's frames; the player stands at its start with the
-// camera behind it.
+// camera behind it; the walker walks into the annex.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -431,6 +431,39 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
     for (int py = 0; py < picture.height / 8; ++py)
         above += violet(picture.At(picture.width / 2, py)) ? 1 : 0;
     EXPECT_EQ(above, 0) << "the figure does not reach the top of the picture";
+}
+
+// The walker, an AI standing left of the obelisk, is sent by the world's
+// script along the Nav Points through the doorway to (0, 0, 5.5) in the
+// annex: after 15 s it stands there, arrived, and its yellow figure shows in
+// the camera's start view, between the doorway and the camera.
+TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
+{
+    const fs::path snapshot = root / "walker.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=15", "ENTITY=walker", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+    EXPECT_NEAR(x, 0.0f, 0.6f);
+    EXPECT_NEAR(z, 5.5f, 0.6f) << "at its goal in the annex";
+    EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
+    // Its trunk, between hip and shoulder height above where it stands.
+    int px = 0, top = 0, bottom = 0;
+    Project(x, 1.45f, z, picture, &px, &top);
+    Project(x, 0.95f, z, picture, &px, &bottom);
+    ASSERT_TRUE(px >= 0 && px < picture.width && top >= 0 && bottom < picture.height);
+    int found = 0, rows = 0;
+    for (int py = top; py <= bottom; ++py, ++rows)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (yellow(picture.At(std::clamp(px + dx, 0, picture.width - 1), py))) {
+                ++found;
+                break;
+            }
+    EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the

@@ -7,7 +7,9 @@
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/SteeringCursor.h"
 
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -39,6 +41,9 @@ void AIComp::Init()
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
     largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
     thirdMovement = RenAttribGetBoolean(renID, kAIThirdMovementAttrib);
+    // The AI's character set-up: it walks as a physical character where it stands.
+    if (Ren* ren = RenGetRecord(renID); ren && ren->physics)
+        ren->physics->CreateCharacter(ren->location ? ren->location->matrix : VintraMath::Mat44());
 }
 
 void AIComp::SetIsFlying(bool on)

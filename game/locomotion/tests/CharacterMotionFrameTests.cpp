@@ -109,14 +109,17 @@ protected:
         ASSERT_TRUE(Animation::LoadChoreSetsByName(kChoreSet));
     }
 
-    // A character at (x, y, 0) (y = 0 stands on the floor), facing +z, playing the block.
-    RenID Character(const char* block, float x, float y = 0.0f)
+    // A character at (x, y, 0) (y = 0 stands on the floor), facing +z, playing
+    // the block; its physical character made here unless left to its set-up.
+    RenID Character(const char* block, float x, float y = 0.0f, bool physicalCharacter = true)
     {
         const RenID id = skins.Make((std::string(block) + std::to_string(int(x))).c_str(), Vec4(x, y, 0, 1));
         ChoreManager* chores = AnimationManager::GetChoreManager(id);
         EXPECT_TRUE(chores && chores->SetChoreSet(kChoreSet));
         gpCharacterManager->CreateCharacterComp(id);
-        gpPhysicsManager->GetOrCreatePhysicsComp(id)->CreateCharacter(RenGetRecord(id)->location->matrix);
+        PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        if (physicalCharacter)
+            physics->CreateCharacter(RenGetRecord(id)->location->matrix);
         EXPECT_TRUE(chores && chores->TransitionToChoreBlock(NameCrc("Move"), NameCrc(block), nullptr, true).IsValid());
         return id;
     }
@@ -167,11 +170,11 @@ TEST_F(CharacterMotionFrameTest, RootMotionAndTheLocomotionsTranslationMoveTheCh
     }
 }
 
-// A walker's gravity is the mover's while playback has handed the body to
-// physics: in the air it falls through the frame; while a block without
-// collision keeps the body (the chore manager's physics switch off) the
-// mover adds no fall and it stays put.
-TEST_F(CharacterMotionFrameTest, TheMoverFallsTheCharacterOnlyWhilePlaybackHandsTheBodyToPhysics)
+// An AI's set-up makes its physical character, and its gravity is the
+// mover's while playback has handed the body to physics: in the air it falls
+// through the frame; while a block without collision keeps the body (the
+// chore manager's physics switch off) the mover adds no fall and it stays put.
+TEST_F(CharacterMotionFrameTest, AnAIsCharacterFallsByItsMoverOnlyWhilePlaybackHandsTheBodyToPhysics)
 {
     Open();
     WorldTest::UseCollisionWorld(rig.world);
@@ -181,9 +184,11 @@ TEST_F(CharacterMotionFrameTest, TheMoverFallsTheCharacterOnlyWhilePlaybackHands
     gpMobilityManager = &mobility;
     RenID walkers[2] = {};
     for (const bool physics : {true, false}) {
-        const RenID id = Character(physics ? "Stand" : "Float", physics ? 30.0f : -30.0f, 5.0f);   // in the air beyond the floor's edge
+        // In the air beyond the floor's edge; the AI's set-up makes its physical character.
+        const RenID id = Character(physics ? "Stand" : "Float", physics ? 30.0f : -30.0f, 5.0f, false);
         ai.CreateAIComp(id, 0);
         ai.InitAIComp(id);
+        ASSERT_TRUE(gpPhysicsManager->FindPhysicsComp(id)->HasCharacter());
         mobility.CreateMobilityComp(id);
         mobility.InitMobilityComp(id);
         walkers[physics ? 0 : 1] = id;
