@@ -109,13 +109,21 @@ protected:
     bool RunUntilSnapshot(const fs::path& snapshot, int frame, const std::string& option = "QO_FRAME_SNAPSHOT",
                           const std::vector<std::string>& more = {})
     {
+        return RunUntilSnapshotOf(snapshot, snapshot, std::to_string(frame), option, more);
+    }
+    // The same with the option's frame text as given ("5,20" saves one
+    // picture per frame), waiting for the picture `last`; `more` may also
+    // hold other options ("QO_PLAYER_TRACE=...") as they stand.
+    bool RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& last, const std::string& frames,
+                            const std::string& option, const std::vector<std::string>& more)
+    {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
         env.push_back(option + "=" + snapshot.string());
-        env.push_back(option + "_FRAME=" + std::to_string(frame));
+        env.push_back(option + "_FRAME=" + frames);
         for (const std::string& setting : more)
-            env.push_back(option + "_" + setting);
+            env.push_back(setting.rfind("QO_", 0) == 0 ? setting : option + "_" + setting);
         env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -143,7 +151,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         int status = 0;
         bool exited = false;
-        while (!fs::exists(snapshot) && std::chrono::steady_clock::now() < deadline) {
+        while (!fs::exists(last) && std::chrono::steady_clock::now() < deadline) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 exited = true;
                 break;
@@ -157,7 +165,7 @@ protected:
         std::ifstream file(errorsPath);
         errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         std::fputs(errors.c_str(), stderr);
-        return fs::exists(snapshot);
+        return fs::exists(last);
     }
 
     // Where the run's standard error says the snapshot option found the
@@ -464,6 +472,43 @@ TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
                 break;
             }
     EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
+}
+
+// The developer options in the running program: a list of snapshot frames
+// saves one picture each, named by its frame; the player trace has a line
+// for every world frame from the first, with the player at its start and the
+// game camera in smart follow behind it; a well-formed input script is taken
+// without complaint, and a damaged one is refused with the entry named.
+TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInputScript)
+{
+    const fs::path snapshot = root / "options.bmp", trace = root / "trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "options-20.bmp", "5,20", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=10 key W down; 12 key W up; 14 mouse 30 0"}))
+        << "the program saved no frame";
+    EXPECT_TRUE(fs::exists(root / "options-5.bmp"));
+    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
+    std::ifstream lines(trace);
+    std::string line;
+    int expected = 1;
+    for (; expected <= 20 && std::getline(lines, line); ++expected) {
+        int frame = 0, mode = -1;
+        float x, y, z, fx, fz, ex, ey, ez, tx, ty, tz;
+        ASSERT_EQ(std::sscanf(line.c_str(), "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d", &frame,
+                              &x, &y, &z, &fx, &fz, &ex, &ey, &ez, &tx, &ty, &tz, &mode),
+                  13)
+            << line;
+        EXPECT_EQ(frame, expected);
+        EXPECT_NEAR(x, 0.9f, 0.01f) << line;
+        EXPECT_NEAR(z, -8.5f, 0.01f) << line;
+        EXPECT_NEAR(fz, -1.0f, 0.01f) << "facing the hall's back wall: " << line;
+        EXPECT_GT(ez, z + 3.0f) << "the eye behind it: " << line;
+        EXPECT_EQ(mode, 0) << line;
+    }
+    EXPECT_EQ(expected, 21) << "a line for each of the first 20 world frames";
+
+    fs::remove(root / "options-20.bmp");
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "3", "QO_FRAME_SNAPSHOT", {"QO_INPUT_SCRIPT=10 key W down; 12 key Hyper up"}));
+    EXPECT_NE(errors.find("QO_INPUT_SCRIPT: input script entry \" 12 key Hyper up\""), std::string::npos) << errors;
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the
