@@ -113,6 +113,22 @@ std::vector<AttribTagSpec> Specs()
                              "VurorLightning_HoldTimeTilCharge", "Orsek_HeadTracking_LerpRate"})
         specs.push_back(NamedFloat(name, 0.0f));
     specs.push_back(Named("Orsek_HeadTracking_Enabled", DT_BOOL));
+    // The player's control, movement and react passes: airborne and landing,
+    // jumps and drifts, dash cool-down, lock time-out and the failure abilities.
+    for (const char* name : {"Orsek_AirborneTimer", "Orsek_LandHardHeight", "Orsek_LandSoftHeight",
+                             "Orsek_Dash_Cooldown_Timer", "Orsek_Targeting_Locked_TimeOutDelay", "Orsek_TurnSpeedAirborne",
+                             "Orsek_Jump_MaxButtonDownTime", "Orsek_Jump_MaxDriftSpeed", "Orsek_Jump_TurnAngleLimit",
+                             "Orsek_Jump_TurnSpeedAirborne", "Orsek_VurorJump_DriftSpeed", "Orsek_VurorJump_MaxButtonDownTime",
+                             "Orsek_VurorJump_TurnSpeedAirborne", "Orsek_Floating_MaxDriftSpeed",
+                             "Orsek_Floating_TurnSpeedAirborne", "ButtonTiming_SingleTapRegisterInterval"})
+        specs.push_back(NamedFloat(name, 0.0f));
+    specs.push_back(Named("Orsek_Jump_RootDriveIgnoreZ", DT_BOOL));
+    specs.push_back(Named("Orsek_VurorJump_Enable", DT_BOOL));
+    for (const char* name : {"Orsek_GenericAtkFailure_Ability", "Orsek_PushAtkFailure_Ability", "Orsek_GripAtkFailure_Ability"})
+        specs.push_back(Named(name, DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
+    for (const char* name : {"Orsek_GenericAtkFailure_Ability_Group", "Orsek_PushAtkFailure_Ability_Group",
+                             "Orsek_GripAtkFailure_Ability_Group"})
+        specs.push_back(Named(name, DT_STRING));
     // The character's own step heights; the move set may switch them off.
     specs.push_back(NamedFloat("characterNavigation_maxStepDownHeight", -1.0f));
     specs.push_back(NamedFloat("characterNavigation_maxStepUpHeight", -1.0f));
