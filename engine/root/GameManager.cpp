@@ -80,6 +80,14 @@ GameComp* GameManager::FindGameComp(RenID ren)
     return mComps.find(ren);
 }
 
+bool RenIsAlive(RenID ren)
+{
+    if (!RenIsValid(ren))
+        return false;
+    const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr;
+    return !game || game->GetHealth() > 0.0f;
+}
+
 GameComp* GameManager::InitCrossComp(RenID ren)
 {
     GameComp* comp = FindGameComp(ren);

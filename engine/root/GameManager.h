@@ -118,6 +118,9 @@ private:
 
 extern GameManager* gpGameManager; // null until the engine creates it
 
+// A live entity that is not dead: no game component, or health above 0.
+bool RenIsAlive(RenID ren);
+
 // Lets the trigger volumes' events reach the game components, and a
 // teleported entity enter its nearest plane volume (engine creation).
 void BindGameCompVolumeEvents();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "game/ai/AIPerception.h"
 #include "game/ai/AIScript.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -95,6 +96,9 @@ public:
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;
     AIScriptSettings script;      // what scripts set and read back
+    AIPerception perception;
+    VintraMath::Vec4 leftPeekOffset;   // where it leans out from a cover's left side, in the cover's frame
+    VintraMath::Vec4 rightPeekOffset;
 
     // What the passes and perception did, in order.
     int thinks = 0, moves = 0, reacts = 0, recycles = 0;

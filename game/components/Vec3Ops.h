@@ -21,6 +21,12 @@ inline VintraMath::Vec4 AddScaled3(const VintraMath::Vec4& a, const VintraMath::
     return VintraMath::Vec4(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w);
 }
 
+inline float DistanceSq3(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 inline float Distance3(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

@@ -12,6 +12,7 @@
 #include "game/locomotion/ActionDirectLocomotionAI.h"
 #include "game/locomotion/ActionMobilityControl.h"
 #include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/CoverPointManager.h"
 #include "game/locomotion/LocomotionStates.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/NavManager.h"
@@ -332,10 +333,17 @@ void MobilityComp::RequestOrbitTarget(RenID target, bool reverse, const Mobility
 bool MobilityComp::RequestMoveToCover(RenID coverPoint, RenID faceRen, const MobilityRequestParams& params)
 {
     StartRequest(params);
-    // The cover point's own position stands for the place it offers this mover.
-    if (auto* cover = As<SteeringBehaviorMoveToCover>(moveBehaviours[kSlotMoveToCover]))
-        if (const Vec4* at = RenGetPosition(coverPoint))
-            cover->SetPosition(*at);
+    // Where this mover stands at the cover; a Ren without a cover point offers its own position.
+    if (auto* cover = As<SteeringBehaviorMoveToCover>(moveBehaviours[kSlotMoveToCover])) {
+        const CoverPointComp* comp = gpCoverPointManager ? gpCoverPointManager->GetCoverPointComp(coverPoint) : nullptr;
+        Vec4 at;
+        if (comp) {
+            comp->GetCoverPosition(at, ownerRen, false);
+            cover->SetPosition(at);
+        } else if (const Vec4* position = RenGetPosition(coverPoint)) {
+            cover->SetPosition(*position);
+        }
+    }
     request.activeBehaviour = kSlotMoveToCover;
     if (faceRen != 0 && faceBehaviours[kSlotFaceRen]) {
         As<SteeringBehaviorFaceRen>(faceBehaviours[kSlotFaceRen])->target = faceRen;

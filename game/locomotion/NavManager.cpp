@@ -7,6 +7,7 @@
 #include "engine/root/EngineTime.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/Vec3Ops.h"
+#include "game/locomotion/CoverPointManager.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -30,12 +31,6 @@ constexpr float kTreeMinExtent = 10.0f;
 constexpr uint32_t kTreeMinCount = 4;
 constexpr float kNavCacheSeconds = 0.2f;
 constexpr float kMaxEntryCost = 20.0f;
-
-float DistanceSq3(const Vec4& a, const Vec4& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
 
 // A hint is worth trying when the point lies within its reach.
 bool HintReaches(const NavComp* hint, const Vec4& point)
@@ -535,6 +530,11 @@ Ren* LoadNavPointMarker(const NavPointDef* marker, const char* name, const char*
                 gpLocationManager->GetOrCreateLocationComp(ren->renID);
             RenRecordSetPosition(ren, position);
             RenRecordSetRotation(ren, rotation);
+            // Validated with every other cover once the world is populated.
+            if (CoverPointComp* cover = gpCoverPointManager ? gpCoverPointManager->GetOrCreateCoverPointComp(ren->renID, false)
+                                                            : nullptr)
+                cover->Init(uint32_t(marker->mCover), marker->mCoverDMMObject, marker->mCoverPointSpecificDescription,
+                            false);
         }
     }
     const bool wasFull = gpNavManager->GetRefusedNavCompCount() != 0;

@@ -3,6 +3,8 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -37,6 +39,27 @@ public:
     // that name. The tables go again when the world unloads.
     virtual bool LoadSoundTable(const char* name) { (void)name; return false; }
     virtual void ClearLevelSoundTables() {}
+
+    // What navigation and cover points ask of the destructible objects.
+    // Without the simulation there are none: nothing is hit, no progress.
+    virtual bool HasDestructible(RenID) const { return false; }      // the entity has a destructible object
+    virtual float GetProgressPercent(RenID) const { return 0.0f; }   // its destruction progress, 0 to 100
+    // The closest destructible object the segment hits (its Ren in hitRen);
+    // filter and castFlags are the cast input's words, passed on unchanged.
+    virtual bool CastRay(const VintraMath::Vec4& from, const VintraMath::Vec4& to, uint32_t filter, uint32_t castFlags,
+                         RenID* hitRen)
+    {
+        (void)from, (void)to, (void)filter, (void)castFlags;
+        if (hitRen)
+            *hitRen = kNoRen;
+        return false;
+    }
+    // True when the segment hits that one destructible object.
+    virtual bool CastRayAgainstObject(RenID object, const VintraMath::Vec4& from, const VintraMath::Vec4& to)
+    {
+        (void)object, (void)from, (void)to;
+        return false;
+    }
 };
 
 extern DMMManager* gpDMMManager; // the process-wide manager; null until the engine creates it
