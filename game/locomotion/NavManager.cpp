@@ -60,7 +60,10 @@ void NavManager::operator delete(void* p)
     jov_free(p);
 }
 
-void NavManager::ThinkAll() {}
+void NavManager::ThinkAll()
+{
+    noSupport.Update(*this);
+}
 
 void NavManager::Start()
 {
@@ -69,6 +72,7 @@ void NavManager::Start()
 
 void NavManager::Unload()
 {
+    noSupport.Clear();
     nodesByRen.clear();
     jov::vectorAligned<NavComp>().swap(nodes);
     jov::vectorAligned<NavTree::AABBNode>().swap(tree);
@@ -119,6 +123,7 @@ void NavManager::InitPostWorldLoad()
     tree.assign((staticCount + 3) / 4, NavTree::AABBNode());
     if (staticCount == 0) {
         tree.assign(1, NavTree::AABBNode());
+        noSupport.Clear();
         return;
     }
     NavTree::buildAABBTree(nodes.data(), staticCount, tree.data(), uint32_t(tree.size()), kTreeMinExtent,
@@ -127,10 +132,11 @@ void NavManager::InitPostWorldLoad()
         if (node.ownerRen != kNoRen)
             nodesByRen[node.ownerRen] = &node;
     }
-    if (skipLinkBuild)
-        return;
-    BuildLinks();
-    BuildIslands();
+    if (!skipLinkBuild) {
+        BuildLinks();
+        BuildIslands();
+    }
+    noSupport.Init(*this);
 }
 
 void NavManager::BuildLinks()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/locomotion/AABBTree.h"
+#include "game/locomotion/NavCompDisablerFromNoSupport.h"
 #include "game/locomotion/NavComp.h"
 
 #include "JovTech/Core/LibJOV/math/Quat.h"
@@ -83,6 +84,8 @@ public:
     // Dynamic nodes take part in queries that ask for them only while this is on.
     bool dynamicObjectsCreateNavNodes = true;
 
+    NavCompDisablerFromNoSupport& GetSupportTracker() { return noSupport; }
+
 private:
     void BuildLinks();
     void BuildIslands();
@@ -99,6 +102,7 @@ private:
     bool skipLinkBuild = true;  // until the engine copies its start-up option in
     bool graphBuilt = false;    // from the post-load step to the unload: the node array may not move
     uint32_t refusedCount = 0;
+    NavCompDisablerFromNoSupport noSupport;
 };
 
 // Makes the node of one Nav Point marker while the world loads: name is the

@@ -15,7 +15,7 @@
 #include "game/locomotion/SteeringBehaviors.h"
 #include "game/schemas/GameSchemas.h"
 #include "physics/tests/PhysicsTestSupport.h"
-#include "simulation/destruction/DMMManager.h"
+#include "game/locomotion/tests/RecordingDMM.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/PathTable.h"
@@ -41,20 +41,9 @@ namespace WW = WorldWriter;
 using namespace Morvek;
 using VintraMath::Vec4;
 
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kCoverFrame = 1.0f / 30.0f;
 
-// Destructible objects as the tests set them: which Rens have one, their progress.
-class RecordingDMM : public DMMManager {
-public:
-    bool IsActive() const override { return true; }
-    bool HasDestructible(RenID ren) const override { return progress.count(ren) != 0; }
-    float GetProgressPercent(RenID ren) const override
-    {
-        const auto it = progress.find(ren);
-        return it != progress.end() ? it->second : 0.0f;
-    }
-    std::map<RenID, float> progress;
-};
+using NavTest::RecordingDMM;
 
 std::map<std::pair<RenID, RenID>, int>* gRelations = nullptr;
 
@@ -152,7 +141,7 @@ protected:
     void Frame()
     {
         CollisionSystem::ProcessDeferredQueries();
-        gEngineGameTime += kFrame;
+        gEngineGameTime += kCoverFrame;
         covers.ThinkAll();
     }
     // Asks until the sight tests have answered: the cover and the last status.
@@ -371,19 +360,19 @@ TEST_F(CoverTest, ADisabledNodeOrADestroyedDestructibleTakesTheCoverAway)
 {
     const RenID ai = AI("ai", Vec4(0, 0, -5, 1));
     const RenID pillar = MakeAt("pillar", Vec4(0, 0, 2, 1));
-    dmm.progress[pillar] = 0.0f;
+    dmm.objects[pillar].progress = 0.0f;
     CoverPointComp& cover = Cover("cover", Vec4(0, 0, 0, 1), COVER_POINT_DUCK, false, "pillar");
     EXPECT_EQ(cover.destructible, pillar);
     covers.ThinkAll();
     EXPECT_TRUE(cover.IsAvailableFor(ai));
-    dmm.progress[pillar] = 5.0f;
+    dmm.objects[pillar].progress = 5.0f;
     covers.ThinkAll();
     EXPECT_TRUE(cover.IsEnabled());
-    dmm.progress[pillar] = 5.5f;
+    dmm.objects[pillar].progress = 5.5f;
     covers.ThinkAll();
     EXPECT_FALSE(cover.IsEnabled());
     EXPECT_FALSE(cover.IsAvailableFor(ai));
-    dmm.progress[pillar] = 0.0f;  // for good
+    dmm.objects[pillar].progress = 0.0f;  // for good
     covers.ThinkAll();
     EXPECT_FALSE(cover.IsEnabled());
 }

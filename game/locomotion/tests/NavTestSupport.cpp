@@ -47,6 +47,7 @@ Morvek::NavComp* NavFixture::Add(const Point& p)
     marker.mfRadius = p.radius;
     marker.mfHeight = p.height;
     marker.mExtraCostInMetars = p.cost;
+    marker.mPathForDestruction = p.tracked ? 1 : 0;
     std::vector<std::string>& texts = linkTexts.emplace_back(p.links);
     std::vector<char*>& pointers = linkPointers.emplace_back();
     for (std::string& text : texts)

@@ -25,6 +25,7 @@ struct Point {
     int32_t flags = 0;
     float cost = 0.0f;
     std::string folder = "level";
+    bool tracked = false;  // its support is tracked
 };
 
 class NavFixture : public ::testing::Test {

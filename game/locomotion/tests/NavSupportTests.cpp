@@ -1,0 +1,206 @@
+// Support tracking: nodes on physics bodies and destructible objects switch
+// off when what they stand on moves or breaks, one connection of each kind
+// looked at per frame.
+
+#include "game/locomotion/tests/NavTestSupport.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/root/EngineTime.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/PhysicsTestSupport.h"
+#include "game/locomotion/tests/RecordingDMM.h"
+
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace Morvek;
+using NavTest::Point;
+using VintraMath::Vec4;
+
+constexpr float kSupportFrame = 1.0f / 30.0f;
+
+using NavTest::RecordingDMM;
+
+class NavSupportTest : public NavTest::NavFixture {
+protected:
+    void SetUp() override
+    {
+        NavFixture::SetUp();
+        MorvekResetEngineTime();
+        gEngineGameTime = 10.0f;
+        ASSERT_TRUE(physicsKit.Init(stack.data(), stack.size(), false, nullptr, nullptr));
+        world = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(world->InitDefault());
+        WorldTest::UseCollisionWorld(world);
+        comps = std::make_unique<PhysicsManager>();
+        gpPhysicsManager = comps.get();
+        gpDMMManager = &dmm;
+    }
+    void TearDown() override
+    {
+        gpDMMManager = nullptr;
+        comps.reset();
+        gpPhysicsManager = nullptr;
+        WorldTest::UseCollisionWorld(nullptr);
+        MorvekResetEngineTime();
+        NavFixture::TearDown();
+    }
+    // A plank under the point: a fixed box whose top is at the point's height, with its own Ren and component.
+    RenID Plank(const char* name, float x, float z)
+    {
+        const RenID ren = RenCreate(name, 0)->renID;
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(ren);
+        MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, -0.25f, 0.25f, x);
+        body->GetRigidBody()->setPosition(hkVector4(x, -0.25f, z));
+        EXPECT_TRUE(world->AddEntity(body));
+        body->owner = ren;
+        body->SetCollisionTypeCountData(comp->typeCounts);
+        comp->bodies.push_back({body, 1u, -1, 1});
+        return ren;
+    }
+    void Shift(RenID ren, float dx)
+    {
+        hkpRigidBody* body = static_cast<MorvekPhysicsEntity_Havok*>(comps->FindPhysicsComp(ren)->FirstBody())->GetRigidBody();
+        const hkVector4& at = body->getPosition();
+        body->setPosition(hkVector4(at(0) + dx, at(1), at(2)));
+    }
+    RenID Destructible(const char* name, float x)
+    {
+        const RenID ren = RenCreate(name, 0)->renID;
+        dmm.objects[ren].x = x;
+        return ren;
+    }
+    void Frame(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            gEngineGameTime += kSupportFrame;
+            nav->ThinkAll();
+        }
+    }
+    static bool Off(const NavComp* node) { return (node->flags & kDisabled_By_No_Support) != 0; }
+
+    std::vector<unsigned char> stack = std::vector<unsigned char>(1 << 20);
+    MorvekPhysicsManager_Havok physicsKit;
+    MorvekPhysicsWorld_Havok* world = nullptr;
+    std::unique_ptr<PhysicsManager> comps;
+    RecordingDMM dmm;
+};
+
+TEST_F(NavSupportTest, ABodyThatMovesMoreThanATenthSwitchesItsNodeOffAtItsNextVisit)
+{
+    const RenID plank = Plank("plank", 0, 0);
+    Add({"on_plank", 0, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Add({"untracked", 0, 0, 0.2f, {}, 1.0f, 2.0f, 0, 0.0f, "level", false});
+    Add({"in_air", 20, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Build();
+    ASSERT_EQ(nav->GetSupportTracker().BodyConnections().size(), 1u);  // nothing under the one in the air
+    EXPECT_EQ(nav->GetSupportTracker().BodyConnections()[0].body, plank);
+    Shift(plank, 0.1f);
+    Frame(3);
+    EXPECT_FALSE(Off(Node("on_plank")));
+    Shift(plank, 0.02f);
+    Frame();
+    EXPECT_TRUE(Off(Node("on_plank")));
+    EXPECT_FALSE(Off(Node("untracked")));
+    EXPECT_TRUE(nav->GetSupportTracker().BodyConnections().empty());
+    Shift(plank, -0.12f);  // back where it was: the node stays off
+    Frame(3);
+    EXPECT_TRUE(Off(Node("on_plank")));
+}
+
+TEST_F(NavSupportTest, ANodeOnADestroyedBodyKeepsItsFlags)
+{
+    const RenID plank = Plank("plank", 0, 0);
+    Add({"on_plank", 0, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Build();
+    ASSERT_EQ(nav->GetSupportTracker().BodyConnections().size(), 1u);
+    comps->DestroyComp(plank);
+    RenDestroy(plank);
+    Frame();
+    EXPECT_FALSE(Off(Node("on_plank")));
+    EXPECT_TRUE(nav->GetSupportTracker().BodyConnections().empty());
+}
+
+TEST_F(NavSupportTest, ThreeBodyConnectionsAreEachVisitedEveryThirdFrame)
+{
+    const RenID planks[3] = {Plank("a", 0, 0), Plank("b", 10, 0), Plank("c", 20, 0)};
+    Add({"node_a", 0, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Add({"node_b", 10, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Add({"node_c", 20, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Build();
+    const auto& list = nav->GetSupportTracker().BodyConnections();
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<uint32_t> visits;
+    for (int i = 0; i < 6; ++i) {
+        visits.push_back(nav->GetSupportTracker().BodyIndex() % 3);
+        Frame();
+    }
+    EXPECT_EQ(visits, (std::vector<uint32_t>{0, 1, 2, 0, 1, 2}));
+    // The first moves: it goes at its visit and the last one takes its place, visited next.
+    Shift(planks[0], 1.0f);
+    Frame();
+    EXPECT_TRUE(Off(Node("node_a")));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].body, planks[2]);
+    Shift(planks[2], 1.0f);
+    Frame();
+    EXPECT_TRUE(Off(Node("node_c")));
+    EXPECT_FALSE(Off(Node("node_b")));
+}
+
+TEST_F(NavSupportTest, ADamagedDestructibleIsTestedUntilSixSecondsAfterItsLastDamage)
+{
+    const RenID bridge = Destructible("bridge", 0);
+    Add({"on_bridge", 0, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Build();
+    ASSERT_EQ(nav->GetSupportTracker().DMMConnections().size(), 1u);
+    EXPECT_TRUE(nav->GetSupportTracker().BodyConnections().empty());  // a destructible wins over a body
+    Frame(30);
+    EXPECT_EQ(dmm.lastFilter, 4543u);
+    EXPECT_EQ(dmm.lastCastFlags, 4096u);
+    EXPECT_EQ(dmm.tests[bridge], 0);  // settled from the start: untouched objects cost nothing
+    dmm.objects[bridge].progress = 10.0f;
+    Frame();
+    EXPECT_EQ(dmm.tests[bridge], 1);
+    Frame(59);  // two seconds
+    dmm.objects[bridge].progress = 20.0f;  // damaged again: six seconds from now
+    Frame();
+    const int afterSecondDamage = dmm.tests[bridge];
+    EXPECT_EQ(afterSecondDamage, 61);
+    const int framesToRecheck = int(6.0f / kSupportFrame);
+    Frame(framesToRecheck - 2);
+    EXPECT_EQ(dmm.tests[bridge], afterSecondDamage + framesToRecheck - 2);
+    Frame(10);  // once more at the recheck time (a frame either way as the clock rounds), then left alone
+    EXPECT_LE(dmm.tests[bridge], afterSecondDamage + framesToRecheck + 2);
+    const int settled = dmm.tests[bridge];
+    Frame(30);
+    EXPECT_EQ(dmm.tests[bridge], settled);
+    EXPECT_FALSE(Off(Node("on_bridge")));
+    // Damaged once more, and the object no longer holds the floor point.
+    dmm.objects[bridge].progress = 60.0f;
+    dmm.objects[bridge].holds = false;
+    Frame();
+    EXPECT_TRUE(Off(Node("on_bridge")));
+    EXPECT_TRUE(nav->GetSupportTracker().DMMConnections().empty());
+}
+
+TEST_F(NavSupportTest, ADestructibleWhoseRenWentEndsItsConnectionQuietly)
+{
+    const RenID bridge = Destructible("bridge", 0);
+    Add({"on_bridge", 0, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Build();
+    RenDestroy(bridge);
+    Frame();
+    EXPECT_TRUE(nav->GetSupportTracker().DMMConnections().empty());
+    EXPECT_FALSE(Off(Node("on_bridge")));
+}
+
+} // namespace
