@@ -466,6 +466,10 @@ void MorvekBindPhysicsCompHooks(PhysicsCompHooks& hooks)
         return true;
     };
     hooks.isPlayer = [](uint32_t ren) { return gpPlayerManager != nullptr && gpPlayerManager->GetPlayerComp(ren) != nullptr; };
+    hooks.offerToNavigation = [](uint32_t ren) {
+        if (gpNavManager)
+            gpNavManager->ConsiderRenForBlocking(ren);
+    };
     // Playback switching physics control on gives the entity's place to its
     // bodies and lets them collide with everything, ignoring no one; off,
     // they stop colliding.

@@ -62,6 +62,7 @@ void NavManager::operator delete(void* p)
 
 void NavManager::ThinkAll()
 {
+    blocked.Update();
     noSupport.Update(*this);
 }
 
@@ -72,6 +73,7 @@ void NavManager::Start()
 
 void NavManager::Unload()
 {
+    blocked.Clear();  // frees its temporary nodes while the pool is still there
     noSupport.Clear();
     nodesByRen.clear();
     jov::vectorAligned<NavComp>().swap(nodes);
@@ -106,6 +108,7 @@ void NavManager::InitPostWorldLoad()
 {
     if (graphBuilt) {
         // A second post-load step without an unload: the pool goes and the graph is made again.
+        blocked.Clear();
         nodes.resize(staticCount);
         graphBuilt = false;
     }
@@ -123,6 +126,7 @@ void NavManager::InitPostWorldLoad()
     tree.assign((staticCount + 3) / 4, NavTree::AABBNode());
     if (staticCount == 0) {
         tree.assign(1, NavTree::AABBNode());
+        blocked.Init(*this);
         noSupport.Clear();
         return;
     }
@@ -136,6 +140,7 @@ void NavManager::InitPostWorldLoad()
         BuildLinks();
         BuildIslands();
     }
+    blocked.Init(*this);
     noSupport.Init(*this);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/locomotion/AABBTree.h"
+#include "game/locomotion/NavCompDisablerFromBlocked.h"
 #include "game/locomotion/NavCompDisablerFromNoSupport.h"
 #include "game/locomotion/NavComp.h"
 
@@ -85,6 +86,9 @@ public:
     bool dynamicObjectsCreateNavNodes = true;
 
     NavCompDisablerFromNoSupport& GetSupportTracker() { return noSupport; }
+    NavCompDisablerFromBlocked& GetBlockedDisabler() { return blocked; }
+    // A physics object that may come to rest on the graph (the physics component asks once it knows its bodies).
+    void ConsiderRenForBlocking(RenID ren) { blocked.ConsiderRen(ren); }
 
 private:
     void BuildLinks();
@@ -102,6 +106,7 @@ private:
     bool skipLinkBuild = true;  // until the engine copies its start-up option in
     bool graphBuilt = false;    // from the post-load step to the unload: the node array may not move
     uint32_t refusedCount = 0;
+    NavCompDisablerFromBlocked blocked;
     NavCompDisablerFromNoSupport noSupport;
 };
 

@@ -12,6 +12,7 @@
 #include "game/camera/QVCameraController.h"
 #include "engine/entity/RenFind.h"
 #include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/CheckpointManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/GameQuorvaneComp.h"

@@ -2,16 +2,10 @@
 // off when what they stand on moves or breaks, one connection of each kind
 // looked at per frame.
 
-#include "game/locomotion/tests/NavTestSupport.h"
+#include "game/locomotion/tests/NavPhysicsSupport.h"
 
-#include "engine/entity/LocationComp.h"
-#include "engine/root/EngineTime.h"
-#include "physics/PhysicsComp.h"
-#include "physics/PhysicsManager.h"
-#include "physics/tests/PhysicsTestSupport.h"
 #include "game/locomotion/tests/RecordingDMM.h"
 
-#include "engine/world/tests/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,50 +19,30 @@ using namespace Morvek;
 using NavTest::Point;
 using VintraMath::Vec4;
 
-constexpr float kSupportFrame = 1.0f / 30.0f;
+constexpr float kSupportFrame = 1.0f / 30.0f;  // the fixture's frame
 
 using NavTest::RecordingDMM;
 
-class NavSupportTest : public NavTest::NavFixture {
+class NavSupportTest : public NavTest::NavPhysicsFixture {
 protected:
     void SetUp() override
     {
-        NavFixture::SetUp();
-        MorvekResetEngineTime();
-        gEngineGameTime = 10.0f;
-        ASSERT_TRUE(physicsKit.Init(stack.data(), stack.size(), false, nullptr, nullptr));
-        world = new MorvekPhysicsWorld_Havok;
-        ASSERT_TRUE(world->InitDefault());
-        WorldTest::UseCollisionWorld(world);
-        comps = std::make_unique<PhysicsManager>();
-        gpPhysicsManager = comps.get();
+        NavPhysicsFixture::SetUp();
         gpDMMManager = &dmm;
     }
     void TearDown() override
     {
         gpDMMManager = nullptr;
-        comps.reset();
-        gpPhysicsManager = nullptr;
-        WorldTest::UseCollisionWorld(nullptr);
-        MorvekResetEngineTime();
-        NavFixture::TearDown();
+        NavPhysicsFixture::TearDown();
     }
-    // A plank under the point: a fixed box whose top is at the point's height, with its own Ren and component.
+    // A plank whose top is at the floor of a node standing at height 0.
     RenID Plank(const char* name, float x, float z)
     {
-        const RenID ren = RenCreate(name, 0)->renID;
-        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(ren);
-        MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, -0.25f, 0.25f, x);
-        body->GetRigidBody()->setPosition(hkVector4(x, -0.25f, z));
-        EXPECT_TRUE(world->AddEntity(body));
-        body->owner = ren;
-        body->SetCollisionTypeCountData(comp->typeCounts);
-        comp->bodies.push_back({body, 1u, -1, 1});
-        return ren;
+        return Body(name, Vec4(x, -0.25f, z), Vec4(0.25f, 0.25f, 0.25f), false);
     }
     void Shift(RenID ren, float dx)
     {
-        hkpRigidBody* body = static_cast<MorvekPhysicsEntity_Havok*>(comps->FindPhysicsComp(ren)->FirstBody())->GetRigidBody();
+        hkpRigidBody* body = RigidBody(ren);
         const hkVector4& at = body->getPosition();
         body->setPosition(hkVector4(at(0) + dx, at(1), at(2)));
     }
@@ -78,19 +52,9 @@ protected:
         dmm.objects[ren].x = x;
         return ren;
     }
-    void Frame(int count = 1)
-    {
-        for (int i = 0; i < count; ++i) {
-            gEngineGameTime += kSupportFrame;
-            nav->ThinkAll();
-        }
-    }
+    void Frame(int count = 1) { NavFrame(count); }
     static bool Off(const NavComp* node) { return (node->flags & kDisabled_By_No_Support) != 0; }
 
-    std::vector<unsigned char> stack = std::vector<unsigned char>(1 << 20);
-    MorvekPhysicsManager_Havok physicsKit;
-    MorvekPhysicsWorld_Havok* world = nullptr;
-    std::unique_ptr<PhysicsManager> comps;
     RecordingDMM dmm;
 };
 
