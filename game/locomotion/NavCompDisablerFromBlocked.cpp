@@ -318,6 +318,18 @@ void NavCompDisablerFromBlocked::RequeueOverlapping(const BlockerShape& shape)
     }
 }
 
+void NavCompDisablerFromBlocked::Dismiss(const BlockerShape& shape, RenID ren, int flags)
+{
+    if (flags & kMoved) {
+        StartMoving(ren);
+        unblockers.push_back(QueuedGraphUnblocker{shape, gEngineGameTime + kQueueDelay});
+        return;
+    }
+    BlockUnderShape(shape, false);
+    if (flags & kInactiveSector)
+        candidates.push_back(ren);
+}
+
 void NavCompDisablerFromBlocked::Release(StationaryObject& object)
 {
     for (int i = 0; i < object.count; ++i) {
@@ -413,21 +425,13 @@ void NavCompDisablerFromBlocked::ServeQueue()
             break;
         }
     }
-    const float now = gEngineGameTime;
     int nearest = -1;
     float nearestSq = FLT_MAX;
     for (size_t i = 0; i < queued.size();) {
         QueuedCreator& job = queued[i];
         UpdateQueued(job);
         if (job.flags & (kMoved | kGone | kInactiveSector)) {
-            if (job.flags & kMoved) {
-                StartMoving(job.ren);
-                unblockers.push_back(QueuedGraphUnblocker{job.shape, now + kQueueDelay});
-            } else {
-                BlockUnderShape(job.shape, false);
-                if (job.flags & kInactiveSector)
-                    candidates.push_back(job.ren);
-            }
+            Dismiss(job.shape, job.ren, job.flags);
             if (nearest == int(queued.size()) - 1)
                 nearest = int(i);  // the nearest so far takes the removed one's place
             RemoveAt(queued, i);
@@ -450,7 +454,6 @@ void NavCompDisablerFromBlocked::ServeQueue()
 
 void NavCompDisablerFromBlocked::UpdateStationaryObjects()
 {
-    const float now = gEngineGameTime;
     for (size_t i = 0; i < stationary.size();) {
         StationaryObject& object = stationary[i];
         UpdateStationary(object);
@@ -458,14 +461,7 @@ void NavCompDisablerFromBlocked::UpdateStationaryObjects()
             ++i;
             continue;
         }
-        if (object.flags & kMoved) {
-            StartMoving(object.ren);
-            unblockers.push_back(QueuedGraphUnblocker{object.shape, now + kQueueDelay});
-        } else {
-            BlockUnderShape(object.shape, false);
-            if (object.flags & kInactiveSector)
-                candidates.push_back(object.ren);
-        }
+        Dismiss(object.shape, object.ren, object.flags);
         Release(object);
         RemoveAt(stationary, i);
     }

@@ -174,6 +174,9 @@ private:
     void UpdateStationary(StationaryObject& object) const;
     void QueueCreator(const BlockerShape& shape, RenID ren);
     void RequeueOverlapping(const BlockerShape& shape);
+    // A queued or stationary object no longer kept: moved, it is watched again and the graph
+    // under it unblocked a little later; gone or out of sight, the graph is unblocked at once.
+    void Dismiss(const BlockerShape& shape, RenID ren, int flags);
     void Release(StationaryObject& object);
     void AdjustLinkBlocks(const BlockerShape& shape, NavComp& node, int delta);
     void UpdateMovingObjects();

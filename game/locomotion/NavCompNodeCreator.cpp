@@ -68,6 +68,45 @@ Vec4 SideOf(const Vec4& a, const Vec4& b)
 
 Vec4 Point(float x, float y, float z) { return Vec4(x, y, z, 1.0f); }
 
+// The casts of one state, queued as one chain, each answered into the query slot it names.
+struct CastBatch {
+    MorvekPhysics::CastInput inputs[Creator::kQueries];
+    float radii[Creator::kQueries];
+    int queryOf[Creator::kQueries];
+    int count = 0;
+
+    void Add(const MorvekPhysics::CastInput& input, float radius, int query)
+    {
+        inputs[count] = input;
+        radii[count] = radius;
+        queryOf[count++] = query;
+    }
+    // False when the collision system refused the chain; an empty batch queues nothing.
+    bool Queue(CollisionSystem::QueryHandle* queries, bool spheres, const char* tag)
+    {
+        if (count == 0)
+            return true;
+        CollisionSystem::QueryHandle handles[Creator::kQueries];
+        bool queued = false;
+        if (spheres) {
+            queued = CollisionSystem::QueueSphereCastChain(inputs, radii, handles, count, tag);
+        } else {
+            const MorvekPhysics::CastInput* inputOf[Creator::kQueries];
+            CollisionSystem::QueryHandle* handleOf[Creator::kQueries];
+            for (int k = 0; k < count; ++k) {
+                inputOf[k] = &inputs[k];
+                handleOf[k] = &handles[k];
+            }
+            queued = CollisionSystem::QueueRayCastChain(inputOf, handleOf, count, tag);
+        }
+        if (!queued)
+            return false;
+        for (int k = 0; k < count; ++k)
+            queries[queryOf[k]] = handles[k];
+        return true;
+    }
+};
+
 } // namespace
 
 Creator::NodeCreator()
@@ -197,18 +236,16 @@ bool Creator::StepProbes()
     };
     const float edgeA[kSlots] = {0, 1, 1, 1, 0, -1, -1, -1};
     const float edgeB[kSlots] = {1, 1, 0, -1, -1, -1, 0, 1};
-    MorvekPhysics::CastInput inputs[kSlots];
-    float radii[kSlots];
+    CastBatch batch;
     for (int i = 0; i < kSlots; ++i) {
         PerimeterSlot& slot = slots[i];
         slot.direction = directions[i];
         slot.edge = Point(ground.x + edgeA[i] * a * A.x + edgeB[i] * b * B.x, ground.y,
                           ground.z + edgeA[i] * a * A.z + edgeB[i] * b * B.z);
         slot.probe = AddScaled3(slot.edge, slot.direction, (i % 2 == 0) ? 2.0f : 1.5f);
-        inputs[i] = Input(ground, slot.probe, kCastFlags, "Update", ren);
-        radii[i] = kProbeRadius;
+        batch.Add(Input(ground, slot.probe, kCastFlags, "Update", ren), kProbeRadius, i);
     }
-    if (!CollisionSystem::QueueSphereCastChain(inputs, radii, queries, kSlots, "Update"))
+    if (!batch.Queue(queries, true, "Update"))
         return false;
     state = kProbesPending;
     return true;
@@ -217,10 +254,7 @@ bool Creator::StepProbes()
 // State 2: where each probe stopped; probes inside the object's own box are dropped.
 bool Creator::StepSurface()
 {
-    MorvekPhysics::CastInput inputs[kSlots];
-    float radii[kSlots];
-    int slotOf[kSlots];
-    int count = 0;
+    CastBatch batch;
     for (int i = 0; i < kSlots; ++i) {
         PerimeterSlot& slot = slots[i];
         CollisionSystem::DeferredResult result;
@@ -233,17 +267,11 @@ bool Creator::StepSurface()
             slot.normal = Horizontal(Vec4(-n.x, 0.0f, -n.z));
         }
         slot.active = !shape.OverlapsNode(slot.probe, kProbeRadius, kProbeRadius);
-        if (!slot.active)
-            continue;
-        inputs[count] = Input(slot.probe, slot.edge, kCastFlags, "Update", kNoRen);
-        radii[count] = kProbeRadius;
-        slotOf[count++] = i;
+        if (slot.active)
+            batch.Add(Input(slot.probe, slot.edge, kCastFlags, "Update", kNoRen), kProbeRadius, i);
     }
-    CollisionSystem::QueryHandle handles[kSlots];
-    if (count > 0 && !CollisionSystem::QueueSphereCastChain(inputs, radii, handles, count, "Update"))
+    if (!batch.Queue(queries, true, "Update"))
         return false;
-    for (int k = 0; k < count; ++k)
-        queries[slotOf[k]] = handles[k];
     state = kSurfacePending;
     return true;
 }
@@ -251,12 +279,7 @@ bool Creator::StepSurface()
 // State 3: the free space between the probe and the object's surface; a node's place and its floor ray.
 bool Creator::StepFloor()
 {
-    MorvekPhysics::CastInput inputs[kSlots];
-    const MorvekPhysics::CastInput* pointers[kSlots];
-    CollisionSystem::QueryHandle handles[kSlots];
-    CollisionSystem::QueryHandle* handlePointers[kSlots];
-    int slotOf[kSlots];
-    int count = 0;
+    CastBatch batch;
     for (int i = 0; i < kSlots; ++i) {
         PerimeterSlot& slot = slots[i];
         if (!slot.active)
@@ -277,15 +300,10 @@ bool Creator::StepFloor()
                                   (slot.probe.z + slot.edge.z) * 0.5f);
         slot.nodeRadius = Distance3(slot.probe, slot.edge) * 0.5f + 0.5f;
         const Vec4& p = slot.nodePosition;
-        inputs[count] = Input(p, Point(p.x, p.y - 3.3f, p.z), kVerticalCastFlags, "Update", kNoRen);
-        pointers[count] = &inputs[count];
-        handlePointers[count] = &handles[count];
-        slotOf[count++] = i;
+        batch.Add(Input(p, Point(p.x, p.y - 3.3f, p.z), kVerticalCastFlags, "Update", kNoRen), 0.0f, i);
     }
-    if (count > 0 && !CollisionSystem::QueueRayCastChain(pointers, handlePointers, count, "Update"))
+    if (!batch.Queue(queries, false, "Update"))
         return false;
-    for (int k = 0; k < count; ++k)
-        queries[slotOf[k]] = handles[k];
     state = kFloorPending;
     return true;
 }
@@ -293,10 +311,7 @@ bool Creator::StepFloor()
 // State 4: the floor under each node, and casts to its two sides.
 bool Creator::StepSides(NavCompDisablerFromBlocked&)
 {
-    MorvekPhysics::CastInput inputs[kQueries];
-    float radii[kQueries];
-    int queryOf[kQueries];
-    int count = 0;
+    CastBatch batch;
     for (int i = 0; i < kSlots; ++i) {
         PerimeterSlot& slot = slots[i];
         if (!slot.active)
@@ -324,18 +339,11 @@ bool Creator::StepSides(NavCompDisablerFromBlocked&)
             first = AddScaled3(slot.nodePosition, side, r);
             second = AddScaled3(slot.nodePosition, slot.normal, r);
         }
-        inputs[count] = Input(slot.nodePosition, first, kCastFlags, "Update", kNoRen);
-        radii[count] = kProbeRadius;
-        queryOf[count++] = i;
-        inputs[count] = Input(slot.nodePosition, second, kCastFlags, "Update", kNoRen);
-        radii[count] = kProbeRadius;
-        queryOf[count++] = i + kSlots;
+        batch.Add(Input(slot.nodePosition, first, kCastFlags, "Update", kNoRen), kProbeRadius, i);
+        batch.Add(Input(slot.nodePosition, second, kCastFlags, "Update", kNoRen), kProbeRadius, i + kSlots);
     }
-    CollisionSystem::QueryHandle handles[kQueries];
-    if (count > 0 && !CollisionSystem::QueueSphereCastChain(inputs, radii, handles, count, "Update"))
+    if (!batch.Queue(queries, true, "Update"))
         return false;
-    for (int k = 0; k < count; ++k)
-        queries[queryOf[k]] = handles[k];
     state = kSidesPending;
     return true;
 }
@@ -360,10 +368,7 @@ bool Creator::StepNeighbours(NavCompDisablerFromBlocked& owner)
         graph[candidateCount] = found[i];
         candidates[candidateCount++] = nav->GetHandleFromNavComp(found[i]);
     }
-    MorvekPhysics::CastInput inputs[kQueries];
-    float radii[kQueries];
-    int queryOf[kQueries];
-    int count = 0;
+    CastBatch batch;
     for (int i = 0; i < kSlots; ++i) {
         PerimeterSlot& slot = slots[i];
         if (!slot.active)
@@ -401,18 +406,14 @@ bool Creator::StepNeighbours(NavCompDisablerFromBlocked& owner)
         const Vec4 side = SideOf(slot.nodePosition, next.nodePosition);
         const float w = std::min({slot.nodeRadius, next.nodeRadius, 0.7f});
         for (float sign : {1.0f, -1.0f}) {
-            inputs[count] = Input(AddScaled3(slot.nodePosition, side, sign * (slot.nodeRadius - w)),
-                                  AddScaled3(next.nodePosition, side, sign * (next.nodeRadius - w)), kCastFlags, "Update",
-                                  kNoRen);
-            radii[count] = w - 0.2f;
-            queryOf[count++] = sign > 0.0f ? i : i + kSlots;
+            batch.Add(Input(AddScaled3(slot.nodePosition, side, sign * (slot.nodeRadius - w)),
+                            AddScaled3(next.nodePosition, side, sign * (next.nodeRadius - w)), kCastFlags, "Update",
+                            kNoRen),
+                      w - 0.2f, sign > 0.0f ? i : i + kSlots);
         }
     }
-    CollisionSystem::QueryHandle handles[kQueries];
-    if (count > 0 && !CollisionSystem::QueueSphereCastChain(inputs, radii, handles, count, "Update"))
+    if (!batch.Queue(queries, true, "Update"))
         return false;
-    for (int k = 0; k < count; ++k)
-        queries[queryOf[k]] = handles[k];
     state = kNeighboursPending;
     return true;
 }
@@ -507,8 +508,7 @@ bool NavCompDisablerFromBlocked::SetupConnectExternal(NodeCreator& job)
         slot.joined[slot.joinedCount++] = nav->GetHandleFromNavComp(collected[best]);
         collected[best] = collected[--count];
     }
-    MorvekPhysics::CastInput inputs[NodeCreator::kQueries];
-    float radii[NodeCreator::kQueries];
+    CastBatch batch;
     for (int k = 0; k < slot.joinedCount; ++k) {
         const NavComp& node = *nav->GetNavCompFromHandle(slot.joined[k]);
         const float w = std::min({node.radius, slot.nodeRadius, node.halfHeight, 1.0f});
@@ -518,14 +518,13 @@ bool NavCompDisablerFromBlocked::SetupConnectExternal(NodeCreator& job)
         const float radius = std::max(w - 0.2f, 0.01f);
         for (int s = 0; s < 2; ++s) {
             const float sign = s == 0 ? 1.0f : -1.0f;
-            inputs[2 * k + s] = Input(AddScaled3(slot.nodePosition, side, sign * (slot.nodeRadius - w)),
-                                      AddScaled3(target, side, sign * (node.radius - w)), kCastFlags,
-                                      "SetupConnectExternal", kNoRen);
-            radii[2 * k + s] = radius;
+            batch.Add(Input(AddScaled3(slot.nodePosition, side, sign * (slot.nodeRadius - w)),
+                            AddScaled3(target, side, sign * (node.radius - w)), kCastFlags, "SetupConnectExternal",
+                            kNoRen),
+                      radius, 2 * k + s);
         }
     }
-    const int casts = 2 * slot.joinedCount;
-    if (casts > 0 && !CollisionSystem::QueueSphereCastChain(inputs, radii, job.queries, casts, "SetupConnectExternal"))
+    if (!batch.Queue(job.queries, true, "SetupConnectExternal"))
         slot.joinedCount = 0;
     return true;
 }
