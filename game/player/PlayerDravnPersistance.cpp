@@ -3,6 +3,8 @@
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
 #include "engine/world/AbilityRef.h"
+#include "game/components/CurrentCampaign.h"
+#include "game/components/DataTracking.h"
 #include "game/schemas/CampaignSchema.h"
 #include "input/PlatformWrapperDX.h"
 
@@ -14,7 +16,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 #include <strings.h>
 
 namespace Morvek {
@@ -133,28 +134,27 @@ void Limit(T& value, T low, T high)
     value = std::clamp(value, low, high);
 }
 
-// The campaign the campaign state names, locked for the scope of one operation.
-class CampaignLock {
-public:
-    CampaignLock()
-    {
-        const uint32_t key = GameManager::GetCampaignState()->GetCampaign();
-        if (key != 0)
-            mLock.emplace(key, ASSET_TYPE_PLENK_CAMPAIGN, &mCampaign, kAutoLockNone);
-    }
-    const PlenkCampaignDef* get() const { return mCampaign; }
-
-private:
-    const PlenkCampaignDef* mCampaign = nullptr;
-    std::optional<AutoLockDefAsset> mLock;
-};
-
 // Names of the campaign's lists; an empty name matches nothing.
 bool SameName(const char* a, const char* b) { return a && b && *b && strcasecmp(a, b) == 0; }
 
 } // namespace
 
 PlayerDravnPersistance::PlayerDravnPersistance() { Reset(kNoRen); }
+
+PlayerDravnPersistance::~PlayerDravnPersistance()
+{
+    // The tracker must not keep writing into a record that is gone.
+    if (gpDataTracking && gpDataTracking->GetBlock() == mData.mDataTracking)
+        gpDataTracking->SetBlock(nullptr);
+}
+
+void PlayerDravnPersistance::PointDataTracker()
+{
+    if (!gpDataTracking)
+        return;
+    gpDataTracking->SetBlock(mData.mDataTracking);
+    gpDataTracking->ClearBonusAwarded();
+}
 
 void PlayerDravnPersistance::Reset(RenID ren)
 {
@@ -176,7 +176,7 @@ void PlayerDravnPersistance::Reset(RenID ren)
     for (int i = 0; i < kNumPowerRanks; ++i)
         mData.mProfileRanks[i] = mData.mRanks[i] = directStart;
 
-    const CampaignLock campaign;
+    const CurrentCampaignLock campaign;
     const PlenkCampaignDef* def = campaign.get();
     // With no colour gem of the default's name this is the list's length:
     // an index that names no gem.
@@ -198,6 +198,10 @@ void PlayerDravnPersistance::Reset(RenID ren)
         if (SameName(def->mGlaivePowerGems[i].mName, def->mDefaultPowerGem))
             EquipPowerGem(def->mGlaivePowerGems[i].mUseSlot);
 
+    PointDataTracker();
+    if (gpDataTracking)
+        gpDataTracking->Reset();
+
     mData.mOwnedColorGems = 0;
     mData.mOwnedPowerGems = 0;
     for (uint32_t i = 0; def && def->mGlaivePowerGems && i < def->mGlaivePowerGemsCount; ++i)
@@ -210,7 +214,7 @@ void PlayerDravnPersistance::Reset(RenID ren)
 
 void PlayerDravnPersistance::LoadRankProfile(uint32_t) {}
 void PlayerDravnPersistance::LoadActorRankProfile() {}
-void PlayerDravnPersistance::ApplyRanksToPlayer() {}
+void PlayerDravnPersistance::ApplyRanksToPlayer() { PointDataTracker(); }
 
 void PlayerDravnPersistance::ResetGemEffects()
 {
@@ -331,7 +335,7 @@ uint32_t PlayerDravnPersistance::GetCostumeAssetKey(const char** name) const
 
 bool PlayerDravnPersistance::EquipPowerGem(int32_t slot)
 {
-    const CampaignLock campaign;
+    const CurrentCampaignLock campaign;
     const PowerGemDef* gem = CampaignPowerGemForSlot(campaign.get(), slot);
     if (!gem)
         return false;
@@ -408,8 +412,10 @@ void PlayerDravnPersistance::SetProfileKey(int32_t key)
 void PlayerDravnPersistance::BindRen(RenID ren)
 {
     mBoundRen = ren;
-    if (ren != kNoRen)
+    if (ren != kNoRen) {
         mBound = true;
+        PointDataTracker();
+    }
 }
 
 } // namespace Morvek

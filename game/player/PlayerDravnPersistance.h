@@ -130,9 +130,9 @@ static_assert(offsetof(PlayerDravnPersistentData, mDoUpgradeTutorial) == 0x829A)
 class PlayerDravnPersistance {
 public:
     PlayerDravnPersistance();                  // a reset record bound to no entity
-    virtual ~PlayerDravnPersistance() = default;
+    virtual ~PlayerDravnPersistance();         // the data tracker lets go of this record's block
 
-    void Reset(RenID ren);                     // a new profile's values; binds ren without setting the bound flag
+    void Reset(RenID ren);                     // a new profile's values; binds ren without setting the bound flag; the data tracker starts over in this record
 
     // The save slot: kProgressionSlotSize bytes. ReadSlot brings every
     // count, text and bounded value into range (values already in range
@@ -215,15 +215,16 @@ public:
     // nothing until the ranks are built.
     virtual void LoadRankProfile(uint32_t rankingKey);  // 0 does nothing
     virtual void LoadActorRankProfile();                // the profile the bound entity names
-    virtual void ApplyRanksToPlayer();
+    virtual void ApplyRanksToPlayer();                  // so far: points the data tracker here
 
     uint8_t* GetDataTrackingBlock() { return mData.mDataTracking; }  // kDataTrackingBlockSize bytes
+    void PointDataTracker();                           // the data tracker writes this record's block from now on
 
     // Binding to a profile and to the player entity.
     int32_t GetProfileKey() const { return mProfileKey; }
     void SetProfileKey(int32_t key);                   // a key other than -1 sets the bound flag
     RenID GetBoundRen() const { return mBoundRen; }
-    void BindRen(RenID ren);                           // a nonzero entity sets the bound flag
+    void BindRen(RenID ren);                           // a nonzero entity sets the bound flag and points the data tracker here
     bool IsBound() const { return mBound; }
     void ClearBound() { mBound = false; }              // the player let go of the record (shut-down)
 
