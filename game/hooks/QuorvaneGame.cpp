@@ -24,7 +24,11 @@
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/MiniGameSchema.h"
+#include "game/schemas/RankProfileSchema.h"
 #include "game/schemas/SpawnerSchema.h"
+#include "game/schemas/UnlockTableSchema.h"
+#include "game/schemas/VurorLockSchema.h"
 #include "game/scriptmodules/GameScriptModules.h"
 #include "input/PlatformWrapperDX.h"
 #include "physics/CollisionTagger.h"
@@ -83,9 +87,9 @@ int QuorvaneGame::CreateGameSystems()
 void QuorvaneGame::OnPlatformReady() {}
 void QuorvaneGame::PreLoadDefinitions() {}
 // The game layer's step of the engine's schema registration, in the order
-// the game's records depend on one another. The campaign schema carries the
-// game preferences (with the requirement kinds) and the level states; the
-// character, AI, weapon and code-script attribute groups stand with the powers'.
+// the game's records depend on one another. The requirements schema carries
+// the game preferences, the level-state schema the campaign; the character,
+// AI, weapon and code-script attribute groups stand with the powers'.
 // The engine calls this once per process; a record registered again keeps
 // its place, so a second call changes nothing.
 void QuorvaneGame::RegisterGameDefTypes()
@@ -94,7 +98,8 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterCameraShakeSchema();
     Morvek::RegisterRAnimPlenkSchema();
     RegisterSchemaMoveset();
-    Morvek::RegisterCampaignSchema();
+    Morvek::RegisterActionCategorySchema();
+    Morvek::RegisterRequirementsSchema();
     Morvek::RegisterGlaiveDefSchema();
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterAIAttribSchema();
@@ -102,9 +107,14 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();
+    Morvek::RegisterVurorLockSchema();
     Morvek::RegisterLocomotionSchema();
+    Morvek::RegisterMiniGameSchema();
     Morvek::RegisterSpawnerSchema();
+    Morvek::RegisterRankProfileSchema();
     Morvek::RegisterMultiplayerSchema();
+    Morvek::RegisterCostumeInventorySchema();
+    Morvek::RegisterLevelStateSchema();
     RegisterSchemaCharcterVfx();
     RegisterSchemaMovesetSignals();
     Morvek::RegisterShoeTypeSchema();

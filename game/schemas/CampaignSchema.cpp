@@ -1,11 +1,12 @@
-// Registration of the campaign and game-preference schemas, in the shape
-// the schema generator gives every schema: asset types, symbol maps, then
-// types.
+// Registration of the campaign, game-preference and costume schemas, in the
+// shape the schema generator gives every schema: asset types, symbol maps,
+// attribute classes, then types.
 
 #include "game/schemas/CampaignSchema.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefGeneratedSchema.h"
 
@@ -18,6 +19,8 @@ namespace {
 using namespace Def;
 
 constexpr uint32_t kCampaignSchemaHash = 0x4C37B02E;
+constexpr uint32_t kRequirementsSchemaHash = 0x2F81C6A9;
+constexpr uint32_t kCostumeInventorySchemaHash = 0x6A0E93D5;
 
 const SymbolMap kLevelStateTypes[] = {{0, "LevelStateType_Null", "kLevelStateNull"},
                                       {1, "LevelStateType_Level", "kLevelStateLevel"},
@@ -318,18 +321,50 @@ DEF_MAP_FIELD gPrefsFields[] = {
     DefGenEndField()};
 DEF_MAP gPrefs = DefGenType("DT_PLENK_PREFS", "PlenkPrefs", sizeof(PlenkPrefsDef), gPrefsFields, ASSET_TYPE_PLENK_PREFS);
 
-DEF_ASSET gCampaignAsset = {ASSET_TYPE_PLENK_CAMPAIGN, "ASSET_TYPE_PLENK_CAMPAIGN", "PlenkCampaign", 0, ".plenkcampaign.xml",
+DEF_MAP_FIELD gCatalogEntryFields[] = {
+    String("mName", offsetof(CostumeCatalogEntryDef, mName)),
+    String("mLocalizedTitle", offsetof(CostumeCatalogEntryDef, mLocalizedTitle)),
+    String("mLocalizedDesc", offsetof(CostumeCatalogEntryDef, mLocalizedDesc)),
+    DefGenField("mAllowedInventory", DT_INT, offsetof(CostumeCatalogEntryDef, mAllowedInventory), 0, DEF_FIELD_FLAGS,
+                reinterpret_cast<uintptr_t>(kCostumeInventoryUsageFlags)),
+    DefGenField("mInventoryDefault", DT_INT, offsetof(CostumeCatalogEntryDef, mInventoryDefault), 0, DEF_FIELD_FLAGS,
+                reinterpret_cast<uintptr_t>(kCostumeInventoryUsageFlags)),
+    DefGenEndField()};
+DEF_MAP gCatalogEntry =
+    DefGenType("DT_COSTUME_CATALOG_ENTRY", "CostumeCatalogEntry", sizeof(CostumeCatalogEntryDef), gCatalogEntryFields);
+
+DEF_MAP_FIELD gCatalogFields[] = {
+    Table("mCostumes", offsetof(CostumeCatalogDef, mCostumes), offsetof(CostumeCatalogDef, mCostumesCount), &gCatalogEntry),
+    DefGenEndField()};
+DEF_MAP gCatalog = DefGenType("DT_COSTUME_CATALOG", "CostumeCatalog", sizeof(CostumeCatalogDef), gCatalogFields,
+                              ASSET_TYPE_COSTUME_CATALOG);
+
+const SymbolMap kDatabankInventoryUsageFlags[] = {{0, "DatabankInventoryNone", "DatabankInventoryNone"},
+                                                  {1, "DatabankInventorySingleplayer", "DatabankInventorySingleplayer"},
+                                                  {2, "DatabankInventoryMultiplayer", "DatabankInventoryMultiplayer"},
+                                                  {4, "DatabankInventoryHidden", "DatabankInventoryHidden"},
+                                                  {0, nullptr, nullptr}};
+
+DEF_ASSET gPowerGemAsset = {ASSET_TYPE_POWERGEM, "ASSET_TYPE_POWERGEM", "PowerGem", 2, ".powergem.xml",
+                            nullptr, DefHandle(&gPowerGem), nullptr, nullptr, -1, 0, 0, 0};
+DEF_ASSET gCampaignAsset = {ASSET_TYPE_PLENK_CAMPAIGN, "ASSET_TYPE_PLENK_CAMPAIGN", "PlenkCampaign", 3, ".plenkcampaign.xml",
                             nullptr, DefHandle(&gCampaign), nullptr, nullptr, -1, 0, 0, 0};
 DEF_ASSET gPrefsAsset = {ASSET_TYPE_PLENK_PREFS, "ASSET_TYPE_PLENK_PREFS", "PlenkPrefs", 0, ".plenkprefs.xml", nullptr,
                          DefHandle(&gPrefs), nullptr, nullptr, -1, 0, 0, 0};
+DEF_ASSET gCatalogAsset = {ASSET_TYPE_COSTUME_CATALOG, "ASSET_TYPE_COSTUME_CATALOG", "CostumeCatalog", 3, ".costumecat.xml",
+                           nullptr, DefHandle(&gCatalog), nullptr, nullptr, -1, 0, 0, 0};
 
-DEF_ASSET* const kAssets[] = {&gCampaignAsset, &gPrefsAsset, nullptr};
-const DefSchemaSymbols kSymbols[] = {{"LevelStateType", kLevelStateTypes},
-                                     {"eRequirementTypes", kRequirementTypes},
-                                     {"CostumeInventoryUsageFlags", kCostumeInventoryUsageFlags},
-                                     {nullptr, nullptr}};
-DEF_MAP* const kTypes[] = {&gLevelState, &gStateMachine, &gSingleplayerLevel, &gTutorialLevel, &gDatabank, &gConceptArt,
-                           &gCinematic, &gPowerGem, &gCampaign, &gAchievement, &gVurorPoints, &gCostume, &gPrefs, nullptr};
+void RegisterSchema(uint32_t hash, DEF_ASSET* const* assets, const DefSchemaSymbols* symbols, AttribTagClass* const* classes,
+                    DEF_MAP* const* types)
+{
+    DefGeneratedSchema schema;
+    schema.mHash = hash;
+    schema.mAssets = assets;
+    schema.mSymbols = symbols;
+    schema.mClasses = classes;
+    schema.mTypes = types;
+    RegisterGeneratedSchema(schema);
+}
 
 } // namespace
 
@@ -363,14 +398,43 @@ const PowerGemDef* CampaignPowerGemForSlot(const PlenkCampaignDef* campaign, int
     return nullptr;
 }
 
+void RegisterLevelStateSchema()
+{
+    static DEF_ASSET* const assets[] = {&gPowerGemAsset, &gCampaignAsset, nullptr};
+    static const DefSchemaSymbols symbols[] = {{"LevelStateType", kLevelStateTypes},
+                                               {"DatabankInventoryUsageFlags", kDatabankInventoryUsageFlags},
+                                               {nullptr, nullptr}};
+    static AttribTagClass powerGem = {NameCrc("ATTRIB_CLASS_POWERGEM"), "ATTRIB_CLASS_POWERGEM", "PowerGem"};
+    static AttribTagClass campaign = {NameCrc("ATTRIB_CLASS_PLENK_CAMPAIGN"), "ATTRIB_CLASS_PLENK_CAMPAIGN", "PlenkCampaign"};
+    static AttribTagClass* const classes[] = {&powerGem, &campaign, nullptr};
+    static DEF_MAP* const types[] = {&gLevelState, &gStateMachine, &gSingleplayerLevel, &gTutorialLevel, &gDatabank,
+                                     &gConceptArt, &gCinematic, &gPowerGem, &gCampaign, nullptr};
+    RegisterSchema(kCampaignSchemaHash, assets, symbols, classes, types);
+}
+
+void RegisterRequirementsSchema()
+{
+    static DEF_ASSET* const assets[] = {&gPrefsAsset, nullptr};
+    static const DefSchemaSymbols symbols[] = {{"eRequirementTypes", kRequirementTypes}, {nullptr, nullptr}};
+    static AttribTagClass prefs = {NameCrc("ATTRIB_CLASS_PLENK_PREFS"), "ATTRIB_CLASS_PLENK_PREFS", "PlenkPrefs"};
+    static AttribTagClass* const classes[] = {&prefs, nullptr};
+    static DEF_MAP* const types[] = {&gAchievement, &gVurorPoints, &gPrefs, nullptr};
+    RegisterSchema(kRequirementsSchemaHash, assets, symbols, classes, types);
+}
+
+void RegisterCostumeInventorySchema()
+{
+    static DEF_ASSET* const assets[] = {&gCatalogAsset, nullptr};
+    static const DefSchemaSymbols symbols[] = {{"CostumeInventoryUsageFlags", kCostumeInventoryUsageFlags}, {nullptr, nullptr}};
+    static DEF_MAP* const types[] = {&gCostume, &gCatalogEntry, &gCatalog, nullptr};
+    RegisterSchema(kCostumeInventorySchemaHash, assets, symbols, nullptr, types);
+}
+
 void RegisterCampaignSchema()
 {
-    DefGeneratedSchema schema;
-    schema.mHash = kCampaignSchemaHash;
-    schema.mAssets = kAssets;
-    schema.mSymbols = kSymbols;
-    schema.mTypes = kTypes;
-    RegisterGeneratedSchema(schema);
+    RegisterLevelStateSchema();
+    RegisterRequirementsSchema();
+    RegisterCostumeInventorySchema();
 }
 
 } // namespace Morvek

@@ -171,6 +171,21 @@ struct CostumeDef {
     int32_t mUseCostumeInventorySlot;  // -1: none
 };
 
+// The costume catalog ("DT_COSTUME_CATALOG", a ".costumecat.xml" asset):
+// the costumes the menus offer, each an actor asset by name.
+struct CostumeCatalogEntryDef {
+    char* mName;                       // the costume's asset name
+    char* mLocalizedTitle;
+    char* mLocalizedDesc;
+    int32_t mAllowedInventory;         // CostumeInventoryUsage bits
+    int32_t mInventoryDefault;         // CostumeInventoryUsage bits
+};
+
+struct CostumeCatalogDef {
+    uint32_t mCostumesCount;
+    CostumeCatalogEntryDef* mCostumes;
+};
+
 // The game's global tuning ("DT_PLENK_PREFS"), read whole; fields a file
 // leaves out keep the defaults of the schema.
 struct PlenkPrefsDef {
@@ -262,6 +277,12 @@ struct PlenkPrefsDef {
 const PlenkPrefsDef* GetGamePrefs();
 void SetLoadedGamePrefs(const PlenkPrefsDef* prefs);  // null goes back to the defaults
 
-void RegisterCampaignSchema();
+// The schemas of the campaign's files: the campaign with its levels, gems
+// and unlockables (and the power gem asset), the game preferences with the
+// requirement kinds, and the costumes with their catalog.
+void RegisterLevelStateSchema();
+void RegisterRequirementsSchema();
+void RegisterCostumeInventorySchema();
+void RegisterCampaignSchema();   // the three above, in that order
 
 } // namespace Morvek

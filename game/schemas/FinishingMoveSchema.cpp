@@ -20,14 +20,6 @@ using namespace Def;
 // The schema's hash as its registration records it in its asset type.
 constexpr uint32_t kFinishingMoveSchemaHash = 0x6C21F0A9;
 
-// The buttons' names as the mini-game schema's "MiniGameButton" map gives
-// them; that schema registers the map, this one only reads by it.
-const SymbolMap kButtons[] = {{0, "NullButton", "kNullButton"},       {1, "JumpButton", "kJumpButton"},
-                              {2, "GlaiveButton", "kGlaiveButton"},   {3, "PushButton", "kPushButton"},
-                              {4, "LightningButton", "kLightningButton"}, {5, "GripButton", "kGripButton"},
-                              {6, "TargetLockButton", "kTargetLockButton"}, {7, "BlockButton", "kBlockButton"},
-                              {8, "DashButton", "kDashButton"},       {0, nullptr, nullptr}};
-
 #define FM_TEXT(Record, name) DefGenField(#name, DT_STRING, offsetof(Record, name), DefPtrValue(kDefEmptyString))
 #define FM_FLOAT(Record, name, value) DefGenField(#name, DT_FLOAT, offsetof(Record, name), DefFloatValue(value))
 #define FM_ARRAY(Record, name, count, type) \
@@ -35,7 +27,7 @@ const SymbolMap kButtons[] = {{0, "NullButton", "kNullButton"},       {1, "JumpB
 
 DEF_MAP_FIELD Button(size_t offset)
 {
-    return DefGenField("eButton", DT_INT, offset, 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kButtons));
+    return DefGenField("eButton", DT_INT, offset, 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kMiniGameButtons));
 }
 
 DEF_MAP_FIELD gPointFields[] = {DefGenField("nPoints", DT_INT, offsetof(FinishingMovePointDef, nPoints)), DefGenEndField()};

@@ -6,14 +6,11 @@
 // points it awards and the button tests that may choose another next stage.
 // "ConditinonalButtonMatchDef" is the record's name as the data spells it.
 
+#include "game/schemas/MiniGameSchema.h"
+
 #include <cstdint>
 
 namespace Morvek {
-
-// The buttons of the "MiniGameButton" map.
-enum MiniGameButton : int32_t {
-    kNullButton, kJumpButton, kGlaiveButton, kPushButton, kLightningButton, kGripButton, kTargetLockButton, kBlockButton, kDashButton
-};
 
 // "DT_FINISHINGMOVESTAGEPOINTS"
 struct FinishingMovePointDef {
