@@ -233,6 +233,7 @@ void PlayerDravn::SetPlayerIndex(int32_t index)
     }
     mModeInputMap = nullptr;
     PlayerComp::SetPlayerIndex(index);
+    mMiniGames.SetOwner(mOwner, index);
     if (index < 0)
         return;
     if (hooks && hooks->pushInputMap)

@@ -11,6 +11,7 @@
 #include "game/locomotion/ActionInputs.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/player/AutoBlocker.h"
+#include "game/player/MiniGames.h"
 #include "game/player/PlayerComp.h"
 #include "animation/gamelayer/LocomoteControlSequence.h"
 #include "physics/RenCollisionListener.h"
@@ -322,6 +323,7 @@ public:
     bool mGlaiveLocksAvailable = true, mVurorLocksAvailable = true, mMiniLocksAvailable = true;
     bool mMiniGameTriggerFlags[3] = {false, false, true};
     GameTimer mMiniGameTriggerTimer;
+    MiniGameSet mMiniGames;
     VurorGripComp* mVurorGrip = nullptr;
     float mMaxPitchSpeed = 0.0f, mPitchSpeed = 0.0f, mMaxOrbitSpeedDef = 0.0f, mOrbitSpeed = 0.0f, mMaxOrbitSpeed = 0.0f;
     float mCameraSensitivityPad = 0.8f, mCameraSensitivityMouse = 11.0f / 19.0f;

@@ -36,6 +36,26 @@ constexpr int32_t kNumSaveSlots = 8;
 constexpr uint8_t kDataBankUnlocked = 0x01;
 constexpr uint8_t kDataBankNew = 0x02;
 
+// What the menus and scripts learn of one package of the campaign's unlock
+// table; texts are cut to fit.
+struct UnlockPackageInfo {
+    uint32_t mHash = 0;
+    uint32_t mGroup = 0;
+    int32_t mRank = -1;
+    char mTitle[512] = {};
+    char mDescription[512] = {};
+    char mExtendedInfo[512] = {};
+    uint32_t mCategoryFlags = 0;
+    uint32_t mRewardCategoryFlags = 0;
+    char mPassword[64] = {};
+    int32_t mActivationLimit = 0;
+    int32_t mVurorSphereCost = 0;
+    int32_t mComboSphereCost = 0;
+    int32_t mTalentSphereCost = 0;
+    bool mPrerequisitesSatisfied = false;
+    int32_t mNumActions = 0;
+};
+
 // One entry of the unlock-package activation table; hash 0 is a free pair.
 struct UnlockedPackage {
     uint32_t mHash;
@@ -185,6 +205,8 @@ public:
     uint32_t GetCampaignCrc() const { return mData.mCampaignCrc; }
     uint32_t GetLevelStateCrc() const { return mData.mLevelStateCrc; }
     bool MarkDataBankEntry(int32_t index);             // true when the entry was locked and is now unlocked and new
+    int32_t UnlockDataBankEntry(uint32_t entryCrc) const;  // the campaign's index of the entry; -1 none
+    bool EquipColorGem(int32_t index);                 // false (nothing changed) unless the gem is in the campaign and owned
     int32_t GetUnlockActivationCount(uint32_t hash) const;  // 0 when the hash has no pair
 
     void ClearObjectives();                            // the primary objective and its step texts
@@ -216,6 +238,27 @@ public:
     virtual void LoadRankProfile(uint32_t rankingKey);  // 0 does nothing
     virtual void LoadActorRankProfile();                // the profile the bound entity names
     virtual void ApplyRanksToPlayer();                  // so far: points the data tracker here
+
+    // The campaign's unlock table as the menus and scripts see it. A
+    // package's flags match when they hold every bit asked for.
+    bool GetUnlockPackageInfo(UnlockPackageInfo& out, uint32_t hash) const;  // false when the table has no such package
+    int32_t GetNumUnlockPackages(uint32_t flags) const;
+    int32_t GetUnlockPackageInfoList(UnlockPackageInfo* out, int32_t capacity, uint32_t flags) const;  // the number filled
+    uint32_t GetUnlockPackageHandleForRank(uint32_t group, int32_t rank) const;  // 0 when none
+    int32_t GetUnlockPackageMaxRank(uint32_t group) const;   // the table's highest rank of the group; -1 none
+    int32_t GetUnlockPackageCurRank(uint32_t group) const;   // the highest among the active packages; -1 none
+    bool IsUnlockPackagePrereq(uint32_t hash) const;          // the package exists and its prerequisites are active
+    bool IsUnlockPackagePrereqForRank(uint32_t group, int32_t rank) const;
+    bool IsPackageActive(uint32_t hash) const;                // it has a pair in the activation table
+    // Activation runs the packages' actions; these answer no and change
+    // nothing until the actions are built.
+    virtual bool UnlockPackage(uint32_t hash);
+    bool UnlockPackageRank(uint32_t group, int32_t rank) { return UnlockPackage(GetUnlockPackageHandleForRank(group, rank)); }
+    virtual void UnlockAllPackages();
+    virtual void RelockAllPackages();
+    virtual void UnlockAllInCategory(uint32_t flags);
+    virtual void RelockAllInCategory(uint32_t flags);
+    virtual bool EnterCheatCode(const char* text);            // true when a password package was activated
 
     uint8_t* GetDataTrackingBlock() { return mData.mDataTracking; }  // kDataTrackingBlockSize bytes
     void PointDataTracker();                           // the data tracker writes this record's block from now on

@@ -1,6 +1,7 @@
 // Profile records kept for the save data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Morvek {
@@ -27,8 +28,18 @@ public:
     ProfileOptions& Options() { return mOptions; }
     float GetLookSensitivityScale() const; // the look sensitivity as 0..1 (step / 19, clamped)
 
+    // The profile whose progression record the save operations use.
+    void SetActiveProfileKey(int32_t key) { mActiveProfileKey = key; }
+    int32_t GetActiveProfileKey() const { return mActiveProfileKey; }
+
+    // The save data's header: flags that scripts set and clear bit by bit.
+    static constexpr size_t kSaveDataHeaderSize = 208;
+    uint8_t* SaveDataHeader() { return mSaveDataHeader; }
+
 private:
     ProfileOptions mOptions;
+    int32_t mActiveProfileKey = 0;
+    uint8_t mSaveDataHeader[kSaveDataHeaderSize] = {};
 };
 
 extern ProfilePersistanceMgr* gpProfilePersistanceMgr; // the process-wide manager; null until the engine creates it

@@ -618,6 +618,8 @@ void RegisterGameScriptModule()
 {
     using namespace GameModule;
     AddFunctions("game", kFunctions);
+    AddGameProgressionFunctions();
+    AddGameMiniGameFunctions();
     MorvekLua::AddIntegerConstantList("game", "damageTypes", kDamageTypes);
     MorvekLua::AddIntegerConstantList("game", "blockTypes", kBlockTypes);
     MorvekLua::AddIntegerConstantList("game", "counterTypes", kCounterTypes);

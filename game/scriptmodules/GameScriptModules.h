@@ -23,4 +23,9 @@ void RegisterPlayerScriptModule();        // into the engine's "player", then "T
 void RegisterProjectileScriptModule();    // "projectile" and its "Type", then the script "projectile"
 void LoadGameTweaks();                    // the script "QV07_tweaks", then UpdateTweaksCount() once
 
+// The "game" functions of the progression and save data, and of the mini
+// games; the game registrar adds them after its own.
+void AddGameProgressionFunctions();
+void AddGameMiniGameFunctions();
+
 } // namespace Morvek
