@@ -12,8 +12,13 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/MorvekEngine.h"
+#include "game/components/DataTracking.h"
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
+#include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/RendererSettings.h"
@@ -78,6 +83,7 @@ public:
         Note("PostFrame");
         QuorvaneGame::PostFrame();
         if (--framesLeft == 2 && gpMorvekEngine) {
+            UseProgressionFromAScript();
             gpMorvekEngine->RequestLevelTransition(1, 0);
             if (Ren* ren = RenCreate("doomed", 0))
                 RenDestroy(ren->renID);
@@ -87,6 +93,19 @@ public:
     }
 
     void Note(const char* call) { calls.emplace_back(call); }
+    // Profile 0's record takes the engine's data tracker, and a script
+    // reaches the record and the save header through the game's functions.
+    void UseProgressionFromAScript()
+    {
+        PlayerDravnPersistanceManager* records = gpPlayerDravnPersistanceManager;
+        PlayerDravnPersistance* record = records ? records->FindOrCreateByProfile(0) : nullptr;
+        trackerOnRecord = record && gpDataTracking && gpDataTracking->GetBlock() == record->GetDataTrackingBlock();
+        MorvekLua::RunScript("game.MarkUltimateEvil() game.SaveGameSetBits(5, 12)", "progression");
+        markedEvil = record && record->IsMarkedUltimateEvil();
+        headerByte = gpProfilePersistanceMgr ? gpProfilePersistanceMgr->SaveDataHeader()[5] : 0;
+    }
+    bool trackerOnRecord = false, markedEvil = false;
+    int headerByte = 0;
     // The melee weapons' pooled effect Rens that exist and carry their effects.
     static int LivePooledEffectRens()
     {
@@ -145,6 +164,9 @@ TEST(QuorvaneGameInTheEngine, TheEngineReachesTheHooksInItsOrderAndNeverDestroys
     EXPECT_EQ(game.pooledAtLoad, (std::vector<int>{10, 10}));
     EXPECT_EQ(game.pooledAtFrame, (std::vector<int>{10, 10, 10}));
     EXPECT_EQ(game.Count("DestroyGameSystems"), 0u);
+    EXPECT_TRUE(game.trackerOnRecord);
+    EXPECT_TRUE(game.markedEvil);
+    EXPECT_EQ(game.headerByte, 12);
     // The multiplayer managers outlive the engine; the test catalog has no
     // match options, so the players' actors keep their default name.
     ASSERT_NE(gpMpGameMgr, nullptr);

@@ -83,10 +83,13 @@ TEST_F(GameRegistrationTest, DefinitionTypesRegisterInTheGamesOrderAndASecondCal
 {
     game.RegisterGameDefTypes();
     const std::vector<std::string> first = RegisteredAssetTypes();
-    // Camera shakes, then the campaign and preferences, the glaive looks,
-    // locomotion, and the character effects last of these.
-    const char* const order[] = {"ASSET_TYPE_CAMERASHAKE", "ASSET_TYPE_PLENK_CAMPAIGN", "ASSET_TYPE_PLENK_PREFS",
-                                 "ASSET_TYPE_GLAIVEDEF", "ASSET_TYPE_LOCOMOTION"};
+    // Camera shakes, the unlock table and preferences, the glaive looks,
+    // vazid locks, locomotion, rank profiles, then the costumes and the
+    // campaign with its power gems.
+    const char* const order[] = {"ASSET_TYPE_CAMERASHAKE", "ASSET_TYPE_UNLOCKTABLE", "ASSET_TYPE_PLENK_PREFS",
+                                 "ASSET_TYPE_GLAIVEDEF", "ASSET_TYPE_VURORLOCK", "ASSET_TYPE_LOCOMOTION",
+                                 "ASSET_TYPE_RANKPROFILE", "ASSET_TYPE_COSTUME_CATALOG", "ASSET_TYPE_POWERGEM",
+                                 "ASSET_TYPE_PLENK_CAMPAIGN"};
     for (size_t i = 0; i < std::size(order); ++i) {
         ASSERT_LT(IndexOf(first, order[i]), first.size()) << order[i];
         if (i > 0) {

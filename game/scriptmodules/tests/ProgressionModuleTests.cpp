@@ -269,6 +269,58 @@ TEST_F(ProgressionModuleTest, ObjectivesKillsAndRewardsReachTheDataTracker)
     EXPECT_EQ(Eval("game.UnlockDataBankEntry('Nobody', hero)"), "true") << "an unknown entry marks nothing";
 }
 
+struct RankCall {
+    RenID player;
+    int power, rank;
+    bool operator==(const RankCall&) const = default;
+};
+std::vector<RankCall>* gRanks = nullptr;
+std::vector<std::string>* gAwards = nullptr;
+
+TEST_F(ProgressionModuleTest, RanksAndPointsGoToThePlayerOfTheController)
+{
+    std::vector<RankCall> ranks;
+    std::vector<std::string> awards;
+    gRanks = &ranks;
+    gAwards = &awards;
+    QuorvaneServices& services = GetQuorvaneServices();
+    services.setPlayerRank = [](RenID player, int power, int rank) { gRanks->push_back({player, power, rank}); };
+    services.playerAwardPoints = [](RenID, int points, const char* reason) {
+        gAwards->push_back(std::to_string(points) + " " + reason);
+    };
+    ASSERT_TRUE(Run("game.SetVurorRanks(0, 3)"));
+    EXPECT_TRUE(ranks.empty()) << "no player on controller 0 yet";
+    const RenID hero = MakePlayer("hero");
+    MakeCharacter("grunt");
+    const struct {
+        const char* call;
+        int power;
+    } rows[] = {
+        {"game.SetVurorLightningRank(0, 2)", 0}, {"game.SetVurorPushRank(0, 2)", 1},  {"game.SetVurorStormRank(0, 2)", 2},
+        {"game.SetVurorCorruptionRank(0, 2)", 3}, {"game.SetVurorRepulseRank(0, 2)", 6}, {"game.SetGlaiveThrowRank(0, 2)", 7},
+        {"game.SetVurorGripRank(0, 2)", 8},
+    };
+    for (const auto& row : rows) {
+        ranks.clear();
+        ASSERT_TRUE(Run(row.call)) << row.call;
+        EXPECT_EQ(ranks, (std::vector<RankCall>{{hero, row.power, 2}})) << row.call;
+    }
+    ranks.clear();
+    ASSERT_TRUE(Run("game.SetVurorRanks(0, 4) game.SetVurorRanks(1, 4)"));
+    ASSERT_EQ(ranks.size(), 9u);
+    EXPECT_EQ(ranks.back(), (RankCall{hero, 8, 4}));
+
+    ASSERT_TRUE(Run("game.RewardVurorPoints(hero, 25, 'KILL', grunt) game.RewardVurorPoints(grunt, 25, 'KILL', hero)"));
+    EXPECT_EQ(awards, std::vector<std::string>{"25 KILL"});
+    EXPECT_FALSE(Run("game.RewardVurorPoints(hero, 25)")) << "the reason is required";
+
+    profiles.Options().mGripToggle = true;
+    EXPECT_EQ(Eval("game.GetGripStyle()"), "true");
+    EXPECT_EQ(Eval("game.IsXInverted()"), "false") << "no input layer";
+    gRanks = nullptr;
+    gAwards = nullptr;
+}
+
 // --- mini games ---------------------------------------------------------------
 
 class MiniGameModuleTest : public Fixture {

@@ -96,7 +96,11 @@ enum AssetTypeId : uint32_t {
 // One raw-data type that has no record of its own.
 constexpr uint32_t kAssetTypeRawData7F305C18 = 0x7F305C18;
 constexpr uint32_t kDefAssetPreloadable = 0x100;  // mAssetFlags bit set by MarkPreloadableTypes
-constexpr int kMaxAssetTypes = 128;
+// The built-in rows name the game's types too, and the game's generated
+// schemas register their own records of them after those rows, so the
+// registry holds more than one record of several types: 128 slots are not
+// enough for all of them.
+constexpr int kMaxAssetTypes = 256;
 
 // The record of one asset type. Records are static data of the subsystem
 // that owns the type; the registry keeps pointers and never copies them.
