@@ -353,8 +353,12 @@ public:
     void RefreshVurizizeSupportInfo();
     bool GetVurizizeSupportInfo(VintraMath::Vec4* point, MorvekPhysicsEntity_Base** entity,
                                 MorvekPhysicsPhantomObject** character) const;
+    // What stands under the owner: the supporting point, Ren, body and
+    // character, the support's normal (left alone when none is known),
+    // whether it is too steep to stand on, and its surface identifier.
     bool IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, MorvekPhysicsEntity_Base** entity,
-                     MorvekPhysicsPhantomObject** character) const;
+                     MorvekPhysicsPhantomObject** character, VintraMath::Vec4* normal = nullptr, bool* steep = nullptr,
+                     uint32_t* surface = nullptr) const;
     uint32_t GetBodyIdForEntity(const MorvekPhysicsEntity_Base* entity) const;  // 0 unless the body stands for a bone
     MorvekPhysicsEntity_Base* GetEntityForBodyId(uint32_t key) const;
 

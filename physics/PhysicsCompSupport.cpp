@@ -114,10 +114,15 @@ bool PhysicsComp::GetVurizizeSupportInfo(VintraMath::Vec4* point, MorvekPhysicsE
 }
 
 bool PhysicsComp::IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, MorvekPhysicsEntity_Base** entity,
-                              MorvekPhysicsPhantomObject** character) const
+                              MorvekPhysicsPhantomObject** character, VintraMath::Vec4* normal, bool* steep,
+                              uint32_t* surface) const
 {
     if (supportingRen)
         *supportingRen = kNoRen;
+    if (steep)
+        *steep = false;
+    if (surface)
+        *surface = 0;
     if (!InWorld())
         return false;
     if (Asks(&PhysicsCompHooks::hasAnimation) && Asks(&PhysicsCompHooks::behaviorDriving)) {
@@ -135,7 +140,7 @@ bool PhysicsComp::IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, 
     if (this->character) {
         MorvekPhysicsEntity_Base* under = nullptr;
         MorvekPhysicsCharacter_Base* walker = nullptr;
-        const bool supported = this->character->GetSupportInfo(nullptr, &under, &walker, nullptr, nullptr);
+        const bool supported = this->character->GetSupportInfo(normal, &under, &walker, steep, surface);
         if (point)
             this->character->GetPosition(*point);  // the proxy stands on its support
         if (entity)
@@ -155,6 +160,8 @@ bool PhysicsComp::IsSupported(VintraMath::Vec4* point, uint32_t* supportingRen, 
         return false;
     if (point)
         *point = hit.position;
+    if (normal)
+        *normal = hit.normal;
     if (entity)
         *entity = hit.entity;
     if (character)

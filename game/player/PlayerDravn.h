@@ -229,6 +229,11 @@ public:
     void SetStrafeMode(bool request);                    // one lock-on request more (true) or fewer (false)
     void StartLockTimeOut();                             // a released lock-on ends after the time-out delay
     void RequestSleep(bool sleep);                       // the actions and locomotion sleep, or wake in "Move"
+    void ControlPressed(Control control);                // the control's pressed, held and released actions
+    void ControlHeld(Control control);
+    void ControlReleased(Control control);
+    void UpdateBlockStatus(bool held);                   // the heads-up display's block control, player 0 only
+    static bool gLockOnAIOnly;                           // lock-on candidates must be AI characters
     // Lock-on steps of the targeting; they do nothing until it fills them.
     void UpdateLockTargetStick() {}
     void UpdateLockCycling() {}
@@ -392,6 +397,7 @@ public:
           mPushHoldTime = 0.0f, mLightningHoldTime = 0.0f, mGripHoldTime = 0.0f, mRepulseHoldTime = 0.0f,
           mMaelstromHoldTime = 0.0f, mLightningShieldHoldTime = 0.0f, mAirDashHoldTime = 0.0f, mBlockHoldTime = 0.0f;
     bool mJumpButtonHeld = false;
+    bool mBlockControlShown = false;                     // what the heads-up display shows of the block control
     LocomoteControlSequence mControlSequence{50, 0.5f};   // the sticks, speed and step of recent frames
 
     // Movement update.
@@ -403,6 +409,7 @@ public:
 
     // React pass: the last support query.
     bool mSupportedCopy = false, mSupportSteep = false;
+    RenID mSupportRen = 0;                               // what the character stands on, 0 for none
     VintraMath::Vec4 mSupportNormal{0, 1, 0, 1};
 };
 

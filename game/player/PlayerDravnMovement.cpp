@@ -3,18 +3,28 @@
 // mass scales of pushes and grip throws, and the fall watch.
 #include "game/player/PlayerDravn.h"
 
+#include "animation/core/ChoreSet.h"
+#include "animation/core/TrackSetData.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenPresence.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/locomotion/MoveSetSignals.h"
+#include "game/locomotion/MoveSetStateMachine.h"
+#include "game/powers/AbilityManager.h"
 #include "game/player/PlayerAimHelpers.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -386,12 +396,314 @@ void PlayerDravn::ResetMovementVelocity()
     if (mCharacter)
         mCharacter->motion.Reset();
 }
-void PlayerDravn::UpdateMovement() {}
-void PlayerDravn::StopMoveDash() {}
-void PlayerDravn::FinishVurorAirDash() {}
-void PlayerDravn::UpdateVurorAirDash() {}
-void PlayerDravn::UpdateMoveDash() {}
-void PlayerDravn::SetAirborneCombosAvailable() {}
-void PlayerDravn::OnTeleported(bool jumpToMove) { (void)jumpToMove; }
+// The Ren turned to face another on the ground plane; nothing when they stand on one spot.
+static void FaceRenOnGround(RenID ren, RenID target)
+{
+    LocationComp* location = RenGetMatrix(ren);
+    const Vec4* at = RenGetPosition(target);
+    if (!location || !at)
+        return;
+    const Vec4 self = location->Position();
+    const float dx = at->x - self.x, dz = at->z - self.z;
+    if (dx * dx + dz * dz > kMoveSmall)
+        location->SetRotationAxisAngle(Vec4(0, 1, 0), std::atan2(dx, dz) / kMoveDegToRad);
+}
+
+// A root-drive clip's root track (track 0 without one) between two times.
+static bool SampleRootMovement(const Animation::Block& block, float from, float to, Vec4& movement)
+{
+    const DefRAnimBlock* def = block.Def();
+    if (!def || def->mAnimInfosCount == 0)
+        return false;
+    AssetCatalogItem* item = nullptr;
+    const void* data = AssetCatalog::GetAssetData(uint32_t(def->mAnimInfos[0].mAnimID), ASSET_TYPE_ANIMATION, &item);
+    if (!data)
+        return false;
+    const Animation::TrackSetData clip(data);
+    bool sampled = false;
+    if (clip.GetTrackCount() > 0) {
+        static const uint32_t root = NameCrc("root[0]");
+        const int track = std::max(clip.FindTrackIndex(root), 0);
+        VintraMath::TQPair a, b;
+        if (clip.SampleTrack(track, from, nullptr, a) && clip.SampleTrack(track, to, nullptr, b)) {
+            movement = Vec4(b.t.x - a.t.x, b.t.y - a.t.y, b.t.z - a.t.z);
+            sampled = true;
+        }
+    }
+    AssetCatalog::UnlockAsset(item);
+    return sampled;
+}
+
+void PlayerDravn::UpdateMovement()
+{
+    const float step = gEngineFrameTime;
+    const float m = mMoveMagnitude;
+
+    // 1. Desired speed.
+    if (mStateFlags[kDashFromSpeed]) {
+        mDesiredSpeed = std::sqrt(VintraMath::Vec3Dot(mMoveVelocity, mMoveVelocity));
+    } else if (!SignalOut(kOut_MoveWindowOpen) || !mInputEnabled) {
+        mDesiredSpeed = 0.0f;
+    } else if (!UpdateAirDrift() && !SignalOut(kOut_Airborne)) {
+        const float limit = mLocomotion ? mLocomotion->GetMaxSpeed() : 0.0f;
+        const float down = 25.0f * step;
+        if (m > SpeedCurve().mIdleMag)
+            mDesiredSpeed = std::max(std::min(std::max(mDesiredSpeed + 20.0f * step * m, 0.0f), limit),
+                                     mDesiredSpeed - down);
+        else
+            mDesiredSpeed = std::min(std::max(mDesiredSpeed - down, 0.0f), limit);
+    }
+
+    // 2. Root drive: the clip's root track moves the character.
+    bool rootDriven = false;
+    if (SignalOut(kOut_RootDrivingPosition) && mRootDriveEnabled) {
+        ChoreManager* chores = mAnimation ? mAnimation->choreManager : nullptr;
+        Animation::Chore* chore = chores ? chores->FindChore(mRootDriveChore[0]) : nullptr;
+        const Animation::Block* block = chore ? chore->FindBlock(mRootDriveChore[1]) : nullptr;
+        if (block) {
+            mRootDriveTime += step;
+            Vec4 movement;
+            if (SampleRootMovement(*block, mRootDriveTime - step, mRootDriveTime, movement)) {
+                if (mRootDriveIgnoreZ)
+                    movement.z = 0.0f;
+                Vec4 world = movement;
+                if (const VintraMath::Mat44* w = mWorldMatrix)   // rows: the Ren's x, y and z axes
+                    for (int i = 0; i < 3; ++i)
+                        world[i] = movement.x * w->m[0][i] + movement.y * w->m[1][i] + movement.z * w->m[2][i];
+                const float inverse = step > 0.0f ? 1.0f / step : 0.0f;
+                mMoveVelocity = Vec4(world.x * inverse, world.y * inverse, world.z * inverse);
+            } else {
+                mMoveVelocity = Vec4();
+            }
+            rootDriven = true;
+        }
+    }
+    if (!rootDriven && IsSupported() && !mStateFlags[kMoveDashing] && !SignalIn(kIn_Floating))
+        mMoveVelocity = Vec4();
+
+    // 3. Air drift toward the stick.
+    if (SignalOut(kOut_Drift) && SignalOut(kOut_MoveWindowOpen)) {
+        Vec4 previous = mPreviousMove;
+        if (mCarriedByPlatform && mSupportRen != 0)
+            previous = Vec4(previous.x - mMoveVelocity2.x, previous.y - mMoveVelocity2.y, previous.z - mMoveVelocity2.z);
+        const Vec4 forward = ForwardOf(mWorldMatrix);
+        const Vec4 right(forward.z, 0.0f, -forward.x);   // the Ren's x axis on the ground
+        // Both in the Ren's ground frame (x, z).
+        const float vx = previous.x * right.x + previous.z * right.z, vz = previous.x * forward.x + previous.z * forward.z;
+        const float sx = mMoveInputFlat[0], sz = mMoveInputFlat[2];
+        const float tx = (sx * right.x + sz * right.z) * mDesiredSpeed, tz = (sx * forward.x + sz * forward.z) * mDesiredSpeed;
+        float bx = vx + (tx - vx) * 0.5f, bz = vz + (tz - vz) * 0.5f;
+        const float length = std::sqrt(bx * bx + bz * bz);
+        bx = length > kMoveSmall ? bx / length * mDesiredSpeed : 0.0f;
+        bz = length > kMoveSmall ? bz / length * mDesiredSpeed : 0.0f;
+        if (!rootDriven)
+            mMoveVelocity.x = mMoveVelocity.z = 0.0f;
+        mMoveVelocity.x += bx * right.x + bz * forward.x;
+        mMoveVelocity.z += bx * right.z + bz * forward.z;
+    }
+
+    // 5. Landing, by the height fallen since the player last stood.
+    SetIn(kIn_LandSoft, false);
+    SetIn(kIn_LandHard, false);
+    SetIn(kIn_LandSoftRunning, false);
+    const float height = RenGetPositionOrOrigin(mOwner).y;
+    if (mMoveVelocity.y <= 0.0f) {
+        const float drop = std::fabs(mReferenceHeight - height);
+        UpdateFallWatch();
+        if (drop >= MoveAttrib(mOwner, "Orsek_LandHardHeight"))
+            SetIn(kIn_LandHard, true);
+        else if (drop >= MoveAttrib(mOwner, "Orsek_LandSoftHeight"))
+            SetIn(m <= 0.1f ? kIn_LandSoft : kIn_LandSoftRunning, true);
+    }
+
+    // 6. Reference height.
+    if (!IsSupported()) {
+        mReferenceHeight = std::max(mReferenceHeight, height);
+    } else {
+        if (!rootDriven && !SignalIn(kIn_Floating))
+            mMoveVelocity.y = 0.0f;
+        mReferenceHeight = height;
+        if (mCarriedByPlatform) {
+            mCarriedByPlatform = false;
+            mMoveVelocity2 = Vec4();
+        }
+    }
+
+    // 7.
+    if (SignalOut(kOut_ResetAirborneComboSignals)) {
+        SetOut(kOut_ResetAirborneComboSignals, false);
+        SetAirborneCombosAvailable();
+    }
+
+    // 8. Jump kinds.
+    if (SignalOut(kOut_DoJump)) {
+        SetOut(kOut_DoJump, false);
+        mAirTurnSpeed = MoveAttrib(mOwner, "Orsek_Jump_TurnSpeedAirborne");
+        mMaxDriftSpeed = MoveAttrib(mOwner, "Orsek_Jump_MaxDriftSpeed");
+        mAirButtonTimeLimit = MoveAttrib(mOwner, "Orsek_Jump_MaxButtonDownTime");
+        mRootDriveIgnoreZ = RenAttribGetBoolean(mOwner, NameCrc("Orsek_Jump_RootDriveIgnoreZ"));
+        const Ren* support = RenIsValid(mSupportRen) ? RenGetRecord(mSupportRen) : nullptr;
+        if (support && support->physics) {
+            Vec4 direction;
+            float speed = 0.0f;
+            support->physics->GetVelocityDirectionAndSpeed(direction, speed);
+            mMoveVelocity2 = Vec4(direction.x * speed, direction.y * speed, direction.z * speed);
+        } else {
+            mMoveVelocity2 = mPlatformVelocity = Vec4();
+        }
+        if (!mStickCentered) {
+            const Vec4 v = mCharacter ? mCharacter->motion.GetVelocity() : Vec4();
+            mDesiredSpeed = std::sqrt(VintraMath::Vec3Dot(v, v));
+        } else {
+            mMoveVelocity.x = mMoveVelocity.z = 0.0f;
+            mDesiredSpeed = 0.0f;
+        }
+        mJumpStarted = true;
+    } else if (SignalOut(kOut_DoDoubleJump) && RenAttribGetBoolean(mOwner, NameCrc("Orsek_VurorJump_Enable"))) {
+        SetOut(kOut_DoDoubleJump, false);
+        if (!mStickCentered && !mStrafeActive) {
+            const Vec4 forward = ForwardOf(mWorldMatrix);
+            const float turn = GetStickAngleFromFacing(forward.x, forward.z);
+            ActionDirectLocomotionBase::RotateRenAboutUp(mOwner, turn);
+            Vec4 turned;
+            VintraMath::Vec3RotateY_UA(turned, mMoveVelocity, turn);
+            mMoveVelocity = Vec4(turned.x, mMoveVelocity.y, turned.z);
+        }
+        mMoveVelocity.x = mMoveVelocity.z = 0.0f;
+        mAirTurnSpeed = MoveAttrib(mOwner, "Orsek_VurorJump_TurnSpeedAirborne") * kMoveDegToRad;
+        mMaxDriftSpeed = MoveAttrib(mOwner, "Orsek_VurorJump_DriftSpeed");
+        mAirButtonTimeLimit = MoveAttrib(mOwner, "Orsek_VurorJump_MaxButtonDownTime");
+    } else if (SignalOut(kOut_DoingFloat)) {
+        mAirTurnSpeed = MoveAttrib(mOwner, "Orsek_Floating_TurnSpeedAirborne");
+        mMaxDriftSpeed = MoveAttrib(mOwner, "Orsek_Floating_MaxDriftSpeed");
+    }
+    if (SignalOut(kOut_Airborne))
+        mAirTurnSpeed = MoveAttrib(mOwner, "Orsek_TurnSpeedAirborne") * kMoveDegToRad;
+
+    // 9. The combat style runs out.
+    if (mCinematicStyleTime >= 0.0f) {
+        mCinematicStyleTime -= step;
+        if (mCinematicStyleTime <= 0.0f)
+            EnterCinematicStyleNeutral();
+    }
+
+    // 10. Turning toward the stick, or toward the lock target.
+    const Vec4 forward = ForwardOf(mWorldMatrix);
+    const float angle = GetStickAngleFromFacing(forward.x, forward.z);   // radians
+    const float degrees = angle / kMoveDegToRad;
+    const float rate = GetTurnSpeed();
+    if (SignalOut(kOut_TurnWindowOpen)) {
+        if (!mStrafeActive) {
+            if (m > 0.1f && rate != 0.0f && std::fabs(degrees) < MoveAttrib(mOwner, "Orsek_Jump_TurnAngleLimit"))
+                ActionDirectLocomotionBase::RotateRenAboutUp(
+                    mOwner, std::clamp(rate * angle * step, -std::fabs(angle), std::fabs(angle)));
+        } else if (!mStateFlags[kMoveDashing]) {
+            FaceRenOnGround(mOwner, GetAimTargetRen());
+        }
+    }
+
+    // 11. The stick's direction relative to the facing.
+    int32_t code = kDirectionCentered;
+    if (m > 0.1f) {
+        if (degrees > -20.0f && degrees < 20.0f)
+            code = kDirectionForward;
+        else if (degrees > -125.0f && degrees <= -20.0f && rate != 0.0f)
+            code = kDirectionRight;
+        else if (degrees >= 20.0f && degrees < 125.0f && rate != 0.0f)
+            code = kDirectionLeft;
+        else if (std::fabs(degrees) >= 125.0f)
+            code = kDirectionBack;
+    }
+    static constexpr int kDirectionSignals[5] = {kIn_DirectionCentered, kIn_DirectionLeft, kIn_DirectionRight,
+                                                 kIn_DirectionForward, kIn_DirectionBack};
+    for (int d = 0; d < 5; ++d)
+        SetIn(kDirectionSignals[d], d == code);
+    if (code == kDirectionCentered) {
+        mStickCentered = true;
+        mStickCenteredTime += step;
+    } else {
+        mStickCentered = false;
+        mStickCenteredTime = 0.0f;
+    }
+    SetIn(kIn_DirectionChanged, code != mLastDirection);
+    mLastDirection = code;
+
+    // 12. Dashes.
+    if (mStateFlags[kVurorAirDashing])
+        UpdateVurorAirDash();
+    if (SignalOut(kOut_InterruptMoveDash)) {
+        if (!mStateFlags[kMoveDashing] && !mStateFlags[kVurorAirDashing] && !mStateFlags[kDashPending])
+            return;
+        StopMoveDash();
+    }
+    if (mStateFlags[kMoveDashing] && !SignalOut(kOut_DashVurorPush) && !SignalOut(kOut_StartDashVurorPush))
+        UpdateMoveDash();
+}
+
+void PlayerDravn::UpdateVurorAirDash()
+{
+    if (mDashTimer.IsDone(gEngineGameTime) || !SignalOut(kOut_DoingAirDash))
+        FinishVurorAirDash();
+}
+
+void PlayerDravn::UpdateMoveDash()
+{
+    if (SignalOut(kOut_TurnWindowOpen)) {
+        const Vec4 forward = ForwardOf(mWorldMatrix);
+        const float speed = std::sqrt(VintraMath::Vec3Dot(mMoveVelocity, mMoveVelocity));
+        mMoveVelocity = Vec4(forward.x * speed, forward.y * speed, forward.z * speed);
+    }
+    if (mDashTimer.IsDone(gEngineGameTime)) {
+        mDashAutoFaceTimer.Start(0.0f, gEngineGameTime);
+        StopMoveDash();
+    }
+    if (!mDashAutoFaceTimer.IsDone(gEngineGameTime)) {
+        SetOut(kOut_StayFacingToTarget, true);
+    } else {
+        SetOut(kOut_StayFacingToRangedTargetWithinLimit, false);
+        SetOut(kOut_StayFacingToTarget, false);
+    }
+}
+
+void PlayerDravn::StopMoveDash()
+{
+    SetIn(kIn_StopMoveDash, true);
+    mStateFlags[kMoveDashing] = mStateFlags[kDashFromSpeed] = mStateFlags[kDashPending] = false;
+    mStateFlags[kDashRelative] = false;
+    mDashTimer.Start(0.0f, gEngineGameTime);
+    mDashCooldownTimer.Start(MoveAttrib(mOwner, "Orsek_Dash_Cooldown_Timer"), gEngineGameTime);
+}
+
+void PlayerDravn::FinishVurorAirDash()
+{
+    SetIn(kIn_FinishVurorAirDash, true);
+    mStateFlags[kVurorAirDashing] = mStateFlags[kDashFromSpeed] = mStateFlags[kDashPending] = false;
+    mStateFlags[kDashRelative] = false;
+    mDashTimer.Start(0.0f, gEngineGameTime);
+    mDashCooldownTimer.Start(MoveAttrib(mOwner, "Orsek_Dash_Cooldown_Timer"), gEngineGameTime);
+    mJumpStarted = true;
+    SetOut(kOut_StayFacingToRangedTargetWithinLimit, false);
+}
+
+void PlayerDravn::SetAirborneCombosAvailable()
+{
+    for (int signal : {kIn_AirborneGlaiveComboAvailable, kIn_AirbornePushComboAvailable,
+                       kIn_AirborneLightningComboAvailable, kIn_AirborneRepulseComboAvailable,
+                       kIn_AirborneGlaiveThrowComboAvailable, kIn_AirborneDashComboAvailable,
+                       kIn_AirborneEvadeComboAvailable})
+        SetIn(signal, true);
+}
+
+void PlayerDravn::OnTeleported(bool jumpToMove)
+{
+    SetAirborneCombosAvailable();
+    ResetMovementVelocity();
+    // Breakable-material shields are not made yet: no shield timer to reset.
+    if (jumpToMove)
+        if (MoveSetStateMachine* main = mCharacter ? mCharacter->MainLayer() : nullptr)
+            main->JumpToMacroState(NameCrc("Move"));
+    if (AbilityManager* abilities = AbilityManager::Get())
+        abilities->StopAbilitiesOfRen(mOwner);
+}
 
 } // namespace Morvek

@@ -22,8 +22,23 @@ namespace Morvek {
 
 PlayerManager* gpPlayerManager = nullptr;
 
-PlayerManager::PlayerManager() = default;
-PlayerManager::~PlayerManager() { DestroyAll(); }
+// A teleport of a player's Ren resets its controller's movement; the flag
+// asks for the move set's "Move" state as well.
+static void PlayerTeleported(Ren* ren, LocationComp*, int flag)
+{
+    if (PlayerDravn* dravn = ren ? GetPlayerDravn(ren->renID) : nullptr)
+        dravn->OnTeleported(flag != 0);
+}
+
+PlayerManager::PlayerManager() { GetLocationHooks().teleported[size_t(LocationTeleportStep::Player)] = PlayerTeleported; }
+
+PlayerManager::~PlayerManager()
+{
+    DestroyAll();
+    LocationTeleportFn& hook = GetLocationHooks().teleported[size_t(LocationTeleportStep::Player)];
+    if (hook == PlayerTeleported)
+        hook = nullptr;
+}
 
 // Steps through the components in RenID order; a step that destroys
 // entities (its own included) neither repeats a component nor skips one.

@@ -213,6 +213,7 @@ public:
     float stickIdleTime = 0.0f;
     EventComp* ownerEvents = nullptr;
     int32_t currentSlot = -1;
+    bool primaryControl = true;             // the grip was started by the primary grip control
     bool chokeMode = false;
     bool victimDefeated = false;
     RenID focus = 0;

@@ -104,6 +104,28 @@ std::vector<AttribTagSpec> Specs()
              {"Orsek_AimedAirGlaiveAtk_Dumbfire_Downward_Angle", 0.0f}, {"Orsek_Stat_ResurrectChance", 0.0f},
              {"Talent_Resurrection_Delay_Time", 0.0f}})
         specs.push_back(NamedFloat(name, value));
+    // Its per-frame control, movement update and react pass. The jump's turn
+    // limit also bounds turning on the ground: without data the player turns
+    // toward any stick direction.
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
+             {"ButtonTiming_SingleTapRegisterInterval", 0.0f}, {"ButtonTiming_EmberbrandAtkTapInterval", 0.0f},
+             {"VurorPush_HoldActivationTime", 0.0f}, {"VurorLightning_HoldActivationTime", 0.0f},
+             {"VurorAirDash_HoldActivationTime", 0.0f}, {"Orsek_Targeting_Locked_TimeOutDelay", 0.0f},
+             {"Orsek_AirborneTimer", 0.0f}, {"Orsek_LandHardHeight", 0.0f}, {"Orsek_LandSoftHeight", 0.0f},
+             {"Orsek_Jump_TurnAngleLimit", 180.0f}, {"Orsek_Jump_TurnSpeedAirborne", 0.0f},
+             {"Orsek_Jump_MaxDriftSpeed", 0.0f}, {"Orsek_Jump_MaxButtonDownTime", 0.0f},
+             {"Orsek_VurorJump_TurnSpeedAirborne", 0.0f}, {"Orsek_VurorJump_DriftSpeed", 0.0f},
+             {"Orsek_VurorJump_MaxButtonDownTime", 0.0f}, {"Orsek_Floating_TurnSpeedAirborne", 0.0f},
+             {"Orsek_Floating_MaxDriftSpeed", 0.0f}, {"Orsek_TurnSpeedAirborne", 0.0f},
+             {"Orsek_Dash_Cooldown_Timer", 0.0f}})
+        specs.push_back(NamedFloat(name, value));
+    for (const char* name : {"Orsek_Jump_RootDriveIgnoreZ", "Orsek_VurorJump_Enable"})
+        specs.push_back(Named(name, DT_BOOL));
+    for (const char* name : {"Orsek_PushAtkFailure_Ability", "Orsek_GripAtkFailure_Ability", "Orsek_GenericAtkFailure_Ability"})
+        specs.push_back(Named(name, DT_STRING));
+    for (const char* name : {"Orsek_PushAtkFailure_Ability_Group", "Orsek_GripAtkFailure_Ability_Group",
+                             "Orsek_GenericAtkFailure_Ability_Group"})
+        specs.push_back(Named(name, DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY_GROUP")));
     specs.push_back(Named("Orsek_AimedAirGlaiveAtk_Only_Dumbfire", DT_BOOL));
     specs.push_back(Named("Orsek_Emberbrand_Hilt_Actor", DT_ASSET, 0, NameCrc("ASSET_TYPE_ACTOR")));
     specs.push_back(Named("Vuror_Rank_Up_Ability", DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
@@ -113,22 +135,6 @@ std::vector<AttribTagSpec> Specs()
                              "VurorLightning_HoldTimeTilCharge", "Orsek_HeadTracking_LerpRate"})
         specs.push_back(NamedFloat(name, 0.0f));
     specs.push_back(Named("Orsek_HeadTracking_Enabled", DT_BOOL));
-    // The player's control, movement and react passes: airborne and landing,
-    // jumps and drifts, dash cool-down, lock time-out and the failure abilities.
-    for (const char* name : {"Orsek_AirborneTimer", "Orsek_LandHardHeight", "Orsek_LandSoftHeight",
-                             "Orsek_Dash_Cooldown_Timer", "Orsek_Targeting_Locked_TimeOutDelay", "Orsek_TurnSpeedAirborne",
-                             "Orsek_Jump_MaxButtonDownTime", "Orsek_Jump_MaxDriftSpeed", "Orsek_Jump_TurnAngleLimit",
-                             "Orsek_Jump_TurnSpeedAirborne", "Orsek_VurorJump_DriftSpeed", "Orsek_VurorJump_MaxButtonDownTime",
-                             "Orsek_VurorJump_TurnSpeedAirborne", "Orsek_Floating_MaxDriftSpeed",
-                             "Orsek_Floating_TurnSpeedAirborne", "ButtonTiming_SingleTapRegisterInterval"})
-        specs.push_back(NamedFloat(name, 0.0f));
-    specs.push_back(Named("Orsek_Jump_RootDriveIgnoreZ", DT_BOOL));
-    specs.push_back(Named("Orsek_VurorJump_Enable", DT_BOOL));
-    for (const char* name : {"Orsek_GenericAtkFailure_Ability", "Orsek_PushAtkFailure_Ability", "Orsek_GripAtkFailure_Ability"})
-        specs.push_back(Named(name, DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
-    for (const char* name : {"Orsek_GenericAtkFailure_Ability_Group", "Orsek_PushAtkFailure_Ability_Group",
-                             "Orsek_GripAtkFailure_Ability_Group"})
-        specs.push_back(Named(name, DT_STRING));
     // The character's own step heights; the move set may switch them off.
     specs.push_back(NamedFloat("characterNavigation_maxStepDownHeight", -1.0f));
     specs.push_back(NamedFloat("characterNavigation_maxStepUpHeight", -1.0f));

@@ -81,7 +81,7 @@ protected:
         rig.Start();
         CollisionSystem::ResetDeferredQueries();
         std::vector<std::pair<std::string, std::string>> files = {
-            {MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}})},
+            {MoveSetWrite::Path("main"), mainMoveSet},
             {kCameraPath, CameraFile(true, 3.0f)},
             {kOldCameraPath, CameraFile(false, 4.0f)}};
         files.insert(files.end(), extraFiles.begin(), extraFiles.end());
@@ -109,7 +109,16 @@ protected:
                     return true;
             return false;
         };
+        // "...Down" actions are the held names; "...Pressed" the pressed ones.
+        GetPlayerInputHooks().actionDown = GetPlayerInputHooks().actionState;
+        GetPlayerInputHooks().actionPressed = [](uint32_t action, int) {
+            for (const std::string& pressed : gPressed)
+                if (NameCrc(pressed.c_str()) == action)
+                    return true;
+            return false;
+        };
         gHeld.clear();
+        gPressed.clear();
         gStick[0] = gStick[1] = 0.0f;
         gMouse = false;
         gEngineOldCameraValue = 0.0f;
@@ -162,10 +171,12 @@ protected:
 
     static inline float gStick[2] = {};
     static inline std::vector<std::string> gHeld;
+    static inline std::vector<std::string> gPressed;
     static inline bool gMouse = false;
 
     virtual void RegisterMoreTypes() {}                          // before the level pack opens
     std::vector<std::pair<std::string, std::string>> extraFiles;   // more files for the level pack, set before SetUp
+    std::string mainMoveSet = MoveSetWrite::Write({"Idle", {{"Idle"}}});   // the "main" move set, set before SetUp
     GameTest::GameManagersRig rig;
     PlayerDravnPersistanceManager records;
     MorvekEngine* engine = nullptr;

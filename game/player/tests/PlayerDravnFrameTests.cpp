@@ -1,0 +1,804 @@
+// The player controller's per-frame passes over a real character, move set
+// and physics world: the controls turned into move-set signals, the lock-on
+// requests, sleep and the stuck watchdog; the movement update's speed,
+// landing, direction, jump and teleport reset; and the react pass's support,
+// airborne timer, lock time-out and displacement.
+#include "game/player/tests/PlayerDravnTestFixture.h"
+
+#include "animation/core/ChoreSetGroupParser.h"
+#include "engine/root/EngineTime.h"
+#include "game/powers/AbilityManager.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+#include "physics/tests/PhysicsTestSupport.h"
+#include "tests/support/AnimWriter.h"
+#include "tests/support/ChoreSetWriter.h"
+
+
+namespace {
+
+using namespace Morvek;
+using namespace PlayerDravnTesting;
+using VintraMath::Vec4;
+
+constexpr float kStep = 1.0f / 30.0f;
+
+// Records what the controller asks of the abilities.
+struct RecordingAbilities : AbilityManager {
+    bool ExecuteAbility(RenID owner, const AbilityAssetKey& ability) override
+    {
+        executed.push_back({owner, ability.assetKey});
+        return true;
+    }
+    void StopAbilitiesOfRen(RenID owner) override { stopped.push_back(owner); }
+    std::vector<std::pair<RenID, uint32_t>> executed;
+    std::vector<RenID> stopped;
+};
+
+// The player with a move set whose "Move" state opens the move and turn
+// windows and asks for gravity; "Idle" starts it.
+class PlayerFrameTest : public PlayerDravnTest {
+protected:
+    PlayerFrameTest()
+    {
+        MoveSetWrite::MacroState move("Move");
+        for (const char* out : {"Out_MoveWindowOpen", "Out_TurnWindowOpen", "Out_Gravity"})
+            move.onEnter.push_back(MoveSetWrite::SignalSet(out));
+        MoveSetWrite::MacroState idle("Idle", {{"Move", {{"In_JumpPressed"}}}});
+        mainMoveSet = MoveSetWrite::Write({"Idle", {idle, move}});
+        extraFiles.push_back({MoveSetWrite::Path("plain"), MoveSetWrite::Write({"Idle", {{"Idle"}}})});
+    }
+    // The move sets are read into state machines that run.
+    void RegisterMoreTypes() override { WorldTest::RegisterMoveSetSchema(); }
+    void SetUp() override
+    {
+        PlayerDravnTest::SetUp();
+        previousAbilities = AbilityManager::Get();
+        AbilityManager::Set(&abilities);
+        gEngineRealTime = 10.0f;
+        gEngineRealFrameTime = kStep;
+        gEngineTimeMode = kTimeRunning;
+        player = MakePlayer();
+        id = player->Owner();
+        player->SetPlayerIndex(0);
+        RenAttribSetFloat(id, NameCrc("ButtonTiming_SingleTapRegisterInterval"), 0.3f);
+        RenAttribSetFloat(id, NameCrc("Orsek_Targeting_Locked_TimeOutDelay"), 0.5f);
+        RenAttribSetFloat(id, NameCrc("Orsek_AirborneTimer"), 0.5f);
+        RenAttribSetFloat(id, NameCrc("Orsek_LandHardHeight"), 3.0f);
+        RenAttribSetFloat(id, NameCrc("Orsek_LandSoftHeight"), 1.0f);
+        RenAttribSetFloat(id, NameCrc("Orsek_TurnSpeed"), 360.0f);
+        RenAttribSetFloat(id, NameCrc("Orsek_Jump_TurnAngleLimit"), 180.0f);
+    }
+    void TearDown() override
+    {
+        AbilityManager::Set(previousAbilities);
+        gEngineTimeMode = kTimeRunning;
+        if (gpProfilePersistanceMgr == &profile)
+            gpProfilePersistanceMgr = nullptr;
+        PlayerDravnTest::TearDown();
+    }
+    // One move pass of the player manager: the clocks advance, the controls
+    // are read, and what was pressed this frame is forgotten.
+    void Control()
+    {
+        gEngineGameTime += gEngineFrameTime;
+        gEngineRealTime += gEngineRealFrameTime;
+        gpPlayerManager->MoveAll();
+        gPressed.clear();
+    }
+    void Tap(const std::string& stem)   // pressed and released within one frame
+    {
+        gPressed = {stem + "Pressed"};
+        Control();
+    }
+    void Press(const std::string& stem)   // pressed, and held from then on
+    {
+        gPressed = {stem + "Pressed"};
+        gHeld.push_back(stem + "Down");
+        Control();
+    }
+    void Release(const std::string& stem)
+    {
+        std::erase(gHeld, stem + "Down");
+        Control();
+    }
+    bool In(int signal) { return player->SignalIn(signal); }
+    void ClearIn(std::initializer_list<int> signals)
+    {
+        for (int s : signals)
+            player->SetIn(s, false);
+    }
+    void EnterMove() { ASSERT_TRUE(Main(id).JumpToMacroState(NameCrc("Move"))); }
+    // The stick at `degrees` from the facing (+z), positive toward +x.
+    void Stick(float degrees, float magnitude)
+    {
+        const float r = degrees * kPi / 180.0f;
+        player->mMoveInputFlat[0] = std::sin(r) * magnitude;
+        player->mMoveInputFlat[1] = 0.0f;
+        player->mMoveInputFlat[2] = std::cos(r) * magnitude;
+        player->mMoveMagnitude = magnitude;
+    }
+
+    RecordingAbilities abilities;
+    AbilityManager* previousAbilities = nullptr;
+    ProfilePersistanceMgr profile;
+    PlayerDravn* player = nullptr;
+    RenID id = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Controls into signals.
+
+TEST_F(PlayerFrameTest, ATapShorterThanAFrameGivesThePressNowAndTheReleaseNextFrame)
+{
+    Tap("PlayerInputJump");
+    EXPECT_TRUE(In(kIn_JumpPressed));
+    EXPECT_FALSE(In(kIn_JumpReleased));
+    EXPECT_TRUE(player->mJumpButtonHeld);
+    Control();
+    EXPECT_TRUE(In(kIn_JumpReleased));
+    EXPECT_TRUE(In(kIn_JumpTapped));
+    EXPECT_FALSE(player->mJumpButtonHeld);
+    ClearIn({kIn_JumpPressed, kIn_JumpReleased, kIn_JumpTapped});
+    Control();
+    EXPECT_FALSE(In(kIn_JumpReleased)) << "one release per press";
+}
+
+TEST_F(PlayerFrameTest, JumpHeldBrieflyTapsAndHeldLongerHoldsWithoutATap)
+{
+    struct Case {
+        int frames;        // held frames after the press
+        float tapWindow;   // "ButtonTiming_SingleTapRegisterInterval"
+        bool tapped, holding;
+    };
+    const Case cases[] = {
+        {3, 0.3f, true, false},    // 0.1 s
+        {5, 0.3f, true, false},    // 0.167 s
+        {7, 0.3f, false, true},    // 0.233 s: holding
+        {4, 0.1f, false, false},   // 0.133 s: longer than the tap window, not yet holding
+    };
+    for (const Case& c : cases) {
+        RenAttribSetFloat(id, NameCrc("ButtonTiming_SingleTapRegisterInterval"), c.tapWindow);
+        ClearIn({kIn_JumpPressed, kIn_JumpHolding, kIn_JumpTapped, kIn_JumpReleased});
+        Press("PlayerInputJump");
+        bool heldSeen = false;
+        for (int f = 0; f < c.frames; ++f) {
+            Control();
+            heldSeen = heldSeen || In(kIn_JumpHolding);
+        }
+        Release("PlayerInputJump");
+        EXPECT_EQ(heldSeen, c.holding) << c.frames;
+        EXPECT_EQ(In(kIn_JumpTapped), c.tapped) << c.frames;
+        EXPECT_FALSE(In(kIn_JumpHolding)) << "the release clears it";
+        EXPECT_TRUE(In(kIn_JumpReleased));
+    }
+}
+
+TEST_F(PlayerFrameTest, WithGripToggleAReleaseKeepsTheGripAndASecondPressWhileGrippingRaisesThePressAgain)
+{
+    gpProfilePersistanceMgr = &profile;
+    profile.Options().mGripToggle = true;
+    Press("PlayerInputGripAlt");
+    EXPECT_TRUE(In(kIn_GripAtkPressed));
+    Release("PlayerInputGripAlt");
+    ClearIn({kIn_GripAtkPressed});
+    SetOut(id, kOut_GrippingObject, true);
+    Tap("PlayerInputGrip");
+    EXPECT_TRUE(In(kIn_GripAtkPressed)) << "the press that ends the grip still raises the signal";
+    EXPECT_TRUE(abilities.executed.empty());
+}
+
+TEST_F(PlayerFrameTest, AReleasedLockEndsAfterItsTimeOutUnlessPressedAgain)
+{
+    player->InitFromPersistance(0);   // the locomotion actions
+    Press("PlayerInputTargetLock");
+    EXPECT_TRUE(player->mStrafeActive);
+    EXPECT_TRUE(In(kIn_DoingHardLockTarget));
+    EXPECT_EQ(player->GetCurrentActionType(), 1) << "the locomotion strafes";
+    Release("PlayerInputTargetLock");
+    // Released at t0: it lasts 0.5 s of game time.
+    int frames = 0;
+    while (player->mStrafeActive && frames < 40) {
+        player->React();
+        Control();
+        ++frames;
+    }
+    EXPECT_FALSE(player->mStrafeActive);
+    EXPECT_FALSE(In(kIn_DoingHardLockTarget));
+    EXPECT_NEAR(frames * kStep, 0.5f, 2.5f * kStep);
+
+    // Pressed again within the delay and held: the lock stays.
+    Press("PlayerInputTargetLock");
+    Release("PlayerInputTargetLock");
+    for (int f = 0; f < 5; ++f) {
+        player->React();
+        Control();
+    }
+    Press("PlayerInputTargetLock");
+    EXPECT_TRUE(player->mStrafeActive);
+    for (int f = 0; f < 25; ++f) {
+        player->React();
+        Control();
+    }
+    EXPECT_TRUE(player->mStrafeActive) << "the second press stopped the time-out";
+}
+
+TEST_F(PlayerFrameTest, StrafeRequestsAreCountedAndNeverGoBelowZero)
+{
+    player->SetStrafeMode(true);
+    player->SetStrafeMode(true);
+    player->SetStrafeMode(false);
+    EXPECT_TRUE(player->mStrafeActive) << "one request left";
+    player->SetStrafeMode(false);
+    EXPECT_FALSE(player->mStrafeActive);
+    player->SetStrafeMode(false);
+    EXPECT_EQ(player->mStrafeRequests, 0);
+    player->SetStrafeMode(true);
+    EXPECT_TRUE(player->mStrafeActive) << "one request starts it again";
+}
+
+TEST_F(PlayerFrameTest, ADashPressDuringTheCoolDownDoesNothingButItsLatchesHold)
+{
+    RenAttribSetFloat(id, NameCrc("ButtonTiming_SingleTapRegisterInterval"), 0.1f);
+    player->mDashCooldownTimer.Start(5.0f, gEngineGameTime);
+    player->mDashHoldTime = 0.05f;
+    Press("PlayerInputDashAtk");
+    EXPECT_FALSE(In(kIn_DashAtkPressed));
+    EXPECT_FLOAT_EQ(player->mDashHoldTime, 0.05f) << "the timer is not reset";
+    EXPECT_TRUE(player->mControlLatches[2 * PlayerDravn::kControlDash]);
+    Control();
+    Control();
+    EXPECT_TRUE(In(kIn_DashAtkHolding)) << "held actions follow the latched press";
+}
+
+TEST_F(PlayerFrameTest, LightningWithTheAlternativeChokeChokesAndNeverHolds)
+{
+    player->SetIn(kIn_CanDo_AltChoke, true);
+    Press("PlayerInputLightningAtk");
+    EXPECT_TRUE(In(kIn_GripAtkChokeLightning));
+    EXPECT_FALSE(In(kIn_LightningAtkPressed));
+    for (int f = 0; f < 20; ++f)
+        Control();
+    EXPECT_FALSE(In(kIn_LightningAtkHolding));
+    Release("PlayerInputLightningAtk");
+    EXPECT_FALSE(In(kIn_GripAtkChokeLightning)) << "the release ends the choke";
+    EXPECT_TRUE(In(kIn_LightningAtkReleased));
+}
+
+TEST_F(PlayerFrameTest, APowerWithoutEnergyExecutesItsFailureAbilityInsteadOfThePress)
+{
+    struct Rule {
+        const char* stem;
+        int check, canDo, rank, pressed;
+    };
+    const Rule rules[] = {
+        {"PlayerInputPushAtk", kOut_DoPushAtkFailCheck, kIn_CanDo_Push, kIn_CanDoVurorPushRank1, kIn_PushAtkPressed},
+        {"PlayerInputGrip", kOut_DoGripAtkFailCheck, kIn_CanDo_Grip, kIn_CanDoVurorGripRank1, kIn_GripAtkPressed},
+        {"PlayerInputLightningAtk", kOut_DoLightningAtkFailCheck, kIn_CanDo_Lightning, kIn_CanDoVurorLightningRank1,
+         kIn_LightningAtkPressed},
+        {"PlayerInputRepulse", kOut_DoRepulseFailCheck, kIn_CanDo_Block_Push, kIn_CanDoVurorRepulseRank1,
+         kIn_RepulseAtkPressed},
+        {"PlayerInputLightningShield", kOut_DoLightningShieldFailCheck, kIn_CanDo_Block_Lightning,
+         kIn_CanDoLightningShieldRank1, kIn_LightningShieldAtkPressed},
+        {"PlayerInputGlaiveThrowAtk", kOut_DoGlaiveThrowFailCheck, kIn_CanDo_Block_Glaive, kIn_CanDoGlaiveThrowRank1,
+         kIn_GlaiveThrowAtkPressed},
+    };
+    for (const Rule& r : rules) {
+        // Every condition, then each one missing in turn (the energy present last).
+        for (int missing = -1; missing < 4; ++missing) {
+            ClearIn({r.pressed});
+            SetOut(id, r.check, missing != 0);
+            player->SetIn(r.canDo, missing != 1);
+            player->SetIn(r.rank, missing != 2);
+            player->SetIn(kIn_HasVurorEnergy, missing == 3);
+            player->SetIn(kIn_PushAtkAvailable, true);
+            abilities.executed.clear();
+            Tap(r.stem);
+            Control();   // the release
+            if (missing < 0) {
+                ASSERT_EQ(abilities.executed.size(), 1u) << r.stem;
+                EXPECT_EQ(abilities.executed[0].first, id);
+                EXPECT_FALSE(In(r.pressed)) << r.stem;
+            } else {
+                EXPECT_TRUE(abilities.executed.empty()) << r.stem << " missing " << missing;
+                EXPECT_TRUE(In(r.pressed)) << r.stem << " missing " << missing;
+            }
+        }
+    }
+    // The push also fails with energy while the push is not available.
+    SetOut(id, kOut_DoPushAtkFailCheck, true);
+    player->SetIn(kIn_CanDo_Push, true);
+    player->SetIn(kIn_CanDoVurorPushRank1, true);
+    player->SetIn(kIn_HasVurorEnergy, true);
+    player->SetIn(kIn_PushAtkAvailable, false);
+    ClearIn({kIn_PushAtkPressed});
+    abilities.executed.clear();
+    Tap("PlayerInputPushAtk");
+    EXPECT_EQ(abilities.executed.size(), 1u);
+    EXPECT_FALSE(In(kIn_PushAtkPressed));
+}
+
+TEST_F(PlayerFrameTest, APausedFrameReadsNothingAndDisabledInputKeepsTheLatches)
+{
+    gEngineTimeMode = kTimePaused;
+    Tap("PlayerInputJump");
+    EXPECT_FALSE(In(kIn_JumpPressed));
+    gEngineTimeMode = kTimeRunning;
+
+    Press("PlayerInputEmberbrandAtk");
+    EXPECT_TRUE(In(kIn_EmberbrandAtkPressed));
+    player->mInputEnabled = false;
+    std::erase(gHeld, std::string("PlayerInputEmberbrandAtkDown"));
+    Control();
+    EXPECT_FALSE(In(kIn_EmberbrandAtkReleased)) << "nothing is read while input is off";
+    EXPECT_TRUE(player->mControlLatches[2 * PlayerDravn::kControlEmberbrand]);
+    player->mInputEnabled = true;
+    Control();
+    EXPECT_TRUE(In(kIn_EmberbrandAtkReleased)) << "the first enabled frame releases it";
+
+    // A control that went down while input was off is not seen.
+    player->mInputEnabled = false;
+    Press("PlayerInputPushAtk");
+    player->mInputEnabled = true;
+    Control();
+    EXPECT_FALSE(In(kIn_PushAtkPressed));
+    EXPECT_FALSE(In(kIn_PushAtkHolding));
+}
+
+TEST_F(PlayerFrameTest, AWakeUpJumpsToMoveAndSleepSkipsThePass)
+{
+    player->RequestSleep(true);
+    Tap("PlayerInputJump");
+    EXPECT_FALSE(In(kIn_JumpPressed)) << "asleep";
+    EXPECT_EQ(Main(id).CurrentStateId(), NameCrc("Idle"));
+    player->RequestSleep(false);
+    EXPECT_EQ(Main(id).CurrentStateId(), NameCrc("Move"));
+}
+
+TEST_F(PlayerFrameTest, TheStuckWatchdogRaisesGetOutOfJailOnceItsLimitPasses)
+{
+    player->mStuckTimeLimit = 0.5f;
+    SetOut(id, kOut_IsFalling, true);
+    player->mFrameDisplacement = Vec4(0, -0.1f, 0);
+    int frames = 0;
+    while (!In(kIn_GetOutOfJail) && frames < 40) {
+        Control();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 16, 1) << "0.5 s of falling in place";
+    // A real fall resets it.
+    ClearIn({kIn_GetOutOfJail});
+    player->mFrameDisplacement = Vec4(0, -0.5f, 0);
+    Control();
+    EXPECT_EQ(player->mStuckTime, 0.0f);
+    EXPECT_FALSE(In(kIn_GetOutOfJail));
+}
+
+// ---------------------------------------------------------------------------
+// Movement update.
+
+TEST_F(PlayerFrameTest, TheDesiredSpeedRampsUpWithTheStickAndDownWithoutIt)
+{
+    player->InitFromPersistance(0);
+    ASSERT_NE(player->mLocomotion, nullptr);
+    player->mLocomotion->SetOverrideMaxSpeed(2.0f);
+    EnterMove();
+    Stick(0.0f, 1.0f);
+    Control();
+    EXPECT_NEAR(player->mDesiredSpeed, 20.0f * kStep, 1e-5f);
+    for (int f = 0; f < 10; ++f)
+        Control();
+    EXPECT_FLOAT_EQ(player->mDesiredSpeed, 2.0f) << "held at the locomotion's maximum";
+    Stick(0.0f, 0.0f);
+    Control();
+    EXPECT_NEAR(player->mDesiredSpeed, 2.0f - 25.0f * kStep, 1e-5f);
+    for (int f = 0; f < 10; ++f)
+        Control();
+    EXPECT_EQ(player->mDesiredSpeed, 0.0f) << "and never below 0";
+    // A lower maximum pulls the speed down by at most 25 per second.
+    player->mDesiredSpeed = 2.0f;
+    player->mLocomotion->SetOverrideMaxSpeed(0.5f);
+    Stick(0.0f, 1.0f);
+    Control();
+    EXPECT_NEAR(player->mDesiredSpeed, 2.0f - 25.0f * kStep, 1e-5f);
+    // No move window: no speed.
+    ASSERT_TRUE(Main(id).JumpToMacroState(NameCrc("Idle")));
+    SetOut(id, kOut_MoveWindowOpen, false);
+    Control();
+    EXPECT_EQ(player->mDesiredSpeed, 0.0f);
+}
+
+TEST_F(PlayerFrameTest, LandingsAreClassifiedByTheHeightFallen)
+{
+    struct Case {
+        float drop, stick;
+        int expected;   // 0 none
+    };
+    const Case cases[] = {{3.0f, 0.0f, kIn_LandHard}, {4.0f, 1.0f, kIn_LandHard}, {2.0f, 0.0f, kIn_LandSoft},
+                          {2.0f, 0.5f, kIn_LandSoftRunning}, {1.0f, 0.1f, kIn_LandSoft}, {0.5f, 0.0f, 0}};
+    for (const Case& c : cases) {
+        player->mReferenceHeight = c.drop;   // the Ren stands at height 0
+        player->mMoveVelocity = Vec4();
+        Stick(90.0f, c.stick);
+        Control();
+        for (int s : {kIn_LandHard, kIn_LandSoft, kIn_LandSoftRunning})
+            EXPECT_EQ(In(s), s == c.expected) << c.drop << " " << c.stick << " signal " << s;
+    }
+}
+
+TEST_F(PlayerFrameTest, TheStickGivesOneDirectionSignalRelativeToTheFacing)
+{
+    struct Case {
+        float degrees, magnitude, turnSpeed;
+        int expected;
+    };
+    const Case cases[] = {
+        {150.0f, 1.0f, 360.0f, kIn_DirectionBack},     {-150.0f, 1.0f, 360.0f, kIn_DirectionBack},
+        {150.0f, 0.1f, 360.0f, kIn_DirectionCentered}, {-150.0f, 0.05f, 360.0f, kIn_DirectionCentered},
+        {10.0f, 1.0f, 360.0f, kIn_DirectionForward},   {90.0f, 1.0f, 360.0f, kIn_DirectionLeft},
+        {-90.0f, 1.0f, 360.0f, kIn_DirectionRight},    {90.0f, 1.0f, 0.0f, kIn_DirectionCentered},
+        {-90.0f, 1.0f, 0.0f, kIn_DirectionCentered},   {170.0f, 1.0f, 0.0f, kIn_DirectionBack},
+        {5.0f, 1.0f, 0.0f, kIn_DirectionForward},
+    };
+    player->mStateFlags[PlayerDravn::kSupported] = true;   // the ground turn speed applies
+    const int signals[] = {kIn_DirectionCentered, kIn_DirectionLeft, kIn_DirectionRight, kIn_DirectionForward,
+                           kIn_DirectionBack};
+    for (const Case& c : cases) {
+        SetOut(id, kOut_TurnWindowOpen, false);   // the facing stays along +z
+        RenAttribSetFloat(id, NameCrc("Orsek_TurnSpeed"), c.turnSpeed);
+        Stick(c.degrees, c.magnitude);
+        Control();
+        for (int s : signals)
+            EXPECT_EQ(In(s), s == c.expected) << c.degrees << " " << c.magnitude << " " << c.turnSpeed;
+    }
+    // The change flag only on a change.
+    Stick(90.0f, 1.0f);
+    RenAttribSetFloat(id, NameCrc("Orsek_TurnSpeed"), 360.0f);
+    Control();
+    EXPECT_TRUE(In(kIn_DirectionChanged));
+    Control();
+    EXPECT_FALSE(In(kIn_DirectionChanged));
+    EXPECT_FALSE(player->mStickCentered);
+}
+
+TEST_F(PlayerFrameTest, TheTurnWindowTurnsThePlayerTowardTheStick)
+{
+    EnterMove();
+    player->mStateFlags[PlayerDravn::kSupported] = true;
+    RenAttribSetFloat(id, NameCrc("Orsek_TurnSpeed"), 180.0f);   // pi per second
+    Stick(90.0f, 1.0f);
+    const float before = RenGetMatrix(id)->GetHeadingDegrees();
+    Control();
+    const float turned = RenGetMatrix(id)->GetHeadingDegrees() - before;
+    EXPECT_NEAR(turned, 90.0f * kPi * kStep, 0.05f) << "rate × angle × step toward the stick";
+    for (int f = 0; f < 120; ++f)
+        Control();
+    EXPECT_NEAR(RenGetMatrix(id)->GetHeadingDegrees(), 90.0f, 0.5f) << "never past the stick";
+    // Outside the turn angle limit it does not turn.
+    RenAttribSetFloat(id, NameCrc("Orsek_Jump_TurnAngleLimit"), 30.0f);
+    Stick(0.0f, 1.0f);   // 90 degrees to the left of the facing now
+    Control();
+    EXPECT_NEAR(RenGetMatrix(id)->GetHeadingDegrees(), 90.0f, 0.5f);
+}
+
+TEST_F(PlayerFrameTest, AJumpTakesItsAttributesAndTheSupportsVelocity)
+{
+    RenAttribSetFloat(id, NameCrc("Orsek_Jump_TurnSpeedAirborne"), 2.5f);
+    RenAttribSetFloat(id, NameCrc("Orsek_Jump_MaxDriftSpeed"), 4.0f);
+    RenAttribSetFloat(id, NameCrc("Orsek_Jump_MaxButtonDownTime"), 0.4f);
+    RenAttribSetBoolean(id, NameCrc("Orsek_Jump_RootDriveIgnoreZ"), true);
+    player->mMoveVelocity2 = Vec4(1, 2, 3);
+    player->mPlatformVelocity = Vec4(1, 0, 0);
+    player->mStickCentered = true;
+    player->mDesiredSpeed = 3.0f;
+    SetOut(id, kOut_DoJump, true);
+    Control();
+    EXPECT_FALSE(player->SignalOut(kOut_DoJump)) << "taken";
+    EXPECT_EQ(player->mAirTurnSpeed, 2.5f) << "no conversion";
+    EXPECT_EQ(player->mMaxDriftSpeed, 4.0f);
+    EXPECT_EQ(player->mAirButtonTimeLimit, 0.4f);
+    EXPECT_TRUE(player->mRootDriveIgnoreZ);
+    EXPECT_TRUE(player->mJumpStarted);
+    EXPECT_EQ(player->mMoveVelocity2.y, 0.0f) << "no support: both velocities zeroed";
+    EXPECT_EQ(player->mPlatformVelocity.x, 0.0f);
+    EXPECT_EQ(player->mDesiredSpeed, 0.0f) << "a centred stick jumps straight up";
+
+    // From a moving support the jump keeps the support's velocity.
+    Ren* platform = RenCreate("platform", 0);
+    gpLocationManager->GetOrCreateLocationComp(platform->renID);
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(platform->renID);
+    MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_KEYFRAMED, -10.0f, 0.5f, 30.0f);
+    ASSERT_TRUE(rig.world->AddEntity(body));
+    body->owner = platform->renID;
+    physics->bodies.push_back({body, 1u, -1, 1});
+    body->GetRigidBody()->setLinearVelocity(hkVector4(2, 0, 0));
+    player->mSupportRen = platform->renID;
+    SetOut(id, kOut_DoJump, true);
+    Control();
+    EXPECT_NEAR(player->mMoveVelocity2.x, 2.0f, 1e-4f);
+    player->mSupportRen = 0;
+    physics->bodies.clear();
+    rig.world->RemoveEntity(body);
+    delete body;
+}
+
+TEST_F(PlayerFrameTest, ATeleportResetsTheMovementAndAbilitiesAndMayJumpToMove)
+{
+    player->mMoveVelocity = Vec4(3, 1, 0);
+    player->mStateFlags[PlayerDravn::kMoveDashing] = true;
+    RenGetMatrix(id)->NotifyTeleported(0);
+    EXPECT_EQ(player->mMoveVelocity.x, 0.0f);
+    EXPECT_FALSE(player->mStateFlags[PlayerDravn::kMoveDashing]);
+    EXPECT_TRUE(In(kIn_AirborneGlaiveComboAvailable));
+    EXPECT_TRUE(In(kIn_AirborneEvadeComboAvailable));
+    EXPECT_EQ(abilities.stopped, std::vector<RenID>{id});
+    EXPECT_EQ(Main(id).CurrentStateId(), NameCrc("Idle")) << "flag 0 stays";
+    RenGetMatrix(id)->NotifyTeleported(1);
+    EXPECT_EQ(Main(id).CurrentStateId(), NameCrc("Move"));
+}
+
+TEST_F(PlayerFrameTest, ASupportDestroyedBetweenFramesAndAMoveSetWithoutMoveAreSurvived)
+{
+    Ren* support = RenCreate("support", 0);
+    gpLocationManager->GetOrCreateLocationComp(support->renID);
+    gpPhysicsManager->GetOrCreatePhysicsComp(support->renID);
+    player->mSupportRen = support->renID;
+    RenDestroy(support->renID);
+    player->mMoveVelocity2 = Vec4(1, 1, 1);
+    SetOut(id, kOut_DoJump, true);
+    Control();
+    EXPECT_EQ(player->mMoveVelocity2.x, 0.0f) << "a stale support is no support";
+
+    // A character whose move set has no "Move": waking and teleports leave its state.
+    const RenID other = RenCreate("other", 0)->renID;
+    gpLocationManager->GetOrCreateLocationComp(other);
+    Character(other, "plain");
+    gpGameManager->GetOrCreateGameComp(other);
+    gpCharacterManager->CreateCharacterComp(other);
+    gpGameManager->InitCrossComp(other);
+    gpCharacterManager->InitCharacterComp(other);
+    PlayerDravn* second = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(other));
+    second->Init();
+    ASSERT_TRUE(Main(other).JumpToMacroState(NameCrc("Idle")));
+    second->RequestSleep(true);
+    second->RequestSleep(false);
+    RenGetMatrix(other)->NotifyTeleported(1);
+    EXPECT_EQ(Main(other).CurrentStateId(), NameCrc("Idle"));
+}
+
+// Two one-second clips: "drive" moves its root[0] track 6 along z and its
+// first track, "pelvis", 3 along x; "noroot" has only the pelvis track.
+std::string DriveClip(bool withRoot)
+{
+    std::string description = std::string("name ") + (withRoot ? "drive" : "noroot") +
+                              "\ntrack pelvis 0x8311\ntimes 0 30\nkey 0 0 0  0 0 0 1\nkey 3 0 0  0 0 0 1\n";
+    if (withRoot)
+        description += "track root[0] 0x8311\ntimes 0 30\nkey 0 0 0  0 0 0 1\nkey 0 0 6  0 0 0 1\n";
+    AnimWrite::Clip clip;
+    std::string error;
+    EXPECT_TRUE(AnimWrite::ParseDescription(description, &clip, &error)) << error;
+    const std::vector<unsigned char> bytes =
+        AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class PlayerRootDriveTest : public PlayerFrameTest {
+protected:
+    PlayerRootDriveTest()
+    {
+        namespace W = ChoreSetWrite;
+        extraFiles.push_back({"Plenk/Anims/drive.animations", DriveClip(true)});
+        extraFiles.push_back({"Plenk/Anims/noroot.animations", DriveClip(false)});
+        extraFiles.push_back(
+            {kChoreSet, W::Write(W::ChoreSet({W::Chore(
+                            "Drive", {W::Block("Root", {}, {W::AnimData("Plenk/Anims/drive.animations")}),
+                                      W::Block("NoRoot", {}, {W::AnimData("Plenk/Anims/noroot.animations")})})}))});
+    }
+    void SetUp() override
+    {
+        PlayerFrameTest::SetUp();
+        ASSERT_TRUE(Animation::LoadChoreSetsByName(kChoreSet));
+        gpAnimationManager->CreateAnimationComp(id, 0);
+        AnimationComp* animation = gpAnimationManager->GetAnimationComp(id);
+        ASSERT_NE(animation, nullptr);
+        if (!animation->choreManager)
+            animation->choreManager = ChoreManager::Create(id, "");
+        ASSERT_TRUE(animation->choreManager->SetChoreSet(kChoreSet));
+        player->mAnimation = animation;
+    }
+    void TearDown() override
+    {
+        player->mAnimation = nullptr;
+        gpAnimationManager->DestroyAll();
+        Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());
+        PlayerFrameTest::TearDown();
+    }
+    void Drive(const char* block)
+    {
+        player->mRootDriveEnabled = true;
+        player->mRootDriveChore[0] = NameCrc("Drive");
+        player->mRootDriveChore[1] = NameCrc(block);
+        player->mRootDriveTime = 0.0f;
+        SetOut(id, kOut_RootDrivingPosition, true);
+    }
+    static constexpr char kChoreSet[] = "Plenk/Anims/drive.choreset.xml";
+};
+
+TEST_F(PlayerRootDriveTest, TheRootTrackDrivesThePlayerAndAClipWithoutOneUsesItsFirstTrack)
+{
+    // Turned to face +x, the clip's forward z becomes the world's x.
+    RenGetMatrix(id)->SetRotationAxisAngle(Vec4(0, 1, 0), 90.0f);
+    struct Case {
+        const char* block;
+        Vec4 velocity;   // units per second in the world
+    };
+    const Case cases[] = {{"Root", Vec4(6, 0, 0)}, {"NoRoot", Vec4(0, 0, -3)}};
+    for (const Case& c : cases) {
+        Drive(c.block);
+        Control();
+        EXPECT_NEAR(player->mRootDriveTime, kStep, 1e-6f) << c.block;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(player->mMoveVelocity[i], c.velocity[i], 0.05f) << c.block << " axis " << i;
+    }
+    // The drive's forward part is dropped when the jump asks for it.
+    Drive("Root");
+    player->mRootDriveIgnoreZ = true;
+    Control();
+    EXPECT_NEAR(player->mMoveVelocity.x, 0.0f, 1e-4f);
+    // A step of 0 drives nothing.
+    player->mRootDriveIgnoreZ = false;
+    Drive("Root");
+    gEngineFrameTime = 0.0f;
+    player->UpdateMovement();
+    EXPECT_EQ(player->mMoveVelocity.x, 0.0f);
+    EXPECT_EQ(player->mMoveVelocity.z, 0.0f);
+    gEngineFrameTime = kStep;
+    // An unknown block leaves the frame undriven.
+    Drive("Nowhere");
+    player->mMoveVelocity = Vec4(1, 0, 0);
+    player->mStateFlags[PlayerDravn::kSupported] = true;
+    Control();
+    EXPECT_EQ(player->mMoveVelocity.x, 0.0f) << "undriven on the ground: no velocity";
+}
+
+// ---------------------------------------------------------------------------
+// React pass.
+
+class PlayerReactTest : public PlayerFrameTest {
+protected:
+    void SetUp() override
+    {
+        PlayerFrameTest::SetUp();
+        floor = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, -0.5f, 0.5f, 0.0f);
+        ASSERT_TRUE(rig.world->AddEntity(floor));
+        physics = gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        player->Init();   // the character proxy
+        ASSERT_NE(physics->character, nullptr);
+    }
+    void TearDown() override
+    {
+        rig.world->RemoveEntity(floor);
+        delete floor;
+        PlayerFrameTest::TearDown();
+    }
+    // The character placed at the height, its support looked at again, then
+    // one react pass a frame later.
+    void ReactAt(float height)
+    {
+        physics->character->Teleport(Vec4(0, height, 0, 1));
+        physics->character->Update(kStep, nullptr);
+        RenRecordSetPosition(RenGetRecord(id), Vec4(0, height, 0, 1));
+        gEngineGameTime += kStep;
+        gpPlayerManager->ReactAll();
+    }
+    MorvekPhysicsEntity_Havok* floor = nullptr;
+    PhysicsComp* physics = nullptr;
+};
+
+TEST_F(PlayerReactTest, TheAirborneTimerRaisesDownwardVelocityAfterItsTimeAndLandingEndsIt)
+{
+    ReactAt(0.0f);
+    ASSERT_TRUE(In(kIn_Supported));
+    ASSERT_TRUE(player->IsSupported());
+    const float lastSupported = gEngineGameTime;
+    int frames = 0;
+    while (!In(kIn_DownwardVelocity) && frames < 40) {
+        ReactAt(5.0f);
+        EXPECT_FALSE(In(kIn_Supported));
+        ++frames;
+    }
+    EXPECT_NEAR(gEngineGameTime - lastSupported - kStep, 0.5f, kStep + 1e-4f) << "0.5 s after the last supported frame";
+    ReactAt(0.0f);
+    EXPECT_TRUE(In(kIn_Supported));
+    EXPECT_FALSE(In(kIn_DownwardVelocity)) << "gone in the first supported frame";
+}
+
+TEST_F(PlayerReactTest, APausedFrameChangesNothingAndTheDisplacementIsMeasured)
+{
+    player->mPreviousPosition = Vec4(0, 1, 0, 1);
+    ReactAt(0.0f);
+    EXPECT_NEAR(player->mFrameDisplacement.y, -1.0f, 1e-5f);
+    EXPECT_EQ(player->mHorizontalSpeed, 0.0f);
+    player->mPreviousPosition = Vec4(-0.1f, 0, 0, 1);
+    ReactAt(0.0f);
+    EXPECT_NEAR(player->mHorizontalSpeed, 0.1f / kStep, 1e-3f);
+
+    const bool before = In(kIn_Supported);
+    gEngineFrameTime = 0.0f;
+    physics->character->Teleport(Vec4(0, 5, 0, 1));
+    physics->character->Update(kStep, nullptr);
+    player->React();
+    EXPECT_EQ(In(kIn_Supported), before);
+    EXPECT_NEAR(player->mHorizontalSpeed, 0.1f / kStep, 1e-3f);
+}
+
+TEST_F(PlayerReactTest, WithoutAStepDownHeightNoFloorIsWithinReach)
+{
+    ReactAt(0.3f);
+    physics->SetMaxStepDownHeight(-1.0f);
+    ReactAt(0.4f);
+    EXPECT_FALSE(In(kIn_WithinAutomaticStepDownHeight));
+    physics->SetMaxStepDownHeight(1.0f);
+    ReactAt(0.6f);
+    if (!In(kIn_Supported)) {
+        EXPECT_TRUE(In(kIn_WithinAutomaticStepDownHeight)) << "a floor within reach below";
+    }
+    ReactAt(0.0f);
+    EXPECT_FALSE(In(kIn_WithinAutomaticStepDownHeight)) << "clear while supported";
+}
+
+TEST_F(PlayerReactTest, OnASteepSlopeInTheAirTheDriftStopsAndSlippingWaitsForTheTimer)
+{
+    // A fixed board tilted 80 degrees about z, centred well away from the floor.
+    hkpRigidBodyCinfo info;
+    auto* shape = new hkpBoxShape(hkVector4(4.0f, 0.1f, 4.0f), 0.0f);
+    info.m_shape = shape;
+    info.m_position = hkVector4(20.0f, 0.0f, 0.0f);
+    info.m_rotation = hkQuaternion(hkVector4(0, 0, 1), 80.0f * kPi / 180.0f);
+    info.m_motionType = hkpMotion::MOTION_FIXED;
+    auto* board = new MorvekPhysicsEntity_Havok(nullptr, new hkpRigidBody(info));
+    shape->removeReference();
+    ASSERT_TRUE(rig.world->AddEntity(board));
+
+    ReactAt(0.0f);   // stood on the floor last
+    // On the board's face: the surface point above its centre, a little out along its normal.
+    const float c = std::cos(80.0f * kPi / 180.0f), sn = std::sin(80.0f * kPi / 180.0f);
+    const Vec4 onBoard(20.0f - sn * 0.1f, c * 0.1f, 0.0f, 1.0f);
+    // Slopes above 45 degrees are too steep to stand on.
+    static_cast<MorvekPhysicsCharacter_Havok*>(physics->character)->SetMaxSlope(kPi / 4.0f);
+    bool slid = false, slippedEarly = false;
+    for (int f = 0; f < 20; ++f) {
+        player->mMoveVelocity = Vec4(2, -1, 3);
+        physics->character->Teleport(onBoard);
+        physics->character->Update(kStep, nullptr);
+        RenRecordSetPosition(RenGetRecord(id), onBoard);
+        gEngineGameTime += kStep;
+        gpPlayerManager->ReactAll();
+        if (player->mMoveVelocity.x == 0.0f && player->mMoveVelocity.z == 0.0f && !In(kIn_Supported))
+            slid = true;
+        if (In(kIn_Slipping) && !In(kIn_DownwardVelocity))
+            slippedEarly = true;
+    }
+    EXPECT_TRUE(slid) << "the horizontal velocity is zeroed on the slope";
+    EXPECT_EQ(player->mMoveVelocity.y, -1.0f);
+    EXPECT_FALSE(slippedEarly) << "In_Slipping waits for the airborne timer";
+    EXPECT_TRUE(In(kIn_Slipping)) << "0.66 s on the slope: the timer has run out";
+    rig.world->RemoveEntity(board);
+    delete board;
+}
+
+TEST_F(PlayerReactTest, AReleasedLockWithTwoRequestsEndsTwoFramesAfterItsTimeOut)
+{
+    player->SetStrafeMode(true);
+    player->SetStrafeMode(true);
+    player->StartLockTimeOut();
+    const float end = player->mTargeting.mLockTimeOutTimer.endTime;
+    while (gEngineGameTime + kStep < end)
+        ReactAt(0.0f);
+    EXPECT_TRUE(player->mStrafeActive);
+    ReactAt(0.0f);   // run out
+    EXPECT_TRUE(player->mStrafeActive) << "one request left";
+    ReactAt(0.0f);
+    EXPECT_FALSE(player->mStrafeActive);
+}
+
+} // namespace
