@@ -396,19 +396,6 @@ void PlayerDravn::ResetMovementVelocity()
     if (mCharacter)
         mCharacter->motion.Reset();
 }
-// The Ren turned to face another on the ground plane; nothing when they stand on one spot.
-static void FaceRenOnGround(RenID ren, RenID target)
-{
-    LocationComp* location = RenGetMatrix(ren);
-    const Vec4* at = RenGetPosition(target);
-    if (!location || !at)
-        return;
-    const Vec4 self = location->Position();
-    const float dx = at->x - self.x, dz = at->z - self.z;
-    if (dx * dx + dz * dz > kMoveSmall)
-        location->SetRotationAxisAngle(Vec4(0, 1, 0), std::atan2(dx, dz) / kMoveDegToRad);
-}
-
 // A root-drive clip's root track (track 0 without one) between two times.
 static bool SampleRootMovement(const Animation::Block& block, float from, float to, Vec4& movement)
 {
@@ -598,7 +585,8 @@ void PlayerDravn::UpdateMovement()
                 ActionDirectLocomotionBase::RotateRenAboutUp(
                     mOwner, std::clamp(rate * angle * step, -std::fabs(angle), std::fabs(angle)));
         } else if (!mStateFlags[kMoveDashing]) {
-            FaceRenOnGround(mOwner, GetAimTargetRen());
+            if (mEvents)
+                mEvents->FaceRen(GetAimTargetRen(), mTargeting.mRangedTargetPoint);
         }
     }
 

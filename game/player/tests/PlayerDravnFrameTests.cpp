@@ -521,6 +521,30 @@ TEST_F(PlayerFrameTest, AJumpTakesItsAttributesAndTheSupportsVelocity)
     delete body;
 }
 
+TEST_F(PlayerFrameTest, TheCombatStyleEndsAfterItsTimeOut)
+{
+    RenAttribSetFloat(id, NameCrc("Orsek_CombatTimeOut"), 0.5f);
+    player->EnterCinematicStyleCombat();
+    ASSERT_TRUE(In(kIn_InCombat));
+    int frames = 0;
+    while (In(kIn_InCombat) && frames < 40) {
+        Control();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 15, 1) << "0.5 s";
+}
+
+TEST_F(PlayerFrameTest, LockedOnTheTurnWindowFacesTheTarget)
+{
+    EnterMove();
+    const RenID target = MakeCharacter("target", Vec4(-3, 0, 0, 1));
+    player->SetAimTargetRen(target);
+    player->SetStrafeMode(true);
+    Stick(0.0f, 1.0f);
+    Control();
+    EXPECT_NEAR(RenGetMatrix(id)->GetHeadingDegrees(), -90.0f, 1.0f);
+}
+
 TEST_F(PlayerFrameTest, ATeleportResetsTheMovementAndAbilitiesAndMayJumpToMove)
 {
     player->mMoveVelocity = Vec4(3, 1, 0);
