@@ -653,22 +653,22 @@ void PlayerDravn::UpdateMoveDash()
     }
 }
 
-void PlayerDravn::StopMoveDash()
+// A dash ends: its signal, its flags down, and the cool-down starts.
+static void EndDash(PlayerDravn& player, int signal, int activeFlag)
 {
-    SetIn(kIn_StopMoveDash, true);
-    mStateFlags[kMoveDashing] = mStateFlags[kDashFromSpeed] = mStateFlags[kDashPending] = false;
-    mStateFlags[kDashRelative] = false;
-    mDashTimer.Start(0.0f, gEngineGameTime);
-    mDashCooldownTimer.Start(MoveAttrib(mOwner, "Orsek_Dash_Cooldown_Timer"), gEngineGameTime);
+    player.SetIn(signal, true);
+    bool* flags = player.mStateFlags;
+    flags[activeFlag] = flags[PlayerDravn::kDashFromSpeed] = flags[PlayerDravn::kDashPending] = false;
+    flags[PlayerDravn::kDashRelative] = false;
+    player.mDashTimer.Start(0.0f, gEngineGameTime);
+    player.mDashCooldownTimer.Start(MoveAttrib(player.Owner(), "Orsek_Dash_Cooldown_Timer"), gEngineGameTime);
 }
+
+void PlayerDravn::StopMoveDash() { EndDash(*this, kIn_StopMoveDash, kMoveDashing); }
 
 void PlayerDravn::FinishVurorAirDash()
 {
-    SetIn(kIn_FinishVurorAirDash, true);
-    mStateFlags[kVurorAirDashing] = mStateFlags[kDashFromSpeed] = mStateFlags[kDashPending] = false;
-    mStateFlags[kDashRelative] = false;
-    mDashTimer.Start(0.0f, gEngineGameTime);
-    mDashCooldownTimer.Start(MoveAttrib(mOwner, "Orsek_Dash_Cooldown_Timer"), gEngineGameTime);
+    EndDash(*this, kIn_FinishVurorAirDash, kVurorAirDashing);
     mJumpStarted = true;
     SetOut(kOut_StayFacingToRangedTargetWithinLimit, false);
 }

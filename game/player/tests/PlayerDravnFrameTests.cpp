@@ -521,6 +521,27 @@ TEST_F(PlayerFrameTest, AJumpTakesItsAttributesAndTheSupportsVelocity)
     delete body;
 }
 
+TEST_F(PlayerFrameTest, AnInterruptedDashStopsAndItsCoolDownStarts)
+{
+    RenAttribSetFloat(id, NameCrc("Orsek_Dash_Cooldown_Timer"), 0.5f);
+    player->mStateFlags[PlayerDravn::kMoveDashing] = player->mStateFlags[PlayerDravn::kDashPending] = true;
+    player->mDashTimer.Start(5.0f, gEngineGameTime);
+    SetOut(id, kOut_InterruptMoveDash, true);
+    Control();
+    EXPECT_TRUE(In(kIn_StopMoveDash));
+    EXPECT_FALSE(player->mStateFlags[PlayerDravn::kMoveDashing]);
+    EXPECT_FALSE(player->mStateFlags[PlayerDravn::kDashPending]);
+    EXPECT_FALSE(player->mDashCooldownTimer.IsDone(gEngineGameTime)) << "the cool-down runs";
+    // An air dash whose move set no longer air-dashes finishes, and the jump counts as started.
+    player->mStateFlags[PlayerDravn::kVurorAirDashing] = true;
+    player->mJumpStarted = false;
+    SetOut(id, kOut_InterruptMoveDash, false);
+    Control();
+    EXPECT_TRUE(In(kIn_FinishVurorAirDash));
+    EXPECT_FALSE(player->mStateFlags[PlayerDravn::kVurorAirDashing]);
+    EXPECT_TRUE(player->mJumpStarted);
+}
+
 TEST_F(PlayerFrameTest, TheCombatStyleEndsAfterItsTimeOut)
 {
     RenAttribSetFloat(id, NameCrc("Orsek_CombatTimeOut"), 0.5f);
