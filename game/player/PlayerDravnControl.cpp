@@ -3,6 +3,7 @@
 // sleep, and the stuck watchdog.
 #include "game/player/PlayerDravn.h"
 
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
