@@ -403,9 +403,10 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
 }
 
 // The hall's single-player start names the player actor: after the load the
-// player manager spawns "Player" there, behind the obelisk and to its right,
-// standing on the hall's floor, and its controller puts the game camera
-// behind it in smart follow, looking at its chest: the violet figure stands
+// player manager spawns "Player" through the start's spawner, within a metre
+// of it, behind the obelisk, standing on the hall's floor, and its
+// controller puts the game camera behind it in smart follow, looking at its
+// chest: the violet figure stands
 // in the middle of the picture, its trunk and legs below the middle. (The
 // other frames run without a player, through the snapshot's no-player
 // switch, and keep the camera's start view.)
@@ -416,8 +417,8 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
         << "the program saved no frame";
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("Player", &x, &y, &z, &seconds)) << errors;
-    EXPECT_NEAR(x, 0.9f, 1e-3f);
-    EXPECT_NEAR(z, -8.5f, 1e-3f);
+    // The start's spawner stands the player within a metre of the start.
+    EXPECT_LE(std::hypot(x + 0.2f, z + 8.5f), 1.0f + 1e-3f) << x << " " << z;
     EXPECT_NEAR(y, 0.0f, 0.05f) << "standing on the floor, not sunk into it or above it";
 
     Picture picture;

@@ -8,6 +8,8 @@
 #include "game/components/QuorvaneServices.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/SpawnerSchema.h"
 
@@ -19,6 +21,7 @@
 #include "engine/root/GameManager.h"
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/WorldMarkers.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
@@ -193,6 +196,10 @@ RenID SpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
 
 RenID PlayerSpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
 {
+    // A level-pack build spawns a player only for a start that named its own actor.
+    const bool choicePending = gpPlayerManager && gpPlayerManager->mPlayerNameSet;
+    if (gpMorvekEngine && gpMorvekEngine->packBuildMode && !choicePending)
+        return 0;
     if (gpPlayerManager)
         gpPlayerManager->mPlayerNameSet = false;
     VintraMath::Vec4 position = GetSpawnPosition();
@@ -200,7 +207,22 @@ RenID PlayerSpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
     VintraMath::Vec4 ground;
     if (def && def->mbSnapToGround && FindGround(ground, position))
         position = ground;
-    return SpawnFromSpawner(*this, name, actorKey, position);
+    // A saved record plays the actor it chose, unless this start or the
+    // player named one; the given actor stands in when that one cannot be made.
+    RenID spawned = 0;
+    const PlayerDravnPersistance* record = PlayerZeroRecord();
+    if (record && !ownActor && !choicePending) {
+        const uint32_t chosen = record->GetCostumeAssetKey(nullptr);
+        if (chosen != 0 && AssetCatalog::FindItem(chosen, ASSET_TYPE_ACTOR))
+            spawned = SpawnFromSpawner(*this, name, chosen, position);
+    }
+    if (spawned == 0)
+        spawned = SpawnFromSpawner(*this, name, actorKey, position);
+    // The player's progression binding then takes the actor's rank profile.
+    if (spawned != 0 && def && def->mbUseRankProfileInActorAttribs)
+        if (PlayerDravn* dravn = GetPlayerDravn(spawned))
+            dravn->SetVurorProgressionReset();
+    return spawned;
 }
 
 // AISpawnerComp

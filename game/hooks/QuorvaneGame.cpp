@@ -72,8 +72,9 @@ int CurrentCampaignIndex() { return Morvek::GameManager::GetCampaignState()->Get
 } // namespace
 
 // The game's component class is in place before the engine makes any
-// component, and its weapon operations reach the melee weapons. The
-// multiplayer managers live until the process ends.
+// component, its weapon operations reach the melee weapons and its
+// progression slots the records. The multiplayer managers live until the
+// process ends.
 int QuorvaneGame::CreateGameSystems()
 {
     Morvek::CreateMpGameMgr();
@@ -82,6 +83,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindAIServices();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
+    Morvek::BindProgressionServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}

@@ -256,14 +256,27 @@ void PlayerDravn::InitFromPersistance(int32_t controller)
         mProgression = records ? records->FindOrAssignByRen(mOwner) : nullptr;
     } else {
         mProgression->BindRen(mOwner);
+        // The weapon wears the record's colour gem (an index naming no gem leaves it as it is).
+        if (mMeleeWeapon)
+            mMeleeWeapon->EquipColorGem(mProgression->GetEquippedColorGem());
         mProgressionFound = true;
     }
     // The profile's look sensitivity, a step of 0 to 19.
     if (gpProfilePersistanceMgr)
         SetCameraSensitivity(gpProfilePersistanceMgr->GetLookSensitivityScale());
+    if (mProgression)
+        mProgression->ApplyRanksToPlayer();
 
     if (mProgression && mProgression->HasCheckpoint())
         PlaceAtCheckpoint();
+    // A record made for this player, or one whose powers are to start over,
+    // takes the actor's rank profile; a found record gives its ranks again.
+    if (mProgression) {
+        if (!mProgressionFound || mVurorProgressionReset)
+            mProgression->LoadActorRankProfile();
+        else
+            mProgression->ApplyRanksToPlayer();
+    }
 
     if (mCharacter)
         mCharacter->RefillEnergyAndDropShield();

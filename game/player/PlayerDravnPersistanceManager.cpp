@@ -2,6 +2,7 @@
 
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
+#include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -9,6 +10,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Morvek {
@@ -184,6 +186,70 @@ void PlayerDravnPersistanceManager::PruneLoadedSlot(PlayerDravnPersistentData& d
         data.mSecondaryObjective[0] = '\0';
         data.mSecondaryObjectiveStepText[0] = '\0';
     }
+}
+
+PlayerDravnPersistance* RecordOfPlayer(RenID player)
+{
+    if (player == kNoRen)
+        return nullptr;
+    if (const PlayerDravn* dravn = GetPlayerDravn(player); dravn && dravn->Persistance())
+        return dravn->Persistance();
+    return gpPlayerDravnPersistanceManager ? gpPlayerDravnPersistanceManager->FindByRen(player) : nullptr;
+}
+
+PlayerDravnPersistance* PlayerZeroRecord()
+{
+    if (PlayerDravnPersistance* record = RecordOfPlayer(gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen))
+        return record;
+    return gpPlayerDravnPersistanceManager ? gpPlayerDravnPersistanceManager->FindByProfile(0) : nullptr;
+}
+
+void BindProgressionServices()
+{
+    QuorvaneServices& services = GetQuorvaneServices();
+    // The active rank set; a player without a record keeps rank 1.
+    services.playerRank = [](RenID player, int power) {
+        const PlayerDravnPersistance* record = RecordOfPlayer(player);
+        return record && power >= 0 && power < kNumRanks ? int(record->GetActiveRanks()[power]) : 1;
+    };
+    services.setPlayerRank = [](RenID player, int power, int rank) {
+        PlayerDravnPersistance* record = RecordOfPlayer(player);
+        if (record && power >= 0 && power < kNumRanks)
+            record->GetActiveRanks()[power] = uint8_t(std::clamp(rank, 0, 255));
+    };
+    services.difficulty = [] {
+        const PlayerDravnPersistance* record = PlayerZeroRecord();
+        return record ? int(record->GetDifficulty()) : 0;
+    };
+    services.unlockActivationCount = [](uint32_t package) {
+        const PlayerDravnPersistance* record = PlayerZeroRecord();
+        return record ? int(record->GetUnlockActivationCount(package)) : 0;
+    };
+    services.addProgressCounter = [](int counter, int amount) {
+        if (PlayerDravnPersistance* record = PlayerZeroRecord())
+            record->AddStatPoints(amount, counter);
+    };
+    // The first sector entered is the visited table's first entry: the
+    // table is filled from the front and skips sectors it already holds.
+    services.checkpointProgress = [](CheckpointProgress& out) {
+        PlayerDravnPersistance* record = PlayerZeroRecord();
+        if (!record)
+            return false;
+        PlayerDravnPersistentData& data = record->Data();
+        static_assert(CheckpointProgress::kSectorSlots == kNumCheckpointSectors);
+        out.sectors = data.mCheckpointSectors;
+        out.firstSector = &data.mCheckpointSectors[0];
+        out.checkpointName = &data.mCheckpointRenName;
+        out.checkpointPath = &data.mCheckpointRenPath;
+        out.musicTransition = &data.mCheckpointMusicTransition;
+        return true;
+    };
+    services.currentSaveSlot = [] {
+        const PlayerDravnPersistance* record = PlayerZeroRecord();
+        return record ? int(record->Data().mSaveSlot) : -1;
+    };
+    // The user interface's auto-save trigger is counted by the campaign state.
+    services.triggerAutoSave = [] { ++GameManager::GetCampaignState()->autoSavesRaised; };
 }
 
 } // namespace Morvek

@@ -51,4 +51,15 @@ private:
 
 extern PlayerDravnPersistanceManager* gpPlayerDravnPersistanceManager; // the process-wide manager; null until the engine creates it
 
+// The record player 0's controller is bound to, else profile 0's; null
+// without the manager or either record.
+PlayerDravnPersistance* PlayerZeroRecord();
+// The record of a player's entity: its controller's, else the one bound to
+// it; null for none.
+PlayerDravnPersistance* RecordOfPlayer(RenID player);
+// The game services' progression slots (ranks, difficulty, the unlock
+// counts, the progress counters, the checkpoint fields, the save slot and
+// the auto-save request) read and write these records.
+void BindProgressionServices();
+
 } // namespace Morvek

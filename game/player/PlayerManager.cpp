@@ -288,7 +288,7 @@ RenID PlayerManager::SpawnPlayer(bool packBuildMode)
 {
     if (mNoAutoSpawn || mMultiplayerFlag || uint32_t(mPlayerCount) > 1u || (packBuildMode && !mPlayerNameSet))
         return 0;
-    const SpawnerComp* start = FindPlayerStart();
+    SpawnerComp* start = FindPlayerStart();
     if (!start) {
         if (spawnHooks.pushInputMap)
             spawnHooks.pushInputMap("noplayers", 0);
@@ -302,8 +302,8 @@ RenID PlayerManager::SpawnPlayer(bool packBuildMode)
     uint32_t actorKey = 0;
     uint32_t type = 0;
     if (actorName[0] != '\0' && AssetCatalog::ParseAssetName(actorName, &actorKey, &type, false) == 0 &&
-        type == ASSET_TYPE_ACTOR && spawnHooks.spawnActor)
-        player = spawnHooks.spawnActor(actorKey, PlacementOf(start->renID));
+        type == ASSET_TYPE_ACTOR)
+        player = start->SpawnActor("Player", actorKey);
     if (RenIsValid(player)) {
         // Controller 0 is the player who spawned; the progression record
         // comes with it.

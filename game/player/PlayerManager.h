@@ -87,6 +87,8 @@ public:
     // start, sort the teleport points by name, then InitPostWorldLoad.
     // No spawn with auto-spawn off, in multiplayer, for more than one
     // player, or in the level-pack build unless a start named its own actor.
+    // The start's spawner makes the entity "Player" (a player start within
+    // a metre of it, or the actor the progression record chose).
     // The spawned player takes controller 0, its progression record and the
     // faction "Player"; the trigger volumes are evaluated for it at once
     // (also after a failed spawn). Without a start the input map
@@ -101,7 +103,8 @@ public:
 
     // What the manager needs of the engine, which binds it.
     struct SpawnHooks {
-        // The entity "Player" made from the actor at that place; 0 when none.
+        // The entity "Player" made from the actor at that place (a costume
+        // change; the spawn at a start goes through the start's spawner); 0 when none.
         RenID (*spawnActor)(uint32_t actorKey, const VintraMath::TQPair& at) = nullptr;
         void (*pushInputMap)(const char* map, int controller) = nullptr;
         void (*removeInputMap)(const char* map, int controller) = nullptr;

@@ -8,6 +8,8 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -97,6 +99,23 @@ TEST_F(MultiplayerHookTest, TheGameSystemsMakeTheManagersWhoseActorNamesTheOptio
     game.DestroyGameSystems();
     EXPECT_EQ(gpMpGameMgr, nullptr);
     EXPECT_EQ(gpMpEncounterMgr, nullptr);
+}
+
+// The game systems point the services' progression slots at the records.
+TEST_F(MultiplayerHookTest, TheGameSystemsBindTheProgressionSlotsToTheRecords)
+{
+    PlayerDravnPersistanceManager records;
+    gpPlayerDravnPersistanceManager = &records;
+    game.CreateGameSystems();
+    QuorvaneServices& services = GetQuorvaneServices();
+    ASSERT_NE(services.difficulty, nullptr);
+    records.FindOrCreateByProfile(0)->SetDifficulty(2);
+    EXPECT_EQ(services.difficulty(), 2);
+    CheckpointProgress progress;
+    ASSERT_TRUE(services.checkpointProgress(progress));
+    EXPECT_EQ(progress.sectors, records.FindByProfile(0)->GetCheckpointSectors());
+    gpPlayerDravnPersistanceManager = nullptr;
+    ResetQuorvaneServices();
 }
 
 // Multiplayer play is the switch or more than one player; otherwise world

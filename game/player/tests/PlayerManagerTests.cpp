@@ -3,6 +3,7 @@
 // effect entities of the powers, the passes in RenID order, and, through the
 // engine's own actor spawning, the spawned player and the costume change.
 #include "game/player/PlayerDravn.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationComp.h"
@@ -13,7 +14,19 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenPresence.h"
+#include "engine/root/CampaignState.h"
+#include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CheckpointManager.h"
 #include "game/components/MpGameMgr.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/components/RewardManager.h"
+#include "game/schemas/SpawnerSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/schemas/GameSchemas.h"
@@ -24,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,20 +214,18 @@ TEST_F(PlayerManagerTest, TheNameKeepsThirtyTwoCharactersAndNoAutoSpawnStopsTheS
     EXPECT_STREQ(Players().mPlayerActorName, "abcdefghijklmnopqrstuvwxyz012345");
     EXPECT_TRUE(Players().mPlayerNameSet);
 
-    static int spawns = 0;
-    spawns = 0;
-    Players().spawnHooks.spawnActor = [](uint32_t, const VintraMath::TQPair&) { return ++spawns, RenID(0); };
+    // The start's spawner uses up the actor choice when it tries to spawn.
     Start("start", Vec4(0, 0, 0));
     Players().SetPlayerName("hero.actor.xml", true);
     Players().mPlayerCount = 2;
     Players().SetNoAutoSpawn(true);
     EXPECT_EQ(Players().mPlayerCount, 0);
     EXPECT_EQ(Players().SpawnPlayer(false), 0u);
-    EXPECT_EQ(spawns, 0);
+    EXPECT_TRUE(Players().mPlayerNameSet);
     Players().SetNoAutoSpawn(false);
     EXPECT_EQ(Players().mPlayerCount, 0);   // false leaves the count
     Players().SpawnPlayer(false);
-    EXPECT_EQ(spawns, 1);
+    EXPECT_FALSE(Players().mPlayerNameSet);
     EXPECT_TRUE(gLog.empty());   // a start: no "noplayers"
 }
 
@@ -329,9 +342,11 @@ TEST_F(PlayerSpawnTest, TheSpawnedPlayerTakesControllerZeroItsFactionAndItsVolum
     const RenID player = Players().SpawnPlayer(false);
     ASSERT_TRUE(Morvek::RenIsValid(player));
     EXPECT_EQ(Morvek::RenGetNameCrc(player), NameCrc("Player"));
+    // The start's spawner stands it within a metre of the start, level with it.
     const Vec4 at = *Morvek::RenGetPosition(player);
-    EXPECT_EQ(at.x, 2.0f);
-    EXPECT_EQ(at.z, -3.0f);
+    EXPECT_LE(std::hypot(at.x - 2.0f, at.z + 3.0f), 1.0f + 1e-4f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(Morvek::gpSpawnerManager->FindComp(Players().SinglePlayerStarts()[0])->spawnedCount, 1);
     PlayerComp* comp = Players().GetPlayerComp(player);
     ASSERT_NE(comp, nullptr);
     EXPECT_EQ(comp->GetPlayerIndex(), 0);
@@ -428,6 +443,202 @@ TEST_F(PlayerSpawnTest, ACostumeChangeReplacesThePlayerInPlaceOnlyWhenTheActorCa
     Morvek::RenDestroy(knight);
     Players().EndFrame();
     EXPECT_EQ(Players().GetPlayerRen(0), 0u);
+}
+
+// The progression records behind the spawn: the actor a start makes, the
+// rank profile, and the game services that checkpoints and pickups reach.
+class RecordingRecord : public Morvek::PlayerDravnPersistance {
+public:
+    void LoadActorRankProfile() override { gLog.push_back("load actor ranks"); }
+    void ApplyRanksToPlayer() override { gLog.push_back("apply ranks"); }
+};
+
+class RecordingRecords : public Morvek::PlayerDravnPersistanceManager {
+protected:
+    std::unique_ptr<Morvek::PlayerDravnPersistance> NewRecord() override { return std::make_unique<RecordingRecord>(); }
+};
+
+const char kLevelMarkerSchema[] = R"(<MorvekDefs>
+  <AttribGroup id="ATTRIB_GROUP_CHECKPOINT" name="Checkpoint" class1="ATTRIB_CLASS_MARKER">
+    <Bool name="checkpoint_savepoint" value="0" flags="REN"/>
+  </AttribGroup>
+  <AttribGroup id="ATTRIB_GROUP_REWARD" name="Reward" class1="ATTRIB_CLASS_ACTOR">
+    <String name="reward_unlock_package" flags="REN"/>
+    <Float name="reward_pickup_radius" value="1" flags="REN"/>
+  </AttribGroup>
+</MorvekDefs>)";
+
+class ProgressionSpawnTest : public PlayerSpawnTest {
+protected:
+    void SetUp() override
+    {
+        PlayerSpawnTest::SetUp();
+        Morvek::RegisterSpawnerSchema();
+        WorldTest::ReadSchemaTextOnce(kLevelMarkerSchema, "level marker schema");
+        Morvek::gpPlayerDravnPersistanceManager = &records;
+        Morvek::ResetQuorvaneServices();
+        Morvek::BindProgressionServices();
+        Players().SetPlayerName("hero.actor.xml", false);
+    }
+    void TearDown() override
+    {
+        Morvek::ResetQuorvaneServices();
+        PlayerSpawnTest::TearDown();   // the controllers let go of their records first
+        Morvek::gpPlayerDravnPersistanceManager = nullptr;
+    }
+    // A single-player start whose marker copy may ask for the actor's rank profile.
+    Morvek::SpawnDef* StartWithDefinition(const char* name)
+    {
+        auto* def = static_cast<Morvek::SpawnDef*>(Def::DefinitionNewBlock(Def::DefTypeFromName("DT_SPAWN"), false));
+        def->mType = Morvek::kSpawnerPlayer;
+        Players().AddStartPoint(spawners.CreatePlayerSpawner(MakeRen(name), def), true);
+        return def;
+    }
+    static uint32_t ActorOf(RenID ren)
+    {
+        const Morvek::Ren* record = Morvek::RenGetRecord(ren);
+        return record && record->actorItem ? record->actorItem->mNameCrc : 0;
+    }
+    static std::vector<std::string> RankCalls()
+    {
+        std::vector<std::string> calls;
+        for (const std::string& line : gLog)
+            if (line.find("ranks") != std::string::npos)
+                calls.push_back(line);
+        return calls;
+    }
+
+    RecordingRecords records;
+};
+
+TEST_F(ProgressionSpawnTest, AStartMakesTheActorTheRecordChoseUnlessTheStartOrThePlayerNamedOne)
+{
+    OpenRoom({Actor("hero"), Actor("knight")});
+    Morvek::SpawnerComp* start = spawners.FindComp(Start("start", Vec4(0, 0, 0)));
+    struct Row {
+        const char* what;
+        const char* costume;   // null: no record of the profile yet
+        bool ownActor, named;
+        const char* actor;
+    };
+    const Row rows[] = {
+        {"no record", nullptr, false, false, "hero"},
+        {"the record's costume", "knight.actor.xml", false, false, "knight"},
+        {"a costume that is no actor", "ghost.actor.xml", false, false, "hero"},
+        {"the player named an actor", "knight.actor.xml", false, true, "hero"},
+        {"the start names its own", "knight.actor.xml", true, false, "hero"},
+    };
+    for (const Row& row : rows) {
+        if (row.costume)
+            records.FindOrCreateByProfile(0)->SetCostume(row.costume);
+        start->ownActor = row.ownActor;
+        Players().SetPlayerName("hero.actor.xml", row.named);
+        const RenID player = Players().SpawnPlayer(false);
+        EXPECT_EQ(ActorOf(player), Key(std::string("Plenk/Actors/") + row.actor + ".actor.xml")) << row.what;
+        EXPECT_FALSE(Players().mPlayerNameSet) << row.what << ": the choice is used up";
+        Morvek::RenDestroy(player);
+    }
+}
+
+TEST_F(ProgressionSpawnTest, ALevelPackBuildMakesNoPlayerUnlessOneWasNamed)
+{
+    OpenRoom({Actor("hero")});
+    Morvek::SpawnerComp* start = spawners.FindComp(Start("start", Vec4(0, 0, 0)));
+    gpMorvekEngine->packBuildMode = true;
+    EXPECT_EQ(start->SpawnByAssetName("Player", "hero.actor.xml"), 0u);
+    EXPECT_EQ(start->spawnedCount, 0);
+    gpMorvekEngine->packBuildMode = false;
+}
+
+TEST_F(ProgressionSpawnTest, ARecordMadeForThePlayerOrAStartThatAsksTakesTheActorsRankProfile)
+{
+    OpenRoom({Actor("hero")});
+    Morvek::SpawnDef* start = StartWithDefinition("start");
+    const auto spawnRanks = [&] {
+        gLog.clear();
+        const RenID player = Players().SpawnPlayer(false);
+        EXPECT_TRUE(Morvek::RenIsValid(player));
+        std::vector<std::string> calls = RankCalls();
+        Morvek::RenDestroy(player);
+        return calls;
+    };
+    // The profile has no record: one is made for the player's entity.
+    EXPECT_EQ(spawnRanks(), (std::vector<std::string>{"apply ranks", "load actor ranks"}));
+    // The profile's record, held by no player, is found: its ranks go to
+    // the player, before and after the checkpoint.
+    records.FindOrCreateByProfile(0)->ClearBound();
+    EXPECT_EQ(spawnRanks(), (std::vector<std::string>{"apply ranks", "apply ranks"}));
+    // A start that asks for the actor's rank profile: the found record takes it.
+    start->mAISpawnDef.mbUseRankProfileInActorAttribs = 1;
+    EXPECT_EQ(spawnRanks(), (std::vector<std::string>{"apply ranks", "load actor ranks"}));
+}
+
+TEST_F(ProgressionSpawnTest, CheckpointsPickupsAndRanksReadAndWriteTheSpawnedPlayersRecord)
+{
+    OpenRoom({Actor("hero")});
+    Start("start", Vec4(0, 0, 0));
+    Morvek::PlayerDravnPersistance* record = records.FindOrCreateByProfile(0);
+    const RenID player = Players().SpawnPlayer(false);
+    ASSERT_EQ(Morvek::RecordOfPlayer(player), record);
+    ASSERT_EQ(Morvek::PlayerZeroRecord(), record);
+    Morvek::GameMessageMgr messages;
+    Morvek::gpGameMessageMgr = &messages;
+    Morvek::CheckpointManager checkpoints;
+    Morvek::gpCheckpointManager = &checkpoints;
+
+    // Checkpoints: the first sector entered, the sectors walked, the save point's auto-save.
+    const RenID first = MakeRen("first"), save = MakeRen("save");
+    Morvek::RenAttribSetBoolean(save, NameCrc("checkpoint_savepoint"), true);
+    checkpoints.SetLastCheckpoint(first);
+    EXPECT_EQ(record->GetCheckpointRenName(), NameCrc("first"));
+    Morvek::Sector a, b;
+    a.nameCrc = 11;
+    b.nameCrc = 22;
+    checkpoints.FindComp(first)->AddSector(&a);
+    checkpoints.FindComp(first)->AddSector(&b);
+    EXPECT_EQ(record->GetCheckpointSectors()[0], 11u);
+    const int autoSaves = Morvek::GameManager::GetCampaignState()->autoSavesRaised;
+    checkpoints.SetLastCheckpoint(save);
+    EXPECT_EQ(record->GetCheckpointRenName(), NameCrc("save"));
+    EXPECT_EQ(record->GetCheckpointSectors()[1], 22u);
+    EXPECT_EQ(record->GetCheckpointSectors()[2], 0u);
+    EXPECT_EQ(Morvek::GameManager::GetCampaignState()->autoSavesRaised, autoSaves + 1);
+    EXPECT_EQ(Morvek::GetQuorvaneServices().currentSaveSlot(), -1);
+
+    // Pickups: an unlocked package keeps its pickup out; a level whose
+    // packages are all in counts its completion in counter 0.
+    record->Data().mUnlockedPackages[0] = {NameCrc("POWER_GEM_ENERGY"), 2};
+    record->Data().mNumUnlockedPackages = 1;
+    Morvek::RewardManager rewards;
+    Morvek::gpRewardManager = &rewards;
+    const RenID gem = MakeRen("gem", Vec4(4, 0, 0));
+    Morvek::RenAttribSetString(gem, Morvek::GetRewardAttribTags().unlockPackage, "POWER_GEM_ENERGY");
+    rewards.CreateRewardComp(gem);
+    rewards.InitRewardComp(gem);
+    EXPECT_FALSE(Morvek::RenIsInWorld(gem));
+    MorvekSetCurrentLevelName("Nimbara_Act2");
+    rewards.InitPostWorldLoad();
+    EXPECT_EQ(record->GetStatPoints(0), 1);
+    EXPECT_EQ(record->GetStatPointsTotal(0), 1);
+    MorvekSetCurrentLevelName("");
+
+    // The character's ranks and the damage difficulty are the record's.
+    record->GetActiveRanks()[Morvek::kRankGrip] = 3;
+    Morvek::QuorvaneServices& services = Morvek::GetQuorvaneServices();
+    EXPECT_EQ(services.playerRank(player, Morvek::kRankGrip), 3);
+    services.setPlayerRank(player, Morvek::kRankPush, 2);
+    EXPECT_EQ(record->GetActiveRanks()[Morvek::kRankPush], 2);
+    EXPECT_EQ(services.playerRank(player, Morvek::kNumRanks), 1);   // no such rank
+    EXPECT_EQ(services.playerRank(MakeRen("stranger"), 0), 1);      // no record
+    record->SetDifficulty(2);
+    EXPECT_EQ(services.difficulty(), 2);
+
+    rewards.DestroyAllComps();
+    Morvek::gpRewardManager = nullptr;
+    checkpoints.DestroyAllComps();
+    Morvek::gpCheckpointManager = nullptr;
+    messages.DestroyAllMessageComps();
+    Morvek::gpGameMessageMgr = nullptr;
 }
 
 } // namespace
