@@ -107,6 +107,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterAIAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
+    Morvek::RegisterGripAbilityAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();
     Morvek::RegisterVurorLockSchema();

@@ -8,6 +8,7 @@
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/powers/AbilityKeyLock.h"
+#include "game/schemas/GameSchemas.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/root/EngineTime.h"
@@ -33,14 +34,6 @@ constexpr float kReplaceAngle = 1.5708f;     // 90 degrees: a candidate this far
 constexpr float kRetargetHold = 0.001f;
 constexpr float kSightRange = 100.0f;
 
-// The search's ability attributes: the group entry holding the search, and its values.
-constexpr uint32_t kSearchGroupAttrib = 0x7dabf092;
-constexpr uint32_t kSearchEntryAttrib = 0xf4fd52be;
-constexpr uint32_t kCloseHorizontalAttrib = 0x9d5e88db;   // with the close cameras
-constexpr uint32_t kCloseVerticalAttrib = 0x643840ed;
-constexpr uint32_t kHorizontalAttrib = 0xa80c4ad8;
-constexpr uint32_t kVerticalAttrib = 0x8352b9c5;
-constexpr uint32_t kRangeAttrib = 0x58313dd9;
 constexpr int kCloseCameraModes[] = {25, 28};
 
 // The angle between two unit vectors.
@@ -61,8 +54,8 @@ bool VurorGripComp::ReadThrowSearch(int slot, VurorGripThrowSearch& out) const
     if (!throwDef)
         return false;
     AbilityAssetKey entry;
-    AbilityRef::SetInGroup(entry, uint32_t(Def::AttribMapGetInt(throwDef->mAbilityAttribs, kSearchGroupAttrib)),
-                           Def::AttribMapGetString(throwDef->mAbilityAttribs, kSearchEntryAttrib));
+    AbilityRef::SetInGroup(entry, uint32_t(Def::AttribMapGetInt(throwDef->mAbilityAttribs, kGripSearchGroupAttrib)),
+                           Def::AttribMapGetString(throwDef->mAbilityAttribs, kGripSearchEntryAttrib));
     const Ability* def = nullptr;
     AutoLockAbilityKeyDef pin(entry, &def);
     if (!def)
@@ -72,9 +65,11 @@ bool VurorGripComp::ReadThrowSearch(int slot, VurorGripThrowSearch& out) const
                        std::find(std::begin(kCloseCameraModes), std::end(kCloseCameraModes), camera->GetModeType()) !=
                            std::end(kCloseCameraModes);
     const Def::AttribMap& attribs = def->mAbilityAttribs;
-    out.horizontalAngle = Def::AttribMapGetFloat(attribs, close ? kCloseHorizontalAttrib : kHorizontalAttrib) * kDegrees;
-    out.verticalAngle = Def::AttribMapGetFloat(attribs, close ? kCloseVerticalAttrib : kVerticalAttrib) * kDegrees;
-    out.range = Def::AttribMapGetFloat(attribs, kRangeAttrib);
+    const uint32_t horizontal = close ? kGripSearchCloseHorizontalAttrib : kGripSearchHorizontalAttrib;
+    const uint32_t vertical = close ? kGripSearchCloseVerticalAttrib : kGripSearchVerticalAttrib;
+    out.horizontalAngle = Def::AttribMapGetFloat(attribs, horizontal) * kDegrees;
+    out.verticalAngle = Def::AttribMapGetFloat(attribs, vertical) * kDegrees;
+    out.range = Def::AttribMapGetFloat(attribs, kGripSearchRangeAttrib);
     return true;
 }
 

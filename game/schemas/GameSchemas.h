@@ -17,6 +17,17 @@ constexpr char kLocomotionAttribName[] = "locomotion_definition_epbqhkx";
 constexpr uint32_t kGravityExemptAttrib = 0x6E95D181;   // false: a flier is kept off gravity after a revive
 constexpr char kGravityExemptAttribName[] = "keeps_gravity_ehqfpzp";
 
+// The grip's throw-target search, known by CRC only: a throw ability names
+// its search entry by a group key and the entry's name; the entry gives the
+// cone's two angles in degrees (a pair for the close cameras) and its range.
+constexpr uint32_t kGripSearchGroupAttrib = 0x7dabf092;
+constexpr uint32_t kGripSearchEntryAttrib = 0xf4fd52be;
+constexpr uint32_t kGripSearchCloseHorizontalAttrib = 0x9d5e88db;
+constexpr uint32_t kGripSearchCloseVerticalAttrib = 0x643840ed;
+constexpr uint32_t kGripSearchHorizontalAttrib = 0xa80c4ad8;
+constexpr uint32_t kGripSearchVerticalAttrib = 0x8352b9c5;
+constexpr uint32_t kGripSearchRangeAttrib = 0x58313dd9;
+
 void RegisterCollisionMaterialSchema();  // "CollisionMaterial": "Default" 0, the others their name CRCs
 void RegisterCameraShakeSchema();
 void RegisterRAnimPlenkSchema();         // the game's ten parameter-setter types and their keyword maps
@@ -29,6 +40,7 @@ void RegisterCharacterAttribSchema();    // the character attributes, some known
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
 void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC
 void RegisterMeleeWeaponAttribSchema();  // melee weapons' look, cues and volumes, and their targets' rebuff switch
+void RegisterGripAbilityAttribSchema();  // the throw abilities' link to their target search and its cone and range, by CRC
 void RegisterFinishingMoveSchema();      // "ASSET_TYPE_FINISHINGMOVE": the staged finishing moves
 void RegisterBodyCollisionDamageSchema(); // "ASSET_TYPE_BODY_COLLISION_DAMAGE": bone groups and the damage cap
 

@@ -4,10 +4,20 @@
 #include "game/powers/tests/GripTestSupport.h"
 
 #include "game/components/GameQuorvaneComp.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/root/GameMessageMgr.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <string>
 
 namespace {
 
@@ -192,6 +202,79 @@ TEST_F(AutoTargetTest, ACandidateReplacesTheChoiceByItsAngleFromIt)
     EXPECT_EQ(Choose(95, 0.5f), across);
     EXPECT_EQ(grip->slots[slot].retargetTimer, 0.0f);
     (void)close;
+}
+
+// A throw ability loaded from the catalog links the search entry that gives
+// the cone and range; their tags are known by CRC alone and must be
+// registered for the abilities' attribute maps to keep them.
+class ThrowSearchAssetTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        Morvek::RegisterGripAbilityAttribSchema();
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const char* name : {"throw", "search"})
+            files.emplace_back(Path(name), std::string("<?xml version=\"1.0\"?>\n<Ability ver=\"1\"><strName>") + name +
+                                               "</strName></Ability>\n");
+        OpenRoom(files);
+        Morvek::gpGameMessageMgr = new Morvek::GameMessageMgr;
+        Morvek::gpVurorGripManager = new Morvek::VurorGripManager;
+        owner = MakeAt("gripper", VintraMath::Vec4(0, 0, 0, 1));
+        grip = Morvek::gpVurorGripManager->CreateVurorGripComp(owner);
+        Morvek::gpVurorGripManager->InitVurorGripComp(owner);
+    }
+    void TearDown() override
+    {
+        locks.clear();
+        delete Morvek::gpVurorGripManager;
+        Morvek::gpVurorGripManager = nullptr;
+        delete Morvek::gpGameMessageMgr;
+        Morvek::gpGameMessageMgr = nullptr;
+        WorldFixture::TearDown();
+    }
+    static std::string Path(const char* name) { return std::string("Plenk/Abilities/") + name + ".ability.xml"; }
+    Ability* Pin(const char* name)
+    {
+        const Ability* def = nullptr;
+        locks.emplace_back(Key(Path(name)), int(ASSET_TYPE_ABILITY), &def, kAutoLockNone);
+        EXPECT_NE(def, nullptr) << name;
+        return const_cast<Ability*>(def);
+    }
+
+    RenID owner = 0;
+    Morvek::VurorGripComp* grip = nullptr;
+    std::deque<AutoLockDefAsset> locks;
+};
+
+TEST_F(ThrowSearchAssetTest, TheThrowAbilitysSearchEntryGivesTheConeAndRange)
+{
+    Ability* throwDef = Pin("throw");
+    Ability* searchDef = Pin("search");
+    ASSERT_TRUE(throwDef && searchDef);
+    Def::AttribMapSetInt(throwDef->mAbilityAttribs, Morvek::kGripSearchGroupAttrib, int32_t(Key(Path("search"))));
+    Def::AttribMap& search = searchDef->mAbilityAttribs;
+    Def::AttribMapSetFloat(search, Morvek::kGripSearchHorizontalAttrib, 30.0f);
+    Def::AttribMapSetFloat(search, Morvek::kGripSearchVerticalAttrib, 20.0f);
+    Def::AttribMapSetFloat(search, Morvek::kGripSearchCloseHorizontalAttrib, 60.0f);
+    Def::AttribMapSetFloat(search, Morvek::kGripSearchCloseVerticalAttrib, 50.0f);
+    Def::AttribMapSetFloat(search, Morvek::kGripSearchRangeAttrib, 15.0f);
+
+    const RenID held = MakeAt("held", VintraMath::Vec4(0, 1, 0, 1));
+    const int slot = grip->FindOrAllocateSlot(held, true);
+    ASSERT_GE(slot, 0);
+    VurorGripThrowSearch out;
+    EXPECT_FALSE(grip->ReadThrowSearch(slot, out)) << "no throw ability";
+    grip->slots[slot].throwAbility = Key(Path("throw"));
+    ASSERT_TRUE(grip->ReadThrowSearch(slot, out));
+    // An AI's grip reads the far cone whatever the camera does.
+    EXPECT_NEAR(out.horizontalAngle, 30 * kDeg, 1e-6f);
+    EXPECT_NEAR(out.verticalAngle, 20 * kDeg, 1e-6f);
+    EXPECT_EQ(out.range, 15.0f);
+
+    // A link to an ability the catalog lacks reads nothing.
+    Def::AttribMapSetInt(throwDef->mAbilityAttribs, Morvek::kGripSearchGroupAttrib, int32_t(Key(Path("missing"))));
+    EXPECT_FALSE(grip->ReadThrowSearch(slot, out));
 }
 
 } // namespace
