@@ -33,6 +33,7 @@
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "fx/effects/VfxManager.h"
+#include "hkpRigidBody.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -100,6 +101,17 @@ bool ShowsOut(const EventComp* events, int signal)
 {
     const MoveSetStateMachine* main = events ? events->Layer(0) : nullptr;
     return main && TestSignal(main->outSignals, signal);
+}
+
+// A frozen character's physical parts stop where they are.
+void StopPhysicalParts(RenID ren)
+{
+    const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    for (int i = 0; animation && i < animation->GetPhysicalPartCount(); ++i) {
+        auto* part = dynamic_cast<MorvekPhysicsEntity_Havok*>(animation->GetPhysicalPart(i));
+        if (part && part->GetRigidBody())
+            part->GetRigidBody()->setLinearVelocity(hkVector4(0, 0, 0));
+    }
 }
 
 } // namespace
@@ -365,7 +377,9 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
             ChangeSlotState(slot, VurorGripParams::kDropped);
         break;
     case VurorGripParams::kFrozen:
-        if (body)
+        if (kind == Kind::kCharacter)
+            StopPhysicalParts(s.ren);
+        else if (body)
             body->SetVelocity(VintraMath::Vec4(0, 0, 0, 0), 0.0f);
         break;
     default:   // reserved: nothing to do
