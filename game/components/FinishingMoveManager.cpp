@@ -10,13 +10,16 @@
 #include "game/components/VoiceManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/FinishingMoveSchema.h"
 
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
+#include "engine/world/ActorSpawn.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
@@ -25,6 +28,8 @@
 #include "JovTech/Core/LibJOV/math/Trig.h"
 #include "JovTech/Core/LibJOV/math/VectorConstants.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 
 #include <cmath>
 #include <strings.h>
@@ -773,6 +778,53 @@ void FinishingMoveManager::DestroyAllComps()
 FinishingMoveComp* FinishingMoveManager::GetFinishingMoveComp(RenID ren) const
 {
     return const_cast<SortedCompPtrList<FinishingMoveComp>&>(mComps).find(ren);
+}
+
+void BindFinishingMoveServices()
+{
+    FinishingMoveServices& s = gFinishingServices;
+    // The mini-game input map goes on the player's own controller.
+    s.pushMiniGameInput = [](RenID player) {
+        const PlayerComp* comp = gpPlayerManager ? gpPlayerManager->GetPlayerComp(player) : nullptr;
+        if (!comp || comp->GetPlayerIndex() < 0 || !gpPlayerManager->spawnHooks.pushInputMap)
+            return false;
+        gpPlayerManager->spawnHooks.pushInputMap("playerMiniGame", comp->GetPlayerIndex());
+        return true;
+    };
+    s.popMiniGameInput = [](RenID player) {
+        const PlayerComp* comp = gpPlayerManager ? gpPlayerManager->GetPlayerComp(player) : nullptr;
+        if (comp && comp->GetPlayerIndex() >= 0 && gpPlayerManager->spawnHooks.removeInputMap)
+            gpPlayerManager->spawnHooks.removeInputMap("playerMiniGame", comp->GetPlayerIndex());
+    };
+    s.releaseStrafeMode = [](RenID player) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player)) {
+            dravn->mStrafeActive = false;
+            dravn->SetMobilityControlStrafe(0);
+        }
+    };
+    s.resetMovementVelocity = [](RenID player) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player))
+            dravn->mMoveVelocity = Vec4();
+    };
+    s.runScript = [](const char* name) {
+        if (name && name[0])
+            MorvekLua::RunFile(name);
+    };
+    s.spawnActor = [](uint32_t actorKey, const char* name, const Mat44& placement) -> RenID {
+        VintraMath::TQPair at;
+        at.FromMatrix(placement);
+        const Ren* ren = SpawnActor(name, nullptr, actorKey, at.t, at.q, Vec4(1, 1, 1, 0));
+        return ren ? ren->renID : kNoRen;
+    };
+    s.destroyRen = [](RenID ren) { RenDestroy(ren); };
+    s.behaviourDrives = [](RenID ren) {
+        const ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+        return chores && chores->IsBehaviorDriving();
+    };
+    s.playChoreBlock = [](RenID ren, uint32_t chore, uint32_t block) {
+        if (ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr)
+            chores->TransitionToChoreBlock(chore, block, nullptr, false);
+    };
 }
 
 } // namespace Morvek

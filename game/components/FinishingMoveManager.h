@@ -97,6 +97,11 @@ struct FinishingMoveServices {
 };
 FinishingMoveServices& GetFinishingMoveServices();
 void ResetFinishingMoveServices();
+// The slots the running game can answer: the player's mini-game input map,
+// strafe and velocity, scripts, spawning and destroying the camera rig, the
+// chore blocks of the stages and whether a physical behaviour drives a
+// character. The button tests, the camera, cloth and the AI's path stay empty.
+void BindFinishingMoveServices();
 
 class FinishingMoveComp {
 public:

@@ -13,12 +13,14 @@
 #include "game/codescripts/CodeScripts.h"
 #include "game/ai/AIManager.h"
 #include "game/components/BreakableManager.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
+#include "game/player/AutoBlocker.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -72,8 +74,9 @@ int CurrentCampaignIndex() { return Morvek::GameManager::GetCampaignState()->Get
 } // namespace
 
 // The game's component class is in place before the engine makes any
-// component, its weapon operations reach the melee weapons and its
-// progression slots the records. The multiplayer managers live until the
+// component, its weapon operations reach the melee weapons, its progression
+// slots the records, and the finishing moves and the blocker reach the
+// player and the chore managers. The multiplayer managers live until the
 // process ends.
 int QuorvaneGame::CreateGameSystems()
 {
@@ -84,6 +87,8 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
     Morvek::BindProgressionServices();
+    Morvek::BindFinishingMoveServices();
+    Morvek::BindAutoBlockerServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}

@@ -7,6 +7,8 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
@@ -87,6 +89,17 @@ bool BoltPathEntersSphere(const Vec4& start, const Vec4& direction, const Vec4& 
 
 AutoBlockerServices& GetAutoBlockerServices() { return gBlockerServices; }
 void ResetAutoBlockerServices() { gBlockerServices = AutoBlockerServices(); }
+
+void BindAutoBlockerServices()
+{
+    gBlockerServices.hasChoreManager = [](RenID player) {
+        return RenIsValid(player) && AnimationManager::GetChoreManager(player) != nullptr;
+    };
+    gBlockerServices.isChorePlaying = [](RenID player, uint32_t chore) {
+        ChoreManager* chores = RenIsValid(player) ? AnimationManager::GetChoreManager(player) : nullptr;
+        return chores && chores->IsChoreActive(chore);
+    };
+}
 
 void AutoBlocker::Init(RenID player)
 {

@@ -8,6 +8,8 @@
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/tests/GameManagersRig.h"
 #include "game/hooks/QuorvaneGame.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -498,6 +500,42 @@ TEST_F(FinishingMoveTest, TheLastStageKillsTheVictimAndTheEndReleasesBoth)
     EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kIdle);
     EXPECT_FALSE(Comp(hero).running);
     EXPECT_EQ(record.log, (std::vector<std::string>{"camera back", "script end.lua", "cloth resumed", "out of move", "pop input"}));
+}
+
+// The running game's slots: the mini-game map goes on the executor's own
+// controller while the move runs and comes off at its end, and the executor
+// stops strafing and moving when it starts.
+TEST_F(FinishingMoveTest, TheGamesSlotsPutTheMiniGameMapOnTheExecutorsControllerWhileTheMoveRuns)
+{
+    OpenMoves({{"boss", Boss()}});
+    ResetFinishingMoveServices();
+    BindFinishingMoveServices();
+    gpPlayerManager->spawnHooks.pushInputMap = [](const char* map, int controller) {
+        if (std::string(map) == "playerMiniGame")
+            Log("push " + std::to_string(controller));
+    };
+    gpPlayerManager->spawnHooks.removeInputMap = [](const char* map, int controller) {
+        if (std::string(map) == "playerMiniGame")
+            Log("remove " + std::to_string(controller));
+    };
+    Pair();
+    PlayerDravn* dravn = GetPlayerDravn(hero);
+    ASSERT_NE(dravn, nullptr);
+    dravn->mMoveVelocity = VintraMath::Vec4(2, 0, 1, 0);
+    dravn->mStrafeActive = true;
+    events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
+    Frame(0.1f);
+    SetOut(boss, kOut_FinishingMoveReady);
+    SetOut(hero, kOut_FinishingMoveReady);
+    Frame(0.0f);
+    ASSERT_TRUE(Comp(boss).running);
+    EXPECT_EQ(record.log, std::vector<std::string>{"push 0"});
+    EXPECT_FALSE(dravn->mStrafeActive);
+    EXPECT_EQ(VintraMath::Vec3MagSqr(&dravn->mMoveVelocity.x), 0.0f);
+
+    record.log.clear();
+    Comp(boss).EndFinishingMove();
+    EXPECT_EQ(record.log, std::vector<std::string>{"remove 0"});
 }
 
 } // namespace

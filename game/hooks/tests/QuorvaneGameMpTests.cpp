@@ -8,7 +8,9 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/player/AutoBlocker.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/GameSchemas.h"
@@ -101,7 +103,8 @@ TEST_F(MultiplayerHookTest, TheGameSystemsMakeTheManagersWhoseActorNamesTheOptio
     EXPECT_EQ(gpMpEncounterMgr, nullptr);
 }
 
-// The game systems point the services' progression slots at the records.
+// The game systems point the services' progression slots at the records,
+// and the finishing moves' and the blocker's at the running game.
 TEST_F(MultiplayerHookTest, TheGameSystemsBindTheProgressionSlotsToTheRecords)
 {
     PlayerDravnPersistanceManager records;
@@ -114,8 +117,13 @@ TEST_F(MultiplayerHookTest, TheGameSystemsBindTheProgressionSlotsToTheRecords)
     CheckpointProgress progress;
     ASSERT_TRUE(services.checkpointProgress(progress));
     EXPECT_EQ(progress.sectors, records.FindByProfile(0)->GetCheckpointSectors());
+    // The finishing moves and the blocker reach the player and the chore managers.
+    EXPECT_NE(GetFinishingMoveServices().pushMiniGameInput, nullptr);
+    EXPECT_NE(GetAutoBlockerServices().isChorePlaying, nullptr);
     gpPlayerDravnPersistanceManager = nullptr;
     ResetQuorvaneServices();
+    ResetFinishingMoveServices();
+    ResetAutoBlockerServices();
 }
 
 // Multiplayer play is the switch or more than one player; otherwise world
