@@ -92,6 +92,9 @@ public:
     bool flying = false;
     bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
     bool thirdMovement = false;   // read at Init
+    // Places the AI keeps in mind (at most eight are read): the best-target
+    // choice passes over candidates standing within 3 of one.
+    std::vector<VintraMath::Vec4> positionList;
     std::vector<VintraMath::Vec4> stuckAt;
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;

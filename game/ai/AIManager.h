@@ -148,6 +148,12 @@ public:
     // The current target is not read.
     template <class FOVFilter>
     static RenID GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenID current);
+    template <class FOVFilter>
+    static RenID GetBestTarget(const AIComp& ai, FOVFilter& filter, RenID current)   // its entity and position list
+    {
+        const AITargetSeeker seeker{ai.renID, ai.positionList.data(), int(ai.positionList.size())};
+        return GetBestTarget(seeker, filter, current);
+    }
 
 private:
     // Calls fn on every component, by index, re-reading the size: a

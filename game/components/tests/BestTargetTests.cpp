@@ -130,6 +130,18 @@ TEST_F(BestTargetTest, PlacesTheAIKeepsInMindCountOnlyWhenThereIsAChoice)
     EXPECT_EQ(Choose(filter), near);
 }
 
+TEST_F(BestTargetTest, AnAIComponentChoosesAroundItsEntityAndPassesOverThePlacesItKeepsInMind)
+{
+    AIManager manager;
+    AIComp* comp = manager.GetOrCreateAIComp(ai.ren);
+    ASSERT_NE(comp, nullptr);
+    ScoreFilter filter;
+    const RenID near = Enemy("near", 2, 0), far = Enemy("far", 0, 8);
+    EXPECT_EQ(AIManager::GetBestTarget(*comp, filter, 0), near);
+    comp->positionList = {VintraMath::Vec4(2.5f, 0, 1, 1)};
+    EXPECT_EQ(AIManager::GetBestTarget(*comp, filter, near), far);
+}
+
 TEST_F(BestTargetTest, HiddenCandidatesNeverWin)
 {
     ScoreFilter filter;
