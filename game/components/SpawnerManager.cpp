@@ -34,8 +34,10 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include <algorithm>
@@ -124,6 +126,65 @@ SpawnerComp::~SpawnerComp()
 }
 
 const AISpawner* SpawnerComp::AIDefinition() const { return spawnCopy ? &Definition()->mAISpawnDef : nullptr; }
+
+const char* SpawnerComp::MarkerName() const
+{
+    if (!spawnCopy)
+        return "";
+    const Def::BlockHandle block{Def::DefTypeFromName("DT_SPAWN"), spawnCopy};
+    const Def::FieldHandle field = block.find("mMarkerName");
+    if (field.IsEmpty() || !field.mData || field.mKind != Def::DT_STRING)
+        return "";
+    const char* text = *static_cast<char* const*>(field.mData);
+    return text ? text : "";
+}
+
+namespace {
+
+const char* SpawnTypeName(int type)
+{
+    switch (type) {
+    case 0: return "InvalidSpawn";
+    case 1: return "Multiplayer";
+    case 2: return "SinglePlayer";
+    case 3: return "AI";
+    case 4: return "Vfx";
+    case 5: return "Teleport";
+    case 6: return "MP Encounter";
+    default: return "_Max";
+    }
+}
+
+const char* TextOrNull(const char* text) { return text && text[0] ? text : "NULL"; }
+const char* TrueFalse(bool on) { return on ? "True" : "False"; }
+
+} // namespace
+
+std::string SpawnerComp::DebugDescribe() const
+{
+    // Without a marker copy the spawner's own kind stands for the type.
+    const int type = spawnCopy ? Definition()->mType : kind == kSpawnerTeleport ? 5 : kind;
+    const Ren* record = RenGetRecord(renID);
+    const auto* sector = record && record->location ? static_cast<const Sector*>(record->location->GetSector()) : nullptr;
+    char text[512];
+    std::snprintf(text, sizeof text, "Spawner [%s], Type [%s], Sector [%s]", TextOrNull(MarkerName()), SpawnTypeName(type),
+                  sector ? TextOrNull(sector->name.c_str()) : "NULL");
+    return text;
+}
+
+std::string AISpawnerComp::DebugDescribe() const
+{
+    std::string text = SpawnerComp::DebugDescribe();
+    const AISpawner* def = AIDefinition();
+    if (!def)
+        return text;
+    const AssetCatalogItem* actor = AssetCatalog::FindItem(def->mSpawnActorKey, ASSET_TYPE_ACTOR);
+    char extra[512];
+    std::snprintf(extra, sizeof extra, "\nmSpawnActorKey [%s], mbSnapToGround [%s], mScript [%s], mbManuallyTriggered [%s]",
+                  TextOrNull(actor ? actor->mName : nullptr), TrueFalse(def->mbSnapToGround), TextOrNull(def->mScript),
+                  TrueFalse(def->mbManuallyTriggered));
+    return text + extra;
+}
 
 void SpawnerComp::SpawnForBuild()
 {

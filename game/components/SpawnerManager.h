@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <map>
+#include <string>
 
 struct AssetCatalogItem;
 
@@ -41,6 +42,9 @@ public:
     SpawnerComp& operator=(const SpawnerComp&) = delete;
 
     virtual bool Think() { return false; }                          // true when it spawned this frame
+    // "Spawner [name], Type [type], Sector [sector]" for the debug display;
+    // an AI spawner adds its actor, snap, script and trigger settings.
+    virtual std::string DebugDescribe() const;
     virtual RenID SpawnActor(const char* name, uint32_t actorKey);   // the new Ren, 0 on failure
     virtual float GetSpawnRadius() const { return 1.0f; }
     virtual void Reset() {}
@@ -57,6 +61,7 @@ public:
     RenID SpawnByAssetName(const char* name, const char* actorFile);
     const SpawnDef* Definition() const { return static_cast<const SpawnDef*>(spawnCopy); }
     const AISpawner* AIDefinition() const;   // null without a marker copy
+    const char* MarkerName() const;          // the name of the marker that placed it; "" without a copy
     // A random point within GetSpawnRadius of the spawner, level with it.
     VintraMath::Vec4 GetSpawnPosition() const;
 
@@ -81,6 +86,7 @@ public:
     AISpawnerComp(RenID ren, void* spawnCopy) : SpawnerComp(ren, kSpawnerAI, spawnCopy) { Reset(); }
 
     bool Think() override;                 // at most one batch; the next wave once the last is gone
+    std::string DebugDescribe() const override;
     RenID SpawnActor(const char* name, uint32_t actorKey) override;
     float GetSpawnRadius() const override;
     void Reset() override;                 // timer due now, counts 0, waves and enabled from the definition

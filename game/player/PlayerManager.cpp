@@ -12,7 +12,6 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include <algorithm>
 #include <cstdio>
@@ -239,14 +238,7 @@ SpawnerComp* FindSpawner(RenID ren) { return gpSpawnerManager ? gpSpawnerManager
 const char* SpawnerName(RenID ren)
 {
     const SpawnerComp* spawner = FindSpawner(ren);
-    if (!spawner || !spawner->spawnCopy)
-        return "";
-    const Def::BlockHandle block{Def::DefTypeFromName("DT_SPAWN"), spawner->spawnCopy};
-    const Def::FieldHandle field = block.find("mMarkerName");
-    if (field.IsEmpty() || !field.mData || field.mKind != Def::DT_STRING)
-        return "";
-    const char* text = *static_cast<char* const*>(field.mData);
-    return text ? text : "";
+    return spawner ? spawner->MarkerName() : "";
 }
 
 } // namespace

@@ -112,6 +112,18 @@ protected:
     Morvek::SpawnerManager spawners;
 };
 
+TEST_F(SpawnerTest, TheDebugTextNamesTheTypeTheSectorAndAnAISpawnersSettings)
+{
+    Morvek::AISpawnerComp* spawner = Spawner(0, 1, 1, 1);
+    const_cast<Morvek::AISpawner*>(spawner->AIDefinition())->mbSnapToGround = 1;
+    EXPECT_EQ(spawner->DebugDescribe(), std::string("Spawner [NULL], Type [AI], Sector [NULL]\nmSpawnActorKey [") + kSoldier +
+                                            "], mbSnapToGround [True], mScript [NULL], mbManuallyTriggered [False]");
+    // A teleport point without a marker copy: its kind stands for the type.
+    Morvek::Ren* door = Morvek::RenCreateInPath("door", "r");
+    EXPECT_EQ(spawners.CreateTeleportSpawner(door->renID, nullptr)->DebugDescribe(),
+              "Spawner [NULL], Type [Teleport], Sector [NULL]");
+}
+
 TEST_F(SpawnerTest, EachWaveFollowsOnlyOnceThePreviousIsGone)
 {
     // (further waves, waves seen)
