@@ -36,6 +36,7 @@
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
@@ -141,19 +142,8 @@ const char* SpawnerComp::MarkerName() const
 
 namespace {
 
-const char* SpawnTypeName(int type)
-{
-    switch (type) {
-    case 0: return "InvalidSpawn";
-    case 1: return "Multiplayer";
-    case 2: return "SinglePlayer";
-    case 3: return "AI";
-    case 4: return "Vfx";
-    case 5: return "Teleport";
-    case 6: return "MP Encounter";
-    default: return "_Max";
-    }
-}
+// The spawn type's display name from the schema's "SpawnType" names.
+const char* SpawnTypeName(int type) { return Def::SymbolMapNameOfValue(Def::FindSymbolMap("SpawnType"), type); }
 
 const char* TextOrNull(const char* text) { return text && text[0] ? text : "NULL"; }
 const char* TrueFalse(bool on) { return on ? "True" : "False"; }
@@ -163,7 +153,8 @@ const char* TrueFalse(bool on) { return on ? "True" : "False"; }
 std::string SpawnerComp::DebugDescribe() const
 {
     // Without a marker copy the spawner's own kind stands for the type.
-    const int type = spawnCopy ? Definition()->mType : kind == kSpawnerTeleport ? 5 : kind;
+    constexpr int kTeleportSpawnType = 5;
+    const int type = spawnCopy ? Definition()->mType : kind == kSpawnerTeleport ? kTeleportSpawnType : kind;
     const Ren* record = RenGetRecord(renID);
     const auto* sector = record && record->location ? static_cast<const Sector*>(record->location->GetSector()) : nullptr;
     char text[512];
