@@ -370,11 +370,8 @@ TEST_F(SpawnMarkerTest, TeleportPointsAreSortedByNameIgnoringCase)
     ASSERT_EQ(players.TeleportPoints(), (std::vector<Morvek::RenID>{id("r/main/Gamma"), id("r/main/alpha"), id("r/main/Beta")}));
     // Without a single-player start the player spawns at the first teleport
     // point the world made, before the points are sorted.
-    static float spawnedAt = 0;
-    players.spawnHooks.spawnActor = [](uint32_t, const VintraMath::TQPair& at) { return spawnedAt = at.t.x, Morvek::RenID(0); };
-    players.SetPlayerName("hero.actor.xml", true);
-    players.SpawnPlayer(false);
-    EXPECT_EQ(spawnedAt, 1.0f);   // Gamma's
+    ASSERT_NE(players.FindPlayerStart(), nullptr);
+    EXPECT_EQ(players.FindPlayerStart()->renID, id("r/main/Gamma"));
     players.SortTeleportPoints();
     EXPECT_EQ(players.TeleportPoints(), (std::vector<Morvek::RenID>{id("r/main/alpha"), id("r/main/Beta"), id("r/main/Gamma")}));
 }
