@@ -348,7 +348,8 @@ TEST_F(DefSchemas, MalformedSchemasFailWithLineNumbers)
         {"too many manipulators",
          "<MorvekDefs><Definition id='DT_A' name='A'><Manips>" + Repeat("<Manip type='t' name='m#'/>\n", 61) + "</Manips></Definition></MorvekDefs>", 61},
         {"too many asset types",
-         "<MorvekDefs><Assets>" + Repeat("<Asset id='ASSET_TYPE_T#' name='T' ext='.t#'/>\n", 129) + "</Assets></MorvekDefs>", 129},
+         "<MorvekDefs><Assets>" + Repeat("<Asset id='ASSET_TYPE_T#' name='T' ext='.t#'/>\n", kMaxAssetTypes + 1) + "</Assets></MorvekDefs>",
+         kMaxAssetTypes + 1},
     };
     for (const Case& c : cases) {
         ClearDefSchemas();
