@@ -13,6 +13,8 @@
 #include "tests/support/AnimWriter.h"
 #include "tests/support/ChoreSetWriter.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+
 
 namespace {
 
@@ -655,6 +657,9 @@ protected:
         player->mAnimation = nullptr;
         gpAnimationManager->DestroyAll();
         Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());
+        // The chore-set file goes as it would with the world.
+        if (AssetCatalogItem* file = AssetCatalog::FindItem(Key(kChoreSet), ASSET_TYPE_CHORE_SET))
+            AssetCatalog::UnloadAsset(file, true);
         PlayerFrameTest::TearDown();
     }
     void Drive(const char* block)
