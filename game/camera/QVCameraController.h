@@ -7,6 +7,8 @@
 
 namespace Morvek {
 
+class PlayerDravn;
+
 class QVCameraController {
 public:
     QVCameraController();
@@ -20,6 +22,14 @@ public:
     {
         strafeFollowRen = follow, strafeTargetRen = target, strafeForced = force;
     }
+
+    // Script control ends: the camera goes back to the first player's own
+    // mode (a cut when instant), as the player's action type asks.
+    virtual void EndScriptControl(bool instant);
+    // Resets the player's camera when the camera is not in the player's own
+    // mode for the action type (1 strafing at a target, 0 moving freely, 5
+    // without a player controller).
+    void ReturnToPlayerCamera(bool instant, PlayerDravn* player, int32_t actionType);
 
     uint32_t moveSetCameraMap = 0;
     RenID strafeFollowRen = 0, strafeTargetRen = 0;

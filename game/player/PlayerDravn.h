@@ -411,6 +411,11 @@ public:
     bool mSupportedCopy = false, mSupportSteep = false;
     RenID mSupportRen = 0;                               // what the character stands on, 0 for none
     VintraMath::Vec4 mSupportNormal{0, 1, 0, 1};
+
+    // The aiming blend test scripts turn on: the aim it is shown for.
+    void TestBlend(const VintraMath::Vec4& aim) { mTestBlendAim = aim, mTestBlendOn = true; }
+    VintraMath::Vec4 mTestBlendAim;
+    bool mTestBlendOn = false;
 };
 
 // The player component of the entity when it is a PlayerDravn, else null.

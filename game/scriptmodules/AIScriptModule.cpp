@@ -20,7 +20,14 @@
 #include "game/components/SiteManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
+
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCastInput.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/RenAttribs.h"
@@ -62,6 +69,10 @@ constexpr uint32_t kDoAbilityMask = 0x8003D02A;
 constexpr int kMaxRadiusResults = 256;
 constexpr float kAwareRadius = 25.0f;
 constexpr size_t kSpawnNameSize = 64;   // 63 characters and the terminator
+constexpr uint32_t kGroundRayFilter = 4543;
+constexpr float kGroundRayAbove = 0.2f, kGroundRayBelow = 1.0f;
+// The player's melee combo stages, first to fourth, as its move set reports them.
+constexpr int kComboStageSignals[] = {kIn_MeleeComboA, kIn_MeleeComboAA, kIn_MeleeComboAAA, kIn_MeleeComboAAAA};
 
 // --- look-ups ----------------------------------------------------------------------
 
@@ -114,13 +125,36 @@ int PushRen(lua_State* L, RenID ren)
     return 1;
 }
 
+AnimationComp* FindAnimation(RenID ren) { return gpAnimationManager && ren != 0 ? gpAnimationManager->GetAnimationComp(ren) : nullptr; }
+
+// The first player's controller; null without a first player.
+PlayerDravn* FirstPlayerDravn()
+{
+    return gpPlayerManager ? GetPlayerDravn(gpPlayerManager->GetPlayerRen(0)) : nullptr;
+}
+
 // --- queries ---------------------------------------------------------------------------
 
-// Volumes report no containment to the game yet: no AI is inside one.
 int GetAllInVolume(lua_State* L)
 {
-    (void)ToRenID(L, 1);
+    const RenID ren = ToRenID(L, 1);
     lua_createtable(L, int(gpAIManager ? gpAIManager->AICompCount() : 0), 0);
+    VolumeComp* volume = gpVolumeManager && ren != 0 ? gpVolumeManager->Find(ren) : nullptr;
+    if (volume == nullptr || gpAIManager == nullptr)
+        return 1;
+    volume->UpdateTransform();   // the owner may have moved since the volume pass
+    SortedCompPtrIterator<AIComp> it;
+    int n = 0;
+    for (AIComp* ai = gpAIManager->GetFirstAIComp(it); ai; ai = gpAIManager->GetNextAIComp(it)) {
+        const GameComp* game = FindGameComp(ai->renID);
+        VintraMath::Vec4 at;
+        if (game == nullptr || !(game->health.GetValue() > 0.0f) || !GetRenPosition(ai->renID, at))
+            continue;
+        if (VolumeComp::ContainsPoint(volume, at, 0)) {
+            MorvekLua::lua_pushrenid(L, ai->renID);
+            lua_rawseti(L, -2, ++n);
+        }
+    }
     return 1;
 }
 
@@ -218,11 +252,10 @@ int IsRenDeath(lua_State* L)
 
 int IsNPC(lua_State* L) { return PushBool(L, FindAI(ToRenID(L, 1)) != nullptr); }
 
-// The lying test belongs to the animation component's reactions, which report none yet.
 int IsRenProne(lua_State* L)
 {
-    (void)ToRenID(L, 1);
-    return PushBool(L, false);
+    const AnimationComp* animation = FindAnimation(ToRenID(L, 1));
+    return PushBool(L, animation && animation->IsLyingDown());
 }
 
 int IsRenBlocking(lua_State* L)
@@ -248,16 +281,30 @@ int IsRenVurorGripped(lua_State* L)
     return PushBool(L, layer && TestSignal(layer->inSignals, kIn_VurorGripped));
 }
 
-// The event component keeps no getting-up state of its own yet.
+// Getting up is what the move set reports on its main layer.
 int IsGettingUp(lua_State* L)
 {
-    (void)ToRenID(L, 1);
-    return PushBool(L, false);
+    const EventComp* events = EventsOf(ToRenID(L, 1));
+    const MoveSetStateMachine* layer = events ? events->Layer(0) : nullptr;
+    return PushBool(L, layer && TestSignal(layer->outSignals, kOut_GettingUp));
 }
 
-// The player's combo stages and block time belong to the player controller.
-int IsPlayerMeleeAttackDetected(lua_State* L) { return PushNumber(L, 0); }
-int GetPlayerBlockDuration(lua_State* L) { return PushNumber(L, 0); }
+int IsPlayerMeleeAttackDetected(lua_State* L)
+{
+    const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : 0;
+    const EventComp* events = EventsOf(player);
+    for (int stage = 0; events && stage < 4; ++stage)
+        if (events->TestState(kComboStageSignals[stage]))
+            return PushNumber(L, stage + 1);
+    return PushNumber(L, 0);
+}
+
+// How long the first player has held its block.
+int GetPlayerBlockDuration(lua_State* L)
+{
+    const PlayerDravn* player = FirstPlayerDravn();
+    return PushNumber(L, player ? player->mBlockHoldTime : 0.0f);
+}
 
 int IsRenTargetingRen(lua_State* L)
 {
@@ -269,7 +316,11 @@ int IsRenTargetingRen(lua_State* L)
     }
     if (gpPlayerManager && gpPlayerManager->GetPlayerComp(source)) {
         const CharacterComp* character = FindCharacterComp(source);
-        return PushBool(L, target != 0 && character && character->GetTargetRen() == target);
+        const PlayerDravn* player = GetPlayerDravn(source);
+        const bool targeted = player && (player->mTargeting.mMeleeTarget == target ||
+                                         player->mTargeting.mRangedTarget == target ||
+                                         player->mTargeting.mRangedTargetPoint == target);
+        return PushBool(L, target != 0 && (targeted || (character && character->GetTargetRen() == target)));
     }
     MorvekLua::Log(0, "The input ren id is not an AI nor player : '%s' (%d)\n", RenNameForTrace(source), int(source));
     return PushBool(L, false);
@@ -281,8 +332,8 @@ int GetMeleeWeapon(lua_State* L)
     const QuorvaneServices& services = GetQuorvaneServices();
     if (FindAI(ren))
         return PushRen(L, services.aiMeleeWeapon ? services.aiMeleeWeapon(ren, -1) : 0);
-    if (gpPlayerManager && gpPlayerManager->GetPlayerComp(ren))
-        return PushRen(L, services.playerHeldMeleeWeapon ? services.playerHeldMeleeWeapon(ren) : 0);
+    if (const PlayerDravn* player = GetPlayerDravn(ren))
+        return PushRen(L, PlayerHeldWeapon(player->mOwner));
     return PushRen(L, 0);
 }
 
@@ -360,13 +411,26 @@ int PosInRange(lua_State* L)
     return PushBool(L, dx * dx + dy * dy + dz * dz <= distance * distance);
 }
 
-// The ray needs the collision system's closest-hit query for AIs, which the
-// physics layer does not offer scripts yet: the move is never confirmed.
+// The offset is in the Ren's frame (turned by its heading about the vertical
+// axis): there is ground there when a short ray down from just above the
+// point meets something other than the Ren itself.
 int CanMoveToOffset(lua_State* L)
 {
-    (void)ToRenID(L, 1);
-    (void)ReadVec4(L, 2);
-    return PushBool(L, false);
+    const RenID ren = ToRenID(L, 1);
+    const VintraMath::Vec4 offset = ReadVec4(L, 2);
+    VintraMath::Vec4 at, forward;
+    if (!IsLiveRen(ren) || !GetRenPosition(ren, at) || !GetRenForward(ren, forward))
+        return PushBool(L, false);
+    const float heading = std::atan2(forward.x, forward.z);
+    const float c = std::cos(heading), s = std::sin(heading);
+    const float x = at.x + offset.x * c + offset.z * s, y = at.y + offset.y, z = at.z - offset.x * s + offset.z * c;
+    const float from[4] = {x, y + kGroundRayAbove, z, 1.0f};
+    const float to[4] = {x, y - kGroundRayBelow, z, 1.0f};
+    MorvekPhysics::CastInput input;
+    input.SetupInput(from, to, nullptr, kGroundRayFilter, kGroundRayFilter, false, "AI_CanMoveToOffset");
+    MorvekPhysics::CastInput::IgnoreRen(ren, input, false);
+    CollisionSystem::CollisionResult hit;
+    return PushBool(L, CollisionSystem::RayCastClosest(input, hit));
 }
 
 int GetMindState(lua_State* L)
@@ -1108,12 +1172,15 @@ int SetKnockdown(lua_State* L, float AIScriptSettings::*field)
 int SetKnockdownMass(lua_State* L) { return SetKnockdown(L, &AIScriptSettings::knockdownMass); }
 int SetKnockdownVelocity(lua_State* L) { return SetKnockdown(L, &AIScriptSettings::knockdownVelocity); }
 
-// The animation component keeps no behaviour time limits yet; the numbers are checked.
+// The physical behaviours' stationary test: how long and below what average
+// speed a body must rest before it recovers; no delay before the test.
 int SetBehaviorRecoveryParameters(lua_State* L)
 {
-    (void)ToRenID(L, 1);
-    (void)luaL_checknumber(L, 2);
-    (void)luaL_checknumber(L, 3);
+    const RenID ren = ToRenID(L, 1);
+    const float time = float(luaL_checknumber(L, 2));
+    const float speed = float(luaL_checknumber(L, 3));
+    if (AnimationComp* animation = FindAnimation(ren))
+        animation->SetStationaryTimers(time, speed, 0.0f, false);
     return 0;
 }
 
@@ -1324,10 +1391,11 @@ int EnableSpawner(lua_State* L) { return Spawner(L, 1); }
 int DisableSpawner(lua_State* L) { return Spawner(L, 0); }
 int ResetSpawner(lua_State* L) { return Spawner(L, 2); }
 
-// The player controller keeps no boss meter yet.
 int AttachBossMeter(lua_State* L)
 {
-    (void)ToRenID(L, 1);
+    const RenID ren = ToRenID(L, 1);
+    if (PlayerDravn* player = FirstPlayerDravn())
+        player->mBossMeterRen = ren;
     return 0;
 }
 

@@ -10,12 +10,15 @@
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/locomotion/LocomotionDef.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/player/PlayerDravn.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
 #include "engine/world/ActorSpawn.h"
 #include "physics/PhysicsComp.h"
@@ -24,12 +27,14 @@
 #include "JovTech/Core/LibJOV/XMLWriter.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
+#include "JovTech/Core/LibJOV/math/VectorConstants.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
 #include <lauxlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,9 +96,15 @@ int Echo(lua_State* L) { return lua_gettop(L) > 0 ? 1 : 0; }
 
 // The player's aim test belongs to the player controller; it reads its
 // arguments and changes nothing until the controller keeps a test aim.
+// The aim is level along the heading (degrees, 0 along +z, 90 along +x),
+// raised by the height offset.
 int TestBlend(lua_State* L)
 {
-    (void)ToRenID(L, 1);
+    PlayerDravn* player = GetPlayerDravn(ToRenID(L, 1));
+    const float heading = GetOptionalNumberArg(L, 2, 0.0f) * (VintraMath::kPi / 180.0f);
+    const float height = GetOptionalNumberArg(L, 3, 0.0f);
+    if (player)
+        player->TestBlend(VintraMath::Vec4(std::sin(heading), height, std::cos(heading), 0.0f));
     return 0;
 }
 
@@ -231,8 +242,10 @@ int StopAIDriverAnimation(lua_State* L)
     ai->flying = false;
     if (AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(vehicle) : nullptr)
         attachments->DetachRen(driver);
-    if (EventComp* events = EventsOf(driver))
+    if (EventComp* events = EventsOf(driver)) {
+        events->mobilityFlags &= ~kEventAvoidExempt;
         events->SetCountedFlag(kDriverFlag, false);
+    }
     if (AIScriptHandler* handler = GetAIScriptHandler())
         handler->SetDriverAnimation(driver, false);
     return 0;
@@ -247,6 +260,37 @@ int DebugSkiff(lua_State* L)
 }
 
 // --- the animation manifest -------------------------------------------------------
+
+// Every chore and block pair a locomotion context names.
+constexpr LocomotionContextAnimFields kManifestLocomotionPairs[] = {
+    {&LocomotionContext::mDefaultIdleChore, &LocomotionContext::mDefaultIdleBlock},
+    {&LocomotionContext::mIdleToLocChore, &LocomotionContext::mIdleToLocBlock},
+    {&LocomotionContext::mSmoothLocomoteChore, &LocomotionContext::mSmoothLocomoteBlock},
+    {&LocomotionContext::mSharpTurnChore, &LocomotionContext::mSharpTurnBlock},
+    {&LocomotionContext::mLocomoteToIdleChore, &LocomotionContext::mLocomoteToIdleBlock},
+    {&LocomotionContext::mStepTurnAbortChore, &LocomotionContext::mStepTurnAbortBlock},
+    {&LocomotionContext::mTurnInPlaceChore, &LocomotionContext::mTurnInPlaceBlock},
+    {&LocomotionContext::mDirectNormalNavChore, &LocomotionContext::mDirectNormalNavBlock},
+    {&LocomotionContext::mDirectNormalNavIdleChore, &LocomotionContext::mDirectNormalNavIdleBlock},
+    {&LocomotionContext::mDirectSharpTurn90Chore, &LocomotionContext::mDirectSharpTurn90Block},
+    {&LocomotionContext::mDirectNormalNavIdleTurnChore, &LocomotionContext::mDirectNormalNavIdleTurnBlock},
+    {&LocomotionContext::mDirectSharpTurn180Chore, &LocomotionContext::mDirectSharpTurn180Block},
+    {&LocomotionContext::mDirectStrafeNormalNavChore, &LocomotionContext::mDirectStrafeNormalNavBlock},
+    {&LocomotionContext::mDirectStrafeNormalNavToIdleChore, &LocomotionContext::mDirectStrafeNormalNavToIdleBlock},
+    {&LocomotionContext::mDirectStrafeIdleChore, &LocomotionContext::mDirectStrafeIdleBlock},
+    {&LocomotionContext::mDirectStrafeIdleToNormalNavChore, &LocomotionContext::mDirectStrafeIdleToNormalNavBlock},
+    {&LocomotionContext::mDirectFlyingNavAscentChore, &LocomotionContext::mDirectFlyingNavAscentBlock},
+    {&LocomotionContext::mDirectFlyingNavDescentChore, &LocomotionContext::mDirectFlyingNavDescentBlock},
+    {&LocomotionContext::mDirectFlyingNavAscentToIdleChore, &LocomotionContext::mDirectFlyingNavAscentToIdleBlock},
+    {&LocomotionContext::mDirectFlyingNavDescentToIdleChore, &LocomotionContext::mDirectFlyingNavDescentToIdleBlock},
+    {&LocomotionContext::mDirectIdleToNormalNavChore, &LocomotionContext::mDirectIdleToNormalNavBlock},
+    {&LocomotionContext::mDirectNormalNavToIdleChore, &LocomotionContext::mDirectNormalNavToIdleBlock},
+    {&LocomotionContext::mDirectNormalNavStepChore, &LocomotionContext::mDirectNormalNavStepBlock},
+    {&LocomotionContext::mDirectNormalNavTurnChore, &LocomotionContext::mDirectNormalNavTurnBlock},
+    {&LocomotionContext::mDirectIdleBaseChore, &LocomotionContext::mDirectIdleBaseBlock},
+    {&LocomotionContext::mDirectIdleVariationChore, &LocomotionContext::mDirectIdleVariationBlock},
+    {&LocomotionContext::mDirectStrafeIdleTurnChore, &LocomotionContext::mDirectStrafeIdleTurnBlock},
+};
 
 struct ManifestCharacter {
     std::vector<uint32_t> states;
@@ -264,8 +308,33 @@ struct ManifestCharacter {
                 states.push_back(node.id);
             for (const ChoreDefData& chore : node.chores) {
                 const std::pair<uint32_t, uint32_t> pair(chore.chore, chore.block);
-                if (pairs.size() < kManifestMaxPairs && std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
-                    pairs.push_back(pair);
+                AddPair(pair);
+            }
+        }
+        GatherLocomotion(ren);
+    }
+
+    void AddPair(const std::pair<uint32_t, uint32_t>& pair)
+    {
+        if (pairs.size() < kManifestMaxPairs && std::find(pairs.begin(), pairs.end(), pair) == pairs.end())
+            pairs.push_back(pair);
+    }
+
+    // The pairs of every context of the locomotion definition the Ren's
+    // attribute names; a chore left empty names nothing.
+    void GatherLocomotion(RenID ren)
+    {
+        LocomotionDefHolder definition;
+        if (!definition.Acquire(RenAttribGetAssetKey(ren, kLocomotionAttribCrc)) || definition.Get() == nullptr)
+            return;
+        const DefLocomotion& def = *definition.Get();
+        for (uint32_t c = 0; def.mContextList && c < def.mContextCount; ++c) {
+            const LocomotionContext& context = def.mContextList[c];
+            for (const LocomotionContextAnimFields& fields : kManifestLocomotionPairs) {
+                const char* chore = context.*fields.chore;
+                const char* block = context.*fields.block;
+                if (chore && *chore)
+                    AddPair({LocomotionAnimCrc(chore), block ? LocomotionAnimCrc(block) : 0});
             }
         }
     }

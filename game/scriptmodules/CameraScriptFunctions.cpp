@@ -7,10 +7,13 @@
 
 #include "game/camera/CameraModeRequest.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/QVCameraController.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
@@ -61,18 +64,27 @@ int PushTrue(lua_State* L)
     return 1;
 }
 
-// The player's own camera state is the controller's; without it, the camera
-// is left where it is.
+// The player's own camera back behind it, blended over the time (0, a cut,
+// when the time is not a number).
 int ResetToPlayer(lua_State* L)
 {
-    (void)ToRenID(L, 1);
+    PlayerDravn* player = GetPlayerDravn(ToRenID(L, 1));
+    const float blend = GetOptionalNumberArg(L, 2, 0.0f);
+    if (player == nullptr)
+        return 0;
+    player->ResetCamera(blend);
+    player->ResetCameraOrientation();
     return 0;
 }
 
-// Script control of a viewport belongs to the camera controller, which has none yet.
+// Only the first viewport is handed back; the flag asks for a cut.
 int EndScriptControl(lua_State* L)
 {
-    (void)ToOptInt(L, 1);
+    const int viewport = ToOptInt(L, 1);
+    const bool instant = ToBool(L, 2);
+    QVCameraController* controller = gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr;
+    if (viewport == 0 && controller)
+        controller->EndScriptControl(instant);
     return 0;
 }
 

@@ -179,8 +179,7 @@ int EquipEmberbrandColorGem(lua_State* L)
         record->SetColorGemOwned(uint32_t(index), true);
     record->EquipColorGem(index);
     const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(controller) : kNoRen;
-    const auto heldWeapon = GetQuorvaneServices().playerHeldWeapon;
-    const RenID weapon = player != kNoRen && heldWeapon ? heldWeapon(player) : kNoRen;
+    const RenID weapon = PlayerHeldWeapon(player);
     if (MeleeWeaponComp* blade = weapon && gpMeleeWeaponManager ? gpMeleeWeaponManager->GetMeleeWeaponComp(weapon) : nullptr)
         blade->EquipColorGem(record->GetEquippedColorGem());
     return 0;

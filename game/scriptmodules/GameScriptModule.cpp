@@ -12,14 +12,17 @@
 #include "game/components/CheckpointManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/ObjectiveManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
+#include "game/powers/ProjectileManager.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/powers/VurorPowerNames.h"
+#include "game/player/PlayerDravn.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
@@ -52,6 +55,9 @@ constexpr float kMinDirectionLength = 1.1920929e-7f;
 constexpr uint16_t kDamageHeal = 17;
 constexpr int kGripSlotDropped = 7;
 constexpr uint32_t kZeroGDropEvent = 388541555u;
+constexpr int kFinishingPushKind = 2;
+constexpr char kFinishingPushGroup[] = "Plenk/runtime/abilities/VurorPowers/VurorPush.abilitygroup.xml";
+constexpr char kFinishingPushEntry[] = "Vazid Push";
 constexpr int kMaxWeapons = 6;
 constexpr uint32_t kWeaponAttachedFlag = 0x10;
 constexpr uint32_t kHeldBodyTypeFlag = 0x8000;
@@ -356,8 +362,12 @@ int IsZeroGGripped(lua_State* L)
 int GetEnergy(lua_State* L) { return PushMeter(L, EnergyOf(L), &GameMeter::GetValue); }
 int GetEnergyMax(lua_State* L) { return PushMeter(L, EnergyOf(L), &GameMeter::GetMax); }
 
-// The player's controller keeps no movement velocity of its own yet.
-int ResetPlayerMovementVelocity(lua_State*) { return 0; }
+int ResetPlayerMovementVelocity(lua_State* L)
+{
+    if (PlayerDravn* player = GetPlayerDravn(ToRenID(L, 1)))
+        player->ResetMovementVelocity();
+    return 0;
+}
 
 int OverrideLocomotionMaxSpeed(lua_State* L)
 {
@@ -423,7 +433,7 @@ RenID WieldedWeapon(RenID ren)
     const QuorvaneServices& services = GetQuorvaneServices();
     if (IsAIRen(ren))
         return services.aiMeleeWeapon ? services.aiMeleeWeapon(ren, -1) : 0;
-    return services.playerHeldWeapon ? services.playerHeldWeapon(ren) : 0;
+    return PlayerHeldWeapon(ren);
 }
 
 int SetWeaponAttachmentPoint(lua_State* L)
@@ -469,13 +479,41 @@ int SetObjectiveTrackable(lua_State* L) { return ObjectiveFlag(L, ObjectiveComp:
 
 // --- finishing moves, animation control, flags -----------------------------------------
 
-// The finishing-move component keeps no partner or hidden objects yet: these
-// read their arguments and change nothing.
+// A push bolt from a locator on the Ren to a locator on its finishing-move
+// partner: the speed and time-out are read only once both locators are found.
 int FinishingMoveProjectileEffect(lua_State* L)
 {
-    (void)ToRenID(L, 1);
+    const RenID ren = ToRenID(L, 1);
+    const FinishingMoveComp* move = gpFinishingMoveManager ? gpFinishingMoveManager->GetFinishingMoveComp(ren) : nullptr;
+    if (move == nullptr || !IsLiveRen(move->partner))
+        return 0;
+    const char* sourceName = luaL_checkstring(L, 2);
+    const char* targetName = luaL_checkstring(L, 3);
+    const AttachmentComp* own = gpAttachmentManager ? gpAttachmentManager->FindComp(ren) : nullptr;
+    const AttachmentComp* partners = gpAttachmentManager ? gpAttachmentManager->FindComp(move->partner) : nullptr;
+    if (own == nullptr || partners == nullptr)
+        return 0;
+    const RenID source = own->FindAttachedRenByName(NameCrc(sourceName));
+    const RenID target = partners->FindAttachedRenByName(NameCrc(targetName));
+    VintraMath::Vec4 from, to;
+    if (!IsLiveRen(source) || !IsLiveRen(target) || !GetRenPosition(source, from) || !GetRenPosition(target, to))
+        return 0;
+    const float speed = float(luaL_checknumber(L, 4));
+    const float timeOut = float(luaL_checknumber(L, 5));
+    VintraMath::Vec4 direction(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f);
+    const float lengthSq = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    if (lengthSq <= 1.1920929e-7f || gpProjectileManager == nullptr)
+        return 0;
+    const float inverse = 1.0f / std::sqrt(lengthSq);
+    direction = VintraMath::Vec4(direction.x * inverse, direction.y * inverse, direction.z * inverse, 0.0f);
+    AbilityAssetKey ability;
+    AbilityRef::SetInGroup(ability, AssetCatalog::AssetNameCrc(kFinishingPushGroup, false), kFinishingPushEntry);
+    gpProjectileManager->Launch(kFinishingPushKind, from, direction, speed, timeOut, ren, move->partner, ability, kNoRen);
     return 0;
 }
+
+// The finishing-move component keeps no hidden objects yet: these read their
+// arguments and change nothing.
 
 int FinishingMoveHideObjectsInVolume(lua_State*) { return 0; }
 int FinishingMoveRestoreHiddenObjects(lua_State*) { return 0; }

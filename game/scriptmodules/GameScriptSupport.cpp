@@ -1,6 +1,7 @@
 #include "game/scriptmodules/GameScriptSupport.h"
 
 #include "game/components/GameQuorvaneComp.h"
+#include "game/player/PlayerDravn.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/root/GameComp.h"
@@ -121,6 +122,12 @@ VintraMath::Vec4 ReadVec4(lua_State* L, int index)
     float values[4];
     MorvekLua::LuaVectorConvert(values, L, index);
     return VintraMath::Vec4(values[0], values[1], values[2], values[3]);
+}
+
+RenID PlayerHeldWeapon(RenID player)
+{
+    const PlayerDravn* dravn = player != 0 ? GetPlayerDravn(player) : nullptr;
+    return dravn ? dravn->mWeaponRen : 0;
 }
 
 } // namespace Morvek::GameScript

@@ -50,6 +50,7 @@ GameQuorvaneComp* FindGameQuorvaneComp(RenID ren);
 bool GetRenPosition(RenID ren, VintraMath::Vec4& out);   // false for a Ren without a location
 bool GetRenForward(RenID ren, VintraMath::Vec4& out);    // the third row of its world matrix
 const char* RenNameForTrace(RenID ren);         // never null
+RenID PlayerHeldWeapon(RenID player);           // the weapon in the player controller's hand; 0 for none
 
 void PushVec4(lua_State* L, const VintraMath::Vec4& v);
 VintraMath::Vec4 ReadVec4(lua_State* L, int index);      // raises for anything but a "_Vector"

@@ -311,8 +311,7 @@ int CinematicGlaiveEndAll(lua_State* L)
         }
     }
     const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen;
-    const QuorvaneServices& services = GetQuorvaneServices();
-    const RenID held = player && services.playerHeldWeapon ? services.playerHeldWeapon(player) : kNoRen;
+    const RenID held = PlayerHeldWeapon(player);
     if (MeleeWeaponComp* weapon = held && gpMeleeWeaponManager ? gpMeleeWeaponManager->GetMeleeWeaponComp(held) : nullptr)
         weapon->EndCinematicUse();
     if (PlayerDravn* dravn = GetPlayerDravn(player))

@@ -7,11 +7,15 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/player/PlayerManager.h"
 
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "game/schemas/GameSchemas.h"
+#include "tests/support/LocomotionWriter.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -217,6 +221,31 @@ TEST_F(ManifestTest, ThePlayersStatesAndChoresAreListedUpToThreeHundredStates)
     EXPECT_EQ(Count(text, "<block "), 3);
     EXPECT_EQ(Count(text, "name=\"<disabled>\""), 0);   // escaped in attributes
     EXPECT_EQ(Count(text, "name=\"&lt;disabled&gt;\""), 305);
+}
+
+// Two contexts name three distinct pairs, one of them twice and one chore
+// with an empty block; a context chore left empty names nothing.
+TEST_F(ManifestTest, TheLocomotionDefinitionsChoresJoinThePlayersList)
+{
+    LocomotionWrite::Locomotion locomotion;
+    locomotion.fields = LocomotionWrite::NavAndCombat().fields;
+    locomotion.contexts = {
+        {"Walk", {{"mDirectNormalNavChore", "Walking"}, {"mDirectNormalNavBlock", "Stride"},
+                  {"mDefaultIdleChore", "Standing"}, {"mDefaultIdleBlock", "Breathe"}, {"mTurnInPlaceBlock", "Lonely"}}},
+        {"Run", {{"mDirectNormalNavChore", "Walking"}, {"mDirectNormalNavBlock", "Stride"},
+                 {"mDirectStrafeIdleChore", "Walking"}}},
+    };
+    RegisterLocomotionSchema();
+    const std::string path = LocomotionWrite::Path("hero");
+    StartHostWithFiles({{path, LocomotionWrite::Write(locomotion)}});
+    const RenID player = MakeCharacter("Player");
+    ASSERT_TRUE(Run("animation.ExportAnimationManifest('plain.xml', {})"));
+    EXPECT_EQ(Count(Read("plain.xml"), "<chore "), 0);   // the one-state move set plays nothing
+    RenAttribSetValue(player, kLocomotionAttribCrc, Def::DT_ASSET, Key(path));
+    ASSERT_TRUE(Run("animation.ExportAnimationManifest('walk.xml', {})"));
+    const std::string text = Read("walk.xml");
+    EXPECT_EQ(Count(text, "<chore "), 2);   // Walking, Standing
+    EXPECT_EQ(Count(text, "<block "), 3);   // Stride, the empty block, Breathe
 }
 
 TEST_F(ManifestTest, OnlyARelativePathInsideTheDataRootIsWrittenAndLongNamesAreSkipped)

@@ -15,13 +15,16 @@ TEST_F(ArgumentTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
     StartHost();
     MakeAI("hero", VintraMath::Vec4(0, 0, 0, 1));
     MakeAI("other", VintraMath::Vec4(2, 0, 1, 1));
+    // The first player's controller, so that the functions that read it run too.
+    ASSERT_NE(gpPlayerManager->GetOrCreateComp(MakeCharacter("pc", VintraMath::Vec4(-2, 0, 0, 1)), 0), nullptr);
     const std::string script = R"(
         local big = string.rep('x', 10000)
         local v = Vector(1, 2, 3)
         local function fill(a) local t = {} for i = 1, 14 do t[i] = a end return t end
         local sets = {
             {}, fill(nil), fill(big), fill({}), fill(true), fill(false), fill(1.5), fill(-1), fill(1e9), fill(0/0),
-            fill(v), fill(hero), {hero, other, big, big, big, big, big, big}, {hero, other, 1, 2, 3, 4, 5, 6, 7, 8},
+            fill(v), fill(hero), fill(pc), {pc, big, 1, 2}, {pc, 0/0, 0/0},
+            {hero, other, big, big, big, big, big, big}, {hero, other, 1, 2, 3, 4, 5, 6, 7, 8},
             {hero, v, v, v, 1, 2}, {hero, {targetID = other, aimDir = v}}, {big, {{big, big}, {'a', big}, 5}},
         }
         checked, bad = 0, {}
@@ -49,7 +52,7 @@ TEST_F(ArgumentTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
     )";
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
-    EXPECT_GT(std::stoi(Eval("checked")), 17 * 280);
+    EXPECT_GT(std::stoi(Eval("checked")), 20 * 280);
 }
 
 } // namespace
