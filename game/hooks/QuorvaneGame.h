@@ -5,6 +5,9 @@
 
 #include "engine/root/GameSpecificHooks.h"
 
+#include <string>
+#include <vector>
+
 namespace GameHooks {
 
 class QuorvaneGame : public Morvek::GameSpecificHooks {
@@ -41,6 +44,9 @@ public:
 
     static Morvek::GameSpecificHooks* Create(); // the factory the program installs
 };
+
+// The UI font files RegisterGameStrings preloads, in order.
+std::vector<std::string> GameFontFiles();
 
 // The game schema files LoadGameSchemas reads, in order.
 extern const char* const kGameSchemaFiles[14];

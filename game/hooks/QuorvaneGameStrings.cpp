@@ -1,14 +1,21 @@
 // The game's built-in texts and string-table files: eight texts that no
 // string table carries, in the region manager's current language, and the
-// tables for the platform the device renders for.
+// tables for the platform the device renders for; then the UI's hooks and
+// fonts.
 #include "game/hooks/QuorvaneGame.h"
 
 #include "engine/root/MorvekEngine.h"
 #include "input/MorvekInput.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "JovTech/System/UI/UIHooksQV.h"
+
+#include <string>
+#include <vector>
 
 namespace GameHooks {
 
@@ -78,22 +85,103 @@ const char* PlatformStringTable()
     return keyboardAndMouse ? "Plenk/Assets/UI/GlobalTextWin_KBAndMouse.utf16" : "Plenk/Assets/UI/GlobalTextWin.utf16";
 }
 
+// The fonts the UI registers, in the order it registers them.
+const char* const kUIFonts[] = {"Eurostile_LT_Std12", "Eurostile_LT_Std14", "Eurostile_LT_Std16", "Eurostile_LT_Std_Bold16",
+                                "Korataki18",         "Korataki28",         "Arial20"};
+
+// The three fonts that carry the keyboard and mouse glyphs.
+const char* const kKeyboardGlyphFonts[] = {"Arial20", "Eurostile_LT_Std14", "Eurostile_LT_Std_Bold16"};
+
+// A font family and the sizes it comes in.
+struct FontFamily {
+    const char* name;
+    std::vector<int> sizes;
+};
+
+// The Russian set: every family in every size the translated menus use.
+const FontFamily kRussianFonts[] = {
+    {"Arial", {20}},
+    {"Eurostile_LT_Std", {12, 14, 16, 17, 18, 19, 24}},
+    {"Eurostile_LT_Std_Bold", {10, 12, 14, 16, 17, 18, 24}},
+    {"Eurostile_LT_Std_Ext_Two", {10, 12, 14, 16, 18, 24}},
+    {"Eurostile_LT_Std_Ext_Two_Bold", {18, 19, 28}},
+    {"Korataki", {18, 28}},
+    {"Tahoma", {16, 17, 22}},
+};
+
+// The Polish set has no small bold sizes, and its bold family comes later.
+const FontFamily kPolishFonts[] = {
+    {"Arial", {20}},
+    {"Eurostile_LT_Std", {12, 14, 16, 17, 18, 19, 24}},
+    {"Eurostile_LT_Std_Ext_Two", {10, 12, 14, 16, 18, 24}},
+    {"Eurostile_LT_Std_Ext_Two_Bold", {18, 19, 28}},
+    {"Eurostile_LT_Std_Bold", {14, 16, 17, 18, 24}},
+    {"Korataki", {18, 28}},
+    {"Tahoma", {16, 17, 22}},
+};
+
+// A language's glyph tables and textures, each font's table then its texture.
+template <size_t N>
+void AddLanguageFonts(std::vector<std::string>& out, const char* language, const FontFamily (&families)[N])
+{
+    const std::string folder = std::string("Plenk/Assets/Kivra/fonts/") + language + "/" + language + "_";
+    for (const FontFamily& family : families)
+        for (const int size : family.sizes) {
+            const std::string file = folder + family.name + std::to_string(size);
+            out.push_back(file + ".a2f");
+            out.push_back(file + ".dds");
+        }
+}
+
+// A language's keyboard and mouse fonts in the platform folder.
+void AddLanguageKeyboardFonts(std::vector<std::string>& out, const std::string& language)
+{
+    const std::string folder = "Plenk/Assets/Kivra/fonts/PCDX/" + language + "_";
+    for (const char* file : {"Arial20.a2f", "Arial20.dds", "Arial20_KBAndMouse.dds", "Eurostile_LT_Std14.a2f",
+                             "Eurostile_LT_Std14_KBAndMouse.dds", "Eurostile_LT_Std_Bold16.a2f",
+                             "Eurostile_LT_Std_Bold16_KBAndMouse.dds"})
+        out.push_back(folder + file);
+}
+
 } // namespace
 
-// The UI runtime's hooks and fonts come with its manager; without one
-// only the texts and tables are set.
+std::vector<std::string> GameFontFiles()
+{
+    std::vector<std::string> files;
+    for (const char* suffix : {"", "_fr", "_it", "_de", "_es"})
+        for (const char* font : kKeyboardGlyphFonts)
+            files.push_back(std::string("Shared/Assets/Kivra/fonts/PCDX/") + font + "_KBAndMouse" + suffix + ".dds");
+    for (const char* file : {"Shared/Assets/Kivra/fonts/pl/pl_Tahoma14.a2f", "Shared/Assets/Kivra/fonts/pl/pl_Tahoma14.dds",
+                             "Shared/Assets/Kivra/fonts/ru/ru_Tahoma14.a2f", "Shared/Assets/Kivra/fonts/ru/ru_Tahoma14.dds"})
+        files.push_back(file);
+    AddLanguageFonts(files, "ru", kRussianFonts);
+    AddLanguageKeyboardFonts(files, "ru");
+    AddLanguageFonts(files, "pl", kPolishFonts);
+    AddLanguageKeyboardFonts(files, "pl");
+    return files;
+}
+
+// The texts and tables go to the region manager; the UI manager, when
+// there is one, gets the game's hooks and fonts.
 void QuorvaneGame::RegisterGameStrings()
 {
-    Morvek::RegionManager* region = Morvek::gpRegionManager;
-    if (!region)
-        return;
-    const int column = LanguageColumn(region->GetLanguage());
-    for (const BuiltInText& entry : kBuiltInTexts) {
-        const wchar_t* text = entry.text[column] ? entry.text[column] : entry.text[kOtherLanguage];
-        region->AddString(entry.id, text);
+    if (Morvek::RegionManager* region = Morvek::gpRegionManager) {
+        const int column = LanguageColumn(region->GetLanguage());
+        for (const BuiltInText& entry : kBuiltInTexts) {
+            const wchar_t* text = entry.text[column] ? entry.text[column] : entry.text[kOtherLanguage];
+            region->AddString(entry.id, text);
+        }
+        region->AddStringTable(PlatformStringTable(), 1);
+        region->AddStringTable("Plenk/Assets/UI/GlobalText.utf16", 1);
     }
-    region->AddStringTable(PlatformStringTable(), 1);
-    region->AddStringTable("Plenk/Assets/UI/GlobalText.utf16", 1);
+    Morvek::KivraManager* ui = Morvek::gpKivraManager;
+    if (!ui)
+        return;
+    ui->SetHooks(&Morvek::GameUIHooks());
+    for (const char* font : kUIFonts)
+        ui->RegisterFont(font);
+    for (const std::string& file : GameFontFiles())
+        AssetCatalog::PreloadAssetByName(file.c_str());
 }
 
 } // namespace GameHooks

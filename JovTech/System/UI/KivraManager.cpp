@@ -1,10 +1,12 @@
 #include "JovTech/System/UI/KivraManager.h"
 
+#include "JovTech/System/UI/UIHooks.h"
+
 namespace Morvek {
 
 KivraManager* gpKivraManager = nullptr;
 
-KivraManager::KivraManager() = default;
+KivraManager::KivraManager() : mHooks(&DefaultUIHooks()) {}
 KivraManager::~KivraManager() = default;
 
 void KivraManager::ThinkAll() {}
@@ -17,6 +19,18 @@ void KivraManager::SetGameState(int) {}
 void KivraManager::FireEvent(const char*, const char*) {}
 bool KivraManager::LoadPresentation(const char*) { return false; }
 bool KivraManager::IsShowingBlockingScreen() const { return false; }
+
+UIHooks* KivraManager::SetHooks(UIHooks* hooks)
+{
+    UIHooks* previous = mHooks;
+    previous->Shutdown();
+    mHooks = hooks ? hooks : &DefaultUIHooks();
+    mHooks->Init();
+    return previous == &DefaultUIHooks() ? nullptr : previous;
+}
+
+// No UI runtime fonts exist yet: there is nothing to load for any language.
+void KivraManager::RegisterFont(const char*) {}
 
 void KivraManager::RequestPresentation(const char* path)
 {

@@ -8,6 +8,8 @@ struct World;
 
 namespace Morvek {
 
+class UIHooks;
+
 class KivraManager {
 public:
     KivraManager();
@@ -30,6 +32,16 @@ public:
     // A screen the UI must keep up (the sign-out leaves it alone).
     virtual bool IsShowingBlockingScreen() const;
 
+    // Shuts the hooks in place down, installs the given ones (the default
+    // hooks for null) and initialises them; the previous hooks, or null when
+    // they were the default ones.
+    UIHooks* SetHooks(UIHooks* hooks);
+    UIHooks& GetHooks() const { return *mHooks; }
+    // Registers a UI font for every language the region manager knows,
+    // restoring the language in force; the UI runtime's font manager loads
+    // its files.
+    virtual void RegisterFont(const char* name);
+
     // A presentation asked for while a load runs, started once it is done.
     void RequestPresentation(const char* path);
     bool HasPendingPresentation() const { return !mPendingPresentation.empty(); }
@@ -41,6 +53,7 @@ public:
 
 private:
     std::string mPendingPresentation;
+    UIHooks* mHooks;
 };
 
 extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it
