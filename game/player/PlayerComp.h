@@ -31,6 +31,9 @@ struct PlayerInputHooks {
     float (*mouseLookScale)() = nullptr;
     void (*setLookSensitivity)(float value) = nullptr;
     bool (*actionReleased)(uint32_t action, int controller) = nullptr;   // went up this frame; false when unbound
+    void (*setVibrationOff)(bool off) = nullptr;
+    void (*setXAxisInverted)(bool inverted, int controller, int stick) = nullptr;
+    void (*setYAxisInverted)(bool inverted, int controller, int stick) = nullptr;
 };
 PlayerInputHooks& GetPlayerInputHooks();
 void ResetPlayerInputHooks();   // back to the engine's input object

@@ -95,6 +95,24 @@ bool EngineActionReleased(uint32_t action, int controller)
     return released;
 }
 
+void EngineSetVibrationOff(bool off)
+{
+    if (MorvekInput* input = StickEngineInput())
+        input->SetRumbleDisabled(off);
+}
+
+void EngineSetXAxisInverted(bool inverted, int controller, int stick)
+{
+    if (MorvekInput* input = StickEngineInput())
+        input->SetXAxisInverted(inverted, controller, stick);
+}
+
+void EngineSetYAxisInverted(bool inverted, int controller, int stick)
+{
+    if (MorvekInput* input = StickEngineInput())
+        input->SetYAxisInverted(inverted, controller, stick);
+}
+
 PlayerInputHooks StickEngineHooks()
 {
     PlayerInputHooks hooks;
@@ -107,6 +125,9 @@ PlayerInputHooks StickEngineHooks()
     hooks.mouseLookScale = EngineMouseLookScale;
     hooks.setLookSensitivity = EngineSetLookSensitivity;
     hooks.actionReleased = EngineActionReleased;
+    hooks.setVibrationOff = EngineSetVibrationOff;
+    hooks.setXAxisInverted = EngineSetXAxisInverted;
+    hooks.setYAxisInverted = EngineSetYAxisInverted;
     return hooks;
 }
 

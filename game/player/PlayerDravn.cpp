@@ -266,6 +266,7 @@ void PlayerDravn::InitFromPersistance(int32_t controller)
         SetCameraSensitivity(gpProfilePersistanceMgr->GetLookSensitivityScale());
     if (mProgression)
         mProgression->ApplyRanksToPlayer();
+    ApplyProfileOptions();
 
     if (mProgression && mProgression->HasCheckpoint())
         PlaceAtCheckpoint();
@@ -303,6 +304,28 @@ void PlayerDravn::InitFromPersistance(int32_t controller)
 }
 
 void PlayerDravn::InitFromPersistance(PlayerDravnPersistance* record) { mProgression = record; }
+
+// The grip and lock toggles stay in the profile's options, where the
+// control code reads them; the input layer takes the vibration switch and
+// the camera stick's inversion for this player's controller.
+void PlayerDravn::ApplyProfileOptions()
+{
+    const ProfilePersistanceMgr* profiles = gpProfilePersistanceMgr;
+    if (!profiles)
+        return;
+    const ProfileOptions& options = profiles->GetOptions();
+    const PlayerInputHooks& input = GetPlayerInputHooks();
+    if (input.setVibrationOff)
+        input.setVibrationOff(!options.mVibration);
+    if (mPlayerIndex >= 0) {
+        constexpr int kCameraStick = 1;
+        if (input.setXAxisInverted)
+            input.setXAxisInverted(options.mXAxisInverted, mPlayerIndex, kCameraStick);
+        if (input.setYAxisInverted)
+            input.setYAxisInverted(options.mYAxisInverted, mPlayerIndex, kCameraStick);
+    }
+    SetCameraSensitivity(profiles->GetLookSensitivityScale());
+}
 
 void PlayerDravn::PlaceAtCheckpoint()
 {

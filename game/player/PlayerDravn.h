@@ -122,6 +122,7 @@ public:
     void InitFromPersistance(int32_t controller);
     void InitFromPersistance(PlayerDravnPersistance* record);   // takes the record as it is; null lets go of it
     void PlaceAtCheckpoint();                            // at the bound record's checkpoint entity, turned as it is
+    void ApplyProfileOptions();                          // the signed-in profile's input options, for this controller
     PlayerDravnPersistance* Persistance() const { return mProgression; }
 
     // The think pass (early in the engine's think pass): the sticks, the

@@ -193,6 +193,11 @@ void PlayerDravnPersistance::Reset(RenID ren)
 
     SetCostume(GetGamePrefs()->mDefaultCostume);
 
+    // Every power gem the catalog knows is in memory before one is equipped.
+    uint32_t gem = 0;
+    while (AssetCatalog::NextItemOfType(&gem, ASSET_TYPE_POWERGEM))
+        AssetCatalog::PreloadAsset(gem, ASSET_TYPE_POWERGEM);
+
     mData.mEquippedPowerGem = -1;
     for (uint32_t i = 0; def && def->mGlaivePowerGems && i < def->mGlaivePowerGemsCount && mData.mEquippedPowerGem == -1; ++i)
         if (SameName(def->mGlaivePowerGems[i].mName, def->mDefaultPowerGem))

@@ -14,6 +14,8 @@ struct ProfileOptions {
     bool mLockToggle = false;
     bool mVibration = true;
     bool mEventCamera = true;
+    bool mXAxisInverted = false;   // the camera stick's axes
+    bool mYAxisInverted = false;
 };
 
 class ProfilePersistanceMgr {

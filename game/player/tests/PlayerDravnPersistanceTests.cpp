@@ -15,6 +15,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
@@ -542,6 +543,24 @@ TEST_F(ProgressionCampaignTest, EquippingAPowerGemTakesItsEffectsAndAnUnusedSlot
     EXPECT_FALSE(record.EquipPowerGem(-1));  // the slot of a gem that has none
     EXPECT_EQ(record.GetEquippedPowerGem(), 5);
     EXPECT_EQ(record.GetGemGlaiveDamageMult(), 2.5f);
+}
+
+TEST_F(ProgressionCampaignTest, ANewRecordPreloadsEveryPowerGemOfTheCatalog)
+{
+    const char* const gems[] = {"Plenk/Gems/spark.powergem.xml", "Plenk/Gems/Extra/ember.powergem.xml"};
+    OpenRoom({{gems[0], "<PowerGem><mGlaiveDmgMult>2</mGlaiveDmgMult></PowerGem>"},
+              {gems[1], "<PowerGem><mAutoBlockMult>0.5</mAutoBlockMult></PowerGem>"},
+              {"Plenk/Campaigns/other.plenkcampaign.xml", "<PlenkCampaign/>"}});
+    const auto loaded = [](const char* path, uint32_t type) {
+        const AssetCatalogItem* item = AssetCatalog::FindItem(Key(path), type);
+        return item && (item->mFlags & kAssetItemHasHadData) != 0;
+    };
+    for (const char* gem : gems)
+        ASSERT_FALSE(loaded(gem, ASSET_TYPE_POWERGEM)) << gem;
+    PlayerDravnPersistance record;
+    for (const char* gem : gems)
+        EXPECT_TRUE(loaded(gem, ASSET_TYPE_POWERGEM)) << gem;
+    EXPECT_FALSE(loaded("Plenk/Campaigns/other.plenkcampaign.xml", ASSET_TYPE_PLENK_CAMPAIGN)) << "only the power gems";
 }
 
 TEST_F(ProgressionCampaignTest, TheCostumesAssetKeyIsTheCatalogsOrNone)

@@ -5,6 +5,13 @@
 // the shared aim helpers.
 #include "game/player/tests/PlayerDravnTestFixture.h"
 
+#include "animation/gamelayer/AttachmentManager.h"
+#include "game/components/MeleeWeaponManager.h"
+
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+
 namespace {
 
 using namespace PlayerDravnTesting;
@@ -67,6 +74,67 @@ TEST_F(PlayerDravnTest, InitBindsTheSiblingsAndReplacesAnEarlierContactListener)
     EXPECT_FALSE(dravn->mControlLatches[60]);
     EXPECT_EQ(dravn->mNearTaunterCount, 0);
     PlayerDravn::SpeedCurve() = StickSpeedCurve();
+}
+
+// A player whose actor names a hilt: the weapon is spawned at Init, held
+// at the right hand when the player has that point, and goes at shut-down.
+class PlayerWeaponTest : public PlayerDravnTest {
+protected:
+    static constexpr char kHilt[] = "Plenk/Actors/hilt.actor.xml";
+    PlayerWeaponTest() { extraFiles = {{kHilt, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"/>\n"}}; }
+    void RegisterMoreTypes() override { RegisterSchemaActor(); }   // the registry reset left actors without their record
+    void SetUp() override
+    {
+        PlayerDravnTest::SetUp();
+        gpMeleeWeaponManager = new MeleeWeaponManager;
+    }
+    void TearDown() override
+    {
+        gpPlayerManager->DestroyAll();
+        delete gpMeleeWeaponManager;
+        gpMeleeWeaponManager = nullptr;
+        PlayerDravnTest::TearDown();
+    }
+};
+
+TEST_F(PlayerWeaponTest, TheHiltNamedByTheActorIsSpawnedHeldAtTheRightHandAndOwnedByThePlayer)
+{
+    const struct {
+        const char* name;
+        bool attachments;
+        bool rightHand;
+    } rows[] = {{"held", true, true}, {"no_hand_point", true, false}, {"no_attachments", false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RenID id = MakeCharacter(row.name);
+        if (row.attachments) {
+            AttachmentComp* points = gpAttachmentManager->GetOrCreateComp(id);
+            ASSERT_NE(points, nullptr);
+            if (row.rightHand)
+                points->AddAttachPoint(NameCrc("rHand"), NameCrc("rHand[0]"), nullptr, nullptr, true);
+        }
+        RenAttribSetValue(id, NameCrc("Orsek_Emberbrand_Hilt_Actor"), Def::DT_ASSET, Key(kHilt));
+        ASSERT_EQ(RenAttribGetAsset(id, NameCrc("Orsek_Emberbrand_Hilt_Actor")), Key(kHilt));
+        ASSERT_NE(AssetCatalog::FindAsset(Key(kHilt), ASSET_TYPE_ACTOR, true), nullptr);
+        PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(id));
+        dravn->Init();
+        const RenID weapon = dravn->mWeaponRen;
+        ASSERT_TRUE(RenIsValid(weapon));
+        EXPECT_NE(gpMeleeWeaponManager->GetMeleeWeaponComp(weapon), nullptr);
+        EXPECT_EQ(gpAttachmentManager->GetParent(weapon), row.rightHand ? id : RenID(0));
+        EXPECT_EQ(gpAttachmentManager->GetAttachPoint(weapon), row.rightHand ? NameCrc("rHand") : 0u);
+        // Without an attachment component the weapon is not the player's to wield.
+        EXPECT_EQ(dravn->mMeleeWeapon, row.attachments ? gpMeleeWeaponManager->GetMeleeWeaponComp(weapon) : nullptr);
+        if (dravn->mMeleeWeapon) {
+            EXPECT_EQ(dravn->mMeleeWeapon->wielder, id);
+        }
+        dravn->Init();
+        EXPECT_EQ(dravn->mWeaponRen, weapon) << "a second Init keeps the weapon it has";
+        dravn->Shutdown();
+        EXPECT_FALSE(RenIsValid(weapon));
+        EXPECT_EQ(dravn->mWeaponRen, 0u);
+        EXPECT_EQ(dravn->mMeleeWeapon, nullptr);
+    }
 }
 
 TEST_F(PlayerDravnTest, TheControllerTakesAndGivesBackItsInputMaps)
@@ -150,6 +218,46 @@ TEST_F(PlayerDravnTest, SpawnBindsTheRecordAndMakesTheLocomotionActions)
     plain->InitFromPersistance(-1);
     EXPECT_EQ(plain->mMobilityControl, nullptr);
     EXPECT_EQ(plain->mLocomotion, nullptr);
+}
+
+std::vector<std::string> gInputCalls;
+
+TEST_F(PlayerDravnTest, TheProfilesVibrationAndCameraStickInversionReachTheInputForThePlayersController)
+{
+    GetPlayerInputHooks().setVibrationOff = [](bool off) { gInputCalls.push_back(std::string("vibration off ") + (off ? "1" : "0")); };
+    GetPlayerInputHooks().setXAxisInverted = [](bool on, int controller, int stick) {
+        gInputCalls.push_back("x " + std::to_string(on) + " controller " + std::to_string(controller) + " stick " + std::to_string(stick));
+    };
+    GetPlayerInputHooks().setYAxisInverted = [](bool on, int controller, int stick) {
+        gInputCalls.push_back("y " + std::to_string(on) + " controller " + std::to_string(controller) + " stick " + std::to_string(stick));
+    };
+    ProfilePersistanceMgr profiles;
+    const struct {
+        const char* name;
+        int controller;
+        bool vibration, xInverted, yInverted;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"pad", 0, true, false, true, {"vibration off 0", "x 0 controller 0 stick 1", "y 1 controller 0 stick 1"}},
+        {"second", 1, false, true, false, {"vibration off 1", "x 1 controller 1 stick 1", "y 0 controller 1 stick 1"}},
+        {"nobody", -1, false, true, true, {"vibration off 1"}},   // no controller to set up
+    };
+    for (const auto& row : rows) {
+        gpProfilePersistanceMgr = &profiles;
+        profiles.Options().mVibration = row.vibration;
+        profiles.Options().mXAxisInverted = row.xInverted;
+        profiles.Options().mYAxisInverted = row.yInverted;
+        PlayerDravn* dravn = MakePlayer(row.name);
+        gInputCalls.clear();
+        dravn->InitFromPersistance(row.controller);
+        EXPECT_EQ(gInputCalls, row.calls) << row.name;
+    }
+    // Without the profiles nothing reaches the input.
+    gpProfilePersistanceMgr = nullptr;
+    PlayerDravn* guest = MakePlayer("guest");
+    gInputCalls.clear();
+    guest->InitFromPersistance(0);
+    EXPECT_TRUE(gInputCalls.empty());
 }
 
 TEST_F(PlayerDravnTest, SmallOperationsKeepToTheirLimits)
@@ -727,6 +835,18 @@ TEST_F(PlayerDravnTest, AimPointsAnglesAndTheStrafeCircle)
     Vec4 out;
     EXPECT_EQ(GetRenTargetPoint(out, bare), 100.0f);
     EXPECT_EQ(out.y, 2.0f);
+    {
+        // A display that shows no model: its position, and the radius of a thing of unknown size.
+        Morvek::DisplayManager displays;
+        Morvek::DisplayComp display(displays, bare, 0);
+        RenGetRecord(bare)->display = &display;
+        out = Vec4(9, 9, 9, 1);
+        EXPECT_EQ(GetRenTargetPoint(out, bare), 100.0f);
+        EXPECT_EQ(out.x, 1.0f);
+        EXPECT_EQ(out.y, 2.0f);
+        EXPECT_EQ(out.z, 3.0f);
+        RenGetRecord(bare)->display = nullptr;
+    }
     float radius = 0.0f;
     EXPECT_FALSE(GetBoneWorldPosition(out, bare, NameCrc("Spine[0]"), &radius)) << "no such bone";
     EXPECT_EQ(out.x, 1.0f);
