@@ -22,6 +22,14 @@ if(QO_SANITIZE AND QO_TSAN)
   message(FATAL_ERROR "QO_SANITIZE and QO_TSAN cannot be combined")
 endif()
 
+# lld links our programs (test programs with their debug information are the
+# largest) for about a quarter of the default linker's CPU time.
+option(QO_USE_LLD "Link with lld when it is installed" ON)
+find_program(QO_LLD ld.lld)
+if(QO_USE_LLD AND QO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_program(QO_CCACHE ccache)
 if(QO_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${QO_CCACHE})
