@@ -10,11 +10,14 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -137,6 +140,9 @@ void Limit(T& value, T low, T high)
 // Names of the campaign's lists; an empty name matches nothing.
 bool SameName(const char* a, const char* b) { return a && b && *b && strcasecmp(a, b) == 0; }
 
+// The downloadable packs that bring more power gems are all named so.
+constexpr const char* kPowerGemPack = "powergem";
+
 } // namespace
 
 PlayerDravnPersistance::PlayerDravnPersistance() { Reset(kNoRen); }
@@ -193,7 +199,13 @@ void PlayerDravnPersistance::Reset(RenID ren)
 
     SetCostume(GetGamePrefs()->mDefaultCostume);
 
-    // Every power gem the catalog knows is in memory before one is equipped.
+    // The downloadable power gems join the catalog's, and every power gem
+    // is in memory before one is equipped.
+    if (AssetCatalogState* catalog = AssetCatalog::State())
+        for (const ExternalAssetPack* pack = AssetCatalog::NextExternalPack(catalog->external, nullptr); pack;
+             pack = AssetCatalog::NextExternalPack(catalog->external, pack))
+            if (SameName(pack->name.c_str(), kPowerGemPack) && !AssetCatalog::LoadPackByName(catalog, pack->name.c_str(), 0))
+                std::fprintf(stderr, "progression: the downloadable pack \"%s\" cannot be opened\n", pack->name.c_str());
     uint32_t gem = 0;
     while (AssetCatalog::NextItemOfType(&gem, ASSET_TYPE_POWERGEM))
         AssetCatalog::PreloadAsset(gem, ASSET_TYPE_POWERGEM);
@@ -213,6 +225,7 @@ void PlayerDravnPersistance::Reset(RenID ren)
         if (def->mGlaivePowerGems[i].mInventoryDefault && def->mGlaivePowerGems[i].mUseSlot >= 0)
             SetPowerGemOwned(uint32_t(def->mGlaivePowerGems[i].mUseSlot), true);
 
+    SetCheatsUsed(false);
     if (def)
         LoadRankProfile(def->mStartingRankProfile);
 }

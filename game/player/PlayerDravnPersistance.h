@@ -259,6 +259,10 @@ public:
     virtual void UnlockAllInCategory(uint32_t flags);
     virtual void RelockAllInCategory(uint32_t flags);
     virtual bool EnterCheatCode(const char* text);            // true when a password package was activated
+    // A dirty password was entered since the last record reset: awards that
+    // cannot be cheated are not given. One flag for the whole process.
+    static bool CheatsUsed();
+    static void SetCheatsUsed(bool used);
 
     uint8_t* GetDataTrackingBlock() { return mData.mDataTracking; }  // kDataTrackingBlockSize bytes
     void PointDataTracker();                           // the data tracker writes this record's block from now on

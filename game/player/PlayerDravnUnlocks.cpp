@@ -150,6 +150,13 @@ void PlayerDravnPersistance::UnlockAllInCategory(uint32_t) {}
 void PlayerDravnPersistance::RelockAllInCategory(uint32_t) {}
 bool PlayerDravnPersistance::EnterCheatCode(const char*) { return false; }
 
+namespace {
+bool gCheatsUsed = false;
+} // namespace
+
+bool PlayerDravnPersistance::CheatsUsed() { return gCheatsUsed; }
+void PlayerDravnPersistance::SetCheatsUsed(bool used) { gCheatsUsed = used; }
+
 int32_t PlayerDravnPersistance::UnlockDataBankEntry(uint32_t entryCrc) const
 {
     const CurrentCampaignLock campaign;

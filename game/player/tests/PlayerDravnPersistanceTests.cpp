@@ -16,6 +16,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
@@ -545,22 +546,47 @@ TEST_F(ProgressionCampaignTest, EquippingAPowerGemTakesItsEffectsAndAnUnusedSlot
     EXPECT_EQ(record.GetGemGlaiveDamageMult(), 2.5f);
 }
 
-TEST_F(ProgressionCampaignTest, ANewRecordPreloadsEveryPowerGemOfTheCatalog)
+TEST_F(ProgressionCampaignTest, ANewRecordOpensThePowerGemPacksAndPreloadsEveryPowerGemOfTheCatalog)
 {
-    const char* const gems[] = {"Plenk/Gems/spark.powergem.xml", "Plenk/Gems/Extra/ember.powergem.xml"};
-    OpenRoom({{gems[0], "<PowerGem><mGlaiveDmgMult>2</mGlaiveDmgMult></PowerGem>"},
-              {gems[1], "<PowerGem><mAutoBlockMult>0.5</mAutoBlockMult></PowerGem>"},
-              {"Plenk/Campaigns/other.plenkcampaign.xml", "<PlenkCampaign/>"}});
+    const char kLevelGem[] = "Plenk/Gems/spark.powergem.xml";
+    const char kLevelGemInFolder[] = "Plenk/Gems/Extra/ember.powergem.xml";
+    const char kDownloadedGem[] = "Plenk/Gems/Dlc/storm.powergem.xml";
+    const char kOtherPackGem[] = "Plenk/Gems/Dlc/ash.powergem.xml";
+    const char kCampaign[] = "Plenk/Campaigns/other.plenkcampaign.xml";
+    // Two downloadable packs: only the one named for power gems is opened.
+    WriteFile("ExternalPackList.txt", "powergem powergem 0x1\nextras extras 0x2\n");
+    WritePack("powergem", {Asset(kDownloadedGem, ASSET_TYPE_POWERGEM, "<PowerGem><mGlaiveDmgMult>3</mGlaiveDmgMult></PowerGem>")});
+    WritePack("extras", {Asset(kOtherPackGem, ASSET_TYPE_POWERGEM, "<PowerGem/>")});
+    OpenRoom({{kLevelGem, "<PowerGem><mGlaiveDmgMult>2</mGlaiveDmgMult></PowerGem>"},
+              {kLevelGemInFolder, "<PowerGem><mAutoBlockMult>0.5</mAutoBlockMult></PowerGem>"},
+              {kCampaign, "<PlenkCampaign/>"}});
     const auto loaded = [](const char* path, uint32_t type) {
         const AssetCatalogItem* item = AssetCatalog::FindItem(Key(path), type);
         return item && (item->mFlags & kAssetItemHasHadData) != 0;
     };
-    for (const char* gem : gems)
+    for (const char* gem : {kLevelGem, kLevelGemInFolder, kDownloadedGem})
         ASSERT_FALSE(loaded(gem, ASSET_TYPE_POWERGEM)) << gem;
     PlayerDravnPersistance record;
-    for (const char* gem : gems)
+    for (const char* gem : {kLevelGem, kLevelGemInFolder, kDownloadedGem})
         EXPECT_TRUE(loaded(gem, ASSET_TYPE_POWERGEM)) << gem;
-    EXPECT_FALSE(loaded("Plenk/Campaigns/other.plenkcampaign.xml", ASSET_TYPE_PLENK_CAMPAIGN)) << "only the power gems";
+    EXPECT_NE(AssetCatalog::FindLoadedPack("powergem"), nullptr);
+    EXPECT_EQ(AssetCatalog::FindLoadedPack("extras"), nullptr);
+    EXPECT_FALSE(loaded(kOtherPackGem, ASSET_TYPE_POWERGEM));
+    EXPECT_FALSE(loaded(kCampaign, ASSET_TYPE_PLENK_CAMPAIGN)) << "only the power gems";
+
+    const size_t open = AssetCatalog::State()->extraPacks.size();
+    PlayerDravnPersistance again;
+    EXPECT_EQ(AssetCatalog::State()->extraPacks.size(), open) << "an open pack is not opened twice";
+}
+
+TEST(ProgressionCheats, EveryRecordResetClearsTheProcesssCheatsUsedFlag)
+{
+    PlayerDravnPersistance::SetCheatsUsed(true);
+    PlayerDravnPersistance record;
+    EXPECT_FALSE(PlayerDravnPersistance::CheatsUsed());
+    PlayerDravnPersistance::SetCheatsUsed(true);
+    record.Reset(kNoRen);
+    EXPECT_FALSE(PlayerDravnPersistance::CheatsUsed());
 }
 
 TEST_F(ProgressionCampaignTest, TheCostumesAssetKeyIsTheCatalogsOrNone)
