@@ -2,6 +2,8 @@
 
 #include "game/hooks/QuorvaneAnimHooks.h"
 
+#include "animation/core/TrackSetData.h"
+
 #include "engine/root/CampaignState.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/EngineTime.h"
@@ -37,6 +39,7 @@
 #include "simulation/destruction/DMMManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
@@ -234,22 +237,67 @@ void QuorvaneGame::PreUnloadWorld()
         Morvek::gpDMMManager->ClearLevelSoundTables();
 }
 void QuorvaneGame::PostUnloadWorld() {}
-// Every ability definition a pack brings, alone or in a group, readies
-// its projectiles.
+namespace {
+
+// How far a clip carries its root forward: the change of the root track's
+// third component from the clip's start to its end. False when the catalog
+// has no such clip or the clip no root track.
+bool ClipRootForwardDistance(const char* animation, float& distance)
+{
+    if (!animation || !*animation)
+        return false;
+    const uint32_t key = AssetCatalog::AssetNameCrc(animation, false);
+    if (!AssetCatalog::FindItem(key, ASSET_TYPE_ANIMATION))
+        return false;
+    AssetCatalogItem* item = nullptr;
+    const void* data = AssetCatalog::GetAssetData(key, ASSET_TYPE_ANIMATION, &item);
+    if (!data)
+        return false;
+    const Morvek::Animation::TrackSetData clip(data);
+    static const uint32_t root = NameCrc("root[0]");
+    const int track = clip.FindTrackIndex(root);
+    VintraMath::TQPair start, end;
+    const bool sampled = track >= 0 && clip.SampleTrack(track, 0.0f, nullptr, start) &&
+                         clip.SampleTrack(track, clip.GetDuration(), nullptr, end);
+    AssetCatalog::UnlockAsset(item);
+    if (sampled)
+        distance = end.t.z - start.t.z;
+    return sampled;
+}
+
+// An ability whose clip carries the attacker forward reaches that much
+// farther; one whose clip steps back is left as it is and readies no
+// projectiles.
+void PrepareLoadedAbility(Ability& ability)
+{
+    float distance = 0.0f;
+    if (ClipRootForwardDistance(ability.mInitiateCheck.strAddZFromThisAnimToRange, distance)) {
+        if (distance < 0.0f)
+            return;
+        ability.mInitiateCheck.fMaxRange += distance;
+    }
+    if (Morvek::gpProjectileManager)
+        Morvek::gpProjectileManager->PrepareAbility(&ability);
+}
+
+} // namespace
+
+// Every ability definition a pack brings, alone or in a group, takes its
+// clip's forward reach and readies its projectiles.
 void QuorvaneGame::OnAssetLoaded(AssetCatalogItem* item, unsigned flags)
 {
-    if (!item || (flags & kAssetLoadFromPacks) == 0 || !item->mData || !Morvek::gpProjectileManager)
+    if (!item || (flags & kAssetLoadFromPacks) == 0 || !item->mData)
         return;
     void* definition = nullptr;
     std::memcpy(&definition, item->mData, sizeof definition);
     if (!definition)
         return;
     if (item->mAssetType == ASSET_TYPE_ABILITY) {
-        Morvek::gpProjectileManager->PrepareAbility(static_cast<const Ability*>(definition));
+        PrepareLoadedAbility(*static_cast<Ability*>(definition));
     } else if (item->mAssetType == ASSET_TYPE_ABILITY_GROUP) {
-        const auto* group = static_cast<const AbilityGroup*>(definition);
+        auto* group = static_cast<AbilityGroup*>(definition);
         for (uint32_t i = 0; group->mAbilities && i < group->mAbilitiesCount; ++i)
-            Morvek::gpProjectileManager->PrepareAbility(&group->mAbilities[i]);
+            PrepareLoadedAbility(group->mAbilities[i]);
     }
 }
 // The rules first, then the encounter cards: a rule may hand out energy.

@@ -7,6 +7,7 @@
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
 #include "engine/root/LevelLoad.h"
+#include "engine/root/AssetHandlers.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/ai/AIManager.h"
@@ -15,6 +16,7 @@
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
 #include "simulation/destruction/DMMManager.h"
+#include "tests/support/AnimWriter.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -298,6 +300,83 @@ TEST_F(GameHookTest, LoadedAbilitiesAloneOrInAGroupReadyTheirProjectilesOnlyWhen
     game.OnAssetLoaded(&empty.item, 1);
     game.OnAssetLoaded(nullptr, 1);
     EXPECT_EQ(gCalls, (Calls{"ready Spark", "ready Lunge", "ready Sweep", "ready Hurl"}));
+}
+
+// A clip of one second whose root (or another bone) goes from z = 0 to z = reach.
+LevelPackAsset RootClip(const std::string& path, const char* bone, float reach)
+{
+    AnimWrite::Clip clip;
+    std::string error;
+    const std::string text = std::string("name clip\ntrack ") + bone + " 0x8311\ntimes 0 30\n"
+                             "key 0 0 0  0 0 0 1\nkey 0 0 " + std::to_string(reach) + "  0 0 0 1\n";
+    EXPECT_TRUE(AnimWrite::ParseDescription(text, &clip, &error)) << error;
+    return LevelPackAsset{path, ASSET_TYPE_ANIMATION,
+                          AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true), 0, 0};
+}
+
+TEST_F(GameHookTest, AnAbilitysClipAddsItsForwardRootMotionToItsRangeAndOneSteppingBackReadiesNothing)
+{
+    WritePack("room", {RootClip("Plenk/Anims/lunge.anim", "root[0]", 2.0f), RootClip("Plenk/Anims/retreat.anim", "root[0]", -1.5f),
+                       RootClip("Plenk/Anims/step1.anim", "root[0]", 1.0f), RootClip("Plenk/Anims/step2.anim", "root[0]", 2.0f),
+                       RootClip("Plenk/Anims/step3.anim", "root[0]", 3.0f), RootClip("Plenk/Anims/hips.anim", "hips[0]", 4.0f)});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+    RecordingProjectiles projectiles;
+    gpProjectileManager = &projectiles;
+
+    const struct Row {
+        const char* name;
+        const char* clip;
+        float range;   // after the load, from 5
+        bool readied;
+    } rows[] = {
+        {"Lunge", "Plenk/Anims/lunge.anim", 7.0f, true},
+        {"Retreat", "Plenk/Anims/retreat.anim", 5.0f, false},   // a root that goes back adds nothing
+        {"Missing", "Plenk/Anims/none.anim", 5.0f, true},
+        {"NoRoot", "Plenk/Anims/hips.anim", 5.0f, true},        // only the root track counts
+        {"NoClip", nullptr, 5.0f, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gCalls.clear();
+        Ability ability{};
+        ability.strName = const_cast<char*>(row.name);
+        ability.mInitiateCheck.strAddZFromThisAnimToRange = const_cast<char*>(row.clip);
+        ability.mInitiateCheck.fMaxRange = 5.0f;
+        LoadedItem loaded(ASSET_TYPE_ABILITY, &ability);
+        game.OnAssetLoaded(&loaded.item, 1);
+        EXPECT_NEAR(ability.mInitiateCheck.fMaxRange, row.range, 1e-4f);
+        EXPECT_EQ(gCalls, row.readied ? Calls{std::string("ready ") + row.name} : Calls{});
+    }
+
+    // A group of three forward clips: each member takes its own clip's reach.
+    gCalls.clear();
+    Ability members[3]{};
+    const char* const names[] = {"One", "Two", "Three"};
+    const char* const clips[] = {"Plenk/Anims/step1.anim", "Plenk/Anims/step2.anim", "Plenk/Anims/step3.anim"};
+    for (int i = 0; i < 3; ++i) {
+        members[i].strName = const_cast<char*>(names[i]);
+        members[i].mInitiateCheck.strAddZFromThisAnimToRange = const_cast<char*>(clips[i]);
+        members[i].mInitiateCheck.fMaxRange = 10.0f;
+    }
+    AbilityGroup group{};
+    group.mAbilitiesCount = 3;
+    group.mAbilities = members;
+    LoadedItem grouped(ASSET_TYPE_ABILITY_GROUP, &group);
+    game.OnAssetLoaded(&grouped.item, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(members[i].mInitiateCheck.fMaxRange, 10.0f + float(i + 1), 1e-4f) << names[i];
+    EXPECT_EQ(gCalls, (Calls{"ready One", "ready Two", "ready Three"}));
+
+    // Without a projectile manager the reach is still taken.
+    gpProjectileManager = nullptr;
+    Ability alone{};
+    alone.strName = const_cast<char*>("Alone");
+    alone.mInitiateCheck.strAddZFromThisAnimToRange = const_cast<char*>("Plenk/Anims/lunge.anim");
+    LoadedItem single(ASSET_TYPE_ABILITY, &alone);
+    game.OnAssetLoaded(&single.item, 1);
+    EXPECT_NEAR(alone.mInitiateCheck.fMaxRange, 2.0f, 1e-4f);
 }
 
 } // namespace
