@@ -9,6 +9,11 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
 
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/tests/DefTestTypes.h"
+
+#include <cstddef>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +269,90 @@ TEST_F(AIModuleTest, BrainSwitchesReachEveryAIThroughTheManager)
     EXPECT_EQ(gpAIManager->GetAIComp(b)->brainDisabled, kAIBrainOff);
     EXPECT_EQ(Eval("#ai.GetAllRens()"), "2");
     EXPECT_EQ(Eval("ai.IsNPC(a)"), "true");
+}
+
+// An ability list as an actor's data would hold it: a list of ability
+// references, each with its group entry's name. The data definitions name
+// the attribute nowhere yet, so the test registers it by its CRC, once for
+// the process (a tag's first registration stays).
+struct TestAbilityEntry {
+    uint32_t keyAbility;
+    char* keygroupString;
+};
+struct TestAbilityList {
+    uint32_t mAbilityCount;
+    TestAbilityEntry* mAbilities;
+};
+
+Def::DefTypeHandle RegisterTestAbilityList()
+{
+    using deftest::Field;
+    static Def::DEF_MAP_FIELD entryFields[] = {Field("keyAbility", Def::DT_CRC, offsetof(TestAbilityEntry, keyAbility)),
+                                               Field("keygroupString", Def::DT_STRING, offsetof(TestAbilityEntry, keygroupString)),
+                                               deftest::EndField()};
+    static Def::DEF_MAP entry = deftest::MakeType("DT_TEST_ABILITY_ENTRY", "TestAbilityEntry", sizeof(TestAbilityEntry), entryFields);
+    static Def::DEF_MAP_FIELD listFields[] = {Field("tAbilities", Def::DT_VARIABLE_ARRAY, offsetof(TestAbilityList, mAbilities), 0,
+                                                    offsetof(TestAbilityList, mAbilityCount), Def::DefHandle(&entry)),
+                                              deftest::EndField()};
+    static Def::DEF_MAP list = deftest::MakeType("DT_TEST_ABILITY_LIST", "TestAbilityList", sizeof(TestAbilityList), listFields);
+    static Def::AttribTagSpec specs[] = {
+        {0xEE6D125F, nullptr, Def::DefHandle(&list), 0, Def::kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup group{NameCrc("TEST_ABILITY_LIST_GROUP"), "TEST_ABILITY_LIST_GROUP", "Test ability list", 0,
+                                     {0, 0, 0, 0}, specs, 0, nullptr, nullptr, nullptr};
+    Def::RegisterDefinitionType(Def::DefHandle(&entry));
+    Def::RegisterDefinitionType(Def::DefHandle(&list));
+    Def::RegisterAttribTagGroup(&group);
+    return Def::DefHandle(&list);
+}
+
+TEST_F(AIModuleTest, TheAbilityListIsKeyedFromZeroWithEachEntrysNameCrcAndName)
+{
+    const RenID hero = MakeAI("hero");
+    const RenID rock = MakePlain("rock");
+    EXPECT_EQ(Eval("select('#', ai.GetAbilityList(hero))"), "0");   // the attribute is in no schema
+    const Def::DefTypeHandle type = RegisterTestAbilityList();
+    ASSERT_EQ(Def::GetAttribTagDefType(0xEE6D125F), type);
+    EXPECT_EQ(Eval("select('#', ai.GetAbilityList(hero))"), "0");   // registered, but the AI has none
+
+    char slash[] = "Slash", kick[] = "Kick";
+    TestAbilityEntry entries[] = {{NameCrc("Plenk/a.abilitygroup.xml"), slash}, {NameCrc("Plenk/b.abilitygroup.xml"), kick}};
+    TestAbilityList abilities{2, entries};
+    RenAttribSetValue(hero, 0xEE6D125F, type, Def::DefPtrValue(&abilities));   // the Ren keeps a copy
+    RenAttribSetValue(rock, 0xEE6D125F, type, Def::DefPtrValue(&abilities));
+    ASSERT_TRUE(Run("list = ai.GetAbilityList(hero)"));
+    EXPECT_EQ(Eval("list[0][2]"), "Slash");
+    EXPECT_EQ(Eval("list[1][2]"), "Kick");
+    EXPECT_EQ(Eval("list[0][1]"), "<disabled>");
+    EXPECT_EQ(Eval("list[2] == nil and #list"), "1");   // keys 0 and 1: the array part holds only 1
+    EXPECT_EQ(Eval("select('#', ai.GetAbilityList(rock))"), "0");   // no AI
+}
+
+// Actors spawned by a cinematic: a given name is cut to 63 characters.
+class CinematicSpawnTest : public Fixture {};
+
+TEST_F(CinematicSpawnTest, ASpawnedActorsNameIsCutToSixtyThreeCharacters)
+{
+    const char* actor = "Plenk/Actors/crate.actor.xml";
+    StartHostWithFiles({{actor, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>Prop</mActorType></Actor>\n"}});
+    ASSERT_TRUE(Run("long = ai.CinematicSingleSpawn('Plenk/Actors/crate.actor.xml', string.rep('n', 200)) "
+                    "short = ai.CinematicSingleSpawn('Plenk/Actors/crate.actor.xml', 'box') "
+                    "unnamed = ai.CinematicSingleSpawn('Plenk/Actors/crate.actor.xml') "
+                    "missing = ai.CinematicSingleSpawn('Plenk/Actors/none.actor.xml', 'x')"));
+    const auto spawned = [&](const char* global) {
+        lua_getglobal(L(), global);
+        const RenID ren = MorvekLua::ToRenID(L(), -1);
+        lua_pop(L(), 1);
+        return RenGetRecord(ren);
+    };
+    ASSERT_NE(spawned("long"), nullptr);
+    EXPECT_EQ(spawned("long")->nameCrc, NameCrc(std::string(63, 'n').c_str()));
+    ASSERT_NE(spawned("short"), nullptr);
+    EXPECT_EQ(spawned("short")->nameCrc, NameCrc("box"));
+    ASSERT_NE(spawned("unnamed"), nullptr);   // a unique name made from the actor's
+    EXPECT_NE(spawned("unnamed")->nameCrc, 0u);
+    EXPECT_NE(spawned("unnamed"), spawned("short"));
+    EXPECT_EQ(Eval("missing"), "nil");
 }
 
 } // namespace
