@@ -23,6 +23,7 @@
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
 #include "game/player/AutoBlocker.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -79,8 +80,8 @@ int CurrentCampaignIndex() { return Morvek::GameManager::GetCampaignState()->Get
 // The game's component class is in place before the engine makes any
 // component, its weapon operations reach the melee weapons, its progression
 // slots the records, and the finishing moves and the blocker reach the
-// player and the chore managers. The multiplayer managers live until the
-// process ends.
+// player and the chore managers, and the weapon slots the player's hand. The
+// multiplayer managers live until the process ends.
 int QuorvaneGame::CreateGameSystems()
 {
     Morvek::CreateMpGameMgr();
@@ -92,6 +93,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindProgressionServices();
     Morvek::BindFinishingMoveServices();
     Morvek::BindAutoBlockerServices();
+    Morvek::BindPlayerWeaponServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}

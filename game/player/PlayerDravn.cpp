@@ -17,6 +17,7 @@
 #include "game/components/ComponentLookups.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "game/components/QuorvaneServices.h"
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/locomotion/ActionMobilityControl.h"
 #include "game/locomotion/ActionResource.h"
@@ -522,6 +523,16 @@ PlayerDravn* GetPlayerDravn(PlayerComp* comp)
 PlayerDravn* GetPlayerDravn(RenID ren)
 {
     return gpPlayerManager ? GetPlayerDravn(gpPlayerManager->GetPlayerComp(ren)) : nullptr;
+}
+
+void BindPlayerWeaponServices()
+{
+    QuorvaneServices& services = GetQuorvaneServices();
+    services.playerHeldWeapon = [](RenID player) {
+        const PlayerDravn* dravn = GetPlayerDravn(player);
+        return dravn ? dravn->mWeaponRen : RenID(0);
+    };
+    services.playerHeldMeleeWeapon = services.playerHeldWeapon;
 }
 
 } // namespace Morvek

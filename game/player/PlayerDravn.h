@@ -422,5 +422,7 @@ public:
 // The player component of the entity when it is a PlayerDravn, else null.
 PlayerDravn* GetPlayerDravn(PlayerComp* comp);
 PlayerDravn* GetPlayerDravn(RenID ren);
+// The services' held-weapon slots answer with the controller's weapon in hand.
+void BindPlayerWeaponServices();
 
 } // namespace Morvek

@@ -120,6 +120,7 @@ TEST_F(MultiplayerHookTest, TheGameSystemsBindTheProgressionSlotsToTheRecords)
     // The finishing moves and the blocker reach the player and the chore managers.
     EXPECT_NE(GetFinishingMoveServices().pushMiniGameInput, nullptr);
     EXPECT_NE(GetAutoBlockerServices().isChorePlaying, nullptr);
+    EXPECT_NE(services.playerHeldWeapon, nullptr);   // the player's hand
     gpPlayerDravnPersistanceManager = nullptr;
     ResetQuorvaneServices();
     ResetFinishingMoveServices();

@@ -112,6 +112,24 @@ TEST_F(PlayerControllerTest, APlayerTargetsWhatItsControllerLocksOnToAndHoldsIts
     EXPECT_EQ(Eval("ai.GetMeleeWeapon(hero) == blade"), "true");
 }
 
+// The running game's weapon look-ups (windows, boxes, throws) ask the
+// services for the player's weapon; the game systems bind them here.
+TEST_F(PlayerControllerTest, TheWeaponSlotsAnswerWithTheControllersHand)
+{
+    PlayerDravn* player = MakePlayer("hero");
+    ASSERT_NE(player, nullptr);
+    const RenID bystander = MakeCharacter("bystander");
+    BindPlayerWeaponServices();
+    const QuorvaneServices& services = GetQuorvaneServices();
+    ASSERT_TRUE(services.playerHeldWeapon && services.playerHeldMeleeWeapon);
+    EXPECT_EQ(services.playerHeldWeapon(player->Owner()), kNoRen);
+    player->mWeaponRen = MakePlain("blade");
+    EXPECT_EQ(services.playerHeldWeapon(player->Owner()), player->mWeaponRen);
+    EXPECT_EQ(services.playerHeldMeleeWeapon(player->Owner()), player->mWeaponRen);
+    EXPECT_EQ(services.playerHeldWeapon(bystander), kNoRen);
+    EXPECT_EQ(services.playerHeldWeapon(kNoRen), kNoRen);
+}
+
 TEST_F(PlayerControllerTest, TheMovementResetEndsDashesAndStopsThePlayer)
 {
     PlayerDravn* player = MakePlayer("hero");

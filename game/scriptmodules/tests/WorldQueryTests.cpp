@@ -164,13 +164,10 @@ protected:
     {
         WorldQueryTest::SetUp();
         gpProjectileManager = &projectiles;
-        gpFinishingMoveManager = new FinishingMoveManager;
-        gpAttachmentManager = new AttachmentManager;
+        gpFinishingMoveManager = new FinishingMoveManager;   // the world's attachment manager is there already
     }
     void TearDown() override
     {
-        delete gpAttachmentManager;
-        gpAttachmentManager = nullptr;
         delete gpFinishingMoveManager;
         gpFinishingMoveManager = nullptr;
         gpProjectileManager = nullptr;
