@@ -138,4 +138,29 @@ TEST_F(RegistrationTest, MessageAndPowerNamesAreTheCrcsScriptsCompute)
     lua_settop(L(), 0);
 }
 
+// The game's own script runs as the "game" registrar ends: it sees the
+// tables filled before it (ai, animation, camera, game) and none of the
+// functions registered after it.
+class RegistrationOrderTest : public Fixture {};
+
+TEST_F(RegistrationOrderTest, TheGameScriptSeesTheTablesRegisteredBeforeItAndNoneAfter)
+{
+    const char* script = "seen = {} "
+                         "for _, f in ipairs({'ai.GetAllInVolume', 'animation.TestBlend', 'camera.EndScriptControl', "
+                         "'game.IsDevMode', 'Mp.GetMpActorName', 'player.Jump', 'projectile.Launch'}) do "
+                         "  local m, n = string.match(f, '(%w+)%.(%w+)') "
+                         "  if type(_G[m]) == 'table' and type(_G[m][n]) == 'function' then table.insert(seen, f) end "
+                         "end "
+                         "seen = table.concat(seen, ' ')";
+    OpenRoom({{"Shared/Scripts/plenkgame.lua", script},
+              {MoveSetWrite::Path("main"), MoveSetWrite::Write(MoveSetWrite::MoveSet("Idle", {MoveSetWrite::MacroState("Idle")}))}});
+    MorvekLua::SetLogSink(CaptureTrace);
+    MorvekLua::SetScriptErrorIndicator(&errorFlag, &errorTime);
+    MorvekLua::Init();
+    std::unique_ptr<GameSpecificHooks> game(GameHooks::QuorvaneGame::Create());
+    game->RegisterScriptModules();
+    EXPECT_EQ(Eval("seen"), "ai.GetAllInVolume animation.TestBlend camera.EndScriptControl game.IsDevMode");
+    EXPECT_EQ(Eval("type(player.Jump)"), "function");   // registered once the game's script had run
+}
+
 } // namespace
