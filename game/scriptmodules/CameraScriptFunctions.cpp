@@ -241,7 +241,8 @@ int DeathVolumeEnter(lua_State* L)
     if (ren == 0 || ren != FirstPlayer() || !IsPlayer(ren))
         return 0;
     GameCamera* camera = GetActiveGameCamera();
-    if (camera == nullptr || camera->GetScriptMode() == kCameraModeDeathVolume)
+    const QVCameraController* controller = gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr;
+    if (camera == nullptr || controller == nullptr || camera->GetScriptMode() == kCameraModeDeathVolume)
         return 0;
     CameraModeRequest request;
     request.transition = kCameraBlend;

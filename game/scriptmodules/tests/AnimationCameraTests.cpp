@@ -4,6 +4,7 @@
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 #include "game/camera/GameCamera.h"
+#include "game/camera/QVCameraController.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/player/PlayerManager.h"
 
@@ -153,6 +154,9 @@ TEST_F(AnimationCameraTest, TheDeathVolumeModeIgnoresTheFirstPlayerOnceItIsOn)
     MakeCharacter("other");
     ASSERT_TRUE(Run("camera.DeathVolumeEnter(other)"));
     EXPECT_EQ(camera.GetScriptMode(), 0);
+    ASSERT_TRUE(Run("camera.DeathVolumeEnter(hero)"));   // no camera controller yet
+    EXPECT_EQ(camera.GetScriptMode(), 0);
+    gpMorvekEngine->cameras.controller = new QVCameraController;   // the camera system deletes it
     ASSERT_TRUE(Run("camera.DeathVolumeEnter(hero)"));
     EXPECT_EQ(camera.GetScriptMode(), kCameraModeDeathVolume);
     EXPECT_FLOAT_EQ(camera.mScriptRequest.blendTime, 1.5f);
