@@ -25,13 +25,16 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/assets/tests/PackFixtures.h"
 #include "JovTech/Core/LibJOV/defs/DefCallbacks.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +142,71 @@ TEST_F(AnimationStartTest, IKPredictionIsOffOnlyTogetherWithTheFilesValues)
     Anim::GetAnimSystemOptions() = Anim::AnimSystemOptions();
     GameHooks::StartAnimationSystem(nullptr);
     EXPECT_TRUE(Anim::GetAnimSystemOptions().mUseIKPrediction);
+}
+
+// Damaged options files never crash the start: a file that reads gives its
+// values (and IK prediction off), one that cannot be read leaves the
+// system's options as they were.
+TEST_F(AnimationStartTest, DamagedOptionsFilesReadCleanOrLeaveTheSystemsOptionsAlone)
+{
+    AssetCatalog::Shutdown();
+    std::string root = "/tmp/anim_options_XXXXXX";
+    ASSERT_NE(mkdtemp(root.data()), nullptr);
+    struct RootGuard {
+        std::string path;
+        ~RootGuard()
+        {
+            AssetCatalog::Shutdown();
+            std::filesystem::current_path(QO_DEMO_DIR);
+            std::filesystem::remove_all(path);
+        }
+    } guard{root};
+    std::filesystem::current_path(root);
+    std::filesystem::create_directories("LevelPacks");
+
+    const auto file = [](const std::string& body) { return "<AnimSystemOptionsDef>" + body + "</AnimSystemOptionsDef>"; };
+    std::string many;
+    for (int i = 0; i < 10000; ++i)
+        many += "<mNoSuchOption" + std::to_string(i) + ">1</mNoSuchOption" + std::to_string(i) + ">";
+    const struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+        float frameRate;   // afterwards
+    } cases[] = {
+        {"only the frame rate", file("<mFrameRate>24</mFrameRate>"), true, 24.0f},
+        {"an unknown field", file("<mNoSuchOption>3</mNoSuchOption><mFrameRate>24</mFrameRate>"), true, 24.0f},
+        {"ten thousand unknown fields", file(many + "<mFrameRate>24</mFrameRate>"), true, 24.0f},
+        {"a bool that is not one", file("<mUseIKPrediction>maybe</mUseIKPrediction><mFrameRate>24</mFrameRate>"), true, 24.0f},
+        // Read as 0; the sampler steps at 30 frames a second for a rate of 0 or less.
+        {"a float that is not one", file("<mFrameRate>fast</mFrameRate>"), true, 0.0f},
+        {"cut short", "<AnimSystemOptionsDef><mFrameRate>2", false, 12.0f},
+        {"empty", "", false, 12.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> pack =
+            BuildPack("room", {LevelPackAsset{GameHooks::kAnimSystemOptionsAsset, ASSET_TYPE_ANIM_SYSTEM_OPTIONS,
+                                              std::vector<uint8_t>(c.text.begin(), c.text.end()), 0, 0}});
+        ASSERT_FALSE(pack.empty());
+        {
+            std::ofstream out("LevelPacks/room_pc.lp", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+        }
+        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+        MorvekInstallAssetHandlers();
+        ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+        Anim::GetAnimSystemOptions() = Anim::AnimSystemOptions();
+        Anim::GetAnimSystemOptions().mFrameRate = 12.0f;   // what the system had before
+        GameHooks::StartAnimationSystem(nullptr);
+        const Anim::AnimSystemOptions& options = Anim::GetAnimSystemOptions();
+        EXPECT_FLOAT_EQ(options.mFrameRate, c.frameRate);
+        EXPECT_EQ(options.mUseIKPrediction, !c.read);   // off only together with the file's values
+        if (c.read) {
+            EXPECT_FLOAT_EQ(options.mDefaultTransitionDuration, 0.25f) << "a field left out takes the schema's default";
+        }
+        AssetCatalog::Shutdown();
+    }
 }
 
 // The thirteen kinds come in their order with their component names; a kind

@@ -15,6 +15,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,46 @@ TEST_F(MultiplayerHookTest, TheGameSystemsMakeTheManagersWhoseActorNamesTheOptio
     game.DestroyGameSystems();
     EXPECT_EQ(gpMpGameMgr, nullptr);
     EXPECT_EQ(gpMpEncounterMgr, nullptr);
+}
+
+// Damaged match options never crash the reader: a name the file gives is
+// taken whole, one it leaves out or cannot give stays the default.
+TEST_F(MultiplayerHookTest, DamagedMatchOptionsReadCleanOrLeaveTheDefaultNames)
+{
+    const std::string longName(8000, 'k');
+    const std::string tooLongName(10000, 'k');   // past what the definition reader takes: the file is refused
+    const std::string kDefault = "multiPlayerPlayer";
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::string first, second;   // the first two players' actor names afterwards
+    } cases[] = {
+        {"only the second player", "<MpOptionsDef><mMpCharacterPlayerTwo>blue.actor.xml</mMpCharacterPlayerTwo></MpOptionsDef>",
+         kDefault, "blue.actor.xml"},
+        {"a name of eight thousand characters", "<MpOptionsDef><mMpCharacterPlayerOne>" + longName + "</mMpCharacterPlayerOne></MpOptionsDef>",
+         longName, kDefault},
+        {"a name of ten thousand characters", "<MpOptionsDef><mMpCharacterPlayerOne>" + tooLongName +
+         "</mMpCharacterPlayerOne><mMpCharacterPlayerTwo>blue.actor.xml</mMpCharacterPlayerTwo></MpOptionsDef>", kDefault, kDefault},
+        {"an unknown field", "<MpOptionsDef><mNoSuchOption>1</mNoSuchOption><mMpCharacterPlayerOne>red.actor.xml</mMpCharacterPlayerOne></MpOptionsDef>",
+         "red.actor.xml", kDefault},
+        {"a number that is not one", "<MpOptionsDef><mMpEncounterMaxEnergyPoints>seven</mMpEncounterMaxEnergyPoints></MpOptionsDef>",
+         kDefault, kDefault},
+        {"cut short", "<MpOptionsDef><mMpCharacterPlayerOne>red", kDefault, kDefault},
+        {"empty", "", kDefault, kDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.CreateGameSystems();
+        OpenRoom({{"options.mpoptions.xml", c.text}});
+        game.PreCreateEngine();
+        ASSERT_NE(gpMpGameMgr, nullptr);
+        EXPECT_EQ(std::string(gpMpGameMgr->GetPlayerActorName(0)), c.first);
+        EXPECT_EQ(std::string(gpMpGameMgr->GetPlayerActorName(1)), c.second);
+        EXPECT_EQ(std::string(gpMpGameMgr->GetPlayerActorName(3)), kDefault);
+        EXPECT_GE(gpMpEncounterMgr->MaxEnergyPoints(), 0);
+        game.DestroyGameSystems();   // the options go back before the catalog does
+        AssetCatalog::Shutdown();
+    }
 }
 
 // The game systems point the services' progression slots at the records,
