@@ -211,10 +211,12 @@ void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags)
     return nullptr;
 }
 
-void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool)
+namespace {
+
+// A definition record kept as an item's data: an unfolded blob is one
+// allocation; a record read from XML owns its blocks.
+void FreeDefinitionData(AssetCatalogItem* item)
 {
-    if (!IsDefinitionAssetType(item->mAssetType) || item->mData == nullptr)
-        return;
     auto* definition = static_cast<Def::Definition*>(item->mData);
     if (definition->mFlags & Def::kDefinitionInBlob)
         jov_free(definition);
@@ -223,7 +225,28 @@ void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool)
     item->mData = nullptr;
 }
 
+} // namespace
+
+void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (!IsDefinitionAssetType(item->mAssetType) || item->mData == nullptr)
+        return;
+    FreeDefinitionData(item);
+}
+
 namespace {
+
+// The chore-set (group) load always leaves a definition record as the
+// item's data, whether or not the registry's record of the asset type names
+// a root definition type (the built-in record does not, the animation
+// schema's does), so the unload frees it on the item's type alone. Asking
+// the registry kept every file read while the built-in record answered in
+// memory for good.
+void UnloadChoreSetFile(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (IsOneOf(item, {ASSET_TYPE_CHORE_SET, ASSET_TYPE_CHORE_SET_GROUP}) && item->mData != nullptr)
+        FreeDefinitionData(item);
+}
 
 // A chore-set (group) file is a stored definition when the definition
 // reader makes one of it; otherwise it is XML that its own reader parses.
@@ -349,9 +372,9 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Physics, MorvekUnloadPhysicsAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::UnicodeText, MorvekLoadUnicodeText);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::UnicodeText, MorvekUnloadUnicodeText);
-    for (const AssetCallbackSlot slot : {AssetCallbackSlot::Definition, AssetCallbackSlot::ChoreSet,
-                                         AssetCallbackSlot::ChoreSetGroup})
-        AssetCatalog::SetUnloadCallback(slot, MorvekUnloadDefinitionAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Definition, MorvekUnloadDefinitionAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::ChoreSet, UnloadChoreSetFile);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::ChoreSetGroup, UnloadChoreSetFile);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Definition, MorvekLoadDefinitionAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::ChoreSet, LoadChoreSetFile<Morvek::GameChoreSetParser>);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::ChoreSetGroup,

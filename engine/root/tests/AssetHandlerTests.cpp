@@ -10,13 +10,18 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 
 #include "tests/support/AnimWriter.h"
+#include "tests/support/ChoreSetWriter.h"
 #include "tests/support/GtoModelFiles.h"
 #include "animation/core/AnimationAsset.h"
+#include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetGroupParser.h"
 #include "animation/core/TrackSetData.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +274,71 @@ TEST_F(AssetHandlerTest, AnUnloadHandlerLeavesAnItemOfAnotherKindAlone)
     EXPECT_EQ(item->mData, data);
     EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
     EXPECT_EQ(item->mData, nullptr);
+}
+
+// Makes the registry answer the chore-set type with its record that names a
+// root definition type (the animation schema's) or with the one that names
+// none (the built-in table's); false when no such record is registered.
+bool AnswerChoreSetsWithRootType(bool rootType)
+{
+    bool found = false;
+    for (int i = 0; DEF_ASSET* record = DefAssetRegistryAt(i); ++i)
+        if (record->mAssetType == ASSET_TYPE_CHORE_SET && (record->mDefType != 0) == rootType)
+            found = RegisterDefAsset(record);
+    return found;
+}
+
+// A chore-set file is read on the first set's lock, stays while a set holds
+// it, and is freed when its last set goes, whichever record of its type the
+// registry answers; then it is read again for the next load.
+TEST_F(AssetHandlerTest, AChoreSetFileStaysWhileASetHoldsItAndIsFreedWithTheLastSet)
+{
+    using namespace Morvek::Animation;
+    namespace W = ChoreSetWrite;
+    const char* path = "Plenk/Anims/hero.choreset.xml";
+    const char* clipPath = "Plenk/Anims/stand.anim";
+    AnimWrite::Clip clip;
+    std::string error;
+    ASSERT_TRUE(AnimWrite::ParseDescription("name stand\ntrack root[0] 0x8311\ntimes 0 30\n"
+                                            "key 0 0 0  0 0 0 1\nkey 0 0 0  0 0 0 1\n",
+                                            &clip, &error))
+        << error;
+    const std::vector<LevelPackAsset> pack = {
+        LevelPackAsset{clipPath, ASSET_TYPE_ANIMATION,
+                       AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true),
+                       0, 0},
+        Asset(path, ASSET_TYPE_CHORE_SET,
+              W::Write(W::ChoreSet({W::Chore("Idle", {W::Block("stand", {}, {W::AnimData(clipPath)})})})))};
+    // The fixture's registry holds the built-in records; the schema adds its
+    // own (the fixture's tear-down empties the registry again).
+    RegisterChoreSetSchema();
+    Morvek::RegisterGameAnimationDefCallbacks();
+    ChoreSetList& loaded = ChoreSet::GetLoadedChoreSets();
+    for (const bool rootType : {true, false}) {
+        SCOPED_TRACE(rootType ? "the schema's record" : "the built-in record");
+        ASSERT_TRUE(AnswerChoreSetsWithRootType(rootType));
+        // The catalog files items under the record its type answers at the pack's opening.
+        StartWithPack(pack);
+        AssetCatalogItem* item = Item(path, ASSET_TYPE_CHORE_SET);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(IsDefinitionAssetType(ASSET_TYPE_CHORE_SET), rootType);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first load" : "loaded again");
+            ASSERT_EQ(item->mData, nullptr);
+            ASSERT_TRUE(LoadChoreSetsByName(path));
+            ChoreSet const* set = ChoreSet::FindLoaded(loaded, NameCrc(path));
+            ASSERT_NE(set, nullptr);
+            EXPECT_NE(set->FindBlock(NameCrc("Idle"), NameCrc("stand")), nullptr);
+            EXPECT_NE(item->mData, nullptr);
+            EXPECT_EQ(item->mLockCount.load(), 1) << "the set's own lock";
+            EXPECT_FALSE(AssetCatalog::UnloadAsset(item, false)) << "held by the set";
+            EXPECT_NE(item->mData, nullptr);
+            ChoreSet::DestroyAll(loaded);
+            EXPECT_EQ(item->mLockCount.load(), 0);
+            EXPECT_EQ(item->mData, nullptr) << "freed with its last set";
+            EXPECT_FALSE(AssetCatalog::UnloadAsset(item, true)) << "nothing left to unload";
+        }
+    }
 }
 
 TEST_F(AssetHandlerTest, ADefinitionLoadsFromItsPackedXmlAndTheGameSeesIt)

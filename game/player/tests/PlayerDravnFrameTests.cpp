@@ -643,23 +643,11 @@ protected:
     void SetUp() override
     {
         PlayerFrameTest::SetUp();
-        ASSERT_TRUE(Animation::LoadChoreSetsByName(kChoreSet));
-        gpAnimationManager->CreateAnimationComp(id, 0);
-        AnimationComp* animation = gpAnimationManager->GetAnimationComp(id);
-        ASSERT_NE(animation, nullptr);
-        if (!animation->choreManager)
-            animation->choreManager = ChoreManager::Create(id, "");
-        ASSERT_TRUE(animation->choreManager->SetChoreSet(kChoreSet));
-        player->mAnimation = animation;
+        ASSERT_TRUE(GiveChoreSet(player, kChoreSet));
     }
     void TearDown() override
     {
-        player->mAnimation = nullptr;
-        gpAnimationManager->DestroyAll();
-        Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());
-        // The chore-set file goes as it would with the world.
-        if (AssetCatalogItem* file = AssetCatalog::FindItem(Key(kChoreSet), ASSET_TYPE_CHORE_SET))
-            AssetCatalog::UnloadAsset(file, true);
+        TakeChoreSets(player);
         PlayerFrameTest::TearDown();
     }
     void Drive(const char* block)

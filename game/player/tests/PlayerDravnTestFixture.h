@@ -21,6 +21,12 @@
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/player/tests/SkinnedRenRig.h"
 
+#include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetGroupParser.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
+
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
@@ -163,6 +169,36 @@ protected:
         PlayerDravn* dravn = GetPlayerDravn(gpPlayerManager->CreatePlayerComp(id));
         dravn->Init();
         return dravn;
+    }
+    // Gives the player an animation component whose own chore manager plays
+    // the chore set of the level pack, with the game's animation block
+    // callbacks in place as the game's start-up installs them (without them
+    // a destroyed set's chores would outlive it). False when the set does
+    // not load. TakeChoreSets lets them go again.
+    bool GiveChoreSet(PlayerDravn* dravn, const char* path)
+    {
+        RegisterGameAnimationDefCallbacks();
+        if (!Animation::LoadChoreSetsByName(path))
+            return false;
+        const RenID ren = dravn->Owner();
+        gpAnimationManager->CreateAnimationComp(ren, 0);
+        AnimationComp* animation = gpAnimationManager->GetAnimationComp(ren);
+        if (!animation)
+            return false;
+        if (!animation->choreManager)
+            animation->choreManager = ChoreManager::Create(ren, "");
+        dravn->mAnimation = animation;
+        return animation->choreManager->SetChoreSet(path);
+    }
+    // The animation components (the player's among them, null is none) and
+    // every loaded chore set go; the sets' files are unloaded with their
+    // last set.
+    void TakeChoreSets(PlayerDravn* dravn)
+    {
+        if (dravn)
+            dravn->mAnimation = nullptr;
+        gpAnimationManager->DestroyAll();
+        Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());
     }
     MoveSetStateMachine& Main(RenID ren) { return manager.GetMoveSetStateMachine(ren)->Layer(0); }
     void SetOut(RenID ren, int signal, bool on) { WriteSignal(Main(ren).outSignals, signal, on); }
