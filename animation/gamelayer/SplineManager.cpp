@@ -213,6 +213,19 @@ VintraMath::Vec4 SplineComp::GetTangent(float t)
     return VintraMath::Vec4(0.0f, 1.0f, 0.0f, 0.0f);
 }
 
+void SplineComp::DebugDraw(DebugLine line, const VintraMath::Vec4& colour, int segments)
+{
+    if (line == nullptr || segments < 1 || !(mTMax > mTMin))
+        return;
+    const float step = (mTMax - mTMin) / float(segments);
+    VintraMath::Vec4 from = EvaluatePosition(mTMin);
+    for (int k = 1; k <= segments; ++k) {
+        const VintraMath::Vec4 to = EvaluatePosition(k == segments ? mTMax : mTMin + float(k) * step);
+        line(from, to, colour);
+        from = to;
+    }
+}
+
 bool SplineComp::FindClosestPoint(const VintraMath::Vec4& point, int samples, VintraMath::Vec4& closest, float& closestT)
 {
     if (!(mTMax > mTMin))

@@ -75,6 +75,11 @@ public:
     bool FindClosestPoint(const VintraMath::Vec4& point, int samples, VintraMath::Vec4& closest, float& closestT);
     void FindNamedFrame(uint32_t nameCrc, float& start, float& end) const;  // the whole range for unknown names
     uint32_t GetLoadGroupsAlongSpline();            // bit per load group of 20 samples
+    // The path as segments lines draws from mTMin to mTMax; nothing over an
+    // empty range or with fewer than one segment.
+    using DebugLine = uint32_t (*)(const VintraMath::Vec4& from, const VintraMath::Vec4& to, const VintraMath::Vec4& colour);
+    void DebugDraw(DebugLine line, const VintraMath::Vec4& colour, int segments = kDebugDrawSegments);
+    static constexpr int kDebugDrawSegments = 32;
 
     // Edits. Only InsertKnot recomputes the time range.
     void InsertKnot(float t, const VintraMath::Vec4& point);

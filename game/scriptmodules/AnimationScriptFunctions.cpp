@@ -18,8 +18,10 @@
 #include "game/player/PlayerDravn.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
+#include "engine/root/PhysicsDebugDraw.h"
 #include "engine/world/ActorSpawn.h"
 #include "physics/PhysicsComp.h"
 
@@ -55,6 +57,7 @@ constexpr uint8_t kDriverIgnoreSlot = 3;
 constexpr size_t kManifestNameSize = 80;   // each name has at most 79 characters
 constexpr size_t kManifestMaxStates = 300;
 constexpr size_t kManifestMaxPairs = 300;
+const VintraMath::Vec4 kSkiffSplineColour(0.0f, 1.0f, 1.0f, 1.0f);
 
 // A signal name (or a number read as its text) through the symbol map;
 // anything the map does not know is bit 0.
@@ -251,11 +254,14 @@ int StopAIDriverAnimation(lua_State* L)
     return 0;
 }
 
-// Draws nothing until splines draw themselves; the chore is checked as
-// StartAIAnimation checks it.
+// Draws the skiff's spline; the chore is checked as StartAIAnimation checks
+// it, and the landing block and bone are not used.
 int DebugSkiff(lua_State* L)
 {
+    const RenID spline = ToRenID(L, 2);
     (void)CheckChoreArg(L, 3);
+    if (SplineComp* path = gpSplineManager && spline != 0 ? gpSplineManager->FindComp(spline) : nullptr)
+        path->DebugDraw(MorvekDebugDrawLine, kSkiffSplineColour);
     return 0;
 }
 

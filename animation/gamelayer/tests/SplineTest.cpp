@@ -15,6 +15,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace Morvek;
@@ -217,6 +218,35 @@ TEST_F(SplineTest, ClosestPointsSampleUniformlyAndAlwaysEnd)
     EXPECT_FALSE(dot->FindClosestPoint(Vec4(), 10, untouched, t));
     EXPECT_EQ(t, -1.0f);
     EXPECT_EQ(untouched.x, -1.0f);
+}
+
+// The debug lines join samples along the whole range, end to end.
+std::vector<std::pair<Vec4, Vec4>> gSplineDebugLines;
+
+TEST_F(SplineTest, TheDebugDrawJoinsEvenSamplesFromTheFirstToTheLastKnot)
+{
+    gSplineDebugLines.clear();
+    const SplineComp::DebugLine record = [](const Vec4& a, const Vec4& b, const Vec4&) {
+        gSplineDebugLines.emplace_back(a, b);
+        return 1u;
+    };
+    SplineComp* spline = Make();
+    spline->InsertKnot(0, Vec4(0, 0, 0));
+    spline->InsertKnot(4, Vec4(8, 0, 0));
+    spline->DebugDraw(record, Vec4(1, 0, 0, 1), 4);
+    ASSERT_EQ(gSplineDebugLines.size(), 4u);
+    for (size_t i = 0; i < gSplineDebugLines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(gSplineDebugLines[i].first.x, 2.0f * float(i), 1e-4f);
+        EXPECT_NEAR(gSplineDebugLines[i].second.x, 2.0f * float(i + 1), 1e-4f);
+    }
+    spline->DebugDraw(record, Vec4(1, 0, 0, 1), 0);
+    spline->DebugDraw(nullptr, Vec4(1, 0, 0, 1), 4);
+    SplineComp* dot = Make();   // an empty range draws nothing
+    dot->InsertKnot(2, Vec4(1, 1, 1));
+    dot->DebugDraw(record, Vec4(1, 0, 0, 1), 4);
+    EXPECT_EQ(gSplineDebugLines.size(), 4u);
+    gSplineDebugLines.clear();
 }
 
 TEST_F(SplineTest, NamedFramesPlayTheirRangeAndUnknownNamesTheWholeSpline)

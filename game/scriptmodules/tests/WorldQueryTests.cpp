@@ -1,7 +1,7 @@
 // Scripts asking about and acting on the world around a character: the
 // living AIs in a volume, ground at an offset (a real ray against a real
 // body), getting up, the physical behaviours' recovery limits, the end of a
-// driver animation and a finishing move's push bolt.
+// driver animation, the skiff's debug spline and a finishing move's push bolt.
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 #include "game/components/EventComp.h"
@@ -14,6 +14,7 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/world/AbilityRef.h"
 #include "physics/CollisionSystem.h"
@@ -137,6 +138,24 @@ TEST_F(WorldQueryTest, StoppingADriverAnimationClearsItsAvoidanceExemption)
     events->mobilityFlags = kEventAvoidExempt | kEventJumping;
     ASSERT_TRUE(Run("animation.StopAIDriverAnimation(driver, skiff)"));
     EXPECT_EQ(events->mobilityFlags, kEventJumping);
+}
+
+// Without a renderer the lines go nowhere; the call still walks the spline.
+TEST_F(WorldQueryTest, TheSkiffDebugDrawWalksTheSplineOfTheSecondRenAndChecksTheChore)
+{
+    SplineManager splines;
+    gpSplineManager = &splines;
+    MakeAI("skiff");
+    const RenID rail = MakePlain("rail");
+    SplineComp* path = splines.GetOrCreateComp(rail);
+    ASSERT_NE(path, nullptr);
+    path->InsertKnot(0, VintraMath::Vec4(0, 0, 0));
+    path->InsertKnot(1, VintraMath::Vec4(5, 0, 0));
+    EXPECT_TRUE(Run("animation.DebugSkiff(skiff, rail, 'Land', 'Touch', 'root')"));
+    EXPECT_TRUE(Run("animation.DebugSkiff(skiff, nil, 'Land', 'Touch', 'root')"));
+    EXPECT_FALSE(Run("animation.DebugSkiff(skiff, rail, {}, 'Touch', 'root')"));   // a chore must be a name or an id
+    splines.DestroyAllComps();
+    gpSplineManager = nullptr;
 }
 
 // Records the launches it is asked for.
