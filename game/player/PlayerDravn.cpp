@@ -245,6 +245,9 @@ void PlayerDravn::SetPlayerIndex(int32_t index)
     mModeInputMap = IsMultiplayer() ? "multiplayer" : "singleplayer";
     if (hooks && hooks->pushInputMap)
         hooks->pushInputMap(mModeInputMap, index);
+    // The record follows the controller: its profile is the one playing on it.
+    if (mProgression)
+        mProgression->SetProfileKey(index);
 }
 
 void PlayerDravn::InitFromPersistance(int32_t controller)
@@ -253,8 +256,11 @@ void PlayerDravn::InitFromPersistance(int32_t controller)
     PlayerDravnPersistanceManager* records = gpPlayerDravnPersistanceManager;
     mProgression = records ? records->FindByProfileUnbound(controller < 0 ? -1 : 0) : nullptr;
     if (!mProgression) {
+        // A record for this entity, owned from now on by the controller's profile.
         mProgressionFound = false;
         mProgression = records ? records->FindOrAssignByRen(mOwner) : nullptr;
+        if (mProgression)
+            mProgression->SetProfileKey(controller);
     } else {
         mProgression->BindRen(mOwner);
         // The weapon wears the record's colour gem (an index naming no gem leaves it as it is).

@@ -220,6 +220,28 @@ TEST_F(PlayerDravnTest, SpawnBindsTheRecordAndMakesTheLocomotionActions)
     EXPECT_EQ(plain->mLocomotion, nullptr);
 }
 
+TEST_F(PlayerDravnTest, TheRecordTakesTheControllersProfileAtSpawnAndWhenTheControllerChanges)
+{
+    PlayerDravn* dravn = MakePlayer();
+    dravn->InitFromPersistance(0);
+    PlayerDravnPersistance* record = dravn->Persistance();
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(dravn->mProgressionFound) << "no profile had a record: one was assigned to the entity";
+    EXPECT_EQ(record->GetProfileKey(), 0);
+    EXPECT_EQ(records.FindByProfile(0), record) << "the profile's record from now on";
+    dravn->SetPlayerIndex(1);
+    EXPECT_EQ(record->GetProfileKey(), 1);
+    dravn->SetPlayerIndex(-1);
+    EXPECT_EQ(record->GetProfileKey(), 1) << "giving the controller up leaves the profile";
+
+    // A player without a controller takes a record of no profile.
+    PlayerDravn* nobody = MakePlayer("nobody");
+    nobody->InitFromPersistance(-1);
+    ASSERT_NE(nobody->Persistance(), nullptr);
+    EXPECT_NE(nobody->Persistance(), record);
+    EXPECT_EQ(nobody->Persistance()->GetProfileKey(), -1);
+}
+
 std::vector<std::string> gInputCalls;
 
 TEST_F(PlayerDravnTest, TheProfilesVibrationAndCameraStickInversionReachTheInputForThePlayersController)

@@ -573,6 +573,22 @@ TEST_F(ProgressionSpawnTest, ARecordMadeForThePlayerOrAStartThatAsksTakesTheActo
     EXPECT_EQ(spawnRanks(), (std::vector<std::string>{"apply ranks", "load actor ranks"}));
 }
 
+// Before any profile has a record the spawned player is given one, and that
+// record is profile 0's from then on: the level hooks that come after the
+// spawn find the player's record, not a second one.
+TEST_F(ProgressionSpawnTest, TheRecordMadeForASpawnedPlayerIsThatOfTheControllersProfile)
+{
+    OpenRoom({Actor("hero")});
+    Start("start", Vec4(0, 0, 0));
+    ASSERT_EQ(records.FindByProfile(0), nullptr);
+    const RenID player = Players().SpawnPlayer(false);
+    Morvek::PlayerDravnPersistance* record = Morvek::RecordOfPlayer(player);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetProfileKey(), 0);
+    EXPECT_EQ(Morvek::PlayerZeroRecord(), record);
+    EXPECT_EQ(records.FindOrCreateByProfile(0), record);
+}
+
 TEST_F(ProgressionSpawnTest, CheckpointsPickupsAndRanksReadAndWriteTheSpawnedPlayersRecord)
 {
     OpenRoom({Actor("hero")});
