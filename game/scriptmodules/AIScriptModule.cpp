@@ -825,7 +825,7 @@ int SetIsFlying(lua_State* L)
     bool flying = false;
     GetOptionalBoolArg(L, 2, &flying, false);
     if (ai)
-        ai->flying = flying;
+        ai->SetIsFlying(flying);
     return 0;
 }
 int SetVurorBlockingEnabled(lua_State* L) { return SetFlag(L, &AIScriptSettings::vurorBlocking, false); }

@@ -223,7 +223,7 @@ int StartAIDriverAnimation(lua_State* L)
         handler->StartScriptedAnimation(driver, chore, block, false, "animation.StartAIDriverAnimation");
     if (PhysicsComp* physics = PhysicsOf(driver))
         physics->AddIgnoredRen(vehicle, kDriverIgnoreSlot);
-    ai->flying = true;
+    ai->SetIsFlying(true);
     if (AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->GetOrCreateComp(vehicle) : nullptr)
         attachments->AttachRenToNamedPoint(mountPoint, driver);
     if (EventComp* events = EventsOf(driver))
@@ -242,7 +242,7 @@ int StopAIDriverAnimation(lua_State* L)
         return 0;
     if (PhysicsComp* physics = PhysicsOf(driver))
         physics->RemoveIgnoredRen(vehicle, false);
-    ai->flying = false;
+    ai->SetIsFlying(false);
     if (AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(vehicle) : nullptr)
         attachments->DetachRen(driver);
     if (EventComp* events = EventsOf(driver)) {

@@ -8,6 +8,8 @@
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventManager.h"
 #include "game/components/FinishingMoveManager.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/ProjectileManager.h"
 
@@ -156,6 +158,36 @@ TEST_F(WorldQueryTest, TheSkiffDebugDrawWalksTheSplineOfTheSecondRenAndChecksThe
     EXPECT_FALSE(Run("animation.DebugSkiff(skiff, rail, {}, 'Touch', 'root')"));   // a chore must be a name or an id
     splines.DestroyAllComps();
     gpSplineManager = nullptr;
+}
+
+// Flight switches the AI's mover off its gravity step, from the script and
+// for a driver on its vehicle.
+TEST_F(WorldQueryTest, FlyingTakesTheMoverOffGravityAndLandingPutsItBack)
+{
+    MobilityManager mobility;
+    gpMobilityManager = &mobility;
+    const RenID hero = MakeAI("hero");
+    MakePlain("skiff");
+    MobilityComp* mover = mobility.GetOrCreateMobilityComp(hero);
+    ASSERT_NE(mover, nullptr);
+    const AIComp* ai = gpAIManager->GetAIComp(hero);
+    struct Case {
+        const char* call;
+        bool flying;
+    };
+    const Case cases[] = {
+        {"ai.SetIsFlying(hero, true)", true},
+        {"ai.SetIsFlying(hero)", false},
+        {"animation.StartAIDriverAnimation(hero, 'Drive', 'Sit', skiff, 'seat')", true},
+        {"animation.StopAIDriverAnimation(hero, skiff)", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run(c.call)) << c.call;
+        EXPECT_EQ(ai->IsFlying(), c.flying) << c.call;
+        EXPECT_EQ(mover->applyGravity, !c.flying) << c.call;
+    }
+    mobility.DestroyAllComps();
+    gpMobilityManager = nullptr;
 }
 
 // Records the launches it is asked for.
