@@ -168,6 +168,30 @@ bool VfxManager::StopEffectOnRen(uint32_t effect, RenID ren)
     return true;
 }
 
+bool VfxManager::KillEffectsOnRen(RenID ren)
+{
+    VfxComp* comp = FindComp(ren);
+    if (!comp)
+        return false;
+    comp->hooks.clear();
+    comp->dyingHooks.clear();
+    comp->nodeMatrices.clear();
+    comp->mainOn = false;
+    return true;
+}
+
+bool VfxManager::ResetHooksOnRen(RenID ren)
+{
+    if (!KillEffectsOnRen(ren))
+        return false;
+    VfxComp* comp = FindComp(ren);
+    if (comp->mainEffect != 0) {
+        comp->StartHook(comp->mainEffect);
+        comp->mainOn = true;
+    }
+    return true;
+}
+
 void VfxManager::DestroyComp(RenID ren)
 {
     mComps.erase(ren);

@@ -25,6 +25,11 @@ public:
     RenID SpawnEffectRen(uint32_t effect);
     bool StartEffectOnRen(uint32_t effect, RenID ren);   // false for 0 or a Ren that is gone
     bool StopEffectOnRen(uint32_t effect, RenID ren);    // false when the Ren has no component
+    // Every hooked effect of the Ren goes at once; KillEffectsOnRen leaves
+    // the hook list empty with the main effect off, ResetHooksOnRen leaves
+    // the main effect as the one wanted hook. False when the Ren has no component.
+    bool KillEffectsOnRen(RenID ren);
+    bool ResetHooksOnRen(RenID ren);
     void DestroyComp(RenID ren);
     void DestroyAllComps();
     virtual void WorldUnLoad() {}   // what the manager keeps of the world, once its entities are gone

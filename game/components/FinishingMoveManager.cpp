@@ -8,6 +8,10 @@
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/Vec3Ops.h"
 #include "game/components/VoiceManager.h"
+#include "game/camera/CameraViewHelpers.h"
+#include "game/camera/GameCamera.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 #include "game/player/PlayerDravn.h"
@@ -23,6 +27,10 @@
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "fx/effects/VfxManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+#include "simulation/cloth/ClothManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Trig.h"
@@ -31,7 +39,10 @@
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <strings.h>
 
 namespace Morvek {
@@ -634,7 +645,72 @@ void FinishingMoveComp::EndFinishingMove()
     else
         RestoreHealthAboveTrigger();
     RestorePlacement();
+    RestoreHiddenObjects();
     ClearPairing();
+}
+
+void FinishingMoveComp::HideObjectsInVolume(RenID volumeRen)
+{
+    VolumeComp* volume = gpVolumeManager && RenIsValid(volumeRen) ? gpVolumeManager->UpdateCompBroadphase(volumeRen) : nullptr;
+    const Vec4* at = volume ? RenGetPosition(volumeRen) : nullptr;
+    if (at == nullptr)
+        return;
+    const Vec4 centre = *at;
+    // The search reaches the farthest corner of the volume's world bounds,
+    // so the whole volume is covered wherever its owner stands in it.
+    Vec4 low, high;
+    VolumeComp::GetWorldBounds(volume, low, high);
+    float radiusSq = 0.0f;
+    for (const Vec4& corner : {low, high}) {
+        const Vec4 d(corner.x - centre.x, corner.y - centre.y, corner.z - centre.z, 0.0f);
+        radiusSq = std::max(radiusSq, Dot3(d, d));
+    }
+    const float radius = std::sqrt(radiusSq) + kEpsilon;
+    constexpr uint32_t kShown = kRenFlagVisible | kRenFlagInWorld;
+
+    if (gpPhysicsManager) {
+        auto found = std::make_unique<CompsInRadius<PhysicsComp>>();
+        const int n = gpPhysicsManager->GatherCompsInRadius(centre, radius, nullptr, *found, kCompsInRadiusMax, true);
+        for (int i = 0; i < n; ++i) {
+            const PhysicsComp* body = found->comps[i];
+            const RenID ren = body->renID;
+            const Ren* record = RenGetRecord(ren);
+            const Vec4* position = RenGetPosition(ren);
+            if (!record || !position || (record->flags & kShown) != kShown ||
+                !(body->GetCombinedTypeFlags() & MorvekCollisionFlags::kDynamic) ||
+                !VolumeComp::ContainsPoint(volume, *position, 0))
+                continue;
+            RenSetVisible(ren, false, true);
+            hiddenObjects.push_back(ren);
+        }
+    }
+    if (gpAIManager) {
+        std::vector<RenID> ais(static_cast<size_t>(kCompsInRadiusMax));
+        const int n = gpAIManager->GetAIsInRadius(centre, radius, nullptr, ais.data(), kCompsInRadiusMax);
+        for (int i = 0; i < n; ++i) {
+            const RenID ren = ais[size_t(i)];
+            const Ren* record = RenGetRecord(ren);
+            if (!record || !(record->flags & kRenFlagVisible) || ren == background || ren == partner || ren == renID)
+                continue;
+            RenSetVisible(ren, false, true);
+            if (gpVfxManager)
+                gpVfxManager->KillEffectsOnRen(ren);
+            hiddenAIs.push_back(ren);
+        }
+    }
+}
+
+void FinishingMoveComp::RestoreHiddenObjects()
+{
+    for (RenID ren : hiddenObjects)
+        RenSetVisible(ren, true, true);
+    for (RenID ren : hiddenAIs) {
+        RenSetVisible(ren, true, true);
+        if (gpVfxManager)
+            gpVfxManager->ResetHooksOnRen(ren);
+    }
+    hiddenObjects.clear();
+    hiddenAIs.clear();
 }
 
 void FinishingMoveComp::RestoreHealthAboveTrigger()
@@ -817,6 +893,49 @@ void BindFinishingMoveServices()
         return ren ? ren->renID : kNoRen;
     };
     s.destroyRen = [](RenID ren) { RenDestroy(ren); };
+    s.setPlayerInFinishingMove = [](RenID player, bool on) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player))
+            dravn->mInFinishingMove = on;
+    };
+    // The stage's tests are the executor's own mini games: three button
+    // matches and the mash. The player's frame runs them.
+    s.startButtonMatch = [](RenID player, int slot, int button, float timeOut, bool failOnMismatch) {
+        PlayerDravn* dravn = GetPlayerDravn(player);
+        if (dravn && slot >= 0 && slot < MiniGameSet::kButtonMatches)
+            dravn->mMiniGames.mButtonMatch[slot].Init(button, timeOut, failOnMismatch);
+    };
+    s.buttonMatchState = [](RenID player, int slot) {
+        const PlayerDravn* dravn = GetPlayerDravn(player);
+        if (!dravn || slot < 0 || slot >= MiniGameSet::kButtonMatches)
+            return int(MiniGameBase::kFailed);
+        return int(dravn->mMiniGames.mButtonMatch[slot].GetState());
+    };
+    s.startButtonMash = [](RenID player, int button, float timeOut, float startFraction, float gainRate, float lossRate,
+                           float successFraction, bool failAtZero, bool succeedAtFull) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player))
+            dravn->mMiniGames.mButtonMash.Init(button, timeOut, startFraction, gainRate, lossRate, successFraction, failAtZero,
+                                               succeedAtFull);
+    };
+    s.buttonMashState = [](RenID player) {
+        const PlayerDravn* dravn = GetPlayerDravn(player);
+        return dravn ? int(dravn->mMiniGames.mButtonMash.GetState()) : int(MiniGameBase::kFailed);
+    };
+    s.placeCamera = [](const Mat44& camera) {
+        if (GameCamera* active = GetActiveGameCamera())
+            active->SetFromMatrix(camera);
+    };
+    s.setCameraFov = [](float horizontalDegrees) {
+        if (GameCamera* active = GetActiveGameCamera())
+            active->SetFov(ConvertToGameFOV(horizontalDegrees));
+    };
+    s.setClothPause = [](bool paused) {
+        if (gpClothManager)
+            gpClothManager->finishingMovePaused = paused;
+    };
+    s.dropAIPath = [](RenID ai) {
+        if (MobilityComp* mobility = FindMobilityComp(ai))
+            mobility->ResetPath(true);
+    };
     s.behaviourDrives = [](RenID ren) {
         const ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
         return chores && chores->IsBehaviorDriving();

@@ -97,10 +97,13 @@ struct FinishingMoveServices {
 };
 FinishingMoveServices& GetFinishingMoveServices();
 void ResetFinishingMoveServices();
-// The slots the running game can answer: the player's mini-game input map,
-// strafe and velocity, scripts, spawning and destroying the camera rig, the
-// chore blocks of the stages and whether a physical behaviour drives a
-// character. The button tests, the camera, cloth and the AI's path stay empty.
+// The slots the running game can answer: the player's finishing-move flag,
+// its mini-game input map, button tests, strafe and velocity, scripts,
+// spawning and destroying the camera rig, placing the active game camera and
+// its field of view, the cloth pause, the AI's path, the chore blocks of the
+// stages and whether a physical behaviour drives a character. The rig's bone
+// sampling, ending the camera's script control and ending a behaviour stay
+// empty.
 void BindFinishingMoveServices();
 
 class FinishingMoveComp {
@@ -126,6 +129,11 @@ public:
     void EndFinishingMove();
     void OnAdvanceEvent();             // "TriggerNextFinishingMoveNextStage", while running
     void OnWindow(bool open);          // "FinishingMoveWindow", while running
+    // Makes invisible, with their attachments, the dynamic bodies inside
+    // the volume and the AI characters around it (but this pair and the
+    // background actor), remembering them; nothing when the Ren has no volume.
+    void HideObjectsInVolume(RenID volume);
+    void RestoreHiddenObjects();       // every remembered one visible again
 
     // The trigger zone of this victim for the player at the position.
     bool TestTriggerZone(const VintraMath::Vec4& player) const;

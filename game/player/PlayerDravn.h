@@ -330,6 +330,7 @@ public:
     bool mMiniGameTriggerFlags[3] = {false, false, true};
     GameTimer mMiniGameTriggerTimer;
     MiniGameSet mMiniGames;
+    bool mInFinishingMove = false;   // set while this player executes a finishing move
     VurorGripComp* mVurorGrip = nullptr;
     float mMaxPitchSpeed = 0.0f, mPitchSpeed = 0.0f, mMaxOrbitSpeedDef = 0.0f, mOrbitSpeed = 0.0f, mMaxOrbitSpeed = 0.0f;
     float mCameraSensitivityPad = 0.8f, mCameraSensitivityMouse = 11.0f / 19.0f;

@@ -19,6 +19,12 @@ public:
     bool optionB = false;
     bool optionC = false;
 
+    // While either pause is set the cloth objects are re-posed from their
+    // animation instead of being simulated; a finishing move holds the second.
+    bool paused = false;
+    bool finishingMovePaused = false;
+    bool IsPaused() const { return paused || finishingMovePaused; }
+
     // The entity's cloth component (actor load): created, then bound to its siblings.
     virtual void CreateClothComp(RenID) {}
     virtual void InitClothComp(RenID) {}

@@ -10,6 +10,19 @@
 #include "game/hooks/QuorvaneGame.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
+#include "game/ai/AIManager.h"
+#include "game/camera/CameraViewHelpers.h"
+#include "game/camera/GameCamera.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
+
+#include "engine/root/EngineStartupOptions.h"
+#include "engine/root/MorvekEngine.h"
+#include "fx/effects/VfxManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "simulation/cloth/ClothManager.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -536,6 +549,209 @@ TEST_F(FinishingMoveTest, TheGamesSlotsPutTheMiniGameMapOnTheExecutorsController
     record.log.clear();
     Comp(boss).EndFinishingMove();
     EXPECT_EQ(record.log, std::vector<std::string>{"remove 0"});
+}
+
+// A stage awarded in one execution is awarded again in the next.
+TEST_F(FinishingMoveTest, ANewExecutionAwardsItsStagesAgain)
+{
+    OpenMoves({{"boss", Boss()}});
+    Start();
+    FinishingMoveComp& victim = Comp(boss);
+    record.matchState[0] = 2;
+    Frame(0.6f);
+    Frame(0.1f);
+    EXPECT_EQ(record.points, (std::vector<std::string>{"100 HUD_FINISHINGMOVE_PERFECT"}));
+    victim.EndFinishingMove();   // Grab kills nobody: the boss gets its health back
+    ASSERT_EQ(victim.state, FinishingMoveComp::kIdle);
+
+    GetGameQuorvaneComp(boss)->SetHealth(25.0f);
+    Frame(0.1f);
+    ASSERT_EQ(victim.state, FinishingMoveComp::kDazed);
+    events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
+    Frame(0.1f);
+    Frame(0.0f);
+    ASSERT_TRUE(victim.running);
+    EXPECT_EQ(victim.currentStage, 0);
+    Frame(0.6f);
+    Frame(0.1f);
+    EXPECT_EQ(record.points,
+              (std::vector<std::string>{"100 HUD_FINISHINGMOVE_PERFECT", "100 HUD_FINISHINGMOVE_PERFECT"}));
+}
+
+// The running game's slots over the real player: the executor's flag, its
+// three button-match games started with the stage's buttons and read back,
+// its mash, the cloth pause and the dazed AI's path.
+TEST_F(FinishingMoveTest, TheGamesSlotsRunTheStagesTestsOnThePlayersMiniGames)
+{
+    Move mash = Boss();
+    mash.stages[1].matches.clear();
+    mash.stages[1].mashes = {{2, "Kill"}};
+    OpenMoves({{"boss", mash}});
+    ResetFinishingMoveServices();
+    BindFinishingMoveServices();
+    ClothManager cloth;
+    gpClothManager = &cloth;
+    MobilityManager mobility;
+    gpMobilityManager = &mobility;
+
+    Pair();
+    ASSERT_EQ(Comp(boss).state, FinishingMoveComp::kDazed);
+    MobilityComp* path = mobility.GetOrCreateMobilityComp(boss);
+    ASSERT_NE(path, nullptr);
+    path->GetSteeringPath().points.push_back(PathPoint{});
+    Frame(0.1f);
+    EXPECT_TRUE(path->GetSteeringPath().IsEmpty());   // a dazed victim stops walking its path
+
+    PlayerDravn* dravn = GetPlayerDravn(hero);
+    ASSERT_NE(dravn, nullptr);
+    events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
+    Frame(0.1f);
+    SetOut(boss, kOut_FinishingMoveReady);
+    SetOut(hero, kOut_FinishingMoveReady);
+    Frame(0.0f);
+    ASSERT_TRUE(Comp(boss).running);
+    EXPECT_TRUE(dravn->mInFinishingMove);
+    EXPECT_TRUE(cloth.finishingMovePaused);
+    EXPECT_TRUE(cloth.IsPaused());
+
+    Frame(0.6f);   // Grab's window opens: its three buttons on the three games
+    const int buttons[3] = {3, 4, 1};
+    for (int i = 0; i < MiniGameSet::kButtonMatches; ++i) {
+        const MiniGameButtonMatch& game = dravn->mMiniGames.mButtonMatch[i];
+        EXPECT_EQ(game.GetState(), MiniGameBase::kRunning) << i;
+        EXPECT_EQ(game.mButton, buttons[i]) << i;
+        EXPECT_FLOAT_EQ(game.mTimeOut, 1.5f);
+        EXPECT_TRUE(game.mFailOnMismatch);
+    }
+    Frame(0.1f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kSeveralButtons);   // all three still running
+    dravn->mMiniGames.mButtonMatch[0].mState = MiniGameBase::kSucceeded;
+    Frame(0.1f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kSucceeded);
+    Comp(boss).OnAdvanceEvent();
+    Frame(0.1f);
+    ASSERT_EQ(Comp(boss).currentStage, 1);   // button 3 leads to Loop
+
+    // Loop's mash on the player's mash game.
+    Comp(boss).ClearStageChanged();
+    Frame(0.1f);
+    const MiniGameButtonMash& game = dravn->mMiniGames.mButtonMash;
+    EXPECT_EQ(game.GetState(), MiniGameBase::kRunning);
+    EXPECT_EQ(game.mButton, 2);
+    EXPECT_FLOAT_EQ(game.mGainRate, 0.5f);
+    EXPECT_FLOAT_EQ(game.mSucceedPct, 1.0f);
+    EXPECT_TRUE(game.mSucceedAtFullPct);
+    dravn->mMiniGames.mButtonMash.mState = MiniGameBase::kFailed;
+    Frame(0.1f);
+    EXPECT_EQ(Comp(hero).prompt, FinishingMoveComp::kFailed);
+
+    Comp(boss).EndFinishingMove();
+    EXPECT_FALSE(dravn->mInFinishingMove);
+    EXPECT_FALSE(cloth.finishingMovePaused);
+    gpMobilityManager = nullptr;
+    gpClothManager = nullptr;
+}
+
+// The rig's camera goes to the engine's active game camera, and the
+// length that stands for a horizontal field of view becomes the game's.
+TEST_F(FinishingMoveTest, TheGamesSlotsPlaceTheActiveGameCamera)
+{
+    ResetFinishingMoveServices();
+    BindFinishingMoveServices();
+    auto engine = std::make_unique<MorvekEngine>();
+    gpMorvekEngine = engine.get();
+    engine->cameras.Create(EngineStartupOptions{});
+    GameCamera* camera = GetActiveGameCamera();
+    ASSERT_NE(camera, nullptr);
+    VintraMath::Mat44 m = VintraMath::Mat44::Identity();
+    m.m[3][0] = 4.0f, m.m[3][1] = 2.0f, m.m[3][2] = -3.0f;   // the eye, looking along +z
+    GetFinishingMoveServices().placeCamera(m);
+    VintraMath::Vec4 eye, forward;
+    camera->GetEye(eye);
+    camera->GetFwd(forward);
+    EXPECT_FLOAT_EQ(eye.x, 4.0f);
+    EXPECT_FLOAT_EQ(eye.z, -3.0f);
+    EXPECT_NEAR(forward.z, 1.0f, 1e-5f);
+    GetFinishingMoveServices().setCameraFov(90.0f);
+    EXPECT_FLOAT_EQ(camera->GetFov(), ConvertToGameFOV(90.0f));
+    engine->cameras.Destroy();
+    gpMorvekEngine = nullptr;
+}
+
+// A volume hides the dynamic bodies inside it and the AIs around it, never
+// the pair itself, and the end of the move shows them again.
+TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
+{
+    OpenMoves({{"boss", Boss()}});
+    AIManager ais;
+    gpAIManager = &ais;
+    VfxManager effects;
+    gpVfxManager = &effects;
+    Start();
+    ais.GetOrCreateAIComp(boss);   // the victim is an AI too: never hidden
+
+    Ren* volumeRen = RenCreate("stage volume", 0);
+    const RenID volume = volumeRen->renID;
+    gpLocationManager->GetOrCreateLocationComp(volume)->SetPosition(VintraMath::Vec4(0, 1, 0, 1), false);
+    VolumeComp* box = gpVolumeManager->GetOrCreateComp(volume);
+    ASSERT_NE(box, nullptr);
+    box->SetShapeType(kVolumeShapeBox);
+    box->SetExtents(VintraMath::Vec4(8, 4, 8, 0));
+
+    auto crate = [&](const char* name, const VintraMath::Vec4& at, uint32_t type) {
+        Ren* ren = RenCreate(name, 0);
+        gpLocationManager->GetOrCreateLocationComp(ren->renID)->SetPosition(at, false);
+        PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(ren->renID);
+        MorvekPhysicsEntity_Havok* body = CharacterRoom::Box(*rig.world, at.x, at.y, at.z, 0.25f, 0.25f, 0.25f, 0.0f,
+                                                            type == MorvekCollisionFlags::kDynamic ? hkpMotion::MOTION_DYNAMIC
+                                                                                                  : hkpMotion::MOTION_FIXED);
+        body->SetTypeFlags(type);
+        body->owner = ren->renID;
+        comp->bodies.push_back({body, 1u, -1, 1});
+        return ren->renID;
+    };
+    const RenID inside = crate("inside", VintraMath::Vec4(2, 1, 2, 1), MorvekCollisionFlags::kDynamic);
+    const RenID outside = crate("outside", VintraMath::Vec4(5, 1, 0, 1), MorvekCollisionFlags::kDynamic);
+    const RenID fixed = crate("fixed", VintraMath::Vec4(-2, 1, 2, 1), MorvekCollisionFlags::kStatic);
+    const RenID hidden = crate("hidden already", VintraMath::Vec4(1, 1, 1, 1), MorvekCollisionFlags::kDynamic);
+    RenSetVisible(hidden, false, false);
+
+    Ren* guardRen = RenCreate("guard", 0);
+    const RenID guard = guardRen->renID;
+    gpLocationManager->GetOrCreateLocationComp(guard)->SetPosition(VintraMath::Vec4(5, 0, 1, 1), false);   // near, outside
+    ais.GetOrCreateAIComp(guard);
+    VfxComp* glow = effects.GetOrCreateComp(guard);
+    const uint32_t aura = NameCrc("aura.vfx"), spark = NameCrc("spark.vfx");
+    glow->SetMainEffect(aura, VintraMath::Vec4(1, 1, 1, 0), true);
+    glow->StartHook(aura);
+    glow->StartHook(spark);
+
+    FinishingMoveComp& victim = Comp(boss);
+    victim.HideObjectsInVolume(volume);
+    auto visible = [](RenID ren) { return (RenGetRecord(ren)->flags & kRenFlagVisible) != 0; };
+    EXPECT_FALSE(visible(inside));
+    EXPECT_TRUE(visible(outside));
+    EXPECT_TRUE(visible(fixed));
+    EXPECT_FALSE(visible(guard));
+    EXPECT_TRUE(glow->hooks.empty());
+    EXPECT_TRUE(visible(boss));
+    EXPECT_TRUE(visible(hero));
+    EXPECT_EQ(victim.hiddenObjects, std::vector<RenID>{inside});
+    EXPECT_EQ(victim.hiddenAIs, std::vector<RenID>{guard});
+
+    victim.HideObjectsInVolume(0);   // no volume: nothing more
+    victim.HideObjectsInVolume(guard);
+    EXPECT_EQ(victim.hiddenObjects.size(), 1u);
+
+    victim.EndFinishingMove();
+    EXPECT_TRUE(visible(inside));
+    EXPECT_TRUE(visible(guard));
+    EXPECT_FALSE(visible(hidden));   // it was hidden by someone else
+    EXPECT_EQ(glow->hooks, std::vector<uint32_t>{aura});   // back to its main effect alone
+    EXPECT_TRUE(victim.hiddenObjects.empty());
+    EXPECT_TRUE(victim.hiddenAIs.empty());
+    gpVfxManager = nullptr;
+    gpAIManager = nullptr;
 }
 
 } // namespace
