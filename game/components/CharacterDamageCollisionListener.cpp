@@ -1,5 +1,7 @@
 #include "game/components/CharacterDamageCollisionListener.h"
 
+#include "simulation/destruction/DMMComp.h"
+
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
@@ -210,10 +212,16 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
     if (!mDamageWhenAnimated && ((kind.type & kKeyframedBodyPart) || (BodyKindOf(struck).type & kKeyframedBodyPart)))
         return 0.0f;
 
-    // The striker's speed table: its physics component's own, else the default of its kind.
+    // The striker's speed table: its physics component's own, or without a
+    // physics component its destructible object's, else the default of its kind.
     const CollisionDamageParams* table = nullptr;
-    if (const PhysicsComp* physics = PhysicsOf(strikerRen))
+    bool destructible = false;
+    if (const PhysicsComp* physics = PhysicsOf(strikerRen)) {
         table = physics->collisionDamage.get();
+    } else if (const DMMComp* object = GetDMMComp(strikerRen)) {
+        table = object->collisionDamage;
+        destructible = true;
+    }
     const bool dynamic = kind.dynamic || (kind.type & kKeyframedBodyPart) != 0;
     if (table == nullptr)
         table = &DefaultCollisionDamageTable(dynamic);
@@ -270,6 +278,8 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
         type = kDamageCollisionStatic;
     else if (kind.dynamic || kind.keyframed)
         type = kDamageCollisionDynamic;
+    else if (destructible)
+        type = kDamageCollisionDestructible;
     damage.typeWord = (damage.typeWord & ~kDamageTypeMask) | type;
     // The owner's social record names who last attacked it (a gripper that flung the striker).
     const RenID recent = GetQuorvaneServices().lastAttacker ? GetQuorvaneServices().lastAttacker(mOwner) : 0;

@@ -32,6 +32,7 @@ constexpr uint16_t kDamageFallingDeath = 20;
 constexpr uint16_t kDamageCollisionStatic = 21;
 constexpr uint16_t kDamageCollisionDynamic = 22;
 constexpr uint16_t kDamageCollisionCharacter = 23;
+constexpr uint16_t kDamageCollisionDestructible = 24;
 constexpr uint16_t kDamageCollisionUnknown = 25;
 constexpr uint32_t kDamageMelee = 0x40000;
 constexpr uint32_t kDamageBlockable = 0x80000;

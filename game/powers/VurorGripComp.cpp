@@ -19,6 +19,7 @@
 #include "fx/effects/VfxManager.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
+#include "simulation/destruction/DMMComp.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
@@ -312,6 +313,8 @@ void VurorGripComp::RunOne(int slot, Op op, const void* arg)
         SendGripMessage(slot, s.quickGrip ? "QuickGrip" : "Lift");
         if (gpAIManager && gpAIManager->HasAIComp(s.ren))
             gpAIManager->OnGripped(s.ren, true);
+        if (DMMComp* destructible = GetDMMComp(s.ren); destructible && destructible->HasFlags(kDMMHeldWhenGripped))
+            destructible->EnterHeld();
         break;
     }
     case Op::kHold:
@@ -369,6 +372,8 @@ void VurorGripComp::RunOne(int slot, Op op, const void* arg)
             static const uint32_t released = NameCrc("AIGetReleasedFromGrip");
             gpAIManager->HandleBrainEvent(s.ren, released);
         }
+        if (DMMComp* destructible = GetDMMComp(s.ren); destructible && destructible->HasFlags(kDMMHeldWhenGripped))
+            destructible->LeaveHeld();
         RestoreNavigation(slot);
         break;
     }

@@ -16,6 +16,7 @@
 
 namespace Morvek {
 
+class DMMAffectorComp;
 class EventComp;
 class PhysicsComp;
 
@@ -247,6 +248,7 @@ private:
     bool FollowLeader(int slot);      // false without a leader
     void HoldCharacter(int slot);
     void MoveCharacter(int slot);
+    void MovePiece(int slot, DMMAffectorComp& piece);   // a destructible piece along the stick
     bool ChokeExpired(int slot);   // the choke timer ran out: the slot drops
     static VintraMath::Vec4 AimOf(RenID ren);   // the point to aim at on the Ren; zero without one
     void LiftBody(int slot, PhysicsComp& physics);

@@ -7,6 +7,8 @@
 
 #include "game/powers/VurorGripComp.h"
 
+#include "simulation/destruction/DMMComp.h"
+
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
@@ -162,6 +164,12 @@ void VurorGripComp::DriveGrippedObject(PhysicsComp& physics, const VurorGripDriv
     if (g > 0.0f)
         physics.ApplyTimedVuror(VintraMath::Vec4(-gravity[0] / g, -gravity[1] / g, -gravity[2] / g, 0.0f),
                                 2.0f * g * mass, kVurorStep);
+    // A destructible object that takes the grip's forces gets them too.
+    DMMComp* destructible = GetDMMComp(physics.renID);
+    if (destructible && !destructible->HasFlags(kDMMReactsToGrip))
+        destructible = nullptr;
+    if (destructible)
+        destructible->ApplyAntiGravity(VintraMath::Vec4(g, g, g, 0.0f));
 
     // The pull grows with the distance and with how far the body's motion
     // turns from the target. The sine of the approach angle is taken of the
@@ -175,8 +183,11 @@ void VurorGripComp::DriveGrippedObject(PhysicsComp& physics, const VurorGripDriv
     const float a = std::asin(along);
     const float pull = RenAttribGetFloat(physics.renID, kPullFactorAttrib) * d *
                        (m.pullVuror + m.pullVuror * m.counterVurorScaler * (kPi * 0.5f - a) / (2.0f * kPi));
-    if (pull > kEpsilon)
+    if (pull > kEpsilon) {
         physics.ApplyTimedVuror(n, 2.0f * pull, kVurorStep);
+        if (destructible)
+            destructible->ApplyGripVuror(VintraMath::Vec4(n.x * pull, n.y * pull, n.z * pull, 0.0f));
+    }
 }
 
 void VurorGripComp::LiftBody(int slot, PhysicsComp& physics)

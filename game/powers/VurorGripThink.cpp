@@ -31,6 +31,9 @@
 #include "physics/PhysicsManager.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/CollisionSystem.h"
+#include "simulation/destruction/DMMAffectorManager.h"
+#include "simulation/destruction/DMMComp.h"
+#include "animation/gamelayer/AttacheeManager.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "fx/effects/VfxManager.h"
 #include "hkpRigidBody.h"
@@ -73,16 +76,30 @@ void PlaceMarker(RenID marker, VfxComp& effects, const VintraMath::Vec4& at)
         effects.StartHook(effects.mainEffect);
 }
 
-enum class Kind { kCharacter, kBody, kOther };
+enum class Kind { kCharacter, kBody, kDestructiblePiece, kOther };
 
-// A character is driven by its own animation, not by the grip's forces.
+// A character is driven by its own animation, not by the grip's forces; a
+// destructible piece has no body of its own, only the nodes of an affector.
 Kind KindOf(RenID ren)
 {
     const PhysicsComp* physics = PhysicsOf(ren);
     if (FindCharacterComp(ren) || (physics && physics->HasCharacter()))
         return Kind::kCharacter;
-    return physics ? Kind::kBody : Kind::kOther;
+    if (physics)
+        return Kind::kBody;
+    if (gpDMMAffectorManager && gpDMMAffectorManager->GetDMMAffectorComp(ren))
+        return Kind::kDestructiblePiece;
+    return Kind::kOther;
 }
+
+constexpr float kPieceLiftVuror = 10.0f;   // the push that starts a destructible piece's lift
+constexpr float kPieceMoveSpeed = 8.0f;    // a moved piece's speed along the stick, before its factor
+constexpr float kPieceGravity = 9.8f;      // a held piece's nodes rise by this each second to stay up
+// A piece that hangs on a parent moves by a factor that runs from the
+// parent's start value to its end value over its time.
+constexpr uint32_t kPieceMoveStartAttrib = 0x2763f494;
+constexpr uint32_t kPieceMoveEndAttrib = 0x1b6ecbcd;
+constexpr uint32_t kPieceMoveTimeAttrib = 0xf7cfca60;
 
 // Where the physical part of the bone stands; the Ren's aim position without one.
 VintraMath::Vec4 PartOrAim(RenID ren, const char* bone, const VintraMath::Vec4& aim)
@@ -232,7 +249,11 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     }
     record->flags &= ~kRenFlagGripped;
 
-    if (!(record->flags & kRenFlagInWorld)) {
+    if (record->flags & kRenFlagInWorld) {
+        // A held destructible object that takes the grip's forces stays simulated.
+        if (DMMComp* destructible = GetDMMComp(s.ren); destructible && destructible->HasFlags(kDMMReactsToGrip))
+            destructible->SetActiveTime(1.0f);
+    } else {
         // A broken object hands its slot to the Ren that replaced it.
         const BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(s.ren) : nullptr;
         Ren* replacement = breakable ? RenGetRecord(breakable->replacementPiece) : nullptr;
@@ -272,6 +293,8 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
 
     const Kind kind = KindOf(s.ren);
     PhysicsComp* body = kind == Kind::kBody ? physics : nullptr;
+    DMMAffectorComp* piece = kind == Kind::kDestructiblePiece ? gpDMMAffectorManager->GetDMMAffectorComp(s.ren) : nullptr;
+    const VintraMath::Vec4 pieceRise(0.0f, kPieceGravity * dt, 0.0f, 0.0f);
     // One lifting step: characters and bodies rise, anything else is lifted at once.
     const auto liftStep = [&] {
         if (kind == Kind::kCharacter)
@@ -295,6 +318,8 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
         s.liftTarget[1] = aim.y + s.lift[0];
         s.liftTarget[2] = aim.z;
         ChangeSlotState(slot, VurorGripParams::kLifting);
+        if (piece)
+            piece->ApplyVurorAtOwner(kPieceLiftVuror);
         liftStep();
         break;
     }
@@ -309,6 +334,8 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
             s.state == VurorGripParams::kHolding ? HoldCharacter(slot) : MoveCharacter(slot);
         else if (body)
             s.state == VurorGripParams::kHolding ? HoldBody(slot, *body) : MoveBody(slot, *body);
+        else if (piece)
+            s.state == VurorGripParams::kHolding ? piece->SetLinearVelocity(pieceRise) : MovePiece(slot, *piece);
         break;
     case VurorGripParams::kChoking:
         if (ChokeExpired(slot))
@@ -317,6 +344,13 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
             HoldBody(slot, *body);
             const VintraMath::Vec4 aim = AimOf(s.ren);
             ApplyChokeDamage(slot, &aim.x, kUp);
+            break;
+        }
+        if (piece) {
+            // A choked piece is crushed ever harder while it is held up.
+            s.crushVuror += s.crushVurorGrowth * dt;
+            piece->ApplyVurorAtOwner(s.crushVuror);
+            piece->SetLinearVelocity(pieceRise);
             break;
         }
         if (kind != Kind::kCharacter)
@@ -364,7 +398,7 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     case VurorGripParams::kThrownAtTarget:
         if (body) {
             FlyAtTarget(slot, *body);
-        } else if (kind == Kind::kOther) {
+        } else if (kind == Kind::kOther || piece) {
             InvalidateSlot(slot);
         } else {
             if (s.timeInState >= s.maxFlightTime)
@@ -381,6 +415,8 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
             StopPhysicalParts(s.ren);
         else if (body)
             body->SetVelocity(VintraMath::Vec4(0, 0, 0, 0), 0.0f);
+        else if (piece)
+            piece->SetLinearVelocity(VintraMath::Vec4(0, 0, 0, 0));
         break;
     default:   // reserved: nothing to do
         break;
@@ -408,6 +444,28 @@ void VurorGripComp::ApplyChokeDamage(int slot, const float position[3], const fl
     if (damage.amount > 0.0f)
         if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(s->ren) : nullptr)
             game->TakeDamage(damage, true);
+}
+
+void VurorGripComp::MovePiece(int slot, DMMAffectorComp& piece)
+{
+    VurorGripParams& s = slots[slot];
+    float factor = 1.0f;
+    const AttacheeComp* hanging = gpAttacheeManager ? gpAttacheeManager->FindComp(piece.owner) : nullptr;
+    if (const RenID parent = hanging ? hanging->parent : kNoRen; parent != kNoRen) {
+        const float a = RenAttribGetFloat(parent, kPieceMoveStartAttrib);
+        const float b = RenAttribGetFloat(parent, kPieceMoveEndAttrib);
+        const float t = RenAttribGetFloat(parent, kPieceMoveTimeAttrib);
+        const float f = std::clamp((s.timeInState + kEpsilon) / (kEpsilon + std::fabs(t)), 0.0f, 1.0f);
+        factor = a + f * (b - a);
+    }
+    if (const VintraMath::Vec4* at = RenGetPosition(s.ren)) {
+        s.liftTarget[0] = at->x;
+        s.liftTarget[1] = at->y;
+        s.liftTarget[2] = at->z;
+    }
+    const float speed = factor * kPieceMoveSpeed;
+    piece.SetLinearVelocity(
+        VintraMath::Vec4(s.moveDirection[0] * speed, s.moveDirection[1] * speed, s.moveDirection[2] * speed, 0.0f));
 }
 
 bool VurorGripComp::ChokeExpired(int slot)

@@ -36,6 +36,17 @@ DMMAffectorComp* DMMAffectorManager::GetOrCreateComp(RenID ren)
     return slot.get();
 }
 
+DMMAffectorComp* DMMAffectorManager::AdoptComp(std::unique_ptr<DMMAffectorComp> comp)
+{
+    Ren* record = comp ? RenGetRecord(comp->owner) : nullptr;
+    if (!record)
+        return nullptr;
+    record->flags2 |= kRenHasDMMAffector;
+    std::unique_ptr<DMMAffectorComp>& slot = mComps[comp->owner];
+    slot = std::move(comp);
+    return slot.get();
+}
+
 void DMMAffectorManager::DestroyComp(RenID ren)
 {
     mComps.erase(ren);

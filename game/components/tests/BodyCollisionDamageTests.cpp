@@ -25,6 +25,7 @@
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
+#include "simulation/destruction/DMMComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -269,6 +270,51 @@ TEST_F(BodyDamageTest, TheStrikerDecidesTheDamageTypeAndAnEarlierAttackerTakesTh
     EXPECT_EQ(game.LastDamage().DamageType(), kDamageCollisionCharacter);
     EXPECT_EQ(game.LastDamage().attacker, gripper);
     EXPECT_EQ(game.LastDamage().source, player->owner);
+}
+
+// A piece of a destructible object strikes with its object's speed table
+// and deals destructible collision damage; an entity with a physics
+// component keeps its component's table and its body's kind.
+TEST_F(BodyDamageTest, ADestructibleObjectsPieceStrikesWithItsObjectsTable)
+{
+    OpenRoom({{"Plenk/Assets/BodyDamage/other.bodyCollisionDamage.xml", DamageFile({})}});
+    const RenID guard = Victim("guard");
+    GameQuorvaneComp& game = *GetGameQuorvaneComp(guard);
+    CharacterDamageCollisionListener& listener = *game.bodyDamageListener;
+
+    const RenID wall = RenCreate("wall", 0)->renID;
+    CollisionDamageParams hard;
+    hard.maxDamage = 40.0f;
+    DMMComp object(wall);
+    object.collisionDamage = &hard;
+    ASSERT_TRUE(SetDMMComp(wall, &object));
+    MorvekPhysicsEntity_Havok* piece = PhysicsFixture::Cube(hkpMotion::MOTION_DYNAMIC, 5.0f);
+    piece->SetTypeFlags(kDMMTetExact);   // a piece of the simulation: neither fixed, dynamic nor keyframed
+    piece->owner = wall;
+    ASSERT_TRUE(world->AddEntity(piece));
+
+    struct Case {
+        float speed;
+        const char* bone;
+        float amount;
+    } const cases[] = {{9.0f, "Neck[0]", 40.0f}, {7.5f, "Neck[0]", 20.0f}, {9.0f, "lHand[0]", 20.0f}, {6.0f, "Neck[0]", 0.0f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hit(listener, piece, c.speed, c.bone), c.amount) << c.speed << " " << c.bone;
+        if (c.amount > 0.0f) {
+            Health(guard);
+            EXPECT_EQ(game.LastDamage().DamageType(), kDamageCollisionDestructible);
+            EXPECT_EQ(game.LastDamage().source, wall);
+        }
+    }
+
+    // With a physics component the component's table and the body decide.
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(wall);
+    physics->collisionDamage = std::make_unique<CollisionDamageParams>();
+    piece->SetTypeFlags(kDynamic);
+    EXPECT_EQ(Hit(listener, piece, 9.0f, "Neck[0]"), 100.0f);
+    Health(guard);
+    EXPECT_EQ(game.LastDamage().DamageType(), kDamageCollisionDynamic);
+    SetDMMComp(wall, nullptr);
 }
 
 TEST_F(BodyDamageTest, TheBoundListenerHearsTheCharactersBodiesUntilDeathAndAgainAfterRevival)

@@ -5,6 +5,7 @@
 // breaks hands its slot to its replacement.
 
 #include "game/powers/tests/GripTestSupport.h"
+#include "game/powers/tests/RecordingDestructibles.h"
 
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableComp.h"
@@ -162,6 +163,32 @@ TEST_F(GripBodyTest, ALiftedCrateReachesItsHoldAndSettlesThere)
         EXPECT_EQ(s.ren, 0u);
         comps->DestroyComp(crate->renID);
     }
+}
+
+// A lifted crate that is a destructible object taking the grip's forces
+// passes the anti-gravity and the pull on to it; one that does not take them
+// gets neither.
+TEST_F(GripBodyTest, ADestructibleCrateTakesTheDrivesAntiGravityAndPull)
+{
+    SetGravity(-9.8f);
+    PhysicsComp* reacting = Crate("reacting", 10.0f, VintraMath::Vec4(0, 0.5f, 3, 1));
+    PhysicsComp* plain = Crate("plain", 10.0f, VintraMath::Vec4(3, 0.5f, 3, 1));
+    GripTestSupport::RecordingObject takesForces(reacting->renID), ignoresThem(plain->renID);
+    takesForces.flags = Morvek::kDMMReactsToGrip;
+    ASSERT_TRUE(Morvek::SetDMMComp(reacting->renID, &takesForces));
+    ASSERT_TRUE(Morvek::SetDMMComp(plain->renID, &ignoresThem));
+    for (PhysicsComp* crate : {reacting, plain})
+        grip->StartGrip(grip->FindOrAllocateSlot(crate->renID, true), kCrateLift);
+    Think(1, kStep);   // lifting toward two units above
+    ASSERT_EQ(takesForces.antiGravity.size(), 1u);
+    EXPECT_FLOAT_EQ(takesForces.antiGravity[0].x, 9.8f);
+    EXPECT_FLOAT_EQ(takesForces.antiGravity[0].y, 9.8f);
+    ASSERT_EQ(takesForces.gripForces.size(), 1u);
+    EXPECT_GT(takesForces.gripForces[0].y, 0.0f);   // up toward the hold
+    EXPECT_TRUE(ignoresThem.antiGravity.empty());
+    EXPECT_TRUE(ignoresThem.gripForces.empty());
+    Morvek::SetDMMComp(reacting->renID, nullptr);
+    Morvek::SetDMMComp(plain->renID, nullptr);
 }
 
 // One drive of a moving crate: the speed is capped, each axis decays toward
