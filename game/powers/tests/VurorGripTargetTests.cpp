@@ -3,10 +3,14 @@
 
 #include "game/powers/tests/GripTestSupport.h"
 
+#include "game/camera/GameCamera.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/player/PlayerManager.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "engine/root/EngineStartupOptions.h"
 #include "engine/root/GameMessageMgr.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
@@ -271,6 +275,29 @@ TEST_F(ThrowSearchAssetTest, TheThrowAbilitysSearchEntryGivesTheConeAndRange)
     EXPECT_NEAR(out.horizontalAngle, 30 * kDeg, 1e-6f);
     EXPECT_NEAR(out.verticalAngle, 20 * kDeg, 1e-6f);
     EXPECT_EQ(out.range, 15.0f);
+
+    // The player's grip reads the close cone while the engine's game camera
+    // is in one of its two close modes.
+    auto engine = std::make_unique<MorvekEngine>();
+    gpMorvekEngine = engine.get();
+    engine->cameras.Create(Morvek::EngineStartupOptions{});
+    Morvek::PlayerManager players;
+    Morvek::gpPlayerManager = &players;
+    players.GetOrCreateComp(owner, 0);
+    struct Case {
+        int mode;
+        float horizontal, vertical;
+    } const modes[] = {{28, 60, 50}, {25, 60, 50}, {26, 30, 20}, {Morvek::GameCamera::kFly, 30, 20}};
+    for (const Case& c : modes) {
+        engine->GetActiveCamera()->SetModeType(c.mode);
+        ASSERT_TRUE(grip->ReadThrowSearch(slot, out));
+        EXPECT_NEAR(out.horizontalAngle, c.horizontal * kDeg, 1e-6f) << c.mode;
+        EXPECT_NEAR(out.verticalAngle, c.vertical * kDeg, 1e-6f) << c.mode;
+    }
+    players.DestroyAll();
+    Morvek::gpPlayerManager = nullptr;
+    engine->cameras.Destroy();
+    gpMorvekEngine = nullptr;
 
     // A link to an ability the catalog lacks reads nothing.
     Def::AttribMapSetInt(throwDef->mAbilityAttribs, Morvek::kGripSearchGroupAttrib, int32_t(Key(Path("missing"))));
