@@ -10,6 +10,7 @@
 #include "game/components/VoiceManager.h"
 #include "game/camera/CameraViewHelpers.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/QVCameraController.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/MoveSetSignals.h"
@@ -23,6 +24,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
+#include "engine/root/MorvekEngine.h"
 #include "engine/world/ActorSpawn.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
@@ -927,6 +929,10 @@ void BindFinishingMoveServices()
     s.setCameraFov = [](float horizontalDegrees) {
         if (GameCamera* active = GetActiveGameCamera())
             active->SetFov(ConvertToGameFOV(horizontalDegrees));
+    };
+    s.endCameraScriptControl = [] {
+        if (QVCameraController* controller = gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr)
+            controller->EndScriptControl(false);
     };
     s.setClothPause = [](bool paused) {
         if (gpClothManager)

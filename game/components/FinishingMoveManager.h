@@ -100,10 +100,10 @@ void ResetFinishingMoveServices();
 // The slots the running game can answer: the player's finishing-move flag,
 // its mini-game input map, button tests, strafe and velocity, scripts,
 // spawning and destroying the camera rig, placing the active game camera and
-// its field of view, the cloth pause, the AI's path, the chore blocks of the
-// stages and whether a physical behaviour drives a character. The rig's bone
-// sampling, ending the camera's script control and ending a behaviour stay
-// empty.
+// its field of view, handing the camera back to the player, the cloth pause,
+// the AI's path, the chore blocks of the stages and whether a physical
+// behaviour drives a character. The rig's bone sampling and ending a
+// behaviour stay empty.
 void BindFinishingMoveServices();
 
 class FinishingMoveComp {

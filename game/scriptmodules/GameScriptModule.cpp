@@ -512,11 +512,20 @@ int FinishingMoveProjectileEffect(lua_State* L)
     return 0;
 }
 
-// The finishing-move component keeps no hidden objects yet: these read their
-// arguments and change nothing.
+int FinishingMoveHideObjectsInVolume(lua_State* L)
+{
+    const RenID volume = ToRenID(L, 2);
+    if (FinishingMoveComp* move = FindFinishingMoveComp(ToRenID(L, 1)))
+        move->HideObjectsInVolume(volume);
+    return 0;
+}
 
-int FinishingMoveHideObjectsInVolume(lua_State*) { return 0; }
-int FinishingMoveRestoreHiddenObjects(lua_State*) { return 0; }
+int FinishingMoveRestoreHiddenObjects(lua_State* L)
+{
+    if (FinishingMoveComp* move = FindFinishingMoveComp(ToRenID(L, 1)))
+        move->RestoreHiddenObjects();
+    return 0;
+}
 
 int SetAnimParamSetterControl(lua_State* L)
 {

@@ -13,6 +13,7 @@
 #include "game/ai/AIManager.h"
 #include "game/camera/CameraViewHelpers.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/QVCameraController.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
 
@@ -674,6 +675,14 @@ TEST_F(FinishingMoveTest, TheGamesSlotsPlaceTheActiveGameCamera)
     EXPECT_NEAR(forward.z, 1.0f, 1e-5f);
     GetFinishingMoveServices().setCameraFov(90.0f);
     EXPECT_FLOAT_EQ(camera->GetFov(), ConvertToGameFOV(90.0f));
+
+    // The end hands the camera back through the engine's camera controller, without a cut.
+    struct Controller : QVCameraController {
+        void EndScriptControl(bool instant) override { Log(instant ? "back at once" : "back"); }
+    };
+    engine->cameras.controller = new Controller;   // the camera system deletes it
+    GetFinishingMoveServices().endCameraScriptControl();
+    EXPECT_EQ(record.log, std::vector<std::string>{"back"});
     engine->cameras.Destroy();
     gpMorvekEngine = nullptr;
 }

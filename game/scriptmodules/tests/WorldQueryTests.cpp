@@ -273,4 +273,24 @@ TEST_F(FinishingBoltTest, APushBoltFliesFromTheRensLocatorToItsPartnersLocator)
     EXPECT_EQ(projectiles.launches.size(), 1u);
 }
 
+
+// The scripts hide what stands in a volume on the character's component and
+// show it again; a character without one, or a Ren that is no volume, hides nothing.
+TEST_F(FinishingBoltTest, ScriptsHideAndShowWhatTheFinishingMoveHides)
+{
+    const RenID hero = MakeCharacter("hero", VintraMath::Vec4(0, 0, 0, 1));
+    const RenID crate = MakePlain("crate", VintraMath::Vec4(0, 0, 2, 1));
+    ASSERT_TRUE(Run("game.FinishingMoveRestoreHiddenObjects(hero)"));   // no component
+    gpFinishingMoveManager->CreateFinishingMoveComp(hero);
+    FinishingMoveComp* move = gpFinishingMoveManager->GetFinishingMoveComp(hero);
+    ASSERT_NE(move, nullptr);
+    ASSERT_TRUE(Run("game.FinishingMoveHideObjectsInVolume(hero, crate)"));   // no volume there
+    EXPECT_TRUE(move->hiddenObjects.empty());
+    RenSetVisible(crate, false, true);
+    move->hiddenObjects.push_back(crate);
+    ASSERT_TRUE(Run("game.FinishingMoveRestoreHiddenObjects(hero)"));
+    EXPECT_NE(RenGetRecord(crate)->flags & kRenFlagVisible, 0u);
+    EXPECT_TRUE(move->hiddenObjects.empty());
+}
+
 } // namespace
