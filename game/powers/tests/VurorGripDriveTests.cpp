@@ -12,6 +12,8 @@
 #include "game/components/BreakableManager.h"
 #include "game/player/PlayerManager.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/effects/VfxManager.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -189,6 +191,44 @@ TEST_F(GripBodyTest, ADestructibleCrateTakesTheDrivesAntiGravityAndPull)
     EXPECT_TRUE(ignoresThem.gripForces.empty());
     Morvek::SetDMMComp(reacting->renID, nullptr);
     Morvek::SetDMMComp(plain->renID, nullptr);
+}
+
+// A frozen character's physical parts stop where they are; bodies that are
+// no part of it fly on.
+TEST_F(GripBodyTest, AFrozenCharactersPhysicalPartsStop)
+{
+    SetGravity(0.0f);
+    Morvek::AnimationManager animations;
+    Morvek::gpAnimationManager = &animations;
+    const RenID victim = MakeCharacter("victim", true);
+    animations.CreateAnimationComp(victim, 0);
+    Morvek::AnimationComp* animation = animations.GetAnimationComp(victim);
+    ASSERT_NE(animation, nullptr);
+    animation->behaviorCharacter = new BehaviorSklMgr;   // the component deletes it
+    auto part = [&](float x) {
+        MorvekPhysicsEntity_Havok* body =
+            CharacterRoom::Box(*world, x, 2.0f, 3.0f, 0.1f, 0.1f, 0.1f, 0.0f, hkpMotion::MOTION_DYNAMIC);
+        body->GetRigidBody()->setLinearVelocity(hkVector4(1.0f, 0.5f, 2.0f));
+        return body;
+    };
+    MorvekPhysicsEntity_Havok* spine = part(0.0f);
+    MorvekPhysicsEntity_Havok* head = part(0.5f);
+    MorvekPhysicsEntity_Havok* loose = part(5.0f);
+    animation->behaviorCharacter->AddPart(NameCrc("Spine[0]"), spine);
+    animation->behaviorCharacter->AddPart(NameCrc("Neck[0]"), head);
+
+    const int slot = Grab(victim);
+    grip->HoldSlot(slot);
+    Think(1, kStep);
+    EXPECT_FLOAT_EQ(spine->GetRigidBody()->getLinearVelocity()(2), 2.0f);   // held, not frozen: left alone
+    grip->ChangeSlotState(slot, VurorGripParams::kFrozen);
+    Think(1, kStep);
+    EXPECT_EQ(grip->slots[slot].state, VurorGripParams::kFrozen);
+    for (MorvekPhysicsEntity_Havok* stopped : {spine, head})
+        EXPECT_EQ(stopped->GetRigidBody()->getLinearVelocity().length3(), 0.0f);
+    EXPECT_FLOAT_EQ(loose->GetRigidBody()->getLinearVelocity()(2), 2.0f);
+    grip->slots[slot].Invalidate();
+    Morvek::gpAnimationManager = nullptr;
 }
 
 // One drive of a moving crate: the speed is capped, each axis decays toward
