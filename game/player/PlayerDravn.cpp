@@ -53,6 +53,7 @@ constexpr const char* kCameraFile = "Plenk\\runtime\\camera\\qv.camera.xml";
 constexpr const char* kOldCameraFile = "Plenk\\runtime\\camera\\qv_old.camera.xml";
 constexpr const char* kMultiplayerCameraPreload = "qv_multiplayer.camera.xml";
 constexpr uint32_t kWeaponCollisionExclude = 5119;
+constexpr uint32_t kWeaponLineOfSightType = 0x8000;   // bit 15 of the body type flags
 
 float DravnAttrib(RenID ren, const char* name) { return RenAttribGetFloat(ren, NameCrc(name)); }
 
@@ -149,11 +150,15 @@ void PlayerDravn::Init()
     if (hilt != 0 && gpMeleeWeaponManager && mWeaponRen == 0)
         mWeaponRen = gpMeleeWeaponManager->SpawnMeleeWeapon(hilt, RenGetNameCrc(mOwner), true);
     if (RenIsValid(mWeaponRen) && gpAttachmentManager && gpAttachmentManager->FindComp(mOwner)) {
-        if (PhysicsComp* weaponPhysics = PhysicsOf(mWeaponRen))
+        PhysicsComp* weaponPhysics = PhysicsOf(mWeaponRen);
+        if (weaponPhysics)
             weaponPhysics->ModifyCollisionFlags(true, kWeaponCollisionExclude);
         static const uint32_t rightHand = NameCrc("rHand");
         if (AttachmentComp* attachments = gpAttachmentManager->FindComp(mOwner))
             attachments->AttachToPointByName(rightHand, mWeaponRen);
+        // A held weapon does not block the line of sight.
+        if (weaponPhysics)
+            weaponPhysics->SetBodyTypeFlags(weaponPhysics->GetCombinedTypeFlags() & ~kWeaponLineOfSightType);
         mMeleeWeapon = gpMeleeWeaponManager->GetMeleeWeaponComp(mWeaponRen);
         if (mMeleeWeapon)
             mMeleeWeapon->SetOwnerRen(mOwner);

@@ -7,6 +7,9 @@
 
 #include "animation/gamelayer/AttachmentManager.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/tests/PhysicsTestSupport.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
@@ -128,8 +131,26 @@ TEST_F(PlayerWeaponTest, TheHiltNamedByTheActorIsSpawnedHeldAtTheRightHandAndOwn
         if (dravn->mMeleeWeapon) {
             EXPECT_EQ(dravn->mMeleeWeapon->wielder, id);
         }
+        // A weapon body that blocks the line of sight stops doing so once held.
+        MorvekPhysicsEntity_Havok* body = nullptr;
+        PhysicsComp* weaponPhysics = nullptr;
+        if (row.attachments) {
+            weaponPhysics = gpPhysicsManager->GetOrCreatePhysicsComp(weapon);
+            body = PhysicsFixture::Cube(hkpMotion::MOTION_KEYFRAMED, 5.0f, 0.1f);
+            ASSERT_TRUE(rig.world->AddEntity(body));
+            body->owner = weapon;
+            body->SetTypeFlags(MorvekCollisionFlags::kKeyframed | MorvekCollisionFlags::kLineOfSight);
+            weaponPhysics->bodies.push_back({body, 1u, -1, 1});
+        }
         dravn->Init();
         EXPECT_EQ(dravn->mWeaponRen, weapon) << "a second Init keeps the weapon it has";
+        if (body) {
+            EXPECT_EQ(body->GetTypeFlags(), MorvekCollisionFlags::kKeyframed);
+            EXPECT_EQ(body->GetCollisionFlags() & 5119u, 5119u);
+            weaponPhysics->bodies.clear();
+            rig.world->RemoveEntity(body);
+            delete body;
+        }
         dravn->Shutdown();
         EXPECT_FALSE(RenIsValid(weapon));
         EXPECT_EQ(dravn->mWeaponRen, 0u);
