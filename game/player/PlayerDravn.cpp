@@ -143,6 +143,7 @@ void PlayerDravn::Init()
         }
     }
 
+    mMiniGames.SetOwner(mOwner, mPlayerIndex);
     mVurorGrip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(mOwner) : nullptr;
 
     // The weapon in the right hand.

@@ -57,6 +57,8 @@ TEST_F(PlayerDravnTest, InitBindsTheSiblingsAndReplacesAnEarlierContactListener)
     EXPECT_EQ(dravn->mCharacter, FindCharacterComp(id));
     EXPECT_NE(dravn->mEvents, nullptr);
     EXPECT_EQ(dravn->mPhysics, physics);
+    EXPECT_EQ(dravn->mMiniGames.mOwner, id) << "the mini games are the entity's before it has a controller";
+    EXPECT_EQ(dravn->mMiniGames.mController, -1);
     EXPECT_EQ(dravn->mGravityScale, 2.0f);
     EXPECT_EQ(dravn->mReferenceHeight, 2.0f) << "the per-spawn reset takes the current height";
     EXPECT_EQ(PlayerDravn::SpeedCurve().mRunMag, 0.85f);
