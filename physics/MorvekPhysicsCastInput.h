@@ -31,6 +31,10 @@ struct CastInput {
     VintraMath::Vec4 from;
     VintraMath::Vec4 to;
     float range = 0.0f;  // the world's queries do not read it
+    // The body the caster stands in when the cast starts and ends inside it
+    // (a wielder's own character around its blade); kept for the caller,
+    // the world's queries do not read it.
+    MorvekPhysicsPhantomObject* referenceBody = nullptr;
     MorvekPhysicsEntity_Base* sweptEntity = nullptr;
     MorvekPhysicsPhantomObject* character = nullptr;
     MorvekPhysicsCollisionVolume_Base* volume = nullptr;

@@ -343,7 +343,7 @@ bool GameQuorvaneComp::OnAnimWindowEnd(uint32_t nameCrc)
 
 void GameQuorvaneComp::ApplyWindow(uint32_t nameCrc, bool begin, float value, uint32_t nodeId)
 {
-    (void)value, (void)nodeId;
+    (void)value;
     EventComp* const events = Events();
     if (!events)
         return;
@@ -361,6 +361,11 @@ void GameQuorvaneComp::ApplyWindow(uint32_t nameCrc, bool begin, float value, ui
     } else if (const int contact = FindWindow(kMeleeContactWindows, nameCrc); contact >= 0) {
         // The attacker holds a slot around its target while the window is open.
         events->SetCountedFlag(contact, begin);
+        // An AI's blade hits with the ability of the attack that opened the window.
+        const QuorvaneServices& services = GetQuorvaneServices();
+        if (begin && services.setMeleeDamageAbility && IsAIRen(owner))
+            if (const GameAnimBlockController* node = AsGameController(NodeController(owner, nodeId)))
+                services.setMeleeDamageAbility(owner, node->GetAbility());
         if (character) {
             if (begin)
                 character->ReserveAttackSlot();

@@ -30,6 +30,8 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameDamage.h"
 #include "engine/root/GameManager.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/entity/LightManager.h"
 #include "engine/world/AbilityRef.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/TrailLists.h"
@@ -37,6 +39,9 @@
 #include "fx/effects/TrailEffect.h"
 #include "fx/effects/VfxManager.h"
 #include "physics/MorvekPhysicsCastInput.h"
+#include "physics/MorvekPhysicsCharacter.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -250,6 +255,7 @@ bool MeleeWeaponComp::DetectHits(BladeTrace& trace)
         MorvekPhysics::CastInput::IgnoreRen(wielder, input, false);
         for (uint32_t i = 0; i < hitCount; ++i)
             MorvekPhysics::CastInput::IgnoreRen(hitList[i], input, false);
+        input.referenceBody = ReferenceBodyOf(trace);
         found = gpGameManager->GetListOfRensIntersectingBox(input, trace.previousPose, trace.previousExtents, trace.pose,
                                                             nullptr, hits, kMaxHitLocations, kBoxQueryFlags, false);
     } else if (gpCharacterManager) {
@@ -275,6 +281,23 @@ bool MeleeWeaponComp::DetectHits(BladeTrace& trace)
     for (int i = 0; i < found; ++i)
         OnBladeHit(hits[i], wielder);
     return found > 0;
+}
+
+MorvekPhysicsPhantomObject* MeleeWeaponComp::ReferenceBodyOf(const BladeTrace& trace) const
+{
+    const PhysicsComp* physics = gpPhysicsManager && RenGetRecord(wielder) ? gpPhysicsManager->FindPhysicsComp(wielder)
+                                                                         : nullptr;
+    Vec4 lo, hi;
+    if (!physics || !RenInWorld(wielder) || !physics->character || !physics->character->GetWorldAabb(lo, hi))
+        return nullptr;
+    // Strictly inside on every axis: a centre on the box's face is outside.
+    const auto inside = [&](const Mat44& pose) {
+        for (int c = 0; c < 3; ++c)
+            if (!(pose.m[3][c] > (&lo.x)[c] && pose.m[3][c] < (&hi.x)[c]))
+                return false;
+        return true;
+    };
+    return inside(trace.previousPose) && inside(trace.pose) ? physics->character : nullptr;
 }
 
 bool MeleeWeaponComp::OnBladeHit(const GameDamage& hitLocation, RenID wielderRen)
@@ -573,6 +596,86 @@ void MeleeWeaponComp::SetLookEffects(RenID weaponRen, const EmberbrandDef* look,
     }
 }
 
+// Component: the blade's light.
+
+namespace {
+
+int gNextGlaiveLightSerial = 1;   // one serial per blade light made
+
+VintraMath::Vec4 LightColour(const DefSchemaVector& c) { return VintraMath::Vec4(c.x, c.y, c.z, c.w); }
+
+} // namespace
+
+RenID MeleeWeaponComp::CreateLight(const EmberbrandDef& look)
+{
+    AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(weapon) : nullptr;
+    if (!attachments || !RenIsValid(wielder) || !gpMorvekEngine)
+        return 0;
+    LightDesc desc;
+    desc.InitAt(RenGetPositionOrOrigin(weapon));
+    desc.name = "[GlaiveLight]";
+    desc.owner = "[MeleeWeaponComp]";
+    desc.identifier = gNextGlaiveLightSerial++;
+    desc.colour = LightColour(look.mLightEnabledColor);
+    desc.innerRadius = look.mLightEnabledInnerRadius;
+    desc.outerRadius = look.mLightEnabledOuterRadius;
+    desc.mode = 2;
+    LightComp* comp = gpMorvekEngine->AddDynamicLight(desc);
+    if (!comp)
+        return 0;
+    if (comp->light && (comp->light->flags & kLightCastsShadows) == 0) {
+        comp->light->flags |= kLightCastsShadows;
+        comp->light->MarkChanged();
+    }
+    const RenID lightRen = comp->renID;
+
+    // The light sits on the attached Ren the look names, else on the weapon's second locator.
+    static const uint32_t lightPosition = NameCrc("lightPosition");
+    static const uint32_t locator2 = NameCrc("locator2");
+    const char* locator = look.mLightLocatorName;
+    const RenID placer = locator && locator[0] ? attachments->FindAttachedRenByName(NameCrc(locator)) : 0;
+    const AttachPoint* placerPoint = placer ? attachments->FindAttachPointOfRen(placer) : nullptr;
+    if (placerPoint) {
+        const VintraMath::Mat44 place = placerPoint->ComputeWorldMatrix(weapon);
+        // The new point may move the points in memory: find it again after attaching.
+        if (AttachPoint* point = attachments->CreateAttachPoint(lightPosition, 0, nullptr, false);
+            point && attachments->AttachToPoint(point, lightRen))
+            if (AttachPoint* held = attachments->FindAttachPoint(lightPosition))
+                held->CopyMatrix(place);
+    } else {
+        attachments->AttachToPointByName(locator2, lightRen);
+    }
+    return lightRen;
+}
+
+void MeleeWeaponComp::UpdateLight(bool on)
+{
+    const EmberbrandDef* look = GetLookDef();
+    if (!look)
+        return;
+    if (light == 0 || !RenIsValid(light))
+        light = CreateLight(*look);
+    LightComp* comp = light && gpLightManager ? gpLightManager->FindComp(light) : nullptr;
+    if (!comp || !comp->light)
+        return;
+    Light& l = *comp->light;
+    l.data.colour = LightColour(on ? look->mLightEnabledColor : look->mLightDisabledColor);
+    l.UpdateColor();
+    l.MarkChanged();
+    l.data.innerRadius = on ? look->mLightEnabledInnerRadius : look->mLightDisabledInnerRadius;
+    l.UpdateSpotCone();
+    l.MarkChanged();
+    l.range = on ? look->mLightEnabledOuterRadius : look->mLightDisabledOuterRadius;
+    l.UpdateSpotCone();
+    l.MarkChanged();
+}
+
+void MeleeWeaponComp::RefreshLight()
+{
+    if (fullEffects && !RenSuspended(wielder))
+        UpdateLight(lit);
+}
+
 void MeleeWeaponComp::DestroyLight()
 {
     if (light != 0 && RenIsValid(light))
@@ -792,7 +895,18 @@ void MeleeWeaponManager::ReactAll()
     }
 }
 
-void MeleeWeaponManager::SubmitAll(int) {}
+void MeleeWeaponManager::SubmitAll(int pass)
+{
+    // The pre-pass runs after the breakables and before the light components.
+    if (pass == 0)
+        UpdateLights();
+}
+
+void MeleeWeaponManager::UpdateLights()
+{
+    for (size_t i = 0; i < mComps.size(); ++i)
+        mComps[i]->RefreshLight();
+}
 
 MeleeWeaponComp* MeleeWeaponManager::CreateMeleeWeaponComp(RenID weapon, bool fullEffects)
 {
@@ -992,6 +1106,10 @@ void BindMeleeWeaponServices()
         case WeaponOp::kOwnerDeath:
             break;   // the owner's reactions put its weapons away
         }
+    };
+    GetQuorvaneServices().setMeleeDamageAbility = [](RenID owner, const AbilityAssetKey& ability) {
+        if (MeleeWeaponComp* weapon = gpMeleeWeaponManager ? gpMeleeWeaponManager->GetActiveMeleeWeapon(owner) : nullptr)
+            weapon->damageAbility = ability;
     };
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class MorvekPhysicsPhantomObject;
 class TrailEffect;
 
 namespace Morvek {
@@ -70,6 +71,9 @@ public:
     void UpdateTracePose(BladeTrace& trace);
     static void RestartTraceSweep(BladeTrace& trace);
     bool DetectHits(BladeTrace& trace);        // true when something was met
+    // The wielder's character body when the trace's previous and current
+    // centres both lie strictly inside its box; null otherwise.
+    MorvekPhysicsPhantomObject* ReferenceBodyOf(const BladeTrace& trace) const;
     bool OnBladeHit(const GameDamage& hitLocation, RenID wielderRen);   // true when the hit counted
     void React();
 
@@ -109,6 +113,10 @@ public:
 
     const EmberbrandDef* GetLookDef() const;   // cinematic, then override, then the weapon's own look
     static void SetLookEffects(RenID weaponRen, const EmberbrandDef* look, LookMode mode);
+    // The blade's light follows the look's lit or unlit colour and radii;
+    // the first update that finds the weapon's attachments makes it.
+    void UpdateLight(bool on);
+    void RefreshLight();                       // a weapon with full effects whose wielder is not suspended
     void DestroyLight();                       // the light Ren and the override look go
     void FreeOverrideLook();
 
@@ -153,6 +161,7 @@ private:
     void RebuildTrails(const EmberbrandDef* look) const;
     void ReleaseCinematicLook();
     bool HasBladeFlagsClear() const;
+    RenID CreateLight(const EmberbrandDef& look);   // 0 without attachments, wielder or engine
 };
 
 template <>
@@ -169,7 +178,8 @@ public:
     virtual ~MeleeWeaponManager();
 
     virtual void ReactAll();                   // nothing while the frame step is 0
-    virtual void SubmitAll(int pass);          // 0 the pre-pass, 1 the main pass
+    virtual void SubmitAll(int pass);          // 0 the pre-pass (the blade lights), 1 the main pass
+    void UpdateLights();                       // every blade's light, once a frame
 
     MeleeWeaponComp* CreateMeleeWeaponComp(RenID weapon, bool fullEffects);   // the existing one, or a new one
     MeleeWeaponComp* GetMeleeWeaponComp(RenID weapon) const;

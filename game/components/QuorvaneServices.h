@@ -178,6 +178,8 @@ struct QuorvaneServices {
     void (*setLastAttacker)(RenID victim, RenID attacker, int sourceKind) = nullptr;
     void (*enemyTypeTuning)(RenID ren, bool untargetable) = nullptr;    // type 0 while untargetable, else its own
     void (*weaponOp)(RenID owner, WeaponOp op, bool on) = nullptr;
+    // The ability an AI's active melee weapon hits with from now on.
+    void (*setMeleeDamageAbility)(RenID owner, const AbilityAssetKey& ability) = nullptr;
     void (*showHitMarker)(RenID victim) = nullptr;
 
     float (*random)() = nullptr;   // a draw in [0, 1); the process's generator when empty

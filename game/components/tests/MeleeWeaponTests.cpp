@@ -16,6 +16,8 @@
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/GlaiveDefSchema.h"
 
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/LightManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
@@ -28,6 +30,9 @@
 #include "fx/effects/TrailEffect.h"
 #include "fx/effects/VfxManager.h"
 #include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCharacter.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
@@ -103,6 +108,8 @@ public:
 constexpr const char* kSlash = "Plenk/Abilities/slash.ability.xml";
 constexpr const char* kLook = "Plenk/Weapons/blue.glaivedef.xml";
 constexpr const char* kCinematicLook = "Plenk/Weapons/gold.glaivedef.xml";
+constexpr const char* kLampLook = "Plenk/Weapons/lamp.glaivedef.xml";        // a light placed by the "tip" Ren
+constexpr const char* kPlainLampLook = "Plenk/Weapons/plainlamp.glaivedef.xml";   // a light on the second locator
 constexpr const char* kSwordActor = "Plenk/Actors/sword.actor.xml";
 constexpr const char* kGemCampaign = "Plenk/Campaigns/gems.plenkcampaign.xml";
 constexpr const char* kPlainCampaign = "Plenk/Campaigns/plain.plenkcampaign.xml";
@@ -125,6 +132,15 @@ protected:
                   {kLook, "<Emberbrand><mFXOn>Plenk/FX/blue_on.vfx</mFXOn><mFXOff>Plenk/FX/blue_off.vfx</mFXOff>"
                           "<mFXAncillary>Plenk/FX/blue_glow.vfx</mFXAncillary></Emberbrand>"},
                   {kCinematicLook, "<Emberbrand><mFXOn>Plenk/FX/gold_on.vfx</mFXOn></Emberbrand>"},
+                  {kLampLook, "<Emberbrand><mFXOn>Plenk/FX/lamp_on.vfx</mFXOn>"
+                              "<mLightEnabledColor>0.2 0.4 1 1</mLightEnabledColor><mLightLocatorName>tip</mLightLocatorName>"
+                              "<mLightEnabledOuterRadius>3.5</mLightEnabledOuterRadius>"
+                              "<mLightEnabledInnerRadius>1.5</mLightEnabledInnerRadius>"
+                              "<mLightDisabledColor>0.1 0.1 0.2 1</mLightDisabledColor>"
+                              "<mLightDisabledOuterRadius>0.75</mLightDisabledOuterRadius>"
+                              "<mLightDisabledInnerRadius>0.25</mLightDisabledInnerRadius></Emberbrand>"},
+                  {kPlainLampLook, "<Emberbrand><mLightEnabledColor>1 0 0 1</mLightEnabledColor>"
+                                   "<mLightEnabledOuterRadius>2</mLightEnabledOuterRadius></Emberbrand>"},
                   {kGemCampaign, std::string(kCampaignStates) +
                                      "<mGlaiveColorGems><E><mName>Ruby</mName><mColor><mFXOn>Plenk/FX/ruby_on.vfx</mFXOn>"
                                      "<mLightLocatorName>tip</mLightLocatorName></mColor></E>"
@@ -385,6 +401,78 @@ TEST_F(MeleeTest, AnAIWielderWithoutADamageAbilityListsTheTargetAndRunsNothing)
     EXPECT_FALSE(comp->OnBladeHit(at, ai));
     EXPECT_TRUE(comp->IsInHitList(grunt));
     EXPECT_TRUE(record.hits.empty());
+}
+
+// The sweep measures the blade against the wielder's own character body
+// while the box's previous and current centres both lie strictly inside it.
+TEST_F(MeleeTest, TheWieldersBodyIsTheSweepsReferenceOnlyWhileTheBladeStaysInsideIt)
+{
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    MeleeWeaponComp::BladeTrace& trace = weapon->traces[0];
+    EXPECT_EQ(weapon->ReferenceBodyOf(trace), nullptr);   // no physics at all
+
+    PhysicsManager physics;
+    gpPhysicsManager = &physics;
+    PhysicsComp* body = physics.GetOrCreatePhysicsComp(hero);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(weapon->ReferenceBodyOf(trace), nullptr);   // a physics component without a character
+    VintraMath::Mat44 place;
+    place.m[3][2] = -3.0f;
+    body->CreateCharacter(place);
+    ASSERT_NE(body->character, nullptr);
+    Vec4 lo, hi;
+    ASSERT_TRUE(body->character->GetWorldAabb(lo, hi));
+    const Vec4 mid(0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z), 1.0f);
+    struct Case {
+        const char* what;
+        Vec4 previous, current;
+        bool reference;
+    } const cases[] = {
+        {"both centres inside", mid, mid, true},
+        {"the blade left the body", mid, Vec4(mid.x, hi.y + 0.1f, mid.z, 1.0f), false},
+        {"the blade came from outside", Vec4(hi.x + 0.5f, mid.y, mid.z, 1.0f), mid, false},
+        {"a centre on the box's face", Vec4(lo.x, mid.y, mid.z, 1.0f), mid, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int axis = 0; axis < 3; ++axis) {
+            trace.previousPose.m[3][axis] = (&c.previous.x)[axis];
+            trace.pose.m[3][axis] = (&c.current.x)[axis];
+        }
+        EXPECT_EQ(weapon->ReferenceBodyOf(trace), c.reference ? body->character : nullptr);
+    }
+    gpPhysicsManager = nullptr;
+}
+
+// An AI's swing hits with the ability of the attack whose animation opened
+// the contact window: the window's service hands it to the active weapon.
+TEST_F(MeleeTest, AnAttacksAbilityGoesToTheAIsActiveBladeAndAWindowWithoutAnAttackKeepsIt)
+{
+    BindMeleeWeaponServices();
+    const RenID ai = Make("twin");
+    record.ais.insert(ai);
+    const RenID left = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("twin"), false);
+    const RenID right = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("twin"), false);
+    record.slots[ai] = {left, right};
+    record.currentSlot[ai] = 1;
+    MeleeWeaponComp* const l = gpMeleeWeaponManager->GetMeleeWeaponComp(left);
+    MeleeWeaponComp* const r = gpMeleeWeaponManager->GetMeleeWeaponComp(right);
+    l->SetOwnerRen(ai);
+    r->SetOwnerRen(ai);
+    ASSERT_NE(GetQuorvaneServices().setMeleeDamageAbility, nullptr);
+    GetQuorvaneServices().setMeleeDamageAbility(ai, AbilityAssetKey{Key(kSlash), -1});
+    EXPECT_EQ(r->damageAbility.assetKey, Key(kSlash));
+    EXPECT_TRUE(l->damageAbility.IsEmpty());
+
+    // A window that names no playing attack opens the trace and leaves the ability as it was.
+    GetGameQuorvaneComp(ai)->ApplyWindow(NameCrc("MeleeContactWindowB"), true, 0.0f, 4321);
+    EXPECT_TRUE(r->IsTraceActive(1));
+    EXPECT_EQ(r->damageAbility.assetKey, Key(kSlash));
+    GetGameQuorvaneComp(ai)->ApplyWindow(NameCrc("MeleeContactWindowB"), false, 0.0f, 0);
+    EXPECT_FALSE(r->IsTraceActive(1));
+    r->Reset();
+    EXPECT_TRUE(r->damageAbility.IsEmpty());
 }
 
 TEST_F(MeleeTest, ThePointTestCountsACharacterOnABoxFaceAsInside)
@@ -720,6 +808,97 @@ TEST_F(BladeTest, TrailLengthsKeepTwoTo247PointsAndAtMost62SecondsOfSamples)
         EXPECT_EQ(MeleeWeaponComp::TrailPointCount(c.length, c.rate), c.points) << c.length << " " << c.rate;
     // A weapon without a trail starts none.
     EXPECT_FALSE(blade->StartTrail(Key("Plenk/Trails/blade.trail.xml"), 1.0f));
+}
+
+// The blade's light: made once, on the attached Ren the look names or else
+// on the weapon's second locator, lit and unlit from the look's values, and
+// gone with the weapon.
+TEST_F(BladeTest, TheBladesLightIsMadeOnceWhereItsLookSaysAndFollowsTheLitAndUnlitLook)
+{
+    struct Case {
+        const char* look;
+        const char* point;                  // the weapon's attach point that holds the light
+        float height;                       // that point's offset
+        float litRed, litOuter, litInner;
+        float outRed, outOuter, outInner;
+    } const cases[] = {
+        {kLampLook, "lightPosition", 0.8f, 0.2f, 3.5f, 1.5f, 0.1f, 0.75f, 0.25f},
+        {kPlainLampLook, "locator2", 0.3f, 1.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        const RenID ren = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("hero"), true);
+        MeleeWeaponComp* weapon = gpMeleeWeaponManager->GetMeleeWeaponComp(ren);
+        weapon->SetOwnerRen(hero);
+        RenAttribSetValue(ren, NameCrc("MeleeLookDef"), Def::DT_ASSET, Key(c.look));
+        AttachmentComp* attachments = gpAttachmentManager->FindComp(ren);
+        ASSERT_NE(attachments, nullptr);
+        const float tipAt[3] = {0.0f, 0.8f, 0.0f}, locatorAt[3] = {0.0f, 0.3f, 0.0f};
+        const RenID tip = RenCreate("tip", 0)->renID;
+        ASSERT_TRUE(attachments->AttachToPoint(attachments->AddAttachPoint(NameCrc("tipPoint"), 0, tipAt, nullptr, false),
+                                               tip));
+        attachments->AddAttachPoint(NameCrc("locator2"), 0, locatorAt, nullptr, true);
+
+        weapon->SetRequired(true);
+        gpMeleeWeaponManager->SubmitAll(0);
+        const RenID light = weapon->light;
+        ASSERT_NE(light, 0u);
+        const LightComp* comp = gpLightManager->FindComp(light);
+        ASSERT_NE(comp, nullptr);
+        ASSERT_NE(comp->light, nullptr);
+        EXPECT_FLOAT_EQ(comp->light->data.colour.x, c.litRed);
+        EXPECT_FLOAT_EQ(comp->light->range, c.litOuter);
+        EXPECT_FLOAT_EQ(comp->light->data.innerRadius, c.litInner);
+        EXPECT_NE(comp->light->flags & kLightCastsShadows, 0u);
+        EXPECT_NE(comp->light->flags & kLightChanged, 0u);
+        const AttachPoint* point = attachments->FindAttachPoint(NameCrc(c.point));
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(point->attached, light);
+        EXPECT_FLOAT_EQ(point->offset.m[3][1], c.height);
+
+        // Later frames keep the one light.
+        const size_t lights = gpLightManager->Comps().size();
+        gpMeleeWeaponManager->SubmitAll(0);
+        gpMeleeWeaponManager->SubmitAll(1);
+        EXPECT_EQ(weapon->light, light);
+        EXPECT_EQ(gpLightManager->Comps().size(), lights);
+
+        weapon->SetNotAllowed(true);
+        gpMeleeWeaponManager->SubmitAll(0);
+        EXPECT_FLOAT_EQ(comp->light->data.colour.x, c.outRed);
+        EXPECT_FLOAT_EQ(comp->light->range, c.outOuter);
+        EXPECT_FLOAT_EQ(comp->light->data.innerRadius, c.outInner);
+
+        gpMeleeWeaponManager->DestroyMeleeWeaponComp(ren);
+        EXPECT_FALSE(RenIsValid(light));
+    }
+}
+
+TEST_F(BladeTest, NoLightWithoutFullEffectsALookOrAnAwakeWielder)
+{
+    const RenID bare = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("hero"), true);
+    MeleeWeaponComp* unlooked = gpMeleeWeaponManager->GetMeleeWeaponComp(bare);
+    unlooked->SetOwnerRen(hero);
+    const RenID plain = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("grunt"), false);
+    MeleeWeaponComp* enemy = gpMeleeWeaponManager->GetMeleeWeaponComp(plain);
+    enemy->SetOwnerRen(hero);
+    RenAttribSetValue(plain, NameCrc("MeleeLookDef"), Def::DT_ASSET, Key(kPlainLampLook));
+    const RenID lamp = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc("hero"), true);
+    MeleeWeaponComp* lit = gpMeleeWeaponManager->GetMeleeWeaponComp(lamp);
+    RenAttribSetValue(lamp, NameCrc("MeleeLookDef"), Def::DT_ASSET, Key(kPlainLampLook));
+
+    gpMeleeWeaponManager->SubmitAll(0);
+    EXPECT_EQ(lit->light, 0u);     // no wielder yet
+    lit->SetOwnerRen(hero);
+    RenSetSuspended(hero, true);
+    gpMeleeWeaponManager->SubmitAll(0);
+    EXPECT_EQ(lit->light, 0u);
+    EXPECT_EQ(enemy->light, 0u);
+    RenSetSuspended(hero, false);
+    gpMeleeWeaponManager->SubmitAll(0);
+    EXPECT_NE(lit->light, 0u);
+    EXPECT_EQ(enemy->light, 0u);      // an enemy's weapon without full effects never has one
+    EXPECT_EQ(unlooked->light, 0u);   // nor does a weapon without a look
 }
 
 TEST_F(BladeTest, TheGameComponentsWindowsReachTheBladeThroughTheWeaponOperations)
