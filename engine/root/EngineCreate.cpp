@@ -1191,7 +1191,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpAudioEventManager>();
     Create<&gpCueHookManager>();
     Create<&gpPlaneManager>();
-    gpPlaneManager->option = options.planeOption;
+    gpPlaneManager->musicSuppressed = options.planeOption;
     Create<&gpMusicManager>();
     gpMusicManager->option = options.musicOption;
     Create<&gpRangedWeaponManager>();

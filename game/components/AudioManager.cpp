@@ -19,6 +19,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 #include "JovTech/System/Tonvel/PlaneManager.h"
+#include "game/components/SoundPlaneWorld.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 
@@ -433,23 +434,16 @@ void AudioManager::Set3DMinDistance(RenID ren, float distance)
 
 namespace {
 
-// Something entered or left a volume that controls audio sources: an
-// ordinary volume starts or stops its sources' default cues. Crossing a
-// plane-shaped volume switches presets and music, which comes with the
-// planes' side tests.
-bool OnSourceVolume(const GameMessage& message, RenID, RenID volume)
+// Something entered or left a volume that controls audio sources: the plane
+// manager starts or stops an ordinary volume's sources and crosses a plane.
+bool OnSourceVolume(const GameMessage& message, RenID entity, RenID volume)
 {
-    const VolumeComp* shape = gpVolumeManager ? gpVolumeManager->Find(volume) : nullptr;
-    if (!gpAudioManager || !gpPlaneManager || (shape && shape->shapeType == kVolumeShapePlane))
+    if (!gpPlaneManager)
         return true;
-    const bool enter = message.nameCrc == MsgNotifyEnterVolume::Type();
-    for (const RenID source : gpPlaneManager->SourcesOf(volume))
-        if (AudioComp* comp = gpAudioManager->FindAudioComp(source)) {
-            if (enter)
-                comp->StartCue(0, false, 0);
-            else
-                comp->StopCue(0);
-        }
+    if (message.nameCrc == MsgNotifyEnterVolume::Type())
+        gpPlaneManager->OnVolumeEnter(entity, volume);
+    else
+        gpPlaneManager->OnVolumeExit(entity, volume);
     return true;
 }
 
@@ -459,15 +453,30 @@ void AudioManager::HookVolumeMixerPreset(RenID volume, RenID audio)
 {
     if (!gpPlaneManager || !RenGetRecord(volume))
         return;
-    if (audio != kNoRen)
-        gpPlaneManager->AddSource(volume, audio);
+    if (!gpPlaneManager->World())
+        gpPlaneManager->SetWorld(&GetSoundPlaneWorld());
+    if (audio != kNoRen) {
+        // A source whose cue is flagged to play is held back: its cue is the
+        // music the plane manager starts.
+        uint32_t flagged = 0;
+        if (AudioComp* comp = FindAudioComp(audio)) {
+            CueHook* first = comp->GetFirstHook();
+            if (first->pending && first->cueDef != 0) {
+                flagged = first->cueDef;
+                first->pending = false;
+            }
+        }
+        gpPlaneManager->AddSource(volume, audio, flagged);
+    }
     if (MessageComp* messages = gpGameMessageMgr ? gpGameMessageMgr->GetOrCreateMessageComp(volume) : nullptr) {
         messages->RegisterHandler(MsgNotifyEnterVolume::Type(), OnSourceVolume);
         messages->RegisterHandler(MsgNotifyExitVolume::Type(), OnSourceVolume);
     }
 }
 
-void AudioManager::RegisterMixerPresetVolume(RenID) {}
+void AudioManager::HookVolumePlane(RenID volume) { HookVolumeMixerPreset(volume, kNoRen); }
+
+void AudioManager::RegisterMixerPresetVolume(RenID volume) { HookVolumeMixerPreset(volume, kNoRen); }
 
 bool AudioManager::PlayCueOnRen(uint32_t cue, RenID ren, float volume, int value)
 {
@@ -864,6 +873,8 @@ void AudioManager::ThinkAll(float dt)
     UpdateAmbience();
     if (gpCueHookManager)
         gpCueHookManager->Update(dt);
+    if (gpPlaneManager)
+        gpPlaneManager->Think();
 
     // A component's update never adds or removes one.
     for (size_t i = 0; i < mComps.size(); ++i)

@@ -109,8 +109,11 @@ public:
     virtual bool Is3D(RenID ren);
     virtual void Set3DMaxDistance(RenID ren, float distance);
     virtual void Set3DMinDistance(RenID ren, float distance);
+    // The volume's enter and exit messages reach the plane manager, which
+    // keeps the source (none: kNoRen) among the volume's.
     virtual void HookVolumeMixerPreset(RenID volume, RenID audio);
-    virtual void RegisterMixerPresetVolume(RenID volume);
+    void HookVolumePlane(RenID volume);                     // a plane volume without a source
+    virtual void RegisterMixerPresetVolume(RenID volume);   // a volume naming mixer presets
 
     // Cues on entities.
     bool PlayCueOnRen(uint32_t cue, RenID ren, float volume, int value);

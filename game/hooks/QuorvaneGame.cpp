@@ -117,6 +117,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterAIAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
+    Morvek::RegisterMixerPresetAttribSchema();
     Morvek::RegisterGripAbilityAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();
