@@ -252,6 +252,30 @@ TEST_F(ManifestTest, TheLocomotionDefinitionsChoresJoinThePlayersList)
     EXPECT_EQ(Count(text, "<block "), 3);   // Stride, the empty block, Breathe
 }
 
+// The one function the shared argument test leaves out, as it writes files:
+// here they land in the test's own data root.
+TEST_F(ManifestTest, BadArgumentsGiveAnArgumentErrorOrNoManifest)
+{
+    StartHost();
+    MakeAI("hero");
+    ASSERT_TRUE(Run(R"(
+        local big = string.rep('x', 10000)
+        local sets = {
+            {}, {nil, {}}, {big}, {{}}, {true}, {1.5}, {0/0}, {hero}, {'a.xml', big}, {'a.xml', {{big, big}}},
+            {'a.xml', {{1, 2}, {{}, {}}, {nil, 'x'}, {'Plenk/none.actor.xml', 'n'}}}, {'a.xml', hero}, {big .. '.xml', {}},
+        }
+        bad = {}
+        for i, args in ipairs(sets) do
+            local ok, err = pcall(animation.ExportAnimationManifest, unpack(args, 1, 2))
+            if not ok and not string.find(tostring(err), 'bad argument', 1, true) then
+                table.insert(bad, i .. ': ' .. tostring(err))
+            end
+        end
+        bad = table.concat(bad, ' | ')
+    )"));
+    EXPECT_EQ(Eval("bad"), "");
+}
+
 TEST_F(ManifestTest, OnlyARelativePathInsideTheDataRootIsWrittenAndLongNamesAreSkipped)
 {
     StartHost();

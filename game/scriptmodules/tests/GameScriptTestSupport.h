@@ -135,9 +135,16 @@ protected:
         lua_setglobal(L(), name);
     }
 
-    // Runs the text; true when it ran without a script error.
+    // Runs the text; true when it compiled and ran without a script error
+    // (the host only traces a text that does not compile).
     bool Run(const std::string& text)
     {
+        if (luaL_loadbuffer(L(), text.c_str(), text.size(), "test") != 0) {
+            ADD_FAILURE() << "the test's script does not compile: " << lua_tostring(L(), -1);
+            lua_pop(L(), 1);
+            return false;
+        }
+        lua_pop(L(), 1);
         errorFlag = 0;
         MorvekLua::RunScript(text.c_str(), "test");
         const bool ok = errorFlag == 0;
