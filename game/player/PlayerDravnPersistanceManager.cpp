@@ -2,6 +2,7 @@
 
 #include "engine/root/CampaignState.h"
 #include "engine/root/GameManager.h"
+#include "game/components/DataTracking.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
@@ -224,6 +225,18 @@ void BindProgressionServices()
     services.unlockActivationCount = [](uint32_t package) {
         const PlayerDravnPersistance* record = PlayerZeroRecord();
         return record ? int(record->GetUnlockActivationCount(package)) : 0;
+    };
+    services.unlockPackage = [](uint32_t package) {
+        PlayerDravnPersistance* record = PlayerZeroRecord();
+        return record && package != 0 && record->UnlockPackage(package);
+    };
+    // The level's statistics are the data tracker's, kept in the record it points at.
+    services.levelStat = [](int kind, uint32_t levelCrc) {
+        return gpDataTracking && kind >= 0 ? int(gpDataTracking->GetLevelStat(uint32_t(kind), 0, levelCrc)) : 0;
+    };
+    services.addLevelStat = [](int kind, int amount, uint32_t levelCrc) {
+        if (gpDataTracking && kind >= 0)
+            gpDataTracking->AddLevelStat(uint32_t(kind), amount, 0, 0, levelCrc);
     };
     services.addProgressCounter = [](int counter, int amount) {
         if (PlayerDravnPersistance* record = PlayerZeroRecord())

@@ -21,6 +21,7 @@
 #include "engine/root/GameMessageMgr.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CheckpointManager.h"
+#include "game/components/DataTracking.h"
 #include "game/components/MpGameMgr.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/RewardManager.h"
@@ -451,6 +452,11 @@ class RecordingRecord : public Morvek::PlayerDravnPersistance {
 public:
     void LoadActorRankProfile() override { gLog.push_back("load actor ranks"); }
     void ApplyRanksToPlayer() override { gLog.push_back("apply ranks"); }
+    bool UnlockPackage(uint32_t hash) override
+    {
+        gLog.push_back("unlock " + std::to_string(hash));
+        return true;
+    }
 };
 
 class RecordingRecords : public Morvek::PlayerDravnPersistanceManager {
@@ -655,6 +661,42 @@ TEST_F(ProgressionSpawnTest, CheckpointsPickupsAndRanksReadAndWriteTheSpawnedPla
     Morvek::gpCheckpointManager = nullptr;
     messages.DestroyAllMessageComps();
     Morvek::gpGameMessageMgr = nullptr;
+}
+
+TEST_F(ProgressionSpawnTest, ACollectedPickupUnlocksInTheRecordAndCountsInTheLevelsStatistics)
+{
+    OpenRoom({Actor("hero")});
+    Start("start", Vec4(0, 0, 0));
+    Morvek::PlayerDravnPersistance* record = records.FindOrCreateByProfile(0);
+    Morvek::DataTracking tracker;
+    Morvek::gpDataTracking = &tracker;
+    const RenID player = Players().SpawnPlayer(false);
+    ASSERT_EQ(tracker.GetBlock(), record->GetDataTrackingBlock()) << "the spawned player's record holds the statistics";
+    Morvek::RewardManager rewards;
+    Morvek::gpRewardManager = &rewards;
+    const RenID cube = MakeRen("cube", Morvek::RenGetPositionOrOrigin(player));
+    Morvek::RenAttribSetString(cube, Morvek::GetRewardAttribTags().unlockPackage, "COMBO_SPHERE_NIMBARA_ACT2");
+    rewards.CreateRewardComp(cube);
+    rewards.InitRewardComp(cube);
+    MorvekSetCurrentLevelName("Nimbara_Act2");
+    gLog.clear();
+    rewards.ThinkAll();
+
+    EXPECT_FALSE(Morvek::RenIsInWorld(cube));
+    EXPECT_EQ(gLog, std::vector<std::string>{"unlock " + std::to_string(NameCrc("COMBO_SPHERE_NIMBARA_ACT2"))});
+    const Morvek::QuorvaneServices& services = Morvek::GetQuorvaneServices();
+    EXPECT_EQ(services.levelStat(Morvek::kLevelStatPackagesCollected, NameCrc("Nimbara_Act2")), 1);
+    EXPECT_EQ(services.levelStat(Morvek::kLevelStatAllPackagesCollected, 0), 1);
+    EXPECT_EQ(tracker.GetLevelStat(7, 0, NameCrc("Nimbara_Act2")), 1u);
+    // The level already counts its packages: a later load adds nothing.
+    rewards.InitPostWorldLoad();
+    EXPECT_EQ(services.levelStat(Morvek::kLevelStatPackagesCollected, NameCrc("Nimbara_Act2")), 1);
+
+    MorvekSetCurrentLevelName("");
+    rewards.DestroyAllComps();
+    Morvek::gpRewardManager = nullptr;
+    Morvek::RenDestroy(player);
+    Morvek::gpDataTracking = nullptr;
 }
 
 } // namespace
