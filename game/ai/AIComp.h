@@ -80,6 +80,8 @@ public:
     uint32_t groupId = 0;         // 0: no group
     uint32_t waveCrc = 0;         // 0: no wave
     RenID spawner = 0;            // the spawner Ren that made it, 0 none
+    int dynLoadGroupsForward = 0;   // the load groups a build's spawner hands on
+    int dynLoadGroupsBackward = 0;
     bool active = false;          // spawned and not yet cleared by its spawner
     bool gripped = false;         // a grip holds it
     AIBrain* brain = nullptr;

@@ -6,7 +6,6 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/root/GameMessage.h"
 
-#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
@@ -126,7 +125,7 @@ bool ScriptComp::IsActive() const
     const LocationComp* location = ren ? ren->location : nullptr;
     if (!location)
         return false;
-    return location->sectors.sectors == 0 || (location->sectors.sectors & GetSectorSystem().visibleMask[0]) != 0;
+    return location->sectors.InActiveSectors();
 }
 
 void ScriptComp::Think()

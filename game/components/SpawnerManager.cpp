@@ -6,8 +6,10 @@
 #include "game/components/BreakableManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/ScriptComp.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
+#include "game/locomotion/SteeringPath.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
@@ -22,8 +24,10 @@
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/world/AbilityRef.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/WorldMarkers.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCastInput.h"
@@ -39,7 +43,6 @@
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
-#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +119,17 @@ uint32_t FolderKeyOf(RenID ren)
     return record ? record->pathKey : 0;
 }
 
+// The script the entity's actor names; empty for none.
+std::string ActorScriptOf(RenID ren)
+{
+    const Ren* record = RenGetRecord(ren);
+    if (!record || !record->actorItem)
+        return {};
+    const Actor* actor = nullptr;
+    AutoLockDefAsset hold(record->actorItem->mNameCrc, ASSET_TYPE_ACTOR, &actor, kAutoLockNone);
+    return actor && actor->mScript ? actor->mScript : "";
+}
+
 } // namespace
 
 // SpawnerComp
@@ -181,8 +195,29 @@ void SpawnerComp::SpawnForBuild()
 {
     const SpawnerBuildHooks& hooks = GetSpawnerBuildHooks();
     const RenID spawned = hooks.spawnActor ? hooks.spawnActor(*this) : kNoRen;
-    if (spawned != kNoRen && !(hooks.gatheringAssets && hooks.gatheringAssets()))
-        RenDestroy(spawned);
+    if (!(hooks.gatheringAssets && hooks.gatheringAssets())) {
+        if (spawned != kNoRen)
+            RenDestroy(spawned);
+        return;
+    }
+    // A build keeps the actor where its spawner stands, as the spawner's own.
+    const AISpawner* def = AIDefinition();
+    if (Ren* record = RenGetRecord(spawned)) {
+        if (record->location)
+            record->location->InheritSectors(renID);
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(spawned) : nullptr) {
+            ai->spawner = renID;
+            if (def && Definition()->mType == kSpawnerAI) {
+                ai->dynLoadGroupsForward = def->mDynLoadGroupsForward;
+                ai->dynLoadGroupsBackward = def->mDynLoadGroupsBackward;
+            }
+        } else if (PlayerDravn* dravn = GetPlayerDravn(spawned)) {
+            dravn->InitFromPersistance(PlayerZeroRecord());
+        }
+    }
+    // The script the spawner gives its AIs goes into the build too.
+    if (def && HasText(def->mScript))
+        AssetCatalog::PreloadAssetByName((std::string(def->mScript) + ".lua").c_str());
 }
 
 void SpawnerComp::MakeSpawnName(char* out) const
@@ -321,6 +356,9 @@ void AISpawnerComp::Exhaust()
 
 bool AISpawnerComp::Think()
 {
+    // A spawner placed in sectors works only while one of them is active.
+    if (const Ren* record = RenGetRecord(renID); record && record->location && !record->location->sectors.InActiveSectors())
+        return false;
     const AISpawner* def = AIDefinition();
     if (!def)
         return false;
@@ -367,6 +405,10 @@ RenID AISpawnerComp::TakeFromPool()
         RenSetVisible(entry.ren, true, true);
         if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(entry.ren) : nullptr)
             game->Revive();
+        if (gpMcGuffinSystem)
+            gpMcGuffinSystem->StartScriptsForSpawnedRen(entry.ren);
+        if (ScriptComp* scripts = gpScriptManager ? gpScriptManager->FindScriptComp(entry.ren) : nullptr)
+            scripts->Restart();
         if (BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(entry.ren) : nullptr)
             breakable->Restore();
         return entry.ren;
@@ -442,23 +484,42 @@ void AISpawnerComp::Prepare(RenID spawned, bool reused)
             ai->target = gpPlayerManager->GetPlayerRen(0);
             ai->targetHostile = ai->target != 0;
         }
+        // An AI left in the air takes off when it may fly.
+        if (!def->mbSnapToGround && RenAttribGetBoolean(spawned, kAIMayFlyAttrib))
+            StartFlying(spawned);
     }
     RenAttribSetBoolean(spawned, kConsideredByBossCamAttrib, def->mbConsideredByBossCam != 0);
-    if (Ren* record = RenGetRecord(spawned); record && record->location)
+    if (Ren* record = RenGetRecord(spawned); record && record->location) {
+        // The teleport places the AI in the sector at its feet and enters it
+        // into the trigger plane it stands in (once: the teleport's volume
+        // step is the only one); a spawner of one sector hands its own sector on.
         record->location->NotifyTeleported(0);
+        const Ren* spawner = RenGetRecord(renID);
+        if (!HasSpawnPosition() && spawner && spawner->location && spawner->location->sectors.Count() == 1)
+            record->location->InheritSectors(renID);
+    }
     ++spawnedInWave;
     ++active;
     ++gPool.live;
-    if (HasText(def->mScript) && gpScriptManager)
-        gpScriptManager->AttachScript(spawned, def->mScript);
-    (void)reused;
+    if (gpScriptManager) {
+        if (reused)
+            if (const std::string own = ActorScriptOf(spawned); !own.empty() && MorvekLua::ScriptExists(own.c_str()))
+                gpScriptManager->AttachScript(spawned, own.c_str());
+        if (HasText(def->mScript) && MorvekLua::ScriptExists(def->mScript))
+            gpScriptManager->AttachScript(spawned, def->mScript);
+    }
     if (gpGameMessageMgr)
         gpGameMessageMgr->SendMessage(MsgNotifyAISpawned(), renID, spawned);
-    if (def->mOnSpawnVisualFX && GetQuorvaneServices().startEffect)
-        GetQuorvaneServices().startEffect(spawned, def->mOnSpawnVisualFX);
-    // A Ren that appears inside a trigger plane is inside it at once.
-    if (gpVolumeManager)
-        gpVolumeManager->ProcessRenVolumeEvents(spawned, 1);
+    const QuorvaneServices& services = GetQuorvaneServices();
+    if (def->mOnSpawnVisualFX && services.startEffect)
+        services.startEffect(spawned, def->mOnSpawnVisualFX);
+    if (def->mOnSpawnAbilityKeyGroup && services.executeAbility) {
+        AbilityAssetKey ability;
+        AbilityRef::SetInGroup(ability, def->mOnSpawnAbilityKeyGroup, def->mOnSpawnAbilityKeyGroupString);
+        AbilityData target;
+        if (!ability.IsEmpty())
+            services.executeAbility(spawned, ability, target, false, false);
+    }
 }
 
 RenID AISpawnerComp::SpawnActor(const char* name, uint32_t actorKey)

@@ -16,7 +16,18 @@
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameComp.h"
 #include "engine/root/GameManager.h"
+#include "engine/root/GameMessageMgr.h"
+#include "engine/root/GameMessages.h"
+#include "engine/root/MorvekEngine.h"
+#include "engine/world/BuildModeSweeps.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/ScriptManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
@@ -38,6 +49,8 @@ namespace {
 
 using Morvek::RenID;
 const char* const kSoldier = "Plenk/Actors/chars/soldier.actor.xml";
+const char* const kGuard = "Plenk/Actors/chars/guard.actor.xml";
+const char* const kEntrances = "Plenk/Abilities/entrances.abilityGroup.xml";
 
 class SpawnerTest : public WorldTest::WorldFixture {
 protected:
@@ -54,9 +67,19 @@ protected:
         Morvek::SetMaxActiveAISpawns(Morvek::kDefaultLiveLimit);
         // An AI (any AI type), 0.4 wide: ring slots 1.0 apart.
         static const std::string aiType = WorldTest::NameWithCrc("ai_type_", 0x4BCCFBD7);
-        OpenRoom({{kSoldier, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType>"
-                             "<mCapsuleRadius>0.4</mCapsuleRadius><mAttribs><ATTRIB_GROUP_ACTOR_AI><" +
-                                 aiType + ">1</" + aiType + "></ATTRIB_GROUP_ACTOR_AI></mAttribs></Actor>\n"}});
+        // A second AI names a script of its own.
+        const auto actor = [](const std::string& script, const std::string& attribs) {
+            return "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType>" + script +
+                   "<mCapsuleRadius>0.4</mCapsuleRadius><mAttribs><ATTRIB_GROUP_ACTOR_AI>" + attribs +
+                   "</ATTRIB_GROUP_ACTOR_AI></mAttribs></Actor>\n";
+        };
+        const auto ability = [](const char* name) { return std::string("<Ability ver=\"1\"><strName>") + name + "</strName></Ability>"; };
+        OpenRoom({{kSoldier, actor("", "<" + aiType + ">1</" + aiType + ">")},
+                  {kGuard, actor("<mScript>guard_brain</mScript>", "<" + aiType + ">1</" + aiType + ">")},
+                  {"Shared/Scripts/guard_brain.lua", "-- the guard's own"},
+                  {"Shared/Scripts/wave_brain.lua", "-- the wave's"},
+                  {kEntrances, "<?xml version=\"1.0\"?>\n<AbilityGroup><mAbilities>" + ability("Drop") + ability("Swoop") +
+                                   "</mAbilities></AbilityGroup>\n"}});
     }
     void TearDown() override
     {
@@ -306,6 +329,181 @@ TEST_F(SpawnerTest, ACinematicSpawnMakesOneNamedAIWhoseSpawnerGoesWithIt)
     EXPECT_EQ(Morvek::CinematicSingleSpawn(Key("Plenk/Actors/chars/nobody.actor.xml"), nullptr,
                                            VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat::Identity()),
               0u);
+}
+
+// What a spawned AI is given, in order, and a reused one again: the
+// spawner's visual scripts, the actor's script (a reused Ren only gets it
+// from the spawner; a new one from its actor's load), the spawner's script,
+// the on-spawn ability.
+std::vector<std::string> gGiven;
+
+struct RecordingScripts : Morvek::ScriptManager {
+    void AttachScript(RenID, const char* script) override { gGiven.push_back(std::string("script ") + script); }
+};
+struct RecordingVisualScripts : Morvek::McGuffinSystem {
+    void StartScriptsForSpawnedRen(RenID) override { gGiven.push_back("visual scripts"); }
+};
+
+TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAgain)
+{
+    gGiven.clear();
+    RecordingScripts scripts;
+    RecordingVisualScripts visual;
+    Morvek::gpScriptManager = &scripts;
+    Morvek::gpMcGuffinSystem = &visual;
+    Morvek::GetQuorvaneServices().executeAbility = [](RenID, const AbilityAssetKey& a, Morvek::AbilityData&, bool, bool) {
+        gGiven.push_back("ability " + std::to_string(a.groupIndex));
+        return true;
+    };
+    Morvek::AISpawnerComp* spawner = Spawner(0, 2, 2, 1);
+    auto& def = const_cast<Morvek::AISpawner&>(*spawner->AIDefinition());
+    char wave[] = "wave_brain", swoop[] = "Swoop";
+    def.mSpawnActorKey = Key(kGuard);
+    def.mScript = wave;
+    def.mOnSpawnAbilityKeyGroup = Key(kEntrances);
+    def.mOnSpawnAbilityKeyGroupString = swoop;
+    def.mbSnapToGround = 0;
+
+    spawners.ThinkAll();
+    std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 1u);
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"script guard_brain", "visual scripts", "script wave_brain", "ability 1"}));
+
+    gEngineGameTime = 5.0f;   // a pooled AI may come back half a second after it went
+    ai.GetAIComp(alive[0])->Recycle();
+    spawners.MakePooledReusable();
+    gGiven.clear();
+    spawners.ThinkAll();
+    ASSERT_EQ(SpawnedBy(spawner), alive) << "the pooled AI comes back";
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"visual scripts", "script guard_brain", "script wave_brain", "ability 1"}));
+
+    // A script or an ability the catalog does not have is passed over.
+    ai.GetAIComp(alive[0])->Recycle();
+    spawners.MakePooledReusable();
+    char missing[] = "no_such_brain", parry[] = "Parry";
+    def.mScript = missing;
+    def.mOnSpawnAbilityKeyGroupString = parry;
+    gGiven.clear();
+    spawners.ThinkAll();
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"visual scripts", "script guard_brain"}));
+
+    def.mScript = nullptr;   // the strings are the test's
+    def.mOnSpawnAbilityKeyGroupString = nullptr;
+    Morvek::gpMcGuffinSystem = nullptr;
+    Morvek::gpScriptManager = nullptr;
+}
+
+// An AI that appears inside a trigger plane is told it entered it in the
+// frame it is spawned, once.
+TEST_F(SpawnerTest, ASpawnedAIInsideAPlaneVolumeHearsItsEnterAtOnce)
+{
+    static std::vector<std::string> heard;
+    heard.clear();
+    Morvek::GameMessageMgr messages;
+    Morvek::gpGameMessageMgr = &messages;
+    Morvek::ResetVolumeEventHooks();
+    Morvek::BindGameCompVolumeEvents();
+    Morvek::Ren* gate = Morvek::RenCreateInPath("gate", "r");
+    Morvek::gpLocationManager->GetOrCreateLocationComp(gate->renID)->SetPosition(VintraMath::Vec4(0, 0, 2, 1));
+    Morvek::VolumeComp* plane = Morvek::gpVolumeManager->GetOrCreateComp(gate->renID);
+    plane->SetShapeType(Morvek::kVolumeShapePlane);
+    plane->SetExtents(VintraMath::Vec4(4, 4, 0, 0));
+    plane->SetGroupMask(Morvek::kVolumeGroupNPC);
+    Morvek::gpVolumeManager->UpdateCompBroadphase(gate->renID);
+    messages.GetOrCreateMessageComp(gate->renID)->RegisterHandler(
+        Morvek::MsgNotifyEnterVolume::Type(), [](const Morvek::GameMessage&, RenID sender, RenID) {
+            heard.push_back("enter from " + std::to_string(sender));
+            return true;
+        });
+
+    Morvek::AISpawnerComp* spawner = Spawner(0, 1, 1, 1);
+    spawners.ThinkAll();
+    const std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 1u);
+    EXPECT_EQ(heard, std::vector<std::string>{"enter from " + std::to_string(alive[0])});
+
+    Morvek::RenDestroyAll(false);
+    messages.DestroyAllMessageComps();
+    Morvek::gpGameMessageMgr = nullptr;
+    Morvek::ResetVolumeEventHooks();
+    Morvek::ResetLocationHooks();
+}
+
+// A spawner placed in sectors spawns only while one of them is active; a
+// spawner of one sector puts its AIs in it, one of several leaves them in
+// the sector where they stand.
+TEST_F(SpawnerTest, ASpawnerInSectorsWorksOnlyWhileOneIsActiveAndHandsASingleSectorOn)
+{
+    Morvek::LocationHooks& hooks = Morvek::GetLocationHooks();
+    const Morvek::LocationHooks before = hooks;
+    hooks.sectorCopyFrom = [](Morvek::LocationComp* location, const Morvek::LocationComp* other) {
+        location->sectors.CopyFrom(location->renID, other->sectors);
+    };
+    Morvek::AppendSector()->index = 0;
+    Morvek::AppendSector()->index = 1;
+    Morvek::SectorSystem& system = Morvek::GetSectorSystem();
+    Morvek::AISpawnerComp* spawner = Spawner(0, 3, 3, 1);
+    Morvek::SectorMask& sectors = Morvek::RenGetRecord(spawner->renID)->location->sectors;
+    sectors.AddSector(spawner->renID, &system.sectors[1]);
+
+    system.visibleMask[0] = 0x1;   // only the other sector
+    spawners.ThinkAll();
+    EXPECT_TRUE(SpawnedBy(spawner).empty());
+    system.visibleMask[0] = 0x3;
+    spawners.ThinkAll();
+    ASSERT_EQ(SpawnedBy(spawner).size(), 1u);
+    const RenID first = SpawnedBy(spawner)[0];
+    EXPECT_EQ(Morvek::RenGetRecord(first)->location->sectors.sectors, 0x2u);
+
+    sectors.AddSector(spawner->renID, &system.sectors[0]);
+    spawners.ThinkAll();
+    std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 2u);
+    const RenID second = alive[0] == first ? alive[1] : alive[0];
+    EXPECT_EQ(Morvek::RenGetRecord(second)->location->sectors.sectors, 0u) << "it stands in no sector";
+
+    system.visibleMask[0] = 0;
+    hooks = before;
+}
+
+// An asset-gathering build keeps what a spawner spawns at the spawner, as
+// the spawner's own, with the load groups it hands on, and loads the script
+// it gives its AIs.
+TEST_F(SpawnerTest, ABuildsSpawnStaysAsTheSpawnersOwnAndLoadsTheSpawnersScript)
+{
+    Morvek::LocationHooks& location = Morvek::GetLocationHooks();
+    const Morvek::LocationHooks before = location;
+    location.sectorCopyFrom = [](Morvek::LocationComp* to, const Morvek::LocationComp* from) {
+        to->sectors.CopyFrom(to->renID, from->sectors);
+    };
+    Morvek::SpawnerBuildHooks& build = Morvek::GetSpawnerBuildHooks();
+    build.spawnActor = Morvek::SpawnSpawnerActorForBuild;
+    build.gatheringAssets = Morvek::InAssetGatheringBuildMode;
+    Morvek::AppendSector()->index = 0;
+    Morvek::AISpawnerComp* spawner = Spawner(0, 1, 1, 1);
+    Morvek::RenGetRecord(spawner->renID)->location->sectors.AddSector(spawner->renID, &Morvek::GetSectorSystem().sectors[0]);
+    auto& def = const_cast<Morvek::AISpawner&>(*spawner->AIDefinition());
+    char wave[] = "wave_brain";
+    def.mScript = wave;
+    def.mDynLoadGroupsForward = 3;
+    def.mDynLoadGroupsBackward = 4;
+    const AssetCatalogItem* script = AssetCatalog::FindItem(Key("Shared/Scripts/wave_brain.lua"), ASSET_TYPE_SCRIPT);
+    ASSERT_NE(script, nullptr);
+    ASSERT_EQ(script->mData, nullptr);
+
+    gpMorvekEngine->cargoBuildMode = true;
+    spawner->SpawnForBuild();
+    gpMorvekEngine->cargoBuildMode = false;
+    ASSERT_EQ(SpawnedBy(spawner).size(), 1u);
+    const Morvek::AIComp* kept = ai.GetAIComp(SpawnedBy(spawner)[0]);
+    EXPECT_EQ(kept->dynLoadGroupsForward, 3);
+    EXPECT_EQ(kept->dynLoadGroupsBackward, 4);
+    EXPECT_EQ(Morvek::RenGetRecord(kept->renID)->location->sectors.sectors, 0x1u);
+    EXPECT_NE(script->mData, nullptr) << "the spawner's script is loaded";
+
+    def.mScript = nullptr;
+    build = {};
+    location = before;
 }
 
 // Spawners over a physics world: AIs stand on the ground below their ring

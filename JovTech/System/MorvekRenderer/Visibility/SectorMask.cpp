@@ -19,6 +19,8 @@ uint64_t SectorMask::Live() const
 
 int SectorMask::Count() const { return __builtin_popcountll(Live()); }
 
+bool SectorMask::InActiveSectors() const { return sectors == 0 || (sectors & GetSectorSystem().visibleMask[0]) != 0; }
+
 void SectorMask::Clear()
 {
     sectors = 0;

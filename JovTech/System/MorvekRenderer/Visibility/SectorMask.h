@@ -28,6 +28,7 @@ struct SectorMask {
     void Clear();                        // every field zero
     bool Contains(const Sector* sector) const;
     bool ContainsReferenceSector() const;
+    bool InActiveSectors() const;        // no sectors, or one of them visible this frame (the engine's active set)
     void SetMobile(bool on);             // on takes effect only for a mask of at most one sector or the reference sector
     void SetContained(bool on);          // the same rule
     void AddSector(RenID ren, Sector* sector);
