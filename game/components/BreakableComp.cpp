@@ -184,6 +184,21 @@ void BreakableComp::SetBreakPrefab(uint32_t prefab)
         breakPrefab = prefab;
 }
 
+void BreakableComp::SetBreakSound(uint32_t cue)
+{
+    if (cue != 0 && gpAudioManager && gpAudioManager->LookupAudioCue(cue))
+        breakSound = cue;
+}
+
+void BreakableComp::SetBreakEffect(uint32_t effect)
+{
+    AssetCatalogItem* item = effect != 0 ? AssetCatalog::FindItem(effect, ASSET_TYPE_VISUALFX) : nullptr;
+    if (!item)
+        return;
+    breakEffect = effect;
+    AssetCatalog::PreloadItem(item, false);
+}
+
 void BreakableComp::Init()
 {
     PhysicsComp* physics = PhysicsOf(renID);
@@ -329,6 +344,9 @@ void BreakableComp::DoBreak()
                 if (inherit && physics->IsCharacterOrAllDynamic())
                     physics->SetVelocity(out, eject + speed);
             }
+            // A piece is in the breakable's sectors, wherever it flies.
+            if (piece->location)
+                piece->location->InheritSectors(renID);
             if (replacementNameCrc != 0 && piece->nameCrc == replacementNameCrc)
                 replacementPiece = id;
         }
@@ -395,6 +413,10 @@ void BreakableComp::PreparePieces()
         source = this;
     }
     for (const RenID id : std::vector<RenID>(source->pieces)) {
+        // Pieces shared between breakables are in the sectors of all of them.
+        const Ren* piece = RenGetRecord(id);
+        if (piece && piece->location && ren->location)
+            piece->location->sectors.AddSectorsFrom(id, ren->location->sectors);
         if (gpBreakableManager && id != renID)
             if (BreakableComp* inner = gpBreakableManager->GetBreakableComp(id))
                 inner->PreparePieces();

@@ -54,9 +54,9 @@ public:
     void SetCleanupTime(float t) { cleanupTime = t; }
     void SetCleanupMaxVelocity(float v) { cleanupMaxVelocity = v; }
     void SetReplacementName(const char* name);
-    void SetBreakSound(uint32_t cue) { breakSound = cue; }
+    void SetBreakSound(uint32_t cue);         // kept only when the audio manager knows the cue
     void SetBreakPrefab(uint32_t prefab);     // kept only when the prefab asset exists
-    void SetBreakEffect(uint32_t effect) { breakEffect = effect; }
+    void SetBreakEffect(uint32_t effect);     // kept, and preloaded, only when the effect asset exists
 
     void Init();              // the listener, on the Ren's physics component when it has one
     void ReleaseListener();

@@ -10,6 +10,10 @@
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "game/components/AudioManager.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/GameComp.h"
 #include "engine/root/GameManager.h"
@@ -32,6 +36,7 @@ using Morvek::BreakableComp;
 using Morvek::RenID;
 
 const char* const kPrefab = "Plenk/Prefabs/shards.prefab.xml";
+const char* const kBurst = "Shared/Effects/burst.vfx";
 int gNotices = 0;
 
 class BreakableTest : public WorldTest::WorldFixture {
@@ -57,7 +62,7 @@ protected:
         crate.type = "DT_XFORM", crate.name = "crate", crate.position = {2, 1, 3};
         WW::MarkerSet set;
         set.markers = {crate};
-        LoadMainSet(set, {{kPrefab, prefab}});
+        LoadMainSet(set, {{kPrefab, prefab}, {kBurst, "burst"}});
         crateRen = Find("r/main/crate")->renID;
         Morvek::gpGameMessageMgr->GetOrCreateMessageComp(crateRen)->RegisterHandler(
             Morvek::MsgNotifyBreak::Type(), [](const Morvek::GameMessage&, RenID, RenID) {
@@ -238,6 +243,68 @@ TEST_F(BreakableTest, APropThatDiesBreaks)
     EXPECT_TRUE(comp->IsBroken());
     game.DestroyAllGameComps();
     Morvek::gpGameManager = nullptr;
+}
+
+// The break's sound and effect are kept only when they can be found; a
+// missing one leaves what was set before.
+TEST_F(BreakableTest, ASoundOrAnEffectIsKeptOnlyWhenItCanBeFound)
+{
+    struct KnownCue : Morvek::AudioManager {
+        AssetCatalogItem* LookupAudioCue(uint32_t cue) override { return cue == 0xC0E ? &known : nullptr; }
+        AssetCatalogItem known;
+    } audio;
+    comp->SetBreakSound(0xC0E);   // no audio: no cue is known
+    EXPECT_EQ(comp->breakSound, 0u);
+    Morvek::gpAudioManager = &audio;
+    comp->SetBreakSound(0xC0E);
+    comp->SetBreakSound(0xBAD);
+    EXPECT_EQ(comp->breakSound, 0xC0Eu);
+    Morvek::gpAudioManager = nullptr;
+
+    comp->SetBreakEffect(Key("Shared/Effects/none.vfx"));
+    EXPECT_EQ(comp->breakEffect, 0u);
+    comp->SetBreakEffect(Key(kBurst));
+    comp->SetBreakEffect(Key("Shared/Effects/none.vfx"));
+    EXPECT_EQ(comp->breakEffect, Key(kBurst));
+}
+
+// Pieces are in the sectors of the breakable they came from, wherever they
+// land; pieces that an asset-gathering load shares between breakables of one
+// prefab and scale are in the sectors of all of them.
+TEST_F(BreakableTest, PiecesAreInTheSectorsOfTheBreakablesTheyServe)
+{
+    Morvek::LocationHooks& hooks = Morvek::GetLocationHooks();
+    const Morvek::LocationHooks before = hooks;
+    hooks.sectorCopyFrom = [](Morvek::LocationComp* to, const Morvek::LocationComp* from) {
+        to->sectors.CopyFrom(to->renID, from->sectors);
+    };
+    Morvek::AppendSector()->index = 0;
+    Morvek::AppendSector()->index = 1;
+    Morvek::SectorSystem& system = Morvek::GetSectorSystem();
+    Morvek::RenGetRecord(crateRen)->location->sectors.AddSector(crateRen, &system.sectors[1]);
+    const auto sectorsOfPieces = [this] {
+        std::set<uint64_t> masks;
+        for (const RenID id : comp->pieces)
+            if (const Morvek::Ren* piece = Morvek::RenGetRecord(id); piece && piece->location)
+                masks.insert(piece->location->sectors.sectors);
+        return masks;
+    };
+    comp->Break();
+    Frame();
+    ASSERT_EQ(comp->GetPieceCount(), 13);
+    EXPECT_EQ(sectorsOfPieces(), std::set<uint64_t>{0x2});
+    comp->Restore();
+
+    const RenID urn = MakeAt("urn", VintraMath::Vec4(-2, 1, 0));
+    Morvek::BreakableSettings settings;
+    settings.breakPrefab = Key(kPrefab);
+    breakables.CreateBreakableComp(urn, settings);
+    Morvek::RenGetRecord(urn)->location->sectors.AddSector(urn, &system.sectors[0]);
+    comp->PreparePieces();
+    breakables.GetBreakableComp(urn)->PreparePieces();
+    EXPECT_FALSE(breakables.GetBreakableComp(urn)->IsBroken()) << "the urn is served by the crate's pieces";
+    EXPECT_EQ(sectorsOfPieces(), std::set<uint64_t>{0x3});
+    hooks = before;
 }
 
 } // namespace
