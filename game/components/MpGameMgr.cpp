@@ -1,11 +1,18 @@
 #include "game/components/MpGameMgr.h"
 
 #include "game/components/MpEncounterMgr.h"
+#include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/schemas/GameSchemas.h"
+#include "game/schemas/RankProfileSchema.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/world/ActorSpawn.h"
 #include "game/schemas/MultiplayerSchema.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
@@ -233,6 +240,35 @@ void MpGameMgr::StartMatch()
     BeginMatch(gpPlayerManager ? gpPlayerManager->mPlayerCount : 0);
     if (gpMpEncounterMgr)
         gpMpEncounterMgr->DealCards();
+    ApplyRankProfiles();
+}
+
+void MpGameMgr::ApplyRankProfiles()
+{
+    mRankings.clear();
+    uint32_t cursor = 0;
+    while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_RANKPROFILE))
+        if (std::find(mRankings.begin(), mRankings.end(), item) == mRankings.end())
+            mRankings.push_back(item);
+    uint32_t fallback = 0;
+    for (const AssetCatalogItem* item : mRankings) {
+        const RankingDef* def = nullptr;
+        AutoLockDefAsset hold(item->mNameCrc, ASSET_TYPE_RANKPROFILE, &def, kAutoLockNone);
+        if (def) {
+            fallback = item->mNameCrc;
+            break;
+        }
+    }
+    for (int i = 0; gpPlayerManager && i < kPlayers; ++i) {
+        const RenID player = gpPlayerManager->GetPlayerRen(i);
+        if (player == kNoRen || !gpPlayerManager->GetPlayerComp(player))
+            continue;
+        uint32_t ranking = RenAttribGetAssetKey(player, NameCrc(kRankProfileAttribName));
+        if (ranking == 0)
+            ranking = fallback;
+        if (PlayerDravnPersistance* record = ranking ? RecordOfPlayer(player) : nullptr)
+            record->LoadRankProfile(ranking);
+    }
 }
 
 void MpGameMgr::EndMatch()

@@ -49,7 +49,9 @@ public:
     // encounter deck cached, then the match started.
     void PostLoadWorld();
     // After a world load: the mode ("melee" when none is chosen) and its
-    // script, the chosen options, the rules' BeginMatch and the cards dealt.
+    // script, the chosen options, the rules' BeginMatch, the cards dealt,
+    // then each player's progression record takes the rank profile its
+    // entity names, else the catalog's first.
     void StartMatch();
     void EndMatch();        // the encounters reset and Mp.GameType = nil
     const char* GetPlayerActorName(int player) const;   // null for an empty name or a player outside 0 to 3
@@ -76,11 +78,13 @@ public:
 
 private:
     void ReleaseModes();
+    void ApplyRankProfiles();
 
     std::string mActorNames[kPlayers];
     const MpOptionsDef* mOptions = nullptr;
     AssetCatalogItem* mOptionsItem = nullptr;
     std::vector<HeldMode> mModes;
+    std::vector<AssetCatalogItem*> mRankings;   // the catalog's rank profiles, each once
 };
 
 extern MpGameMgr* gpMpGameMgr; // null until the game's early systems create it

@@ -89,6 +89,7 @@ std::vector<AttribTagSpec> Specs()
         Named("finishing_move_execution_data", DT_ASSET, 0, NameCrc("ASSET_TYPE_FINISHINGMOVE")),
         Named("body_collision_damage_asset", DT_ASSET, 0, NameCrc("ASSET_TYPE_BODY_COLLISION_DAMAGE")),
         Named("character_BodyCollisionDamageWhenAnimated", DT_BOOL),
+        Named(kRankProfileAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_RANKPROFILE")),   // a match player's ranks
     };
     // The player character's controller.
     for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{

@@ -36,6 +36,8 @@ void RegisterLocomotionSchema();        // "ASSET_TYPE_LOCOMOTION": the locomoti
 void RegisterSpawnerSchema();
 void RegisterMultiplayerSchema();      // the encounter cards, decks, game modes and match options
 void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the names
+// The rank profile a multiplayer match applies to the player of the character.
+constexpr const char* kRankProfileAttribName = "character_rank_profile";
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
 void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC

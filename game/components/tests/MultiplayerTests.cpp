@@ -4,7 +4,13 @@
 
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
+#include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/schemas/RankProfileSchema.h"
+#include "engine/entity/RenAttribs.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/MultiplayerSchema.h"
 
@@ -20,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -441,6 +448,41 @@ TEST_F(MultiplayerTest, AWorldLoadSpawnsTheMatchActorsCachesTheModesActorsAndThe
     game.PreCacheGameMode("nosuch.mpmode.xml");
     game.PreCacheGameMode(nullptr);
     EXPECT_EQ(EntitiesOf("Plenk/Actors/crate.actor.xml"), 3);
+}
+
+// The players' progression records take the rank profile of the match:
+// the one the player's entity names, else the first profile of the catalog
+// that loads; a player without a record or a component takes nothing.
+std::vector<std::string> gRankCalls;
+
+class RankRecord : public PlayerDravnPersistance {
+public:
+    void LoadRankProfile(uint32_t key) override { gRankCalls.push_back(std::to_string(GetProfileKey()) + " " + std::to_string(key)); }
+};
+class RankRecords : public PlayerDravnPersistanceManager {
+protected:
+    std::unique_ptr<PlayerDravnPersistance> NewRecord() override { return std::make_unique<RankRecord>(); }
+};
+
+TEST_F(MultiplayerTest, EachMatchPlayerTakesTheRankProfileItsEntityNamesElseTheFirstThatLoads)
+{
+    RegisterRankProfileSchema();
+    RegisterCharacterAttribSchema();
+    const char kRookie[] = "Plenk/Ranks/rookie.rankprofile.xml", kBroken[] = "Plenk/Ranks/broken.rankprofile.xml";
+    OpenRoom({{kRookie, "<?xml version=\"1.0\"?>\n<RankingDef><strRankProfileName>Rookie</strRankProfileName></RankingDef>\n"},
+              {kBroken, "<?xml version=\"1.0\"?>\n<RankingDef><mLocks><mLock><E>1</E></mLock></mLocks></RankingDef>\n"}});
+    gRankCalls.clear();
+    RankRecords records;
+    gpPlayerDravnPersistanceManager = &records;
+    Players(3);
+    records.FindOrCreateByProfile(0)->BindRen(ren[0]);
+    records.FindOrCreateByProfile(2)->BindRen(ren[2]);   // player 1 has no record
+    records.FindOrCreateByProfile(3)->BindRen(ren[3]);   // player 3 has no component
+    RenAttribSetValue(ren[2], NameCrc(kRankProfileAttribName), Def::DT_ASSET, Key(kBroken));
+
+    gpMpGameMgr->StartMatch();
+    EXPECT_EQ(gRankCalls, (std::vector<std::string>{"0 " + std::to_string(Key(kRookie)), "2 " + std::to_string(Key(kBroken))}));
+    gpPlayerDravnPersistanceManager = nullptr;
 }
 
 } // namespace
