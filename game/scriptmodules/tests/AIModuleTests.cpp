@@ -5,6 +5,7 @@
 
 #include "game/ai/AIBehaviorDataPool.h"
 #include "game/ai/AIScript.h"
+#include "game/components/SiteManager.h"
 
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
@@ -15,6 +16,7 @@
 #include <cstddef>
 
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -353,6 +355,25 @@ TEST_F(CinematicSpawnTest, ASpawnedActorsNameIsCutToSixtyThreeCharacters)
     EXPECT_NE(spawned("unnamed")->nameCrc, 0u);
     EXPECT_NE(spawned("unnamed"), spawned("short"));
     EXPECT_EQ(Eval("missing"), "nil");
+}
+
+// Scripts ask for the sites of a purpose: all of them in the order they were
+// made, the one nearest an entity, one at random; an unknown purpose has none.
+TEST_F(AIModuleTest, ScriptsFindTheSitesOfAPurpose)
+{
+    SiteManager sites;
+    gpSiteManager = &sites;
+    for (const auto& [name, x] : {std::pair{"far", 9.0f}, std::pair{"near", 2.0f}})
+        sites.GetOrCreateSiteComp(MakePlain(name, VintraMath::Vec4(x, 0, 0, 1)), "cover");
+    MakeAI("a");
+    EXPECT_EQ(Eval("#ai.GetAllSites('cover')"), "2");
+    EXPECT_EQ(Eval("ai.GetAllSites('cover')[1] == far"), "true");
+    EXPECT_EQ(Eval("ai.FindClosestSite(a, 'cover') == near"), "true");
+    EXPECT_EQ(Eval("(function() local s = ai.PickRandomSite('cover') return s == near or s == far end)()"), "true");
+    EXPECT_EQ(Eval("#ai.GetAllSites('vantage')"), "0");
+    EXPECT_EQ(Eval("ai.FindClosestSite(a, 'vantage') == near or ai.PickRandomSite('vantage') == near"), "false");
+    sites.DestroyAllComps();
+    gpSiteManager = nullptr;
 }
 
 } // namespace
