@@ -659,8 +659,8 @@ TEST_F(FinishingMoveTest, TheGamesSlotsPlaceTheActiveGameCamera)
 {
     ResetFinishingMoveServices();
     BindFinishingMoveServices();
-    auto engine = std::make_unique<MorvekEngine>();
-    gpMorvekEngine = engine.get();
+    MorvekEngine* engine = gpMorvekEngine;   // the world fixture's
+    ASSERT_NE(engine, nullptr);
     engine->cameras.Create(EngineStartupOptions{});
     GameCamera* camera = GetActiveGameCamera();
     ASSERT_NE(camera, nullptr);
@@ -684,7 +684,6 @@ TEST_F(FinishingMoveTest, TheGamesSlotsPlaceTheActiveGameCamera)
     GetFinishingMoveServices().endCameraScriptControl();
     EXPECT_EQ(record.log, std::vector<std::string>{"back"});
     engine->cameras.Destroy();
-    gpMorvekEngine = nullptr;
 }
 
 // A volume hides the dynamic bodies inside it and the AIs around it, never
@@ -694,8 +693,7 @@ TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
     OpenMoves({{"boss", Boss()}});
     AIManager ais;
     gpAIManager = &ais;
-    VfxManager effects;
-    gpVfxManager = &effects;
+    VfxManager& effects = *gpVfxManager;   // the world fixture's
     Start();
     ais.GetOrCreateAIComp(boss);   // the victim is an AI too: never hidden
 
@@ -759,7 +757,6 @@ TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
     EXPECT_EQ(glow->hooks, std::vector<uint32_t>{aura});   // back to its main effect alone
     EXPECT_TRUE(victim.hiddenObjects.empty());
     EXPECT_TRUE(victim.hiddenAIs.empty());
-    gpVfxManager = nullptr;
     gpAIManager = nullptr;
 }
 

@@ -29,14 +29,11 @@ protected:
     void SetUp() override
     {
         GripTest::SetUp();
-        engine = std::make_unique<MorvekEngine>();
-        gpMorvekEngine = engine.get();
+        engine = gpMorvekEngine;   // the world fixture's
+        ASSERT_NE(engine, nullptr);
         engine->cameras.Create(Morvek::EngineStartupOptions{});   // answers whether two players share the screen
         camera = engine->GetActiveCamera();
         ASSERT_NE(camera, nullptr);
-        // The camera behind the scene, looking along +z.
-        camera->SetEye(VintraMath::Vec4(0, 3, -10, 1));
-        camera->SetTarget(VintraMath::Vec4(0, 3, 0, 1));
         gPayoffs = &payoffs;
         Morvek::GetQuorvaneServices().tryStartPayoffCamera = [](RenID player, RenID target) {
             gPayoffs->emplace_back(player, target);
@@ -48,10 +45,16 @@ protected:
         players.DestroyAll();
         Morvek::gpPlayerManager = nullptr;
         gPayoffs = nullptr;
-        engine->cameras.Destroy();
-        gpMorvekEngine = nullptr;
-        engine.reset();
+        if (engine)
+            engine->cameras.Destroy();
         GripTest::TearDown();
+    }
+    // The camera behind the scene, looking along +z (a new player takes the camera over).
+    void LookAlongZ()
+    {
+        camera->SetEye(VintraMath::Vec4(0, 3, -10, 1));
+        camera->SetTarget(VintraMath::Vec4(0, 3, 0, 1));
+        ASSERT_GT(camera->GetFwd()[2], 0.99f);
     }
     // The character thrown along the direction, at the target when one is given.
     int Throw(RenID victim, const VintraMath::Vec4& direction, RenID target = 0)
@@ -67,7 +70,7 @@ protected:
         return slot;
     }
 
-    std::unique_ptr<MorvekEngine> engine;
+    MorvekEngine* engine = nullptr;
     Morvek::GameCamera* camera = nullptr;
     Morvek::PlayerManager players;
     std::vector<std::pair<RenID, RenID>> payoffs;
@@ -96,12 +99,13 @@ TEST_F(GripCameraTest, AThrowAwayFromTheCameraOffersThePayoffAndOneTowardItDrops
             players.GetOrCreateComp(owner, 0);
         else
             players.DestroyAll();
+        LookAlongZ();
         payoffs.clear();
         const RenID victim = MakeCharacter(c.what, true);
         const int slot = Throw(victim, VintraMath::Vec4(0, 0, c.z), c.atTarget ? (c.z > 0 ? far : near) : 0);
         ASSERT_EQ(grip->focus, victim);
         Think(1);
-        EXPECT_EQ(payoffs.size(), c.payoff ? 1u : 0u);
+        ASSERT_EQ(payoffs.size(), c.payoff ? 1u : 0u);
         if (c.payoff) {
             EXPECT_EQ(payoffs[0].first, owner);
             EXPECT_EQ(payoffs[0].second, victim);

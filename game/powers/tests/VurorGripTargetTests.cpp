@@ -278,8 +278,8 @@ TEST_F(ThrowSearchAssetTest, TheThrowAbilitysSearchEntryGivesTheConeAndRange)
 
     // The player's grip reads the close cone while the engine's game camera
     // is in one of its two close modes.
-    auto engine = std::make_unique<MorvekEngine>();
-    gpMorvekEngine = engine.get();
+    MorvekEngine* engine = gpMorvekEngine;   // the world fixture's
+    ASSERT_NE(engine, nullptr);
     engine->cameras.Create(Morvek::EngineStartupOptions{});
     Morvek::PlayerManager players;
     Morvek::gpPlayerManager = &players;
@@ -297,7 +297,6 @@ TEST_F(ThrowSearchAssetTest, TheThrowAbilitysSearchEntryGivesTheConeAndRange)
     players.DestroyAll();
     Morvek::gpPlayerManager = nullptr;
     engine->cameras.Destroy();
-    gpMorvekEngine = nullptr;
 
     // A link to an ability the catalog lacks reads nothing.
     Def::AttribMapSetInt(throwDef->mAbilityAttribs, Morvek::kGripSearchGroupAttrib, int32_t(Key(Path("missing"))));
