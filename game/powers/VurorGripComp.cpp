@@ -11,6 +11,11 @@
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/PathTable.h"
+#include "engine/world/ActorSpawn.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineAllocation.h"
@@ -24,6 +29,8 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace Morvek {
 
@@ -168,7 +175,7 @@ VurorGripComp::VurorGripComp(RenID owner_) : owner(owner_)
 
 VurorGripComp::~VurorGripComp()
 {
-    for (RenID* ren : {&anchorRen, &groundEffect, &enemyEffect, &handLocator}) {
+    for (RenID* ren : {&anchorRen, &bubbleRen, &groundEffect, &enemyEffect, &handLocator}) {
         if (RenIsValid(*ren))
             RenDestroy(*ren);
         *ren = 0;
@@ -188,10 +195,43 @@ void VurorGripComp::Init()
         if (effect != 0 && !RenIsValid(marker) && gpVfxManager)
             marker = gpVfxManager->SpawnEffectRen(effect);
     };
+    SpawnBubble();
     spawnMarker(groundEffect, kGroundEffectAttrib);
     spawnMarker(enemyEffect, kEnemyEffectAttrib);
     victimDefeated = false;
     chokeMode = false;
+}
+
+void VurorGripComp::SpawnBubble()
+{
+    static const uint32_t kBubbleAttrib = NameCrc("VurorGrip_Bubble_VFX");
+    const uint32_t actor = RenAttribGetAsset(owner, kBubbleAttrib);
+    if (actor == 0 || RenIsValid(bubbleRen))
+        return;
+    AssetCatalog::PreloadAsset(actor, ASSET_TYPE_ACTOR);
+    // The bubble's folder is the owner's folder with the owner's handle under it.
+    char folder[PathTable::kPathTextSize] = {};
+    const Ren* record = RenGetRecord(owner);
+    if (record && record->pathKey != 0)
+        GetPathTable().BuildPathText(folder, record->pathKey);
+    std::string path = folder[0] != '\0' ? std::string(folder) + "/" : std::string();
+    char handle[16];
+    std::snprintf(handle, sizeof handle, "%X", unsigned(owner));
+    path += handle;
+    GetPathTable().AddPath(path.c_str());
+    const Ren* spawned = SpawnActor("Bubble", path.c_str(), actor, VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat(),
+                                    VintraMath::Vec4(1, 1, 1, 1));
+    if (!spawned)
+        return;
+    bubbleRen = spawned->renID;
+    bubbleAffectorRen = 0;
+    DMMComp* bubble = GetDMMComp(bubbleRen);
+    bubbleActive = bubble != nullptr;
+    if (!bubble)
+        return;
+    bubble->Register(false);
+    if (spawned->display)
+        spawned->display->SetRenderItemsFlag(false);
 }
 
 int VurorGripComp::FindGrippedSlot(RenID ren) const

@@ -229,6 +229,13 @@ public:
     RenID groundEffect = 0;
     RenID enemyEffect = 0;
     float groundHeight = 0.0f;
+    // The bubble around the current object: a destructible actor spawned by
+    // Init when the owner names one, and the affector on it that carries
+    // its nodes, found on first use. Kept by handle; a bubble without an
+    // affector is dropped for good.
+    RenID bubbleRen = 0;          // destroyed with the component
+    RenID bubbleAffectorRen = 0;
+    bool bubbleActive = false;
     VurorGripParams slots[kSlotCount];
     Guidance guidance;
     static constexpr int kChargedListenerCount = 5;
@@ -241,7 +248,10 @@ private:
     void Run(int slot, Op op, const void* arg, uint32_t& seen);
     void RunOne(int slot, Op op, const void* arg);
     void ThinkSlot(int slot, float dt);
-    void UpdateMarkers(int current);   // the ground, enemy and target markers for the current slot (-1 none)
+    void UpdateGroundMarker(int current);   // the ground under the current slot's object (-1 none)
+    bool UpdateBubble(int current);          // false when the bubble was dropped this frame
+    void UpdateMarkers(int current);         // the enemy and target markers
+    void SpawnBubble();
     void CleanUpSlot(int slot);
     void LiftCharacter(int slot);
     bool LeftGrippedPose(int slot);   // dropped: the character left its gripped pose

@@ -20,6 +20,7 @@
 
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/root/EngineTime.h"
 #include "animation/gamelayer/AnimationComp.h"
@@ -166,6 +167,9 @@ void VurorGripComp::Think()
     }
 
     const int current = IsSlotIndex(currentSlot) && slots[currentSlot].ren != 0 ? currentSlot : -1;
+    UpdateGroundMarker(current);
+    if (!UpdateBubble(current))
+        return;
     UpdateMarkers(current);
 
     for (int i = 0; i < kSlotCount; ++i)
@@ -174,7 +178,7 @@ void VurorGripComp::Think()
     GuideThrownBodies(dt);
 }
 
-void VurorGripComp::UpdateMarkers(int current)
+void VurorGripComp::UpdateGroundMarker(int current)
 {
     const VurorGripParams* held = current != -1 ? &slots[current] : nullptr;
     const VintraMath::Vec4 aim = held ? AimOf(held->ren) : VintraMath::Vec4();
@@ -211,6 +215,56 @@ void VurorGripComp::UpdateMarkers(int current)
             ground->StopHook(ground->mainEffect);
         }
     }
+
+}
+
+bool VurorGripComp::UpdateBubble(int current)
+{
+    DMMComp* bubble = bubbleActive ? GetDMMComp(bubbleRen) : nullptr;
+    if (!bubble)
+        return true;
+    Ren* bubbleRecord = RenGetRecord(bubbleRen);
+    if (current == -1) {
+        if (bubble->IsHeld()) {
+            bubble->LeaveHeld();
+            bubble->ResetObject();
+            if (bubbleRecord && bubbleRecord->display)
+                bubbleRecord->display->SetRenderItemsFlag(false);
+        }
+        return true;
+    }
+    DMMAffectorComp* affector = gpDMMAffectorManager ? gpDMMAffectorManager->GetDMMAffectorComp(bubbleAffectorRen) : nullptr;
+    if (!affector) {
+        static const uint32_t kBubbleNodes = NameCrc("rxform_0");
+        const AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(bubbleRen) : nullptr;
+        bubbleAffectorRen = attachments ? attachments->FindAttachedRenByName(kBubbleNodes) : 0;
+        affector = gpDMMAffectorManager && bubbleAffectorRen ? gpDMMAffectorManager->GetDMMAffectorComp(bubbleAffectorRen) : nullptr;
+        if (!affector) {
+            bubbleActive = false;
+            bubbleAffectorRen = 0;
+            return false;
+        }
+        affector->ApplyImpulseToNodes(VintraMath::Mat44::Identity(), VintraMath::Vec4());
+    }
+    VintraMath::Mat44 m = VintraMath::Mat44::Identity();
+    const VintraMath::Vec4 aim = AimOf(slots[current].ren);
+    m.m[3][0] = aim.x, m.m[3][1] = aim.y, m.m[3][2] = aim.z;
+    if (!bubble->IsHeld()) {
+        bubble->EnterHeld();
+        for (const RenID ren : {bubbleRen, bubbleAffectorRen})
+            if (LocationComp* location = RenGetMatrix(ren))
+                location->SetMatrix(m);
+        if (bubbleRecord && bubbleRecord->display)
+            bubbleRecord->display->SetRenderItemsFlag(true);
+    }
+    affector->ApplyImpulseToNodes(m, VintraMath::Vec4());
+    return true;
+}
+
+void VurorGripComp::UpdateMarkers(int current)
+{
+    const VurorGripParams* held = current != -1 ? &slots[current] : nullptr;
+    const VintraMath::Vec4 aim = held ? AimOf(held->ren) : VintraMath::Vec4();
 
     // The held object's marker, with the grip's start and loop cues.
     if (VfxComp* enemy = FindVfxComp(enemyEffect)) {

@@ -78,6 +78,7 @@ std::vector<AttribTagSpec> Specs()
         Named("audio_event_vurorgrip_on_Move", DT_ASSET),
         Named("VurorGrip_Hand_VFX", DT_ASSET), Named("VurorGrip_Ground_VFX", DT_ASSET),
         Named("VurorGrip_Enemy_VFX", DT_ASSET), Named("VurorGrip_Hand_Locator", DT_STRING),
+        Named("VurorGrip_Bubble_VFX", DT_ASSET, 0, NameCrc("ASSET_TYPE_ACTOR")),
         Tag(0xe1f55d36, nullptr, DT_BOOL, 0),                            // an AI always wants full speed
         // The data names these two by texts whose name CRCs are the keys the code reads.
         Tag(kLocomotionAttribCrc, kLocomotionAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION")),

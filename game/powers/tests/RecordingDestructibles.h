@@ -30,6 +30,8 @@ public:
     }
     void ApplyAntiGravity(const VintraMath::Vec4& gravity) override { antiGravity.push_back(gravity); }
     void ApplyGripVuror(const VintraMath::Vec4& force) override { gripForces.push_back(force); }
+    void ResetObject() override { calls.push_back("reset"); }
+    void Register(bool active) override { calls.push_back(active ? "registered active" : "registered"); }
 
     std::vector<std::string> calls;
     int activeTimes = 0;
@@ -42,8 +44,10 @@ public:
     using DMMAffectorComp::DMMAffectorComp;
     void ApplyVurorAtOwner(float force) override { forces.push_back(force); }
     void SetLinearVelocity(const VintraMath::Vec4& velocity) override { velocities.push_back(velocity); }
+    void ApplyImpulseToNodes(const VintraMath::Mat44& frame, const VintraMath::Vec4&) override { frames.push_back(frame); }
     std::vector<float> forces;
     std::vector<VintraMath::Vec4> velocities;
+    std::vector<VintraMath::Mat44> frames;   // of the impulses on the nodes
 };
 
 } // namespace GripTestSupport
