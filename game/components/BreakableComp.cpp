@@ -14,6 +14,7 @@
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
 #include "engine/world/PrefabInstances.h"
+#include "fx/effects/VfxManager.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
 
@@ -373,6 +374,9 @@ void BreakableComp::Restore()
     if (Ren* ren = RenGetRecord(renID)) {
         RenAddToWorld(ren, RenGetPositionOrOrigin(renID));
         RenSetVisible(renID, true, true);
+        // The break killed its effects: the main effect comes back with it.
+        if (gpVfxManager)
+            gpVfxManager->ResetHooksOnRen(renID);
     }
     broken = breaking = notifyOnly = notified = false;
     if (listener)

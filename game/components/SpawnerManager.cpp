@@ -27,6 +27,7 @@
 #include "engine/world/AbilityRef.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/WorldMarkers.h"
+#include "fx/effects/VfxManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "physics/CollisionSystem.h"
@@ -403,6 +404,8 @@ RenID AISpawnerComp::TakeFromPool()
         RenRecordSetPosition(ren, position);
         RenRecordSetRotation(ren, RotationOf(renID));
         RenSetVisible(entry.ren, true, true);
+        if (gpVfxManager)
+            gpVfxManager->ResetHooksOnRen(entry.ren);
         if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(entry.ren) : nullptr)
             game->Revive();
         if (gpMcGuffinSystem)

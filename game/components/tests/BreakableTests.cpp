@@ -12,6 +12,8 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "game/components/AudioManager.h"
+#include "fx/effects/VfxComp.h"
+#include "fx/effects/VfxManager.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "engine/entity/RenAttribs.h"
@@ -128,11 +130,15 @@ TEST_F(BreakableTest, BreakingTwiceInAFrameBreaksOnceIntoEveryPiece)
 
 TEST_F(BreakableTest, RestoredAndBrokenAgainMakesFreshPieces)
 {
+    Morvek::VfxComp* effects = Morvek::gpVfxManager->GetOrCreateComp(crateRen);
+    effects->SetMainEffect(0xE77, VintraMath::Vec4(1, 1, 1, 0), true);
     comp->Break();
     Frame();
+    Morvek::gpVfxManager->KillEffectsOnRen(crateRen);   // as the break does in the running game
     std::vector<RenID> first(comp->pieces);
     comp->Restore();
     EXPECT_TRUE(InWorld(crateRen));
+    EXPECT_TRUE(effects->mainOn && effects->IsHookWanted(0xE77)) << "its main effect runs again";
     EXPECT_FALSE(comp->IsBroken());
     for (RenID old : first)
         EXPECT_FALSE(Morvek::RenIsValid(old));

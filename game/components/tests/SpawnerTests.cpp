@@ -26,6 +26,8 @@
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/ScriptManager.h"
+#include "fx/effects/VfxComp.h"
+#include "fx/effects/VfxManager.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "game/player/PlayerManager.h"
@@ -370,11 +372,14 @@ TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAg
     EXPECT_EQ(gGiven, (std::vector<std::string>{"script guard_brain", "visual scripts", "script wave_brain", "ability 1"}));
 
     gEngineGameTime = 5.0f;   // a pooled AI may come back half a second after it went
+    Morvek::VfxComp* effects = Morvek::gpVfxManager->GetOrCreateComp(alive[0]);
+    effects->SetMainEffect(0xE77, VintraMath::Vec4(1, 1, 1, 0), false);
     ai.GetAIComp(alive[0])->Recycle();
     spawners.MakePooledReusable();
     gGiven.clear();
     spawners.ThinkAll();
     ASSERT_EQ(SpawnedBy(spawner), alive) << "the pooled AI comes back";
+    EXPECT_TRUE(effects->mainOn && effects->IsHookWanted(0xE77)) << "with its main effect on";
     EXPECT_EQ(gGiven, (std::vector<std::string>{"visual scripts", "script guard_brain", "script wave_brain", "ability 1"}));
 
     // A script or an ability the catalog does not have is passed over.
