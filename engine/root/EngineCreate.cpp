@@ -1194,6 +1194,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     gpPlaneManager->musicSuppressed = options.planeOption;
     Create<&gpMusicManager>();
     gpMusicManager->option = options.musicOption;
+    gpMusicManager->currentLevel = [] { return MorvekGetCurrentLevelName(); };
     Create<&gpRangedWeaponManager>();
     Create<&gpMeleeWeaponManager>();
     Create<&gpVurorGripManager>();

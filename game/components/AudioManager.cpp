@@ -841,6 +841,9 @@ void AudioManager::InitPostWorldLoad()
         mPresets[0] = DefaultPresetCrc();
     }
     mPresetCountdown = 2;
+    // The world is in: the music's transitions may play.
+    if (gpMusicManager)
+        gpMusicManager->SetSuspended(false);
 }
 
 void AudioManager::ResetForUnload()
@@ -873,6 +876,10 @@ void AudioManager::ThinkAll(float dt)
     UpdateAmbience();
     if (gpCueHookManager)
         gpCueHookManager->Update(dt);
+    if (gpMusicManager) {
+        gpMusicManager->gamePaused = IsPausedForGame();
+        gpMusicManager->Update(dt);
+    }
     if (gpPlaneManager)
         gpPlaneManager->Think();
 

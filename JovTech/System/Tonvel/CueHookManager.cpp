@@ -239,6 +239,13 @@ float CueHook::GetDuration() const
     return cue != 0 && TonvelCue_GetDuration(cue, &seconds) ? seconds : 0.0f;
 }
 
+bool CueHook::Preroll()
+{
+    if (!IsLive())
+        CreateCue();
+    return IsLive();
+}
+
 void CueHook::FinishSequenceOrStop()
 {
     if (IsLive())

@@ -68,6 +68,7 @@ public:
     float GetDuration() const;                                // 0 without a live instance
     void SetMode(uint32_t m) { mode = m; }
     void FinishSequenceOrStop();
+    bool Preroll();                                           // makes the instance ready to start; false when none could be made
     void TickStopCountdown();                                 // finishes the cue when the countdown runs out
 
     uint32_t cueDef = 0;

@@ -11,13 +11,6 @@ namespace Morvek {
 
 PlaneManager* gpPlaneManager = nullptr;
 
-namespace {
-
-constexpr int kLinearEnvelope = 1;
-constexpr int kNoKnee = 3;
-
-} // namespace
-
 PlaneManager::PlaneManager() = default;
 PlaneManager::~PlaneManager() = default;
 
@@ -146,8 +139,8 @@ void PlaneManager::Cross(uint32_t entity, uint32_t plane)
         CueHook* slot = gpMusicManager ? gpMusicManager->Slot(kMusicSlot) : nullptr;
         if (!slot || slot->cueDef != music) {
             if (!musicSuppressed && gpMusicManager) {
-                gpMusicManager->StopMusic(kMusicSlot, kLinearEnvelope, kNoKnee, kMusicFadeOut);
-                gpMusicManager->PlayMusic(kMusicSlot, music, kLinearEnvelope, kNoKnee, 0.0f, kMusicFadeIn);
+                gpMusicManager->StopMusic(kMusicSlot, MusicManager::kLinearEnvelope, MusicManager::kNoKnee, kMusicFadeOut);
+                gpMusicManager->PlayMusic(kMusicSlot, music, MusicManager::kLinearEnvelope, MusicManager::kNoKnee, 0.0f, kMusicFadeIn);
             }
             mateOnce(kept);
         }
@@ -159,7 +152,7 @@ void PlaneManager::Think()
     if (mPendingMusic == 0 || (mWorld && mWorld->WorldLoading()))
         return;
     if (!musicSuppressed && gpMusicManager)
-        gpMusicManager->PlayMusic(kMusicSlot, mPendingMusic, kLinearEnvelope, kNoKnee, 0.0f, kMusicFadeIn);
+        gpMusicManager->PlayMusic(kMusicSlot, mPendingMusic, MusicManager::kLinearEnvelope, MusicManager::kNoKnee, 0.0f, kMusicFadeIn);
     mPendingMusic = 0;
 }
 

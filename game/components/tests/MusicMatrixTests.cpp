@@ -1,0 +1,273 @@
+// The music matrix and its transitions over the audio system's cue
+// instances: a "music.music.xml" of the test's level pack read through the
+// catalog, transitions played track after track, requests held back by the
+// suspension, follow-ups on their timers, pinned transitions and transitions
+// that share a name. The audio manager's frame runs the music's.
+
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "game/components/AudioManager.h"
+
+#include "engine/root/EngineTime.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
+#include "JovTech/System/Tonvel/MusicManager.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCue.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Morvek;
+
+namespace {
+
+const char* gMusicLevel = "bridge";
+
+// A transition's slot record: its cue (none when empty) and fades.
+std::string Track(const char* cue, const char* inCurve = "Linear", const char* inKnee = "None", float inTime = 1.0f,
+                  float outTime = 2.0f)
+{
+    std::string xml = "<E>";
+    if (cue[0])
+        xml += std::string("<mMusicCue>Sounds/") + cue + ".cue.xml</mMusicCue>";
+    xml += std::string("<mInCurveName>") + inCurve + "</mInCurveName><mInCurveKnee>" + inKnee + "</mInCurveKnee>";
+    xml += "<mInTime>" + std::to_string(inTime) + "</mInTime><mInVolume>-3</mInVolume>";
+    xml += "<mOutCurveName>Exponential</mOutCurveName><mOutCurveKnee>ConcaveTwo</mOutCurveKnee>";
+    xml += "<mOutTime>" + std::to_string(outTime) + "</mOutTime></E>";
+    return xml;
+}
+
+std::string Transition(const char* name, const std::string& tracks, const char* followUp = "", float followUpTime = 0.0f)
+{
+    return std::string("<E><mTransitionName>") + name + "</mTransitionName><mAutoTransitionToo>" + followUp +
+           "</mAutoTransitionToo><mAutoTransitionTime>" + std::to_string(followUpTime) +
+           "</mAutoTransitionTime><mMusicTransitionSlotArray>" + tracks + "</mMusicTransitionSlotArray></E>";
+}
+
+std::string Level(const char* name, const std::string& transitions)
+{
+    return std::string("<E><mLevelName>") + name + "</mLevelName><mMusicTransitionArray>" + transitions +
+           "</mMusicTransitionArray></E>";
+}
+
+class MusicTest : public WorldTest::WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        MorvekResetEngineTime();
+        VintraMath::SetRandomSeed(VintraMath::kRandomSeedStart);
+        ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+        gpCueHookManager = new CueHookManager;
+        gpAudioManager = new AudioManager;
+        gpMusicManager = &music;
+        gMusicLevel = "bridge";
+        music.currentLevel = [] { return gMusicLevel; };
+        const std::string matrix =
+            "<MusicList><mMusicLevelArray>" +
+            Level("Global", Transition("duet", Track("theme") + Track("harmony") + Track("ignored")) +
+                                Transition("calm", Track("calm", "Bogus", "Bogus")) +
+                                Transition("battle", Track("drums")) + Transition("battle", Track("horns"))) +
+            Level("bridge", Transition("storm", Track("thunder"), "calm", -2.0f) +
+                                Transition("wind", Track("gust"), "calm", -2.0f) +
+                                Transition("silence", Track(""))) +
+            Level("cave", Transition("drip", Track("water"))) + "</mMusicLevelArray></MusicList>";
+        std::vector<std::pair<std::string, std::string>> files = {{"music.music.xml", matrix}};
+        for (const char* cue : {"theme", "harmony", "ignored", "calm", "drums", "horns", "thunder", "gust", "water"})
+            files.emplace_back(Path(cue), "<Cue/>");
+        OpenRoom(files);
+        // Tracks play until stopped; the thunder lasts 30 s and the gust loops.
+        for (const char* cue : {"theme", "harmony", "calm", "drums", "horns", "water"})
+            Describe(cue, 0.0f, false);
+        Describe("thunder", 30.0f, false);
+        Describe("gust", 0.0f, true);
+    }
+    void TearDown() override
+    {
+        music.Reset();
+        gpMusicManager = nullptr;
+        delete gpAudioManager;
+        gpAudioManager = nullptr;
+        delete gpCueHookManager;
+        gpCueHookManager = nullptr;
+        TonvelShutdown();
+        TonvelForgetCueDescs();
+        MorvekResetEngineTime();
+        WorldFixture::TearDown();
+    }
+
+    static std::string Path(const char* name) { return std::string("Sounds/") + name + ".cue.xml"; }
+    static uint32_t Cue(const char* name) { return Key(Path(name)); }
+    static void Describe(const char* name, float seconds, bool looping)
+    {
+        TonvelCueDesc desc;
+        desc.duration = seconds;
+        desc.looping = looping;
+        TonvelDescribeCue(Cue(name), desc);
+    }
+    void Frames(int n, float dt = 1.0f / 30.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            gpAudioManager->ThinkAll(dt);
+    }
+    uint32_t Playing(int slot) { return music.Slot(slot)->IsPlaying() ? music.Slot(slot)->cueDef : 0; }
+    // The matrix read and the world in: transitions may play.
+    void Ready()
+    {
+        ASSERT_TRUE(music.LoadMatrix());
+        gpAudioManager->InitPostWorldLoad();
+    }
+
+    MusicManager music;
+};
+
+TEST_F(MusicTest, TheMatrixGivesTheGlobalAndTheLevelsTransitionsOncePerLevel)
+{
+    ASSERT_TRUE(music.LoadMatrix());
+    const std::vector<MusicManager::MusicTransitionInfo>& all = music.Transitions();
+    ASSERT_EQ(all.size(), 7u);   // four global, three of the bridge; none of the cave
+    const MusicManager::MusicTransitionInfo& duet = all[0];
+    EXPECT_EQ(duet.name, NameCrc("duet"));
+    EXPECT_EQ(duet.tracks[0].cue, Cue("theme"));
+    EXPECT_EQ(duet.tracks[1].cue, Cue("harmony"));   // the third record is not read
+    EXPECT_EQ(duet.tracks[0].inType, 1);             // "Linear"
+    EXPECT_EQ(duet.tracks[0].inKnee, 3);             // "None"
+    EXPECT_EQ(duet.tracks[0].outType, 2);            // "Exponential"
+    EXPECT_EQ(duet.tracks[0].outKnee, 5);            // "ConcaveTwo"
+    EXPECT_FLOAT_EQ(duet.tracks[0].inVolume, -3.0f);
+    EXPECT_FLOAT_EQ(duet.tracks[0].outTime, 2.0f);
+    EXPECT_EQ(all[1].tracks[0].inType, 2);           // unknown names give the defaults
+    EXPECT_EQ(all[1].tracks[0].inKnee, 3);
+    EXPECT_EQ(all[1].tracks[1].cue, 0u);
+    EXPECT_EQ(all[4].followUp, NameCrc("calm"));
+    EXPECT_FLOAT_EQ(all[4].followUpTime, -2.0f);
+    EXPECT_EQ(all[6].tracks[0].cue, 0u);             // an empty cue plays nothing
+
+    ASSERT_TRUE(music.LoadMatrix());                 // the same level: not read again
+    EXPECT_EQ(music.Transitions().size(), 7u);
+    gMusicLevel = "cave";
+    ASSERT_TRUE(music.LoadMatrix());
+    ASSERT_EQ(music.Transitions().size(), 5u);
+    EXPECT_EQ(music.Transitions()[4].name, NameCrc("drip"));
+
+    // Nothing is read while the audio system is down.
+    TonvelShutdown();
+    gMusicLevel = "bridge";
+    EXPECT_FALSE(music.LoadMatrix());
+}
+
+// A transition plays its first track on slot 0, then its second on slot 1;
+// asking for the current transition again changes nothing, and the next
+// transition fades the second track out before starting.
+TEST_F(MusicTest, ATransitionPlaysItsTracksInTurnAndTheNextFadesThemOutFirst)
+{
+    Ready();
+    music.MusicTransition("duet");
+    EXPECT_TRUE(music.IsTransitionPending());
+    Frames(1);
+    EXPECT_EQ(music.GetState(), MusicManager::kFirstStarted);
+    EXPECT_EQ(Playing(0), Cue("theme"));
+    EXPECT_EQ(Playing(1), 0u);
+    Frames(1);
+    EXPECT_EQ(music.GetState(), MusicManager::kSecondPlaying);
+    EXPECT_EQ(Playing(1), Cue("harmony"));
+    EXPECT_EQ(music.GetCurrentTransition(), NameCrc("duet"));
+    music.MusicTransition("duet");
+    EXPECT_FALSE(music.IsTransitionPending());
+
+    music.MusicTransition("calm");
+    Frames(1);
+    EXPECT_EQ(music.GetState(), MusicManager::kSecondFadingOut);
+    EXPECT_EQ(Playing(1), 0u);                       // handed to its fading copy
+    Frames(1);
+    EXPECT_EQ(Playing(0), Cue("theme"));             // waits for the fade
+    TonvelUpdate(2.5f);
+    Frames(1);
+    EXPECT_EQ(Playing(0), Cue("calm"));
+    EXPECT_EQ(music.GetCurrentTransition(), NameCrc("calm"));
+    music.MusicTransition("nowhere");                // not in the matrix
+    EXPECT_FALSE(music.IsTransitionPending());
+}
+
+TEST_F(MusicTest, WhileSuspendedARequestWaitsAndStartsWhenTheSuspensionIsLifted)
+{
+    ASSERT_TRUE(music.LoadMatrix());
+    EXPECT_TRUE(music.IsSuspended());                // until the world is in
+    music.MusicTransition("calm");
+    Frames(5);
+    EXPECT_TRUE(music.IsTransitionPending());
+    EXPECT_EQ(Playing(0), 0u);
+    gpAudioManager->InitPostWorldLoad();
+    Frames(1);
+    EXPECT_FALSE(music.IsTransitionPending());
+    EXPECT_EQ(Playing(0), Cue("calm"));
+    gpAudioManager->ResetForUnload();                // a world unload suspends it again
+    EXPECT_TRUE(music.IsSuspended());
+    EXPECT_EQ(Playing(0), 0u);
+}
+
+// A follow-up time of -2 fires the follow-up its first track's length less
+// 2 s after the transition: 28 s for a 30-s track, 18 s for an endless one.
+TEST_F(MusicTest, AFollowUpFiresItsLengthLessTwoSecondsAfterTheTransition)
+{
+    struct Case {
+        const char* transition;
+        int frames;                                  // of half a second
+    } const cases[] = {{"storm", 56}, {"wind", 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transition);
+        Ready();
+        // The follow-up's first track is that of "calm": describe it as the case wants.
+        Describe("calm", c.frames == 56 ? 30.0f : 0.0f, c.frames != 56);
+        music.MusicTransition(c.transition);
+        EXPECT_FLOAT_EQ(music.FollowUpTimer(), c.frames * 0.5f);
+        Frames(c.frames - 1, 0.5f);
+        EXPECT_EQ(music.GetCurrentTransition(), NameCrc(c.transition));
+        Frames(1, 0.5f);
+        EXPECT_EQ(music.GetCurrentTransition(), NameCrc("calm"));
+        Frames(1, 0.5f);
+        EXPECT_EQ(Playing(0), Cue("calm"));
+        gpAudioManager->ResetForUnload();
+    }
+}
+
+TEST_F(MusicTest, APinnedTransitionBlocksOthersUntilItsTenFramesRunOutAndItStarts)
+{
+    Ready();
+    music.SetPinnedTransition(NameCrc("calm"), true);
+    music.MusicTransition("duet");
+    EXPECT_FALSE(music.IsTransitionPending());
+    Frames(9);
+    EXPECT_EQ(music.GetCurrentTransition(), 0u);
+    Frames(1);                                       // the tenth frame starts it
+    EXPECT_EQ(music.GetCurrentTransition(), NameCrc("calm"));
+    Frames(1);
+    EXPECT_EQ(Playing(0), Cue("calm"));
+    music.MusicTransition("duet");                   // the pin is gone
+    EXPECT_EQ(music.GetCurrentTransition(), NameCrc("duet"));
+}
+
+TEST_F(MusicTest, TransitionsThatShareANameAreChosenAboutEquallyOften)
+{
+    Ready();
+    int drums = 0, horns = 0;
+    for (int i = 0; i < 400; ++i) {
+        music.MusicTransition("battle");
+        const int index = music.CurrentIndex();
+        ASSERT_GE(index, 0);
+        const uint32_t cue = music.Transitions()[size_t(index)].tracks[0].cue;
+        drums += cue == Cue("drums");
+        horns += cue == Cue("horns");
+        music.MusicTransition("calm");               // away, so that the next request is a change
+    }
+    EXPECT_EQ(drums + horns, 400);
+    EXPECT_GT(drums, 150);
+    EXPECT_GT(horns, 150);
+}
+
+} // namespace
