@@ -171,6 +171,25 @@ TEST_F(SpawnerTest, EachWaveFollowsOnlyOnceThePreviousIsGone)
     }
 }
 
+// At most one spawner spawns in a frame, the first in list order; a
+// manually triggered spawner spawns one batch and then reads as disabled.
+TEST_F(SpawnerTest, OneSpawnerSpawnsAFrameAndAManualOneSpawnsOnce)
+{
+    Morvek::AISpawnerComp* first = Spawner(0, 3, 3, 1, "first");
+    Morvek::AISpawnerComp* second = Spawner(0, 3, 3, 1, "second");
+    Morvek::AISpawnerComp* early = first->renID < second->renID ? first : second;
+    Morvek::AISpawnerComp* late = early == first ? second : first;
+    const_cast<Morvek::AISpawner*>(late->AIDefinition())->mbManuallyTriggered = 1;
+    spawners.ThinkAll();
+    EXPECT_EQ(SpawnedBy(early).size(), 1u);
+    EXPECT_EQ(SpawnedBy(late).size(), 0u);
+    early->SetEnabled(false);
+    spawners.ThinkAll();
+    spawners.ThinkAll();
+    EXPECT_EQ(SpawnedBy(late).size(), 1u) << "one batch";
+    EXPECT_FALSE(late->enabled);
+}
+
 TEST_F(SpawnerTest, TheLiveLimitHoldsAndOnePooledAIMakesRoomForOne)
 {
     Morvek::AISpawnerComp* spawner = Spawner(0, 30, 30, 30);
