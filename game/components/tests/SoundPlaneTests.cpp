@@ -18,6 +18,8 @@
 #include "engine/root/GameMessageMgr.h"
 #include "engine/root/GameMessages.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/world/WorldRegions.h"
+#include "tests/support/WorldWriter.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
@@ -26,6 +28,7 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +56,11 @@ protected:
         gpGameMessageMgr = &messages;
         gpPlaneManager = &planes;
         gpMusicManager = &music;
-        OpenRoom({{Path("cave_theme"), "<Cue/>"}, {Path("field_theme"), "<Cue/>"}});
+        OpenRoom(RoomFiles());
+    }
+    virtual std::vector<std::pair<std::string, std::string>> RoomFiles() const
+    {
+        return {{Path("cave_theme"), "<Cue/>"}, {Path("field_theme"), "<Cue/>"}};
     }
     void TearDown() override
     {
@@ -232,6 +239,51 @@ TEST_F(SoundPlaneTest, AHookedSourceAskedToPlayStartsAsMusicOnTheFirstFrameAfter
     EXPECT_EQ(music.Slot(PlaneManager::kMusicSlot)->cueDef, Cue("cave_theme"));
     EXPECT_EQ(planes.PendingMusic(), 0u);
     EXPECT_FALSE(gpAudioManager->FindAudioComp(theme)->GetFirstHook()->IsPlaying());   // not where it stands
+}
+
+// Through world population: a plane volume marker whose attributes name
+// mixer presets is hooked as its region loads, and crossing it turns them on.
+class SoundPlaneWorldTest : public SoundPlaneTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> RoomFiles() const override
+    {
+        WorldWriter::Marker gate;
+        gate.type = "DT_VOLUME", gate.name = "gate", gate.scale = {4, 3, 1};
+        gate.fields = {{"mType", "Plane"}};
+        gate.attribs = {{"ATTRIB_GROUP_MIXER_PRESETS", "PresetToActivateOnFarSide", "Cave"},
+                        {"ATTRIB_GROUP_MIXER_PRESETS", "PresetToActivateOnNearSide", "Field"}};
+        WorldWriter::MarkerSet set;
+        set.markers = {gate};
+        WorldWriter::Region region;
+        region.markerSets.push_back(WorldWriter::Placement{"main", kMarkerSet, {}, {}});
+        std::vector<std::pair<std::string, std::string>> files = SoundPlaneTest::RoomFiles();
+        files.emplace_back(kMarkerSet, WorldWriter::MarkerSetXml(set));
+        files.emplace_back(kRegion, WorldWriter::RegionXml(region));
+        return files;
+    }
+    static constexpr const char* kMarkerSet = "Plenk/Levels/room/main.markerset.xml";
+    static constexpr const char* kRegion = "Plenk/Levels/room/r.region.xml";
+};
+
+TEST_F(SoundPlaneWorldTest, APlaneMarkerNamingPresetsIsHookedAtWorldLoadAndSwitchesThemWhenCrossed)
+{
+    RegionSpec spec{};
+    spec.mRegionName = const_cast<char*>("r");
+    spec.mkeyRegion = Key(kRegion);
+    LoadRegion(spec);
+    const Ren* gate = Find("r/main/gate");
+    ASSERT_NE(gate, nullptr);
+    const RenID plane = gate->renID;
+    ASSERT_NE(gpVolumeManager->Find(plane), nullptr);
+    const RenID walker = Make("walker", -1.0f);
+    TonvelActivateMixerPreset(NameCrc("Before"), 1.0f);
+    Cross(plane, walker, 1.0f);
+    EXPECT_EQ(TonvelLastMixerPresetCrc(), NameCrc("Cave"));
+    const RenID mate = planes.MateOf(plane);
+    ASSERT_NE(mate, 0u);
+    EXPECT_STREQ(RenAttribGetString(mate, kFarTag), "Field");
+    Cross(plane, walker, -1.0f);
+    EXPECT_EQ(TonvelLastMixerPresetCrc(), NameCrc("Field"));
 }
 
 } // namespace
