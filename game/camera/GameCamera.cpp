@@ -210,7 +210,7 @@ void GameCamera::ResetForWorldUnload()
     mbModeLocked = false;
     mShared.ResetSharedVariables();
     mePosMode = kFly;
-    mCameraSector = nullptr;   // the world's sectors go with it
+    mCamera.currentSector = nullptr;   // the world's sectors go with it
 }
 
 void GameCamera::Update(float dt)

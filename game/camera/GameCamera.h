@@ -175,7 +175,7 @@ public:
     virtual void UpdateView();             // render record, locator and sector
     void UpdateCameraSector();
     virtual void UpdateLocatorEffects();
-    Sector* GetCameraSector() const { return mCameraSector; }
+    Sector* GetCameraSector() const { return mCamera.currentSector; }   // the render record's
     void SetWitnessView(bool on) { mbWitnessView = on; }
 
     bool twoPlayers = false;
@@ -246,7 +246,6 @@ public:
     float mfShakeFov = 0.0f;
     RenID mLocatorRen = kNoRen;
     bool mbWitnessView = false;                 // "Debug With Witness"
-    Sector* mCameraSector = nullptr;            // the visibility sector the view is in
     VintraMath::Mat44 mLocatorEffectMatrix;     // offset of the effects hooked to the locator
 };
 

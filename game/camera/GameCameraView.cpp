@@ -120,13 +120,13 @@ void GameCamera::UpdateCameraSector()
                 // Walking the portals from the focus Ren's sector finds the
                 // eye's sector where sectors overlap.
                 if (Sector* found = Sector::UpdateForMove(start, *position, eye, 0.0f)) {
-                    mCameraSector = found;
+                    mCamera.currentSector = found;
                     return;
                 }
             }
         }
     }
-    mCameraSector = Sector::UpdateForMove(nullptr, eye, eye, 0.0f);
+    mCamera.currentSector = Sector::UpdateForMove(nullptr, eye, eye, 0.0f);
 }
 
 void GameCamera::UpdateLocatorEffects()

@@ -27,7 +27,7 @@ void Camera::Init()
     viewProjection = inverseViewProjection = Mat44();
     for (VintraMath::Vec4& plane : frustumPlanes)
         plane = VintraMath::Vec4(0.0f, 1.0f, 0.0f, 9999.0f);
-    reservedInt = 0;
+    currentSector = nullptr;
     mirrored = false;
     // Recognisable values that show a record whose eye was never set.
     eye = VintraMath::Vec4(0.909f, 101.909f, 202.909f, 303.909f);

@@ -1,7 +1,8 @@
 // Morvek::Camera: the camera record every view carries. It keeps the view
 // and projection matrices with their products, inverses and frustum planes,
-// the perspective parameters and the eye of the last look-at. Projections
-// use reversed depth: the near plane maps to depth 1 and the far plane to 0.
+// the perspective parameters, the eye of the last look-at and the sector the
+// record's owner found that eye in. Projections use reversed depth: the near
+// plane maps to depth 1 and the far plane to 0.
 #pragma once
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -9,6 +10,8 @@
 #include <cstdint>
 
 namespace Morvek {
+
+class Sector;
 
 struct alignas(16) Camera {
     VintraMath::Mat44 view;                  // world to view
@@ -21,7 +24,7 @@ struct alignas(16) Camera {
     float fieldOfView = 45.0f;               // vertical, degrees
     float tanHalfFov = 0.41421357f;          // tan(field of view / 2)
     float aspectRatio = 4.0f / 3.0f;         // width / height
-    int32_t reservedInt = 0;
+    Sector* currentSector = nullptr;         // the sector its owner found the eye in; null for none
     bool mirrored = false;                   // projection x axis negated
     VintraMath::Vec4 eye;                    // eye of the last look-at
     VintraMath::Vec4 direction;              // target − eye of the last look-at
