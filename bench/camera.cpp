@@ -1,13 +1,20 @@
 // The game camera: one frame's update (a timed blend toward a moving eye and
 // target, with its locator and render record), the smart-follow update of a
-// camera following a Ren around a walled room (its 14 casts queued each frame
+// camera following a Ren around a walled room (its casts queued each frame
 // and answered between frames; only the camera's update is timed), and
 // FitFov over 48 spheres.
+//
+// Smart follow queues at most eleven casts in one frame: following alone it
+// sends the four view casts, the two ground rays and the speed-reduction ray
+// (7); while the player turns the camera with the stick it sends the contour
+// fan of seven rays instead of three of the view casts (11). The "casts"
+// counter is the mean number queued per frame.
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/EngineTime.h"
 #include "game/camera/CameraGeometry.h"
+#include "game/camera/CameraTransition.h"
 #include "game/camera/QVGameCamera.h"
 #include "physics/CollisionListeners.h"
 #include "physics/CollisionSystem.h"
@@ -40,6 +47,15 @@ MorvekPhysicsEntity_Havok* FixedBox(float x, float y, float z, float hx, float h
     return entity;
 }
 
+// A camera whose player holds the camera stick (argument 1) or leaves it (0).
+class StickCamera : public Morvek::QVGameCamera {
+public:
+    bool stickHeld = false;
+
+protected:
+    void ReadManualInput() override { mSmartFollowState.mbManualInput = stickHeld; }
+};
+
 void BM_SmartFollowUpdate(benchmark::State& state)
 {
     using namespace Morvek;
@@ -64,23 +80,30 @@ void BM_SmartFollowUpdate(benchmark::State& state)
     gpLocationManager = new LocationManager;
     gEngineGameTime = 0.0f;
     {
-        QVGameCamera camera;
+        StickCamera camera;
+        camera.stickHeld = state.range(0) != 0;
         Ren* ren = RenCreate("follow", 0);
         LocationComp* location = gpLocationManager->GetOrCreateLocationComp(ren->renID);
         location->SetPosition(VintraMath::Vec4(0, 0, 0, 1), false);
         camera.SetupCamera(GameCamera::PosParams::Follow(kImmediate, 0.0f, ren->renID));
+        camera.mShared.mfOrbit = 1.0f;   // with 3-degree turns never on one of the fan's 15-degree marks
         int frame = 0;
+        double casts = 0.0;
         for (auto _ : state) {
             const float a = float(++frame) * 0.02f;
             location->SetPosition(VintraMath::Vec4(9 * std::cos(a), 0, 9 * std::sin(a), 1), false);
             location->SetRotationEulerDegrees(-a * 57.29578f, 0, 0, false);
+            if (camera.stickHeld)   // the stick turns the camera 3 degrees a frame
+                camera.mSmartFollowState.SetOrbit(WrapDegreesSigned(camera.mShared.mfOrbit + 3.0f), camera.mShared);
             CollisionSystem::ProcessDeferredQueries();
             gEngineGameTime += 1.0f / 30.0f;
             const auto start = std::chrono::steady_clock::now();
             camera.Update(1.0f / 30.0f);
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            casts += CollisionSystem::PendingQueryCount();
             benchmark::DoNotOptimize(camera.mCamera.viewProjection);
         }
+        state.counters["casts"] = benchmark::Counter(casts, benchmark::Counter::kAvgIterations);
     }
     CollisionSystem::ResetDeferredQueries();
     CollisionSystem::SetWorld(nullptr);
@@ -90,7 +113,7 @@ void BM_SmartFollowUpdate(benchmark::State& state)
     gEngineGameTime = 0.0f;
     manager.reset();
 }
-BENCHMARK(BM_SmartFollowUpdate)->UseManualTime();
+BENCHMARK(BM_SmartFollowUpdate)->Arg(0)->Arg(1)->UseManualTime();
 
 void BM_CameraUpdate(benchmark::State& state)
 {

@@ -397,6 +397,50 @@ TEST_F(FollowRoom, ARagdolledRenIsLookedAtByItsNeckWithoutTheVerticalOffset)
     }
 }
 
+// A camera whose player holds the camera stick: it turns the orbit itself, so
+// smart follow stays in contour mode.
+class StickHeldCamera : public QVGameCamera {
+protected:
+    void ReadManualInput() override { mSmartFollowState.mbManualInput = true; }
+};
+
+// In contour mode the fan samples the orbits ahead of the camera; on a
+// 15-degree mark no fan goes out, and the distance follows the camera-distance
+// cast alone even with a pillar beside the view.
+TEST_F(FollowRoom, AnOrbitOnAFifteenDegreeMarkLeavesTheDistanceToTheCameraDistanceCast)
+{
+    const Vec4 at(0, 0.4f, 0, 1);
+    // A pillar 3 units out at orbit 150; the view at orbits 90 and 95 passes it.
+    ASSERT_TRUE(world->AddEntity(RoomBox(hkpMotion::MOTION_FIXED, Vec4(1.5f, 1.5f, 2.6f, 1), 0.5f, 3.0f, 0.5f)));
+    const struct {
+        float orbit;
+        bool fan;
+    } rows[] = {{90.0f, false}, {95.0f, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.orbit);
+        const RenID followed = MakeFollowed(at);
+        camera = std::make_unique<StickHeldCamera>();
+        Follow(followed);
+        const float ideal = camera->mShared.mfIdealDistance;
+        ASSERT_NEAR(camera->mShared.mfDistance, ideal, 1e-5f);
+        bool queued = false;
+        for (int frame = 0; frame < 10; ++frame) {
+            camera->mShared.mfOrbit = row.orbit;
+            Frame();
+            queued = queued || State().mSlotQueued[0];
+            EXPECT_TRUE(State().mbContourActive);
+        }
+        EXPECT_EQ(queued, row.fan);
+        if (row.fan)
+            EXPECT_LT(camera->mShared.mfDistance, ideal - 0.1f);   // the pillar's ray limits the ones before it
+        else
+            EXPECT_NEAR(camera->mShared.mfDistance, ideal, 1e-4f);   // the clear camera-distance cast alone
+        camera.reset();
+        Morvek::RenDestroy(followed);
+        CollisionSystem::ResetDeferredQueries();
+    }
+}
+
 // The auto-centre button of controller 0, read through an input map of the
 // catalog, with a player character followed.
 class AutoCentre : public WorldTest::WorldFixture {
