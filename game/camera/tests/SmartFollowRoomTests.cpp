@@ -3,6 +3,7 @@
 // displacement, a ragdolled Ren looked at by its neck, and the auto-centre
 // button of a player character read through the real input maps.
 #include "game/camera/CameraGeometry.h"
+#include "game/camera/CameraTransition.h"
 #include "game/camera/QVGameCamera.h"
 
 #include "animation/gamelayer/AnimationComp.h"
@@ -14,6 +15,7 @@
 #include "engine/world/EngineAssetTypes.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "game/locomotion/ActionMobilityControl.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "input/MorvekInput.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -176,6 +179,18 @@ protected:
         ASSERT_EQ(camera->GetModeType(), GameCamera::kSmartFollow);
     }
     Morvek::CameraOrbitMode& State() { return camera->mSmartFollowState; }
+    // The Ren's player character controller, made without its set-up.
+    static Morvek::PlayerDravn* Controller(RenID ren)
+    {
+        return Morvek::GetPlayerDravn(Morvek::gpPlayerManager->CreatePlayerComp(ren));
+    }
+    // The orbit's shortest turn to the Ren's heading (from its local x axis).
+    float GapToHeading(RenID ren) const
+    {
+        const VintraMath::Mat44& m = Morvek::RenGetMatrix(ren)->matrix;
+        const float h = Morvek::WrapDegreesPositive(std::atan2(m.m[0][2], m.m[0][0]) * 57.295776f);
+        return Morvek::ShortestAngleDeltaDegrees(Morvek::WrapDegreesPositive(camera->mShared.mfOrbit), h);
+    }
     Vec4 PositionOf(RenID ren) const { return *Morvek::RenGetPosition(ren); }
 
     static constexpr float kStep = 1.0f / 30.0f;
@@ -437,6 +452,112 @@ TEST_F(FollowRoom, AnOrbitOnAFifteenDegreeMarkLeavesTheDistanceToTheCameraDistan
             EXPECT_NEAR(camera->mShared.mfDistance, ideal, 1e-4f);   // the clear camera-distance cast alone
         camera.reset();
         Morvek::RenDestroy(followed);
+        CollisionSystem::ResetDeferredQueries();
+    }
+}
+
+// A player who strafes at a target has the orbit and pitch ease behind them
+// by a tenth of what is left each update; recentring stops, the stick's orbit
+// speed is dropped and the view does not swing behind meanwhile.
+TEST_F(FollowRoom, AStrafingPlayerHasTheOrbitEaseBehindByATenthAndStopsRecentring)
+{
+    const RenID followed = MakeFollowed({0, 0.4f, 0, 1});
+    Morvek::RenGetMatrix(followed)->SetRotationEulerDegrees(30.0f, 0.0f, 0.0f, false);
+    Morvek::PlayerDravn* player = Controller(followed);
+    ASSERT_NE(player, nullptr);
+    Morvek::ActionMobilityControl mobility(followed);
+    mobility.SetMobilityType(1);
+    player->mMobilityControl = &mobility;
+    ASSERT_EQ(player->GetCurrentActionType(), 1);
+    Follow(followed);
+    Morvek::GameCameraSharedVariables& shared = camera->mShared;
+    shared.mfOrbit = Morvek::WrapDegreesSigned(shared.mfOrbit + 100.0f);
+    shared.mfPitch = shared.mfIdealPitch + 10.0f;
+    State().mbRecentring = true;
+    State().mfStayBehindTimer = 2.0f;
+    float gap = GapToHeading(followed), pitchGap = 10.0f;
+    ASSERT_NEAR(gap, -100.0f, 1e-3f);
+    for (int frame = 0; frame < 3; ++frame) {
+        player->mOrbitSpeed = 40.0f;
+        Frame();
+        gap *= 0.9f, pitchGap *= 0.9f;
+        EXPECT_NEAR(GapToHeading(followed), gap, 1e-3f) << frame;
+        EXPECT_NEAR(shared.mfPitch - shared.mfIdealPitch, pitchGap, 1e-3f) << frame;
+        EXPECT_FALSE(State().mbRecentring);
+        EXPECT_EQ(player->mOrbitSpeed, 0.0f);
+        EXPECT_EQ(State().mfStayBehindTimer, 0.0f);
+        EXPECT_FALSE(State().mbContourActive);
+    }
+    player->mMobilityControl = nullptr;
+}
+
+// The way the stick last turned the camera is remembered while it turns at
+// 0.02 or more, and a slower turn leaves the memory alone.
+TEST_F(FollowRoom, TheSweepRemembersTheWayTheStickLastTurnedTheCamera)
+{
+    const RenID followed = MakeFollowed({0, 0.4f, 0, 1});
+    Morvek::PlayerDravn* player = Controller(followed);
+    ASSERT_NE(player, nullptr);
+    Follow(followed);
+    const struct {
+        float orbitSpeed;
+        float remembered;
+    } rows[] = {{0.5f, -1.0f}, {0.01f, -1.0f}, {-0.019f, -1.0f}, {-0.3f, 1.0f}, {0.0f, 1.0f}, {0.02f, -1.0f}};
+    for (const auto& row : rows) {
+        player->mOrbitSpeed = row.orbitSpeed;
+        Frame();
+        EXPECT_EQ(State().mfSweepDirection, row.remembered) << row.orbitSpeed;
+    }
+}
+
+// The stick's orbit speed is capped at the player's limit, at 130 degrees a
+// second while one of the eight 4-unit rays around the look-at point is
+// blocked, and the cap moves at 35 degrees a second per second while the
+// stick turns.
+TEST_F(FollowRoom, TheOrbitSpeedCapDropsTo130NearAWallAndMovesSlowlyWhileTheStickTurns)
+{
+    const struct {
+        const char* what;
+        bool wall;
+        float orbitSpeed;
+    } rows[] = {{"open room", false, 0.0f}, {"a wall 3 units east", true, 0.0f}, {"the stick turning", true, 50.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MorvekPhysicsEntity_Havok* wall = nullptr;
+        if (row.wall) {
+            wall = RoomBox(hkpMotion::MOTION_FIXED, {3, 1.5f, 0, 1}, 0.5f, 3.0f, 3.0f);
+            ASSERT_TRUE(world->AddEntity(wall));
+        }
+        const RenID followed = MakeFollowed({0, 0.4f, 0, 1});   // facing +z: the camera stands on the -z side
+        Morvek::PlayerDravn* player = Controller(followed);
+        ASSERT_NE(player, nullptr);
+        player->mMaxOrbitSpeedDef = 200.0f;   // with the pad's sensitivity 0.8 the player's limit is 180
+        player->mMaxOrbitSpeed = 180.0f;
+        camera = std::make_unique<QVGameCamera>();
+        Follow(followed);
+        const float limit = 180.0f, most = 35.0f * kStep;
+        float lowest = limit;
+        for (int frame = 0; frame < 12; ++frame) {
+            player->mOrbitSpeed = row.orbitSpeed;
+            const float before = player->mMaxOrbitSpeed;
+            Frame();
+            EXPECT_LE(std::fabs(player->mMaxOrbitSpeed - before), row.orbitSpeed != 0.0f ? most + 1e-4f : limit);
+            lowest = std::min(lowest, player->mMaxOrbitSpeed);
+        }
+        const bool blocked = std::any_of(std::begin(State().mBlocked), std::end(State().mBlocked), [](bool b) { return b; });
+        EXPECT_EQ(blocked, row.wall);
+        if (!row.wall)
+            EXPECT_EQ(player->mMaxOrbitSpeed, limit);
+        else if (row.orbitSpeed == 0.0f)
+            EXPECT_EQ(player->mMaxOrbitSpeed, 130.0f);   // the ray east is blocked within eight updates
+        else {
+            EXPECT_LT(lowest, limit - most + 1e-3f);   // on its way down, no faster
+            EXPECT_GT(lowest, 130.0f);
+        }
+        camera.reset();
+        Morvek::gpPlayerManager->DestroyComp(followed);
+        Morvek::RenDestroy(followed);
+        delete wall;   // out of the world with it
         CollisionSystem::ResetDeferredQueries();
     }
 }
