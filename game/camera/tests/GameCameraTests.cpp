@@ -4,6 +4,7 @@
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/CameraViewHelpers.h"
 #include "game/camera/QVGameCamera.h"
+#include "game/camera/tests/CameraCatalogWorld.h"
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
@@ -734,20 +735,8 @@ TEST_F(CameraWorld, TheWitnessViewLeavesTheLocatorOnTheRealCamera)
 namespace {
 
 // Camera-parameters files read through the catalog.
-class CameraParametersFile : public WorldTest::WorldFixture {
+class CameraParametersFile : public CameraTesting::CameraCatalogWorld {
 protected:
-    void SetUp() override
-    {
-        WorldTest::WorldFixture::SetUp();
-        ResetDefAssetRegistry();
-        Morvek::RegisterEngineAssetTypes();
-        RegisterBuiltinAssetTypes();
-    }
-    void TearDown() override
-    {
-        WorldTest::WorldFixture::TearDown();   // the catalog unloads its definitions through the registry
-        ResetDefAssetRegistry();
-    }
     static std::string File(const std::string& fields) { return "<CameraParameters>" + fields + "</CameraParameters>"; }
 };
 

@@ -5,6 +5,7 @@
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/CameraTransition.h"
 #include "game/camera/QVGameCamera.h"
+#include "game/camera/tests/CameraCatalogWorld.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -12,7 +13,6 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineTime.h"
-#include "engine/world/EngineAssetTypes.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/locomotion/ActionMobilityControl.h"
@@ -27,8 +27,6 @@
 #include "BehaviorSklMgr.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
-#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -564,14 +562,11 @@ TEST_F(FollowRoom, TheOrbitSpeedCapDropsTo130NearAWallAndMovesSlowlyWhileTheStic
 
 // The auto-centre button of controller 0, read through an input map of the
 // catalog, with a player character followed.
-class AutoCentre : public WorldTest::WorldFixture {
+class AutoCentre : public CameraTesting::CameraCatalogWorld {
 protected:
     void SetUp() override
     {
-        WorldTest::WorldFixture::SetUp();
-        ResetDefAssetRegistry();
-        Morvek::RegisterEngineAssetTypes();
-        RegisterBuiltinAssetTypes();
+        CameraCatalogWorld::SetUp();
         OpenRoom({{"Plenk/runtime/inputMaps/camera.inputmap.xml",
                    "<MAP><BUTTON_MAPPING action=\"ORSEK_AUTO_CENTER_CAMERA_RIGHT\"><BUTTON id=\"x360_btn_RThumb\"/>"
                    "</BUTTON_MAPPING></MAP>"}});
@@ -595,8 +590,7 @@ protected:
         input->Shutdown();
         delete input;
         gEngineGameTime = gEngineFrameTime = gEngineBoundedFrameTime = 0.0f;
-        WorldTest::WorldFixture::TearDown();
-        ResetDefAssetRegistry();
+        CameraCatalogWorld::TearDown();
     }
     // The right thumb button (pad button 7) down or up this frame.
     void RightThumb(bool down)
