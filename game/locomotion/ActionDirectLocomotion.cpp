@@ -230,7 +230,13 @@ void ActionDirectLocomotion::Play(int anim, const Animation::Params* params)
 {
     if (!Configured(anim))
         return;
-    playback = PlayAnim(anims[anim], params);
+    const Animation::PlaybackHandle handle = PlayAnim(anims[anim], params);
+    // The chore manager answers an empty handle for the block it already
+    // plays: that block goes on, and so does the handle that started it.
+    const bool goesOn = !handle.IsValid() && currentChore == anims[anim].choreCrc && currentBlock == anims[anim].blockCrc &&
+                        BlockPlaying();
+    if (!goesOn)
+        playback = handle;
     currentChore = anims[anim].choreCrc;
     currentBlock = anims[anim].blockCrc;
 }
@@ -337,9 +343,9 @@ int ActionDirectLocomotion::EnterNormalNavStepTurnAbort(Data&)
 
 int ActionDirectLocomotion::UpdateNormalNavStepTurnAbort(Data&)
 {
-    if (!Configured(kAnimNormalNavStep))
-        return kStay;
-    if (!BlockPlaying())
+    // Without a step block to wait for, the step is over at once: staying
+    // here would hold the character on the spot whatever the stick says.
+    if (!Configured(kAnimNormalNavStep) || !BlockPlaying())
         return Next(tuning.idleSpeedThreshold >= speedFraction ? kNormalNavIdle : kNormalNavIdleToNormalNav);
     if (!Event7Set())
         return kStay;
@@ -443,6 +449,10 @@ int ActionDirectLocomotion::UpdateNormalNavToIdle(Data&)
         const bool reversed = inputHistory.HasRecentReversal(kTurnHistoryWindow, kReversalMinSpeed, std::cos(tolerance));
         next = reversed && std::fabs(AngleFromForward(heading)) > tolerance ? Next(kSharpTurn180) : Next(kNormalNavStepTurnAbort);
     }
+    // Without a stop block the stop is over at once: the moving block would
+    // otherwise go on playing while the character stands.
+    if (!Configured(kAnimNormalNavToIdle))
+        return next != kStay ? next : Next(kNormalNavIdle);
     return BlockPlaying() ? next : Next(kNormalNavIdle);
 }
 
@@ -623,11 +633,11 @@ ActionDirectLocomotion* GetPlayerLocomotion(RenID ren)
     return dynamic_cast<ActionDirectLocomotion*>(GetActionDirectLocomotion(ren));
 }
 
-void SetupPlayerActions(RenID ren)
+bool BuildPlayerActions(RenID ren)
 {
     CharacterActionSet* set = GetCharacterActions(ren);
-    if (set == nullptr || set->GetAction(kActionSlotMobilityControl) != nullptr)
-        return;
+    if (set == nullptr)
+        return false;
     AddPlayerActionResources(ren);
     set->Resize(kActionSlotCount);
     auto* selector = new ActionMobilityControl(ren);
@@ -635,8 +645,18 @@ void SetupPlayerActions(RenID ren)
     set->SetAction(kActionSlotDirectLocomotion, new ActionDirectLocomotion(ren));
     selector->SetActionSlot(0, kActionSlotDirectLocomotion);
     selector->SetActionSlot(1, kActionSlotDirectLocomotion);
+    // Actions are made asleep, the selector too: an asleep selector's type
+    // wakes nothing, and its think would only ever repeat that type.
     selector->RequestSleep(false);
     selector->SetMobilityType(0);
+    return true;
+}
+
+void SetupPlayerActions(RenID ren)
+{
+    const CharacterActionSet* set = GetCharacterActions(ren);
+    if (set != nullptr && set->GetAction(kActionSlotMobilityControl) == nullptr)
+        BuildPlayerActions(ren);
 }
 
 } // namespace Morvek

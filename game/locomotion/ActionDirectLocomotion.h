@@ -130,8 +130,10 @@ ActionDirectLocomotion* GetPlayerLocomotion(RenID ren);   // the action in slot 
 VintraMath::Vec4 BendForCircling(const VintraMath::Vec4& direction, float speed, float radius, float angle, float dt);
 
 // The player's action set: its resources, the selector in slot 0 and this
-// locomotion in slot 4, bound to mobility types 0 and 1 and woken as type 0.
-// Nothing for a Ren without a character component or with a set already built.
+// locomotion in slot 4, bound to mobility types 0 and 1, the selector awake
+// and type 0 waking the locomotion. Build makes a new set in place of any
+// (false without a character component); Setup builds only where none is.
+bool BuildPlayerActions(RenID ren);
 void SetupPlayerActions(RenID ren);
 
 } // namespace Morvek

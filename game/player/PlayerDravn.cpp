@@ -299,21 +299,9 @@ void PlayerDravn::InitFromPersistance(int32_t controller)
     if (mProgression)
         mProgression->EquipPowerGem(mProgression->GetEquippedPowerGem());
 
-    CharacterActionSet* actions = GetCharacterActions(mOwner);
-    if (!actions) {
-        mLocomotion = nullptr;
-        mMobilityControl = nullptr;
-        return;
-    }
-    AddPlayerActionResources(mOwner);
-    actions->Resize(8);
-    mMobilityControl = new ActionMobilityControl(mOwner);
-    actions->SetAction(0, mMobilityControl);
-    mLocomotion = new ActionDirectLocomotion(mOwner);
-    actions->SetAction(4, mLocomotion);
-    mMobilityControl->SetActionSlot(0, 4);
-    mMobilityControl->SetActionSlot(1, 4);
-    mMobilityControl->SetMobilityType(0);
+    const bool built = BuildPlayerActions(mOwner);
+    mMobilityControl = built ? GetActionMobilityControl(mOwner) : nullptr;
+    mLocomotion = built ? GetPlayerLocomotion(mOwner) : nullptr;
 }
 
 void PlayerDravn::InitFromPersistance(PlayerDravnPersistance* record) { mProgression = record; }

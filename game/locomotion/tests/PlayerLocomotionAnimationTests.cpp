@@ -1,6 +1,7 @@
 // The player's locomotion over the real animation component: a player actor
 // spawned through actor load plays its step turn on its own chore manager,
-// waits while that block plays and moves on once it has ended.
+// waits while that block plays and moves on once it has ended; a context
+// with nothing but a looping walk walks, stops and walks again.
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/hooks/QuorvaneGame.h"
@@ -21,6 +22,7 @@
 #include "engine/root/AssetHandlers.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -86,9 +88,10 @@ protected:
         WorldFixture::TearDown();
     }
 
-    // A pack with the hero actor, its chore set (chore "Locomotion" with one
-    // non-looping block "Step" of a one-second clip) and a locomotion
-    // definition whose only animation is that step turn.
+    // A pack with the hero actor, its chore set (chore "Locomotion" with a
+    // non-looping block "Step" of a one-second clip and a looping "Walk" of
+    // it) and a locomotion definition: the context "Walk" has only that step
+    // turn, the context "Stroll" only the walk as its moving block.
     void Open()
     {
         AnimWrite::Clip clip;
@@ -100,15 +103,17 @@ protected:
                                                 "key 1 0 0  0 0 0 1\n",
                                                 &clip, &error))
             << error;
-        const std::string choreSet = W::Write(
-            W::ChoreSet({W::Chore("Locomotion", {W::Block("Step", {{"LoopCount", "1"}}, {W::AnimData(kStepClip)})})}));
+        const std::string choreSet = W::Write(W::ChoreSet({W::Chore(
+            "Locomotion", {W::Block("Step", {{"LoopCount", "1"}}, {W::AnimData(kStepClip)}),
+                           W::Block("Walk", {{"LoopCount", "-1"}}, {W::AnimData(kStepClip)})})}));
         const std::string actor = std::string("<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>Player</mActorType>"
                                               "<mkeyGTOModel>Plenk/Models/hero.gto</mkeyGTOModel>") +
                                   "<mAttribs><" + kAnimGroup + "><sebble_components_chore_resource>" + kHeroChoreSet +
                                   "</sebble_components_chore_resource></" + kAnimGroup + "></mAttribs></Actor>\n";
         LocomotionWrite::Locomotion walking;
         walking.fields = LocomotionWrite::NavAndCombat().fields;
-        walking.contexts = {{"Walk", {{"mDirectNormalNavStepChore", "Locomotion"}, {"mDirectNormalNavStepBlock", "Step"}}}};
+        walking.contexts = {{"Walk", {{"mDirectNormalNavStepChore", "Locomotion"}, {"mDirectNormalNavStepBlock", "Step"}}},
+                            {"Stroll", {{"mDirectNormalNavChore", "Locomotion"}, {"mDirectNormalNavBlock", "Walk"}}}};
         const std::string definition = LocomotionWrite::Path("hero");
         WritePack("room", {LevelPackAsset{kStepClip, ASSET_TYPE_ANIMATION,
                                           AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip),
@@ -172,6 +177,56 @@ TEST_F(PlayerLocomotionAnimationTest, TheStepTurnPlaysOnTheChoreManagerAndItsEnd
     EXPECT_EQ(locomotion->GetCurrentState(), NameCrc("NormalNavIdleToNormalNav"));
     Frame(1.0f / 30.0f);
     EXPECT_EQ(locomotion->GetCurrentState(), NameCrc("NormalNav"));
+}
+
+// A context whose only block is the looping walk (no step turn, no stop, no
+// idle): the stick starts the walk at once and carries the character every
+// frame; released, the character stops and stands; pushed again while the
+// walk still plays on the chore manager (which answers an empty handle for
+// the block it already plays), it walks again.
+TEST_F(PlayerLocomotionAnimationTest, AContextWithOnlyAWalkStartsStopsAndWalksAgain)
+{
+    Open();
+    Ren* hero = SpawnActor("hero", "room", Key(kHeroActor), VintraMath::Vec4(0, 0, 0), VintraMath::Quat(),
+                           VintraMath::Vec4(1, 1, 1));
+    ASSERT_NE(hero, nullptr);
+    const RenID id = hero->renID;
+    ChoreManager* chores = animation.GetAnimationComp(id)->choreManager;
+    ASSERT_NE(chores, nullptr);
+    RenAttribSetValue(id, 0x1B610301, Def::DT_ASSET, Key(LocomotionWrite::Path("hero")));
+    GetCharacterActions(id)->SetAction(kActionSlotDirectLocomotion, new ActionDirectLocomotion(id));
+    GetActionMobilityControl(id)->RequestSleep(true);
+    GetActionMobilityControl(id)->RequestSleep(false);
+    ActionDirectLocomotion* locomotion = GetPlayerLocomotion(id);
+    ASSERT_NE(locomotion, nullptr);
+    locomotion->ChangeLocomotionContext(NameCrc("Stroll"));
+    RegisterPlayerMovementInput(id, &stick);
+    CharacterComp* character = characters.GetCharacterComp(id);
+    ASSERT_NE(character, nullptr);
+
+    const float dt = 1.0f / 30.0f;
+    for (int walk = 1; walk <= 2; ++walk) {
+        SCOPED_TRACE("walk " + std::to_string(walk));
+        stick.Push(VintraMath::Vec4(1, 0, 0), 1.0f);
+        int moving = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            character->motion.Reset();
+            Frame(dt);
+            moving += character->motion.translation.x > 0.0f ? 1 : 0;
+        }
+        EXPECT_EQ(locomotion->GetCurrentState(), NameCrc("NormalNav"));
+        EXPECT_GE(moving, 18) << "frames that carried the character along the stick";
+        EXPECT_GT(character->motion.translation.x, 0.5f * locomotion->GetMaxSpeed());
+        EXPECT_TRUE(chores->IsChoreBlockPlaying(NameCrc("Locomotion"), NameCrc("Walk")));
+
+        stick.Push(VintraMath::Vec4(0, 0, 0), 0.0f);
+        for (int frame = 0; frame < 3; ++frame) {
+            character->motion.Reset();
+            Frame(dt);
+        }
+        EXPECT_EQ(locomotion->GetCurrentState(), NameCrc("NormalNavIdle"));
+        EXPECT_EQ(character->motion.translation.x, 0.0f);
+    }
 }
 
 } // namespace player_locomotion_animation_test

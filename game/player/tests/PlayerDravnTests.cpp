@@ -203,6 +203,11 @@ TEST_F(PlayerDravnTest, SpawnBindsTheRecordAndMakesTheLocomotionActions)
     EXPECT_EQ(dravn->mMobilityControl->GetActionSlot(0), 4);
     EXPECT_EQ(dravn->mMobilityControl->GetActionSlot(1), 4);
     EXPECT_EQ(dravn->mMobilityControl->GetMobilityType(), 0);
+    // The selector is awake and its type has woken the locomotion, so that
+    // the stick moves the player from the first frame.
+    EXPECT_FALSE(dravn->mMobilityControl->IsAsleep());
+    ASSERT_NE(dravn->mLocomotion, nullptr);
+    EXPECT_FALSE(dravn->mLocomotion->IsAsleep());
     EXPECT_EQ(dravn->GetCurrentActionType(), 0);
     dravn->Shutdown();
     EXPECT_FALSE(dravn->Persistance()->IsBound()) << "shut-down lets go of the record";
