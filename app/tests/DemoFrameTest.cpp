@@ -182,6 +182,10 @@ protected:
     std::string errors;
 };
 
+// The player's start in the hall ("player_start" of the training room's
+// world description); the player faces the hall's left wall (-x).
+constexpr float kStartX = 1.2f, kStartZ = -2.5f;
+
 // The mean colour of the 5 x 5 pixels around (x, y): the floor's texture
 // varies from texel to texel.
 Rgb MeanAround(const Picture& picture, int x, int y)
@@ -404,7 +408,7 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
 
 // The hall's single-player start names the player actor: after the load the
 // player manager spawns "Player" through the start's spawner, within a metre
-// of it, behind the obelisk, standing on the hall's floor, and its
+// of it, right of the obelisk, standing on the hall's floor, and its
 // controller puts the game camera behind it in smart follow, looking at its
 // chest: the violet figure stands
 // in the middle of the picture, its trunk and legs below the middle. (The
@@ -418,7 +422,7 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("Player", &x, &y, &z, &seconds)) << errors;
     // The start's spawner stands the player within a metre of the start.
-    EXPECT_LE(std::hypot(x + 0.2f, z + 8.5f), 1.0f + 1e-3f) << x << " " << z;
+    EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << x << " " << z;
     EXPECT_NEAR(y, 0.0f, 0.05f) << "standing on the floor, not sunk into it or above it";
 
     Picture picture;
@@ -479,7 +483,8 @@ TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
 // saves one picture each, named by its frame; the player trace has a line
 // for every world frame from the first, with the player at its start and the
 // game camera in smart follow behind it; a well-formed input script is taken
-// without complaint, and a damaged one is refused with the entry named.
+// without complaint (W held for two frames steps the player a little along
+// its facing), and a damaged one is refused with the entry named.
 TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInputScript)
 {
     const fs::path snapshot = root / "options.bmp", trace = root / "trace.txt";
@@ -501,15 +506,19 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
             << line;
         EXPECT_EQ(frame, expected);
         // The start's spawner stands the player within a metre of the start;
-        // it stays where it stood in the first frame.
+        // it stays where it stood in the first frame until the script's W
+        // (frames 10 and 11) walks it a step toward the hall's left wall.
         if (expected == 1) {
             startX = x, startZ = z;
-            EXPECT_LE(std::hypot(x + 0.2f, z + 8.5f), 1.0f + 1e-3f) << line;
+            EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << line;
         }
-        EXPECT_NEAR(x, startX, 0.01f) << line;
+        if (expected < 10)
+            EXPECT_NEAR(x, startX, 0.01f) << line;
+        else
+            EXPECT_TRUE(x <= startX + 0.01f && x >= startX - 0.3f) << "a step of two frames or so along its facing: " << line;
         EXPECT_NEAR(z, startZ, 0.01f) << line;
-        EXPECT_NEAR(fz, -1.0f, 0.01f) << "facing the hall's back wall: " << line;
-        EXPECT_GT(ez, z + 3.0f) << "the eye behind it: " << line;
+        EXPECT_NEAR(fx, -1.0f, 0.01f) << "facing the hall's left wall: " << line;
+        EXPECT_GT(ex, x + 2.5f) << "the eye behind it: " << line;
         EXPECT_EQ(mode, 0) << line;
     }
     EXPECT_EQ(expected, 21) << "a line for each of the first 20 world frames";
@@ -517,6 +526,149 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
     fs::remove(root / "options-20.bmp");
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "3", "QO_FRAME_SNAPSHOT", {"QO_INPUT_SCRIPT=10 key W down; 12 key Hyper up"}));
     EXPECT_NE(errors.find("QO_INPUT_SCRIPT: input script entry \" 12 key Hyper up\""), std::string::npos) << errors;
+}
+
+// One line of the player trace: the player's position and facing, the game
+// camera's eye and target, its mode.
+struct TraceLine {
+    float x = 0, y = 0, z = 0, fx = 0, fz = 0, ex = 0, ey = 0, ez = 0, tx = 0, ty = 0, tz = 0;
+    int mode = -1;
+};
+
+// The trace's lines by world frame (index 0 unused); a damaged line ends it.
+std::vector<TraceLine> ReadTrace(const fs::path& path)
+{
+    std::vector<TraceLine> lines(1);
+    std::ifstream file(path);
+    std::string text;
+    while (std::getline(file, text)) {
+        TraceLine t;
+        int frame = 0;
+        if (std::sscanf(text.c_str(), "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d", &frame, &t.x,
+                        &t.y, &t.z, &t.fx, &t.fz, &t.ex, &t.ey, &t.ez, &t.tx, &t.ty, &t.tz, &t.mode) != 13 ||
+            frame != int(lines.size()))
+            break;
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+// The angle in degrees between two directions on the ground.
+float AngleBetween(float ax, float az, float bx, float bz)
+{
+    const float la = std::hypot(ax, az), lb = std::hypot(bx, bz);
+    if (la == 0.0f || lb == 0.0f)
+        return 180.0f;
+    const float c = std::clamp((ax * bx + az * bz) / (la * lb), -1.0f, 1.0f);
+    return std::acos(c) * 180.0f / 3.14159265f;
+}
+
+// The ideal distance of the player's camera file in the demo tree.
+float IdealCameraDistance()
+{
+    std::ifstream file(fs::path(QO_DEMO_DIR) / "Plenk/runtime/camera/qv.camera.xml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string tag = "<fIdealDistance>";
+    const size_t at = text.find(tag);
+    return at == std::string::npos ? -1.0f : std::strtof(text.c_str() + at + tag.size(), nullptr);
+}
+
+// The demo is playable. With W held from world frame 60 to 150 the player
+// walks along its start facing, at least 4 units, on the floor, with the
+// eye behind it throughout (at about the camera file's ideal distance,
+// looking along its facing); released, it stops. After 300 pixels of mouse
+// to the right the camera has orbited, and the next walk heads along the
+// camera's new forward. The frames before and after the first walk show the
+// violet figure in the central third while the obelisk has moved across the
+// picture.
+TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithTheMouse)
+{
+    const fs::path snapshot = root / "walk.bmp", trace = root / "walk-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "walk-275.bmp", "59,151,275", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=60 key W down; 150 key W up; 200 mouse 300 0; 230 key W down; 260 key W up"}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 275u) << "a trace line for each frame up to the last picture";
+    const float ideal = IdealCameraDistance();
+    ASSERT_GT(ideal, 0.0f);
+
+    // The first walk.
+    const TraceLine& start = t[59];
+    const float facing = std::hypot(start.fx, start.fz);
+    ASSERT_NEAR(facing, 1.0f, 0.01f);
+    for (int frame = 60; frame <= 150; ++frame) {
+        const TraceLine& l = t[size_t(frame)];
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_NEAR(l.y, start.y, 0.02f) << "its feet on the floor";
+        const float dx = l.x - l.ex, dz = l.z - l.ez;
+        EXPECT_NEAR(std::hypot(dx, dz), ideal, 2.0f) << "the eye at about its ideal distance";
+        EXPECT_GT(dx * start.fx + dz * start.fz, 0.0f) << "the eye behind the player";
+        EXPECT_LE(AngleBetween(l.tx - l.ex, l.tz - l.ez, start.fx, start.fz), 20.0f) << "the view along its facing";
+        EXPECT_EQ(l.mode, 0);
+    }
+    const TraceLine& walked = t[151];
+    const float along = (walked.x - start.x) * start.fx + (walked.z - start.z) * start.fz;
+    const float aside = (walked.x - start.x) * -start.fz + (walked.z - start.z) * start.fx;
+    EXPECT_GE(along, 4.0f) << "units walked along its start facing";
+    EXPECT_LT(std::fabs(aside), 0.5f) << "units walked aside";
+    // Released, the player stops and stands.
+    for (int frame = 160; frame < 230; ++frame)
+        EXPECT_LT(std::hypot(t[size_t(frame)].x - t[160].x, t[size_t(frame)].z - t[160].z), 0.01f) << frame;
+
+    // The mouse orbited the camera: the next walk follows its new forward.
+    const TraceLine& turned = t[229];
+    const float cx = turned.tx - turned.ex, cz = turned.tz - turned.ez;
+    EXPECT_GT(AngleBetween(cx, cz, start.fx, start.fz), 15.0f) << "the camera turned with the mouse";
+    const TraceLine& from = t[240];
+    const TraceLine& to = t[260];
+    EXPECT_GT(std::hypot(to.x - from.x, to.z - from.z), 0.5f) << "the second walk moves";
+    EXPECT_LE(AngleBetween(to.x - from.x, to.z - from.z, cx, cz), 15.0f) << "the second walk along the camera's forward";
+    EXPECT_NEAR(to.y, start.y, 0.02f);
+
+    // The pictures before and after the first walk.
+    const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
+    // The obelisk's sandstone: warm, but neither the floor's paler tiles nor
+    // the bricks' red nor the walker's yellow.
+    const auto obelisk = [](const Rgb& c) {
+        return c.r > 50 && c.r * 10 > c.b * 14 && c.g * 10 > c.r * 7 && c.b * 10 > c.r * 5;
+    };
+    Picture before, after;
+    ASSERT_TRUE(LoadPicture((root / "walk-59.bmp").string(), &before)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "walk-151.bmp").string(), &after)) << SDL_GetError();
+    struct Found {
+        int figure = 0, stone = 0;
+        double stoneColumn = 0;
+    };
+    const auto look = [&](const Picture& p) {
+        // A stone pixel counts with its neighbours 3 pixels away on each
+        // side, which the shaded bricks' thin mortar lines never have.
+        const auto stone = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < p.width && y < p.height && obelisk(p.At(x, y));
+        };
+        Found f;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const Rgb c = p.At(x, y);
+                if (violet(c) && x >= p.width / 3 && x < p.width * 2 / 3 && y >= p.height / 3 && y < p.height * 2 / 3)
+                    ++f.figure;
+                if (stone(x, y) && stone(x - 3, y) && stone(x + 3, y) && stone(x, y - 3) && stone(x, y + 3)) {
+                    ++f.stone;
+                    f.stoneColumn += x;
+                }
+            }
+        if (f.stone > 0)
+            f.stoneColumn /= f.stone;
+        return f;
+    };
+    const Found a = look(before), b = look(after);
+    const int third = before.width / 3 * before.height / 3;
+    EXPECT_GT(a.figure, third / 50) << "the figure in the central third before the walk";
+    EXPECT_GT(b.figure, third / 50) << "the figure in the central third after the walk";
+    ASSERT_GT(a.stone, before.width * before.height / 200) << "the obelisk in view before the walk";
+    EXPECT_TRUE(b.stone < a.stone / 4 || std::fabs(b.stoneColumn - a.stoneColumn) > before.width / 8.0)
+        << "the obelisk moved across the picture: " << a.stone << " pixels about column " << a.stoneColumn << " before, "
+        << b.stone << " about column " << b.stoneColumn << " after";
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the
