@@ -127,6 +127,25 @@ protected:
         ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
         ASSERT_TRUE(Animation::LoadChoreSetsByName(kHeroChoreSet));
     }
+    // The hero through actor load, which builds the player's locomotion; its
+    // definition is named by the character's attribute, so the locomotion is
+    // made again once that is set, and the stick drives it. 0 on failure.
+    RenID SpawnHero()
+    {
+        Ren* hero = SpawnActor("hero", "room", Key(kHeroActor), VintraMath::Vec4(0, 0, 0), VintraMath::Quat(),
+                               VintraMath::Vec4(1, 1, 1));
+        if (hero == nullptr || GetCharacterActions(hero->renID) == nullptr || GetActionMobilityControl(hero->renID) == nullptr) {
+            ADD_FAILURE() << "the hero's actor load built no player actions";
+            return 0;
+        }
+        const RenID id = hero->renID;
+        RenAttribSetValue(id, 0x1B610301, Def::DT_ASSET, Key(LocomotionWrite::Path("hero")));
+        GetCharacterActions(id)->SetAction(kActionSlotDirectLocomotion, new ActionDirectLocomotion(id));
+        GetActionMobilityControl(id)->RequestSleep(true);
+        GetActionMobilityControl(id)->RequestSleep(false);
+        RegisterPlayerMovementInput(id, &stick);
+        return id;
+    }
     void Frame(float dt)
     {
         animation.ThinkAll(dt);
@@ -145,23 +164,10 @@ protected:
 TEST_F(PlayerLocomotionAnimationTest, TheStepTurnPlaysOnTheChoreManagerAndItsEndMovesTheLocomotionOn)
 {
     Open();
-    Ren* hero = SpawnActor("hero", "room", Key(kHeroActor), VintraMath::Vec4(0, 0, 0), VintraMath::Quat(),
-                           VintraMath::Vec4(1, 1, 1));
-    ASSERT_NE(hero, nullptr);
-    const RenID id = hero->renID;
-    AnimationComp* animComp = animation.GetAnimationComp(id);
-    ASSERT_TRUE(animComp && animComp->choreManager);
-    ChoreManager* chores = animComp->choreManager;
-
-    // Actor load built the player's locomotion; its definition is named by
-    // the character's attribute, so it is read again once that is set.
-    RenAttribSetValue(id, 0x1B610301, Def::DT_ASSET, Key(LocomotionWrite::Path("hero")));
-    GetCharacterActions(id)->SetAction(kActionSlotDirectLocomotion, new ActionDirectLocomotion(id));
-    GetActionMobilityControl(id)->RequestSleep(true);
-    GetActionMobilityControl(id)->RequestSleep(false);
+    const RenID id = SpawnHero();
+    ChoreManager* chores = AnimationManager::GetChoreManager(id);
     ActionDirectLocomotion* locomotion = GetPlayerLocomotion(id);
-    ASSERT_NE(locomotion, nullptr);
-    RegisterPlayerMovementInput(id, &stick);
+    ASSERT_TRUE(chores && locomotion);
 
     stick.Push(VintraMath::Vec4(1, 0, 0), 1.0f);
     Frame(1.0f / 30.0f);
@@ -187,20 +193,11 @@ TEST_F(PlayerLocomotionAnimationTest, TheStepTurnPlaysOnTheChoreManagerAndItsEnd
 TEST_F(PlayerLocomotionAnimationTest, AContextWithOnlyAWalkStartsStopsAndWalksAgain)
 {
     Open();
-    Ren* hero = SpawnActor("hero", "room", Key(kHeroActor), VintraMath::Vec4(0, 0, 0), VintraMath::Quat(),
-                           VintraMath::Vec4(1, 1, 1));
-    ASSERT_NE(hero, nullptr);
-    const RenID id = hero->renID;
-    ChoreManager* chores = animation.GetAnimationComp(id)->choreManager;
-    ASSERT_NE(chores, nullptr);
-    RenAttribSetValue(id, 0x1B610301, Def::DT_ASSET, Key(LocomotionWrite::Path("hero")));
-    GetCharacterActions(id)->SetAction(kActionSlotDirectLocomotion, new ActionDirectLocomotion(id));
-    GetActionMobilityControl(id)->RequestSleep(true);
-    GetActionMobilityControl(id)->RequestSleep(false);
+    const RenID id = SpawnHero();
+    ChoreManager* chores = AnimationManager::GetChoreManager(id);
     ActionDirectLocomotion* locomotion = GetPlayerLocomotion(id);
-    ASSERT_NE(locomotion, nullptr);
+    ASSERT_TRUE(chores && locomotion);
     locomotion->ChangeLocomotionContext(NameCrc("Stroll"));
-    RegisterPlayerMovementInput(id, &stick);
     CharacterComp* character = characters.GetCharacterComp(id);
     ASSERT_NE(character, nullptr);
 
