@@ -223,12 +223,17 @@ protected:
     void Start(const std::string& move = "boss")
     {
         Pair(move);
+        PressAndSync();
+        record.log.clear();
+    }
+    // The paired executor presses the glaive button and both move sets are ready.
+    void PressAndSync()
+    {
         events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
         Frame(0.1f);
         SetOut(boss, kOut_FinishingMoveReady);
         SetOut(hero, kOut_FinishingMoveReady);
         Frame(0.0f);
-        record.log.clear();
     }
 
     GameTest::GameManagersRig rig;
@@ -537,11 +542,7 @@ TEST_F(FinishingMoveTest, TheGamesSlotsPutTheMiniGameMapOnTheExecutorsController
     ASSERT_NE(dravn, nullptr);
     dravn->mMoveVelocity = VintraMath::Vec4(2, 0, 1, 0);
     dravn->mStrafeActive = true;
-    events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
-    Frame(0.1f);
-    SetOut(boss, kOut_FinishingMoveReady);
-    SetOut(hero, kOut_FinishingMoveReady);
-    Frame(0.0f);
+    PressAndSync();
     ASSERT_TRUE(Comp(boss).running);
     EXPECT_EQ(record.log, std::vector<std::string>{"push 0"});
     EXPECT_FALSE(dravn->mStrafeActive);
@@ -568,9 +569,7 @@ TEST_F(FinishingMoveTest, ANewExecutionAwardsItsStagesAgain)
     GetGameQuorvaneComp(boss)->SetHealth(25.0f);
     Frame(0.1f);
     ASSERT_EQ(victim.state, FinishingMoveComp::kDazed);
-    events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
-    Frame(0.1f);
-    Frame(0.0f);
+    PressAndSync();
     ASSERT_TRUE(victim.running);
     EXPECT_EQ(victim.currentStage, 0);
     Frame(0.6f);
@@ -605,11 +604,7 @@ TEST_F(FinishingMoveTest, TheGamesSlotsRunTheStagesTestsOnThePlayersMiniGames)
 
     PlayerDravn* dravn = GetPlayerDravn(hero);
     ASSERT_NE(dravn, nullptr);
-    events.GetEventComp(hero)->SetEvent(kIn_EmberbrandAtkPressed, true, EventComp::kHeld);
-    Frame(0.1f);
-    SetOut(boss, kOut_FinishingMoveReady);
-    SetOut(hero, kOut_FinishingMoveReady);
-    Frame(0.0f);
+    PressAndSync();
     ASSERT_TRUE(Comp(boss).running);
     EXPECT_TRUE(dravn->mInFinishingMove);
     EXPECT_TRUE(cloth.finishingMovePaused);
