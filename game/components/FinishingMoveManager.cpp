@@ -38,6 +38,7 @@
 #include "JovTech/Core/LibJOV/math/Trig.h"
 #include "JovTech/Core/LibJOV/math/VectorConstants.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 
@@ -177,6 +178,8 @@ void FinishingMoveComp::BuildFinisherData(const DefFinishingMove& def)
         if (const Ren* found = RenFind(backgroundName.c_str(), 0, true))
             background = found->renID;
     cameraRigKey = def.keyAnimCameraActor;
+    if (gpMorvekEngine && gpMorvekEngine->packBuildMode)
+        GatherForPackBuild();
 
     auto data = std::make_unique<FinisherData>();
     data->stages.resize(def.tStage ? def.mStageCount : 0);
@@ -462,6 +465,24 @@ void FinishingMoveComp::SavePlacement()
         savedCollision[i] = body->GetCombinedCollisionFlags();
         body->ModifyCollisionFlags(false, savedCollision[i]);
     }
+}
+
+void FinishingMoveComp::GatherForPackBuild()
+{
+    for (const std::string* script : {&startScript, &endScript}) {
+        if (script->empty())
+            continue;
+        AssetCatalog::PreloadAsset(AssetCatalog::AssetNameCrc(script->c_str(), false), ASSET_TYPE_SCRIPT);
+        if (gFinishingServices.runScript)
+            gFinishingServices.runScript(script->c_str());
+    }
+    if (cameraRigKey == 0)
+        return;
+    AssetCatalog::PreloadAsset(cameraRigKey, ASSET_TYPE_ACTOR);
+    SpawnCameraRig();
+    if (cameraRig && RenIsValid(cameraRig) && gFinishingServices.destroyRen)
+        gFinishingServices.destroyRen(cameraRig);
+    cameraRig = 0;
 }
 
 void FinishingMoveComp::SpawnCameraRig()

@@ -188,6 +188,9 @@ private:
     void StartExecution(float dt);
     void SavePlacement();
     void SpawnCameraRig();
+    // A level-pack build gathers what the move needs: its scripts, run once,
+    // and its camera rig, spawned once and destroyed.
+    void GatherForPackBuild();
     void RunStages(float dt);
     void Advance();
     void StartStageTests(const StageData& stage);

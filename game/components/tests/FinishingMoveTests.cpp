@@ -95,6 +95,7 @@ struct Move {
     std::string start = "Grab";
     float trigger = 0.25f, daze = 7.5f, minDistance = 1.0f, maxDistance = 4.0f, angle = 60.0f, offset = 1.5f;
     bool autoStart = false;
+    std::string rig;   // the camera rig's actor, none when empty
     std::vector<Stage> stages;
 };
 
@@ -106,6 +107,8 @@ std::string Write(const Move& m)
     std::string x = "<FinishingMove><strStartStageName>" + m.start + "</strStartStageName><strEndScriptName>end.lua</strEndScriptName>";
     x += "<fSlaveOffsetDist>" + f(m.offset) + "</fSlaveOffsetDist><fTriggerAtLifePct>" + f(m.trigger) + "</fTriggerAtLifePct>";
     x += "<fDazeTime>" + f(m.daze) + "</fDazeTime><bAutoStart>" + (m.autoStart ? "1" : "0") + "</bAutoStart>";
+    if (!m.rig.empty())
+        x += "<keyAnimCameraActor>" + m.rig + "</keyAnimCameraActor>";
     x += "<fMinTriggerZoneDistance>" + f(m.minDistance) + "</fMinTriggerZoneDistance><fMaxTriggerZoneDistance>" + f(m.maxDistance) +
          "</fMaxTriggerZoneDistance><fTriggerZoneAngle>" + f(m.angle) + "</fTriggerZoneAngle><tStage>";
     for (const Stage& s : m.stages) {
@@ -753,6 +756,34 @@ TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
     EXPECT_TRUE(victim.hiddenObjects.empty());
     EXPECT_TRUE(victim.hiddenAIs.empty());
     gpAIManager = nullptr;
+}
+
+
+// A level-pack build runs the move's scripts once and spawns its camera rig
+// once, destroying it again; an ordinary load does neither.
+TEST_F(FinishingMoveTest, ALevelPackBuildGathersTheScriptsAndTheCameraRig)
+{
+    Move rigged = Boss();
+    rigged.rig = "Plenk/Actors/rig.actor.xml";
+    OpenMoves({{"rigged", rigged}});
+    GetFinishingMoveServices().spawnActor = [](uint32_t, const char* name, const VintraMath::Mat44&) -> RenID {
+        Log(std::string("spawn ") + name);
+        return RenCreate(name, 0)->renID;
+    };
+    GetFinishingMoveServices().destroyRen = [](RenID ren) {
+        Log("destroy");
+        RenDestroy(ren);
+    };
+    Make("ordinary", VintraMath::Vec4(0, 0, 0, 1), "rigged");
+    EXPECT_TRUE(record.log.empty());
+
+    gpMorvekEngine->packBuildMode = true;
+    const RenID built = Make("built", VintraMath::Vec4(0, 0, 0, 1), "rigged");
+    gpMorvekEngine->packBuildMode = false;
+    EXPECT_EQ(record.log, (std::vector<std::string>{"script end.lua", "spawn FinishingMoveCameraRig", "destroy"}));
+    EXPECT_EQ(Comp(built).cameraRig, 0u);
+    EXPECT_NE(Comp(built).cameraRigKey, 0u);
+    EXPECT_TRUE(Comp(built).hasFinisherData);
 }
 
 } // namespace
