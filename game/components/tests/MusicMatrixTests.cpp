@@ -77,7 +77,15 @@ protected:
                                 Transition("wind", Track("gust"), "calm", -2.0f) +
                                 Transition("silence", Track(""))) +
             Level("cave", Transition("drip", Track("water"))) + "</mMusicLevelArray></MusicList>";
-        std::vector<std::pair<std::string, std::string>> files = {{"music.music.xml", matrix}};
+        std::vector<std::pair<std::string, std::string>> files = {
+            {"music.music.xml", matrix},
+            {"empty.music.xml", "<MusicList/>"},
+            // A level without a name, a transition without name or records, and a cut-off end.
+            {"damaged.music.xml", "<MusicList><mMusicLevelArray><E><mMusicTransitionArray><E/></mMusicTransitionArray></E>"
+                                  "<E><mLevelName>Global</mLevelName><mMusicTransitionArray><E><mTransitionName>bare"
+                                  "</mTransitionName><mAutoTransitionTime>-5</mAutoTransitionTime></E><E/>"
+                                  "</mMusicTransitionArray></E></mMusicLevelArray></MusicList>"},
+            {"cut.music.xml", "<MusicList><mMusicLevelArray><E><mLevelName>Global</mLevelName><mMusicTrans"}};
         for (const char* cue : {"theme", "harmony", "ignored", "calm", "drums", "horns", "thunder", "gust", "water"})
             files.emplace_back(Path(cue), "<Cue/>");
         OpenRoom(files);
@@ -159,6 +167,30 @@ TEST_F(MusicTest, TheMatrixGivesTheGlobalAndTheLevelsTransitionsOncePerLevel)
     TonvelShutdown();
     gMusicLevel = "bridge";
     EXPECT_FALSE(music.LoadMatrix());
+}
+
+// Matrices without levels, with empty records or cut off read clean: what
+// they give is taken, and a transition without tracks plays nothing.
+TEST_F(MusicTest, EmptyDamagedAndCutOffMatricesReadCleanAndGiveWhatTheyHold)
+{
+    struct Case {
+        const char* file;
+        size_t transitions;
+    } const cases[] = {{"empty.music.xml", 0}, {"damaged.music.xml", 2}, {"cut.music.xml", 0}, {"missing.music.xml", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MusicManager fresh;
+        fresh.currentLevel = music.currentLevel;
+        gpMusicManager = &fresh;
+        EXPECT_TRUE(fresh.LoadMusicSet(c.file));
+        EXPECT_EQ(fresh.Transitions().size(), c.transitions);
+        fresh.SetSuspended(false);
+        fresh.MusicTransition("bare");
+        for (int i = 0; i < 3; ++i)
+            fresh.Update(0.5f);
+        EXPECT_FALSE(fresh.Slot(0)->IsPlaying());
+        gpMusicManager = &music;
+    }
 }
 
 // A transition plays its first track on slot 0, then its second on slot 1;
