@@ -43,7 +43,11 @@ uint32_t PlaneManager::MateOf(uint32_t volume) const
     return it == mMates.end() ? 0 : it->second;
 }
 
-void PlaneManager::OnVolumeEnter(uint32_t entity, uint32_t volume)
+void PlaneManager::OnVolumeEnter(uint32_t entity, uint32_t volume) { OnVolume(entity, volume, true); }
+
+void PlaneManager::OnVolumeExit(uint32_t entity, uint32_t volume) { OnVolume(entity, volume, false); }
+
+void PlaneManager::OnVolume(uint32_t entity, uint32_t volume, bool enter)
 {
     if (!mWorld)
         return;
@@ -53,21 +57,12 @@ void PlaneManager::OnVolumeEnter(uint32_t entity, uint32_t volume)
     }
     // A copy: starting a cue may hook further volumes.
     const std::vector<uint32_t> sources = SourcesOf(volume);
-    for (const uint32_t source : sources)
-        mWorld->StartSource(source);
-}
-
-void PlaneManager::OnVolumeExit(uint32_t entity, uint32_t volume)
-{
-    if (!mWorld)
-        return;
-    if (mWorld->IsPlane(volume)) {
-        Cross(entity, volume);
-        return;
+    for (const uint32_t source : sources) {
+        if (enter)
+            mWorld->StartSource(source);
+        else
+            mWorld->StopSource(source);
     }
-    const std::vector<uint32_t> sources = SourcesOf(volume);
-    for (const uint32_t source : sources)
-        mWorld->StopSource(source);
 }
 
 uint32_t PlaneManager::MakeMate(uint32_t plane, bool positive, const std::string& preset)

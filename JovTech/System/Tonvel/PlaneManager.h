@@ -74,6 +74,7 @@ public:
     bool musicSuppressed = false;
 
 private:
+    void OnVolume(uint32_t entity, uint32_t volume, bool enter);   // a plane is crossed either way
     uint32_t MakeMate(uint32_t plane, bool positive, const std::string& preset);
 
     PlaneWorld* mWorld = nullptr;
