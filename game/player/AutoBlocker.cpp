@@ -99,6 +99,18 @@ void BindAutoBlockerServices()
         ChoreManager* chores = RenIsValid(player) ? AnimationManager::GetChoreManager(player) : nullptr;
         return chores && chores->IsChoreActive(chore);
     };
+    // The reach bone's current model transform from the player's pose; a bone
+    // outside the skeleton reads the root.
+    gBlockerServices.boneModelTransform = [](RenID player, int bone, TQPair& out) {
+        ChoreManager* chores = RenIsValid(player) ? AnimationManager::GetChoreManager(player) : nullptr;
+        const Animation::Controller* pose = chores ? &chores->GetController() : nullptr;
+        if (!pose || pose->GetBoneCount() <= 0)
+            return false;
+        VintraMath::Mat44 m;
+        pose->GetBoneModelSpaceMatrix(bone >= 0 && bone < pose->GetBoneCount() ? bone : 0, m);
+        out.FromMatrix(m);
+        return true;
+    };
 }
 
 void AutoBlocker::Init(RenID player)

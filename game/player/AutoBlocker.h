@@ -62,8 +62,9 @@ struct AutoBlockerServices {
 };
 AutoBlockerServices& GetAutoBlockerServices();
 void ResetAutoBlockerServices();
-// The chore questions answered by the player's chore manager; the bolts, the
-// block's timing and reach and the deflection upgrades stay empty.
+// The chore questions and the reach bone's pose answered by the player's
+// chore manager; the bolts, the block's timing and reach and the deflection
+// upgrades stay empty.
 void BindAutoBlockerServices();
 
 class AutoBlocker {

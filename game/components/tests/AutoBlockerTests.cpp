@@ -5,6 +5,7 @@
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
 #include "game/components/tests/GameManagersRig.h"
+#include "game/player/tests/SkinnedRenRig.h"
 #include "game/player/AutoBlocker.h"
 
 #include "engine/entity/LocationComp.h"
@@ -192,6 +193,43 @@ TEST_F(AutoBlockerTest, ThePlayersOwnBoltsAreNeverThreats)
     AutoBlockerBolt unblockable = theirs;
     unblockable.blockable = false;
     EXPECT_FALSE(blocker.IsThreat(&unblockable));
+}
+
+
+// The running game's pose slot: the reach base stands on the player's right
+// hand (bone 4) in its current pose, turned and placed with the player.
+TEST_F(AutoBlockerTest, TheReachBaseStandsOnTheHandOfThePlayersPose)
+{
+    PlayerTest::SkinnedRenRig skin;
+    const RenID hero = skin.Make("skinned hero", VintraMath::Vec4(2, 0, 3, 1), 90.0f);
+    ASSERT_NE(AnimationManager::GetChoreManager(hero), nullptr);
+    Character(hero, "main");
+    AutoBlockerServices& s = GetAutoBlockerServices();
+    s.boneModelTransform = nullptr;
+    BindAutoBlockerServices();
+    ASSERT_NE(s.boneModelTransform, nullptr);
+    VintraMath::TQPair hand;
+    ASSERT_TRUE(s.boneModelTransform(hero, 4, hand));
+    VintraMath::TQPair root, outside;
+    ASSERT_TRUE(s.boneModelTransform(hero, 0, root));
+    ASSERT_TRUE(s.boneModelTransform(hero, 99, outside));   // outside the skeleton: the root
+    EXPECT_EQ(outside.t.x, root.t.x);
+    EXPECT_EQ(outside.t.y, root.t.y);
+    EXPECT_FALSE(s.boneModelTransform(player, 4, hand));    // a player without a pose
+
+    AutoBlocker onHand;
+    onHand.Init(hero);
+    onHand.Update(0.02f);
+    ASSERT_TRUE(onHand.initialised);
+    // The hand's model place, turned a quarter about +y and moved to (2, 0, 3).
+    const VintraMath::Mat44& w = RenGetMatrix(hero)->matrix;   // rows: the axes, then the place
+    VintraMath::Vec4 expected;
+    for (int i = 0; i < 3; ++i)
+        (&expected.x)[i] = hand.t.x * w.m[0][i] + hand.t.y * w.m[1][i] + hand.t.z * w.m[2][i] + w.m[3][i];
+    EXPECT_NEAR(onHand.reachBase.t.x, expected.x, 1e-4f);
+    EXPECT_NEAR(onHand.reachBase.t.y, expected.y, 1e-4f);
+    EXPECT_NEAR(onHand.reachBase.t.z, expected.z, 1e-4f);
+    EXPECT_GT(std::fabs(hand.t.x) + std::fabs(hand.t.y), 0.5f);   // the hand stands away from the root
 }
 
 } // namespace
