@@ -5,6 +5,16 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/schemas/GlaiveDefSchema.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 
@@ -268,6 +278,63 @@ TEST_F(EngineFrameTest, TheRenderSubmissionLatchesTheHighlightsAndTheTarget)
     ASSERT_TRUE(RunFrameAt(3.0));
     EXPECT_EQ(gfx.GetLatchedHighlightCount(), 0);
     EXPECT_EQ(gfx.latchedTargetInstance, nullptr);
+}
+
+// The frame's render preparation updates the blades' lights before the
+// light components: a lit blade whose look names a light has it after one
+// frame, in the look's lit colour and radius.
+TEST_F(EngineFrameTest, TheRenderPreparationLightsTheBladesBeforeTheLights)
+{
+    RegisterGlaiveDefSchema();
+    RenInitTable(false);
+    struct Managers {   // the frame's managers for the test's length, whatever ends it
+        Managers()
+        {
+            gpLocationManager = new LocationManager;
+            gpAttachmentManager = new AttachmentManager;
+            gpAttacheeManager = new AttacheeManager;
+            gpLightManager = new LightManager;
+            gpMeleeWeaponManager = new MeleeWeaponManager;
+        }
+        ~Managers()
+        {
+            delete gpMeleeWeaponManager;
+            gpMeleeWeaponManager = nullptr;
+            RenDestroyAll(false);
+            delete gpLightManager;
+            gpLightManager = nullptr;
+            delete gpAttacheeManager;
+            gpAttacheeManager = nullptr;
+            delete gpAttachmentManager;
+            gpAttachmentManager = nullptr;
+            delete gpLocationManager;
+            gpLocationManager = nullptr;
+            RenDisposeTable();
+        }
+    } managers;
+    const RenID wielder = RenCreate("hero", 0)->renID;
+    const RenID weapon = RenCreate("blade", 0)->renID;
+    gpLocationManager->GetOrCreateLocationComp(weapon);
+    AttachmentComp* attachments = gpAttachmentManager->GetOrCreateComp(weapon);
+    const float at[3] = {0.0f, 0.5f, 0.0f};
+    attachments->AddAttachPoint(NameCrc("locator2"), 0, at, nullptr, true);
+    MeleeWeaponComp* blade = gpMeleeWeaponManager->CreateMeleeWeaponComp(weapon, true);
+    blade->SetOwnerRen(wielder);
+    auto* look = static_cast<EmberbrandDef*>(Def::DefinitionNewBlock(EmberbrandDefType(), true));
+    ASSERT_NE(look, nullptr);
+    look->mLightEnabledColor = {0.3f, 0.6f, 1.0f, 1.0f};
+    look->mLightEnabledOuterRadius = 4.0f;
+    blade->overrideLook = look;   // the blade owns it, as a colour gem's copy
+    blade->SetRequired(true);
+    ASSERT_TRUE(blade->lit);
+
+    ASSERT_TRUE(RunFrameAt(2.0));
+    ASSERT_NE(blade->light, 0u);
+    const LightComp* light = gpLightManager->FindComp(blade->light);
+    ASSERT_NE(light, nullptr);
+    EXPECT_FLOAT_EQ(light->light->data.colour.y, 0.6f);
+    EXPECT_FLOAT_EQ(light->light->range, 4.0f);
+    EXPECT_EQ(attachments->FindAttachPoint(NameCrc("locator2"))->attached, blade->light);
 }
 
 } // namespace
