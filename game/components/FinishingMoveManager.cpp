@@ -19,6 +19,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/schemas/FinishingMoveSchema.h"
 
+#include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
@@ -966,6 +967,10 @@ void BindFinishingMoveServices()
     s.behaviourDrives = [](RenID ren) {
         const ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
         return chores && chores->IsBehaviorDriving();
+    };
+    s.endBehaviour = [](RenID ren) {
+        if (AnimationComp* animation = gpAnimationManager && RenIsValid(ren) ? gpAnimationManager->GetAnimationComp(ren) : nullptr)
+            animation->StopPhysicalCharacter(true, false);
     };
     s.playChoreBlock = [](RenID ren, uint32_t chore, uint32_t block) {
         if (ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr)

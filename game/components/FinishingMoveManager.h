@@ -101,9 +101,9 @@ void ResetFinishingMoveServices();
 // its mini-game input map, button tests, strafe and velocity, scripts,
 // spawning and destroying the camera rig, placing the active game camera and
 // its field of view, handing the camera back to the player, the cloth pause,
-// the AI's path, the chore blocks of the stages and whether a physical
-// behaviour drives a character. The rig's bone sampling and ending a
-// behaviour stay empty.
+// the AI's path, the chore blocks of the stages, whether a physical
+// behaviour drives a character and ending it. The rig's bone sampling stays
+// empty.
 void BindFinishingMoveServices();
 
 class FinishingMoveComp {

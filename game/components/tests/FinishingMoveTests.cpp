@@ -7,6 +7,7 @@
 
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/tests/GameManagersRig.h"
+#include "game/player/tests/SkinnedRenRig.h"
 #include "game/hooks/QuorvaneGame.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
@@ -784,6 +785,31 @@ TEST_F(FinishingMoveTest, ALevelPackBuildGathersTheScriptsAndTheCameraRig)
     EXPECT_EQ(Comp(built).cameraRig, 0u);
     EXPECT_NE(Comp(built).cameraRigKey, 0u);
     EXPECT_TRUE(Comp(built).hasFinisherData);
+}
+
+
+// The running game's behaviour slots: a character a physical behaviour drives
+// is seen as driven, and the start of a move ends the behaviour.
+TEST_F(FinishingMoveTest, TheGamesSlotsEndAPhysicalBehaviourThatDrivesTheCharacter)
+{
+    ResetFinishingMoveServices();
+    BindFinishingMoveServices();
+    BehaviorSklMgr::ClearPools();
+    BehaviorSklMgr::SetFreeInstances(NameCrc("MaleAverage"), 1);
+    PlayerTest::SkinnedRenRig skin;
+    const RenID flailing = skin.Make("flailing", VintraMath::Vec4(0, 0.05f, 0, 1));
+    AnimationComp* animation = gpAnimationManager->GetAnimationComp(flailing);
+    ASSERT_NE(animation, nullptr);
+    animation->behaviorCharacter = new BehaviorSklMgr;   // the component deletes it
+    ASSERT_TRUE(animation->behaviorCharacter->InitBody(NameCrc("MaleAverage"), "", nullptr, nullptr, false));
+    const FinishingMoveServices& s = GetFinishingMoveServices();
+    EXPECT_FALSE(s.behaviourDrives(flailing));
+    ASSERT_TRUE(animation->StartBehavior(NameCrc("Flail"), nullptr, true, false));
+    EXPECT_TRUE(s.behaviourDrives(flailing));
+    s.endBehaviour(flailing);
+    EXPECT_FALSE(s.behaviourDrives(flailing));
+    s.endBehaviour(0);   // a stale handle: nothing
+    BehaviorSklMgr::ClearPools();
 }
 
 } // namespace
