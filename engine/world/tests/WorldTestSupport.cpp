@@ -69,36 +69,54 @@ void ReadSchemaTextOnce(const char* text, const char* name)
         ReadSchemaText(text, name);
 }
 
+namespace {
+
+// A character an XML element name may hold whose folded value (less its
+// 0x20 bit) is the given byte; 0 when there is none.
+char XmlNameCharFoldingTo(uint8_t folded)
+{
+    for (const int c : {int(folded), folded | 0x20}) {
+        const bool name = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                          c == '_';
+        if (name)
+            return char(c);
+    }
+    return 0;
+}
+
+} // namespace
+
 std::string NameWithCrc(const std::string& stem, uint32_t crc)
 {
     // The name CRC is a reflected CRC-32 without inversions over the
     // characters less their 0x20 bit: each step's table entry is known from
     // the top byte of the state it must reach, so the last four steps can be
     // walked back from the wanted value and the bytes read off going forward.
+    // A counter is tried until all four bytes can be written as characters
+    // of an XML name, so that the name can stand as an element of a file.
     uint32_t table[256];
+    uint8_t byTopByte[256];
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
         table[i] = c;
+        byTopByte[c >> 24] = uint8_t(i);  // the top bytes of the table are all different
     }
-    for (int attempt = 0; attempt < 4096; ++attempt) {
+    for (int attempt = 0; attempt < (1 << 16); ++attempt) {
         std::string name = stem + std::to_string(attempt);
         uint32_t state = NameCrc(name.c_str());
         uint8_t entry[4];
         uint32_t wanted = crc;
         for (int k = 3; k >= 0; --k) {
-            uint32_t i = 0;
-            while (i < 256 && (table[i] >> 24) != (wanted >> 24))
-                ++i;
-            entry[k] = uint8_t(i);
-            wanted = (wanted ^ table[i]) << 8;
+            entry[k] = byTopByte[wanted >> 24];
+            wanted = (wanted ^ table[entry[k]]) << 8;
         }
         bool usable = true;
         for (int k = 0; k < 4 && usable; ++k) {
-            const uint8_t byte = uint8_t(state ^ entry[k]);
-            usable = byte != 0 && (byte & 0x20) == 0 && byte != '\\';  // survives the name CRC's folding as is
-            name += char(byte);
+            const char c = XmlNameCharFoldingTo(uint8_t(state ^ entry[k]));
+            usable = c != 0;
+            name += c;
             state = (state >> 8) ^ table[entry[k]];
         }
         if (usable && NameCrc(name.c_str()) == crc)

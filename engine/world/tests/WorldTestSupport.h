@@ -27,7 +27,7 @@ void ReadSchemaTextOnce(const char* text, const char* name);  // the same, once 
 // the time they come, so the built-in move-set record is pointed at their type.
 void RegisterMoveSetSchema();
 // A name whose name CRC is the given value: the stem, a counter and four
-// bytes chosen for it. Data schemas name some attributes only by CRC; tests
+// characters chosen for it, all fit for an XML element name. Data schemas name some attributes only by CRC; tests
 // register such attributes under a name like this. Empty when none is found.
 std::string NameWithCrc(const std::string& stem, uint32_t crc);
 

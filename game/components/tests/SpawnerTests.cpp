@@ -10,6 +10,7 @@
 #include "game/schemas/SpawnerSchema.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
 #include "engine/root/CampaignState.h"
@@ -53,6 +54,7 @@ using Morvek::RenID;
 const char* const kSoldier = "Plenk/Actors/chars/soldier.actor.xml";
 const char* const kGuard = "Plenk/Actors/chars/guard.actor.xml";
 const char* const kEntrances = "Plenk/Abilities/entrances.abilityGroup.xml";
+const char* const kFlyingBoss = "Plenk/Actors/chars/flying_boss.actor.xml";
 
 class SpawnerTest : public WorldTest::WorldFixture {
 protected:
@@ -69,6 +71,7 @@ protected:
         Morvek::SetMaxActiveAISpawns(Morvek::kDefaultLiveLimit);
         // An AI (any AI type), 0.4 wide: ring slots 1.0 apart.
         static const std::string aiType = WorldTest::NameWithCrc("ai_type_", 0x4BCCFBD7);
+        static const std::string mayFly = WorldTest::NameWithCrc("ai_may_fly_", 0x70696F72);
         // A second AI names a script of its own.
         const auto actor = [](const std::string& script, const std::string& attribs) {
             return "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType>" + script +
@@ -78,6 +81,9 @@ protected:
         const auto ability = [](const char* name) { return std::string("<Ability ver=\"1\"><strName>") + name + "</strName></Ability>"; };
         OpenRoom({{kSoldier, actor("", "<" + aiType + ">1</" + aiType + ">")},
                   {kGuard, actor("<mScript>guard_brain</mScript>", "<" + aiType + ">1</" + aiType + ">")},
+                  // A boss (AI type 13) that may fly, both attributes known by CRC alone.
+                  {kFlyingBoss, actor("", "<" + aiType + ">13</" + aiType + "><" + mayFly + ">1</" + mayFly +
+                                              "><ai_wander_min_update>2.5</ai_wander_min_update>")},
                   {"Shared/Scripts/guard_brain.lua", "-- the guard's own"},
                   {"Shared/Scripts/wave_brain.lua", "-- the wave's"},
                   {kEntrances, "<?xml version=\"1.0\"?>\n<AbilityGroup><mAbilities>" + ability("Drop") + ability("Swoop") +
@@ -350,6 +356,34 @@ TEST_F(SpawnerTest, ACinematicSpawnMakesOneNamedAIWhoseSpawnerGoesWithIt)
     EXPECT_EQ(Morvek::CinematicSingleSpawn(Key("Plenk/Actors/chars/nobody.actor.xml"), nullptr,
                                            VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat::Identity()),
               0u);
+}
+
+// The AI type and may-fly attributes are known to the actor files only by
+// their CRCs; an element whose name has that CRC gives them their values,
+// next to attributes known by name.
+TEST_F(SpawnerTest, AttributesKnownOnlyByCrcReachTheSpawnedAIFromItsActorFile)
+{
+    struct Case {
+        const char* actor;
+        int32_t aiType;
+        bool boss, mayFly;
+        float wanderMin;   // a named attribute of the same group; 3 by default
+    };
+    const Case cases[] = {
+        {kSoldier, 1, false, false, 3.0f},
+        {kFlyingBoss, 13, true, true, 2.5f},
+    };
+    for (const Case& c : cases) {
+        const RenID made = Morvek::CinematicSingleSpawn(Key(c.actor), "crc_only", VintraMath::Vec4(0, 0, 0, 1),
+                                                        VintraMath::Quat::Identity());
+        ASSERT_TRUE(Morvek::RenIsValid(made)) << c.actor;
+        EXPECT_EQ(Morvek::RenAttribGetInt(made, Morvek::kAIBossTypeAttrib), c.aiType) << c.actor;
+        EXPECT_EQ(Morvek::RenAttribGetFloat(made, NameCrc("ai_wander_min_update")), c.wanderMin) << c.actor;
+        const Morvek::AIComp* comp = ai.GetAIComp(made);
+        ASSERT_NE(comp, nullptr) << c.actor;
+        EXPECT_EQ(comp->HasBossBrain(), c.boss) << c.actor;
+        EXPECT_EQ(comp->mayFly, c.mayFly) << c.actor;
+    }
 }
 
 // What a spawned AI is given, in order, and a reused one again: the

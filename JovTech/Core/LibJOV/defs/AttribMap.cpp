@@ -92,7 +92,7 @@ void RegisterAttribTagGroup(AttribTagGroup* group)
     r.groups.insertKey(group->mTagGroup, group);
     for (AttribTagSpec* tagSpec = group->mTagSpecs; tagSpec && tagSpec->mTag != 0; ++tagSpec) {
         // A tag without a name is known only by its CRC: data keyed by the
-        // CRC reaches it, text that names tags never does.
+        // CRC, or an element whose name has that CRC, reaches it.
         const bool named = tagSpec->mTagName != nullptr;
         if ((named && tagSpec->mTag != NameCrc(tagSpec->mTagName)) || AttribTagExists(tagSpec->mTag))
             continue;

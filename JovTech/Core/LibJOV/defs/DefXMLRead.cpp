@@ -266,15 +266,19 @@ bool ReadAttribMap(AttribMap* map, const char* elementName, XMLInput& in, DefAss
         if (own != 0)
             entries.push_back(AttribTagValuePair{own, 0, 1});
         while (in.IsToken(kXMLStartTag)) {
-            const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(in.TokenName()));
+            char tagElement[256];
+            std::strcpy(tagElement, in.TokenName());
+            const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(tagElement));
             if (!tagSpec || tagSpec->mTag == kNoAttribTag || tagSpec->mTag == own) {
                 if (!in.SkipElement())
                     return false;
                 continue;
             }
+            // A tag known only by its CRC has no name to enter it under: its
+            // element is whatever name the file gives it with that CRC.
+            const char* tagName = tagSpec->mTagName ? tagSpec->mTagName : tagElement;
             AttribTagValuePair entry{tagSpec->mTag, kAttribValueOwned, 0};
-            if (!in.EnterElement(tagSpec->mTagName) ||
-                !ReadTagValue(&entry.mValue, tagSpec, tagSpec->mTagName, in, names, "DefXMLReadAttribMap"))
+            if (!in.EnterElement(tagName) || !ReadTagValue(&entry.mValue, tagSpec, tagName, in, names, "DefXMLReadAttribMap"))
                 return false;
             entries.push_back(entry);
         }

@@ -119,6 +119,40 @@ TEST_F(DefXMLRead, FieldNamesMatchCaseSensitivelyAndUnknownOnesAreSkipped)
     DefinitionDelete(record);
 }
 
+// A tag registered by its CRC alone has no name of its own: an element
+// whose name has that CRC, in any spelling the CRC folds together, gives its
+// value (a number or a structure), beside tags known by name; an element
+// whose CRC names no tag is passed over.
+TEST_F(DefXMLRead, AttribMapElementsReachTagsKnownOnlyByTheirCrc)
+{
+    static AttribTagSpec crcOnly[] = {
+        {NameCrc("FTSecretCount"), nullptr, DT_INT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {NameCrc("FTSecretPos"), nullptr, DT_VEC3, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static AttribTagGroup hidden{NameCrc("FTHidden"), "FTHidden", "Hidden", 0, {0, 0, 0, 0}, crcOnly, 0, nullptr, nullptr, nullptr};
+    RegisterAttribTagGroup(&hidden);
+    ASSERT_EQ(FindAttribTagSpec(NameCrc("FTSecretCount")), &crcOnly[0]);
+
+    Definition* record = Read(Replace(kSampleXml, "<attribs><FTGroup>",
+                                      "<attribs><FTHidden><ftsecretcount>7</ftsecretcount><Nobody>1</Nobody>"
+                                      "<FTSECRETPOS>4,5,6</FTSECRETPOS></FTHidden><FTGroup>"));
+    ASSERT_NE(record, nullptr);
+    AttribMap& map = Block(record)->mAttribs;
+    EXPECT_EQ(AttribMapGetInt(map, NameCrc("FTSecretCount")), 7);
+    const auto* pos = static_cast<const float*>(AttribMapGetDef(map, DT_VEC3, NameCrc("FTSecretPos")));
+    ASSERT_NE(pos, nullptr);
+    EXPECT_EQ(pos[0], 4.0f);
+    EXPECT_EQ(pos[2], 6.0f);
+    EXPECT_STREQ(AttribMapGetString(map, NameCrc("FTName")), "bob");  // the named group still reads after it
+    EXPECT_EQ(map.mCount, 5);  // two hidden tags, the named group's key, name and position; nothing for Nobody
+    DefinitionDelete(record);
+
+    // The element is closed under the name the file opened it with.
+    EXPECT_EQ(Read(Replace(kSampleXml, "<attribs><FTGroup>",
+                           "<attribs><FTHidden><ftsecretcount>7</FTSecretCount></FTHidden><FTGroup>")),
+              nullptr);
+}
+
 TEST_F(DefXMLRead, VariableArraysReadEitherFormWhateverTheFlag)
 {
     for (const uint32_t flags : {0u, uint32_t(DEF_FIELD_BASE64)}) {
