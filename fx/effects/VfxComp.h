@@ -37,6 +37,11 @@ public:
     // running effect; a hook that runs nothing takes nothing.
     void SetHookNodeMatrix(const VintraMath::Mat44& matrix, uint32_t effect, uint32_t nodeId);
     const VintraMath::Mat44* FindHookNodeMatrix(uint32_t effect, uint32_t nodeId) const;   // null when never set
+    // The hook's running effect (still dying out counts) takes the matrix as
+    // its offset from the Ren; a hook that runs nothing takes nothing, and the
+    // offset goes when the effect is killed.
+    void SetHookOffsetMatrix(const VintraMath::Mat44& matrix, uint32_t effect);
+    const VintraMath::Mat44* FindHookOffsetMatrix(uint32_t effect) const;   // null when none holds
 
     static constexpr float kMinHookScale = 0.0001f;
 
@@ -46,6 +51,7 @@ public:
     // The emitter-node matrices of running effects, by (effect, node id);
     // an effect's go with it when it is killed or dies out.
     std::map<std::pair<uint32_t, uint32_t>, VintraMath::Mat44> nodeMatrices;
+    std::map<uint32_t, VintraMath::Mat44> offsetMatrices;   // of running effects, by effect
 
     RenID renID;
     uint32_t mainEffect = 0;

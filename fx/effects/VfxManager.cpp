@@ -59,6 +59,7 @@ void VfxComp::KillHook(uint32_t effect)
     std::erase(hooks, effect);
     std::erase(dyingHooks, effect);
     ForgetNodeMatrices(effect);
+    offsetMatrices.erase(effect);
 }
 
 bool VfxComp::IsHookWanted(uint32_t effect) const
@@ -78,6 +79,7 @@ void VfxComp::StopAll()
 {
     hooks.clear();
     nodeMatrices.clear();
+    std::erase_if(offsetMatrices, [this](const auto& entry) { return !IsHookRunning(entry.first); });
 }
 
 void VfxComp::SetHookScale(const VintraMath::Vec4& scale, uint32_t effect)
@@ -108,6 +110,19 @@ const VintraMath::Mat44* VfxComp::FindHookNodeMatrix(uint32_t effect, uint32_t n
 {
     const auto it = nodeMatrices.find({effect != 0 ? effect : mainEffect, nodeId});
     return it != nodeMatrices.end() ? &it->second : nullptr;
+}
+
+void VfxComp::SetHookOffsetMatrix(const VintraMath::Mat44& matrix, uint32_t effect)
+{
+    const uint32_t key = effect != 0 ? effect : mainEffect;
+    if (key != 0 && IsHookRunning(key))
+        offsetMatrices[key] = matrix;
+}
+
+const VintraMath::Mat44* VfxComp::FindHookOffsetMatrix(uint32_t effect) const
+{
+    const auto it = offsetMatrices.find(effect != 0 ? effect : mainEffect);
+    return it != offsetMatrices.end() ? &it->second : nullptr;
 }
 
 void VfxComp::ForgetNodeMatrices(uint32_t effect)
@@ -176,6 +191,7 @@ bool VfxManager::KillEffectsOnRen(RenID ren)
     comp->hooks.clear();
     comp->dyingHooks.clear();
     comp->nodeMatrices.clear();
+    comp->offsetMatrices.clear();
     comp->mainOn = false;
     return true;
 }

@@ -83,6 +83,29 @@ TEST_F(VfxCompTest, NodeMatricesReachOnlyARunningHookAndGoWithItsEffect)
     EXPECT_EQ(comp.FindHookNodeMatrix(kBeam, 0xA), nullptr);
 }
 
+TEST_F(VfxCompTest, OffsetMatricesReachARunningHookAndGoWhenItsEffectIsKilled)
+{
+    VfxComp comp(1);
+    Mat44 m;
+    m.m[3][2] = -0.25f;
+    comp.SetHookOffsetMatrix(m, kBeam);
+    EXPECT_EQ(comp.FindHookOffsetMatrix(kBeam), nullptr);   // nothing runs yet
+
+    comp.StartHook(kBeam);
+    comp.SetHookOffsetMatrix(m, kBeam);
+    ASSERT_NE(comp.FindHookOffsetMatrix(kBeam), nullptr);
+    EXPECT_FLOAT_EQ(comp.FindHookOffsetMatrix(kBeam)->m[3][2], -0.25f);
+    EXPECT_EQ(comp.FindHookOffsetMatrix(kGlow), nullptr);
+
+    comp.StopHook(kBeam);   // dying out, the effect keeps its place
+    ASSERT_NE(comp.FindHookOffsetMatrix(kBeam), nullptr);
+    m.m[3][2] = -0.5f;
+    comp.SetHookOffsetMatrix(m, kBeam);
+    EXPECT_FLOAT_EQ(comp.FindHookOffsetMatrix(kBeam)->m[3][2], -0.5f);
+    comp.KillHook(kBeam);
+    EXPECT_EQ(comp.FindHookOffsetMatrix(kBeam), nullptr);
+}
+
 TEST_F(VfxCompTest, AHookStartedTwiceEndsWithOneStop)
 {
     VfxComp comp(1);

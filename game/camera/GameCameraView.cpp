@@ -3,12 +3,14 @@
 #include "game/camera/GameCamera.h"
 
 #include "engine/entity/LocationComp.h"
+#include "fx/effects/VfxManager.h"
 
 #include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Morvek {
 
@@ -138,6 +140,12 @@ void GameCamera::UpdateLocatorEffects()
     const float scale[4] = {s, s, 1.0f, 0.0f};
     VintraMath::Mat44SetScale_UA(&mLocatorEffectMatrix.m[0][0], scale);
     mLocatorEffectMatrix.m[3][2] = -n;
+    VfxComp* effects = RenIsValid(mLocatorRen) ? FindVfxComp(mLocatorRen) : nullptr;
+    if (!effects)
+        return;
+    for (const std::vector<uint32_t>* running : {&effects->hooks, &effects->dyingHooks})
+        for (const uint32_t hook : *running)
+            effects->SetHookOffsetMatrix(mLocatorEffectMatrix, hook);
 }
 
 } // namespace Morvek

@@ -17,6 +17,7 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/EngineAssetTypes.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "fx/effects/VfxManager.h"
 #include "game/ai/AIManager.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/player/PlayerManager.h"
@@ -214,6 +215,31 @@ TEST_F(CameraWorld, TheLocatorFollowsTheViewAndIsMadeAgainWhenDestroyedFromOutsi
     EXPECT_NE(second, first);
     EXPECT_TRUE(Morvek::RenIsValid(second));
     ASSERT_NE(Morvek::RenGetPosition(second), nullptr);
+}
+
+// An effect hooked to the locator is fitted to the view just beyond the near
+// plane: scaled to the view's half height there and placed straight ahead.
+TEST_F(CameraWorld, EffectsHookedToTheLocatorAreFittedJustBeyondTheNearPlane)
+{
+    Morvek::VfxManager effects;
+    Morvek::gpVfxManager = &effects;
+    constexpr uint32_t kGlow = 0x61A0, kIdle = 0x61A1;
+    camera->Update(1.0f / 30.0f);
+    Morvek::VfxComp* locator = Morvek::FindVfxComp(camera->GetLocator());
+    ASSERT_NE(locator, nullptr);
+    locator->StartHook(kGlow);
+    camera->Update(1.0f / 30.0f);
+    const VintraMath::Mat44* offset = locator->FindHookOffsetMatrix(kGlow);
+    ASSERT_NE(offset, nullptr);
+    const float n = camera->mCamera.GetNearPlane() + 0.1f;
+    const float s = std::tan(camera->mCamera.GetFieldOfView() * 0.5f * kPi / 180.0f) * n;
+    EXPECT_NEAR(s, std::tan(21.5f * kPi / 180.0f) * n, 1e-6f);   // the default field of view, 43
+    const float expected[4][4] = {{s, 0, 0, 0}, {0, s, 0, 0}, {0, 0, 1, 0}, {0, 0, -n, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(offset->m[r][c], expected[r][c], 1e-6f) << r << c;
+    EXPECT_EQ(locator->FindHookOffsetMatrix(kIdle), nullptr);   // a hook that runs nothing takes nothing
+    Morvek::gpVfxManager = nullptr;
 }
 
 TEST_F(CameraWorld, ACameraOfAnotherPlayerSkipsTheFrameWithoutItsPlayer)
