@@ -16,7 +16,15 @@
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/GlaiveDefSchema.h"
 
+#include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetGroupParser.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimPlaybackNodeFactory.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/gamelayer/GameAnimServices.h"
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -35,6 +43,8 @@
 #include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
+#include "tests/support/AnimWriter.h"
+#include "tests/support/ChoreSetWriter.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -117,6 +127,23 @@ constexpr const char* kCampaignStates = "<PlenkCampaign><mCampaignStateMachines>
                                         "<mCampaignLevelStates><E><mType>LevelStateType_Level</mType><mName>room</mName>"
                                         "</E></mCampaignLevelStates></E></mCampaignStateMachines>";
 
+constexpr const char* kSwingClip = "Plenk/Anims/swing.animations";
+constexpr const char* kBruteChores = "Plenk/Anims/brute.choreset.xml";
+
+// A one-second clip whose root stands still.
+std::string SwingClip()
+{
+    AnimWrite::Clip clip;
+    std::string error;
+    EXPECT_TRUE(AnimWrite::ParseDescription("name swing\ntrack root[0] 0x8311\ntimes 0 30\n"
+                                            "key 0 0 0  0 0 0 1\nkey 0 0 0  0 0 0 1\n",
+                                            &clip, &error))
+        << error;
+    const std::vector<unsigned char> bytes =
+        AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 class MeleeTest : public Fixture {
 protected:
     void SetUp() override
@@ -147,6 +174,9 @@ protected:
                                      "<E><mName>Jade</mName><mColor><mFXOn>Plenk/FX/jade_on.vfx</mFXOn></mColor>"
                                      "<mStyle>2</mStyle></E></mGlaiveColorGems></PlenkCampaign>"},
                   {kPlainCampaign, std::string(kCampaignStates) + "</PlenkCampaign>"},
+                  {kSwingClip, SwingClip()},
+                  {kBruteChores, ChoreSetWrite::Write(ChoreSetWrite::ChoreSet({ChoreSetWrite::Chore(
+                                     "Attack", {ChoreSetWrite::Block("Swing", {}, {ChoreSetWrite::AnimData(kSwingClip)})})}))},
                   {kSwordActor, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mAttribs><ATTRIB_GROUP_ACTOR_MELEE_WEAPON>"
                                 "<MeleeHumVolume>0.25</MeleeHumVolume><MeleeLookDef>Plenk/Weapons/blue.glaivedef.xml"
                                 "</MeleeLookDef></ATTRIB_GROUP_ACTOR_MELEE_WEAPON></mAttribs></Actor>\n"}});
@@ -473,6 +503,62 @@ TEST_F(MeleeTest, AnAttacksAbilityGoesToTheAIsActiveBladeAndAWindowWithoutAnAtta
     EXPECT_FALSE(r->IsTraceActive(1));
     r->Reset();
     EXPECT_TRUE(r->damageAbility.IsEmpty());
+}
+
+// Through a playing attack block: the contact window an AI's swing opens
+// hands the block's ability (the AI's, lent when the block started) to the
+// AI's active blade; a player's blade keeps its own.
+TEST_F(MeleeTest, AnAIsContactWindowGivesItsBladeTheAbilityOfThePlayingAttackBlock)
+{
+    BindMeleeWeaponServices();
+    AnimationManager animations;
+    gpAnimationManager = &animations;
+    const GameAnimServices savedAnim = GetGameAnimServices();
+    GetGameAnimServices().getAIAbility = [](RenID, AbilityAssetKey& key, AbilityData& data) {
+        key = AbilityAssetKey{Key(kSlash), -1};
+        data.Initialize();
+        return true;
+    };
+    // Chore managers make the game's block controllers, as the game's animation start-up has them.
+    Animation::PlaybackManagerInterfaceCreator::SetInstance(Animation::PlaybackManagerInterfaceCreator::Instance(),
+                                                            new GameAnimPlaybackManagerInterfaceCreator);
+    RegisterGameAnimationDefCallbacks();
+    ASSERT_TRUE(Animation::LoadChoreSetsByName(kBruteChores));
+    struct Row {
+        const char* name;
+        bool ai;
+    } const rows[] = {{"brute", true}, {"hero", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RenID owner = Make(row.name);
+        const RenID weapon = gpMeleeWeaponManager->SpawnMeleeWeapon(0, NameCrc(row.name), false);
+        MeleeWeaponComp* blade = gpMeleeWeaponManager->GetMeleeWeaponComp(weapon);
+        blade->SetOwnerRen(owner);
+        if (row.ai) {
+            record.ais.insert(owner);
+            record.slots[owner] = {weapon};
+        } else {
+            gpPlayerManager->GetOrCreateComp(owner, 0);
+            record.held[owner] = weapon;
+        }
+        gpAnimationManager->CreateAnimationComp(owner, 0);
+        AnimationComp* animation = gpAnimationManager->GetAnimationComp(owner);
+        ASSERT_NE(animation, nullptr);
+        if (!animation->choreManager)
+            animation->choreManager = ChoreManager::Create(owner, "");
+        ASSERT_TRUE(animation->choreManager->SetChoreSet(kBruteChores));
+        const Animation::PlaybackHandle swing = animation->PlayChoreBlock(NameCrc("Attack"), NameCrc("Swing"), false);
+        ASSERT_NE(swing.mSerial, 0);
+        GetGameQuorvaneComp(owner)->OnAnimWindowBegin(NameCrc("MeleeContactWindowA"), 0.0f, uint32_t(swing.mSerial));
+        EXPECT_TRUE(blade->IsTraceActive(0));
+        EXPECT_EQ(blade->damageAbility.assetKey, row.ai ? Key(kSlash) : 0u);
+    }
+    gpAnimationManager->DestroyAll();
+    Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());
+    gpAnimationManager = nullptr;
+    GetGameAnimServices() = savedAnim;
+    Animation::PlaybackManagerInterfaceCreator::SetInstance(Animation::PlaybackManagerInterfaceCreator::Instance(),
+                                                            new Animation::PlaybackManagerInterfaceCreator);
 }
 
 TEST_F(MeleeTest, ThePointTestCountsACharacterOnABoxFaceAsInside)
