@@ -111,6 +111,8 @@ uint32_t SoundPlaneWorld::CreateMateVolume(uint32_t plane, const char* name, boo
     const float scale = PlaneManager::kMateScale;
     volume->SetExtents(VintraMath::Vec4(v->extents.x * scale, v->extents.y * scale, v->extents.z * scale, 0.0f));
     volume->SetGroupMask(v->GetGroupMask());
+    // A volume's flags are one byte: which volumes are mates the plane
+    // manager's mate map tells.
     if (Ren* planeAgain = RenGetRecord(plane))
         RenCopyAttribs(RenGetRecord(id), &planeAgain->attribs);
     RenAttribSetString(id, kFarSidePreset, preset.c_str());

@@ -9,8 +9,6 @@ namespace Morvek {
 
 class SoundPlaneWorld : public PlaneWorld {
 public:
-    static constexpr uint32_t kMateVolumeFlag = 0x20000;   // not kept: a volume's flags are one byte
-
     bool IsPlane(uint32_t volume) override;
     bool SideOf(uint32_t volume, uint32_t entity, bool& positive) override;
     bool SourceOf(uint32_t volume, uint32_t source, bool& positive, uint32_t& music) override;
