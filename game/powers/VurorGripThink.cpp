@@ -215,7 +215,6 @@ void VurorGripComp::UpdateGroundMarker(int current)
             ground->StopHook(ground->mainEffect);
         }
     }
-
 }
 
 bool VurorGripComp::UpdateBubble(int current)
