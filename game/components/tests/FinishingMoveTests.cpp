@@ -731,6 +731,8 @@ TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
     glow->SetMainEffect(aura, VintraMath::Vec4(1, 1, 1, 0), true);
     glow->StartHook(aura);
     glow->StartHook(spark);
+    glow->SetHookOffsetMatrix(VintraMath::Mat44::Identity(), spark);
+    ASSERT_NE(glow->FindHookOffsetMatrix(spark), nullptr);
 
     FinishingMoveComp& victim = Comp(boss);
     victim.HideObjectsInVolume(volume);
@@ -740,6 +742,7 @@ TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
     EXPECT_TRUE(visible(fixed));
     EXPECT_FALSE(visible(guard));
     EXPECT_TRUE(glow->hooks.empty());
+    EXPECT_EQ(glow->FindHookOffsetMatrix(spark), nullptr);   // killed with its effect
     EXPECT_TRUE(visible(boss));
     EXPECT_TRUE(visible(hero));
     EXPECT_EQ(victim.hiddenObjects, std::vector<RenID>{inside});
