@@ -578,18 +578,20 @@ float IdealCameraDistance()
 // eye behind it throughout (at about the camera file's ideal distance,
 // looking along its facing); released, it stops. After 300 pixels of mouse
 // to the right the camera has orbited, and the next walk heads along the
-// camera's new forward. The frames before and after the first walk show the
-// violet figure in the central third while the obelisk has moved across the
+// camera's new forward; D then walks to the camera's right and S back
+// toward it. The frames before and after the first walk show the violet
+// figure in the central third while the obelisk has moved across the
 // picture.
 TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithTheMouse)
 {
     const fs::path snapshot = root / "walk.bmp", trace = root / "walk-trace.txt";
-    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "walk-275.bmp", "59,151,275", "QO_FRAME_SNAPSHOT",
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "walk-340.bmp", "59,151,340", "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=60 key W down; 150 key W up; 200 mouse 300 0; 230 key W down; 260 key W up"}))
+                                    "QO_INPUT_SCRIPT=60 key W down; 150 key W up; 200 mouse 300 0; 230 key W down; 260 key W up; "
+                                    "280 key D down; 300 key D up; 310 key S down; 330 key S up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), 275u) << "a trace line for each frame up to the last picture";
+    ASSERT_GT(t.size(), 340u) << "a trace line for each frame up to the last picture";
     const float ideal = IdealCameraDistance();
     ASSERT_GT(ideal, 0.0f);
 
@@ -625,6 +627,27 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
     EXPECT_GT(std::hypot(to.x - from.x, to.z - from.z), 0.5f) << "the second walk moves";
     EXPECT_LE(AngleBetween(to.x - from.x, to.z - from.z, cx, cz), 15.0f) << "the second walk along the camera's forward";
     EXPECT_NEAR(to.y, start.y, 0.02f);
+
+    // D walks to the camera's right, S back toward the camera, each along
+    // the view of the frame before its key went down; released, each stops.
+    struct Side {
+        const char* key;
+        int before, from, to;   // frames: the view taken, the walk measured
+        float sideways, back;   // the wanted direction in the view's right and backward parts
+    };
+    for (const Side& side : {Side{"D", 279, 285, 300, 1.0f, 0.0f}, Side{"S", 309, 315, 330, 0.0f, 1.0f}}) {
+        SCOPED_TRACE(side.key);
+        const TraceLine& view = t[size_t(side.before)];
+        const float vx = view.tx - view.ex, vz = view.tz - view.ez;
+        const float wx = side.sideways * -vz - side.back * vx, wz = side.sideways * vx - side.back * vz;
+        const TraceLine& a = t[size_t(side.from)];
+        const TraceLine& b = t[size_t(side.to)];
+        EXPECT_GT(std::hypot(b.x - a.x, b.z - a.z), 0.5f);
+        EXPECT_LE(AngleBetween(b.x - a.x, b.z - a.z, wx, wz), 20.0f);
+        EXPECT_NEAR(b.y, start.y, 0.02f);
+        const TraceLine& later = t[size_t(side.to + 8)];
+        EXPECT_LT(std::hypot(later.x - t[size_t(side.to + 3)].x, later.z - t[size_t(side.to + 3)].z), 0.01f) << "stopped";
+    }
 
     // The pictures before and after the first walk.
     const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
