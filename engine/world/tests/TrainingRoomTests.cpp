@@ -22,6 +22,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
@@ -48,6 +49,9 @@ protected:
         Morvek::RegisterEngineAssetTypes();
         RegisterBuiltinAssetTypes();
         MorvekRegisterDefTypes();
+        // The engine's definition types register once per process; a test
+        // before this one emptied the registry, so put their records back.
+        RegisterEngineSchemas(EngineSchemaSteps{});
         ASSERT_TRUE(Def::ReadDefSchemaFile("Shared/Assets/DefSchemas/Volume.schema.xml")) << Def::DefSchemaLastError();
         AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
         MorvekInstallAssetHandlers();
@@ -87,7 +91,6 @@ protected:
     std::filesystem::path mOldDir;
 };
 
-// One world load per process: the fixture cannot load a world twice.
 TEST_F(TrainingRoomTest, TheTrainingRoomsClearColourReachesTheBackBufferAndItsObeliskShowsTheDemoModel)
 {
     Morvek::gpDisplayManager = new Morvek::DisplayManager;
