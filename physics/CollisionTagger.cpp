@@ -236,6 +236,14 @@ void CollisionTagger::CollisionSoundMatrix::ClearQueues()
     m_playing.clear();
 }
 
+void CollisionTagger::CollisionSoundMatrix::ClearResponses()
+{
+    m_responses.clear();
+    m_bodyPartWeights.clear();
+    m_level1 = kDefaultLevel1;
+    m_level2 = kDefaultLevel2;
+}
+
 const CollisionTagger::CollisionSoundMatrix::ResponseSet*
 CollisionTagger::CollisionSoundMatrix::Find(uint32_t source, uint32_t destination) const
 {

@@ -142,6 +142,7 @@ public:
         explicit CollisionSoundMatrix(const char* fileName) : m_fileName(fileName) {}
         void Load();
         void ClearQueues();  // queued hits and playing sounds
+        void ClearResponses();  // the rows, body-part weights and levels loads wrote; the tagger's unload keeps them
         const ResponseSet* Find(uint32_t source, uint32_t destination) const;
         uint32_t PickCue(const ResponseSet& set, float strength) const;  // the single cue, else by the levels
         void QueueHit(uint32_t ren, uint32_t source, uint32_t destination, float strength,

@@ -122,6 +122,10 @@ protected:
     void TearDown() override
     {
         CollisionTagger::Get().Unload();
+        // The tagger lives for the process and its unload keeps the sound
+        // rows, which the next test's files would only write over.
+        CollisionTagger::Get().ContactSounds().ClearResponses();
+        CollisionTagger::Get().BodyfallSounds().ClearResponses();
         Morvek::CollisionRenPool::Get().Reset();
         CollisionTagger::SetServices(CollisionTagger::Services());
         TrailEffectManager::Instance().hitCallback = nullptr;
