@@ -16,29 +16,46 @@ namespace {
 namespace fs = std::filesystem;
 using namespace CursorFileWriter;
 
-// A bundle with a Cursors folder and an overrides list; the process's main
-// bundle from the first test on.
+// A bundle with a Cursors folder and an overrides list: the process's main
+// bundle, laid out at static initialisation, before any test of the program
+// asks for the main bundle (which is found once per process).
+struct CursorTestBundle {
+    CursorTestBundle()
+    {
+        folder = fs::temp_directory_path() / ("qel-cursors-" + std::to_string(getpid()));
+        root = folder / "Test.app";
+        fs::create_directories(root / "Contents/Resources/Cursors");
+        std::ofstream(root / "Contents/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>CFBundleIdentifier</key><string>test.cursors</string></dict></plist>\n";
+        std::ofstream(root / "Contents/Resources/Win32 Resource Overrides.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Cursors</key><dict>"
+               "<key>200</key><string>deep.cur</string><key>201</key><string>broken.cur</string>"
+               "</dict></dict></plist>\n";
+        std::ofstream(root / "Contents/Resources/QELCore.strings")
+            << "\"ScanCode_57\" = \"Space\";\n\"ScanCode_200\" = \"Up Arrow\";\n\"ScanCode_28\" = \"Return\";\n";
+        setenv("QO_MAIN_BUNDLE", root.c_str(), 1);
+    }
+    ~CursorTestBundle()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    fs::path folder;
+    fs::path root;
+};
+
+const fs::path& CursorBundlePath()
+{
+    static const CursorTestBundle bundle;
+    return bundle.root;
+}
+
+const bool kCursorBundleMadeEarly = (CursorBundlePath(), true);
+
 class Cursors : public ::testing::Test {
 protected:
-    static fs::path Bundle()
-    {
-        static const fs::path bundle = [] {
-            const fs::path root = fs::temp_directory_path() / ("qel-cursors-" + std::to_string(getpid())) / "Test.app";
-            fs::create_directories(root / "Contents/Resources/Cursors");
-            std::ofstream(root / "Contents/Info.plist")
-                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                   "<key>CFBundleIdentifier</key><string>test.cursors</string></dict></plist>\n";
-            std::ofstream(root / "Contents/Resources/Win32 Resource Overrides.plist")
-                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Cursors</key><dict>"
-                   "<key>200</key><string>deep.cur</string><key>201</key><string>broken.cur</string>"
-                   "</dict></dict></plist>\n";
-            std::ofstream(root / "Contents/Resources/QELCore.strings")
-                << "\"ScanCode_57\" = \"Space\";\n\"ScanCode_200\" = \"Up Arrow\";\n\"ScanCode_28\" = \"Return\";\n";
-            setenv("QO_MAIN_BUNDLE", root.c_str(), 1);
-            return root;
-        }();
-        return bundle;
-    }
+    static const fs::path& Bundle() { return CursorBundlePath(); }
 
     static void Write(const char* name, const std::vector<uint8_t>& bytes)
     {
@@ -48,7 +65,6 @@ protected:
 
     void SetUp() override
     {
-        Bundle();
         QEL::ResetCursorsForTest();
     }
 };
