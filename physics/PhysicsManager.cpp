@@ -179,7 +179,9 @@ private:
 
 void PhysicsManager::DrawDebug(const PhysicsDebugDraw& draw, const PhysicsDebugView&)
 {
-    if (draw.line == nullptr)
+    // The outlines are a debugging aid: they are drawn only while some
+    // component has its debug drawing switched on, never in a plain run.
+    if (draw.line == nullptr || debugDrawCount <= 0)
         return;
     OutlineLines lines(draw);
     for (MorvekPhysicsWorld_Havok* world : MorvekPhysicsRegistry::Get().worlds)

@@ -19,7 +19,7 @@ uint32_t RecordLine(const VintraMath::Vec4& from, const VintraMath::Vec4& to, co
     return 1;
 }
 
-TEST_F(PhysicsFixture, TheDebugViewDrawsACubesTwelveEdgesInTheFixedColourAndNothingWithoutAWorld)
+TEST_F(PhysicsFixture, TheDebugViewDrawsACubesTwelveEdgesInTheFixedColourOnlyWhenAskedAndNothingWithoutAWorld)
 {
     Morvek::PhysicsManager physics;
     Morvek::PhysicsDebugDraw draw;
@@ -28,6 +28,10 @@ TEST_F(PhysicsFixture, TheDebugViewDrawsACubesTwelveEdgesInTheFixedColourAndNoth
     box.halfExtents = {0.5f, 0.5f, 0.5f};
     ASSERT_NE(world->CreateBoxBody(true, box, VintraMath::Vec4(0, 2, 0)), nullptr);
     gDrawn.clear();
+    physics.DrawDebug(draw, Morvek::PhysicsDebugView());
+    EXPECT_TRUE(gDrawn.empty()) << "no component asked for debug drawing";
+
+    physics.debugDrawCount = 1;
     physics.DrawDebug(draw, Morvek::PhysicsDebugView());
     ASSERT_EQ(gDrawn.size(), 12u);
     for (const DrawnLine& line : gDrawn) {
