@@ -259,19 +259,30 @@ void ApplySamplerWord(IDirect3DDevice9* device, uint32_t sampler, uint32_t word)
     device->SetSamplerState(sampler, D3DSAMP_ADDRESSW, (word >> 22) & 0x1F);
 }
 
+namespace {
+
+std::atomic<AssetCatalogItem*> gDefaultPixelTextureHeld{nullptr};
+
+} // namespace
+
 AssetCatalogItem* DefaultPixelTexture()
 {
-    static std::atomic<AssetCatalogItem*> held{nullptr};
-    if (AssetCatalogItem* item = held.load())
+    if (AssetCatalogItem* item = gDefaultPixelTextureHeld.load())
         return item;
     AssetCatalogItem* item =
         AssetCatalog::FindAsset(AssetCatalog::AssetNameCrc(kDefaultTexturePath, false), kTextureAssetType, false);
     if (item == nullptr || AssetCatalog::LockAsset(item) == nullptr)
         return nullptr;
     AssetCatalogItem* expected = nullptr;
-    if (!held.compare_exchange_strong(expected, item))
+    if (!gDefaultPixelTextureHeld.compare_exchange_strong(expected, item))
         AssetCatalog::UnlockAsset(item);
-    return held.load();
+    return gDefaultPixelTextureHeld.load();
+}
+
+void ForgetDefaultPixelTexture()
+{
+    if (AssetCatalogItem* item = gDefaultPixelTextureHeld.exchange(nullptr))
+        AssetCatalog::UnlockAsset(item);
 }
 
 void SET_SHADERCONSTB(IDirect3DDevice9* d, IDirect3DPixelShader9*, int reg, const int* v, unsigned n, const char*) { BoolsAsFloats<PixelStage>(d, reg, v, n); }

@@ -50,5 +50,8 @@ void SetVertexShaderMattribs(IDirect3DDevice9* device, const std::vector<Mattrib
 // The texture bound where a pixel texture cannot be loaded; null while the
 // catalog has none (looked for again at the next failure).
 AssetCatalogItem* DefaultPixelTexture();
+// Unlocks the held default texture and looks for it again at the next
+// failure: for a catalog that is shut down and opened again in one process.
+void ForgetDefaultPixelTexture();
 
 } // namespace Morvek

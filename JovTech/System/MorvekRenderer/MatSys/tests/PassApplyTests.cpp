@@ -34,6 +34,7 @@ protected:
     void TearDown() override
     {
         Morvek::gpMorvekGfx = nullptr;
+        Morvek::ForgetDefaultPixelTexture();  // the item goes with this test's catalog
         for (auto& record : mTextures)
             if (record->texture != nullptr)
                 record->texture->Release();
