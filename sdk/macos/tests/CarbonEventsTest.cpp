@@ -143,6 +143,7 @@ OSErr CountsOpenApplication(const AppleEvent* event, AppleEvent*, SRefCon)
 
 TEST(CarbonEvents, ApplicationLoopRunsPostedEventFromAnotherThreadAndQuits)
 {
+    gLoopRuns = 0;
     ASSERT_EQ(AEInstallEventHandler(kCoreEventClass, kAEOpenApplication, CountsOpenApplication, 0, false), noErr);
     EventHandlerRef handler = nullptr;
     ASSERT_EQ(InstallApplicationEventHandler(QuitsTheLoop, 1, &kPrivate, nullptr, &handler), noErr);
@@ -155,7 +156,7 @@ TEST(CarbonEvents, ApplicationLoopRunsPostedEventFromAnotherThreadAndQuits)
     RunApplicationEventLoop();
     poster.join();
     EXPECT_EQ(gLoopRuns, 1);
-    EXPECT_EQ(gOpenApplications, 1);
+    EXPECT_EQ(gOpenApplications, 1);  // sent by the process's first loop only, so never reset
     RemoveEventHandler(handler);
     AERemoveEventHandler(kCoreEventClass, kAEOpenApplication, nullptr, false);
 }
@@ -174,6 +175,7 @@ OSErr CountsQuit(const AppleEvent*, AppleEvent*, SRefCon)
 
 TEST(CarbonEvents, SDLQuitBecomesTheQuitAppleEvent)
 {
+    gQuitEvents = 0;
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     ASSERT_EQ(AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, CountsQuit, 0, false), noErr);
     SDL_Event quit{};
@@ -216,6 +218,8 @@ TEST(CarbonEvents, HICommandsReachTheApplicationAndUnhandledHideHidesIt)
     const EventTypeSpec commandSpec = {kEventClassCommand, kEventCommandProcess};
     const EventTypeSpec hiddenSpec = {kEventClassApplication, kEventAppHidden};
     EventHandlerRef commands = nullptr, hidden = nullptr;
+    gCommandSeen = 0;
+    gHiddenEvents = 0;
     InstallApplicationEventHandler(SeesCommand, 1, &commandSpec, nullptr, &commands);
     InstallApplicationEventHandler(SeesHidden, 1, &hiddenSpec, nullptr, &hidden);
 
