@@ -180,7 +180,8 @@ TEST_F(LightManagerTest, AFullDestructionQueueIsEmptiedRatherThanLeakingALight)
 
 TEST_F(LightManagerTest, LightsFollowTheirOwnersAndTheVisibleSectors)
 {
-    static uint64_t visible = 0x2;
+    static uint64_t visible;  // read by the hook, which cannot capture
+    visible = 0x2;
     GetLightRendererHooks().visibleSectors = [] { return visible; };
     LightComp* comp = MakeLight("lamp");
     Ren* ren = RenGetRecord(comp->renID);

@@ -179,7 +179,8 @@ TEST_F(LocationTest, ConcurrentPushesAroundFlushesLoseNoEntry)
 
 TEST_F(LocationTest, VelocityCoversOneFrameAndIsZeroForTinySteps)
 {
-    static float step = 0.0005f;
+    static float step;  // outlives the test: the hooks point at it
+    step = 0.0005f;
     GetLocationHooks().frameTime = &step;
     Ren* ren = Place("a", 0, 0, 0);
     ren->location->SetPosition(Vec4(1, 2, 3));
