@@ -139,6 +139,7 @@ protected:
         Morvek::gpPhysicsManager = nullptr;
         kit.reset();
         world = nullptr;
+        sClockLeftAt = clock + 1.0f;
         WorldFixture::TearDown();
     }
 
@@ -199,7 +200,10 @@ protected:
         return cues;
     }
 
-    float clock = 10.0f;
+    // The tagger keeps the time of its last weapon-trail sound for the
+    // process, so game time goes on from where the last test left it.
+    static inline float sClockLeftAt = 10.0f;
+    float clock = sClockLeftAt;
     std::vector<unsigned char> stack;
     std::unique_ptr<MorvekPhysicsManager_Havok> kit;
     MorvekPhysicsWorld_Havok* world = nullptr;
