@@ -1,5 +1,6 @@
 #include "JovTech/Core/LibJOV/XMLInput.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@ XMLInput::XMLInput()
 {
     mName[0] = 0;
     mValue[0] = 0;
+    mNonNumber[0] = 0;
     std::strcpy(mSourceName, "String input");
 }
 
@@ -55,6 +57,7 @@ void XMLInput::Open(const char* text, size_t length, const char* sourceName)
     mStartTagOpen = false;
     mName[0] = 0;
     mValue[0] = 0;
+    mNonNumber[0] = 0;
     mSyntax = false;
     mFailed = false;
     mConsumed = std::string();
@@ -462,6 +465,14 @@ bool XMLInput::CollectArrayItem(char* item, int capacity)
     return true;
 }
 
+void XMLInput::NoteNonNumberItem(const char* item)
+{
+    if (!item)
+        mNonNumber[0] = 0;
+    else if (!mNonNumber[0])
+        std::snprintf(mNonNumber, sizeof mNonNumber, "%s", item);
+}
+
 bool XMLInput::ReadArray(char* values, int count) { return ReadArrayGeneral(values, count, *this); }
 bool XMLInput::ReadArray(short* values, int count) { return ReadArrayGeneral(values, count, *this); }
 bool XMLInput::ReadArray(int* values, int count) { return ReadArrayGeneral(values, count, *this); }
@@ -611,9 +622,43 @@ int atoi32(const char* text)
     return int(negative ? 0u - value : value);
 }
 
+bool IsIntegerText(const char* text)
+{
+    if (!text || !*text)
+        return false;
+    const char* s = text;
+    if (s[0] == '0' && s[1] == 'x') {
+        s += 2;
+        if (!*s)
+            return false;
+        for (; *s; ++s)
+            if (!std::isxdigit(static_cast<unsigned char>(*s)))
+                return false;
+        return true;
+    }
+    if (*s == '-')
+        ++s;
+    if (!*s)
+        return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9')
+            return false;
+    return true;
+}
+
+bool IsFloatText(const char* text)
+{
+    if (!text || !*text || static_cast<unsigned char>(*text) <= 32)
+        return false;
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end != text && *end == 0;
+}
+
 template <class T>
 bool ReadArrayGeneral(T* values, int count, XMLInput& reader)
 {
+    reader.NoteNonNumberItem(nullptr);
     if (!reader.IsToken(kXMLText)) {
         reader.SetFailed(true);
         return false;
@@ -621,10 +666,15 @@ bool ReadArrayGeneral(T* values, int count, XMLInput& reader)
     char item[63];
     for (int i = 0; i < count; ++i) {
         reader.CollectArrayItem(item, int(sizeof item));
-        if constexpr (std::is_same_v<T, float>)
+        if constexpr (std::is_same_v<T, float>) {
             values[i] = item[0] ? float(std::strtod(item, nullptr)) : 0.0f;
-        else
+            if (item[0] && !IsFloatText(item))
+                reader.NoteNonNumberItem(item);
+        } else {
             values[i] = static_cast<T>(atoi32(item));
+            if (item[0] && !IsIntegerText(item))
+                reader.NoteNonNumberItem(item);
+        }
     }
     reader.Advance();
     return true;

@@ -10,7 +10,9 @@
 // attribute values 1,020, and the element stack 1,024 bytes of names. Going
 // past any of them is an error: the failure and syntax flags are raised and
 // ErrorText() holds "<what> at line <n> of <source>\n". The reader itself
-// prints nothing.
+// prints nothing. A number list keeps the values the rules give (an item
+// that is not a number reads as what its leading digits say, often 0) and
+// notes its first such item in NonNumberItem(), for callers that report it.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +48,7 @@ public:
     bool HasFailed() const { return mFailed; }
     void SetFailed(bool failed) { mFailed = failed; }
     bool HasSyntaxError() const { return mSyntax; }           // malformed markup was met
+    bool AtEndOfText() const { return AtEnd(); }              // the whole text is consumed
 
     bool EnterElement(const char* name);                      // pushes the element; false (failed) on another token or a full stack
     bool LeaveElement(const char* name);                      // empty name matches any element
@@ -57,6 +60,7 @@ public:
     bool ReadArray(short* values, int count);
     bool ReadArray(int* values, int count);
     bool ReadArray(float* values, int count);
+    const char* NonNumberItem() const { return mNonNumber; }  // first item of the last number list that is not a number as written; "" none
     void SkipAttributes();
     bool SkipElement();                                       // skips the current start tag's whole element
     void SkipRestOfElement();                                 // after EnterElement: skips to and leaves its end tag
@@ -72,6 +76,7 @@ public:
     void Advance();
     bool CollectArrayItem(char* item, int capacity);          // one item of a number list; false when the token is not text
     bool RawAttributeValue(const char* name, const char** value);  // value as written, when the token is that attribute
+    void NoteNonNumberItem(const char* item);                 // keeps the first item of a list; null starts a new list
 
 private:
     char Cur() const { return mPos < mLength ? mText[mPos] : kEndMark; }
@@ -100,6 +105,7 @@ private:
     bool mStartTagOpen = false;
     char mName[256];
     char mValue[1024];
+    char mNonNumber[64];
     bool mSyntax = false;
     bool mFailed = false;
     std::string mConsumed;
@@ -108,6 +114,8 @@ private:
 };
 
 int atoi32(const char* text);  // decimal with optional '-', or "0x" hexadecimal; 32-bit arithmetic
+bool IsIntegerText(const char* text);  // the whole text is a number atoi32 reads: "-12", "0x1F"
+bool IsFloatText(const char* text);    // the whole text is a number the C library's conversion reads
 
 template <class T>
 bool ReadArrayGeneral(T* values, int count, XMLInput& reader);        // char, short, int, float

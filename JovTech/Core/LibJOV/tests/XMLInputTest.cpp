@@ -102,20 +102,28 @@ TEST(XMLInput, QuotesAndUnquotedValues)
 
 TEST(XMLInput, NumberArrays)
 {
+    // Missing and empty items are no words; the first item that is not a
+    // number as written is noted, whatever value the rules give it.
     struct Case {
         const char* text;
         int expect[3];
+        const char* nonNumber;
     } cases[] = {
-        {"1,2, 3", {1, 2, 3}}, {"1 2", {1, 2, 0}}, {"1 ,2", {1, 2, 0}}, {"0x10,-7", {16, -7, 0}}, {"5,,6", {5, 0, 6}}, {"a,9", {0, 9, 0}},
+        {"1,2, 3", {1, 2, 3}, ""}, {"1 2", {1, 2, 0}, ""}, {"1 ,2", {1, 2, 0}, ""}, {"0x10,-7", {16, -7, 0}, ""},
+        {"5,,6", {5, 0, 6}, ""}, {"a,9", {0, 9, 0}, "a"}, {"1,12abc,fast", {1, 12, 0}, "12abc"}, {"1.5", {1, 0, 0}, "1.5"},
     };
     for (const Case& c : cases) {
-        Reader r(std::string("<a>") + c.text + "</a><b/>");
+        Reader r(std::string("<a>") + c.text + "</a><b>4</b>");
         ASSERT_TRUE(r.in.EnterElement("a"));
         int values[3] = {-1, -1, -1};
         ASSERT_TRUE(ReadArrayGeneral(values, 3, r.in)) << c.text;
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(values[i], c.expect[i]) << c.text << " item " << i;
+        EXPECT_STREQ(r.in.NonNumberItem(), c.nonNumber) << c.text;
         EXPECT_TRUE(r.in.LeaveElement("a")) << c.text;
+        ASSERT_TRUE(r.in.EnterElement("b"));
+        ASSERT_TRUE(r.in.ReadArray(values, 1));
+        EXPECT_STREQ(r.in.NonNumberItem(), "") << "each list starts afresh";
     }
     Reader chars("<a>300</a>");
     ASSERT_TRUE(chars.in.EnterElement("a"));
@@ -128,6 +136,13 @@ TEST(XMLInput, NumberArrays)
     ASSERT_TRUE(floats.in.ReadArray(f, 2));
     EXPECT_FLOAT_EQ(f[0], 1.5f);
     EXPECT_FLOAT_EQ(f[1], -20.0f);
+    EXPECT_STREQ(floats.in.NonNumberItem(), "");
+    Reader words("<a>2.5f, quick</a>");
+    ASSERT_TRUE(words.in.EnterElement("a"));
+    ASSERT_TRUE(words.in.ReadArray(f, 2));
+    EXPECT_FLOAT_EQ(f[0], 2.5f);
+    EXPECT_FLOAT_EQ(f[1], 0.0f);
+    EXPECT_STREQ(words.in.NonNumberItem(), "2.5f");
     Reader notText("<a><b/></a>");
     ASSERT_TRUE(notText.in.EnterElement("a"));
     EXPECT_FALSE(notText.in.ReadArray(f, 2));
@@ -139,12 +154,20 @@ TEST(XMLInput, Atoi32Table)
     struct Case {
         const char* text;
         int value;
+        bool whole;  // the text is all number (IsIntegerText)
     } cases[] = {
-        {"12", 12}, {"-12", -12}, {"0x10", 16}, {"0xfF", 255}, {"0X10", 0}, {"+5", 0}, {" 5", 0}, {"0x", 0},
-        {"12abc", 12}, {"", 0}, {"0xFFFFFFFF", -1}, {"4294967297", 1},
+        {"12", 12, true}, {"-12", -12, true}, {"0x10", 16, true}, {"0xfF", 255, true}, {"0X10", 0, false}, {"+5", 0, false},
+        {" 5", 0, false}, {"0x", 0, false}, {"-", 0, false}, {"12abc", 12, false}, {"", 0, false}, {"0xFFFFFFFF", -1, true},
+        {"4294967297", 1, true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(atoi32(c.text), c.value) << c.text;
+        EXPECT_EQ(IsIntegerText(c.text), c.whole) << c.text;
+    }
+    for (const char* number : {"1", "-2.5", "1e3", ".5", "0x1p3", "inf"})
+        EXPECT_TRUE(IsFloatText(number)) << number;
+    for (const char* word : {"", "fast", "1.5f", " 1", "1e", "-"})
+        EXPECT_FALSE(IsFloatText(word)) << word;
     EXPECT_EQ(atoi32(nullptr), 0);
     Reader r("<a n='0x20' u='-1'/>");
     ASSERT_TRUE(r.in.EnterElement("a"));
