@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Def {
@@ -34,14 +37,195 @@ private:
     std::vector<Chunk> mMem;
 };
 
-// Every allocation of the current read, so that a failed read frees them.
+// Every allocation of the current read, so that a failed read frees them,
+// and what is known of its first fault.
 struct ReadContext {
     std::vector<void*> allocations;
+    std::vector<const char*> fields;   // the fields being read, outermost first
+    XMLInput* fileReader = nullptr;    // the reader on the outermost entry's file or text, while it lives
+    bool attached = false;             // the outermost entry has named its file or text
+    std::string source;                // "definition file "<name>"" or "definition text <Element>"
+    std::string reason;                // the first fault, "" while there is none
+    std::string where;                 // its line and field
+    bool otherRoot = false;            // the fault is a root element of another name
+    int valueLine = 0;                 // where the value being read begins, 0 outside a value
+    std::string said;                  // the lines the read has to say, said when it ends
 };
 ReadContext* gContext = nullptr;
 
+thread_local int gTryReads = 0;        // DefXMLTryRead guards alive on this thread
+
+std::string& LastRefusal()
+{
+    static std::string text;
+    return text;
+}
+
+std::string FieldPath(const ReadContext& c)
+{
+    std::string path;
+    for (const char* f : c.fields)
+        path += (path.empty() ? "" : ".") + std::string(f);
+    return path;
+}
+
+// " at line <n>, field "<path>"" for the reader's position, or within a
+// value for the line it begins on (reading it moves past its end). A
+// reader that is not the file's own (a conversion routine reading captured
+// text) counts lines in that text, so the file's reader gives the line.
+std::string Where(const ReadContext& c, const XMLInput& in)
+{
+    const XMLInput& lines = c.fileReader ? *c.fileReader : in;
+    const int line = c.valueLine && &lines == &in ? c.valueLine : lines.LineNumber();
+    std::string where = " at line " + std::to_string(line);
+    const std::string path = FieldPath(c);
+    if (!path.empty())
+        where += ", field \"" + path + "\"";
+    return where;
+}
+
+// What a finished read has to say, on standard error. A read that says
+// just what the read before it said is the same file read again (the
+// catalog reads a refused asset once more after it rescans its packs) and
+// says nothing.
+void Say(const std::string& lines)
+{
+    static std::string lastSaid;
+    if (!lines.empty() && lines != lastSaid)
+        std::fputs(lines.c_str(), stderr);
+    lastSaid = lines;
+}
+
+// One line for each refused read, kept for DefXMLLastError; a file that is
+// not a definition at all says nothing while a DefXMLTryRead guard lives.
+// Inside a read the line waits for its end.
+void ReportRefusal(const std::string& source, const std::string& reason, const std::string& where, bool notADefinition)
+{
+    LastRefusal() = source + " refused" + where + ": " + reason + "\n";
+    const std::string line = notADefinition && gTryReads > 0 ? std::string() : LastRefusal();
+    if (gContext)
+        gContext->said += line;
+    else
+        Say(line);
+}
+
+constexpr const char* kCutShort = "the text ends before the definition is complete";
+
+// What the reader stands on where a request failed, for a fault no step
+// described itself.
+std::string DescribeStop(const XMLInput& in)
+{
+    std::string limit = in.ErrorText();
+    if (!limit.empty())
+        return limit.substr(0, limit.rfind(" at line "));
+    switch (in.TokenType()) {
+    case kXMLNone: return kCutShort;
+    case kXMLText: return "unexpected text";
+    case kXMLAttribute: return std::string("unknown attribute \"") + in.TokenName() + "\"";
+    case kXMLStartTag: return std::string("unexpected element <") + in.TokenName() + ">";
+    case kXMLEndTag: return in.TokenName()[0] ? std::string("unexpected end tag </") + in.TokenName() + ">" : "unexpected end of element";
+    default: return "malformed XML";
+    }
+}
+
+// Keeps the first fault of the read; the text describes it, or with none
+// the reader's position does. A text that says why a text holds no
+// definition at all stands as it is.
+void NoteFault(XMLInput& in, const char* text, bool exact = false)
+{
+    ReadContext* c = gContext;
+    if (!c || !c->reason.empty())
+        return;
+    // Whatever a step met last, a text that ends anywhere but after an end
+    // tag, or inside a tag, was cut short.
+    const bool cut = !exact && in.AtEndOfText() && (!in.IsToken(kXMLEndTag) || in.HasSyntaxError());
+    c->reason = cut ? kCutShort : text ? text : DescribeStop(in);
+    c->where = Where(*c, in);
+}
+
+__attribute__((format(printf, 2, 3))) bool FailBecause(XMLInput& in, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    NoteFault(in, text);
+    in.SetFailed(true);
+    return false;
+}
+
+// A value kept although the file's word for it is no number: said once,
+// and the read goes on.
+void WarnNonNumber(XMLInput& in, DefTypeHandle kind, const char* elementName)
+{
+    const char* item = in.NonNumberItem();
+    ReadContext* c = gContext;
+    if (!item[0] || !c)
+        return;
+    std::string where = Where(*c, in);
+    if (c->fields.empty() || std::strcmp(c->fields.back(), elementName) != 0)
+        where += std::string(" (") + elementName + ")";
+    std::string said;
+    switch (kind) {
+    case DT_BOOL: said = std::string("\"") + item + "\" is not a number; read as " + (atoi32(item) != 0 ? "true" : "false"); break;
+    case DT_INT:
+    case DT_SHORT:
+    case DT_BYTE: said = std::string("\"") + item + "\" is not an integer; read as " + std::to_string(atoi32(item)); break;
+    default: {
+        char value[64];
+        std::snprintf(value, sizeof value, "%g", std::strtod(item, nullptr));
+        said = std::string("\"") + item + "\" is not a number; read as " + value;
+        break;
+    }
+    }
+    c->said += c->source + where + ": " + said + "\n";
+}
+
+// The value being read (an element's text, or a line of the file), for
+// the messages about it.
+class ValueScope {
+public:
+    explicit ValueScope(const XMLInput& in) : ValueScope(in.LineNumber()) {}
+    explicit ValueScope(int line)
+    {
+        if (gContext) {
+            mOuter = gContext->valueLine;
+            gContext->valueLine = line;
+        }
+    }
+    ~ValueScope()
+    {
+        if (gContext)
+            gContext->valueLine = mOuter;
+    }
+    ValueScope(const ValueScope&) = delete;
+    ValueScope& operator=(const ValueScope&) = delete;
+
+private:
+    int mOuter = 0;
+};
+
+// The field being read, for the messages of what goes wrong inside it.
+class FieldScope {
+public:
+    explicit FieldScope(const char* name)
+    {
+        if (gContext)
+            gContext->fields.push_back(name);
+    }
+    ~FieldScope()
+    {
+        if (gContext)
+            gContext->fields.pop_back();
+    }
+    FieldScope(const FieldScope&) = delete;
+    FieldScope& operator=(const FieldScope&) = delete;
+};
+
 // Owns the read context for the outermost reading entry; a nested entry
-// shares it. A failed entry frees what was allocated since it began.
+// shares it. A failed entry frees what was allocated since it began; the
+// outermost one also reports the refusal.
 class ReadScope {
 public:
     ReadScope() : mOuter(gContext == nullptr)
@@ -65,7 +249,14 @@ public:
             for (size_t i = a.size(); i-- > mMark;)
                 DefFreeUnlessFolded(a[i]);
             a.resize(mMark);
+            if (mOuter && mOwn.attached) {
+                if (mOwn.fileReader)
+                    NoteFault(*mOwn.fileReader, nullptr);
+                ReportRefusal(mOwn.source, mOwn.reason.empty() ? "the read failed" : mOwn.reason, mOwn.where, mOwn.otherRoot);
+            }
         }
+        if (mOuter)
+            Say(mOwn.said);
         return ok;
     }
 
@@ -74,6 +265,31 @@ private:
     size_t mMark = 0;
     ReadContext mOwn;
 };
+
+// The reader of the outermost entry's file or text and the name its
+// messages give: the file's name, or with none its root element. Later
+// (nested) entries share the first one.
+void AttachReader(XMLInput& in, const char* fileName, const char* elementName)
+{
+    ReadContext* c = gContext;
+    if (!c || c->attached)
+        return;
+    c->attached = true;
+    c->fileReader = &in;
+    c->source = fileName ? std::string("definition file \"") + fileName + "\""
+                         : std::string("definition text <") + (elementName ? elementName : "") + ">";
+}
+
+// Ends the use of a reader that is about to go: a failed read notes its
+// fault while the reader can still say where it stands.
+bool ReleaseReader(XMLInput& in, bool ok)
+{
+    if (!ok)
+        NoteFault(in, nullptr);
+    if (gContext && gContext->fileReader == &in)
+        gContext->fileReader = nullptr;
+    return ok;
+}
 
 void* ReadAlloc(size_t size, size_t alignment, const char* name)
 {
@@ -89,10 +305,30 @@ void* CopyOut(const void* source, size_t size, size_t alignment, const char* nam
     return p;
 }
 
-bool Fail(XMLInput& in)
+bool FailRequest(XMLInput& in)
 {
     in.SetFailed(true);
     return false;
+}
+
+bool Fail(XMLInput& in)
+{
+    NoteFault(in, nullptr);
+    in.SetFailed(true);
+    return false;
+}
+
+// An element's text; one too long for the buffer (at most size - 2
+// characters) is a fault of its own.
+bool ReadTextInto(XMLInput& in, char* buffer, int size)
+{
+    if (in.ReadText(buffer, size))
+        return true;
+    if (!in.IsToken(kXMLNone) && std::strlen(buffer) >= size_t(size - 2))
+        return FailBecause(in, "text longer than %d characters", size - 2);
+    if (!in.IsToken(kXMLNone))
+        return FailBecause(in, "a zero byte in the text");
+    return Fail(in);
 }
 
 bool ReadBlock(void* block, DefTypeHandle type, const char* elementName, XMLInput& in, DefAssetNames* names);
@@ -105,8 +341,10 @@ bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
     if (in.IsAttribute("enum")) {
         char name[256];
         char number[256];
-        if (!in.ReadAttribute("enum", name, int(sizeof name)) || !in.ReadText(number, int(sizeof number)))
+        if (!in.ReadAttribute("enum", name, int(sizeof name)))
             return Fail(in);
+        if (!ReadTextInto(in, number, int(sizeof number)))
+            return false;
         int32_t value;
         DefStore<int32_t>(destination, SymbolMapValueOfName(symbols, name, &value) ? value : atoi32(number));
         return true;
@@ -114,8 +352,10 @@ bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
     if (!in.IsToken(kXMLText))
         return true;  // an empty element keeps the field
     char text[256];
-    if (!in.ReadText(text, int(sizeof text)) || !text[0])
-        return Fail(in);
+    if (!ReadTextInto(in, text, int(sizeof text)))
+        return false;
+    if (!text[0])
+        return FailBecause(in, "an empty enumeration name");
     if (std::isdigit(static_cast<unsigned char>(text[0]))) {
         DefStore<int32_t>(destination, int32_t(std::strtol(text, nullptr, 10)));
         return true;
@@ -129,18 +369,27 @@ bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
 bool ReadFlags(void* destination, const SymbolMap* symbols, XMLInput& in)
 {
     char text[512];
-    if (!in.ReadText(text, int(sizeof text)))
-        return Fail(in);
+    if (!ReadTextInto(in, text, int(sizeof text)))
+        return false;
     int32_t bits;
     if (!ParseEnumText(symbols, text, &bits))
-        return Fail(in);
+        return FailBecause(in, "\"%s\" names a flag the field does not have", text);
     DefStore<int32_t>(destination, bits);
     return true;
 }
 
 bool ReadValueText(void* destination, DefTypeHandle kind, uint32_t flags, const SymbolMap* symbols, XMLInput& in,
-                   DefAssetNames* names)
+                   DefAssetNames* names, const char* elementName)
 {
+    const ValueScope value(in);
+    // Numbers keep the value the number rules give them, which a word that
+    // is no number would silently make 0: such a word is reported.
+    const auto numbers = [&](auto* values, int count) {
+        if (!in.ReadArray(values, count))
+            return Fail(in);
+        WarnNonNumber(in, kind, elementName);
+        return true;
+    };
     switch (kind) {
     case DT_INT:
         if (flags & DEF_FIELD_ENUM)
@@ -149,35 +398,35 @@ bool ReadValueText(void* destination, DefTypeHandle kind, uint32_t flags, const 
             return ReadFlags(destination, symbols, in);
         {
         int v;
-        if (!in.ReadArray(&v, 1))
+        if (!numbers(&v, 1))
             return false;
         DefStore<int32_t>(destination, v);
         return true;
     }
     case DT_FLOAT: {
         float v;
-        if (!in.ReadArray(&v, 1))
+        if (!numbers(&v, 1))
             return false;
         DefStore<float>(destination, v);
         return true;
     }
     case DT_BOOL: {
         int v;
-        if (!in.ReadArray(&v, 1))
+        if (!numbers(&v, 1))
             return false;
         DefStore<uint8_t>(destination, v != 0 ? 1 : 0);
         return true;
     }
     case DT_SHORT: {
         short v;
-        if (!in.ReadArray(&v, 1))
+        if (!numbers(&v, 1))
             return false;
         DefStore<short>(destination, v);
         return true;
     }
     case DT_BYTE: {
         char v;
-        if (!in.ReadArray(&v, 1))
+        if (!numbers(&v, 1))
             return false;
         DefStore<char>(destination, v);
         return true;
@@ -188,14 +437,14 @@ bool ReadValueText(void* destination, DefTypeHandle kind, uint32_t flags, const 
     case DT_RGBA: {
         float v[4] = {};
         const int n = kind == DT_RGBA ? 4 : 3;
-        if (!in.ReadArray(v, n))
+        if (!numbers(v, n))
             return false;
         std::memcpy(destination, v, sizeof(float) * size_t(n));
         return true;
     }
     case DT_STRING: {
         std::vector<char> text(8192);
-        if (!in.ReadText(text.data(), int(text.size())))
+        if (!ReadTextInto(in, text.data(), int(text.size())))
             return false;
         const size_t n = std::strlen(text.data());
         char* copy = n ? static_cast<char*>(CopyOut(text.data(), n + 1, 1, "DefXMLReadString")) : nullptr;
@@ -204,28 +453,28 @@ bool ReadValueText(void* destination, DefTypeHandle kind, uint32_t flags, const 
     }
     case DT_CRC: {
         char text[1024];
-        if (!in.ReadText(text, int(sizeof text)))
+        if (!ReadTextInto(in, text, int(sizeof text)))
             return false;
         DefStore<uint32_t>(destination, NameCrc(text));
         return true;
     }
     case DT_ASSET: {
         char text[1024];
-        if (!in.ReadText(text, int(sizeof text)))
+        if (!ReadTextInto(in, text, int(sizeof text)))
             return false;
         DefStore<uint32_t>(destination, text[0] ? AssetCatalog::AssetNameCrc(text, false) : 0);
         if (text[0] && names)
             names->Add(text);
         return true;
     }
-    default: return Fail(in);
+    default: return FailBecause(in, "a value of a kind definition files cannot hold");
     }
 }
 
 bool ReadValue(void* destination, DefTypeHandle kind, uint32_t flags, const SymbolMap* symbols, const char* elementName,
                XMLInput& in, DefAssetNames* names)
 {
-    return ReadValueText(destination, kind, flags, symbols, in, names) && in.LeaveElement(elementName);
+    return ReadValueText(destination, kind, flags, symbols, in, names, elementName) && in.LeaveElement(elementName);
 }
 
 bool IsValueKind(DefTypeHandle kind) { return DefIsValueKind(kind); }
@@ -308,7 +557,7 @@ bool ReadArrayItems(const DEF_MAP_FIELD* f, XMLInput& in, DefAssetNames* names, 
     const char* itemName = DefXMLElementName(sub);
     if (in.IsToken(kXMLStartTag) && !in.IsElement(itemName)) {
         if (!in.IsElement("E"))
-            return Fail(in);
+            return FailBecause(in, "item <%s> where <%s> or <E> belongs", in.TokenName(), itemName);
         itemName = "E";
     }
     *count = 0;
@@ -368,12 +617,15 @@ bool ReadBase64VariableArray(void* block, const DEF_MAP_FIELD* f, XMLInput& in)
     const DefTypeHandle sub = f->mhSubDefinitionType;
     const size_t size = DefTypeSize(sub);
     // Bytes of elements that hold pointers never come from a file.
-    if (n < 0 || DefHoldsPointers(sub) || (!IsValueKind(sub) && !DefIsStructure(sub)) || size * size_t(n) > kDefMaxBase64Bytes)
-        return Fail(in);
+    if (n < 0 || size * size_t(n) > kDefMaxBase64Bytes)
+        return FailBecause(in, "base64count %d is out of range", n);
+    if (DefHoldsPointers(sub) || (!IsValueKind(sub) && !DefIsStructure(sub)))
+        return FailBecause(in, "the array's items cannot be written in base64");
     const size_t bytes = size * size_t(n);
     const size_t b = 4 * ((bytes + 2) / 3);
     std::vector<char> text(b + 2 * (b / 80) + 3);
-    if (!in.ReadText(text.data(), int(text.size())))
+    const ValueScope value(in);
+    if (!ReadTextInto(in, text.data(), int(text.size())))
         return false;
     void* array = nullptr;
     if (n > 0) {
@@ -418,9 +670,9 @@ bool ReadTagValueField(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAss
 {
     char name[256];
     if (!in.IsAttribute("name"))
-        return Fail(in);
+        return FailBecause(in, "a tag value without its \"name\"");
     if (!in.ReadAttribute("name", name, int(sizeof name)))
-        return false;
+        return FailBecause(in, "a tag name longer than %d characters", int(sizeof name) - 2);
     if (in.IsAttribute("num")) {
         char ignored[256];
         if (!in.ReadAttribute("num", ignored, int(sizeof ignored)))
@@ -458,10 +710,12 @@ bool ReadFieldValue(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAssetN
     case DT_FIXED_ARRAY: {
         std::vector<unsigned char> bytes;
         uint32_t count;
+        const int line = in.LineNumber();
         if (!ReadArrayItems(f, in, names, bytes, &count))
             return false;
+        const ValueScope whole(line);
         if (count != f->mItemInfo)
-            return Fail(in);
+            return FailBecause(in, "%u items in a fixed array of %u", unsigned(count), unsigned(f->mItemInfo));
         std::memcpy(at, bytes.data(), bytes.size());
         return true;
     }
@@ -488,10 +742,14 @@ bool ReadField(void* block, DefTypeHandle type, XMLInput& in, DefAssetNames* nam
         return Fail(in);  // text, or an attribute the block does not know
     for (const DEF_MAP_FIELD* f = DefGetFieldList(type); !DefFieldIterAtEnd(f); ++f) {
         if (std::strcmp(f->mFieldName, in.TokenName()) == 0) {
+            FieldScope field(f->mFieldName);
             if (std::find(seen.begin(), seen.end(), f) != seen.end())
-                return Fail(in);
+                return FailBecause(in, "the field is given twice");
             seen.push_back(f);
-            return in.EnterElement(f->mFieldName) && ReadFieldValue(block, f, in, names);
+            if (in.EnterElement(f->mFieldName) && ReadFieldValue(block, f, in, names))
+                return true;
+            NoteFault(in, nullptr);  // a request that failed says where, while the field is known
+            return false;
         }
     }
     return in.SkipElement();
@@ -517,15 +775,21 @@ bool ReadBlock(void* block, DefTypeHandle type, const char* elementName, XMLInpu
     if (in.IsAttribute("ver") && !in.ReadNumberAttribute("ver", version))
         return false;
     if (m->mXMLVersion < version)
-        return Fail(in);
+        return FailBecause(in, "<%s> is of version %d, newer than version %d of its type", elementName, version, m->mXMLVersion);
     if (m->mXMLVersion > version) {
-        if (!m->mXMLConvert || !in.CaptureElementText(elementName))
+        if (!m->mXMLConvert)
+            return FailBecause(in, "<%s> is of version %d, and version %d of its type reads no older ones", elementName, version,
+                               m->mXMLVersion);
+        if (!in.CaptureElementText(elementName))
             return Fail(in);
         const std::string raw = in.ConsumedText();
         Temp temp(DefTypeSize(type));
         DefinitionInitFields(temp.Get(), type, false);
         if (!m->mXMLConvert(temp.Get(), type, version, raw.c_str(), names))
-            return Fail(in);
+            return FailBecause(in, "<%s> of version %d cannot be converted to version %d", elementName, version, m->mXMLVersion);
+        // What the routine tried and gave up on is no fault of this read.
+        if (gContext)
+            gContext->reason.clear();
         std::memcpy(block, temp.Get(), DefTypeSize(type));
         return in.LeaveElement(elementName);
     }
@@ -593,11 +857,30 @@ bool FinishInto(void* destination, const void* block, DefTypeHandle type)
 bool ReadRootAttributes(XMLInput& in)
 {
     char ignored[80];
-    if (in.IsAttribute("project") && !in.ReadAttribute("project", ignored, int(sizeof ignored)))
-        return false;
-    if (in.IsAttribute("timestamp") && !in.ReadAttribute("timestamp", ignored, int(sizeof ignored)))
-        return false;
+    for (const char* name : {"project", "timestamp"})
+        if (in.IsAttribute(name) && !in.ReadAttribute(name, ignored, int(sizeof ignored)))
+            return FailBecause(in, "the root's \"%s\" is longer than %d characters", name, int(sizeof ignored) - 2);
     return true;
+}
+
+// Enters the root element of a text of the given length; a text without
+// one, or with another, is refused.
+bool EnterRoot(XMLInput& in, const char* name, size_t length)
+{
+    if (in.EnterElement(name))
+        return true;
+    if (length == 0 || in.IsToken(kXMLNone)) {
+        const std::string none = std::string("the text holds no element <") + name + ">";
+        NoteFault(in, length == 0 ? "the text is empty" : none.c_str(), true);
+        return FailRequest(in);
+    }
+    if (in.IsToken(kXMLStartTag)) {
+        FailBecause(in, "the root element is <%s>, not <%s>", in.TokenName(), name);
+        if (gContext && gContext->reason.rfind("the root element is", 0) == 0)
+            gContext->otherRoot = true;
+        return false;
+    }
+    return Fail(in);
 }
 
 Definition* NewRecord(DefTypeHandle type, const char* allocationName)
@@ -610,16 +893,12 @@ Definition* NewRecord(DefTypeHandle type, const char* allocationName)
     return record;
 }
 
-bool ReadTextBody(void* destination, DefTypeHandle type, const char* elementName, const char* text, DefAssetNames* names,
-                  bool skipAllAttributes)
+bool ReadTextBodyWith(XMLInput& in, void* destination, DefTypeHandle type, const char* elementName, size_t length, DefAssetNames* names,
+                      bool skipAllAttributes)
 {
-    if (!text || !elementName || !DefIsStructure(type))
-        return false;
-    XMLInput in;
-    in.Open(text, std::strlen(text), nullptr);
     Temp temp(DefTypeSize(type));
     DefinitionInitFields(temp.Get(), type, false);
-    if (!in.EnterElement(elementName))
+    if (!EnterRoot(in, elementName, length))
         return false;
     if (skipAllAttributes) {
         in.SkipAttributes();
@@ -631,6 +910,18 @@ bool ReadTextBody(void* destination, DefTypeHandle type, const char* elementName
     if (!ReadFields(temp.Get(), type, in, names) || !in.LeaveElement(elementName))
         return false;
     return FinishInto(destination, temp.Get(), type);
+}
+
+bool ReadTextBody(void* destination, DefTypeHandle type, const char* elementName, const char* text, DefAssetNames* names,
+                  bool skipAllAttributes)
+{
+    if (!text || !elementName || !DefIsStructure(type))
+        return false;
+    XMLInput in;
+    const size_t length = std::strlen(text);
+    in.Open(text, length, nullptr);
+    AttachReader(in, nullptr, elementName);
+    return ReleaseReader(in, ReadTextBodyWith(in, destination, type, elementName, length, names, skipAllAttributes));
 }
 
 } // namespace
@@ -713,12 +1004,14 @@ size_t DefBase64Decode(const char* text, size_t length, void* output, size_t out
 bool DefXMLReadDefinition(void* destination, DefTypeHandle type, const char* elementName, XMLInput& reader, DefAssetNames* names)
 {
     ReadScope scope;
+    const bool named = std::strcmp(reader.SourceName(), "String input") != 0;  // the reader's default name
+    AttachReader(reader, named ? reader.SourceName() : nullptr, elementName);
     if (!DefIsStructure(type) || !elementName)
-        return scope.Finish(Fail(reader));
+        return scope.Finish(ReleaseReader(reader, FailBecause(reader, "no block type to read")));
     Temp temp(DefTypeSize(type));
     if (!ReadBlock(temp.Get(), type, elementName, reader, names))
-        return scope.Finish(false);
-    return scope.Finish(FinishInto(destination, temp.Get(), type));
+        return scope.Finish(ReleaseReader(reader, false));
+    return scope.Finish(ReleaseReader(reader, FinishInto(destination, temp.Get(), type)));
 }
 
 bool DefXMLReadDefinitionText(void* destination, DefTypeHandle type, const char* elementName, const char* text, DefAssetNames* names)
@@ -738,25 +1031,33 @@ bool DefXMLReadFile(Definition** out, DefTypeHandle type, const char* path, DefA
                     bool rawPath)
 {
     *out = nullptr;
+    const std::string source = path ? std::string("definition file \"") + path + "\"" : std::string("definition text");
     const DEF_MAP* m = DefGetType(type);
-    if (!m || !m->mDefinitionName || type <= kDefLastBuiltinKind)
+    if (!m || !m->mDefinitionName || type <= kDefLastBuiltinKind) {
+        ReportRefusal(source, "its type is no registered definition type", "", true);
         return false;
+    }
     char* fileText = nullptr;
     if (!text) {
         if (!path)
             return false;
         char fileName[kDefFileNameBytes] = {};
         if (rawPath) {
-            if (std::strlen(path) >= sizeof fileName)
+            if (std::strlen(path) >= sizeof fileName) {
+                ReportRefusal(source, "the name is longer than 259 bytes", "", false);
                 return false;  // longer names are refused, not cut
+            }
             std::strcpy(fileName, path);
         } else if (AssetCatalog::NormalizePath(fileName, path, sizeof fileName) != 0 ||
                    !AssetCatalog::ResolveAssetPath(path, fileName, sizeof fileName, true) || !fileName[0]) {
+            ReportRefusal(source, "the name does not make a file name of at most 259 bytes", "", false);
             return false;  // a name that does not fit is refused, not cut
         }
         JovInFile file;
-        if (!file.Open(fileName))
+        if (!file.Open(fileName)) {
+            ReportRefusal(source, "the file cannot be opened", "", false);
             return false;
+        }
         const size_t size = size_t(file.BytesLeft());
         fileText = static_cast<char*>(jov_alloc(16, size + 1, 15, "DefXMLReadFile", __FILE__, __LINE__));
         const size_t got = file.Read(fileText, size);
@@ -770,9 +1071,10 @@ bool DefXMLReadFile(Definition** out, DefTypeHandle type, const char* path, DefA
         Definition* record = NewRecord(type, "DefXMLReadFile");
         XMLInput in;
         in.Open(text, length, path);
-        ok = in.EnterElement(m->mDefinitionName) && ReadRootAttributes(in) &&
+        AttachReader(in, path, m->mDefinitionName);
+        ok = EnterRoot(in, m->mDefinitionName, length) && ReadRootAttributes(in) &&
              DefXMLReadDefinition(record->mData, type, m->mDefinitionName, in, names);
-        if (scope.Finish(ok))
+        if (scope.Finish(ReleaseReader(in, ok)))
             *out = record;
     }
     if (fileText)
@@ -782,30 +1084,50 @@ bool DefXMLReadFile(Definition** out, DefTypeHandle type, const char* path, DefA
 
 Definition* ConvertXmlTextToDefinition(const char* text, DefTypeHandle type)
 {
-    if (!text || !*text || !DefGetType(type) || type <= kDefLastBuiltinKind)
+    const DEF_MAP* given = DefGetType(type);
+    if (!text || !given || type <= kDefLastBuiltinKind)
         return nullptr;
+    const std::string source = std::string("definition text <") + (given->mDefinitionName ? given->mDefinitionName : "") + ">";
+    if (!*text) {
+        ReportRefusal(source, "the text is empty", "", false);
+        return nullptr;
+    }
     XMLInput in;
-    in.Open(text, std::strlen(text), nullptr);
+    const size_t length = std::strlen(text);
+    in.Open(text, length, nullptr);
     DefTypeHandle root = in.IsToken(kXMLStartTag) ? DefFindTypeForElement(type, in.TokenName()) : 0;
     if (!root)
         root = type;
     const char* element = DefGetType(root)->mDefinitionName;
-    if (!element)
+    if (!element) {
+        ReportRefusal(source, "its type is only named so far, not defined", "", true);
         return nullptr;
+    }
     DefAssetNames discarded;
     ReadScope scope;
     Definition* record = NewRecord(root, "ConvertXmlTextToDefinition");
-    const bool ok = in.EnterElement(element) && ReadRootAttributes(in) && DefXMLReadDefinition(record->mData, root, element, in, &discarded);
-    return scope.Finish(ok) ? record : nullptr;
+    AttachReader(in, nullptr, element);
+    const bool ok = EnterRoot(in, element, length) && ReadRootAttributes(in) &&
+                    DefXMLReadDefinition(record->mData, root, element, in, &discarded);
+    return scope.Finish(ReleaseReader(in, ok)) ? record : nullptr;
 }
 
 Definition* DefLoadAsset(const char* path, uint32_t assetType, void* data, size_t size, bool rawPath)
 {
     const DefTypeHandle type = GetAssetTypeDefinitionType(assetType);
-    if (!type)
+    const std::string source = std::string("definition file \"") + (path ? path : "") + "\"";
+    if (!type) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "asset type 0x%08X has no definition type", unsigned(assetType));
+        ReportRefusal(source, reason, "", true);
         return nullptr;
-    if (data && size >= sizeof(Definition) && DefinitionIsFolded(static_cast<Definition*>(data)))
-        return DefinitionUnfold(static_cast<Definition*>(data), size, assetType) ? static_cast<Definition*>(data) : nullptr;
+    }
+    if (data && size >= sizeof(Definition) && DefinitionIsFolded(static_cast<Definition*>(data))) {
+        if (DefinitionUnfold(static_cast<Definition*>(data), size, assetType))
+            return static_cast<Definition*>(data);
+        ReportRefusal(source, "its folded image is damaged", "", false);
+        return nullptr;
+    }
     DefAssetNames names;
     Definition* record = nullptr;
     if (!DefXMLReadFile(&record, type, path, &names, static_cast<const char*>(data), data ? size : 0, rawPath))
@@ -829,6 +1151,11 @@ Definition* DefLoadAsset(const char* path, uint32_t assetType, void* data, size_
     }
     return record;
 }
+
+const char* DefXMLLastError() { return LastRefusal().c_str(); }
+
+DefXMLTryRead::DefXMLTryRead() { ++gTryReads; }
+DefXMLTryRead::~DefXMLTryRead() { --gTryReads; }
 
 void DefFailureAssetHook() {}
 

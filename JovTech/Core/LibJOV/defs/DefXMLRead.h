@@ -13,6 +13,13 @@
 // final size. Every allocation of a read is recorded; a failed read frees
 // all of them, and the create callbacks of the read blocks only run once
 // the whole read has succeeded and every block lies in its final place.
+//
+// A refused read says so once on standard error, naming the file (or, for
+// a text without a name, its root element), the line and the field where
+// the fault lies and what it is: "definition file "<name>" refused at line
+// <n>, field "<a.b>": <what>". A number or bool field whose word is no
+// number keeps the value the number rules give it (0 for a word) and is
+// reported on a line of its own; the read goes on.
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -48,6 +55,20 @@ Definition* ConvertXmlTextToDefinition(const char* text, DefTypeHandle type);
 bool DefXMLReadDefinition(void* destination, DefTypeHandle type, const char* elementName, XMLInput& reader, DefAssetNames* names);
 bool DefXMLReadDefinitionText(void* destination, DefTypeHandle type, const char* elementName, const char* text, DefAssetNames* names);
 bool DefXMLReadTypedValue(void* destination, DefTypeHandle type, const char* text, DefAssetNames* names);
+
+const char* DefXMLLastError();  // the last refusal's line, "" before the first
+
+// While one lives, a file that is not a definition of its type (its asset
+// type has none, or its root element is another one) is refused without a
+// message: for a loader that reads such files another way. Faults inside a
+// definition are reported as always.
+class DefXMLTryRead {
+public:
+    DefXMLTryRead();
+    ~DefXMLTryRead();
+    DefXMLTryRead(const DefXMLTryRead&) = delete;
+    DefXMLTryRead& operator=(const DefXMLTryRead&) = delete;
+};
 
 // A loaded definition asset made usable: a folded blob is unfolded in place
 // (the data then is the record), else the data (or the file) is read as XML

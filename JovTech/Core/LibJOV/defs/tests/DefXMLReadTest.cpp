@@ -1,10 +1,12 @@
 #include "JovTech/Core/LibJOV/XMLInput.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/Core/LibJOV/defs/DefFold.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/defs/tests/DefFileFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -111,6 +113,69 @@ TEST_F(DefXMLRead, EveryTruncationOfTheFixtureIsRefused)
         EXPECT_EQ(Read(full.substr(0, n)), nullptr) << n;
 }
 
+// Each damaged file gives one line on standard error naming the file, the
+// line and the field, and the result it gave before: a refused file no
+// record, a word where a number belongs the value the number rules give.
+TEST_F(DefXMLRead, DamagedFilesSayWhatIsWrongOnceAndKeepTheirResult)
+{
+    const std::string file = "definition file \"test.ftsample.xml\"";
+    const std::string full = kSampleXml;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;                 // the whole of standard error
+        bool (*check)(const Sample*);        // null: the file is refused
+    } const cases[] = {
+        {"cut short in a nested block", full.substr(0, full.find("<inner>")) + "<inner><b>1",
+         file + " refused at line 22, field \"inner.b\": the text ends before the definition is complete\n", nullptr},
+        {"cut short inside a tag", full.substr(0, full.find("</Sample>") + 4),
+         file + " refused at line 25: the text ends before the definition is complete\n", nullptr},
+        {"empty", "", file + " refused at line 1: the text is empty\n", nullptr},
+        {"no element", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n",
+         file + " refused at line 3: the text holds no element <Sample>\n", nullptr},
+        {"text one past the limit", Replace(full, "Hello &amp; bye", std::string(8191, 't')),
+         file + " refused at line 12, field \"label\": text longer than 8190 characters\n", nullptr},
+        {"text at the limit", Replace(full, "Hello &amp; bye", std::string(8190, 't')), "",
+         [](const Sample* s) { return std::strlen(s->mLabel) == 8190; }},
+        {"over-long text in an array item", Replace(full, "<name>a</name>", "<name>" + std::string(9000, 'n') + "</name>"),
+         file + " refused at line 17, field \"parts.name\": text longer than 8190 characters\n", nullptr},
+        {"a word in a float field", Replace(full, "<speed>2.5</speed>", "<speed>fast</speed>"),
+         file + " at line 6, field \"speed\": \"fast\" is not a number; read as 0\n", [](const Sample* s) { return s->mSpeed == 0.0f; }},
+        {"a number with a tail", Replace(full, "<speed>2.5</speed>", "<speed>2.5x</speed>"),
+         file + " at line 6, field \"speed\": \"2.5x\" is not a number; read as 2.5\n", [](const Sample* s) { return s->mSpeed == 2.5f; }},
+        {"an unknown bool word", Replace(full, "<on>1</on>", "<on>true</on>"),
+         file + " at line 7, field \"on\": \"true\" is not a number; read as false\n", [](const Sample* s) { return s->mOn == 0; }},
+        {"a word in a short field", Replace(full, "<short>-7</short>", "<short>-seven</short>"),
+         file + " at line 8, field \"short\": \"-seven\" is not an integer; read as 0\n", [](const Sample* s) { return s->mShort == 0; }},
+        {"a word in a vector", Replace(full, "<dir>1, 2,3</dir>", "<dir>1, up, 3</dir>"),
+         file + " at line 13, field \"dir\": \"up\" is not a number; read as 0\n",
+         [](const Sample* s) { return s->mDir[0] == 1.0f && s->mDir[1] == 0.0f && s->mDir[2] == 3.0f; }},
+        {"a word in an array item", Replace(full, "<value>0x10</value>", "<value>sixteen</value>"),
+         file + " at line 17, field \"parts.value\": \"sixteen\" is not an integer; read as 0\n",
+         [](const Sample* s) { return s->mParts[0].mValue == 0; }},
+        {"a flag name that is not the field's", Replace(full, "Red|Blue", "Red|Purple"),
+         file + " refused at line 5, field \"bits\": \"Red|Purple\" names a flag the field does not have\n", nullptr},
+        {"a number with a tail, then a fault", Replace(Replace(full, "<on>1</on>", "<on>1st</on>"), "<Float>3</Float>", ""),
+         file + " at line 7, field \"on\": \"1st\" is not a number; read as true\n" + file +
+             " refused at line 18, field \"fixed\": 2 items in a fixed array of 3\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        Definition* record = Read(c.text);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.message) << c.what;
+        if (!c.check) {
+            EXPECT_EQ(record, nullptr) << c.what;
+            EXPECT_EQ(std::string(DefXMLLastError()), c.message.substr(c.message.rfind(file))) << c.what;
+            continue;
+        }
+        ASSERT_NE(record, nullptr) << c.what;
+        EXPECT_TRUE(c.check(Block(record))) << c.what;
+        DefinitionDelete(record);
+    }
+}
+
 TEST_F(DefXMLRead, FieldNamesMatchCaseSensitivelyAndUnknownOnesAreSkipped)
 {
     Definition* record = Read("<Sample ver=\"2\"><Speed>4</Speed><speed>5</speed><other><speed>6</speed></other></Sample>");
@@ -214,7 +279,9 @@ TEST_F(DefXMLRead, TextEntriesFillTheCallersBuffer)
     EXPECT_EQ(part.mValue, 4);
     EXPECT_STREQ(part.mName, "");
     Part untouched{nullptr, 77};
-    EXPECT_FALSE(DefXMLReadDefinitionText(&untouched, DefHandle(&types.part), "Embedded", "<Embedded>text</Embedded>", nullptr));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DefXMLReadDefinitionText(&untouched, DefHandle(&types.part), "Embedded", "<Embedded>\ntext</Embedded>", nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "definition text <Embedded> refused at line 2: unexpected text\n");
     EXPECT_EQ(untouched.mValue, 77);
     Part typed{};
     EXPECT_TRUE(DefXMLReadTypedValue(&typed, DefHandle(&types.part), "<Part a=\"1\" b=\"2\"><name>n</name></Part>", nullptr));
@@ -279,6 +346,79 @@ TEST_F(DefLoadAssetTest, LoadsTheAssetsTheDefinitionNamesOnce)
     AssetCatalog::FreeAssetData(texture->mData);
     texture->mData = nullptr;
     EXPECT_EQ(DefLoadAsset("a.ftsample.xml", 0x1234, text.data(), text.size(), false), nullptr);  // no definition type
+}
+
+// A loader that reads files of another form itself tries the definition
+// reader quietly: only a file that is no definition of its type is refused
+// without a word, damage inside one is reported as always.
+TEST_F(DefLoadAssetTest, ATryReadIsQuietOnlyAboutFilesThatAreNoDefinition)
+{
+    FileTypes types;
+    StartCatalog();
+    std::vector<uint8_t> folded;
+    {
+        Definition* source = ConvertXmlTextToDefinition(kSampleXml, types.SampleType());
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(DefFoldDefinition(source, types.AssetType(), folded));
+        DefinitionDelete(source);
+    }
+    const uint32_t offsetPastTheEnd = uint32_t(folded.size());
+    std::memcpy(folded.data(), &offsetPastTheEnd, 4);  // the block offset
+    const std::string other = "<CHORESET><CHOREDATA Name=\"Idle\"/></CHORESET>";
+    const std::string cut = std::string(kSampleXml).substr(0, std::string(kSampleXml).find("<short>") + 3);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint32_t assetType;
+        bool quiet;        // nothing said under the guard
+        std::string said;  // after the file's name
+    } const cases[] = {
+        {"another root element", other, types.AssetType(), true, " refused at line 1: the root element is <CHORESET>, not <Sample>\n"},
+        {"no definition type", other, 0x1234, true, " refused: asset type 0x00001234 has no definition type\n"},
+        {"a definition cut short", cut, types.AssetType(), false,
+         " refused at line 8: the text ends before the definition is complete\n"},
+        {"a damaged folded image", std::string(folded.begin(), folded.end()), types.AssetType(), false,
+         " refused: its folded image is damaged\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool guarded : {true, false}) {
+            const std::string name = guarded ? "quiet.ftsample.xml" : "loud.ftsample.xml";
+            const std::string line = "definition file \"" + name + "\"" + c.said;
+            // The loaded data, 16-aligned as the asset loader gives it.
+            void* data = jov_alloc(16, c.bytes.size(), 14, "test asset", __FILE__, __LINE__);
+            std::memcpy(data, c.bytes.data(), c.bytes.size());
+            testing::internal::CaptureStderr();
+            Definition* record;
+            if (guarded) {
+                const DefXMLTryRead quiet;
+                record = DefLoadAsset(name.c_str(), c.assetType, data, c.bytes.size(), false);
+            } else {
+                record = DefLoadAsset(name.c_str(), c.assetType, data, c.bytes.size(), false);
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), guarded && c.quiet ? "" : line) << c.what << (guarded ? ", guarded" : "");
+            EXPECT_EQ(record, nullptr) << c.what;
+            EXPECT_EQ(std::string(DefXMLLastError()), line) << c.what;
+            jov_free(data);
+        }
+    }
+}
+
+// The catalog reads a refused asset again after it rescans its packs: the
+// same refusal straight after itself is said once, and again after a read
+// between.
+TEST_F(DefXMLRead, ARefusalRepeatedStraightAwayIsSaidOnce)
+{
+    const std::string cut = std::string(kSampleXml).substr(0, 300);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Read(cut), nullptr);
+    EXPECT_EQ(Read(cut), nullptr);
+    Definition* good = Read(kSampleXml);
+    EXPECT_NE(good, nullptr);
+    EXPECT_EQ(Read(cut), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "definition file \"test.ftsample.xml\" refused at line 12: the text ends before the definition is complete\n";
+    EXPECT_EQ(said, line + line) << said;
+    DefinitionDelete(good);
 }
 
 } // namespace
