@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
@@ -193,8 +194,15 @@ void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags)
     if (flags & kAssetLoadFromPacks) {
         uint32_t size = 0;
         void* data = AssetCatalog::ReadAssetData(item, flags, &size);
-        if (data == nullptr)
+        if (data == nullptr) {
+            // A pack's empty file is an empty text, which the definition
+            // reader refuses under the file's name.
+            if (item->mPackId != kPackIdNone && item->mSize == 0) {
+                char empty = 0;
+                Def::DefLoadAsset(item->mName, item->mAssetType, &empty, 0, false);
+            }
             return nullptr;
+        }
         Def::Definition* definition = Def::DefLoadAsset(item->mName, item->mAssetType, data, item->mSize, false);
         // A folded blob is unfolded in place and stays the data; XML text
         // was read into a definition of its own.
@@ -249,11 +257,17 @@ void UnloadChoreSetFile(AssetCatalogItem* item, uint32_t, bool)
 }
 
 // A chore-set (group) file is a stored definition when the definition
-// reader makes one of it; otherwise it is XML that its own reader parses.
+// reader makes one of it; otherwise it is XML that its own reader parses,
+// so the definition reader's try is quiet about a file of that other form.
 template <class Parser>
 void* LoadChoreSetFile(AssetCatalogItem* item, uint32_t flags)
 {
-    if (void* stored = MorvekLoadDefinitionAsset(item, flags))
+    void* stored = nullptr;
+    {
+        const Def::DefXMLTryRead otherFormsExpected;
+        stored = MorvekLoadDefinitionAsset(item, flags);
+    }
+    if (stored)
         return stored;
     void* bytes = ReadItemBytes(item, flags);
     if (bytes == nullptr)

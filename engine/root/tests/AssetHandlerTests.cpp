@@ -314,6 +314,15 @@ TEST_F(AssetHandlerTest, AChoreSetFileStaysWhileASetHoldsItAndIsFreedWithTheLast
     RegisterChoreSetSchema();
     Morvek::RegisterGameAnimationDefCallbacks();
     ChoreSetList& loaded = ChoreSet::GetLoadedChoreSets();
+    // The definition reader's try at the file in its own form says nothing.
+    testing::internal::CaptureStderr();
+    struct ShowStderr {
+        ~ShowStderr()
+        {
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.find("definition file"), std::string::npos) << said;
+        }
+    } quiet;
     for (const bool rootType : {true, false}) {
         SCOPED_TRACE(rootType ? "the schema's record" : "the built-in record");
         ASSERT_TRUE(AnswerChoreSetsWithRootType(rootType));
@@ -360,8 +369,13 @@ TEST_F(AssetHandlerTest, ADefinitionWithBadXmlFailsToLoad)
     StartWithPack({Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World><mNoSuchField>")});
     AssetCatalogItem* item = Item("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD);
     ASSERT_NE(item, nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(AssetCatalog::LoadAsset(item, kAssetLoadFromPacks));
     EXPECT_EQ(item->mData, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("definition file \"Plenk/Levels/room/room.world.xml\" refused at line 1: the text ends before the definition is complete\n"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(AssetHandlerTest, DefinitionTypesAndSchemasAreSetUpOncePerProcess)

@@ -168,20 +168,26 @@ TEST_F(AnimationStartTest, DamagedOptionsFilesReadCleanOrLeaveTheSystemsOptionsA
     std::string many;
     for (int i = 0; i < 10000; ++i)
         many += "<mNoSuchOption" + std::to_string(i) + ">1</mNoSuchOption" + std::to_string(i) + ">";
+    // What the definition reader says of the file on standard error.
+    const std::string said = std::string("definition file \"") + GameHooks::kAnimSystemOptionsAsset + "\"";
     const struct Case {
         const char* what;
         std::string text;
         bool read;
         float frameRate;   // afterwards
+        std::string message;   // "" for nothing
     } cases[] = {
-        {"only the frame rate", file("<mFrameRate>24</mFrameRate>"), true, 24.0f},
-        {"an unknown field", file("<mNoSuchOption>3</mNoSuchOption><mFrameRate>24</mFrameRate>"), true, 24.0f},
-        {"ten thousand unknown fields", file(many + "<mFrameRate>24</mFrameRate>"), true, 24.0f},
-        {"a bool that is not one", file("<mUseIKPrediction>maybe</mUseIKPrediction><mFrameRate>24</mFrameRate>"), true, 24.0f},
+        {"only the frame rate", file("<mFrameRate>24</mFrameRate>"), true, 24.0f, ""},
+        {"an unknown field", file("<mNoSuchOption>3</mNoSuchOption><mFrameRate>24</mFrameRate>"), true, 24.0f, ""},
+        {"ten thousand unknown fields", file(many + "<mFrameRate>24</mFrameRate>"), true, 24.0f, ""},
+        {"a bool that is not one", file("<mUseIKPrediction>maybe</mUseIKPrediction><mFrameRate>24</mFrameRate>"), true, 24.0f,
+         said + " at line 1, field \"mUseIKPrediction\": \"maybe\" is not a number; read as false\n"},
         // Read as 0; the sampler steps at 30 frames a second for a rate of 0 or less.
-        {"a float that is not one", file("<mFrameRate>fast</mFrameRate>"), true, 0.0f},
-        {"cut short", "<AnimSystemOptionsDef><mFrameRate>2", false, 12.0f},
-        {"empty", "", false, 12.0f},
+        {"a float that is not one", file("<mFrameRate>fast</mFrameRate>"), true, 0.0f,
+         said + " at line 1, field \"mFrameRate\": \"fast\" is not a number; read as 0\n"},
+        {"cut short", "<AnimSystemOptionsDef><mFrameRate>2", false, 12.0f,
+         said + " refused at line 1, field \"mFrameRate\": the text ends before the definition is complete\n"},
+        {"empty", "", false, 12.0f, said + " refused at line 1: the text is empty\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +204,15 @@ TEST_F(AnimationStartTest, DamagedOptionsFilesReadCleanOrLeaveTheSystemsOptionsA
         ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
         Anim::GetAnimSystemOptions() = Anim::AnimSystemOptions();
         Anim::GetAnimSystemOptions().mFrameRate = 12.0f;   // what the system had before
+        testing::internal::CaptureStderr();
         GameHooks::StartAnimationSystem(nullptr);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        if (c.message.empty()) {
+            EXPECT_EQ(stderrText.find("definition file"), std::string::npos) << stderrText;
+        } else {
+            EXPECT_NE(stderrText.find(c.message), std::string::npos) << stderrText;
+            EXPECT_EQ(stderrText.find(said), stderrText.rfind(said)) << "said once: " << stderrText;
+        }
         const Anim::AnimSystemOptions& options = Anim::GetAnimSystemOptions();
         EXPECT_FLOAT_EQ(options.mFrameRate, c.frameRate);
         EXPECT_EQ(options.mUseIKPrediction, !c.read);   // off only together with the file's values
