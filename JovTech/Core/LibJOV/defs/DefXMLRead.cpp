@@ -342,7 +342,7 @@ bool ReadEnum(void* destination, const SymbolMap* symbols, XMLInput& in)
         char name[256];
         char number[256];
         if (!in.ReadAttribute("enum", name, int(sizeof name)))
-            return Fail(in);
+            return FailBecause(in, "an \"enum\" name longer than %d characters", int(sizeof name) - 2);
         if (!ReadTextInto(in, number, int(sizeof number)))
             return false;
         int32_t value;
@@ -676,7 +676,7 @@ bool ReadTagValueField(void* block, const DEF_MAP_FIELD* f, XMLInput& in, DefAss
     if (in.IsAttribute("num")) {
         char ignored[256];
         if (!in.ReadAttribute("num", ignored, int(sizeof ignored)))
-            return false;
+            return FailBecause(in, "a \"num\" longer than %d characters", int(sizeof ignored) - 2);
     }
     const AttribTagSpec* tagSpec = FindAttribTagSpec(NameCrc(name));
     void* aux = DefFieldAuxPtr(block, f);

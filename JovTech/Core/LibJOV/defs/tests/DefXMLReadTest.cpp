@@ -153,6 +153,8 @@ TEST_F(DefXMLRead, DamagedFilesSayWhatIsWrongOnceAndKeepTheirResult)
         {"a word in an array item", Replace(full, "<value>0x10</value>", "<value>sixteen</value>"),
          file + " at line 17, field \"parts.value\": \"sixteen\" is not an integer; read as 0\n",
          [](const Sample* s) { return s->mParts[0].mValue == 0; }},
+        {"an over-long enumeration name", Replace(full, "<mode>Fast</mode>", "<mode enum=\"" + std::string(300, 'e') + "\">1</mode>"),
+         file + " refused at line 4, field \"mode\": an \"enum\" name longer than 254 characters\n", nullptr},
         {"a flag name that is not the field's", Replace(full, "Red|Blue", "Red|Purple"),
          file + " refused at line 5, field \"bits\": \"Red|Purple\" names a flag the field does not have\n", nullptr},
         {"a number with a tail, then a fault", Replace(Replace(full, "<on>1</on>", "<on>1st</on>"), "<Float>3</Float>", ""),
