@@ -49,6 +49,7 @@ protected:
     {
         GameVisibilitySystem::ResetViews();
         GameVisibilitySystem::SetLights(nullptr, 0);
+        ClearFrameLights();  // a light test's submitted copies go with the test
         GameVisibilitySystem::FinishLodFades();
         ClearSubmittedList();
         InitRenderItemPool();
