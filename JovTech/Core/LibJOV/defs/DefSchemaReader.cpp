@@ -1020,6 +1020,8 @@ void ClearDefSchemas()
     st.symbolCounter = 0;
     st.includeNames.clear();
     st.includePaths.clear();
+    st.headerNames.clear();
+    st.sourceNames.clear();
     // Every record the reader made goes with the registries.
     st.typeNames.clear();
     st.logId.clear();
