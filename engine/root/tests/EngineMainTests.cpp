@@ -281,6 +281,7 @@ TEST_F(EngineEntryTest, AWorldUpdateSpawnsTheHitEffectsTheTaggerQueued)
     EXPECT_EQ(GetVisualEffectMgr()->started[0]->key, 0x5EEDu);
     EXPECT_EQ(GetVisualEffectMgr()->started[0]->world.m[3][2], 3.0f);
     GetVisualEffectMgr()->DestroyAll();
+    RenDestroyAll(false);  // the update's default lights, whose components go with the engine's managers
     MorvekEngineShutdown();
     CollisionTagger::SetServices(CollisionTagger::Services());
 }
