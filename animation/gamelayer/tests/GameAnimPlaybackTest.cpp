@@ -28,6 +28,7 @@
 namespace {
 
 using namespace PlaybackTest;
+using namespace Morvek;
 using Morvek::AbilityData;
 using Morvek::ChoreManager;
 using Morvek::GameAnimBlockController;

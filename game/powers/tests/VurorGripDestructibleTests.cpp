@@ -15,6 +15,8 @@
 
 namespace {
 
+using Morvek::RenID;
+
 using GripTestSupport::GripTest;
 using GripTestSupport::RecordingAffector;
 using GripTestSupport::RecordingObject;

@@ -31,6 +31,9 @@
 
 namespace {
 
+using Morvek::RenID;
+using Morvek::gpVurorGripManager;
+
 using GripTestSupport::GripTargetTest;
 using Morvek::VurorGripComp;
 using Morvek::PhysicsComp;

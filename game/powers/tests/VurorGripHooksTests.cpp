@@ -14,6 +14,8 @@
 
 namespace {
 
+using Morvek::RenID;
+
 using GripTestSupport::GripTargetTest;
 using Morvek::GameDamage;
 using Morvek::VurorGripParams;

@@ -25,6 +25,8 @@
 
 namespace {
 
+using Morvek::RenID;
+
 using GripTestSupport::GripTargetTest;
 using Morvek::GameQuorvaneComp;
 using Morvek::VurorGripThrowSearch;
