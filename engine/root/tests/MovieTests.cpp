@@ -264,6 +264,7 @@ protected:
         mPrevious = fs::current_path();
         fs::current_path(mFolder);
         JOVMultiprocInit(nullptr, nullptr);
+        mMultiprocWasEnabled = JOVMultiprocIsEnabled();
         JOVMultiprocSetEnabled(true);
         gStorySteps = 0;
         gLoopSteps = 0;
@@ -280,9 +281,12 @@ protected:
     void TearDown() override
     {
         PlatformWrapperDX::Instance().SetAssetCallbacks(nullptr, nullptr, nullptr);
+        // A later test's world load would otherwise hand its loading screen to the workers.
+        JOVMultiprocSetEnabled(mMultiprocWasEnabled);
         std::filesystem::current_path(mPrevious);
         std::filesystem::remove_all(mFolder);
     }
+    bool mMultiprocWasEnabled = false;
     // The service steps of the movie job, by the movie's looping flag.
     static inline std::atomic<int> gStorySteps{0}, gLoopSteps{0};
     static inline std::atomic<bool> gStoryAfterLoop{false};
