@@ -118,6 +118,7 @@ protected:
         Morvek::gpRewardManager = nullptr;
         MorvekClearLevelLists();
         MorvekSetCurrentLevelName("");
+        Morvek::ResetSectors();  // the sectors a test's world populated
         CatalogTest::TearDown();
         Morvek::gpGameHooks = nullptr;
         MorvekResetEngineTime();
