@@ -237,13 +237,6 @@ protected:
         mMap->Block()->mParamType = int32_t(mPrototype.GetTypeId());
         mBlock->SetParamMap(mMap);
     }
-    void TearDown() override
-    {
-        mController.reset();
-        mBlock.reset();  // deletes its map through the callbacks above
-        BlockTest::ForgetDefCallbacks<DefRAnimParamMap, CountingMap>();
-        BlockControllerTest::TearDown();
-    }
     static inline SpeedAngleParams mPrototype;   // the process registry keeps the first one it is given
     CountingMap* mMap = nullptr;
 };

@@ -27,27 +27,6 @@
 
 namespace BlockTest {
 
-// A test that binds its own class to a definition type calls this when
-// done: the callbacks stay on the type's record when the schemas are
-// cleared, and a later test in the process would make that class too.
-template <class D, class T>
-void ForgetDefCallbacks()
-{
-    const Def::DefTypeHandle type = Def::DefCallbackBinding<D, T>::sType;
-    Def::DefSetCreateCallback(type, nullptr);
-    Def::DefSetDeleteCallback(type, nullptr);
-    Def::DefSetAddItemCallback(type, nullptr);
-    Def::DefSetRemoveItemCallback(type, nullptr);
-    Def::DefSetFoldCallback(type, nullptr);
-    Def::DefSetUnfoldCallback(type, nullptr);
-}
-
-template <class Setter>
-void ForgetParamSetterCallbacks()
-{
-    ForgetDefCallbacks<DefRAnimParamSetter, Setter>();
-}
-
 using namespace Morvek::Animation;
 using namespace Def;
 

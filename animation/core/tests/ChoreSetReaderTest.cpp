@@ -763,7 +763,6 @@ protected:
     {
         GetParamSetterCreators().clear();
         ChoreSetReaderFixture::TearDown();
-        BlockTest::ForgetParamSetterCallbacks<PlainSetter>();
     }
     // Block "b" of chore "C" with one clip, the attributes and the elements.
     Block* ReadBlock(Attributes attributes, std::vector<Element> elements)

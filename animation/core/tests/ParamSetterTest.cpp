@@ -36,7 +36,6 @@ protected:
     void TearDown() override
     {
         mBlock.reset();  // frees its setter through the callbacks
-        ForgetParamSetterCallbacks<CountingSetter>();
         BlockFixture::TearDown();
     }
 };

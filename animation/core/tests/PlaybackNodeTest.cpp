@@ -387,7 +387,6 @@ protected:
     void TearDown() override
     {
         BlockNodeTest::TearDown();
-        BlockTest::ForgetParamSetterCallbacks<RecordingSetter>();
     }
     RecordingSetter* AddSetter(Block* block, int32_t mode)
     {

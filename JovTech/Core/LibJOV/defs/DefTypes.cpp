@@ -254,7 +254,22 @@ DEF_MAP* FindRegisteredDefType(uint32_t nameCrc)
     return m;
 }
 
-void UnregisterAllDefTypes() { TypeRegistry().clear(); }
+void UnregisterAllDefTypes()
+{
+    // Generated types are static records that outlive the registry: the
+    // runtime classes bound to them go with the registration, so that a
+    // type registered again starts without objects until its callbacks are
+    // set again.
+    ForEachRegisteredDefType([](DEF_MAP* m) {
+        m->mCreate = nullptr;
+        m->mDelete = nullptr;
+        m->mAddItem = nullptr;
+        m->mRemoveItem = nullptr;
+        m->mFold = nullptr;
+        m->mUnfold = nullptr;
+    });
+    TypeRegistry().clear();
+}
 
 void* DefTypeRegistryFirst() { return TypeRegistry().first(); }
 void* DefTypeRegistryNext(void* slot)

@@ -207,7 +207,7 @@ inline void* DefFieldAuxPtr(void* block, const DEF_MAP_FIELD* field) { return st
 void DefinitionInit(Definition* record);
 void RegisterDefinitionType(DefTypeHandle type);          // first registration of a name wins; follows field types
 DEF_MAP* FindRegisteredDefType(uint32_t nameCrc);         // null when none
-void UnregisterAllDefTypes();                             // empties the registry (records are not freed)
+void UnregisterAllDefTypes();                             // empties the registry; records are not freed, their callbacks are cleared
 template <class Fn>
 void ForEachRegisteredDefType(Fn fn);                     // fn(DEF_MAP*), in registry slot order
 

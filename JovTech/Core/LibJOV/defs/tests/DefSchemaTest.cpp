@@ -221,6 +221,18 @@ TEST_F(DefSchemas, LoadsIncludesAssetsSymbolsAttributesAndDerivedTypes)
     EXPECT_TRUE(ReadDefSchemaFile(Main().c_str())) << DefSchemaLastError();
 }
 
+TEST_F(DefSchemas, ClearingForgetsTheCodeIncludesOfWhatWasRead)
+{
+    ASSERT_TRUE(ReadDefSchemaCompressed(Main().c_str(), nullptr, false, nullptr)) << DefSchemaLastError();
+    ASSERT_FALSE(DefSchemaHeaderNames().empty());
+    ClearDefSchemas();
+    EXPECT_TRUE(DefSchemaHeaderNames().empty());
+    EXPECT_TRUE(DefSchemaSourceNames().empty());
+    EXPECT_TRUE(DefSchemaIncludeNames().empty());
+    ASSERT_TRUE(ReadDefSchemaCompressed(Main().c_str(), nullptr, false, nullptr)) << DefSchemaLastError();
+    EXPECT_EQ(DefSchemaHeaderNames(), std::vector<std::string>{"game/defs.h"});
+}
+
 TEST_F(DefSchemas, HashDoesNotDependOnTheOrderFilesAreVisited)
 {
     uint32_t first = 0, second = 0;

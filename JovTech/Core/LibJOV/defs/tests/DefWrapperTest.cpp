@@ -235,6 +235,35 @@ TEST_F(DefWrapperTest, NewDefRunsCreateOnceAndTheLastRegistrationHolds)
     EXPECT_EQ(BlockHandle::newDef("DT_NO_SUCH_TYPE").mBlock, nullptr);
 }
 
+// A type record outlives the registry (generated schemas are static
+// records): registered again, it makes plain blocks until a class is bound
+// to it again, not objects of the class an earlier user bound.
+TEST_F(DefWrapperTest, ClearingTheSchemasUnbindsTheClassesOfTheirTypes)
+{
+    ClearDefSchemas();
+    RegisterDefinitionType(DefHandle(&node));
+    RegisterDefinitionType(DefHandle(&leaf));
+    const DEF_MAP& record = node;
+    EXPECT_EQ(record.mCreate, nullptr);
+    EXPECT_EQ(record.mDelete, nullptr);
+    EXPECT_EQ(record.mAddItem, nullptr);
+    EXPECT_EQ(record.mRemoveItem, nullptr);
+    EXPECT_EQ(record.mFold, nullptr);
+    EXPECT_EQ(record.mUnfold, nullptr);
+    EXPECT_EQ(leaf.mCreate, nullptr);
+    BlockHandle made = BlockHandle::newDef("DT_TEST_NODE");
+    ASSERT_NE(made.mBlock, nullptr);
+    EXPECT_EQ(DefBlockObject(made.mBlock), nullptr);
+    EXPECT_EQ(TestNode::sLive, 0);
+    DefinitionFreeBlock(made.mBlock, made.mType, true);
+
+    RegisterDefCallbacks<DefTestNode, TestNode>("DT_TEST_NODE");
+    made = BlockHandle::newDef("DT_TEST_NODE");
+    EXPECT_EQ(TestNode::sLive, 1);
+    DefinitionFreeBlock(made.mBlock, made.mType, true);
+    EXPECT_EQ(TestNode::sLive, 0);
+}
+
 struct DefTestArrays {
     uint32_t mByteCount;
     uint8_t* mBytes;
