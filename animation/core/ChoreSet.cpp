@@ -116,17 +116,18 @@ void ChoreSet::ReleaseFiles()
         AssetCatalog::UnlockAsset(AssetCatalog::FindItem(uint32_t(d->mFiles[i]), ASSET_TYPE_CHORE_SET));
 }
 
-uint32_t ChoreSet::SetName(const char* name) { return SetNameFields(*this, Block(), name); }
+uint32_t ChoreSet::SetName(const char* name) { return Block() ? SetNameFields(*this, Block(), name) : 0u; }
 
 Chore* ChoreSet::GetChore(int index) const
 {
     DefRAnimChoreSet const* d = Block();
-    return index >= 0 && uint32_t(index) < d->mChoresCount ? ObjectOf<Chore>(d->mChores[index]) : nullptr;
+    return d && index >= 0 && uint32_t(index) < d->mChoresCount ? ObjectOf<Chore>(d->mChores[index]) : nullptr;
 }
 
 Chore* ChoreSet::FindChore(uint32_t nameCrc) const
 {
-    return GetChore(FindByName<DefRAnimChore>(Block()->mChores, Block()->mChoresCount, nameCrc));
+    DefRAnimChoreSet const* d = Block();
+    return d ? GetChore(FindByName<DefRAnimChore>(d->mChores, d->mChoresCount, nameCrc)) : nullptr;
 }
 
 Animation::Block* ChoreSet::FindBlock(uint32_t choreCrc, uint32_t blockCrc) const
@@ -139,8 +140,10 @@ void ChoreSet::AddChore(Chore* chore)
 {
     if (chore == nullptr)
         return;
-    if (FindChore(chore->GetNameCrc()) != nullptr) {
-        delete chore;   // the first definition of a name wins
+    // The first definition of a name wins; a set or chore without its block
+    // has nowhere to keep it.
+    if (mDefBlock == nullptr || chore->mDefBlock == nullptr || FindChore(chore->GetNameCrc()) != nullptr) {
+        delete chore;
         return;
     }
     // The chore's add callback records this set's block as its parent.
@@ -149,6 +152,8 @@ void ChoreSet::AddChore(Chore* chore)
 
 Chore* ChoreSet::RemoveChore(uint32_t nameCrc)
 {
+    if (Block() == nullptr)
+        return nullptr;
     const int index = FindByName<DefRAnimChore>(Block()->mChores, Block()->mChoresCount, nameCrc);
     Chore* chore = GetChore(index);
     if (index >= 0)
@@ -160,6 +165,10 @@ void ChoreSet::AddBlockConnection(BlockConnection* connection)
 {
     if (connection == nullptr)
         return;
+    if (connection->Block() == nullptr) {
+        delete connection;
+        return;
+    }
     DefRAnimFullBlockNameCrc const& start = connection->Block()->mStartBlock;
     Animation::Block* block = FindBlock(uint32_t(start.mChoreCrc), uint32_t(start.mBlockCrc));
     if (block == nullptr) {
@@ -172,16 +181,19 @@ void ChoreSet::AddBlockConnection(BlockConnection* connection)
 bool ChoreSet::HasFile(uint32_t assetCrc) const
 {
     DefRAnimChoreSet const* d = Block();
-    for (uint32_t i = 0; i < d->mFilesCount; ++i)
+    for (uint32_t i = 0; d && i < d->mFilesCount; ++i)
         if (uint32_t(d->mFiles[i]) == assetCrc)
             return true;
     return false;
 }
 
-void ChoreSet::AddFile(uint32_t assetCrc)
+bool ChoreSet::AddFile(uint32_t assetCrc)
 {
+    if (mDefBlock == nullptr)
+        return false;   // no record to release the lock by
     Def::BlockHandle{mDefType, mDefBlock}.find("mFiles").add<int>(int(assetCrc));
     AssetCatalog::LockAssetData(assetCrc, ASSET_TYPE_CHORE_SET, nullptr, nullptr, nullptr);
+    return true;
 }
 
 // --- chores --------------------------------------------------------------------------

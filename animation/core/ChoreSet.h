@@ -35,7 +35,9 @@ public:
 };
 
 // A character's repertoire: named chores, merged from one or more chore-set
-// files, each of which the set keeps locked in the catalog.
+// files, each of which the set keeps locked in the catalog. A set made while
+// its definition type is not registered has no block: it is empty, takes
+// nothing (what it is handed is destroyed) and can be destroyed.
 class ChoreSet : public Def::DefinitionWrapper<DefRAnimChoreSet, ChoreSet> {
 public:
     static constexpr int kMaxUnloadedFiles = 64;          // files one unload collects; later ones stay loaded
@@ -45,26 +47,27 @@ public:
     explicit ChoreSet(const char* name);             // a new, empty set
     ~ChoreSet() override;                            // releases the lock of every file merged in
 
-    uint32_t SetName(const char* name);   // the name's CRC
-    uint32_t GetNameCrc() const { return uint32_t(Block()->mNameCrc); }
-    int GetChoreCount() const { return int(Block()->mChoresCount); }
+    uint32_t SetName(const char* name);   // the name's CRC; 0, nothing stored, without a block
+    uint32_t GetNameCrc() const { return Block() ? uint32_t(Block()->mNameCrc) : 0u; }
+    int GetChoreCount() const { return Block() ? int(Block()->mChoresCount) : 0; }
     Chore* GetChore(int index) const;                            // null outside the chores
     Chore* FindChore(uint32_t nameCrc) const;                    // the first of that name, or null
     Animation::Block* FindBlock(uint32_t choreCrc, uint32_t blockCrc) const;   // groups resolve; null when missing
-    void AddChore(Chore* chore);            // takes it; a chore of a name already here is destroyed instead
+    void AddChore(Chore* chore);            // takes it; a chore of a name already here, or without a block, is destroyed instead
     Chore* RemoveChore(uint32_t nameCrc);   // detached and handed back, or null
     // Takes the connection and hangs it on its start block (a group name
     // resolves); destroyed when the start chore or block is missing.
     void AddBlockConnection(BlockConnection* connection);
     bool HasFile(uint32_t assetCrc) const;
-    void AddFile(uint32_t assetCrc);        // records the file and takes one catalog lock on it
+    bool AddFile(uint32_t assetCrc);        // records the file and takes one catalog lock on it; false without a block
 
     static ChoreSetList& GetLoadedChoreSets();   // sets still in it at process exit are destroyed then
     static ChoreSet* FindLoaded(ChoreSetList const& registry, uint32_t nameCrc);
     // Copies the chores and connections of a chore-set file into the set of
     // that name (the file name when none), making the set when needed. True
     // also when the file is in the set already; false, nothing changed, when
-    // the file cannot be locked or holds no definition.
+    // the file cannot be locked or holds no definition, or when the set
+    // cannot be made (its definition type is not registered).
     static bool Load(ChoreSetDefParser& parser, const char* fileName, const char* setName);
     // Destroys the first set of that name and unloads its files (and, when
     // asked, the animations nothing else holds).

@@ -26,7 +26,7 @@ struct LoadedChoreSets {
 bool CollectFiles(ChoreSet const& set, std::vector<uint32_t>& files)
 {
     DefRAnimChoreSet const* d = set.Block();
-    for (uint32_t i = 0; i < d->mFilesCount; ++i) {
+    for (uint32_t i = 0; d && i < d->mFilesCount; ++i) {
         const uint32_t crc = uint32_t(d->mFiles[i]);
         if (std::find(files.begin(), files.end(), crc) != files.end())
             continue;
@@ -109,6 +109,12 @@ bool ChoreSet::Load(ChoreSetDefParser& parser, const char* fileName, const char*
     }
     if (set == nullptr) {
         set = new ChoreSet(name);
+        if (set->Block() == nullptr) {
+            delete set;
+            AssetCatalog::UnlockAsset(item);
+            parser.mDefinition = nullptr;
+            return false;
+        }
         registry.push_back(set);
     }
     DefRAnimChoreFile* file = parser.mDefinition;
@@ -146,7 +152,7 @@ void ChoreSet::Unload(ChoreSetList& registry, uint32_t nameCrc, bool unloadAnima
     // The chores of a file another set holds too go first; nothing refers
     // to them afterwards, so they are destroyed.
     DefRAnimChoreSet const* d = set->Block();
-    for (uint32_t i = 0; i < d->mFilesCount; ++i) {
+    for (uint32_t i = 0; d && i < d->mFilesCount; ++i) {
         AssetCatalogItem* item = AssetCatalog::FindItem(uint32_t(d->mFiles[i]), ASSET_TYPE_CHORE_SET);
         DefRAnimChoreFile const* file = FileDefinition(item);
         if (file == nullptr || item->mLockCount.load() <= 1)

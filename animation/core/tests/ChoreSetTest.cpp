@@ -257,5 +257,70 @@ TEST_F(ChoreSetTest, DestroyAllEmptiesTheRegistryAndUnloadsEveryFile)
     EXPECT_EQ(LockCount(NameCrc("clip_a")), 0);
 }
 
+// A set made while its definition type is not registered has no block: it
+// reads as empty, destroys what it is handed, takes no file lock, and goes
+// with the registry like any other set.
+TEST_F(ChoreSetTest, ASetWithoutItsBlockIsEmptyRefusesWhatItIsGivenAndIsDestroyed)
+{
+    Def::Definition* file = NewFile();
+    AddBlock(AddChore(file, "Idle"), "stand", "idle_clip");
+    ASSERT_NO_FATAL_FAILURE(Publish("walk.choreset.xml", file));
+    const uint32_t walk = AssetCatalog::AssetNameCrc("walk.choreset.xml", false);
+
+    // Only the definition types go: the asset types come back in their order
+    // (which also decides which record of an id answers), so that the catalog
+    // still finds the file.
+    std::vector<DEF_ASSET*> assetTypes;
+    for (int i = 0; i < DefAssetRegistryCount(); ++i)
+        assetTypes.push_back(DefAssetRegistryAt(i));
+    auto restoreAssetTypes = [&assetTypes] {
+        for (DEF_ASSET* record : assetTypes)
+            RegisterDefAsset(record);
+    };
+    Def::ClearDefSchemas();
+    restoreAssetTypes();
+    ASSERT_NE(FileItem("walk.choreset.xml"), nullptr);
+    EXPECT_FALSE(Load("walk.choreset.xml", "hero"));   // no set can be made: refused, the lock given back
+    EXPECT_TRUE(ChoreSet::GetLoadedChoreSets().empty());
+    EXPECT_EQ(FileLocks("walk.choreset.xml"), 0);
+    auto* first = new ChoreSet("Sword");
+    auto* second = new ChoreSet("Shield");
+    RegisterChoreSetSchema();   // the file's chores and what follows are made as usual again
+    RegisterAnimationDefCallbacks();
+    restoreAssetTypes();
+
+    for (ChoreSet* set : {first, second}) {
+        EXPECT_EQ(set->Block(), nullptr);
+        EXPECT_EQ(set->GetNameCrc(), 0u);
+        EXPECT_EQ(set->SetName("Sword"), 0u);
+        EXPECT_EQ(set->GetChoreCount(), 0);
+        EXPECT_EQ(set->GetChore(0), nullptr);
+        EXPECT_EQ(set->FindChore(NameCrc("Idle")), nullptr);
+        EXPECT_EQ(set->FindBlock(NameCrc("Idle"), NameCrc("stand")), nullptr);
+        EXPECT_EQ(set->RemoveChore(NameCrc("Idle")), nullptr);
+        auto* chore = new Chore();
+        chore->SetName("Run");
+        set->AddChore(chore);   // destroyed: nowhere to keep it
+        EXPECT_EQ(set->GetChoreCount(), 0);
+        DefRAnimFullBlockNameCrc const start{int32_t(NameCrc("Idle")), int32_t(NameCrc("stand"))};
+        set->AddBlockConnection(new BlockConnection(start, start, nullptr, "DT_RANIM_BLOCK_CONNECTION"));
+        EXPECT_FALSE(set->AddFile(walk));
+        EXPECT_FALSE(set->HasFile(walk));
+        EXPECT_EQ(FileLocks("walk.choreset.xml"), 0);
+    }
+
+    ChoreSetList& loaded = ChoreSet::GetLoadedChoreSets();
+    loaded.push_back(first);
+    loaded.push_back(second);
+    ChoreSet::Unload(loaded, 0u, true);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0], second);
+    ChoreSet::DestroyAll(loaded);
+    EXPECT_TRUE(loaded.empty());
+    ASSERT_NE(FileItem("walk.choreset.xml"), nullptr);   // no set held it: it stays
+    EXPECT_EQ(FileLocks("walk.choreset.xml"), 0);
+    EXPECT_EQ(LockCount(NameCrc("idle_clip")), 0);
+}
+
 } // namespace
 } // namespace ChoreSetTest
