@@ -240,7 +240,13 @@ void SpawnerComp::MakeSpawnName(char* out) const
             ++n;
         std::memcpy(base, start, n);
     }
-    std::snprintf(out, kSpawnNameSize, "Spawn_%d_%s", gPool.nameCounter++, base);
+    // A long actor name loses its end, as entity names are cut: the counter
+    // ahead of it keeps the name unique.
+    const int prefixLength = std::snprintf(out, kSpawnNameSize, "Spawn_%d_", gPool.nameCounter++);   // at most 18 characters
+    const size_t at = size_t(prefixLength);
+    const size_t n = std::min(std::strlen(base), kSpawnNameSize - 1 - at);
+    std::memcpy(out + at, base, n);
+    out[at + n] = '\0';
 }
 
 RenID SpawnerComp::SpawnByAssetName(const char* name, const char* actorFile)

@@ -54,7 +54,8 @@ public:
     // actor needs; outside those builds the spawned entity goes again at once.
     void SpawnForBuild();
     // "Spawn_<n>_<actor base name>" from a process-wide counter, or the
-    // definition's spawned-actor name when it has one; writes kSpawnNameSize bytes.
+    // definition's spawned-actor name when it has one; writes at most
+    // kSpawnNameSize bytes, a longer name cut at the end.
     void MakeSpawnName(char* out) const;
     // SpawnActor with the actor an asset name gives ("knight.actor.xml"; a
     // name without an extension is taken as it is); 0 for another type.

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ namespace {
 using Morvek::RenID;
 const char* const kSoldier = "Plenk/Actors/chars/soldier.actor.xml";
 const char* const kGuard = "Plenk/Actors/chars/guard.actor.xml";
+// Its base name is longer than a generated spawn name holds.
+const char* const kLongNamed =
+    "Plenk/Actors/chars/an_actor_with_a_base_name_far_longer_than_any_generated_spawn_name_holds.actor.xml";
 const char* const kEntrances = "Plenk/Abilities/entrances.abilityGroup.xml";
 const char* const kFlyingBoss = "Plenk/Actors/chars/flying_boss.actor.xml";
 
@@ -84,6 +88,7 @@ protected:
                   // A boss (AI type 13) that may fly, both attributes known by CRC alone.
                   {kFlyingBoss, actor("", "<" + aiType + ">13</" + aiType + "><" + mayFly + ">1</" + mayFly +
                                               "><ai_wander_min_update>2.5</ai_wander_min_update>")},
+                  {kLongNamed, actor("", "<" + aiType + ">1</" + aiType + ">")},
                   {"Shared/Scripts/guard_brain.lua", "-- the guard's own"},
                   {"Shared/Scripts/wave_brain.lua", "-- the wave's"},
                   {kEntrances, "<?xml version=\"1.0\"?>\n<AbilityGroup><mAbilities>" + ability("Drop") + ability("Swoop") +
@@ -104,7 +109,8 @@ protected:
         WorldFixture::TearDown();
     }
     // An AI spawner at the origin: waves, then per-wave, alive and per-batch limits.
-    Morvek::AISpawnerComp* Spawner(int waves, int perWave, int alive, int perBatch, const char* name = "spawner")
+    Morvek::AISpawnerComp* Spawner(int waves, int perWave, int alive, int perBatch, const char* name = "spawner",
+                                   const char* actorFile = kSoldier)
     {
         Morvek::Ren* ren = Morvek::RenCreateInPath(name, "r");
         Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID);
@@ -112,7 +118,7 @@ protected:
         auto* def = static_cast<Morvek::SpawnDef*>(Def::DefinitionNewBlock(Def::DefTypeFromName("DT_SPAWN"), false));
         Morvek::AISpawner& a = def->mAISpawnDef;
         a.mnWaves = waves, a.mnMaxSpawnCount = perWave, a.mnMaxActiveCount = alive, a.mnInstances = perBatch;
-        a.mSpawnActorKey = Key(kSoldier);
+        a.mSpawnActorKey = Key(actorFile);
         a.mbEnabled = 1;
         a.mfFrequency = 0.0f;
         a.mbHiveNameIsWaveName = 0;
@@ -270,6 +276,32 @@ TEST_F(SpawnerTest, GeneratedNamesCountOnFromTheProcessCounter)
     std::vector<uint32_t> expected = {NameCrc("Spawn_7_soldier"), NameCrc("Spawn_8_soldier")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+}
+
+TEST_F(SpawnerTest, AGeneratedNameTooLongForItsBufferLosesTheEndOfTheActorName)
+{
+    const std::string base = "an_actor_with_a_base_name_far_longer_than_any_generated_spawn_name_holds";
+    struct Case {
+        int counter;
+        const char* prefix;
+    };
+    const Case cases[] = {{7, "Spawn_7_"}, {123456, "Spawn_123456_"}, {-2147483647 - 1, "Spawn_-2147483648_"}};
+    Morvek::AISpawnerComp* spawner = Spawner(0, 1, 1, 1, "spawner", kLongNamed);
+    for (const Case& c : cases) {
+        Morvek::ResetSpawnNameCounter(c.counter);
+        char out[Morvek::kSpawnNameSize + 8];
+        std::memset(out, '#', sizeof out);
+        spawner->MakeSpawnName(out);
+        const std::string prefix = c.prefix;
+        EXPECT_EQ(std::string(out), prefix + base.substr(0, Morvek::kSpawnNameSize - 1 - prefix.size())) << c.counter;
+        EXPECT_EQ(out[Morvek::kSpawnNameSize], '#') << c.counter;   // nothing past the name's bytes
+    }
+    // The spawned AI carries the cut name.
+    Morvek::ResetSpawnNameCounter(7);
+    spawners.ThinkAll();
+    const std::vector<RenID> alive = SpawnedBy(spawner);
+    ASSERT_EQ(alive.size(), 1u);
+    EXPECT_EQ(Morvek::RenGetNameCrc(alive[0]), NameCrc(("Spawn_7_" + base.substr(0, 55)).c_str()));
 }
 
 TEST_F(SpawnerTest, AWaveQueryNeverMakesAWaveAndCountsFollowSpawnsAndDeaths)
