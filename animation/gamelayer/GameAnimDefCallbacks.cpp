@@ -7,15 +7,13 @@
 
 namespace Morvek {
 
-namespace {
-bool sGameCallbacksRegistered = false;
+bool GameAnimationDefCallbacksRegistered()
+{
+    return Def::DefCallbacksBound<DefRAnimGameBlock, GameAnimBlock>("DT_RANIM_GAME_BLOCK");
 }
-
-bool GameAnimationDefCallbacksRegistered() { return sGameCallbacksRegistered; }
 
 void RegisterGameAnimationDefCallbacks()
 {
-    sGameCallbacksRegistered = true;
     using Def::RegisterDefCallbacks;
     Animation::RegisterAnimationDefCallbacks();
     Def::RegisterDefParentCallbacks<DefRAnimGameBlock, GameAnimBlock>("DT_RANIM_GAME_BLOCK");

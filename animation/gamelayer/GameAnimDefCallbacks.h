@@ -7,6 +7,6 @@ namespace Morvek {
 // Registers the core's callbacks, then the game's; every schema must be
 // registered already. Later calls register the same callbacks again.
 void RegisterGameAnimationDefCallbacks();
-bool GameAnimationDefCallbacksRegistered();  // true once the game's callbacks are in place in this process
+bool GameAnimationDefCallbacksRegistered();  // true while the game's callbacks are bound to its block type
 
 } // namespace Morvek

@@ -1,5 +1,6 @@
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
 
+#include "animation/core/AnimationDefCallbacks.h"
 #include "animation/core/tests/DefXmlWriter.h"
 #include "animation/gamelayer/GameAnimBlock.h"
 #include "animation/gamelayer/GameAnimParamSetters.h"
@@ -155,6 +156,22 @@ TEST_F(GameAnimDefCallbacksTest, AChoreSetFileMakesTheGamesBlockAndEventObjects)
     ASSERT_NE(record, nullptr);
     ExpectGameChoreSet(record);
     DefinitionDelete(record);
+}
+
+// The chore-set reader makes game blocks only while the game's callbacks
+// would free them; clearing the schemas unbinds them.
+TEST_F(GameAnimDefCallbacksTest, TheGamesCallbacksCountAsRegisteredOnlyWhileBound)
+{
+    EXPECT_TRUE(GameAnimationDefCallbacksRegistered());
+    ClearDefSchemas();
+    EXPECT_FALSE(GameAnimationDefCallbacksRegistered());
+    RegisterChoreSetSchema();
+    RegisterSchemaGameAnim();
+    EXPECT_FALSE(GameAnimationDefCallbacksRegistered());   // the types alone
+    Animation::RegisterAnimationDefCallbacks();
+    EXPECT_FALSE(GameAnimationDefCallbacksRegistered());   // the core's classes
+    RegisterGameAnimationDefCallbacks();
+    EXPECT_TRUE(GameAnimationDefCallbacksRegistered());
 }
 
 TEST_F(GameAnimDefCallbacksTest, FoldingAndUnfoldingGivesNewObjectsWithTheirParents)

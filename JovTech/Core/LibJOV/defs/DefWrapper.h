@@ -244,4 +244,15 @@ void RegisterDefParentCallbacks(const char* typeName)
     DefSetUnfoldCallback(type, &UnfoldParent<D, T>);
 }
 
+// True while the type is registered and its blocks make objects of T, as
+// RegisterDefCallbacks or RegisterDefParentCallbacks bound them; clearing the
+// schemas unbinds them.
+template <class D, class T>
+bool DefCallbacksBound(const char* typeName)
+{
+    const DefTypeHandle type = DefTypeFromName(typeName);
+    const DEF_MAP* m = type ? DefGetType(type) : nullptr;
+    return m != nullptr && m->mCreate == &Create<D, T>;
+}
+
 } // namespace Def

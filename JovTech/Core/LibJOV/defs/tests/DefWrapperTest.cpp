@@ -240,7 +240,12 @@ TEST_F(DefWrapperTest, NewDefRunsCreateOnceAndTheLastRegistrationHolds)
 // to it again, not objects of the class an earlier user bound.
 TEST_F(DefWrapperTest, ClearingTheSchemasUnbindsTheClassesOfTheirTypes)
 {
+    EXPECT_TRUE((DefCallbacksBound<DefTestNode, TestNode>("DT_TEST_NODE")));
+    EXPECT_TRUE((DefCallbacksBound<DefTestNode, TestLeaf>("DT_TEST_LEAF")));
+    EXPECT_FALSE((DefCallbacksBound<DefTestNode, TestLeaf>("DT_TEST_NODE")));   // another class
+    EXPECT_FALSE((DefCallbacksBound<DefTestNode, TestNode>("DT_NO_SUCH_TYPE")));
     ClearDefSchemas();
+    EXPECT_FALSE((DefCallbacksBound<DefTestNode, TestNode>("DT_TEST_NODE")));   // not registered
     RegisterDefinitionType(DefHandle(&node));
     RegisterDefinitionType(DefHandle(&leaf));
     const DEF_MAP& record = node;
@@ -251,6 +256,7 @@ TEST_F(DefWrapperTest, ClearingTheSchemasUnbindsTheClassesOfTheirTypes)
     EXPECT_EQ(record.mFold, nullptr);
     EXPECT_EQ(record.mUnfold, nullptr);
     EXPECT_EQ(leaf.mCreate, nullptr);
+    EXPECT_FALSE((DefCallbacksBound<DefTestNode, TestNode>("DT_TEST_NODE")));   // registered, unbound
     BlockHandle made = BlockHandle::newDef("DT_TEST_NODE");
     ASSERT_NE(made.mBlock, nullptr);
     EXPECT_EQ(DefBlockObject(made.mBlock), nullptr);
@@ -258,6 +264,7 @@ TEST_F(DefWrapperTest, ClearingTheSchemasUnbindsTheClassesOfTheirTypes)
     DefinitionFreeBlock(made.mBlock, made.mType, true);
 
     RegisterDefCallbacks<DefTestNode, TestNode>("DT_TEST_NODE");
+    EXPECT_TRUE((DefCallbacksBound<DefTestNode, TestNode>("DT_TEST_NODE")));
     made = BlockHandle::newDef("DT_TEST_NODE");
     EXPECT_EQ(TestNode::sLive, 1);
     DefinitionFreeBlock(made.mBlock, made.mType, true);
