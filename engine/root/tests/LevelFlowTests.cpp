@@ -371,6 +371,7 @@ struct UnloadDestruction : Morvek::DMMManager {
 
 TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
 {
+    RegisterChoreSetSchema();   // the set the world's entities played
     StartCatalogWithRoom();
     MorvekEngine* engine = MakeEngine();
     UnloadAI ai;
@@ -406,7 +407,9 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         GetVisualEffectMgr()->prepared[7] = true;
         GetVisualEffectMgr()->placedEffects[7] = 1;
         engine->cameras.trackedRens.push_back(42);
-        Morvek::Animation::ChoreSet::GetLoadedChoreSets().push_back(new Morvek::Animation::ChoreSet("Sword"));
+        auto* sword = new Morvek::Animation::ChoreSet("Sword");
+        Morvek::Animation::ChoreSet::GetLoadedChoreSets().push_back(sword);
+        ASSERT_NE(sword->Block(), nullptr) << "reload " << c.reload;
         gSteps.clear();
         MorvekUnloadWorld(c.reload);
         EXPECT_TRUE(Morvek::Animation::ChoreSet::GetLoadedChoreSets().empty()) << "reload " << c.reload;
