@@ -420,4 +420,16 @@ bool ParseDescription(std::string const& text, Clip* clip, std::string* error)
     return true;
 }
 
+std::string StillRootClipFile(std::string const& name)
+{
+    Clip clip;
+    std::string error;
+    if (!ParseDescription("name " + name + "\ntrack root[0] 0x8311\ntimes 0 30\n"
+                          "key 0 0 0  0 0 0 1\nkey 0 0 0  0 0 0 1\n",
+                          &clip, &error))
+        return std::string();  // a name with a line break: no clip, and its load fails
+    const std::vector<uint8_t> bytes = WriteContainer(WriteBlock(clip), Container::PackedPadded, true);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 } // namespace AnimWrite

@@ -62,4 +62,9 @@ std::vector<uint8_t> WriteContainer(std::vector<uint8_t> const& block, Container
 // '#' starts a comment; numbers may be decimal or 0x hexadecimal.
 bool ParseDescription(std::string const& text, Clip* clip, std::string* error);
 
+// The file of a one-second clip named `name` (frames 0 to 30) whose "root[0]"
+// stands still, in the packed, padded container in big-endian order, as a
+// pack holds a clip.
+std::string StillRootClipFile(std::string const& name);
+
 } // namespace AnimWrite

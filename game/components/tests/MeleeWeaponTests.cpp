@@ -130,20 +130,6 @@ constexpr const char* kCampaignStates = "<PlenkCampaign><mCampaignStateMachines>
 constexpr const char* kSwingClip = "Plenk/Anims/swing.animations";
 constexpr const char* kBruteChores = "Plenk/Anims/brute.choreset.xml";
 
-// A one-second clip whose root stands still.
-std::string SwingClip()
-{
-    AnimWrite::Clip clip;
-    std::string error;
-    EXPECT_TRUE(AnimWrite::ParseDescription("name swing\ntrack root[0] 0x8311\ntimes 0 30\n"
-                                            "key 0 0 0  0 0 0 1\nkey 0 0 0  0 0 0 1\n",
-                                            &clip, &error))
-        << error;
-    const std::vector<unsigned char> bytes =
-        AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class MeleeTest : public Fixture {
 protected:
     void SetUp() override
@@ -174,7 +160,7 @@ protected:
                                      "<E><mName>Jade</mName><mColor><mFXOn>Plenk/FX/jade_on.vfx</mFXOn></mColor>"
                                      "<mStyle>2</mStyle></E></mGlaiveColorGems></PlenkCampaign>"},
                   {kPlainCampaign, std::string(kCampaignStates) + "</PlenkCampaign>"},
-                  {kSwingClip, SwingClip()},
+                  {kSwingClip, AnimWrite::StillRootClipFile("swing")},
                   {kBruteChores, ChoreSetWrite::Write(ChoreSetWrite::ChoreSet({ChoreSetWrite::Chore(
                                      "Attack", {ChoreSetWrite::Block("Swing", {}, {ChoreSetWrite::AnimData(kSwingClip)})})}))},
                   {kSwordActor, "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mAttribs><ATTRIB_GROUP_ACTOR_MELEE_WEAPON>"

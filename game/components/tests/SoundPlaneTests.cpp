@@ -267,10 +267,10 @@ protected:
 
 TEST_F(SoundPlaneWorldTest, APlaneMarkerNamingPresetsIsHookedAtWorldLoadAndSwitchesThemWhenCrossed)
 {
-    RegionSpec spec{};
-    spec.mRegionName = const_cast<char*>("r");
-    spec.mkeyRegion = Key(kRegion);
-    LoadRegion(spec);
+    RegionSpec region{};
+    region.mRegionName = const_cast<char*>("r");
+    region.mkeyRegion = Key(kRegion);
+    LoadRegion(region);
     const Ren* gate = Find("r/main/gate");
     ASSERT_NE(gate, nullptr);
     const RenID plane = gate->renID;

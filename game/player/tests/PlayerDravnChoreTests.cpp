@@ -26,20 +26,6 @@ constexpr float kChoreStep = 1.0f / 30.0f;
 constexpr char kPlayerChores[] = "Plenk/Anims/player.choreset.xml";
 constexpr char kBeatClip[] = "Plenk/Anims/beat.animations";
 
-// A one-second clip whose root stands still.
-std::string BeatClip()
-{
-    AnimWrite::Clip clip;
-    std::string error;
-    EXPECT_TRUE(AnimWrite::ParseDescription("name beat\ntrack root[0] 0x8311\ntimes 0 30\n"
-                                            "key 0 0 0  0 0 0 1\nkey 0 0 0  0 0 0 1\n",
-                                            &clip, &error))
-        << error;
-    const std::vector<unsigned char> bytes =
-        AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // A block of the one-second clip; `once` plays it a single time, otherwise
 // it loops. A restartable block may start again while it plays.
 W::Element BeatBlock(const char* name, bool once, const char* param = nullptr, bool restartable = false)
@@ -62,7 +48,7 @@ class PlayerChoreTest : public PlayerDravnTest {
 protected:
     PlayerChoreTest()
     {
-        extraFiles.push_back({kBeatClip, BeatClip()});
+        extraFiles.push_back({kBeatClip, AnimWrite::StillRootClipFile("beat")});
         extraFiles.push_back(
             {kPlayerChores,
              W::Write(W::ChoreSet(
