@@ -8,6 +8,8 @@
 #include "animation/core/TimewarpCurve.h"
 
 #include <cfloat>
+#include <fstream>
+#include <iterator>
 
 namespace ChoreSetTest {
 namespace {
@@ -155,6 +157,23 @@ TEST_F(ChoreSetReaderTest, AWrittenFileReadsIntoChoresBlocksAndAConnectionThatAS
 }
 
 // --- the builders ------------------------------------------------------------------------
+
+TEST_F(ChoreSetReaderTest, TheDemosColumnChoreSetReadsIntoItsLoopingBlock)
+{
+    // Every field the reader fills goes through a definition handle's find.
+    std::ifstream in(QO_DEMO_ANIMS "/column.choreset.xml", std::ios::binary);
+    ASSERT_TRUE(in) << QO_DEMO_ANIMS "/column.choreset.xml";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    AddClip("Shared/Anims/Swing.animations", 2.0, false);
+    Def::Definition* file = Read(text);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ChoreCount(file), 1);
+    Block* swing = FileBlock(file, "Swing", "swing");
+    ASSERT_NE(swing, nullptr);
+    EXPECT_EQ(swing->Def()->mLoopCount, -1);
+    ASSERT_EQ(swing->GetAnimCount(), 1);
+    EXPECT_EQ(swing->Def()->mAnimInfos[0].mAnimID, int32_t(NameCrc("Shared/Anims/Swing.animations")));
+}
 
 TEST_F(ChoreSetReaderTest, BlocksGetTheirCurveAndEventTimesFromTheirClips)
 {

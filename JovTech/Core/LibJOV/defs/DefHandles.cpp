@@ -55,8 +55,11 @@ FieldHandle BlockHandle::find(const char* name) const
 {
     if (!mBlock || !mType || !name)
         return FieldHandle();
+    // The resolve fills h, so it runs before h is handed on: arguments of one
+    // call are evaluated in no fixed order.
     FieldHandle h;
-    return Finish(h, DefResolvePath(mBlock, mType, name, h) && h.mField && !std::strchr(name, '/'));
+    const bool resolved = DefResolvePath(mBlock, mType, name, h) && h.mField && !std::strchr(name, '/');
+    return Finish(h, resolved);
 }
 
 FieldHandle FieldHandle::find(const char* name) const
@@ -64,9 +67,8 @@ FieldHandle FieldHandle::find(const char* name) const
     if (mKind == 0 || !name)
         return FieldHandle();
     FieldHandle h;
-    if (mBlock && mField)
-        return Finish(h, DefResolveInField(mBlock, mField, name, h));
-    return Finish(h, mData && DefResolvePath(mData, mKind, name, h));
+    const bool resolved = mBlock && mField ? DefResolveInField(mBlock, mField, name, h) : mData && DefResolvePath(mData, mKind, name, h);
+    return Finish(h, resolved);
 }
 
 FieldHandle FieldHandle::find(int number) const
