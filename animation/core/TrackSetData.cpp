@@ -609,11 +609,23 @@ bool TrackSetData::Validate(const uint8_t* block, size_t size, std::string* why)
     if (trackCount < 0)
         return fail("the clip has a negative track count");
     const uint64_t records = table + LoadU32(block + kOffRecords);
+    const uint64_t recordsEnd = records + uint64_t(trackCount) * kTrackRecordSize;
     if (!RangeFits(records, uint64_t(trackCount) * kTrackRecordSize, size))
         return fail("the clip's track records lie outside the block");
+    // Relocation rewrites header words and each record's offsets in place, so
+    // what this check reads must lie apart from them, or the clip that passed
+    // would hold other values once loaded.
+    if (trackCount > 0 && records < kTrackSetHeaderSize)
+        return fail("the clip's track records overlap its header");
+    auto overlapsRewritten = [&](uint64_t at, uint64_t length) {
+        return at < kTrackSetHeaderSize || (trackCount > 0 && at < recordsEnd && records < at + length);
+    };
     const uint64_t name = table + LoadU32(block + kOffTableName);
-    if (name >= size || std::memchr(block + name, 0, size - name) == nullptr)
+    const void* nameEnd = name < size ? std::memchr(block + name, 0, size - name) : nullptr;
+    if (nameEnd == nullptr)
         return fail("the clip's name lies outside the block");
+    if (overlapsRewritten(name, uint64_t(static_cast<const uint8_t*>(nameEnd) - block) + 1 - name))
+        return fail("the clip's name overlaps its header or track records");
     const uint64_t timeBase = table + LoadU32(block + kOffKeyTimeBase);
     const uint64_t dataBase = table + LoadU32(block + kOffKeyDataBase);
     for (int32_t i = 0; i < trackCount; ++i) {
@@ -630,14 +642,20 @@ bool TrackSetData::Validate(const uint8_t* block, size_t size, std::string* why)
         const uint64_t data = dataBase + LoadU32(r + 8);
         if (!RangeFits(data, uint64_t(header), size))
             return fail(track + "'s key data lies outside the block");
+        if (overlapsRewritten(data, uint64_t(header)))
+            return fail(track + "'s key data overlaps the clip's header or track records");
         const TrackKeyLayout layout = DescribeTrackKeys(format, block + data);
         if (!layout.valid)
             return fail(track + " has a packed field wider than 16 bits");
         const uint64_t keyBits = uint64_t(layout.translationBits + layout.rotationBits) * uint64_t(count);
         if (!RangeFits(data, uint64_t(layout.headerBytes) + (keyBits + 7) / 8, size))
             return fail(track + "'s key data lies outside the block");
+        if (overlapsRewritten(data, uint64_t(layout.headerBytes) + (keyBits + 7) / 8))
+            return fail(track + "'s key data overlaps the clip's header or track records");
         if (!RangeFits(times, uint64_t(layout.timeBytes) * uint64_t(count), size))
             return fail(track + "'s key times lie outside the block");
+        if (overlapsRewritten(times, uint64_t(layout.timeBytes) * uint64_t(count)))
+            return fail(track + "'s key times overlap the clip's header or track records");
         for (int k = 1; k < count; ++k) {
             if (layout.timeBytes == 4) {
                 const float a = LoadF32(block + times + 4 * uint64_t(k - 1)), b = LoadF32(block + times + 4 * uint64_t(k));

@@ -183,6 +183,31 @@ TEST(AnimationAssetTest, DamagedFieldsLoadNothing)
     }
 }
 
+TEST(AnimationAssetTest, KeyDataOverlappingATrackRecordLoadsNothing)
+{
+    // One packed track, translation x only: a 7-byte header (scale, base,
+    // width) and no key bits while the width is 0.
+    AnimWrite::Clip clip;
+    AnimWrite::Track t;
+    t.boneCrc = NameCrc("root[0]");
+    t.format = 0xBD0C;
+    t.times = {0, 10};
+    t.keys = {TQPair(Vec4(1, 0, 0), Quat(0, 0, 0, 1)), TQPair(Vec4(1, 0, 0), Quat(0, 0, 0, 1))};
+    clip.tracks = {t};
+    AnimWrite::BlockLayout layout;
+    auto block = AnimWrite::WriteBlock(clip, &layout);
+    // Key data moved onto the record so that its width byte is the record's
+    // key-data offset: 0 as stored, the distance to the data once relocated.
+    const size_t table = 36 + (block[36] | block[37] << 8);
+    PutU32(block, 56, uint32_t(layout.records + 2 - table));
+    ASSERT_EQ(block[layout.records + 8], 0);
+
+    std::string why;
+    EXPECT_FALSE(TrackSetData::Validate(block.data(), block.size(), &why));
+    EXPECT_NE(why.find("overlaps"), std::string::npos) << why;
+    EXPECT_FALSE(Loads(AnimWrite::WriteContainer(block, AnimWrite::Container::Bare)));
+}
+
 TEST(AnimationAssetTest, PackSizesAreCheckedAgainstTheData)
 {
     const auto block = AnimWrite::WriteBlock(TwoTrackClip());
