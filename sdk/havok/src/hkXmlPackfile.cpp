@@ -39,9 +39,11 @@ bool parseId(const std::string& text, int& id)
 }
 
 // Elements of a value: parenthesised groups count once, other tokens once each.
-int countElements(const std::string& text)
+// Counted unsigned: a value may hold more tokens than an int can number.
+size_t countElements(const std::string& text)
 {
-    int count = 0;
+    auto separates = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '('; };
+    size_t count = 0;
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -52,8 +54,8 @@ int countElements(const std::string& text)
             i = close == std::string::npos ? text.size() : close + 1;
             ++count;
         } else {
-            while (i < text.size() && !std::strchr(" \t\n\r(", text[i]))
-                ++i;
+            // The token's first character always belongs to it, so every turn moves on.
+            for (++i; i < text.size() && !separates(text[i]); ++i) {}
             ++count;
         }
     }
@@ -200,7 +202,8 @@ private:
     bool startsWith(const char* s) const { return m_text.compare(m_at, std::strlen(s), s) == 0; }
     void skipSpace()
     {
-        while (m_at < m_text.size() && std::strchr(" \t\r\n", m_text[m_at]))
+        // Not strchr: it finds the terminator, and a NUL is no space.
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\r' || m_text[m_at] == '\n'))
             ++m_at;
     }
     // Skips space and comments; answers the text of the last comment skipped in *comment.
@@ -291,6 +294,9 @@ private:
         const size_t end = m_text.find('<', m_at);
         if (end == std::string::npos)
             return fail("the file ends inside a value");
+        // Only raw data (CDATA) may hold a NUL; in a value one is damage.
+        if (const auto nul = std::find(m_text.begin() + long(m_at), m_text.begin() + long(end), '\0'); nul != m_text.begin() + long(end))
+            return fail("a NUL byte at byte " + std::to_string(nul - m_text.begin()));
         const bool ok = hkXmlPackfile::unescape(m_text.substr(m_at, end - m_at), out);
         m_at = end;
         return ok || fail("bad escape in a value");
@@ -419,11 +425,11 @@ private:
         }
         // An array holds as many elements as it says.
         if (p.m_numElements >= 0) {
-            const int held = p.m_kind == hkXmlPackfileParam::STRINGS ? static_cast<int>(p.m_strings.size())
-                : p.m_kind == hkXmlPackfileParam::OBJECTS           ? static_cast<int>(p.m_objects.size())
-                : p.m_kind == hkXmlPackfileParam::RAW               ? p.m_numElements
-                                                                    : countElements(p.m_value);
-            if (held != p.m_numElements)
+            const size_t held = p.m_kind == hkXmlPackfileParam::STRINGS ? p.m_strings.size()
+                : p.m_kind == hkXmlPackfileParam::OBJECTS              ? p.m_objects.size()
+                : p.m_kind == hkXmlPackfileParam::RAW                  ? size_t(p.m_numElements)
+                                                                       : countElements(p.m_value);
+            if (held != size_t(p.m_numElements))
                 return fail("member " + p.m_name + " says numelements=\"" + std::to_string(p.m_numElements)
                             + "\" but holds " + std::to_string(held));
         }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <sstream>
 
 namespace {
@@ -214,6 +217,30 @@ TEST(XmlPackfile, DamagedFilesGiveNoContentsAndAMessageNamingTheFile)
         EXPECT_NE(message.find(k.expected), std::string::npos) << message;
         EXPECT_TRUE(back.m_sections.empty());
     }
+}
+
+TEST(XmlPackfile, ANulInsideACountedValueIsRefusedAtOnce)
+{
+    // The element count once stopped at a NUL without moving on.
+    const std::string good = written(samplePackfile());
+    std::string text = good;
+    const size_t at = text.find("#0003 #0004");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 5] = '\0';
+    auto reading = std::async(std::launch::async, [text] {
+        hkXmlPackfile back;
+        std::string message;
+        const bool read = readText(text, back, &message);
+        return std::make_pair(read, message);
+    });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader does not return";
+        std::_Exit(1);  // the reading thread cannot be stopped
+    }
+    const auto [read, message] = reading.get();
+    EXPECT_FALSE(read);
+    EXPECT_NE(message.find("crate.hk.xml"), std::string::npos) << message;
+    EXPECT_NE(message.find("NUL byte at byte " + std::to_string(at + 5)), std::string::npos) << message;
 }
 
 TEST(XmlPackfile, TruncatedAndDeeplyNestedFilesAreRefused)
