@@ -65,6 +65,34 @@ hkArray<hkVector4> vectorsOf(const hkPackfileValue& v)
     return out;
 }
 
+// A quaternion as the kit normalises it: its squared length overflows for
+// components near the float limit and leaves a NaN rotation, and a zero one
+// has no direction to keep.
+bool normalisable(const hkVector4& q)
+{
+    const hkReal length = std::sqrt(q.dot4(q));
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return false;
+    const hkReal inverse = 1.0f / length;
+    for (int k = 0; k < 4; ++k)
+        if (!std::isfinite(q(k) * inverse))
+            return false;
+    return true;
+}
+
+// The first value of a record that the reader refuses, "" when none: the
+// writer asks the same so that it never writes a file the reader refuses.
+std::string valueFault(const hkPackfileRecord& r)
+{
+    for (size_t m = 0; m < r.m_values.size(); ++m)
+        for (float f : r.m_values[m].m_reals)
+            if (!std::isfinite(f))
+                return std::string(r.m_class->m_name) + "::" + r.m_class->m_members[m].m_name + " is not finite";
+    if (r.m_class->isA("hkpRigidBody") && !normalisable(vectorOf(r.get("rotation"))))
+        return std::string(r.m_class->m_name) + "::rotation is no rotation: its length is zero or overflows";
+    return {};
+}
+
 // ---------------------------------------------------------------- field bindings
 
 // The members of a joint's data or a motor bound to its fields, for both directions.
@@ -805,12 +833,10 @@ private:
             fail("a root-level container is held by another object");
             return nullptr;
         }
-        for (size_t m = 0; m < r.m_values.size(); ++m)
-            for (float f : r.m_values[m].m_reals)
-                if (!std::isfinite(f)) {
-                    fail(std::string(r.m_class->m_name) + "::" + r.m_class->m_members[m].m_name + " is not finite");
-                    return nullptr;
-                }
+        if (const std::string fault = valueFault(r); !fault.empty()) {
+            fail(fault);
+            return nullptr;
+        }
         if (m_depth >= kMaxDepth) {
             fail("objects hold each other more than " + std::to_string(kMaxDepth) + " deep");
             return nullptr;
@@ -1230,6 +1256,11 @@ private:
                         return nullptr;
                     }
                 const hkVector4 q = vec(link, "aTc");
+                if (!normalisable(q)) {
+                    d->removeReference();
+                    fail("a generic constraint's aTc is no rotation: its length is zero or overflows");
+                    return nullptr;
+                }
                 d->addConstraintInfoInBodySpace(vec(link, "pivotInA"), vec(link, "pivotInB"), hkQuaternion(q(0), q(1), q(2), q(3)),
                                                 motors[0], motors[1], motors[2]);
             }
@@ -1412,6 +1443,12 @@ bool hkPackfileWriter::describe(const hkRootLevelContainer& root, hkPackfileDocu
         out.m_objects.clear();
         return false;
     }
+    for (const hkPackfileRecord& r : out.m_objects)
+        if (const std::string fault = valueFault(r); !fault.empty()) {
+            setMessage(message, "not written, since the reader would refuse it: " + fault);
+            out.m_objects.clear();
+            return false;
+        }
     return true;
 }
 

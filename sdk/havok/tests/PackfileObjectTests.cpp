@@ -539,6 +539,11 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
          "radius is negative"},
         {"infinite mass", [&](hkPackfileDocument& d) { d.m_objects[size_t(ball)].get("mass").m_reals[0] = INFINITY; },
          "mass is not finite"},
+        // Finite, but its squared length overflows: the body would stand at a NaN place.
+        {"rotation of 1e30s", [&](hkPackfileDocument& d) { d.m_objects[size_t(ball)].get("rotation").m_reals.assign(4, 1e30f); },
+         "rotation is no rotation"},
+        {"rotation of zeros", [&](hkPackfileDocument& d) { d.m_objects[size_t(ball)].get("rotation").m_reals.assign(4, 0.0f); },
+         "rotation is no rotation"},
         {"entry class that is not its object's",
          [&](hkPackfileDocument& d) { d.m_objects[0].get("namedVariants").m_structs[0].get("className").m_strings = {"hkpRigidBody"}; },
          "says \"hkpRigidBody\""},
@@ -734,6 +739,23 @@ TEST(PackfileObjects, DamagedFilesMakeNoObjectsAndNameTheFile)
         EXPECT_EQ(reader.getPackfileData(), nullptr);
         EXPECT_NE(reader.getMessage().find("\"damaged.hk.xml\""), std::string::npos) << reader.getMessage();
         EXPECT_NE(reader.getMessage().find(c.expected), std::string::npos) << reader.getMessage();
+    }
+}
+
+TEST(PackfileObjects, WritersRefuseABodyTheReaderWouldRefuse)
+{
+    Room room;
+    room.ball->setRotation(hkQuaternion(1e30f, 1e30f, 1e30f, 1e30f));
+    static const hkClass rootClass("hkRootLevelContainer");
+    for (hkPackfileWriter* writer : std::initializer_list<hkPackfileWriter*>{new hkBinaryPackfileWriter, new hkXmlPackfileWriter}) {
+        std::ostringstream out;
+        writer->setContents(&room.root, rootClass);
+        EXPECT_EQ(writer->save(out, {}), HK_FAILURE);
+        // The kit leaves the body at a NaN place and rotation.
+        EXPECT_NE(writer->getMessage().find("not written, since the reader would refuse it: hkpRigidBody::"), std::string::npos)
+            << writer->getMessage();
+        EXPECT_TRUE(out.str().empty());
+        delete writer;
     }
 }
 
