@@ -15,6 +15,12 @@ using QEL::StringPrintf;
 
 namespace {
 
+// GLSL has no negative literals: "-2147483648" negates a literal one past
+// the largest int.
+std::string IntText(int32_t value)
+{
+    return value == INT32_MIN ? std::string("(-2147483647 - 1)") : std::to_string(value);
+}
 
 // "%f" unless that loses the value (tiny or very precise constants), then
 // nine significant digits in exponent form.
@@ -77,6 +83,14 @@ Translator::Uniform Translator::Uniform::Defined(D3DXREGISTER_SET set, uint32_t 
     return u;
 }
 
+Translator::Uniform Translator::Uniform::DefinedInts(uint32_t reg, const int32_t values[4])
+{
+    Uniform u(VectorDescription(D3DXRS_INT4, reg, 1, D3DXPT_INT));
+    u.defined = true;
+    std::memcpy(u.intValue, values, sizeof u.intValue);
+    return u;
+}
+
 Translator::Uniform Translator::Uniform::Pseudo(uint32_t reg, uint32_t count)
 {
     return Uniform(VectorDescription(D3DXRS_FLOAT4, reg, count, D3DXPT_FLOAT));
@@ -119,7 +133,8 @@ std::string Translator::Uniform::Declaration() const
             return StringPrintf("vec4 c%u[%u];\n", desc.RegisterIndex, desc.Elements);
         }
         if (desc.Type == D3DXPT_INT)
-            return StringPrintf("const ivec4 i%u = ivec4(%d, %d, %d, %d);\n", desc.RegisterIndex, int(value[0]), int(value[1]), int(value[2]), int(value[3]));
+            return StringPrintf("const ivec4 i%u = ivec4(", desc.RegisterIndex) + IntText(intValue[0]) + ", " + IntText(intValue[1]) + ", "
+                + IntText(intValue[2]) + ", " + IntText(intValue[3]) + ");\n";
         return std::string();
     }
     std::string line = QEL::GLSLBindableUniforms() && desc.Type == D3DXPT_FLOAT && desc.RegisterIndex == 0 ? "bindable uniform " : "uniform ";
@@ -372,11 +387,11 @@ void Translator::DefineFloatConstant()
 void Translator::DefineIntConstant()
 {
     const uint32_t destination = reader_.Next();
-    float values[4];
-    for (float& v : values)
-        v = float(int32_t(reader_.Next()));
+    int32_t values[4];
+    for (int32_t& v : values)
+        v = int32_t(reader_.Next());
     const uint32_t reg = uint32_t(QEL::RegisterNumber(destination));
-    intUniforms_[reg] = Uniform::Defined(D3DXRS_INT4, reg, D3DXPT_INT, values);
+    intUniforms_[reg] = Uniform::DefinedInts(reg, values);
 }
 
 void Translator::MergeDefinedConstants(std::map<uint32_t, Uniform>* constants)

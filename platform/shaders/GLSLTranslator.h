@@ -62,12 +62,14 @@ public:
         D3DXCONSTANT_DESC desc {};
         bool defined = false;
         float value[4] = {};
+        int32_t intValue[4] = {};  // a defi constant's: integers from token to text, exact at any size
         std::string name;
 
         Uniform() = default;
         explicit Uniform(const D3DXCONSTANT_DESC& description) : desc(description) {}
         // A def / defi constant: one vec4 register of the set and type.
         static Uniform Defined(D3DXREGISTER_SET set, uint32_t reg, D3DXPARAMETER_TYPE type, const float values[4]);
+        static Uniform DefinedInts(uint32_t reg, const int32_t values[4]);
         // A uniform that no constant-table entry describes (pseudo-registers, preshader outputs, "vs_c").
         static Uniform Pseudo(uint32_t reg, uint32_t count);
 

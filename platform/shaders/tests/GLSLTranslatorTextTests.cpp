@@ -77,6 +77,8 @@ TEST(GLSLText, ConstantsAndTheirDeclarations)
         {"a single def is a constant", Assemble("ps_2_0\ndef c7, 0.5, -1, 2, 0.0000001\nmov oC0, c7"),
             {"const vec4 c7 = vec4(0.500000, -1.000000, 2.000000, 1.00000001e-07);\n", "gl_FragColor = c7;\n"}},
         {"defi", Assemble("vs_2_0\ndefi i0, 3, 0, 1, 0\nrep i0\nendrep\nmov oPos, c0", {{0, 1}}), {"const ivec4 i0 = ivec4(3, 0, 1, 0);\n", "int rep0 = i0.x;\n"}},
+        {"defi values far past a float's 24 bits stay exact", Assemble("vs_2_0\ndefi i1, 2147483647, -2147483648, 16777217, -16777217\nrep i1\nendrep\nmov oPos, c0", {{0, 1}}),
+            {"const ivec4 i1 = ivec4(2147483647, (-2147483647 - 1), 16777217, -16777217);\n"}},
         {"matrix rows become an array", Assemble("vs_2_0\nmov oPos, c2", {{0, 4}}), {"uniform vec4 k0[4];\n", "gl_Position = k0[2];\n"}},
         {"a scalar is a vec4 without brackets", WithTable("vs_2_0\nmov oPos, c9", [](qo_test::ShaderAssembler& a) {
              qo_test::CtabConstant c;
