@@ -80,7 +80,7 @@ uint32_t CheckChoreArg(lua_State* L, int index)
 {
     uint32_t crc = 0;
     if (lua_type(L, index) == LUA_TNUMBER)
-        return uint32_t(lua_tointeger(L, index));
+        return uint32_t(MorvekLua::ToLuaInteger(L, index));
     if (lua_type(L, index) != LUA_TSTRING || !MorvekLua::ToNameCrc(L, index, &crc, nullptr))
         luaL_argerror(L, index, "string or int expected for chore name or id.");
     return crc;
@@ -89,7 +89,7 @@ uint32_t CheckChoreArg(lua_State* L, int index)
 uint32_t BlockArg(lua_State* L, int index)
 {
     if (lua_type(L, index) == LUA_TNUMBER)
-        return uint32_t(lua_tointeger(L, index));
+        return uint32_t(MorvekLua::ToLuaInteger(L, index));
     uint32_t crc = 0;
     MorvekLua::ToNameCrc(L, index, &crc, nullptr);
     return crc;
@@ -115,7 +115,7 @@ int SetSignal(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
     const int bit = InSignal(L, 2);
-    const lua_Integer state = luaL_checkinteger(L, 3);
+    const lua_Integer state = MorvekLua::CheckLuaInteger(L, 3);
     EventComp* events = EventsOf(ren);
     if (events == nullptr)
         return 0;
@@ -137,7 +137,7 @@ int SetOutSignal(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
     const int bit = OutSignal(L, 2);
-    const lua_Integer state = luaL_checkinteger(L, 3);
+    const lua_Integer state = MorvekLua::CheckLuaInteger(L, 3);
     if (EventComp* events = EventsOf(ren))
         if (MoveSetStateMachine* layer = events->Layer(MoveSetComp::kMainLayer))
             WriteSignal(layer->outSignals, bit, state != 0);
@@ -189,7 +189,7 @@ int VurorMovesetState(lua_State* L)
 int SetDrawStatusBar(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
-    const lua_Integer on = luaL_checkinteger(L, 2);
+    const lua_Integer on = MorvekLua::CheckLuaInteger(L, 2);
     if (GameQuorvaneComp* game = FindGameQuorvaneComp(ren))
         game->drawStatusBar = on > 0 ? 1 : 0;
     return Echo(L);

@@ -42,7 +42,7 @@ bool IsPositionInWorldBounds(const VintraMath::Vec4& position)
 
 int Launch(lua_State* L)
 {
-    const int type = int(luaL_checkinteger(L, 1));
+    const int type = int(MorvekLua::CheckLuaInteger(L, 1));
     const VintraMath::Vec4 origin = ReadVec4(L, 2);
     const VintraMath::Vec4 direction = ReadVec4(L, 3);
     const float speed = float(luaL_checknumber(L, 4));

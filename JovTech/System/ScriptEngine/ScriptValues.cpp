@@ -3,6 +3,8 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 
+#include <lauxlib.h>
+
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -138,6 +140,21 @@ uint32_t FindMessageNameCrc(const char* name)
     std::lock_guard<std::mutex> hold(gMessageNamesLock);
     const auto it = MessageNames().find(name);
     return it == MessageNames().end() ? 0 : it->second;
+}
+
+lua_Integer CheckLuaInteger(lua_State* L, int index)
+{
+    const lua_Number n = luaL_checknumber(L, index);
+    // 2^63 and -2^63 are exact in a float; the integer holds [-2^63, 2^63).
+    constexpr lua_Number kLimit = lua_Number(uint64_t {1} << 63);
+    if (!(n >= -kLimit && n < kLimit))
+        luaL_argerror(L, index, "number is not finite or too large for an integer");
+    return lua_Integer(n);
+}
+
+lua_Integer ToLuaInteger(lua_State* L, int index, lua_Integer otherwise)
+{
+    return lua_isnumber(L, index) ? CheckLuaInteger(L, index) : otherwise;
 }
 
 Morvek::RenID ToRenID(lua_State* L, int index)

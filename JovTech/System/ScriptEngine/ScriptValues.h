@@ -33,6 +33,12 @@ inline Morvek::RenID FindRenByName(const char* name) { return FindRenByName(null
 using RenNameResolver = Morvek::RenID (*)(const char* name, uint32_t folder);
 void SetRenNameResolver(RenNameResolver resolver);                                       // null: no name resolves
 
+// Integers from script numbers. Lua converts a number to an integer by a
+// plain cast, which is undefined for NaN, infinities and numbers past the
+// integer's range; these refuse such a number with the bad-argument error.
+lua_Integer CheckLuaInteger(lua_State* L, int index);                                    // raises for a non-number too
+lua_Integer ToLuaInteger(lua_State* L, int index, lua_Integer otherwise = 0);             // `otherwise` for a non-number
+
 // Name CRCs.
 bool ToNameCrc(lua_State* L, int index, uint32_t* crc, const char** name);               // string or light userdata
 

@@ -95,7 +95,7 @@ void Start(const EnvironmentParameter& parameter, const LinearTimeCurve4<V4>& cu
 int TriggerRampParameter(lua_State* L)
 {
     const EnvironmentParameter& parameter = ParameterOf(L);
-    const bool removeWhenDone = luaL_checkinteger(L, 1) == 1;
+    const bool removeWhenDone = MorvekLua::CheckLuaInteger(L, 1) == 1;
     const float startTime = float(luaL_checknumber(L, 2));
     const float endTime = float(luaL_checknumber(L, 3));
     V4 values[4];

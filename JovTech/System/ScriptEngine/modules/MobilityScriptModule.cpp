@@ -37,7 +37,7 @@ void ReadPosition(lua_State* L, int index, float out[4])
 // Request flags: an optional integer, converted without checking (0 when not a number).
 uint32_t OptionalFlags(lua_State* L, int index)
 {
-    return lua_isnumber(L, index) ? uint32_t(lua_tointeger(L, index)) : 0u;
+    return lua_isnumber(L, index) ? uint32_t(MorvekLua::ToLuaInteger(L, index)) : 0u;
 }
 
 // mobility.RequestPathToPosition(ren, position, speed [, flags]): true when

@@ -178,3 +178,55 @@ TEST_F(ScriptValues, ReadingAnythingElseAsAVectorRaisesTheScriptError)
         }
     }
 }
+
+namespace {
+
+int CheckInteger(lua_State* L)
+{
+    lua_pushnumber(L, lua_Number(MorvekLua::CheckLuaInteger(L, 1)));
+    return 1;
+}
+
+int ToIntegerOrSeven(lua_State* L)
+{
+    lua_pushnumber(L, lua_Number(MorvekLua::ToLuaInteger(L, 1, 7)));
+    return 1;
+}
+
+} // namespace
+
+TEST_F(ScriptValues, IntegerArgumentsRefuseNaNInfinitiesAndNumbersPastTheIntegerRange)
+{
+    lua_register(L(), "checkinteger", CheckInteger);
+    lua_register(L(), "tointeger", ToIntegerOrSeven);
+    struct Case {
+        const char* argument;
+        const char* answer;  // null: refused with the bad-argument error
+    } const cases[] = {
+        {"3.75", "3"},
+        {"-3.75", "-3"},
+        {"65536", "65536"},
+        {"-9.2233720e18", "-9.223372e+18"},  // -2^63, the smallest integer
+        {"0/0", nullptr},
+        {"1/0", nullptr},
+        {"-1/0", nullptr},
+        {"1e19", nullptr},
+        {"9.2233720e18", nullptr},  // 2^63, one past the largest
+    };
+    for (const char* function : {"checkinteger", "tointeger"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(function) + "(" + c.argument + ")");
+            const std::string chunk = std::string("return tostring(") + function + "(" + c.argument + "))";
+            const int status = luaL_loadstring(L(), chunk.c_str()) || lua_pcall(L(), 0, 1, 0);
+            if (c.answer) {
+                ASSERT_EQ(status, 0) << lua_tostring(L(), -1);
+                EXPECT_STREQ(lua_tostring(L(), -1), c.answer);
+            } else {
+                ASSERT_NE(status, 0);
+                EXPECT_NE(std::strstr(lua_tostring(L(), -1), "bad argument #1"), nullptr) << lua_tostring(L(), -1);
+            }
+            lua_settop(L(), 0);
+        }
+    // Anything but a number: the check raises, the other takes its default.
+    ASSERT_TRUE(Run("assert(tointeger('x') == 7 and tointeger(nil) == 7 and not pcall(checkinteger, 'x'))"));
+}
