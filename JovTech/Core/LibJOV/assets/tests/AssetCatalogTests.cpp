@@ -1,4 +1,5 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "tests/support/Mutator.h"
 
 #include <CoreFoundation/CFRunLoop.h>
 
@@ -6,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <future>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -348,30 +348,24 @@ TEST_F(AssetCatalogPacks, MutatedPacksOpenCleanlyOrAreRefused)
 {
     StartCatalog();
     const std::vector<uint8_t> good = BuildFixturePack("room");
-    std::mt19937 rng(99);
-    int opened = 0;
-    for (int round = 0; round < 240; ++round) {
-        std::vector<uint8_t> bad = good;
-        if (round % 3 == 0) {
-            bad.resize(rng() % bad.size());
-        } else {
-            for (int k = 0; k < 1 + int(rng() % 4); ++k) {
-                const size_t at = (rng() % (bad.size() / 4)) * 4;
-                const uint32_t value = round % 3 == 1 ? static_cast<uint32_t>(rng()) : 0xFFFFFF00u + (rng() % 256);
-                std::memcpy(&bad[at], &value, 4);
-            }
+    int opened = 0, refused = 0;
+    Mutate::Mutator(good).ForEach(600, [&](const Mutate::Copy& copy) {
+        WriteFile("LevelPacks/room_pc.lp", std::string(copy.text()));
+        if (!AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room")) {
+            ++refused;
+            EXPECT_NE(std::string(AssetCatalog::LastDiagnostic()).find("room_pc.lp"), std::string::npos)
+                << copy.what() << ": " << AssetCatalog::LastDiagnostic();
+            return;
         }
-        WriteFile("LevelPacks/room_pc.lp", std::string(bad.begin(), bad.end()));
-        if (!AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"))
-            continue;
         ++opened;
         for (AssetCatalogItem* item : AssetCatalog::LevelPack(AssetCatalog::State())->entryItems) {
             if (item != nullptr && AssetCatalog::LockAsset(item) != nullptr)
                 AssetCatalog::UnlockAsset(item);
         }
         AssetCatalog::CloseLevelPack(AssetCatalog::State());
-    }
+    });
     EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 class AssetCatalogItems : public CatalogTest {};

@@ -4,11 +4,11 @@
 #include "JovTech/Core/LibJOV/assets/LevelPackWriter.h"
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 #include "JovTech/Core/LibJOV/assets/tests/PackFixtures.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -146,60 +146,46 @@ TEST(LevelPackFormat, WriterRefusesWhatThePackCannotHold)
 }
 
 // Mutated packs: each is refused, or read with every range it reports
-// inside the file (AddressSanitizer checks the reads made here).
+// inside the file (AddressSanitizer checks the reads made here), walked as
+// the catalog walks it: paths, group-1 bytes, section elements, the lead.
 TEST(LevelPackFormat, MutatedPacksAreRefusedOrReadInsideTheFile)
 {
     const Bytes good = BuildFixturePack("trainingroom");
-    std::mt19937 rng(1234);
-    int refused = 0;
-    for (int round = 0; round < 600; ++round) {
-        Bytes bad = good;
-        switch (round % 4) {
-        case 0:  // truncation
-            bad.resize(rng() % good.size());
-            break;
-        case 1:  // random bytes
-            for (int k = 0; k < 1 + int(rng() % 8); ++k)
-                bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
-            break;
-        case 2:  // an oversized or random word in the header or entries
-        {
-            const size_t word = rng() % ((kLevelPackHeaderSize + 2 * kLevelPackEntrySize) / 4);
-            const uint32_t values[] = {0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, static_cast<uint32_t>(rng()),
-                                       static_cast<uint32_t>(good.size()), 0x10000};
-            StoreU32LE(&bad[word * 4], values[rng() % 6]);
-            break;
-        }
-        default:  // a random word anywhere
-            StoreU32LE(&bad[(rng() % (bad.size() / 4)) * 4], static_cast<uint32_t>(rng()));
-            break;
-        }
-        // A copy sized exactly to the data, so any read past it is caught.
-        auto exact = std::make_unique<uint8_t[]>(bad.size() + 1);
-        std::memcpy(exact.get(), bad.data(), bad.size());
-        LevelPackMemorySource source(exact.get(), bad.size());
+    size_t refused = 0;
+    Mutate::Mutator(good).ForEach(4000, [&](const Mutate::Copy& copy) {
+        LevelPackMemorySource source(copy.data(), copy.size());
         LevelPackTables t;
         std::string error;
         if (!ReadLevelPackTables(source, "fuzz.lp", t, error)) {
             ++refused;
-            EXPECT_FALSE(error.empty());
-            continue;
+            EXPECT_EQ(error.rfind("fuzz.lp: ", 0), 0u) << copy.what() << ": " << error;
+            EXPECT_TRUE(t.entries.empty()) << copy.what();
+            return;
         }
-        for (size_t i = 0; i < t.entries.size(); ++i)
+        ASSERT_FALSE(t.strings.empty()) << copy.what();
+        ASSERT_EQ(t.strings.back(), '\0') << copy.what();
+        for (size_t i = 0; i < t.entries.size(); ++i) {
+            ASSERT_LT(t.entries[i].pathOffset, t.strings.size()) << copy.what();
             EXPECT_LT(std::strlen(t.EntryPath(i)), t.strings.size());
+        }
         for (const LevelPackGroupRecord& r : t.group1) {
+            ASSERT_LT(r.entryIndex, t.entries.size()) << copy.what();
             const uint32_t size = t.entries[r.entryIndex].DataSize();
             std::vector<uint8_t> data(size);
-            EXPECT_TRUE(source.ReadAt(uint64_t{t.header.group1DataOffset} + r.offset, data.data(), size));
+            EXPECT_TRUE(source.ReadAt(uint64_t{t.header.group1DataOffset} + r.offset, data.data(), size)) << copy.what();
         }
+        for (const LevelPackSection& section : t.sections)
+            for (const LevelPackSectionElement& e : section.elements)
+                EXPECT_LT(e.entryIndex, t.entries.size()) << copy.what();
         const uint8_t* blob = nullptr;
         uint32_t length = 0;
         if (FindLevelPackBlob(t.lead.data(), t.lead.size(), NameCrc("CargoData::Final"), &blob, &length)) {
             EXPECT_LE(blob + length, t.lead.data() + t.lead.size());
         }
         LevelPackLeadIsConsistent(t.lead.data(), t.lead.size(), "trainingroom");
-    }
-    EXPECT_GT(refused, 100);
+    });
+    EXPECT_GT(refused, 1000u);
+    EXPECT_LT(refused, 4000u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/defs/tests/DefFileFixture.h"
 
+#include "tests/support/Mutator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -347,6 +349,38 @@ TEST_F(DefFold, OverwrittenWordsNeverLeadOutsideTheBlob)
         }
     }
     EXPECT_GT(unfolded, 0);  // words that only hold values
+    EXPECT_GT(refused, 0);
+}
+
+// Mutated blobs, each in a block of exactly its length (16-aligned, as the
+// loader's are): refused untouched, or unfolded with every reference inside.
+TEST_F(DefFold, MutatedBlobsAreRefusedUntouchedOrUnfoldInsideThemselves)
+{
+    Definition* source = ReadSample();
+    const std::vector<uint8_t> good = Fold(source);
+    DefinitionDelete(source);
+    int unfolded = 0, refused = 0;
+    Mutate::Mutator(good).ForEach(4000, [&](const Mutate::Copy& c) {
+        Mutate::Copy copy = Mutate::Exact(std::span(c.data(), c.size()), c.what());
+        if (copy.size() < sizeof(Definition)) {
+            ++refused;  // too short to hold its record: the loader never calls the unfold
+            return;
+        }
+        auto* record = reinterpret_cast<Definition*>(copy.data());
+        if (DefinitionUnfold(record, copy.size(), types.AssetType())) {
+            ++unfolded;
+            const BlobBounds bounds(copy.data(), copy.size());
+            // A definition without a block folds to offset 0 and is one.
+            EXPECT_TRUE(!record->mData || (bounds.Holds(record->mData, DefTypeSize(types.SampleType())) &&
+                                              bounds.HoldsBlock(record->mData, types.SampleType())))
+                << c.what();
+            DefReleaseBlobDefinition(record);
+        } else {
+            ++refused;
+            EXPECT_EQ(std::memcmp(copy.data(), c.data(), c.size()), 0) << c.what();
+        }
+    });
+    EXPECT_GT(unfolded, 0);
     EXPECT_GT(refused, 0);
 }
 

@@ -4,6 +4,8 @@
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/defs/tests/DefFileFixture.h"
 
+#include "tests/support/Mutator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,6 +113,34 @@ TEST_F(DefXMLRead, EveryTruncationOfTheFixtureIsRefused)
     const size_t end = full.rfind("</Sample>");
     for (size_t n = 0; n < end; n += 7)
         EXPECT_EQ(Read(full.substr(0, n)), nullptr) << n;
+}
+
+// Mutated files, each in a block of exactly its length with no terminator
+// after it: refused with a line naming the file, or read into a block that
+// folds and frees (both walk every text, array and nested block).
+TEST_F(DefXMLRead, MutatedFilesAreReadWhollyOrRefusedNamingTheFile)
+{
+    int read = 0, refused = 0;
+    Mutate::Mutator(std::string_view(kSampleXml)).ForEach(3000, [&](const Mutate::Copy& copy) {
+        Definition* record = nullptr;
+        DefAssetNames names;
+        testing::internal::CaptureStderr();
+        const bool ok = DefXMLReadFile(&record, types.SampleType(), "test.ftsample.xml", &names, reinterpret_cast<const char*>(copy.data()),
+            copy.size(), true);
+        const std::string message = testing::internal::GetCapturedStderr();
+        if (!ok || !record) {
+            ++refused;
+            EXPECT_EQ(record, nullptr) << copy.what();
+            EXPECT_NE(message.find("test.ftsample.xml"), std::string::npos) << copy.what() << ": " << message;
+            return;
+        }
+        ++read;
+        std::vector<uint8_t> blob;
+        DefFoldDefinition(record, types.AssetType(), blob);
+        DefinitionDelete(record);
+    });
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // Each damaged file gives one line on standard error naming the file, the

@@ -1,6 +1,7 @@
 #include "JovTech/System/MorvekRenderer/Model/GtoReader.h"
 
 #include "tests/support/GtoWriter.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
@@ -304,4 +305,36 @@ TEST(GtoReader, FileFailuresNameTheirCause)
         EXPECT_EQ(reader.ErrorText(), c.errorText);
     }
     fs::remove_all(folder);
+}
+
+// Mutated files in either byte order, each in a block of exactly its length:
+// read to the end with every buffer filled, or refused with an error text.
+TEST(GtoReader, MutatedFilesAreReadToTheEndOrRefusedWithTheirError)
+{
+    for (const bool swapped : {false, true}) {
+        const std::vector<uint8_t> good = GtoWrite::Write(EveryType(), {3, swapped, false, 0x29F});
+        int read = 0, refused = 0;
+        Mutate::Mutator(good, swapped).ForEach(2000, [&](const Mutate::Copy& copy) {
+            RecordingReader reader;
+            testing::internal::CaptureStderr();
+            const bool ok = reader.OpenMemory(copy.data(), int(copy.size()), "memory.gto");
+            testing::internal::GetCapturedStderr();
+            if (!ok) {
+                ++refused;
+                if (copy.size() != 0) {  // no data at all is no file, and no error
+                    EXPECT_TRUE(reader.Error()) << copy.what();
+                    EXPECT_FALSE(reader.ErrorText().empty()) << copy.what();
+                }
+                return;
+            }
+            ++read;
+            size_t sum = 0;
+            for (const std::vector<uint8_t>& d : reader.data)
+                for (const uint8_t b : d)
+                    sum += b;
+            EXPECT_FALSE(reader.log.empty()) << copy.what() << sum;
+        });
+        EXPECT_GT(read, 0) << swapped;
+        EXPECT_GT(refused, 0) << swapped;
+    }
 }
