@@ -762,3 +762,19 @@ void CollisionSystem::WorldUnLoad()
     Morvek::CollisionRenPool::Get().Reset();
     CollisionTagger::Get().Unload();
 }
+
+std::span<const jov::ServiceSlot> CollisionSystem::Hooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, renOfEntity),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, renOfCharacter),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, renOfHandle),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, renOfSlot),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, destructibleRay),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, destructibleShape),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, attachedRens),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, hasPhysics),
+        JOV_SERVICE_SLOT(::CollisionSystem::Hooks, gameTime),
+    };
+    return kSlots;
+}

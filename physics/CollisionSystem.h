@@ -5,6 +5,7 @@
 // handles that a generation number keeps honest.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "physics/MorvekPhysicsCastInput.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -76,6 +77,8 @@ public:
         int (*attachedRens)(uint32_t renId, uint32_t* out, int capacity) = nullptr;
         bool (*hasPhysics)(uint32_t renId) = nullptr;
         const float* gameTime = nullptr;
+
+        static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
     };
     static void SetHooks(const Hooks& hooks);
     static const Hooks& GetHooks();

@@ -468,3 +468,32 @@ void CollisionTagger::PlayFootstepSound(uint32_t source, uint32_t destination, c
     for (const auto& [s, d] : lookups)
         Play(kFootstepCategory, m_footSounds.Find(s, d, index), position, kFootstepWeight);
 }
+
+std::span<const jov::ServiceSlot> CollisionTagger::Services::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, audioDisabled),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, contentPasses),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, lookupCue),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, playCue),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, prepareEffect),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, triggerEffect),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, setEffectOffset),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, startEffectOnRen),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, stopEffectsOnRen),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, decalMaterialsHint),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, registerDecal),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, quadDecal),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, volumeDecal),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, projectedDecal),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, takesProjectedDecals),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, behaviourDriving),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, physicalPart),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, boneWorldMatrix),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, hasAttachments),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, attach),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, detach),
+        JOV_SERVICE_SLOT(::CollisionTagger::Services, installTrailHit),
+    };
+    return kSlots;
+}

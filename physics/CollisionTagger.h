@@ -7,6 +7,7 @@
 // nothing.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "physics/CollisionSystem.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -95,6 +96,8 @@ public:
         // Installs the weapon trails' hit callback.
         void (*installTrailHit)(void (*onHit)(const CollisionSystem::CollisionResult& hit,
                                               const VintraMath::Vec4& velocity)) = nullptr;
+
+        static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
     };
     static void SetServices(const Services& services);
     static const Services& GetServices();

@@ -190,3 +190,21 @@ void PhysicsManager::DrawDebug(const PhysicsDebugDraw& draw, const PhysicsDebugV
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::PhysicsCompHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, hasAnimation),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, underPhysicsControl),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, setPhysicsControl),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, behaviorDriving),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, followBehaviorBody),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, takeRootMotionVelocity),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, boneModelMatrix),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, spineBindHeight),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, ragdollSpine),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, isPlayer),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, offerToNavigation),
+    };
+    return kSlots;
+}

@@ -3,6 +3,7 @@
 // first frame after a world load.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "physics/PhysicsComp.h"
 
 #include "engine/entity/CompsInRadius.h"
@@ -53,6 +54,8 @@ struct PhysicsCompHooks {
     // The navigation manager decides from the entity's bounds, mass and
     // attributes whether it becomes an obstacle.
     void (*offerToNavigation)(uint32_t ren) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 
 class PhysicsManager {

@@ -531,3 +531,33 @@ void AnimationComp::ReactStep(int)
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::AnimationCompServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, bodyList),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, bodyInPhysicsWorld),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, getBodyTransform),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, setBodyVelocities),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, moveBodyToKeyframe),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, placeBody),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, addBodies),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, removeBodies),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, hasJiggle),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, runJiggle),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, fillBlockParams),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, gameTime),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, sendNamedEvent),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, eventBit),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, setEventBit),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, isDead),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, linkedCharacter),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, findEdges),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, destructibleBody),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, aisInRadius),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, groundCheckDepth),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, requestStop),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, sendOnGrab),
+    };
+    return kSlots;
+}

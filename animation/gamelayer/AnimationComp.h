@@ -5,6 +5,7 @@
 // the rigid bodies that follow bones, constraints, jiggle bones and the final
 // bone transforms.
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "animation/gamelayer/ChoreManager.h"
 
 #include <BehaviorData.h>
@@ -75,6 +76,8 @@ struct AnimationCompServices {
     void (*requestStop)(RenID entity) = nullptr;  // the mobility component stops
     // A grab notice to the entity from the owner.
     void (*sendOnGrab)(RenID to, RenID from, bool isLeftHand, bool isConstraining) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 AnimationCompServices& GetAnimationCompServices();
 

@@ -788,3 +788,29 @@ int AttachmentManager::AttachedRens(RenID owner, RenID* out, int capacity) const
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::AttachmentServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, frameTime),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, findLocator),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, hasDestructible),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, dmmFindContainingNode),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, dmmFindNearestNode),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, dmmComputeNodeWeights),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, dmmEvaluateNodePoint),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, physicsHasCharacter),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, physicsMakeAllKeyframed),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, physicsMakeAllDynamic),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, physicsAddIgnoredRen),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, physicsRemoveIgnoredRen),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, physicsMoveAllToKeyframe),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, hasWeapon),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, setMeleeWeaponVisible),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, stopAudioOnRen),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, resetEffectHooksOnRen),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, softStopEffectsOnRen),
+        JOV_SERVICE_SLOT(Morvek::AttachmentServices, killEffectsOnRen),
+    };
+    return kSlots;
+}

@@ -6,6 +6,7 @@
 // hierarchy follows its root in one frame.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 
@@ -51,6 +52,8 @@ struct AttachmentServices {
     void (*resetEffectHooksOnRen)(RenID ren) = nullptr;
     void (*softStopEffectsOnRen)(RenID ren) = nullptr;            // effects finish their particles
     void (*killEffectsOnRen)(RenID ren) = nullptr;                // effects end at once
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 AttachmentServices& GetAttachmentServices();
 void ResetAttachmentServices();

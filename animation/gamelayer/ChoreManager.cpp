@@ -737,3 +737,18 @@ void ChoreManager::SetCollisionEnabled(bool on)
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::ChoreManagerServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, worldTransform),
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, setAnimationVelocity),
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, physicalTranslation),
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, routeEvent),
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, sendBrainMessage),
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, setCollisionFlags),
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, cameraEye),
+        JOV_SERVICE_SLOT(Morvek::ChoreManagerServices, sphereInView),
+    };
+    return kSlots;
+}

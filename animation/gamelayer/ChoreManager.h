@@ -5,6 +5,7 @@
 // root motion as a velocity, and reports a finished block once to the AI
 // and the visual scripts.
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "animation/core/BoneIndexSet.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/PlaybackManager.h"
@@ -47,6 +48,8 @@ struct ChoreManagerServices {
     bool (*cameraEye)(VintraMath::Vec4& out) = nullptr;
     // Whether a world-space sphere touches the active game camera's frustum.
     bool (*sphereInView)(VintraMath::Sphere const& sphere) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 ChoreManagerServices& GetChoreManagerServices();
 

@@ -38,3 +38,31 @@ float GameAnimFrameTime()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::GameAnimServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, functionTable),
+        JOV_SERVICE_VALUE(Morvek::GameAnimServices, functionCount),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, preloadLiteralAsset),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, runNodeNow),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, isLiveEntity),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, findGameComp),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, findClothComp),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, hasAIComp),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, getAIAbility),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, activeAbilityRate),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, sendAIEvent),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, resolveOptionalAbility),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, characterIdList),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, hasCharacter),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, quadrantDescriptor),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, engagedOpponent),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, characterDescriptor),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, isPlayer),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, styleDescriptor),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, world),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, frameTime),
+    };
+    return kSlots;
+}

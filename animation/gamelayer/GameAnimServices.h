@@ -4,6 +4,7 @@
 // player that block selection reads. Each slot may be empty (the service is
 // absent); the game fills them when it starts, tests with recorders.
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
@@ -65,6 +66,8 @@ struct GameAnimServices {
     GameAnimWorld* world = nullptr;
     // The engine's frame step in seconds; null: 0.
     const float* frameTime = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 
 GameAnimServices& GetGameAnimServices();

@@ -648,3 +648,35 @@ bool SplineAnimManager::OnDetachMessage(RenID receiver)
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::SplineAnimServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, frameTime),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, audioOff),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsCanKeyframe),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsSingleKeyframedBody),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsCharacterDynamic),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsMakeAllKeyframed),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsMakeAllDynamic),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsSetVelocity),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsSetAngularVelocityAll),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsGetAngularVelocity),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, physicsMoveAllToKeyframe),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, hasAudio),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, createAudio),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, startCue),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, stopCue),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, pauseCue),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, fadeOutCue),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, playerPosition),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, inSight),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, stopBrain),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, runNode),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, registerDetachHandlers),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, sendSplineEnd),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, cameraRequest),
+        JOV_SERVICE_SLOT(Morvek::SplineAnimServices, moveAffectorNodes),
+    };
+    return kSlots;
+}

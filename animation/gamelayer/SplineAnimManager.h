@@ -6,6 +6,7 @@
 // track points into the entity's motion.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 
@@ -54,6 +55,8 @@ struct SplineAnimServices {
     // The active camera's request: its eye and target, each when given.
     void (*cameraRequest)(const VintraMath::Vec4* eye, const VintraMath::Vec4* target) = nullptr;
     void (*moveAffectorNodes)(RenID ren, const VintraMath::Vec4& delta) = nullptr;  // destructible affector
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 SplineAnimServices& GetSplineAnimServices();
 void ResetSplineAnimServices();

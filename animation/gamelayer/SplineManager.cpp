@@ -394,3 +394,12 @@ void SplineManager::DestroyAllComps()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::SplineServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::SplineServices, loadGroupAtPoint),
+        JOV_SERVICE_SLOT(Morvek::SplineServices, freeMcGuffinNode),
+    };
+    return kSlots;
+}

@@ -5,6 +5,7 @@
 // seconds.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 
@@ -39,6 +40,8 @@ struct SplineNamedFrame {
 struct SplineServices {
     int (*loadGroupAtPoint)(const VintraMath::Vec4& point) = nullptr;  // the containing sector's load group, -1 none
     void (*freeMcGuffinNode)(void* node) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 SplineServices& GetSplineServices();
 void ResetSplineServices();

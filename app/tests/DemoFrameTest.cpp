@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -692,6 +693,186 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
     EXPECT_TRUE(b.stone < a.stone / 4 || std::fabs(b.stoneColumn - a.stoneColumn) > before.width / 8.0)
         << "the obelisk moved across the picture: " << a.stone << " pixels about column " << a.stoneColumn << " before, "
         << b.stone << " about column " << b.stoneColumn << " after";
+}
+
+// The service slots the program's start-up leaves empty, each with what it
+// waits for. A change that builds the owner binds the slot in the start-up
+// and takes its row off: the list only shrinks.
+struct OpenSlot {
+    const char* slot;      // "Record.slot", an element of a table as "Record.slot[i]"
+    const char* waitsFor;
+};
+const OpenSlot kOpenSlots[] = {
+    {"QuorvaneServices.playerFactor", "the player's progression factors"},
+    {"AutoBlockerServices.deflectionMultipliers", "the player's progression factors"},
+    {"QuorvaneServices.playerTimedBlockThreshold", "the player controller's timed block"},
+    {"QuorvaneServices.playerSetExplicitTarget", "the player's lock-on targeting"},
+    {"QuorvaneServices.playerAimPoint", "the player's lock-on targeting"},
+    {"QuorvaneServices.playerStick", "the player controller's stick read-out"},
+    {"QuorvaneServices.playerReward", "the player's reward tracker"},
+    {"QuorvaneServices.playerAwardPoints", "the player's reward tracker"},
+    {"GameCompHooks.creditKill", "the player's reward tracker"},
+    {"QuorvaneServices.checkAwards", "the player's awards"},
+    {"GameAnimServices.styleDescriptor", "the player controller's style descriptors"},
+    {"CollisionTagger::Services.contentPasses", "the player's unlocks (content filter)"},
+    {"QuorvaneServices.playerChanceAbility", "powers"},
+    {"QuorvaneServices.startVurorLock", "powers"},
+    {"QuorvaneServices.executeAbility", "powers"},
+    {"QuorvaneServices.setupAbilityDamage", "powers"},
+    {"MoveSetBodyServices.executeAbility", "powers"},
+    {"QuorvaneServices.abilityPassesSocialFilter", "powers: the ability social filter"},
+    {"QuorvaneServices.passesSocialFilter", "powers: the ability social filter"},
+    {"QuorvaneServices.reflectProjectile", "projectiles"},
+    {"QuorvaneServices.projectileOwner", "projectiles"},
+    {"AutoBlockerServices.gatherBolts", "projectiles"},
+    {"QuorvaneServices.tryStartPayoffCamera", "camera: the payoff camera"},
+    {"FinishingMoveServices.rigCamera", "camera: the finishing-move rig"},
+    {"SplineAnimServices.cameraRequest", "camera: spline camera requests"},
+    {"QuorvaneServices.aiAimPoint", "AI brains"},
+    {"QuorvaneServices.aiSecondaryTimerRunning", "AI brains"},
+    {"QuorvaneServices.aiMobilityType", "AI brains"},
+    {"QuorvaneServices.aiCanFly", "AI brains"},
+    {"QuorvaneServices.aiHeldRen", "AI brains"},
+    {"QuorvaneServices.aiIsBlocking", "AI brains"},
+    {"QuorvaneServices.aiTimedBlock", "AI brains"},
+    {"QuorvaneServices.aiBlockReaction", "AI brains"},
+    {"QuorvaneServices.aiCounterTakesHit", "AI brains"},
+    {"QuorvaneServices.aiClearCounter", "AI brains"},
+    {"QuorvaneServices.aiInvulnerable", "AI brains"},
+    {"QuorvaneServices.aiSuppressesReactions", "AI brains"},
+    {"QuorvaneServices.aiClearUntouched", "AI brains"},
+    {"QuorvaneServices.aiAddThreat", "AI brains"},
+    {"QuorvaneServices.aiAttackedBy", "AI brains"},
+    {"QuorvaneServices.aiEvent", "AI brains"},
+    {"QuorvaneServices.aiMeleeWeapon", "AI brains"},
+    {"QuorvaneServices.enemyTypeTuning", "AI brains"},
+    {"MoveSetBodyServices.runMoveSetAbility", "AI brains"},
+    {"GameCompHooks.aiNotifyHit", "AI brains"},
+    {"GameCompHooks.aiNotifyRevive", "AI brains"},
+    {"AnimationCompServices.groundCheckDepth", "AI brains"},
+    {"GameAnimServices.getAIAbility", "AI brains"},
+    {"GameAnimServices.activeAbilityRate", "AI brains"},
+    {"GameAnimServices.sendAIEvent", "AI brains"},
+    {"ChoreManagerServices.sendBrainMessage", "AI brains"},
+    {"SplineAnimServices.stopBrain", "AI brains"},
+    {"LocationHooks.teleported[2]", "AI brains"},
+    {"MoveSetBodyServices.currentTarget", "player and AI targeting"},
+    {"AnimationCompServices.fillBlockParams", "player and AI block parameters"},
+    {"MoveSetBodyServices.startReaction", "hit reactions"},
+    {"MoveSetBodyServices.updateReaction", "hit reactions"},
+    {"MoveSetBodyServices.endReaction", "hit reactions"},
+    {"AnimationCompServices.sendOnGrab", "hit reactions"},
+    {"PhysicsCompHooks.followBehaviorBody", "physical-behaviour glue"},
+    {"PhysicsCompHooks.ragdollSpine", "physical-behaviour glue"},
+    {"CollisionTagger::Services.physicalPart", "physical-behaviour glue"},
+    {"RenSubsystemHooks.stopAnimation", "physical-behaviour glue"},
+    {"LocationHooks.physicalBodyCentre", "physical-behaviour glue"},
+    {"ChoreManagerServices.worldTransform", "physical-behaviour glue"},
+    {"QuorvaneServices.startEffect", "effects framework"},
+    {"QuorvaneServices.stopEffect", "effects framework"},
+    {"QuorvaneServices.triggerEffect", "effects framework"},
+    {"QuorvaneServices.stopAllEffects", "effects framework"},
+    {"AttachmentServices.resetEffectHooksOnRen", "effects framework"},
+    {"AttachmentServices.softStopEffectsOnRen", "effects framework"},
+    {"AttachmentServices.killEffectsOnRen", "effects framework"},
+    {"DisplayHooks.removeInstanceDecals", "effects framework"},
+    {"QuorvaneServices.showHitMarker", "game user interface"},
+    {"QuorvaneServices.rewardMessage", "game user interface"},
+    {"QuorvaneServices.secondaryObjectiveMessage", "game user interface"},
+    {"QuorvaneServices.commitSinglePlayerProgress", "game user interface: save data from the menus"},
+    {"QuorvaneServices.currentMusicTransition", "audio"},
+    {"SplineAnimServices.audioOff", "audio"},
+    {"SplineAnimServices.hasAudio", "audio"},
+    {"SplineAnimServices.createAudio", "audio"},
+    {"SplineAnimServices.startCue", "audio"},
+    {"SplineAnimServices.stopCue", "audio"},
+    {"SplineAnimServices.pauseCue", "audio"},
+    {"SplineAnimServices.fadeOutCue", "audio"},
+    {"QuorvaneServices.random", "game rules: the shared random draw"},
+    {"AnimationCompServices.eventBit", "game components: the event component's state word"},
+    {"AnimationCompServices.setEventBit", "game components: the event component's state word"},
+    {"AnimationCompServices.linkedCharacter", "game components: the character component's link"},
+    {"AttachmentServices.hasWeapon", "game components: weapons"},
+    {"GameAnimServices.isLiveEntity", "game components: the game component's alive test"},
+    {"GameAnimServices.isPlayer", "player character test of the animation nodes"},
+    {"AnimationCompServices.bodyList", "physics component: the keyframed bone-body list"},
+    {"AnimationCompServices.bodyInPhysicsWorld", "physics component: the keyframed bone-body list"},
+    {"AnimationCompServices.getBodyTransform", "physics component: the keyframed bone-body list"},
+    {"AnimationCompServices.setBodyVelocities", "physics component: the keyframed bone-body list"},
+    {"AnimationCompServices.moveBodyToKeyframe", "physics component: the keyframed bone-body list"},
+    {"AnimationCompServices.placeBody", "physics component: the keyframed bone-body list"},
+    {"AnimationCompServices.addBodies", "physics component: the keyframed bone-body list"},
+    {"AnimationCompServices.removeBodies", "physics component: the keyframed bone-body list"},
+    {"AttachmentServices.physicsMoveAllToKeyframe", "physics component: keyframing of all bodies"},
+    {"SplineAnimServices.physicsSingleKeyframedBody", "physics component: keyframing of all bodies"},
+    {"SplineAnimServices.physicsCharacterDynamic", "physics component: keyframing of all bodies"},
+    {"SplineAnimServices.physicsMoveAllToKeyframe", "physics component: keyframing of all bodies"},
+    {"RenSubsystemHooks.getWorldExtents", "physics integration: entity handles and world extents"},
+    {"RenSubsystemHooks.physicsEntityRen", "physics integration: entity handles and world extents"},
+    {"RenSubsystemHooks.collisionHitObject", "physics integration: entity handles and world extents"},
+    {"CollisionSystem::Hooks.attachedRens", "physics integration: entity handles and world extents"},
+    {"CollisionSystem::Hooks.hasPhysics", "physics integration: entity handles and world extents"},
+    {"AnimationCompServices.sendNamedEvent", "visual scripts"},
+    {"GameAnimServices.preloadLiteralAsset", "visual scripts"},
+    {"GameAnimServices.runNodeNow", "visual scripts"},
+    {"SplineAnimServices.runNode", "visual scripts"},
+    {"AnimationCompServices.hasJiggle", "jiggle bones"},
+    {"AnimationCompServices.runJiggle", "jiggle bones"},
+    {"GameAnimServices.findClothComp", "cloth"},
+    {"LocationHooks.moved[6]", "cloth"},
+    {"LocationHooks.teleported[0]", "cloth"},
+    {"AttachmentServices.hasDestructible", "destruction"},
+    {"AttachmentServices.dmmFindContainingNode", "destruction"},
+    {"AttachmentServices.dmmFindNearestNode", "destruction"},
+    {"AttachmentServices.dmmComputeNodeWeights", "destruction"},
+    {"AttachmentServices.dmmEvaluateNodePoint", "destruction"},
+    {"SplineAnimServices.moveAffectorNodes", "destruction"},
+    {"CollisionSystem::Hooks.destructibleRay", "destruction"},
+    {"CollisionSystem::Hooks.destructibleShape", "destruction"},
+    {"RenSubsystemHooks.addDestructible", "destruction"},
+    {"RenSubsystemHooks.removeDestructible", "destruction"},
+    {"LocationHooks.moved[5]", "destruction"},
+    {"LocationHooks.moved[12]", "destruction"},
+    {"LocationHooks.teleported[7]", "destruction"},
+    {"DisplayHooks.tetTextureOf", "destruction"},
+    {"DisplayHooks.dmmObjectId", "destruction"},
+    {"DisplayHooks.installDmmCallback", "destruction"},
+    {"AnimationCompServices.findEdges", "climbable edges"},
+    {"AnimationCompServices.destructibleBody", "climbable edges"},
+    {"LocationHooks.moved[8]", "climbable edges"},
+    {"LocationHooks.moved[3]", "animation: move and teleport notices"},
+    {"LocationHooks.teleported[1]", "animation: move and teleport notices"},
+    {"LocationHooks.teleported[5]", "animation: move and teleport notices"},
+    {"LocationHooks.teleported[6]", "animation: move and teleport notices"},
+    {"AutoBlockerServices.blockTiming", "animation: the auto-blocker's block queries"},
+    {"AutoBlockerServices.blockReachRange", "animation: the auto-blocker's block queries"},
+    {"AutoBlockerServices.blockReachSetter", "animation: the auto-blocker's block queries"},
+    {"RenSubsystemHooks.setDisplayAlpha", "renderer: display alpha"},
+    {"DisplayHooks.createMaterialFromText", "renderer: materials from text"},
+    {"DisplayHooks.sectorLightingVolumes", "environment: lighting volumes and wind"},
+    {"DisplayHooks.evaluateWind", "environment: lighting volumes and wind"},
+};
+
+// The program on demo/ lists the slots its start-up left empty once the
+// world has loaded: every one is on the open list, and every slot on the
+// list is still empty (a bound one comes off the list).
+TEST_F(DemoFrame, StartUpLeavesEmptyOnlyTheServiceSlotsOnTheOpenList)
+{
+    const fs::path list = root / "service-slots.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(list, list, "1", "QO_SERVICE_SLOTS", {})) << "the program wrote no slot list";
+    std::ifstream file(list);
+    std::set<std::string> empty;
+    for (std::string line; std::getline(file, line);)
+        empty.insert(line);
+    std::set<std::string> open;
+    for (const OpenSlot& entry : kOpenSlots)
+        EXPECT_TRUE(open.insert(entry.slot).second) << entry.slot << " is listed twice";
+    for (const std::string& slot : empty)
+        EXPECT_TRUE(open.count(slot)) << slot << " is empty after start-up but on no open list";
+    for (const OpenSlot& entry : kOpenSlots)
+        EXPECT_TRUE(empty.count(entry.slot)) << entry.slot << " is bound now: take it off the open list";
+    std::printf("open service slots: %zu\n", std::size(kOpenSlots));
+    RecordProperty("OpenServiceSlots", int(std::size(kOpenSlots)));
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the

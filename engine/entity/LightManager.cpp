@@ -470,3 +470,16 @@ void LightManager::UpdateAll()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::LightRendererHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::LightRendererHooks, visibleSectors),
+        JOV_SERVICE_SLOT(Morvek::LightRendererHooks, resetGlobalLights),
+        JOV_SERVICE_SLOT(Morvek::LightRendererHooks, submitLights),
+        JOV_SERVICE_SLOT(Morvek::LightRendererHooks, globalColours),
+        JOV_SERVICE_SLOT(Morvek::LightRendererHooks, gameTime),
+        JOV_SERVICE_SLOT(Morvek::LightRendererHooks, visibilityFlags),
+    };
+    return kSlots;
+}

@@ -6,6 +6,7 @@
 // the manager hands the enabled lights of the visible sectors to the
 // renderer. Destruction is deferred to the manager's next update.
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/ManagerInterface.h"
 #include "engine/entity/SortedCompPtrList.h"
 
@@ -101,6 +102,8 @@ struct LightRendererHooks {
     VintraMath::Vec4* globalColours = nullptr;                      // the four global light-colour slots
     const float* gameTime = nullptr;                                // null reads 0
     uint8_t* visibilityFlags = nullptr;                             // the game visibility system's first flag byte
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 LightRendererHooks& GetLightRendererHooks();
 void ResetLightRendererHooks();

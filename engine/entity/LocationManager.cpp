@@ -599,3 +599,28 @@ bool RenGetDirectionAndDist(RenID from, RenID to, float* distance, VintraMath::V
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::LocationHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, moved),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, teleported),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, attachmentOwnerMoved),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, propagateSectorToAttached),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, findAttachedByName),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, physicalBodyCentre),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, frameTime),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorFollowMove),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorPlaceAtPoint),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorCopyFrom),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorAdd),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorSetMobile),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorRemoveEntity),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorAtPoint),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorOfIndex),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorIsVisible),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorsNear),
+        JOV_SERVICE_SLOT(Morvek::LocationHooks, sectorEntities),
+    };
+    return kSlots;
+}

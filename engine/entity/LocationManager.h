@@ -6,6 +6,7 @@
 // subsystems' components and into the sector system are the hooks below,
 // bound by the engine as it creates those managers.
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
 
@@ -74,6 +75,8 @@ struct LocationHooks {
     bool (*sectorIsVisible)(const void* sector) = nullptr;                  // its mark equals the renderer's current mark
     int (*sectorsNear)(void* sector, const VintraMath::Vec4& centre, float radius, void** out, int max) = nullptr;
     int (*sectorEntities)(void* sector, RenID* out, int max) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 
 LocationHooks& GetLocationHooks();

@@ -88,3 +88,27 @@ void ResetRenHooks()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::RenSubsystemHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, gameDestroyAllRens),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, detachAllAttached),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, setAttachedVisible),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, setAttachedAlpha),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, setDisplayAlpha),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, addPhysicsToWorld),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, readdAttachments),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, addDestructible),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, stopAnimation),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, removePhysicsFromWorld),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, removeDestructible),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, releaseAttachments),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, attachRen),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, setLightEnabled),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, getWorldExtents),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, physicsEntityRen),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, collisionHitObject),
+    };
+    return kSlots;
+}

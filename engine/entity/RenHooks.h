@@ -9,6 +9,7 @@
 // managers of this library (locations, lights, groups, the registry) are
 // bound by default; ResetRenHooks restores that state.
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 
 #include <cstdint>
@@ -129,6 +130,8 @@ struct RenSubsystemHooks {
     void (*getWorldExtents)(VintraMath::Vec4& extents) = nullptr;         // the physics world's box; none: unbounded
     RenID (*physicsEntityRen)(const void* entity) = nullptr;              // the handle a physics entity carries
     const void* (*collisionHitObject)(const void* result, int which) = nullptr;  // a collision result's hit object 0 or 1
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 
 void SetRenDestroyStep(RenDestroyStep step, RenCompDestroyFn fn);

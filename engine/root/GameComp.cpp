@@ -365,3 +365,20 @@ GameBlockEventHandlers GetGameCompBlockEventHandlers()
 void* FindGameCompForEvents(RenID owner) { return gpGameManager ? gpGameManager->FindGameComp(owner) : nullptr; }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::GameCompHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, hasAI),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, isPlayer),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, hasAnimationComp),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyHit),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyDeath),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyRevive),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, creditKill),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, volumeTrigger),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, recentAttackerOf),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, breakRen),
+    };
+    return kSlots;
+}

@@ -4,6 +4,7 @@
 // The game manager owns the components and updates them every frame.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "animation/gamelayer/GameBlockEventDispatch.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/GameDamage.h"
@@ -38,6 +39,8 @@ struct GameCompHooks {
     void (*volumeTrigger)(uint32_t eventCrc, RenID volume, RenID entity) = nullptr;
     RenID (*recentAttackerOf)(RenID ren) = nullptr;   // who attacked the entity in the last moments; 0 none
     void (*breakRen)(RenID ren) = nullptr;            // asks the entity's breakable to break
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 GameCompHooks& GetGameCompHooks();
 // The game component's audio, rumble and attach handlers for the block-event callers.

@@ -1,5 +1,6 @@
 #include "game/ai/AIManager.h"
 
+#include "animation/gamelayer/AnimationComp.h"
 #include "game/ai/AIBrain.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
@@ -359,6 +360,10 @@ void BindAIServices()
     services.aiTarget = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai ? ai->target : RenID(0);
+    };
+    // A thrown or falling body's behaviour asks which AIs it may strike.
+    GetAnimationCompServices().aisInRadius = [](const VintraMath::Vec4& centre, float radius, RenID* out, int max) {
+        return gpAIManager ? gpAIManager->GetAIsInRadius(centre, radius, nullptr, out, max) : 0;
     };
 }
 

@@ -979,3 +979,31 @@ void BindFinishingMoveServices()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::FinishingMoveServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, setPlayerInFinishingMove),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, pushMiniGameInput),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, popMiniGameInput),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, releaseStrafeMode),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, resetMovementVelocity),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, startButtonMatch),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, buttonMatchState),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, startButtonMash),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, buttonMashState),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, runScript),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, spawnActor),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, destroyRen),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, rigCamera),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, placeCamera),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, setCameraFov),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, endCameraScriptControl),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, setClothPause),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, dropAIPath),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, behaviourDrives),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, endBehaviour),
+        JOV_SERVICE_SLOT(Morvek::FinishingMoveServices, playChoreBlock),
+    };
+    return kSlots;
+}

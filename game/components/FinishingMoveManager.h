@@ -7,6 +7,7 @@
 // the victim or gives it its health back.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 
@@ -94,6 +95,8 @@ struct FinishingMoveServices {
     bool (*behaviourDrives)(RenID ren) = nullptr;   // a physical behaviour drives the character
     void (*endBehaviour)(RenID ren) = nullptr;
     void (*playChoreBlock)(RenID ren, uint32_t chore, uint32_t block) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 FinishingMoveServices& GetFinishingMoveServices();
 void ResetFinishingMoveServices();

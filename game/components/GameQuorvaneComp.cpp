@@ -425,7 +425,7 @@ void GameQuorvaneComp::NotifyDeath(RenID killer)
     if (services.playVoice)
         services.playVoice(owner, 4);
     if (IsPlayerRen(owner) && services.playerDeath)
-        services.playerDeath(owner);
+        services.playerDeath(owner, killer);
     if (services.weaponOp)
         services.weaponOp(owner, WeaponOp::kOwnerDeath, true);
     if (IsPlayerRen(killer) && killer != owner)

@@ -5,6 +5,7 @@
 // as those systems arrive, tests with recorders.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
@@ -112,7 +113,7 @@ struct QuorvaneServices {
     bool (*playerStick)(RenID player, float& x, float& y) = nullptr;
     VintraMath::Vec4 (*playerAimPoint)(RenID player) = nullptr;           // the owner's position when empty
     void (*playerHitReaction)(RenID player, const GameDamage& damage) = nullptr;
-    void (*playerDeath)(RenID player) = nullptr;
+    void (*playerDeath)(RenID player, RenID killer) = nullptr;
     RenID (*playerHeldWeapon)(RenID player) = nullptr;                    // the melee weapon in hand; 0 when empty
     void (*playerSwitch)(RenID player, PlayerSwitch what, bool on) = nullptr;
     void (*playerReward)(RenID player, PlayerReward what, RenID victim, float amount, int kind, RenID object) = nullptr;
@@ -202,6 +203,8 @@ struct QuorvaneServices {
 
     QuorvaneDamagePrefs prefs;
     QuorvaneTargetPrefs targetPrefs;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 
 QuorvaneServices& GetQuorvaneServices();

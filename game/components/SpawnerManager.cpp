@@ -906,3 +906,12 @@ void LeaveSpawner(AIComp& ai, bool died)
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::SpawnerBuildHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::SpawnerBuildHooks, spawnActor),
+        JOV_SERVICE_SLOT(Morvek::SpawnerBuildHooks, gatheringAssets),
+    };
+    return kSlots;
+}

@@ -5,6 +5,7 @@
 // back into a process-wide reuse pool that later spawns draw from first.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 #include "game/camera/GameTimer.h"
@@ -177,6 +178,8 @@ PlayerSpawnerComp* GetPlayerSpawnerComp(RenID ren);
 struct SpawnerBuildHooks {
     RenID (*spawnActor)(SpawnerComp& spawner) = nullptr;  // the actor the spawner's copy names, at the spawner; 0 none
     bool (*gatheringAssets)() = nullptr;                  // the engine runs an asset-gathering build
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 SpawnerBuildHooks& GetSpawnerBuildHooks();
 

@@ -333,4 +333,12 @@ bool VoiceManager::PlayVoiceEvent(RenID ren, int event)
     return true;
 }
 
+void BindVoiceServices()
+{
+    GetQuorvaneServices().playVoice = [](RenID ren, int event) {
+        if (gpVoiceManager)
+            gpVoiceManager->PlayVoiceEvent(ren, event);
+    };
+}
+
 } // namespace Morvek

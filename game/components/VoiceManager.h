@@ -101,4 +101,7 @@ private:
 
 extern VoiceManager* gpVoiceManager; // the process-wide manager; null until the engine creates it
 
+// The characters' voice events (hits, deaths, blocks) reach the voice manager.
+void BindVoiceServices();
+
 } // namespace Morvek

@@ -1,4 +1,5 @@
 #include "game/hooks/QuorvaneAnimHooks.h"
+#include "game/hooks/QuorvaneAnimWorld.h"
 
 #include "animation/core/AnimSystemOptions.h"
 #include "animation/core/BlockEvent.h"
@@ -101,6 +102,7 @@ void InstallServices()
     services.findGameComp = Morvek::FindGameCompForEvents;
     services.hasAIComp = [](Morvek::RenID owner) { return Morvek::gpAIManager && Morvek::gpAIManager->HasAIComp(owner); };
     services.frameTime = &gEngineFrameTime;
+    services.world = &GetQuorvaneAnimWorld();
     Morvek::BindCharacterAnimServices();
 }
 

@@ -1,6 +1,7 @@
 #include "game/hooks/QuorvaneGame.h"
 
 #include "game/hooks/QuorvaneAnimHooks.h"
+#include "game/hooks/ServiceRecords.h"
 
 #include "animation/core/TrackSetData.h"
 
@@ -22,6 +23,8 @@
 #include "game/components/MpGameMgr.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SocialManager.h"
+#include "game/components/VoiceManager.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/player/AutoBlocker.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
@@ -53,6 +56,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -94,6 +99,9 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindFinishingMoveServices();
     Morvek::BindAutoBlockerServices();
     Morvek::BindPlayerWeaponServices();
+    Morvek::BindPlayerServices();
+    Morvek::BindVoiceServices();
+    Morvek::BindMobilityServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}
@@ -231,6 +239,14 @@ void QuorvaneGame::PostLoadWorld()
         Morvek::gpMpGameMgr->PostLoadWorld();
     if (Morvek::gpProjectileManager)
         Morvek::gpProjectileManager->PostLoadWorld();
+    // Developer option: with QO_SERVICE_SLOTS naming a file, the first world
+    // load writes there the service slots start-up left empty, one per line.
+    static bool slotsWritten = false;
+    if (const char* path = std::getenv("QO_SERVICE_SLOTS"); path && !slotsWritten) {
+        slotsWritten = true;
+        if (!WriteEmptyGameServiceSlots(path))
+            std::fprintf(stderr, "QO_SERVICE_SLOTS: cannot write %s\n", path);
+    }
 }
 void QuorvaneGame::PreUnloadWorld()
 {

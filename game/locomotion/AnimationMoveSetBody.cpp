@@ -171,3 +171,16 @@ void AnimationMoveSetBody::EndReaction(RenID owner, const ReactionDefData& react
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::MoveSetBodyServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::MoveSetBodyServices, currentTarget),
+        JOV_SERVICE_SLOT(Morvek::MoveSetBodyServices, executeAbility),
+        JOV_SERVICE_SLOT(Morvek::MoveSetBodyServices, runMoveSetAbility),
+        JOV_SERVICE_SLOT(Morvek::MoveSetBodyServices, startReaction),
+        JOV_SERVICE_SLOT(Morvek::MoveSetBodyServices, updateReaction),
+        JOV_SERVICE_SLOT(Morvek::MoveSetBodyServices, endReaction),
+    };
+    return kSlots;
+}

@@ -4,6 +4,7 @@
 // without an animation component or chore manager plays nothing.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "game/locomotion/MoveSetBody.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -31,6 +32,8 @@ struct MoveSetBodyServices {
     void (*startReaction)(RenID owner, const ReactionDefData& reaction) = nullptr;
     void (*updateReaction)(RenID owner, const ReactionDefData& reaction) = nullptr;
     void (*endReaction)(RenID owner, const ReactionDefData& reaction) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 MoveSetBodyServices& GetMoveSetBodyServices();
 

@@ -2,6 +2,8 @@
 
 #include "game/locomotion/MobilityComp.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+
 #include "engine/root/EngineTime.h"
 #include "engine/root/GameComp.h"
 #include "engine/root/GameManager.h"
@@ -172,5 +174,13 @@ void MobilityManager::DestroyAllComps()
 }
 
 MobilityComp* FindMobilityComp(RenID ren) { return gpMobilityManager ? gpMobilityManager->GetMobilityComp(ren) : nullptr; }
+
+void BindMobilityServices()
+{
+    GetAnimationCompServices().requestStop = [](RenID ren) {
+        if (MobilityComp* comp = FindMobilityComp(ren))
+            comp->RequestStop();
+    };
+}
 
 } // namespace Morvek

@@ -44,4 +44,7 @@ extern MobilityManager* gpMobilityManager; // the process-wide manager; null unt
 // The entity's mobility component through the process-wide manager; null without one.
 MobilityComp* FindMobilityComp(RenID ren);
 
+// A physical behaviour's stop request reaches the entity's mobility component.
+void BindMobilityServices();
+
 } // namespace Morvek

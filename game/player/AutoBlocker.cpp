@@ -528,3 +528,18 @@ void AutoBlocker::GetBlockPointWorld(Vec4& out) const
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::AutoBlockerServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, gatherBolts),
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, hasChoreManager),
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, isChorePlaying),
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, blockTiming),
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, blockReachRange),
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, blockReachSetter),
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, boneModelTransform),
+        JOV_SERVICE_SLOT(Morvek::AutoBlockerServices, deflectionMultipliers),
+    };
+    return kSlots;
+}

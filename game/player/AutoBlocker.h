@@ -7,6 +7,7 @@
 // fatigue meter limits how many bolts are handled in quick succession.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 #include "physics/CollisionSystem.h"
 
@@ -59,6 +60,8 @@ struct AutoBlockerServices {
     // The five deflection multipliers (threshold, gain, decay, cap, send-back
     // chance) of the player's upgrade level; false without progression data.
     bool (*deflectionMultipliers)(RenID player, float out[5]) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 AutoBlockerServices& GetAutoBlockerServices();
 void ResetAutoBlockerServices();

@@ -78,3 +78,22 @@ void PlayerComp::ClearMoveInput()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::PlayerInputHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, actionAxis),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, actionState),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, actionDown),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, actionPressed),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, keyboardAndMouse),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, mouseMotion),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, mouseLookScale),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, setLookSensitivity),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, actionReleased),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, setVibrationOff),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, setXAxisInverted),
+        JOV_SERVICE_SLOT(Morvek::PlayerInputHooks, setYAxisInverted),
+    };
+    return kSlots;
+}

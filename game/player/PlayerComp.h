@@ -4,6 +4,7 @@
 // manager's passes call. The player manager owns every component.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -34,6 +35,8 @@ struct PlayerInputHooks {
     void (*setVibrationOff)(bool off) = nullptr;
     void (*setXAxisInverted)(bool inverted, int controller, int stick) = nullptr;
     void (*setYAxisInverted)(bool inverted, int controller, int stick) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 PlayerInputHooks& GetPlayerInputHooks();
 void ResetPlayerInputHooks();   // back to the engine's input object

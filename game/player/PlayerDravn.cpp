@@ -535,4 +535,43 @@ void BindPlayerWeaponServices()
     services.playerHeldMeleeWeapon = services.playerHeldWeapon;
 }
 
+void BindPlayerServices()
+{
+    QuorvaneServices& services = GetQuorvaneServices();
+    services.playerIsBlocking = [](RenID player) {
+        const PlayerDravn* dravn = GetPlayerDravn(player);
+        return dravn != nullptr && dravn->IsBlocking();
+    };
+    services.playerHitReaction = [](RenID player, const GameDamage& damage) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player))
+            dravn->OnDamaged(damage);
+    };
+    services.playerDeath = [](RenID player, RenID killer) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player))
+            dravn->OnPlayerKilled(killer);
+    };
+    services.playerAimTarget = [](RenID player) {
+        const PlayerDravn* dravn = GetPlayerDravn(player);
+        return dravn ? dravn->GetAimTargetRen() : RenID(0);
+    };
+    services.playerThrowSpeedScale = [](RenID player, RenID gripped, float mass) {
+        const PlayerDravn* dravn = GetPlayerDravn(player);
+        return dravn ? dravn->GetGripThrowMassScale(gripped, mass) : 1.0f;
+    };
+    // The melee targeting's switches wait for the player's melee targeting;
+    // the move window and the head's look-at are the player's own.
+    services.playerSwitch = [](RenID player, PlayerSwitch what, bool on) {
+        PlayerDravn* dravn = GetPlayerDravn(player);
+        if (dravn == nullptr)
+            return;
+        switch (what) {
+        case PlayerSwitch::kMoveWindowOpen: dravn->SetMoveWindowOpen(on); break;
+        case PlayerSwitch::kStopHeadLookAt: dravn->StopHeadTracking(); break;
+        case PlayerSwitch::kMeleeTargetUpdating:
+        case PlayerSwitch::kStickDrivenMeleeTargeting:
+        case PlayerSwitch::kOpenForMeleeCounter: break;
+        }
+    };
+}
+
 } // namespace Morvek

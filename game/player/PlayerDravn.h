@@ -425,5 +425,7 @@ PlayerDravn* GetPlayerDravn(PlayerComp* comp);
 PlayerDravn* GetPlayerDravn(RenID ren);
 // The services' held-weapon slots answer with the controller's weapon in hand.
 void BindPlayerWeaponServices();
+// The game's questions to the player (blocking, hits, death, aim, throws, switches) reach its controller.
+void BindPlayerServices();
 
 } // namespace Morvek

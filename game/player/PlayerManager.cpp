@@ -343,3 +343,16 @@ void PlayerManager::ChangeCostume()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::PlayerManager::SpawnHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::PlayerManager::SpawnHooks, spawnActor),
+        JOV_SERVICE_SLOT(Morvek::PlayerManager::SpawnHooks, pushInputMap),
+        JOV_SERVICE_SLOT(Morvek::PlayerManager::SpawnHooks, removeInputMap),
+        JOV_SERVICE_SLOT(Morvek::PlayerManager::SpawnHooks, evaluateVolumes),
+        JOV_SERVICE_SLOT(Morvek::PlayerManager::SpawnHooks, gameCamera),
+        JOV_SERVICE_SLOT(Morvek::PlayerManager::SpawnHooks, multiplayerActorName),
+    };
+    return kSlots;
+}

@@ -5,6 +5,7 @@
 // keeps two groups of effect entities for the powers.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/SortedCompPtrList.h"
 #include "game/player/PlayerComp.h"
 
@@ -111,6 +112,8 @@ public:
         void (*evaluateVolumes)(RenID ren) = nullptr;                    // the trigger volumes, at once, for a new entity
         GameCamera* (*gameCamera)() = nullptr;                           // the camera system's camera, which player 0 takes
         const char* (*multiplayerActorName)(int player) = nullptr;       // of a multiplayer world; null for none
+
+        static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
     };
     SpawnHooks spawnHooks;
 

@@ -11,6 +11,7 @@ qo_add_library(jov_core
     JOVHeap.cpp
     JOVPoolAllocator.cpp
     StringSprintf.cpp
+    ServiceSlots.cpp
     Hashtable.cpp
     JovRefHashtable.cpp
     JovFile.cpp
@@ -33,6 +34,7 @@ qo_add_test(jov_core_tests
     tests/ContainerTest.cpp
     tests/HashtableTest.cpp
     tests/FileTest.cpp
+    tests/ServiceSlotsTest.cpp
     LIBS jov_core)
 
 # The worker pool and the scheduler start threads of their own; their tests

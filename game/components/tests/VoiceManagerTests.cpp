@@ -6,6 +6,7 @@
 
 #include "game/components/AudioManager.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/VoiceManager.h"
 #include "game/player/PlayerManager.h"
@@ -183,6 +184,20 @@ TEST_F(VoiceTest, ADeadCharacterSaysOnlyItsDeathLine)
     EXPECT_EQ(Voice(id).lastCue, CueKey("die"));
     EXPECT_EQ(hooks.hooks[0].cueDef, CueKey("die"));
     EXPECT_EQ(Voice(id).currentEvent, kVoiceEventDeath);
+}
+
+// With the game's voice binding, a character the game kills says its death
+// line: the game component's death reaches the voice manager.
+TEST_F(VoiceTest, AKilledCharacterSaysItsDeathLineThroughTheGamesVoiceBinding)
+{
+    InstallGameQuorvaneComp();
+    BindVoiceServices();
+    Open(Item("Death", "die") + Item("DamageHeavy", "heavy"));
+    const RenID id = Make("grunt");
+    Game(id).Kill(0);
+    EXPECT_EQ(Voice(id).lastCue, CueKey("die"));
+    EXPECT_EQ(Voice(id).currentEvent, kVoiceEventDeath);
+    SetGameCompFactory(nullptr, 0);
 }
 
 TEST_F(VoiceTest, LightDamageLinesAreQuietUnderTheHealthMetersLockFlags)

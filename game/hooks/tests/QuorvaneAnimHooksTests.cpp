@@ -15,7 +15,12 @@
 #include "animation/gamelayer/GameBlockEventFactory.h"
 #include "animation/gamelayer/GameBlockEventDispatch.h"
 #include "animation/gamelayer/GameBlockEvents.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
+#include "engine/root/GameManager.h"
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/world/EngineAssetTypes.h"
@@ -325,6 +330,48 @@ TEST_F(AnimationStartTest, TheGamesSetterTypesAndPlenkFactoryArriveThroughTheHoo
     auto* plenk = dynamic_cast<Morvek::GameAnimPlaybackNodeFactoryPlenk*>(chores->GetNodeFactory());
     ASSERT_NE(plenk, nullptr);
     EXPECT_EQ(plenk->GetOwner(), 5u);
+}
+
+// After the start-up, the setters read the game's own components: an AI's
+// aim setter finds the AI's real target where it stands.
+TEST_F(AnimationStartTest, AnAISettersTargetIsTheAIComponentsTarget)
+{
+    std::unique_ptr<Morvek::GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+    hooks->RegisterGameDefTypes();
+    hooks->LoadAnimSystemOptions();
+    Morvek::RenInitTable(false);
+    Morvek::gpLocationManager = new Morvek::LocationManager;
+    Morvek::gpGameManager = new Morvek::GameManager;
+    Morvek::AIManager ai;
+    Morvek::gpAIManager = &ai;
+    const auto make = [](const char* name, const VintraMath::Vec4& at) {
+        Morvek::Ren* ren = Morvek::RenCreate(name, 0);
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        Morvek::RenRecordSetPosition(ren, at);
+        return ren->renID;
+    };
+    const Morvek::RenID soldier = make("soldier", VintraMath::Vec4(0, 0, 0, 1));
+    const Morvek::RenID victim = make("victim", VintraMath::Vec4(3, 0, 4, 1));
+    ai.CreateAIComp(soldier, 0);
+    ai.InitAIComp(soldier);
+
+    Morvek::GameAnimParamSetter_AimPlenkTarget setter(Anim::kDefAlways);
+    const char* ranged[] = {"TargetType", "Ranged", nullptr, nullptr};
+    setter.ReadAttributes(ranged, nullptr);
+    VintraMath::Vec4 target;
+    EXPECT_FALSE(setter.GetTargetPos(soldier, target)) << "no target yet";
+    ai.GetAIComp(soldier)->target = victim;
+    ASSERT_TRUE(setter.GetTargetPos(soldier, target));
+    EXPECT_FLOAT_EQ(target.x, 3.0f);
+    EXPECT_FLOAT_EQ(target.z, 4.0f);
+
+    ai.DestroyAll();
+    Morvek::gpAIManager = nullptr;
+    delete Morvek::gpGameManager;
+    Morvek::gpGameManager = nullptr;
+    delete Morvek::gpLocationManager;
+    Morvek::gpLocationManager = nullptr;
+    Morvek::RenDisposeTable();
 }
 
 } // namespace

@@ -353,3 +353,32 @@ void DrainLayerQueues(DisplayManager& manager)
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::DisplayHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, queueAddModelInstance),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, queueRemoveModelInstance),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, removeInstanceDecals),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, releaseRigidBodies),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, hasSkeletonBinding),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, bindModelInstance),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, attachedRens),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, setMeleeWeaponHidden),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, registerReflectorMeshes),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, setItemMaterialsFlag),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, resolveMeshMaterial),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, setItemMaterial),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, refreshItemListFlags),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, createMaterialFromText),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, addPerInstance),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, tetTextureOf),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, dmmObjectId),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, installDmmCallback),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, sectorLightingVolumes),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, evaluateWind),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, frameTime),
+        JOV_SERVICE_VALUE(Morvek::DisplayHooks, toolMode),
+    };
+    return kSlots;
+}

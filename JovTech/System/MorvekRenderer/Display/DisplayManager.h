@@ -8,6 +8,7 @@
 // that brings every visible component's model instance up to date.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 
 #include "engine/entity/Ren.h"
@@ -68,6 +69,8 @@ struct DisplayHooks {
     void (*evaluateWind)(VintraMath::Vec4& offset, const VintraMath::Vec4& point) = nullptr;   // null: the game's wind
     const float* frameTime = nullptr;        // the engine frame's step in seconds
     bool toolMode = false;                   // the engine runs its asset-gathering tool mode
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 DisplayHooks& GetDisplayHooks();
 void ResetDisplayHooks();

@@ -3,6 +3,7 @@
 // manager that owns them, their pools and their lists.
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeTask.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
@@ -95,6 +96,8 @@ struct VolumeEventHooks {
     void (*enter)(RenID entity, RenID volumeOwner) = nullptr;  // the component's enter event
     void (*exit)(RenID entity, RenID volumeOwner) = nullptr;   // the component's exit event
     void (*exitAll)(RenID entity) = nullptr;                   // an exit for each inside entry, then the record is freed
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 VolumeEventHooks& GetVolumeEventHooks();
 void ResetVolumeEventHooks();

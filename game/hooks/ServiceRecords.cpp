@@ -1,0 +1,86 @@
+#include "game/hooks/ServiceRecords.h"
+
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimServices.h"
+#include "animation/gamelayer/SplineAnimManager.h"
+#include "animation/gamelayer/SplineManager.h"
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenHooks.h"
+#include "engine/root/GameComp.h"
+#include "game/components/FinishingMoveManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/components/SpawnerManager.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
+#include "game/player/AutoBlocker.h"
+#include "game/player/PlayerComp.h"
+#include "game/player/PlayerManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/CollisionTagger.h"
+#include "physics/PhysicsManager.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+
+#include <cstdio>
+#include <string>
+
+namespace GameHooks {
+
+std::vector<jov::ServiceRecord> GameServiceRecords()
+{
+    using jov::MakeServiceRecord;
+    static const Morvek::PhysicsCompHooks kNoPhysicsManager{};
+    static const Morvek::PlayerManager::SpawnHooks kNoPlayerManager{};
+    return {
+        MakeServiceRecord("QuorvaneServices", Morvek::GetQuorvaneServices()),
+        MakeServiceRecord("MoveSetBodyServices", Morvek::GetMoveSetBodyServices()),
+        MakeServiceRecord("GameCompHooks", Morvek::GetGameCompHooks()),
+        MakeServiceRecord("FinishingMoveServices", Morvek::GetFinishingMoveServices()),
+        MakeServiceRecord("AutoBlockerServices", Morvek::GetAutoBlockerServices()),
+        MakeServiceRecord("PlayerInputHooks", Morvek::GetPlayerInputHooks()),
+        MakeServiceRecord("PlayerManager::SpawnHooks",
+                          Morvek::gpPlayerManager ? Morvek::gpPlayerManager->spawnHooks : kNoPlayerManager),
+        MakeServiceRecord("SpawnerBuildHooks", Morvek::GetSpawnerBuildHooks()),
+        MakeServiceRecord("AnimationCompServices", Morvek::GetAnimationCompServices()),
+        MakeServiceRecord("GameAnimServices", Morvek::GetGameAnimServices()),
+        MakeServiceRecord("ChoreManagerServices", Morvek::GetChoreManagerServices()),
+        MakeServiceRecord("AttachmentServices", Morvek::GetAttachmentServices()),
+        MakeServiceRecord("SplineServices", Morvek::GetSplineServices()),
+        MakeServiceRecord("SplineAnimServices", Morvek::GetSplineAnimServices()),
+        MakeServiceRecord("PhysicsCompHooks", Morvek::gpPhysicsManager ? Morvek::gpPhysicsManager->hooks : kNoPhysicsManager),
+        MakeServiceRecord("CollisionSystem::Hooks", ::CollisionSystem::GetHooks()),
+        MakeServiceRecord("CollisionTagger::Services", ::CollisionTagger::GetServices()),
+        MakeServiceRecord("RenSubsystemHooks", Morvek::GetRenHooks()),
+        MakeServiceRecord("LocationHooks", Morvek::GetLocationHooks()),
+        MakeServiceRecord("LightRendererHooks", Morvek::GetLightRendererHooks()),
+        MakeServiceRecord("DisplayHooks", Morvek::GetDisplayHooks()),
+        MakeServiceRecord("VolumeEventHooks", Morvek::GetVolumeEventHooks()),
+    };
+}
+
+std::vector<std::string> EmptyGameServiceSlots()
+{
+    std::vector<std::string> empty;
+    for (const jov::ServiceRecord& record : GameServiceRecords())
+        for (std::string& slot : jov::EmptyServiceSlots(record))
+            empty.push_back(std::move(slot));
+    return empty;
+}
+
+bool WriteEmptyGameServiceSlots(const char* path)
+{
+    // Written beside and renamed over, so a reader never sees half a list.
+    const std::string partial = std::string(path) + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    bool written = true;
+    for (const std::string& slot : EmptyGameServiceSlots())
+        written = std::fprintf(file, "%s\n", slot.c_str()) > 0 && written;
+    written = std::fclose(file) == 0 && written;
+    return written && std::rename(partial.c_str(), path) == 0;
+}
+
+} // namespace GameHooks
