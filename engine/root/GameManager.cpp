@@ -48,6 +48,8 @@ GameManager::GameManager()
       mVolumeHeaderPool(kVolumeHeaderPoolSize, sizeof(GameCompVolumeHeader), 16, jov::kStaticDataHeap,
                         JOVPoolAllocator::kReturnNullQuiet, "GameComp Volume Header Pool")
 {
+    // The volume task copies every header slot in and out, in use or not.
+    mVolumeHeaderPool.KeepFreeSlotsReadable();
 }
 
 GameManager::~GameManager()

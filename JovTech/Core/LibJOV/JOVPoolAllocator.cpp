@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr const char* kPoolSourceFile = "JovTech/Core/LibJOV/JOVMemPool";
@@ -15,6 +19,29 @@ uint32_t SlotStride(uint32_t elementSize, size_t alignment)
     const size_t unit = alignment > 4 ? alignment : 4;
     const size_t size = elementSize < 4 ? 4 : elementSize;
     return uint32_t((size + unit - 1) / unit * unit);
+}
+
+// Under AddressSanitizer a slot that is not handed out is poisoned, so a
+// use of a freed component is reported where it happens rather than reading
+// whatever the next owner of the slot wrote. The pool unpoisons a slot
+// before it reads the free link in it, and a chunk's whole storage before
+// it goes back to the heap, whose later users must not inherit the marks.
+void PoisonSlots(void* at, size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(at, bytes);
+#else
+    (void)at, (void)bytes;
+#endif
+}
+
+void UnpoisonSlots(void* at, size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+#else
+    (void)at, (void)bytes;
+#endif
 }
 
 void ChainSlots(unsigned char* storage, uint32_t count, uint32_t stride)
@@ -70,6 +97,7 @@ JOVPoolAllocator::JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t 
     if (count == 0)
         count = 1;  // a chunk needs at least one slot
     mFirst.Setup(count, SlotStride(elementSize, mAlignment), mAlignment, heap, name);
+    PoisonSlots(mFirst.storage, size_t(mFirst.count) * mFirst.elementSize);
     mFreeCount = int32_t(count);
     mCurrent = &mFirst;
 }
@@ -79,6 +107,7 @@ JOVPoolAllocator::~JOVPoolAllocator()
     MemChunk* chunk = mFirst.next;
     while (chunk) {
         MemChunk* next = chunk->next;
+        UnpoisonSlots(chunk->storage, size_t(chunk->count) * chunk->elementSize);
         if (chunk->ownsStorage)
             jov_free(chunk->storage);
         chunk->~MemChunk();
@@ -86,6 +115,7 @@ JOVPoolAllocator::~JOVPoolAllocator()
         chunk = next;
     }
     mFirst.next = nullptr;
+    UnpoisonSlots(mFirst.storage, size_t(mFirst.count) * mFirst.elementSize);
     if (mFirst.ownsStorage)
         jov_free(mFirst.storage);
 }
@@ -93,6 +123,7 @@ JOVPoolAllocator::~JOVPoolAllocator()
 void* JOVPoolAllocator::TakeFrom(MemChunk* chunk)
 {
     unsigned char* slot = chunk->storage + size_t(chunk->freeIndex) * chunk->elementSize;
+    UnpoisonSlots(slot, chunk->elementSize);
     std::memcpy(&chunk->freeIndex, slot, sizeof(int32_t));
     --mFreeCount;
     ++mUsed;
@@ -130,6 +161,8 @@ void* JOVPoolAllocator::Alloc()
                 MemChunk* chunk = MemChunk::CreateAndSetup(mGrowthCount, mFirst.elementSize, mAlignment, mHeap, mName);
                 if (!chunk)
                     return nullptr;
+                if (mPoisonFreeSlots)
+                    PoisonSlots(chunk->storage, size_t(chunk->count) * chunk->elementSize);
                 chunk->next.store(mFirst.next.load(std::memory_order_relaxed), std::memory_order_relaxed);
                 mFirst.next.store(chunk, std::memory_order_release);
                 mCurrent = chunk;
@@ -155,6 +188,8 @@ bool JOVPoolAllocator::FreeSafe(void* p)
         const uint32_t index = c->IndexOf(p);
         unsigned char* slot = c->storage + size_t(index) * c->elementSize;
         std::memcpy(slot, &c->freeIndex, sizeof(int32_t));
+        if (mPoisonFreeSlots)
+            PoisonSlots(slot, c->elementSize);
         c->freeIndex = int32_t(index);
         ++mFreeCount;
         --mUsed;
@@ -175,6 +210,14 @@ JOVPoolAllocator::MemChunk* JOVPoolAllocator::ChunkHolding(const void* p) const
         if (c->Holds(p))
             return const_cast<MemChunk*>(c);
     return nullptr;
+}
+
+void JOVPoolAllocator::KeepFreeSlotsReadable()
+{
+    jov::AutoSpinLock lock(mSection);
+    mPoisonFreeSlots = false;
+    for (MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
+        UnpoisonSlots(c->storage, size_t(c->count) * c->elementSize);
 }
 
 bool JOVPoolAllocator::Owns(const void* p) const { return ChunkHolding(p) != nullptr; }

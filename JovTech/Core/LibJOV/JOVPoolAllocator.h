@@ -57,6 +57,10 @@ public:
     uint32_t ConvertPtrToIndex(const void* p) const; // slot index within its chunk; 0 outside the pool and for growing pools
     bool Owns(const void* p) const;                  // p lies in one of the pool's chunks (reads the chunk list without the lock)
 
+    // A task that copies the pool's storage as one block reads the free
+    // slots with the live ones, so AddressSanitizer must not see those as freed.
+    void KeepFreeSlotsReadable();
+
     uint32_t ElementSize() const { return mFirst.elementSize; }
     unsigned char* FirstChunkSlots() const { return mBehavior == kGrow ? nullptr : mFirst.storage; }  // slot i at i * ElementSize(); null for a growing pool
     int32_t FreeCount() const { return mFreeCount; }
@@ -83,5 +87,6 @@ private:
     MemChunk* mCurrent = nullptr;
     const char* mName;
     AllocationFailureBehavior mBehavior;
+    bool mPoisonFreeSlots = true;
     MemChunk mFirst;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <atomic>
 #include <set>
 #include <thread>
@@ -237,5 +241,49 @@ TEST(JovSpinLock, ExcludesOtherThreadsAndRefusesTryLockWhileHeld)
     EXPECT_TRUE(taken);
     lock.Unlock();
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a slot is unreadable from its release until the
+// pool hands it out again, in the first chunk and in grown ones alike; a
+// pool a task copies whole keeps every slot readable.
+TEST(JOVPoolAllocator, FreedSlotsArePoisonedUntilHandedOutAgain)
+{
+    struct Case {
+        Pool::AllocationFailureBehavior behavior;
+        int allocations;   // more than the first chunk's 2 grows the pool
+        bool keepReadable;
+    };
+    for (const Case& c : {Case{Pool::kReturnNull, 2, false}, Case{Pool::kGrow, 5, false}, Case{Pool::kGrow, 5, true}}) {
+        SCOPED_TRACE(c.allocations);
+        Pool pool(2, 24, 8, 9, c.behavior, "poisoned");
+        if (c.keepReadable)
+            pool.KeepFreeSlotsReadable();
+        std::vector<void*> taken;
+        for (int i = 0; i < c.allocations; ++i)
+            taken.push_back(pool.Alloc());
+        for (void* p : taken)
+            EXPECT_EQ(__asan_region_is_poisoned(p, 24), nullptr);
+        for (void* p : taken)
+            EXPECT_TRUE(pool.Free(p));
+        for (void* p : taken)
+            EXPECT_EQ(__asan_address_is_poisoned(static_cast<char*>(p) + 12) != 0, !c.keepReadable);
+        void* again = pool.Alloc();
+        EXPECT_EQ(__asan_region_is_poisoned(again, 24), nullptr);
+        EXPECT_TRUE(pool.Free(again));
+    }
+}
+
+// A component used after its pool took it back is reported where the use happens.
+TEST(JOVPoolAllocatorDeathTest, ReadingAFreedObjectIsReported)
+{
+    struct Comp {
+        int health = 100;
+    };
+    JOVMemPool<Comp> pool(4, 8, 9, Pool::kReturnNull, "components");
+    Comp* comp = pool.Alloc();
+    ASSERT_TRUE(pool.Free(comp));
+    EXPECT_DEATH((void)*static_cast<volatile int*>(&comp->health), "use-after-poison");
+}
+#endif
 
 } // namespace

@@ -252,6 +252,8 @@ bool VolumeComp::SnapInDirection(const VolumeComp* v, Vec4& point, const Vec4& d
 VolumeManager::VolumeManager()
     : mPool(kPoolSize, sizeof(VolumeComp), 16, jov::kStaticDataHeap, JOVPoolAllocator::kReturnNullQuiet, "VolumeComp Pool")
 {
+    // The volume task copies the whole pool, free slots with the live ones.
+    mPool.KeepFreeSlotsReadable();
 }
 
 VolumeManager::~VolumeManager()
@@ -372,3 +374,15 @@ bool VolumeManager::ToggleDebugDraw()
 }
 
 } // namespace Morvek
+
+std::span<const jov::ServiceSlot> Morvek::VolumeEventHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::VolumeEventHooks, stateRecords),
+        JOV_SERVICE_SLOT(Morvek::VolumeEventHooks, findGameComp),
+        JOV_SERVICE_SLOT(Morvek::VolumeEventHooks, enter),
+        JOV_SERVICE_SLOT(Morvek::VolumeEventHooks, exit),
+        JOV_SERVICE_SLOT(Morvek::VolumeEventHooks, exitAll),
+    };
+    return kSlots;
+}
