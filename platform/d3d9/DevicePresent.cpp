@@ -100,6 +100,13 @@ HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flag
         glClearDepth(z);
         bits |= GL_DEPTH_BUFFER_BIT;
     }
+    if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+        const D3DFORMAT depthFormat = mCurrentDepthStencil ? mCurrentDepthStencil->Format() : D3DFMT_UNKNOWN;
+        const bool stencil = depthFormat == D3DFMT_D24S8 || depthFormat == D3DFMT_D24X4S4 || depthFormat == D3DFMT_D15S1 ||
+                             depthFormat == D3DFMT_D24FS8;
+        const bool whole = list.empty() && !s.scissorTest && (flags & D3DCLEAR_ZBUFFER) && (!stencil || (flags & D3DCLEAR_STENCIL));
+        PrepareDepthRows(whole, true);
+    }
     if (bits != 0) {
         if (!list.empty()) {
             if (!s.scissorTest)

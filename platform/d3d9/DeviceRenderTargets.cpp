@@ -93,39 +93,106 @@ void IDirect3DDevice_Mac::UpdateDepthStandIn()
     const bool needed = caps.fbo && caps.framebufferBlit && target && depth && target->Path() == IDirect3DSurface_Mac::kPathFramebuffer &&
                         (depth->Path() == IDirect3DSurface_Mac::kPathDrawable ||
                          (depth->Path() == IDirect3DSurface_Mac::kPathFramebuffer && depth->Height() > target->Height()));
-    if (needed && mStandInFor == depth && mStandInTarget == target)
+    if (!needed) {
+        DetachDepthStandIn();
         return;
-    if (mStandInFor)
-        EndDepthStandIn(true);
-    if (!needed)
-        return;
+    }
     // The stand-in takes the depth surface's format; the window's depth buffer is 24-bit depth with 8-bit stencil.
     unsigned internal = GL_DEPTH24_STENCIL8_EXT, format = 0, type = 0;
     if (depth->Path() == IDirect3DSurface_Mac::kPathFramebuffer)
         QEL::GetGLTextureFormat(depth->Format(), &internal, &format, &type);
-    glGenRenderbuffersEXT(1, &mDepthStandIn);
-    glGenFramebuffersEXT(1, &mStandInFramebuffer);
-    glGenFramebuffersEXT(1, &mDepthCopyFramebuffer);
-    mStandInWidth = target->Width();
-    mStandInHeight = target->Height();
-    mStandInFormat = internal;
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mDepthStandIn);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, internal, static_cast<GLsizei>(mStandInWidth), static_cast<GLsizei>(mStandInHeight));
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
-    mStandInFor = depth;
-    mStandInTarget = target;
-    CopyDepthRows(true);
+    if (mStandInFor != depth || mStandInRows != target->Height() || mStandInFormat != internal) {
+        // Rows of another depth surface, or other rows of this one, go home first.
+        RetireDepthStandIn(true);
+        mStandInFor = depth;
+        mStandInRows = target->Height();
+        mStandInFormat = internal;
+    }
+    // Nothing is attached until a draw or clear needs depth: most pairings never do.
+    mStandInAttached = true;
+    mStandInInFramebuffer = false;
+    BindFramebuffer();
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+}
+
+// GL pairs the attachments' rows from the bottom, so one stand-in as large
+// as the largest depth surface and target it served fits every pairing: it
+// holds the depth surface's top rows, as many as the target has, in its
+// bottom rows. It is made again only when a pairing outgrows it.
+void IDirect3DDevice_Mac::AttachDepthStandIn()
+{
+    IDirect3DSurface_Mac* depth = mStandInFor;
+    const bool window = depth->Path() == IDirect3DSurface_Mac::kPathDrawable;
+    const UINT width = std::max(window ? mPresent.BackBufferWidth : depth->Width(), mRenderTarget->Width());
+    const UINT height = std::max(window ? mPresent.BackBufferHeight : depth->Height(), mRenderTarget->Height());
+    if (mDepthStandIn == 0) {
+        glGenRenderbuffersEXT(1, &mDepthStandIn);
+        glGenFramebuffersEXT(1, &mStandInFramebuffer);
+        glGenFramebuffersEXT(1, &mDepthCopyFramebuffer);
+    }
+    if (mStandInWidth < width || mStandInHeight < height || mStandInStorageFormat != mStandInFormat) {
+        mStandInWidth = std::max(mStandInWidth, width);
+        mStandInHeight = std::max(mStandInHeight, height);
+        mStandInStorageFormat = mStandInFormat;
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mDepthStandIn);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, mStandInFormat, static_cast<GLsizei>(mStandInWidth),
+                                 static_cast<GLsizei>(mStandInHeight));
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    }
     BindFramebuffer();
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, mDepthStandIn);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                 internal == GL_DEPTH24_STENCIL8_EXT ? mDepthStandIn : 0);
+                                 mStandInFormat == GL_DEPTH24_STENCIL8_EXT ? mDepthStandIn : 0);
+    mStandInInFramebuffer = true;
 }
 
-void IDirect3DDevice_Mac::EndDepthStandIn(bool copyBack)
+void IDirect3DDevice_Mac::PrepareDepthRows(bool whole, bool writes)
 {
-    if (copyBack)
+    if (!mStandInFor)
+        return;
+    if (mStandInAttached) {
+        if (!mStandInInFramebuffer)
+            AttachDepthStandIn();
+        if (!mStandInCurrent && !whole)
+            CopyDepthRows(true);
+        mStandInCurrent = true;
+        if (writes)
+            mDepthRowsCurrent = false;
+    } else if (mCurrentDepthStencil == mStandInFor) {
+        // The depth surface's own buffer is drawn with: a clear of all of it needs none of the stand-in's rows.
+        const bool wholeSurface = whole && mRenderTarget && mRenderTarget->Width() >= mStandInFor->Width() &&
+                                  mRenderTarget->Height() >= mStandInFor->Height();
+        if (!mDepthRowsCurrent && !wholeSurface)
+            CopyDepthRows(false);
+        mDepthRowsCurrent = true;
+        if (writes)
+            mStandInCurrent = false;
+    }
+}
+
+void IDirect3DDevice_Mac::RetireDepthStandIn(bool copyBack)
+{
+    if (!mStandInFor)
+        return;
+    if (copyBack && !mDepthRowsCurrent)
         CopyDepthRows(false);
-    mStandInFor = mStandInTarget = nullptr;
+    mStandInFor = nullptr;
+    mStandInRows = mStandInFormat = 0;
+    mStandInCurrent = false;
+    mDepthRowsCurrent = true;
+}
+
+void IDirect3DDevice_Mac::DetachDepthStandIn()
+{
+    if (!mStandInAttached)
+        return;
+    mStandInAttached = mStandInInFramebuffer = false;
+    // A depth texture may be sampled next, which no draw would notice: its rows go home now.
+    if (mStandInFor && mStandInFor->Container() && !mDepthRowsCurrent) {
+        CopyDepthRows(false);
+        mDepthRowsCurrent = true;
+    }
     BindFramebuffer();
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
@@ -133,12 +200,11 @@ void IDirect3DDevice_Mac::EndDepthStandIn(bool copyBack)
         mCurrentDepthStencil->AttachDepth();
     if (!mRenderTarget || mRenderTarget->Path() != IDirect3DSurface_Mac::kPathFramebuffer)
         UnbindFramebuffer();
-    // The stand-in goes with the pairing: the device keeps no buffers of its own between pairings.
-    glDeleteRenderbuffersEXT(1, &mDepthStandIn);
-    const GLuint framebuffers[2] = {mStandInFramebuffer, mDepthCopyFramebuffer};
-    glDeleteFramebuffersEXT(2, framebuffers);
-    mDepthStandIn = mStandInFramebuffer = mDepthCopyFramebuffer = 0;
-    mStandInWidth = mStandInHeight = 0;
+}
+
+UINT IDirect3DDevice_Mac::WindowFlipHeight() const
+{
+    return mRenderTarget ? mRenderTarget->Height() : mPresent.BackBufferHeight;
 }
 
 // The top rows of the depth surface (the window's buffer through the default
@@ -152,7 +218,7 @@ void IDirect3DDevice_Mac::CopyDepthRows(bool intoStandIn)
     const auto depthHeight = static_cast<GLint>(window ? mPresent.BackBufferHeight : depth->Height());
     const auto depthWidth = static_cast<GLint>(window ? mPresent.BackBufferWidth : depth->Width());
     const GLint width = std::min(depthWidth, static_cast<GLint>(mStandInWidth));
-    const GLint height = std::min(depthHeight, static_cast<GLint>(mStandInHeight));
+    const GLint height = std::min(depthHeight, static_cast<GLint>(mStandInRows));
     const bool stencil = mStandInFormat == GL_DEPTH24_STENCIL8_EXT;
     // Blits are cut by the scissor rectangle: off for the copy.
     const bool scissor = mCache.Shadow().scissorTest != 0;
@@ -172,6 +238,7 @@ void IDirect3DDevice_Mac::CopyDepthRows(bool intoStandIn)
     glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, intoStandIn ? standIn : depthFramebuffer);
     const GLint top = depthHeight - height; // the depth surface's rows that carry the target's
     const GLbitfield bits = GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0);
+    ++mDepthRowCopies;
     if (intoStandIn)
         glBlitFramebuffer(0, top, width, depthHeight, 0, 0, width, height, bits, GL_NEAREST);
     else
@@ -219,14 +286,17 @@ HRESULT IDirect3DDevice_Mac::CreateDepthStencilSurface(UINT width, UINT height, 
 
 void IDirect3DDevice_Mac::ForgetSurface(const IDirect3DSurface_Mac* surface)
 {
-    if (mStandInFor && (surface == mStandInFor || surface == mStandInTarget))
-        EndDepthStandIn(surface != mStandInFor); // a depth surface that is going takes no copy
+    if (surface == mStandInFor) {
+        DetachDepthStandIn();
+        RetireDepthStandIn(false); // a depth surface that is going takes no copy
+    }
     if (surface == mCurrentDepthStencil)
         SetDepthStencilSurface(nullptr);
     if (surface == mRenderTarget) {
         // SetRenderTarget refuses a null target 0: the device is left without one directly.
         mRenderTarget->DetachAsRenderTarget(0);
         mRenderTarget = nullptr;
+        DetachDepthStandIn();
     }
     for (int i = 0; i < kColorTargets - 1; ++i)
         if (mExtraTargets[i] == surface)

@@ -341,8 +341,7 @@ void IDirect3DDevice_Mac::BindPrograms()
                     glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, info.texSizeParameter[sampler], dimensions);
                 }
                 if (info.usesWindowFlip) {
-                    const UINT height = mRenderTarget ? mRenderTarget->Height() : mPresent.BackBufferHeight;
-                    const GLfloat flip[4] = {1, -1, 0, float(height)};
+                    const GLfloat flip[4] = {1, -1, 0, float(WindowFlipHeight())};
                     glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, info.windowFlipParameter, flip);
                 }
             }

@@ -481,6 +481,10 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
         Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
         mRenderTarget->MarkCleared();
     }
+    // A draw that tests neither depth nor stencil leaves both alone.
+    const QELGLStateShadow& shadow = mCache.Shadow();
+    if (shadow.depthTest || shadow.stencilTest)
+        PrepareDepthRows(false, (shadow.depthTest && shadow.depthWriteMask) || shadow.stencilTest);
 }
 
 bool IDirect3DDevice_Mac::IsPretransformedInput() const

@@ -402,7 +402,10 @@ void IDirect3DDevice_Mac::DestroyContext()
             const GLuint framebuffers[2] = {mStandInFramebuffer, mDepthCopyFramebuffer};
             glDeleteFramebuffersEXT(2, framebuffers);
             mDepthStandIn = mStandInFramebuffer = mDepthCopyFramebuffer = 0;
-            mStandInFor = mStandInTarget = nullptr;
+            mStandInWidth = mStandInHeight = mStandInRows = mStandInFormat = mStandInStorageFormat = 0;
+            mStandInFor = nullptr;
+            mStandInAttached = mStandInInFramebuffer = mStandInCurrent = false;
+            mDepthRowsCurrent = true;
         }
         QEL::GLContextHook();
         aglSetCurrentContext(previous != mContext ? previous : nullptr);
@@ -437,8 +440,9 @@ HRESULT IDirect3DDevice_Mac::MakeWindowSurfaces()
 
 void IDirect3DDevice_Mac::ReleaseWindowSurfaces()
 {
-    if (mStandInFor) // the window's depth buffer takes no copy: it is going
-        EndDepthStandIn(mStandInFor != mDepthStencil);
+    // The window's depth buffer takes no copy: it is going.
+    DetachDepthStandIn();
+    RetireDepthStandIn(mStandInFor != mDepthStencil);
     for (IDirect3DSurface_Mac* surface : {mBackBuffer, mDepthStencil}) {
         if (!surface)
             continue;

@@ -91,6 +91,13 @@ public:
     unsigned BoundFramebuffer() const { return mBoundFramebuffer; } // 0: the window's
     IDirect3DSurface_Mac* CurrentRenderTarget() const { return mRenderTarget; }
     IDirect3DSurface_Mac* CurrentDepthStencil() const { return mCurrentDepthStencil; }
+    // The height a shader's window-position flip counts rows from. The back
+    // buffer Present shows and every target of the framebuffer object keep
+    // GL's bottom-row-first order alike, so it is the current target's
+    // height whichever it is; the one place to ask should the two differ.
+    UINT WindowFlipHeight() const;
+    bool DrawsIntoPresentedBackBuffer() const { return mRenderTarget && mRenderTarget == mBackBuffer; }
+    unsigned DepthRowCopies() const { return mDepthRowCopies; } // depth rows moved to or from a stand-in so far
     const QELAdapterRecord& AdapterRecord() const { return mAdapterRecord; }
     void SetDrawBuffer(unsigned buffer); // selects a buffer of the window's drawable for drawing and reading
     // The framebuffer object's draw-buffer list: entry index draws into attachment (GL_NONE for none).
@@ -385,18 +392,36 @@ private:
     // framebuffer with it: GL stores both bottom row first, so row r of the
     // target and row r of the depth surface sit at different GL rows (and the
     // window's buffer cannot be attached at all). Drawing then uses a
-    // stand-in depth-stencil buffer of the target's size, filled from the
-    // depth surface's top rows and copied back when the pairing ends.
+    // stand-in depth-stencil buffer of the target's size that holds the depth
+    // surface's top rows. Frames pair the window's depth with targets many
+    // times over, mostly for passes that never test depth, so the rows move
+    // only when a draw or clear needs them where they are not: into the
+    // stand-in at its first use, back when the depth surface's own buffer is
+    // next drawn with. The stand-in and its framebuffers are made once per
+    // size and kept.
     void UpdateDepthStandIn(); // after the render target or the depth-stencil surface changed
-    void EndDepthStandIn(bool copyBack); // the depth surface's own buffer takes over again
+    // Before a draw that tests depth or stencil, or a clear of either:
+    // brings the rows to the buffer it uses. whole: a clear of depth and
+    // stencil over the whole target, which needs no rows; writes: the
+    // operation may change depth or stencil.
+    void PrepareDepthRows(bool whole, bool writes);
+    void AttachDepthStandIn();              // made or grown as the pairing needs, into the framebuffer object
+    void RetireDepthStandIn(bool copyBack); // the stand-in stops holding rows of its depth surface
+    void DetachDepthStandIn();              // the depth surface's own buffer is attached again
     void CopyDepthRows(bool intoStandIn);
-    unsigned mDepthStandIn = 0;                 // renderbuffer
-    unsigned mStandInFramebuffer = 0;           // holds the stand-in for copies
-    unsigned mDepthCopyFramebuffer = 0;         // holds the depth surface for copies
-    unsigned mStandInFormat = 0;                // GL internal format of the stand-in
-    UINT mStandInWidth = 0, mStandInHeight = 0; // its size
-    IDirect3DSurface_Mac* mStandInFor = nullptr; // the depth surface it stands in for
-    IDirect3DSurface_Mac* mStandInTarget = nullptr;
+    unsigned mDepthStandIn = 0;                  // renderbuffer
+    unsigned mStandInFramebuffer = 0;            // holds the stand-in for copies
+    unsigned mDepthCopyFramebuffer = 0;          // holds the depth surface for copies
+    unsigned mStandInStorageFormat = 0;          // GL internal format of the stand-in's storage
+    UINT mStandInWidth = 0, mStandInHeight = 0;  // its size: the largest pairing's
+    IDirect3DSurface_Mac* mStandInFor = nullptr; // the depth surface whose rows it holds
+    UINT mStandInRows = 0;                       // how many of its top rows: the target's height
+    unsigned mStandInFormat = 0;                 // the GL internal format its rows need
+    bool mStandInAttached = false;               // the pairing draws with it now
+    bool mStandInInFramebuffer = false;          // attached to the framebuffer object (from the pairing's first use of depth)
+    bool mStandInCurrent = false;                // it holds the latest rows
+    bool mDepthRowsCurrent = true;               // the depth surface's own buffer holds them
+    unsigned mDepthRowCopies = 0;                // rows moved either way, for the tests
 
     // Surface copies (DeviceSurfaceCopies.cpp).
     bool CopyRectToTexture(IDirect3DSurface_Mac* read, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);
