@@ -4,7 +4,8 @@
 // under Mesa) at 1024 x 768 with shadows on. Each iteration is one engine
 // frame, presented; the counters split its CPU time between the main thread
 // ("main_ms") and the rest of the process ("driver_ms": the GL driver's
-// rasteriser threads, and the engine's workers), in milliseconds per frame.
+// rasteriser threads, and the engine's workers), and the whole process's
+// ("process_ms"), in milliseconds per frame.
 // The loading screen's frames after the load run before the timing starts.
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineFrame.h"
@@ -96,6 +97,7 @@ void DemoFrame(benchmark::State& state)
     const double frames = double(state.iterations());
     state.counters["main_ms"] = benchmark::Counter(1000.0 * thread / frames);
     state.counters["driver_ms"] = benchmark::Counter(1000.0 * (process - thread) / frames);
+    state.counters["process_ms"] = benchmark::Counter(1000.0 * process / frames);
 }
 BENCHMARK(DemoFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 

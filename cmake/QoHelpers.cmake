@@ -70,11 +70,15 @@ function(qo_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>]): a GoogleTest
-# program whose tests CTest discovers one by one. TEST_PREFIX keeps the CTest
-# names apart when two programs run the same test sources.
+# qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>] [TIMEOUT <s>]):
+# a GoogleTest program whose tests CTest discovers one by one. TEST_PREFIX
+# keeps the CTest names apart when two programs run the same test sources;
+# TIMEOUT is each test's limit in seconds (300 unless given).
 function(qo_add_test name)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   qo_apply_warnings(${name})
   qo_apply_unity(${name})
@@ -93,7 +97,7 @@ function(qo_add_test name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_TEST_PREFIX}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # qo_add_benchmark(<name> SOURCES ... LIBS ...): built with the tree, run by hand.

@@ -141,15 +141,7 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             return false;
-        // The run waits for the program as long as the test's own time limit
-        // allows (5 and 10 minutes): a sanitized program on a loaded machine
-        // takes minutes to reach a few seconds of game time.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        constexpr auto kPatience = std::chrono::seconds(540);
-#else
-        constexpr auto kPatience = std::chrono::seconds(270);
-#endif
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         int status = 0;
         bool exited = false;
         while (!fs::exists(last) && std::chrono::steady_clock::now() < deadline) {
@@ -181,6 +173,14 @@ protected:
 
     fs::path root;
     std::string errors;
+    // The run waits for the program about as long as a test's own time limit
+    // allows (5 and 10 minutes): a sanitized program on a loaded machine
+    // takes minutes to reach a few seconds of game time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    std::chrono::seconds patience{540};
+#else
+    std::chrono::seconds patience{270};
+#endif
 };
 
 // The player's start in the hall ("player_start" of the training room's
@@ -873,6 +873,40 @@ TEST_F(DemoFrame, StartUpLeavesEmptyOnlyTheServiceSlotsOnTheOpenList)
         EXPECT_TRUE(empty.count(entry.slot)) << entry.slot << " is bound now: take it off the open list";
     std::printf("open service slots: %zu\n", std::size(kOpenSlots));
     RecordProperty("OpenServiceSlots", int(std::size(kOpenSlots)));
+}
+
+// A long session holds its memory: over 1,800 world frames of walking and
+// turning, the resident size at the last frame is within 64 MB of frame
+// 300's, when the room, its shaders and the first frames' caches are in.
+// A frame that kept 45 kB more would fail it.
+TEST_F(DemoFrame, ALongWalkHoldsTheProgramsResidentSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep freed memory aside on purpose, and 1,800 of their frames take too long";
+#endif
+    patience = std::chrono::seconds(1140);
+    const fs::path snapshot = root / "soak.bmp", resident = root / "resident.txt";
+    // Every 300 frames: a walk ahead, a turn, a walk to the side and back.
+    std::string script;
+    for (int at = 20; at < 1800; at += 300)
+        script += std::to_string(at) + " key W down; " + std::to_string(at + 120) + " key W up; " + std::to_string(at + 130) +
+                  " mouse 250 0; " + std::to_string(at + 150) + " key D down; " + std::to_string(at + 220) + " key D up; " +
+                  std::to_string(at + 230) + " key S down; " + std::to_string(at + 280) + " key S up; ";
+    // The trace line of a frame is written after its picture: the picture of frame 1,801 follows frame 1,800's line.
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "1801", "QO_FRAME_SNAPSHOT",
+                                   {"QO_RESIDENT_TRACE=" + resident.string(), "QO_INPUT_SCRIPT=" + script}))
+        << "the program did not reach frame 1,801";
+    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
+    std::ifstream file(resident);
+    std::vector<long long> bytes(1801, -1);
+    int frame = 0;
+    long long size = 0;
+    while (file >> frame >> size)
+        if (frame >= 1 && frame <= 1800)
+            bytes[size_t(frame)] = size;
+    ASSERT_GT(bytes[300], 0) << "frame 300's resident size";
+    ASSERT_GT(bytes[1800], 0) << "frame 1,800's resident size";
+    EXPECT_LE(bytes[1800] - bytes[300], 64ll << 20) << "resident at frame 300: " << bytes[300] << " bytes, at frame 1,800: " << bytes[1800];
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace Morvek {
 
 namespace {
@@ -252,6 +254,33 @@ void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
         std::fprintf(trace, "%s\n", PlayerTraceLine(engine, worldFrame).c_str());
         std::fflush(trace);
     }
+
+    static FILE* resident = nullptr;
+    static bool residentOpened = false;
+    if (!residentOpened) {
+        residentOpened = true;
+        if (const char* path = std::getenv("QO_RESIDENT_TRACE"); path && *path) {
+            resident = std::fopen(path, "w");
+            if (!resident)
+                std::fprintf(stderr, "QO_RESIDENT_TRACE: cannot write %s\n", path);
+        }
+    }
+    if (resident) {
+        std::fprintf(resident, "%d %lld\n", worldFrame, ResidentBytes());
+        std::fflush(resident);
+    }
+}
+
+long long ResidentBytes()
+{
+    // The second field of statm counts the resident pages.
+    long long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    const bool read = std::fscanf(statm, "%lld %lld", &pages, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
 } // namespace Morvek

@@ -14,6 +14,9 @@
 //                        target and position mode.
 //   QO_FRAME_SNAPSHOT_FRAME  beside QO_FRAME_SNAPSHOT (EngineFrame.cpp), one
 //                        frame or a comma-separated list of them.
+//   QO_RESIDENT_TRACE    a file that gets one line per world frame: the
+//                        frame's number and the process's resident size in
+//                        bytes, for watching memory over a long run.
 
 #include <cstdint>
 #include <string>
@@ -48,6 +51,8 @@ bool VirtualKeyOfName(const std::string& name, uint16_t* code);
 // trace line of the frame just drawn; the engine frame calls it once per
 // drawn world frame with that frame's number.
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame);
+// The process's resident size in bytes (0 where the system does not say).
+long long ResidentBytes();
 // The line QO_PLAYER_TRACE writes for a world frame.
 std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame);
 

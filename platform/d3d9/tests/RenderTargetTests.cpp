@@ -3,6 +3,7 @@
 // clear, read-backs, StretchRect between the window's buffer, render-target
 // textures and renderbuffers, and the refusals.
 #include "platform/d3d9/GLCaps.h"
+#include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
@@ -344,6 +345,80 @@ TEST_F(RenderTargetTest, ADepthTextureComparesTheThirdCoordinateWithItsDepth)
     colour->Release();
     shadowMap->Release();
     QEL::SetUseHardwareShadowMapping(shadows);
+}
+
+// The back buffer's automatic depth surface serves a target drawn before
+// it in the frame, of the back buffer's size or smaller (whose pixels are
+// the depth surface's top left ones): what the target drew in depth hides
+// the back buffer's later quad there, and what the back buffer drew is
+// there for the target again in the next frame.
+TEST_F(RenderTargetTest, ATargetAndTheBackBufferShareTheAutomaticDepthSurfaceAcrossFrames)
+{
+    for (const UINT side : {64u, 32u}) {
+        SCOPED_TRACE(side);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(side, side, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+        IDirect3DSurface9* target = Level0(texture);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+        const auto s = static_cast<float>(side);
+        mDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+
+        // Frame 1: the target clears depth and draws its left half near.
+        ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kBlue, 1.0f, 0);
+        FillRect(0, 0, s / 2, s, 0.3f, kRed);
+        // Then the back buffer draws over everything farther away.
+        ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), D3D_OK);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+        FillRect(0, 0, 64, 64, 0.5f, kGreen);
+        const std::vector<uint32_t> drawn = Read(target), back = Read(mBack);
+        EXPECT_EQ(drawn[1], kRed);
+        EXPECT_EQ(drawn[side - 2], kBlue);
+        EXPECT_EQ(back[1] & 0xFFFFFF, kBlue & 0xFFFFFF) << "hidden by the target's depth";
+        EXPECT_EQ(back[(side - 1) * 64 + side / 2 - 2] & 0xFFFFFF, kBlue & 0xFFFFFF) << "hidden at the bottom of the target's rows";
+        EXPECT_EQ(back[side - 2] & 0xFFFFFF, kGreen & 0xFFFFFF);
+        EXPECT_EQ(back[63 * 64 + 63] & 0xFFFFFF, kGreen & 0xFFFFFF);
+        ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+        // Frame 2: the target draws at 0.4 without clearing depth: behind its own 0.3, in front of the back buffer's 0.5.
+        ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+        FillRect(0, 0, s, s, 0.4f, kWhite);
+        const std::vector<uint32_t> again = Read(target);
+        EXPECT_EQ(again[1], kRed);
+        EXPECT_EQ(again[side - 2], kWhite);
+        ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), D3D_OK);
+        target->Release();
+        texture->Release();
+    }
+}
+
+// A pass that tests no depth moves no depth rows, however often a frame
+// pairs a target with a depth surface it cannot share.
+TEST_F(RenderTargetTest, PassesThatTestNoDepthMoveNoDepthRows)
+{
+    IDirect3DDevice_Mac* mac = nullptr;
+    ASSERT_EQ(mDevice->QueryInterface(IID_IDirect3DDevice_Mac, reinterpret_cast<void**>(&mac)), S_OK);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+    IDirect3DSurface9* target = Level0(texture);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    const unsigned before = mac->DepthRowCopies();
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+        FillRect(0, 0, 8, 8, 0.5f, kRed);
+        ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), D3D_OK);
+        FillRect(0, 0, 8, 8, 0.5f, kGreen);
+        mDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(mac->DepthRowCopies(), before);
+    EXPECT_EQ(Read(target)[0], kRed);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    target->Release();
+    texture->Release();
+    mac->Release();
 }
 
 TEST_F(RenderTargetTest, AResetDrawsIntoTheNewBackBufferWhateverTargetWasSet)
