@@ -132,6 +132,11 @@ void IDirect3DDevice_Mac::AttachDepthStandIn()
         glGenFramebuffersEXT(1, &mDepthCopyFramebuffer);
     }
     if (mStandInWidth < width || mStandInHeight < height || mStandInStorageFormat != mStandInFormat) {
+        // New storage starts empty: rows it held that are newer than the depth surface's go home first.
+        if (!mDepthRowsCurrent && mStandInWidth > 0)
+            CopyDepthRows(false);
+        mDepthRowsCurrent = true;
+        mStandInCurrent = false;
         mStandInWidth = std::max(mStandInWidth, width);
         mStandInHeight = std::max(mStandInHeight, height);
         mStandInStorageFormat = mStandInFormat;
@@ -287,8 +292,8 @@ HRESULT IDirect3DDevice_Mac::CreateDepthStencilSurface(UINT width, UINT height, 
 void IDirect3DDevice_Mac::ForgetSurface(const IDirect3DSurface_Mac* surface)
 {
     if (surface == mStandInFor) {
-        DetachDepthStandIn();
         RetireDepthStandIn(false); // a depth surface that is going takes no copy
+        DetachDepthStandIn();
     }
     if (surface == mCurrentDepthStencil)
         SetDepthStencilSurface(nullptr);
