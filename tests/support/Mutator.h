@@ -61,12 +61,15 @@ public:
     Copy Make(size_t index) const;  // the same copy for the same seed, salt and index
     bool seedIsText() const { return m_text; }  // text seeds get ExtremeNumber, binary ones ExtremeWord
 
-    // Calls fn(Copy const&) for copies 0 .. count-1 and answers count.
+    // Calls fn(Copy&) for copies 0 .. count-1 and answers count; a reader
+    // that works in place may change the copy.
     template <typename Fn>
     size_t ForEach(size_t count, Fn&& fn) const
     {
-        for (size_t i = 0; i < count; ++i)
-            fn(static_cast<Copy const&>(Make(i)));
+        for (size_t i = 0; i < count; ++i) {
+            Copy copy = Make(i);
+            fn(copy);
+        }
         return count;
     }
 

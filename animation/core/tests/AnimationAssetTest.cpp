@@ -7,10 +7,12 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "tests/support/AnimWriter.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -206,6 +208,43 @@ TEST(AnimationAssetTest, KeyDataOverlappingATrackRecordLoadsNothing)
     EXPECT_FALSE(TrackSetData::Validate(block.data(), block.size(), &why));
     EXPECT_NE(why.find("overlaps"), std::string::npos) << why;
     EXPECT_FALSE(Loads(AnimWrite::WriteContainer(block, AnimWrite::Container::Bare)));
+}
+
+// Mutated containers, each in a block of exactly its length: refused with a
+// line naming the asset, or loaded into a clip whose every track samples
+// before, inside and past its keys.
+TEST(AnimationAssetTest, MutatedContainersLoadNothingOrAClipThatSamplesEverywhere)
+{
+    const auto block = AnimWrite::WriteBlock(TwoTrackClip());
+    const std::pair<AnimWrite::Container, bool> seeds[] = {{AnimWrite::Container::Bare, false}, {AnimWrite::Container::PackedPadded, true}};
+    for (const auto& [kind, swapped] : seeds) {
+        int loaded = 0, refused = 0;
+        Mutate::Mutator(AnimWrite::WriteContainer(block, kind, swapped)).ForEach(3000, [&](Mutate::Copy& copy) {
+            testing::internal::CaptureStderr();
+            void* b = PrepareAnimBlock(copy.data(), copy.size(), 0, "Plenk/Anims/bad.anim");
+            const std::string message = testing::internal::GetCapturedStderr();
+            if (!b) {
+                ++refused;
+                EXPECT_NE(message.find("Plenk/Anims/bad.anim"), std::string::npos) << copy.what() << ": " << message;
+                return;
+            }
+            ++loaded;
+            const TrackSetData clip(b);
+            EXPECT_LT(std::strlen(clip.GetName()), copy.size()) << copy.what();
+            const float duration = clip.GetDuration();
+            ASSERT_TRUE(std::isfinite(duration)) << copy.what();
+            for (int t = 0; t < clip.GetTrackCount(); ++t) {
+                EXPECT_LE(clip.FindTrackIndex(clip.GetTrackBoneCrc(t)), t) << copy.what();  // the first track of that bone
+                for (const float time : {-1.0f, 0.0f, duration * 0.37f, duration, duration + 5.0f}) {
+                    TQPair out;
+                    EXPECT_TRUE(clip.SampleTrack(t, time, nullptr, out)) << copy.what();
+                }
+            }
+            // Freed by the copy, not the clip: the block is no jov allocation.
+        });
+        EXPECT_GT(loaded, 0);
+        EXPECT_GT(refused, 0);
+    }
 }
 
 TEST(AnimationAssetTest, PackSizesAreCheckedAgainstTheData)

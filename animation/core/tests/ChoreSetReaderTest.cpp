@@ -6,6 +6,7 @@
 #include "animation/core/ParamMaps.h"
 #include "animation/core/ParamSetter.h"
 #include "animation/core/TimewarpCurve.h"
+#include "tests/support/Mutator.h"
 
 #include <cfloat>
 #include <fstream>
@@ -507,6 +508,49 @@ TEST_F(ChoreSetReaderTest, ADocumentCutAtAnyElementGivesNothing)
         EXPECT_EQ(Read(text.substr(0, cut)), nullptr);
         EXPECT_EQ(Read(text.substr(0, cut + 3)), nullptr);
     }
+}
+
+// Mutated files, each in a block of exactly its length: refused with a
+// line naming the file, or read into chores whose every block, clip entry
+// and event is walked.
+TEST_F(ChoreSetReaderTest, MutatedFilesReadIntoWholeChoresOrAreRefusedNamingTheFile)
+{
+    const std::string good = W::Write(W::FullChoreSet("clip_1s", "clip_2s"));
+    int read = 0, refused = 0;
+    Mutate::Mutator(std::string_view(good)).ForEach(2500, [&](const Mutate::Copy& copy) {
+        testing::internal::CaptureStderr();
+        ChoreSetParser parser;
+        Def::Definition* record = parser.ParseBytesToDef(copy.data(), copy.size(), "test.choreset.xml");
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!record) {
+            ++refused;
+            if (copy.size() != 0) {
+                EXPECT_NE(said.find("\"test.choreset.xml\""), std::string::npos) << copy.what() << ": " << said;
+            }
+            return;
+        }
+        mUnpublished.push_back(record);
+        ++read;
+        DefRAnimChoreFile* f = File(record);
+        uint64_t walked = 0;
+        for (uint32_t i = 0; i < f->mChoresCount; ++i) {
+            auto* chore = static_cast<Chore*>(Def::DefBlockObject(f->mChores[i].mBlock));
+            ASSERT_NE(chore, nullptr) << copy.what();
+            for (int b = 0; b < chore->GetBlockCount(); ++b) {
+                Block* block = chore->GetBlock(b);
+                if (!block)
+                    continue;
+                for (int a = 0; a < block->GetAnimCount(); ++a)
+                    walked += uint32_t(block->Def()->mAnimInfos[a].mAnimID);
+                walked += uint32_t(block->GetEventCount()) + uint32_t(block->Def()->mLoopCount);
+            }
+        }
+        for (uint32_t i = 0; i < f->mBlockConnectionsCount; ++i)
+            walked += FileConnection(record, int(i)) != nullptr;
+        EXPECT_GT(walked + 1, 0u);
+    });
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(ChoreSetReaderTest, DamagedDocumentsFailSoftly)

@@ -13,12 +13,14 @@
 
 #include "KitTestWorld.h"
 #include "PackfileTestStreams.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -778,5 +780,54 @@ TEST(PackfileObjects, WritersRefuseObjectsWithoutAPackfileForm)
         EXPECT_NE(writer->getMessage().find("not a root-level container"), std::string::npos) << writer->getMessage();
         EXPECT_TRUE(out.str().empty());
         delete writer;
+    }
+}
+
+// Mutated files in every format, each in a block of exactly its length:
+// refused with a message naming the file, or loaded into systems that join a
+// world, step with every body at a finite place, and leave it.
+TEST(PackfileObjects, MutatedFilesAreRefusedOrLoadSystemsThatStepInAWorld)
+{
+    Room room;
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        const std::string good = written(f, room.root);
+        int loaded = 0, refused = 0;
+        Mutate::Mutator(std::string_view(good), f.rules.m_littleEndian).ForEach(1500, [&](const Mutate::Copy& copy) {
+            auto reader = readerFor(f);
+            hkResult result;
+            if (f.xml) {
+                std::istringstream in(std::string(copy.text()));
+                result = reader->loadEntireFile(in, "fuzz.hkx");
+            } else {
+                result = static_cast<hkBinaryPackfileReader&>(*reader).loadEntireFileInplace(copy.data(), int(copy.size()), "fuzz.hkx");
+            }
+            if (result != HK_SUCCESS) {
+                ++refused;
+                EXPECT_EQ(reader->getPackfileData(), nullptr) << copy.what();
+                EXPECT_NE(reader->getMessage().find("\"fuzz.hkx\""), std::string::npos) << copy.what() << ": " << reader->getMessage();
+                return;
+            }
+            ++loaded;
+            const hkpPhysicsData* data = physicsDataOf(*reader);
+            if (!data)
+                return;
+            WorldPtr world = makeTestWorld();
+            std::vector<hkpPhysicsSystem*> systems;
+            for (const hkpPhysicsSystem* s : data->getPhysicsSystems()) {
+                systems.push_back(s->clone());
+                world->addPhysicsSystem(systems.back());
+            }
+            stepWorld(world.get(), 3);
+            for (hkpPhysicsSystem* s : systems) {
+                for (const hkpRigidBody* body : s->getRigidBodies())
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_TRUE(std::isfinite(body->getPosition()(k))) << copy.what() << " " << body->getName();
+                world->removePhysicsSystem(s);
+                s->removeReference();
+            }
+        });
+        EXPECT_GT(loaded, 0);
+        EXPECT_GT(refused, 0);
     }
 }
