@@ -1,5 +1,6 @@
 #include "platform/d3d9/D3DXImageFiles.h"
 #include "platform/d3d9/tests/ImageFileWriters.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -310,6 +312,65 @@ ChildOutcome ReadInAChildWithLittleMemory(HRESULT (*read)(const std::vector<uint
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 4)
         return ChildOutcome::Crashed;
     return static_cast<ChildOutcome>(WEXITSTATUS(status));
+}
+
+// Mutated files of each kind, each in a block of exactly its length: refused
+// with the invalid-data code, or read with every pixel (every level of a DDS
+// file) inside the bytes and touched.
+TEST(ImageFiles, MutatedFilesAreRefusedOrReadWhole)
+{
+    std::vector<uint8_t> rgb(8 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 5);
+    const std::vector<uint8_t> seeds[] = {
+        WriteDDS(DDSFile{8, 8, 4, D3DFMT_DXT5}, std::vector<uint8_t>(16 * 4 + 16 * 3, 0x33)),
+        WriteTGA(4, 4, 32, 10, false, {0x8F, 1, 2, 3, 4}),
+        WriteTGA(4, 4, 24, 2, true, std::vector<uint8_t>(48, 9)),
+        WriteJPEG(8, 8, 3, rgb),
+    };
+    for (size_t kind = 0; kind < std::size(seeds); ++kind) {
+        int read = 0, refused = 0;
+        Mutate::Mutator(seeds[kind], kind).ForEach(1200, [&](const Mutate::Copy& copy) {
+            HRESULT result = D3D_OK;
+            uint64_t touched = 0;
+            if (kind == 0) {
+                QEL::DDSHeader header;
+                result = QEL::ReadDDSHeader(copy.data(), copy.size(), &header);
+                if (result == D3D_OK)
+                    result = QEL::CheckDDSData(header, copy.size());
+                if (result == D3D_OK) {
+                    uint64_t at = QEL::kDDSHeaderBytes;
+                    for (uint32_t level = 0; level < header.mipCount; ++level) {
+                        const uint64_t bytes = QEL::DDSLevelBytes(header, level);
+                        ASSERT_LE(at + bytes, copy.size()) << copy.what();
+                        for (uint64_t b = 0; b < bytes; ++b)
+                            touched += copy.data()[at + b];
+                        at += bytes;
+                    }
+                }
+            } else {
+                QEL::DecodedImage image;
+                result = kind == 3 ? QEL::ReadJPEG(copy.data(), copy.size(), &image) : QEL::ReadTGA(copy.data(), copy.size(), &image);
+                if (result == D3D_OK) {
+                    ASSERT_GT(image.width * image.height, 0u) << copy.what();
+                    EXPECT_GE(image.pixels.size(), size_t(image.width) * image.height) << copy.what();
+                    for (const uint8_t p : image.pixels)
+                        touched += p;
+                }
+            }
+            D3DXIMAGE_INFO info {};
+            (void)D3DXGetImageInfoFromFileInMemory(copy.data(), UINT(copy.size()), &info);
+            if (result == D3D_OK) {
+                ++read;
+            } else {
+                ++refused;
+                EXPECT_TRUE(result == D3DXERR_INVALIDDATA || result == D3DERR_INVALIDCALL) << copy.what() << ": " << std::hex << result;
+            }
+            (void)touched;
+        });
+        EXPECT_GT(read, 0) << kind;
+        EXPECT_GT(refused, 0) << kind;
+    }
 }
 
 TEST(ImageFiles, ForgedImageSizesAreRefusedBeforeTheImageIsAllocated)

@@ -8,6 +8,7 @@
 #include "JovTech/System/MorvekRenderer/Device/ShaderCache.h"
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysDeviceTest.h"
 #include "platform/d3d9/D3DXShaderComment.h"
+#include "tests/support/Mutator.h"
 #include "tests/support/ShaderAssembler.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,38 @@ TEST_F(ShaderPackTest, DamagedPacksAreRefusedWithAMessage)
         EXPECT_NE(Morvek::LastVariationPackError().find("shader pack"), std::string::npos) << row.why;
     }
     EXPECT_TRUE(mCache.Tags().empty()); // what a failed load made is released
+}
+
+// Mutated packs, each in a block of exactly its length: refused with a
+// message, or loaded with every variation's shader made by the device and
+// its registers resolved; freeing it gives every shader back.
+TEST_F(ShaderPackTest, MutatedPacksAreRefusedOrLoadWholeVariations)
+{
+    const std::string good = shaderpack::WriteVariationPack({{'p', "U1", mPixel}, {'v', "U1", mVertex}, {'p', "U2", mPixel}});
+    int loaded = 0, refused = 0;
+    Mutate::Mutator(std::string_view(good)).ForEach(800, [&](const Mutate::Copy& copy) {
+        ShaderVariationPack* pack =
+            Morvek::LoadVariationPack(&Morvek::MaterialRegistry::Instance(), nullptr, nullptr, reinterpret_cast<const char*>(copy.data()), copy.size());
+        if (!pack) {
+            ++refused;
+            EXPECT_NE(Morvek::LastVariationPackError().find("shader pack"), std::string::npos) << copy.what();
+            EXPECT_TRUE(mCache.Tags().empty()) << copy.what();
+            return;
+        }
+        ++loaded;
+        if (pack->pixels) {
+            for (const Morvek::PixelShaderVariation* p : pack->pixels->variations)
+                EXPECT_NE(p->shader, nullptr) << copy.what();
+        }
+        if (pack->vertices) {
+            for (const Morvek::VertexShaderVariation* v : pack->vertices->variations)
+                EXPECT_NE(v->shader, nullptr) << copy.what();
+        }
+        delete pack;
+        EXPECT_TRUE(mCache.Tags().empty()) << copy.what();
+    });
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(ShaderPackTest, AStreamedPackShowsOnlyItsFirstWindow)
