@@ -1,5 +1,7 @@
 #include "input/tests/InputTestSupport.h"
+#include "tests/support/Mutator.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -166,6 +168,43 @@ TEST_F(InputMaps, DamagedFilesFailCleanly)
     EXPECT_FALSE(down) << "a minimum above the maximum never holds";
     float axis = 1;
     EXPECT_EQ(input.GetActionAxis(&axis, NameCrc("a"), 1), kInputOk);
+}
+
+// Mutated maps, each a pack item of exactly its length: pushed or refused,
+// and a pushed map answers for its actions on every stick and button.
+TEST_F(InputMaps, MutatedMapsArePushedAndAnswerOrAreRefused)
+{
+    const std::string good = MapText({{"Jump", "<BUTTON id=\"x360_btn_A\" down=\"x360_btn_LB\" minvalue=\"0.25\" maxvalue=\"1\"/>"},
+                                      {"Look", "<AXIS id=\"JoyX\" stick=\"1\" deadzone=\"0.2\" scale=\"-2\"/><BUTTON id=\"key_space\"/>"}});
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> names;
+    Mutate::Mutator(std::string_view(good)).ForEach(1500, [&](const Mutate::Copy& copy) {
+        names.push_back("m" + std::to_string(copy.index()));
+        files.push_back({MapPath(kPlenkFolder, names.back().c_str()), std::string(copy.text())});
+    });
+    OpenMaps(files);
+    MorvekInput& input = Start();
+    int pushed = 0, refused = 0;
+    for (const std::string& name : names) {
+        const uint32_t code = input.PushInputMap(name.c_str(), 0);
+        if (code != kInputOk) {
+            ++refused;
+            EXPECT_EQ(code, kInputFailed) << name;
+            continue;
+        }
+        ++pushed;
+        Pad(0.9f, -0.5f, -1.0f, 1.0f, {255, 0, 0, 0, 128, 255});
+        for (const char* action : {"Jump", "Look"}) {
+            bool down = false;
+            float axis = 0;
+            input.IsActionDown(&down, NameCrc(action), 0);
+            input.GetActionAxis(&axis, NameCrc(action), 0);
+            EXPECT_TRUE(std::isfinite(axis)) << name << " " << action;
+        }
+        input.PopInputMap(0);
+    }
+    EXPECT_GT(pushed, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

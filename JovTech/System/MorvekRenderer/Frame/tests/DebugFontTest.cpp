@@ -7,10 +7,12 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/tests/TempCatalogRoot.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -95,6 +97,35 @@ protected:
     RecordingWriter writer;
     AssetCatalogItem* material = reinterpret_cast<AssetCatalogItem*>(0x1000);
 };
+
+// Mutated fonts, each in a block of exactly its length: refused with the
+// view left empty, or read so that every character measures within the
+// texture's bounds (a glyph may be mirrored, so widths may be negative).
+TEST_F(DebugFontTest, MutatedFontsAreRefusedOrMeasureEveryCharacter)
+{
+    int read = 0, refused = 0;
+    Mutate::Mutator(MakeFont()).ForEach(3000, [&](const Mutate::Copy& copy) {
+        FontView view;
+        if (!view.Parse(copy.data(), uint32_t(copy.size()))) {
+            ++refused;
+            EXPECT_EQ(view.characterMap, nullptr) << copy.what();
+            EXPECT_EQ(view.glyphs, nullptr) << copy.what();
+            return;
+        }
+        ++read;
+        char text[256];
+        for (int c = 1; c < 256; ++c)
+            text[c - 1] = char(c);
+        text[255] = 0;
+        // Each glyph spans at most the texture, so a line of 255 at most 255 textures.
+        int width = 0, height = 0;
+        Font::MeasureText(&view, text, &width, &height);
+        EXPECT_LE(std::abs(double(width)), 255.0 * view.horizontalScale + 1) << copy.what();
+        EXPECT_LE(std::abs(double(height)), 2.0 * view.verticalScale + 1) << copy.what();
+    });
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
+}
 
 TEST_F(DebugFontTest, AFontWhoseTablesLieOutsideItsFileIsRefused)
 {
