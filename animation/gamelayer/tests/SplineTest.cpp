@@ -10,11 +10,14 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -135,6 +138,55 @@ TEST_F(SplineTest, CurvesComeFromTheirDefinitionsAndDamagedOnesGiveConstantOrEmp
     EXPECT_EQ(plain->mTMin, 0.0f);
     EXPECT_EQ(plain->mTMax, 0.0f);
     ExpectNear(plain->EvaluatePosition(3), 4, 5, 6);
+}
+
+// Mutated key arrays (every shape, slope and extrapolation word included):
+// the spline loads and evaluates everywhere; keys of finite numbers give
+// finite places and tangents.
+TEST_F(SplineTest, MutatedCurvesLoadAndEvaluateEverywhere)
+{
+    std::vector<BezierTCurveSep> keys = {Key(0, 1), Key(1.5f, -2), Key(2, 4), Key(4, 0.5f)};
+    keys[1].mLeftShape = 0;
+    keys[1].mRightShape = 1;
+    keys[2].mValue0 = 3;
+    keys[2].mValue2 = 5;
+    keys[2].mTime0 = 1.8f;
+    keys[2].mTime2 = 2.5f;
+    keys[3].mSlopeType = 1;
+    struct Stored {
+        int32_t pre, post;
+        BezierTCurveSep keys[4];
+    } seed {1, 2, {keys[0], keys[1], keys[2], keys[3]}};
+    std::vector<uint8_t> bytes(sizeof seed);
+    std::memcpy(bytes.data(), &seed, sizeof seed);
+    int evaluated = 0;
+    Mutate::Mutator(bytes).ForEach(2000, [&](const Mutate::Copy& copy) {
+        Stored damaged {};
+        std::memcpy(&damaged, copy.data(), std::min(copy.size(), sizeof damaged));
+        const uint32_t count = uint32_t(copy.size() < offsetof(Stored, keys) ? 0 : (copy.size() - offsetof(Stored, keys)) / sizeof(BezierTCurveSep));
+        bool finite = true;
+        for (uint32_t k = 0; k < count; ++k) {
+            const BezierTCurveSep& key = damaged.keys[k];
+            for (const float f : {key.mTime, key.mValue, key.mTime0, key.mTime2, key.mValue0, key.mValue11, key.mValue2})
+                finite = finite && std::isfinite(f) && std::fabs(f) < 1e6f;
+        }
+        BezierTCurve curve {count, count ? damaged.keys : nullptr, damaged.pre, damaged.post};
+        for (int c = 0; c < SplineComp::kCurveCount; ++c)
+            SetCurve(c, curve);
+        SplineComp* spline = Make();
+        spline->LoadCurves(&attribs, nullptr, Vec4(1, 2, 3), Quat(), Vec4(1, 1, 1));
+        for (const float t : {-3.0f, 0.0f, 0.7f, 1.5f, 2.25f, 4.0f, 11.0f, spline->mTMin, spline->mTMax}) {
+            const Vec4 p = spline->EvaluatePosition(t);
+            const Vec4 tangent = spline->GetTangent(t);
+            if (finite && std::isfinite(t)) {
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << copy.what() << " at " << t;
+                EXPECT_TRUE(std::isfinite(tangent.x) && std::isfinite(tangent.y) && std::isfinite(tangent.z)) << copy.what() << " at " << t;
+            }
+        }
+        ++evaluated;
+        Def::DefAttribMapClear(attribs);
+    });
+    EXPECT_EQ(evaluated, 2000);
 }
 
 TEST_F(SplineTest, KnotsOutsideTheRangeWaitForARefresh)
