@@ -1012,7 +1012,8 @@ void ChoreSetParser::ReadInitializerAttributes(const char** attributes)
             const std::vector<float> values = ParseFloatList(value);
             for (size_t i = 0; values.size() % 2 == 0 && i < values.size(); i += 2) {
                 const float index = values[i];
-                const int out = index >= float(INT_MIN) && index <= float(INT_MAX) ? int(index) : -1;
+                // float(INT_MAX) rounds up to 2^31, which no int holds: the bound is exclusive.
+                const int out = index >= -2147483648.0f && index < 2147483648.0f ? int(index) : -1;
                 entries.push_back(DefRAnimParamInitInfo{out, -1, values[i + 1]});
             }
         } else if (Is(name, "CopiedValues")) {

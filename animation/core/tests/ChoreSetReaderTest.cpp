@@ -9,6 +9,7 @@
 #include "tests/support/Mutator.h"
 
 #include <cfloat>
+#include <climits>
 #include <fstream>
 #include <iterator>
 
@@ -507,6 +508,27 @@ TEST_F(ChoreSetReaderTest, ADocumentCutAtAnyElementGivesNothing)
         SCOPED_TRACE(cut);
         EXPECT_EQ(Read(text.substr(0, cut)), nullptr);
         EXPECT_EQ(Read(text.substr(0, cut + 3)), nullptr);
+    }
+}
+
+TEST_F(ChoreSetReaderTest, DefaultValueIndicesPastTheIntRangeNameNoParameter)
+{
+    const Element stand = W::Block("stand", {}, {W::AnimData("clip_1s")});
+    Def::Definition* file = Read(W::ChoreSet(
+        {W::Connection({{"StartBlock", "stand"}, {"EndBlock", "stand"}, {"Correspondences", "0 0"}},
+                       {W::Initializer({{"DefaultValues", "2147483648 1 -2147483648 2 -2147483904 3 7 4"}})}),
+         W::Chore("A", {stand})}));
+    ASSERT_NE(file, nullptr);
+    BlockConnection* connection = FileConnection(file, 0);
+    ASSERT_NE(connection, nullptr);
+    auto* init = dynamic_cast<BlockInitCopyParams*>(connection->GetBlockInitializer());
+    ASSERT_NE(init, nullptr);
+    DefRAnimBlockInitCopyParams const* ip = init->CopyParamsBlock();
+    ASSERT_EQ(int(ip->mParamInitInfosCount), 4);
+    const int expected[] = {-1, INT_MIN, -1, 7};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ip->mParamInitInfos[i].mOutParamIdx, expected[i]) << i;
+        EXPECT_FLOAT_EQ(ip->mParamInitInfos[i].mVal, float(i + 1)) << i;
     }
 }
 
