@@ -23,6 +23,8 @@
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
+#include "tests/support/Mutator.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -257,6 +259,55 @@ TEST_F(CollisionTaggerTest, MatrixFilesKeepTheFirstRowOfAPairSkipNamelessSoundRo
     EXPECT_EQ(tagger.DecalTable().RowCount(), 0u);
     EXPECT_EQ(tagger.FootstepVfxTable().RowCount(), 0u);
     EXPECT_FALSE(tagger.SoundMatricesLoaded());
+}
+
+// Mutated contact-sound and decal matrices, each a pack item of exactly its
+// length, loaded as a world load does: what loads answers every pair it was
+// written for and picks a cue at any strength; unloading leaves nothing.
+TEST_F(CollisionTaggerTest, MutatedMatricesLoadRowsThatAnswerOrNothing)
+{
+    const File sound = SoundMatrix("CollisionMatrix_Sound.soundmatrix.xml",
+                                   SoundRow("Metal", "Wood", "clang") + SoundRow("Metal", "Stone", "", "l", "m", "h") +
+                                       SoundRow("source_layer", "Wood", "thud"),
+                                   "<mTransitionLevels><E>0.25</E><E>0.75</E></mTransitionLevels>");
+    const File decal = DecalMatrix("CollisionMatrix_Decal.decalmatrix.xml", DecalRow("Metal", "Wood", 1.0f) + DecalRow("Boot", "Mud", 0.5f));
+    const File actor = ActorFile("none", "Dirt");
+    OpenRoom({sound, decal, actor});
+    CollisionTagger& tagger = CollisionTagger::Get();
+    const uint32_t names[] = {NameCrc("Metal"), NameCrc("Wood"), NameCrc("Stone"), NameCrc("Boot"), NameCrc("Mud"), 0};
+    size_t rows = 0;
+    for (const File* target : {&sound, &decal}) {
+        Mutate::Mutator(std::string_view(target->second), target == &decal).ForEach(150, [&](const Mutate::Copy& copy) {
+            AssetCatalog::CloseLevelPack(AssetCatalog::State());
+            File damaged = *target;
+            damaged.second = std::string(copy.text());
+            const File& other = target == &sound ? decal : sound;
+            WritePack("room", {Asset(damaged.first, uint32_t(GetAssetTypeFromName(damaged.first.c_str())), damaged.second),
+                               Asset(other.first, uint32_t(GetAssetTypeFromName(other.first.c_str())), other.second),
+                               Asset(actor.first, uint32_t(GetAssetTypeFromName(actor.first.c_str())), actor.second)});
+            ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room")) << copy.what();
+            testing::internal::CaptureStderr();
+            tagger.LoadResponseMatrices();
+            tagger.LoadSoundMatrices();
+            testing::internal::GetCapturedStderr();
+            rows += tagger.ContactSounds().ResponseCount() + tagger.DecalTable().RowCount();
+            for (const uint32_t a : names)
+                for (const uint32_t b : names) {
+                    if (const auto* set = tagger.ContactSounds().Find(a, b)) {
+                        for (const float strength : {-1.0f, 0.0f, 0.5f, 2.0f, 1e30f})
+                            tagger.ContactSounds().PickCue(*set, strength);
+                    }
+                    if (const auto* row = static_cast<const DecalResponse*>(tagger.DecalTable().Find(a, b))) {
+                        EXPECT_TRUE(row->mDecalListCount == 0 || row->mDecalList != nullptr) << copy.what();
+                    }
+                }
+            tagger.Unload();
+            tagger.ContactSounds().ClearResponses();
+            tagger.BodyfallSounds().ClearResponses();
+            EXPECT_EQ(tagger.DecalTable().RowCount(), 0u) << copy.what();
+        });
+    }
+    EXPECT_GT(rows, 0u);
 }
 
 TEST_F(CollisionTaggerTest, TransitionLevelsComeFromTheListOrTheirDefaults)
