@@ -40,7 +40,7 @@ function(qo_apply_unity target)
     # namespace only outside the main file, as if it were in a header; in a
     # batch every source but the first looks like that (a test fixture in an
     # anonymous namespace, for one).
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
     # A batch includes its sources by their full path, so __FILE__ would name
     # the checkout and no other checkout could reuse the compiler cache's
     # results; it names the source by its path in the tree instead.
