@@ -46,8 +46,13 @@ if(QO_WERROR)
 endif()
 
 if(QO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC's "undefined" leaves out float-cast-overflow: a NaN or out-of-range
+  # float converted to an integer would pass unreported. Its reports go to
+  # standard error without stopping the test until the whole suite has run
+  # clean with them; then it joins the fatal list.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(QO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
