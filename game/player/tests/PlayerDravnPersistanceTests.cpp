@@ -19,6 +19,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,34 @@ TEST(ProgressionRecordSlot, AValidSlotRoundTripsByteForByte)
         ASSERT_TRUE(record.ReadSlot(in.data()));
         EXPECT_EQ(Written(record), in) << "seed " << seed;
     }
+}
+
+// Mutated slots: the slot is a fixed block, so only the copies that keep its
+// length reach the reader; each is refused or read into a record whose
+// bounded accessors answer and which writes back a slot that reads again.
+TEST(ProgressionRecordSlot, MutatedSlotsAreRefusedOrReadIntoARecordThatWritesBack)
+{
+    int read = 0, refused = 0;
+    Mutate::Mutator(ValidSlot(4)).ForEach(1400, [&](const Mutate::Copy& copy) {
+        if (copy.size() != kProgressionSlotSize)
+            return;
+        PlayerDravnPersistance record;
+        if (!record.ReadSlot(copy.data())) {
+            ++refused;
+            return;
+        }
+        ++read;
+        EXPECT_LT(std::strlen(record.GetCostume()), 128u) << copy.what();
+        int64_t points = 0;
+        for (int kind = -1; kind <= 3; ++kind)
+            points += int64_t(record.GetStatPoints(kind)) + record.GetStatPointsTotal(kind);
+        EXPECT_EQ(record.GetStatPoints(-1) + record.GetStatPoints(3), 0) << copy.what() << points;
+        const Slot again = Written(record);
+        PlayerDravnPersistance second;
+        EXPECT_TRUE(second.ReadSlot(again.data())) << copy.what();
+        EXPECT_EQ(Written(second), again) << copy.what();
+    });
+    EXPECT_GT(read, 0);
 }
 
 TEST(ProgressionRecordSlot, NullBytesChangeNothing)
