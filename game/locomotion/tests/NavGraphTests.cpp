@@ -6,9 +6,11 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/PathTable.h"
 #include "engine/world/MarkerCreators.h"
+#include "engine/world/WorldRegions.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,42 @@ TEST_F(NavGraphWorldTest, AWorldWithoutNavPointsHasOnlyThePoolAndOneEmptyLeaf)
     EXPECT_EQ(nav->GetTree()[0].count, 0u);
     NavComp* found[4];
     EXPECT_EQ(nav->FindNavCompsInRadius(found, 4, VintraMath::Vec4(0, 0, 0), 1e6f, 0, 0.0f, true), 0);
+}
+
+// Mutated marker sets, each a pack item of exactly its length, loaded as a
+// world load does (the world set up anew for each): the graph built from
+// whatever loads links only its own nodes and answers searches, or is empty.
+TEST_F(NavGraphWorldTest, MutatedMarkerSetsBuildAGraphOfItsOwnNodesOrNone)
+{
+    const std::string good = WW::MarkerSetXml(TestWorld());
+    WW::Region region;
+    region.markerSets.push_back(WW::Placement{"main", "Plenk/Levels/room/main.markerset.xml", {}, {}});
+    const std::string regionXml = WW::RegionXml(region);
+    size_t nodes = 0;
+    Mutate::Mutator(std::string_view(good)).ForEach(150, [&](const Mutate::Copy& copy) {
+        if (copy.index() > 0) {
+            TearDown();
+            SetUp();
+        }
+        testing::internal::CaptureStderr();
+        OpenRoom({{"Plenk/Levels/room/main.markerset.xml", std::string(copy.text())}, {"Plenk/Levels/room/r.region.xml", regionXml}});
+        RegionSpec record {};
+        record.mRegionName = const_cast<char*>("r");
+        record.mkeyRegion = Key("Plenk/Levels/room/r.region.xml");
+        Morvek::LoadRegion(record);
+        nav->InitPostWorldLoad();
+        testing::internal::GetCapturedStderr();
+        const auto& all = nav->GetNodes();
+        nodes += all.size();
+        for (const NavComp& node : all)
+            for (const Morvek::NavLink& link : node.links)
+                EXPECT_TRUE(link.to >= all.data() && link.to < all.data() + all.size()) << copy.what();
+        VintraMath::Vec4 out;
+        for (const VintraMath::Vec4& at : {VintraMath::Vec4(0, 0, 0), VintraMath::Vec4(6, 1, 6), VintraMath::Vec4(101, 0, 99)})
+            nav->FindClosestNavComp(&out, at, 50.0f, 0, 0.0f, nullptr, true);
+        nav->Unload();
+    });
+    EXPECT_GT(nodes, 0u);
 }
 
 TEST_F(NavGraphWorldTest, UnloadLeavesAnEmptyGraph)
