@@ -12,7 +12,7 @@
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/CameraTransition.h"
 #include "game/camera/QVGameCamera.h"

@@ -11,7 +11,7 @@
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/EngineStartupOptions.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/LevelLoad.h"

@@ -5,7 +5,7 @@
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineStartupOptions.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "platform/shell/RendererSettings.h"
 

@@ -10,7 +10,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 

@@ -8,9 +8,9 @@
 // microseconds a frame.
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"

@@ -5,7 +5,7 @@
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/SocialManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

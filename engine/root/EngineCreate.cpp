@@ -6,20 +6,22 @@
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/entity/RenFind.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/EngineAllocation.h"
+#include "engine/base/EngineAccess.h"
+#include "engine/base/EngineAllocation.h"
 #include "engine/root/EngineServices.h"
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/TrackedPhysics.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 #include "engine/root/EngineStartupOptions.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/MorvekEngineAccess.h"
 #include "engine/root/MorvekEngineInputHandler.h"
 #include "engine/world/CinematicTrigger.h"
 #include "engine/world/MarkerCreators.h"
@@ -854,6 +856,9 @@ void MorvekEngine::operator delete(void* block) { EngineFree(block); }
 MorvekEngine::MorvekEngine()
 {
     behaviorPoolSizes = new std::vector<std::pair<uint32_t, int>>;
+    // The systems below the root reach the engine through this; it answers
+    // for whichever engine is current, so it stays installed.
+    Morvek::InstallEngineAccess(&MorvekEngineAccess());
 }
 
 MorvekEngine::~MorvekEngine()

@@ -5,7 +5,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 

@@ -1,7 +1,7 @@
 #include "engine/root/FullScreenEffectsMgr.h"
 
-#include "engine/root/EngineAllocation.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineAllocation.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 
 #include "game/player/PlayerManager.h"

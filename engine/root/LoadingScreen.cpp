@@ -1,6 +1,6 @@
 #include "engine/root/LoadingScreen.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MovieQueue.h"
 

@@ -1,6 +1,6 @@
 #include "engine/root/PhysicsDebugDraw.h"
 
-#include "engine/root/GameManager.h"
+#include "engine/base/GameManager.h"
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"

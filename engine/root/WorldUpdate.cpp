@@ -5,10 +5,10 @@
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/root/EngineServices.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/root/MorvekEngine.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"

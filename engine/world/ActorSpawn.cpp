@@ -3,7 +3,7 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
 #include "engine/root/MorvekEngine.h"
-#include "engine/world/AbilityRef.h"
+#include "game/powers/AbilityRef.h"
 #include "engine/world/ActorLoad.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

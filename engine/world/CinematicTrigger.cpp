@@ -1,6 +1,6 @@
 #include "engine/world/CinematicTrigger.h"
 
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 #include "engine/world/EdlRegistry.h"
 
 namespace Morvek {

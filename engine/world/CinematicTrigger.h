@@ -3,7 +3,7 @@
 // (the cinematic scripts send them).
 #pragma once
 
-#include "engine/root/GameMessage.h"
+#include "engine/base/GameMessage.h"
 
 struct lua_State;
 

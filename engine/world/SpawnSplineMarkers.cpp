@@ -2,7 +2,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/world/WorldMarkers.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"

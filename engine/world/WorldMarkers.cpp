@@ -3,7 +3,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/MarkerDispatch.h"
 #include "engine/world/WorldSectors.h"

@@ -28,7 +28,7 @@ using VintraMath::Vec4;
 
 const char* OrNull(const char* name) { return name ? name : kNullPathName; }
 
-void JoinPath(char (&out)[kMarkerPathSize], const char* folder, const char* leaf)
+void JoinRegionPath(char (&out)[kMarkerPathSize], const char* folder, const char* leaf)
 {
     std::snprintf(out, sizeof out, "%s/%s", OrNull(folder), OrNull(leaf));
 }
@@ -62,7 +62,7 @@ void MapPrefabPaths(uint32_t count, const Def::DefBlockArrayItem* items, const c
             continue;
         const auto* marker = static_cast<const PrefabMarkerDef*>(items[i].mBlock);
         char full[kMarkerPathSize];
-        JoinPath(full, path, marker->mMarkerName);
+        JoinRegionPath(full, path, marker->mMarkerName);
         GetPathTable().AddPath(full);
         if (std::find(walking.begin(), walking.end(), marker->mkeyPrefab) != walking.end())
             continue;
@@ -100,7 +100,7 @@ void MapAcrossTheWorld(const DefWorld* world, PathAdder* adder)
             const MarkerSet* set = nullptr;
             AutoLockDefAsset setLock(setSpec.mkeyMarkerSet, ASSET_TYPE_MARKER_SET, &set, kAutoLockNone);
             char path[kMarkerPathSize];
-            JoinPath(path, regionSpec.mRegionName, setSpec.mMarkerSetName);
+            JoinRegionPath(path, regionSpec.mRegionName, setSpec.mMarkerSetName);
             GetPathTable().AddPath(path);
             if (set)
                 MapAcrossAListOfMarkers(set->mpMarkersCount, set->mpMarkers, path, adder);
@@ -135,7 +135,7 @@ void LoadMarkerSet(uint32_t key, const Vec4& position, const Quat& rotation, con
     const MarkerSet* set = nullptr;
     AutoLockDefAsset lock(key, ASSET_TYPE_MARKER_SET, &set, kAutoLockNone);
     char path[kMarkerPathSize];
-    JoinPath(path, regionName, markerSetName);
+    JoinRegionPath(path, regionName, markerSetName);
     const uint32_t folder = GetPathTable().AddPath(path);
     if (set) {
         const AttribSet inherited;

@@ -11,9 +11,9 @@
 #include "game/powers/AbilityManager.h"
 
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/EngineAccess.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "engine/entity/LocationComp.h"
 #include "physics/PhysicsComp.h"
@@ -309,7 +309,7 @@ void AIManager::ThinkAll(float dt)
 {
     if (dt == 0.0f)
         return;
-    if (gpMorvekEngine && gpMorvekEngine->screenEffects && gpMorvekEngine->screenEffects->IsFading())
+    if (Engine().ScreenEffects() && Engine().ScreenEffects()->IsFading())
         return;
     ForEach([](AIComp* ai) { ai->Think(); });
     if (AbilityManager* abilities = AbilityManager::Get())

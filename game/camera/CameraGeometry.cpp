@@ -8,11 +8,11 @@
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 #include "game/ai/AIManager.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineAccess.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
@@ -92,12 +92,12 @@ void Corrections(const AngularBound& b, float hh, float vh, float& yaw, float& p
 
 float EngineAspectRatio()
 {
-    return gpMorvekEngine && gpMorvekEngine->aspectRatio > 0.0f ? gpMorvekEngine->aspectRatio : 4.0f / 3.0f;
+    return Engine().AspectRatio() > 0.0f ? Engine().AspectRatio() : 4.0f / 3.0f;
 }
 
 float GetWorldExtent()
 {
-    const MorvekPhysicsWorld_Havok* world = gpMorvekEngine ? gpMorvekEngine->physicsWorld : nullptr;
+    const MorvekPhysicsWorld_Havok* world = Engine().PhysicsWorld();
     return world ? world->GetWorldSize() : MorvekPhysicsWorld_Havok::kDefaultWorldSize;
 }
 

@@ -11,7 +11,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "game/player/PlayerDravn.h"
 #include "input/MorvekInput.h"
 #include "physics/MorvekPhysicsObjects.h"
@@ -48,7 +48,7 @@ float ClampPitch(float pitch, const CameraOrbitMode& state)
 bool AutoCentrePressed()
 {
     static const uint32_t action = NameCrc("ORSEK_AUTO_CENTER_CAMERA_RIGHT");
-    MorvekInput* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr;
+    MorvekInput* input = Engine().Input();
     bool pressed = false;
     return input && input->WasActionPressed(&pressed, action, 0) == kInputOk && pressed;
 }

@@ -2,7 +2,7 @@
 
 #include "game/camera/GameCamera.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineAccess.h"
 #include "fx/effects/VfxManager.h"
 #include "input/MorvekInput.h"
 
@@ -25,7 +25,7 @@ namespace {
 float AxisOf(uint32_t action, int controller)
 {
     float value = 0.0f;
-    MorvekInput* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr;
+    MorvekInput* input = Engine().Input();
     if (!input || input->GetActionAxis(&value, action, controller) != kInputOk || !std::isfinite(value))
         return 0.0f;
     return value;
@@ -46,7 +46,7 @@ float Checked(float value, float current, const char* field, unsigned asset)
 
 GameCamera* GetActiveGameCamera()
 {
-    return gpMorvekEngine ? gpMorvekEngine->cameras.GetGameCamera() : nullptr;
+    return Engine().OwnGameCamera();
 }
 
 GameCamera::PosParams GameCamera::PosParams::Follow(int interp, float seconds, RenID ren)
@@ -164,8 +164,8 @@ bool GameCamera::ApplyCameraParameters(const unsigned* assetNameCrc)
         mfDefaultFov = shared.mfFarFov = shared.mfTargetFov = def->fFOV;
     if (def->fNearFOV > 0.0f)
         shared.mfNearFov = def->fNearFOV;
-    if (def->fAspect > 0.0f && gpMorvekEngine)
-        gpMorvekEngine->SetAspectRatio(def->fAspect);
+    if (def->fAspect > 0.0f)
+        Engine().SetAspectRatio(def->fAspect);
     VintraMath::Vec3Set(shared.mTargetOffsetFar, def->fLookAtOffset.x, def->fLookAtOffset.y, def->fLookAtOffset.z);
     VintraMath::Vec3Set(shared.mTargetOffsetNear, def->fLookAtOffsetNear.x, def->fLookAtOffsetNear.y,
                         def->fLookAtOffsetNear.z);

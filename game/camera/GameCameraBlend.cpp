@@ -5,7 +5,7 @@
 #include "game/camera/CameraGeometry.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include <algorithm>
 #include <cmath>

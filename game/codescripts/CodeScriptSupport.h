@@ -10,7 +10,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 

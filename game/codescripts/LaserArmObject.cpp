@@ -6,9 +6,9 @@
 #include "game/powers/VurorGripComp.h"
 
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameMessages.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
 #include "physics/RenCollisionListener.h"

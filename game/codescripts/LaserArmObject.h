@@ -8,7 +8,7 @@
 
 #include "game/components/CodeScript.h"
 
-#include "engine/root/GameMessage.h"
+#include "engine/base/GameMessage.h"
 #include "physics/CollisionSystem.h"
 
 #include <cstdint>

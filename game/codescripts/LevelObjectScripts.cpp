@@ -5,8 +5,8 @@
 #include "game/player/PlayerManager.h"
 #include "game/powers/VurorGripComp.h"
 
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameMessages.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
 

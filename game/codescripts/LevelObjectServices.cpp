@@ -8,8 +8,8 @@
 #include "game/player/PlayerManager.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 #include "fx/effects/VfxManager.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"

@@ -4,7 +4,7 @@
 #include "game/codescripts/LevelObjectServices.h"
 #include "game/player/PlayerManager.h"
 
-#include "engine/root/GameMessages.h"
+#include "engine/base/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"

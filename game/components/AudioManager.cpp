@@ -4,11 +4,11 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
 #include "engine/root/LevelLoad.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "game/camera/GameCamera.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -59,9 +59,8 @@ float Distance(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
 // last heard from.
 VintraMath::Vec4 CameraEye()
 {
-    if (gpMorvekEngine)
-        if (const GameCamera* camera = gpMorvekEngine->GetActiveCamera())
-            return VintraMath::Vec4(camera->GetEye());
+    if (const GameCamera* camera = Engine().ActiveCamera())
+        return VintraMath::Vec4(camera->GetEye());
     const TonvelListener& listener = TonvelGetListener();
     return VintraMath::Vec4(listener.position[0], listener.position[1], listener.position[2], 1.0f);
 }

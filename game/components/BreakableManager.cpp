@@ -1,6 +1,6 @@
 #include "game/components/BreakableManager.h"
 
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 
 #include <algorithm>
 

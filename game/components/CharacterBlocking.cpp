@@ -14,8 +14,8 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameDamage.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameDamage.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 

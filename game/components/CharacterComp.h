@@ -8,7 +8,7 @@
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
-#include "engine/root/GameMeter.h"
+#include "engine/base/GameMeter.h"
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/schemas/GameSchemas.h"

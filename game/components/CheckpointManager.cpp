@@ -4,7 +4,7 @@
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"

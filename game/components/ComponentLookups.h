@@ -2,7 +2,7 @@
 // Lookups the game's components share: the game clock, and a Ren's event and
 // physics components (null while the manager is missing or the Ren has none).
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/EventManager.h"
 #include "physics/PhysicsManager.h"
 

@@ -3,8 +3,8 @@
 // missing.
 #pragma once
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
 #include "game/schemas/CampaignSchema.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"

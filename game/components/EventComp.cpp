@@ -5,7 +5,7 @@
 
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
-#include "engine/root/GameDamage.h"
+#include "engine/base/GameDamage.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"

@@ -4,9 +4,9 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameManager.h"
 #include "game/locomotion/ActionDirectLocomotionBase.h"
 #include "game/player/PlayerDravn.h"
 

@@ -25,7 +25,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/world/ActorSpawn.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
@@ -179,7 +179,7 @@ void FinishingMoveComp::BuildFinisherData(const DefFinishingMove& def)
         if (const Ren* found = RenFind(backgroundName.c_str(), 0, true))
             background = found->renID;
     cameraRigKey = def.keyAnimCameraActor;
-    if (gpMorvekEngine && gpMorvekEngine->packBuildMode)
+    if (Engine().PackBuildMode())
         GatherForPackBuild();
 
     auto data = std::make_unique<FinisherData>();
@@ -953,7 +953,7 @@ void BindFinishingMoveServices()
             active->SetFov(ConvertToGameFOV(horizontalDegrees));
     };
     s.endCameraScriptControl = [] {
-        if (QVCameraController* controller = gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr)
+        if (QVCameraController* controller = Engine().CameraController())
             controller->EndScriptControl(false);
     };
     s.setClothPause = [](bool paused) {

@@ -16,8 +16,8 @@
 #include "animation/gamelayer/AnimationManager.h"
 
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"

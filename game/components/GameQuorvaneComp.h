@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/entity/AbilityData.h"
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 
 #include <cstdint>
 #include <memory>

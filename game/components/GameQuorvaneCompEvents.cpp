@@ -21,7 +21,7 @@
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameBlockEvents.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -133,8 +133,7 @@ int FindWindow(const CountedWindow (&table)[N], uint32_t nameCrc)
 
 void SetTimeScaleTarget(float value)
 {
-    if (gpMorvekEngine)
-        gpMorvekEngine->SetTimeScaleTarget(value);
+    Engine().SetTimeScaleTarget(value);
 }
 
 float SlowMotionTarget(RenID owner)

@@ -26,13 +26,13 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/CampaignState.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/MorvekEngine.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/entity/LightManager.h"
-#include "engine/world/AbilityRef.h"
+#include "game/powers/AbilityRef.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/TrailLists.h"
 #include "fx/effects/EffectSystems.h"
@@ -609,7 +609,7 @@ VintraMath::Vec4 LightColour(const DefSchemaVector& c) { return VintraMath::Vec4
 RenID MeleeWeaponComp::CreateLight(const EmberbrandDef& look)
 {
     AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(weapon) : nullptr;
-    if (!attachments || !RenIsValid(wielder) || !gpMorvekEngine)
+    if (!attachments || !RenIsValid(wielder) || !Engine().Exists())
         return 0;
     LightDesc desc;
     desc.InitAt(RenGetPositionOrOrigin(weapon));
@@ -620,7 +620,7 @@ RenID MeleeWeaponComp::CreateLight(const EmberbrandDef& look)
     desc.innerRadius = look.mLightEnabledInnerRadius;
     desc.outerRadius = look.mLightEnabledOuterRadius;
     desc.mode = 2;
-    LightComp* comp = gpMorvekEngine->AddDynamicLight(desc);
+    LightComp* comp = Engine().AddDynamicLight(desc);
     if (!comp)
         return 0;
     if (comp->light && (comp->light->flags & kLightCastsShadows) == 0) {

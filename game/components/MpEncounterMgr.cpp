@@ -3,7 +3,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/schemas/MultiplayerSchema.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"

@@ -3,7 +3,7 @@
 #include "game/schemas/CampaignSchema.h"
 
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"

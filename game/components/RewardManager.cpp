@@ -9,11 +9,11 @@
 
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/EngineTime.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/root/LevelLoad.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

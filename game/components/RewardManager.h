@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/entity/Ren.h"
-#include "engine/root/GameMessage.h"
+#include "engine/base/GameMessage.h"
 
 #include <cstdint>
 #include <map>

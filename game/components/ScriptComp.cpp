@@ -4,7 +4,7 @@
 #include "game/components/ScriptManager.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/GameMessage.h"
+#include "engine/base/GameMessage.h"
 
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"

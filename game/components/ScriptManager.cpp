@@ -2,8 +2,8 @@
 
 #include "game/components/CodeScript.h"
 
-#include "engine/root/EngineTime.h"
-#include "engine/root/MessageComp.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/MessageComp.h"
 
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 

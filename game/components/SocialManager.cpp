@@ -11,9 +11,9 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"

@@ -6,7 +6,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -139,6 +139,6 @@ void SoundPlaneWorld::StopSource(uint32_t source)
         comp->StopCue(0);
 }
 
-bool SoundPlaneWorld::WorldLoading() { return gpMorvekEngine && gpMorvekEngine->loading; }
+bool SoundPlaneWorld::WorldLoading() { return Engine().Loading(); }
 
 } // namespace Morvek

@@ -19,12 +19,12 @@
 #include "engine/entity/PathTable.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
-#include "engine/root/MorvekEngine.h"
-#include "engine/world/AbilityRef.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
+#include "engine/base/EngineAccess.h"
+#include "game/powers/AbilityRef.h"
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/WorldMarkers.h"
 #include "fx/effects/VfxManager.h"
@@ -292,7 +292,7 @@ RenID PlayerSpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
 {
     // A level-pack build spawns a player only for a start that named its own actor.
     const bool choicePending = gpPlayerManager && gpPlayerManager->mPlayerNameSet;
-    if (gpMorvekEngine && gpMorvekEngine->packBuildMode && !choicePending)
+    if (Engine().PackBuildMode() && !choicePending)
         return 0;
     if (gpPlayerManager)
         gpPlayerManager->mPlayerNameSet = false;

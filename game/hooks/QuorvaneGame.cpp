@@ -5,13 +5,13 @@
 
 #include "animation/core/TrackSetData.h"
 
-#include "engine/root/CampaignState.h"
+#include "game/components/CampaignState.h"
 #include "engine/root/EngineStartup.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameManager.h"
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
 #include "game/ai/AIManager.h"

@@ -9,7 +9,7 @@
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SpawnerManager.h"

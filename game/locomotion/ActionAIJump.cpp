@@ -3,7 +3,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineAllocation.h"
+#include "engine/base/EngineAllocation.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"

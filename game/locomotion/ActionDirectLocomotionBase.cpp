@@ -4,7 +4,7 @@
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineAllocation.h"
+#include "engine/base/EngineAllocation.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/locomotion/ActionChores.h"

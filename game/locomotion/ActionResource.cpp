@@ -1,7 +1,7 @@
 #include "game/locomotion/ActionResource.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
-#include "engine/root/EngineAllocation.h"
+#include "engine/base/EngineAllocation.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "game/components/CharacterComp.h"

@@ -1,8 +1,8 @@
 #include "game/locomotion/CoverPointManager.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/Vec3Ops.h"

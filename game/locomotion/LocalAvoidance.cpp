@@ -3,7 +3,7 @@
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
 #include "game/components/EventComp.h"

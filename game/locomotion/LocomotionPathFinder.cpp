@@ -1,7 +1,7 @@
 #include "game/locomotion/LocomotionPathFinder.h"
 
 #include "engine/entity/RenPresence.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/math/Angles.h"
 #include "JovTech/Core/LibJOV/math/VectorConstants.h"

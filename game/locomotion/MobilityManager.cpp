@@ -4,9 +4,9 @@
 
 #include "animation/gamelayer/AnimationComp.h"
 
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 
 #include "JovTech/System/ScriptEngine/modules/MobilityScriptModule.h"
 

@@ -9,7 +9,7 @@
 #include "game/locomotion/MobilityManager.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Frame/DebugFont.h"

@@ -4,7 +4,7 @@
 #include "game/locomotion/MicroState.h"
 #include "game/locomotion/MoveSetComp.h"
 
-#include "engine/world/AbilityRef.h"
+#include "game/powers/AbilityRef.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"

@@ -2,7 +2,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/CoverPointManager.h"
 #include "game/locomotion/NavManager.h"

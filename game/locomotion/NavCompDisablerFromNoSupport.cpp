@@ -1,6 +1,6 @@
 #include "game/locomotion/NavCompDisablerFromNoSupport.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/NavManager.h"
 #include "physics/CollisionSystem.h"

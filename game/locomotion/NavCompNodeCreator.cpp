@@ -7,7 +7,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/Vec3Ops.h"

@@ -4,7 +4,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/PathTable.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/CoverPointManager.h"

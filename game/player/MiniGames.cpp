@@ -1,6 +1,6 @@
 #include "game/player/MiniGames.h"
 
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "input/MorvekInput.h"
 
 namespace Morvek {
@@ -137,13 +137,13 @@ void MiniGameSet::SetOwner(RenID owner, int32_t controller)
 
 bool MiniGameSet::PushInput(bool disablePrior)
 {
-    MorvekInputBase* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr;
+    MorvekInputBase* input = Engine().Input();
     return input && input->PushInputMap(kMiniGameInputMap, mController, disablePrior) == kInputOk;
 }
 
 void MiniGameSet::PopInput()
 {
-    if (MorvekInputBase* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr)
+    if (MorvekInputBase* input = Engine().Input())
         input->RemoveInputMap(kMiniGameInputMap, mController);
 }
 

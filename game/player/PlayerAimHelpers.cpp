@@ -4,7 +4,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/ai/AIManager.h"
 #include "game/locomotion/NavComp.h"
 #include "game/locomotion/NavManager.h"

@@ -3,8 +3,8 @@
 #include "game/player/PlayerComp.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/EngineSettleFrames.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineSettleFrames.h"
+#include "engine/base/EngineAccess.h"
 #include "game/camera/GameCamera.h"
 #include "game/components/SpawnerManager.h"
 #include "game/player/PlayerManager.h"
@@ -25,7 +25,7 @@ namespace {
 
 constexpr float kStickSmall = 1.1920929e-07f;
 
-MorvekInput* StickEngineInput() { return gpMorvekEngine ? gpMorvekEngine->input : nullptr; }
+MorvekInput* StickEngineInput() { return Engine().Input(); }
 
 float EngineActionAxis(uint32_t action, int controller)
 {

@@ -5,9 +5,9 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
-#include "engine/root/EngineAllocation.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAllocation.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineAccess.h"
 #include "game/camera/CameraParameters.h"
 #include "game/camera/QVCameraController.h"
 #include "engine/entity/RenFind.h"
@@ -362,8 +362,8 @@ void PlayerDravn::MoveCharacter()
         return;
     if (SignalOut(kOut_Gravity) && !SignalIn(kIn_OutOfControl) && !IsSupported()) {
         float gravity[3] = {0.0f, -9.8f, 0.0f};   // the physics world's default when there is none
-        if (gpMorvekEngine && gpMorvekEngine->physicsWorld)
-            gpMorvekEngine->physicsWorld->GetGravity(gravity);
+        if (MorvekPhysicsWorld_Havok* world = Engine().PhysicsWorld())
+            world->GetGravity(gravity);
         mMoveVelocity.y += gravity[1] * mGravityScale;
         if (SignalIn(kIn_DoingEdgeGrab)) {
             mMoveVelocity = Vec4();

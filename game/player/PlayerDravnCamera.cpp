@@ -5,8 +5,8 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineAccess.h"
 #include "game/camera/CameraParameters.h"
 #include "game/camera/QVCameraController.h"
 #include "game/locomotion/MoveSetSignals.h"
@@ -28,7 +28,7 @@ constexpr const char* kMoveSetCameraMap = "Plenk\\runtime\\camera\\movesetmap.qv
 constexpr const char* kMultiplayerCameraFile = "Plenk\\runtime\\camera\\qv_multiplayer.camera.xml";
 constexpr float kCameraCollisionValue = 0.05f;
 
-QVCameraController* CameraController() { return gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr; }
+QVCameraController* CameraController() { return Engine().CameraController(); }
 
 void HandOverMoveSetCameraMap(int playerIndex)
 {

@@ -5,9 +5,9 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/MorvekEngine.h"
-#include "engine/world/AbilityRef.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineAccess.h"
+#include "game/powers/AbilityRef.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "game/camera/GameCamera.h"
 #include "game/components/CharacterComp.h"
@@ -117,8 +117,8 @@ void PlayerDravn::UpdateControl()
 {
     if (!RenIsValid(mOwner) || mSleeping)
         return;
-    const MorvekEngine* engine = gpMorvekEngine;
-    if (engine && ((engine->screenEffects && engine->screenEffects->IsFading()) || engine->loadCountdown > 0))
+    const EngineAccess& engine = Engine();
+    if ((engine.ScreenEffects() && engine.ScreenEffects()->IsFading()) || engine.LoadCountdown() > 0)
         return;
     if (gEngineTimeMode != kTimePaused)
         MapControllerInput();

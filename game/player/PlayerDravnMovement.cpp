@@ -10,7 +10,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/EventComp.h"

@@ -1,8 +1,8 @@
 #include "game/player/PlayerDravnPersistance.h"
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
-#include "engine/world/AbilityRef.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
+#include "game/powers/AbilityRef.h"
 #include "game/components/CurrentCampaign.h"
 #include "game/components/DataTracking.h"
 #include "game/schemas/CampaignSchema.h"

@@ -1,7 +1,7 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
 #include "game/components/DataTracking.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerDravn.h"

@@ -7,7 +7,7 @@
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/CharacterComp.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCastInput.h"

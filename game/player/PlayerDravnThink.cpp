@@ -6,11 +6,11 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "game/ai/AIManager.h"
@@ -57,9 +57,9 @@ void PlayerDravn::Think()
     UpdateActivityLog();
     if (mSleeping)
         return;
-    if (gpMorvekEngine && gpMorvekEngine->screenEffects && gpMorvekEngine->screenEffects->IsFading())
+    if (Engine().ScreenEffects() && Engine().ScreenEffects()->IsFading())
         return;
-    if (gpMorvekEngine && gpMorvekEngine->loadCountdown > 0)
+    if (Engine().LoadCountdown() > 0)
         return;
     const float step = gEngineFrameTime;
     if (step == 0.0f) {
@@ -76,7 +76,7 @@ void PlayerDravn::Think()
     UpdateVurorPointCollector();
     UpdateMiniGames();
     ThinkStep(6);
-    if (gpMorvekEngine && gpMorvekEngine->loadingScreenUp)
+    if (Engine().LoadingScreenUp())
         ClearMoveInput();
     else
         UpdateMoveInput();

@@ -7,7 +7,7 @@
 #include "game/powers/ElectricChargedCollisionListener.h"
 
 #include "engine/entity/Ren.h"
-#include "engine/root/GameMessage.h"
+#include "engine/base/GameMessage.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 

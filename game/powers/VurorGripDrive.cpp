@@ -13,8 +13,8 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineAccess.h"
 #include "game/camera/GameCamera.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
@@ -258,7 +258,7 @@ void VurorGripComp::MoveBody(int slot, PhysicsComp& physics)
 
 void VurorGripComp::FaceThrow(int slot, bool payoff)
 {
-    const GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
+    const GameCamera* camera = Engine().ActiveCamera();
     if (!camera)
         return;
     const VintraMath::V4 forward = camera->GetFwd();

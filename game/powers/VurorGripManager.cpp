@@ -1,6 +1,6 @@
 #include "game/powers/VurorGripManager.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 namespace Morvek {
 

@@ -11,9 +11,9 @@
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/MorvekEngine.h"
-#include "engine/world/AbilityRef.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineAccess.h"
+#include "game/powers/AbilityRef.h"
 #include "physics/CollisionSystem.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -60,7 +60,7 @@ bool VurorGripComp::ReadThrowSearch(int slot, VurorGripThrowSearch& out) const
     AutoLockAbilityKeyDef pin(entry, &def);
     if (!def)
         return false;
-    const GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
+    const GameCamera* camera = Engine().ActiveCamera();
     const bool close = IsPlayerRen(owner) && camera &&
                        std::find(std::begin(kCloseCameraModes), std::end(kCloseCameraModes), camera->GetModeType()) !=
                            std::end(kCloseCameraModes);

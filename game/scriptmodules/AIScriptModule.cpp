@@ -29,9 +29,9 @@
 
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameComp.h"
-#include "engine/world/AbilityRef.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "game/powers/AbilityRef.h"
 #include "engine/world/ActorSpawn.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

@@ -22,7 +22,7 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCastInput.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"

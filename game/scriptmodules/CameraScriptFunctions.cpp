@@ -13,7 +13,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
@@ -82,7 +82,7 @@ int EndScriptControl(lua_State* L)
 {
     const int viewport = ToOptInt(L, 1);
     const bool instant = ToBool(L, 2);
-    QVCameraController* controller = gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr;
+    QVCameraController* controller = Engine().CameraController();
     if (viewport == 0 && controller)
         controller->EndScriptControl(instant);
     return 0;
@@ -241,7 +241,7 @@ int DeathVolumeEnter(lua_State* L)
     if (ren == 0 || ren != FirstPlayer() || !IsPlayer(ren))
         return 0;
     GameCamera* camera = GetActiveGameCamera();
-    const QVCameraController* controller = gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr;
+    const QVCameraController* controller = Engine().CameraController();
     if (camera == nullptr || controller == nullptr || camera->GetScriptMode() == kCameraModeDeathVolume)
         return 0;
     CameraModeRequest request;

@@ -9,9 +9,9 @@
 #include "game/scriptmodules/GameScriptModules.h"
 #include "game/scriptmodules/GameScriptSupport.h"
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/MorvekEngine.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/EngineAccess.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/CurrentCampaign.h"
 #include "game/components/DataTracking.h"
@@ -262,7 +262,7 @@ int GetGripStyle(lua_State* L)
 int IsInverted(lua_State* L, bool xAxis)
 {
     bool inverted = false;
-    MorvekInputBase* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr;
+    MorvekInputBase* input = Engine().Input();
     const uint32_t result = !input ? kInputFailed
                             : xAxis ? input->IsXAxisInverted(&inverted, 0, 1)
                                     : input->IsYAxisInverted(&inverted, 0, 1);

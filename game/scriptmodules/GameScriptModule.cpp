@@ -26,10 +26,10 @@
 
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameManager.h"
-#include "engine/world/AbilityRef.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameManager.h"
+#include "game/powers/AbilityRef.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

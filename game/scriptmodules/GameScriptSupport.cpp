@@ -4,8 +4,8 @@
 #include "game/player/PlayerDravn.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"

@@ -21,9 +21,9 @@
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
 
-#include "engine/root/GameComp.h"
-#include "engine/root/GameMeter.h"
-#include "engine/world/AbilityRef.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameMeter.h"
+#include "game/powers/AbilityRef.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

@@ -8,7 +8,7 @@
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/ProjectileManager.h"
 
-#include "engine/world/AbilityRef.h"
+#include "game/powers/AbilityRef.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 

@@ -2,7 +2,7 @@
 // value driven along a curve by time or by distance travelled.
 #pragma once
 
-#include "engine/root/fx/LinearTimeCurve4.h"
+#include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"
 
 namespace Morvek::fx {
 

@@ -2,7 +2,7 @@
 // once, found in a real physics world through the collision system.
 #include "engine/entity/Ren.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/tests/PhysicsTestSupport.h"
 

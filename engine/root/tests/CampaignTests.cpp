@@ -1,7 +1,7 @@
 // The campaign's level flow: which entry starts, which movies are queued and
 // which level is requested.
-#include "engine/root/CampaignState.h"
-#include "engine/root/EngineTime.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 

@@ -1,7 +1,7 @@
 // The frame's time step under a scripted clock: the fixed rate, stalls, the
 // time modes, ticks that run backwards, and the game-state machine.
 #include "engine/root/EngineFrame.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineMain.h"
 #include "engine/root/EngineStartupOptions.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/tests/EngineTestSupport.h"

@@ -1,7 +1,7 @@
 // Small engine services: the rumble gate, the audio listener's place, the
 // top-level window, the cameras' tracked entities and the sign-out.
 #include "engine/root/EngineServices.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 
@@ -20,7 +20,7 @@
 #include "input/MorvekInput.h"
 #include "platform/win32/WindowMac.h"
 
-#include "engine/root/GameManager.h"
+#include "engine/base/GameManager.h"
 #include "game/powers/TargetingManager.h"
 #include <gtest/gtest.h>
 

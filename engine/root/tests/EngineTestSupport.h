@@ -2,7 +2,7 @@
 // records its calls, and a bare engine object without managers.
 #pragma once
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/GameSpecificHooks.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 // that go away while a message is being delivered to them.
 #include "engine/entity/Ren.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"

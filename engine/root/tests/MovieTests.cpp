@@ -1,7 +1,7 @@
 // The movie queue, the subtitle names a movie gives and the loading
 // screen's text.
 #include "engine/root/AssetHandlers.h"
-#include "engine/root/CampaignState.h"
+#include "game/components/CampaignState.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/LevelFlow.h"

@@ -1,5 +1,5 @@
 // Time holds and slow motion over the engine's time mode and time scale.
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/MorvekEngine.h"
 

@@ -4,7 +4,7 @@
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/root/EngineStartupOptions.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/LevelFlow.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"

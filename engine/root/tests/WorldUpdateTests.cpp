@@ -3,10 +3,10 @@
 // physical-behaviour steps while the game is paused.
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/root/EngineCreate.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/FullScreenEffectsMgr.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/WorldUpdate.h"
 

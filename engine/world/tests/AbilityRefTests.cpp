@@ -1,6 +1,6 @@
 // Ability references from asset keys, group entries and ability attributes,
 // their debug names, and the initiate-check angle limits in radians.
-#include "engine/world/AbilityRef.h"
+#include "game/powers/AbilityRef.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"

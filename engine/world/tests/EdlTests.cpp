@@ -1,7 +1,7 @@
 // Cinematic EDLs: attribute binding, the reader of ".edl.xml" and
 // ".block.xml" assets, the registry's queries and the trigger hook.
 
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 #include "engine/world/CinematicCaching.h"
 #include "engine/world/CinematicTrigger.h"
 #include "engine/world/MarkerDispatch.h"

@@ -8,9 +8,9 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
 #include "engine/root/LevelLoad.h"
 #include "game/player/PlayerManager.h"
 

@@ -6,7 +6,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"

@@ -12,7 +12,7 @@
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/locomotion/ActionMobilityControl.h"

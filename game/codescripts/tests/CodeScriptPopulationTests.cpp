@@ -11,7 +11,7 @@
 #include "game/components/ScriptManager.h"
 #include "game/hooks/QuorvaneGame.h"
 
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameMessageMgr.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"

@@ -9,7 +9,7 @@
 #include "game/powers/VurorGripComp.h"
 
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/GameMessages.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
 using namespace Morvek;

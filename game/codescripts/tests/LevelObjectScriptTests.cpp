@@ -9,7 +9,7 @@
 #include "game/codescripts/LevelObjectScripts.h"
 #include "game/powers/VurorGripComp.h"
 
-#include "engine/root/GameMessages.h"
+#include "engine/base/GameMessages.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "game/codescripts/CodeScripts.h"
 #include "game/codescripts/QuorrlCilia.h"
 
-#include "engine/root/GameMessages.h"
+#include "engine/base/GameMessages.h"
 
 #include <cmath>
 

@@ -9,9 +9,9 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"

@@ -3,8 +3,8 @@
 // blocks, and the progression record pointing the tracker at its block.
 #include "game/components/DataTracking.h"
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerDravnPersistance.h"

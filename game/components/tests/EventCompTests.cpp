@@ -5,7 +5,7 @@
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
 #include "engine/entity/LocationManager.h"
-#include "engine/root/GameDamage.h"
+#include "engine/base/GameDamage.h"
 #include "game/components/QuorvaneServices.h"
 
 #include <gtest/gtest.h>

@@ -11,9 +11,9 @@
 #include "game/schemas/GameSchemas.h"
 
 #include "animation/gamelayer/AnimationManager.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"

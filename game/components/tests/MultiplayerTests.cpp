@@ -14,7 +14,7 @@
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/MultiplayerSchema.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"

@@ -8,7 +8,7 @@
 
 #include "game/components/AudioManager.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"

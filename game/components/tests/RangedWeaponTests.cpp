@@ -10,7 +10,7 @@
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"

@@ -9,7 +9,7 @@
 #include "game/components/VoiceManager.h"
 
 #include "engine/root/EngineServices.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/WorldUpdate.h"
 #include "engine/world/ActorSpawn.h"

@@ -14,9 +14,9 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 

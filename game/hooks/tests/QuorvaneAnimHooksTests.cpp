@@ -20,7 +20,7 @@
 #include "game/components/GameQuorvaneComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameManager.h"
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/world/EngineAssetTypes.h"

@@ -4,8 +4,8 @@
 // their entities.
 #include "game/hooks/QuorvaneGame.h"
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/MorvekEngine.h"

@@ -3,7 +3,7 @@
 // match driven by world load, frames and unload only in multiplayer play.
 #include "game/hooks/QuorvaneGame.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/MpEncounterMgr.h"

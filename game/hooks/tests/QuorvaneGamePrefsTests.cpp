@@ -4,8 +4,8 @@
 // the loads the hook makes either way.
 #include "game/hooks/QuorvaneGame.h"
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/schemas/CampaignSchema.h"
 

@@ -18,7 +18,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/EngineCreate.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/WorldUpdate.h"
 #include "engine/world/tests/WorldTestSupport.h"

@@ -20,9 +20,9 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/PathTable.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 #include "engine/world/MarkerCreators.h"
 #include "engine/world/tests/WorldTestSupport.h"
 

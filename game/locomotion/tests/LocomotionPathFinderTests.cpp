@@ -6,7 +6,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
 #include "JovTech/Core/LibJOV/math/Angles.h"

@@ -18,7 +18,7 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include <gtest/gtest.h>
 

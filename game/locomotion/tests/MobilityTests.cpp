@@ -25,7 +25,7 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
 #include <gtest/gtest.h>

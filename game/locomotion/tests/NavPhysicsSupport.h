@@ -7,7 +7,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"

@@ -6,7 +6,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/CharacterManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

@@ -15,7 +15,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/GameManager.h"
 
 #include <gtest/gtest.h>
 

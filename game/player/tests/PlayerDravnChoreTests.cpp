@@ -7,7 +7,7 @@
 #include "animation/core/BlockController.h"
 #include "animation/core/ParamRegistry.h"
 #include "animation/core/Params.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/player/PlayerAimHelpers.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/tests/PhysicsTestSupport.h"

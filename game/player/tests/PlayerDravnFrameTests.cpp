@@ -6,7 +6,7 @@
 #include "game/player/tests/PlayerDravnTestFixture.h"
 
 #include "animation/core/ChoreSetGroupParser.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/powers/AbilityManager.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/tests/PhysicsTestSupport.h"

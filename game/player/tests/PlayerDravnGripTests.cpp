@@ -4,7 +4,7 @@
 // names.
 #include "game/player/tests/PlayerDravnTestFixture.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/CampaignSchema.h"
 

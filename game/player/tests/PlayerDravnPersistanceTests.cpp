@@ -4,8 +4,8 @@
 #include "game/player/PlayerDravnPersistance.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 
-#include "engine/root/CampaignState.h"
-#include "engine/root/GameManager.h"
+#include "game/components/CampaignState.h"
+#include "engine/base/GameManager.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"

@@ -31,7 +31,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenHooks.h"
-#include "engine/root/EngineSettleFrames.h"
+#include "engine/base/EngineSettleFrames.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/EngineAssetTypes.h"

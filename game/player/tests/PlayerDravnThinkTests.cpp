@@ -5,7 +5,7 @@
 #include "game/player/tests/PlayerDravnTestFixture.h"
 
 #include "animation/gamelayer/AnimationComp.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/hooks/QuorvaneGame.h"
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/player/PlayerDravnPersistance.h"

@@ -4,7 +4,7 @@
 // controller's own.
 #include "game/player/tests/PlayerDravnTestFixture.h"
 
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"

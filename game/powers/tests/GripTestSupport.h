@@ -16,12 +16,12 @@
 
 #include "animation/gamelayer/AttacheeManager.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameComp.h"
-#include "engine/root/GameManager.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <gtest/gtest.h>

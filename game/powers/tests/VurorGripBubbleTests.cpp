@@ -14,8 +14,8 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/PathTable.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "simulation/destruction/DMMManager.h"
 

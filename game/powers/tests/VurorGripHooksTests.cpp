@@ -5,7 +5,7 @@
 
 #include "game/components/AudioManager.h"
 
-#include "engine/root/GameDamage.h"
+#include "engine/base/GameDamage.h"
 
 #include <gtest/gtest.h>
 

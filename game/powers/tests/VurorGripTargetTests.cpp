@@ -9,7 +9,7 @@
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/root/EngineStartupOptions.h"
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"

@@ -8,7 +8,7 @@
 #include "game/components/SiteManager.h"
 
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineTime.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/tests/DefTestTypes.h"

@@ -4,7 +4,7 @@
 // special-case kills in the data tracker, and the player's mini-game tests.
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
-#include "engine/root/CampaignState.h"
+#include "game/components/CampaignState.h"
 #include "game/components/DataTracking.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistance.h"

@@ -18,7 +18,7 @@
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/LocationComp.h"
-#include "engine/world/AbilityRef.h"
+#include "game/powers/AbilityRef.h"
 #include "physics/CollisionSystem.h"
 #include "physics/tests/PhysicsTestSupport.h"
 

@@ -6,7 +6,7 @@
 // starts, and the registrar of "vfx" and "trans" builds the functions of
 // every parameter from it.
 
-#include "engine/root/fx/LinearTimeCurve4.h"
+#include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // under transitioners, one base entry per target and layer, advancing by time
 // or by distance, and removal of finished transitioners while walking
 // backwards.
-#include "engine/root/fx/LinearTimeCurve4.h"
+#include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"

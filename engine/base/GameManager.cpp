@@ -1,11 +1,10 @@
-#include "engine/root/GameManager.h"
+#include "engine/base/GameManager.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/CampaignState.h"
-#include "engine/root/EngineAllocation.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineAllocation.h"
+#include "engine/base/EngineTime.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/ScaledShapeCopy.h"
@@ -299,12 +298,6 @@ void BindGameCompVolumeEvents()
         if (gpVolumeManager)
             gpVolumeManager->ProcessRenVolumeEvents(ren->renID, 1);
     };
-}
-
-CampaignState* GameManager::GetCampaignState()
-{
-    static CampaignState campaign;
-    return &campaign;
 }
 
 } // namespace Morvek

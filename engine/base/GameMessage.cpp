@@ -1,8 +1,8 @@
-#include "engine/root/GameMessage.h"
+#include "engine/base/GameMessage.h"
 
-#include "engine/root/EngineAllocation.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/EngineAllocation.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"

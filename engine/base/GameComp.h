@@ -7,8 +7,8 @@
 #include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "animation/gamelayer/GameBlockEventDispatch.h"
 #include "engine/entity/Ren.h"
-#include "engine/root/GameDamage.h"
-#include "engine/root/GameMeter.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameMeter.h"
 
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeTask.h"
 

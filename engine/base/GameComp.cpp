@@ -1,15 +1,13 @@
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 
 #include "animation/gamelayer/GameBlockEvents.h"
-#include "engine/root/MorvekEngine.h"
-#include "game/player/PlayerComp.h"
-#include "game/player/PlayerManager.h"
+#include "engine/base/EngineAccess.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/root/GameManager.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
@@ -332,11 +330,8 @@ bool GameComp::OnRumbleEvent(const GameRumbleEvent& event)
 {
     const DefRAnimGameRumbleEvent* d = event.EventBlock();
     // Data marks a rumble some other system plays.
-    if (d->mData != 0 || !gpPlayerManager || !gpMorvekEngine)
-        return true;
-    const PlayerComp* player = gpPlayerManager->GetPlayerComp(renID);
-    if (player && player->GetPlayerIndex() >= 0)
-        gpMorvekEngine->SetControllerVibration(player->GetPlayerIndex(), d->mMotor, d->mPeakIntensity, d->mTimePeaked);
+    if (d->mData == 0)
+        Engine().RumbleForPlayerOf(renID, d->mMotor, d->mPeakIntensity, d->mTimePeaked);
     return true;
 }
 

@@ -1,6 +1,6 @@
-#include "engine/root/GameMessageMgr.h"
+#include "engine/base/GameMessageMgr.h"
 
-#include "engine/root/EngineAllocation.h"
+#include "engine/base/EngineAllocation.h"
 
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 

@@ -1,4 +1,4 @@
-#include "engine/root/EngineAllocation.h"
+#include "engine/base/EngineAllocation.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 

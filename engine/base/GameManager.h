@@ -5,7 +5,7 @@
 
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/SortedCompPtrList.h"
-#include "engine/root/GameComp.h"
+#include "engine/base/GameComp.h"
 
 #include "physics/CollisionSystem.h"
 
@@ -89,7 +89,7 @@ public:
 
     size_t GameCompCount() const { return mComps.size(); }
 
-    static CampaignState* GetCampaignState(); // the process-wide campaign state, made on first use
+    static CampaignState* GetCampaignState(); // the process-wide campaign state, made on first use (with the game's campaign code)
 
 private:
     struct PendingDamage {

@@ -1,4 +1,4 @@
-#include "engine/root/GameDamage.h"
+#include "engine/base/GameDamage.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
-#include "engine/root/CampaignState.h"
+#include "game/components/CampaignState.h"
 
-#include "engine/root/EngineTime.h"
-#include "engine/root/GameMessageMgr.h"
-#include "engine/root/GameMessages.h"
-#include "engine/root/GameSpecificHooks.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
+#include "engine/base/EngineAccess.h"
+#include "engine/base/GameManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -29,14 +29,13 @@ constexpr size_t kPackNameSize = 128;
 
 void QueueMovie(const std::string& name)
 {
-    if (!name.empty() && gpMorvekEngine)
-        gpMorvekEngine->QueueMovie(name.c_str());
+    if (!name.empty())
+        Engine().QueueMovie(name.c_str());
 }
 
 void LoadLevel(const char* name, bool fullLoad)
 {
-    if (gpMorvekEngine)
-        gpMorvekEngine->LoadLevel(name, 0, fullLoad);
+    Engine().LoadLevel(name, 0, fullLoad);
 }
 
 const char* RegionLanguage()
@@ -274,10 +273,10 @@ bool CampaignState::StartCampaignLevel(int index, bool playIntro, bool playOutro
 
     m_currentIndex = index;
     entry.flags |= 1;
-    if (entry.kind == kCampaignEntryDefaultLights && gpMorvekEngine)
-        gpMorvekEngine->createDefaultLights = true;
-    if (entry.kind == kCampaignEntryWrapUp && wrapUp && gpGameHooks)
-        gpGameHooks->WrapUpLevel(entry.groupName.c_str());
+    if (entry.kind == kCampaignEntryDefaultLights)
+        Engine().UseDefaultLights();
+    if (entry.kind == kCampaignEntryWrapUp && wrapUp)
+        Engine().WrapUpLevel(entry.groupName.c_str());
 
     if (entry.name == kFrontEnd)
         LoadLevel(CampaignFrontEndForLanguage(RegionLanguage()), true);
@@ -348,9 +347,7 @@ bool CampaignState::RestartCampaign(bool toFront)
     if (m_current < 0)
         return false;
     SelectCampaign(nullptr);
-    if (gpMorvekEngine)
-        while (!gpMorvekEngine->TakeQueuedMovie().empty()) {
-        }
+    Engine().DropQueuedMovies();
     return StartCampaignLevel(toFront ? 0 : 1, true, true, true);
 }
 
@@ -366,7 +363,7 @@ void CampaignState::AutoSaveTick()
 {
     if (autoSaveCountdown <= 0)
         return;
-    if ((gpMorvekEngine && gpMorvekEngine->loadCountdown > 0) || gEngineTimeMode != kTimeRunning)
+    if (Engine().LoadCountdown() > 0 || gEngineTimeMode != kTimeRunning)
         return;
     if (--autoSaveCountdown == 0)
         ++autoSavesRaised;
@@ -396,6 +393,13 @@ void CampaignState::NotifyKnockDown(const std::vector<RenID>& entities, RenID se
             spawner->Exhaust();
         }
     }
+}
+
+// The game manager hands out the one campaign state of the process.
+CampaignState* GameManager::GetCampaignState()
+{
+    static CampaignState campaign;
+    return &campaign;
 }
 
 } // namespace Morvek

@@ -1,4 +1,4 @@
-#include "engine/root/GameMeter.h"
+#include "engine/base/GameMeter.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/entity/SortedCompPtrList.h"
-#include "engine/root/MessageComp.h"
+#include "engine/base/MessageComp.h"
 
 #include "JovTech/Core/LibJOV/JOVMemPool.h"
 

@@ -1,4 +1,4 @@
-#include "engine/world/AbilityRef.h"
+#include "game/powers/AbilityRef.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"

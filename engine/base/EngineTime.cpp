@@ -1,5 +1,5 @@
-#include "engine/root/EngineTime.h"
-#include "engine/root/EngineSettleFrames.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/EngineSettleFrames.h"
 
 #include "JovTech/Core/LibJOV/JovTimer.h"
 #include "platform/win32/Synchronization.h"

@@ -2,7 +2,7 @@
 // their own. Classes whose fields only one subsystem reads live with it.
 #pragma once
 
-#include "engine/root/GameMessage.h"
+#include "engine/base/GameMessage.h"
 
 namespace Morvek {
 

@@ -1,7 +1,7 @@
-#include "engine/root/MessageComp.h"
+#include "engine/base/MessageComp.h"
 
-#include "engine/root/EngineAllocation.h"
-#include "engine/root/EngineTime.h"
+#include "engine/base/EngineAllocation.h"
+#include "engine/base/EngineTime.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,0 +1,40 @@
+#include "engine/base/EngineAccess.h"
+
+namespace Morvek {
+
+namespace {
+
+EngineAccess gNoEngine;
+EngineAccess* gpEngineAccess = &gNoEngine;
+
+} // namespace
+
+EngineAccess::~EngineAccess() = default;
+
+bool EngineAccess::Exists() const { return false; }
+MorvekInput* EngineAccess::Input() const { return nullptr; }
+MorvekPhysicsWorld_Havok* EngineAccess::PhysicsWorld() const { return nullptr; }
+ScreenEffectMgr* EngineAccess::ScreenEffects() const { return nullptr; }
+GameCamera* EngineAccess::ActiveCamera() const { return nullptr; }
+GameCamera* EngineAccess::OwnGameCamera() const { return nullptr; }
+QVCameraController* EngineAccess::CameraController() const { return nullptr; }
+float EngineAccess::AspectRatio() const { return 0.0f; }
+void EngineAccess::SetAspectRatio(float) {}
+void EngineAccess::SetTimeScaleTarget(float) {}
+int EngineAccess::LoadCountdown() const { return 0; }
+bool EngineAccess::Loading() const { return false; }
+bool EngineAccess::LoadingScreenUp() const { return false; }
+bool EngineAccess::PackBuildMode() const { return false; }
+LightComp* EngineAccess::AddDynamicLight(const LightDesc&) { return nullptr; }
+void EngineAccess::UseDefaultLights() {}
+void EngineAccess::QueueMovie(const char*) {}
+void EngineAccess::DropQueuedMovies() {}
+void EngineAccess::LoadLevel(const char*, int, bool) {}
+void EngineAccess::WrapUpLevel(const char*) {}
+void EngineAccess::RumbleForPlayerOf(RenID, int, float, float) {}
+
+EngineAccess& Engine() { return *gpEngineAccess; }
+
+void InstallEngineAccess(EngineAccess* access) { gpEngineAccess = access ? access : &gNoEngine; }
+
+} // namespace Morvek

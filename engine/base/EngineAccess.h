@@ -1,0 +1,54 @@
+// What the game systems ask of the engine object. The engine object sits in
+// the engine root, above every system it composes, so a system never names
+// it: it calls Engine(), which the root answers once an engine object exists
+// (its constructor installs the root's answer). Until then, and whenever no
+// engine is current, every question gets the answer "no engine": null, 0 or
+// false, and requests are dropped, as the callers' own checks did before.
+#pragma once
+
+#include "engine/entity/Ren.h"
+
+class MorvekInput;
+class MorvekPhysicsWorld_Havok;
+class ScreenEffectMgr;
+
+namespace Morvek {
+
+class GameCamera;
+class LightComp;
+class QVCameraController;
+struct LightDesc;
+
+class EngineAccess {
+public:
+    virtual ~EngineAccess();
+
+    virtual bool Exists() const;                           // an engine object is current
+    virtual MorvekInput* Input() const;
+    virtual MorvekPhysicsWorld_Havok* PhysicsWorld() const;
+    virtual ScreenEffectMgr* ScreenEffects() const;
+    virtual GameCamera* ActiveCamera() const;              // the camera of view 0
+    virtual GameCamera* OwnGameCamera() const;             // the game camera the camera system made
+    virtual QVCameraController* CameraController() const;
+    virtual float AspectRatio() const;
+    virtual void SetAspectRatio(float value);
+    virtual void SetTimeScaleTarget(float value);
+    virtual int LoadCountdown() const;                     // frames until a pending load starts
+    virtual bool Loading() const;                          // a world load runs
+    virtual bool LoadingScreenUp() const;
+    virtual bool PackBuildMode() const;
+    virtual LightComp* AddDynamicLight(const LightDesc& desc);   // null when the entity cannot be made
+    virtual void UseDefaultLights();                       // the next world load makes the default lights
+    virtual void QueueMovie(const char* name);             // dropped when the queue is full
+    virtual void DropQueuedMovies();
+    virtual void LoadLevel(const char* name, int argument, bool fullLoad);
+    virtual void WrapUpLevel(const char* levelName);       // the game's hook, at the end of a campaign group
+    // A controller rumble for the player whose entity this is; nothing for
+    // an entity no local player drives.
+    virtual void RumbleForPlayerOf(RenID ren, int motor, float strength, float duration);
+};
+
+EngineAccess& Engine();                  // the installed answer, or the "no engine" one
+void InstallEngineAccess(EngineAccess* access);   // null puts back the "no engine" answer
+
+} // namespace Morvek
