@@ -25,8 +25,11 @@ int EngineAccess::LoadCountdown() const { return 0; }
 bool EngineAccess::Loading() const { return false; }
 bool EngineAccess::LoadingScreenUp() const { return false; }
 bool EngineAccess::PackBuildMode() const { return false; }
-LightComp* EngineAccess::AddDynamicLight(const LightDesc&) { return nullptr; }
-void EngineAccess::UseDefaultLights() {}
+bool EngineAccess::CargoBuildMode() const { return false; }
+bool EngineAccess::CatalogBuildMode() const { return false; }
+LightComp* EngineAccess::CreateLight(const LightDesc&, bool) { return nullptr; }
+void EngineAccess::SetCreateDefaultLights(bool) {}
+bool EngineAccess::TrackConstraint(MorvekPhysicsConstraint_Base*, const char*, const char*) { return false; }
 void EngineAccess::QueueMovie(const char*) {}
 void EngineAccess::DropQueuedMovies() {}
 void EngineAccess::LoadLevel(const char*, int, bool) {}

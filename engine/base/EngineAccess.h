@@ -9,6 +9,7 @@
 #include "engine/entity/Ren.h"
 
 class MorvekInput;
+class MorvekPhysicsConstraint_Base;
 class MorvekPhysicsWorld_Havok;
 class ScreenEffectMgr;
 
@@ -37,8 +38,16 @@ public:
     virtual bool Loading() const;                          // a world load runs
     virtual bool LoadingScreenUp() const;
     virtual bool PackBuildMode() const;
-    virtual LightComp* AddDynamicLight(const LightDesc& desc);   // null when the entity cannot be made
-    virtual void UseDefaultLights();                       // the next world load makes the default lights
+    virtual bool CargoBuildMode() const;
+    virtual bool CatalogBuildMode() const;
+    // An entity named and placed by the description, with a location and a
+    // light component; null when the entity cannot be made.
+    virtual LightComp* CreateLight(const LightDesc& desc, bool dynamic);
+    virtual void SetCreateDefaultLights(bool create);      // whether the world load makes the default lights
+    // Hands the engine a physics constraint of the level that no component
+    // owns, kept until the level goes; false when there is nobody to keep it
+    // (the caller still owns it then).
+    virtual bool TrackConstraint(MorvekPhysicsConstraint_Base* constraint, const char* firstName, const char* secondName);
     virtual void QueueMovie(const char* name);             // dropped when the queue is full
     virtual void DropQueuedMovies();
     virtual void LoadLevel(const char* name, int argument, bool fullLoad);

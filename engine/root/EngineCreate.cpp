@@ -108,6 +108,7 @@
 #include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
 #include "engine/root/CollisionResponseServices.h"
+#include "engine/base/LevelName.h"
 #include "physics/CollisionListeners.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CommandQueue.h"

@@ -19,6 +19,7 @@
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
+#include "engine/base/LevelName.h"
 #include "game/camera/GameCamera.h"
 #include "game/reactions/BehaviorData.h"
 #include "game/schemas/CampaignSchema.h"

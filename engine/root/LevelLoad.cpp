@@ -15,6 +15,7 @@
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/PopulateWorld.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/base/LevelName.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
 #include "input/MorvekInput.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
@@ -59,7 +60,6 @@ constexpr size_t kLevelNameSize = 260;
 constexpr int kBarrierJobs = 16;
 constexpr uint32_t kHeapCompactJobCrc = 0x3D088889;
 
-std::string gCurrentLevelName;
 char gLevelNameBuffer[kLevelNameSize] = {};
 std::vector<std::string> gExtraPacks;
 std::vector<std::string> gPersistentPacks;
@@ -199,9 +199,6 @@ void MorvekReleaseWorldDefinition()
     gWorldItem = nullptr;
 }
 
-void MorvekSetCurrentLevelName(const char* name) { gCurrentLevelName = name ? name : ""; }
-const char* MorvekGetCurrentLevelName() { return gCurrentLevelName.c_str(); }
-
 namespace {
 
 // The player's entity, made from the actor at the place given.
@@ -338,7 +335,7 @@ bool MorvekLoadWorld(const char* name, bool reload)
 
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->PreLoadWorld();
-    gCurrentLevelName = level;
+    MorvekSetCurrentLevelName(level);
 
     // The effect systems are made ready for the world.
     const bool sound = !(engine && engine->noAudio);

@@ -25,5 +25,3 @@ const std::vector<std::string>& MorvekPersistentPacks();
 const std::vector<std::string>& MorvekLoadedAudioBanks();         // the banks loaded with the current world
 void MorvekForgetLoadedAudioBanks();                              // the audio system unloads them too
 
-void MorvekSetCurrentLevelName(const char* name);
-const char* MorvekGetCurrentLevelName();                          // "" before the first load

@@ -3,6 +3,7 @@
 #include "engine/base/EngineAccess.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/TrackedPhysics.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
 
@@ -42,14 +43,24 @@ public:
     bool Loading() const override { return gpMorvekEngine && gpMorvekEngine->loading; }
     bool LoadingScreenUp() const override { return gpMorvekEngine && gpMorvekEngine->loadingScreenUp; }
     bool PackBuildMode() const override { return gpMorvekEngine && gpMorvekEngine->packBuildMode; }
-    LightComp* AddDynamicLight(const LightDesc& desc) override
+    bool CargoBuildMode() const override { return gpMorvekEngine && gpMorvekEngine->cargoBuildMode; }
+    bool CatalogBuildMode() const override { return gpMorvekEngine && gpMorvekEngine->catalogBuildMode; }
+    LightComp* CreateLight(const LightDesc& desc, bool dynamic) override
     {
-        return gpMorvekEngine ? gpMorvekEngine->AddDynamicLight(desc) : nullptr;
+        return gpMorvekEngine ? gpMorvekEngine->CreateLight(desc, dynamic) : nullptr;
     }
-    void UseDefaultLights() override
+    void SetCreateDefaultLights(bool create) override
     {
         if (gpMorvekEngine)
-            gpMorvekEngine->createDefaultLights = true;
+            gpMorvekEngine->createDefaultLights = create;
+    }
+    bool TrackConstraint(MorvekPhysicsConstraint_Base* constraint, const char* firstName,
+                         const char* secondName) override
+    {
+        if (!gpMorvekEngine || !gpMorvekEngine->trackedPhysics)
+            return false;
+        gpMorvekEngine->trackedPhysics->AddConstraint(constraint, firstName, secondName);  // a second hand-over changes nothing
+        return true;
     }
     void QueueMovie(const char* name) override
     {

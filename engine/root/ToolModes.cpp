@@ -9,6 +9,7 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "engine/base/LevelName.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "game/player/PlayerManager.h"
 #include "physics/PhysicsComp.h"

@@ -2,7 +2,7 @@
 
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "game/powers/AbilityRef.h"
 #include "engine/world/ActorLoad.h"
 
@@ -106,7 +106,7 @@ void PrecacheEntityAbilities(RenID ren)
 {
     const Ren* record = RenGetRecord(ren);
     const uint32_t actorKey = record && record->actorItem ? record->actorItem->mNameCrc : 0;
-    if (gpMorvekEngine && gpMorvekEngine->packBuildMode && !(actorKey && IsBeingPrecached(actorKey))) {
+    if (Engine().PackBuildMode() && !(actorKey && IsBeingPrecached(actorKey))) {
         ActorsBeingPrecached().push_back(actorKey);
         PrecacheAttributeDefinition(ren, kAbilityListTag);
         PrecacheAttributeDefinition(ren, NameCrc("ai_mind_states"));

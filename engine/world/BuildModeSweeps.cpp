@@ -1,7 +1,7 @@
 #include "engine/world/BuildModeSweeps.h"
 
 #include "engine/entity/LocationComp.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/world/ActorSpawn.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/SpawnerManager.h"
@@ -41,8 +41,8 @@ int SweepEntities(Take take)
 
 bool InAssetGatheringBuildMode()
 {
-    const MorvekEngine* engine = gpMorvekEngine;
-    return engine && (engine->packBuildMode || engine->cargoBuildMode || engine->catalogBuildMode);
+    const EngineAccess& engine = Engine();
+    return engine.PackBuildMode() || engine.CargoBuildMode() || engine.CatalogBuildMode();
 }
 
 int SweepSpawnersForBuild()

@@ -2,8 +2,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/MorvekEngine.h"
-#include "engine/root/TrackedPhysics.h"
+#include "engine/base/EngineAccess.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
 
@@ -68,15 +67,13 @@ void Track(MorvekPhysicsConstraint_Base* constraint, const char* name, const cha
 {
     if (!constraint)
         return;
-    if (gpMorvekEngine && gpMorvekEngine->trackedPhysics)
-        gpMorvekEngine->trackedPhysics->AddConstraint(constraint, name, folder);
-    else
+    if (!Engine().TrackConstraint(constraint, name, folder))
         delete constraint;  // nobody would own it
 }
 
 MorvekPhysicsWorld_Base* World()
 {
-    return gpMorvekEngine ? gpMorvekEngine->physicsWorld : nullptr;
+    return Engine().PhysicsWorld();
 }
 
 // Both objects of a marker resolved; false stops the creator.

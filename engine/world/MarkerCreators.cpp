@@ -1,7 +1,6 @@
 #include "engine/world/MarkerCreators.h"
 
 #include "engine/entity/RenFind.h"
-#include "engine/root/LevelLoad.h"
 #include "engine/world/ActorLoad.h"
 #include "engine/world/BuildModeSweeps.h"
 #include "engine/world/CinematicCaching.h"
@@ -12,6 +11,7 @@
 #include "engine/world/PrefabInstances.h"
 #include "engine/world/SpawnSplineMarkers.h"
 #include "engine/world/TrailLists.h"
+#include "engine/base/LevelName.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/components/SpawnerManager.h"

@@ -7,7 +7,7 @@
 #include "engine/world/WorldMarkers.h"
 #include "engine/world/WorldRegions.h"
 #include "animation/gamelayer/AttachmentManager.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -320,8 +320,8 @@ void InstantiateMarkerList(uint32_t count, const Def::DefBlockArrayItem* items, 
         } else if (MarkerTypes::Is(type, types.light)) {
             const auto* light = static_cast<const LightDef*>(item.mBlock);
             ren = CreateLightMarker(light, world.position, world.rotation, path, &set);
-            if (!light->mLightOptions.mBakeOnly && !objectParent && gpMorvekEngine)
-                gpMorvekEngine->createDefaultLights = false;
+            if (!light->mLightOptions.mBakeOnly && !objectParent)
+                Engine().SetCreateDefaultLights(false);
             RenAttachToParent(objectParent, ren);
         } else if (MarkerTypes::Is(type, types.vfx)) {
             const auto* vfx = static_cast<const VisualFXDef*>(item.mBlock);

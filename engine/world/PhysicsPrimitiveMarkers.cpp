@@ -4,7 +4,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
 #include "simulation/destruction/EdgeSystemManager.h"
@@ -68,7 +68,7 @@ RenID CreatePhysicsPrimitiveFromMarker(const HavokPrimitiveDef* marker, const ch
                                        const Vec4& worldPosition, const VintraMath::Quat& worldRotation, const AttribSet* set,
                                        const char* folder, bool skip)
 {
-    MorvekPhysicsWorld_Base* world = gpMorvekEngine ? gpMorvekEngine->physicsWorld : nullptr;
+    MorvekPhysicsWorld_Base* world = Engine().PhysicsWorld();
     if (skip || !marker || !world || !gpPhysicsManager)
         return kNoRen;
     MorvekPhysicsEntity_Base* body = CreatePrimitiveBody(*world, marker->mType, worldScale);

@@ -1,12 +1,12 @@
 #include "engine/world/PopulateWorld.h"
 
 #include "engine/entity/ManagersRegistry.h"
-#include "engine/root/LevelLoad.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/world/CinematicCaching.h"
 #include "engine/world/BuildModeSweeps.h"
 #include "engine/world/WorldRegions.h"
 #include "engine/world/WorldSectors.h"
+#include "engine/base/LevelName.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -298,7 +298,7 @@ void PopulateWorld(uint32_t worldNameCrc)
         SweepBreakablesForBuild();
     }
     RewireFlaggedMaterials();
-    WorldSectors::ComputeLoadGroups(gpMorvekEngine && gpMorvekEngine->packBuildMode);
+    WorldSectors::ComputeLoadGroups(Engine().PackBuildMode());
 }
 
 } // namespace Morvek

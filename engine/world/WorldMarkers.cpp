@@ -4,7 +4,7 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
 #include "engine/base/GameMessageMgr.h"
-#include "engine/root/MorvekEngine.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/world/MarkerDispatch.h"
 #include "engine/world/WorldSectors.h"
 
@@ -210,11 +210,11 @@ Ren* CreateVolumeMarker(const VolumeDef* block, const Vec4& position, const Quat
 RenID CreateLightFromMarker(const LightDef* block, const char* name, const char* path, const Vec4& position,
                             const Quat& rotation, uint64_t lightingGroups)
 {
-    if (!block || !gpMorvekEngine)
+    if (!block || !Engine().Exists())
         return kNoRen;
     LightDesc desc;
     desc.InitFromDef(*block, name, path, position, rotation, uint32_t(lightingGroups), uint32_t(lightingGroups >> 32));
-    const LightComp* light = gpMorvekEngine->CreateLight(desc, block->mLightOptions.mIsDynamic != 0);
+    const LightComp* light = Engine().CreateLight(desc, block->mLightOptions.mIsDynamic != 0);
     return light ? light->renID : kNoRen;
 }
 

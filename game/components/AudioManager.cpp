@@ -7,8 +7,8 @@
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameMessageMgr.h"
 #include "engine/base/GameMessages.h"
-#include "engine/root/LevelLoad.h"
 #include "engine/base/EngineAccess.h"
+#include "engine/base/LevelName.h"
 #include "game/camera/GameCamera.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

@@ -274,7 +274,7 @@ bool CampaignState::StartCampaignLevel(int index, bool playIntro, bool playOutro
     m_currentIndex = index;
     entry.flags |= 1;
     if (entry.kind == kCampaignEntryDefaultLights)
-        Engine().UseDefaultLights();
+        Engine().SetCreateDefaultLights(true);
     if (entry.kind == kCampaignEntryWrapUp && wrapUp)
         Engine().WrapUpLevel(entry.groupName.c_str());
 

@@ -620,7 +620,7 @@ RenID MeleeWeaponComp::CreateLight(const EmberbrandDef& look)
     desc.innerRadius = look.mLightEnabledInnerRadius;
     desc.outerRadius = look.mLightEnabledOuterRadius;
     desc.mode = 2;
-    LightComp* comp = Engine().AddDynamicLight(desc);
+    LightComp* comp = Engine().CreateLight(desc, true);
     if (!comp)
         return 0;
     if (comp->light && (comp->light->flags & kLightCastsShadows) == 0) {

@@ -14,7 +14,7 @@
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/GameMessageMgr.h"
-#include "engine/root/LevelLoad.h"
+#include "engine/base/LevelName.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"

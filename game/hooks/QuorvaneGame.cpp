@@ -12,6 +12,7 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/base/GameManager.h"
+#include "engine/base/LevelName.h"
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
 #include "game/ai/AIManager.h"

@@ -21,7 +21,7 @@
 #include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
-#include "engine/root/PhysicsDebugDraw.h"
+#include "engine/base/DebugDraw.h"
 #include "engine/world/ActorSpawn.h"
 #include "physics/PhysicsComp.h"
 

@@ -4,6 +4,7 @@
 #include "engine/base/EngineTime.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/base/LevelName.h"
 
 #include "JovTech/System/UI/RegionManager.h"
 

@@ -8,6 +8,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/EngineStartupOptions.h"
+#include "engine/base/DebugDraw.h"
 #include "engine/root/PhysicsDebugDraw.h"
 #include "physics/PhysicsManager.h"
 
@@ -21,6 +22,7 @@
 #include "platform/win32/WindowMac.h"
 
 #include "engine/base/GameManager.h"
+#include "engine/base/LevelName.h"
 #include "game/powers/TargetingManager.h"
 #include <gtest/gtest.h>
 

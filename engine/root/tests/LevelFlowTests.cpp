@@ -53,6 +53,7 @@
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenFind.h"
+#include "engine/base/LevelName.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"

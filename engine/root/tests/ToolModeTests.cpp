@@ -9,6 +9,7 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
+#include "engine/base/LevelName.h"
 
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"

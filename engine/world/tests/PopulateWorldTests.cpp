@@ -14,6 +14,7 @@
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/base/LevelName.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"

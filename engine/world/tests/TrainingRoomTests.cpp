@@ -15,6 +15,7 @@
 #include "engine/root/EngineStartup.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/base/LevelName.h"
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/PathFinder.h"
 

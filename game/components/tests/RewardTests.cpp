@@ -21,6 +21,7 @@
 #include "engine/base/MessageComp.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "engine/base/LevelName.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 

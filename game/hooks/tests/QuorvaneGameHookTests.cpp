@@ -10,6 +10,7 @@
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "engine/base/LevelName.h"
 #include "game/ai/AIManager.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/player/PlayerDravnPersistanceManager.h"

@@ -6,6 +6,7 @@
 #include "engine/base/EngineTime.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "engine/base/LevelName.h"
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
 #include "game/components/FinishingMoveManager.h"

@@ -19,6 +19,7 @@
 #include "game/components/CampaignState.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/GameMessageMgr.h"
+#include "engine/base/LevelName.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CheckpointManager.h"
 #include "game/components/DataTracking.h"
