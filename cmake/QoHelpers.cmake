@@ -68,6 +68,32 @@ function(qo_add_library name)
     target_include_directories(${name} PUBLIC ${ARG_INCLUDE_DIRS})
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QO_LIBRARIES ${name})
+endfunction()
+
+# qo_write_layer_links(<file>): after every folder is added, each of our
+# libraries' links to another of ours, as "<library> <folder> <linked
+# library> <folder>" lines (folders from the top of the tree), for the layer
+# check.
+function(qo_write_layer_links file)
+  get_property(libraries GLOBAL PROPERTY QO_LIBRARIES)
+  set(text "")
+  foreach(lib IN LISTS libraries)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+    get_target_property(linked ${lib} LINK_LIBRARIES)
+    if(NOT linked)
+      continue()
+    endif()
+    foreach(dep IN LISTS linked)
+      if(dep IN_LIST libraries)
+        get_target_property(depdir ${dep} SOURCE_DIR)
+        file(RELATIVE_PATH depdir ${PROJECT_SOURCE_DIR} ${depdir})
+        string(APPEND text "${lib} ${dir} ${dep} ${depdir}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()
 
 # qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>] [TIMEOUT <s>]):
