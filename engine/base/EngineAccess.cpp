@@ -34,6 +34,22 @@ void EngineAccess::QueueMovie(const char*) {}
 void EngineAccess::DropQueuedMovies() {}
 void EngineAccess::LoadLevel(const char*, int, bool) {}
 void EngineAccess::WrapUpLevel(const char*) {}
+Ren* EngineAccess::SpawnActor(const char*, const char*, uint32_t, const VintraMath::Vec4&, const VintraMath::Quat&,
+                              const VintraMath::Vec4&)
+{
+    return nullptr;
+}
+RenID EngineAccess::SpawnCachedActor(uint32_t, const char*, const VintraMath::Vec4&, const VintraMath::Quat&) { return 0; }
+Ren* EngineAccess::InstantiatePrefab(const char*, uint32_t, const VintraMath::Vec4&, const VintraMath::Quat&,
+                                     const VintraMath::Vec4&, const char*)
+{
+    return nullptr;
+}
+void EngineAccess::CreateTrailsFromDef(TrailEffect*, uint32_t) {}
+Ren* EngineAccess::CreateLocatedRen(const char*, const char*, bool, const VintraMath::Vec4&, const VintraMath::Quat&)
+{
+    return nullptr;
+}
 void EngineAccess::RumbleForPlayerOf(RenID, int, float, float) {}
 
 EngineAccess& Engine() { return *gpEngineAccess; }

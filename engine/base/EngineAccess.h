@@ -8,10 +8,16 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+
 class MorvekInput;
 class MorvekPhysicsConstraint_Base;
 class MorvekPhysicsWorld_Havok;
 class ScreenEffectMgr;
+class TrailEffect;
 
 namespace Morvek {
 
@@ -52,6 +58,24 @@ public:
     virtual void DropQueuedMovies();
     virtual void LoadLevel(const char* name, int argument, bool fullLoad);
     virtual void WrapUpLevel(const char* levelName);       // the game's hook, at the end of a campaign group
+    // World population, for the entities a system makes while the world
+    // runs. An actor spawned without a marker; null when the catalog has no
+    // such actor or actor load refuses it.
+    virtual Ren* SpawnActor(const char* name, const char* path, uint32_t actorKey, const VintraMath::Vec4& position,
+                            const VintraMath::Quat& rotation, const VintraMath::Vec4& scale);
+    // Spawned only to gather its assets, under a fresh name made from the
+    // base name; the entity's handle, or 0.
+    virtual RenID SpawnCachedActor(uint32_t actorKey, const char* baseName, const VintraMath::Vec4& position,
+                                   const VintraMath::Quat& rotation);
+    // The prefab's instance entity in the folder, also when its contents were
+    // not made; null when it cannot be made.
+    virtual Ren* InstantiatePrefab(const char* name, uint32_t prefabKey, const VintraMath::Vec4& position,
+                                   const VintraMath::Quat& rotation, const VintraMath::Vec4& scale, const char* folder);
+    virtual void CreateTrailsFromDef(TrailEffect* first, uint32_t trailListKey);   // nothing without a first trail or a loaded list
+    // A new entity in the folder with its location at the position and
+    // rotation (from the identity matrix when asked); null when the table is full.
+    virtual Ren* CreateLocatedRen(const char* name, const char* path, bool identity, const VintraMath::Vec4& position,
+                                  const VintraMath::Quat& rotation);
     // A controller rumble for the player whose entity this is; nothing for
     // an entity no local player drives.
     virtual void RumbleForPlayerOf(RenID ren, int motor, float strength, float duration);

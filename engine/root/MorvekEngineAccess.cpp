@@ -4,6 +4,10 @@
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/TrackedPhysics.h"
+#include "engine/world/ActorSpawn.h"
+#include "engine/world/PrefabInstances.h"
+#include "engine/world/TrailLists.h"
+#include "engine/world/WorldMarkers.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
 
@@ -82,6 +86,32 @@ public:
     {
         if (gpGameHooks)
             gpGameHooks->WrapUpLevel(levelName);
+    }
+    // World population answers whether or not an engine object is current,
+    // as its functions do.
+    Ren* SpawnActor(const char* name, const char* path, uint32_t actorKey, const VintraMath::Vec4& position,
+                    const VintraMath::Quat& rotation, const VintraMath::Vec4& scale) override
+    {
+        return Morvek::SpawnActor(name, path, actorKey, position, rotation, scale);
+    }
+    RenID SpawnCachedActor(uint32_t actorKey, const char* baseName, const VintraMath::Vec4& position,
+                           const VintraMath::Quat& rotation) override
+    {
+        return Morvek::SpawnCachedActor(actorKey, baseName, position, rotation);
+    }
+    Ren* InstantiatePrefab(const char* name, uint32_t prefabKey, const VintraMath::Vec4& position,
+                           const VintraMath::Quat& rotation, const VintraMath::Vec4& scale, const char* folder) override
+    {
+        return Morvek::InstantiatePrefab(name, prefabKey, position, rotation, scale, folder, AttribSet{});
+    }
+    void CreateTrailsFromDef(TrailEffect* first, uint32_t trailListKey) override
+    {
+        Morvek::CreateTrailsFromDef(first, trailListKey);
+    }
+    Ren* CreateLocatedRen(const char* name, const char* path, bool identity, const VintraMath::Vec4& position,
+                          const VintraMath::Quat& rotation) override
+    {
+        return Morvek::CreateLocatedRen(name, path, identity, position, rotation);
     }
     void RumbleForPlayerOf(RenID ren, int motor, float strength, float duration) override
     {

@@ -13,7 +13,7 @@
 #include "engine/entity/RenFind.h"
 #include "engine/base/GameMessageMgr.h"
 #include "engine/base/GameMessages.h"
-#include "engine/world/PrefabInstances.h"
+#include "engine/base/EngineAccess.h"
 #include "fx/effects/VfxManager.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
@@ -315,7 +315,7 @@ void BreakableComp::DoBreak()
         gCollecting = this;
         gOuterCreatedHook = GetRenCreatedHook();
         SetRenCreatedHook(CollectPiece);
-        InstantiatePrefab(name, breakPrefab, position, rotation, scale, kPieceFolder, AttribSet{});
+        Engine().InstantiatePrefab(name, breakPrefab, position, rotation, scale, kPieceFolder);
         SetRenCreatedHook(gOuterCreatedHook);
         gOuterCreatedHook = nullptr;
         gCollecting = nullptr;

@@ -26,7 +26,6 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
 #include "engine/base/EngineAccess.h"
-#include "engine/world/ActorSpawn.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
@@ -913,7 +912,7 @@ void BindFinishingMoveServices()
     s.spawnActor = [](uint32_t actorKey, const char* name, const Mat44& placement) -> RenID {
         VintraMath::TQPair at;
         at.FromMatrix(placement);
-        const Ren* ren = SpawnActor(name, nullptr, actorKey, at.t, at.q, Vec4(1, 1, 1, 0));
+        const Ren* ren = Engine().SpawnActor(name, nullptr, actorKey, at.t, at.q, Vec4(1, 1, 1, 0));
         return ren ? ren->renID : kNoRen;
     };
     s.destroyRen = [](RenID ren) { RenDestroy(ren); };

@@ -33,8 +33,6 @@
 #include "engine/base/EngineAccess.h"
 #include "engine/entity/LightManager.h"
 #include "game/powers/AbilityRef.h"
-#include "engine/world/ActorSpawn.h"
-#include "engine/world/TrailLists.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/TrailEffect.h"
 #include "fx/effects/VfxManager.h"
@@ -778,7 +776,7 @@ TrailEffect* MeleeWeaponComp::FindTrail(uint32_t trailList) const
 void MeleeWeaponComp::RebuildTrails(const EmberbrandDef* look) const
 {
     if (trail && look && look->mTrailEffect != 0)
-        CreateTrailsFromDef(trail, look->mTrailEffect);
+        Engine().CreateTrailsFromDef(trail, look->mTrailEffect);
 }
 
 namespace {
@@ -811,7 +809,7 @@ bool MeleeWeaponComp::StartTrail(uint32_t trailList, float length)
         found = manager.AcquireTrail(weapon);
         found->nameCrc = first->nameCrc;
         found->trailListKey = trailList;
-        CreateTrailsFromDef(found, trailList);
+        Engine().CreateTrailsFromDef(found, trailList);
         manager.AddHead(found);
     }
     SwitchTrailOn(found, length);
@@ -933,7 +931,7 @@ RenID SpawnWeaponRen(const char* prefix, uint32_t actorAsset, uint32_t ownerName
         const char* assetName = AssetCatalog::LookupAssetBaseName(actorAsset, ASSET_TYPE_ACTOR);
         std::snprintf(base, sizeof(base), "%s_%s_%s", prefix, assetName ? assetName : "", ownerName);
         if (RenMakeUniqueName(name, base))
-            ren = SpawnActor(name, nullptr, actorAsset, Vec4(0, 0, 0, 1), VintraMath::Quat(0, 0, 0, 1),
+            ren = Engine().SpawnActor(name, nullptr, actorAsset, Vec4(0, 0, 0, 1), VintraMath::Quat(0, 0, 0, 1),
                              Vec4(1, 1, 1, 1));
     } else {
         std::snprintf(base, sizeof(base), "%s_NoAsset_%s", prefix, ownerName);

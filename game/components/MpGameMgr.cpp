@@ -7,7 +7,7 @@
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/RankProfileSchema.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/world/ActorSpawn.h"
+#include "engine/base/EngineAccess.h"
 #include "game/schemas/MultiplayerSchema.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -61,7 +61,7 @@ void PreloadModeScript(const MpGameModeDef* mode)
 void CacheRequiredActors(const MpGameModeDef* mode)
 {
     for (uint32_t i = 0; mode && mode->requiredAssets && i < mode->requiredAssetsCount; ++i)
-        SpawnCachedActor(mode->requiredAssets[i].mAssetId, "MpGameMode", VintraMath::Vec4(0, 0, 0),
+        Engine().SpawnCachedActor(mode->requiredAssets[i].mAssetId, "MpGameMode", VintraMath::Vec4(0, 0, 0),
                          VintraMath::Quat::Identity());
 }
 
@@ -201,7 +201,7 @@ void MpGameMgr::SpawnMatchActors()
         const uint32_t key = KeyOfName(name.c_str(), ASSET_TYPE_ACTOR);
         if (key == 0)
             continue;
-        const RenID ren = SpawnCachedActor(key, "MpMatch", VintraMath::Vec4(0, 0, 0), VintraMath::Quat::Identity());
+        const RenID ren = Engine().SpawnCachedActor(key, "MpMatch", VintraMath::Vec4(0, 0, 0), VintraMath::Quat::Identity());
         if (RenIsValid(ren) && gpPlayerManager && gpPlayerManager->GetPlayerComp(ren))
             gpPlayerManager->SetPlayerController(ren, nextPlayer++);
     }

@@ -25,8 +25,6 @@
 #include "engine/base/GameMessages.h"
 #include "engine/base/EngineAccess.h"
 #include "game/powers/AbilityRef.h"
-#include "engine/world/ActorSpawn.h"
-#include "engine/world/WorldMarkers.h"
 #include "fx/effects/VfxManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
@@ -272,7 +270,7 @@ RenID SpawnFromSpawner(SpawnerComp& spawner, const char* name, uint32_t actorKey
 {
     char folder[PathTable::kPathTextSize];
     FolderOf(spawner.renID, folder);
-    Ren* ren = Morvek::SpawnActor(name, folder, actorKey, position, RotationOf(spawner.renID), VintraMath::Vec4(1, 1, 1, 0));
+    Ren* ren = Engine().SpawnActor(name, folder, actorKey, position, RotationOf(spawner.renID), VintraMath::Vec4(1, 1, 1, 0));
     if (!ren)
         return 0;
     ++spawner.spawnedCount;
@@ -793,7 +791,7 @@ namespace {
 Ren* CreateSpawnerRenOfKind(int kind, const char* name, const char* path, const VintraMath::Vec4& position,
                             const VintraMath::Quat& rotation, void* spawnCopy)
 {
-    Ren* ren = gpSpawnerManager ? CreateLocatedRen(name, path, false, position, rotation) : nullptr;
+    Ren* ren = gpSpawnerManager ? Engine().CreateLocatedRen(name, path, false, position, rotation) : nullptr;
     if (!ren) {
         if (spawnCopy)
             Def::DefinitionFreeBlock(spawnCopy, Def::DefTypeFromName("DT_SPAWN"), false);

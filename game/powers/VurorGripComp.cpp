@@ -12,7 +12,6 @@
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/PathTable.h"
-#include "engine/world/ActorSpawn.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
@@ -21,6 +20,7 @@
 #include "engine/base/EngineAllocation.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameMessageMgr.h"
+#include "engine/base/EngineAccess.h"
 #include "fx/effects/VfxManager.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -219,7 +219,7 @@ void VurorGripComp::SpawnBubble()
     std::snprintf(handle, sizeof handle, "%X", unsigned(owner));
     path += handle;
     GetPathTable().AddPath(path.c_str());
-    const Ren* spawned = SpawnActor("Bubble", path.c_str(), actor, VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat(),
+    const Ren* spawned = Engine().SpawnActor("Bubble", path.c_str(), actor, VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat(),
                                     VintraMath::Vec4(1, 1, 1, 1));
     if (!spawned)
         return;

@@ -31,8 +31,8 @@
 #include "engine/entity/RenFind.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
+#include "engine/base/EngineAccess.h"
 #include "game/powers/AbilityRef.h"
-#include "engine/world/ActorSpawn.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -986,7 +986,7 @@ int CinematicSingleSpawn(lua_State* L)
         RenMakeUniqueName(name, actor);
     }
     const VintraMath::Quat rotation;
-    Ren* spawned = SpawnActor(name, nullptr, key, VintraMath::Vec4(), rotation, VintraMath::Vec4(1.0f, 1.0f, 1.0f, 0.0f));
+    Ren* spawned = Engine().SpawnActor(name, nullptr, key, VintraMath::Vec4(), rotation, VintraMath::Vec4(1.0f, 1.0f, 1.0f, 0.0f));
     return PushRen(L, spawned ? spawned->renID : 0);
 }
 

@@ -22,7 +22,7 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
 #include "engine/base/DebugDraw.h"
-#include "engine/world/ActorSpawn.h"
+#include "engine/base/EngineAccess.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -443,7 +443,7 @@ int ExportAnimationManifest(lua_State* L)
             const uint32_t actorKey = ok ? AssetCatalog::AssetNameCrc(actor, false) : 0;
             if (actorKey != 0 && done.insert(actorKey).second) {
                 const VintraMath::Quat rotation;
-                if (Ren* spawned = SpawnActor(name, nullptr, actorKey, VintraMath::Vec4(), rotation,
+                if (Ren* spawned = Engine().SpawnActor(name, nullptr, actorKey, VintraMath::Vec4(), rotation,
                                               VintraMath::Vec4(1.0f, 1.0f, 1.0f, 0.0f))) {
                     const RenID ren = spawned->renID;
                     if (MoveSetOf(ren)) {

@@ -11,7 +11,6 @@
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 
-#include "engine/world/ActorSpawn.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -21,6 +20,7 @@
 #include "JovTech/System/ScriptEngine/EngineScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
+#include "engine/base/EngineAccess.h"
 
 #include <lauxlib.h>
 
@@ -148,7 +148,7 @@ int CacheEncounterAsset(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    const RenID ren = SpawnCachedActor(key, name, VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat::Identity());
+    const RenID ren = Engine().SpawnCachedActor(key, name, VintraMath::Vec4(0, 0, 0, 1), VintraMath::Quat::Identity());
     MorvekLua::lua_pushrenid(L, ren);
     return 1;
 }
