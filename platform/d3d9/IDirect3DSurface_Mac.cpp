@@ -576,12 +576,7 @@ bool IDirect3DSurface_Mac::ConvertForUpload(const BYTE* data, std::unique_ptr<BY
     if (*compressed && mContainer && mContainer->IsNPOT()) {
         // Rectangle and non-power-of-two textures take no compressed images.
         switch (Format()) {
-        case D3DFMT_DXT1:
-            *internal = GL_RGB5_A1, *format = GL_BGRA, *type = GL_UNSIGNED_SHORT_1_5_5_5_REV, *pitch = mWidth * 2;
-            *compressed = false;
-            if (data && converted)
-                converted->reset(QEL::DecodeDXT1ToA1R5G5B5(data, mWidth, mHeight, mRowPitch).release());
-            return data != nullptr;
+        case D3DFMT_DXT1: return asARGB(data ? QEL::DecodeDXT1(data, mWidth, mHeight, mRowPitch) : nullptr);
         case D3DFMT_DXT2:
         case D3DFMT_DXT3: return asARGB(data ? QEL::DecodeDXT3(data, mWidth, mHeight, mRowPitch) : nullptr);
         default: return asARGB(data ? QEL::DecodeDXT5(data, mWidth, mHeight, mRowPitch) : nullptr);

@@ -174,21 +174,22 @@ HRESULT IDirect3DVolumeTexture_Mac::UploadLevel(UINT level)
     const uint8_t* block = mBlocks[level].get();
     const auto glLevel = static_cast<GLint>(level);
     if (QEL::IsDXTFormat(Format())) {
-        // GL's S3TC formats are for 2D images only: the slices are decoded one by one.
-        const bool dxt1 = Format() == D3DFMT_DXT1;
-        const uint32_t pixelBytes = dxt1 ? 2 : 4;
+        // GL's S3TC formats are for 2D images only: the slices are decoded one
+        // by one, into eight bits a channel, since the colours a block
+        // interpolates between its endpoints need them (DXT1 as well).
+        const uint32_t pixelBytes = 4;
         const uint32_t slicePitch = QEL::ImageByteSize(Format(), w, h, 1);
         std::vector<uint8_t> decoded(size_t{w} * h * d * pixelBytes);
         for (UINT z = 0; z < d; ++z) {
             const uint8_t* slice = block + size_t{z} * slicePitch;
-            const QEL::ImageBytes pixels = dxt1 ? QEL::DecodeDXT1ToA1R5G5B5(slice, w, h, rowBytes)
+            const QEL::ImageBytes pixels = Format() == D3DFMT_DXT1 ? QEL::DecodeDXT1(slice, w, h, rowBytes)
                                          : Format() == D3DFMT_DXT2 || Format() == D3DFMT_DXT3 ? QEL::DecodeDXT3(slice, w, h, rowBytes)
                                                                                                 : QEL::DecodeDXT5(slice, w, h, rowBytes);
             if (pixels)
                 std::memcpy(decoded.data() + size_t{z} * w * h * pixelBytes, pixels.get(), size_t{w} * h * pixelBytes);
         }
-        internal = dxt1 ? GL_RGB5_A1 : GL_RGBA;
-        type = dxt1 ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_INT_8_8_8_8_REV;
+        internal = GL_RGBA;
+        type = GL_UNSIGNED_INT_8_8_8_8_REV;
         rowBytes = w * pixelBytes;
         if (device->GLCaps().clientStorage)
             glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, GL_FALSE);

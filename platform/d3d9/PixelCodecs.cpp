@@ -34,9 +34,12 @@ uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24)
 
 ImageBytes NewImage(size_t bytes) { return ImageBytes(new uint8_t[bytes == 0 ? 1 : bytes]()); }
 
+// The high bits repeat into the low ones, so that the largest stored value
+// is full intensity (31 and 63 give 255), as the hardware expands them.
 uint32_t ExpandR5G6B5(uint16_t c)
 {
-    return Pack(255, ((c >> 11) & 0x1F) << 3, ((c >> 5) & 0x3F) << 2, (c & 0x1F) << 3);
+    const uint32_t r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
+    return Pack(255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
 }
 
 enum class DXTKind { DXT1, DXT2, DXT3, DXT5 };
@@ -163,7 +166,7 @@ void GetColorBlockColors(const uint8_t* block, uint32_t* c0, uint32_t* c1, uint3
         for (int shift = 0; shift < 24; shift += 8)
             mid |= ((Channel(*c0, shift) + Channel(*c1, shift)) >> 1) << shift;
         *c2 = mid;
-        *c3 = Pack(0, 40, 96, 40);
+        *c3 = 0; // transparent black
         return;
     }
     uint32_t third = 0xFF000000, twoThirds = 0xFF000000;

@@ -22,33 +22,51 @@ std::vector<uint8_t> ColourBlock(uint16_t c0, uint16_t c1, uint8_t indexRow)
             indexRow, indexRow, indexRow, indexRow};
 }
 
-TEST(PixelCodecs, ColourBlocksExpandByShiftingAndChooseTheirModeByOrder)
+TEST(PixelCodecs, ColourBlocksExpandByBitReplicationAndChooseTheirModeByOrder)
 {
     uint32_t c[4];
-    // Equal colours in DXT1 mode: the three-colour form, index 3 transparent.
+    // Equal colours in DXT1 mode: the three-colour form, index 3 transparent black.
     const auto equal = ColourBlock(0xF800, 0xF800, 0);
     QEL::GetColorBlockColors(equal.data(), &c[0], &c[1], &c[2], &c[3], true);
-    EXPECT_EQ(c[0], 0xFFF80000u);
-    EXPECT_EQ(c[2], 0xFFF80000u);
-    EXPECT_EQ(c[3], 0x00286028u);
+    EXPECT_EQ(c[0], 0xFFFF0000u);
+    EXPECT_EQ(c[2], 0xFFFF0000u);
+    EXPECT_EQ(c[3], 0x00000000u);
     // The same block outside DXT1 mode: four opaque colours.
     QEL::GetColorBlockColors(equal.data(), &c[0], &c[1], &c[2], &c[3], false);
-    EXPECT_EQ(c[3], 0xFFF80000u);
+    EXPECT_EQ(c[3], 0xFFFF0000u);
     // colour0 > colour1: thirds by integer division.
     const auto ramp = ColourBlock(0xFFFF, 0x0000, 0);
     QEL::GetColorBlockColors(ramp.data(), &c[0], &c[1], &c[2], &c[3], true);
-    EXPECT_EQ(c[0], 0xFFF8FCF8u);
+    EXPECT_EQ(c[0], 0xFFFFFFFFu);
     EXPECT_EQ(c[1], 0xFF000000u);
-    EXPECT_EQ(c[2], 0xFFA5A8A5u);
-    EXPECT_EQ(c[3], 0xFF525452u);
+    EXPECT_EQ(c[2], 0xFFAAAAAAu);
+    EXPECT_EQ(c[3], 0xFF555555u);
+}
+
+TEST(PixelCodecs, EveryStoredEndpointValueExpandsToItsEightBitValue)
+{
+    // What each 5-bit red and blue and each 6-bit green value reads as.
+    const uint8_t fiveBits[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,  90,  99,  107, 115, 123,
+                                  132, 140, 148, 156, 165, 173, 181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
+    const uint8_t sixBits[64] = {0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  44,  48,  52,  56,  60,
+                                 65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 125,
+                                 130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+                                 195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
+    uint32_t c[4];
+    for (uint16_t v = 0; v < 64; ++v) {
+        const uint16_t r = v & 31, b = 31 - (v & 31);
+        const auto block = ColourBlock(uint16_t(r << 11 | v << 5 | b), 0, 0);
+        QEL::GetColorBlockColors(block.data(), &c[0], &c[1], &c[2], &c[3], false);
+        EXPECT_EQ(c[0], 0xFF000000u | uint32_t{fiveBits[r]} << 16 | uint32_t{sixBits[v]} << 8 | fiveBits[b]) << v;
+    }
 }
 
 TEST(PixelCodecs, DXTDecodersGiveTheDocumentedAlphas)
 {
-    // DXT1, colour0 == colour1, every index 3: transparent (40, 96, 40, 0).
+    // DXT1, colour0 == colour1, every index 3: transparent black.
     const auto dxt1 = ColourBlock(0x1234, 0x1234, 0xFF);
     auto image = QEL::DecodeDXT1(dxt1.data(), 4, 4, 0);
-    EXPECT_EQ(PixelAt(image.get(), 4, 3, 3), 0x00286028u);
+    EXPECT_EQ(PixelAt(image.get(), 4, 3, 3), 0x00000000u);
 
     // DXT3: nibble F gives 255, nibble 8 gives 136.
     std::vector<uint8_t> dxt3 = {0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F, 0x8F};
@@ -57,7 +75,7 @@ TEST(PixelCodecs, DXTDecodersGiveTheDocumentedAlphas)
     image = QEL::DecodeDXT3(dxt3.data(), 4, 4, 0);
     EXPECT_EQ(PixelAt(image.get(), 4, 0, 0) >> 24, 255u);
     EXPECT_EQ(PixelAt(image.get(), 4, 1, 0) >> 24, 136u);
-    EXPECT_EQ(PixelAt(image.get(), 4, 0, 0) & 0xFFFFFF, 0xF8FCF8u);
+    EXPECT_EQ(PixelAt(image.get(), 4, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
 
     // DXT5 with alpha0 = 0 < alpha1 = 255: the six-value table, indices 6 and 7 are 0 and 255.
     // Pixel p takes index (p % 8): 0, 1, 2, ..., 7, 0, 1, ...
@@ -80,12 +98,12 @@ TEST(PixelCodecs, DXTDecodersGiveTheDocumentedAlphas)
 
     // DXT2: colour premultiplied by alpha 136; a channel equal to its alpha gives 255.
     std::vector<uint8_t> dxt2(8, 0x88);
-    const auto grey = ColourBlock(0x8410, 0x8410, 0); // 128, 128, 128 after expansion
+    const auto grey = ColourBlock(0x8410, 0x8410, 0); // 132, 130, 132 after expansion
     dxt2.insert(dxt2.end(), grey.begin(), grey.end());
     image = QEL::DecodeDXT2(dxt2.data(), 4, 4, 0);
-    EXPECT_EQ(PixelAt(image.get(), 4, 0, 0), 0x88F0F0F0u); // 128 * 256 / 136 = 240
+    EXPECT_EQ(PixelAt(image.get(), 4, 0, 0), 0x88F8F4F8u); // 132 * 256 / 136 = 248, 130 * 256 / 136 = 244
     std::vector<uint8_t> saturated(8, 0x88);
-    const auto same = ColourBlock(0x8C51, 0x8C51, 0); // 136, 136, 136
+    const auto same = ColourBlock(0x8C51, 0x8C51, 0); // 140, 138, 140: above the alpha
     saturated.insert(saturated.end(), same.begin(), same.end());
     image = QEL::DecodeDXT2(saturated.data(), 4, 4, 0);
     EXPECT_EQ(PixelAt(image.get(), 4, 0, 0), 0x88FFFFFFu);
@@ -96,7 +114,7 @@ TEST(PixelCodecs, SmallAndRaggedImagesDecodeOnlyTheirPixels)
     // 2 x 2: one block, four pixels written (the sanitizers watch the output).
     const auto block = ColourBlock(0xF800, 0x001F, 0x00);
     auto image = QEL::DecodeDXT1(block.data(), 2, 2, 0);
-    EXPECT_EQ(PixelAt(image.get(), 2, 1, 1), 0xFFF80000u);
+    EXPECT_EQ(PixelAt(image.get(), 2, 1, 1), 0xFFFF0000u);
     // 6 x 5: the partial blocks at the edges are decoded too.
     std::vector<uint8_t> blocks;
     for (uint16_t c : {0xF800, 0x07E0, 0x001F, 0xFFFF}) {
@@ -104,10 +122,10 @@ TEST(PixelCodecs, SmallAndRaggedImagesDecodeOnlyTheirPixels)
         blocks.insert(blocks.end(), b.begin(), b.end());
     }
     image = QEL::DecodeDXT1(blocks.data(), 6, 5, 0);
-    EXPECT_EQ(PixelAt(image.get(), 6, 0, 0), 0xFFF80000u);
-    EXPECT_EQ(PixelAt(image.get(), 6, 5, 0), 0xFF00FC00u);
-    EXPECT_EQ(PixelAt(image.get(), 6, 0, 4), 0xFF0000F8u);
-    EXPECT_EQ(PixelAt(image.get(), 6, 5, 4), 0xFFF8FCF8u);
+    EXPECT_EQ(PixelAt(image.get(), 6, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(image.get(), 6, 5, 0), 0xFF00FF00u);
+    EXPECT_EQ(PixelAt(image.get(), 6, 0, 4), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(image.get(), 6, 5, 4), 0xFFFFFFFFu);
     auto packed = QEL::DecodeDXT1ToA1R5G5B5(blocks.data(), 6, 5, 0);
     EXPECT_EQ(packed[0] | (packed[1] << 8), 0xFC00);
     EXPECT_EQ(QEL::DecodeDXT(D3DFMT_DXT4, blocks.data(), 4, 4, 0), nullptr);
@@ -277,7 +295,7 @@ TEST_F(GLCodecTest, ASmallImageCompressesToOneBlockOfItsOwnPixels)
     auto dxt1 = QEL::CompressA1R5G5B5ToDXT1WithGL({reinterpret_cast<const uint8_t*>(small), 4}, 2, 2);
     auto back = QEL::DecodeDXT1(dxt1.get(), 2, 2, 0);
     EXPECT_EQ(PixelAt(back.get(), 2, 0, 0) >> 24, 0u);
-    EXPECT_EQ(PixelAt(back.get(), 2, 1, 0), 0xFFF80000u);
+    EXPECT_EQ(PixelAt(back.get(), 2, 1, 0), 0xFFFF0000u);
 }
 
 } // namespace

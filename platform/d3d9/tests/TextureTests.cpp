@@ -435,7 +435,7 @@ TEST_F(TextureTest, MissingDXTLevelsAreMadeByTheGLDriver)
         ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         const auto decoded = QEL::DecodeDXT1(static_cast<const uint8_t*>(locked.pBits), 1, 1, 0);
         texture->UnlockRect(level);
-        EXPECT_EQ(decoded[2], 0xF8) << level; // red
+        EXPECT_EQ(decoded[2], 0xFF) << level; // red
         EXPECT_EQ(decoded[1], 0) << level;
     }
     texture->Release();
