@@ -10,6 +10,7 @@
 #include <OpenGL/gl.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -354,4 +355,28 @@ void IDirect3DDevice_Mac::SetFramebufferDrawBuffer(DWORD index, unsigned attachm
     while (count > 1 && mFramebufferDrawBuffers[count - 1] == GL_NONE)
         --count;
     glDrawBuffersARB(count, mFramebufferDrawBuffers);
+    std::copy(std::begin(mFramebufferDrawBuffers), std::end(mFramebufferDrawBuffers), std::begin(mAppliedDrawBuffers));
+}
+
+void IDirect3DDevice_Mac::ApplyColourOutputs(uint32_t outputs)
+{
+    // Only the framebuffer object has further colour targets; the window's drawable has one buffer.
+    if (mBoundFramebuffer == 0 || mBoundFramebuffer != mFramebuffer)
+        return;
+    unsigned wanted[kColorTargets];
+    for (int i = 0; i < kColorTargets; ++i)
+        wanted[i] = (outputs >> i) & 1 ? mFramebufferDrawBuffers[i] : GL_NONE;
+    if (std::equal(std::begin(wanted), std::end(wanted), std::begin(mAppliedDrawBuffers)))
+        return;
+    GLsizei count = kColorTargets;
+    while (count > 1 && wanted[count - 1] == GL_NONE)
+        --count;
+    glDrawBuffersARB(count, wanted);
+    std::copy(std::begin(wanted), std::end(wanted), std::begin(mAppliedDrawBuffers));
+}
+
+void IDirect3DDevice_Mac::TargetWindowFlip(float flip[4]) const
+{
+    // Every target keeps GL's bottom-row-first order (WindowFlipHeight): y runs the other way.
+    flip[0] = 1, flip[1] = -1, flip[2] = 0, flip[3] = float(WindowFlipHeight());
 }

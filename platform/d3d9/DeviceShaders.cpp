@@ -341,7 +341,8 @@ void IDirect3DDevice_Mac::BindPrograms()
                     glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, info.texSizeParameter[sampler], dimensions);
                 }
                 if (info.usesWindowFlip) {
-                    const GLfloat flip[4] = {1, -1, 0, float(WindowFlipHeight())};
+                    GLfloat flip[4];
+                    TargetWindowFlip(flip);
                     glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, info.windowFlipParameter, flip);
                 }
             }
@@ -381,6 +382,14 @@ void IDirect3DDevice_Mac::BindPrograms()
         }
     }
     SelectGLSLProgram();
+    const bool translatedPixel = mPixelShader && mPixelShader->IsTranslated();
+    if (translatedPixel && mPixelShader->IsGLSL() && mPixelShader->CurrentInstance().usesWindowFlip && mCurrentGLSLProgram != 0) {
+        // The target, and with it the flip, may have changed since the program was linked.
+        float flip[4];
+        TargetWindowFlip(flip);
+        QEL::SetGLSLWindowFlip(mCurrentGLSLProgram, flip);
+    }
+    ApplyColourOutputs(translatedPixel ? mPixelShader->CurrentInstance().colourOutputs : 0xFu);
 }
 
 void IDirect3DDevice_Mac::UseGLSLProgram(unsigned program)

@@ -102,6 +102,13 @@ public:
     void SetDrawBuffer(unsigned buffer); // selects a buffer of the window's drawable for drawing and reading
     // The framebuffer object's draw-buffer list: entry index draws into attachment (GL_NONE for none).
     void SetFramebufferDrawBuffer(DWORD index, unsigned attachment);
+    // Draws into the colour targets whose bit is set only (0xF: all of them),
+    // so that a target the pixel shader writes no colour for keeps its pixels.
+    void ApplyColourOutputs(uint32_t outputs);
+    // How the GL's window coordinates map onto the current target's pixels
+    // counted from the top left, y' = flip[1] * y + flip[3] (x' = x), as the
+    // shaders' window position and y derivative take it; from WindowFlipHeight.
+    void TargetWindowFlip(float flip[4]) const;
     void ForgetSurface(const IDirect3DSurface_Mac* surface); // the surface is going
 
     // Clears every colour buffer of the drawable (GL_BACK, then the auxiliary
@@ -386,6 +393,7 @@ private:
     IDirect3DSurface_Mac* mExtraTargets[kColorTargets - 1] = {}; // targets 1 to 3 (multiple render targets)
     unsigned mFramebuffer = 0, mBoundFramebuffer = 0;
     unsigned mFramebufferDrawBuffers[kColorTargets] = {0x8CE0, 0, 0, 0}; // GL_COLOR_ATTACHMENT0, then GL_NONE
+    unsigned mAppliedDrawBuffers[kColorTargets] = {0x8CE0, 0, 0, 0};     // what GL has: less the targets a shader leaves alone
 
     // A depth surface taller than the render target, or the window's depth
     // buffer under a target of the framebuffer object, cannot share the

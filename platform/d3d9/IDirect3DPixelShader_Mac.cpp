@@ -60,7 +60,9 @@ bool IDirect3DPixelShader_Mac::LinkProgram(unsigned fragmentObject)
     if (IsTranslated()) {
         QEL::RebuildGLSLUniformMap(program, ConstantTable(), &mUniforms, true);
         QEL::BindGLSLPixelSamplers(program, ConstantTable());
-        QEL::SetGLSLWindowFlip(program, device->PresentParameters().BackBufferHeight);
+        float flip[4];
+        device->TargetWindowFlip(flip);
+        QEL::SetGLSLWindowFlip(program, flip);
     } else {
         BindSamplerUniforms(program);
     }

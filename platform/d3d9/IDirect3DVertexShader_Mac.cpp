@@ -100,7 +100,9 @@ bool IDirect3DVertexShader_Mac::LinkProgram(unsigned vertexObject, unsigned frag
             QEL::MapGLSLUniforms(program, pixelTable, &mUniforms, true);
             device->UseGLSLProgram(program);
             QEL::BindGLSLPixelSamplers(program, pixelTable);
-            QEL::SetGLSLWindowFlip(program, device->PresentParameters().BackBufferHeight);
+            float flip[4];
+            device->TargetWindowFlip(flip);
+            QEL::SetGLSLWindowFlip(program, flip);
         }
     } else if (mPaired) {
         device->UseGLSLProgram(program);

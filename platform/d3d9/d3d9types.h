@@ -385,7 +385,14 @@ enum : DWORD {
     D3DFVF_SPECULAR = 0x80,
     D3DFVF_TEX1 = 0x100,
     D3DFVF_TEX2 = 0x200,
+    D3DFVF_TEX3 = 0x300,
+    D3DFVF_TEX4 = 0x400,
 };
+// The size of texture coordinate set i in a flexible vertex format (two floats when not given).
+constexpr DWORD D3DFVF_TEXCOORDSIZE1(DWORD i) { return 3u << (i * 2 + 16); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE2(DWORD) { return 0u; }
+constexpr DWORD D3DFVF_TEXCOORDSIZE3(DWORD i) { return 1u << (i * 2 + 16); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE4(DWORD i) { return 2u << (i * 2 + 16); }
 // Vertex element types and usages.
 enum : BYTE {
     D3DDECLTYPE_FLOAT1 = 0,

@@ -3,6 +3,7 @@
 #include "platform/shaders/ARBTranslator.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 using QEL::StringPrintf;
@@ -101,7 +102,7 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
         name = "rFragDepth";
         numbered = false;
         AddTemporary("rFragDepth");
-        depthLine = "MAD oDepth, rFragDepth, 0.5, 0.5;\n";
+        depthLine = "MOV_SAT oDepth.z, rFragDepth.x;\n";
     } else if (!row.arbName) {
         QEL::ShaderTranslationError(StringPrintf("Unsupported register type '%s'", row.d3dName ? row.d3dName : "?"));
         return std::string();
@@ -117,11 +118,12 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
             QEL::ShaderTranslationError("aL outside a loop");
             return std::string();
         }
-        const int reg = n + loops_.back().counter;
-        if (type != 2 || reg < 0 || reg >= constantLimit_) {
-            QEL::ShaderTranslationError(StringPrintf("c[%d] exceeds sMaxSupportedConst (%d)", reg, constantLimit_));
+        const int64_t wide = int64_t(n) + loops_.back().counter;
+        if (type != 2 || wide < 0 || wide >= constantLimit_) {
+            QEL::ShaderTranslationError(StringPrintf("c[%lld] exceeds sMaxSupportedConst (%d)", static_cast<long long>(wide), constantLimit_));
             return std::string();
         }
+        const int reg = int(wide);
         if (RegisterUsed(2, reg) == kDefinedConstant) {
             text += std::to_string(reg);
         } else {
@@ -161,6 +163,15 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
             QEL::ShaderTranslationError(StringPrintf("c[%d] exceeds sMaxSupportedConst (%d)", n, constantLimit_));
     } else if (numbered) {
         text += std::to_string(number);
+    }
+
+    if (type == 2 && pixel_ && major_ == 1 && !destination && !defining) {
+        // ps 1.x reads its float constants, defined or set, clamped to the range of its arithmetic.
+        const size_t at = text.find_first_not_of(" -");
+        const std::string clamped = "rConst" + std::to_string(position);
+        AddTemporary(clamped);
+        *prep += "MAX " + clamped + ", " + text.substr(at) + ", -1.0;\nMIN " + clamped + ", " + clamped + ", 1.0;\n";
+        text = text.substr(0, at) + clamped;
     }
 
     if (destination) {
@@ -520,7 +531,12 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
             const uint32_t bits = reader_.Next();
             std::memcpy(&v, &bits, 4);
         }
-        const std::string vector = StringPrintf("{ %f, %f, %f, %f }", values[0], values[1], values[2], values[3]);
+        if (std::isnan(values[0]) || std::isnan(values[1]) || std::isnan(values[2]) || std::isnan(values[3])) {
+            QEL::ShaderTranslationError(StringPrintf("def c%d holds a NaN: an ARB program has no way to write one", reg));
+            return true;
+        }
+        const std::string vector = "{ " + QEL::FloatLiteral(values[0]) + ", " + QEL::FloatLiteral(values[1]) + ", " +
+                                   QEL::FloatLiteral(values[2]) + ", " + QEL::FloatLiteral(values[3]) + " }";
         declarations_ += "PARAM" + d + " = " + vector + ";\n";
         definedVectors_[reg] = vector;
         return true;
@@ -571,7 +587,7 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
             return true;
         }
         if (++unrolledBodies_ > 1024) {
-            QEL::ShaderTranslationError("Unrolled loops exceed 1024 copies of their bodies");
+            QEL::ShaderTranslationError("Unrolled loops exceed 1024 copies of their bodies: more than an ARB program can hold, since it cannot loop");
             stopped_ = true;
             return true;
         }

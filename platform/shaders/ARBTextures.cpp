@@ -206,7 +206,7 @@ bool Translator::PairedMatrixLookup(uint32_t opcode)
             FixTexCoord(i + 1, type, &coordinate, false);
             Body(TexLine("TEX", StringPrintf("t%d", i + 1), coordinate, i + 1, type));
         } else {
-            Body("RCP rPad.y, rPad.y;\nMUL result.depth.z, rPad.x, rPad.y;\n");
+            Body("RCP rPad.y, rPad.y;\nMUL_SAT result.depth.z, rPad.x, rPad.y;\n");
         }
         return true;
     }
@@ -295,8 +295,9 @@ bool Translator::TextureInstruction(uint32_t instruction)
         }
         std::string prep, follow;
         const std::string operand = OperandText(&prep, &follow, false, 0, false);
-        // Only x, y and z decide; w does not, whatever it holds.
-        Flush(prep, "KIL" + operand.substr(0, operand.find('.')) + ".xyzz;\n", follow);
+        // ps 1.4 tests x, y and z only; from ps 2.0 on w decides as well.
+        const std::string reg = operand.substr(0, operand.find('.'));
+        Flush(prep, "KIL" + reg + (major_ >= 2 ? ";\n" : ".xyzz;\n"), follow);
         return true;
     }
     case 66:
@@ -330,7 +331,7 @@ bool Translator::TextureInstruction(uint32_t instruction)
     case 87: // texdepth
         reader_.Next();
         NoteRegisterUse(0, 5);
-        Body("RCP r5.g, r5.g;\nMUL result.depth.z, r5.r, r5.g;\n");
+        Body("RCP r5.g, r5.g;\nMUL_SAT result.depth.z, r5.r, r5.g;\n");
         return true;
     case 71:
     case 73:
@@ -360,7 +361,8 @@ bool Translator::TextureInstruction(uint32_t instruction)
             reader_.Next();
             reader_.Next();
             Body("# TEXLDL\n");
-            QEL::ShaderTranslationError("Sampling from VS not possible!");
+            QEL::ShaderTranslationError(pixel_ ? "texldl: ARB fragment programs have no explicit-level sampling"
+                                               : "Sampling from VS not possible!");
         }
         return true;
     }

@@ -315,7 +315,7 @@ bool Translator::Instruction(uint32_t token)
             QEL::ShaderTranslationError(StringPrintf("Unknown opcode: %08x", opcode));
             return false;
         }
-        QEL::ShaderTranslationError(StringPrintf("Unimplemented opocde '%s'", row.d3dName));
+        QEL::ShaderTranslationError(StringPrintf("Unimplemented opcode '%s'", row.d3dName));
         reader_.Seek(start + size_t(row.tokenCount));
     }
     if (hasLength && !jumped_ && reader_.Position() != expectedEnd) {
@@ -555,6 +555,11 @@ void Translator::EndOfProgram()
     if (RegisterUsed(4, 2))
         d += "OUTPUT oPts = result.pointsize;\n";
     if (pixel_) {
+        // ps 1.x ends by writing r0 to colour 0.
+        settings_.colourOutputs = major_ < 2 ? 1u : 0u;
+        for (int c = 0; c < 4; ++c)
+            if (major_ >= 2 && RegisterUsed(8, c))
+                settings_.colourOutputs |= 1u << c;
         if (RegisterUsed(8, 0))
             d += "OUTPUT oC0 = result.color;\n";
         if (RegisterUsed(9, 0))

@@ -143,8 +143,8 @@ private:
     struct LoopFrame {
         size_t start = 0;  // the body's first token
         int remaining = 0; // turns still to translate, this one included
-        int counter = 0;   // aL in this turn
-        int step = 0;
+        int64_t counter = 0; // aL in this turn: wide, since defi may start near the integer limits
+        int64_t step = 0;
         bool isLoop = false;
     };
     std::vector<LoopFrame> loops_;

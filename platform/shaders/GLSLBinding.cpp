@@ -73,11 +73,17 @@ void BindGLSLUniformBuffers(uint32_t program, uint32_t vertexBuffer, uint32_t pi
         attach("ps_c", pixelBuffer);
 }
 
-void SetGLSLWindowFlip(uint32_t program, uint32_t height)
+void SetGLSLWindowFlip(uint32_t program, const float flip[4])
 {
     const GLint location = glGetUniformLocationARB(program, "qelWindowFlip");
     if (location >= 0)
-        glUniform4fARB(location, 1.0f, -1.0f, 0.0f, float(height));
+        glUniform4fARB(location, flip[0], flip[1], flip[2], flip[3]);
+}
+
+void SetGLSLWindowFlip(uint32_t program, uint32_t height)
+{
+    const float flip[4] = {1.0f, -1.0f, 0.0f, float(height)};
+    SetGLSLWindowFlip(program, flip);
 }
 
 void MapGLSLUniforms(uint32_t program, ID3DXConstantTable* table, UniformMap* map, bool pixel)

@@ -48,7 +48,8 @@ namespace QEL {
 void CreateGLSLUniformBuffers(uint32_t* vertexBuffer, uint32_t* pixelBuffer);
 void BindGLSLUniformBuffers(uint32_t program, uint32_t vertexBuffer, uint32_t pixelBuffer, bool bindVertex, bool bindPixel);
 
-// Sets "qelWindowFlip" to (1, -1, 0, height) when the program has it.
+// Sets "qelWindowFlip" to the flip, or to (1, -1, 0, height), when the program has it.
+void SetGLSLWindowFlip(uint32_t program, const float flip[4]);
 void SetGLSLWindowFlip(uint32_t program, uint32_t height);
 
 // Adds a mapping for every int4 and float4 constant of the table that the

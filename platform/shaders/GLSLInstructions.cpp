@@ -33,6 +33,9 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
             name = u->ElementName(uint32_t(n));
         else
             name = RegisterFileElement(type, n, std::string());
+        // ps 1.x reads its float constants, defined or set, clamped to the range of its arithmetic.
+        if (type == 2 && pixel_ && major_ == 1)
+            name = "clamp(" + name + ", -1.0, 1.0)";
         break;
     case 3:
         if (vertex_)
@@ -71,11 +74,13 @@ std::string Translator::RegisterName(int type, int n, bool txcAllowed)
     case 8:
         if (vertex_)
             Error("Unknown register type");
-        else if (n == 0)
+        else if (n == 0) {
             name = "gl_FragColor"; // becomes gl_FragData[0] when a further colour is written
-        else if (n < 4) {
+            colourOutputs_ |= 1u;
+        } else if (n < 4) {
             name = StringPrintf("gl_FragData[%d]", n);
             writesFragData_ = true;
+            colourOutputs_ |= 1u << n;
         } else
             name = Temporary(StringPrintf("qelIgnoreFragData%d", n));
         break;
@@ -272,7 +277,7 @@ std::string Translator::DestinationOperand()
     if (type == 9) {
         scalarDestination_ = true;
         resultModifiers_.push_back({"float(%s)"});
-        resultModifiers_.push_back({"clamp(%s, 0.0, 1.0) * 0.5 + 0.5"});
+        resultModifiers_.push_back({"clamp(%s, 0.0, 1.0)"});
     }
     return text;
 }
@@ -482,12 +487,17 @@ bool Translator::Arithmetic(uint32_t opcode)
             reader_.Seek(instructionEnd_);
         return true;
     }
-    case 91: case 92: { // dsx, dsy: screen y runs down, GL's window y up
+    case 91: case 92: { // dsx, dsy: Direct3D's y runs down the target; the device's flip says which way GL's runs
         if (!pixel_)
             return false;
         destination_ = DestinationOperand();
         const std::string a = SourceOperand();
-        expression_ = opcode == 91 ? "dFdx(" + a + ")" : "(-dFdy(" + a + "))";
+        if (opcode == 91) {
+            expression_ = "dFdx(" + a + ")";
+        } else {
+            settings_->usesWindowFlip = 1;
+            expression_ = "(dFdy(" + a + ") * " + WindowFlipUniform().Name() + ".y)";
+        }
         return true;
     }
     case 89: { // bem rN.xy, s0, s1: s0 offset by stage N's bump-environment matrix times s1

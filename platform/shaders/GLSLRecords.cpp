@@ -22,14 +22,10 @@ std::string IntText(int32_t value)
     return value == INT32_MIN ? std::string("(-2147483647 - 1)") : std::to_string(value);
 }
 
-// "%f" unless that loses the value (tiny or very precise constants), then
-// nine significant digits in exponent form.
+// GLSL 1.10 has no NaN literal; a constant division makes one.
 std::string FloatText(float value)
 {
-    const std::string fixed = StringPrintf("%f", double(value));
-    if (std::strtof(fixed.c_str(), nullptr) == value || !std::isfinite(value))
-        return fixed;
-    return StringPrintf("%.8e", double(value));
+    return std::isnan(value) ? "(0.0 / 0.0)" : QEL::FloatLiteral(value);
 }
 
 D3DXCONSTANT_DESC VectorDescription(D3DXREGISTER_SET set, uint32_t reg, uint32_t count, D3DXPARAMETER_TYPE type)
@@ -637,6 +633,7 @@ void Translator::Declaration()
     case 17: // special input
         if (n == 0) {
             const std::string flip = WindowFlipUniform().Name();
+            settings_->usesWindowFlip = 1;
             // The pixel's integer coordinates, counted from the top-left pixel.
             prologue_ += StringPrintf("vec4 vPos = floor(gl_FragCoord * %s.xyxx + %s.zwzz);\n", flip.c_str(), flip.c_str());
         } else if (n == 1) {

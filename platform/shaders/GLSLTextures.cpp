@@ -183,14 +183,16 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         else
             argument = RegisterName(QEL::RegisterType(parameter), QEL::RegisterNumber(parameter), true);
         ReadPredicate();
+        // ps 1.x tests x, y and z; from ps 2.0 on w decides as well.
+        const int components = major_ >= 2 ? 4 : 3;
         if (!predicated_) {
             Support(4);
-            body_ += Indent() + "texkill(" + argument + ");\n";
+            body_ += Indent() + "texkill(" + (components == 3 ? "vec4(vec3(" + argument + "), 0.0)" : argument) + ");\n";
         } else if (predicateToken_ != 0) {
             // Only the components whose predicate holds are tested.
-            static const char kLetters[] = "xyz";
+            static const char kLetters[] = "xyzw";
             std::string test;
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < components; ++c)
                 test += std::string(c ? " || " : "") + "(" + PredicateComponent(c) + " && " + argument + "." + kLetters[c] + " < 0.0)";
             body_ += Indent() + "if (" + test + ") discard;\n";
         }
@@ -291,7 +293,7 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         body_ += Indent() + pad + (threeRows ? ".z = " : ".y = ") + row + ";\n";
         if (opcode == 84) { // texm3x2depth: depth x / y
             destination_ = "gl_FragDepth";
-            expression_ = "clamp(" + pad + ".y == 0.0 ? 1.0 : " + pad + ".x / " + pad + ".y, 0.0, 1.0) * 0.5 + 0.5";
+            expression_ = "clamp(" + pad + ".y == 0.0 ? 1.0 : " + pad + ".x / " + pad + ".y, 0.0, 1.0)";
             return true;
         }
         if (opcode == 86) { // texm3x3: the product itself
@@ -332,7 +334,7 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         if (!ReadParameter(&reg))
             return true;
         const std::string r = RegisterName(0, QEL::RegisterNumber(reg), false);
-        body_ += Indent() + "gl_FragDepth = clamp(" + r + ".y == 0.0 ? 1.0 : " + r + ".x / " + r + ".y, 0.0, 1.0) * 0.5 + 0.5;\n";
+        body_ += Indent() + "gl_FragDepth = clamp(" + r + ".y == 0.0 ? 1.0 : " + r + ".x / " + r + ".y, 0.0, 1.0);\n";
         return true;
     }
     case 93: { // texldd rD, coordinate, sS, x gradient, y gradient

@@ -20,7 +20,7 @@ const char* const kSupportTexts[17] = {
     "\n#define sincos(a) vec2(cos(a), sin(a))\n",
     "\nvec4 cmp(in vec4 src0, in vec4 src1, in vec4 src2)\n{\nreturn mix(src2, src1, vec4(greaterThanEqual(src0, vec4(0.0))));\n}\n"
     "\nfloat cmp(in float src0, in float src1, in float src2)\n{\nreturn mix(src2, src1, float(src0 >= 0.0));\n}\n",
-    "\nvoid texkill(in vec4 arg)\n{\nif (any(lessThan(vec3(arg), vec3(0.0)))) discard;\n}\n",
+    "\nvoid texkill(in vec4 arg)\n{\nif (any(lessThan(arg, vec4(0.0)))) discard;\n}\n",
     // Number 5 once remapped shadow-map coordinates into the GL's window
     // depth range; the device maps Direct3D's z onto depth unchanged now.
     "",
@@ -122,6 +122,7 @@ void Translator::Reset()
     destinationMask_ = 0;
     pixelLod_ = false;
     writesFragData_ = false;
+    colourOutputs_ = 0;
     registerUseRows_ = 0;
     coordinateFixMask_ = 0;
     error_ = false;
@@ -247,8 +248,10 @@ char* Translator::Translate(const uint32_t* tokens, size_t byteLength, QELTransl
     EndOfShader();
 
     const std::string text = AssembleText();
-    if (pixel_)
+    if (pixel_) {
         result.glslFlag = 1;
+        result.colourOutputs = colourOutputs_;
+    }
     char* program = static_cast<char*>(std::malloc(text.size() + 1));
     if (!program)
         return nullptr;
@@ -286,7 +289,7 @@ bool Translator::Instruction(uint32_t token)
             Error(StringPrintf("Unknown opcode: %08x", opcode));
             return false;
         }
-        Error(StringPrintf("Unimplemented opocde '%s'", row.d3dName));
+        Error(StringPrintf("Unimplemented opcode '%s'", row.d3dName));
         reader_.Seek(start + size_t(row.tokenCount));
     }
     if (predicated_ && destination_.empty()) {

@@ -249,6 +249,7 @@ private:
     uint32_t destinationMask_ = 0;
     bool pixelLod_ = false; // a pixel shader reads texldl
     bool writesFragData_ = false; // colours 1 to 3 written: every colour goes through gl_FragData
+    uint32_t colourOutputs_ = 0;  // bit n: colour n written
     // The two large tables are filled lazily: a row of the register-use table
     // is zeroed when a translation first writes to it, the output table filled
     // with -1 at the first texture-coordinate output; unfilled parts read as

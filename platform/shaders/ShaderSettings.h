@@ -59,6 +59,7 @@ struct QELShaderSettings {
     uint32_t usesWindowFlip = 0;           // word 34
     uint32_t windowFlipParameter = 0;      // word 35
     uint32_t glslFlag = 0;                 // word 36: the GLSL translator's
+    uint32_t colourOutputs = 0xF;          // bit n: a pixel program writes colour n (oCn; r0 of ps 1.x is colour 0)
     std::vector<QELRegisterRange> ranges;  // constant registers the program reads
 
     QELShaderSettings(); // every sampler counts as accessed until a translation says otherwise

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -246,6 +248,16 @@ bool LookupRegisterTypeByName(uint32_t version, const char* name, QELRegisterTyp
     return r->d3dName != nullptr;
 }
 
+std::string FloatLiteral(float value)
+{
+    if (std::isinf(value))
+        return value > 0 ? "1e39" : "-1e39";
+    const std::string fixed = StringPrintf("%f", double(value));
+    if (std::strtof(fixed.c_str(), nullptr) == value)
+        return fixed;
+    return StringPrintf("%.8e", double(value));
+}
+
 int GenericVaryingSlot(int usage, int usageIndex)
 {
     if (usageIndex == 0) {
@@ -253,6 +265,7 @@ int GenericVaryingSlot(int usage, int usageIndex)
         case 3: return 7; // normal
         case 6: return 6; // tangent
         case 7: return 5; // binormal
+        case 12: return 3; // depth
         default: return -1;
         }
     }

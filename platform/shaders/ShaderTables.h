@@ -74,7 +74,7 @@ bool LookupDeclUsage(int usage, QELDeclUsageInfo* row);
 bool IsOutputRegisterType(int type); // oPos/oFog/oPts, oD, oT/o, oC, oDepth
 // The texture-coordinate set that carries a shader model 3 value of a usage
 // without a binding of its own in ARB programs (normal0 7, tangent0 6,
-// binormal0 5, position1 4), the same in both stages; -1 for others.
+// binormal0 5, position1 4, depth0 3), the same in both stages; -1 for others.
 int GenericVaryingSlot(int usage, int usageIndex);
 bool IsShaderVersionToken(const uint32_t* tokens); // vertex, pixel or effect version token
 
@@ -82,6 +82,11 @@ std::string SwizzleText(uint32_t sourceToken);    // "" for .xyzw, ".w" for .www
 std::string WriteMaskText(uint32_t destinationToken); // "" for the full mask, ".xyw"
 const char* TextureTargetName(int samplerType);    // "2D", "RECT", ...; null for 7
 std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2))); // at most 2047 characters
+// A def value as program text that reads back as the same float: "%f" where
+// that keeps it, nine significant digits otherwise (tiny values, denormals),
+// and infinities as a literal too large for a float, which the GL's parsers
+// read as infinity. A NaN has no literal: callers spell it themselves.
+std::string FloatLiteral(float value);
 
 // Assembler text scanning. A cursor is a text and a position in it.
 struct AsmCursor {

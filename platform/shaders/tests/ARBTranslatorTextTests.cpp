@@ -146,6 +146,14 @@ TEST(ARBOperands, LoopsRunAsCopiesOfTheirBodyWithAKnownCounter)
     EXPECT_NE(none.find("MOV oPos, c[2];\n"), std::string::npos) << none;
 }
 
+TEST(ARBProgramLayout, ADepthValueLinksThroughItsOwnTextureCoordinateSet)
+{
+    const std::string vs = Program(Translate("vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_depth o1\nmov o0, v0\nmov o1, v0.z"));
+    EXPECT_NE(vs.find("OUTPUT o1 = result.texcoord[3]; # depth0\n"), std::string::npos) << vs;
+    const std::string ps = Program(Translate("ps_3_0\ndcl_depth v0\nmov oC0, v0"));
+    EXPECT_NE(ps.find("ATTRIB v0 = fragment.texcoord[3]; # depth0\n"), std::string::npos) << ps;
+}
+
 TEST(ARBOperands, NVOptionsWithInjectedCaps)
 {
     QELTranslatorCaps caps;
@@ -240,7 +248,7 @@ TEST(ARBTranslatorErrors, RefusedShadersReturnNullWithTheirMessage)
         {"ps_3_1", Assemble("ps_3_1\nmov oC0, v0"), "ps_3_1 not supported for ARB\n"},
         {"vs_4_0", Assemble("vs_4_0\nmov oPos, v0"), "vs_4_0 not supported for ARB\n"},
         {"unknown opcode", {0xFFFF0200, 0x0000002D, 0x0000FFFF}, "Unknown opcode: 0000002d\n"},
-        {"texldd", Assemble("ps_2_0\ndcl t0\ntexldd r0, t0, s0, t0, t0\nmov oC0, r0"), "Unimplemented opocde 'texldd'\n"},
+        {"texldd", Assemble("ps_2_0\ndcl t0\ntexldd r0, t0, s0, t0, t0\nmov oC0, r0"), "Unimplemented opcode 'texldd'\n"},
         {"length mismatch", mismatch, "Shader instruction length mismatch\n"},
         {"not a shader", {0x12345678, 0x0000FFFF}, "Binary data starts with 0x12345678, not a recognizable version opcode\n"},
         {"cut short", cut, "Shader instruction runs past the end of the shader\n"},
@@ -251,19 +259,24 @@ TEST(ARBTranslatorErrors, RefusedShadersReturnNullWithTheirMessage)
         {"texm3x2tex on t3", Assemble("ps_1_1\ntex t0\ntexm3x2pad t1, t0\ntexm3x2tex t3, t0\nmov r0, t3"), "illegal usage in tex3x2xxx\n"},
         {"sampler 16", Assemble("ps_2_0\ndcl t0\ntexld r0, t0, s16\nmov oC0, r0"), "Pixel shader accessing stage 16, which exceeds MAX_SAMPLERS\n"},
         {"vertex fetch", Assemble("vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_2d s0\ntexldl r0, v0, s0\nmov o0, r0"), "Sampling from VS not possible!\n"},
+        {"pixel texldl", Assemble("ps_3_0\ndcl_texcoord0 v0\ndcl_2d s0\ntexldl r0, v0, s0\nmov oC0, r0"),
+            "texldl: ARB fragment programs have no explicit-level sampling\n"},
+        {"loops past the instruction limit", Assemble("vs_2_0\ndefi i0, 255, 0, 0, 0\nrep i0\nrep i0\nmov r0, c0\nendrep\nendrep\nmov oPos, r0"),
+            "Unrolled loops exceed 1024 copies of their bodies: more than an ARB program can hold, since it cannot loop\n"},
+        {"a NaN constant", Assemble("ps_2_0\ndef c0, nan, 0, 0, 1\nmov oC0, c0"), "def c0 holds a NaN: an ARB program has no way to write one\n"},
         {"loop without a defi count", Assemble("vs_2_0\nrep i0\nendrep\nmov oPos, r0"), "Loop count is not given by defi: ARB programs cannot loop\n"},
         {"texture coordinate 7 beside a normal", Assemble("vs_3_0\ndcl_position o0\ndcl_normal o1\ndcl_texcoord7 o2\nmov o0, c0\nmov o1, c0\nmov o2, c0"),
             "Texture coordinate 7 also carries a value of another usage\n"},
         {"blend weight between the stages", Assemble("ps_3_0\ndcl_blendweight v0\nmov oC0, v0"), "DCL: Unsupported input 'blendweight0'\n"},
-        {"derivative", Assemble("ps_2_x\ndsx r0, v0\nmov oC0, r0"), "Unimplemented opocde 'dsx'\n"},
+        {"derivative", Assemble("ps_2_x\ndsx r0, v0\nmov oC0, r0"), "Unimplemented opcode 'dsx'\n"},
         {"loop without its end", Assemble("vs_2_0\ndefi i0, 2, 0, 0, 0\nrep i0\nmov oPos, r0"), "Loop without its end\n"},
         {"predicated add", Assemble("ps_2_x\ndef c0, 1, 2, 3, 4\nsetp_gt p0, c0, c0.y\n(p0) add r0, c0, c0\nmov oC0, r0"),
             "Predicated instructions are not supported: ARB programs have no predicate register\n"},
-        {"setp", Assemble("ps_2_x\ndef c0, 1, 2, 3, 4\nsetp_gt p0, c0, c0.y\nmov oC0, c0"), "Unimplemented opocde 'setp'\n"},
+        {"setp", Assemble("ps_2_x\ndef c0, 1, 2, 3, 4\nsetp_gt p0, c0, c0.y\nmov oC0, c0"), "Unimplemented opcode 'setp'\n"},
         {"if on the predicate", Assemble("vs_2_x\nif p0.x\nendif\nmov oPos, c0"), "Branch on the predicate register: ARB programs have no predicate register\n"},
         {"callnz on the predicate", Assemble("vs_2_x\ncallnz l0, !p0.y\nmov oPos, c0\nret\nlabel l0\nret"),
             "Branch on the predicate register: ARB programs have no predicate register\n"},
-        {"breakp", Assemble("vs_2_x\ndefi i0, 2, 0, 0, 0\nrep i0\nbreakp p0.x\nendrep\nmov oPos, c0"), "Unimplemented opocde 'breakp'\n"},
+        {"breakp", Assemble("vs_2_x\ndefi i0, 2, 0, 0, 0\nrep i0\nbreakp p0.x\nendrep\nmov oPos, c0"), "Unimplemented opcode 'breakp'\n"},
     };
     const shader_tests::ScopedGLSL arb(false);
     for (const ErrorRow& row : rows) {

@@ -359,8 +359,11 @@ TEST_F(GLSLRender, ShaderModel3)
                            "if_lt r0.x, c0.y\nmov r0.w, c0.z\nelse\nmov r0.w, c0.y\nendif\nmov oC0, r0"),
             {0.75f, 1, 1, 0.5f}},
         {"ps_3_0 texkill keeps what is not killed",
-            DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndef c0, 1, 2, 3, 4\ntexkill v0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})),
+            DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndef c0, 1, 2, 3, 4\ntexkill v0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, 0})),
             {1, 2, 3, 4}},
+        {"ps_3_0 texkill of a negative w leaves the target",
+            DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndef c0, 1, 2, 3, 4\ntexkill v0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})),
+            {-9, -9, -9, -9}},
         {"ps_2_0 texkill of a negative coordinate leaves the target",
             DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, -0.25f, 0, 1})),
             {-9, -9, -9, -9}},
@@ -582,9 +585,9 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     };
     const PathRow rows[] = {
         {{"ps_1_1 cnd picks the second source where r0.a is above one half",
-             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 1, 2, 3, 4\ndef c2, 5, 6, 7, 8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {1, 2, 3, 4}}},
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, -0.5, -0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {0.1f, 0.2f, 0.3f, 0.4f}}},
         {{"ps_1_1 cnd picks the third source at or below one half",
-             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.5\ndef c1, 1, 2, 3, 4\ndef c2, 5, 6, 7, 8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {5, 6, 7, 8}}},
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.5\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, -0.5, -0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {-0.5f, -0.6f, 0.7f, 0.8f}}},
         {{"ps_2_0 complement source", DrawSetup().PS("ps_2_0\ndef c0, 0.25, 1, -1, 0\nmov r0, 1-c0\nmov oC0, r0"), {0.75f, 0, 2, 1}}},
         {{"vs_2_0 oFog reaches the pixel shader's fog input",
              DrawSetup().VS("vs_2_0\ndcl_position v0\ndef c0, 0, 0.375, 0, 0\nmov oPos, v0\nmov oFog, c0.y").PS("ps_3_0\ndcl_fog v0\nmov oC0, v0.x").With(quad),
@@ -653,9 +656,9 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
                  .PS(passPS).With(quad),
              {1, 1, 1, 0}}},
         {{"ps_1_4 bem offsets by the stage's bump-environment matrix",
-             DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 1, 2, 0, 0\nmov r0, c0\nbem r0.xy, c0, c1").Bump(0, {0.5f, 0.25f, 1, 0.125f, 0, 0}),
-             // x = 0.25 + 0.5·1 + 1·2, y = 0.5 + 0.25·1 + 0.125·2
-             {2.75f, 1, 0, 1}}},
+             DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 1, 0.5, 0, 0\nmov r0, c0\nbem r0.xy, c0, c1").Bump(0, {0.5f, 0.25f, 1, 0.125f, 0, 0}),
+             // x = 0.25 + 0.5·1 + 1·0.5, y = 0.5 + 0.25·1 + 0.125·0.5
+             {1.25f, 0.8125f, 0, 1}}},
         {{"ps_3_0 setp_gt and a predicated add write where the predicate holds",
              DrawSetup().PS("ps_3_0\ndef c0, 1, 2, 3, 4\ndef c1, 2, 2, 2, 2\ndef c2, 10, 10, 10, 10\nmov r0, c0\nsetp_gt p0, c0, c1.x\n(p0) add r0, r0, c2\nmov oC0, r0"),
              {1, 2, 13, 14}}, false},
@@ -683,7 +686,24 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
              DrawSetup().PS("ps_3_0\ndcl_texcoord0 v0\ndef c0, 1, 2, 3, 4\ndef c1, 0, 1, 0, 0\nsetp_gt p0, c1, c1.x\n(!p0) texkill v0\nmov oC0, c0")
                  .With(WithTexCoord({0.5f, -0.25f, 0.25f, 1})),
              {1, 2, 3, 4}}, false},
-        {{"ps_2_0 texkill ignores w", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {1, 2, 3, 4}}},
+        {{"ps_2_0 texkill of a negative w kills", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {-9, -9, -9, -9}}},
+        {{"ps_1_4 texkill ignores w", DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0.75, 1\ntexcrd r1, t0\ntexkill r1\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
+        {{"ps_1_1 def constants read clamped to [-1, 1]", DrawSetup().PS("ps_1_1\ndef c0, 2, -3, 0.5, 1.5\nmov r0, c0"), {1, -1, 0.5f, 1}}},
+        {{"ps_1_4 constants the application sets read clamped, negated after clamping",
+             DrawSetup().PS("ps_1_4\nmov r0, -c3").Constants({{3, {4, -0.25f, -7, 0.75f}}}), {-1, 0.25f, 1, -0.75f}}},
+        {{"ps_2_0 constants are not clamped", DrawSetup().PS("ps_2_0\ndef c0, 2, -3, 0.5, 1.5\nmov oC0, c0"), {2, -3, 0.5f, 1.5f}}},
+        // def values read as the IEEE values they are.
+        {{"ps_2_0 def of infinities: rcp gives zero, the sign survives",
+             DrawSetup().PS("ps_2_0\ndef c0, inf, -inf, 1, 2\nrcp r0.x, c0.x\nrcp r0.y, c0.y\nmin r0.z, c0.x, c0.z\nmax r0.w, c0.y, c0.w\nmov oC0, r0"), {0, 0, 1, 2}}},
+        {{"ps_2_0 def of a tiny value keeps it", DrawSetup().PS("ps_2_0\ndef c0, 1e-7, 3e-9, 1e7, 0\nmul r0.x, c0.x, c0.z\nmul r0.y, c0.y, c0.z\nmov r0.zw, c0.w\nmov oC0, r0"),
+             {1, 0.03f, 0, 0}, 1e-5f}},
+        {{"vs_2_0 def of an infinity: rcp gives zero", DrawSetup().VS("vs_2_0\ndcl_position v0\ndef c0, -inf, 0.5, 0, 1\nmov oPos, v0\nrcp r0.x, c0.x\nmov r0.yzw, c0.yyw\nmov oT0, r0").PS(passPS).With(quad),
+             {0, 0.5f, 1, 1}}},
+        {{"ps_2_0 def of a NaN: cmp takes its third source", DrawSetup().PS("ps_2_0\ndef c0, nan, 0, 0.25, 0.75\ncmp r0, c0.x, c0.z, c0.w\nmov oC0, r0"),
+             {0.75f, 0.75f, 0.75f, 0.75f}}, false},
+        {{"ps_3_0 loop counted from the integer limit runs its turns",
+             DrawSetup().PS("ps_3_0\ndefi i0, 3, 2147483647, 2147483647, 0\ndef c0, 0, 0, 0, 0\ndef c1, 0.25, 0.5, 0, 1\nmov r0, c0\nloop aL, i0\nadd r0, r0, c1\nendloop\nmov oC0, r0"),
+             {0.75f, 1.5f, 0, 3}}},
         {{"ps_1_1 texkill ignores w", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
         {{"ps_1_1 texkill of a negative z kills", DrawSetup().PS("ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ntexkill t0\nmov r0, c0").With(WithTexCoord({0.5f, 0, -0.25f, 1})), {-9, -9, -9, -9}}},
     };
@@ -752,7 +772,7 @@ TEST_F(GLSLRender, UntranslatedInstructionFailsToCompile)
 {
     const Translation t = TranslateGLSL("vs_2_x\ndcl_position v0\ndsx r0, v0\nmov oPos, v0");
     ASSERT_TRUE(t.program.has_value());
-    EXPECT_NE(t.errors.find("Unimplemented opocde 'dsx'"), std::string::npos);
+    EXPECT_NE(t.errors.find("Unimplemented opcode 'dsx'"), std::string::npos);
     std::string log;
     EXPECT_EQ(Compile(GL_VERTEX_SHADER, *t.program, &log), 0u);
     EXPECT_NE(log, "");

@@ -144,7 +144,7 @@ TEST(GLSLText, OperandsAndInstructions)
             {"r0 = imod_sat(gl_Color + gl_SecondaryColor);\n", "r1 = imod_sat(imod_x2(gl_Color * gl_SecondaryColor));\n", "gl_FragColor = r0;\n"}},
         {"source modifiers", Assemble("ps_1_1\nadd r0, -v0_bias, -v1_bx2"), {"r0 = (-(gl_Color - 0.5)) + (-(gl_SecondaryColor * 2.0 - 1.0));\n"}},
         {"extra colour outputs and depth", Assemble("ps_2_0\nmov oC1, r0\nmov oDepth, r0.z\nmov oC0, r0"),
-            {"gl_FragData[1] = r0;\n", "gl_FragData[0] = r0;\n", "gl_FragDepth = clamp(float(r0.z), 0.0, 1.0) * 0.5 + 0.5;\n"}},
+            {"gl_FragData[1] = r0;\n", "gl_FragData[0] = r0;\n", "gl_FragDepth = clamp(float(r0.z), 0.0, 1.0);\n"}},
         {"colours past the fourth have no draw buffer", Assemble("ps_3_0\nmov oC5, r0\nmov oC0, r0"),
             {"vec4 qelIgnoreFragData5;\n", "qelIgnoreFragData5 = r0;\n", "gl_FragColor = r0;\n"}},
         {"cmp with a single component uses the float overload", Assemble("ps_2_0\ncmp r0.x, r1, r2, r3\ncmp r0.yzw, r1, r2, r3\nmov oC0, r0"),
@@ -172,7 +172,7 @@ TEST(GLSLText, PredicateRegisterIsABoolVectorThatSetpWritesAndPredicatesRead)
         {"a predicated write puts back the components whose predicate is false", Assemble("ps_2_x\n(!p0.zyxw) add r0.xw, r1, r2\nmov oC0, r0"),
             {"vec4 qelKeep = r0;\n", "r0.xw = (r1 + r2).xw;\n", "if (!(!p0.z)) r0.x = qelKeep.x;\n", "if (!(!p0.w)) r0.w = qelKeep.w;\n"}, {"r0.y = qelKeep"}},
         {"a predicated texkill tests the components whose predicate holds", Assemble("ps_2_x\n(!p0.wzyx) texkill r1\nmov oC0, r0"),
-            {"if ((!p0.w && r1.x < 0.0) || (!p0.z && r1.y < 0.0) || (!p0.y && r1.z < 0.0)) discard;\n"}, {"texkill(r1)"}},
+            {"if ((!p0.w && r1.x < 0.0) || (!p0.z && r1.y < 0.0) || (!p0.y && r1.z < 0.0) || (!p0.x && r1.w < 0.0)) discard;\n"}, {"texkill(r1)"}},
         {"if, breakp and callnz read one component", Assemble("vs_2_x\ndefi i0, 2, 0, 0, 0\nif !p0.y\nrep i0\nbreakp p0.w\nendrep\nendif\ncallnz l0, p0.z\nmov oPos, r0\nret\nlabel l0\nret"),
             {"if (!p0.y) {\n", "if (p0.w) break;\n", "if (p0.z) {\n"}},
     });
@@ -345,7 +345,7 @@ TEST(GLSLText, Failures)
     mismatch[mov] = (mismatch[mov] & 0xF0FFFFFFu) | 0x01000000u; // says 1 parameter, has 2; its source then reads as a nop
     CheckRows({
         {"unimplemented", Assemble("vs_2_x\ndcl_position v0\ndsx r0, v0\nmov oPos, v0"), {"\nQEL_VUROR_COMPILE_ERROR\n", "gl_Position = gl_Vertex;\n"}, {},
-            "Unimplemented opocde 'dsx'\n"},
+            "Unimplemented opcode 'dsx'\n"},
         {"breakp outside a loop", Assemble("ps_2_x\nbreakp p0.x\nmov oC0, r0"), {}, {}, "Encountered D3DSIO_BREAKP outside a loop\n"},
         {"predicate as a source", Assemble("ps_2_x\nmov r0, p0\nmov oC0, r0"), {}, {}, "The predicate register is read only by predicates, if, breakp and callnz\n"},
         {"length mismatch resumes at the stated end", mismatch, {"gl_FragColor = r0;\n"}, {}, "Shader instruction length mismatch\n"},

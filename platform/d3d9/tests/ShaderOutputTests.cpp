@@ -1,0 +1,438 @@
+// What shaders put into the targets, drawn through the device as a Windows
+// program draws: bytecode without a constant table, the device's default
+// states, textures in the managed pool, render targets in the default pool,
+// read back through GetRenderTargetData. Every table runs on both the GLSL
+// and the ARB path.
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shell/RendererSettings.h"
+#include "tests/support/ShaderAssembler.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using d3d9_test::ColourNear;
+using d3d9_test::ColourText;
+using d3d9_test::ReadTarget;
+
+std::vector<uint32_t> Bytecode(const std::string& rows)
+{
+    qo_test::ShaderAssembler assembler;
+    std::vector<uint32_t> tokens;
+    std::string error;
+    EXPECT_TRUE(assembler.Assemble(rows.c_str(), &tokens, &error)) << error << "\n" << rows;
+    return tokens;
+}
+
+// One vertex of either path: pre-transformed (x, y in pixels, rhw) or clip
+// space for a vertex shader, with the diffuse and specular colours and three
+// four-component texture coordinates.
+struct Vertex {
+    float x, y, z, w;
+    D3DCOLOR diffuse, specular;
+    float t[3][4];
+};
+constexpr DWORD kPretransformedFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 | D3DFVF_TEXCOORDSIZE4(0) |
+                                     D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2);
+
+// What reaches every vertex of the quad.
+struct Inputs {
+    D3DCOLOR diffuse = 0xFFFFFFFF, specular = 0;
+    float t[3][4] = {};
+    float z = 0.5f;
+    bool cornerCoords = false; // texture coordinate 0 runs from (0, 0) at the top left to (1, 1) at the bottom right
+};
+
+// Both paths: alpha compared too, unlike the back-buffer probes of the other tables.
+bool ArgbNear(D3DCOLOR a, D3DCOLOR b, int tolerance)
+{
+    const int alpha = int(a >> 24) - int(b >> 24);
+    return ColourNear(a, b, tolerance) && alpha <= tolerance && -alpha <= tolerance;
+}
+
+std::string ArgbText(D3DCOLOR c) { return ColourText(c) + " alpha " + std::to_string(c >> 24); }
+
+class ShaderOutputTest : public d3d9_test::Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Direct3DTest::SetUp();
+        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
+    }
+    void TearDown() override
+    {
+        ReleaseDevice();
+        QEL::SetGenerateGLSLDefault(mGLSLBefore);
+        Direct3DTest::TearDown();
+    }
+
+    void OpenDevice(bool glsl)
+    {
+        QEL::SetGenerateGLSLDefault(glsl);
+        mDevice = MakeDevice();
+        ASSERT_NE(mDevice, nullptr);
+        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    }
+    void ReleaseDevice()
+    {
+        if (!mDevice)
+            return;
+        mDevice->SetVertexShader(nullptr);
+        mDevice->SetPixelShader(nullptr);
+        mDevice->SetVertexDeclaration(nullptr);
+        for (IUnknown* object : mObjects)
+            object->Release();
+        mObjects.clear();
+        EXPECT_EQ(mDevice->Release(), 0u);
+        mDevice = nullptr;
+    }
+
+    // Sets the shaders the rows name ("" leaves that stage fixed), each
+    // released with the device.
+    bool UseShaders(const std::string& vsRows, const std::string& psRows)
+    {
+        IDirect3DVertexShader9* vs = nullptr;
+        IDirect3DPixelShader9* ps = nullptr;
+        if (!vsRows.empty()) {
+            const std::vector<uint32_t> tokens = Bytecode(vsRows);
+            EXPECT_EQ(mDevice->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &vs), D3D_OK) << vsRows;
+            if (!vs)
+                return false;
+            mObjects.push_back(vs);
+        }
+        if (!psRows.empty()) {
+            const std::vector<uint32_t> tokens = Bytecode(psRows);
+            EXPECT_EQ(mDevice->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &ps), D3D_OK) << psRows;
+            if (!ps)
+                return false;
+            mObjects.push_back(ps);
+        }
+        mDevice->SetVertexShader(vs);
+        mDevice->SetPixelShader(ps);
+        return true;
+    }
+
+    // A quad over the whole current target: pre-transformed without a vertex
+    // shader, in clip space through the declaration with one.
+    void DrawQuad(const Inputs& in, UINT width, UINT height)
+    {
+        IDirect3DVertexShader9* vs = nullptr;
+        mDevice->GetVertexShader(&vs);
+        const bool transformed = vs != nullptr;
+        if (vs)
+            vs->Release();
+        Vertex quad[4];
+        const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            Vertex& v = quad[i];
+            if (transformed) {
+                v.x = corners[i][0] * 2 - 1, v.y = 1 - corners[i][1] * 2, v.z = in.z, v.w = 1;
+            } else {
+                v.x = corners[i][0] * float(width), v.y = corners[i][1] * float(height), v.z = in.z, v.w = 1;
+            }
+            v.diffuse = in.diffuse, v.specular = in.specular;
+            std::memcpy(v.t, in.t, sizeof v.t);
+            if (in.cornerCoords)
+                v.t[0][0] = corners[i][0], v.t[0][1] = corners[i][1];
+        }
+        if (transformed) {
+            if (!mDeclaration) {
+                const D3DVERTEXELEMENT9 elements[] = {
+                    {0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},  {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                    {0, 20, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1},  {0, 24, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                    {0, 40, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 1}, {0, 56, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 2},
+                    D3DDECL_END()};
+                ASSERT_EQ(mDevice->CreateVertexDeclaration(elements, &mDeclaration), D3D_OK);
+                mObjects.push_back(mDeclaration);
+            }
+            mDevice->SetVertexDeclaration(mDeclaration);
+        } else {
+            mDevice->SetFVF(kPretransformedFVF);
+        }
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    }
+
+    // The back buffer's pixel (x, y), counted from the top left.
+    D3DCOLOR BackBufferPixel(int x, int y)
+    {
+        IDirect3DSurface9* back = nullptr;
+        EXPECT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        if (!back)
+            return 0;
+        const std::vector<D3DCOLOR> pixels = ReadTarget(mDevice, back);
+        back->Release();
+        return pixels[size_t(y) * 64 + size_t(x)];
+    }
+
+    IDirect3DDevice9* mDevice = nullptr;
+    IDirect3DVertexDeclaration9* mDeclaration = nullptr;
+    std::vector<IUnknown*> mObjects;
+    bool mGLSLBefore = true;
+};
+
+constexpr const char* kPassVS = "vs_2_0\ndcl_position v0\ndcl_color0 v1\ndcl_color1 v2\ndcl_texcoord0 v3\ndcl_texcoord1 v4\ndcl_texcoord2 v5\n"
+                                "mov oPos, v0\nmov oD0, v1\nmov oD1, v2\nmov oT0, v3\nmov oT1, v4\nmov oT2, v5";
+
+} // namespace
+
+TEST_F(ShaderOutputTest, DepthWrittenByAPixelShaderIsTheValueItselfClampedToTheDepthRange)
+{
+    // The shader draws red with its own depth over a cleared depth of 1;
+    // then a plain green quad at z = 0.5 passes the depth test only where
+    // the stored depth is greater.
+    struct Row {
+        const char* name;
+        const char* ps;
+        Inputs in;
+        D3DCOLOR expected;
+    };
+    Inputs ratio; // texm3x2depth: (0.4, 0, 0) . t0 over (1, 0, 0) . t0 with t0 = (0.5, 0.5, 0.5)
+    ratio.t[0][0] = ratio.t[0][1] = ratio.t[0][2] = 0.5f;
+    ratio.t[1][0] = 0.4f;
+    ratio.t[2][0] = 1.0f;
+    const Row rows[] = {
+        {"ps_2_0 oDepth 0.25 stays in front", "ps_2_0\ndef c0, 1, 0, 0, 1\ndef c1, 0.25, 0, 0, 0\nmov oC0, c0\nmov oDepth, c1.x", {}, d3d9_test::kRed},
+        {"ps_2_0 oDepth 0.75 lies behind", "ps_2_0\ndef c0, 1, 0, 0, 1\ndef c1, 0.75, 0, 0, 0\nmov oC0, c0\nmov oDepth, c1.x", {}, d3d9_test::kGreen},
+        {"ps_2_0 oDepth below 0 is clamped to 0", "ps_2_0\ndef c0, 1, 0, 0, 1\ndef c1, -3, 0, 0, 0\nmov oC0, c0\nmov oDepth, c1.x", {}, d3d9_test::kRed},
+        {"ps_1_4 texdepth of 0.2 / 0.5", "ps_1_4\ndef c0, 0.2, 0.5, 0, 0\ndef c1, 1, 0, 0, 1\nmov r5, c0\nphase\ntexdepth r5\nmov r0, c1", {},
+         d3d9_test::kRed},
+        {"ps_1_3 texm3x2depth of 0.2 / 0.5", "ps_1_3\ndef c1, 1, 0, 0, 1\ntexcoord t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, c1", ratio,
+         d3d9_test::kRed},
+    };
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            OpenDevice(glsl);
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, d3d9_test::kBlack, 1.0f, 0), D3D_OK);
+            ASSERT_TRUE(UseShaders("", row.ps));
+            DrawQuad(row.in, 64, 64);
+            ASSERT_TRUE(UseShaders("", ""));
+            mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+            mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+            Inputs green;
+            green.diffuse = d3d9_test::kGreen;
+            DrawQuad(green, 64, 64);
+            const D3DCOLOR got = BackBufferPixel(20, 40);
+            EXPECT_TRUE(ColourNear(got, row.expected, 1)) << ColourText(got);
+            ReleaseDevice();
+        }
+    }
+}
+
+TEST_F(ShaderOutputTest, EachColourOutputReachesItsOwnTargetAndTargetsWithoutOneKeepTheirPixels)
+{
+    struct Row {
+        const char* name;
+        const char* ps;
+        D3DCOLOR expected[2];
+    };
+    const Row rows[] = {
+        {"oC0 only", "ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0", {d3d9_test::kRed, d3d9_test::kBlue}},
+        {"oC0 and oC1", "ps_2_0\ndef c0, 1, 0, 0, 1\ndef c1, 0, 1, 0, 1\nmov oC1, c1\nmov oC0, c0", {d3d9_test::kRed, d3d9_test::kGreen}},
+        {"ps_1_4 r0", "ps_1_4\ndef c0, 1, 0, 0, 1\nmov r0, c0", {d3d9_test::kRed, d3d9_test::kBlue}},
+    };
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            OpenDevice(glsl);
+            IDirect3DTexture9* textures[2] = {};
+            IDirect3DSurface9* targets[2] = {};
+            for (DWORD i = 0; i < 2; ++i) {
+                ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &textures[i], nullptr), D3D_OK);
+                mObjects.push_back(textures[i]);
+                ASSERT_EQ(textures[i]->GetSurfaceLevel(0, &targets[i]), D3D_OK);
+                mObjects.push_back(targets[i]);
+                ASSERT_EQ(mDevice->SetRenderTarget(i, targets[i]), D3D_OK);
+            }
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kBlue, 1.0f, 0), D3D_OK);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            ASSERT_TRUE(UseShaders("", row.ps));
+            DrawQuad({}, 16, 16);
+            ASSERT_TRUE(UseShaders("", ""));
+            ASSERT_EQ(mDevice->SetRenderTarget(1, nullptr), D3D_OK);
+            for (int i = 0; i < 2; ++i) {
+                const D3DCOLOR got = ReadTarget(mDevice, targets[i])[8 * 16 + 8];
+                EXPECT_TRUE(ColourNear(got, row.expected[i], 1)) << "target " << i << ": " << ColourText(got);
+            }
+            IDirect3DSurface9* back = nullptr;
+            ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+            ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+            back->Release();
+            ReleaseDevice();
+        }
+    }
+}
+
+TEST_F(ShaderOutputTest, WindowPositionCountsPixelsFromTheTopLeftOfEveryTarget)
+{
+    // The colour is vPos / 255: each channel reads as the pixel's coordinate.
+    const char* ps = "ps_3_0\ndef c0, 0.00392156863, 0.00392156863, 0, 0\ndef c1, 0, 0, 0, 1\ndcl vPos.xy\nmov r0, c1\nmul r0.xy, vPos, c0\nmov oC0, r0";
+    const int probes[][2] = {{0, 0}, {5, 3}, {15, 12}, {1, 14}};
+    for (const bool glsl : {true, false}) {
+        for (const bool offscreen : {false, true}) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL, " : "ARB, ") + (offscreen ? "a 16 x 24 texture target" : "the back buffer"));
+            OpenDevice(glsl);
+            IDirect3DSurface9* target = nullptr;
+            if (offscreen) {
+                IDirect3DTexture9* texture = nullptr;
+                ASSERT_EQ(mDevice->CreateTexture(16, 24, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+                mObjects.push_back(texture);
+                ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
+                mObjects.push_back(target);
+                ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+            } else {
+                ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target), D3D_OK);
+                mObjects.push_back(target);
+            }
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            ASSERT_TRUE(UseShaders("", ps));
+            DrawQuad({}, offscreen ? 16 : 64, offscreen ? 24 : 64);
+            const std::vector<D3DCOLOR> pixels = ReadTarget(mDevice, target);
+            const size_t width = offscreen ? 16 : 64;
+            for (const auto& p : probes) {
+                const D3DCOLOR expected = 0xFF000000u | D3DCOLOR(p[0]) << 16 | D3DCOLOR(p[1]) << 8;
+                const D3DCOLOR got = pixels[size_t(p[1]) * width + size_t(p[0])];
+                EXPECT_TRUE(ColourNear(got, expected, 0)) << "(" << p[0] << ", " << p[1] << "): " << ColourText(got);
+            }
+            if (offscreen) {
+                IDirect3DSurface9* back = nullptr;
+                ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+                ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+                back->Release();
+            }
+            ReleaseDevice();
+        }
+    }
+}
+
+TEST_F(ShaderOutputTest, ScreenDerivativesFollowDirect3DsAxesOnEveryTarget)
+{
+    // Texture coordinate 0 grows right and down across the target: dsx of
+    // x and dsy of y are one over the width and height, shown as
+    // 0.5 + a quarter. ARB programs have no derivatives.
+    const char* ps = "ps_3_0\ndcl_texcoord0 v0\ndsx r0, v0\ndsy r1, v0\nmov r0.y, r1.y\nmov r0.zw, c1\nmad oC0, r0, c0, c1";
+    for (const bool offscreen : {false, true}) {
+        SCOPED_TRACE(offscreen ? "a 16 x 32 texture target" : "the back buffer");
+        OpenDevice(true);
+        const UINT width = offscreen ? 16 : 64, height = offscreen ? 32 : 64;
+        IDirect3DSurface9* target = nullptr;
+        if (offscreen) {
+            IDirect3DTexture9* texture = nullptr;
+            ASSERT_EQ(mDevice->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+            mObjects.push_back(texture);
+            ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
+            mObjects.push_back(target);
+            ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+        } else {
+            ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target), D3D_OK);
+            mObjects.push_back(target);
+        }
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        ASSERT_TRUE(UseShaders("", ps));
+        const float scale[4] = {float(width) / 4, float(height) / 4, 0, 0}, half[4] = {0.5f, 0.5f, 0, 1};
+        mDevice->SetPixelShaderConstantF(0, scale, 1);
+        mDevice->SetPixelShaderConstantF(1, half, 1);
+        Inputs in;
+        in.cornerCoords = true;
+        DrawQuad(in, width, height);
+        const D3DCOLOR got = ReadTarget(mDevice, target)[size_t(height / 2) * width + width / 2];
+        EXPECT_TRUE(ColourNear(got, 0xFFBFBF00, 2)) << ColourText(got);
+        if (offscreen) {
+            IDirect3DSurface9* back = nullptr;
+            ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+            ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+            back->Release();
+        }
+        ReleaseDevice();
+    }
+}
+
+TEST_F(ShaderOutputTest, CompressedTexelsSampleWithTheirEndpointsBitReplicatedAndTheThreeColourModesBlackTransparent)
+{
+    // One DXT1 block in the three-colour mode (colour0 <= colour1): row 0
+    // takes indices 0, 1, 2, 3. Colour0 (16, 32, 16) expands to (132, 130,
+    // 132), colour1 pure red (31, 0, 0) to 255; index 2 is their mean and
+    // index 3 transparent black. Sampled from a 2D texture and from a volume.
+    const uint16_t c0 = 16 << 11 | 32 << 5 | 16, c1 = 0xF800;
+    const uint8_t block[8] = {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8), 0xE4, 0xE4, 0xE4, 0xE4};
+    const D3DCOLOR expected[4] = {0xFF848284, 0xFFFF0000, 0xFFC14142, 0x00000000};
+    const char* ps2d = "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0";
+    const char* psVolume = "ps_2_0\ndcl t0\ndcl_volume s0\ntexld r0, t0, s0\nmov oC0, r0";
+    for (const bool glsl : {true, false}) {
+        for (const bool volume : {false, true}) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL, " : "ARB, ") + (volume ? "volume" : "2D"));
+            OpenDevice(glsl);
+            IDirect3DBaseTexture9* texture = nullptr;
+            if (volume) {
+                IDirect3DVolumeTexture9* v = nullptr;
+                ASSERT_EQ(mDevice->CreateVolumeTexture(4, 4, 1, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &v, nullptr), D3D_OK);
+                D3DLOCKED_BOX box{};
+                ASSERT_EQ(v->LockBox(0, &box, nullptr, 0), D3D_OK);
+                std::memcpy(box.pBits, block, sizeof block);
+                ASSERT_EQ(v->UnlockBox(0), D3D_OK);
+                texture = v;
+            } else {
+                IDirect3DTexture9* t = nullptr;
+                ASSERT_EQ(mDevice->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+                D3DLOCKED_RECT rect{};
+                ASSERT_EQ(t->LockRect(0, &rect, nullptr, 0), D3D_OK);
+                std::memcpy(rect.pBits, block, sizeof block);
+                ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+                texture = t;
+            }
+            mObjects.push_back(texture);
+            mDevice->SetTexture(0, texture);
+            mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+            mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            ASSERT_TRUE(UseShaders("", volume ? psVolume : ps2d));
+            for (int column = 0; column < 4; ++column) {
+                Inputs in;
+                in.t[0][0] = (float(column) + 0.5f) / 4, in.t[0][1] = 0.125f, in.t[0][2] = 0.5f, in.t[0][3] = 1;
+                ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80808080, 1.0f, 0), D3D_OK);
+                DrawQuad(in, 64, 64);
+                const D3DCOLOR got = BackBufferPixel(32, 32);
+                EXPECT_TRUE(ArgbNear(got, expected[column], 1)) << "index " << column << ": " << ArgbText(got);
+            }
+            mDevice->SetTexture(0, nullptr);
+            ReleaseDevice();
+        }
+    }
+}
+
+TEST_F(ShaderOutputTest, SignedTexelsSampleAsSignedValues)
+{
+    // V8U8 texels (u, v) as signed bytes; the shader maps -1..1 onto 0..1.
+    struct Row {
+        int8_t u, v;
+        D3DCOLOR expected;
+    };
+    const Row rows[] = {{-1, -1, 0xFF7F7FFF}, {127, -127, 0xFFFF00FF}, {0, 64, 0xFF80BFFF}};
+    const char* ps = "ps_2_0\ndef c0, 0.5, 0.5, 0.5, 0.5\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmad oC0, r0, c0, c0";
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + std::to_string(row.u) + ", " + std::to_string(row.v));
+            OpenDevice(glsl);
+            IDirect3DTexture9* texture = nullptr;
+            ASSERT_EQ(mDevice->CreateTexture(1, 1, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+            mObjects.push_back(texture);
+            D3DLOCKED_RECT rect{};
+            ASSERT_EQ(texture->LockRect(0, &rect, nullptr, 0), D3D_OK);
+            static_cast<int8_t*>(rect.pBits)[0] = row.u;
+            static_cast<int8_t*>(rect.pBits)[1] = row.v;
+            ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+            mDevice->SetTexture(0, texture);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            ASSERT_TRUE(UseShaders("", ps));
+            Inputs in;
+            in.t[0][0] = in.t[0][1] = 0.5f, in.t[0][3] = 1;
+            DrawQuad(in, 64, 64);
+            const D3DCOLOR got = BackBufferPixel(32, 32);
+            EXPECT_TRUE(ColourNear(got, row.expected, 2)) << ColourText(got);
+            mDevice->SetTexture(0, nullptr);
+            ReleaseDevice();
+        }
+    }
+}
