@@ -165,6 +165,10 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
         text += std::to_string(number);
     }
 
+    if (!destination && type == pairedType_ && n == pairedNumber_) {
+        const size_t at = text.find_first_not_of(" -");
+        text = text.substr(0, at) + "rPaired";
+    }
     if (type == 2 && pixel_ && major_ == 1 && !destination && !defining) {
         // ps 1.x reads its float constants, defined or set, clamped to the range of its arithmetic.
         const size_t at = text.find_first_not_of(" -");
@@ -485,7 +489,7 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         std::string condition;
         if (major_ == 1 && minor_ < 4) {
             ParameterTokens(); // ps 1.0 - 1.3 always test r0.a
-            condition = " r0.a";
+            condition = pairedType_ == 0 && pairedNumber_ == 0 ? " rPaired.a" : " r0.a";
         } else {
             condition = operand(1);
         }

@@ -148,6 +148,12 @@ private:
         bool isLoop = false;
     };
     std::vector<LoopFrame> loops_;
+    // ps 1.x co-issue: where the last instruction's lines begin and the
+    // register it writes, and the register a co-issued instruction reads
+    // from its copy taken before the pair ("rPaired"; type -1: none).
+    size_t lastInstructionStart_ = 0;
+    int lastDestinationType_ = -1, lastDestinationNumber_ = 0;
+    int pairedType_ = -1, pairedNumber_ = 0;
     int unrolledBodies_ = 0;
     uint32_t bumpStages_ = 0; // stages whose bump-environment parameters texbem reads
     uint32_t texCoordSets_ = 0, genericSets_ = 0; // shader model 3 sets declared as texture coordinates / other usages

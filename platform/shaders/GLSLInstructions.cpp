@@ -155,7 +155,7 @@ bool Translator::ReadParameter(uint32_t* token)
     return false;
 }
 
-std::string Translator::SourceOperand(bool collapse)
+std::string Translator::SourceOperand(bool collapse, int lane)
 {
     uint32_t token = 0;
     if (!ReadParameter(&token))
@@ -181,6 +181,8 @@ std::string Translator::SourceOperand(bool collapse)
         }
     } else if (type == 19) {
         Error("The predicate register is read only by predicates, if, breakp and callnz");
+    } else if (type == pairedType_ && n == pairedNumber_) {
+        text = "qelPaired";
     } else {
         text = RegisterName(type, n, true);
     }
@@ -202,10 +204,10 @@ std::string Translator::SourceOperand(bool collapse)
     default: Error("Source register modifier not supported!"); break;
     }
     const uint32_t swizzle = (token >> 16) & 0xFF;
-    if (swizzle != 0xE4)
-        text += SwizzleText(token, collapse);
-    else if (collapse)
-        text += ".x";
+    if (collapse)
+        text += std::string(".") + "xyzw"[(swizzle >> (2 * (lane & 3))) & 3];
+    else if (swizzle != 0xE4)
+        text += SwizzleText(token, false);
     return text;
 }
 
@@ -308,7 +310,7 @@ bool Translator::Arithmetic(uint32_t opcode)
     case 46: { // mova
         destination_ = DestinationOperand();
         const bool scalar = scalarDestination_;
-        const std::string src = SourceOperand(scalar);
+        const std::string src = SourceOperand(scalar, MaskLane());
         if (scalar)
             maskConversions_.clear();
         if (opcode == 46)
@@ -446,7 +448,8 @@ bool Translator::Arithmetic(uint32_t opcode)
     case 88: {
         destination_ = DestinationOperand();
         const bool scalar = scalarDestination_;
-        const std::string a = SourceOperand(scalar), b = SourceOperand(scalar), c = SourceOperand(scalar);
+        const int lane = MaskLane();
+        const std::string a = SourceOperand(scalar, lane), b = SourceOperand(scalar, lane), c = SourceOperand(scalar, lane);
         if (scalar)
             maskConversions_.clear();
         expression_ = "cmp(" + a + ", " + b + ", " + c + ")";
@@ -456,7 +459,8 @@ bool Translator::Arithmetic(uint32_t opcode)
     case 80: { // cnd: ps 1.0 - 1.3 test r0.a, which is what their source names
         destination_ = DestinationOperand();
         const bool scalar = scalarDestination_;
-        const std::string a = SourceOperand(scalar), b = SourceOperand(scalar), c = SourceOperand(scalar);
+        const int lane = MaskLane();
+        const std::string a = SourceOperand(scalar, lane), b = SourceOperand(scalar, lane), c = SourceOperand(scalar, lane);
         if (scalar)
             maskConversions_.clear();
         expression_ = "cnd(" + a + ", " + b + ", " + c + ")";

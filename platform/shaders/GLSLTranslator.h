@@ -164,8 +164,11 @@ private:
     // Operands and instructions (GLSLInstructions.cpp).
     bool ReadParameter(uint32_t* token); // false, with the error, for a token without bit 31
     std::string RegisterName(int type, int number, bool txcAllowed);
-    // A source parameter (and its relative-address token); collapse reads one component.
-    std::string SourceOperand(bool collapse = false);
+    // A source parameter (and its relative-address token); collapse reads one
+    // component, the one the swizzle gives the destination's component lane.
+    std::string SourceOperand(bool collapse = false, int lane = 0);
+    // The component a one-component write mask writes (0 for wider masks).
+    int MaskLane() const { return destinationMask_ == 2 ? 1 : destinationMask_ == 4 ? 2 : destinationMask_ == 8 ? 3 : 0; }
     std::string DestinationOperand();
     // The second source of a matrix instruction: the operand of each of its
     // rows, which lie in consecutive registers from the one named.
@@ -283,6 +286,12 @@ private:
     std::vector<char> blocks_;           // open blocks, innermost last: 'i' if, 'r' rep, 'l' loop
     std::vector<std::string> loopSteps_; // the line that steps aL of each open loop
     size_t instructionEnd_ = 0; // where the running instruction's length field ends it; 0 below shader model 2
+    // ps 1.x co-issue: where the last instruction's lines begin and the
+    // register it writes, and the register a co-issued instruction reads from
+    // its copy taken before the pair ("qelPaired"; type -1: none).
+    size_t lastInstructionStart_ = 0;
+    int lastDestinationType_ = -1, lastDestinationNumber_ = 0;
+    int pairedType_ = -1, pairedNumber_ = 0;
 };
 
 } // namespace GLSLTranslator

@@ -293,6 +293,10 @@ public:
 
     bool Row(std::string row, std::vector<uint32_t>* out)
     {
+        // "+mov r0.a, c0": co-issued with the instruction before it (ps 1.x).
+        const bool coissue = !row.empty() && row[0] == '+';
+        if (coissue)
+            row = Trim(row.substr(1));
         // "(p0.x) add r0, ..." / "(!p0) ...": a predicated instruction, whose
         // predicate token follows the destination.
         std::vector<uint32_t> predicate;
@@ -368,7 +372,7 @@ public:
                 return Fail("unknown instruction suffix '" + s + "' in '" + head + "'");
         }
         const size_t start = out->size();
-        out->push_back(instruction | (predicate.empty() ? 0u : 0x10000000u));
+        out->push_back(instruction | (predicate.empty() ? 0u : 0x10000000u) | (coissue ? 0x40000000u : 0u));
         if (!predicate.empty() && (!mnemonic || !mnemonic->hasDestination || operands.empty()))
             return Fail("only an instruction with a destination takes a predicate");
         if (name == "def" || name == "defi" || name == "defb") {

@@ -25,6 +25,7 @@
 // instruction's predicated bit and puts the predicate token after the
 // destination; setp_gt p0, r0, c0; if p0.x; breakp !p0.x; callnz l0, p0.x.
 // Raw tokens: a row "token 0x1234abcd" emits the word as it stands.
+// Co-issue: a row "+mov r0.a, c0" sets the instruction's co-issue bit.
 #pragma once
 
 #include <cstdint>

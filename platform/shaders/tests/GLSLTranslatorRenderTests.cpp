@@ -576,6 +576,11 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     const Texture depthMap{0, GL_TEXTURE_2D, gl.MakeDepthTexture2D(2, 2, {0.6f, 0.6f, 0.6f, 0.6f}), 2, 2};
     const QELSamplerTypeKey depthKey = QEL::SetSamplerType(0, 5, QEL::AllSamplerTypesMask());
     const char* const depthRows = "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0";
+    const Texture plainOn2{2, GL_TEXTURE_2D, texture2D, 2, 2};
+    qo_test::Quad projectedBumpQuad = bumpQuad;
+    projectedBumpQuad.texCoords[1] = Same({1.25f, 0.6f, 0, 3});
+    qo_test::Quad chainQuad = bumpQuad;
+    chainQuad.texCoords[2] = Same({0.25f, 0.75f, 0, 1});
     qo_test::Quad bumpQuad2 = bumpQuad;
     bumpQuad2.texCoords[1] = Same({1.5f, 0.5f, 2, 9});
     struct PathRow {
@@ -588,6 +593,17 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
              DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, -0.5, -0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {0.1f, 0.2f, 0.3f, 0.4f}}},
         {{"ps_1_1 cnd picks the third source at or below one half",
              DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.5\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, -0.5, -0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {-0.5f, -0.6f, 0.7f, 0.8f}}},
+        {{"ps_1_1 cnd co-issued on the alpha pipe compares r0.a with one half",
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 0.4, 0.5, 0.6, 0.8\ndef c2, -0.4, -0.5, -0.6, -0.8\nmov r0, c0\n"
+                            "mov r0.rgb, c0\n+cnd r0.a, r0.a, c1, c2"),
+             {0.1f, 0.2f, 0.3f, 0.8f}}},
+        {{"ps_1_1 cnd co-issued on the colour pipe reads r0.a from before the pair",
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 0.4, 0.5, 0.6, 0.8\ndef c2, -0.4, -0.5, -0.6, 0.2\nmov r0, c0\n"
+                            "mov r0.a, c2\n+cnd r0.rgb, r0.a, c1, c2"),
+             {0.4f, 0.5f, 0.6f, 0.2f}}},
+        {{"ps_2_0 a one-component write takes that component of the source",
+             DrawSetup().PS("ps_2_0\ndef c0, 0.1, 0.2, 0.3, 0.4\ndef c1, 0, 0, 0, 0\nmov r0, c1\nmov r0.w, c0\nmov r0.y, c0\ncmp r0.z, c1, c0, c1\nmov oC0, r0"),
+             {0, 0.2f, 0.3f, 0.4f}}},
         {{"ps_2_0 complement source", DrawSetup().PS("ps_2_0\ndef c0, 0.25, 1, -1, 0\nmov r0, 1-c0\nmov oC0, r0"), {0.75f, 0, 2, 1}}},
         {{"vs_2_0 oFog reaches the pixel shader's fog input",
              DrawSetup().VS("vs_2_0\ndcl_position v0\ndef c0, 0, 0.375, 0, 0\nmov oPos, v0\nmov oFog, c0.y").PS("ps_3_0\ndcl_fog v0\nmov oC0, v0.x").With(quad),
@@ -634,6 +650,19 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
         {{"ps_1_1 texbeml scales by the perturbation's blue",
              DrawSetup().PS("ps_1_1\ntex t0\ntexbeml t1, t0\nmov r0, t1").Textures({plain, plainOn1}).Bump(1, {0, 0, 0.5f, 0, 0.5f, 0.25f}).With(bumpQuad),
              {0, 0.25f, 0, 0.25f}}},
+        // (1.25 + 1·1, 0.6) / 3 = (0.75, 0.2): green. Offsetting after the
+        // divide reads red, not dividing blue.
+        {{"ps_1_1 texbem of a projected stage divides the perturbed coordinate",
+             DrawSetup().PS("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1").PSFlags(kQELFlagProjectedStage << 1).Textures({plain, plainOn1})
+                 .Bump(1, {0, 0, 1, 0, 0, 0}).With(projectedBumpQuad),
+             {0, 1, 0, 1}}},
+        // t1 reads red, unperturbed; stage 2 moves right by t1's red onto white
+        // (t0's green would leave it on blue). The GLSL pass-through vertex
+        // shader here carries two texture coordinates only.
+        {{"ps_1_1 texbem after texbem is perturbed by the first one's result",
+             DrawSetup().PS("ps_1_1\ntex t0\ntexbem t1, t0\ntexbem t2, t1\nmov r0, t2").Textures({plain, plainOn1, plainOn2})
+                 .Bump(1, {0, 0, 0, 0, 0, 0}).Bump(2, {0.5f, 0, 0, 0, 0, 0}).With(chainQuad),
+             {1, 1, 1, 1}}, true, false},
         {{"ps_1_1 tex of a projected stage divides by w",
              DrawSetup().PS("ps_1_1\ntex t0\nmov r0, t0").PSFlags(kQELFlagProjectedStage).Textures({plain}).With(WithTexCoord({1.5f, 0.5f, 7, 2})), {0, 1, 0, 1}}},
         {{"ps_1_3 tex of a stage projected by its third coordinate divides by z",
