@@ -390,6 +390,12 @@ void IDirect3DDevice_Mac::BindPrograms()
         QEL::SetGLSLWindowFlip(mCurrentGLSLProgram, flip);
     }
     ApplyColourOutputs(translatedPixel ? mPixelShader->CurrentInstance().colourOutputs : 0xFu);
+    // Colours below vs 3.0 and of the fixed pipeline arrive clamped; vs 3.0 outputs are plain values.
+    const bool vs3 = mVertexShader && !mVertexShader->Function().empty() && ((mVertexShader->Function()[0] >> 8) & 0xFF) >= 3;
+    if (vs3 == mVertexColourClamp) {
+        mVertexColourClamp = !vs3;
+        glClampColorARB(GL_CLAMP_VERTEX_COLOR_ARB, vs3 ? GL_FALSE : GL_TRUE);
+    }
 }
 
 void IDirect3DDevice_Mac::UseGLSLProgram(unsigned program)

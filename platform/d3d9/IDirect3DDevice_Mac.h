@@ -381,6 +381,7 @@ private:
     // User clip planes (a, b, c, d): points with ax + by + cz + dw >= 0 are kept.
     static constexpr int kClipPlanes = 8;
     float mClipPlanes[kClipPlanes][4] = {};
+    bool mVertexColourClamp = true; // GL clamps the vertex stage's colours (not for vs 3.0, whose outputs Direct3D leaves alone)
     bool mClipPlanesDirty = true;
     bool mClipPlanesInClipSpace = false; // as GL last received them
     DWORD mClipPlaneMask = 0;            // the planes GL has enabled

@@ -663,7 +663,7 @@ void Translator::EndOfProgram()
         d += line + ";\n";
     }
     if (pixel_ && major_ == 1)
-        Body("MOV result.color, r0;\n");
+        Body("MOV_SAT result.color, r0;\n"); // ps 1.x colour leaves clamped, into float targets too
     Body("END\n");
 }
 

@@ -376,8 +376,8 @@ void Translator::EndOfShader()
             settings_->texSizeParameter[i] = 0;
         }
     }
-    if (pixel_ && major_ < 2)
-        body_ += StringPrintf("%s = %s;\n", RegisterName(8, 0, false).c_str(), RegisterName(0, 0, false).c_str());
+    if (pixel_ && major_ < 2) // ps 1.x colour leaves clamped, into float targets too
+        body_ += StringPrintf("%s = clamp(%s, 0.0, 1.0);\n", RegisterName(8, 0, false).c_str(), RegisterName(0, 0, false).c_str());
     if (pixel_ && major_ < 3 && (flags_ & kQELFlagFogLinear)) {
         // The fog blends over the colour the shader wrote, by the GL's fog state.
         const char* coordinate = QEL::GLSLAvoidFogFragCoord() ? "gl_SecondaryColor.w" : "gl_FogFragCoord";

@@ -85,6 +85,7 @@ protected:
         for (IUnknown* object : mObjects)
             object->Release();
         mObjects.clear();
+        mDeclaration = nullptr;
         EXPECT_EQ(mDevice->Release(), 0u);
         mDevice = nullptr;
     }
@@ -346,6 +347,38 @@ TEST_F(ShaderOutputTest, ScreenDerivativesFollowDirect3DsAxesOnEveryTarget)
             back->Release();
         }
         ReleaseDevice();
+    }
+}
+
+TEST_F(ShaderOutputTest, VertexColoursReachThePixelShaderClampedBelowShaderModel3Only)
+{
+    // The vertex shader writes 2 into a colour or a texture coordinate; the
+    // pixel shader shows a quarter of what arrives: 0.5 unclamped, 0.25 clamped.
+    struct Row {
+        const char* name;
+        const char* vs;
+        const char* ps;
+        D3DCOLOR expected;
+    };
+    const Row rows[] = {
+        {"vs_2_0 oD0 into ps_2_0 v0", "vs_2_0\ndcl_position v0\ndef c0, 2, 2, 2, 2\nmov oPos, v0\nmov oD0, c0",
+         "ps_2_0\ndef c0, 0.25, 0.25, 0.25, 0.25\ndcl v0\nmul oC0, v0, c0", 0x40404040},
+        {"vs_2_0 oT0 into ps_2_0 t0", "vs_2_0\ndcl_position v0\ndef c0, 2, 2, 2, 2\nmov oPos, v0\nmov oT0, c0",
+         "ps_2_0\ndef c0, 0.25, 0.25, 0.25, 0.25\ndcl t0\nmul oC0, t0, c0", 0x80808080},
+        {"vs_3_0 colour into ps_3_0 colour", "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color0 o1\ndef c0, 2, 2, 2, 2\nmov o0, v0\nmov o1, c0",
+         "ps_3_0\ndef c0, 0.25, 0.25, 0.25, 0.25\ndcl_color0 v0\nmul oC0, v0, c0", 0x80808080},
+    };
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            OpenDevice(glsl);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            ASSERT_TRUE(UseShaders(row.vs, row.ps));
+            DrawQuad({}, 64, 64);
+            const D3DCOLOR got = BackBufferPixel(32, 32);
+            EXPECT_TRUE(ArgbNear(got, row.expected, 2)) << ArgbText(got);
+            ReleaseDevice();
+        }
     }
 }
 

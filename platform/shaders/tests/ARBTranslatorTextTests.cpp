@@ -32,7 +32,7 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
     EXPECT_NE(vs.find("ATTRIB v0 = vertex.attrib[0];\n"), std::string::npos);
     EXPECT_NE(vs.find("OUTPUT oPos = result.position;\n"), std::string::npos);
 
-    EXPECT_TRUE(EndsWith(Program(Translate("ps_1_1\nmov r0, v0")), "MOV result.color, r0;\nEND\n"));
+    EXPECT_TRUE(EndsWith(Program(Translate("ps_1_1\nmov r0, v0")), "MOV_SAT result.color, r0;\nEND\n"));
     const std::string ps20 = Program(Translate("ps_2_0\nmov oC0, v0"));
     EXPECT_TRUE(EndsWith(ps20, "MOV oC0, v0;\nEND\n")) << ps20;
     EXPECT_NE(ps20.find("ATTRIB v0 = fragment.color.primary;\n"), std::string::npos);

@@ -590,9 +590,9 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     };
     const PathRow rows[] = {
         {{"ps_1_1 cnd picks the second source where r0.a is above one half",
-             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, -0.5, -0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {0.1f, 0.2f, 0.3f, 0.4f}}},
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, 0.5, 0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {0.1f, 0.2f, 0.3f, 0.4f}}},
         {{"ps_1_1 cnd picks the third source at or below one half",
-             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.5\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, -0.5, -0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {-0.5f, -0.6f, 0.7f, 0.8f}}},
+             DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.5\ndef c1, 0.1, 0.2, 0.3, 0.4\ndef c2, 0.5, 0.6, 0.7, 0.8\nmov r0, c0\ncnd r0, r0.a, c1, c2"), {0.5f, 0.6f, 0.7f, 0.8f}}},
         {{"ps_1_1 cnd co-issued on the alpha pipe compares r0.a with one half",
              DrawSetup().PS("ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 0.4, 0.5, 0.6, 0.8\ndef c2, -0.4, -0.5, -0.6, -0.8\nmov r0, c0\n"
                             "mov r0.rgb, c0\n+cnd r0.a, r0.a, c1, c2"),
@@ -685,9 +685,9 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
                  .PS(passPS).With(quad),
              {1, 1, 1, 0}}},
         {{"ps_1_4 bem offsets by the stage's bump-environment matrix",
-             DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 1, 0.5, 0, 0\nmov r0, c0\nbem r0.xy, c0, c1").Bump(0, {0.5f, 0.25f, 1, 0.125f, 0, 0}),
-             // x = 0.25 + 0.5·1 + 1·0.5, y = 0.5 + 0.25·1 + 0.125·0.5
-             {1.25f, 0.8125f, 0, 1}}},
+             DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0, 1\ndef c1, 0.5, 0.25, 0, 0\nmov r0, c0\nbem r0.xy, c0, c1").Bump(0, {0.5f, 0.25f, 1, 0.125f, 0, 0}),
+             // x = 0.25 + 0.5·0.5 + 1·0.25, y = 0.5 + 0.25·0.5 + 0.125·0.25
+             {0.75f, 0.65625f, 0, 1}}},
         {{"ps_3_0 setp_gt and a predicated add write where the predicate holds",
              DrawSetup().PS("ps_3_0\ndef c0, 1, 2, 3, 4\ndef c1, 2, 2, 2, 2\ndef c2, 10, 10, 10, 10\nmov r0, c0\nsetp_gt p0, c0, c1.x\n(p0) add r0, r0, c2\nmov oC0, r0"),
              {1, 2, 13, 14}}, false},
@@ -717,9 +717,14 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
              {1, 2, 3, 4}}, false},
         {{"ps_2_0 texkill of a negative w kills", DrawSetup().PS("ps_2_0\ndcl t0\ndef c0, 1, 2, 3, 4\ntexkill t0\nmov oC0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {-9, -9, -9, -9}}},
         {{"ps_1_4 texkill ignores w", DrawSetup().PS("ps_1_4\ndef c0, 0.25, 0.5, 0.75, 1\ntexcrd r1, t0\ntexkill r1\nmov r0, c0").With(WithTexCoord({0.5f, 0, 0.25f, -1})), {0.25f, 0.5f, 0.75f, 1}}},
-        {{"ps_1_1 def constants read clamped to [-1, 1]", DrawSetup().PS("ps_1_1\ndef c0, 2, -3, 0.5, 1.5\nmov r0, c0"), {1, -1, 0.5f, 1}}},
+        // The colour a ps 1.x shader leaves is clamped to [0, 1] as well: c · 0.25 + 0.5 shows [-1, 1].
+        {{"ps_1_1 def constants read clamped to [-1, 1]", DrawSetup().PS("ps_1_1\ndef c0, 2, -3, 0.5, 1.5\ndef c1, 0.25, 0.25, 0.25, 0.25\ndef c2, 0.5, 0.5, 0.5, 0.5\nmad r0, c0, c1, c2"),
+             {0.75f, 0.25f, 0.625f, 0.75f}}},
         {{"ps_1_4 constants the application sets read clamped, negated after clamping",
-             DrawSetup().PS("ps_1_4\nmov r0, -c3").Constants({{3, {4, -0.25f, -7, 0.75f}}}), {-1, 0.25f, 1, -0.75f}}},
+             DrawSetup().PS("ps_1_4\nmad r0, -c3, c4, c5").Constants({{3, {4, -0.25f, -7, 0.75f}}, {4, {0.25f, 0.25f, 0.25f, 0.25f}}, {5, {0.5f, 0.5f, 0.5f, 0.5f}}}),
+             {0.25f, 0.5625f, 0.75f, 0.3125f}}},
+        {{"ps_1_1 colour leaves clamped to [0, 1]", DrawSetup().PS("ps_1_1\ndef c0, 0.5, 0.5, 0.5, 0.5\nadd_x4 r0, c0, c0\nsub r0.a, -c0, c0"), {1, 1, 1, 0}}},
+        {{"ps_2_0 colour leaves unclamped", DrawSetup().PS("ps_2_0\ndef c0, 0.5, 0.5, 0.5, 0.5\nadd r0, c0, c0\nadd r0, r0, r0\nsub r0.w, -c0, c0\nmov oC0, r0"), {2, 2, 2, -1}}},
         {{"ps_2_0 constants are not clamped", DrawSetup().PS("ps_2_0\ndef c0, 2, -3, 0.5, 1.5\nmov oC0, c0"), {2, -3, 0.5f, 1.5f}}},
         // def values read as the IEEE values they are.
         {{"ps_2_0 def of infinities: rcp gives zero, the sign survives",
@@ -778,8 +783,8 @@ TEST_F(GLSLRender, TextureMatrixInstructionsSampleWithTheComputedCoordinate)
         // texreg2ar reads (a, r) of t0 = (0.25, 0, 0, 0.75): the top-right texel.
         {"ps_1_1 texreg2ar", "ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1", {0.25f, 0, 0, 0.75f}, {{0, 0, 0, 1}}, {1, GL_TEXTURE_2D, texture2D, 2, 2},
             {0, 1, 0, 1}, false},
-        {"ps_1_2 texdp3", "ps_1_2\ntex t0\ntexdp3 t1, t0\nmov r0, t1", {0.25f, 0.5f, 0.75f, 1}, {{1, 2, 3, 1}}, {1, GL_TEXTURE_2D, texture2D, 2, 2},
-            {3.5f, 3.5f, 3.5f, 3.5f}, false},
+        {"ps_1_2 texdp3", "ps_1_2\ntex t0\ntexdp3 t1, t0\nmov r0, t1", {0.25f, 0.5f, 0.75f, 1}, {{0.4f, 0.2f, 0.2f, 1}}, {1, GL_TEXTURE_2D, texture2D, 2, 2},
+            {0.35f, 0.35f, 0.35f, 0.35f}, false},
     };
     for (const auto& c : cases) {
         qo_test::Quad quad;

@@ -141,7 +141,7 @@ TEST(GLSLText, OperandsAndInstructions)
         {"scalar instructions", Assemble("vs_2_0\ndcl_texcoord0 v1\nrcp r0, v1.x\nrcp r0.z, v1.x\ndp3 r1.x, r0, v1\nrsq r1.yw, v1.y\nmov oPos, r0"),
             {"r0 = vec4(1.0 / v1.x);\n", "r0.z = 1.0 / v1.x;\n", "r1.x = dot(vec3(r0), vec3(v1));\n", "r1.yw = (vec4(inversesqrt(abs(v1.y)))).yw;\n"}},
         {"saturate once, shift before saturate", Assemble("ps_1_1\nadd_sat r0, v0, v1\nmul_x2_sat r1, v0, v1\nadd_sat r0, r0, r1"),
-            {"r0 = imod_sat(gl_Color + gl_SecondaryColor);\n", "r1 = imod_sat(imod_x2(gl_Color * gl_SecondaryColor));\n", "gl_FragColor = r0;\n"}},
+            {"r0 = imod_sat(gl_Color + gl_SecondaryColor);\n", "r1 = imod_sat(imod_x2(gl_Color * gl_SecondaryColor));\n", "gl_FragColor = clamp(r0, 0.0, 1.0);\n"}},
         {"source modifiers", Assemble("ps_1_1\nadd r0, -v0_bias, -v1_bx2"), {"r0 = (-(gl_Color - 0.5)) + (-(gl_SecondaryColor * 2.0 - 1.0));\n"}},
         {"extra colour outputs and depth", Assemble("ps_2_0\nmov oC1, r0\nmov oDepth, r0.z\nmov oC0, r0"),
             {"gl_FragData[1] = r0;\n", "gl_FragData[0] = r0;\n", "gl_FragDepth = clamp(float(r0.z), 0.0, 1.0);\n"}},

@@ -190,6 +190,7 @@ void Load()
     Look(&gReal.RenderbufferStorageEXT, {"glRenderbufferStorageEXT", "glRenderbufferStorage"});
     Look(&gReal.CheckFramebufferStatusEXT, {"glCheckFramebufferStatusEXT", "glCheckFramebufferStatus"});
     Look(&gReal.DrawBuffersARB, {"glDrawBuffersARB", "glDrawBuffers"});
+    Look(&gReal.ClampColorARB, {"glClampColorARB", "glClampColor"});
     gReal.TextureStorageHintAPPLE = HasExtensionName("GL_APPLE_texture_range") ? &TextureStorageHintFromParameter
                                                                                : &NoOp<decltype(gReal.TextureStorageHintAPPLE)>::Call;
     if (!SDL_GL_GetProcAddress("glStencilFuncSeparateATI")) {

@@ -214,6 +214,7 @@
     X(void, RenderbufferStorageEXT, (GLenum target, GLenum internalFormat, GLsizei width, GLsizei height))          \
     X(GLenum, CheckFramebufferStatusEXT, (GLenum target))                                                           \
     X(void, DrawBuffersARB, (GLsizei count, const GLenum* buffers))                                                 \
+    X(void, ClampColorARB, (GLenum target, GLenum clamp))                                                           \
     X(void, TextureStorageHintAPPLE, (GLenum target, GLenum hint))
 
 namespace MacStandIn {
@@ -426,6 +427,7 @@ std::int64_t LiveGLObjectCount();
 #define glRenderbufferStorageEXT QEL_GL_CALL(RenderbufferStorageEXT)
 #define glCheckFramebufferStatusEXT QEL_GL_CALL(CheckFramebufferStatusEXT)
 #define glDrawBuffersARB QEL_GL_CALL(DrawBuffersARB)
+#define glClampColorARB QEL_GL_CALL(ClampColorARB)
 // The texture-storage hint is a texture parameter of GL_APPLE_texture_range;
 // without that extension the hint does nothing.
 #define glTextureStorageHintAPPLE QEL_GL_CALL(TextureStorageHintAPPLE)
