@@ -382,6 +382,50 @@ TEST_F(ShaderOutputTest, VertexColoursReachThePixelShaderClampedBelowShaderModel
     }
 }
 
+TEST_F(ShaderOutputTest, InputsTheVerticesLeaveOutReadTheirDefaults)
+{
+    // The pixel shader shows t0 or a colour input as it arrives.
+    struct Row {
+        const char* name;
+        const char* vs; // "": pre-transformed vertices of the flexible format below
+        DWORD fvf;
+        const char* ps;
+        D3DCOLOR expected;
+        bool alpha = true; // compared too
+    };
+    const char* showT0 = "ps_2_0\ndcl t0\nmov oC0, t0";
+    const Row rows[] = {
+        {"a written w of 0 reads 0", "vs_2_0\ndcl_position v0\ndef c0, 0.25, 0.5, 0.75, 0\nmov oPos, v0\nmov oT0, c0", 0, showT0, 0x004080BF},
+        {"unwritten z and w read 0 and 1", "vs_2_0\ndcl_position v0\ndef c0, 0.25, 0.5, 0.75, 0\nmov oPos, v0\nmov oT0.xy, c0", 0, showT0, 0xFF408000},
+        {"a two-float coordinate reads (u, v, 0, 1)", "", D3DFVF_XYZRHW | D3DFVF_TEX1, showT0, 0xFF408000},
+        {"no diffuse colour reads white", "", D3DFVF_XYZRHW | D3DFVF_TEX1, "ps_2_0\ndcl v0\nmov oC0, v0", 0xFFFFFFFF},
+        {"no specular colour reads black", "", D3DFVF_XYZRHW | D3DFVF_TEX1, "ps_2_0\ndcl v1\nmov oC0, v1", 0x00000000, false},
+    };
+    struct RhwUV {
+        float x, y, z, rhw, u, v;
+    };
+    const RhwUV quad[4] = {{0, 0, 0.5f, 1, 0.25f, 0.5f}, {64, 0, 0.5f, 1, 0.25f, 0.5f}, {0, 64, 0.5f, 1, 0.25f, 0.5f}, {64, 64, 0.5f, 1, 0.25f, 0.5f}};
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            OpenDevice(glsl);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80808080, 1.0f, 0), D3D_OK);
+            ASSERT_TRUE(UseShaders(row.vs, row.ps));
+            if (row.fvf != 0) {
+                mDevice->SetFVF(row.fvf);
+                EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwUV)), D3D_OK);
+            } else {
+                DrawQuad({}, 64, 64);
+            }
+            const D3DCOLOR got = BackBufferPixel(32, 32);
+            EXPECT_TRUE(row.alpha ? ArgbNear(got, row.expected, 2) : ColourNear(got, row.expected, 2)) << ArgbText(got);
+            ReleaseDevice();
+        }
+    }
+}
+
 TEST_F(ShaderOutputTest, CompressedTexelsSampleWithTheirEndpointsBitReplicatedAndTheThreeColourModesBlackTransparent)
 {
     // One DXT1 block in the three-colour mode (colour0 <= colour1): row 0
