@@ -6,6 +6,7 @@
 #include "TranslateHelpers.h"
 
 #include "platform/shaders/GLSLTranslator.h"
+#include "tests/support/Mutator.h"
 
 #include <cstring>
 #include <memory>
@@ -88,6 +89,34 @@ TEST(TranslatorFuzz, AFlippedByteAnywhereIsTranslatedOrRefusedWithAMessage)
     // Flips of the version token, opcodes and register types are refused.
     EXPECT_GT(refused, 0u);
     EXPECT_LT(refused, total);
+}
+
+TEST(TranslatorFuzz, SharedMutatorCopiesOfTheTestShadersAreTranslatedOrRefusedWithAMessage)
+{
+    // The five above and shaders whose paths damage reaches otherwise:
+    // co-issue, loops counted near the integer limits, infinite and NaN
+    // constants, a projected texbem's stage, several colour outputs.
+    std::vector<std::vector<uint32_t>> seeds = FiveShaders();
+    for (const char* rows :
+         {"ps_1_1\ndef c0, 0.1, 0.2, 0.3, 0.7\ndef c1, 2, -3, 0.6, 0.8\ntex t0\nmov r0, c0\nmov r0.rgb, t0\n+cnd r0.a, r0.a, c1, c0\ntexbem t1, t0",
+          "ps_3_0\ndefi i0, 3, 2147483647, 2147483647, 0\ndef c0, inf, -inf, nan, 1e-40\nmov r0, c0\nloop aL, i0\nadd r0, r0, c1[aL]\nendloop\n"
+          "mov oC0, r0\nmov oC1, c0\nmov oDepth, r0.x",
+          "vs_2_0\ndcl_position v0\ndefi i0, 255, 0, 0, 0\nmov r0, c0\nrep i0\nadd r0, r0, c1\nendrep\nmov oPos, v0\nmov oT0.xy, r0\nmov oD0, r0",
+          "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\ntexkill r0\nmov oC0, r0\nmov oC3, t0"})
+        seeds.push_back(Assemble(rows));
+    size_t translated = 0, total = 0;
+    for (size_t s = 0; s < seeds.size(); ++s) {
+        ASSERT_FALSE(seeds[s].empty()) << s;
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(seeds[s].data()), seeds[s].size() * 4);
+        const Mutate::Mutator mutator(bytes, s);
+        total += mutator.ForEach(400, [&](const Mutate::Copy& c) {
+            Damaged d {std::make_unique<uint8_t[]>(c.size() ? c.size() : 1), c.size()};
+            std::memcpy(d.bytes.get(), c.data(), c.size());
+            translated += TranslateBoth(d, "seed " + std::to_string(s) + ", " + c.what()) ? 1 : 0;
+        });
+    }
+    EXPECT_GT(translated, 0u);
+    EXPECT_LT(translated, total);
 }
 
 } // namespace
