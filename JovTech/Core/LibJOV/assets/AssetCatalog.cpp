@@ -185,8 +185,10 @@ bool RescanOnce(AssetCatalogState* state)
 
 AssetCatalogItem* FailurePlaceholder(uint32_t nameCrc, uint32_t type, const char* context)
 {
+    // Key 0 names no asset and is never found: a placeholder filed under it
+    // would be replaced, and lost, by the next one.
     const DEF_ASSET* d = FindDefAsset(type);
-    if (d == nullptr || d->mFailureNameCrc == 0)
+    if (nameCrc == 0 || d == nullptr || d->mFailureNameCrc == 0)
         return nullptr;
     AssetCatalogItem* placeholder = AssetCatalog::AddItem(nameCrc, type, 0, nullptr, nullptr, nullptr);
     if (placeholder != nullptr && AssetCatalog::BindFailureAsset(placeholder, context))

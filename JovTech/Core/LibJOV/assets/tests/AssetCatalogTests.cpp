@@ -75,6 +75,9 @@ TEST_F(AssetCatalogPacks, MissingAssetCarriesFailureAssetUntilAPackProvidesIt)
     // Types without a failure path give nothing.
     EXPECT_EQ(AssetCatalog::GetAsset(NameCrc("none.xml"), ASSET_TYPE_XML, true), nullptr);
     EXPECT_EQ(AssetCatalog::FindAsset(0, ASSET_TYPE_SCRIPT, true), nullptr);
+    // Key 0 names nothing: no placeholder is filed under it, twice or once.
+    EXPECT_EQ(AssetCatalog::GetAsset(0, ASSET_TYPE_SCRIPT, true), nullptr);
+    EXPECT_EQ(AssetCatalog::GetAsset(0, ASSET_TYPE_SCRIPT, true), nullptr);
 
     WritePack("room", {Asset("Plenk/Scripts/later.lua", ASSET_TYPE_SCRIPT, "later()")});
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
