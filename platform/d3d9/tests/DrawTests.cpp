@@ -86,7 +86,9 @@ std::vector<XyzNormal> Cube()
     const Vec3 faces[6][2] = {{{0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{-1, 0, 0}, {0, 1, 0}},
                               {{0, 1, 0}, {0, 0, 1}},  {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}};
     std::vector<XyzNormal> v;
-    for (const auto& [n, up] : faces) {
+    for (const auto& face : faces) {
+        const Vec3& n = face[0];
+        const Vec3& up = face[1];
         const Vec3 right = Cross(n, up); // right of up for a viewer looking along -n
         const auto corner = [&](float r, float u) {
             return XyzNormal{n.x + r * right.x + u * up.x, n.y + r * right.y + u * up.y, n.z + r * right.z + u * up.z,
