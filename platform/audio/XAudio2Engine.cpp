@@ -1,5 +1,6 @@
 #include "platform/audio/XAudio2Engine.h"
 
+#include "deps/openal/OpenALOutput.h"
 #include "platform/audio/OpenALErrors.h"
 #include "platform/audio/XAudio2SourceVoice.h"
 #include "platform/audio/XAudio2Voice.h"
@@ -110,7 +111,7 @@ HRESULT IXAudio2_Mac::Initialize(UINT32, XAUDIO2_PROCESSOR)
 {
     if (context_)
         return S_OK;
-    device_ = alcOpenDevice(nullptr);
+    device_ = OpenALOutput::OpenDefaultDevice();
     context_ = device_ ? alcCreateContext(device_, nullptr) : nullptr;
     if (!context_) {
         if (device_)

@@ -2,6 +2,8 @@
 // only on the calling thread) and libswresample: a movie's sound.
 #include "MovieSound.h"
 
+#include "deps/openal/OpenALOutput.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -64,7 +66,7 @@ OSStatus QTAudioContextCreateForAudioDevice(void*, const void*, const void*, QTA
     auto* context = new (std::nothrow) OpaqueQTAudioContext;
     if (!context)
         return memFullErr;
-    context->device = alcOpenDevice(nullptr);
+    context->device = OpenALOutput::OpenDefaultDevice();
     context->context = context->device ? alcCreateContext(context->device, nullptr) : nullptr;
     if (!context->context) {
         if (context->device)
