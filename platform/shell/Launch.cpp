@@ -222,6 +222,10 @@ OSStatus InstallAppleEventHandlers()
 
 void RequestQuit()
 {
+    // A quit that waited for the dialog would never come: at start-up nothing
+    // runs until the dialog ends. It ends as Cancel does (at start-up that ends
+    // the process with 0), and the game, when it runs, gets the close below.
+    CancelPreferencesDialog();
     if (const GameWindowLink* window = GetGameWindowLink(); window && window->postMessage)
         window->postMessage(kMsgNCLButtonDown, kHitClose, 0);
     else

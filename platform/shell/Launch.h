@@ -29,7 +29,7 @@ namespace QEL {
 
 OSStatus InstallAppleEventHandlers();
 int RunGame(); // posts the private event and runs the event loop; → the game's exit code
-void RequestQuit();     // a close-box click on the main game window
+void RequestQuit();     // a close-box click on the main game window; a waiting Preferences dialog ends as cancelled
 void HideApplication(); // the HI command 'hide'
 bool CheckLevelPacks();         // shows "InstallDisc2Error" and runs the exit hook when missing
 

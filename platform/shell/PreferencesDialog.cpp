@@ -383,6 +383,15 @@ bool RunPreferencesDialog()
     return true;
 }
 
+bool CancelPreferencesDialog()
+{
+    DialogContext& c = gContext;
+    if (!c.window)
+        return false;
+    c.confirmed = false;
+    return QuitAppModalLoopForWindow(c.window) == noErr;
+}
+
 void ShowPreferencesOnLaunch()
 {
     if (!GetPrefBool(CFSTR("PrefsDialogAlways"), false) && !IsKeyDown(kCommandKeyCode))

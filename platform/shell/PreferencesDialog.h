@@ -22,6 +22,7 @@ enum : OSType { kEventParamDisplayID = 'dspy' };
 
 bool RunPreferencesDialog();    // → true on OK, which stores the display settings
 void ShowPreferencesOnLaunch(); // when "PrefsDialogAlways" or Command is held; ends the process with 0 when cancelled
+bool CancelPreferencesDialog(); // the dialog that waits ends as Cancel ends it; → false when none waits
 
 // The two halves of RunPreferencesDialog. Open: → 0 or the nib's error;
 // filter null: the installed one. Modal: → 0 (the choice copied into the

@@ -1,12 +1,15 @@
 // The Preferences dialog, the launcher extension and the key-binding sheet,
 // driven by scripted sessions in this process.
+#include "platform/shell/GameWindowLink.h"
 #include "platform/shell/KeyBindings.h"
+#include "platform/shell/Launch.h"
 #include "platform/shell/LocalizedStrings.h"
 #include "platform/shell/Preferences.h"
 #include "platform/shell/PreferencesDialog.h"
 #include "platform/shell/ShellCore.h"
 #include "platform/shell/tests/ShellTestBundle.h"
 
+#include <Carbon/AppleEvents.h>
 #include <Carbon/Controls.h>
 
 #include <SDL2/SDL.h>
@@ -123,6 +126,41 @@ TEST_F(PreferencesDialog, CancelStoresNothing)
     EXPECT_FALSE(confirmed);
     EXPECT_FALSE(QEL::HasPref(CFSTR("GameDisplayMode")));
     EXPECT_FALSE(QEL::HasPref(CFSTR("PrefsDialogAlways")));
+}
+
+std::vector<std::pair<uint32_t, uintptr_t>> gPosts;
+
+bool RecordPost(uint32_t message, uintptr_t wParam, intptr_t)
+{
+    gPosts.emplace_back(message, wParam);
+    return true;
+}
+
+// SIGTERM, or the session's Quit, while the dialog waits: the system's quit
+// event ends the dialog as Cancel does (at start-up the process then ends
+// with 0) and still reaches the game as a close-box click. The quit waits in
+// the queue before the dialog's default answer would be pressed.
+TEST_F(PreferencesDialog, AQuitRequestWhileTheDialogWaitsEndsItAsCancelled)
+{
+    ASSERT_EQ(QEL::InstallAppleEventHandlers(), noErr);
+    QEL::GameWindowLink link;
+    link.postMessage = RecordPost;
+    QEL::SetGameWindowLink(&link);
+    gPosts.clear();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+
+    bool confirmed = true;
+    const std::string printed = Run("", &confirmed);
+    EXPECT_FALSE(confirmed) << printed;
+    EXPECT_EQ(printed.find("-> OK"), std::string::npos) << printed;
+    EXPECT_FALSE(QEL::HasPref(CFSTR("GameDisplayMode")));
+    EXPECT_EQ(gPosts, (std::vector<std::pair<uint32_t, uintptr_t>>{{0xA1, 20}}));
+
+    QEL::SetGameWindowLink(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(PreferencesDialog, ChecksAndTheGamesControlsAreStoredOnOK)
