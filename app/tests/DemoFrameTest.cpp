@@ -65,13 +65,13 @@ bool LoadPicture(const std::string& path, Picture* out)
     return true;
 }
 
-// Where a world point lands on a picture of the given size, seen by the
-// game camera's start: eye (0, 3, 10) looking at the origin with up +y, a
-// vertical field of view of 43 degrees and the picture's aspect.
-void Project(float x, float y, float z, const Picture& picture, int* px, int* py)
+// Where a world point lands on a picture of the given size, seen from an
+// eye looking at a target with up +y, the given vertical field of view and
+// the picture's aspect.
+void ProjectSeenFrom(const float eye[3], const float target[3], float fovDegrees, float x, float y, float z, const Picture& picture,
+                     int* px, int* py)
 {
-    const float eye[3] = {0, 3, 10};
-    float f[3] = {-eye[0], -eye[1], -eye[2]};
+    float f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
     const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     for (float& c : f)
         c /= fl;
@@ -85,10 +85,18 @@ void Project(float x, float y, float z, const Picture& picture, int* px, int* py
     const float cx = d[0] * r[0] + d[1] * r[1] + d[2] * r[2];
     const float cy = d[0] * u[0] + d[1] * u[1] + d[2] * u[2];
     const float cz = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
-    const float t = std::tan(43.0f * 3.14159265f / 360.0f);
+    const float t = std::tan(fovDegrees * 3.14159265f / 360.0f);
     const float aspect = float(picture.width) / float(picture.height);
     *px = int(std::lround((cx / (cz * t * aspect) + 1.0f) * 0.5f * float(picture.width)));
     *py = int(std::lround((1.0f - cy / (cz * t)) * 0.5f * float(picture.height)));
+}
+
+// The same seen by the game camera's start: eye (0, 3, 10) looking at the
+// origin with a vertical field of view of 43 degrees.
+void Project(float x, float y, float z, const Picture& picture, int* px, int* py)
+{
+    const float eye[3] = {0, 3, 10}, origin[3] = {0, 0, 0};
+    ProjectSeenFrom(eye, origin, 43.0f, x, y, z, picture, px, py);
 }
 
 class DemoFrame : public testing::Test {
@@ -564,14 +572,19 @@ float AngleBetween(float ax, float az, float bx, float bz)
     return std::acos(c) * 180.0f / 3.14159265f;
 }
 
-// The ideal distance of the player's camera file in the demo tree.
-float IdealCameraDistance()
+// A number of the player's camera file in the demo tree (-1 when missing).
+float CameraFileValue(const std::string& field)
 {
     std::ifstream file(fs::path(QO_DEMO_DIR) / "Plenk/runtime/camera/qv.camera.xml");
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::string tag = "<fIdealDistance>";
+    const std::string tag = "<" + field + ">";
     const size_t at = text.find(tag);
     return at == std::string::npos ? -1.0f : std::strtof(text.c_str() + at + tag.size(), nullptr);
+}
+
+float IdealCameraDistance()
+{
+    return CameraFileValue("fIdealDistance");
 }
 
 // The demo is playable. With W held from world frame 60 to 150 the player
@@ -907,6 +920,47 @@ TEST_F(DemoFrame, ALongWalkHoldsTheProgramsResidentSize)
     ASSERT_GT(bytes[300], 0) << "frame 300's resident size";
     ASSERT_GT(bytes[1800], 0) << "frame 1,800's resident size";
     EXPECT_LE(bytes[1800] - bytes[300], 64ll << 20) << "resident at frame 300: " << bytes[300] << " bytes, at frame 1,800: " << bytes[1800];
+}
+
+// The player casts a shadow. With the camera orbited by the mouse to look
+// across the sun's path, the floor where the sun's ray over the player's
+// trunk (1.2 above its feet) meets it is darker by far than the floor as far
+// from the player on its other side, and shows the floor, not the figure.
+TEST_F(DemoFrame, ThePlayersShadowFallsOnTheFloorAwayFromTheSun)
+{
+    const fs::path snapshot = root / "shadow.bmp", trace = root / "shadow-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "240", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=200 mouse 300 0"}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 240u);
+    const TraceLine& at = t[240];
+    const float eye[3] = {at.ex, at.ey, at.ez}, target[3] = {at.tx, at.ty, at.tz};
+    const float fov = CameraFileValue("fFOV");
+    ASSERT_GT(fov, 0.0f);
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+
+    // The sun shines along (-0.63, -0.77, -0.11).
+    const float height = 1.2f, sx = -0.63f / 0.77f * height, sz = -0.11f / 0.77f * height;
+    struct Spot {
+        const char* what;
+        float x, z;
+    };
+    const Spot shadow{"the shadow", at.x + sx, at.z + sz}, lit{"the lit floor", at.x + sx, at.z - sz + 0.8f};
+    Rgb seen[2];
+    for (int i = 0; i < 2; ++i) {
+        const Spot& s = i == 0 ? shadow : lit;
+        int px = 0, py = 0;
+        ProjectSeenFrom(eye, target, fov, s.x, 0.0f, s.z, picture, &px, &py);
+        ASSERT_TRUE(px >= 2 && px < picture.width - 2 && py >= 2 && py < picture.height - 2) << s.what << " " << px << " " << py;
+        seen[i] = MeanAround(picture, px, py);
+    }
+    const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
+    EXPECT_FALSE(violet(seen[0])) << "the floor, not the figure: " << seen[0].r << " " << seen[0].g << " " << seen[0].b;
+    EXPECT_GT(seen[0].Sum(), 30) << "the floor in shadow still shows";
+    EXPECT_GT(seen[1].Sum(), seen[0].Sum() * 3 / 2) << shadow.what << ": " << seen[0].r << " " << seen[0].g << " " << seen[0].b << "; "
+                                                   << lit.what << ": " << seen[1].r << " " << seen[1].g << " " << seen[1].b;
 }
 
 // The demo's loading movie is the build's test pattern, stretched over the
