@@ -194,6 +194,7 @@ protected:
 // The player's start in the hall ("player_start" of the training room's
 // world description); the player faces the hall's left wall (-x).
 constexpr float kStartX = 1.2f, kStartZ = -2.5f;
+constexpr float kHallRightWallX = 6.0f;
 
 // The mean colour of the 5 x 5 pixels around (x, y): the floor's texture
 // varies from texel to texel.
@@ -528,6 +529,9 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
         EXPECT_NEAR(z, startZ, 0.01f) << line;
         EXPECT_NEAR(fx, -1.0f, 0.01f) << "facing the hall's left wall: " << line;
         EXPECT_GT(ex, x + 2.5f) << "the eye behind it: " << line;
+        // The hall's right wall stands at x = 6; the camera's first place
+        // behind the player is checked against it at once.
+        EXPECT_LT(ex, kHallRightWallX) << "the eye inside the hall: " << line;
         EXPECT_EQ(mode, 0) << line;
     }
     EXPECT_EQ(expected, 21) << "a line for each of the first 20 world frames";

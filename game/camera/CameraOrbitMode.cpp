@@ -8,6 +8,9 @@
 
 #include "JovTech/Core/LibJOV/math/Angles.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Morvek {
 
 void CameraOrbitMode::ResetForFollow(RenID ren, GameCamera& camera, GameCameraSharedVariables& shared)
@@ -56,7 +59,8 @@ bool CameraOrbitMode::StartFollow(RenID ren, VintraMath::Vec4& eye, GameCamera& 
     shared.mfPitch = shared.mfIdealPitch;
     shared.mfDistance = shared.mfIdealDistance + mfExtraDistance;
 
-    if (VintraMath::Vec3DistSqr(position, eye) > shared.mfDistance * shared.mfDistance * 100.0f) {
+    const bool placed = VintraMath::Vec3DistSqr(position, eye) > shared.mfDistance * shared.mfDistance * 100.0f;
+    if (placed) {
         shared.meInterpolation = kImmediate;
         EyeFromAngles(eye, shared.mLookAt, shared.mfOrbit, shared.mfPitch, shared.mfDistance);
     }
@@ -76,6 +80,11 @@ bool CameraOrbitMode::StartFollow(RenID ren, VintraMath::Vec4& eye, GameCamera& 
         shared.mfPitch = shared.mfIdealPitch;
     }
     shared.mbCut = false;
+    // A camera that jumps keeps no clear view of an earlier frame, and the
+    // deferred casts answer only after the first frame is drawn: that frame
+    // would show what lies behind a wall. One immediate cast places it.
+    if (shared.meInterpolation == kImmediate && PullInAtOnce(ren, shared) && placed)
+        EyeFromAngles(eye, shared.mLookAt, shared.mfOrbit, shared.mfPitch, shared.mfDistance);
 
     mPrevPlatformRen = mPlatformRen = kNoRen;
     mPrevPlatformDisplacement = mPlatformDisplacement = VintraMath::Vec4();
@@ -85,6 +94,19 @@ bool CameraOrbitMode::StartFollow(RenID ren, VintraMath::Vec4& eye, GameCamera& 
     mbLastEyeValid = false;
     mFocusPoint = VintraMath::Vec4(0, 0, 0, 1);
     mbRecentring = false;
+    return true;
+}
+
+bool CameraOrbitMode::PullInAtOnce(RenID ren, GameCameraSharedVariables& shared)
+{
+    VintraMath::Vec4 ideal, hit;
+    EyeFromAngles(ideal, shared.mLookAt, shared.mfOrbit, shared.mfPitch, shared.mfDistance);
+    float hitDistance = 0.0f;
+    if (!CameraSystemSphereCastClosest(hitDistance, hit, shared.mLookAt, ideal, &ren, 1, 0.2f, 0))
+        return false;
+    // The distance the camera-distance cast's answer would pull it in to.
+    const float clear = std::sqrt(VintraMath::Vec3DistSqr(shared.mLookAt, hit)) + 0.12f;
+    shared.mfDistance = std::clamp(clear, 0.1f, shared.mfDistance);
     return true;
 }
 

@@ -64,6 +64,7 @@ public:
                             const GameCameraSharedVariables& shared);
     void SpeedReductionRayCast(const VintraMath::Vec4& lookAt, const MorvekPhysics::CastInput& cast,
                                const GameCameraSharedVariables& shared);
+    bool PullInAtOnce(RenID ren, GameCameraSharedVariables& shared);   // one immediate cast toward the eye; true when it hit
     void CancelProbes();       // view casts, contour fan and speed reduction: cancelled, handles none
     void ResetProbes();        // CancelProbes, and the contour tables and blocked flags start again
     void SubmitCastSlots();    // the queued slots as one ray chain
