@@ -100,6 +100,12 @@ KeyboardAndMouseBindingManager::BindingInfo::BindingInfo(uint32_t a, const char*
 {
 }
 
+const KeyboardAndMouseBindingManager::BindingInfo& KeyboardAndMouseBindingManager::DefaultBinding(uint32_t action)
+{
+    const bool configurable = action <= kMovementBack || action == kAltEmberbrandAttack;
+    return Info(int(configurable ? action : kNoFunctionality));
+}
+
 KeyboardAndMouseBindingManager::KeyboardAndMouseBindingManager() : m_settings(std::make_unique<Settings>())
 {
     for (const KeyName& key : kKeyNames)

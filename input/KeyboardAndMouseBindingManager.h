@@ -45,6 +45,11 @@ public:
 
     KeyboardAndMouseBindingManager();
 
+    // An action's name and default key as the Preferences' binding sheet has
+    // them: the configurable actions up to kMovementBack and the alternate
+    // attack; any other action answers kNoFunctionality's (no key).
+    static const BindingInfo& DefaultBinding(uint32_t action);
+
     void Update(const uint8_t* keys, const DIMOUSESTATE2& mouse);
 
     bool IsKeyboardAndMouse() const { return m_settings->keyboardAndMouse; }
