@@ -215,9 +215,12 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
             events->OnDamage(damage);
         return 0.0f;
     }
-    // 2. Resistance shields.
+    // 2. Resistance shields. A reflected hit runs the attacker's handlers,
+    // and any of them may end this victim; from each such call on, the
+    // component is asked for again by its handle before it is touched.
     ShieldHitEffects(damage);
-    ShieldBreakTests(damage);
+    if (!StillOwned(owner) || !ShieldBreakTests(damage))
+        return 0.0f;
     // 3. Stats by damage type, then blocking.
     CharacterComp* const character = FindCharacterComp(owner);
     if (events) {
@@ -229,6 +232,8 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
         }
         if (damage.amount > 0.0f && character && character->TryBlock(damage))
             return 0.0f;
+        if (!StillOwned(owner))
+            return 0.0f;
     }
     // 4. Props that cannot be hurt.
     if (RenAttribGetBoolean(owner, NameCrc("prop_invincible"))) {
@@ -238,8 +243,11 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
     const bool playerVictim = IsPlayerRen(owner);
     const bool playerAttacker = IsPlayerRen(damage.attacker);
     // 5. The player's hit effect.
-    if (playerVictim)
+    if (playerVictim) {
         HitEffect(damage);
+        if (!StillOwned(owner))
+            return 0.0f;
+    }
     // 6. The player's rewards, never for hurting itself.
     if (credit && playerAttacker && damage.attacker != owner) {
         const RenID object = damage.source;
@@ -263,6 +271,8 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
         Reward(damage.attacker, PlayerReward::kDamageSource, owner, 0.0f, DamageSourceKind(damage), 0);
         Reward(damage.attacker, PlayerReward::kDamageDealt, owner,
                damage.amount * PlayerFactorOf(damage.attacker, PlayerFactor::kDamageDealt), type, 0);
+        if (!StillOwned(owner))
+            return 0.0f;
     }
     // 7. Factions, and the attacker remembered.
     const RenID factionAttacker = OwnerOfProjectile(damage.attacker);
@@ -274,6 +284,8 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
     }
     if (factionAttacker && factionAttacker != owner && RenGetRecord(factionAttacker) && services.setLastAttacker)
         services.setLastAttacker(owner, factionAttacker, DamageSourceKind(damage));
+    if (!StillOwned(owner))
+        return 0.0f;
     // 8. Invulnerable, or airborne against damage that cannot reach it there.
     float amount = damage.amount;
     if ((health.flags & (kMeterLockDecrease | kMeterInvulnerable)) ||
@@ -299,7 +311,7 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
             AbilityData data;
             data.target = owner;
             services.executeAbility(damage.attacker, chanceAbility, data, false, false);
-            if (GetGameQuorvaneComp(owner) != this)
+            if (!StillOwned(owner))
                 return 0.0f;   // the ability ended the victim
         }
         if ((kind == 1 || kind == 2 || kind == 4 || kind == 9) && (type == 8 || type == 10))
@@ -334,6 +346,8 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
             amount = 0.0f;
         else if (amount > 0.0f && !IsCollisionType(type) && services.aiClearUntouched)
             services.aiClearUntouched(owner);
+        if (!StillOwned(owner))
+            return 0.0f;
     }
     // 15. The player's lightning shield, and its hold on the last health in a juggle.
     if (playerVictim) {
@@ -752,10 +766,12 @@ void GameQuorvaneComp::ShieldHitEffects(const GameDamage& damage)
     }
 }
 
-void GameQuorvaneComp::ShieldBreakTests(GameDamage& damage)
+bool GameQuorvaneComp::StillOwned(RenID owner) const { return GetGameQuorvaneComp(owner) == this; }
+
+bool GameQuorvaneComp::ShieldBreakTests(GameDamage& damage)
 {
     if (!gShieldLookup)
-        return;
+        return true;
     const RenID owner = renID;
     bool changed = false;
     for (size_t i = 0; i < shields.size(); ++i) {
@@ -776,8 +792,8 @@ void GameQuorvaneComp::ShieldBreakTests(GameDamage& damage)
                 gReflecting = false;
                 if (dealt > kEpsilon)
                     TriggerEffect(def->mShieldReflectVfx, damage.GetHitInfoOrDefault().hit.position);
-                if (GetGameQuorvaneComp(owner) != this)
-                    return;   // the reflection ended this component
+                if (!StillOwned(owner))
+                    return false;   // the reflection ended this component
             }
         }
         bool breaks = false;
@@ -796,10 +812,13 @@ void GameQuorvaneComp::ShieldBreakTests(GameDamage& damage)
                 character->SetIn(kIn_TurtlingDropShield, true);
         } else if (EventComp* events = Events()) {
             events->OnDamage(damage);
+            if (!StillOwned(owner))
+                return false;
         }
     }
     if (changed)
         RecomputeStats();
+    return true;
 }
 
 } // namespace Morvek

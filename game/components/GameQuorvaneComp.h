@@ -131,7 +131,8 @@ private:
     void RecomputeStats();
     void ExpireShields();
     void ShieldHitEffects(const GameDamage& damage);
-    void ShieldBreakTests(GameDamage& damage);
+    bool ShieldBreakTests(GameDamage& damage);   // false when a handler it ran ended this component
+    bool StillOwned(RenID owner) const;          // this is still the live entity's component
     void DeathDrops(RenID killer);
     void HitEffect(const GameDamage& damage);
     void ExecuteCueAbility(uint32_t nameCrc, uint32_t nodeId);

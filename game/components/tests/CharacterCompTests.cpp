@@ -470,6 +470,44 @@ TEST_F(CharacterTest, ResistanceShieldsTakeTheStrongestValueOfEachStat)
         Def::DefAttribMapClear(d.mResistanceMap);
 }
 
+TEST_F(CharacterTest, AReflectedHitWhoseHandlerEndsTheVictimStopsTheVictimsDamage)
+{
+    static ResistanceShield mirror;
+    Def::DefInitAttribMap(mirror.mResistanceMap);
+    mirror.mShieldReflectDamageMultiplier = 0.5f;
+    SetResistanceShieldLookup([](const AbilityAssetKey&, int) -> const ResistanceShield* { return &mirror; });
+    static RenID victim = 0, bystander = 0;
+    static std::vector<RenID> losers;
+    static decltype(this) self = nullptr;
+    losers.clear();
+    bystander = 0;
+    self = this;
+    // The attacker's reaction to the reflected share ends the victim, and a
+    // new character made at once takes the freed component's slot.
+    GetQuorvaneServices().aiLosesHealth = [](RenID ai) {
+        losers.push_back(ai);
+        if (ai == victim || bystander)
+            return;
+        gpCharacterManager->DestroyCharacterComp(victim);
+        gpGameManager->DestroyGameComp(victim);
+        bystander = self->Make("bystander");
+    };
+    const RenID attacker = MakeAI("attacker");
+    victim = MakeAI("victim");
+    RenAttribSetBoolean(victim, NameCrc("Orsek_CanDie"), true);
+    ASSERT_TRUE(Game(victim).AddShield({9, -1}, 0, false));
+    const float dealt = Game(victim).TakeDamage(Hit(40, kLight, attacker, kDamageMelee), true);
+    EXPECT_EQ(dealt, 0.0f);
+    EXPECT_EQ(GetGameQuorvaneComp(victim), nullptr);
+    ASSERT_NE(bystander, 0u);
+    EXPECT_EQ(Game(bystander).GetHealth(), 100.0f);   // the ended victim's hit reached nobody else
+    EXPECT_EQ(losers, (std::vector<RenID>{attacker}));
+    EXPECT_LT(Game(attacker).GetHealth(), 100.0f);
+    SetResistanceShieldLookup(nullptr);
+    Def::DefAttribMapClear(mirror.mResistanceMap);
+    mirror = ResistanceShield{};
+}
+
 TEST_F(CharacterTest, TheHealthBarFadesOutBy20Units)
 {
     float alpha = 0.0f, size = 0.0f;
