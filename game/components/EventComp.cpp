@@ -115,6 +115,12 @@ void EventComp::SetOverlayEvent(int signal, bool value)
         WriteSignal(overlay->inSignals, signal, value);
 }
 
+void EventComp::DeathDone()
+{
+    SetEvent(kIn_Dead, true, kHeld);
+    SetOverlayEvent(kInOverlay_Death, true);
+}
+
 void EventComp::SetCoverEvent(int signal, bool value, int mode)
 {
     if (MoveSetStateMachine* const cover = Layer(MoveSetComp::kCoverLayer); cover && IsInSignal(signal))

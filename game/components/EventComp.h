@@ -68,6 +68,7 @@ public:
     void SetDamageTypeSignals(int mainSignal, int overlaySignal);
     void SetWeaponSuppressed(bool on);
     void SetMobilityType(bool strafing);   // the value bits of 331 (strafing) and 332 (not), nothing else
+    void DeathDone();                      // the held death signal, and the overlay's while it runs
 
     // Damage and blocks.
     void OnDamage(const GameDamage& damage);

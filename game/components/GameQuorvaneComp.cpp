@@ -432,6 +432,8 @@ void GameQuorvaneComp::NotifyDeath(RenID killer)
     const QuorvaneServices& services = GetQuorvaneServices();
     const RenID owner = renID;
     RemoveAllShields();
+    if (EventComp* events = Events())
+        events->DeathDone();
     DeathDrops(OwnerOfProjectile(killer));
     GameComp::NotifyDeath(killer);
     if (bodyDamageListener)

@@ -508,6 +508,21 @@ TEST_F(CharacterTest, AReflectedHitWhoseHandlerEndsTheVictimStopsTheVictimsDamag
     mirror = ResistanceShield{};
 }
 
+TEST_F(CharacterTest, ADeathReachesTheMoveSetUnlessItIsPrevented)
+{
+    const RenID spared = Make("spared");
+    RenAttribSetBoolean(spared, NameCrc("Orsek_CanDie"), true);
+    Game(spared).deathPrevented = 1;
+    Game(spared).TakeDamage(Hit(500, kLight), true);
+    EXPECT_EQ(Game(spared).GetHealth(), 1.0f);
+    EXPECT_FALSE(In(spared, kIn_Dead));
+    const RenID dying = Make("dying");
+    RenAttribSetBoolean(dying, NameCrc("Orsek_CanDie"), true);
+    Game(dying).TakeDamage(Hit(500, kLight), true);
+    EXPECT_FALSE(Game(dying).GetHealth() > 0.0f);
+    EXPECT_TRUE(In(dying, kIn_Dead));
+}
+
 TEST_F(CharacterTest, TheHealthBarFadesOutBy20Units)
 {
     float alpha = 0.0f, size = 0.0f;

@@ -137,6 +137,20 @@ TEST_F(EventCompTest, AHitCopiesTheHitReactOverlayOutSignalsToTheOverlayLayer)
     EXPECT_FALSE(In(2, 2, Morvek::kInOverlay_DamageType_Flinch));
 }
 
+TEST_F(EventCompTest, DeathHoldsTheDeadSignalAndRaisesTheOverlaysDeathWhileItRuns)
+{
+    EventComp& e = Make(1);
+    e.DeathDone();
+    EXPECT_TRUE(In(1, 0, Morvek::kIn_Dead));
+    EXPECT_TRUE(Morvek::TestSignal(Layer(1, 0).endOfFrameMask, Morvek::kIn_Dead));
+    EXPECT_TRUE(Morvek::TestSignal(Layer(1, 0).transitionMask, Morvek::kIn_Dead));
+    EXPECT_TRUE(In(1, 2, Morvek::kInOverlay_Death));
+    EventComp& solo = Make(2, false);
+    solo.DeathDone();
+    EXPECT_TRUE(In(2, 0, Morvek::kIn_Dead));
+    EXPECT_FALSE(In(2, 2, Morvek::kInOverlay_Death));
+}
+
 TEST_F(EventCompTest, SeverityBandsAreHalfOpenAtEachThreshold)
 {
     EventComp& e = Make(1);
