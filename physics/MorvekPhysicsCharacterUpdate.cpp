@@ -215,6 +215,8 @@ bool MorvekPhysicsCharacter_Havok::Update(float dt, MorvekPhysicsCollisionVolume
 {
     if (dt == 0.0f || m_world == nullptr)
         return true;
+    if (RefusesNonFinite("Update", &dt, 1))
+        return false;
     m_integrated = false;
     if (m_carrier || m_phantom == nullptr || m_phantom->getWorld() == nullptr)
         return true;

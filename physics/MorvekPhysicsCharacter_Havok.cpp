@@ -9,6 +9,8 @@
 #include "hkpWorld.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -224,8 +226,29 @@ bool MorvekPhysicsCharacter_Havok::GetTransform(VintraMath::Mat44& out) const
     return true;
 }
 
+bool MorvekPhysicsCharacter_Havok::RefusesNonFinite(const char* operation, const float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::isfinite(values[i]))
+            continue;
+        // One bad value would stay in the proxy for good; keep the last good
+        // state instead, and say it once rather than every frame.
+        if (!m_reportedNonFinite)
+            std::fprintf(stderr, "physics character: %s refused a value that is not a finite number\n", operation);
+        m_reportedNonFinite = true;
+        return true;
+    }
+    return false;
+}
+
 bool MorvekPhysicsCharacter_Havok::SetTransform(const VintraMath::Mat44& transform)
 {
+    float used[12];   // the rows' spare lanes are not read
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            used[r * 3 + c] = transform.m[r][c];
+    if (RefusesNonFinite("SetTransform", used, 12))
+        return false;
     MorvekPhysicsCharacterLock hold(m_world);
     const hkTransform target = MorvekPhysics::Mat44ToHavokTransform(transform);
     if (m_phantom->getWorld() && m_rider) {
@@ -257,6 +280,9 @@ bool MorvekPhysicsCharacter_Havok::GetPosition(VintraMath::Vec4& out) const
 
 bool MorvekPhysicsCharacter_Havok::Teleport(const VintraMath::Vec4& point)
 {
+    const float xyz[3] = {point.x, point.y, point.z};
+    if (RefusesNonFinite("Teleport", xyz, 3))
+        return false;
     MorvekPhysicsCharacterLock hold(m_world);
     m_proxy->setPosition(hkVector4(point.x, point.y, point.z, 0.0f));
     return true;
@@ -270,6 +296,9 @@ bool MorvekPhysicsCharacter_Havok::GetLinearVelocity(VintraMath::Vec4& out) cons
 
 bool MorvekPhysicsCharacter_Havok::SetLinearVelocity(const VintraMath::Vec4& velocity)
 {
+    const float xyz[3] = {velocity.x, velocity.y, velocity.z};
+    if (RefusesNonFinite("SetLinearVelocity", xyz, 3))
+        return false;
     m_proxy->setLinearVelocity(hkVector4(velocity.x, velocity.y, velocity.z, 0.0f));
     return true;
 }

@@ -226,6 +226,9 @@ private:
     void HandleAlignToSupportNormal(MorvekPhysicsCollisionVolume_Base* volume);
     void GenerateStaticAndKeyframedCollisionEvents(const Morvek_hkCharacterPointCollector& collector);
     bool RestsOnFixedGround(bool moving, const hkVector4& v);
+    // True when a value is NaN or infinite: the input is refused, and the
+    // first refusal of this character says so on standard error.
+    bool RefusesNonFinite(const char* operation, const float* values, int count);
     friend class Morvek_hkCharacterListener;
 
     Morvek_hkpCharacterProxy* m_proxy = nullptr;
@@ -254,4 +257,5 @@ private:
     int m_supportRefreshes = 0;
     int m_filterUpdates = 0;
     bool m_integrated = false;
+    bool m_reportedNonFinite = false;
 };

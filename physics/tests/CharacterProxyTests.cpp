@@ -5,6 +5,12 @@
 
 #include "hkpWorld.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
 namespace {
 
 using CharacterRoom::kStand;
@@ -179,6 +185,52 @@ TEST_F(CharacterProxyTest, ADestroyedSupportIsForgottenAtOnce)
     delete floor;
     EXPECT_TRUE(c->GetSupportInfo(nullptr, &support, nullptr, nullptr, nullptr));
     EXPECT_EQ(support, nullptr);
+}
+
+TEST_F(CharacterProxyTest, ValuesThatAreNotNumbersAreRefusedAndTheLastGoodStateKept)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    VintraMath::Mat44 bad;
+    bad.m[3][1] = nan;
+    VintraMath::Mat44 turned;
+    turned.m[0][0] = inf;
+    struct Case {
+        const char* what;
+        std::function<bool(MorvekPhysicsCharacter_Havok&)> apply;
+    };
+    const Case cases[] = {
+        {"teleport to NaN", [&](MorvekPhysicsCharacter_Havok& c) { return c.Teleport(Vec4(nan, 0, 0, 0)); }},
+        {"teleport to infinity", [&](MorvekPhysicsCharacter_Havok& c) { return c.Teleport(Vec4(0, 0, -inf, 0)); }},
+        {"NaN translation", [&](MorvekPhysicsCharacter_Havok& c) { return c.SetTransform(bad); }},
+        {"infinite rotation", [&](MorvekPhysicsCharacter_Havok& c) { return c.SetTransform(turned); }},
+        {"NaN velocity", [&](MorvekPhysicsCharacter_Havok& c) { return c.SetLinearVelocity(Vec4(0, nan, 0, 0)); }},
+        {"NaN step", [&](MorvekPhysicsCharacter_Havok& c) { return c.Update(nan, nullptr); }},
+        {"infinite step", [&](MorvekPhysicsCharacter_Havok& c) { return c.Update(inf, nullptr); }},
+    };
+    float x = -6.0f;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        MorvekPhysicsCharacter_Havok* c = CharacterRoom::Walker(*world, x, kStand, 0);
+        x += 2.0f;
+        ASSERT_TRUE(c->SetLinearVelocity(Vec4(1, 0, 0, 0)));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(test.apply(*c));
+        EXPECT_FALSE(test.apply(*c));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;   // once, not every frame
+        const Vec4 at = PositionOf(*c);
+        EXPECT_FLOAT_EQ(at.x, x - 2.0f);
+        EXPECT_FLOAT_EQ(at.y, kStand);
+        EXPECT_FLOAT_EQ(at.z, 0.0f);
+        Vec4 v;
+        c->GetLinearVelocity(v);
+        EXPECT_FLOAT_EQ(v.x, 1.0f);
+        EXPECT_FLOAT_EQ(v.y, 0.0f);
+        // A good value afterwards is taken as before.
+        EXPECT_TRUE(c->Teleport(Vec4(x - 2.0f, kStand + 0.5f, 0, 0)));
+        EXPECT_FLOAT_EQ(PositionOf(*c).y, kStand + 0.5f);
+    }
 }
 
 TEST_F(CharacterProxyTest, TheWorldAddsAndRemovesACharacterOnce)
