@@ -284,7 +284,20 @@ void PhysicsComp::GetAngularVelocityAxisAndSpeed(VintraMath::Vec4& axis, float& 
 
 void PhysicsComp::SetVelocity(const VintraMath::Vec4& velocity, float factor)
 {
-    const hkVector4 v(velocity.x * factor, velocity.y * factor, velocity.z * factor);
+    if (character && GetMotionState() <= kMotionMayGoDynamic) {
+        const VintraMath::Vec4 scaled(velocity.x * factor, velocity.y * factor, velocity.z * factor, 0.0f);
+        if (!character->SetLinearVelocity(scaled))
+            return;
+        if (const PhysicsCompHooks* hooks = Hooks(); hooks && hooks->recordCharacterTranslation)
+            hooks->recordCharacterTranslation(renID, scaled);
+        return;
+    }
+    SetBodiesVelocity(VintraMath::Vec4(velocity.x * factor, velocity.y * factor, velocity.z * factor, 0.0f));
+}
+
+void PhysicsComp::SetBodiesVelocity(const VintraMath::Vec4& velocity)
+{
+    const hkVector4 v(velocity.x, velocity.y, velocity.z);
     ForEachKitBody([&v](MorvekPhysicsEntity_Havok& body) {
         if (hkpRigidBody* kit = body.GetRigidBody()) {
             BodyLock hold(&body);
@@ -306,7 +319,7 @@ void PhysicsComp::SetAngularVelocityAll(const VintraMath::Vec4& velocity, float 
     });
 }
 
-void PhysicsComp::StopAllBodies() { SetVelocity(VintraMath::Vec4(0, 0, 0, 0), 0.0f); }
+void PhysicsComp::StopAllBodies() { SetBodiesVelocity(VintraMath::Vec4(0, 0, 0, 0)); }
 
 int PhysicsComp::GetTotalMass(float& total) const
 {

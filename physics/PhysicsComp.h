@@ -159,7 +159,7 @@ public:
     void GetVelocityDirectionAndSpeed(VintraMath::Vec4& direction, float& speed) const;
     VintraMath::Vec4 GetVelocity() const;
     void GetAngularVelocityAxisAndSpeed(VintraMath::Vec4& axis, float& speed) const;
-    void SetVelocity(const VintraMath::Vec4& velocity, float scale);  // every body
+    void SetVelocity(const VintraMath::Vec4& velocity, float scale);  // a proxy character's, else every body's
     void SetAngularVelocityAll(const VintraMath::Vec4& velocity, float scale);
     void StopAllBodies();
     int GetTotalMass(float& mass) const;  // the number of bodies
@@ -425,6 +425,7 @@ public:
 private:
     void Refilter();
     void SwitchDebugBit(uint32_t bit, bool on);
+    void SetBodiesVelocity(const VintraMath::Vec4& velocity);
     template <class Fn>
     void ForEachKitBody(Fn fn) const;
     MorvekPhysicsEntity_Havok* FirstKitBody() const;

@@ -46,6 +46,9 @@ struct PhysicsCompHooks {
     // This frame's root-motion velocity from the character component, whose
     // motion-delta accumulator starts again; false without one.
     bool (*takeRootMotionVelocity)(uint32_t ren, VintraMath::Vec4& out) = nullptr;
+    // A velocity given to the character becomes the character component's
+    // translation, so the next move pass keeps it.
+    void (*recordCharacterTranslation)(uint32_t ren, const VintraMath::Vec4& velocity) = nullptr;
     bool (*boneModelMatrix)(uint32_t ren, int bone, VintraMath::Mat44& out) = nullptr;  // the bone in model space
     bool (*spineBindHeight)(uint32_t ren, float& out) = nullptr;  // of "Spine[0]" in the bind pose
     // The ragdoll's spine part in the world and the lowest height of its valid parts.

@@ -423,6 +423,10 @@ void MorvekBindCharacterMotion(PhysicsCompHooks& hooks)
         if (CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(owner) : nullptr)
             character->motion.SetThirdTranslation(velocity, horizontal);
     };
+    hooks.recordCharacterTranslation = [](uint32_t ren, const VintraMath::Vec4& velocity) {
+        if (CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(ren) : nullptr)
+            character->motion.translation = velocity;
+    };
     hooks.takeRootMotionVelocity = [](uint32_t ren, VintraMath::Vec4& out) {
         CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(ren) : nullptr;
         if (character == nullptr)

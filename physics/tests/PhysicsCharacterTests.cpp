@@ -50,6 +50,7 @@ struct AnimationAnswers {
     bool hasSpineBind = false;
     int physicsControlCalls = 0;
     std::vector<uint32_t> offered;  // entities offered to the navigation manager
+    std::vector<VintraMath::Vec4> recorded;  // velocities handed to the character component
 };
 AnimationAnswers gAnswers;
 
@@ -77,6 +78,7 @@ void BindAnswers(Morvek::PhysicsCompHooks& hooks)
         return gAnswers.hasSpine;
     };
     hooks.offerToNavigation = [](uint32_t ren) { gAnswers.offered.push_back(ren); };
+    hooks.recordCharacterTranslation = [](uint32_t, const VintraMath::Vec4& v) { gAnswers.recorded.push_back(v); };
     hooks.spineBindHeight = [](uint32_t, float& out) {
         out = gAnswers.spineBind;
         return gAnswers.hasSpineBind;
@@ -240,6 +242,25 @@ TEST_F(CharacterCompTest, WithoutAnimationTheProxyWalksByTheMoveOffsetAndTheEnti
     float speed = 0.0f;
     comp->GetVelocityDirectionAndSpeed(direction, speed);
     EXPECT_NEAR(speed, 3.0f, 0.3f);  // the proxy's velocity, not a body's
+}
+
+TEST_F(CharacterCompTest, AVelocitySetOnACharacterIsTheProxysAndItsRecordedTranslation)
+{
+    PhysicsComp* comp = Walker("pushed", 0, 0, 0);
+    MorvekPhysicsEntity_Havok* bone = AddBoneBody(comp, 1.0f);
+    comp->SetVelocity(VintraMath::Vec4(1, 0, -2, 0), 1.5f);
+    const VintraMath::Vec4 v = comp->GetVelocity();
+    EXPECT_FLOAT_EQ(v.x, 1.5f);
+    EXPECT_FLOAT_EQ(v.z, -3.0f);
+    ASSERT_EQ(gAnswers.recorded.size(), 1u);
+    EXPECT_FLOAT_EQ(gAnswers.recorded[0].z, -3.0f);
+    EXPECT_EQ(bone->GetLinearVelocity().z, 0.0f);   // the bone's body is not the character
+    comp->StopAllBodies();                           // bodies only
+    EXPECT_FLOAT_EQ(comp->GetVelocity().z, -3.0f);
+    // A velocity that is not a number is refused and nothing is recorded.
+    comp->SetVelocity(VintraMath::Vec4(std::nanf(""), 0, 0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(comp->GetVelocity().x, 1.5f);
+    EXPECT_EQ(gAnswers.recorded.size(), 1u);
 }
 
 TEST_F(CharacterCompTest, AnimationPlacesTheEntityUntilPhysicsTakesItsPlace)

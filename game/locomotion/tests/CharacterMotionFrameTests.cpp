@@ -170,6 +170,21 @@ TEST_F(CharacterMotionFrameTest, RootMotionAndTheLocomotionsTranslationMoveTheCh
     }
 }
 
+// A character pushed by a velocity keeps it as its translation, and the
+// frame moves it by that.
+TEST_F(CharacterMotionFrameTest, AVelocitySetOnTheCharactersPhysicsMovesItThroughTheFrame)
+{
+    Open();
+    const RenID id = Character("Stand", 16.0f);
+    const Vec4 start = *RenGetPosition(id);
+    gpPhysicsManager->GetOrCreatePhysicsComp(id)->SetVelocity(Vec4(0, 0, 1), 3.0f);
+    EXPECT_FLOAT_EQ(gpCharacterManager->GetCharacterComp(id)->motion.GetTranslation().z, 3.0f);
+    gEngineFrameTime = kFrame;
+    gEngineGameTime += kFrame;
+    MorvekWorldUpdate(engine, kFrame);
+    EXPECT_NEAR(RenGetPosition(id)->z - start.z, 3.0f * kFrame, 0.02f);
+}
+
 // An AI's set-up makes its physical character, and its gravity is the
 // mover's while playback has handed the body to physics: in the air it falls
 // through the frame; while a block without collision keeps the body (the
