@@ -42,6 +42,7 @@ using Animation::Params;
 using Animation::PlaybackHandle;
 using Animation::PlaybackNode;
 using Animation::PlaybackTreeIterator;
+using Animation::TransitionNode;
 using VintraMath::TQPair;
 using VintraMath::Vec4;
 
@@ -363,18 +364,58 @@ PlaybackHandle ChoreManager::PlayBlock(Block const* block, Params const* params,
             return PlaybackHandle{};
         if (BlockController* controller = GetNodeController(base.mSerial))
             ApplyPlaybackRate(*controller);
-        PlaybackHandle over = TransitionToBlockWithParams(block, 1, mTree->GetRoot(), 0.0f, params);
-        if (over.mSerial == 0)
-            return PlaybackHandle{};
-        if (BlockController* controller = GetNodeController(over.mSerial))
-            ApplyPlaybackRate(*controller);
-        return base;
+        // The requested block lies over the auto layer inside a node of its
+        // own, so whatever replaces the layer later takes both away at once.
+        BlockNode* baseNode = FindBlockNode(base.mSerial);
+        PlaybackNode* layerNode = baseNode;
+        if (const int32_t id = InsertDummyAbove(base.mSerial)) {
+            layerNode = FindDummyNode(id);
+            PlaybackHandle over = TransitionToBlockWithParams(block, 1, layerNode, 0.0f, params);
+            if (over.mSerial != 0) {
+                if (BlockController* controller = GetNodeController(over.mSerial))
+                    ApplyPlaybackRate(*controller);
+                return base;
+            }
+        }
+        if (layerNode)
+            RemoveLayerNode(layerNode->GetParent(), layerNode);
+        return PlaybackHandle{};
     }
     PlaybackHandle handle = TransitionToBlockWithParams(block, 1, mTree ? mTree->GetRoot() : nullptr, duration, params);
     if (handle.mSerial != 0)
         if (BlockController* controller = GetNodeController(handle.mSerial))
             ApplyPlaybackRate(*controller);
     return handle;
+}
+
+void ChoreManager::RemoveLayerNode(PlaybackNode* node, PlaybackNode* layer)
+{
+    mActiveLeafCache = nullptr;
+    if (node == nullptr)
+        return;
+    if (node->Is(Animation::AnimTypes::TransitionNode)) {
+        auto* transition = static_cast<TransitionNode*>(node);
+        PlaybackNode* parent = transition->GetParent();
+        PlaybackNode* before = transition->GetSource();
+        PlaybackNode::DeleteSubtree(transition->GetTarget());
+        transition->SetChild(1, nullptr);
+        transition->SetChild(0, nullptr);
+        if (parent)
+            parent->SetChild(parent->SlotOf(transition), before);
+        delete transition;
+        return;
+    }
+    if (node->Is(Animation::AnimTypes::OverlayNode)) {
+        PlaybackNode::DeleteSubtree(node->GetChild(0));
+        node->SetChild(0, nullptr);
+        return;
+    }
+    // Nothing played before the layer: it leaves its slot and the tree is
+    // as it was, rather than keep a base whose layer never came.
+    if (const int slot = node->SlotOf(layer); slot >= 0) {
+        PlaybackNode::DeleteSubtree(layer);
+        node->SetChild(slot, nullptr);
+    }
 }
 
 bool ChoreManager::FadeOutHandle(PlaybackHandle const& handle, bool immediate)

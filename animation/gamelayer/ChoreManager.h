@@ -149,6 +149,9 @@ public:
 private:
     void ApplyRootMotion(float dt);
     void ApplyPlaybackRate(Animation::BlockController& controller);
+    // Takes back a layer that could not be completed: a transition gives
+    // its place back to what it was leaving, an overlay loses its base.
+    void RemoveLayerNode(Animation::PlaybackNode* node, Animation::PlaybackNode* layer);
     void OnBlockFinished(Animation::BlockController& controller);
     bool OwnerWorldTransform(VintraMath::TQPair& out) const;
     bool AnyBlockDrivesRoot() const;

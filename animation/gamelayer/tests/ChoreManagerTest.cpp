@@ -330,6 +330,57 @@ TEST_F(ChoreManagerTest, AnUnfinishedActiveBlockIsNotRestartedUnlessRestartable)
     EXPECT_TRUE(Chores().PlayChore(Crc(kChoreName), nullptr, true).IsValid());   // a finished block starts again
 }
 
+// A block with an overlay and an auto layer plays the layer as the primary
+// block and itself over it, inside a node of their own: what replaces the
+// layer takes both, and a layer whose block cannot start is taken back.
+TEST_F(ChoreManagerTest, AnAutoLayeredBlockLivesAndGoesWithItsLayer)
+{
+    const uint32_t overlay = PublishOverlay("arm_overlay", {2, 3});
+    SimpleBlock("idle", 1.0f, -1);
+    SimpleBlock("full", 2.0f, -1);
+    SimpleBlock("over", 4.0f, -1, Vec4(), overlay);
+    Block* layered = SimpleBlock("layered", 3.0f, -1, Vec4(), overlay);
+    layered->Def()->mAutoLayerName.mChoreCrc = int32_t(Crc(kChoreName));
+    layered->Def()->mAutoLayerName.mBlockCrc = int32_t(Crc("full"));
+    const uint32_t chore = Crc(kChoreName);
+    ASSERT_TRUE(Chores().TransitionToChoreBlock(chore, Crc("idle"), nullptr, true).IsValid());
+    Step(0.1f);
+
+    const PlaybackHandle base = Chores().TransitionToChoreBlock(chore, Crc("layered"), nullptr, true);
+    ASSERT_TRUE(base.IsValid());
+    EXPECT_EQ(uint32_t(Chores().GetNodeBlock(base.mSerial)->Def()->mNameCrc), Crc("full"));
+    Step(0.1f);
+    EXPECT_TRUE(Chores().IsChoreBlockPlaying(chore, Crc("full")));
+    EXPECT_TRUE(Chores().IsChoreBlockPlaying(chore, Crc("layered")));
+    ASSERT_TRUE(Chores().TransitionToChoreBlock(chore, Crc("idle"), nullptr, true).IsValid());
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_FALSE(Chores().IsChoreBlockPlaying(chore, Crc("full")));
+    EXPECT_FALSE(Chores().IsChoreBlockPlaying(chore, Crc("layered")));   // gone with its layer
+
+    // Overlays until the tree is full, then one taken away: the layer finds
+    // room, the block over it none.
+    std::vector<PlaybackHandle> overlays;
+    for (int i = 0; i < Morvek::Animation::PlaybackManager::kMaxBlockNodes; ++i) {
+        const PlaybackHandle h = Chores().PlayChoreBlock(chore, Crc("over"), 0.0f, nullptr);
+        if (!h.IsValid())
+            break;
+        overlays.push_back(h);
+    }
+    ASSERT_FALSE(overlays.empty());
+    ASSERT_TRUE(Chores().FadeOutHandle(overlays.back(), true));
+    for (int i = 0; i < 5 && Chores().GetNodeBlock(overlays.back().mSerial); ++i)
+        Step(0.1f);
+    ASSERT_EQ(Chores().GetNodeBlock(overlays.back().mSerial), nullptr);
+    const int32_t idle = Chores().GetActiveBlockController()->GetPlayingId();
+    EXPECT_FALSE(Chores().TransitionToChoreBlock(chore, Crc("layered"), nullptr, false).IsValid());
+    EXPECT_FALSE(Chores().IsChoreBlockPlaying(chore, Crc("full")));
+    EXPECT_EQ(Chores().GetActiveBlockController()->GetPlayingId(), idle);   // what played before plays on
+    Step(0.1f);
+    EXPECT_TRUE(Chores().IsChoreBlockPlaying(chore, Crc("idle")));
+    EXPECT_TRUE(Chores().PlayChoreBlock(chore, Crc("over"), 0.0f, nullptr).IsValid());   // the room is free again
+}
+
 float gAbilityRate = 0.0f;
 
 TEST_F(ChoreManagerTest, TheRateComesFromTheConstantTimeAndTheActiveAbility)
