@@ -7,6 +7,7 @@
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/ActionChores.h"
 #include "game/locomotion/CharacterActionSet.h"
@@ -152,8 +153,16 @@ float ActionAIJump::Gravity() const
     return gravity[1] * RenAttribGetFloat(ownerRen, kGravityScaleAttrib);
 }
 
+void ActionAIJump::SetJumpingFlag(bool on) const
+{
+    // Mobility and the avoidance of other movers read the flag to keep the jump's speed.
+    if (EventComp* events = EventsOf(ownerRen))
+        events->mobilityFlags = on ? events->mobilityFlags | kEventJumping : events->mobilityFlags & ~kEventJumping;
+}
+
 int ActionAIJump::EnterSleep(Data&)
 {
+    SetJumpingFlag(false);
     WriteSignal(false, kIn_AIJumping, false);
     WriteSignal(true, kOut_Airborne, false);
     WriteSignal(true, kOut_DisableStepDownHeight, false);
@@ -169,6 +178,7 @@ int ActionAIJump::EnterStartJump(Data&)
     launchTime = -1.0f;
     fallStarted = false;
     backward = false;
+    SetJumpingFlag(true);
     WriteSignal(false, kIn_AIJumping, true);
     WriteSignal(true, kOut_Airborne, true);
     WriteSignal(true, kOut_DisableStepDownHeight, true);

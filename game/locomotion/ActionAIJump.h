@@ -69,6 +69,7 @@ private:
     void Play(int anim);   // the backward block when jumping backwards
     void LandUnlaunched();   // no arc: straight to "Land" with no block to wait for
     void WriteSignal(bool out, int signal, bool on) const;
+    void SetJumpingFlag(bool on) const;
     float Gravity() const;   // the world's gravity Y times the character's scale
 
     Machine stateMachine;

@@ -182,6 +182,22 @@ TEST_F(AIJumpTest, ATargetStraightBehindLaunchesBackwardsWithoutTurningWhenAllow
     EXPECT_TRUE(chores.LastIs("Jump", "BackLaunch"));
 }
 
+// Mobility and the avoidance of other movers keep a jump's speed while the
+// event component's jumping flag is up.
+TEST_F(AIJumpTest, TheJumpingFlagIsUpFromTheStartOfAJumpUntilItSleeps)
+{
+    const auto jumping = [this] { return (gpEventManager->GetEventComp(ai)->mobilityFlags & kEventJumping) != 0; };
+    gpEventManager->GetEventComp(ai)->mobilityFlags |= kEventAvoidExempt;
+    EXPECT_FALSE(jumping());
+    LaunchInto(Vec4(30, 0, 0));
+    EXPECT_TRUE(jumping());
+    jump->RequestSleep(true);
+    Frame();
+    EXPECT_EQ(State(), NameCrc("Sleep"));
+    EXPECT_FALSE(jumping());
+    EXPECT_NE(gpEventManager->GetEventComp(ai)->mobilityFlags & kEventAvoidExempt, 0u);   // the other flags stay
+}
+
 TEST_F(AIJumpTest, WithoutBackwardJumpsTheCharacterTurnsAtNineRadiansASecondFirst)
 {
     Start(Vec4(0, 0, -10));
