@@ -9,6 +9,7 @@
 #include "animation/core/Params.h"
 #include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
+#include "animation/core/TrackSetData.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
@@ -16,6 +17,8 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -218,6 +221,49 @@ AnimationComp::BlockKind AnimationComp::IsOverlayBlock(uint32_t chore, uint32_t 
     if (def->mOverlayKey == 0)
         return kFullBody;
     return def->mAutoLayerName.mChoreCrc != 0 && def->mAutoLayerName.mBlockCrc != 0 ? kFullBody : kOverlayBlock;
+}
+
+int32_t AnimationComp::GetOverlayClass(uint32_t chore, uint32_t block) const
+{
+    Animation::Chore* const found = choreManager ? choreManager->FindChore(chore) : nullptr;
+    if (!found)
+        return 0;
+    if (block == RandomAnimationCrc()) {
+        const int count = found->GetBlockCount();
+        int32_t shared = 0;
+        for (int i = 0; i < count; ++i) {
+            Animation::Block const* b = found->GetBlock(i);
+            const int32_t overlayClass = b ? b->Def()->mOverlayClass : 0;
+            if (i > 0 && overlayClass != shared)
+                return 0;
+            shared = overlayClass;
+        }
+        return shared;
+    }
+    Animation::Block const* const b = found->FindBlock(block);
+    return b ? b->Def()->mOverlayClass : 0;
+}
+
+void AnimationComp::GetBlockRootDisplacement(uint32_t chore, uint32_t block, VintraMath::Vec4& out) const
+{
+    out = VintraMath::Vec4(0, 0, 0, 0);
+    Animation::Block const* const b = choreManager ? choreManager->FindBlock(chore, block) : nullptr;
+    if (!b || b->Def()->mAnimInfosCount == 0)
+        return;
+    // The clip the block bound, else the catalog's copy held for the samples.
+    AssetCatalogItem* item = nullptr;
+    const void* clip = b->GetAnimClip(0);
+    if (!clip)
+        clip = AssetCatalog::GetAssetData(uint32_t(b->Def()->mAnimInfos[0].mAnimID), ASSET_TYPE_ANIMATION, &item);
+    if (!clip)
+        return;
+    const Animation::TrackSetData data(clip);
+    VintraMath::TQPair start, end;
+    if (data.SampleTrackByName("root[0]", 0.0f, nullptr, start) &&
+        data.SampleTrackByName("root[0]", data.GetDuration(), nullptr, end))
+        out = VintraMath::Vec4(end.t.x - start.t.x, end.t.y - start.t.y, end.t.z - start.t.z, 0.0f);
+    if (item)
+        AssetCatalog::UnlockAsset(item);
 }
 
 uint32_t AnimationComp::GetChoreId(uint32_t chore, uint32_t block) const

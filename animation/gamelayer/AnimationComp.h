@@ -133,6 +133,14 @@ public:
     // A non-zero id of the chore block the pair names, the same for every
     // pair that names that block; 0 when the chore or the block is unknown.
     uint32_t GetChoreId(uint32_t chore, uint32_t block) const;
+    // The block's overlay class; for the random block the class every block
+    // of the chore shares. 0 for an unknown chore or block, an empty chore
+    // or blocks that disagree.
+    int32_t GetOverlayClass(uint32_t chore, uint32_t block) const;
+    // How far the block's first clip carries "root[0]" from its start to its
+    // end; zero when the chore, block, clip or track is missing.
+    void GetBlockRootDisplacement(uint32_t chore, uint32_t block, VintraMath::Vec4& out) const;
+    bool IsBehaviorActiveAndDriving() const { return behaviorDriving && choreManager && choreManager->IsBehaviorDriving(); }
     // The controller fills the parameters of a block without a runtime parameter setter.
     void FillBlockParams(uint32_t chore, uint32_t block, Animation::Params& params);
     // Gives the playback of the node id fresh parameters from the controller:

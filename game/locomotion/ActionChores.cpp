@@ -3,9 +3,12 @@
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/Params.h"
+#include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/GameAnimBlock.h"
+
+#include <cmath>
 
 namespace Morvek {
 
@@ -69,9 +72,15 @@ public:
         if (Animation::BlockController* active = chores ? chores->GetActiveBlockController() : nullptr)
             active->SetParams(params);
     }
-    // The chore sets keep no root-motion summary of a block: every block
-    // counts as carrying the root nowhere.
-    float GetRootDisplacement(RenID, uint32_t, uint32_t) override { return 0.0f; }
+    float GetRootDisplacement(RenID owner, uint32_t choreCrc, uint32_t blockCrc) override
+    {
+        const AnimationComp* comp = gpAnimationManager && RenIsValid(owner) ? gpAnimationManager->GetAnimationComp(owner) : nullptr;
+        if (comp == nullptr)
+            return 0.0f;
+        VintraMath::Vec4 d;
+        comp->GetBlockRootDisplacement(choreCrc, blockCrc, d);
+        return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    }
 };
 
 ChoreManagerActionChores gDefaultChores;

@@ -766,6 +766,54 @@ TEST_F(AnimationManagerTest, ChoreBlocksAreClassedAsOverlaysByTheirOverlayUnless
     EXPECT_EQ(comp->GetChoreId(Crc("no chore"), 0), 0u);
 }
 
+TEST_F(AnimationManagerTest, ABlocksRootDisplacementIsHowFarItsFirstClipCarriesTheRoot)
+{
+    TQPair from, to;
+    to.t = Vec4(0.5f, 0.0f, 2.0f, 0.0f);
+    AnimWrite::Clip clip;
+    clip.name = "step_clip";
+    clip.tracks = {PoseTest::RawTrack(Crc("root[0]"), {0.0, 1.0}, {from, to})};
+    AddLoadedClip("step_clip", std::make_unique<ClipTest::LoadedClip>(AnimWrite::WriteBlock(clip)), false);
+    MakeBlock("step", {"step_clip"}, {1.0f});
+    SimpleBlock("rootless", 1.0f);   // its tracks name other bones
+    const Morvek::RenID id = Entity(kSetName);
+    const Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    struct Case {
+        uint32_t chore, block;
+        Vec4 expected;
+    } const cases[] = {
+        {Crc(kChoreName), Crc("step"), Vec4(0.5f, 0.0f, 2.0f)},
+        {Crc(kChoreName), Crc("rootless"), Vec4()},
+        {Crc(kChoreName), Crc("missing"), Vec4()},
+        {Crc("no chore"), Crc("step"), Vec4()},
+    };
+    for (const Case& c : cases) {
+        Vec4 d(9, 9, 9, 9);
+        comp->GetBlockRootDisplacement(c.chore, c.block, d);
+        EXPECT_NEAR(d.x, c.expected.x, 1e-5f) << c.block;
+        EXPECT_NEAR(d.y, c.expected.y, 1e-5f) << c.block;
+        EXPECT_NEAR(d.z, c.expected.z, 1e-5f) << c.block;
+    }
+}
+
+TEST_F(AnimationManagerTest, AnOverlayClassIsTheBlocksOrTheOneEveryBlockOfTheChoreShares)
+{
+    Block* a = SimpleBlock("a", 1.0f);
+    Block* b = SimpleBlock("b", 2.0f);
+    a->Def()->mOverlayClass = 5;
+    b->Def()->mOverlayClass = 5;
+    const Morvek::RenID id = Entity(kSetName);
+    const Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    const uint32_t random = Morvek::AnimationComp::RandomAnimationCrc();
+    EXPECT_EQ(comp->GetOverlayClass(Crc(kChoreName), Crc("a")), 5);
+    EXPECT_EQ(comp->GetOverlayClass(Crc(kChoreName), random), 5);
+    b->Def()->mOverlayClass = 6;
+    EXPECT_EQ(comp->GetOverlayClass(Crc(kChoreName), Crc("b")), 6);
+    EXPECT_EQ(comp->GetOverlayClass(Crc(kChoreName), random), 0);   // the blocks disagree
+    EXPECT_EQ(comp->GetOverlayClass(Crc(kChoreName), Crc("missing")), 0);
+    EXPECT_EQ(comp->GetOverlayClass(Crc("no chore"), Crc("a")), 0);
+}
+
 TEST_F(AnimationManagerTest, AChoreContinuedFromAPlaybackStartsUnderItAndUnknownChoresStartNothing)
 {
     SimpleBlock("a", 1.0f, -1);

@@ -25,6 +25,7 @@
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/ai/AIManager.h"
+#include "game/locomotion/ActionChores.h"
 #include "game/locomotion/MobilityManager.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -168,6 +169,18 @@ TEST_F(CharacterMotionFrameTest, RootMotionAndTheLocomotionsTranslationMoveTheCh
         EXPECT_EQ(left.x, 0.0f);
         EXPECT_EQ(left.z, 0.0f);
     }
+}
+
+// The AI's idle turn asks the chore layer how far a block carries the root:
+// the clip of the pack says so.
+TEST_F(CharacterMotionFrameTest, ARootDisplacementComesFromTheBlocksClip)
+{
+    Open();
+    const RenID id = Character("Stand", 0.0f);
+    EXPECT_NEAR(GetActionChores().GetRootDisplacement(id, NameCrc("Move"), NameCrc("Walk")), 1.5f, 1e-4f);
+    EXPECT_EQ(GetActionChores().GetRootDisplacement(id, NameCrc("Move"), NameCrc("Stand")), 0.0f);
+    EXPECT_EQ(GetActionChores().GetRootDisplacement(id, NameCrc("Move"), NameCrc("Spine")), 0.0f);   // no root track
+    EXPECT_EQ(GetActionChores().GetRootDisplacement(id, NameCrc("Move"), NameCrc("Missing")), 0.0f);
 }
 
 // A character pushed by a velocity keeps it as its translation, and the
