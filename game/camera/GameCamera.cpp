@@ -1,6 +1,7 @@
 #include "game/camera/GameCamera.h"
 
 #include "game/camera/CameraParameters.h"
+#include "game/camera/CameraViewHelpers.h"
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationManager.h"
@@ -115,6 +116,8 @@ VintraMath::V4 GameCamera::GetFwd() const
     GetFwd(f);
     return VintraMath::V4(f.x, f.y, f.z, 0.0f);
 }
+
+void GameCamera::SetOrbitToLookAt(const VintraMath::Vec4& point) { Morvek::SetOrbitToLookAt(mShared, point); }
 
 void GameCamera::GetSide(VintraMath::Vec4& out) const
 {

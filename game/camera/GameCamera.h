@@ -88,7 +88,7 @@ public:
     virtual void ApplyModeRequest(const CameraModeRequest& request) { mScriptRequest = request; }
     virtual bool Save(const char* fileName) { return (void)fileName, false; }
     virtual bool Load(const char* fileName) { return (void)fileName, false; }
-    virtual void SetOrbitToLookAt(const VintraMath::Vec4& point) { (void)point; }
+    virtual void SetOrbitToLookAt(const VintraMath::Vec4& point);   // from the follow Ren toward the point
     virtual void TriggerShakeCurve(const VintraMath::Vec4& origin, float scale, const CameraShakeCurve& curve,
                                    uint32_t assetCrc)
     {

@@ -146,6 +146,21 @@ TEST_F(AnimationCameraTest, ANegativeBlendCutsToTheBossCamera)
     EXPECT_EQ(Eval("select('#', camera.SetUpScriptCamera(0, Vector(1, 2, 3)))"), "0");
 }
 
+TEST_F(AnimationCameraTest, AScriptTurnsTheOrbitToLookFromTheFollowedRenTowardAPoint)
+{
+    StartHost();
+    GameCamera& camera = StartCamera();
+    const RenID hero = MakePlayer("hero");
+    camera.Shared().mFollowRen = hero;
+    camera.Shared().mfOrbit = 33.0f;
+    VintraMath::Vec4 aim;
+    RenGetAimPosition(RenGetRecord(hero), aim, nullptr, nullptr);
+    std::ostringstream call;
+    call << "camera.SetOrbitToLookAt(Vector(" << aim.x + 5.0f << ", " << aim.y << ", " << aim.z + 5.0f << "))";
+    EXPECT_EQ(Eval(call.str()), "true");
+    EXPECT_NEAR(camera.Shared().mfOrbit, -45.0f, 1e-3f);
+}
+
 TEST_F(AnimationCameraTest, TheDeathVolumeModeIgnoresTheFirstPlayerOnceItIsOn)
 {
     StartHost();
