@@ -285,6 +285,18 @@ void CharacterComp::OverrideLocomotionMaxSpeed(float speed)
         locomotion->SetOverrideMaxSpeed(speed);
 }
 
+void CharacterComp::SetMobilityAsleep(bool enabled)
+{
+    if (ActionBase* selector = actions.GetAction(kActionSlotMobilityControl))
+        selector->RequestSleep(!enabled);
+}
+
+void CharacterComp::WakeMobility()
+{
+    if (ActionBase* selector = actions.GetAction(kActionSlotMobilityControl))
+        selector->RequestSleep(false);
+}
+
 // The shield is a Ren of its own with a sphere body, out of the world until enabled.
 void CharacterComp::CreateShieldRen()
 {

@@ -132,6 +132,10 @@ public:
     // The player's locomotion when it has one, else the AI's, takes the
     // maximum speed (-1 removes the override); nothing without either.
     void OverrideLocomotionMaxSpeed(float speed);
+    void SetLocomotionSpeedOverride(float speed) { OverrideLocomotionMaxSpeed(speed); }
+    // The mobility selector in slot 0 sleeps while not enabled and is woken again when enabled.
+    void SetMobilityAsleep(bool enabled);
+    void WakeMobility();
 
     // Energy.
     float GetMaxEnergy() const;

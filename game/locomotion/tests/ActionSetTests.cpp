@@ -199,6 +199,20 @@ TEST_F(ActionSetTest, ASelectorWokenAfterASleepWakesItsActionAtItsNextThink)
     EXPECT_EQ(log, (Log{"move loco", "move jump", "react loco", "react jump"}));
 }
 
+TEST_F(ActionSetTest, TheCharacterSendsItsMobilitySelectorToSleepAndWakesIt)
+{
+    BuildSet();
+    CharacterComp& character = *gpCharacterManager->GetCharacterComp(ren);
+    character.SetMobilityAsleep(false);
+    EXPECT_TRUE(selector->IsAsleep());
+    EXPECT_FALSE(Awake(kActionSlotDirectLocomotion));
+    character.WakeMobility();
+    EXPECT_FALSE(selector->IsAsleep());
+    character.SetMobilityAsleep(false);
+    character.SetMobilityAsleep(true);
+    EXPECT_FALSE(selector->IsAsleep());
+}
+
 TEST_F(ActionSetTest, ResourcesKeepTheirPlaceAndAnEmptyEntryReadsNeutral)
 {
     ActionResourceList* list = GetCharacterActionResources(ren);
