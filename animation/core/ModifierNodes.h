@@ -103,4 +103,7 @@ private:
     int32_t mOverlayPhase = 0;
 };
 
+// The animation services' name for forgetting an overlay's bone record.
+inline void ClearOverlayBoneSet(OverlayNode& node) { node.ClearBoneInfo(); }
+
 } // namespace Morvek::Animation

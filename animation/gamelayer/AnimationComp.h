@@ -290,6 +290,10 @@ public:
         uint32_t word = 0;
         void const* destructibleInfo = nullptr;
     };
+    // From the bone's behaviour part, else the physics body of that bone,
+    // else the entity's position, to the nearest point of the segment.
+    float DistanceFromBoneToSegment(VintraMath::Vec4 const& a, VintraMath::Vec4 const& b, VintraMath::Vec4& out,
+                                    uint32_t boneCrc) const;
     float FindNearestLedge(MorvekPhysicsEntity_Base* hand, float radius, GrabTarget& out) const;
     float FindNearestGrabLimb(int hand, MorvekPhysicsEntity_Base* handPart, float radius, GrabTarget& out);
     float FindNearestGrabTarget(int hand, MorvekPhysicsEntity_Base* handPart, float radius, GrabTarget& out);

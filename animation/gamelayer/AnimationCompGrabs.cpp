@@ -59,10 +59,7 @@ RenID HeldWeapon(RenID owner, int hand)
     return attachments ? attachments->FindAttachedWeapon(NameCrc(kAttachPoints[hand])) : 0;
 }
 
-bool BehaviorDriven(AnimationComp const* comp)
-{
-    return comp && comp->behaviorDriving && comp->choreManager && comp->choreManager->IsBehaviorDriving();
-}
+bool BehaviorDriven(AnimationComp const* comp) { return comp && comp->IsBehaviorActiveAndDriving(); }
 
 } // namespace
 
@@ -263,6 +260,24 @@ float AnimationComp::ClosestPointOnSegment(Vec4 const& a, Vec4 const& b, Vec4 co
     float const t = std::fmax(0.0f, std::fmin(1.0f, Dot(Sub(p, a), ab) / lengthSq));
     out = Add(a, Scale(ab, t));
     return Length(Sub(p, out));
+}
+
+float AnimationComp::DistanceFromBoneToSegment(Vec4 const& a, Vec4 const& b, Vec4& out, uint32_t boneCrc) const
+{
+    MorvekPhysicsEntity_Base* body = FindPhysicalPartByBone(boneCrc);
+    Ren* const ren = RenGetRecord(owner);
+    if (!body && ren && ren->physics)
+        for (RenRigidBodyStruct const& entry : ren->physics->bodies)
+            if (entry.body && entry.nameKey == boneCrc) {
+                body = entry.body;
+                break;
+            }
+    Vec4 from(0, 0, 0, 1);
+    if (body)
+        from = BodyPosition(body);
+    else if (Vec4 const* position = RenGetPosition(owner))
+        from = *position;
+    return ClosestPointOnSegment(a, b, from, out);
 }
 
 float AnimationComp::FindNearestLedge(MorvekPhysicsEntity_Base* hand, float radius, GrabTarget& out) const

@@ -498,6 +498,26 @@ TEST_F(AnimationCompBehaviorTest, ALedgeExactlyAtTheSearchRadiusIsNotTaken)
     }
 }
 
+TEST_F(AnimationCompBehaviorTest, ABonesDistanceToASegmentIsFromItsPartElseFromTheEntity)
+{
+    AnimationComp* comp = Character("hero", Vec4(0, 0, 5), {{"lHand[0]", Vec4(3, 1, 0)}});
+    struct Case {
+        const char* bone;
+        float distance;
+        float closestX;
+    } const cases[] = {
+        {"lHand[0]", 1.0f, 2.0f},               // the part, beyond the segment's end
+        {"rHand[0]", std::sqrt(26.0f), 0.0f},   // no part: the entity
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.bone);
+        Vec4 out;
+        EXPECT_NEAR(comp->DistanceFromBoneToSegment(Vec4(-2, 1, 0), Vec4(2, 1, 0), out, NameCrc(c.bone)), c.distance, 1e-4f);
+        EXPECT_NEAR(out.x, c.closestX, 1e-4f);
+        EXPECT_NEAR(out.y, 1.0f, 1e-4f);
+    }
+}
+
 class GrabLimbTest : public AnimationCompBehaviorTest {
 protected:
     // Another character with its four limbs, its left hand at the point
