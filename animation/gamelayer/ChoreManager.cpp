@@ -418,6 +418,18 @@ void ChoreManager::RemoveLayerNode(PlaybackNode* node, PlaybackNode* layer)
     }
 }
 
+int32_t ChoreManager::GetConstraintDebugDraw() const
+{
+    auto const* solver = dynamic_cast<GameAnimConstraintSolver const*>(mConstraintSolver);
+    return solver ? solver->GetDebugDrawMode() : 0;
+}
+
+void ChoreManager::SetConstraintDebugDraw(int32_t mode)
+{
+    if (auto* solver = dynamic_cast<GameAnimConstraintSolver*>(mConstraintSolver))
+        solver->SetDebugDrawMode(mode);
+}
+
 bool ChoreManager::FadeOutHandle(PlaybackHandle const& handle, bool immediate)
 {
     return FadeOutNode(handle, immediate ? 0.0f : -1.0f);

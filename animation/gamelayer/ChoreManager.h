@@ -134,6 +134,8 @@ public:
     bool GetFreezeAnimation() const { return mFreezeAnimation; }
     void SetFreezeAnimation(bool on) { mFreezeAnimation = on; }
     bool ChoreSetHasConstraints() const { return mChoreSetHasConstraints; }
+    int32_t GetConstraintDebugDraw() const;   // the solver's debug-draw mode; 0 without the game's solver
+    void SetConstraintDebugDraw(int32_t mode);
     void SetCollisionEnabled(bool on);
     bool IsCollisionEnabled() const { return mCollisionEnabled; }
 

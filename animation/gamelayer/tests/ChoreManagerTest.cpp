@@ -12,6 +12,7 @@
 #include "animation/gamelayer/GameAnimBlock.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
+#include "animation/gamelayer/GameAnimPlaybackNodeFactory.h"
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/GameAnimStaticUpdateContext.h"
 
@@ -545,6 +546,22 @@ TEST_F(ChoreManagerTest, TheConstraintPassSolvesOnlyForASetWithConstraintsThatIs
         EXPECT_EQ(gSolves, c.solves);
         EXPECT_EQ(Chores().GetConstraintUpdateState(), 3);
     }
+    PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreator::Instance(),
+                                                 new PlaybackManagerInterfaceCreator());
+}
+
+TEST_F(ChoreManagerTest, TheConstraintDebugDrawModeIsTheGameSolversAndZeroWithoutIt)
+{
+    SimpleBlock("a", 1.0f);
+    Chores().SetConstraintDebugDraw(2);   // the engine's solver keeps no mode
+    EXPECT_EQ(Chores().GetConstraintDebugDraw(), 0);
+    mChores.reset();
+    PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreator::Instance(),
+                                                 new Morvek::GameAnimPlaybackManagerInterfaceCreator());
+    EXPECT_EQ(Chores().GetConstraintDebugDraw(), 0);
+    Chores().SetConstraintDebugDraw(2);
+    EXPECT_EQ(Chores().GetConstraintDebugDraw(), 2);
+    mChores.reset();
     PlaybackManagerInterfaceCreator::SetInstance(PlaybackManagerInterfaceCreator::Instance(),
                                                  new PlaybackManagerInterfaceCreator());
 }
