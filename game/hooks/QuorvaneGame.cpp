@@ -124,6 +124,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterGlaiveDefSchema();
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterAIAttribSchema();
+    Morvek::RegisterNavBlockingAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterMixerPresetAttribSchema();

@@ -41,6 +41,7 @@ constexpr const char* kRankProfileAttribName = "character_rank_profile";
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
 void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC
+void RegisterNavBlockingAttribSchema();  // "blockNavGraph" and "doNotBlockNavGraph" of resting physical Rens
 void RegisterMeleeWeaponAttribSchema();  // melee weapons' look, cues and volumes, and their targets' rebuff switch
 void RegisterMixerPresetAttribSchema();  // "ATTRIB_GROUP_MIXER_PRESETS": a plane volume's far- and near-side presets
 void RegisterGripAbilityAttribSchema();  // the throw abilities' link to their target search and its cone and range, by CRC

@@ -321,4 +321,16 @@ TEST_F(GameSchemas, TheLocomotionDefinitionAndTheGravitySwitchHaveNamesTheDataCa
     EXPECT_EQ(locomotion->mAssetType, NameCrc("ASSET_TYPE_LOCOMOTION"));
 }
 
+// A resting physical Ren's data can ask to block the navigation graph or to
+// stay out of its way; the blocking test reads both by these names.
+TEST_F(GameSchemas, TheNavigationBlockingSwitchesHaveNamesTheDataCanUse)
+{
+    Morvek::RegisterNavBlockingAttribSchema();
+    for (const char* name : {"blockNavGraph", "doNotBlockNavGraph"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetAttribTagId(name), NameCrc(name));
+        EXPECT_EQ(GetAttribTagDefType(NameCrc(name)), DT_BOOL);
+    }
+}
+
 } // namespace
