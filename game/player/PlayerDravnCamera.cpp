@@ -206,8 +206,16 @@ void PlayerDravn::UpdatePreservedControl()
     camera->GetLookAtMatrix(lookAt);
     VintraMath::TQPair rotation;
     rotation.FromMatrix(lookAt);
-    if (mUseStoredCameraBasis && !SignalOut(kOut_Vuror_PreservedControl_Mode) && mMoveMagnitude < 1.1920929e-07f)
-        ClearStoredCameraBasis();
+    if (mUseStoredCameraBasis && !SignalOut(kOut_Vuror_PreservedControl_Mode)) {
+        // A stick let go, or pushed back against the way it held, means the
+        // player steers by the camera again.
+        static const uint32_t kCancelTime = NameCrc("Orsek_PreservedCamera_Cancel_Time");
+        static const uint32_t kCancelTolerance = NameCrc("Orsek_PreservedCamera_Cancel_Angle_Tolerance");
+        const float window = RenAttribGetFloat(mOwner, kCancelTime);
+        const float tolerance = RenAttribGetFloat(mOwner, kCancelTolerance) * 0.017453292f;
+        if (mMoveMagnitude < 1.1920929e-07f || mControlSequence.HasRecentReversal(window, 0.1f, std::cos(tolerance)))
+            ClearStoredCameraBasis();
+    }
     mPreservedCameraRotation = rotation.q;
 }
 

@@ -107,7 +107,8 @@ std::vector<AttribTagSpec> Specs()
              {"Orsek_AimedAirGlaiveAtk_Timer", 0.0f}, {"Orsek_AimedAirGlaiveAtk_MaxRange", 0.0f},
              {"Orsek_AimedAirGlaiveAtk_OffsetDistFromTarget", 0.0f}, {"Orsek_AimedAirGlaiveAtk_ChargeDown_Angle", 0.0f},
              {"Orsek_AimedAirGlaiveAtk_Dumbfire_Downward_Angle", 0.0f}, {"Orsek_Stat_ResurrectChance", 0.0f},
-             {"Talent_Resurrection_Delay_Time", 0.0f}})
+             {"Talent_Resurrection_Delay_Time", 0.0f}, {"Orsek_PreservedCamera_Cancel_Time", 0.1f},
+             {"Orsek_PreservedCamera_Cancel_Angle_Tolerance", 15.0f}})
         specs.push_back(NamedFloat(name, value));
     // Its per-frame control, movement update and react pass. The jump's turn
     // limit also bounds turning on the ground: without data the player turns

@@ -82,6 +82,40 @@ protected:
 // ---------------------------------------------------------------------------
 // The think pass.
 
+// Preserved control keeps the left stick's meaning while the camera turns,
+// until the stick is let go or turned back within the cancel window.
+TEST_F(PlayerThinkTest, PreservedControlEndsWhenTheStickIsReleasedOrReversedWithinTheWindow)
+{
+    MakeCameras();
+    struct Case {
+        const char* what;
+        float magnitude;
+        float olderX, olderY;   // the older input, 0.1 s before the newest (1, 0)
+        float olderAge;         // how long before the newest it came
+        bool ends;
+    } const cases[] = {
+        {"held the same way", 1.0f, 1.0f, 0.0f, 0.1f, false},
+        {"turned within the tolerance", 1.0f, 0.8f, 0.6f, 0.1f, false},
+        {"reversed within the window", 1.0f, -1.0f, 0.0f, 0.1f, true},
+        {"reversed before the window", 1.0f, -1.0f, 0.0f, 0.4f, false},
+        {"let go", 0.0f, 1.0f, 0.0f, 0.1f, true},
+    };
+    PlayerDravn* p = Player();
+    RenAttribSetFloat(p->mOwner, NameCrc("Orsek_PreservedCamera_Cancel_Time"), 0.25f);
+    RenAttribSetFloat(p->mOwner, NameCrc("Orsek_PreservedCamera_Cancel_Angle_Tolerance"), 45.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->mControlSequence = LocomoteControlSequence(50, 0.5f);
+        p->mControlSequence.AddInput(c.olderX, c.olderY, 1.0f, 0.0f);
+        p->mControlSequence.AddInput(1.0f, 0.0f, 1.0f, c.olderAge);
+        p->mMoveMagnitude = c.magnitude;
+        p->EnterPreservedControlFromCamera();
+        ASSERT_TRUE(p->mUseStoredCameraBasis);
+        p->UpdatePreservedControl();
+        EXPECT_EQ(p->mUseStoredCameraBasis, !c.ends);
+    }
+}
+
 TEST_F(PlayerThinkTest, ThePassRunsItsStepsInOrderAndOnlyTheCameraWhilePaused)
 {
     PlayerDravn* dravn = Player(Vec4(3, 0, 4, 1));
