@@ -4,7 +4,10 @@
 #include "game/scriptmodules/GameScriptModules.h"
 #include "game/scriptmodules/GameScriptSupport.h"
 
+#include "engine/entity/LocationComp.h"
 #include "game/components/SpawnerManager.h"
+#include "game/locomotion/CoverPointComp.h"
+#include "game/locomotion/CoverPointManager.h"
 #include "game/locomotion/NavManager.h"
 
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
@@ -18,6 +21,7 @@
 #include <lauxlib.h>
 
 #include <cmath>
+#include <memory>
 
 namespace Morvek {
 namespace NavModule {
@@ -90,10 +94,23 @@ int EnablePathNodesInVolume(lua_State* L)
 
 int EnableAmbushNodesInVolume(lua_State* L)
 {
-    // Cover points keep no ambush flags yet: the volume is read and nothing changes.
     VintraMath::Vec4 centre;
     float radius = 0.0f;
-    VolumeAndSphere(ToRenID(L, 1), centre, radius);
+    VolumeComp* volume = VolumeAndSphere(ToRenID(L, 1), centre, radius);
+    if (volume == nullptr || gpCoverPointManager == nullptr)
+        return 0;
+    bool enable = true;
+    GetOptionalBoolArg(L, 2, &enable, true);
+    auto found = std::make_unique<CompsInRadius<CoverPointComp>>();
+    const int count = gpCoverPointManager->FindCoverPointsInRadius(centre, radius, *found, kCompsInRadiusMax);
+    for (int i = 0; i < count; ++i) {
+        // The search hands out what it found read-only; the covers are the manager's to change.
+        auto* cover = const_cast<CoverPointComp*>(found->comps[i]);
+        const VintraMath::Vec4* at = RenGetPosition(cover->owner);
+        if (!(cover->flags & COVER_POINT_AMBUSH) || at == nullptr || !VolumeComp::ContainsPoint(volume, *at, 0))
+            continue;
+        cover->flags = enable ? cover->flags | kCoverEnabled : cover->flags & ~kCoverEnabled;
+    }
     return 0;
 }
 

@@ -1,11 +1,13 @@
 // Scripts calling "player", "nav" and "projectile": the player's
 // invincibility and simulated inputs by player number, the closest usable
-// nav node, nav nodes switched inside a volume, random points of the graph
+// nav node, nav nodes and ambush covers switched inside a volume, random points of the graph
 // around a target, and projectile launches checked against the world box.
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
+#include "game/locomotion/CoverPointComp.h"
+#include "game/locomotion/CoverPointManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerDravn.h"
@@ -203,6 +205,29 @@ TEST_F(NavModuleTest, NodesInsideAVolumeAreSwitchedAndZeroIsNotABoolean)
     ASSERT_TRUE(Run("nav.EnablePathNodesInVolume(room)"));
     EXPECT_EQ(inside->flags & kDisabled_By_Script, 0);
     ASSERT_TRUE(Run("nav.EnablePathNodesInVolume(nil); nav.EnableAmbushNodesInVolume(room)"));
+}
+
+TEST_F(NavModuleTest, AmbushCoversInsideAVolumeAreSwitchedAndOthersKept)
+{
+    CoverPointManager covers;
+    gpCoverPointManager = &covers;
+    const auto cover = [&](const char* name, float x, uint32_t coverFlags) {
+        CoverPointComp* comp = covers.GetOrCreateCoverPointComp(MakePlain(name, VintraMath::Vec4(x, 0, 0, 1)), false);
+        comp->flags = coverFlags | kCoverEnabled;
+        return comp;
+    };
+    const CoverPointComp* ambush = cover("ambush", 0.5f, COVER_POINT_AMBUSH);
+    const CoverPointComp* plain = cover("plain", -0.5f, COVER_POINT_STANDING);
+    const CoverPointComp* outside = cover("outside", 1.6f, COVER_POINT_AMBUSH);   // in the sphere round the box only
+    MakeVolume("room", VintraMath::Vec4(0, 0, 0, 1), VintraMath::Vec4(2, 4, 2, 0));
+    ASSERT_TRUE(Run("nav.EnableAmbushNodesInVolume(room, false)"));
+    EXPECT_EQ(ambush->flags & kCoverEnabled, 0u);
+    EXPECT_NE(plain->flags & kCoverEnabled, 0u);
+    EXPECT_NE(outside->flags & kCoverEnabled, 0u);
+    ASSERT_TRUE(Run("nav.EnableAmbushNodesInVolume(room)"));
+    EXPECT_NE(ambush->flags & kCoverEnabled, 0u);
+    covers.DestroyAllComps();
+    gpCoverPointManager = nullptr;
 }
 
 TEST_F(NavModuleTest, ARandomPointNeedsAGraphNearTheTarget)
