@@ -200,6 +200,7 @@ std::span<const jov::ServiceSlot> Morvek::PhysicsCompHooks::Slots()
         JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, behaviorDriving),
         JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, followBehaviorBody),
         JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, takeRootMotionVelocity),
+        JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, recordCharacterTranslation),
         JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, boneModelMatrix),
         JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, spineBindHeight),
         JOV_SERVICE_SLOT(Morvek::PhysicsCompHooks, ragdollSpine),
