@@ -4,6 +4,7 @@
 // and a small table of profile records the scripts write.
 #pragma once
 
+#include "engine/entity/CompsInRadius.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 #include "game/components/ScriptComp.h"
@@ -42,6 +43,10 @@ public:
     void DestroyScriptComp(RenID ren);
     void DestroyAll();                 // every component, then "scripts".Reset
     size_t ScriptCompCount() const { return mComps.size(); }
+    // The components of Rens in the world within the radius, in list order,
+    // at most `maximum`; none for a radius not above 0 or a maximum below 1.
+    int GetScriptCompsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<ScriptComp>& result,
+                               int maximum) const;
 
     void SetDeferredAttach() { mDeferredAttach = true; }
     bool IsDeferredAttach() const { return mDeferredAttach; }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -240,6 +242,32 @@ TEST_F(ScriptCompTest, DestroyingEveryComponentRemovesScriptsThenResets)
     gpScriptManager->DestroyAll();
     EXPECT_EQ(gpScriptManager->ScriptCompCount(), 0u);
     EXPECT_EQ(Calls(), "AddImmediateScript good,RemoveScript,Reset");
+}
+
+TEST_F(ScriptCompTest, ARadiusQueryOffersTheScriptedRensInTheWorldUpToItsMaximum)
+{
+    const auto placed = [](const char* name, float x, bool inWorld) {
+        const RenID id = MakeRen(name);
+        gpScriptManager->GetOrCreateScriptComp(id);
+        Ren* ren = RenGetRecord(id);
+        RenRecordSetPosition(ren, VintraMath::Vec4(x, 0, 0, 1));
+        if (inWorld)
+            RenAddToWorld(ren, VintraMath::Vec4(x, 0, 0, 1));
+        else
+            RenRemoveFromWorld(ren);
+        return id;
+    };
+    const RenID near = placed("near", 1.0f, true);
+    const RenID nearer = placed("nearer", 0.5f, true);
+    placed("away", 1.0f, false);   // out of the world
+    placed("far", 9.0f, true);
+    auto found = std::make_unique<CompsInRadius<ScriptComp>>();
+    EXPECT_EQ(gpScriptManager->GetScriptCompsInRadius(VintraMath::Vec4(0, 0, 0, 1), 2.0f, *found, 8), 2);
+    EXPECT_EQ(found->comps[0]->renID, near);
+    EXPECT_EQ(found->comps[1]->renID, nearer);
+    EXPECT_EQ(gpScriptManager->GetScriptCompsInRadius(VintraMath::Vec4(0, 0, 0, 1), 2.0f, *found, 1), 1);
+    EXPECT_EQ(gpScriptManager->GetScriptCompsInRadius(VintraMath::Vec4(0, 0, 0, 1), 0.0f, *found, 8), 0);
+    EXPECT_EQ(gpScriptManager->GetScriptCompsInRadius(VintraMath::Vec4(0, 0, 0, 1), 2.0f, *found, 0), 0);
 }
 
 TEST_F(ScriptCompTest, SixteenthProfileRecordReplacesTheSmallestAndRecordsExpire)
