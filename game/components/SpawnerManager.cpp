@@ -737,6 +737,8 @@ bool SpawnerManager::FindWaveInfo(uint32_t wave, WaveInfo& out) const
     return true;
 }
 
+void SpawnerManager::AddWaveInfo(uint32_t wave) { mWaves[wave] = WaveInfo{1, 0}; }
+
 int SpawnerManager::WavePopulation(uint32_t wave) const
 {
     WaveInfo info;

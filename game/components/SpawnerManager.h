@@ -156,6 +156,7 @@ public:
     void OnWaveAISpawned(uint32_t wave);
     void OnWaveAIGone(uint32_t wave, bool died);
     bool FindWaveInfo(uint32_t wave, WaveInfo& out) const;   // false for wave 0 and an unknown wave
+    void AddWaveInfo(uint32_t wave);                          // the wave's entry becomes {1, 0}
     // The wave queries of the visual scripts; an unknown wave answers 0 and stays unknown.
     int WavePopulation(uint32_t wave) const;
     int LiveWavePopulation(uint32_t wave) const;

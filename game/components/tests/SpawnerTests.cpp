@@ -319,6 +319,13 @@ TEST_F(SpawnerTest, AWaveQueryNeverMakesAWaveAndCountsFollowSpawnsAndDeaths)
     EXPECT_EQ(spawners.WavePopulation(0x77), 1);
     spawners.OnWaveAISpawned(0);
     EXPECT_FALSE(spawners.FindWaveInfo(0, info));
+    // Adding a wave's entry starts it afresh at one spawned, none dead.
+    spawners.AddWaveInfo(0x77);
+    ASSERT_TRUE(spawners.FindWaveInfo(0x77, info));
+    EXPECT_EQ(info.spawned, 1);
+    EXPECT_EQ(info.dead, 0);
+    spawners.AddWaveInfo(0x78);
+    EXPECT_EQ(spawners.WavePopulation(0x78), 1);
 }
 
 TEST_F(SpawnerTest, AnActorIsSpawnedByItsAssetNameOnlyWhenTheNameIsAnActors)
