@@ -2,6 +2,7 @@
 
 #include "animation/gamelayer/RenBehaviorScriptListener.h"
 #include "physics/MorvekPhysicsObjects.h"
+#include "physics/PhysicsComp.h"
 
 #include "animation/core/BlockController.h"
 #include "animation/core/ChoreSetGroupParser.h"
@@ -18,6 +19,9 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
 #include <cmath>
@@ -74,6 +78,20 @@ void AnimationComp::LoadChoreSetResource(const char* name)
 {
     if (name && name[0] != '\0')
         Animation::LoadChoreSetsByName(name);
+}
+
+void AnimationComp::PreloadLevelChoreSets(AssetPackDescriptor const* levelPack)
+{
+    if (!levelPack)
+        return;
+    std::vector<LevelPackEntry> const& entries = levelPack->tables.entries;
+    for (size_t i = 0; i < entries.size() && i < levelPack->entryItems.size(); ++i) {
+        LevelPackEntry const& entry = entries[i];
+        AssetCatalogItem const* item = levelPack->entryItems[i];
+        if ((entry.typeId == ASSET_TYPE_CHORE_SET || entry.typeId == ASSET_TYPE_XML) &&
+            (entry.flags & kLevelPackEntryPreload) != 0 && item && item->mName)
+            LoadChoreSetResource(item->mName);
+    }
 }
 
 AnimationComp::~AnimationComp()
@@ -423,6 +441,14 @@ void AnimationComp::GetBoneWorldMatrix(int bone, TQPair const& root, Mat44& out)
     out.m[3][1] = world.t.y;
     out.m[3][2] = world.t.z;
     out.m[3][3] = 1.0f;
+}
+
+void AnimationComp::OnLocationChanged()
+{
+    Ren* const ren = RenGetRecord(owner);
+    if (keyframedBodiesInWorld && choreManager && choreManager->IsCollisionEnabled() && ren && ren->physics &&
+        (ren->physics->GetCombinedCollisionFlags() & 0x13FF) != 0)
+        readdKeyframedBodies = true;
 }
 
 void AnimationComp::DriveKeyframedBodies(float dt)

@@ -22,6 +22,8 @@
 class MorvekPhysicsConstraint_Base;
 class MorvekPhysicsEntity_Base;
 
+struct AssetPackDescriptor;
+
 namespace Morvek {
 
 class MoveSetComp;
@@ -98,6 +100,9 @@ public:
     // Loads the chore set (or, for a ".choresetgroup.xml" name, every set of the
     // group) the name stands for; a set already loaded adds nothing.
     static void LoadChoreSetResource(const char* name);
+    // World load: every chore-set or XML entry of the level's pack marked to
+    // be preloaded is loaded as a chore-set resource.
+    static void PreloadLevelChoreSets(AssetPackDescriptor const* levelPack);
 
     explicit AnimationComp(RenID owner);   // with a chore manager when the entity names a chore set
     virtual ~AnimationComp();
@@ -179,6 +184,9 @@ public:
     bool hasKeyframedBodies = false;
     bool keyframedBodiesInWorld = false;
     bool readdKeyframedBodies = false;
+    // The entity was placed: bodies in the world that collide are put back
+    // at the new place by the next drive rather than swept there.
+    void OnLocationChanged();
     int32_t directlyMovedBodies = 0;   // bodies past the velocity batch moved straight to their bones this frame
 
     void RemoveKeyframedBodies();
@@ -220,6 +228,7 @@ public:
     MorvekPhysicsEntity_Base* FindPhysicalPartByBone(uint32_t boneCrc) const;
     uint32_t GetPhysicalPartForEntity(MorvekPhysicsEntity_Base const* body) const;  // the part's descriptor
     bool IsPhysicalPartEnabled(int index) const;
+    void UpdatePartDeadCollision();   // the parts meet what 0x80 names only while the entity lives
     void AddBehaviorFeedback(BehaviorFeedback* receiver);
     void RemoveBehaviorFeedback(BehaviorFeedback* receiver);
     void SetScriptListener(RenBehaviorScriptListener* listener);

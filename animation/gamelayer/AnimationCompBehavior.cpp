@@ -114,6 +114,22 @@ bool AnimationComp::IsPhysicalPartEnabled(int index) const
 {
     return behaviorCharacter && behaviorCharacter->IsPartEnabled(index);
 }
+void AnimationComp::UpdatePartDeadCollision()
+{
+    constexpr uint32_t kLivingCollision = 0x80;
+    bool const alive = !(BehaviorServices().isDead && BehaviorServices().isDead(owner));
+    for (int i = 0; i < GetPhysicalPartCount(); ++i) {
+        // Only the kit's bodies carry collision words.
+        auto* part = dynamic_cast<MorvekPhysicsEntity_Havok*>(GetPhysicalPart(i));
+        if (!part)
+            continue;
+        uint32_t const flags = part->GetCollisionFlags();
+        uint32_t const wanted = alive ? flags | kLivingCollision : flags & ~kLivingCollision;
+        if (wanted != flags)
+            part->SetCollisionFlags(wanted, alive);
+    }
+}
+
 void AnimationComp::AddBehaviorFeedback(BehaviorFeedback* receiver)
 {
     if (behaviorCharacter)

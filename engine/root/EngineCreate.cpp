@@ -63,6 +63,7 @@
 #include "animation/core/Params.h"
 #include "animation/core/PivotConstraintDetector.h"
 #include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
@@ -777,6 +778,10 @@ void BindEngineRenHooks()
     GetLocationHooks().moved[size_t(LocationMovedTarget::Display)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (ren->display)
             ren->display->UpdateMobileSectors();
+    };
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Animation)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
+        if (AnimationComp* comp = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren->renID) : nullptr)
+            comp->OnLocationChanged();
     };
     GetLocationHooks().moved[size_t(LocationMovedTarget::Volume)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (gpVolumeManager)

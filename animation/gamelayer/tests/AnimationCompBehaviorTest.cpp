@@ -518,6 +518,53 @@ TEST_F(AnimationCompBehaviorTest, ABonesDistanceToASegmentIsFromItsPartElseFromT
     }
 }
 
+TEST_F(AnimationCompBehaviorTest, PartsMeetTheLivingCollisionsOnlyWhileTheirEntityLives)
+{
+    AnimationComp* comp = Character("hero", Vec4());
+    MorvekPhysicsEntity_Havok* left = AddPart(comp, "lHand[0]", Vec4(0, 1, 0));
+    MorvekPhysicsEntity_Havok* right = AddPart(comp, "rHand[0]", Vec4(1, 1, 0));
+    static bool dead = false;
+    dead = false;
+    Morvek::GetAnimationCompServices().isDead = [](RenID) { return dead; };
+    left->SetCollisionFlags(0x13FF & ~0x80u, true);
+    right->SetCollisionFlags(0x13FF, true);
+    comp->UpdatePartDeadCollision();
+    EXPECT_EQ(left->GetCollisionFlags(), 0x13FFu);
+    EXPECT_EQ(right->GetCollisionFlags(), 0x13FFu);
+    dead = true;
+    comp->UpdatePartDeadCollision();
+    EXPECT_EQ(left->GetCollisionFlags(), 0x13FFu & ~0x80u);
+    EXPECT_EQ(right->GetCollisionFlags(), 0x13FFu & ~0x80u);
+}
+
+TEST_F(AnimationCompBehaviorTest, APlacedEntityPutsItsCollidingBodiesBackAtTheNextDrive)
+{
+    AnimationComp* comp = Character("hero", Vec4());
+    struct Case {
+        const char* what;
+        bool bodiesInWorld, collision, physics;
+        bool readd;
+    } const cases[] = {
+        {"bodies in the world, colliding", true, true, true, true},
+        {"bodies out of the world", false, true, true, false},
+        {"playback keeps the collisions off", true, false, true, false},
+        {"no physics", true, true, false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Morvek::RenGetRecord(comp->owner)->physics = nullptr;
+        if (c.physics)
+            mWorld.GiveCharacter(comp->owner, Vec4());
+        comp->keyframedBodiesInWorld = c.bodiesInWorld;
+        comp->choreManager->SetCollisionEnabled(c.collision);
+        comp->readdKeyframedBodies = false;
+        comp->OnLocationChanged();
+        EXPECT_EQ(comp->readdKeyframedBodies, c.readd);
+    }
+    comp->keyframedBodiesInWorld = false;
+    Morvek::RenGetRecord(comp->owner)->physics = nullptr;
+}
+
 class GrabLimbTest : public AnimationCompBehaviorTest {
 protected:
     // Another character with its four limbs, its left hand at the point
