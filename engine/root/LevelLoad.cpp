@@ -34,6 +34,7 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "fx/effects/EffectSystems.h"
 #include "game/components/AudioManager.h"
@@ -365,6 +366,8 @@ bool MorvekLoadWorld(const char* name, bool reload)
             if (AssetCatalog::LockAsset(world)) {
                 gWorldItem = world;
                 Morvek::PhysicsComp::LoadScaledPhysicsList(level);  // scaled packfiles the level's list names
+                // The chore sets the level's pack marks for preloading are there before its actors.
+                Morvek::AnimationComp::PreloadLevelChoreSets(AssetCatalog::LevelPack(catalog));
                 // Scripts attached while the world fills start after it is complete.
                 if (Morvek::gpScriptManager)
                     Morvek::gpScriptManager->SetDeferredAttach();

@@ -35,6 +35,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,27 @@ TEST_F(CharacterMotionFrameTest, RootMotionAndTheLocomotionsTranslationMoveTheCh
         EXPECT_EQ(left.x, 0.0f);
         EXPECT_EQ(left.z, 0.0f);
     }
+}
+
+// World load brings in the chore sets its pack marks for preloading, and
+// only those, before any actor asks for one.
+TEST_F(CharacterMotionFrameTest, APacksChoreSetsMarkedForPreloadingAreLoadedAtWorldLoad)
+{
+    const char kEager[] = "Plenk/Anims/eager.choreset.xml";
+    const char kLazy[] = "Plenk/Anims/lazy.choreset.xml";
+    const std::string set = W::Write(W::ChoreSet({W::Chore("Move", {W::Block("Stand", {{"LoopCount", "-1"}}, {})})}));
+    WritePack("room", {Asset(kEager, ASSET_TYPE_CHORE_SET, set, kLevelPackEntryPreload), Asset(kLazy, ASSET_TYPE_CHORE_SET, set)});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+    AnimationComp::PreloadLevelChoreSets(AssetCatalog::LevelPack(AssetCatalog::State()));
+    auto& loaded = Animation::ChoreSet::GetLoadedChoreSets();
+    EXPECT_NE(Animation::ChoreSet::FindLoaded(loaded, Key(kEager)), nullptr);
+    EXPECT_EQ(Animation::ChoreSet::FindLoaded(loaded, Key(kLazy)), nullptr);
+    AnimationComp::PreloadLevelChoreSets(nullptr);   // no pack: nothing
+    for (const char* name : {kEager, kLazy})
+        if (AssetCatalogItem* file = AssetCatalog::FindItem(Key(name), ASSET_TYPE_CHORE_SET))
+            AssetCatalog::UnloadAsset(file, true);
 }
 
 // The AI's idle turn asks the chore layer how far a block carries the root:
