@@ -857,7 +857,6 @@ const OpenSlot kOpenSlots[] = {
     {"AnimationCompServices.findEdges", "climbable edges"},
     {"AnimationCompServices.destructibleBody", "climbable edges"},
     {"LocationHooks.moved[8]", "climbable edges"},
-    {"LocationHooks.moved[3]", "animation: move and teleport notices"},
     {"LocationHooks.teleported[1]", "animation: move and teleport notices"},
     {"LocationHooks.teleported[5]", "animation: move and teleport notices"},
     {"LocationHooks.teleported[6]", "animation: move and teleport notices"},
