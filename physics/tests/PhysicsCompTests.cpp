@@ -155,6 +155,7 @@ TEST_F(PhysicsCompTest, TheGamesFilterKeepsAnEntitysBodyFromItsCharacterAndHonou
     // A destroyed entity's component no longer decides anything.
     const uint32_t secondRen = second->renID;
     second->bodies.clear();
+    secondBody->ResetCollisionTypeCountData();   // the counters live in the component that goes
     comps->DestroyComp(secondRen);
     Morvek::RenDestroy(secondRen);
     EXPECT_TRUE(filter.ShouldCollide(secondBody, &firstCharacter));
