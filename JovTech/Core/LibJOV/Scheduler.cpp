@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/JovSystem.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <windows.h>
@@ -19,6 +20,10 @@ struct SchedulerState {
     uint32_t threadCount = 0;
     Task::ContextPool pool;
     std::atomic<uint64_t> tasksRun{0};
+    // Kicks and idle threads meet here, apart from the takers' lines.
+    alignas(64) std::atomic<uint32_t> kicks{0};  // bumped by every kick
+    std::atomic<uint32_t> spinners{0};           // idle threads still watching kicks
+    std::atomic<uint32_t> sleepers{0};           // threads a waker may claim
 };
 
 std::atomic<SchedulerState*> gScheduler{nullptr};
@@ -26,15 +31,72 @@ thread_local SchedulerThread* tSchedulerThread = nullptr;
 
 constexpr size_t kSchedulerStackSize = 0x20000;
 
+// How long an idle thread watches for the next kick before it sleeps: long
+// enough to span a client's reset, push and kick between two batches, so
+// that a frame's bursts of tasks cost no kernel wake-ups.
+constexpr std::chrono::microseconds kIdleSpin{50};
+
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Returns once the thread should run another round: a kick came since its
+// last round began, or it is to stop. A waker claims a sleeper by exchanging
+// its sleeping flag to 0 and then releases its semaphore once; a thread
+// that finds a kick after raising its flag takes itself back unless a waker
+// already claimed it, and then consumes that waker's release. Either way no
+// kick goes unseen: the kick count is bumped before wakers read the idle
+// counts, and raised before sleepers read the kick count.
+void AwaitKick(SchedulerState& s, SchedulerThread& t)
+{
+    auto kicked = [&] { return s.kicks.load() != t.seenKicks || t.state.load() != 0; };
+    s.spinners.fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+    for (uint32_t n = 1; !kicked(); ++n) {
+        if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            break;
+        Pause();
+    }
+    t.sleeping.store(1);
+    s.sleepers.fetch_add(1);
+    s.spinners.fetch_sub(1);
+    if (kicked() && t.sleeping.exchange(0) == 1) {
+        s.sleepers.fetch_sub(1);
+        return;
+    }
+    t.wake.Wait();
+}
+
+// Wakes up to count sleeping threads; the number woken.
+uint32_t WakeSleepers(SchedulerState& s, uint32_t count)
+{
+    uint32_t woken = 0;
+    for (uint32_t i = 0; i < s.threadCount && woken < count; ++i) {
+        SchedulerThread& t = s.threads[i];
+        if (t.sleeping.load(std::memory_order_relaxed) == 1 && t.sleeping.exchange(0) == 1) {
+            s.sleepers.fetch_sub(1);
+            t.wake.Release(1);
+            ++woken;
+        }
+    }
+    return woken;
+}
+
 DWORD WINAPI SchedulerThreadMain(LPVOID parameter)
 {
     auto* t = static_cast<SchedulerThread*>(parameter);
     tSchedulerThread = t;
-    do {
-        t->wake.Wait();
-        if (t->state.load() == 0)
-            t->entry();
-    } while (t->state.load() == 0);
+    SchedulerState& s = *gScheduler.load(std::memory_order_acquire);
+    for (;;) {
+        AwaitKick(s, *t);
+        if (t->state.load() != 0)
+            break;
+        t->seenKicks = s.kicks.load();
+        t->entry();
+    }
     t->state.store(2);
     return 0;
 }
@@ -109,6 +171,12 @@ uint64_t Scheduler::TasksRun()
     return s ? s->tasksRun.load(std::memory_order_relaxed) : 0;
 }
 
+uint32_t Scheduler::SleepingThreadCount()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    return s ? s->sleepers.load() : 0;
+}
+
 uint32_t Scheduler::ThreadCount()
 {
     SchedulerState* s = gScheduler.load(std::memory_order_acquire);
@@ -164,8 +232,22 @@ void Scheduler::WakeThreads()
     SchedulerState* s = gScheduler.load(std::memory_order_acquire);
     if (!s)
         return;
-    for (uint32_t i = 0; i < s->threadCount; ++i)
-        s->threads[i].wake.Release(1);
+    // Threads awake now see the count move and go round once more.
+    s->kicks.fetch_add(1);
+    WakeSleepers(*s, s->threadCount);
+}
+
+void Scheduler::WakeForWork(uint32_t entries)
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    if (!s || entries == 0)
+        return;
+    s->kicks.fetch_add(1);
+    // Spinning threads take their share without a wake-up; threads inside a
+    // round go round again. Only the rest of the work needs sleepers.
+    const uint32_t spinning = s->spinners.load();
+    if (entries > spinning)
+        WakeSleepers(*s, entries - spinning);
 }
 
 void Scheduler::WaitUntilNotVisited(TaskList* list)

@@ -1,7 +1,9 @@
 #pragma once
 // The task scheduler: max(cores + 1, 3) threads visit a small array of task
-// list slots in turn and run whatever the scheduled lists hold. Threads
-// sleep on their wake semaphores; TaskList::Kick wakes them all.
+// list slots in turn and run whatever the scheduled lists hold. A thread
+// that finds nothing spins briefly for the next kick, then sleeps on its
+// wake semaphore; TaskList::Kick wakes only as many sleepers as the work it
+// opened can keep busy.
 
 #include "JovTech/Core/LibJOV/JovSemaphore.h"
 #include "JovTech/Core/LibJOV/JovTask.h"
@@ -22,6 +24,8 @@ struct SchedulerThread {
     uint32_t index = 0;
     std::atomic<uint32_t> state{0};               // 0 running, 1 stop requested, 2 stopped
     std::atomic<TaskList*> visiting{nullptr};     // the list this thread is draining
+    std::atomic<uint32_t> sleeping{0};            // 1 while on (or about to be on) its semaphore; a waker claims it by exchange
+    uint32_t seenKicks = 0;                       // the kick count its last round started from
 };
 
 class Scheduler {
@@ -37,7 +41,9 @@ public:
     static void Execute();                               // one round over the slots on the calling thread
     static void ReplaceSlot(TaskList* oldList, TaskList* newList);  // waits until a slot holding oldList is found
     static void WakeThreads();                           // every thread runs Execute once more
+    static void WakeForWork(uint32_t entries);           // a kick that opened entries: enough threads run Execute once more
     static void WaitUntilNotVisited(TaskList* list);     // no scheduler thread is inside list any more
+    static uint32_t SleepingThreadCount();               // threads asleep on their semaphores, none claimed by a waker
     static uint64_t TasksRun();                          // tasks the scheduler's own threads ran since Create; 0 without one
 };
 

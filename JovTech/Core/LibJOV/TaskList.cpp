@@ -50,10 +50,14 @@ TaskList::~TaskList()
     delete[] mEntries;
 }
 
+// The word's top field counts resets: a taker still holding a word read
+// before the reset cannot take from the new round by a compare-and-swap
+// that finds the same indices again.
 void TaskList::Reset()
 {
     mPushed.store(0, std::memory_order_relaxed);
-    mCounters.store(0, std::memory_order_release);
+    const uint64_t round = (mCounters.load(std::memory_order_relaxed) >> 48) + 1;
+    mCounters.store((round & kFieldMask) << 48, std::memory_order_release);
     mCounters.notify_all();
 }
 
@@ -138,19 +142,22 @@ bool TaskList::PushTasks(const Task::Word* words, uint32_t wordsPerTask, uint32_
 
 bool TaskList::PushWaitPoint(uint32_t* counter) { return counter && Push(kWaitPoint, reinterpret_cast<uintptr_t>(counter)); }
 
-// Entries below the pushed count become takeable.
-void TaskList::OpenPushed()
+// Entries below the pushed count become takeable; the number of entries
+// then waiting to be taken.
+uint32_t TaskList::OpenPushed()
 {
     const uint16_t pushed = uint16_t(mPushed.load(std::memory_order_acquire));
     uint64_t c = mCounters.load(std::memory_order_acquire);
     while (!mCounters.compare_exchange_weak(c, With(c, 32, pushed), std::memory_order_acq_rel)) {
     }
+    return ReadIndex(c) < pushed ? uint32_t(pushed - ReadIndex(c)) : 0u;
 }
 
 void TaskList::Kick()
 {
-    OpenPushed();
-    Scheduler::WakeThreads();
+    // Counting what waits, not what was just pushed: a kick after a wait
+    // point's counter fell to 0 must bring takers back to the entries behind it.
+    Scheduler::WakeForWork(OpenPushed());
 }
 
 void TaskList::Schedule()

@@ -69,11 +69,11 @@ private:
     uint32_t TakeRunFinishing(Entry* entries, uint32_t most, uint32_t finished);
     void LockPush();
     bool PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step);
-    void OpenPushed();
+    uint32_t OpenPushed();
     void NotifyIfDone(uint64_t counters);
 
     // Takers' side: the counter word (in flight, read, end; its top field
-    // is unused) and the entries.
+    // counts resets) and the entries.
     std::atomic<uint64_t> mCounters{0};
     struct Slot {
         std::atomic<uint32_t> control{0};

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -252,6 +253,97 @@ TEST(Scheduler, ManyThreadsPushingAndKickingWhileTheSchedulerTakes)
     for (int k = 0; k < kTotal; ++k)
         wrong += hits[k].load() != 1;
     EXPECT_EQ(wrong, 0);
+    CountTask::hits = nullptr;
+}
+
+// Polls until every scheduler thread has gone to sleep; false after 10 s.
+bool AllThreadsAsleep()
+{
+    for (int i = 0; i < 10000; ++i) {
+        if (jov::Scheduler::SleepingThreadCount() == jov::Scheduler::ThreadCount())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A kick of one task into a scheduler whose threads all sleep wakes one of
+// them, not all; the task still runs.
+TEST(Scheduler, KickWakesOnlyAsManyThreadsAsThereIsWork)
+{
+    std::vector<std::atomic<int>> hits(1);
+    CountTask::hits = &hits;
+    const std::array<Word, 3> words = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&CountTask::Main)),
+                                       MakeWord(kOpParameter, 0, 0), MakeWord(kOpRun, 0, 0)};
+    QEL::CoreInitialisedForTest core;
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    {
+        jov::TaskList list(4);
+        list.Schedule();
+        ASSERT_TRUE(AllThreadsAsleep());
+        ASSERT_TRUE(list.PushTask(words.data(), 3));
+        list.Kick();
+        list.WaitUntilDone();
+        EXPECT_EQ(hits[0].load(), 1);
+        EXPECT_GE(jov::Scheduler::SleepingThreadCount() + 1, jov::Scheduler::ThreadCount());
+        list.Unschedule();
+    }
+    jov::Scheduler::Destroy();
+    CountTask::hits = nullptr;
+}
+
+// Batches of 0 to 5 tasks kicked and waited on from several threads at once,
+// into lists of their own, now and then after a pause long enough for the
+// scheduler's threads to fall asleep: a lost wake-up would leave a wait
+// hanging. A wait point whose counter another thread clears, followed by a
+// kick that opens nothing new, brings the takers back too. A taker held up
+// since the last round, holding that round's counter word and its wait
+// point, must not pass the task now at the wait point's index.
+TEST(Scheduler, KickAndWaitUnderContentionLoseNoWakeUp)
+{
+    constexpr int kClients = 4, kRounds = 400, kMost = 5;
+    std::vector<std::atomic<int>> hits(kClients * kMost);
+    CountTask::hits = &hits;
+    std::vector<std::array<Word, 3>> words(kClients * kMost);
+    for (size_t k = 0; k < words.size(); ++k)
+        words[k] = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&CountTask::Main)), MakeWord(kOpParameter, 0, uintptr_t(k)),
+                    MakeWord(kOpRun, 0, 0)};
+    QEL::CoreInitialisedForTest core;
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            jov::TaskList list(kMost + 1);
+            list.Schedule();
+            uint32_t gate = 0;  // a held-up taker may still read it: only ever touched atomically
+            for (int round = 0; round < kRounds; ++round) {
+                const int n = (round * 7 + c) % (kMost + 1);
+                list.Reset();
+                std::atomic_ref<uint32_t>(gate).store(1);
+                const bool gated = round % 3 == 0;
+                if (gated)
+                    list.PushWaitPoint(&gate);
+                for (int k = 0; k < n; ++k)
+                    list.PushTask(words[size_t(c * kMost + k)].data(), 3);
+                list.Kick();
+                if (gated) {
+                    std::atomic_ref<uint32_t>(gate).store(0);
+                    list.Kick();
+                }
+                list.WaitUntilDone();
+                for (int k = 0; k < n; ++k)
+                    wrong += hits[size_t(c * kMost + k)].exchange(0) != 1;
+                if (round % 50 == 49)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            list.Unschedule();
+        });
+    }
+    for (auto& t : clients)
+        t.join();
+    jov::Scheduler::Destroy();
+    EXPECT_EQ(wrong.load(), 0);
     CountTask::hits = nullptr;
 }
 
