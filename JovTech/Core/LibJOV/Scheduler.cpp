@@ -56,8 +56,13 @@ void AwaitKick(SchedulerState& s, SchedulerThread& t)
     s.spinners.fetch_add(1);
     const auto until = std::chrono::steady_clock::now() + kIdleSpin;
     for (uint32_t n = 1; !kicked(); ++n) {
-        if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            break;
+        if (n % 64 == 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+            // Give the processor up now and then: on a busy machine the
+            // thread about to kick may be the one waiting for it.
+            jov::sys::Yield();
+        }
         Pause();
     }
     t.sleeping.store(1);

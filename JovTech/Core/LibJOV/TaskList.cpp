@@ -5,6 +5,7 @@
 #include "JovTech/Core/LibJOV/JovSystem.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
 
+#include <chrono>
 #include <mutex>
 #include <new>
 
@@ -56,6 +57,7 @@ TaskList::~TaskList()
 void TaskList::Reset()
 {
     mPushed.store(0, std::memory_order_relaxed);
+    mMixed.store(false, std::memory_order_relaxed);
     const uint64_t round = (mCounters.load(std::memory_order_relaxed) >> 48) + 1;
     mCounters.store((round & kFieldMask) << 48, std::memory_order_release);
     mCounters.notify_all();
@@ -98,6 +100,8 @@ bool TaskList::PushRun(uint32_t count, uint32_t control, uintptr_t operand, uint
         mPushLock.store(0, std::memory_order_release);
         return false;  // would overwrite entries that takers may still read
     }
+    if ((control & 0xFFu) != kTask)
+        mMixed.store(true, std::memory_order_relaxed);
     for (uint32_t i = 0; i < count; ++i) {
         mEntries[first + i].operand.store(operand + i * step, std::memory_order_relaxed);
         mEntries[first + i].control.store(control, std::memory_order_release);
@@ -115,6 +119,8 @@ bool TaskList::Push(uint32_t control, uintptr_t operand, uint32_t* index)
         mPushLock.store(0, std::memory_order_release);
         return false;
     }
+    if ((control & 0xFFu) != kTask)
+        mMixed.store(true, std::memory_order_relaxed);
     mEntries[i].operand.store(operand, std::memory_order_relaxed);
     mEntries[i].control.store(control, std::memory_order_release);
     mPushed.store(i + 1, std::memory_order_release);
@@ -178,13 +184,20 @@ void TaskList::Unschedule()
 
 uint16_t TaskList::WaitUntilDone()
 {
+    // Watch the word for a while first: a frame's batch usually ends sooner
+    // than a sleep and its wake-up would take.
+    constexpr std::chrono::microseconds kWatch{100};
     uint64_t c = mCounters.load(std::memory_order_acquire);
-    for (int spin = 0; spin < 2000; ++spin) {
-        if (ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0)
-            return ReadIndex(c);
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (uint32_t spin = 1; !(ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0); ++spin) {
+        if (spin % 16 == 0 && std::chrono::steady_clock::now() >= until)
+            break;
+        // Between looks the word stays with the takers, who move it.
+        for (int i = 0; i < 8; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
+        }
         c = mCounters.load(std::memory_order_acquire);
     }
     // Then sleep until the word changes; the change that makes the list done
@@ -198,14 +211,14 @@ uint16_t TaskList::WaitUntilDone()
 
 bool TaskList::TakeNext(Entry* entry) { return TakeRun(entry, 1) == 1; }
 
-uint32_t TaskList::TakeRun(Entry* entries, uint32_t most) { return TakeRunFinishing(entries, most, 0); }
+uint32_t TaskList::TakeRun(Entry* entries, uint32_t most) { return TakeRunFinishing(entries, most, 0, false); }
 
 // As TakeRun; the same compare-and-swap that takes the run also finishes
 // the finished count of entries this thread took before (only a take of
 // tasks carries it, so the caller finishes them itself when 0 comes back).
-uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t most, uint32_t finished)
+uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t finished, bool spread)
 {
-    if (most == 0)
+    if (largest == 0)
         return 0;
     for (;;) {
         uint64_t c = mCounters.load(std::memory_order_acquire);
@@ -213,6 +226,28 @@ uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t most, uint32_t fini
         const uint16_t end = EndIndex(c);
         if (read >= end)
             return 0;
+        // Spread: a thirty-second of what is left, so that the last tasks
+        // still go one at a time to whichever threads are free.
+        uint32_t most = largest;
+        if (spread) {
+            const uint32_t share = uint32_t(end - read) / 32;
+            most = share < 1 ? 1 : share < largest ? share : largest;
+        }
+        if (!mMixed.load(std::memory_order_relaxed)) {
+            // Nothing but tasks since the reset: the run is known from the
+            // word alone, so the take is decided before any entry is read,
+            // and the entries, fixed while this thread has them in flight,
+            // are copied after it.
+            const uint32_t n = most < uint32_t(end - read) ? most : uint32_t(end - read);
+            const uint64_t taken = With(With(c, 16, uint16_t(read + n)), 0, uint16_t(InFlight(c) + n - finished));
+            if (!mCounters.compare_exchange_weak(c, taken, std::memory_order_acq_rel))
+                continue;
+            for (uint32_t i = 0; i < n; ++i) {
+                entries[i].control = mEntries[read + i].control.load(std::memory_order_relaxed);
+                entries[i].operand = mEntries[read + i].operand.load(std::memory_order_relaxed);
+            }
+            return n;
+        }
         const uint32_t control = mEntries[read].control.load(std::memory_order_acquire);
         const uintptr_t operand = mEntries[read].operand.load(std::memory_order_relaxed);
         const uint32_t kind = control & 0xFFu;
@@ -267,20 +302,21 @@ int TaskList::Drain(std::atomic<uint64_t>* tasksRun)
     uint32_t finished = 0;
     Task::Context* const context = Task::CurrentContext();  // fetched once, not per task
     for (;;) {
-        const uint64_t c = mCounters.load(std::memory_order_relaxed);
-        const uint32_t left = ReadIndex(c) < EndIndex(c) ? uint32_t(EndIndex(c) - ReadIndex(c)) : 1u;
-        uint32_t most = left / 32;
-        most = most < 1 ? 1 : most > kMostPerTake ? kMostPerTake : most;
-        const uint32_t n = TakeRunFinishing(run, most, finished);
+        const uint32_t n = TakeRunFinishing(run, kMostPerTake, finished, true);
         if (n == 0)
             break;
+        uint32_t tasks = 0;
         for (uint32_t i = 0; i < n; ++i) {
             if ((run[i].control & 0xFFu) == kTask) {
                 Task::Interpret(context, reinterpret_cast<const Task::Word*>(run[i].operand), run[i].control >> 8);
-                ran = true;
-                if (tasksRun)
-                    tasksRun->fetch_add(1, std::memory_order_relaxed);
+                ++tasks;
             }
+        }
+        // Counted once a run, not once a task: every thread shares the count.
+        if (tasks) {
+            ran = true;
+            if (tasksRun)
+                tasksRun->fetch_add(tasks, std::memory_order_relaxed);
         }
         finished = n;
     }

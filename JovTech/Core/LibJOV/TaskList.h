@@ -66,7 +66,7 @@ public:
     bool IsScheduled() const { return mScheduled.load(); }
 
 private:
-    uint32_t TakeRunFinishing(Entry* entries, uint32_t most, uint32_t finished);
+    uint32_t TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t finished, bool spread);
     void LockPush();
     bool PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step);
     uint32_t OpenPushed();
@@ -81,6 +81,9 @@ private:
     };
     Slot* mEntries;
     std::atomic<bool> mScheduled{false};
+    // Set by a push of anything but a task, before the pushed count moves
+    // (so before a kick can open the entry); cleared by Reset.
+    std::atomic<bool> mMixed{false};
     uint32_t mCapacity;
     char mApart[64];  // keeps pushers' writes off the takers' cache line
     // Pushers' side: the pushed count, moved only under the push lock.

@@ -58,14 +58,6 @@ void TQPair::Damp(float s) {
     t = Vec4(V4MulAdd(V4Sub(gVectorConstants.identity3, tv), V4Splat(s), tv));
 }
 
-void ComposeRigidTransforms(TQPair& out, TQPair const& a, TQPair const& b) {
-    float r[3];
-    QuatMulVec3(r, a.q, b.t);
-    Vec4 const t(a.t.x + r[0], a.t.y + r[1], a.t.z + r[2], a.t.w);
-    out.q = Quat(V4QuatMul(a.q.ToV4(), b.q.ToV4()));
-    out.t = t;
-}
-
 void MultiplyTQPairsInvert1st(TQPair& out, TQPair const& a, TQPair const& b) {
     Quat const inv(V4QuatConjugate(a.q.ToV4()));
     float d[3], r[3];

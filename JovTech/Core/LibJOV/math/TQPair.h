@@ -24,8 +24,15 @@ struct alignas(16) TQPair {
     void Damp(float s);                            // moves towards the identity by the fraction s
 };
 
-// out applies b first, then a. out may alias a or b.
-void ComposeRigidTransforms(TQPair& out, TQPair const& a, TQPair const& b);
+// out applies b first, then a. out may alias a or b. Inline: pose passes
+// compose whole skeletons, one joint on top of the next.
+inline void ComposeRigidTransforms(TQPair& out, TQPair const& a, TQPair const& b) {
+    float r[3];
+    QuatMulVec3(r, a.q, b.t);
+    Vec4 const t(a.t.x + r[0], a.t.y + r[1], a.t.z + r[2], a.t.w);
+    out.q = Quat(V4QuatMul(a.q.ToV4(), b.q.ToV4()));
+    out.t = t;
+}
 // b relative to a: applying out within a's frame gives b.
 void MultiplyTQPairsInvert1st(TQPair& out, TQPair const& a, TQPair const& b);
 // Slerp of the rotations, linear translation; out.t's fourth lane left alone.
