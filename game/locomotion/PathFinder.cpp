@@ -210,6 +210,7 @@ int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* close
     first.cost = 0.0f;
     first.estimate = Distance3(s.Node(s.start).position, target);
     first.stamp = s.stamp;
+    first.expanded = false;
     open.push(PathFinderNode{s.start});
     const float limit = CostLimit(first.estimate, s.request.distanceLimit);
     if (best)
@@ -219,6 +220,12 @@ int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* close
         last = open.pop().pad;
         if (last == s.goal)
             break;
+        // Expanding a node again at the cost it was expanded with lowers no
+        // neighbour's cost and pushes nothing, so that reference is passed over.
+        ScratchPad& popped = pads[size_t(last)];
+        if (popped.expanded)
+            continue;
+        popped.expanded = true;
         const NavComp& node = s.Node(last);
         for (const NavLink& link : node.links) {
             const NavComp& to = *link.to;
@@ -239,6 +246,7 @@ int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* close
             pad.parent = last;
             pad.cost = cost;
             pad.estimate = cost + h;
+            pad.expanded = false;
             if (best && h < *best) {
                 *best = h;
                 *closest = index;

@@ -60,6 +60,7 @@ struct ScratchPad {
     float estimate = 0.0f;  // cost so far plus heuristic
     int stamp = 0;
     int parent = -1;        // node index of the predecessor
+    bool expanded = false;  // expanded at its present cost: a further reference popped before the cost drops adds nothing
 };
 
 // A reference to one scratch pad, by node index.

@@ -225,6 +225,35 @@ TEST_F(PathFinderTest, EntryCostKeepsWalksOutButLetsAStarIn)
     EXPECT_FLOAT_EQ(searched.points.front().position.x, 12.0f);
 }
 
+// Uneven entry costs make the search reach many nodes again at a lower cost
+// while their first references are still queued; the paths it settles on
+// are pinned, for both searching kinds.
+TEST_F(PathFinderTest, NodesReachedAgainCheaperGiveThePinnedPaths)
+{
+    NamedGrid(7, 7, 4.0f);
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            Node(NavTest::GridName("g", c, r))->entryCost = float((c * 5 + r * 3) % 7) * 1.5f;
+    Build();
+    struct Case {
+        int kind;
+        Vec4 goal;
+        float tolerance;
+        std::vector<std::string> path;
+    };
+    const Case cases[] = {
+        {Morvek::kPathToPosition, At(24, 24), 0.0f,
+         {"g_0_1", "g_1_1", "g_1_2", "g_2_2", "g_3_2", "g_3_3", "g_4_3", "g_4_4", "g_4_5", "g_4_6", "g_5_6"}},
+        {Morvek::kPathNearPosition, At(23, 13), 3.0f,
+         {"g_0_1", "g_1_1", "g_1_2", "g_2_2", "g_3_2", "g_4_2", "g_5_2", "g_6_2", "g_6_3"}},
+    };
+    for (const Case& c : cases) {
+        const PathResult r = Find(c.kind, At(0, 0), c.goal, 500.0f, c.tolerance);
+        ASSERT_TRUE(r.found) << c.kind;
+        EXPECT_EQ(Names(r), c.path) << c.kind << ": " << ::testing::PrintToString(Names(r));
+    }
+}
+
 TEST_F(PathFinderTest, AStartInANoEntryNodeMayCrossOthers)
 {
     NamedGrid(4, 1, 4.0f);
