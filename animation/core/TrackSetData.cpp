@@ -63,7 +63,13 @@ inline bool Has(uint16_t format, uint16_t bit) { return (format & bit) != 0; }
 inline bool IsPacked(uint16_t format) { return (format & kFormatPackedClass) == kFormatPackedClass; }
 inline int TranslationWidth(uint16_t format) { return (format >> 12) & 3; }
 inline int RotationWidth(uint16_t format) { return (format >> 10) & 3; }
-inline int PresentCount(unsigned bits3) { return std::popcount(bits3 & 7u); }
+// A table, not std::popcount: the build's baseline processor has no
+// population-count instruction, and the library call showed in every sample.
+inline int PresentCount(unsigned bits3)
+{
+    constexpr int kCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+    return kCount[bits3 & 7u];
+}
 inline unsigned TranslationPresent(uint16_t format) { return format & 7u; }
 inline unsigned RotationPresent(uint16_t format) { return (format >> 4) & 7u; }
 
@@ -407,6 +413,96 @@ int FindKeyIndex(int frame, uint16_t format, const uint8_t* keyTimes, int keyCou
     return mid;
 }
 
+// How a plain track's translation or rotation is stored, worked out once
+// per sample instead of once per key and component. The cases decode as
+// DecodePlainTranslation and DecodePlainRotation do, operation for
+// operation; mixed presence patterns go to them.
+enum class PlainLayout : uint8_t { kNone, kFloat4, kShort3, kFloat3, kShort4, kGeneral };
+
+PlainLayout TranslationLayout(uint16_t format)
+{
+    if (!Has(format, kFormatHasTranslation))
+        return PlainLayout::kNone;
+    if (!Has(format, kFormatTranslationPresence))
+        return (format & 0xF) == 1 ? PlainLayout::kFloat4 : PlainLayout::kShort3;
+    if (TranslationPresent(format) != 7u)
+        return PlainLayout::kGeneral;
+    return TranslationWidth(format) == kFormatWidth16 ? PlainLayout::kShort3 : PlainLayout::kFloat3;
+}
+
+PlainLayout RotationLayout(uint16_t format)
+{
+    if (!Has(format, kFormatHasRotation))
+        return PlainLayout::kNone;
+    if (!Has(format, kFormatRotationPresence)) {
+        switch ((format >> 4) & 0xF) {
+        case 1: return PlainLayout::kFloat4;
+        case 2: return PlainLayout::kShort4;
+        default: return PlainLayout::kShort3;
+        }
+    }
+    if (RotationPresent(format) != 7u)
+        return PlainLayout::kGeneral;
+    return RotationWidth(format) == kFormatWidth16 ? PlainLayout::kShort3 : PlainLayout::kFloat3;
+}
+
+inline float Short(const uint8_t* p) { return float(LoadS16(p)) * kInv32767; }
+
+inline void DecodeTranslationAs(PlainLayout layout, Vec4& t, uint16_t format, const uint8_t* p, float scale)
+{
+    switch (layout) {
+    case PlainLayout::kFloat4: t = Vec4(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12)); return;
+    case PlainLayout::kShort3: t = Vec4(Short(p) * scale, Short(p + 2) * scale, Short(p + 4) * scale, 0.0f); return;
+    case PlainLayout::kFloat3: t = Vec4(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), 0.0f); return;
+    default: DecodePlainTranslation(t, format, p, scale); return;
+    }
+}
+
+inline void DecodeRotationAs(PlainLayout layout, Quat& q, uint16_t format, const uint8_t* p)
+{
+    switch (layout) {
+    case PlainLayout::kFloat4: q = Quat(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12)); return;
+    case PlainLayout::kShort4: q = Quat(Short(p), Short(p + 2), Short(p + 4), Short(p + 6)); return;
+    case PlainLayout::kShort3: {
+        const float x = Short(p), y = Short(p + 2), z = Short(p + 4);
+        q = Quat(x, y, z, ReconstructW(x, y, z));
+        return;
+    }
+    case PlainLayout::kFloat3: {
+        const float x = LoadF32(p), y = LoadF32(p + 4), z = LoadF32(p + 8);
+        q = Quat(x, y, z, ReconstructW(x, y, z));
+        return;
+    }
+    default: DecodePlainRotation(q, format, p); return;
+    }
+}
+
+// Keys k and k + 1 of a plain (not bit-packed) track of a known format, the
+// layout worked out once for both.
+void DecodePlainKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k, TQPair const& def)
+{
+    const int tBytes = TranslationBytes(format), rBytes = RotationBytes(format);
+    const int header = HasScaleHeader(format) ? 4 : 0;
+    const float scale = header ? LoadF32(keyData) : 1.0f;
+    const size_t stride = size_t(tBytes + rBytes);
+    const uint8_t* key = keyData + header + size_t(k) * stride;
+    const PlainLayout tLayout = TranslationLayout(format), rLayout = RotationLayout(format);
+    if (tLayout != PlainLayout::kNone) {
+        DecodeTranslationAs(tLayout, a.t, format, key, scale);
+        DecodeTranslationAs(tLayout, b.t, format, key + stride, scale);
+    } else {
+        a.t = def.t;
+        b.t = def.t;
+    }
+    if (rLayout != PlainLayout::kNone) {
+        DecodeRotationAs(rLayout, a.q, format, key + tBytes);
+        DecodeRotationAs(rLayout, b.q, format, key + stride + tBytes);
+    } else {
+        a.q = def.q;
+        b.q = def.q;
+    }
+}
+
 void DecodeKey(TQPair& out, uint16_t format, const uint8_t* keyData, int keyIndex, TQPair const& def)
 {
     const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
@@ -461,20 +557,22 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
     }
     if (IsPacked(format)) {
         const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
-        if (hasR) {
-            PackedHeader h;
-            ParsePackedHeader(h, format, keyData);
-            TQPair a, b;
-            DecodePackedKey(a, h, format, keyData, k0, def);
-            DecodePackedKey(b, h, format, keyData, k0 + 1, def);
-            if (!hasT) {
-                out.t = def.t;
-                out.q = Quat(BlendRotations(a.q.ToV4(), b.q.ToV4(), weight));
-            } else {
-                LerpTQPairs(out, a, b, weight);
-            }
+        if (!hasR && !IsKnownTrackFormat(format)) {
+            LerpTQPairs(out, def, def, weight);  // no key of it decodes
             return;
         }
+        PackedHeader h;
+        ParsePackedHeader(h, format, keyData);
+        TQPair a, b;
+        DecodePackedKey(a, h, format, keyData, k0, def);
+        DecodePackedKey(b, h, format, keyData, k0 + 1, def);
+        if (hasR && !hasT) {
+            out.t = def.t;
+            out.q = Quat(BlendRotations(a.q.ToV4(), b.q.ToV4(), weight));
+        } else {
+            LerpTQPairs(out, a, b, weight);
+        }
+        return;
     } else {
         switch (format & 0x3FF) {
         case kFormatRotation16: {
@@ -506,8 +604,8 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
         }
     }
     TQPair a = def, b = def;
-    DecodeKey(a, format, keyData, k0, def);
-    DecodeKey(b, format, keyData, k0 + 1, def);
+    if (IsKnownTrackFormat(format))
+        DecodePlainKeyPair(a, b, format, keyData, k0, def);
     LerpTQPairs(out, a, b, weight);
 }
 

@@ -142,6 +142,55 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{"packed translation only", 0x7D0F, 1e-3f, 0.0f}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return "Format" + std::to_string(info.param.format); });
 
+// Every encoding's samples, bit for bit, as a digest of 64 samples from
+// before the first key to past the last: the decoding may get faster, its
+// results may not move.
+TEST(TrackSetDataTest, EveryEncodingSamplesToItsPinnedBits)
+{
+    struct Case {
+        uint16_t format;
+        uint32_t digest;
+    };
+    const Case cases[] = {
+        {0x4311, 259085425u},
+        {0xC311, 259085425u},
+        {0x8311, 259085425u},
+        {0x0311, 259085425u},
+        {0x4220, 3283884498u},
+        {0xC210, 195788145u},
+        {0x8230, 4103273550u},
+        {0x4101, 2269119781u},
+        {0x8332, 2481334268u},
+        {0xC321, 2808723999u},
+        {0x4102, 2825185047u},
+        {0x57FF, 2481334268u},
+        {0x6BFF, 3127866921u},
+        {0x57DD, 3010739800u},
+        {0x6BAA, 3042069058u},
+        {0x97FF, 2481334268u},
+        {0xBFFF, 2481334268u},
+        {0x7FFF, 2481334268u},
+        {0xFEF0, 3198985157u},
+        {0x7D0F, 2825185047u},
+        {0x7FDD, 3010739800u},
+    };
+    for (const Case& c : cases) {
+        AnimWrite::Clip clip;
+        clip.tracks = {TrackOf(EncodingCase{"", c.format, 0, 0}, NameCrc("root[0]"))};
+        LoadedClip loaded(AnimWrite::WriteBlock(clip));
+        ASSERT_TRUE(loaded.ok) << std::hex << c.format << ": " << loaded.why;
+        uint32_t digest = 2166136261u;
+        for (int i = 0; i < 64; ++i) {
+            TQPair out;
+            ASSERT_TRUE(loaded.Block().SampleTrack(0, -0.1f + 0.0171f * float(i), &kDefault, out));
+            const float lanes[8] = {out.t.x, out.t.y, out.t.z, out.t.w, out.q.x, out.q.y, out.q.z, out.q.w};
+            for (float f : lanes)
+                digest = (digest ^ std::bit_cast<uint32_t>(f)) * 16777619u;
+        }
+        EXPECT_EQ(digest, c.digest) << "format 0x" << std::hex << c.format;
+    }
+}
+
 TEST(TrackSetDataTest, ComponentsATrackDoesNotStoreAreZero)
 {
     AnimWrite::Track t;
