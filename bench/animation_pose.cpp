@@ -1,6 +1,7 @@
 // One character's pose each pass: two clips of 60 bones summed into a pose,
 // normalised, turned into model space and published as skinning transforms;
-// the counter "per_bone" is the time of all of it for one bone.
+// the counter "per_bone" is the time of all of it for one bone. Then a crowd
+// of such characters without the skinning step, and its model-space pass.
 #include <benchmark/benchmark.h>
 
 #include "animation/core/AnimationAsset.h"
@@ -23,16 +24,16 @@ namespace {
 constexpr int kBones = 60;
 constexpr int kKeys = 90;
 
-void* MakeClip(float phase)
+void* MakeClip(float phase, uint16_t format = 0x4311)
 {
     AnimWrite::Clip clip;
     for (int t = 0; t < kBones; ++t) {
         AnimWrite::Track track;
         track.boneCrc = 1000u + uint32_t(t);
-        track.format = 0x4311;
+        track.format = format;
         for (int k = 0; k < kKeys; ++k) {
             const float a = 0.05f * float(k) + 0.1f * float(t) + phase;
-            track.times.push_back(k / 30.0);
+            track.times.push_back((format & 0x8000) ? double(k) : k / 30.0);
             track.keys.emplace_back(Vec4(0.0f, 0.1f, 0.0f), Quat(0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)));
         }
         clip.tracks.push_back(track);
@@ -85,5 +86,82 @@ void BM_PoseOfTwoClips(benchmark::State& state)
     FreeAnimBlock(clips[1]);
 }
 BENCHMARK(BM_PoseOfTwoClips);
+
+// A crowd: 100 characters, each sampling the same two clips at its own time,
+// blending them half and half and turning the pose into model space, per
+// key encoding of the clips.
+constexpr int kCharacters = 100;
+
+struct Crowd {
+    std::vector<int> parents = std::vector<int>(kBones);
+    std::vector<uint8_t> map = std::vector<uint8_t>(kBones);
+    std::vector<TQPair> bind = std::vector<TQPair>(kBones, TQPair(Vec4(0, 0.1f, 0), Quat()));
+    std::vector<std::vector<TQPair>> sum, model;
+    std::vector<std::vector<Vec4>> last;
+    std::vector<float> times;
+
+    Crowd() : sum(kCharacters, std::vector<TQPair>(kBones)), model(sum), last(kCharacters, std::vector<Vec4>(kBones))
+    {
+        for (int i = 0; i < kBones; ++i) {
+            parents[size_t(i)] = i - 1;
+            map[size_t(i)] = uint8_t(i);
+        }
+        for (int c = 0; c < kCharacters; ++c)
+            times.push_back(0.029f * float(c));
+    }
+};
+
+void CrowdOfTwoClips(benchmark::State& state, uint16_t format)
+{
+    void* clips[2] = {MakeClip(0.0f, format), MakeClip(1.3f, format)};
+    Crowd crowd;
+    for (auto _ : state) {
+        for (int c = 0; c < kCharacters; ++c) {
+            float& time = crowd.times[size_t(c)];
+            Task::SampleAnimIntoPoseParams p;
+            p.time = time;
+            p.boneToTrack = crowd.map.data();
+            p.defaultPose = crowd.bind.data();
+            p.lastRotations = crowd.last[size_t(c)].data();
+            p.boneCount = kBones;
+            p.weight = 0.5f;
+            p.sumOut = crowd.sum[size_t(c)].data();
+            for (int k = 0; k < 2; ++k) {
+                p.clip = clips[k];
+                p.accumulate = k > 0;
+                p.sumIn = crowd.sum[size_t(c)].data();
+                Task::SampleAnimIntoPose(p);
+            }
+            Task::NormalizePose(nullptr, 0, kBones, crowd.sum[size_t(c)].data(), crowd.sum[size_t(c)].data());
+            Task::LocalToModel(crowd.sum[size_t(c)].data(), crowd.parents.data(), kBones, crowd.model[size_t(c)].data());
+            benchmark::DoNotOptimize(crowd.model[size_t(c)].data());
+            time += 0.0137f;
+            if (time > 2.9f)
+                time -= 2.9f;
+        }
+    }
+    FreeAnimBlock(clips[0]);
+    FreeAnimBlock(clips[1]);
+}
+BENCHMARK_CAPTURE(CrowdOfTwoClips, raw_floats, uint16_t(0x8311))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CrowdOfTwoClips, present_16bit, uint16_t(0x97FF))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CrowdOfTwoClips, packed, uint16_t(0xBFFF))->Unit(benchmark::kMicrosecond);
+
+// The model-space pass of the crowd alone.
+void BM_CrowdLocalToModel(benchmark::State& state)
+{
+    Crowd crowd;
+    for (int c = 0; c < kCharacters; ++c)
+        for (int i = 0; i < kBones; ++i) {
+            const float a = 0.01f * float(c) + 0.1f * float(i);
+            crowd.sum[size_t(c)][size_t(i)] = TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
+        }
+    for (auto _ : state) {
+        for (int c = 0; c < kCharacters; ++c)
+            Task::LocalToModel(crowd.sum[size_t(c)].data(), crowd.parents.data(), kBones, crowd.model[size_t(c)].data());
+        benchmark::DoNotOptimize(crowd.model.data());
+    }
+}
+BENCHMARK(BM_CrowdLocalToModel)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -195,8 +195,76 @@ void NormalizePose(const uint8_t* subset, int subsetCount, int boneCount, const 
     });
 }
 
+#if VINTRAMATH_SSE
+namespace {
+
+template <int X, int Y, int Z, int W>
+inline __m128 Lanes(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
+
+// The rotation rows of a unit quaternion, as QuatBasis writes them, three
+// at once: each lane sums the same two products in the same order.
+inline void BasisRows(__m128 q, __m128& row0, __m128& row1, __m128& row2)
+{
+    const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
+    const __m128 minus0 = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, 0));
+    const __m128 minus1 = _mm_castsi128_ps(_mm_set_epi32(0, 0, int(0x80000000u), 0));
+    const __m128 minusX = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, int(0x80000000u)));
+    const __m128 laneY = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0));
+    const __m128 laneZ = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0));
+    // (yy + zz, xy + zw, xz - yw), (xy - zw, zz + xx, yz + xw), (xz + yw, yz - xw, xx + yy)
+    const __m128 s0 = _mm_add_ps(_mm_mul_ps(Lanes<1, 0, 0, 3>(q), Lanes<1, 1, 2, 3>(q)),
+                                 _mm_xor_ps(_mm_mul_ps(Lanes<2, 2, 1, 3>(q), Lanes<2, 3, 3, 3>(q)), minus0));
+    const __m128 s1 = _mm_add_ps(_mm_mul_ps(Lanes<0, 2, 1, 3>(q), Lanes<1, 2, 2, 3>(q)),
+                                 _mm_xor_ps(_mm_mul_ps(Lanes<2, 0, 0, 3>(q), Lanes<3, 0, 3, 3>(q)), minusX));
+    const __m128 s2 = _mm_add_ps(_mm_mul_ps(Lanes<0, 1, 0, 3>(q), Lanes<2, 2, 0, 3>(q)),
+                                 _mm_xor_ps(_mm_mul_ps(Lanes<1, 0, 1, 3>(q), Lanes<3, 3, 1, 3>(q)), minus1));
+    const __m128 e0 = _mm_mul_ps(two, s0), e1 = _mm_mul_ps(two, s1), e2 = _mm_mul_ps(two, s2);
+    row0 = _mm_move_ss(e0, _mm_sub_ps(one, e0));
+    row1 = _mm_or_ps(_mm_andnot_ps(laneY, e1), _mm_and_ps(laneY, _mm_sub_ps(one, e1)));
+    row2 = _mm_or_ps(_mm_andnot_ps(laneZ, e2), _mm_and_ps(laneZ, _mm_sub_ps(one, e2)));
+}
+
+// NormalizeRotation on a register: the squares summed x, y, z, w in turn,
+// the refined reciprocal square root, the same threshold.
+inline __m128 Normalised(__m128 q)
+{
+    const __m128 sq = _mm_mul_ps(q, q);
+    const __m128 n = _mm_add_ss(_mm_add_ss(_mm_add_ss(sq, Lanes<1, 1, 1, 1>(sq)), Lanes<2, 2, 2, 2>(sq)), Lanes<3, 3, 3, 3>(sq));
+    if (!(_mm_cvtss_f32(n) > kNormalizeThreshold))
+        return q;
+    const __m128 r0 = _mm_rsqrt_ss(n);
+    const __m128 cube = _mm_mul_ss(_mm_mul_ss(_mm_mul_ss(n, r0), r0), r0);
+    const __m128 r = _mm_add_ss(r0, _mm_mul_ss(_mm_set_ss(0.5f), _mm_sub_ss(r0, cube)));
+    return _mm_mul_ps(q, Lanes<0, 0, 0, 0>(r));
+}
+
+} // namespace
+#endif
+
 void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
 {
+#if VINTRAMATH_SSE
+    // ComposeRigidTransforms and NormalizeRotation kept in registers, joint
+    // after joint: the parent's rotation feeds the child's at once, and the
+    // rows of the parent's rotation are built three lanes at a time.
+    const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const int p = parents[i];
+        __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
+        if (p >= 0 && p < i) {
+            const __m128 at = _mm_load_ps(&out[p].t.x), aq = _mm_load_ps(&out[p].q.x);
+            __m128 row0, row1, row2;
+            BasisRows(aq, row0, row1, row2);
+            __m128 r = _mm_mul_ps(Lanes<0, 0, 0, 0>(t), row0);
+            r = _mm_add_ps(_mm_mul_ps(Lanes<1, 1, 1, 1>(t), row1), r);
+            r = _mm_add_ps(_mm_mul_ps(Lanes<2, 2, 2, 2>(t), row2), r);
+            t = _mm_or_ps(_mm_andnot_ps(keepW, _mm_add_ps(at, r)), _mm_and_ps(keepW, at));
+            q = VintraMath::V4QuatMul(VintraMath::Wrap(aq), VintraMath::Wrap(q)).m;
+        }
+        _mm_store_ps(&out[i].t.x, t);
+        _mm_store_ps(&out[i].q.x, Normalised(q));
+    }
+#else
     for (int i = 0; i < count; ++i) {
         const int p = parents[i];
         if (p < 0 || p >= i)  // a parent that does not precede its child is treated as none
@@ -205,6 +273,7 @@ void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
             VintraMath::ComposeRigidTransforms(out[i], out[p], in[i]);
         NormalizeRotation(out[i].q);
     }
+#endif
 }
 
 void ComposePoses(const TQPair* a, const TQPair* b, int count, TQPair* out)

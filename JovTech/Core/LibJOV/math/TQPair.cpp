@@ -4,11 +4,6 @@ namespace VintraMath {
 
 // a·(1 − s)·σ + b·s, normalised, with σ = −1 when the caller asks for the
 // other hemisphere of a.
-static V4 BlendQuats(V4 const& a, V4 const& b, float s, bool flipA) {
-    float const wa = flipA ? -(1.0f - s) : 1.0f - s;
-    return V4Normalize4(V4MulAdd(b, V4Splat(s), V4Mul(a, V4Splat(wa))));
-}
-
 void TQPair::MultiplyVec(float const* in, float* out) const {
     float r[3];
     QuatMulVec3(r, q, in);
@@ -53,7 +48,7 @@ void TQPair::AddScaled(TQPair const& other, float k) {
 }
 
 void TQPair::Damp(float s) {
-    q = Quat(BlendQuats(q.ToV4(), gVectorConstants.quatIdentity, s, q.w < 0.0f));
+    q = Quat(V4BlendQuats(q.ToV4(), gVectorConstants.quatIdentity, s, q.w < 0.0f));
     V4 const tv = t.ToV4();
     t = Vec4(V4MulAdd(V4Sub(gVectorConstants.identity3, tv), V4Splat(s), tv));
 }
@@ -74,10 +69,5 @@ void InterpolateTQPairs(TQPair& out, TQPair const& a, TQPair const& b, float s) 
     out.t = t;
 }
 
-void LerpTQPairs(TQPair& out, TQPair const& a, TQPair const& b, float s) {
-    V4 const at = a.t.ToV4();
-    out.t = Vec4(V4MulAdd(V4Sub(b.t.ToV4(), at), V4Splat(s), at));
-    out.q = Quat(BlendQuats(a.q.ToV4(), b.q.ToV4(), s, V4Dot4(a.q.ToV4(), b.q.ToV4()) < 0.0f));
-}
 
 }  // namespace VintraMath

@@ -37,7 +37,17 @@ inline void ComposeRigidTransforms(TQPair& out, TQPair const& a, TQPair const& b
 void MultiplyTQPairsInvert1st(TQPair& out, TQPair const& a, TQPair const& b);
 // Slerp of the rotations, linear translation; out.t's fourth lane left alone.
 void InterpolateTQPairs(TQPair& out, TQPair const& a, TQPair const& b, float s);
-// Normalised linear blend of the rotations on the shorter path.
-void LerpTQPairs(TQPair& out, TQPair const& a, TQPair const& b, float s);
+// Normalised linear blend of a, negated when flipA, towards b by s.
+inline V4 V4BlendQuats(V4 const& a, V4 const& b, float s, bool flipA) {
+    float const wa = flipA ? -(1.0f - s) : 1.0f - s;
+    return V4Normalize4(V4MulAdd(b, V4Splat(s), V4Mul(a, V4Splat(wa))));
+}
+// Normalised linear blend of the rotations on the shorter path. Inline, as
+// every clip sample ends in it.
+inline void LerpTQPairs(TQPair& out, TQPair const& a, TQPair const& b, float s) {
+    V4 const at = a.t.ToV4();
+    out.t = Vec4(V4MulAdd(V4Sub(b.t.ToV4(), at), V4Splat(s), at));
+    out.q = Quat(V4BlendQuats(a.q.ToV4(), b.q.ToV4(), s, V4Dot4(a.q.ToV4(), b.q.ToV4()) < 0.0f));
+}
 
 }  // namespace VintraMath
