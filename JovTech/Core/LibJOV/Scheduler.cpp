@@ -22,8 +22,6 @@ struct SchedulerState {
     std::atomic<uint64_t> tasksRun{0};
     // Kicks and idle threads meet here, apart from the takers' lines.
     alignas(64) std::atomic<uint32_t> kicks{0};  // bumped by every kick
-    std::atomic<uint32_t> spinners{0};           // idle threads still watching kicks
-    std::atomic<uint32_t> sleepers{0};           // threads a waker may claim
 };
 
 std::atomic<SchedulerState*> gScheduler{nullptr};
@@ -48,12 +46,11 @@ inline void Pause()
 // its sleeping flag to 0 and then releases its semaphore once; a thread
 // that finds a kick after raising its flag takes itself back unless a waker
 // already claimed it, and then consumes that waker's release. Either way no
-// kick goes unseen: the kick count is bumped before wakers read the idle
-// counts, and raised before sleepers read the kick count.
+// kick goes unseen: the kick count is bumped before wakers read the sleeping
+// flags, and a flag is raised before its thread reads the kick count.
 void AwaitKick(SchedulerState& s, SchedulerThread& t)
 {
     auto kicked = [&] { return s.kicks.load() != t.seenKicks || t.state.load() != 0; };
-    s.spinners.fetch_add(1);
     const auto until = std::chrono::steady_clock::now() + kIdleSpin;
     for (uint32_t n = 1; !kicked(); ++n) {
         if (n % 64 == 0) {
@@ -66,12 +63,8 @@ void AwaitKick(SchedulerState& s, SchedulerThread& t)
         Pause();
     }
     t.sleeping.store(1);
-    s.sleepers.fetch_add(1);
-    s.spinners.fetch_sub(1);
-    if (kicked() && t.sleeping.exchange(0) == 1) {
-        s.sleepers.fetch_sub(1);
+    if (kicked() && t.sleeping.exchange(0) == 1)
         return;
-    }
     t.wake.Wait();
 }
 
@@ -81,8 +74,7 @@ uint32_t WakeSleepers(SchedulerState& s, uint32_t count)
     uint32_t woken = 0;
     for (uint32_t i = 0; i < s.threadCount && woken < count; ++i) {
         SchedulerThread& t = s.threads[i];
-        if (t.sleeping.load(std::memory_order_relaxed) == 1 && t.sleeping.exchange(0) == 1) {
-            s.sleepers.fetch_sub(1);
+        if (t.sleeping.load() == 1 && t.sleeping.exchange(0) == 1) {
             t.wake.Release(1);
             ++woken;
         }
@@ -176,12 +168,6 @@ uint64_t Scheduler::TasksRun()
     return s ? s->tasksRun.load(std::memory_order_relaxed) : 0;
 }
 
-uint32_t Scheduler::SleepingThreadCount()
-{
-    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
-    return s ? s->sleepers.load() : 0;
-}
-
 uint32_t Scheduler::ThreadCount()
 {
     SchedulerState* s = gScheduler.load(std::memory_order_acquire);
@@ -248,11 +234,12 @@ void Scheduler::WakeForWork(uint32_t entries)
     if (!s || entries == 0)
         return;
     s->kicks.fetch_add(1);
-    // Spinning threads take their share without a wake-up; threads inside a
-    // round go round again. Only the rest of the work needs sleepers.
-    const uint32_t spinning = s->spinners.load();
-    if (entries > spinning)
-        WakeSleepers(*s, entries - spinning);
+    // Spinning threads and threads inside a round see the count move; every
+    // sleeper is woken as well. Waking only as many as the entries need
+    // saves the wake-ups, but on a busy machine the one thread woken for a
+    // frame's single task may wait long for a processor while the frame
+    // waits on it; the first of all the woken threads to run takes it.
+    WakeSleepers(*s, s->threadCount);
 }
 
 void Scheduler::WaitUntilNotVisited(TaskList* list)

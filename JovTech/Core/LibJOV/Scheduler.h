@@ -1,9 +1,9 @@
 #pragma once
 // The task scheduler: max(cores + 1, 3) threads visit a small array of task
 // list slots in turn and run whatever the scheduled lists hold. A thread
-// that finds nothing spins briefly for the next kick, then sleeps on its
-// wake semaphore; TaskList::Kick wakes only as many sleepers as the work it
-// opened can keep busy.
+// that finds nothing watches briefly for the next kick, then sleeps on its
+// wake semaphore; a TaskList::Kick that leaves entries to take wakes the
+// sleepers, while the watching threads see it without a wake-up.
 
 #include "JovTech/Core/LibJOV/JovSemaphore.h"
 #include "JovTech/Core/LibJOV/JovTask.h"
@@ -41,9 +41,8 @@ public:
     static void Execute();                               // one round over the slots on the calling thread
     static void ReplaceSlot(TaskList* oldList, TaskList* newList);  // waits until a slot holding oldList is found
     static void WakeThreads();                           // every thread runs Execute once more
-    static void WakeForWork(uint32_t entries);           // a kick that opened entries: enough threads run Execute once more
+    static void WakeForWork(uint32_t entries);           // a kick that leaves entries to take: every thread runs Execute once more
     static void WaitUntilNotVisited(TaskList* list);     // no scheduler thread is inside list any more
-    static uint32_t SleepingThreadCount();               // threads asleep on their semaphores, none claimed by a waker
     static uint64_t TasksRun();                          // tasks the scheduler's own threads ran since Create; 0 without one
 };
 

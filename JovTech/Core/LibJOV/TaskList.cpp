@@ -190,8 +190,11 @@ uint16_t TaskList::WaitUntilDone()
     uint64_t c = mCounters.load(std::memory_order_acquire);
     const auto until = std::chrono::steady_clock::now() + kWatch;
     for (uint32_t spin = 1; !(ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0); ++spin) {
-        if (spin % 16 == 0 && std::chrono::steady_clock::now() >= until)
-            break;
+        if (spin % 16 == 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+            jov::sys::Yield();  // on a busy machine the thread this one waits for may need the processor
+        }
         // Between looks the word stays with the takers, who move it.
         for (int i = 0; i < 8; ++i) {
 #if defined(__x86_64__) || defined(__i386__)

@@ -256,42 +256,6 @@ TEST(Scheduler, ManyThreadsPushingAndKickingWhileTheSchedulerTakes)
     CountTask::hits = nullptr;
 }
 
-// Polls until every scheduler thread has gone to sleep; false after 10 s.
-bool AllThreadsAsleep()
-{
-    for (int i = 0; i < 10000; ++i) {
-        if (jov::Scheduler::SleepingThreadCount() == jov::Scheduler::ThreadCount())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-// A kick of one task into a scheduler whose threads all sleep wakes one of
-// them, not all; the task still runs.
-TEST(Scheduler, KickWakesOnlyAsManyThreadsAsThereIsWork)
-{
-    std::vector<std::atomic<int>> hits(1);
-    CountTask::hits = &hits;
-    const std::array<Word, 3> words = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&CountTask::Main)),
-                                       MakeWord(kOpParameter, 0, 0), MakeWord(kOpRun, 0, 0)};
-    QEL::CoreInitialisedForTest core;
-    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
-    {
-        jov::TaskList list(4);
-        list.Schedule();
-        ASSERT_TRUE(AllThreadsAsleep());
-        ASSERT_TRUE(list.PushTask(words.data(), 3));
-        list.Kick();
-        list.WaitUntilDone();
-        EXPECT_EQ(hits[0].load(), 1);
-        EXPECT_GE(jov::Scheduler::SleepingThreadCount() + 1, jov::Scheduler::ThreadCount());
-        list.Unschedule();
-    }
-    jov::Scheduler::Destroy();
-    CountTask::hits = nullptr;
-}
-
 // Batches of 0 to 5 tasks kicked and waited on from several threads at once,
 // into lists of their own, now and then after a pause long enough for the
 // scheduler's threads to fall asleep: a lost wake-up would leave a wait
