@@ -712,6 +712,96 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
         << b.stone << " about column " << b.stoneColumn << " after";
 }
 
+// A figure's pixels of one colour, placed relative to the top of its head:
+// the head keeps its place in a walk while the legs and arms swing.
+struct Figure {
+    std::set<std::pair<int, int>> lower;   // (x, y) from the head's top centre, in the figure's lower half
+    int height = 0;
+};
+
+Figure FigureOf(const Picture& picture, bool (*colour)(const Rgb&))
+{
+    int top = picture.height, bottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (colour(picture.At(x, y)))
+                top = std::min(top, y), bottom = std::max(bottom, y);
+    Figure figure;
+    if (bottom < top)
+        return figure;
+    figure.height = bottom - top + 1;
+    long sum = 0, n = 0;
+    for (int y = top; y < top + std::max(1, figure.height / 10); ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (colour(picture.At(x, y)))
+                sum += x, ++n;
+    const int headX = int(sum / std::max(1L, n));
+    for (int y = top + figure.height / 2; y <= bottom; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (colour(picture.At(x, y)))
+                figure.lower.insert({x - headX, y - top});
+    return figure;
+}
+
+// The share of the lower-half pixels that one figure has and the other has not.
+float LowerHalfChange(const Figure& a, const Figure& b)
+{
+    size_t differ = 0;
+    for (const auto& p : a.lower)
+        differ += b.lower.count(p) ? 0 : 1;
+    for (const auto& p : b.lower)
+        differ += a.lower.count(p) ? 0 : 1;
+    return float(differ) / float(std::max<size_t>(1, a.lower.size() + b.lower.size()));
+}
+
+// While the player walks to the camera's right its legs and arms swing, and
+// so do the walker's as it crosses the view behind the standing player: the
+// lower halves of the figures change shape from picture to picture (by up
+// to 0.65 and 0.86 of their pixels). Figures that glide in their bind pose
+// change by 0.03 and 0.25: the player keeps its shape under the following
+// camera, the walker's only turns with its path. The walker's pictures are
+// a dozen frames in a row once 3 s of game time have passed, when it walks
+// left of the player.
+TEST_F(DemoFrame, TheWalkingPlayerAndTheWalkerSwingTheirLegs)
+{
+    const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
+    const auto yellow = [](const Rgb& c) { return c.r > 170 && c.g > 130 && c.b < 70 && c.r - c.g < 90; };
+    struct Run {
+        const char* name;
+        bool (*colour)(const Rgb&);
+        std::vector<int> frames;
+        std::vector<std::string> options;
+        float least;   // the change the swing makes at least
+    };
+    const Run runs[] = {
+        {"player", violet, {60, 63, 66, 69}, {"QO_INPUT_SCRIPT=30 key D down; 90 key D up"}, 0.25f},
+        {"walker", yellow, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {"TIME=3"}, 0.45f},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::string list;
+        for (const int frame : run.frames)
+            list += (list.empty() ? "" : ",") + std::to_string(frame);
+        const auto picture = [&](int frame) { return root / (std::string(run.name) + "-" + std::to_string(frame) + ".bmp"); };
+        ASSERT_TRUE(RunUntilSnapshotOf(root / (std::string(run.name) + ".bmp"), picture(run.frames.back()), list,
+                                       "QO_FRAME_SNAPSHOT", run.options))
+            << "the program saved no frame";
+        std::vector<Figure> figures;
+        for (const int frame : run.frames) {
+            Picture saved;
+            ASSERT_TRUE(LoadPicture(picture(frame).string(), &saved));
+            figures.push_back(FigureOf(saved, run.colour));
+            ASSERT_GT(figures.back().height, 20) << "the figure shows in frame " << frame;
+        }
+        float most = 0.0f;
+        for (size_t i = 0; i < figures.size(); ++i)
+            for (size_t j = i + 1; j < figures.size(); ++j)
+                most = std::max(most, LowerHalfChange(figures[i], figures[j]));
+        std::printf("%s: the lower half changes by up to %.2f\n", run.name, most);
+        EXPECT_GT(most, run.least) << "the legs swing between the pictures";
+    }
+}
+
 // The service slots the program's start-up leaves empty, each with what it
 // waits for. A change that builds the owner binds the slot in the start-up
 // and takes its row off: the list only shrinks.
