@@ -668,6 +668,35 @@ RenID SocialGetTheMostRecentAttackerOf(RenID victim, RenID attacker)
 
 namespace Morvek {
 
+bool SocialPassesFilter(RenID user, RenID target, uint32_t flags)
+{
+    if (flags == 0)
+        return true;
+    if (gpSocialManager == nullptr)
+        return false;
+    SocialRelationInfo info;
+    gpSocialManager->GetRelationInfo(user, target, info);
+    if (info.known) {
+        if ((flags & eSocialFlagsSelf) && info.sameRen)
+            return true;
+        // A filter that names neither allies nor enemies takes every Ren of known standing.
+        if (!(flags & (eSocialFlagsAlly | eSocialFlagsEnemy)))
+            return true;
+        if ((flags & eSocialFlagsAlly) && info.allied && !info.sameRen)
+            return true;
+        if ((flags & eSocialFlagsEnemy) && info.hostile)
+            return true;
+        if ((flags & eSocialFlagsNeutral) && info.neutral)
+            return true;
+    }
+    const SocialComp* comp = gpSocialManager->GetSocialComp(target);
+    if (comp == nullptr)
+        return false;
+    if ((flags & eSocialFlagsObject) && (comp->socialFlags & eSocialFlagsObject))
+        return true;
+    return (flags & eSocialFlagsCorpse) && (comp->socialFlags & eSocialFlagsCorpse);
+}
+
 void BindSocialServices()
 {
     QuorvaneServices& services = GetQuorvaneServices();
@@ -685,6 +714,9 @@ void BindSocialServices()
     services.setLastAttacker = [](RenID victim, RenID attacker, int kind) {
         if (SocialComp* comp = gpSocialManager ? gpSocialManager->GetSocialComp(victim) : nullptr)
             comp->SetLastAttacker(attacker, uint32_t(kind));
+    };
+    services.passesSocialFilter = [](RenID user, RenID target, int flags) {
+        return SocialPassesFilter(user, target, uint32_t(flags));
     };
     GetGameCompHooks().recentAttackerOf = SocialGetRecentAttackerOf;
 }

@@ -194,6 +194,12 @@ SocialComp* SocialGetTheMostRecentlyAttacked(SocialComp* a, SocialComp* b);
 // The most recent attacker recorded between the two Rens' components, 0 when none.
 RenID SocialGetTheMostRecentAttackerOf(RenID victim, RenID attacker);
 
+// Whether the target passes the social filter flags ("eSocialFlags") for
+// the user: always for flags 0; else by their standing when both have one
+// (self, allies, enemies, neutrals; a filter naming neither allies nor
+// enemies takes any known standing), else by the target's object or corpse flag.
+bool SocialPassesFilter(RenID user, RenID target, uint32_t flags);
+
 // The game's damage, targeting and scripts ask the social system through
 // the game's service slots and the game component's hooks.
 void BindSocialServices();

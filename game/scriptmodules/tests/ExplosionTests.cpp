@@ -5,6 +5,8 @@
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 #include "game/components/EntityPhysics.h"
+#include "game/components/SocialManager.h"
+#include "engine/base/GameComp.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
@@ -124,6 +126,45 @@ TEST_F(ExplosionTest, ACharacterRefusedByTheSocialFilterGetsNeitherTheMessageNor
     gpCharacterManager->GetCharacterComp(friendly)->explosionGate = 1;
     MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), kNoRen, 30.0f, 4.0f, 4, true, 0);
     EXPECT_EQ(Heard(), 2);
+}
+
+// With the game's social binding an explosion of a soldier that asks for
+// enemies pushes the soldier's enemy and spares its ally and a crate without
+// standing; one that asks for allies pushes the ally alone.
+TEST_F(ExplosionTest, TheGamesSocialFilterLetsTheBlastHurtOnlyWhomItsFlagsName)
+{
+    const QuorvaneServices services = GetQuorvaneServices();
+    const GameCompHooks hooks = GetGameCompHooks();
+    SocialManager social;
+    gpSocialManager = &social;
+    BindSocialServices();
+    const uint32_t red = NameCrc("red"), blue = NameCrc("blue");
+    const RenID soldier = Crate("soldier", VintraMath::Vec4(0, 0, 0, 1));
+    const RenID enemy = Crate("enemy", VintraMath::Vec4(1, 0, 0, 1));
+    const RenID ally = Crate("ally", VintraMath::Vec4(-1, 0, 0, 1));
+    const RenID crate = Crate("crate", VintraMath::Vec4(0, 0, 1, 1));
+    for (const auto& [ren, faction] : {std::pair{soldier, red}, {enemy, blue}, {ally, red}}) {
+        social.CreateSocialComp(ren, 0, faction, faction == red ? "red" : "blue");
+        social.GetSocialComp(ren)->socialFlags = eSocialFlagsMovable;   // a standing of its own
+    }
+    for (const RenID ren : {soldier, enemy, ally, crate})
+        gpAnimationManager->CreateAnimationComp(ren, 0);
+    social.SetFactionState(red, blue, kRelationEnemies);
+    ASSERT_EQ(social.GetRelation(soldier, enemy), kRelationEnemies);
+
+    MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), soldier, 30.0f, 4.0f, eSocialFlagsEnemy, false, 0);
+    const float enemyPushed = Velocity(enemy).x;
+    EXPECT_GT(enemyPushed, 0.0f);
+    EXPECT_EQ(Velocity(ally).x, 0.0f);
+    EXPECT_EQ(Velocity(crate).z, 0.0f) << "no standing, no object or corpse flag";
+    MorvekLua::ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), soldier, 30.0f, 4.0f, eSocialFlagsAlly, false, 0);
+    EXPECT_LT(Velocity(ally).x, 0.0f);
+    EXPECT_EQ(Velocity(enemy).x, enemyPushed);
+
+    social.DestroyAll();
+    gpSocialManager = nullptr;
+    GetQuorvaneServices() = services;
+    GetGameCompHooks() = hooks;
 }
 
 TEST_F(ExplosionTest, TheScriptsExplosionSparesItsOwnerAndIsAGrenadeUnlessNamed)
