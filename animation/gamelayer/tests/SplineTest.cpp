@@ -161,16 +161,22 @@ TEST_F(SplineTest, MutatedCurvesLoadAndEvaluateEverywhere)
     std::memcpy(bytes.data(), &seed, sizeof seed);
     int evaluated = 0;
     Mutate::Mutator(bytes).ForEach(2000, [&](const Mutate::Copy& copy) {
-        Stored damaged {};
-        std::memcpy(&damaged, copy.data(), std::min(copy.size(), sizeof damaged));
-        const uint32_t count = uint32_t(copy.size() < offsetof(Stored, keys) ? 0 : (copy.size() - offsetof(Stored, keys)) / sizeof(BezierTCurveSep));
+        // A copy may be longer than the seed (a duplicated range): it then holds
+        // more keys, so the keys go in a block sized by the copy, not the seed.
+        int32_t words[2] = {};
+        std::memcpy(words, copy.data(), std::min(copy.size(), sizeof words));
+        const size_t keyBytes = copy.size() > offsetof(Stored, keys) ? copy.size() - offsetof(Stored, keys) : 0;
+        const uint32_t count = uint32_t(keyBytes / sizeof(BezierTCurveSep));
+        std::vector<BezierTCurveSep> damagedKeys(count);
+        if (count)
+            std::memcpy(damagedKeys.data(), copy.data() + offsetof(Stored, keys), count * sizeof(BezierTCurveSep));
         bool finite = true;
         for (uint32_t k = 0; k < count; ++k) {
-            const BezierTCurveSep& key = damaged.keys[k];
+            const BezierTCurveSep& key = damagedKeys[k];
             for (const float f : {key.mTime, key.mValue, key.mTime0, key.mTime2, key.mValue0, key.mValue11, key.mValue2})
                 finite = finite && std::isfinite(f) && std::fabs(f) < 1e6f;
         }
-        BezierTCurve curve {count, count ? damaged.keys : nullptr, damaged.pre, damaged.post};
+        BezierTCurve curve {count, count ? damagedKeys.data() : nullptr, words[0], words[1]};
         for (int c = 0; c < SplineComp::kCurveCount; ++c)
             SetCurve(c, curve);
         SplineComp* spline = Make();
