@@ -178,16 +178,7 @@ void AIManager::BroadcastPerceptionEvent(RenID source, const VintraMath::Vec4& p
 int AIManager::GetAIsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<AIComp>& result,
                               int maximum) const
 {
-    result.Reset(radius, centre, maximum);
-    if (radius <= 0.0f || maximum < 1)
-        return 0;
-    const size_t count = mComps.size();
-    for (size_t i = 0; i < count && result.count < result.maxResults; ++i) {
-        const Ren* ren = RenGetRecord(mComps[i]->renID);
-        if (ren && (ren->flags & kRenFlagInWorld) != 0)
-            result.AddComp(mComps[i]);
-    }
-    return result.count;
+    return GetAllInRadiusLocal(SortedCompBegin(mComps), SortedCompEnd(mComps), centre, radius, result, maximum);
 }
 
 int AIManager::GetAIsInRadius(const VintraMath::Vec4& centre, float radius, void*, RenID* out, int maximum) const
