@@ -47,11 +47,10 @@ endif()
 
 if(QO_SANITIZE)
   # GCC's "undefined" leaves out float-cast-overflow: a NaN or out-of-range
-  # float converted to an integer would pass unreported. Its reports go to
-  # standard error without stopping the test until the whole suite has run
-  # clean with them; then it joins the fatal list.
+  # float converted to an integer would pass unreported, so it is named, and
+  # like the rest of the group a report ends the test.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(QO_TSAN)
