@@ -155,6 +155,34 @@ protected:
         EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
     }
 
+    // A width x height A8R8G8B8 texture target bound as render target
+    // `index`; its texture and surface are released with the device.
+    IDirect3DSurface9* BindTextureTarget(DWORD index, UINT width, UINT height)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(mDevice->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+        if (!texture)
+            return nullptr;
+        mObjects.push_back(texture);
+        EXPECT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+        if (!surface)
+            return nullptr;
+        mObjects.push_back(surface);
+        EXPECT_EQ(mDevice->SetRenderTarget(index, surface), D3D_OK);
+        return surface;
+    }
+
+    // Binds the back buffer as render target 0 again, so no texture target
+    // stays bound while the device is released.
+    void BindBackBuffer()
+    {
+        IDirect3DSurface9* back = nullptr;
+        ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+        back->Release();
+    }
+
     // The back buffer's pixel (x, y), counted from the top left.
     D3DCOLOR BackBufferPixel(int x, int y)
     {
@@ -238,15 +266,9 @@ TEST_F(ShaderOutputTest, EachColourOutputReachesItsOwnTargetAndTargetsWithoutOne
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
             OpenDevice(glsl);
-            IDirect3DTexture9* textures[2] = {};
             IDirect3DSurface9* targets[2] = {};
-            for (DWORD i = 0; i < 2; ++i) {
-                ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &textures[i], nullptr), D3D_OK);
-                mObjects.push_back(textures[i]);
-                ASSERT_EQ(textures[i]->GetSurfaceLevel(0, &targets[i]), D3D_OK);
-                mObjects.push_back(targets[i]);
-                ASSERT_EQ(mDevice->SetRenderTarget(i, targets[i]), D3D_OK);
-            }
+            for (DWORD i = 0; i < 2; ++i)
+                ASSERT_NE(targets[i] = BindTextureTarget(i, 16, 16), nullptr);
             ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kBlue, 1.0f, 0), D3D_OK);
             mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
             ASSERT_TRUE(UseShaders("", row.ps));
@@ -257,10 +279,7 @@ TEST_F(ShaderOutputTest, EachColourOutputReachesItsOwnTargetAndTargetsWithoutOne
                 const D3DCOLOR got = ReadTarget(mDevice, targets[i])[8 * 16 + 8];
                 EXPECT_TRUE(ColourNear(got, row.expected[i], 1)) << "target " << i << ": " << ColourText(got);
             }
-            IDirect3DSurface9* back = nullptr;
-            ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-            ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
-            back->Release();
+            BindBackBuffer();
             ReleaseDevice();
         }
     }
@@ -277,12 +296,7 @@ TEST_F(ShaderOutputTest, WindowPositionCountsPixelsFromTheTopLeftOfEveryTarget)
             OpenDevice(glsl);
             IDirect3DSurface9* target = nullptr;
             if (offscreen) {
-                IDirect3DTexture9* texture = nullptr;
-                ASSERT_EQ(mDevice->CreateTexture(16, 24, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
-                mObjects.push_back(texture);
-                ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
-                mObjects.push_back(target);
-                ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+                ASSERT_NE(target = BindTextureTarget(0, 16, 24), nullptr);
             } else {
                 ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target), D3D_OK);
                 mObjects.push_back(target);
@@ -297,12 +311,8 @@ TEST_F(ShaderOutputTest, WindowPositionCountsPixelsFromTheTopLeftOfEveryTarget)
                 const D3DCOLOR got = pixels[size_t(p[1]) * width + size_t(p[0])];
                 EXPECT_TRUE(ColourNear(got, expected, 0)) << "(" << p[0] << ", " << p[1] << "): " << ColourText(got);
             }
-            if (offscreen) {
-                IDirect3DSurface9* back = nullptr;
-                ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-                ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
-                back->Release();
-            }
+            if (offscreen)
+                BindBackBuffer();
             ReleaseDevice();
         }
     }
@@ -320,12 +330,7 @@ TEST_F(ShaderOutputTest, ScreenDerivativesFollowDirect3DsAxesOnEveryTarget)
         const UINT width = offscreen ? 16 : 64, height = offscreen ? 32 : 64;
         IDirect3DSurface9* target = nullptr;
         if (offscreen) {
-            IDirect3DTexture9* texture = nullptr;
-            ASSERT_EQ(mDevice->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
-            mObjects.push_back(texture);
-            ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
-            mObjects.push_back(target);
-            ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+            ASSERT_NE(target = BindTextureTarget(0, width, height), nullptr);
         } else {
             ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target), D3D_OK);
             mObjects.push_back(target);
@@ -340,12 +345,8 @@ TEST_F(ShaderOutputTest, ScreenDerivativesFollowDirect3DsAxesOnEveryTarget)
         DrawQuad(in, width, height);
         const D3DCOLOR got = ReadTarget(mDevice, target)[size_t(height / 2) * width + width / 2];
         EXPECT_TRUE(ColourNear(got, 0xFFBFBF00, 2)) << ColourText(got);
-        if (offscreen) {
-            IDirect3DSurface9* back = nullptr;
-            ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-            ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
-            back->Release();
-        }
+        if (offscreen)
+            BindBackBuffer();
         ReleaseDevice();
     }
 }
