@@ -52,9 +52,6 @@ GLint ProgramLimit(GLenum target, GLenum name)
     return value;
 }
 
-bool gShadowMappingRead = false;
-bool gShadowMapping = false;
-
 } // namespace
 
 bool HasExtension(const char* extensions, const char* name)
@@ -196,22 +193,6 @@ void QueryGLCaps(QELGLCaps* caps)
 }
 
 unsigned GetAuxDrawBuffer() { return GL_AUX0; }
-
-bool UseHardwareShadowMapping()
-{
-    if (!gShadowMappingRead) {
-        gShadowMappingRead = true;
-        gShadowMapping = GetPrefBool(CFSTR("QELUseHardwareShadowMapping"), false);
-    }
-    return gShadowMapping;
-}
-
-bool SetUseHardwareShadowMapping(bool on)
-{
-    const bool previous = UseHardwareShadowMapping();
-    gShadowMapping = on;
-    return previous;
-}
 
 bool UseMTOpenGL(bool enable, bool preferenceDefault)
 {

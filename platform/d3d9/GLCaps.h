@@ -47,11 +47,6 @@ void QueryGLCaps(QELGLCaps* caps);
 bool HasExtension(const char* extensions, const char* name);
 
 unsigned GetAuxDrawBuffer(); // GL_AUX0
-// QELUseHardwareShadowMapping (default off), read once.
-bool UseHardwareShadowMapping();
-// Replaces the answer (after reading the preference if nothing has); returns
-// the one it replaced.
-bool SetUseHardwareShadowMapping(bool on);
 // Turns the multithreaded GL engine of the current context on or off and
 // returns its earlier state; false without doing anything on one processor,
 // a system up to 10.4.6, no current context, or QELUseMTOpenGL (default

@@ -4,6 +4,7 @@
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/GLCaps.h"
 #include "platform/d3d9/PixelFormats.h"
+#include "platform/shaders/GLSLOptions.h"
 #include "platform/shell/Preferences.h"
 #include "platform/shell/RendererSettings.h"
 

@@ -1,5 +1,7 @@
 #include "platform/shaders/GLSLOptions.h"
 
+#include "platform/shell/Preferences.h"
+
 #include <atomic>
 
 namespace QEL {
@@ -7,6 +9,9 @@ namespace QEL {
 namespace {
 
 std::atomic<bool> gPreventDBZ{false}, gFacingFix{false}, gAvoidFacing{false}, gAvoidFogFragCoord{false}, gBindableUniforms{false};
+
+bool gShadowMappingRead = false;
+bool gShadowMapping = false;
 
 } // namespace
 
@@ -21,5 +26,21 @@ bool GLSLFacingFix() { return gFacingFix; }
 bool GLSLAvoidFacing() { return gAvoidFacing; }
 bool GLSLAvoidFogFragCoord() { return gAvoidFogFragCoord; }
 bool GLSLBindableUniforms() { return gBindableUniforms; }
+
+bool UseHardwareShadowMapping()
+{
+    if (!gShadowMappingRead) {
+        gShadowMappingRead = true;
+        gShadowMapping = GetPrefBool(CFSTR("QELUseHardwareShadowMapping"), false);
+    }
+    return gShadowMapping;
+}
+
+bool SetUseHardwareShadowMapping(bool on)
+{
+    const bool previous = UseHardwareShadowMapping();
+    gShadowMapping = on;
+    return previous;
+}
 
 } // namespace QEL

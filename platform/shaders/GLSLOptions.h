@@ -17,4 +17,12 @@ bool GLSLAvoidFacing();
 bool GLSLAvoidFogFragCoord();
 bool GLSLBindableUniforms();
 
+// Whether depth textures compare in hardware, as the device creates them and
+// the translation samples them: QELUseHardwareShadowMapping (default off),
+// read once.
+bool UseHardwareShadowMapping();
+// Replaces the answer (after reading the preference if nothing has); returns
+// the one it replaced.
+bool SetUseHardwareShadowMapping(bool on);
+
 } // namespace QEL

@@ -3,7 +3,7 @@
 #include "platform/shaders/GLSLTranslator.h"
 
 #include "platform/d3d9/D3DXShaderComment.h"
-#include "platform/d3d9/GLCaps.h"
+#include "platform/shaders/GLSLOptions.h"
 #include "platform/shaders/ShaderTranslator.h"
 
 #include <cstdlib>

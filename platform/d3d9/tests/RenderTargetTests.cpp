@@ -6,6 +6,7 @@
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shaders/GLSLOptions.h"
 #include "platform/shell/RendererSettings.h"
 
 #include <OpenGL/gl.h>

@@ -2,8 +2,8 @@
 // fix-ups, the settings record and key it fills, and its failures.
 #include "TranslateHelpers.h"
 
-#include "platform/d3d9/GLCaps.h"
 #include "platform/shell/RendererSettings.h"
+#include "platform/shaders/GLSLOptions.h"
 #include "platform/shaders/GLSLTranslator.h"
 
 #include <cstring>
