@@ -293,9 +293,6 @@ bool MorvekPhysicsWorld_Havok::SavePackfile(const char* source, const char* dest
         }
     }
 
-    hkOstream out(destination);
-    if (!out.isOk())
-        return false;
     static const hkClass rootClass("hkRootLevelContainer");
     hkPackfileWriter::Options options;
     switch (kind) {
@@ -311,10 +308,23 @@ bool MorvekPhysicsWorld_Havok::SavePackfile(const char* source, const char* dest
     else
         writer = std::make_unique<hkBinaryPackfileWriter>();
     writer->setContents(root, rootClass);
-    if (writer->save(out.getStreamWriter(), options) != HK_SUCCESS) {
-        std::fprintf(stderr, "physics: %s: %s\n", destination, writer->getMessage().c_str());
+    // Written under a name of its own and put in place whole: a refused or
+    // cut-short write left at the destination would be newer than its
+    // source, and the scaled list would take it for an up-to-date copy.
+    const std::string partial = std::string(destination) + ".partial";
+    bool written = false;
+    {
+        hkOstream out(partial.c_str());
+        if (!out.isOk())
+            return false;
+        if (writer->save(out.getStreamWriter(), options) != HK_SUCCESS)
+            std::fprintf(stderr, "physics: %s: %s\n", destination, writer->getMessage().c_str());
+        else
+            written = out.getStreamWriter().flush() && out.isOk();
+    }
+    if (!written || std::rename(partial.c_str(), destination) != 0) {
+        std::remove(partial.c_str());
         return false;
     }
-    out.getStreamWriter().flush();
-    return out.isOk();
+    return true;
 }

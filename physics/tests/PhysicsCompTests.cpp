@@ -17,6 +17,7 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "tests/support/HkxWriter.h"
+#include "tests/support/Mutator.h"
 
 #include <cmath>
 #include <filesystem>
@@ -783,6 +784,152 @@ TEST_F(PhysicsSetupTest, TheScaledListWritesMissingScaledPackfilesAndTheCatalogS
     const uint32_t key = AssetCatalog::AssetNameCrc(scaled.c_str(), false);
     EXPECT_NE(AssetCatalog::FindItem(key, ASSET_TYPE_PHYSICS), nullptr);
     AssetCatalog::RemoveItem(key, ASSET_TYPE_PHYSICS);
+}
+
+// A level's folder with the box's packfile where the catalog names it, and
+// its scaled list and cache written from two scaled boxes.
+class ScaledListFolder {
+public:
+    ScaledListFolder(const std::filesystem::path& packfile, const char* tag)
+        : mPrevious(std::filesystem::current_path()),
+          mDir(std::filesystem::temp_directory_path() / (std::string(tag) + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(mDir / "LevelPacks");
+        std::filesystem::create_directories(mDir / "Plenk/Physics");
+        std::filesystem::copy_file(packfile, mDir / "Plenk/Physics/box.hkx");
+        std::filesystem::current_path(mDir);
+    }
+    ~ScaledListFolder()
+    {
+        std::filesystem::current_path(mPrevious);
+        std::filesystem::remove_all(mDir);
+    }
+    static std::string Bytes(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The packfiles written beside the box's, each taken away once seen.
+    static std::vector<std::string> TakeScaledPackfiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("Plenk/Physics"))
+            if (entry.path().filename() != "box.hkx")
+                names.push_back(entry.path().string());
+        return names;
+    }
+
+private:
+    std::filesystem::path mPrevious;
+    std::filesystem::path mDir;
+};
+
+// A scale that makes a body the packfile writer refuses (an infinite or
+// overflowing one) leaves no scaled packfile behind, so a later load does not
+// take a cut-short file for an up-to-date one and serve it; a packfile
+// written before stays as it was.
+TEST_F(PhysicsSetupTest, AScaleTheWriterRefusesLeavesNoScaledPackfileBehind)
+{
+    const ScaledListFolder folder(path, "scaled-refused");
+    for (const char* scale : {"inf", "1e39", "nan", "99999999999999999999"}) {
+        SCOPED_TRACE(scale);
+        std::ofstream("LevelPacks/ScaledPhysics_room.csv", std::ios::binary)
+            << " asset:, " << std::hex << kAsset << " , box.hkx , Plenk/Physics/box.hkx , " << scale << " , 1 , 1 , x \r\n";
+        const auto entries = PhysicsComp::ParseScaledPhysicsList(ScaledListFolder::Bytes("LevelPacks/ScaledPhysics_room.csv").data(),
+                                                                 ScaledListFolder::Bytes("LevelPacks/ScaledPhysics_room.csv").size());
+        ASSERT_EQ(entries.size(), 1u);
+        const std::string scaled = PhysicsComp::ScaledPackfileName("Plenk/Physics/box.hkx", entries[0].scale);
+        testing::internal::CaptureStderr();
+        const int first = PhysicsComp::LoadScaledPhysicsList("room");
+        const int second = PhysicsComp::LoadScaledPhysicsList("room");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, 0);
+        EXPECT_NE(said.find("not written"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(scaled));
+        EXPECT_TRUE(ScaledListFolder::TakeScaledPackfiles().empty());
+        EXPECT_EQ(AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(scaled.c_str(), false), ASSET_TYPE_PHYSICS), nullptr);
+    }
+
+    const float two[3] = {2, 2, 2};
+    const float refused[3] = {std::numeric_limits<float>::infinity(), 1, 1};
+    ASSERT_TRUE(MorvekPhysicsWorld_Havok::SavePackfile("Plenk/Physics/box.hkx", "Plenk/Physics/kept.hkx", 2, two));
+    const std::string before = ScaledListFolder::Bytes("Plenk/Physics/kept.hkx");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(MorvekPhysicsWorld_Havok::SavePackfile("Plenk/Physics/box.hkx", "Plenk/Physics/kept.hkx", 2, refused));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ScaledListFolder::Bytes("Plenk/Physics/kept.hkx"), before);
+    EXPECT_EQ(ScaledListFolder::TakeScaledPackfiles(), std::vector<std::string>{"Plenk/Physics/kept.hkx"});
+}
+
+// Damaged lists, each in a block of exactly its length, parse to whole
+// entries; loaded as the level loads them, every scaled packfile they make
+// is one the packfile reader takes, with finite bodies.
+TEST_F(PhysicsSetupTest, DamagedScaledListsParseAndWriteOnlyPackfilesTheReaderTakes)
+{
+    const ScaledListFolder folder(path, "scaled-mutation");
+    Scaled({2, 2, 2, 0});
+    Scaled({1, 3, 0.5f, 0});
+    ASSERT_TRUE(PhysicsComp::WriteScaledPhysicsList("room", "room.world.xml"));
+    const std::string seed = ScaledListFolder::Bytes("LevelPacks/ScaledPhysics_room.csv");
+    ASSERT_EQ(PhysicsComp::ParseScaledPhysicsList(seed.data(), seed.size()).size(), 2u);
+    size_t entries = 0, written = 0;
+    Mutate::Mutator(std::string_view(seed)).ForEach(400, [&](const Mutate::Copy& copy) {
+        entries += PhysicsComp::ParseScaledPhysicsList(reinterpret_cast<const char*>(copy.data()), copy.size()).size();
+        ASSERT_TRUE(copy.WriteFile("LevelPacks/ScaledPhysics_room.csv"));
+        testing::internal::CaptureStderr();
+        PhysicsComp::LoadScaledPhysicsList("room");
+        testing::internal::GetCapturedStderr();
+        for (const std::string& name : ScaledListFolder::TakeScaledPackfiles()) {
+            ++written;
+            const std::string bytes = ScaledListFolder::Bytes(name.c_str());
+            auto* loaded = MorvekPhysicsWorld_Havok::LoadPackfileFromMemory(bytes.data(), bytes.size(), name.c_str(), nullptr);
+            EXPECT_NE(loaded, nullptr) << name << " from " << copy.what();
+            const auto* data = loaded && loaded->root ? static_cast<hkpPhysicsData*>(loaded->root->findObjectByType("hkpPhysicsData"))
+                                                      : nullptr;
+            EXPECT_NE(data, nullptr) << name << " from " << copy.what();
+            for (const hkpPhysicsSystem* system : data ? data->getPhysicsSystems() : std::vector<hkpPhysicsSystem*>{})
+                for (const hkpRigidBody* body : system->getRigidBodies()) {
+                    hkAabb box;
+                    body->getShape()->getAabb(body->getTransform(), 0.0f, box);
+                    for (int axis = 0; axis < 3; ++axis)
+                        EXPECT_TRUE(std::isfinite(box.m_min.getComponent(axis)) && std::isfinite(box.m_max.getComponent(axis)))
+                            << name << " from " << copy.what();
+                }
+            MorvekPhysicsWorld_Havok::ReleasePackfile(loaded);
+            std::filesystem::remove(name);
+        }
+    });
+    EXPECT_GT(entries, 0u);
+    EXPECT_GT(written, 0u);  // damaged scales of a named asset are written
+}
+
+// Damaged caches read wholly, one record for every 32 bytes after the
+// count, or not at all.
+TEST_F(PhysicsSetupTest, DamagedScaledBodyCachesAreReadWhollyOrNotAtAll)
+{
+    const ScaledListFolder folder(path, "cache-mutation");
+    Scaled({2, 2, 2, 0});
+    Scaled({1, 3, 0.5f, 0});
+    ASSERT_TRUE(PhysicsComp::WriteScaledPhysicsList("room", "room.world.xml"));
+    const std::string seed = ScaledListFolder::Bytes("room.spbcache");
+    size_t read = 0, refused = 0;
+    Mutate::Mutator(std::span(reinterpret_cast<const uint8_t*>(seed.data()), seed.size())).ForEach(300, [&](const Mutate::Copy& copy) {
+        ASSERT_TRUE(copy.WriteFile("damaged.spbcache"));
+        std::vector<PhysicsComp::ScaledCacheRecord> records(1);
+        testing::internal::CaptureStderr();
+        const bool ok = PhysicsComp::ReadScaledBodyCacheFile("damaged.spbcache", records);
+        testing::internal::GetCapturedStderr();
+        if (!ok) {
+            ++refused;
+            EXPECT_TRUE(records.empty()) << copy.what();
+            return;
+        }
+        ++read;
+        EXPECT_EQ(4 + 32 * records.size(), copy.size()) << copy.what();
+    });
+    EXPECT_GT(read, 0u);
+    EXPECT_GT(refused, 0u);
 }
 
 } // namespace
