@@ -8,11 +8,15 @@
 #include "engine/root/MorvekEngine.h"
 #include "game/player/PlayerManager.h"
 
+#include "tests/support/Mutator.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,63 @@ TEST(EngineDevOptions, SnapshotFramesAreAListAndSeveralPicturesCarryTheirFramesI
     EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/frame.bmp", 60, false), "/tmp/frame.bmp");
     EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/frame.bmp", 60, true), "/tmp/frame-60.bmp");
     EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/a.b/frame", 7, true), "/tmp/a.b/frame-7");
+}
+
+// Damaged scripts and frame lists are taken whole, every event or frame in
+// the ranges the frame loop relies on (frames of 1 or more in order, known
+// key codes, bounded mouse moves), or refused whole with a message that
+// names the entry or frame at fault.
+TEST(EngineDevOptions, DamagedScriptsAndFrameListsAreTakenWhollyOrRefusedNamingTheirFault)
+{
+    const std::string script = "60 key W down; 150 key w up\n200 mouse 300 -4;210 button down\n"
+                               "240 key LeftArrow down; 241 key Space up; 300 button up";
+    size_t taken = 0, refused = 0;
+    Mutate::Mutator(std::string_view(script)).ForEach(3000, [&](const Mutate::Copy& copy) {
+        std::vector<InputScriptEvent> events;
+        std::string error;
+        if (!Morvek::ParseInputScript(std::string(copy.text()), &events, &error)) {
+            ++refused;
+            EXPECT_TRUE(events.empty()) << copy.what();
+            EXPECT_EQ(error.rfind("input script entry \"", 0), 0u) << copy.what() << ": " << error;
+            const std::string entry = error.substr(20, error.find("\": ") - 20);
+            EXPECT_NE(copy.text().find(entry), std::string::npos) << copy.what() << ": " << error;
+            return;
+        }
+        ++taken;
+        for (size_t i = 0; i < events.size(); ++i) {
+            const InputScriptEvent& e = events[i];
+            EXPECT_GE(e.frame, 1) << copy.what();
+            if (i > 0) {
+                EXPECT_LE(events[i - 1].frame, e.frame) << copy.what();
+            }
+            EXPECT_TRUE(e.kind != InputScriptEvent::kKey || e.keyCode <= 0x7E) << copy.what();
+            EXPECT_LE(std::abs(e.dx) + std::abs(e.dy), 2000000) << copy.what();
+        }
+    });
+    EXPECT_GT(taken, 0u);
+    EXPECT_GT(refused, 0u);
+
+    taken = refused = 0;
+    Mutate::Mutator(std::string_view("300, 60,150,60,1000000")).ForEach(1500, [&](const Mutate::Copy& copy) {
+        std::vector<long> frames;
+        std::string error;
+        if (!Morvek::ParseSnapshotFrames(std::string(copy.text()), &frames, &error)) {
+            ++refused;
+            EXPECT_TRUE(frames.empty()) << copy.what();
+            EXPECT_TRUE(error.rfind("snapshot frame \"", 0) == 0 || error == "no snapshot frame given") << copy.what() << ": " << error;
+            return;
+        }
+        ++taken;
+        ASSERT_FALSE(frames.empty()) << copy.what();
+        EXPECT_GE(frames.front(), 1) << copy.what();
+        EXPECT_TRUE(std::adjacent_find(frames.begin(), frames.end(), std::greater_equal<long>()) == frames.end()) << copy.what();
+        for (const long frame : frames)
+            EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/frame.bmp", frame, frames.size() > 1),
+                      frames.size() > 1 ? "/tmp/frame-" + std::to_string(frame) + ".bmp" : "/tmp/frame.bmp")
+                << copy.what();
+    });
+    EXPECT_GT(taken, 0u);
+    EXPECT_GT(refused, 0u);
 }
 
 // The trace names the frame, then the local player (or that there is none)
