@@ -62,8 +62,12 @@ void setMotors(AgentPart& part, bool on)
 
 void relax(Agent& agent, float damping)
 {
+    // a held body lets go at once: one that went still under its motors would sleep in the pose
+    const bool wasHeld = !std::isnan(agent.holdStrength);
     for (AgentPart& part : agent.parts) {
         setMotors(part, false);
+        if (wasHeld)
+            part.body->activate();  // also restarts the time it has been still
         if (part.body->getAngularDamping() != damping)
             part.body->setAngularDamping(damping);
     }
@@ -110,9 +114,9 @@ void holdPose(const ContextState& state, Agent& agent, const RunningBehaviour& b
         }
         setMotors(part, true);
     }
+    // the incoming pose may move at any frame: a held body never sleeps
     for (AgentPart& part : agent.parts)
-        if (!part.body->isActive())
-            part.body->activate();
+        part.body->activate();
 }
 
 } // namespace
