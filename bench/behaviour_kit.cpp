@@ -1,0 +1,48 @@
+// Twenty agents of the eleven-part test body, side by side on a floor, each
+// holding its lying pose. Every iteration is one frame as the host runs it;
+// kit_ms is the kit's pre-step, step and output update together, physics_ms
+// the world's step, both per frame.
+#include "sdk/vurizize/tests/KitTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kAgents = 20;
+constexpr float kStep = 1.0f / 60.0f;
+
+void BM_KitTwentyBodiesHoldingAPose(benchmark::State& state)
+{
+    kittest::KitScene scene;
+    for (int i = 0; i < kAgents; ++i) {
+        ART::Agent* agent = scene.context->createAgent(kittest::kBodyRig);
+        std::vector<ART::Matrix44> pose = kittest::restPose(*scene.context, agent);
+        kittest::movePose(pose, static_cast<float>(i % 5) * 2.0f, 0.07f, static_cast<float>(i / 5) * 2.0f);
+        scene.context->setComponentTransforms(agent, pose.data(), 11, 0);
+        scene.context->insertAgent(agent);
+        scene.send(agent, "hold pose");
+    }
+    for (int i = 0; i < 30; ++i)
+        scene.frame(kStep);
+    using Clock = std::chrono::steady_clock;
+    double kit = 0.0, physics = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        scene.context->preStep(kStep);
+        const auto t1 = Clock::now();
+        scene.world->stepDeltaTime(kStep);
+        const auto t2 = Clock::now();
+        scene.context->step(kStep);
+        scene.context->updateOutput(kStep);
+        const auto t3 = Clock::now();
+        kit += std::chrono::duration<double, std::milli>((t1 - t0) + (t3 - t2)).count();
+        physics += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    state.counters["kit_ms"] = benchmark::Counter(kit, benchmark::Counter::kAvgIterations);
+    state.counters["physics_ms"] = benchmark::Counter(physics, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_KitTwentyBodiesHoldingAPose)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+} // namespace
