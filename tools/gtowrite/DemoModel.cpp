@@ -96,10 +96,6 @@ GtoModel::Model Obelisk(uint32_t materialCrc)
 
 namespace {
 
-struct Box {
-    float lo[3], hi[3];
-};
-
 // The boxes' faces as one mesh: per face four vertices of its own (flat
 // normals), wound counter-clockwise seen from outside like the obelisk's.
 GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc)
@@ -239,15 +235,6 @@ namespace {
 // with a blend weight (four normalised bytes) and a blend index (four bytes)
 // added to every vertex, and the skeleton of the bones' places in their
 // parents' frames (translations only).
-struct SkinnedBox {
-    Box box;
-    int bone;
-};
-struct BonePlace {
-    const char* name;
-    int parent;
-    float x, y, z;
-};
 GtoModel::Model SkinnedBoxes(const std::vector<SkinnedBox>& boxes, const std::vector<BonePlace>& bones, uint32_t materialCrc)
 {
     std::vector<Box> plain;
@@ -301,17 +288,28 @@ GtoModel::Model SkinnedBoxes(const std::vector<SkinnedBox>& boxes, const std::ve
 
 }  // namespace
 
-GtoModel::Model SkinnedColumn(uint32_t materialCrc)
+std::vector<BonePlace> ColumnSkeleton()
+{
+    std::vector<BonePlace> bones;
+    for (int b = 0; b < 3; ++b)
+        // The root at the origin, the others one block above their parent.
+        bones.push_back({kColumnBones[b], b - 1, 0.0f, b == 0 ? 0.0f : kColumnBoneLength, 0.0f});
+    return bones;
+}
+
+std::vector<SkinnedBox> ColumnBlocks()
 {
     constexpr float h = 0.15f, length = kColumnBoneLength;
     std::vector<SkinnedBox> blocks;
-    std::vector<BonePlace> bones;
-    for (int b = 0; b < 3; ++b) {
+    for (int b = 0; b < 3; ++b)
         blocks.push_back({{{-h, b * length, -h}, {h, (b + 1) * length, h}}, b});
-        // The root at the origin, the others one block above their parent.
-        bones.push_back({kColumnBones[b], b - 1, 0.0f, b == 0 ? 0.0f : length, 0.0f});
-    }
-    GtoModel::Model model = SkinnedBoxes(blocks, bones, materialCrc);
+    return blocks;
+}
+
+GtoModel::Model SkinnedColumn(uint32_t materialCrc)
+{
+    constexpr float length = kColumnBoneLength;
+    GtoModel::Model model = SkinnedBoxes(ColumnBlocks(), ColumnSkeleton(), materialCrc);
     model.name = "column";
     model.crc = 0x0B311505;
     // The bounds leave room for the upper block's swing.
@@ -319,11 +317,11 @@ GtoModel::Model SkinnedColumn(uint32_t materialCrc)
     return model;
 }
 
-GtoModel::Model SkinnedCharacter(uint32_t materialCrc)
+std::vector<BonePlace> CharacterSkeleton()
 {
     // Bone places in their parents' frames; the figure faces +z with its
     // left side toward +x.
-    const std::vector<BonePlace> bones = {
+    return {
         {kCharacterBones[0], -1, 0, 0, 0},           // root[0], on the ground
         {kCharacterBones[1], 0, 0, 0.95f, 0},        // hips[0]
         {kCharacterBones[2], 1, 0, 0.1f, 0},         // Spine[0]
@@ -336,7 +334,11 @@ GtoModel::Model SkinnedCharacter(uint32_t materialCrc)
         {kCharacterBones[9], 1, 0.12f, -0.88f, 0},   // lFoot[0]
         {kCharacterBones[10], 1, -0.12f, -0.88f, 0}, // rFoot[0]
     };
-    const std::vector<SkinnedBox> boxes = {
+}
+
+std::vector<SkinnedBox> CharacterBoxes()
+{
+    return {
         {{{0.03f, 0, -0.1f}, {0.2f, 0.92f, 0.1f}}, 9},             // left leg
         {{{-0.2f, 0, -0.1f}, {-0.03f, 0.92f, 0.1f}}, 10},          // right leg
         {{{-0.2f, 0.9f, -0.12f}, {0.2f, 1.48f, 0.12f}}, 2},        // trunk
@@ -344,7 +346,11 @@ GtoModel::Model SkinnedCharacter(uint32_t materialCrc)
         {{{0.21f, 0.82f, -0.06f}, {0.33f, 1.46f, 0.06f}}, 7},      // left arm
         {{{-0.33f, 0.82f, -0.06f}, {-0.21f, 1.46f, 0.06f}}, 8},    // right arm
     };
-    GtoModel::Model model = SkinnedBoxes(boxes, bones, materialCrc);
+}
+
+GtoModel::Model SkinnedCharacter(uint32_t materialCrc)
+{
+    GtoModel::Model model = SkinnedBoxes(CharacterBoxes(), CharacterSkeleton(), materialCrc);
     model.name = "character";
     model.crc = 0x0B311506;
     return model;

@@ -21,6 +21,23 @@ constexpr const char* kCharacterMaterial = "Shared/Models/character.material";
 
 GtoModel::Model Obelisk(uint32_t materialCrc);
 
+// An axis-aligned box in model space.
+struct Box {
+    float lo[3], hi[3];
+};
+
+// A skinned model's parts: a box following one bone, and a bone's place in
+// its parent's frame (translations only; parent −1 for the root).
+struct SkinnedBox {
+    Box box;
+    int bone;
+};
+struct BonePlace {
+    const char* name;
+    int parent;
+    float x, y, z;
+};
+
 // The training room's rooms in world units (the actors stand at the origin):
 // the hall spans x from -6 to 6 and z from -10 to 0, the annex x from -4 to 4
 // and z from 0 to 12; walls are 3.5 high and 0.2 thick, the floors' tops at
@@ -43,6 +60,8 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 // and a blend index (four bytes) to the flat-shaded layout.
 constexpr const char* kColumnBones[3] = {"column_base", "column_middle", "column_upper"};
 constexpr float kColumnBoneLength = 0.8f;
+std::vector<BonePlace> ColumnSkeleton();
+std::vector<SkinnedBox> ColumnBlocks();
 GtoModel::Model SkinnedColumn(uint32_t materialCrc);
 
 // The player character: a skinned figure 1.78 high standing on its origin
@@ -54,6 +73,8 @@ constexpr int kCharacterBoneCount = 11;
 constexpr const char* kCharacterBones[kCharacterBoneCount] = {
     "root[0]", "hips[0]", "Spine[0]", "Spine[2]", "neck[0]", "neck[2]",
     "lShoulder[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]"};
+std::vector<BonePlace> CharacterSkeleton();
+std::vector<SkinnedBox> CharacterBoxes();  // in the order above: legs, trunk, head, arms
 GtoModel::Model SkinnedCharacter(uint32_t materialCrc);
 
 // The rooms' textures, A8R8G8B8 texels from the top row: stone floor tiles

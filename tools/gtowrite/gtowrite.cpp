@@ -18,6 +18,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "tools/gtowrite/DemoFont.h"
 #include "tools/gtowrite/DemoModel.h"
+#include "tools/gtowrite/DemoRig.h"
 
 #include "tests/support/GtoWriter.h"
 
@@ -37,6 +38,7 @@ int Usage()
                  "       gtowrite box <crate|slab|shard> <out.gto>\n"
                  "       gtowrite skinned <out.gto>\n"
                  "       gtowrite character <out.gto>\n"
+                 "       gtowrite rig <column|character> <out.art>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
                  "       gtowrite pattern <tiles|bricks> <out.dds>\n"
                  "       gtowrite font <out.r2f> <out.dds>\n";
@@ -134,7 +136,7 @@ int main(int argc, char** argv)
         return Usage();
     const std::string what = argv[1];
     const std::string out = argv[2];
-    if (what != "room" && what != "pattern" && what != "box")
+    if (what != "room" && what != "pattern" && what != "box" && what != "rig")
         MakeParent(out);
     std::vector<uint8_t> bytes;
     if (what == "model") {
@@ -167,6 +169,19 @@ int main(int argc, char** argv)
         const demo::BoxKind box = kind == "crate" ? demo::BoxKind::Crate : kind == "slab" ? demo::BoxKind::Slab : demo::BoxKind::Shard;
         const GtoModel::Model model = demo::BoxModel(box, NameCrc(box == demo::BoxKind::Slab ? demo::kSlabMaterial : demo::kCrateMaterial));
         return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
+    } else if (what == "rig" && argc == 4) {
+        const std::string kind = argv[2];
+        if (kind != "column" && kind != "character")
+            return Usage();
+        const bool column = kind == "column";
+        const std::string text = column ? demo::ColumnRig() : demo::CharacterRig();
+        // a rig the behaviour kit would refuse never reaches the demo
+        std::string error;
+        if (!demo::CheckRig(text, column ? demo::kColumnRigId : demo::kCharacterRigId, error)) {
+            std::cerr << "gtowrite: the " << kind << " rig is refused: " << error << "\n";
+            return 1;
+        }
+        return Write(argv[3], std::vector<uint8_t>(text.begin(), text.end()));
     } else if (what == "skinned" && argc == 3) {
         const GtoModel::Model model = demo::SkinnedColumn(NameCrc(demo::kColumnMaterial));
         bytes = GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F});

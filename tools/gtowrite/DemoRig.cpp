@@ -1,0 +1,129 @@
+#include "DemoRig.h"
+
+#include "DemoModel.h"
+
+#include "ARTContext.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace demo {
+
+namespace {
+
+// A part of the rig: the box of the model that it follows, its parent part
+// (−1 for the root), the joint's pivot in model space and its limits.
+struct RigPartDesc {
+    int box;  // into the model's boxes
+    int parent;
+    float pivot[3];
+    float twist[3], plane[3];
+    float cone, twistLimit;
+    float mass, strength;
+};
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string Behaviours()
+{
+    return "  <behaviour name=\"relax\" primitive=\"relax\">\n"
+           "    <param name=\"damping\" type=\"float\" value=\"0.6\"/>\n"
+           "  </behaviour>\n"
+           "  <behaviour name=\"hold pose\" primitive=\"holdpose\">\n"
+           "    <param name=\"strength\" type=\"float\" value=\"1\"/>\n"
+           "    <param name=\"dynamicStrength\" type=\"int\" value=\"-1\"/>\n"
+           "    <param name=\"duration\" type=\"float\" value=\"0\"/>\n"
+           "  </behaviour>\n";
+}
+
+std::string Rig(int id, const std::vector<SkinnedBox>& boxes, const std::vector<BonePlace>& bones,
+                const std::vector<RigPartDesc>& parts, const char* extra)
+{
+    std::string text = Format("<?xml version=\"1.0\"?>\n<rig id=\"%d\">\n", id);
+    for (const RigPartDesc& p : parts) {
+        const Box& box = boxes[size_t(p.box)].box;
+        const char* name = bones[size_t(boxes[size_t(p.box)].bone)].name;
+        const float centre[3] = {0.5f * (box.lo[0] + box.hi[0]), 0.5f * (box.lo[1] + box.hi[1]), 0.5f * (box.lo[2] + box.hi[2])};
+        text += Format("  <part name=\"%s\"", name);
+        if (p.parent >= 0)
+            text += Format(" parent=\"%s\"", bones[size_t(boxes[size_t(parts[size_t(p.parent)].box)].bone)].name);
+        text += Format(" mass=\"%g\" strength=\"%g\" position=\"%g %g %g\">\n", double(p.mass), double(p.strength),
+                       double(centre[0]), double(centre[1]), double(centre[2]));
+        text += Format("    <shape kind=\"box\" half=\"%g %g %g\"/>\n", double(0.5f * (box.hi[0] - box.lo[0])),
+                       double(0.5f * (box.hi[1] - box.lo[1])), double(0.5f * (box.hi[2] - box.lo[2])));
+        if (p.parent >= 0)
+            text += Format("    <joint kind=\"conetwist\" pivot=\"%g %g %g\" twist=\"%g %g %g\" plane=\"%g %g %g\" cone=\"%g\" "
+                           "twistmin=\"%g\" twistmax=\"%g\"/>\n",
+                           double(p.pivot[0]), double(p.pivot[1]), double(p.pivot[2]), double(p.twist[0]), double(p.twist[1]),
+                           double(p.twist[2]), double(p.plane[0]), double(p.plane[1]), double(p.plane[2]), double(p.cone),
+                           double(-p.twistLimit), double(p.twistLimit));
+        text += "  </part>\n";
+    }
+    return text + extra + Behaviours() + "</rig>\n";
+}
+
+}  // namespace
+
+std::string ColumnRig()
+{
+    // Each block hangs from the top of the one below, where its bone stands.
+    std::vector<RigPartDesc> parts;
+    for (int b = 0; b < 3; ++b)
+        parts.push_back({b, b - 1, {0, b * kColumnBoneLength, 0}, {0, 1, 0}, {1, 0, 0}, 0.8f, 0.3f, 20.0f, 600.0f});
+    return Rig(kColumnRigId, ColumnBlocks(), ColumnSkeleton(), parts, "");
+}
+
+std::string CharacterRig()
+{
+    // Boxes: 0 left leg, 1 right leg, 2 trunk, 3 head, 4 left arm, 5 right arm.
+    const std::vector<RigPartDesc> parts = {
+        {2, -1, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 0, 0, 30.0f, 0.0f},
+        {3, 0, {0, 1.5f, 0}, {0, 1, 0}, {1, 0, 0}, 0.6f, 0.5f, 5.0f, 150.0f},
+        {4, 0, {0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f},
+        {5, 0, {-0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f},
+        {0, 0, {0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f},
+        {1, 0, {-0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f},
+    };
+    return Rig(kCharacterRigId, CharacterBoxes(), CharacterSkeleton(), parts,
+               "  <nocollide a=\"lFoot[0]\" b=\"rFoot[0]\"/>\n");
+}
+
+namespace {
+
+struct Messages : NMutils::BasicLogger {
+    void log(int, const wchar_t*) override {}
+    void log(int, const char* text) override { last = text; }
+    std::string last;
+};
+
+}  // namespace
+
+bool CheckRig(const std::string& text, int id, std::string& error)
+{
+    ART::MemoryCallbacks memory;
+    memory.allocate = [](size_t size, const char*, const char*, int, void*) { return std::malloc(size); };
+    memory.allocateZeroed = [](size_t size, const char*, const char*, int, void*) { return std::calloc(1, size); };
+    memory.free = [](void* block, void*) { std::free(block); };
+    memory.reallocate = [](void* block, size_t size, const char*, const char*, int, void*) { return std::realloc(block, size); };
+    memory.reallocateAligned = memory.reallocate;
+    memory.freeBuffer = memory.free;
+    Messages messages;
+    ART::Context kit(memory, 50, 255, 6);
+    kit.init(&messages);
+    const bool good = kit.loadAsset(text.data(), text.size()) && kit.finishLoading() && kit.createAgent(id) != nullptr;
+    error = good ? std::string() : messages.last;
+    return good;
+}
+
+}  // namespace demo
