@@ -14,7 +14,8 @@ namespace ART {
 //   reallocate (3):        growable arrays and parser buffers (a null block is a new one);
 //   reallocateAligned (4): kept for the table's shape; this kit grows nothing through it;
 //   freeBuffer (5):        a block from slot 3.
-// name, file and line say which kit record asks.
+// name, file and line say which kit record asks. The parts' rigid bodies,
+// shapes and joints are the physics kit's objects and come from its memory.
 struct MemoryCallbacks {
     void* (*allocate)(size_t size, const char* name, const char* file, int line, void* user) = nullptr;
     void* (*allocateZeroed)(size_t size, const char* name, const char* file, int line, void* user) = nullptr;

@@ -25,6 +25,7 @@ struct JointReading {
 
 namespace TestView {
 
+// The newest 32 messages an agent was sent, accepted or not, oldest first.
 int messageCount(const Context& context, const Agent* agent);
 const LoggedMessage* message(const Context& context, const Agent* agent, int i);  // null out of range
 bool isRunning(const Context& context, const Agent* agent, const char* behaviour);
