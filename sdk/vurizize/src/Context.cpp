@@ -28,17 +28,6 @@ void copyText(char* out, size_t size, const char* text)
     std::snprintf(out, size, "%s", text ? text : "");
 }
 
-void queue(Agent& agent, FeedbackCall call, const char* name, const FeedbackValue* values, int count)
-{
-    PendingCall c{};
-    c.call = call;
-    copyText(c.name, sizeof c.name, name);
-    c.count = std::clamp(count, 0, ARTFeedbackInterface::kMaxValues);
-    if (values)
-        std::copy(values, values + c.count, c.values);
-    agent.pending.push_back(c);
-}
-
 void logMessage(Agent& agent, const char* name, bool accepted, const MessageParams& params)
 {
     if (agent.log.size() >= static_cast<size_t>(Agent::kMaxLog))
@@ -96,6 +85,17 @@ void raise(Agent& agent, const PendingCall& c)
 }
 
 } // namespace
+
+void detail::queueCall(Agent& agent, FeedbackCall call, const char* name, const FeedbackValue* values, int count)
+{
+    PendingCall c{};
+    c.call = call;
+    copyText(c.name, sizeof c.name, name);
+    c.count = std::clamp(count, 0, ARTFeedbackInterface::kMaxValues);
+    if (values)
+        std::copy(values, values + c.count, c.values);
+    agent.pending.push_back(c);
+}
 
 // ---- state -----------------------------------------------------------------------------
 
@@ -348,9 +348,9 @@ bool Context::sendMessage(HavokPlugin* plugin, Agent* agent, const char* name, c
         found = running.end() - 1;
     }
     takeParams(*found, params);
-    queue(*agent, kCallRequest, def->name, nullptr, 0);
+    queueCall(*agent, kCallRequest, def->name, nullptr, 0);
     if (!partsPresent(*agent, *found)) {
-        queue(*agent, kCallFailure, def->name, nullptr, 0);
+        queueCall(*agent, kCallFailure, def->name, nullptr, 0);
         running.erase(found);
     }
     return true;
@@ -395,8 +395,8 @@ void Context::step(float dt)
             b.time += dt;
             const RigParam* duration = findValue(b, "duration");
             if (duration && duration->type == kParamFloat && duration->f > 0.0f && b.time >= duration->f) {
-                queue(*agent, kCallSuccess, b.def->name, nullptr, 0);
-                queue(*agent, kCallFinish, b.def->name, nullptr, 0);
+                queueCall(*agent, kCallSuccess, b.def->name, nullptr, 0);
+                queueCall(*agent, kCallFinish, b.def->name, nullptr, 0);
                 running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
             } else
                 ++i;

@@ -87,6 +87,9 @@ struct ContextState {
 
 namespace detail {
 
+// A feedback call for the agent's next step, with at most 32 of the values (Context.cpp).
+void queueCall(Agent& agent, FeedbackCall call, const char* name, const FeedbackValue* values, int count);
+
 // Agents (Agent.cpp).
 Agent* buildAgent(const RigAsset& rig, int32_t id);  // bodies and joints out of any world
 void destroyAgentRecord(Agent* agent);

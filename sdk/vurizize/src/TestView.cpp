@@ -117,15 +117,8 @@ JointReading joint(const Context& context, const Agent* agent, int part)
 
 void queueFeedback(Context& context, Agent* agent, FeedbackCall call, const char* name, const FeedbackValue* values, int count)
 {
-    if (!context.state().live(agent))
-        return;
-    PendingCall c{};
-    c.call = call;
-    std::snprintf(c.name, sizeof c.name, "%s", name ? name : "");
-    c.count = std::clamp(count, 0, ARTFeedbackInterface::kMaxValues);
-    if (values)
-        std::copy(values, values + c.count, c.values);
-    agent->pending.push_back(c);
+    if (context.state().live(agent))
+        queueCall(*agent, call, name, values, count);
 }
 
 } // namespace ART::TestView
