@@ -51,6 +51,8 @@ Ren* EngineAccess::CreateLocatedRen(const char*, const char*, bool, const Vintra
     return nullptr;
 }
 void EngineAccess::RumbleForPlayerOf(RenID, int, float, float) {}
+void EngineAccess::StartHitPause(int, float) {}
+void EngineAccess::StartSlowMotion(float, float) {}
 
 EngineAccess& Engine() { return *gpEngineAccess; }
 

@@ -79,6 +79,10 @@ public:
     // A controller rumble for the player whose entity this is; nothing for
     // an entity no local player drives.
     virtual void RumbleForPlayerOf(RenID ren, int motor, float strength, float duration);
+    // The full-screen effects of a heavy hit: a hold of the game's time (of
+    // the kind, for the seconds) and a slow motion of the factor.
+    virtual void StartHitPause(int kind, float duration);
+    virtual void StartSlowMotion(float factor, float duration);
 };
 
 EngineAccess& Engine();                  // the installed answer, or the "no engine" one

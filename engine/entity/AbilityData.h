@@ -34,7 +34,9 @@ struct AbilityHitLocation {
     bool set = false;
 };
 
-struct AbilityData {
+// The fields of one execution, copied as plain values; AbilityData adds the
+// copy rule and the operations.
+struct AbilityDataFields {
     static constexpr int kMaxHitRens = 20;
     static constexpr int kLightningWords = 11;
 
@@ -60,6 +62,19 @@ struct AbilityData {
     uint32_t lightningHandle[kLightningWords] = {};
     float impulse[3] = {};
     float damageScale = 0.0f;
+};
+
+struct AbilityData : AbilityDataFields {
+    AbilityData() = default;
+    // A copy whose hit location is not set starts from the default location,
+    // so a half-written location never travels on with the record.
+    AbilityData(const AbilityData& other) : AbilityDataFields(other) { DefaultUnsetHitLocation(); }
+    AbilityData& operator=(const AbilityData& other)
+    {
+        AbilityDataFields::operator=(other);
+        DefaultUnsetHitLocation();
+        return *this;
+    }
 
     // Every default again, except words 2 to 11 of the lightning handle.
     void Initialize()
@@ -70,6 +85,38 @@ struct AbilityData {
         *this = AbilityData();
         for (int i = 1; i < kLightningWords; ++i)
             lightningHandle[i] = kept[i];
+    }
+
+    // The hit list holds 20; the 21st entry starts it again at index 0 with
+    // the count 1, and the older entries stay where they are.
+    void AddHitRen(RenID ren)
+    {
+        if (hitRenCount >= uint32_t(kMaxHitRens)) {
+            hitRens[0] = ren;
+            hitRenCount = 1;
+            return;
+        }
+        hitRens[hitRenCount++] = ren;
+    }
+    bool HasHitRen(RenID ren) const   // every entry, whatever the count
+    {
+        for (const RenID hit : hitRens)
+            if (hit == ren)
+                return true;
+        return false;
+    }
+    void ClearHitRens()
+    {
+        for (RenID& hit : hitRens)
+            hit = 0;
+        hitRenCount = 0;
+    }
+
+private:
+    void DefaultUnsetHitLocation()
+    {
+        if (!hitLocation.set)
+            hitLocation = AbilityHitLocation();
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/base/EngineAccess.h"
 #include "engine/root/GameSpecificHooks.h"
+#include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/TrackedPhysics.h"
 #include "engine/world/ActorSpawn.h"
@@ -120,6 +121,16 @@ public:
         const PlayerComp* player = gpPlayerManager->GetPlayerComp(ren);
         if (player && player->GetPlayerIndex() >= 0)
             gpMorvekEngine->SetControllerVibration(player->GetPlayerIndex(), motor, strength, duration);
+    }
+    void StartHitPause(int kind, float duration) override
+    {
+        if (gpFullScreenEffectsMgr)
+            gpFullScreenEffectsMgr->StartTimeHold(TimeHoldRequest{kind, duration});
+    }
+    void StartSlowMotion(float factor, float duration) override
+    {
+        if (gpFullScreenEffectsMgr)
+            gpFullScreenEffectsMgr->StartSlowMotion(factor, duration);
     }
 };
 

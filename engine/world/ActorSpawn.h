@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "game/powers/AbilityFunc.h"
 #include "game/powers/AbilityKeyLock.h"
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
@@ -16,11 +17,6 @@
 struct Ability;
 
 namespace Morvek {
-
-enum AbilityFunc : int32_t {
-    ABILITYFUNC_PICK_UP_OBJECT = 21,
-    ABILITYFUNC_SUMMON = 122,
-};
 
 // Null when the catalog has no such actor (or actor load refuses it).
 Ren* SpawnActor(const char* name, const char* path, uint32_t actorKey, const VintraMath::Vec4& position,

@@ -25,6 +25,9 @@ public:
     RenID SpawnEffectRen(uint32_t effect);
     bool StartEffectOnRen(uint32_t effect, RenID ren);   // false for 0 or a Ren that is gone
     bool StopEffectOnRen(uint32_t effect, RenID ren);    // false when the Ren has no component
+    // Plays an effect once where it stands, owned by no Ren. One-shot
+    // effects are not built yet: nothing plays.
+    virtual void TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position) { (void)effect, (void)position; }
     // Every hooked effect of the Ren goes at once; KillEffectsOnRen leaves
     // the hook list empty with the main effect off, ResetHooksOnRen leaves
     // the main effect as the one wanted hook. False when the Ren has no component.

@@ -105,6 +105,28 @@ public:
     VintraMath::Vec4 leftPeekOffset;   // where it leans out from a cover's left side, in the cover's frame
     VintraMath::Vec4 rightPeekOffset;
 
+    // What the ability checks ask of the AI. The behaviours, the chore
+    // manager and the perception answer these once they arrive; until then
+    // they hold what was set here.
+    struct AbilityAnswers {
+        RenID bodyRen = 0;                 // a mount or vehicle that stands in for it: ranges are measured from it
+        bool aimPointFlag = false;         // abilities may aim at its aim position instead of its origin
+        bool aimsAtAbilityTarget = false;  // its behaviour aims at a separate ability target
+        RenID abilityTarget = 0;
+        bool busy = false;                 // its animation keeps it from starting an ability now
+        bool hasRider = false;
+        bool ambushing = false;            // it attacks from cover or an ambush
+        int behaviorTest = 1;              // the brain's test of an ability's behaviour (1: it can run)
+        bool targetOutOfReach = false;     // the perception cannot reach its target
+        bool vurorReactionImmune = false;
+        RenID areaEffectObject = 0;        // the area-effect object its perception sees, 0 none
+        RenID objectToThrow = 0;           // what its object search finds for a throw ability, 0 none
+        RenID zeroGObject = 0;             // the zero-gravity object its perception sees, 0 none
+    } abilityAnswers;
+    // Where it was when an ability held it for a throw, and the hold value.
+    VintraMath::Vec4 throwRecordPosition;
+    int throwRecordValue = 0;
+
     // What the passes and perception did, in order.
     int thinks = 0, moves = 0, reacts = 0, recycles = 0;
     std::vector<AIPerceivedEvent> perceived;

@@ -89,6 +89,9 @@ public:
     virtual bool Save(const char* fileName) { return (void)fileName, false; }
     virtual bool Load(const char* fileName) { return (void)fileName, false; }
     virtual void SetOrbitToLookAt(const VintraMath::Vec4& point);   // from the follow Ren toward the point
+    // Starts the camera-shake definition, scaled down with the point's
+    // distance from the eye. The definitions' shakes are not built yet.
+    virtual void TriggerShake(const VintraMath::Vec4& point, uint32_t shake) { (void)point, (void)shake; }
     virtual void TriggerShakeCurve(const VintraMath::Vec4& origin, float scale, const CameraShakeCurve& curve,
                                    uint32_t assetCrc)
     {

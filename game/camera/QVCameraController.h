@@ -1,6 +1,7 @@
 // The camera controller: moves the active game camera between its modes.
 #pragma once
 
+#include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
 #include <cstdint>
@@ -26,6 +27,12 @@ public:
     // Script control ends: the camera goes back to the first player's own
     // mode (a cut when instant), as the player's action type asks.
     virtual void EndScriptControl(bool instant);
+    // The player started an ability on a target: the event camera may arm
+    // itself on the target. The event camera is not built yet: nothing happens.
+    virtual void EventCameraOnAbility(const AbilityAssetKey& ability, RenID target, PlayerDravn* player)
+    {
+        (void)ability, (void)target, (void)player;
+    }
     // Resets the player's camera when the camera is not in the player's own
     // mode for the action type (1 strafing at a target, 0 moving freely, 5
     // without a player controller).

@@ -1,4 +1,5 @@
 #include "game/hooks/QuorvaneGame.h"
+#include "game/powers/AbilityExecution.h"
 
 #include "game/hooks/QuorvaneAnimHooks.h"
 #include "game/hooks/ServiceRecords.h"
@@ -94,6 +95,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::InstallGameQuorvaneComp();
     Morvek::BindMeleeWeaponServices();
     Morvek::BindAIServices();
+    Morvek::BindAbilityServices();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
     Morvek::BindProgressionServices();
@@ -128,6 +130,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterMixerPresetAttribSchema();
+    Morvek::RegisterAbilityAttribSchema();
     Morvek::RegisterGripAbilityAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();

@@ -439,6 +439,24 @@ float PlayerDravn::GetDistanceToTarget() const
 
 void PlayerDravn::AddAbilityTarget(RenID ren) { mAbilityTargets.push_back(ren); }
 
+void PlayerDravn::RecordAbilityUse(const AbilityAssetKey& ability, RenID target)
+{
+    mLastAbility = ability;
+    mLastAbilityTarget = target;
+    mTargeting.mAbilityTarget = target;
+}
+
+bool PlayerDravn::IsAllowedAttacker(RenID ren) const
+{
+    constexpr uint32_t kListedAttackerAttrib = 0x788B6749;
+    if (!RenAttribGetBoolean(ren, kListedAttackerAttrib))
+        return true;
+    for (const RenID listed : mAllowedAttackers)
+        if (listed == ren)
+            return true;
+    return false;
+}
+
 bool PlayerDravn::TransformForAutoBlockReach(Vec4& point) const
 {
     (void)point;

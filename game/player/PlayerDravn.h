@@ -6,6 +6,7 @@
 #pragma once
 
 #include "animation/core/PlaybackManager.h"
+#include "engine/entity/AbilityData.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/GameTimer.h"
 #include "game/locomotion/ActionInputs.h"
@@ -42,6 +43,7 @@ struct PlayerDravnTargeting {
     RenID mRangedTargetPoint = 0;   // its aim point
     RenID mMeleeTarget = 0;
     int32_t mCameraMode = 0;        // 1 the right stick steers, 2 strafing
+    RenID mAbilityTarget = 0;       // the target of the last ability the player started
     GameTimer mLockTimeOutTimer{0.0f, 0.0f, 0.0f};   // a released lock-on ends when it runs out; stopped at first
     GameTimer mLockLostTimer{0.0f, 0.0f, 0.0f};
 };
@@ -282,6 +284,23 @@ public:
     int TriggerEncounter4() { return TriggerEncounter(3); }
     float GetDistanceToTarget() const;                   // 0 without a ranged target
     void AddAbilityTarget(RenID ren);
+    // An ability the player starts: the last one used and its target, and
+    // the targeting record's ability target.
+    void RecordAbilityUse(const AbilityAssetKey& ability, RenID target);
+    const AbilityAssetKey& GetLastAbility() const { return mLastAbility; }
+    RenID GetLastAbilityTarget() const { return mLastAbilityTarget; }
+    // Whether enemies may attack the player now, and whether a Ren counts as
+    // one of its allowed attackers (any Ren without the listed-attacker
+    // switch; a listed one only while it is in the attacker list, which the
+    // melee targeting fills).
+    bool MayBeAttacked() const { return mMayBeAttacked; }
+    bool IsAllowedAttacker(RenID ren) const;
+    // The Ren its aim target names while it stands in the player's facing
+    // cone; the lock-on targeting keeps it.
+    RenID GetEngagedRen() const { return mEngagedRen; }
+    void SetEngagedRen(RenID ren) { mEngagedRen = ren; }
+    void SetMayBeAttacked(bool on) { mMayBeAttacked = on; }
+    void AddAllowedAttacker(RenID ren) { mAllowedAttackers.push_back(ren); }
     void SetAutoBlockDeflectFactor(float factor) { mAutoBlocker.SetBlockFactor(factor); }
     bool TransformForAutoBlockReach(VintraMath::Vec4& point) const;
     void OnPlayerKilled(RenID killer);
@@ -355,6 +374,11 @@ public:
     int32_t mMultiplayerCameraOverride = -1;
     uint32_t mCameraParamsCrc = 0;
     std::vector<RenID> mAbilityTargets;
+    AbilityAssetKey mLastAbility;
+    RenID mLastAbilityTarget = 0;
+    RenID mEngagedRen = 0;
+    bool mMayBeAttacked = true;
+    std::vector<RenID> mAllowedAttackers;
     int32_t mClosestTaunterCount = 0, mNearTaunterCount = 0, mFarTaunterCount = 0, mPreferredShooterCount = 0;
     uint8_t mCinematicStyle = 0;
     float mCinematicStyleTime = 0.0f;

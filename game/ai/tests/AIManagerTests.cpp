@@ -157,12 +157,20 @@ TEST_F(AIManagerTest, KillAllSparesBossesUnlessAskedAndNeverTouchesPooledAIs)
     EXPECT_GT(gpGameManager->FindGameComp(pooled)->GetHealth(), 0.0f);
 }
 
+int gAbilityCalls = 0;
+
 TEST_F(AIManagerTest, FramePassesSkipAZeroStepButReactRunsAnyway)
 {
     const RenID a = Make();
     AbilityManager* abilities = AbilityManager::Get();
     ASSERT_NE(abilities, nullptr);
-    const int updates = abilities->updates;
+    // A running ability of the AI shows when the think pass ends with the abilities' pass.
+    gAbilityCalls = 0;
+    const AbilityAssetKey none;
+    ASSERT_NE(abilities->StartTimer(a, none, kNoFlagAttribute,
+                                    [](RenID, AbilityAssetKey, AbilityData*) { ++gAbilityCalls; }, none, -1.0f,
+                                    nullptr, nullptr),
+              0u);
 
     ai.ThinkAll(0.0f);
     ai.MoveAll(0.0f);
@@ -170,17 +178,20 @@ TEST_F(AIManagerTest, FramePassesSkipAZeroStepButReactRunsAnyway)
     EXPECT_EQ(Comp(a).thinks, 0);
     EXPECT_EQ(Comp(a).moves, 0);
     EXPECT_EQ(Comp(a).reacts, 1);
-    EXPECT_EQ(abilities->updates, updates);
+    EXPECT_EQ(gAbilityCalls, 0);
 
     ai.ThinkAll(0.016f);
     ai.MoveAll(0.016f);
     EXPECT_EQ(Comp(a).thinks, 1);
     EXPECT_EQ(Comp(a).moves, 1);
-    EXPECT_EQ(abilities->updates, updates + 1);
+    EXPECT_EQ(gAbilityCalls, 1);
 
     RenGetRecord(a)->flags |= kRenFlagPooled;   // a pooled AI does not think
     ai.ThinkAll(0.016f);
     EXPECT_EQ(Comp(a).thinks, 1);
+
+    ai.DestroyAll();   // dropping the AIs drops the running abilities
+    EXPECT_EQ(abilities->Count(), 0);
 }
 
 TEST_F(AIManagerTest, BrainsDisabledSwitchReachesLaterAIsAndSurvivesDestroyAll)

@@ -1,0 +1,48 @@
+// The abilities' answers to the components, the move sets and the script
+// modules, bound at the game's start-up.
+#include "game/powers/AbilityExecution.h"
+
+#include "game/components/QuorvaneServices.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
+#include "game/powers/AbilityKeyLock.h"
+#include "game/powers/AbilityTargeting.h"
+#include "game/powers/ProjectileManager.h"
+
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+namespace Morvek {
+
+void BindAbilityServices()
+{
+    QuorvaneServices& services = GetQuorvaneServices();
+    // The record has no place for aim-only; a target on the right is a non-zero linked Ren.
+    services.executeAbility = [](RenID owner, const AbilityAssetKey& ability, AbilityData& data, bool aimOnly,
+                                 bool targetOnRight) {
+        (void)aimOnly;
+        if (targetOnRight && data.linkedRen == 0)
+            data.linkedRen = 1;
+        return ExecuteAbility(owner, ability, &data);
+    };
+    services.setupAbilityDamage = [](RenID victim, const AbilityAssetKey& ability, GameDamage& damage) {
+        SetupAbilityDamage(victim, ability, &damage);
+    };
+    services.abilityPassesSocialFilter = [](const AbilityAssetKey& ability, RenID target, RenID source) {
+        const Ability* def = nullptr;
+        const AutoLockAbilityKeyDef lock(ability, &def);
+        return def == nullptr || AbilityPassesSocialFilter(source, target, uint32_t(def->mAffectCheck.socialEffectFlags));
+    };
+    services.projectileOwner = [](RenID projectile) {
+        return gpProjectileManager ? gpProjectileManager->GetShooter(projectile) : RenID(0);
+    };
+    GetMoveSetBodyServices().executeAbility = [](RenID owner, const AbilityAssetKey& ability,
+                                                 const AbilityTargetRecord& target) {
+        AbilityData data;
+        data.target = target.target;
+        data.direction = target.positions[0];
+        data.position = target.positions[1];
+        data.linkedRen = target.rangedTargetOnRight ? 1 : 0;
+        return ExecuteAbilityWithEffect(owner, ability, &data);
+    };
+}
+
+} // namespace Morvek

@@ -1,0 +1,66 @@
+// The attributes every ability's execution, checks, area, damage and hit
+// read. Their names are not known, so the tags are registered by CRC alone;
+// an attribute map keeps only registered tags, so without them no ability
+// definition could set a cost, a radius or a damage.
+
+#include "game/schemas/AttribTagBuilders.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <vector>
+
+namespace Morvek {
+
+namespace {
+
+using namespace Def;
+using namespace AttribTags;
+
+std::vector<AttribTagSpec> Specs()
+{
+    struct Entry {
+        uint32_t crc;
+        DefTypeHandle type;
+    };
+    const Entry entries[] = {
+        // Costs and the execution's checks.
+        {0x451CBC34, DT_FLOAT}, {0xF106EC5C, DT_BOOL}, {0xA5E0C99F, DT_BOOL}, {0xF4789C23, DT_FLOAT},
+        {0xD8DDABCF, DT_BOOL}, {0x90CFBFF0, DT_INT}, {0x80525346, DT_BOOL}, {0x0513DB94, DT_BOOL},
+        {0xD837DF09, DT_BOOL}, {0x150C12B3, DT_BOOL},
+        // The area and the needed-Ren tests.
+        {0x0D8944C2, DT_FLOAT}, {0xE93F0F28, DT_INT}, {0x210DE4CD, DT_FLOAT}, {0x6A0DBC11, DT_BOOL},
+        {0xB50F10CA, DT_FLOAT}, {0xB46E40C1, DT_INT}, {0xB562DA75, DT_INT}, {0x310AD400, DT_FLOAT},
+        {0xD76A7BE1, DT_FLOAT}, {0xC5EE6D44, DT_FLOAT}, {0x2C59B3FA, DT_FLOAT}, {0x89626C75, DT_FLOAT},
+        {0xB2155AC3, DT_FLOAT}, {0xAAB248EF, DT_FLOAT}, {0x0A84BEE0, DT_FLOAT}, {0x2D3FD9D1, DT_FLOAT},
+        {0x4E18000B, DT_FLOAT}, {0xEE79AE1C, DT_FLOAT},
+        // Damage and the hit.
+        {0x0DEBCA98, DT_FLOAT}, {0x9FF4CA8A, DT_FLOAT}, {0xC9B3A728, DT_FLOAT}, {0x85695ACA, DT_INT},
+        {0xCC8AC48C, DT_FLOAT}, {0x31CED7A7, DT_INT}, {0xF99FA2B1, DT_FLOAT}, {0xF96D5791, DT_BOOL},
+        // The class-dependent hit attributes: hit pause, rumble, shake, slow motion.
+        {0x6EDA4FCF, DT_FLOAT}, {0xAF4AA399, DT_INT}, {0x3B37671A, DT_FLOAT}, {0x3CF7BF9C, DT_FLOAT},
+        {0xF7CCC2BF, DT_INT}, {0x6738D4C4, DT_FLOAT}, {0xD7219427, DT_FLOAT}, {0x324542EF, DT_INT},
+        {0xA0448DCE, DT_FLOAT}, {0x599084DA, DT_FLOAT}, {0x202E42E7, DT_INT}, {0x88FABFFA, DT_FLOAT},
+        {0xA5BACE4F, DT_FLOAT}, {0xAE78AF29, DT_INT}, {0xD05CD516, DT_FLOAT}, {0xB82D1BF5, DT_FLOAT},
+        {0x932975AC, DT_INT}, {0x421A8BF6, DT_FLOAT},
+    };
+    std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
+    for (const Entry& e : entries)
+        specs.push_back(Tag(e.crc, nullptr, e.type));
+    specs.push_back(EndOfGroup());
+    return specs;
+}
+
+} // namespace
+
+void RegisterAbilityAttribSchema()
+{
+    static std::vector<AttribTagSpec> specs = Specs();
+    static AttribTagGroup group = AttribTags::SwitchedGroup("ATTRIB_GROUP_ABILITY_EXECUTION", "Ability Execution",
+                                                            "ability_execution_attribs", {"ATTRIB_CLASS_ABILITY"},
+                                                            specs.data());
+    RegisterAttribTagGroup(&group);
+}
+
+} // namespace Morvek
