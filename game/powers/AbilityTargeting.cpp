@@ -122,7 +122,7 @@ bool AbilityRayHits(const VintraMath::Vec4& from, const VintraMath::Vec4& to, ui
     if (ignored != 0)
         MorvekPhysics::CastInput::IgnoreRen(ignored, input, ignoreAttachments);
     CollisionSystem::CollisionResult hit;
-    return CollisionSystem::RayCastClosest(input, hit);
+    return CollisionSystem::GetWorld() && CollisionSystem::RayCastClosest(input, hit);
 }
 
 bool AbilityRoomForMove(RenID user, const Ability* def)
@@ -209,7 +209,7 @@ bool AbilityLineOfSightClear(RenID user, RenID member, const Ability* def)
         MorvekPhysics::CastInput::IgnoreRen(gpProjectileManager->GetShooter(user), input, false);
     }
     CollisionSystem::CollisionResult hit;
-    return !CollisionSystem::RayCastClosest(input, hit);
+    return !CollisionSystem::GetWorld() || !CollisionSystem::RayCastClosest(input, hit);
 }
 
 } // namespace
@@ -444,7 +444,7 @@ float ComputeAbilityDamage(RenID attacker, RenID victim, float distance, Ability
         const float f = AbilityFloat(def, kAbilityFalloffFarFactorAttrib);
         // A far distance at or inside the near one has no span to fall off
         // across: beyond the near distance the far factor holds as it is.
-        const float t = farDistance > nearDistance ? (distance - nearDistance) / (farDistance - nearDistance) : 1.0f;
+        const float t = farDistance > nearDistance ? (distance - nearDistance) / (farDistance - nearDistance) : 0.0f;
         damage *= f + (1.0f - f) * t;
     }
     const CharacterComp* character = FindCharacterComp(attacker);

@@ -67,6 +67,7 @@ void AbilityWorld::SetUp()
     gpAIManager = aiManager;
     social = new SocialManager;
     gpSocialManager = social;
+    BindSocialServices();
     weapons = new MeleeWeaponManager;
     gpMeleeWeaponManager = weapons;
     vfx = new RecordingVfx;
@@ -138,7 +139,8 @@ RenID AbilityWorld::Make(const char* name, const VintraMath::Vec4& at, int parts
     if (parts & kPlayer)
         gpPlayerManager->GetOrCreateComp(id, 0);
     if (parts & kSocial)
-        social->GetOrCreateSocialComp(id);
+        if (SocialComp* comp = social->GetOrCreateSocialComp(id))
+            comp->socialFlags = eSocialFlagsNeutral;   // a standing of its own: relations count for it
     gpGameManager->InitCrossComp(id);
     return id;
 }
@@ -181,6 +183,12 @@ bool AbilityWorld::OutSignalOf(RenID ren, int signal)
 {
     const MoveSetComp* moveSet = manager.GetMoveSetStateMachine(ren);
     return moveSet && TestSignal(moveSet->Layer(0).outSignals, signal);
+}
+
+bool AbilityWorld::InSignalOf(RenID ren, int signal)
+{
+    const MoveSetComp* moveSet = manager.GetMoveSetStateMachine(ren);
+    return moveSet && TestSignal(moveSet->Layer(0).inSignals, signal);
 }
 
 void AbilityWorld::SetIn(RenID ren, int signal, bool on)

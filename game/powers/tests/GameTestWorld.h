@@ -108,6 +108,7 @@ protected:
     float Energy(RenID ren);
     void Face(RenID ren, const VintraMath::Vec4& forward);   // turns the Ren's matrix (y up)
     bool OutSignalOf(RenID ren, int signal);
+    bool InSignalOf(RenID ren, int signal);
     void SetIn(RenID ren, int signal, bool on);
     void SetOut(RenID ren, int signal, bool on);
 
