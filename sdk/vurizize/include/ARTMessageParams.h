@@ -40,7 +40,7 @@ public:
     const Param* find(const char* name) const;            // the last with that name, null for none
 
 private:
-    Param* add(const char* name, int32_t type);  // null when refused
+    Param* add(const char* name, int32_t type);  // the new entry, zeroed; null when refused
 
     Param m_params[kMaxParams];
     int m_count = 0;

@@ -21,7 +21,7 @@ MessageParams::Param* MessageParams::add(const char* name, int32_t type)
 {
     if (m_count >= kMaxParams || !fits(name) || !name[0])
         return nullptr;
-    Param& p = m_params[m_count];
+    Param& p = m_params[m_count++];
     std::memset(&p, 0, sizeof p);
     std::strcpy(p.name, name);
     p.type = type;
@@ -31,43 +31,25 @@ MessageParams::Param* MessageParams::add(const char* name, int32_t type)
 bool MessageParams::addInt(const char* name, int32_t value)
 {
     Param* p = add(name, kParamInt);
-    if (!p)
-        return false;
-    p->i = value;
-    ++m_count;
-    return true;
+    return p && (p->i = value, true);
 }
 
 bool MessageParams::addFloat(const char* name, float value)
 {
     Param* p = add(name, kParamFloat);
-    if (!p)
-        return false;
-    p->f = value;
-    ++m_count;
-    return true;
+    return p && (p->f = value, true);
 }
 
 bool MessageParams::addBool(const char* name, bool value)
 {
     Param* p = add(name, kParamBool);
-    if (!p)
-        return false;
-    p->b = value;
-    ++m_count;
-    return true;
+    return p && (p->b = value, true);
 }
 
 bool MessageParams::addString(const char* name, const char* value)
 {
-    if (!fits(value))
-        return false;
-    Param* p = add(name, kParamString);
-    if (!p)
-        return false;
-    std::strcpy(p->s, value);
-    ++m_count;
-    return true;
+    Param* p = fits(value) ? add(name, kParamString) : nullptr;
+    return p && (std::strcpy(p->s, value), true);
 }
 
 const MessageParams::Param* MessageParams::find(const char* name) const
