@@ -120,7 +120,10 @@ public:
     // True when the plugin is the registered one and the name is a behaviour
     // of the agent's rig or a built-in. A bool "start" false stops the
     // behaviour; else the message starts it or sets the parameters of the
-    // running one. Parameters the behaviour does not know are ignored.
+    // running one. Parameters the behaviour does not know are ignored. The
+    // built-ins: "Stop_All_Behaviours" ends every behaviour but the background
+    // ones, "Stop_Background_Behaviours" (bool "StopAddVurorToBodyPart") the
+    // background ones. Every message is logged for the test view.
     bool sendMessage(HavokPlugin* plugin, Agent* agent, const char* name, const MessageParams& params);
 
     // A handle names the object until registered again; behaviours whose int
