@@ -165,7 +165,7 @@ std::string Translator::OperandText(std::string* prep, std::string* follow, bool
         text += std::to_string(number);
     }
 
-    if (!destination && type == pairedType_ && n == pairedNumber_) {
+    if (!destination && coIssue_.ReadsCopy(type, n)) {
         const size_t at = text.find_first_not_of(" -");
         text = text.substr(0, at) + "rPaired";
     }
@@ -489,7 +489,7 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         std::string condition;
         if (major_ == 1 && minor_ < 4) {
             ParameterTokens(); // ps 1.0 - 1.3 always test r0.a
-            condition = pairedType_ == 0 && pairedNumber_ == 0 ? " rPaired.a" : " r0.a";
+            condition = coIssue_.ReadsCopy(0, 0) ? " rPaired.a" : " r0.a";
         } else {
             condition = operand(1);
         }

@@ -183,8 +183,7 @@ void Translator::Reset()
     returns_.clear();
     mainEnded_ = false;
     unrolledBodies_ = 0;
-    lastInstructionStart_ = 0;
-    lastDestinationType_ = pairedType_ = -1;
+    coIssue_.Reset();
     bumpStages_ = 0;
     texCoordSets_ = genericSets_ = 0;
     attributes_.clear();
@@ -293,26 +292,10 @@ bool Translator::Instruction(uint32_t token)
     }
     QELOpcodeInfo row;
     const bool known = QEL::LookupOpcode(version_, opcode, &row);
-    // A co-issued pair reads its sources before either writes: the second
-    // instruction reads the first one's destination from a copy taken before it.
-    pairedType_ = -1;
-    if ((token & 0x40000000u) && pixel_ && major_ == 1 && lastDestinationType_ >= 0) {
-        const std::string reg = StringPrintf("%s%d", lastDestinationType_ == 0 ? "r" : "t", lastDestinationNumber_);
-        body_.insert(lastInstructionStart_, "MOV rPaired, " + reg + ";\n");
+    coIssue_.Begin(token, pixel_ && major_ == 1, minor_, reader_, &body_, [this](int type, int number) {
         AddTemporary("rPaired");
-        pairedType_ = lastDestinationType_;
-        pairedNumber_ = lastDestinationNumber_;
-    }
-    lastInstructionStart_ = body_.size();
-    lastDestinationType_ = -1;
-    const bool arithmetic = (opcode >= 1 && opcode < 25) || opcode == 80 || opcode == 88 || opcode == 89;
-    if (pixel_ && major_ == 1 && arithmetic && reader_.Has(1) && (reader_.Peek() & 0x80000000u)) {
-        const int type = QEL::RegisterType(reader_.Peek());
-        if (type == 0 || (type == 3 && minor_ < 4)) {
-            lastDestinationType_ = type;
-            lastDestinationNumber_ = QEL::RegisterNumber(reader_.Peek());
-        }
-    }
+        return StringPrintf("MOV rPaired, %s%d;\n", type == 0 ? "r" : "t", number);
+    });
     bool handled = true;
     switch (opcode) {
     case 0:     // nop

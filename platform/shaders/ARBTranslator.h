@@ -4,6 +4,7 @@
 // (ARBInstructions.cpp), texture instructions and samplers (ARBTextures.cpp).
 #pragma once
 
+#include "platform/shaders/CoIssue.h"
 #include "platform/shaders/ShaderSettings.h"
 #include "platform/shaders/ShaderTables.h"
 #include "platform/shaders/ShaderTranslator.h"
@@ -148,12 +149,7 @@ private:
         bool isLoop = false;
     };
     std::vector<LoopFrame> loops_;
-    // ps 1.x co-issue: where the last instruction's lines begin and the
-    // register it writes, and the register a co-issued instruction reads
-    // from its copy taken before the pair ("rPaired"; type -1: none).
-    size_t lastInstructionStart_ = 0;
-    int lastDestinationType_ = -1, lastDestinationNumber_ = 0;
-    int pairedType_ = -1, pairedNumber_ = 0;
+    QEL::CoIssueTracker coIssue_; // the copy a co-issued instruction reads is "rPaired"
     int unrolledBodies_ = 0;
     uint32_t bumpStages_ = 0; // stages whose bump-environment parameters texbem reads
     uint32_t texCoordSets_ = 0, genericSets_ = 0; // shader model 3 sets declared as texture coordinates / other usages

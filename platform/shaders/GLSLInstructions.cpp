@@ -181,7 +181,7 @@ std::string Translator::SourceOperand(bool collapse, int lane)
         }
     } else if (type == 19) {
         Error("The predicate register is read only by predicates, if, breakp and callnz");
-    } else if (type == pairedType_ && n == pairedNumber_) {
+    } else if (coIssue_.ReadsCopy(type, n)) {
         text = "qelPaired";
     } else {
         text = RegisterName(type, n, true);

@@ -144,8 +144,7 @@ void Translator::Reset()
     loopSteps_.clear();
     predicated_ = usesPredicate_ = false;
     predicateToken_ = 0;
-    lastInstructionStart_ = 0;
-    lastDestinationType_ = pairedType_ = -1;
+    coIssue_.Reset();
     ReleaseConstantTable();
 }
 
@@ -285,25 +284,8 @@ bool Translator::Instruction(uint32_t token)
     expression_.clear();
     predicated_ = hasLength && (token & 0x10000000u);
     predicateToken_ = 0;
-    // A co-issued pair reads its sources before either writes: the second
-    // instruction reads the first one's destination from a copy taken before it.
-    pairedType_ = -1;
-    if ((token & 0x40000000u) && pixel_ && major_ == 1 && lastDestinationType_ >= 0) {
-        const std::string reg = RegisterName(lastDestinationType_, lastDestinationNumber_, false);
-        body_.insert(lastInstructionStart_, Temporary("qelPaired") + " = " + reg + ";\n");
-        pairedType_ = lastDestinationType_;
-        pairedNumber_ = lastDestinationNumber_;
-    }
-    lastInstructionStart_ = body_.size();
-    lastDestinationType_ = -1;
-    const bool arithmetic = (opcode >= 1 && opcode < 25) || opcode == 80 || opcode == 88 || opcode == 89;
-    if (pixel_ && major_ == 1 && arithmetic && reader_.Has(1) && (reader_.Peek() & 0x80000000u)) {
-        const int type = QEL::RegisterType(reader_.Peek());
-        if (type == 0 || (type == 3 && minor_ < 4)) {
-            lastDestinationType_ = type;
-            lastDestinationNumber_ = QEL::RegisterNumber(reader_.Peek());
-        }
-    }
+    coIssue_.Begin(token, pixel_ && major_ == 1, minor_, reader_, &body_,
+                   [this](int type, int number) { return Temporary("qelPaired") + " = " + RegisterName(type, number, false) + ";\n"; });
     if (!Opcode(token, opcode)) {
         QELOpcodeInfo row;
         if (!QEL::LookupOpcode(version_, opcode, &row)) {

@@ -17,6 +17,7 @@
 
 #include "platform/d3d9/D3DXConstantTable.h"
 #include "platform/shaders/GLSLOptions.h"
+#include "platform/shaders/CoIssue.h"
 #include "platform/shaders/ShaderSettings.h"
 #include "platform/shaders/ShaderTables.h"
 #include "platform/shaders/TokenReader.h"
@@ -286,12 +287,7 @@ private:
     std::vector<char> blocks_;           // open blocks, innermost last: 'i' if, 'r' rep, 'l' loop
     std::vector<std::string> loopSteps_; // the line that steps aL of each open loop
     size_t instructionEnd_ = 0; // where the running instruction's length field ends it; 0 below shader model 2
-    // ps 1.x co-issue: where the last instruction's lines begin and the
-    // register it writes, and the register a co-issued instruction reads from
-    // its copy taken before the pair ("qelPaired"; type -1: none).
-    size_t lastInstructionStart_ = 0;
-    int lastDestinationType_ = -1, lastDestinationNumber_ = 0;
-    int pairedType_ = -1, pairedNumber_ = 0;
+    QEL::CoIssueTracker coIssue_; // the copy a co-issued instruction reads is "qelPaired"
 };
 
 } // namespace GLSLTranslator
