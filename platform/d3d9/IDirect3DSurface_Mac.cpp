@@ -12,6 +12,8 @@
 
 #include <OpenGL/gl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -87,7 +89,7 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
         bool compressed = false;
         UINT pitch = 0;
         converts = ConvertForUpload(nullptr, nullptr, &internal, &format, &type, &compressed, &pitch) || Format() == D3DFMT_P8 ||
-                   Format() == D3DFMT_A4L4;
+                   QEL::IsWidenedOnUpload(Format());
         if (!compressed) // compressed levels are defined by their first upload
             glTexImage2D(faceTarget, static_cast<GLint>(level), static_cast<GLint>(internal), static_cast<GLsizei>(width),
                          static_cast<GLsizei>(height), 0, format, type, nullptr);
@@ -601,6 +603,36 @@ bool IDirect3DSurface_Mac::ConvertForUpload(const BYTE* data, std::unique_ptr<BY
                 const BYTE v = data[size_t{y} * mRowPitch + x];
                 (*converted)[(size_t{y} * mWidth + x) * 2] = static_cast<BYTE>((v & 0xF) * 17);
                 (*converted)[(size_t{y} * mWidth + x) * 2 + 1] = static_cast<BYTE>((v >> 4) * 17);
+            }
+        return true;
+    }
+    if (Format() == D3DFMT_L6V5U5 || Format() == D3DFMT_X8L8V8U8) {
+        // (u, v, luminance, 1) in 16 signed bits. The signed deltas keep
+        // their two's-complement value over the largest positive one (the
+        // most negative reads -1, as signed normalised values do); the
+        // luminance is unsigned.
+        *pitch = mWidth * 8;
+        if (!data || !converted)
+            return false;
+        converted->reset(new BYTE[size_t{mWidth} * mHeight * 8]);
+        auto* out = reinterpret_cast<int16_t*>(converted->get());
+        const bool small = Format() == D3DFMT_L6V5U5;
+        auto widen = [](int value, int largest) { return static_cast<int16_t>(std::max(-32767, value * 32767 / largest)); };
+        for (UINT y = 0; y < mHeight; ++y)
+            for (UINT x = 0; x < mWidth; ++x, out += 4) {
+                const BYTE* in = data + size_t{y} * mRowPitch + size_t{x} * (small ? 2 : 4);
+                if (small) {
+                    const unsigned bits = unsigned(in[0]) | unsigned(in[1]) << 8;
+                    const auto signed5 = [](unsigned v) { return int(v & 15) - int(v & 16); };
+                    out[0] = widen(signed5(bits), 15);
+                    out[1] = widen(signed5(bits >> 5), 15);
+                    out[2] = widen(int(bits >> 10), 63);
+                } else {
+                    out[0] = widen(int8_t(in[0]), 127);
+                    out[1] = widen(int8_t(in[1]), 127);
+                    out[2] = widen(in[2], 255);
+                }
+                out[3] = 32767;
             }
         return true;
     }

@@ -28,6 +28,11 @@ bool Translate(D3DFORMAT format, GLFormat* out)
     case D3DFMT_A4L4: *out = {GL_LUMINANCE4_ALPHA4, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}; return true;
     case D3DFMT_V8U8: *out = {GL_RG8_SNORM, GL_RG, GL_BYTE}; return true;
     case D3DFMT_V16U16: *out = {GL_RG16_SNORM, GL_RG, GL_SHORT}; return true;
+    case D3DFMT_Q8W8V8U8: *out = {GL_RGBA8_SNORM, GL_RGBA, GL_BYTE}; return true;
+    // GL has no mixed signed and unsigned format: both are widened on upload
+    // to (u, v, luminance, 1) in 16 signed bits, which hold an unsigned byte exactly.
+    case D3DFMT_L6V5U5:
+    case D3DFMT_X8L8V8U8: *out = {GL_RGBA16_SNORM, GL_RGBA, GL_SHORT}; return true;
     case D3DFMT_G16R16: *out = {GL_RG16, GL_RG, GL_UNSIGNED_SHORT}; return true;
     case D3DFMT_D32: *out = {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}; return true;
     case D3DFMT_D24S8: *out = {GL_DEPTH24_STENCIL8_EXT, GL_DEPTH_STENCIL_EXT, GL_UNSIGNED_INT_24_8_EXT}; return true;
@@ -105,6 +110,8 @@ uint8_t BytesPerPixel(D3DFORMAT format)
     case D3DFMT_D24X8:
     case D3DFMT_G16R16F:
     case D3DFMT_V16U16:
+    case D3DFMT_X8L8V8U8:
+    case D3DFMT_Q8W8V8U8:
     case D3DFMT_R32F: return 4;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
@@ -115,6 +122,7 @@ uint8_t BytesPerPixel(D3DFORMAT format)
     case D3DFMT_A8P8:
     case D3DFMT_A8L8:
     case D3DFMT_V8U8:
+    case D3DFMT_L6V5U5:
     case D3DFMT_R16F:
     case D3DFMT_D16: return 2;
     case D3DFMT_R3G3B2:
@@ -176,15 +184,17 @@ bool IsRenderTargetFormat(D3DFORMAT format)
 bool GeneratesMipmaps(D3DFORMAT format)
 {
     // GL filters what it stores as it is; compressed, converted and depth images it does not.
-    return !IsDXTFormat(format) && !IsDepthFormat(format) && format != D3DFMT_P8 && format != D3DFMT_A4L4 &&
+    return !IsDXTFormat(format) && !IsDepthFormat(format) && !IsWidenedOnUpload(format) && format != D3DFMT_P8 &&
            GetGLTextureFormat(format, nullptr, nullptr, nullptr);
 }
 
 bool IsVolumeFormat(D3DFORMAT format)
 {
     // Volumes are uploaded without conversion, except that DXT slices are decoded.
-    return format != D3DFMT_A4L4 && GetGLTextureFormat(format, nullptr, nullptr, nullptr);
+    return !IsWidenedOnUpload(format) && GetGLTextureFormat(format, nullptr, nullptr, nullptr);
 }
+
+bool IsWidenedOnUpload(D3DFORMAT format) { return format == D3DFMT_A4L4 || format == D3DFMT_L6V5U5 || format == D3DFMT_X8L8V8U8; }
 
 bool IsDXTFormat(D3DFORMAT format)
 {

@@ -22,6 +22,7 @@ bool GetGLTextureSwizzle(D3DFORMAT format, int swizzle[4]);
 bool IsRenderTargetFormat(D3DFORMAT format);                                   // colour formats GL draws into (and blends)
 bool GeneratesMipmaps(D3DFORMAT format);                                       // GL builds the sublevels of its textures
 bool IsVolumeFormat(D3DFORMAT format);                                         // formats a volume texture can hold
+bool IsWidenedOnUpload(D3DFORMAT format);                                      // GL takes the format only widened: A4L4 and the luminance bump formats
 bool IsDXTFormat(D3DFORMAT format);                                            // DXT1 to DXT5
 bool IsDepthFormat(D3DFORMAT format); // D16, D24X8, D24S8, D32, DF16 and DF24
 

@@ -3,6 +3,7 @@
 // states, textures in the managed pool, render targets in the default pool,
 // read back through GetRenderTargetData. Every table runs on both the GLSL
 // and the ARB path.
+#include "platform/d3d9/PixelFormats.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
 #include "tests/support/ShaderAssembler.h"
@@ -482,24 +483,36 @@ TEST_F(ShaderOutputTest, CompressedTexelsSampleWithTheirEndpointsBitReplicatedAn
 
 TEST_F(ShaderOutputTest, SignedTexelsSampleAsSignedValues)
 {
-    // V8U8 texels (u, v) as signed bytes; the shader maps -1..1 onto 0..1.
+    // One texel as stored, lowest byte first: the deltas u, v (and w, q) are
+    // signed, a luminance unsigned and read in blue; what a format lacks
+    // reads 1. The shader maps -1..1 onto 0..1 in every channel.
     struct Row {
-        int8_t u, v;
-        D3DCOLOR expected;
+        const char* name;
+        D3DFORMAT format;
+        uint8_t bytes[4];
+        D3DCOLOR expected; // alpha compared too
     };
-    const Row rows[] = {{-1, -1, 0xFF7F7FFF}, {127, -127, 0xFFFF00FF}, {0, 64, 0xFF80BFFF}};
+    const Row rows[] = {
+        {"V8U8 (-1, -1)", D3DFMT_V8U8, {0xFF, 0xFF}, 0xFF7F7FFF},
+        {"V8U8 (127, -127)", D3DFMT_V8U8, {0x7F, 0x81}, 0xFFFF00FF},
+        {"V8U8 (0, 64)", D3DFMT_V8U8, {0x00, 0x40}, 0xFF80BFFF},
+        {"Q8W8V8U8 (127, -127, 0, 64)", D3DFMT_Q8W8V8U8, {0x7F, 0x81, 0x00, 0x40}, 0xC0FF0080},
+        {"X8L8V8U8 (-127, 64) luminance 255", D3DFMT_X8L8V8U8, {0x81, 0x40, 0xFF, 0x00}, 0xFF00C0FF},
+        {"X8L8V8U8 (0, 0) luminance 51", D3DFMT_X8L8V8U8, {0x00, 0x00, 0x33, 0xAA}, 0xFF808099},
+        {"L6V5U5 (15, -15) luminance 63", D3DFMT_L6V5U5, {0x2F, 0xFE}, 0xFFFF00FF},
+        {"L6V5U5 (8, -4) luminance 21", D3DFMT_L6V5U5, {0x88, 0x57}, 0xFFC45EAA},
+    };
     const char* ps = "ps_2_0\ndef c0, 0.5, 0.5, 0.5, 0.5\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmad oC0, r0, c0, c0";
     for (const bool glsl : {true, false}) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + std::to_string(row.u) + ", " + std::to_string(row.v));
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
             OpenDevice(glsl);
             IDirect3DTexture9* texture = nullptr;
-            ASSERT_EQ(mDevice->CreateTexture(1, 1, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+            ASSERT_EQ(mDevice->CreateTexture(1, 1, 1, 0, row.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
             mObjects.push_back(texture);
             D3DLOCKED_RECT rect{};
             ASSERT_EQ(texture->LockRect(0, &rect, nullptr, 0), D3D_OK);
-            static_cast<int8_t*>(rect.pBits)[0] = row.u;
-            static_cast<int8_t*>(rect.pBits)[1] = row.v;
+            std::memcpy(rect.pBits, row.bytes, QEL::BytesPerPixel(row.format));
             ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
             mDevice->SetTexture(0, texture);
             mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
@@ -508,7 +521,7 @@ TEST_F(ShaderOutputTest, SignedTexelsSampleAsSignedValues)
             in.t[0][0] = in.t[0][1] = 0.5f, in.t[0][3] = 1;
             DrawQuad(in, 64, 64);
             const D3DCOLOR got = BackBufferPixel(32, 32);
-            EXPECT_TRUE(ColourNear(got, row.expected, 2)) << ColourText(got);
+            EXPECT_TRUE(ArgbNear(got, row.expected, 2)) << ArgbText(got);
             mDevice->SetTexture(0, nullptr);
             ReleaseDevice();
         }
