@@ -24,8 +24,8 @@ using qo_test::Same;
 // Feeds a pixel shader that has no vertex shader of its own from the quad's
 // position, texture coordinates and colours.
 const char* const kPassThroughVS =
-    "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_texcoord1 v2\ndcl_texcoord2 v3\ndcl_texcoord3 v4\n"
-    "mov oPos, v0\nmov oT0, v1\nmov oD0, v2\nmov oD1, v3\nmov oT1, v4";
+    "vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_texcoord1 v2\ndcl_texcoord2 v3\ndcl_texcoord3 v4\ndcl_texcoord4 v5\n"
+    "mov oPos, v0\nmov oT0, v1\nmov oD0, v2\nmov oD1, v3\nmov oT1, v4\nmov oT2, v5";
 const char* const kPassThroughPS = "ps_2_0\ndcl t0\nmov oC0, t0";
 
 struct Table {
@@ -232,6 +232,7 @@ protected:
             byRegister[2] = s.quad.color;
             byRegister[3] = s.quad.secondaryColor;
             byRegister[4] = s.quad.texCoords.count(1) ? s.quad.texCoords.at(1) : qo_test::Corners {};
+            byRegister[5] = s.quad.texCoords.count(2) ? s.quad.texCoords.at(2) : qo_test::Corners {};
         }
         qo_test::Quad quad;
         quad.position = s.quad.attributes.count(0) ? s.quad.attributes.at(0) : s.quad.position;
@@ -657,12 +658,11 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
                  .Bump(1, {0, 0, 1, 0, 0, 0}).With(projectedBumpQuad),
              {0, 1, 0, 1}}},
         // t1 reads red, unperturbed; stage 2 moves right by t1's red onto white
-        // (t0's green would leave it on blue). The GLSL pass-through vertex
-        // shader here carries two texture coordinates only.
+        // (t0's green would leave it on blue).
         {{"ps_1_1 texbem after texbem is perturbed by the first one's result",
              DrawSetup().PS("ps_1_1\ntex t0\ntexbem t1, t0\ntexbem t2, t1\nmov r0, t2").Textures({plain, plainOn1, plainOn2})
                  .Bump(1, {0, 0, 0, 0, 0, 0}).Bump(2, {0.5f, 0, 0, 0, 0, 0}).With(chainQuad),
-             {1, 1, 1, 1}}, true, false},
+             {1, 1, 1, 1}}},
         {{"ps_1_1 tex of a projected stage divides by w",
              DrawSetup().PS("ps_1_1\ntex t0\nmov r0, t0").PSFlags(kQELFlagProjectedStage).Textures({plain}).With(WithTexCoord({1.5f, 0.5f, 7, 2})), {0, 1, 0, 1}}},
         {{"ps_1_3 tex of a stage projected by its third coordinate divides by z",
