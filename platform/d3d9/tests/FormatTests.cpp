@@ -18,6 +18,7 @@ const D3DFORMAT kCandidates[] = {
     D3DFMT_A4R4G4B4,      D3DFMT_R3G3B2,   D3DFMT_A8,            D3DFMT_A8R3G3B2,     D3DFMT_X4R4G4B4, D3DFMT_A2B10G10R10,
     D3DFMT_A8B8G8R8,      D3DFMT_X8B8G8R8, D3DFMT_G16R16,        D3DFMT_A2R10G10B10,  D3DFMT_A16B16G16R16, D3DFMT_A8P8,
     D3DFMT_L8,            D3DFMT_A8L8,     D3DFMT_A4L4,          D3DFMT_V8U8,         D3DFMT_Q8W8V8U8, D3DFMT_V16U16,
+    D3DFMT_L6V5U5,        D3DFMT_X8L8V8U8,
     D3DFMT_L16,           D3DFMT_Q16W16V16U16, D3DFMT_R16F,      D3DFMT_G16R16F,      D3DFMT_A16B16G16R16F, D3DFMT_R32F,
     D3DFMT_G32R32F,       D3DFMT_A32B32G32R32F, D3DFMT_DXT1,     D3DFMT_DXT2,         D3DFMT_DXT3,     D3DFMT_DXT4,
     D3DFMT_DXT5,
@@ -49,6 +50,10 @@ const std::vector<Sampled>& SampledFormats()
         {D3DFMT_A4L4, {0xF8}, 0x888888, 2},
         {D3DFMT_V8U8, {0x40, 0x20}, 0x8040FF, 3},
         {D3DFMT_V16U16, {0x00, 0x40, 0x00, 0x20}, 0x8040FF, 2},
+        {D3DFMT_Q8W8V8U8, {0x40, 0x20, 0x10, 0x7F}, 0x804020, 3},
+        // The luminance of the bump formats is unsigned and reads in blue.
+        {D3DFMT_X8L8V8U8, {0x40, 0x20, 0x80, 0x00}, 0x804080, 3},
+        {D3DFMT_L6V5U5, {0x88, 0x80}, 0x884481, 3}, // u 8, v 4 of 15; luminance 32 of 63
         {D3DFMT_G16R16, {0x00, 0x80, 0x00, 0x40}, 0x8040FF, 2},
         {D3DFMT_R16F, {0x00, 0x38}, 0x80FFFF, 2},
         {D3DFMT_G16R16F, {0x00, 0x38, 0x00, 0x34}, 0x8040FF, 2},
