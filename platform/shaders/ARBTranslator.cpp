@@ -690,6 +690,8 @@ std::string Translator::ProgramText() const
         text += ";\n";
     }
     text += declarations_;
+    if (vertex_) // the pixel side reads what a vertex shader leaves of a colour as (0, 0, 0, 1)
+        text += "MOV result.color.primary, {0.0, 0.0, 0.0, 1.0};\nMOV result.color.secondary, {0.0, 0.0, 0.0, 1.0};\n";
     text += prologue_;
     text += body_;
     return text;

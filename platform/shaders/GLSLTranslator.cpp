@@ -431,6 +431,8 @@ std::string Translator::AssembleText() const
         text += '\n';
     }
     text += ConstantFills();
+    if (vertex_) // the pixel side reads what a vertex shader leaves of a colour as (0, 0, 0, 1)
+        text += "gl_FrontColor = vec4(0.0, 0.0, 0.0, 1.0);\ngl_FrontSecondaryColor = vec4(0.0, 0.0, 0.0, 1.0);\n";
     if (!prologue_.empty()) {
         text += prologue_;
         text += '\n';

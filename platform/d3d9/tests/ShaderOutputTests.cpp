@@ -402,6 +402,14 @@ TEST_F(ShaderOutputTest, InputsTheVerticesLeaveOutReadTheirDefaults)
         {"a two-float coordinate reads (u, v, 0, 1)", "", D3DFVF_XYZRHW | D3DFVF_TEX1, showT0, 0xFF408000},
         {"no diffuse colour reads white", "", D3DFVF_XYZRHW | D3DFVF_TEX1, "ps_2_0\ndcl v0\nmov oC0, v0", 0xFFFFFFFF},
         {"no specular colour reads black", "", D3DFVF_XYZRHW | D3DFVF_TEX1, "ps_2_0\ndcl v1\nmov oC0, v1", 0x00000000, false},
+        {"a diffuse the vertex shader never writes reads (0, 0, 0, 1)", "vs_2_0\ndcl_position v0\nmov oPos, v0", 0, "ps_2_0\ndcl v0\nmov oC0, v0", 0xFF000000},
+        {"a specular the vertex shader never writes reads (0, 0, 0, 1)", "vs_2_0\ndcl_position v0\nmov oPos, v0", 0, "ps_2_0\ndcl v1\nmov oC0, v1", 0xFF000000},
+        {"a diffuse written in x and y reads 0 and 1 in z and w",
+         "vs_2_0\ndcl_position v0\ndef c0, 0.25, 0.5, 0.75, 0.75\nmov oPos, v0\nmov oD0.xy, c0", 0, "ps_2_0\ndcl v0\nmov oC0, v0", 0xFF408000},
+        {"ps_1_1: a diffuse the vertex shader never writes reads (0, 0, 0, 1)", "vs_1_1\ndcl_position v0\nmov oPos, v0", 0, "ps_1_1\nmov r0, v0", 0xFF000000},
+        {"vs_3_0 into ps_3_0: a colour written in x reads 0 and 1 in the rest",
+         "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color0 o1\ndef c0, 0.25, 0.5, 0.75, 0.75\nmov o0, v0\nmov o1.x, c0", 0,
+         "ps_3_0\ndcl_color0 v0\nmov oC0, v0", 0xFF400000},
     };
     struct RhwUV {
         float x, y, z, rhw, u, v;

@@ -288,6 +288,7 @@ TEST(GLSLText, EmptySectionsLeaveNoTrace)
     const Translation vertex = TranslateGLSL("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1");
     EXPECT_EQ(vertex.program,
         "// D3DVS_VERSION(2,0)\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\nvarying vec4 qel_TexCoord0;\n\nvoid main(void)\n{\n"
+        "gl_FrontColor = vec4(0.0, 0.0, 0.0, 1.0);\ngl_FrontSecondaryColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
         "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n}\n");
 }
 
