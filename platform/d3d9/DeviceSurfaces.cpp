@@ -7,11 +7,13 @@
 #include "platform/d3d9/IDirect3DCubeTexture_Mac.h"
 #include "platform/d3d9/IDirect3DTexture_Mac.h"
 #include "platform/d3d9/IDirect3DVolumeTexture_Mac.h"
+#include "platform/d3d9/PixelCodecs.h"
 #include "platform/d3d9/PixelFormats.h"
 #include "platform/win32/ShellSupport.h"
 
 #include <OpenGL/gl.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -114,17 +116,35 @@ HRESULT IDirect3DDevice_Mac::CreateOffscreenPlainSurface(UINT width, UINT height
 HRESULT IDirect3DDevice_Mac::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
                                            const POINT* destPoint)
 {
-    if (!source || !destination)
+    auto* src = source ? dynamic_cast<IDirect3DSurface_Mac*>(source) : nullptr;
+    auto* dst = destination ? dynamic_cast<IDirect3DSurface_Mac*>(destination) : nullptr;
+    if (!src || !dst || src == dst)
         return D3DERR_INVALIDCALL;
-    if (!destPoint)
-        return D3DXLoadSurfaceFromSurface(destination, nullptr, nullptr, source, nullptr, sourceRect, D3DX_DEFAULT, 0);
-    D3DSURFACE_DESC desc{};
-    if (const HRESULT result = source->GetDesc(&desc); FAILED(result))
-        return result;
-    const LONG width = sourceRect ? sourceRect->right - sourceRect->left : static_cast<LONG>(desc.Width);
-    const LONG height = sourceRect ? sourceRect->bottom - sourceRect->top : static_cast<LONG>(desc.Height);
-    const RECT destRect{destPoint->x, destPoint->y, destPoint->x + width, destPoint->y + height};
-    return D3DXLoadSurfaceFromSurface(destination, nullptr, &destRect, source, nullptr, sourceRect, D3DX_DEFAULT, 0);
+    // From system memory into the default pool, format for format, never
+    // depth and never multisampled; a render target may receive the pixels.
+    D3DSURFACE_DESC from{}, to{};
+    src->GetDesc(&from);
+    dst->GetDesc(&to);
+    if (from.Pool != D3DPOOL_SYSTEMMEM || to.Pool != D3DPOOL_DEFAULT || from.Format != to.Format || QEL::IsDepthFormat(from.Format) ||
+        ((from.Usage | to.Usage) & D3DUSAGE_DEPTHSTENCIL) || from.MultiSampleType != D3DMULTISAMPLE_NONE || to.MultiSampleType != D3DMULTISAMPLE_NONE)
+        return D3DERR_INVALIDCALL;
+    // The rectangle is copied as it is, without stretching, to the point (the top left without one).
+    const RECT s = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from.Width), static_cast<LONG>(from.Height)};
+    const POINT at = destPoint ? *destPoint : POINT{0, 0};
+    const RECT d{at.x, at.y, at.x + (s.right - s.left), at.y + (s.bottom - s.top)};
+    auto inside = [](const RECT& r, const D3DSURFACE_DESC& desc) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= static_cast<LONG>(desc.Width) &&
+               r.bottom <= static_cast<LONG>(desc.Height);
+    };
+    if (!inside(s, from) || !inside(d, to))
+        return D3DERR_INVALIDCALL;
+    if (to.Usage & D3DUSAGE_RENDERTARGET) {
+        // A target's pixels live in GL: they are drawn there, as StretchRect draws an image.
+        if (dst->Path() == IDirect3DSurface_Mac::kPathFramebuffer && !dst->IsCleared())
+            dst->ClearNow();
+        return StretchFromImage(src, dst, s, d, false);
+    }
+    return D3DXLoadSurfaceFromSurface(destination, nullptr, &d, source, nullptr, &s, D3DX_FILTER_NONE, 0);
 }
 
 HRESULT IDirect3DDevice_Mac::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain)
@@ -157,6 +177,9 @@ HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* r
     const bool plain = !mac->Container() && !(mac->Usage() & D3DUSAGE_DEPTHSTENCIL) && mac->Pool() == D3DPOOL_DEFAULT;
     if (!renderTarget && !plain)
         return D3DERR_INVALIDCALL;
+    // A colour has no single pixel in a block-compressed or palette format.
+    if (QEL::IsDXTFormat(mac->Format()) || mac->Format() == D3DFMT_P8 || mac->Format() == D3DFMT_A8P8)
+        return D3DERR_INVALIDCALL;
     const RECT whole{0, 0, static_cast<LONG>(mac->Width()), static_cast<LONG>(mac->Height())};
     const RECT r = rect ? *rect : whole;
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right || r.bottom > whole.bottom)
@@ -177,6 +200,16 @@ HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* r
         return Clear(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0);
     }
     const UINT width = static_cast<UINT>(r.right - r.left), height = static_cast<UINT>(r.bottom - r.top);
+    uint8_t pixel[16];
+    if (const uint32_t bytes = QEL::PackColour(mac->Format(), colour, pixel); bytes != 0 && !renderTarget) {
+        D3DLOCKED_RECT locked{};
+        if (const HRESULT result = mac->LockRect(&locked, &r, 0); FAILED(result))
+            return result;
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x)
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch) + size_t(x) * bytes, pixel, bytes);
+        return mac->UnlockRect();
+    }
     const std::vector<D3DCOLOR> pixels(size_t{width} * height, colour);
     const RECT source{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     return D3DXLoadSurfaceFromMemory(surface, nullptr, &r, pixels.data(), D3DFMT_A8R8G8B8, width * 4, nullptr, &source, D3DX_FILTER_POINT, 0);

@@ -1,5 +1,6 @@
 #include "platform/d3d9/PixelCodecs.h"
 
+#include "platform/d3d9/D3DXMath.h"
 #include "platform/d3d9/PixelFormats.h"
 
 #include <OpenGL/gl.h>
@@ -429,6 +430,44 @@ ImageBytes ConvertFromARGB32(D3DFORMAT format, const PALETTEENTRY*, ConstImage s
     case D3DFMT_DXT3:
     case D3DFMT_DXT5: return CompressDXTWithGL(format, source, nullptr, width, height, true);
     default: return nullptr;
+    }
+}
+
+uint32_t PackColour(D3DFORMAT format, D3DCOLOR colour, uint8_t out[16])
+{
+    const uint32_t a = colour >> 24, r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    const float channels[4] = {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, float(a) / 255.0f}; // r, g, b, a
+    auto halves = [&](int count) {
+        D3DXFLOAT16 packed[4] = {};
+        D3DXFloat32To16Array(packed, channels, UINT(count));
+        for (int i = 0; i < count; ++i)
+            Write16(out + 2 * i, packed[i].value);
+        return uint32_t(2 * count);
+    };
+    auto floats = [&](int count) {
+        std::memcpy(out, channels, size_t(4 * count));
+        return uint32_t(4 * count);
+    };
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: Write32(out, colour); return 4;
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8: Write32(out, a << 24 | b << 16 | g << 8 | r); return 4;
+    case D3DFMT_R8G8B8: out[0] = uint8_t(b), out[1] = uint8_t(g), out[2] = uint8_t(r); return 3;
+    case D3DFMT_R5G6B5: Write16(out, (r >> 3) << 11 | (g >> 2) << 5 | b >> 3); return 2;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: Write16(out, PackA1R5G5B5(colour)); return 2;
+    case D3DFMT_A4R4G4B4: Write16(out, (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4); return 2;
+    case D3DFMT_A8: out[0] = uint8_t(a); return 1;
+    case D3DFMT_L8: out[0] = uint8_t(r); return 1; // drawn as red, read as grey
+    case D3DFMT_G16R16: Write32(out, g * 257 << 16 | r * 257); return 4;
+    case D3DFMT_R16F: return halves(1);
+    case D3DFMT_G16R16F: return halves(2);
+    case D3DFMT_A16B16G16R16F: return halves(4);
+    case D3DFMT_R32F: return floats(1);
+    case D3DFMT_G32R32F: return floats(2);
+    case D3DFMT_A32B32G32R32F: return floats(4);
+    default: return 0;
     }
 }
 

@@ -73,6 +73,11 @@ bool CanConvertFromARGB32(D3DFORMAT format);
 
 float HalfToFloat(uint16_t half); // no denormals; exponent 31 is an ordinary exponent
 
+// One pixel of the colour in the format, as ColorFill writes it: the bytes
+// go to out (16 at most) and their count is returned; 0 for a format the
+// table has no packing for (compressed, palette and bump formats among them).
+uint32_t PackColour(D3DFORMAT format, D3DCOLOR colour, uint8_t out[16]);
+
 // One level down: destination (x, y) is the byte-wise average of the 2 x 2
 // source pixels at (2x, 2y); a one-pixel-wide or one-row source repeats its edge.
 void BoxFilterHalve(uint32_t bytesPerPixel, ConstImage source, Image destination, uint32_t width, uint32_t height);

@@ -4,6 +4,9 @@
 #include "platform/d3d9/D3DXTextureLoading.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 
+#include <bit>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -322,6 +325,155 @@ TEST_F(SurfaceCopyTest, UpdateSurfaceFillsEachFaceOfADefaultPoolCubeTexture)
     for (const Face& f : faces)
         EXPECT_EQ(SampleTexture(cube, f.x, f.y, f.z), f.colour) << "face " << f.face;
     cube->Release();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
+{
+    std::vector<uint8_t> bytes;
+    for (const float v : values) {
+        const uint32_t bits = std::bit_cast<uint32_t>(v);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(bits >> shift));
+    }
+    return bytes;
+}
+
+// ColorFill writes the colour in the surface's own format over every pixel of
+// the rectangle, for every format a plain surface or a render target can be
+// made of, and refuses formats in which a colour has no single pixel.
+TEST_F(SurfaceCopyTest, ColorFillWritesTheColourInEveryFormatAndRefusesBlockAndPaletteFormats)
+{
+    // 0x80FF8000: red 1, green and alpha 128 / 255, blue 0.
+    constexpr D3DCOLOR kColour = 0x80FF8000;
+    const float half = 128.0f / 255.0f;
+    struct Case {
+        D3DFORMAT format;
+        std::vector<uint8_t> pixel; // empty: refused
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, {0x00, 0x80, 0xFF, 0x80}},
+        {D3DFMT_X8R8G8B8, {0x00, 0x80, 0xFF, 0x80}},
+        {D3DFMT_R5G6B5, {0x00, 0xFC}},
+        {D3DFMT_A1R5G5B5, {0x00, 0xFE}},
+        {D3DFMT_A4R4G4B4, {0x80, 0x8F}},
+        {D3DFMT_G16R16, {0xFF, 0xFF, 0x80, 0x80}},
+        {D3DFMT_R16F, {0x00, 0x3C}},
+        {D3DFMT_G16R16F, {0x00, 0x3C, 0x04, 0x38}},
+        {D3DFMT_A16B16G16R16F, {0x00, 0x3C, 0x04, 0x38, 0x00, 0x00, 0x04, 0x38}},
+        {D3DFMT_R32F, FloatBytes({1.0f})},
+        {D3DFMT_A32B32G32R32F, FloatBytes({1.0f, half, 0.0f, half})},
+        {D3DFMT_DXT1, {}},
+        {D3DFMT_DXT5, {}},
+        {D3DFMT_P8, {}},
+    };
+    const RECT inner{2, 1, 6, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 4, c.format, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
+        if (c.pixel.empty()) {
+            EXPECT_EQ(mDevice->ColorFill(surface, nullptr, kColour), D3DERR_INVALIDCALL);
+            surface->Release();
+            continue;
+        }
+        const size_t bytes = c.pixel.size();
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < 4; ++y)
+            std::memset(static_cast<uint8_t*>(locked.pBits) + y * size_t(locked.Pitch), 0x11, 8 * bytes);
+        ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+        ASSERT_EQ(mDevice->ColorFill(surface, &inner, kColour), D3D_OK);
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (UINT y = 0; y < 4; ++y)
+            for (UINT x = 0; x < 8; ++x) {
+                const uint8_t* at = static_cast<const uint8_t*>(locked.pBits) + y * size_t(locked.Pitch) + x * bytes;
+                const bool filled = LONG(x) >= inner.left && LONG(x) < inner.right && LONG(y) >= inner.top && LONG(y) < inner.bottom;
+                const std::vector<uint8_t> got(at, at + bytes), untouched(bytes, 0x11);
+                EXPECT_EQ(got, filled ? c.pixel : untouched) << "(" << x << ", " << y << ")";
+            }
+        surface->UnlockRect();
+        surface->Release();
+    }
+}
+
+// UpdateSurface copies from system memory into the default pool, format for
+// format and without stretching; everything else Direct3D 9 refuses, and the
+// destination keeps its pixels.
+TEST_F(SurfaceCopyTest, UpdateSurfaceCopiesSystemMemoryIntoTheDefaultPoolAndRefusesTheRest)
+{
+    auto plain = [&](D3DFORMAT format, D3DPOOL pool, D3DCOLOR colour) {
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(8, 8, format, pool, &surface, nullptr), D3D_OK);
+        if (surface && format == D3DFMT_A8R8G8B8) {
+            D3DLOCKED_RECT locked{};
+            EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < 8; ++y)
+                for (UINT x = 0; x < 8; ++x)
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * size_t(locked.Pitch))[x] = colour;
+            surface->UnlockRect();
+        }
+        return surface;
+    };
+    auto pixel = [](IDirect3DSurface9* surface, int x, int y) {
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint32_t value = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * size_t(locked.Pitch))[x];
+        surface->UnlockRect();
+        return value;
+    };
+    IDirect3DSurface9* system = plain(D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, kRed);
+    IDirect3DSurface9* systemR5G6B5 = plain(D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, 0);
+    IDirect3DSurface9* defaultSource = plain(D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, kRed);
+    IDirect3DSurface9* scratch = plain(D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, kRed);
+    IDirect3DSurface9* destination = plain(D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, kBlue);
+    IDirect3DSurface9* systemDestination = plain(D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, kBlue);
+    IDirect3DSurface9* depth = Make(Kind::Depth);
+    const RECT quarter{0, 0, 4, 4}, tooWide{0, 0, 8, 4};
+    const POINT middle{4, 4}, corner{6, 6};
+    struct Case {
+        const char* name;
+        IDirect3DSurface9* source;
+        const RECT* rect;
+        IDirect3DSurface9* destination;
+        const POINT* point;
+    };
+    const Case refused[] = {
+        {"a default-pool source", defaultSource, nullptr, destination, nullptr},
+        {"a scratch source", scratch, nullptr, destination, nullptr},
+        {"a system-memory destination", system, nullptr, systemDestination, nullptr},
+        {"another format", systemR5G6B5, nullptr, destination, nullptr},
+        {"a depth-stencil destination", system, nullptr, depth, nullptr},
+        {"a rectangle that leaves the destination", system, &quarter, destination, &corner},
+        {"a wide rectangle moved right", system, &tooWide, destination, &middle},
+        {"a surface onto itself", system, nullptr, system, nullptr},
+        {"no source", nullptr, nullptr, destination, nullptr},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mDevice->UpdateSurface(c.source, c.rect, c.destination, c.point), D3DERR_INVALIDCALL);
+        EXPECT_EQ(pixel(destination, 6, 6), kBlue);
+    }
+    // The quarter lands at the point, unstretched.
+    EXPECT_EQ(mDevice->UpdateSurface(system, &quarter, destination, &middle), D3D_OK);
+    EXPECT_EQ(pixel(destination, 3, 3), kBlue);
+    EXPECT_EQ(pixel(destination, 4, 4), kRed);
+    EXPECT_EQ(pixel(destination, 7, 7), kRed);
+    EXPECT_EQ(pixel(systemDestination, 0, 0), kBlue);
+    // A default-pool render target receives the pixels too.
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(mDevice->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->ColorFill(target, nullptr, kBlue), D3D_OK);
+    EXPECT_EQ(mDevice->UpdateSurface(system, &quarter, target, nullptr), D3D_OK);
+    IDirect3DSurface9* copy = plain(D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, 0);
+    ASSERT_EQ(mDevice->GetRenderTargetData(target, copy), D3D_OK);
+    EXPECT_EQ(pixel(copy, 3, 3) & 0xFFFFFF, kRed & 0xFFFFFF);
+    EXPECT_EQ(pixel(copy, 4, 4) & 0xFFFFFF, kBlue & 0xFFFFFF);
+    for (IDirect3DSurface9* s : {system, systemR5G6B5, defaultSource, scratch, destination, systemDestination, depth, target, copy})
+        s->Release();
 }
 
 } // namespace
