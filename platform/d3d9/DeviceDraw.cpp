@@ -132,8 +132,10 @@ HRESULT IDirect3DDevice_Mac::SetStreamSourceFreq(UINT stream, UINT setting)
 {
     const UINT kinds = setting & (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
     const UINT count = setting & ~(D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
-    // Stream 0 always carries geometry; a stream is geometry or instance data, never both; nothing repeats zero times.
-    if (stream >= kStreams || count == 0 || kinds == (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA) ||
+    // Stream 0 always carries geometry; a stream is geometry or instance data,
+    // never both. Direct3D takes a count of 0 with either kind (it draws as 1),
+    // but not as a plain frequency.
+    if (stream >= kStreams || (count == 0 && kinds == 0) || kinds == (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA) ||
         (stream == 0 && kinds == D3DSTREAMSOURCE_INSTANCEDATA))
         return D3DERR_INVALIDCALL;
     if (mStreamFrequency[stream] != setting)
@@ -155,7 +157,12 @@ UINT IDirect3DDevice_Mac::InstanceCount() const
     // Instances are drawn by vertex shaders only, as on Direct3D's hardware devices.
     if (!mVertexShader || !(mStreamFrequency[0] & D3DSTREAMSOURCE_INDEXEDDATA))
         return 1;
-    return mStreamFrequency[0] & ~D3DSTREAMSOURCE_INDEXEDDATA;
+    return std::max(mStreamFrequency[0] & ~D3DSTREAMSOURCE_INDEXEDDATA, 1u);
+}
+
+UINT IDirect3DDevice_Mac::InstanceDivisor(UINT stream) const
+{
+    return std::max(mStreamFrequency[stream] & ~D3DSTREAMSOURCE_INSTANCEDATA, 1u);
 }
 
 HRESULT IDirect3DDevice_Mac::SetIndices(IDirect3DIndexBuffer9* buffer)
@@ -521,7 +528,7 @@ HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vecto
         }
         // Instance data starts at the stream's first element whatever the draw's base vertex, and steps per instance.
         const bool perInstance = (mStreamFrequency[e.Stream] & D3DSTREAMSOURCE_INSTANCEDATA) && InstanceCount() > 1;
-        const UINT divisor = perInstance ? mStreamFrequency[e.Stream] & ~D3DSTREAMSOURCE_INSTANCEDATA : 0;
+        const UINT divisor = perInstance ? InstanceDivisor(e.Stream) : 0;
         const uintptr_t base = AddressOf(s.buffer->Store().ClientMemory()) + s.offset + (perInstance ? 0 : uintptr_t{baseVertex} * s.stride);
         map.used[e.Stream] = true;
         map.base[e.Stream] = base;
@@ -560,7 +567,7 @@ bool IDirect3DDevice_Mac::StreamsHold(UINT firstVertex, UINT count) const
         const UINT extent = D3DXGetDeclVertexSize(s.buffer->Elements().data(), mFVF != 0 ? 0 : stream);
         uint64_t first = firstVertex, elements = count;
         if (instances > 1 && (mStreamFrequency[stream] & D3DSTREAMSOURCE_INSTANCEDATA)) {
-            const UINT divisor = mStreamFrequency[stream] & ~D3DSTREAMSOURCE_INSTANCEDATA;
+            const UINT divisor = InstanceDivisor(stream);
             first = 0, elements = (uint64_t{instances} + divisor - 1) / divisor; // one element per divisor instances
         }
         const uint64_t end = uint64_t{s.offset} + (first + elements - 1) * s.stride + extent;

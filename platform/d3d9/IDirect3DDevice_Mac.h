@@ -346,6 +346,7 @@ private:
     UINT mStreamFrequency[kStreams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}; // SetStreamSourceFreq settings
     UINT mAttribDivisor[16] = {};                                                    // as GL has them
     UINT InstanceCount() const; // of an indexed draw: 1 unless the streams are set up for instancing
+    UINT InstanceDivisor(UINT stream) const; // instances that share one element of an instance-data stream
     IDirect3DIndexBuffer_Mac* mIndices = nullptr;
     DWORD mFVF = 0;
     IDirect3DVertexDeclaration_Mac* mDeclaration = nullptr;

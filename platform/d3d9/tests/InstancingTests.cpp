@@ -57,8 +57,8 @@ TEST_F(InstancingTest, StreamFrequenciesAreCheckedAndReadBack)
         {2, D3DSTREAMSOURCE_INDEXEDDATA | 3, D3D_OK}, // a second geometry stream
         {0, D3DSTREAMSOURCE_INSTANCEDATA | 1, D3DERR_INVALIDCALL},
         {1, D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA | 1, D3DERR_INVALIDCALL},
-        {1, D3DSTREAMSOURCE_INSTANCEDATA, D3DERR_INVALIDCALL},
-        {0, D3DSTREAMSOURCE_INDEXEDDATA, D3DERR_INVALIDCALL},
+        {1, D3DSTREAMSOURCE_INSTANCEDATA, D3D_OK}, // a count of 0 with either kind, as Direct3D 9 takes it
+        {0, D3DSTREAMSOURCE_INDEXEDDATA, D3D_OK},
         {3, 0, D3DERR_INVALIDCALL},
         {16, 1, D3DERR_INVALIDCALL},
     };
@@ -146,6 +146,7 @@ TEST_F(InstancingTest, IndexedGeometryIsDrawnOncePerInstanceWithItsInstanceData)
     } cases[] = {
         {1, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF},
         {2, 0xFFFF0000, 0xFF00FF00, kClear, kClear}, // instances 0 and 1 at the first place, 2 and 3 at the second
+        {0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, // a divisor of 0 steps as 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "divisor " << c.divisor);
@@ -159,17 +160,23 @@ TEST_F(InstancingTest, IndexedGeometryIsDrawnOncePerInstanceWithItsInstanceData)
         EXPECT_EQ(Pixel(48, 48), c.bottomRight);
         EXPECT_EQ(Pixel(32, 32), kClear) << "no instance at the centre";
     }
-    // Back to one draw: the square at the centre, coloured by the first element.
-    mDevice->SetStreamSourceFreq(0, 1);
-    mDevice->SetStreamSourceFreq(1, 1);
-    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0), D3D_OK);
+    // Back to one draw: the square at the centre, coloured by the first
+    // element; a geometry count of 0 draws as one draw too.
     const Instance still[4] = {{0, 0, 0xFFFF00FF}, {0, 0, 0xFFFF00FF}, {0, 0, 0xFFFF00FF}, {0, 0, 0xFFFF00FF}};
     ASSERT_EQ(perInstance->Lock(0, 0, &data, 0), D3D_OK);
     std::memcpy(data, still, sizeof still);
     perInstance->Unlock();
-    ASSERT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
-    EXPECT_EQ(Pixel(32, 32), 0xFFFF00FFu);
-    EXPECT_EQ(Pixel(16, 16), kClear);
+    for (const UINT geometryCount : {1u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "geometry count " << geometryCount);
+        mDevice->SetStreamSourceFreq(0, geometryCount == 1 ? 1 : D3DSTREAMSOURCE_INDEXEDDATA | geometryCount);
+        mDevice->SetStreamSourceFreq(1, geometryCount == 1 ? 1 : D3DSTREAMSOURCE_INSTANCEDATA | geometryCount);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        EXPECT_EQ(Pixel(32, 32), 0xFFFF00FFu);
+        EXPECT_EQ(Pixel(16, 16), kClear);
+    }
+    mDevice->SetStreamSourceFreq(0, 1);
+    mDevice->SetStreamSourceFreq(1, 1);
 
     mDevice->SetStreamSource(0, nullptr, 0, 0);
     mDevice->SetStreamSource(1, nullptr, 0, 0);
