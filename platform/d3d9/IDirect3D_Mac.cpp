@@ -70,6 +70,28 @@ HRESULT JudgeSurfaceUsage(DWORD usage, D3DFORMAT format)
     return QEL::ImageByteSize(format, 1, 1, 1) != 0 ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
+// What the layer does with a format beyond making it, asked through the
+// query usages: each is answered from the path that would serve it.
+HRESULT JudgeQueries(const QELGLCaps& caps, DWORD queries, D3DRESOURCETYPE type, D3DFORMAT format)
+{
+    // Filtering, wrapping and mip levels need nothing beyond the format:
+    // GL does them for every format the layer stores.
+    const bool texture = type == D3DRTYPE_TEXTURE || type == D3DRTYPE_CUBETEXTURE || type == D3DRTYPE_VOLUMETEXTURE;
+    // Blending runs on every target format; other formats are never blended into.
+    if ((queries & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !QEL::IsRenderTargetFormat(format))
+        return D3DERR_NOTAVAILABLE;
+    // Only GLSL vertex shaders sample textures; ARB vertex programs cannot.
+    if ((queries & D3DUSAGE_QUERY_VERTEXTEXTURE) && (!texture || !QEL::IsGLSLEnabled() || caps.maxVertexTextureImageUnits <= 0))
+        return D3DERR_NOTAVAILABLE;
+    // The fixed pipeline has no bump-environment operation.
+    if (queries & D3DUSAGE_QUERY_LEGACYBUMPMAP)
+        return D3DERR_NOTAVAILABLE;
+    // Sampling and drawing never convert from or to sRGB, whatever GL offers.
+    if (queries & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE))
+        return D3DERR_NOTAVAILABLE;
+    return D3D_OK;
+}
+
 DWORD PrefInt(CFStringRef key, SInt32 defaultValue) { return static_cast<DWORD>(QEL::GetPrefInt(key, defaultValue)); }
 
 } // namespace
@@ -183,9 +205,15 @@ HRESULT IDirect3D_Mac::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT,
 HRESULT IDirect3D_Mac::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT adapterFormat, DWORD usage,
                                          D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat)
 {
-    if (!Adapter(adapter))
+    const QELAdapterRecord* record = Adapter(adapter);
+    if (!record)
         return D3DERR_INVALIDCALL;
-    usage &= ~(D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING);
+    constexpr DWORD kQueries = D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_FILTER | D3DUSAGE_QUERY_SRGBWRITE |
+                               D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING | D3DUSAGE_QUERY_VERTEXTEXTURE | D3DUSAGE_QUERY_WRAPANDMIP;
+    const DWORD queries = usage & kQueries;
+    usage &= ~kQueries;
+    if (const HRESULT answer = JudgeQueries(record->glCaps, queries, resourceType, checkFormat); answer != D3D_OK)
+        return answer;
     if (resourceType == D3DRTYPE_SURFACE)
         return JudgeSurfaceUsage(usage, checkFormat);
     const bool adapterOK = adapterFormat == D3DFMT_A8R8G8B8 || adapterFormat == D3DFMT_X8R8G8B8 || adapterFormat == D3DFMT_A1R5G5B5;

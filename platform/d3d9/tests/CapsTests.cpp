@@ -4,6 +4,7 @@
 #include "platform/d3d9/GLCaps.h"
 #include "platform/d3d9/IDirect3D_Mac.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shell/RendererSettings.h"
 
 #include <OpenGL/OpenGL.h>
 #include <OpenGL/gl.h>
@@ -182,3 +183,41 @@ TEST_F(Direct3DTest, AdapterQueriesCheckTheirArguments)
     mD3D->Release();
     EXPECT_EQ(mD3D->QueryInterface(IID_IDirect3DDevice9, &object), E_NOINTERFACE);
 }
+
+namespace {
+
+// The query usages ask what the layer does with a format beyond making it,
+// and are answered from the path that serves them.
+TEST_F(Direct3DTest, FormatQueriesAnswerWhatTheLayerDoes)
+{
+    const bool glslBefore = QEL::SetGenerateGLSLDefault(true);
+    const struct {
+        const char* name;
+        DWORD usage;
+        D3DRESOURCETYPE type;
+        D3DFORMAT format;
+        HRESULT expected;
+    } rows[] = {
+        {"filtering a float texture", D3DUSAGE_QUERY_FILTER, D3DRTYPE_TEXTURE, D3DFMT_A32B32G32R32F, D3D_OK},
+        {"wrapping and mip levels", D3DUSAGE_QUERY_WRAPANDMIP, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3D_OK},
+        {"blending into a half-float target", D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_TEXTURE,
+         D3DFMT_A16B16G16R16F, D3D_OK},
+        {"blending into L8", D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_SURFACE, D3DFMT_L8, D3D_OK},
+        {"blending into what is no target", D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING, D3DRTYPE_TEXTURE, D3DFMT_DXT1, D3DERR_NOTAVAILABLE},
+        {"sRGB sampling", D3DUSAGE_QUERY_SRGBREAD, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
+        {"sRGB writes", D3DUSAGE_RENDERTARGET | D3DUSAGE_QUERY_SRGBWRITE, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8, D3DERR_NOTAVAILABLE},
+        {"the fixed pipeline's bump mapping", D3DUSAGE_QUERY_LEGACYBUMPMAP, D3DRTYPE_TEXTURE, D3DFMT_V8U8, D3DERR_NOTAVAILABLE},
+        {"a vertex texture", D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_R32F, D3D_OK},
+        {"a vertex texture of a format never made", D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_A2R10G10B10, D3DERR_NOTAVAILABLE},
+        {"a vertex surface", D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_SURFACE, D3DFMT_R32F, D3DERR_NOTAVAILABLE},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(mD3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, row.usage, row.type, row.format), row.expected) << row.name;
+    // ARB vertex programs sample no textures.
+    QEL::SetGenerateGLSLDefault(false);
+    EXPECT_EQ(mD3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_R32F),
+              D3DERR_NOTAVAILABLE);
+    QEL::SetGenerateGLSLDefault(glslBefore);
+}
+
+} // namespace
