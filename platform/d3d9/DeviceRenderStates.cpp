@@ -277,13 +277,11 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
     case D3DRS_SCISSORTESTENABLE: mCache.SetCapability(GL_SCISSOR_TEST, &s.scissorTest, v != 0); break;
     case D3DRS_POINTSIZE:
     case D3DRS_POINTSIZE_MIN:
-    case D3DRS_POINTSIZE_MAX: {
-        // The size between the minimum and the maximum, and never past what GL rasterises.
-        const float maximum = std::min(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), std::max(caps.maxPointSize, 1.0f));
-        const float size = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE)), QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), maximum);
-        glPointSize(std::max(size, 1.0f));
-        break;
-    }
+    case D3DRS_POINTSIZE_MAX:
+    case D3DRS_POINTSCALEENABLE:
+    case D3DRS_POINTSCALE_A:
+    case D3DRS_POINTSCALE_B:
+    case D3DRS_POINTSCALE_C: ApplyPointSize(); break;
     case D3DRS_POINTSPRITEENABLE:
         // Every unit's coordinates run over the point, (0, 0) at its top left.
         if (caps.pointSprite) {
@@ -342,6 +340,31 @@ void IDirect3DDevice_Mac::ApplyBlendFactors()
         s.dstAlphaFactor = s.dstFactor;
         glBlendFunc(s.srcFactor, s.dstFactor);
     }
+}
+
+void IDirect3DDevice_Mac::ApplyPointSize()
+{
+    // Every size ends between the minimum and the maximum, and never past
+    // what GL rasterises. A scaled point of size S at eye distance d is
+    // Vh * S * sqrt(1 / (A + B d + C d^2)) pixels for a viewport Vh high:
+    // GL's distance attenuation with Vh * S as the size, and its clamp to the
+    // range. Pre-transformed points have no eye distance and are never scaled.
+    const float largest = std::max(mAdapterRecord.glCaps.maxPointSize, 1.0f);
+    const float maximum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), 1.0f, largest);
+    const float minimum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), 1.0f, maximum);
+    const bool scaled = mRenderStates.Get(D3DRS_POINTSCALEENABLE) && !mPretransformed;
+    GLfloat attenuation[3] = {1, 0, 0};
+    float size = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE));
+    if (scaled) {
+        attenuation[0] = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSCALE_A));
+        attenuation[1] = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSCALE_B));
+        attenuation[2] = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSCALE_C));
+        size *= float(mViewport.Height);
+    }
+    glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    glPointParameterf(GL_POINT_SIZE_MIN, minimum);
+    glPointParameterf(GL_POINT_SIZE_MAX, maximum);
+    glPointSize(std::clamp(size, scaled ? 1e-3f : minimum, scaled ? 1e6f : maximum));
 }
 
 void IDirect3DDevice_Mac::ApplyBlendEquations()

@@ -396,6 +396,15 @@ void IDirect3DDevice_Mac::BindPrograms()
         mVertexColourClamp = !vs3;
         glClampColorARB(GL_CLAMP_VERTEX_COLOR_ARB, vs3 ? GL_FALSE : GL_TRUE);
     }
+    // A vertex shader's oPts sizes its points; without one the point-size state does.
+    const bool programPointSize = mVertexShader && mVertexShader->IsTranslated() && mVertexShader->CurrentInstance().writesPointSize;
+    if (programPointSize != mProgramPointSize) {
+        mProgramPointSize = programPointSize;
+        if (programPointSize)
+            glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+        else
+            glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    }
 }
 
 void IDirect3DDevice_Mac::UseGLSLProgram(unsigned program)

@@ -153,6 +153,8 @@ void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
     if (mPretransformed == on)
         return;
     mPretransformed = on;
+    if (mRenderStates.Get(D3DRS_POINTSCALEENABLE))
+        ApplyPointSize(); // scaled points are scaled by eye distance, which pre-transformed vertices lack
     if (on) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();

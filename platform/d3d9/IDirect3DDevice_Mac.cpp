@@ -528,6 +528,8 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
                static_cast<GLsizei>(viewport->Width), static_cast<GLsizei>(viewport->Height));
     glDepthRange(viewport->MinZ, viewport->MaxZ);
     RebuildScreenProjection();
+    if (mRenderStates.Get(D3DRS_POINTSCALEENABLE))
+        ApplyPointSize(); // scaled by the viewport's height
     return D3D_OK;
 }
 

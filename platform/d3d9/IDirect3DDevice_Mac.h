@@ -296,6 +296,7 @@ private:
     // Render-state translation (DeviceRenderStates.cpp).
     void ApplyBlendFactors();
     void ApplyBlendEquations();
+    void ApplyPointSize(); // POINTSIZE, its range and distance scaling, for the current viewport and vertex kind
     void ApplyStencil();
     void ApplyColorMaterial();
     void ApplyPolygonOffset(bool enabled, float factor, float units); // glPolygonOffset only when they change
@@ -382,6 +383,7 @@ private:
     // User clip planes (a, b, c, d): points with ax + by + cz + dw >= 0 are kept.
     static constexpr int kClipPlanes = 8;
     float mClipPlanes[kClipPlanes][4] = {};
+    bool mProgramPointSize = false; // GL takes the vertex program's point size
     bool mVertexColourClamp = true; // GL clamps the vertex stage's colours (not for vs 3.0, whose outputs Direct3D leaves alone)
     bool mClipPlanesDirty = true;
     bool mClipPlanesInClipSpace = false; // as GL last received them

@@ -557,8 +557,10 @@ void Translator::EndOfProgram()
         d += "OUTPUT oFog = result.fogcoord;\n";
         settings_.writesFog = 1;
     }
-    if (RegisterUsed(4, 2))
+    if (RegisterUsed(4, 2)) {
         d += "OUTPUT oPts = result.pointsize;\n";
+        settings_.writesPointSize = 1;
+    }
     if (pixel_) {
         // ps 1.x ends by writing r0 to colour 0.
         settings_.colourOutputs = major_ < 2 ? 1u : 0u;

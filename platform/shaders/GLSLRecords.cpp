@@ -538,6 +538,8 @@ std::string Translator::ScalarOutput(int n)
             epilogue_ += "gl_PointSize = qel_PointSize.x;\n";
         if (fog)
             settings_->writesFog = 1;
+        else
+            settings_->writesPointSize = 1;
     }
     return name;
 }

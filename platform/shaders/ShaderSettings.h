@@ -60,6 +60,7 @@ struct QELShaderSettings {
     uint32_t windowFlipParameter = 0;      // word 35
     uint32_t glslFlag = 0;                 // word 36: the GLSL translator's
     uint32_t colourOutputs = 0xF;          // bit n: a pixel program writes colour n (oCn; r0 of ps 1.x is colour 0)
+    uint32_t writesPointSize = 0;          // a vertex program writes oPts
     std::vector<QELRegisterRange> ranges;  // constant registers the program reads
 
     QELShaderSettings(); // every sampler counts as accessed until a translation says otherwise
