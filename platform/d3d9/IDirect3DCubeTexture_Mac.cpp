@@ -33,8 +33,8 @@ HRESULT IDirect3DCubeTexture_Mac::Init(UINT edge, UINT levels)
     if (autoGen && (levels > 1 || Pool() == D3DPOOL_SYSTEMMEM))
         return D3DERR_INVALIDCALL; // the sublevels are the texture's own, made in video memory
     UINT count = levels == 0 || levels == 0xFFFFFFFF ? FullMipChain(edge, edge) : levels;
-    if ((Usage() & D3DUSAGE_RENDERTARGET) || autoGen)
-        count = 1;
+    if (autoGen)
+        count = 1; // the program sees level 0; GL keeps the chain made from it
     if (npot && !device->GLCaps().npot)
         return D3DERR_NOTAVAILABLE; // cube maps have no rectangle fallback
     QEL::GLStateCache& cache = device->StateCache();

@@ -235,8 +235,8 @@ void IDirect3DSurface_Mac::DefineContainerLevel(unsigned internal, unsigned form
     glTextureStorageHintAPPLE(mFaceTarget, storageHint);
     if (Device()->GLCaps().clientStorage)
         glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, GL_FALSE);
-    glTexImage2D(mFaceTarget, 0, static_cast<GLint>(internal), static_cast<GLsizei>(mWidth), static_cast<GLsizei>(mHeight), 0, format, type,
-                 nullptr);
+    glTexImage2D(mFaceTarget, static_cast<GLint>(mLevel), static_cast<GLint>(internal), static_cast<GLsizei>(mWidth),
+                 static_cast<GLsizei>(mHeight), 0, format, type, nullptr);
 }
 
 HRESULT IDirect3DSurface_Mac::ClearNow()
@@ -265,7 +265,7 @@ HRESULT IDirect3DSurface_Mac::ClearNow()
 void IDirect3DSurface_Mac::AttachToFramebuffer(unsigned attachment, bool attach)
 {
     if (mContainer)
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, mFaceTarget, attach ? mContainer->GLName() : 0, 0);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, mFaceTarget, attach ? mContainer->GLName() : 0, static_cast<GLint>(mLevel));
     else
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, attachment, GL_RENDERBUFFER_EXT, attach ? mRenderbuffer : 0);
 }

@@ -47,8 +47,8 @@ HRESULT IDirect3DTexture_Mac::Init(UINT width, UINT height, UINT levels)
     if (autoGen && (levels > 1 || Pool() == D3DPOOL_SYSTEMMEM))
         return D3DERR_INVALIDCALL; // the sublevels are the texture's own, made in video memory
     UINT count = levels == 0 || levels == 0xFFFFFFFF ? FullMipChain(width, height) : levels;
-    if ((Usage() & D3DUSAGE_RENDERTARGET) || autoGen)
-        count = 1;
+    if (autoGen)
+        count = 1; // the program sees level 0; GL keeps the chain made from it
     unsigned target = GL_TEXTURE_2D;
     const QELGLCaps& caps = device->GLCaps();
     if (npot && !caps.npot && caps.textureRectangle) {

@@ -69,7 +69,7 @@ TEST_F(CubeVolumeTest, CubeFacesHoldTheirLevelsAndSampleByDirection)
     cube->Release();
 
     ASSERT_EQ(mDevice->CreateCubeTexture(128, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube, nullptr), D3D_OK);
-    EXPECT_EQ(cube->GetLevelCount(), 1u);
+    EXPECT_EQ(cube->GetLevelCount(), 8u); // the whole chain, as for any cube
     cube->Release();
     ASSERT_EQ(mDevice->CreateCubeTexture(100, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK); // NPOT textures in use
     EXPECT_EQ(cube->GetLevelCount(), 7u);

@@ -75,7 +75,7 @@ TEST_F(RenderTargetTest, ARenderTargetTextureWithADepthSurfaceDrawsAndIsSampledT
 {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(mDevice->CreateTexture(32, 32, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
-    EXPECT_EQ(texture->GetLevelCount(), 1u);
+    EXPECT_EQ(texture->GetLevelCount(), 6u); // the whole chain, as for any texture
     IDirect3DSurface9* depth = nullptr;
     ASSERT_EQ(mDevice->CreateDepthStencilSurface(32, 32, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr), D3D_OK);
     IDirect3DSurface9* target = Level0(texture);

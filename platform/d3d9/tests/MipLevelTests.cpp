@@ -1,0 +1,105 @@
+// Which mip level a sampler reads, and the levels of render-target textures:
+// SetLOD and MAXMIPLEVEL choose the largest level sampled whatever the mip
+// filter, and a render-target texture has the levels asked for, each one a
+// target of its own.
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+
+#include <vector>
+
+namespace {
+
+using d3d9_test::kBlue;
+using d3d9_test::kGreen;
+using d3d9_test::kRed;
+
+constexpr D3DCOLOR kLevelColours[3] = {kRed, kGreen, kBlue};
+
+class MipLevelTest : public d3d9_test::DrawingDeviceTest {
+protected:
+    void TearDown() override
+    {
+        mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
+        DrawingDeviceTest::TearDown();
+    }
+};
+
+TEST_F(MipLevelTest, TheTexturesLODAndTheSamplersLargestLevelChooseTheLevelWithOrWithoutMipFiltering)
+{
+    // An 8 x 8 managed texture of three levels: red, green, blue.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(8, 8, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    for (UINT level = 0; level < 3; ++level) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        const UINT side = 8u >> level;
+        for (UINT y = 0; y < side; ++y)
+            for (UINT x = 0; x < side; ++x)
+                reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * size_t(locked.Pitch))[x] = kLevelColours[level];
+        ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+    }
+    struct Row {
+        D3DTEXTUREFILTERTYPE mipFilter;
+        DWORD lod, maxMipLevel;
+        int expectedLevel;
+    };
+    // Drawn magnified over the whole target, so mip filtering alone would pick level 0.
+    const Row rows[] = {
+        {D3DTEXF_NONE, 0, 0, 0},  {D3DTEXF_NONE, 1, 0, 1},  {D3DTEXF_NONE, 0, 2, 2},  {D3DTEXF_NONE, 2, 1, 2},
+        {D3DTEXF_NONE, 5, 0, 2},  {D3DTEXF_POINT, 1, 0, 1}, {D3DTEXF_POINT, 0, 2, 2}, {D3DTEXF_LINEAR, 0, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "mip filter " << row.mipFilter << ", LOD " << row.lod << ", largest level " << row.maxMipLevel);
+        texture->SetLOD(row.lod);
+        mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, row.mipFilter);
+        mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, row.maxMipLevel);
+        EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, kLevelColours[row.expectedLevel] & 0xFFFFFF);
+    }
+    texture->Release();
+}
+
+TEST_F(MipLevelTest, ARenderTargetTextureHasItsWholeChainAndEachLevelIsATarget)
+{
+    struct Row {
+        const char* name;
+        UINT levels, expectedLevels;
+    };
+    const Row rows[] = {{"the whole chain", 0, 5}, {"three levels", 3, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(16, 16, row.levels, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+        EXPECT_EQ(texture->GetLevelCount(), row.expectedLevels);
+        IDirect3DSurface9* back = nullptr;
+        ASSERT_EQ(mDevice->GetRenderTarget(0, &back), D3D_OK);
+        // Level 0 filled, level 1 cleared as the render target, level 2 filled.
+        for (UINT level = 0; level < 3; ++level) {
+            IDirect3DSurface9* surface = nullptr;
+            ASSERT_EQ(texture->GetSurfaceLevel(level, &surface), D3D_OK);
+            D3DSURFACE_DESC desc{};
+            ASSERT_EQ(surface->GetDesc(&desc), D3D_OK);
+            EXPECT_EQ(desc.Width, 16u >> level);
+            EXPECT_EQ(desc.Usage, DWORD{D3DUSAGE_RENDERTARGET});
+            if (level == 1) {
+                ASSERT_EQ(mDevice->SetRenderTarget(0, surface), D3D_OK);
+                ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kLevelColours[level], 1.0f, 0), D3D_OK);
+                ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+            } else {
+                ASSERT_EQ(mDevice->ColorFill(surface, nullptr, kLevelColours[level]), D3D_OK);
+            }
+            const std::vector<D3DCOLOR> pixels = d3d9_test::ReadTarget(mDevice, surface);
+            EXPECT_EQ(pixels.size(), size_t{(16u >> level) * (16u >> level)});
+            EXPECT_EQ(pixels.back() & 0xFFFFFF, kLevelColours[level] & 0xFFFFFF) << "level " << level << " read back";
+            surface->Release();
+        }
+        back->Release();
+        for (DWORD level = 0; level < 3; ++level) {
+            mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, level);
+            EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, kLevelColours[level] & 0xFFFFFF) << "level " << level << " sampled";
+        }
+        mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
+        texture->Release();
+    }
+}
+
+} // namespace
