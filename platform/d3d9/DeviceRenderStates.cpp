@@ -2,11 +2,14 @@
 // through the device's state cache.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/StateChangeRecords.h"
+#include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/d3d9/PixelFormats.h"
 
 #include <OpenGL/gl.h>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -302,20 +305,33 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
             mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, v == 0);
         break;
     case D3DRS_SLOPESCALEDEPTHBIAS:
-        if (v != 0 || mRenderStates.Get(D3DRS_DEPTHBIAS) != 0)
-            ApplyPolygonOffset(true, QEL::StateFloat(v), s.polygonOffsetUnits);
-        else
-            ApplyPolygonOffset(false, s.polygonOffsetFactor, s.polygonOffsetUnits);
-        break;
-    case D3DRS_DEPTHBIAS:
-        if (v == 0 && mRenderStates.Get(D3DRS_SLOPESCALEDEPTHBIAS) == 0)
-            ApplyPolygonOffset(false, s.polygonOffsetFactor, s.polygonOffsetUnits);
-        else
-            ApplyPolygonOffset(true, s.polygonOffsetFactor, -QEL::StateFloat(v));
-        break;
+    case D3DRS_DEPTHBIAS: ApplyDepthBias(); break;
     default: break; // stored only: read where they matter (lighting before draws, scissor by Clear)
     }
     return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::ApplyDepthBias()
+{
+    // Direct3D adds slope scale x the depth slope + DEPTHBIAS to the depth
+    // in 0..1; GL adds factor x the slope + units x the depth buffer's
+    // smallest step, 1 / (2^bits - 1), so the bias is counted in steps of
+    // the depth buffer bound.
+    const DWORD slope = mRenderStates.Get(D3DRS_SLOPESCALEDEPTHBIAS), bias = mRenderStates.Get(D3DRS_DEPTHBIAS);
+    if (slope == 0 && bias == 0) {
+        ApplyPolygonOffset(false, 0, 0);
+        return;
+    }
+    int bits = 24;
+    if (mCurrentDepthStencil) {
+        switch (mCurrentDepthStencil->Format()) {
+        case D3DFMT_D16: bits = 16; break;
+        case D3DFMT_D32: bits = 32; break;
+        default: bits = mCurrentDepthStencil->Format() == QEL::kFormatDF16 ? 16 : 24; break;
+        }
+    }
+    const double steps = std::ldexp(1.0, bits) - 1;
+    ApplyPolygonOffset(true, QEL::StateFloat(slope), static_cast<float>(QEL::StateFloat(bias) * steps));
 }
 
 void IDirect3DDevice_Mac::ApplyPolygonOffset(bool enabled, float factor, float units)

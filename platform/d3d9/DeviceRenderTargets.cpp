@@ -83,6 +83,8 @@ HRESULT IDirect3DDevice_Mac::SetDepthStencilSurface(IDirect3DSurface9* surface)
         mac->AttachDepth();
     mCurrentDepthStencil = mac;
     UpdateDepthStandIn();
+    if (mRenderStates.Get(D3DRS_DEPTHBIAS) != 0)
+        ApplyDepthBias(); // counted in the new buffer's depth steps
     return D3D_OK;
 }
 

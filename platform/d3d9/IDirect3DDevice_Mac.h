@@ -300,6 +300,7 @@ private:
     void ApplyStencil();
     void ApplyColorMaterial();
     void ApplyPolygonOffset(bool enabled, float factor, float units); // glPolygonOffset only when they change
+    void ApplyDepthBias();                                            // DEPTHBIAS and its slope scale, for the depth buffer bound
     void ApplyMaterial();
 
     // Drawing.

@@ -124,8 +124,9 @@ TEST_F(Direct3DTest, RenderStatesReachGLAsTheTableSays)
          [] { EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA); }},
         {"depth bias", {{D3DRS_DEPTHBIAS, FloatBits(0.001f)}}, [] {
              EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
-             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), -1.0f);
-             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_UNITS), -0.001f);
+             // No slope scale; 0.001 of the depth range in steps of the 24-bit buffer.
+             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), 0.0f);
+             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_UNITS), float(0.001f * 16777215.0));
          }},
         {"no bias at all", {{D3DRS_DEPTHBIAS, 0}}, [] { EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL)); }},
         {"wireframe", {{D3DRS_FILLMODE, D3DFILL_WIREFRAME}}, [] {
