@@ -535,3 +535,40 @@ TEST_F(ShaderOutputTest, SignedTexelsSampleAsSignedValues)
         }
     }
 }
+
+TEST_F(ShaderOutputTest, BlendingIntoAFloatTargetKeepsValuesPastOne)
+{
+    // (2, 1.5, 0.5) added to a clear of 0.25 stays (2.25, 1.75, 0.75) in a
+    // half-float target; sampled and quartered it shows (0.5625, 0.4375, 0.1875).
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        OpenDevice(glsl);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+        mObjects.push_back(texture);
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+        mObjects.push_back(surface);
+        ASSERT_EQ(mDevice->SetRenderTarget(0, surface), D3D_OK);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF404040, 1.0f, 0), D3D_OK);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        ASSERT_TRUE(UseShaders("", "ps_2_0\ndef c0, 2, 1.5, 0.5, 1\nmov oC0, c0"));
+        DrawQuad({}, 16, 16);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        BindBackBuffer();
+        mDevice->SetTexture(0, texture);
+        mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        ASSERT_TRUE(UseShaders("", "ps_2_0\ndef c0, 0.25, 0.25, 0.25, 0.25\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmul oC0, r0, c0"));
+        Inputs in;
+        in.t[0][0] = in.t[0][1] = 0.5f, in.t[0][3] = 1;
+        DrawQuad(in, 64, 64);
+        const D3DCOLOR got = BackBufferPixel(32, 32);
+        EXPECT_TRUE(ColourNear(got, 0xFF8F7030, 2)) << ColourText(got);
+        mDevice->SetTexture(0, nullptr);
+        ReleaseDevice();
+    }
+}
