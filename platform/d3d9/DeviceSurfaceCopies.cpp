@@ -201,6 +201,16 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
 {
     auto* src = source ? dynamic_cast<IDirect3DSurface_Mac*>(source) : nullptr;
     auto* dst = destination ? dynamic_cast<IDirect3DSurface_Mac*>(destination) : nullptr;
+    if (src && dst && src != dst && (src->Usage() & D3DUSAGE_DEPTHSTENCIL) && (dst->Usage() & D3DUSAGE_DEPTHSTENCIL)) {
+        // Depth goes from one depth-stencil surface to another only whole,
+        // unfiltered and unstretched, between surfaces of one format that
+        // are no texture levels.
+        if (sourceRect || destRect || filter != D3DTEXF_NONE || src->Format() != dst->Format() || src->Width() != dst->Width() ||
+            src->Height() != dst->Height() || src->Container() || dst->Container() || src->Pool() != D3DPOOL_DEFAULT ||
+            dst->Pool() != D3DPOOL_DEFAULT)
+            return D3DERR_INVALIDCALL;
+        return CopyDepthStencil(src, dst);
+    }
     if (!src || !dst || src == dst || !StretchRectAllowed(src, dst))
         return D3DERR_INVALIDCALL;
     if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR)
@@ -244,6 +254,38 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
         return D3D_OK;
     }
     return StretchThroughTemporaryTexture(src, dst, s, d, linear) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT IDirect3DDevice_Mac::CopyDepthStencil(IDirect3DSurface_Mac* src, IDirect3DSurface_Mac* dst)
+{
+    if (!mAdapterRecord.glCaps.fbo || !mAdapterRecord.glCaps.framebufferBlit)
+        return D3DERR_INVALIDCALL;
+    // Each side is the window's depth buffer through the default framebuffer,
+    // or a framebuffer object of the copy's own with the surface attached.
+    GLuint framebuffers[2] = {};
+    glGenFramebuffersEXT(2, framebuffers);
+    auto attach = [](IDirect3DSurface_Mac* surface, GLuint framebuffer) -> GLuint {
+        if (surface->Path() != Path::kPathFramebuffer)
+            return 0;
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        surface->AttachDepthToBoundFramebuffer();
+        return framebuffer;
+    };
+    const GLuint from = attach(src, framebuffers[0]), to = attach(dst, framebuffers[1]);
+    // Blits are cut by the scissor rectangle: off for the copy.
+    const bool scissor = mCache.Shadow().scissorTest != 0;
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, from);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, to);
+    const auto width = static_cast<GLint>(src->Width()), height = static_cast<GLint>(src->Height());
+    const bool stencil = src->Format() == D3DFMT_D24S8;
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0), GL_NEAREST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mBoundFramebuffer);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    glDeleteFramebuffersEXT(2, framebuffers);
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice_Mac::StretchRectFromTexture(IDirect3DSurface_Mac* src, IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d,

@@ -443,6 +443,7 @@ private:
     HRESULT StretchRectFromTexture(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect,
                                    const RECT& destRect, bool linear);
     // A source that keeps its image in memory (a plain surface, the level of a texture that is no render target).
+    HRESULT CopyDepthStencil(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination); // whole surfaces of one size and format
     HRESULT StretchFromImage(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect,
                              bool linear);
     HRESULT CopyPixelsBetween(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);

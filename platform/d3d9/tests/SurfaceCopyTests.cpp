@@ -476,4 +476,67 @@ TEST_F(SurfaceCopyTest, UpdateSurfaceCopiesSystemMemoryIntoTheDefaultPoolAndRefu
         s->Release();
 }
 
+// StretchRect copies depth between depth-stencil surfaces of one size and
+// format, whole and unfiltered: a copy of a buffer cleared to 0.25 keeps a
+// quad at 0.5 behind it and lets one at 0.1 through; anything else is refused.
+TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFormat)
+{
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(mDevice->CreateRenderTarget(kSide, kSide, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* windowDepth = nullptr;
+    ASSERT_EQ(mDevice->GetRenderTarget(0, &back), D3D_OK);
+    ASSERT_EQ(mDevice->GetDepthStencilSurface(&windowDepth), D3D_OK);
+    auto depthSurface = [&](D3DFORMAT format, UINT side) {
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(mDevice->CreateDepthStencilSurface(side, side, format, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr), D3D_OK);
+        return surface;
+    };
+    // Clears the surface's depth to z, drawing into the target of its kind.
+    auto clearDepth = [&](IDirect3DSurface9* depth, float z) {
+        mDevice->SetRenderTarget(0, depth == windowDepth ? back : target);
+        mDevice->SetDepthStencilSurface(depth);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, z, 0), D3D_OK);
+    };
+    // The colour a green quad at z leaves on the target cleared black, over the depth.
+    auto drawAt = [&](IDirect3DSurface9* depth, float z) {
+        mDevice->SetRenderTarget(0, target);
+        mDevice->SetDepthStencilSurface(depth);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+        EXPECT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kBlack, 1.0f, 0), D3D_OK);
+        const d3d9_test::RhwColour quad[4] = {{0, 0, z, 1, kGreen}, {64, 0, z, 1, kGreen}, {0, 64, z, 1, kGreen}, {64, 64, z, 1, kGreen}};
+        mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+        return Read(target)[32 * kSide + 32];
+    };
+    IDirect3DSurface9* source = depthSurface(D3DFMT_D24S8, kSide);
+    IDirect3DSurface9* copy = depthSurface(D3DFMT_D24S8, kSide);
+    for (IDirect3DSurface9* from : {source, windowDepth}) {
+        SCOPED_TRACE(from == windowDepth ? "from the device's own depth buffer" : "from a depth surface");
+        clearDepth(from, 0.25f);
+        clearDepth(copy, 1.0f);
+        ASSERT_EQ(mDevice->StretchRect(from, nullptr, copy, nullptr, D3DTEXF_NONE), D3D_OK);
+        EXPECT_EQ(drawAt(copy, 0.5f), d3d9_test::kBlack & 0xFFFFFF) << "behind the copied depth";
+        EXPECT_EQ(drawAt(copy, 0.1f), kGreen & 0xFFFFFF) << "in front of the copied depth";
+    }
+    // Refused, and the destination keeps its depth of 1.
+    IDirect3DSurface9* d16 = depthSurface(D3DFMT_D16, kSide);
+    IDirect3DSurface9* small = depthSurface(D3DFMT_D24S8, kSide / 2);
+    const RECT half{0, 0, 32, 32};
+    clearDepth(source, 0.25f);
+    clearDepth(copy, 1.0f);
+    EXPECT_EQ(mDevice->StretchRect(source, &half, copy, &half, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(source, nullptr, copy, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(d16, nullptr, copy, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(small, nullptr, copy, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(source, nullptr, target, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(drawAt(copy, 0.5f), kGreen & 0xFFFFFF);
+    mDevice->SetRenderTarget(0, back);
+    mDevice->SetDepthStencilSurface(windowDepth);
+    for (IDirect3DSurface9* s : {target, back, windowDepth, source, copy, d16, small})
+        s->Release();
+}
+
 } // namespace
