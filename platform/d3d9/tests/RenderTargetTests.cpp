@@ -11,6 +11,7 @@
 
 #include <OpenGL/gl.h>
 
+#include <string>
 #include <vector>
 
 using d3d9_test::ScopedPref;
@@ -439,6 +440,39 @@ TEST_F(RenderTargetTest, AResetDrawsIntoTheNewBackBufferWhateverTargetWasSet)
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
     EXPECT_EQ(ReadPixel(5, 5, 32)[1], 0xFF);
     target->Release();
+}
+
+// A render target smaller than the depth buffer is cleared whole, colour and
+// depth, with its own viewport and with a viewport as large as the depth
+// buffer; a quad behind the cleared depth then stays out.
+TEST_F(RenderTargetTest, AClearOfATargetSmallerThanTheDepthBufferClearsTheWholeTarget)
+{
+    for (const bool largeViewport : {false, true})
+    for (const bool ofATexture : {true, false}) {
+        SCOPED_TRACE(std::string(largeViewport ? "a 64 x 64 viewport" : "the target's own viewport") + (ofATexture ? ", a texture's level" : ", a surface"));
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DSurface9* level = nullptr;
+        if (ofATexture) {
+            ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+            ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+        } else {
+            ASSERT_EQ(mDevice->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &level, nullptr), D3D_OK);
+        }
+        ASSERT_EQ(mDevice->SetRenderTarget(0, level), D3D_OK);
+        if (largeViewport) {
+            const D3DVIEWPORT9 viewport{0, 0, 64, 64, 0, 1};
+            mDevice->SetViewport(&viewport);
+        }
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 0.25f, 0), D3D_OK);
+        FillRect(0, 0, 16, 16, 0.5f, kRed); // behind the cleared depth
+        ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), D3D_OK);
+        const std::vector<uint32_t> pixels = Read(level);
+        for (const size_t at : {size_t{0}, size_t{15}, size_t{8 * 16 + 8}, size_t{255}})
+            EXPECT_EQ(pixels[at] & 0xFFFFFF, kBlue & 0xFFFFFF) << "pixel " << at;
+        level->Release();
+        if (texture)
+            texture->Release();
+    }
 }
 
 } // namespace
