@@ -26,9 +26,12 @@ bool FormatStorable(D3DFORMAT format)
     return format == D3DFMT_P8 || QEL::GetGLTextureFormat(format, nullptr, nullptr, nullptr);
 }
 
-// Render-target textures take formats GL can draw into; depth textures depth formats.
+// Render-target textures take formats GL can draw into; depth textures depth
+// formats that compare when sampled.
 bool UsageFitsFormat(DWORD usage, D3DFORMAT format)
 {
+    if (QEL::IsDepthFetchFormat(format))
+        return false;
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return QEL::IsDepthFormat(format);
     if (usage & D3DUSAGE_RENDERTARGET)

@@ -217,7 +217,7 @@ HRESULT IDirect3D_Mac::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT ada
     if (resourceType == D3DRTYPE_SURFACE)
         return JudgeSurfaceUsage(usage, checkFormat);
     const bool adapterOK = adapterFormat == D3DFMT_A8R8G8B8 || adapterFormat == D3DFMT_X8R8G8B8 || adapterFormat == D3DFMT_A1R5G5B5;
-    if (!adapterOK || !TextureFormatSupported(checkFormat) || (resourceType == D3DRTYPE_VOLUMETEXTURE && !QEL::IsVolumeFormat(checkFormat)))
+    if (!adapterOK || !TextureFormatSupported(checkFormat) || QEL::IsDepthFetchFormat(checkFormat) || (resourceType == D3DRTYPE_VOLUMETEXTURE && !QEL::IsVolumeFormat(checkFormat)))
         return D3DERR_NOTAVAILABLE;
     if (resourceType == D3DRTYPE_VOLUMETEXTURE && (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
         return D3DERR_NOTAVAILABLE; // volumes are neither drawn into nor depth-tested against

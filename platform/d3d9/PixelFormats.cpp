@@ -191,7 +191,7 @@ bool GeneratesMipmaps(D3DFORMAT format)
 bool IsVolumeFormat(D3DFORMAT format)
 {
     // Volumes are uploaded without conversion, except that DXT slices are decoded.
-    return !IsWidenedOnUpload(format) && GetGLTextureFormat(format, nullptr, nullptr, nullptr);
+    return !IsWidenedOnUpload(format) && !IsDepthFetchFormat(format) && GetGLTextureFormat(format, nullptr, nullptr, nullptr);
 }
 
 bool IsWidenedOnUpload(D3DFORMAT format) { return format == D3DFMT_A4L4 || format == D3DFMT_L6V5U5 || format == D3DFMT_X8L8V8U8; }
@@ -207,6 +207,8 @@ bool IsDXTFormat(D3DFORMAT format)
     default: return false;
     }
 }
+
+bool IsDepthFetchFormat(D3DFORMAT format) { return format == kFormatDF16 || format == kFormatDF24; }
 
 bool IsDepthFormat(D3DFORMAT format)
 {

@@ -25,6 +25,9 @@ bool IsVolumeFormat(D3DFORMAT format);                                         /
 bool IsWidenedOnUpload(D3DFORMAT format);                                      // GL takes the format only widened: A4L4 and the luminance bump formats
 bool IsDXTFormat(D3DFORMAT format);                                            // DXT1 to DXT5
 bool IsDepthFormat(D3DFORMAT format); // D16, D24X8, D24S8, D32, DF16 and DF24
+// DF16 and DF24: depth buffers, but no textures here. Sampled, their depth
+// reads as it is stored, where the layer's depth textures compare it.
+bool IsDepthFetchFormat(D3DFORMAT format);
 
 constexpr D3DFORMAT kFormatDF16 = static_cast<D3DFORMAT>(MakeFourCC('D', 'F', '1', '6'));
 constexpr D3DFORMAT kFormatDF24 = static_cast<D3DFORMAT>(MakeFourCC('D', 'F', '2', '4'));

@@ -3,6 +3,7 @@
 // answers of the adapter.
 #include "platform/d3d9/GLCaps.h"
 #include "platform/d3d9/IDirect3D_Mac.h"
+#include "platform/d3d9/PixelFormats.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
 
@@ -210,6 +211,11 @@ TEST_F(Direct3DTest, FormatQueriesAnswerWhatTheLayerDoes)
         {"a vertex texture", D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_R32F, D3D_OK},
         {"a vertex texture of a format never made", D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_A2R10G10B10, D3DERR_NOTAVAILABLE},
         {"a vertex surface", D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_SURFACE, D3DFMT_R32F, D3DERR_NOTAVAILABLE},
+        // DF24 and DF16 textures sample their depth as stored; the layer's depth textures compare it.
+        {"a DF24 texture", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, QEL::kFormatDF24, D3DERR_NOTAVAILABLE},
+        {"a DF16 texture", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, QEL::kFormatDF16, D3DERR_NOTAVAILABLE},
+        {"a DF24 depth buffer", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, QEL::kFormatDF24, D3D_OK},
+        {"a D24S8 texture", D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3D_OK},
     };
     for (const auto& row : rows)
         EXPECT_EQ(mD3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, row.usage, row.type, row.format), row.expected) << row.name;
@@ -218,6 +224,18 @@ TEST_F(Direct3DTest, FormatQueriesAnswerWhatTheLayerDoes)
     EXPECT_EQ(mD3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, D3DFMT_R32F),
               D3DERR_NOTAVAILABLE);
     QEL::SetGenerateGLSLDefault(glslBefore);
+
+    // What is answered no is not made; what is answered yes is.
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_DEPTHSTENCIL, QEL::kFormatDF24, D3DPOOL_DEFAULT, &texture, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(texture, nullptr);
+    IDirect3DSurface9* depth = nullptr;
+    EXPECT_EQ(device->CreateDepthStencilSurface(16, 16, QEL::kFormatDF24, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr), D3D_OK);
+    if (depth)
+        depth->Release();
+    EXPECT_EQ(device->Release(), 0u);
 }
 
 } // namespace
