@@ -39,8 +39,10 @@ HRESULT IDirect3DDevice_Mac::Present(const RECT*, const RECT*, HWND, const RGNDA
         if (QEL::DrawOverlayText(40, 40, text))
             glFinish();
     }
+    RotateBackBuffers(true);
     if (mContext)
         aglSwapBuffers(mContext);
+    RotateBackBuffers(false);
     mPolygons = 0;
     ++mFrames;
     const DWORD now = GetTickCount();
@@ -50,6 +52,55 @@ HRESULT IDirect3DDevice_Mac::Present(const RECT*, const RECT*, HWND, const RGNDA
         mLastRateTick = now;
     }
     return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
+{
+    if (mLaterBackBufferCount < 2 || !mBackBuffer)
+        return;
+    // Before the swap the presented image goes to the spare; after it back
+    // buffer 1 becomes 0, 2 becomes 1, and the spare the last.
+    const GLint width = static_cast<GLint>(mPresent.BackBufferWidth), height = static_cast<GLint>(mPresent.BackBufferHeight);
+    const UINT later = mLaterBackBufferCount - 1; // back buffers after the first
+    IDirect3DSurface_Mac* spare = mLaterBackBuffers[later];
+    GLuint framebuffers[2] = {};
+    glGenFramebuffersEXT(2, framebuffers);
+    const bool scissor = mCache.Shadow().scissorTest != 0;
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    // 0 is the window's back buffer.
+    auto copy = [&](IDirect3DSurface_Mac* from, IDirect3DSurface_Mac* to) {
+        GLuint bound[2] = {};
+        for (int side = 0; side < 2; ++side) {
+            IDirect3DSurface_Mac* surface = side == 0 ? from : to;
+            if (surface == mBackBuffer)
+                continue;
+            bound[side] = framebuffers[side];
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, bound[side]);
+            surface->AttachColourToBoundFramebuffer();
+        }
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, bound[0]);
+        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, bound[1]);
+        if (from == mBackBuffer)
+            glReadBuffer(GL_BACK);
+        if (to == mBackBuffer)
+            glDrawBuffer(GL_BACK);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    };
+    if (beforeSwap) {
+        copy(mBackBuffer, spare);
+    } else {
+        copy(mLaterBackBuffers[0], mBackBuffer);
+        for (UINT i = 1; i < later; ++i)
+            copy(mLaterBackBuffers[i], mLaterBackBuffers[i - 1]);
+        copy(spare, mLaterBackBuffers[later - 1]);
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mBoundFramebuffer);
+    if (mBoundFramebuffer == 0)
+        glDrawBuffer(mDrawBuffer);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    glDeleteFramebuffersEXT(2, framebuffers);
 }
 
 HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)

@@ -96,6 +96,9 @@ IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
     mLinkedPrograms.clear();
     if (mBackBuffer)
         mBackBuffer->Release();
+    for (IDirect3DSurface_Mac* later : mLaterBackBuffers)
+        if (later)
+            later->Release();
     if (mDepthStencil)
         mDepthStencil->Release();
     DestroyContext();
@@ -428,6 +431,17 @@ HRESULT IDirect3DDevice_Mac::MakeWindowSurfaces()
     mBackBuffer = mRenderTarget = back;
     if (const HRESULT result = back->Init(mPresent.BackBufferWidth, mPresent.BackBufferHeight, true); FAILED(result))
         return result;
+    // The window has one back buffer: the later ones of a chain are render
+    // targets of their own, with one more to hold the presented image.
+    const UINT count = std::clamp<UINT>(mPresent.BackBufferCount, 1, 3);
+    mLaterBackBufferCount = count > 1 && mAdapterRecord.glCaps.fbo && mAdapterRecord.glCaps.framebufferBlit ? count : 0;
+    for (UINT i = 0; i < mLaterBackBufferCount; ++i) {
+        auto* later = new IDirect3DSurface_Mac(this, D3DUSAGE_RENDERTARGET, mPresent.BackBufferFormat, D3DPOOL_DEFAULT);
+        Release();
+        mLaterBackBuffers[i] = later;
+        if (const HRESULT result = later->Init(mPresent.BackBufferWidth, mPresent.BackBufferHeight, false); FAILED(result))
+            return result;
+    }
     if (mPresent.EnableAutoDepthStencil) {
         auto* depth = new IDirect3DSurface_Mac(this, D3DUSAGE_DEPTHSTENCIL, mPresent.AutoDepthStencilFormat, D3DPOOL_DEFAULT);
         Release();
@@ -443,7 +457,7 @@ void IDirect3DDevice_Mac::ReleaseWindowSurfaces()
     // The window's depth buffer takes no copy: it is going.
     DetachDepthStandIn();
     RetireDepthStandIn(mStandInFor != mDepthStencil);
-    for (IDirect3DSurface_Mac* surface : {mBackBuffer, mDepthStencil}) {
+    for (IDirect3DSurface_Mac* surface : {mBackBuffer, mDepthStencil, mLaterBackBuffers[0], mLaterBackBuffers[1], mLaterBackBuffers[2]}) {
         if (!surface)
             continue;
         mResources.erase(surface);
@@ -451,6 +465,8 @@ void IDirect3DDevice_Mac::ReleaseWindowSurfaces()
         surface->Release();
     }
     mBackBuffer = mRenderTarget = mDepthStencil = mCurrentDepthStencil = nullptr;
+    std::fill(std::begin(mLaterBackBuffers), std::end(mLaterBackBuffers), nullptr);
+    mLaterBackBufferCount = 0;
     mSavedTargetCount = 0; // the saved targets went with them
 }
 
@@ -499,10 +515,14 @@ HRESULT IDirect3DDevice_Mac::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS
 
 HRESULT IDirect3DDevice_Mac::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** backBuffer)
 {
-    if (!backBuffer || swapChain != 0 || index != 0 || !mBackBuffer)
+    if (!backBuffer || swapChain != 0 || !mBackBuffer)
         return D3DERR_INVALIDCALL;
-    mBackBuffer->AddRef();
-    *backBuffer = mBackBuffer;
+    const UINT count = mLaterBackBufferCount == 0 ? 1 : mLaterBackBufferCount;
+    if (index >= count)
+        return D3DERR_INVALIDCALL;
+    IDirect3DSurface_Mac* surface = index == 0 ? mBackBuffer : mLaterBackBuffers[index - 1];
+    surface->AddRef();
+    *backBuffer = surface;
     return D3D_OK;
 }
 

@@ -292,6 +292,7 @@ private:
     void DestroyContext();
     HRESULT MakeWindowSurfaces(); // back buffer and the automatic depth-stencil of the present parameters
     void ReleaseWindowSurfaces(); // detached first: the device gave back their references
+    void RotateBackBuffers(bool beforeSwap); // a chain of several: the presented image goes last, the others move down
 
     // Render-state translation (DeviceRenderStates.cpp).
     void ApplyBlendFactors();
@@ -474,6 +475,10 @@ private:
     std::set<IDirect3DDeviceDependent_QEL*> mDependents;
 
     IDirect3DSurface_Mac* mBackBuffer = nullptr;
+    // Back buffers 1 and 2 of a chain of three, and a spare that keeps the
+    // presented image while the contents move down the chain on Present.
+    IDirect3DSurface_Mac* mLaterBackBuffers[3] = {};
+    UINT mLaterBackBufferCount = 0;
     IDirect3DSurface_Mac* mRenderTarget = nullptr;
     IDirect3DSwapChain_Mac* mSwapChain = nullptr; // no reference: the callers hold it
     IDirect3DSurface_Mac* mDepthStencil = nullptr;

@@ -336,6 +336,8 @@ void IDirect3DSurface_Mac::AttachDepth()
     AttachDepthToBoundFramebuffer();
 }
 
+void IDirect3DSurface_Mac::AttachColourToBoundFramebuffer() { AttachToFramebuffer(GL_COLOR_ATTACHMENT0_EXT, true); }
+
 void IDirect3DSurface_Mac::AttachDepthToBoundFramebuffer()
 {
     AttachToFramebuffer(GL_DEPTH_ATTACHMENT_EXT, true);

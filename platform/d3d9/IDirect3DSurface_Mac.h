@@ -61,6 +61,7 @@ public:
     HRESULT DetachAsRenderTarget(DWORD index);
     void AttachDepth();
     void AttachDepthToBoundFramebuffer(); // depth (and stencil) to whichever framebuffer object is bound
+    void AttachColourToBoundFramebuffer(); // as colour 0 of whichever framebuffer object is bound
     void DetachDepth();
     HRESULT ClearNow(); // clears a framebuffer-object target to transparent black at once
     GLPath Path() const { return mPath; }
