@@ -52,7 +52,7 @@ int SweepSpawnersForBuild()
         if (!spawner)
             spawner = GetPlayerSpawnerComp(ren);
         if (spawner)
-            spawner->SpawnForBuild();
+            spawner->PreloadActor();
         return spawner != nullptr;
     });
 }

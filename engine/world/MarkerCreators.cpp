@@ -93,7 +93,6 @@ void InstallMarkerCreators()
     };
     SpawnerBuildHooks& spawning = GetSpawnerBuildHooks();
     spawning.spawnActor = SpawnSpawnerActorForBuild;
-    spawning.gatheringAssets = InAssetGatheringBuildMode;
 }
 
 } // namespace Morvek

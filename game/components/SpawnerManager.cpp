@@ -190,11 +190,13 @@ std::string AISpawnerComp::DebugDescribe() const
     return text + extra;
 }
 
-void SpawnerComp::SpawnForBuild()
+void SpawnerComp::PreloadActor()
 {
     const SpawnerBuildHooks& hooks = GetSpawnerBuildHooks();
     const RenID spawned = hooks.spawnActor ? hooks.spawnActor(*this) : kNoRen;
-    if (!(hooks.gatheringAssets && hooks.gatheringAssets())) {
+    // Only the level-pack and catalog builds keep it; the cargo build, like
+    // a game, wants the actor's assets loaded and nothing more.
+    if (!(Engine().PackBuildMode() || Engine().CatalogBuildMode())) {
         if (spawned != kNoRen)
             RenDestroy(spawned);
         return;
@@ -911,7 +913,6 @@ std::span<const jov::ServiceSlot> Morvek::SpawnerBuildHooks::Slots()
 {
     static const jov::ServiceSlot kSlots[] = {
         JOV_SERVICE_SLOT(Morvek::SpawnerBuildHooks, spawnActor),
-        JOV_SERVICE_SLOT(Morvek::SpawnerBuildHooks, gatheringAssets),
     };
     return kSlots;
 }

@@ -51,9 +51,10 @@ public:
     virtual void Reset() {}
     virtual void SetEnabled(bool) {}
 
-    // Spawns once so that an asset-gathering build loads what the spawned
-    // actor needs; outside those builds the spawned entity goes again at once.
-    void SpawnForBuild();
+    // Spawns once so that the spawned actor's assets are loaded. The
+    // level-pack and catalog builds keep the actor at the spawner, as the
+    // spawner's own; otherwise it goes again at once.
+    void PreloadActor();
     // "Spawn_<n>_<actor base name>" from a process-wide counter, or the
     // definition's spawned-actor name when it has one; writes at most
     // kSpawnNameSize bytes, a longer name cut at the end.
@@ -175,10 +176,9 @@ private:
 AISpawnerComp* GetAISpawnerComp(RenID ren);
 PlayerSpawnerComp* GetPlayerSpawnerComp(RenID ren);
 
-// What spawning for a build needs of the engine; bound when the engine is made.
+// What a spawner's preload needs of the engine; bound when the engine is made.
 struct SpawnerBuildHooks {
     RenID (*spawnActor)(SpawnerComp& spawner) = nullptr;  // the actor the spawner's copy names, at the spawner; 0 none
-    bool (*gatheringAssets)() = nullptr;                  // the engine runs an asset-gathering build
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };

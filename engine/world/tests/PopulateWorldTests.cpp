@@ -341,7 +341,6 @@ TEST_F(PopulateWorldTest, AssetGatheringBuildsSpawnEverySpawnerOnceAndPrepareEve
     static int chain = 0;
     spawners.clear(), actors.clear();
     Morvek::SpawnerBuildHooks& hooks = Morvek::GetSpawnerBuildHooks();
-    hooks.gatheringAssets = Morvek::InAssetGatheringBuildMode;
     hooks.spawnActor = [](Morvek::SpawnerComp& spawner) {
         spawners.push_back(spawner.renID);
         static int serial = 0;
@@ -370,7 +369,7 @@ TEST_F(PopulateWorldTest, AssetGatheringBuildsSpawnEverySpawnerOnceAndPrepareEve
     Morvek::ResetSectors();
     AssetCatalog::Shutdown();
 
-    gpMorvekEngine->cargoBuildMode = true;
+    gpMorvekEngine->catalogBuildMode = true;
     chain = 2;
     Populate(WW::World{});
     // The AI and the player spawner, then the two spawners their spawns became; the teleport spawner never.
@@ -389,13 +388,30 @@ TEST_F(PopulateWorldTest, AssetGatheringBuildsSpawnEverySpawnerOnceAndPrepareEve
     EXPECT_EQ(Morvek::SweepSpawnersForBuild(), Morvek::kBuildSweepPasses);
     EXPECT_EQ(spawners.size(), size_t(Morvek::kBuildSweepPasses));
 
-    // Outside a build the spawned entity goes again at once.
-    gpMorvekEngine->cargoBuildMode = false;
+    // Only the level-pack and catalog builds keep a preloaded actor; in a
+    // game and in the cargo build it goes again at once.
+    gpMorvekEngine->catalogBuildMode = false;
     chain = 0;
-    actors.clear();
-    Morvek::gpSpawnerManager->FindComp(ai)->SpawnForBuild();
-    ASSERT_EQ(actors.size(), 1u);
-    EXPECT_FALSE(Morvek::RenIsValid(actors[0]));
+    struct Mode {
+        bool ::MorvekEngine::*flag;
+        bool kept;
+    };
+    const Mode modes[] = {
+        {nullptr, false},
+        {&::MorvekEngine::packBuildMode, true},
+        {&::MorvekEngine::cargoBuildMode, false},
+        {&::MorvekEngine::catalogBuildMode, true},
+    };
+    for (const Mode& mode : modes) {
+        if (mode.flag)
+            gpMorvekEngine->*mode.flag = true;
+        actors.clear();
+        Morvek::gpSpawnerManager->FindComp(ai)->PreloadActor();
+        if (mode.flag)
+            gpMorvekEngine->*mode.flag = false;
+        ASSERT_EQ(actors.size(), 1u);
+        EXPECT_EQ(Morvek::RenIsValid(actors[0]), mode.kept) << (&mode - modes);
+    }
 
     hooks = {};
     Morvek::RenDestroyAll(false);

@@ -563,7 +563,7 @@ TEST_F(SpawnerTest, ASpawnerInSectorsWorksOnlyWhileOneIsActiveAndHandsASingleSec
     hooks = before;
 }
 
-// An asset-gathering build keeps what a spawner spawns at the spawner, as
+// A catalog build keeps what a spawner preloads at the spawner, as
 // the spawner's own, with the load groups it hands on, and loads the script
 // it gives its AIs.
 TEST_F(SpawnerTest, ABuildsSpawnStaysAsTheSpawnersOwnAndLoadsTheSpawnersScript)
@@ -575,7 +575,6 @@ TEST_F(SpawnerTest, ABuildsSpawnStaysAsTheSpawnersOwnAndLoadsTheSpawnersScript)
     };
     Morvek::SpawnerBuildHooks& build = Morvek::GetSpawnerBuildHooks();
     build.spawnActor = Morvek::SpawnSpawnerActorForBuild;
-    build.gatheringAssets = Morvek::InAssetGatheringBuildMode;
     Morvek::AppendSector()->index = 0;
     Morvek::AISpawnerComp* spawner = Spawner(0, 1, 1, 1);
     Morvek::RenGetRecord(spawner->renID)->location->sectors.AddSector(spawner->renID, &Morvek::GetSectorSystem().sectors[0]);
@@ -588,9 +587,9 @@ TEST_F(SpawnerTest, ABuildsSpawnStaysAsTheSpawnersOwnAndLoadsTheSpawnersScript)
     ASSERT_NE(script, nullptr);
     ASSERT_EQ(script->mData, nullptr);
 
-    gpMorvekEngine->cargoBuildMode = true;
-    spawner->SpawnForBuild();
-    gpMorvekEngine->cargoBuildMode = false;
+    gpMorvekEngine->catalogBuildMode = true;
+    spawner->PreloadActor();
+    gpMorvekEngine->catalogBuildMode = false;
     ASSERT_EQ(SpawnedBy(spawner).size(), 1u);
     const Morvek::AIComp* kept = ai.GetAIComp(SpawnedBy(spawner)[0]);
     EXPECT_EQ(kept->dynLoadGroupsForward, 3);
