@@ -2,6 +2,8 @@
 
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/GameAnimServices.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
@@ -555,6 +557,17 @@ void BindPlayerWeaponServices()
 
 void BindPlayerServices()
 {
+    // The animation nodes and behaviours tell the player apart by its component.
+    GetGameAnimServices().isPlayer = [](RenID ren) {
+        return gpPlayerManager != nullptr && gpPlayerManager->GetPlayerComp(ren) != nullptr;
+    };
+    // A chore block without parameters of its own: the player's controller
+    // fills them. An AI's chore-block notice fills nothing; it waits for the AI brains.
+    GetAnimationCompServices().fillBlockParams = [](RenID owner, uint32_t chore, uint32_t block,
+                                                    Animation::Params& params) {
+        if (const PlayerDravn* dravn = GetPlayerDravn(owner))
+            dravn->OnChoreBlockStart(chore, block, params);
+    };
     QuorvaneServices& services = GetQuorvaneServices();
     services.playerIsBlocking = [](RenID player) {
         const PlayerDravn* dravn = GetPlayerDravn(player);

@@ -24,6 +24,7 @@
 
 namespace Morvek {
 
+namespace Animation { class Params; }
 class ActionDirectLocomotion;
 class ActionMobilityControl;
 class AnimationComp;
@@ -307,6 +308,12 @@ public:
     bool TryResurrect(RenID killer);
     const VintraMath::Vec4& GetFaceDir2D() const { return mFaceDir2D; }
     void StoreFacing();
+    // The animation's request to fill the parameters of a chore block that
+    // starts without its own: an angle block gets the turn from the facing to
+    // the stopping dash, the melee target or the stick. Other kinds stay as they are.
+    void OnChoreBlockStart(uint32_t chore, uint32_t block, Animation::Params& params) const;
+    bool SetMeleeTargetAngleParam(Animation::Params& params) const;   // false without a valid melee target
+    void SetLocomotionAngleParam(Animation::Params& params) const;    // the melee target's angle, else the stick's (0 when centred)
 
     void SetStoredAimPos(const VintraMath::Vec4& position);   // kept as an offset from the owner
     void GetStoredAimPos(float out[4]) const;                 // the offset (x, y, z); the caller adds the owner's position

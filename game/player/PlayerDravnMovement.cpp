@@ -4,6 +4,7 @@
 #include "game/player/PlayerDravn.h"
 
 #include "animation/core/ChoreSet.h"
+#include "animation/core/Params.h"
 #include "animation/core/TrackSetData.h"
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/ChoreManager.h"
@@ -124,6 +125,44 @@ float PlayerDravn::GetDesiredSpeed() const
         }
     }
     return s;
+}
+
+void PlayerDravn::OnChoreBlockStart(uint32_t, uint32_t, Animation::Params& params) const
+{
+    if (params.GetTypeId() != Animation::AnimTypes::AngleParams.Id())
+        return;
+    if (SignalIn(kIn_StopMoveDash))
+        params.SetAngleFromDirections(mFaceDir2D, mDashDirection);
+    else
+        SetLocomotionAngleParam(params);
+}
+
+bool PlayerDravn::SetMeleeTargetAngleParam(Animation::Params& params) const
+{
+    const RenID target = mTargeting.mMeleeTarget;
+    const Vec4* at = RenIsValid(target) ? RenGetPosition(target) : nullptr;
+    const Vec4* self = RenGetPosition(mOwner);
+    if (!at || !self)
+        return false;
+    Vec4 direction(at->x - self->x, 0.0f, at->z - self->z, 0.0f);
+    const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+    if (length > 0.0f)
+        direction = Vec4(direction.x / length, 0.0f, direction.z / length, 0.0f);
+    params.SetAngleFromDirections(mFaceDir2D, direction);
+    return true;
+}
+
+void PlayerDravn::SetLocomotionAngleParam(Animation::Params& params) const
+{
+    if (SetMeleeTargetAngleParam(params))
+        return;
+    if (GetLeftStickMagnitude() < 0.1f) {
+        params.SetValue(0, 0.0f);
+        return;
+    }
+    Vec4 stick;
+    GetLeftStickDir2D(stick);
+    params.SetAngleFromDirections(mFaceDir2D, stick);
 }
 
 void PlayerDravn::GetLeftStickDir2D(Vec4& out) const

@@ -4,6 +4,10 @@
 // controller's own.
 #include "game/player/tests/PlayerDravnTestFixture.h"
 
+#include "animation/core/Params.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/GameAnimServices.h"
 #include "engine/base/EngineTime.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -18,8 +22,21 @@ protected:
     void SetUp() override
     {
         PlayerDravnTest::SetUp();
+        savedQuorvane = GetQuorvaneServices();
+        savedAnim = GetGameAnimServices();
+        savedAnimationComp = GetAnimationCompServices();
         BindPlayerServices();
     }
+    void TearDown() override
+    {
+        GetQuorvaneServices() = savedQuorvane;
+        GetGameAnimServices() = savedAnim;
+        GetAnimationCompServices() = savedAnimationComp;
+        PlayerDravnTest::TearDown();
+    }
+    QuorvaneServices savedQuorvane;
+    GameAnimServices savedAnim;
+    AnimationCompServices savedAnimationComp;
     bool In(const PlayerDravn* p, int signal) { return p->SignalIn(signal); }
     static GameDamage MeleeHit(RenID attacker, float amount)
     {
@@ -86,6 +103,65 @@ TEST_F(PlayerServicesTest, TheMoveWindowSwitchReachesTheMoveSetAndTheAimTargetIs
     // An entity that is not the player answers the neutral values.
     EXPECT_EQ(services.playerAimTarget(enemy), 0u);
     EXPECT_FLOAT_EQ(services.playerThrowSpeedScale(enemy, dravn->Owner(), 40.0f), 1.0f);
+}
+
+// A chore block that starts without parameters of its own takes the angle
+// the player's controller gives it through the animation component: the
+// stopping dash first, then the melee target, then the stick. Other kinds,
+// and entities that are not the player, are left alone.
+TEST_F(PlayerServicesTest, AnAngleBlockWithoutItsOwnParametersTakesThePlayersTurn)
+{
+    PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 0, 0, 1));
+    const RenID enemy = MakeCharacter("enemy", Vec4(-3, 0, 0, 1));
+    const GameAnimServices& anim = GetGameAnimServices();
+    ASSERT_NE(anim.isPlayer, nullptr);
+    EXPECT_TRUE(anim.isPlayer(dravn->Owner()));
+    EXPECT_FALSE(anim.isPlayer(enemy));
+    EXPECT_FALSE(anim.isPlayer(0));
+
+    gpAnimationManager->CreateAnimationComp(dravn->Owner(), 0);
+    gpAnimationManager->CreateAnimationComp(enemy, 0);
+    AnimationComp* animation = gpAnimationManager->GetAnimationComp(dravn->Owner());
+    ASSERT_NE(animation, nullptr);
+    const Vec4 left(-1, 0, 0, 0), right(1, 0, 0, 0), back(0, 0, -1, 0);
+    struct Case {
+        const char* what;
+        float stick;          // the stick's magnitude, pointing right
+        bool meleeTarget;     // the enemy, on the left
+        bool stoppingDash;    // dashing back
+        const Vec4* turn;     // the direction the angle turns to from the facing; null: 0
+    };
+    const Case cases[] = {
+        {"a centred stick", 0.05f, false, false, nullptr},
+        {"the stick", 0.8f, false, false, &right},
+        {"the melee target before the stick", 0.8f, true, false, &left},
+        {"the stopping dash before both", 0.8f, true, true, &back},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dravn->mMoveMagnitude = c.stick;
+        dravn->mMoveInputFlat[0] = 1.0f, dravn->mMoveInputFlat[2] = 0.0f;
+        dravn->mTargeting.mMeleeTarget = c.meleeTarget ? enemy : 0;
+        dravn->mDashDirection = back;
+        SetIn(dravn->Owner(), kIn_StopMoveDash, c.stoppingDash);
+        Animation::AngleParams angle;
+        angle.SetValue(0, 99.0f);
+        animation->FillBlockParams(NameCrc("CHORE_LOCOMOTE"), NameCrc("Start"), angle);
+        Animation::AngleParams expected;
+        if (c.turn)
+            expected.SetAngleFromDirections(dravn->GetFaceDir2D(), *c.turn);
+        EXPECT_FLOAT_EQ(angle.GetValue(0), expected.GetValue(0));
+        EXPECT_NE(angle.GetValue(0), 99.0f);
+    }
+    Animation::SpeedParams speed;
+    speed.SetValue(0, 7.0f);
+    animation->FillBlockParams(NameCrc("CHORE_LOCOMOTE"), NameCrc("Start"), speed);
+    EXPECT_EQ(speed.GetValue(0), 7.0f) << "a speed block is not the controller's to fill";
+    Animation::AngleParams untouched;
+    untouched.SetValue(0, 5.0f);
+    gpAnimationManager->GetAnimationComp(enemy)->FillBlockParams(NameCrc("CHORE_LOCOMOTE"), NameCrc("Start"), untouched);
+    EXPECT_EQ(untouched.GetValue(0), 5.0f) << "an entity without a player component";
+    gpAnimationManager->DestroyAll();
 }
 
 } // namespace
