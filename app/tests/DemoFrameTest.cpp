@@ -909,8 +909,6 @@ const OpenSlot kOpenSlots[] = {
     {"RenSubsystemHooks.getWorldExtents", "physics integration: entity handles and world extents"},
     {"RenSubsystemHooks.physicsEntityRen", "physics integration: entity handles and world extents"},
     {"RenSubsystemHooks.collisionHitObject", "physics integration: entity handles and world extents"},
-    {"CollisionSystem::Hooks.attachedRens", "physics integration: entity handles and world extents"},
-    {"CollisionSystem::Hooks.hasPhysics", "physics integration: entity handles and world extents"},
     {"AnimationCompServices.sendNamedEvent", "visual scripts"},
     {"GameAnimServices.preloadLiteralAsset", "visual scripts"},
     {"GameAnimServices.runNodeNow", "visual scripts"},

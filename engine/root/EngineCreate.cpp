@@ -998,7 +998,9 @@ Morvek::Ren* CollisionRenOfSlot(uint32_t slot)
 }
 
 // The collision system asks the entity table for the Rens of what its casts
-// hit and counts deferred answers' lifetimes in game time.
+// hit and counts deferred answers' lifetimes in game time. A cast that
+// ignores a Ren with its attachments passes over what it carries that has
+// physics, down the attachment tree.
 void ConnectCollisionSystem(MorvekEngine* engine)
 {
     CollisionSystem::Hooks hooks;
@@ -1006,6 +1008,13 @@ void ConnectCollisionSystem(MorvekEngine* engine)
     hooks.renOfCharacter = CollisionRenOfCharacter;
     hooks.renOfHandle = CollisionRenOfHandle;
     hooks.renOfSlot = CollisionRenOfSlot;
+    hooks.attachedRens = [](uint32_t ren, uint32_t* out, int capacity) {
+        return gpAttachmentManager ? gpAttachmentManager->AttachedRens(ren, out, capacity) : 0;
+    };
+    hooks.hasPhysics = [](uint32_t ren) {
+        const Morvek::Ren* record = Morvek::RenGetRecord(ren);
+        return record != nullptr && record->physics != nullptr;
+    };
     hooks.gameTime = &gEngineGameTime;
     CollisionSystem::SetHooks(hooks);
     CollisionSystem::SetWorld(engine->physicsWorld);

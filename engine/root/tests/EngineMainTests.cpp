@@ -40,6 +40,7 @@
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CollisionTagger.h"
+#include "physics/PhysicsManager.h"
 #include "fx/effects/EffectSystems.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
@@ -255,6 +256,40 @@ TEST_F(EngineEntryTest, TheCollisionSystemCastsInTheEnginesWorldUntilShutDown)
     MorvekEngineShutdown();
     EXPECT_EQ(CollisionSystem::GetWorld(), nullptr);
     EXPECT_EQ(CollisionSystem::GetCastSphere(), nullptr);
+}
+
+// A cast that ignores a carrier with its attachments passes over what the
+// carrier holds that has physics, down the attachment tree; a carried entity
+// without physics has no body to pass over and stays off the list.
+TEST_F(EngineEntryTest, ACastIgnoringACarrierIgnoresWhatItCarriesThatHasPhysics)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekCreateEngine(options, 0, 0);
+    auto make = [](const char* name, bool physics) {
+        Ren* ren = RenCreate(name, 0);
+        gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        if (physics)
+            gpPhysicsManager->GetOrCreatePhysicsComp(ren->renID);
+        return ren;
+    };
+    Ren* knight = make("knight", true);
+    Ren* sword = make("sword", true);
+    Ren* banner = make("banner", false);
+    Ren* gem = make("gem", true);
+    RenAttachRen(knight, sword);
+    RenAttachRen(knight, banner);
+    ASSERT_TRUE(gpAttachmentManager->GetOrCreateComp(sword->renID)->AttachRen(gem->renID));
+
+    MorvekPhysics::CastInput input;
+    MorvekPhysics::CastInput::IgnoreRen(knight->renID, input, true);
+    const std::vector<RenID> ignored(input.ignoredRens, input.ignoredRens + input.ignoredRenCount);
+    EXPECT_EQ(ignored, (std::vector<RenID>{knight->renID, sword->renID, gem->renID}));
+
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
 }
 
 // The engine connects the collision tagger to its effect records, and the
