@@ -865,7 +865,6 @@ const OpenSlot kOpenSlots[] = {
     {"PhysicsCompHooks.followBehaviorBody", "physical-behaviour glue"},
     {"PhysicsCompHooks.ragdollSpine", "physical-behaviour glue"},
     {"CollisionTagger::Services.physicalPart", "physical-behaviour glue"},
-    {"RenSubsystemHooks.stopAnimation", "physical-behaviour glue"},
     {"LocationHooks.physicalBodyCentre", "physical-behaviour glue"},
     {"ChoreManagerServices.worldTransform", "physical-behaviour glue"},
     {"QuorvaneServices.startEffect", "effects framework"},

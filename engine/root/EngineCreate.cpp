@@ -383,6 +383,11 @@ void BindAnimationHooks(DisplayHooks& display)
     GetGameCompHooks().hasAnimationComp = [](RenID ren) {
         return gpAnimationManager != nullptr && gpAnimationManager->HasAnimationComp(ren);
     };
+    // An entity leaving the world lets its physical character go and its slot chores end.
+    GetRenHooks().stopAnimation = [](Ren* ren) {
+        if (AnimationComp* comp = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren->renID) : nullptr)
+            comp->StopPhysicalCharacter(true, false);
+    };
     // Hand grabs refill on the game clock; a dead body's behaviours collide as one.
     GetAnimationCompServices().gameTime = &gEngineGameTime;
     GetAnimationCompServices().isDead = [](RenID ren) { return gpGameManager != nullptr && gpGameManager->IsRenDead(ren); };

@@ -2,7 +2,10 @@
 // the game's hooks, the manager set, the exit codes, the quit message, and
 // the main loop while the application is inactive.
 #include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/SplineAnimManager.h"
 #include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/LocationComp.h"
@@ -288,6 +291,35 @@ TEST_F(EngineEntryTest, ACastIgnoringACarrierIgnoresWhatItCarriesThatHasPhysics)
     const std::vector<RenID> ignored(input.ignoredRens, input.ignoredRens + input.ignoredRenCount);
     EXPECT_EQ(ignored, (std::vector<RenID>{knight->renID, sword->renID, gem->renID}));
 
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+}
+
+// An animated entity that leaves the world stops its physical character:
+// the blend back to animation ends and its collision feedback is on again.
+TEST_F(EngineEntryTest, AnAnimatedEntityLeavingTheWorldStopsItsPhysicalCharacter)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekCreateEngine(options, 0, 0);
+    Ren* ren = RenCreate("walker", 0);
+    gpLocationManager->GetOrCreateLocationComp(ren->renID);
+    gpAnimationManager->CreateAnimationComp(ren->renID, 0);
+    AnimationComp* comp = gpAnimationManager->GetAnimationComp(ren->renID);
+    ASSERT_NE(comp, nullptr);
+    if (!comp->choreManager)
+        comp->choreManager = ChoreManager::Create(ren->renID, "");
+    RenAddToWorld(ren, VintraMath::Vec4(0, 0, 0, 1));
+    ASSERT_NE(ren->flags & kRenFlagInWorld, 0u);
+    comp->blendState = 2;
+    comp->blendTimer = 0.5f;
+    comp->collisionFeedbackEnabled = false;
+    RenRemoveFromWorld(ren);
+    EXPECT_EQ(comp->blendState, 0);
+    EXPECT_EQ(comp->blendTimer, 0.0f);
+    EXPECT_TRUE(comp->collisionFeedbackEnabled);
     RenDestroyAll(false);
     MorvekEngineShutdown();
 }
