@@ -908,7 +908,6 @@ const OpenSlot kOpenSlots[] = {
     {"RenSubsystemHooks.getWorldExtents", "physics integration: entity handles and world extents"},
     {"RenSubsystemHooks.physicsEntityRen", "physics integration: entity handles and world extents"},
     {"RenSubsystemHooks.collisionHitObject", "physics integration: entity handles and world extents"},
-    {"AnimationCompServices.sendNamedEvent", "visual scripts"},
     {"GameAnimServices.preloadLiteralAsset", "visual scripts"},
     {"GameAnimServices.runNodeNow", "visual scripts"},
     {"SplineAnimServices.runNode", "visual scripts"},

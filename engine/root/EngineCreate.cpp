@@ -383,6 +383,10 @@ void BindAnimationHooks(DisplayHooks& display)
     GetGameCompHooks().hasAnimationComp = [](RenID ren) {
         return gpAnimationManager != nullptr && gpAnimationManager->HasAnimationComp(ren);
     };
+    // A behaviour event reaches the script listener's entity as a named event without a sender.
+    GetAnimationCompServices().sendNamedEvent = [](const char* name, RenID target, const char* description) {
+        SendNamedEvent(name, kNoRen, target, description);
+    };
     // An entity leaving the world lets its physical character go and its slot chores end.
     GetRenHooks().stopAnimation = [](Ren* ren) {
         if (AnimationComp* comp = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren->renID) : nullptr)

@@ -36,7 +36,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
-#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,13 +78,6 @@ bool IsJumping(RenID ren)
 {
     const EventComp* events = gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr;
     return events && (events->mobilityFlags & kEventJumping) != 0;
-}
-
-// The named event scripts and visual scripts hear; the description is for readers only.
-void SendNamedEvent(const char* name, RenID data, RenID sender, const char* description)
-{
-    (void)description;
-    MorvekLua::SendMsg(name, sender, data, 0.0f);
 }
 
 } // namespace

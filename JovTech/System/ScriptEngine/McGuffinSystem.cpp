@@ -1,4 +1,5 @@
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
@@ -26,6 +27,11 @@ void McGuffinSystem::UnloadWorld()
     ClearInlineDefs();
 }
 void McGuffinSystem::RouteEvent(uint32_t, void*, RenID) {}
+
+void SendNamedEvent(const char* name, RenID sender, RenID receiver, const char*)
+{
+    MorvekLua::SendMsg(name, sender, receiver, 0.0f);
+}
 
 bool McGuffinSystem::WriteBlockDocumentation(const char* path)
 {

@@ -67,4 +67,9 @@ private:
 
 extern McGuffinSystem* gpMcGuffinSystem; // null until the engine creates it
 
+// A named event from the sender to the receiver (0: none): the scripts'
+// message handler hears it, then the visual scripts. The description says
+// what the event means to a reader of the caller and goes nowhere.
+void SendNamedEvent(const char* name, RenID sender, RenID receiver, const char* description);
+
 } // namespace Morvek

@@ -6,6 +6,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/RenBehaviorScriptListener.h"
 #include "animation/gamelayer/SplineAnimManager.h"
 #include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/LocationComp.h"
@@ -293,6 +294,45 @@ TEST_F(EngineEntryTest, ACastIgnoringACarrierIgnoresWhatItCarriesThatHasPhysics)
 
     RenDestroyAll(false);
     MorvekEngineShutdown();
+}
+
+// A behaviour event of an animated entity reaches the scripts' message
+// handler as a named event to the script listener's entity, once per event;
+// an event the listener does not hear sends nothing.
+TEST_F(EngineEntryTest, ABehaviourEventReachesTheScriptsAsANamedEventToTheListener)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(MorvekLua::GetState(), nullptr);
+    MorvekLua::RunScript("morvek = morvek or {}; heard = {}; "
+                         "function morvek.SendMsg(m, t) heard[#heard + 1] = m.name; toListener = (m.target == t) end",
+                         "listener");
+    Ren* ragdoll = RenCreate("ragdoll", 0);
+    Ren* watcher = RenCreate("watcher", 0);
+    gpAnimationManager->CreateAnimationComp(ragdoll->renID, 0);
+    AnimationComp* comp = gpAnimationManager->GetAnimationComp(ragdoll->renID);
+    ASSERT_NE(comp, nullptr);
+    RenBehaviorScriptListener listener;
+    listener.listener = watcher->renID;
+    listener.comp = comp;
+    comp->SetScriptListener(&listener);
+    BehaviorData::ParameterOverrideData params;
+    comp->ForwardBehaviorEventToScript(5, params);                                   // the flail
+    comp->ForwardBehaviorEventToScript(AnimationComp::kEventCollision, params);     // no collision threshold
+    int count = 0, flail = 0, toListener = 0;
+    ASSERT_TRUE(MorvekLua::EvalCmd("return #heard", &count));
+    ASSERT_TRUE(MorvekLua::EvalCmd("return heard[1] == 'Behavior:Flail' and 1 or 0", &flail));
+    ASSERT_TRUE(MorvekLua::EvalCmd("return toListener and 1 or 0", &toListener));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(flail, 1);
+    EXPECT_EQ(toListener, 1);
+    comp->SetScriptListener(nullptr);
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+    MorvekLua::Shutdown();
 }
 
 // An animated entity that leaves the world stops its physical character:
