@@ -7,6 +7,10 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "engine/base/GameComp.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -186,6 +190,48 @@ TEST_F(MobilityTest, ArrivalWithoutAnAISendsTheNamedMessageAndNoBrainEvent)
     EXPECT_EQ(mcguffin.events[0].second, ren);
     Frame(3);
     EXPECT_EQ(mcguffin.Count("MsgMobilityArrived"), 1);
+}
+
+// The animation's questions as start-up binds them: a body getting up
+// stops what its mobility was doing, and a falling or grabbing body's AIs
+// within reach are the AI manager's AIs, and only those.
+TEST_F(MobilityTest, AGetUpStopsTheMoversRequestAndTheAIsInReachAreTheAIManagers)
+{
+    const AnimationCompServices savedAnimation = GetAnimationCompServices();
+    const GameCompHooks savedGame = GetGameCompHooks();
+    BindMobilityServices();
+    BindAIServices();
+    AnimationManager animation;
+    AnimationManager* const savedManager = gpAnimationManager;
+    gpAnimationManager = &animation;
+
+    const RenID near = Mover(Vec4(1, 0, 0, 1), true, "near");
+    const RenID far = Mover(Vec4(0, 0, 4, 1), true, "far");
+    Mover(Vec4(0.5f, 0, 0, 1), false, "plain");
+    RenID found[4] = {};
+    ASSERT_NE(GetAnimationCompServices().aisInRadius, nullptr);
+    EXPECT_EQ(GetAnimationCompServices().aisInRadius(Vec4(0, 0, 0, 1), 2.0f, found, 4), 1);
+    EXPECT_EQ(found[0], near);
+    ASSERT_EQ(GetAnimationCompServices().aisInRadius(Vec4(0, 0, 0, 1), 5.0f, found, 4), 2);
+    EXPECT_EQ(found[0], near);
+    EXPECT_EQ(found[1], far);
+
+    MobilityComp& mover = Comp(near);
+    mover.RequestMoveToPosition(Vec4(0, 0, 20, 1), MobilityRequestParams{});
+    ASSERT_EQ(mover.GetState(), kMobilityMoving);
+    animation.CreateAnimationComp(near, 0);
+    AnimationComp* body = animation.GetAnimationComp(near);
+    ASSERT_NE(body, nullptr);
+    if (!body->choreManager)
+        body->choreManager = ChoreManager::Create(near, "");
+    body->BeginGetup(AnimationComp::kGetupBack, NameCrc("CHORE_GETUP"), false, NameCrc("Back"), 0.5f);
+    EXPECT_EQ(mover.GetState(), kMobilityStopped);
+    EXPECT_FALSE(mover.HasRequest());
+
+    animation.DestroyAll();
+    gpAnimationManager = savedManager;
+    GetGameCompHooks() = savedGame;
+    GetAnimationCompServices() = savedAnimation;
 }
 
 TEST_F(MobilityTest, ArrivalTellsTheAIsBrainToo)
