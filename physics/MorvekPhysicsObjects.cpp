@@ -1017,6 +1017,23 @@ bool MorvekPhysicsEntity_Havok::MoveToKeyframe(const VintraMath::Mat44& target, 
     return true;
 }
 
+bool MorvekPhysicsEntity_Havok::PlaceAt(const VintraMath::Mat44& transform)
+{
+    if (m_body == nullptr)
+        return false;
+    VintraMath::Mat44 m = transform;
+    VintraMath::Mat33OrthoNormalize(&m.m[0][0]);
+    MorvekPhysicsWorldLock hold(m_world);
+    if (!m_body->isFixed()) {
+        m_body->setLinearVelocity(hkVector4(0, 0, 0));
+        m_body->setAngularVelocity(hkVector4(0, 0, 0));
+    }
+    m_body->setTransform(MorvekPhysics::Mat44ToHavokTransform(m));
+    SetTransform(m);
+    m_changed = true;
+    return true;
+}
+
 void MorvekPhysicsEntity_Havok::RebuildShapeFromGeometry(int count, const MorvekPhysics::ShapeRebuild* records,
                                                          MorvekPhysicsWorld_Havok* world, float step)
 {

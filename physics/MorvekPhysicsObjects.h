@@ -154,6 +154,9 @@ public:
     // Sets the velocities that carry a keyframed body onto the target over
     // the time (one 60th of a second when it is not above 0); false without a body.
     bool MoveToKeyframe(const VintraMath::Mat44& target, float time);
+    // Still at the transform (orthonormalised): no velocity, the kit body
+    // set there at once; false without a body.
+    bool PlaceAt(const VintraMath::Mat44& transform);
     bool SetMass(float mass);  // the inertia grows with the mass; refused for 0 or less and for fixed bodies
     float GetFriction() const;
     bool SetFriction(float friction);

@@ -116,6 +116,7 @@
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/RenCollisionListener.h"
 #include "platform/shell/GameDisplay.h"
@@ -370,6 +371,71 @@ void InstallAnimationScriptSource()
     MorvekLua::SetAnimationScriptSource(source);
 }
 
+MorvekPhysicsEntity_Havok* KitBody(void* body)
+{
+    return dynamic_cast<MorvekPhysicsEntity_Havok*>(static_cast<MorvekPhysicsEntity_Base*>(body));
+}
+
+// The bodies of an entity's physics component that follow its bones: the
+// component's body list, read as the animation reads it (the body's name
+// key, its bone and whether the body drives the entity), and the kit's
+// operations on those bodies in the engine's physics world. The list is
+// filled afresh for each question; the animation asks on the main thread only.
+void BindKeyframedBodyServices(AnimationCompServices& services)
+{
+    services.bodyList = [](RenID owner, KeyframedBodyEntry const** entries) {
+        static std::vector<KeyframedBodyEntry> list;
+        list.clear();
+        const Ren* ren = RenGetRecord(owner);
+        if (ren != nullptr && ren->physics != nullptr)
+            for (const RenRigidBodyStruct& entry : ren->physics->bodies)
+                list.push_back({entry.body, entry.nameKey, entry.boneIndex, uint32_t(entry.state)});
+        *entries = list.data();
+        return int(list.size());
+    };
+    services.bodyInPhysicsWorld = [](void* body) {
+        const MorvekPhysicsEntity_Havok* kit = KitBody(body);
+        return kit != nullptr && kit->GetWorld() != nullptr;
+    };
+    services.getBodyTransform = [](void* body, VintraMath::TQPair& out) {
+        VintraMath::Mat44 m;
+        static_cast<MorvekPhysicsEntity_Base*>(body)->GetTransform(m);
+        out.FromMatrix(m);
+    };
+    services.setBodyVelocities = [](void* body, VintraMath::Vec4 const& linear, VintraMath::Vec4 const& angular) {
+        MorvekPhysicsEntity_Havok* const kit = KitBody(body);
+        const float l[1][3] = {{linear.x, linear.y, linear.z}}, a[1][3] = {{angular.x, angular.y, angular.z}};
+        MorvekPhysicsEntity_Havok::SetVelocities(&kit, a, l, kit ? 1 : 0);
+    };
+    services.moveBodyToKeyframe = [](void* body, VintraMath::Mat44 const& world, float dt) {
+        if (MorvekPhysicsEntity_Havok* kit = KitBody(body))
+            kit->MoveToKeyframe(world, dt);
+    };
+    services.placeBody = [](void* body, VintraMath::Mat44 const& world) {
+        if (MorvekPhysicsEntity_Havok* kit = KitBody(body))
+            kit->PlaceAt(world);
+    };
+    // A body already in a world stays where it is; the rest go in one batch.
+    services.addBodies = [](void* const* bodies, int count) {
+        MorvekPhysicsWorld_Havok* world = gpMorvekEngine ? gpMorvekEngine->physicsWorld : nullptr;
+        std::vector<MorvekPhysicsEntity_Havok*> batch;
+        for (int i = 0; world && i < count; ++i)
+            if (MorvekPhysicsEntity_Havok* kit = KitBody(bodies[i]); kit && kit->GetWorld() == nullptr)
+                batch.push_back(kit);
+        if (!batch.empty())
+            world->AddEntityBatch(batch.data(), int(batch.size()));
+    };
+    services.removeBodies = [](void* const* bodies, int count) {
+        MorvekPhysicsWorld_Havok* world = gpMorvekEngine ? gpMorvekEngine->physicsWorld : nullptr;
+        std::vector<MorvekPhysicsEntity_Havok*> batch;
+        for (int i = 0; world && i < count; ++i)
+            if (MorvekPhysicsEntity_Havok* kit = KitBody(bodies[i]); kit && kit->GetWorld() == world)
+                batch.push_back(kit);
+        if (!batch.empty())
+            world->RemoveEntityBatch(batch.data(), int(batch.size()));
+    };
+}
+
 // Animation reaches the models it poses, the visual scripts and the trigger
 // volumes through hooks; what is bound here is the engine's own.
 void BindAnimationHooks(DisplayHooks& display)
@@ -387,6 +453,7 @@ void BindAnimationHooks(DisplayHooks& display)
     GetAnimationCompServices().sendNamedEvent = [](const char* name, RenID target, const char* description) {
         SendNamedEvent(name, kNoRen, target, description);
     };
+    BindKeyframedBodyServices(GetAnimationCompServices());
     // An entity leaving the world lets its physical character go and its slot chores end.
     GetRenHooks().stopAnimation = [](Ren* ren) {
         if (AnimationComp* comp = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren->renID) : nullptr)

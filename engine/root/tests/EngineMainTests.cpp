@@ -44,7 +44,9 @@
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CollisionTagger.h"
+#include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
+#include "physics/tests/PhysicsTestSupport.h"
 #include "fx/effects/EffectSystems.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
@@ -333,6 +335,61 @@ TEST_F(EngineEntryTest, ABehaviourEventReachesTheScriptsAsANamedEventToTheListen
     RenDestroyAll(false);
     MorvekEngineShutdown();
     MorvekLua::Shutdown();
+}
+
+// A body of an animated entity's physics that follows a bone is put at the
+// bone in the engine's physics world by the first frame, then carried by
+// velocity onto the bone as the entity moves; taking the keyframed bodies
+// away leaves the world without it and the body still.
+TEST_F(EngineEntryTest, ABoneDrivenBodyJoinsThePhysicsWorldAtItsBoneAndFollowsItByVelocity)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    Ren* golem = RenCreate("golem", 0);
+    LocationComp* location = gpLocationManager->GetOrCreateLocationComp(golem->renID);
+    location->SetPosition(VintraMath::Vec4(3, 0, 0, 1), false);
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(golem->renID);
+    ASSERT_NE(physics, nullptr);
+    MorvekPhysicsEntity_Havok* hand = PhysicsFixture::Cube(hkpMotion::MOTION_KEYFRAMED, 10.0f, 0.1f, -5.0f);
+    hand->owner = golem->renID;
+    RenRigidBodyStruct entry;
+    entry.body = hand;
+    entry.nameKey = NameCrc("lHand[0]");
+    entry.boneIndex = 0;
+    entry.state = 0;   // the bone drives the body, not the body the entity
+    physics->bodies.push_back(entry);
+    golem->flags |= kRenFlagInWorld;
+    gpAnimationManager->CreateAnimationComp(golem->renID, 0);
+    AnimationComp* comp = gpAnimationManager->GetAnimationComp(golem->renID);
+    ASSERT_NE(comp, nullptr);
+    if (!comp->choreManager)
+        comp->choreManager = ChoreManager::Create(golem->renID, "");
+    gpAnimationManager->InitAnimationComp(golem->renID);
+    ASSERT_TRUE(comp->hasKeyframedBodies);
+    ASSERT_EQ(hand->GetWorld(), nullptr);
+
+    const float dt = 1.0f / 30.0f;
+    gpAnimationManager->MoveAll(dt);
+    EXPECT_EQ(hand->GetWorld(), engine->physicsWorld) << "placed and added by the first frame";
+    VintraMath::Mat44 at;
+    hand->GetTransform(at);
+    EXPECT_NEAR(at.m[3][0], 3.0f, 1e-4f);
+    EXPECT_NEAR(at.m[3][1], 0.0f, 1e-4f);
+
+    location->SetPosition(VintraMath::Vec4(4, 0, 0, 1), false);
+    gpAnimationManager->MoveAll(dt);
+    EXPECT_EQ(comp->keyframedBodyCount, 1);
+    EXPECT_NEAR(hand->GetLinearVelocity().x, 1.0f / dt, 0.05f) << "one metre to go in one frame";
+    EXPECT_NEAR(hand->GetLinearVelocity().y, 0.0f, 1e-3f);
+
+    comp->RemoveKeyframedBodies();
+    EXPECT_EQ(hand->GetWorld(), nullptr);
+    EXPECT_NEAR(hand->GetLinearVelocity().x, 0.0f, 1e-6f);
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
 }
 
 // An animated entity that leaves the world stops its physical character:
