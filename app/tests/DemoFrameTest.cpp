@@ -891,7 +891,6 @@ const OpenSlot kOpenSlots[] = {
     {"AnimationCompServices.eventBit", "game components: the event component's state word"},
     {"AnimationCompServices.setEventBit", "game components: the event component's state word"},
     {"AnimationCompServices.linkedCharacter", "game components: the character component's link"},
-    {"AttachmentServices.hasWeapon", "game components: weapons"},
     {"GameAnimServices.isLiveEntity", "game components: the game component's alive test"},
     {"AttachmentServices.physicsMoveAllToKeyframe", "physics component: keyframing of all bodies"},
     {"SplineAnimServices.physicsSingleKeyframedBody", "physics component: keyframing of all bodies"},

@@ -20,6 +20,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
@@ -1068,6 +1069,11 @@ bool MeleeWeaponManager::SetWeaponHidden(RenID weapon, bool hidden)
 
 void BindMeleeWeaponServices()
 {
+    // What a hand holds counts as its weapon when it is a melee or a ranged weapon.
+    GetAttachmentServices().hasWeapon = [](RenID ren) {
+        return (gpMeleeWeaponManager != nullptr && gpMeleeWeaponManager->GetMeleeWeaponComp(ren) != nullptr) ||
+               (gpRangedWeaponManager != nullptr && gpRangedWeaponManager->GetRangedWeaponComp(ren) != nullptr);
+    };
     GetQuorvaneServices().weaponOp = [](RenID owner, WeaponOp op, bool on) {
         MeleeWeaponManager* const manager = gpMeleeWeaponManager;
         if (!manager)

@@ -10,6 +10,7 @@
 #include "game/components/CharacterManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/CampaignSchema.h"
@@ -602,6 +603,50 @@ TEST_F(MeleeTest, PlayersAndAIsFindTheirWeapons)
     gpMeleeWeaponManager->DestroyMeleeWeaponComp(left);
     EXPECT_EQ(gpMeleeWeaponManager->GetMeleeWeaponComp(left), nullptr);
     EXPECT_EQ(gpMeleeWeaponManager->GetOtherMeleeWeapon(ai), nullptr);
+}
+
+// A hand's weapon, as the grabs ask for it through the attachments: the Ren
+// held at the hand's point that is a melee or a ranged weapon; a held Ren
+// that is neither, or a weapon held at another point, is none.
+TEST_F(MeleeTest, TheHandsWeaponIsTheHeldMeleeOrRangedWeapon)
+{
+    const AttachmentServices saved = GetAttachmentServices();
+    BindMeleeWeaponServices();
+    RangedWeaponManager ranged;
+    RangedWeaponManager* const savedRanged = gpRangedWeaponManager;
+    gpRangedWeaponManager = &ranged;
+    const RenID hero = Make("hero");
+    AttachmentComp* hands = gpAttachmentManager->GetOrCreateComp(hero);
+    ASSERT_NE(hands, nullptr);
+    const uint32_t left = NameCrc("lHand"), right = NameCrc("rHand");
+    hands->CreateAttachPoint(left, 0, nullptr, true);
+    hands->CreateAttachPoint(right, 0, nullptr, true);
+    struct Case {
+        const char* what;
+        int weapon;   // 0 none, 1 melee, 2 ranged
+        uint32_t point;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a stick", 0, left, false},
+        {"a sword", 1, left, true},
+        {"a pistol", 2, left, true},
+        {"a sword in the other hand", 1, right, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID held = Make(c.what);
+        if (c.weapon == 1)
+            gpMeleeWeaponManager->CreateMeleeWeaponComp(held, false);
+        else if (c.weapon == 2)
+            ranged.CreateRangedWeaponComp(held);
+        ASSERT_TRUE(hands->AttachToPointByName(c.point, held));
+        EXPECT_EQ(hands->FindAttachedWeapon(left), c.found ? held : kNoRen);
+        hands->FindAttachPoint(c.point)->Detach();
+    }
+    ranged.DestroyAll();
+    gpRangedWeaponManager = savedRanged;
+    GetAttachmentServices() = saved;
 }
 
 TEST_F(MeleeTest, AWeaponWithoutAnActorIsABareRenWithEffectsAndAttachments)
