@@ -212,12 +212,9 @@ Rgb MeanAround(const Picture& picture, int x, int y)
     return {sum.r / n, sum.g / n, sum.b / n};
 }
 
-TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadowOnTheFloor)
+// What the camera's start view shows of the training room.
+void ExpectTheTrainingRoomSeenFromTheStart(const Picture& picture)
 {
-    const fs::path snapshot = root / "frame.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 10, "QO_FRAME_SNAPSHOT", {"NOPLAYER=1"})) << "the program saved no frame";
-    Picture picture;
-    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
     ASSERT_GT(picture.width, 64);
     ASSERT_GT(picture.height, 64);
 
@@ -286,6 +283,21 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
         EXPECT_TRUE(differs(bright)) << p.what << " shows the floor";
     }
     EXPECT_TRUE(differs(dark)) << shadowed.what << " shows the floor";
+}
+
+// The first frame after the load shows it as the tenth does: its
+// submission, environment and lights are not left to a frame that never
+// came before it.
+TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadowOnTheFloor)
+{
+    for (const int frame : {1, 10}) {
+        SCOPED_TRACE("world frame " + std::to_string(frame));
+        const fs::path snapshot = root / ("frame-" + std::to_string(frame) + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, frame, "QO_FRAME_SNAPSHOT", {"NOPLAYER=1"})) << "the program saved no frame";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        ExpectTheTrainingRoomSeenFromTheStart(picture);
+    }
 }
 
 // The crate starts with its base 2 above the floor slab right of the
@@ -426,34 +438,47 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
 // switch, and keep the camera's start view.)
 TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
 {
-    const fs::path snapshot = root / "player.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3", "ENTITY=Player"}))
-        << "the program saved no frame";
-    float x = 0, y = 0, z = 0, seconds = 0;
-    ASSERT_TRUE(EntityAt("Player", &x, &y, &z, &seconds)) << errors;
-    // The start's spawner stands the player within a metre of the start.
-    EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << x << " " << z;
-    EXPECT_NEAR(y, 0.0f, 0.05f) << "standing on the floor, not sunk into it or above it";
+    struct When {
+        const char* what;
+        std::vector<std::string> options;
+    };
+    const When whens[] = {{"the first frame after the load", {"ENTITY=Player"}}, {"after 3 s", {"TIME=3", "ENTITY=Player"}}};
+    for (const When& when : whens) {
+        SCOPED_TRACE(when.what);
+        const fs::path snapshot = root / "player.bmp";
+        fs::remove(snapshot);
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", when.options)) << "the program saved no frame";
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_TRUE(EntityAt("Player", &x, &y, &z, &seconds)) << errors;
+        // The start's spawner stands the player within a metre of the start.
+        EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << x << " " << z;
+        EXPECT_NEAR(y, 0.0f, 0.05f) << "standing on the floor, not sunk into it or above it";
 
-    Picture picture;
-    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
-    const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
-    // In a band down the middle (wide enough for both legs), from the centre
-    // to three quarters of the way down, most rows show the figure; the top
-    // of the picture shows none of it.
-    const int band = std::max(2, picture.width / 40);
-    int below = 0, rows = 0;
-    for (int py = picture.height / 2; py < picture.height * 3 / 4; ++py, ++rows)
-        for (int dx = -band; dx <= band; ++dx)
-            if (violet(picture.At(picture.width / 2 + dx, py))) {
-                ++below;
-                break;
-            }
-    EXPECT_GT(below * 2, rows) << below << " of " << rows << " rows below the middle show the figure";
-    int above = 0;
-    for (int py = 0; py < picture.height / 8; ++py)
-        above += violet(picture.At(picture.width / 2, py)) ? 1 : 0;
-    EXPECT_EQ(above, 0) << "the figure does not reach the top of the picture";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        const auto violet = [](const Rgb& c) { return c.b > c.g + 40 && c.r > c.g + 20; };
+        // In a band down the middle (wide enough for both legs), from the centre
+        // to three quarters of the way down, most rows show the figure; the top
+        // of the picture shows none of it.
+        const int band = std::max(2, picture.width / 40);
+        int below = 0, rows = 0;
+        for (int py = picture.height / 2; py < picture.height * 3 / 4; ++py, ++rows)
+            for (int dx = -band; dx <= band; ++dx)
+                if (violet(picture.At(picture.width / 2 + dx, py))) {
+                    ++below;
+                    break;
+                }
+        EXPECT_GT(below * 2, rows) << below << " of " << rows << " rows below the middle show the figure";
+        int above = 0;
+        for (int py = 0; py < picture.height / 8; ++py)
+            above += violet(picture.At(picture.width / 2, py)) ? 1 : 0;
+        EXPECT_EQ(above, 0) << "the figure does not reach the top of the picture";
+        // The figure's back and the floor beside its feet face the sun.
+        const Rgb back = MeanAround(picture, picture.width / 2, picture.height * 9 / 16);
+        EXPECT_GT(back.Sum(), 200) << "the figure's back " << back.r << " " << back.g << " " << back.b;
+        const Rgb floor = MeanAround(picture, picture.width / 8, picture.height * 15 / 16);
+        EXPECT_GT(floor.Sum(), 300) << "the floor " << floor.r << " " << floor.g << " " << floor.b;
+    }
 }
 
 // The walker, an AI standing left of the obelisk, is sent by the world's

@@ -29,6 +29,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Environment/SectorEnvironment.h"
 #include "JovTech/System/MorvekRenderer/Environment/SectorWind.h"
+#include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -151,6 +152,27 @@ void PresentPreviousFrame(MorvekEngine* engine)
     device->Present();
 }
 
+// Three things a frame draws were made by the frame before it: the
+// display submission takes the entities of the sectors the last frame's
+// views saw, the world update gives the environment's targets the values the
+// last frame's blend chose, and a light's render copy is taken before its
+// changes are converted, so they reach the picture a frame late. After a
+// load there was no frame before: the first one would submit nothing, under
+// the default environment and with unconverted lights, a picture of the
+// clear colour. So that frame looks from its placed camera, blends once and
+// submits the lights once before its own submission.
+void PrepareFirstFrameAfterLoad()
+{
+    if (!gpMorvekRenderer)
+        return;
+    gpMorvekRenderer->WalkMainViewSectors();
+    UpdateSectorEnvironment(0.0f);
+    if (fx::gpTransitionManager)
+        fx::gpTransitionManager->ApplyBaseValues(0);   // the blend's layer
+    if (gpLightManager)
+        gpLightManager->UpdateAll();
+}
+
 void SubmitFrame(MorvekEngine* engine)
 {
     MorvekGfx* gfx = gpMorvekGfx;
@@ -166,6 +188,8 @@ void SubmitFrame(MorvekEngine* engine)
     }
     GetDisplayFrameState().paletteBufferIndex = 0;
     MorvekAssignViewCameras(engine);
+    if (!engine->firstFrameDone)
+        PrepareFirstFrameAfterLoad();
 
     if (gpBreakableManager)
         gpBreakableManager->SubmitAll(0);

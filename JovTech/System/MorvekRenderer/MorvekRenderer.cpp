@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameVisibility.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorVisibility.h"
 
 #include <algorithm>
 
@@ -158,6 +159,15 @@ void MorvekRenderer::LocatePlayerViewSectors()
     if (const View* main = GetMainView()) {
         GetSectorSystem().cameraSector = main->currentSector;
         SetCurrentCameraRecord(*main);
+    }
+}
+
+void MorvekRenderer::WalkMainViewSectors()
+{
+    LocatePlayerViewSectors();
+    if (View* main = GetMainView(); main && main->currentSector) {
+        ++GetSectorSystem().visitStamp;
+        UpdateVisibleSectors(main->camera, main->currentSector);
     }
 }
 

@@ -35,6 +35,11 @@ public:
     // becomes the camera sector the environment blend reads, and its camera
     // the current camera record whose eye the blend measures from.
     void LocatePlayerViewSectors();
+    // The player views locate their sectors and the main view walks the
+    // portals from its camera now, so that a submission that comes before
+    // this frame's views have walked (the first frame after a world load,
+    // when no walk has run yet) finds the sectors it sees stamped visible.
+    void WalkMainViewSectors();
     Camera* GetCurrentCamera() const { return m_currentCamera; }
     void SetCurrentCamera(Camera* camera) { m_currentCamera = camera; }
     float skyFadeOutRate = 1.0f, skyFadeInRate = 1.0f;

@@ -150,16 +150,12 @@ void TransitionManager::ClearBaseValues(int layer)
         m_baseCounts[layer] = 0;
 }
 
-void TransitionManager::Update(float step, const VintraMath::V4& position, int layer)
+void TransitionManager::ApplyBaseValues(int layer)
 {
-    if (GetGfxState() && !GetGfxState()->environmentTransitions)
-        return;
     if (!ValidLayer(layer))
         return;
-    Transitioner* const transitioners = m_transitioners[layer];
-    int& count = m_transitionerCounts[layer];
-
-    // Targets that no ramp drives get their base values.
+    const Transitioner* const transitioners = m_transitioners[layer];
+    const int count = m_transitionerCounts[layer];
     for (int b = 0; b < m_baseCounts[layer]; ++b) {
         const BaseValue& base = m_bases[layer][b];
         bool driven = false;
@@ -172,6 +168,17 @@ void TransitionManager::Update(float step, const VintraMath::V4& position, int l
         else if (base.kind == Transitioner::kVector)
             VintraMath::V4StoreUA(static_cast<float*>(base.address), base.value);
     }
+}
+
+void TransitionManager::Update(float step, const VintraMath::V4& position, int layer)
+{
+    if (GetGfxState() && !GetGfxState()->environmentTransitions)
+        return;
+    if (!ValidLayer(layer))
+        return;
+    Transitioner* const transitioners = m_transitioners[layer];
+    int& count = m_transitionerCounts[layer];
+    ApplyBaseValues(layer);
 
     const VintraMath::V4 moved = VintraMath::V4Sub(m_lastPositions[layer], position);
     const float squared = VintraMath::V4Dot3(moved, moved);

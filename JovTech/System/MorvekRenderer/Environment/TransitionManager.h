@@ -41,6 +41,7 @@ public:
     void CreateBaseValueIfNotAlready(const Transitioner& ramp, int layer);
 
     void Update(float step, const VintraMath::V4& position, int layer);
+    void ApplyBaseValues(int layer);   // the targets no ramp drives take their base values; no ramp moves
     void ClearBaseValues(int layer);   // the layer's base values forgotten; its ramps run on
 
     // The value a running ramp gives the target (the first layer that drives it), else the stored value.

@@ -90,6 +90,13 @@ TEST_F(TransitionManagerTest, BaseValuesAreRestoredOnlyWhileNoTransitionerDrives
     EXPECT_FLOAT_EQ(exposure, 15.0f);
     manager->Update(0.0f, origin, 1);   // another layer leaves this one alone
     EXPECT_FLOAT_EQ(exposure, 15.0f);
+    // Applying the base values alone writes the same targets and moves no ramp.
+    fog = 9.0f;
+    exposure = -1.0f;
+    manager->ApplyBaseValues(0);
+    EXPECT_FLOAT_EQ(fog, 0.25f);
+    EXPECT_FLOAT_EQ(exposure, -1.0f);
+    EXPECT_FLOAT_EQ(manager->GetTransitioner(0, 0)->elapsed, 1.0f);
 }
 
 TEST_F(TransitionManagerTest, ADistanceDrivenTransitionAdvancesOnlyWhenThePositionMoves)
