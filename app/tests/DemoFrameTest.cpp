@@ -737,6 +737,67 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
         << b.stone << " about column " << b.stoneColumn << " after";
 }
 
+// Walking to the camera's left from the hall, the player curves through the
+// doorway into the annex, past the doorway's edge and along the wall
+// between the rooms. Through the whole walk the player's chest projects
+// into the picture, the eye stays out of the body (an arm's reach from the
+// look-at point, in the chest) and out of the player's way, and by the end
+// it has backed out from the wall to at least half its ideal distance. The
+// saved pictures show the figure (its shaded side too), never filling more
+// than a third of the picture.
+TEST_F(DemoFrame, WalkingSidewaysThroughTheDoorwayKeepsThePlayerInViewAndTheEyeOutOfIt)
+{
+    const fs::path snapshot = root / "aside.bmp", trace = root / "aside-trace.txt";
+    const int pictures[] = {150, 200, 250, 300, 330};
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "aside-330.bmp", "150,200,250,300,330", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 330 key A up"}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 330u) << "a trace line for each frame up to the last picture";
+    const float ideal = IdealCameraDistance(), fov = CameraFileValue("fFOV");
+    ASSERT_GT(ideal, 0.0f);
+    ASSERT_GT(fov, 0.0f);
+    EXPECT_LT(t[110].z, 0.0f) << "the walk starts in the hall";
+    EXPECT_GT(t[330].z, 0.3f) << "and ends in the annex";
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture((root / "aside-150.bmp").string(), &picture)) << SDL_GetError();
+    for (int frame = 60; frame <= 330; ++frame) {
+        const TraceLine& l = t[size_t(frame)];
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const float eye[3] = {l.ex, l.ey, l.ez}, target[3] = {l.tx, l.ty, l.tz};
+        const float toTarget[3] = {l.tx - l.ex, l.ty - l.ey, l.tz - l.ez};
+        const float ahead = (l.x - l.ex) * toTarget[0] + (l.y + 1.0f - l.ey) * toTarget[1] + (l.z - l.ez) * toTarget[2];
+        EXPECT_GT(ahead, 0.0f) << "the player in front of the eye";
+        int px = 0, py = 0;
+        ProjectSeenFrom(eye, target, fov, l.x, l.y + 1.0f, l.z, picture, &px, &py);
+        EXPECT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height) << "its chest at " << px << " " << py;
+        const float eyeToLookAt = std::sqrt(toTarget[0] * toTarget[0] + toTarget[1] * toTarget[1] + toTarget[2] * toTarget[2]);
+        EXPECT_GE(eyeToLookAt, 1.0f - 1e-3f) << "the eye out of the body";
+        EXPECT_GE(std::hypot(l.x - l.ex, l.z - l.ez), 1.0f) << "the eye out of the player's way";
+    }
+    const TraceLine& end = t[330];
+    EXPECT_GE(std::sqrt((end.tx - end.ex) * (end.tx - end.ex) + (end.ty - end.ey) * (end.ty - end.ey) +
+                        (end.tz - end.ez) * (end.tz - end.ez)),
+              0.5f * ideal)
+        << "the eye backed out from the wall";
+
+    // The figure's violet, lit or in the shade.
+    const auto figure = [](const Rgb& c) { return c.b > c.g + 25 && c.r > c.g + 10; };
+    for (const int frame : pictures) {
+        SCOPED_TRACE("picture of frame " + std::to_string(frame));
+        Picture p;
+        ASSERT_TRUE(LoadPicture((root / ("aside-" + std::to_string(frame) + ".bmp")).string(), &p)) << SDL_GetError();
+        long count = 0;
+        for (const Rgb& c : p.pixels)
+            count += figure(c) ? 1 : 0;
+        const long all = long(p.width) * long(p.height);
+        EXPECT_GT(count * 200, all) << count << " of " << all << " pixels show the figure";
+        EXPECT_LT(count * 3, all) << count << " of " << all << " pixels show the figure";
+    }
+}
+
 // A figure's pixels of one colour, placed relative to the top of its head:
 // the head keeps its place in a walk while the legs and arms swing.
 struct Figure {

@@ -22,6 +22,11 @@ using VintraMath::Vec4;
 
 using VintraMath::kLargest;
 
+// The view casts never pull the eye nearer the look-at point than this: the
+// look-at point is in the followed body's chest, and an eye nearer than its
+// arms' reach would show the inside of the body.
+constexpr float kNearestEyeDistance = 1.0f;
+
 // The template set up for one probe: the camera's filter and flags, option
 // bits 0 and 2 clear.
 void SetupProbe(MorvekPhysics::CastInput& input, const MorvekPhysics::CastInput& cast, const Vec4& from,
@@ -175,7 +180,7 @@ void CameraOrbitMode::LimitDistanceByViewCast(float& limit, float& rate, const C
     if (r0.hit) {
         const float near = std::min(VintraMath::Vec3DistSqr(mFocusPoint, eye),
                                     VintraMath::Vec3DistSqr(shared.mLastRequestedTarget, eye));
-        const float c = std::min(std::max(std::sqrt(near) + 0.12f, 0.1f), desired);
+        const float c = std::min(std::max(std::sqrt(near) + 0.12f, kNearestEyeDistance), desired);
         if (limit > c) {
             limit = std::max(c, 0.1f);
             if (shared.mfDistance > c)

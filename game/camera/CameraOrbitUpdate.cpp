@@ -28,6 +28,9 @@ namespace {
 using VintraMath::Vec4;
 
 constexpr float kSmall = 1.1920929e-7f;
+// Held in by the view casts to less than this share of its ideal distance,
+// the eye eases behind the followed body.
+constexpr float kPressedInShare = 0.5f;
 using VintraMath::kRadToDeg;
 
 // Keeps an integrated orbit within -180..180.
@@ -243,7 +246,15 @@ void CameraOrbitMode::SmartFollowAdjustments(const Vec4& t, GameCamera& camera, 
     // Ren without a player character controller skips them.
     if (PlayerDravn* player = FollowController(shared)) {
         const bool strafing = player->GetCurrentActionType() == 1;
-        if (strafing || mbRecentring) {
+        // An eye that the view casts hold in at a fraction of its distance
+        // is pressed against what stands beside the body: the casts from
+        // there keep hitting it, and nothing else turns the camera away
+        // from it (the obstacle push acts only beyond 2 units, the
+        // stay-behind swing is weak at a walk), so it would stay pressed
+        // there at the body's side. It eases behind the body as a strafe
+        // makes it, where the way the body came is clear.
+        const bool pressedIn = !mbManualInput && shared.mfDistance < kPressedInShare * shared.mfIdealDistance;
+        if (strafing || mbRecentring || pressedIn) {
             if (strafing)
                 mbRecentring = false;
             player->mOrbitSpeed = 0.0f;

@@ -489,6 +489,67 @@ TEST_F(FollowRoom, AStrafingPlayerHasTheOrbitEaseBehindByATenthAndStopsRecentrin
     player->mMobilityControl = nullptr;
 }
 
+// A wall at the body's side, behind the eye of a side-on view: its casts
+// keep hitting it. Pressed in to less than half its ideal distance, the eye
+// stays out of the body (an arm's reach from the look-at point at least)
+// and eases behind the body by a tenth of the turn left each update, where
+// the way is clear, and then backs out; a wall farther off holds the eye in
+// no nearer than half its distance and leaves the side-on view alone.
+TEST_F(FollowRoom, AnEyePressedAgainstAWallBesideTheBodyStaysOutOfItAndEasesBehindIt)
+{
+    const struct {
+        float wall;        // the wall's near face from the body, across the view
+        bool pressedIn;
+    } rows[] = {{0.8f, true}, {3.2f, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.wall);
+        const RenID followed = MakeFollowed({0, 0.4f, 0, 1});
+        ASSERT_NE(Controller(followed), nullptr);
+        Follow(followed);
+        Morvek::GameCameraSharedVariables& shared = camera->mShared;
+        const float ideal = shared.mfIdealDistance;
+        shared.mfOrbit = Morvek::WrapDegreesSigned(shared.mfOrbit + 90.0f);   // side-on
+        State().mfStayBehindTimer = 0.0f;
+        Frame();
+        // The wall stands across the line from the body to the side-on eye.
+        const Vec4 eye = camera->mEye;
+        const bool alongX = std::fabs(eye.x) > std::fabs(eye.z);
+        const float side = (alongX ? eye.x : eye.z) > 0.0f ? 1.0f : -1.0f;
+        ASSERT_GT(std::fabs(alongX ? eye.x : eye.z), 3.0f * std::fabs(alongX ? eye.z : eye.x)) << "the view along an axis";
+        const float centre = side * (row.wall + 0.25f);
+        MorvekPhysicsEntity_Havok* wall =
+            RoomBox(hkpMotion::MOTION_FIXED, alongX ? Vec4(centre, 2, 0, 1) : Vec4(0, 2, centre, 1), alongX ? 0.25f : 10.0f,
+                    2.0f, alongX ? 10.0f : 0.25f);
+        ASSERT_TRUE(world->AddEntity(wall));
+        float nearest = ideal, gap = std::fabs(GapToHeading(followed));
+        bool eased = true;
+        for (int frame = 0; frame < 90; ++frame) {
+            const bool held = shared.mfDistance < 0.5f * ideal;
+            Frame();
+            nearest = std::min(nearest, shared.mfDistance);
+            const float now = std::fabs(GapToHeading(followed));
+            if (held)
+                eased = eased && now <= gap * 0.9f + 1e-3f;
+            gap = now;
+        }
+        EXPECT_GE(nearest, 1.0f - 1e-4f) << "the eye stays out of the body";
+        if (row.pressedIn) {
+            EXPECT_TRUE(eased) << "each update pressed in turns a tenth of the way behind the body";
+            EXPECT_LT(gap, 5.0f) << "the view ends behind the body";
+            EXPECT_GT(shared.mfDistance, 0.5f * ideal) << "and backs out from the body";
+        } else {
+            EXPECT_GE(nearest, 0.5f * ideal);
+            EXPECT_NEAR(gap, 90.0f, 5.0f) << "a wall farther off leaves the side-on view";
+            EXPECT_LT(shared.mfDistance, ideal - 0.5f) << "the wall still holds the eye in";
+        }
+        camera.reset();
+        world->RemoveEntity(wall);
+        Morvek::RenDestroy(followed);
+        CollisionSystem::ResetDeferredQueries();
+        camera = std::make_unique<QVGameCamera>();
+    }
+}
+
 // The way the stick last turned the camera is remembered while it turns at
 // 0.02 or more, and a slower turn leaves the memory alone.
 TEST_F(FollowRoom, TheSweepRemembersTheWayTheStickLastTurnedTheCamera)
