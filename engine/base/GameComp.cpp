@@ -367,6 +367,7 @@ std::span<const jov::ServiceSlot> Morvek::GameCompHooks::Slots()
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, hasAI),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, isPlayer),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, hasAnimationComp),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, characterClass),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyHit),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyDeath),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyRevive),

@@ -1,5 +1,10 @@
 #include "engine/base/GameDamage.h"
 
+#include "engine/base/GameComp.h"
+
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
 #include <atomic>
 
 namespace Morvek {
@@ -123,5 +128,42 @@ RenID GameDamage::GetHitRen() const { return GetHitInfoOrDefault().hit.entity; }
 VintraMath::Vec4 GameDamage::GetHitPosition() const { return GetHitInfoOrDefault().hit.position; }
 VintraMath::Vec4 GameDamage::GetHitDirection() const { return GetHitInfoOrDefault().hit.direction; }
 VintraMath::Vec4 GameDamage::GetHitNormal() const { return GetHitInfoOrDefault().hit.normal; }
+
+void GameDamage::InitFromAbility(RenID attackerRen, const Ability* definition)
+{
+    ClearHitInfo();
+    if (!definition)
+        return;
+    const Def::AttribMap& m = definition->mAbilityAttribs;
+    auto raw16 = [&](uint32_t tag) { return uint16_t(uint32_t(Def::AttribMapGetValue(m, tag)) & 0xFFFF); };
+    extraFloat[0] = Def::AttribMapGetFloat(m, 0x5B17F734);
+    const uint32_t valueTags[4] = {0xAF825A39, 0x5FC19578, 0x85695ACA, 0x31CED7A7};
+    for (int i = 0; i < 4; ++i)
+        extraValue[i] = raw16(valueTags[i]);
+    const GameCompHooks& hooks = GetGameCompHooks();
+    const int characterClass = hooks.characterClass ? hooks.characterClass(attackerRen) : 0;
+    uint32_t amountTag = 0x0DEBCA98, typeTag = 0xE9171736;
+    if (characterClass == 2)
+        amountTag = 0x3466F65D, typeTag = 0x6F836598;
+    else if (characterClass == 3)
+        amountTag = 0x231DE21E, typeTag = 0xA4DFB63D;
+    SetDamageType(raw16(typeTag));
+    amount = Def::AttribMapGetFloat(m, amountTag);
+    attacker = attackerRen;
+    source = 0;
+    typeWord |= 1u << 16;
+    extraFloat[1] = Def::AttribMapGetFloat(m, 0x1BF61AA3);
+    extraFloat[2] = 1.0f;
+    typeWord |= 1u << 17;
+    const bool blade = Def::AttribMapGetBool(m, 0x80525346);
+    const bool bit19 = Def::AttribMapGetBool(m, blade ? 0x7B0D7BB0 : 0xA24D4FEB);
+    const bool stand = Def::AttribMapGetBool(m, 0x6A0DBC11);
+    typeWord = (typeWord & ~((1u << 18) | (1u << 19) | (1u << 20))) | (blade ? 1u << 18 : 0u) | (bit19 ? 1u << 19 : 0u) |
+               (stand ? 1u << 20 : 0u);
+    const uint32_t floatTags[4] = {0xC4995205, 0xCC8AC48C, 0xF419277E, 0xF14D3E1C};
+    for (int i = 0; i < 4; ++i)
+        extraFloat[3 + i] = Def::AttribMapGetFloat(m, floatTags[i]);
+    typeWord &= ~((1u << 21) | (1u << 22));
+}
 
 } // namespace Morvek

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct Ability;
+
 namespace Morvek {
 
 // Bits of GameDamage::typeWord above the 16-bit damage type.
@@ -52,6 +54,10 @@ struct GameDamage {
                     const VintraMath::Vec4& normal);
     void SetHitInfoFromDirection(const VintraMath::Vec4& position, const VintraMath::Vec4& direction, RenID entityHit);
     void SetHitInfoFromContact(const GameDamage& other);  // the other's location when set, else ResetHitInfo
+    // Every field an ability's attributes give: the amount and type by the
+    // attacker's character class, the extra values and floats, the flag
+    // bits; the hit location not set. Without a definition only that.
+    void InitFromAbility(RenID attackerRen, const Ability* definition);
 
     // Readers: an unset location reads as the defaults (and raises a warn-once flag).
     void* GetHitEntity() const;

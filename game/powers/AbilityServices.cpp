@@ -2,6 +2,8 @@
 // modules, bound at the game's start-up.
 #include "game/powers/AbilityExecution.h"
 
+#include "engine/base/GameComp.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/powers/AbilityKeyLock.h"
@@ -33,6 +35,11 @@ void BindAbilityServices()
     };
     services.projectileOwner = [](RenID projectile) {
         return gpProjectileManager ? gpProjectileManager->GetShooter(projectile) : RenID(0);
+    };
+    // Damage records built from an ability take the amount and type of the attacker's class.
+    GetGameCompHooks().characterClass = [](RenID ren) {
+        const CharacterComp* character = FindCharacterComp(ren);
+        return character ? character->GetAttackClass() : 0;
     };
     GetMoveSetBodyServices().executeAbility = [](RenID owner, const AbilityAssetKey& ability,
                                                  const AbilityTargetRecord& target) {

@@ -159,7 +159,7 @@ bool AbilityAllyWithin(RenID user, const VintraMath::Vec4& centre, float radius)
 {
     if (!gpCharacterManager)
         return false;
-    static CompsInRadius<CharacterComp> found;   // one query at a time, on the main thread
+    CompsInRadius<CharacterComp> found;
     return gpCharacterManager->GetCharactersOfRelationInRadius(centre, user, radius, kRelationAllies, found, 1) > 0;
 }
 
@@ -389,7 +389,7 @@ int AbilityGetEffectTargets(RenID user, RenID target, AbilityEffectTarget* out, 
     const float radius = AbilityFloat(def, kAbilityAreaRadiusAttrib);
     if (!(radius > 0.0f) || !centreAt || !gpGameManager)
         return 0;
-    static CompsInRadius<GameComp> found;   // one gathering at a time, on the main thread
+    CompsInRadius<GameComp> found;   // on the stack: a start routine's gathering may run inside another's
     const int gathered = gpGameManager->GetAllInRadius(*centreAt, radius, found, kAbilityEffectTargetsMax);
     const bool userIsPlayer = AbilityUserIsPlayer(user);
     const RenID engaged = AbilityEngagedRen(user);
@@ -507,7 +507,7 @@ float SetupAbilityDamage(RenID victim, AbilityAssetKey ability, GameDamage* dama
         if (feedback && AbilityHas(def, attribs.rumble1) && AbilityHas(def, attribs.rumble2) && AbilityHas(def, attribs.rumble3))
             Engine().RumbleForPlayerOf(attacker, AbilityInt(def, attribs.rumble1), AbilityFloat(def, attribs.rumble2),
                                        AbilityFloat(def, attribs.rumble3));
-        damage->extraFloat[0] = AbilityFloat(def, kAbilityDamageValueAttrib);
+        damage->extraFloat[4] = AbilityFloat(def, kAbilityDamageValueAttrib);
         if (const int32_t shake = AbilityInt(def, attribs.shake); feedback && shake != 0 && gpPlayerManager) {
             VintraMath::Vec4 point = RenGetPositionOrOrigin(attacker);
             if (const Ren* record = RenGetRecord(attacker))
@@ -527,7 +527,7 @@ float SetupAbilityDamage(RenID victim, AbilityAssetKey ability, GameDamage* dama
             const VintraMath::Vec4 direction = damage->GetHitDirection();
             ApplyVurorReaction(victim, &direction, strength, 1.0f, 2.0f, 0.01f, damage->GetHitRen());
         }
-        damage->extraValue[1] = uint16_t(uint32_t(AbilityInt(def, kAbilityDamageWordAttrib)) & 0xFFFF);
+        damage->extraValue[3] = uint16_t(uint32_t(AbilityInt(def, kAbilityDamageWordAttrib)) & 0xFFFF);
     }
     GameComp* game = gpGameManager ? gpGameManager->FindGameComp(victim) : nullptr;
     if (!game)

@@ -1,5 +1,5 @@
 // The attributes every ability's execution, checks, area, damage and hit
-// read. Their names are not known, so the tags are registered by CRC alone;
+// read, and those a damage record built from an ability takes. Their names are not known, so the tags are registered by CRC alone;
 // an attribute map keeps only registered tags, so without them no ability
 // definition could set a cost, a radius or a damage.
 
@@ -44,6 +44,11 @@ std::vector<AttribTagSpec> Specs()
         {0xA0448DCE, DT_FLOAT}, {0x599084DA, DT_FLOAT}, {0x202E42E7, DT_INT}, {0x88FABFFA, DT_FLOAT},
         {0xA5BACE4F, DT_FLOAT}, {0xAE78AF29, DT_INT}, {0xD05CD516, DT_FLOAT}, {0xB82D1BF5, DT_FLOAT},
         {0x932975AC, DT_INT}, {0x421A8BF6, DT_FLOAT},
+        // What a damage record built from an ability takes: amounts and types by class, extra values and floats, flags.
+        {0xE9171736, DT_INT}, {0x3466F65D, DT_FLOAT}, {0x6F836598, DT_INT}, {0x231DE21E, DT_FLOAT},
+        {0xA4DFB63D, DT_INT}, {0x5B17F734, DT_FLOAT}, {0xAF825A39, DT_INT}, {0x5FC19578, DT_INT},
+        {0x1BF61AA3, DT_FLOAT}, {0x7B0D7BB0, DT_BOOL}, {0xA24D4FEB, DT_BOOL}, {0xC4995205, DT_FLOAT},
+        {0xF419277E, DT_FLOAT}, {0xF14D3E1C, DT_FLOAT},
     };
     std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
     for (const Entry& e : entries)

@@ -375,6 +375,14 @@ TEST_F(CanExecuteTest, MissingAbilitiesStaleTargetsAndTheReachTest)
     EXPECT_EQ(Reasons(ai, target), kAbilityOutOfRange | kAbilityOutOfReach);
 }
 
+TEST_F(CanExecuteTest, APlayerThatMayNotBeAttackedIsNoTarget)
+{
+    const RenID player = Make("player", VintraMath::Vec4(0, 0, 5, 1), kCharacter | kPlayer);
+    EXPECT_EQ(Reasons(ai, player), 0u);
+    GetPlayerDravn(player)->SetMayBeAttacked(false);
+    EXPECT_EQ(Reasons(ai, player), kAbilityInvalidTarget);
+}
+
 TEST_F(CanExecuteTest, TheRangeCheckFillsItsRecordAndReportsNothingWithoutOne)
 {
     Place(target, 0, 0, 6);

@@ -14,6 +14,7 @@
 #include "game/ai/AIComp.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/SocialManager.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
@@ -231,6 +232,33 @@ TEST_F(AbilityHelperTest, AreaModesGatherTheirVictims)
     }
 }
 
+TEST_F(AbilityHelperTest, ThePlayersEngagedRenDecidesModesThreeAndFour)
+{
+    const RenID player = Make("player", VintraMath::Vec4(0, 0, 0, 1), kCharacter | kPlayer);
+    const RenID engaged = Make("engaged", VintraMath::Vec4(0, 0, 4, 1));
+    const RenID side = Make("side", VintraMath::Vec4(1, 0, 5, 1));
+    Make("behind", VintraMath::Vec4(0, 0, -4, 1));
+    GetPlayerDravn(player)->SetEngagedRen(engaged);
+    SetFloat(area, kAbilityAreaRadiusAttrib, 10.0f);
+    SetFloat(area, kAbilityAreaHalfAngleAttrib, 0.5f);
+    AbilityEffectTarget out[kAbilityEffectTargetsMax];
+    SetInt(area, kAbilityAreaModeAttrib, 3);
+    ASSERT_EQ(AbilityGetEffectTargets(player, engaged, out, kAbilityEffectTargetsMax, AbilityKey("area")), 1);
+    EXPECT_EQ(out[0].ren, engaged);
+    EXPECT_FLOAT_EQ(out[0].distance, 4.0f);
+    EXPECT_EQ(AbilityGetEffectTargets(player, side, out, kAbilityEffectTargetsMax, AbilityKey("area")), 0);
+    ASSERT_EQ(AbilityGetEffectTargets(player, 0, out, kAbilityEffectTargetsMax, AbilityKey("area")), 1);
+    EXPECT_EQ(out[0].ren, engaged);
+    // Mode 4: around the target, in the cone from the player toward its engaged Ren, never the target.
+    SetInt(area, kAbilityAreaModeAttrib, 4);
+    ASSERT_EQ(AbilityGetEffectTargets(player, engaged, out, kAbilityEffectTargetsMax, AbilityKey("area")), 1);
+    EXPECT_EQ(out[0].ren, side);
+    EXPECT_NEAR(out[0].distance, std::sqrt(2.0f), 1e-5f);
+    EXPECT_TRUE(AbilityInEffectShape(player, side, area));
+    GetPlayerDravn(player)->SetEngagedRen(0);
+    EXPECT_FALSE(AbilityInEffectShape(player, side, area)) << "without an engaged Ren";
+}
+
 TEST_F(AbilityHelperTest, GatheringNeverWritesPastTheCallersCapacity)
 {
     for (int i = 0; i < 6; ++i)
@@ -371,7 +399,7 @@ TEST_F(AbilityDamageTest, AVictimWithoutAGameComponentTakesNothingAfterEverySide
     EXPECT_EQ(camera.shakes[0].shake, 42u);
     ASSERT_EQ(engine.slowMotions.size(), 1u);
     EXPECT_FLOAT_EQ(engine.slowMotions[0].b, 1.5f);
-    EXPECT_EQ(damage.extraValue[1], 0x2345) << "the low 16 bits";
+    EXPECT_EQ(damage.extraValue[3], 0x2345) << "the low 16 bits";
     // The hit location was filled at the victim along the attacker's direction.
     ASSERT_TRUE(damage.HasHitInfo());
     EXPECT_EQ(damage.GetHitRen(), victim);
@@ -391,6 +419,42 @@ TEST_F(AbilityDamageTest, ASetHitLocationIsKeptAndTheDamageDealtIsReturned)
     GameDamage plainHit = Record(5.0f);
     EXPECT_FLOAT_EQ(SetupAbilityDamage(victim, AbilityAssetKey{NameCrc("nowhere"), -1}, &plainHit), 5.0f);
     EXPECT_EQ(engine.hitPauses.size(), 1u);
+}
+
+TEST_F(AbilityDamageTest, ARecordBuiltFromAnAbilityTakesTheAttackersClassAndTheAttributes)
+{
+    BindAbilityServices();
+    Ability* built = Def("other");
+    SetFloat(built, 0x0DEBCA98, 12.0f);
+    SetInt(built, 0xE9171736, 8);
+    SetFloat(built, 0x3466F65D, 30.0f);   // class 2
+    SetInt(built, 0x6F836598, 9);
+    SetInt(built, kAbilityPowerTypeAttrib, 3);
+    SetInt(built, kAbilityDamageWordAttrib, 0x12345);
+    SetFloat(built, kAbilityDamageValueAttrib, 0.5f);
+    SetBool(built, kAbilityNeedsBladeAttrib, true);
+    SetBool(built, 0x7B0D7BB0, true);
+    struct Case {
+        int characterClass;
+        float amount;
+        uint16_t type;
+    } const cases[] = {{0, 12.0f, 8}, {2, 30.0f, 9}, {3, 0.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.characterClass);
+        CharacterOf(user)->SetAttackClass(c.characterClass);
+        GameDamage damage;
+        damage.SetHitInfoFromDirection(VintraMath::Vec4(1, 1, 1, 1), VintraMath::Vec4(0, 0, 1, 0), 5);
+        damage.InitFromAbility(user, built);
+        EXPECT_FALSE(damage.HasHitInfo());
+        EXPECT_EQ(damage.attacker, user);
+        EXPECT_FLOAT_EQ(damage.amount, c.amount);
+        EXPECT_EQ(damage.DamageType(), c.type);
+        EXPECT_EQ(damage.extraValue[2], 3);
+        EXPECT_EQ(damage.extraValue[3], 0x2345);
+        EXPECT_FLOAT_EQ(damage.extraFloat[2], 1.0f);
+        EXPECT_FLOAT_EQ(damage.extraFloat[4], 0.5f);
+        EXPECT_EQ(damage.typeWord & 0x7F0000u, (1u << 16) | (1u << 17) | (1u << 18) | (1u << 19));
+    }
 }
 
 TEST_F(AbilityDamageTest, TheLightningShieldShockFollowsOnlyAShieldedPlayersHit)
