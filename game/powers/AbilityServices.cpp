@@ -17,13 +17,15 @@ namespace Morvek {
 void BindAbilityServices()
 {
     QuorvaneServices& services = GetQuorvaneServices();
-    // The record has no place for aim-only; a target on the right is a non-zero linked Ren.
+    // The components start abilities with their start effects (animation
+    // cues, weapon hits, pickups, spawns). The record has no place for
+    // aim-only; a target on the right is a non-zero linked Ren.
     services.executeAbility = [](RenID owner, const AbilityAssetKey& ability, AbilityData& data, bool aimOnly,
                                  bool targetOnRight) {
         (void)aimOnly;
         if (targetOnRight && data.linkedRen == 0)
             data.linkedRen = 1;
-        return ExecuteAbility(owner, ability, &data);
+        return ExecuteAbilityWithEffect(owner, ability, &data);
     };
     services.setupAbilityDamage = [](RenID victim, const AbilityAssetKey& ability, GameDamage& damage) {
         SetupAbilityDamage(victim, ability, &damage);

@@ -21,6 +21,9 @@
 #include "game/powers/AbilityTargeting.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/tests/CharacterRoom.h"
 #include "game/schemas/AttribTagBuilders.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -522,6 +525,54 @@ TEST_F(AbilityDamageTest, AVurorReactionRespectsImmunityShieldsAndThrowsRigidObj
     damage.ClearHitInfo();
     SetupAbilityDamage(resting, AbilityKey("push"), &damage);
     EXPECT_TRUE(InSignalOf(resting, kIn_OutOfControl));
+}
+
+// Under real physics: the room test's three rays, and the impulse a vazid reaction gives a rigid body.
+class AbilityPhysicsTest : public AbilityHelperTest {
+protected:
+    void SetUp() override
+    {
+        AbilityHelperTest::SetUp();
+        CharacterRoom::Floor(*rig.world);
+        CollisionSystem::SetWorld(rig.world);
+    }
+    void TearDown() override
+    {
+        CollisionSystem::SetWorld(nullptr);
+        AbilityHelperTest::TearDown();
+    }
+};
+
+TEST_F(AbilityPhysicsTest, RoomForAMoveNeedsAFloorAheadAndAClearWayOverIt)
+{
+    Place(user, 0, 0.5f, 0);
+    area->mInitiateCheck.funcTarget = ABILITYTARGETFUNC_HAS_ROOM_FOR_MOVE;
+    SetFloat(area, 0x89626C75, 2.0f);   // clearance height
+    SetFloat(area, 0xB2155AC3, 3.0f);   // distance ahead
+    EXPECT_TRUE(AbilityHasNeededRenID(user, 0, AbilityKey("area"), nullptr));
+    SetFloat(area, 0xB2155AC3, 30.0f);  // past the floor's edge
+    EXPECT_FALSE(AbilityHasNeededRenID(user, 0, AbilityKey("area"), nullptr));
+    SetFloat(area, 0xB2155AC3, 3.0f);
+    CharacterRoom::Box(*rig.world, 0.0f, 1.5f, 0.75f, 1.0f, 0.2f, 0.2f);   // a beam across the way up
+    EXPECT_FALSE(AbilityHasNeededRenID(user, 0, AbilityKey("area"), nullptr));
+}
+
+TEST_F(AbilityPhysicsTest, ARigidBodyTakesAnImpulseOfStrengthTimesValueA)
+{
+    const RenID crate = Make("crate", VintraMath::Vec4(5, 3, 5, 1), kPlain);
+    PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(crate);
+    MorvekPhysicsEntity_Havok* body =
+        CharacterRoom::Box(*rig.world, 5.0f, 3.0f, 5.0f, 0.5f, 0.5f, 0.5f, 0.0f, hkpMotion::MOTION_DYNAMIC);
+    body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
+    body->SetMass(2.0f);
+    body->owner = crate;
+    body->SetCollisionTypeCountData(comp->typeCounts);
+    comp->bodies.push_back({body, 1u, -1, 1});
+    comp->Activate();
+    const VintraMath::Vec4 up(0, 1, 0, 0);
+    ApplyVurorReaction(crate, &up, 4.0f, 1.5f, 2.0f, 0.01f, 0);
+    EXPECT_NEAR(comp->GetVelocity().y, 3.0f, 1e-3f) << "an impulse of 6 on a mass of 2";
+    EXPECT_FALSE(InSignalOf(crate, kIn_OutOfControl)) << "a body at rest in no moving state keeps its control";
 }
 
 TEST_F(AbilityHelperTest, OddDefinitionsLoadAndRunClean)

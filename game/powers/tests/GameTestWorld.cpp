@@ -11,6 +11,7 @@
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 #include "game/player/PlayerManager.h"
 #include "game/powers/AbilityExecution.h"
@@ -88,6 +89,7 @@ void AbilityWorld::TearDown()
 {
     AbilityManager::Get()->Clear();
     ResetAbilityStarts();
+    GetMoveSetBodyServices().executeAbility = nullptr;   // a test may have bound the abilities
     locks.clear();
     InstallEngineAccess(nullptr);
     gpVfxManager = previousVfx;
