@@ -817,8 +817,10 @@ HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT
         const auto layout = [&](int stream) -> const QELVertexLayout& { return mStreams[stream].buffer->Layout(); };
         if (map.specular < 0)
             glSecondaryColor3fEXT(0, 0, 0);
-        // Vertex fog of pre-transformed vertices is the specular alpha the program computed; none without it.
-        const bool fogFromSpecular = mCache.Shadow().fogCoordinateSource == GL_FOG_COORDINATE;
+        // Vertex fog of pre-transformed vertices is the specular alpha the
+        // program computed (none without it); their table fog goes by z, or
+        // by w under a w-friendly projection.
+        const bool fogFromSpecular = mFogSource == FogSource::SpecularAlpha;
         if (fogFromSpecular)
             glFogCoordf(1.0f);
         const UINT vertices = indexData ? indexCount : count;
@@ -853,6 +855,12 @@ HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT
             float p[4];
             std::memcpy(p, element(map.positionT, layout(map.positionT).positionT, vertex), sizeof(p));
             const float w = p[3] != 0 ? 1.0f / p[3] : 1.0f;
+            // GL measures the fog coordinate by its size: z below 0 gives the
+            // factor of z 0, which is Direct3D's for a start at or above 0.
+            if (mFogSource == FogSource::VertexZ)
+                glFogCoordf(std::max(p[2], 0.0f));
+            else if (mFogSource == FogSource::VertexW)
+                glFogCoordf(w);
             glVertex4f(p[0] * w, p[1] * w, -p[2] * w, w);
         }
         glEnd();

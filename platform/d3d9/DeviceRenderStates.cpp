@@ -1,6 +1,7 @@
 // Render states: stored as the game set them, and translated into GL calls
 // through the device's state cache.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/StateChangeRecords.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/PixelFormats.h"
@@ -111,7 +112,8 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         }
         break;
     case D3DRS_ALPHAREF:
-        if (const float reference = static_cast<float>(v) / 255.0f; s.alphaReference != reference) {
+        // Only the low byte counts: 0xFF70 compares as 0x70.
+        if (const float reference = static_cast<float>(v & 0xFF) / 255.0f; s.alphaReference != reference) {
             s.alphaReference = reference;
             glAlphaFunc(s.alphaFunction, reference);
         }
@@ -201,7 +203,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
     case D3DRS_STENCILREF:
     case D3DRS_STENCILMASK:
         if (s.stencilTest) {
-            const int32_t reference = state == D3DRS_STENCILREF ? static_cast<int32_t>(v) : s.front.reference;
+            const int32_t reference = state == D3DRS_STENCILREF ? StencilReference() : s.front.reference;
             const uint32_t mask = state == D3DRS_STENCILMASK ? v : s.front.mask;
             if (s.twoSidedStencil) {
                 mCache.SetStencilFaceFunc(GL_FRONT, s.front.function, reference, mask);
@@ -301,8 +303,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
     case D3DRS_CLIPPING:
         // Without clipping, depth outside the range is clamped onto it
         // instead of the primitive being cut at the near and far planes.
-        if (caps.depthClamp)
-            mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, v == 0);
+        ApplyDepthClamp();
         break;
     case D3DRS_SLOPESCALEDEPTHBIAS:
     case D3DRS_DEPTHBIAS: ApplyDepthBias(); break;
@@ -425,7 +426,7 @@ void IDirect3DDevice_Mac::ApplyStencil()
         glStencilMask(0xFFFFFFFF);
         return;
     }
-    const auto reference = static_cast<int32_t>(state(D3DRS_STENCILREF));
+    const int32_t reference = StencilReference();
     const uint32_t mask = state(D3DRS_STENCILMASK);
     if (s.twoSidedStencil) {
         mCache.SetStencilFaceOps(GL_FRONT, QEL::StencilOpToGL(state(D3DRS_STENCILFAIL)), QEL::StencilOpToGL(state(D3DRS_STENCILZFAIL)),
@@ -452,6 +453,21 @@ void IDirect3DDevice_Mac::ApplyStencil()
         glStencilFunc(f.function, f.reference, f.mask);
         glStencilMask(s.stencilWriteMask);
     }
+}
+
+// Direct3D keeps the low bits of D3DRS_STENCILREF that the stencil buffer
+// has (0x101 on 8 bits is 1), where GL would clamp to the largest value.
+int32_t IDirect3DDevice_Mac::StencilReference() const
+{
+    unsigned bits = 8;
+    if (mCurrentDepthStencil) {
+        switch (mCurrentDepthStencil->Format()) {
+        case D3DFMT_D15S1: bits = 1; break;
+        case D3DFMT_D24X4S4: bits = 4; break;
+        default: break; // D24S8, D24FS8; formats without stencil never pass a reference on
+        }
+    }
+    return static_cast<int32_t>(mRenderStates.Get(D3DRS_STENCILREF) & ((1u << bits) - 1));
 }
 
 void IDirect3DDevice_Mac::ApplyColorMaterial()

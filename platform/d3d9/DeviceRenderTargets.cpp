@@ -85,6 +85,8 @@ HRESULT IDirect3DDevice_Mac::SetDepthStencilSurface(IDirect3DSurface9* surface)
     UpdateDepthStandIn();
     if (mRenderStates.Get(D3DRS_DEPTHBIAS) != 0)
         ApplyDepthBias(); // counted in the new buffer's depth steps
+    if (mRenderStates.Get(D3DRS_STENCILENABLE))
+        ApplyStencil(); // the reference keeps as many bits as the new buffer has
     return D3D_OK;
 }
 

@@ -382,6 +382,8 @@ void IDirect3DDevice_Mac::BindPrograms()
         }
     }
     SelectGLSLProgram();
+    if (mVertexShader && mVertexShader->IsGLSL() && mVertexShader->IsTranslated() && mCurrentGLSLProgram != 0)
+        SendPixelOffset(mCurrentGLSLProgram);
     const bool translatedPixel = mPixelShader && mPixelShader->IsTranslated();
     if (translatedPixel && mPixelShader->IsGLSL() && mPixelShader->CurrentInstance().usesWindowFlip && mCurrentGLSLProgram != 0) {
         // The target, and with it the flip, may have changed since the program was linked.
@@ -413,6 +415,7 @@ void IDirect3DDevice_Mac::UseGLSLProgram(unsigned program)
         return;
     glUseProgramObjectARB(program);
     mCurrentGLSLProgram = program;
+    mPixelOffsetProgram = 0; // a program made since under a reused name has none
 }
 
 void IDirect3DDevice_Mac::ForgetGLSLProgram(unsigned program)

@@ -474,6 +474,8 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
             }
         }
     }
+    if (mLoadedPixelOffset[0] != mPixelOffset[0] || mLoadedPixelOffset[1] != mPixelOffset[1])
+        ReloadProjection(); // the viewport's size changed since the projections went in
     ApplyFog();
     ApplyClipPlanes();
     if (mRenderTarget && !mRenderTarget->IsCleared()) {

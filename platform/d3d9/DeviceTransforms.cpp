@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/StateChangeRecords.h"
 #include "platform/d3d9/StateDefaults.h"
+#include "platform/shaders/ShaderSettings.h"
 
 #include <OpenGL/gl.h>
 
@@ -60,14 +61,8 @@ HRESULT IDirect3DDevice_Mac::SetTransform(D3DTRANSFORMSTATETYPE state, const D3D
         RebuildModelView();
     } else if (state == D3DTS_PROJECTION) {
         mProjection = *matrix;
-        glMatrixMode(GL_PROJECTION);
-        if (mPretransformed)
-            glPopMatrix();
-        LoadProjectionMatrix(mProjection);
-        if (mPretransformed) {
-            glPushMatrix();
-            LoadProjectionMatrix(mScreenProjection);
-        }
+        ReloadProjection();
+        mFogDirty = true; // table fog goes by z or by w as the projection has it
     } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
         const int stage = static_cast<int>(state - D3DTS_TEXTURE0);
         if (QEL::CopyMatrixIfChanged(&mTextureMatrices[stage], *matrix) && stage < mTextureCoordUnits)
@@ -132,20 +127,71 @@ void IDirect3DDevice_Mac::RebuildScreenProjection()
     mProjectedViewport = v;
 }
 
+void IDirect3DDevice_Mac::ReloadProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    if (mPretransformed)
+        glPopMatrix();
+    LoadProjectionMatrix(mProjection);
+    if (mPretransformed) {
+        glPushMatrix();
+        LoadProjectionMatrix(mScreenProjection);
+    }
+}
+
 void IDirect3DDevice_Mac::LoadProjectionMatrix(const D3DMATRIX& projection)
 {
-    if (mAdapterRecord.glCaps.clipControl) {
-        glLoadMatrixf(&projection.m[0][0]);
-        return;
+    // After the projection, x and y move by the pixel offset (times w, so
+    // that it survives the divide).
+    D3DMATRIX after{};
+    Identity(&after);
+    after.m[3][0] = mLoadedPixelOffset[0] = mPixelOffset[0];
+    after.m[3][1] = mLoadedPixelOffset[1] = mPixelOffset[1];
+    if (!mAdapterRecord.glCaps.clipControl) {
+        // GL clips z to [-w, w] and maps that onto the depth range: z' = 2z - w
+        // stretches Direct3D's [0, w] over it.
+        after.m[2][2] = 2;
+        after.m[3][2] = -1;
     }
-    // GL clips z to [-w, w] and maps that onto the depth range: z' = 2z - w
-    // stretches Direct3D's [0, w] over it.
-    D3DMATRIX stretch{};
-    Identity(&stretch);
-    stretch.m[2][2] = 2;
-    stretch.m[3][2] = -1;
-    glLoadMatrixf(&stretch.m[0][0]);
+    glLoadMatrixf(&after.m[0][0]);
     glMultMatrixf(&projection.m[0][0]);
+}
+
+// Direct3D puts the centre of pixel (i, j) at screen coordinate (i, j), GL
+// at (i + 0.5, j + 0.5): the picture moves right and down by half a pixel
+// (1 / W and 1 / H of clip space over the viewport), less 1/128 of a pixel.
+// That little less puts an edge on a Direct3D pixel centre just above or
+// left of GL's centre instead of on it, so the pixel belongs to the
+// primitive whose top or left edge it is, as Direct3D's top-left rule has
+// it, whatever way the GL breaks ties; it stays well above the
+// rasteriser's snapping (1/256 of a pixel or finer). Clip planes then cut
+// at the same centres the triangles are sampled at.
+void IDirect3DDevice_Mac::ApplyPixelOffset()
+{
+    if (mViewport.Width == 0 || mViewport.Height == 0)
+        return;
+    constexpr float kShift = 2 * (0.5f - 1.0f / 128.0f); // in clip-space units of one pixel
+    const float x = kShift / static_cast<float>(mViewport.Width), y = -kShift / static_cast<float>(mViewport.Height);
+    if (x == mPixelOffset[0] && y == mPixelOffset[1])
+        return;
+    mPixelOffset[0] = x;
+    mPixelOffset[1] = y;
+    if (mAdapterRecord.glCaps.arbVertexProgram) {
+        const GLfloat offset[4] = {x, y, 0, 0};
+        glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, QEL::kPixelOffsetEnvParameter, offset);
+    }
+}
+
+void IDirect3DDevice_Mac::SendPixelOffset(unsigned glslProgram)
+{
+    if (glslProgram == mPixelOffsetProgram && mPixelOffsetSent[0] == mPixelOffset[0] && mPixelOffsetSent[1] == mPixelOffset[1])
+        return;
+    const GLint location = glGetUniformLocationARB(glslProgram, QEL::kPixelOffsetUniform);
+    if (location >= 0)
+        glUniform4fARB(location, mPixelOffset[0], mPixelOffset[1], 0, 0);
+    mPixelOffsetProgram = glslProgram;
+    mPixelOffsetSent[0] = mPixelOffset[0];
+    mPixelOffsetSent[1] = mPixelOffset[1];
 }
 
 void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
@@ -168,6 +214,18 @@ void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
     }
+    ApplyDepthClamp();
+}
+
+// The caps do not claim D3DPMISCCAPS_CLIPTLVERTS: pre-transformed vertices
+// are never clipped in z, their depth is clamped onto the viewport's range;
+// transformed ones are clamped only with D3DRS_CLIPPING off.
+void IDirect3DDevice_Mac::ApplyDepthClamp()
+{
+    if (!mAdapterRecord.glCaps.depthClamp)
+        return;
+    QELGLStateShadow& s = mCache.Shadow();
+    mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, mPretransformed || mRenderStates.Get(D3DRS_CLIPPING) == 0);
 }
 
 // --- Lights ---
@@ -360,9 +418,28 @@ void IDirect3DDevice_Mac::ApplyClipPlanes()
 
 // --- Fog ---
 
+IDirect3DDevice_Mac::FogSource IDirect3DDevice_Mac::CurrentFogSource() const
+{
+    const bool table = mRenderStates.Get(D3DRS_FOGTABLEMODE) != D3DFOG_NONE;
+    if (mVertexShader)
+        return !table && VertexShaderWritesFog() ? FogSource::ShaderOutput : FogSource::Depth;
+    if (!IsPretransformedInput())
+        return FogSource::Depth;
+    if (!table)
+        return FogSource::SpecularAlpha;
+    return ProjectionIsAffine() ? FogSource::VertexZ : FogSource::VertexW;
+}
+
 bool IDirect3DDevice_Mac::FogFromCoordinate() const
 {
-    return mRenderStates.Get(D3DRS_FOGTABLEMODE) == D3DFOG_NONE && !mVertexShader && IsPretransformedInput();
+    const FogSource source = CurrentFogSource();
+    return source == FogSource::SpecularAlpha || source == FogSource::ShaderOutput;
+}
+
+bool IDirect3DDevice_Mac::ProjectionIsAffine() const
+{
+    const D3DMATRIX& p = mProjection;
+    return p.m[0][3] == 0 && p.m[1][3] == 0 && p.m[2][3] == 0 && p.m[3][3] == 1;
 }
 
 DWORD IDirect3DDevice_Mac::FixedFogMode() const
@@ -376,15 +453,18 @@ DWORD IDirect3DDevice_Mac::FixedFogMode() const
 void IDirect3DDevice_Mac::ApplyFog()
 {
     // Shader fog comes with the shader objects; the fixed pipeline fogs by
-    // depth, except that pre-transformed vertices bring their vertex fog
-    // factor in the specular alpha, which the draw hands GL as the fog
-    // coordinate. Table fog takes precedence over vertex fog.
+    // depth, except where the draw hands GL a fog coordinate per vertex: the
+    // factor itself (pre-transformed vertices' specular alpha, a vertex
+    // shader's fog output) or the distance of pre-transformed table fog.
+    // Table fog takes precedence over vertex fog.
     const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
-    const bool coordinateFog = FogFromCoordinate(), pixelShaderFog = false; // the fog factor comes as the fog coordinate
-    if (coordinateFog == mVertexShaderFog && pixelShaderFog == mPixelShaderFog && !mFogDirty)
+    const FogSource fogSource = CurrentFogSource();
+    const bool coordinateFog = fogSource == FogSource::SpecularAlpha || fogSource == FogSource::ShaderOutput;
+    const bool pixelShaderFog = false; // translated pixel shaders read GL's fog state themselves
+    if (fogSource == mFogSource && coordinateFog == mVertexShaderFog && pixelShaderFog == mPixelShaderFog && !mFogDirty)
         return;
     QELGLStateShadow& s = mCache.Shadow();
-    const unsigned source = coordinateFog ? GL_FOG_COORDINATE : GL_FRAGMENT_DEPTH;
+    const unsigned source = fogSource == FogSource::Depth ? GL_FRAGMENT_DEPTH : GL_FOG_COORDINATE;
     const DWORD mode = FixedFogMode();
     if (s.fogCoordinateSource != source) {
         s.fogCoordinateSource = source;
@@ -411,13 +491,29 @@ void IDirect3DDevice_Mac::ApplyFog()
             glFogfv(GL_FOG_COLOR, rgba);
         }
         float start = coordinateFog ? 1.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGSTART));
+        float end = coordinateFog ? 0.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGEND));
+        float density = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGDENSITY));
+        if (fogSource == FogSource::Depth && tableMode != D3DFOG_NONE && !mVertexShader && ProjectionIsAffine() && mProjection.m[2][2] != 0) {
+            // Z-based table fog measures the depth after the projection,
+            // z' = a z + b with z the eye-space depth GL measures: the
+            // distances go back through it (exactly for linear fog; the
+            // exponential curves take the scale, exact where b is 0).
+            const float a = mProjection.m[2][2], b = mProjection.m[3][2];
+            start = (start - b) / a;
+            end = (end - b) / a;
+            density *= std::fabs(a);
+        }
         if (start < 0 && !mAdapterRecord.glCaps.negativeFogStart)
             start = 0;
-        const float end = coordinateFog ? 0.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGEND));
+        if (mode == D3DFOG_LINEAR && !(std::fabs(end - start) > std::max(std::fabs(start), 1.0f) / 1048576.0f)) {
+            // Start at the end: Direct3D's curve is a step there (no fog before it,
+            // full fog past it), which GL's 1 / (end - start) cannot give.
+            end = start + std::max(std::fabs(start), 1.0f) / 1048576.0f;
+        }
         setFloat(&s.fogStart, GL_FOG_START, start);
         setFloat(&s.fogEnd, GL_FOG_END, end);
         if (mode != D3DFOG_LINEAR)
-            setFloat(&s.fogDensity, GL_FOG_DENSITY, QEL::StateFloat(mRenderStates.Get(D3DRS_FOGDENSITY)));
+            setFloat(&s.fogDensity, GL_FOG_DENSITY, density);
         const unsigned glMode = mode == D3DFOG_EXP2 ? GL_EXP2 : mode == D3DFOG_EXP ? GL_EXP : GL_LINEAR;
         if (s.fogMode != glMode) {
             s.fogMode = glMode;
@@ -431,6 +527,7 @@ void IDirect3DDevice_Mac::ApplyFog()
             setFloat(&s.fogEnd, GL_FOG_END, start + 1);
         }
     }
+    mFogSource = fogSource;
     mVertexShaderFog = coordinateFog;
     mPixelShaderFog = pixelShaderFog;
     mFogDirty = false;

@@ -548,6 +548,7 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
                static_cast<GLsizei>(viewport->Width), static_cast<GLsizei>(viewport->Height));
     glDepthRange(viewport->MinZ, viewport->MaxZ);
     RebuildScreenProjection();
+    ApplyPixelOffset();
     if (mRenderStates.Get(D3DRS_POINTSCALEENABLE))
         ApplyPointSize(); // scaled by the viewport's height
     return D3D_OK;

@@ -73,6 +73,8 @@ public:
     // Drawing (DeviceDraw.cpp, DeviceTextureStages.cpp, DeviceTransforms.cpp).
     void PrepareFixedFunction();   // textures, combiners, lighting, fog and the deferred first clear before a draw
     void SetPretransformedMode(bool on); // screen-space matrices for XYZRHW vertices
+    void ApplyDepthClamp();              // GL's depth clamp for what the next draw brings
+    int32_t StencilReference() const;    // D3DRS_STENCILREF within the current stencil buffer's bits
     // Into the current GL matrix: a Direct3D projection, whose clip-space z
     // runs from 0 to w (corrected for GL's -w to w where GL cannot be told).
     void LoadProjectionMatrix(const D3DMATRIX& projection);
@@ -340,9 +342,27 @@ private:
     void InitTransformsAndLights();
     void RebuildModelView();
     void RebuildScreenProjection();
+    // GL_PROJECTION again from the projection (and, in pre-transformed mode,
+    // the screen-space projection pushed above it).
+    void ReloadProjection();
+    // The viewport's pixel offset for the vertex programs at once, and for
+    // the projections before the next draw (read-backs and copies may hold
+    // GL_PROJECTION pushed meanwhile).
+    void ApplyPixelOffset();
+    void SendPixelOffset(unsigned glslProgram); // to a translated GLSL vertex shader's program
     void UploadLight(int slot);
     void ApplyFog();
-    bool FogFromCoordinate() const; // the fog factor comes as the fog coordinate
+    // What the fog of the next draw measures.
+    enum class FogSource : uint8_t {
+        Depth,         // the fragment's eye-space depth, GL's own
+        SpecularAlpha, // the factor pre-transformed vertices bring in their specular alpha, as the fog coordinate
+        ShaderOutput,  // the factor the vertex shader writes (oFog), as the fog coordinate
+        VertexZ,       // table fog of pre-transformed vertices by their z, as the fog coordinate
+        VertexW,       // the same by their w (1 / rhw), under a w-friendly projection
+    };
+    FogSource CurrentFogSource() const;
+    bool FogFromCoordinate() const; // the fog factor itself comes as the fog coordinate
+    bool ProjectionIsAffine() const; // the projection's fourth column is (0, 0, 0, 1): table fog goes by z, not w
     void ApplyClipPlanes(); // the planes D3DRS_CLIPPLANEENABLE selects, in the space of the current pipeline
 
     Stream mStreams[kStreams];
@@ -376,11 +396,18 @@ private:
     D3DMATRIX mScreenProjection{};
     D3DVIEWPORT9 mProjectedViewport{};
     bool mPretransformed = false;
+    // Clip-space x and y added per unit of w after every projection: half a
+    // pixel of the viewport left and up, where Direct3D's pixel centres lie.
+    float mPixelOffset[2] = {0, 0};
+    float mLoadedPixelOffset[2] = {0, 0}; // the offset GL_PROJECTION holds now
+    unsigned mPixelOffsetProgram = 0; // the GLSL program that has the offset last sent
+    float mPixelOffsetSent[2] = {0, 0};
     D3DLIGHT9 mLights[kLights]{};
     int mLightToSlot[kLights];
     int mSlotToLight[8];
     bool mSlotDirty[8] = {};
     bool mVertexShaderFog = false, mPixelShaderFog = false;
+    FogSource mFogSource = FogSource::Depth; // as ApplyFog last set GL up for it
 
     // User clip planes (a, b, c, d): points with ax + by + cz + dw >= 0 are kept.
     static constexpr int kClipPlanes = 8;

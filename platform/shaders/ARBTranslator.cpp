@@ -551,8 +551,10 @@ void Translator::EndOfProgram()
         d += "OUTPUT oD0 = result.color.primary;\n";
     if (RegisterUsed(5, 1))
         d += "OUTPUT oD1 = result.color.secondary;\n";
-    if (RegisterUsed(4, 0))
-        d += "OUTPUT oPos = result.position;\n";
+    if (RegisterUsed(4, 0)) {
+        // The position leaves through the device's pixel offset (ShaderSettings.h).
+        d += StringPrintf("TEMP oPos;\nPARAM qelPixelOffset = program.env[%u];\n", QEL::kPixelOffsetEnvParameter);
+    }
     if (RegisterUsed(4, 1)) {
         d += "OUTPUT oFog = result.fogcoord;\n";
         settings_.writesFog = 1;
@@ -649,6 +651,8 @@ void Translator::EndOfProgram()
     }
     if (pixel_ && major_ == 1)
         Body("MOV_SAT result.color, r0;\n"); // ps 1.x colour leaves clamped, into float targets too
+    if (vertex_ && RegisterUsed(4, 0))
+        Body("MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMOV result.position.zw, oPos;\n");
     Body("END\n");
 }
 

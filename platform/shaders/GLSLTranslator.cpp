@@ -348,8 +348,12 @@ void Translator::EndOfShader()
 {
     if (error_)
         body_ += "\nQEL_VUROR_COMPILE_ERROR\n";
-    if (vertex_)
+    if (vertex_) {
         VertexEpilogue();
+        // The device's pixel offset moves the position onto Direct3D's pixel
+        // centres (ShaderSettings.h); clip planes still cut the position as written.
+        epilogue_ += StringPrintf("gl_ClipVertex = gl_Position;\ngl_Position.xy += %s.xy * gl_Position.w;\n", QEL::kPixelOffsetUniform);
+    }
     if (pixel_ && (flags_ & kQELFlagScaleRectangles)) {
         for (int i = 0; i < 16; ++i) {
             if (QEL::GetSamplerType(i, outputKey_) != 2)
@@ -385,6 +389,8 @@ std::string Translator::AssembleText() const
             uniforms += uniform.Declaration();
     for (const auto& [reg, uniform] : intUniforms_)
         uniforms += uniform.Declaration();
+    if (vertex_)
+        uniforms += StringPrintf("uniform vec4 %s;\n", QEL::kPixelOffsetUniform);
     uniforms += RegisterFileDeclarations();
     for (const Sampler& sampler : samplers_)
         uniforms += sampler.Declaration(hardwareShadow_);

@@ -68,6 +68,13 @@ struct QELShaderSettings {
 
 namespace QEL {
 
+// Where a translated vertex program finds the clip-space offset per unit of
+// w that the device adds to its position (half a pixel of the viewport, to
+// put Direct3D's pixel centres onto GL's): an ARB program's environment
+// parameter, a GLSL program's uniform.
+constexpr unsigned kPixelOffsetEnvParameter = 0;
+constexpr const char* kPixelOffsetUniform = "qelPixelOffset";
+
 constexpr uint64_t SamplerTypeMask(int sampler) { return uint64_t(7) << (3 * sampler); }
 constexpr QELSamplerTypeKey AllSamplerTypesMask() { return (uint64_t(1) << 48) - 1; }
 constexpr int GetSamplerType(int sampler, QELSamplerTypeKey key) { return int((key >> (3 * sampler)) & 7); }

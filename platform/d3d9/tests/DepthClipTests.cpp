@@ -164,6 +164,60 @@ TEST_F(DepthClipTest, ClippingOffClampsPretransformedDepthInsteadOfClipping)
     });
 }
 
+// Without D3DPMISCCAPS_CLIPTLVERTS pre-transformed depth is never clipped:
+// with D3DRS_CLIPPING on (the default) it is clamped onto the depth range,
+// and with the depth test off a quad draws whatever its z.
+TEST_F(DepthClipTest, PretransformedDepthIsClampedWithClippingOnAndDrawsWithoutADepthTest)
+{
+    const auto pretransformed = [](const char* name, DWORD zEnable, float clearZ, DWORD function, float z, D3DCOLOR expected) {
+        return ReadBackCase{name,
+                            [=](IDirect3DDevice9* d) {
+                                d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, clearZ, 0);
+                                d->SetRenderState(D3DRS_ZENABLE, zEnable);
+                                d->SetRenderState(D3DRS_ZFUNC, function);
+                                DrawQuad(d, Input::Pretransformed, z, kGreen);
+                            },
+                            {{32, 32, expected}, {1, 62, expected}},
+                            0};
+    };
+    RunReadBackCases({
+        pretransformed("z 1.5 lands on depth 1", D3DZB_TRUE, 1.0f, D3DCMP_EQUAL, 1.5f, kGreen),
+        pretransformed("z -0.5 lands on depth 0", D3DZB_TRUE, 0.0f, D3DCMP_EQUAL, -0.5f, kGreen),
+        pretransformed("z -0.5 still passes LESS against 0.25", D3DZB_TRUE, 0.25f, D3DCMP_LESS, -0.5f, kGreen),
+        pretransformed("z 2 with the depth test off", D3DZB_FALSE, 0.5f, D3DCMP_NEVER, 2.0f, kGreen),
+        pretransformed("z -1 with the depth test off", D3DZB_FALSE, 0.5f, D3DCMP_NEVER, -1.0f, kGreen),
+    });
+}
+
+// The viewport's MinZ and MaxZ rescale depth from every input, and clamped
+// pre-transformed depth stays within them.
+TEST_F(DepthClipTest, TheViewportsDepthRangeAppliesToEveryInput)
+{
+    RunOnEveryInput(kEveryInput, [](Input input) {
+        const auto ranged = [input](const char* name, float clearZ, float z, bool passes) {
+            return ReadBackCase{name,
+                                [=](IDirect3DDevice9* d) {
+                                    const D3DVIEWPORT9 viewport{0, 0, 64, 64, 0.25f, 0.75f};
+                                    d->SetViewport(&viewport);
+                                    d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, clearZ, 0);
+                                    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+                                    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+                                    DrawQuad(d, input, z, kGreen);
+                                },
+                                {{32, 32, passes ? kGreen : kBlack}},
+                                0};
+        };
+        std::vector<ReadBackCase> cases{
+            ranged("z 0 lands on 0.25, behind a clear of 0.2", 0.2f, 0.0f, false),
+            ranged("z 1 lands on 0.75, before a clear of 0.8", 0.8f, 1.0f, true),
+            ranged("z 0.5 lands on 0.5, behind a clear of 0.45", 0.45f, 0.5f, false),
+        };
+        if (input == Input::Pretransformed)
+            cases.push_back(ranged("z 1.5 is clamped onto 0.75", 0.8f, 1.5f, true));
+        return cases;
+    });
+}
+
 TEST_F(DepthClipTest, ClearWithNoRectanglesFromAnArrayClearsNothing)
 {
     const D3DRECT rect{8, 8, 24, 24};

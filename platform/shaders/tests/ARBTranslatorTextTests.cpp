@@ -30,7 +30,9 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
     EXPECT_NE(vs.find("TEMP r0, r3;\n"), std::string::npos) << vs;
     EXPECT_NE(vs.find("#pragma dcl_position0 0\n"), std::string::npos);
     EXPECT_NE(vs.find("ATTRIB v0 = vertex.attrib[0];\n"), std::string::npos);
-    EXPECT_NE(vs.find("OUTPUT oPos = result.position;\n"), std::string::npos);
+    // The position is written to a temporary and leaves through the pixel offset.
+    EXPECT_NE(vs.find("TEMP oPos;\nPARAM qelPixelOffset = program.env[0];\n"), std::string::npos) << vs;
+    EXPECT_TRUE(EndsWith(vs, "MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMOV result.position.zw, oPos;\nEND\n")) << vs;
 
     EXPECT_TRUE(EndsWith(Program(Translate("ps_1_1\nmov r0, v0")), "MOV_SAT result.color, r0;\nEND\n"));
     const std::string ps20 = Program(Translate("ps_2_0\nmov oC0, v0"));
@@ -39,7 +41,7 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
 
     const std::string partial = Program(Translate("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0.xy, v0"));
     EXPECT_NE(partial.find("OUTPUT oT0 = result.texcoord[0];\n"), std::string::npos) << partial;
-    EXPECT_TRUE(EndsWith(partial, "MOV oT0.zw, cTXC;\nEND\n")) << partial;
+    EXPECT_NE(partial.find("MOV oT0.zw, cTXC;\nMAD result.position.xy"), std::string::npos) << partial;
     EXPECT_NE(partial.find("PARAM cTXC = { 1.0, -1.0, 0.0, 1.0 };\n"), std::string::npos);
 
     const std::string colour = Program(Translate("vs_2_0\ndcl_position v0\ndcl_color0 v1\nmov oPos, v0\nmov oD0, v1"));

@@ -287,9 +287,10 @@ TEST(GLSLText, EmptySectionsLeaveNoTrace)
     EXPECT_EQ(pixel.program, "// D3DPS_VERSION(2,0)\n\nuniform vec4 k0_ps;\n\nvoid main(void)\n{\ngl_FragColor = k0_ps;\n}\n");
     const Translation vertex = TranslateGLSL("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1");
     EXPECT_EQ(vertex.program,
-        "// D3DVS_VERSION(2,0)\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\nvarying vec4 qel_TexCoord0;\n\nvoid main(void)\n{\n"
-        "gl_FrontColor = vec4(0.0, 0.0, 0.0, 1.0);\ngl_FrontSecondaryColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
-        "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n}\n");
+        "// D3DVS_VERSION(2,0)\n\nuniform vec4 qelPixelOffset;\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\nvarying vec4 qel_TexCoord0;\n\n"
+        "void main(void)\n{\ngl_FrontColor = vec4(0.0, 0.0, 0.0, 1.0);\ngl_FrontSecondaryColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
+        "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n\n"
+        "gl_ClipVertex = gl_Position;\ngl_Position.xy += qelPixelOffset.xy * gl_Position.w;\n}\n");
 }
 
 TEST(GLSLText, Failures)

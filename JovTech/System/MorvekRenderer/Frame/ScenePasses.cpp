@@ -192,7 +192,20 @@ bool DrawMaterialQuad(AssetCatalogItem* material, const ScreenQuad& quad)
     pass->SetVertexConstants(d3d, pass->vertexBound, vertex);
     pass->SetPixelConstants(d3d, pass->pixelBound, pixel);
     pass->ApplyRenderStates();
-    d3d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.vertices, sizeof quad.vertices[0]);
+    // Direct3D samples pixel centres half a pixel off its texel centres: the
+    // quad moves half a pixel of the viewport left and up, so that each
+    // pixel reads the texel under it instead of a blend of four.
+    D3DVIEWPORT9 viewport{};
+    d3d->GetViewport(&viewport);
+    float vertices[4][6];
+    std::memcpy(vertices, quad.vertices, sizeof vertices);
+    if (viewport.Width > 0 && viewport.Height > 0) {
+        for (float* v : vertices) {
+            v[0] -= v[3] / float(viewport.Width);
+            v[1] += v[3] / float(viewport.Height);
+        }
+    }
+    d3d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof vertices[0]);
     device->RevertToDefaultRenderStates();
     return true;
 }

@@ -84,6 +84,7 @@
     X(void, BindProgramARB, (GLenum target, GLuint name))                                                           \
     X(void, ProgramStringARB, (GLenum target, GLenum format, GLsizei length, const void* text))                     \
     X(void, ProgramLocalParameter4fvARB, (GLenum target, GLuint index, const GLfloat* values))                      \
+    X(void, ProgramEnvParameter4fvARB, (GLenum target, GLuint index, const GLfloat* values))                        \
     X(void, ProgramLocalParameters4fvEXT, (GLenum target, GLuint index, GLsizei count, const GLfloat* values))       \
     X(void, GetProgramLocalParameterfvARB, (GLenum target, GLuint index, GLfloat* values))                         \
     X(void, Lighti, (GLenum light, GLenum name, GLint value))                                                       \
@@ -306,6 +307,7 @@ std::int64_t LiveGLObjectCount();
 #define glBindProgramARB QEL_GL_CALL(BindProgramARB)
 #define glProgramStringARB QEL_GL_CALL(ProgramStringARB)
 #define glProgramLocalParameter4fvARB QEL_GL_CALL(ProgramLocalParameter4fvARB)
+#define glProgramEnvParameter4fvARB QEL_GL_CALL(ProgramEnvParameter4fvARB)
 #define glProgramLocalParameters4fvEXT QEL_GL_CALL(ProgramLocalParameters4fvEXT)
 #define glGetProgramLocalParameterfvARB QEL_GL_CALL(GetProgramLocalParameterfvARB)
 #define glLighti QEL_GL_CALL(Lighti)

@@ -1,0 +1,178 @@
+// Fog as Direct3D 9 documents it, read back at given pixels: the linear
+// factor f = (end - d) / (end - start) clamped to 0...1 (a step where start
+// and end meet), the colour f C + (1 - f) fog colour; d the vertex shader's
+// fog output, the z (or, under a w-friendly projection, the w) of
+// pre-transformed vertices for table fog, and the depth after an affine
+// projection for table fog of untransformed vertices.
+#include "platform/d3d9/D3DXMath.h"
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "platform/shell/RendererSettings.h"
+#include "tests/support/ShaderAssembler.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using d3d9_test::FloatBits;
+using d3d9_test::kGreen;
+using d3d9_test::kRed;
+using d3d9_test::ReadBackCase;
+using d3d9_test::RhwColour;
+using d3d9_test::XyzColour;
+
+// The colour of a green pixel fogged red by the factor f.
+D3DCOLOR Fogged(float f)
+{
+    const auto channel = [](float v) { return static_cast<DWORD>(v * 255.0f + 0.5f); };
+    return D3DCOLOR_XRGB(channel(1 - f), channel(f), 0);
+}
+
+void FogStates(IDirect3DDevice9* d, DWORD tableMode, DWORD vertexMode, float start, float end)
+{
+    d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    d->SetRenderState(D3DRS_FOGCOLOR, kRed);
+    d->SetRenderState(D3DRS_FOGTABLEMODE, tableMode);
+    d->SetRenderState(D3DRS_FOGVERTEXMODE, vertexMode);
+    d->SetRenderState(D3DRS_FOGSTART, FloatBits(start));
+    d->SetRenderState(D3DRS_FOGEND, FloatBits(end));
+}
+
+class FogTest : public d3d9_test::Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Direct3DTest::SetUp();
+        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
+    }
+    void TearDown() override
+    {
+        QEL::SetGenerateGLSLDefault(mGLSLBefore);
+        Direct3DTest::TearDown();
+    }
+    bool mGLSLBefore = true;
+};
+
+// A green quad over the whole target through a vs_2_0 shader whose fog
+// output is the given expression row ("mov oFog, c0.x"), with or without a
+// pixel shader that passes the colour on.
+std::function<void(IDirect3DDevice9*)> ShaderFog(const std::string& fogRow, bool pixelShader, DWORD tableMode, DWORD vertexMode)
+{
+    return [=](IDirect3DDevice9* d) {
+        FogStates(d, tableMode, vertexMode, 0, 1);
+        const std::vector<uint32_t> vs = qo_test::AssembleShader("vs_2_0\n def c0, 0.25, -0.5, 1.5, 0.5\n dcl_position v0\n dcl_color v1\n"
+                                                                 " mov oPos, v0\n mov oD0, v1\n" +
+                                                                 fogRow);
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(d->CreateVertexShader(reinterpret_cast<const DWORD*>(vs.data()), &shader), D3D_OK);
+        IDirect3DPixelShader9* pixel = nullptr;
+        if (pixelShader) {
+            const std::vector<uint32_t> ps = qo_test::AssembleShader("ps_2_0\n dcl v0\n mov oC0, v0");
+            ASSERT_EQ(d->CreatePixelShader(reinterpret_cast<const DWORD*>(ps.data()), &pixel), D3D_OK);
+            d->SetPixelShader(pixel);
+        }
+        const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                              {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                              D3DDECL_END()};
+        IDirect3DVertexDeclaration9* declaration = nullptr;
+        ASSERT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+        d->SetVertexDeclaration(declaration);
+        d->SetVertexShader(shader);
+        const XyzColour quad[4] = {{-1, 1, 0.5f, kGreen}, {1, 1, 0.5f, kGreen}, {-1, -1, 0.5f, kGreen}, {1, -1, 0.5f, kGreen}};
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+        d->SetVertexShader(nullptr);
+        d->SetPixelShader(nullptr);
+        d->SetVertexDeclaration(nullptr);
+        shader->Release();
+        declaration->Release();
+        if (pixel)
+            pixel->Release();
+    };
+}
+
+TEST_F(FogTest, AVertexShadersFogOutputIsTheFactorWhateverTheFixedModes)
+{
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        QEL::SetGenerateGLSLDefault(glsl);
+        const std::vector<ReadBackCase> cases = {
+            {"fog modes NONE, no pixel shader", ShaderFog("mov oFog, c0.x", false, D3DFOG_NONE, D3DFOG_NONE), {{32, 32, Fogged(0.25f)}}, 3},
+            {"fog modes NONE, a pixel shader below 3.0", ShaderFog("mov oFog, c0.x", true, D3DFOG_NONE, D3DFOG_NONE), {{32, 32, Fogged(0.25f)}}, 3},
+            {"the vertex mode does not reshape the factor", ShaderFog("mov oFog, c0.x", false, D3DFOG_NONE, D3DFOG_EXP), {{32, 32, Fogged(0.25f)}}, 3},
+            {"a negative factor fogs fully", ShaderFog("mov oFog, c0.y", false, D3DFOG_NONE, D3DFOG_NONE), {{32, 32, Fogged(0)}}, 3},
+            {"a factor above 1 leaves the colour", ShaderFog("mov oFog, c0.z", false, D3DFOG_NONE, D3DFOG_NONE), {{32, 32, Fogged(1)}}, 3},
+            // x from -1 to 1 gives 0 to 1; pixel i's centre lies at x = i / 32 - 1.
+            {"the factor runs across the triangle",
+             ShaderFog("mad oFog, v0.x, c0.w, c0.w", false, D3DFOG_NONE, D3DFOG_NONE),
+             {{16, 32, Fogged(0.25f)}, {32, 32, Fogged(0.5f)}, {48, 32, Fogged(0.75f)}},
+             3},
+        };
+        RunReadBackCases(cases);
+    }
+}
+
+// A green pre-transformed quad over the whole target at z and rhw, fogged
+// by table fog from start to end, under the projection given (none: identity).
+std::function<void(IDirect3DDevice9*)> PretransformedTableFog(float z, float rhw, float start, float end, bool wFriendly)
+{
+    return [=](IDirect3DDevice9* d) {
+        if (wFriendly) {
+            D3DXMATRIX projection;
+            D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+            d->SetTransform(D3DTS_PROJECTION, &projection);
+        }
+        FogStates(d, D3DFOG_LINEAR, D3DFOG_NONE, start, end);
+        const RhwColour quad[4] = {{0, 0, z, rhw, kGreen}, {64, 0, z, rhw, kGreen}, {0, 64, z, rhw, kGreen}, {64, 64, z, rhw, kGreen}};
+        d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwColour)), D3D_OK);
+    };
+}
+
+TEST_F(FogTest, TableFogOfPretransformedVerticesGoesByZOrByW)
+{
+    RunReadBackCases({
+        {"z a quarter of the way, rhw 1", PretransformedTableFog(0.25f, 1, 0, 1, false), {{32, 32, Fogged(0.75f)}}, 3},
+        {"z a quarter of the way, rhw 0.5", PretransformedTableFog(0.25f, 0.5f, 0, 1, false), {{32, 32, Fogged(0.75f)}}, 3},
+        {"z beyond the start (negative) leaves the colour", PretransformedTableFog(-0.5f, 1, 0, 1, false), {{32, 32, Fogged(1)}}, 3},
+        {"w 4 halfway from 2 to 6 under a w-friendly projection", PretransformedTableFog(0.25f, 0.25f, 2, 6, true), {{32, 32, Fogged(0.5f)}}, 3},
+    });
+}
+
+TEST_F(FogTest, StartAndEndFollowTheLinearFormula)
+{
+    RunReadBackCases({
+        {"start = end, nearer than both: no fog", PretransformedTableFog(0.25f, 1, 0.5f, 0.5f, false), {{32, 32, Fogged(1)}}, 3},
+        {"start = end, farther than both: full fog", PretransformedTableFog(0.75f, 1, 0.5f, 0.5f, false), {{32, 32, Fogged(0)}}, 3},
+        {"start = end = 0 at z 0.5: full fog", PretransformedTableFog(0.5f, 1, 0, 0, false), {{32, 32, Fogged(0)}}, 3},
+        // f = (0 - 0.25) / (0 - 1)
+        {"start beyond end", PretransformedTableFog(0.25f, 1, 1, 0, false), {{32, 32, Fogged(0.25f)}}, 3},
+    });
+}
+
+// Untransformed vertices under an orthogonal projection that maps view z
+// onto z' = 0.5 z + 0.25: table fog measures z', vertex fog view z.
+TEST_F(FogTest, TableFogUnderAnAffineProjectionMeasuresTheProjectedDepth)
+{
+    const auto slope = [](DWORD tableMode, DWORD vertexMode) {
+        return [=](IDirect3DDevice9* d) {
+            D3DMATRIX projection{};
+            projection.m[0][0] = projection.m[1][1] = 1;
+            projection.m[2][2] = 0.5f;
+            projection.m[3][2] = 0.25f;
+            projection.m[3][3] = 1;
+            d->SetTransform(D3DTS_PROJECTION, &projection);
+            FogStates(d, tableMode, vertexMode, 0, 1);
+            // View z from 0 at the left edge to 1 at the right.
+            const XyzColour quad[4] = {{-1, 1, 0, kGreen}, {1, 1, 1, kGreen}, {-1, -1, 0, kGreen}, {1, -1, 1, kGreen}};
+            d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+        };
+    };
+    // Pixel i's centre: view z = i / 64.
+    RunReadBackCases({
+        {"linear table fog by z'", slope(D3DFOG_LINEAR, D3DFOG_NONE), {{16, 32, Fogged(1 - 0.375f)}, {32, 32, Fogged(0.5f)}, {48, 32, Fogged(1 - 0.625f)}}, 3},
+        {"linear vertex fog by view z", slope(D3DFOG_NONE, D3DFOG_LINEAR), {{16, 32, Fogged(0.75f)}, {32, 32, Fogged(0.5f)}, {48, 32, Fogged(0.25f)}}, 3},
+    });
+}
+
+} // namespace
