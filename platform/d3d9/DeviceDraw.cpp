@@ -705,13 +705,11 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
         glSecondaryColorPointerEXT(specular.size == GL_BGRA ? GL_BGRA : 3, specular.type, stride(map.specular),
                                    At(map.base[map.specular], layout(map.specular).specular));
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        if (mRenderStates.Get(D3DRS_COLORVERTEX) && mRenderStates.Get(D3DRS_SPECULARMATERIALSOURCE) == D3DMCS_COLOR2 &&
-            layout(map.specular).specularType == D3DDECLTYPE_D3DCOLOR)
-            SpecularMaterialFromStream(map.specular, baseVertex);
     } else {
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glSecondaryColor3fEXT(0, 0, 0);
     }
+    MaterialColoursFromStreams(diffuse.size != 0 ? map.diffuse : -1, specular.size != 0 ? map.specular : -1, baseVertex);
     for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
         const int stream = map.texCoord[unit];
         if (stream >= 0) {
@@ -729,22 +727,67 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
     return D3D_OK;
 }
 
-// GL has no material colour that follows the secondary colour: the first
-// vertex's specular colour stands for the draw. A buffer in GL memory is
-// read through a read-only lock.
-void IDirect3DDevice_Mac::SpecularMaterialFromStream(int stream, UINT baseVertex)
+// GL's colour material lets the primary colour stand for one material
+// colour (or ambient and diffuse together), chosen from the colour-1
+// sources (ApplyColorMaterial); Direct3D lets each of the four follow vertex
+// colour 1 or 2. Every other colour whose source is a vertex colour the draw
+// has takes its first vertex's colour, exact for a draw of one colour; a
+// source whose colour the vertices lack keeps the material's. A buffer in GL
+// memory is read through a read-only lock.
+void IDirect3DDevice_Mac::MaterialColoursFromStreams(int diffuseStream, int specularStream, UINT baseVertex)
 {
-    const Stream& s = mStreams[stream];
-    void* data = nullptr;
-    if (FAILED(s.buffer->Lock(s.offset + baseVertex * s.stride + static_cast<UINT>(s.buffer->Layout().specular), 4, &data, D3DLOCK_READONLY)))
-        return;
-    uint32_t argb;
-    std::memcpy(&argb, data, 4);
-    s.buffer->Unlock();
-    GLfloat colour[4];
-    QEL::ColourOf(argb, colour);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, colour);
-    mCache.Shadow().materialSpecular = (argb << 8) | (argb >> 24); // 0xRRGGBBAA
+    struct Colour {
+        D3DRENDERSTATETYPE source;
+        GLenum name;
+        const D3DCOLORVALUE* material;
+    };
+    const Colour colours[] = {{D3DRS_DIFFUSEMATERIALSOURCE, GL_DIFFUSE, &mMaterial.Diffuse},
+                              {D3DRS_AMBIENTMATERIALSOURCE, GL_AMBIENT, &mMaterial.Ambient},
+                              {D3DRS_SPECULARMATERIALSOURCE, GL_SPECULAR, &mMaterial.Specular},
+                              {D3DRS_EMISSIVEMATERIALSOURCE, GL_EMISSION, &mMaterial.Emissive}};
+    const QELGLStateShadow& shadow = mCache.Shadow();
+    const bool lighting = mRenderStates.Get(D3DRS_COLORVERTEX) != 0;
+    const auto tracked = [&](GLenum name) {
+        return shadow.colorMaterial &&
+               (shadow.colorMaterialMode == name ||
+                (shadow.colorMaterialMode == GL_AMBIENT_AND_DIFFUSE && (name == GL_AMBIENT || name == GL_DIFFUSE)));
+    };
+    uint32_t fromVertex = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const Colour& c = colours[i];
+        const DWORD source = mRenderStates.Get(c.source);
+        const int stream = source == D3DMCS_COLOR1 ? diffuseStream : source == D3DMCS_COLOR2 ? specularStream : -1;
+        if (!lighting || stream < 0 || (source == D3DMCS_COLOR1 && tracked(c.name)))
+            continue;
+        if (c.name == GL_SPECULAR && !mRenderStates.Get(D3DRS_SPECULARENABLE))
+            continue; // no specular to colour
+        const Stream& s = mStreams[stream];
+        const QELVertexLayout& layout = s.buffer->Layout();
+        const int offset = source == D3DMCS_COLOR1 ? layout.diffuse : layout.specular;
+        const BYTE type = source == D3DMCS_COLOR1 ? layout.diffuseType : layout.specularType;
+        const UINT size = type == D3DDECLTYPE_FLOAT4 ? 16 : type == D3DDECLTYPE_FLOAT3 ? 12
+                          : type == D3DDECLTYPE_D3DCOLOR || type == D3DDECLTYPE_UBYTE4N ? 4 : 8;
+        void* data = nullptr;
+        if (FAILED(s.buffer->Lock(s.offset + baseVertex * s.stride + static_cast<UINT>(offset), size, &data, D3DLOCK_READONLY)))
+            continue;
+        GLfloat colour[4];
+        const bool decoded = DecodeColour(type, static_cast<const BYTE*>(data), colour);
+        s.buffer->Unlock();
+        if (!decoded)
+            continue;
+        glMaterialfv(GL_FRONT_AND_BACK, c.name, colour);
+        fromVertex |= 1u << i;
+    }
+    // What the last draw took from its vertices goes back to the material's.
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (!(mMaterialFromVertex & (1u << i)) || (fromVertex & (1u << i)) || tracked(colours[i].name))
+            continue;
+        const D3DCOLORVALUE& m = *colours[i].material;
+        const bool off = colours[i].name == GL_SPECULAR && !mRenderStates.Get(D3DRS_SPECULARENABLE);
+        const GLfloat colour[4] = {off ? 0 : m.r, off ? 0 : m.g, off ? 0 : m.b, off ? 0 : m.a};
+        glMaterialfv(GL_FRONT_AND_BACK, colours[i].name, colour);
+    }
+    mMaterialFromVertex = fromVertex;
 }
 
 // Without a diffuse stream every vertex takes one colour: the material colour

@@ -20,6 +20,11 @@ uint32_t Packed(const D3DCOLORVALUE& c)
     return byte(c.r) << 24 | byte(c.g) << 16 | byte(c.b) << 8 | byte(c.a);
 }
 
+// GL's specular exponent for a material's power: at most GL's 128, and
+// never quite 0, where the GL's spot lights lose part of the (N.H)^0 = 1
+// that Direct3D gives every light.
+float Shininess(float power) { return std::clamp(power, 1.0f / 4096.0f, 128.0f); }
+
 GLenum BlendEquationOf(DWORD op)
 {
     switch (op) {
@@ -137,7 +142,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         mCache.SetCapability(GL_COLOR_SUM, &s.colorSum, v != 0);
         if (v) {
             const GLfloat specular[4] = {mMaterial.Specular.r, mMaterial.Specular.g, mMaterial.Specular.b, mMaterial.Specular.a};
-            s.shininess = std::min(mMaterial.Power, 128.0f);
+            s.shininess = Shininess(mMaterial.Power);
             glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
             glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, s.shininess);
             s.materialSpecular = Packed(mMaterial.Specular);
@@ -515,7 +520,7 @@ void IDirect3DDevice_Mac::ApplyMaterial()
     s.materialEmission = Packed(m.Emissive);
     if (mRenderStates.Get(D3DRS_SPECULARENABLE)) {
         const GLfloat specular[4] = {m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a};
-        s.shininess = std::min(m.Power, 128.0f);
+        s.shininess = Shininess(m.Power);
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, s.shininess);
         s.materialSpecular = Packed(m.Specular);

@@ -337,7 +337,7 @@ private:
                           UINT indexCount, UINT minVertex);
     bool IsPretransformedInput() const;
     void SetVertexColourFromMaterial();
-    void SpecularMaterialFromStream(int stream, UINT baseVertex);
+    void MaterialColoursFromStreams(int diffuseStream, int specularStream, UINT baseVertex);
     void SetupCombiner(int stage);
     void InitTransformsAndLights();
     void RebuildModelView();
@@ -408,6 +408,7 @@ private:
     bool mSlotDirty[8] = {};
     bool mVertexShaderFog = false, mPixelShaderFog = false;
     FogSource mFogSource = FogSource::Depth; // as ApplyFog last set GL up for it
+    uint32_t mMaterialFromVertex = 0; // diffuse, ambient, specular, emissive (bits 0-3) the last draw took from its first vertex
 
     // User clip planes (a, b, c, d): points with ax + by + cz + dw >= 0 are kept.
     static constexpr int kClipPlanes = 8;

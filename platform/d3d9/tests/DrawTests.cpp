@@ -903,6 +903,7 @@ TEST_F(DrawTest, ASpecularMaterialFromTheVertexColourTakesTheFirstVertexColour)
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v, sizeof(v), 0);
     mDevice->SetRenderState(D3DRS_COLORVERTEX, TRUE);
     mDevice->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2);
+    mDevice->SetRenderState(D3DRS_SPECULARENABLE, TRUE); // without it there is no specular colour to take
     mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_SPECULAR);
     mDevice->SetStreamSource(0, vb, 0, sizeof(XyzSpecular));
     EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);

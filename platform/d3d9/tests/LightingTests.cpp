@@ -1,0 +1,130 @@
+// Fixed-function lighting as Direct3D 9 documents it, read back at the
+// centre of a quad lit per vertex: specular = Cs Ls (N.H)^P Atten Spot with
+// H = norm(V + L), V the direction to the camera (LOCALVIEWER TRUE) or
+// (0, 0, 1) in camera space (FALSE); and the material colours taken from
+// the vertex colours as D3DRS_COLORVERTEX and the four material sources say.
+#include "platform/d3d9/tests/D3D9TestSupport.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using d3d9_test::ReadBackCase;
+
+struct XyzNormalColours {
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR diffuse, specular;
+};
+
+// A quad over the whole view at z 0.5 with the given normal and vertex
+// colours, the transforms identity, lit by the light given, the material's
+// colours all black but the ones the case sets.
+void DrawLitQuad(IDirect3DDevice9* d, const D3DLIGHT9& light, const D3DMATERIAL9& material, D3DVECTOR normal, D3DCOLOR diffuse,
+                 D3DCOLOR specular)
+{
+    d->SetRenderState(D3DRS_LIGHTING, TRUE);
+    d->SetMaterial(&material);
+    d->SetLight(0, &light);
+    d->LightEnable(0, TRUE);
+    const float nx = normal.x, ny = normal.y, nz = normal.z;
+    const XyzNormalColours quad[4] = {{-1, 1, 0.5f, nx, ny, nz, diffuse, specular},
+                                      {1, 1, 0.5f, nx, ny, nz, diffuse, specular},
+                                      {-1, -1, 0.5f, nx, ny, nz, diffuse, specular},
+                                      {1, -1, 0.5f, nx, ny, nz, diffuse, specular}};
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzNormalColours)), D3D_OK);
+}
+
+D3DCOLOR Grey(float v)
+{
+    const auto c = static_cast<DWORD>(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f + 0.5f);
+    return D3DCOLOR_XRGB(c, c, c);
+}
+
+class LightingTest : public d3d9_test::Direct3DTest {};
+
+TEST_F(LightingTest, SpecularFollowsTheHalfwayVectorOfTheViewerMode)
+{
+    // The quad faces +z and the light comes from L = (0, 0.6, 0.8), so
+    // N.L = 0.8. With the orthogonal viewer V = (0, 0, 1): H = norm(0, 0.6,
+    // 1.8), N.H = 0.9487 everywhere; with the camera at the origin V points
+    // back towards -z and N.H is below 0.6 at every corner.
+    const auto specular = [](DWORD localViewer, DWORD type, float power) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+            d->SetRenderState(D3DRS_LOCALVIEWER, localViewer);
+            D3DLIGHT9 light{};
+            light.Type = type;
+            light.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+            light.Direction = D3DVECTOR{0, -0.6f, -0.8f};
+            light.Position = D3DVECTOR{0, 60, 80.5f}; // far off along L: nearly the same L at every vertex
+            light.Range = 1000;
+            light.Attenuation0 = 1;
+            light.Theta = light.Phi = 3.0f; // wide: the spot factor is 1
+            light.Falloff = 1;
+            D3DMATERIAL9 material{};
+            material.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+            material.Power = power;
+            // The default sources take the specular colour from vertex colour 2: white as the material's.
+            DrawLitQuad(d, light, material, D3DVECTOR{0, 0, 1}, 0xFF000000, 0xFFFFFFFF);
+        };
+    };
+    const float orthogonal = std::pow(0.9487f, 10.0f);
+    RunReadBackCases({
+        {"directional, LOCALVIEWER FALSE, power 10", specular(FALSE, D3DLIGHT_DIRECTIONAL, 10), {{32, 32, Grey(orthogonal)}}, 4},
+        {"directional, LOCALVIEWER TRUE, power 10", specular(TRUE, D3DLIGHT_DIRECTIONAL, 10), {{32, 32, Grey(0)}}, 4},
+        {"point, LOCALVIEWER FALSE, power 10", specular(FALSE, D3DLIGHT_POINT, 10), {{32, 32, Grey(orthogonal)}}, 6},
+        {"spot, LOCALVIEWER FALSE, power 10", specular(FALSE, D3DLIGHT_SPOT, 10), {{32, 32, Grey(orthogonal)}}, 6},
+        // (N.H)^0 is 1: the light's whole specular colour wherever it lights.
+        {"directional, power 0", specular(FALSE, D3DLIGHT_DIRECTIONAL, 0), {{32, 32, Grey(1)}}, 4},
+        {"point, power 0", specular(FALSE, D3DLIGHT_POINT, 0), {{32, 32, Grey(1)}}, 4},
+        {"spot, power 0", specular(FALSE, D3DLIGHT_SPOT, 0), {{32, 32, Grey(1)}}, 4},
+    });
+}
+
+TEST_F(LightingTest, ColorVertexTakesEachMaterialColourFromItsSource)
+{
+    // A white directional light head-on (N.L = 1) with white ambient light:
+    // colour = emissive + ambient + diffuse, plus specular at power 0
+    // (LOCALVIEWER FALSE keeps N.H away from 0). Vertex colour 1 is red,
+    // colour 2 green; the material's own colours are blue.
+    struct Sources {
+        DWORD diffuse, ambient, specular, emissive;
+    };
+    const auto sourced = [](DWORD colorVertex, Sources s, bool specularOn) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_COLORVERTEX, colorVertex);
+            d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, s.diffuse);
+            d->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, s.ambient);
+            d->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, s.specular);
+            d->SetRenderState(D3DRS_EMISSIVEMATERIALSOURCE, s.emissive);
+            d->SetRenderState(D3DRS_SPECULARENABLE, specularOn);
+            d->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+            d->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+            D3DLIGHT9 light{};
+            light.Type = D3DLIGHT_DIRECTIONAL;
+            light.Diffuse = light.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+            light.Direction = D3DVECTOR{0, -0.6f, -0.8f};
+            D3DMATERIAL9 material{};
+            material.Diffuse = material.Ambient = material.Specular = material.Emissive = D3DCOLORVALUE{0, 0, 0.25f, 1};
+            material.Power = 0;
+            DrawLitQuad(d, light, material, D3DVECTOR{0, 0.6f, 0.8f}, 0xFF800000, 0xFF008000);
+        };
+    };
+    constexpr DWORD M = D3DMCS_MATERIAL, C1 = D3DMCS_COLOR1, C2 = D3DMCS_COLOR2;
+    // Each term: red 0x80 from colour 1, green 0x80 from colour 2, blue 0x40 from the material.
+    RunReadBackCases({
+        {"diffuse from colour 1", sourced(TRUE, {C1, M, M, M}, false), {{32, 32, D3DCOLOR_XRGB(128, 0, 128)}}, 3},
+        {"ambient from colour 1", sourced(TRUE, {M, C1, M, M}, false), {{32, 32, D3DCOLOR_XRGB(128, 0, 128)}}, 3},
+        {"emissive from colour 1", sourced(TRUE, {M, M, M, C1}, false), {{32, 32, D3DCOLOR_XRGB(128, 0, 128)}}, 3},
+        {"ambient and diffuse from colour 1", sourced(TRUE, {C1, C1, M, M}, false), {{32, 32, D3DCOLOR_XRGB(255, 0, 64)}}, 3},
+        {"specular from colour 2", sourced(TRUE, {M, M, C2, M}, true), {{32, 32, D3DCOLOR_XRGB(0, 128, 191)}}, 3},
+        {"diffuse from colour 2", sourced(TRUE, {C2, M, M, M}, false), {{32, 32, D3DCOLOR_XRGB(0, 128, 128)}}, 3},
+        {"everything from the material with COLORVERTEX off", sourced(FALSE, {C1, C1, C2, C1}, true), {{32, 32, D3DCOLOR_XRGB(0, 0, 255)}}, 3},
+        {"diffuse from colour 1 and specular from colour 2", sourced(TRUE, {C1, M, C2, M}, true), {{32, 32, D3DCOLOR_XRGB(128, 128, 128)}}, 3},
+        {"ambient from colour 2 and emissive from colour 1", sourced(TRUE, {M, C2, M, C1}, false), {{32, 32, D3DCOLOR_XRGB(128, 128, 64)}}, 3},
+    });
+}
+
+} // namespace
