@@ -318,6 +318,7 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
     if (mAdapterRecord.glCaps.vbo)
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
     SetPretransformedMode(immediate);
+    const SRGBWrites sRGB(this);
     if (immediate)
         return DrawImmediate(mode, startVertex, count, nullptr, 0, 0, 0);
     glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
@@ -359,6 +360,7 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     if (!mIndices->IndicesWithin(startIndex, count, minVertex, numVertices))
         return D3DERR_INVALIDCALL;
     SetPretransformedMode(immediate);
+    const SRGBWrites sRGB(this);
     if (immediate)
         return DrawImmediate(mode, base + minVertex, numVertices, mIndices, startIndex, count, minVertex);
     if (mAdapterRecord.glCaps.vbo)
@@ -492,6 +494,19 @@ IDirect3DDevice_Mac::PretransformedShaderSetAside::~PretransformedShaderSetAside
         mDevice->SetVertexShader(mShader);
         mShader->Release();
     }
+}
+
+IDirect3DDevice_Mac::SRGBWrites::SRGBWrites(const IDirect3DDevice_Mac* device)
+    : mOn(device->mAdapterRecord.glCaps.sRGBStorage && device->mRenderStates.Get(D3DRS_SRGBWRITEENABLE) != 0)
+{
+    if (mOn)
+        glEnable(GL_FRAMEBUFFER_SRGB);
+}
+
+IDirect3DDevice_Mac::SRGBWrites::~SRGBWrites()
+{
+    if (mOn)
+        glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
 HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vector<D3DVERTEXELEMENT9>& elements)

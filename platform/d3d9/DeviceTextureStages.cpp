@@ -457,6 +457,8 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
             const int base = restricted ? 0 : static_cast<int>(std::min(std::max<DWORD>(texture->BaseGetLOD(), sampler[D3DSAMP_MAXMIPLEVEL]), lastLevel));
             mCache.SetTextureBaseLevel(target, &params, restricted, base);
             mCache.SetTextureBorderColor(target, &params, sampler[D3DSAMP_BORDERCOLOR]);
+            if (caps.sRGBStorage)
+                mCache.SetTextureSRGBDecode(target, &params, sampler[D3DSAMP_SRGBTEXTURE] != 0);
         }
         if (i >= units)
             break;

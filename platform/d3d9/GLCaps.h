@@ -24,6 +24,11 @@ struct QELGLCaps {
     // vertex, BGRA-ordered vertex attributes, point sprites, fog by the
     // distance from the eye rather than its depth.
     uint8_t clipControl, depthClamp, provokingVertex, vertexArrayBgra, pointSprite, fogDistance;
+    // 8-bit colour textures and targets are stored sRGB-capable: sampling
+    // decodes only where a sampler asks (the decode switch of the texture)
+    // and drawing encodes only while the render state asks (framebuffer
+    // sRGB), so without either every value is the one stored.
+    uint8_t sRGBStorage;
 
     float glVersion;
     uint8_t negativeFogStart; // glFogf(GL_FOG_START, -500) raised no error

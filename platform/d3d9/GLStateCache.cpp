@@ -12,7 +12,7 @@ QELTexParamCache InitTexParamCache(unsigned target)
 {
     const bool rectangle = target == GL_TEXTURE_RECTANGLE;
     const unsigned wrap = rectangle ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    return QELTexParamCache{wrap, wrap, wrap, GL_LINEAR, rectangle ? unsigned{GL_LINEAR} : unsigned{GL_NEAREST_MIPMAP_LINEAR}, 1.0f, 0, 1000, 0};
+    return QELTexParamCache{wrap, wrap, wrap, GL_LINEAR, rectangle ? unsigned{GL_LINEAR} : unsigned{GL_NEAREST_MIPMAP_LINEAR}, 1.0f, 0, 1000, 0, GL_DECODE_EXT};
 }
 
 namespace {
@@ -176,6 +176,15 @@ void GLStateCache::SetTextureBorderColor(unsigned target, QELTexParamCache* para
     GLfloat colour[4];
     ColourOf(argb, colour);
     glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, colour);
+}
+
+void GLStateCache::SetTextureSRGBDecode(unsigned target, QELTexParamCache* params, bool decode)
+{
+    const unsigned mode = decode ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT;
+    if (params->sRGBDecode == mode)
+        return;
+    params->sRGBDecode = mode;
+    glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, static_cast<GLint>(mode));
 }
 
 void GLStateCache::SetLimits(int textureImageUnits, int vertexAttributes)

@@ -84,6 +84,7 @@ struct QELTexParamCache {
     float maxAnisotropy;
     int32_t baseLevel, maxLevel;
     uint32_t borderColour; // 0xRRGGBBAA
+    unsigned sRGBDecode;   // GL_DECODE_EXT or GL_SKIP_DECODE_EXT
 };
 
 namespace QEL {
@@ -143,6 +144,8 @@ public:
     void SetTextureBaseLevel(unsigned target, QELTexParamCache* params, bool restricted, int32_t level);
     void SetTextureMaxLevel(unsigned target, QELTexParamCache* params, bool restricted, int32_t level);
     void SetTextureBorderColor(unsigned target, QELTexParamCache* params, uint32_t argb);
+    // Only for a renderer with sRGB storage (QELGLCaps::sRGBStorage).
+    void SetTextureSRGBDecode(unsigned target, QELTexParamCache* params, bool decode);
     QELTextureUnitCache& Unit(int unit) { return mUnits[unit]; }
     int ActiveUnit() const { return mActiveUnit; }
 

@@ -44,6 +44,9 @@ HRESULT IDirect3DCubeTexture_Mac::Init(UINT edge, UINT levels)
     SetGLTexture(GL_TEXTURE_CUBE_MAP, name);
     SetFlags(npot, false, false);
     cache.BindTextureCached(GL_TEXTURE_CUBE_MAP, name, false);
+    // GL decodes an sRGB-stored texture unless told otherwise; Direct3D decodes only where a sampler asks.
+    if (device->GLCaps().sRGBStorage)
+        cache.SetTextureSRGBDecode(GL_TEXTURE_CUBE_MAP, &TexParams(), false);
     for (UINT f = 0; f < 6; ++f) {
         mFaces[f].reserve(count);
         for (UINT i = 0; i < count; ++i) {

@@ -332,6 +332,18 @@ private:
         IDirect3DDevice_Mac* mDevice;
         IDirect3DVertexShader9* mShader = nullptr;
     };
+    // Encodes a draw's colour into sRGB-stored targets while SRGBWRITEENABLE
+    // is set: only for the draw, since clears and copies never encode.
+    class SRGBWrites {
+    public:
+        explicit SRGBWrites(const IDirect3DDevice_Mac* device);
+        ~SRGBWrites();
+        SRGBWrites(const SRGBWrites&) = delete;
+        SRGBWrites& operator=(const SRGBWrites&) = delete;
+
+    private:
+        bool mOn = false;
+    };
     bool StreamsHold(UINT firstVertex, UINT count) const; // the draw's vertices lie inside every used stream buffer
     HRESULT DrawImmediate(unsigned mode, UINT firstVertex, UINT count, const IDirect3DIndexBuffer_Mac* indices, UINT startIndex,
                           UINT indexCount, UINT minVertex);

@@ -191,6 +191,7 @@ HRESULT IDirect3DSurface_Mac::InitRenderTarget()
         unsigned internal = 0, format = 0, type = 0;
         if (!QEL::GetGLTextureFormat(Format(), &internal, &format, &type))
             return D3DERR_NOTAVAILABLE;
+        internal = StoredInternalFormat(internal);
         if (!mContainer) {
             glGenRenderbuffersEXT(1, &mRenderbuffer);
             glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, mRenderbuffer);
@@ -564,11 +565,19 @@ bool IDirect3DSurface_Mac::MapPixelBuffer(DWORD flags, bool readOnly)
     return mMapped != nullptr;
 }
 
+unsigned IDirect3DSurface_Mac::StoredInternalFormat(unsigned tableFormat) const
+{
+    const IDirect3DDevice_Mac* device = Device();
+    const unsigned sRGB = QEL::SRGBStorageFormat(Format());
+    return device && device->GLCaps().sRGBStorage && sRGB ? sRGB : tableFormat;
+}
+
 bool IDirect3DSurface_Mac::ConvertForUpload(const BYTE* data, std::unique_ptr<BYTE[]>* converted, unsigned* internal, unsigned* format,
                                             unsigned* type, bool* compressed, UINT* pitch)
 {
     *internal = *format = *type = 0; // a format the table does not know never reaches GL with stale values
     QEL::GetGLTextureFormat(Format(), internal, format, type);
+    *internal = StoredInternalFormat(*internal);
     *compressed = QEL::IsDXTFormat(Format());
     auto asARGB = [&](QEL::ImageBytes pixels) {
         *internal = GL_RGBA, *format = GL_BGRA, *type = GL_UNSIGNED_INT_8_8_8_8_REV, *pitch = mWidth * 4;

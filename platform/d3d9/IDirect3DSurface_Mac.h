@@ -90,6 +90,10 @@ private:
     // that cannot hold compressed images are decoded, P8 indices go through
     // palette 0, A4L4 is widened to A8L8. Without data only the GL formats are
     // worked out. False when the data goes up as it is.
+    // The GL internal format the surface's pixels are kept in: the
+    // format's sRGB-capable one where the renderer switches decoding and
+    // encoding apart, the table's otherwise.
+    unsigned StoredInternalFormat(unsigned tableFormat) const;
     bool ConvertForUpload(const BYTE* data, std::unique_ptr<BYTE[]>* converted, unsigned* internal, unsigned* format, unsigned* type,
                           bool* compressed, UINT* pitch);
     bool HasUploadTarget() const;

@@ -62,6 +62,9 @@ HRESULT IDirect3DTexture_Mac::Init(UINT width, UINT height, UINT levels)
     SetGLTexture(target, name);
     SetFlags(npot, false, false);
     cache.BindTextureCached(target, name, false);
+    // GL decodes an sRGB-stored texture unless told otherwise; Direct3D decodes only where a sampler asks.
+    if (device->GLCaps().sRGBStorage)
+        cache.SetTextureSRGBDecode(target, &TexParams(), false);
     if (npot && target == GL_TEXTURE_2D && QEL::GetPrefBool(CFSTR("QELRestrictNPOT"), true)) {
         QELTexParamCache& params = TexParams();
         cache.SetTextureWrap(target, &params, true, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, params.wrapR);

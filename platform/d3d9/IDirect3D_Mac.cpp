@@ -86,8 +86,12 @@ HRESULT JudgeQueries(const QELGLCaps& caps, DWORD queries, D3DRESOURCETYPE type,
     // The fixed pipeline has no bump-environment operation.
     if (queries & D3DUSAGE_QUERY_LEGACYBUMPMAP)
         return D3DERR_NOTAVAILABLE;
-    // Sampling and drawing never convert from or to sRGB, whatever GL offers.
-    if (queries & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE))
+    // sRGB conversions run on the formats stored sRGB-capable: sampled from
+    // 2D and cube textures, drawn into every target of such a format.
+    const bool sRGB = caps.sRGBStorage && QEL::SRGBStorageFormat(format) != 0;
+    if ((queries & D3DUSAGE_QUERY_SRGBREAD) && (!sRGB || (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_CUBETEXTURE)))
+        return D3DERR_NOTAVAILABLE;
+    if ((queries & D3DUSAGE_QUERY_SRGBWRITE) && (!sRGB || type == D3DRTYPE_VOLUMETEXTURE))
         return D3DERR_NOTAVAILABLE;
     return D3D_OK;
 }

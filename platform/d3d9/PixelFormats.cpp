@@ -94,6 +94,15 @@ bool GetGLTextureFormat(D3DFORMAT format, unsigned* internalOut, unsigned* forma
     return true;
 }
 
+unsigned SRGBStorageFormat(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8: return GL_SRGB8_ALPHA8;
+    case D3DFMT_X8R8G8B8: return GL_SRGB8;
+    default: return 0;
+    }
+}
+
 uint8_t BytesPerPixel(D3DFORMAT format)
 {
     switch (format) {

@@ -19,6 +19,10 @@ uint32_t ImageByteSize(D3DFORMAT format, uint32_t width, uint32_t height, uint32
 // The GL swizzle (red, green, blue, alpha sources) that makes a texture of
 // the format sample as Direct3D's does; false when none is needed.
 bool GetGLTextureSwizzle(D3DFORMAT format, int swizzle[4]);
+// The sRGB-capable GL internal format that stores the format's values as
+// they are (decoding and encoding are switched on apart); 0 for a format
+// without one. These are the formats sampled and drawn as sRGB.
+unsigned SRGBStorageFormat(D3DFORMAT format);
 bool IsRenderTargetFormat(D3DFORMAT format);                                   // colour formats GL draws into (and blends)
 bool GeneratesMipmaps(D3DFORMAT format);                                       // GL builds the sublevels of its textures
 bool IsVolumeFormat(D3DFORMAT format);                                         // formats a volume texture can hold
