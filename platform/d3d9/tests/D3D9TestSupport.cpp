@@ -5,6 +5,7 @@
 #include "platform/shell/RendererSettings.h"
 #include "platform/win32/WindowMac.h"
 #include "tests/support/PreferencesFolder.h"
+#include "tests/support/ShaderAssembler.h"
 
 #include <CoreFoundation/CFNumber.h>
 #include <OpenGL/gl.h>
@@ -43,6 +44,7 @@ void Direct3DTest::SetUp()
     QEL::gRendererHardwareOnly = false;
     mSurfaceMode = QEL::SetSurfaceMode(3);
     mStorageMode = QEL::SetTextureStorageMode(2);
+    mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
     GameDisplay::ResetState();
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = TestWindowProc;
@@ -66,6 +68,45 @@ void Direct3DTest::TearDown()
     QEL::SetSurfaceMode(1); // modes 2 and 3 are flags of their own: clear both before putting one back
     QEL::SetSurfaceMode(mSurfaceMode);
     QEL::SetTextureStorageMode(mStorageMode);
+    QEL::SetGenerateGLSLDefault(mGLSLBefore);
+}
+
+const char* NameOf(Input input)
+{
+    switch (input) {
+    case Input::Transformed: return "transformed";
+    case Input::Pretransformed: return "pre-transformed";
+    case Input::VertexShaderGLSL: return "vertex shader (GLSL)";
+    case Input::VertexShaderARB: return "vertex shader (ARB)";
+    }
+    return "";
+}
+
+PassThroughVertexShader::PassThroughVertexShader(IDirect3DDevice9* device) : mDevice(device)
+{
+    const std::vector<uint32_t> tokens =
+        qo_test::AssembleShader("vs_2_0\n dcl_position v0\n dcl_color v1\n mov oPos, v0\n mov oD0, v1");
+    EXPECT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &mShader), D3D_OK);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                          D3DDECL_END()};
+    EXPECT_EQ(device->CreateVertexDeclaration(elements, &mDeclaration), D3D_OK);
+}
+
+PassThroughVertexShader::~PassThroughVertexShader()
+{
+    mDevice->SetVertexShader(nullptr);
+    mDevice->SetVertexDeclaration(nullptr);
+    if (mShader)
+        mShader->Release();
+    if (mDeclaration)
+        mDeclaration->Release();
+}
+
+void PassThroughVertexShader::Bind()
+{
+    mDevice->SetVertexDeclaration(mDeclaration);
+    mDevice->SetVertexShader(mShader);
 }
 
 D3DPRESENT_PARAMETERS Direct3DTest::Windowed(UINT width, UINT height, D3DFORMAT depth)

@@ -79,6 +79,7 @@ protected:
     HWND mWindow = nullptr;
     IDirect3D9* mD3D = nullptr;
     int mSurfaceMode = 1, mStorageMode = 0; // the shell's settings before the test
+    bool mGLSLBefore = true;                // the translation path's default before the test
 };
 
 // A test with a windowed 64 x 64 device, released (to its last reference) at the end.
@@ -98,6 +99,30 @@ protected:
     // The colour (opaque) that the texture gives at coordinate (u, v, w) with
     // point sampling on stage 0, drawn over the whole 64 x 64 back buffer.
     D3DCOLOR SampleTexture(IDirect3DBaseTexture9* texture, float u, float v, float w);
+};
+
+// The ways vertices reach the rasteriser that the drawing tests run each
+// case through: the fixed pipeline's transform, pre-transformed, and a
+// vertex shader on either translation path.
+enum class Input { Transformed, Pretransformed, VertexShaderGLSL, VertexShaderARB };
+const char* NameOf(Input input);
+inline const std::vector<Input> kEveryInput = {Input::Transformed, Input::Pretransformed, Input::VertexShaderGLSL,
+                                               Input::VertexShaderARB};
+
+// A vs_2_0 shader that passes position (FLOAT3) and diffuse colour (D3DCOLOR)
+// on unchanged, with its declaration, bound for its life.
+class PassThroughVertexShader {
+public:
+    explicit PassThroughVertexShader(IDirect3DDevice9* device);
+    ~PassThroughVertexShader();
+    PassThroughVertexShader(const PassThroughVertexShader&) = delete;
+    PassThroughVertexShader& operator=(const PassThroughVertexShader&) = delete;
+    void Bind();
+
+private:
+    IDirect3DDevice9* mDevice;
+    IDirect3DVertexShader9* mShader = nullptr;
+    IDirect3DVertexDeclaration9* mDeclaration = nullptr;
 };
 
 // A 1 x 1 texture of one colour, or 1 x 2 of two (first row first in GL),

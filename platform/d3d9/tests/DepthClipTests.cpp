@@ -6,8 +6,8 @@
 // pre-transformed and vertex-shader input where it applies.
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
-#include "tests/support/ShaderAssembler.h"
 
+#include <memory>
 #include <vector>
 
 using d3d9_test::PixelProbe;
@@ -15,27 +15,16 @@ using d3d9_test::ReadBackCase;
 
 namespace {
 
+using d3d9_test::Input;
 using d3d9_test::kBlack;
+using d3d9_test::kEveryInput;
 using d3d9_test::kBlue;
 using d3d9_test::kGreen;
 using d3d9_test::kRed;
+using d3d9_test::NameOf;
 
 using d3d9_test::XyzColour;
 using d3d9_test::RhwColour;
-
-// How a quad reaches the rasteriser.
-enum class Input { Transformed, Pretransformed, VertexShaderGLSL, VertexShaderARB };
-
-const char* NameOf(Input input)
-{
-    switch (input) {
-    case Input::Transformed: return "transformed";
-    case Input::Pretransformed: return "pre-transformed";
-    case Input::VertexShaderGLSL: return "vertex shader (GLSL)";
-    case Input::VertexShaderARB: return "vertex shader (ARB)";
-    }
-    return "";
-}
 
 // A quad over the clip-space rectangle (x0, y0)-(x1, y1) at depth z, with
 // identity transforms (or the screen pixels it covers for pre-transformed
@@ -52,42 +41,18 @@ void DrawQuad(IDirect3DDevice9* d, Input input, float z, D3DCOLOR colour, float 
         return;
     }
     const XyzColour quad[4] = {{x0, y1, z, colour}, {x1, y1, z, colour}, {x0, y0, z, colour}, {x1, y0, z, colour}};
-    IDirect3DVertexShader9* shader = nullptr;
-    IDirect3DVertexDeclaration9* declaration = nullptr;
+    std::unique_ptr<d3d9_test::PassThroughVertexShader> shader;
     if (input == Input::VertexShaderGLSL || input == Input::VertexShaderARB) {
-        const std::vector<uint32_t> tokens =
-            qo_test::AssembleShader("vs_2_0\n dcl_position v0\n dcl_color v1\n mov oPos, v0\n mov oD0, v1");
-        ASSERT_EQ(d->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
-        const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                              {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-                                              D3DDECL_END()};
-        ASSERT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-        d->SetVertexDeclaration(declaration);
-        d->SetVertexShader(shader);
+        shader = std::make_unique<d3d9_test::PassThroughVertexShader>(d);
+        shader->Bind();
     } else {
         d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     }
     EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
-    if (shader) {
-        d->SetVertexShader(nullptr);
-        d->SetVertexDeclaration(nullptr);
-        shader->Release();
-        declaration->Release();
-    }
 }
 
 class DepthClipTest : public d3d9_test::Direct3DTest {
 protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
-    }
-    void TearDown() override
-    {
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
-        Direct3DTest::TearDown();
-    }
     // The cases once for each input path.
     void RunOnEveryInput(const std::vector<Input>& inputs, const std::function<std::vector<ReadBackCase>(Input)>& cases)
     {
@@ -98,10 +63,8 @@ protected:
         }
     }
 
-    bool mGLSLBefore = true;
 };
 
-const std::vector<Input> kEveryInput = {Input::Transformed, Input::Pretransformed, Input::VertexShaderGLSL, Input::VertexShaderARB};
 
 // A depth test against a cleared depth: the quad at z drawn green over black where it passes.
 ReadBackCase DepthCase(const char* name, Input input, float clearZ, DWORD function, float z, bool passes)

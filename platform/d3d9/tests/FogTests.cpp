@@ -38,20 +38,7 @@ void FogStates(IDirect3DDevice9* d, DWORD tableMode, DWORD vertexMode, float sta
     d->SetRenderState(D3DRS_FOGEND, FloatBits(end));
 }
 
-class FogTest : public d3d9_test::Direct3DTest {
-protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
-    }
-    void TearDown() override
-    {
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
-        Direct3DTest::TearDown();
-    }
-    bool mGLSLBefore = true;
-};
+class FogTest : public d3d9_test::Direct3DTest {};
 
 // A green quad over the whole target through a vs_2_0 shader whose fog
 // output is the given expression row ("mov oFog, c0.x"), with or without a

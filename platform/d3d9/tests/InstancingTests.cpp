@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         Direct3DTest::SetUp();
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
         mDevice = MakeDevice();
         ASSERT_NE(mDevice, nullptr);
     }
@@ -29,7 +28,6 @@ protected:
         if (mDevice) {
             EXPECT_EQ(mDevice->Release(), 0u);
         }
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
         Direct3DTest::TearDown();
     }
     D3DCOLOR Pixel(int x, int y)
@@ -39,7 +37,6 @@ protected:
     }
 
     IDirect3DDevice9* mDevice = nullptr;
-    bool mGLSLBefore = true;
 };
 
 TEST_F(InstancingTest, StreamFrequenciesAreCheckedAndReadBack)

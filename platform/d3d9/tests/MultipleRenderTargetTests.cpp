@@ -13,17 +13,6 @@ constexpr D3DCOLOR kColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00
 
 class MultipleRenderTargetTest : public d3d9_test::Direct3DTest {
 protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
-    }
-    void TearDown() override
-    {
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
-        Direct3DTest::TearDown();
-    }
-
     D3DCOLOR ReadFirstPixel(IDirect3DDevice9* device, IDirect3DSurface9* target)
     {
         IDirect3DSurface9* copy = nullptr;
@@ -39,7 +28,6 @@ protected:
         return pixel;
     }
 
-    bool mGLSLBefore = true;
 };
 
 TEST_F(MultipleRenderTargetTest, APixelShaderWritesEachColourIntoItsOwnTarget)

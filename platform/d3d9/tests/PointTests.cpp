@@ -29,20 +29,7 @@ int PointWidth(IDirect3DDevice9* device)
     return width;
 }
 
-class PointTest : public d3d9_test::DrawingDeviceTest {
-protected:
-    void SetUp() override
-    {
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
-        DrawingDeviceTest::SetUp();
-    }
-    void TearDown() override
-    {
-        DrawingDeviceTest::TearDown();
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
-    }
-    bool mGLSLBefore = true;
-};
+class PointTest : public d3d9_test::DrawingDeviceTest {};
 
 // Untransformed points stand at eye distance 4 straight ahead, so the view
 // of a 64-pixel-high viewport sizes a scaled point of size S as

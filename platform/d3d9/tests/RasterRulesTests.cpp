@@ -6,33 +6,23 @@
 // render target of another size.
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
-#include "tests/support/ShaderAssembler.h"
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 namespace {
 
+using d3d9_test::Input;
 using d3d9_test::kBlack;
+using d3d9_test::kEveryInput;
 using d3d9_test::kBlue;
 using d3d9_test::kGreen;
 using d3d9_test::kRed;
+using d3d9_test::NameOf;
 using d3d9_test::RhwColour;
 using d3d9_test::XyzColour;
-
-enum class Input { Transformed, Pretransformed, VertexShaderGLSL, VertexShaderARB };
-
-const char* NameOf(Input input)
-{
-    switch (input) {
-    case Input::Transformed: return "transformed";
-    case Input::Pretransformed: return "pre-transformed";
-    case Input::VertexShaderGLSL: return "vertex shader (GLSL)";
-    case Input::VertexShaderARB: return "vertex shader (ARB)";
-    }
-    return "";
-}
 
 // A point in screen pixels of the viewport (X, Y, W, H).
 struct ScreenPoint {
@@ -46,25 +36,8 @@ class TriangleDrawer {
 public:
     TriangleDrawer(IDirect3DDevice9* device, Input input) : mDevice(device), mInput(input)
     {
-        if (input != Input::VertexShaderGLSL && input != Input::VertexShaderARB)
-            return;
-        const std::vector<uint32_t> tokens =
-            qo_test::AssembleShader("vs_2_0\n dcl_position v0\n dcl_color v1\n mov oPos, v0\n mov oD0, v1");
-        EXPECT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &mShader), D3D_OK);
-        const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                              {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-                                              D3DDECL_END()};
-        EXPECT_EQ(device->CreateVertexDeclaration(elements, &mDeclaration), D3D_OK);
-    }
-    ~TriangleDrawer()
-    {
-        if (mShader) {
-            mDevice->SetVertexShader(nullptr);
-            mDevice->SetVertexDeclaration(nullptr);
-            mShader->Release();
-        }
-        if (mDeclaration)
-            mDeclaration->Release();
+        if (input == Input::VertexShaderGLSL || input == Input::VertexShaderARB)
+            mShader = std::make_unique<d3d9_test::PassThroughVertexShader>(device);
     }
 
     void Triangles(const std::vector<ScreenPoint>& points, D3DCOLOR colour)
@@ -85,8 +58,7 @@ public:
         for (const ScreenPoint& p : points)
             vertices.push_back({(p.x - static_cast<float>(viewport.X)) * 2 / w - 1, 1 - (p.y - static_cast<float>(viewport.Y)) * 2 / h, 0.5f, colour});
         if (mShader) {
-            mDevice->SetVertexDeclaration(mDeclaration);
-            mDevice->SetVertexShader(mShader);
+            mShader->Bind();
         } else {
             mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
         }
@@ -100,8 +72,7 @@ public:
 private:
     IDirect3DDevice9* mDevice;
     Input mInput;
-    IDirect3DVertexShader9* mShader = nullptr;
-    IDirect3DVertexDeclaration9* mDeclaration = nullptr;
+    std::unique_ptr<d3d9_test::PassThroughVertexShader> mShader;
 };
 
 // One row: what to draw (additively, so that a pixel filled twice shows as
@@ -119,17 +90,6 @@ D3DCOLOR Inside(int x, int y, int x0, int y0, int x1, int y1, D3DCOLOR colour)
 
 class RasterRulesTest : public d3d9_test::Direct3DTest {
 protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
-    }
-    void TearDown() override
-    {
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
-        Direct3DTest::TearDown();
-    }
-
     // Each case through each input, on a render-target texture of the given
     // size or (with none) on the 64 x 64 back buffer, compared pixel for pixel.
     void Run(const std::vector<Input>& inputs, const std::vector<CoverageCase>& cases, UINT targetWidth = 640, UINT targetHeight = 480)
@@ -193,10 +153,8 @@ protected:
         EXPECT_EQ(wrong, 0) << "pixels differ, the first:" << first.str();
     }
 
-    bool mGLSLBefore = true;
 };
 
-const std::vector<Input> kEveryInput = {Input::Transformed, Input::Pretransformed, Input::VertexShaderGLSL, Input::VertexShaderARB};
 
 TEST_F(RasterRulesTest, EdgesOnPixelCentresFollowTheTopLeftRule)
 {

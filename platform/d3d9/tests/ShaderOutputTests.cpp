@@ -57,15 +57,9 @@ std::string ArgbText(D3DCOLOR c) { return ColourText(c) + " alpha " + std::to_st
 
 class ShaderOutputTest : public d3d9_test::Direct3DTest {
 protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
-    }
     void TearDown() override
     {
         ReleaseDevice();
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
         Direct3DTest::TearDown();
     }
 
@@ -199,7 +193,6 @@ protected:
     IDirect3DDevice9* mDevice = nullptr;
     IDirect3DVertexDeclaration9* mDeclaration = nullptr;
     std::vector<IUnknown*> mObjects;
-    bool mGLSLBefore = true;
 };
 
 constexpr const char* kPassVS = "vs_2_0\ndcl_position v0\ndcl_color0 v1\ndcl_color1 v2\ndcl_texcoord0 v3\ndcl_texcoord1 v4\ndcl_texcoord2 v5\n"

@@ -83,15 +83,9 @@ std::string Text(const Pixel& p)
 
 class ShaderTest : public Direct3DTest {
 protected:
-    void SetUp() override
-    {
-        Direct3DTest::SetUp();
-        mGLSLBefore = QEL::SetGenerateGLSLDefault(true);
-    }
     void TearDown() override
     {
         ReleaseDevice();
-        QEL::SetGenerateGLSLDefault(mGLSLBefore);
         Direct3DTest::TearDown();
     }
     void OpenDevice(bool glsl)
@@ -149,7 +143,6 @@ protected:
 
     IDirect3DDevice9* mDevice = nullptr;
     IDirect3DDevice_Mac* mMac = nullptr;
-    bool mGLSLBefore = true;
 };
 
 const float kTexCoord[4] = {0.5f, 0.25f, 1.0f, 1.0f};
