@@ -560,7 +560,10 @@ void Translator::EndOfProgram()
         settings_.writesFog = 1;
     }
     if (RegisterUsed(4, 2)) {
-        d += "OUTPUT oPts = result.pointsize;\n";
+        // GL takes a program's point size as it is; Direct3D keeps it in the
+        // POINTSIZE_MIN to POINTSIZE_MAX range, which the device hands GL
+        // as the point size range (y and z of the point size state).
+        d += "TEMP oPts;\nPARAM qelPointRange = state.point.size;\n";
         settings_.writesPointSize = 1;
     }
     if (pixel_) {
@@ -653,6 +656,8 @@ void Translator::EndOfProgram()
         Body("MOV_SAT result.color, r0;\n"); // ps 1.x colour leaves clamped, into float targets too
     if (vertex_ && RegisterUsed(4, 0))
         Body("MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMOV result.position.zw, oPos;\n");
+    if (vertex_ && RegisterUsed(4, 2))
+        Body("MAX oPts.x, oPts.x, qelPointRange.y;\nMIN result.pointsize.x, oPts.x, qelPointRange.z;\n");
     Body("END\n");
 }
 

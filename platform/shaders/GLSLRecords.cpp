@@ -535,7 +535,9 @@ std::string Translator::ScalarOutput(int n)
         if (fog)
             epilogue_ += QEL::GLSLAvoidFogFragCoord() ? "gl_FrontSecondaryColor.w = qel_FogFragCoord.x;\n" : "gl_FogFragCoord = qel_FogFragCoord.x;\n";
         else
-            epilogue_ += "gl_PointSize = qel_PointSize.x;\n";
+            // Kept in POINTSIZE_MIN to POINTSIZE_MAX as fixed-function sizes
+            // are: the device hands GL that range as the point size range.
+            epilogue_ += "gl_PointSize = clamp(qel_PointSize.x, gl_Point.sizeMin, gl_Point.sizeMax);\n";
         if (fog)
             settings_->writesFog = 1;
         else

@@ -127,4 +127,57 @@ TEST_F(PointTest, AVertexShadersPointSizeOutputSizesItsPoints)
     }
 }
 
+// A shader's size is kept in POINTSIZE_MIN to POINTSIZE_MAX as the
+// point-size state is.
+TEST_F(PointTest, AVertexShadersPointSizeIsKeptInThePointSizeRange)
+{
+    const std::vector<uint32_t> tokens = qo_test::AssembleShader(
+        "vs_2_0\ndcl_position v0\ndef c1, 1, 1, 1, 1\nmov oPos, v0\nmov oD0, c1\nmov oPts, c0.x");
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    const float point[4] = {0, 0, 0.5f, 1};
+    struct Row {
+        const char* name;
+        float size, minimum, maximum;
+        int expected;
+    };
+    const Row rows[] = {
+        {"inside the range", 10, 1, 64, 10},
+        {"clamped to the maximum", 10, 1, 6, 6},
+        {"raised to the minimum", 2, 8, 64, 8},
+        {"a range of one size", 20, 5, 5, 5},
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        mDevice->Release();
+        QEL::SetGenerateGLSLDefault(glsl);
+        mDevice = MakeDevice();
+        ASSERT_NE(mDevice, nullptr);
+        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        IDirect3DVertexShader9* shader = nullptr;
+        IDirect3DVertexDeclaration9* declaration = nullptr;
+        ASSERT_EQ(mDevice->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+        ASSERT_EQ(mDevice->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+        mDevice->SetVertexDeclaration(declaration);
+        mDevice->SetVertexShader(shader);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const float size[4] = {row.size, 0, 0, 0};
+            mDevice->SetVertexShaderConstantF(0, size, 1);
+            mDevice->SetRenderState(D3DRS_POINTSIZE_MIN, FloatBits(row.minimum));
+            mDevice->SetRenderState(D3DRS_POINTSIZE_MAX, FloatBits(row.maximum));
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kBlack, 1.0f, 0), D3D_OK);
+            ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_POINTLIST, 1, point, sizeof point), D3D_OK);
+            const int width = PointWidth(mDevice);
+            EXPECT_GE(width, row.expected - 1);
+            EXPECT_LE(width, row.expected + 1);
+        }
+        mDevice->SetVertexShader(nullptr);
+        mDevice->SetVertexDeclaration(nullptr);
+        declaration->Release();
+        shader->Release();
+    }
+}
+
 } // namespace

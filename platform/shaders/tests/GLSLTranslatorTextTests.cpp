@@ -205,14 +205,14 @@ TEST(GLSLText, VaryingsAttributesAndSpecialInputs)
         {"vs 3.0 outputs of other usages are varyings named after usage and index", Assemble("vs_3_0\ndcl_position o0\ndcl_normal o3\ndcl_tangent1 o4\ndcl_position1 o5\ndcl_color2 o6\ndcl_psize o7\n"
                                                                       "mov o0, c0\nmov o3, c0\nmov o4, c0\nmov o5, c0\nmov o6, c0\nmov o7, c0.x", {{0, 1}}),
             {"varying vec4 qel_normal0;\n", "varying vec4 qel_tangent1;\n", "varying vec4 qel_position1;\n", "varying vec4 qel_color2;\n",
-                "qel_normal0 = k0;\n", "qel_tangent1 = k0;\n", "qel_position1 = k0;\n", "qel_color2 = k0;\n", "gl_PointSize = qel_PointSize.x;\n"}},
+                "qel_normal0 = k0;\n", "qel_tangent1 = k0;\n", "qel_position1 = k0;\n", "qel_color2 = k0;\n", "gl_PointSize = clamp(qel_PointSize.x, gl_Point.sizeMin, gl_Point.sizeMax);\n"}},
         {"ps 3.0 inputs of other usages read the same varyings", Assemble("ps_3_0\ndcl_normal v0\ndcl_blendweight2 v1\ndcl_color2 v2\ndcl_depth v3\nadd r0, v0, v1\nadd r0, r0, v2\nadd oC0, r0, v3"),
             {"varying vec4 qel_normal0;\n", "varying vec4 qel_blendweight2;\n", "varying vec4 qel_color2;\n", "varying vec4 qel_depth0;\n",
                 "r0 = qel_normal0 + qel_blendweight2;\n"}},
         {"oFog of vs 2.0 hands its x to the fog coordinate", Assemble("vs_2_0\nmov oFog, c0.x\nmov oPos, c0", {{0, 1}}),
             {"vec4 qel_FogFragCoord = vec4(0.0);\n", "qel_FogFragCoord = k0.xxxx;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n"}},
         {"oPts of vs 1.1 sets the point size", Assemble("vs_1_1\nmov oPts, c0.x\nmov oPos, c0", {{0, 1}}),
-            {"vec4 qel_PointSize = vec4(0.0);\n", "gl_PointSize = qel_PointSize.x;\n"}},
+            {"vec4 qel_PointSize = vec4(0.0);\n", "gl_PointSize = clamp(qel_PointSize.x, gl_Point.sizeMin, gl_Point.sizeMax);\n"}},
     });
     const ScopedOption fog(QEL::SetGLSLAvoidFogFragCoord, true);
     CheckRows({{"fog in the secondary colour", Assemble("ps_3_0\ndcl_fog v0\nmov oC0, v0"), {"vec4 qel_FogFragCoord = vec4(gl_SecondaryColor.w);\n"}}});
