@@ -2,29 +2,253 @@
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
+#include "game/components/GameQuorvaneComp.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
+#include "game/components/Vec3Ops.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
+#include "game/player/PlayerManager.h"
+#include "game/powers/AbilityKeyLock.h"
+#include "game/powers/AbilityManager.h"
+#include "game/powers/AbilityRef.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/SteeringCursor.h"
 
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "fx/effects/VfxManager.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Morvek {
 
 const uint32_t kAIFailToFindPathEvent = NameCrc("FailToFindPath");
 
+using VintraMath::Vec4;
+
+namespace {
+
+EventComp* EventsOfAI(RenID ren) { return EventsOf(ren); }
+
+bool OutSignal(RenID ren, int signal)
+{
+    const MoveSetComp* moveSet = gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(ren) : nullptr;
+    return moveSet && signal >= 0 && signal < kMoveSetOutSignalCount && TestSignal(moveSet->Layer(0).outSignals, signal);
+}
+
+void RaiseInSignal(RenID ren, int signal)
+{
+    // Ids that come from data may lie outside the in-signal table: they are ignored.
+    if (signal < 0 || signal >= kMoveSetInSignalCount)
+        return;
+    if (EventComp* events = EventsOfAI(ren))
+        events->SetEvent(signal, true, EventComp::kHeld);
+}
+
+float HealthOf(RenID ren, bool* known = nullptr)
+{
+    const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr;
+    if (known)
+        *known = game != nullptr;
+    return game ? game->GetHealth() : 1.0f;
+}
+
+// In the engine's active sectors: with fewer than two sectors every place is.
+bool InActiveSector(RenID ren)
+{
+    const Ren* record = RenGetRecord(ren);
+    return record && record->location && record->location->sectors.InActiveSectors();
+}
+
+const Vec4* PlayerPosition()
+{
+    const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : 0;
+    return player ? RenGetPosition(player) : nullptr;
+}
+
+float Draw()
+{
+    const QuorvaneServices& services = GetQuorvaneServices();
+    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
+}
+
+} // namespace
+
+bool AIComp::WeaponSet::HasMeleeWeapon() const
+{
+    return std::any_of(entries, entries + entryCount, [](const Entry& e) { return !e.ranged; });
+}
+
+bool AIComp::WeaponSet::HasRangedWeapon() const
+{
+    return std::any_of(entries, entries + entryCount, [](const Entry& e) { return e.ranged; });
+}
+
+RenID AIComp::WeaponSet::GetRangedWeapon(int slot) const
+{
+    if (slot < 0 || slot >= kSlots || slotMap[slot] < 0 || slotMap[slot] >= entryCount)
+        return 0;
+    const Entry& e = entries[slotMap[slot]];
+    return e.ranged ? e.weapon : 0;
+}
+
+RenID AIComp::WeaponSet::GetMeleeWeapon(int slot) const
+{
+    if (slot < 0 || slot >= kSlots || slotMap[slot] < 0 || slotMap[slot] >= entryCount)
+        return 0;
+    const Entry& e = entries[slotMap[slot]];
+    return e.ranged ? 0 : e.weapon;
+}
+
+uint32_t AIComp::WeaponSet::GetFirstRangedWeaponName() const
+{
+    for (int i = 0; i < entryCount; ++i)
+        if (entries[i].ranged)
+            return entries[i].name;
+    return 0;
+}
+
+void AIComp::WeaponSet::NextSlot()
+{
+    for (int s = currentSlot + 1; s < kSlots; ++s) {
+        if (slotMap[s] != -1) {
+            currentSlot = s;
+            return;
+        }
+    }
+    currentSlot = 0;
+}
+
+void AIComp::WeaponSet::Reset()
+{
+    std::fill(std::begin(slotMap), std::end(slotMap), -1);
+    usesRanged = usesMelee = false;
+    for (int i = 0; i < entryCount; ++i) {
+        if (Ren* weapon = RenGetRecord(entries[i].weapon)) {
+            RenRemoveFromWorld(weapon);
+            RenSetVisible(weapon->renID, false, true);
+        }
+    }
+}
+
+AIIncomingResult TestIncomingMotion(const AIIncomingMotion& m, const Vec4& c, const Vec4& forward, const Vec4& boxMin,
+                                    const Vec4& boxMax, float threshold, float frameTime, bool challenged,
+                                    float neckHeight)
+{
+    AIIncomingResult result;
+    if (m.explosive) {
+        if (!m.atRest || !m.armed)
+            return result;
+    } else if (m.speed < threshold) {
+        return result;
+    }
+    const Vec4& v = m.direction;
+    const float away = (c.x - m.position.x) * v.x + (c.y - m.position.y) * v.y + (c.z - m.position.z) * v.z;
+    if (away < 0.0f)
+        return result;
+    const bool inFront =
+        (m.position.x - c.x) * forward.x + (m.position.y - c.y) * forward.y + (m.position.z - c.z) * forward.z > 0.0f;
+    Vec4 q = m.position;
+    const float reach = 2.0f * m.speed;
+    Vec4 end(q.x + reach * v.x, q.y + reach * v.y, q.z + reach * v.z, 1.0f);
+    if (!m.gripped)
+        end.y -= 19.6f;
+    const float r = m.explosive ? std::max(m.radius, 3.0f) : m.radius;
+    bool fromAbove = false;
+    if (inFront && neckHeight < q.y) {
+        q.y -= 1.0f;
+        fromAbove = true;
+    }
+    // Slab test of the segment against the grown box.
+    const float lo[3] = {boxMin.x - r, boxMin.y - r, boxMin.z - r};
+    const float hi[3] = {boxMax.x + r, boxMax.y + r, boxMax.z + r};
+    const float from[3] = {q.x, q.y, q.z};
+    const float d[3] = {end.x - q.x, end.y - q.y, end.z - q.z};
+    float tEnter = 0.0f, tExit = 1.0f;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) < 1e-12f) {
+            if (from[a] < lo[a] || from[a] > hi[a])
+                return result;
+            continue;
+        }
+        float t0 = (lo[a] - from[a]) / d[a], t1 = (hi[a] - from[a]) / d[a];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tEnter = std::max(tEnter, t0);
+        tExit = std::min(tExit, t1);
+        if (tEnter > tExit)
+            return result;
+    }
+    result.incoming = true;
+    result.impact = Vec4(q.x + tEnter * d[0], q.y + tEnter * d[1] + (fromAbove ? 1.0f : 0.0f), q.z + tEnter * d[2], 1.0f);
+    const float dx = q.x - result.impact.x, dy = q.y - result.impact.y, dz = q.z - result.impact.z;
+    const float timeSq = m.speed > 0.0f ? (dx * dx + dy * dy + dz * dz) / (m.speed * m.speed) : 0.0f;
+    const float twoFrames = 2.0f * frameTime;
+    if (timeSq < twoFrames * twoFrames)
+        result.signal = kIn_LosingBalance;
+    else if ((inFront || m.explosive) && challenged)
+        result.signal = kIn_Challenge;
+    return result;
+}
+
 AIComp::AIComp(RenID ren) : renID(ren)
 {
+    const float now = Now();
+    for (RecentProjectile& p : recentProjectiles)
+        p.timer.Start(0.0f, now);
+    fallTimer.Start(0.0f, now);
+    fallDelay = RenAttribGetFloat(ren, kAIFallDelayAttrib);
     if (RenAttribGetInt(ren, kAIBossTypeAttrib) == kAIBossTypeValue) {
         brain = new AIBrain(ren, eBrainBossOverwrite);
         mBossBrain = true;
     } else if (gpAIManager) {
         brain = gpAIManager->CreateBrain(ren);
     }
+    Reset();
+}
+
+void AIComp::Reset()
+{
+    const float now = Now();
+    allyAlerted = false;
+    spawner = 0;
+    groupId = 0;
+    firstSpawn = true;
+    tether = AITether();
+    thrownFrom = Vec4();
+    thrownTracking = false;
+    deathAwardAllowed = true;
+    fellToDeath = false;
+    contactScanEnabled = true;
+    incomingObject = 0;
+    for (RecentProjectile& p : recentProjectiles) {
+        p.ren = 0;
+        p.timer.Start(0.0f, now);
+    }
+    SetIsFlying(false);
+    weapons.Reset();
+    brainDisabled = 0;
+    fallTimer.Start(0.0f, now);
+    lastGrounded = Vec4();
+    fireHold = false;
+    partnerRen = 0;
+    secondaryTimer.Start(0.0f, now);
+    actionTimer.Start(0.0f, now);
 }
 
 AIComp::~AIComp()
@@ -35,8 +259,8 @@ AIComp::~AIComp()
 
 void AIComp::Init()
 {
-    if (gpAIManager && gpAIManager->AreAllBrainsDisabled())
-        SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
+    if (brain && gpAIManager)
+        SetBrainDisabled(gpAIManager->AreAllBrainsDisabled() ? kAIBrainOff | kAIMoveSetOff : 0);
     mayFly = RenAttribGetBoolean(renID, kAIMayFlyAttrib);
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
     largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
@@ -44,6 +268,9 @@ void AIComp::Init()
     // The AI's character set-up: it walks as a physical character where it stands.
     if (Ren* ren = RenGetRecord(renID); ren && ren->physics)
         ren->physics->CreateCharacter(ren->location ? ren->location->matrix : VintraMath::Mat44());
+    // A start-up in-signal from data; one outside the table is ignored.
+    if (const int signal = RenAttribGetInt(renID, kAIStartSignalAttrib); signal != 0)
+        RaiseInSignal(renID, signal);
 }
 
 void AIComp::SetIsFlying(bool on)
@@ -62,11 +289,165 @@ void AIComp::NotifyMobilityStuck(const VintraMath::Vec4& position)
 
 void AIComp::StartJumpTo(const VintraMath::Vec4& point, int, int) { jumpTargets.push_back(point); }
 
+bool AIComp::RecordProjectile(RenID projectile)
+{
+    for (RecentProjectile& p : recentProjectiles) {
+        if (p.ren == 0) {
+            p.ren = projectile;
+            p.timer.Start(kAIRecentProjectileSeconds, Now());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AIComp::IsRecentProjectile(RenID ren) const
+{
+    return ren != 0 && std::any_of(std::begin(recentProjectiles), std::end(recentProjectiles),
+                                   [ren](const RecentProjectile& p) { return p.ren == ren; });
+}
+
+void AIComp::UpdateActivation()
+{
+    bool awake = GetSectorSystem().sectors.size() < 2 || InActiveSector(renID) ||
+                 (RenIsValid(spawner) && InActiveSector(spawner));
+    const Vec4* player = PlayerPosition();
+    const Vec4* own = RenGetPosition(renID);
+    if (!awake && player && own && DistanceSq3(*player, *own) < kAIFarFromPlayer * kAIFarFromPlayer)
+        awake = true;
+    if (awake) {
+        RenSetSuspended(renID, false);
+    } else if (HealthOf(renID) > 0.0f) {
+        if (spawner != 0) {
+            if (MobilityComp* mobility = FindMobilityComp(renID))
+                mobility->RequestStop();
+            if (brain)
+                brain->HandleEvent(kAIRecycledFarEvent, nullptr);
+            target = 0;
+            Recycle();
+        } else {
+            RenSetSuspended(renID, true);
+        }
+        return;
+    } else {
+        RecycleIfDead();
+        return;
+    }
+    const Ren* record = RenGetRecord(renID);
+    if (gpAIManager && gpAIManager->option && record && (record->flags & kRenFlagSuspended) == 0 && player && own &&
+        DistanceSq3(*player, *own) > kAIFarFromPlayer * kAIFarFromPlayer)
+        RenSetSuspended(renID, true);
+}
+
+bool AIComp::TestIncomingObject(Ren& record, const Vec4& centre)
+{
+    PhysicsComp* physics = record.physics;
+    if (record.renID == renID || (record.flags & kRenFlagInWorld) == 0 || IsRecentProjectile(record.renID))
+        return false;
+    if (!physics)
+        return false;   // a breakable body alone is measured by the contact query that found it
+    AIIncomingMotion motion;
+    physics->GetVelocityDirectionAndSpeed(motion.direction, motion.speed);
+    motion.position = record.location ? record.location->Position() : centre;
+    motion.radius = physics->GetBoundingRadius();
+    const Ren* self = RenGetRecord(renID);
+    Vec4 boxMin, boxMax;
+    if (!self || !self->physics || !self->physics->GetAabb(boxMin, boxMax))
+        boxMin = boxMax = centre;
+    const float attrib = RenAttribGetFloat(renID, kAIIncomingSpeedAttrib);
+    const Vec4 forward = self && self->location ? Vec4(self->location->matrix.Row(2)[0], self->location->matrix.Row(2)[1], self->location->matrix.Row(2)[2], 0.0f) : Vec4(0, 0, 1, 0);
+    const AIIncomingResult result =
+        TestIncomingMotion(motion, centre, forward, boxMin, boxMax, attrib > 0.0f ? attrib : kAIIncomingSpeed,
+                           gEngineFrameTime, RenAttribGetBoolean(renID, kAIChallengedAttrib), 3.4028235e38f);
+    if (!result.incoming)
+        return false;
+    incomingObject = record.renID;
+    incomingImpact = result.impact;
+    if (result.signal >= 0)
+        RaiseInSignal(renID, result.signal);
+    return true;
+}
+
+void AIComp::UpdateContacts()
+{
+    const float now = Now();
+    for (RecentProjectile& p : recentProjectiles) {
+        if (p.ren != 0 && p.timer.IsDone(now))
+            p.ren = 0;
+    }
+    if (brainDisabled & kAIBrainOff)
+        return;
+    incomingObject = 0;
+    // The physics layer offers no contact query yet: nothing touching is found.
+}
+
+void AIComp::UpdateFallCheck()
+{
+    const Vec4* position = RenGetPosition(renID);
+    if (!position)
+        return;
+    if (OutSignal(renID, kOut_Airborne) || OutSignal(renID, kOut_OutOfControl) || OutSignal(renID, kOut_Dead)) {
+        if (!fellToDeath && fallTimer.IsDone(Now()) &&
+            std::fabs(position->y - lastGrounded.y) > RenAttribGetFloat(renID, kAIFallHeightAttrib)) {
+            if (GameQuorvaneComp* game = GetGameQuorvaneComp(renID))
+                game->FallToDeath(kNoRen);
+            fellToDeath = true;
+        }
+        return;
+    }
+    fallTimer.Start(fallDelay, Now());
+    lastGrounded = *position;
+}
+
+void AIComp::StartThrownDistance(uint32_t value)
+{
+    if (const Vec4* position = RenGetPosition(renID))
+        thrownFrom = *position;
+    thrownTracking = true;
+    thrownValue = value;
+}
+
+void AIComp::ReportThrownDistance()
+{
+    if (!thrownTracking)
+        return;
+    const Vec4* position = RenGetPosition(renID);
+    const double distance = position ? std::sqrt(double(DistanceSq3(*position, thrownFrom))) : 0.0;
+    if (distance > 0.0) {
+        const uint32_t whole = distance >= 4294967295.0 ? 4294967295u : uint32_t(distance);
+        const QuorvaneServices& services = GetQuorvaneServices();
+        // The awards' count carries the whole distance's bits.
+        if (services.checkAwards)
+            services.checkAwards(kAIThrownDistanceEvent, int(whole));
+    }
+    thrownTracking = false;
+    thrownFrom = Vec4();
+}
+
 void AIComp::Think()
 {
     if (IsPooled())
         return;
     ++thinks;
+    UpdateActivation();
+    const Ren* record = RenGetRecord(renID);
+    if (!record || (record->flags & kRenFlagInWorld) == 0 || (record->flags & kRenFlagSuspended) != 0)
+        return;
+    if (target != 0 && !RenIsValid(target))
+        target = 0;
+    UpdateContacts();
+    UpdateFallCheck();
+    if (HealthOf(renID) > 0.0f && !(brainDisabled & kAIBrainOff) && GetBrainType() != eBrainNone)
+        perception.Refresh(renID, Now());
+    if (!OutSignal(renID, kOut_RecordThrown))
+        ReportThrownDistance();
+    // The AI's move set runs once per think unless its move set is off.
+    if (!(brainDisabled & kAIMoveSetOff) && gpMoveSetManager) {
+        if (MoveSetComp* moveSet = gpMoveSetManager->GetMoveSetStateMachine(renID)) {
+            moveSet->Think(gEngineFrameTime);
+            moveSet->ApplySignalMasks(true);
+        }
+    }
 }
 
 void AIComp::Move() { ++moves; }
@@ -77,16 +458,174 @@ void AIComp::HandlePerceptionEvent(RenID source, const VintraMath::Vec4& positio
     perceived.push_back({source, position, eventCrc});
 }
 
-void AIComp::Recycle()
+void AIComp::SpawnRelease(bool killed)
 {
-    ++recycles;
-    if (spawner != 0 && !IsPooled())
-        LeaveSpawner(*this, false);
+    if (AbilityManager* abilities = AbilityManager::Get())
+        abilities->StopAbilitiesOfRen(renID);
     if (groupId != 0 && gpAIManager)
         gpAIManager->RemoveFromAIGroup(int(groupId), renID);
     groupId = 0;
-    spawner = 0;
+    if (spawner != 0 && !IsPooled())
+        LeaveSpawner(*this, killed);
+}
+
+void AIComp::Recycle()
+{
+    ++recycles;
+    if (gpGameMessageMgr)
+        gpGameMessageMgr->SendMessage(MsgNotifyAIRecycled(), renID, renID);
+    if (HealthOf(renID) > 0.0f)
+        SpawnRelease(false);
+    else if (groupId != 0 && gpAIManager)
+        gpAIManager->RemoveFromAIGroup(int(groupId), renID);
+    Reset();
     active = false;
+    target = 0;
+    perception = AIPerception();
+    if (MobilityComp* mobility = FindMobilityComp(renID))
+        mobility->RequestStop();
+    SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
+    Ren* record = RenGetRecord(renID);
+    if (!record)
+        return;
+    RenSetAlphaFade(renID, 1.0f, true);
+    if (record->physics) {
+        record->physics->SetCollisionFlags(0x1, false);
+        record->physics->ClearIgnoredRens();
+    }
+    if (gpVfxManager)
+        gpVfxManager->KillEffectsOnRen(renID);
+    RenRemoveFromWorld(record);
+    RenSetVisible(renID, false, true);
+    RenSetSuspended(renID, true);
+}
+
+void AIComp::RecycleIfDead()
+{
+    ReportThrownDistance();
+    bool known = false;
+    if (HealthOf(renID, &known) <= 0.0f && known)
+        Recycle();
+}
+
+void AIComp::OnDeath()
+{
+    if (deathAwardAllowed && RenAttribGetBoolean(renID, kAIDeathAwardAttrib)) {
+        const QuorvaneServices& services = GetQuorvaneServices();
+        if (services.checkAwards)
+            services.checkAwards(kAIDeathAwardEvent, 1);
+    }
+    // Its group hears of the death before it leaves the group.
+    if (gpAIManager) {
+        const Vec4* at = RenGetPosition(renID);
+        gpAIManager->BroadcastPerceptionEvent(renID, at ? *at : Vec4(), kPerceptionSelfDies);
+    }
+    SpawnRelease(true);
+    spawner = 0;
+    if (MobilityComp* mobility = FindMobilityComp(renID))
+        mobility->RequestStop();
+    if (brain)
+        brain->HandleEvent(kAIDiedEvent, nullptr);
+    target = 0;
+}
+
+void AIComp::RequestAbility(const AbilityAssetKey& ability, int priority)
+{
+    requestedAbility = ability;
+    requestedPriority = priority;
+}
+
+void AIComp::OnAttackedBy(RenID attacker)
+{
+    if (!meleeBlockReactions || brainDisabled != 0)
+        return;
+    const bool armed = RenAttribGetAsset(renID, kAIBlockAssetAttrib) != 0 ||
+                       RenAttribGetAsset(renID, kAICounterAssetAttrib) != 0 || weapons.usesMelee;
+    const EventComp* events = EventsOf(renID);
+    if (!armed || !events || !events->IsHitReactionAllowed(1))
+        return;
+    if (!OutSignal(renID, kOut_CanMeleeBlock) &&
+        !(OutSignal(renID, kOut_CanMeleeBlockDuringCombo) && RenAttribGetBoolean(renID, kAIBlocksDuringComboAttrib)))
+        return;
+    if (!(Draw() < RenAttribGetFloat(renID, kAICounterChanceAttrib)))
+        return;
+    const Vec4* own = RenGetPosition(renID);
+    const Vec4* other = RenGetPosition(attacker);
+    const float reach = RenAttribGetFloat(renID, kAICounterReachAttrib);
+    if (!own || !other || DistanceSq3(*own, *other) > reach * reach)
+        return;
+    AbilityAssetKey ability;
+    AbilityRef::SetInGroup(ability, RenAttribGetAsset(renID, kAICounterAssetAttrib),
+                           RenAttribGetString(renID, kAICounterEntryAttrib));
+    if (ability.IsEmpty())
+        return;
+    target = attacker;
+    if (brain)
+        brain->HandleEvent(kAICounterEvent, nullptr);
+    RequestAbility(ability, kAICounterPriority);
+    RaiseInSignal(renID, kIn_CounterAbilitySet);
+}
+
+void AIComp::AlertFriendsNearby(RenID ai, RenID alertTarget)
+{
+    AIComp* first = gpAIManager ? gpAIManager->GetAIComp(ai) : nullptr;
+    if (!first)
+        return;
+    first->target = alertTarget;
+    const Vec4* centre = RenGetPosition(ai);
+    if (!centre || !gpSocialManager)
+        return;
+    SortedCompPtrIterator<AIComp> it;
+    for (AIComp* other = gpAIManager->GetFirstAIComp(it); other; other = gpAIManager->GetNextAIComp(it)) {
+        if (other == first)
+            continue;
+        const Vec4* at = RenGetPosition(other->renID);
+        if (!at || gpSocialManager->GetRelation(other->renID, ai) != 1)
+            continue;
+        const float dx = at->x - centre->x, dz = at->z - centre->z;
+        if (dx * dx + dz * dz < kAIFriendAlertRadius * kAIFriendAlertRadius)
+            other->target = alertTarget;
+    }
+}
+
+void AIComp::AlertAlliesAround(RenID lifted)
+{
+    if (!gpAIManager || !gpAIManager->GetAIComp(lifted))
+        return;
+    const Vec4* centre = RenGetPosition(lifted);
+    if (!centre)
+        return;
+    RenID found[kAIAllyAlertMax];
+    const int n = gpAIManager->GetAIsInRadius(*centre, kAIAllyAlertRadius, nullptr, found, kAIAllyAlertMax);
+    for (int i = 0; i < n; ++i) {
+        if (found[i] == lifted)
+            continue;
+        if (AIComp* ai = gpAIManager->GetAIComp(found[i]))
+            ai->AlertAlly(lifted);
+    }
+}
+
+void AIComp::AlertAlly(RenID lifted)
+{
+    const uint32_t asset = RenAttribGetAsset(renID, kAIAllyAlertAbilityAttrib);
+    if (asset == 0 || allyAlerted)
+        return;
+    allyAlerted = true;
+    AbilityAssetKey ability;
+    AbilityRef::Set(ability, asset);
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef lock(ability, &def);
+    const Vec4* own = RenGetPosition(renID);
+    const Vec4* other = RenGetPosition(lifted);
+    if (!def || !own || !other)
+        return;
+    const float range = def->mInitiateCheck.fMaxRange;
+    if (DistanceSq3(*own, *other) > range * range)
+        return;
+    if (brain)
+        brain->HandleEvent(kAIAllyLiftedEvent, nullptr);
+    target = lifted;
+    RequestAbility(ability, kAIOwnPickPriority);
 }
 
 int AIComp::GetBrainType() const { return brain ? brain->GetBrainType() : eBrainNone; }

@@ -5,8 +5,10 @@
 // arrive.
 #pragma once
 
+#include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 #include "game/ai/AIPerception.h"
+#include "game/camera/GameTimer.h"
 #include "game/ai/AIScript.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -27,6 +29,39 @@ constexpr uint32_t kAIThirdMovementAttrib = 0xF2DF66BD;  // Boolean: its paths m
 constexpr uint32_t kAIMoverStuckEvent = 0x5022A932;      // brain event: its mover gave up
 extern const uint32_t kAIFailToFindPathEvent;            // "FailToFindPath": a brain that handles it hears no more
 
+// Falls, far AIs and what flies at an AI.
+constexpr float kAIFarFromPlayer = 100.0f;            // beyond this an AI in an inactive sector sleeps
+constexpr uint32_t kAIFallDelayAttrib = 0xA07B9C55;   // float: airborne this long before a fall may kill
+constexpr uint32_t kAIFallHeightAttrib = 0x8E6E6768;  // float: a drop above this from the last ground kills
+constexpr uint32_t kAIIncomingSpeedAttrib = 0x46F3BD0C;  // float: the speed an incoming object needs, when above 0
+constexpr uint32_t kAIChallengedAttrib = 0x0501B7A4;  // Boolean: an object coming from the front is a challenge
+constexpr float kAIIncomingSpeed = 4.25f;
+constexpr float kAIIncomingSpeedBreakable = 2.0f;     // a breakable body without physics component
+constexpr int kAIRecentProjectiles = 10;
+constexpr float kAIRecentProjectileSeconds = 0.5f;
+constexpr uint32_t kAIThrownDistanceEvent = 0x86B7073E;   // accomplishment: how far it was thrown
+// Brain events of the component's own steps.
+constexpr uint32_t kAIRecycledFarEvent = 0x2E44E77E;
+constexpr uint32_t kAIDiedEvent = 0x18FCAA68;
+constexpr uint32_t kAICounterEvent = 0x46EA6211;
+constexpr uint32_t kAIAllyLiftedEvent = 0x74DB0576;
+// The counter-ability chance when attacked.
+constexpr uint32_t kAICounterAssetAttrib = 0xF786B3F6;
+constexpr uint32_t kAICounterEntryAttrib = 0xB1676A43;
+constexpr uint32_t kAIBlockAssetAttrib = 0x3EACC2AF;
+constexpr uint32_t kAICounterChanceAttrib = 0x47399E84;
+constexpr uint32_t kAICounterReachAttrib = 0xE2E6E449;
+constexpr uint32_t kAIBlocksDuringComboAttrib = 0x303C9C2C;
+constexpr uint32_t kAIAllyAlertAbilityAttrib = 0x84711CBF;
+constexpr int kAICounterPriority = 30000;
+constexpr int kAIOwnPickPriority = 50000;
+constexpr float kAIFriendAlertRadius = 25.0f;        // horizontal
+constexpr float kAIAllyAlertRadius = 30.0f;
+constexpr int kAIAllyAlertMax = 20;
+constexpr uint32_t kAIDeathAwardAttrib = 0x6C2554F4;   // Boolean: its death counts for an award
+constexpr uint32_t kAIDeathAwardEvent = 0x6CAAA212;
+constexpr uint32_t kAIStartSignalAttrib = 0xFD6BA0E8;   // int: an in-signal set at start-up
+
 // Brain-disable flags (AIComp::SetBrainDisabled).
 constexpr int kAIBrainOff = 0x1;
 constexpr int kAIMoveSetOff = 0x2;
@@ -45,8 +80,60 @@ struct AITether {
     bool innerIsLeash = false;
 };
 
+// What the incoming-object test knows of a moving object: where it is, its
+// unit direction and speed, its radius, and what kind of thing it is.
+struct AIIncomingMotion {
+    VintraMath::Vec4 position;
+    VintraMath::Vec4 direction;
+    float speed = 0.0f;
+    float radius = 0.0f;
+    bool hasPhysics = true;      // false: a breakable body without physics component
+    bool explosive = false;
+    bool atRest = false;         // an explosive lying supported
+    bool armed = true;           // an explosive's projectile is armed
+    bool gripped = false;        // something holds it: it flies straight
+};
+
+// What the test answers for the AI at centre, facing forward, whose bounds are the box.
+struct AIIncomingResult {
+    bool incoming = false;
+    VintraMath::Vec4 impact;
+    int signal = -1;             // the in-signal to raise, -1 none
+};
+AIIncomingResult TestIncomingMotion(const AIIncomingMotion& motion, const VintraMath::Vec4& centre,
+                                    const VintraMath::Vec4& forward, const VintraMath::Vec4& boxMin,
+                                    const VintraMath::Vec4& boxMax, float speedThreshold, float frameTime,
+                                    bool challenged, float neckHeight);
+
 class AIComp {
 public:
+    // Up to six weapons and the map of the six weapon slots onto them.
+    struct WeaponSet {
+        static constexpr int kMaxEntries = 6;
+        static constexpr int kSlots = 6;
+        struct Entry {
+            RenID weapon = 0;
+            uint32_t name = 0;
+            bool ranged = false;
+            bool startVisible = false;
+        };
+        Entry entries[kMaxEntries];
+        int slotMap[kSlots] = {-1, -1, -1, -1, -1, -1};
+        int entryCount = 0;
+        int currentSlot = 0;
+        bool usesRanged = false;
+        bool usesMelee = false;
+        bool fireCurrentSlotOnly = false;
+
+        bool HasMeleeWeapon() const;
+        bool HasRangedWeapon() const;
+        RenID GetRangedWeapon(int slot) const;   // 0 for a slot outside 0..5, an unused slot or a melee entry
+        RenID GetMeleeWeapon(int slot) const;
+        uint32_t GetFirstRangedWeaponName() const;
+        void NextSlot();                         // the next used slot above, else slot 0
+        void Reset();                            // every slot unused
+    };
+
     explicit AIComp(RenID ren);   // its brain: a boss's from the heap, any other's from the AI manager
     AIComp(const AIComp&) = delete;
     AIComp& operator=(const AIComp&) = delete;
@@ -60,6 +147,22 @@ public:
     // Back to its spawner's pool when alive, else out of the game: leaves
     // group and spawner either way.
     virtual void Recycle();
+    void Reset();                 // back to the start values (construction, recycle)
+    void RecycleIfDead();         // the thrown-distance report, then Recycle at no health
+    void OnDeath();
+    void OnAttackedBy(RenID attacker);   // the counter-ability chance
+    void StartThrownDistance(uint32_t value);
+    void ReportThrownDistance();
+    // A projectile this AI launched is never taken for an incoming object
+    // for half a second; false when all ten entries are taken.
+    bool RecordProjectile(RenID projectile);
+    bool IsRecentProjectile(RenID ren) const;
+    // Alerts the AI and its friends within 25 (horizontally) to the target.
+    static void AlertFriendsNearby(RenID ai, RenID target);
+    static void AlertAlliesAround(RenID lifted);   // the AIs within 30 of a Ren a grip lifts
+    void AlertAlly(RenID lifted);                  // once per life
+    // The incoming-object test of one touching Ren (physics entity optional).
+    bool TestIncomingObject(Ren& record, const VintraMath::Vec4& centre);
 
     void SetBrainDisabled(int flags) { brainDisabled = flags; }
     int GetBrainType() const;     // eBrainNone without a brain
@@ -127,11 +230,48 @@ public:
     VintraMath::Vec4 throwRecordPosition;
     int throwRecordValue = 0;
 
+    WeaponSet weapons;
+    // What the ranged weapon reads of the AI.
+    bool fireHold = false;
+    RenID partnerRen = 0;
+    GameTimer secondaryTimer;
+    GameTimer actionTimer;
+    bool SecondaryTimerRunning(float now) const { return !secondaryTimer.IsDone(now); }
+
+    struct RecentProjectile {
+        RenID ren = 0;
+        GameTimer timer;
+    } recentProjectiles[kAIRecentProjectiles];
+    RenID incomingObject = 0;
+    VintraMath::Vec4 incomingImpact;
+    bool contactScanEnabled = true;
+    bool fellToDeath = false;
+    GameTimer fallTimer;
+    VintraMath::Vec4 lastGrounded;
+    float fallDelay = 0.0f;
+    bool allyAlerted = false;
+    bool deathAwardAllowed = true;
+    bool meleeBlockReactions = true;
+    bool firstSpawn = true;
+    // Thrown-distance tracking.
+    VintraMath::Vec4 thrownFrom;
+    bool thrownTracking = false;
+    uint32_t thrownValue = 0;
+    // The ability the AI was last asked to start and its priority (the brain takes it up).
+    AbilityAssetKey requestedAbility;
+    int requestedPriority = 0;
+
     // What the passes and perception did, in order.
     int thinks = 0, moves = 0, reacts = 0, recycles = 0;
     std::vector<AIPerceivedEvent> perceived;
 
 private:
+    void UpdateActivation();
+    void UpdateContacts();
+    void UpdateFallCheck();
+    void SpawnRelease(bool killed);
+    void RequestAbility(const AbilityAssetKey& ability, int priority);
+
     bool mBossBrain = false;      // allocated on the heap, not from the brain pool
 };
 

@@ -4,6 +4,7 @@
 #include "game/ai/AIBrain.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SpawnerManager.h"
 #include "game/locomotion/ActionBase.h"
@@ -328,18 +329,8 @@ void BindAIServices()
     GameCompHooks& hooks = GetGameCompHooks();
     hooks.hasAI = [](RenID ren) { return gpAIManager && gpAIManager->HasAIComp(ren); };
     hooks.aiNotifyDeath = [](RenID ren, RenID) {
-        if (!gpAIManager)
-            return;
-        const VintraMath::Vec4* at = RenGetPosition(ren);
-        gpAIManager->BroadcastPerceptionEvent(ren, at ? *at : VintraMath::Vec4(), kPerceptionSelfDies);
-        // A dead AI no longer counts for its spawner; it leaves its group.
-        if (AIComp* ai = gpAIManager->GetAIComp(ren); ai && ai->spawner != 0) {
-            LeaveSpawner(*ai, true);
-            if (ai->groupId != 0)
-                gpAIManager->RemoveFromAIGroup(int(ai->groupId), ren);
-            ai->groupId = 0;
-            ai->spawner = 0;
-        }
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+            ai->OnDeath();
     };
     QuorvaneServices& services = GetQuorvaneServices();
     services.aiLosesHealth = [](RenID ren) {
@@ -351,6 +342,18 @@ void BindAIServices()
     services.aiTarget = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai ? ai->target : RenID(0);
+    };
+    services.aiAttackedBy = [](RenID ren, RenID attacker) {
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+            ai->OnAttackedBy(attacker);
+    };
+    services.aiAddThreat = [](RenID ren, RenID on, float threat) {
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+            ai->perception.AddHate(on, threat);
+    };
+    services.aiSecondaryTimerRunning = [](RenID ren) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai && ai->SecondaryTimerRunning(Now());
     };
     // A thrown or falling body's behaviour asks which AIs it may strike.
     GetAnimationCompServices().aisInRadius = [](const VintraMath::Vec4& centre, float radius, RenID* out, int max) {

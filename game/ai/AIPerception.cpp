@@ -56,6 +56,48 @@ bool AIPerception::IsPositionReachable(RenID ai, const Vec4& position, float now
     return true;
 }
 
+void AIPerception::AddHate(RenID source, float amount)
+{
+    for (Hate& h : hate) {
+        if (h.source == source && source != 0) {
+            h.weight += amount;
+            return;
+        }
+    }
+    for (int i = 0; i < kHateEntries; ++i) {
+        if (hate[i].source == 0 || hate[i].weight < amount) {
+            for (int j = kHateEntries - 1; j > i; --j)
+                hate[j] = hate[j - 1];
+            hate[i] = {source, amount + 1.0f};
+            return;
+        }
+    }
+}
+
+void AIPerception::DecayHate(float now, float decayTime)
+{
+    if (lastHateDecayTime >= 0.0f) {
+        const float elapsed = now - lastHateDecayTime;
+        if (elapsed > 0.0f && decayTime > 0.0f) {
+            const float factor = decayTime / (elapsed + decayTime);
+            for (Hate& h : hate) {
+                h.weight *= factor;
+                if (h.weight < 1.0f)
+                    h.source = 0;
+            }
+        }
+    }
+    lastHateDecayTime = now;
+}
+
+float AIPerception::HateOf(RenID source) const
+{
+    for (const Hate& h : hate)
+        if (h.source == source && source != 0)
+            return h.weight;
+    return 1.0f;
+}
+
 void AIPerception::SetupVisibilityCast(MorvekPhysics::CastInput& input, const Vec4& eye, const Vec4& target, RenID ai,
                                        RenID targetRen)
 {

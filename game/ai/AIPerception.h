@@ -35,6 +35,20 @@ public:
     static void SetupVisibilityCast(MorvekPhysics::CastInput& input, const VintraMath::Vec4& eye,
                                     const VintraMath::Vec4& target, RenID ai, RenID targetRen);
 
+    // Hate: eight sources with their weights, the strongest first. A
+    // source's entry grows by the amount; a new source takes the first
+    // empty or weaker entry with amount + 1 and pushes the rest down.
+    static constexpr int kHateEntries = 8;
+    struct Hate {
+        RenID source = 0;
+        float weight = 1.0f;
+    };
+    void AddHate(RenID source, float amount);
+    // Every weight shrinks by c / (elapsed + c) since the last decay; one below 1 loses its source.
+    void DecayHate(float now, float decayTime);
+    float HateOf(RenID source) const;   // 1 for a source not in the list
+    const Hate& HateEntry(int i) const { return hate[i]; }
+
     float eyeHeight = 1.6f;  // above the AI's position
 
 private:
@@ -46,6 +60,8 @@ private:
     VintraMath::Vec4 eyePosition;
     float lastUpdateTime = -1.0f;
     Unreachable unreachable[kUnreachableSlots];
+    Hate hate[kHateEntries];
+    float lastHateDecayTime = -1.0f;
 };
 
 } // namespace Morvek

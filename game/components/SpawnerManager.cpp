@@ -460,6 +460,11 @@ void AISpawnerComp::Prepare(RenID spawned, bool reused)
         if (SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(spawned) : nullptr)
             social->SetFaction(NameCrc(def->mFactionName));
     if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(spawned) : nullptr) {
+        // A reused AI left its pool asleep with its brain off.
+        if (reused) {
+            ai->SetBrainDisabled(gpAIManager->AreAllBrainsDisabled() ? kAIBrainOff | kAIMoveSetOff : 0);
+            RenSetSuspended(spawned, false);
+        }
         ai->spawner = renID;
         ai->active = false;
         ai->waveCrc = waveCrc;

@@ -2,7 +2,8 @@
 // read, known to the data only by their CRCs: the AI type (any value makes
 // an actor an AI, 13 a boss) and the boss camera's switch that a spawner
 // copies onto what it spawns; the mover's radius, whether it may fly or jump,
-// and the steering behaviours' update times.
+// the steering behaviours' update times; falls, incoming objects, the
+// counter chance, the ally alert and the start-up signal.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
@@ -23,6 +24,19 @@ void RegisterAIAttribSchema()
         Tag(0x50E05FA3, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(0.48f)),   // mover radius
         Tag(0x70696F72, nullptr, DT_BOOL, 0),   // may fly
         Tag(0xA29FD899, nullptr, DT_BOOL, 0),   // may jump
+        Tag(0xA07B9C55, nullptr, DT_FLOAT, 0),   // airborne this long before a fall may kill
+        Tag(0x8E6E6768, nullptr, DT_FLOAT, 0),   // a drop above this kills
+        Tag(0x46F3BD0C, nullptr, DT_FLOAT, 0),   // the speed of an incoming object, when above 0
+        Tag(0x0501B7A4, nullptr, DT_BOOL, 0),    // an object from the front is a challenge
+        Tag(0x3EACC2AF, nullptr, DT_ASSET, 0),   // its block ability
+        Tag(0xF786B3F6, nullptr, DT_ASSET, 0),   // its counter ability (or group)
+        Tag(0xB1676A43, nullptr, DT_STRING, 0),  // the counter's entry in that group
+        Tag(0x47399E84, nullptr, DT_FLOAT, 0),   // the counter chance
+        Tag(0xE2E6E449, nullptr, DT_FLOAT, 0),   // the counter's reach
+        Tag(0x303C9C2C, nullptr, DT_BOOL, 0),    // it may block during a combo
+        Tag(0x84711CBF, nullptr, DT_ASSET, 0),   // the ability it answers a lifted ally with
+        Tag(0x6C2554F4, nullptr, DT_BOOL, 0),    // its death counts for an award
+        Tag(0xFD6BA0E8, nullptr, DT_INT, 0),     // an in-signal set at start-up
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),

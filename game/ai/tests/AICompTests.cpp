@@ -1,0 +1,347 @@
+// The AI component in the abilities' test world: when a far AI sleeps or
+// goes back to its spawner, what counts as an object flying at it, deadly
+// falls, the weapon set's slots, the counter chance, the thrown-distance
+// report and the AI's move set in its think.
+
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/player/PlayerManager.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+namespace {
+
+std::vector<std::pair<uint32_t, int>>* gAwards = nullptr;
+
+class AICompTest : public GameTestWorld::AbilityWorld {
+protected:
+    void SetUp() override
+    {
+        AbilityWorld::SetUp();
+        RegisterAIAttribSchema();
+        gAwards = &awards;
+        GetQuorvaneServices().checkAwards = [](uint32_t event, int count) { gAwards->push_back({event, count}); };
+    }
+    void TearDown() override
+    {
+        GetQuorvaneServices().checkAwards = nullptr;
+        gAwards = nullptr;
+        GetSectorSystem().visibleMask[0] = 0;
+        ResetSectors();
+        AbilityWorld::TearDown();
+    }
+    RenID MakeAI(const char* name, const Vec4& at)
+    {
+        const RenID id = Make(name, at, kCharacter | kAI);
+        aiManager->InitAIComp(id);
+        return id;
+    }
+    // Three sectors; the AI stands in sector 1 and sector 2 (or 1) is visible.
+    void ThreeSectors(RenID ai, bool aiSectorVisible)
+    {
+        for (int i = 0; i < 3; ++i)
+            AppendSector();
+        RenGetRecord(ai)->location->sectors.sectors = SectorMask::Bit(1);
+        GetSectorSystem().visibleMask[0] = SectorMask::Bit(aiSectorVisible ? 1 : 2);
+    }
+    // One frame: the clock, then the AIs' think and the abilities' update.
+    void Frame(float dt)
+    {
+        Advance(dt);
+        aiManager->ThinkAll(dt);
+    }
+    static bool Flag(RenID ren, uint32_t flag) { return (RenGetRecord(ren)->flags & flag) != 0; }
+    std::vector<std::pair<uint32_t, int>> awards;
+};
+
+TEST_F(AICompTest, FarAIsSleepOrGoBackToTheirSpawner)
+{
+    struct Case {
+        const char* what;
+        bool parked, sectors, aiSectorVisible, spawner, spawnerVisible;
+        float playerAt;   // 0: no player
+        bool dead, sleepFar;
+        bool suspended, recycled, outOfWorld;
+    };
+    const Case cases[] = {
+        {"parked: nothing, not even activation", true, true, false, false, false, 200, false, false, false, false, true},
+        {"one sector keeps it awake", false, false, false, false, false, 200, false, false, false, false, false},
+        {"its sector is visible", false, true, true, false, false, 200, false, false, false, false, false},
+        {"its spawner's sector is visible", false, true, false, true, true, 200, false, false, false, false, false},
+        {"the player is near", false, true, false, false, false, 50, false, false, false, false, false},
+        {"far without spawner: suspended", false, true, false, false, false, 200, false, false, true, false, false},
+        {"far with spawner: recycled", false, true, false, true, false, 200, false, false, true, true, true},
+        {"far and dead: recycled", false, true, false, false, false, 200, true, false, true, true, true},
+        {"sleep-far switch beyond 100", false, false, false, false, false, 150, false, true, true, false, false},
+        {"sleep-far switch within 100", false, false, false, false, false, 80, false, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID ai = MakeAI("walker", Vec4(0, 0, 0, 1));
+        AIComp* comp = AI(ai);
+        if (c.playerAt > 0)
+            Make("hero", Vec4(c.playerAt, 0, 0, 1), kCharacter | kPlayer);
+        if (c.sectors)
+            ThreeSectors(ai, c.aiSectorVisible);
+        if (c.spawner) {
+            const RenID spawner = MakeAt("spawner", Vec4(300, 0, 0, 1));
+            if (c.sectors)
+                RenGetRecord(spawner)->location->sectors.sectors = SectorMask::Bit(c.spawnerVisible ? 2 : 1);
+            comp->spawner = spawner;
+        }
+        if (c.parked) {
+            RenGetRecord(ai)->flags |= kRenFlagPooled;
+            RenRemoveFromWorld(RenGetRecord(ai));
+        }
+        if (c.dead)
+            gpGameManager->FindGameComp(ai)->SetHealth(0.0f);
+        aiManager->option = c.sleepFar;
+        Frame(0.1f);
+
+        EXPECT_EQ(Flag(ai, kRenFlagSuspended), c.suspended);
+        EXPECT_EQ(comp->recycles, c.recycled ? 1 : 0);
+        EXPECT_EQ(!Flag(ai, kRenFlagInWorld), c.outOfWorld);
+        if (c.recycled) {
+            EXPECT_FALSE(Flag(ai, kRenFlagVisible));
+            EXPECT_EQ(comp->brainDisabled, kAIBrainOff | kAIMoveSetOff);
+            EXPECT_EQ(comp->spawner, 0u);
+        }
+        aiManager->option = false;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST(AIIncomingMotion, OnlyObjectsFlyingAtTheAIAreIncoming)
+{
+    const Vec4 centre(0, 1, 0, 1), forward(0, 0, 1, 0), boxMin(-0.5f, 0, -0.5f, 1), boxMax(0.5f, 2, 0.5f, 1);
+    const float dt = 0.1f;
+    struct Case {
+        const char* what;
+        Vec4 position, direction;
+        float speed;
+        bool hasPhysics, explosive, atRest, challenged;
+        bool incoming;
+        int signal;
+    };
+    const Case cases[] = {
+        {"moving away", {0, 1, 5, 1}, {0, 0, 1, 0}, 20, true, false, false, true, false, -1},
+        {"below 4.25", {0, 1, 5, 1}, {0, 0, -1, 0}, 4.2f, true, false, false, true, false, -1},
+        {"a breakable body at 4.2", {0, 2, 5, 1}, {0, 0, -1, 0}, 4.2f, false, false, false, true, true, kIn_Challenge},
+        {"a breakable body below 2.0", {0, 1, 5, 1}, {0, 0, -1, 0}, 1.9f, false, false, false, true, false, -1},
+        {"an explosive at rest", {0, 1, 1.5f, 1}, {0, 0, -1, 0}, 0.0f, true, true, true, false, true, kIn_LosingBalance},
+        {"an explosive in flight", {0, 1, 5, 1}, {0, 0, -1, 0}, 20, true, true, false, true, false, -1},
+        {"impact within two frames", {0, 1, 1.5f, 1}, {0, 0, -1, 0}, 20, true, false, false, true, true, kIn_LosingBalance},
+        {"a later one in front", {0, 2, 8, 1}, {0, 0, -1, 0}, 10, true, false, false, true, true, kIn_Challenge},
+        {"a later one in front, not challenged", {0, 2, 8, 1}, {0, 0, -1, 0}, 10, true, false, false, false, true, -1},
+        {"a later one from behind", {0, 2, -8, 1}, {0, 0, 1, 0}, 10, true, false, false, true, true, -1},
+        {"passing by", {5, 1, 8, 1}, {0, 0, -1, 0}, 10, true, false, false, true, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AIIncomingMotion m;
+        m.position = c.position;
+        m.direction = c.direction;
+        m.speed = c.speed;
+        m.radius = 0.2f;
+        m.hasPhysics = c.hasPhysics;
+        m.explosive = c.explosive;
+        m.atRest = c.atRest;
+        m.gripped = true;
+        const float threshold = c.hasPhysics ? kAIIncomingSpeed : kAIIncomingSpeedBreakable;
+        const AIIncomingResult r = TestIncomingMotion(m, centre, forward, boxMin, boxMax, threshold, dt, c.challenged,
+                                                      3.4028235e38f);
+        EXPECT_EQ(r.incoming, c.incoming);
+        EXPECT_EQ(r.signal, c.signal);
+    }
+}
+
+TEST_F(AICompTest, OwnProjectilesAreRememberedHalfASecondAndNeverIncoming)
+{
+    const RenID ai = MakeAI("thrower", Vec4(0, 0, 0, 1));
+    AIComp* comp = AI(ai);
+    std::vector<RenID> shots;
+    for (int i = 0; i < kAIRecentProjectiles; ++i) {
+        shots.push_back(MakeAt(("shot" + std::to_string(i)).c_str(), Vec4(0, 1, 1, 1)));
+        EXPECT_TRUE(comp->RecordProjectile(shots.back()));
+    }
+    const RenID eleventh = MakeAt("eleventh", Vec4(0, 1, 1, 1));
+    EXPECT_FALSE(comp->RecordProjectile(eleventh));
+    EXPECT_FALSE(comp->IsRecentProjectile(eleventh));
+    EXPECT_FALSE(comp->TestIncomingObject(*RenGetRecord(shots[0]), Vec4(0, 1, 0, 1)));
+    EXPECT_FALSE(comp->TestIncomingObject(*RenGetRecord(ai), Vec4(0, 1, 0, 1)));   // never itself
+
+    Frame(0.3f);
+    EXPECT_TRUE(comp->IsRecentProjectile(shots[0]));
+    Frame(0.3f);
+    EXPECT_FALSE(comp->IsRecentProjectile(shots[0]));
+    EXPECT_TRUE(comp->RecordProjectile(eleventh));
+}
+
+TEST_F(AICompTest, AFallKillsOnlyAfterTheCountdownWhileAirborneOutOfControlOrDead)
+{
+    struct Case {
+        const char* what;
+        int signal;        // -1: on the ground
+        float waited;      // seconds in the air before the drop
+        float drop;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"on the ground", -1, 2.0f, 30, false},
+        {"airborne, countdown running", kOut_Airborne, 0.2f, 30, false},
+        {"airborne, countdown out", kOut_Airborne, 2.0f, 30, true},
+        {"out of control", kOut_OutOfControl, 2.0f, 30, true},
+        {"dead", kOut_Dead, 2.0f, 30, true},
+        {"airborne, a short drop", kOut_Airborne, 2.0f, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID ai = MakeAI("faller", Vec4(0, 50, 0, 1));
+        RenAttribSetFloat(ai, kAIFallDelayAttrib, 1.0f);
+        RenAttribSetFloat(ai, kAIFallHeightAttrib, 10.0f);
+        AIComp* comp = AI(ai);
+        comp->fallDelay = 1.0f;
+        Frame(0.1f);   // grounded: the countdown starts
+        if (c.signal >= 0)
+            SetOut(ai, c.signal, true);
+        Frame(c.waited);
+        RenRecordSetPosition(RenGetRecord(ai), Vec4(0, 50 - c.drop, 0, 1));
+        if (c.signal >= 0)
+            SetOut(ai, c.signal, true);
+        Frame(0.1f);
+        EXPECT_EQ(comp->fellToDeath, c.killed);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST(AIWeaponSet, SlotsOutsideTheMapGiveNoWeaponAndNextSlotWraps)
+{
+    AIComp::WeaponSet set;
+    set.entries[0] = {101, 0xAAAA, true, true};
+    set.entries[1] = {102, 0xBBBB, false, true};
+    set.entryCount = 2;
+    set.slotMap[1] = 0;
+    set.slotMap[3] = 1;
+    EXPECT_EQ(set.GetRangedWeapon(1), 101u);
+    EXPECT_EQ(set.GetMeleeWeapon(1), 0u);
+    EXPECT_EQ(set.GetMeleeWeapon(3), 102u);
+    EXPECT_EQ(set.GetRangedWeapon(3), 0u);
+    for (int slot : {-1, 0, 6, 1000}) {
+        EXPECT_EQ(set.GetRangedWeapon(slot), 0u) << slot;
+        EXPECT_EQ(set.GetMeleeWeapon(slot), 0u) << slot;
+    }
+    EXPECT_TRUE(set.HasMeleeWeapon());
+    EXPECT_TRUE(set.HasRangedWeapon());
+    EXPECT_EQ(set.GetFirstRangedWeaponName(), 0xAAAAu);
+    set.NextSlot();
+    EXPECT_EQ(set.currentSlot, 1);
+    set.NextSlot();
+    EXPECT_EQ(set.currentSlot, 3);
+    set.NextSlot();
+    EXPECT_EQ(set.currentSlot, 0);   // none above the last used one
+}
+
+TEST_F(AICompTest, TheCounterChanceStartsTheCounterAbilityAtPriority30000)
+{
+    struct Case {
+        const char* what;
+        float chance, reach;
+        bool canBlock;
+        bool counters;
+    };
+    const Case cases[] = {
+        {"a sure chance in reach", 1.0f, 10.0f, true, true},
+        {"no chance", 0.0f, 10.0f, true, false},
+        {"the attacker out of reach", 1.0f, 1.0f, true, false},
+        {"it cannot block now", 1.0f, 10.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID ai = MakeAI("guard", Vec4(0, 0, 0, 1));
+        const RenID attacker = Make("attacker", Vec4(3, 0, 0, 1));
+        RenAttribSetValue(ai, kAICounterAssetAttrib, Def::DT_ASSET, GroupKey(0).assetKey);
+        RenAttribSetString(ai, kAICounterEntryAttrib, "Second");
+        RenAttribSetFloat(ai, kAICounterChanceAttrib, c.chance);
+        RenAttribSetFloat(ai, kAICounterReachAttrib, c.reach);
+        SetOut(ai, kOut_CanMeleeBlock, c.canBlock);
+        AIComp* comp = AI(ai);
+        comp->OnAttackedBy(attacker);
+        EXPECT_EQ(comp->requestedPriority, c.counters ? kAICounterPriority : 0);
+        EXPECT_EQ(InSignalOf(ai, kIn_CounterAbilitySet), c.counters);
+        EXPECT_EQ(comp->target, c.counters ? attacker : 0u);
+        if (c.counters) {
+            EXPECT_EQ(comp->requestedAbility, GroupKey(1));
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AICompTest, TheThrownDistanceIsReportedOnceAndSaturates)
+{
+    const RenID ai = MakeAI("thrown", Vec4(0, 0, 0, 1));
+    AIComp* comp = AI(ai);
+    comp->StartThrownDistance(7);
+    RenRecordSetPosition(RenGetRecord(ai), Vec4(12.5f, 0, 0, 1));
+    comp->ReportThrownDistance();
+    comp->ReportThrownDistance();   // tracking stopped
+    comp->StartThrownDistance(7);
+    RenRecordSetPosition(RenGetRecord(ai), Vec4(1e10f, 0, 0, 1));
+    comp->ReportThrownDistance();
+    ASSERT_EQ(awards.size(), 2u);
+    EXPECT_EQ(awards[0].first, kAIThrownDistanceEvent);
+    EXPECT_EQ(awards[0].second, 12);
+    EXPECT_EQ(uint32_t(awards[1].second), 4294967295u);
+}
+
+TEST_F(AICompTest, AnAIRunsItsMoveSetOncePerThinkUnlessItsMoveSetIsOff)
+{
+    const RenID ai = MakeAI("mover", Vec4(0, 0, 0, 1));
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "move set off" : "move set on");
+        AI(ai)->SetBrainDisabled(off ? kAIMoveSetOff : 0);
+        EventsOf(ai)->SetEvent(kIn_Challenge, true, EventComp::kOneFrame);
+        aiManager->ThinkAll(0.1f);
+        // The end-of-frame masks clear a one-frame signal.
+        EXPECT_EQ(InSignalOf(ai, kIn_Challenge), off);
+    }
+}
+
+TEST_F(AICompTest, AStartUpSignalOutsideTheTableIsIgnored)
+{
+    for (const int signal : {700, -5, int(kIn_Challenge)}) {
+        SCOPED_TRACE(signal);
+        const RenID ai = Make("signalled", Vec4(0, 0, 0, 1), kCharacter | kAI);
+        RenAttribSetInt(ai, kAIStartSignalAttrib, signal);
+        aiManager->InitAIComp(ai);
+        EXPECT_EQ(InSignalOf(ai, kIn_Challenge), signal == kIn_Challenge);
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace
