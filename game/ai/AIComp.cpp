@@ -433,12 +433,16 @@ void AIComp::Think()
     const Ren* record = RenGetRecord(renID);
     if (!record || (record->flags & kRenFlagInWorld) == 0 || (record->flags & kRenFlagSuspended) != 0)
         return;
-    if (target != 0 && !RenIsValid(target))
-        target = 0;
+    if (target != 0 && !RenIsValid(target)) {
+        perception.UnlockTarget(Now());
+        perception.SetTarget(*this, 0);
+    }
     UpdateContacts();
     UpdateFallCheck();
-    if (HealthOf(renID) > 0.0f && !(brainDisabled & kAIBrainOff) && GetBrainType() != eBrainNone)
+    if (HealthOf(renID) > 0.0f && !(brainDisabled & kAIBrainOff) && GetBrainType() != eBrainNone) {
         perception.Refresh(renID, Now());
+        perception.Update(*this, Now(), gEngineFrameTime);
+    }
     if (!OutSignal(renID, kOut_RecordThrown))
         ReportThrownDistance();
     // The AI's move set runs once per think unless its move set is off.
@@ -481,7 +485,7 @@ void AIComp::Recycle()
     Reset();
     active = false;
     target = 0;
-    perception = AIPerception();
+    perception.Reset(Now());
     if (MobilityComp* mobility = FindMobilityComp(renID))
         mobility->RequestStop();
     SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
@@ -571,7 +575,7 @@ void AIComp::AlertFriendsNearby(RenID ai, RenID alertTarget)
     AIComp* first = gpAIManager ? gpAIManager->GetAIComp(ai) : nullptr;
     if (!first)
         return;
-    first->target = alertTarget;
+    first->perception.Alert(*first, alertTarget);
     const Vec4* centre = RenGetPosition(ai);
     if (!centre || !gpSocialManager)
         return;
@@ -584,7 +588,7 @@ void AIComp::AlertFriendsNearby(RenID ai, RenID alertTarget)
             continue;
         const float dx = at->x - centre->x, dz = at->z - centre->z;
         if (dx * dx + dz * dz < kAIFriendAlertRadius * kAIFriendAlertRadius)
-            other->target = alertTarget;
+            other->perception.Alert(*other, alertTarget);
     }
 }
 

@@ -192,14 +192,13 @@ public:
     RenID target = 0;             // the perception's current target
     bool targetHostile = false;   // the target choice is hostile
     AITether tether;
+    RenID turretInUse = 0;        // the turret it operates, 0 none
+    RenID riddenAI = 0;           // the AI it rides, 0 none
     bool mayFly = false;          // read at Init
     bool mayJump = false;         // read at Init
     bool flying = false;
     bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
     bool thirdMovement = false;   // read at Init
-    // Places the AI keeps in mind (at most eight are read): the best-target
-    // choice passes over candidates standing within 3 of one.
-    std::vector<VintraMath::Vec4> positionList;
     std::vector<VintraMath::Vec4> stuckAt;
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;

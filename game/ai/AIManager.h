@@ -4,6 +4,7 @@
 // queries over the AIs, and the ability manager's per-frame drive.
 #pragma once
 
+#include "engine/base/EngineTime.h"
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
@@ -22,12 +23,14 @@
 
 namespace Morvek {
 
-// What the target choice reads of an AI: its Ren and the positions its
-// perception keeps (at most eight, each beginning with a world position).
+// What the target choice reads of an AI: its Ren and the spots near which
+// its perception leaves candidates alone (each until its expiry, at most
+// eight), at the game time now.
 struct AITargetSeeker {
     RenID ren = 0;
-    const VintraMath::Vec4* positions = nullptr;
-    int positionCount = 0;
+    const AIIgnoredSpot* spots = nullptr;
+    int spotCount = 0;
+    float now = 0.0f;
 };
 
 class AIBrain;
@@ -141,17 +144,18 @@ public:
     virtual void HandleBrainEvent(RenID ai, uint32_t eventCrc);
     virtual void OnGripped(RenID ai, bool gripped);   // a grip took hold of the AI
 
-    // The AI's target among the enemy characters in the world when it has
-    // no forced one: the filter scores each (only a score above 0 admits
-    // it); the one with the smallest distance per score wins unless one
-    // whose character value per distance beats every score. 0 for none.
-    // The current target is not read.
+    // The AI's target among the enemy characters that are shown or in the
+    // world when it has no forced one: the filter scores each (only a score
+    // above 0 admits it); the one with the smallest distance per score wins
+    // unless one whose character value per distance beats every score. 0
+    // for none. The current target is not read.
     template <class FOVFilter>
     static RenID GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenID current);
     template <class FOVFilter>
-    static RenID GetBestTarget(const AIComp& ai, FOVFilter& filter, RenID current)   // its entity and position list
+    static RenID GetBestTarget(const AIComp& ai, FOVFilter& filter, RenID current)   // its entity and ignored spots
     {
-        const AITargetSeeker seeker{ai.renID, ai.positionList.data(), int(ai.positionList.size())};
+        const AITargetSeeker seeker{ai.renID, ai.perception.IgnoredSpots(), ai.perception.IgnoredSpotCount(),
+                                    gEngineGameTime};
         return GetBestTarget(seeker, filter, current);
     }
 
@@ -183,20 +187,23 @@ RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenI
     for (int i = 0; i < n; ++i) {
         const CharacterComp& character = *found->comps[i];
         const RenID target = character.owner;
-        // A target must be in the world and shown.
+        // A target is shown or in the world.
         const Ren* record = RenGetRecord(target);
-        if (record == nullptr || (record->flags & (kRenFlagVisible | kRenFlagInWorld)) != (kRenFlagVisible | kRenFlagInWorld))
+        if (record == nullptr || (record->flags & (kRenFlagVisible | kRenFlagInWorld)) == 0)
             continue;
         const float score = filter(character);
         if (!(score > 0.0f))
             continue;
-        // With a choice, places the AI keeps in mind (within 3.0) are left alone.
+        // With a choice, candidates within 3.0 of a spot still ignored are left alone.
         if (n > 1) {
             const VintraMath::Vec4* position = RenGetPosition(target);
             bool near = false;
-            for (int p = 0; position && p < ai.positionCount && p < 8 && !near; ++p) {
-                const float dx = position->x - ai.positions[p].x, dy = position->y - ai.positions[p].y,
-                            dz = position->z - ai.positions[p].z;
+            for (int p = 0; position && p < ai.spotCount && p < 8 && !near; ++p) {
+                const AIIgnoredSpot& spot = ai.spots[p];
+                if (spot.expiry < ai.now)
+                    continue;
+                const float dx = position->x - spot.position.x, dy = position->y - spot.position.y,
+                            dz = position->z - spot.position.z;
                 near = dx * dx + dy * dy + dz * dz < 9.0f;
             }
             if (near)

@@ -1,7 +1,21 @@
 #include "game/ai/AIPerception.h"
 
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/components/Vec3Ops.h"
+
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/RenAttribs.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "engine/entity/LocationComp.h"
 #include "physics/MorvekPhysicsCastInput.h"
@@ -96,6 +110,272 @@ float AIPerception::HateOf(RenID source) const
         if (h.source == source && source != 0)
             return h.weight;
     return 1.0f;
+}
+
+namespace {
+
+float PerceivedHealth(RenID ren, bool* has)
+{
+    const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr;
+    *has = game != nullptr;
+    return game ? game->GetHealth() : 0.0f;
+}
+
+bool IsDeadTarget(RenID ren)
+{
+    bool has = false;
+    return RenIsValid(ren) && PerceivedHealth(ren, &has) <= 0.0f && has;
+}
+
+bool IsLivingTarget(RenID ren)
+{
+    bool has = false;
+    return RenIsValid(ren) && PerceivedHealth(ren, &has) > 0.0f && has;
+}
+
+float ChoiceDraw()
+{
+    const QuorvaneServices& services = GetQuorvaneServices();
+    return services.random ? services.random() : 0.5f;
+}
+
+Vec4 Axis(const VintraMath::Mat44& m, int row) { return Vec4(m.Row(row)[0], m.Row(row)[1], m.Row(row)[2], 0.0f); }
+
+} // namespace
+
+void AIPerception::AddIgnoredTargetSpot(const Vec4& position, float now)
+{
+    if (spotCount == kIgnoredSpots) {
+        int first = 0;
+        for (int i = 1; i < spotCount; ++i)
+            if (spots[i].expiry < spots[first].expiry)
+                first = i;
+        spots[first] = spots[--spotCount];
+    }
+    spots[spotCount++] = {position, now + kAIIgnoredSpotSeconds};
+    chooseTargetTimer.Start(0.0f, now);
+}
+
+void AIPerception::DropExpiredSpots(float now)
+{
+    for (int i = 0; i < spotCount;) {
+        if (spots[i].expiry < now)
+            spots[i] = spots[--spotCount];
+        else
+            ++i;
+    }
+}
+
+AIPerception::~AIPerception()
+{
+    if (visibilityState == 1)
+        CollisionSystem::CancelQuery(&visibilityQuery);
+}
+
+void AIPerception::Reset(float now)
+{
+    spotCount = 0;
+    chooseTargetTimer.Start(0.0f, now);
+    lastSeenTarget = 0;
+    lostSight = false;
+    targetDistance = 0.0f;
+    targetVisible = targetLocked = alerted = false;
+    lostSightTime = now;
+    if (visibilityState == 1)
+        CollisionSystem::CancelQuery(&visibilityQuery);
+    visibilityState = 0;
+    visibilityQuery = {};
+    lastKnownTargetTime = -1.0f;
+    for (Hate& h : hate)
+        h = Hate();
+    lastHateDecayTime = -1.0f;
+}
+
+void AIPerception::SetTargetVisible(bool visible, float now)
+{
+    targetVisible = visible;
+    if (visible) {
+        lastKnownTargetPos = aimPos;
+        lastKnownTargetTime = now;
+    }
+}
+
+void AIPerception::SetTarget(AIComp& ai, RenID next)
+{
+    // A locked target gives way only once it is dead.
+    if (targetLocked && !IsDeadTarget(ai.target))
+        return;
+    if (next == ai.target)
+        return;
+    if (!RenIsValid(next)) {
+        ai.target = 0;
+        targetVisible = false;
+        targetDistance = 0.0f;
+        return;
+    }
+    ai.target = next;
+    lastKnownTargetTime = -1.0f;
+    RenGetAimPosition(RenGetRecord(next), aimPos, RenGetRecord(ai.renID), nullptr);
+    if (ai.brain)
+        ai.brain->HandleEvent(kAITargetChangedEvent, nullptr);
+}
+
+void AIPerception::Alert(AIComp& ai, RenID source)
+{
+    if (alerted)
+        return;
+    alerted = true;
+    if (gpAIManager) {
+        const Vec4* at = RenGetPosition(source);
+        gpAIManager->BroadcastPerceptionEvent(ai.renID, at ? *at : GetEyePosition(), kPerceptionSelfSpotsEnemy);
+    }
+}
+
+void AIPerception::Update(AIComp& ai, float now, float dt)
+{
+    const Ren* record = RenGetRecord(ai.renID);
+    if (!record || (record->flags & kRenFlagInWorld) == 0 || !gpSocialManager ||
+        !gpSocialManager->GetSocialComp(ai.renID))
+        return;
+    DropExpiredSpots(now);
+    if (!chooseTargetTimer.IsDone(now) && visibilityState != 1 && !IsDeadTarget(ai.target))
+        return;
+    // A rider or a turret's user sees what that Ren sees.
+    const RenID host = ai.turretInUse != 0 ? ai.turretInUse : ai.riddenAI;
+    if (host != 0) {
+        if (const AIComp* other = gpAIManager ? gpAIManager->GetAIComp(host) : nullptr) {
+            const bool locked = targetLocked;
+            targetLocked = false;
+            SetTarget(ai, other->target);
+            targetLocked = locked;
+            targetVisible = other->perception.targetVisible;
+            if (visibilityState == 1)
+                CollisionSystem::CancelQuery(&visibilityQuery);
+            visibilityQuery = {};
+            visibilityState = 0;
+            return;
+        }
+    }
+    if (visibilityState == 0)
+        ChooseTarget(ai, now, dt);
+    else
+        ProcessVisibility(ai, now);
+}
+
+void AIPerception::ChooseTarget(AIComp& ai, float now, float dt)
+{
+    chooseTargetTimer.Start(2.0f * dt + 4.0f * dt * ChoiceDraw(), now);
+    DecayHate(now, GetQuorvaneServices().prefs.aiHateDecayTime);
+    if (lastUpdateTime != now)
+        Refresh(ai.renID, now);
+    RenID candidate = 0;
+    if (targetLocked && IsLivingTarget(ai.target)) {
+        candidate = ai.target;
+    } else {
+        FOVFilter filter(ai, ai.target, *this);
+        candidate = AIManager::GetBestTarget(ai, filter, ai.target);
+    }
+    SetTarget(ai, candidate);
+    if (!RenIsValid(ai.target))
+        return;
+    RenGetAimPosition(RenGetRecord(ai.target), aimPos, RenGetRecord(ai.renID), nullptr);
+    targetDistance = std::sqrt(DistanceSq3(eyePosition, aimPos));
+    if (targetDistance <= kAIVisibleWithoutCast) {
+        SetTargetVisible(true, now);
+    } else if (targetDistance >= kAIHiddenWithoutCast) {
+        SetTargetVisible(false, now);
+    } else {
+        MorvekPhysics::CastInput input;
+        SetupVisibilityCast(input, eyePosition, aimPos, ai.renID, ai.target);
+        visibilityQuery = CollisionSystem::QueueRayCast(input, "DetermineTargetVisibility");
+        visibilityState = 1;
+    }
+}
+
+void AIPerception::ProcessVisibility(AIComp& ai, float now)
+{
+    CollisionSystem::DeferredResult result;
+    const bool done = CollisionSystem::IsQueryDone(&visibilityQuery) &&
+                      CollisionSystem::FetchQueryResult(&visibilityQuery, CollisionSystem::kDeferredRay, &result);
+    if (!done) {
+        // An unanswered query counts as not visible.
+        CollisionSystem::CancelQuery(&visibilityQuery);
+        SetTargetVisible(false, now);
+    } else {
+        const bool visible = !result.hit && RenIsValid(ai.target);
+        SetTargetVisible(visible, now);
+        if (visible) {
+            AIComp::AlertFriendsNearby(ai.renID, ai.target);
+            lostSight = false;
+            lastSeenTarget = ai.target;
+        } else if (!lostSight && ai.target == lastSeenTarget) {
+            lostSight = true;
+            lostSightTime = now;
+        }
+    }
+    visibilityQuery = {};
+    visibilityState = 0;
+}
+
+FOVFilter::FOVFilter(const AIComp& ai, RenID current, const AIPerception& owner)
+    : currentTarget(current), perception(&owner)
+{
+    eye = owner.GetEyePosition();
+    const Ren* record = RenGetRecord(ai.renID);
+    if (record && record->location) {
+        side = Axis(record->location->matrix, 0);
+        up = Axis(record->location->matrix, 1);
+        forward = Axis(record->location->matrix, 2);
+    } else {
+        side = Vec4(1, 0, 0, 0), up = Vec4(0, 1, 0, 0), forward = Vec4(0, 0, 1, 0);
+    }
+    if (const Vec4* tether = RenGetPosition(ai.tether.ren)) {
+        tetherCentre = *tether;
+        tetherRadiusSq = ai.tether.outerRadius * ai.tether.outerRadius;
+    }
+    const AIFOVParams& p = owner.fov;
+    const float kToHalfRad = 3.14159265f / 180.0f * 0.5f;
+    cosArcHeight = std::cos(std::clamp(p.arcHeight, 0.0f, 360.0f) * kToHalfRad);
+    cosArcWidth = std::cos(std::clamp(p.arcWidth, 0.0f, 360.0f) * kToHalfRad);
+    maxHeight = p.maxHeight;
+    maxWidth = p.maxWidth;
+    maxDistSq = p.maxDist * p.maxDist;
+    autoNoticeSq = p.autoNoticeDist * p.autoNoticeDist;
+    canTargetLying = RenAttribGetBoolean(ai.renID, kAICanTargetLyingAttrib);
+}
+
+float FOVFilter::operator()(const CharacterComp& candidate) const
+{
+    const RenID ren = candidate.owner;
+    if (!IsLivingTarget(ren))
+        return -1.0f;
+    const Vec4* at = RenGetPosition(ren);
+    if (!at || DistanceSq3(*at, tetherCentre) > tetherRadiusSq)
+        return -1.0f;
+    if (!canTargetLying && gpAnimationManager)
+        if (const AnimationComp* animation = gpAnimationManager->GetAnimationComp(ren); animation && animation->IsLyingDown())
+            return -1.0f;
+    if (const AIComp* other = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+        if (RenAttribGetBoolean(other->renID, kAITurretAttrib))
+            return -1.0f;
+    const float hate = perception->HateOf(ren);
+    if (ren == currentTarget)
+        return GetQuorvaneServices().prefs.aiCurrentTargetBonus + hate;
+    const Vec4 d(at->x - eye.x, at->y - eye.y, at->z - eye.z, 0.0f);
+    const float x = d.x * side.x + d.y * side.y + d.z * side.z;
+    const float y = d.x * up.x + d.y * up.y + d.z * up.z;
+    const float z = d.x * forward.x + d.y * forward.y + d.z * forward.z;
+    const float distSq = x * x + y * y + z * z;
+    if (distSq <= autoNoticeSq)
+        return hate;
+    if (distSq > maxDistSq || std::fabs(y) > maxHeight || std::fabs(x) > maxWidth)
+        return -1.0f;
+    const float horizontal = std::sqrt(x * x + z * z), vertical = std::sqrt(y * y + z * z);
+    if ((horizontal > 0.0f ? z / horizontal : 1.0f) < cosArcWidth)
+        return -1.0f;
+    if ((vertical > 0.0f ? z / vertical : 1.0f) < cosArcHeight)
+        return -1.0f;
+    return hate;
 }
 
 void AIPerception::SetupVisibilityCast(MorvekPhysics::CastInput& input, const Vec4& eye, const Vec4& target, RenID ai,

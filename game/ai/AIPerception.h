@@ -6,6 +6,7 @@
 
 #include "engine/entity/Ren.h"
 #include "game/camera/GameTimer.h"
+#include "physics/CollisionSystem.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -15,8 +16,41 @@ struct CastInput;
 
 namespace Morvek {
 
+class AIComp;
+class CharacterComp;
+
+// Where target candidates are left alone until the expiry time.
+struct AIIgnoredSpot {
+    VintraMath::Vec4 position;
+    float expiry = 0.0f;
+};
+
+// What an AI sees: two arcs (degrees), the half extents in eye space, the
+// longest sight and the distance within which it notices all round.
+struct AIFOVParams {
+    float arcHeight = 90.0f;
+    float arcWidth = 120.0f;
+    float maxHeight = 20.0f;
+    float maxWidth = 40.0f;
+    float maxDist = 40.0f;
+    float autoNoticeDist = 5.0f;
+};
+
+constexpr uint32_t kAITargetChangedEvent = 0x38A7BC43;   // brain event: the perception took a new target
+constexpr uint32_t kAICanTargetLyingAttrib = 0xC8734662;  // Boolean
+constexpr uint32_t kAITurretAttrib = 0xBA01C017;          // Boolean: a turret is never a target
+constexpr uint32_t kAIAutoNoticeAttrib = 0x53246553;      // float fallback of "autoNoticeDist"
+constexpr float kAIVisibleWithoutCast = 1.0f;
+constexpr float kAIHiddenWithoutCast = 90.0f;
+constexpr float kAIIgnoredSpotSeconds = 30.0f;
+
 class AIPerception {
 public:
+    AIPerception() = default;
+    AIPerception(const AIPerception&) = delete;
+    AIPerception& operator=(const AIPerception&) = delete;
+    ~AIPerception();   // a pending cast goes with it
+
     static constexpr int kUnreachableSlots = 12;
     static constexpr float kUnreachableReach = 3.0f;  // a remembered place rules out positions this near
 
@@ -49,7 +83,38 @@ public:
     float HateOf(RenID source) const;   // 1 for a source not in the list
     const Hate& HateEntry(int i) const { return hate[i]; }
 
+    static constexpr int kIgnoredSpots = 8;
+    // A ninth spot replaces the one that expires first; target choice follows at once.
+    void AddIgnoredTargetSpot(const VintraMath::Vec4& position, float now);
+    void DropExpiredSpots(float now);
+    int IgnoredSpotCount() const { return spotCount; }
+    const AIIgnoredSpot* IgnoredSpots() const { return spots; }
+
+    // The per-frame think: target choice when its timer runs out (every 2
+    // to 6 frames), the visibility result a think later.
+    void Update(AIComp& ai, float now, float dt);
+    // Takes the target; while locked only a dead lock holder gives way.
+    void SetTarget(AIComp& ai, RenID target);
+    void SetTargetVisible(bool visible, float now);
+    void LockTarget() { targetLocked = true; }
+    void UnlockTarget(float now) { targetLocked = false, chooseTargetTimer.Start(0.0f, now); }
+    bool IsTargetLocked() const { return targetLocked; }
+    bool IsTargetVisible() const { return targetVisible; }
+    bool IsVisibilityPending() const { return visibilityState == 1; }
+    // Alerts the AI once: the brain thinks soon and its group hears that it spots an enemy.
+    void Alert(AIComp& ai, RenID source);
+    bool IsAlerted() const { return alerted; }
+    void Reset(float now);
+    const VintraMath::Vec4& AimPosition() const { return aimPos; }
+
+    AIFOVParams fov;
     float eyeHeight = 1.6f;  // above the AI's position
+    RenID lastSeenTarget = 0;
+    bool lostSight = false;
+    float lostSightTime = 0.0f;
+    float lastKnownTargetTime = -1.0f;
+    VintraMath::Vec4 lastKnownTargetPos;
+    float targetDistance = 0.0f;
 
 private:
     struct Unreachable {
@@ -62,6 +127,33 @@ private:
     Unreachable unreachable[kUnreachableSlots];
     Hate hate[kHateEntries];
     float lastHateDecayTime = -1.0f;
+    AIIgnoredSpot spots[kIgnoredSpots];
+    int spotCount = 0;
+    GameTimer chooseTargetTimer;
+    CollisionSystem::QueryHandle visibilityQuery;
+    int visibilityState = 0;
+    VintraMath::Vec4 aimPos;
+    bool targetVisible = false;
+    bool targetLocked = false;
+    bool alerted = false;
+
+    void ChooseTarget(AIComp& ai, float now, float dt);
+    void ProcessVisibility(AIComp& ai, float now);
+};
+
+// The target choice's test of one candidate: a weight, 0 or less rejects.
+struct FOVFilter {
+    FOVFilter(const AIComp& ai, RenID currentTarget, const AIPerception& perception);
+    float operator()(const CharacterComp& candidate) const;
+
+    VintraMath::Vec4 eye, side, up, forward;   // the eye frame
+    VintraMath::Vec4 tetherCentre;
+    float tetherRadiusSq = 3.4028235e38f;
+    float cosArcHeight = 0.0f, cosArcWidth = 0.0f;
+    float maxHeight = 0.0f, maxWidth = 0.0f, maxDistSq = 0.0f, autoNoticeSq = 0.0f;
+    RenID currentTarget = 0;
+    const AIPerception* perception = nullptr;
+    bool canTargetLying = false;
 };
 
 } // namespace Morvek

@@ -90,6 +90,8 @@ struct QuorvaneDamagePrefs {
     float friendHealFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};   // social relation 1
     float enemyHealFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float aiThreatFactor = 1.0f;
+    float aiHateDecayTime = 10.0f;       // seconds; hate shrinks by t / (elapsed + t)
+    float aiCurrentTargetBonus = 0.0f;   // added to the current target's weight in the AI's choice
 };
 
 // The weights of the automatic throw-target choice in the game's preferences.

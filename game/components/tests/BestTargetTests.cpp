@@ -1,6 +1,7 @@
 // The AI's choice of target among the enemy characters around it: the
 // filter's score, distance per score, the character value per distance,
-// places the AI keeps in mind, and candidates out of sight.
+// spots the AI's perception ignores until they expire, and candidates
+// neither shown nor in the world.
 
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
@@ -116,17 +117,21 @@ TEST_F(BestTargetTest, ACandidateOnTheAIIsLeftOutOfTheValueComparison)
     EXPECT_EQ(Choose(filter), on);      // still the nearest
 }
 
-TEST_F(BestTargetTest, PlacesTheAIKeepsInMindCountOnlyWhenThereIsAChoice)
+TEST_F(BestTargetTest, IgnoredSpotsCountOnlyWhenThereIsAChoiceAndUntilTheyExpire)
 {
     ScoreFilter filter;
     const RenID near = Enemy("near", 2, 0);
-    const VintraMath::Vec4 kept[] = {VintraMath::Vec4(9, 0, 9, 1), VintraMath::Vec4(2.5f, 0, 1, 1)};
-    ai.positions = kept;
-    ai.positionCount = 2;
+    const AIIgnoredSpot kept[] = {{VintraMath::Vec4(9, 0, 9, 1), 50.0f}, {VintraMath::Vec4(2.5f, 0, 1, 1), 50.0f}};
+    ai.spots = kept;
+    ai.spotCount = 2;
+    ai.now = 10.0f;
     EXPECT_EQ(Choose(filter), near);    // a single candidate is never left out
     const RenID far = Enemy("far", 0, 8);
     EXPECT_EQ(Choose(filter), far);
-    ai.positionCount = 1;
+    ai.now = 50.5f;                     // the spot has expired
+    EXPECT_EQ(Choose(filter), near);
+    ai.now = 10.0f;
+    ai.spotCount = 1;
     EXPECT_EQ(Choose(filter), near);
 }
 
@@ -138,19 +143,34 @@ TEST_F(BestTargetTest, AnAIComponentChoosesAroundItsEntityAndPassesOverThePlaces
     ScoreFilter filter;
     const RenID near = Enemy("near", 2, 0), far = Enemy("far", 0, 8);
     EXPECT_EQ(AIManager::GetBestTarget(*comp, filter, 0), near);
-    comp->positionList = {VintraMath::Vec4(2.5f, 0, 1, 1)};
+    comp->perception.AddIgnoredTargetSpot(VintraMath::Vec4(2.5f, 0, 1, 1), gEngineGameTime);
     EXPECT_EQ(AIManager::GetBestTarget(*comp, filter, near), far);
 }
 
-TEST_F(BestTargetTest, HiddenCandidatesNeverWin)
+TEST_F(BestTargetTest, ACandidateShownOrInTheWorldCountsAndOneWithNeitherDoesNot)
 {
-    ScoreFilter filter;
-    const RenID near = Enemy("near", 2, 0);
-    const RenID far = Enemy("far", 6, 0);
-    RenSetVisible(near, false, false);
-    EXPECT_EQ(Choose(filter), far);
-    RenSetVisible(far, false, false);
-    EXPECT_EQ(Choose(filter), 0u);
+    struct Case {
+        const char* what;
+        bool visible, inWorld;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"shown and in the world", true, true, true},
+        {"shown only: the radius query gathers only Rens in the world", true, false, false},
+        {"in the world only", false, true, true},
+        {"neither", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreFilter filter;
+        const RenID near = Enemy("near", 2, 0);
+        const RenID far = Enemy("far", 6, 0);
+        RenSetVisible(near, c.visible, false);
+        if (!c.inWorld)
+            RenGetRecord(near)->flags &= ~kRenFlagInWorld;
+        EXPECT_EQ(Choose(filter), c.counts ? near : far);
+        enemies.clear();   // the next case's candidates are the only enemies
+    }
 }
 
 } // namespace

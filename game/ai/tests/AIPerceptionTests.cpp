@@ -1,0 +1,246 @@
+// An AI's perception in the abilities' test world: which enemy it takes,
+// when the target counts as visible (at once, never, or by the deferred
+// cast of the next think), locked targets, hate and ignored spots, and a
+// rider that sees what its mount sees.
+
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/LocationComp.h"
+#include "physics/CollisionSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+namespace {
+
+std::set<RenID>* gEnemies = nullptr;
+
+class AIPerceptionTest : public GameTestWorld::AbilityWorld {
+protected:
+    void SetUp() override
+    {
+        AbilityWorld::SetUp();
+        RegisterAIAttribSchema();
+        gEnemies = &enemies;
+        previousRelation = GetQuorvaneServices().relation;
+        GetQuorvaneServices().relation = [](RenID, RenID to) { return gEnemies->count(to) ? 4 : 1; };
+        CollisionSystem::ResetDeferredQueries();
+    }
+    void TearDown() override
+    {
+        CollisionSystem::ResetDeferredQueries();
+        GetQuorvaneServices().relation = previousRelation;
+        gEnemies = nullptr;
+        enemies.clear();
+        AbilityWorld::TearDown();
+    }
+    // An AI at the origin facing +z, its eyes at its feet for simple distances.
+    AIComp* MakeAI(const Vec4& at = Vec4(0, 0, 0, 1))
+    {
+        const RenID id = Make("seeker", at, kCharacter | kAI | kSocial);
+        aiManager->InitAIComp(id);
+        Alive(id);
+        AIComp* ai = AI(id);
+        ai->perception.eyeHeight = 0.0f;
+        ai->perception.fov.maxDist = 200.0f;
+        return ai;
+    }
+    RenID Enemy(const char* name, const Vec4& at)
+    {
+        const RenID id = Make(name, at, kCharacter);
+        Alive(id);
+        enemies.insert(id);
+        return id;
+    }
+    static void Alive(RenID id)
+    {
+        GameComp* game = gpGameManager->FindGameComp(id);
+        game->SetMaxHealth(100.0f);
+        game->SetHealth(100.0f);
+    }
+    // One think of every AI after the clock moves on; the deferred casts are answered between frames.
+    void Frame(float dt = 0.1f, bool answerCasts = true)
+    {
+        Advance(dt);
+        aiManager->ThinkAll(dt);
+        if (answerCasts)
+            CollisionSystem::ProcessDeferredQueries();
+    }
+    // A new choice: a pending visibility result is taken first, then the choice.
+    void Choose(AIComp* ai)
+    {
+        Frame();
+        ai->perception.UnlockTarget(gEngineGameTime);
+        Frame();
+    }
+
+    std::set<RenID> enemies;
+    int (*previousRelation)(RenID, RenID) = nullptr;
+};
+
+TEST_F(AIPerceptionTest, ATargetIsVisibleAtOnceNearNeverFarAndByTheNextThinksCastBetween)
+{
+    struct Case {
+        const char* what;
+        float distance;
+        bool answered;   // the collision system answers before the next think
+        bool pendingAfterChoice, visible;
+    };
+    const Case cases[] = {
+        {"at 1.0: visible without a cast", 1.0f, true, false, true},
+        {"at 90: hidden without a cast", 90.0f, true, false, false},
+        {"at 10: the cast of the next think", 10.0f, true, true, true},
+        {"at 10, unanswered: not visible", 10.0f, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AIComp* ai = MakeAI();
+        const RenID enemy = Enemy("enemy", Vec4(0, 0, c.distance, 1));
+        Frame(0.1f, c.answered);
+        EXPECT_EQ(ai->target, enemy);
+        EXPECT_EQ(ai->perception.IsVisibilityPending(), c.pendingAfterChoice);
+        Frame(0.1f, c.answered);
+        EXPECT_FALSE(ai->perception.IsVisibilityPending());
+        EXPECT_EQ(ai->perception.IsTargetVisible(), c.visible);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AIPerceptionTest, TheFieldOfViewAdmitsTheFrontAndWhatIsNearAllRound)
+{
+    struct Case {
+        const char* what;
+        Vec4 at;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"in front", {0, 0, 20, 1}, true},
+        {"behind, inside autoNoticeDist", {0, 0, -3, 1}, true},
+        {"behind, beyond autoNoticeDist", {0, 0, -20, 1}, false},
+        {"beside, beyond the arc", {20, 0, 1, 1}, false},
+        {"above the height limit", {0, 30, 25, 1}, false},
+        {"beyond maxDist", {0, 0, 150, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AIComp* ai = MakeAI();
+        ai->perception.fov.maxDist = 100.0f;
+        const RenID enemy = Enemy("enemy", c.at);
+        Frame();
+        EXPECT_EQ(ai->target, c.taken ? enemy : 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AIPerceptionTest, ALockedLivingTargetStaysUntilUnlockedAndEqualCandidatesKeepTheFirst)
+{
+    AIComp* ai = MakeAI();
+    const RenID first = Enemy("first", Vec4(3, 0, 10, 1));
+    const RenID twin = Enemy("twin", Vec4(-3, 0, 10, 1));
+    Frame();
+    EXPECT_EQ(ai->target, first);   // the same distance: the one met first
+    ai->perception.LockTarget();
+    const RenID nearer = Enemy("nearer", Vec4(0, 0, 4, 1));
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(ai->target, first);
+    ai->perception.UnlockTarget(gEngineGameTime);
+    Frame();
+    EXPECT_EQ(ai->target, nearer);
+    (void)twin;
+}
+
+TEST_F(AIPerceptionTest, AnIgnoredSpotKeepsCandidatesOutUntilItExpiresAndANinthDropsTheEarliest)
+{
+    AIComp* ai = MakeAI();
+    const RenID near = Enemy("near", Vec4(0, 0, 6, 1));
+    const RenID far = Enemy("far", Vec4(0, 0, 12, 1));
+    ai->perception.AddIgnoredTargetSpot(Vec4(0, 0, 6, 1), gEngineGameTime);
+    Frame();
+    EXPECT_EQ(ai->target, far);
+    Advance(kAIIgnoredSpotSeconds + 1.0f);
+    Choose(ai);
+    EXPECT_EQ(ai->target, near);
+
+    AIPerception& p = ai->perception;
+    for (int i = 0; i < AIPerception::kIgnoredSpots; ++i) {
+        p.AddIgnoredTargetSpot(Vec4(float(i), 50, 0, 1), gEngineGameTime);
+        Advance(0.5f);
+    }
+    p.AddIgnoredTargetSpot(Vec4(99, 50, 0, 1), gEngineGameTime);
+    ASSERT_EQ(p.IgnoredSpotCount(), AIPerception::kIgnoredSpots);
+    bool firstKept = false, newestKept = false;
+    for (int i = 0; i < p.IgnoredSpotCount(); ++i) {
+        firstKept |= p.IgnoredSpots()[i].position.x == 0.0f;
+        newestKept |= p.IgnoredSpots()[i].position.x == 99.0f;
+    }
+    EXPECT_FALSE(firstKept);
+    EXPECT_TRUE(newestKept);
+}
+
+TEST(AIPerceptionHate, HateGrowsPushesDownAndDecaysUntilWeakSourcesGo)
+{
+    AIPerception p;
+    p.AddHate(11, 4.0f);   // {11, 5}
+    p.AddHate(12, 2.0f);   // {11, 5} {12, 3}
+    p.AddHate(11, 1.0f);   // {11, 6}
+    p.AddHate(13, 5.5f);   // in front of 12: {11, 6} {13, 6.5} {12, 3}
+    EXPECT_EQ(p.HateEntry(0).source, 11u);
+    EXPECT_FLOAT_EQ(p.HateEntry(0).weight, 6.0f);
+    EXPECT_EQ(p.HateEntry(1).source, 13u);
+    EXPECT_EQ(p.HateEntry(2).source, 12u);
+    EXPECT_FLOAT_EQ(p.HateOf(99), 1.0f);
+
+    p.DecayHate(10.0f, 10.0f);   // the first decay only starts the clock
+    EXPECT_FLOAT_EQ(p.HateOf(11), 6.0f);
+    p.DecayHate(20.0f, 10.0f);   // 10 / (10 + 10)
+    EXPECT_FLOAT_EQ(p.HateOf(11), 3.0f);
+    EXPECT_FLOAT_EQ(p.HateOf(12), 1.5f);
+    p.DecayHate(30.0f, 10.0f);   // half again: 12 falls below 1.0 and loses its source
+    EXPECT_FLOAT_EQ(p.HateOf(11), 1.5f);
+    EXPECT_FLOAT_EQ(p.HateOf(13), 1.625f);
+    EXPECT_EQ(p.HateEntry(2).source, 0u);
+}
+
+TEST_F(AIPerceptionTest, ARiderSeesWhatItsMountSees)
+{
+    AIComp* mount = MakeAI();
+    const RenID enemy = Enemy("enemy", Vec4(0, 0, 0.5f, 1));
+    Frame();
+    ASSERT_EQ(mount->target, enemy);
+    ASSERT_TRUE(mount->perception.IsTargetVisible());
+    const RenID riderRen = Make("rider", Vec4(0, 0, -30, 1), kCharacter | kAI | kSocial);
+    aiManager->InitAIComp(riderRen);
+    Alive(riderRen);
+    AIComp* rider = AI(riderRen);
+    rider->riddenAI = mount->renID;
+    Frame();
+    EXPECT_EQ(rider->target, enemy);
+    EXPECT_TRUE(rider->perception.IsTargetVisible());
+}
+
+TEST_F(AIPerceptionTest, ADestroyedAIWithACastPendingLeavesNoQueryBehind)
+{
+    AIComp* ai = MakeAI();
+    Enemy("enemy", Vec4(0, 0, 10, 1));
+    Frame(0.1f, false);
+    ASSERT_TRUE(ai->perception.IsVisibilityPending());
+    const int before = CollisionSystem::PendingQueryCount();
+    aiManager->DestroyAIComp(ai->renID);
+    EXPECT_EQ(CollisionSystem::PendingQueryCount(), before - 1);
+}
+
+} // namespace
