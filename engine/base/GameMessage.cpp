@@ -141,6 +141,17 @@ void MsgNotifyOnGrab::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaBool(L, "isConstraining", Get().isConstraining, tableIndex);
 }
 
+MsgChangeMindState::MsgChangeMindState(int32_t leaving, int32_t entering) : GameMessage(Type(), 0)
+{
+    InitPayload(Fields{leaving, entering});
+}
+
+void MsgChangeMindState::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaInt(L, "mindStateLeaving", Get().mindStateLeaving, tableIndex);
+    MorvekLua::PushLuaInt(L, "mindStateEntering", Get().mindStateEntering, tableIndex);
+}
+
 MsgNotifySplineEnd::MsgNotifySplineEnd(int32_t track, int32_t behavior)
     : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
 {

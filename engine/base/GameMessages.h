@@ -139,6 +139,20 @@ public:
     explicit MsgNotifyAIRecycled(uint32_t group = 0) : GameMessage(Type(), group) {}
 };
 
+// An AI's brain changed its mind state (the eAIMindState values).
+class MsgChangeMindState : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgChangeMindState)
+    struct Fields {
+        int32_t mindStateLeaving;
+        int32_t mindStateEntering;
+    };
+    MsgChangeMindState(int32_t leaving, int32_t entering);
+    GameMessage* Clone() const override { return new MsgChangeMindState(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
 class MsgNotifyAISpawned : public GameMessage {
 public:
     MORVEK_MESSAGE_TYPE(MsgNotifyAISpawned)

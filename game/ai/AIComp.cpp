@@ -15,6 +15,7 @@
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
+#include "game/schemas/AIAbilitiesSchema.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/SteeringCursor.h"
@@ -441,7 +442,17 @@ void AIComp::Think()
     UpdateFallCheck();
     if (HealthOf(renID) > 0.0f && !(brainDisabled & kAIBrainOff) && GetBrainType() != eBrainNone) {
         perception.Refresh(renID, Now());
+        // The view of the current mind state, when the brain has a definition.
+        if (const MindStateListDef* states = brain ? brain->GetMindStates() : nullptr;
+            states && brain->mindState >= 0 && brain->mindState < 4) {
+            const AIFOVParamsDef& view = states->states[brain->mindState].fovParams;
+            perception.fov = {view.arcHeight, view.arcWidth, view.maxHeight, view.maxWidth, view.maxDist,
+                              view.autoNoticeDist};
+        }
         perception.Update(*this, Now(), gEngineFrameTime);
+        // Until the brain's own think gate comes, its mind state follows the perception every frame.
+        if (brain)
+            brain->UpdateMindState(*this, Now());
     }
     if (!OutSignal(renID, kOut_RecordThrown))
         ReportThrownDistance();

@@ -28,12 +28,12 @@ struct AIIgnoredSpot {
 // What an AI sees: two arcs (degrees), the half extents in eye space, the
 // longest sight and the distance within which it notices all round.
 struct AIFOVParams {
-    float arcHeight = 90.0f;
-    float arcWidth = 120.0f;
+    float arcHeight = 110.0f;
+    float arcWidth = 160.0f;
     float maxHeight = 20.0f;
-    float maxWidth = 40.0f;
-    float maxDist = 40.0f;
-    float autoNoticeDist = 5.0f;
+    float maxWidth = 60.0f;
+    float maxDist = 100.0f;
+    float autoNoticeDist = 30.0f;
 };
 
 constexpr uint32_t kAITargetChangedEvent = 0x38A7BC43;   // brain event: the perception took a new target

@@ -126,6 +126,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterGlaiveDefSchema();
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterAIAttribSchema();
+    Morvek::RegisterAIAbilitiesSchema();
     Morvek::RegisterNavBlockingAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();

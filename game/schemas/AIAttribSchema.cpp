@@ -8,6 +8,7 @@
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -37,6 +38,7 @@ void RegisterAIAttribSchema()
         Tag(0x84711CBF, nullptr, DT_ASSET, 0),   // the ability it answers a lifted ally with
         Tag(0x6C2554F4, nullptr, DT_BOOL, 0),    // its death counts for an award
         Tag(0xFD6BA0E8, nullptr, DT_INT, 0),     // an in-signal set at start-up
+        Tag(0x263ADC57, nullptr, DT_ASSET, 0, ASSET_TYPE_AIABILITIES),   // its AI-abilities definition
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),

@@ -53,7 +53,7 @@ protected:
         Alive(id);
         AIComp* ai = AI(id);
         ai->perception.eyeHeight = 0.0f;
-        ai->perception.fov.maxDist = 200.0f;
+        ai->perception.fov = {90.0f, 120.0f, 20.0f, 40.0f, 200.0f, 5.0f};
         return ai;
     }
     RenID Enemy(const char* name, const Vec4& at)

@@ -60,6 +60,7 @@ void AbilityWorld::SetUp()
         files.emplace_back(AbilityPath(kAbilityNames[i]), "<?xml version=\"1.0\"?>\n" + AbilityXml(kAbilityNames[i]) + "\n");
     files.emplace_back(kGroupPath, "<?xml version=\"1.0\"?>\n<AbilityGroup><mAbilities>" + AbilityXml("First") +
                                        AbilityXml("Second") + AbilityXml("Third") + "</mAbilities></AbilityGroup>\n");
+    files.insert(files.end(), extraFiles.begin(), extraFiles.end());
     RegisterAbilityAttribSchema();
     OpenRoom(files);
     rig.Start();

@@ -116,6 +116,8 @@ protected:
     void Step(float dt = 0.1f, int frames = 1);
     void Advance(float dt);   // the clock only
 
+    // Further files of the pack (path, text), set by a fixture before SetUp.
+    std::vector<std::pair<std::string, std::string>> extraFiles;
     GameTest::GameManagersRig rig;
     RecordingEngine engine;
     RecordingCamera camera;
