@@ -7,7 +7,7 @@
 // nothing.
 
 #include "engine/entity/Ren.h"
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
+#include "engine/entity/SectorMask.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"

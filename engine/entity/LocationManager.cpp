@@ -50,6 +50,20 @@ float FrameTime() { return gLocationHooks.frameTime ? *gLocationHooks.frameTime 
 
 bool HasAttachment(const Ren* ren) { return ren != nullptr && (ren->flags2 & kRenHasAttachment) != 0; }
 
+// The sectors of the set that the sector table holds: a bit past the table's
+// end (a table shrunk since the bit was set) counts for none, and with no
+// sector system bound none does.
+int LiveSectorCount(const SectorMask& mask)
+{
+    if (gLocationHooks.sectorOfIndex == nullptr)
+        return 0;
+    int count = 0;
+    for (uint64_t bits = mask.sectors; bits != 0; bits &= bits - 1)
+        if (gLocationHooks.sectorOfIndex(__builtin_ctzll(bits)) != nullptr)
+            ++count;
+    return count;
+}
+
 void PropagateSectors(Ren* ren)
 {
     if (HasAttachment(ren) && gLocationHooks.propagateSectorToAttached != nullptr)
@@ -240,7 +254,7 @@ void LocationComp::SetSectorMobile(bool mobile)
     }
     if (!mobile)
         sectors.flags &= ~0x1u;
-    else if (sectors.Count() <= 1)
+    else if (LiveSectorCount(sectors) <= 1)
         sectors.flags |= 0x1u;
 }
 
@@ -254,7 +268,7 @@ void* LocationComp::GetSector() const
 {
     if (sectors.sectors == 0 || gLocationHooks.sectorOfIndex == nullptr)
         return nullptr;
-    if (sectors.Count() == 1)
+    if (LiveSectorCount(sectors) == 1)
         return gLocationHooks.sectorOfIndex(__builtin_ctzll(sectors.sectors));
     if (gLocationHooks.sectorAtPoint != nullptr) {
         if (void* here = gLocationHooks.sectorAtPoint(Position())) {

@@ -16,7 +16,7 @@
 #include "engine/world/PopulateWorld.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/base/LevelName.h"
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
+#include "engine/entity/SectorMask.h"
 #include "input/MorvekInput.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 

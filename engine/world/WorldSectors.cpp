@@ -3,9 +3,9 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLoadGroups.h"
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMapConstructor.h"
+#include "engine/entity/SectorMask.h"
 
 #include <memory>
 

@@ -86,6 +86,44 @@ TEST_F(LocationTest, MovedNotificationTellsPresentComponentsInOrder)
     ren->physics = nullptr;
 }
 
+namespace {
+
+// A sector table of three, as the location hooks describe it.
+int gSectorTable[3];
+void* SectorOfIndex(int index) { return index >= 0 && index < 3 ? &gSectorTable[index] : nullptr; }
+
+} // namespace
+
+TEST_F(LocationTest, OnlySectorsTheTableHoldsCountForTheSingleSectorAndForMobility)
+{
+    struct Case {
+        const char* name;
+        uint64_t bits;
+        bool table;        // the sector system is bound
+        int sector;        // the sector answered, -1 for none
+        bool mobile;       // a request to follow moves is kept
+    };
+    const Case cases[] = {
+        {"one sector", 0b010, true, 1, true},
+        {"one sector and a bit past the table's end", 0b010 | (uint64_t(1) << 5), true, 1, true},
+        {"two sectors: the first", 0b101, true, 0, false},
+        {"only bits past the table's end", uint64_t(1) << 7, true, -1, true},
+        {"no sector system", 0b011, false, -1, true},
+    };
+    Ren* ren = Place("a", 5, 0, 0);
+    LocationComp* location = ren->location;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetLocationHooks().sectorOfIndex = c.table ? &SectorOfIndex : nullptr;
+        location->sectors.sectors = c.bits;
+        location->sectors.flags = 0;
+        EXPECT_EQ(location->GetSector(), c.sector < 0 ? nullptr : &gSectorTable[c.sector]);
+        location->SetSectorMobile(true);
+        EXPECT_EQ((location->sectors.flags & kSectorMaskMobile) != 0, c.mobile);
+    }
+    location->sectors.sectors = 0;
+}
+
 TEST_F(LocationTest, OnlyPositionAndMatrixChangesFollowTheSectors)
 {
     static std::vector<std::pair<float, float>> follows;

@@ -14,8 +14,8 @@
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/SectorMask.h"
 
 #include <algorithm>
 #include <cmath>

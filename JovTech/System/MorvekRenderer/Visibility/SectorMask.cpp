@@ -1,4 +1,4 @@
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
+#include "engine/entity/SectorMask.h"
 
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"

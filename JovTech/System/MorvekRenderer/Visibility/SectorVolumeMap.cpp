@@ -3,7 +3,7 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
+#include "engine/entity/SectorMask.h"
 
 #include <cmath>
 #include <new>

@@ -1,6 +1,6 @@
 // Sector masks and the member lists they keep in step.
 
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
+#include "engine/entity/SectorMask.h"
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
 
 #include <gtest/gtest.h>

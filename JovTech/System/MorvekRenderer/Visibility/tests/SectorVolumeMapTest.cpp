@@ -1,10 +1,10 @@
 // Building the sector volume map and asking it which sectors lie at a point.
 
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
-#include "JovTech/System/MorvekRenderer/Visibility/SectorMask.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMapConstructor.h"
 #include "JovTech/System/MorvekRenderer/tests/SectorWorld.h"
+#include "engine/entity/SectorMask.h"
 
 #include "JovTech/Core/LibJOV/math/Quat.h"
 

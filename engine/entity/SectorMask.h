@@ -5,6 +5,10 @@
 // sectors removes it from every list first. A mobile mask follows the
 // entity's moves; only a mask with at most one sector (or holding the
 // reference sector) may be mobile.
+// The record lives with the location component that holds it, below the
+// renderer; its operations read and change the sector table, so they are the
+// sector system's (JovTech/System/MorvekRenderer/Visibility/SectorMask.cpp)
+// and link with it. The entity table calls none of them.
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 #include "engine/entity/Ren.h"
