@@ -29,7 +29,22 @@ int PointWidth(IDirect3DDevice9* device)
     return width;
 }
 
-class PointTest : public d3d9_test::DrawingDeviceTest {};
+class PointTest : public d3d9_test::DrawingDeviceTest {
+protected:
+    // A fresh drawing device whose shaders go through the given translation path.
+    bool ReopenOnPath(bool glsl)
+    {
+        mDevice->Release();
+        QEL::SetGenerateGLSLDefault(glsl);
+        mDevice = MakeDevice();
+        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
+        if (!mDevice)
+            return false;
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        return true;
+    }
+};
 
 // Untransformed points stand at eye distance 4 straight ahead, so the view
 // of a 64-pixel-high viewport sizes a scaled point of size S as
@@ -93,13 +108,7 @@ TEST_F(PointTest, AVertexShadersPointSizeOutputSizesItsPoints)
     const float point[4] = {0, 0, 0.5f, 1};
     for (const bool glsl : {true, false}) {
         SCOPED_TRACE(glsl ? "GLSL" : "ARB");
-        mDevice->Release();
-        QEL::SetGenerateGLSLDefault(glsl);
-        mDevice = MakeDevice();
-        ASSERT_NE(mDevice, nullptr);
-        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
-        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        ASSERT_TRUE(ReopenOnPath(glsl));
         mDevice->SetRenderState(D3DRS_POINTSIZE, FloatBits(3));
         IDirect3DVertexShader9* shader = nullptr;
         IDirect3DVertexDeclaration9* declaration = nullptr;
@@ -148,13 +157,7 @@ TEST_F(PointTest, AVertexShadersPointSizeIsKeptInThePointSizeRange)
     };
     for (const bool glsl : {true, false}) {
         SCOPED_TRACE(glsl ? "GLSL" : "ARB");
-        mDevice->Release();
-        QEL::SetGenerateGLSLDefault(glsl);
-        mDevice = MakeDevice();
-        ASSERT_NE(mDevice, nullptr);
-        mMac = static_cast<IDirect3DDevice_Mac*>(mDevice);
-        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        ASSERT_TRUE(ReopenOnPath(glsl));
         IDirect3DVertexShader9* shader = nullptr;
         IDirect3DVertexDeclaration9* declaration = nullptr;
         ASSERT_EQ(mDevice->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
