@@ -30,11 +30,18 @@ struct VurizizeAgent {
     std::vector<Receiver> receivers;
 };
 
+namespace ART {
+class Context;
+}
+
 class VurizizeCollisionFilter : public MorvekPhysicsCollisionFilter_Havok {
 public:
+    // The behaviour kit whose bodies' own pairs it asks about; without one
+    // every pair passes.
+    explicit VurizizeCollisionFilter(const ART::Context* kit = nullptr) : m_kit(kit) {}
     ~VurizizeCollisionFilter() override;  // lets go of its kit filter under its world's lock
 
-    bool Initialize() override;  // makes the behaviour runtime's kit filter; true
+    bool Initialize() override;  // makes the behaviour kit's filter; true
     const hkpCollisionFilter* GetHavokCollisionFilter() const override { return m_behaviorFilter; }
     // Rays are the world's business: these change nothing and answer false.
     bool EnableStaticsOnlyRayCollision() { return false; }
@@ -43,6 +50,7 @@ public:
     bool DisablePhantomRayCollision() { return false; }
 
 private:
+    const ART::Context* m_kit;
     hkpCollisionFilter* m_behaviorFilter = nullptr;
 };
 

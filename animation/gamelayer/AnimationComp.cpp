@@ -630,6 +630,7 @@ std::span<const jov::ServiceSlot> Morvek::AnimationCompServices::Slots()
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, groundCheckDepth),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, requestStop),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, sendOnGrab),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, startBehaviorKit),
     };
     return kSlots;
 }

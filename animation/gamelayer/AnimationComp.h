@@ -78,6 +78,9 @@ struct AnimationCompServices {
     void (*requestStop)(RenID entity) = nullptr;  // the mobility component stops
     // A grab notice to the entity from the owner.
     void (*sendOnGrab)(RenID to, RenID from, bool isLeftHand, bool isConstraining) = nullptr;
+    // The behaviour glue: starts the behaviour kit over the physics world (the
+    // animation manager's, as it holds it); a second call does nothing.
+    bool (*startBehaviorKit)(void* physicsWorld) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };

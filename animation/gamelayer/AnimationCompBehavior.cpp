@@ -418,14 +418,22 @@ void AnimationComp::ForwardBehaviorEventToScript(int index, Params const& params
         return;
     char text[256];
     if (index == kEventUnknown) {
-        const char* name = params.GetName(0);
-        std::snprintf(text, sizeof text, "Behavior:Unknown, '%s', %f", name ? name : "(null)", double(params.GetParamA(0)));
+        const char* name = nullptr;
+        float value = 0.0f;
+        params.GetName(0, name);
+        params.GetParamA(0, value);
+        std::snprintf(text, sizeof text, "Behavior:Unknown, '%s', %f", name ? name : "(null)", double(value));
     } else if (index == kEventCollision) {
-        if (listener->collisionThreshold < 0.0f || listener->collisionThreshold > params.GetParamA(0))
+        float strength = 0.0f;
+        params.GetParamA(0, strength);
+        if (listener->collisionThreshold < 0.0f || listener->collisionThreshold > strength)
             return;
-        float const* v = params.GetVector(0);
-        std::snprintf(text, sizeof text, "Behavior:Collision, %f, %i, (%f,%f,%f)", double(params.GetParamA(0)),
-                      int(params.GetParamB(0)), double(v[0]), double(v[1]), double(v[2]));
+        float v[3] = {0.0f, 0.0f, 0.0f};
+        uint32_t bone = 0;
+        params.GetVector(0, v);
+        params.GetParamB(0, bone);
+        std::snprintf(text, sizeof text, "Behavior:Collision, %f, %i, (%f,%f,%f)", double(strength),
+                      int(bone), double(v[0]), double(v[1]), double(v[2]));
     } else if (kEventNames[index]) {
         std::snprintf(text, sizeof text, "%s", kEventNames[index]);
     } else {
@@ -622,7 +630,7 @@ Animation::PlaybackHandle AnimationComp::BeginGetup(int32_t position, uint32_t c
         upright.Clear();
         upright.SetParamA(0, 2.0f);
         upright.SetName(0, "all");
-        upright.SetFlagParam(2, 1);
+        upright.SetFlagParam(2, true);
     }
     for (int i = 0; i < 4; ++i)
         blend.SetParamC(i, values[i]);

@@ -15,9 +15,19 @@ AnimationManager::AnimationManager() = default;
 AnimationManager::~AnimationManager() { DestroyAll(); }
 
 void AnimationManager::PreThink() {}
-void AnimationManager::InitPostWorldLoad() {}
-// The behaviour assets come with the physical-behaviour glue.
-void AnimationManager::PreloadBehaviorAssets(const BehaviorData&) {}
+void AnimationManager::InitPostWorldLoad() { StartBehaviorKit(); }
+
+// The behaviour pools come with the physical-behaviour glue; the kit they are
+// made in is started here first.
+void AnimationManager::PreloadBehaviorAssets(const BehaviorData&) { StartBehaviorKit(); }
+
+void AnimationManager::StartBehaviorKit()
+{
+    if (mBehaviorKitStarted || !GetAnimationCompServices().startBehaviorKit)
+        return;
+    mBehaviorKitStarted = true;
+    GetAnimationCompServices().startBehaviorKit(physicsWorld);
+}
 void AnimationManager::Update(float) {}
 
 // Each pass steps on from the owner it just served, so components added or

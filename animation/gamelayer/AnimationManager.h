@@ -54,7 +54,10 @@ public:
     static ChoreManager* GetChoreManager(RenID ren);
 
 private:
+    void StartBehaviorKit();  // once, at the first initialisation that finds the game's glue
+
     SortedCompPtrList<AnimationComp> mComps;
+    bool mBehaviorKitStarted = false;
 };
 
 extern AnimationManager* gpAnimationManager; // the process-wide manager; null until the engine creates it

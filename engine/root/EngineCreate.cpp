@@ -74,6 +74,7 @@
 #include "fx/effects/ScreenEffectMgr.h"
 #include "fx/effects/VfxManager.h"
 #include "game/ai/AIManager.h"
+#include "game/behaviours/BehaviorKit.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/QVCameraController.h"
 #include "game/components/AudioEventManager.h"
@@ -951,6 +952,7 @@ MorvekEngine::~MorvekEngine()
 {
     delete screenEffects;
     delete behaviorPoolSizes;
+    BehaviorData::Shutdown(physicsWorld);  // its agents and filter are in the world
     if (trackedPhysics) {
         trackedPhysics->DestroyConstraints();
         trackedPhysics->DestroyEntities();

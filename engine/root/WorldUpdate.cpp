@@ -171,6 +171,8 @@ void MorvekThinkPass(MorvekEngine* engine, float dt)
         gpSpawnerManager->ThinkAll();
     if (gpAnimationManager)
         gpAnimationManager->ThinkAll(dt);
+    if (dt != 0.0f && gpPhysicalBehaviorSystem)
+        gpPhysicalBehaviorSystem->SetFrameTime(dt);
     if (gpBreakableManager)
         gpBreakableManager->ThinkAll();
     if (gpScriptManager)

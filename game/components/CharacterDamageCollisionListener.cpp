@@ -308,7 +308,9 @@ void CharacterDamageCollisionListener::CharacterDamageBehaviorFeedback::OnBehavi
         data.otherEntity = contact->entity;
     }
     MorvekPhysics::CollisionResult result;
-    mOwner->OnContact(data, result, uint32_t(params.GetParamB(0)));
+    uint32_t bone = 0;
+    params.GetParamB(0, bone);
+    mOwner->OnContact(data, result, bone);
 }
 
 } // namespace Morvek

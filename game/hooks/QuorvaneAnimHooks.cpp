@@ -17,6 +17,7 @@
 #include "engine/base/GameComp.h"
 #include "game/powers/AbilityRef.h"
 #include "game/ai/AIManager.h"
+#include "game/behaviours/BehaviorKit.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/GameQuorvaneComp.h"
 
@@ -104,6 +105,7 @@ void InstallServices()
     services.frameTime = &gEngineFrameTime;
     services.world = &GetQuorvaneAnimWorld();
     Morvek::BindCharacterAnimServices();
+    BehaviorKit::BindServices();
 }
 
 } // namespace

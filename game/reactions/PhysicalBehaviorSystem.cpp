@@ -1,5 +1,7 @@
 #include "game/reactions/PhysicalBehaviorSystem.h"
 
+#include <BehaviorData.h>
+
 namespace Morvek {
 
 PhysicalBehaviorSystem* gpPhysicalBehaviorSystem = nullptr;
@@ -7,8 +9,9 @@ PhysicalBehaviorSystem* gpPhysicalBehaviorSystem = nullptr;
 PhysicalBehaviorSystem::PhysicalBehaviorSystem() = default;
 PhysicalBehaviorSystem::~PhysicalBehaviorSystem() = default;
 
-void PhysicalBehaviorSystem::Step(float) {}
-void PhysicalBehaviorSystem::PostStep(float) {}
+void PhysicalBehaviorSystem::SetFrameTime(float dt) { BehaviorData::SetFrameTime(dt); }
+void PhysicalBehaviorSystem::Step(float physicsStep) { BehaviorData::PreStep(physicsStep); }
+void PhysicalBehaviorSystem::PostStep(float physicsStep) { BehaviorData::Step(physicsStep); }
 void PhysicalBehaviorSystem::OnWorldStep(float) {}
 void PhysicalBehaviorSystem::ReactStep(float) {}
 

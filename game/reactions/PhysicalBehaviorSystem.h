@@ -10,8 +10,9 @@ public:
     PhysicalBehaviorSystem();
     virtual ~PhysicalBehaviorSystem();
 
-    virtual void Step(float physicsStep);
-    virtual void PostStep(float physicsStep);
+    virtual void SetFrameTime(float dt);          // the think pass's time, after the animation's think
+    virtual void Step(float physicsStep);         // the kit's pre-step, between the think and move passes
+    virtual void PostStep(float physicsStep);     // the kit's step and output, right after the physics step
     virtual void ReactStep(float dt);
     virtual void OnWorldStep(float physicsStep);   // the physics world's own report of each step it took
 };

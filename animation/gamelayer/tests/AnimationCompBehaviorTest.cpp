@@ -31,6 +31,14 @@ using namespace PlaybackTest;
 using Morvek::AnimationComp;
 using Morvek::RenID;
 using Params = BehaviorData::ParameterOverrideData;
+
+// An int entry of a block; -1 when it is absent.
+int32_t IntOf(Params const& p, int i)
+{
+    int32_t value = -1;
+    p.GetParamC(i, value);
+    return value;
+}
 using PhysicalWorldSupport::World;
 
 uint32_t const kBody = NameCrc("behavior_bodyName");
@@ -204,7 +212,7 @@ TEST_F(AnimationCompBehaviorTest, ReturningWhileABlendRunsChangesNothing)
     comp->UpdateBlendToAnimation(0.4f);
     EXPECT_EQ(comp->blendState, 2);
     EXPECT_TRUE(comp->behaviorCharacter->IsRunning(NameCrc("BlendToAnimation_Shared")));
-    EXPECT_EQ(comp->blendParams.GetParamC(0), int32_t(0.66f * 1.0f * 0.5f * 30.0f));
+    EXPECT_EQ(IntOf(comp->blendParams, 0), int32_t(0.66f * 1.0f * 0.5f * 30.0f));
     comp->UpdateBlendToAnimation(0.7f);
     EXPECT_EQ(comp->blendState, 0);
     EXPECT_FALSE(comp->behaviorCharacter->IsBodyActive());
@@ -452,8 +460,9 @@ TEST_F(AnimationCompBehaviorTest, GettingUpFromSlidingBackTurnsLikeTheBackButBle
             comp->BeginGetup(c.position, Crc(kChoreName), false, Crc("getup"), 1.0f);
         EXPECT_TRUE(handle.IsValid());
         EXPECT_EQ(comp->blendState, 1);
-        EXPECT_EQ(comp->blendParams.GetParamC(0), c.first);
-        EXPECT_EQ(comp->blendParams.GetName(0) != nullptr, c.name != nullptr);
+        EXPECT_EQ(IntOf(comp->blendParams, 0), c.first);
+        const char* name = nullptr;
+        EXPECT_EQ(comp->blendParams.GetName(0, name), c.name != nullptr);
         Morvek::Ren* ren = Morvek::RenGetRecord(comp->owner);
         yaw[n++] = std::atan2(ren->location->matrix.m[2][0], ren->location->matrix.m[2][2]);
         EXPECT_NEAR(ren->location->Position().x, 1.0f, 1e-6f);   // turned where it stands

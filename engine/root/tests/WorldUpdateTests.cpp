@@ -157,8 +157,22 @@ struct RecMelee : MeleeWeaponManager { void ReactAll() override { Note("Melee.Re
 struct RecRanged : RangedWeaponManager { void ReactAll() override { Note("Ranged.React"); } };
 struct RecVfx : VfxManager { void UpdateAll() override { Note("Vfx.Update"); } };
 struct RecBehavior : PhysicalBehaviorSystem {
-    void Step(float) override { Note("Behavior.Step"); }
-    void PostStep(float) override { Note("Behavior.PostStep"); }
+    void SetFrameTime(float dt) override
+    {
+        Note("Behavior.FrameTime");
+        frameTime = dt;
+    }
+    void Step(float dt) override
+    {
+        Note("Behavior.Step");
+        step = dt;
+    }
+    void PostStep(float dt) override
+    {
+        Note("Behavior.PostStep");
+        postStep = dt;
+    }
+    float frameTime = -1.0f, step = -1.0f, postStep = -1.0f;
     void ReactStep(float) override { Note("Behavior.React"); }
     void OnWorldStep(float) override { Note("Behavior.WorldStep"); }
 };
@@ -292,7 +306,7 @@ TEST_F(WorldUpdateTest, ThinkPassCallsTheManagersInItsFixedOrder)
         "VisualScripts.Update", "Messages.Pump", "Animation.PreThink", "Player.Think",
         "Registry.Think",
         "Grip.Think", "Character.Think", "SaveData.Think", "Nav.Think", "AI.Think", "Mobility.Think",
-        "SplineAnim.Think", "Spawner.Think", "Animation.Think", "Breakable.Think", "Script.Think",
+        "SplineAnim.Think", "Spawner.Think", "Animation.Think", "Behavior.FrameTime", "Breakable.Think", "Script.Think",
         "Volume.Think", "Edge.Think", "Affector.Think", "Projectile.Think", "FullScreen.Update", "Renderer.Think",
         "Audio.Think", "Game.Think", "Social.Think", "Cover.Think",
         "UI.Think",
@@ -359,6 +373,25 @@ TEST_F(WorldUpdateTest, WorldUpdateRunsThePassesAndStepsBetweenThem)
     EXPECT_LT(at("Behavior.PostStep"), at("DMM.Simulate"));
     EXPECT_LT(at("DMM.Simulate"), at("Animation.React"));        // then the react pass
     EXPECT_FALSE(engine->createDefaultLights);
+}
+
+// The behaviour kit is handed the frame's time after the animation's think,
+// and is pre-stepped and stepped with the physics step the frame set.
+TEST_F(WorldUpdateTest, TheBehaviourKitGetsTheFrameTimeAndThePhysicsStep)
+{
+    auto* behavior = static_cast<RecBehavior*>(gpPhysicalBehaviorSystem);
+    MorvekWorldUpdate(engine, 1.0f / 40.0f);
+    const auto at = [](const char* call) { return std::find(gUpdateLog.begin(), gUpdateLog.end(), call) - gUpdateLog.begin(); };
+    EXPECT_EQ(at("Behavior.FrameTime"), at("Animation.Think") + 1);
+    EXPECT_FLOAT_EQ(behavior->frameTime, 1.0f / 40.0f);
+    EXPECT_GT(engine->physicsStep, 0.0f);
+    EXPECT_FLOAT_EQ(behavior->step, engine->physicsStep);
+    EXPECT_FLOAT_EQ(behavior->postStep, engine->physicsStep);
+
+    // A paused frame hands the kit no frame time.
+    gUpdateLog.clear();
+    MorvekThinkPass(engine, 0.0f);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "Behavior.FrameTime"), 0);
 }
 
 TEST_F(WorldUpdateTest, PhysicsStepAboveOneFortyFifthIsSplitInTwo)

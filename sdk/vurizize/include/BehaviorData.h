@@ -4,54 +4,128 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
+
+class MorvekPhysicsEntity_Base;
+class MorvekPhysicsWorld_Havok;
 
 class BehaviorData {
 public:
+    // How many simulated bodies each body type gets, in list order (defined
+    // by the game's behaviour glue, which hashes the names). A new
+    // list holds the eight defaults (MaleAverage 8, FemaleAverage 1,
+    // MaleBrute 8, FemaleGorvath 2, Dwarf 1, Grahl 0, BigGrahl 0, Pellik 0).
     class AssetPoolSizes {
     public:
-        void SetPoolSize(uint32_t bodyTypeCrc, int32_t count) { mSizes[bodyTypeCrc] = count; }
-        int32_t GetPoolSize(uint32_t bodyTypeCrc) const;  // 0 when never set
+        struct PoolSize {
+            uint32_t nameCrc;
+            int32_t count;
+        };
+
+        AssetPoolSizes() { ResetToDefaults(); }
+        void ResetToDefaults();
+        // Replaces the count of the entry with that CRC, else appends one.
+        void SetPoolSize(uint32_t bodyTypeCrc, int32_t count);
+        // The first entry's count for the CRC, 0 without one.
+        int32_t GetPoolSize(uint32_t bodyTypeCrc) const;
+        const PoolSize* Find(uint32_t bodyTypeCrc) const;  // null without an entry
+        const std::vector<PoolSize>& Entries() const { return mSizes; }
         void Clear() { mSizes.clear(); }
 
     private:
-        std::map<uint32_t, int32_t> mSizes;
+        std::vector<PoolSize> mSizes;
     };
 
-    // Banks of eight values each: floats (A), two integer banks (B, C),
-    // flags, names of up to 64 characters and vectors. Indices outside the
-    // banks read 0 (null for a name) and write nothing.
+    // The run-time values a macro behaviour is started with, and the values
+    // its feedback carries back. Every entry has a presence flag: a getter
+    // answers false, leaving its output alone, while the flag is clear, and
+    // Clear lowers the flags only (old values stay behind them). Indices
+    // outside a bank are refused (false) by setters and getters alike.
+    // Pointer entries are borrowed: what they point to must outlive the
+    // behaviour that reads it.
     class ParameterOverrideData {
     public:
-        static constexpr int kBankSize = 8;
-        static constexpr int kMaxName = 64;
+        static constexpr int kBankSize = 24;
+        static constexpr int kNameCount = 2;
+        static constexpr int kNameBytes = 64;  // at most 63 characters and the terminator
 
-        ParameterOverrideData() { Clear(); }
+        ParameterOverrideData();  // every value zero, every flag clear
         void Clear();
-        void SetParamA(int i, float value);
-        float GetParamA(int i) const;
-        void SetParamB(int i, int32_t value);
-        int32_t GetParamB(int i) const;
-        void SetParamC(int i, int32_t value);
-        int32_t GetParamC(int i) const;
-        void SetFlagParam(int i, int32_t value);
-        int32_t GetFlagParam(int i) const;
-        void SetName(int i, const char* name);  // null clears; longer names are cut
-        const char* GetName(int i) const;       // null when unset
-        void SetVector(int i, float x, float y, float z);
-        const float* GetVector(int i) const;    // three floats; zeros when unset
+
+        bool SetVector(int i, float x, float y, float z);
+        bool GetVector(int i, float out[3]) const;
+        bool GetVectorX(int i, float& out) const;
+        bool GetVectorY(int i, float& out) const;
+        bool GetVectorZ(int i, float& out) const;
+        bool SetParamA(int i, float value);  // floats
+        bool GetParamA(int i, float& out) const;
+        bool SetParamC(int i, int32_t value);  // ints
+        bool GetParamC(int i, int32_t& out) const;
+        bool SetFlagParam(int i, bool value);  // bools
+        bool GetFlagParam(int i, bool& out) const;
+        bool SetName(int i, const char* text);  // null stores ""; longer texts keep 63 characters
+        bool GetName(int i, const char*& out) const;  // points into the block
+        bool SetParamB(int i, uint32_t nameCrc);  // body parts: a volume's or its bone's name CRC
+        bool GetParamB(int i, uint32_t& out) const;
+        bool SetPointerC(int i, MorvekPhysicsEntity_Base* entity);  // physics entities
+        bool GetPointerC(int i, MorvekPhysicsEntity_Base*& out) const;
+        // Live values the behaviour reads while it runs. Nothing of the game
+        // fills the bool and int banks; they read as absent unless a caller does.
+        bool GetDynamicBoolPointer(int i, bool*& out) const;
+        bool GetDynamicIntPointer(int i, int32_t*& out) const;
+        bool SetPointerB(int i, float* value);  // dynamic floats
+        bool GetPointerB(int i, float*& out) const;
+        bool SetPointer(int i, float* xyz);  // dynamic vectors: three floats
+        bool GetPointer(int i, float*& out) const;
+        void SetScale(float multiplier);  // replaces the macro behaviour's buffered-velocity multiplier
+        bool GetScale(float& out) const;
+        void CopyFrom(ParameterOverrideData const& source);
 
     private:
         static bool In(int i) { return i >= 0 && i < kBankSize; }
+        static bool InName(int i) { return i >= 0 && i < kNameCount; }
 
-        float mA[kBankSize];
-        int32_t mB[kBankSize];
-        int32_t mC[kBankSize];
-        int32_t mFlags[kBankSize];
-        char mNames[kBankSize][kMaxName + 1];
-        bool mNameSet[kBankSize];
+        // Presence flags, one per entry, bank by bank.
+        bool mHasVector[kBankSize];
+        bool mHasFloat[kBankSize];
+        bool mHasInt[kBankSize];
+        bool mHasBool[kBankSize];
+        bool mHasBodyPart[kBankSize];
+        bool mHasEntity[kBankSize];
+        bool mHasDynamicBool[kBankSize];
+        bool mHasDynamicInt[kBankSize];
+        bool mHasDynamicFloat[kBankSize];
+        bool mHasDynamicVector[kBankSize];
+        bool mHasName[kNameCount];
+
         float mVectors[kBankSize][3];
+        float mFloats[kBankSize];
+        int32_t mInts[kBankSize];
+        bool mBools[kBankSize];
+        char mNames[kNameCount][kNameBytes];
+        uint32_t mBodyParts[kBankSize];
+        MorvekPhysicsEntity_Base* mEntities[kBankSize];
+        bool* mDynamicBools[kBankSize];
+        int32_t* mDynamicInts[kBankSize];
+        float* mDynamicFloats[kBankSize];
+        float* mDynamicVectors[kBankSize];
+
+        bool mHasScale;
+        float mScale;
     };
+
+    // The kit's start-up and its steps in the frame, defined by the game's
+    // behaviour glue (game/behaviours); the layers below the game reach them
+    // through the service slots the game binds at start-up.
+    // Builds the kit once (a second call does nothing) over the world.
+    static bool Initialize(MorvekPhysicsWorld_Havok* physicsWorld);
+    // Before the world goes: ends the kit and its filter when they run over it.
+    static void Shutdown(MorvekPhysicsWorld_Havok* physicsWorld);
+    static void PreStep(float step);     // between the think and the move pass; 0 does nothing
+    static void Step(float step);        // right after the physics step; 0 does nothing
+    static void SetFrameTime(float seconds);
+    static void SetDebugEnabled(bool on);
+    static void SetDebugLevel(int level);
 
     AssetPoolSizes poolSizes;
 };

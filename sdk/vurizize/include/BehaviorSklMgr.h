@@ -93,6 +93,11 @@ public:
     int CountNotDrivingPosition() const;
     int CountNotDrivingRotation() const;
 
+    // The pose exchange: the incoming transforms were handed to the kit, and
+    // the kit's step has output a pose for them since.
+    bool transformsSet = false;
+    bool outputReady = false;
+
     void EnableDeformation(bool on) { mDeformationEnabled = on; }
     bool IsDeformationEnabled() const { return mDeformationEnabled; }
     float GetDeformationTime() const { return mDeformationTime; }  // seconds deformed ≥ 0.25

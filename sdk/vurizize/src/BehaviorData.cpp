@@ -3,69 +3,130 @@
 
 #include <cstring>
 
-int32_t BehaviorData::AssetPoolSizes::GetPoolSize(uint32_t bodyTypeCrc) const
+using Block = BehaviorData::ParameterOverrideData;
+
+namespace {
+
+template <class T>
+bool Put(bool* has, T* values, int i, T value, bool in)
 {
-    const auto it = mSizes.find(bodyTypeCrc);
-    return it != mSizes.end() ? it->second : 0;
+    if (!in)
+        return false;
+    values[i] = value;
+    has[i] = true;
+    return true;
 }
 
-void BehaviorData::ParameterOverrideData::Clear()
+template <class T>
+bool Take(bool const* has, T const* values, int i, T& out, bool in)
 {
-    std::memset(mA, 0, sizeof mA);
-    std::memset(mB, 0, sizeof mB);
-    std::memset(mC, 0, sizeof mC);
-    std::memset(mFlags, 0, sizeof mFlags);
-    std::memset(mNames, 0, sizeof mNames);
-    std::memset(mNameSet, 0, sizeof mNameSet);
-    std::memset(mVectors, 0, sizeof mVectors);
+    if (!in || !has[i])
+        return false;
+    out = values[i];
+    return true;
 }
 
-void BehaviorData::ParameterOverrideData::SetParamA(int i, float value)
-{
-    if (In(i))
-        mA[i] = value;
-}
-float BehaviorData::ParameterOverrideData::GetParamA(int i) const { return In(i) ? mA[i] : 0.0f; }
-void BehaviorData::ParameterOverrideData::SetParamB(int i, int32_t value)
-{
-    if (In(i))
-        mB[i] = value;
-}
-int32_t BehaviorData::ParameterOverrideData::GetParamB(int i) const { return In(i) ? mB[i] : 0; }
-void BehaviorData::ParameterOverrideData::SetParamC(int i, int32_t value)
-{
-    if (In(i))
-        mC[i] = value;
-}
-int32_t BehaviorData::ParameterOverrideData::GetParamC(int i) const { return In(i) ? mC[i] : 0; }
-void BehaviorData::ParameterOverrideData::SetFlagParam(int i, int32_t value)
-{
-    if (In(i))
-        mFlags[i] = value;
-}
-int32_t BehaviorData::ParameterOverrideData::GetFlagParam(int i) const { return In(i) ? mFlags[i] : 0; }
+} // namespace
 
-void BehaviorData::ParameterOverrideData::SetName(int i, const char* name)
+Block::ParameterOverrideData() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+
+void Block::Clear()
+{
+    std::memset(mHasVector, 0, sizeof mHasVector);
+    std::memset(mHasFloat, 0, sizeof mHasFloat);
+    std::memset(mHasInt, 0, sizeof mHasInt);
+    std::memset(mHasBool, 0, sizeof mHasBool);
+    std::memset(mHasBodyPart, 0, sizeof mHasBodyPart);
+    std::memset(mHasEntity, 0, sizeof mHasEntity);
+    std::memset(mHasDynamicBool, 0, sizeof mHasDynamicBool);
+    std::memset(mHasDynamicInt, 0, sizeof mHasDynamicInt);
+    std::memset(mHasDynamicFloat, 0, sizeof mHasDynamicFloat);
+    std::memset(mHasDynamicVector, 0, sizeof mHasDynamicVector);
+    std::memset(mHasName, 0, sizeof mHasName);
+    mHasScale = false;
+}
+
+bool Block::SetVector(int i, float x, float y, float z)
 {
     if (!In(i))
-        return;
-    mNameSet[i] = name != nullptr;
-    std::memset(mNames[i], 0, sizeof mNames[i]);
-    if (name)
-        std::strncpy(mNames[i], name, kMaxName);
-}
-const char* BehaviorData::ParameterOverrideData::GetName(int i) const { return In(i) && mNameSet[i] ? mNames[i] : nullptr; }
-
-void BehaviorData::ParameterOverrideData::SetVector(int i, float x, float y, float z)
-{
-    if (!In(i))
-        return;
+        return false;
     mVectors[i][0] = x;
     mVectors[i][1] = y;
     mVectors[i][2] = z;
+    mHasVector[i] = true;
+    return true;
 }
-const float* BehaviorData::ParameterOverrideData::GetVector(int i) const
+bool Block::GetVector(int i, float out[3]) const
 {
-    static const float zero[3] = {0.0f, 0.0f, 0.0f};
-    return In(i) ? mVectors[i] : zero;
+    if (!In(i) || !mHasVector[i])
+        return false;
+    std::memcpy(out, mVectors[i], sizeof mVectors[i]);
+    return true;
+}
+static bool Component(bool const* has, float const (*vectors)[3], int i, int c, float& out, bool in)
+{
+    if (!in || !has[i])
+        return false;
+    out = vectors[i][c];
+    return true;
+}
+bool Block::GetVectorX(int i, float& out) const { return Component(mHasVector, mVectors, i, 0, out, In(i)); }
+bool Block::GetVectorY(int i, float& out) const { return Component(mHasVector, mVectors, i, 1, out, In(i)); }
+bool Block::GetVectorZ(int i, float& out) const { return Component(mHasVector, mVectors, i, 2, out, In(i)); }
+
+bool Block::SetParamA(int i, float value) { return Put(mHasFloat, mFloats, i, value, In(i)); }
+bool Block::GetParamA(int i, float& out) const { return Take(mHasFloat, mFloats, i, out, In(i)); }
+bool Block::SetParamC(int i, int32_t value) { return Put(mHasInt, mInts, i, value, In(i)); }
+bool Block::GetParamC(int i, int32_t& out) const { return Take(mHasInt, mInts, i, out, In(i)); }
+bool Block::SetFlagParam(int i, bool value) { return Put(mHasBool, mBools, i, value, In(i)); }
+bool Block::GetFlagParam(int i, bool& out) const { return Take(mHasBool, mBools, i, out, In(i)); }
+
+bool Block::SetName(int i, const char* text)
+{
+    if (!InName(i))
+        return false;
+    const size_t n = text ? strnlen(text, kNameBytes - 1) : 0;
+    if (n)
+        std::memcpy(mNames[i], text, n);
+    mNames[i][n] = '\0';
+    mHasName[i] = true;
+    return true;
+}
+bool Block::GetName(int i, const char*& out) const
+{
+    if (!InName(i) || !mHasName[i])
+        return false;
+    out = mNames[i];
+    return true;
+}
+
+bool Block::SetParamB(int i, uint32_t nameCrc) { return Put(mHasBodyPart, mBodyParts, i, nameCrc, In(i)); }
+bool Block::GetParamB(int i, uint32_t& out) const { return Take(mHasBodyPart, mBodyParts, i, out, In(i)); }
+bool Block::SetPointerC(int i, MorvekPhysicsEntity_Base* entity) { return Put(mHasEntity, mEntities, i, entity, In(i)); }
+bool Block::GetPointerC(int i, MorvekPhysicsEntity_Base*& out) const { return Take(mHasEntity, mEntities, i, out, In(i)); }
+bool Block::GetDynamicBoolPointer(int i, bool*& out) const { return Take(mHasDynamicBool, mDynamicBools, i, out, In(i)); }
+bool Block::GetDynamicIntPointer(int i, int32_t*& out) const { return Take(mHasDynamicInt, mDynamicInts, i, out, In(i)); }
+bool Block::SetPointerB(int i, float* value) { return Put(mHasDynamicFloat, mDynamicFloats, i, value, In(i)); }
+bool Block::GetPointerB(int i, float*& out) const { return Take(mHasDynamicFloat, mDynamicFloats, i, out, In(i)); }
+bool Block::SetPointer(int i, float* xyz) { return Put(mHasDynamicVector, mDynamicVectors, i, xyz, In(i)); }
+bool Block::GetPointer(int i, float*& out) const { return Take(mHasDynamicVector, mDynamicVectors, i, out, In(i)); }
+
+void Block::SetScale(float multiplier)
+{
+    mScale = multiplier;
+    mHasScale = true;
+}
+bool Block::GetScale(float& out) const
+{
+    if (!mHasScale)
+        return false;
+    out = mScale;
+    return true;
+}
+
+void Block::CopyFrom(ParameterOverrideData const& source)
+{
+    // Plain data throughout: flags and values of every bank, both texts and the multiplier.
+    if (&source != this)
+        std::memcpy(static_cast<void*>(this), static_cast<void const*>(&source), sizeof *this);
 }

@@ -1,0 +1,219 @@
+#include "game/behaviours/BehaviorKit.h"
+
+#include <BehaviorSklMgr.h>
+
+#include "animation/gamelayer/AnimationComp.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/VurizizeCollision.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr jov::AllocCategory kKitCategory = 9;
+constexpr size_t kKitAlignment = 16;
+
+// Process-wide: built by the first Initialize, kept until Shutdown.
+struct KitState {
+    bool locksMade = false;
+    jov_mutex_t allocationLock{};
+    jov_mutex_t feedbackLock{};
+    ART::MemoryCallbacks table;
+    ARTLogger* logger = nullptr;
+    ARTRandom* random = nullptr;
+    ARTDebugDrawOutput* debugDraw = nullptr;
+    ART::HavokPluginRegistrar registrar;
+    ART::Context* context = nullptr;
+    ART::HavokPlugin* plugin = nullptr;
+    VurizizeCollisionFilter* filter = nullptr;
+    MorvekPhysicsWorld_Havok* world = nullptr;
+    int debugLevel = 0;
+};
+
+KitState& Kit()
+{
+    static KitState state;
+    return state;
+}
+
+void* KitAllocate(size_t size, const char* name, const char* file, int line, void*)
+{
+    jov::AutoMutex hold(Kit().allocationLock);
+    return jov_alloc(kKitAlignment, size, kKitCategory, name, file, line);
+}
+void* KitAllocateZeroed(size_t size, const char* name, const char* file, int line, void*)
+{
+    jov::AutoMutex hold(Kit().allocationLock);
+    void* block = jov_alloc(kKitAlignment, size, kKitCategory, name, file, line);
+    if (block)
+        std::memset(block, 0, size);
+    return block;
+}
+void KitFree(void* block, void*)
+{
+    jov::AutoMutex hold(Kit().allocationLock);
+    jov_free(block);
+}
+void* KitReallocate(void* block, size_t size, const char*, const char*, int, void*)
+{
+    jov::AutoMutex hold(Kit().allocationLock);
+    return jov_realloc(block, kKitAlignment, size, kKitCategory);
+}
+
+void MakeLocks(KitState& kit)
+{
+    if (kit.locksMade)
+        return;
+    jov_mutex_init(&kit.allocationLock);
+    jov_mutex_init(&kit.feedbackLock);
+    kit.locksMade = true;
+}
+
+} // namespace
+
+float ARTRandom::Random0to1() { return VintraMath::RandomFloat(); }
+int ARTRandom::Random1toU(int u) { return int(VintraMath::RandomFloat() * float(u) - 0.000001f) + 1; }
+int ARTRandom::RandomLtoU(int l, int u) { return l + int(VintraMath::RandomFloat() * float(u - l + 1) - 0.000001f); }
+
+void ARTDebugDrawOutput::UnpackColour(uint32_t argb, float out[4])
+{
+    out[0] = float((argb >> 16) & 0xFFu) / 255.0f;
+    out[1] = float((argb >> 8) & 0xFFu) / 255.0f;
+    out[2] = float(argb & 0xFFu) / 255.0f;
+    out[3] = float((argb >> 24) & 0xFFu) / 255.0f;
+}
+
+void ARTDebugDrawOutput::drawLineNM(const hkVector4&, const hkVector4&, uint32_t colour)
+{
+    if (!enabled)
+        return;
+    UnpackColour(colour, lastColour);
+    ++converted;
+}
+
+void ARTDebugDrawOutput::drawTextNM(const hkVector4&, const char*, uint32_t colour)
+{
+    if (!enabled)
+        return;
+    UnpackColour(colour, lastColour);
+    ++converted;
+}
+
+bool BehaviorData::Initialize(MorvekPhysicsWorld_Havok* physicsWorld)
+{
+    KitState& kit = Kit();
+    MakeLocks(kit);
+    if (kit.context)
+        return true;
+
+    kit.table.allocate = KitAllocate;
+    kit.table.allocateZeroed = KitAllocateZeroed;
+    kit.table.free = KitFree;
+    kit.table.reallocate = KitReallocate;
+    kit.table.reallocateAligned = KitReallocate;
+    kit.table.freeBuffer = KitFree;
+    kit.table.user = nullptr;
+    kit.logger = new ARTLogger;
+
+    kit.context = new ART::Context(kit.table, 50, 255, 6);
+    kit.context->registerPlugin(kit.registrar);
+    kit.context->init(kit.logger);
+    kit.plugin = kit.context->getPlugin(ART::HavokPlugin::kIdentifier);
+
+    kit.random = new ARTRandom;
+    kit.context->setRandomSource(kit.random);
+    kit.debugDraw = new ARTDebugDrawOutput;
+    kit.context->setDebugDrawOutput(kit.debugDraw);
+
+    kit.filter = new VurizizeCollisionFilter(kit.context);
+    kit.filter->Initialize();
+    kit.world = physicsWorld;
+    if (physicsWorld) {
+        physicsWorld->AddCollisionFilter(kit.filter);
+        kit.context->setHavokWorld(physicsWorld->GetHavokWorld());
+    }
+    kit.context->initialisePlugins();
+    return true;
+}
+
+void BehaviorData::Shutdown(MorvekPhysicsWorld_Havok* physicsWorld)
+{
+    KitState& kit = Kit();
+    if (!kit.context || kit.world != physicsWorld)
+        return;
+    delete kit.context;  // takes its agents out of the world first
+    kit.context = nullptr;
+    kit.plugin = nullptr;
+    delete kit.filter;   // leaves its world's filter list
+    kit.filter = nullptr;
+    kit.world = nullptr;
+    delete kit.random;
+    kit.random = nullptr;
+    delete kit.debugDraw;
+    kit.debugDraw = nullptr;
+    delete kit.logger;
+    kit.logger = nullptr;
+}
+
+void BehaviorData::PreStep(float step)
+{
+    if (step == 0.0f || !Kit().context)
+        return;
+    Kit().context->preStep(step);
+}
+
+void BehaviorData::Step(float step)
+{
+    if (step == 0.0f || !Kit().context)
+        return;
+    Kit().context->step(step);
+    Kit().context->updateOutput(step);
+    for (BehaviorSklMgr* manager : BehaviorSklMgr::GetAll())
+        if (manager->transformsSet)
+            manager->outputReady = true;
+}
+
+void BehaviorData::SetFrameTime(float seconds)
+{
+    if (Kit().plugin)
+        Kit().plugin->setFrameTime(seconds);
+}
+
+void BehaviorData::SetDebugEnabled(bool on)
+{
+    if (Kit().debugDraw)
+        Kit().debugDraw->enabled = on;
+}
+
+void BehaviorData::SetDebugLevel(int level) { Kit().debugLevel = level; }
+
+namespace BehaviorKit {
+
+void BindServices()
+{
+    Morvek::GetAnimationCompServices().startBehaviorKit = [](void* physicsWorld) {
+        return BehaviorData::Initialize(static_cast<MorvekPhysicsWorld_Havok*>(physicsWorld));
+    };
+}
+
+ART::Context* GetContext() { return Kit().context; }
+ART::HavokPlugin* GetPlugin() { return Kit().plugin; }
+ARTDebugDrawOutput* GetDebugDraw() { return Kit().debugDraw; }
+VurizizeCollisionFilter* GetCollisionFilter() { return Kit().filter; }
+const ART::MemoryCallbacks& GetMemoryTable() { return Kit().table; }
+jov_mutex_t& GetAllocationLock()
+{
+    MakeLocks(Kit());
+    return Kit().allocationLock;
+}
+jov_mutex_t& GetFeedbackLock()
+{
+    MakeLocks(Kit());
+    return Kit().feedbackLock;
+}
+int GetDebugLevel() { return Kit().debugLevel; }
+
+} // namespace BehaviorKit

@@ -1,0 +1,63 @@
+// The behaviour kit as the game starts it: the services it asks of its host
+// (memory under one lock, a logger, random numbers from the engine's seed,
+// debug drawing), the collision filter its bodies' own pairs go through, and
+// what the glue and its tests read of the started kit. BehaviorData's
+// Initialize, PreStep, Step and SetFrameTime are defined beside these.
+#pragma once
+
+#include <ARTContext.h>
+#include <BehaviorData.h>
+
+#include "JovTech/Core/LibJOV/JovMutex.h"
+
+#include <cstdint>
+
+class VurizizeCollisionFilter;
+
+// The kit's messages go nowhere: nothing of the game reads them.
+class ARTLogger : public NMutils::BasicLogger {
+public:
+    void log(int, const wchar_t*) override {}
+    void log(int, const char*) override {}
+};
+
+// Every draw steps the engine's shared seed once.
+class ARTRandom : public ART::NMRandom {
+public:
+    float Random0to1() override;
+    int Random1toU(int u) override;
+    int RandomLtoU(int l, int u) override;
+};
+
+// Off until behaviour debugging is switched on; when on, each call turns its
+// packed colour into the four floats a debug line is drawn with.
+class ARTDebugDrawOutput : public ART::NMHavokDebugDrawOutputter {
+public:
+    static void UnpackColour(uint32_t argb, float out[4]);  // red, green, blue, alpha in [0, 1]
+
+    void drawLineNM(const hkVector4& from, const hkVector4& to, uint32_t colour) override;
+    void drawTextNM(const hkVector4& position, const char* text, uint32_t colour) override;
+
+    bool enabled = false;
+    int converted = 0;                 // calls that got as far as the colour
+    float lastColour[4] = {0, 0, 0, 0};
+};
+
+namespace BehaviorKit {
+
+// Binds the animation layer's slot that starts the kit.
+void BindServices();
+
+// What Initialize built; null before it and after Shutdown.
+ART::Context* GetContext();
+ART::HavokPlugin* GetPlugin();
+ARTDebugDrawOutput* GetDebugDraw();
+VurizizeCollisionFilter* GetCollisionFilter();
+// The host's memory table the context was built with, and the lock each of
+// its callbacks takes.
+const ART::MemoryCallbacks& GetMemoryTable();
+jov_mutex_t& GetAllocationLock();
+jov_mutex_t& GetFeedbackLock();
+int GetDebugLevel();
+
+} // namespace BehaviorKit
