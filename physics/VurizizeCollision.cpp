@@ -4,6 +4,9 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include <ARTContext.h>
+#include <BehaviorSklMgr.h>
+
+#include <algorithm>
 
 #include "hkpRigidBody.h"
 
@@ -68,15 +71,18 @@ bool VurizizeCollisionFilter::Initialize()
 
 void VurizizeCollisionListener::ContactCallback(const MorvekPhysics::CollisionData& data)
 {
-    if (agent == nullptr)
+    if (manager == nullptr)
         return;
-    VurizizeParamOverrides overrides;
-    overrides.b[0] = value;
-    overrides.a[0] = data.speed;
-    overrides.vectors[0] = VintraMath::Vec4(data.position[0], data.position[1], data.position[2], 1.0f);
-    overrides.c[0] = RenOf(data.otherEntity, data.otherCharacter);
-    overrides.c[1] = RenOf(data.ownEntity, data.ownCharacter);
-    for (const VurizizeAgent::Receiver& receiver : agent->receivers)
-        if (receiver)
-            receiver(VurizizeAgent::kContactMessage, overrides, data);
+    BehaviorData::ParameterOverrideData block;
+    block.SetParamB(0, boneCrc);
+    block.SetParamA(0, data.speed);
+    block.SetVector(0, data.position[0], data.position[1], data.position[2]);
+    block.SetParamC(0, int32_t(RenOf(data.otherEntity, data.otherCharacter)));
+    block.SetParamC(1, int32_t(RenOf(data.ownEntity, data.ownCharacter)));
+    BehaviorContact contact;
+    std::copy(data.position, data.position + 3, contact.position);
+    contact.strength = data.speed;
+    contact.value = data.otherMass;
+    contact.entity = data.otherEntity;
+    manager->DeliverEvent(BehaviorData::Feedback::kContactEvent, block, &contact);
 }

@@ -9,26 +9,8 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
-#include <functional>
-#include <vector>
 
-// The parameters a message to a behaviour agent carries in place of its own.
-struct VurizizeParamOverrides {
-    static constexpr int kSlots = 4;
-    float a[kSlots] = {};
-    int32_t b[kSlots] = {};
-    uint32_t c[kSlots] = {};
-    VintraMath::Vec4 vectors[kSlots] = {};
-    void Clear() { *this = VurizizeParamOverrides(); }
-};
-
-// A behaviour agent: the receivers registered with it hear its messages in
-// the order they registered.
-struct VurizizeAgent {
-    static constexpr int kContactMessage = 13;
-    using Receiver = std::function<void(int message, const VurizizeParamOverrides&, const MorvekPhysics::CollisionData&)>;
-    std::vector<Receiver> receivers;
-};
+class BehaviorSklMgr;
 
 namespace ART {
 class Context;
@@ -54,14 +36,15 @@ private:
     hkpCollisionFilter* m_behaviorFilter = nullptr;
 };
 
-// Passes each contact of its body to the agent as message 13: parameter B 0
-// the listener's value, A 0 the contact's speed, vector 0 its position, C 0
-// and C 1 the other and the own side's entity (0 for none). Without an agent
-// it is silent.
+// Reports each contact on one part of a pooled behaviour body to the
+// listeners of the manager holding the body, as event 13 with a block of
+// the part's bone CRC (body part 0), the contact's speed (float 0), its
+// position (vector 0) and the user values of the other and the own entity
+// (ints 0 and 1). While the body is free (no manager) it is silent.
 class VurizizeCollisionListener : public MorvekCollisionListener {
 public:
     void ContactCallback(const MorvekPhysics::CollisionData& data) override;
 
-    VurizizeAgent* agent = nullptr;
-    int32_t value = 0;
+    BehaviorSklMgr* manager = nullptr;
+    uint32_t boneCrc = 0;
 };

@@ -6,6 +6,8 @@
 #include "physics/tests/CharacterRoom.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
+#include <BehaviorSklMgr.h>
+
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
@@ -617,34 +619,58 @@ TEST_F(CharacterShapesTest, AMissingOrBrokenShapesAssetLoadsNothing)
     EXPECT_EQ(broken->KitCharacter()->GetShapeCount(), 0u);
 }
 
-TEST(VurizizeCollisionTest, ContactsReachTheAgentsReceiversInOrderAndNothingWithoutAnAgent)
+TEST(VurizizeCollisionTest, ContactsReachTheManagersListenersInOrderAndNothingWithoutAManager)
 {
     VurizizeCollisionListener listener;
     MorvekPhysics::CollisionData data;
     data.speed = 4.5f;
+    data.otherMass = 3.0f;
     data.position[0] = 1, data.position[1] = 2, data.position[2] = 3;
     MorvekPhysicsEntity_Havok other, own;
     other.owner = 0x10005;
     own.owner = 0x20007;
     data.otherEntity = &other;
     data.ownEntity = &own;
-    listener.ContactCallback(data);  // no agent: nothing to reach
 
-    VurizizeAgent agent;
+    struct Heard : BehaviorFeedback {
+        Heard(std::vector<std::string>& log, const char* name) : log(log), name(name) {}
+        void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& p, BehaviorContact const* c) override
+        {
+            log.push_back(name);
+            EXPECT_EQ(index, 13);
+            uint32_t bone = 0;
+            float speed = 0.0f, y = 0.0f;
+            int32_t first = 0, second = 0;
+            EXPECT_TRUE(p.GetParamB(0, bone));
+            EXPECT_EQ(bone, 0xB0E5u);
+            EXPECT_TRUE(p.GetParamA(0, speed));
+            EXPECT_EQ(speed, 4.5f);
+            EXPECT_TRUE(p.GetVectorY(0, y));
+            EXPECT_EQ(y, 2.0f);
+            EXPECT_TRUE(p.GetParamC(0, first));
+            EXPECT_TRUE(p.GetParamC(1, second));
+            EXPECT_EQ(uint32_t(first), 0x10005u);
+            EXPECT_EQ(uint32_t(second), 0x20007u);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->strength, 4.5f);
+            EXPECT_EQ(c->value, 3.0f);
+            EXPECT_EQ(c->position[2], 3.0f);
+            EXPECT_EQ(c->entity, other);
+        }
+        std::vector<std::string>& log;
+        const char* name;
+        const MorvekPhysicsEntity_Base* other = nullptr;
+    };
     std::vector<std::string> heard;
-    agent.receivers.push_back([&](int message, const VurizizeParamOverrides& p, const MorvekPhysics::CollisionData& d) {
-        EXPECT_EQ(message, 13);
-        EXPECT_EQ(p.b[0], 42);
-        EXPECT_EQ(p.a[0], 4.5f);
-        EXPECT_EQ(p.vectors[0].y, 2.0f);
-        EXPECT_EQ(p.c[0], 0x10005u);
-        EXPECT_EQ(p.c[1], 0x20007u);
-        EXPECT_EQ(&d, &data);
-        heard.push_back("first");
-    });
-    agent.receivers.push_back([&](int, const VurizizeParamOverrides&, const MorvekPhysics::CollisionData&) { heard.push_back("second"); });
-    listener.agent = &agent;
-    listener.value = 42;
+    Heard first(heard, "first"), second(heard, "second");
+    first.other = second.other = &other;
+    BehaviorSklMgr manager;
+    manager.AddFeedback(&first);
+    manager.AddFeedback(&second);
+    listener.boneCrc = 0xB0E5u;
+    listener.ContactCallback(data);  // the body is free: nobody hears
+    EXPECT_TRUE(heard.empty());
+    listener.manager = &manager;
     listener.ContactCallback(data);
     EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
 }

@@ -21,6 +21,13 @@ struct FeedbackValue {
     int32_t type;  // FeedbackValueType
 };
 
+// What an object value points to where a behaviour reports a point on the
+// body: a world position and a scalar (a speed or a depth, signed).
+struct FeedbackPoint {
+    float position[3];
+    float scalar;
+};
+
 class ARTFeedbackInterface {
 public:
     static constexpr int kMaxValues = 32;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "ARTFeedbackInterface.h"
+
+class BehaviorSklMgr;
 class MorvekPhysicsEntity_Base;
 class MorvekPhysicsWorld_Havok;
 
@@ -112,6 +115,35 @@ public:
 
         bool mHasScale;
         float mScale;
+    };
+
+    // The receiver of the kit's reports on one pooled body (defined by the
+    // game's behaviour glue). Requests, successes, failures and finishes are
+    // kept in their own blocks with the behaviour's name as text 0; events
+    // go, as a small code with their block, to the listeners of the manager
+    // that holds the body, under the feedback lock. A free body's events
+    // reach nobody.
+    class Feedback : public ART::ARTFeedbackInterface {
+    public:
+        static constexpr int kContactEvent = 13;  // raised by a part's contact listener, not by the kit
+
+        // Clears the block and copies the kit's values into it: ints, floats
+        // and bools to their next entries; an object at position 1 (a part's
+        // rigid body) to the next physics entity, one at position 2 (a
+        // point) to vector 0 and its |scalar| to float 0.
+        void CopyData(ParameterOverrideData& block) const;
+        // The code of an event by its name's CRC and its block's float 0.
+        static int EventCode(uint32_t nameCrc, const ParameterOverrideData& block);
+
+        int onBehaviourFailure() override;
+        int onBehaviourSuccess() override;
+        int onBehaviourFinish() override;
+        int onBehaviourEvent() override;
+        int onBehaviourRequest() override;
+
+        bool succeeded = false, failed = false, finished = false, eventRaised = false, requested = false;
+        ParameterOverrideData success, failure, finish, event, request;
+        BehaviorSklMgr* owner = nullptr;  // the manager using the body; null while it is free
     };
 
     // The kit's start-up and its steps in the frame, defined by the game's
