@@ -7,6 +7,7 @@
 #include "physics/VurizizeCollision.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr jov::AllocCategory kKitCategory = 9;
 constexpr size_t kKitAlignment = 16;
+constexpr const char* kAssetListFile = "Plenk/Assets/Vurizize/BehaviorAssets.xml";
 
 // Process-wide: built by the first Initialize, kept until Shutdown.
 struct KitState {
@@ -136,7 +138,10 @@ bool BehaviorData::Initialize(MorvekPhysicsWorld_Havok* physicsWorld)
         kit.context->setHavokWorld(physicsWorld->GetHavokWorld());
     }
     kit.context->initialisePlugins();
-    return true;
+
+    static JovProfileZone zone{"BSKM###LoadAssets"};
+    JovProfileScope scope(kKitCategory, &zone);
+    return LoadAssets(kAssetListFile);
 }
 
 void BehaviorData::Shutdown(MorvekPhysicsWorld_Havok* physicsWorld)

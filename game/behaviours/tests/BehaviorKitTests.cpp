@@ -26,7 +26,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mWorld.InitDefault());
-        ASSERT_TRUE(BehaviorData::Initialize(&mWorld));
+        BehaviorData::Initialize(&mWorld);  // no asset list here: the registry stays empty
+        ASSERT_NE(BehaviorKit::GetContext(), nullptr);
     }
     void TearDown() override
     {
@@ -44,7 +45,7 @@ TEST_F(BehaviorKitTest, ASecondInitialiseKeepsTheOneContext)
     EXPECT_NE(BehaviorKit::GetPlugin(), nullptr);  // registered before the context was initialised
     MorvekPhysicsWorld_Havok other;
     ASSERT_TRUE(other.InitDefault());
-    EXPECT_TRUE(BehaviorData::Initialize(&other));
+    BehaviorData::Initialize(&other);
     EXPECT_EQ(BehaviorKit::GetContext(), first);
     BehaviorData::Shutdown(&other);  // not the kit's world: nothing ends
     EXPECT_EQ(BehaviorKit::GetContext(), first);

@@ -117,6 +117,22 @@ public:
         float mScale;
     };
 
+    // One body type of the registry (defined with the manager, whose macro
+    // behaviours it holds: BehaviorSklMgr.h).
+    struct AssetInfo;
+
+    // The registry, read from the asset list and the files it names (by the
+    // game's behaviour glue). What was read before a parse error stays.
+    static bool LoadAssets(const char* fileName);
+    static bool LoadAssetDefinition(AssetInfo& asset, const char* fileName);
+    static bool LoadMacroBehaviors(AssetInfo& asset, const char* fileName, bool reload);
+    static bool ReloadMacroBehaviors(uint32_t assetNameCrc, const char* fileName);  // false for an unknown asset
+    static const std::vector<AssetInfo*>& GetAssets();  // in load order
+    static AssetInfo* FindAssetByID(int32_t vurizizeAssetID);
+    static AssetInfo* FindAssetByNameCrc(uint32_t nameCrc);
+    static const char* GetLastLoadError();  // the last parse error's message, "" for none
+    static void DestroyAssets();            // the whole registry, for a program or test that ends
+
     // The receiver of the kit's reports on one pooled body (defined by the
     // game's behaviour glue). Requests, successes, failures and finishes are
     // kept in their own blocks with the behaviour's name as text 0; events

@@ -10,6 +10,9 @@
 #include "BehaviorData.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class MorvekPhysicsEntity_Base;
@@ -33,6 +36,38 @@ public:
 class BehaviorSklMgr {
 public:
     static constexpr int kEventCount = 23;
+
+    // One kit behaviour message of a macro behaviour.
+    struct BehaviorInfo {
+        struct Value {
+            enum Type : int32_t { kNone = 0, kInt = 1, kFloat = 2, kBool = 3, kChar = 4 };
+            std::string name;
+            int32_t type = kNone;
+            int32_t overrideKind = 0;  // 0 none, else the override prefix's kind (1 floats .. 13 dynamic vectors)
+            int32_t overrideIndex = -1;
+            int32_t intValue = 0;
+            float floatValue = 0.0f;
+            bool boolValue = false;
+            std::string text;  // a char value
+            float rangeMin = 0.0f, rangeMax = 0.0f;  // drawn at random when they differ
+        };
+        std::string name;
+        std::vector<Value> values;
+        bool startStop = true;
+    };
+    // A named combination of kit behaviours the game starts by name.
+    struct MacroBehavior {
+        std::string name;
+        uint32_t nameCrc = 0;
+        int32_t index = 0;
+        std::vector<BehaviorInfo> behaviors;
+        float initialBufferedVelocityMultiplier = 1.0f;
+        bool continuousBufferedData = false;
+        bool drivesPosition = true;
+        bool drivesRotation = true;
+    };
+    // Parses a macro-behaviour file into the caller's list, merging nothing.
+    static bool ParseMacroBehaviorFile(const char* fileName, std::vector<MacroBehavior*>& out, bool reload);
 
     struct Part {
         uint32_t descriptor = 0;  // the bone's name CRC
@@ -112,3 +147,37 @@ private:
     std::vector<BehaviorFeedback*> mReceivers;
     std::vector<Running> mRunning;
 };
+
+struct BehaviorData::AssetInfo {
+    static constexpr int kMaxLinks = 5;
+    static constexpr size_t kFileNameBytes = 256;
+    struct DeformationDistanceOverride {
+        int32_t bone1;
+        int32_t bone2;
+        float distance;
+    };
+    struct VolumeLink {
+        int32_t depth = -1;  // -1 not computed, 0 a hierarchy root
+        int32_t linkTarget[kMaxLinks] = {-1, -1, -1, -1, -1};
+        float restDistance[kMaxLinks] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    };
+
+    std::string name;
+    uint32_t nameCrc = 0;
+    int32_t vurizizeAssetID = 0;
+    char vurizizeAssetPC[kFileNameBytes] = {};
+    char vurizizeAssetX360[kFileNameBytes] = {};
+    char vurizizeAssetPS3[kFileNameBytes] = {};
+    int32_t numVolumes = 0;
+    std::vector<std::string> volumeNames;
+    std::vector<uint32_t> volumeBoneCrcs;
+    std::vector<VolumeLink> volumeLinks;
+    bool linksBuilt = false;
+    std::vector<DeformationDistanceOverride> deformationOverrides;
+    int32_t poolCount = 0;
+    int32_t bodiesInUse = 0;
+    std::map<uint32_t, std::unique_ptr<BehaviorSklMgr::MacroBehavior>> macroBehaviors;
+    std::map<uint32_t, uint8_t> behaviorIndices;  // kit behaviour name CRC -> 1, 2, ... in first-seen order
+    std::vector<std::string> macroBehaviorFiles;  // each once, in order of first load
+};
+
