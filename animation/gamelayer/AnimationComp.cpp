@@ -631,6 +631,7 @@ std::span<const jov::ServiceSlot> Morvek::AnimationCompServices::Slots()
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, requestStop),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, sendOnGrab),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, startBehaviorKit),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, applyBehaviorPools),
     };
     return kSlots;
 }

@@ -81,6 +81,8 @@ struct AnimationCompServices {
     // The behaviour glue: starts the behaviour kit over the physics world (the
     // animation manager's, as it holds it); a second call does nothing.
     bool (*startBehaviorKit)(void* physicsWorld) = nullptr;
+    // Rebuilds the behaviour body pools the data's pool sizes ask for.
+    void (*applyBehaviorPools)(BehaviorData const& data) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };

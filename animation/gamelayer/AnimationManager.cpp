@@ -17,9 +17,13 @@ AnimationManager::~AnimationManager() { DestroyAll(); }
 void AnimationManager::PreThink() {}
 void AnimationManager::InitPostWorldLoad() { StartBehaviorKit(); }
 
-// The behaviour pools come with the physical-behaviour glue; the kit they are
-// made in is started here first.
-void AnimationManager::PreloadBehaviorAssets(const BehaviorData&) { StartBehaviorKit(); }
+// The behaviour pools are the glue's; the kit they are made in is started here first.
+void AnimationManager::PreloadBehaviorAssets(const BehaviorData& data)
+{
+    StartBehaviorKit();
+    if (GetAnimationCompServices().applyBehaviorPools)
+        GetAnimationCompServices().applyBehaviorPools(data);
+}
 
 void AnimationManager::StartBehaviorKit()
 {

@@ -440,8 +440,10 @@ const char* BehaviorData::GetLastLoadError() { return LastError().c_str(); }
 
 void BehaviorData::DestroyAssets()
 {
-    for (AssetInfo* asset : Registry())
+    for (AssetInfo* asset : Registry()) {
+        asset->DestroyBodyPool();
         delete asset;
+    }
     Registry().clear();
     LastError().clear();
 }

@@ -149,6 +149,7 @@ void BehaviorData::Shutdown(MorvekPhysicsWorld_Havok* physicsWorld)
     KitState& kit = Kit();
     if (!kit.context || kit.world != physicsWorld)
         return;
+    DestroyAssets();  // the pools' entities first, while their agents live
     delete kit.context;  // takes its agents out of the world first
     kit.context = nullptr;
     kit.plugin = nullptr;
@@ -201,6 +202,9 @@ void BindServices()
 {
     Morvek::GetAnimationCompServices().startBehaviorKit = [](void* physicsWorld) {
         return BehaviorData::Initialize(static_cast<MorvekPhysicsWorld_Havok*>(physicsWorld));
+    };
+    Morvek::GetAnimationCompServices().applyBehaviorPools = [](const BehaviorData& data) {
+        BehaviorData::ApplyPoolSizes(data.poolSizes);
     };
 }
 

@@ -45,7 +45,7 @@ public:
 
 namespace BehaviorKit {
 
-// Binds the animation layer's slot that starts the kit.
+// Binds the animation layer's slots that start the kit and apply the pools.
 void BindServices();
 
 // What Initialize built; null before it and after Shutdown.

@@ -5,7 +5,11 @@
 #include <ARTTestView.h>
 
 #include "game/behaviours/BehaviorKit.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/VurizizeCollision.h"
+
+#include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -76,25 +80,38 @@ protected:
     void TearDown() override
     {
         BehaviorData::DestroyAssets();
-        for (auto& [name, text] : mFiles) {
+        for (auto& [name, file] : mFiles) {
             const uint32_t key = AssetCatalog::AssetNameCrc(name.c_str(), false);
-            if (AssetCatalogItem* item = AssetCatalog::FindItem(key, ASSET_TYPE_XML))
+            if (AssetCatalogItem* item = AssetCatalog::FindItem(key, file.second))
                 item->mData = nullptr;  // the test's own
-            AssetCatalog::RemoveItem(key, ASSET_TYPE_XML);
+            AssetCatalog::RemoveItem(key, file.second);
         }
         AssetCatalog::Shutdown();
     }
-    void Add(const std::string& name, const std::string& text)
+    void Add(const std::string& name, const std::string& text, uint32_t type = ASSET_TYPE_XML)
     {
         const uint32_t key = AssetCatalog::AssetNameCrc(name.c_str(), false);
-        std::string& stored = mFiles[name];
+        std::string& stored = mFiles[name].first;
         stored = text;
-        AssetCatalogItem* item = AssetCatalog::FindItem(key, ASSET_TYPE_XML);
+        mFiles[name].second = type;
+        AssetCatalogItem* item = AssetCatalog::FindItem(key, type);
         if (item == nullptr)
-            item = AssetCatalog::AddItem(key, ASSET_TYPE_XML, 0, name.c_str(), nullptr, nullptr);
+            item = AssetCatalog::AddItem(key, type, 0, name.c_str(), nullptr, nullptr);
         ASSERT_NE(item, nullptr);
         item->mData = stored.data();
         item->mSize = uint32_t(stored.size());
+    }
+    // The demo's behaviour files and the rig the build writes.
+    void AddDemo()
+    {
+        const std::string dir = std::string(QO_DEMO_DIR) + "/";
+        for (const char* name : {"Plenk/Assets/Vurizize/BehaviorAssets.xml", "Plenk/Assets/Vurizize/MaleAverage.xml",
+                                 "Plenk/Assets/Vurizize/MaleAverage_Macros.xml", "Shared/Vurizize/character.art"}) {
+            std::ifstream in(dir + name, std::ios::binary);
+            ASSERT_TRUE(in) << name;
+            const bool rig = std::string(name).ends_with(".art");
+            Add(name, std::string(std::istreambuf_iterator<char>(in), {}), rig ? ASSET_TYPE_VURIZIZE_BIN_PC : ASSET_TYPE_XML);
+        }
     }
     void AddAll()
     {
@@ -111,7 +128,7 @@ protected:
         return nullptr;
     }
 
-    std::map<std::string, std::string> mFiles;
+    std::map<std::string, std::pair<std::string, uint32_t>> mFiles;  // text and asset type by name
 };
 
 TEST_F(BehaviorAssetTest, TheListNamesEveryAssetAndItsDefinitionFillsTheVolumes)
@@ -303,12 +320,7 @@ TEST_F(BehaviorAssetTest, DamagedFilesLoadWhatTheyCan)
 TEST_F(BehaviorAssetTest, TheDemosBodyTypeFollowsItsRigAndHoldsTheGamesMacroBehaviours)
 {
     const std::string dir = std::string(QO_DEMO_DIR) + "/";
-    for (const char* name : {"Plenk/Assets/Vurizize/BehaviorAssets.xml", "Plenk/Assets/Vurizize/MaleAverage.xml",
-                             "Plenk/Assets/Vurizize/MaleAverage_Macros.xml"}) {
-        std::ifstream in(dir + name, std::ios::binary);
-        ASSERT_TRUE(in) << name;
-        Add(name, std::string(std::istreambuf_iterator<char>(in), {}));
-    }
+    ASSERT_NO_FATAL_FAILURE(AddDemo());
     MorvekPhysicsWorld_Havok world;
     ASSERT_TRUE(world.InitDefault());
     EXPECT_TRUE(BehaviorData::Initialize(&world));  // reads the list
@@ -343,6 +355,64 @@ TEST_F(BehaviorAssetTest, TheDemosBodyTypeFollowsItsRigAndHoldsTheGamesMacroBeha
             ART::MessageParams none;
             EXPECT_TRUE(kit.sendMessage(plugin, agent, info.name.c_str(), none)) << macro->name << ": " << info.name;
         }
+    BehaviorData::Shutdown(&world);
+}
+
+// Pools of the demo's body type: agents made ahead of time, their parts
+// wrapped in entities of their own words, each with a contact listener.
+TEST_F(BehaviorAssetTest, PoolsMakeAgentsWhosePartsAreEntitiesWithListeners)
+{
+    ASSERT_NO_FATAL_FAILURE(AddDemo());
+    MorvekPhysicsWorld_Havok world;
+    ASSERT_TRUE(world.InitDefault());
+    ASSERT_TRUE(BehaviorData::Initialize(&world));
+    BehaviorData::AssetInfo* male = BehaviorData::FindAssetByNameCrc(NameCrc("MaleAverage"));
+    ASSERT_NE(male, nullptr);
+    ART::Context& kit = *BehaviorKit::GetContext();
+
+    BehaviorData::AssetPoolSizes sizes;
+    sizes.Clear();
+    sizes.SetPoolSize(NameCrc("MaleAverage"), 2);
+    BehaviorData::ApplyPoolSizes(sizes);
+    ASSERT_EQ(male->poolCount, 2);
+    ASSERT_EQ(male->bodies.size(), 2u);
+    EXPECT_NE(male->bodies[0]->agentID, male->bodies[1]->agentID);
+    for (const auto& body : male->bodies) {
+        ASSERT_GE(body->agentID, 0);
+        EXPECT_FALSE(body->inUse);
+        EXPECT_EQ(body->feedback.owner, nullptr);
+        ASSERT_EQ(body->partCount, male->numVolumes);
+        for (int k = 0; k < body->partCount; ++k) {
+            SCOPED_TRACE(male->volumeNames[size_t(k)]);
+            auto* entity = static_cast<MorvekPhysicsEntity_Havok*>(body->parts[size_t(k)]);
+            ASSERT_NE(entity, nullptr);
+            EXPECT_EQ(entity->GetRigidBody(), kit.getPartBody(body->agentID, male->volumeNames[size_t(k)].c_str()));
+            EXPECT_EQ(entity->GetTypeFlags(), 0x10010u);
+            EXPECT_EQ(entity->GetCollisionFlags() & 0x80000u, 0x80000u);
+            ASSERT_EQ(entity->GetListenerEntries().size(), 1u);
+            EXPECT_EQ(entity->GetListenerEntries()[0], body->listeners[size_t(k)]);
+            EXPECT_EQ(body->listeners[size_t(k)]->boneCrc, male->volumeBoneCrcs[size_t(k)]);
+            EXPECT_EQ(body->listeners[size_t(k)]->manager, nullptr);
+        }
+    }
+    // The entity's word is not the kit's tag: in the world the parts carry
+    // their agent's tag whatever bit the word holds.
+    ART::Agent* agent = kit.agentFromIdentifier(male->bodies[1]->agentID);
+    ASSERT_TRUE(kit.insertAgent(agent));
+    const hkpRigidBody* part = kit.getPartBody(male->bodies[1]->agentID, male->volumeNames[0].c_str());
+    EXPECT_EQ((part->getCollisionFilterInfo() >> 16) & 0xFFu, uint32_t(male->bodies[1]->agentID + 1));
+    ASSERT_TRUE(kit.removeAgent(agent));
+
+    // A pool in use waits; a list that leaves the type out then destroys it.
+    sizes.Clear();
+    male->bodiesInUse = 1;
+    BehaviorData::ApplyPoolSizes(sizes);
+    EXPECT_EQ(male->poolCount, 2);
+    male->bodiesInUse = 0;
+    BehaviorData::ApplyPoolSizes(sizes);
+    EXPECT_EQ(male->poolCount, 0);
+    EXPECT_TRUE(male->bodies.empty());
+    EXPECT_EQ(kit.agentFromIdentifier(0), nullptr);
     BehaviorData::Shutdown(&world);
 }
 

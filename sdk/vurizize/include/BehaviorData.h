@@ -9,6 +9,7 @@
 #include "ARTFeedbackInterface.h"
 
 class BehaviorSklMgr;
+class VurizizeCollisionListener;
 class MorvekPhysicsEntity_Base;
 class MorvekPhysicsWorld_Havok;
 
@@ -120,6 +121,13 @@ public:
     // One body type of the registry (defined with the manager, whose macro
     // behaviours it holds: BehaviorSklMgr.h).
     struct AssetInfo;
+    // One pooled body of an asset: a kit agent and a physics entity with a
+    // contact listener per volume (defined with the asset).
+    struct BodyInstance;
+    // Rebuilds the pools the list asks for: smaller ones first, then larger
+    // ones; a type the list leaves out loses its pool. Pools in use wait.
+    static void ApplyPoolSizes(const AssetPoolSizes& sizes);
+    static void DestroyAllBodyPools();
 
     // The registry, read from the asset list and the files it names (by the
     // game's behaviour glue). What was read before a parse error stays.

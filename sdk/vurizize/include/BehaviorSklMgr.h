@@ -148,6 +148,17 @@ private:
     std::vector<Running> mRunning;
 };
 
+struct BehaviorData::BodyInstance {
+    AssetInfo* asset = nullptr;
+    bool inUse = false;
+    int32_t agentID = -1;  // -1: the kit made no agent, and the body is never handed out
+    Feedback feedback;
+    int32_t partCount = 0;
+    std::vector<MorvekPhysicsEntity_Base*> parts;          // owned; part k wraps the kit body of volume k
+    std::vector<uint8_t> partDeformed;
+    std::vector<VurizizeCollisionListener*> listeners;     // owned
+};
+
 struct BehaviorData::AssetInfo {
     static constexpr int kMaxLinks = 5;
     static constexpr size_t kFileNameBytes = 256;
@@ -176,8 +187,14 @@ struct BehaviorData::AssetInfo {
     std::vector<DeformationDistanceOverride> deformationOverrides;
     int32_t poolCount = 0;
     int32_t bodiesInUse = 0;
+    std::vector<std::unique_ptr<BodyInstance>> bodies;
     std::map<uint32_t, std::unique_ptr<BehaviorSklMgr::MacroBehavior>> macroBehaviors;
     std::map<uint32_t, uint8_t> behaviorIndices;  // kit behaviour name CRC -> 1, 2, ... in first-seen order
     std::vector<std::string> macroBehaviorFiles;  // each once, in order of first load
+
+    // Count bodies made from the kit file ahead of time; nothing when the
+    // pool has that count already.
+    void CreateBodyPool(int32_t count);
+    void DestroyBodyPool();
 };
 
