@@ -942,7 +942,6 @@ void MorvekEngine::operator delete(void* block) { EngineFree(block); }
 
 MorvekEngine::MorvekEngine()
 {
-    behaviorPoolSizes = new std::vector<std::pair<uint32_t, int>>;
     // The systems below the root reach the engine through this; it answers
     // for whichever engine is current, so it stays installed.
     Morvek::InstallEngineAccess(&MorvekEngineAccess());
@@ -951,7 +950,6 @@ MorvekEngine::MorvekEngine()
 MorvekEngine::~MorvekEngine()
 {
     delete screenEffects;
-    delete behaviorPoolSizes;
     BehaviorData::Shutdown(physicsWorld);  // its agents and filter are in the world
     if (trackedPhysics) {
         trackedPhysics->DestroyConstraints();

@@ -124,7 +124,6 @@ public:
 
     bool createDefaultLights = true;
     std::set<std::string> textureClampSet;
-    std::vector<std::pair<uint32_t, int>>* behaviorPoolSizes = nullptr;  // (archetype name CRC, pool size)
     int resumeRequest = 0;
 
     // Timer: the tick counter of the last frame, its delta and length, the tick period, the two bases.
