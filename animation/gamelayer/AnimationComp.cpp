@@ -350,7 +350,7 @@ void AnimationComp::ThinkStep(float dt)
     if (behaviorCharacter && choreManager) {
         UpdateGrabStrengths(dt);
         // A body that stays deformed for a second is given back to animation.
-        if (behaviorCharacter->GetDeformationTime() >= 1.0f)
+        if (behaviorCharacter->GetOverstretchTime() >= 1.0f)
             StopPhysicalCharacter(true, false);
     }
     UpdateBlendToAnimation(dt);
@@ -578,6 +578,9 @@ void AnimationComp::ReactStep(int)
             reactStepState = kReactBehaviorPose;
             break;
         case kReactBehaviorPose:
+            if (behaviorCharacter && services.exchangeBehaviorPose)
+                if (Ren* ren = RenGetRecord(owner); ren && ren->location)
+                    services.exchangeBehaviorPose(*behaviorCharacter, choreManager, ren->location->matrix, frameTime);
             reactStepState = kReactJiggleSetUp;
             break;
         case kReactJiggleSetUp:
@@ -632,6 +635,13 @@ std::span<const jov::ServiceSlot> Morvek::AnimationCompServices::Slots()
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, sendOnGrab),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, startBehaviorKit),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, applyBehaviorPools),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, initBehaviorCharacter),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, canActivateBehavior),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, startMacroBehavior),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, stopMacroBehavior),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, stopAllBehaviours),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, deactivateBehavior),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, exchangeBehaviorPose),
     };
     return kSlots;
 }

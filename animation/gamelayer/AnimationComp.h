@@ -83,6 +83,23 @@ struct AnimationCompServices {
     bool (*startBehaviorKit)(void* physicsWorld) = nullptr;
     // Rebuilds the behaviour body pools the data's pool sizes ask for.
     void (*applyBehaviorPools)(BehaviorData const& data) = nullptr;
+    // The glue's side of one character; unbound, no character goes physical.
+    // Prepares the manager for the body type (false: it stays inert).
+    bool (*initBehaviorCharacter)(BehaviorSklMgr& character, uint32_t bodyTypeCrc, const char* jointExpressions,
+                                  Animation::Controller* controller, const void* modelAsset, bool highQuality) = nullptr;
+    bool (*canActivateBehavior)(BehaviorSklMgr const& character) = nullptr;  // a body is held or free to take
+    // Starts the macro behaviour by name, taking a body when none is held.
+    bool (*startMacroBehavior)(BehaviorSklMgr& character, uint32_t nameCrc, ChoreManager* chores,
+                               BehaviorData::ParameterOverrideData const* params, uint32_t userValue, uint32_t typeFlags,
+                               uint32_t collisionWord) = nullptr;
+    bool (*stopMacroBehavior)(BehaviorSklMgr& character, uint32_t nameCrc) = nullptr;
+    bool (*stopAllBehaviours)(BehaviorSklMgr& character) = nullptr;
+    bool (*deactivateBehavior)(BehaviorSklMgr& character, ChoreManager* chores) = nullptr;  // gives the body back
+    // The pose exchange after the physics step: the animated parts to the
+    // kit, the kit's parts into the skeleton while a behaviour drives, and
+    // the deformation watch.
+    void (*exchangeBehaviorPose)(BehaviorSklMgr& character, ChoreManager* chores, VintraMath::Mat44 const& world,
+                                 float dt) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };

@@ -70,22 +70,32 @@ bool AnimationComp::CreateBehaviorCharacter()
     behaviorCharacter->AddFeedback(&animFeedback);
     behaviorCharacter->AddFeedback(&collisionFeedback);
     Ren* ren = RenGetRecord(owner);
-    if (!ren || !ren->display || !ren->display->modelAsset)
+    if (!ren || !ren->display || !ren->display->modelAsset || !BehaviorServices().initBehaviorCharacter)
         return false;
-    return behaviorCharacter->InitBody(NameCrc(body), joints, &choreManager->GetController(), ren->display->modelAsset, flag);
+    return BehaviorServices().initBehaviorCharacter(*behaviorCharacter, NameCrc(body), joints,
+                                                    &choreManager->GetController(), ren->display->modelAsset, flag);
 }
 
-bool AnimationComp::IsBehaviorBodyAvailable() const { return behaviorCharacter && behaviorCharacter->IsBodyAvailable(); }
-
-bool AnimationComp::BehaviorsDrivePosition() const
+bool AnimationComp::IsBehaviorBodyAvailable() const
 {
-    return behaviorCharacter && behaviorCharacter->CountNotDrivingPosition() == 0;
+    return behaviorCharacter && BehaviorServices().canActivateBehavior &&
+           BehaviorServices().canActivateBehavior(*behaviorCharacter);
 }
 
-bool AnimationComp::BehaviorsDriveRotation() const
+bool AnimationComp::BehaviorsDrivePosition() const { return behaviorCharacter && behaviorCharacter->IsDrivingPosition(); }
+
+bool AnimationComp::BehaviorsDriveRotation() const { return behaviorCharacter && behaviorCharacter->IsDrivingRotation(); }
+
+namespace {
+
+bool StartGlueBehavior(BehaviorSklMgr& character, uint32_t nameCrc, ChoreManager* chores, Params const* params,
+                       uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord)
 {
-    return behaviorCharacter && behaviorCharacter->CountNotDrivingRotation() == 0;
+    auto const start = BehaviorServices().startMacroBehavior;
+    return start && start(character, nameCrc, chores, params, userValue, typeFlags, collisionWord);
 }
+
+} // namespace
 
 bool AnimationComp::ConsumeBehaviorEvent(int index, bool clear)
 {
@@ -100,19 +110,20 @@ bool AnimationComp::ConsumeBehaviorEvent(int index, bool clear)
 int AnimationComp::GetPhysicalPartCount() const { return behaviorCharacter ? behaviorCharacter->GetPartCount() : 0; }
 MorvekPhysicsEntity_Base* AnimationComp::GetPhysicalPart(int index) const
 {
-    return behaviorCharacter ? behaviorCharacter->GetPartBody(index) : nullptr;
+    return behaviorCharacter ? behaviorCharacter->GetPartEntity(index) : nullptr;
 }
 MorvekPhysicsEntity_Base* AnimationComp::FindPhysicalPartByBone(uint32_t boneCrc) const
 {
-    return behaviorCharacter ? behaviorCharacter->FindPartBody(boneCrc) : nullptr;
+    return behaviorCharacter ? behaviorCharacter->GetEntityForPart(boneCrc) : nullptr;
 }
 uint32_t AnimationComp::GetPhysicalPartForEntity(MorvekPhysicsEntity_Base const* body) const
 {
-    return behaviorCharacter ? behaviorCharacter->GetPartDescriptorOfBody(body) : 0;
+    return behaviorCharacter ? behaviorCharacter->GetBoneCrcForEntity(body) : 0;
 }
 bool AnimationComp::IsPhysicalPartEnabled(int index) const
 {
-    return behaviorCharacter && behaviorCharacter->IsPartEnabled(index);
+    return behaviorCharacter && index >= 0 && index < behaviorCharacter->GetPartCount() &&
+           behaviorCharacter->IsPartIntact(index);
 }
 void AnimationComp::UpdatePartDeadCollision()
 {
@@ -183,7 +194,7 @@ bool AnimationComp::StartBehavior(uint32_t nameCrc, Params const* params, bool d
         if (dead)
             filter &= ~0x80u;
     }
-    if (behaviorCharacter->StartBehavior(nameCrc, params, owner, group, filter)) {
+    if (StartGlueBehavior(*behaviorCharacter, nameCrc, choreManager, params, owner, group, filter)) {
         if (choreManager && driving)
             choreManager->SetBehaviorDriving(true);
         if (!wasDriving && exclusiveCollision && physics)
@@ -199,12 +210,16 @@ bool AnimationComp::StartBehavior(uint32_t nameCrc, Params const* params, bool d
     return false;
 }
 
-bool AnimationComp::StopBehavior(uint32_t nameCrc) { return behaviorCharacter && behaviorCharacter->StopBehavior(nameCrc); }
+bool AnimationComp::StopBehavior(uint32_t nameCrc)
+{
+    return behaviorCharacter && BehaviorServices().stopMacroBehavior &&
+           BehaviorServices().stopMacroBehavior(*behaviorCharacter, nameCrc);
+}
 
 void AnimationComp::StopAllBehaviors()
 {
-    if (behaviorCharacter)
-        behaviorCharacter->StopAllBehaviors();
+    if (behaviorCharacter && BehaviorServices().stopAllBehaviours)
+        BehaviorServices().stopAllBehaviours(*behaviorCharacter);
 }
 
 bool AnimationComp::StopPhysicalCharacter(bool restoreCollision, bool freezeAnimation)
@@ -214,9 +229,10 @@ bool AnimationComp::StopPhysicalCharacter(bool restoreCollision, bool freezeAnim
     ReleaseAllGrabs();
     bool wasActive = false;
     if (behaviorCharacter) {
-        wasActive = behaviorCharacter->Deactivate();
+        wasActive = BehaviorServices().deactivateBehavior &&
+                    BehaviorServices().deactivateBehavior(*behaviorCharacter, choreManager);
         choreManager->SetBehaviorDriving(false);
-        behaviorCharacter->EnableDeformation(true);
+        behaviorCharacter->SetDeformationEnabled(true);
         if (wasActive) {
             Ren* ren = RenGetRecord(owner);
             PhysicsComp* physics = ren ? ren->physics : nullptr;
@@ -245,7 +261,7 @@ bool AnimationComp::ReturnFromBehaviorControl(Params const* blend, float duratio
 {
     if (!choreManager || !behaviorCharacter || !behaviorDriving || !choreManager->IsBehaviorDriving() || blendState != 0)
         return true;
-    behaviorCharacter->EnableDeformation(false);
+    behaviorCharacter->SetDeformationEnabled(false);
     StopAllBehaviors();
     blendDuration = duration;
     blendThroughBehavior = throughBehavior;
@@ -271,7 +287,8 @@ bool AnimationComp::ReturnFromBehaviorControl(Params const* blend, float duratio
         blendParamsGiven = true;
     }
     if (blendThroughBehavior)
-        behaviorCharacter->StartBehavior(NameCrc("SuperBlendToAnimation_Shared"), behavior, owner, 0, 0);
+        StartGlueBehavior(*behaviorCharacter, NameCrc("SuperBlendToAnimation_Shared"), choreManager, behavior, owner, 0,
+                          0);
     collisionFeedbackEnabled = false;
     return true;
 }
@@ -287,7 +304,7 @@ void AnimationComp::CancelBlendToAnimation()
     blendParamsGiven = false;
     collisionFeedbackEnabled = true;
     if (behaviorCharacter)
-        behaviorCharacter->EnableDeformation(true);
+        behaviorCharacter->SetDeformationEnabled(true);
 }
 
 void AnimationComp::UpdateBlendToAnimation(float dt)
@@ -326,7 +343,8 @@ void AnimationComp::UpdateBlendToAnimation(float dt)
     }
     blendParams.SetVector(0, velocity.x * dt, velocity.y * dt, velocity.z * dt);
     if (behaviorCharacter)
-        behaviorCharacter->StartBehavior(NameCrc("BlendToAnimation_Shared"), &blendParams, owner, 0, 0);
+        StartGlueBehavior(*behaviorCharacter, NameCrc("BlendToAnimation_Shared"), choreManager, &blendParams, owner, 0,
+                          0);
     blendState = 2;
 }
 

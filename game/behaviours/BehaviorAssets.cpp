@@ -19,6 +19,44 @@
 #include <cstring>
 #include <string>
 
+static std::string& BehaviorKitLastError()
+{
+    static std::string error;
+    return error;
+}
+
+namespace BehaviorKit {
+// Reads one XML asset of the catalog with the handlers; a parse error is
+// reported with expat's reason, the line and the file's name.
+bool ReadBehaviorXml(const char* fileName, uint32_t type, void* user, XML_StartElementHandler start,
+                     XML_EndElementHandler end, bool reload)
+{
+    if (fileName == nullptr)
+        return false;
+    const uint32_t crc = AssetCatalog::AssetNameCrc(fileName, false);
+    if (crc == 0)
+        return false;
+    if (reload)
+        if (AssetCatalogItem* loaded = AssetCatalog::FindItem(crc, type))
+            AssetCatalog::UnloadAsset(loaded, true);
+    AssetCatalogItem* item = nullptr;
+    void* data = nullptr;
+    uint32_t size = 0;
+    if (!AssetCatalog::LockAssetData(crc, type, &item, &data, &size) || data == nullptr)
+        return false;
+    XML_Parser parser = nullptr;
+    std::string error;
+    const bool parsed = XMLParseDocument(parser, user, start, end, static_cast<const char*>(data), size & 0xFFFFFFu, &error);
+    AssetCatalog::UnlockAsset(item);
+    if (!parsed) {
+        BehaviorKitLastError() = error + " of " + fileName;
+        std::fprintf(stderr, "%s\n", BehaviorKitLastError().c_str());
+    }
+    return parsed;
+}
+
+} // namespace BehaviorKit
+
 namespace {
 
 using Asset = BehaviorData::AssetInfo;
@@ -31,11 +69,7 @@ std::vector<Asset*>& Registry()
     static std::vector<Asset*> assets;
     return assets;
 }
-std::string& LastError()
-{
-    static std::string error;
-    return error;
-}
+std::string& LastError() { return BehaviorKitLastError(); }
 
 bool Is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 bool IsTrue(const char* value) { return Is(value, "true"); }
@@ -46,34 +80,6 @@ void CopyBounded(char* out, size_t size, const char* text)
     const size_t n = strnlen(text, size - 1);
     std::memcpy(out, text, n);
     out[n] = '\0';
-}
-
-// Reads one XML asset of the catalog with the handlers; a parse error is
-// reported with expat's reason, the line and the file's name.
-bool ReadXml(const char* fileName, void* user, XML_StartElementHandler start, XML_EndElementHandler end, bool reload)
-{
-    if (fileName == nullptr)
-        return false;
-    const uint32_t crc = AssetCatalog::AssetNameCrc(fileName, false);
-    if (crc == 0)
-        return false;
-    if (reload)
-        if (AssetCatalogItem* loaded = AssetCatalog::FindItem(crc, ASSET_TYPE_XML))
-            AssetCatalog::UnloadAsset(loaded, true);
-    AssetCatalogItem* item = nullptr;
-    void* data = nullptr;
-    uint32_t size = 0;
-    if (!AssetCatalog::LockAssetData(crc, ASSET_TYPE_XML, &item, &data, &size) || data == nullptr)
-        return false;
-    XML_Parser parser = nullptr;
-    std::string error;
-    const bool parsed = XMLParseDocument(parser, user, start, end, static_cast<const char*>(data), size & 0xFFFFFFu, &error);
-    AssetCatalog::UnlockAsset(item);
-    if (!parsed) {
-        LastError() = error + " of " + fileName;
-        std::fprintf(stderr, "%s\n", LastError().c_str());
-    }
-    return parsed;
 }
 
 // --- the asset list ---------------------------------------------------------------------
@@ -348,7 +354,7 @@ bool BehaviorSklMgr::ParseMacroBehaviorFile(const char* fileName, std::vector<Ma
 {
     MacroReader reader;
     reader.list = &out;
-    const bool parsed = ReadXml(fileName, &reader, &MacroReader::Start, &MacroReader::End, reload);
+    const bool parsed = BehaviorKit::ReadBehaviorXml(fileName, ASSET_TYPE_XML, &reader, &MacroReader::Start, &MacroReader::End, reload);
     // A damaged file may leave its last elements open: what was whole is kept.
     delete reader.info;
     delete reader.macro;
@@ -358,7 +364,7 @@ bool BehaviorSklMgr::ParseMacroBehaviorFile(const char* fileName, std::vector<Ma
 bool BehaviorData::LoadAssets(const char* fileName)
 {
     ListReader reader;
-    return ReadXml(fileName, &reader, &ListReader::Start, &ListReader::End, false);
+    return BehaviorKit::ReadBehaviorXml(fileName, ASSET_TYPE_XML, &reader, &ListReader::Start, &ListReader::End, false);
 }
 
 bool BehaviorData::LoadAssetDefinition(AssetInfo& asset, const char* fileName)
@@ -366,7 +372,7 @@ bool BehaviorData::LoadAssetDefinition(AssetInfo& asset, const char* fileName)
     if (fileName == nullptr || fileName[0] == '\0')
         return false;
     DefinitionReader reader{&asset};
-    return ReadXml(fileName, &reader, &DefinitionReader::Start, &DefinitionReader::End, false);
+    return BehaviorKit::ReadBehaviorXml(fileName, ASSET_TYPE_XML, &reader, &DefinitionReader::Start, &DefinitionReader::End, false);
 }
 
 bool BehaviorData::LoadMacroBehaviors(AssetInfo& asset, const char* fileName, bool reload)

@@ -111,6 +111,9 @@ bool BehaviorData::Initialize(MorvekPhysicsWorld_Havok* physicsWorld)
     if (kit.context)
         return true;
 
+    // A manager that goes while it holds a body gives the body back first, so
+    // that neither the body's feedback nor its listeners keep the freed manager.
+    BehaviorSklMgr::releaseOnDestroy = [](BehaviorSklMgr& manager) { manager.Deactivate(nullptr); };
     kit.table.allocate = KitAllocate;
     kit.table.allocateZeroed = KitAllocateZeroed;
     kit.table.free = KitFree;
@@ -149,6 +152,9 @@ void BehaviorData::Shutdown(MorvekPhysicsWorld_Havok* physicsWorld)
     KitState& kit = Kit();
     if (!kit.context || kit.world != physicsWorld)
         return;
+    for (BehaviorSklMgr* manager : BehaviorSklMgr::GetAll())
+        manager->Deactivate(nullptr);  // no manager keeps a body of the pools that go
+    BehaviorSklMgr::releaseOnDestroy = nullptr;
     DestroyAssets();  // the pools' entities first, while their agents live
     delete kit.context;  // takes its agents out of the world first
     kit.context = nullptr;
@@ -206,12 +212,42 @@ void BindServices()
     Morvek::GetAnimationCompServices().applyBehaviorPools = [](const BehaviorData& data) {
         BehaviorData::ApplyPoolSizes(data.poolSizes);
     };
+    Morvek::AnimationCompServices& s = Morvek::GetAnimationCompServices();
+    s.initBehaviorCharacter = [](BehaviorSklMgr& character, uint32_t bodyTypeCrc, const char* joints,
+                                 Morvek::Animation::Controller* controller, const void* model, bool highQuality) {
+        return character.Init(bodyTypeCrc, joints, controller, model, highQuality);
+    };
+    s.canActivateBehavior = [](const BehaviorSklMgr& character) { return character.CanActivate(); };
+    s.startMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc, Morvek::ChoreManager* chores,
+                              const BehaviorData::ParameterOverrideData* params, uint32_t userValue, uint32_t typeFlags,
+                              uint32_t collisionWord) {
+        return character.StartMacroBehavior(nameCrc, chores, params, userValue, typeFlags, collisionWord);
+    };
+    s.stopMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc) {
+        return character.StopMacroBehaviorByName(nameCrc);
+    };
+    s.stopAllBehaviours = [](BehaviorSklMgr& character) { return character.StopAllBehaviours(); };
+    s.deactivateBehavior = [](BehaviorSklMgr& character, Morvek::ChoreManager* chores) {
+        return character.Deactivate(chores);
+    };
+    s.exchangeBehaviorPose = [](BehaviorSklMgr& character, Morvek::ChoreManager* chores,
+                                const VintraMath::Mat44& world, float dt) {
+        if (character.GetAssetPartCount() <= 0)
+            return;
+        ART::Matrix44 placed;
+        std::memcpy(placed.m, world.m, sizeof placed.m);
+        character.CaptureIncomingTransforms(chores, placed);
+        if (chores && chores->IsBehaviorDriving())
+            character.ApplyKitPose(chores, placed);
+        character.AfterPhysicsUpdate(dt, chores, placed);
+    };
 }
 
 ART::Context* GetContext() { return Kit().context; }
 ART::HavokPlugin* GetPlugin() { return Kit().plugin; }
 ARTDebugDrawOutput* GetDebugDraw() { return Kit().debugDraw; }
 VurizizeCollisionFilter* GetCollisionFilter() { return Kit().filter; }
+MorvekPhysicsWorld_Havok* GetWorld() { return Kit().world; }
 const ART::MemoryCallbacks& GetMemoryTable() { return Kit().table; }
 jov_mutex_t& GetAllocationLock()
 {

@@ -10,6 +10,8 @@
 
 #include "JovTech/Core/LibJOV/JovMutex.h"
 
+#include <expat.h>
+
 #include <cstdint>
 
 class VurizizeCollisionFilter;
@@ -53,11 +55,20 @@ ART::Context* GetContext();
 ART::HavokPlugin* GetPlugin();
 ARTDebugDrawOutput* GetDebugDraw();
 VurizizeCollisionFilter* GetCollisionFilter();
+MorvekPhysicsWorld_Havok* GetWorld();  // the game's world the kit runs over
 // The host's memory table the context was built with, and the lock each of
 // its callbacks takes.
 const ART::MemoryCallbacks& GetMemoryTable();
 jov_mutex_t& GetAllocationLock();
 jov_mutex_t& GetFeedbackLock();
 int GetDebugLevel();
+// The handle a dynamic parameter is sent as and its object registered under:
+// entry index, object kind, and the behaviour and agent it belongs to.
+// Reads one behaviour file of the catalog (of the asset type given) with the
+// handlers; a parse error is reported with expat's reason, the line and the
+// file's name. A reload has the catalog read the file again.
+bool ReadBehaviorXml(const char* fileName, uint32_t type, void* user, XML_StartElementHandler start,
+                     XML_EndElementHandler end, bool reload);
+uint32_t DynamicHandle(int32_t index, int32_t kind, uint32_t behaviourIndex, int32_t agent);
 
 } // namespace BehaviorKit

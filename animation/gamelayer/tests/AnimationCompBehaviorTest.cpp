@@ -10,6 +10,7 @@
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "animation/gamelayer/GameAnimServices.h"
 #include "animation/gamelayer/RenBehaviorScriptListener.h"
+#include "animation/gamelayer/tests/BehaviorGlueFake.h"
 #include "animation/gamelayer/tests/PhysicalWorldSupport.h"
 
 #include "engine/entity/RenAttribs.h"
@@ -91,8 +92,6 @@ protected:
         Morvek::RegisterGameAnimationDefCallbacks();
         Morvek::GetChoreManagerServices() = {};
         ASSERT_TRUE(mWorld.Init());
-        BehaviorSklMgr::ClearPools();
-        BehaviorSklMgr::SetFreeInstances(NameCrc("MaleAverage"), 8);
         mManager = std::make_unique<Morvek::AnimationManager>();
         mManager->physicsWorld = mWorld.world;
         mSavedManager = Morvek::gpAnimationManager;
@@ -126,6 +125,8 @@ protected:
                     out[n++] = ai;
             return n;
         };
+        BehaviorGlueFake::Bind();
+        BehaviorGlueFake::Get().freeBodies[NameCrc("MaleAverage")] = 8;
     }
     void TearDown() override
     {
@@ -137,7 +138,7 @@ protected:
                 part->GetWorld()->RemoveEntity(part.get());
         mParts.clear();
         mWorld.Shutdown();
-        BehaviorSklMgr::ClearPools();
+        BehaviorGlueFake::Unbind();
         Morvek::GetAnimationCompServices() = mSavedServices;
         gRecorded = nullptr;
         PlaybackFixture::TearDown();
@@ -158,7 +159,7 @@ protected:
         comp->choreManager->SetSkeleton(mChain.skeleton.get(), nullptr);
         comp->CreateBehaviorCharacter();   // no display here: the body is set up below
         EXPECT_NE(comp->behaviorCharacter, nullptr);
-        comp->behaviorCharacter->InitBody(NameCrc("MaleAverage"), "", nullptr, nullptr, false);
+        BehaviorGlueFake::Init(*comp->behaviorCharacter, NameCrc("MaleAverage"));
         for (auto const& [bone, p] : parts)
             AddPart(comp, bone, p);
         return comp;
@@ -202,7 +203,7 @@ TEST_F(AnimationCompBehaviorTest, ReturningWhileABlendRunsChangesNothing)
     EXPECT_TRUE(comp->ReturnFromBehaviorControl(nullptr, 1.0f, nullptr, true));
     EXPECT_EQ(comp->blendState, 1);
     EXPECT_FLOAT_EQ(comp->blendDelay, 0.33f);
-    EXPECT_TRUE(comp->behaviorCharacter->IsRunning(NameCrc("SuperBlendToAnimation_Shared")));
+    EXPECT_TRUE(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, NameCrc("SuperBlendToAnimation_Shared")));
     EXPECT_TRUE(comp->ReturnFromBehaviorControl(nullptr, 3.0f, nullptr, false));
     EXPECT_EQ(comp->blendState, 1);
     EXPECT_FLOAT_EQ(comp->blendDuration, 1.0f);
@@ -211,11 +212,11 @@ TEST_F(AnimationCompBehaviorTest, ReturningWhileABlendRunsChangesNothing)
     comp->frameTime = 0.4f;
     comp->UpdateBlendToAnimation(0.4f);
     EXPECT_EQ(comp->blendState, 2);
-    EXPECT_TRUE(comp->behaviorCharacter->IsRunning(NameCrc("BlendToAnimation_Shared")));
+    EXPECT_TRUE(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, NameCrc("BlendToAnimation_Shared")));
     EXPECT_EQ(IntOf(comp->blendParams, 0), int32_t(0.66f * 1.0f * 0.5f * 30.0f));
     comp->UpdateBlendToAnimation(0.7f);
     EXPECT_EQ(comp->blendState, 0);
-    EXPECT_FALSE(comp->behaviorCharacter->IsBodyActive());
+    EXPECT_FALSE(comp->behaviorCharacter->IsActive());
     EXPECT_FALSE(comp->choreManager->IsBehaviorDriving());
 }
 
@@ -238,7 +239,7 @@ TEST_F(AnimationCompBehaviorTest, ABodyOnAMovingPlatformBlendsBackWithoutDelayOr
         EXPECT_TRUE(comp->ReturnFromBehaviorControl(nullptr, 1.0f, nullptr, true));
         EXPECT_EQ(comp->blendThroughBehavior, c.through);
         EXPECT_FLOAT_EQ(comp->blendDelay, c.through ? 0.33f : 0.0f);
-        EXPECT_EQ(comp->behaviorCharacter->IsRunning(NameCrc("SuperBlendToAnimation_Shared")), c.through);
+        EXPECT_EQ(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, NameCrc("SuperBlendToAnimation_Shared")), c.through);
         comp->StopPhysicalCharacter(true, false);
     }
 }
@@ -356,13 +357,13 @@ TEST_F(AnimationCompBehaviorTest, AStartTheKitRefusesRestoresCollisionAndStopEnd
     AnimationComp* comp = Character("hero", Vec4());
     Morvek::PhysicsComp* physics = mWorld.GiveBodies(comp->owner);
     World::BoneBody(physics, 1, new hkpBoxShape(hkVector4(0.1f, 0.1f, 0.1f), 0.0f))->SetCollisionFlags(0x13FF, false);
-    BehaviorSklMgr::RefuseBehavior(NameCrc("Nothing"), true);
+    BehaviorGlueFake::Get().refused.insert(NameCrc("Nothing"));
     EXPECT_FALSE(comp->StartBehavior(NameCrc("Nothing"), nullptr, true, true));
     EXPECT_EQ(physics->GetCombinedCollisionFlags(), 0x13FFu);
     EXPECT_FALSE(comp->choreManager->IsBehaviorDriving());
     EXPECT_TRUE(comp->StartBehavior(NameCrc("Flail"), nullptr, true, true));
     EXPECT_EQ(physics->GetCombinedCollisionFlags(), 0x8u);   // the body collides only as a character
-    EXPECT_EQ(comp->behaviorCharacter->FindRunning(NameCrc("Flail"))->filter, 0x813FFu);
+    EXPECT_EQ(BehaviorGlueFake::FindRunning(comp->behaviorCharacter, NameCrc("Flail"))->collisionWord, 0x813FFu);
     EXPECT_TRUE(comp->StopPhysicalCharacter(true, false));
     EXPECT_EQ(physics->GetCombinedCollisionFlags(), 0x13FFu);
     EXPECT_FALSE(comp->StopPhysicalCharacter(true, false));   // nothing active any more
@@ -502,7 +503,7 @@ TEST_F(AnimationCompBehaviorTest, ALedgeExactlyAtTheSearchRadiusIsNotTaken)
         Vec4 point;
         EXPECT_TRUE(comp->UpdateHandGrab(AnimationComp::kLeftHand, radius, 0.1f, grabbed, -1.0f, found, point, false));
         EXPECT_EQ(found, radius > 2.0f);
-        EXPECT_EQ(comp->behaviorCharacter->IsRunning(NameCrc("GrabLedge_GrabNGo")), radius > 2.0f);
+        EXPECT_EQ(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, NameCrc("GrabLedge_GrabNGo")), radius > 2.0f);
         EXPECT_FALSE(grabbed);
     }
 }

@@ -5,6 +5,7 @@
 #include <ARTTestView.h>
 
 #include "game/behaviours/BehaviorKit.h"
+#include "game/behaviours/tests/BehaviorCatalogFixture.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/VurizizeCollision.h"
@@ -69,50 +70,9 @@ const char* kMacros = R"(<MacroBehaviors>
   </MacroBehavior>
 </MacroBehaviors>)";
 
-// A catalog holding the test's files; each test writes what it needs.
-class BehaviorAssetTest : public testing::Test {
+// Each test writes what it needs.
+class BehaviorAssetTest : public BehaviorCatalogFixture {
 protected:
-    void SetUp() override
-    {
-        RegisterBuiltinAssetTypes();
-        AssetCatalog::Init(nullptr, "no-such/AssetPaths.txt", "no-such-catalog.txt", false, false);
-    }
-    void TearDown() override
-    {
-        BehaviorData::DestroyAssets();
-        for (auto& [name, file] : mFiles) {
-            const uint32_t key = AssetCatalog::AssetNameCrc(name.c_str(), false);
-            if (AssetCatalogItem* item = AssetCatalog::FindItem(key, file.second))
-                item->mData = nullptr;  // the test's own
-            AssetCatalog::RemoveItem(key, file.second);
-        }
-        AssetCatalog::Shutdown();
-    }
-    void Add(const std::string& name, const std::string& text, uint32_t type = ASSET_TYPE_XML)
-    {
-        const uint32_t key = AssetCatalog::AssetNameCrc(name.c_str(), false);
-        std::string& stored = mFiles[name].first;
-        stored = text;
-        mFiles[name].second = type;
-        AssetCatalogItem* item = AssetCatalog::FindItem(key, type);
-        if (item == nullptr)
-            item = AssetCatalog::AddItem(key, type, 0, name.c_str(), nullptr, nullptr);
-        ASSERT_NE(item, nullptr);
-        item->mData = stored.data();
-        item->mSize = uint32_t(stored.size());
-    }
-    // The demo's behaviour files and the rig the build writes.
-    void AddDemo()
-    {
-        const std::string dir = std::string(QO_DEMO_DIR) + "/";
-        for (const char* name : {"Plenk/Assets/Vurizize/BehaviorAssets.xml", "Plenk/Assets/Vurizize/MaleAverage.xml",
-                                 "Plenk/Assets/Vurizize/MaleAverage_Macros.xml", "Shared/Vurizize/character.art"}) {
-            std::ifstream in(dir + name, std::ios::binary);
-            ASSERT_TRUE(in) << name;
-            const bool rig = std::string(name).ends_with(".art");
-            Add(name, std::string(std::istreambuf_iterator<char>(in), {}), rig ? ASSET_TYPE_VURIZIZE_BIN_PC : ASSET_TYPE_XML);
-        }
-    }
     void AddAll()
     {
         Add(kList, kAssetList);
@@ -127,8 +87,6 @@ protected:
                     return &value;
         return nullptr;
     }
-
-    std::map<std::string, std::pair<std::string, uint32_t>> mFiles;  // text and asset type by name
 };
 
 TEST_F(BehaviorAssetTest, TheListNamesEveryAssetAndItsDefinitionFillsTheVolumes)

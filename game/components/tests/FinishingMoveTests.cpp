@@ -5,6 +5,7 @@
 
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
+#include "animation/gamelayer/tests/BehaviorGlueFake.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/tests/GameManagersRig.h"
 #include "game/player/tests/SkinnedRenRig.h"
@@ -797,14 +798,14 @@ TEST_F(FinishingMoveTest, TheGamesSlotsEndAPhysicalBehaviourThatDrivesTheCharact
 {
     ResetFinishingMoveServices();
     BindFinishingMoveServices();
-    BehaviorSklMgr::ClearPools();
-    BehaviorSklMgr::SetFreeInstances(NameCrc("MaleAverage"), 1);
+    BehaviorGlueFake::Bind();
+    BehaviorGlueFake::Get().freeBodies[NameCrc("MaleAverage")] = 1;
     PlayerTest::SkinnedRenRig skin;
     const RenID flailing = skin.Make("flailing", VintraMath::Vec4(0, 0.05f, 0, 1));
     AnimationComp* animation = gpAnimationManager->GetAnimationComp(flailing);
     ASSERT_NE(animation, nullptr);
     animation->behaviorCharacter = new BehaviorSklMgr;   // the component deletes it
-    ASSERT_TRUE(animation->behaviorCharacter->InitBody(NameCrc("MaleAverage"), "", nullptr, nullptr, false));
+    BehaviorGlueFake::Init(*animation->behaviorCharacter, NameCrc("MaleAverage"));
     const FinishingMoveServices& s = GetFinishingMoveServices();
     EXPECT_FALSE(s.behaviourDrives(flailing));
     ASSERT_TRUE(animation->StartBehavior(NameCrc("Flail"), nullptr, true, false));
@@ -812,7 +813,7 @@ TEST_F(FinishingMoveTest, TheGamesSlotsEndAPhysicalBehaviourThatDrivesTheCharact
     s.endBehaviour(flailing);
     EXPECT_FALSE(s.behaviourDrives(flailing));
     s.endBehaviour(0);   // a stale handle: nothing
-    BehaviorSklMgr::ClearPools();
+    BehaviorGlueFake::Unbind();
 }
 
 } // namespace

@@ -1,12 +1,14 @@
-// Behaviour kit (stand-in, plain C++ records): the physical-behaviour
-// character of one entity. It keeps the body's parts (the game's physics
-// bodies stand for them, one per bone name CRC), which macro behaviours run
-// with which parameters, collision group and filter, the pool instance the
-// body takes while active, the deformation state, and the receivers its
-// events go to. Nothing is simulated: events come from whoever drives the
-// kit (DeliverEvent).
+// The physical-behaviour character of one entity: the body type it can
+// take, how the type's volumes map onto the entity's skeleton, the pooled
+// body it holds while a macro behaviour runs, the poses exchanged with the
+// kit, the deformation watch and the receivers of its events. The records
+// and the light operations (parts, receivers, counters) are defined here;
+// the operations that drive the kit (Init, starts and stops, taking and
+// giving back bodies, the pose exchange) by the game's behaviour glue, which
+// the layers below the game reach through their service slots.
 #pragma once
 
+#include "ARTContext.h"
 #include "BehaviorData.h"
 
 #include <cstdint>
@@ -16,6 +18,12 @@
 #include <vector>
 
 class MorvekPhysicsEntity_Base;
+namespace Morvek {
+class ChoreManager;
+namespace Animation {
+class Controller;
+}
+}
 
 // What a collision report carries beside its parameters.
 struct BehaviorContact {
@@ -69,83 +77,117 @@ public:
     // Parses a macro-behaviour file into the caller's list, merging nothing.
     static bool ParseMacroBehaviorFile(const char* fileName, std::vector<MacroBehavior*>& out, bool reload);
 
-    struct Part {
-        uint32_t descriptor = 0;  // the bone's name CRC
-        MorvekPhysicsEntity_Base* body = nullptr;
-        bool enabled = true;
+    // How a bone the kit does not simulate is posed from the others.
+    enum ExpressionType : int32_t {
+        kExprNone = 0, kExprVurizize = 1, kExprUseAnimation = 2, kExprTwistTweak = 3, kExprCopyTranslate = 4,
+        kExprCopyTranslate33 = 5
     };
-    struct Running {
-        uint32_t nameCrc = 0;
-        BehaviorData::ParameterOverrideData params;
-        uint32_t owner = 0, group = 0, filter = 0;
+    struct JointExpression {
+        int32_t type = kExprNone;
+        int16_t boneA = -1;
+        int16_t boneB = -1;
+    };
+
+    // One part of the body held: the volume's bone and the entity standing
+    // for the part (bound at activation, or by a caller that builds a body
+    // of its own).
+    struct Part {
+        uint32_t boneCrc = 0;
+        MorvekPhysicsEntity_Base* entity = nullptr;
     };
 
     BehaviorSklMgr();  // joins the list of every character
-    ~BehaviorSklMgr();
+    ~BehaviorSklMgr();  // gives a held body back first (through the glue), then leaves the list
     BehaviorSklMgr(BehaviorSklMgr const&) = delete;
     BehaviorSklMgr& operator=(BehaviorSklMgr const&) = delete;
     static std::vector<BehaviorSklMgr*> const& GetAll();
+    // Bound by the glue once the kit runs: gives back a body a manager going away still holds.
+    static void (*releaseOnDestroy)(BehaviorSklMgr& manager);
 
-    // The body of the type (name CRC); false for type 0.
-    bool InitBody(uint32_t bodyTypeCrc, const char* jointExpressions, void* controller, const void* modelAsset,
-                  bool flag);
-    uint32_t GetBodyType() const { return mBodyType; }
+    // --- defined by the glue ---
+    // Prepares the manager for the body type; false (inert) for a type the registry lacks.
+    bool Init(uint32_t assetNameCrc, const char* jointExpressionFile, Morvek::Animation::Controller* controller,
+              const void* skeletonAsset, bool highQuality);
+    bool LoadJointExpressions(const char* fileName, Morvek::Animation::Controller const& controller);
+    void SetJointExpression(Morvek::Animation::Controller const& controller, const char* joint, const char* function,
+                            const char* boneA, const char* boneB);
+    bool CanActivate() const;  // active, or the asset has a free body
+    bool InsertIntoWorld(bool setTransforms);
+    bool RemoveFromWorld();
+    bool Deactivate(Morvek::ChoreManager* chores);  // stops everything and gives the body back; false when not active
+    bool StartMacroBehavior(uint32_t nameCrc, Morvek::ChoreManager* chores,
+                            BehaviorData::ParameterOverrideData const* params, uint32_t userValue, uint32_t typeFlags,
+                            uint32_t collisionWord);
+    bool StartMacroBehaviorInternal(MacroBehavior const& macro, Morvek::ChoreManager* chores,
+                                    BehaviorData::ParameterOverrideData const* params, uint32_t userValue,
+                                    uint32_t typeFlags, uint32_t collisionWord);
+    bool StopMacroBehavior(MacroBehavior const& macro);
+    bool StopMacroBehaviorByName(uint32_t nameCrc);  // false for a name the asset lacks
+    bool StopAllBehaviours();                        // the kit's answer; false when not active
+    // A stand-alone copy of a part of the asset's first pooled body (null for an empty pool).
+    MorvekPhysicsEntity_Base* ClonePartBody(int part) const;
+    // The pose exchange, called by the animation component each frame.
+    bool CapturePose(Morvek::ChoreManager* chores, ART::Matrix44 const& world, std::vector<ART::Matrix44>& out);
+    bool CaptureIncomingTransforms(Morvek::ChoreManager* chores, ART::Matrix44 const& world);
+    bool SetIncomingTransforms(float multiplier, bool firstStart);
+    void ApplyAnimationConstraints(Morvek::ChoreManager* chores, std::vector<ART::Matrix44>& buffer);
+    bool ApplyKitPose(Morvek::ChoreManager* chores, ART::Matrix44 const& world);
+    bool AfterPhysicsUpdate(float dt, Morvek::ChoreManager* chores, ART::Matrix44 const& world);
+    void HandleBodyDeformation(float dt, Morvek::Animation::Controller const* controller);
 
-    // Body instances of each type that are free to take.
-    static void SetFreeInstances(uint32_t bodyTypeCrc, int32_t count);
-    static int32_t GetFreeInstances(uint32_t bodyTypeCrc);
-    static void ClearPools();
-
-    // Parts, in the order added.
-    void AddPart(uint32_t descriptor, MorvekPhysicsEntity_Base* body);
+    // --- light operations (defined with the records) ---
+    // The parts while a body is held, else none (or those a caller bound).
+    void AddPart(uint32_t boneCrc, MorvekPhysicsEntity_Base* entity);
+    void ClearParts() { mParts.clear(); }
     int GetPartCount() const { return int(mParts.size()); }
-    MorvekPhysicsEntity_Base* GetPartBody(int i) const;
-    uint32_t GetPartDescriptor(int i) const;
-    MorvekPhysicsEntity_Base* FindPartBody(uint32_t descriptor) const;            // null for none
-    uint32_t GetPartDescriptorOfBody(MorvekPhysicsEntity_Base const* body) const; // 0 for none
-    bool IsPartEnabled(int i) const;
-    void SetPartEnabled(int i, bool on);
+    int GetAssetPartCount() const { return partCount; }
+    MorvekPhysicsEntity_Base* GetPartEntity(int i) const;                   // null outside the parts
+    uint32_t GetPartBoneCrc(int i) const;                                   // 0 outside the parts
+    MorvekPhysicsEntity_Base* GetEntityForPart(uint32_t boneCrc) const;     // null for none
+    uint32_t GetBoneCrcForEntity(MorvekPhysicsEntity_Base const* entity) const;  // 0 for none
+    bool IsPartIntact(int i) const;  // not marked deformed (always while no body is held)
 
-    void AddFeedback(BehaviorFeedback* receiver);
-    void RemoveFeedback(BehaviorFeedback* receiver);
+    bool AddFeedback(BehaviorFeedback* receiver);     // false when registered already
+    bool RemoveFeedback(BehaviorFeedback* receiver);  // whether it was registered
     void DeliverEvent(int index, BehaviorData::ParameterOverrideData const& params,
                       BehaviorContact const* contact = nullptr);
 
-    bool IsBodyActive() const { return mActive; }
-    bool IsBodyAvailable() const;  // active, or a free instance of its type
-    // Takes a free instance when the body is not active; false without one
-    // or for a name the kit refuses.
-    bool StartBehavior(uint32_t nameCrc, BehaviorData::ParameterOverrideData const* params, uint32_t owner,
-                       uint32_t group, uint32_t filter);
-    bool StopBehavior(uint32_t nameCrc);  // false when it is not running
-    void StopAllBehaviors();
-    bool Deactivate();  // stops everything and returns the instance; whether the body was active
-    bool IsRunning(uint32_t nameCrc) const { return FindRunning(nameCrc) != nullptr; }
-    Running const* FindRunning(uint32_t nameCrc) const;
-    int GetRunningCount() const { return int(mRunning.size()); }
-    static void RefuseBehavior(uint32_t nameCrc, bool refuse);  // the kit has no such behaviour
-    static void SetDrives(uint32_t nameCrc, bool position, bool rotation);  // unset: both
-    int CountNotDrivingPosition() const;
-    int CountNotDrivingRotation() const;
+    bool IsActive() const { return active; }
+    bool IsDrivingPosition() const { return notDrivingPositionCount == 0; }
+    bool IsDrivingRotation() const { return notDrivingRotationCount == 0; }
+    // Counts a macro behaviour in (or out) of the three drive counters.
+    void CountIn(MacroBehavior const& macro, int sign);
+    void SetDeformationEnabled(bool on) { deformationEnabled = on; }
+    bool IsDeformationEnabled() const { return deformationEnabled; }
+    float GetOverstretchTime() const { return overstretchTime; }  // seconds stretched by 0.25 or more
 
-    // The pose exchange: the incoming transforms were handed to the kit, and
-    // the kit's step has output a pose for them since.
+    // The state, read and written by the glue and its tests.
+    ART::Matrix44 worldMatrix;         // at the last capture
+    ART::Matrix44 inverseWorldMatrix;  // taken when the incoming transforms are set
+    int32_t partCount = 0;
+    std::vector<int32_t> partBoneIndices;
+    std::vector<ART::Matrix44> poseBufferA, poseBufferB, kitPose;
+    bool captureFailed = true;
+    int32_t newestBuffer = 2;  // 1: buffer A holds the newest capture
+    std::vector<int32_t> parentParts;
+    std::vector<JointExpression> jointExpressions;  // one per skeleton bone
+    int32_t vurizizeAssetID = -1;
+    BehaviorData::BodyInstance* body = nullptr;
     bool transformsSet = false;
     bool outputReady = false;
-
-    void EnableDeformation(bool on) { mDeformationEnabled = on; }
-    bool IsDeformationEnabled() const { return mDeformationEnabled; }
-    float GetDeformationTime() const { return mDeformationTime; }  // seconds deformed ≥ 0.25
-    void SetDeformationTime(float seconds) { mDeformationTime = seconds; }
+    bool active = false;
+    bool highQualityCollision = false;
+    int32_t continuousCount = 0, notDrivingPositionCount = 0, notDrivingRotationCount = 0;
+    bool captured = false;
+    bool deformationEnabled = true;
+    uint32_t overstretchFrames = 0;
+    float averageStretch = 0.0f, previousAverageStretch = 0.0f, maxStretch = 0.0f, previousMaxStretch = 0.0f;
+    float overstretchTime = 0.0f, deformRecoveryTime = 0.0f;
+    bool deformed = false;
 
 private:
-    uint32_t mBodyType = 0;
-    bool mActive = false;
-    bool mDeformationEnabled = true;
-    float mDeformationTime = 0.0f;
     std::vector<Part> mParts;
     std::vector<BehaviorFeedback*> mReceivers;
-    std::vector<Running> mRunning;
 };
 
 struct BehaviorData::BodyInstance {

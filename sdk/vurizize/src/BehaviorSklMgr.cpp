@@ -1,9 +1,8 @@
-// Behaviour kit (stand-in): plain C++ records of behaviour characters.
+// The physical-behaviour character's records and light operations: the list
+// of every character, the part table, the receivers and the drive counters.
 #include "BehaviorSklMgr.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 namespace {
 
@@ -12,100 +11,94 @@ std::vector<BehaviorSklMgr*>& AllCharacters()
     static std::vector<BehaviorSklMgr*> all;
     return all;
 }
-std::map<uint32_t, int32_t>& Pools()
+
+void SetIdentity(ART::Matrix44& m)
 {
-    static std::map<uint32_t, int32_t> pools;
-    return pools;
-}
-std::set<uint32_t>& Refused()
-{
-    static std::set<uint32_t> refused;
-    return refused;
-}
-std::map<uint32_t, std::pair<bool, bool>>& Drives()
-{
-    static std::map<uint32_t, std::pair<bool, bool>> drives;
-    return drives;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.m[r][c] = r == c ? 1.0f : 0.0f;
 }
 
 } // namespace
 
-BehaviorSklMgr::BehaviorSklMgr() { AllCharacters().push_back(this); }
+void (*BehaviorSklMgr::releaseOnDestroy)(BehaviorSklMgr& manager) = nullptr;
+
+BehaviorSklMgr::BehaviorSklMgr()
+{
+    SetIdentity(worldMatrix);
+    SetIdentity(inverseWorldMatrix);
+    AllCharacters().push_back(this);
+}
 
 BehaviorSklMgr::~BehaviorSklMgr()
 {
-    Deactivate();
+    // A body kept past its manager would report to freed memory.
+    if (body && releaseOnDestroy)
+        releaseOnDestroy(*this);
     auto& all = AllCharacters();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 std::vector<BehaviorSklMgr*> const& BehaviorSklMgr::GetAll() { return AllCharacters(); }
 
-bool BehaviorSklMgr::InitBody(uint32_t bodyTypeCrc, const char*, void*, const void*, bool)
-{
-    mBodyType = bodyTypeCrc;
-    return bodyTypeCrc != 0;
-}
-
-void BehaviorSklMgr::SetFreeInstances(uint32_t bodyTypeCrc, int32_t count) { Pools()[bodyTypeCrc] = count; }
-int32_t BehaviorSklMgr::GetFreeInstances(uint32_t bodyTypeCrc)
-{
-    auto const it = Pools().find(bodyTypeCrc);
-    return it != Pools().end() ? it->second : 0;
-}
-void BehaviorSklMgr::ClearPools()
-{
-    Pools().clear();
-    Refused().clear();
-    Drives().clear();
-}
-
-void BehaviorSklMgr::AddPart(uint32_t descriptor, MorvekPhysicsEntity_Base* body)
+void BehaviorSklMgr::AddPart(uint32_t boneCrc, MorvekPhysicsEntity_Base* entity)
 {
     Part part;
-    part.descriptor = descriptor;
-    part.body = body;
+    part.boneCrc = boneCrc;
+    part.entity = entity;
     mParts.push_back(part);
 }
 
-MorvekPhysicsEntity_Base* BehaviorSklMgr::GetPartBody(int i) const
+MorvekPhysicsEntity_Base* BehaviorSklMgr::GetPartEntity(int i) const
 {
-    return i >= 0 && i < int(mParts.size()) ? mParts[size_t(i)].body : nullptr;
-}
-uint32_t BehaviorSklMgr::GetPartDescriptor(int i) const
-{
-    return i >= 0 && i < int(mParts.size()) ? mParts[size_t(i)].descriptor : 0;
-}
-MorvekPhysicsEntity_Base* BehaviorSklMgr::FindPartBody(uint32_t descriptor) const
-{
-    for (Part const& part : mParts)
-        if (part.descriptor == descriptor)
-            return part.body;
-    return nullptr;
-}
-uint32_t BehaviorSklMgr::GetPartDescriptorOfBody(MorvekPhysicsEntity_Base const* body) const
-{
-    for (Part const& part : mParts)
-        if (body && part.body == body)
-            return part.descriptor;
-    return 0;
-}
-bool BehaviorSklMgr::IsPartEnabled(int i) const { return i >= 0 && i < int(mParts.size()) && mParts[size_t(i)].enabled; }
-void BehaviorSklMgr::SetPartEnabled(int i, bool on)
-{
-    if (i >= 0 && i < int(mParts.size()))
-        mParts[size_t(i)].enabled = on;
+    return i >= 0 && i < int(mParts.size()) ? mParts[size_t(i)].entity : nullptr;
 }
 
-void BehaviorSklMgr::AddFeedback(BehaviorFeedback* receiver)
+uint32_t BehaviorSklMgr::GetPartBoneCrc(int i) const
 {
-    if (receiver && std::find(mReceivers.begin(), mReceivers.end(), receiver) == mReceivers.end())
-        mReceivers.push_back(receiver);
+    return i >= 0 && i < int(mParts.size()) ? mParts[size_t(i)].boneCrc : 0;
 }
-void BehaviorSklMgr::RemoveFeedback(BehaviorFeedback* receiver)
+
+MorvekPhysicsEntity_Base* BehaviorSklMgr::GetEntityForPart(uint32_t boneCrc) const
 {
-    mReceivers.erase(std::remove(mReceivers.begin(), mReceivers.end(), receiver), mReceivers.end());
+    for (Part const& part : mParts)
+        if (part.boneCrc == boneCrc)
+            return part.entity;
+    return nullptr;
 }
+
+uint32_t BehaviorSklMgr::GetBoneCrcForEntity(MorvekPhysicsEntity_Base const* entity) const
+{
+    for (Part const& part : mParts)
+        if (entity && part.entity == entity)
+            return part.boneCrc;
+    return 0;
+}
+
+bool BehaviorSklMgr::IsPartIntact(int i) const
+{
+    if (!active || !body || i < 0 || i >= int(body->partDeformed.size()))
+        return true;
+    return body->partDeformed[size_t(i)] == 0;
+}
+
+bool BehaviorSklMgr::AddFeedback(BehaviorFeedback* receiver)
+{
+    if (!receiver || std::find(mReceivers.begin(), mReceivers.end(), receiver) != mReceivers.end())
+        return false;
+    mReceivers.push_back(receiver);
+    return true;
+}
+
+bool BehaviorSklMgr::RemoveFeedback(BehaviorFeedback* receiver)
+{
+    auto const it = std::find(mReceivers.begin(), mReceivers.end(), receiver);
+    if (it == mReceivers.end())
+        return false;
+    mReceivers.erase(it);
+    return true;
+}
+
 void BehaviorSklMgr::DeliverEvent(int index, BehaviorData::ParameterOverrideData const& params,
                                   BehaviorContact const* contact)
 {
@@ -115,88 +108,14 @@ void BehaviorSklMgr::DeliverEvent(int index, BehaviorData::ParameterOverrideData
         receiver->OnBehaviorEvent(index, params, contact);
 }
 
-bool BehaviorSklMgr::IsBodyAvailable() const { return mActive || GetFreeInstances(mBodyType) > 0; }
-
-bool BehaviorSklMgr::StartBehavior(uint32_t nameCrc, BehaviorData::ParameterOverrideData const* params,
-                                   uint32_t owner, uint32_t group, uint32_t filter)
+void BehaviorSklMgr::CountIn(MacroBehavior const& macro, int sign)
 {
-    if (Refused().count(nameCrc) || mBodyType == 0)
-        return false;
-    if (!mActive) {
-        int32_t& free = Pools()[mBodyType];
-        if (free <= 0)
-            return false;
-        --free;
-        mActive = true;
-    }
-    Running running;
-    running.nameCrc = nameCrc;
-    if (params)
-        running.params = *params;
-    running.owner = owner;
-    running.group = group;
-    running.filter = filter;
-    auto const it = std::find_if(mRunning.begin(), mRunning.end(), [&](Running const& r) { return r.nameCrc == nameCrc; });
-    if (it != mRunning.end())
-        *it = running;
-    else
-        mRunning.push_back(running);
-    return true;
-}
-
-bool BehaviorSklMgr::StopBehavior(uint32_t nameCrc)
-{
-    auto const it = std::find_if(mRunning.begin(), mRunning.end(), [&](Running const& r) { return r.nameCrc == nameCrc; });
-    if (it == mRunning.end())
-        return false;
-    mRunning.erase(it);
-    return true;
-}
-
-void BehaviorSklMgr::StopAllBehaviors() { mRunning.clear(); }
-
-bool BehaviorSklMgr::Deactivate()
-{
-    mRunning.clear();
-    if (!mActive)
-        return false;
-    mActive = false;
-    ++Pools()[mBodyType];
-    return true;
-}
-
-BehaviorSklMgr::Running const* BehaviorSklMgr::FindRunning(uint32_t nameCrc) const
-{
-    for (Running const& r : mRunning)
-        if (r.nameCrc == nameCrc)
-            return &r;
-    return nullptr;
-}
-
-void BehaviorSklMgr::RefuseBehavior(uint32_t nameCrc, bool refuse)
-{
-    if (refuse)
-        Refused().insert(nameCrc);
-    else
-        Refused().erase(nameCrc);
-}
-
-void BehaviorSklMgr::SetDrives(uint32_t nameCrc, bool position, bool rotation) { Drives()[nameCrc] = {position, rotation}; }
-
-int BehaviorSklMgr::CountNotDrivingPosition() const
-{
-    int n = 0;
-    for (Running const& r : mRunning)
-        if (auto const it = Drives().find(r.nameCrc); it != Drives().end() && !it->second.first)
-            ++n;
-    return n;
-}
-
-int BehaviorSklMgr::CountNotDrivingRotation() const
-{
-    int n = 0;
-    for (Running const& r : mRunning)
-        if (auto const it = Drives().find(r.nameCrc); it != Drives().end() && !it->second.second)
-            ++n;
-    return n;
+    // A stop of what never started must not leave a counter below zero.
+    auto const step = [sign](int32_t& counter) { counter = std::max(0, counter + sign); };
+    if (macro.continuousBufferedData)
+        step(continuousCount);
+    if (!macro.drivesPosition)
+        step(notDrivingPositionCount);
+    if (!macro.drivesRotation)
+        step(notDrivingRotationCount);
 }

@@ -1,0 +1,136 @@
+#pragma once
+// A stand-in for the game's behaviour glue in the animation component's
+// slots, for tests that want characters to go physical without the kit: it
+// keeps free bodies per body type, behaviours it refuses, and what runs on
+// each character with the values it was started with. Bind saves the slots
+// it replaces and Unbind puts them back.
+
+#include "animation/gamelayer/AnimationComp.h"
+
+#include <BehaviorSklMgr.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace BehaviorGlueFake {
+
+struct Running {
+    uint32_t nameCrc = 0;
+    BehaviorData::ParameterOverrideData params;
+    uint32_t userValue = 0, typeFlags = 0, collisionWord = 0;
+};
+
+struct State {
+    std::map<uint32_t, int32_t> freeBodies;  // by body type
+    std::set<uint32_t> refused;              // behaviours the kit has not
+    std::map<const BehaviorSklMgr*, uint32_t> bodyType;
+    std::map<const BehaviorSklMgr*, std::vector<Running>> running;
+    Morvek::AnimationCompServices saved;
+    bool bound = false;
+};
+
+inline State& Get()
+{
+    static State state;
+    return state;
+}
+
+// Gives the character a body type without any registry.
+inline void Init(BehaviorSklMgr& character, uint32_t bodyTypeCrc)
+{
+    Get().bodyType[&character] = bodyTypeCrc;
+    character.partCount = 1;
+}
+
+inline const Running* FindRunning(const BehaviorSklMgr* character, uint32_t nameCrc)
+{
+    auto const it = Get().running.find(character);
+    if (it == Get().running.end())
+        return nullptr;
+    for (Running const& r : it->second)
+        if (r.nameCrc == nameCrc)
+            return &r;
+    return nullptr;
+}
+inline bool IsRunning(const BehaviorSklMgr* character, uint32_t nameCrc) { return FindRunning(character, nameCrc) != nullptr; }
+
+inline void Bind()
+{
+    State& s = Get();
+    Morvek::AnimationCompServices& a = Morvek::GetAnimationCompServices();
+    if (!s.bound)
+        s.saved = a;
+    s.bound = true;
+    a.initBehaviorCharacter = [](BehaviorSklMgr& character, uint32_t bodyTypeCrc, const char*,
+                                 Morvek::Animation::Controller*, const void*, bool) {
+        Init(character, bodyTypeCrc);
+        return bodyTypeCrc != 0;
+    };
+    a.canActivateBehavior = [](BehaviorSklMgr const& character) {
+        auto const type = Get().bodyType.find(&character);
+        return character.active || (type != Get().bodyType.end() && Get().freeBodies[type->second] > 0);
+    };
+    a.startMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc, Morvek::ChoreManager*,
+                              BehaviorData::ParameterOverrideData const* params, uint32_t userValue, uint32_t typeFlags,
+                              uint32_t collisionWord) {
+        State& st = Get();
+        auto const type = st.bodyType.find(&character);
+        if (st.refused.count(nameCrc) || type == st.bodyType.end() || type->second == 0)
+            return false;
+        if (!character.active) {
+            int32_t& free = st.freeBodies[type->second];
+            if (free <= 0)
+                return false;
+            --free;
+            character.active = true;
+        }
+        Running r;
+        r.nameCrc = nameCrc;
+        if (params)
+            r.params.CopyFrom(*params);
+        r.userValue = userValue, r.typeFlags = typeFlags, r.collisionWord = collisionWord;
+        std::vector<Running>& list = st.running[&character];
+        list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
+                   list.end());
+        list.push_back(r);
+        return true;
+    };
+    a.stopMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc) {
+        std::vector<Running>& list = Get().running[&character];
+        auto const before = list.size();
+        list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
+                   list.end());
+        return list.size() != before;
+    };
+    a.stopAllBehaviours = [](BehaviorSklMgr& character) {
+        Get().running[&character].clear();
+        return character.active;
+    };
+    a.deactivateBehavior = [](BehaviorSklMgr& character, Morvek::ChoreManager*) {
+        Get().running[&character].clear();
+        if (!character.active)
+            return false;
+        character.active = false;
+        ++Get().freeBodies[Get().bodyType[&character]];
+        return true;
+    };
+}
+
+inline void Unbind()
+{
+    State& s = Get();
+    if (s.bound) {
+        Morvek::AnimationCompServices& a = Morvek::GetAnimationCompServices();
+        a.initBehaviorCharacter = s.saved.initBehaviorCharacter;
+        a.canActivateBehavior = s.saved.canActivateBehavior;
+        a.startMacroBehavior = s.saved.startMacroBehavior;
+        a.stopMacroBehavior = s.saved.stopMacroBehavior;
+        a.stopAllBehaviours = s.saved.stopAllBehaviours;
+        a.deactivateBehavior = s.saved.deactivateBehavior;
+    }
+    s = State();
+}
+
+} // namespace BehaviorGlueFake

@@ -1,0 +1,308 @@
+// Poses between the animation and the kit for one behaviour character: the
+// animated parts captured into a double buffer the kit starts (and, for
+// continuous behaviours, keeps following) from, the kit's parts written back
+// into the skeleton with the other bones posed by their joint expressions,
+// and the per-character joint-expression files.
+#include <BehaviorData.h>
+#include <BehaviorSklMgr.h>
+
+#include "game/behaviours/BehaviorKit.h"
+
+#include "animation/core/Controller.h"
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/ChoreManager.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using VintraMath::Mat44;
+using Morvek::Animation::Controller;
+using Morvek::Animation::Skeleton;
+
+Mat44 ToMat(const ART::Matrix44& in)
+{
+    Mat44 out;
+    std::memcpy(out.m, in.m, sizeof out.m);
+    return out;
+}
+ART::Matrix44 ToKit(const Mat44& in)
+{
+    ART::Matrix44 out;
+    std::memcpy(out.m, in.m, sizeof out.m);
+    return out;
+}
+Mat44 Mul(const Mat44& a, const Mat44& b)  // a first, then b
+{
+    Mat44 out;
+    VintraMath::Mat44Mul(&out.m[0][0], &a.m[0][0], &b.m[0][0]);
+    return out;
+}
+Mat44 FromPair(const VintraMath::TQPair& pair)
+{
+    Mat44 out;
+    VintraMath::QuatToMat44(&out.m[0][0], &pair.q.x);
+    out.m[3][0] = pair.t.x, out.m[3][1] = pair.t.y, out.m[3][2] = pair.t.z, out.m[3][3] = 1.0f;
+    return out;
+}
+void Orthonormalise(Mat44& m) { VintraMath::Mat33OrthoNormalize(&m.m[0][0]); }
+
+Controller* ControllerOf(Morvek::ChoreManager* chores)
+{
+    return chores && chores->GetController().GetSkeleton() ? &chores->GetController() : nullptr;
+}
+
+} // namespace
+
+bool BehaviorSklMgr::CapturePose(Morvek::ChoreManager* chores, ART::Matrix44 const& world,
+                                 std::vector<ART::Matrix44>& out)
+{
+    captured = true;
+    // While the kit drives the body the pose comes from the kit.
+    if (chores && chores->IsBehaviorDriving() && continuousCount == 0)
+        return false;
+    Controller* controller = ControllerOf(chores);
+    if (partCount <= 0 || !controller || int(out.size()) < partCount)
+        return false;
+    worldMatrix = world;
+    const Mat44 w = ToMat(world);
+    for (int i = 0; i < partCount; ++i) {
+        const int bone = partBoneIndices[size_t(i)];
+        if (bone < 0)
+            continue;  // keeps what the buffer held
+        Mat44 model;
+        controller->GetBoneModelSpaceMatrix(bone, model);
+        Mat44 placed = Mul(model, w);
+        Orthonormalise(placed);
+        out[size_t(i)] = ToKit(placed);
+    }
+    return true;
+}
+
+bool BehaviorSklMgr::CaptureIncomingTransforms(Morvek::ChoreManager* chores, ART::Matrix44 const& world)
+{
+    std::vector<ART::Matrix44>* buffer = nullptr;
+    if (newestBuffer == 1) {
+        newestBuffer = 2;
+        buffer = &poseBufferB;
+    } else {
+        newestBuffer = 1;
+        buffer = &poseBufferA;
+    }
+    const bool ok = CapturePose(chores, world, *buffer);
+    captureFailed = !ok;
+    if (ok && continuousCount > 0)
+        ApplyAnimationConstraints(chores, *buffer);
+    return ok;
+}
+
+bool BehaviorSklMgr::SetIncomingTransforms(float multiplier, bool firstStart)
+{
+    if (firstStart ? transformsSet : !(active && body && continuousCount > 0))
+        return false;
+    if (partCount <= 0)
+        return false;
+    ART::Context* kit = BehaviorKit::GetContext();
+    ART::Agent* agent = kit && body ? kit->agentFromIdentifier(body->agentID) : nullptr;
+    if (!agent)
+        return false;
+    const std::vector<ART::Matrix44>& newest = newestBuffer == 1 ? poseBufferA : poseBufferB;
+    const std::vector<ART::Matrix44>& previous = newestBuffer == 1 ? poseBufferB : poseBufferA;
+    kit->setComponentTransforms(agent, newest.data(), partCount, ART::Context::kTransformCurrent);
+    // A multiplier of 0 starts the body still: both slots hold one pose.
+    kit->setComponentTransforms(agent, (multiplier == 0.0f ? newest : previous).data(), partCount,
+                                ART::Context::kTransformPrevious);
+    Mat44 inverse;
+    VintraMath::Mat44InvertOrtho(inverse, ToMat(worldMatrix));
+    inverseWorldMatrix = ToKit(inverse);
+    transformsSet = true;
+    outputReady = false;
+    return true;
+}
+
+void BehaviorSklMgr::ApplyAnimationConstraints(Morvek::ChoreManager*, std::vector<ART::Matrix44>&)
+{
+    // The chore manager's planting solver lists no chains the kit's parts
+    // could take yet: the captured pose goes to the kit as animated.
+}
+
+bool BehaviorSklMgr::ApplyKitPose(Morvek::ChoreManager* chores, ART::Matrix44 const& world)
+{
+    Controller* controller = ControllerOf(chores);
+    if (!transformsSet || !controller || !chores->IsBehaviorDriving() || partCount <= 0 || !outputReady)
+        return false;
+    ART::Context* kit = BehaviorKit::GetContext();
+    ART::Agent* agent = kit && body ? kit->agentFromIdentifier(body->agentID) : nullptr;
+    if (!agent)
+        return false;
+    kit->getComponentTransforms(agent, kitPose.data(), partCount);
+    Mat44 toModel;
+    VintraMath::Mat44InvertOrtho(toModel, ToMat(world));
+    const Skeleton& skeleton = *controller->GetSkeleton();
+    const int bones = std::min(skeleton.GetBoneCount(), int(jointExpressions.size()));
+    for (int i = 0; i < partCount; ++i) {
+        const int bone = partBoneIndices[size_t(i)];
+        if (bone < 0 || bone >= bones || jointExpressions[size_t(bone)].type != kExprVurizize)
+            continue;
+        const Mat44 model = Mul(ToMat(kitPose[size_t(i)]), toModel);
+        kitPose[size_t(i)] = ToKit(model);
+        controller->SetBoneFromMatrix(bone, model);
+    }
+    const int* parents = skeleton.GetParents();
+    const VintraMath::TQPair* bind = skeleton.GetBindPose();
+    const VintraMath::TQPair* local = controller->GetLocal();
+    for (int b = 0; b < bones; ++b) {
+        const JointExpression& e = jointExpressions[size_t(b)];
+        if (e.type == kExprVurizize)
+            continue;
+        const int parent = parents[b];
+        Mat44 parentModel;
+        if (parent >= 0)
+            controller->GetBoneModelSpaceMatrix(parent, parentModel);
+        const bool hasA = e.boneA >= 0 && e.boneA < bones;
+        Mat44 m;
+        switch (hasA || e.type == kExprUseAnimation ? e.type : kExprNone) {
+        case kExprUseAnimation:
+            m = parent >= 0 ? Mul(FromPair(local[b]), parentModel) : FromPair(local[b]);
+            break;
+        case kExprCopyTranslate:
+        case kExprCopyTranslate33: {
+            // How far the simulation pulled bone A from its animated place,
+            // in A's parent's frame.
+            const int a = e.boneA;
+            const int aParent = parents[a];
+            Mat44 aModel, aParentModel;
+            controller->GetBoneModelSpaceMatrix(a, aModel);
+            if (aParent >= 0)
+                controller->GetBoneModelSpaceMatrix(aParent, aParentModel);
+            Mat44 toParent;
+            VintraMath::Mat44InvertOrtho(toParent, aParentModel);
+            const Mat44 aLocal = Mul(aModel, toParent);
+            float d[3] = {aLocal.m[3][0] - local[a].t.x, aLocal.m[3][1] - local[a].t.y, aLocal.m[3][2] - local[a].t.z};
+            if (e.type == kExprCopyTranslate33)
+                for (float& c : d)
+                    c *= 0.33f;
+            Mat44 own = FromPair(bind[b]);
+            own.m[3][0] += d[0], own.m[3][1] += d[1], own.m[3][2] += d[2];
+            m = parent >= 0 ? Mul(own, parentModel) : own;
+            break;
+        }
+        default:
+            // 'None', 'TwistTweak' (a twist of angle 0) and anything unknown
+            // follow the parent rigidly at the bind pose's offset.
+            m = parent >= 0 ? Mul(FromPair(bind[b]), parentModel) : FromPair(bind[b]);
+            break;
+        }
+        Orthonormalise(m);
+        controller->SetBoneFromMatrix(b, m);
+    }
+    return true;
+}
+
+bool BehaviorSklMgr::AfterPhysicsUpdate(float dt, Morvek::ChoreManager* chores, ART::Matrix44 const& world)
+{
+    HandleBodyDeformation(dt, ControllerOf(chores));
+    captured = false;
+    if (captureFailed && continuousCount > 0)
+        CaptureIncomingTransforms(chores, world);
+    return SetIncomingTransforms(1.0f, false);
+}
+
+void BehaviorSklMgr::HandleBodyDeformation(float dt, Morvek::Animation::Controller const*)
+{
+    previousAverageStretch = averageStretch;
+    averageStretch = 0.0f;
+    previousMaxStretch = maxStretch;
+    maxStretch = 0.0f;
+    if (!active || !deformationEnabled)
+        return;
+    // The asset's link graph is not built yet, so no link is ever stretched.
+    if (maxStretch >= 0.25f)
+        overstretchTime += dt;
+    else
+        overstretchTime = 0.0f;
+}
+
+// --- joint expressions ----------------------------------------------------------------------
+
+namespace {
+
+const char* const kExpressionNames[] = {"None", "Vurizize", "UseAnimation", "TwistTweak", "CopyTranslate",
+                                        "CopyTranslate33"};
+
+struct JointReader {
+    BehaviorSklMgr* manager;
+    const Controller* controller;
+    std::string joint;
+};
+
+const char* AttributeValue(const XML_Char** attributes, const char* name)
+{
+    for (int i = 0; attributes && attributes[i]; i += 2)
+        if (strcasecmp(attributes[i], name) == 0)
+            return attributes[i + 1];
+    return nullptr;
+}
+
+void XMLCALL JointStart(void* user, const XML_Char* element, const XML_Char** attributes)
+{
+    auto& reader = *static_cast<JointReader*>(user);
+    if (strcasecmp(element, "Joint") == 0) {
+        const char* name = AttributeValue(attributes, "Name");
+        reader.joint = name ? std::string(name, strnlen(name, 255)) : std::string();
+        return;
+    }
+    if (strcasecmp(element, "ExpressionFunc") != 0)
+        return;
+    for (int i = 0; attributes && attributes[i]; i += 2) {
+        if (strcasecmp(attributes[i], "Value") != 0)
+            continue;
+        // "function [boneA [boneB]]", each word bounded.
+        std::string words[3];
+        const char* p = attributes[i + 1];
+        for (int w = 0; w < 3 && *p; ++w) {
+            const char* end = std::strchr(p, ' ');
+            const size_t n = end ? size_t(end - p) : std::strlen(p);
+            words[w].assign(p, std::min<size_t>(n, 255));
+            p += n;
+            if (*p == ' ')
+                ++p;
+        }
+        reader.manager->SetJointExpression(*reader.controller, reader.joint.c_str(), words[0].c_str(),
+                                           words[1].empty() ? nullptr : words[1].c_str(),
+                                           words[2].empty() ? nullptr : words[2].c_str());
+    }
+}
+
+void XMLCALL JointEnd(void*, const XML_Char*) {}
+
+} // namespace
+
+void BehaviorSklMgr::SetJointExpression(Controller const& controller, const char* joint, const char* function,
+                                        const char* boneA, const char* boneB)
+{
+    const Skeleton* skeleton = controller.GetSkeleton();
+    if (!skeleton || !joint)
+        return;
+    const int bone = skeleton->FindBoneIndexByName(joint);
+    if (bone < 0 || bone >= int(jointExpressions.size()))
+        return;  // a joint the skeleton lacks is skipped
+    JointExpression& e = jointExpressions[size_t(bone)];
+    for (int t = 0; t < int(std::size(kExpressionNames)) && function; ++t)
+        if (strcasecmp(function, kExpressionNames[t]) == 0)
+            e.type = t;
+    e.boneA = int16_t(boneA ? skeleton->FindBoneIndexByName(boneA) : -1);
+    e.boneB = int16_t(boneB ? skeleton->FindBoneIndexByName(boneB) : -1);
+}
+
+bool BehaviorSklMgr::LoadJointExpressions(const char* fileName, Controller const& controller)
+{
+    JointReader reader{this, &controller, {}};
+    return BehaviorKit::ReadBehaviorXml(fileName, ASSET_TYPE_JOINT_EXPRESSIONS, &reader, JointStart, JointEnd, false);
+}

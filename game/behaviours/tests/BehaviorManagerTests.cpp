@@ -1,0 +1,400 @@
+// The per-character behaviour manager over the kit: preparing a character
+// for the demo's body type, taking pooled bodies and giving them back,
+// starting and stopping macro behaviours as the kit's messages, and the
+// poses exchanged with the animation.
+#include <ARTTestView.h>
+#include <BehaviorData.h>
+#include <BehaviorSklMgr.h>
+
+#include "game/behaviours/BehaviorKit.h"
+#include "game/behaviours/tests/BehaviorCatalogFixture.h"
+
+#include "animation/core/Controller.h"
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/VurizizeCollision.h"
+
+#include "hkpRigidBody.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::Animation::Controller;
+using Morvek::Animation::Skeleton;
+using Params = BehaviorData::ParameterOverrideData;
+
+// The demo body's six bones under a root, with an arm bone no volume
+// follows between the spine and the left hand.
+const char* const kBones[] = {"hips[0]", "Spine[0]", "neck[2]", "lArm[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]"};
+const int kParents[] = {-1, 0, 1, 1, 3, 1, 0, 0};
+const float kOffsets[][3] = {{0, 1, 0},      {0, 0.19f, 0},  {0, 0.46f, 0},       {0.27f, 0.27f, 0},
+                             {0, -0.32f, 0}, {-0.27f, -0.05f, 0}, {0.115f, -0.54f, 0}, {-0.115f, -0.54f, 0}};
+constexpr int kBoneCount = 8;
+
+const char* kTestMacros = R"(<MacroBehaviors>
+  <MacroBehavior name="TwoParts">
+    <VurizizeBehavior Name="relax">
+      <Parameter name="damping" type="float" value="0.4"/>
+    </VurizizeBehavior>
+    <VurizizeBehavior Name="hold pose" StartStop="false">
+      <Parameter name="strength" type="float" value="1.0 to 1.0"/>
+      <Parameter name="part" type="int" value="3" override="BodyPart_0"/>
+      <Parameter name="dynamicStrength" type="int" value="-1" override="DynamicFloat_3"/>
+    </VurizizeBehavior>
+  </MacroBehavior>
+  <MacroBehavior name="Blend" drivesPosition="false">
+    <VurizizeBehavior Name="(Range) Blend_To_Animation"/>
+  </MacroBehavior>
+  <MacroBehavior name="Still" initialBufferedVelocityMultiplier="1">
+    <VurizizeBehavior Name="hold pose"/>
+  </MacroBehavior>
+</MacroBehaviors>)";
+
+class BehaviorManagerTest : public BehaviorCatalogFixture {
+protected:
+    void SetUp() override
+    {
+        BehaviorCatalogFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AddDemo());
+        ASSERT_TRUE(mWorld.InitDefault());
+        ASSERT_TRUE(BehaviorData::Initialize(&mWorld));
+        mAsset = BehaviorData::FindAssetByNameCrc(NameCrc("MaleAverage"));
+        ASSERT_NE(mAsset, nullptr);
+        Pool(2);
+        for (int b = 0; b < kBoneCount; ++b) {
+            mCrcs[b] = NameCrc(kBones[b]);
+            mBind[b] = VintraMath::TQPair(VintraMath::Vec4(kOffsets[b][0], kOffsets[b][1], kOffsets[b][2], 0.0f),
+                                          VintraMath::Quat());
+        }
+        mSkeleton.reset(new Skeleton(kParents, mCrcs, mBind, kBoneCount, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
+        ASSERT_TRUE(mSkeleton->IsValid());
+        mChores = std::make_unique<Morvek::ChoreManager>(0, "");
+        mChores->SetSkeleton(mSkeleton.get(), nullptr);
+        Controller().ComputeModelSpace();
+    }
+    void TearDown() override
+    {
+        mManagers.clear();
+        mChores.reset();
+        BehaviorData::Shutdown(&mWorld);
+        mSkeleton.reset();
+        BehaviorCatalogFixture::TearDown();
+    }
+    void Pool(int count)
+    {
+        BehaviorData::AssetPoolSizes sizes;
+        sizes.Clear();
+        sizes.SetPoolSize(NameCrc("MaleAverage"), count);
+        BehaviorData::ApplyPoolSizes(sizes);
+    }
+    Morvek::Animation::Controller& Controller() { return mChores->GetController(); }
+    BehaviorSklMgr& Character(bool highQuality = false, const char* body = "MaleAverage")
+    {
+        mManagers.push_back(std::make_unique<BehaviorSklMgr>());
+        BehaviorSklMgr& m = *mManagers.back();
+        m.Init(NameCrc(body), nullptr, &Controller(), nullptr, highQuality);
+        return m;
+    }
+    static ART::Matrix44 World(float x, float y, float z)
+    {
+        ART::Matrix44 w = {};
+        for (int k = 0; k < 4; ++k)
+            w.m[k][k] = 1.0f;
+        w.m[3][0] = x, w.m[3][1] = y, w.m[3][2] = z;
+        return w;
+    }
+    static MorvekPhysicsEntity_Havok* Part(const BehaviorData::BodyInstance& body, int k)
+    {
+        return static_cast<MorvekPhysicsEntity_Havok*>(body.parts[size_t(k)]);
+    }
+    ART::Context& Kit() { return *BehaviorKit::GetContext(); }
+    ART::Agent* Agent(const BehaviorSklMgr& m) { return Kit().agentFromIdentifier(m.body->agentID); }
+    // The names of the messages the body's agent was sent since the count given.
+    std::vector<std::string> Sent(const ART::Agent* agent, int from)
+    {
+        std::vector<std::string> names;
+        for (int i = from; i < ART::TestView::messageCount(Kit(), agent); ++i)
+            names.push_back(ART::TestView::message(Kit(), agent, i)->name);
+        return names;
+    }
+    const ART::MessageParams& ParamsOf(const ART::Agent* agent, int i)
+    {
+        return ART::TestView::message(Kit(), agent, i)->params;
+    }
+
+    MorvekPhysicsWorld_Havok mWorld;
+    BehaviorData::AssetInfo* mAsset = nullptr;
+    uint32_t mCrcs[kBoneCount] = {};
+    VintraMath::TQPair mBind[kBoneCount];
+    std::unique_ptr<Skeleton> mSkeleton;
+    std::unique_ptr<Morvek::ChoreManager> mChores;
+    std::vector<std::unique_ptr<BehaviorSklMgr>> mManagers;
+};
+
+TEST_F(BehaviorManagerTest, InitMapsTheVolumesOntoTheSkeletonAndAnUnknownBodyStaysInert)
+{
+    BehaviorSklMgr& m = Character();
+    EXPECT_EQ(m.vurizizeAssetID, mAsset->vurizizeAssetID);
+    EXPECT_EQ(m.partBoneIndices, (std::vector<int32_t>{1, 2, 4, 5, 6, 7}));
+    // The left hand's arm bone follows no volume: the walk goes on to the spine.
+    EXPECT_EQ(m.parentParts, (std::vector<int32_t>{-1, 0, 0, 0, -1, -1}));
+    ASSERT_EQ(m.jointExpressions.size(), size_t(kBoneCount));
+    for (int b = 0; b < kBoneCount; ++b)
+        EXPECT_EQ(m.jointExpressions[size_t(b)].type,
+                  b == 0 || b == 3 ? BehaviorSklMgr::kExprNone : BehaviorSklMgr::kExprVurizize) << kBones[b];
+    EXPECT_EQ(m.poseBufferA.size(), 6u);
+    EXPECT_EQ(m.newestBuffer, 2);
+    EXPECT_TRUE(m.captureFailed);
+    EXPECT_TRUE(m.CanActivate());
+
+    BehaviorSklMgr stranger;
+    EXPECT_FALSE(stranger.Init(NameCrc("Nobody"), nullptr, &Controller(), nullptr, false));
+    EXPECT_FALSE(stranger.CanActivate());
+    EXPECT_FALSE(stranger.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), nullptr, 1, 0x10010, 0x813FF));
+    EXPECT_EQ(mAsset->bodiesInUse, 0);
+}
+
+TEST_F(BehaviorManagerTest, AStartTakesABodyForTheCharacterAndDeactivateGivesItBackFree)
+{
+    BehaviorSklMgr& m = Character();
+    EXPECT_EQ(m.GetPartCount(), 0);
+    EXPECT_EQ(m.GetPartEntity(0), nullptr);
+    EXPECT_EQ(m.GetEntityForPart(NameCrc("neck[2]")), nullptr);
+    EXPECT_FALSE(m.Deactivate(mChores.get()));
+
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), nullptr, 77, 0x10020, 0xC13FF));
+    ASSERT_TRUE(m.IsActive());
+    ASSERT_NE(m.body, nullptr);
+    BehaviorData::BodyInstance& body = *m.body;
+    EXPECT_TRUE(body.inUse);
+    EXPECT_EQ(mAsset->bodiesInUse, 1);
+    EXPECT_EQ(body.feedback.owner, &m);
+    EXPECT_TRUE(mChores->IsBehaviorDriving());
+    ASSERT_EQ(m.GetPartCount(), 6);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        MorvekPhysicsEntity_Havok* part = Part(body, k);
+        EXPECT_EQ(m.GetPartEntity(k), part);
+        EXPECT_EQ(m.GetEntityForPart(mAsset->volumeBoneCrcs[size_t(k)]), part);
+        EXPECT_EQ(m.GetBoneCrcForEntity(part), mAsset->volumeBoneCrcs[size_t(k)]);
+        EXPECT_EQ(part->owner, 77u);
+        EXPECT_EQ(part->GetTypeFlags(), 0x10020u);
+        EXPECT_EQ(part->GetCollisionFlags(), 0xC13FFu);
+        EXPECT_EQ(part->GetWorld(), &mWorld);
+        EXPECT_EQ(body.listeners[size_t(k)]->manager, &m);
+    }
+    ART::Agent* agent = Agent(m);
+    const int before = ART::TestView::messageCount(Kit(), agent);
+    ASSERT_GE(before, 1);
+    EXPECT_STREQ(ART::TestView::message(Kit(), agent, before - 1)->name, "relax");
+    EXPECT_STREQ(ParamsOf(agent, before - 1).get(0).name, "start");  // first, since the behaviour starts and stops
+
+    ASSERT_TRUE(m.Deactivate(mChores.get()));
+    EXPECT_EQ(Sent(agent, before), (std::vector<std::string>{"Stop_All_Behaviours", "Stop_Background_Behaviours"}));
+    EXPECT_TRUE(ParamsOf(agent, before + 1).find("StopAddVurorToBodyPart")->b);
+    EXPECT_FALSE(m.IsActive());
+    EXPECT_EQ(m.body, nullptr);
+    EXPECT_FALSE(mChores->IsBehaviorDriving());
+    EXPECT_FALSE(m.transformsSet);
+    EXPECT_EQ(m.GetPartCount(), 0);
+    EXPECT_EQ(m.GetPartEntity(0), nullptr);
+    EXPECT_EQ(m.GetEntityForPart(NameCrc("neck[2]")), nullptr);
+    EXPECT_FALSE(body.inUse);
+    EXPECT_EQ(body.feedback.owner, nullptr);
+    EXPECT_EQ(mAsset->bodiesInUse, 0);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Part(body, k)->owner, 0u);
+        EXPECT_EQ(Part(body, k)->GetTypeFlags(), 0x10010u);
+        EXPECT_EQ(Part(body, k)->GetCollisionFlags(), 0x813FFu);
+        EXPECT_EQ(Part(body, k)->GetWorld(), nullptr);
+        EXPECT_EQ(body.listeners[size_t(k)]->manager, nullptr);
+    }
+}
+
+TEST_F(BehaviorManagerTest, AThirdCharacterWaitsForOneOfTwoBodiesAndAGoneManagerGivesItsBodyBack)
+{
+    BehaviorSklMgr& a = Character();
+    BehaviorSklMgr& b = Character();
+    BehaviorSklMgr& c = Character();
+    const uint32_t dead = NameCrc("PlayDead_Plenk");
+    ASSERT_TRUE(a.StartMacroBehavior(dead, nullptr, nullptr, 1, 0x10010, 0x813FF));
+    ASSERT_TRUE(b.StartMacroBehavior(dead, nullptr, nullptr, 2, 0x10010, 0x813FF));
+    EXPECT_FALSE(c.CanActivate());
+    EXPECT_FALSE(c.StartMacroBehavior(dead, nullptr, nullptr, 3, 0x10010, 0x813FF));
+    EXPECT_EQ(c.body, nullptr);
+    ASSERT_TRUE(a.Deactivate(nullptr));
+    EXPECT_TRUE(c.StartMacroBehavior(dead, nullptr, nullptr, 3, 0x10010, 0x813FF));
+
+    // A manager destroyed while it holds a body hands it back first, so that
+    // neither its listeners nor the body's feedback keep it.
+    BehaviorData::BodyInstance* held = b.body;
+    mManagers.erase(mManagers.begin() + 1);
+    EXPECT_FALSE(held->inUse);
+    EXPECT_EQ(held->feedback.owner, nullptr);
+    for (VurizizeCollisionListener* listener : held->listeners)
+        EXPECT_EQ(listener->manager, nullptr);
+    EXPECT_EQ(mAsset->bodiesInUse, 1);
+}
+
+TEST_F(BehaviorManagerTest, HighQualityCollisionHoldsWhileTheBodyIsInTheWorld)
+{
+    BehaviorSklMgr& m = Character(true);
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), nullptr, nullptr, 1, 0x10010, 0x813FF));
+    BehaviorData::BodyInstance* body = m.body;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(Part(*body, k)->GetRigidBody()->getQualityType(), HK_COLLIDABLE_QUALITY_BULLET) << k;  // kind 3
+    ASSERT_TRUE(m.Deactivate(nullptr));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(Part(*body, k)->GetRigidBody()->getQualityType(), HK_COLLIDABLE_QUALITY_CRITICAL) << k;  // kind 1
+}
+
+TEST_F(BehaviorManagerTest, AClonedPartStandsAloneAndAnEmptyPoolGivesNone)
+{
+    BehaviorSklMgr& m = Character();
+    std::unique_ptr<MorvekPhysicsEntity_Base> copy(m.ClonePartBody(1));
+    ASSERT_NE(copy, nullptr);
+    auto* clone = static_cast<MorvekPhysicsEntity_Havok*>(copy.get());
+    const MorvekPhysicsEntity_Havok* source = Part(*mAsset->bodies.front(), 1);
+    EXPECT_NE(clone->GetRigidBody(), source->GetRigidBody());
+    EXPECT_EQ(clone->GetTypeFlags(), 0x2u);
+    EXPECT_EQ(clone->GetCollisionFlags(), source->GetCollisionFlags() & ~0xC0000u);
+    EXPECT_EQ(clone->GetWorld(), nullptr);
+    EXPECT_EQ(m.ClonePartBody(6), nullptr);
+    copy.reset();
+    Pool(0);
+    EXPECT_EQ(m.ClonePartBody(1), nullptr);
+}
+
+TEST_F(BehaviorManagerTest, MacroBehavioursBecomeTheKitsMessagesInFileOrder)
+{
+    Add("Test/Macros.xml", kTestMacros);
+    ASSERT_TRUE(BehaviorData::LoadMacroBehaviors(*mAsset, "Test/Macros.xml", false));
+    BehaviorSklMgr& m = Character();
+    float strength = 0.5f;
+    Params block;
+    block.SetParamB(0, NameCrc("lArm[0]"));  // a bone no volume follows
+    block.SetPointerB(3, &strength);
+    const uint32_t seed = VintraMath::GetRandomSeed();
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("TwoParts"), nullptr, &block, 1, 0x10010, 0x813FF));
+    EXPECT_EQ(VintraMath::GetRandomSeed(), seed);  // "1.0 to 1.0" draws nothing
+    ART::Agent* agent = Agent(m);
+    const int n = ART::TestView::messageCount(Kit(), agent);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(Sent(agent, n - 2), (std::vector<std::string>{"relax", "hold pose"}));
+    const ART::MessageParams& relax = ParamsOf(agent, n - 2);
+    ASSERT_EQ(relax.getCount(), 2);
+    EXPECT_STREQ(relax.get(0).name, "start");
+    EXPECT_TRUE(relax.get(0).b);
+    EXPECT_FLOAT_EQ(relax.get(1).f, 0.4f);
+    const ART::MessageParams& hold = ParamsOf(agent, n - 1);
+    ASSERT_EQ(hold.getCount(), 3);  // no "start": the behaviour neither starts nor stops
+    EXPECT_FLOAT_EQ(hold.get(0).f, 1.0f);
+    EXPECT_EQ(hold.get(1).i, -1);
+    const uint32_t handle = BehaviorKit::DynamicHandle(3, 2, mAsset->behaviorIndices.at(NameCrc("hold pose")), m.body->agentID);
+    EXPECT_EQ(uint32_t(hold.get(2).i), handle);
+    EXPECT_TRUE(ART::TestView::isHandleRegistered(Kit(), handle));
+
+    // A stop says "start" false only to what starts and stops.
+    ASSERT_TRUE(m.StopMacroBehaviorByName(NameCrc("TwoParts")));
+    ASSERT_EQ(Sent(agent, n), (std::vector<std::string>{"relax"}));
+    ASSERT_EQ(ParamsOf(agent, n).getCount(), 1);
+    EXPECT_FALSE(ParamsOf(agent, n).get(0).b);
+
+    // A blend back while the body runs first ends the background behaviours;
+    // a macro behaviour that does not drive the position, started twice and
+    // stopped once, still does not.
+    const int m0 = ART::TestView::messageCount(Kit(), agent);
+    ASSERT_TRUE(m.transformsSet);
+    m.StartMacroBehavior(NameCrc("Blend"), nullptr, nullptr, 1, 0, 0);
+    EXPECT_EQ(Sent(agent, m0), (std::vector<std::string>{"Stop_Background_Behaviours", "(Range) Blend_To_Animation"}));
+    EXPECT_TRUE(ParamsOf(agent, m0).find("StopAddVurorToBodyPart")->b);
+    m.StartMacroBehavior(NameCrc("Blend"), nullptr, nullptr, 1, 0, 0);
+    ASSERT_TRUE(m.StopMacroBehaviorByName(NameCrc("Blend")));
+    EXPECT_FALSE(m.IsDrivingPosition());
+    ASSERT_TRUE(m.StopMacroBehaviorByName(NameCrc("Blend")));
+    ASSERT_TRUE(m.StopMacroBehaviorByName(NameCrc("Blend")));  // once more than started
+    EXPECT_EQ(m.notDrivingPositionCount, 0);
+    EXPECT_TRUE(m.IsDrivingPosition());
+
+    const int s0 = ART::TestView::messageCount(Kit(), agent);
+    EXPECT_FALSE(m.StartMacroBehavior(NameCrc("NoSuchMacro"), nullptr, nullptr, 1, 0, 0));
+    EXPECT_FALSE(m.StopMacroBehaviorByName(NameCrc("NoSuchMacro")));
+    EXPECT_EQ(ART::TestView::messageCount(Kit(), agent), s0);
+    m.StopAllBehaviours();
+    EXPECT_EQ(Sent(agent, s0), (std::vector<std::string>{"Stop_All_Behaviours", "Stop_Background_Behaviours"}));
+    EXPECT_FALSE(ParamsOf(agent, s0 + 1).find("StopAddVurorToBodyPart")->b);
+}
+
+TEST_F(BehaviorManagerTest, CapturesAlternateAndTheKitsPoseComesBackInModelSpace)
+{
+    BehaviorSklMgr& m = Character();
+    ASSERT_TRUE(m.CaptureIncomingTransforms(mChores.get(), World(5, 0, 0)));
+    EXPECT_EQ(m.newestBuffer, 1);
+    EXPECT_FALSE(m.captureFailed);
+    EXPECT_NEAR(m.poseBufferA[0].m[3][0], 5.0f, 1e-5f);   // the spine, placed by the world matrix
+    EXPECT_NEAR(m.poseBufferA[0].m[3][1], 1.19f, 1e-5f);
+    ASSERT_TRUE(m.CaptureIncomingTransforms(mChores.get(), World(5.1f, 0, 0)));
+    EXPECT_EQ(m.newestBuffer, 2);
+    EXPECT_NEAR(m.poseBufferB[0].m[3][0], 5.1f, 1e-5f);
+
+    // The body starts moving as the two captures did, 0.1 over the kit's frame time.
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), nullptr, 1, 0x10010, 0x813FF));
+    const hkpRigidBody* spine = Part(*m.body, 0)->GetRigidBody();
+    EXPECT_GT(spine->getLinearVelocity()(0), 0.5f);
+    EXPECT_TRUE(m.transformsSet);
+    EXPECT_FALSE(m.outputReady);
+
+    // While a behaviour that does not follow the animation drives, nothing is captured.
+    EXPECT_FALSE(m.CaptureIncomingTransforms(mChores.get(), World(5.2f, 0, 0)));
+    EXPECT_TRUE(m.captureFailed);
+    EXPECT_EQ(m.newestBuffer, 1);
+
+    EXPECT_FALSE(m.ApplyKitPose(mChores.get(), World(5, 0, 0)));  // nothing output yet
+    BehaviorData::Step(1.0f / 30.0f);
+    ASSERT_TRUE(m.outputReady);
+    ASSERT_TRUE(m.ApplyKitPose(mChores.get(), World(5, 0, 0)));
+    ART::Matrix44 kit[6];
+    Kit().getComponentTransforms(Agent(m), kit, 6);
+    for (int k = 0; k < 6; ++k) {
+        VintraMath::Mat44 model;
+        Controller().GetBoneModelSpaceMatrix(m.partBoneIndices[size_t(k)], model);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(model.m[3][c], kit[k].m[3][c] - (c == 0 ? 5.0f : 0.0f), 1e-4f) << k << " " << c;
+    }
+    // The arm bone the kit does not simulate follows the spine at its bind offset.
+    VintraMath::Mat44 spineModel, arm;
+    Controller().GetBoneModelSpaceMatrix(1, spineModel);
+    Controller().GetBoneModelSpaceMatrix(3, arm);
+    float expected[3];
+    for (int c = 0; c < 3; ++c)
+        expected[c] = spineModel.m[3][c] + kOffsets[3][0] * spineModel.m[0][c] + kOffsets[3][1] * spineModel.m[1][c];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(arm.m[3][c], expected[c], 1e-4f) << c;
+}
+
+TEST_F(BehaviorManagerTest, AMultiplierOfZeroStartsTheBodyStill)
+{
+    BehaviorSklMgr& m = Character();
+    ASSERT_TRUE(m.CaptureIncomingTransforms(mChores.get(), World(5, 0, 0)));
+    ASSERT_TRUE(m.CaptureIncomingTransforms(mChores.get(), World(5.1f, 0, 0)));
+    Params still;
+    still.SetScale(0.0f);
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), &still, 1, 0x10010, 0x813FF));
+    const hkpRigidBody* spine = Part(*m.body, 0)->GetRigidBody();
+    EXPECT_NEAR(spine->getLinearVelocity()(0), 0.0f, 1e-5f);
+}
+
+} // namespace
