@@ -514,6 +514,44 @@ TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
     EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
+// Two seconds after it has arrived the world's script hands the walker's
+// body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
+// body): the kit's pose is written into its skeleton, and at 20 s its yellow
+// figure lies on the annex's floor where its trunk stood.
+TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
+{
+    const fs::path snapshot = root / "dropped.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=20", "ENTITY=walker", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
+    // The rows between two heights above where it stands that show its yellow within half a metre to either side.
+    const auto yellowRows = [&](float low, float high, int* rows) {
+        int left = 0, right = 0, top = 0, bottom = 0;
+        Project(x - 0.5f, high, z, picture, &left, &top);
+        Project(x + 0.5f, low, z, picture, &right, &bottom);
+        top = std::clamp(top, 0, picture.height - 1), bottom = std::clamp(bottom, 0, picture.height - 1);
+        left = std::clamp(left, 0, picture.width - 1), right = std::clamp(right, 0, picture.width - 1);
+        int found = 0;
+        *rows = 0;
+        for (int py = top; py <= bottom; ++py, ++*rows)
+            for (int px = left; px <= right; ++px)
+                if (yellow(picture.At(px, py))) {
+                    ++found;
+                    break;
+                }
+        return found;
+    };
+    int trunkRows = 0, floorRows = 0;
+    const int trunk = yellowRows(0.95f, 1.45f, &trunkRows);
+    const int floor = yellowRows(0.0f, 0.3f, &floorRows);
+    EXPECT_EQ(trunk, 0) << trunk << " of " << trunkRows << " rows where its trunk stood still show its yellow";
+    EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
+}
+
 // The developer options in the running program: a list of snapshot frames
 // saves one picture each, named by its frame; the player trace has a line
 // for every world frame from the first, with the player at its start and the

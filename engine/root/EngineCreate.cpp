@@ -347,6 +347,12 @@ void InstallAnimationScriptSource()
         *handleWord = handle.mSerial;
         return 1;
     };
+    source.startBehavior = [](RenID ren, uint32_t nameCrc, bool driving) {
+        AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+        if (!comp)
+            return -1;
+        return comp->StartBehavior(nameCrc, nullptr, driving, false) ? 1 : 0;
+    };
     // Foot-plant detection is a development aid: it proposes constraints on
     // the trace output and changes nothing.
     source.detectBlockFootplants = [](RenID ren, uint32_t chore, uint32_t block, float height, float speed,

@@ -3,7 +3,8 @@
 // carries only by their CRCs (the 44 stats, the shield, the front test, the
 // credited-object switch and the full-speed switch), the locomotion definition
 // and the flier's gravity switch under the names the data gives them,
-// the finishing-move switches and the body-collision damage settings.
+// the finishing-move switches, the body-collision damage settings and the
+// physical body.
 
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/AttribTagBuilders.h"
@@ -90,6 +91,11 @@ std::vector<AttribTagSpec> Specs()
         Named("finishing_move_execution_data", DT_ASSET, 0, NameCrc("ASSET_TYPE_FINISHINGMOVE")),
         Named("body_collision_damage_asset", DT_ASSET, 0, NameCrc("ASSET_TYPE_BODY_COLLISION_DAMAGE")),
         Named("character_BodyCollisionDamageWhenAnimated", DT_BOOL),
+        // A character's physical body: its behaviour body type, high-quality
+        // collisions for its parts, and its joint-expression file.
+        Named("behavior_bodyName", DT_STRING),
+        Named("behavior_bodyFlag", DT_BOOL),
+        Named("JointExpressions", DT_STRING),
         Named(kRankProfileAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_RANKPROFILE")),   // a match player's ranks
     };
     // The player character's controller.

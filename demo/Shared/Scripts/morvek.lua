@@ -21,6 +21,18 @@ function morvek.Update(step)
             start()
         end
     end
+    local timed = morvek.world.timed
+    if timed then
+        local later = {}
+        for _, entry in ipairs(timed) do
+            if morvek.time >= entry.at then
+                entry.run()
+            else
+                later[#later + 1] = entry
+            end
+        end
+        morvek.world.timed = later
+    end
 end
 
 -- A world's script, which runs before the world's entities exist, leaves
@@ -29,6 +41,14 @@ function morvek.AtFirstFrame(start)
     local starts = morvek.world.firstFrame or {}
     starts[#starts + 1] = start
     morvek.world.firstFrame = starts
+end
+
+-- What should happen once the world has run for the seconds given, in the
+-- frame that reaches them.
+function morvek.AtTime(seconds, run)
+    local timed = morvek.world.timed or {}
+    timed[#timed + 1] = {at = seconds, run = run}
+    morvek.world.timed = timed
 end
 
 -- The player was set up again from its last checkpoint.

@@ -57,6 +57,23 @@ int StartBlock(lua_State* L)
     return 2;
 }
 
+// animation.StartBehavior(ren, name [, driving]): whether the physical
+// behaviour started (driving the pose unless driving is false); nothing when
+// the entity has no animation.
+int StartBehavior(lua_State* L)
+{
+    const Morvek::RenID ren = ToRenID(L, 1);
+    uint32_t name = 0;
+    if (!ToNameCrc(L, 2, &name, nullptr))
+        return luaL_argerror(L, 2, "string or int expected for behavior name or id.");
+    const bool driving = !lua_isboolean(L, 3) || lua_toboolean(L, 3);
+    const int result = gSource.startBehavior ? gSource.startBehavior(ren, name, driving) : -1;
+    if (result < 0)
+        return 0;
+    lua_pushboolean(L, result > 0);
+    return 1;
+}
+
 // The detection thresholds a script leaves out keep the detector's defaults.
 constexpr lua_Number kDefaultHeight = 0.04f, kDefaultSpeed = 0.04f, kDefaultDistance = 0.005f;
 
@@ -128,6 +145,9 @@ void RegisterAnimationScriptModule()
     MorvekLua::AddFunctionInternal("animation", "StartBlock", MorvekLua::StartBlock,
                                    "Plays a chore's block on an entity: true and the playback id, false and 0 when "
                                    "nothing started, nothing when the entity has no such chore.");
+    MorvekLua::AddFunctionInternal("animation", "StartBehavior", MorvekLua::StartBehavior,
+                                   "Hands an entity's body to a physical behaviour by name: whether it started; "
+                                   "a third argument false leaves the pose to the animation.");
     MorvekLua::AddFunctionInternal("animation", "DetectBlockFootplants", MorvekLua::DetectBlockFootplants,
                                    "Proposes foot-plant constraints for a block of the entity's chore set and writes "
                                    "them to the trace output: ren, chore, block, height, speed, distance.");

@@ -35,6 +35,10 @@ struct AnimationScriptSource {
                                   float distance) = nullptr;
     void (*detectAnimFootplants)(Morvek::RenID ren, uint32_t animation, float height, float speed,
                                  float distance) = nullptr;
+    // Hands the entity's body to the named physical behaviour (driving its
+    // pose or not). −1: the entity or its component is missing; 0: the
+    // behaviour did not start; 1: it did.
+    int (*startBehavior)(Morvek::RenID ren, uint32_t nameCrc, bool driving) = nullptr;
 };
 
 // The parameters a table describes (a table whose metatable is one of the

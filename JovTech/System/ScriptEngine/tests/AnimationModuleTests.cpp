@@ -34,6 +34,15 @@ struct DetectRecord {
 };
 DetectRecord gDetect;
 
+// What a behaviour start was asked.
+struct BehaviorRecord {
+    Morvek::RenID ren = 0;
+    uint32_t name = 0;
+    bool driving = false;
+    int answer = 1;
+};
+BehaviorRecord gBehavior;
+
 class AnimationModuleTest : public ScriptHostTest {
 protected:
     void SetUp() override
@@ -62,8 +71,13 @@ protected:
         source.detectAnimFootplants = [](Morvek::RenID ren, uint32_t anim, float h, float s, float d) {
             gDetect = {gDetect.calls + 1, "anim", ren, anim, 0, h, s, d};
         };
+        source.startBehavior = [](Morvek::RenID ren, uint32_t name, bool driving) {
+            gBehavior.ren = ren, gBehavior.name = name, gBehavior.driving = driving;
+            return gBehavior.answer;
+        };
         MorvekLua::SetAnimationScriptSource(source);
         gDetect = {};
+        gBehavior = {};
         StartHost({});
     }
     void TearDown() override
@@ -99,6 +113,28 @@ TEST_F(AnimationModuleTest, StartBlockNamesTheActorAndChoreAndReportsWhatStarted
     EXPECT_TRUE(gStart.hasBlock);
     EXPECT_EQ(gStart.block, NameCrc("loop"));
     EXPECT_TRUE(gStart.flag);
+}
+
+TEST_F(AnimationModuleTest, StartBehaviorDrivesThePoseUnlessToldNotToAndReportsWhatStarted)
+{
+    struct Case {
+        int answer;
+        const char* call;
+        const char* results;
+        bool driving;
+    };
+    for (Case c : {Case{1, "animation.StartBehavior('swinger', 'PlayDead_Plenk')", "true", true},
+                   Case{0, "animation.StartBehavior('swinger', 'PlayDead_Plenk', false)", "false", false},
+                   Case{-1, "animation.StartBehavior('swinger', 'PlayDead_Plenk', true)", "none", true}}) {
+        SCOPED_TRACE(c.call);
+        gBehavior.answer = c.answer;
+        ASSERT_TRUE(Run(std::string("local ok = ") + c.call + "\nresult = ok == nil and 'none' or tostring(ok)"));
+        EXPECT_EQ(Eval("result"), c.results);
+        EXPECT_EQ(gBehavior.ren, 0x10005u);
+        EXPECT_EQ(gBehavior.name, NameCrc("PlayDead_Plenk"));
+        EXPECT_EQ(gBehavior.driving, c.driving);
+    }
+    EXPECT_FALSE(Run("animation.StartBehavior('swinger', {})"));
 }
 
 TEST_F(AnimationModuleTest, StartBlockReadsAParameterTableByTheFirstGlobalItsMetatableIs)
