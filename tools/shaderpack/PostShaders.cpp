@@ -123,15 +123,16 @@ std::string ShadowMaskRows(MaskLayout layout)
 }
 
 // A five-tap box blur of s0 along gBlurStep (c0): one texel across or down.
-const char* const kShadowBlurRows = "def c30, 0.2, 0, 0, 0\n"
-                                    "def c31, -2, -1, 1, 2\n"
+// The mask is filtered linearly, so a tap 1.5 texels out lands halfway
+// between the outer two texels of its side and reads their mean: three
+// fetches give the five texels' weights, each a fifth, where five fetches
+// cost two thirds more on the software rasteriser.
+const char* const kShadowBlurRows = "def c31, -1.5, 1.5, 0.4, 0.2\n"
                                     "mov r2, c0\n"
                                     "texld r0, t0, s0\n"
-                                    "mad r1, r2, c31.x, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
-                                    "mad r1, r2, c31.y, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
-                                    "mad r1, r2, c31.z, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
-                                    "mad r1, r2, c31.w, t0\ntexld r1, r1, s0\nadd r0, r0, r1\n"
-                                    "mul r0, r0, c30.x\n"
+                                    "mul r0, r0, c31.w\n"
+                                    "mad r1, r2, c31.x, t0\ntexld r1, r1, s0\nmad r0, r1, c31.z, r0\n"
+                                    "mad r1, r2, c31.y, t0\ntexld r1, r1, s0\nmad r0, r1, c31.z, r0\n"
                                     "mov oC0, r0\n";
 
 std::vector<ShaderCoded> Materials()

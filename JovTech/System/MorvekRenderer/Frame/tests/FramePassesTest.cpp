@@ -694,6 +694,73 @@ TEST_F(FramePasses, TheShadowMasksDownSamplesSampleTheMaskWithTheirKernels)
     EXPECT_FLOAT_EQ(offsets->Value<VintraMath::Vec4>()[0].y, 0.0f);
 }
 
+// The mask's blur spreads each texel over two texels either side, a fifth
+// to each, across into "[ShadowMaskScaled]" and then down into
+// "[ShadowMaskBlurred]": a lit column or row of the mask comes out five
+// texels wide at a fifth of its value, and reaches no further.
+TEST_F(FramePasses, TheShadowMasksBlurSpreadsEachTexelOverFiveAcrossAndDown)
+{
+    StartWithShadows();
+    MaterialRegistry::Instance().WirePendingMaterials();
+    const auto target = [&](const char* name) -> TextureResource* {
+        RenderTargetManager::RenderTarget* const bound = renderer->targetBinder.LookupBinding(name);
+        return bound ? bound->texture : nullptr;
+    };
+    TextureResource* const mask = target("[ShadowMask]");
+    TextureResource* const scaled = target("[ShadowMaskScaled]");
+    TextureResource* const blurred = target("[ShadowMaskBlurred]");
+    const ScreenQuad* const quad = frame->FindQuad("FullUVQuad");
+    ASSERT_TRUE(mask && scaled && blurred && quad);
+    ASSERT_TRUE(frame->shadowMaterials.blur && frame->shadowMaterials.blurVertical);
+    Device* const device = Device::Instance();
+    IDirect3DDevice9* const d3d = device->GetDeviceInterface();
+    // As the mask chain draws its quads: no depth, no blending.
+    const auto blur = [&](TextureResource* into, AssetCatalogItem* material) {
+        SetPassDefaultRenderStates();
+        device->SetRevertableRenderState(D3DRS_ZENABLE, FALSE);
+        device->SetRevertableRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device->SetRevertableRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRevertableRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        const float transparent[4] = {0, 0, 0, 0};
+        device->BeginRenderPass(&into, 1, 0, nullptr, 0, transparent, 0.0f, 0.0f, 0, 0, -1);
+        SetDeviceViewport(0, 0, int(into->width), int(into->height));
+        EXPECT_TRUE(DrawMaterialQuad(material, *quad));
+        device->EndRenderPass();
+    };
+    const struct {
+        const char* name;
+        D3DRECT lit;
+        bool across;
+    } cases[] = {
+        {"a lit column", {32, 0, 33, 64}, true},
+        {"a lit row", {0, 32, 64, 33}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DSurface9* level = nullptr;
+        IDirect3DSurface9* saved = nullptr;
+        ASSERT_EQ(mask->GetSurface(&level, nullptr, 0, -1), D3D_OK);
+        ASSERT_EQ(d3d->GetRenderTarget(0, &saved), D3D_OK);
+        d3d->SetRenderTarget(0, level);
+        EXPECT_EQ(d3d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(d3d->Clear(1, &c.lit, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+        d3d->SetRenderTarget(0, saved);
+        saved->Release();
+        level->Release();
+        blur(scaled, frame->shadowMaterials.blur);
+        blur(blurred, frame->shadowMaterials.blurVertical);
+        SetPassDefaultRenderStates();
+        const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(d3d, blurred);
+        ASSERT_EQ(pixels.size(), 64u * 64u);
+        for (int offset = -3; offset <= 3; ++offset) {
+            const int along = 32 + offset, elsewhere = 10;
+            const int x = c.across ? along : elsewhere, y = c.across ? elsewhere : along;
+            const int red = int((pixels[size_t(y) * 64 + size_t(x)] >> 16) & 0xFF);
+            EXPECT_NEAR(red, std::abs(offset) <= 2 ? 51 : 0, 1) << "at " << offset << " texels";
+        }
+    }
+}
+
 TEST_F(FramePasses, SceneViewsCarryTheirPostPassObjectsBoundToTheShaderCodedMaterials)
 {
     Start(64, 64, 1);
