@@ -2,17 +2,17 @@
 
 #include "platform/win32/SystemInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kivra {
 
+// The ids are sorted: a binary search finds what the linear scan would.
 int32_t STypeInfo2::SlotOfName(AttributeId id) const
 {
-    for (uint32_t i = 0; i < slotCount; ++i) {
-        if (sortedIds[i] == id)
-            return slotOfSortedId[i];
-    }
-    return -1;
+    const uint32_t* end = sortedIds + slotCount;
+    const uint32_t* at = std::lower_bound(sortedIds, end, id);
+    return at != end && *at == id ? slotOfSortedId[at - sortedIds] : -1;
 }
 
 // ---- type registry --------------------------------------------------------
@@ -177,6 +177,11 @@ AssertHandler SetAssertHandler(AssertHandler handler)
     const AssertHandler previous = gAssertHandler;
     gAssertHandler = handler ? handler : DefaultAssertHandler;
     return previous;
+}
+
+AssertHandler GetAssertHandler()
+{
+    return gAssertHandler;
 }
 
 void ReportAssert(const char* expression, const char* file, int line, const char* message)

@@ -182,6 +182,7 @@ const AK_STRING* InternString(const char* text);
 // The handler of the runtime's assertions: expression, file, line, message.
 using AssertHandler = void (*)(const char* expression, const char* file, int line, const char* message);
 AssertHandler SetAssertHandler(AssertHandler handler);   // null restores the default; the previous one
+AssertHandler GetAssertHandler();
 void ReportAssert(const char* expression, const char* file, int line, const char* message);
 
 } // namespace Kivra

@@ -1,13 +1,29 @@
 #include "JovTech/System/UI/KivraManager.h"
 
 #include "JovTech/System/UI/UIHooks.h"
+#include "ui_runtime/kernel/Variant.h"
+
+#include <cstdio>
 
 namespace Morvek {
 
 KivraManager* gpKivraManager = nullptr;
 
-KivraManager::KivraManager() : mHooks(&DefaultUIHooks()) {}
-KivraManager::~KivraManager() = default;
+KivraManager::KivraManager()
+    : mHooks(&DefaultUIHooks()), mPreviousAssertHandler(Kivra::SetAssertHandler(&KivraManager::ReportUIAssertion))
+{
+}
+
+KivraManager::~KivraManager()
+{
+    Kivra::SetAssertHandler(mPreviousAssertHandler);
+}
+
+void KivraManager::ReportUIAssertion(const char* expression, const char* file, int line, const char* message)
+{
+    std::fprintf(stderr, "UI runtime: %s(%d): assertion %s (%s)\n", file ? file : "", line, expression ? expression : "",
+                 message ? message : "");
+}
 
 void KivraManager::ThinkAll() {}
 void KivraManager::FinishLoad() {}

@@ -51,9 +51,15 @@ public:
 
     bool tookOverScreen = false;   // the UI has the screen back from the loading screen
 
+    // The UI runtime's assertions while the manager exists: to standard error.
+    static void ReportUIAssertion(const char* expression, const char* file, int line, const char* message);
+
 private:
+    using AssertHandler = void (*)(const char*, const char*, int, const char*);
+
     std::string mPendingPresentation;
     UIHooks* mHooks;
+    AssertHandler mPreviousAssertHandler;
 };
 
 extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it

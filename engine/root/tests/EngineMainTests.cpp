@@ -36,6 +36,7 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
+#include "ui_runtime/kernel/Variant.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/ai/AIManager.h"
 #include "game/camera/GameCamera.h"
@@ -195,6 +196,8 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
                                 static_cast<const void*>(gpGameManager), static_cast<const void*>(gpGameMessageMgr),
                                 static_cast<const void*>(gpDMMManager), static_cast<const void*>(gpRegionManager)})
         EXPECT_NE(manager, nullptr);
+    // The UI runtime's assertions reach the game's UI glue from here on.
+    EXPECT_EQ(Kivra::GetAssertHandler(), &Morvek::KivraManager::ReportUIAssertion);
     EXPECT_EQ(gpDMMManager->mode, 2);
     EXPECT_EQ(gpDMMManager->proxyCount, 512);
     EXPECT_TRUE(gpAIManager->option);
