@@ -977,8 +977,6 @@ const OpenSlot kOpenSlots[] = {
     {"GameAnimServices.sendAIEvent", "AI brains"},
     {"ChoreManagerServices.sendBrainMessage", "AI brains"},
     {"SplineAnimServices.stopBrain", "AI brains"},
-    {"LocationHooks.teleported[2]", "AI brains"},
-    {"MoveSetBodyServices.currentTarget", "player and AI targeting"},
     {"MoveSetBodyServices.startReaction", "hit reactions"},
     {"MoveSetBodyServices.updateReaction", "hit reactions"},
     {"MoveSetBodyServices.endReaction", "hit reactions"},

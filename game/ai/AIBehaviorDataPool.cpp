@@ -38,7 +38,14 @@ void AIBehaviorDataPool::ReleaseIfAutoRelease(int handle)
 int AIBehaviorDataPool::Copy(int handle)
 {
     const AIBehaviorData* record = Get(handle);
-    return record ? Allocate(*record) : kNone;
+    if (!record)
+        return kNone;
+    const AIBehaviorData source = *record;
+    const int copy = Allocate(source);
+    // A record meant to be used once lives on in its copy alone.
+    if (source.autoRelease)
+        Release(handle);
+    return copy;
 }
 
 int AIBehaviorDataPool::FreeCount() const

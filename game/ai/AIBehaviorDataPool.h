@@ -46,7 +46,7 @@ public:
     AIBehaviorData* Get(int handle);                     // null for an invalid handle or a free slot
     void Release(int handle);                            // frees the slot; invalid handles are ignored
     void ReleaseIfAutoRelease(int handle);
-    int Copy(int handle);                                // the record into a new free slot; -1 when none
+    int Copy(int handle);                                // the record into a new free slot (-1 when none); an auto-release source is freed
     int FreeCount() const;
     void Clear();
 

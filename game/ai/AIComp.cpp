@@ -220,6 +220,8 @@ AIComp::AIComp(RenID ren) : renID(ren)
     } else if (gpAIManager) {
         brain = gpAIManager->CreateBrain(ren);
     }
+    if (brain)
+        brain->BindComponents(*this);
     Reset();
 }
 
@@ -250,6 +252,12 @@ void AIComp::Reset()
     partnerRen = 0;
     secondaryTimer.Start(0.0f, now);
     actionTimer.Start(0.0f, now);
+    markedForRecycle = false;
+    riders[0] = riders[1] = 0;
+    riddenAI = 0;
+    // Back to no behaviour. The instances are kept for the next life: a
+    // behaviour may be the caller of this very reset.
+    behaviors.StopBehavior(behaviors.currentType);
 }
 
 AIComp::~AIComp()
@@ -260,8 +268,11 @@ AIComp::~AIComp()
 
 void AIComp::Init()
 {
-    if (brain && gpAIManager)
-        SetBrainDisabled(gpAIManager->AreAllBrainsDisabled() ? kAIBrainOff | kAIMoveSetOff : 0);
+    if (brain) {
+        brain->BindComponents(*this);
+        if (gpAIManager)
+            SetBrainDisabled(gpAIManager->AreAllBrainsDisabled() ? kAIBrainOff | kAIMoveSetOff : 0);
+    }
     mayFly = RenAttribGetBoolean(renID, kAIMayFlyAttrib);
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
     largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
@@ -322,9 +333,13 @@ void AIComp::UpdateActivation()
         if (spawner != 0) {
             if (MobilityComp* mobility = FindMobilityComp(renID))
                 mobility->RequestStop();
-            if (brain)
+            if (brain) {
                 brain->HandleEvent(kAIRecycledFarEvent, nullptr);
+                brain->corpseTime = 0.0f;
+            }
+            perception.SetTarget(*this, 0);
             target = 0;
+            behaviors.StopBehavior(behaviors.currentType);
             Recycle();
         } else {
             RenSetSuspended(renID, true);
@@ -440,7 +455,10 @@ void AIComp::Think()
     }
     UpdateContacts();
     UpdateFallCheck();
-    if (HealthOf(renID) > 0.0f && !(brainDisabled & kAIBrainOff) && GetBrainType() != eBrainNone) {
+    if (HealthOf(renID) <= 0.0f) {
+        if (brain && (brain->corpseHandlingEnabled || brain->thinkTimer.IsDone(Now())))
+            brain->DeadThink();
+    } else if (!(brainDisabled & kAIBrainOff) && GetBrainType() != eBrainNone) {
         perception.Refresh(renID, Now());
         // The view of the current mind state, when the brain has a definition.
         if (const MindStateListDef* states = brain ? brain->GetMindStates() : nullptr;
@@ -450,9 +468,9 @@ void AIComp::Think()
                               view.autoNoticeDist};
         }
         perception.Update(*this, Now(), gEngineFrameTime);
-        // Until the brain's own think gate comes, its mind state follows the perception every frame.
-        if (brain)
-            brain->UpdateMindState(*this, Now());
+        if (brain && brain->IsReadyToThink())
+            brain->Think();
+        behaviors.UpdateBehavior();
     }
     if (!OutSignal(renID, kOut_RecordThrown))
         ReportThrownDistance();
@@ -464,6 +482,8 @@ void AIComp::Think()
         }
     }
 }
+
+void AIComp::NotifyBehaviorStarted() { behaviorStartTime = Now(); }
 
 void AIComp::Move() { ++moves; }
 void AIComp::React() { ++reacts; }

@@ -7,6 +7,7 @@
 
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
+#include "game/ai/AIBehavior.h"
 #include "game/ai/AIPerception.h"
 #include "game/camera/GameTimer.h"
 #include "game/ai/AIScript.h"
@@ -20,7 +21,7 @@ namespace Morvek {
 
 class AIBrain;
 
-constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute; 13 marks a boss
+constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute: the brain type, 13 a boss
 constexpr int kAIBossTypeValue = 13;
 constexpr uint32_t kAIMayFlyAttrib = 0x70696F72;     // Boolean attribute
 constexpr uint32_t kAIMayJumpAttrib = 0xA29FD899;    // Boolean attribute
@@ -193,7 +194,13 @@ public:
     bool targetHostile = false;   // the target choice is hostile
     AITether tether;
     RenID turretInUse = 0;        // the turret it operates, 0 none
+    RenID turretOperator = 0;     // for a turret: the AI that operates it, 0 none
     RenID riddenAI = 0;           // the AI it rides, 0 none
+    RenID riders[2] = {};         // the AIs riding it
+    RenID linkedAI = 0;           // the AI whose brain stops with this one's death
+    bool markedForRecycle = false;   // the corpse goes at its next dead think
+    float defaultMoveSpeed = 4.5f;   // a movement request's speed when its behaviour names none
+    uint32_t behaviorFlags = 0;      // 0x2, 0x20, 0x20000: the target may not be attacked now
     bool mayFly = false;          // read at Init
     bool mayJump = false;         // read at Init
     bool flying = false;
@@ -204,6 +211,12 @@ public:
     int coverMovesEnded = 0;
     AIScriptSettings script;      // what scripts set and read back
     AIPerception perception;
+    AIBehaviorController behaviors{*this};
+    // The ability it uses now, and what the behaviour's last check of it found.
+    AbilityAssetKey currentAbility;
+    uint32_t abilityCheckReasons = 0;
+    float behaviorStartTime = -1.0f;
+    void NotifyBehaviorStarted();
     VintraMath::Vec4 leftPeekOffset;   // where it leans out from a cover's left side, in the cover's frame
     VintraMath::Vec4 rightPeekOffset;
 
@@ -220,6 +233,7 @@ public:
         bool ambushing = false;            // it attacks from cover or an ambush
         int behaviorTest = 1;              // the brain's test of an ability's behaviour (1: it can run)
         bool targetOutOfReach = false;     // the perception cannot reach its target
+        bool holdingWithGrip = false;      // it holds something with its grip power
         bool vurorReactionImmune = false;
         RenID areaEffectObject = 0;        // the area-effect object its perception sees, 0 none
         RenID objectToThrow = 0;           // what its object search finds for a throw ability, 0 none

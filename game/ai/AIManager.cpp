@@ -2,6 +2,7 @@
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "game/ai/AIBrain.h"
+#include "game/ai/AIScriptOperations.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
@@ -9,6 +10,9 @@
 #include "game/components/SpawnerManager.h"
 #include "game/locomotion/ActionBase.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/powers/AbilityManager.h"
 
 #include "engine/entity/RenAttribs.h"
@@ -17,6 +21,7 @@
 #include "engine/base/EngineAccess.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
 #include "physics/PhysicsComp.h"
 
 #include <algorithm>
@@ -324,6 +329,24 @@ void AIManager::ReactAll()
 
 namespace Morvek {
 
+namespace {
+
+constexpr uint32_t kAITeleportedEvent = 0x2E44C3D4;
+
+bool (*gOtherCurrentTarget)(RenID, RenID&, VintraMath::Vec4&) = nullptr;
+
+bool AICurrentTarget(RenID owner, RenID& target, VintraMath::Vec4& aim)
+{
+    const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr;
+    if (!ai)
+        return gOtherCurrentTarget && gOtherCurrentTarget(owner, target, aim);
+    target = ai->target;
+    aim = ai->perception.AimPosition();
+    return true;
+}
+
+} // namespace
+
 void BindAIServices()
 {
     GameCompHooks& hooks = GetGameCompHooks();
@@ -354,6 +377,26 @@ void BindAIServices()
     services.aiSecondaryTimerRunning = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai && ai->SecondaryTimerRunning(Now());
+    };
+    // Scripts' "ai" orders and queries reach the brains.
+    SetAIScriptHandler(&GetAIScriptOperations());
+    // A move set's ability aims at the AI's perception target; any other
+    // owner is answered by whatever answered before.
+    MoveSetBodyServices& body = GetMoveSetBodyServices();
+    if (body.currentTarget != AICurrentTarget)
+        gOtherCurrentTarget = body.currentTarget;
+    body.currentTarget = AICurrentTarget;
+    // A teleported AI starts over: its brain hears it, it stops and forgets what it perceived.
+    GetLocationHooks().teleported[size_t(LocationTeleportStep::AI)] = [](Ren* ren, LocationComp*, int) {
+        AIComp* ai = ren && gpAIManager ? gpAIManager->GetAIComp(ren->renID) : nullptr;
+        if (!ai)
+            return;
+        if (ai->brain)
+            ai->brain->HandleEvent(kAITeleportedEvent, nullptr);
+        if (MobilityComp* mobility = FindMobilityComp(ai->renID))
+            mobility->RequestStop();
+        ai->perception.Reset(Now());
+        ai->target = 0;
     };
     // A thrown or falling body's behaviour asks which AIs it may strike.
     GetAnimationCompServices().aisInRadius = [](const VintraMath::Vec4& centre, float radius, RenID* out, int max) {

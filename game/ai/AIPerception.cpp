@@ -4,6 +4,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
 #include "game/components/Vec3Ops.h"
@@ -225,6 +226,13 @@ void AIPerception::Alert(AIComp& ai, RenID source)
     if (alerted)
         return;
     alerted = true;
+    // The brain thinks within half a second of the alert.
+    if (ai.brain) {
+        GameTimer& timer = ai.brain->thinkTimer;
+        const float now = Now();
+        const float remaining = std::min(std::max(timer.endTime - now, 0.0f), 0.5f);
+        timer.Start(remaining * ChoiceDraw(), now);
+    }
     if (gpAIManager) {
         const Vec4* at = RenGetPosition(source);
         gpAIManager->BroadcastPerceptionEvent(ai.renID, at ? *at : GetEyePosition(), kPerceptionSelfSpotsEnemy);

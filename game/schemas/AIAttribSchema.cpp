@@ -3,7 +3,8 @@
 // an actor an AI, 13 a boss) and the boss camera's switch that a spawner
 // copies onto what it spawns; the mover's radius, whether it may fly or jump,
 // the steering behaviours' update times; falls, incoming objects, the
-// counter chance, the ally alert and the start-up signal.
+// counter chance, the ally alert and the start-up signal; its AI-abilities
+// definition and movement speed, and how its corpse fades and goes.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
@@ -39,6 +40,15 @@ void RegisterAIAttribSchema()
         Tag(0x6C2554F4, nullptr, DT_BOOL, 0),    // its death counts for an award
         Tag(0xFD6BA0E8, nullptr, DT_INT, 0),     // an in-signal set at start-up
         Tag(0x263ADC57, nullptr, DT_ASSET, 0, ASSET_TYPE_AIABILITIES),   // its AI-abilities definition
+        Tag(0xF72C83A0, nullptr, DT_FLOAT, 0),   // its movement speed when a behaviour names none
+        Tag(0x82BF3B9A, nullptr, DT_FLOAT, 0),   // seconds its corpse stays whole
+        Tag(0x9059DD56, nullptr, DT_FLOAT, 0),   // seconds its corpse fades
+        Tag(0x16FB14E4, nullptr, DT_FLOAT, 0),   // a camera this near and facing it sees the corpse fade
+        Tag(0x52E9D00C, nullptr, DT_FLOAT, 0),   // a camera this near sees the corpse fade
+        Tag(0x7F5C6EC3, nullptr, DT_FLOAT, 0),   // seconds before its death effect gives way
+        Tag(0xC8C9A584, nullptr, DT_ASSET, 0),   // its death effect
+        Tag(0x790925EE, nullptr, DT_STRING, 0),  // the attachment the death effect plays on
+        Tag(0xAE1512EF, nullptr, DT_ASSET, 0),   // the ability it executes once dead
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),

@@ -49,6 +49,9 @@ std::vector<AttribTagSpec> Specs()
         {0xA4DFB63D, DT_INT}, {0x5B17F734, DT_FLOAT}, {0xAF825A39, DT_INT}, {0x5FC19578, DT_INT},
         {0x1BF61AA3, DT_FLOAT}, {0x7B0D7BB0, DT_BOOL}, {0xA24D4FEB, DT_BOOL}, {0xC4995205, DT_FLOAT},
         {0xF419277E, DT_FLOAT}, {0xF14D3E1C, DT_FLOAT},
+        // What the AI's brain and behaviours read: a selected child's longest and shortest span, the
+        // behaviour's reach, facing the target's position, and the ranges the behaviour helpers draw from.
+        {0x83FC3277, DT_FLOAT}, {0xBFF10D2E, DT_FLOAT}, {0x3A2FF451, DT_FLOAT}, {0x99C7C2DC, DT_BOOL},
     };
     std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
     for (const Entry& e : entries)

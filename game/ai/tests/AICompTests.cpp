@@ -232,7 +232,9 @@ TEST_F(AICompTest, AFallKillsOnlyAfterTheCountdownWhileAirborneOutOfControlOrDea
         if (c.signal >= 0)
             SetOut(ai, c.signal, true);
         Frame(0.1f);
-        EXPECT_EQ(comp->fellToDeath, c.killed);
+        // A deadly fall kills; the dead AI goes back at once (its data give its corpse no time).
+        EXPECT_EQ(gpGameManager->FindGameComp(ai)->GetHealth() <= 0.0f, c.killed);
+        EXPECT_EQ(comp->recycles, c.killed ? 1 : 0);
         TearDown();
         SetUp();
     }

@@ -158,7 +158,9 @@ TEST_F(AIPerceptionTest, ALockedLivingTargetStaysUntilUnlockedAndEqualCandidates
         Frame();
     EXPECT_EQ(ai->target, first);
     ai->perception.UnlockTarget(gEngineGameTime);
-    Frame();
+    Frame();   // a cast still out is read first: the choice follows in the next frame at the latest
+    if (ai->target != nearer)
+        Frame();
     EXPECT_EQ(ai->target, nearer);
     (void)twin;
 }

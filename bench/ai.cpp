@@ -1,0 +1,179 @@
+// 200 AIs in combat: each chooses its target every 2 to 6 frames through
+// its field of view, checks visibility with a deferred cast that the
+// collision system answers between frames, keeps its combat mind state
+// and, when its brain thinks, picks one of three weighted abilities whose
+// behaviour (a small test behaviour that faces the target) thinks every 3
+// to 7 frames. Measured: the AI manager's think pass per frame, and its
+// move and react passes together.
+
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "engine/base/EngineTime.h"
+#include "game/ai/AIBehavior.h"
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/components/Vec3Ops.h"
+#include "game/schemas/AIAbilitiesSchema.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "physics/CollisionSystem.h"
+
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+constexpr char kFighterPath[] = "Plenk/AI/fighter.aiabilities.xml";
+constexpr char kFighterXml[] = R"(<?xml version="1.0"?>
+<AIAbilities>
+  <ai_mind_states>
+    <combatState>
+      <abilityCategories>
+        <ActorAbilityCategoryDef><mCategoryType>1</mCategoryType><mCategoryPriority>1</mCategoryPriority></ActorAbilityCategoryDef>
+        <ActorAbilityCategoryDef><mCategoryType>8</mCategoryType><mCategoryPriority>2</mCategoryPriority></ActorAbilityCategoryDef>
+      </abilityCategories>
+      <abilityList>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/plain.ability.xml</keygroupAbility><nMaxRange>60</nMaxRange><nWeight>100</nWeight><nWeightPenaltyPct>0.5</nWeightPenaltyPct><mCategory>1</mCategory><fTimer>1</fTimer></ActorAbilityDef>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/other.ability.xml</keygroupAbility><nMaxRange>60</nMaxRange><nWeight>50</nWeight><mCategory>1</mCategory><fTimer>2</fTimer></ActorAbilityDef>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/timed.ability.xml</keygroupAbility><nMaxRange>8</nMaxRange><nWeight>30</nWeight><mCategory>8</mCategory></ActorAbilityDef>
+      </abilityList>
+    </combatState>
+  </ai_mind_states>
+</AIAbilities>
+)";
+
+std::set<RenID>* gFoes = nullptr;
+
+// The behaviour the picked abilities name: it turns toward the target.
+struct FacingBehavior : AIBehaviorBase {
+    using AIBehaviorBase::AIBehaviorBase;
+    void Think() override
+    {
+        const Vec4* own = RenGetPosition(owner);
+        const Vec4* other = aiComp->target ? RenGetPosition(aiComp->target) : nullptr;
+        if (own && other)
+            heading = std::atan2(other->x - own->x, other->z - own->z);
+    }
+    float heading = 0.0f;
+};
+
+class BenchWorld : public GameTestWorld::AbilityWorld {
+public:
+    void TestBody() override {}
+    void Open()
+    {
+        extraFiles = {{kFighterPath, kFighterXml}};
+        SetUp();
+        RegisterAIAttribSchema();
+        RegisterAIAbilitiesSchema();
+        gFoes = &foes;
+        GetQuorvaneServices().relation = [](RenID, RenID to) { return gFoes->count(to) ? 4 : 1; };
+        RegisterAIBehaviorClass(eBehaviorChase, [](AIComp& ai, const char* name) -> std::unique_ptr<AIBehaviorBase> {
+            return std::make_unique<FacingBehavior>(ai, name);
+        });
+        for (const char* name : {"plain", "other", "timed"})
+            Def(name)->mBrain.behavior = eBehaviorChase;
+        CollisionSystem::ResetDeferredQueries();
+        for (int i = 0; i < 8; ++i) {
+            const std::string name = "foe" + std::to_string(i);
+            const RenID foe = Make(name.c_str(), Vec4(float(i) * 6.0f - 21.0f, 0, 0, 1), kCharacter);
+            Alive(foe);
+            foes.insert(foe);
+        }
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "ai" + std::to_string(i);
+            const float angle = float(i) * 0.0314159f;
+            const float radius = 10.0f + float(i % 5) * 4.0f;
+            const RenID id = Make(name.c_str(), Vec4(radius * std::sin(angle), 0, radius * std::cos(angle), 1),
+                                  kCharacter | kSocial);
+            RenAttribSetValue(id, kAIAbilitiesAttrib, Def::DT_ASSET, Key(kFighterPath));
+            aiManager->GetOrCreateAIComp(id);
+            aiManager->InitAIComp(id);
+            Alive(id);
+            SetIn(id, kIn_Supported, true);
+            AIComp* ai = AI(id);
+            ai->brain->SetMindState(eAIMindStateCombat);
+            ais.push_back(id);
+        }
+    }
+    void Close()
+    {
+        RegisterAIBehaviorClass(eBehaviorChase, nullptr);
+        CollisionSystem::ResetDeferredQueries();
+        gFoes = nullptr;
+        TearDown();
+    }
+    static void Alive(RenID id)
+    {
+        GameComp* game = gpGameManager->FindGameComp(id);
+        game->SetMaxHealth(100.0f);
+        game->SetHealth(100.0f);
+    }
+    void Frame(float dt)
+    {
+        Advance(dt);
+        aiManager->ThinkAll(dt);
+        CollisionSystem::ProcessDeferredQueries();
+    }
+    std::set<RenID> foes;
+    std::vector<RenID> ais;
+    using AbilityWorld::aiManager;
+};
+
+void BM_AIThinkPass200InCombat(benchmark::State& state)
+{
+    BenchWorld world;
+    world.Open();
+    const float dt = 1.0f / 30.0f;
+    for (int i = 0; i < 60; ++i)   // every AI has chosen, cast and picked
+        world.Frame(dt);
+    for (auto _ : state) {
+        world.Advance(dt);
+        const auto start = std::chrono::steady_clock::now();
+        world.aiManager->ThinkAll(dt);
+        const auto end = std::chrono::steady_clock::now();
+        CollisionSystem::ProcessDeferredQueries();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    int fighting = 0;
+    for (RenID id : world.ais) {
+        const AIComp* ai = world.AI(id);
+        fighting += ai && ai->target != 0 && ai->behaviors.currentType == eBehaviorChase ? 1 : 0;
+    }
+    state.counters["fighting"] = double(fighting);
+    world.Close();
+}
+BENCHMARK(BM_AIThinkPass200InCombat)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_AIMoveAndReactPasses200(benchmark::State& state)
+{
+    BenchWorld world;
+    world.Open();
+    const float dt = 1.0f / 30.0f;
+    for (int i = 0; i < 60; ++i)
+        world.Frame(dt);
+    for (auto _ : state) {
+        world.aiManager->MoveAll(dt);
+        world.aiManager->ReactAll();
+    }
+    world.Close();
+}
+BENCHMARK(BM_AIMoveAndReactPasses200)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace

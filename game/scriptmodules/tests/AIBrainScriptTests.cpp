@@ -1,0 +1,122 @@
+// The "ai" script orders and queries through the handler the start-up
+// installs, acting on real AIs: mind states, agitation, interrupts, the
+// readiness and impairment answers, an ability given by script, and
+// target locks.
+#include "game/scriptmodules/tests/GameScriptTestSupport.h"
+
+#include "game/ai/AIBehavior.h"
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIScript.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
+#include "game/powers/AbilityExecution.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/GameComp.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using namespace Morvek;
+
+constexpr char kStrike[] = "Plenk/Abilities/strike.ability.xml";
+
+class AIBrainScriptTest : public GameScriptTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        savedServices = GetQuorvaneServices();
+        savedHooks = GetGameCompHooks();
+        RegisterAbilityAttribSchema();
+        StartHostWithFiles({{kStrike, "<?xml version=\"1.0\"?>\n<Ability ver=\"1\"><strName>strike</strName></Ability>\n"}});
+        BindAIServices();   // installs the handler, as the start-up does
+        const Ability* def = nullptr;
+        locks.emplace_back(Key(kStrike), int(ASSET_TYPE_ABILITY), &def, kAutoLockNone);
+        ASSERT_NE(def, nullptr);
+        const_cast<Ability*>(def)->mBrain.behavior = eBehaviorChase;
+        soldier = MakeAI("soldier");
+        foe = MakeCharacter("foe", VintraMath::Vec4(0, 0, 6, 1));
+        ai = gpAIManager->GetAIComp(soldier);
+        Supported(true);
+    }
+    void TearDown() override
+    {
+        SetAIScriptHandler(nullptr);
+        locks.clear();
+        GetQuorvaneServices() = savedServices;
+        GetGameCompHooks() = savedHooks;
+        Fixture::TearDown();
+    }
+    void Supported(bool on)
+    {
+        WriteSignal(gpMoveSetManager->GetMoveSetStateMachine(soldier)->Layer(0).inSignals, kIn_Supported, on);
+    }
+    void Out(int signal, bool on)
+    {
+        WriteSignal(gpMoveSetManager->GetMoveSetStateMachine(soldier)->Layer(0).outSignals, signal, on);
+    }
+
+    QuorvaneServices savedServices;
+    GameCompHooks savedHooks;
+    std::deque<AutoLockDefAsset> locks;
+    RenID soldier = 0, foe = 0;
+    AIComp* ai = nullptr;
+};
+
+TEST_F(AIBrainScriptTest, TheHandlerIsInstalledAndOrdersReachTheBrain)
+{
+    ASSERT_NE(GetAIScriptHandler(), nullptr);
+    AIBrain& brain = *ai->brain;
+
+    ASSERT_TRUE(Run("ai.SetMindState(soldier, 3)"));
+    EXPECT_EQ(brain.mindState, eAIMindStateSniper);
+    ASSERT_TRUE(Run("ai.SetMindState(soldier, 0) ai.Agitate(soldier, foe)"));
+    EXPECT_EQ(brain.mindState, eAIMindStateAgitated);
+    EXPECT_EQ(brain.agitator, foe);
+
+    brain.StartBehavior(eBehaviorChase, 0.0f, AbilityAssetKey(), 45000, nullptr);
+    EXPECT_EQ(Eval("ai.IsBrainReady(soldier, 40000)"), "true");
+    EXPECT_EQ(Eval("ai.IsBrainReady(soldier, 45000)"), "false");
+    ASSERT_TRUE(Run("ai.InterruptBrain(soldier)"));
+    EXPECT_EQ(ai->behaviors.currentType, eBehaviorIdle);
+    EXPECT_EQ(brain.priority, kAIBrainResetPriority);
+
+    EXPECT_EQ(Eval("ai.IsFreeToAttack(soldier)"), "true");
+    Out(kOut_IsJumping, true);
+    EXPECT_EQ(Eval("ai.IsFreeToAttack(soldier)"), "false");
+    EXPECT_EQ(Eval("ai.IsBrainReady(soldier, 10)"), "false");
+    Out(kOut_IsJumping, false);
+    Supported(false);
+    EXPECT_EQ(Eval("ai.IsFreeToAttack(soldier)"), "false");
+}
+
+TEST_F(AIBrainScriptTest, DoAbilityHandsTheAbilityToItsBehaviourUnderScriptControl)
+{
+    EXPECT_EQ(Eval("ai.DoAbility(soldier, 'Plenk/Abilities/strike.ability.xml')"), "true");
+    EXPECT_EQ(ai->currentAbility.assetKey, Key(kStrike));
+    EXPECT_EQ(ai->behaviors.currentType, eBehaviorChase);
+    EXPECT_EQ(ai->brain->GetBrainType(), eBrainScript);
+    EXPECT_EQ(ai->brain->priority, kAIBrainPickPriority);
+    EXPECT_EQ(Eval("ai.DoAbility(soldier, 'Plenk/Abilities/none.ability.xml')"), "false");
+}
+
+TEST_F(AIBrainScriptTest, LockTargetHoldsTheScriptsTargetUntilUnlocked)
+{
+    ASSERT_TRUE(Run("ai.LockTarget(soldier, foe)"));
+    EXPECT_EQ(ai->target, foe);
+    EXPECT_TRUE(ai->perception.IsTargetLocked());
+    ASSERT_TRUE(Run("ai.UnlockTarget(soldier)"));
+    EXPECT_FALSE(ai->perception.IsTargetLocked());
+    ASSERT_TRUE(Run("ai.LockTarget(soldier, 0)"));   // no target: unlocked, nothing taken
+    EXPECT_FALSE(ai->perception.IsTargetLocked());
+}
+
+} // namespace
