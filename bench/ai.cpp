@@ -134,6 +134,8 @@ public:
     std::set<RenID> foes;
     std::vector<RenID> ais;
     using AbilityWorld::aiManager;
+    using AbilityWorld::Advance;
+    using AbilityWorld::AI;
 };
 
 void BM_AIThinkPass200InCombat(benchmark::State& state)
