@@ -219,9 +219,10 @@ TEST_F(AIManagerTest, RecycleWaveInterruptAndCountsWalkEveryAI)
     EXPECT_EQ(Comp(b).recycles, 0);
     EXPECT_FALSE(Comp(a).active);
 
+    Comp(b).brain->priority = Comp(c).brain->priority = kAIBrainPickPriority;
     ai.InterruptAllBrains();
-    EXPECT_EQ(Comp(c).brain->events.size(), 1u);
-    EXPECT_EQ(Comp(b).brain->events.size(), 0u);
+    EXPECT_EQ(Comp(c).brain->priority, kAIBrainResetPriority);   // the interrupt resets a brain in play
+    EXPECT_EQ(Comp(b).brain->priority, kAIBrainPickPriority);    // a pooled AI's brain is left alone
 
     Comp(c).active = true;
     EXPECT_EQ(ai.CountActiveAIComps(), 1);

@@ -488,6 +488,7 @@ TEST_F(MobilitySensorTest, StuckForHalfASecondWaitsThenMovesOnWithNoRequestAfter
     EXPECT_TRUE(comp.GetRequest().resultFlags & kNoMovement);
     const AIComp& ai = *gpAIManager->GetAIComp(ren);
     EXPECT_TRUE(ai.stuckAt.empty());
+    ai.brain->priority = kAIBrainPickPriority;   // a behaviour the brain picked
     float waited = 0.0f;
     while (comp.GetState() == kMobilityStuckWaiting && waited < 3.0f) {
         Step(0.0f);
@@ -498,8 +499,7 @@ TEST_F(MobilitySensorTest, StuckForHalfASecondWaitsThenMovesOnWithNoRequestAfter
     EXPECT_EQ(comp.GetState(), kMobilityMoving);
     EXPECT_EQ(comp.GetRequest().kind, MobilityRequestKind::kNone);
     ASSERT_EQ(ai.stuckAt.size(), 1u);
-    ASSERT_GE(ai.brain->events.size(), 2u);
-    EXPECT_EQ(ai.brain->events.back(), kAIMoverStuckEvent);
+    EXPECT_EQ(ai.brain->priority, kAIBrainResetPriority);   // hearing its mover is stuck resets the brain
 }
 
 TEST_F(MobilityTest, TheTerrainSensorAlwaysComesBackToNormal)
