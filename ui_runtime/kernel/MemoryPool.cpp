@@ -168,6 +168,7 @@ const uint32_t CMemoryPoolManager::kGlobalElementCounts[kPoolCount] = {1201, 591
 
 CMemoryPoolManager::CMemoryPoolManager()
 {
+    FillSizeClasses();
     for (CMemoryPoolManager*& slot : gManagerRegistry) {
         if (!slot) {
             slot = this;
@@ -202,10 +203,26 @@ void CMemoryPoolManager::Initialize(const char* name, const uint32_t sizes[kPool
     std::snprintf(mName, sizeof(mName), "%s", name ? name : "");
     for (int i = 0; i < kPoolCount; ++i)
         mPools[i].Initialize(mName, sizes[i], counts[i]);
+    FillSizeClasses();
+}
+
+void CMemoryPoolManager::FillSizeClasses()
+{
+    for (int size = 0; size < kSizeClassTableSize; ++size) {
+        mSizeClass[size] = -1;
+        for (int i = 0; i < kPoolCount; ++i) {
+            if (mPools[i].GetElementSize() >= uint32_t(size)) {
+                mSizeClass[size] = int8_t(i);
+                break;
+            }
+        }
+    }
 }
 
 int CMemoryPoolManager::PoolForSize(size_t size) const
 {
+    if (size < kSizeClassTableSize)
+        return mSizeClass[size];
     for (int i = 0; i < kPoolCount; ++i) {
         if (mPools[i].GetElementSize() >= size)
             return i;
@@ -238,6 +255,14 @@ void CMemoryPoolManager::Free(void* block, size_t size)
 {
     if (!block)
         return;
+    // The pool of the size class holds the block unless it spilled; it is
+    // asked first, then the others.
+    const int likely = PoolForSize(size);
+    if (likely >= 0 && mPools[likely].Contains(block)) {
+        mPools[likely].Free(block);
+        mPoolData[likely].served.RecordFree(int32_t(size));
+        return;
+    }
     for (int i = 0; i < kPoolCount; ++i) {
         if (mPools[i].Contains(block)) {
             mPools[i].Free(block);
@@ -246,11 +271,10 @@ void CMemoryPoolManager::Free(void* block, size_t size)
         }
     }
     TrackedHeapFree(block, size);
-    const int index = PoolForSize(size);
-    if (index < 0)
+    if (likely < 0)
         mOversize.RecordFree(int32_t(size));
     else
-        mPoolData[index].spilled.RecordFree(int32_t(size));
+        mPoolData[likely].spilled.RecordFree(int32_t(size));
 }
 
 void* CMemoryPoolManager::Reallocate(void* block, size_t oldSize, size_t newSize, const char* name, const char* file,

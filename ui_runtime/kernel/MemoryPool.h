@@ -102,12 +102,16 @@ public:
 
 private:
     int PoolForSize(size_t size) const;   // the first pool large enough, or -1
+    void FillSizeClasses();
+
+    static constexpr int kSizeClassTableSize = 512;
 
     char mName[32] = {};
     CMemoryPool mPools[kPoolCount];
     SPoolData mPoolData[kPoolCount];
     SMemoryStatistics mOversize;
     uint16_t mHistogram[kHistogramSize] = {};
+    int8_t mSizeClass[kSizeClassTableSize] = {};   // PoolForSize of each small size, filled by Initialize
 };
 
 // Every block that goes to the game's hooks through the tracked path: pool
