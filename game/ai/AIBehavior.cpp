@@ -8,6 +8,8 @@
 #include "game/components/SocialManager.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityKeyLock.h"
@@ -16,6 +18,7 @@
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
+#include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -210,6 +213,65 @@ bool AIBehaviorBase::IsTargetAttackable() const
     if (gpSocialManager && !gpSocialManager->IsEnemy(owner, aiComp->target))
         return false;
     return (aiComp->behaviorFlags & (0x2u | 0x20u | 0x20000u)) == 0;
+}
+
+void AIBehaviorBase::FaceTarget(bool useTargetPosition, RenID target)
+{
+    MobilityComp* mobility = FindMobilityComp(owner);
+    if (!mobility || target == 0 || !RenIsValid(target))
+        return;
+    const AIPerception* perception = aiComp ? &aiComp->perception : nullptr;
+    const bool lockedWithSighting = perception && perception->IsTargetLocked() && aiComp->target == target &&
+                                    perception->lastKnownTargetTime >= 0.0f;
+    if (lockedWithSighting) {
+        mobility->RequestFacePosition(perception->lastKnownTargetPos);
+    } else if (useTargetPosition) {
+        if (const VintraMath::Vec4* at = RenGetPosition(target))
+            mobility->RequestFacePosition(*at);
+    } else {
+        mobility->RequestFaceTarget(target);
+    }
+}
+
+void AIBehaviorBase::FaceCurrentTarget()
+{
+    if (!aiComp)
+        return;
+    bool byPosition = false;
+    if (!aiComp->currentAbility.IsEmpty()) {
+        const Ability* def = nullptr;
+        AutoLockAbilityKeyDef lock(aiComp->currentAbility, &def);
+        byPosition = def && Def::AttribMapGetBool(def->mAbilityAttribs, kAbilityTargetPositionAttrib);
+    }
+    FaceTarget(byPosition, aiComp->target);
+}
+
+void AIBehaviorBase::MoveTo(const VintraMath::Vec4& position, float speed, bool)
+{
+    MobilityComp* mobility = FindMobilityComp(owner);
+    if (!mobility)
+        return;
+    MobilityRequestParams params;
+    params.speed = speed;
+    GetRange(params.speed, params.flags);
+    // The perception keeps no direct-path answer yet: every move goes by path.
+    mobility->RequestPathToPosition(position, params.arriveRadius, params);
+}
+
+void AIBehaviorBase::PathToTarget(float distance, float spread, float speed)
+{
+    MobilityComp* mobility = FindMobilityComp(owner);
+    const RenID target = aiComp ? aiComp->target : 0;
+    if (!mobility || target == 0 || !RenIsValid(target))
+        return;
+    const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(target) : nullptr;
+    if (game && game->GetHealth() <= 0.0f)
+        return;
+    MobilityRequestParams params;
+    static const uint32_t kWanderSpeedAttrib = NameCrc("ai_wander_movement_speed");
+    params.speed = speed != 0.0f ? speed : RenAttribGetFloat(owner, kWanderSpeedAttrib);
+    GetRange(params.speed, params.flags);
+    mobility->RequestWander(target, distance, spread, false, params);
 }
 
 // ---- The factory ----

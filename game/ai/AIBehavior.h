@@ -129,6 +129,13 @@ public:
     // A random value between two attributes of the current ability (1.0 each when out of order or negative).
     float RandomFromAbilityRange(uint32_t minCrc, uint32_t maxCrc) const;
     bool IsTargetAttackable() const;
+    // Movement through the owner's mover. Facing turns toward the Ren, or
+    // toward its position when asked or when the locked target was seen last there.
+    void FaceTarget(bool useTargetPosition, RenID target);
+    void FaceCurrentTarget();   // the perception's target; the current ability says whether by position
+    void MoveTo(const VintraMath::Vec4& position, float speed, bool vurorFlag);   // a path to the position
+    // Wanders around the live perception target at the distance and spread; nothing without one.
+    void PathToTarget(float distance, float spread, float speed);
     void StartBehaviorCamera() { cameraActive = true; }
     void EndBehaviorCamera() { cameraActive = false; }
 

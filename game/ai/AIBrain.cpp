@@ -618,6 +618,8 @@ bool AIBrain::PrepareThink(float& delay)
     if ((BrainOut(targetMoves, kOut_IsGlaiveLocked) && BrainIn(targetMoves, kIn_GlaiveLock)) ||
         (BrainOut(targetMoves, kOut_IsMiniLocked) && BrainIn(targetMoves, kIn_MiniLock))) {
         InterruptBrain();
+        if (AIBehaviorBase* facing = aiComp->behaviors.Current())
+            facing->FaceCurrentTarget();
         return false;
     }
     return !(current && current->IsExecutingCombo());

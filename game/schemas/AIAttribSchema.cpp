@@ -52,6 +52,7 @@ void RegisterAIAttribSchema()
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),
+        NamedFloat("ai_wander_movement_speed", 0.0f),   // 0: the AI's movement speed
         EndOfGroup(),
     };
     static AttribTagGroup group =

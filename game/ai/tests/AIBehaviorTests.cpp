@@ -11,6 +11,9 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/ComponentLookups.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
+#include "game/locomotion/SteeringBehaviors.h"
 
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
@@ -159,6 +162,41 @@ TEST_F(AIBehaviorTest, StoppingTouchesOnlyTheCurrentTypeAndEmptiesItsData)
     EXPECT_EQ(ai->brain->priority, kAIBrainResetPriority);
     EXPECT_EQ(ai->behaviors.currentData.kind, kBehaviorDataFree);
     EXPECT_TRUE(ai->behaviors.currentData.autoRelease);
+}
+
+TEST_F(AIBehaviorTest, TheMovementHelpersAskTheMoverForTheRightRequest)
+{
+    ASSERT_EQ(gpMobilityManager, nullptr);
+    MobilityManager movers;
+    gpMobilityManager = &movers;
+    struct Restore {
+        MobilityManager& movers;
+        ~Restore() { movers.DestroyAllComps(), gpMobilityManager = nullptr; }
+    } restore{movers};
+    MobilityComp* mobility = movers.GetOrCreateMobilityComp(ai->renID);
+    ASSERT_NE(mobility, nullptr);
+    AIBehaviorBase& behavior = *ai->behaviors.GetBehavior(eBehaviorIdle);
+    const RenID foe = Make("foe", Vec4(0, 0, 6, 1), kCharacter);
+    behavior.PathToTarget(3.0f, 1.0f, 0.0f);   // no target: nothing asked
+    EXPECT_EQ(mobility->GetRequest().kind, MobilityRequestKind::kNone);
+
+    ai->target = foe;
+    behavior.FaceCurrentTarget();
+    EXPECT_EQ(mobility->GetRequest().kind, MobilityRequestKind::kFaceTarget);
+    ai->perception.LockTarget();   // locked, and seen last somewhere: that place is faced
+    ai->perception.lastKnownTargetTime = Now();
+    behavior.FaceCurrentTarget();   // the turn under way now faces the position
+    EXPECT_EQ(mobility->GetRequest().facingBehaviour, kSlotFacePosition);
+    behavior.PathToTarget(3.0f, 1.0f, 0.0f);
+    EXPECT_EQ(mobility->GetRequest().kind, MobilityRequestKind::kWander);
+    behavior.MoveTo(Vec4(4, 0, 4, 1), 0.0f, false);
+    EXPECT_EQ(mobility->GetRequest().kind, MobilityRequestKind::kPathToPosition);
+
+    float speed = 0.0f;
+    uint32_t flags = 7;
+    behavior.GetRange(speed, flags);
+    EXPECT_FLOAT_EQ(speed, ai->defaultMoveSpeed);
+    EXPECT_EQ(flags, 0u);
 }
 
 TEST(AIBehaviorDataTable, HandlesOutsideTheTableAreIgnoredAndACopyFreesAnAutoReleaseSource)
