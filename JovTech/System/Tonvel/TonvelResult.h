@@ -1,0 +1,76 @@
+// The audio library's result codes, its error record and policy, and the one
+// interface lock every public audio operation holds for its whole run.
+#pragma once
+
+#include "JovTech/Core/LibJOV/JovMutex.h"
+
+#include <cstdint>
+
+namespace Tonvel {
+
+using Result = int32_t;  // 0 success, else one of the codes below
+
+enum ResultCode : Result {
+    kOk = 0,
+    kErrNullArgument = 1,        // a required argument or output is null, or a required name empty
+    kErrOutOfRange = 2,
+    kErrNotSupported = 3,
+    kErrOutOfMemory = 6,
+    kErrEngineCreation = 13,     // the audio engine or the timer thread could not be made
+    kErrFileOpen = 15,
+    kErrShortRead = 16,
+    kErrInvalidCue = 41,
+    kErrNoFreeCue = 42,
+    kErrNothingToPlay = 43,      // a sequence without children, or a random switch without a pick
+    kErrCueDefNotFound = 45,
+    kErrNoSoundBuffer = 47,
+    kErrNoRootNode = 51,
+    kErrCueSourceNesting = 53,
+    kErrTreeTooDeep = 54,
+    kErrNoSignalSource = 55,
+    kErrNoSelectedChild = 57,
+    kErrWaveNotInBank = 58,
+    kErrBankLoad = 60,
+    kErrStreamingDisabled = 64,
+    kErrNoMixNode = 66,
+    kErrNoSubmix = 67,
+    kErrVoiceStart = 73,
+    kErrVoiceStop = 74,
+    kErrSubmit = 76,
+    kErrSubmitOutOfMemory = 78,
+    kErrPresetNotFound = 84,
+};
+
+// What a reported failure does beside being recorded.
+enum ErrorPolicy : int32_t {
+    kPolicyContinue = 0,
+    kPolicyAssertOnError = 1,    // recorded as continue is: the program reads no assertion here
+    kPolicyThrow = 2,
+};
+
+// Records the code and the operation's name (first 260 characters); under
+// the throwing policy throws std::exception afterwards.
+void ReportError(Result code, const char* operation);
+// Reports "<operation>:(<detail>)\n" as the name, cut to the record's buffer.
+void ReportErrorText(Result code, const char* operation, const char* detail);
+
+Result GetLastErrorCode();
+const char* GetLastErrorOperation();   // "" before any report
+void ClearLastError();
+void SetErrorPolicy(int32_t policy);   // takes no lock
+int32_t GetErrorPolicy();
+
+// The interface lock: re-entrant, made on first use, kept to process exit.
+jov_mutex_t& InterfaceLock();
+
+// Holds the interface lock for its scope (an exception thrown under the
+// throwing policy leaves the lock through it).
+class AudioLock {
+public:
+    AudioLock() { jov_mutex_lock(&InterfaceLock()); }
+    ~AudioLock() { jov_mutex_unlock(&InterfaceLock()); }
+    AudioLock(const AudioLock&) = delete;
+    AudioLock& operator=(const AudioLock&) = delete;
+};
+
+} // namespace Tonvel

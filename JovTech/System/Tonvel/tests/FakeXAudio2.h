@@ -1,0 +1,134 @@
+// A recording XAudio2 engine for the audio library's tests: its devices are
+// given as channel counts, and it records the calls that matter to the
+// library (engine start and stop, committed operation sets, voices made).
+#pragma once
+
+#include "JovTech/System/Tonvel/TonvelDriver.h"
+
+#include <string>
+#include <vector>
+
+class FakeMasteringVoice final : public IXAudio2MasteringVoice {
+public:
+    void GetVoiceDetails(XAUDIO2_VOICE_DETAILS* details) override { *details = {0, 2, 44100}; }
+    HRESULT SetOutputVoices(const XAUDIO2_VOICE_SENDS*) override { return S_OK; }
+    HRESULT SetEffectChain(const XAUDIO2_EFFECT_CHAIN*) override { return S_OK; }
+    HRESULT EnableEffect(UINT32, UINT32) override { return S_OK; }
+    HRESULT DisableEffect(UINT32, UINT32) override { return S_OK; }
+    void GetEffectState(UINT32, BOOL*) override {}
+    HRESULT SetEffectParameters(UINT32, const void*, UINT32, UINT32) override { return S_OK; }
+    HRESULT GetEffectParameters(UINT32, void*, UINT32) override { return S_OK; }
+    HRESULT SetFilterParameters(const XAUDIO2_FILTER_PARAMETERS*, UINT32) override { return S_OK; }
+    void GetFilterParameters(XAUDIO2_FILTER_PARAMETERS*) override {}
+    HRESULT SetOutputFilterParameters(IXAudio2Voice*, const XAUDIO2_FILTER_PARAMETERS*, UINT32) override { return S_OK; }
+    void GetOutputFilterParameters(IXAudio2Voice*, XAUDIO2_FILTER_PARAMETERS*) override {}
+    HRESULT SetVolume(float, UINT32) override { return S_OK; }
+    void GetVolume(float*) override {}
+    HRESULT SetChannelVolumes(UINT32, const float*, UINT32) override { return S_OK; }
+    void GetChannelVolumes(UINT32, float*) override {}
+    HRESULT SetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, const float*, UINT32) override { return S_OK; }
+    void GetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, float*) override {}
+    void DestroyVoice() override { destroyed = true; }
+    bool destroyed = false;
+};
+
+class FakeXAudio2 final : public IXAudio2 {
+public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ULONG(++references); }
+    ULONG Release() override { return ULONG(--references); }
+    HRESULT GetDeviceCount(UINT32* count) override
+    {
+        *count = UINT32(deviceChannels.size());
+        return S_OK;
+    }
+    HRESULT GetDeviceDetails(UINT32 index, XAUDIO2_DEVICE_DETAILS* details) override
+    {
+        *details = {};
+        details->OutputFormat.Format.nChannels = WORD(deviceChannels.at(index));
+        details->OutputFormat.Format.nSamplesPerSec = 44100;
+        return S_OK;
+    }
+    HRESULT Initialize(UINT32, XAUDIO2_PROCESSOR) override { return S_OK; }
+    HRESULT RegisterForCallbacks(IXAudio2EngineCallback* callback) override
+    {
+        registered = callback;
+        return S_OK;
+    }
+    void UnregisterForCallbacks(IXAudio2EngineCallback* callback) override
+    {
+        if (registered == callback)
+            registered = nullptr;
+    }
+    HRESULT CreateSourceVoice(IXAudio2SourceVoice**, const WAVEFORMATEX*, UINT32, float, IXAudio2VoiceCallback*,
+                              const XAUDIO2_VOICE_SENDS*, const XAUDIO2_EFFECT_CHAIN*) override { return E_FAIL; }
+    HRESULT CreateSubmixVoice(IXAudio2SubmixVoice**, UINT32, UINT32, UINT32, UINT32, const XAUDIO2_VOICE_SENDS*,
+                              const XAUDIO2_EFFECT_CHAIN*) override { return E_FAIL; }
+    HRESULT CreateMasteringVoice(IXAudio2MasteringVoice** voice, UINT32, UINT32, UINT32, UINT32 deviceIndex,
+                                 const XAUDIO2_EFFECT_CHAIN*) override
+    {
+        masteringDevice = int(deviceIndex);
+        *voice = &master;
+        return S_OK;
+    }
+    HRESULT StartEngine() override
+    {
+        calls.push_back("StartEngine");
+        return S_OK;
+    }
+    void StopEngine() override { calls.push_back("StopEngine"); }
+    HRESULT CommitChanges(UINT32 operationSet) override
+    {
+        commits.push_back(operationSet);
+        return S_OK;
+    }
+    void GetPerformanceData(XAUDIO2_PERFORMANCE_DATA*) override {}
+    void SetDebugConfiguration(const XAUDIO2_DEBUG_CONFIGURATION*, void*) override {}
+
+    std::vector<int> deviceChannels{2};
+    int references = 1;
+    int masteringDevice = -1;
+    IXAudio2EngineCallback* registered = nullptr;
+    std::vector<std::string> calls;
+    std::vector<UINT32> commits;
+    FakeMasteringVoice master;
+};
+
+// Installs a fake engine as the driver's platform for a test's lifetime.
+class FakeDriverPlatform {
+public:
+    FakeDriverPlatform()
+    {
+        Current() = this;
+        Tonvel::DriverPlatform platform;
+        platform.create = [](IXAudio2** out, UINT32, XAUDIO2_PROCESSOR) -> HRESULT {
+            *out = &Current()->engine;
+            return S_OK;
+        };
+        platform.x3dInitialize = [](UINT32 mask, float speed, X3DAUDIO_HANDLE) {
+            Current()->x3dMask = mask;
+            Current()->x3dSpeed = speed;
+        };
+        platform.nameNextVoice = [](const char* name) { Current()->voiceNames.push_back(name); };
+        Tonvel::SetDriverPlatform(platform);
+    }
+    ~FakeDriverPlatform()
+    {
+        Tonvel::SetDriverPlatform(Tonvel::DriverPlatform());
+        Current() = nullptr;
+    }
+    FakeDriverPlatform(const FakeDriverPlatform&) = delete;
+    FakeDriverPlatform& operator=(const FakeDriverPlatform&) = delete;
+
+    FakeXAudio2 engine;
+    UINT32 x3dMask = 0;
+    float x3dSpeed = 0.0f;
+    std::vector<std::string> voiceNames;
+
+private:
+    static FakeDriverPlatform*& Current()
+    {
+        static FakeDriverPlatform* current = nullptr;
+        return current;
+    }
+};
