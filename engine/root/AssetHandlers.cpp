@@ -90,7 +90,7 @@ bool IsRawKind(const AssetCatalogItem* item)
 {
     return IsOneOf(item, {ASSET_TYPE_VURIZIZE_BIN_PC, ASSET_TYPE_VURIZIZE_BIN_PS3, ASSET_TYPE_VURIZIZE_BIN_X360,
                           ASSET_TYPE_JOINT_EXPRESSIONS, ASSET_TYPE_IBL, ASSET_TYPE_SCHEMA, ASSET_TYPE_INPUTMAP,
-                          kAssetTypeRawData7F305C18, ASSET_TYPE_SCALED_PHYSICS_CACHE, ASSET_TYPE_XML, ASSET_TYPE_CUE});
+                          kAssetTypeRawData7F305C18, ASSET_TYPE_SCALED_PHYSICS_CACHE, ASSET_TYPE_XML});
 }
 
 void UnloadScript(AssetCatalogItem* item, uint32_t, bool)

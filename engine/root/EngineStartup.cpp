@@ -20,6 +20,7 @@
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
 #include "input/PlatformWrapperDX.h"
 
 #include <cstdio>
@@ -80,6 +81,7 @@ void MorvekRegisterDefTypes()
     EngineSchemaSteps steps;
     steps.mAnimationEnums = RegisterAnimationOverlayAndOptionsSchemas;
     steps.mGameLayer = RegisterGameLayerSchemas;
+    steps.mAudio = [] { Morvek::TonvelRegisterDefinitionTypes(false); };
     steps.mAnimationEventEnums = RegisterChoreSetSchema;
     RegisterEngineSchemas(steps);
     Morvek::CompleteCameraParametersType();  // its marker header, now that the header's type exists

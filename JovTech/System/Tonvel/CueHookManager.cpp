@@ -2,6 +2,7 @@
 
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
@@ -49,7 +50,7 @@ void CueHook::PinDefinition()
     if (!item || item->HasFlag(kAssetItemFailureAsset) || !AssetCatalog::LockAssetInternal(item, false))
         return;
     pinnedCue = cueDef;
-    TonvelReadCueDefinition(cueDef, item->mData, item->mSize);
+    TonvelDescribeCueDefinition(cueDef, Tonvel::CueDefinitionOfItem(item));
 }
 
 void CueHook::ReleaseDefinition()

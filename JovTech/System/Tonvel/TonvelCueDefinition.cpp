@@ -3,15 +3,12 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
 
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
-#include <tinyxml.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <string>
 #include <unordered_map>
 
 namespace Morvek {
@@ -29,37 +26,7 @@ WaveTable& Waves()
     return table;
 }
 
-const char* Text(const TiXmlElement* parent, const char* name)
-{
-    const TiXmlElement* e = parent ? parent->FirstChildElement(name) : nullptr;
-    return e && e->GetText() ? e->GetText() : nullptr;
-}
-
-float FloatOr(const TiXmlElement* parent, const char* name, float fallback)
-{
-    const char* text = Text(parent, name);
-    return text ? float(std::strtod(text, nullptr)) : fallback;
-}
-
-bool BoolOr(const TiXmlElement* parent, const char* name, bool fallback)
-{
-    const char* text = Text(parent, name);
-    if (!text)
-        return fallback;
-    return std::strcmp(text, "true") == 0 || std::strtol(text, nullptr, 10) != 0;
-}
-
-// The entries ("E") of an array field.
-template <class Fn>
-void ForEachEntry(const TiXmlElement* parent, const char* array, Fn fn)
-{
-    const TiXmlElement* a = parent ? parent->FirstChildElement(array) : nullptr;
-    for (const TiXmlElement* e = a ? a->FirstChildElement("E") : nullptr; e; e = e->NextSiblingElement("E"))
-        fn(e);
-}
-
 } // namespace
-
 void TonvelDescribeWave(uint32_t waveCrc, const TonvelWaveDesc& desc)
 {
     WaveTable& t = Waves();
@@ -84,48 +51,35 @@ void TonvelForgetWaveDescs()
     t.waves.clear();
 }
 
-bool TonvelReadCueDefinition(uint32_t cueCrc, const void* data, size_t size)
+bool TonvelDescribeCueDefinition(uint32_t cueCrc, const DefTonvelCue* cue)
 {
-    if (cueCrc == 0)
+    if (cueCrc == 0 || !cue)
         return false;
     if (TonvelFindCueDesc(cueCrc, nullptr))
         return true;
-    if (!data || size == 0)
-        return false;
-    const std::string text(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
-    TiXmlDocument doc;
-    doc.Parse(text.c_str());
-    const TiXmlElement* cue = doc.Error() ? nullptr : doc.RootElement();
-    if (!cue || std::strcmp(cue->Value(), "TonvelCue") != 0)
-        return false;
-
     TonvelCueDesc desc;
-    desc.threeD = BoolOr(cue, "threeDFlag", true);
-    desc.minDistance = FloatOr(cue, "minDistance", kTonvelCueDefaultMinDistance);
-    desc.maxDistance = FloatOr(cue, "maxDistance", kTonvelCueDefaultMaxDistance);
-    desc.priority = int(FloatOr(cue, "mPriority", float(kTonvelCueDefaultPriority)));
-    desc.looping = BoolOr(cue, "mbIsLoop", false);
-    ForEachEntry(cue, "mNodes", [&](const TiXmlElement* node) {
-        const char* type = Text(node, "mNodeType");
-        desc.looping = desc.looping || (type && std::strcmp(type, "Loop") == 0);
-    });
+    desc.threeD = cue->threeDFlag != 0;
+    desc.minDistance = cue->minDistance;
+    desc.maxDistance = cue->maxDistance;
+    desc.priority = cue->mPriority;
+    desc.looping = cue->mbIsLoop != 0;
+    for (uint32_t i = 0; i < cue->mNodesCount && cue->mNodes; ++i)
+        desc.looping = desc.looping || cue->mNodes[i].mNodeType == Tonvel::kNodeLoop;
     // The cue lasts as long as its longest wave or silence; a looping one
     // plays until it is stopped.
     float seconds = 0.0f;
     desc.channels = 1;
-    ForEachEntry(cue, "mSamples", [&](const TiXmlElement* sample) {
-        const char* wave = Text(sample, "mWav");
+    for (uint32_t i = 0; i < cue->mSamplesCount && cue->mSamples; ++i) {
+        const char* wave = cue->mSamples[i].mWav;
         TonvelWaveDesc w;
         if (wave && TonvelFindWaveDesc(NameCrc(wave), &w)) {
             seconds = std::max(seconds, w.seconds);
             desc.channels = std::max(desc.channels, w.channels);
             desc.streamed = desc.streamed || w.streamed;
         }
-    });
-    ForEachEntry(cue, "mNoSounds", [&](const TiXmlElement* silence) {
-        const TiXmlElement* duration = silence->FirstChildElement("mDuration");
-        seconds = std::max(seconds, FloatOr(duration, "mValue", 0.0f));
-    });
+    }
+    for (uint32_t i = 0; i < cue->mNoSoundsCount && cue->mNoSounds; ++i)
+        seconds = std::max(seconds, cue->mNoSounds[i].mDuration.mValue);
     desc.duration = desc.looping ? 0.0f : seconds > 0.0f ? seconds : kDefaultCueSeconds;
     TonvelDescribeCue(cueCrc, desc);
     return true;

@@ -1,12 +1,14 @@
-// Cue definitions as the audio system reads them: a cue's XML definition
-// ("TonvelCue") says whether it is 3-D, its distances and priority, whether
-// it loops or streams and how long it plays; the waves its samples name are
-// described by the banks that hold them. Reading a definition describes its
-// cue (TonvelDescribeCue) unless the cue has a description already.
+// What the cue layer keeps of a cue definition until cues are built into
+// playable trees from it: whether it is 3-D, its distances and priority,
+// whether it loops or streams and how long it plays, read from the
+// definition block; the waves its samples name are described by the banks
+// that hold them. Temporary: goes with the tree build and the banks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+struct DefTonvelCue;
 
 namespace Morvek {
 
@@ -21,10 +23,9 @@ void TonvelDescribeWave(uint32_t waveCrc, const TonvelWaveDesc& desc);
 bool TonvelFindWaveDesc(uint32_t waveCrc, TonvelWaveDesc* out);   // false (and the default) for an unknown wave
 void TonvelForgetWaveDescs();
 
-// Reads the definition's text (not necessarily terminated). False, and no
-// description, for bytes that are no cue definition; true when the cue is
-// described, by this definition or before it.
-bool TonvelReadCueDefinition(uint32_t cueCrc, const void* data, size_t size);
+// Describes the cue of the name CRC from its definition unless it has a
+// description already; false for no definition.
+bool TonvelDescribeCueDefinition(uint32_t cueCrc, const DefTonvelCue* definition);
 
 // Defaults of a cue definition that gives no value.
 constexpr int kTonvelCueDefaultPriority = 80;

@@ -25,6 +25,8 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 
+#include "tests/support/CueWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +49,7 @@ protected:
         gpAudioManager = new AudioManager;
         std::vector<std::pair<std::string, std::string>> files;
         for (const char* c : {"a", "b", "c", "d", "hum", "stream", "plain", "amb", "amb2", "far"})
-            files.emplace_back(Path(c), "<Cue/>");
+            files.emplace_back(Path(c), CueWrite::Text(CueWrite::Plain2D()));
         // Cues with definitions: a looping 3-D drone heard up to 12 that
         // plays a three-second wave, and one that leaves every field open.
         files.emplace_back(Path("drone"),
@@ -264,7 +266,7 @@ TEST_F(AudioTest, OneShotsAtAPositionRefuseStreamsAndCueZeroAndAreCulledOutOfRan
         {"stream", {1, 0, 0, 1}, false, 0},
         {"far", {5, 0, 0, 1}, true, 1},
         {"far", {50, 0, 0, 1}, true, 0},   // beyond its range of 10: taken, but nothing plays
-        {"a", {50, 0, 0, 1}, true, 0},     // a cue without a range is heard up to 30
+        {"a", {50, 0, 0, 1}, true, 1},     // a 2-D cue of the default priority plays at any range
     };
     for (const auto& c : cases) {
         TonvelDestroyAllCues();
@@ -452,23 +454,23 @@ TEST_F(AudioTest, ACueDefinitionGivesItsRangeLoopAndLengthAndOpenFieldsTheirDefa
     TonvelDescribeWave(NameCrc("Waves/knock"), TonvelWaveDesc{3.0f, 2, false});
     const struct {
         const char* cue;
-        bool described;
+        bool described, threeD;
         bool looping;
         float minDistance, maxDistance, duration;
         int priority;
         uint32_t channels;
     } cases[] = {
-        {"drone", true, true, 2.0f, 12.0f, 0.0f, 40, 1},
-        {"knock", true, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 3.0f, kTonvelCueDefaultPriority, 2},
-        {"broken", false, false, 1.0f, 0.0f, kDefaultCueSeconds, 0, 1},
-        {"a", false, false, 1.0f, 0.0f, kDefaultCueSeconds, 0, 1},
+        {"drone", true, true, true, 2.0f, 12.0f, 0.0f, 40, 1},
+        {"knock", true, true, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 3.0f, kTonvelCueDefaultPriority, 2},
+        {"broken", false, false, false, 1.0f, 0.0f, kDefaultCueSeconds, 0, 1},
+        {"a", true, false, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 1.0f, kTonvelCueDefaultPriority, 1},
     };
     for (const auto& c : cases) {
         CueHook hook;
         hook.SetCueDef(Cue(c.cue));
         TonvelCueDesc desc;
         EXPECT_EQ(TonvelFindCueDesc(Cue(c.cue), &desc), c.described) << c.cue;
-        EXPECT_EQ(desc.threeD, c.described) << c.cue;
+        EXPECT_EQ(desc.threeD, c.threeD) << c.cue;
         EXPECT_EQ(desc.looping, c.looping) << c.cue;
         EXPECT_EQ(desc.minDistance, c.minDistance) << c.cue;
         EXPECT_EQ(desc.maxDistance, c.maxDistance) << c.cue;

@@ -17,6 +17,8 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 
+#include "tests/support/CueWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,7 +89,7 @@ protected:
                                   "</mMusicTransitionArray></E></mMusicLevelArray></MusicList>"},
             {"cut.music.xml", "<MusicList><mMusicLevelArray><E><mLevelName>Global</mLevelName><mMusicTrans"}};
         for (const char* cue : {"theme", "harmony", "ignored", "calm", "drums", "horns", "thunder", "gust", "water"})
-            files.emplace_back(Path(cue), "<Cue/>");
+            files.emplace_back(Path(cue), CueWrite::Text(CueWrite::Plain2D()));
         OpenRoom(files);
         // Tracks play until stopped; the thunder lasts 30 s and the gust loops.
         for (const char* cue : {"theme", "harmony", "calm", "drums", "horns", "water"})

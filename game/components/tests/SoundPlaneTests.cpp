@@ -30,6 +30,8 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
+#include "tests/support/CueWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,7 +62,7 @@ protected:
     }
     virtual std::vector<std::pair<std::string, std::string>> RoomFiles() const
     {
-        return {{Path("cave_theme"), "<Cue/>"}, {Path("field_theme"), "<Cue/>"}};
+        return {{Path("cave_theme"), CueWrite::Text(CueWrite::Plain2D())}, {Path("field_theme"), CueWrite::Text(CueWrite::Plain2D())}};
     }
     void TearDown() override
     {

@@ -19,6 +19,8 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
 
+#include "tests/support/CueWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,7 +79,7 @@ TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterI
         {"Plenk/Voices/guard.voice.xml",
          "<Voice><mpVoiceItems><E><mVoiceEvent>Idle</mVoiceEvent><mToSelfCueName>" + cuePath +
              "</mToSelfCueName></E></mpVoiceItems></Voice>"},
-        {cuePath, "<Cue/>"},
+        {cuePath, CueWrite::Text(CueWrite::Plain2D())},
         {"Plenk/Actors/guard.actor.xml",
          "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs><ATTRIB_GROUP_ACTOR_MISC>"
          "<voice_def_asset>Plenk/Voices/guard.voice.xml</voice_def_asset></ATTRIB_GROUP_ACTOR_MISC></mAttribs>"

@@ -20,6 +20,8 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include "tests/support/CueWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -139,7 +141,7 @@ protected:
             {"Plenk/Voices/grunt.voice.xml", "<Voice><mpVoiceItems>" + gruntItems + "</mpVoiceItems></Voice>"},
         };
         for (const char* c : {"die", "ouch", "heavy", "spot", "ally", "enemy", "hum", "pant", "idle"})
-            files.emplace_back(Cue(c), "<Cue/>");
+            files.emplace_back(Cue(c), CueWrite::Text(CueWrite::Plain2D()));
         for (auto& f : more)
             files.push_back(std::move(f));
         OpenRoom(files);

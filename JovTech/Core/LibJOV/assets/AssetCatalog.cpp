@@ -121,8 +121,7 @@ AssetCallbackSlot LoadSlotForType(uint32_t type)
     case ASSET_TYPE_SCHEMA:
     case ASSET_TYPE_INPUTMAP:
     case kAssetTypeRawData7F305C18:
-    case ASSET_TYPE_SCALED_PHYSICS_CACHE:
-    case ASSET_TYPE_CUE: return AssetCallbackSlot::RawData;  // the audio system reads a cue's text
+    case ASSET_TYPE_SCALED_PHYSICS_CACHE: return AssetCallbackSlot::RawData;
     case ASSET_TYPE_FONT: return AssetCallbackSlot::Font;
     case ASSET_TYPE_KIVRASCENE: return AssetCallbackSlot::UIScene;
     case ASSET_TYPE_KIVRAFONT: return AssetCallbackSlot::UIFont;

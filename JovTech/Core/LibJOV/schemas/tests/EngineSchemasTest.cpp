@@ -137,7 +137,7 @@ TEST_F(EngineSchemasTest, EverySymbolMapMatchesItsDataRows)
             EXPECT_EQ(map[row].mValue, def.symbols[row].value) << def.name << " row " << row;
         }
     }
-    EXPECT_EQ(registered, 98);
+    EXPECT_EQ(registered, 115);   // 17 of them the audio library's
 }
 
 TEST_F(EngineSchemasTest, SymbolLookupsFollowTheMapsEntryOrder)
@@ -226,7 +226,7 @@ TEST_F(EngineSchemasTest, ClassesGroupsAndRelationshipsMatchTheirData)
         ASSERT_NE(tagClass, nullptr) << c.id;
         EXPECT_STREQ(tagClass->mClassName, c.display.c_str()) << c.id;
     }
-    EXPECT_EQ(data.classes.size(), 13u);
+    EXPECT_EQ(data.classes.size(), 14u);
     for (const defgen::GroupDef& g : data.groups) {
         const AttribTagGroup* group = FindAttribTagGroup(NameCrc(g.id.c_str()));
         ASSERT_NE(group, nullptr) << g.id;

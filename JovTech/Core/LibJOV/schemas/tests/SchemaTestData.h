@@ -24,8 +24,16 @@ inline void AnimationOverlayAndOptionsStep()
     RegisterAnimSystemOptionsSchema();
 }
 
+// The audio system's step registers its two units.
+inline void AudioStep()
+{
+    RegisterSchemaTonvel();
+    RegisterSchemaTonvelEnvelopes();
+}
+
 inline void SetAnimationSteps(EngineSchemaSteps& steps)
 {
     steps.mAnimationEnums = &AnimationOverlayAndOptionsStep;
     steps.mAnimationEventEnums = &RegisterChoreSetSchema;
+    steps.mAudio = &AudioStep;
 }
