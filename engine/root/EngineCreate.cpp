@@ -1,3 +1,4 @@
+#include "engine/root/AudioStartup.h"
 #include "engine/root/EngineCreate.h"
 
 #include "engine/entity/LightManager.h"
@@ -173,15 +174,6 @@ void ExecVfxCmd(const char* text)
 {
     if (gpVfxManager)
         gpVfxManager->ExecuteCommand(text);
-}
-
-const char* MixerPresetsFile(int targetPlatform)
-{
-    switch (targetPlatform) {
-    case 2: return "MixerPresets.X360.presets.xml";
-    case 3: return "MixerPresets.PS3.presets.xml";
-    default: return "MixerPresets.PCDX.presets.xml";
-    }
 }
 
 void ReadTextureClampList(MorvekEngine* engine, const std::string& path)
@@ -1349,10 +1341,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
         const char* root = std::getenv("MORVEK_ROOT");
         char rootPath[kMaxRootPath + 1] = {};
         std::snprintf(rootPath, sizeof rootPath, "%s", root ? root : "");
-        Tonvel_Init(rootPath, gpRegionManager->GetLanguage(), 0, MixerPresetsFile(options.targetPlatform), 0, nullptr, 0,
-                    nullptr, 0);
-        TonvelActivateMixerPreset("Silence");
-        TonvelSetVerbosity(0);
+        // No option turns streaming off in this engine.
+        StartAudioLibrary(rootPath, gpRegionManager->GetLanguage(), options.targetPlatform, true);
     }
 
     engine->idleTime = 0.0f;

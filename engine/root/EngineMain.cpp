@@ -68,9 +68,9 @@ void MorvekMainLoopTurn(MorvekEngine* engine)
     if (active != engine->appActive) {
         if (active) {
             if (!engine->noAudio)
-                TonvelStartEngine();
+                TonvelResumeAll();
         } else {
-            TonvelStopEngine();
+            TonvelPauseAll();
             for (int frame = 0; frame < kInactiveFrames; ++frame)
                 MorvekEngineFrame(engine);
         }

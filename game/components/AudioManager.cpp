@@ -33,6 +33,9 @@ AudioManager* gpAudioManager = nullptr;
 
 namespace {
 
+// Gathers the cue handles a whole-library sweep visits.
+void CollectCueHandle(void* user, uint32_t cue) { static_cast<std::vector<TonvelCueHandle>*>(user)->push_back(cue); }
+
 // Moving-entity sounds: a cue stops 0.05 s after its entity came to rest and
 // the entry goes after 10 s at rest.
 constexpr float kStillMove = 0.000375f;
@@ -172,7 +175,7 @@ void AudioComp::FadeOutCue(uint32_t cue, float time, int, int)
         return;
     CueHook& hook = hooks[i];
     if (hook.IsPlaying())
-        TonvelCue_Fade(hook.cue, kTonvelSilentDb, time, kTonvelAfterFadeStop);
+        TonvelCue_Fade(hook.cue, kTonvelSilentDb, time, kTonvelAfterFadeStop, Tonvel::kEnvelopeLinear, Tonvel::kKneeNone);
     else if (hook.IsLive())
         hook.Stop(true);
     hook.pending = false;
@@ -200,7 +203,7 @@ void AudioComp::SetCueVolume(float volume, uint32_t cue)
 void AudioComp::Pause(uint32_t cue)
 {
     if (CueHook* hook = LiveHook(cue))
-        TonvelCue_Pause(hook->cue, true);
+        TonvelCue_Pause(hook->cue);
 }
 
 void AudioComp::SetMinDistance(float distance, uint32_t cue)
@@ -223,12 +226,12 @@ float AudioComp::GetCueDuration(uint32_t cue)
         return hook->GetDuration();
     const int i = FindHook(cue);
     const uint32_t name = i >= 0 ? hooks[i].cueDef : cue;
-    const TonvelCueHandle temporary = TonvelCue_Create(name);
-    if (temporary == 0)
+    TonvelCueHandle temporary = 0;
+    if (TonvelCue_Create(nullptr, name, false, &temporary) != 0 || temporary == 0)
         return FLT_MAX;
     float seconds = FLT_MAX;
     TonvelCue_GetDuration(temporary, &seconds);
-    TonvelDestroyCue(temporary);
+    TonvelCue_Destroy(temporary);
     return seconds;
 }
 
@@ -295,7 +298,7 @@ void AudioComp::Update3D()
     const float moved[3] = {position.x - lastPosition.x, position.y - lastPosition.y, position.z - lastPosition.z};
     for (CueHook& hook : hooks)
         if (hook.IsLive() && hook.IsThreeD())
-            TonvelCue_Set3DPositionAndVelocity(hook.cue, at, moved);
+            TonvelCue_Set3DPositionAndVelocity(hook.cue, at[0], at[1], at[2], moved[0], moved[1], moved[2]);
     lastPosition = position;
     velocityCountdown = kRecountFrames;
 }
@@ -332,7 +335,7 @@ void AudioComp::Update(bool paused)
             } else if (velocityCountdown > 0 && --velocityCountdown == 0 && hook.IsThreeD()) {
                 const float at[3] = {position.x, position.y, position.z};
                 const float still[3] = {0, 0, 0};
-                TonvelCue_Set3DPositionAndVelocity(hook.cue, at, still);
+                TonvelCue_Set3DPositionAndVelocity(hook.cue, at[0], at[1], at[2], still[0], still[1], still[2]);
             }
         } else if (hook.pending) {
             if (outOfRange) {
@@ -804,10 +807,7 @@ bool AudioManager::IsAmbienceCue(TonvelCueHandle cue) const
 void AudioManager::PauseAllCues()
 {
     std::vector<TonvelCueHandle> live;
-    TonvelForEachCue([&](TonvelCueHandle h, const TonvelCueState& s) {
-        if (s.playing && !s.paused)
-            live.push_back(h);
-    });
+    TonvelForEachCue(&live, &CollectCueHandle);
     const float time = mGameState == kGameStatePausedMenu ? 0.1f : 0.25f;
     const bool ambienceStays = mGameState == 1 || mGameState == 5;
     const bool musicStays = ambienceStays || mGameState == 4;
@@ -816,18 +816,19 @@ void AudioManager::PauseAllCues()
             continue;
         if (musicStays && gpMusicManager && gpMusicManager->IsMusicCue(h))
             continue;
-        TonvelCue_Fade(h, kTonvelSilentDb, time, kTonvelAfterFadePause);
+        TonvelCue_Fade(h, kTonvelSilentDb, time, kTonvelAfterFadePause, Tonvel::kEnvelopeLinear, Tonvel::kKneeNone);
     }
 }
 
 void AudioManager::ResumeAllCues()
 {
-    std::vector<TonvelCueHandle> live;
-    TonvelForEachCue([&](TonvelCueHandle h, const TonvelCueState&) { live.push_back(h); });
-    for (TonvelCueHandle h : live) {
-        TonvelCue_Pause(h, false);
+    std::vector<TonvelCueHandle> paused;
+    TonvelForEachPausedCue(&paused, &CollectCueHandle);
+    for (TonvelCueHandle h : paused) {
+        TonvelCue_Play(h);
         const bool quick = IsAmbienceCue(h) || (gpMusicManager && gpMusicManager->IsMusicCue(h));
-        TonvelCue_Fade(h, 0.0f, quick ? 0.01f : 0.25f, kTonvelAfterFadeKeepPlaying);
+        TonvelCue_Fade(h, 0.0f, quick ? 0.01f : 0.25f, kTonvelAfterFadeKeepPlaying, Tonvel::kEnvelopeLinear,
+                       Tonvel::kKneeNone);
     }
 }
 
@@ -943,6 +944,19 @@ void AudioManager::UpdateMovingRenSounds(float dt)
         }
         ++i;
     }
+}
+
+namespace {
+
+AudioSelectProviderFn gAudioSelectProvider = nullptr;
+
+} // namespace
+
+void SetAudioSelectProvider(AudioSelectProviderFn provider) { gAudioSelectProvider = provider; }
+
+int AudioSelectValueProvider(void* userData, Tonvel::SelectParameter* parameter, int32_t* value)
+{
+    return gAudioSelectProvider ? gAudioSelectProvider(userData, parameter, value) : -1;
 }
 
 } // namespace Morvek

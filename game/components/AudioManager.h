@@ -10,6 +10,7 @@
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
+#include "JovTech/System/Tonvel/TonvelPlayable.h"
 
 #include <cstdint>
 #include <vector>
@@ -212,5 +213,12 @@ private:
 };
 
 extern AudioManager* gpAudioManager; // the process-wide manager; null until the engine creates it
+
+// The audio library's select-value provider: the audio manager's provider
+// function when one is installed (none is in this game), else -1, "no
+// selection".
+using AudioSelectProviderFn = int (*)(void* userData, Tonvel::SelectParameter* parameter, int32_t* value);
+void SetAudioSelectProvider(AudioSelectProviderFn provider);
+int AudioSelectValueProvider(void* userData, Tonvel::SelectParameter* parameter, int32_t* value);
 
 } // namespace Morvek

@@ -3,6 +3,7 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
+#include "JovTech/System/Tonvel/TonvelCueManager.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
@@ -89,8 +90,9 @@ void CueHook::CreateCue()
 {
     if (!AudioOn() || creationFailed)
         return;
-    cue = TonvelCue_Create(cueDef);
-    if (cue == 0) {
+    cue = 0;
+    if (TonvelCue_Create(nullptr, cueDef, false, &cue) != 0 || cue == 0) {
+        cue = 0;
         creationFailed = true;
         state = kCueHookCreationFailed;
         return;
@@ -130,7 +132,7 @@ void CueHook::Play(const VintraMath::Vec4* position, bool cull)
         switch (mode) {
         case kCueHookRestartPlay: TonvelCue_Stop(cue); TonvelCue_Play(cue); break;
         case kCueHookPlainPlay: TonvelCue_Play(cue); break;
-        default: TonvelCue_AutoPlay(cue); break;
+        default: TonvelCue_AutoPlay(nullptr, cue); break;
         }
     }
     pending = false;
@@ -148,7 +150,7 @@ void CueHook::PlayWithFadeIn(const VintraMath::Vec4* position, float v, float ti
     TonvelCue_SetFadeVolume(cue, kTonvelSilentDb);
     volume = v;
     TonvelCue_SetVolume(cue, v);
-    TonvelCue_Fade(cue, 0.0f, time, kTonvelAfterFadeKeepPlaying);
+    TonvelCue_Fade(cue, 0.0f, time, kTonvelAfterFadeKeepPlaying, Tonvel::kEnvelopeLinear, Tonvel::kKneeNone);
 }
 
 void CueHook::Stop(bool destroy)
@@ -190,7 +192,7 @@ void CueHook::DestroyCue(bool destroy)
 void CueHook::FadeOut(float time, int, int)
 {
     if (IsPlaying()) {
-        TonvelCue_Fade(cue, kTonvelSilentDb, time, kTonvelAfterFadeStop);
+        TonvelCue_Fade(cue, kTonvelSilentDb, time, kTonvelAfterFadeStop, Tonvel::kEnvelopeLinear, Tonvel::kKneeNone);
         return;
     }
     Stop(true);
@@ -202,20 +204,20 @@ bool CueHook::IsLive() const { return cue != 0 && TonvelCue_IsValid(cue); }
 bool CueHook::IsPlaying() const
 {
     bool playing = false;
-    return cue != 0 && TonvelCue_IsPlaying(cue, &playing) && playing;
+    return cue != 0 && TonvelCue_IsPlaying(cue, &playing) == 0 && playing;
 }
 
 bool CueHook::IsFinished() const
 {
     bool playing = false;
-    return cue != 0 && TonvelCue_IsPlaying(cue, &playing) && !playing;
+    return IsLive() && TonvelCue_IsPlaying(cue, &playing) == 0 && !playing;
 }
 
 bool CueHook::IsThreeD() const
 {
     TonvelCueState live;
     if (cue != 0 && TonvelCueGetState(cue, &live))
-        return live.desc.threeD;
+        return live.threeD;
     return DescOf(*this).threeD;
 }
 
@@ -223,11 +225,12 @@ bool CueHook::IsBeyondMaxDistance(float distance) const
 {
     TonvelCueState live;
     float range = 0.0f;
-    if (cue != 0 && TonvelCueGetState(cue, &live))
+    if (cue != 0 && TonvelCueGetState(cue, &live) && live.threeD)
         range = live.maxDistance;
     else if (cueDef != 0)
         range = DescOf(*this).maxDistance;
-    return distance > (range > 0.0f ? range : kCueDefaultMaxDistance);
+    // A range at the cue layer's floor is one no definition gave.
+    return distance > (range > Tonvel::Cue::kDefaultMaxDistance ? range : kCueDefaultMaxDistance);
 }
 
 bool CueHook::UsesStream() const { return DescOf(*this).streamed; }
@@ -237,7 +240,7 @@ bool CueHook::IsLooping() const { return DescOf(*this).looping; }
 float CueHook::GetDuration() const
 {
     float seconds = 0.0f;
-    return cue != 0 && TonvelCue_GetDuration(cue, &seconds) ? seconds : 0.0f;
+    return cue != 0 && TonvelCue_GetDuration(cue, &seconds) == 0 ? seconds : 0.0f;
 }
 
 bool CueHook::Preroll()
@@ -428,7 +431,7 @@ bool CueHookManager::CueIsValid(TonvelCueHandle cue) { return cue != 0 && Tonvel
 bool CueHookManager::CueIsPlaying(TonvelCueHandle cue)
 {
     bool playing = false;
-    return cue != 0 && TonvelCue_IsPlaying(cue, &playing) && playing;
+    return cue != 0 && TonvelCue_IsPlaying(cue, &playing) == 0 && playing;
 }
 
 void CueHookManager::CueSet3DPosition(TonvelCueHandle cue, const VintraMath::Vec4& position)
@@ -436,6 +439,6 @@ void CueHookManager::CueSet3DPosition(TonvelCueHandle cue, const VintraMath::Vec
     TonvelCue_Set3DPosition(cue, position.x, position.y, position.z);
 }
 
-void CueHookManager::DestroyCue(TonvelCueHandle cue) { TonvelDestroyCue(cue); }
+void CueHookManager::DestroyCue(TonvelCueHandle cue) { TonvelCue_Destroy(cue); }
 
 } // namespace Morvek

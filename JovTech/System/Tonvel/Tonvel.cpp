@@ -1,107 +1,255 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelCueManager.h"
+#include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct TonvelState {
-    bool started = false;
+constexpr size_t kCueTrapChars = 256;
+
+// The library-wide values beside the library state.
+struct FrontState {
+    Tonvel::Driver* driver = nullptr;
+    Tonvel::CueManager* cues = nullptr;
+    bool initialised = false;
     bool engineRunning = false;
     int verbosity = 0;
-    std::string root, language, preset;
-    Morvek::TonvelCallbacks callbacks;
+    bool cueTrapSet = false;
+    char cueTrap[kCueTrapChars + 1] = {};
+    std::string dataRoot, language;          // the bank manager's, until banks are read
     Morvek::TonvelListener listener;
     std::vector<std::string> banks;
 };
 
-TonvelState& State()
+FrontState& Front()
 {
-    static TonvelState state;
+    static FrontState state;
     return state;
+}
+
+// Undoes a start-up, whole or partial.
+void TearDownFront(FrontState& f)
+{
+    if (f.cues) {
+        f.cues->DestroyAll();
+        delete f.cues;
+        f.cues = nullptr;
+    }
+    if (f.driver) {
+        f.driver->StopTimerThread();
+        delete f.driver;
+        f.driver = nullptr;
+    }
+    Morvek::TonvelResetMixerStandIn();
+    f.banks.clear();
+    f.initialised = false;
+    f.engineRunning = false;
 }
 
 } // namespace
 
-bool Tonvel_Init(const char* root, const char* language, int, const void*, uint32_t, const void*, uint32_t,
-                 const Morvek::TonvelCallbacks* callbacks, uint32_t)
+namespace Tonvel {
+
+bool IsInitialised() { return Front().initialised; }
+Driver* GetDriver() { return Front().initialised ? Front().driver : nullptr; }
+CueManager* GetCueManager() { return Front().initialised ? Front().cues : nullptr; }
+
+void UpdateListener(float, const float position[3], const float front[3], const float top[3])
 {
-    TonvelState& state = State();
-    if (state.started)
-        return true;
-    state.root = root ? root : "";
-    state.language = language ? language : "";
-    if (callbacks)
-        state.callbacks = *callbacks;
-    state.started = true;
-    state.engineRunning = true;
-    return true;
+    FrontState& f = Front();
+    if (!f.driver)
+        return;
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    if (const Result r = f.driver->SetListener(position, still, front, top); r != kOk)
+        ReportError(r, "UpdateListener");
+    std::copy(position, position + 3, f.listener.position);
+    std::copy(front, front + 3, f.listener.forward);
+    std::copy(top, top + 3, f.listener.up);
+}
+
+} // namespace Tonvel
+
+Tonvel::Result Tonvel_Init(const char* dataRoot, const char* language, const void* settings, const void* mixer,
+                           const void* presets, Tonvel::CueDefLookup cueDefLookup, Tonvel::HostAssetRelease assetRelease,
+                           Tonvel::BankPathLookup bankPathLookup, Tonvel::CacheCopy cacheCopy,
+                           Tonvel::SelectValueProvider selectValueProvider, Tonvel::CueNotify cueNotify,
+                           bool registerEngineCallbacks, bool collectOnly)
+{
+    Tonvel::AudioLock lock;
+    FrontState& f = Front();
+    if (f.initialised)
+        return Tonvel::kOk;
+    if (!dataRoot || !language || !settings || !mixer || !presets || !cueDefLookup || !assetRelease || !bankPathLookup ||
+        !cacheCopy) {
+        Tonvel::ReportError(Tonvel::kErrNullArgument, "Tonvel_Init");
+        return Tonvel::kErrNullArgument;
+    }
+    f.driver = new Tonvel::Driver;
+    f.initialised = true;
+    f.dataRoot = dataRoot;
+    Tonvel::HostCallbacks callbacks;
+    callbacks.cueDefLookup = cueDefLookup;
+    callbacks.assetRelease = assetRelease;
+    callbacks.bankPathLookup = bankPathLookup;
+    callbacks.cacheCopy = cacheCopy;
+    callbacks.selectValueProvider = selectValueProvider;
+    callbacks.cueNotify = cueNotify;
+    if (const Tonvel::Result r = f.driver->Init(settings, mixer, callbacks, registerEngineCallbacks, collectOnly);
+        r != Tonvel::kOk) {
+        TearDownFront(f);
+        return r;
+    }
+    f.listener = Morvek::TonvelListener();
+    const float* heard = Tonvel::GetListenerGamePosition();
+    std::copy(heard, heard + 3, f.listener.position);
+    // The mixer definitions wait for the mixer; until it comes every cue
+    // plays at the level of its own volumes.
+    (void)presets;
+    f.cues = new Tonvel::CueManager(&Tonvel::InitFromCueDef, assetRelease);
+    f.language = language;
+    f.engineRunning = true;   // the engine runs from its creation
+    return Tonvel::kOk;
+}
+
+Tonvel::Result Tonvel_GetNumDiskChannelsAvailable()
+{
+    Tonvel::AudioLock lock;
+    if (!Front().initialised)
+        return Tonvel::kOk;
+    Tonvel::ReportError(Tonvel::kErrNotSupported, "Tonvel_GetNumDiskChannelsAvailable");
+    return Tonvel::kErrNotSupported;
 }
 
 namespace Morvek {
 
-bool TonvelActivateMixerPreset(const char* name)
+Tonvel::Result TonvelShutdown(bool)
 {
-    if (!State().started || !name)
-        return false;
-    State().preset = name;
-    return true;
+    Tonvel::AudioLock lock;
+    if (Front().initialised)
+        TearDownFront(Front());
+    return Tonvel::kOk;
 }
 
-void TonvelSetVerbosity(int level) { State().verbosity = level; }
-void TonvelUpdate(float dt)
+Tonvel::Result TonvelUpdate(float step, const float* position, const float* front, const float* top)
 {
-    if (State().started && State().engineRunning)
-        TonvelAdvanceCues(dt);
+    Tonvel::AudioLock lock;
+    FrontState& f = Front();
+    if (!f.initialised)
+        return Tonvel::kOk;
+    Tonvel::AdvanceAudioClock(step);
+    if (position && front && top)
+        Tonvel::UpdateListener(step, position, front, top);
+    f.cues->Update();
+    return Tonvel::kOk;
 }
 
-void TonvelUpdate(float dt, const float position[3], const float forward[3], const float up[3])
+void TonvelResumeAll()
 {
-    TonvelListener& listener = State().listener;
-    std::copy(position, position + 3, listener.position);
-    std::copy(forward, forward + 3, listener.forward);
-    std::copy(up, up + 3, listener.up);
-    TonvelUpdate(dt);
+    Tonvel::AudioLock lock;
+    FrontState& f = Front();
+    if (!f.initialised)
+        return;
+    f.driver->StartEngine();
+    f.engineRunning = true;
 }
 
-const TonvelListener& TonvelGetListener() { return State().listener; }
+void TonvelPauseAll()
+{
+    Tonvel::AudioLock lock;
+    FrontState& f = Front();
+    if (!f.initialised)
+        return;
+    f.driver->StopEngine();
+    f.engineRunning = false;
+}
+
+Tonvel::Result TonvelDestroyAllCues()
+{
+    Tonvel::AudioLock lock;
+    if (Tonvel::CueManager* cues = Tonvel::GetCueManager())
+        cues->DestroyAll();
+    return Tonvel::kOk;
+}
+
+Tonvel::Result TonvelStopAllCues()
+{
+    Tonvel::AudioLock lock;
+    if (Tonvel::CueManager* cues = Tonvel::GetCueManager())
+        cues->StopAll();
+    return Tonvel::kOk;
+}
+
+Tonvel::Result TonvelResumeAllCues()
+{
+    Tonvel::AudioLock lock;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    return cues ? cues->ResumeAll() : Tonvel::kOk;
+}
+
+void TonvelForEachCue(void* user, TonvelCueCallback callback)
+{
+    Tonvel::AudioLock lock;
+    if (Tonvel::CueManager* cues = Tonvel::GetCueManager(); cues && callback)
+        cues->ForEachPlaying(user, callback);
+}
+
+void TonvelForEachPausedCue(void* user, TonvelCueCallback callback)
+{
+    Tonvel::AudioLock lock;
+    if (Tonvel::CueManager* cues = Tonvel::GetCueManager(); cues && callback)
+        cues->ForEachPaused(user, callback);
+}
+
+void TonvelSetStreamingDisabled(bool disabled)
+{
+    Tonvel::AudioLock lock;
+    if (Tonvel::Driver* driver = Tonvel::GetDriver())
+        driver->SetStreamingDisabled(disabled);
+}
+
+void TonvelSetVerbosity(int level) { Front().verbosity = level; }
+void TonvelSetAssertOnError(int policy) { Tonvel::SetErrorPolicy(policy); }
+
+void TonvelCueTrap(const char* cueName)
+{
+    Tonvel::AudioLock lock;
+    FrontState& f = Front();
+    f.cueTrapSet = cueName != nullptr;
+    std::snprintf(f.cueTrap, sizeof f.cueTrap, "%s", cueName ? cueName : "");
+}
+
+bool TonvelLooseWaveFilesEnabled() { return false; }
+
+const TonvelListener& TonvelGetListener() { return Front().listener; }
 
 bool TonvelLoadBanks(const char* name)
 {
-    TonvelState& state = State();
-    if (!state.started || name == nullptr || name[0] == '\0')
+    Tonvel::AudioLock lock;
+    FrontState& f = Front();
+    if (!f.initialised || name == nullptr || name[0] == '\0')
         return false;
-    if (std::find(state.banks.begin(), state.banks.end(), name) == state.banks.end())
-        state.banks.emplace_back(name);
+    if (std::find(f.banks.begin(), f.banks.end(), name) == f.banks.end())
+        f.banks.emplace_back(name);
     return true;
 }
 
-void TonvelUnloadBanks() { State().banks.clear(); }
-
-const std::vector<std::string>& TonvelLoadedBanks() { return State().banks; }
-
-void TonvelStartEngine()
+void TonvelUnloadBanks()
 {
-    if (State().started)
-        State().engineRunning = true;
+    Tonvel::AudioLock lock;
+    Front().banks.clear();
+    if (Tonvel::CueManager* cues = Tonvel::GetCueManager())
+        cues->DestroyShufflePlaylists();
 }
 
-void TonvelStopEngine()
-{
-    State().engineRunning = false;
-}
+const std::vector<std::string>& TonvelLoadedBanks() { return Front().banks; }
 
-bool TonvelIsStarted() { return State().started; }
-bool TonvelIsEngineRunning() { return State().engineRunning; }
-const char* TonvelGetMixerPreset() { return State().preset.c_str(); }
-
-void TonvelShutdown()
-{
-    TonvelDestroyAllCues();
-    State() = TonvelState();
-}
+bool TonvelIsStarted() { return Front().initialised; }
+bool TonvelIsEngineRunning() { return Front().initialised && Front().engineRunning; }
 
 } // namespace Morvek

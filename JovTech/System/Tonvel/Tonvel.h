@@ -1,50 +1,82 @@
-// The interactive audio system's entry points: start-up with the data root,
-// language, mixer and presets; the audio engine's start and stop when the
-// application's activity changes; the per-frame update; banks; shut-down.
+// The audio library's front: start-up with the host's values and callbacks,
+// the per-frame update with the 3-D listener, the engine's pause and resume,
+// whole-library cue sweeps, the debugging switches and the shut-down. Every
+// operation takes the interface lock; before start-up each does nothing and
+// answers 0.
 #pragma once
+
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
+#include "JovTech/System/Tonvel/TonvelDriver.h"
+#include "JovTech/System/Tonvel/TonvelResult.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+namespace Tonvel {
+
+class CueManager;
+
+bool IsInitialised();
+Driver* GetDriver();                 // the library state; null when not initialised
+CueManager* GetCueManager();         // null when not initialised
+
+// Hands the listener to the driver (the step is not used).
+void UpdateListener(float step, const float position[3], const float front[3], const float top[3]);
+
+} // namespace Tonvel
+
+// Start-up: data root, language, settings block, mixer and presets
+// definitions, the host's six callbacks (the select-value provider and the
+// cue notification may be null), engine-callback registration and
+// collect-only mode. A second call while started answers 0 and changes
+// nothing; a failed one leaves nothing behind.
+Tonvel::Result Tonvel_Init(const char* dataRoot, const char* language, const void* settings, const void* mixer,
+                           const void* presets, Tonvel::CueDefLookup cueDefLookup, Tonvel::HostAssetRelease assetRelease,
+                           Tonvel::BankPathLookup bankPathLookup, Tonvel::CacheCopy cacheCopy,
+                           Tonvel::SelectValueProvider selectValueProvider, Tonvel::CueNotify cueNotify,
+                           bool registerEngineCallbacks, bool collectOnly);
+Tonvel::Result Tonvel_GetNumDiskChannelsAvailable();   // not supported: 3 once started
+
 namespace Morvek {
 
-// What the audio system asks of the engine for its assets.
-struct TonvelCallbacks {
-    uint32_t (*findCue)(const char* name) = nullptr;
-    void (*lockCount)(int delta) = nullptr;
-    const char* (*findPackFile)(const char* name) = nullptr;
-    bool (*copyToCache)(const char* path) = nullptr;
-};
+Tonvel::Result TonvelShutdown(bool unloadBanks = false);   // safe when the library was never started
+// The frame's update: the clock, the listener when all three vectors are
+// given (the last one stays otherwise), and every live cue.
+Tonvel::Result TonvelUpdate(float step, const float* position = nullptr, const float* front = nullptr,
+                            const float* top = nullptr);
+void TonvelResumeAll();                                  // the application became active
+void TonvelPauseAll();                                   // the application became inactive
 
-bool TonvelActivateMixerPreset(const char* name);   // false before start-up
-void TonvelSetVerbosity(int level);
-void TonvelUpdate(float dt);
-// The frame's update with where the listener hears from: its position and
-// its orientation as forward and up vectors.
-void TonvelUpdate(float dt, const float position[3], const float forward[3], const float up[3]);
+Tonvel::Result TonvelDestroyAllCues();                   // every live cue, and the LRU queue emptied
+Tonvel::Result TonvelStopAllCues();
+Tonvel::Result TonvelResumeAllCues();                    // the last non-zero code of the paused cues played again
+using TonvelCueCallback = void (*)(void* user, uint32_t cue);
+void TonvelForEachCue(void* user, TonvelCueCallback callback);         // every playing cue
+void TonvelForEachPausedCue(void* user, TonvelCueCallback callback);   // paused, or fading towards a pause
 
+void TonvelSetStreamingDisabled(bool disabled);
+void TonvelSetVerbosity(int level);                      // stored only; takes no lock
+void TonvelSetAssertOnError(int policy);                 // takes no lock
+void TonvelCueTrap(const char* cueName);                 // null clears the trap
+bool TonvelLooseWaveFilesEnabled();                      // false
+
+// The game's copy of the listener as the last update left it (its own
+// coordinates: z not negated).
 struct TonvelListener {
     float position[3] = {0, 0, 0};
     float forward[3] = {0, 0, 1};
     float up[3] = {0, 1, 0};
 };
-const TonvelListener& TonvelGetListener();           // as the last update left it
+const TonvelListener& TonvelGetListener();
 
 // The sound banks of a level or pack, by name. Loading a name already loaded
 // keeps one; false before start-up or for no name. Unloading drops them all.
 bool TonvelLoadBanks(const char* name);
 void TonvelUnloadBanks();
 const std::vector<std::string>& TonvelLoadedBanks();
-void TonvelStartEngine();                            // the application became active
-void TonvelStopEngine();                             // the application became inactive
+
 bool TonvelIsStarted();
-bool TonvelIsEngineRunning();
-const char* TonvelGetMixerPreset();                  // "" before a preset is activated
-void TonvelShutdown();                               // safe when the system was never started
+bool TonvelIsEngineRunning();                            // between a resume and a pause
 
 } // namespace Morvek
-
-// (root, language, configuration, mixer data and size, preset data and size, callbacks, flags) → true once started.
-bool Tonvel_Init(const char* root, const char* language, int configuration, const void* mixer, uint32_t mixerSize,
-                 const void* presets, uint32_t presetsSize, const Morvek::TonvelCallbacks* callbacks, uint32_t flags);

@@ -1,350 +1,477 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
+#include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
 namespace {
 
 using Morvek::TonvelCueDesc;
-using Morvek::TonvelCueHandle;
-using Morvek::TonvelCueState;
+using Tonvel::AudioLock;
+using Tonvel::Cue;
+using Tonvel::Result;
 
-struct CueTable {
-    std::mutex lock;  // the audio lock: the game thread and the system's own update share the table
-    std::map<TonvelCueHandle, TonvelCueState> live;
+// Temporary: the root of every cue until its definition is built into a
+// playable tree. It plays for the definition's length on the audio clock
+// (or until stopped when it loops or has no length) and makes no sound.
+class StandInRoot final : public Tonvel::IPlayable {
+public:
+    StandInRoot(float seconds, bool loop) : mSeconds(seconds), mLoop(loop) {}
+    Result Preroll() override { return Tonvel::kOk; }
+    Result Play(float startOffset) override
+    {
+        if (!mPaused)
+            mPlayed = startOffset;
+        mPaused = false;
+        mPlaying = true;
+        mAtEnd = false;
+        Tonvel::GetAudioTime(&mStart);
+        return Tonvel::kOk;
+    }
+    void Stop() override
+    {
+        mPlaying = mPaused = false;
+        mPlayed = 0.0f;
+    }
+    void Pause() override
+    {
+        if (mPlaying)
+            mPlayed += Now() - mStart;
+        mPlaying = false;
+        mPaused = true;
+    }
+    bool IsPlaying() override { return mPlaying; }
+    bool AtEnd() override { return mAtEnd; }
+    bool IsNearEnd() override { return !mLoop && mSeconds > 0.0f && Played() >= mSeconds * 0.9f; }
+    Result Update() override
+    {
+        if (mPlaying && !mLoop && mSeconds > 0.0f && Played() >= mSeconds) {
+            mPlaying = false;
+            mAtEnd = true;
+        }
+        return Tonvel::kOk;
+    }
+    float GetDuration() override { return mLoop || mSeconds <= 0.0f ? Tonvel::kEndless : mSeconds; }
+    bool IsLoop() override { return mLoop; }
+    float GetAmplitude(float) override { return 0.0f; }
+    Result Set3DAttenuationCurve(float, float) override { return Tonvel::kOk; }
+
+private:
+    static float Now()
+    {
+        float now = 0.0f;
+        Tonvel::GetAudioTime(&now);
+        return now;
+    }
+    float Played() const { return mPlayed + (mPlaying ? Now() - mStart : 0.0f); }
+
+    float mSeconds;
+    bool mLoop;
+    bool mPlaying = false;
+    bool mPaused = false;
+    bool mAtEnd = false;
+    float mStart = 0.0f;
+    float mPlayed = 0.0f;
+};
+
+struct StandInTables {
     std::unordered_map<uint32_t, TonvelCueDesc> descs;
     std::map<std::string, float> gains;
-    TonvelCueHandle next = 1;
     uint32_t lastPreset = 0;
 };
 
-CueTable& Table()
+StandInTables& Tables()
 {
-    static CueTable table;
-    return table;
+    static StandInTables tables;
+    return tables;
 }
 
-// The live instance of a handle, or null; the caller holds the lock.
-TonvelCueState* Find(CueTable& t, TonvelCueHandle cue)
+// The live cue of a handle under the lock, or null with 41 reported under
+// the operation's name.
+Cue* LiveCue(TonvelCueHandle handle, const char* operation)
 {
-    const auto it = t.live.find(cue);
-    return it == t.live.end() ? nullptr : &it->second;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    Cue* cue = cues ? cues->Find(handle) : nullptr;
+    if (cues && !cue)
+        Tonvel::ReportError(Tonvel::kErrInvalidCue, operation);
+    return cue;
 }
 
-template <typename F>
-void WithCue(TonvelCueHandle cue, F&& f)
+// Runs op on the live cue of a handle: 0 before start-up, 41 for no live cue.
+template <class Op>
+Result WithLiveCue(TonvelCueHandle handle, const char* operation, Op op)
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (TonvelCueState* s = Find(t, cue))
-        f(*s);
-}
-
-void StopLocked(CueTable& t, TonvelCueHandle cue, TonvelCueState& s)
-{
-    s.playing = false;
-    s.paused = false;
-    s.fadeLeft = 0.0f;
-    if (s.autoDestroy)
-        t.live.erase(cue);
+    AudioLock lock;
+    if (!Tonvel::IsInitialised())
+        return Tonvel::kOk;
+    Cue* cue = LiveCue(handle, operation);
+    return cue ? op(*cue) : Tonvel::kErrInvalidCue;
 }
 
 } // namespace
+
+namespace Tonvel {
+
+Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool)
+{
+    Driver* driver = GetDriver();
+    const HostCallbacks& host = driver->GetCallbacks();
+    const void* found = nullptr;
+    void* asset = nullptr;
+    if (!host.cueDefLookup || !host.cueDefLookup(cueNameCrc, &found, &asset) || !found) {
+        if (asset && host.assetRelease)
+            host.assetRelease(asset);
+        ReportError(kErrCueDefNotFound, "CreateCueDef");
+        return kErrCueDefNotFound;
+    }
+    cue.SetDefinition(found, asset);
+    if (driver->IsCollectOnly())
+        return kOk;   // the cue only walked its definition
+    const auto* definition = static_cast<const DefTonvelCue*>(found);
+    if (definition->mNodesCount == 0 || !definition->mNodes) {
+        ReportError(kErrNoRootNode, "InitFromCueDef");
+        return kErrNoRootNode;   // the slot's release unpins the definition
+    }
+    Morvek::TonvelDescribeCueDefinition(cueNameCrc, definition);
+    TonvelCueDesc desc;
+    Morvek::TonvelFindCueDesc(cueNameCrc, &desc);
+    // The description is the definition's unless one was given for the
+    // name before it was first read.
+    cue.Set3D(desc.threeD);
+    cue.SetDopplerFactor(definition->mDoppler);
+    cue.SetCueType(definition->mCueType);
+    cue.SetRoot(new StandInRoot(desc.duration, desc.looping));
+    if (cue.Is3D())
+        cue.Set3DDistances(desc.minDistance, desc.maxDistance);
+    if (definition->autoPlayFlag)
+        cue.Play(0.0f);
+    return kOk;
+}
+
+} // namespace Tonvel
 
 namespace Morvek {
 
 void TonvelDescribeCue(uint32_t cueCrc, const TonvelCueDesc& desc)
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    t.descs[cueCrc] = desc;
+    AudioLock lock;
+    Tables().descs[cueCrc] = desc;
 }
 
 bool TonvelFindCueDesc(uint32_t cueCrc, TonvelCueDesc* out)
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    const auto it = t.descs.find(cueCrc);
+    AudioLock lock;
+    const auto it = Tables().descs.find(cueCrc);
     if (out)
-        *out = it == t.descs.end() ? TonvelCueDesc() : it->second;
-    return it != t.descs.end();
+        *out = it == Tables().descs.end() ? TonvelCueDesc() : it->second;
+    return it != Tables().descs.end();
 }
 
 void TonvelForgetCueDescs()
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    t.descs.clear();
+    AudioLock lock;
+    Tables().descs.clear();
 }
 
-bool TonvelCueGetState(TonvelCueHandle cue, TonvelCueState* out)
+namespace {
+
+TonvelCueState ViewOfCue(const Cue* cue)
 {
-    bool found = false;
-    WithCue(cue, [&](TonvelCueState& s) {
-        found = true;
-        if (out)
-            *out = s;
-    });
-    return found;
+    TonvelCueState s;
+    s.cueCrc = cue->GetCueNameCrc();
+    s.playing = cue->GetState() == Cue::kPlaying;
+    s.paused = cue->GetState() == Cue::kPaused;
+    s.threeD = cue->Is3D();
+    s.autoDestroy = (cue->GetFlags() & Cue::kFlagAutoDestroy) != 0;
+    s.destroyWhenLRU = (cue->GetFlags() & Cue::kFlagDestroyWhenLRU) != 0;
+    s.volume = cue->GetVolume();
+    s.fadeVolume = cue->GetFadeVolume();
+    s.fading = cue->GetFade() != nullptr;
+    std::copy(cue->GetPosition(), cue->GetPosition() + 3, s.position);
+    std::copy(cue->GetVelocity(), cue->GetVelocity() + 3, s.velocity);
+    s.minDistance = cue->GetMinDistance();
+    s.maxDistance = cue->GetMaxDistance();
+    return s;
 }
 
-void TonvelForEachCue(const std::function<void(TonvelCueHandle, const TonvelCueState&)>& callback)
+} // namespace
+
+bool TonvelCueGetState(TonvelCueHandle handle, TonvelCueState* out)
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    for (const auto& [handle, state] : t.live)
-        callback(handle, state);
+    AudioLock lock;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    const Cue* cue = cues ? cues->Find(handle) : nullptr;
+    if (!cue)
+        return false;
+    if (out)
+        *out = ViewOfCue(cue);
+    return true;
+}
+
+void TonvelForEachLiveCue(const std::function<void(TonvelCueHandle, const TonvelCueState&)>& callback)
+{
+    AudioLock lock;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    if (!cues)
+        return;
+    cues->ForEachLive([&](const Cue& cue) { callback(cues->HandleOf(cue), ViewOfCue(&cue)); });
 }
 
 uint32_t TonvelLiveCueCount()
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    return uint32_t(t.live.size());
-}
-
-void TonvelAdvanceCues(float dt)
-{
-    if (dt <= 0.0f)
-        return;
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    for (auto it = t.live.begin(); it != t.live.end();) {
-        const TonvelCueHandle handle = it->first;
-        TonvelCueState& s = it->second;
-        ++it;  // stopping an automatic cue erases it
-        if (!s.playing || s.paused)
-            continue;
-        if (s.fadeLeft > 0.0f) {
-            const float step = std::min(dt, s.fadeLeft);
-            s.fadeVolume += (s.fadeTarget - s.fadeVolume) * (step / s.fadeLeft);
-            s.fadeLeft -= step;
-            if (s.fadeLeft <= 0.0f) {
-                s.fadeVolume = s.fadeTarget;
-                s.fadeLeft = 0.0f;
-                if (s.afterFade == kTonvelAfterFadeStop) {
-                    StopLocked(t, handle, s);
-                    continue;
-                }
-                if (s.afterFade == kTonvelAfterFadePause) {
-                    s.paused = true;
-                    continue;
-                }
-            }
-        }
-        s.elapsed += dt;
-        if (!s.desc.looping && s.desc.duration > 0.0f && s.elapsed >= s.desc.duration)
-            StopLocked(t, handle, s);
-    }
-}
-
-void TonvelDestroyAllCues()
-{
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    t.live.clear();
-    t.gains.clear();
-    t.lastPreset = 0;
-}
-
-void TonvelDestroyCue(TonvelCueHandle cue)
-{
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    t.live.erase(cue);
+    AudioLock lock;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    return cues ? uint32_t(cues->GetLiveCount()) : 0u;
 }
 
 bool TonvelActivateMixerPreset(uint32_t presetCrc, float)
 {
-    if (!TonvelIsStarted())
+    AudioLock lock;
+    if (!Tonvel::IsInitialised())
         return false;
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    t.lastPreset = presetCrc;
+    Tables().lastPreset = presetCrc;
     return true;
 }
 
 uint32_t TonvelLastMixerPresetCrc()
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    return t.lastPreset;
+    AudioLock lock;
+    return Tables().lastPreset;
 }
 
-void TonvelSetUserGain(const char* name, float gain)
+void TonvelSetUserGain(const char* name, float gainDb)
 {
-    if (!name)
-        return;
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    t.gains[name] = gain;
+    AudioLock lock;
+    if (name && Tonvel::IsInitialised())
+        Tables().gains[name] = std::clamp(gainDb, Tonvel::kSilentDb, 0.0f);
 }
 
 float TonvelGetUserGain(const char* name)
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    const auto it = name ? t.gains.find(name) : t.gains.end();
-    return it == t.gains.end() ? 1.0f : it->second;
+    AudioLock lock;
+    const auto it = name ? Tables().gains.find(name) : Tables().gains.end();
+    return it == Tables().gains.end() ? 0.0f : it->second;
+}
+
+void TonvelResetMixerStandIn()
+{
+    AudioLock lock;
+    Tables().gains.clear();
+    Tables().lastPreset = 0;
 }
 
 } // namespace Morvek
 
-using namespace Morvek;
-
-TonvelCueHandle TonvelCue_Create(uint32_t cueCrc)
+Tonvel::Result TonvelCue_Create(const char*, uint32_t cueNameCrc, bool resolveNow, TonvelCueHandle* outHandle)
 {
-    if (cueCrc == 0 || !TonvelIsStarted())
-        return 0;
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    TonvelCueState s;
-    s.cueCrc = cueCrc;
-    const auto it = t.descs.find(cueCrc);
-    if (it != t.descs.end())
-        s.desc = it->second;
-    s.minDistance = s.desc.minDistance;
-    s.maxDistance = s.desc.maxDistance;
-    TonvelCueHandle handle = t.next++;
-    if (handle == 0)
-        handle = t.next++;
-    t.live.emplace(handle, s);
-    return handle;
+    AudioLock lock;
+    if (!Tonvel::IsInitialised()) {
+        if (outHandle)
+            *outHandle = 0;   // a caller's stale handle never survives a refused creation
+        return Tonvel::kOk;
+    }
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    TonvelCueHandle handle = 0;
+    const Result r = cues->Create(cueNameCrc, resolveNow, &handle);
+    if (r == Tonvel::kOk && handle != 0 && Tonvel::GetDriver()->IsCollectOnly()) {
+        cues->Free(*cues->Find(handle));
+        handle = 0;
+    }
+    if (outHandle)
+        *outHandle = handle;
+    return r;
 }
 
-bool TonvelCue_IsValid(TonvelCueHandle cue) { return TonvelCueGetState(cue, nullptr); }
-
-bool TonvelCue_IsPlaying(TonvelCueHandle cue, bool* playing)
+void TonvelCue_Destroy(TonvelCueHandle handle)
 {
-    bool valid = false;
-    WithCue(cue, [&](TonvelCueState& s) {
-        valid = true;
+    AudioLock lock;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    if (Cue* cue = cues ? cues->Find(handle) : nullptr)
+        cues->Free(*cue);
+}
+
+bool TonvelCue_IsValid(TonvelCueHandle handle)
+{
+    AudioLock lock;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    return cues && cues->Find(handle);
+}
+
+Tonvel::Result TonvelCue_IsPlaying(TonvelCueHandle handle, bool* playing)
+{
+    AudioLock lock;
+    Tonvel::CueManager* cues = Tonvel::GetCueManager();
+    const Cue* cue = cues ? cues->Find(handle) : nullptr;
+    if (!cue) {
         if (playing)
-            *playing = s.playing;
-    });
-    if (!valid && playing)
-        *playing = false;
-    return valid;
+            *playing = false;
+        return Tonvel::kOk;
+    }
+    if (!playing) {
+        Tonvel::ReportError(Tonvel::kErrNullArgument, "TonvelCue_IsPlaying");
+        return Tonvel::kErrNullArgument;
+    }
+    *playing = cue->GetState() == Cue::kPlaying;
+    return Tonvel::kOk;
 }
 
-void TonvelCue_Play(TonvelCueHandle cue)
+Tonvel::Result TonvelCue_Play(TonvelCueHandle handle)
 {
-    WithCue(cue, [](TonvelCueState& s) {
-        s.playing = true;
-        s.paused = false;
-        s.elapsed = 0.0f;
-        ++s.plays;
-    });
-}
-
-void TonvelCue_AutoPlay(TonvelCueHandle cue)
-{
-    WithCue(cue, [](TonvelCueState& s) { s.autoDestroy = true; });
-    TonvelCue_Play(cue);
-}
-
-void TonvelCue_Stop(TonvelCueHandle cue)
-{
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (TonvelCueState* s = Find(t, cue))
-        StopLocked(t, cue, *s);
-}
-
-void TonvelCue_Destroy(TonvelCueHandle cue) { TonvelDestroyCue(cue); }
-
-void TonvelCue_DestroyWhenLRU(TonvelCueHandle cue)
-{
-    WithCue(cue, [](TonvelCueState& s) { s.destroyWhenLRU = true; });
-}
-
-// Without sequences, finishing the sequence ends the cue as stopping does.
-void TonvelCue_FinishSequenceOrStop(TonvelCueHandle cue) { TonvelCue_Stop(cue); }
-
-void TonvelCue_SetVolume(TonvelCueHandle cue, float db)
-{
-    WithCue(cue, [db](TonvelCueState& s) { s.volume = db; });
-}
-
-void TonvelCue_SetFadeVolume(TonvelCueHandle cue, float db)
-{
-    WithCue(cue, [db](TonvelCueState& s) {
-        s.fadeVolume = db;
-        s.fadeLeft = 0.0f;
+    return WithLiveCue(handle, "TonvelCue_Play", [](Cue& cue) {
+        return Tonvel::GetDriver()->IsCollectOnly() ? Tonvel::kOk : cue.Play(0.0f);
     });
 }
 
-void TonvelCue_Fade(TonvelCueHandle cue, float targetDb, float time, int afterFade)
+Tonvel::Result TonvelCue_AutoPlay(const char*, TonvelCueHandle handle)
 {
-    CueTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    TonvelCueState* s = Find(t, cue);
-    if (!s)
-        return;
-    s->fadeTarget = targetDb;
-    s->afterFade = afterFade;
-    s->fadeLeft = std::max(time, 0.0f);
-    if (s->fadeLeft > 0.0f)
-        return;
-    // A fade of no time lands at once.
-    s->fadeVolume = targetDb;
-    if (afterFade == kTonvelAfterFadeStop)
-        StopLocked(t, cue, *s);
-    else if (afterFade == kTonvelAfterFadePause)
-        s->paused = true;
-}
-
-void TonvelCue_Pause(TonvelCueHandle cue, bool pause)
-{
-    WithCue(cue, [pause](TonvelCueState& s) { s.paused = pause; });
-}
-
-void TonvelCue_Set3DPosition(TonvelCueHandle cue, float x, float y, float z)
-{
-    WithCue(cue, [=](TonvelCueState& s) {
-        s.position[0] = x;
-        s.position[1] = y;
-        s.position[2] = z;
+    return WithLiveCue(handle, "TonvelCue_AutoPlay", [](Cue& cue) {
+        cue.MarkAutoDestroy();
+        return Tonvel::GetDriver()->IsCollectOnly() ? Tonvel::kOk : cue.Play(0.0f);
     });
 }
 
-void TonvelCue_Set3DPositionAndVelocity(TonvelCueHandle cue, const float position[3], const float velocity[3])
+Tonvel::Result TonvelCue_Stop(TonvelCueHandle handle)
 {
-    WithCue(cue, [=](TonvelCueState& s) {
-        std::copy(position, position + 3, s.position);
-        std::copy(velocity, velocity + 3, s.velocity);
+    return WithLiveCue(handle, "TonvelCue_Stop", [](Cue& cue) {
+        cue.Stop();
+        return Tonvel::kOk;
     });
 }
 
-void TonvelCue_Set3DMinDistance(TonvelCueHandle cue, float distance)
+Tonvel::Result TonvelCue_Pause(TonvelCueHandle handle)
 {
-    WithCue(cue, [distance](TonvelCueState& s) { s.minDistance = distance; });
-}
-
-void TonvelCue_Set3DMaxDistance(TonvelCueHandle cue, float distance)
-{
-    WithCue(cue, [distance](TonvelCueState& s) { s.maxDistance = distance; });
-}
-
-bool TonvelCue_GetDuration(TonvelCueHandle cue, float* seconds)
-{
-    bool valid = false;
-    WithCue(cue, [&](TonvelCueState& s) {
-        valid = true;
-        if (seconds)
-            *seconds = s.desc.duration;
+    return WithLiveCue(handle, "TonvelCue_Pause", [](Cue& cue) {
+        cue.Pause();
+        return Tonvel::kOk;
     });
-    return valid;
 }
 
-bool TonvelCue_Is3D(TonvelCueHandle cue)
+Tonvel::Result TonvelCue_FinishSequenceOrStop(TonvelCueHandle handle)
 {
-    bool threeD = false;
-    WithCue(cue, [&](TonvelCueState& s) { threeD = s.desc.threeD; });
-    return threeD;
+    return WithLiveCue(handle, "TonvelCue_FinishSequenceOrStop", [](Cue& cue) {
+        cue.FinishSequenceOrStop();
+        return Tonvel::kOk;
+    });
+}
+
+Tonvel::Result TonvelCue_PrerollAllStreams(TonvelCueHandle handle)
+{
+    return WithLiveCue(handle, "TonvelCue_PrerollAllStreams", [](Cue& cue) { return cue.PrerollAllStreams(); });
+}
+
+Tonvel::Result TonvelCue_DestroyWhenLRU(TonvelCueHandle handle)
+{
+    return WithLiveCue(handle, "TonvelCue_DestroyWhenLRU", [](Cue& cue) {
+        cue.MarkDestroyWhenLRU();
+        return Tonvel::kOk;
+    });
+}
+
+Tonvel::Result TonvelCue_SetVolume(TonvelCueHandle handle, float db)
+{
+    return WithLiveCue(handle, "TonvelCue_SetVolume", [db](Cue& cue) {
+        cue.SetVolume(db);
+        return Tonvel::kOk;
+    });
+}
+
+Tonvel::Result TonvelCue_SetFadeVolume(TonvelCueHandle handle, float db)
+{
+    return WithLiveCue(handle, "TonvelCue_SetFadeVolume", [db](Cue& cue) {
+        cue.SetFadeVolume(db);
+        return Tonvel::kOk;
+    });
+}
+
+Tonvel::Result TonvelCue_Fade(TonvelCueHandle handle, float targetDb, float duration, int afterFade, int envelopeType,
+                              int envelopeKnee)
+{
+    AudioLock lock;
+    if (!Tonvel::IsInitialised())
+        return Tonvel::kOk;
+    if (afterFade > Tonvel::kFadePause || envelopeType > Tonvel::kEnvelopeExponential ||
+        envelopeKnee > Tonvel::kKneeConcaveThree) {
+        Tonvel::ReportError(Tonvel::kErrOutOfRange, "TonvelCue_Fade");
+        return Tonvel::kErrOutOfRange;
+    }
+    return WithLiveCue(handle, "TonvelCue_Fade", [&](Cue& cue) {
+        return cue.StartFade(targetDb, duration, afterFade, envelopeType, envelopeKnee);
+    });
+}
+
+Tonvel::Result TonvelCue_Set3DPosition(TonvelCueHandle handle, float x, float y, float z)
+{
+    return WithLiveCue(handle, "TonvelCue_Set3DPosition", [=](Cue& cue) { return cue.Set3DPosition(x, y, z); });
+}
+
+Tonvel::Result TonvelCue_Set3DVelocity(TonvelCueHandle handle, float x, float y, float z)
+{
+    return WithLiveCue(handle, "TonvelCue_Set3DVelocity", [=](Cue& cue) { return cue.Set3DVelocity(x, y, z); });
+}
+
+Tonvel::Result TonvelCue_Set3DPositionAndVelocity(TonvelCueHandle handle, float px, float py, float pz, float vx, float vy,
+                                                  float vz)
+{
+    return WithLiveCue(handle, "TonvelCue_Set3DPositionAndVelocity", [=](Cue& cue) {
+        const float position[3] = {px, py, pz};
+        const float velocity[3] = {vx, vy, vz};
+        return cue.Set3DPositionAndVelocity(position, velocity);
+    });
+}
+
+Tonvel::Result TonvelCue_Set3DMinDistance(TonvelCueHandle handle, float distance)
+{
+    return WithLiveCue(handle, "TonvelCue_Set3DMinDistance", [=](Cue& cue) { return cue.Set3DMinDistance(distance); });
+}
+
+Tonvel::Result TonvelCue_Set3DMaxDistance(TonvelCueHandle handle, float distance)
+{
+    return WithLiveCue(handle, "TonvelCue_Set3DMaxDistance", [=](Cue& cue) { return cue.Set3DMaxDistance(distance); });
+}
+
+Tonvel::Result TonvelCue_Is3D(TonvelCueHandle handle, bool* threeD)
+{
+    AudioLock lock;
+    if (!threeD) {
+        Tonvel::ReportError(Tonvel::kErrNullArgument, "TonvelCue_Is3D");
+        return Tonvel::kErrNullArgument;
+    }
+    *threeD = false;
+    return WithLiveCue(handle, "TonvelCue_Is3D", [threeD](Cue& cue) {
+        *threeD = cue.Is3D();
+        return Tonvel::kOk;
+    });
+}
+
+Tonvel::Result TonvelCue_GetIsLoop(TonvelCueHandle handle, bool* loop)
+{
+    AudioLock lock;
+    if (loop)
+        *loop = false;
+    return WithLiveCue(handle, "TonvelCue_GetIsLoop", [loop](Cue& cue) {
+        if (!loop) {
+            Tonvel::ReportError(Tonvel::kErrNullArgument, "TonvelCue_GetIsLoop");
+            return Tonvel::kErrNullArgument;
+        }
+        *loop = cue.GetRoot() && cue.GetRoot()->IsLoop();
+        return Tonvel::kOk;
+    });
+}
+
+Tonvel::Result TonvelCue_GetDuration(TonvelCueHandle handle, float* seconds)
+{
+    return WithLiveCue(handle, "TonvelCue_GetDuration", [seconds](Cue& cue) {
+        if (!seconds) {
+            Tonvel::ReportError(Tonvel::kErrNullArgument, "TonvelCue_GetDuration");
+            return Tonvel::kErrNullArgument;
+        }
+        *seconds = cue.GetRoot() ? cue.GetRoot()->GetDuration() : 0.0f;
+        return Tonvel::kOk;
+    });
 }

@@ -1,103 +1,104 @@
-// Cue instances of the interactive audio system: a cue is created from its
-// definition by name CRC, placed, played, faded, paused and stopped through
-// its handle. Every operation takes the audio lock and ignores handles that
-// name no live instance. Instances advance with the system's frame update: a
-// fade reaches its target and applies its after-fade operation, a cue that is
-// not looping stops at the end of its duration, and an automatically played
-// cue is destroyed when it stops.
-//
-// What a cue definition says of its cue (3-D, distances, streaming, length)
-// is held here per name CRC; a cue without a description is a 2-D cue of
-// kDefaultCueSeconds.
+// The cue interface: a cue is created from its definition by name CRC,
+// played, faded, paused, placed and stopped through its handle. Every
+// operation takes the interface lock; before start-up each does nothing and
+// answers 0 (queries answer false); a handle of no live cue answers 41.
 #pragma once
+
+#include "JovTech/System/Tonvel/TonvelCueManager.h"
+#include "JovTech/System/Tonvel/TonvelCueService.h"
+#include "JovTech/System/Tonvel/TonvelResult.h"
 
 #include <cstdint>
 #include <functional>
 
+namespace Tonvel {
+
+// A cue's build from its definition (the host's lookup pins it); until cues
+// are built into playable trees, the root is a stand-in that lasts as long
+// as the definition's samples and loops when it has a Loop node.
+Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool resolveNow);
+
+} // namespace Tonvel
+
 namespace Morvek {
 
-using TonvelCueHandle = uint32_t;  // 0 none
+using ::TonvelCueHandle;
 
+// After-fade operations ("TonvelAfterFadeOperation").
+constexpr int kTonvelAfterFadeKeepPlaying = Tonvel::kFadeKeepPlaying;
+constexpr int kTonvelAfterFadeStop = Tonvel::kFadeStop;
+constexpr int kTonvelAfterFadePause = Tonvel::kFadePause;
+constexpr float kTonvelSilentDb = Tonvel::kSilentDb;
+
+// What a cue definition says of its cue, as the stand-in root plays it.
 struct TonvelCueDesc {
     bool threeD = false;
     float minDistance = 1.0f;
     float maxDistance = 0.0f;   // 0: the definition gives none
-    bool streamed = false;      // holds a streamed element, directly or through a referenced cue
+    bool streamed = false;      // holds a streamed element
     bool looping = false;
     float duration = 1.0f;      // seconds; 0 plays until stopped
     uint32_t channels = 1;      // the most channels of its waves
     int priority = 0;           // below 70 a positioned play is culled by range
 };
-
 constexpr float kDefaultCueSeconds = 1.0f;
-
-// After-fade operations ("TonvelAfterFadeOperation").
-constexpr int kTonvelAfterFadeKeepPlaying = 1;
-constexpr int kTonvelAfterFadeStop = 2;
-constexpr int kTonvelAfterFadePause = 3;
-constexpr float kTonvelSilentDb = -50.0f;
-
 void TonvelDescribeCue(uint32_t cueCrc, const TonvelCueDesc& desc);
 bool TonvelFindCueDesc(uint32_t cueCrc, TonvelCueDesc* out);   // false (and the default) without a description
 void TonvelForgetCueDescs();
 
-// A live instance as the system holds it.
+// Read-only views of live cues for tests and debugging displays.
 struct TonvelCueState {
     uint32_t cueCrc = 0;
     bool playing = false;
     bool paused = false;
+    bool threeD = false;
     bool autoDestroy = false;
     bool destroyWhenLRU = false;
-    float volume = 0.0f;            // dB
-    float fadeVolume = 0.0f;        // dB
-    float fadeTarget = 0.0f;
-    float fadeLeft = 0.0f;          // seconds of the running fade, 0 for none
-    int afterFade = 0;
+    float volume = 0.0f;        // dB
+    float fadeVolume = 0.0f;    // dB
+    bool fading = false;
     float position[3] = {0, 0, 0};
     float velocity[3] = {0, 0, 0};
-    float minDistance = 1.0f;
+    float minDistance = 0.0f;
     float maxDistance = 0.0f;
-    float elapsed = 0.0f;           // seconds played
-    uint32_t plays = 0;             // times play was asked
-    TonvelCueDesc desc;
 };
-
-bool TonvelCueGetState(TonvelCueHandle cue, TonvelCueState* out);  // false for a handle of no live instance
-// Calls back with every live instance; the walk holds the audio lock, so the
-// callback must not call the cue operations.
-void TonvelForEachCue(const std::function<void(TonvelCueHandle, const TonvelCueState&)>& callback);
+bool TonvelCueGetState(TonvelCueHandle cue, TonvelCueState* out);   // false for a handle of no live cue
 uint32_t TonvelLiveCueCount();
-void TonvelAdvanceCues(float dt);   // the frame update's part for the cues
-void TonvelDestroyAllCues();
+// Every live cue in slot order; the walk holds the lock, so the callback
+// must not change cues.
+void TonvelForEachLiveCue(const std::function<void(TonvelCueHandle, const TonvelCueState&)>& callback);
 
-void TonvelDestroyCue(TonvelCueHandle cue);
-
-// Mixer presets by name CRC with a weight, and the user gains of the named groups.
-bool TonvelActivateMixerPreset(uint32_t presetCrc, float weight);  // false before start-up
+// Mixer presets by name CRC with a fade time, and the user gains of the
+// named groups, as the mixer will take them.
+bool TonvelActivateMixerPreset(uint32_t presetCrc, float fadeTime);  // false before start-up
 uint32_t TonvelLastMixerPresetCrc();
-void TonvelSetUserGain(const char* name, float gain);
-float TonvelGetUserGain(const char* name);                        // 1 for a group never set
+void TonvelSetUserGain(const char* name, float gainDb);            // clamped to -50..0 dB
+float TonvelGetUserGain(const char* name);                        // 0 dB for a group never set
+void TonvelResetMixerStandIn();                                   // at shut-down
 
 } // namespace Morvek
 
-// The cue interface in the system's own spelling. Creation fails (0) before
-// start-up and for cue 0.
-Morvek::TonvelCueHandle TonvelCue_Create(uint32_t cueCrc);
-bool TonvelCue_IsValid(Morvek::TonvelCueHandle cue);
-bool TonvelCue_IsPlaying(Morvek::TonvelCueHandle cue, bool* playing);  // false for an invalid handle
-void TonvelCue_Play(Morvek::TonvelCueHandle cue);
-void TonvelCue_AutoPlay(Morvek::TonvelCueHandle cue);   // plays, and destroys the instance when it stops
-void TonvelCue_Stop(Morvek::TonvelCueHandle cue);
-void TonvelCue_Destroy(Morvek::TonvelCueHandle cue);
-void TonvelCue_DestroyWhenLRU(Morvek::TonvelCueHandle cue);
-void TonvelCue_FinishSequenceOrStop(Morvek::TonvelCueHandle cue);
-void TonvelCue_SetVolume(Morvek::TonvelCueHandle cue, float db);
-void TonvelCue_SetFadeVolume(Morvek::TonvelCueHandle cue, float db);
-void TonvelCue_Fade(Morvek::TonvelCueHandle cue, float targetDb, float time, int afterFade);
-void TonvelCue_Pause(Morvek::TonvelCueHandle cue, bool pause);
-void TonvelCue_Set3DPosition(Morvek::TonvelCueHandle cue, float x, float y, float z);
-void TonvelCue_Set3DPositionAndVelocity(Morvek::TonvelCueHandle cue, const float position[3], const float velocity[3]);
-void TonvelCue_Set3DMinDistance(Morvek::TonvelCueHandle cue, float distance);
-void TonvelCue_Set3DMaxDistance(Morvek::TonvelCueHandle cue, float distance);
-bool TonvelCue_GetDuration(Morvek::TonvelCueHandle cue, float* seconds);
-bool TonvelCue_Is3D(Morvek::TonvelCueHandle cue);
+Tonvel::Result TonvelCue_Create(const char* label, uint32_t cueNameCrc, bool resolveNow, TonvelCueHandle* outHandle);
+void TonvelCue_Destroy(TonvelCueHandle cue);                     // an invalid handle is ignored
+bool TonvelCue_IsValid(TonvelCueHandle cue);
+Tonvel::Result TonvelCue_IsPlaying(TonvelCueHandle cue, bool* playing);   // a stale handle writes false and answers 0
+Tonvel::Result TonvelCue_Play(TonvelCueHandle cue);              // also resumes a paused cue
+Tonvel::Result TonvelCue_AutoPlay(const char* label, TonvelCueHandle cue);  // freed once stopped or finished
+Tonvel::Result TonvelCue_Stop(TonvelCueHandle cue);
+Tonvel::Result TonvelCue_Pause(TonvelCueHandle cue);
+Tonvel::Result TonvelCue_FinishSequenceOrStop(TonvelCueHandle cue);
+Tonvel::Result TonvelCue_PrerollAllStreams(TonvelCueHandle cue);
+Tonvel::Result TonvelCue_DestroyWhenLRU(TonvelCueHandle cue);
+Tonvel::Result TonvelCue_SetVolume(TonvelCueHandle cue, float db);
+Tonvel::Result TonvelCue_SetFadeVolume(TonvelCueHandle cue, float db);
+Tonvel::Result TonvelCue_Fade(TonvelCueHandle cue, float targetDb, float duration, int afterFade, int envelopeType,
+                              int envelopeKnee);
+Tonvel::Result TonvelCue_Set3DPosition(TonvelCueHandle cue, float x, float y, float z);
+Tonvel::Result TonvelCue_Set3DVelocity(TonvelCueHandle cue, float x, float y, float z);
+Tonvel::Result TonvelCue_Set3DPositionAndVelocity(TonvelCueHandle cue, float px, float py, float pz, float vx, float vy,
+                                                  float vz);
+Tonvel::Result TonvelCue_Set3DMinDistance(TonvelCueHandle cue, float distance);
+Tonvel::Result TonvelCue_Set3DMaxDistance(TonvelCueHandle cue, float distance);
+Tonvel::Result TonvelCue_Is3D(TonvelCueHandle cue, bool* threeD);
+Tonvel::Result TonvelCue_GetIsLoop(TonvelCueHandle cue, bool* loop);
+Tonvel::Result TonvelCue_GetDuration(TonvelCueHandle cue, float* seconds);

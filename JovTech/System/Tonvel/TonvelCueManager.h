@@ -148,6 +148,13 @@ public:
     Result ResumeAll();                           // the last non-zero code
     void ForEachPlaying(void* user, void (*callback)(void*, TonvelCueHandle));
     void ForEachPaused(void* user, void (*callback)(void*, TonvelCueHandle));
+    template <class Fn>
+    void ForEachLive(Fn fn) const                 // every live cue, in slot order
+    {
+        for (const Cue& cue : mCues)
+            if (!cue.IsFree())
+                fn(cue);
+    }
 
     ShufflePlaylist* GetShufflePlaylist(const void* cueDefinition, const void* node);
     void DestroyShufflePlaylists();

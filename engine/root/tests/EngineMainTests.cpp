@@ -35,6 +35,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/SectorVolumeMap.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "ui_runtime/kernel/Variant.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -70,6 +71,8 @@
 #include "engine/entity/RenFind.h"
 
 #include <Carbon/CarbonEvents.h>
+#include "engine/root/AudioStartup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -218,7 +221,7 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_EQ(engine->physicsManager->GetEntityListenerCount(), 2u);     // the engine's tracked physics and the world's contact queue
     EXPECT_EQ(engine->physicsManager->GetConstraintListenerCount(), 1u);
     EXPECT_TRUE(TonvelIsStarted());
-    EXPECT_STREQ(TonvelGetMixerPreset(), "Silence");
+    EXPECT_EQ(TonvelLastMixerPresetCrc(), NameCrc("Silence"));
     EXPECT_EQ(gpMorvekGfx->backBufferWidth, 640);
     EXPECT_FLOAT_EQ(engine->GetActiveCamera()->mCamera.fieldOfView, 45.0f);
     EXPECT_FLOAT_EQ(engine->GetActiveCamera()->mCamera.aspectRatio, 640.0f / 480.0f);
@@ -858,7 +861,7 @@ TEST_F(EngineEntryTest, AnInactiveApplicationStopsAudioRunsTenFramesAndThenSleep
     gpGameHooks = &hooks;
     hooks.onPostFrame = nullptr;
     engine->fixedFrameRate = 0.0f;   // every frame steps
-    ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
     Tessary::Win::WindowProc(nullptr, WM_ACTIVATEAPP, 1, 0);
     engine->appActive = true;
 

@@ -1,6 +1,7 @@
 // Small engine services: the rumble gate, the audio listener's place, the
 // top-level window, the cameras' tracked entities and the sign-out.
 #include "engine/root/EngineServices.h"
+#include "engine/root/AudioStartup.h"
 #include "engine/base/EngineTime.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
@@ -276,6 +277,7 @@ TEST_F(PlayerViews, TheSelectorGivesTheGameCamerasEyeAndOnlyPlayerZeroItsViewMat
 
 TEST_F(PlayerViews, TheAudioFrameHearsFromBetweenPlayerAndCameraFacingTheCamerasWay)
 {
+    ASSERT_EQ(Morvek::StartAudioLibrary("", "en", 0, true), 0);   // the listener is the started library's
     Morvek::GameCamera* camera = engine->cameras.GetGameCamera();
     camera->SetEye({0, 0, 5, 1});
     camera->SetTarget({3, 0, 1, 1});   // forward (0.6, 0, -0.8)
@@ -307,6 +309,7 @@ TEST_F(PlayerViews, TheAudioFrameHearsFromBetweenPlayerAndCameraFacingTheCameras
     Morvek::gpMorvekGfx = nullptr;
     expect(Morvek::TonvelGetListener().forward, {-0.6f, 0, -0.8f});
     expect(Morvek::TonvelGetListener().position, {0, 0, 1.25f});
+    Morvek::TonvelShutdown();
 }
 
 TEST(EngineWindow, TopLevelWindowFollowsTheParents)

@@ -59,6 +59,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
+#include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,7 +269,7 @@ TEST_F(LevelFlowTest, AWorldLoadsItsAudioBanksAndAFullUnloadDropsThem)
     StartCatalogWithRoom();
     MorvekEngine* engine = MakeEngine();
     engine->noAudio = false;
-    ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
     WriteFile("LevelPacks/ComboPacks/PacksThatLevelsUse/room.csv", "room\ncostume_a\n");
     MorvekRegisterExtraPack("voices", true);
 
@@ -727,7 +728,7 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
 TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
 {
     OpenDemo()->noAudio = false;
-    ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
     Morvek::CueHookManager cueHooks;
     Morvek::AudioManager audio;
     Morvek::gpCueHookManager = &cueHooks;
@@ -751,8 +752,10 @@ TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
     ASSERT_TRUE(Morvek::TonvelCueGetState(comp->hooks[0].cue, &state));
     EXPECT_EQ(state.cueCrc, hum);
     EXPECT_TRUE(state.playing);
-    EXPECT_TRUE(state.desc.threeD);
-    EXPECT_TRUE(state.desc.looping);
+    EXPECT_TRUE(state.threeD);
+    bool loop = false;
+    EXPECT_EQ(TonvelCue_GetIsLoop(comp->hooks[0].cue, &loop), 0);
+    EXPECT_TRUE(loop);
     EXPECT_EQ(state.maxDistance, 20.0f);
     EXPECT_EQ(state.position[1], 1.5f);
     EXPECT_EQ(state.position[2], -4.5f);

@@ -27,6 +27,7 @@
 
 #include "tests/support/CueWriter.h"
 
+#include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +45,7 @@ protected:
     {
         WorldFixture::SetUp();
         MorvekResetEngineTime();
-        ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+        ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
         gpCueHookManager = new CueHookManager;
         gpAudioManager = new AudioManager;
         std::vector<std::pair<std::string, std::string>> files;
@@ -108,7 +109,7 @@ protected:
     static int Live(uint32_t cue, bool playingOnly = false)
     {
         int n = 0;
-        TonvelForEachCue([&](TonvelCueHandle, const TonvelCueState& s) {
+        TonvelForEachLiveCue([&](TonvelCueHandle, const TonvelCueState& s) {
             if (s.cueCrc == cue && (!playingOnly || (s.playing && !s.paused)))
                 ++n;
         });
@@ -236,6 +237,7 @@ TEST_F(AudioTest, AStreamedAmbienceKeepsTheFirstPriorityHookForItself)
 
 TEST_F(AudioTest, TheTwoHundredFiftySeventhListenerCueOfAFrameIsDropped)
 {
+    Describe("a", true, 0.0f, false, kDefaultCueSeconds);   // 3-D: only a 3-D cue keeps a position
     Listen(VintraMath::Vec4(1, 2, 3, 1));
     for (int i = 0; i < 257; ++i)
         EXPECT_TRUE(gpAudioManager->PlayCueAtListener(Cue("a"), 0.0f));
@@ -244,11 +246,12 @@ TEST_F(AudioTest, TheTwoHundredFiftySeventhListenerCueOfAFrameIsDropped)
     EXPECT_EQ(gpAudioManager->ListenerQueueSize(), 0u);
     EXPECT_EQ(Live(Cue("a"), true), 256);
     TonvelCueState state;
-    TonvelForEachCue([&](TonvelCueHandle, const TonvelCueState& s) { state = s; });
+    TonvelForEachLiveCue([&](TonvelCueHandle, const TonvelCueState& s) { state = s; });
     EXPECT_EQ(state.position[2], 3.0f);
 
-    // One-shots destroy themselves when they end.
+    // One-shots destroy themselves the frame after they end.
     TonvelUpdate(2.0f * kDefaultCueSeconds);
+    TonvelUpdate(0.0f);
     EXPECT_EQ(TonvelLiveCueCount(), 0u);
 }
 
@@ -316,6 +319,7 @@ TEST_F(AudioTest, AMovingRensCueStopsAfterItRestsAndTheEntryGoesAfterTenSeconds)
 
 TEST_F(AudioTest, AWorldPauseFadesCuesOutAndTheEndOfItBringsThemBack)
 {
+    Describe("hum", false, 0.0f, false, 10.0f);   // longer than the pause and the fades
     const RenID ren = Make("speaker");
     gpAudioManager->PlayCueOnRen(Cue("hum"), ren, 0.0f, 0);
     Frames(1);
@@ -323,6 +327,7 @@ TEST_F(AudioTest, AWorldPauseFadesCuesOutAndTheEndOfItBringsThemBack)
     gEngineTimeMode = kTimePaused;
     Frames(1);
     EXPECT_TRUE(gpAudioManager->IsPaused());
+    TonvelUpdate(0.0f);   // a fade takes its start at the first update after it is made
     TonvelUpdate(0.5f);
     TonvelCueState state;
     ASSERT_TRUE(TonvelCueGetState(cue, &state));
@@ -336,6 +341,7 @@ TEST_F(AudioTest, AWorldPauseFadesCuesOutAndTheEndOfItBringsThemBack)
     EXPECT_FALSE(gpAudioManager->IsPaused());
     ASSERT_TRUE(TonvelCueGetState(cue, &state));
     EXPECT_FALSE(state.paused);
+    TonvelUpdate(0.0f);
     TonvelUpdate(0.5f);
     ASSERT_TRUE(TonvelCueGetState(cue, &state));
     EXPECT_EQ(state.fadeVolume, 0.0f);
@@ -417,7 +423,7 @@ TEST_F(AudioTest, PriorityHooksTakeOverOnlyLowerPrioritiesAndStaleHandlesFindNot
 }
 
 // A hook keeps its cue's asset locked while it is bound: stopping,
-// rebinding or dropping the hook lets it go, and a one-shot keeps none.
+// rebinding or dropping the hook lets it go, and a one-shot's cue holds it only while it lives.
 TEST_F(AudioTest, AHookLocksItsCuesAssetWhileBoundAndNoOneShotKeepsALock)
 {
     {
@@ -436,8 +442,13 @@ TEST_F(AudioTest, AHookLocksItsCuesAssetWhileBoundAndNoOneShotKeepsALock)
     }
     EXPECT_EQ(Locks("c"), 0);
 
+    // A one-shot's cue holds its definition while it lives, and lets it go
+    // when it is destroyed the frame after its end.
     EXPECT_TRUE(gpAudioManager->PlayCueAtPosition(Cue("d"), VintraMath::Vec4(1, 0, 0, 1), 0.0f));
     EXPECT_EQ(Live(Cue("d"), true), 1);
+    EXPECT_EQ(Locks("d"), 1);
+    TonvelUpdate(2.0f * kDefaultCueSeconds);
+    TonvelUpdate(0.0f);
     EXPECT_EQ(Locks("d"), 0);
 
     const RenID ren = Make("speaker");
@@ -603,10 +614,11 @@ TEST_F(AudioTest, SilenceFadesTheMusicOutAndAPauseInStateFourKeepsItPlaying)
     EXPECT_EQ(TonvelLastMixerPresetCrc(), NameCrc("Silence"));
     EXPECT_EQ(slot->cue, 0u);
     EXPECT_TRUE(music.IsMusicCue(track));   // fading out on the copy
+    TonvelUpdate(0.0f);
     TonvelUpdate(MusicManager::kShortestFade + 0.01f);
     ASSERT_TRUE(TonvelCueGetState(track, &state));
     EXPECT_FALSE(state.playing);
-    EXPECT_EQ(Locks("hum"), 1);             // the copy holds the track's asset until it is cleared
+    EXPECT_EQ(Locks("hum"), 2);             // the copy and its stopped cue hold the track's asset until it is cleared
     music.Reset();
     EXPECT_EQ(Locks("hum"), 0);
     gpMusicManager = nullptr;

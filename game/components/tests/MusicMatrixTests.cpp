@@ -19,6 +19,7 @@
 
 #include "tests/support/CueWriter.h"
 
+#include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,7 +65,7 @@ protected:
         WorldFixture::SetUp();
         MorvekResetEngineTime();
         VintraMath::SetRandomSeed(VintraMath::kRandomSeedStart);
-        ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+        ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
         gpCueHookManager = new CueHookManager;
         gpAudioManager = new AudioManager;
         gpMusicManager = &music;
@@ -220,6 +221,7 @@ TEST_F(MusicTest, ATransitionPlaysItsTracksInTurnAndTheNextFadesThemOutFirst)
     EXPECT_EQ(Playing(1), 0u);                       // handed to its fading copy
     Frames(1);
     EXPECT_EQ(Playing(0), Cue("theme"));             // waits for the fade
+    TonvelUpdate(0.0f);                              // the fade takes its start
     TonvelUpdate(2.5f);
     Frames(1);
     EXPECT_EQ(Playing(0), Cue("calm"));

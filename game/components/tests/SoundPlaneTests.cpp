@@ -32,6 +32,7 @@
 
 #include "tests/support/CueWriter.h"
 
+#include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,7 +53,7 @@ protected:
         WorldFixture::SetUp();
         RegisterMixerPresetAttribSchema();
         MorvekResetEngineTime();
-        ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+        ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
         gpCueHookManager = new CueHookManager;
         gpAudioManager = new AudioManager;
         gpGameMessageMgr = &messages;

@@ -21,6 +21,7 @@
 
 #include "tests/support/CueWriter.h"
 
+#include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +36,7 @@ protected:
     {
         WorldFixture::SetUp();
         MorvekResetEngineTime();
-        ASSERT_TRUE(Tonvel_Init("", "en", 0, nullptr, 0, nullptr, 0, nullptr, 0));
+        ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
         gpCueHookManager = new CueHookManager;
         gpAudioManager = new AudioManager;
         gpVoiceManager = new VoiceManager;
@@ -67,7 +68,7 @@ protected:
     static int PlayingInstances(uint32_t cue)
     {
         int n = 0;
-        TonvelForEachCue([&](TonvelCueHandle, const TonvelCueState& s) { n += s.cueCrc == cue && s.playing; });
+        TonvelForEachLiveCue([&](TonvelCueHandle, const TonvelCueState& s) { n += s.cueCrc == cue && s.playing; });
         return n;
     }
 };
@@ -88,6 +89,7 @@ TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterI
     const uint32_t cue = Key(cuePath);
     TonvelCueDesc line;
     line.duration = 0.5f;
+    line.threeD = true;   // said where the guard stands
     TonvelDescribeCue(cue, line);
 
     Ren* guard = SpawnActor("guard", "room", Key("Plenk/Actors/guard.actor.xml"), VintraMath::Vec4(1, 0, 2, 1),
