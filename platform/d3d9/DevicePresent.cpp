@@ -40,8 +40,10 @@ HRESULT IDirect3DDevice_Mac::Present(const RECT*, const RECT*, HWND, const RGNDA
             glFinish();
     }
     RotateBackBuffers(true);
-    if (mContext)
+    if (mContext) {
+        BlitBackBufferToWindow();
         aglSwapBuffers(mContext);
+    }
     RotateBackBuffers(false);
     mPolygons = 0;
     ++mFrames;
@@ -52,6 +54,40 @@ HRESULT IDirect3DDevice_Mac::Present(const RECT*, const RECT*, HWND, const RGNDA
         mLastRateTick = now;
     }
     return D3D_OK;
+}
+
+bool IDirect3DDevice_Mac::BackBufferOffWindow() const
+{
+    return mBackBuffer && mBackBuffer->Path() == IDirect3DSurface_Mac::kPathFramebuffer;
+}
+
+void IDirect3DDevice_Mac::BlitBackBufferToWindow()
+{
+    if (!BackBufferOffWindow())
+        return;
+    // A windowed back buffer is stretched over the window's client area, as
+    // Direct3D presents it; full screen, the display mode is its size.
+    const GLint width = static_cast<GLint>(mPresent.BackBufferWidth), height = static_cast<GLint>(mPresent.BackBufferHeight);
+    GLint windowWidth = width, windowHeight = height;
+    if (mPresent.Windowed && !mFullScreenPort && mWindow && mWindow->port) {
+        Rect bounds{};
+        GetPortBounds(mWindow->port, &bounds);
+        if (bounds.right > bounds.left && bounds.bottom > bounds.top)
+            windowWidth = bounds.right - bounds.left, windowHeight = bounds.bottom - bounds.top;
+    }
+    if (mPresentFramebuffer == 0)
+        glGenFramebuffersEXT(1, &mPresentFramebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mPresentFramebuffer);
+    mBackBuffer->AttachColourToBoundFramebuffer();
+    const bool scissor = mCache.Shadow().scissorTest != 0;
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    const bool sameSize = windowWidth == width && windowHeight == height;
+    glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mBoundFramebuffer);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
@@ -68,12 +104,13 @@ void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
     const bool scissor = mCache.Shadow().scissorTest != 0;
     if (scissor)
         glDisable(GL_SCISSOR_TEST);
-    // 0 is the window's back buffer.
+    // 0 is the window's back buffer, where the back buffer is the window's.
+    const bool windowBuffer = !BackBufferOffWindow();
     auto copy = [&](IDirect3DSurface_Mac* from, IDirect3DSurface_Mac* to) {
         GLuint bound[2] = {};
         for (int side = 0; side < 2; ++side) {
             IDirect3DSurface_Mac* surface = side == 0 ? from : to;
-            if (surface == mBackBuffer)
+            if (surface == mBackBuffer && windowBuffer)
                 continue;
             bound[side] = framebuffers[side];
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, bound[side]);
@@ -81,9 +118,9 @@ void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
         }
         glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, bound[0]);
         glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, bound[1]);
-        if (from == mBackBuffer)
+        if (from == mBackBuffer && windowBuffer)
             glReadBuffer(GL_BACK);
-        if (to == mBackBuffer)
+        if (to == mBackBuffer && windowBuffer)
             glDrawBuffer(GL_BACK);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     };
@@ -96,7 +133,7 @@ void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
         copy(spare, mLaterBackBuffers[later - 1]);
     }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mBoundFramebuffer);
-    if (mBoundFramebuffer == 0)
+    if (mBoundFramebuffer == 0 && windowBuffer)
         glDrawBuffer(mDrawBuffer);
     if (scissor)
         glEnable(GL_SCISSOR_TEST);
@@ -191,6 +228,10 @@ HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flag
 
 void IDirect3DDevice_Mac::ClearAllColorBuffers()
 {
+    if (BackBufferOffWindow()) {
+        Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+        return;
+    }
     const unsigned previous = mDrawBuffer;
     glDrawBuffer(GL_BACK);
     Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
@@ -235,11 +276,12 @@ HRESULT IDirect3DDevice_Mac::Reset(D3DPRESENT_PARAMETERS* parameters)
     ReleaseWindowSurfaces();
     if (const HRESULT made = MakeWindowSurfaces(); FAILED(made))
         return made;
-    if (mContext)
+    if (mContext && !BackBufferOffWindow())
         UnbindFramebuffer(); // the new back buffer is the target: the window's framebuffer draws again
     if (QEL::GetMainWindow() && mContext)
         SetViewport(&mViewport);
-    SetDrawBuffer(mBackBuffer->Attachment());
+    if (!BackBufferOffWindow())
+        SetDrawBuffer(mBackBuffer->Attachment());
     if (mContext)
         ClearAllColorBuffers();
     return D3D_OK;

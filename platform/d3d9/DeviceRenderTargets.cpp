@@ -27,7 +27,8 @@ HRESULT IDirect3DDevice_Mac::SetRenderTarget(DWORD index, IDirect3DSurface9* sur
         const DWORD targets = mAdapterRecord.glCaps.mrt ? static_cast<DWORD>(std::clamp(mAdapterRecord.glCaps.maxDrawBuffers, 1, kColorTargets)) : 1;
         if (index >= targets)
             return surface ? D3DERR_INVALIDCALL : D3D_OK;
-        if (surface && (!mac || mac->Path() != IDirect3DSurface_Mac::kPathFramebuffer))
+        // The back buffer is target 0 only.
+        if (surface && (!mac || mac->Path() != IDirect3DSurface_Mac::kPathFramebuffer || mac->IsWindowSurface()))
             return D3DERR_INVALIDCALL;
         IDirect3DSurface_Mac*& slot = mExtraTargets[index - 1];
         if (slot == mac)
@@ -47,7 +48,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderTarget(DWORD index, IDirect3DSurface9* sur
         return D3DERR_INVALIDCALL;
     if (mac == mRenderTarget)
         return D3D_OK;
-    if (mRenderTarget && !mRenderTarget->IsWindowSurface())
+    if (mRenderTarget)
         mRenderTarget->DetachAsRenderTarget(0);
     mRenderTarget = mac;
     if (!mac)
@@ -76,9 +77,8 @@ HRESULT IDirect3DDevice_Mac::SetDepthStencilSurface(IDirect3DSurface9* surface)
     auto* mac = surface ? dynamic_cast<IDirect3DSurface_Mac*>(surface) : nullptr;
     if (mac == mCurrentDepthStencil)
         return D3D_OK;
-    // The window's own depth buffer is never attached to the framebuffer object.
-    if (mCurrentDepthStencil && mCurrentDepthStencil != mDepthStencil)
-        mCurrentDepthStencil->DetachDepth();
+    if (mCurrentDepthStencil)
+        mCurrentDepthStencil->DetachDepth(); // nothing to detach for the window's own depth buffer
     if (mac)
         mac->AttachDepth();
     mCurrentDepthStencil = mac;
@@ -95,6 +95,24 @@ void IDirect3DDevice_Mac::UpdateDepthStandIn()
     const QELGLCaps& caps = mAdapterRecord.glCaps;
     IDirect3DSurface_Mac* target = mRenderTarget;
     IDirect3DSurface_Mac* depth = mCurrentDepthStencil;
+    // A depth surface smaller than the target cannot serve it, and Direct3D
+    // still draws the whole target while depth is off; GL would draw only
+    // where both attachments reach, so the depth surface is left out.
+    const bool onFramebuffer = target && depth && target->Path() == IDirect3DSurface_Mac::kPathFramebuffer &&
+                               depth->Path() == IDirect3DSurface_Mac::kPathFramebuffer;
+    if (onFramebuffer && (depth->Width() < target->Width() || depth->Height() < target->Height())) {
+        DetachDepthStandIn();
+        BindFramebuffer();
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        mDepthLeftOut = true;
+        return;
+    }
+    if (mDepthLeftOut) {
+        mDepthLeftOut = false;
+        if (onFramebuffer)
+            depth->AttachDepth();
+    }
     const bool needed = caps.fbo && caps.framebufferBlit && target && depth && target->Path() == IDirect3DSurface_Mac::kPathFramebuffer &&
                         (depth->Path() == IDirect3DSurface_Mac::kPathDrawable ||
                          (depth->Path() == IDirect3DSurface_Mac::kPathFramebuffer && depth->Height() > target->Height()));

@@ -189,6 +189,13 @@ HRESULT IDirect3DDevice_Mac::GetFrontBufferData(UINT, IDirect3DSurface9* destina
     destination->GetDesc(&desc);
     if (desc.Format != D3DFMT_A8R8G8B8 || desc.Width != mPresent.BackBufferWidth || desc.Height != mPresent.BackBufferHeight)
         return D3DERR_INVALIDCALL;
+    if (BackBufferOffWindow()) {
+        // What Present showed is in the window's front buffer, whatever is drawn into now.
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+        const HRESULT result = ReadBufferInto(GL_FRONT, desc.Width, desc.Height, mPresent.BackBufferHeight, destination);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mBoundFramebuffer);
+        return result;
+    }
     const bool drawable = mRenderTarget && mRenderTarget->Path() == Path::kPathDrawable;
     const QEL::ScopedRenderTarget scoped(this, drawable ? nullptr : mBackBuffer);
     if (FAILED(scoped.Result()))

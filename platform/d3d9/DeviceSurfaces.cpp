@@ -187,7 +187,7 @@ HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* r
     const RECT r = rect ? *rect : whole;
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right || r.bottom > whole.bottom)
         return D3DERR_INVALIDCALL;
-    if (mac->IsWindowSurface()) {
+    if (mac->IsWindowSurface() && mac->Path() != IDirect3DSurface_Mac::kPathFramebuffer) {
         // The window's back buffer is filled by clearing it where it is the target.
         if (mac != mRenderTarget || !(mac->Usage() & D3DUSAGE_RENDERTARGET))
             return D3DERR_INVALIDCALL;

@@ -84,7 +84,11 @@ IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
         CGSetDisplayTransferByTable(0, 256, gSavedGamma.red.data(), gSavedGamma.green.data(), gSavedGamma.blue.data());
         gSavedGamma = SavedGamma{};
     }
-    // Whatever the game still holds outlives the device without touching it.
+    // The device's own buffers go with it; whatever the game still holds
+    // outlives the device without touching it.
+    for (IDirect3DSurface_Mac* surface : {mBackBuffer, mDepthStencil, mLaterBackBuffers[0], mLaterBackBuffers[1], mLaterBackBuffers[2]})
+        if (surface && mContext)
+            surface->DeleteRenderbuffers();
     for (IDirect3DResource_Mac* resource : mResources)
         resource->DetachDevice();
     for (IDirect3DDeviceDependent_QEL* object : mDependents)
@@ -400,6 +404,10 @@ void IDirect3DDevice_Mac::DestroyContext()
             glDeleteFramebuffersEXT(1, &mFramebuffer);
             mFramebuffer = mBoundFramebuffer = 0;
         }
+        if (mPresentFramebuffer) {
+            glDeleteFramebuffersEXT(1, &mPresentFramebuffer);
+            mPresentFramebuffer = 0;
+        }
         if (mDepthStandIn) {
             glDeleteRenderbuffersEXT(1, &mDepthStandIn);
             const GLuint framebuffers[2] = {mStandInFramebuffer, mDepthCopyFramebuffer};
@@ -449,6 +457,17 @@ HRESULT IDirect3DDevice_Mac::MakeWindowSurfaces()
         if (const HRESULT result = depth->Init(mPresent.BackBufferWidth, mPresent.BackBufferHeight, true); FAILED(result))
             return result;
     }
+    // On the framebuffer object they are the target and depth from the start, as the window's buffers are.
+    if (back->Path() == IDirect3DSurface_Mac::kPathFramebuffer) {
+        back->AttachAsRenderTarget(0);
+        if (mDepthStencil) {
+            mDepthStencil->AttachDepth();
+        } else {
+            // A depth surface the game had set before a reset is no longer the device's.
+            glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+            glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        }
+    }
     return D3D_OK;
 }
 
@@ -461,6 +480,8 @@ void IDirect3DDevice_Mac::ReleaseWindowSurfaces()
         if (!surface)
             continue;
         mResources.erase(surface);
+        if (mContext)
+            surface->DeleteRenderbuffers();
         surface->DetachDevice();
         surface->Release();
     }

@@ -295,6 +295,8 @@ private:
     HRESULT MakeWindowSurfaces(); // back buffer and the automatic depth-stencil of the present parameters
     void ReleaseWindowSurfaces(); // detached first: the device gave back their references
     void RotateBackBuffers(bool beforeSwap); // a chain of several: the presented image goes last, the others move down
+    void BlitBackBufferToWindow();           // a back buffer on the framebuffer object, stretched to the window's drawable
+    bool BackBufferOffWindow() const;        // the back buffer is a framebuffer-object attachment, not the window's buffer
 
     // Render-state translation (DeviceRenderStates.cpp).
     void ApplyBlendFactors();
@@ -464,6 +466,7 @@ private:
     void DetachDepthStandIn();              // the depth surface's own buffer is attached again
     void CopyDepthRows(bool intoStandIn);
     unsigned mDepthStandIn = 0;                  // renderbuffer
+    unsigned mPresentFramebuffer = 0;            // holds the back buffer for Present's blit to the window
     unsigned mStandInFramebuffer = 0;            // holds the stand-in for copies
     unsigned mDepthCopyFramebuffer = 0;          // holds the depth surface for copies
     unsigned mStandInStorageFormat = 0;          // GL internal format of the stand-in's storage
@@ -472,6 +475,7 @@ private:
     UINT mStandInRows = 0;                       // how many of its top rows: the target's height
     unsigned mStandInFormat = 0;                 // the GL internal format its rows need
     bool mStandInAttached = false;               // the pairing draws with it now
+    bool mDepthLeftOut = false;                  // the depth surface is smaller than the target: not attached
     bool mStandInInFramebuffer = false;          // attached to the framebuffer object (from the pairing's first use of depth)
     bool mStandInCurrent = false;                // it holds the latest rows
     bool mDepthRowsCurrent = true;               // the depth surface's own buffer holds them

@@ -115,6 +115,15 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
     return mSystemCopy ? D3D_OK : E_OUTOFMEMORY;
 }
 
+void IDirect3DSurface_Mac::DeleteRenderbuffers()
+{
+    const GLuint names[2] = {mRenderbuffer, mStencilRenderbuffer};
+    for (const GLuint name : names)
+        if (name)
+            glDeleteRenderbuffersEXT(1, &name);
+    mRenderbuffer = mStencilRenderbuffer = 0;
+}
+
 IDirect3DSurface_Mac::~IDirect3DSurface_Mac()
 {
     IDirect3DDevice_Mac* device = Device();
@@ -128,17 +137,18 @@ IDirect3DSurface_Mac::~IDirect3DSurface_Mac()
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
         glDeleteBuffersARB(1, &mPixelBuffer);
     }
-    if (mRenderbuffer)
-        glDeleteRenderbuffersEXT(1, &mRenderbuffer);
-    if (mStencilRenderbuffer)
-        glDeleteRenderbuffersEXT(1, &mStencilRenderbuffer);
+    DeleteRenderbuffers();
 }
 
 IDirect3DSurface_Mac::GLPath IDirect3DSurface_Mac::ChoosePath() const
 {
-    if (mWindowFlag)
-        return kPathDrawable;
     const bool fbo = Device() && Device()->GLCaps().fbo;
+    // The device's own back buffer and depth-stencil surface are attachments
+    // of the back buffer's size that Present blits to the window, so that
+    // any target can share the automatic depth surface and the back buffer
+    // keeps its size whatever the window's.
+    if (mWindowFlag)
+        return fbo && Device()->GLCaps().framebufferBlit ? kPathFramebuffer : kPathDrawable;
     // A surface of its own on the drawable lives in an auxiliary buffer; a
     // drawable without one would leave it empty, so it goes on the
     // framebuffer object whatever the surface mode.

@@ -64,6 +64,7 @@ public:
     void AttachColourToBoundFramebuffer(); // as colour 0 of whichever framebuffer object is bound
     void DetachDepth();
     HRESULT ClearNow(); // clears a framebuffer-object target to transparent black at once
+    void DeleteRenderbuffers(); // the device's own buffers, while its context is still there to delete them in
     GLPath Path() const { return mPath; }
 
     UINT Width() const { return mWidth; }

@@ -137,7 +137,12 @@ IDirect3DDevice9* Direct3DTest::MakeDevice(D3DPRESENT_PARAMETERS* parameters)
 std::array<uint8_t, 4> Direct3DTest::ReadPixel(int x, int y, int height)
 {
     std::array<uint8_t, 4> pixel{};
-    glReadBuffer(GL_BACK);
+    // While the back buffer is the target it is what GL reads: the device's
+    // framebuffer object, or the window's back buffer where it has none.
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &readFramebuffer);
+    if (readFramebuffer == 0)
+        glReadBuffer(GL_BACK);
     glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     return pixel;
 }

@@ -860,13 +860,14 @@ TEST_F(DrawTest, OneColourTargetAndAStackOfFourSavedOnes)
         EXPECT_EQ(mMac->PopRenderTarget(), D3D_OK);
     EXPECT_EQ(mMac->PopRenderTarget(), D3DERR_INVALIDCALL);
 
-    // The framebuffer object is made once, bound only when it is not, and goes with the device.
+    // The framebuffer object is made with the device (the back buffer is
+    // attached to it), bound only when it is not, and goes with the device.
     const std::int64_t names = MacStandIn::LiveGLObjectCount();
     mMac->BindFramebuffer();
     const std::uint64_t calls = MacStandIn::GLCallCount();
     mMac->BindFramebuffer();
     EXPECT_EQ(MacStandIn::GLCallCount(), calls);
-    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names + 1);
+    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names);
     mMac->UnbindFramebuffer();
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -874,7 +875,8 @@ TEST_F(DrawTest, OneColourTargetAndAStackOfFourSavedOnes)
     back->Release();
     EXPECT_EQ(mDevice->Release(), 0u);
     mDevice = nullptr;
-    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names - 1) << "the white texture and the framebuffer object are gone";
+    EXPECT_EQ(MacStandIn::LiveGLObjectCount(), names - 4)
+        << "the white texture, the framebuffer object and the renderbuffers of the back buffer and the depth surface are gone";
 }
 
 TEST_F(DrawTest, OnlyManagedResourcesKeepAPriorityAndALevelOfDetail)

@@ -442,6 +442,36 @@ TEST_F(RenderTargetTest, AResetDrawsIntoTheNewBackBufferWhateverTargetWasSet)
     target->Release();
 }
 
+// A windowed back buffer larger than its window keeps all its pixels: reset
+// to 640 x 480 on the 64 x 64 window, the device draws, depth-tests and
+// reads back the whole of it, before Present and drawn again after it.
+TEST_F(RenderTargetTest, AWindowedBackBufferLargerThanItsWindowDrawsWhole)
+{
+    D3DPRESENT_PARAMETERS large = Windowed(640, 480, D3DFMT_D24S8);
+    mBack->Release();
+    mBack = nullptr;
+    ASSERT_EQ(mDevice->Reset(&large), D3D_OK);
+    ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &mBack), D3D_OK);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    mDevice->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    for (const bool presented : {false, true}) {
+        SCOPED_TRACE(presented ? "drawn again after Present" : "before Present");
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRed, 1.0f, 0);
+        FillRect(600, 400, 640, 480, 0.5f, kGreen);
+        FillRect(560, 360, 640, 480, 0.7f, kBlue); // behind the green corner
+        const std::vector<uint32_t> pixels = Read(mBack);
+        ASSERT_EQ(pixels.size(), 640u * 480u);
+        const auto at = [&](int x, int y) { return pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
+        EXPECT_EQ(at(10, 10), kRed & 0xFFFFFF);
+        EXPECT_EQ(at(639, 479), kGreen & 0xFFFFFF);
+        EXPECT_EQ(at(600, 400), kGreen & 0xFFFFFF);
+        EXPECT_EQ(at(580, 380), kBlue & 0xFFFFFF);
+        EXPECT_EQ(at(599, 479), kBlue & 0xFFFFFF);
+        ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+}
+
 // A render target smaller than the depth buffer is cleared whole, colour and
 // depth, with its own viewport and with a viewport as large as the depth
 // buffer; a quad behind the cleared depth then stays out.

@@ -74,7 +74,12 @@ void DeviceTest::TearDown()
 Pixel DeviceTest::ReadPixel(int x, int y)
 {
     Pixel pixel{};
-    glReadBuffer(GL_BACK);
+    // While the back buffer is the target it is what GL reads: the device's
+    // framebuffer object, or the window's back buffer where it has none.
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &readFramebuffer);
+    if (readFramebuffer == 0)
+        glReadBuffer(GL_BACK);
     glReadPixels(x, static_cast<int>(Morvek::Device::Instance()->GetBackBufferHeight()) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                  pixel.data());
     return pixel;
