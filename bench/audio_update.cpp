@@ -61,7 +61,6 @@ void BM_TonvelUpdateWithAFullCueTable(benchmark::State& state)
         Morvek::TonvelUpdate(1.0f / 60.0f, position, front, top);
     state.counters["cues"] = double(Morvek::TonvelLiveCueCount());
     Morvek::TonvelShutdown();
-    Morvek::TonvelForgetCueDescs();
 }
 BENCHMARK(BM_TonvelUpdateWithAFullCueTable)->Unit(benchmark::kMicrosecond);
 

@@ -22,6 +22,7 @@
 #include "game/components/SoundPlaneWorld.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -242,9 +243,8 @@ bool AudioComp::Is3D(uint32_t cue)
     const int i = FindHook(cue);
     if (i >= 0)
         return hooks[i].IsThreeD();
-    TonvelCueDesc desc;
-    TonvelFindCueDesc(cue, &desc);
-    return desc.threeD;
+    const DefTonvelCue* definition = Tonvel::CueDefinitionOfName(cue);
+    return definition && definition->threeDFlag != 0;
 }
 
 void AudioComp::SetDefaultCue(uint32_t cue, int value)
@@ -740,9 +740,7 @@ void AudioManager::UpdateAmbience()
         if (p.cue == 0)
             continue;
         any = true;
-        TonvelCueDesc desc;
-        TonvelFindCueDesc(p.cue, &desc);
-        streams = streams || desc.streamed;
+        streams = streams || TonvelCueDefStreams(Tonvel::CueDefinitionOfName(p.cue));
     }
     if (any) {
         for (PendingCue& p : mPending) {
@@ -771,9 +769,7 @@ void AudioManager::UpdateAmbience()
     }
     for (int i = 0; i < 2; ++i)
         if (const CueHook* hook = AmbienceHook(i)) {
-            TonvelCueDesc desc;
-            TonvelFindCueDesc(hook->cueDef, &desc);
-            streams = streams || desc.streamed;
+            streams = streams || hook->UsesStream();
         }
     gpCueHookManager->SetStreamingReserve(streams ? kStreamingReserve : 0);
 }

@@ -19,12 +19,8 @@ namespace {
 
 bool AudioOn() { return TonvelIsStarted(); }
 
-TonvelCueDesc DescOf(const CueHook& hook)
-{
-    TonvelCueDesc desc;
-    TonvelFindCueDesc(hook.cueDef, &desc);
-    return desc;
-}
+// The hook's definition, as the catalog holds it loaded.
+const DefTonvelCue* DefinitionOf(const CueHook& hook) { return Tonvel::CueDefinitionOfName(hook.cueDef); }
 
 float ListenerDistanceSqr(const VintraMath::Vec4& position)
 {
@@ -51,7 +47,6 @@ void CueHook::PinDefinition()
     if (!item || item->HasFlag(kAssetItemFailureAsset) || !AssetCatalog::LockAssetInternal(item, false))
         return;
     pinnedCue = cueDef;
-    TonvelDescribeCueDefinition(cueDef, Tonvel::CueDefinitionOfItem(item));
 }
 
 void CueHook::ReleaseDefinition()
@@ -113,10 +108,9 @@ void CueHook::Play(const VintraMath::Vec4* position, bool cull)
     }
     if (cull && position) {
         PinDefinition();
-        TonvelCueDesc desc;
-        const bool defined = TonvelFindCueDesc(cueDef, &desc);
-        const float range = desc.maxDistance > 0.0f ? desc.maxDistance : kCueDefaultMaxDistance;
-        if ((!defined || desc.priority < kCueCullPriority) && ListenerDistanceSqr(*position) > range * range) {
+        const DefTonvelCue* definition = DefinitionOf(*this);
+        const float range = definition && definition->maxDistance > 0.0f ? definition->maxDistance : kCueDefaultMaxDistance;
+        if ((!definition || definition->mPriority < kCueCullPriority) && ListenerDistanceSqr(*position) > range * range) {
             Stop(true);
             Reset();
             return;
@@ -218,7 +212,8 @@ bool CueHook::IsThreeD() const
     TonvelCueState live;
     if (cue != 0 && TonvelCueGetState(cue, &live))
         return live.threeD;
-    return DescOf(*this).threeD;
+    const DefTonvelCue* definition = DefinitionOf(*this);
+    return definition && definition->threeDFlag != 0;
 }
 
 bool CueHook::IsBeyondMaxDistance(float distance) const
@@ -227,15 +222,15 @@ bool CueHook::IsBeyondMaxDistance(float distance) const
     float range = 0.0f;
     if (cue != 0 && TonvelCueGetState(cue, &live) && live.threeD)
         range = live.maxDistance;
-    else if (cueDef != 0)
-        range = DescOf(*this).maxDistance;
+    else if (const DefTonvelCue* definition = DefinitionOf(*this))
+        range = definition->maxDistance;
     // A range at the cue layer's floor is one no definition gave.
     return distance > (range > Tonvel::Cue::kDefaultMaxDistance ? range : kCueDefaultMaxDistance);
 }
 
-bool CueHook::UsesStream() const { return DescOf(*this).streamed; }
+bool CueHook::UsesStream() const { return TonvelCueDefStreams(DefinitionOf(*this)); }
 
-bool CueHook::IsLooping() const { return DescOf(*this).looping; }
+bool CueHook::IsLooping() const { return TonvelCueDefHasLoop(DefinitionOf(*this)); }
 
 float CueHook::GetDuration() const
 {

@@ -12,7 +12,6 @@
 
 namespace {
 
-using Morvek::TonvelCueDesc;
 using Tonvel::AudioLock;
 using Tonvel::Cue;
 using Tonvel::Result;
@@ -81,7 +80,6 @@ private:
 };
 
 struct StandInTables {
-    std::unordered_map<uint32_t, TonvelCueDesc> descs;
     std::map<std::string, float> gains;
     uint32_t lastPreset = 0;
 };
@@ -138,17 +136,12 @@ Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool)
         ReportError(kErrNoRootNode, "InitFromCueDef");
         return kErrNoRootNode;   // the slot's release unpins the definition
     }
-    Morvek::TonvelDescribeCueDefinition(cueNameCrc, definition);
-    TonvelCueDesc desc;
-    Morvek::TonvelFindCueDesc(cueNameCrc, &desc);
-    // The description is the definition's unless one was given for the
-    // name before it was first read.
-    cue.Set3D(desc.threeD);
+    cue.Set3D(definition->threeDFlag != 0);
     cue.SetDopplerFactor(definition->mDoppler);
     cue.SetCueType(definition->mCueType);
-    cue.SetRoot(new StandInRoot(desc.duration, desc.looping));
+    cue.SetRoot(new StandInRoot(Morvek::TonvelCueDefSeconds(definition), Morvek::TonvelCueDefHasLoop(definition)));
     if (cue.Is3D())
-        cue.Set3DDistances(desc.minDistance, desc.maxDistance);
+        cue.Set3DDistances(definition->minDistance, definition->maxDistance);
     if (definition->autoPlayFlag)
         cue.Play(0.0f);
     return kOk;
@@ -157,27 +150,6 @@ Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool)
 } // namespace Tonvel
 
 namespace Morvek {
-
-void TonvelDescribeCue(uint32_t cueCrc, const TonvelCueDesc& desc)
-{
-    AudioLock lock;
-    Tables().descs[cueCrc] = desc;
-}
-
-bool TonvelFindCueDesc(uint32_t cueCrc, TonvelCueDesc* out)
-{
-    AudioLock lock;
-    const auto it = Tables().descs.find(cueCrc);
-    if (out)
-        *out = it == Tables().descs.end() ? TonvelCueDesc() : it->second;
-    return it != Tables().descs.end();
-}
-
-void TonvelForgetCueDescs()
-{
-    AudioLock lock;
-    Tables().descs.clear();
-}
 
 namespace {
 

@@ -30,22 +30,6 @@ constexpr int kTonvelAfterFadeStop = Tonvel::kFadeStop;
 constexpr int kTonvelAfterFadePause = Tonvel::kFadePause;
 constexpr float kTonvelSilentDb = Tonvel::kSilentDb;
 
-// What a cue definition says of its cue, as the stand-in root plays it.
-struct TonvelCueDesc {
-    bool threeD = false;
-    float minDistance = 1.0f;
-    float maxDistance = 0.0f;   // 0: the definition gives none
-    bool streamed = false;      // holds a streamed element
-    bool looping = false;
-    float duration = 1.0f;      // seconds; 0 plays until stopped
-    uint32_t channels = 1;      // the most channels of its waves
-    int priority = 0;           // below 70 a positioned play is culled by range
-};
-constexpr float kDefaultCueSeconds = 1.0f;
-void TonvelDescribeCue(uint32_t cueCrc, const TonvelCueDesc& desc);
-bool TonvelFindCueDesc(uint32_t cueCrc, TonvelCueDesc* out);   // false (and the default) without a description
-void TonvelForgetCueDescs();
-
 // Read-only views of live cues for tests and debugging displays.
 struct TonvelCueState {
     uint32_t cueCrc = 0;

@@ -1,7 +1,6 @@
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
-#include "JovTech/System/Tonvel/TonvelCue.h"
 
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
@@ -51,38 +50,42 @@ void TonvelForgetWaveDescs()
     t.waves.clear();
 }
 
-bool TonvelDescribeCueDefinition(uint32_t cueCrc, const DefTonvelCue* cue)
+bool TonvelCueDefHasLoop(const DefTonvelCue* cue)
 {
-    if (cueCrc == 0 || !cue)
+    if (!cue)
         return false;
-    if (TonvelFindCueDesc(cueCrc, nullptr))
-        return true;
-    TonvelCueDesc desc;
-    desc.threeD = cue->threeDFlag != 0;
-    desc.minDistance = cue->minDistance;
-    desc.maxDistance = cue->maxDistance;
-    desc.priority = cue->mPriority;
-    desc.looping = cue->mbIsLoop != 0;
+    bool loop = cue->mbIsLoop != 0;
     for (uint32_t i = 0; i < cue->mNodesCount && cue->mNodes; ++i)
-        desc.looping = desc.looping || cue->mNodes[i].mNodeType == Tonvel::kNodeLoop;
-    // The cue lasts as long as its longest wave or silence; a looping one
-    // plays until it is stopped.
+        loop = loop || cue->mNodes[i].mNodeType == Tonvel::kNodeLoop;
+    return loop;
+}
+
+float TonvelCueDefSeconds(const DefTonvelCue* cue)
+{
+    if (!cue || TonvelCueDefHasLoop(cue))
+        return 0.0f;
+    // The cue lasts as long as its longest wave or silence.
     float seconds = 0.0f;
-    desc.channels = 1;
     for (uint32_t i = 0; i < cue->mSamplesCount && cue->mSamples; ++i) {
         const char* wave = cue->mSamples[i].mWav;
         TonvelWaveDesc w;
-        if (wave && TonvelFindWaveDesc(NameCrc(wave), &w)) {
+        if (wave && TonvelFindWaveDesc(NameCrc(wave), &w))
             seconds = std::max(seconds, w.seconds);
-            desc.channels = std::max(desc.channels, w.channels);
-            desc.streamed = desc.streamed || w.streamed;
-        }
     }
     for (uint32_t i = 0; i < cue->mNoSoundsCount && cue->mNoSounds; ++i)
         seconds = std::max(seconds, cue->mNoSounds[i].mDuration.mValue);
-    desc.duration = desc.looping ? 0.0f : seconds > 0.0f ? seconds : kDefaultCueSeconds;
-    TonvelDescribeCue(cueCrc, desc);
-    return true;
+    return seconds > 0.0f ? seconds : kDefaultCueSeconds;
+}
+
+bool TonvelCueDefStreams(const DefTonvelCue* cue)
+{
+    for (uint32_t i = 0; cue && i < cue->mSamplesCount && cue->mSamples; ++i) {
+        const char* wave = cue->mSamples[i].mWav;
+        TonvelWaveDesc w;
+        if (wave && TonvelFindWaveDesc(NameCrc(wave), &w) && w.streamed)
+            return true;
+    }
+    return false;
 }
 
 } // namespace Morvek

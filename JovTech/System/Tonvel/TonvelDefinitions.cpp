@@ -36,4 +36,10 @@ const DefTonvelCue* CueDefinitionOfItem(const AssetCatalogItem* item)
     return static_cast<const DefTonvelCue*>(definition);
 }
 
+const DefTonvelCue* CueDefinitionOfName(uint32_t cueNameCrc)
+{
+    const AssetCatalogItem* item = cueNameCrc ? AssetCatalog::FindItem(cueNameCrc, ASSET_TYPE_CUE) : nullptr;
+    return item && !item->HasFlag(kAssetItemFailureAsset) ? CueDefinitionOfItem(item) : nullptr;
+}
+
 } // namespace Tonvel

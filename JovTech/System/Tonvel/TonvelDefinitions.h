@@ -38,5 +38,8 @@ enum NodeType : int32_t {
 // The cue definition a loaded catalog item holds; null for an item that is
 // not loaded or is no cue definition.
 const DefTonvelCue* CueDefinitionOfItem(const AssetCatalogItem* item);
+// The loaded definition of the catalog's cue of that name CRC; null when
+// the catalog has none, has not loaded it, or holds a failure asset for it.
+const DefTonvelCue* CueDefinitionOfName(uint32_t cueNameCrc);
 
 } // namespace Tonvel

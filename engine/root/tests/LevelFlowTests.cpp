@@ -771,7 +771,6 @@ TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
     Morvek::gpAudioManager = nullptr;
     Morvek::gpCueHookManager = nullptr;
     Morvek::TonvelShutdown();
-    Morvek::TonvelForgetCueDescs();
     CloseDemo();
 }
 

@@ -1,7 +1,6 @@
 // Entity sounds, one-shots, ambience, mixer presets, moving-entity sounds
-// and the pause, over the audio system's cue instances: the cues are catalog
-// entries of the test's level pack, described to the audio system as their
-// definitions would be.
+// and the pause, over the audio system's cue instances: the cues are cue
+// definitions in the test's level pack, written with the cue writer.
 
 #include "engine/world/tests/WorldTestSupport.h"
 
@@ -24,6 +23,7 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
 #include "tests/support/CueWriter.h"
 
@@ -49,8 +49,34 @@ protected:
         gpCueHookManager = new CueHookManager;
         gpAudioManager = new AudioManager;
         std::vector<std::pair<std::string, std::string>> files;
-        for (const char* c : {"a", "b", "c", "d", "hum", "stream", "plain", "amb", "amb2", "far"})
+        for (const char* c : {"a", "b", "c", "d", "amb"})
             files.emplace_back(Path(c), CueWrite::Text(CueWrite::Plain2D()));
+        // A ten-second hum, outlasting the pause and its fades; a cue that
+        // loops; a 3-D cue of one second; a 3-D cue heard up to 10 and culled
+        // beyond.
+        files.emplace_back(Path("hum"), CueWrite::Text(CueWrite::Plain2D(10.0f)));
+        CueWrite::Cue cue = CueWrite::Plain2D();
+        cue.loop = true;
+        files.emplace_back(Path("loop"), CueWrite::Text(cue));
+        cue = CueWrite::Cue();
+        cue.silence = kDefaultCueSeconds;
+        files.emplace_back(Path("spot"), CueWrite::Text(cue));
+        cue.maxDistance = 10.0f;
+        cue.priority = 40;   // below 70: culled by range
+        files.emplace_back(Path("far"), CueWrite::Text(cue));
+        // Two 3-D cues heard up to 20, one of them on a streamed wave, and a
+        // 2-D cue on the streamed wave.
+        TonvelDescribeWave(NameCrc("Waves/stream"), TonvelWaveDesc{10.0f, 1, true});
+        cue = CueWrite::Cue();
+        cue.silence = 10.0f;
+        cue.maxDistance = 20.0f;
+        files.emplace_back(Path("plain"), CueWrite::Text(cue));
+        cue.waves = {"Waves/stream"};
+        files.emplace_back(Path("stream"), CueWrite::Text(cue));
+        cue = CueWrite::Cue();
+        cue.waves = {"Waves/stream"};
+        cue.threeD = 0;
+        files.emplace_back(Path("amb2"), CueWrite::Text(cue));
         // Cues with definitions: a looping 3-D drone heard up to 12 that
         // plays a three-second wave, and one that leaves every field open.
         files.emplace_back(Path("drone"),
@@ -71,7 +97,6 @@ protected:
         delete gpCueHookManager;
         gpCueHookManager = nullptr;
         TonvelShutdown();
-        TonvelForgetCueDescs();
         TonvelForgetWaveDescs();
         MorvekResetEngineTime();
         WorldFixture::TearDown();
@@ -79,15 +104,6 @@ protected:
 
     static std::string Path(const char* name) { return std::string("Sounds/") + name + ".cue.xml"; }
     static uint32_t Cue(const char* name) { return Key(Path(name)); }
-    static void Describe(const char* name, bool threeD, float maxDistance, bool streamed, float duration = 0.0f)
-    {
-        TonvelCueDesc desc;
-        desc.threeD = threeD;
-        desc.maxDistance = maxDistance;
-        desc.streamed = streamed;
-        desc.duration = duration;
-        TonvelDescribeCue(Cue(name), desc);
-    }
     static void Listen(const VintraMath::Vec4& at)
     {
         const float position[3] = {at.x, at.y, at.z}, forward[3] = {0, 0, 1}, up[3] = {0, 1, 0};
@@ -155,8 +171,6 @@ TEST_F(AudioTest, AFourthCueOnARenWithThreeBusyHooksIsIgnoredUntilOneEnds)
 
 TEST_F(AudioTest, AStreamedThreeDCueResumesBackInRangeAPlainOneDoesNot)
 {
-    Describe("stream", true, 20.0f, true);
-    Describe("plain", true, 20.0f, false);
     const RenID ren = Make("radio");
     gpAudioManager->PlayCueOnRen(Cue("stream"), ren, 0.0f, 0);
     gpAudioManager->PlayCueOnRen(Cue("plain"), ren, 0.0f, 0);
@@ -227,7 +241,6 @@ TEST_F(AudioTest, OneAmbienceAskedTwiceWithin150FramesIsQueuedOnce)
 
 TEST_F(AudioTest, AStreamedAmbienceKeepsTheFirstPriorityHookForItself)
 {
-    Describe("amb2", false, 0.0f, true);
     gpAudioManager->PlayAmbience(Path("amb2").c_str(), false);
     EXPECT_EQ(gpCueHookManager->GetStreamingReserve(), 100u);
     gpAudioManager->StopAmbience();
@@ -237,14 +250,13 @@ TEST_F(AudioTest, AStreamedAmbienceKeepsTheFirstPriorityHookForItself)
 
 TEST_F(AudioTest, TheTwoHundredFiftySeventhListenerCueOfAFrameIsDropped)
 {
-    Describe("a", true, 0.0f, false, kDefaultCueSeconds);   // 3-D: only a 3-D cue keeps a position
     Listen(VintraMath::Vec4(1, 2, 3, 1));
-    for (int i = 0; i < 257; ++i)
-        EXPECT_TRUE(gpAudioManager->PlayCueAtListener(Cue("a"), 0.0f));
+    for (int i = 0; i < 257; ++i)   // 3-D: only a 3-D cue keeps a position
+        EXPECT_TRUE(gpAudioManager->PlayCueAtListener(Cue("spot"), 0.0f));
     EXPECT_EQ(gpAudioManager->ListenerQueueSize(), 256u);
     gpAudioManager->FlushListenerQueue();
     EXPECT_EQ(gpAudioManager->ListenerQueueSize(), 0u);
-    EXPECT_EQ(Live(Cue("a"), true), 256);
+    EXPECT_EQ(Live(Cue("spot"), true), 256);
     TonvelCueState state;
     TonvelForEachLiveCue([&](TonvelCueHandle, const TonvelCueState& s) { state = s; });
     EXPECT_EQ(state.position[2], 3.0f);
@@ -257,8 +269,6 @@ TEST_F(AudioTest, TheTwoHundredFiftySeventhListenerCueOfAFrameIsDropped)
 
 TEST_F(AudioTest, OneShotsAtAPositionRefuseStreamsAndCueZeroAndAreCulledOutOfRange)
 {
-    Describe("stream", false, 0.0f, true);
-    Describe("far", true, 10.0f, false);
     const struct {
         const char* cue;
         VintraMath::Vec4 at;
@@ -319,7 +329,6 @@ TEST_F(AudioTest, AMovingRensCueStopsAfterItRestsAndTheEntryGoesAfterTenSeconds)
 
 TEST_F(AudioTest, AWorldPauseFadesCuesOutAndTheEndOfItBringsThemBack)
 {
-    Describe("hum", false, 0.0f, false, 10.0f);   // longer than the pause and the fades
     const RenID ren = Make("speaker");
     gpAudioManager->PlayCueOnRen(Cue("hum"), ren, 0.0f, 0);
     Frames(1);
@@ -458,36 +467,39 @@ TEST_F(AudioTest, AHookLocksItsCuesAssetWhileBoundAndNoOneShotKeepsALock)
     EXPECT_EQ(Locks("hum"), 0);
 }
 
-// Definitions describe their cues when a hook binds them; bytes that are
-// no definition describe nothing.
+// A hook reads its cue from the definition it binds; bytes that are no
+// definition give none, and the cue's length comes from its waves.
 TEST_F(AudioTest, ACueDefinitionGivesItsRangeLoopAndLengthAndOpenFieldsTheirDefaults)
 {
     TonvelDescribeWave(NameCrc("Waves/knock"), TonvelWaveDesc{3.0f, 2, false});
     const struct {
         const char* cue;
-        bool described, threeD;
+        bool defined, threeD;
         bool looping;
         float minDistance, maxDistance, duration;
         int priority;
-        uint32_t channels;
     } cases[] = {
-        {"drone", true, true, true, 2.0f, 12.0f, 0.0f, 40, 1},
-        {"knock", true, true, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 3.0f, kTonvelCueDefaultPriority, 2},
-        {"broken", false, false, false, 1.0f, 0.0f, kDefaultCueSeconds, 0, 1},
-        {"a", true, false, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 1.0f, kTonvelCueDefaultPriority, 1},
+        {"drone", true, true, true, 2.0f, 12.0f, Tonvel::kEndless, 40},
+        {"knock", true, true, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 3.0f, kTonvelCueDefaultPriority},
+        {"broken", false, false, false, 0.0f, 0.0f, 0.0f, 0},
+        {"a", true, false, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 1.0f, kTonvelCueDefaultPriority},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.cue);
         CueHook hook;
         hook.SetCueDef(Cue(c.cue));
-        TonvelCueDesc desc;
-        EXPECT_EQ(TonvelFindCueDesc(Cue(c.cue), &desc), c.described) << c.cue;
-        EXPECT_EQ(desc.threeD, c.threeD) << c.cue;
-        EXPECT_EQ(desc.looping, c.looping) << c.cue;
-        EXPECT_EQ(desc.minDistance, c.minDistance) << c.cue;
-        EXPECT_EQ(desc.maxDistance, c.maxDistance) << c.cue;
-        EXPECT_EQ(desc.duration, c.duration) << c.cue;
-        EXPECT_EQ(desc.priority, c.priority) << c.cue;
-        EXPECT_EQ(desc.channels, c.channels) << c.cue;
+        const DefTonvelCue* definition = Tonvel::CueDefinitionOfName(Cue(c.cue));
+        ASSERT_EQ(definition != nullptr, c.defined);
+        EXPECT_EQ(hook.IsThreeD(), c.threeD);
+        EXPECT_EQ(hook.IsLooping(), c.looping);
+        hook.CreateCue();
+        EXPECT_EQ(hook.GetDuration(), c.duration);
+        hook.Stop(true);
+        if (!definition)
+            continue;
+        EXPECT_EQ(definition->minDistance, c.minDistance);
+        EXPECT_EQ(definition->maxDistance, c.maxDistance);
+        EXPECT_EQ(definition->mPriority, c.priority);
     }
 
     // The drone's range culls it beyond 12; the knock's priority of 80 plays anywhere.
@@ -533,10 +545,9 @@ TEST_F(AudioTest, GeneralHooksAreReusedAfterTheirProtectionAndTakenOverOldestFir
 
     // Category 2 all busy: the oldest hook that does not loop goes.
     hooks.ResetAll();
-    TonvelDescribeCue(Cue("b"), TonvelCueDesc{false, 1.0f, 0.0f, false, true, 0.0f, 1, 0});
     std::vector<CueHook*> taken;
     for (int i = 0; i < 80; ++i) {
-        CueHook* hook = hooks.AcquireGeneralHook(2, Cue(i < 2 ? "b" : "c"), &reused);
+        CueHook* hook = hooks.AcquireGeneralHook(2, Cue(i < 2 ? "loop" : "c"), &reused);
         ASSERT_NE(hook, nullptr);
         hook->Play(nullptr, false);
         taken.push_back(hook);

@@ -77,7 +77,7 @@ protected:
                                 Transition("calm", Track("calm", "Bogus", "Bogus")) +
                                 Transition("battle", Track("drums")) + Transition("battle", Track("horns"))) +
             Level("bridge", Transition("storm", Track("thunder"), "calm", -2.0f) +
-                                Transition("wind", Track("gust"), "calm", -2.0f) +
+                                Transition("wind", Track("gust"), "battle", -2.0f) +
                                 Transition("silence", Track(""))) +
             Level("cave", Transition("drip", Track("water"))) + "</mMusicLevelArray></MusicList>";
         std::vector<std::pair<std::string, std::string>> files = {
@@ -89,14 +89,18 @@ protected:
                                   "</mTransitionName><mAutoTransitionTime>-5</mAutoTransitionTime></E><E/>"
                                   "</mMusicTransitionArray></E></mMusicLevelArray></MusicList>"},
             {"cut.music.xml", "<MusicList><mMusicLevelArray><E><mLevelName>Global</mLevelName><mMusicTrans"}};
-        for (const char* cue : {"theme", "harmony", "ignored", "calm", "drums", "horns", "thunder", "gust", "water"})
-            files.emplace_back(Path(cue), CueWrite::Text(CueWrite::Plain2D()));
+        // Tracks outlast every test; the thunder and the calm last 30 s, the
+        // gust and the battle's drums and horns loop.
+        for (const char* cue : {"theme", "harmony", "ignored", "water"})
+            files.emplace_back(Path(cue), CueWrite::Text(CueWrite::Plain2D(kLongTrackSeconds)));
+        for (const char* cue : {"thunder", "calm"})
+            files.emplace_back(Path(cue), CueWrite::Text(CueWrite::Plain2D(30.0f)));
+        for (const char* cue : {"gust", "drums", "horns"}) {
+            CueWrite::Cue looping = CueWrite::Plain2D();
+            looping.loop = true;
+            files.emplace_back(Path(cue), CueWrite::Text(looping));
+        }
         OpenRoom(files);
-        // Tracks play until stopped; the thunder lasts 30 s and the gust loops.
-        for (const char* cue : {"theme", "harmony", "calm", "drums", "horns", "water"})
-            Describe(cue, 0.0f, false);
-        Describe("thunder", 30.0f, false);
-        Describe("gust", 0.0f, true);
     }
     void TearDown() override
     {
@@ -107,20 +111,13 @@ protected:
         delete gpCueHookManager;
         gpCueHookManager = nullptr;
         TonvelShutdown();
-        TonvelForgetCueDescs();
         MorvekResetEngineTime();
         WorldFixture::TearDown();
     }
 
     static std::string Path(const char* name) { return std::string("Sounds/") + name + ".cue.xml"; }
     static uint32_t Cue(const char* name) { return Key(Path(name)); }
-    static void Describe(const char* name, float seconds, bool looping)
-    {
-        TonvelCueDesc desc;
-        desc.duration = seconds;
-        desc.looping = looping;
-        TonvelDescribeCue(Cue(name), desc);
-    }
+    static constexpr float kLongTrackSeconds = 3600.0f;
     void Frames(int n, float dt = 1.0f / 30.0f)
     {
         for (int i = 0; i < n; ++i)
@@ -253,21 +250,21 @@ TEST_F(MusicTest, AFollowUpFiresItsLengthLessTwoSecondsAfterTheTransition)
 {
     struct Case {
         const char* transition;
+        const char* followUp;
+        const char* tracks[2];                       // what the follow-up may play
         int frames;                                  // of half a second
-    } const cases[] = {{"storm", 56}, {"wind", 36}};
+    } const cases[] = {{"storm", "calm", {"calm", "calm"}, 56}, {"wind", "battle", {"drums", "horns"}, 36}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transition);
         Ready();
-        // The follow-up's first track is that of "calm": describe it as the case wants.
-        Describe("calm", c.frames == 56 ? 30.0f : 0.0f, c.frames != 56);
         music.MusicTransition(c.transition);
         EXPECT_FLOAT_EQ(music.FollowUpTimer(), c.frames * 0.5f);
         Frames(c.frames - 1, 0.5f);
         EXPECT_EQ(music.GetCurrentTransition(), NameCrc(c.transition));
         Frames(1, 0.5f);
-        EXPECT_EQ(music.GetCurrentTransition(), NameCrc("calm"));
+        EXPECT_EQ(music.GetCurrentTransition(), NameCrc(c.followUp));
         Frames(1, 0.5f);
-        EXPECT_EQ(Playing(0), Cue("calm"));
+        EXPECT_TRUE(Playing(0) == Cue(c.tracks[0]) || Playing(0) == Cue(c.tracks[1]));
         gpAudioManager->ResetForUnload();
     }
 }

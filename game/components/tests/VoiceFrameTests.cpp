@@ -51,7 +51,6 @@ protected:
         delete gpCueHookManager;
         gpCueHookManager = nullptr;
         TonvelShutdown();
-        TonvelForgetCueDescs();
         MorvekResetEngineTime();
         WorldFixture::TearDown();
     }
@@ -76,21 +75,19 @@ protected:
 TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterItEnds)
 {
     const std::string cuePath = "Sounds/mutter.cue.xml";
+    CueWrite::Cue line;   // 3-D: said where the guard stands
+    line.silence = 0.5f;
     OpenRoom({
         {"Plenk/Voices/guard.voice.xml",
          "<Voice><mpVoiceItems><E><mVoiceEvent>Idle</mVoiceEvent><mToSelfCueName>" + cuePath +
              "</mToSelfCueName></E></mpVoiceItems></Voice>"},
-        {cuePath, CueWrite::Text(CueWrite::Plain2D())},
+        {cuePath, CueWrite::Text(line)},
         {"Plenk/Actors/guard.actor.xml",
          "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs><ATTRIB_GROUP_ACTOR_MISC>"
          "<voice_def_asset>Plenk/Voices/guard.voice.xml</voice_def_asset></ATTRIB_GROUP_ACTOR_MISC></mAttribs>"
          "</Actor>\n"},
     });
     const uint32_t cue = Key(cuePath);
-    TonvelCueDesc line;
-    line.duration = 0.5f;
-    line.threeD = true;   // said where the guard stands
-    TonvelDescribeCue(cue, line);
 
     Ren* guard = SpawnActor("guard", "room", Key("Plenk/Actors/guard.actor.xml"), VintraMath::Vec4(1, 0, 2, 1),
                             VintraMath::Quat(), VintraMath::Vec4(1, 1, 1, 0));

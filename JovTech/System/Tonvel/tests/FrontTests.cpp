@@ -71,7 +71,6 @@ protected:
     void TearDown() override
     {
         Morvek::TonvelShutdown();
-        Morvek::TonvelForgetCueDescs();
         Tonvel::SetErrorPolicy(Tonvel::kPolicyContinue);
         Tonvel::ClearLastError();
         EXPECT_EQ(0, definitions.locks);   // every cue let its definition go
@@ -272,6 +271,5 @@ TEST(FrontOnOpenAL, StartsAndShutsDownThreeTimes)
         EXPECT_FALSE(Morvek::TonvelIsStarted());
         EXPECT_EQ(0, definitions.locks);
     }
-    Morvek::TonvelForgetCueDescs();
     gDefinitions = nullptr;
 }
