@@ -36,6 +36,7 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelDriver.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "ui_runtime/kernel/Variant.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -655,6 +656,29 @@ TEST_F(EngineEntryTest, WithoutAudioNoAudioSystemStartsAndShutdownToleratesIt)
     EXPECT_TRUE(gEngineAudioOff);
     MorvekEngineShutdown();
     EXPECT_FALSE(TonvelIsStarted());
+}
+
+// Every engine starts the audio library on the sound device (the null
+// output in tests) and its shut-down takes the library down with every
+// voice it made (AddressSanitizer tells of one left behind), so a process
+// may start it again and again.
+TEST_F(EngineEntryTest, EachEngineStartsTheAudioLibraryOnTheDeviceAndItsShutdownLeavesNoVoice)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EngineStartupOptions options = SmallOptions();
+        options.noAudio = false;
+        MorvekCreateEngine(options, 0, 0);
+        ASSERT_TRUE(TonvelIsStarted());
+        ASSERT_NE(Tonvel::GetDriver(), nullptr);
+        EXPECT_NE(Tonvel::GetDriver()->GetMasteringVoice(), nullptr);
+        const float position[3] = {0, 0, 0}, front[3] = {0, 0, 1}, top[3] = {0, 1, 0};
+        TonvelUpdate(1.0f / 30.0f, position, front, top);
+        MorvekEngineShutdown();
+        EXPECT_FALSE(TonvelIsStarted());
+        EXPECT_EQ(Tonvel::GetDriver(), nullptr);
+        MorvekDestroyManagers();
+    }
 }
 
 // Each engine builds the physics kit with a real world and takes every kit
