@@ -22,6 +22,7 @@ struct RigPartDesc {
     float twist[3], plane[3];
     float cone, twistLimit;
     float mass, strength;
+    const char* role;  // null for none
 };
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -44,7 +45,12 @@ std::string Behaviours()
            "    <param name=\"strength\" type=\"float\" value=\"1\"/>\n"
            "    <param name=\"dynamicStrength\" type=\"int\" value=\"-1\"/>\n"
            "    <param name=\"duration\" type=\"float\" value=\"0\"/>\n"
-           "  </behaviour>\n";
+           "  </behaviour>\n"
+           "  <behaviour name=\"force\" primitive=\"force\" background=\"true\"/>\n"
+           "  <behaviour name=\"impulse\" primitive=\"impulse\"/>\n"
+           "  <behaviour name=\"electrocute\" primitive=\"electrocute\"/>\n"
+           "  <behaviour name=\"writhe\" primitive=\"writhe\"/>\n"
+           "  <behaviour name=\"balance\" primitive=\"balance\"/>\n";
 }
 
 std::string Rig(int id, const std::vector<SkinnedBox>& boxes, const std::vector<BonePlace>& bones,
@@ -58,6 +64,8 @@ std::string Rig(int id, const std::vector<SkinnedBox>& boxes, const std::vector<
         text += Format("  <part name=\"%s\"", name);
         if (p.parent >= 0)
             text += Format(" parent=\"%s\"", bones[size_t(boxes[size_t(parts[size_t(p.parent)].box)].bone)].name);
+        if (p.role)
+            text += Format(" role=\"%s\"", p.role);
         text += Format(" mass=\"%g\" strength=\"%g\" position=\"%g %g %g\">\n", double(p.mass), double(p.strength),
                        double(centre[0]), double(centre[1]), double(centre[2]));
         text += Format("    <shape kind=\"box\" half=\"%g %g %g\"/>\n", double(0.5f * (box.hi[0] - box.lo[0])),
@@ -80,20 +88,21 @@ std::string ColumnRig()
     // Each block hangs from the top of the one below, where its bone stands.
     std::vector<RigPartDesc> parts;
     for (int b = 0; b < 3; ++b)
-        parts.push_back({b, b - 1, {0, b * kColumnBoneLength, 0}, {0, 1, 0}, {1, 0, 0}, 0.8f, 0.3f, 20.0f, 600.0f});
+        parts.push_back({b, b - 1, {0, b * kColumnBoneLength, 0}, {0, 1, 0}, {1, 0, 0}, 0.8f, 0.3f, 20.0f, 600.0f, nullptr});
     return Rig(kColumnRigId, ColumnBlocks(), ColumnSkeleton(), parts, "");
 }
 
 std::string CharacterRig()
 {
-    // Boxes: 0 left leg, 1 right leg, 2 trunk, 3 head, 4 left arm, 5 right arm.
+    // Boxes: 0 left leg, 1 right leg, 2 trunk, 3 head, 4 left arm, 5 right arm;
+    // the arms are the hands the behaviours reach with, the legs the feet they stand on.
     const std::vector<RigPartDesc> parts = {
-        {2, -1, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 0, 0, 30.0f, 0.0f},
-        {3, 0, {0, 1.5f, 0}, {0, 1, 0}, {1, 0, 0}, 0.6f, 0.5f, 5.0f, 150.0f},
-        {4, 0, {0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f},
-        {5, 0, {-0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f},
-        {0, 0, {0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f},
-        {1, 0, {-0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f},
+        {2, -1, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 0, 0, 30.0f, 0.0f, "pelvis"},
+        {3, 0, {0, 1.5f, 0}, {0, 1, 0}, {1, 0, 0}, 0.6f, 0.5f, 5.0f, 150.0f, "head"},
+        {4, 0, {0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f, "leftHand"},
+        {5, 0, {-0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f, "rightHand"},
+        {0, 0, {0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f, "leftFoot"},
+        {1, 0, {-0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f, "rightFoot"},
     };
     return Rig(kCharacterRigId, CharacterBoxes(), CharacterSkeleton(), parts,
                "  <nocollide a=\"lFoot[0]\" b=\"rFoot[0]\"/>\n");

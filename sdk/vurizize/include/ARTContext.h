@@ -122,17 +122,23 @@ public:
     // behaviour; else the message starts it or sets the parameters of the
     // running one. Parameters the behaviour does not know are ignored. The
     // built-ins: "Stop_All_Behaviours" ends every behaviour but the background
-    // ones, "Stop_Background_Behaviours" (bool "StopAddVurorToBodyPart") the
-    // background ones. Every message is logged for the test view.
+    // ones, "Stop_Background_Behaviours" the background ones (its bool
+    // "StopAddVurorToBodyPart" false spares the background forces). A blend
+    // or an impulse started again while it runs starts over. A behaviour whose
+    // rig lacks a part it needs (its "part", the feet of a balance) fails at
+    // once. Every message is logged for the test view.
     bool sendMessage(HavokPlugin* plugin, Agent* agent, const char* name, const MessageParams& params);
 
-    // A handle names the object until registered again; behaviours whose int
-    // parameter holds it read the object at each pre-step.
+    // A handle names the object until registered again (or unregistered);
+    // behaviours whose int parameter holds it read the object at each
+    // pre-step, and a null object is as good as none.
     void registerDynamicBody(uint32_t handle, hkpRigidBody* body);
     void registerDynamicBool(uint32_t handle, const bool* value);
     void registerDynamicInt(uint32_t handle, const int32_t* value);
     void registerDynamicFloat(uint32_t handle, const float* value);
     void registerDynamicVector(uint32_t handle, const float* xyz);
+    // The handle names nothing from now on: behaviours reading it take their parameter's own value.
+    void unregisterDynamic(uint32_t handle);
 
     // Once a frame: preStep before the host steps its world, step and
     // updateOutput after. Feedback is raised inside step only.

@@ -149,7 +149,8 @@ void makeJoint(AgentPart& child, const RigPart& def, const RigPart& parentDef, h
     data->removeReference();
 }
 
-// The rotation vector of r (axis × angle, the angle in [0, pi]).
+} // namespace
+
 hkVector4 rotationVector(const hkRotation& r)
 {
     hkQuaternion q = hkQuaternionFromRotation(r);
@@ -167,8 +168,6 @@ hkVector4 rotationVector(const hkRotation& r)
     v.mul4(angle / s);
     return v;
 }
-
-} // namespace
 
 float twistBetween(const hkRotation& fa, const hkRotation& fb)
 {

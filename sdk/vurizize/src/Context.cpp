@@ -1,7 +1,7 @@
 // Behaviour kit: the context and what the host calls on it: start-up and
 // services, rigs, agents, messages, dynamic objects, stepping with feedback,
 // and the collision rule between the parts of one agent.
-#include "KitState.h"
+#include "Behaviours.h"
 
 #include "hkpWorld.h"
 
@@ -270,7 +270,7 @@ bool Context::insertAgent(Agent* agent)
     if (!m_state->live(agent) || agent->inserted || !m_state->world)
         return false;
     insertParts(*agent, m_state->world, m_state->plugin.getFrameTime(), m_state->velocityMultiplier);
-    applyDrives(*m_state, *agent);
+    applyDrives(*m_state, *agent, 0.0f);
     return true;
 }
 
@@ -327,8 +327,18 @@ bool Context::sendMessage(HavokPlugin* plugin, Agent* agent, const char* name, c
     if (!accepted)
         return false;
     if (!def) {
-        // the background "add force" behaviours that the stop flag spares come later; every background one stops here
-        stopWhere(*agent, hash == kStopBackground);
+        if (hash == kStopBackground) {
+            // the flag false spares the background forces on parts
+            const MessageParams::Param* forces = params.find("StopAddVurorToBodyPart");
+            const bool stopForces = !forces || forces->type != kParamBool || forces->b;
+            auto& r = agent->running;
+            r.erase(std::remove_if(r.begin(), r.end(),
+                                   [&](const RunningBehaviour& b) {
+                                       return b.def->background && (stopForces || b.def->primitive != Primitive::Force);
+                                   }),
+                    r.end());
+        } else
+            stopWhere(*agent, false);
         return true;
     }
     auto& running = agent->running;
@@ -344,12 +354,14 @@ bool Context::sendMessage(HavokPlugin* plugin, Agent* agent, const char* name, c
         b.def = def;
         b.values.assign(def->params.begin(), def->params.end());
         b.time = 0.0f;
+        b.state = BehaviourState{};
         running.push_back(std::move(b));
         found = running.end() - 1;
-    }
+    } else
+        restartBehaviour(*found);
     takeParams(*found, params);
     queueCall(*agent, kCallRequest, def->name, nullptr, 0);
-    if (!partsPresent(*agent, *found)) {
+    if (!partsPresent(*agent, *found) || !rolesPresent(*agent->rig, def->primitive)) {
         queueCall(*agent, kCallFailure, def->name, nullptr, 0);
         running.erase(found);
     }
@@ -377,11 +389,17 @@ void Context::registerDynamicVector(uint32_t handle, const float* xyz) { registe
 
 // ---- stepping ------------------------------------------------------------------------------
 
-void Context::preStep(float)
+void Context::unregisterDynamic(uint32_t handle)
+{
+    auto& d = m_state->dynamics;
+    d.erase(std::remove_if(d.begin(), d.end(), [&](const DynamicObject& o) { return o.handle == handle; }), d.end());
+}
+
+void Context::preStep(float dt)
 {
     for (Agent* agent : m_state->agents)
         if (agent)
-            applyDrives(*m_state, *agent);
+            applyDrives(*m_state, *agent, dt);
 }
 
 void Context::step(float dt)
@@ -390,9 +408,11 @@ void Context::step(float dt)
         if (!agent)
             continue;
         auto& running = agent->running;
+        for (RunningBehaviour& b : running)
+            b.time += dt;
+        observeBehaviours(*m_state, *agent, dt);
         for (size_t i = 0; i < running.size();) {
             RunningBehaviour& b = running[i];
-            b.time += dt;
             const RigParam* duration = findValue(b, "duration");
             if (duration && duration->type == kParamFloat && duration->f > 0.0f && b.time >= duration->f) {
                 queueCall(*agent, kCallSuccess, b.def->name, nullptr, 0);

@@ -21,10 +21,22 @@ struct DynamicObject {
     const void* pointer;
 };
 
+// What a running behaviour keeps between frames; its primitive says what
+// the fields mean.
+struct BehaviourState {
+    int stage;         // the primitive's own progress, 0 at the start
+    uint32_t raised;   // the events raised in this episode, a bit each
+    int count;         // corrections made, holds taken
+    float timer;       // seconds in the stage
+    float phase;
+    float memo[3];
+};
+
 struct RunningBehaviour {
     const RigBehaviour* def;
     KitVector<RigParam> values;  // the rig's defaults, then what messages set
     float time;                  // seconds run
+    BehaviourState state;
 };
 
 struct PendingCall {
@@ -62,6 +74,12 @@ public:
     detail::KitVector<detail::PendingCall> pending;
     detail::KitVector<LoggedMessage> log;
     float holdStrength = 0.0f;  // NaN when nothing held at the last pre-step
+    detail::KitVector<uint8_t> driven;          // parts whose joints a behaviour turns by torques this pre-step
+    detail::KitVector<hkTransform> blendStart;  // where the parts stood when the running blend began
+    float restTime = 0.0f;                      // seconds every part has been slower than 0.3
+    hkpConstraintInstance* holds[2] = {};       // the left and right hands' grips, null when free
+    float holdLimits[2] = {};                   // the impulse in one step that breaks each grip
+    bool hanging = false;                       // a grip carries the body
 };
 
 struct ContextState {
@@ -102,9 +120,14 @@ JointReading readJoint(const Agent& agent, int part);
 // The turn of frame b's y axis from frame a's about their mean x axis (the
 // twist of a ragdoll joint, the angle of a hinge).
 float twistBetween(const hkRotation& fa, const hkRotation& fb);
+hkVector4 rotationVector(const hkRotation& r);  // axis × angle, the angle in [0, pi]
 
 // Behaviours (Behaviours.cpp).
-void applyDrives(ContextState& state, Agent& agent);  // motors and damping for the coming physics step
+void applyDrives(ContextState& state, Agent& agent, float dt);  // motors, forces and damping for the coming physics step
+void observeBehaviours(ContextState& state, Agent& agent, float dt);  // after the physics step: events, ends
+void restartBehaviour(RunningBehaviour& b);  // a message that starts a blend or an impulse again
+void releaseHolds(Agent& agent, bool report);  // lets every grip go
+bool rolesPresent(const RigAsset& rig, Primitive primitive);  // the parts the primitive needs have their roles
 const RigParam* findValue(const RunningBehaviour& b, const char* name);
 
 } // namespace detail

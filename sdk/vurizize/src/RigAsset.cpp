@@ -41,6 +41,65 @@ bool RigAsset::neverCollide(int a, int b) const
 
 namespace {
 
+constexpr int32_t kPF = kParamFloat, kPI = kParamInt, kPB = kParamBool, kPS = kParamString;
+
+// Each primitive's name in the rig and the parameters it knows (a string's default is empty).
+const PrimitiveParam kRelaxParams[] = {{"damping", kPF, 0.05f}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kHoldParams[] = {{"strength", kPF, 1}, {"dynamicStrength", kPI, -1}, {"duration", kPF, 0}, {"part", kPS, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kBlendParams[] = {{"blendTime", kPF, 0.5f}, {"strength", kPF, 1}, {nullptr, 0, 0}};
+const PrimitiveParam kForceParams[] = {{"partIndex", kPI, 0}, {"forceX", kPF, 0}, {"forceY", kPF, 0}, {"forceZ", kPF, 0},
+                                       {"dynamicForce", kPI, -1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kImpulseParams[] = {{"partIndex", kPI, 0}, {"impulseX", kPF, 0}, {"impulseY", kPF, 0}, {"impulseZ", kPF, 0},
+                                         {"stiffness", kPF, 0}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kSeekParams[] = {
+    {"targetX", kPF, 0}, {"targetY", kPF, 0}, {"targetZ", kPF, 0}, {"dynamicTarget", kPI, -1}, {"springStrength", kPF, 1},
+    {"dynamicSpringStrength", kPI, -1}, {"useLean", kPB, 0}, {"leanX", kPF, 0}, {"leanY", kPF, 1}, {"leanZ", kPF, 0},
+    {"dynamicLean", kPI, -1}, {"upX", kPF, 0}, {"upY", kPF, 1}, {"upZ", kPF, 0}, {"dynamicUp", kPI, -1}, {"useLookAt", kPB, 0},
+    {"lookAtX", kPF, 0}, {"lookAtY", kPF, 0}, {"lookAtZ", kPF, 0}, {"dynamicLookAt", kPI, -1}, {"turnStrength", kPF, 1},
+    {"strength", kPF, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kLookAtParams[] = {{"targetX", kPF, 0}, {"targetY", kPF, 0}, {"targetZ", kPF, 0}, {"dynamicTarget", kPI, -1},
+                                        {"strength", kPF, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kReachParams[] = {
+    {"hand", kPI, 0}, {"targetX", kPF, 0}, {"targetY", kPF, 0}, {"targetZ", kPF, 0}, {"dynamicTarget", kPI, -1}, {"useSegment", kPB, 0},
+    {"segmentX", kPF, 0}, {"segmentY", kPF, 0}, {"segmentZ", kPF, 0}, {"dynamicBody", kPI, -1}, {"strength", kPF, 1},
+    {"grab", kPB, 1}, {"grabDistance", kPF, 0.1f}, {"holdStrength", kPF, 40}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kElectrocuteParams[] = {{"rate", kPF, 12}, {"strength", kPF, 30}, {"dynamicStrength", kPI, -1},
+                                             {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kWritheParams[] = {{"amplitude", kPF, 20}, {"dynamicAmplitude", kPI, -1}, {"frequency", kPF, 1.5f},
+                                        {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kBalanceParams[] = {{"stiffness", kPF, 1}, {"margin", kPF, 0.06f}, {"maxSteps", kPI, 4}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+const PrimitiveParam kFallParams[] = {{"strength", kPF, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+
+struct PrimitiveName {
+    const char* name;
+    Primitive primitive;
+    const PrimitiveParam* params;
+};
+const PrimitiveName kPrimitives[] = {
+    {"relax", Primitive::Relax, kRelaxParams},
+    {"holdpose", Primitive::HoldPose, kHoldParams},
+    {"blend", Primitive::Blend, kBlendParams},
+    {"force", Primitive::Force, kForceParams},
+    {"impulse", Primitive::Impulse, kImpulseParams},
+    {"electrocute", Primitive::Electrocute, kElectrocuteParams},
+    {"writhe", Primitive::Writhe, kWritheParams},
+    {"balance", Primitive::Balance, kBalanceParams},
+};
+
+const char* const kRoleNames[kRoleCount] = {"pelvis", "spine", "head", "leftHand", "rightHand", "leftFoot", "rightFoot"};
+
+} // namespace
+
+const PrimitiveParam* primitiveParams(Primitive primitive)
+{
+    for (const PrimitiveName& p : kPrimitives)
+        if (p.primitive == primitive)
+            return p.params;
+    return nullptr;
+}
+
+namespace {
+
 void* parserMalloc(size_t size) { return reallocateBuffer(nullptr, size, "ART::RigParser", __FILE__, __LINE__); }
 void* parserRealloc(void* block, size_t size) { return reallocateBuffer(block, size, "ART::RigParser", __FILE__, __LINE__); }
 void parserFree(void* block) { freeBuffer(block); }
@@ -202,6 +261,21 @@ void startPart(Reader& r, const XML_Char** attrs)
         r.fail("part \"%s\" has a negative strength", part.name);
         return;
     }
+    if (const char* role = attribute(attrs, "role")) {
+        int which = -1;
+        for (int k = 0; k < kRoleCount; ++k)
+            if (std::strcmp(role, kRoleNames[k]) == 0)
+                which = k;
+        if (which < 0) {
+            r.fail("part \"%s\": unknown role \"%s\"", part.name, role);
+            return;
+        }
+        if (r.rig->roles[which] >= 0) {
+            r.fail("role \"%s\" is given to two parts", role);
+            return;
+        }
+        r.rig->roles[which] = static_cast<int>(r.rig->parts.size());
+    }
     r.rig->parts.push_back(part);
     r.where = Where::Part;
     r.partHasShape = false;
@@ -291,14 +365,15 @@ void startBehaviour(Reader& r, const XML_Char** attrs)
         return;
     }
     const char* primitive = attribute(attrs, "primitive");
-    if (primitive && std::strcmp(primitive, "relax") == 0)
-        b.primitive = Primitive::Relax;
-    else if (primitive && std::strcmp(primitive, "holdpose") == 0)
-        b.primitive = Primitive::HoldPose;
-    else {
+    const PrimitiveName* found = nullptr;
+    for (const PrimitiveName& p : kPrimitives)
+        if (primitive && std::strcmp(primitive, p.name) == 0)
+            found = &p;
+    if (!found) {
         r.fail("behaviour \"%s\": unknown primitive", b.name);
         return;
     }
+    b.primitive = found->primitive;
     const char* background = attribute(attrs, "background");
     b.background = background && std::strcmp(background, "true") == 0;
     r.rig->behaviours.push_back(std::move(b));
@@ -405,7 +480,49 @@ void XMLCALL onEnd(void* user, const XML_Char* name)
         r.where = Where::Outside;
 }
 
-// Parents, joints and pairs once every part is known.
+// The primitive's parameters the rig left out, with their defaults.
+void addDefaults(Reader& r, RigBehaviour& b)
+{
+    for (const PrimitiveParam* d = primitiveParams(b.primitive); d && d->name; ++d) {
+        bool listed = false;
+        for (const RigParam& p : b.params)
+            listed = listed || std::strcmp(p.name, d->name) == 0;
+        if (listed)
+            continue;
+        if (b.params.size() >= static_cast<size_t>(kMaxBehaviourParams)) {
+            r.fail("behaviour \"%s\": more than %d parameters", b.name, kMaxBehaviourParams);
+            return;
+        }
+        RigParam p{};
+        std::snprintf(p.name, sizeof p.name, "%s", d->name);
+        p.type = d->type;
+        p.f = d->value;
+        p.i = static_cast<int32_t>(d->value);
+        p.b = d->value != 0.0f;
+        b.params.push_back(p);
+    }
+}
+
+void addBuiltInBlend(Reader& r, const char* name, float strength)
+{
+    const uint32_t hash = HashMessageName(name);
+    if (r.rig->findBehaviour(hash))
+        return;
+    RigBehaviour b;
+    std::memset(b.name, 0, sizeof b.name);
+    std::snprintf(b.name, sizeof b.name, "%s", name);
+    b.hash = hash;
+    b.primitive = Primitive::Blend;
+    b.background = false;
+    RigParam p{};
+    std::snprintf(p.name, sizeof p.name, "strength");
+    p.type = kParamFloat;
+    p.f = strength;
+    b.params.push_back(p);
+    r.rig->behaviours.push_back(std::move(b));
+}
+
+// Parents, joints, pairs and roles once every part is known.
 void finishRig(Reader& r)
 {
     RigAsset& rig = *r.rig;
@@ -446,6 +563,17 @@ void finishRig(Reader& r)
         }
         rig.noCollide.push_back({a, b});
     }
+    int* roles = rig.roles;
+    if (roles[static_cast<int>(Role::Pelvis)] < 0)
+        for (size_t i = 0; i < rig.parts.size() && roles[static_cast<int>(Role::Pelvis)] < 0; ++i)
+            if (rig.parts[i].parent < 0)
+                roles[static_cast<int>(Role::Pelvis)] = static_cast<int>(i);
+    if (roles[static_cast<int>(Role::Spine)] < 0)
+        roles[static_cast<int>(Role::Spine)] = roles[static_cast<int>(Role::Pelvis)];
+    addBuiltInBlend(r, "(Range) Blend_To_Animation", 1.0f);
+    addBuiltInBlend(r, "(Range) Super_Blend_To_Animation", 3.0f);
+    for (RigBehaviour& b : rig.behaviours)
+        addDefaults(r, b);
 }
 
 } // namespace

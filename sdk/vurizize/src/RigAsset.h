@@ -11,7 +11,7 @@
 //       <joint kind="conetwist" pivot="0 1.15 0" twist="0 1 0" plane="1 0 0"
 //              cone="0.5" twistmin="-0.3" twistmax="0.3"/>
 //     </part>
-//     <part name="head" parent="spine" mass="4" position="0 1.6 0">
+//     <part name="head" parent="spine" role="head" mass="4" position="0 1.6 0">
 //       <shape kind="sphere" radius="0.1"/>
 //       <joint kind="hinge" pivot="0 1.45 0" axis="1 0 0" perp="0 1 0" min="-0.5" max="0.5"/>
 //     </part>
@@ -26,6 +26,16 @@
 // placement is in its part's frame. A capsule lies along its frame's x axis,
 // length being the distance between its end spheres' centres. A joint kind
 // is "ball", "conetwist" or "hinge"; every part but the roots has one.
+// A part may take a role ("pelvis", "spine", "head", "leftHand", "rightHand",
+// "leftFoot", "rightFoot"), each given to one part at most: the behaviours
+// find what they push, turn and stand on by role. A rig without a pelvis
+// takes its first root part; the spine defaults to the pelvis.
+// A behaviour binds its name to one of the primitives (their names and
+// parameters are in the table of RigAsset.cpp, what they do in Behaviours.h); the parameters a rig leaves
+// out take the primitive's defaults, so that messages may still set them.
+// Every rig also knows "(Range) Blend_To_Animation" and "(Range)
+// Super_Blend_To_Animation" (blend primitives of strength 1 and 3) unless it
+// binds those names itself.
 // Everything is checked before anything is built: a damaged rig is refused
 // with one message naming what is wrong.
 #pragma once
@@ -46,7 +56,10 @@ constexpr int kMaxBehaviourParams = 64;
 
 enum class ShapeKind { Capsule, Box, Sphere };
 enum class JointKind { None = 0, Ball = 1, ConeTwist = 2, Hinge = 3 };
-enum class Primitive { Relax, HoldPose };
+enum class Primitive { Relax, HoldPose, Blend, Force, Impulse, Seek, LookAt, ArmReach, Electrocute, Writhe, Balance, BreakFall, Tumble };
+
+enum class Role { Pelvis, Spine, Head, LeftHand, RightHand, LeftFoot, RightFoot, Count };
+constexpr int kRoleCount = static_cast<int>(Role::Count);
 
 struct RigPart {
     char name[kMaxPartName + 1];
@@ -87,11 +100,22 @@ struct RigAsset {
     KitVector<RigPart> parts;
     KitVector<std::pair<int, int>> noCollide;
     KitVector<RigBehaviour> behaviours;
+    int roles[kRoleCount] = {-1, -1, -1, -1, -1, -1, -1};  // part index by role, −1 for none
 
+    int role(Role r) const { return roles[static_cast<int>(r)]; }
     int findPart(const char* name) const;  // −1 for none
     const RigBehaviour* findBehaviour(uint32_t hash) const;
     bool neverCollide(int a, int b) const;
 };
+
+// A primitive's parameter with its default, as the rigs take it.
+struct PrimitiveParam {
+    const char* name;
+    int32_t type;  // MessageParamType
+    float value;   // an int's or a bool's value too
+};
+// The parameters a primitive knows, ended by a null name.
+const PrimitiveParam* primitiveParams(Primitive primitive);
 
 // Reads and checks a rig; null with the reason in error (a zero-terminated
 // text of at most errorSize bytes) when the text is damaged.

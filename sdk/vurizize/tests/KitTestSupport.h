@@ -107,6 +107,36 @@ public:
     size_t at = 0;
 };
 
+struct HeardCall {
+    std::string kind, name;
+    std::vector<ART::FeedbackValue> values;
+};
+
+class RecordingReceiver : public ART::ARTFeedbackInterface {
+public:
+    int onBehaviourStart() override { return note("start"); }
+    int onBehaviourFailure() override { return note("failure"); }
+    int onBehaviourSuccess() override { return note("success"); }
+    int onBehaviourFinish() override { return note("finish"); }
+    int onBehaviourEvent() override { return note("event"); }
+    int onBehaviourRequest() override { return note("request"); }
+    int note(const char* kind)
+    {
+        heard.push_back({kind, m_name, std::vector<ART::FeedbackValue>(m_values, m_values + m_numValues)});
+        return -1;
+    }
+    // The first values of the events of that name, in order.
+    std::vector<float> events(const char* name) const
+    {
+        std::vector<float> out;
+        for (const HeardCall& c : heard)
+            if (c.kind == "event" && c.name == name)
+                out.push_back(!c.values.empty() && c.values[0].type == ART::kFeedbackFloat ? c.values[0].value.f : -1.0f);
+        return out;
+    }
+    std::vector<HeardCall> heard;
+};
+
 constexpr int kColumnRig = 11;
 constexpr int kBodyRig = 22;
 
@@ -125,7 +155,12 @@ inline const char* behaviours()
   </behaviour>
   <behaviour name="background relax" primitive="relax" background="true">
     <param name="damping" type="float" value="0.3"/>
-  </behaviour>)";
+  </behaviour>
+  <behaviour name="force" primitive="force" background="true"/>
+  <behaviour name="impulse" primitive="impulse"/>
+  <behaviour name="electrocute" primitive="electrocute"/>
+  <behaviour name="writhe" primitive="writhe"/>
+  <behaviour name="balance" primitive="balance"/>)";
 }
 
 // Three capsules lying end to end along x on the ground, joined by cone-twist joints.
@@ -148,19 +183,20 @@ inline std::string columnRig()
 }
 
 // A body lying on its back along x (head at +x, arms out along z), every
-// part of radius 0.07 with its core at height 0.
+// part of radius 0.07 with its core at height 0; its forearms are its hands
+// and its shins its feet.
 inline std::string bodyRig()
 {
     std::string text = R"(<?xml version="1.0"?>
 <rig id="22">
-  <part name="hips" mass="10" strength="400">
+  <part name="hips" role="pelvis" mass="10" strength="400">
     <shape kind="capsule" radius="0.07" length="0.2" rotation="0 0.7071068 0 0.7071068"/>
   </part>
-  <part name="spine" parent="hips" mass="12" strength="400" position="0.3 0 0">
+  <part name="spine" role="spine" parent="hips" mass="12" strength="400" position="0.3 0 0">
     <shape kind="capsule" radius="0.07" length="0.26"/>
     <joint kind="conetwist" pivot="0.085 0 0" twist="1 0 0" plane="0 0 1" cone="0.5" twistmin="-0.3" twistmax="0.3"/>
   </part>
-  <part name="head" parent="spine" mass="4" strength="100" position="0.6 0 0">
+  <part name="head" role="head" parent="spine" mass="4" strength="100" position="0.6 0 0">
     <shape kind="sphere" radius="0.07"/>
     <joint kind="conetwist" pivot="0.515 0 0" twist="1 0 0" plane="0 0 1" cone="0.6" twistmin="-0.5" twistmax="0.5"/>
   </part>
@@ -168,7 +204,7 @@ inline std::string bodyRig()
     <shape kind="capsule" radius="0.07" length="0.16"/>
     <joint kind="conetwist" pivot="0.45 0 0.12" twist="0 0 1" plane="1 0 0" cone="1.2" twistmin="-0.6" twistmax="0.6"/>
   </part>
-  <part name="lForearm" parent="lUpperArm" mass="1.5" strength="80" position="0.45 0 0.55" rotation="0 0.7071068 0 0.7071068">
+  <part name="lForearm" role="leftHand" parent="lUpperArm" mass="1.5" strength="80" position="0.45 0 0.55" rotation="0 0.7071068 0 0.7071068">
     <shape kind="capsule" radius="0.07" length="0.16"/>
     <joint kind="hinge" pivot="0.45 0 0.41" axis="0 1 0" perp="0 0 1" min="-0.1" max="2.3"/>
   </part>
@@ -176,7 +212,7 @@ inline std::string bodyRig()
     <shape kind="capsule" radius="0.07" length="0.16"/>
     <joint kind="conetwist" pivot="0.45 0 -0.12" twist="0 0 -1" plane="1 0 0" cone="1.2" twistmin="-0.6" twistmax="0.6"/>
   </part>
-  <part name="rForearm" parent="rUpperArm" mass="1.5" strength="80" position="0.45 0 -0.55" rotation="0 0.7071068 0 0.7071068">
+  <part name="rForearm" role="rightHand" parent="rUpperArm" mass="1.5" strength="80" position="0.45 0 -0.55" rotation="0 0.7071068 0 0.7071068">
     <shape kind="capsule" radius="0.07" length="0.16"/>
     <joint kind="hinge" pivot="0.45 0 -0.41" axis="0 -1 0" perp="0 0 -1" min="-0.1" max="2.3"/>
   </part>
@@ -184,7 +220,7 @@ inline std::string bodyRig()
     <shape kind="capsule" radius="0.07" length="0.3"/>
     <joint kind="conetwist" pivot="-0.08 0 0.1" twist="-1 0 0" plane="0 0 1" cone="1.0" twistmin="-0.4" twistmax="0.4"/>
   </part>
-  <part name="lShin" parent="lThigh" mass="3.5" strength="200" position="-0.75 0 0.1">
+  <part name="lShin" role="leftFoot" parent="lThigh" mass="3.5" strength="200" position="-0.75 0 0.1">
     <shape kind="capsule" radius="0.07" length="0.3"/>
     <joint kind="hinge" pivot="-0.525 0 0.1" axis="0 0 1" perp="-1 0 0" min="-0.05" max="2.2"/>
   </part>
@@ -192,7 +228,7 @@ inline std::string bodyRig()
     <shape kind="capsule" radius="0.07" length="0.3"/>
     <joint kind="conetwist" pivot="-0.08 0 -0.1" twist="-1 0 0" plane="0 0 1" cone="1.0" twistmin="-0.4" twistmax="0.4"/>
   </part>
-  <part name="rShin" parent="rThigh" mass="3.5" strength="200" position="-0.75 0 -0.1">
+  <part name="rShin" role="rightFoot" parent="rThigh" mass="3.5" strength="200" position="-0.75 0 -0.1">
     <shape kind="capsule" radius="0.07" length="0.3"/>
     <joint kind="hinge" pivot="-0.525 0 -0.1" axis="0 0 1" perp="-1 0 0" min="-0.05" max="2.2"/>
   </part>
@@ -235,9 +271,10 @@ struct KitScene {
     AgentPartFilter* filter = nullptr;
     ART::HavokPlugin* plugin = nullptr;
 
-    explicit KitScene(bool registerPlugin = true)
+    explicit KitScene(bool registerPlugin = true, bool floor = true)
     {
-        addGroundPlane(world.get());
+        if (floor)
+            addGroundPlane(world.get());
         context = new ART::Context(memory.table(), 50, 255, 6);
         if (registerPlugin)
             context->registerPlugin(registrar);
@@ -286,6 +323,26 @@ inline std::vector<ART::Matrix44> restPose(const ART::Context& context, const AR
     std::vector<ART::Matrix44> out(static_cast<size_t>(ART::TestView::partCount(context, agent)));
     context.getComponentTransforms(agent, out.data(), static_cast<int>(out.size()));
     return out;
+}
+
+// The body rig's own pose stood up (head up, +x turned to +y) with its feet
+// just above the floor, then moved.
+inline std::vector<ART::Matrix44> standingPose(const ART::Context& context, const ART::Agent* agent, float dx = 0, float dz = 0)
+{
+    std::vector<ART::Matrix44> pose = restPose(context, agent);
+    // row vectors: v' = v × Q, Q turning x to y and y to −x
+    for (ART::Matrix44& m : pose)
+        for (int r = 0; r < 4; ++r) {
+            const float x = m.m[r][0], y = m.m[r][1];
+            m.m[r][0] = -y;
+            m.m[r][1] = x;
+        }
+    for (ART::Matrix44& m : pose) {
+        m.m[3][0] += dx;
+        m.m[3][1] += 0.9f + 0.07f + 0.005f;
+        m.m[3][2] += dz;
+    }
+    return pose;
 }
 
 inline void movePose(std::vector<ART::Matrix44>& pose, float dx, float dy, float dz)

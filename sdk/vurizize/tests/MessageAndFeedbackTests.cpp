@@ -10,27 +10,6 @@ namespace {
 
 using namespace kittest;
 
-struct HeardCall {
-    std::string kind, name;
-    std::vector<ART::FeedbackValue> values;
-};
-
-class RecordingReceiver : public ART::ARTFeedbackInterface {
-public:
-    int onBehaviourStart() override { return note("start"); }
-    int onBehaviourFailure() override { return note("failure"); }
-    int onBehaviourSuccess() override { return note("success"); }
-    int onBehaviourFinish() override { return note("finish"); }
-    int onBehaviourEvent() override { return note("event"); }
-    int onBehaviourRequest() override { return note("request"); }
-    int note(const char* kind)
-    {
-        heard.push_back({kind, m_name, std::vector<ART::FeedbackValue>(m_values, m_values + m_numValues)});
-        return -1;
-    }
-    std::vector<HeardCall> heard;
-};
-
 struct Inserted {
     KitScene scene;
     ART::Agent* agent = nullptr;

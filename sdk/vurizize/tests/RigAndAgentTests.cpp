@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KitDamagedRigs,
     ::testing::Values(DamagedRig{"truncated", kBody.substr(0, kBody.size() / 2)},
                       DamagedRig{"unknownParent", replaced(kBody, "parent=\"lThigh\"", "parent=\"lThighs\"")},
-                      DamagedRig{"parentCycle", replaced(kBody, "<part name=\"hips\" mass", "<part name=\"hips\" parent=\"rShin\" mass")},
+                      DamagedRig{"parentCycle", replaced(kBody, "<part name=\"hips\" role", "<part name=\"hips\" parent=\"rShin\" role")},
                       DamagedRig{"namedTwice", replaced(kBody, "name=\"rShin\"", "name=\"lShin\"")},
                       DamagedRig{"massZero", replaced(kBody, "mass=\"3.5\"", "mass=\"0\"")},
                       DamagedRig{"massNegative", replaced(kBody, "mass=\"3.5\"", "mass=\"-1\"")},
@@ -206,6 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedRig{"zeroAxis", replaced(kBody, "axis=\"0 0 1\"", "axis=\"0 0 0\"")},
                       DamagedRig{"noShape", replaced(kBody, "<shape kind=\"sphere\" radius=\"0.07\"/>", "")},
                       DamagedRig{"noJoint", replaced(kBody, "<joint kind=\"hinge\" pivot=\"-0.525 0 -0.1\"", "<nojoint kind=\"hinge\" pivot=\"-0.525 0 -0.1\"")},
+                      DamagedRig{"unknownRole", replaced(kBody, "role=\"head\"", "role=\"tail\"")},
+                      DamagedRig{"roleTwice", replaced(kBody, "role=\"rightHand\"", "role=\"leftHand\"")},
+                      DamagedRig{"unknownPrimitive", replaced(kBody, "primitive=\"writhe\"", "primitive=\"wriggle\"")},
                       DamagedRig{"unknownPair", replaced(kBody, "b=\"rShin\"", "b=\"tail\"")}),
     [](const ::testing::TestParamInfo<DamagedRig>& info) { return std::string(info.param.what); });
 
