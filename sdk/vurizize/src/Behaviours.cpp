@@ -442,7 +442,7 @@ PrimitiveOps opsOf(Primitive p)
     case Primitive::Impulse: return {prepareImpulse, nullptr};
     case Primitive::Electrocute: return {prepareElectrocute, observeElectrocute};
     case Primitive::Writhe: return {prepareWrithe, observeWrithe};
-    case Primitive::Balance: return {prepareBalance, observeBalance};
+    case Primitive::Balance: return {prepareBalance, nullptr};
     case Primitive::Seek:
     case Primitive::LookAt:
     case Primitive::ArmReach:

@@ -26,7 +26,8 @@
 //   writhe       (BodyForces.cpp) sine torques of "amplitude" (or
 //                "dynamicAmplitude") at "frequency" on every joint; "Writhe"
 //                3 once the amplitude is 0 and the body rests.
-//   balance      (Balance.cpp) holds the incoming pose with "stiffness".
+//   balance      (Balance.cpp) standing over the feet: the ground's turn
+//                through them, corrective steps, arms; "Stagger" events.
 // Any behaviour may be timed by a float "duration" above 0, and may name a
 // part it needs by the string "part". "At rest" means every part slower than
 // 0.3 for 0.5 s.
@@ -85,6 +86,5 @@ void observeElectrocute(ContextState& state, Agent& agent, RunningBehaviour& b, 
 Posture prepareWrithe(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
 void observeWrithe(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
 Posture prepareBalance(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
-void observeBalance(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
 
 } // namespace ART::detail

@@ -5,7 +5,7 @@
 -- The column beside the obelisk swings from the start, and the walker
 -- sets off along the Nav Points through the doorway to the annex's middle;
 -- a while after it has arrived it drops there, its body handed to the
--- behaviour kit.
+-- behaviour kit, and a little later writhes on the floor.
 morvek.AtFirstFrame(function()
     animation.StartBlock("column", "Swing")
     mobility.RequestPathToPosition("walker", {0, 0, 5.5}, 1.6)
@@ -13,4 +13,8 @@ end)
 
 morvek.AtTime(17, function()
     animation.StartBehavior("walker", "PlayDead_Plenk")
+end)
+
+morvek.AtTime(21, function()
+    animation.StartBehavior("walker", "Writhe_Plenk")
 end)
