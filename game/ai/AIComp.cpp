@@ -235,6 +235,8 @@ void AIComp::Reset()
     tether = AITether();
     thrownFrom = Vec4();
     thrownTracking = false;
+    behaviorOverrides.Clear();
+    behaviorOverrideValue = 0.0f;
     deathAwardAllowed = true;
     fellToDeath = false;
     contactScanEnabled = true;
@@ -515,6 +517,8 @@ void AIComp::Recycle()
         gpAIManager->RemoveFromAIGroup(int(groupId), renID);
     Reset();
     active = false;
+    if (brain)
+        brain->Reset();
     target = 0;
     perception.Reset(Now());
     if (MobilityComp* mobility = FindMobilityComp(renID))
@@ -559,15 +563,22 @@ void AIComp::OnDeath()
     spawner = 0;
     if (MobilityComp* mobility = FindMobilityComp(renID))
         mobility->RequestStop();
-    if (brain)
+    if (brain) {
         brain->HandleEvent(kAIDiedEvent, nullptr);
+        brain->corpseTime = 0.0f;
+    }
+    perception.SetTarget(*this, 0);
     target = 0;
+    behaviors.StopBehavior(behaviors.currentType);
 }
 
 void AIComp::RequestAbility(const AbilityAssetKey& ability, int priority)
 {
     requestedAbility = ability;
     requestedPriority = priority;
+    // The brain starts it now, at the asked priority.
+    if (brain)
+        brain->ApplyAbility(ability, false, priority, nullptr);
 }
 
 void AIComp::OnAttackedBy(RenID attacker)
@@ -594,7 +605,7 @@ void AIComp::OnAttackedBy(RenID attacker)
                            RenAttribGetString(renID, kAICounterEntryAttrib));
     if (ability.IsEmpty())
         return;
-    target = attacker;
+    perception.SetTarget(*this, attacker);
     if (brain)
         brain->HandleEvent(kAICounterEvent, nullptr);
     RequestAbility(ability, kAICounterPriority);
@@ -659,7 +670,7 @@ void AIComp::AlertAlly(RenID lifted)
         return;
     if (brain)
         brain->HandleEvent(kAIAllyLiftedEvent, nullptr);
-    target = lifted;
+    perception.SetTarget(*this, lifted);
     RequestAbility(ability, kAIOwnPickPriority);
 }
 

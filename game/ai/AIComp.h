@@ -14,6 +14,8 @@
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <BehaviorData.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -242,6 +244,10 @@ public:
     // Where it was when an ability held it for a throw, and the hold value.
     VintraMath::Vec4 throwRecordPosition;
     int throwRecordValue = 0;
+
+    // The values its physical behaviours start with, cleared at construction and Reset.
+    BehaviorData::ParameterOverrideData behaviorOverrides;
+    float behaviorOverrideValue = 0.0f;
 
     WeaponSet weapons;
     // What the ranged weapon reads of the AI.

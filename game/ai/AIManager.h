@@ -151,6 +151,11 @@ public:
     // for none. The current target is not read.
     template <class FOVFilter>
     static RenID GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenID current);
+    // A target is shown or in the world (flag 0x2 or 0x8).
+    static bool IsTargetCandidate(const Ren* record)
+    {
+        return record != nullptr && (record->flags & (kRenFlagVisible | kRenFlagInWorld)) != 0;
+    }
     template <class FOVFilter>
     static RenID GetBestTarget(const AIComp& ai, FOVFilter& filter, RenID current)   // its entity and ignored spots
     {
@@ -187,9 +192,7 @@ RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenI
     for (int i = 0; i < n; ++i) {
         const CharacterComp& character = *found->comps[i];
         const RenID target = character.owner;
-        // A target is shown or in the world.
-        const Ren* record = RenGetRecord(target);
-        if (record == nullptr || (record->flags & (kRenFlagVisible | kRenFlagInWorld)) == 0)
+        if (!IsTargetCandidate(RenGetRecord(target)))
             continue;
         const float score = filter(character);
         if (!(score > 0.0f))

@@ -5,6 +5,7 @@
 
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/ComponentLookups.h"
@@ -17,6 +18,11 @@
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/GameMessages.h"
+#include "engine/base/MessageComp.h"
+#include "game/components/SocialManager.h"
+#include "game/powers/AbilityManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 
@@ -132,6 +138,107 @@ TEST_F(AICompTest, FarAIsSleepOrGoBackToTheirSpawner)
         TearDown();
         SetUp();
     }
+}
+
+// What the owner sees when it hears that it was recycled.
+struct RecycleNotice {
+    int heard = 0;
+    bool inWorld = false, abilityLive = false;
+    int brainDisabled = -1;
+    RenID ai = 0;
+    uint32_t ability = 0;
+};
+RecycleNotice* gNotice = nullptr;
+
+TEST_F(AICompTest, RecyclingTellsTheOwnerFirstAndReleasesTheSpawnOnlyWhileAlive)
+{
+    for (const bool dead : {false, true}) {
+        SCOPED_TRACE(dead ? "dead" : "alive");
+        const RenID ai = MakeAI("recycled", Vec4(0, 0, 0, 1));
+        AIComp* comp = AI(ai);
+        RecycleNotice notice;
+        notice.ai = ai;
+        gNotice = &notice;
+        // A running ability of the AI: the spawn release stops it.
+        notice.ability = AbilityManager::Get()->StartTimer(ai, AbilityKey("untimed"), 0, nullptr, AbilityAssetKey(),
+                                                          -1.0f, nullptr, nullptr);
+        ASSERT_NE(notice.ability, 0u);
+        gpGameMessageMgr->GetOrCreateMessageComp(ai)->RegisterHandler(
+            MsgNotifyAIRecycled::Type(), [](const GameMessage&, RenID, RenID) {
+                ++gNotice->heard;
+                gNotice->inWorld = (RenGetRecord(gNotice->ai)->flags & kRenFlagInWorld) != 0;
+                gNotice->abilityLive = AbilityManager::Get()->FindTimerBySerial(gNotice->ability) != nullptr;
+                gNotice->brainDisabled = gpAIManager->GetAIComp(gNotice->ai)->brainDisabled;
+                return true;
+            });
+        if (dead)
+            gpGameManager->FindGameComp(ai)->SetHealth(0.0f);
+        comp->Recycle();
+
+        // The notice comes before anything changes.
+        EXPECT_EQ(notice.heard, 1);
+        EXPECT_TRUE(notice.inWorld);
+        EXPECT_TRUE(notice.abilityLive);
+        EXPECT_EQ(notice.brainDisabled, 0);
+        // A dead AI's release came with its death: its abilities are not stopped again.
+        EXPECT_EQ(AbilityManager::Get()->FindTimerBySerial(notice.ability) != nullptr, dead);
+        EXPECT_EQ(comp->brainDisabled, kAIBrainOff | kAIMoveSetOff);
+        EXPECT_FALSE(Flag(ai, kRenFlagInWorld));
+        EXPECT_FALSE(Flag(ai, kRenFlagVisible));
+        EXPECT_TRUE(Flag(ai, kRenFlagSuspended));
+        gNotice = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AICompTest, FriendsWithin25HorizontallyAreAlertedAndAnAllyAnswersOneLiftPerLife)
+{
+    const auto Social = [this](const char* name, const Vec4& at) {
+        const RenID id = Make(name, at, kCharacter | kAI | kSocial);
+        aiManager->InitAIComp(id);
+        return id;
+    };
+    const RenID foe = Make("foe", Vec4(0, 0, 40, 1));
+    const RenID first = Social("first", Vec4(0, 0, 0, 1));
+    const RenID above = Social("above", Vec4(20, 30, 0, 1));   // 36 away, 20 horizontally
+    const RenID far = Social("far", Vec4(26, 0, 0, 1));
+    const RenID stranger = MakeAI("stranger", Vec4(5, 0, 0, 1));   // no standing: not a friend
+    AIComp::AlertFriendsNearby(first, foe);
+    EXPECT_TRUE(AI(first)->perception.IsAlerted());
+    EXPECT_TRUE(AI(above)->perception.IsAlerted());
+    EXPECT_FALSE(AI(far)->perception.IsAlerted());
+    EXPECT_FALSE(AI(stranger)->perception.IsAlerted());
+
+    // A lift: the AIs within 30 that have an ally-alert ability answer once
+    // per life, starting it at their own pick's priority when in its reach.
+    Def("timed")->mInitiateCheck.fMaxRange = 10.0f;
+    const RenID lifted = MakeAI("lifted", Vec4(100, 0, 0, 1));
+    const auto Ally = [&](const char* name, float x) {
+        const RenID id = MakeAI(name, Vec4(x, 0, 0, 1));
+        RenAttribSetValue(id, kAIAllyAlertAbilityAttrib, Def::DT_ASSET, AbilityKey("timed").assetKey);
+        return AI(id);
+    };
+    AIComp* near = Ally("near", 105);
+    AIComp* outOfReach = Ally("out of reach", 120);
+    AIComp* beyond = Ally("beyond", 135);
+    AIComp::AlertAlliesAround(lifted);
+    EXPECT_EQ(near->target, lifted);
+    EXPECT_EQ(near->brain->priority, kAIOwnPickPriority);
+    EXPECT_EQ(near->currentAbility, AbilityKey("timed"));
+    EXPECT_TRUE(outOfReach->allyAlerted);   // its answer is spent though the lift was out of reach
+    EXPECT_EQ(outOfReach->brain->priority, kAIBrainResetPriority);
+    EXPECT_FALSE(beyond->allyAlerted);
+
+    near->brain->InterruptBrain();
+    RenRecordSetPosition(RenGetRecord(outOfReach->renID), Vec4(104, 0, 0, 1));
+    AIComp::AlertAlliesAround(lifted);
+    EXPECT_EQ(near->brain->priority, kAIBrainResetPriority);
+    EXPECT_EQ(outOfReach->brain->priority, kAIBrainResetPriority);
+    EXPECT_EQ(outOfReach->target, 0u);
+    near->Reset();   // a new life answers again
+    AIComp::AlertAlliesAround(lifted);
+    EXPECT_EQ(near->brain->priority, kAIOwnPickPriority);
 }
 
 TEST(AIIncomingMotion, OnlyObjectsFlyingAtTheAIAreIncoming)
@@ -295,8 +402,12 @@ TEST_F(AICompTest, TheCounterChanceStartsTheCounterAbilityAtPriority30000)
         EXPECT_EQ(comp->requestedPriority, c.counters ? kAICounterPriority : 0);
         EXPECT_EQ(InSignalOf(ai, kIn_CounterAbilitySet), c.counters);
         EXPECT_EQ(comp->target, c.counters ? attacker : 0u);
+        // The brain runs the counter at once, at its priority.
+        ASSERT_NE(comp->brain, nullptr);
+        EXPECT_EQ(comp->brain->priority, c.counters ? kAICounterPriority : kAIBrainResetPriority);
         if (c.counters) {
             EXPECT_EQ(comp->requestedAbility, GroupKey(1));
+            EXPECT_EQ(comp->currentAbility, GroupKey(1));
         }
         TearDown();
         SetUp();

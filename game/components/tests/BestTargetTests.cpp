@@ -173,4 +173,30 @@ TEST_F(BestTargetTest, ACandidateShownOrInTheWorldCountsAndOneWithNeitherDoesNot
     }
 }
 
+// The candidate test alone: either flag is enough. (The radius query of the
+// choice above gathers only Rens in the world, so a shown-only one never
+// reaches it there.)
+TEST(BestTargetCandidate, EitherShownOrInTheWorldMakesACandidate)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {"shown only", kRenFlagVisible, true},
+        {"in the world only", kRenFlagInWorld, true},
+        {"both", kRenFlagVisible | kRenFlagInWorld, true},
+        {"neither", 0, false},
+        {"suspended only", kRenFlagSuspended, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ren record{};
+        record.flags = c.flags;
+        EXPECT_EQ(AIManager::IsTargetCandidate(&record), c.candidate);
+    }
+    EXPECT_FALSE(AIManager::IsTargetCandidate(nullptr));
+}
+
 } // namespace

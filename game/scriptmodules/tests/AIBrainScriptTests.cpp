@@ -5,6 +5,7 @@
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 #include "game/ai/AIBehavior.h"
+#include "game/ai/AIBehaviorDataPool.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIScript.h"
 #include "game/locomotion/MoveSetComp.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 
 namespace {
 
@@ -117,6 +119,37 @@ TEST_F(AIBrainScriptTest, LockTargetHoldsTheScriptsTargetUntilUnlocked)
     EXPECT_FALSE(ai->perception.IsTargetLocked());
     ASSERT_TRUE(Run("ai.LockTarget(soldier, 0)"));   // no target: unlocked, nothing taken
     EXPECT_FALSE(ai->perception.IsTargetLocked());
+}
+
+// Behaviour data made by script lives in the one table that the real
+// controller reads: handed to the real brain it becomes the behaviour's
+// data, and a queue order that the AI's brain cannot take frees an
+// auto-release handle and keeps any other.
+TEST_F(AIBrainScriptTest, BehaviourDataMadeByScriptIsWhatTheRealBehaviourRunsWith)
+{
+    ASSERT_TRUE(Run("kept = ai.CreateBehaviorMovePositionData(false, Vector(1, 2, 3), 0.5, true) "
+                    "loose = ai.CreateBehaviorFleeTargetData(true, 7)"));
+    AIBehaviorDataPool& pool = GetAIBehaviorDataPool();
+    const int kept = std::stoi(Eval("kept")), loose = std::stoi(Eval("loose"));
+    ASSERT_TRUE(pool.IsValidHandle(kept) && pool.IsValidHandle(loose));
+
+    ai->brain->StartBehavior(eBehaviorMovePosition, 0.0f, AbilityAssetKey(), 45000, pool.Get(kept));
+    EXPECT_EQ(ai->behaviors.currentType, eBehaviorMovePosition);
+    EXPECT_EQ(ai->behaviors.currentData.kind, kBehaviorDataMovePosition);
+    EXPECT_FLOAT_EQ(ai->behaviors.currentData.points[0].z, 3.0f);
+    EXPECT_TRUE(ai->behaviors.currentData.forceFace);
+    ASSERT_TRUE(Run("ai.ReleaseBehaviorData(kept)"));
+    EXPECT_EQ(pool.Get(kept), nullptr);
+    EXPECT_EQ(ai->behaviors.currentData.kind, kBehaviorDataMovePosition);   // the behaviour keeps its copy
+
+    EXPECT_EQ(Eval("ai.VurorAbilityChange(soldier, 'g', 'e', 0, loose)"), "false");
+    EXPECT_EQ(pool.Get(loose), nullptr);
+    ASSERT_TRUE(Run("kept = ai.CreateBehaviorMovePositionData(false, Vector(1, 2, 3))"));
+    EXPECT_EQ(Eval("ai.VurorAbilityChange(soldier, 'g', 'e', 0, kept)"), "false");
+    const AIBehaviorData* still = pool.Get(std::stoi(Eval("kept")));
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->kind, kBehaviorDataMovePosition);
+    ASSERT_TRUE(Run("ai.ReleaseBehaviorData(kept)"));
 }
 
 } // namespace
