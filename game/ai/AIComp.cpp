@@ -39,6 +39,8 @@
 namespace Morvek {
 
 const uint32_t kAIFailToFindPathEvent = NameCrc("FailToFindPath");
+const uint32_t kAIMaxStepUpAttrib = NameCrc("characterNavigation_maxStepUpHeight");
+const uint32_t kAIMaxStepDownAttrib = NameCrc("characterNavigation_maxStepDownHeight");
 
 using VintraMath::Vec4;
 
@@ -214,6 +216,10 @@ AIComp::AIComp(RenID ren) : renID(ren)
         p.timer.Start(0.0f, now);
     fallTimer.Start(0.0f, now);
     fallDelay = RenAttribGetFloat(ren, kAIFallDelayAttrib);
+    // A height not above 0 is none, as the physics character takes it.
+    const float up = RenAttribGetFloat(ren, kAIMaxStepUpAttrib), down = RenAttribGetFloat(ren, kAIMaxStepDownAttrib);
+    maxStepUp = up > 0.0f ? up : -1.0f;
+    maxStepDown = down > 0.0f ? down : -1.0f;
     if (RenAttribGetInt(ren, kAIBossTypeAttrib) == kAIBossTypeValue) {
         brain = new AIBrain(ren, eBrainBossOverwrite);
         mBossBrain = true;
@@ -487,7 +493,24 @@ void AIComp::Think()
 
 void AIComp::NotifyBehaviorStarted() { behaviorStartTime = Now(); }
 
-void AIComp::Move() { ++moves; }
+void AIComp::Move()
+{
+    ++moves;
+    if (brainDisabled & kAIBrainOff)
+        return;
+    Ren* record = RenGetRecord(renID);
+    PhysicsComp* physics = record ? record->physics : nullptr;
+    if (!physics || !physics->HasCharacter())
+        return;
+    // While the move set disables a step height the character has none;
+    // otherwise it has the one its actor names.
+    const float down = OutSignal(renID, kOut_DisableStepDownHeight) ? -1.0f : maxStepDown;
+    if (physics->GetMaxStepDownHeight() != down)
+        physics->SetMaxStepDownHeight(down);
+    const float up = OutSignal(renID, kOut_DisableStepUpHeight) ? -1.0f : maxStepUp;
+    if (physics->GetMaxStepUpHeight() != up)
+        physics->SetMaxStepUpHeight(up);
+}
 void AIComp::React() { ++reacts; }
 
 void AIComp::HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc)

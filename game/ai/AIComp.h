@@ -31,6 +31,8 @@ constexpr float kAILargeMoverRadius = 1.9f;          // a mover radius above thi
 constexpr uint32_t kAIThirdMovementAttrib = 0xF2DF66BD;  // Boolean: its paths may cross nodes resting objects cover
 constexpr uint32_t kAIMoverStuckEvent = 0x5022A932;      // brain event: its mover gave up
 extern const uint32_t kAIFailToFindPathEvent;            // "FailToFindPath": a brain that handles it hears no more
+extern const uint32_t kAIMaxStepUpAttrib;     // float "characterNavigation_maxStepUpHeight"
+extern const uint32_t kAIMaxStepDownAttrib;   // float "characterNavigation_maxStepDownHeight"
 
 // Falls, far AIs and what flies at an AI.
 constexpr float kAIFarFromPlayer = 100.0f;            // beyond this an AI in an inactive sector sleeps
@@ -268,6 +270,8 @@ public:
     GameTimer fallTimer;
     VintraMath::Vec4 lastGrounded;
     float fallDelay = 0.0f;
+    float maxStepUp = -1.0f;      // the actor's step heights (read at construction); -1 none
+    float maxStepDown = -1.0f;
     bool allyAlerted = false;
     bool deathAwardAllowed = true;
     bool meleeBlockReactions = true;

@@ -23,6 +23,8 @@
 #include "engine/base/MessageComp.h"
 #include "game/components/SocialManager.h"
 #include "game/powers/AbilityManager.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 
@@ -442,6 +444,36 @@ TEST_F(AICompTest, AnAIRunsItsMoveSetOncePerThinkUnlessItsMoveSetIsOff)
         // The end-of-frame masks clear a one-frame signal.
         EXPECT_EQ(InSignalOf(ai, kIn_Challenge), off);
     }
+}
+
+// The move pass: the physics character has no step height while the move
+// set disables it, and the actor's own height otherwise.
+TEST_F(AICompTest, TheMovePassTakesTheStepHeightsAwayWhileTheMoveSetDisablesThem)
+{
+    const RenID ai = Make("stepper", Vec4(0, 0, 0, 1));
+    RenAttribSetFloat(ai, kAIMaxStepUpAttrib, 0.4f);
+    RenAttribSetFloat(ai, kAIMaxStepDownAttrib, 0.6f);
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(ai);
+    aiManager->GetOrCreateAIComp(ai);
+    aiManager->InitAIComp(ai);
+    ASSERT_TRUE(physics->HasCharacter());
+    struct Step {
+        bool downOff, upOff;
+        float down, up;
+    };
+    for (const Step& s : {Step{false, false, 0.6f, 0.4f}, Step{true, false, -1.0f, 0.4f}, Step{true, true, -1.0f, -1.0f},
+                          Step{false, false, 0.6f, 0.4f}}) {
+        SetOut(ai, kOut_DisableStepDownHeight, s.downOff);
+        SetOut(ai, kOut_DisableStepUpHeight, s.upOff);
+        aiManager->MoveAll(0.1f);
+        EXPECT_FLOAT_EQ(physics->GetMaxStepDownHeight(), s.down);
+        EXPECT_FLOAT_EQ(physics->GetMaxStepUpHeight(), s.up);
+    }
+    // A disabled brain leaves the character as it is.
+    SetOut(ai, kOut_DisableStepDownHeight, true);
+    AI(ai)->SetBrainDisabled(kAIBrainOff);
+    aiManager->MoveAll(0.1f);
+    EXPECT_FLOAT_EQ(physics->GetMaxStepDownHeight(), 0.6f);
 }
 
 TEST_F(AICompTest, AStartUpSignalOutsideTheTableIsIgnored)
