@@ -103,6 +103,7 @@ void AIManager::DestroyAll()
         FreeComp(comp);
     }
     mComps.clear();
+    AIPerception::ClearAIsOutOfUnreachableSlots();
     if (AbilityManager* abilities = AbilityManager::Get())
         abilities->Clear();
     mGroupCount = 0;

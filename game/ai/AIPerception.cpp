@@ -32,20 +32,36 @@ void AIPerception::Refresh(RenID ai, float now)
     lastUpdateTime = now;
 }
 
-void AIPerception::RememberUnreachable(const Vec4& position, float seconds, float now)
+namespace {
+std::vector<RenID> gOutOfUnreachableSlots;
+} // namespace
+
+const std::vector<RenID>& AIPerception::AIsOutOfUnreachableSlots() { return gOutOfUnreachableSlots; }
+void AIPerception::ClearAIsOutOfUnreachableSlots() { gOutOfUnreachableSlots.clear(); }
+
+bool AIPerception::RememberUnreachable(RenID ai, const Vec4& position, float seconds, float now, bool refresh)
 {
-    Unreachable* slot = &unreachable[0];
+    Unreachable* slot = nullptr;
     for (Unreachable& u : unreachable) {
-        if (!u.used || u.timer.IsDone(now)) {
+        const bool active = u.used && !u.timer.IsDone(now);
+        if (!active) {
             slot = &u;
             break;
         }
-        if (u.timer.startTime < slot->timer.startTime)
+        if (refresh && DistanceSq3(u.position, position) < kUnreachableReach * kUnreachableReach) {
             slot = &u;
+            break;
+        }
+    }
+    if (!slot) {
+        if (std::find(gOutOfUnreachableSlots.begin(), gOutOfUnreachableSlots.end(), ai) == gOutOfUnreachableSlots.end())
+            gOutOfUnreachableSlots.push_back(ai);
+        return false;
     }
     slot->position = position;
     slot->timer.Start(seconds, now);
     slot->used = true;
+    return true;
 }
 
 void AIPerception::ForgetUnreachableNear(const Vec4& point, float radius, float now)

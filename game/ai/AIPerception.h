@@ -10,6 +10,8 @@
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <vector>
+
 namespace MorvekPhysics {
 struct CastInput;
 }
@@ -58,8 +60,14 @@ public:
     float GetLastUpdateTime() const { return lastUpdateTime; }
     const VintraMath::Vec4& GetEyePosition() const { return eyePosition; }
 
-    // Remembers a place for the seconds given; the oldest slot goes when all are in use.
-    void RememberUnreachable(const VintraMath::Vec4& position, float seconds, float now);
+    // Remembers a place the AI could not reach for the seconds given: a
+    // remembered place within 3.0 met before a free slot is refreshed
+    // instead (unless refresh is false); with every slot in use and none
+    // near, nothing is stored and the AI is listed, once, among the AIs that
+    // ran out of slots. False when nothing was stored.
+    bool RememberUnreachable(RenID ai, const VintraMath::Vec4& position, float seconds, float now, bool refresh = true);
+    static const std::vector<RenID>& AIsOutOfUnreachableSlots();
+    static void ClearAIsOutOfUnreachableSlots();   // with the world's AIs
     // Every remembered place within 3 + radius of the point whose timer still runs expires at once.
     void ForgetUnreachableNear(const VintraMath::Vec4& point, float radius, float now);
     // False for a position within 3.0 of a remembered place whose timer still runs, or outside the AI's leash.

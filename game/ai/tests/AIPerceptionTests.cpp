@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <set>
 
 using namespace Morvek;
@@ -215,6 +217,46 @@ TEST(AIPerceptionHate, HateGrowsPushesDownAndDecaysUntilWeakSourcesGo)
     EXPECT_FLOAT_EQ(p.HateOf(11), 1.5f);
     EXPECT_FLOAT_EQ(p.HateOf(13), 1.625f);
     EXPECT_EQ(p.HateEntry(2).source, 0u);
+}
+
+TEST(AIPerceptionReach, AFullUnreachableTableRecordsTheAIOnceAndANearPlaceIsRefreshed)
+{
+    AIPerception::ClearAIsOutOfUnreachableSlots();
+    AIPerception p;
+    const RenID ai = 7;
+    for (int i = 0; i < AIPerception::kUnreachableSlots; ++i)
+        EXPECT_TRUE(p.RememberUnreachable(ai, Vec4(10.0f * i, 0, 0, 1), 2.0f, 0.0f)) << i;
+    // Near the fourth place: that one is refreshed, nothing else moves.
+    EXPECT_TRUE(p.RememberUnreachable(ai, Vec4(31, 0, 0, 1), 2.0f, 1.5f));
+    // Full and nothing near: nothing stored, the AI listed once.
+    EXPECT_FALSE(p.RememberUnreachable(ai, Vec4(500, 0, 0, 1), 2.0f, 1.5f));
+    EXPECT_FALSE(p.RememberUnreachable(ai, Vec4(600, 0, 0, 1), 2.0f, 1.5f));
+    EXPECT_TRUE(p.IsPositionReachable(0, Vec4(500, 0, 0, 1), 1.5f));
+    EXPECT_EQ(AIPerception::AIsOutOfUnreachableSlots(), std::vector<RenID>{ai});
+    EXPECT_FALSE(p.IsPositionReachable(0, Vec4(0, 0, 0, 1), 1.5f));
+    // The first ones expire; the refreshed one holds.
+    EXPECT_TRUE(p.IsPositionReachable(0, Vec4(0, 0, 0, 1), 2.5f));
+    EXPECT_FALSE(p.IsPositionReachable(0, Vec4(31, 0, 0, 1), 2.5f));
+    EXPECT_TRUE(p.RememberUnreachable(ai, Vec4(500, 0, 0, 1), 2.0f, 2.5f));   // an expired slot is taken
+    EXPECT_FALSE(p.IsPositionReachable(0, Vec4(500, 0, 0, 1), 2.5f));
+    AIPerception::ClearAIsOutOfUnreachableSlots();
+}
+
+TEST_F(AIPerceptionTest, ATurretOperatorSeesWhatItsTurretSees)
+{
+    AIComp* turret = MakeAI();
+    const RenID enemy = Enemy("enemy", Vec4(0, 0, 0.5f, 1));
+    Frame();
+    ASSERT_EQ(turret->target, enemy);
+    ASSERT_TRUE(turret->perception.IsTargetVisible());
+    const RenID operatorRen = Make("operator", Vec4(0, 0, -30, 1), kCharacter | kAI | kSocial);
+    aiManager->InitAIComp(operatorRen);
+    Alive(operatorRen);
+    AIComp* user = AI(operatorRen);
+    user->turretInUse = turret->renID;
+    Frame();
+    EXPECT_EQ(user->target, enemy);
+    EXPECT_TRUE(user->perception.IsTargetVisible());
 }
 
 TEST_F(AIPerceptionTest, ARiderSeesWhatItsMountSees)
