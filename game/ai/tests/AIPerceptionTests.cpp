@@ -242,38 +242,27 @@ TEST(AIPerceptionReach, AFullUnreachableTableRecordsTheAIOnceAndANearPlaceIsRefr
     AIPerception::ClearAIsOutOfUnreachableSlots();
 }
 
-TEST_F(AIPerceptionTest, ATurretOperatorSeesWhatItsTurretSees)
+// A rider, or the operator of a turret, takes its host's target and sight.
+TEST_F(AIPerceptionTest, ARiderOrATurretOperatorSeesWhatItsHostSees)
 {
-    AIComp* turret = MakeAI();
-    const RenID enemy = Enemy("enemy", Vec4(0, 0, 0.5f, 1));
-    Frame();
-    ASSERT_EQ(turret->target, enemy);
-    ASSERT_TRUE(turret->perception.IsTargetVisible());
-    const RenID operatorRen = Make("operator", Vec4(0, 0, -30, 1), kCharacter | kAI | kSocial);
-    aiManager->InitAIComp(operatorRen);
-    Alive(operatorRen);
-    AIComp* user = AI(operatorRen);
-    user->turretInUse = turret->renID;
-    Frame();
-    EXPECT_EQ(user->target, enemy);
-    EXPECT_TRUE(user->perception.IsTargetVisible());
-}
-
-TEST_F(AIPerceptionTest, ARiderSeesWhatItsMountSees)
-{
-    AIComp* mount = MakeAI();
-    const RenID enemy = Enemy("enemy", Vec4(0, 0, 0.5f, 1));
-    Frame();
-    ASSERT_EQ(mount->target, enemy);
-    ASSERT_TRUE(mount->perception.IsTargetVisible());
-    const RenID riderRen = Make("rider", Vec4(0, 0, -30, 1), kCharacter | kAI | kSocial);
-    aiManager->InitAIComp(riderRen);
-    Alive(riderRen);
-    AIComp* rider = AI(riderRen);
-    rider->riddenAI = mount->renID;
-    Frame();
-    EXPECT_EQ(rider->target, enemy);
-    EXPECT_TRUE(rider->perception.IsTargetVisible());
+    for (const bool turret : {false, true}) {
+        SCOPED_TRACE(turret ? "turret operator" : "rider");
+        AIComp* host = MakeAI();
+        const RenID enemy = Enemy("enemy", Vec4(0, 0, 0.5f, 1));
+        Frame();
+        ASSERT_EQ(host->target, enemy);
+        ASSERT_TRUE(host->perception.IsTargetVisible());
+        const RenID userRen = Make("user", Vec4(0, 0, -30, 1), kCharacter | kAI | kSocial);
+        aiManager->InitAIComp(userRen);
+        Alive(userRen);
+        AIComp* user = AI(userRen);
+        (turret ? user->turretInUse : user->riddenAI) = host->renID;
+        Frame();
+        EXPECT_EQ(user->target, enemy);
+        EXPECT_TRUE(user->perception.IsTargetVisible());
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(AIPerceptionTest, ADestroyedAIWithACastPendingLeavesNoQueryBehind)
