@@ -140,6 +140,21 @@ bool MorvekPhysicsEntity_Havok::MakeDynamic()
     return true;
 }
 
+std::vector<MorvekPhysicsEntity_Havok*> MorvekPhysicsEntity_Havok::GetConstrainedEntities() const
+{
+    std::vector<MorvekPhysicsEntity_Havok*> out;
+    if (m_body == nullptr || m_body->getWorld() == nullptr)
+        return out;
+    EntityLock hold(m_world);
+    const int count = m_body->getNumConstraints();
+    for (int k = 0; k < count; ++k) {
+        const hkpConstraintInstance* c = m_body->getConstraint(k);
+        const hkpEntity* other = c->getEntityA() != m_body ? c->getEntityA() : c->getEntityB();
+        out.push_back(other ? FromRigidBody(static_cast<const hkpRigidBody*>(other)) : nullptr);
+    }
+    return out;
+}
+
 bool MorvekPhysicsEntity_Havok::HasConstraints() const
 {
     // Joints are the engine's own constraints in a kit world; contacts never are.

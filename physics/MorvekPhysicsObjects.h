@@ -164,6 +164,11 @@ public:
     bool SetRestitution(float restitution);
     // Whether a constraint other than a contact holds the body.
     virtual bool HasConstraints() const;
+    // The entity at the other end of each constraint of the world that holds
+    // the body, in the order the constraints joined the world: the first body
+    // unless that is this one, else the second; null for the world's side or
+    // a body no entity wraps.
+    std::vector<MorvekPhysicsEntity_Havok*> GetConstrainedEntities() const;
     float GetMaxLinearVelocity() const;
     bool SetMaxLinearVelocity(float speed);  // kept as the kit's 8-bit speed step at or above it
     float GetMaxAngularVelocity() const;

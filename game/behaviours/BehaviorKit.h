@@ -70,5 +70,9 @@ int GetDebugLevel();
 bool ReadBehaviorXml(const char* fileName, uint32_t type, void* user, XML_StartElementHandler start,
                      XML_EndElementHandler end, bool reload);
 uint32_t DynamicHandle(int32_t index, int32_t kind, uint32_t behaviourIndex, int32_t agent);
+// The asset's links between its volumes, once, from the joints that hold the
+// body's parts in the world: targets, rest distances (an override's, else the
+// parts' distance now) and depths from the hierarchy root.
+void BuildLinkGraph(BehaviorData::AssetInfo& asset, const BehaviorData::BodyInstance& body);
 
 } // namespace BehaviorKit

@@ -212,6 +212,8 @@ bool BehaviorSklMgr::InsertIntoWorld(bool setTransforms)
             part->SetWorld(world);
             part->SetActive(true);
         }
+    if (body->asset)
+        BehaviorKit::BuildLinkGraph(*body->asset, *body);
     return true;
 }
 

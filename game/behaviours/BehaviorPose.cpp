@@ -11,12 +11,16 @@
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/ChoreManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsObjects.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -207,23 +211,215 @@ bool BehaviorSklMgr::ApplyKitPose(Morvek::ChoreManager* chores, ART::Matrix44 co
 
 bool BehaviorSklMgr::AfterPhysicsUpdate(float dt, Morvek::ChoreManager* chores, ART::Matrix44 const& world)
 {
-    HandleBodyDeformation(dt, ControllerOf(chores));
+    HandleBodyDeformation(dt, ControllerOf(chores), world);
     captured = false;
     if (captureFailed && continuousCount > 0)
         CaptureIncomingTransforms(chores, world);
     return SetIncomingTransforms(1.0f, false);
 }
 
-void BehaviorSklMgr::HandleBodyDeformation(float dt, Morvek::Animation::Controller const*)
+// --- body deformation -----------------------------------------------------------------------
+
+namespace {
+
+constexpr float kStretchSlack = 0.05f;       // a link stretched by no more than this is not stretched
+constexpr float kOverstretched = 0.25f;      // the largest stretch that runs the overstretch time
+constexpr float kRecoverySeconds = 1.0f;     // a caught limb stays without collisions this long
+constexpr float kCastMargin = 0.1f;          // the cast reaches this far past both ends of a link
+constexpr uint32_t kRecoveredCollisionWord = 0x13FFu;
+
+using AssetInfo = BehaviorData::AssetInfo;
+
+MorvekPhysicsEntity_Havok* DeformPart(const BehaviorData::BodyInstance& body, int k)
+{
+    return k >= 0 && k < int(body.parts.size()) ? static_cast<MorvekPhysicsEntity_Havok*>(body.parts[size_t(k)])
+                                                : nullptr;
+}
+
+VintraMath::Vec4 PositionOf(const MorvekPhysicsEntity_Base& entity)
+{
+    Mat44 m;
+    entity.GetTransform(m);
+    return VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
+}
+
+float Distance(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Gives every part reachable over links from part i, still without a depth,
+// the depth of the part it was reached from plus one, depth first.
+void SpreadDepth(AssetInfo& asset, int i)
+{
+    const AssetInfo::VolumeLink& link = asset.volumeLinks[size_t(i)];
+    for (int k = 0; k < AssetInfo::kMaxLinks; ++k) {
+        const int j = link.linkTarget[k];
+        if (j < 0 || j >= int(asset.volumeLinks.size()) || asset.volumeLinks[size_t(j)].depth != -1)
+            continue;
+        asset.volumeLinks[size_t(j)].depth = link.depth + 1;
+        SpreadDepth(asset, j);
+    }
+}
+
+// Takes collisions away from the part and, down the links, from every part
+// deeper than it, marking each.
+void MarkCaught(const AssetInfo& asset, BehaviorData::BodyInstance& body, int part)
+{
+    if (part < 0 || part >= int(body.partDeformed.size()) || body.partDeformed[size_t(part)])
+        return;
+    body.partDeformed[size_t(part)] = 1;
+    if (MorvekPhysicsEntity_Havok* entity = DeformPart(body, part))
+        entity->SetCollisionFlags(0, true);
+    const AssetInfo::VolumeLink& link = asset.volumeLinks[size_t(part)];
+    for (int k = 0; k < AssetInfo::kMaxLinks; ++k) {
+        const int q = link.linkTarget[k];
+        if (q >= 0 && q < int(asset.volumeLinks.size()) && asset.volumeLinks[size_t(q)].depth > link.depth)
+            MarkCaught(asset, body, q);
+    }
+}
+
+} // namespace
+
+namespace BehaviorKit {
+
+void BuildLinkGraph(BehaviorData::AssetInfo& asset, const BehaviorData::BodyInstance& body)
+{
+    if (asset.linksBuilt)
+        return;
+    asset.linksBuilt = true;
+    const int volumes = std::min({asset.numVolumes, body.partCount, int(asset.volumeLinks.size())});
+    for (int i = 0; i < volumes; ++i) {
+        const MorvekPhysicsEntity_Havok* part = DeformPart(body, i);
+        if (!part)
+            continue;
+        const std::vector<MorvekPhysicsEntity_Havok*> others = part->GetConstrainedEntities();
+        AssetInfo::VolumeLink& link = asset.volumeLinks[size_t(i)];
+        // A part held by more constraints than a link record has keeps the first ones.
+        for (int k = 0; k < std::min(int(others.size()), int(AssetInfo::kMaxLinks)); ++k) {
+            int j = -1;
+            for (int p = 0; p < volumes && j < 0; ++p)
+                if (p != i && others[size_t(k)] && body.parts[size_t(p)] == others[size_t(k)])
+                    j = p;
+            if (j < 0)
+                continue;  // a constraint to anything else leaves the link empty
+            link.linkTarget[k] = j;
+            link.restDistance[k] = Distance(PositionOf(*part), PositionOf(*others[size_t(k)]));
+            for (const AssetInfo::DeformationDistanceOverride& o : asset.deformationOverrides)
+                if ((o.bone1 == i && o.bone2 == j) || (o.bone1 == j && o.bone2 == i)) {
+                    link.restDistance[k] = o.distance;
+                    break;
+                }
+        }
+    }
+    if (volumes <= 0)
+        return;
+    int root = 0;
+    for (int i = 0; i < volumes; ++i)
+        if (asset.volumeLinks[size_t(i)].depth == 0) {
+            root = i;
+            break;
+        }
+    asset.volumeLinks[size_t(root)].depth = 0;
+    SpreadDepth(asset, root);
+}
+
+} // namespace BehaviorKit
+
+void BehaviorSklMgr::HandleBodyDeformation(float dt, Morvek::Animation::Controller const* controller,
+                                           ART::Matrix44 const& world)
 {
     previousAverageStretch = averageStretch;
     averageStretch = 0.0f;
     previousMaxStretch = maxStretch;
     maxStretch = 0.0f;
-    if (!active || !deformationEnabled)
+    if (!active || !deformationEnabled || !body)
         return;
-    // The asset's link graph is not built yet, so no link is ever stretched.
-    if (maxStretch >= 0.25f)
+    BehaviorData::BodyInstance& held = *body;
+    if (deformed) {
+        deformRecoveryTime += dt;
+        if (deformRecoveryTime >= kRecoverySeconds) {
+            for (int k = 0; k < int(held.partDeformed.size()); ++k)
+                if (held.partDeformed[size_t(k)]) {
+                    if (MorvekPhysicsEntity_Havok* part = DeformPart(held, k))
+                        part->SetCollisionFlags(kRecoveredCollisionWord, true);
+                    held.partDeformed[size_t(k)] = 0;
+                }
+            deformed = false;
+            deformRecoveryTime = 0.0f;
+            overstretchFrames = 0;
+        }
+    }
+    const AssetInfo* assetPtr = held.asset;
+    if (!assetPtr || !controller)
+        return;
+    const AssetInfo& asset = *assetPtr;
+    const int volumes = std::min({partCount, asset.numVolumes, int(asset.volumeLinks.size())});
+    const Mat44 w = ToMat(world);
+    const auto placed = [&](int part, VintraMath::Vec4& out) {
+        const int bone = partBoneIndices[size_t(part)];
+        if (bone < 0)
+            return false;
+        Mat44 model;
+        controller->GetBoneModelSpaceMatrix(bone, model);
+        const Mat44 p = Mul(model, w);
+        out = VintraMath::Vec4(p.m[3][0], p.m[3][1], p.m[3][2], 1.0f);
+        return true;
+    };
+    int stretched = 0;
+    for (int j = 0; j < volumes; ++j) {
+        const AssetInfo::VolumeLink& link = asset.volumeLinks[size_t(j)];
+        for (int k = 0; k < AssetInfo::kMaxLinks; ++k) {
+            const int u = link.linkTarget[k];
+            if (u < 0)
+                break;
+            if (u <= j || u >= volumes)
+                continue;  // each pair once
+            VintraMath::Vec4 pj, pu;
+            if (!placed(j, pj) || !placed(u, pu))
+                continue;
+            const float length = Distance(pj, pu);
+            const float stretch = length - link.restDistance[k];
+            if (!(stretch > kStretchSlack))
+                continue;
+            if (stretched == 0)
+                ++overstretchFrames;
+            ++stretched;
+            averageStretch += stretch;
+            maxStretch = std::max(maxStretch, stretch);
+            if (overstretchFrames < 2)
+                continue;
+            // The deeper of the two is the limb that caught (j on a tie).
+            const int deeper = asset.volumeLinks[size_t(u)].depth > link.depth ? u : j;
+            if (held.partDeformed[size_t(deeper)])
+                continue;
+            MorvekPhysicsEntity_Havok* part = DeformPart(held, deeper);
+            if (!part || !CollisionSystem::GetWorld() || length <= 0.0f)
+                continue;
+            const float dir[3] = {(pu.x - pj.x) / length, (pu.y - pj.y) / length, (pu.z - pj.z) / length};
+            const float from[4] = {pj.x - dir[0] * kCastMargin, pj.y - dir[1] * kCastMargin, pj.z - dir[2] * kCastMargin,
+                                   1.0f};
+            const float to[4] = {pu.x + dir[0] * kCastMargin, pu.y + dir[1] * kCastMargin, pu.z + dir[2] * kCastMargin,
+                                 1.0f};
+            MorvekPhysics::CastInput input;
+            input.SetupInput(from, to, nullptr, part->GetTypeFlags(), part->GetCollisionFlags(), false,
+                             "HandleBodyDeformation");
+            // The character's own parts carry its Ren as their user value.
+            if (part->owner != 0 && input.ignoredRenCount < MorvekPhysics::CastInput::kMaxIgnored)
+                input.ignoredRens[input.ignoredRenCount++] = part->owner;
+            CollisionSystem::CollisionResult hit;
+            hit.Reset();
+            if (!CollisionSystem::RayCastClosest(input, hit))
+                continue;
+            MarkCaught(asset, held, deeper);
+            deformed = true;
+            deformRecoveryTime = 0.0f;
+        }
+    }
+    if (stretched > 0)
+        averageStretch /= float(stretched);
+    if (maxStretch >= kOverstretched)
         overstretchTime += dt;
     else
         overstretchTime = 0.0f;

@@ -12,10 +12,12 @@
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/ChoreManager.h"
+#include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/VurizizeCollision.h"
 
+#include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -395,6 +397,200 @@ TEST_F(BehaviorManagerTest, AMultiplierOfZeroStartsTheBodyStill)
     ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), &still, 1, 0x10010, 0x813FF));
     const hkpRigidBody* spine = Part(*m.body, 0)->GetRigidBody();
     EXPECT_NEAR(spine->getLinearVelocity()(0), 0.0f, 1e-5f);
+}
+
+
+// The body's links, built from its joints at the first insertion, and the
+// deformation watch over them: the spine is the root, every limb hangs from
+// it; a limb stretched past its rest distance on two frames is tested by a
+// ray along the link and, caught on the world, loses its collisions for a
+// second.
+class BehaviorDeformationTest : public BehaviorManagerTest {
+protected:
+    static constexpr int kSpine = 0, kNeck = 1, kLeftHand = 2, kLeftHandBone = 4;
+    static constexpr float kStep = 0.25f;
+
+    BehaviorSklMgr& Started()
+    {
+        BehaviorSklMgr& m = Character();
+        EXPECT_TRUE(m.CaptureIncomingTransforms(mChores.get(), World(0, 0, 0)));
+        EXPECT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), nullptr, 77, 0x10010, 0x813FF));
+        return m;
+    }
+    // The left hand's bone put where the spine's is, moved by (dx, dy).
+    void MoveLeftHand(float dx, float dy)
+    {
+        VintraMath::Mat44 spine;
+        Controller().GetBoneModelSpaceMatrix(1, spine);
+        spine.m[3][0] += dx, spine.m[3][1] += dy;
+        Controller().SetBoneFromMatrix(kLeftHandBone, spine);
+    }
+    // The spine's link to the left hand.
+    int LeftHandLink() const
+    {
+        for (int k = 0; k < BehaviorData::AssetInfo::kMaxLinks; ++k)
+            if (mAsset->volumeLinks[kSpine].linkTarget[k] == kLeftHand)
+                return k;
+        return -1;
+    }
+    void Frame(BehaviorSklMgr& m) { m.HandleBodyDeformation(kStep, &Controller(), World(0, 0, 0)); }
+    // A fixed box of the world at (x, y, 0).
+    void Wall(float x, float y)
+    {
+        hkpRigidBodyCinfo info;
+        auto* shape = new hkpBoxShape(hkVector4(0.05f, 0.5f, 0.5f), 0.0f);
+        info.m_shape = shape;
+        info.m_position = hkVector4(x, y, 0.0f);
+        info.m_motionType = hkpMotion::MOTION_FIXED;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        mWall = std::make_unique<MorvekPhysicsEntity_Havok>(nullptr, body);
+        mWall->SetTypeFlags(0x1);
+        ASSERT_TRUE(mWorld.AddEntity(mWall.get()));
+        CollisionSystem::SetWorld(&mWorld);
+    }
+    void TearDown() override
+    {
+        CollisionSystem::SetWorld(nullptr);
+        mManagers.clear();
+        if (mWall)
+            mWorld.RemoveEntity(mWall.get());
+        mWall.reset();
+        BehaviorManagerTest::TearDown();
+    }
+
+    std::unique_ptr<MorvekPhysicsEntity_Havok> mWall;
+};
+
+TEST_F(BehaviorDeformationTest, TheLinksFollowTheJointsWithRestDistancesAndDepthsFromTheRoot)
+{
+    // An override for the spine and the left hand replaces their distance now.
+    mAsset->deformationOverrides.push_back({kSpine, kLeftHand, 0.5f});
+    ASSERT_FALSE(mAsset->linksBuilt);
+    Started();
+    ASSERT_TRUE(mAsset->linksBuilt);
+    const auto& links = mAsset->volumeLinks;
+    EXPECT_EQ(links[kSpine].depth, 0);
+    EXPECT_EQ(std::vector<int32_t>(links[kSpine].linkTarget, links[kSpine].linkTarget + 5),
+              (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    // Where the animation put the parts: the spine at (0, 1.19), the neck
+    // 0.46 above it, the right hand at (-0.27, 1.14), the feet at (±0.115, 0.46).
+    const float rest[] = {0.46f, 0.5f, std::hypot(0.27f, 0.05f), std::hypot(0.115f, 0.73f), std::hypot(0.115f, 0.73f)};
+    for (int part = 1; part < 6; ++part) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(links[size_t(part)].depth, 1);
+        EXPECT_EQ(links[size_t(part)].linkTarget[0], kSpine);
+        EXPECT_EQ(links[size_t(part)].linkTarget[1], -1);
+        EXPECT_NEAR(links[size_t(part)].restDistance[0], rest[part - 1], 1e-4f);
+        EXPECT_NEAR(links[kSpine].restDistance[part - 1], rest[part - 1], 1e-4f);
+    }
+    // A second body of the type keeps the graph built once.
+    mAsset->volumeLinks[kNeck].restDistance[0] = 9.0f;
+    BehaviorSklMgr& other = Character();
+    ASSERT_TRUE(other.StartMacroBehavior(NameCrc("PlayDead_Plenk"), nullptr, nullptr, 78, 0x10010, 0x813FF));
+    EXPECT_EQ(mAsset->volumeLinks[kNeck].restDistance[0], 9.0f);
+}
+
+TEST_F(BehaviorDeformationTest, AStretchAboveTheSlackCountsAndTheLargestRunsTheOverstretchTime)
+{
+    BehaviorSklMgr& m = Started();
+    const int k = LeftHandLink();
+    ASSERT_GE(k, 0);
+    // With a rest distance of 0, a hand 0.05 from the spine is stretched by exactly 0.05.
+    mAsset->volumeLinks[kSpine].restDistance[k] = 0.0f;
+    MoveLeftHand(0.05f, 0.0f);
+    Frame(m);
+    EXPECT_EQ(m.overstretchFrames, 0u);
+    EXPECT_EQ(m.maxStretch, 0.0f);
+    EXPECT_EQ(m.averageStretch, 0.0f);
+
+    struct Case {
+        float dx;
+        uint32_t frames;
+        float maxStretch;
+        float overstretchTime;
+    };
+    const Case cases[] = {
+        {0.06f, 1, 0.06f, 0.0f},             // counted, below the overstretch
+        {0.25f, 2, 0.25f, kStep},            // 0.25 runs the time
+        {0.4f, 3, 0.4f, 2 * kStep},
+        {0.1f, 4, 0.1f, 0.0f},               // below it again: the time starts over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        MoveLeftHand(c.dx, 0.0f);
+        const float previous = m.maxStretch;
+        Frame(m);
+        EXPECT_EQ(m.overstretchFrames, c.frames);
+        EXPECT_NEAR(m.maxStretch, c.maxStretch, 1e-5f);
+        EXPECT_NEAR(m.averageStretch, c.maxStretch, 1e-5f);  // the only link stretched
+        EXPECT_EQ(m.previousMaxStretch, previous);
+        EXPECT_NEAR(m.GetOverstretchTime(), c.overstretchTime, 1e-6f);
+        EXPECT_FALSE(m.deformed);  // nothing in the way of any cast
+    }
+    // Switched off, or without a body, the watch only moves its statistics on.
+    m.SetDeformationEnabled(false);
+    Frame(m);
+    EXPECT_EQ(m.overstretchFrames, 4u);
+    EXPECT_EQ(m.maxStretch, 0.0f);
+    EXPECT_NEAR(m.previousMaxStretch, 0.1f, 1e-5f);
+}
+
+TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecond)
+{
+    BehaviorSklMgr& m = Started();
+    BehaviorData::BodyInstance& body = *m.body;
+    // The hand pulled 0.8 out to the side through a wall at x = 0.5; the
+    // body's own parts, which carry the character's Ren, are no obstacle.
+    ASSERT_NO_FATAL_FAILURE(Wall(0.5f, 1.19f));
+    MoveLeftHand(0.8f, 0.0f);
+    Frame(m);  // the first overstretched frame casts nothing
+    EXPECT_EQ(m.overstretchFrames, 1u);
+    EXPECT_FALSE(m.deformed);
+    EXPECT_TRUE(m.IsPartIntact(kLeftHand));
+    Frame(m);
+    ASSERT_TRUE(m.deformed);
+    EXPECT_FALSE(m.IsPartIntact(kLeftHand));  // the deeper of the spine and the hand
+    EXPECT_EQ(Part(body, kLeftHand)->GetCollisionFlags(), 0u);
+    for (int part : {kSpine, kNeck, 3, 4, 5}) {
+        EXPECT_TRUE(m.IsPartIntact(part)) << part;
+        EXPECT_EQ(Part(body, part)->GetCollisionFlags(), 0x813FFu) << part;
+    }
+    // It stays so for a whole second, then regains the world's collisions.
+    for (int f = 0; f < 3; ++f) {
+        Frame(m);
+        EXPECT_TRUE(m.deformed) << f;
+    }
+    Frame(m);
+    EXPECT_FALSE(m.deformed);
+    EXPECT_TRUE(m.IsPartIntact(kLeftHand));
+    EXPECT_EQ(Part(body, kLeftHand)->GetCollisionFlags(), 0x13FFu);
+    EXPECT_EQ(m.overstretchFrames, 1u);  // counted again from the recovery: the next frame casts nothing
+    EXPECT_FALSE(m.deformed);
+
+    // A caught part takes the parts linked deeper than it along (the spine
+    // made deeper than the neck here, the left hand deeper still).
+    mAsset->volumeLinks[kSpine].depth = 1;
+    mAsset->volumeLinks[kNeck].depth = 0;
+    mAsset->volumeLinks[kLeftHand].depth = 2;
+    MoveLeftHand(0.0f, 0.0f);  // no longer stretched
+    VintraMath::Mat44 neck;
+    Controller().GetBoneModelSpaceMatrix(2, neck);
+    neck.m[3][0] += 0.8f;       // the neck pulled through the wall
+    Controller().SetBoneFromMatrix(2, neck);
+    Frame(m);
+    ASSERT_TRUE(m.deformed);
+    EXPECT_FALSE(m.IsPartIntact(kSpine));
+    EXPECT_FALSE(m.IsPartIntact(kLeftHand));
+    EXPECT_TRUE(m.IsPartIntact(kNeck));
+    EXPECT_TRUE(m.IsPartIntact(3));
+
+    // Giving the body back clears the marks and the watch.
+    ASSERT_TRUE(m.Deactivate(mChores.get()));
+    EXPECT_EQ(m.overstretchFrames, 0u);
+    EXPECT_FALSE(m.deformed);
+    for (int part = 0; part < 6; ++part)
+        EXPECT_EQ(body.partDeformed[size_t(part)], 0) << part;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 class hkpCollisionListener;
 class hkpEntity;
+class hkpConstraintInstance;
 class hkpRigidBody;
 struct hkpBodyBackend;
 
@@ -105,6 +106,11 @@ public:
     void addCollisionListener(hkpCollisionListener* listener);   // hears this body's contacts
     void removeCollisionListener(hkpCollisionListener* listener);
     const hkArray<hkpCollisionListener*>& getCollisionListeners() const { return m_collisionListeners; }
+
+    // The constraints of the body's world that hold it, in the order they
+    // joined the world (none out of a world).
+    int getNumConstraints() const;
+    hkpConstraintInstance* getConstraint(int i) const;  // null outside the count
 
     bool isActive() const { return m_active; }  // awake in a world (false out of one)
     void activate();                            // wakes the body now

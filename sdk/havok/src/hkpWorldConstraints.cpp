@@ -113,6 +113,36 @@ bool hkpWorld::removeConstraint(hkpConstraintInstance* constraint)
     return true;
 }
 
+namespace {
+
+// The world's constraints that hold the body, in the order they joined it.
+std::vector<hkpConstraintInstance*> constraintsHolding(const hkpEntity* body)
+{
+    std::vector<hkpConstraintInstance*> out;
+    const hkpWorld* world = body->getWorld();
+    if (!world)
+        return out;
+    for (hkpConstraintInstance* c : world->getBackend()->constraints) {
+        const std::vector<hkpEntity*> held = bodiesOf(c);
+        if (std::find(held.begin(), held.end(), body) != held.end())
+            out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+int hkpEntity::getNumConstraints() const
+{
+    return static_cast<int>(constraintsHolding(this).size());
+}
+
+hkpConstraintInstance* hkpEntity::getConstraint(int i) const
+{
+    const std::vector<hkpConstraintInstance*> all = constraintsHolding(this);
+    return i >= 0 && i < static_cast<int>(all.size()) ? all[static_cast<size_t>(i)] : nullptr;
+}
+
 int hkpWorld::getNumConstraints() const
 {
     return static_cast<int>(m_backend->constraints.size());

@@ -133,7 +133,9 @@ public:
     void ApplyAnimationConstraints(Morvek::ChoreManager* chores, std::vector<ART::Matrix44>& buffer);
     bool ApplyKitPose(Morvek::ChoreManager* chores, ART::Matrix44 const& world);
     bool AfterPhysicsUpdate(float dt, Morvek::ChoreManager* chores, ART::Matrix44 const& world);
-    void HandleBodyDeformation(float dt, Morvek::Animation::Controller const* controller);
+    // Watches the links of the held body for stretch; a limb caught on the
+    // world loses its collisions for a second.
+    void HandleBodyDeformation(float dt, Morvek::Animation::Controller const* controller, ART::Matrix44 const& world);
 
     // --- light operations (defined with the records) ---
     // The parts while a body is held, else none (or those a caller bound).
