@@ -387,6 +387,74 @@ TEST_F(BehaviorManagerTest, CapturesAlternateAndTheKitsPoseComesBackInModelSpace
         EXPECT_NEAR(arm.m[3][c], expected[c], 1e-4f) << c;
 }
 
+// The arm bone the kit does not simulate, posed by each joint expression
+// from the kit's spine and neck: the animation holds the neck 0.1 lower than
+// the kit does and bends the arm's animated place, so every expression puts
+// the arm somewhere else.
+TEST_F(BehaviorManagerTest, JointExpressionsPoseTheBonesTheKitDoesNotSimulate)
+{
+    using E = BehaviorSklMgr;
+    const int kArm = 3, kNeckBone = 2, kSpineBone = 1;
+    VintraMath::TQPair* local = Controller().GetLocal();
+    const VintraMath::Vec4 animatedArm(0.3f, 0.2f, 0.1f, 0.0f);
+    struct Case {
+        const char* name;
+        int32_t type;
+        int16_t boneA;
+        float pull;  // how much of the neck's pull from its animated place the arm takes
+        bool animated;
+    };
+    const Case cases[] = {
+        {"None", E::kExprNone, -1, 0.0f, false},
+        {"UseAnimation", E::kExprUseAnimation, -1, 0.0f, true},
+        {"CopyTranslate", E::kExprCopyTranslate, kNeckBone, 1.0f, false},
+        {"CopyTranslate33", E::kExprCopyTranslate33, kNeckBone, 0.33f, false},
+        {"TwistTweak", E::kExprTwistTweak, kNeckBone, 0.0f, false},
+        {"CopyTranslate without its bone", E::kExprCopyTranslate, -1, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mManagers.clear();  // each case on a body of its own
+        mChores->SetBehaviorDriving(false);
+        BehaviorSklMgr& m = Character();
+        ASSERT_TRUE(m.CaptureIncomingTransforms(mChores.get(), World(0, 0, 0)));
+        ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), nullptr, 1, 0x10010, 0x813FF));
+        m.jointExpressions[kArm] = {c.type, c.boneA, -1};
+        local[kArm].t = animatedArm;
+        local[kNeckBone].t = VintraMath::Vec4(0.0f, 0.36f, 0.0f, 0.0f);
+        BehaviorData::Step(1.0f / 30.0f);
+        ASSERT_TRUE(m.ApplyKitPose(mChores.get(), World(0, 0, 0)));
+
+        VintraMath::Mat44 spine, neck, arm;
+        Controller().GetBoneModelSpaceMatrix(kSpineBone, spine);
+        Controller().GetBoneModelSpaceMatrix(kNeckBone, neck);
+        Controller().GetBoneModelSpaceMatrix(kArm, arm);
+        // The neck's place in the spine's frame, less its animated place.
+        float pull[3];
+        for (int r = 0; r < 3; ++r) {
+            float along = 0.0f;
+            for (int k = 0; k < 3; ++k)
+                along += (neck.m[3][k] - spine.m[3][k]) * spine.m[r][k];
+            pull[r] = along - (r == 1 ? 0.36f : 0.0f);
+        }
+        EXPECT_NEAR(pull[1], 0.1f, 0.02f);  // the kit holds the neck where the rig has it
+        const float own[3] = {c.animated ? animatedArm.x : kOffsets[kArm][0], c.animated ? animatedArm.y : kOffsets[kArm][1],
+                              c.animated ? animatedArm.z : kOffsets[kArm][2]};
+        for (int k = 0; k < 3; ++k) {
+            float expected = spine.m[3][k];
+            for (int r = 0; r < 3; ++r)
+                expected += (own[r] + c.pull * pull[r]) * spine.m[r][k];
+            EXPECT_NEAR(arm.m[3][k], expected, 1e-4f) << k;
+        }
+        // Its rotation follows the spine's.
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(arm.m[r][k], spine.m[r][k], 1e-4f) << r << k;
+        local[kArm] = mBind[kArm];
+        local[kNeckBone] = mBind[kNeckBone];
+    }
+}
+
 TEST_F(BehaviorManagerTest, AMultiplierOfZeroStartsTheBodyStill)
 {
     BehaviorSklMgr& m = Character();
